@@ -1,0 +1,47 @@
+# kestel_library(<folder> [EXCLUDE files...]): a static library kestel_<folder>
+# from every .cpp in the folder; the repository root is the include root, so
+# code includes "platform/memory.h", "model/core_helpers.h" and so on.
+function(kestel_library folder)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${folder}/${excluded})
+  endforeach()
+  if(NOT sources)
+    # A folder that holds no code yet still links as an empty library.
+    set(sources ${CMAKE_BINARY_DIR}/empty_${folder}.cpp)
+    file(WRITE ${sources} "")
+  endif()
+  add_library(kestel_${folder} STATIC ${sources})
+  target_include_directories(kestel_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# kestel_test_folder(<folder> libraries...): one GoogleTest binary per test
+# file of tests/<folder> (test_<folder>_<file>), so a test can be built alone;
+# every test is registered with CTest.
+function(kestel_test_folder folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  foreach(source IN LISTS sources)
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    set(target test_${folder}_${stem})
+    add_executable(${target} ${source})
+    target_link_libraries(${target} PRIVATE ${ARGN} kestel_test_support GTest::gtest GTest::gmock)
+    gtest_discover_tests(${target}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;KESTEL_BINARY_DIR=${CMAKE_BINARY_DIR}"
+      DISCOVERY_TIMEOUT 60)
+    if(folder STREQUAL "tools" OR folder STREQUAL "app")
+      add_dependencies(${target} kestel_resources kestel)
+    endif()
+  endforeach()
+endfunction()
+
+# kestel_append_resources(<target>): after linking, append the compiled
+# resource file to the executable image (ELF loaders ignore trailing bytes).
+function(kestel_append_resources target)
+  add_dependencies(${target} kestel_resources)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${Python3_EXECUTABLE} ${KESTEL_RESCOMP} append $<TARGET_FILE:${target}> ${KESTEL_RESOURCE_FILE}
+    COMMENT "Appending resources to ${target}")
+endfunction()

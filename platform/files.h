@@ -1,0 +1,69 @@
+// Files by specification over POSIX, and the native file calls the file layer
+// is built on. Every call answers a classic status: errno maps through
+// StatusFromErrno. Share modes are flock locks; rename never replaces;
+// flushing a file also flushes its folder.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+constexpr int kMaxNativePath = 4096;
+
+OSErr StatusFromErrno(int error);  // ENOENT → -43, EACCES → -61, ENOSPC → -34, ...
+
+// --- Specifications -------------------------------------------------------
+OSErr TbFileSpecMake(int16_t volume, int32_t folder, ConstStringPtr name, FileSpec* out);
+OSErr TbPathToFileSpec(const char* path, FileSpec* out);  // -2110 past 255 bytes
+// flags 0: the full path; 2: the folder holding the file (ends without '/').
+OSErr TbFileSpecToPath(const FileSpec* spec, char* buffer, int32_t size, int16_t flags);
+OSErr TbFileCreate(const FileSpec* spec, OSType creator, OSType type);  // -48 when it exists
+OSErr TbFileDelete(const FileSpec* spec);  // also deletes the sidecar resource fork
+
+struct FileInfo {
+  OSType type;
+  OSType creator;
+  int64_t size;
+  int64_t modified;  // seconds since 1970
+};
+OSErr TbFileInfoGet(const FileSpec* spec, FileInfo* out);
+OSErr FileSetTypeCreator(const char* path, OSType type, OSType creator);
+
+// --- Native files ---------------------------------------------------------
+using NativeFile = int32_t;  // -1 is none
+constexpr NativeFile kNoNativeFile = -1;
+
+enum class FileAccess : uint8_t { Read, Write, ReadWrite };
+enum class FileShare : uint8_t { None, Read, ReadWrite };  // what others may do
+enum class FileDisposition : uint8_t { OpenExisting, CreateNew, CreateAlways, OpenAlways };
+
+OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share,
+                     FileDisposition disposition, NativeFile* out);
+// A read that delivers fewer bytes than asked answers kErrEndOfFile and
+// zero-fills the rest of the buffer.
+OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got);
+OSErr NativeFileWrite(NativeFile file, const void* buffer, int32_t count, int32_t* written);
+OSErr NativeFileSeek(NativeFile file, int64_t offset, int whence, int64_t* position);
+OSErr NativeFileSize(NativeFile file, int64_t* size);
+OSErr NativeFileSetSize(NativeFile file, int64_t size);
+OSErr NativeFileFlush(NativeFile file);  // fsync of the file and of its folder
+OSErr NativeFileClose(NativeFile file);
+OSErr NativeFileRename(const char* from, const char* to);  // -48 when `to` exists
+OSErr NativeFileDelete(const char* path);
+OSErr NativeFileExists(const char* path);  // 0 when it exists, else -43 or a status
+OSErr NativeFolderCreate(const char* path);  // parents too; 0 when it exists
+
+// The path of the resource fork of `path`: "<path>.rsrc".
+void SidecarForkPath(const char* path, char* out, int32_t size);
+
+// --- Folders --------------------------------------------------------------
+enum class FolderKind : uint8_t {
+  AllUsersDocuments,   // $KESTEL_HOME, else $XDG_DATA_HOME or ~/.local/share
+  AllUsersAppData,     // the same
+  UserDocuments,       // $KESTEL_HOME/Documents, else XDG_DOCUMENTS_DIR
+  Cache,               // $XDG_CACHE_HOME or ~/.cache
+  Temporary,           // $TMPDIR or /tmp
+  CommonProgramFiles,  // $KESTEL_HOME/CommonFiles, else /usr/local/lib
+  ProgramResources,    // $KESTEL_HOME/Resources: the writable overlay folder
+};
+// The folder's path without a trailing '/'; created when missing (default umask).
+OSErr PlatformFolderPath(FolderKind kind, char* out, int32_t size);

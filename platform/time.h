@@ -1,0 +1,17 @@
+// Every clock of the program: platform ticks (1/60 s), milliseconds,
+// microseconds and sleeps. Tests switch to a virtual clock that only moves
+// when they advance it; sleeps on the virtual clock wait until a test (or
+// another thread) has advanced it far enough.
+#pragma once
+#include <cstdint>
+
+uint32_t TbTicks();                            // 1/60 s since start
+void TbDelayTicks(uint32_t ticks, uint32_t* endTicks);
+
+uint64_t TimeMicroseconds();                   // monotonic
+uint32_t TimeMilliseconds();                   // monotonic, wraps like a Win32 tick count
+void TimeSleepMilliseconds(uint32_t ms);
+
+void TimeUseVirtualClock(bool on);             // the virtual clock starts at 0
+bool TimeVirtualClockActive();
+void TimeAdvanceVirtual(uint64_t microseconds);

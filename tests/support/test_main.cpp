@@ -1,0 +1,31 @@
+// Test entry: every test process gets its own KESTEL_HOME, so no test reads
+// or writes the user's settings, and the platform layer is started (tests of
+// the not-started answers stop it themselves and start it again).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/layer.h"
+#include "tests/support/test_env.h"
+
+namespace {
+class KestelEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("KESTEL_HOME", TestHome().c_str(), 1);
+    TbLayerInit(0x47);
+  }
+  void TearDown() override {
+    TbLayerTerm();
+    std::error_code ignored;
+    std::filesystem::remove_all(TestHome(), ignored);
+  }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new KestelEnvironment);
+  return RUN_ALL_TESTS();
+}
