@@ -27,13 +27,15 @@ function(kestel_test_folder folder)
     set(target test_${folder}_${stem})
     add_executable(${target} ${source})
     target_link_libraries(${target} PRIVATE ${ARGN} kestel_test_support GTest::gtest GTest::gmock)
+    # The discovery script splits every property value at ';', so the two
+    # variables travel in two properties that hold one value each.
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;KESTEL_BINARY_DIR=${CMAKE_BINARY_DIR}"
+      PROPERTIES ENVIRONMENT "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+                 ENVIRONMENT_MODIFICATION "KESTEL_BINARY_DIR=set:${CMAKE_BINARY_DIR}"
       DISCOVERY_TIMEOUT 60)
-    if(folder STREQUAL "tools" OR folder STREQUAL "app")
-      add_dependencies(${target} kestel_resources kestel)
-    endif()
+    # Tests read the program's own resources and run the program itself.
+    add_dependencies(${target} kestel_resources kestel)
   endforeach()
 endfunction()
 
@@ -41,6 +43,8 @@ endfunction()
 # resource file to the executable image (ELF loaders ignore trailing bytes).
 function(kestel_append_resources target)
   add_dependencies(${target} kestel_resources)
+  # The append runs after a link, so a changed resource file relinks.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KESTEL_RESOURCE_FILE})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${Python3_EXECUTABLE} ${KESTEL_RESCOMP} append $<TARGET_FILE:${target}> ${KESTEL_RESOURCE_FILE}
     COMMENT "Appending resources to ${target}")

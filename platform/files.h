@@ -1,4 +1,4 @@
-// Files by specification over POSIX, and the native file calls the file layer
+// Files by file spec over POSIX, and the native file calls the file layer
 // is built on. Every call answers a classic status: errno maps through
 // StatusFromErrno. Share modes are flock locks; rename never replaces;
 // flushing a file also flushes its folder.
@@ -11,7 +11,7 @@ constexpr int kMaxNativePath = 4096;
 
 OSErr StatusFromErrno(int error);  // ENOENT → -43, EACCES → -61, ENOSPC → -34, ...
 
-// --- Specifications -------------------------------------------------------
+// --- File specs -------------------------------------------------------
 OSErr TbFileSpecMake(int16_t volume, int32_t folder, ConstStringPtr name, FileSpec* out);
 OSErr TbPathToFileSpec(const char* path, FileSpec* out);  // -2110 past 255 bytes
 // flags 0: the full path; 2: the folder holding the file (ends without '/').

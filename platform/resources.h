@@ -46,6 +46,9 @@ void TbResourceRelease(Handle resource);
 OSErr TbResourceLastError();
 
 OSErr TbResourceSwapperRegister(ResType type, ResourceSwapper swapper);
+// Inside a swapper called by this layer: true, with the id of the resource
+// being converted. Outside such a call: false.
+bool TbResourceConvertingId(int16_t* id);
 
 // Entry `index` (from 1) of the 'STR#' list `id`; empty when missing.
 void TbStringListGet(StringPtr out, int16_t id, int16_t index);

@@ -9,6 +9,7 @@ using OSErr = int16_t;
 constexpr OSErr noErr = 0;
 constexpr OSErr kErrDiskFull = -34;
 constexpr OSErr kErrIo = -36;
+constexpr OSErr kErrBadName = -37;
 constexpr OSErr kErrEndOfFile = -39;
 constexpr OSErr kErrPosition = -40;
 constexpr OSErr kErrFileNotFound = -43;

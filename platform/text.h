@@ -15,3 +15,6 @@ void TbStringToNumber(ConstStringPtr text, int32_t* out);
 // A C string of more than 255 bytes is cut to 255.
 void TbStringCopyCToPascal(const char* source, StringPtr out);
 void TbStringCopyPascalToC(ConstStringPtr source, char* out);  // out holds 256 bytes
+// Whether `count` bytes are well-formed UTF-8 (stored texts from other
+// systems are checked before they become names).
+bool TextIsValidUtf8(const uint8_t* bytes, int32_t count);

@@ -33,7 +33,7 @@ struct Point {
 };
 static_assert(sizeof(Point) == 4);
 
-// A file specification: volume and folder are 0 for every specification the
+// A file spec: volume and folder are 0 for every file spec the
 // program makes itself, and the name holds the whole POSIX path.
 #pragma pack(push, 2)
 struct FileSpec {

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake g++ clang libclang-rt-14-dev python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2 pkg-config
 )
 
 missing=()

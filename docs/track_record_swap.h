@@ -1,0 +1,18 @@
+// Byte order of a track's event list as the song document and the 'TRKD'
+// resources store it (big-endian) and as memory holds it (native).
+// Invariant: a list is either converted whole or not touched at all.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// Converts the event list in place: direction 0 from file order, 1 to file
+// order. Per record: the time; SysEx: its size, its data length and the size
+// again after the data; subsection: the reference word and the low length;
+// note: the duration. The walk stops at the record whose time is 0 or at the
+// end of the data. A record that runs past byteSize gives kErrRecordTooShort,
+// an unknown kind or a SysEx record too small for its data kErrRecordBadSize;
+// the list is then left unconverted. The version of the file the list came
+// from is accepted for the callers' sake: every version stores these fields
+// alike.
+OSErr SwapEventList(void* list, int32_t byteSize, uint8_t direction, int16_t version);

@@ -1,0 +1,4 @@
+// No generator runs in this build, so no state is attached to a track.
+#include "generators/generator_services.h"
+
+void ResetTrackGenerator(Handle) {}

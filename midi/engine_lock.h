@@ -1,0 +1,20 @@
+// The MIDI engine lock: one try-lock word shared by the MIDI clock thread and
+// the user-interface thread. 0 is free, otherwise the owner code of the
+// holder. It is taken with an interlocked compare-exchange and released by
+// storing 0; only a caller whose own acquire succeeded releases it.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+constexpr int32_t kEngineOwnerTimer = 1;  // the timer callback, timed-event queue
+constexpr int32_t kEngineOwnerEdit = 2;   // edits of what the timer walks
+constexpr int32_t kEngineOwnerStop = 3;   // StopMidiPlayback
+constexpr int32_t kSpinNoLimit = 0;
+
+extern std::atomic<int32_t> gEngineLock;
+
+// 0 when taken. With a limit L, L attempts in all and -1 when they all
+// failed; without one (kSpinNoLimit) it waits until the lock is free.
+int32_t AcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner, int32_t limit);
+// Writes 0 when the word is non-zero.
+void ReleaseSpinLock(std::atomic<int32_t>* lock);

@@ -1,0 +1,109 @@
+// One record of the song's outputs table: a named destination (up to eight
+// port slots, each a device type, a port and a channel) with the settings
+// the mixer shows for it. 256 bytes, stored byte for byte in song documents
+// (the converted 16- and 32-bit fields big-endian there); the run-time
+// fields are written but never trusted on reading.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int32_t kOutputChannelSize = 256;
+constexpr int32_t kOutputSlots = 8;
+constexpr int32_t kMaxMainOutputs = 254;
+
+// Flags (byte 0).
+constexpr uint8_t kOutputMadeByInit = 0x01;
+constexpr uint8_t kOutputFaderNegative = 0x02;
+constexpr uint8_t kOutputAuxBuss = 0x04;
+constexpr uint8_t kOutputMarkedForDeletion = 0x10;
+constexpr uint8_t kOutputMasterInitialised = 0x40;
+constexpr uint8_t kOutputSelected = 0x80;
+// Option flags (byte 6).
+constexpr uint8_t kOutputLockNotes = 0x01;
+constexpr uint8_t kOutputProgramsFromOne = 0x02;
+constexpr uint8_t kOutputVolumeFromController = 0x04;
+constexpr uint8_t kOutputInGroup = 0x10;
+constexpr uint8_t kOutputPlayedByAudibleTrack = 0x20;
+// Bank flags (byte 88).
+constexpr uint8_t kOutputBankLsbReceived = 0x20;
+constexpr uint8_t kOutputBankMsbReceived = 0x40;
+constexpr uint8_t kNoProgram = 255;
+
+#pragma pack(push, 1)
+struct OutputSend {
+  uint16_t value;  // converted
+  uint8_t init64;
+  uint8_t init80;
+};
+
+struct OutputChannel {
+  uint8_t flags;                      // 0
+  uint8_t slotMask;                   // 1: bit n, slot n in use
+  uint8_t bendRange;                  // 2: semitones
+  uint8_t volumeController;           // 3
+  uint8_t unused4;                    // 4
+  uint8_t startProgram;               // 5: sent at play start, 255 none
+  uint8_t options;                    // 6
+  uint8_t name[16];                   // 7: length-prefixed, at most 15
+  uint8_t playStartByte;              // 23
+  uint8_t slotChannel[kOutputSlots];  // 24
+  uint8_t groupPrevious;              // 32: 1-based, 0 none
+  uint8_t groupNext;                  // 33
+  uint8_t mixerData[26];              // 34: run-time handles and values
+  uint16_t vibratoDepth;              // 60: cents
+  uint16_t vibratoDuration;           // 62: clocks
+  uint8_t vibratoController;          // 64
+  uint8_t unused65;                   // 65
+  uint8_t slotPort[kOutputSlots];     // 66
+  uint8_t slotType[kOutputSlots];     // 74: device types
+  int16_t volume;                     // 82: converted, 0..127
+  uint8_t unused84;                   // 84
+  uint8_t panController;              // 85
+  uint8_t pan;                        // 86
+  uint8_t panReceived;                // 87
+  uint8_t bankFlags;                  // 88
+  uint8_t shownProgram;               // 89: bit 7 its flag
+  uint16_t slotPortId[kOutputSlots];  // 90: converted
+  uint16_t programListId;             // 106: converted
+  uint8_t mixerValues108[8];          // 108
+  uint32_t mixerValue116;             // 116: converted
+  uint8_t mixerValue120;              // 120
+  uint8_t playReset;                  // 121
+  uint16_t mixerValues122[3];         // 122: converted
+  OutputSend sends[8];                // 128
+  int16_t vibratoDelta;               // 160: clocks
+  uint8_t unused162[2];               // 162
+  uint16_t bankWord;                  // 164
+  uint8_t unused166[2];               // 166
+  uint32_t gain;                      // 168: converted
+  uint8_t unused172[4];               // 172
+  uint16_t mixerValue176;             // 176: converted
+  uint8_t unused178[2];               // 178
+  uint32_t slotRoutine[kOutputSlots]; // 180: send routine ids (run time)
+  uint8_t runTime[44];                // 212
+};
+#pragma pack(pop)
+
+static_assert(sizeof(OutputSend) == 4);
+static_assert(sizeof(OutputChannel) == kOutputChannelSize);
+static_assert(offsetof(OutputChannel, name) == 7);
+static_assert(offsetof(OutputChannel, playStartByte) == 23);
+static_assert(offsetof(OutputChannel, slotChannel) == 24);
+static_assert(offsetof(OutputChannel, mixerData) == 34);
+static_assert(offsetof(OutputChannel, vibratoDepth) == 60);
+static_assert(offsetof(OutputChannel, slotPort) == 66);
+static_assert(offsetof(OutputChannel, slotType) == 74);
+static_assert(offsetof(OutputChannel, volume) == 82);
+static_assert(offsetof(OutputChannel, bankFlags) == 88);
+static_assert(offsetof(OutputChannel, shownProgram) == 89);
+static_assert(offsetof(OutputChannel, slotPortId) == 90);
+static_assert(offsetof(OutputChannel, programListId) == 106);
+static_assert(offsetof(OutputChannel, mixerValue116) == 116);
+static_assert(offsetof(OutputChannel, playReset) == 121);
+static_assert(offsetof(OutputChannel, sends) == 128);
+static_assert(offsetof(OutputChannel, vibratoDelta) == 160);
+static_assert(offsetof(OutputChannel, bankWord) == 164);
+static_assert(offsetof(OutputChannel, gain) == 168);
+static_assert(offsetof(OutputChannel, mixerValue176) == 176);
+static_assert(offsetof(OutputChannel, slotRoutine) == 180);
+static_assert(offsetof(OutputChannel, runTime) == 212);

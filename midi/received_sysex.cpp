@@ -1,0 +1,13 @@
+// Until the record buffer of recording exists, a received SysEx is kept in
+// the destination's SysEx buffer when it fits there, and dropped otherwise.
+#include "midi/received_sysex.h"
+
+#include <cstring>
+
+#include "midi/input_queues.h"
+
+void RecordReceivedSysEx(MidiInputQueue* destination, const uint8_t* bytes, int32_t count) {
+  if (destination == nullptr || destination->sysexBuffer == nullptr || count <= 0) return;
+  if (count > destination->sysexCapacity) return;
+  std::memcpy(destination->sysexBuffer, bytes, size_t(count));
+}

@@ -1,0 +1,150 @@
+// The SysEx output pool. The start of a send runs inside gMidiOutLock on the
+// user-interface thread; every later chunk goes out from the output's done
+// callback without the lock. A header stays claimed (busy) until its chain
+// has ended, so a new send can never take over a context whose callback is
+// still reading it.
+#include "midi/sysex_send.h"
+
+#include <cstring>
+
+#include "midi/midi_devices.h"
+#include "midi/port_table_records.h"
+#include "platform/memory.h"
+
+MidiHeader gSysexHeaders[kSysexHeaderCount] = {};
+SysexSendContext gSysexContexts[kSysexHeaderCount] = {};
+
+namespace {
+
+constexpr uint32_t kKeptCopyCapacity = 1 << 20;
+
+int16_t gNextSysexHeader = 0;
+uint8_t gSysexStartByte = 0xF0;
+
+void EndSend(int32_t index) {
+  SysexSendContext& context = gSysexContexts[index];
+  if (context.capacity > kKeptCopyCapacity) {
+    TbPointerDispose(context.bytes);
+    context.bytes = nullptr;
+    context.capacity = 0;
+  }
+  context.busy.store(0);
+}
+
+// Copies the message into the context's own buffer.
+bool TakeCopy(SysexSendContext& context, const uint8_t* data, uint32_t length) {
+  if (context.capacity < length) {
+    auto* bytes = static_cast<uint8_t*>(TbPointerNew(int32_t(length)));
+    if (bytes == nullptr) return false;
+    TbPointerDispose(context.bytes);
+    context.bytes = bytes;
+    context.capacity = length;
+  }
+  std::memcpy(context.bytes, data, length);
+  context.length = length;
+  return true;
+}
+
+int32_t HeaderIndex(const MidiHeader* header) {
+  for (int32_t i = 0; i < kSysexHeaderCount; ++i) {
+    if (header == &gSysexHeaders[i]) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int32_t AcquireSysexHeader() {
+  for (int32_t tries = 0; tries < kSysexHeaderCount; ++tries) {
+    const int32_t index = gNextSysexHeader;
+    gNextSysexHeader = int16_t((gNextSysexHeader + 1) % kSysexHeaderCount);
+    if (gSysexHeaders[index].flags.load() & MHDR_INQUEUE) continue;
+    uint8_t idle = 0;
+    if (gSysexContexts[index].busy.compare_exchange_strong(idle, 1)) return index;
+  }
+  return -1;
+}
+
+MidiResult PrepareNextSysexChunk(MidiHeader* header, uint32_t* chunkOut) {
+  *chunkOut = 0;
+  const int32_t index = HeaderIndex(header);
+  if (index < 0) return MMSYSERR_INVALPARAM;
+  SysexSendContext& context = gSysexContexts[index];
+  context.offset += context.chunk;
+  context.chunk = 0;
+  if (context.offset >= context.length) return MMSYSERR_NOERROR;
+  const uint32_t remaining = context.length - context.offset;
+  const uint32_t chunk = remaining < kSysexChunkBytes ? remaining : kSysexChunkBytes;
+  header->data = context.bytes + context.offset;
+  header->bufferLength = chunk;
+  context.chunk = chunk;
+  *chunkOut = chunk;
+  return midiOutPrepareHeader(context.handle, header, sizeof(MidiHeader));
+}
+
+void SendSysex(const uint8_t* event, int32_t portIndex) {
+  if (gMidiPorts == 0 || event == nullptr) return;
+  uint32_t length = 0;
+  std::memcpy(&length, event, 4);
+  if (length == 0 || portIndex < 0 || portIndex > gListedPortCount - 1) return;
+  MidiPort* port = PortTableEntry(portIndex);
+  if (port == nullptr || port->outputHandle == kPortClosed) return;
+  port->flags |= kPortFlagUsed;
+  const HMIDIOUT handle = port->outputHandle;
+
+  const int32_t first = AcquireSysexHeader();
+  if (first < 0) return;
+  SysexSendContext& start = gSysexContexts[first];
+  start.handle = handle;
+  start.length = 0;
+  start.offset = 0;
+  start.chunk = 0;
+  gSysexHeaders[first].data = &gSysexStartByte;
+  gSysexHeaders[first].bufferLength = 1;
+  midiOutPrepareHeader(handle, &gSysexHeaders[first], sizeof(MidiHeader));
+
+  const int32_t second = AcquireSysexHeader();
+  if (second < 0) {
+    EndSend(first);
+    return;
+  }
+  SysexSendContext& body = gSysexContexts[second];
+  body.handle = handle;
+  body.offset = 0;
+  body.chunk = 0;
+  if (!TakeCopy(body, event + 4, length)) {
+    EndSend(first);
+    EndSend(second);
+    return;
+  }
+  CriticalSectionEnter(&gMidiOutLock);
+  uint32_t chunk = 0;
+  const MidiResult prepared = PrepareNextSysexChunk(&gSysexHeaders[second], &chunk);
+  const MidiResult started = midiOutLongMsg(handle, &gSysexHeaders[first], sizeof(MidiHeader));
+  // Without its 0xF0 the rest would reach the device as stray data bytes.
+  const bool bodySent = started == MMSYSERR_NOERROR && prepared == MMSYSERR_NOERROR && chunk > 0 &&
+                        midiOutLongMsg(handle, &gSysexHeaders[second], sizeof(MidiHeader)) == MMSYSERR_NOERROR;
+  CriticalSectionLeave(&gMidiOutLock);
+  if (started != MMSYSERR_NOERROR) EndSend(first);
+  if (!bodySent) EndSend(second);
+}
+
+void MidiOutCallback(HMIDIOUT /*handle*/, uint32_t message, uintptr_t /*instance*/, uintptr_t param1, uintptr_t /*param2*/) {
+  if (message != MOM_DONE) return;
+  auto* header = reinterpret_cast<MidiHeader*>(param1);
+  const int32_t index = HeaderIndex(header);
+  if (index < 0) return;
+  // The 0xF0 header is known by its byte, not by its length: a last chunk
+  // may be a single byte too.
+  if (header->data == &gSysexStartByte) {
+    EndSend(index);
+    return;
+  }
+  uint32_t chunk = 0;
+  const MidiResult prepared = PrepareNextSysexChunk(header, &chunk);
+  if (chunk > 0 && prepared == MMSYSERR_NOERROR &&
+      midiOutLongMsg(gSysexContexts[index].handle, header, sizeof(MidiHeader)) == MMSYSERR_NOERROR) {
+    return;
+  }
+  EndSend(index);
+}

@@ -1,0 +1,15 @@
+// The program's tempo scale: every tempo of the song is played at the stored
+// tempo times gTempoScale / 2048, kept within the tempo range 120..4500
+// (tenths of BPM) that the tempo tables cover.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t kTempoScaleUnity = 2048;
+constexpr int32_t kMinTempo = 120;
+constexpr int32_t kMaxTempo = 4500;
+
+extern uint16_t gTempoScale;  // 2048 = 1.0
+
+// (tempo x factor + 1024) >> 11, with gTempoScale for a factor of 0, clamped
+// to 120..4500.
+int32_t ScaleTempo(int32_t tempo, int32_t factor);

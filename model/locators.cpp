@@ -1,0 +1,52 @@
+// The four locator memories. A stored memory is written through to the
+// section's triples, which keep only the low 32 bits of each sample
+// position; recalling works from the table, which keeps them whole.
+#include "model/locators.h"
+
+#include "docs/document_state.h"
+#include "model/current_state.h"
+#include "model/editor_rows.h"
+#include "model/selection_range.h"
+#include "model/selection_window_services.h"
+#include "ui/current_range.h"
+
+PositionRecord gCueStart = {1, 0, 0.0f};
+PositionRecord gCueEnd = {1, 0, 0.0f};
+LocatorMemory gLocatorTable[kLocatorMemories] = {};
+uint8_t gLocatorMask = 0;
+
+namespace {
+LocatorTriple TripleOf(const PositionRecord& r) {
+  return {r.tick, static_cast<uint32_t>(r.sample), r.rate};
+}
+}  // namespace
+
+void StoreOrRecallLocator(int32_t memory, bool store) {
+  if (memory < 0 || memory >= kLocatorMemories) return;
+  const uint8_t bit = uint8_t(1u << memory);
+  LocatorMemory& m = gLocatorTable[memory];
+  if (store) {
+    m.start = gCueStart;
+    m.end = gCueEnd;
+    gLocatorMask = uint8_t((gLocatorMask | bit) & ~kLocatorRecallMark);
+    if (gCurrentSection) {
+      gCurrentSection->locators[2 * memory] = TripleOf(m.start);
+      gCurrentSection->locators[2 * memory + 1] = TripleOf(m.end);
+      gDocumentDirty = 1;
+    }
+    RedrawTransportLocators(uint8_t(bit | kLocatorRecallMark));
+    return;
+  }
+  if (m.start.tick == 0) {
+    gLocatorMask &= uint8_t(~bit);
+    return;
+  }
+  SetRangeTicks(m.start.tick, m.end.tick);
+  gNoteRangeHigh = 127;
+  gNoteRangeLow = 0;
+  PositionRecord start, end;
+  GetSelectionLocators(&start, &end);
+  SetCurrentRange(&start, &end);
+  RedrawTrackViews(true);
+  RedrawTransportLocators(0x1F);
+}

@@ -1,0 +1,31 @@
+// Length-prefixed string helpers of the song model, and the shared string
+// buffers. Each shared buffer holds one result at a time: the next call that
+// fills it overwrites it.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+extern Str255 gCStringBuffer;   // result of CStringToPascal
+extern Str255 gPascalScratch;   // messages, menu, status and item texts
+extern Str255 gPascalScratch2;  // a second one, for texts built from the first
+
+constexpr int16_t kMiscStringList = 129;  // "Misc"
+constexpr int16_t kErrStringList = 505;   // "Err"
+
+// Copies the length byte and the characters; source and destination may overlap.
+void CopyPascalString(ConstStringPtr source, StringPtr destination);
+// Copies at most `maximum` characters and stores the smaller length.
+void CopyPascalStringMax(ConstStringPtr source, StringPtr destination, int16_t maximum);
+// gCStringBuffer holding the text; 256 characters or more (or null) give the empty string.
+StringPtr CStringToPascal(const char* text);
+// 1 when the length bytes and all characters are equal (case matters), else 0.
+int16_t PStringEqual(ConstStringPtr a, ConstStringPtr b);
+// First match of pattern in text without ASCII case, or null; an empty
+// pattern matches at the start.
+const char* FindSubstringNoCase(const char* text, const char* pattern);
+// Appends entry index+1 of string list `listId` (length saturating at 255);
+// a missing entry appends nothing. Returns the buffer.
+StringPtr AppendIndexedString(int16_t listId, int16_t index, StringPtr buffer);
+// Clears the buffer and appends entry index+1 of "Misc". Returns the buffer.
+StringPtr GetMiscString(int16_t index, StringPtr buffer);

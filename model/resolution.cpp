@@ -1,0 +1,54 @@
+// The time base of the working resolution.
+#include "model/resolution.h"
+
+#include "midi/tempo_scale.h"
+#include "midi/time_base.h"
+#include "model/arithmetic.h"
+#include "model/busy_cursor.h"
+#include "model/conductor_event.h"
+#include "model/note_lengths.h"
+#include "model/tempo_table.h"
+
+int32_t gDocClocksPerQuarter = kDefaultClocksPerQuarter;
+int32_t gClocksPerWhole = kDefaultClocksPerQuarter * 4;
+int32_t gClocksPerSixteenth = kDefaultClocksPerQuarter / 4;
+int16_t gClocksPerSixteenthWord = kDefaultClocksPerQuarter / 4;
+int16_t gClocksPerEighth = kDefaultClocksPerQuarter / 2;
+int32_t gClocksPerTripletEighth = kDefaultClocksPerQuarter / 3;
+int32_t gTicksPerMidiClock = kDefaultClocksPerQuarter / 24;
+int32_t gResolutionBefore = 0;
+
+int32_t InitDefaultMeter() {
+  int32_t before = gConductorState.tempo;
+  if (gConductorState.clocksPerBeat == 0) {
+    gClocksPerQuarter = gDocClocksPerQuarter;
+    gConductorState.clocksPerBeat = gDocClocksPerQuarter;
+    gConductorState.beatsPerBar = 4;
+    gConductorState.clocksPerBar = gClocksPerWhole;
+  }
+  if (gConductorState.tempo < kMinTempo || gConductorState.tempo > kMaxTempo) {
+    gConductorState.tempo = kDefaultTempo;
+  }
+  return before;
+}
+
+void InitTimeBase() {
+  AdvanceBusyCursor();
+  int32_t resolution = gDocClocksPerQuarter;
+  gClocksPerWhole = resolution * 4;
+  gClocksPerSixteenth = resolution / 4;
+  gClocksPerSixteenthWord = int16_t(gClocksPerSixteenth);
+  gClocksPerEighth = int16_t(resolution / 2);
+  gClocksPerTripletEighth = resolution / 3;
+  gTicksPerMidiClock = resolution / 24;
+  InitDefaultMeter();
+  LoadTempoTables();
+  FillNoteLengths(gClocksPerWhole);
+}
+
+int32_t RescaleTick(int32_t tick, int32_t from, int32_t to) {
+  if (from <= 0 || to <= 0) return tick;
+  int32_t offset = tick == INT32_MIN ? INT32_MIN : tick - 1;
+  uint32_t scaled = uint32_t(MulDivRounded(offset, to, from)) + 1u;
+  return scaled >= 0x7FFFFFFFu ? 1 : int32_t(scaled);
+}

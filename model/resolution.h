@@ -1,0 +1,29 @@
+// The clock resolution (clocks per quarter note) that every tick of the song
+// is counted in, the time base derived from it, and the conversion of a
+// whole song from one resolution to another.
+#pragma once
+#include <cstdint>
+
+extern int32_t gDocClocksPerQuarter;   // the working resolution
+extern int32_t gClocksPerWhole;        // resolution x 4
+extern int32_t gClocksPerSixteenth;    // resolution / 4
+extern int16_t gClocksPerSixteenthWord;
+extern int16_t gClocksPerEighth;       // resolution / 2
+extern int32_t gClocksPerTripletEighth;  // resolution / 3
+extern int32_t gTicksPerMidiClock;     // resolution / 24 (MIDI beat clock)
+extern int32_t gResolutionBefore;      // the old resolution during a conversion
+
+constexpr int32_t kDefaultClocksPerQuarter = 384;
+constexpr int32_t kDefaultTempo = 1100;  // 110.0 BPM
+
+// When gConductorState has no clocks per beat, the default meter 4/4 at the
+// working resolution (and gClocksPerQuarter) is set; a tempo outside
+// 120..4500 becomes 1100. Returns the tempo before.
+int32_t InitDefaultMeter();
+// Derived globals, default meter, tempo tables and note lengths.
+void InitTimeBase();
+
+// A tick at resolution `from` at resolution `to`: MulDivRounded (t - 1, to,
+// from) + 1; a result that is not below 0x7FFFFFFF as an unsigned number
+// becomes 1. A resolution of 0 or less leaves the tick as it is.
+int32_t RescaleTick(int32_t tick, int32_t from, int32_t to);

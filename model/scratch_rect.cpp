@@ -1,0 +1,3 @@
+#include "model/scratch_rect.h"
+
+Rect gScratchRect = {0, 0, 0, 0};

@@ -1,0 +1,89 @@
+// The edit range in ticks and in sample positions. Whichever side is set,
+// the other follows through the tempo map at the range's sample rate, so the
+// two always describe the same span.
+#include "model/selection_range.h"
+
+#include "model/current_state.h"
+#include "model/editor_rows.h"
+#include "model/locators_audio_services.h"
+#include "model/tempo_samples.h"
+#include "model/selection_window_services.h"
+#include "model/track_outputs_audio.h"
+
+int32_t gSelectionStartTick = 1;
+int32_t gSelectionEndTick = 1;
+int64_t gSelectionStartSample = 0;
+int64_t gSelectionEndSample = 0;
+float gSelectionSampleRate = 0.0f;
+
+namespace {
+float CurrentTrackAudioRate() { return GetAudioDataSampleRate(GetTrackAudioHandle()); }
+}  // namespace
+
+void GetSelectionLocators(PositionRecord* start, PositionRecord* end) {
+  *start = {gSelectionStartTick, gSelectionStartSample, gSelectionSampleRate};
+  *end = {gSelectionEndTick, gSelectionEndSample, gSelectionSampleRate};
+}
+
+void SetSelectionLocators(const PositionRecord* start, const PositionRecord* end) {
+  gSelectionStartTick = start->tick;
+  gSelectionStartSample = start->sample;
+  gSelectionEndTick = end->tick;
+  gSelectionEndSample = end->sample;
+  gSelectionSampleRate = start->rate;
+}
+
+void SetRangeTicks(int32_t start, int32_t end) {
+  float rate = CurrentTrackAudioRate();
+  if (!(rate > 0.0f)) rate = kDefaultRangeSampleRate;
+  gSelectionStartTick = start;
+  gSelectionEndTick = end;
+  gSelectionSampleRate = rate;
+  gSelectionStartSample = TicksToSamples(start, gCurrentSection, rate);
+  gSelectionEndSample = TicksToSamples(end, gCurrentSection, rate);
+}
+
+void SetRangeFromAudioPositions(float rate, int64_t startSamples, int64_t endSamples) {
+  if (rate == 0.0f) rate = CurrentTrackAudioRate();
+  gSelectionStartSample = startSamples;
+  gSelectionEndSample = endSamples;
+  if (!(rate > 0.0f)) return;
+  gSelectionSampleRate = rate;
+  ConductorState state = {};
+  gSelectionStartTick = SamplesToTicks(&state, startSamples, rate);
+  gSelectionEndTick = SamplesToTicks(&state, endSamples, rate);
+}
+
+void RescaleRangeForTrackRate() {
+  const uint8_t kind = gCurrentTrack->kind;
+  if (kind != kTrackKindAudio && kind != kTrackKindRoutedAudio) return;
+  const Handle data = GetTrackAudioHandle();
+  if (data == 0) return;
+  const float rate = GetAudioDataSampleRate(data);
+  if (!(rate > 0.0f)) return;
+  PositionRecord start, end;
+  GetSelectionLocators(&start, &end);
+  RescalePositionForRate(&start, start.tick, rate);
+  RescalePositionForRate(&end, end.tick, rate);
+  SetSelectionLocators(&start, &end);
+}
+
+void ResetRangeAndRefreshWindow(bool refresh) {
+  bool reset = !refresh;
+  switch (GetFrontWindowKind()) {
+    case kWindowKindSections:
+    case kWindowKindGraphicEditor:
+    case kWindowKindTracks:
+    case kWindowKindEventEditor:
+    case kWindowKindSectionEvents:
+    case kWindowKindConductorList:
+      reset = true;
+      break;
+    default:
+      break;
+  }
+  if (reset) SetRangeTicks(1, gCurrentSection ? gCurrentSection->sectionLength : 1);
+  if (!refresh) return;
+  RefreshFrontWindow();
+  RedrawTrackViews(true);
+}

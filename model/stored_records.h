@@ -1,0 +1,16 @@
+// Byte order of the 'BMID' records of the preferences resource file: stored
+// big-endian, used in native order, converted in place by record id.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+constexpr int16_t kStoredMidiSetup = 128;
+constexpr int16_t kStoredEntryTable = 136;
+constexpr int16_t kStoredFavouriteControllers = 500;
+
+// Converts the record between its stored and memory forms. `toFile` set:
+// memory to file order (the favourite-controllers count then always
+// converts). 0, or -4940 for a record too short for its fields (left as it
+// was). Other ids are left unchanged.
+OSErr SwapStoredRecordByKind(int16_t id, void* record, int32_t size, uint8_t toFile);

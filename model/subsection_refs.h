@@ -1,0 +1,16 @@
+// Subsection references of the current track: 8-byte entries after the fixed
+// track bytes, each owning one section block.
+#pragma once
+#include <cstdint>
+
+#include "model/section.h"
+#include "platform/types.h"
+
+extern int32_t gSubsectionRefTrackNumber;
+extern SubsectionRefEntry* gCurrentSubsectionRefEntry;
+extern uint8_t gFollowSectionLinks;
+extern uint8_t gSubsectionLinkState;  // bit 1: the linked section was missing
+
+Handle GetSubsectionRef(int32_t i);
+uint8_t SelectSubsectionRef(int32_t i);
+int32_t CountSubsectionRefs();

@@ -1,0 +1,19 @@
+// Sample positions through the tempo map, for the audio side and the rulers.
+#include "model/tempo_samples.h"
+
+#include "midi/time_base.h"
+#include "model/current_state.h"
+#include "model/tempo_map.h"
+
+int64_t TicksToSamples(int32_t tick, const Section* section, double sampleRate) {
+  if (tick < 1) tick = 1;
+  double samples = TicksToSubframesLooped(section, tick) / SubframesPerSecond() * sampleRate + 0.5;
+  if (samples >= 9.2e18) return INT64_MAX;
+  return int64_t(samples);
+}
+
+int32_t SamplesToTicks(ConductorState* state, int64_t samples, float sampleRate) {
+  if (sampleRate <= 0.0f) return 1;
+  double milliseconds = double(samples) * 1000.0 / sampleRate;
+  return SubframesToTicksExact(state, gCurrentSection, milliseconds * SubframesPerMillisecond());
+}

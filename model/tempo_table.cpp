@@ -1,0 +1,36 @@
+// The tempo table and the exact (floating-point) rate it approximates.
+#include "model/tempo_table.h"
+
+#include <atomic>
+
+#include "midi/time_base.h"
+
+int32_t gTempoTickTable[kTempoTableSize];
+const double gFixedOne = 65536.0;
+int32_t gClocksPerQuarter = 384;
+
+namespace {
+std::atomic<uint32_t> gTableGeneration{1};
+}
+
+int32_t TempoTableEntry(int32_t effectiveTempo) {
+  int32_t index = effectiveTempo - 120;
+  if (index < 0) index = 0;
+  if (index >= kTempoTableSize) index = kTempoTableSize - 1;
+  return gTempoTickTable[index];
+}
+
+double SecondsPerTickAtTempo(int32_t effectiveTempo) {
+  double clocksPerMinute = double(effectiveTempo) * double(gClocksPerQuarter);
+  if (clocksPerMinute <= 0.0) return 0.0;
+  return 600.0 / clocksPerMinute;
+}
+
+double TicksToSubframesAtTempo(int32_t effectiveTempo, int32_t ticks) {
+  if (ticks == 0 || gSecondsPerSubframe <= 0.0) return 0.0;
+  return double(ticks) * SecondsPerTickAtTempo(effectiveTempo) / gSecondsPerSubframe;
+}
+
+void NoteTempoTableChanged() { gTableGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+uint32_t TempoTableGeneration() { return gTableGeneration.load(std::memory_order_relaxed); }

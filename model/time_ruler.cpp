@@ -1,0 +1,136 @@
+// The time ruler: one scroll value in the unit that suits the zoom, kept in
+// step with the view start tick.
+#include "model/time_ruler.h"
+
+#include <algorithm>
+
+#include "model/conductor_bars.h"
+#include "model/conductor_state.h"
+#include "model/current_state.h"
+#include "model/editor_rows.h"
+#include "model/selection_range.h"
+#include "model/tempo_samples.h"
+#include "model/time_ruler_services.h"
+#include "model/track_end.h"
+
+int16_t gRulerUnit = kRulerBars;
+int32_t gViewStartTick = 1;
+int64_t gViewStartSample = 0;
+
+namespace {
+
+int32_t EffectiveUnit() { return gRulerUnit == 0 ? kRulerBars : gRulerUnit; }
+
+// The rate of the edit range's sample positions, or the default one while
+// they have none.
+float EditRangeSampleRate() { return gSelectionSampleRate > 0.0f ? gSelectionSampleRate : kDefaultRangeSampleRate; }
+
+int32_t ClampToValue(int64_t v) { return int32_t(std::min<int64_t>(v, INT32_MAX)); }
+
+// The tick at the view's right edge when its left edge shows the tick.
+int32_t ViewEndTick(int32_t tick) {
+  double width = double(GetNoteEditorRight() - gEditorTimeOrigin);
+  if (gEditorPixelsPerClock <= 0.0 || width <= 0.0) return tick;
+  return ClampToValue(int64_t(tick) + int64_t(width / gEditorPixelsPerClock));
+}
+
+}  // namespace
+
+int32_t TickToRulerValue(int32_t tick, int32_t unit) {
+  switch (unit) {
+    case kRulerBeats:
+      return int32_t(TicksToBeatsFloat(tick));
+    case kRulerSamples:
+      return ClampToValue(TicksToSamples(tick, gCurrentSection, EditRangeSampleRate()));
+    case kRulerBars:
+      return TicksToBarFloor(tick);
+    case kRulerTicks:
+      return tick;
+    default:
+      return TicksToBarCeil(tick);
+  }
+}
+
+int32_t RulerSpan(int32_t tick, int32_t unit) {
+  int64_t span = int64_t(TickToRulerValue(ViewEndTick(tick), unit)) - TickToRulerValue(tick, unit) - 1;
+  return span < 2 ? 2 : int32_t(span);
+}
+
+int32_t EditorScrollToTick() {
+  int32_t value = GetEditorScrollValue();
+  switch (EffectiveUnit()) {
+    case kRulerBeats:
+      return BeatToTicks(value);
+    case kRulerSamples: {
+      ConductorState state = gConductorState;
+      return SamplesToTicks(&state, value, EditRangeSampleRate());
+    }
+    case kRulerTicks:
+      return value;
+    default:
+      if (gCurrentSection != nullptr && value > SectionLastBar(gCurrentSection)) return 0;
+      return BarToTicks(value);
+  }
+}
+
+void SyncViewStartFromScroll() {
+  int32_t tick = EditorScrollToTick();
+  if (tick != gViewStartTick) MarkEditorSlotsDirty();
+  gViewStartTick = tick;
+  gViewStartSample = TicksToSamples(tick, gCurrentSection, EditRangeSampleRate());
+}
+
+void ScrollViewToTick(int32_t tick) {
+  int32_t value = TickToRulerValue(tick, EffectiveUnit());
+  if (value == GetEditorScrollValue()) return;
+  SetEditorScrollValue(value);
+  SyncViewStartFromScroll();
+}
+
+bool ScrollEditorBy(int32_t delta) {
+  int32_t before = GetEditorScrollValue();
+  SetEditorScrollValue(ClampToValue(int64_t(before) + delta));
+  bool changed = GetEditorScrollValue() != before;
+  SyncViewStartFromScroll();
+  return changed;
+}
+
+bool ScrollEditorByAndRemember(int32_t delta) {
+  bool changed = ScrollEditorBy(delta);
+  if (gCurrentSection != nullptr) gCurrentSection->editorScroll = GetEditorScrollValue();
+  return changed;
+}
+
+void ScrollTracksWindowByBars(int32_t bars) {
+  SetTracksScrollValue(ClampToValue(int64_t(GetTracksScrollValue()) + bars));
+  gTracksFirstTick = BarToTicks(GetTracksScrollValue());
+}
+
+void UpdateTimeRuler() {
+  Section* section = gCurrentSection;
+  int32_t lastBar = section != nullptr ? SectionLastBar(section) : 0;
+  if (lastBar == 0) {
+    RefreshFrontScrollBars();
+    return;
+  }
+  GetCurrentConductorStateAt(gViewStartTick);
+  double barWidth = gConductorState.clocksPerBar * gEditorPixelsPerClock;
+  double viewWidth = GetNoteEditorRight() - gEditorTimeOrigin;
+  int16_t unit = ShowsAudioTime() ? kRulerSamples : barWidth > viewWidth / 2 ? kRulerBeats : kRulerBars;
+  int32_t maximum = lastBar;
+  if (unit == kRulerBeats) maximum = int32_t(TicksToBeats(section->sectionLength));
+  if (unit == kRulerSamples) {
+    maximum = ClampToValue(TicksToSamples(section->sectionLength, section, EditRangeSampleRate()));
+  }
+  SetEditorScrollRange(maximum, RulerSpan(gViewStartTick, unit));
+  int32_t viewStart = gViewStartTick;
+  if (unit != gRulerUnit) {
+    gRulerUnit = unit;
+    SetEditorScrollValue(TickToRulerValue(viewStart, unit));
+  }
+  SyncViewStartFromScroll();
+  SetTracksScrollRange(lastBar);
+  if (gViewStartTick != viewStart) ScrollViewToTick(viewStart);
+  gTracksFirstTick = BarToTicks(GetTracksScrollValue());
+  RefreshFrontScrollBars();
+}

@@ -1,0 +1,165 @@
+// Track ends and the section length that follows from them.
+#include "model/track_end.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "midi/play_state.h"
+#include "model/conductor_bars.h"
+#include "model/current_state.h"
+#include "model/editor_rows.h"
+#include "model/event_list.h"
+#include "model/iterators.h"
+#include "model/loops.h"
+#include "model/main_window_services.h"
+#include "model/markers.h"
+#include "model/time_ruler.h"
+#include "model/track_end_services.h"
+
+namespace {
+
+constexpr int32_t kLastTick = 0x7FFFFFFE;
+constexpr int32_t kLastDrawnBar = 9999;
+
+Track* OrCurrent(const Track* track) {
+  return const_cast<Track*>(track != nullptr ? track : gCurrentTrack);
+}
+
+LoopRecordHeader* ActiveLoopRecord(const Track* track) {
+  if (!IsTrackLoopActive(track) || track->loopRecord == 0) return nullptr;
+  return ViewLoopRecord(track->loopRecord).header;
+}
+
+}  // namespace
+
+bool IsTrackLoopActive(const Track* track) {
+  const Track* t = OrCurrent(track);
+  return gPlaying != 0 && (t->stateFlags & kTrackStateLoopPlays) != 0;
+}
+
+int32_t TrackEndTickOf(const Track* track) {
+  LoopRecordHeader* record = ActiveLoopRecord(track);
+  return record != nullptr ? record->trackEnd : track->endTick;
+}
+
+int32_t GetTrackEndTick() { return TrackEndTickOf(gCurrentTrack); }
+
+void SetTrackEndTick(int32_t tick) {
+  Track* track = gCurrentTrack;
+  if (track->trackFlags & kTrackFlagEndLocked) return;
+  LoopRecordHeader* record = ActiveLoopRecord(track);
+  if (record != nullptr) {
+    record->trackEnd = tick;
+  } else {
+    track->endTick = tick;
+  }
+}
+
+void SetTrackEndRoundedToBar(int32_t tick, bool redraw) {
+  int32_t t = std::min(tick, kLastTick);
+  int32_t end = BarToTicks(TicksToBarCeil(t + 1));
+  while (end < 0 && gConductorState.clocksPerBar > 0 && t > gConductorState.clocksPerBar) {
+    t -= gConductorState.clocksPerBar;
+    end = BarToTicks(TicksToBarCeil(t + 1));
+  }
+  if (end < 0 || end == GetTrackEndTick()) return;
+  SetTrackEndTick(end);
+  UpdateSectionEndBar();
+  if (redraw) RedrawTrackViews(true);
+}
+
+void RecalcTrackEnd(bool quiet) {
+  Track* track = gCurrentTrack;
+  int32_t oldEnd = GetTrackEndTick();
+  int32_t candidate = 0;
+  if (track->audioData != 0) {
+    int64_t samples = 0;
+    candidate = std::max(LastAudioRegionEnd(track->audioData, &samples) - 1, 0);
+  }
+  if (track->eventList != 0) candidate = GetEventsEndTick(track->eventList, candidate);
+  if ((track->playFlags & kTrackLoops) && track->loopRecord != 0 &&
+      (track->trackFlags & kTrackFlagEndLocked) == 0) {
+    LoopRecordView view = ViewLoopRecord(track->loopRecord);
+    if (view.count > 0) candidate = std::max(candidate, view.entries[view.count - 1].spanEnd - 1);
+  }
+  if (candidate > 0) {
+    SetTrackEndRoundedToBar(candidate, !quiet);
+  } else {
+    SetTrackEndTick(0);
+  }
+  RefreshAfterTrackEnd(oldEnd);
+}
+
+void ShrinkTrackEndIfPast(int32_t tick) {
+  if (tick < GetTrackEndTick()) return;
+  gCurrentTrack->trackFlags &= uint8_t(~kTrackFlagEndLocked);
+  RecalcTrackEnd(false);
+}
+
+void ExtendTrackEnd(int32_t tick) {
+  if (tick <= GetTrackEndTick()) return;
+  gCurrentTrack->trackFlags &= uint8_t(~kTrackFlagEndLocked);
+  SetTrackEndRoundedToBar(tick, true);
+}
+
+void RefreshAfterTrackEnd(int32_t /*oldEnd*/) {
+  // The end cell is part of the tracks window; redrawing the window covers
+  // both the changed and the unchanged end.
+  InvalidateTracksWindow();
+}
+
+void FormatTrackEndCell(int32_t endTick, uint8_t* text) {
+  int32_t bar = TicksToBarFloor(endTick) + 1;
+  char digits[16];
+  int length = bar > kLastDrawnBar ? std::snprintf(digits, sizeof digits, "***")
+                                   : std::snprintf(digits, sizeof digits, "%d", bar);
+  text[0] = uint8_t(length);
+  std::copy(digits, digits + length, text + 1);
+}
+
+int32_t LastAudioRegionEnd(Handle /*audioData*/, int64_t* samples) {
+  // No region of audio data is readable yet, so no track ends with audio.
+  *samples = 0;
+  return 0;
+}
+
+namespace {
+
+struct LastEnd {
+  int32_t tick;
+};
+
+int32_t TakeTrackEnd(void* data, Track* track) {
+  auto* last = static_cast<LastEnd*>(data);
+  last->tick = std::max(last->tick, TrackEndTickOf(track));
+  return 0;
+}
+
+}  // namespace
+
+int32_t ComputeSectionLastBar(int32_t highestTick) {
+  LastEnd last{highestTick};
+  int32_t markers = GetMarkerCount();
+  if (markers > 0) {
+    int32_t lastMarker = GetMarker(markers - 1)->time;
+    if (lastMarker < kMarkerEndTime) last.tick = std::max(last.tick, lastMarker + 1);
+  }
+  ForEachTrackRecord(TakeTrackEnd, &last, false);
+  return std::max(TicksToBarCeil(last.tick), 1);
+}
+
+int32_t SectionLastBar(const Section* section) {
+  return int32_t(uint32_t(section->lastBarHigh) << 16 | section->lastBarLow);
+}
+
+void UpdateSectionEndBar() {
+  Section* section = gCurrentSection;
+  if (section == nullptr) return;
+  int32_t lastBar = ComputeSectionLastBar(section->highestTick);
+  int32_t length = BarToTicks(lastBar);
+  while (length < 0 && lastBar > 1) length = BarToTicks(--lastBar);  // a bar beyond the tick range
+  section->lastBarLow = uint16_t(lastBar & 0xFFFF);
+  section->lastBarHigh = uint16_t(uint32_t(lastBar) >> 16);
+  SetSectionLength(length);
+  UpdateTimeRuler();
+}

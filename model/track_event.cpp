@@ -1,0 +1,55 @@
+// Record sizes of the event list and the globals of an event walk.
+#include "model/track_event.h"
+
+#include <cstring>
+
+const uint8_t kEventSizeTable[16] = {0, 14, 14, 14, 0, 14, 14, 14, 14, 14, 8, 8, 8, 8, 8, 8};
+
+TrackEvent* gCurrentEvent = nullptr;
+uint8_t gEventKind = 0;
+uint8_t gEventChannel = 0;
+EventTemplate gEventTemplate = {};
+int32_t gInsertedEventOffset = 0;
+
+namespace {
+uint8_t KindIndex(const TrackEvent* e) { return uint8_t(e->status >> 4); }
+}  // namespace
+
+int32_t GetEventLength(const TrackEvent* e) {
+  if (KindIndex(e) == (kEventKindSysex >> 4)) {
+    return reinterpret_cast<const SysexEventHead*>(e)->totalSize;
+  }
+  return kEventSizeTable[KindIndex(e)];
+}
+
+int32_t SplitEventStatus(const TrackEvent* e) {
+  gEventKind = uint8_t(e->status & 0xF0);
+  gEventChannel = uint8_t(e->status & 0x0F);
+  return e->time;
+}
+
+int32_t SubsectionEventLength(const TrackEvent* e) {
+  const auto* s = reinterpret_cast<const SubsectionEvent*>(e);
+  return int32_t(uint32_t(s->lengthHigh) << 16 | s->lengthLow);
+}
+
+bool EventHeadInBlock(const TrackEvent* e, const uint8_t* blockEnd) {
+  const auto* p = reinterpret_cast<const uint8_t*>(e);
+  return p < blockEnd && blockEnd - p >= int32_t(sizeof(TrackEvent));
+}
+
+int32_t CheckedEventLength(const TrackEvent* e, const uint8_t* blockEnd) {
+  if (!EventHeadInBlock(e, blockEnd)) return 0;
+  const auto* p = reinterpret_cast<const uint8_t*>(e);
+  const int64_t room = blockEnd - p;
+  int64_t length;
+  if (KindIndex(e) == (kEventKindSysex >> 4)) {
+    if (room < kSysexHeadSize) return 0;
+    length = reinterpret_cast<const SysexEventHead*>(e)->totalSize;
+    if (length < kSysexMinSize) return 0;
+  } else {
+    length = kEventSizeTable[KindIndex(e)];
+    if (length == 0) return 0;
+  }
+  return length <= room ? int32_t(length) : 0;
+}

@@ -1,0 +1,17 @@
+// Track names: 32 bytes padded with blanks, shown without the padding, and
+// the default name used for blank names.
+#pragma once
+#include <cstdint>
+
+#include "model/section.h"
+#include "platform/types.h"
+
+StringPtr GetDefaultName();
+ConstStringPtr NameOrDefault(ConstStringPtr name);
+int32_t GetTrackNameLength();
+StringPtr GetTrackNamePString();
+void SetTrackName(Track* track, ConstStringPtr name);
+void SetTrackNameFromSpec(Track* track, const FileSpec* spec);
+void SetCurrentTrackName(ConstStringPtr name);
+void SetCurrentTrackNameFromSpec(const FileSpec* spec);
+void AttachEventList(Handle list);

@@ -1,0 +1,122 @@
+// A track either carries its own device type, port and channel, or, with its
+// several-outputs flag, names entries of the outputs table (the high byte of
+// each 16-bit output entry). Output indexes from a song are never trusted:
+// they are clamped to the main outputs before an entry is read, and an index
+// that names no record leaves the track's own values in force.
+#include "model/track_outputs.h"
+
+#include "midi/midi_clock.h"
+#include "midi/outputs_table.h"
+#include "midi/port_table.h"
+#include "model/current_state.h"
+#include "model/track_outputs_audio.h"
+#include "model/track_outputs_services.h"
+#include "ui/output_types.h"
+
+uint8_t gCurrentChannel = 0;
+
+namespace {
+// Device types whose outputs are not marked as played by an audible track.
+bool IsUnmarkedDeviceType(uint8_t type) {
+  switch (type) {
+    case 13: case 14: case 15: case 16: case 17: case 19: case 21: case 23: case 24:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int32_t UsedOutputCount(const Track* track) {
+  return track->outputCount < kOutputSlots ? track->outputCount : kOutputSlots;
+}
+}  // namespace
+
+uint8_t GetTrackChannel(const Track* track) {
+  if (track == nullptr) track = gCurrentTrack;
+  return TrackAudioHandle(track) ? track->channel : uint8_t(track->channel & 0x0F);
+}
+
+void UpdateCurrentChannel() {
+  Track* track = gCurrentTrack;
+  if (track->kind == kTrackKindAudio) {
+    gCurrentChannel = GetTrackChannel(track);
+    track->lastChannel = gCurrentChannel;
+    return;
+  }
+  const OutputChannel* entry = GetOutputRecord(GetTrackSlotOutputIndex(0));
+  if ((track->playFlags & kTrackMultiOutput) && entry != nullptr && gMainOutputCount > 0) {
+    track->program = entry->startProgram;
+    gCurrentChannel = entry->slotChannel[0];
+    track->lastChannel = gCurrentChannel;
+  } else {
+    gCurrentChannel = track->lastChannel;
+  }
+}
+
+void AssignTrackOutputs() {
+  Track* track = gCurrentTrack;
+  if ((track->playFlags & kTrackMultiOutput) == 0 || gMainOutputCount == 0) return;
+  const bool audible = (track->playFlags & kTrackAudible) != 0;
+  const int32_t used = UsedOutputCount(track);
+  for (int32_t i = 0; i < used; ++i) {
+    int32_t index = track->outputs[i] >> 8;
+    if (index > gMainOutputCount - 1) {
+      index = gMainOutputCount - 1;
+      track->outputs[i] = uint16_t(index << 8);
+    }
+    OutputChannel* entry = GetOutputRecord(index);
+    if (entry == nullptr) continue;
+    if (i == 0 && int8_t(entry->startProgram) >= 0) {
+      track->program = entry->startProgram;
+      entry->shownProgram = uint8_t((entry->shownProgram & 0x80) | entry->startProgram);
+    }
+    if (audible && !IsUnmarkedDeviceType(track->deviceType)) entry->options |= kOutputPlayedByAudibleTrack;
+  }
+}
+
+void SetOutputPorts(OutputChannel* entry, uint8_t mask) {
+  for (int32_t slot = 0; slot < kOutputSlots; ++slot) {
+    if ((mask & (1u << slot)) == 0) {
+      entry->slotRoutine[slot] = 0;
+      continue;
+    }
+    int32_t type = entry->slotType[slot];
+    int32_t port = entry->slotPort[slot];
+    ResolveOutputTypeAndPort(&type, &port);
+    entry->slotType[slot] = uint8_t(type);
+    entry->slotPort[slot] = uint8_t(port);
+    entry->slotRoutine[slot] = SendRoutineId(GetOutputDriverCallback(type));
+  }
+  entry->slotMask = mask;
+}
+
+void SetOutputPortsOfEntry(OutputChannel* entry) { SetOutputPorts(entry, entry->slotMask); }
+
+AudioDriverOps* FindOutputDriver(int32_t deviceType) {
+  for (AudioDriverOps* driver : gAudioDrivers) {
+    if (driver && AudioDriverDeviceType(driver) == deviceType) return driver;
+  }
+  return nullptr;
+}
+
+MidiSendRoutine GetOutputDriverCallback(int32_t deviceType) {
+  switch (deviceType) {
+    case kDeviceTypeSoftSynth:
+      return DeliverToSynthPort;
+    case kDeviceTypeRewire:
+      return DeliverToRewireChannel;
+    case kDeviceTypeMidiPort:
+      return SendShortToPortIndex;
+    default:
+      break;
+  }
+  const AudioDriverOps* driver = FindOutputDriver(deviceType);
+  MidiSendRoutine routine = driver ? AudioDriverEventCallback(driver) : nullptr;
+  return routine ? routine : SendNothing;
+}
+
+void RestartClockIfIdle() {
+  if (!IsMidiClockStopped()) return;
+  StopMidiClock();
+  if (gClockSource == kClockSourceMultimediaTimer) StartMidiTimer(1, kTimerModeIdle);
+}

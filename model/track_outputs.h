@@ -1,0 +1,44 @@
+// Where a track's events go: the channel it uses, the output entries of a
+// track that plays through the outputs table, the send routine of a device
+// type, and the small clock restart used after edits.
+#pragma once
+#include <cstdint>
+
+#include "midi/output_channel.h"
+#include "midi/send_routines.h"
+#include "model/section.h"
+
+// Device types of track outputs and output slots.
+constexpr uint8_t kDeviceTypeOff = 11;
+constexpr uint8_t kDeviceTypeSoftSynth = 20;
+constexpr uint8_t kDeviceTypeRewire = 21;
+constexpr uint8_t kDeviceTypeMidiPort = 22;
+constexpr uint8_t kDeviceTypeNone = 127;
+
+struct AudioDriverOps;
+
+// The channel of the current track, as the editors show it.
+extern uint8_t gCurrentChannel;
+
+// The track's channel byte (the current track's for null): its low nibble,
+// or the whole byte when the track has audio data.
+uint8_t GetTrackChannel(const Track* track);
+// Brings gCurrentChannel, the track's last applied channel and, for a track
+// that uses several outputs, its program in line with its output.
+void UpdateCurrentChannel();
+// For a current track that uses several outputs: clamps its output indexes
+// to the main outputs, takes its program from its first output and marks the
+// outputs of an audible track as played.
+void AssignTrackOutputs();
+// Resolves each slot of the entry in the mask and stores its send routine;
+// the other slots get none; the mask becomes the entry's slot mask.
+void SetOutputPorts(OutputChannel* entry, uint8_t mask);
+void SetOutputPortsOfEntry(OutputChannel* entry);
+// The driver record serving the device type, or null.
+AudioDriverOps* FindOutputDriver(int32_t deviceType);
+// The routine that delivers events to an output of the device type; the
+// do-nothing routine when the type has no driver.
+MidiSendRoutine GetOutputDriverCallback(int32_t deviceType);
+// When the MIDI clock is stopped: flushes its work and, with the multimedia
+// timer as clock source, re-arms the timer in idle mode.
+void RestartClockIfIdle();

@@ -1,0 +1,35 @@
+// Creating, initialising, resizing, clearing and deleting the track records
+// of the current section, and the audible bit of a track.
+#pragma once
+#include <cstdint>
+
+#include "model/section.h"
+#include "platform/types.h"
+
+// Output and defaults given to new tracks.
+extern int32_t gNewTrackDeviceType;
+extern int32_t gNewTrackPort;
+extern uint8_t gNewTrackDefault136;
+extern uint8_t gNewTrackDefault137;
+extern uint8_t gNewTrackDefaultBits59;  // the two-bit setting, already in bits 6-7
+extern uint8_t gDefaultMidiChannel;
+
+void InitCurrentTrack(int32_t size, int32_t number);
+void InitDefaultTrack(void* data);  // also a per-track callback
+void InitDummyTrack();
+uint8_t AppendTrack(int32_t size);
+uint8_t AppendEmptyTrack();
+uint8_t EnsureCurrentTrackExists();
+uint8_t EnsureTrackForNumber();
+void ResizeSubsectionRefs(int32_t count);
+void ClearTrackContents(void* data);  // also a per-track callback
+void FreeTrackData();
+void ClearTrackHandles(Track* track);
+void ClearTrackHandlesAndRefs(Track* track);
+void DeleteCurrentTrack();
+void RemoveUnusedTracks();
+bool IsTrackUnused(bool blankName, bool colourByNumber);
+void UpdateTrackAudible();
+bool IsTrackAudioCapable();
+uint8_t FindTrackIndexOfNumber(int32_t* outIndex);
+void ResizeOrAppendTrackOfNumber(int32_t size);

@@ -1,0 +1,460 @@
+// Files by file spec and native file calls over POSIX. What matters most:
+// every failure comes back as a classic status (never success for a short
+// read, never a silent replace on rename), and a file's resource fork, kept
+// as the sidecar "<path>.rsrc", follows the file on rename and delete.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/bytes.h"
+#include "platform/layer.h"
+
+namespace {
+
+constexpr const char* kTypeAttribute = "user.kestel.type";
+constexpr const char* kCreatorAttribute = "user.kestel.creator";
+constexpr const char* kSidecarSuffix = ".rsrc";
+// Folders the program creates are never world-writable, whatever the umask.
+constexpr mode_t kFolderMode = 0775;
+
+// Whether a native path can be handed to the system at all.
+OSErr CheckPath(const char* path) {
+  if (path == nullptr) return kErrParam;
+  return strnlen(path, kMaxNativePath) < size_t(kMaxNativePath) ? noErr : kErrPathTooLong;
+}
+
+OSErr LastStatus() { return StatusFromErrno(errno); }
+
+// Copies `text` into a caller's buffer of `size` bytes, NUL included.
+OSErr CopyOut(const std::string& text, char* out, int32_t size) {
+  if (out == nullptr || size <= 0) return kErrParam;
+  if (text.size() >= size_t(size)) return kErrPathTooLong;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return noErr;
+}
+
+std::string SpecPath(const FileSpec* spec) {
+  return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder holding `path`, without a trailing '/' (the root stays "/").
+std::string ParentFolder(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A relative path is taken against the current directory, so every
+// file spec the program holds names its file on its own.
+OSErr AbsolutePath(const char* path, std::string* out) {
+  if (path[0] == '/') {
+    *out = path;
+    return noErr;
+  }
+  char here[kMaxNativePath];
+  if (getcwd(here, sizeof here) == nullptr) return LastStatus();
+  *out = std::string(here) + (here[1] != '\0' ? "/" : "") + path;
+  return noErr;
+}
+
+OSErr SpecFromPath(const char* path, FileSpec* out) {
+  if (out == nullptr) return kErrParam;
+  if (OSErr status = CheckPath(path); status != noErr) return status;
+  if (path[0] == '\0') return kErrParam;  // an empty path names no file
+  std::string full;
+  if (OSErr status = AbsolutePath(path, &full); status != noErr) return status;
+  if (full.size() > 255) return kErrPathTooLong;
+  std::memset(out, 0, sizeof *out);
+  out->name[0] = uint8_t(full.size());
+  std::memcpy(out->name + 1, full.data(), full.size());
+  return noErr;
+}
+
+OSType ReadCode(const char* path, const char* attribute) {
+  uint8_t value[4];
+  if (getxattr(path, attribute, value, sizeof value) != sizeof value) return 0;
+  return ReadBE32(value);
+}
+
+// A file system without user attributes keeps no type: that is no error.
+bool AttributesUnsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+OSErr WriteCode(const char* path, const char* attribute, OSType code) {
+  uint8_t value[4];
+  WriteBE32(value, code);
+  if (setxattr(path, attribute, value, sizeof value, 0) == 0) return noErr;
+  return AttributesUnsupported(errno) ? noErr : LastStatus();
+}
+
+bool Exists(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0;
+}
+
+// rename that fails with EEXIST instead of replacing. File systems without
+// RENAME_NOREPLACE get link + unlink (atomic refusal too); folders there,
+// which cannot be linked, fall back on a check before a plain rename.
+int RenameNoReplace(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (link(from, to) == 0) return unlink(from);
+  if (errno != EPERM) return -1;
+  if (Exists(to)) {
+    errno = EEXIST;
+    return -1;
+  }
+  return rename(from, to);
+}
+
+std::string Sidecar(const char* path) { return std::string(path) + kSidecarSuffix; }
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
+  const passwd* user = getpwuid(getuid());
+  return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "/tmp";
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0' ? std::string(value) : fallback;
+}
+
+// XDG_DOCUMENTS_DIR from the environment or from user-dirs.dirs, where it
+// reads XDG_DOCUMENTS_DIR="$HOME/Documents".
+std::string UserDocumentsFolder() {
+  std::string home = HomeFolder();
+  if (const char* value = std::getenv("XDG_DOCUMENTS_DIR"); value != nullptr && value[0] != '\0') return value;
+  std::ifstream dirs(EnvOr("XDG_CONFIG_HOME", home + "/.config") + "/user-dirs.dirs");
+  const std::string key = "XDG_DOCUMENTS_DIR=";
+  for (std::string line; std::getline(dirs, line);) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+    if (!value.empty() && value[0] == '/') return value;
+  }
+  return home + "/Documents";
+}
+
+std::string FolderFor(FolderKind kind) {
+  const char* kestelHome = std::getenv("KESTEL_HOME");
+  bool haveHome = kestelHome != nullptr && kestelHome[0] != '\0';
+  std::string home = HomeFolder();
+  switch (kind) {
+    case FolderKind::AllUsersDocuments:
+    case FolderKind::AllUsersAppData:
+      return haveHome ? kestelHome : EnvOr("XDG_DATA_HOME", home + "/.local/share");
+    case FolderKind::UserDocuments:
+      return haveHome ? std::string(kestelHome) + "/Documents" : UserDocumentsFolder();
+    case FolderKind::Cache:
+      return EnvOr("XDG_CACHE_HOME", home + "/.cache");
+    case FolderKind::Temporary:
+      return EnvOr("TMPDIR", "/tmp");
+    case FolderKind::CommonProgramFiles:
+      return haveHome ? std::string(kestelHome) + "/CommonFiles" : "/usr/local/lib";
+    case FolderKind::ProgramResources:
+      return (haveHome ? std::string(kestelHome) : EnvOr("XDG_DATA_HOME", home + "/.local/share")) + "/Resources";
+  }
+  return "/tmp";
+}
+
+}  // namespace
+
+OSErr StatusFromErrno(int error) {
+  switch (error) {
+    case 0:
+      return noErr;
+    case ENOENT:
+    case ENOTDIR:
+      return kErrFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+      return kErrPermission;
+    case ENOSPC:
+    case EDQUOT:
+      return kErrDiskFull;
+    case EEXIST:
+      return kErrDuplicateFile;
+    case ENAMETOOLONG:
+      return kErrPathTooLong;
+    default:
+      return OSErr(error + kErrnoBase);
+  }
+}
+
+// --- File specs -------------------------------------------------------
+
+OSErr TbFileSpecMake(int16_t /*volume*/, int32_t /*folder*/, ConstStringPtr name, FileSpec* out) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (name == nullptr) return kErrParam;
+  char path[256];
+  std::memcpy(path, name + 1, name[0]);
+  path[name[0]] = '\0';
+  return SpecFromPath(path, out);
+}
+
+OSErr TbPathToFileSpec(const char* path, FileSpec* out) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  return SpecFromPath(path, out);
+}
+
+OSErr TbFileSpecToPath(const FileSpec* spec, char* buffer, int32_t size, int16_t flags) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (spec == nullptr || buffer == nullptr || size <= 0) return kErrParam;
+  if (spec->name[0] == 0) return kErrFileNotFound;
+  std::string path = SpecPath(spec);
+  // The folder of a folder file spec is that folder itself.
+  if ((flags & 2) != 0 && !IsFolder(path)) path = ParentFolder(path);
+  while ((flags & 2) != 0 && path.size() > 1 && path.back() == '/') path.pop_back();
+  return CopyOut(path, buffer, size);
+}
+
+OSErr TbFileCreate(const FileSpec* spec, OSType creator, OSType type) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (spec == nullptr) return kErrParam;
+  if (spec->name[0] == 0) return kErrFileNotFound;
+  std::string path = SpecPath(spec);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return LastStatus();
+  close(fd);
+  return FileSetTypeCreator(path.c_str(), type, creator);
+}
+
+OSErr TbFileDelete(const FileSpec* spec) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (spec == nullptr) return kErrParam;
+  if (spec->name[0] == 0) return kErrFileNotFound;
+  return NativeFileDelete(SpecPath(spec).c_str());
+}
+
+OSErr TbFileInfoGet(const FileSpec* spec, FileInfo* out) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (spec == nullptr || out == nullptr) return kErrParam;
+  if (spec->name[0] == 0) return kErrFileNotFound;
+  std::string path = SpecPath(spec);
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return LastStatus();
+  out->type = ReadCode(path.c_str(), kTypeAttribute);
+  out->creator = ReadCode(path.c_str(), kCreatorAttribute);
+  out->size = int64_t(info.st_size);
+  out->modified = int64_t(info.st_mtim.tv_sec);
+  return noErr;
+}
+
+OSErr FileSetTypeCreator(const char* path, OSType type, OSType creator) {
+  if (path == nullptr) return kErrParam;
+  if (OSErr status = WriteCode(path, kTypeAttribute, type); status != noErr) return status;
+  return WriteCode(path, kCreatorAttribute, creator);
+}
+
+// --- Native files ---------------------------------------------------------
+
+OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share, FileDisposition disposition,
+                     NativeFile* out) {
+  if (out == nullptr) return kErrParam;
+  *out = kNoNativeFile;
+  if (OSErr status = CheckPath(path); status != noErr) return status;
+  int flags = O_CLOEXEC;
+  switch (access) {
+    case FileAccess::Read: flags |= O_RDONLY; break;
+    case FileAccess::Write: flags |= O_WRONLY; break;
+    case FileAccess::ReadWrite: flags |= O_RDWR; break;
+  }
+  switch (disposition) {
+    case FileDisposition::OpenExisting: break;
+    case FileDisposition::CreateNew: flags |= O_CREAT | O_EXCL; break;
+    // Truncation waits until the share lock is held, so a file that another
+    // open holds without sharing keeps its contents.
+    case FileDisposition::CreateAlways:
+    case FileDisposition::OpenAlways: flags |= O_CREAT; break;
+  }
+  int fd = open(path, flags, 0666);
+  if (fd < 0) return LastStatus();
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    OSErr status = LastStatus();
+    close(fd);
+    return status;
+  }
+  // Folders are no files: reading one would only fail later.
+  if (S_ISDIR(info.st_mode)) {
+    close(fd);
+    return StatusFromErrno(EISDIR);
+  }
+  int lock = (share == FileShare::None ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  if (flock(fd, lock) != 0 ||
+      (disposition == FileDisposition::CreateAlways && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)) {
+    OSErr status = LastStatus();
+    close(fd);
+    return status;
+  }
+  *out = fd;
+  return noErr;
+}
+
+OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got) {
+  if (got != nullptr) *got = 0;
+  if (buffer == nullptr || count < 0) return kErrParam;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  int32_t done = 0;
+  OSErr status = noErr;
+  while (done < count) {
+    ssize_t n = read(file, bytes + done, size_t(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      status = LastStatus();
+      break;
+    }
+    if (n == 0) {
+      status = kErrEndOfFile;
+      break;
+    }
+    done += int32_t(n);
+  }
+  // No caller may see stale bytes past what the file delivered.
+  std::memset(bytes + done, 0, size_t(count - done));
+  if (got != nullptr) *got = done;
+  return status;
+}
+
+OSErr NativeFileWrite(NativeFile file, const void* buffer, int32_t count, int32_t* written) {
+  if (written != nullptr) *written = 0;
+  if (buffer == nullptr || count < 0) return kErrParam;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  int32_t done = 0;
+  OSErr status = noErr;
+  while (done < count) {
+    ssize_t n = write(file, bytes + done, size_t(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      status = n < 0 ? LastStatus() : kErrDiskFull;
+      break;
+    }
+    done += int32_t(n);
+  }
+  if (written != nullptr) *written = done;
+  return status;
+}
+
+OSErr NativeFileSeek(NativeFile file, int64_t offset, int whence, int64_t* position) {
+  off_t at = lseek(file, off_t(offset), whence);
+  if (at < 0) return LastStatus();
+  if (position != nullptr) *position = int64_t(at);
+  return noErr;
+}
+
+OSErr NativeFileSize(NativeFile file, int64_t* size) {
+  if (size == nullptr) return kErrParam;
+  struct stat info;
+  if (fstat(file, &info) != 0) return LastStatus();
+  *size = int64_t(info.st_size);
+  return noErr;
+}
+
+OSErr NativeFileSetSize(NativeFile file, int64_t size) {
+  if (size < 0) return kErrParam;
+  return ftruncate(file, off_t(size)) == 0 ? noErr : LastStatus();
+}
+
+OSErr NativeFileFlush(NativeFile file) {
+  if (fsync(file) != 0 && errno != EINVAL) return LastStatus();
+  // The folder entry must reach the disk too, or a new file may vanish.
+  char link[64];
+  char path[kMaxNativePath];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", int(file));
+  ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0 || path[0] != '/') return noErr;  // not a file in a folder
+  path[n] = '\0';
+  int folder = open(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return noErr;  // the file was deleted meanwhile
+  OSErr status = fsync(folder) == 0 || errno == EINVAL ? noErr : LastStatus();
+  close(folder);
+  return status;
+}
+
+OSErr NativeFileClose(NativeFile file) { return close(file) == 0 ? noErr : LastStatus(); }
+
+OSErr NativeFileRename(const char* from, const char* to) {
+  if (OSErr status = CheckPath(from); status != noErr) return status;
+  if (OSErr status = CheckPath(to); status != noErr) return status;
+  std::string fromFork = Sidecar(from);
+  std::string toFork = Sidecar(to);
+  bool hasFork = Exists(fromFork.c_str());
+  // Refuse before moving anything, so the file never parts from its fork.
+  if (hasFork && Exists(toFork.c_str())) return kErrDuplicateFile;
+  if (RenameNoReplace(from, to) != 0) return LastStatus();
+  if (hasFork && RenameNoReplace(fromFork.c_str(), toFork.c_str()) != 0) {
+    OSErr status = LastStatus();
+    RenameNoReplace(to, from);
+    return status;
+  }
+  return noErr;
+}
+
+OSErr NativeFileDelete(const char* path) {
+  if (OSErr status = CheckPath(path); status != noErr) return status;
+  if (unlink(path) != 0) {
+    if (errno != EISDIR || rmdir(path) != 0) return LastStatus();
+  }
+  std::string fork = Sidecar(path);
+  if (unlink(fork.c_str()) != 0 && errno != ENOENT) return LastStatus();
+  return noErr;
+}
+
+OSErr NativeFileExists(const char* path) {
+  if (OSErr status = CheckPath(path); status != noErr) return status;
+  struct stat info;
+  return stat(path, &info) == 0 ? noErr : LastStatus();
+}
+
+OSErr NativeFolderCreate(const char* path) {
+  if (OSErr status = CheckPath(path); status != noErr) return status;
+  if (path[0] == '\0') return kErrParam;
+  std::string folder = path;
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    std::string step = folder.substr(0, slash);
+    if (mkdir(step.c_str(), kFolderMode) != 0 && errno != EEXIST) return LastStatus();
+    if (slash == std::string::npos) break;
+  }
+  return IsFolder(folder) ? noErr : kErrDuplicateFile;
+}
+
+void SidecarForkPath(const char* path, char* out, int32_t size) {
+  if (out == nullptr || size <= 0) return;
+  out[0] = '\0';
+  if (path == nullptr) return;
+  if (CopyOut(Sidecar(path), out, size) != noErr) out[0] = '\0';
+}
+
+// --- Folders --------------------------------------------------------------
+
+OSErr PlatformFolderPath(FolderKind kind, char* out, int32_t size) {
+  if (out == nullptr || size <= 0) return kErrParam;
+  out[0] = '\0';
+  std::string folder = FolderFor(kind);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (OSErr status = NativeFolderCreate(folder.c_str()); status != noErr) return status;
+  return CopyOut(folder, out, size);
+}

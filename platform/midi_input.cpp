@@ -1,0 +1,327 @@
+// Open MIDI inputs. Whatever a backend receives (on RtMidi's ALSA thread, on
+// JACK's process thread, or from a loopback sender) goes into the input's
+// single-producer ring without a lock; one dispatcher thread of ours takes it
+// out and runs the program's callback, so the callback never runs on a
+// real-time thread. Callbacks of one input never overlap, and none follows
+// the MIM_CLOSE of a successful close.
+#include <semaphore.h>
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/layer.h"
+#include "platform/midi.h"
+#include "platform/midi_internal.h"
+#include "platform/threads.h"
+#include "platform/time.h"
+
+namespace midi_layer {
+
+namespace {
+constexpr uint32_t kRingSlots = 1024;  // a power of two
+constexpr size_t kInlineBytes = 12;
+
+struct RingSlot {
+  uint32_t milliseconds;
+  uint32_t length;
+  uint8_t inlineBytes[kInlineBytes];
+  uint8_t* heap;  // bytes of a message longer than kInlineBytes
+};
+}  // namespace
+
+struct InputDevice {
+  HMIDIIN handle = 0;
+  DeviceEntry entry;
+  MidiInProc callback = nullptr;
+  uintptr_t instance = 0;
+  std::atomic<bool> started{false};
+  std::atomic<bool> vanished{false};
+  std::atomic<bool> closed{false};
+  std::atomic<uint32_t> startMilliseconds{0};
+  RingSlot slots[kRingSlots] = {};
+  std::atomic<uint32_t> head{0};  // written by the producer
+  std::atomic<uint32_t> tail{0};  // written by the dispatcher
+  std::mutex bufferLock;
+  std::deque<MidiHeader*> buffers;  // queued for SysEx, oldest first
+  std::recursive_mutex deliverLock;  // held around every callback
+  std::unique_ptr<InputSource> source;
+};
+
+namespace {
+
+struct InputRegistry {
+  std::mutex lock;
+  std::map<HMIDIIN, std::shared_ptr<InputDevice>> open;
+  HMIDIIN nextHandle = 0x40000001;
+};
+
+// Never destroyed: the dispatcher may still be waiting when the process ends.
+InputRegistry& Registry() {
+  static InputRegistry* registry = new InputRegistry;
+  return *registry;
+}
+
+sem_t gWake;
+std::once_flag gDispatcherStarted;
+std::atomic<std::thread::id> gDispatcherId{};
+
+std::shared_ptr<InputDevice> FindInput(HMIDIIN handle) {
+  InputRegistry& registry = Registry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  auto found = registry.open.find(handle);
+  return found == registry.open.end() ? nullptr : found->second;
+}
+
+uint32_t PackShortMessage(const uint8_t* bytes, uint32_t length) {
+  uint32_t packed = 0;
+  for (uint32_t i = 0; i < length && i < 3; ++i) packed |= uint32_t(bytes[i]) << (8 * i);
+  return packed;
+}
+
+// Spreads one SysEx over the queued buffers; each buffer goes back when it is
+// full or the message ended. What no buffer can hold is lost, as on a device
+// whose driver has no buffer left.
+void DeliverSysex(InputDevice& device, const uint8_t* bytes, uint32_t length) {
+  uint32_t taken = 0;
+  while (taken < length) {
+    MidiHeader* header = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(device.bufferLock);
+      if (device.buffers.empty()) return;
+      header = device.buffers.front();
+    }
+    const uint32_t room = header->bufferLength - header->bytesRecorded;
+    const uint32_t part = room < length - taken ? room : length - taken;
+    std::memcpy(header->data + header->bytesRecorded, bytes + taken, part);
+    header->bytesRecorded += part;
+    taken += part;
+    if (header->bytesRecorded < header->bufferLength && taken < length) continue;
+    {
+      std::lock_guard<std::mutex> guard(device.bufferLock);
+      device.buffers.pop_front();
+    }
+    header->flags.store((header->flags.load() & ~MHDR_INQUEUE) | MHDR_DONE);
+    device.callback(device.handle, MIM_LONGDATA, device.instance, reinterpret_cast<uintptr_t>(header), 0);
+  }
+}
+
+void Deliver(InputDevice& device, const RingSlot& slot) {
+  const uint8_t* bytes = slot.heap != nullptr ? slot.heap : slot.inlineBytes;
+  if (slot.length == 0 || device.callback == nullptr) return;
+  if (!device.started.load() || device.vanished.load() || device.closed.load()) return;
+  if (bytes[0] == 0xF0) {
+    DeliverSysex(device, bytes, slot.length);
+  } else if (bytes[0] >= 0x80 && slot.length <= 3) {
+    const uint32_t stamp = slot.milliseconds - device.startMilliseconds.load();
+    device.callback(device.handle, MIM_DATA, device.instance, PackShortMessage(bytes, slot.length), stamp);
+  }
+}
+
+// Takes out everything the producers put in so far.
+void DrainRing(InputDevice& device, bool deliver) {
+  std::lock_guard<std::recursive_mutex> guard(device.deliverLock);
+  uint32_t tail = device.tail.load(std::memory_order_relaxed);
+  const uint32_t head = device.head.load(std::memory_order_acquire);
+  while (tail != head) {
+    RingSlot& slot = device.slots[tail & (kRingSlots - 1)];
+    if (deliver) Deliver(device, slot);
+    delete[] slot.heap;
+    slot.heap = nullptr;
+    ++tail;
+    device.tail.store(tail, std::memory_order_release);
+  }
+}
+
+void DispatcherMain(void*) {
+  gDispatcherId.store(std::this_thread::get_id());
+  for (;;) {
+    while (sem_wait(&gWake) != 0) {
+    }
+    std::vector<std::shared_ptr<InputDevice>> devices;
+    {
+      InputRegistry& registry = Registry();
+      std::lock_guard<std::mutex> guard(registry.lock);
+      for (auto& entry : registry.open) devices.push_back(entry.second);
+    }
+    for (auto& device : devices) DrainRing(*device, true);
+  }
+}
+
+void StartDispatcher() {
+  std::call_once(gDispatcherStarted, [] {
+    sem_init(&gWake, 0, 0);
+    ThreadStart(DispatcherMain, nullptr, false);
+  });
+}
+
+bool ValidHeader(const MidiHeader* header, uint32_t size) {
+  return header != nullptr && size >= sizeof(MidiHeader) && header->data != nullptr && header->bufferLength > 0;
+}
+
+}  // namespace
+
+bool InputPush(InputDevice* device, const uint8_t* bytes, size_t length) {
+  if (device == nullptr || length == 0 || length > 0x7FFFFFFF) return false;
+  const uint32_t head = device->head.load(std::memory_order_relaxed);
+  if (head - device->tail.load(std::memory_order_acquire) >= kRingSlots) return false;
+  RingSlot& slot = device->slots[head & (kRingSlots - 1)];
+  slot.milliseconds = TimeMilliseconds();
+  slot.length = uint32_t(length);
+  if (length <= kInlineBytes) {
+    std::memcpy(slot.inlineBytes, bytes, length);
+    slot.heap = nullptr;
+  } else {
+    slot.heap = new (std::nothrow) uint8_t[length];
+    if (slot.heap == nullptr) return false;
+    std::memcpy(slot.heap, bytes, length);
+  }
+  device->head.store(head + 1, std::memory_order_release);
+  sem_post(&gWake);
+  return true;
+}
+
+bool OnDispatcherThread() { return gDispatcherId.load() == std::this_thread::get_id(); }
+
+void MarkVanishedInputs(const std::vector<DeviceEntry>& listed) {
+  InputRegistry& registry = Registry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  for (auto& entry : registry.open) {
+    bool present = false;
+    for (const DeviceEntry& device : listed) present = present || SameDevice(device, entry.second->entry);
+    if (!present) entry.second->vanished.store(true);
+  }
+}
+
+}  // namespace midi_layer
+
+using namespace midi_layer;
+
+MidiResult midiInOpen(HMIDIIN* handle, uint32_t device, MidiInProc callback, uintptr_t instance, uint32_t /*flags*/) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (handle == nullptr) return MMSYSERR_INVALPARAM;
+  *handle = 0;
+  DeviceEntry entry;
+  if (!ListedInput(device, &entry)) return MMSYSERR_BADDEVICEID;
+  StartDispatcher();
+  InputRegistry& registry = Registry();
+  auto input = std::make_shared<InputDevice>();
+  {
+    std::lock_guard<std::mutex> guard(registry.lock);
+    for (auto& open : registry.open) {
+      if (SameDevice(open.second->entry, entry)) return MMSYSERR_ALLOCATED;
+    }
+    input->handle = registry.nextHandle++;
+    input->entry = entry;
+    input->callback = callback;
+    input->instance = instance;
+    // Listed before the source opens, so nothing it receives is lost.
+    registry.open[input->handle] = input;
+  }
+  input->source = entry.backend == kMidiBackendLoopback ? OpenLoopbackInput(entry.loopback, input.get())
+                                                        : OpenBackendInput(entry, input.get());
+  if (input->source == nullptr) {
+    std::lock_guard<std::mutex> guard(registry.lock);
+    registry.open.erase(input->handle);
+    return MMSYSERR_NODRIVER;
+  }
+  *handle = input->handle;
+  if (callback != nullptr) callback(input->handle, MIM_OPEN, instance, 0, 0);
+  return MMSYSERR_NOERROR;
+}
+
+MidiResult midiInClose(HMIDIIN handle) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  std::shared_ptr<InputDevice> input = FindInput(handle);
+  if (input == nullptr) return MMSYSERR_INVALHANDLE;
+  {
+    std::lock_guard<std::mutex> guard(input->bufferLock);
+    if (!input->buffers.empty()) return MIDIERR_STILLPLAYING;
+  }
+  input->started.store(false);
+  input->source.reset();  // no producer from here on
+  {
+    InputRegistry& registry = Registry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    registry.open.erase(handle);
+  }
+  std::lock_guard<std::recursive_mutex> deliver(input->deliverLock);
+  input->closed.store(true);
+  DrainRing(*input, false);
+  if (input->callback != nullptr) input->callback(handle, MIM_CLOSE, input->instance, 0, 0);
+  return MMSYSERR_NOERROR;
+}
+
+MidiResult midiInStart(HMIDIIN handle) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  std::shared_ptr<InputDevice> input = FindInput(handle);
+  if (input == nullptr) return MMSYSERR_INVALHANDLE;
+  if (input->vanished.load()) return MMSYSERR_NODRIVER;
+  if (!input->started.load()) {
+    input->startMilliseconds.store(TimeMilliseconds());
+    input->started.store(true);
+  }
+  return MMSYSERR_NOERROR;
+}
+
+MidiResult midiInStop(HMIDIIN handle) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  std::shared_ptr<InputDevice> input = FindInput(handle);
+  if (input == nullptr) return MMSYSERR_INVALHANDLE;
+  input->started.store(false);
+  return MMSYSERR_NOERROR;
+}
+
+MidiResult midiInReset(HMIDIIN handle) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  std::shared_ptr<InputDevice> input = FindInput(handle);
+  if (input == nullptr) return MMSYSERR_INVALHANDLE;
+  input->started.store(false);
+  std::lock_guard<std::recursive_mutex> deliver(input->deliverLock);
+  std::deque<MidiHeader*> returned;
+  {
+    std::lock_guard<std::mutex> guard(input->bufferLock);
+    returned.swap(input->buffers);
+  }
+  for (MidiHeader* header : returned) {
+    header->flags.store((header->flags.load() & ~MHDR_INQUEUE) | MHDR_DONE);
+    if (input->callback != nullptr) {
+      input->callback(handle, MIM_LONGDATA, input->instance, reinterpret_cast<uintptr_t>(header), 0);
+    }
+  }
+  return MMSYSERR_NOERROR;
+}
+
+MidiResult midiInPrepareHeader(HMIDIIN handle, MidiHeader* header, uint32_t size) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (FindInput(handle) == nullptr) return MMSYSERR_INVALHANDLE;
+  if (!ValidHeader(header, size)) return MMSYSERR_INVALPARAM;
+  header->flags.fetch_or(MHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
+MidiResult midiInUnprepareHeader(HMIDIIN handle, MidiHeader* header, uint32_t size) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (FindInput(handle) == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || size < sizeof(MidiHeader)) return MMSYSERR_INVALPARAM;
+  if (header->flags.load() & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  header->flags.fetch_and(~MHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
+MidiResult midiInAddBuffer(HMIDIIN handle, MidiHeader* header, uint32_t size) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  std::shared_ptr<InputDevice> input = FindInput(handle);
+  if (input == nullptr) return MMSYSERR_INVALHANDLE;
+  if (!ValidHeader(header, size)) return MMSYSERR_INVALPARAM;
+  if (!(header->flags.load() & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
+  if (header->flags.load() & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  header->bytesRecorded = 0;
+  header->device = handle;
+  header->flags.store((header->flags.load() | MHDR_INQUEUE) & ~MHDR_DONE);
+  std::lock_guard<std::mutex> guard(input->bufferLock);
+  input->buffers.push_back(header);
+  return MMSYSERR_NOERROR;
+}

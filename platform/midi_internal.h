@@ -1,0 +1,83 @@
+// What the files of the MIDI device layer share: the device list entries,
+// the backend ends of an open device, and the hand-over of received bytes to
+// the input dispatcher. Not for use outside platform/midi*.cpp.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/midi.h"
+
+namespace midi_layer {
+
+// One listed device. backendName is what the backend itself calls the port
+// (ALSA's with its client:port numbers); name is the shown name.
+struct DeviceEntry {
+  uint16_t backend = 0;
+  int32_t loopback = -1;  // 0 or 1 for a loopback port
+  std::string backendName;
+  std::string name;
+};
+
+// --- The device list (midi_devices.cpp) ---------------------------------------
+// Copies of entry `device` of the list in force; false past its end.
+bool ListedOutput(uint32_t device, DeviceEntry* out);
+bool ListedInput(uint32_t device, DeviceEntry* out);
+uint32_t ListedOutputCount();
+uint32_t ListedInputCount();
+// Shown names for raw port names: ALSA's trailing "client:port" numbers
+// stripped, cut to 31 bytes on a character boundary, and a second, third...
+// port of the same name prefixed "2- ", "3- "...
+void MakeShownNames(std::vector<DeviceEntry>* entries);
+std::string StripAlsaPortNumbers(const std::string& name);
+std::string CutName(const std::string& name, size_t maximum);
+
+// The poll tells the open devices which ports are still listed; those whose
+// port is gone answer MMSYSERR_NODRIVER from then on.
+void MarkVanishedOutputs(const std::vector<DeviceEntry>& listed);
+void MarkVanishedInputs(const std::vector<DeviceEntry>& listed);
+bool SameDevice(const DeviceEntry& a, const DeviceEntry& b);
+
+// --- Backends (midi_rtmidi.cpp) -------------------------------------------------
+// The ALSA and JACK ports present now; quiet when neither is there.
+void ListBackendPorts(std::vector<DeviceEntry>* outputs, std::vector<DeviceEntry>* inputs);
+
+// The sending end of an open output. Send is called with one whole message,
+// never two at once for the same output.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual bool Send(const uint8_t* bytes, size_t length) = 0;
+};
+// The receiving end of an open input: it hands what arrives to InputPush.
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+};
+struct InputDevice;
+
+std::unique_ptr<OutputSink> OpenBackendOutput(const DeviceEntry& entry);
+std::unique_ptr<InputSource> OpenBackendInput(const DeviceEntry& entry, InputDevice* device);
+
+// --- Loopback ports (midi_loopback.cpp) -------------------------------------------
+bool LoopbackPresent(int32_t port);
+bool LoopbackWireRate();
+// True when an injected send failure is due (and uses it up).
+bool LoopbackTakeSendFault(int32_t port);
+std::unique_ptr<OutputSink> OpenLoopbackOutput(int32_t port);
+std::unique_ptr<InputSource> OpenLoopbackInput(int32_t port, InputDevice* device);
+
+// --- Input hand-over (midi_input.cpp) -----------------------------------------------
+// Producer side of the device's lock-free ring; safe on a real-time thread
+// (it never blocks). False when the ring is full and the message was not
+// taken. One producer per device at a time.
+bool InputPush(InputDevice* device, const uint8_t* bytes, size_t length);
+// Whether the caller is the dispatcher thread that runs input callbacks.
+bool OnDispatcherThread();
+
+// Test hook of the debug output: KESTEL_DEBUG=1 prints layer errors.
+void DebugNote(const char* where, const std::string& text);
+
+}  // namespace midi_layer

@@ -1,0 +1,332 @@
+// Kernel objects over the standard library, pthreads and flock. The
+// invariant that matters most: every timed wait measures its deadline on
+// platform/time's clock, so a test on the virtual clock decides when a wait
+// times out.
+#include "platform/threads.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "platform/time.h"
+
+namespace {
+
+void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// The longest a timed wait sleeps before it looks at the clock again while
+// the virtual clock is in force (the virtual clock moves without notice).
+constexpr std::chrono::milliseconds kVirtualClockPoll{1};
+
+void RealSleepOneMillisecond() {
+  timespec pause{0, 1000000};
+  nanosleep(&pause, nullptr);
+}
+
+}  // namespace
+
+// --- Critical sections ------------------------------------------------------------
+
+void CriticalSectionInit(CriticalSection* section, uint32_t spinCount) {
+  new (section) CriticalSection();
+  section->spinCount = spinCount;
+}
+
+void CriticalSectionDelete(CriticalSection* section) { section->~CriticalSection(); }
+
+void CriticalSectionEnter(CriticalSection* section) {
+  std::thread::id self = std::this_thread::get_id();
+  // Only this thread can have stored its own id, so a relaxed read suffices.
+  if (section->owner.load(std::memory_order_relaxed) == self) {
+    ++section->recursion;
+    return;
+  }
+  bool taken = false;
+  for (uint32_t spin = 0; spin < section->spinCount && !taken; ++spin) {
+    taken = section->lock.try_lock();
+    if (!taken) SpinPause();
+  }
+  if (!taken) section->lock.lock();
+  section->owner.store(self, std::memory_order_relaxed);
+  section->recursion = 1;
+}
+
+bool CriticalSectionTryEnter(CriticalSection* section) {
+  std::thread::id self = std::this_thread::get_id();
+  if (section->owner.load(std::memory_order_relaxed) == self) {
+    ++section->recursion;
+    return true;
+  }
+  if (!section->lock.try_lock()) return false;
+  section->owner.store(self, std::memory_order_relaxed);
+  section->recursion = 1;
+  return true;
+}
+
+// A leave by a thread that does not own the section is ignored.
+void CriticalSectionLeave(CriticalSection* section) {
+  if (section->owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
+  if (--section->recursion > 0) return;
+  section->owner.store(std::thread::id(), std::memory_order_relaxed);
+  section->lock.unlock();
+}
+
+// --- Events -------------------------------------------------------------------------
+
+struct Event {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool manualReset = false;
+  bool set = false;
+};
+
+Event* EventCreate(bool manualReset, bool initiallySet) {
+  Event* event = new (std::nothrow) Event();
+  if (event == nullptr) return nullptr;
+  event->manualReset = manualReset;
+  event->set = initiallySet;
+  return event;
+}
+
+void EventDestroy(Event* event) { delete event; }
+
+void EventSet(Event* event) {
+  if (event == nullptr) return;
+  std::lock_guard<std::mutex> guard(event->lock);
+  event->set = true;
+  if (event->manualReset) {
+    event->changed.notify_all();
+  } else {
+    event->changed.notify_one();
+  }
+}
+
+void EventReset(Event* event) {
+  if (event == nullptr) return;
+  std::lock_guard<std::mutex> guard(event->lock);
+  event->set = false;
+}
+
+WaitResult EventWait(Event* event, uint32_t timeoutMs) {
+  if (event == nullptr) return WaitResult::Failed;
+  std::unique_lock<std::mutex> lock(event->lock);
+  auto take = [event] {
+    if (!event->set) return false;
+    if (!event->manualReset) event->set = false;
+    return true;
+  };
+  if (timeoutMs == kWaitInfinite) {
+    event->changed.wait(lock, [event] { return event->set; });
+    take();
+    return WaitResult::Signaled;
+  }
+  uint64_t deadline = TimeMicroseconds() + uint64_t(timeoutMs) * 1000u;
+  for (;;) {
+    if (take()) return WaitResult::Signaled;
+    uint64_t now = TimeMicroseconds();
+    if (now >= deadline) return WaitResult::TimedOut;
+    if (TimeVirtualClockActive()) {
+      event->changed.wait_for(lock, kVirtualClockPoll);
+    } else {
+      event->changed.wait_for(lock, std::chrono::microseconds(deadline - now));
+    }
+  }
+}
+
+// --- Interlocked words -------------------------------------------------------------------
+
+int32_t InterlockedExchange32(std::atomic<int32_t>& target, int32_t value) {
+  return target.exchange(value);
+}
+
+int32_t InterlockedCompareExchange32(std::atomic<int32_t>& target, int32_t exchange, int32_t comparand) {
+  target.compare_exchange_strong(comparand, exchange);
+  return comparand;  // the previous value, whether or not it matched
+}
+
+int32_t InterlockedIncrement32(std::atomic<int32_t>& target) { return target.fetch_add(1) + 1; }
+
+int32_t InterlockedDecrement32(std::atomic<int32_t>& target) { return target.fetch_sub(1) - 1; }
+
+int32_t InterlockedOr32(std::atomic<int32_t>& target, int32_t bits) { return target.fetch_or(bits); }
+
+int32_t InterlockedAnd32(std::atomic<int32_t>& target, int32_t bits) { return target.fetch_and(bits); }
+
+// --- Thread-local slots -----------------------------------------------------------------------
+
+namespace {
+// Each slot's generation is odd while it is allocated; a thread's stored
+// value counts only when it was stored under the current generation, so a
+// fresh slot reads nullptr everywhere.
+std::mutex gTlsLock;
+std::atomic<uint32_t> gTlsGeneration[kTlsSlotCount];
+
+struct TlsValue {
+  uint32_t generation = 0;
+  void* value = nullptr;
+};
+thread_local TlsValue tTlsValues[kTlsSlotCount];
+
+bool TlsSlotLive(int32_t slot, uint32_t* generation) {
+  if (slot < 0 || slot >= kTlsSlotCount) return false;
+  *generation = gTlsGeneration[slot].load(std::memory_order_acquire);
+  return (*generation & 1u) != 0;
+}
+}  // namespace
+
+int32_t TlsSlotAlloc() {
+  std::lock_guard<std::mutex> guard(gTlsLock);
+  for (int32_t slot = 0; slot < kTlsSlotCount; ++slot) {
+    if ((gTlsGeneration[slot].load() & 1u) == 0) {
+      gTlsGeneration[slot].fetch_add(1);
+      return slot;
+    }
+  }
+  return -1;
+}
+
+void* TlsSlotGet(int32_t slot) {
+  uint32_t generation = 0;
+  if (!TlsSlotLive(slot, &generation)) return nullptr;
+  const TlsValue& stored = tTlsValues[slot];
+  return stored.generation == generation ? stored.value : nullptr;
+}
+
+bool TlsSlotSet(int32_t slot, void* value) {
+  uint32_t generation = 0;
+  if (!TlsSlotLive(slot, &generation)) return false;
+  tTlsValues[slot] = TlsValue{generation, value};
+  return true;
+}
+
+bool TlsSlotFree(int32_t slot) {
+  std::lock_guard<std::mutex> guard(gTlsLock);
+  uint32_t generation = 0;
+  if (!TlsSlotLive(slot, &generation)) return false;
+  gTlsGeneration[slot].fetch_add(1);
+  return true;
+}
+
+// --- Threads ------------------------------------------------------------------------------------
+
+struct Thread {
+  pthread_t id{};
+  ThreadEntry entry = nullptr;
+  void* argument = nullptr;
+  bool realTime = false;
+};
+
+namespace {
+void* RunThread(void* record) {
+  auto* thread = static_cast<Thread*>(record);
+  if (thread->realTime) ThreadRequestRealTime();
+  thread->entry(thread->argument);
+  return nullptr;
+}
+}  // namespace
+
+bool ThreadRequestRealTime() {
+  int lowest = sched_get_priority_min(SCHED_FIFO);
+  int highest = sched_get_priority_max(SCHED_FIFO);
+  if (lowest < 0 || highest < lowest) return false;
+  // High enough to beat ordinary work, below the system's own real-time threads.
+  sched_param parameters{};
+  parameters.sched_priority = lowest + (highest - lowest) * 7 / 10;
+  return pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) == 0;
+}
+
+Thread* ThreadStart(ThreadEntry entry, void* argument, bool realTime) {
+  if (entry == nullptr) return nullptr;
+  Thread* thread = new (std::nothrow) Thread();
+  if (thread == nullptr) return nullptr;
+  thread->entry = entry;
+  thread->argument = argument;
+  thread->realTime = realTime;
+  if (pthread_create(&thread->id, nullptr, RunThread, thread) != 0) {
+    delete thread;
+    return nullptr;
+  }
+  return thread;
+}
+
+void ThreadJoin(Thread* thread) {
+  if (thread == nullptr) return;
+  pthread_join(thread->id, nullptr);
+  delete thread;
+}
+
+// --- Named mutex -----------------------------------------------------------------------------------
+
+struct NamedMutex {
+  int file = -1;
+};
+
+namespace {
+std::string LockFolder() {
+  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    const char* folder = std::getenv(variable);
+    if (folder != nullptr && *folder != '\0') return folder;
+  }
+  return "/tmp";
+}
+}  // namespace
+
+NamedMutex* NamedMutexCreate(const char* name) {
+  if (name == nullptr || *name == '\0') return nullptr;
+  std::string fileName = name;
+  for (char& c : fileName) {
+    if (c == '\\' || c == '/') c = '_';
+  }
+  std::string path = LockFolder() + "/" + fileName + ".lock";
+  int file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (file < 0) return nullptr;
+  NamedMutex* mutex = new (std::nothrow) NamedMutex();
+  if (mutex == nullptr) {
+    close(file);
+    return nullptr;
+  }
+  mutex->file = file;
+  return mutex;
+}
+
+WaitResult NamedMutexWait(NamedMutex* mutex, uint32_t timeoutMs) {
+  if (mutex == nullptr) return WaitResult::Failed;
+  if (timeoutMs == kWaitInfinite) {
+    while (flock(mutex->file, LOCK_EX) != 0) {
+      if (errno != EINTR) return WaitResult::Failed;
+    }
+    return WaitResult::Signaled;
+  }
+  // flock has no timed form: try, then look again every millisecond.
+  uint64_t deadline = TimeMicroseconds() + uint64_t(timeoutMs) * 1000u;
+  for (;;) {
+    if (flock(mutex->file, LOCK_EX | LOCK_NB) == 0) return WaitResult::Signaled;
+    if (errno != EWOULDBLOCK && errno != EINTR) return WaitResult::Failed;
+    if (TimeMicroseconds() >= deadline) return WaitResult::TimedOut;
+    RealSleepOneMillisecond();
+  }
+}
+
+void NamedMutexRelease(NamedMutex* mutex) {
+  if (mutex != nullptr) flock(mutex->file, LOCK_UN);
+}
+
+void NamedMutexClose(NamedMutex* mutex) {
+  if (mutex == nullptr) return;
+  close(mutex->file);
+  delete mutex;
+}

@@ -1,0 +1,87 @@
+// Kernel objects of the program: critical sections, events, interlocked
+// words, thread-local slots, threads and the named mutex that one running
+// instance holds. Timed waits go through platform/time, so they follow the
+// virtual clock in tests.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "platform/status.h"
+
+// --- Critical sections --------------------------------------------------------
+// Recursive: the owning thread may enter again and must leave as often. A
+// contended enter spins `spinCount` times before it blocks. The record may
+// live in raw memory: CriticalSectionInit constructs it in place and
+// CriticalSectionDelete destroys it.
+struct CriticalSection {
+  std::mutex lock;
+  std::atomic<std::thread::id> owner{};
+  int32_t recursion = 0;  // touched by the owner only
+  uint32_t spinCount = 0;
+};
+
+void CriticalSectionInit(CriticalSection* section, uint32_t spinCount);
+void CriticalSectionDelete(CriticalSection* section);
+void CriticalSectionEnter(CriticalSection* section);
+bool CriticalSectionTryEnter(CriticalSection* section);  // false when another thread owns it
+void CriticalSectionLeave(CriticalSection* section);
+
+// --- Waits ----------------------------------------------------------------------
+constexpr uint32_t kWaitInfinite = 0xFFFFFFFF;
+enum class WaitResult : uint8_t { Signaled, TimedOut, Failed };
+
+// --- Events -----------------------------------------------------------------------
+// A manual-reset event stays set until reset and releases every waiter; an
+// auto-reset event releases one waiter and clears itself.
+struct Event;
+
+Event* EventCreate(bool manualReset, bool initiallySet);  // nullptr when out of memory
+void EventDestroy(Event* event);
+void EventSet(Event* event);
+void EventReset(Event* event);
+WaitResult EventWait(Event* event, uint32_t timeoutMs);  // kWaitInfinite waits for ever
+
+// --- Interlocked words --------------------------------------------------------------
+// Sequentially consistent. Exchange, CompareExchange, Or and And answer the
+// previous value; Increment and Decrement answer the new one.
+int32_t InterlockedExchange32(std::atomic<int32_t>& target, int32_t value);
+int32_t InterlockedCompareExchange32(std::atomic<int32_t>& target, int32_t exchange, int32_t comparand);
+int32_t InterlockedIncrement32(std::atomic<int32_t>& target);
+int32_t InterlockedDecrement32(std::atomic<int32_t>& target);
+int32_t InterlockedOr32(std::atomic<int32_t>& target, int32_t bits);
+int32_t InterlockedAnd32(std::atomic<int32_t>& target, int32_t bits);
+
+// --- Thread-local slots ---------------------------------------------------------------
+// A fresh slot reads nullptr on every thread, including threads that used
+// the same index before it was freed.
+constexpr int32_t kTlsSlotCount = 64;
+
+int32_t TlsSlotAlloc();                       // slot index, or -1 when all are taken
+void* TlsSlotGet(int32_t slot);               // nullptr for a slot that is not allocated
+bool TlsSlotSet(int32_t slot, void* value);   // false for a slot that is not allocated
+bool TlsSlotFree(int32_t slot);
+
+// --- Threads ------------------------------------------------------------------------------
+// With `realTime` the thread asks for real-time scheduling first and runs on
+// at normal priority when the system refuses.
+struct Thread;
+using ThreadEntry = void (*)(void* argument);
+
+Thread* ThreadStart(ThreadEntry entry, void* argument, bool realTime);  // nullptr on failure
+void ThreadJoin(Thread* thread);  // waits for the thread to end and frees the record
+bool ThreadRequestRealTime();     // for the calling thread; true when granted
+
+// --- Named mutex -----------------------------------------------------------------------------
+// Shared by every process of the user: an exclusive flock on
+// "<name>.lock" in $XDG_RUNTIME_DIR (else $TMPDIR, else /tmp), with '\' and
+// '/' in the name turned into '_'. Each NamedMutexCreate opens its own lock
+// file description, so a second holder waits even inside the same process.
+// Waiting again while owning succeeds; one release gives it up.
+struct NamedMutex;
+
+NamedMutex* NamedMutexCreate(const char* name);  // nullptr when the lock file cannot be opened
+WaitResult NamedMutexWait(NamedMutex* mutex, uint32_t timeoutMs);
+void NamedMutexRelease(NamedMutex* mutex);
+void NamedMutexClose(NamedMutex* mutex);  // releases it when owned

@@ -1,0 +1,111 @@
+// The built kestel program starts, finds its appended resources and ends
+// quietly; without them, or with them damaged, it reports one line on stderr
+// and exits with status 1 instead of crashing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/bytes.h"
+#include "platform/resource_file_format.h"
+#include "tests/support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A sanitizer report must not pass for the expected exit status 1.
+constexpr int kSanitizerExit = 86;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct RunResult {
+  int exitCode;  // -1 when ended by a signal
+  std::string out;
+  std::string err;
+};
+
+RunResult RunProgram(const std::string& program, const std::string& arguments) {
+  const std::string folder = MakeTestFolder("program-run");
+  const std::string out = folder + "/out.txt";
+  const std::string err = folder + "/err.txt";
+  const std::string sanitizers = "ASAN_OPTIONS=exitcode=" + std::to_string(kSanitizerExit) +
+                                 " UBSAN_OPTIONS=exitcode=" + std::to_string(kSanitizerExit) +
+                                 ":halt_on_error=1";
+  const std::string command = "env -u KESTEL_DEBUG " + sanitizers + " '" + program + "' " +
+                              arguments + " > '" + out + "' 2> '" + err + "' < /dev/null";
+  int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+}
+
+std::string Program() { return TestBinaryDir() + "/kestel"; }
+
+// A copy of the program whose bytes `edit` may change.
+template <typename Edit>
+std::string EditedCopy(const std::string& name, Edit edit) {
+  std::string bytes = ReadFile(Program());
+  edit(bytes);
+  const std::string path = MakeTestFolder("program-" + name) + "/kestel";
+  std::ofstream(path, std::ios::binary) << bytes;
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+// Where the appended fork starts, or 0 when the program has none.
+uint64_t ForkStart(const std::string& bytes) {
+  uint64_t start = 0, length = 0;
+  if (bytes.size() < kAppendedForkTrailerSize) return 0;
+  const auto* trailer =
+      reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size() - kAppendedForkTrailerSize;
+  return AppendedForkTrailerParse(trailer, bytes.size(), &start, &length) ? start : 0;
+}
+
+TEST(ProgramStart, StartsHeadlessAndEndsQuietly) {
+  ASSERT_NE(ForkStart(ReadFile(Program())), 0u) << "the build appends the resources";
+  for (const char* arguments : {"--headless", "--headless some-document.ksd --unknown"}) {
+    RunResult r = RunProgram(Program(), arguments);
+    EXPECT_EQ(r.exitCode, 0) << arguments << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << arguments;
+    EXPECT_EQ(r.err, "") << arguments;
+  }
+}
+
+TEST(ProgramStart, MissingOrDamagedResourcesEndWithStatusOne) {
+  struct Case {
+    const char* name;
+    void (*edit)(std::string&);
+  };
+  const Case cases[] = {
+      // The fork and its trailer cut off: a plain executable.
+      {"cut", [](std::string& b) { b.resize(ForkStart(b)); }},
+      // Only the trailer cut off: the fork bytes are just trailing data.
+      {"no-trailer", [](std::string& b) { b.resize(b.size() - kAppendedForkTrailerSize); }},
+      // The fork's header points its map past the end of the file.
+      {"bad-map", [](std::string& b) {
+         WriteBE32(&b[ForkStart(b) + kHeaderMapOffset], 0x7FFFFFF0u);
+       }},
+      // The trailer points past the end of the file.
+      {"bad-trailer", [](std::string& b) {
+         WriteBE32(&b[b.size() - 4], 0xFFFFFFF0u);
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string copy = EditedCopy(c.name, c.edit);
+    RunResult r = RunProgram(copy, "--headless");
+    EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+    ASSERT_FALSE(r.err.empty()) << c.name;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.name << ": one line, got\n" << r.err;
+    EXPECT_EQ(r.err.rfind("kestel: ", 0), 0u) << r.err;
+  }
+}
+
+}  // namespace

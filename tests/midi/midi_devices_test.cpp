@@ -1,0 +1,462 @@
+// The program's MIDI devices over the loopback ports: opening from the
+// stored setup, short and SysEx sends to ports of the port table, chunked
+// SysEx from the done callbacks, the header pool, input routing of every
+// message kind, SysEx reassembly and closing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "midi/device_names.h"
+#include "midi/engine_counters.h"
+#include "midi/input_queues.h"
+#include "midi/midi_devices.h"
+#include "midi/midi_devices_input.h"
+#include "midi/midi_packet.h"
+#include "midi/midi_preferences.h"
+#include "midi/port_table_records.h"
+#include "midi/sysex_send.h"
+#include "midi/transport_state.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/resources.h"
+#include "platform/time.h"
+#include "tests/support/test_env.h"
+#include "ui/message_journal.h"
+
+namespace {
+
+template <typename Test>
+bool WaitUntil(Test test) {
+  for (int i = 0; i < 10000; ++i) {
+    if (test()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return test();
+}
+
+int32_t OutputNumber(const char* name) {
+  for (uint32_t n = 0; n < midiOutGetNumDevs(); ++n) {
+    MidiOutCaps caps;
+    if (midiOutGetDevCapsA(n, &caps, sizeof(caps)) == MMSYSERR_NOERROR && std::strcmp(caps.name, name) == 0) {
+      return int32_t(n);
+    }
+  }
+  return -1;
+}
+
+// A SysEx event of a track: the 32-bit length, then the bytes after 0xF0.
+std::vector<uint8_t> SysexEvent(uint32_t length) {
+  std::vector<uint8_t> event(4 + length);
+  std::memcpy(event.data(), &length, 4);
+  for (uint32_t i = 0; i < length; ++i) event[4 + i] = uint8_t(i % 127);
+  if (length > 0) event.back() = 0xF7;
+  return event;
+}
+
+int32_t QueuedHeaders() {
+  int32_t queued = 0;
+  for (const MidiHeader& header : gSysexHeaders) queued += (header.flags.load() & MHDR_INQUEUE) ? 1 : 0;
+  return queued;
+}
+
+bool PoolIdle() {
+  for (int32_t i = 0; i < kSysexHeaderCount; ++i) {
+    if (gSysexContexts[i].busy.load() || (gSysexHeaders[i].flags.load() & MHDR_INQUEUE)) return false;
+  }
+  return true;
+}
+
+std::vector<uint8_t> gFiltered;  // statuses the sync filter saw
+bool RecordingFilter(uint8_t status) {
+  gFiltered.push_back(status);
+  return status < 0xF8;
+}
+
+class MidiDevicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MidiDevicesPoll();
+    std::memset(&gMidiSetup, 0, sizeof(gMidiSetup));
+    gMidiSetup.options[0] = kSetupLeaveOutGsWavetable;
+    std::memset(gMidiOutHandles, 0, sizeof(gMidiOutHandles));
+    MidiLoopbackClearSent(0);
+    MidiLoopbackClearSent(1);
+    CountMidiDevices();
+    ASSERT_EQ(OpenMidiOutputs(), 0);
+    out1_ = OutputNumber("Kestel Loopback 1");
+    out2_ = OutputNumber("Kestel Loopback 2");
+    ASSERT_GE(out1_, 0);
+    ASSERT_GE(out2_, 0);
+    ASSERT_NE(gMidiOutHandles[out1_], 0u);
+    ASSERT_NE(gMidiOutHandles[out2_], 0u);
+    // Every output hears a silent aftertouch message as it opens.
+    for (int32_t port = 0; port < 2; ++port) {
+      MidiLoopbackMessage opened;
+      ASSERT_TRUE(MidiLoopbackNextSent(port, &opened));
+      EXPECT_EQ(opened.bytes, (std::vector<uint8_t>{0xA0, 0x00, 0x00}));
+    }
+    BuildPortTable();
+  }
+  void TearDown() override {
+    MidiLoopbackSetWireRate(false);
+    TimeUseVirtualClock(false);
+    SetSysexInputBuffers(false);
+    CloseMidiDevices();
+    EXPECT_TRUE(WaitUntil(PoolIdle));
+    if (gMidiPorts != 0) TbHandleDispose(gMidiPorts);
+    gMidiPorts = 0;
+    gListedPortCount = 0;
+    gMidiInputList = nullptr;
+    gRecordCriteria = 0;
+    gSysexInputBufferSize = 0;
+    if (gPrefsResFile != -1) TbResourceFileClose(gPrefsResFile);
+    gPrefsResFile = -1;
+  }
+  // Two ports: the two loopback outputs.
+  void BuildPortTable() {
+    gMidiPorts = TbHandleNewZeroed(kPortTableCapacity * int32_t(sizeof(MidiPort)));
+    gMidiPortCount = kPortTableCapacity;
+    const int32_t numbers[2] = {out1_, out2_};
+    for (int32_t i = 0; i < 2; ++i) {
+      MidiPort* port = PortTableEntry(i);
+      const char* name = i == 0 ? "Kestel Loopback 1" : "Kestel Loopback 2";
+      port->hash = HashDeviceName(name, false);
+      port->id = int16_t(port->hash & 0xFFFF);
+      port->presence = kPortPresent;
+      port->deviceNumber = uint8_t(numbers[i]);
+      port->kind = kPortKindMidiOut;
+      port->channelMask = 0xFFFF;
+      port->outputHandle = gMidiOutHandles[numbers[i]];
+    }
+    ReconcilePortTable(false);
+    ASSERT_EQ(gListedPortCount, 2);
+  }
+
+  int32_t out1_ = -1;
+  int32_t out2_ = -1;
+};
+
+TEST_F(MidiDevicesTest, ShortSendsAndTheSyncOutputs) {
+  const MidiPacket note = {0x80, 9, 0, {0x91, 0x40, 0x50}};
+  EXPECT_EQ(SendShortMidi(&note, gMidiOutHandles[out1_]), MMSYSERR_NOERROR);
+  MidiLoopbackMessage message;
+  ASSERT_TRUE(MidiLoopbackNextSent(0, &message));
+  EXPECT_EQ(message.bytes, (std::vector<uint8_t>{0x91, 0x40, 0x50}));
+
+  gMidiSetup.syncOutputs[2].hash = HashDeviceName("Kestel Loopback 2", false);
+  ResolveMidiSetupDevices();
+  EXPECT_EQ(gMidiSetup.syncOutputs[0].handle, kNoMidiHandle);
+  EXPECT_EQ(gMidiSetup.syncOutputs[2].handle, gMidiOutHandles[out2_]);
+  const MidiPacket clock = {0x80, 7, 0, {0xF8, 0, 0}};
+  SendShortToAllPorts(&clock, 0);
+  ASSERT_TRUE(MidiLoopbackNextSent(1, &message));
+  EXPECT_EQ(message.bytes, std::vector<uint8_t>{0xF8});
+  EXPECT_EQ(MidiLoopbackSentCount(0), 0);
+}
+
+TEST_F(MidiDevicesTest, LongSysexGoesOutInChunksFromTheDoneCallbacks) {
+  MidiLoopbackSetWireRate(true);
+  TimeUseVirtualClock(true);
+  std::vector<uint8_t> event = SysexEvent(150000);
+  const std::vector<uint8_t> original(event.begin() + 4, event.end());
+  SendSysex(event.data(), 0);
+  // The track's bytes may change the moment the send has started.
+  std::fill(event.begin() + 4, event.end(), 0x55);
+  EXPECT_TRUE(PortTableEntry(0)->flags & kPortFlagUsed);
+  EXPECT_FALSE(PortTableEntry(1)->flags & kPortFlagUsed);
+
+  int32_t body = -1;
+  for (int32_t i = 0; i < kSysexHeaderCount; ++i) {
+    if ((gSysexHeaders[i].flags.load() & MHDR_INQUEUE) && gSysexHeaders[i].bufferLength > 1) body = i;
+  }
+  ASSERT_GE(body, 0);
+  EXPECT_EQ(QueuedHeaders(), 2);  // the 0xF0 byte and the first chunk
+  std::vector<uint32_t> chunks = {gSysexHeaders[body].bufferLength};
+  for (uint32_t sent : {64000u, 128000u}) {
+    TimeAdvanceVirtual(30000000);  // more than a chunk needs at wire speed
+    ASSERT_TRUE(WaitUntil([&] { return gSysexContexts[body].offset == sent && QueuedHeaders() == 1; }));
+    chunks.push_back(gSysexHeaders[body].bufferLength);
+    EXPECT_EQ(MidiLoopbackSentCount(0), 0);  // nothing goes out before the 0xF7
+  }
+  EXPECT_EQ(chunks, (std::vector<uint32_t>{64000, 64000, 22000}));
+  TimeAdvanceVirtual(30000000);
+  ASSERT_TRUE(MidiLoopbackWaitSent(0, 1, 10000));
+  MidiLoopbackMessage message;
+  ASSERT_TRUE(MidiLoopbackNextSent(0, &message));
+  ASSERT_EQ(message.bytes.size(), 150001u);
+  EXPECT_EQ(message.bytes[0], 0xF0);
+  EXPECT_TRUE(std::equal(original.begin(), original.end(), message.bytes.begin() + 1));
+  EXPECT_TRUE(WaitUntil(PoolIdle));
+}
+
+TEST_F(MidiDevicesTest, WithAllEightHeadersQueuedAFurtherSysexIsNotSent) {
+  MidiLoopbackSetWireRate(true);
+  TimeUseVirtualClock(true);
+  const std::vector<uint8_t> event = SysexEvent(100);
+  for (int32_t i = 0; i < 4; ++i) SendSysex(event.data(), 1);
+  EXPECT_EQ(QueuedHeaders(), 8);
+  SendSysex(event.data(), 1);
+  EXPECT_EQ(QueuedHeaders(), 8);
+  TimeAdvanceVirtual(10000000);
+  ASSERT_TRUE(WaitUntil(PoolIdle));
+  EXPECT_EQ(MidiLoopbackSentCount(1), 4);
+  // A last chunk of a single byte is a chunk, not the 0xF0 header.
+  const std::vector<uint8_t> oneMore = SysexEvent(64001);
+  SendSysex(oneMore.data(), 1);
+  int32_t body = -1;
+  for (int32_t i = 0; i < kSysexHeaderCount; ++i) {
+    if ((gSysexHeaders[i].flags.load() & MHDR_INQUEUE) && gSysexHeaders[i].bufferLength == kSysexChunkBytes) body = i;
+  }
+  ASSERT_GE(body, 0);
+  TimeAdvanceVirtual(30000000);
+  ASSERT_TRUE(WaitUntil([&] { return gSysexContexts[body].offset == kSysexChunkBytes && QueuedHeaders() == 1; }));
+  EXPECT_EQ(gSysexHeaders[body].bufferLength, 1u);
+  TimeAdvanceVirtual(30000000);
+  ASSERT_TRUE(MidiLoopbackWaitSent(1, 5, 10000));
+  MidiLoopbackMessage message;
+  for (int32_t i = 0; i < 5; ++i) ASSERT_TRUE(MidiLoopbackNextSent(1, &message));
+  EXPECT_EQ(message.bytes.size(), 64002u);
+  EXPECT_EQ(message.bytes.back(), 0xF7);
+}
+
+TEST_F(MidiDevicesTest, RefusedSysexSendsNothing) {
+  const std::vector<uint8_t> event = SysexEvent(10);
+  const std::vector<uint8_t> empty = SysexEvent(0);
+  PortTableEntry(1)->outputHandle = kPortClosed;
+  SendSysex(event.data(), 2);   // past the listed ports
+  SendSysex(event.data(), -1);
+  SendSysex(event.data(), 1);   // closed port
+  SendSysex(empty.data(), 0);   // empty event
+  const Handle table = gMidiPorts;
+  gMidiPorts = 0;
+  SendSysex(event.data(), 0);  // no port table
+  gMidiPorts = table;
+  EXPECT_TRUE(PoolIdle());
+  EXPECT_EQ(MidiLoopbackSentCount(0), 0);
+  EXPECT_EQ(MidiLoopbackSentCount(1), 0);
+  EXPECT_FALSE(PortTableEntry(0)->flags & kPortFlagUsed);
+}
+
+TEST_F(MidiDevicesTest, FailingAndVanishingOutputsGiveStatuses) {
+  const MidiPacket note = {0x80, 9, 0, {0x90, 0x40, 0x50}};
+  MidiLoopbackFailSends(0, 1);
+  EXPECT_EQ(SendShortMidi(&note, gMidiOutHandles[out1_]), MMSYSERR_ERROR);
+  EXPECT_EQ(SendShortMidi(&note, gMidiOutHandles[out1_]), MMSYSERR_NOERROR);
+  // A failing start of a SysEx leaves the pool free.
+  MidiLoopbackFailSends(0, 1);
+  const std::vector<uint8_t> event = SysexEvent(10);
+  SendSysex(event.data(), 0);
+  EXPECT_TRUE(WaitUntil(PoolIdle));
+
+  MidiLoopbackSetPresent(0, false);
+  EXPECT_TRUE(MidiDevicesPoll());
+  EXPECT_EQ(SendShortMidi(&note, gMidiOutHandles[out1_]), MMSYSERR_NODRIVER);
+  MidiLoopbackSetPresent(0, true);
+  EXPECT_TRUE(MidiDevicesPoll());
+}
+
+TEST_F(MidiDevicesTest, AnOutputThatCannotOpenIsReportedAndTheOthersOpen) {
+  CloseMidiDevices();
+  HMIDIOUT held = 0;
+  ASSERT_EQ(midiOutOpen(&held, uint32_t(out1_), nullptr, 0, 0), MMSYSERR_NOERROR);
+  MessageJournalClear();
+  EXPECT_EQ(OpenMidiOutputs(), MMSYSERR_ALLOCATED);
+  EXPECT_EQ(gMidiOutHandles[out1_], 0u);
+  EXPECT_NE(gMidiOutHandles[out2_], 0u);
+  const std::vector<JournalEntry> shown = MessageJournalEntries();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().text, "Failed to open MIDI output, error #4 on device 'Kestel Loopback 1'");
+  EXPECT_EQ(midiOutClose(held), MMSYSERR_NOERROR);
+}
+
+TEST_F(MidiDevicesTest, ReportMidiErrorFormats) {
+  MessageJournalClear();
+  ReportMidiError(0, "Nothing", nullptr);
+  ReportMidiError(6, nullptr, nullptr);
+  ReportMidiError(7, "Failed to start MIDI in", std::string(200, 'x').c_str());
+  const std::vector<JournalEntry> shown = MessageJournalEntries();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "?IErr? #6");
+  EXPECT_EQ(shown[1].text.size(), 127u);  // cut to the 128-byte buffer
+  EXPECT_EQ(shown[1].text.rfind("Failed to start MIDI in, error #7 on device 'xx", 0), 0u);
+}
+
+// A preferences resource file holding the setup, as the MIDI Setup dialog
+// saves it: record from and sync to the same loopback input.
+class MidiInputsTest : public MidiDevicesTest {
+ protected:
+  void SetUp() override {
+    MidiDevicesTest::SetUp();
+    const uint32_t hash = HashDeviceName("Kestel Loopback 1", false);
+    MidiDeviceBlock block = {};
+    block.setup.inputs[0].hash = hash;
+    block.setup.inputs[0].deviceNumber = 77;  // stale, recomputed
+    block.setup.inputs[0].handle = 1234;      // run time, never trusted
+    std::memcpy(block.setup.inputs[0].name, "Kestel Loopback 1", 18);
+    block.setup.syncInput.hash = hash;
+    std::memset(block.setup.syncOutputs[0].name, 'z', sizeof(block.setup.syncOutputs[0].name));
+    const std::string path = MakeTestFolder("prefs") + "/ 7w Preferences";
+    FileSpec spec;
+    ASSERT_EQ(TbPathToFileSpec(path.c_str(), &spec), noErr);
+    TbResourceFileCreate(&spec, FourCC("KSTL"), FourCC("pref"));
+    gPrefsResFile = TbResourceFileOpen(&spec, kResPermReadWrite);
+    ASSERT_NE(gPrefsResFile, -1);
+    TbResourceFileUse(gPrefsResFile);
+    Handle stored = 0;
+    ASSERT_EQ(TbHandleFromBytes(&block, &stored, sizeof(block)), noErr);
+    const uint8_t name[] = {3, 'W', 'i', 'n'};
+    TbResourceAdd(stored, FourCC("BMID"), kMidiDeviceBlockId, name);
+    TbResourceFileUpdate(gPrefsResFile);
+
+    ring_.resize(16);
+    queue_.ring = ring_.data();
+    queue_.ringSize = int32_t(ring_.size());
+    queue_.syncFilter = RecordingFilter;
+    gMidiInputList = &queue_;
+    gFiltered.clear();
+    gTickCount.store(10);
+  }
+  void TearDown() override {
+    EXPECT_EQ(CloseMidiInputs(), noErr);
+    EXPECT_EQ(gMidiSetup.inputs[0].handle, 0u);  // cleared by the close callback
+    MidiDevicesTest::TearDown();
+  }
+  std::vector<InputEvent> Drain() {
+    std::vector<InputEvent> events;
+    while (const InputEvent* event = ReadInputQueue(&queue_)) events.push_back(*event);
+    return events;
+  }
+
+  std::vector<InputEvent> ring_;
+  MidiInputQueue queue_ = {};
+};
+
+TEST_F(MidiInputsTest, AnInputForRecordAndSyncOpensOnceAndRoutesEveryKind) {
+  ASSERT_EQ(OpenMidiDevices(), MMSYSERR_NOERROR);
+  const MidiDeviceRecord& input = gMidiSetup.inputs[0];
+  EXPECT_EQ(input.mode, kMidiModeRecord | kMidiModeSync);
+  EXPECT_NE(input.handle, 0u);
+  EXPECT_NE(input.handle, 1234u);
+  EXPECT_EQ(gMidiSetup.syncInput.handle, 0u);  // not opened a second time
+  EXPECT_EQ(gMidiSetup.syncOutputs[0].name[31], 0);  // stored names are cut to their field
+  EXPECT_TRUE(gMidiSetup.options[0] & kSetupInputsOpen);
+  EXPECT_EQ(OpenMidiInputs(), kErrParam);  // already open
+
+  queue_.channelFilter = 1u << 5;  // channel 6 is not taken
+  const std::vector<std::vector<uint8_t>> sent = {{0xF8}, {0xF1, 0x21}, {0x90, 60, 100}, {0xC0, 7}, {0xC5, 9}};
+  for (const auto& bytes : sent) ASSERT_EQ(MidiLoopbackInject(0, bytes.data(), int32_t(bytes.size())), MMSYSERR_NOERROR);
+  ASSERT_TRUE(WaitUntil([&] { return gFiltered.size() == 5; }));
+  EXPECT_EQ(gFiltered, (std::vector<uint8_t>{0xF8, 0xF1, 0x90, 0xC0, 0xC5}));
+  const std::vector<InputEvent> events = Drain();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].tick, 10);
+  EXPECT_EQ(events[0].status, 0x90);
+  EXPECT_EQ(events[0].data1, 60);
+  EXPECT_EQ(events[0].data2, 100);
+  EXPECT_EQ(events[0].source, input.hash);
+  EXPECT_EQ(events[1].status, 0xC0);
+  EXPECT_EQ(events[1].data2, 0xFF);  // a two-byte message
+}
+
+TEST_F(MidiInputsTest, InputForAnotherSourceIsOnlyMatchedNotQueued) {
+  queue_.sourceId = 12345;
+  queue_.syncFilter = nullptr;
+  ASSERT_EQ(OpenMidiDevices(), MMSYSERR_NOERROR);
+  const uint8_t note[] = {0x90, 60, 100};
+  ASSERT_EQ(MidiLoopbackInject(0, note, 3), MMSYSERR_NOERROR);
+  MidiDeviceRecord keyboard = {};
+  keyboard.hash = 12345;
+  keyboard.mode = kMidiModeRecord;
+  const MidiPacket packet = {0, 9, 0, {0x80, 61, 0}};
+  RouteMidiInput(&packet, &keyboard, 20);  // the listened-to source: queued
+  ASSERT_TRUE(WaitUntil([&] { return queue_.writeIndex.load() >= 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::vector<InputEvent> events = Drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].data1, 61);
+}
+
+TEST_F(MidiInputsTest, SysexAcrossThreeBuffersIsRecordedOnce) {
+  ASSERT_EQ(OpenMidiDevices(), MMSYSERR_NOERROR);
+  std::vector<uint8_t> recorded(1000, 0);
+  queue_.sysexBuffer = recorded.data();
+  queue_.sysexCapacity = int32_t(recorded.size());
+  gRecordCriteria = kRecordSysex;
+  gPunchInLocator.tick = 1;
+  gPunchOutLocator.tick = 1000;
+  gSysexInputBufferSize = 200;  // one recording input: two buffers of 100
+  SetSysexInputBuffers(true);
+  std::vector<uint8_t> sysex(250);
+  for (size_t i = 0; i < sysex.size(); ++i) sysex[i] = uint8_t(i % 100);
+  sysex.front() = 0xF0;
+  sysex.back() = 0xF7;
+  ASSERT_EQ(MidiLoopbackInject(0, sysex.data(), int32_t(sysex.size())), MMSYSERR_NOERROR);
+  ASSERT_TRUE(WaitUntil([&] { return queue_.sysexCount == 249 && recorded[248] == 0xF7; }));
+  EXPECT_TRUE(std::equal(sysex.begin() + 1, sysex.end(), recorded.begin()));
+  EXPECT_EQ(queue_.sysexStartTick, 10);
+  EXPECT_EQ(queue_.sysexOverflow, 0);
+
+  // One larger than the destination can take is dropped whole and flagged.
+  std::fill(recorded.begin(), recorded.end(), 0);
+  std::vector<uint8_t> large(1200, 0x11);
+  large.front() = 0xF0;
+  large.back() = 0xF7;
+  ASSERT_EQ(MidiLoopbackInject(0, large.data(), int32_t(large.size())), MMSYSERR_NOERROR);
+  ASSERT_TRUE(WaitUntil([&] { return queue_.sysexOverflow == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(recorded[0], 0);
+  SetSysexInputBuffers(false);
+  for (const SysexInputHeader& header : gSysexInputHeaders) EXPECT_EQ(header.header.data, nullptr);
+}
+
+TEST_F(MidiInputsTest, ClosingAnInputThatHoldsBuffersSucceedsAfterResets) {
+  ASSERT_EQ(OpenMidiDevices(), MMSYSERR_NOERROR);
+  gSysexInputBufferSize = 64;
+  SetSysexInputBuffers(true);
+  const HMIDIIN handle = gMidiSetup.inputs[0].handle;
+  EXPECT_EQ(midiInClose(handle), MIDIERR_STILLPLAYING);
+  EXPECT_EQ(CloseMidiInput(handle), MMSYSERR_NOERROR);
+  EXPECT_EQ(gMidiSetup.inputs[0].handle, 0u);
+  SetSysexInputBuffers(false);
+}
+
+TEST_F(MidiInputsTest, WithoutThePresentInputNothingOpens) {
+  MidiLoopbackSetPresent(0, false);
+  MidiDevicesPoll();
+  CountMidiDevices();
+  EXPECT_EQ(OpenMidiDevices(), -1);
+  EXPECT_EQ(gMidiSetup.inputs[0].deviceNumber, 0u);
+  EXPECT_FALSE(gMidiSetup.options[0] & kSetupInputsOpen);
+  MidiLoopbackSetPresent(0, true);
+  MidiDevicesPoll();
+}
+
+TEST_F(MidiInputsTest, RelinkFindsAnInputByItsStoredName) {
+  gMidiSetup.inputs[0].hash = 99;  // a device whose name hash changed
+  std::memcpy(gMidiSetup.inputs[0].name, "Kestel Loopback 2", 18);
+  gMidiSetup.inputs[1].hash = 98;
+  std::memcpy(gMidiSetup.inputs[1].name, "Kestel Loopback 2", 18);
+  EXPECT_TRUE(RelinkMidiInputs());
+  EXPECT_EQ(gMidiSetup.inputs[0].hash, HashDeviceName("Kestel Loopback 2", false));
+  EXPECT_EQ(gMidiSetup.inputs[1].hash, 98u);  // an earlier record holds that hash
+  EXPECT_EQ(gMidiSetup.inputs[1].deviceNumber, 0u);
+  EXPECT_FALSE(RelinkMidiInputs());
+}
+
+TEST_F(MidiDevicesTest, RescanDoesNothingWithoutAPortTable) {
+  const Handle table = gMidiPorts;
+  gMidiPorts = 0;
+  const HMIDIOUT before = gMidiOutHandles[out1_];
+  RescanMidiDevices(true, true);
+  EXPECT_EQ(gMidiOutHandles[out1_], before);
+  gMidiPorts = table;
+  RescanMidiDevices(true, true);
+  EXPECT_NE(gMidiOutHandles[out1_], 0u);
+  EXPECT_NE(gMidiOutHandles[out1_], before);
+}
+
+}  // namespace

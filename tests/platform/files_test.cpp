@@ -1,0 +1,339 @@
+// Files by file spec and native file calls: statuses from errno, share
+// locks, short reads, no-replace renames with their sidecar forks, type and
+// creator attributes, folders.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/layer.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+FileSpec SpecOf(const std::string& path) {
+  FileSpec spec;
+  EXPECT_EQ(TbPathToFileSpec(path.c_str(), &spec), noErr);
+  return spec;
+}
+
+TEST(StatusFromErrno, MapsTheTable) {
+  struct Case {
+    int error;
+    OSErr status;
+  } cases[] = {
+      {ENOENT, -43}, {ENOTDIR, -43}, {EACCES, -61}, {EPERM, -61},   {EBUSY, -61},      {ETXTBSY, -61},
+      {EWOULDBLOCK, -61}, {ENOSPC, -34}, {EDQUOT, -34}, {EEXIST, -48}, {ENAMETOOLONG, -2110}, {EIO, 505},
+      {EISDIR, 521}, {EINVAL, 522}, {0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StatusFromErrno(c.error), c.status) << "errno " << c.error;
+}
+
+TEST(NativeFile, WritesReadsSeeksAndSizes) {
+  std::string path = MakeTestFolder("rw") + "/data.bin";
+  NativeFile file;
+  ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateNew, &file),
+            noErr);
+  int32_t written = 0;
+  ASSERT_EQ(NativeFileWrite(file, "abcdefgh", 8, &written), noErr);
+  EXPECT_EQ(written, 8);
+  int64_t size = 0;
+  EXPECT_EQ(NativeFileSize(file, &size), noErr);
+  EXPECT_EQ(size, 8);
+  int64_t position = -1;
+  EXPECT_EQ(NativeFileSeek(file, 2, SEEK_SET, &position), noErr);
+  EXPECT_EQ(position, 2);
+  char buffer[4];
+  int32_t got = 0;
+  EXPECT_EQ(NativeFileRead(file, buffer, 4, &got), noErr);
+  EXPECT_EQ(got, 4);
+  EXPECT_EQ(std::string(buffer, 4), "cdef");
+  EXPECT_EQ(NativeFileSetSize(file, 3), noErr);
+  EXPECT_EQ(NativeFileSize(file, &size), noErr);
+  EXPECT_EQ(size, 3);
+  EXPECT_EQ(NativeFileFlush(file), noErr);
+  EXPECT_EQ(NativeFileClose(file), noErr);
+  EXPECT_EQ(ReadText(path), "abc");
+  // CreateNew never opens what exists.
+  EXPECT_EQ(NativeFileOpen(path.c_str(), FileAccess::Write, FileShare::Read, FileDisposition::CreateNew, &file), -48);
+  EXPECT_EQ(file, kNoNativeFile);
+}
+
+TEST(NativeFile, ShortReadIsEndOfFileWithZeroFilledTail) {
+  std::string path = MakeTestFolder("short") + "/three.bin";
+  WriteText(path, "xyz");
+  NativeFile file;
+  ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::Read, FileDisposition::OpenExisting, &file),
+            noErr);
+  uint8_t buffer[8];
+  std::memset(buffer, 0xAA, sizeof buffer);
+  int32_t got = -1;
+  EXPECT_EQ(NativeFileRead(file, buffer, 8, &got), kErrEndOfFile);
+  EXPECT_EQ(got, 3);
+  EXPECT_EQ(std::memcmp(buffer, "xyz", 3), 0);
+  for (int i = 3; i < 8; ++i) EXPECT_EQ(buffer[i], 0) << "byte " << i;
+  // At the end: nothing delivered is -39 too; asking for nothing is fine.
+  EXPECT_EQ(NativeFileRead(file, buffer, 4, &got), kErrEndOfFile);
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(NativeFileRead(file, buffer, 0, &got), noErr);
+  NativeFileClose(file);
+}
+
+TEST(NativeFile, MissingFileIsNotFound) {
+  std::string path = MakeTestFolder("missing") + "/nothing";
+  NativeFile file;
+  EXPECT_EQ(NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::Read, FileDisposition::OpenExisting, &file),
+            kErrFileNotFound);
+  EXPECT_EQ(NativeFileOpen((path + "/below").c_str(), FileAccess::Read, FileShare::Read,
+                           FileDisposition::OpenExisting, &file),
+            kErrFileNotFound);
+  EXPECT_EQ(NativeFileExists(path.c_str()), kErrFileNotFound);
+  EXPECT_EQ(NativeFileDelete(path.c_str()), kErrFileNotFound);
+  FileSpec spec = SpecOf(path);
+  FileInfo info;
+  EXPECT_EQ(TbFileInfoGet(&spec, &info), kErrFileNotFound);
+  EXPECT_EQ(TbFileDelete(&spec), kErrFileNotFound);
+}
+
+TEST(NativeFile, ShareModesAreLocks) {
+  std::string path = MakeTestFolder("share") + "/held.bin";
+  WriteText(path, "kept");
+  struct Case {
+    FileShare first;
+    FileShare second;
+    OSErr status;
+  } cases[] = {
+      {FileShare::None, FileShare::Read, kErrPermission},
+      {FileShare::None, FileShare::None, kErrPermission},
+      {FileShare::Read, FileShare::None, kErrPermission},
+      {FileShare::Read, FileShare::Read, noErr},
+      {FileShare::ReadWrite, FileShare::ReadWrite, noErr},
+  };
+  for (const Case& c : cases) {
+    NativeFile first;
+    NativeFile second;
+    ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::ReadWrite, c.first, FileDisposition::OpenExisting, &first),
+              noErr);
+    EXPECT_EQ(NativeFileOpen(path.c_str(), FileAccess::Read, c.second, FileDisposition::OpenExisting, &second),
+              c.status);
+    if (second != kNoNativeFile) NativeFileClose(second);
+    NativeFileClose(first);
+  }
+  // A refused CreateAlways leaves the held file's contents alone.
+  NativeFile holder;
+  NativeFile other;
+  ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::None, FileDisposition::OpenExisting, &holder),
+            noErr);
+  EXPECT_EQ(NativeFileOpen(path.c_str(), FileAccess::Write, FileShare::None, FileDisposition::CreateAlways, &other),
+            kErrPermission);
+  NativeFileClose(holder);
+  EXPECT_EQ(ReadText(path), "kept");
+  // Once the holder has closed, the file opens again.
+  ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::Write, FileShare::None, FileDisposition::CreateAlways, &other),
+            noErr);
+  NativeFileClose(other);
+  EXPECT_EQ(ReadText(path), "");
+}
+
+TEST(NativeFile, RenameNeverReplacesAndMovesTheSidecar) {
+  std::string folder = MakeTestFolder("rename");
+  std::string from = folder + "/song.ksd";
+  std::string to = folder + "/renamed.ksd";
+  WriteText(from, "song");
+  WriteText(from + ".rsrc", "fork");
+  WriteText(to, "other");
+  EXPECT_EQ(NativeFileRename(from.c_str(), to.c_str()), kErrDuplicateFile);
+  EXPECT_EQ(ReadText(to), "other");
+  EXPECT_EQ(ReadText(from), "song");
+
+  // A target whose sidecar alone exists refuses too, and nothing moves.
+  std::remove(to.c_str());
+  WriteText(to + ".rsrc", "stale");
+  EXPECT_EQ(NativeFileRename(from.c_str(), to.c_str()), kErrDuplicateFile);
+  EXPECT_TRUE(Exists(from));
+  EXPECT_FALSE(Exists(to));
+  EXPECT_EQ(ReadText(to + ".rsrc"), "stale");
+
+  std::remove((to + ".rsrc").c_str());
+  EXPECT_EQ(NativeFileRename(from.c_str(), to.c_str()), noErr);
+  EXPECT_FALSE(Exists(from));
+  EXPECT_FALSE(Exists(from + ".rsrc"));
+  EXPECT_EQ(ReadText(to), "song");
+  EXPECT_EQ(ReadText(to + ".rsrc"), "fork");
+}
+
+TEST(NativeFile, DeleteRemovesTheSidecar) {
+  std::string folder = MakeTestFolder("delete");
+  std::string path = folder + "/prefs";
+  WriteText(path, "p");
+  WriteText(path + ".rsrc", "r");
+  FileSpec spec = SpecOf(path);
+  EXPECT_EQ(TbFileDelete(&spec), noErr);
+  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(Exists(path + ".rsrc"));
+  // A file without a fork deletes just the same.
+  WriteText(path, "p");
+  EXPECT_EQ(NativeFileDelete(path.c_str()), noErr);
+  EXPECT_FALSE(Exists(path));
+  char fork[64];
+  SidecarForkPath("/a/b", fork, sizeof fork);
+  EXPECT_STREQ(fork, "/a/b.rsrc");
+  SidecarForkPath("/a/b", fork, 8);  // does not fit: no half path
+  EXPECT_STREQ(fork, "");
+}
+
+TEST(NativeFile, PathsTooLong) {
+  std::string folder = MakeTestFolder("long");
+  std::string huge = folder + "/" + std::string(kMaxNativePath, 'a');
+  std::string longName = folder + "/" + std::string(300, 'b');  // one component past the system's limit
+  NativeFile file;
+  EXPECT_EQ(NativeFileOpen(huge.c_str(), FileAccess::Read, FileShare::Read, FileDisposition::OpenExisting, &file),
+            kErrPathTooLong);
+  EXPECT_EQ(NativeFileOpen(longName.c_str(), FileAccess::Write, FileShare::Read, FileDisposition::CreateNew, &file),
+            kErrPathTooLong);
+  EXPECT_EQ(NativeFileExists(huge.c_str()), kErrPathTooLong);
+  FileSpec spec;
+  EXPECT_EQ(TbPathToFileSpec(longName.c_str(), &spec), kErrPathTooLong);  // past 255 bytes
+  EXPECT_EQ(TbPathToFileSpec(huge.c_str(), &spec), kErrPathTooLong);
+}
+
+TEST(NativeFile, FullDiskIsDiskFull) {
+  NativeFile file;
+  if (NativeFileOpen("/dev/full", FileAccess::Write, FileShare::ReadWrite, FileDisposition::OpenExisting, &file) !=
+      noErr) {
+    GTEST_SKIP() << "/dev/full cannot be opened here";
+  }
+  int32_t written = -1;
+  EXPECT_EQ(NativeFileWrite(file, "data", 4, &written), kErrDiskFull);
+  EXPECT_EQ(written, 0);
+  NativeFileClose(file);
+}
+
+TEST(FileSpecs, PathsAndFolders) {
+  std::string folder = MakeTestFolder("specs");
+  std::string path = folder + "/take.wav";
+  FileSpec spec = SpecOf(path);
+  int32_t volume = spec.volume;  // packed fields: no references to them
+  int32_t folderId = spec.folder;
+  EXPECT_EQ(volume, 0);
+  EXPECT_EQ(folderId, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), path);
+  char buffer[260];
+  EXPECT_EQ(TbFileSpecToPath(&spec, buffer, sizeof buffer, 0), noErr);
+  EXPECT_EQ(std::string(buffer), path);
+  EXPECT_EQ(TbFileSpecToPath(&spec, buffer, sizeof buffer, 2), noErr);
+  EXPECT_EQ(std::string(buffer), folder);
+  // The folder of a folder file spec is the folder itself.
+  FileSpec folderSpec = SpecOf(folder + "/");
+  EXPECT_EQ(TbFileSpecToPath(&folderSpec, buffer, sizeof buffer, 2), noErr);
+  EXPECT_EQ(std::string(buffer), folder);
+  EXPECT_EQ(TbFileSpecToPath(&spec, buffer, 8, 0), kErrPathTooLong);
+  FileSpec empty{};
+  EXPECT_EQ(TbFileSpecToPath(&empty, buffer, sizeof buffer, 0), kErrFileNotFound);
+  EXPECT_EQ(TbPathToFileSpec("", &empty), kErrParam);
+
+  // A relative name is taken against the current directory.
+  char here[kMaxNativePath];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  const uint8_t relative[] = "\x08take.wav";
+  FileSpec made;
+  EXPECT_EQ(TbFileSpecMake(0, 0, relative, &made), noErr);
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_EQ(std::memcmp(&made, &spec, sizeof spec), 0);
+}
+
+TEST(FileSpecs, CreateKeepsTypeAndCreator) {
+  std::string path = MakeTestFolder("create") + "/prefs";
+  FileSpec spec = SpecOf(path);
+  ASSERT_EQ(TbFileCreate(&spec, FourCC("KSle"), FourCC("KPRF")), noErr);
+  EXPECT_EQ(TbFileCreate(&spec, FourCC("KSle"), FourCC("KPRF")), kErrDuplicateFile);
+  WriteText(path, "12345");
+  FileInfo info;
+  ASSERT_EQ(TbFileInfoGet(&spec, &info), noErr);
+  EXPECT_EQ(info.size, 5);
+  EXPECT_GT(info.modified, 0);
+  char probe;
+  if (getxattr(path.c_str(), "user.kestel.type", &probe, 0) < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
+    EXPECT_EQ(info.type, 0u);
+    GTEST_SKIP() << "this file system keeps no user attributes";
+  }
+  EXPECT_EQ(info.type, FourCC("KPRF"));
+  EXPECT_EQ(info.creator, FourCC("KSle"));
+  // A file without the attributes has no type: classification is the caller's.
+  std::string plain = path + ".mid";
+  WriteText(plain, "");
+  FileSpec plainSpec = SpecOf(plain);
+  ASSERT_EQ(TbFileInfoGet(&plainSpec, &info), noErr);
+  EXPECT_EQ(info.type, 0u);
+  EXPECT_EQ(info.creator, 0u);
+}
+
+TEST(Folders, LiveUnderKestelHomeAndAreNotWorldWritable) {
+  const std::string& home = TestHome();
+  struct Case {
+    FolderKind kind;
+    std::string path;
+  } cases[] = {
+      {FolderKind::AllUsersDocuments, home},
+      {FolderKind::AllUsersAppData, home},
+      {FolderKind::UserDocuments, home + "/Documents"},
+      {FolderKind::CommonProgramFiles, home + "/CommonFiles"},
+      {FolderKind::ProgramResources, home + "/Resources"},
+  };
+  mode_t saved = umask(0);
+  for (const Case& c : cases) {
+    char out[kMaxNativePath];
+    ASSERT_EQ(PlatformFolderPath(c.kind, out, sizeof out), noErr);
+    EXPECT_EQ(std::string(out), c.path);
+    struct stat info;
+    ASSERT_EQ(stat(out, &info), 0) << out;
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    if (c.path != home) EXPECT_EQ(info.st_mode & S_IWOTH, 0u) << out;
+  }
+  umask(saved);
+  setenv("TMPDIR", (home + "/tmp/").c_str(), 1);
+  char out[kMaxNativePath];
+  EXPECT_EQ(PlatformFolderPath(FolderKind::Temporary, out, sizeof out), noErr);
+  EXPECT_EQ(std::string(out), home + "/tmp");
+  EXPECT_EQ(PlatformFolderPath(FolderKind::Temporary, out, 4), kErrPathTooLong);
+  unsetenv("TMPDIR");
+}
+
+TEST(FileSpecs, AnswerNotStartedBeforeTheLayer) {
+  std::string path = MakeTestFolder("notstarted") + "/f";
+  FileSpec spec = SpecOf(path);
+  TbLayerTerm();
+  FileSpec out;
+  FileInfo info;
+  char buffer[260];
+  const uint8_t name[] = "\x02/x";
+  EXPECT_EQ(TbPathToFileSpec(path.c_str(), &out), kErrLayerNotStarted);
+  EXPECT_EQ(TbFileSpecMake(0, 0, name, &out), kErrLayerNotStarted);
+  EXPECT_EQ(TbFileSpecToPath(&spec, buffer, sizeof buffer, 0), kErrLayerNotStarted);
+  EXPECT_EQ(TbFileCreate(&spec, FourCC("KSle"), FourCC("TEXT")), kErrLayerNotStarted);
+  EXPECT_EQ(TbFileDelete(&spec), kErrLayerNotStarted);
+  EXPECT_EQ(TbFileInfoGet(&spec, &info), kErrLayerNotStarted);
+  TbLayerInit(0x47);
+  EXPECT_FALSE(Exists(path));
+}
+
+}  // namespace

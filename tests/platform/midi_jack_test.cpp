@@ -1,0 +1,227 @@
+// The device layer over JACK MIDI, against a private JACK server on the dummy
+// driver that the test starts and stops itself. A peer client (RtMidi,
+// virtual ports) stands for the device: what the layer sends reaches the
+// peer's input, what the peer sends reaches the layer's input callback, on
+// the same dispatcher thread that serves the loopback ports.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/midi.h"
+
+namespace {
+
+bool JackdInstalled() {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= folders.size()) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    if (access((folders.substr(start, end - start) + "/jackd").c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+void Quiet(const char*) {}
+
+struct Arrivals {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::vector<uint8_t>> messages;
+  std::vector<std::thread::id> threads;
+
+  void Add(std::vector<uint8_t> bytes) {
+    std::lock_guard<std::mutex> guard(lock);
+    messages.push_back(std::move(bytes));
+    threads.push_back(std::this_thread::get_id());
+    changed.notify_all();
+  }
+  bool WaitFor(size_t count) {
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(10), [&] { return messages.size() >= count; });
+  }
+};
+
+void LayerInput(HMIDIIN, uint32_t message, uintptr_t instance, uintptr_t param1, uintptr_t) {
+  auto* arrivals = reinterpret_cast<Arrivals*>(instance);
+  if (message == MIM_DATA) {
+    std::vector<uint8_t> bytes;
+    const uint8_t status = uint8_t(param1);
+    const size_t length = (status & 0xE0) == 0xC0 ? 2 : 3;
+    for (size_t i = 0; i < length; ++i) bytes.push_back(uint8_t(param1 >> (8 * i)));
+    arrivals->Add(bytes);
+  } else if (message == MIM_LONGDATA) {
+    auto* header = reinterpret_cast<MidiHeader*>(param1);
+    arrivals->Add(std::vector<uint8_t>(header->data, header->data + header->bytesRecorded));
+  }
+}
+
+void PeerInput(double, std::vector<unsigned char>* message, void* user) {
+  static_cast<Arrivals*>(user)->Add(*message);
+}
+
+int32_t FindDevice(bool output, const std::string& name) {
+  const uint32_t count = output ? midiOutGetNumDevs() : midiInGetNumDevs();
+  for (uint32_t i = 0; i < count; ++i) {
+    char shown[kMidiDeviceNameSize] = {};
+    uint16_t technology = 0;
+    if (output) {
+      MidiOutCaps caps;
+      if (midiOutGetDevCapsA(i, &caps, sizeof(caps)) != MMSYSERR_NOERROR) continue;
+      std::memcpy(shown, caps.name, sizeof(shown));
+      technology = caps.technology;
+    } else {
+      MidiInCaps caps;
+      if (midiInGetDevCapsA(i, &caps, sizeof(caps)) != MMSYSERR_NOERROR) continue;
+      std::memcpy(shown, caps.name, sizeof(shown));
+      technology = caps.technology;
+    }
+    if (technology == kMidiBackendJack && name == shown) return int32_t(i);
+  }
+  return -1;
+}
+
+class MidiJackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!JackdInstalled()) GTEST_SKIP() << "jackd is not installed";
+    server_ = "kestel-test-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", server_.c_str(), 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    jackd_ = fork();
+    ASSERT_GE(jackd_, 0);
+    if (jackd_ == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("jackd", "jackd", "--no-realtime", "-n", server_.c_str(), "-d", "dummy", "-r", "48000", "-p", "256",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_TRUE(WaitForServer());
+  }
+  void TearDown() override {
+    peerIn_.reset();
+    peerOut_.reset();
+    if (jackd_ > 0) {
+      kill(jackd_, SIGTERM);
+      waitpid(jackd_, nullptr, 0);
+      MidiDevicesPoll();  // the JACK ports are gone again
+    }
+  }
+  bool WaitForServer() {
+    jack_set_error_function(Quiet);
+    jack_set_info_function(Quiet);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      jack_client_t* client = jack_client_open("kestel-test-wait", JackNoStartServer, nullptr);
+      if (client != nullptr) {
+        jack_client_close(client);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  std::string server_;
+  pid_t jackd_ = -1;
+  std::unique_ptr<RtMidiIn> peerIn_;
+  std::unique_ptr<RtMidiOut> peerOut_;
+};
+
+TEST_F(MidiJackTest, ShortAndSysexMessagesCrossJackBothWays) {
+  peerIn_ = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "PeerIn");
+  peerOut_ = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "PeerOut");
+  Arrivals atPeer;
+  peerIn_->ignoreTypes(false, false, false);
+  peerIn_->setCallback(PeerInput, &atPeer);
+  peerIn_->openVirtualPort("in");
+  peerOut_->openVirtualPort("out");
+
+  MidiDevicesPoll();
+  const int32_t outDevice = FindDevice(true, "PeerIn:in");
+  const int32_t inDevice = FindDevice(false, "PeerOut:out");
+  ASSERT_GE(outDevice, 0);
+  ASSERT_GE(inDevice, 0);
+
+  // Layer → peer.
+  HMIDIOUT out = 0;
+  ASSERT_EQ(midiOutOpen(&out, uint32_t(outDevice), nullptr, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutShortMsg(out, 0x7F3C90), MMSYSERR_NOERROR);
+  std::vector<uint8_t> start = {0xF0};
+  std::vector<uint8_t> rest(300, 0x2A);
+  rest.back() = 0xF7;
+  MidiHeader headers[2] = {};
+  headers[0].data = start.data();
+  headers[0].bufferLength = 1;
+  headers[1].data = rest.data();
+  headers[1].bufferLength = uint32_t(rest.size());
+  for (MidiHeader& header : headers) {
+    ASSERT_EQ(midiOutPrepareHeader(out, &header, sizeof(header)), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutLongMsg(out, &header, sizeof(header)), MMSYSERR_NOERROR);
+  }
+  ASSERT_TRUE(atPeer.WaitFor(2));
+  EXPECT_EQ(atPeer.messages[0], (std::vector<uint8_t>{0x90, 0x3C, 0x7F}));
+  ASSERT_EQ(atPeer.messages[1].size(), 301u);
+  EXPECT_EQ(atPeer.messages[1].front(), 0xF0);
+  EXPECT_EQ(atPeer.messages[1].back(), 0xF7);
+
+  // Peer → layer, with a loopback input open beside it to show the thread.
+  Arrivals atLayer;
+  Arrivals atLoopback;
+  HMIDIIN in = 0;
+  HMIDIIN loopbackIn = 0;
+  ASSERT_EQ(midiInOpen(&in, uint32_t(inDevice), LayerInput, reinterpret_cast<uintptr_t>(&atLayer), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInOpen(&loopbackIn, 0, LayerInput, reinterpret_cast<uintptr_t>(&atLoopback), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInStart(loopbackIn), MMSYSERR_NOERROR);
+  std::vector<uint8_t> buffer(512);
+  MidiHeader inHeader = {};
+  inHeader.data = buffer.data();
+  inHeader.bufferLength = uint32_t(buffer.size());
+  ASSERT_EQ(midiInPrepareHeader(in, &inHeader, sizeof(inHeader)), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInAddBuffer(in, &inHeader, sizeof(inHeader)), MMSYSERR_NOERROR);
+
+  // The layer's input port is connected when it opens; give JACK a moment
+  // to carry the connection before the peer sends.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::vector<uint8_t> clock = {0xF8};
+  const std::vector<uint8_t> note = {0x80, 0x40, 0x00};
+  const std::vector<uint8_t> sysex = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7};
+  peerOut_->sendMessage(&clock);
+  peerOut_->sendMessage(&note);
+  peerOut_->sendMessage(&sysex);
+  ASSERT_TRUE(atLayer.WaitFor(3));
+  EXPECT_EQ(atLayer.messages[0], std::vector<uint8_t>({0xF8, 0x00, 0x00}));
+  EXPECT_EQ(atLayer.messages[1], note);
+  EXPECT_EQ(atLayer.messages[2], sysex);
+
+  const uint8_t injected[] = {0xFA};
+  ASSERT_EQ(MidiLoopbackInject(0, injected, 1), MMSYSERR_NOERROR);
+  ASSERT_TRUE(atLoopback.WaitFor(1));
+  EXPECT_EQ(atLayer.threads[0], atLoopback.threads[0]);  // the dispatcher
+  EXPECT_NE(atLayer.threads[0], std::this_thread::get_id());
+
+  EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiInClose(loopbackIn), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+}
+
+}  // namespace

@@ -1,0 +1,330 @@
+// The MIDI device layer through its loopback ports: listing, short and long
+// sends, SysEx put together whole, wire-rate timing on the virtual clock,
+// input of every message kind, resets, and injected faults.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/midi.h"
+#include "platform/time.h"
+
+namespace {
+
+int32_t FindOutput(const char* name) {
+  for (uint32_t i = 0; i < midiOutGetNumDevs(); ++i) {
+    MidiOutCaps caps;
+    if (midiOutGetDevCapsA(i, &caps, sizeof(caps)) == MMSYSERR_NOERROR && std::strcmp(caps.name, name) == 0) {
+      return int32_t(i);
+    }
+  }
+  return -1;
+}
+
+int32_t FindInput(const char* name) {
+  for (uint32_t i = 0; i < midiInGetNumDevs(); ++i) {
+    MidiInCaps caps;
+    if (midiInGetDevCapsA(i, &caps, sizeof(caps)) == MMSYSERR_NOERROR && std::strcmp(caps.name, name) == 0) {
+      return int32_t(i);
+    }
+  }
+  return -1;
+}
+
+// What the callbacks saw, for the waiting test thread.
+struct Received {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<uint32_t> shortMessages;
+  std::vector<std::vector<uint8_t>> buffers;  // MIM_LONGDATA contents
+  std::vector<MidiHeader*> done;              // MOM_DONE headers
+  int32_t closes = 0;
+
+  template <typename Test>
+  bool WaitFor(Test test) {
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(10), test);
+  }
+};
+
+void InputCallback(HMIDIIN, uint32_t message, uintptr_t instance, uintptr_t param1, uintptr_t) {
+  auto* received = reinterpret_cast<Received*>(instance);
+  std::lock_guard<std::mutex> guard(received->lock);
+  if (message == MIM_DATA) received->shortMessages.push_back(uint32_t(param1));
+  if (message == MIM_LONGDATA) {
+    auto* header = reinterpret_cast<MidiHeader*>(param1);
+    received->buffers.emplace_back(header->data, header->data + header->bytesRecorded);
+  }
+  if (message == MIM_CLOSE) ++received->closes;
+  received->changed.notify_all();
+}
+
+void OutputCallback(HMIDIOUT, uint32_t message, uintptr_t instance, uintptr_t param1, uintptr_t) {
+  auto* received = reinterpret_cast<Received*>(instance);
+  std::lock_guard<std::mutex> guard(received->lock);
+  if (message == MOM_DONE) received->done.push_back(reinterpret_cast<MidiHeader*>(param1));
+  received->changed.notify_all();
+}
+
+class MidiLoopbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MidiDevicesPoll();
+    MidiLoopbackClearSent(0);
+    MidiLoopbackClearSent(1);
+    outDevice_ = FindOutput("Kestel Loopback 1");
+    inDevice_ = FindInput("Kestel Loopback 1");
+    ASSERT_GE(outDevice_, 0);
+    ASSERT_GE(inDevice_, 0);
+  }
+  void TearDown() override {
+    MidiLoopbackSetWireRate(false);
+    TimeUseVirtualClock(false);
+    if (out_ != 0) {
+      midiOutReset(out_);
+      EXPECT_EQ(midiOutClose(out_), MMSYSERR_NOERROR);
+    }
+    if (in_ != 0) {
+      midiInReset(in_);
+      EXPECT_EQ(midiInClose(in_), MMSYSERR_NOERROR);
+    }
+  }
+  void OpenOutput() {
+    ASSERT_EQ(midiOutOpen(&out_, uint32_t(outDevice_), OutputCallback, reinterpret_cast<uintptr_t>(&sent_), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+  }
+  void OpenInput() {
+    ASSERT_EQ(midiInOpen(&in_, uint32_t(inDevice_), InputCallback, reinterpret_cast<uintptr_t>(&received_), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    ASSERT_EQ(midiInStart(in_), MMSYSERR_NOERROR);
+  }
+  static void SetHeader(MidiHeader& header, std::vector<uint8_t>& bytes) {
+    header.data = bytes.data();
+    header.bufferLength = uint32_t(bytes.size());
+  }
+
+  int32_t outDevice_ = -1;
+  int32_t inDevice_ = -1;
+  HMIDIOUT out_ = 0;
+  HMIDIIN in_ = 0;
+  Received sent_;
+  Received received_;
+};
+
+TEST_F(MidiLoopbackTest, BothLoopbackPortsAreListedBothWays) {
+  EXPECT_GE(FindOutput("Kestel Loopback 2"), 0);
+  EXPECT_GE(FindInput("Kestel Loopback 2"), 0);
+  MidiOutCaps caps;
+  ASSERT_EQ(midiOutGetDevCapsA(uint32_t(outDevice_), &caps, sizeof(caps)), MMSYSERR_NOERROR);
+  EXPECT_EQ(caps.channelMask, 0xFFFF);
+  EXPECT_EQ(caps.technology, kMidiBackendLoopback);
+  EXPECT_EQ(midiOutGetDevCapsA(midiOutGetNumDevs(), &caps, sizeof(caps)), MMSYSERR_BADDEVICEID);
+  HMIDIOUT none = 0;
+  EXPECT_EQ(midiOutOpen(&none, midiOutGetNumDevs(), nullptr, 0, 0), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(none, 0u);
+}
+
+int32_t EngineTick() { return 42; }
+
+TEST_F(MidiLoopbackTest, ShortMessageIsLoggedAndArrivesAtTheInput) {
+  OpenOutput();
+  OpenInput();
+  MidiLoopbackSetTickSource(EngineTick);
+  TimeUseVirtualClock(true);
+  TimeAdvanceVirtual(1500);
+  EXPECT_EQ(midiOutShortMsg(out_, 0x7F3C90), MMSYSERR_NOERROR);
+  MidiLoopbackSetTickSource(nullptr);
+  MidiLoopbackMessage message;
+  ASSERT_TRUE(MidiLoopbackNextSent(0, &message));
+  EXPECT_EQ(message.bytes, (std::vector<uint8_t>{0x90, 0x3C, 0x7F}));
+  EXPECT_EQ(message.microseconds, 1500u);
+  EXPECT_EQ(message.tick, 42);
+  ASSERT_TRUE(received_.WaitFor([&] { return !received_.shortMessages.empty(); }));
+  EXPECT_EQ(received_.shortMessages[0], 0x7F3C90u);
+  // A second open of the same device is refused.
+  HMIDIOUT second = 0;
+  EXPECT_EQ(midiOutOpen(&second, uint32_t(outDevice_), nullptr, 0, 0), MMSYSERR_ALLOCATED);
+}
+
+TEST_F(MidiLoopbackTest, ShortMessagesSendOnlyTheirOwnBytes) {
+  OpenOutput();
+  struct Case {
+    uint32_t packed;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {{0x00FF40C3, {0xC3, 0x40}}, {0x00FFFFF8, {0xF8}}, {0x000005F1, {0xF1, 0x05}},
+                        {0x002030F2, {0xF2, 0x30, 0x20}}, {0x00007FE0, {0xE0, 0x7F, 0x00}}};
+  for (const Case& test : cases) {
+    ASSERT_EQ(midiOutShortMsg(out_, test.packed), MMSYSERR_NOERROR);
+    MidiLoopbackMessage message;
+    ASSERT_TRUE(MidiLoopbackNextSent(0, &message));
+    EXPECT_EQ(message.bytes, test.bytes) << std::hex << test.packed;
+  }
+  EXPECT_EQ(midiOutShortMsg(out_, 0x40), MMSYSERR_INVALPARAM);  // no status
+  EXPECT_EQ(midiOutShortMsg(0x7777, 0x90), MMSYSERR_INVALHANDLE);
+}
+
+TEST_F(MidiLoopbackTest, SysexPartsArriveAsOneMessage) {
+  OpenOutput();
+  OpenInput();
+  std::vector<uint8_t> start = {0xF0};
+  std::vector<uint8_t> middle(1000, 0x11);
+  std::vector<uint8_t> end = {0x22, 0x33, 0xF7};
+  MidiHeader headers[3] = {};
+  SetHeader(headers[0], start);
+  SetHeader(headers[1], middle);
+  SetHeader(headers[2], end);
+  std::vector<uint8_t> inBuffer(700);
+  std::vector<uint8_t> inBuffer2(700);
+  MidiHeader inHeaders[2] = {};
+  SetHeader(inHeaders[0], inBuffer);
+  SetHeader(inHeaders[1], inBuffer2);
+  for (MidiHeader& header : inHeaders) {
+    ASSERT_EQ(midiInPrepareHeader(in_, &header, sizeof(header)), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiInAddBuffer(in_, &header, sizeof(header)), MMSYSERR_NOERROR);
+  }
+  EXPECT_EQ(midiOutLongMsg(out_, &headers[0], sizeof(MidiHeader)), MIDIERR_UNPREPARED);
+  for (MidiHeader& header : headers) {
+    ASSERT_EQ(midiOutPrepareHeader(out_, &header, sizeof(header)), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutLongMsg(out_, &header, sizeof(header)), MMSYSERR_NOERROR);
+  }
+  ASSERT_TRUE(sent_.WaitFor([&] { return sent_.done.size() == 3; }));
+  EXPECT_EQ(sent_.done[0], &headers[0]);
+  EXPECT_EQ(sent_.done[2], &headers[2]);
+  for (MidiHeader& header : headers) EXPECT_EQ(header.flags.load() & (MHDR_DONE | MHDR_INQUEUE), MHDR_DONE);
+  ASSERT_EQ(MidiLoopbackSentCount(0), 1);
+  MidiLoopbackMessage message;
+  ASSERT_TRUE(MidiLoopbackNextSent(0, &message));
+  ASSERT_EQ(message.bytes.size(), 1004u);
+  EXPECT_EQ(message.bytes.front(), 0xF0);
+  EXPECT_EQ(message.bytes.back(), 0xF7);
+  // The input spreads the 1004 bytes over its two buffers, 700 + 304.
+  ASSERT_TRUE(received_.WaitFor([&] { return received_.buffers.size() == 2; }));
+  EXPECT_EQ(received_.buffers[0].size(), 700u);
+  EXPECT_EQ(received_.buffers[1].size(), 304u);
+  EXPECT_EQ(received_.buffers[1].back(), 0xF7);
+}
+
+TEST_F(MidiLoopbackTest, WireRateHoldsLongMessagesOnTheVirtualClock) {
+  OpenOutput();
+  MidiLoopbackSetWireRate(true);
+  TimeUseVirtualClock(true);
+  std::vector<uint8_t> bytes(3125, 0x01);
+  bytes.front() = 0xF0;
+  bytes.back() = 0xF7;
+  MidiHeader header = {};
+  SetHeader(header, bytes);
+  ASSERT_EQ(midiOutPrepareHeader(out_, &header, sizeof(header)), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutLongMsg(out_, &header, sizeof(header)), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutLongMsg(out_, &header, sizeof(header)), MIDIERR_STILLPLAYING);
+  EXPECT_EQ(midiOutUnprepareHeader(out_, &header, sizeof(header)), MIDIERR_STILLPLAYING);
+  EXPECT_EQ(midiOutClose(out_), MIDIERR_STILLPLAYING);
+  TimeAdvanceVirtual(500000);  // half of the second the bytes need
+  EXPECT_TRUE(header.flags.load() & MHDR_INQUEUE);
+  EXPECT_EQ(MidiLoopbackSentCount(0), 0);
+  TimeAdvanceVirtual(500000);
+  ASSERT_TRUE(sent_.WaitFor([&] { return sent_.done.size() == 1; }));
+  EXPECT_EQ(MidiLoopbackSentCount(0), 1);
+  EXPECT_EQ(midiOutUnprepareHeader(out_, &header, sizeof(header)), MMSYSERR_NOERROR);
+}
+
+TEST_F(MidiLoopbackTest, ResetReturnsQueuedHeadersAndRefusesSendsFromTheirCallbacks) {
+  OpenOutput();
+  MidiLoopbackSetWireRate(true);
+  TimeUseVirtualClock(true);
+  std::vector<uint8_t> start = {0xF0};
+  std::vector<uint8_t> rest(6250, 0x05);
+  rest.back() = 0xF7;
+  MidiHeader headers[2] = {};
+  SetHeader(headers[0], start);
+  SetHeader(headers[1], rest);
+  for (MidiHeader& header : headers) {
+    ASSERT_EQ(midiOutPrepareHeader(out_, &header, sizeof(header)), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutLongMsg(out_, &header, sizeof(header)), MMSYSERR_NOERROR);
+  }
+  ASSERT_EQ(midiOutReset(out_), MMSYSERR_NOERROR);
+  ASSERT_TRUE(sent_.WaitFor([&] { return sent_.done.size() == 2; }));
+  for (MidiHeader& header : headers) EXPECT_FALSE(header.flags.load() & MHDR_INQUEUE);
+  EXPECT_EQ(MidiLoopbackSentCount(0), 0);  // the unfinished SysEx was dropped
+  EXPECT_EQ(midiOutClose(out_), MMSYSERR_NOERROR);
+  out_ = 0;
+}
+
+TEST_F(MidiLoopbackTest, EveryInputKindReachesTheCallback) {
+  OpenInput();
+  std::vector<uint8_t> buffer(64);
+  MidiHeader header = {};
+  SetHeader(header, buffer);
+  ASSERT_EQ(midiInAddBuffer(in_, &header, sizeof(header)), MIDIERR_UNPREPARED);
+  ASSERT_EQ(midiInPrepareHeader(in_, &header, sizeof(header)), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInAddBuffer(in_, &header, sizeof(header)), MMSYSERR_NOERROR);
+  const std::vector<std::vector<uint8_t>> shortOnes = {{0xF8}, {0xF1, 0x23}, {0xFA}, {0x90, 60, 100}, {0xFE}};
+  for (const auto& bytes : shortOnes) ASSERT_EQ(MidiLoopbackInject(0, bytes.data(), int32_t(bytes.size())), MMSYSERR_NOERROR);
+  const uint8_t sysex[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+  ASSERT_EQ(MidiLoopbackInject(0, sysex, sizeof(sysex)), MMSYSERR_NOERROR);
+  ASSERT_TRUE(received_.WaitFor([&] { return received_.shortMessages.size() == 5 && received_.buffers.size() == 1; }));
+  EXPECT_EQ(received_.shortMessages, (std::vector<uint32_t>{0xF8, 0x23F1, 0xFA, 0x643C90, 0xFE}));
+  EXPECT_EQ(received_.buffers[0], std::vector<uint8_t>(sysex, sysex + sizeof(sysex)));
+  EXPECT_EQ(header.flags.load() & (MHDR_DONE | MHDR_INQUEUE), MHDR_DONE);
+}
+
+TEST_F(MidiLoopbackTest, StoppedInputDropsAndCloseWaitsForBuffers) {
+  OpenInput();
+  ASSERT_EQ(midiInStop(in_), MMSYSERR_NOERROR);
+  const uint8_t note[] = {0x90, 64, 1};
+  ASSERT_EQ(MidiLoopbackInject(0, note, 3), MMSYSERR_NOERROR);
+  std::vector<uint8_t> buffer(16);
+  MidiHeader header = {};
+  SetHeader(header, buffer);
+  ASSERT_EQ(midiInPrepareHeader(in_, &header, sizeof(header)), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInAddBuffer(in_, &header, sizeof(header)), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiInClose(in_), MIDIERR_STILLPLAYING);
+  ASSERT_EQ(midiInReset(in_), MMSYSERR_NOERROR);
+  EXPECT_EQ(header.flags.load() & (MHDR_DONE | MHDR_INQUEUE), MHDR_DONE);
+  EXPECT_EQ(midiInUnprepareHeader(in_, &header, sizeof(header)), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiInClose(in_), MMSYSERR_NOERROR);
+  in_ = 0;
+  std::lock_guard<std::mutex> guard(received_.lock);
+  EXPECT_TRUE(received_.shortMessages.empty());
+  ASSERT_EQ(received_.buffers.size(), 1u);
+  EXPECT_TRUE(received_.buffers[0].empty());
+  EXPECT_EQ(received_.closes, 1);
+  EXPECT_EQ(MidiLoopbackInject(0, note, 3), MIDIERR_NOTREADY);  // no input open
+}
+
+int gNotices = 0;
+void CountNotice() { ++gNotices; }
+
+TEST_F(MidiLoopbackTest, VanishingDeviceAndFailingSendsGiveStatuses) {
+  OpenOutput();
+  MidiSetDeviceChangeNotice(CountNotice);
+  MidiDeviceChangePending(true);
+  MidiLoopbackFailSends(0, 1);
+  EXPECT_EQ(midiOutShortMsg(out_, 0x90), MMSYSERR_ERROR);
+  EXPECT_EQ(midiOutShortMsg(out_, 0x3C80), MMSYSERR_NOERROR);
+
+  const uint32_t before = midiOutGetNumDevs();
+  MidiLoopbackSetPresent(0, false);
+  EXPECT_EQ(midiOutGetNumDevs(), before);  // nothing changes before the poll
+  EXPECT_TRUE(MidiDevicesPoll());
+  EXPECT_EQ(gNotices, 1);
+  EXPECT_TRUE(MidiDeviceChangePending(true));
+  EXPECT_FALSE(MidiDeviceChangePending(false));
+  EXPECT_EQ(midiOutGetNumDevs(), before - 1);
+  EXPECT_EQ(FindOutput("Kestel Loopback 1"), -1);
+  EXPECT_EQ(midiOutShortMsg(out_, 0x3C80), MMSYSERR_NODRIVER);
+  const uint8_t note[] = {0x90, 64, 1};
+  EXPECT_EQ(MidiLoopbackInject(0, note, 3), MMSYSERR_NODRIVER);
+  EXPECT_FALSE(MidiDevicesPoll());
+
+  MidiLoopbackSetPresent(0, true);
+  EXPECT_TRUE(MidiDevicesPoll());
+  EXPECT_EQ(gNotices, 2);
+  EXPECT_EQ(midiOutClose(out_), MMSYSERR_NOERROR);
+  out_ = 0;
+  MidiSetDeviceChangeNotice(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Length-prefixed string comparison, number conversions and copies.
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/layer.h"
+
+namespace {
+
+struct PString {
+  Str255 bytes;
+  explicit PString(const std::string& text) {
+    bytes[0] = uint8_t(text.size());
+    std::memcpy(bytes + 1, text.data(), text.size());
+  }
+};
+
+std::string Text(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+TEST(StringCompare, Table) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool caseSensitive;
+    bool diacSensitive;
+    int order;
+  } cases[] = {
+      {"abc", "abc", true, true, 0},
+      {"", "", false, true, 0},
+      {"abc", "ABC", false, true, 0},
+      {"abc", "ABC", true, true, 1},
+      {".aif", ".AIF", false, true, 0},
+      {"abc", "abd", false, true, -1},
+      {"ab", "abc", false, true, -1},
+      {"abc", "ab", false, true, 1},
+      {"Zebra", "apple", false, true, 1},
+      {"Zebra", "apple", true, true, -1},
+      {"caf\xC3\xA9", "cafe", false, true, 1},     // é after e with diacriticals
+      {"caf\xC3\xA9", "cafe", false, false, 0},    // é as e without them
+      {"CAF\xC3\x89", "caf\xC3\xA9", false, true, 0},  // É and é differ only by case
+      {"CAF\xC3\x89", "caf\xC3\xA9", true, true, -1},
+      {"\xC3\x85ngstr\xC3\xB6m", "angstrom", false, false, 0},
+      {"\xC3\x85ngstr\xC3\xB6m", "angstrom", true, false, -1},
+      {"na\xC3\xAFve", "naive", true, false, 0},
+      {"\xC3\x9F", "ss", false, false, 1},  // sharp s has no base letter
+      {"\xC3\xA9", "f", false, false, -1},
+      {"\xE2\x82\xAC", "\xC3\xBF", false, true, 1},
+      {"\xFF", "a", false, true, 1},                 // a stray byte orders as itself
+  };
+  for (const Case& c : cases) {
+    PString a(c.a);
+    PString b(c.b);
+    EXPECT_EQ(Sign(TbStringCompare(a.bytes, b.bytes, c.caseSensitive, c.diacSensitive)), c.order)
+        << c.a << " / " << c.b << " case " << c.caseSensitive << " diac " << c.diacSensitive;
+    EXPECT_EQ(Sign(TbStringCompare(b.bytes, a.bytes, c.caseSensitive, c.diacSensitive)), -c.order);
+  }
+}
+
+TEST(Numbers, ToString) {
+  struct Case {
+    int32_t value;
+    const char* text;
+  } cases[] = {{0, "0"}, {7, "7"}, {-42, "-42"}, {384, "384"}, {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}};
+  for (const Case& c : cases) {
+    Str255 out;
+    TbNumberToString(c.value, out);
+    EXPECT_EQ(Text(out), c.text);
+  }
+}
+
+TEST(Numbers, FromString) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  } cases[] = {
+      {"0", 0},          {"123", 123},        {"-45", -45},       {"+9", 9},
+      {"12ab", 12},      {"", 0},             {"-", 0},           {"x12", 0},
+      {" 5", 0},         {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
+      {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    PString text(c.text);
+    int32_t value = 77;
+    TbStringToNumber(text.bytes, &value);
+    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(Copies, CutAt255WithoutSplittingACharacter) {
+  Str255 out;
+  TbStringCopyCToPascal("hello", out);
+  EXPECT_EQ(Text(out), "hello");
+  std::string ascii(300, 'a');
+  TbStringCopyCToPascal(ascii.c_str(), out);
+  EXPECT_EQ(out[0], 255);
+  // 254 ASCII bytes then a two-byte letter: the letter does not fit whole.
+  std::string accented = std::string(254, 'b') + "\xC3\xA9" + "tail";
+  TbStringCopyCToPascal(accented.c_str(), out);
+  EXPECT_EQ(Text(out), std::string(254, 'b'));
+  TbStringCopyCToPascal(nullptr, out);
+  EXPECT_EQ(out[0], 0);
+
+  char c[256];
+  PString full(std::string(255, 'z'));
+  TbStringCopyPascalToC(full.bytes, c);
+  EXPECT_EQ(std::string(c), std::string(255, 'z'));
+  PString empty("");
+  TbStringCopyPascalToC(empty.bytes, c);
+  EXPECT_STREQ(c, "");
+}
+
+TEST(Utf8, Validity) {
+  struct Case {
+    const char* bytes;
+    bool valid;
+  } cases[] = {
+      {"plain", true},      {"caf\xC3\xA9", true}, {"\xE2\x82\xAC", true}, {"\xF0\x9F\x8E\xB5", true},
+      {"\xC3", false},      {"\xE9t\xE9", false},  {"\xC0\xAF", false},    {"\xED\xA0\x80", false},
+      {"\xF4\x90\x80\x80", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextIsValidUtf8(reinterpret_cast<const uint8_t*>(c.bytes), int32_t(std::strlen(c.bytes))), c.valid)
+        << c.bytes;
+  }
+}
+
+TEST(Text, NothingBeforeTheLayer) {
+  TbLayerTerm();
+  PString a("a");
+  PString b("b");
+  Str255 out = {3, 'x', 'y', 'z'};
+  int32_t value = 5;
+  EXPECT_EQ(TbStringCompare(a.bytes, b.bytes, false, true), 0);
+  TbNumberToString(12, out);
+  EXPECT_EQ(out[0], 0);
+  TbStringToNumber(PString("12").bytes, &value);
+  EXPECT_EQ(value, 0);
+  TbLayerInit(0x47);
+}
+
+}  // namespace
