@@ -242,7 +242,7 @@ OSErr ReadDeviceNamesFile() {
   NativeFile file = kNoNativeFile;
   status = NativeFileOpen(path, FileAccess::Read, FileShare::Read, FileDisposition::OpenExisting, &file);
   if (status != noErr) return status;
-  NamesFileHeader header;
+  NamesFileHeader header = {};
   int32_t got = 0;
   status = NativeFileRead(file, &header, sizeof(header), &got);
   if (status == noErr && (header.version != kFileVersion || header.inputsPresent > 1 || header.outputsPresent > 1)) {
@@ -291,11 +291,7 @@ OSErr WriteDeviceNamesFile() {
   if (status == noErr) status = NativeFileFlush(file);
   const OSErr closed = NativeFileClose(file);
   if (status == noErr) status = closed;
-  if (status == noErr) {
-    const OSErr removed = NativeFileDelete(path);
-    status = removed == kErrFileNotFound ? noErr : removed;
-  }
-  if (status == noErr) status = NativeFileRename(temporary, path);
+  if (status == noErr) status = NativeFileReplace(temporary, path);
   if (status != noErr) NativeFileDelete(temporary);
   return status;
 }

@@ -413,6 +413,13 @@ OSErr NativeFileRename(const char* from, const char* to) {
   return noErr;
 }
 
+OSErr NativeFileReplace(const char* from, const char* to) {
+  if (OSErr status = CheckPath(from); status != noErr) return status;
+  if (OSErr status = CheckPath(to); status != noErr) return status;
+  if (rename(from, to) != 0) return LastStatus();
+  return noErr;
+}
+
 OSErr NativeFileDelete(const char* path) {
   if (OSErr status = CheckPath(path); status != noErr) return status;
   if (unlink(path) != 0) {

@@ -48,6 +48,9 @@ OSErr NativeFileSetSize(NativeFile file, int64_t size);
 OSErr NativeFileFlush(NativeFile file);  // fsync of the file and of its folder
 OSErr NativeFileClose(NativeFile file);
 OSErr NativeFileRename(const char* from, const char* to);  // -48 when `to` exists
+// Puts `from` in place of `to` in one step (a reader sees the old file or the
+// new one, never neither): the last move of a write-to-temporary save.
+OSErr NativeFileReplace(const char* from, const char* to);
 OSErr NativeFileDelete(const char* path);
 OSErr NativeFileExists(const char* path);  // 0 when it exists, else -43 or a status
 OSErr NativeFolderCreate(const char* path);  // parents too; 0 when it exists

@@ -180,6 +180,19 @@ TEST(NativeFile, RenameNeverReplacesAndMovesTheSidecar) {
   EXPECT_EQ(ReadText(to + ".rsrc"), "fork");
 }
 
+TEST(NativeFile, ReplacePutsTheNewFileInPlaceOfTheOld) {
+  std::string folder = MakeTestFolder("replace");
+  std::string target = folder + "/names";
+  std::string temporary = target + ".new";
+  WriteText(target, "old");
+  WriteText(temporary, "new");
+  EXPECT_EQ(NativeFileReplace(temporary.c_str(), target.c_str()), noErr);
+  EXPECT_EQ(ReadText(target), "new");
+  EXPECT_FALSE(Exists(temporary));
+  EXPECT_EQ(NativeFileReplace(temporary.c_str(), target.c_str()), kErrFileNotFound);
+  EXPECT_EQ(ReadText(target), "new");
+}
+
 TEST(NativeFile, DeleteRemovesTheSidecar) {
   std::string folder = MakeTestFolder("delete");
   std::string path = folder + "/prefs";
