@@ -1,5 +1,14 @@
-// Resetting the transport. Nothing plays yet in this build: there are no
-// play counters or sync state to clear and no MIDI playback to stop.
+// Resetting the transport.
 #include "app/transport_reset.h"
 
-void ResetTransportState() {}
+#include "midi/engine_counters.h"
+#include "midi/midi_clock.h"
+#include "midi/playback.h"
+#include "midi/transport_state.h"
+#include "windows/transport_window.h"
+
+void ResetTransportState() {
+  if ((gSyncFlags.load() & kPlayOptionEndClears) != 0) gExternalSync.store(0);
+  if (TransportRequestHas(kTransportFixedTempo)) ResetPlaybackRate();
+  StopMidiPlayback(true);
+}

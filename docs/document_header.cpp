@@ -2,3 +2,4 @@
 #include "docs/document_header.h"
 
 DocumentHeader gDocHeader;
+uint16_t gProgramVersionWord = 0x751;

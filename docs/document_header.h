@@ -77,3 +77,17 @@ static_assert(offsetof(DocumentHeader, midiPortSlot) == 280);
 static_assert(offsetof(DocumentHeader, arpeggiatorSlot) == 344);
 
 extern DocumentHeader gDocHeader;
+
+// Version words (major, minor and revision nibbles).
+constexpr uint16_t kDocumentWrittenVersion = 0x750;  // every file the program writes
+constexpr uint16_t kOldestReadableVersion = 784;     // older files are refused
+constexpr uint16_t kSlotAreaVersion = 1617;           // the twelve-slot area exists from here
+// The program's own version word; a document newer than it is refused. The
+// start-up sets it from the version resource.
+extern uint16_t gProgramVersionWord;
+
+// Document flags (header byte 128).
+constexpr uint8_t kDocFlagNotePadRtf = 0x04;
+constexpr uint8_t kDocFlagWrittenBit3 = 0x08;
+constexpr uint8_t kDocFlagClearedOnWrite = 0x10;
+constexpr uint8_t kDocFlagSectionsRead = 0x80;

@@ -8,20 +8,18 @@
 
 std::atomic<int32_t> gEngineLock{0};
 
-namespace {
-bool TryTake(std::atomic<int32_t>* lock, int32_t owner) {
+bool TryAcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner) {
   int32_t expected = 0;
   return lock->compare_exchange_strong(expected, owner, std::memory_order_acquire);
 }
-}  // namespace
 
 int32_t AcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner, int32_t limit) {
-  if (TryTake(lock, owner)) return 0;
+  if (TryAcquireSpinLock(lock, owner)) return 0;
   const int32_t series = limit > 0 ? limit - 1 : 999;
   for (;;) {
     for (int32_t i = 0; i < series; ++i) {
       std::this_thread::yield();
-      if (TryTake(lock, owner)) return 0;
+      if (TryAcquireSpinLock(lock, owner)) return 0;
     }
     if (limit > 0) return -1;
     // Between series a waiter without a limit gives the holder a longer

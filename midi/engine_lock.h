@@ -13,6 +13,9 @@ constexpr int32_t kSpinNoLimit = 0;
 
 extern std::atomic<int32_t> gEngineLock;
 
+// One interlocked compare-exchange: true when taken. The timer's only way to
+// take the lock, since it never waits.
+bool TryAcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner);
 // 0 when taken. With a limit L, L attempts in all and -1 when they all
 // failed; without one (kSpinNoLimit) it waits until the lock is free.
 int32_t AcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner, int32_t limit);

@@ -1,18 +1,127 @@
-// The MIDI clock as the song model sees it: the clock source and whether the
-// multimedia timer runs, stopping the clock and re-arming the timer.
+// The MIDI clock: one periodic multimedia timer that drives everything that
+// happens in MIDI time. While the song plays it runs the tick handler of the
+// play phase once per tick of song time, catching up a bounded number of
+// owed ticks per step; while the song stands still it services the notes
+// sounding outside playback and the pitch-bend LFOs. The timer thread never
+// waits: it tries gEngineLock once per step and owes the tick when the lock
+// is busy. It reports only through flags, the stop bit of the transport
+// request and the first pending engine error.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
+#include "midi/engine_counters.h"
+#include "midi/engine_lock.h"
+#include "midi/send_routines.h"
+
 constexpr uint8_t kClockSourceMultimediaTimer = 3;
-constexpr int32_t kTimerModeIdle = 1;
+// "Hard Disk too slow for playback..." : synced play fell too far behind.
+constexpr int16_t kMsgTooSlowForPlayback = 47;
 
-extern uint8_t gClockSource;
-// The tempo last requested, tenths of BPM as stored.
-extern uint16_t gTempoWord;
+// gMidiTimer.mode
+constexpr uint32_t kClockModeOff = 0;
+constexpr uint32_t kClockModeIdle = 1;
+constexpr uint32_t kClockModeInternalPlay = 2;
+constexpr uint32_t kClockModeSyncedPlay = 3;
+constexpr int32_t kTimerModeIdle = int32_t(kClockModeIdle);
 
+using TickHandler = void (*)();
+
+// The timer record handed to the timer as its user data. The user-interface
+// thread changes the tempo fields and the handlers while the timer reads
+// them, hence atomic.
+struct MidiTimerRecord {
+  uint32_t period;                      // ms between callbacks
+  int32_t periodMicros;                 // period x 1000
+  int32_t balance;                      // us still owed before the next tick (> 0)
+  std::atomic<uint32_t> mode;           // gClockMode: kClockMode...
+  std::atomic<int32_t> endTick;         // the scheduler's end-of-play tick
+  std::atomic<TickHandler> tickHandler;      // gTickHandler, null: none
+  std::atomic<TickHandler> syncTickHandler;  // gSyncTickHandler, null: none
+  std::atomic<int32_t> tickMicros;      // whole us per tick at the effective tempo
+  std::atomic<uint16_t> tickMicrosFraction;  // and its 1/65536 us
+  // The fractions of the ticks run so far, carried into the balance as
+  // whole microseconds; cleared whenever the timer starts.
+  uint16_t fractionBalance;
+};
+
+extern MidiTimerRecord gMidiTimer;
+extern uint32_t gMidiTimerId;  // 0 when no timer runs
+
+// Engine counters and flags.
+extern std::atomic<int16_t> gTicksBehind;   // owed (> 0) or, synced, ahead (< 0)
+extern std::atomic<int32_t> gBehindLimit;   // synced-mode limit of owed ticks
+constexpr int32_t kBehindLimit = 100;
+constexpr int32_t kBehindLimitSysex = 30000;
+extern std::atomic<int16_t> gMaxSyncDeviation;
+extern std::atomic<int32_t> gMaxSyncDeviationTick;
+extern std::atomic<uint16_t> gSyncStepCount;
+extern std::atomic<int32_t> gMidiClockCountdown;       // ticks to the next 0xF8
+extern std::atomic<int32_t> gMidiClockStartCountdown;  // the countdown play starts from
+extern std::atomic<MidiSendRoutine> gSyncSend;         // the MIDI sync output, never null
+extern std::atomic<uint16_t> gTempoWord;    // the tempo last requested, tenths of BPM
+extern std::atomic<uint16_t> gFollowTempo;  // the tempo synced mode follows
+extern std::atomic<uint16_t> gManualTempo;  // the control bar's tempo
+extern std::atomic<int32_t> gSubframesPerTick;  // 16.16 at the effective tempo
+// Play options: bit 6 the engine makes MIDI clock from the song tempo while
+// following another source; bits 3 and 7 belong to the transport.
+extern std::atomic<uint8_t> gSyncFlags;
+constexpr uint8_t kSyncFlagClockFromSong = 0x40;
+// Engine flags: bit 4 time-code measurement, bit 6 the clock plays, bit 7 the
+// engine follows time code.
+extern std::atomic<uint8_t> gEngineFlags;
+constexpr uint8_t kEngineFlagMeasuring = 0x10;
+constexpr uint8_t kEngineFlagClockPlays = 0x40;
+constexpr uint8_t kEngineFlagFollowsTimeCode = 0x80;
+// Second engine flags byte: bit 0 an external song position arrived and waits
+// to be applied (the song-position relocation flag).
+extern std::atomic<uint8_t> gEngineFlags2;
+constexpr uint8_t kEngineFlag2Relocate = 0x01;
+extern std::atomic<uint8_t> gEngineHold;  // bit 1 suspends the idle servicing
+constexpr uint8_t kEngineHoldIdle = 0x02;
+extern std::atomic<uint8_t> gKeyboardFocus;  // the timer also polls the key map
+extern uint8_t gClockSource;                 // always 3, the multimedia timer
+// The platform tick at which the user-interface thread last sampled the
+// mouse or ran a play procedure; the clock's fixed-tempo brake watches it.
+extern std::atomic<uint32_t> gMouseTime;
+// Input streams are suspended while non-zero (the input-stream code counts
+// it down).
+extern std::atomic<int32_t> gStreamSuspendCount;
+
+// Sends {status, data1, data2} now, as an engine packet (flags 0x80).
+void SendThreeByteMessage(MidiSendRoutine send, uint8_t port, uint8_t status, uint8_t data1, uint8_t data2);
+
+// Starts or re-arms the timer at the tick in the mode. Mode 1 while playing
+// only returns the timer to idle mode. Returns 0 in every case; when the
+// timer device refuses, the timer stays off.
+int32_t StartMidiTimer(int32_t startTick, int32_t mode);
+// Kills the timer (waiting for a running callback) and ends its period.
+void StopMidiTimer();
+// The timer callback; its user data is &gMidiTimer.
+void OnMidiTimer(uint32_t timerId, uint32_t message, uintptr_t user, uintptr_t reserved1,
+                 uintptr_t reserved2);
+
+// Applies a tempo word (tenths of BPM): stored in gTempoWord and, unless the
+// tempo is fixed (bit 5 of the transport request), scaled by the tempo scale
+// into the tick length and the subframes per tick.
+void SetEngineTempo(int32_t tempo);
+// The clock's tick length and gSubframesPerTick from the tempo tables for an
+// effective tempo (clamped to 120..4500). Also the scheduler's inline tempo
+// change.
+void SetTickLengthForTempo(int32_t effectiveTempo);
+// Per-step routines of synced mode.
+void FollowSyncTempo();
+void MidiClockOutStep();
+
+// Starts playback's clock in internal or synced mode; 0, or -50 when the
+// clock source is not the multimedia timer.
+int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDrivers);
+// Flushes the sync input's pending clock and stops the timer.
+void StopMidiClock();
 // True when the timer is off (mode 0).
 bool IsMidiClockStopped();
-// Flushes the clock's pending timing work and stops the timer.
-void StopMidiClock();
-// Starts or re-arms the timer at the tick in the mode; returns 0.
-int32_t StartMidiTimer(int32_t startTick, int32_t mode);
+// Ends MIDI playback and returns the timer to idle mode; with takeLock the
+// engine lock is taken (owner 3) for the duration. Returns the lock state.
+int32_t StopMidiPlayback(bool takeLock);
+// Counts a suspension of the input streams under the engine lock.
+void SuspendSourceStreams();

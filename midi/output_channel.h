@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/types.h"
+
 constexpr int32_t kOutputChannelSize = 256;
 constexpr int32_t kOutputSlots = 8;
 constexpr int32_t kMaxMainOutputs = 254;
@@ -49,7 +51,12 @@ struct OutputChannel {
   uint8_t slotChannel[kOutputSlots];  // 24
   uint8_t groupPrevious;              // 32: 1-based, 0 none
   uint8_t groupNext;                  // 33
-  uint8_t mixerData[26];              // 34: run-time handles and values
+  Handle storedSysex;                 // 34: first stored SysEx record
+  uint8_t mixer38[4];                 // 38
+  Handle storedSysex2;                // 42: second stored SysEx record
+  uint8_t mixer46[4];                 // 46
+  uint32_t synthInstance;             // 50: plug-in feeding a soft-synth output (run time)
+  uint8_t mixer54[6];                 // 54
   uint16_t vibratoDepth;              // 60: cents
   uint16_t vibratoDuration;           // 62: clocks
   uint8_t vibratoController;          // 64
@@ -80,7 +87,11 @@ struct OutputChannel {
   uint16_t mixerValue176;             // 176: converted
   uint8_t unused178[2];               // 178
   uint32_t slotRoutine[kOutputSlots]; // 180: send routine ids (run time)
-  uint8_t runTime[44];                // 212
+  uint8_t runTime212[32];             // 212: mixer and audio engine
+  Handle audioData;                   // 244: the output's AudioChannelData
+  uint8_t runTime248[6];              // 248
+  uint8_t layoutMismatch;             // 254: channel layout does not fit the device
+  uint8_t runTime255;                 // 255
 };
 #pragma pack(pop)
 
@@ -89,7 +100,9 @@ static_assert(sizeof(OutputChannel) == kOutputChannelSize);
 static_assert(offsetof(OutputChannel, name) == 7);
 static_assert(offsetof(OutputChannel, playStartByte) == 23);
 static_assert(offsetof(OutputChannel, slotChannel) == 24);
-static_assert(offsetof(OutputChannel, mixerData) == 34);
+static_assert(offsetof(OutputChannel, storedSysex) == 34);
+static_assert(offsetof(OutputChannel, storedSysex2) == 42);
+static_assert(offsetof(OutputChannel, synthInstance) == 50);
 static_assert(offsetof(OutputChannel, vibratoDepth) == 60);
 static_assert(offsetof(OutputChannel, slotPort) == 66);
 static_assert(offsetof(OutputChannel, slotType) == 74);
@@ -106,4 +119,5 @@ static_assert(offsetof(OutputChannel, bankWord) == 164);
 static_assert(offsetof(OutputChannel, gain) == 168);
 static_assert(offsetof(OutputChannel, mixerValue176) == 176);
 static_assert(offsetof(OutputChannel, slotRoutine) == 180);
-static_assert(offsetof(OutputChannel, runTime) == 212);
+static_assert(offsetof(OutputChannel, audioData) == 244);
+static_assert(offsetof(OutputChannel, layoutMismatch) == 254);

@@ -1,33 +1,50 @@
-// The outputs table's block, its counts, and how a track's destination is
-// found in it. Every lookup is checked against the records the block really
-// holds: an output index from a damaged song never reads past the table.
+// The outputs table's block, its counts, its resizing and its walks. Every
+// lookup is checked against the records the block really holds, so an
+// output index from a damaged song never reads past the table.
 #include "midi/outputs_table.h"
 
-#include "model/current_state.h"
-#include "model/track_outputs_audio.h"
+#include <cstring>
+
+#include "midi/tick_scheduler_conductor.h"
+#include "model/memory_helpers.h"
+#include "model/track_outputs.h"
+#include "docs/default_device_type.h"
 #include "platform/memory.h"
+#include "windows/mixer_services.h"
 
 Handle gOutputsHandle = 0;
 OutputChannel* gOutputs = nullptr;
 int32_t gMainOutputCount = 0;
 int32_t gAuxChannelCount = 0;
 int32_t gCurrentOutputIndex = 0;
+int32_t gOutputSlotIndex = 0;
 
 namespace {
+constexpr uint8_t kMasterDefaultPort = 0;
+
+OSErr ResizeTable(int32_t records) {
+  if (gOutputsHandle == 0) {
+    gOutputsHandle = NewHandleChecked(records * kOutputChannelSize);
+    return gOutputsHandle != 0 ? noErr : kErrMemFull;
+  }
+  // A locked block cannot grow past its room: the table is unlocked around
+  // the resize and locked again where it then lies.
+  TbHandleUnlock(gOutputsHandle);
+  const OSErr status = SetHandleSizeChecked(gOutputsHandle, records * kOutputChannelSize);
+  TbHandleLock(gOutputsHandle);
+  return status;
+}
+
+// Applies the master record's volume to the master channel and the engine.
+void ApplyMasterVolume() {
+  if (const OutputChannel* master = GetMasterOutput()) SetMasterVolume(master->volume, false);
+}
+}  // namespace
+
 int32_t OutputRecordCount() {
   if (gOutputs == nullptr || gOutputsHandle == 0) return 0;
   return TbHandleSize(gOutputsHandle) / kOutputChannelSize;
 }
-
-// A track's slot-n output index (slot 0 for an n outside 0..7), clamped to
-// the last main output.
-int32_t ClampedOutputIndex(const Track* track, int32_t n) {
-  if (n < 0 || n >= kOutputSlots) n = 0;
-  int32_t index = track->outputs[n] >> 8;
-  if (gMainOutputCount > 0 && index > gMainOutputCount - 1) index = gMainOutputCount - 1;
-  return index;
-}
-}  // namespace
 
 void RecountOutputs() {
   const int32_t records = OutputRecordCount();
@@ -46,6 +63,7 @@ void RecountOutputs() {
 void RefreshOutputsPointer() {
   gOutputs = gOutputsHandle ? static_cast<OutputChannel*>(TbHandleLock(gOutputsHandle)) : nullptr;
   RecountOutputs();
+  LayoutMixerPanes();
 }
 
 OutputChannel* GetOutputRecord(int32_t index) {
@@ -53,32 +71,114 @@ OutputChannel* GetOutputRecord(int32_t index) {
   return &gOutputs[index];
 }
 
+OutputChannel* GetMasterOutput() { return GetOutputRecord(OutputRecordCount() - 1); }
+
 int16_t GetMasterOutputVolume() {
+  const OutputChannel* master = GetMasterOutput();
+  return master ? master->volume : 127;
+}
+
+OSErr SetOutputCount(int32_t main) {
+  const OSErr status = ResizeTable(main + gAuxChannelCount + 1);
+  gOutputs = gOutputsHandle ? static_cast<OutputChannel*>(TbHandleLock(gOutputsHandle)) : nullptr;
+  return status;
+}
+
+OSErr AllocateOutputs(int32_t main, Handle* savedOut, int32_t* countOut, int32_t aux) {
+  if (main > kMaxMainOutputs) main = kMaxMainOutputs;
+  if (main < 0) main = 0;
+  if (aux < 0) aux = 0;
+  *savedOut = 0;
+  *countOut = gMainOutputCount;
   const int32_t records = OutputRecordCount();
-  return records > 0 ? gOutputs[records - 1].volume : 127;
+  const int32_t kept = records - gMainOutputCount;  // the aux busses and the master
+  if (kept > 0) {
+    if (TbHandleFromBytes(&gOutputs[gMainOutputCount], savedOut, kept * kOutputChannelSize) != noErr) {
+      *savedOut = 0;
+      ShowMemoryAlert(kErrMemFull);
+      return kErrMemFull;
+    }
+  }
+  const int32_t oldAux = gAuxChannelCount;
+  gAuxChannelCount = aux;
+  const OSErr status = SetOutputCount(main);
+  if (status != noErr) {
+    gAuxChannelCount = oldAux;
+    DisposeHandleAndClear(savedOut);
+    ShowMemoryAlert(status);
+    RefreshOutputsPointer();
+    return status;
+  }
+  // The records after the kept main outputs are new: they start empty.
+  const int32_t start = gMainOutputCount < main ? gMainOutputCount : main;
+  std::memset(&gOutputs[start], 0, size_t(main + aux + 1 - start) * kOutputChannelSize);
+  gMainOutputCount = main;
+  *countOut = main;
+  LayoutMixerPanes();
+  return noErr;
 }
 
-void GetTrackOutput(int32_t slot, int32_t* portOut, int32_t* typeOut, int32_t* channelOut,
-                    const Track* track) {
-  if (track == nullptr) track = gCurrentTrack;
-  *channelOut = TrackAudioHandle(track) ? track->channel : (track->channel & 0x0F);
-  *portOut = track->outputPort;
-  *typeOut = track->deviceType;
-  if ((track->playFlags & kTrackMultiOutput) == 0 || track->kind == kTrackKindNoOutput) return;
-  if (slot < 0 || slot >= kOutputSlots || gMainOutputCount == 0) return;
-  const OutputChannel* output = GetOutputRecord(ClampedOutputIndex(track, 0));
-  if (output == nullptr) return;
-  *portOut = output->slotPort[slot];
-  *typeOut = output->slotType[slot];
-  *channelOut = output->slotChannel[slot];
+void RestoreAuxAndMaster(Handle saved) {
+  const int32_t records = OutputRecordCount();
+  if (saved != 0 && records > 0) {
+    const int32_t savedRecords = TbHandleSize(saved) / kOutputChannelSize;
+    const auto* kept = static_cast<const OutputChannel*>(TbHandleDeref(saved));
+    if (savedRecords > 0 && kept != nullptr) {
+      const int32_t aux = records - 1 - gMainOutputCount;
+      const int32_t copied = savedRecords - 1 < aux ? savedRecords - 1 : aux;
+      std::memcpy(&gOutputs[gMainOutputCount], kept, size_t(copied) * kOutputChannelSize);
+      std::memcpy(&gOutputs[records - 1], &kept[savedRecords - 1], kOutputChannelSize);
+    }
+  }
+  DisposeHandleAndClear(&saved);
+  ApplyMasterVolume();
 }
 
-int32_t GetTrackSlotOutputIndex(int32_t n) {
-  gCurrentOutputIndex = ClampedOutputIndex(gCurrentTrack, n);
-  return gCurrentOutputIndex;
+void ResetMasterRecord(bool force) {
+  RefreshOutputsPointer();
+  ApplyMasterVolume();
+  OutputChannel* master = GetMasterOutput();
+  if (master == nullptr) return;
+  if ((master->flags & kOutputMasterInitialised) == 0 || force) {
+    master->flags |= kOutputMasterInitialised;
+    master->slotType[0] = uint8_t(gDefaultDeviceType);
+    master->slotPort[0] = kMasterDefaultPort;
+  }
 }
 
-int32_t GetTrackOutputIndex() {
-  if ((gCurrentTrack->playFlags & kTrackMultiOutput) == 0) return -1;
-  return ClampedOutputIndex(gCurrentTrack, 0);
+void ForEachOutput(OutputVisitFn routine, void* data, int32_t n) {
+  const int32_t saved = gCurrentOutputIndex;
+  for (int32_t i = 0; i < n; ++i) {
+    OutputChannel* record = GetOutputRecord(i);
+    if (record == nullptr) break;
+    gCurrentOutputIndex = i;
+    routine(record, data);
+  }
+  gCurrentOutputIndex = saved;
+}
+
+void* FindOutput(OutputFindFn routine, void* data, int32_t n) {
+  const int32_t saved = gCurrentOutputIndex;
+  void* result = nullptr;
+  for (int32_t i = 0; i < n && result == nullptr; ++i) {
+    OutputChannel* record = GetOutputRecord(i);
+    if (record == nullptr) break;
+    gCurrentOutputIndex = i;
+    result = routine(record, data);
+  }
+  gCurrentOutputIndex = saved;
+  return result;
+}
+
+void* FindOutputIncludingAuxAndMaster(OutputFindFn routine, void* data) {
+  return FindOutput(routine, data, OutputRecordCount());
+}
+
+void* ForEachOutputIn(Handle table, OutputFindFn routine, void* data) {
+  const int32_t records = table ? TbHandleSize(table) / kOutputChannelSize : 0;
+  for (int32_t i = 0; i < records; ++i) {
+    auto* record = static_cast<OutputChannel*>(TbHandleDeref(table)) + i;
+    if (void* result = routine(record, data)) return result;
+  }
+  return nullptr;
 }

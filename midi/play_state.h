@@ -16,3 +16,6 @@ extern std::atomic<Section*> gPlayChainStart;  // its block, null: empty chain
 // Makes the section (or the first section of the song when 0) the section
 // that plays and remembers its block.
 void SetPlaySection(Handle section);
+
+// True while the MIDI clock is in one of its play modes (internal or synced).
+bool IsMidiClockPlaying();

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-uint16_t gTempoScale = kTempoScaleUnity;
+std::atomic<uint16_t> gTempoScale{kTempoScaleUnity};
 
 int32_t ScaleTempo(int32_t tempo, int32_t factor) {
   if (factor == 0) factor = gTempoScale;

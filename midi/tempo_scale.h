@@ -2,13 +2,15 @@
 // tempo times gTempoScale / 2048, kept within the tempo range 120..4500
 // (tenths of BPM) that the tempo tables cover.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 constexpr int32_t kTempoScaleUnity = 2048;
 constexpr int32_t kMinTempo = 120;
 constexpr int32_t kMaxTempo = 4500;
 
-extern uint16_t gTempoScale;  // 2048 = 1.0
+// 2048 = 1.0. Changed by the user-interface thread, read by the clock.
+extern std::atomic<uint16_t> gTempoScale;
 
 // (tempo x factor + 1024) >> 11, with gTempoScale for a factor of 0, clamped
 // to 120..4500.

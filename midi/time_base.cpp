@@ -1,15 +1,20 @@
-// Frame rates, the tempo table and the millisecond conversions. The
-// millisecond forms are exact integer arithmetic on a rate in units of
+// Frame rates, the millisecond conversions and the running time's start.
+// The millisecond forms are exact integer arithmetic on a rate in units of
 // 1/10000 subframe per millisecond, so that a tick taken to milliseconds and
 // back lands on the same subframe.
 #include "midi/time_base.h"
 
+#include "midi/midi_clock.h"
+#include "midi/tick_scheduler_time.h"
+#include "midi/time_base_smpte.h"
+#include "model/conductor_event.h"
 #include "model/tempo_map.h"
-#include "model/tempo_table.h"
 
 uint16_t gSmpteFormat = 3;
 double gSecondsPerSubframe = 1.0 / 2400.0;
 int32_t gTimecodeOffset = 0;
+std::atomic<int32_t> gTimecodeStartSubframes{0};
+std::atomic<int64_t> gTimecodeStartMs{0};
 
 namespace {
 
@@ -29,14 +34,12 @@ double SubframesPerSecond() { return double(RateTimes10000()) / 10.0; }
 
 double SubframesPerMillisecond() { return double(RateTimes10000()) / 10000.0; }
 
-void LoadTempoTables() {
-  if (gSmpteFormat > 3) gSmpteFormat = 3;
-  gSecondsPerSubframe = 1.0 / SubframesPerSecond();
-  for (int32_t i = 0; i < kTempoTableSize; ++i) {
-    double secondsPerTick = SecondsPerTickAtTempo(120 + i);
-    gTempoTickTable[i] = int32_t(gFixedOne * secondsPerTick / gSecondsPerSubframe + 0.5);
+int32_t FramesPerSecond() {
+  switch (gSmpteFormat) {
+    case 0: return 24;
+    case 1: return 25;
+    default: return 30;
   }
-  NoteTempoTableChanged();
 }
 
 void TickToMilliseconds(int32_t tick, int64_t* milliseconds) {
@@ -57,4 +60,19 @@ int32_t MillisecondsToTick(int64_t milliseconds) {
   int32_t whole = int32_t(milliseconds >> 32);
   uint32_t fraction = uint32_t(milliseconds & 0xFFFFFFFF);
   return SubframesToTicks(SubframesFromMilliseconds(whole, fraction, gTimecodeOffset));
+}
+
+void SetRunningTimeFromTick(int32_t tick) {
+  const int64_t sum = int64_t(TicksToSubframes(tick)) + gTimecodeOffset;
+  const int32_t subframes = int32_t(sum < 0 ? 0 : sum > INT32_MAX ? INT32_MAX : sum);
+  gTimecodeStartSubframes.store(subframes);
+  SmpteFields time{};
+  SubframesToSmpteByFormat(subframes, &time);
+  gRunningHours.store(uint8_t(time.hours));
+  gRunningMinutes.store(uint8_t(time.minutes));
+  gRunningSeconds.store(uint8_t(time.seconds));
+  gRunningFrames.store(uint8_t(time.frames));
+  gFramesPerSecond.store(uint8_t(FramesPerSecond()));
+  gSubframeAccumulator.store(time.subframes * 65536);
+  gTempoWord.store(uint16_t(gConductorState.tempo));
 }

@@ -1,8 +1,28 @@
-// Transport state shared with the input side; the transport sets it.
+// Transport state shared between the user-interface thread, the clock, the
+// audio threads and the input side.
 #include "midi/transport_state.h"
 
-std::atomic<int32_t> gTransportRequest{0};
+std::atomic<uint32_t> gTransportRequest{0};
+std::atomic<int16_t> gEngineError{0};
+PositionRecord gSongPosition = {1, 0, 0.0f};
+int32_t gPlayEndTick = 0x7FFFFFFF;
 PositionRecord gPunchInLocator = {1, 0, 0.0f};
 PositionRecord gPunchOutLocator = {1, 0, 0.0f};
+int32_t gPunchInTicks = 1;
+int32_t gPunchOutTicks = 0x7FFFFFFF;
+uint8_t gTransportSettings = 0;
 std::atomic<int16_t> gCountInBars{0};
 std::atomic<uint8_t> gCountInWait{0};
+std::atomic<int32_t> gCountInLength{0};
+int64_t gCountInStartMs = 0;
+uint8_t gCountOffMode = 0;
+int32_t gCountOffBarsBeforePlay = 0;
+uint8_t gProgramOptions = kProgramOptionClockWithPlay;
+
+void PostEngineError(OSErr code) {
+  int16_t none = 0;
+  gEngineError.compare_exchange_strong(none, code);
+  SetTransportRequestBits(kTransportStop);
+}
+
+OSErr TakeEngineError() { return gEngineError.exchange(0); }

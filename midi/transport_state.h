@@ -1,20 +1,81 @@
-// The transport's request word, the punch locators and the count-in state:
-// what the input side reads to stamp received events while recording waits
-// at its start.
+// The transport's shared state: the request word that every thread may set
+// bits in, the first pending engine error, the locators play starts and ends
+// at, and the count-in state that the input side reads.
+// Invariant: the request word is only ever changed by one atomic or/and, so
+// a bit set by one thread (the clock's stop, an audio thread's stop with its
+// error) is never lost under another thread's change of a different bit.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
 #include "midi/position_record.h"
+#include "platform/types.h"
 
-constexpr int32_t kTransportStop = 0x02;
-constexpr int32_t kTransportRecordStart = 0x04;
-constexpr int32_t kTransportPunch = 0x40;
+// Bits of gTransportRequest (and of the applied state gTransportState).
+constexpr uint32_t kTransportPlay = 0x01;
+constexpr uint32_t kTransportStop = 0x02;
+constexpr uint32_t kTransportRecordStart = 0x04;  // record
+constexpr uint32_t kTransportRelocate = 0x08;
+constexpr uint32_t kTransportCue = 0x10;
+constexpr uint32_t kTransportFixedTempo = 0x20;
+constexpr uint32_t kTransportPunch = 0x40;
+constexpr uint32_t kTransportFromParent = 0x80;
 
-extern std::atomic<int32_t> gTransportRequest;
+extern std::atomic<uint32_t> gTransportRequest;
+
+inline void SetTransportRequestBits(uint32_t bits) { gTransportRequest.fetch_or(bits); }
+inline void ClearTransportRequestBits(uint32_t bits) { gTransportRequest.fetch_and(~bits); }
+inline bool TransportRequestHas(uint32_t bits) { return (gTransportRequest.load() & bits) != 0; }
+
+// The first error an engine thread met, 0 none. Engine threads never show
+// anything: they post the code and the stop bit, and the user-interface
+// thread reports it when playback unwinds.
+extern std::atomic<int16_t> gEngineError;
+// Stores the code when no error is pending (a later one never overwrites
+// it), then sets the stop bit.
+void PostEngineError(OSErr code);
+// The pending code, cleared; 0 when none.
+OSErr TakeEngineError();
+
+// Where play starts, and the tick of the play end locator.
+extern PositionRecord gSongPosition;
+extern int32_t gPlayEndTick;
 extern PositionRecord gPunchInLocator;
 extern PositionRecord gPunchOutLocator;
+// The punch times of the settings (ticks; the punch-out 0x7FFFFFFF: none).
+extern int32_t gPunchInTicks;
+extern int32_t gPunchOutTicks;
+
+// The transport settings byte kept with the preferences: bit 0 and bit 5
+// move the punch-in to a later external start, bit 4 is set while a
+// recording started at once from the current position runs.
+extern uint8_t gTransportSettings;
+constexpr uint8_t kTransportSettingPunchFollowsStart = 0x21;
+constexpr uint8_t kTransportSettingRecordingAtOnce = 0x10;
+
 // Bars of count-in left, and the flag that the count-in waits for the first
 // note; set by the count-in and read by the input callbacks.
 extern std::atomic<int16_t> gCountInBars;
 extern std::atomic<uint8_t> gCountInWait;
+// The count-in before play: its length in time-code subframes (0 none) and
+// the song position where it ends, in milliseconds (32.32).
+extern std::atomic<int32_t> gCountInLength;
+extern int64_t gCountInStartMs;
+
+// The count-off of the record and play setup: the mode (bits 0-2: 0 none,
+// 1 count off, 2 wait for the first note) and the bars before playback.
+extern uint8_t gCountOffMode;
+extern int32_t gCountOffBarsBeforePlay;
+
+// Program options: bit 4 starts the MIDI clock with play (set at start-up),
+// bit 6 keeps the audio inputs on when play starts on driver type 13.
+extern uint8_t gProgramOptions;
+constexpr uint8_t kProgramOptionClockWithPlay = 0x10;
+constexpr uint8_t kProgramOptionKeepAudioInputs = 0x40;
+
+// Sets a locator from a plain tick: sample position 0, rate 0.
+inline void SetLocatorTick(PositionRecord* locator, int32_t tick) {
+  locator->tick = tick;
+  locator->sample = 0;
+  locator->rate = 0.0f;
+}

@@ -4,14 +4,14 @@
 #pragma once
 #include <cstdint>
 
+#include "model/edit_while_playing.h"  // StopPlaybackForEdit
+
 // Every track's audio regions follow a tempo change.
 void RetimeAudioTracks();
 // Re-places the audio regions after a change of tempo or time base.
 void UpdateAudioRegionTimes(bool tempoChanged);
 // The engine's seconds per tick from an effective tempo (tenths of BPM).
 void SetAudioTickDuration(int32_t tempo);
-// Ends playback around an edit, keeping the play position.
-void StopPlaybackForEdit(int32_t force);
 
 // A track reference (number + 1, 0 none) after tracks were renumbered.
 struct TrackRenumberContext;

@@ -14,7 +14,7 @@
 #include "model/main_window_services.h"
 #include "model/markers.h"
 #include "model/time_ruler.h"
-#include "model/track_end_services.h"
+#include "model/section_activation.h"
 
 namespace {
 

@@ -1,0 +1,76 @@
+// Backups rotate by renames within one folder, so no step copies data and
+// no step can leave a half-written file under a document's name.
+#include "docs/backups.h"
+
+#include <cstring>
+
+#include "docs/companion_files.h"
+#include "docs/file_layer_names.h"
+#include "model/pascal_strings.h"
+#include "platform/files.h"
+
+namespace {
+
+const uint8_t kBackupSuffix[] = "\x06" "bu.ksd";
+const uint8_t kLastSaveName[] = "\x0c" "LastSave.ksd";
+constexpr size_t kMaxFileName = 255;  // bytes of one path component
+
+std::string SpecPath(const FileSpec* spec) {
+  return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
+}
+
+size_t NameStart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+}  // namespace
+
+std::string BackupPathFor(const FileSpec* target) {
+  std::string base = SpecPath(target).substr(0, size_t(FindExtensionDot(target->name)));
+  size_t nameStart = NameStart(base);
+  size_t room = kMaxFileName - kBackupSuffix[0];
+  if (base.size() - nameStart > room) {
+    size_t cut = nameStart + room;
+    // Never cut a UTF-8 character in two.
+    while (cut > nameStart && (uint8_t(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
+  return base + std::string(reinterpret_cast<const char*>(kBackupSuffix + 1), kBackupSuffix[0]);
+}
+
+std::string LastSavePathFor(const FileSpec* target) {
+  std::string path = SpecPath(target);
+  gPascalScratch[0] = 0;
+  TruncateNameTo31(CStringToPascal(gAppName));
+  TruncateNameTo31(kLastSaveName);
+  return path.substr(0, NameStart(path)) +
+         std::string(reinterpret_cast<const char*>(gPascalScratch + 1), gPascalScratch[0]);
+}
+
+OSErr ReplaceTargetKeepingBackup(const char* written, const FileSpec* target, bool keepBackup, bool* backupMade) {
+  *backupMade = false;
+  std::string targetPath = SpecPath(target);
+  if (!keepBackup) return NativeFileReplace(written, targetPath.c_str());
+  // A backup still in the way is one a failed save left behind: the target
+  // now holds the newer version, so the stale copy gives way.
+  std::string backup = BackupPathFor(target);
+  OSErr status = NativeFileDelete(backup.c_str());
+  if (status != noErr && status != kErrFileNotFound) return status;
+  if (status = NativeFileRename(targetPath.c_str(), backup.c_str()); status != noErr) return status;
+  if (status = NativeFileRename(written, targetPath.c_str()); status != noErr) {
+    NativeFileRename(backup.c_str(), targetPath.c_str());
+    return status;
+  }
+  *backupMade = true;
+  return noErr;
+}
+
+OSErr KeepBackupAsLastSave(const FileSpec* target) {
+  std::string backup = BackupPathFor(target);
+  std::string lastSave = LastSavePathFor(target);
+  // A document saved under the last-save name itself keeps its backup
+  // instead: the copy would replace the document just written.
+  if (lastSave == SpecPath(target)) return noErr;
+  return NativeFileReplace(backup.c_str(), lastSave.c_str());
+}

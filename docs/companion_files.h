@@ -1,0 +1,22 @@
+// File specs of the program's companion files in the shared settings folder
+// "DevuvaRuzirudeda" of the all-users documents folder ($KESTEL_HOME in tests).
+// File names are the application name followed by the file's own name, cut
+// to 31 bytes.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// The application name (NUL-terminated, at most 31 bytes).
+extern char gAppName[32];
+
+constexpr const char* kSettingsFolderName = "DevuvaRuzirudeda";
+
+// Appends the name to gPascalScratch (callers put a prefix there first) and
+// cuts the result to 31 bytes, never inside a UTF-8 character. Returns the buffer.
+StringPtr TruncateNameTo31(ConstStringPtr name);
+// The spec of gAppName + name (null: gAppName alone) in the settings folder,
+// which is created when missing. The folder's or the path's status.
+OSErr MakeAppDataFileSpec(FileSpec* out, ConstStringPtr name);
+// The preferences file, gAppName + " 7w Preferences"; made once per process.
+const FileSpec* GetPreferencesFileSpec();

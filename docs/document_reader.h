@@ -1,0 +1,11 @@
+// Reading a song document into the song model, replacing whatever was open.
+// Files newer than the program and older than version 784 are refused;
+// older layouts are converted on the way. Whatever goes wrong, the program
+// is left with a complete song: the document read, or an empty untitled
+// one with the error shown once.
+#pragma once
+#include "platform/types.h"
+
+// isBundle (or a name whose extension is BNDL): the document is a bundle.
+// addToRecent: a document read whole becomes the first recent document.
+void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent);

@@ -1,0 +1,128 @@
+// Saving the open document. What matters most: nothing that held a good
+// document is deleted or truncated before its replacement is complete on
+// disk. The document goes into a fresh hidden file in the target's folder;
+// only a complete, flushed file moves over the target, so a full disk, a
+// failed write or a failed rename leave the target exactly as it was.
+#include "docs/document_save.h"
+
+#include <cstring>
+
+#include "app/transport_reset.h"
+#include "docs/backups.h"
+#include "docs/document_save_file.h"
+#include "docs/document_save_services.h"
+#include "docs/document_state.h"
+#include "docs/document_writer.h"
+#include "docs/file_dialogs.h"
+#include "docs/file_layer.h"
+#include "docs/file_stream.h"
+#include "docs/file_types.h"
+#include "model/edit_while_playing.h"
+#include "model/pascal_strings.h"
+#include "model/selection.h"
+#include "model/undo_services.h"
+#include "platform/files.h"
+#include "ui/error_alert.h"
+
+namespace {
+
+constexpr int16_t kSaveQuestionAlert = 510;
+constexpr int16_t kSaveAsTitle = 8;           // "Save Kestel Document as:", entry 9 of "Misc"
+constexpr int16_t kSaveDocumentFolderSlot = 9;  // "Save Document"
+constexpr int16_t kSaveButton = 1;
+constexpr int16_t kDontSaveButton = 3;
+
+bool HoldsData(const FileSpec* spec) {
+  FileInfo info;
+  return TbFileInfoGet(spec, &info) == noErr && info.size > 0;
+}
+
+// The Save As dialog's save routine. A choice other than the ordinary
+// document (the stationery filter) saves without a backup.
+OSErr SaveChosenDocument(FileReply* reply, uint8_t* context) {
+  NameDocumentAfterFile(&reply->spec);
+  return SaveDocument(reply, context[0] != 0 ? 0 : 1);
+}
+
+}  // namespace
+
+OSErr SaveDocumentWithBackup(FileReply* reply, uint8_t noBackup) {
+  const FileSpec* target = &reply->spec;
+  StoreEditorTracksInSection();
+  SaveFile file;
+  if (OSErr status = BeginSaveFile(target, &file); status != noErr) return status;
+  BuildAudioLinks();
+  bool keepBackup = noBackup == 0 && HoldsData(target);
+  StoreSelectionInSection();
+  OSErr status = WriteDocument();
+  gDocumentSpec = *target;
+  if (status == noErr) status = gFileError;
+  if (status == noErr) status = gFileFullError;
+  bool backupMade = false;
+  if (status = FinishSaveFile(&file, status, target, keepBackup, &backupMade); status != noErr) return status;
+  if (noBackup == 0) AddRecentFile(kRecentDocuments, target, 0);
+  // The document is safely saved by now: a failed copy of the previous
+  // version is worth a message, not the loss of the save.
+  if (backupMade) {
+    if (OSErr copy = KeepBackupAsLastSave(target); copy != noErr) ShowErrorAlert(copy);
+  }
+  return noErr;
+}
+
+OSErr SaveDocument(FileReply* reply, uint8_t noBackup) {
+  if (GetExtensionType(&reply->spec, nullptr) == kBundleType) return SaveAsDialog();
+  StopPlaybackForEdit(0);
+  SaveOverviewFiles();
+  OSErr status = reply->spec.name[0] == 0 ? kErrNoSaveName : SaveDocumentWithBackup(reply, noBackup);
+  if (gCurrentFile != kNoNativeFile) {
+    CloseFile(gCurrentFile);
+    gCurrentFile = kNoNativeFile;
+  }
+  if (status != noErr && gFileError == noErr) gFileError = status;
+  if (gFileError == kErrDiskFull) {
+    // A full disk is told in the program's own words ("Insufficient space
+    // to Save file!"), which the report gives for the latched error.
+    gFileError = noErr;
+    gFileFullError = kErrDiskFull;
+  }
+  OSErr shown = ReportFileIoError();
+  if (status == noErr) status = shown;
+  if (status != noErr) {
+    // The target still holds what it held before: only the claim that the
+    // song in memory matches a file goes.
+    std::memset(&gDocumentSpec, 0, sizeof gDocumentSpec);
+    return status;
+  }
+  gDocumentDirty = 0;
+  NativeFile saved = kNoNativeFile;
+  if (OpenFileSpec(&reply->spec, kOpenRead, &saved) == noErr) {
+    NativeFileFlush(saved);
+    CloseFile(saved);
+  }
+  return noErr;
+}
+
+bool ConfirmSaveChanges(int16_t action) {
+  if (gDocumentDirty == 0) return false;
+  Str255 ending;
+  GetMiscString(action, ending);
+  SetAlertParams(gDocumentName, ending, nullptr, nullptr);
+  uint16_t button = ShowAlert(kSaveQuestionAlert, 0);
+  if (button == kDontSaveButton) return false;
+  if (button != kSaveButton) return true;
+  ResetTransportState();
+  if (gSaveSpec.name[0] != 0) {
+    SaveDocument(&gSaveReply, 0);
+  } else {
+    SaveAsDialog();
+  }
+  return gDocumentDirty != 0;
+}
+
+OSErr SaveAsDialog() {
+  static const OSType kTypes[] = {kDocumentType, kOldDocumentType};
+  uint8_t context = 0;
+  const FileSpec* start = gSaveSpec.name[0] != 0 ? &gSaveSpec : nullptr;
+  return ChooseFileToSave(kTypes, 2, kSaveAsTitle, gDocumentName, &gSaveReply, start, kSaveDocumentFolderSlot,
+                          SaveChosenDocument, &context);
+}

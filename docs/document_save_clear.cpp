@@ -1,0 +1,50 @@
+// Emptying runs before every read and every new document, so it must leave
+// a consistent empty song whatever state the previous one was in: every
+// block it frees is also cleared where it was referenced.
+#include "docs/document_save_clear.h"
+
+#include "docs/document_header.h"
+#include "docs/output_channel_handles.h"
+#include "midi/outputs_table.h"
+#include "model/current_state.h"
+#include "model/memory_helpers.h"
+#include "model/section_lifecycle.h"
+#include "docs/document_save_services.h"
+#include "model/undo_services.h"
+#include "platform/memory.h"
+
+namespace {
+
+void* FreeOutputBlocks(OutputChannel* record, void* /*data*/) {
+  FreeChannelHandles(record);
+  return nullptr;
+}
+
+void DisposeSlotBlock(DocumentBlockSlot* slot) {
+  Handle block = slot->presence;
+  if (block != 0 && TbHandleIsValid(block)) TbHandleDispose(block);
+  slot->presence = 0;
+  slot->alternate = 0;
+}
+
+}  // namespace
+
+void ClearDocument() {
+  WaitForEngineIdle();
+  for (int32_t slot = SectionSlotCount() - 1; slot >= 0; --slot) {
+    if (gSectionHandles[slot] == 0) continue;
+    SelectSectionByIndex(slot);
+    DisposeCurrentSection(nullptr);
+  }
+  SelectSectionByIndex(0);
+  gCurrentTrack = &gDummyTrack;
+  if (gOutputs != nullptr) FindOutputIncludingAuxAndMaster(FreeOutputBlocks, nullptr);
+  SetRealTimeArpeggiatorOn(0);
+  DisposeSlotBlock(&gDocHeader.remoteControlSlot);
+  DisposeSlotBlock(&gDocHeader.opaqueSlotB);
+  DisposeSlotBlock(&gDocHeader.missingFileSlot);
+  DisposeSlotBlock(&gDocHeader.synthPortSlot);
+  PurgeAudioFileTable();
+}
+
+void FinishDocumentOpen() {}

@@ -1,0 +1,60 @@
+// The save target and the document's own spec. With whole paths in a
+// spec's name, an untitled document's target has no name at all, so Save
+// always asks for one instead of writing over the default document.
+#include "docs/document_save_state.h"
+
+#include <cstring>
+#include <string>
+
+#include "docs/file_stream.h"
+#include "model/pascal_strings.h"
+#include "platform/files.h"
+
+FileReply gSaveReply;
+FileSpec& gSaveSpec = gSaveReply.spec;
+FileSpec gDocumentSpec;
+Str255 gDocumentName;
+FileSpec gMediaFolderSpec;
+
+namespace {
+constexpr OSErr kErrSoftwareLock = -54;
+}
+
+void NameDocumentAfterFile(const FileSpec* spec) {
+  int start = spec->name[0];
+  while (start > 0 && spec->name[start] != '/') --start;
+  Str255 name;
+  name[0] = uint8_t(spec->name[0] - start);
+  std::memcpy(name + 1, spec->name + 1 + start, name[0]);
+  CopyPascalStringMax(name, gDocumentName, kMaxDocumentName);
+}
+
+OSErr BuildDefaultDocumentSpec(FileSpec* spec) {
+  std::memset(spec, 0, sizeof *spec);
+  char folder[kMaxNativePath];
+  if (OSErr status = PlatformFolderPath(FolderKind::UserDocuments, folder, sizeof folder); status != noErr) {
+    return status;
+  }
+  std::string path = std::string(folder) + "/" + kDefaultDocumentName;
+  return TbPathToFileSpec(path.c_str(), spec);
+}
+
+void ShowDefaultDocumentTitle() { CopyPascalString(CStringToPascal(kDefaultDocumentName), gDocumentName); }
+
+void ResetToUntitledDocument() {
+  gSaveSpec.name[0] = 0;
+  ShowDefaultDocumentTitle();
+  gDocumentSpec.volume = 1;
+}
+
+void ForgetDerivedSpecs() {
+  std::memset(&gSaveSpec, 0, sizeof gSaveSpec);
+  std::memset(&gMediaFolderSpec, 0, sizeof gMediaFolderSpec);
+}
+
+OSErr CreateExportFile(const FileSpec* spec, OSType type) {
+  OSErr status = TbFileCreate(spec, kKestelCreator, type);
+  if (status == kErrDuplicateFile) return noErr;
+  if (status == kErrSoftwareLock || status == kErrPermission) ForgetDerivedSpecs();
+  return status;
+}

@@ -1,0 +1,377 @@
+// Sections, tracks and subsections read from a document. The stored block
+// is checked and brought to the current layout before it becomes a section
+// (see section_records_convert); its handle words are then taken aside, so
+// each block is attached only once it has been read whole.
+#include "docs/document_section_reader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "docs/document_header.h"
+#include "docs/document_read_bounds.h"
+#include "docs/file_layer.h"
+#include "docs/file_layer_handles.h"
+#include "docs/file_stream.h"
+#include "docs/opaque_blocks.h"
+#include "docs/section_records.h"
+#include "docs/section_records_convert.h"
+#include "docs/song_handle_locks.h"
+#include "docs/track_kind.h"
+#include "docs/track_record_swap.h"
+#include "docs/track_records_disk.h"
+#include "docs/track_records_disk_audio.h"
+#include "docs/track_records_disk_audio_form.h"
+#include "model/conductor_list.h"
+#include "model/current_state.h"
+#include "model/event_list.h"
+#include "model/markers.h"
+#include "model/memory_helpers.h"
+#include "model/section_blocks.h"
+#include "model/section_lifecycle.h"
+#include "model/section_stack.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+
+namespace {
+constexpr uint8_t kFromFile = 0;
+constexpr OSErr kErrTrackNumber = 15;  // shown as the "too new" message
+constexpr uint32_t kOldConductorEnd = 0xFFFFFFFF;
+constexpr int32_t kSmallestConductorList = 200;
+constexpr uint8_t kSectionViewChanged = 0x02;  // byte 48
+constexpr uint16_t kCurrentLoopsFrom = 1617;
+constexpr uint16_t kDrumReadByteBefore = 1846;
+constexpr uint8_t kDrumReadByte = 2;
+constexpr uint16_t kValue122Before = 1543;
+constexpr uint16_t kFlagCheckBefore = 899;
+constexpr uint16_t kWorkFlagsBefore = 896;
+constexpr int32_t kSummaryLeadingZeros = 8;
+constexpr int32_t kSummaryRemoved = 4;
+
+// Handle and pointer words of the header and of each track, cleared once
+// their presence has been taken.
+constexpr int32_t kHeaderRunTime[] = {348, 356, 364, 372, 380, 388, 396};
+constexpr int32_t kTrackHandlesFrom = 192;
+constexpr int32_t kTrackHandlesEnd = 276;
+
+struct SectionPresence {
+  uint32_t editorSlots = 0;
+  uint32_t secondEditor = 0;
+  std::vector<TrackPresence> tracks;
+  std::vector<std::vector<uint32_t>> refs;
+};
+
+uint32_t WordIn(const std::vector<uint8_t>& b, int32_t at) { return LoadField<uint32_t>(b.data(), size_t(at)); }
+
+// Takes the presence words of a converted block (current layout, memory
+// order) aside and clears every handle and pointer word. Tracks of a
+// subsection carry no subsection records, so their references read as absent.
+SectionPresence TakePresence(std::vector<uint8_t>& b, bool subsection) {
+  SectionPresence p;
+  p.editorSlots = WordIn(b, 380);
+  p.secondEditor = WordIn(b, 388);
+  for (int32_t at : kHeaderRunTime) std::memset(b.data() + at, 0, 8);
+  const int32_t count = LoadField<uint16_t>(b.data(), 0);
+  int32_t at = kSectionHeaderSize;
+  for (int32_t i = 0; i < count; ++i) {
+    p.tracks.push_back({WordIn(b, at + 224), WordIn(b, at + 232), WordIn(b, at + 240), WordIn(b, at + 248),
+                        WordIn(b, at + 256), WordIn(b, at + 264)});
+    std::memset(b.data() + at + kTrackHandlesFrom, 0, kTrackHandlesEnd - kTrackHandlesFrom);
+    std::vector<uint32_t> refs(b[size_t(at + 2)]);
+    for (size_t j = 0; j < refs.size(); ++j) {
+      const int32_t entry = at + kTrackRecordSize + int32_t(j) * kSubsectionRefSize;
+      refs[j] = subsection ? 0 : WordIn(b, entry);
+      StoreField<uint32_t>(b.data(), size_t(entry), 0);
+    }
+    p.refs.push_back(std::move(refs));
+    at += LoadField<int16_t>(b.data(), size_t(at));
+  }
+  return p;
+}
+
+// The u16 count and the stored block, checked and converted.
+OSErr ReadSectionBlock(int32_t minimum, std::vector<uint8_t>* block) {
+  const int32_t count = ReadDocumentWord();
+  if (!IsFileIoOk()) return gFileError;
+  if (count < minimum) return NoteDocumentDamage(kErrDocumentDamaged);
+  block->assign(size_t(count), 0);
+  ReadCurrentFile(block->data(), count);
+  if (!IsFileIoOk()) return gFileError;
+  if (ConvertSectionBlockFromFile(block, gDocHeader.versionWord) != noErr) {
+    return NoteDocumentDamage(kErrDocumentDamaged);
+  }
+  return noErr;
+}
+
+Handle ReadPresentBlock(uint32_t presence) {
+  DocumentBlockSlot slot = {presence, 0};
+  ReadHandleBlock(&slot, false);
+  return slot.presence;
+}
+
+void ReadEventList(uint16_t version) {
+  Track* t = gCurrentTrack;
+  const int32_t count = t->eventBytes;
+  t->eventBytes = 0;
+  if (count < 0) {
+    NoteDocumentDamage(kErrEventDataDamaged);
+    return;
+  }
+  Handle list = 0;
+  if (ReadBytesIntoNewBlock(uint32_t(count), &list) != noErr) return;
+  auto* bytes = static_cast<uint8_t*>(TbHandleDeref(list));
+  if (SwapEventList(bytes, count, kFromFile, int16_t(version)) != noErr) {
+    TbHandleDispose(list);
+    NoteDocumentDamage(kErrEventDataDamaged);
+    return;
+  }
+  // A list that does not close with an end record gets one.
+  if (count < kEventEndRecordSize || LoadField<uint32_t>(bytes, size_t(count - 8)) != 0) {
+    if (InsertZeroedBytes(list, count, kEventEndRecordSize) != noErr) {
+      TbHandleDispose(list);
+      gMemoryErrorPending = kErrMemFull;
+      gWalkAbort = 1;
+      return;
+    }
+  }
+  const EventBlock block = EventBlockOf(list);
+  if (CheckEventList(block.start, block.end, nullptr) != noErr) {
+    TbHandleDispose(list);
+    NoteDocumentDamage(kErrEventDataDamaged);
+    return;
+  }
+  gCurrentTrack->eventList = list;
+  gCurrentTrack->eventBytes = TbHandleSize(list);
+}
+
+void ReadLoopRecord(uint32_t presence, uint16_t version) {
+  if (presence == 0) return;
+  const Handle record = ReadPresentBlock(presence);
+  if (record == 0) return;
+  if (version < kCurrentLoopsFrom && WidenLoopRecord(record) != noErr) {
+    TbHandleDispose(record);
+    NoteDocumentDamage(kErrDocumentDamaged);
+    return;
+  }
+  SwapLoopRecord(TbHandleDeref(record), TbHandleSize(record));
+  gCurrentTrack->loopRecord = record;
+}
+
+void ReadDrumSet(uint32_t presence, uint16_t version) {
+  if (presence == 0) return;
+  const Handle drums = ReadPresentBlock(presence);
+  if (drums == 0) return;
+  if (OSErr err = WidenDrumSet(drums, version); err != noErr) {
+    TbHandleDispose(drums);
+    NoteDocumentDamage(err == kErrMemFull ? err : kErrDocumentDamaged);
+    return;
+  }
+  SwapDrumSetFields(TbHandleDeref(drums), TbHandleSize(drums), version, false);
+  gCurrentTrack->drumSet = drums;
+  if (version < kDrumReadByteBefore) gCurrentTrack->readByte = kDrumReadByte;
+}
+
+void ReadEventSummary(uint32_t presence) {
+  if (presence == 0) return;
+  const Handle summary = ReadPresentBlock(presence);
+  if (summary == 0) return;
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(summary));
+  const uint8_t zeros[kSummaryLeadingZeros] = {};
+  if (TbHandleSize(summary) >= kSummaryLeadingZeros && std::memcmp(bytes, zeros, sizeof zeros) == 0) {
+    HandleDeleteBytes(summary, 0, kSummaryRemoved);
+  }
+  gCurrentTrack->eventSummary = summary;
+}
+
+void ReadGeneratorSettings(uint32_t presence) {
+  if (presence == 0) return;
+  Handle carried = 0;
+  if (CarryGeneratorBlock(&carried, true) != noErr || !IsFileIoOk()) {
+    if (carried) TbHandleDispose(carried);
+    return;
+  }
+  gCurrentTrack->generatorSettings = carried;
+}
+
+// The conductor list: a u32 byte count of whole records, then the records.
+void ReadConductorList() {
+  const uint32_t count = ReadDocumentLong();
+  if (!IsFileIoOk()) return;
+  if (count % kConductorEventSize != 0 || uint64_t(count) > BytesLeftInDocument()) {
+    NoteDocumentDamage(kErrDocumentDamaged);
+    return;
+  }
+  const int64_t size = std::max<int64_t>(int64_t(count) + kConductorEventSize, kSmallestConductorList);
+  const Handle list = size <= INT32_MAX ? NewHandleChecked(int32_t(size)) : 0;
+  if (list == 0) {
+    // No room for it: the section goes on with a default list.
+    SeekFile(gCurrentFile, kSeekSkip, count);
+    gFileBytesRead += count;
+    CreateConductorList();
+    return;
+  }
+  auto* bytes = static_cast<uint8_t*>(TbHandleLock(list));
+  ReadCurrentFile(bytes, int32_t(count));
+  if (gFileError != noErr) {
+    TbHandleDispose(list);
+    return;
+  }
+  SwapConductorList(bytes, int32_t(count));
+  int32_t end = 0;
+  while (end < int32_t(count)) {
+    const auto* e = reinterpret_cast<const ConductorEvent*>(bytes + end);
+    if (e->type == kConductorEnd || uint32_t(e->time) == kOldConductorEnd) break;
+    end += kConductorEventSize;
+  }
+  TbHandleUnlock(list);
+  gCurrentSection->conductorList = list;
+  gCurrentSection->conductorBytesUsed = end;
+  TerminateConductorList(reinterpret_cast<ConductorEvent*>(static_cast<uint8_t*>(TbHandleDeref(list)) + end));
+  ValidateConductorList(gCurrentSection);  // puts events stored out of order back in order
+  NoteConductorListChanged();
+}
+
+void ReadMarkerList() {
+  Handle list = ReadPresentBlock(1);
+  if (list == 0) return;
+  if (OSErr err = ConvertMarkerList(&list); err != noErr) {
+    if (list != 0) TbHandleDispose(list);
+    if (err == kErrRecordBadSize || err == kErrParam) {
+      NoteDocumentDamage(kErrDocumentDamaged);
+    } else {
+      gMemoryErrorPending = err;
+      gWalkAbort = 1;
+    }
+    return;
+  }
+  gCurrentSection->markerList = list;
+}
+
+void ReadSectionLists(const SectionPresence& presence) {
+  FreeSectionLists();
+  UnlockSongHandles(false);
+  ReadConductorList();
+  if (IsFileIoOk()) ReadMarkerList();
+  if (IsFileIoOk()) gCurrentSection->secondEditorBlock = presence.secondEditor ? ReadPresentBlock(1) : 0;
+}
+
+void ReadEditorSlots(const SectionPresence& presence) {
+  if (presence.editorSlots != 0) {
+    const Handle slots = ReadPresentBlock(1);
+    if (slots == 0) return;
+    SwapEditorTrackSlots(TbHandleDeref(slots), TbHandleSize(slots));
+    gCurrentSection->editorTrackRows = slots;
+  }
+  gCurrentSection->playFlags &= uint8_t(~kSectionViewChanged);
+}
+
+// Tracks (and, for a section, the subsection records of each track), then
+// the lists and the editor slots.
+void ReadSectionBody(const SectionPresence& presence, bool subsection) {
+  const int32_t saved = GetCurrentTrackIndex();
+  for (size_t i = 0; i < presence.tracks.size() && IsFileIoOk(); ++i) {
+    SetCurrentTrackIndex(int32_t(i));
+    ReadTrackData(presence.tracks[i]);
+    for (size_t j = 0; j < presence.refs[i].size() && IsFileIoOk(); ++j) {
+      if (!subsection && presence.refs[i][j] != 0) ReadSubsection(int32_t(j));
+    }
+  }
+  SetCurrentTrackIndex(saved);
+  if (!IsFileIoOk()) return;
+  ReadSectionLists(presence);
+  if (IsFileIoOk()) ReadEditorSlots(presence);
+  ConvertSectionMeter(gCurrentSection);
+}
+
+// Copies a converted block over the current section (already of its size),
+// keeping the section's own lists.
+void InstallSectionBlock(const std::vector<uint8_t>& block) {
+  const Handle conductor = gCurrentSection->conductorList;
+  const Handle markers = gCurrentSection->markerList;
+  std::memcpy(gCurrentSection, block.data(), block.size());
+  gCurrentSection->conductorList = conductor;
+  gCurrentSection->markerList = markers;
+  RelockCurrentSection();
+}
+}  // namespace
+
+void ReadSection() {
+  std::vector<uint8_t> block;
+  if (ReadSectionBlock(MinimumSectionSize(gDocHeader.versionWord), &block) != noErr) {
+    gWalkAbort = 1;
+    return;
+  }
+  const SectionPresence presence = TakePresence(block, false);
+  if (CreateSection(int32_t(block.size())) != noErr || gCurrentSection == nullptr ||
+      TbHandleSize(gCurrentSectionHandle) != int32_t(block.size())) {
+    gMemoryErrorPending = kErrMemFull;
+    gWalkAbort = 1;
+    return;
+  }
+  InstallSectionBlock(block);
+  ReadSectionBody(presence, false);
+}
+
+OSErr ReadSubsection(int32_t index) {
+  const uint16_t version = gDocHeader.versionWord;
+  std::vector<uint8_t> block;
+  const int32_t minimum = MinimumSectionSize(version) + StoredSectionLayoutOf(version).trackSize;
+  if (ReadSectionBlock(minimum, &block) != noErr) return gFileError;
+  const SectionPresence presence = TakePresence(block, true);
+  Handle sub = 0;
+  if (TbHandleFromBytes(block.data(), &sub, int32_t(block.size())) != noErr) {
+    gMemoryErrorPending = kErrMemFull;
+    gWalkAbort = 1;
+    return kErrMemFull;
+  }
+  TrackSubsectionRef(gCurrentTrack, index)->section = sub;
+  if (block[offsetof(Section, sectionFlags)] & kSectionIsSubsection) return noErr;
+  PushCurrentSection();
+  SetCurrentSection(sub);
+  RelockCurrentSection();
+  ReadSectionBody(presence, true);
+  PopCurrentSection();
+  TbHandleUnlock(sub);
+  RefreshCurrentTrack();
+  return gFileError;
+}
+
+OSErr ReadTrackData(const TrackPresence& presence) {
+  const uint16_t version = gDocHeader.versionWord;
+  if (gCurrentTrack->eventBytes != 0) ReadEventList(version);
+  if (!IsFileIoOk()) return gFileError;
+  if (gCurrentTrack->number > kMaxTrackNumber) return NoteDocumentDamage(kErrTrackNumber);
+  ReadLoopRecord(presence.loopRecord, version);
+  if (IsFileIoOk()) ReadDrumSet(presence.drumSet, version);
+  if (!IsFileIoOk()) return gFileError;
+  ConvertTrackFields(version);
+  Handle data = presence.audioData;
+  ReadAudioChannelData(version, &data, kAudioRecordKindTrack, true);
+  gCurrentTrack->audioData = data;
+  if (IsFileIoOk()) ReadEventSummary(presence.eventSummary);
+  if (!IsFileIoOk()) return gFileError;
+  CheckTrackEvents(version);
+  if (version < kValue122Before) gCurrentTrack->value122 = -1;
+  data = presence.audioData2;
+  ReadAudioChannelData(version, &data, kAudioRecordKindTrack, false);
+  gCurrentTrack->audioData2 = data;
+  if (IsFileIoOk()) ReadGeneratorSettings(presence.generatorSettings);
+  if (!IsFileIoOk()) return gFileError;
+  UpdateTrackKind();
+  return noErr;
+}
+
+void CheckTrackEvents(uint16_t version) {
+  if (version >= kFlagCheckBefore) return;
+  const EventBlock block = CurrentTrackEventBlock();
+  auto* e = reinterpret_cast<TrackEvent*>(block.start);
+  bool leadingRun = version < kWorkFlagsBefore;
+  while (e != nullptr && EventHeadInBlock(e, block.end) && e->time != 0) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0) break;
+    if (leadingRun && (e->flags & kEventWorkMarks) == 0) leadingRun = false;
+    e->flags &= leadingRun ? kEventWorkMarks : kEventSelected;
+    e = EventAfter(e, length);
+  }
+}

@@ -1,0 +1,105 @@
+// The document writer. The header is written from a file-order copy whose
+// slot words are presence words (1 or 0); the header in memory keeps its
+// handles and the program's own version word.
+#include "docs/document_writer.h"
+
+#include <vector>
+
+#include "docs/document_header.h"
+#include "docs/document_note_pad.h"
+#include "docs/document_section_writer.h"
+#include "docs/document_write_steps.h"
+#include "docs/file_stream.h"
+#include "docs/header_swap.h"
+#include "docs/opaque_blocks.h"
+#include "docs/output_records.h"
+#include "midi/port_table_records.h"
+#include "midi/time_base.h"
+#include "model/current_state.h"
+#include "model/iterators.h"
+#include "model/memory_helpers.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+
+namespace {
+DocumentBlockSlot DocumentHeader::*const kSlots[] = {
+    &DocumentHeader::generatorSlot,  &DocumentHeader::notePadSlot,      &DocumentHeader::remoteControlSlot,
+    &DocumentHeader::opaqueSlotA,    &DocumentHeader::midiPortSlot,     &DocumentHeader::opaqueSlotB,
+    &DocumentHeader::windowLayoutSlot, &DocumentHeader::missingFileSlot, &DocumentHeader::audioLinksSlot,
+    &DocumentHeader::synthPortSlot,  &DocumentHeader::discardedSlot,    &DocumentHeader::deviceNameSlot,
+    &DocumentHeader::arpeggiatorSlot,
+};
+
+OSErr WriteHeader() {
+  DocumentHeader file = gDocHeader;
+  file.versionWord = kDocumentWrittenVersion;
+  // Whether the sections were read is the open document's state, not the file's.
+  file.documentFlags &= uint8_t(~kDocFlagSectionsRead);
+  for (DocumentBlockSlot DocumentHeader::*slot : kSlots) {
+    (file.*slot).presence = PresenceWord((gDocHeader.*slot).presence);
+    (file.*slot).alternate = 0;
+  }
+  SwapHeaderStart(&file);
+  SwapHeaderRest(&file, true);
+  WriteCurrentFile(&file, kDocumentHeaderSize);
+  return WriteStatus();
+}
+
+OSErr WriteMidiPortTable() {
+  if (gMidiPorts == 0) return WriteStatus();
+  std::vector<uint8_t> table = HandleBytes(gMidiPorts);
+  SwapMidiPortTable(table.data(), int32_t(table.size()));
+  return WriteBlockBytes(table);
+}
+
+// The blocks of the header's slots, in the file's order.
+OSErr WriteSlotBlocks() {
+  if (WriteCarriedBytes(gDocHeader.windowLayoutSlot.presence) != noErr) return WriteStatus();
+  if (WriteHandleBlock(gDocHeader.arpeggiatorSlot.presence) != noErr) return WriteStatus();
+  if (WriteHandleBlock(gDocHeader.opaqueSlotA.presence) != noErr) return WriteStatus();
+  if (WriteMidiPortTable() != noErr) return WriteStatus();
+  if (WriteHandleBlock(gDocHeader.deviceNameSlot.presence) != noErr) return WriteStatus();
+  if (WriteCarriedBytes(gDocHeader.generatorSlot.presence) != noErr) return WriteStatus();
+  if (WriteHandleBlock(gDocHeader.notePadSlot.presence) != noErr) return WriteStatus();
+  // The text style table that follows the Note Pad is always written empty.
+  if (WriteBlockBytes({}) != noErr) return WriteStatus();
+  if (WriteHandleBlock(gDocHeader.remoteControlSlot.presence) != noErr) return WriteStatus();
+  if (WriteHandleBlock(gDocHeader.opaqueSlotB.presence) != noErr) return WriteStatus();
+  if (WriteHandleBlock(gDocHeader.missingFileSlot.presence) != noErr) return WriteStatus();
+  return WriteHandleBlock(gDocHeader.synthPortSlot.presence);
+}
+
+OSErr WriteSectionSlots() {
+  const int32_t count = SectionSlotCount();
+  std::vector<uint8_t> words(size_t(count) * 4, 0);
+  for (int32_t i = 0; i < count; ++i) WriteBE32(words.data() + i * 4, PresenceWord(gSectionHandles[i]));
+  if (!words.empty()) WriteCurrentFile(words.data(), int32_t(words.size()));
+  return WriteStatus();
+}
+}  // namespace
+
+OSErr WriteDocument() {
+  gWalkAbort = 0;
+  gDocHeader.currentSectionIndex = uint16_t(gCurrentSectionIndex);
+  gDocHeader.smpteFormat = uint8_t(gSmpteFormat);
+  gDocHeader.documentFlags =
+      uint8_t((gDocHeader.documentFlags | kDocFlagNotePadRtf | kDocFlagWrittenBit3) & ~kDocFlagClearedOnWrite);
+  DisposeHandleAndClear(&gDocHeader.discardedSlot.presence);
+  gDocHeader.notePadSlot.presence = StreamNotePadOut();
+
+  OSErr status = WriteHeader();
+  if (status == noErr) status = WriteSlotBlocks();
+  if (status == noErr) status = WriteSectionSlots();
+  if (status == noErr) {
+    status = WriteOutputTable(true);
+    if (gMemoryErrorPending != 0) status = kErrMemFull;
+  }
+  if (status == noErr) status = WriteCarriedBytes(gDocHeader.audioLinksSlot.presence);
+  if (status == noErr) {
+    OSErr sectionStatus = noErr;
+    ForEachSection(WriteSection, &sectionStatus);
+    status = sectionStatus != noErr ? sectionStatus : WriteStatus();
+  }
+  DisposeHandleAndClear(&gDocHeader.notePadSlot.presence);
+  return status;
+}

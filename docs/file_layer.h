@@ -1,0 +1,52 @@
+// The program's file layer: files named by a FileSpec, opened into a native
+// file, every call answering a classic status (0 on success). Reads never
+// pass off a short read as success: fewer bytes than asked answer -39 and the
+// unread tail of the buffer is zero-filled.
+// User-interface thread only, except ReadFileAtLocked, which any thread may
+// call on a shared file.
+#pragma once
+#include <cstdint>
+
+#include "platform/files.h"
+#include "platform/types.h"
+
+// Modes of OpenFileSpec. Any mode other than 2 and 3 opens for reading.
+constexpr int16_t kOpenRead = 1;       // read access, others may read
+constexpr int16_t kOpenWrite = 2;      // write access, no sharing
+constexpr int16_t kOpenReadWrite = 3;  // read and write access, others may read
+
+// Modes of SeekFile; only the low three bits count. Any mode other than
+// 0, 2 and 3 positions from the start.
+constexpr int16_t kSeekFromCurrent = 0;  // offset 0: no move at all
+constexpr int16_t kSeekFromStart = 1;
+constexpr int16_t kSeekFromEnd = 2;
+constexpr int16_t kSeekSkip = 3;  // relative to the current position, like 0
+
+// The status of the system's last error on this thread.
+OSErr MapLastWin32Error();
+
+// Opens an existing file. *out is set even on failure (kNoNativeFile).
+OSErr OpenFileSpec(const FileSpec* spec, int16_t mode, NativeFile* out);
+OSErr SeekFile(NativeFile file, int16_t mode, int64_t offset);
+// Renames the spec's file to the whole path `newPath` (length-prefixed); an
+// existing file of that name is never replaced (-48).
+OSErr RenameFileSpec(const FileSpec* spec, ConstStringPtr newPath);
+OSErr CloseFile(NativeFile file);
+// *count bytes in, the bytes transferred out. A read that delivers fewer
+// bytes than asked answers -39 (or the system's error).
+OSErr ReadFileBytes(NativeFile file, int32_t* count, void* buffer);
+OSErr WriteFileBytes(NativeFile file, int32_t* count, const void* buffer);
+OSErr GetFilePosition64(NativeFile file, uint64_t* out);
+OSErr GetFilePosition(NativeFile file, uint32_t* out);  // truncated to 32 bits
+OSErr GetFileSize64(NativeFile file, uint64_t* out);
+OSErr GetFileSize32(NativeFile file, uint32_t* out);  // truncated to 32 bits
+// Truncates or extends the file to `length`, leaving the position there.
+OSErr SetFileLength(NativeFile file, int64_t length);
+// Positions from the start and reads, as one step no other caller of this
+// routine can interleave with.
+OSErr ReadFileAtLocked(NativeFile file, int64_t offset, int32_t* count, void* buffer);
+
+// Fault injection for tests: the `nth` WriteFileBytes from now (1: the next
+// one) and every one after it fail with `status`, writing nothing, as a full
+// disk does. nth 0 ends the fault.
+void InjectFileWriteFault(int32_t nth, OSErr status);

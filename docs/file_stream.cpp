@@ -1,0 +1,144 @@
+// The stream over the current file. Invariant: a disk-full failure latches
+// in gFileFullError, so later successful steps never hide it; a block read
+// never allocates more than the file can still deliver.
+#include "docs/file_stream.h"
+
+#include <cstdint>
+
+#include "docs/companion_files.h"
+#include "docs/file_layer.h"
+#include "model/current_state.h"
+#include "model/memory_helpers.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "ui/error_alert.h"
+
+NativeFile gCurrentFile = kNoNativeFile;
+OSErr gFileError = noErr;
+OSErr gFileFullError = noErr;
+uint32_t gFileBytesRead = 0;
+
+namespace {
+
+void NoteStepStatus(OSErr status) {
+  gFileError = status;
+  if (status == kErrDiskFull) gFileFullError = kErrDiskFull;
+}
+
+// Bytes between the current position and the end of the current file.
+OSErr BytesLeftInCurrentFile(uint64_t* left) {
+  uint64_t position = 0;
+  uint64_t size = 0;
+  if (OSErr status = GetFilePosition64(gCurrentFile, &position); status != noErr) return status;
+  if (OSErr status = GetFileSize64(gCurrentFile, &size); status != noErr) return status;
+  *left = size > position ? size - position : 0;
+  return noErr;
+}
+
+}  // namespace
+
+OSErr CreateTypedFile(int16_t volume, int32_t folder, ConstStringPtr name, OSType type) {
+  gFileFullError = noErr;
+  FileSpec spec;
+  OSErr status = TbFileSpecMake(volume, folder, name, &spec);
+  if (status == noErr) status = TbFileCreate(&spec, kKestelCreator, type);
+  if (status == kErrDuplicateFile) status = noErr;
+  gFileError = status;
+  return status;
+}
+
+OSErr OpenSpecAsCurrentFile(const FileSpec* spec) {
+  gFileError = OpenFileSpec(spec, kOpenReadWrite, &gCurrentFile);
+  return gFileError != noErr ? gFileError : gFileFullError;
+}
+
+OSErr OpenOrCreatePreferencesFile(const FileSpec* spec) {
+  if (spec == nullptr) spec = GetPreferencesFileSpec();
+  OSErr status = OpenSpecAsCurrentFile(spec);
+  if (status == noErr) return status;
+  if (CreateTypedFile(spec->volume, spec->folder, spec->name, kPreferencesFileType) != noErr) return status;
+  return OpenSpecAsCurrentFile(spec);
+}
+
+OSErr WriteCurrentFile(const void* buffer, int32_t count) {
+  OSErr status = WriteFileBytes(gCurrentFile, &count, buffer);
+  NoteStepStatus(status);
+  return status;
+}
+
+void ReadCurrentFile(void* buffer, int32_t count) {
+  OSErr status = ReadFileBytes(gCurrentFile, &count, buffer);
+  gFileBytesRead += uint32_t(count);
+  NoteStepStatus(status);
+}
+
+bool IsFileIoOk() {
+  return gFileError == noErr && gFileFullError == noErr && gWalkAbort == 0 && gMemoryErrorPending == 0;
+}
+
+OSErr ReportFileIoError() {
+  OSErr code = gFileError != noErr ? gFileError : (gFileFullError != noErr ? kDiskFullMessage : noErr);
+  gFileFullError = noErr;
+  if (code != noErr) {
+    ShowErrorAlert(code);
+    gMemoryErrorPending = 0;
+  }
+  return code;
+}
+
+void ReportPendingMemoryError() {
+  if (gMemoryErrorPending == 0) return;
+  ShowMemoryAlert(gMemoryErrorPending < 0 ? gMemoryErrorPending : kErrMemFull);
+  gMemoryErrorPending = 0;
+}
+
+OSErr WriteHandleBlock(Handle block) {
+  if (block != 0) {
+    int32_t size = TbHandleSize(block);
+    uint8_t count[4];
+    WriteBE32(count, uint32_t(size));
+    if (WriteCurrentFile(count, 4) == noErr && size > 0) {
+      const void* bytes = TbHandleLock(block);
+      WriteCurrentFile(bytes, size);
+      TbHandleUnlock(block);
+    }
+  }
+  return gFileError != noErr ? gFileError : gFileFullError;
+}
+
+OSErr ReadHandleBlock(DocumentBlockSlot* slot, bool useFallback) {
+  if (useFallback && slot->presence == 0) {
+    slot->presence = slot->alternate;
+    slot->alternate = 0;
+  }
+  if (slot->presence == 0) return noErr;
+  uint8_t countBytes[4];
+  ReadCurrentFile(countBytes, 4);
+  uint64_t left = 0;
+  if (gFileError == noErr) gFileError = BytesLeftInCurrentFile(&left);
+  uint32_t count = ReadBE32(countBytes);
+  // A count the file cannot deliver is damage: stop as a short read would,
+  // without asking memory for it first.
+  if (gFileError == noErr && count > left) gFileError = kErrEndOfFile;
+  if (gFileError != noErr) {
+    slot->presence = 0;
+    return gFileError;
+  }
+  Handle block = count <= uint32_t(INT32_MAX) ? NewHandleChecked(int32_t(count)) : 0;
+  slot->presence = block;
+  if (block == 0) {
+    slot->presence = 0;
+    gMemoryErrorPending = gAllocStatus != noErr ? gAllocStatus : kErrMemFull;
+    gWalkAbort = 1;
+    return gMemoryErrorPending;
+  }
+  if (count > 0) {
+    ReadCurrentFile(TbHandleLock(block), int32_t(count));
+    TbHandleUnlock(block);
+  }
+  if (gFileError != noErr) {
+    TbHandleDispose(block);
+    slot->presence = 0;
+  }
+  return gFileError;
+}

@@ -1,0 +1,274 @@
+// Carrying other subsystems' blocks through a document. Walks read the
+// file-order bytes of a block just read and stop at its end: a word that
+// would lie past a block reads as 0, and a record that would is damage.
+#include "docs/opaque_blocks.h"
+
+#include <cstring>
+#include <vector>
+
+#include "docs/document_header.h"
+#include "docs/document_read_bounds.h"
+#include "docs/file_stream.h"
+#include "model/current_state.h"
+#include "model/memory_helpers.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+
+namespace {
+
+// A block read for a walk: its file-order bytes.
+struct ReadBlock {
+  std::vector<uint8_t> bytes;
+  bool ok = false;
+};
+
+// The big-endian word at `offset`, or 0 when the block does not hold all of it.
+uint32_t WordAt(const std::vector<uint8_t>& b, int64_t offset) {
+  if (offset < 0 || offset + 4 > int64_t(b.size())) return 0;
+  return ReadBE32(b.data() + offset);
+}
+// The same for a record read as if zero-padded: the bytes it holds count.
+uint32_t PaddedWordAt(const std::vector<uint8_t>& b, int64_t offset) {
+  uint8_t word[4] = {};
+  for (int64_t i = 0; i < 4; ++i) {
+    if (offset + i < int64_t(b.size())) word[i] = b[size_t(offset + i)];
+  }
+  return ReadBE32(word);
+}
+
+ReadBlock ReadOneBlock() {
+  ReadBlock block;
+  DocumentBlockSlot slot = {1, 0};
+  if (ReadHandleBlock(&slot, false) != noErr || slot.presence == 0) return block;
+  const auto* p = static_cast<const uint8_t*>(TbHandleDeref(slot.presence));
+  block.bytes.assign(p, p + TbHandleSize(slot.presence));
+  TbHandleDispose(slot.presence);
+  block.ok = true;
+  return block;
+}
+
+OSErr AppendToCarried(Handle* carried, const void* bytes, int32_t count) {
+  OSErr err = noErr;
+  if (*carried == 0) {
+    err = TbHandleFromBytes(bytes, carried, count);
+  } else if (count > 0) {
+    const int32_t size = TbHandleSize(*carried);
+    err = SetHandleSizeChecked(*carried, size + count);
+    if (err == noErr) std::memcpy(static_cast<uint8_t*>(TbHandleDeref(*carried)) + size, bytes, size_t(count));
+  }
+  if (err != noErr) {
+    gMemoryErrorPending = err;
+    gWalkAbort = 1;
+  }
+  return err;
+}
+
+// Appends a block's bytes with their count.
+OSErr AppendFramed(Handle* carried, const std::vector<uint8_t>& bytes) {
+  uint8_t count[4];
+  WriteBE32(count, uint32_t(bytes.size()));
+  OSErr err = AppendToCarried(carried, count, 4);
+  if (err == noErr && !bytes.empty()) err = AppendToCarried(carried, bytes.data(), int32_t(bytes.size()));
+  return err;
+}
+
+// Reads a block, appends it and hands its bytes to the walk.
+bool CarryAndKeep(Handle* carried, ReadBlock* block) {
+  *block = ReadOneBlock();
+  return block->ok && AppendFramed(carried, block->bytes) == noErr;
+}
+
+OSErr CarryIf(Handle* carried, uint32_t presence) {
+  return presence != 0 ? CarryBlock(carried) : noErr;
+}
+
+OSErr Status() { return gFileError != noErr ? gFileError : (gMemoryErrorPending ? gMemoryErrorPending : noErr); }
+
+// Saved rack images: header and record sizes by image version.
+constexpr int32_t kRackHeaderSize = 166;
+constexpr int32_t kOldRackHeaderSize = 70;       // versions 1 and 2
+constexpr int32_t kRackRecordSize = 108;
+constexpr int32_t kOldestRackRecordSize = 44;    // versions 0 and 1
+constexpr int32_t kRackVersionOffset = 40;
+
+// Generator settings.
+constexpr int32_t kGeneratorFirstNested = 86;
+constexpr int32_t kGeneratorSecondNested = 320;
+constexpr int32_t kGeneratorFirstNestedFrom = 222;
+
+// Window layout records.
+constexpr int32_t kOldLayoutSize = 600;
+constexpr int32_t kOldLayoutSlotsWord = 584;
+constexpr int32_t kLayoutSlotsWord = 600;
+
+// Audio links.
+constexpr int32_t kLinkSize = 64;
+constexpr int32_t kOldLinkSize = 32;
+constexpr uint16_t kLastOldLinkSize = 0x648;
+constexpr uint16_t kLastOldAliasWord = 0x650;
+constexpr int32_t kLinkAliasWord = 40;
+
+// Soft-synth ports.
+constexpr int32_t kSynthPortSize = 80;
+constexpr int32_t kOldSynthPortSize = 64;
+constexpr uint16_t kCurrentLayoutVersion = 1617;
+
+// Arpeggiators.
+constexpr int32_t kArpeggiatorMaskOffset = 18;
+constexpr int32_t kArpeggiatorRemoteLength = 20;
+constexpr int32_t kNewestArpeggiatorSize = 34900;
+constexpr uint16_t kArpeggiatorRemoteFrom = 9;
+
+int32_t ArpeggiatorRecordSize(uint16_t version) {
+  if (version <= 6) return 1278;
+  if (version == 7) return 8446;
+  if (version == 8) return 8478;
+  if (version == 9) return 8738;
+  if (version <= 11) return 8756;
+  return kNewestArpeggiatorSize;
+}
+
+}  // namespace
+
+OSErr CarryBlock(Handle* carried) {
+  ReadBlock block;
+  CarryAndKeep(carried, &block);
+  return Status();
+}
+
+OSErr CarryGeneratorBlock(Handle* carried, bool trackForm) {
+  ReadBlock record;
+  if (!CarryAndKeep(carried, &record)) return Status();
+  const int64_t size = int64_t(record.bytes.size());
+  uint32_t first = 0;
+  uint32_t second = 0;
+  if (trackForm) {
+    first = PaddedWordAt(record.bytes, kGeneratorFirstNested);
+    second = PaddedWordAt(record.bytes, kGeneratorSecondNested);
+  } else {
+    if (size >= kGeneratorFirstNestedFrom) first = WordAt(record.bytes, kGeneratorFirstNested);
+    if (size > kGeneratorSecondNested) second = PaddedWordAt(record.bytes, kGeneratorSecondNested);
+  }
+  if (CarryIf(carried, first) != noErr) return Status();
+  CarryIf(carried, second);
+  return Status();
+}
+
+OSErr CarryWindowLayout(Handle* carried) {
+  ReadBlock record;
+  if (!CarryAndKeep(carried, &record)) return Status();
+  const int32_t at = int32_t(record.bytes.size()) == kOldLayoutSize ? kOldLayoutSlotsWord : kLayoutSlotsWord;
+  CarryIf(carried, WordAt(record.bytes, at));
+  return Status();
+}
+
+OSErr CarryAudioLinks(Handle* carried, uint16_t version) {
+  ReadBlock links = ReadOneBlock();
+  if (!links.ok) return Status();
+  const int32_t storedSize = version <= kLastOldLinkSize ? kOldLinkSize : kLinkSize;
+  if (links.bytes.size() % size_t(storedSize) != 0) return NoteDocumentDamage(kErrDocumentDamaged);
+  const size_t count = links.bytes.size() / size_t(storedSize);
+  std::vector<uint8_t> current(count * kLinkSize, 0);
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* to = current.data() + i * kLinkSize;
+    std::memcpy(to, links.bytes.data() + i * size_t(storedSize), size_t(storedSize));
+    if (version <= kLastOldLinkSize) {
+      // The 16-bit word at 0 becomes the 32-bit field at 32 (big-endian).
+      WriteBE32(to + 32, ReadBE16(to));
+      to[0] = to[1] = 0;
+    }
+    if (version <= kLastOldAliasWord) {
+      std::memcpy(to + kLinkAliasWord, to + 4, 4);
+      std::memset(to + 4, 0, 4);
+      std::memcpy(to + 48, to + 16, 4);
+    }
+  }
+  if (AppendFramed(carried, current) != noErr) return Status();
+  for (size_t i = 0; i < count && IsFileIoOk(); ++i) {
+    CarryIf(carried, ReadBE32(current.data() + i * kLinkSize + kLinkAliasWord));
+  }
+  return Status();
+}
+
+OSErr CarrySavedRack(Handle* carried) {
+  ReadBlock image;
+  if (!CarryAndKeep(carried, &image)) return Status();
+  const std::vector<uint8_t>& b = image.bytes;
+  if (b.size() < size_t(kRackVersionOffset + 4)) return NoteDocumentDamage(kErrDocumentDamaged);
+  const uint32_t version = ReadBE32(b.data() + kRackVersionOffset);
+  const int64_t headerSize = version < 3 ? kOldRackHeaderSize : kRackHeaderSize;
+  const int64_t fixed = version <= 1 ? kOldestRackRecordSize : kRackRecordSize;
+  const uint32_t records = ReadBE32(b.data());
+  std::vector<uint32_t> presence;
+  int64_t at = headerSize;
+  for (uint32_t r = 0; r < records; ++r) {
+    if (at + fixed > int64_t(b.size())) return NoteDocumentDamage(kErrDocumentDamaged);
+    const int64_t size = fixed + 4 * int64_t(ReadBE32(b.data() + at + 4)) + int64_t(ReadBE32(b.data() + at + 32));
+    if (size > int64_t(b.size()) - at) return NoteDocumentDamage(kErrDocumentDamaged);
+    // Images before version 4 kept two of the three handles at 12 and 36.
+    presence.push_back(ReadBE32(b.data() + at + (version < 4 ? 12 : 84)));
+    presence.push_back(ReadBE32(b.data() + at + (version < 4 ? 36 : 92)));
+    presence.push_back(version <= 1 ? 0 : ReadBE32(b.data() + at + 100));
+    at += size;
+  }
+  for (size_t i = 0; i < presence.size() && IsFileIoOk(); ++i) CarryIf(carried, presence[i]);
+  return Status();
+}
+
+OSErr NormaliseSynthPortBlock(Handle block, uint16_t version) {
+  const int32_t size = TbHandleSize(block);
+  const int32_t stored = version < kCurrentLayoutVersion ? kOldSynthPortSize : kSynthPortSize;
+  if (size % stored != 0) return NoteDocumentDamage(kErrDocumentDamaged);
+  const int32_t count = size / stored;
+  if (stored == kSynthPortSize || count == 0) return noErr;
+  std::vector<uint8_t> widened(size_t(count * kSynthPortSize), 0);
+  const auto* old = static_cast<const uint8_t*>(TbHandleDeref(block));
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* to = widened.data() + i * kSynthPortSize;
+    std::memcpy(to, old + i * kOldSynthPortSize, kOldSynthPortSize);
+    std::memset(to + 48, 0, 4);
+    std::memset(to + 56, 0, 4);
+  }
+  const OSErr err = SetHandleSizeChecked(block, int32_t(widened.size()));
+  if (err != noErr) {
+    gMemoryErrorPending = err;
+    gWalkAbort = 1;
+    return err;
+  }
+  std::memcpy(TbHandleDeref(block), widened.data(), widened.size());
+  return noErr;
+}
+
+OSErr CheckArpeggiatorBlock(Handle block) {
+  const int64_t size = TbHandleSize(block);
+  const auto* p = static_cast<const uint8_t*>(TbHandleDeref(block));
+  if (p == nullptr || size <= kArpeggiatorMaskOffset) return NoteDocumentDamage(kErrDocumentDamaged);
+  const uint8_t mask = p[kArpeggiatorMaskOffset] != 0 ? p[kArpeggiatorMaskOffset] : 1;
+  const uint16_t firstVersion = ReadBE16(p);
+  int64_t at = 0;
+  int64_t previous = kNewestArpeggiatorSize;
+  for (int32_t bit = 0; bit < 8; ++bit) {
+    if ((mask & (1u << bit)) == 0) continue;
+    if (at + 2 > size) return NoteDocumentDamage(kErrDocumentDamaged);
+    const uint16_t version = ReadBE16(p + at);
+    const int64_t recordSize = version <= 1 ? previous : ArpeggiatorRecordSize(version);
+    if (recordSize > size - at) return NoteDocumentDamage(kErrDocumentDamaged);
+    previous = recordSize;
+    at += recordSize;
+  }
+  if (firstVersion >= kArpeggiatorRemoteFrom) {
+    if (size < kArpeggiatorRemoteLength + 4) return NoteDocumentDamage(kErrDocumentDamaged);
+    if (int64_t(ReadBE32(p + kArpeggiatorRemoteLength)) > size - at) return NoteDocumentDamage(kErrDocumentDamaged);
+  }
+  return noErr;
+}
+
+OSErr WriteCarriedBytes(Handle carried) {
+  if (carried == 0) return gFileError != noErr ? gFileError : gFileFullError;
+  const int32_t size = TbHandleSize(carried);
+  if (size > 0) {
+    WriteCurrentFile(TbHandleLock(carried), size);
+    TbHandleUnlock(carried);
+  }
+  return gFileError != noErr ? gFileError : gFileFullError;
+}

@@ -1,0 +1,41 @@
+// Blocks of other subsystems that a song document carries through unchanged
+// until their owners read them: soft-synth ports, audio file links, the
+// arpeggiator and device-name blocks, saved plug-in racks, generator
+// settings, the remote-control list, the window layout and the opaque blocks
+// A and B. A carried block is kept as the exact bytes of the file (counts
+// included), so writing it back reproduces the file. Composite blocks are
+// walked only as far as their framing needs: which nested blocks follow.
+// Every count is bounded by its block and by the file; a violation stops the
+// read with kErrRecordBadSize in gFileError.
+// Layouts that changed with the document version are brought to the current
+// framing while they are carried, so a carried block always matches the
+// version word the writer stores.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// Reads one block and appends it, count included, to *carried (made when 0).
+OSErr CarryBlock(Handle* carried);
+// Generator settings: the record's block, then the nested blocks its words
+// at 86 and 320 announce. trackForm: a track's record, whose short forms are
+// read as if padded to 328 bytes; otherwise the document's (86 only from 222
+// bytes, 320 only above 320).
+OSErr CarryGeneratorBlock(Handle* carried, bool trackForm);
+// The window layout record and the editor track slots block it announces.
+OSErr CarryWindowLayout(Handle* carried);
+// The audio file links: the 64-byte records (older 32-byte records and the
+// alias word of files up to 0x650 are moved to the current layout), then
+// one block per record whose alias word at 40 is not 0.
+OSErr CarryAudioLinks(Handle* carried, uint16_t version);
+// A saved plug-in rack: the image, then the blocks its records announce.
+OSErr CarrySavedRack(Handle* carried);
+// The soft-synth port block, its 64-byte records of files before 1617
+// widened to 80 bytes.
+OSErr NormaliseSynthPortBlock(Handle block, uint16_t version);
+// The arpeggiator block: the records its mask announces and the appended
+// remote-control list must lie inside it.
+OSErr CheckArpeggiatorBlock(Handle block);
+
+// Writes carried bytes as they are; nothing for 0.
+OSErr WriteCarriedBytes(Handle carried);

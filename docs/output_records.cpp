@@ -1,0 +1,223 @@
+// The outputs table on disk. Handle words of a record are presence words in
+// the file; on reading they are taken aside and cleared before anything
+// else, so a table is never left holding a handle that was not read.
+#include "docs/output_records.h"
+
+#include <cstring>
+#include <vector>
+
+#include "docs/document_header.h"
+#include "docs/document_read_bounds.h"
+#include "docs/document_write_steps.h"
+#include "docs/file_layer_handles.h"
+#include "docs/file_stream.h"
+#include "docs/output_channel_handles.h"
+#include "docs/track_records_disk_audio.h"
+#include "docs/track_records_disk_audio_form.h"
+#include "midi/outputs_table.h"
+#include "model/current_state.h"
+#include "model/memory_helpers.h"
+#include "model/track_outputs.h"
+#include "model/track_outputs_audio.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+
+namespace {
+constexpr int32_t kOldOutputSize = 128;
+constexpr uint16_t kFirstOldOutputs = 513;
+constexpr uint16_t kLastOldOutputs = 1120;
+constexpr uint16_t kCurrentLayoutVersion = 1617;
+constexpr uint16_t kAudioDataFrom = 1136;
+constexpr uint16_t kBussNibbleBefore = 1536;
+constexpr int32_t kPortRecordSize = 64;
+constexpr int32_t kSysexHeaderEnd = 30;
+
+// Handle and pointer words of a record: cleared on disk unless they are
+// presence words.
+constexpr int32_t kRunTimeWords[] = {38, 46, 50, 54, 248};
+constexpr int32_t kRoutinesFrom = 180;
+constexpr int32_t kRoutinesSize = 32;
+
+void ClearWord(uint8_t* record, int32_t offset) { std::memset(record + offset, 0, 4); }
+
+// A record's owned blocks, released.
+void ReleaseRecordBlocks(OutputChannel* record) {
+  FreeChannelHandles(record);
+  ReleaseAudioData(&record->audioData);
+}
+
+void ReleaseTable(Handle table) {
+  if (table == 0) return;
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(table));
+  const int32_t count = TbHandleSize(table) / kOutputChannelSize;
+  for (int32_t i = 0; i < count && records != nullptr; ++i) ReleaseRecordBlocks(&records[i]);
+  TbHandleDispose(table);
+}
+
+// The stored records of a version as current 256-byte records (file order);
+// false for a table of partial records.
+bool WidenTable(const std::vector<uint8_t>& stored, uint16_t version, std::vector<uint8_t>* out) {
+  const bool old = version >= kFirstOldOutputs && version <= kLastOldOutputs;
+  const size_t storedSize = old ? kOldOutputSize : kOutputChannelSize;
+  if (stored.size() % storedSize != 0) return false;
+  const size_t count = stored.size() / storedSize;
+  out->assign(count * kOutputChannelSize, 0);
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* r = out->data() + i * kOutputChannelSize;
+    std::memcpy(r, stored.data() + i * storedSize, storedSize);
+    if (old) r[0] &= uint8_t(~kOutputAuxBuss);  // these tables had no aux busses
+    if (version < kCurrentLayoutVersion) {
+      const int32_t moves[][2] = {{160, 244}, {108, 34}, {112, 42}, {172, 50}};
+      for (const auto& m : moves) std::memcpy(r + m[1], r + m[0], 4);
+      for (int32_t cleared : {38, 46, 54, 108, 112, 160, 172, 248}) ClearWord(r, cleared);
+    }
+  }
+  return true;
+}
+
+struct RecordPresence {
+  uint32_t audioData;
+  uint32_t sysex;
+  uint32_t sysex2;
+};
+
+Handle ReadPresentBlock(uint32_t presence) {
+  DocumentBlockSlot slot = {presence, 0};
+  ReadHandleBlock(&slot, false);
+  return slot.presence;
+}
+
+// The stored SysEx block a presence word announces, in memory order.
+Handle ReadStoredSysex(uint32_t presence, bool convert) {
+  if (presence == 0) return 0;
+  const Handle block = ReadPresentBlock(presence);
+  if (block == 0) return 0;
+  if (convert && SwapStoredSysex(TbHandleDeref(block), TbHandleSize(block), false) != noErr) {
+    TbHandleDispose(block);
+    NoteDocumentDamage(kErrDocumentDamaged);
+    return 0;
+  }
+  return block;
+}
+
+// The blocks that follow the table, for record i.
+void ReadRecordBlocks(int32_t i, const RecordPresence& presence, uint16_t version, bool convert) {
+  OutputChannel* record = GetOutputRecord(i);
+  record->mixerValues122[1] = 0;  // 124
+  record->mixerValue176 = 0;
+  if (presence.audioData != 0) {
+    if (version < kAudioDataFrom) return;
+    Handle data = presence.audioData;
+    ReadAudioChannelData(version, &data, kAudioRecordKindTrack, false);
+    record = GetOutputRecord(i);
+    record->audioData = data;
+    if (version < kBussNibbleBefore) {
+      record->sends[0].init80 = uint8_t((record->sends[0].init80 & 0xF0) | ((i - gMainOutputCount + 1) & 0x0F));
+    }
+    return;
+  }
+  const Handle first = ReadStoredSysex(presence.sysex, convert);
+  const Handle second = IsFileIoOk() ? ReadStoredSysex(presence.sysex2, convert) : 0;
+  record = GetOutputRecord(i);
+  record->storedSysex = first;
+  record->storedSysex2 = second;
+  if (!IsFileIoOk()) FreeChannelHandles(record);
+}
+}  // namespace
+
+void SwapOutputChannel(void* record) {
+  auto* r = static_cast<uint8_t*>(record);
+  SwapField16(r, 82);
+  for (int32_t at = 90; at <= 104; at += 2) SwapField16(r, size_t(at));
+  SwapField16(r, 106);
+  SwapField32(r, 116);
+  for (int32_t at : {122, 124, 126}) SwapField16(r, size_t(at));
+  for (int32_t at = 128; at <= 156; at += 4) SwapField16(r, size_t(at));
+  SwapField32(r, 168);
+  SwapField16(r, 176);
+  StoreField<uint16_t>(r, 164, 0);
+}
+
+OSErr SwapStoredSysex(void* record, int32_t size, bool toFile) {
+  auto* r = static_cast<uint8_t*>(record);
+  if (size < kSysexHeaderEnd) return kErrRecordBadSize;
+  uint32_t dataLength = LoadField<uint32_t>(r, 10);
+  if (!toFile) dataLength = Swap32(dataLength);
+  const int64_t trailer = kSysexHeaderEnd + ((int64_t(dataLength) + 1) & ~int64_t{1});
+  if (trailer + 4 > size) return kErrRecordBadSize;
+  for (int32_t at : {16, 20, 24, 6, 10}) SwapField32(r, size_t(at));
+  SwapField32(r, size_t(trailer));
+  return noErr;
+}
+
+void SwapMidiPortTable(void* table, int32_t size) {
+  auto* p = static_cast<uint8_t*>(table);
+  for (int32_t at = 0; at + kPortRecordSize <= size; at += kPortRecordSize) {
+    for (int32_t field : {0, 2, 38}) SwapField16(p, size_t(at + field));
+    for (int32_t field : {42, 50}) SwapField32(p, size_t(at + field));
+  }
+}
+
+OSErr WriteOutputTable(bool convert) {
+  const int32_t count = OutputRecordCount();
+  std::vector<uint8_t> table = HandleBytes(count > 0 ? gOutputsHandle : 0);
+  table.resize(size_t(count) * kOutputChannelSize);
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* r = table.data() + i * kOutputChannelSize;
+    std::vector<uint8_t> record(r, r + kOutputChannelSize);
+    for (int32_t offset : {34, 42, 244}) StorePresence(record, offset);
+    for (int32_t offset : kRunTimeWords) ClearWord(record.data(), offset);
+    std::memset(record.data() + kRoutinesFrom, 0, kRoutinesSize);
+    if (convert) SwapOutputChannel(record.data());
+    std::memcpy(r, record.data(), kOutputChannelSize);
+  }
+  if (WriteBlockBytes(table) != noErr) return WriteStatus();
+  for (int32_t i = 0; i < count && WriteStatus() == noErr; ++i) {
+    const OutputChannel* record = GetOutputRecord(i);
+    if (record->audioData != 0) {
+      WriteAudioChannelData(record->audioData, kAudioRecordKindTrack);
+      continue;
+    }
+    for (Handle sysex : {record->storedSysex, record->storedSysex2}) {
+      if (sysex == 0) continue;
+      std::vector<uint8_t> bytes = HandleBytes(sysex);
+      if (convert && SwapStoredSysex(bytes.data(), int32_t(bytes.size()), true) != noErr) return kErrDocumentDamaged;
+      if (WriteBlockBytes(bytes) != noErr) break;
+    }
+  }
+  return WriteStatus();
+}
+
+OSErr ReadOutputTableBlock(uint16_t version, bool convert) {
+  const Handle stored = ReadPresentBlock(1);
+  if (stored == 0) return gFileError;
+  std::vector<uint8_t> records;
+  const bool sound = WidenTable(HandleBytes(stored), version, &records);
+  TbHandleDispose(stored);
+  if (!sound) return NoteDocumentDamage(kErrDocumentDamaged);
+  const int32_t count = int32_t(records.size() / kOutputChannelSize);
+  std::vector<RecordPresence> presence(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* r = records.data() + i * kOutputChannelSize;
+    presence[size_t(i)] = {LoadField<uint32_t>(r, 244), LoadField<uint32_t>(r, 34), LoadField<uint32_t>(r, 42)};
+    for (int32_t offset : {34, 42, 244}) ClearWord(r, offset);
+    for (int32_t offset : kRunTimeWords) ClearWord(r, offset);
+    std::memset(r + kRoutinesFrom, 0, kRoutinesSize);
+    if (convert) SwapOutputChannel(r);
+  }
+  Handle table = 0;
+  if (TbHandleFromBytes(records.data(), &table, int32_t(records.size())) != noErr) {
+    gMemoryErrorPending = kErrMemFull;
+    gWalkAbort = 1;
+    return kErrMemFull;
+  }
+  ReleaseTable(gOutputsHandle);
+  gOutputsHandle = table;
+  LockHandleHigh(gOutputsHandle);
+  ResetMasterRecord(false);
+  for (int32_t i = 0; i < gMainOutputCount; ++i) SetOutputPortsOfEntry(GetOutputRecord(i));
+  for (int32_t i = 0; i < count && IsFileIoOk(); ++i) ReadRecordBlocks(i, presence[size_t(i)], version, convert);
+  return gFileError;
+}
+
+OSErr ReadOutputTable(uint16_t version) { return ReadOutputTableBlock(version, true); }

@@ -1,0 +1,34 @@
+// Audio channel data (the 158-byte AudioChannelData of tracks and outputs),
+// its region table and its automation list as song documents store them:
+// byte order, the shorter records of older versions, and the automation
+// lists that older files did not store.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+constexpr int32_t kAudioRecordKindTrack = 1;  // owner kind of tracks and document outputs
+constexpr int32_t kAutomationEventSize = 16;
+
+// The 158-byte record; kind 2 keeps two 16-bit fields at 82 and 84 where
+// other kinds keep 32-bit ones at 82 and 86. Either direction.
+void SwapAudioChannelData(void* data, int32_t kind);
+// Records of 68 or 70 bytes (older files) grown to 158 in place; any other
+// size but 158 is -208.
+OSErr WidenAudioChannelData(Handle data, int32_t kind);
+
+// Every whole 256-byte region of the table. toFile tells the direction (the
+// float at 68 is derived from the converted value at 64).
+void SwapAudioRegions(void* regions, int32_t size, bool toFile);
+// Region tables of files before 1617 (64- or 128-byte records) widened to
+// 256 bytes, still in file order; a table of partial records is damage.
+OSErr WidenAudioRegions(Handle regions, uint16_t version);
+
+// Every whole 16-byte record. Either direction.
+void SwapAutomationList(void* list, int32_t size);
+// Cuts the trailing run of kind-0 records back to one terminator (time
+// 0xFFFFFFFF). A list of partial records is damage.
+OSErr TrimAutomationList(Handle list);
+// For files before 889: an automation list made from the current track's
+// volume and pan controllers, timed in milliseconds; 0 when memory is short.
+Handle BuildAutomationFromControllers();

@@ -1,0 +1,3 @@
+#include "midi/metronome_port.h"
+
+int16_t gMetronomePortId = 0;

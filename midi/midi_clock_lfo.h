@@ -1,0 +1,39 @@
+// The pitch-bend LFOs that the MIDI clock steps once per engine step. The
+// records belong to the mixer's output channels, which link and unlink them;
+// the list is walked by the timer thread under the engine lock and changed by
+// the user-interface thread only under the same lock.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "midi/send_routines.h"
+
+struct PitchBendLfo {
+  PitchBendLfo* next;
+  MidiSendRoutine send;
+  float phase;          // steps into the period
+  float period;         // steps
+  float halfRampWidth;  // steps
+  int16_t periodChange;  // added to the period at the end of each period
+  uint16_t depth;       // 0 disables the LFO
+  uint16_t centre;
+  uint16_t lastSent;
+  uint8_t enabled;
+  uint8_t port;
+  uint8_t channel;
+  uint8_t controller;   // the controller that changes the LFO
+  uint8_t sineShape;    // else a triangle
+};
+
+extern std::atomic<PitchBendLfo*> gLfoList;
+// The keyboard window's own record (null when it has none): its messages are
+// also posted to the first input queue so that they can be recorded.
+extern PitchBendLfo* gKeyboardLfo;
+
+// The LFO's 14-bit value at its phase (sine or triangle about the centre,
+// clamped to 0..0x3FFF).
+uint16_t LfoValue(const PitchBendLfo* lfo);
+// One step of every enabled LFO with a depth: sends the pitch bend when the
+// value changed, then advances the phase. Nothing while the audio engine
+// renders to a file.
+void StepLfos();

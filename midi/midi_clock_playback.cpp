@@ -1,0 +1,176 @@
+// Starting the clock for playback and stopping MIDI playback. The clock is
+// started last, after the scheduler's handlers and counters are in place, so
+// the timer thread never runs a tick of a half-prepared start. A stop sends
+// what the outputs need to fall silent: the pending note-offs, sustain off on
+// the ports that were played, and Stop to the sync output.
+#include <algorithm>
+
+#include "audio/audio_engine.h"
+#include "midi/midi_clock.h"
+#include "midi/midi_devices.h"
+#include "midi/midi_packet.h"
+#include "midi/port_table_records.h"
+#include "midi/recording.h"
+#include "midi/tick_scheduler.h"
+#include "midi/tick_scheduler_count_in.h"
+#include "midi/time_base.h"
+#include "midi/time_base_followers.h"
+#include "midi/timed_events.h"
+#include "midi/transport_state.h"
+#include "model/conductor_event.h"
+#include "model/current_state.h"
+#include "platform/midi.h"
+#include "windows/transport_window.h"
+
+namespace {
+
+constexpr uint8_t kStopByte = 0xFC;
+constexpr uint8_t kSustainController = 64;
+
+enum SyncMode : int32_t {
+  kSyncInternal = 0,
+  kSyncClock = 1,
+  kSyncMtc = 2,
+  kSyncZire = 3,
+  kSyncMachineControl = 4,
+  kSyncQuickTime = 5,
+  kSyncAudio = 6,
+  kSyncAdat = 7,
+};
+
+void DoNothing() {}
+
+void InstallPlayHandler() {
+  gMidiTimer.tickHandler.store(gSmpteFormat == 2 ? DropFramePlayTickHandler : PlayTickHandler);
+}
+
+// The time code where play starts, in milliseconds, for the followers of an
+// external position; they measure from the section's default tempo.
+void NoteTimecodeStart(int32_t startTick) {
+  gFollowTempo.store(gTempoWord.load());
+  if (gCurrentSection != nullptr) gConductorState.tempo = int16_t(gCurrentSection->defaultTempo);
+  int64_t milliseconds = 0;
+  TickToMilliseconds(startTick, &milliseconds);
+  gTimecodeStartMs.store(milliseconds);
+}
+
+void SendSustainOff() {
+  const int32_t capacity = PortTableCapacity();
+  for (int32_t channel = 0; channel < 16; ++channel) {
+    for (int32_t i = 0; i < capacity; ++i) {
+      const MidiPort* port = PortTableEntry(i);
+      if (port == nullptr || port->hash == 0) break;
+      if (port->outputHandle == kPortClosed || (port->channelMask & (1u << channel)) == 0 ||
+          (port->flags & kPortFlagUsed) == 0) {
+        continue;
+      }
+      CriticalSectionEnter(&gMidiOutLock);
+      midiOutShortMsg(HMIDIOUT(port->outputHandle), uint32_t(0xB0 | channel) | uint32_t(kSustainController) << 8);
+      CriticalSectionLeave(&gMidiOutLock);
+    }
+  }
+}
+
+void SendStopToSync() {
+  const MidiPacket packet{0x80, uint8_t(kMidiPacketHeaderSize + 1), 0, {kStopByte, 0, 0}};
+  gSyncSend.load()(&packet, 0);
+}
+
+}  // namespace
+
+int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDrivers) {
+  gBehindLimit.store(kBehindLimit);
+  int32_t mode = gSyncMode.load();
+  if (gExternalSync.load() == 0 && mode == kSyncMtc) mode = kSyncInternal;
+
+  gPunchOutTick.store(TransportRequestHas(kTransportPunch) ? gPunchOutLocator.tick : 0);
+  // The ring is empty after every stop; flushing (rather than forgetting its
+  // entries) keeps a note from being left without its end in any case.
+  AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit);
+  FlushZeroLengthNoteOffs();
+  ReleaseSpinLock(&gEngineLock);
+  gPlayStartTick = startTick;
+
+  if (mode == kSyncInternal) {
+    if (audioClockAvailable && (gEngineFlags.load() & kEngineFlagFollowsTimeCode) == 0) {
+      mode = kSyncAudio;
+    } else {
+      InstallCountIn();
+      if (gClockSource == kClockSourceMultimediaTimer) StartMidiTimer(startTick, kClockModeInternalPlay);
+      if (startDrivers) StartActiveDrivers();
+      return 0;
+    }
+  }
+
+  TickHandler sync = DoNothing;
+  switch (mode) {
+    case kSyncMtc:
+    case kSyncMachineControl:
+      if (audioClockAvailable) {
+        sync = AudioClockStartHandler;
+        NoteTimecodeStart(startTick);
+      }
+      break;
+    case kSyncAudio:
+      sync = AudioClockSyncHandler;
+      NoteTimecodeStart(startTick);
+      break;
+    case kSyncAdat:
+      NoteTimecodeStart(startTick);
+      break;
+    default:  // clock sync, Zire and QuickTime without a sync movie follow no position
+      break;
+  }
+  gMidiTimer.syncTickHandler.store(sync);
+  if (gCountInLength.load() == 0 && gCountInWait.load() == 0) {
+    InstallPlayHandler();
+  } else {
+    InstallCountIn();
+  }
+
+  const int32_t loop = gConductorLoopLength.load();
+  gConductorTick.store(loop > 0 ? (startTick - 1) % loop : startTick - 1);
+
+  int32_t status = -50;
+  if (gClockSource == kClockSourceMultimediaTimer) status = StartMidiTimer(startTick, kClockModeSyncedPlay);
+
+  gEngineFlags.fetch_and(uint8_t(~kEngineFlagMeasuring));
+  gEngineFlags.fetch_or(kEngineFlagClockPlays);
+  gClockPrimed.store(0);
+  if ((gEngineFlags.load() & kEngineFlagFollowsTimeCode) != 0) gFollowTempo.store(gTempoWord.load());
+  gSyncStepCount.store(0);
+
+  if (status == 0 && startDrivers) status = StartActiveDrivers();
+  return status;
+}
+
+void StopMidiClock() { StopMidiTimer(); }
+
+int32_t StopMidiPlayback(bool takeLock) {
+  const bool locked = takeLock && AcquireSpinLock(&gEngineLock, kEngineOwnerStop, kSpinNoLimit) == 0;
+  if (gMidiTimer.mode.load() > kClockModeIdle) {
+    gClockRunning.store(0);
+    gRecording.store(0);
+    FlushZeroLengthNoteOffs();
+    StartMidiTimer(gTickCount.load(), kTimerModeIdle);
+    gEngineFlags.fetch_and(uint8_t(~kEngineFlagClockPlays));
+    gEngineFlags2.fetch_and(uint8_t(~kEngineFlag2Relocate));
+    gTicksBehind.store(0);
+    gSyncStepCount.store(0);
+    FlushChainNoteOffs();
+
+    SendSustainOff();
+    if (gExternalSync.load() == 0 || (gSyncFlags.load() & kSyncFlagClockFromSong) != 0) {
+      gMidiClockStartCountdown.store(gMidiClockCountdown.load());
+      SendStopToSync();
+    }
+    if (EngineTickHook hook = gPlayTickHook.load()) {
+      const int16_t saved = gClockInBeat.load();
+      gClockInBeat.store(kClockNotOnBeat);
+      hook();
+      gClockInBeat.store(saved);
+    }
+  }
+  if (locked) ReleaseSpinLock(&gEngineLock);
+  return gEngineLock.load();
+}

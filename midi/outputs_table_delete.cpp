@@ -1,0 +1,254 @@
+// Deleting main outputs and keeping every reference to the outputs table in
+// step: the output entries of every track of every section (subsections
+// included) and the output index of every audio channel node. Each section
+// block is renumbered once, however many references lead to it, and an
+// entry that names no output (0xFFFF) is left as it is.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "docs/default_device_type.h"
+#include "docs/output_channel_handles.h"
+#include "midi/outputs_table.h"
+#include "midi/port_assignment.h"
+#include "model/current_state.h"
+#include "model/iterators.h"
+#include "model/memory_helpers.h"
+#include "model/track_outputs.h"
+#include "model/track_records.h"
+#include "platform/memory.h"
+#include "plugins/audio_channel_nodes.h"
+#include "plugins/synth_port_lookup.h"
+#include "windows/mixer_services.h"
+
+namespace {
+
+constexpr uint8_t kAudioUsesTable = 0x10;   // track byte 121, bit 4
+constexpr uint8_t kSubsectionShared = 0x80;  // section byte 17: no tracks of its own
+constexpr uint16_t kNoOutputEntry = 0xFFFF;
+constexpr int32_t kSlot7 = 7;
+constexpr uint8_t kDeletionBit = 4;
+
+using TrackVisit = void (*)(Track* track, void* data);
+
+struct SongWalk {
+  TrackVisit visit;
+  void* data;
+  std::vector<Handle> visited;
+};
+
+void VisitCurrentTrack(void* data) {
+  auto* walk = static_cast<SongWalk*>(data);
+  if (HasCurrentTrack()) walk->visit(gCurrentTrack, walk->data);
+}
+
+void VisitSectionTracks(SongWalk* walk) {
+  if (gCurrentSection == nullptr) return;
+  if (std::find(walk->visited.begin(), walk->visited.end(), gCurrentSectionHandle) != walk->visited.end()) return;
+  walk->visited.push_back(gCurrentSectionHandle);
+  ForEachTrack(VisitCurrentTrack, walk);
+}
+
+void VisitSubsection(void* data) {
+  if (gCurrentSection->sectionFlags & kSubsectionShared) return;
+  VisitSectionTracks(static_cast<SongWalk*>(data));
+}
+
+void VisitTrackSubsections(void* data) { ForEachSubsectionRef(VisitSubsection, data); }
+
+void VisitSection(void* data) {
+  auto* walk = static_cast<SongWalk*>(data);
+  VisitSectionTracks(walk);
+  ForEachTrack(VisitTrackSubsections, walk);
+}
+
+// Every track of every section and of their own subsections, made current.
+void ForEachSongTrack(TrackVisit visit, void* data) {
+  SongWalk walk{visit, data, {}};
+  ForEachSection(VisitSection, &walk);
+}
+
+bool UsesTable(const Track* track) {
+  return (track->playFlags & kTrackMultiOutput) || (track->audioFlags & kAudioUsesTable);
+}
+
+void StopUsingTable(Track* track) {
+  track->playFlags &= uint8_t(~kTrackMultiOutput);
+  track->audioFlags &= uint8_t(~kAudioUsesTable);
+}
+
+// The entries of a track that name outputs: the first (byte 80) ones, and
+// entry 7 when its bit is set.
+template <typename Entry>
+void ForEachOutputEntry(Track* track, Entry entry) {
+  const int32_t used = track->outputCount < kOutputSlots ? track->outputCount : kOutputSlots;
+  for (int32_t i = 0; i < used; ++i) entry(track, i);
+  if ((track->audioFlags & kTrackAudioSecondSlot) && used <= kSlot7) entry(track, kSlot7);
+}
+
+struct DeleteRenumber {
+  int32_t mode;
+  bool deleted[kMaxMainOutputs];
+  int32_t mainCount;
+};
+
+bool IsDeleted(const DeleteRenumber* r, int32_t index) {
+  return index >= 0 && index < r->mainCount && r->deleted[index];
+}
+
+void RenumberTrackForDelete(Track* track, void* data) {
+  auto* r = static_cast<DeleteRenumber*>(data);
+  if (!UsesTable(track)) return;
+  ForEachOutputEntry(track, [r](Track* t, int32_t i) {
+    const uint16_t value = t->outputs[i];
+    if (value == kNoOutputEntry) return;
+    const int32_t index = value >> 8;
+    int32_t lowered = value;
+    for (int32_t k = 0; k < index; ++k) {
+      if (IsDeleted(r, k)) lowered = std::max(lowered - 256, 0);
+    }
+    if (!IsDeleted(r, index)) {
+      t->outputs[i] = uint16_t(lowered);
+    } else if (r->mode < 0) {
+      StopUsingTable(t);
+      t->outputs[i] = uint16_t(lowered);
+    } else {
+      t->outputs[i] = kNoOutputEntry;
+    }
+  });
+}
+
+int32_t RenumberNodeForDelete(AudioChannelNode* node, void* data) {
+  const auto* r = static_cast<const DeleteRenumber*>(data);
+  const int16_t index = GetAudioNodeOutputIndex(node);
+  if (index < 0) return 0;
+  if (r->mode >= 0 && IsDeleted(r, index)) {
+    SetAudioNodeOutputIndex(node, -1);
+    return 0;
+  }
+  int32_t lowered = index;
+  for (int32_t k = 0; k <= index; ++k) {
+    if (IsDeleted(r, k)) lowered = std::max(lowered - 1, 0);
+  }
+  SetAudioNodeOutputIndex(node, int16_t(lowered));
+  return 0;
+}
+
+struct InsertRenumber {
+  int32_t first;
+  int32_t count;
+  int32_t newIndex;
+};
+
+int32_t Inserted(const InsertRenumber* r, int32_t index) {
+  if (index < 0) return r->newIndex;
+  return index >= r->first ? std::min(index + r->count, kMaxMainOutputs - 1) : index;
+}
+
+void RenumberTrackForInsert(Track* track, void* data) {
+  const auto* r = static_cast<const InsertRenumber*>(data);
+  if (!UsesTable(track)) return;
+  ForEachOutputEntry(track, [r](Track* t, int32_t i) {
+    const int32_t index = t->outputs[i] == kNoOutputEntry ? -1 : t->outputs[i] >> 8;
+    const int32_t moved = Inserted(r, index);
+    t->outputs[i] = moved < 0 ? kNoOutputEntry : uint16_t(moved << 8);
+  });
+}
+
+int32_t RenumberNodeForInsert(AudioChannelNode* node, void* data) {
+  const auto* r = static_cast<const InsertRenumber*>(data);
+  SetAudioNodeOutputIndex(node, int16_t(Inserted(r, GetAudioNodeOutputIndex(node))));
+  return 0;
+}
+
+bool HasVanishedSynth(int32_t type, int32_t port) {
+  return type == kDeviceTypeSoftSynth && FindSynthPortById(port, 0) == nullptr;
+}
+
+void MoveTrackOffVanishedSynth(Track* track, void*) {
+  int32_t port = 0;
+  int32_t type = 0;
+  int32_t channel = 0;
+  GetTrackOutput(0, &port, &type, &channel, track);
+  if (!HasVanishedSynth(type, port)) return;
+  if (IsTrackAudioCapable()) {
+    AssignOutputToTrack(track, gDefaultDeviceType, 0, false);
+  } else {
+    StopUsingTable(track);
+    track->deviceType = kDeviceTypeOff;
+  }
+}
+
+}  // namespace
+
+int32_t CountFlaggedOutputs(int32_t n) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < gMainOutputCount; ++i) {
+    const OutputChannel* record = GetOutputRecord(i);
+    if (record != nullptr && (record->flags & (1u << n))) ++count;
+  }
+  return count;
+}
+
+void RenumberOutputsForDelete(int32_t mode, int32_t bit) {
+  DeleteRenumber r{};
+  r.mode = mode;
+  r.mainCount = std::min(gMainOutputCount, kMaxMainOutputs);
+  for (int32_t i = 0; i < r.mainCount; ++i) {
+    const OutputChannel* record = GetOutputRecord(i);
+    r.deleted[i] = record != nullptr && (record->flags & (1u << bit));
+  }
+  ForEachSongTrack(RenumberTrackForDelete, &r);
+  ForEachAudioChannelNode(RenumberNodeForDelete, &r);
+}
+
+void RenumberOutputsForInsert(int32_t first, int32_t count, int32_t newIndex) {
+  InsertRenumber r{first, count, newIndex};
+  ForEachSongTrack(RenumberTrackForInsert, &r);
+  ForEachAudioChannelNode(RenumberNodeForInsert, &r);
+}
+
+void DeleteFlaggedOutputs(int32_t bit) {
+  if (CountFlaggedOutputs(bit) == 0) return;
+  RenumberOutputsForDelete(-1, bit);
+  const int32_t records = OutputRecordCount();
+  const uint8_t mask = uint8_t(1u << bit);
+  int32_t kept = 0;
+  for (int32_t i = 0; i < records; ++i) {
+    OutputChannel* record = &gOutputs[i];
+    if (i < gMainOutputCount && (record->flags & mask)) {
+      FreeChannelHandles(record);
+      continue;
+    }
+    if (kept != i) std::memmove(&gOutputs[kept], record, sizeof(OutputChannel));
+    ++kept;
+  }
+  TbHandleUnlock(gOutputsHandle);
+  SetHandleSizeChecked(gOutputsHandle, kept * kOutputChannelSize);
+  RefreshOutputsPointer();
+  if (gCurrentOutputIndex >= gMainOutputCount) gCurrentOutputIndex = 0;
+  RefreshMixerLayout();
+}
+
+void MarkSynthOutputs(int32_t port) {
+  for (int32_t i = 0; i < gMainOutputCount; ++i) {
+    OutputChannel* record = GetOutputRecord(i);
+    if (record == nullptr) break;
+    const bool marked = record->slotType[0] == kDeviceTypeSoftSynth && (port == 0 || record->slotPort[0] == port);
+    record->flags = uint8_t(marked ? record->flags | kOutputMarkedForDeletion
+                                   : record->flags & ~kOutputMarkedForDeletion);
+  }
+}
+
+void RemoveVanishedSynthOutputs() {
+  ForEachSongTrack(MoveTrackOffVanishedSynth, nullptr);
+  for (int32_t i = 0; i < gMainOutputCount; ++i) {
+    OutputChannel* record = GetOutputRecord(i);
+    if (record == nullptr) break;
+    const bool vanished = HasVanishedSynth(record->slotType[0], record->slotPort[0]);
+    record->flags = uint8_t(vanished ? record->flags | kOutputMarkedForDeletion
+                                     : record->flags & ~kOutputMarkedForDeletion);
+  }
+  DeleteFlaggedOutputs(kDeletionBit);
+  RefreshMixerLayout();
+}

@@ -1,0 +1,158 @@
+// The end of play: MIDI and audio stop, the song's blocks are unlocked, the
+// play section returns to the song's first section and, with redraw, the
+// song position moves to where the engine stopped.
+#include "app/transport_reset.h"
+#include "audio/audio_engine.h"
+#include "editors/play_views.h"
+#include "generators/transport_hooks.h"
+#include "docs/song_handle_locks.h"
+#include "midi/engine_counters.h"
+#include "midi/metronome_click.h"
+#include "midi/midi_clock.h"
+#include "midi/play_procedures.h"
+#include "midi/play_state.h"
+#include "midi/playback.h"
+#include "midi/playback_external.h"
+#include "midi/song_position.h"
+#include "midi/tick_scheduler.h"
+#include "midi/tick_scheduler_fields.h"
+#include "midi/tick_scheduler_snapshot.h"
+#include "midi/time_base.h"
+#include "midi/timed_events.h"
+#include "midi/transport_state.h"
+#include "midi/velocity.h"
+#include "model/conductor_bars.h"
+#include "model/current_state.h"
+#include "model/iterators.h"
+#include "model/main_window_services.h"
+#include "model/memory_helpers.h"
+#include "model/section_activation.h"
+#include "model/section_lifecycle.h"
+#include "model/section_stack.h"
+#include "plugins/synth_ports.h"
+#include "platform/time.h"
+#include "windows/tracks_window.h"
+#include "windows/transport_window.h"
+
+namespace {
+
+constexpr uint8_t kSectionIsSubsectionBlock = 0x80;
+constexpr uint8_t kClickWhileRecording = 0x40;
+constexpr uint8_t kDriverTypeKeepsClockA = 23;
+constexpr uint8_t kDriverTypeKeepsClockB = 24;
+
+// A subsection block that played: its run-time values are cleared.
+void ResetPlayedSubsection(void*) {
+  if ((gCurrentSection->sectionFlags & kSectionIsSubsectionBlock) == 0) return;
+  SubsectionBaseTick(gCurrentSection) = 0;
+  SubsectionCountdown(gCurrentSection) = 0;
+  gCurrentSection->sectionFlags &= uint8_t(~(kChainSectionLinked | kChainSectionFlushNotes));
+  gCurrentSection->playbackState = 0;
+}
+
+void ResetTrackAfterPlay(void*) {
+  ForEachSubsectionRef(ResetPlayedSubsection, nullptr);
+  Track* t = gCurrentTrack;
+  if ((t->audioFlags & kTrackAudioMuteAtEnd) != 0 && (t->playFlags & kTrackAudible) != 0) {
+    t->playFlags = uint8_t((t->playFlags & ~kTrackAudible) | kTrackMute);
+    InvalidateTracksWindow();
+  }
+}
+
+}  // namespace
+
+void FinishPlayback(bool redraw) {
+  if (gPlaying == 0) return;
+  GeneratorPlayEnds();
+  gTimedStamp.store(TbTicks());
+  gSyncFlags.fetch_and(uint8_t(~kPlayOptionEndClears));
+  gPlayOptions2 &= uint8_t(~kPlayOptionEndClears);
+
+  StopAudioEngine(true, false);
+  RebuildSynthPortsIfNeeded(1);
+
+  ResetTransportState();
+  DrainAllMidiInputs();
+
+  RestoreInputList();
+  gEngineFlags.fetch_and(uint8_t(~kEngineFlagMeasuring));
+  gEngineFlags2.fetch_and(uint8_t(~kEngineFlag2Relocate));
+  gClockRunning.store(0);
+  gClockPrimed.store(0);
+
+  if (gPlaySectionHandle != 0) {
+    PushCurrentSection();
+    SetCurrentSection(gPlaySectionHandle);
+    RefreshCurrentTrack();
+    if (gCurrentSection != nullptr) {
+      const int32_t trackIndex = GetCurrentTrackIndex();
+      UnlockSongHandles(false);
+      ResetPlayedSubsection(nullptr);
+      gCurrentSection->sectionFlags &= uint8_t(~(kChainSectionLinked | kChainSectionFlushNotes));
+      gCurrentSection->playbackState = 0;
+      gWalkAbort = 0;
+      ForEachTrack(ResetTrackAfterPlay, nullptr);
+      SetPlayPosition(kNoEndTick);
+      SetCurrentTrackIndex(trackIndex);
+    }
+    PopCurrentSection();
+    RefreshCurrentTrack();
+  }
+  gRandomVelocityFlags.fetch_and(~kRandomVelocityUsed);
+
+  if (gInputStreamsActive != 0) StopInputStreams();
+  if (redraw) LocateToEnginePosition();
+
+  gPlaying = 0;
+  RefreshEditingViews(0);
+
+  if (AudioEngineMode() < 0 && !TransportRequestHas(kTransportFromParent) && gCurrentSection != nullptr) {
+    PrepareAudioRecording(gCurrentSection->recordTrack, 0);
+  }
+
+  if (gLoopSnapshot != 0) DisposeHandleAndClear(&gLoopSnapshot);
+  SetPlaySection(0);
+  UpdateSmpteOffsetFromSection();
+
+  if ((gClickSettings.flags & kClickWhileRecording) != 0) gClickSettings.flags &= uint8_t(~kClickOn);
+
+  const uint8_t driver = AudioDriverTypeInUse();
+  if (gExternalSync.load() == 0 && gInputStreamsActive == 0 && gKeyboardFocus.load() == 0 &&
+      driver != kDriverTypeKeepsClockA && driver != kDriverTypeKeepsClockB &&
+      gClockSource == kClockSourceMultimediaTimer) {
+    StopMidiTimer();
+  }
+  InvalidateTracksWindow();
+  InvalidateMixerWindow();
+}
+
+void LocateToEnginePosition() {
+  if (gClockInBeat.load() < 0) gClockInBeat.store(0);
+  int32_t tick = gSongPosition.tick;
+  if (gMachineControl.load() != 0 || (gClockSource != 2 && gExternalSync.load() == 0)) {
+    tick = BarBeatClockToTicks(gBar.load(), gBeatInBar.load(), gClockInBeat.load());
+  }
+  SetLocatorTick(&gSongPosition, tick >= 1 ? tick : 1);
+  SetRunningTimeFromTick(gSongPosition.tick);
+}
+
+void StopTransportIfRunning(bool) {
+  // No audio recording to disk runs in this build; an engine that runs (other
+  // than priming) stops with the transport.
+  const int32_t mode = AudioEngineMode();
+  if (mode >= 0 && mode != 5) {
+    RunPlayProcedures();
+    StopAudioEngine(false, false);
+  }
+}
+
+bool IsSectionInPlayChain() {
+  if (gPlaying == 0 || gCurrentSection == nullptr) return false;
+  int32_t guard = 0;
+  for (Section* s = gPlayChainStart.load(); s != nullptr && guard < 4096; ++guard) {
+    if (s == gCurrentSection) return true;
+    Section* sub = static_cast<Section*>(LoadRunTimePointer(s->subsectionPlayNext));
+    s = sub != nullptr ? sub : ChainNext(s);
+  }
+  return false;
+}

@@ -1,0 +1,311 @@
+// The per-tick work of playback. Runs on the timer thread under the engine
+// lock; allocates nothing. A track's stored next-event position is trusted
+// only while it lies inside its event block: a position outside (the block
+// moved or shrank without the track being re-sought) re-seeks the track, and
+// a damaged record stops it, so no walk ever leaves a block.
+#include "midi/tick_scheduler.h"
+
+#include "audio/audio_record_list.h"
+#include "audio/input_streams.h"
+#include "editors/drum_set_audibility.h"
+#include "generators/transport_hooks.h"
+#include "midi/midi_clock.h"
+#include "midi/midi_clock_lfo.h"
+#include "midi/note_output.h"
+#include "midi/outputs_table.h"
+#include "midi/play_state.h"
+#include "midi/tick_scheduler_chain.h"
+#include "midi/tick_scheduler_conductor.h"
+#include "midi/tick_scheduler_fields.h"
+#include "midi/tick_scheduler_loops.h"
+#include "midi/tick_scheduler_snapshot.h"
+#include "midi/tick_scheduler_time.h"
+#include "midi/time_base.h"
+#include "midi/timed_events.h"
+#include "midi/transport_state.h"
+#include "model/event_list.h"
+#include "model/track_outputs.h"
+
+std::atomic<int32_t> gConductorTick{0};
+std::atomic<int32_t> gConductorLoopLength{0x7FFFFFFF};
+std::atomic<int16_t> gClockInBeat{0};
+std::atomic<int16_t> gClocksPerBeat{384};
+std::atomic<uint16_t> gBeatInBar{0};
+std::atomic<int16_t> gBeatsPerBar{4};
+std::atomic<int32_t> gBar{0};
+std::atomic<int16_t> gKeySignature{0};
+std::atomic<uint8_t> gEngineEvents{0};
+std::atomic<int32_t> gPunchOutTick{0};
+std::atomic<int32_t> gPunchOutReachedTick{0};
+std::atomic<int32_t> gConductorReseekTick{1};
+std::atomic<EngineTickHook> gPlayTickHook{nullptr};
+std::atomic<EngineTickHook> gCountInTickHook{nullptr};
+std::atomic<EngineTickHook> gCycleHook{nullptr};
+std::atomic<int32_t> gCyclePassCount{0};
+
+namespace {
+
+// Step 1: clock, beat and bar.
+void AdvanceMusicalPosition() {
+  int32_t clock = gClockInBeat.load(std::memory_order_relaxed) + 1;
+  if (clock >= gClocksPerBeat.load(std::memory_order_relaxed)) {
+    clock = 0;
+    int32_t beat = gBeatInBar.load(std::memory_order_relaxed) + 1;
+    if (beat >= gBeatsPerBar.load(std::memory_order_relaxed)) {
+      gBar.fetch_add(1, std::memory_order_relaxed);
+      beat = 0;
+    }
+    gBeatInBar.store(uint16_t(beat), std::memory_order_relaxed);
+  }
+  gClockInBeat.store(int16_t(clock), std::memory_order_relaxed);
+}
+
+void RunTickHooks() {
+  if (EngineTickHook hook = gPlayTickHook.load(std::memory_order_relaxed)) hook();
+  if (gInputStreamsActive) StepSourceStreams();
+  if (gLfoList.load(std::memory_order_relaxed) != nullptr) StepLfos();
+}
+
+// The output a track's event goes through at one slot of its list.
+OutputChannel* TrackOutputAt(const Track* track, int32_t slot) {
+  if (gMainOutputCount <= 0) return nullptr;
+  int32_t index = track->outputs[slot] >> 8;
+  if (index >= gMainOutputCount) index = gMainOutputCount - 1;
+  return GetOutputRecord(index);
+}
+
+// A program change through an output: only when the output is enabled, and
+// not on a repeat pass when the event is marked first pass only; to
+// destination 0. The output then shows the program.
+void SendProgramThroughOutput(OutputChannel* output, const TrackEvent* event, Track* track) {
+  if ((output->slotMask & 0x01) == 0) return;
+  if ((track->stateFlags & kTrackStateRepeatPass) && (event->flags & kEventProgramFirstPassOnly)) return;
+  const uint8_t status = uint8_t(kEventKindProgram | (output->slotChannel[0] & 0x0F));
+  SendTrackEvent(SendRoutineFromId(output->slotRoutine[0]), output, event, output->slotPort[0], track,
+                 output->slotType[0], status, kEventKindProgram);
+  const auto* data = reinterpret_cast<const uint8_t*>(event);
+  output->shownProgram = uint8_t(0x80 | (data[6] & 0x7F));
+}
+
+void SendChannelEvent(const TrackEvent* event, Track* track) {
+  const uint8_t kind = event->status & 0xF0;
+  if (kind == kEventKindNote && (track->stateFlags & kTrackStateDrumFilter) && track->drumSet != 0 &&
+      !IsDrumPitchAudible(track->drumSet, reinterpret_cast<const NoteEvent*>(event)->pitch)) {
+    return;
+  }
+  if ((track->playFlags & kTrackMultiOutput) == 0) {
+    SendTrackEvent(GetOutputDriverCallback(track->deviceType), nullptr, event, track->outputPort, track,
+                   track->deviceType, event->status, kind);
+    return;
+  }
+  const int32_t count = track->outputCount > 8 ? 8 : track->outputCount;
+  for (int32_t slot = 0; slot < count; ++slot) {
+    OutputChannel* output = TrackOutputAt(track, slot);
+    if (output == nullptr) return;
+    if (kind == kEventKindProgram) {
+      SendProgramThroughOutput(output, event, track);
+      continue;
+    }
+    for (int32_t j = 0; j < kOutputSlots; ++j) {
+      if ((output->slotMask & (1u << j)) == 0) continue;
+      const uint8_t status = uint8_t(kind | (output->slotChannel[j] & 0x0F));
+      SendTrackEvent(SendRoutineFromId(output->slotRoutine[j]), output, event, output->slotPort[j], track,
+                     output->slotType[j], status, kind);
+    }
+  }
+}
+
+// Step 8: every event due at the lookup tick. Returns the position reached
+// (null when the track stopped).
+TrackEvent* SendDueEvents(Section* section, Section* first, Track* track, TrackEvent* e,
+                          const uint8_t* blockEnd, int32_t lookup, bool kindIsMidi) {
+  const bool sectionSounds = (section->sectionFlags & kChainSectionSounds) != 0;
+  while (EventHeadInBlock(e, blockEnd) && e->time != 0 && e->time <= lookup) {
+    const int32_t length = CheckedEventLength(e, blockEnd);
+    if (length == 0) return nullptr;  // a damaged record ends the track's play
+    const uint8_t kind = e->status & 0xF0;
+    const bool sounds = sectionSounds && (track->playFlags & kTrackAudible) != 0;
+    if (kind == kEventKindSubsection) {
+      StartSubsection(e, kStartSubsectionPlay, first, track);
+    } else if (!kindIsMidi) {
+      // A track of another kind acts only on its SubSection events.
+    } else if (kind == kEventKindSysex) {
+      if (sounds) SendTrackSysEx(track, e);
+    } else if (kind < 0x80) {
+      return nullptr;
+    } else if (kind <= kEventKindPitchBend) {
+      if (sounds) SendChannelEvent(e, track);
+    }
+    e = EventAfter(e, length);
+  }
+  return EventHeadInBlock(e, blockEnd) ? e : nullptr;
+}
+
+// The end of a track's pass: the next loop segment, a restart at tick 1, or
+// the end of its play. Returns false when the track is finished.
+bool WrapTrack(Track* track, int32_t* playTick, TrackEvent** position, const EventBlock& block,
+               bool countingOnly) {
+  if (track->playFlags & kTrackLoops) {
+    if (track->loopRecord != 0 && !(countingOnly && track->kind == kTrackKindRoutedAudio)) {
+      TrackEvent* next = *position;
+      const int32_t tick = NextLoopSegment(track->loopRecord, track, *playTick, &next);
+      if (tick == 0) {
+        // Played through its loops: the track ends like one without loops.
+        if (countingOnly && track->kind != 0) return true;
+        *position = nullptr;
+        return false;
+      }
+      *playTick = tick;
+      *position = next;
+    } else {
+      *playTick = 1;
+      *position = block.start ? reinterpret_cast<TrackEvent*>(block.start) : nullptr;
+    }
+    track->stateFlags |= kTrackStateRepeatPass;
+    return true;
+  }
+  if (countingOnly && track->kind != 0) return true;
+  *position = nullptr;
+  return false;
+}
+
+void CountTrackTick(Track* track, const EventBlock& block) {
+  int32_t playTick = track->playStartTick + 1;
+  TrackEvent* position = TrackPlayPosition(track);
+  if (playTick >= track->endTick) WrapTrack(track, &playTick, &position, block, true);
+  track->playStartTick = playTick;
+  SetTrackPlayPosition(track, position);
+}
+
+// Step 3: the track is placed again at its play tick (or, when that is 0, at
+// the song tick, folded into a looping track's length) and continues with the
+// first event not yet looked up. False when the track has no event left.
+bool ReseekTrack(Track* track, const EventBlock& block) {
+  if (track->playStartTick == 0) {
+    int32_t tick = gTickCount.load(std::memory_order_relaxed) - 1;
+    if ((track->playFlags & kTrackLoops) && track->endTick > 1) {
+      tick = tick > 0 ? (tick - 1) % (track->endTick - 1) + 1 : 0;
+    }
+    track->playStartTick = tick;
+  }
+  const int64_t from = int64_t(TrackLookupTick(track, track->playStartTick)) + 1;
+  TrackEvent* e = FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end,
+                                     from > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(from));
+  SetTrackPlayPosition(track, e);
+  track->trackFlags = uint8_t((track->trackFlags & ~(kPlayCountOnly | kPlayReseek)) | kPlayReseeked);
+  if (track->loopRecord != 0) RecomputeLoopPositions(track);
+  return e != nullptr && e->time != 0;
+}
+
+void PlayTrackTick(Section* section, Section* first, Track* track) {
+  const bool kindIsMidi = track->kind == 0;
+  const EventBlock block = EventBlockOf(track->eventList);
+  if (!kindIsMidi && track->subsectionRefCount == 0) {
+    CountTrackTick(track, block);
+    return;
+  }
+  TrackEvent* position = TrackPlayPosition(track);
+  if (position == nullptr && track->loopRecord == 0 && (track->trackFlags & kPlayReseek) == 0) return;
+  if (position != nullptr && (block.start == nullptr || reinterpret_cast<uint8_t*>(position) < block.start ||
+                              reinterpret_cast<uint8_t*>(position) >= block.end)) {
+    track->trackFlags |= kPlayReseek;  // the block moved under the position
+  }
+  if ((track->trackFlags & kPlayReseek) && block.start != nullptr) {
+    if (!ReseekTrack(track, block)) return;
+    position = TrackPlayPosition(track);
+  } else if (track->trackFlags & kPlayReseek) {
+    SetTrackPlayPosition(track, nullptr);
+    return;
+  }
+  if (TrackOnlyCounts(track)) {
+    CountTrackTick(track, block);
+    return;
+  }
+  if (track->playFlags & kTrackFlushNotes) {
+    if ((track->playFlags & kTrackAudible) == 0) FlushTimedEventsOf(TrackNoteOwner(track));
+    track->playFlags &= uint8_t(~kTrackFlushNotes);
+  }
+  int32_t playTick = track->playStartTick + 1;
+  int32_t lookup = TrackLookupTick(track, playTick);
+  if (lookup >= track->endTick) {
+    if (!WrapTrack(track, &playTick, &position, block, false)) {
+      track->playStartTick = playTick;
+      SetTrackPlayPosition(track, nullptr);
+      return;
+    }
+    lookup = TrackLookupTick(track, playTick);
+  }
+  track->playStartTick = playTick;
+  if (position != nullptr && block.start != nullptr) {
+    position = SendDueEvents(section, first, track, position, block.end, lookup, kindIsMidi);
+  }
+  SetTrackPlayPosition(track, position);
+}
+
+void PlayChainSection(Section* section, Section* first) {
+  if (section->sectionFlags & kChainSectionFlushNotes) {
+    FlushSectionNoteOffs(section);
+    section->sectionFlags &= uint8_t(~(kChainSectionSounds | kChainSectionFlushNotes));
+  }
+  Track* track = SectionFirstTrack(section);
+  for (int32_t i = 0; i < section->trackCount; ++i) {
+    if (track->recordSize < kTrackRecordSize) return;  // a damaged record ends the walk
+    PlayTrackTick(section, first, track);
+    track = NextTrackRecord(track);
+  }
+}
+
+}  // namespace
+
+int32_t TrackLookupTick(const Track* track, int32_t playTick) {
+  const int32_t q = TrackPlaybackQuantum(track);
+  if (q <= 0) return playTick;
+  // Cells start at ticks 1, q + 1, 2q + 1...: an event up to the middle of a
+  // cell plays at the cell's first tick.
+  const int64_t into = int64_t(playTick) - 1;
+  const int64_t cell = (into >= 0 ? into / q : -((-into + q - 1) / q)) * q;
+  const int64_t lookup = cell + q / 2;
+  return lookup > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(lookup);
+}
+
+void PlayTickHandler() {
+  gTickCount.fetch_add(1, std::memory_order_relaxed);
+  gConductorTick.fetch_add(1, std::memory_order_relaxed);
+  AdvanceRunningTime(gSubframesPerTick.load(std::memory_order_relaxed), false);
+  ScheduleTick();
+}
+
+void DropFramePlayTickHandler() {
+  gTickCount.fetch_add(1, std::memory_order_relaxed);
+  gConductorTick.fetch_add(1, std::memory_order_relaxed);
+  AdvanceRunningTime(gSubframesPerTick.load(std::memory_order_relaxed), true);
+  ScheduleTick();
+}
+
+void ScheduleTick() {
+  // A cycle jump runs the tick once more at the loop start, never twice.
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    AdvanceMusicalPosition();
+    IdleTimedEventsStep();
+    const int32_t tick = gTickCount.load(std::memory_order_relaxed);
+    const int32_t punchOut = gPunchOutTick.load(std::memory_order_relaxed);
+    if (punchOut != 0 && tick == punchOut) {
+      gEngineEvents.fetch_or(kEnginePunchOutReached);
+      gPunchOutReachedTick.store(tick);
+      gPunchOutTick.store(0);
+    }
+    if (tick >= gMidiTimer.endTick.load(std::memory_order_relaxed)) {
+      if (pass == 0 && RunEndOfPlay()) continue;
+      return;
+    }
+    if (TransportRequestHas(kTransportPunch) && tick == gPunchInLocator.tick) MarkAudioRecordPunchIn();
+    Section* first = gPlayChainStart.load(std::memory_order_acquire);
+    if (first != nullptr) FollowConductor(first);
+    RunTickHooks();
+    if (first == nullptr) return;
+    CountDownRunningSubsections(first);
+    int32_t guard = kMaxChainSections;
+    for (Section* s = first; s != nullptr && guard-- > 0; s = ChainNext(s)) PlayChainSection(s, first);
+    return;
+  }
+}

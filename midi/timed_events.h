@@ -1,0 +1,85 @@
+// The timed-event queue: the pending note-offs of every note the engine
+// started, ordered by the timed-event tick at which they fall due, taken
+// from a fixed pool of 512 nodes (a note that finds no free node is not
+// played at all). Notes of duration 0 keep their note-offs in a 128-entry
+// ring that is flushed at stop and at a cycle jump. The timer thread works
+// on both under the engine lock it holds; the user-interface thread only
+// under the engine lock or while the timer is off.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "midi/send_routines.h"
+#include "model/section.h"
+#include "model/track_event.h"
+#include "platform/status.h"
+
+struct MidiInputQueue;
+
+constexpr int32_t kTimedEventPoolSize = 512;
+constexpr int32_t kZeroLengthRingSize = 128;
+constexpr int32_t kMinNoteOffDelay = 3;
+constexpr uint8_t kReleaseAsNoteOn = 64;  // the note-off goes out as velocity 0
+
+// Who a pending note-off belongs to: a track (its address), an input
+// destination's key (thru notes: bits 8 and up the destination, the low byte
+// a sub-key), 0 none. Pointer-wide, since a track owner is its address.
+using NoteOwner = intptr_t;
+
+struct TimedEventNode {
+  TimedEventNode* next;
+  uint8_t pitch;
+  uint8_t status;           // the note-on status with its channel
+  uint8_t releaseVelocity;  // with an echo queue: the status as received
+  uint8_t port;
+  uint32_t due;             // timed-event tick
+  MidiSendRoutine send;
+  NoteOwner owner;
+  MidiInputQueue* echo;     // receives the note-off too (thru notes)
+};
+
+// Pending, by due tick. The head is atomic so that a test of emptiness needs
+// no lock; the nodes change only under the engine lock.
+extern std::atomic<TimedEventNode*> gTimedEvents;
+extern TimedEventNode* gFreeTimedEvents;
+extern std::atomic<uint32_t> gTimedTick;
+extern std::atomic<uint32_t> gTimedStamp;  // platform tick the queue was last caught up
+
+// Start-up: the node pool and the zero-length ring.
+OSErr InitTimedEvents();
+
+// Sends the note-on now and schedules its note-off `duration` (at least 3)
+// ticks ahead, after the pending ones due at the same tick.
+void QueueTimedEvent(MidiInputQueue* echo, const NoteEvent* event, MidiSendRoutine send, uint8_t port,
+                     NoteOwner owner, bool takeLock);
+// The scheduler's form: only schedules the note-off `duration` ticks ahead
+// (at least 1), before the pending ones due at the same tick. False when no
+// node is free (the caller then does not sound the note).
+bool QueueNoteOff(uint8_t status, uint8_t pitch, uint8_t releaseVelocity, uint8_t port,
+                  MidiSendRoutine send, NoteOwner owner, uint32_t duration);
+// One timed-event tick: advances gTimedTick and sends the note-offs now due.
+// The idle step of the clock and the scheduler's note-off step.
+void IdleTimedEventsStep();
+// While the clock is off and nothing plays, sends the note-offs that fell due
+// since gTimedStamp (at most 500 steps).
+void CatchUpIdleNoteTimers();
+void FlushTimedEventsOf(NoteOwner owner);
+// A track's owner value.
+inline NoteOwner TrackNoteOwner(const Track* track) { return reinterpret_cast<NoteOwner>(track); }
+void FlushTimedEventsLocked();
+void FlushSectionNoteOffs(Section* section);
+void FlushChainNoteOffs();
+bool HasPendingTimedEvents();
+
+// The zero-length ring. A full ring refuses the note-off (false): the caller
+// then does not sound the note, so no note is left without its end.
+bool QueueZeroLengthNoteOff(uint8_t status, uint8_t pitch, uint8_t port, MidiSendRoutine send);
+void FlushZeroLengthNoteOffs();
+
+// Thru notes released early.
+void ReleaseEchoedNote(NoteOwner ownerHigh, uint8_t pitch, int32_t tick);
+void ReleaseEchoedNotesOfOwner(NoteOwner key, int32_t tick, bool byteMask);
+void ReleaseNotesOfSource(MidiInputQueue* queue);
+
+// Plays the event template's note through the current track's output.
+void AuditionNoteOnCurrentTrack();

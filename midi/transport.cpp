@@ -1,0 +1,211 @@
+// Applying transport requests on the user-interface thread. Other threads
+// only ever set bits (one atomic or); here each step reads the word again,
+// since the procedures it runs may change it, and every change is an atomic
+// or/and of the bits concerned, so a stop that the clock or an audio thread
+// sets meanwhile survives.
+#include "midi/transport.h"
+
+#include "app/transport_reset.h"
+#include "audio/audio_engine.h"
+#include "editors/play_views.h"
+#include "generators/transport_hooks.h"
+#include "midi/midi_clock.h"
+#include "midi/play_state.h"
+#include "midi/playback.h"
+#include "midi/recording.h"
+#include "midi/tick_scheduler.h"
+#include "midi/transport_state.h"
+#include "model/app_messages.h"
+#include "model/current_state.h"
+#include "model/locators.h"
+#include "model/section_stack.h"
+#include "model/track_numbers.h"
+#include "ui/modal_dialogs.h"
+#include "windows/transport_window.h"
+
+uint8_t gTransportState = 0;
+uint8_t gResumeStatusCountdown = 0;
+uint8_t gAudioPrimeRequested = 0;
+uint8_t gCycleOn = 0;
+
+namespace {
+
+constexpr uint32_t kKeptByStop = kTransportRelocate | kTransportFixedTempo | kTransportFromParent;
+constexpr int32_t kHighestRecordTrack = 32;
+
+uint32_t Request() { return gTransportRequest.load(); }
+
+// Sets bits of the request; true when any of them was clear.
+bool SetRequestBits(uint32_t bits) { return (gTransportRequest.fetch_or(bits) & bits) != bits; }
+// Clears bits of the request; true when any of them was set.
+bool ClearRequestBits(uint32_t bits) { return (gTransportRequest.fetch_and(~bits) & bits) != 0; }
+
+bool LoopRecordingOn() { return (gEngineEvents.load() & kEngineLoopRecording) != 0; }
+
+// The record start shared by a record request and recording at once from
+// the current position while playing.
+void StartRecordPass() {
+  if (LoopRecordingOn() && SetRequestBits(kTransportCue)) UpdateTransportStatus();
+  PushPlayProcedure(RecordEndedProcedure);
+  RunTransportRoutine(StartRecordingRoutine);
+}
+
+// Step 5: play, or record from the current position at once. True when a
+// record pass was started here (step 7 then does not run).
+bool ApplyPlay() {
+  const uint32_t request = Request();
+  if ((request & kTransportRecordStart) != 0 && (gTransportState & kTransportRecordStart) == 0) {
+    // Punch records by itself once the punch-in is reached: play on.
+    if ((request & kTransportPunch) != 0) {
+      ClearRequestBits(kTransportRecordStart);
+    } else if (gCurrentSection == nullptr || uint8_t(gCurrentSection->recordTrack) > kHighestRecordTrack) {
+      ClearRequestBits(kTransportRecordStart | kTransportPunch);
+      ShowAppMessage(kMsgNoRecordTrack);
+      return false;
+    } else {
+      gTransportSettings |= kTransportSettingRecordingAtOnce;
+      RunPlayProcedure(true);
+      SetPlayPosition(kNoEndTick);
+      SetLocatorTick(&gSongPosition, gTickCount.load());
+      gPunchOutTicks = kNoEndTick;
+      StartRecordPass();
+      return true;
+    }
+  }
+  RunPlayProcedures();
+  if (SetRequestBits(kTransportPlay)) UpdateTransportStatus();
+  PushPlayProcedure(PlayEndedProcedure);
+  StartPlayback();
+  return false;
+}
+
+void ApplyRecordOrCue() {
+  const uint32_t request = Request();
+  if ((request & kTransportRecordStart) != 0) {
+    RunPlayProcedures();
+    if (TransportRequestHas(kTransportRecordStart)) StartRecordPass();
+  } else if ((request & kTransportCue) != 0) {
+    RunPlayProcedures();
+    const bool set = SetRequestBits(kTransportCue);
+    const bool cleared = ClearRequestBits(kTransportPlay);
+    if (set || cleared) UpdateTransportStatus();
+    PushPlayProcedure(CueEndedProcedure);
+    if (gCueStart.tick == gCueEnd.tick) {
+      ShowAppMessage(kMsgNoCue);
+    } else {
+      RunTransportRoutine(StartCueRoutine);
+    }
+  }
+}
+
+}  // namespace
+
+void ProcessTransportRequests() {
+  if (Request() == uint32_t(gTransportState & ~kTransportStop)) {
+    if (gResumeStatusCountdown != 0 && --gResumeStatusCountdown == 0) UpdateTransportStatus();
+    if (gAudioPrimeRequested != 0 && gModalActive == 0) {
+      PrimeAudioAtPosition();
+      gAudioPrimeRequested = 0;
+    }
+    return;
+  }
+  UpdateTransportStatus();
+
+  if (TransportRequestHas(kTransportStop)) {
+    RemoteControlStopHook();
+    if (gInputStreamsActive != 0) StopInputStreams();
+    RunPlayProcedures();
+    const uint32_t before = gTransportRequest.fetch_and(kKeptByStop);
+    if ((before & ~kKeptByStop) != 0) gResumeStatusCountdown = kResumeStatusPasses;
+  }
+
+  if (TransportRequestHas(kTransportRelocate)) {
+    RemoteControlStopHook();
+    RunPlayProcedures();
+    LocateForRelocate(gPendingLocateChoice);
+    ClearRequestBits(kTransportRelocate);
+    if (gRelocateResumes != 0) SetRequestBits(kTransportPlay);
+    gResumeStatusCountdown = kResumeStatusPasses;
+  }
+
+  bool recordStarted = false;
+  if (TransportRequestHas(kTransportPlay) && !TransportRequestHas(kTransportCue)) recordStarted = ApplyPlay();
+
+  if ((Request() & (kTransportPunch | kTransportFromParent)) == (kTransportPunch | kTransportFromParent)) {
+    SetRequestBits(kTransportRecordStart);
+  }
+
+  if (!recordStarted) ApplyRecordOrCue();
+
+  if (TransportRequestHas(kTransportFixedTempo)) ResetPlaybackRate();
+
+  gTransportState = uint8_t(Request());
+}
+
+void UpdateCycleFlag() {
+  const uint32_t request = Request();
+  const uint8_t events = gEngineEvents.load();
+  const bool cue = (request & kTransportCue) != 0 && (events & kEngineCueCycling) != 0;
+  const bool loop = (request & kTransportRecordStart) != 0 && (events & kEngineLoopRecording) != 0;
+  gCycleOn = (cue || loop) ? 1 : 0;
+}
+
+void RunTransportRoutine(void (*routine)()) {
+  UpdateCycleFlag();
+  PushCurrentSection();
+  const bool fromParent = TransportRequestHas(kTransportFromParent);
+  // Play from the parent: the slot section that holds the open subsection
+  // becomes current for the start routine.
+  if (fromParent && gCurrentSubsectionRef >= 0 && gCurrentSubsectionRef < 64 && gSectionHandles != nullptr) {
+    const int32_t track = GetCurrentTrackIndex();
+    SelectSectionByIndex(gCurrentSectionIndex);
+    RebuildTrackNumberMap();
+    SetCurrentTrackIndex(track);
+  }
+  routine();
+  PopCurrentSection();
+  RefreshCurrentTrack();
+  if (fromParent) ClearRequestBits(kTransportFromParent);
+}
+
+void StopWithMessage(OSErr code) {
+  ShowAppMessage(code);
+  ResetTransportState();
+}
+
+void PlayEndedProcedure() {
+  PopPlayProcedure();
+  if ((gSyncFlags.load() & kPlayOptionEndClears) != 0) return;
+  gTransportState &= uint8_t(~kTransportPlay);
+  if (ClearRequestBits(kTransportPlay)) UpdateTransportStatus();
+}
+
+void CueEndedProcedure() {
+  PopPlayProcedure();
+  const uint32_t before = gTransportRequest.fetch_and(~kTransportPlay);
+  if ((before & (kTransportPlay | kTransportCue)) == (kTransportPlay | kTransportCue)) {
+    gTransportState = 0;
+    ClearRequestBits(kTransportStop);
+  } else if ((gSyncFlags.load() & kPlayOptionEndClears) == 0) {
+    ClearRequestBits(kTransportCue);
+    gTransportState &= uint8_t(~(kTransportPlay | kTransportCue));
+    UpdateTransportStatus();
+  }
+}
+
+void RecordEndedProcedure() {
+  PopPlayProcedure();
+  gTransportSettings &= uint8_t(~kTransportSettingRecordingAtOnce);
+  if ((gSyncFlags.load() & kPlayOptionEndClears) != 0) return;
+  ClearRequestBits(kTransportRecordStart | kTransportCue | kTransportPunch);
+  UpdateTransportStatus();
+  gTransportState = uint8_t(Request() & ~kTransportRelocate);
+}
+
+void PrimeAudioAtPosition() {
+  if (AudioChannelNodesExist() || !AudioPrimingAllowed()) return;
+  PositionRecord end = gCueEnd;
+  if (StartAudioEngine(kAudioPrimeMode, &gSongPosition, &end, 0) == 0 && StartActiveDrivers() == 0) {
+    StopAudioEngine(false, false);
+  }
+}

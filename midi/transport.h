@@ -1,0 +1,44 @@
+// Transport requests: buttons, keys, menus, remote control and the engine
+// threads only set bits in gTransportRequest; the user-interface thread
+// applies the difference from the bits it last applied, in
+// ProcessTransportRequests (the service pass's transport step).
+#pragma once
+#include <cstdint>
+
+#include "midi/play_procedures.h"
+#include "platform/types.h"
+
+constexpr OSErr kMsgNoRecordTrack = 7;  // "No record track selected."
+constexpr OSErr kMsgNoCue = 5;          // "There is currently no cue."
+constexpr int32_t kResumeStatusPasses = 4;
+
+// The request bits as last applied; bit 1 takes no part in the comparison.
+// User-interface thread only.
+extern uint8_t gTransportState;
+// Passes left before the transport status area is redrawn after a stop or
+// relocate (0: none pending).
+extern uint8_t gResumeStatusCountdown;
+// Set when a freshly activated song wants the audio engine primed at the
+// song position; served by the next idle transport pass.
+extern uint8_t gAudioPrimeRequested;
+// Set while the transport cycles: cue cycling or loop recording.
+extern uint8_t gCycleOn;
+
+// Applies the difference between the request word and gTransportState.
+void ProcessTransportRequests();
+// Runs a start routine with the cycle flag updated and, for a play from the
+// parent section, the parent made current.
+void RunTransportRoutine(void (*routine)());
+void UpdateCycleFlag();
+// Shows program message code (beep pending meanwhile), then stops the
+// transport.
+void StopWithMessage(OSErr code);
+
+// End procedures of a play, a cue and a recording pass; each pops itself.
+void PlayEndedProcedure();
+void CueEndedProcedure();
+void RecordEndedProcedure();
+
+// Primes the audio engine at the song position when nothing stands in the
+// way (no nodes yet, the option allows it, no render runs).
+void PrimeAudioAtPosition();

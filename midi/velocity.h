@@ -1,0 +1,31 @@
+// Varying velocities: a note whose velocity byte is above 127 takes its
+// velocity from a table of random offsets, its release-velocity byte giving
+// the range. Row r holds 32 values in 0..r drawn at start-up; a counter per
+// range walks its row, so a range cycles through its 32 values.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "model/track_event.h"
+#include "platform/status.h"
+
+constexpr int32_t kVelocityRowLength = 32;
+
+struct VelocityTable {
+  uint8_t counters[256];
+  uint8_t rows[128][kVelocityRowLength];
+};
+
+// All offsets 0 until InitVelocityTable draws the rows.
+extern VelocityTable gVelocityTable;
+// Bit 31: the table was used since the last play ended.
+extern std::atomic<uint32_t> gRandomVelocityFlags;
+constexpr uint32_t kRandomVelocityUsed = 0x80000000u;
+
+// Start-up: allocates the table and draws its rows.
+OSErr InitVelocityTable();
+// (velocity & 0x7F) + the next value of the row the event's release-velocity
+// byte names, at most 127.
+uint8_t VaryVelocity(const NoteEvent* event, uint8_t velocity);
+// The next value of row r.
+uint8_t RandomFromRow(uint8_t row);

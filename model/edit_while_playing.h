@@ -1,0 +1,30 @@
+// Editing while the song plays. Structural edits (whole section blocks or
+// track records) stop playback first; edits of one track's events bracket
+// the change (BeginTrackEdit ... EndTrackEdit) so that the clock thread
+// never walks an event list that moved or was freed: the bracket marks the
+// track as under edit under the engine lock, and the end re-points the
+// track's play position into its list's current block.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// Track edit flags (track byte 16) while the bracket is open.
+constexpr uint8_t kTrackEditing = 0x01;
+constexpr uint8_t kTrackEditReseek = 0x02;
+constexpr uint8_t kTrackEditNoPlayList = 0x40;
+constexpr uint8_t kTrackEditPlaying = 0x80;
+
+void StopPlaybackForEdit(int32_t force);
+void LockCurrentTrackForEdit();
+// data: unused by the MIDI form; the audio form reads one byte.
+void ResyncTrackPlayPointer(void* data);
+void ApplyToPlayedSectionCopy(void (*callback)(void* data), void* data);
+void BeginTrackEdit();
+void EndTrackEdit();
+void EndTrackEditWithAudio(void* data);
+void TakeCurrentEvent(uint8_t* buffer, int32_t length);
+bool TakeMatchingEvent(uint8_t* event);
+void CutCurrentEventToTemplate();
+void SetTrackWindowTitle();
+void ClampInputRoutesToOutputs(uint8_t flags);

@@ -1,0 +1,192 @@
+// Periodic timers on clock threads. Each thread sleeps to absolute deadlines
+// on CLOCK_MONOTONIC, one period apart, so a late wake-up shortens the next
+// sleep instead of shifting every later period. The invariant that matters
+// most: once timeKillEvent returns, the timer's callback is not running and
+// never runs again.
+#include "platform/mm_timer.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/layer.h"
+#include "platform/threads.h"
+
+namespace {
+
+constexpr uint32_t kPeriodMin = 1;
+constexpr uint32_t kPeriodMax = 1000000;
+// After a stall longer than this many periods (a suspended process, a
+// debugger) the schedule restarts from now rather than firing the missed
+// periods back to back.
+constexpr int64_t kMaxLatePeriods = 100;
+
+struct TimerSlot {
+  uint32_t id = 0;
+  uint32_t period = 0;
+  TimerCallback callback = nullptr;
+  uintptr_t user = 0;
+  bool manual = false;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> realTime{false};
+  // Set once `thread` holds the clock thread; the thread waits for it, since
+  // a kill from its own callback detaches it.
+  std::atomic<bool> started{false};
+  std::thread thread;
+  // Held while a manual callback runs, so that a kill from another thread
+  // waits for it; runner names the thread inside a callback.
+  std::mutex running;
+  std::atomic<std::thread::id> runner{};
+};
+
+std::mutex gTimersLock;
+std::vector<std::shared_ptr<TimerSlot>> gTimers;
+uint32_t gNextId = 1;
+std::atomic<bool> gManual{false};
+std::atomic<bool> gAvailable{true};
+
+bool DeviceUsable() { return TbLayerStarted() && gAvailable.load(); }
+
+int64_t ToNanos(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+timespec FromNanos(int64_t n) {
+  timespec t{};
+  t.tv_sec = time_t(n / 1000000000);
+  t.tv_nsec = long(n % 1000000000);
+  return t;
+}
+
+void RunCallback(TimerSlot* slot) {
+  slot->runner.store(std::this_thread::get_id());
+  slot->callback(slot->id, 0, slot->user, 0, 0);
+  slot->runner.store(std::thread::id());
+}
+
+void ClockThread(std::shared_ptr<TimerSlot> slot) {
+  while (!slot->started.load(std::memory_order_acquire)) std::this_thread::yield();
+  slot->realTime.store(ThreadRequestRealTime());
+  const int64_t period = int64_t(slot->period) * 1000000;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  int64_t next = ToNanos(now);
+  for (;;) {
+    next += period;
+    const timespec deadline = FromNanos(next);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+    if (slot->stop.load()) break;
+    RunCallback(slot.get());
+    if (slot->stop.load()) break;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (ToNanos(now) - next > kMaxLatePeriods * period) next = ToNanos(now);
+  }
+}
+
+std::shared_ptr<TimerSlot> TakeTimer(uint32_t id) {
+  std::lock_guard<std::mutex> guard(gTimersLock);
+  auto found = std::find_if(gTimers.begin(), gTimers.end(), [id](const auto& t) { return t->id == id; });
+  if (found == gTimers.end()) return nullptr;
+  std::shared_ptr<TimerSlot> slot = *found;
+  gTimers.erase(found);
+  return slot;
+}
+
+}  // namespace
+
+uint32_t timeGetDevCaps(TimerCaps* caps, uint32_t size) {
+  if (caps == nullptr || size < sizeof(TimerCaps) || !DeviceUsable()) return kTimerNoCanDo;
+  caps->periodMin = kPeriodMin;
+  caps->periodMax = kPeriodMax;
+  return kTimerNoError;
+}
+
+uint32_t timeBeginPeriod(uint32_t period) {
+  return period >= kPeriodMin && period <= kPeriodMax ? kTimerNoError : kTimerNoCanDo;
+}
+
+uint32_t timeEndPeriod(uint32_t period) { return timeBeginPeriod(period); }
+
+uint32_t timeSetEvent(uint32_t delay, uint32_t, TimerCallback callback, uintptr_t user, uint32_t flags) {
+  if (callback == nullptr || (flags & kTimePeriodic) == 0 || delay < kPeriodMin || delay > kPeriodMax ||
+      !DeviceUsable()) {
+    return 0;
+  }
+  auto slot = std::make_shared<TimerSlot>();
+  slot->period = delay;
+  slot->callback = callback;
+  slot->user = user;
+  slot->manual = gManual.load();
+  {
+    std::lock_guard<std::mutex> guard(gTimersLock);
+    slot->id = gNextId++;
+    if (gNextId == 0) gNextId = 1;
+    gTimers.push_back(slot);
+  }
+  if (!slot->manual) {
+    try {
+      slot->thread = std::thread(ClockThread, slot);
+      slot->started.store(true, std::memory_order_release);
+    } catch (...) {
+      TakeTimer(slot->id);
+      return 0;
+    }
+  }
+  return slot->id;
+}
+
+uint32_t timeKillEvent(uint32_t id) {
+  std::shared_ptr<TimerSlot> slot = TakeTimer(id);
+  if (!slot) return kTimerNoCanDo;
+  slot->stop.store(true);
+  const bool fromCallback = slot->runner.load() == std::this_thread::get_id();
+  if (slot->thread.joinable()) {
+    // From inside its own callback the thread ends by itself once the
+    // callback returns; it holds its own reference to the slot.
+    if (fromCallback) {
+      slot->thread.detach();
+    } else {
+      slot->thread.join();
+    }
+  } else if (!fromCallback) {
+    std::lock_guard<std::mutex> wait(slot->running);
+  }
+  return kTimerNoError;
+}
+
+void MmTimerSetManual(bool on) { gManual.store(on); }
+
+uint32_t MmTimerStep(uint32_t periods) {
+  uint32_t ran = 0;
+  for (uint32_t p = 0; p < periods; ++p) {
+    std::vector<std::shared_ptr<TimerSlot>> due;
+    {
+      std::lock_guard<std::mutex> guard(gTimersLock);
+      for (const auto& t : gTimers) {
+        if (t->manual) due.push_back(t);
+      }
+    }
+    for (const auto& t : due) {
+      std::lock_guard<std::mutex> running(t->running);
+      if (t->stop.load()) continue;
+      RunCallback(t.get());
+      ++ran;
+    }
+  }
+  return ran;
+}
+
+void MmTimerSetAvailable(bool available) { gAvailable.store(available); }
+
+bool MmTimerIsRealTime(uint32_t id) {
+  std::lock_guard<std::mutex> guard(gTimersLock);
+  for (const auto& t : gTimers) {
+    if (t->id == id) return t->realTime.load();
+  }
+  return false;
+}

@@ -1,0 +1,50 @@
+// The multimedia timer the MIDI clock runs on: a periodic callback on its
+// own thread, driven by an absolute CLOCK_MONOTONIC schedule so that periods
+// never drift, at real-time priority when the system grants it. Killing a
+// timer is synchronous: once timeKillEvent returns, no callback of that timer
+// runs or will run. In manual step mode (tests) a timer gets no thread and
+// MmTimerStep runs its callbacks on the caller's thread, one per period.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t kTimerNoError = 0;
+constexpr uint32_t kTimerNoCanDo = 97;  // refused: bad argument, not started, unavailable
+
+constexpr uint32_t kTimePeriodic = 0x0001;
+constexpr uint32_t kTimeKillSynchronous = 0x0100;
+
+// The finest and the coarsest period in milliseconds.
+struct TimerCaps {
+  uint32_t periodMin;
+  uint32_t periodMax;
+};
+static_assert(sizeof(TimerCaps) == 8);
+
+using TimerCallback = void (*)(uint32_t timerId, uint32_t message, uintptr_t user, uintptr_t reserved1,
+                               uintptr_t reserved2);
+
+uint32_t timeGetDevCaps(TimerCaps* caps, uint32_t size);
+// Periods are counted but change nothing: every timer keeps its own period.
+uint32_t timeBeginPeriod(uint32_t period);
+uint32_t timeEndPeriod(uint32_t period);
+// Starts a periodic timer (kTimePeriodic is required); the first callback
+// comes one period after the call. The timer's id, or 0 when refused.
+uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, TimerCallback callback, uintptr_t user,
+                      uint32_t flags);
+// Stops the timer and waits for a callback that is running on another
+// thread. Called from the timer's own callback it only stops the timer.
+uint32_t timeKillEvent(uint32_t id);
+
+// --- Manual step mode (tests) ---------------------------------------------------
+// Timers started while manual mode is on run only when stepped. Switching the
+// mode does not affect timers that already run.
+void MmTimerSetManual(bool on);
+// Runs `periods` callbacks of every running manual timer, in period order.
+// Returns the number of callbacks run.
+uint32_t MmTimerStep(uint32_t periods);
+// While false the timer device reads as absent: timeGetDevCaps and
+// timeSetEvent refuse. For the failure paths of the clock.
+void MmTimerSetAvailable(bool available);
+// Whether the timer's clock thread got real-time priority (false in manual
+// mode, before its thread ran, and when the system refused).
+bool MmTimerIsRealTime(uint32_t id);

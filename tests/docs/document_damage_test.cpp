@@ -1,0 +1,558 @@
+// Damaged, truncated and crafted documents: every version path of the
+// format, and every bound a read keeps. A file that cannot be read shows its
+// status once and leaves an empty untitled document; nothing reads outside a
+// block (the tests run under AddressSanitizer).
+#include <functional>
+
+#include "docs/document_read_bounds.h"
+#include "tests/docs/document_test_song.h"
+
+namespace {
+
+constexpr uint16_t kVersion = kDocumentWrittenVersion;
+constexpr uint32_t kEndTime = 0x7FFFFFFF;
+const char* const kTooNew = "This Data file is too new";
+const char* const kTooOld = "This Data file is too old";
+const char* const kEventsDamaged = "MIDI data events corrupted";
+
+// A document put together byte by byte.
+struct Crafted {
+  std::vector<uint8_t> b;
+
+  void Byte(uint8_t v) { b.push_back(v); }
+  void Word(uint16_t v) {
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+  }
+  void Long(uint32_t v) {
+    for (int32_t shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
+  }
+  void Bytes(const std::vector<uint8_t>& bytes) { b.insert(b.end(), bytes.begin(), bytes.end()); }
+  void Block(const std::vector<uint8_t>& bytes) {
+    Long(uint32_t(bytes.size()));
+    Bytes(bytes);
+  }
+  void PutWord(size_t at, uint16_t v) { WriteBE16(b.data() + at, v); }
+  void PutLong(size_t at, uint32_t v) { WriteBE32(b.data() + at, v); }
+
+  // A header as a file of the version stores it (its pieces by version).
+  void Header(uint16_t version, uint8_t flags = 0, uint16_t slots = 32, uint32_t resolution = 384) {
+    const size_t size = version >= 1617 ? 352 : version >= 1552 ? 256 : version >= 833 ? 118 : 36;
+    b.assign(size, 0);
+    PutWord(0, slots);
+    PutWord(2, version);
+    PutLong(8, resolution);
+    if (size > 128) b[128] = flags;
+  }
+  void Slot(size_t offset) { PutLong(offset, 1); }
+
+  // After the header blocks: the style table (from 1376), the slot array,
+  // an empty outputs table.
+  void Tail(uint16_t version, const std::vector<uint32_t>& sections, uint16_t slots = 32) {
+    if (version >= 1376) Block({});
+    for (uint16_t i = 0; i < slots; ++i) Long(i < sections.size() ? sections[i] : 0);
+    if (version >= kOldestReadableVersion) Block({});
+  }
+
+  // A current section record: tracks numbered in order whose event lists
+  // are given (already in file order, written without a count).
+  void Section(const std::vector<std::vector<uint8_t>>& events, uint16_t number = 1) {
+    const size_t size = kSectionHeaderSize + events.size() * kTrackRecordSize;
+    std::vector<uint8_t> block(size, 0);
+    WriteBE16(block.data(), uint16_t(events.size()));
+    WriteBE16(block.data() + 60, number);
+    for (size_t i = 0; i < events.size(); ++i) {
+      uint8_t* t = block.data() + kSectionHeaderSize + i * kTrackRecordSize;
+      WriteBE16(t, kTrackRecordSize);
+      t[3] = uint8_t(i);
+      std::memset(t + 26, ' ', 32);
+      WriteBE32(t + 22, uint32_t(events[i].size()));
+    }
+    Word(uint16_t(size));
+    Bytes(block);
+    for (const auto& e : events) Bytes(e);
+    Lists();
+  }
+  // An empty conductor list and an empty marker list.
+  void Lists() {
+    Block({});
+    std::vector<uint8_t> markers(kEmptyMarkerListSize, 0);
+    WriteBE32(markers.data() + 4, kEndTime);
+    Block(markers);
+  }
+};
+
+// Event records in file order.
+std::vector<uint8_t> NoteBE(int32_t time, uint8_t pitch) {
+  std::vector<uint8_t> e(14, 0);
+  WriteBE32(e.data(), uint32_t(time));
+  e[5] = 0x90;
+  e[6] = pitch;
+  e[7] = 100;
+  e[11] = kEventLongMarker;
+  WriteBE16(e.data() + 12, 96);
+  return e;
+}
+std::vector<uint8_t> ShortBE(int32_t time) {
+  std::vector<uint8_t> e(8, 0);
+  WriteBE32(e.data(), uint32_t(time));
+  e[5] = 0xB0;
+  e[6] = 7;
+  e[7] = 90;
+  return e;
+}
+std::vector<uint8_t> EndRecord() { return std::vector<uint8_t>(14, 0); }
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+class DocumentDamage : public DocumentSong {
+ protected:
+  std::string Path() { return folder_ + "/crafted.bysq"; }
+
+  void Read(const std::vector<uint8_t>& bytes) {
+    PutFile(Path(), bytes);
+    MessageJournalClear();
+    ReadFrom(Path());
+  }
+
+  // The status was shown once and the program holds an empty untitled song.
+  void ExpectRefused(const std::string& message, const std::string& what) {
+    const std::vector<std::string> shown = Messages();
+    ASSERT_EQ(shown.size(), 1u) << what << ": " << (shown.empty() ? "" : shown[0] + " / " + shown.back());
+    EXPECT_NE(shown[0].find(message), std::string::npos) << what << ": " << shown[0];
+    ExpectEmptyUntitled(what);
+  }
+  void ExpectEmptyUntitled(const std::string& what) {
+    EXPECT_EQ(gSaveSpec.name[0], 0) << what;
+    ASSERT_NE(gSectionHandles, nullptr);
+    EXPECT_EQ(SectionSlotCount(), 32) << what;
+    EXPECT_NE(gSectionHandles[0], 0u) << what;
+    for (int32_t i = 1; i < SectionSlotCount(); ++i) EXPECT_EQ(gSectionHandles[i], 0u) << what << " slot " << i;
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    EXPECT_EQ(gCurrentSection->trackCount, 1) << what;
+    EXPECT_EQ(TrackAt(0)->eventList, 0u) << what;
+    EXPECT_EQ(gDocHeader.versionWord, gProgramVersionWord);
+    EXPECT_EQ(gDocumentReading, 0);
+  }
+  void ExpectLoaded(const std::string& what) {
+    EXPECT_TRUE(Messages().empty()) << what << ": " << (Messages().empty() ? "" : Messages()[0]);
+  }
+
+  void SetUp() override {
+    DocumentSong::SetUp();
+    folder_ = MakeTestFolder("damage");
+  }
+  std::string folder_;
+};
+
+// --- Truncation ---------------------------------------------------------------------
+
+TEST_F(DocumentDamage, TruncationAtEveryBlockBoundaryAndInsideEveryBlock) {
+  BuildSong();
+  const std::string whole = folder_ + "/whole.bysq";
+  ASSERT_EQ(WriteTo(whole), noErr);
+  const std::vector<uint8_t> file = FileBytes(whole);
+  BlockWalker walker(file);
+  walker.Walk();
+  std::vector<size_t> cuts;
+  for (auto [offset, length] : walker.blocks) {
+    cuts.push_back(size_t(offset));
+    cuts.push_back(size_t(offset + 2));
+    cuts.push_back(size_t(offset + length / 2));
+  }
+  for (size_t cut : cuts) {
+    if (cut >= file.size()) continue;
+    Read(std::vector<uint8_t>(file.begin(), file.begin() + std::ptrdiff_t(cut)));
+    ExpectRefused(cut == 0 ? "Error" : "", "cut at " + std::to_string(cut));
+  }
+  // The whole file still reads.
+  Read(file);
+  ExpectLoaded("whole file");
+}
+
+// --- Version paths ----------------------------------------------------------------
+
+TEST_F(DocumentDamage, VersionWords) {
+  struct Case {
+    uint16_t version;
+    const char* message;  // null: reads
+  };
+  const Case cases[] = {
+      {0x752, kTooNew},            // newer than the program
+      {0x778, kTooNew},
+      {0x777, nullptr},            // read as 0x737
+      {0x751, nullptr},
+      {783, kTooOld},              // header pieces are read, then the read stops
+      {700, kTooOld},
+  };
+  for (const Case& c : cases) {
+    Crafted f;
+    f.Header(c.version);
+    f.Tail(c.version, {});
+    Read(f.b);
+    const std::string what = "version " + std::to_string(c.version);
+    if (c.message != nullptr) {
+      ExpectRefused(c.message, what);
+    } else {
+      ExpectLoaded(what);
+    }
+  }
+}
+
+TEST_F(DocumentDamage, OldSlotOffsetsBefore1617) {
+  // A 1600 file: a 256-byte header whose presence words sit at the old
+  // offsets (Note Pad at 4, opaque block A at 20).
+  Crafted f;
+  f.Header(1600);
+  f.Slot(4);
+  f.Slot(20);
+  f.Block(DocumentSong::Bytes("opaque"));
+  f.Block(DocumentSong::Bytes("plain text"));
+  f.Tail(1600, {});
+  Read(f.b);
+  ExpectLoaded("1600");
+  EXPECT_EQ(HexOf(gDocHeader.opaqueSlotA.presence), Hex(reinterpret_cast<const uint8_t*>("opaque"), 6));
+  ASSERT_NE(gNotePadText, 0u);
+  EXPECT_EQ(gNotePadIsRtf, 0);
+  // Written again, the plain text is stored as RTF at the current slot.
+  const std::string path = folder_ + "/again.bysq";
+  ASSERT_EQ(WriteTo(path), noErr);
+  ReadFrom(path);
+  EXPECT_EQ(gNotePadIsRtf, 1);
+  const std::string rtf(static_cast<const char*>(TbHandleDeref(gNotePadText)), size_t(TbHandleSize(gNotePadText)));
+  EXPECT_EQ(rtf, "{\\rtf1\\ansi\\uc1 plain text}");
+}
+
+TEST_F(DocumentDamage, NotePadFormsOf1617And1618) {
+  struct Case {
+    uint16_t version;
+    uint8_t flags;
+    uint8_t rtf;
+  };
+  for (const Case c : {Case{1617, 0, 0}, Case{1617, kDocFlagNotePadRtf, 1}, Case{1618, 0, 1}}) {
+    Crafted f;
+    f.Header(c.version, c.flags);
+    f.Slot(256);
+    f.Block(DocumentSong::Bytes("line\rnext"));
+    f.Tail(c.version, {});
+    Read(f.b);
+    ExpectLoaded("note pad " + std::to_string(c.version));
+    EXPECT_EQ(gNotePadIsRtf, c.rtf) << c.version << " flags " << int(c.flags);
+  }
+}
+
+TEST_F(DocumentDamage, FewerThan32SlotsBecome32) {
+  Crafted f;
+  f.Header(kVersion, 0, 3);
+  f.Tail(kVersion, {0, 0, 1}, 32);
+  f.Section({Join({NoteBE(1, 60), EndRecord()})});
+  Read(f.b);
+  ExpectLoaded("three slots");
+  EXPECT_EQ(SectionSlotCount(), 32);
+  EXPECT_NE(gSectionHandles[2], 0u);
+}
+
+// --- Bounds -----------------------------------------------------------------------------
+
+TEST_F(DocumentDamage, EventListEndAndSwapBounds) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> events;
+    const char* message;  // null: reads
+    int32_t size;         // the list read back
+  };
+  std::vector<uint8_t> zeroLength = Join({NoteBE(1, 60), ShortBE(5), EndRecord()});
+  zeroLength[14 + 5] = 0x00;  // kind 0 with a time: a record of length 0
+  std::vector<uint8_t> sysexPast(30, 0);
+  WriteBE32(sysexPast.data(), 1);
+  sysexPast[5] = 0x40;
+  WriteBE32(sysexPast.data() + 6, 0x7FFFFFF0);  // its size runs past the block
+  std::vector<uint8_t> sysexLength = Join({sysexPast, EndRecord()});
+  WriteBE32(sysexLength.data() + 6, 44);
+  WriteBE32(sysexLength.data() + 10, 0x7FFFFFFF);  // its message runs past the record
+  const Case cases[] = {
+      {"five bytes", {0, 0, 0, 1, 0}, kEventsDamaged, 0},
+      {"one short event, no end", ShortBE(3), nullptr, 8 + 14},
+      {"ends with its end record", Join({NoteBE(1, 60), EndRecord()}), nullptr, 28},
+      {"no end record", Join({NoteBE(1, 60), ShortBE(20)}), nullptr, 22 + 14},
+      {"record of length 0", zeroLength, kEventsDamaged, 0},
+      {"SysEx past the block", sysexPast, kEventsDamaged, 0},
+      {"SysEx message past the record", sysexLength, kEventsDamaged, 0},
+  };
+  for (const Case& c : cases) {
+    Crafted f;
+    f.Header(kVersion);
+    f.Tail(kVersion, {1});
+    f.Section({c.events});
+    Read(f.b);
+    if (c.message != nullptr) {
+      ExpectRefused(c.message, c.what);
+      continue;
+    }
+    ExpectLoaded(c.what);
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    ASSERT_NE(TrackAt(0)->eventList, 0u) << c.what;
+    EXPECT_EQ(TbHandleSize(TrackAt(0)->eventList), c.size) << c.what;
+    EXPECT_EQ(int32_t{TrackAt(0)->eventBytes}, c.size) << c.what;
+  }
+}
+
+TEST_F(DocumentDamage, SectionAndTrackRecordBounds) {
+  const std::vector<uint8_t> events = Join({NoteBE(1, 60), EndRecord()});
+  struct Case {
+    const char* what;
+    std::function<void(Crafted&, size_t)> damage;  // given the section record's offset
+    const char* message;
+  };
+  const size_t track = 2 + kSectionHeaderSize;
+  const Case cases[] = {
+      {"track size not 384 + 8 x refs", [&](Crafted& f, size_t at) { f.PutWord(at + track, 392); }, "Error"},
+      {"track claims a reference it has no room for", [&](Crafted& f, size_t at) { f.b[at + track + 2] = 1; },
+       "Error"},
+      {"track count above the records", [&](Crafted& f, size_t at) { f.PutWord(at + 2, 2); }, "Error"},
+      {"track count below the records", [&](Crafted& f, size_t at) { f.PutWord(at + 2, 0); }, "Error"},
+      {"track number 32", [&](Crafted& f, size_t at) { f.b[at + track + 3] = 32; }, kTooNew},
+      {"track number 31", [&](Crafted& f, size_t at) { f.b[at + track + 3] = 31; }, nullptr},
+      {"event bytes past the file",
+       [&](Crafted& f, size_t at) { f.PutLong(at + track + 22, 0x7FFFFFF0); }, "Error"},
+      {"event bytes negative", [&](Crafted& f, size_t at) { f.PutLong(at + track + 22, 0xFFFFFFF0); },
+       kEventsDamaged},
+  };
+  for (const Case& c : cases) {
+    Crafted f;
+    f.Header(kVersion);
+    f.Tail(kVersion, {1});
+    const size_t at = f.b.size();
+    f.Section({events});
+    c.damage(f, at);
+    Read(f.b);
+    if (c.message != nullptr) {
+      ExpectRefused(c.message, c.what);
+    } else {
+      ExpectLoaded(c.what);
+    }
+  }
+}
+
+TEST_F(DocumentDamage, SectionBelowTheMinimumOfItsVersion) {
+  for (const int32_t size : {403, 404}) {
+    Crafted f;
+    f.Header(1700);
+    f.Tail(1700, {1});
+    f.Word(uint16_t(size));
+    f.Bytes(std::vector<uint8_t>(size_t(size), 0));
+    f.Lists();
+    Read(f.b);
+    const std::string what = "section of " + std::to_string(size) + " bytes";
+    if (size == 403) {
+      ExpectRefused("Error", what);
+    } else {
+      ExpectLoaded(what);
+    }
+  }
+}
+
+TEST_F(DocumentDamage, ListBounds) {
+  struct Case {
+    const char* what;
+    std::function<void(Crafted&)> lists;
+  };
+  const Case cases[] = {
+      {"conductor size not whole records",
+       [](Crafted& f) {
+         f.Block(std::vector<uint8_t>(15, 0));
+         f.Lists();
+       }},
+      {"conductor size past the file", [](Crafted& f) { f.Long(0x7FFFFFF8); }},
+      {"conductor size past 32 bits of room", [](Crafted& f) { f.Long(0xFFFFFFFA); }},
+      {"marker count above the block",
+       [](Crafted& f) {
+         f.Block({});
+         std::vector<uint8_t> markers(kEmptyMarkerListSize, 0);
+         WriteBE32(markers.data(), 5);
+         WriteBE32(markers.data() + 4, 100);
+         f.Block(markers);
+       }},
+      {"marker block past the file",
+       [](Crafted& f) {
+         f.Block({});
+         f.Long(1000);
+       }},
+  };
+  for (const Case& c : cases) {
+    Crafted f;
+    f.Header(kVersion);
+    f.Tail(kVersion, {1});
+    std::vector<uint8_t> block(kSectionHeaderSize, 0);
+    f.Word(kSectionHeaderSize);
+    f.Bytes(block);
+    c.lists(f);
+    Read(f.b);
+    ExpectRefused("", c.what);
+  }
+}
+
+TEST_F(DocumentDamage, HeaderAndSlotBlockBounds) {
+  struct Case {
+    const char* what;
+    std::function<void(Crafted&)> build;
+    const char* message;  // null: reads
+  };
+  auto arpeggiators = [](uint8_t mask, int32_t records, uint16_t version, uint32_t remote) {
+    std::vector<uint8_t> block(size_t(records) * 34900, 0);
+    WriteBE16(block.data(), version);
+    block[18] = mask;
+    WriteBE32(block.data() + 20, remote);
+    return block;
+  };
+  const Case cases[] = {
+      {"resolution 0", [](Crafted& f) { f.Header(kVersion, 0, 32, 0); }, "Error"},
+      {"arpeggiator mask names two records, block holds one",
+       [&](Crafted& f) {
+         f.Header(kVersion);
+         f.Slot(344);
+         f.Block(arpeggiators(3, 1, 12, 0));
+       },
+       "Error"},
+      {"arpeggiator mask 0 counts as one record",
+       [&](Crafted& f) {
+         f.Header(kVersion);
+         f.Slot(344);
+         f.Block(arpeggiators(0, 1, 12, 0));
+       },
+       nullptr},
+      {"arpeggiator remote list past the block",
+       [&](Crafted& f) {
+         f.Header(kVersion);
+         f.Slot(344);
+         f.Block(arpeggiators(1, 1, 12, 100));
+       },
+       "Error"},
+      {"arpeggiator block shorter than its mask byte",
+       [&](Crafted& f) {
+         f.Header(kVersion);
+         f.Slot(344);
+         f.Block(std::vector<uint8_t>(10, 0));
+       },
+       "Error"},
+      {"port table of partial records",
+       [](Crafted& f) {
+         f.Header(kVersion);
+         f.Slot(280);
+         f.Block(std::vector<uint8_t>(100, 0));
+       },
+       "Error"},
+      {"port table of 129 records",
+       [](Crafted& f) {
+         f.Header(kVersion);
+         f.Slot(280);
+         f.Block(std::vector<uint8_t>(129 * 64, 0));
+       },
+       "Error"},
+      {"block count past the file",
+       [](Crafted& f) {
+         f.Header(kVersion);
+         f.Slot(272);
+         f.Long(0xFFFFFFF0);
+       },
+       "Error"},
+      {"soft-synth ports of partial records",
+       [](Crafted& f) {
+         f.Header(kVersion);
+         f.Slot(320);
+         f.Block({});  // the text styles come first
+         f.Block(std::vector<uint8_t>(81, 0));
+         for (int32_t i = 0; i < 32; ++i) f.Long(0);
+         f.Block({});
+       },
+       "Error"},
+      {"outputs table of partial records",
+       [](Crafted& f) {
+         f.Header(kVersion);
+         f.Block({});
+         for (int32_t i = 0; i < 32; ++i) f.Long(0);
+         f.Block(std::vector<uint8_t>(300, 0));
+       },
+       "Error"},
+  };
+  for (const Case& c : cases) {
+    Crafted f;
+    c.build(f);
+    const std::string what = c.what;
+    if (what.find("outputs table") == std::string::npos && what.find("soft-synth") == std::string::npos) {
+      f.Tail(kVersion, {});
+    }
+    Read(f.b);
+    if (c.message != nullptr) {
+      ExpectRefused(c.message, c.what);
+    } else {
+      ExpectLoaded(c.what);
+    }
+  }
+}
+
+TEST_F(DocumentDamage, ShortPortTableIsPaddedTo128) {
+  Crafted f;
+  f.Header(kVersion);
+  f.Slot(280);
+  std::vector<uint8_t> ports(3 * 64, 0);
+  for (int32_t i = 0; i < 3; ++i) {
+    WriteBE16(ports.data() + i * 64, uint16_t(0x100 + i));
+    WriteBE32(ports.data() + i * 64 + 42, 0xA0000 + uint32_t(i));
+    ports[size_t(i * 64 + 6)] = 1;
+    ports[size_t(i * 64 + 7)] = uint8_t('a' + i);
+  }
+  f.Block(ports);
+  f.Tail(kVersion, {});
+  Read(f.b);
+  ExpectLoaded("three ports");
+  EXPECT_EQ(gMidiPortCount, 128);
+  EXPECT_EQ(TbHandleSize(gMidiPorts), 128 * 64);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(uint32_t{PortTableEntry(i)->hash}, 0xA0000u + uint32_t(i));
+}
+
+TEST_F(DocumentDamage, CarriedBlocksInOlderLayoutsTakeTheCurrentFraming) {
+  // A 1610 file's soft-synth ports are 64-byte records; its audio links
+  // 64-byte records with the alias word at 4.
+  Crafted f;
+  f.Header(1610);
+  f.Slot(114);
+  f.Slot(110);
+  f.Block({});  // the text styles
+  f.Block(std::vector<uint8_t>(2 * 64, 0x11));
+  for (int32_t i = 0; i < 32; ++i) f.Long(0);
+  f.Block({});  // the outputs table
+  std::vector<uint8_t> links(64, 0);
+  WriteBE32(links.data() + 4, 1);  // an alias follows
+  f.Block(links);
+  f.Block(DocumentSong::Bytes("alias"));
+  Read(f.b);
+  ExpectLoaded("1610 carried blocks");
+  EXPECT_EQ(TbHandleSize(gDocHeader.synthPortSlot.presence), 2 * 80);
+  ASSERT_NE(gDocHeader.audioLinksSlot.presence, 0u);
+  const auto* carried = static_cast<const uint8_t*>(TbHandleDeref(gDocHeader.audioLinksSlot.presence));
+  EXPECT_EQ(ReadBE32(carried), 64u);
+  EXPECT_EQ(ReadBE32(carried + 4 + 40), 1u);  // the alias word at its current place
+  EXPECT_EQ(ReadBE32(carried + 4 + 4), 0u);
+  EXPECT_EQ(TbHandleSize(gDocHeader.audioLinksSlot.presence), 4 + 64 + 4 + 5);
+}
+
+TEST_F(DocumentDamage, ReadReplacesTheOpenSong) {
+  BuildSong();
+  Crafted f;
+  f.Header(kVersion);
+  f.Tail(kVersion, {1});
+  f.Section({Join({NoteBE(1, 60), EndRecord()})});
+  Read(f.b);
+  ExpectLoaded("small song");
+  EXPECT_EQ(gSectionHandles[1], 0u);
+  EXPECT_EQ(gNotePadText, 0u);
+  EXPECT_EQ(gDocHeader.opaqueSlotA.presence, 0u);
+}
+
+}  // namespace

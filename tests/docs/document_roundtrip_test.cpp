@@ -1,0 +1,164 @@
+// A song written, read back and written again: the song reads back the same
+// (compared through a semantic dump) and the two files are byte-identical;
+// the file's blocks match the committed list of blocks. With
+// KESTEL_UPDATE_GOLDEN=1 the test rewrites that list and the fuzzing seed.
+#include <cstdlib>
+
+#include "docs/document_read_bounds.h"
+#include "docs/header_swap.h"
+#include "tests/docs/document_test_song.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool UpdatingGolden() {
+  const char* update = std::getenv("KESTEL_UPDATE_GOLDEN");
+  return update != nullptr && update[0] == '1';
+}
+
+// tests/data/docs/... → the source tree's fuzz corpus folder.
+std::string SeedPath() {
+  std::string data = TestDataPath("docs");
+  return data.substr(0, data.rfind("/tests/data/")) + "/fuzz/corpus/document_reader_fuzz/roundtrip.bysq";
+}
+
+class DocumentRoundTrip : public DocumentSong {};
+
+TEST_F(DocumentRoundTrip, ReadsBackTheSameSongAndWritesTheSameBytes) {
+  BuildSong();
+  const std::string folder = MakeTestFolder("roundtrip");
+  const std::string first = folder + "/first.bysq";
+  const std::string second = folder + "/second.bysq";
+  ASSERT_EQ(WriteTo(first), noErr);
+  const std::string before = Dump();
+
+  ReadFrom(first);
+  EXPECT_TRUE(Messages().empty()) << Messages()[0];
+  EXPECT_EQ(Dump(), before);
+  EXPECT_EQ(gDocHeader.versionWord, gProgramVersionWord);
+  EXPECT_EQ(gCurrentSectionIndex, 0);
+
+  ASSERT_EQ(WriteTo(second), noErr);
+  const std::vector<uint8_t> a = FileBytes(first);
+  const std::vector<uint8_t> b = FileBytes(second);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "first difference at byte " << i;
+
+  BlockWalker walker(a);
+  const std::string blocks = walker.Walk();
+  const std::string golden = TestDataPath("docs/roundtrip_blocks.txt");
+  if (UpdatingGolden()) {
+    std::ofstream(golden) << blocks;
+    PutFile(SeedPath(), a);
+  }
+  EXPECT_EQ(blocks, ReadText(golden));
+}
+
+TEST_F(DocumentRoundTrip, FileHoldsNoHandleOrAddress) {
+  BuildSong();
+  const std::string path = MakeTestFolder("presence") + "/song.bysq";
+  ASSERT_EQ(WriteTo(path), noErr);
+  const std::vector<uint8_t> file = FileBytes(path);
+  // Every header slot word is 0 or 1, and the second word of each is 0.
+  for (int32_t offset = 248; offset < 352; offset += 8) {
+    EXPECT_LE(LoadField<uint32_t>(file.data(), size_t(offset)), 1u) << offset;
+    EXPECT_EQ(LoadField<uint32_t>(file.data(), size_t(offset + 4)), 0u) << offset;
+  }
+  EXPECT_EQ(ReadBE16(file.data() + 2), kDocumentWrittenVersion);
+  EXPECT_EQ(file[128] & kDocFlagSectionsRead, 0);
+}
+
+TEST_F(DocumentRoundTrip, NoteValueKeepsItsWholePart) {
+  BuildSong();
+  gDocHeader.editorNoteValue = 96.75f;
+  const std::string path = MakeTestFolder("note") + "/song.bysq";
+  ASSERT_EQ(WriteTo(path), noErr);
+  const std::vector<uint8_t> file = FileBytes(path);
+  ReadFrom(path);
+  EXPECT_EQ(gDocHeader.editorNoteValue, 96.0f);
+
+  gDocHeader.editorNoteValue = 384.0f;
+  ASSERT_EQ(WriteTo(path), noErr);
+  const std::vector<uint8_t> again = FileBytes(path);
+  const uint8_t stored[] = {0x00, 0x01, 0x00, 0x4F};
+  EXPECT_EQ(std::memcmp(again.data() + 144, stored, 4), 0);
+  ReadFrom(path);
+  EXPECT_EQ(gDocHeader.editorNoteValue, 384.0f);
+}
+
+TEST_F(DocumentRoundTrip, WritingLeavesTheCurrentSectionAlone) {
+  BuildSong();
+  SelectSectionByIndex(1);
+  RelockCurrentSection();
+  SetCurrentTrackIndex(1);
+  const Section* current = gCurrentSection;
+  ASSERT_EQ(WriteTo(MakeTestFolder("current") + "/song.bysq"), noErr);
+  EXPECT_EQ(gCurrentSectionIndex, 1);
+  EXPECT_EQ(gCurrentSection, current);
+  EXPECT_EQ(GetCurrentTrackIndex(), 1);
+}
+
+TEST_F(DocumentRoundTrip, AudioDataOfRateZeroReadsBackAt44100) {
+  BuildSong();
+  GiveAudioData(3, 0.0f);
+  // A region and an automation list travel with the data.
+  const Handle regions = TbHandleNewZeroed(kRegionSize);
+  StoreField<uint64_t>(TbHandleDeref(regions), kRegionLength, 0x123456789ull);
+  StoreField<Handle>(TbHandleDeref(TrackAt(3)->audioData), kAudioDataRegions, regions);
+  uint8_t automation[32] = {};
+  StoreField<uint32_t>(automation, 0, 100);
+  automation[12] = 1;
+  StoreField<uint32_t>(automation, 16, 0xFFFFFFFF);
+  StoreField<Handle>(TbHandleDeref(TrackAt(3)->audioData), kAudioDataAutomation,
+                     HandleOf({automation, automation + 32}));
+  const std::string path = MakeTestFolder("audio") + "/song.bysq";
+  ASSERT_EQ(WriteTo(path), noErr);
+  ReadFrom(path);
+  ASSERT_TRUE(Messages().empty()) << Messages()[0];
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  const Handle data = TrackAt(3)->audioData;
+  ASSERT_NE(data, 0u);
+  EXPECT_EQ(GetAudioDataSampleRate(data), 44100.0f);
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(data));
+  const Handle readRegions = LoadField<Handle>(bytes, kAudioDataRegions);
+  ASSERT_NE(readRegions, 0u);
+  EXPECT_EQ(LoadField<uint64_t>(TbHandleDeref(readRegions), kRegionLength), 0x123456789ull);
+  EXPECT_EQ(TbHandleSize(LoadField<Handle>(bytes, kAudioDataAutomation)), 32);
+}
+
+TEST_F(DocumentRoundTrip, SectionTooLargeForItsSizeFieldIsRefused) {
+  BuildSong();
+  SelectSectionByIndex(1);
+  RelockCurrentSection();
+  gWalkAbort = 0;
+  ForEachTrack(ClearTrackContents, nullptr);
+  ResetSectionTracks(171);  // 404 + 171 x 384 bytes: more than 65535
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  EXPECT_EQ(WriteTo(MakeTestFolder("large") + "/song.bysq"), kErrRecordBadSize);
+}
+
+TEST_F(DocumentRoundTrip, TenSectionsAllLoad) {
+  BuildSong();
+  for (int32_t slot = 2; slot < 10; ++slot) {
+    gCurrentSectionIndex = slot;
+    ASSERT_EQ(CreateSection(kSectionHeaderSize), noErr);
+    ResetSectionTracks(1);
+    SetCurrentTrackIndex(0);
+    AttachList({Note(1, uint8_t(40 + slot), 24)});
+  }
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  const std::string path = MakeTestFolder("ten") + "/song.bysq";
+  ASSERT_EQ(WriteTo(path), noErr);
+  ReadFrom(path);
+  for (int32_t slot = 0; slot < 10; ++slot) EXPECT_NE(gSectionHandles[slot], 0u) << slot;
+  EXPECT_EQ(SectionSlotCount(), 32);
+}
+
+}  // namespace

@@ -1,0 +1,630 @@
+// Saving: the names beside a document, the file type check, the fresh-file
+// save with its backup rotation and its failures, the file dialog stand-in
+// and bundle media.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "docs/backups.h"
+#include "docs/bundles.h"
+#include "docs/companion_files.h"
+#include "docs/document_save.h"
+#include "docs/document_save_clear.h"
+#include "docs/document_save_file.h"
+#include "docs/document_save_state.h"
+#include "docs/file_dialogs.h"
+#include "docs/file_layer.h"
+#include "docs/file_layer_names.h"
+#include "docs/file_stream.h"
+#include "docs/file_types.h"
+#include "model/current_state.h"
+#include "model/memory_helpers.h"
+#include "platform/bytes.h"
+#include "platform/resources.h"
+#include "tests/docs/document_test_song.h"
+#include "tests/support/test_env.h"
+#include "ui/message_journal.h"
+#include "ui/modal_dialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<uint8_t> P(const std::string& text) {
+  std::vector<uint8_t> s(256, 0);
+  s[0] = uint8_t(text.size());
+  std::memcpy(s.data() + 1, text.data(), text.size());
+  return s;
+}
+
+std::string Text(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
+FileSpec Spec(const std::string& path) {
+  FileSpec spec{};
+  spec.name[0] = uint8_t(path.size());
+  std::memcpy(spec.name + 1, path.data(), path.size());
+  return spec;
+}
+
+std::set<std::string> FolderContents(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string Code(OSType type) {
+  uint8_t bytes[4];
+  WriteBE32(bytes, type);
+  return std::string(reinterpret_cast<const char*>(bytes), 4);
+}
+
+size_t JournalMessageCount() {
+  size_t count = 0;
+  for (const JournalEntry& entry : MessageJournalEntries()) count += entry.kind == JournalEntryKind::kMessage;
+  return count;
+}
+
+// --- Names beside a document ---------------------------------------------
+
+TEST(SaveNames, ExtensionTypeLooksOnlyAtTheFileName) {
+  struct Case {
+    const char* path;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"/songs/tune.mid", "MID "},        {"/songs/tune", "xxxx"},
+      {"/songs/a.b.wav", "WAV "},         {"/songs/Tune.BySq", "BYSQ"},
+      {"/songs/Tune.bndl", "BNDL"},       {"/songs/Tune.aiff1", "AIFF"},
+      {"/songs/Tune.", "    "},           {"/songs/my.bndl/Tune", "xxxx"},
+      {"/songs/my.bndl/Tune.bysq", "BYSQ"}, {"", "xxxx"},
+  };
+  for (const Case& c : cases) {
+    FileSpec spec = Spec(c.path);
+    FinderInfo info;
+    std::memset(&info, 0xAB, sizeof info);
+    EXPECT_EQ(Code(GetExtensionType(&spec, &info)), c.type) << c.path;
+    FinderInfo zero{};
+    EXPECT_EQ(std::memcmp(&info, &zero, sizeof info), 0);
+  }
+}
+
+TEST(SaveNames, ExtensionDotNeverFallsInAFolder) {
+  struct Case {
+    const char* name;
+    int16_t kept;
+  };
+  const Case cases[] = {
+      {"Tune.bysq", 4}, {"Tune", 4}, {"a.b", 1}, {".abc", 4}, {"x.abcde", 7},
+      {"/s/Tune.mid", 7}, {"/s/my.f/Tune", 12}, {"/a.b/c", 6}, {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindExtensionDot(P(c.name).data()), c.kept) << c.name;
+}
+
+TEST(SaveNames, BackupAndLastSaveNames) {
+  struct Case {
+    std::string target;
+    std::string backup;
+  };
+  const std::string longName(252, 'n');
+  const Case cases[] = {
+      {"/songs/Tune.bysq", "/songs/Tunebu.ksd"},
+      {"/songs/Tune", "/songs/Tunebu.ksd"},
+      {"/songs/my.folder/Tune", "/songs/my.folder/Tunebu.ksd"},
+      {"/s/" + longName, "/s/" + std::string(249, 'n') + "bu.ksd"},
+  };
+  for (const Case& c : cases) {
+    FileSpec spec = Spec(c.target);
+    EXPECT_EQ(BackupPathFor(&spec), c.backup) << c.target;
+  }
+  char saved[32];
+  std::memcpy(saved, gAppName, sizeof saved);
+  std::strcpy(gAppName, "Kestel");
+  FileSpec spec = Spec("/songs/my.folder/Tune.bysq");
+  EXPECT_EQ(LastSavePathFor(&spec), "/songs/my.folder/KestelLastSave.ksd");
+  std::strcpy(gAppName, "Kestel Sequencer Studio");
+  EXPECT_EQ(LastSavePathFor(&spec), "/songs/my.folder/Kestel Sequencer StudioLastSave");
+  std::memcpy(gAppName, saved, sizeof saved);
+}
+
+TEST(SaveNames, ReplaceNameAndCompareSpecs) {
+  FileSpec spec = Spec("/songs/Tune.bysq");
+  EXPECT_EQ(ReplaceFileSpecName(&spec, P("Other.aif").data()), noErr);
+  EXPECT_EQ(Text(spec.name), "/songs/Other.aif");
+  FileSpec bare = Spec("Tune");
+  EXPECT_EQ(ReplaceFileSpecName(&bare, P("X").data()), noErr);
+  EXPECT_EQ(Text(bare.name), "TuneX");
+  FileSpec full = Spec("/" + std::string(250, 'f') + "/a");
+  EXPECT_EQ(ReplaceFileSpecName(&full, P("toolong").data()), kErrPathTooLong);
+  EXPECT_EQ(full.name[0], 253);
+
+  FileSpec a = Spec("/songs/Tune.bysq");
+  FileSpec b = Spec("/songs/tune.bysq");
+  FileSpec c = Spec("/songs/Tune.bysq");
+  EXPECT_FALSE(SameFileSpec(&a, &b, true));
+  EXPECT_TRUE(SameFileSpec(&a, &c, false));
+}
+
+// --- The save's file work ------------------------------------------------
+
+// Saves `bytes` to the target the way a document save does, with the
+// document writer's step being the stream writes of these bytes.
+class SaveFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memcpy(savedAppName_, gAppName, sizeof savedAppName_);
+    std::strcpy(gAppName, "Kestel");
+    folder_ = MakeTestFolder("saving");
+    target_ = folder_ + "/Tune.bysq";
+    spec_ = Spec(target_);
+    gFileError = noErr;
+    gFileFullError = noErr;
+  }
+  void TearDown() override {
+    InjectFileWriteFault(0, noErr);
+    std::memcpy(gAppName, savedAppName_, sizeof savedAppName_);
+  }
+
+  OSErr Save(const std::string& bytes, bool withBackup = true) {
+    FileInfo info;
+    bool keepBackup = withBackup && TbFileInfoGet(&spec_, &info) == noErr && info.size > 0;
+    SaveFile file;
+    if (OSErr status = BeginSaveFile(&spec_, &file); status != noErr) return status;
+    for (size_t at = 0; at < bytes.size() && IsFileIoOk(); at += 4) {
+      WriteCurrentFile(bytes.data() + at, int32_t(std::min<size_t>(4, bytes.size() - at)));
+    }
+    OSErr status = gFileError != noErr ? gFileError : gFileFullError;
+    bool backupMade = false;
+    status = FinishSaveFile(&file, status, &spec_, keepBackup, &backupMade);
+    if (status == noErr && backupMade) lastSaveStatus_ = KeepBackupAsLastSave(&spec_);
+    return status;
+  }
+
+  std::string Path(const char* name) { return folder_ + "/" + name; }
+
+  char savedAppName_[32];
+  std::string folder_;
+  std::string target_;
+  FileSpec spec_;
+  OSErr lastSaveStatus_ = noErr;
+};
+
+TEST_F(SaveFiles, FirstSaveMakesNoBackupAndLaterSavesKeepThePreviousVersion) {
+  ASSERT_EQ(Save("version one"), noErr);
+  EXPECT_EQ(ReadAll(target_), "version one");
+  EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Tune.bysq"});
+
+  ASSERT_EQ(Save("version two"), noErr);
+  EXPECT_EQ(ReadAll(target_), "version two");
+  EXPECT_EQ(ReadAll(Path("KestelLastSave.ksd")), "version one");
+  EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"}));
+
+  ASSERT_EQ(Save("version three"), noErr);
+  EXPECT_EQ(ReadAll(target_), "version three");
+  EXPECT_EQ(ReadAll(Path("KestelLastSave.ksd")), "version two");
+  EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"}));
+
+  FileInfo info;
+  ASSERT_EQ(TbFileInfoGet(&spec_, &info), noErr);
+  if (info.type != 0) EXPECT_EQ(Code(info.type), "BYSQ");
+}
+
+TEST_F(SaveFiles, AnEmptyTargetAndTheNoBackupSaveKeepNoCopy) {
+  WriteAll(target_, "");
+  ASSERT_EQ(Save("first"), noErr);
+  EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Tune.bysq"});
+  ASSERT_EQ(Save("second", false), noErr);
+  EXPECT_EQ(ReadAll(target_), "second");
+  EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Tune.bysq"});
+}
+
+TEST_F(SaveFiles, AStaleBackupInTheWayDoesNotLoseThePreviousDocument) {
+  WriteAll(target_, "previous good");
+  WriteAll(Path("Tunebu.ksd"), "stale backup");
+  ASSERT_EQ(Save("new"), noErr);
+  EXPECT_EQ(ReadAll(target_), "new");
+  EXPECT_EQ(ReadAll(Path("KestelLastSave.ksd")), "previous good");
+  EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"}));
+}
+
+TEST_F(SaveFiles, AFullDiskLeavesThePreviousDocumentByteForByte) {
+  const std::string previous("previous\0document\xff", 18);
+  WriteAll(target_, previous);
+  WriteAll(Path("KestelLastSave.ksd"), "older");
+  for (int32_t nth : {1, 2, 5}) {
+    InjectFileWriteFault(nth, kErrDiskFull);
+    EXPECT_EQ(Save("a much longer new document that does not fit"), kErrDiskFull) << nth;
+    InjectFileWriteFault(0, noErr);
+    EXPECT_EQ(gFileFullError, kErrDiskFull);
+    gFileFullError = noErr;
+    EXPECT_EQ(ReadAll(target_), previous) << nth;
+    EXPECT_EQ(ReadAll(Path("KestelLastSave.ksd")), "older");
+    EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"})) << nth;
+  }
+}
+
+TEST_F(SaveFiles, AFailedMoveOverTheTargetKeepsIt) {
+  // A folder under the target's name cannot be replaced by a file.
+  fs::create_directory(target_);
+  WriteAll(target_ + "/inside", "kept");
+  EXPECT_NE(Save("new", false), noErr);
+  EXPECT_EQ(ReadAll(target_ + "/inside"), "kept");
+  EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Tune.bysq"});
+
+  // With a backup wanted, the previous file comes back when the new one
+  // cannot take its place.
+  fs::remove_all(target_);
+  WriteAll(target_, "previous");
+  SaveFile file;
+  ASSERT_EQ(BeginSaveFile(&spec_, &file), noErr);
+  WriteCurrentFile("new", 3);
+  fs::path written = file.path;
+  bool backupMade = true;
+  // The fresh file vanishes before it can move: the previous file has gone
+  // to the backup name by then and must come back.
+  fs::remove(written);
+  EXPECT_EQ(FinishSaveFile(&file, noErr, &spec_, true, &backupMade), kErrFileNotFound);
+  EXPECT_FALSE(backupMade);
+  EXPECT_EQ(ReadAll(target_), "previous");
+  EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Tune.bysq"});
+}
+
+TEST_F(SaveFiles, AFailedLastSaveCopyKeepsTheNewDocumentAndTheBackup) {
+  WriteAll(target_, "previous");
+  fs::create_directory(Path("KestelLastSave.ksd"));
+  WriteAll(Path("KestelLastSave.ksd") + "/blocker", "x");
+  ASSERT_EQ(Save("new"), noErr);
+  EXPECT_NE(lastSaveStatus_, noErr);
+  EXPECT_EQ(ReadAll(target_), "new");
+  EXPECT_EQ(ReadAll(Path("Tunebu.ksd")), "previous");
+
+  // The next save replaces the backup left behind.
+  fs::remove_all(Path("KestelLastSave.ksd"));
+  ASSERT_EQ(Save("newer"), noErr);
+  EXPECT_EQ(lastSaveStatus_, noErr);
+  EXPECT_EQ(ReadAll(target_), "newer");
+  EXPECT_EQ(ReadAll(Path("KestelLastSave.ksd")), "new");
+  EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"}));
+}
+
+TEST_F(SaveFiles, SavingUnderTheLastSaveNameKeepsTheNewDocument) {
+  target_ = Path("KestelLastSave.ksd");
+  spec_ = Spec(target_);
+  WriteAll(target_, "previous");
+  ASSERT_EQ(Save("new"), noErr);
+  EXPECT_EQ(ReadAll(target_), "new");
+  EXPECT_EQ(ReadAll(Path("KestelLastSavebu.ksd")), "previous");
+}
+
+TEST_F(SaveFiles, AMissingFolderFailsBeforeAnythingIsWritten) {
+  spec_ = Spec(folder_ + "/no/such/Tune.bysq");
+  EXPECT_EQ(Save("new"), kErrFileNotFound);
+  EXPECT_EQ(gCurrentFile, kNoNativeFile);
+  EXPECT_EQ(FolderContents(folder_), std::set<std::string>{});
+}
+
+// --- Dialog stand-in -------------------------------------------------------
+
+OSErr AnswerWithStationery(const OSType*, int16_t, ConstStringPtr, ConstStringPtr, FileReply* reply, uint8_t save) {
+  EXPECT_EQ(save, 1);
+  EXPECT_EQ(gModalActive, 1);
+  reply->good = 1;
+  reply->filterIndex = 1;
+  reply->spec = Spec("/songs/Chosen.ksd");
+  return noErr;
+}
+
+OSErr RecordChoice(FileReply* reply, uint8_t* context) {
+  EXPECT_EQ(Text(reply->spec.name), "/songs/Chosen.ksd");
+  EXPECT_EQ(context[0], 0);  // the second filter was chosen
+  return 77;
+}
+
+TEST(FileDialogs, CancelledUnlessAnswered) {
+  gModalActive = 0;
+  FileReply reply{};
+  reply.good = 1;
+  const OSType types[] = {FourCC("BYSQ")};
+  EXPECT_EQ(RunFileDialog(types, 1, nullptr, nullptr, &reply, nullptr, 0), kErrUserCanceled);
+  EXPECT_EQ(reply.good, 0);
+  EXPECT_EQ(gModalActive, 0);
+  uint8_t context = 9;
+  EXPECT_EQ(ChooseFileToSave(types, 1, 8, nullptr, &reply, nullptr, 9, RecordChoice, &context), kErrUserCanceled);
+  EXPECT_EQ(context, 9);
+
+  SetFileDialogAnswer(AnswerWithStationery);
+  EXPECT_EQ(ChooseFileToSave(types, 1, 8, nullptr, &reply, nullptr, 9, RecordChoice, &context), 77);
+  EXPECT_EQ(gModalActive, 0);
+  SetFileDialogAnswer(nullptr);
+}
+
+// --- Bundles ---------------------------------------------------------------
+
+class Bundles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = MakeTestFolder("bundles");
+    path_ = folder_ + "/Song Pack.bndl";
+    gFileError = noErr;
+    gFileFullError = noErr;
+    gWalkAbort = 0;
+    gMemoryErrorPending = 0;
+    gModalActive = 0;
+    MessageJournalClear();
+    gDocumentSpec = Spec(path_);
+    gSaveSpec = Spec(path_);
+    std::memset(gDocumentName, 0, sizeof gDocumentName);
+  }
+  void TearDown() override {
+    if (gCurrentFile != kNoNativeFile) CloseFile(gCurrentFile);
+    gCurrentFile = kNoNativeFile;
+    gFileError = noErr;
+  }
+  // Opens a bundle whose media part is `bytes` as the current file.
+  void OpenBundle(const std::string& bytes) {
+    WriteAll(path_, bytes);
+    FileSpec spec = Spec(path_);
+    ASSERT_EQ(OpenFileSpec(&spec, kOpenRead, &gCurrentFile), noErr);
+  }
+  static std::string Version(uint32_t version) {
+    uint8_t bytes[4];
+    WriteBE32(bytes, version);
+    return std::string(reinterpret_cast<const char*>(bytes), 4);
+  }
+  std::string folder_;
+  std::string path_;
+};
+
+TEST_F(Bundles, NameComesFromTheBundleOrItsFileAndTheBundleIsNeverSavedOver) {
+  std::string name(64, '\0');
+  name[0] = 12;
+  std::memcpy(&name[1], "Bundled Song", 12);
+  OpenBundle(Version(1) + name);
+  EXPECT_EQ(ReadBundleMedia(), noErr);
+  EXPECT_EQ(Text(gDocumentName), "Bundled Song");
+  EXPECT_EQ(gSaveSpec.name[0], 0);
+  CloseFile(gCurrentFile);
+
+  gSaveSpec = Spec(path_);
+  OpenBundle(Version(0));
+  EXPECT_EQ(ReadBundleMedia(), noErr);
+  EXPECT_EQ(Text(gDocumentName), "Song Pack.bndl");
+  EXPECT_EQ(gSaveSpec.name[0], 0);
+  EXPECT_EQ(JournalMessageCount(), 0u);
+}
+
+TEST_F(Bundles, BadOrCutMediaPartsAreShownOnceAndKeepTheSong) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    OSErr status;
+  };
+  const Case cases[] = {
+      {"unknown version", Version(3), -4},
+      {"version cut short", std::string("\0\0", 2), kErrEndOfFile},
+      {"name cut short", Version(2) + "\x05Sh", kErrEndOfFile},
+  };
+  for (const Case& c : cases) {
+    MessageJournalClear();
+    gSaveSpec = Spec(path_);
+    OpenBundle(c.bytes);
+    EXPECT_EQ(ReadBundleMedia(), c.status) << c.what;
+    EXPECT_EQ(gFileError, noErr) << c.what;
+    EXPECT_EQ(gSaveSpec.name[0], 0) << c.what;
+    EXPECT_EQ(JournalMessageCount(), 1u) << c.what;
+    CloseFile(gCurrentFile);
+    gCurrentFile = kNoNativeFile;
+  }
+}
+
+// --- Saving a song ------------------------------------------------------------
+
+// Answers of the "Save?" alert and of the Save As dialog for the song tests.
+int32_t gAlertAnswer = kItemOk;
+int32_t gAlertsShown = 0;
+int32_t AnswerAlert(int16_t templateId, DialogContext*) {
+  if (templateId != 510) return kItemOk;  // the Error dialog
+  ++gAlertsShown;
+  return gAlertAnswer;
+}
+
+std::vector<std::string> gChoices;  // the paths the Save As dialog answers, in turn; empty: cancel
+int32_t gDialogsShown = 0;
+OSErr AnswerSaveAs(const OSType* types, int16_t typeCount, ConstStringPtr title, ConstStringPtr, FileReply* reply,
+                   uint8_t save) {
+  ++gDialogsShown;
+  EXPECT_EQ(save, 1);
+  EXPECT_EQ(typeCount, 2);
+  EXPECT_EQ(Code(types[0]), "BYSQ");
+  EXPECT_EQ(Text(title), "Save Kestel Document as:");
+  if (gChoices.empty()) return kErrUserCanceled;
+  reply->good = 1;
+  reply->filterIndex = 0;
+  reply->spec = Spec(gChoices.front());
+  gChoices.erase(gChoices.begin());
+  return noErr;
+}
+
+class SongSaving : public DocumentSong {
+ protected:
+  void SetUp() override {
+    DocumentSong::SetUp();
+    std::memcpy(savedAppName_, gAppName, sizeof savedAppName_);
+    std::strcpy(gAppName, "Kestel");
+    folder_ = MakeTestFolder("song_saving");
+    target_ = folder_ + "/Song.bysq";
+    gSaveReply = FileReply{};
+    gSaveSpec = SpecOf(target_);
+    gDocumentSpec = FileSpec{};
+    gModalActive = 0;
+    gFileError = noErr;
+    gFileFullError = noErr;
+    gAlertAnswer = kItemOk;
+    gAlertsShown = 0;
+    gChoices.clear();
+    gDialogsShown = 0;
+    SetModalDialogAnswer(AnswerAlert);
+    SetFileDialogAnswer(AnswerSaveAs);
+    BuildSong();
+    gDocumentDirty = 1;
+  }
+  void TearDown() override {
+    InjectFileWriteFault(0, noErr);
+    SetModalDialogAnswer(nullptr);
+    SetFileDialogAnswer(nullptr);
+    std::memcpy(gAppName, savedAppName_, sizeof savedAppName_);
+    DocumentSong::TearDown();
+  }
+  std::string Path(const char* name) { return folder_ + "/" + name; }
+
+  char savedAppName_[32];
+  std::string folder_;
+  std::string target_;
+};
+
+TEST_F(SongSaving, SavedSongReadsBackAndTheSecondSaveKeepsTheFirstAsLastSave) {
+  ASSERT_EQ(SaveDocument(&gSaveReply, 0), noErr);
+  EXPECT_EQ(gDocumentDirty, 0);
+  EXPECT_TRUE(SameFileSpec(&gDocumentSpec, &gSaveSpec, false));
+  EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Song.bysq"});
+  EXPECT_TRUE(Messages().empty());
+  const std::vector<uint8_t> first = FileBytes(target_);
+  const std::string song = Dump();
+
+  // The same song written straight by the writer gives the same bytes.
+  ASSERT_EQ(WriteTo(folder_ + "/reference.tmp"), noErr);
+  EXPECT_EQ(FileBytes(folder_ + "/reference.tmp"), first);
+  fs::remove(folder_ + "/reference.tmp");
+
+  gDocHeader.listFontSize = uint16_t(gDocHeader.listFontSize + 1);
+  gDocumentDirty = 1;
+  ASSERT_EQ(SaveDocument(&gSaveReply, 0), noErr);
+  EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Song.bysq", "KestelLastSave.ksd"}));
+  EXPECT_EQ(FileBytes(Path("KestelLastSave.ksd")), first);
+  EXPECT_NE(FileBytes(target_), first);
+
+  gDocHeader.listFontSize = uint16_t(gDocHeader.listFontSize - 1);
+  const std::string lastSave = Path("KestelLastSave.ksd");
+  ReadFrom(lastSave);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Dump(), song);
+}
+
+TEST_F(SongSaving, AFullDiskKeepsThePreviousDocumentAndTheSongDirty) {
+  ASSERT_EQ(SaveDocument(&gSaveReply, 0), noErr);
+  const std::vector<uint8_t> previous = FileBytes(target_);
+  gDocumentDirty = 1;
+  InjectFileWriteFault(3, kErrDiskFull);
+  EXPECT_EQ(SaveDocument(&gSaveReply, 0), kErrDiskFull);
+  InjectFileWriteFault(0, noErr);
+  EXPECT_EQ(FileBytes(target_), previous);
+  EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Song.bysq"});
+  EXPECT_EQ(gDocumentDirty, 1);
+  EXPECT_EQ(gDocumentSpec.name[0], 0);
+  EXPECT_EQ(gFileFullError, noErr);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Insufficient space to Save file!"});
+}
+
+TEST_F(SongSaving, TheAutoSaveMakesNoCopyAndAFailedCopyIsOnlyReported) {
+  ASSERT_EQ(SaveDocument(&gSaveReply, 1), noErr);
+  gDocumentDirty = 1;
+  ASSERT_EQ(SaveDocument(&gSaveReply, 1), noErr);
+  EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Song.bysq"});
+
+  // The last-save name is taken by a folder: the copy fails, the save holds.
+  fs::create_directory(Path("KestelLastSave.ksd"));
+  WriteAll(Path("KestelLastSave.ksd") + "/blocker", "x");
+  const std::vector<uint8_t> previous = FileBytes(target_);
+  gDocumentDirty = 1;
+  EXPECT_EQ(SaveDocument(&gSaveReply, 0), noErr);
+  EXPECT_EQ(gDocumentDirty, 0);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(FileBytes(Path("Songbu.ksd")), previous);
+  EXPECT_EQ(FileBytes(target_).size(), previous.size());
+}
+
+TEST_F(SongSaving, UntitledAndBundleTargetsAskForANameFirst) {
+  gSaveSpec.name[0] = 0;
+  EXPECT_EQ(SaveDocument(&gSaveReply, 0), kErrNoSaveName);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(gDocumentDirty, 1);
+  EXPECT_EQ(FolderContents(folder_), std::set<std::string>{});
+  MessageJournalClear();
+
+  // A bundle is never saved over: the dialog comes back until another name
+  // is chosen, and the document takes that name.
+  gSaveSpec = SpecOf(Path("Pack.bndl"));
+  gChoices = {Path("Again.bndl"), Path("Chosen.bysq")};
+  EXPECT_EQ(SaveDocument(&gSaveReply, 0), noErr);
+  EXPECT_EQ(gDialogsShown, 2);
+  EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Chosen.bysq"});
+  EXPECT_EQ(Text(gDocumentName), "Chosen.bysq");
+  EXPECT_EQ(Text(gSaveSpec.name), Path("Chosen.bysq"));
+  EXPECT_EQ(gDocumentDirty, 0);
+}
+
+TEST_F(SongSaving, SaveQuestionFollowsTheButtons) {
+  struct Case {
+    const char* what;
+    uint8_t dirty;
+    int32_t button;
+    bool named;
+    bool mustStop;
+    int32_t alerts;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"clean document", 0, kItemOk, true, false, 0, false},
+      {"Don't Save", 1, 3, true, false, 1, false},
+      {"Cancel", 1, kItemCancel, true, true, 1, false},
+      {"Save", 1, kItemOk, true, false, 1, true},
+      {"Save, untitled, dialog cancelled", 1, kItemOk, false, true, 1, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(target_);
+    gSaveSpec = SpecOf(target_);
+    if (!c.named) gSaveSpec.name[0] = 0;
+    gDocumentDirty = c.dirty;
+    gAlertAnswer = c.button;
+    gAlertsShown = 0;
+    EXPECT_EQ(ConfirmSaveChanges(2), c.mustStop) << c.what;
+    EXPECT_EQ(gAlertsShown, c.alerts) << c.what;
+    EXPECT_EQ(fs::exists(target_), c.saved) << c.what;
+  }
+}
+
+TEST_F(SongSaving, ClearingLeavesOneEmptySectionAndNoDocumentBlocks) {
+  ASSERT_NE(gDocHeader.remoteControlSlot.presence, 0u);
+  gDocHeader.synthPortSlot = {HandleOf(Bytes("ports")), 0};
+  ClearDocument();
+  EXPECT_EQ(gCurrentTrack, &gDummyTrack);
+  ASSERT_NE(gSectionHandles[0], 0u);
+  for (int32_t slot = 1; slot < SectionSlotCount(); ++slot) EXPECT_EQ(gSectionHandles[slot], 0u) << slot;
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  EXPECT_EQ(gCurrentSection->trackCount, 1);
+  for (const DocumentBlockSlot* slot : {&gDocHeader.remoteControlSlot, &gDocHeader.opaqueSlotB,
+                                        &gDocHeader.missingFileSlot, &gDocHeader.synthPortSlot}) {
+    Handle presence = slot->presence;
+    EXPECT_EQ(presence, 0u);
+  }
+  Handle first = GetOutputRecord(0)->storedSysex;
+  Handle second = GetOutputRecord(1)->storedSysex2;
+  EXPECT_EQ(first, 0u);
+  EXPECT_EQ(second, 0u);
+}
+
+}  // namespace

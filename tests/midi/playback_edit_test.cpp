@@ -1,0 +1,152 @@
+// Editing while playing: the clock plays the song to the loopback on a thread
+// of its own (stepping the manual timer) while this thread, as the user
+// interface does, inserts and deletes events of a playing track through the
+// track-edit bracket. Every event must be sent exactly once (none lost, none
+// twice), and a deleted one never. Built with -DKESTEL_TSAN=ON this test is
+// the ThreadSanitizer run of the engine lock's discipline.
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "model/edit_while_playing.h"
+#include "model/event_list.h"
+#include "model/track_event.h"
+#include "platform/memory.h"
+#include "tests/midi/playback_transport_fixture.h"
+
+namespace {
+
+constexpr int32_t kEditSongEnd = kBar3;  // two bars of 4/4 at 120.0 BPM
+constexpr int32_t kInsertAhead = 100;    // ticks ahead of the clock
+constexpr int32_t kDeleteAhead = 50;
+constexpr int32_t kMaxInserts = 900;
+constexpr uint8_t kFirstInsertedVelocity = 101;  // the song's own notes stay below
+
+using NoteKey = std::pair<int32_t, int32_t>;  // pitch, velocity
+
+NoteKey InsertedKey(int32_t i) { return {i % 128, kFirstInsertedVelocity + (i / 128) % 27}; }
+
+}  // namespace
+
+class PlaybackEdit : public TransportSong {
+ protected:
+  void SetUp() override {
+    TransportSong::SetUp();
+    if (HasFatalFailure()) return;
+    gCurrentSection->sectionLength = kEditSongEnd;
+    gCurrentSection->lastBarLow = 2;
+    // Only notes play on port 0 (the SysEx send completes on the device
+    // layer's own thread).
+    TrackAt(kSysexTrack)->playFlags &= uint8_t(~kTrackAudible);
+  }
+
+  // The note-ons of channel 1 on port 0 by pitch and velocity.
+  static std::map<NoteKey, int32_t> NotesOnChannel1(const std::vector<SentMessage>& sent) {
+    std::map<NoteKey, int32_t> count;
+    for (const SentMessage& m : sent) {
+      if (m.bytes.size() == 3 && m.bytes[0] == 0x90 && m.bytes[2] != 0) ++count[{m.bytes[1], m.bytes[2]}];
+    }
+    return count;
+  }
+
+  // The inserted note of `key` at the tick, or null.
+  static TrackEvent* FindNote(int32_t tick, NoteKey key) {
+    const EventBlock block = CurrentTrackEventBlock();
+    for (TrackEvent* e = FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end, tick);
+         e != nullptr && EventHeadInBlock(e, block.end) && e->time == tick;) {
+      const auto* note = reinterpret_cast<const NoteEvent*>(e);
+      if ((e->status & 0xF0) == 0x90 && note->pitch == key.first && note->velocity == key.second) return e;
+      const int32_t length = CheckedEventLength(e, block.end);
+      if (length <= 0) break;
+      e = EventAfter(e, length);
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(PlaybackEdit, EventsInsertedAndDeletedWhilePlayingAreSentExactlyOnce) {
+  // The song's own notes on the edited track, before the end.
+  std::map<NoteKey, int32_t> expected = {{{60, 100}, 1}, {{64, 90}, 1}, {{62, 70}, 1}, {{65, 60}, 1}, {{67, 50}, 1}};
+
+  Request(kTransportPlay);
+  ASSERT_TRUE(IsMidiClockPlaying());
+  std::atomic<bool> clockOn{true};
+  std::thread clock([&] {
+    // Like the timer thread: one period, then the lock stays free until the
+    // next one.
+    while (clockOn.load()) {
+      if (IsMidiClockPlaying()) MmTimerStep(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+
+  struct Inserted {
+    int32_t tick;
+    NoteKey key;
+    bool deleted;
+  };
+  std::vector<Inserted> inserted;
+  size_t nextDelete = 0;
+  int32_t passes = 0;
+  while (IsMidiClockPlaying()) {
+    if (++passes % 8 == 0) ServicePass();
+    SetCurrentTrackIndex(kNotesTrack);
+    BeginTrackEdit();
+    const int32_t now = gTickCount.load();
+    const int32_t tick = now + kInsertAhead + int32_t(inserted.size() * 37 % 200);
+    if (int32_t(inserted.size()) < kMaxInserts && tick < kEditSongEnd - 1) {
+      const NoteKey key = InsertedKey(int32_t(inserted.size()));
+      const auto record = NoteRecord(tick, 0x90, uint8_t(key.first), uint8_t(key.second), 10);
+      ASSERT_EQ(GrowTrackEvents(int32_t(record.size())), noErr);
+      ASSERT_EQ(InsertEventBytes(tick, record.data(), int32_t(record.size())), noErr);
+      inserted.push_back({tick, key, false});
+    }
+    // While notes are inserted, every third pass one still well ahead goes
+    // again.
+    if (passes % 3 == 0 && int32_t(inserted.size()) < kMaxInserts) {
+      for (; nextDelete < inserted.size(); ++nextDelete) {
+        Inserted& victim = inserted[nextDelete];
+        if (victim.tick <= now + kDeleteAhead) continue;
+        gCurrentEvent = FindNote(victim.tick, victim.key);
+        ASSERT_NE(gCurrentEvent, nullptr);
+        DeleteCurrentEvent();
+        TbHandleResize(gCurrentTrack->eventList, TbHandleSize(gCurrentTrack->eventList) - kLongEventSize);
+        victim.deleted = true;
+        ++nextDelete;
+        break;
+      }
+    }
+    EndTrackEdit();
+  }
+  SettleTransport();
+  clockOn.store(false);
+  clock.join();
+  EXPECT_TRUE(TransportAtRest());
+
+  int32_t deleted = 0;
+  for (const Inserted& i : inserted) {
+    if (i.deleted) {
+      ++deleted;
+      expected.emplace(i.key, 0);
+    } else {
+      ++expected[i.key];
+    }
+  }
+  ASSERT_GT(inserted.size(), 10u);
+  ASSERT_GT(deleted, 2);
+  ASSERT_GT(int32_t(inserted.size()) - deleted, 2);
+  // The song played to its end (no edit had to stop it).
+  const auto sync = SyncMessages(Sent(1));
+  ASSERT_FALSE(sync.empty());
+  EXPECT_EQ(sync.back().bytes, std::vector<uint8_t>{kStopByte});
+  EXPECT_EQ(sync.back().tick, kEditSongEnd);
+  std::map<NoteKey, int32_t> sent = NotesOnChannel1(Sent(0));
+  for (const auto& [key, count] : expected) {
+    EXPECT_EQ(sent[key], count) << "note " << key.first << " velocity " << key.second;
+  }
+  for (const auto& [key, count] : sent) {
+    EXPECT_TRUE(expected.count(key)) << "unexpected note " << key.first << " velocity " << key.second;
+  }
+}

@@ -1,0 +1,183 @@
+// The playback song driven the way the user interface drives it: request
+// bits set in the transport request, then the service pass's transport step
+// (ProcessTransportRequests and one run of the top play procedure), with the
+// MIDI clock on the multimedia timer's manual step mode, so that a test
+// advances the clock period by period on its own thread.
+//
+// The song is the playback fixture's, given a tempo map: 120.0 BPM, 90.0 BPM
+// from bar 3; 4/4, 3/4 from bar 5; six bars in all (end tick 8449). The sync
+// output goes straight to loopback 2 (not through the port table, so that
+// it marks no port as played).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "docs/document_state.h"
+#include "midi/chase.h"
+#include "midi/metronome_click.h"
+#include "midi/midi_packet.h"
+#include "midi/play_procedures.h"
+#include "midi/playback.h"
+#include "midi/song_position.h"
+#include "midi/sync_out.h"
+#include "midi/transport.h"
+#include "midi/transport_state.h"
+#include "model/conductor_list.h"
+#include "model/locators.h"
+#include "platform/files.h"
+#include "platform/mm_timer.h"
+#include "platform/resources.h"
+#include "tests/support/test_env.h"
+#include "ui/message_journal.h"
+#include "tests/midi/playback_fixture.h"
+#include "windows/transport_window.h"
+
+constexpr int32_t kBar3 = 3073;       // 120.0 BPM until here, then 90.0
+constexpr int32_t kBar5 = 6145;       // 4/4 until here, then 3/4
+constexpr int32_t kSongEnd = 8449;    // two bars of 3/4 after bar 5
+constexpr int32_t kSongLastBar = 6;
+constexpr uint8_t kClockByte = 0xF8;
+constexpr uint8_t kStartByte = 0xFA;
+constexpr uint8_t kContinueByte = 0xFB;
+constexpr uint8_t kStopByte = 0xFC;
+constexpr uint8_t kSongPositionByte = 0xF2;
+
+class TransportSong : public PlaybackSong {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(OpenProgramResources());
+    MessageJournalClear();
+    PlaybackSong::SetUp();
+    if (HasFatalFailure()) return;
+    gSyncHandle = handles_[1];
+    AddConductorEvent(kBar3, {kConductorTempo, 0, kBar3, 900, 0});
+    AddConductorEvent(kBar5, {kConductorTimeSignature, 3, kBar5, 384, 1152});
+    gCurrentSection->sectionLength = kSongEnd;
+    gCurrentSection->lastBarLow = kSongLastBar;
+    gCurrentSection->lastBarHigh = 0;
+    MmTimerSetManual(true);
+    gSyncSend.store(SyncToLoopback2);
+    gSendSongPosition = 0;
+    gChaseOptions = 0;
+    gCountOffMode = 0;
+    gCountOffBarsBeforePlay = 0;
+    gEngineEvents.store(0);
+    gCycleHook.store(nullptr);
+    gTransportRequest.store(0);
+    gTransportState = 0;
+    gEngineError.store(0);
+    SetFactoryClickSettings();
+    gClickSettings.flags &= uint8_t(~kClickOn);
+    LocateSongPosition(1);
+    gCueStart = {1, 0, 0.0f};
+    gCueEnd = {1, 0, 0.0f};
+    ClearSent();
+  }
+
+  void TearDown() override {
+    if (gPlaying != 0 || PlayProcedureCount() != 0) {
+      SetTransportRequestBits(kTransportStop);
+      SettleTransport();
+    }
+    EXPECT_EQ(gPlaying, 0) << "playback did not end";
+    gTransportRequest.store(0);
+    gTransportState = 0;
+    StopMidiTimer();
+    MmTimerSetManual(false);
+    gSyncSend.store(SendNothing);
+    gCycleHook.store(nullptr);
+    PlaybackSong::TearDown();
+  }
+
+  // The program's messages come from its own resources, opened once.
+  static inline ResFileRef gResources = -1;
+  static void OpenProgramResources() {
+    if (gResources != -1) return;
+    const std::string compiled = TestBinaryDir() + "/kestel.rsrc";
+    ASSERT_TRUE(std::filesystem::exists(compiled)) << compiled << " (build kestel_resources)";
+    const std::string folder = MakeTestFolder("playback_resources");
+    std::filesystem::copy_file(compiled, folder + "/fixture.rsrc", std::filesystem::copy_options::overwrite_existing);
+    FileSpec spec;
+    ASSERT_EQ(TbPathToFileSpec((folder + "/fixture").c_str(), &spec), noErr);
+    gResources = TbResourceFileOpen(&spec, kResPermRead);
+    ASSERT_NE(gResources, -1);
+  }
+
+  static void TearDownTestSuite() {
+    if (gResources != -1) TbResourceFileClose(gResources);
+    gResources = -1;
+  }
+
+  static void AddConductorEvent(int32_t tick, ConductorEvent event) {
+    ASSERT_EQ(PutConductorEvent(tick, &event), noErr);
+    NoteConductorListChanged();
+  }
+
+  // The sync output of the tests: loopback 2, bypassing the port table.
+  static inline HMIDIOUT gSyncHandle = 0;
+  static void SyncToLoopback2(const MidiPacket* packet, uint8_t) {
+    uint32_t message = 0;
+    for (uint8_t i = 0; i < MidiPacketByteCount(packet); ++i) message |= uint32_t(packet->data[i]) << (8 * i);
+    midiOutShortMsg(gSyncHandle, message);
+  }
+
+  // The service pass's transport step.
+  static void ServicePass() {
+    ProcessTransportRequests();
+    RunPlayProcedure(true);
+  }
+  static void Request(uint32_t bits) {
+    SetTransportRequestBits(bits);
+    ServicePass();
+  }
+  static bool TransportAtRest() {
+    return gPlaying == 0 && PlayProcedureCount() == 0 && gTransportRequest.load() == 0 && gTransportState == 0;
+  }
+  // Steps the clock one period at a time, with a service pass every 10
+  // periods, until the clock leaves its play modes; the periods it took.
+  static int32_t RunClockUntilStopped(int32_t maxPeriods) {
+    int32_t periods = 0;
+    while (IsMidiClockPlaying() && periods < maxPeriods) {
+      MmTimerStep(1);
+      if (++periods % 10 == 0) ServicePass();
+    }
+    return periods;
+  }
+  // Steps the clock until the engine reaches the tick (or leaves play).
+  static void RunClockToTick(int32_t tick) {
+    for (int32_t guard = 0; gTickCount.load() < tick && IsMidiClockPlaying() && guard < 1000000; ++guard) {
+      MmTimerStep(1);
+    }
+  }
+  // Service passes until the transport rests (the end procedures run one per
+  // pass).
+  static void SettleTransport() {
+    for (int32_t i = 0; i < 20 && !TransportAtRest(); ++i) ServicePass();
+  }
+
+  static std::vector<SentMessage> OfStatus(const std::vector<SentMessage>& all, uint8_t status) {
+    std::vector<SentMessage> out;
+    for (const SentMessage& m : all) {
+      if (!m.bytes.empty() && m.bytes[0] == status) out.push_back(m);
+    }
+    return out;
+  }
+  // The system messages (clock, start, continue, stop, song position).
+  static std::vector<SentMessage> SyncMessages(const std::vector<SentMessage>& all) {
+    std::vector<SentMessage> out;
+    for (const SentMessage& m : all) {
+      if (!m.bytes.empty() && m.bytes[0] >= 0xF1 && m.bytes[0] != 0xF7) out.push_back(m);
+    }
+    return out;
+  }
+  static bool IsNoteOn(const SentMessage& m) {
+    return m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] != 0;
+  }
+  static bool IsNoteOff(const SentMessage& m) {
+    return m.bytes.size() == 3 &&
+           ((m.bytes[0] & 0xF0) == 0x80 || ((m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] == 0));
+  }
+};

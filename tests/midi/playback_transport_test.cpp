@@ -1,0 +1,240 @@
+// Playing the song through the transport as the user interface does: a
+// request bit, then service passes while the manual clock runs, in the tick
+// domain of the loopback ports.
+#include <algorithm>
+#include <map>
+
+#include "model/event_list.h"
+#include "ui/message_journal.h"
+
+#include "tests/midi/playback_transport_fixture.h"
+
+namespace {
+
+// Microseconds from tick 1 to the tick through the song's tempo map.
+double SongMicrosTo(int32_t tick) {
+  const double tick120 = 60e6 / (120.0 * 384);
+  const double tick90 = 60e6 / (90.0 * 384);
+  const int32_t fast = std::min(tick, kBar3) - 1;
+  const int32_t slow = tick > kBar3 ? tick - kBar3 : 0;
+  return fast * tick120 + slow * tick90;
+}
+
+}  // namespace
+
+class PlaybackTransport : public TransportSong {};
+
+TEST_F(PlaybackTransport, PlayFromTheStartFollowsTheTempoMapAndStopsAtTheEnd) {
+  Request(kTransportPlay);
+  ASSERT_TRUE(IsMidiClockPlaying());
+  EXPECT_EQ(gPlaying, 1);
+  const int32_t periods = RunClockUntilStopped(40000);
+  SettleTransport();
+  EXPECT_TRUE(TransportAtRest());
+
+  // One period is 1 ms: the run lasted as long as the tempo map says.
+  EXPECT_NEAR(periods, SongMicrosTo(kSongEnd) / 1000.0, 3.0);
+
+  const auto sync = SyncMessages(Sent(1));
+  ASSERT_FALSE(sync.empty());
+  EXPECT_EQ(sync.front().bytes, std::vector<uint8_t>{kStartByte});
+  EXPECT_EQ(sync.front().tick, 1);
+  EXPECT_EQ(sync.back().bytes, std::vector<uint8_t>{kStopByte});
+  EXPECT_EQ(sync.back().tick, kSongEnd);
+  EXPECT_TRUE(OfStatus(sync, kSongPositionByte).empty());
+  // MIDI clock: 24 per quarter, one every 16 ticks.
+  const auto clocks = OfStatus(sync, kClockByte);
+  ASSERT_GE(clocks.size(), 2u);
+  for (size_t i = 1; i < clocks.size(); ++i) EXPECT_EQ(clocks[i].tick - clocks[i - 1].tick, 16) << i;
+  EXPECT_NEAR(double(clocks.size()), (kSongEnd - 1) / 16.0, 1.0);
+
+  // After play: nothing changed in the document, and the song position is
+  // where the engine stopped.
+  EXPECT_EQ(gDocumentDirty, 0);
+  EXPECT_EQ(gSongPosition.tick, kSongEnd);
+}
+
+TEST_F(PlaybackTransport, EveryNoteThatSoundsEndsOnItsPort) {
+  Request(kTransportPlay);
+  RunClockUntilStopped(40000);
+  SettleTransport();
+  for (int32_t port : {0, 1}) {
+    std::map<std::pair<int, int>, int> sounding;
+    for (const SentMessage& m : ChannelMessages(Sent(port))) {
+      const auto key = std::make_pair(m.bytes[0] & 0x0F, int(m.bytes.size() > 1 ? m.bytes[1] : 0));
+      if (IsNoteOn(m)) ++sounding[key];
+      if (IsNoteOff(m)) --sounding[key];
+    }
+    for (const auto& [key, count] : sounding) {
+      EXPECT_EQ(count, 0) << "port " << port << " channel " << key.first << " note " << key.second;
+    }
+  }
+}
+
+TEST_F(PlaybackTransport, StartAtBar3SendsSongPositionThenContinue) {
+  gSendSongPosition = 1;
+  LocateSongPosition(kBar3);
+  Request(kTransportPlay);
+  RunClockUntilStopped(40000);
+  SettleTransport();
+  const auto sync = SyncMessages(Sent(1));
+  ASSERT_GE(sync.size(), 3u);
+  // Bar 3 is 32 sixteenths from the top.
+  EXPECT_EQ(sync[0].bytes, (std::vector<uint8_t>{kSongPositionByte, 32, 0}));
+  EXPECT_EQ(sync[1].bytes, std::vector<uint8_t>{kContinueByte});
+  EXPECT_EQ(sync[1].tick, kBar3);
+  EXPECT_EQ(sync.back().bytes, std::vector<uint8_t>{kStopByte});
+  // Nothing before the start position sounds.
+  for (const SentMessage& m : ChannelMessages(Sent(0))) EXPECT_GE(m.tick, kBar3) << m;
+}
+
+TEST_F(PlaybackTransport, StopInTheMiddleFlushesNotesThenSustainOffOnPlayedPortsThenStop) {
+  // Port 1 stays unplayed: the tracks that send there are muted. So is the
+  // SysEx, whose send completes on the device layer's own thread.
+  for (int32_t index : {kOutputTrack, kLoopTrack, kSysexTrack}) TrackAt(index)->playFlags &= uint8_t(~kTrackAudible);
+  Request(kTransportPlay);
+  RunClockToTick(400);  // the note at 385 (384 ticks) sounds; the 0-length one at 193 too
+  ASSERT_TRUE(IsMidiClockPlaying());
+  const int32_t stopTick = gTickCount.load();
+  ClearSent();
+
+  Request(kTransportStop);
+  SettleTransport();
+  EXPECT_TRUE(TransportAtRest());
+  EXPECT_FALSE(IsMidiClockPlaying());
+
+  const auto port0 = Sent(0);
+  std::vector<std::vector<uint8_t>> bytes;
+  for (const SentMessage& m : port0) {
+    EXPECT_EQ(m.tick, stopTick) << m;
+    bytes.push_back(m.bytes);
+  }
+  // The 0-length note ends at the flush, then the held note, then sustain off
+  // on every channel of the played port.
+  ASSERT_EQ(bytes.size(), 2u + 16u) << ::testing::PrintToString(port0);
+  EXPECT_TRUE(IsNoteOff({0, bytes[0]}));
+  EXPECT_EQ(bytes[0][1], 65);
+  EXPECT_TRUE(IsNoteOff({0, bytes[1]}));
+  EXPECT_EQ(bytes[1][1], 67);
+  for (int32_t channel = 0; channel < 16; ++channel) {
+    EXPECT_EQ(bytes[size_t(2 + channel)], (std::vector<uint8_t>{uint8_t(0xB0 | channel), 64, 0}));
+  }
+  // Port 1 was never played: no sustain off there, only the Stop.
+  const auto port1 = Sent(1);
+  ASSERT_EQ(port1.size(), 1u);
+  EXPECT_EQ(port1[0].bytes, std::vector<uint8_t>{kStopByte});
+
+  // The song position is where the engine stopped; nothing changed.
+  EXPECT_EQ(gSongPosition.tick, stopTick);
+  EXPECT_EQ(gDocumentDirty, 0);
+}
+
+TEST_F(PlaybackTransport, PlayAfterTheLastBarRewindsToTheStart) {
+  LocateSongPosition(kSongEnd);
+  Request(kTransportPlay);
+  MmTimerStep(1);
+  EXPECT_LE(gTickCount.load(), 2);
+}
+
+TEST_F(PlaybackTransport, ClockErrorStopsPlaybackAndIsReportedOnce) {
+  Request(kTransportPlay);
+  RunClockToTick(200);
+  // What the clock thread does when it falls too far behind.
+  PostEngineError(47);
+  PostEngineError(52);  // a later error never replaces the first
+  EXPECT_EQ(gEngineError.load(), 47);
+  ServicePass();
+  SettleTransport();
+  EXPECT_TRUE(TransportAtRest());
+  EXPECT_EQ(gEngineError.load(), 0);
+  const auto journal = MessageJournalEntries();
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.back().text.rfind("Hard Disk too slow for playback.", 0), 0u) << journal.back().text;
+}
+
+TEST_F(PlaybackTransport, CueCyclesThreeTimesFlushingAtEveryJump) {
+  // A note that still sounds when the cue ends: its note-off must come at
+  // each jump, not a pass later.
+  SetCurrentTrackIndex(kNotesTrack);
+  const auto held = NoteRecord(4561, 0x90, 70, 90, 384);
+  ASSERT_EQ(GrowTrackEvents(int32_t(held.size())), noErr);
+  ASSERT_EQ(InsertEventBytes(4561, held.data(), int32_t(held.size())), noErr);
+  gCueStart = {1537, 0, 0.0f};
+  gCueEnd = {4609, 0, 0.0f};
+  gEngineEvents.store(kEngineCueCycling);
+  // After the second jump cycling ends: the third pass plays out and stops.
+  gCycleHook.store([] {
+    if (gCyclePassCount.load() >= 2) gCycleOn = 0;
+  });
+  Request(kTransportCue);
+  ASSERT_TRUE(IsMidiClockPlaying());
+  RunClockUntilStopped(100000);
+  SettleTransport();
+  EXPECT_TRUE(TransportAtRest());
+
+  const auto port0 = ChannelMessages(Sent(0));
+  std::vector<int32_t> bar3Notes;
+  std::vector<int32_t> heldOn;
+  std::vector<int32_t> heldOff;
+  for (const SentMessage& m : port0) {
+    EXPECT_GE(m.tick, 1537) << m;
+    EXPECT_LE(m.tick, 4609) << m;
+    if (IsNoteOn(m) && m.bytes[1] == 69) bar3Notes.push_back(m.tick);
+    if (IsNoteOn(m) && m.bytes[1] == 70) heldOn.push_back(m.tick);
+    if (IsNoteOff(m) && m.bytes[1] == 70) heldOff.push_back(m.tick);
+  }
+  EXPECT_EQ(bar3Notes, (std::vector<int32_t>{kBar3, kBar3, kBar3}));
+  EXPECT_EQ(heldOn, (std::vector<int32_t>{4561, 4561, 4561}));
+  EXPECT_EQ(heldOff, (std::vector<int32_t>{4609, 4609, 4609}));
+  EXPECT_EQ(gCyclePassCount.load(), 2);
+}
+
+TEST_F(PlaybackTransport, CueWithoutRangeShowsNoCue) {
+  Request(kTransportCue);
+  SettleTransport();
+  EXPECT_FALSE(IsMidiClockPlaying());
+  EXPECT_TRUE(TransportAtRest());
+  const auto journal = MessageJournalEntries();
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.back().text, "There is currently no cue.");
+}
+
+TEST_F(PlaybackTransport, ClickCountsOffOneBarBeforePlayStarts) {
+  gCountOffMode = 1;
+  gCountOffBarsBeforePlay = 1;
+  gClickSettings.flags |= kClickOn;
+  gClickSettings.deviceType = kDeviceTypeMidiPort;
+  gClickSettings.port = 1;
+  Request(kTransportPlay);
+  RunClockToTick(1537);
+  const auto port1 = Sent(1);
+  // Before Start only the four clicks of the count-off bar (bar click first),
+  // each ended; no MIDI clock during the count-off.
+  std::vector<SentMessage> before;
+  for (const SentMessage& m : port1) {
+    if (m.bytes[0] == kStartByte) break;
+    before.push_back(m);
+  }
+  ASSERT_LT(before.size(), port1.size()) << "Start was sent";
+  EXPECT_TRUE(OfStatus(before, kClockByte).empty());
+  std::vector<SentMessage> clicks;
+  for (const SentMessage& m : before) {
+    if (IsNoteOn(m)) clicks.push_back(m);
+  }
+  ASSERT_EQ(clicks.size(), 4u);
+  EXPECT_EQ(clicks[0].bytes[1], gClickSettings.bar.note);
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(clicks[i].bytes[1], gClickSettings.beat.note) << i;
+  // The song's first notes come after the count-off.
+  const auto port0 = Sent(0);
+  ASSERT_FALSE(port0.empty());
+  // And the click goes on in play: one per beat of bar 1 at its first clock.
+  std::vector<int32_t> playClicks;
+  bool started = false;
+  for (const SentMessage& m : port1) {
+    if (m.bytes[0] == kStartByte) started = true;
+    if (started && IsNoteOn(m) && (m.bytes[0] & 0x0F) == (gClickSettings.beat.status & 0x0F)) playClicks.push_back(m.tick);
+  }
+  ASSERT_GE(playClicks.size(), 4u);
+  EXPECT_EQ(std::vector<int32_t>(playClicks.begin(), playClicks.begin() + 4),
+            (std::vector<int32_t>{1, 385, 769, 1153}));
+}

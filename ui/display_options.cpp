@@ -1,0 +1,3 @@
+#include "ui/display_options.h"
+
+uint8_t gDisplayOptions = 0;
