@@ -35,6 +35,7 @@
 #include "midi/transport_state.h"
 #include "midi/velocity.h"
 #include "model/conductor_list.h"
+#include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/resolution.h"
 #include "model/section_slots.h"
@@ -80,6 +81,9 @@ bool BuildSong(Song* song, int32_t seconds) {
   gDocClocksPerQuarter = song->ppq;
   gSmpteFormat = 3;
   gTempoScale = kTempoScaleUnity;
+  // A fresh meter, so that the time base takes the new resolution.
+  gConductorState = ConductorState{};
+  gConductorState.tempo = int16_t(song->tempo);
   InitTimeBase();
   if (ResizeSectionArray(32) != noErr) return false;
   const double firstHalf = seconds * 1e6 / 2;

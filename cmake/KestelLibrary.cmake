@@ -29,10 +29,17 @@ function(kestel_test_folder folder)
     target_link_libraries(${target} PRIVATE ${ARGN} kestel_test_support GTest::gtest GTest::gmock)
     # The discovery script splits every property value at ';', so the two
     # variables travel in two properties that hold one value each.
+    # Tests that start a JACK server run one at a time: two dummy servers
+    # starting together disturb each other.
+    set(lock "")
+    if(stem MATCHES "jack")
+      set(lock RESOURCE_LOCK jackd)
+    endif()
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
                  ENVIRONMENT_MODIFICATION "KESTEL_BINARY_DIR=set:${CMAKE_BINARY_DIR}"
+                 ${lock}
       DISCOVERY_TIMEOUT 60)
     # Tests read the program's own resources and run the program itself.
     add_dependencies(${target} kestel_resources kestel)

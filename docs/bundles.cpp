@@ -14,6 +14,7 @@
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "ui/error_alert.h"
+#include "ui/progress_window.h"
 
 namespace {
 

@@ -23,11 +23,3 @@ uint8_t MakeDerivedFileSpec(FileReply* reply, ConstStringPtr /*extension*/, Cons
 OSErr WriteAudioFileHeader(NativeFile /*file*/, const uint8_t* /*format*/, uint32_t /*dataBytes*/, uint8_t /*caf*/) {
   return kErrUnimplemented;
 }
-
-OSErr BeginProgressDefault(int16_t /*index*/, int32_t /*start*/, int64_t /*end*/, int16_t /*templateId*/) {
-  return noErr;
-}
-
-OSErr UpdateProgress(int64_t /*value*/) { return noErr; }
-
-void EndProgress() {}

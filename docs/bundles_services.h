@@ -24,8 +24,3 @@ uint8_t MakeDerivedFileSpec(FileReply* reply, ConstStringPtr extension, ConstStr
 // Writes the header of a new AIFF (or CAF) file for `dataBytes` bytes of
 // samples in the 28-byte format record; the samples follow it.
 OSErr WriteAudioFileHeader(NativeFile file, const uint8_t* format, uint32_t dataBytes, uint8_t caf);
-
-// The progress window: message `index` of "Progress", for values start..end.
-OSErr BeginProgressDefault(int16_t index, int32_t start, int64_t end, int16_t templateId);
-OSErr UpdateProgress(int64_t value);  // not 0: the user stopped the operation
-void EndProgress();

@@ -78,6 +78,15 @@ static_assert(offsetof(DocumentHeader, arpeggiatorSlot) == 344);
 
 extern DocumentHeader gDocHeader;
 
+// Every block slot of the header, in the order of their offsets.
+inline constexpr DocumentBlockSlot DocumentHeader::*kDocumentBlockSlots[] = {
+    &DocumentHeader::generatorSlot,    &DocumentHeader::notePadSlot,     &DocumentHeader::remoteControlSlot,
+    &DocumentHeader::opaqueSlotA,      &DocumentHeader::midiPortSlot,    &DocumentHeader::opaqueSlotB,
+    &DocumentHeader::windowLayoutSlot, &DocumentHeader::missingFileSlot, &DocumentHeader::audioLinksSlot,
+    &DocumentHeader::synthPortSlot,    &DocumentHeader::discardedSlot,   &DocumentHeader::deviceNameSlot,
+    &DocumentHeader::arpeggiatorSlot,
+};
+
 // Version words (major, minor and revision nibbles).
 constexpr uint16_t kDocumentWrittenVersion = 0x750;  // every file the program writes
 constexpr uint16_t kOldestReadableVersion = 784;     // older files are refused

@@ -10,11 +10,12 @@
 #include <cstring>
 #include <vector>
 
+#include "docs/bundles.h"
 #include "docs/document_header.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_read_bounds.h"
-#include "docs/document_save.h"
 #include "docs/document_save_clear.h"
+#include "docs/document_save_state.h"
 #include "docs/document_save_services.h"
 #include "docs/document_section_reader.h"
 #include "docs/document_state.h"
@@ -26,6 +27,8 @@
 #include "docs/header_swap.h"
 #include "docs/opaque_blocks.h"
 #include "docs/output_records.h"
+#include "midi/held_notes.h"
+#include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
 #include "midi/time_base.h"
@@ -69,14 +72,6 @@ struct HeaderPiece {
 constexpr HeaderPiece kHeaderPieces[] = {
     {20, 36, 0}, {36, 118, kHeaderFontFrom}, {118, 256, kHeaderSettingsFrom}, {256, 352, kSlotAreaVersion}};
 
-DocumentBlockSlot DocumentHeader::*const kAllSlots[] = {
-    &DocumentHeader::generatorSlot,    &DocumentHeader::notePadSlot,     &DocumentHeader::remoteControlSlot,
-    &DocumentHeader::opaqueSlotA,      &DocumentHeader::midiPortSlot,    &DocumentHeader::opaqueSlotB,
-    &DocumentHeader::windowLayoutSlot, &DocumentHeader::missingFileSlot, &DocumentHeader::audioLinksSlot,
-    &DocumentHeader::synthPortSlot,    &DocumentHeader::discardedSlot,   &DocumentHeader::deviceNameSlot,
-    &DocumentHeader::arpeggiatorSlot,
-};
-
 // Where files before 1617 kept the presence words of the twelve slots.
 struct OldSlot {
   DocumentBlockSlot DocumentHeader::*slot;
@@ -92,7 +87,7 @@ constexpr OldSlot kOldSlots[] = {
 };
 
 void DisposeAllSlots() {
-  for (DocumentBlockSlot DocumentHeader::*slot : kAllSlots) {
+  for (DocumentBlockSlot DocumentHeader::*slot : kDocumentBlockSlots) {
     DisposeHandleAndClear(&(gDocHeader.*slot).presence);
     (gDocHeader.*slot).alternate = 0;
   }
@@ -194,7 +189,7 @@ void ReadHeader(DocumentHeader* stored) {
   SwapHeaderRest(&file, false);
   *stored = file;
   stored->sectionSlotCount = uint16_t(std::max<int32_t>(file.sectionSlotCount, kMinimumSlotCount));
-  for (DocumentBlockSlot DocumentHeader::*slot : kAllSlots) file.*slot = {};
+  for (DocumentBlockSlot DocumentHeader::*slot : kDocumentBlockSlots) file.*slot = {};
   file.sectionSlotCount = gDocHeader.sectionSlotCount;
   gDocHeader = file;
 }
@@ -327,7 +322,7 @@ void FinishAnyRead(bool documentHadPorts) {
 void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent) {
   FinderInfo info;
   const OSType extension = GetExtensionType(spec, &info);
-  (void)isBundle;
+  const bool bundle = isBundle || extension == kBundleType;
   AdvanceBusyCursor();
   gDocumentReading = 1;
   gFileFullError = noErr;
@@ -339,6 +334,9 @@ void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent) {
   gDocumentSpec = *spec;
   const bool untitled = extension == FourCC("KSD ") || IsLockedForWriting(spec);
 
+  // No input reaches the song while it is replaced.
+  SuspendSourceStreams();
+  ReleaseAllHeldNotes();
   bool documentHadPorts = false;
   OSErr closeStatus = noErr;
   gFileError = OpenFileSpec(spec, kOpenRead, &gCurrentFile);
@@ -350,6 +348,9 @@ void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent) {
     if (IsFileIoOk()) ReadSlotBlocks(stored, version);
     documentHadPorts = Announced(&DocumentHeader::midiPortSlot, stored) && gMidiPorts != 0;
     if (IsFileIoOk()) ReadSections(stored, version);
+    // A bundle's media follow its song. The extraction shows its own failure
+    // and leaves the song read.
+    if (bundle && IsFileIoOk() && ReadBundleMedia() != noErr) gFileError = noErr;
     closeStatus = CloseFile(gCurrentFile);
     gCurrentFile = kNoNativeFile;
   }

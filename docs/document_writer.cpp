@@ -3,6 +3,7 @@
 // handles and the program's own version word.
 #include "docs/document_writer.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "docs/document_header.h"
@@ -22,20 +23,12 @@
 #include "platform/memory.h"
 
 namespace {
-DocumentBlockSlot DocumentHeader::*const kSlots[] = {
-    &DocumentHeader::generatorSlot,  &DocumentHeader::notePadSlot,      &DocumentHeader::remoteControlSlot,
-    &DocumentHeader::opaqueSlotA,    &DocumentHeader::midiPortSlot,     &DocumentHeader::opaqueSlotB,
-    &DocumentHeader::windowLayoutSlot, &DocumentHeader::missingFileSlot, &DocumentHeader::audioLinksSlot,
-    &DocumentHeader::synthPortSlot,  &DocumentHeader::discardedSlot,    &DocumentHeader::deviceNameSlot,
-    &DocumentHeader::arpeggiatorSlot,
-};
-
 OSErr WriteHeader() {
   DocumentHeader file = gDocHeader;
   file.versionWord = kDocumentWrittenVersion;
   // Whether the sections were read is the open document's state, not the file's.
   file.documentFlags &= uint8_t(~kDocFlagSectionsRead);
-  for (DocumentBlockSlot DocumentHeader::*slot : kSlots) {
+  for (DocumentBlockSlot DocumentHeader::*slot : kDocumentBlockSlots) {
     (file.*slot).presence = PresenceWord((gDocHeader.*slot).presence);
     (file.*slot).alternate = 0;
   }
@@ -48,6 +41,10 @@ OSErr WriteHeader() {
 OSErr WriteMidiPortTable() {
   if (gMidiPorts == 0) return WriteStatus();
   std::vector<uint8_t> table = HandleBytes(gMidiPorts);
+  // An open port's device handle means nothing outside this run.
+  for (size_t at = 0; at + sizeof(MidiPort) <= table.size(); at += sizeof(MidiPort)) {
+    StoreField<uint32_t>(table.data(), at + offsetof(MidiPort, outputHandle), kPortClosed);
+  }
   SwapMidiPortTable(table.data(), int32_t(table.size()));
   return WriteBlockBytes(table);
 }

@@ -3,6 +3,7 @@
 // else, so a table is never left holding a handle that was not read.
 #include "docs/output_records.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -168,6 +169,8 @@ OSErr WriteOutputTable(bool convert) {
     for (int32_t offset : {34, 42, 244}) StorePresence(record, offset);
     for (int32_t offset : kRunTimeWords) ClearWord(record.data(), offset);
     std::memset(record.data() + kRoutinesFrom, 0, kRoutinesSize);
+    // Set while the song's blocks are locked for playing or writing.
+    record[offsetof(OutputChannel, options)] &= uint8_t(~kOutputPlayedByAudibleTrack);
     if (convert) SwapOutputChannel(record.data());
     std::memcpy(r, record.data(), kOutputChannelSize);
   }

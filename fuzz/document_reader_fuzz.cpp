@@ -100,13 +100,7 @@ void ReleaseSong() {
   }
   DisposeHandleAndClear(&gOutputsHandle);
   RefreshOutputsPointer();
-  for (DocumentBlockSlot* slot : {&gDocHeader.generatorSlot, &gDocHeader.notePadSlot, &gDocHeader.remoteControlSlot,
-                                  &gDocHeader.opaqueSlotA, &gDocHeader.midiPortSlot, &gDocHeader.opaqueSlotB,
-                                  &gDocHeader.windowLayoutSlot, &gDocHeader.missingFileSlot,
-                                  &gDocHeader.audioLinksSlot, &gDocHeader.synthPortSlot, &gDocHeader.discardedSlot,
-                                  &gDocHeader.deviceNameSlot, &gDocHeader.arpeggiatorSlot}) {
-    DisposeHandleAndClear(&slot->presence);
-  }
+  for (DocumentBlockSlot DocumentHeader::*slot : kDocumentBlockSlots) DisposeHandleAndClear(&(gDocHeader.*slot).presence);
   EmptyNotePad();
   DropUndoRecords(1, false);
   for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));

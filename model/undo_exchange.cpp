@@ -481,9 +481,7 @@ void ExchangeSectionHeader(UndoRecord* record) {
   std::memcpy(live->playChainNext, kept.playChainNext, sizeof kept.playChainNext);
   std::memcpy(live->conductorPosition, kept.conductorPosition, sizeof kept.conductorPosition);
   std::memcpy(live->subsectionPlayNext, kept.subsectionPlayNext, sizeof kept.subsectionPlayNext);
-  std::memset(snapshot->playChainNext, 0, sizeof snapshot->playChainNext);
-  std::memset(snapshot->conductorPosition, 0, sizeof snapshot->conductorPosition);
-  std::memset(snapshot->subsectionPlayNext, 0, sizeof snapshot->subsectionPlayNext);
+  ClearSectionRunTimePointers(snapshot);
 
   // A header without a conductor list (a subsection's) leaves each side
   // its own lists.

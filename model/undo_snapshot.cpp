@@ -51,12 +51,6 @@ Track* RecordAt(Handle section, int32_t index) {
   return TrackRecordAtOffset(section, offsets[size_t(index)]);
 }
 
-void ClearRunTimePointers(Section* s) {
-  std::memset(s->playChainNext, 0, sizeof s->playChainNext);
-  std::memset(s->conductorPosition, 0, sizeof s->conductorPosition);
-  std::memset(s->subsectionPlayNext, 0, sizeof s->subsectionPlayNext);
-}
-
 // The four lists a section header owns, cloned in place.
 void CloneSectionLists(Section* header, UndoCopyContext* context) {
   Handle lists[4] = {header->conductorList, header->markerList, header->editorTrackRows,
@@ -126,12 +120,24 @@ Handle CloneGeneratorSettings(Handle settings, UndoCopyContext* context) {
   return copy;
 }
 
+// Channel `index` of a copied outputs table gets copies of the blocks it
+// owns: its audio data and its two stored SysEx records.
+void CloneChannelForUndo(Handle table, int32_t index, UndoCopyContext* context) {
+  auto channel = [&]() { return static_cast<OutputChannel*>(TbHandleDeref(table)) + index; };
+  const Handle audio = CloneAudioData(channel()->audioData, context, true);
+  channel()->audioData = audio;
+  const Handle first = ClonedHandle(channel()->storedSysex, context);
+  channel()->storedSysex = first;
+  const Handle second = ClonedHandle(channel()->storedSysex2, context);
+  channel()->storedSysex2 = second;
+}
+
 // A subsection block owns only the audio data its tracks release with it;
 // everything else its tracks hold stays shared with what they link to.
 Handle CloneSubsectionBlock(Handle source, UndoCopyContext* context) {
   const Handle copy = ClonedHandle(source, context);
   if (copy == 0) return 0;
-  ClearRunTimePointers(static_cast<Section*>(TbHandleDeref(copy)));
+  ClearSectionRunTimePointers(static_cast<Section*>(TbHandleDeref(copy)));
   for (int32_t i = 0;; ++i) {
     auto* t = RecordAt(copy, i);
     if (t == nullptr) break;
@@ -177,6 +183,12 @@ std::vector<int32_t> TrackRecordOffsets(Handle section) {
     offset += recordSize;
   }
   return offsets;
+}
+
+void ClearSectionRunTimePointers(Section* s) {
+  std::memset(s->playChainNext, 0, sizeof s->playChainNext);
+  std::memset(s->conductorPosition, 0, sizeof s->conductorPosition);
+  std::memset(s->subsectionPlayNext, 0, sizeof s->subsectionPlayNext);
 }
 
 Track* TrackRecordAtOffset(Handle section, int32_t offset) {
@@ -296,7 +308,7 @@ Handle CloneSectionForUndo(Handle source, UndoCopyContext* context) {
   }
   const int32_t count = header.trackCount;
   header.trackCount = 0;
-  ClearRunTimePointers(&header);
+  ClearSectionRunTimePointers(&header);
   CloneSectionLists(&header, context);
   std::memcpy(TbHandleDeref(copy), &header, kSectionHeaderSize);
 
@@ -328,7 +340,7 @@ void SnapshotSectionForUndo(UndoRecord* record, UndoCopyContext* context) {
   std::memcpy(&header, TbHandleDeref(live), kSectionHeaderSize);
   header.trackCount = 0;
   header.currentTrackIndex = 0;
-  ClearRunTimePointers(&header);
+  ClearSectionRunTimePointers(&header);
   CloneSectionLists(&header, context);
   std::memcpy(TbHandleDeref(snapshot), &header, kSectionHeaderSize);
   SetSectionPositionWord(snapshot, position);
@@ -357,14 +369,7 @@ void SnapshotOutputsForUndo(UndoCopyContext* context, Handle* slot) {
   const Handle table = ClonedHandle(gOutputsHandle, context);
   if (table == 0) return;
   const int32_t count = TbHandleSize(table) / kOutputChannelSize;
-  for (int32_t i = 0; i < count; ++i) {
-    auto channel = [&]() { return static_cast<OutputChannel*>(TbHandleDeref(table)) + i; };
-    channel()->audioData = CloneAudioData(channel()->audioData, context, true);
-    const Handle first = ClonedHandle(channel()->storedSysex, context);
-    channel()->storedSysex = first;
-    const Handle second = ClonedHandle(channel()->storedSysex2, context);
-    channel()->storedSysex2 = second;
-  }
+  for (int32_t i = 0; i < count; ++i) CloneChannelForUndo(table, i, context);
   *slot = table;
   if (context->failed) FreeOutputsSnapshot(slot);
 }

@@ -43,6 +43,10 @@ std::vector<int32_t> TrackRecordOffsets(Handle section);
 // is resized).
 Track* TrackRecordAtOffset(Handle section, int32_t offset);
 
+// Clears the header's play-chain and conductor-position pointers, which
+// belong to a block that plays, never to a copy.
+void ClearSectionRunTimePointers(Section* s);
+
 // Replaces *slot by a copy of its block (0 stays 0); on failure *slot
 // becomes 0, the context is marked failed and the error shown once.
 void CloneHandleInPlace(Handle* slot, UndoCopyContext* context);

@@ -245,6 +245,60 @@ TEST_F(DocumentDamage, NotePadFormsOf1617And1618) {
   }
 }
 
+// A 1600 section: a 348-byte header, a 192-byte track with a 4-byte
+// reference and its handle words at their old places, a loop record of
+// 32-byte entries, and a flagged subsection of the same layout.
+TEST_F(DocumentDamage, OldLayoutSectionReadsIntoTheCurrentLayout) {
+  Crafted f;
+  f.Header(1600);
+  f.Tail(1600, {1});
+  std::vector<uint8_t> block(348 + 196, 0);
+  WriteBE16(block.data(), 1);
+  WriteBE16(block.data() + 60, 3);
+  uint8_t* t = block.data() + 348;
+  WriteBE16(t, 196);
+  t[2] = 1;
+  std::memset(t + 26, ' ', 32);
+  WriteBE32(t + 22, 28);
+  StoreField<uint32_t>(t, 72, 1);   // a loop record follows
+  StoreField<uint32_t>(t, 192, 1);  // the reference: a subsection record follows
+  f.Word(uint16_t(block.size()));
+  f.Bytes(block);
+  f.Bytes(Join({NoteBE(1, 60), EndRecord()}));
+  std::vector<uint8_t> loop(12 + 32, 0);
+  WriteBE32(loop.data() + 8, 1);
+  WriteBE32(loop.data() + 12 + 4, 1);
+  WriteBE32(loop.data() + 12 + 8, 385);
+  WriteBE32(loop.data() + 12 + 16, 2);
+  f.Block(loop);
+  std::vector<uint8_t> sub(348 + 192, 0);
+  WriteBE16(sub.data(), 1);
+  sub[17] = kSectionIsSubsection;
+  WriteBE16(sub.data() + 348, 192);
+  f.Word(uint16_t(sub.size()));
+  f.Bytes(sub);
+  f.Lists();
+  Read(f.b);
+  ExpectLoaded("1600 section");
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  ASSERT_EQ(gCurrentSection->trackCount, 1);
+  EXPECT_EQ(+gCurrentSection->sectionNumber, 3);
+  Track* track = TrackAt(0);
+  EXPECT_EQ(+track->recordSize, kTrackRecordSize + kSubsectionRefSize);
+  ASSERT_NE(track->eventList, 0u);
+  EXPECT_EQ(TbHandleSize(track->eventList), 28);
+  const LoopRecordView loops = ViewLoopRecord(track->loopRecord);
+  ASSERT_EQ(loops.count, 1);
+  EXPECT_EQ(TbHandleSize(track->loopRecord), kLoopRecordHeaderSize + kLoopEntrySize);
+  EXPECT_EQ(+loops.entries[0].end, 385);
+  EXPECT_EQ(+loops.entries[0].count, 2);
+  const Handle subsection = TrackSubsectionRef(track, 0)->section;
+  ASSERT_NE(subsection, 0u);
+  EXPECT_EQ(TbHandleSize(subsection), kSectionHeaderSize + kTrackRecordSize);
+  EXPECT_NE(static_cast<const Section*>(TbHandleDeref(subsection))->sectionFlags & kSectionIsSubsection, 0);
+}
+
 TEST_F(DocumentDamage, FewerThan32SlotsBecome32) {
   Crafted f;
   f.Header(kVersion, 0, 3);

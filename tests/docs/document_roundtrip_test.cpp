@@ -58,6 +58,27 @@ TEST_F(DocumentRoundTrip, ReadsBackTheSameSongAndWritesTheSameBytes) {
   EXPECT_EQ(blocks, ReadText(golden));
 }
 
+// Locking the song for writing marks the outputs of audible tracks and the
+// tracks' loop state; none of that may reach the file.
+TEST_F(DocumentRoundTrip, TwoWritesInARowGiveTheSameBytes) {
+  BuildSong();
+  Track* t = TrackAt(0);
+  t->playFlags |= kTrackMultiOutput | kTrackAudible;
+  t->outputCount = 1;
+  t->outputs[0] = 1 << 8;
+  // The output shows the program it starts with, as assigning outputs
+  // makes it do.
+  GetOutputRecord(1)->shownProgram = GetOutputRecord(1)->startProgram;
+  t->program = GetOutputRecord(1)->startProgram;
+  const std::string folder = MakeTestFolder("twice");
+  ASSERT_EQ(WriteTo(folder + "/a.bysq"), noErr);
+  ASSERT_EQ(WriteTo(folder + "/b.bysq"), noErr);
+  const std::vector<uint8_t> a = FileBytes(folder + "/a.bysq");
+  const std::vector<uint8_t> b = FileBytes(folder + "/b.bysq");
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "first difference at byte " << i;
+}
+
 TEST_F(DocumentRoundTrip, FileHoldsNoHandleOrAddress) {
   BuildSong();
   const std::string path = MakeTestFolder("presence") + "/song.bysq";

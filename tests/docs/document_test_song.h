@@ -81,10 +81,9 @@ class DocumentSong : public TrackSong {
   }
 
   static std::vector<DocumentBlockSlot*> AllSlots() {
-    DocumentHeader& h = gDocHeader;
-    return {&h.generatorSlot, &h.notePadSlot,     &h.remoteControlSlot, &h.opaqueSlotA, &h.midiPortSlot,
-            &h.opaqueSlotB,   &h.windowLayoutSlot, &h.missingFileSlot,  &h.audioLinksSlot, &h.synthPortSlot,
-            &h.discardedSlot, &h.deviceNameSlot,  &h.arpeggiatorSlot};
+    std::vector<DocumentBlockSlot*> slots;
+    for (DocumentBlockSlot DocumentHeader::*slot : kDocumentBlockSlots) slots.push_back(&(gDocHeader.*slot));
+    return slots;
   }
 
   static std::vector<uint8_t> Bytes(const char* text) { return {text, text + std::strlen(text)}; }

@@ -12,17 +12,9 @@
 #include "model/pascal_strings.h"
 #include "platform/files.h"
 #include "tests/support/test_env.h"
+#include "tests/support/pascal_text.h"
 
 namespace {
-
-std::vector<uint8_t> P(const std::string& text) {
-  std::vector<uint8_t> s(256, 0);
-  s[0] = uint8_t(text.size());
-  std::memcpy(s.data() + 1, text.data(), text.size());
-  return s;
-}
-
-std::string Text(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 std::string SettingsFolder() { return TestHome() + "/DevuvaRuzirudeda"; }
 

@@ -18,6 +18,7 @@
 #include "tests/support/test_env.h"
 #include "ui/message_journal.h"
 #include "ui/modal_dialogs.h"
+#include "tests/support/pascal_text.h"
 
 namespace {
 
@@ -28,13 +29,6 @@ std::string ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::vector<uint8_t> P(const std::string& text) {
-  std::vector<uint8_t> s(256, 0);
-  s[0] = uint8_t(text.size());
-  std::memcpy(s.data() + 1, text.data(), text.size());
-  return s;
 }
 
 std::vector<std::string> JournalMessages() {

@@ -3,12 +3,7 @@
 // 0 and the sync output go to a JACK peer, which stamps what arrives with its
 // own clock. The checks are loose, as real time allows: the song takes the
 // time its tempo map says within 20 %, and every note that starts also ends.
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -17,14 +12,11 @@
 #include <thread>
 
 #include "tests/midi/playback_transport_fixture.h"
+#include "tests/support/jack_server.h"
 
 namespace {
 
 constexpr int32_t kJackSongEnd = kBar3 + 384;  // two bars at 240.0 BPM, one beat at 90.0
-
-bool JackdInstalled() { return std::system("command -v jackd > /dev/null 2>&1") == 0; }
-
-void Quiet(const char*) {}
 
 struct PeerArrivals {
   std::mutex lock;
@@ -53,21 +45,8 @@ int32_t FindJackOutput(const std::string& name) {
 class PlaybackJack : public TransportSong {
  protected:
   void SetUp() override {
-    if (!JackdInstalled()) GTEST_SKIP() << "jackd is not installed";
-    server_ = "kestel-play-" + std::to_string(getpid());
-    setenv("JACK_DEFAULT_SERVER", server_.c_str(), 1);
-    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    jackd_ = fork();
-    ASSERT_GE(jackd_, 0);
-    if (jackd_ == 0) {
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      execlp("jackd", "jackd", "--no-realtime", "-n", server_.c_str(), "-d", "dummy", "-r", "48000", "-p", "256",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_TRUE(WaitForServer());
+    if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+    ASSERT_TRUE(server_.Start("kestel-play-"));
     TransportSong::SetUp();
     songReady_ = true;
     if (HasFatalFailure()) return;
@@ -81,6 +60,7 @@ class PlaybackJack : public TransportSong {
     const int32_t device = FindJackOutput("PlayPeer:in");
     ASSERT_GE(device, 0);
     ASSERT_EQ(midiOutOpen(&jackOut_, uint32_t(device), nullptr, 0, 0), MMSYSERR_NOERROR);
+    ASSERT_TRUE(PrivateJackServer::WaitForConnection("PlayPeer:in"));
     MakePortEntry(gMidiPorts, 0, "PlayPeer:in", jackOut_, 0xFFFF, uint8_t(device));
     gSyncHandle = jackOut_;
 
@@ -93,31 +73,15 @@ class PlaybackJack : public TransportSong {
   }
 
   void TearDown() override {
-    if (jackd_ <= 0) return;
+    if (!server_.running()) return;
     if (songReady_) TransportSong::TearDown();
     if (jackOut_ != 0) midiOutClose(jackOut_);
     peer_.reset();
-    kill(jackd_, SIGTERM);
-    waitpid(jackd_, nullptr, 0);
+    server_.Stop();
     MidiDevicesPoll();
   }
 
-  bool WaitForServer() {
-    jack_set_error_function(Quiet);
-    jack_set_info_function(Quiet);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      jack_client_t* client = jack_client_open("kestel-play-wait", JackNoStartServer, nullptr);
-      if (client != nullptr) {
-        jack_client_close(client);
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
-  std::string server_;
-  pid_t jackd_ = -1;
+  PrivateJackServer server_;
   bool songReady_ = false;
   HMIDIOUT jackOut_ = 0;
   std::unique_ptr<RtMidiIn> peer_;

@@ -24,17 +24,9 @@
 #include "ui/error_alert.h"
 #include "ui/message_journal.h"
 #include "ui/modal_dialogs.h"
+#include "tests/support/pascal_text.h"
 
 namespace {
-
-std::vector<uint8_t> P(const std::string& text) {
-  std::vector<uint8_t> s(256, 0);
-  s[0] = uint8_t(text.size());
-  std::memcpy(s.data() + 1, text.data(), text.size());
-  return s;
-}
-
-std::string Text(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 std::vector<std::string> JournalTexts() {
   std::vector<std::string> texts;

@@ -4,11 +4,7 @@
 // peer's input, what the peer sends reaches the layer's input callback, on
 // the same dispatcher thread that serves the loopback ports.
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,23 +17,9 @@
 #include <vector>
 
 #include "platform/midi.h"
+#include "tests/support/jack_server.h"
 
 namespace {
-
-bool JackdInstalled() {
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= folders.size()) {
-    size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    if (access((folders.substr(start, end - start) + "/jackd").c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-void Quiet(const char*) {}
 
 struct Arrivals {
   std::mutex lock;
@@ -99,47 +81,19 @@ int32_t FindDevice(bool output, const std::string& name) {
 class MidiJackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!JackdInstalled()) GTEST_SKIP() << "jackd is not installed";
-    server_ = "kestel-test-" + std::to_string(getpid());
-    setenv("JACK_DEFAULT_SERVER", server_.c_str(), 1);
-    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    jackd_ = fork();
-    ASSERT_GE(jackd_, 0);
-    if (jackd_ == 0) {
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      execlp("jackd", "jackd", "--no-realtime", "-n", server_.c_str(), "-d", "dummy", "-r", "48000", "-p", "256",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_TRUE(WaitForServer());
+    if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+    ASSERT_TRUE(server_.Start("kestel-test-"));
   }
   void TearDown() override {
     peerIn_.reset();
     peerOut_.reset();
-    if (jackd_ > 0) {
-      kill(jackd_, SIGTERM);
-      waitpid(jackd_, nullptr, 0);
+    if (server_.running()) {
+      server_.Stop();
       MidiDevicesPoll();  // the JACK ports are gone again
     }
   }
-  bool WaitForServer() {
-    jack_set_error_function(Quiet);
-    jack_set_info_function(Quiet);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      jack_client_t* client = jack_client_open("kestel-test-wait", JackNoStartServer, nullptr);
-      if (client != nullptr) {
-        jack_client_close(client);
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
 
-  std::string server_;
-  pid_t jackd_ = -1;
+  PrivateJackServer server_;
   std::unique_ptr<RtMidiIn> peerIn_;
   std::unique_ptr<RtMidiOut> peerOut_;
 };
@@ -199,9 +153,9 @@ TEST_F(MidiJackTest, ShortAndSysexMessagesCrossJackBothWays) {
   ASSERT_EQ(midiInPrepareHeader(in, &inHeader, sizeof(inHeader)), MMSYSERR_NOERROR);
   ASSERT_EQ(midiInAddBuffer(in, &inHeader, sizeof(inHeader)), MMSYSERR_NOERROR);
 
-  // The layer's input port is connected when it opens; give JACK a moment
-  // to carry the connection before the peer sends.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The layer's input port is connected when it opens; the peer sends only
+  // once JACK reports the connection, however loaded the machine is.
+  ASSERT_TRUE(PrivateJackServer::WaitForConnection("PeerOut:out"));
   const std::vector<uint8_t> clock = {0xF8};
   const std::vector<uint8_t> note = {0x80, 0x40, 0x00};
   const std::vector<uint8_t> sysex = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7};

@@ -12,6 +12,7 @@
 
 #include "ui/message_journal.h"
 #include "ui/number_formatting.h"
+#include "tests/support/pascal_text.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ struct PString {
   }
   operator ConstStringPtr() const { return bytes; }
 };
-
-std::string Text(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 uint8_t FlatKey(int position) { return uint8_t(kKeyFlatSide | position); }
 

@@ -17,17 +17,9 @@
 #include "platform/memory.h"
 #include "ui/pascal_string_lists.h"
 #include "ui/sorting.h"
+#include "tests/support/pascal_text.h"
 
 namespace {
-
-std::vector<uint8_t> P(const std::string& text) {
-  std::vector<uint8_t> s(256, 0);
-  s[0] = uint8_t(text.size());
-  std::memcpy(s.data() + 1, text.data(), text.size());
-  return s;
-}
-
-std::string Text(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 // ---------------------------------------------------------------------------
 // Length-prefixed strings.

@@ -1,0 +1,68 @@
+#include "tests/support/jack_server.h"
+
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+void Quiet(const char*) {}
+
+// Opens a short-lived client of the running server, or null.
+jack_client_t* OpenProbe(const char* name) {
+  jack_set_error_function(Quiet);
+  jack_set_info_function(Quiet);
+  return jack_client_open(name, JackNoStartServer, nullptr);
+}
+}  // namespace
+
+bool PrivateJackServer::Installed() { return std::system("command -v jackd > /dev/null 2>&1") == 0; }
+
+bool PrivateJackServer::Start(const std::string& prefix) {
+  const std::string name = prefix + std::to_string(getpid());
+  setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+  setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+  pid_ = fork();
+  if (pid_ < 0) return false;
+  if (pid_ == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp("jackd", "jackd", "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p", "256",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (jack_client_t* client = OpenProbe("kestel-test-wait")) {
+      jack_client_close(client);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void PrivateJackServer::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+bool PrivateJackServer::WaitForConnection(const char* portName) {
+  jack_client_t* client = OpenProbe("kestel-test-watch");
+  if (client == nullptr) return false;
+  bool connected = false;
+  for (int attempt = 0; attempt < 400 && !connected; ++attempt) {
+    jack_port_t* port = jack_port_by_name(client, portName);
+    connected = port != nullptr && jack_port_connected(port) > 0;
+    if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  jack_client_close(client);
+  return connected;
+}

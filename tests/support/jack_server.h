@@ -1,0 +1,24 @@
+// A private JACK server on the dummy driver for tests that cross real JACK
+// ports: its own server name (exported as JACK_DEFAULT_SERVER, so every
+// client of the test process finds it), started and stopped by the test.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+class PrivateJackServer {
+ public:
+  ~PrivateJackServer() { Stop(); }
+  static bool Installed();
+  // Starts jackd named `prefix` + pid and waits until a client can open.
+  bool Start(const std::string& prefix);
+  void Stop();
+  bool running() const { return pid_ > 0; }
+
+  // Waits until JACK reports a connection on the named port: a client sends
+  // only then, or its first messages are lost however loaded the machine is.
+  static bool WaitForConnection(const char* portName);
+
+ private:
+  pid_t pid_ = -1;
+};
