@@ -4,6 +4,9 @@
 #include "app/win32_helpers.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "ui/message_journal.h"
 
@@ -22,4 +25,10 @@ double GetFileTimeNow() {
   uint64_t fileTime = uint64_t(hundreds + kUnixEpochIn100ns);
   // High word times 2^32 plus the low word, as the system's double conversion does.
   return double(uint32_t(fileTime >> 32)) * 4294967296.0 + double(uint32_t(fileTime));
+}
+
+void DebugBreakWithText(ConstStringPtr text) {
+  const char* debug = std::getenv("KESTEL_DEBUG");
+  if (debug == nullptr || std::strcmp(debug, "1") != 0) return;
+  std::fprintf(stderr, "kestel: %.*s\n", int(text[0]), reinterpret_cast<const char*>(text + 1));
 }

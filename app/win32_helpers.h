@@ -1,9 +1,11 @@
 // Small routines between the program's classic-shaped code and the system:
-// cursors, beeps and the system time. Only what the program calls so far.
+// cursors, beeps, the system time and the debug output. Only what the
+// program calls so far.
 #pragma once
 #include <cstdint>
 
 #include "platform/status.h"
+#include "platform/types.h"
 
 // Shows cursor number n (0 arrow, 7 and 1256..1264 the hourglass, others a
 // cursor resource); -43 when no such cursor exists.
@@ -14,3 +16,6 @@ void ShowArrowCursor();
 void PlayBeep(int16_t n);
 // The system time as a file time (100 ns units since 1 January 1601, UTC).
 double GetFileTimeNow();
+// An internal-consistency failure: the text goes to the debug output, which
+// is standard error when KESTEL_DEBUG is 1 and nowhere otherwise.
+void DebugBreakWithText(ConstStringPtr text);

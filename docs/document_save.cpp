@@ -18,9 +18,9 @@
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
 #include "model/edit_while_playing.h"
+#include "model/editor_rows.h"
 #include "model/pascal_strings.h"
 #include "model/selection.h"
-#include "model/undo_services.h"
 #include "platform/files.h"
 #include "ui/error_alert.h"
 

@@ -3,14 +3,14 @@
 // block it frees is also cleared where it was referenced.
 #include "docs/document_save_clear.h"
 
+#include "audiofiles/audio_file_table.h"
 #include "docs/document_header.h"
+#include "docs/document_save_services.h"
 #include "docs/output_channel_handles.h"
 #include "midi/outputs_table.h"
 #include "model/current_state.h"
 #include "model/memory_helpers.h"
 #include "model/section_lifecycle.h"
-#include "docs/document_save_services.h"
-#include "model/undo_services.h"
 #include "platform/memory.h"
 
 namespace {

@@ -20,10 +20,10 @@
 #include "midi/tick_scheduler_count_in.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
-#include "model/markers_services.h"
 #include "model/resolution.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
+#include "plugins/tick_duration.h"
 
 MidiTimerRecord gMidiTimer{};
 uint32_t gMidiTimerId = 0;

@@ -9,8 +9,8 @@
 #include "midi/tick_scheduler_conductor.h"
 #include "midi/timed_events.h"
 #include "model/busy_cursor.h"
-#include "model/track_outputs_services.h"
 #include "platform/time.h"
+#include "plugins/synth_ports.h"
 #include "ui/display_options.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include "midi/midi_devices.h"
 #include "midi/new_track_port.h"
 #include "midi/port_table.h"
-#include "model/main_window_services.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "platform/memory.h"
 #include "windows/mixer_services.h"
+#include "windows/tracks_view.h"
 
 namespace {
 

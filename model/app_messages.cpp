@@ -5,10 +5,10 @@
 
 #include "app/startup.h"
 #include "app/win32_helpers.h"
-#include "model/message_pump.h"
 #include "model/pascal_strings.h"
 #include "platform/text.h"
 #include "ui/message_journal.h"
+#include "ui/message_pump.h"
 #include "ui/modal_dialogs.h"
 #include "ui/small_utilities.h"
 

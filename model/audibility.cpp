@@ -3,7 +3,7 @@
 // audio test reads it) and is restored afterwards.
 #include "model/audibility.h"
 
-#include "model/audio_data_services.h"
+#include "audiofiles/track_audio_data.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
 #include "model/track_outputs.h"

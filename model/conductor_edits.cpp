@@ -7,9 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "audiofiles/audio_region_times.h"
+#include "commands/conductor_section_end.h"
 #include "model/busy_cursor.h"
 #include "model/conductor_bars.h"
-#include "model/conductor_edit_services.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"

@@ -1,5 +1,5 @@
 // No graphic editor exists in this build: it has no rows to mark, redraw or
-// find, and its current lane stays the note lane.
+// find, no track slots to store, and its current lane stays the note lane.
 #include "model/editor_rows.h"
 
 EventRecord gEventRecord = {};
@@ -12,3 +12,4 @@ bool IsNoteLikeLaneKind(uint8_t kind) {
 void MarkEditorSlotsDirty() {}
 void RedrawTrackViews(bool) {}
 uint8_t FindRowOfTrack(int32_t, int32_t*) { return 0; }
+void StoreEditorTracksInSection() {}

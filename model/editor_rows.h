@@ -1,5 +1,6 @@
 // The graphic editor's rows as far as model operations keep them in step:
-// marking rows for redraw, redrawing the track views, finding a track's row.
+// marking rows for redraw, redrawing the track views, finding a track's row,
+// and storing the editor's track slots in the current section.
 #pragma once
 #include <cstdint>
 
@@ -25,3 +26,5 @@ void MarkEditorSlotsDirty();
 void RedrawTrackViews(bool withTracksWindow);
 // 1 and the row index of the first non-sub row of the track number, else 0.
 uint8_t FindRowOfTrack(int32_t number, int32_t* outIndex);
+// Copies the graphic editor's track slots into the current section.
+void StoreEditorTracksInSection();

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "commands/event_filters.h"
 #include "docs/settings_options.h"
 #include "model/current_state.h"
-#include "model/edit_command_services.h"
 #include "model/editor_rows.h"
 #include "model/event_list.h"
 #include "model/selection_range.h"

@@ -5,16 +5,17 @@
 #include "docs/document_state.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
-#include "model/main_window_services.h"
+#include "model/loops.h"
 #include "model/memory_helpers.h"
 #include "model/section_blocks.h"
-#include "model/loops.h"
 #include "model/track_end.h"
 #include "model/track_names.h"
 #include "model/track_numbers.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "platform/memory.h"
+#include "windows/track_summaries.h"
+#include "windows/tracks_view.h"
 
 OSErr CreateTrackEventList() {
   if (!HasCurrentTrack() && !AppendEmptyTrack()) return kErrMemFull;

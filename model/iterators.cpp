@@ -5,17 +5,17 @@
 
 #include <algorithm>
 
-#include "model/audio_data_services.h"
+#include "audiofiles/track_audio_data.h"
+#include "commands/clipboard.h"
 #include "model/busy_cursor.h"
 #include "model/current_state.h"
-#include "model/edit_command_services.h"
 #include "model/editor_rows.h"
 #include "model/event_list.h"
 #include "model/event_list_selection.h"
 #include "model/section_stack.h"
+#include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/subsection_refs.h"
-#include "model/selection.h"
 #include "model/undo_store.h"
 #include "platform/memory.h"
 

@@ -4,11 +4,12 @@
 #include "model/locators.h"
 
 #include "docs/document_state.h"
+#include "editors/graphic_editor.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/selection_range.h"
-#include "model/selection_window_services.h"
 #include "ui/current_range.h"
+#include "windows/transport_window.h"
 
 PositionRecord gCueStart = {1, 0, 0.0f};
 PositionRecord gCueEnd = {1, 0, 0.0f};

@@ -14,12 +14,12 @@
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
 #include "model/iterators.h"
-#include "model/main_window_services.h"
 #include "model/memory_helpers.h"
 #include "model/section_blocks.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
 #include "platform/memory.h"
+#include "windows/tracks_view.h"
 
 namespace {
 

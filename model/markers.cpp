@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include "docs/document_state.h"
+#include "editors/graphic_editor.h"
 #include "model/current_state.h"
-#include "model/main_window_services.h"
 #include "model/markers_list.h"
 #include "model/markers_window.h"
 #include "model/pascal_strings.h"
-#include "model/selection_window_services.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "windows/tracks_view.h"
 
 namespace {
 Marker gEndRecord;

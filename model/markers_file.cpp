@@ -10,10 +10,10 @@
 #include "generators/chord_services.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
-#include "model/markers_services.h"
 #include "model/memory_helpers.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "windows/track_renumbering.h"
 
 namespace {
 constexpr uint16_t kOldestLayoutVersion = 576;    // and below: the oldest layout

@@ -5,17 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audiofiles/audio_region_times.h"
 #include "midi/midi_clock.h"
 #include "midi/play_state.h"
 #include "midi/tempo_scale.h"
 #include "model/current_state.h"
-#include "model/main_window_services.h"
+#include "model/edit_while_playing.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
-#include "model/markers_services.h"
 #include "model/selection_range.h"
-#include "model/selection_window_services.h"
 #include "model/tempo_map.h"
+#include "plugins/tick_duration.h"
+#include "windows/sections_window.h"
+#include "windows/tracks_view.h"
 
 namespace {
 int32_t ClampTick(int64_t tick) { return int32_t(std::clamp<int64_t>(tick, 1, kMarkerEndTime - 1)); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "commands/time_scaling.h"
 #include "docs/document_header.h"
 #include "docs/document_state.h"
 #include "model/arithmetic.h"
@@ -12,15 +13,14 @@
 #include "model/editor_rows.h"
 #include "model/iterators.h"
 #include "model/locators.h"
-#include "model/main_window_services.h"
 #include "model/markers.h"
 #include "model/memory_helpers.h"
 #include "model/resolution.h"
-#include "model/resolution_services.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "windows/track_summaries.h"
 
 namespace {
 

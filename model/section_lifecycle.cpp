@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/audio_nodes.h"
 #include "docs/document_header.h"
 #include "docs/document_state.h"
 #include "midi/engine_lock.h"
 #include "midi/play_state.h"
 #include "midi/time_base.h"
 #include "model/app_messages.h"
-#include "model/audio_engine_services.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"

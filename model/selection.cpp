@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "model/audio_data_services.h"
+#include "audiofiles/track_audio_data.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
 #include "model/selection_range.h"

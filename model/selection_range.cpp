@@ -3,12 +3,12 @@
 // two always describe the same span.
 #include "model/selection_range.h"
 
+#include "audio/position_rates.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
-#include "model/locators_audio_services.h"
 #include "model/tempo_samples.h"
-#include "model/selection_window_services.h"
 #include "model/track_outputs_audio.h"
+#include "ui/front_window.h"
 
 int32_t gSelectionStartTick = 1;
 int32_t gSelectionEndTick = 1;

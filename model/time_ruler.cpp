@@ -4,14 +4,16 @@
 
 #include <algorithm>
 
+#include "editors/editor_time_axis.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/selection_range.h"
 #include "model/tempo_samples.h"
-#include "model/time_ruler_services.h"
 #include "model/track_end.h"
+#include "ui/front_window.h"
+#include "windows/tracks_view.h"
 
 int16_t gRulerUnit = kRulerBars;
 int32_t gViewStartTick = 1;

@@ -11,10 +11,10 @@
 #include "model/event_list.h"
 #include "model/iterators.h"
 #include "model/loops.h"
-#include "model/main_window_services.h"
 #include "model/markers.h"
-#include "model/time_ruler.h"
 #include "model/section_activation.h"
+#include "model/time_ruler.h"
+#include "windows/tracks_view.h"
 
 namespace {
 

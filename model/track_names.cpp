@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "model/current_state.h"
-#include "model/main_window_services.h"
 #include "model/pascal_strings.h"
 #include "model/section_lifecycle.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
+#include "windows/tracks_view.h"
 
 namespace {
 constexpr int16_t kDefaultNameResource = 129;

@@ -5,12 +5,14 @@
 // that names no record leaves the track's own values in force.
 #include "model/track_outputs.h"
 
+#include "audio/audio_drivers.h"
+#include "audio/rewire_channels.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
 #include "model/current_state.h"
 #include "model/track_outputs_audio.h"
-#include "model/track_outputs_services.h"
+#include "plugins/synth_ports.h"
 #include "ui/output_types.h"
 
 uint8_t gCurrentChannel = 0;

@@ -8,11 +8,13 @@
 #include <cstring>
 
 #include "app/alias_records.h"
+#include "model/audio_file_lookup.h"
 #include "model/current_state.h"
-#include "model/track_outputs_services.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "plugins/plugin_racks.h"
+#include "windows/saved_racks.h"
 
 namespace {
 // The data's bytes when the block holds the whole record, else null.

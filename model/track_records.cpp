@@ -5,28 +5,30 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "audio/audio_nodes.h"
+#include "audiofiles/track_audio_data.h"
+#include "commands/track_contents.h"
 #include "docs/track_kind.h"
+#include "editors/record_arm.h"
+#include "editors/track_drum_set.h"
 #include "generators/generator_services.h"
 #include "midi/play_state.h"
-#include "model/audio_data_services.h"
-#include "model/audio_engine_services.h"
+#include "model/audibility.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
-#include "model/edit_command_services.h"
-#include "model/editor_services.h"
 #include "model/iterators.h"
-#include "model/main_window_services.h"
 #include "model/memory_helpers.h"
-#include "model/plugin_services.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/subsection_refs.h"
 #include "model/track_names.h"
 #include "model/track_numbers.h"
-#include "model/audibility.h"
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
+#include "plugins/synth_ports.h"
 #include "ui/output_types.h"
+#include "windows/track_summaries.h"
+#include "windows/tracks_view.h"
 
 int32_t gNewTrackDeviceType = 22;  // a MIDI port
 int32_t gNewTrackPort = 0;

@@ -2,7 +2,7 @@
 #include "model/undo_menu.h"
 
 #include "model/pascal_strings.h"
-#include "model/undo_services.h"
+#include "ui/menus.h"
 #include "ui/small_utilities.h"
 
 uint8_t gUndoShortcutText[16] = {};

@@ -8,16 +8,21 @@
 #include <initializer_list>
 #include <vector>
 
+#include "app/win32_helpers.h"
+#include "audiofiles/audio_file_table.h"
+#include "commands/clipboard.h"
+#include "midi/program_name_lists.h"
 #include "model/app_messages.h"
 #include "model/current_state.h"
-#include "model/edit_command_services.h"
 #include "model/memory_helpers.h"
+#include "model/section.h"
 #include "model/section_lifecycle.h"
 #include "model/undo_menu.h"
-#include "model/undo_services.h"
 #include "model/undo_snapshot.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "ui/front_window.h"
+#include "windows/effects_window.h"
 
 UndoStoreHeader* gUndoStore = nullptr;
 int32_t gUndoLevels = kDefaultUndoLevels;

@@ -12,11 +12,12 @@
 #include "model/editor_rows.h"
 #include "model/iterators.h"
 #include "model/memory_helpers.h"
+#include "model/section.h"
 #include "model/selection_range.h"
 #include "model/track_outputs.h"
-#include "model/undo_services.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "plugins/plugin_undo_state.h"
 
 namespace {
 

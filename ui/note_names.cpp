@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "model/note_folding.h"
+#include "commands/note_folding.h"
 #include "model/pascal_strings.h"
 #include "platform/text.h"
 #include "ui/number_formatting.h"

@@ -1,5 +1,5 @@
-// What the transport asks of the sections window: the chain of sections to
-// play one after another.
+// What the transport and the edit range ask of the sections window: the
+// chain of sections to play one after another, and selecting a section's row.
 #pragma once
 #include <cstdint>
 
@@ -12,3 +12,6 @@ void StepChainSection(int32_t step);
 // The window's option byte (2: it shows the chain).
 uint8_t GetSectionsWindowOption();
 void RedrawSectionsWindow();
+// Selects the section's row in the sections window (scrolled into view with
+// the flag).
+void SelectSectionRow(int32_t sectionIndex, bool scroll);

@@ -40,3 +40,5 @@ void ResetPlaybackRate() {
 void ApplyTempoFromControl(int32_t scale) { gTempoScale.store(uint16_t(scale)); }
 
 void UpdateTransportStatus() {}
+
+void RedrawTransportLocators(uint8_t) {}

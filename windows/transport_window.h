@@ -1,6 +1,7 @@
-// What the MIDI side asks of the transport window: the sync mode, the play
-// end position and the playback rate. The window itself comes later; these
-// keep the state the engine needs.
+// What the MIDI side and the locators ask of the transport window: the sync
+// mode, the play end position, the playback rate and the locator buttons.
+// The window itself comes later; these keep the state the engine needs, and
+// a redraw has nothing to draw.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -24,3 +25,6 @@ void ResetPlaybackRate();
 void ApplyTempoFromControl(int32_t scale);
 // Redraws the transport window's status area when the request changed.
 void UpdateTransportStatus();
+// Redraws the transport's items of the mask: bits 0-3 the locator buttons,
+// bit 4 the range item.
+void RedrawTransportLocators(uint8_t mask);

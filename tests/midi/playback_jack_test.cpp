@@ -98,7 +98,18 @@ TEST_F(PlaybackJack, SongPlaysInTimeToAJackPeer) {
   }
   SettleTransport();
   EXPECT_TRUE(TransportAtRest());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last messages cross JACK
+  // Stop leaves after every note-off: once it has crossed JACK, all has.
+  const auto stopDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto stopArrived = [&] {
+    std::lock_guard<std::mutex> guard(arrivals_.lock);
+    for (const auto& arrival : arrivals_.messages) {
+      if (arrival.second.size() == 1 && arrival.second[0] == kStopByte) return true;
+    }
+    return false;
+  };
+  while (!stopArrived() && std::chrono::steady_clock::now() < stopDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 
   std::lock_guard<std::mutex> guard(arrivals_.lock);
   const auto& got = arrivals_.messages;

@@ -2,11 +2,12 @@
 // turned back into the view start, and the unit that follows the zoom.
 #include <gtest/gtest.h>
 
+#include "editors/editor_time_axis.h"
 #include "model/conductor_bars.h"
 #include "model/time_ruler.h"
-#include "model/time_ruler_services.h"
 #include "model/track_end.h"
 #include "tests/model/tempo_fixture.h"
+#include "windows/tracks_view.h"
 
 namespace {
 

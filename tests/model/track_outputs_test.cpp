@@ -3,11 +3,12 @@
 // table's counts.
 #include <gtest/gtest.h>
 
+#include "audio/rewire_channels.h"
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
 #include "midi/send_routines.h"
 #include "model/track_outputs.h"
-#include "model/track_outputs_services.h"
+#include "plugins/synth_ports.h"
 #include "tests/model/track_song_fixture.h"
 
 namespace {

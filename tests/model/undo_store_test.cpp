@@ -10,15 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "commands/record_armed_tracks.h"
 #include "midi/outputs_table.h"
+#include "midi/program_name_lists.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
 #include "model/markers_list.h"
 #include "model/memory_helpers.h"
-#include "model/section_lifecycle.h"
+#include "model/section.h"
 #include "model/section_activation.h"
+#include "model/section_lifecycle.h"
 #include "model/selection.h"
 #include "model/track_end.h"
 #include "model/track_names.h"
@@ -26,7 +29,6 @@
 #include "model/track_records.h"
 #include "model/undo_exchange.h"
 #include "model/undo_menu.h"
-#include "model/undo_services.h"
 #include "model/undo_store.h"
 #include "model/undo_wrappers.h"
 #include "platform/files.h"
@@ -34,9 +36,11 @@
 #include "platform/resources.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
+#include "ui/menus.h"
 #include "ui/message_journal.h"
 #include "ui/modal_dialogs.h"
 #include "ui/small_utilities.h"
+#include "windows/effects_window.h"
 
 namespace {
 

@@ -1,0 +1,12 @@
+// The edit commands' time scaling as the change of clock resolution needs
+// it: every event of every track of the current section over the whole song.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// Times t become (t - 1) x numerator / denominator + 1 (rounded); note
+// durations and subsection lengths are scaled alike (at least 1 tick), and
+// so are each track's end, its loops and its loop record's end. A list that
+// turns out damaged is scaled up to the damage and reported.
+OSErr ScaleEventTimes(int32_t numerator, int32_t denominator);
