@@ -63,8 +63,9 @@ OSErr WidenAudioChannelData(Handle data, int32_t kind) {
   const int32_t size = TbHandleSize(data);
   if (size == kAudioDataSize) return noErr;
   if (size != kOldAudioDataSize && size != kOldAudioDataSizeLong) return kErrAudioDataSize;
-  std::vector<uint8_t> old(static_cast<const uint8_t*>(TbHandleDeref(data)),
-                           static_cast<const uint8_t*>(TbHandleDeref(data)) + size);
+  const auto* source = static_cast<const uint8_t*>(TbHandleDeref(data));
+  if (source == nullptr) return TbMemoryLastError();
+  std::vector<uint8_t> old(source, source + size);
   std::vector<uint8_t> widened(kAudioDataSize, 0);
   std::memcpy(widened.data(), old.data(), old.size());
   uint8_t* w = widened.data();

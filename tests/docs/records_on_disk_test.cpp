@@ -121,7 +121,9 @@ TEST(SectionRecords, TrackSizeWordsRefuseDamageBeforeConverting) {
     }
     const std::vector<uint8_t> before = block;
     EXPECT_EQ(SwapTrackSizeWords(block.data(), c.blockSize, 404, int32_t(c.sizes.size()), false), c.result) << c.what;
-    if (c.result != noErr) EXPECT_EQ(block, before) << c.what;
+    if (c.result != noErr) {
+      EXPECT_EQ(block, before) << c.what;
+    }
   }
 }
 

@@ -211,7 +211,9 @@ TEST_F(SaveFiles, FirstSaveMakesNoBackupAndLaterSavesKeepThePreviousVersion) {
 
   FileInfo info;
   ASSERT_EQ(TbFileInfoGet(&spec_, &info), noErr);
-  if (info.type != 0) EXPECT_EQ(Code(info.type), "BYSQ");
+  if (info.type != 0) {
+    EXPECT_EQ(Code(info.type), "BYSQ");
+  }
 }
 
 TEST_F(SaveFiles, AnEmptyTargetAndTheNoBackupSaveKeepNoCopy) {

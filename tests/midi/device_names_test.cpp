@@ -183,7 +183,9 @@ TEST_F(DeviceNamesTest, DamagedFilesAreIgnoredWithoutHarm) {
     EXPECT_NE(ReadDeviceNamesFile(), noErr) << test.what;
     EXPECT_EQ(gMidiInputNames, 0u) << test.what;
     EXPECT_EQ(gMidiOutputNames != 0, test.outputsRead) << test.what;
-    if (gMidiOutputNames != 0) EXPECT_EQ(HandleBytes(gMidiOutputNames), good) << test.what;
+    if (gMidiOutputNames != 0) {
+      EXPECT_EQ(HandleBytes(gMidiOutputNames), good) << test.what;
+    }
   }
   Clear();
   EXPECT_EQ(ReadDeviceNamesFile(), kErrFileNotFound);

@@ -146,7 +146,9 @@ TEST_F(TimedEventsTest, VaryingVelocitiesCycleThroughTheirRow) {
   }
   for (int32_t i = 0; i < 64; ++i) {
     EXPECT_LE(velocities[i], 10);
-    if (i >= 32) EXPECT_EQ(velocities[i], velocities[i - 32]);
+    if (i >= 32) {
+      EXPECT_EQ(velocities[i], velocities[i - 32]);
+    }
   }
   EXPECT_NE(gRandomVelocityFlags.load() & kRandomVelocityUsed, 0u);
 }

@@ -41,7 +41,9 @@ TEST_F(TrackRecordsTest, RebuildRenumbersDuplicatesToTheLowestFreeNumber) {
     RebuildTrackNumberMap();
     EXPECT_EQ(Numbers(), c.expected);
     for (size_t i = 0; i < c.expected.size(); ++i) {
-      if (c.expected[i] <= kMaxTrackNumber) EXPECT_EQ(gTrackNumberMap[c.expected[i]], i);
+      if (c.expected[i] <= kMaxTrackNumber) {
+        EXPECT_EQ(gTrackNumberMap[c.expected[i]], i);
+      }
     }
     EXPECT_EQ(gDuplicateTrackNumber, 0);
     TearDown();

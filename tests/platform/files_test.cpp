@@ -320,7 +320,9 @@ TEST(Folders, LiveUnderKestelHomeAndAreNotWorldWritable) {
     struct stat info;
     ASSERT_EQ(stat(out, &info), 0) << out;
     EXPECT_TRUE(S_ISDIR(info.st_mode));
-    if (c.path != home) EXPECT_EQ(info.st_mode & S_IWOTH, 0u) << out;
+    if (c.path != home) {
+      EXPECT_EQ(info.st_mode & S_IWOTH, 0u) << out;
+    }
   }
   umask(saved);
   setenv("TMPDIR", (home + "/tmp/").c_str(), 1);
