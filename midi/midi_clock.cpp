@@ -20,6 +20,7 @@
 #include "midi/tick_scheduler_count_in.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
+#include "model/mouse_sample.h"
 #include "model/resolution.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
@@ -46,7 +47,6 @@ std::atomic<uint8_t> gEngineFlags2{0};
 std::atomic<uint8_t> gEngineHold{0};
 std::atomic<uint8_t> gKeyboardFocus{0};
 uint8_t gClockSource = kClockSourceMultimediaTimer;
-std::atomic<uint32_t> gMouseTime{0};
 std::atomic<int32_t> gStreamSuspendCount{0};
 
 namespace {

@@ -81,9 +81,6 @@ extern std::atomic<uint8_t> gEngineHold;  // bit 1 suspends the idle servicing
 constexpr uint8_t kEngineHoldIdle = 0x02;
 extern std::atomic<uint8_t> gKeyboardFocus;  // the timer also polls the key map
 extern uint8_t gClockSource;                 // always 3, the multimedia timer
-// The platform tick at which the user-interface thread last sampled the
-// mouse or ran a play procedure; the clock's fixed-tempo brake watches it.
-extern std::atomic<uint32_t> gMouseTime;
 // Input streams are suspended while non-zero (the input-stream code counts
 // it down).
 extern std::atomic<int32_t> gStreamSuspendCount;

@@ -16,6 +16,7 @@
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
+#include "model/mouse_sample.h"
 #include "model/resolution.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
