@@ -29,11 +29,12 @@ function(kestel_test_folder folder)
     target_link_libraries(${target} PRIVATE ${ARGN} kestel_test_support GTest::gtest GTest::gmock)
     # The discovery script splits every property value at ';', so the two
     # variables travel in two properties that hold one value each.
-    # Tests that start a JACK server run one at a time: two dummy servers
-    # starting together disturb each other.
+    # Tests that start a JACK server and play in real time run alone: a
+    # dummy server on a machine saturated by the other tests misses its
+    # cycles and drops messages.
     set(lock "")
     if(stem MATCHES "jack")
-      set(lock RESOURCE_LOCK jackd)
+      set(lock RUN_SERIAL TRUE)
     endif()
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -33,8 +33,9 @@ bool PrivateJackServer::Start(const std::string& prefix) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    execlp("jackd", "jackd", "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p", "256",
-           static_cast<char*>(nullptr));
+    // A generous client timeout: a slow (sanitized) client is late, not gone.
+    execlp("jackd", "jackd", "--no-realtime", "-t", "5000", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p",
+           "256", static_cast<char*>(nullptr));
     _exit(127);
   }
   for (int attempt = 0; attempt < 200; ++attempt) {
