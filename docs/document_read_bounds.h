@@ -14,12 +14,6 @@ constexpr OSErr kErrEventDataDamaged = 22;
 // Stops the read: the code goes to gFileError (when no error is pending
 // yet) and is returned.
 OSErr NoteDocumentDamage(OSErr code);
-// Bytes between the stream's position and the end of the current file.
-uint64_t BytesLeftInDocument();
-// Reads `count` bytes into a new block (*out, 0 on failure). A count the
-// file cannot deliver is -39 before anything is allocated; a refused
-// allocation is a pending memory error that stops the walk.
-OSErr ReadBytesIntoNewBlock(uint32_t count, Handle* out);
 // Reads a big-endian u32 (0 when the step failed).
 uint32_t ReadDocumentLong();
 uint16_t ReadDocumentWord();

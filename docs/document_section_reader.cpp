@@ -198,7 +198,7 @@ void ReadGeneratorSettings(uint32_t presence) {
 void ReadConductorList() {
   const uint32_t count = ReadDocumentLong();
   if (!IsFileIoOk()) return;
-  if (count % kConductorEventSize != 0 || uint64_t(count) > BytesLeftInDocument()) {
+  if (count % kConductorEventSize != 0 || uint64_t(count) > BytesLeftInCurrentFile()) {
     NoteDocumentDamage(kErrDocumentDamaged);
     return;
   }

@@ -25,16 +25,6 @@ void NoteStepStatus(OSErr status) {
   if (status == kErrDiskFull) gFileFullError = kErrDiskFull;
 }
 
-// Bytes between the current position and the end of the current file.
-OSErr BytesLeftInCurrentFile(uint64_t* left) {
-  uint64_t position = 0;
-  uint64_t size = 0;
-  if (OSErr status = GetFilePosition64(gCurrentFile, &position); status != noErr) return status;
-  if (OSErr status = GetFileSize64(gCurrentFile, &size); status != noErr) return status;
-  *left = size > position ? size - position : 0;
-  return noErr;
-}
-
 }  // namespace
 
 OSErr CreateTypedFile(int16_t volume, int32_t folder, ConstStringPtr name, OSType type) {
@@ -106,28 +96,24 @@ OSErr WriteHandleBlock(Handle block) {
   return gFileError != noErr ? gFileError : gFileFullError;
 }
 
-OSErr ReadHandleBlock(DocumentBlockSlot* slot, bool useFallback) {
-  if (useFallback && slot->presence == 0) {
-    slot->presence = slot->alternate;
-    slot->alternate = 0;
-  }
-  if (slot->presence == 0) return noErr;
-  uint8_t countBytes[4];
-  ReadCurrentFile(countBytes, 4);
-  uint64_t left = 0;
-  if (gFileError == noErr) gFileError = BytesLeftInCurrentFile(&left);
-  uint32_t count = ReadBE32(countBytes);
+uint64_t BytesLeftInCurrentFile() {
+  uint64_t position = 0;
+  uint64_t size = 0;
+  if (GetFilePosition64(gCurrentFile, &position) != noErr || GetFileSize64(gCurrentFile, &size) != noErr) return 0;
+  return size > position ? size - position : 0;
+}
+
+OSErr ReadBytesIntoNewBlock(uint32_t count, Handle* out) {
+  *out = 0;
   // A count the file cannot deliver is damage: stop as a short read would,
   // without asking memory for it first.
-  if (gFileError == noErr && count > left) gFileError = kErrEndOfFile;
-  if (gFileError != noErr) {
-    slot->presence = 0;
+  if (uint64_t(count) > BytesLeftInCurrentFile()) {
+    gFileError = kErrEndOfFile;
     return gFileError;
   }
-  Handle block = count <= uint32_t(INT32_MAX) ? NewHandleChecked(int32_t(count)) : 0;
-  slot->presence = block;
+  // A count the file holds but no block can (past 2 GB) is out of memory.
+  const Handle block = count <= uint32_t(INT32_MAX) ? NewHandleChecked(int32_t(count)) : 0;
   if (block == 0) {
-    slot->presence = 0;
     gMemoryErrorPending = gAllocStatus != noErr ? gAllocStatus : kErrMemFull;
     gWalkAbort = 1;
     return gMemoryErrorPending;
@@ -138,7 +124,24 @@ OSErr ReadHandleBlock(DocumentBlockSlot* slot, bool useFallback) {
   }
   if (gFileError != noErr) {
     TbHandleDispose(block);
-    slot->presence = 0;
+    return gFileError;
   }
-  return gFileError;
+  *out = block;
+  return noErr;
+}
+
+OSErr ReadHandleBlock(DocumentBlockSlot* slot, bool useFallback) {
+  if (useFallback && slot->presence == 0) {
+    slot->presence = slot->alternate;
+    slot->alternate = 0;
+  }
+  if (slot->presence == 0) return noErr;
+  uint8_t countBytes[4];
+  ReadCurrentFile(countBytes, 4);
+  slot->presence = 0;
+  if (gFileError != noErr) return gFileError;
+  Handle block = 0;
+  const OSErr status = ReadBytesIntoNewBlock(ReadBE32(countBytes), &block);
+  slot->presence = block;
+  return status;
 }

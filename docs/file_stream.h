@@ -58,4 +58,11 @@ OSErr WriteHandleBlock(Handle block);
 // nothing; a refused allocation sets gMemoryErrorPending and gWalkAbort.
 // Returns the step's status (0 also when no block followed).
 OSErr ReadHandleBlock(DocumentBlockSlot* slot, bool useFallback);
+// Bytes between the stream's position and the end of the current file.
+uint64_t BytesLeftInCurrentFile();
+// Reads `count` bytes into a new block (*out, 0 on failure). A count the
+// file cannot deliver is -39 before anything is allocated; a refused
+// allocation (or a count past 2 GB) is a pending memory error that stops
+// the walk.
+OSErr ReadBytesIntoNewBlock(uint32_t count, Handle* out);
 

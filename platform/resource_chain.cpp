@@ -295,12 +295,17 @@ std::vector<ResourceEntry*> ResourceVisible(const std::vector<ResourceFile*>& fi
   return visible;
 }
 
+ResourceEntry* ResourceFindInLayer(ResourceLayer* layer, ResType type, int16_t id) {
+  for (auto& entry : layer->entries)
+    if (entry->type == type && entry->id == id) return entry.get();
+  return nullptr;
+}
+
 ResourceEntry* ResourceFind(const std::vector<ResourceFile*>& files, ResType type, int16_t id) {
   for (ResourceFile* file : files)
     for (ResourceLayer* layer : {file->overlay.get(), &file->base}) {
       if (layer == nullptr) continue;
-      for (auto& entry : layer->entries)
-        if (entry->type == type && entry->id == id) return entry.get();
+      if (ResourceEntry* entry = ResourceFindInLayer(layer, type, id)) return entry;
     }
   return nullptr;
 }

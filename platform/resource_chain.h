@@ -81,6 +81,8 @@ std::vector<ResourceFile*> ResourceAllFiles();
 // Resources of `type` that a search reaches, in search order: a resource
 // hidden by one of the same id nearer the search start is left out.
 std::vector<ResourceEntry*> ResourceVisible(const std::vector<ResourceFile*>& files, ResType type);
+// The entry of `type` and `id` in one layer, or null.
+ResourceEntry* ResourceFindInLayer(ResourceLayer* layer, ResType type, int16_t id);
 ResourceEntry* ResourceFind(const std::vector<ResourceFile*>& files, ResType type, int16_t id);
 ResourceEntry* ResourceOfHandle(Handle h);
 

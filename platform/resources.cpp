@@ -195,8 +195,7 @@ void TbResourceAdd(Handle data, ResType type, int16_t id, ConstStringPtr name) {
   if (layer == nullptr || !TbHandleIsValid(data) || ResourceOfHandle(data) != nullptr)
     return void(Done(kErrAddResFailed));
   // A second resource of the same type and id could never be reached by id.
-  for (auto& entry : layer->entries)
-    if (entry->type == type && entry->id == id) return void(Done(kErrAddResFailed));
+  if (ResourceFindInLayer(layer, type, id) != nullptr) return void(Done(kErrAddResFailed));
   bool named = name != nullptr && name[0] != 0;
   ResourceEntry* entry = ResourceEntryAdd(layer, type, id, 0, named, NameOf(name));
   ResourceHandleLink(entry, data);
@@ -224,8 +223,7 @@ void TbResourceMarkChanged(Handle resource) {
     // then hides the original.
     ResourceLayer* overlay = entry->layer->file->overlay.get();
     if (overlay == nullptr) return void(Done(kErrResAttr));
-    for (auto& other : overlay->entries)
-      if (other->type == entry->type && other->id == entry->id) return void(Done(kErrResAttr));
+    if (ResourceFindInLayer(overlay, entry->type, entry->id) != nullptr) return void(Done(kErrResAttr));
     ResourceEntry* copy = ResourceEntryAdd(overlay, entry->type, entry->id, entry->attributes,
                                            entry->named, entry->name);
     ResourceHandleUnlink(entry);

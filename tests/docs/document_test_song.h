@@ -48,12 +48,7 @@ class DocumentSong : public TrackSong {
  protected:
   // The program's messages come from its compiled resources.
   static void SetUpTestSuite() {
-    const std::string compiled = TestBinaryDir() + "/kestel.rsrc";
-    const std::string folder = MakeTestFolder("document_resources");
-    std::filesystem::copy_file(compiled, folder + "/program.rsrc", std::filesystem::copy_options::overwrite_existing);
-    FileSpec spec;
-    TbPathToFileSpec((folder + "/program").c_str(), &spec);
-    resources_ = TbResourceFileOpen(&spec, kResPermRead);
+    resources_ = OpenProgramResourcesCopy("document_resources");
   }
   static void TearDownTestSuite() {
     if (resources_ != -1) TbResourceFileClose(resources_);

@@ -62,12 +62,7 @@ class Stream : public ::testing::Test {
  protected:
   // The program's messages come from its compiled resources.
   static void SetUpTestSuite() {
-    std::string compiled = TestBinaryDir() + "/kestel.rsrc";
-    if (!std::filesystem::exists(compiled)) return;
-    std::string folder = MakeTestFolder("file_stream_resources");
-    std::filesystem::copy_file(compiled, folder + "/fixture.rsrc", std::filesystem::copy_options::overwrite_existing);
-    FileSpec spec;
-    if (TbPathToFileSpec((folder + "/fixture").c_str(), &spec) == noErr) resources_ = TbResourceFileOpen(&spec, kResPermRead);
+    resources_ = OpenProgramResourcesCopy("file_stream_resources");
   }
   static void TearDownTestSuite() {
     if (resources_ != -1) TbResourceFileClose(resources_);

@@ -96,14 +96,8 @@ class TransportSong : public PlaybackSong {
   static inline ResFileRef gResources = -1;
   static void OpenProgramResources() {
     if (gResources != -1) return;
-    const std::string compiled = TestBinaryDir() + "/kestel.rsrc";
-    ASSERT_TRUE(std::filesystem::exists(compiled)) << compiled << " (build kestel_resources)";
-    const std::string folder = MakeTestFolder("playback_resources");
-    std::filesystem::copy_file(compiled, folder + "/fixture.rsrc", std::filesystem::copy_options::overwrite_existing);
-    FileSpec spec;
-    ASSERT_EQ(TbPathToFileSpec((folder + "/fixture").c_str(), &spec), noErr);
-    gResources = TbResourceFileOpen(&spec, kResPermRead);
-    ASSERT_NE(gResources, -1);
+    gResources = OpenProgramResourcesCopy("playback_resources");
+    ASSERT_NE(gResources, -1) << "the compiled resources (build kestel_resources)";
   }
 
   static void TearDownTestSuite() {

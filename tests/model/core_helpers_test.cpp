@@ -200,15 +200,8 @@ class Messages : public ::testing::Test {
   // compiled file fails every test rather than skipping it.
   static void OpenProgramResources() {
     if (file_ != -1) return;
-    std::string compiled = TestBinaryDir() + "/kestel.rsrc";
-    ASSERT_TRUE(std::filesystem::exists(compiled)) << compiled << " (build kestel_resources)";
-    std::string folder = MakeTestFolder("core_helpers_resources");
-    std::filesystem::copy_file(compiled, folder + "/fixture.rsrc",
-                               std::filesystem::copy_options::overwrite_existing);
-    FileSpec spec;
-    ASSERT_EQ(TbPathToFileSpec((folder + "/fixture").c_str(), &spec), noErr);
-    file_ = TbResourceFileOpen(&spec, kResPermRead);
-    ASSERT_NE(file_, -1);
+    file_ = OpenProgramResourcesCopy("core_helpers_resources");
+    ASSERT_NE(file_, -1) << "the compiled resources (build kestel_resources)";
   }
   static void TearDownTestSuite() {
     if (file_ != -1) TbResourceFileClose(file_);

@@ -287,14 +287,8 @@ class UndoStoreTest : public TrackSong {
  protected:
   static void OpenProgramResources() {
     if (file_ != -1) return;
-    const std::string compiled = TestBinaryDir() + "/kestel.rsrc";
-    ASSERT_TRUE(std::filesystem::exists(compiled)) << compiled << " (build kestel_resources)";
-    const std::string folder = MakeTestFolder("undo_resources");
-    std::filesystem::copy_file(compiled, folder + "/fixture.rsrc", std::filesystem::copy_options::overwrite_existing);
-    FileSpec spec;
-    ASSERT_EQ(TbPathToFileSpec((folder + "/fixture").c_str(), &spec), noErr);
-    file_ = TbResourceFileOpen(&spec, kResPermRead);
-    ASSERT_NE(file_, -1);
+    file_ = OpenProgramResourcesCopy("undo_resources");
+    ASSERT_NE(file_, -1) << "the compiled resources (build kestel_resources)";
   }
   static void TearDownTestSuite() {
     if (file_ != -1) TbResourceFileClose(file_);

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files.h"
+#include "platform/resources.h"
+
 namespace fs = std::filesystem;
 
 const std::string& TestHome() {
@@ -30,4 +33,16 @@ std::string TestDataPath(const std::string& name) {
 std::string TestBinaryDir() {
   const char* dir = std::getenv("KESTEL_BINARY_DIR");
   return dir ? dir : ".";
+}
+
+int16_t OpenProgramResourcesCopy(const std::string& folder) {
+  const std::string compiled = TestBinaryDir() + "/kestel.rsrc";
+  std::error_code error;
+  if (!fs::exists(compiled, error)) return -1;
+  const std::string copy = MakeTestFolder(folder) + "/program";
+  fs::copy_file(compiled, copy + ".rsrc", fs::copy_options::overwrite_existing, error);
+  if (error) return -1;
+  FileSpec spec{};
+  if (TbPathToFileSpec(copy.c_str(), &spec) != noErr) return -1;
+  return TbResourceFileOpen(&spec, kResPermRead);
 }

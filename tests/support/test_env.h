@@ -1,6 +1,7 @@
 // What every test binary shares: a fresh KESTEL_HOME per process, the layer
 // started, and helpers for temporary files.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // The temporary KESTEL_HOME of this test process (created at start).
@@ -11,3 +12,7 @@ std::string MakeTestFolder(const std::string& name);
 std::string TestDataPath(const std::string& name);
 // The build folder (for the kestel binary and the compiled resource file).
 std::string TestBinaryDir();
+// Opens a copy of the program's compiled resources (kestel.rsrc of the
+// build) read-only in a fresh folder named `folder`, as the current resource
+// file: the reference, or -1 when the compiled file is missing.
+int16_t OpenProgramResourcesCopy(const std::string& folder);
