@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/text.h"
-#include "ui/small_utilities.h"
+#include "core/small_utilities.h"
 
 namespace {
 

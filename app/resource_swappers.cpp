@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "docs/track_record_swap.h"
-#include "model/stored_records.h"
+#include "core/stored_records.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/status.h"

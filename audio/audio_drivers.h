@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/send_routines.h"
+#include "model/send_routines.h"
 
 // An audio driver record of the engine (ASIO, Windows audio).
 struct AudioDriverOps;

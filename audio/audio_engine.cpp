@@ -5,7 +5,7 @@
 
 #include "midi/play_state.h"
 #include "midi/transport_state.h"
-#include "ui/error_alert.h"
+#include "core/ui_hooks.h"
 
 OSErr StartAudioEngine(int32_t, const PositionRecord*, const PositionRecord*, int32_t) { return 0; }
 
@@ -13,7 +13,7 @@ void StopAudioEngine(bool, bool) {
   const OSErr error = TakeEngineError();
   if (error != 0) {
     gPlaying = 0;
-    ShowErrorAlert(error);
+    gUserInterface.ShowErrorAlert(error);
   }
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/position_record.h"
+#include "model/position_record.h"
 #include "platform/types.h"
 
 constexpr int32_t kAudioPlayMode = 0;

@@ -1,7 +1,7 @@
 // Whether an output's channel layout fits the audio device it plays to.
 #pragma once
 
-#include "midi/output_channel.h"
+#include "model/output_channel.h"
 
 // False when the output's channels do not fit its audio device.
 bool OutputLayoutFitsDevice(const OutputChannel* output);

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/position_record.h"
+#include "model/position_record.h"
 
 // A record without a rate gets its position from the tick at the new rate;
 // one with another rate has its position scaled; the rate becomes the new one.

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/send_routines.h"
+#include "model/send_routines.h"
 
 // Device type 21: into the ReWire channel's ring of events.
 void DeliverToRewireChannel(const MidiPacket* packet, uint8_t port);

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "docs/document_reader.h"
 #include "docs/document_writer.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
-#include "midi/tempo_scale.h"
+#include "model/tempo_scale.h"
 #include "midi/time_base.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "docs/document_header.h"
-#include "midi/engine_lock.h"
+#include "model/document_header.h"
+#include "core/engine_lock.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/play_procedures.h"
@@ -28,7 +28,7 @@
 #include "midi/port_table.h"
 #include "midi/port_table_records.h"
 #include "midi/song_position.h"
-#include "midi/tempo_scale.h"
+#include "model/tempo_scale.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
 #include "midi/transport.h"

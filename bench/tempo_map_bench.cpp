@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "midi/tempo_scale.h"
+#include "model/tempo_scale.h"
 #include "midi/time_base.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"

@@ -1,6 +1,6 @@
 # kestel_library(<folder> [EXCLUDE files...]): a static library kestel_<folder>
 # from every .cpp in the folder; the repository root is the include root, so
-# code includes "platform/memory.h", "model/core_helpers.h" and so on.
+# code includes "platform/memory.h", "core/core_helpers.h" and so on.
 function(kestel_library folder)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "model/arithmetic.h"
+#include "core/arithmetic.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
 #include "model/loops.h"

@@ -6,7 +6,7 @@
 
 #include "docs/companion_files.h"
 #include "docs/file_layer_names.h"
-#include "model/pascal_strings.h"
+#include "core/pascal_strings.h"
 #include "platform/files.h"
 
 namespace {

@@ -9,12 +9,11 @@
 #include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
-#include "model/memory_helpers.h"
-#include "model/pascal_strings.h"
+#include "core/memory_helpers.h"
+#include "core/pascal_strings.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "ui/error_alert.h"
-#include "ui/progress_window.h"
+#include "core/ui_hooks.h"
 
 namespace {
 
@@ -82,7 +81,7 @@ OSErr CopyMedia(NativeFile file, uint32_t count, CopyBuffer* buffer, int64_t* do
     if (OSErr status = WriteFileBytes(file, &written, buffer->bytes); status != noErr) return status;
     count -= uint32_t(chunk);
     *done += chunk;
-    if (OSErr status = UpdateProgress(*done); status != noErr) return status;
+    if (OSErr status = gUserInterface.UpdateProgress(*done); status != noErr) return status;
   }
   return noErr;
 }
@@ -133,7 +132,7 @@ OSErr ExtractEntry(int32_t index, uint32_t count, uint32_t version, CopyBuffer* 
 OSErr ReadBundleMedia() {
   uint64_t total = 0;
   BytesLeft(&total);
-  BeginProgressDefault(kExtractingMessage, 0, int64_t(total), 0);
+  gUserInterface.BeginProgressDefault(kExtractingMessage, 0, int64_t(total), 0);
   CopyBuffer buffer;
   OSErr status = MakeCopyBuffer(&buffer) ? noErr : kErrMemFull;
   uint32_t version = 0;
@@ -162,11 +161,11 @@ OSErr ReadBundleMedia() {
     // The entry that failed and every later one stay without a file.
     for (int32_t rest = std::max(index - 1, 0); rest < entries; ++rest) ClearAudioFileEntry(rest);
   }
-  EndProgress();
+  gUserInterface.EndProgress();
   gSaveSpec.name[0] = 0;
   if (status != noErr) {
     // The song itself was read whole: it stays, the media failure is told once.
-    ShowErrorAlert(status);
+    gUserInterface.ShowErrorAlert(status);
     gFileError = noErr;
   }
   return status;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "model/pascal_strings.h"
+#include "core/pascal_strings.h"
 #include "platform/files.h"
 
 // Start-up replaces it with the name from the string table.

@@ -4,7 +4,7 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "model/current_state.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "docs/bundles.h"
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_read_bounds.h"
 #include "docs/document_save_clear.h"
 #include "docs/document_save_state.h"
 #include "docs/document_save_services.h"
 #include "docs/document_section_reader.h"
-#include "docs/document_state.h"
+#include "model/document_state.h"
 #include "docs/document_track_flags.h"
 #include "docs/file_layer.h"
 #include "docs/file_layer_handles.h"
@@ -32,9 +32,9 @@
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
 #include "midi/time_base.h"
-#include "model/busy_cursor.h"
+#include "core/busy_cursor.h"
 #include "model/current_state.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/resolution.h"
 #include "model/resolution_convert.h"
 #include "model/section_lifecycle.h"
@@ -46,7 +46,7 @@
 #include "model/undo_store.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "ui/error_alert.h"
+#include "core/ui_hooks.h"
 
 namespace {
 constexpr uint16_t kVersionReadAsOlder = 0x777;
@@ -364,7 +364,7 @@ void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent) {
     ResetToUntitledDocument();
     gMemoryErrorPending = 0;
     gWalkAbort = 0;
-    ShowErrorAlert(status);
+    gUserInterface.ShowErrorAlert(status);
     gFileError = noErr;
     documentHadPorts = false;
   }

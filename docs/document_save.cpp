@@ -11,18 +11,18 @@
 #include "docs/backups.h"
 #include "docs/document_save_file.h"
 #include "docs/document_save_services.h"
-#include "docs/document_state.h"
+#include "model/document_state.h"
 #include "docs/document_writer.h"
 #include "docs/file_dialogs.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
-#include "model/edit_while_playing.h"
+#include "midi/edit_while_playing.h"
 #include "model/editor_rows.h"
-#include "model/pascal_strings.h"
+#include "core/pascal_strings.h"
 #include "model/selection.h"
 #include "platform/files.h"
-#include "ui/error_alert.h"
+#include "core/ui_hooks.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ OSErr SaveDocumentWithBackup(FileReply* reply, uint8_t noBackup) {
   // The document is safely saved by now: a failed copy of the previous
   // version is worth a message, not the loss of the save.
   if (backupMade) {
-    if (OSErr copy = KeepBackupAsLastSave(target); copy != noErr) ShowErrorAlert(copy);
+    if (OSErr copy = KeepBackupAsLastSave(target); copy != noErr) gUserInterface.ShowErrorAlert(copy);
   }
   return noErr;
 }

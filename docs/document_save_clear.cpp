@@ -4,12 +4,12 @@
 #include "docs/document_save_clear.h"
 
 #include "audiofiles/audio_file_table.h"
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "docs/document_save_services.h"
-#include "docs/output_channel_handles.h"
+#include "model/output_channel_handles.h"
 #include "midi/outputs_table.h"
 #include "model/current_state.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/section_lifecycle.h"
 #include "platform/memory.h"
 

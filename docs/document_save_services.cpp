@@ -2,7 +2,7 @@
 // the File menu's recent lists nothing remembers a saved file.
 #include "docs/document_save_services.h"
 
-#include "ui/modal_dialogs.h"
+#include "core/ui_hooks.h"
 
 void SaveOverviewFiles() {}
 
@@ -21,7 +21,7 @@ uint16_t ShowAlert(int16_t alertId, int16_t kind) {
   gModalActive = 1;
   DialogContext context{};
   context.alertKind = kind;
-  int32_t item = RunModalDialog(alertId, nullptr, &context);
+  int32_t item = gUserInterface.RunModalDialog(alertId, nullptr, &context);
   gModalActive = modal;
   return uint16_t(item);
 }

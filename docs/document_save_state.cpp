@@ -7,7 +7,7 @@
 #include <string>
 
 #include "docs/file_stream.h"
-#include "model/pascal_strings.h"
+#include "core/pascal_strings.h"
 #include "platform/files.h"
 
 FileReply gSaveReply;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "docs/document_read_bounds.h"
 #include "docs/file_layer.h"
 #include "docs/file_layer_handles.h"
@@ -27,7 +27,7 @@
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/markers.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"

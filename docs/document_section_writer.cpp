@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "docs/document_read_bounds.h"
 #include "docs/document_write_steps.h"
 #include "docs/file_stream.h"

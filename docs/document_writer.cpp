@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_section_writer.h"
 #include "docs/document_write_steps.h"
@@ -18,7 +18,7 @@
 #include "midi/time_base.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 

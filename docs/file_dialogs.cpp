@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "model/pascal_strings.h"
-#include "ui/modal_dialogs.h"
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
 
 namespace {
 constexpr int16_t kChooserTitleList = 149;

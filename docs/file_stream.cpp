@@ -8,10 +8,10 @@
 #include "docs/companion_files.h"
 #include "docs/file_layer.h"
 #include "model/current_state.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "ui/error_alert.h"
+#include "core/ui_hooks.h"
 
 NativeFile gCurrentFile = kNoNativeFile;
 OSErr gFileError = noErr;
@@ -70,7 +70,7 @@ OSErr ReportFileIoError() {
   OSErr code = gFileError != noErr ? gFileError : (gFileFullError != noErr ? kDiskFullMessage : noErr);
   gFileFullError = noErr;
   if (code != noErr) {
-    ShowErrorAlert(code);
+    gUserInterface.ShowErrorAlert(code);
     gMemoryErrorPending = 0;
   }
   return code;

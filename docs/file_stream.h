@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "docs/file_layer_handles.h"
 #include "platform/files.h"
 #include "platform/types.h"

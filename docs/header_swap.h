@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 
 // The first 20 bytes: section-slot count, version word, clocks per quarter
 // note, current section index. The same call converts in either direction.

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "docs/document_read_bounds.h"
 #include "docs/file_stream.h"
 #include "model/current_state.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 

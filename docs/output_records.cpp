@@ -7,17 +7,17 @@
 #include <cstring>
 #include <vector>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "docs/document_read_bounds.h"
 #include "docs/document_write_steps.h"
 #include "docs/file_layer_handles.h"
 #include "docs/file_stream.h"
-#include "docs/output_channel_handles.h"
+#include "model/output_channel_handles.h"
 #include "docs/track_records_disk_audio.h"
 #include "docs/track_records_disk_audio_form.h"
 #include "midi/outputs_table.h"
 #include "model/current_state.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"

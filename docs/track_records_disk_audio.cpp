@@ -10,7 +10,7 @@
 #include "midi/time_base.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/track_event.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"

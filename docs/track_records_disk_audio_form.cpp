@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "docs/document_read_bounds.h"
 #include "docs/document_write_steps.h"
 #include "docs/file_layer_handles.h"

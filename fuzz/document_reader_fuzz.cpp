@@ -8,17 +8,17 @@
 #include <cstdio>
 #include <string>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_reader.h"
 #include "docs/document_writer.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
-#include "docs/output_channel_handles.h"
+#include "model/output_channel_handles.h"
 #include "midi/outputs_table.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/section_lifecycle.h"
 #include "model/section_slots.h"
 #include "model/track_outputs_audio.h"
@@ -26,7 +26,7 @@
 #include "platform/files.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
-#include "ui/message_journal.h"
+#include "core/message_journal.h"
 
 namespace {
 

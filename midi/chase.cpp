@@ -12,12 +12,12 @@
 #include "midi/outputs_table.h"
 #include "midi/play_procedures.h"
 #include "midi/tick_scheduler_conductor.h"
-#include "model/app_messages.h"
+#include "core/app_messages.h"
 #include "model/conductor_event.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
 #include "platform/time.h"
-#include "ui/progress_window.h"
+#include "core/ui_hooks.h"
 
 uint16_t gChaseOptions = 0;
 uint16_t gChaseSysexDelay = 0;
@@ -63,10 +63,10 @@ void WaitForSysex(uint32_t ms, bool* progressShown) {
     TimeSleepMilliseconds(ms);
     return;
   }
-  if (!*progressShown) *progressShown = BeginProgressDefault(kChaseProgressMessage, 0, ms, 0) == noErr;
+  if (!*progressShown) *progressShown = gUserInterface.BeginProgressDefault(kChaseProgressMessage, 0, ms, 0) == noErr;
   for (uint32_t waited = 0; waited < ms; waited += kProgressStepMs) {
     TimeSleepMilliseconds(std::min(kProgressStepMs, ms - waited));
-    if (UpdateProgress(waited) != noErr) return;
+    if (gUserInterface.UpdateProgress(waited) != noErr) return;
   }
 }
 
@@ -115,7 +115,7 @@ int32_t SendChaseList(ChaseListEntry* entry) {
       break;
     }
   }
-  if (progressShown) EndProgress();
+  if (progressShown) gUserInterface.EndProgress();
   return sent;
 }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "midi/note_output.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "platform/memory.h"
 
 Handle gChaseList = 0;

@@ -10,7 +10,7 @@
 #include "midi/midi_devices.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "ui/pascal_string_lists.h"
+#include "core/pascal_string_lists.h"
 
 Handle gMidiInputNames = 0;
 Handle gMidiOutputNames = 0;

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "midi/send_routines.h"
+#include "model/send_routines.h"
 
 struct ClickNote {
   uint8_t status;    // 0x90 | channel

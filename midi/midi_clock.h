@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "midi/engine_counters.h"
-#include "midi/engine_lock.h"
-#include "midi/send_routines.h"
+#include "core/engine_lock.h"
+#include "model/send_routines.h"
 
 constexpr uint8_t kClockSourceMultimediaTimer = 3;
 // "Hard Disk too slow for playback..." : synced play fell too far behind.

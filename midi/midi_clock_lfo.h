@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "midi/send_routines.h"
+#include "model/send_routines.h"
 
 struct PitchBendLfo {
   PitchBendLfo* next;

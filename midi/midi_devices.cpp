@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/startup.h"
+#include "core/ui_hooks.h"
 #include "midi/device_names.h"
 #include "midi/midi_devices_input.h"
 #include "midi/midi_packet.h"
@@ -15,11 +15,10 @@
 #include "midi/port_table_records.h"
 #include "midi/record_play_setup.h"
 #include "midi/sysex_send.h"
-#include "model/app_messages.h"
-#include "model/pascal_strings.h"
+#include "core/app_messages.h"
+#include "core/pascal_strings.h"
 #include "platform/memory.h"
 #include "platform/time.h"
-#include "ui/error_alert.h"
 
 int32_t gMidiInCount = 0;
 int32_t gMidiOutCount = 0;
@@ -187,7 +186,7 @@ OSErr CloseMidiInputs() {
       return;
     }
     shown = OSErr(result - kWinmmErrorBase);
-    ShowErrorAlert(shown);
+    gUserInterface.ShowErrorAlert(shown);
   };
   for (MidiDeviceRecord& record : gMidiSetup.inputs) close(record);
   close(gMidiSetup.syncInput);

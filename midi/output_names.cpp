@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "midi/outputs_table.h"
-#include "model/pascal_strings.h"
+#include "core/pascal_strings.h"
 #include "platform/text.h"
 #include "ui/output_type_labels.h"
-#include "ui/small_utilities.h"
+#include "core/small_utilities.h"
 #include "windows/mixer_services.h"
 
 namespace {

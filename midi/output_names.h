@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/output_channel.h"
+#include "model/output_channel.h"
 #include "platform/types.h"
 
 // At most 12 characters of the name (of the slot-0 destination's label when

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "midi/tick_scheduler_conductor.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/track_outputs.h"
 #include "docs/default_device_type.h"
 #include "platform/memory.h"

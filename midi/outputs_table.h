@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/output_channel.h"
-#include "midi/send_routines.h"
+#include "model/output_channel.h"
+#include "model/send_routines.h"
 #include "model/section.h"
 #include "platform/types.h"
 

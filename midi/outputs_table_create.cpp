@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "audio/output_layout.h"
-#include "docs/output_channel_handles.h"
+#include "model/output_channel_handles.h"
 #include "midi/output_names.h"
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
 #include "plugins/synth_port_lookup.h"

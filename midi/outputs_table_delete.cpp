@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "docs/default_device_type.h"
-#include "docs/output_channel_handles.h"
+#include "model/output_channel_handles.h"
 #include "midi/outputs_table.h"
 #include "midi/port_assignment.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "platform/memory.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/output_channel.h"
+#include "model/output_channel.h"
 
 // The message bytes (status first, its channel bits 0) on the output's slot-0
 // channel through its slot-0 send routine and port; length is the number of

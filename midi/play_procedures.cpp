@@ -8,7 +8,7 @@
 #include "midi/playback_meters.h"
 #include "midi/transport.h"
 #include "model/conductor_state.h"
-#include "model/mouse_sample.h"
+#include "core/mouse_sample.h"
 #include "platform/time.h"
 #include "windows/tracks_window.h"
 

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/position_record.h"
+#include "model/position_record.h"
 #include "platform/types.h"
 
 

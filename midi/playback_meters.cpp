@@ -3,7 +3,7 @@
 // holds it the meters simply wait for the next pass.
 #include "midi/playback_meters.h"
 
-#include "midi/engine_lock.h"
+#include "core/engine_lock.h"
 #include "midi/outputs_table.h"
 #include "midi/playback.h"
 #include "midi/tick_scheduler_conductor.h"

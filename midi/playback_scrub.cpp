@@ -11,7 +11,7 @@
 #include "midi/transport_state.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/track_end.h"
 #include "platform/memory.h"
 

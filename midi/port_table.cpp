@@ -9,9 +9,9 @@
 #include "midi/destination_popup.h"
 #include "midi/midi_devices.h"
 #include "midi/midi_packet.h"
-#include "model/pascal_strings.h"
+#include "core/pascal_strings.h"
 #include "platform/memory.h"
-#include "ui/small_utilities.h"
+#include "core/small_utilities.h"
 
 namespace {
 constexpr int16_t kLegacyPortNames = 139;  // "Ports"

@@ -9,7 +9,7 @@
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "ui/output_types.h"
-#include "ui/small_utilities.h"
+#include "core/small_utilities.h"
 
 namespace {
 

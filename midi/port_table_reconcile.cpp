@@ -6,10 +6,10 @@
 // engine lock, because the MIDI clock thread sends through it.
 #include <cstring>
 
-#include "generators/random.h"
+#include "core/random.h"
 #include "generators/remote_control_ports.h"
 #include "midi/device_names.h"
-#include "midi/engine_lock.h"
+#include "core/engine_lock.h"
 #include "midi/metronome_click.h"
 #include "midi/metronome_port.h"
 #include "midi/midi_devices.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "platform/types.h"
 
 constexpr int16_t kPortPresent = -2;

@@ -2,7 +2,7 @@
 // section of a song and the program's activation.
 #include "midi/song_position.h"
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "editors/play_views.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_preferences.h"
@@ -13,7 +13,7 @@
 #include "midi/transport_state.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
-#include "model/section_activation.h"
+#include "midi/section_activation.h"
 #include "model/selection_range.h"
 #include "model/track_outputs.h"
 #include "model/undo_menu.h"

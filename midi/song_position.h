@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/position_record.h"
+#include "model/position_record.h"
 #include "platform/types.h"
 
 // A second copy of the song position (for the audio engine) and the tick

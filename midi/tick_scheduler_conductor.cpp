@@ -10,7 +10,7 @@
 #include "midi/midi_clock.h"
 #include "midi/midi_packet.h"
 #include "midi/outputs_table.h"
-#include "midi/tempo_scale.h"
+#include "model/tempo_scale.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/transport_state.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "midi/engine_counters.h"
-#include "midi/engine_lock.h"
+#include "core/engine_lock.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "midi/send_routines.h"
+#include "model/send_routines.h"
 #include "model/section.h"
 #include "model/track_event.h"
 #include "platform/status.h"

@@ -15,12 +15,12 @@
 #include "midi/recording.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
-#include "model/app_messages.h"
+#include "core/app_messages.h"
 #include "model/current_state.h"
 #include "model/locators.h"
 #include "model/section_stack.h"
 #include "model/track_numbers.h"
-#include "ui/modal_dialogs.h"
+#include "core/ui_hooks.h"
 #include "windows/transport_window.h"
 
 uint8_t gTransportState = 0;

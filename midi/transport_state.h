@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "midi/position_record.h"
+#include "model/position_record.h"
 #include "platform/types.h"
 
 // Bits of gTransportRequest (and of the applied state gTransportState).

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "model/arithmetic.h"
+#include "core/arithmetic.h"
 
 VelocityTable gVelocityTable{};
 std::atomic<uint32_t> gRandomVelocityFlags{0};

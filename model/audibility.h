@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/output_channel.h"
+#include "model/output_channel.h"
 
 // The play flags the port's audio node gets for the current track's flags:
 // the audible bit cleared when every track routed to the port (device type

@@ -9,7 +9,7 @@
 
 #include "audiofiles/audio_region_times.h"
 #include "commands/conductor_section_end.h"
-#include "model/busy_cursor.h"
+#include "core/busy_cursor.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"

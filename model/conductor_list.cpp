@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "midi/play_key.h"
-#include "model/app_messages.h"
+#include "core/app_messages.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "platform/memory.h"
 
 uint8_t gConductorMarkByte = 0;

@@ -3,10 +3,10 @@
 #include "model/conductor_state.h"
 
 #include "midi/outputs_table.h"
-#include "midi/tempo_scale.h"
+#include "model/tempo_scale.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 
 ConductorState gConductorState;
 

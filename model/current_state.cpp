@@ -1,7 +1,7 @@
 // The current section and track, and the accessors that select them.
 #include "model/current_state.h"
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "platform/memory.h"
 
 Handle* gSectionHandles = nullptr;

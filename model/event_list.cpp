@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "model/app_messages.h"
+#include "core/app_messages.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/section_blocks.h"
 #include "platform/memory.h"
 

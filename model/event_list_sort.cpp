@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "model/event_list.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "platform/memory.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // the list, inserting subsection records, preparing a track for playback.
 #include "model/event_list.h"
 
-#include "docs/document_state.h"
+#include "model/document_state.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/loops.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/section_blocks.h"
 #include "model/track_end.h"
 #include "model/track_names.h"

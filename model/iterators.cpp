@@ -7,7 +7,7 @@
 
 #include "audiofiles/track_audio_data.h"
 #include "commands/clipboard.h"
-#include "model/busy_cursor.h"
+#include "core/busy_cursor.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/event_list.h"

@@ -3,7 +3,7 @@
 // position; recalling works from the table, which keeps them whole.
 #include "model/locators.h"
 
-#include "docs/document_state.h"
+#include "model/document_state.h"
 #include "editors/graphic_editor.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/position_record.h"
+#include "model/position_record.h"
 
 constexpr int32_t kLocatorMemories = 4;
 constexpr uint8_t kLocatorRecallMark = 0x10;  // bit 4 of gLocatorMask

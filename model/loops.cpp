@@ -8,13 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "model/busy_cursor.h"
+#include "core/busy_cursor.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
 #include "model/iterators.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/section_blocks.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"

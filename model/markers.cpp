@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "docs/document_state.h"
+#include "model/document_state.h"
 #include "editors/graphic_editor.h"
 #include "model/current_state.h"
 #include "model/markers_list.h"
 #include "model/markers_window.h"
-#include "model/pascal_strings.h"
+#include "core/pascal_strings.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "windows/tracks_view.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "generators/chord_services.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "windows/track_renumbering.h"

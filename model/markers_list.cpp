@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/section_blocks.h"
 #include "model/tempo_map.h"
 #include "platform/bytes.h"

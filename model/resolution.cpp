@@ -1,10 +1,10 @@
 // The time base of the working resolution.
 #include "model/resolution.h"
 
-#include "midi/tempo_scale.h"
+#include "model/tempo_scale.h"
 #include "midi/time_base.h"
-#include "model/arithmetic.h"
-#include "model/busy_cursor.h"
+#include "core/arithmetic.h"
+#include "core/busy_cursor.h"
 #include "model/conductor_event.h"
 #include "model/note_lengths.h"
 #include "model/tempo_table.h"

@@ -10,21 +10,21 @@
 #include <initializer_list>
 
 #include "app/transport_reset.h"
-#include "docs/document_state.h"
-#include "midi/engine_lock.h"
+#include "model/document_state.h"
+#include "core/engine_lock.h"
 #include "midi/play_state.h"
 #include "model/current_state.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/section_lifecycle.h"
 #include "platform/memory.h"
-#include "ui/error_alert.h"
+#include "core/ui_hooks.h"
 
 OSErr HandleInsertBytes(Handle block, int32_t offset, int32_t count, bool quiet) {
   const int32_t oldSize = TbHandleSize(block);
   if (offset < 0 || offset > oldSize || count < 0) return kErrParam;
   const OSErr status = SetHandleSizeChecked(block, oldSize + count);
   if (status != noErr) {
-    if (!quiet) ShowErrorAlert(status);
+    if (!quiet) gUserInterface.ShowErrorAlert(status);
     return status;
   }
   auto* p = static_cast<uint8_t*>(TbHandleDeref(block));
@@ -144,7 +144,7 @@ OSErr ResizeCurrentSection(int32_t size, int32_t mode) {
   } else if (!gDocumentReading && !gPlaying && !UndoHoldsSongData()) {
     SetPlaySection(0);
   }
-  if (status != noErr) ShowErrorAlert(status);
+  if (status != noErr) gUserInterface.ShowErrorAlert(status);
   return status;
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/position_record.h"
+#include "model/position_record.h"
 
 extern int32_t gSelectionStartTick;
 extern int32_t gSelectionEndTick;

@@ -11,7 +11,7 @@
 #include <array>
 #include <vector>
 
-#include "midi/tempo_scale.h"
+#include "model/tempo_scale.h"
 #include "midi/time_base.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"

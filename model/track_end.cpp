@@ -12,7 +12,7 @@
 #include "model/iterators.h"
 #include "model/loops.h"
 #include "model/markers.h"
-#include "model/section_activation.h"
+#include "midi/section_activation.h"
 #include "model/time_ruler.h"
 #include "windows/tracks_view.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "model/current_state.h"
-#include "model/pascal_strings.h"
+#include "core/pascal_strings.h"
 #include "model/section_lifecycle.h"
 #include "platform/memory.h"
 #include "platform/resources.h"

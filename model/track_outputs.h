@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/output_channel.h"
-#include "midi/send_routines.h"
+#include "model/output_channel.h"
+#include "model/send_routines.h"
 #include "model/section.h"
 
 // Device types of track outputs and output slots.

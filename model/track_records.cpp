@@ -17,7 +17,7 @@
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/subsection_refs.h"

@@ -1,9 +1,9 @@
 // Undo step names and the Edit menu's Undo and Redo texts.
 #include "model/undo_menu.h"
 
-#include "model/pascal_strings.h"
+#include "core/pascal_strings.h"
 #include "ui/menus.h"
-#include "ui/small_utilities.h"
+#include "core/small_utilities.h"
 
 uint8_t gUndoShortcutText[16] = {};
 uint8_t gRedoShortcutText[16] = {};

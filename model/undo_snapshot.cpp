@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "docs/output_channel_handles.h"
+#include "model/output_channel_handles.h"
 #include "midi/outputs_table.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/iterators.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/section.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
@@ -26,7 +26,7 @@
 #include "model/track_records.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "ui/error_alert.h"
+#include "core/ui_hooks.h"
 
 namespace {
 
@@ -229,7 +229,7 @@ void CloneHandleInPlace(Handle* slot, UndoCopyContext* context) {
   *slot = copy;
   if (status == noErr) return;
   context->failed = 1;
-  ShowErrorAlert(status);
+  gUserInterface.ShowErrorAlert(status);
 }
 
 void CopyTrackToSection(UndoCopyContext* context) {
@@ -304,7 +304,7 @@ Handle CloneSectionForUndo(Handle source, UndoCopyContext* context) {
   Handle copy = NewHandleChecked(kSectionHeaderSize);
   if (copy == 0) {
     context->failed = 1;
-    ShowErrorAlert(gAllocStatus);
+    gUserInterface.ShowErrorAlert(gAllocStatus);
     return 0;
   }
   const int32_t count = header.trackCount;

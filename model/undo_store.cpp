@@ -8,13 +8,13 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/win32_helpers.h"
+#include "core/win32_helpers.h"
 #include "audiofiles/audio_file_table.h"
 #include "commands/clipboard.h"
-#include "midi/program_name_lists.h"
-#include "model/app_messages.h"
+#include "model/program_name_lists.h"
+#include "core/app_messages.h"
 #include "model/current_state.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/section.h"
 #include "model/section_lifecycle.h"
 #include "model/undo_menu.h"

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "midi/position_record.h"
-#include "model/app_messages.h"
+#include "model/position_record.h"
+#include "core/app_messages.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/iterators.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/track_outputs.h"

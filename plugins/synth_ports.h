@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/send_routines.h"
+#include "model/send_routines.h"
 
 // Rebuilds the soft-synth port table when it needs it (flag 1: end of play).
 void RebuildSynthPortsIfNeeded(int32_t flag);

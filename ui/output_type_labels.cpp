@@ -5,10 +5,10 @@
 #include "ui/output_type_labels.h"
 
 #include "midi/port_table.h"
-#include "model/pascal_strings.h"
+#include "core/pascal_strings.h"
 #include "model/track_outputs.h"
 #include "platform/text.h"
-#include "ui/small_utilities.h"
+#include "core/small_utilities.h"
 
 namespace {
 constexpr int16_t kKPorts = 153;

@@ -2,7 +2,7 @@
 // redraw. Its labels are read from the program's resources all the same.
 #include "windows/mixer_services.h"
 
-#include "model/pascal_strings.h"
+#include "core/pascal_strings.h"
 
 namespace {
 constexpr int16_t kMixerLabels = 138;

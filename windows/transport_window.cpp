@@ -5,7 +5,7 @@
 #include "audio/audio_engine.h"
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
-#include "midi/tempo_scale.h"
+#include "model/tempo_scale.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 

@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_reader.h"
 #include "docs/document_save.h"
 #include "docs/document_writer.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
-#include "docs/output_channel_handles.h"
+#include "model/output_channel_handles.h"
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
 #include "model/conductor_list.h"
@@ -42,7 +42,7 @@
 #include "platform/resources.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
-#include "ui/message_journal.h"
+#include "core/message_journal.h"
 
 class DocumentSong : public TrackSong {
  protected:

@@ -9,7 +9,7 @@
 
 #include "docs/file_stream.h"
 #include "docs/file_layer.h"
-#include "model/pascal_strings.h"
+#include "core/pascal_strings.h"
 #include "platform/files.h"
 #include "tests/support/test_env.h"
 #include "tests/support/pascal_text.h"

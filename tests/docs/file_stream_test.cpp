@@ -12,12 +12,12 @@
 
 #include "docs/file_layer.h"
 #include "model/current_state.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "tests/support/test_env.h"
-#include "ui/message_journal.h"
-#include "ui/modal_dialogs.h"
+#include "core/message_journal.h"
+#include "core/standin_ui.h"
 #include "tests/support/pascal_text.h"
 
 namespace {

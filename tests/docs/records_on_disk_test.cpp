@@ -14,7 +14,7 @@
 #include "docs/section_records_convert.h"
 #include "docs/track_records_disk.h"
 #include "docs/track_records_disk_audio.h"
-#include "midi/output_channel.h"
+#include "model/output_channel.h"
 #include "model/loops.h"
 #include "model/section.h"
 #include "model/track_outputs_audio.h"

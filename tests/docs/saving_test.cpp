@@ -23,13 +23,13 @@
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
 #include "model/current_state.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "platform/bytes.h"
 #include "platform/resources.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/support/test_env.h"
-#include "ui/message_journal.h"
-#include "ui/modal_dialogs.h"
+#include "core/message_journal.h"
+#include "core/standin_ui.h"
 #include "tests/support/pascal_text.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // The multiply-with-carry generator: exact sums and carries, seeding, replay
 // from saved words, and the fixed number of bits the biased draws consume.
-#include "generators/random.h"
+#include "core/random.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "midi/device_names.h"
 #include "midi/midi_devices.h"
 #include "platform/memory.h"
-#include "ui/pascal_string_lists.h"
+#include "core/pascal_string_lists.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "tests/support/test_env.h"
-#include "ui/message_journal.h"
+#include "core/message_journal.h"
 
 namespace {
 

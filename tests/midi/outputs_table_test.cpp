@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "docs/output_channel_handles.h"
+#include "model/output_channel_handles.h"
 #include "midi/device_names.h"
 #include "midi/midi_devices.h"
 #include "midi/output_names.h"
 #include "midi/outputs_table.h"
 #include "midi/outputs_table_sends.h"
 #include "midi/port_table.h"
-#include "midi/send_routines.h"
+#include "model/send_routines.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
 #include "tests/docs/document_test_song.h"

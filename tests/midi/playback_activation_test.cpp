@@ -1,6 +1,6 @@
 // Making a section current, the song position routines and section copies.
 #include "editors/editor_time_axis.h"
-#include "model/section_activation.h"
+#include "midi/section_activation.h"
 #include "model/section_copies.h"
 #include "model/section_slots.h"
 #include "model/tempo_map.h"

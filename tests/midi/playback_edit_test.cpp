@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "model/edit_while_playing.h"
+#include "midi/edit_while_playing.h"
 #include "model/event_list.h"
 #include "model/track_event.h"
 #include "platform/memory.h"

@@ -1,7 +1,7 @@
 // The play-procedure stack, the transport's request steps that start
 // nothing, and the brackets of editing while playing, on the stopped song.
 #include "midi/tick_scheduler_count_in.h"
-#include "model/edit_while_playing.h"
+#include "midi/edit_while_playing.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "windows/tracks_window.h"
 

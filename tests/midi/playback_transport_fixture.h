@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "docs/document_state.h"
+#include "model/document_state.h"
 #include "midi/chase.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_packet.h"
@@ -31,7 +31,7 @@
 #include "platform/mm_timer.h"
 #include "platform/resources.h"
 #include "tests/support/test_env.h"
-#include "ui/message_journal.h"
+#include "core/message_journal.h"
 #include "tests/midi/playback_fixture.h"
 #include "windows/transport_window.h"
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "model/event_list.h"
-#include "ui/message_journal.h"
+#include "core/message_journal.h"
 
 #include "tests/midi/playback_transport_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "generators/random.h"
+#include "core/random.h"
 #include "midi/device_names.h"
 #include "midi/destination_popup.h"
 #include "midi/metronome_click.h"
@@ -19,8 +19,8 @@
 #include "midi/port_table.h"
 #include "model/track_records.h"
 #include "platform/memory.h"
-#include "ui/pascal_string_lists.h"
-#include "ui/small_utilities.h"
+#include "core/pascal_string_lists.h"
+#include "core/small_utilities.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "model/selection_range.h"
 #include "model/tempo_map.h"
 #include "tests/model/tempo_fixture.h"
-#include "ui/message_journal.h"
+#include "core/message_journal.h"
 
 namespace {
 

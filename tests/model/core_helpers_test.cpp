@@ -1,7 +1,7 @@
 // Core helpers: the free-memory floor, length-prefixed strings, the Error
 // dialog and its messages, rounding arithmetic, random ranges, the busy
 // cursor and the byte order of stored 'BMID' records.
-#include "model/core_helpers.h"
+#include "core/core_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
-#include "generators/random.h"
+#include "core/standin_app.h"
+#include "core/random.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "tests/support/test_env.h"
-#include "ui/error_alert.h"
-#include "ui/message_journal.h"
-#include "ui/modal_dialogs.h"
+#include "core/ui_hooks.h"
+#include "core/message_journal.h"
+#include "core/standin_ui.h"
 #include "tests/support/pascal_text.h"
 
 namespace {
@@ -351,7 +351,7 @@ TEST_F(Messages, ErrorAlertTurnsCodesIntoMessages) {
   };
   for (const auto& c : cases) {
     MessageJournalClear();
-    ShowErrorAlert(c.code);
+    gUserInterface.ShowErrorAlert(c.code);
     EXPECT_EQ(JournalTexts(), c.shown) << c.code;
   }
 }

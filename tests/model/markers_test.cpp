@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "model/markers_list.h"
 #include "model/markers_window.h"
 #include "model/tempo_map.h"

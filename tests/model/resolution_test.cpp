@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "docs/document_header.h"
-#include "docs/document_state.h"
+#include "model/document_header.h"
+#include "model/document_state.h"
 #include "model/conductor_bars.h"
 #include "model/locators.h"
 #include "model/loops.h"

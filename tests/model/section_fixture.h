@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "docs/document_header.h"
+#include "model/document_header.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/section_lifecycle.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "midi/engine_lock.h"
+#include "core/engine_lock.h"
 #include "midi/play_state.h"
 #include "model/section_blocks.h"
 #include "tests/model/section_fixture.h"

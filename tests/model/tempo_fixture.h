@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "midi/tempo_scale.h"
+#include "model/tempo_scale.h"
 #include "midi/time_base.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/resolution.h"
 #include "platform/memory.h"
 

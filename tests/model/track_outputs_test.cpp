@@ -6,7 +6,7 @@
 #include "audio/rewire_channels.h"
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
-#include "midi/send_routines.h"
+#include "model/send_routines.h"
 #include "model/track_outputs.h"
 #include "plugins/synth_ports.h"
 #include "tests/model/track_song_fixture.h"

@@ -7,14 +7,14 @@
 
 #include <cstring>
 
-#include "docs/document_state.h"
+#include "model/document_state.h"
 #include "midi/outputs_table.h"
-#include "midi/tempo_scale.h"
+#include "model/tempo_scale.h"
 #include "midi/time_base.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/markers_list.h"
-#include "model/memory_helpers.h"
+#include "core/memory_helpers.h"
 #include "model/resolution.h"
 #include "model/selection.h"
 #include "model/selection_range.h"

@@ -1,6 +1,6 @@
 // Note names and typed numbers: spelling in keys and modes, reading names
 // back, the octave setting, and the clamp of values stored as MIDI bytes.
-#include "ui/note_names.h"
+#include "core/note_names.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/message_journal.h"
-#include "ui/number_formatting.h"
+#include "core/message_journal.h"
+#include "core/number_formatting.h"
 #include "tests/support/pascal_text.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Small utilities: length-prefixed string operations, string lists in one
 // block (damaged ones included), the sort with callbacks, the byte bubble
 // sort, 128-byte record counts and unique program-name list ids.
-#include "ui/small_utilities.h"
+#include "core/small_utilities.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "generators/random.h"
+#include "core/random.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "ui/pascal_string_lists.h"
-#include "ui/sorting.h"
+#include "core/pascal_string_lists.h"
+#include "core/sorting.h"
 #include "tests/support/pascal_text.h"
 
 namespace {

@@ -1,0 +1,85 @@
+// Messages reach the user only through the Error dialog. Bit 6 of
+// gAlertFlags gets back its value from entry after every dialog, so nested
+// reports and the fatal messages see a consistent pump state.
+#include "core/app_messages.h"
+
+#include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
+#include "core/pascal_strings.h"
+#include "platform/text.h"
+#include "core/message_journal.h"
+#include "core/small_utilities.h"
+
+uint8_t gAlertFlags = 0;
+
+namespace {
+constexpr uint16_t kPumpPaint = 0x40;
+constexpr int16_t kMiscFatalResource = 73;  // "Misc" entry 74
+constexpr int16_t kMiscFatalMemory = 74;    // "Misc" entry 75
+}  // namespace
+
+// Until dialogs have windows, item 3 is the message journal: that is where
+// the headless backend and the tests read what the dialog showed.
+intptr_t ErrorTextDialogProc(uint32_t /*dialog*/, uint32_t message, uintptr_t /*wParam*/, intptr_t lParam) {
+  if (message != kMessageInitDialog) return 0;
+  auto* context = reinterpret_cast<DialogContext*>(lParam);
+  if (context && context->data) MessageJournalAddText(static_cast<ConstStringPtr>(context->data));
+  gModalActive = kModalErrorDialog;
+  return 1;
+}
+
+int32_t ShowErrorText(ConstStringPtr message) {
+  if (gModalActive == kModalErrorDialog) {
+    PlayBeep(5);
+    return 0;
+  }
+  Str255 text;
+  CopyPascalString(message, text);
+  uint8_t entryFlags = gAlertFlags;
+  if (!(entryFlags & kAlertNoPump)) gUserInterface.PumpMessagesKeepPort(kPumpPaint);
+  if (gAlertFlags & kAlertKeepPumpClear) {
+    gAlertFlags = uint8_t(gAlertFlags & ~kAlertNoPump);
+  } else {
+    gAlertFlags = uint8_t(gAlertFlags | kAlertNoPump);
+  }
+  DialogContext context = {};
+  context.data = text;
+  int32_t item = gUserInterface.RunModalDialog(kErrorDialogTemplate, ErrorTextDialogProc, &context);
+  gAlertFlags = uint8_t((gAlertFlags & ~kAlertNoPump) | (entryFlags & kAlertNoPump));
+  return item;
+}
+
+int32_t ShowErrorMessage(ConstStringPtr message) { return ShowErrorText(message); }
+
+void ShowAppMessage(int16_t n) {
+  Str255 text;
+  text[0] = 0;
+  AppendIndexedString(kErrStringList, n, text);
+  ShowErrorMessage(text);
+}
+
+void ShowMessageWithCode(OSErr code, ConstStringPtr message) {
+  static const uint8_t kGap[] = "\x04    ";
+  ShowArrowCursor();
+  Str255 number;
+  number[0] = 0;
+  TbNumberToString(code, number);
+  CopyPascalString(message, gPascalScratch);
+  AppendPString(gPascalScratch, kGap);
+  AppendPString(gPascalScratch, number);
+  ShowErrorText(gPascalScratch);
+}
+
+namespace {
+void ShowFatalMessage(int16_t miscIndex, OSErr code) {
+  gAlertFlags = uint8_t(gAlertFlags | kAlertNoPump);
+  Str255 text;
+  GetMiscString(miscIndex, text);
+  ShowMessageWithCode(code, text);
+  gProgram.QuitProgram(1);
+}
+}  // namespace
+
+void ShowFatalResourceError(OSErr code) { ShowFatalMessage(kMiscFatalResource, code); }
+
+void ShowFatalMemoryError(OSErr code) { ShowFatalMessage(kMiscFatalMemory, code); }

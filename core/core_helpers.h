@@ -1,0 +1,12 @@
+// The small services every part of the program calls, in one include: the
+// memory floor, length-prefixed strings, messages, rounding arithmetic and
+// random ranges, the busy cursor, the scratch rectangle and the byte order
+// of stored setup records.
+#pragma once
+#include "core/app_messages.h"
+#include "core/arithmetic.h"
+#include "core/busy_cursor.h"
+#include "core/memory_helpers.h"
+#include "core/pascal_strings.h"
+#include "core/scratch_rect.h"
+#include "core/stored_records.h"

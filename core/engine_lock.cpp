@@ -1,0 +1,33 @@
+// The engine lock word and the bounded spin that takes it from the
+// user-interface thread. The timer thread only ever tries once per step, so
+// a waiter yields between tries instead of sleeping on a clock.
+#include "core/engine_lock.h"
+
+#include <chrono>
+#include <thread>
+
+std::atomic<int32_t> gEngineLock{0};
+
+bool TryAcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner) {
+  int32_t expected = 0;
+  return lock->compare_exchange_strong(expected, owner, std::memory_order_acquire);
+}
+
+int32_t AcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner, int32_t limit) {
+  if (TryAcquireSpinLock(lock, owner)) return 0;
+  const int32_t series = limit > 0 ? limit - 1 : 999;
+  for (;;) {
+    for (int32_t i = 0; i < series; ++i) {
+      std::this_thread::yield();
+      if (TryAcquireSpinLock(lock, owner)) return 0;
+    }
+    if (limit > 0) return -1;
+    // Between series a waiter without a limit gives the holder a longer
+    // chance to run; it never gives up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void ReleaseSpinLock(std::atomic<int32_t>* lock) {
+  if (lock->load(std::memory_order_relaxed) != 0) lock->store(0, std::memory_order_release);
+}

@@ -1,0 +1,61 @@
+// The floor is checked in 64-bit arithmetic on the platform's figure, so
+// neither a large free figure nor a large request can wrap around.
+#include "core/memory_helpers.h"
+
+#include "core/app_messages.h"
+#include "platform/memory.h"
+#include "core/ui_hooks.h"
+
+OSErr gAllocStatus = noErr;
+int16_t gMemoryErrorPending = 0;
+
+int64_t GetFreeMemory() {
+  int64_t free = TbMemoryFreeBytes();
+  return free < 0 ? 0 : free;
+}
+
+Handle NewHandleChecked(int32_t size) {
+  if (GetFreeMemory() - size <= kFreeMemoryFloor) {
+    gAllocStatus = kErrMemFull;
+    return 0;
+  }
+  Handle block = TbHandleNewZeroed(size);
+  gAllocStatus = TbMemoryLastError();
+  return block;
+}
+
+OSErr SetHandleSizeChecked(Handle block, int32_t size) {
+  int32_t oldSize = TbHandleSize(block);
+  if (size > oldSize && GetFreeMemory() + oldSize - size <= kFreeMemoryFloor) return kErrMemFull;
+  TbHandleResize(block, size);
+  return TbMemoryLastError();
+}
+
+OSErr CloneHandleChecked(Handle block, Handle* out) {
+  *out = 0;
+  if (GetFreeMemory() - TbHandleSize(block) <= kFreeMemoryFloor) return kErrMemFull;
+  OSErr status = TbHandleDuplicate(block, out);
+  if (status != noErr) *out = 0;
+  return status;
+}
+
+OSErr DisposeHandleAndClear(Handle* variable) {
+  if (*variable == 0) return noErr;
+  OSErr status = TbHandleDispose(*variable);
+  *variable = 0;
+  return status;
+}
+
+Handle ReportMemoryError() {
+  gAllocStatus = TbMemoryErrorValue();
+  gUserInterface.ShowErrorAlert(gAllocStatus);
+  return 0;
+}
+
+void ShowMemoryAlert(OSErr code) {
+  static const uint8_t kInsufficientMemory[] = "\x14 Insufficient Memory";
+  gMemoryErrorPending = 1;
+  ShowMessageWithCode(code, kInsufficientMemory);
+}
+
+void ReportFatalMemoryError() { ShowFatalMemoryError(TbMemoryErrorValue()); }

@@ -1,0 +1,27 @@
+// A bounded journal: a long session that keeps reporting never grows it
+// past kJournalLimit entries; the oldest are dropped first.
+#include "core/message_journal.h"
+
+#include <deque>
+
+namespace {
+constexpr size_t kJournalLimit = 256;
+std::deque<JournalEntry> gJournal;
+
+void Append(JournalEntry entry) {
+  if (gJournal.size() == kJournalLimit) gJournal.pop_front();
+  gJournal.push_back(std::move(entry));
+}
+}  // namespace
+
+void MessageJournalAddText(ConstStringPtr text) {
+  Append({JournalEntryKind::kMessage, std::string(reinterpret_cast<const char*>(text + 1), text[0]), 0});
+}
+
+void MessageJournalAddBeep(uint32_t milliseconds) {
+  Append({JournalEntryKind::kBeep, std::string(), milliseconds});
+}
+
+std::vector<JournalEntry> MessageJournalEntries() { return {gJournal.begin(), gJournal.end()}; }
+
+void MessageJournalClear() { gJournal.clear(); }

@@ -1,0 +1,3 @@
+#include "core/scratch_rect.h"
+
+Rect gScratchRect = {0, 0, 0, 0};

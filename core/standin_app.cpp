@@ -1,0 +1,26 @@
+// STAND-IN(app): the program shell's defaults until start-up fills gProgram.
+// Nothing is running yet that QuitProgram would have to stop or save, so it
+// only asks the main loop to end and, with its flag, ends the process.
+#include "core/standin_app.h"
+
+#include <cstdlib>
+
+#include "core/ui_hooks.h"
+
+uint8_t gQuitRequested = 0;
+
+namespace {
+
+void ExitProcess(int exitCode) { std::exit(exitCode); }
+ProcessExitRoutine gExitRoutine = ExitProcess;
+
+void QuitProgramStandIn(uint8_t endProcess) {
+  gQuitRequested = 1;
+  if (endProcess) gExitRoutine(1);
+}
+
+}  // namespace
+
+ProgramHooks gProgram = {QuitProgramStandIn};
+
+void SetProcessExitRoutine(ProcessExitRoutine routine) { gExitRoutine = routine ? routine : ExitProcess; }

@@ -1,0 +1,60 @@
+// Every conversion is bounded by the record's size: a record too short for
+// its fixed fields is refused untouched, and the entry table converts only
+// the whole entries that lie after its head.
+#include "core/stored_records.h"
+
+#include "platform/bytes.h"
+
+namespace {
+constexpr int32_t kMidiSetupMinimum = 396;
+constexpr size_t kSetup16[] = {22, 38, 40, 42, 44, 48, 86, 388, 390};
+constexpr size_t kSetup32[] = {50, 54, 58, 62, 66, 70, 74, 78, 120, 380, 384, 392};
+constexpr size_t kSetupBitFields[] = {82, 83};
+
+constexpr int32_t kEntryTableHead = 64;
+constexpr int32_t kEntrySize = 96;
+constexpr size_t kEntry32[] = {0, 4, 12, 20};
+constexpr size_t kEntry16[] = {8, 10};
+constexpr size_t kEntry64 = 24;
+
+constexpr uint16_t kControllerCountLimit = 128;
+
+OSErr SwapMidiSetup(uint8_t* record, int32_t size) {
+  if (size < kMidiSetupMinimum) return kErrStoredRecordShort;
+  for (size_t offset : kSetup16) SwapField16(record, offset);
+  for (size_t offset : kSetup32) SwapField32(record, offset);
+  for (size_t offset : kSetupBitFields) record[offset] = ReverseBits(record[offset]);
+  return noErr;
+}
+
+void SwapEntryTable(uint8_t* record, int32_t size) {
+  int32_t count = size > kEntryTableHead ? (size - kEntryTableHead) / kEntrySize : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* entry = record + kEntryTableHead + i * kEntrySize;
+    for (size_t offset : kEntry32) SwapField32(entry, offset);
+    for (size_t offset : kEntry16) SwapField16(entry, offset);
+    SwapField64(entry, kEntry64);
+  }
+}
+
+OSErr SwapFavouriteControllers(uint8_t* record, int32_t size, uint8_t toFile) {
+  if (size < 2) return kErrStoredRecordShort;
+  if (toFile || LoadField<uint16_t>(record, 0) > kControllerCountLimit) SwapField16(record, 0);
+  return noErr;
+}
+}  // namespace
+
+OSErr SwapStoredRecordByKind(int16_t id, void* record, int32_t size, uint8_t toFile) {
+  auto* bytes = static_cast<uint8_t*>(record);
+  switch (id) {
+    case kStoredMidiSetup:
+      return SwapMidiSetup(bytes, size);
+    case kStoredEntryTable:
+      SwapEntryTable(bytes, size);
+      return noErr;
+    case kStoredFavouriteControllers:
+      return SwapFavouriteControllers(bytes, size, toFile);
+    default:
+      return noErr;
+  }
+}

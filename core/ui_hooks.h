@@ -1,0 +1,64 @@
+// What the lower layers need of the user interface and of the program shell:
+// the modal dialog, the error alert, the progress window, the message pump
+// and the way out of the program. Those live above every engine layer, so
+// the engine reaches them through these records, which the user interface
+// and the program fill at start-up. Until then the defaults answer (see
+// core/standin_ui.cpp and core/standin_app.cpp).
+#pragma once
+#include <cstdint>
+
+#include "platform/status.h"
+#include "platform/types.h"
+
+// The record every modal dialog receives from its opener. Only templateId
+// (written by RunModalDialog) and alertKind belong to the machinery; the
+// other fields are the opener's. `data` holds a real address, so the record
+// is 40 bytes on a 64-bit build.
+struct DialogContext {
+  void* data;          // as a rule, the data the dialog shows or edits
+  uint32_t words[3];   // opener's words, in or out
+  uint32_t word5;      // opener's word
+  double templateId;
+  int16_t half;        // opener's
+  int16_t alertKind;
+  uint8_t flags[4];    // opener's
+};
+static_assert(sizeof(DialogContext) == 40);
+
+// A dialog procedure: dialog id, message, and the two message words.
+using DialogProc = intptr_t (*)(uint32_t dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
+constexpr uint32_t kMessageInitDialog = 0x0110;  // lParam carries the context
+constexpr int32_t kItemOk = 1;
+constexpr int32_t kItemCancel = 2;
+
+// 0 none; 1 a modal dialog or operation runs; 4 the Error dialog shows.
+// Each dialog saves it on entry and puts it back on exit, so an inner dialog
+// never clears an outer one's state.
+extern int32_t gModalActive;
+// Set once the program has been asked to end; device rescans stop then.
+extern uint8_t gQuitRequested;
+
+struct UserInterfaceHooks {
+  // Runs the dialog of a template with its procedure and context (or null);
+  // returns the item that ended it.
+  int32_t (*RunModalDialog)(int16_t templateId, DialogProc proc, DialogContext* context);
+  // Shows a status to the user: 1..500 an entry of "Err", above 500 an errno
+  // (code - 500), negative codes a message with the code; the codes of a
+  // cancelled or stopped operation show nothing.
+  void (*ShowErrorAlert)(OSErr code);
+  // Dispatches pending messages, keeping the current drawing port.
+  void (*PumpMessagesKeepPort)(uint16_t flags);
+  // The progress window of long operations: message index 1..39 of the
+  // "Progress" list (other values no message), template 0 gives 150. A
+  // status other than 0 from UpdateProgress asks the operation to stop.
+  OSErr (*BeginProgressDefault)(int16_t message, int32_t start, int64_t end, int16_t templateId);
+  OSErr (*UpdateProgress)(int64_t value);
+  void (*EndProgress)();
+};
+extern UserInterfaceHooks gUserInterface;
+
+struct ProgramHooks {
+  // Asks the main loop to end; with endProcess set, ends the process.
+  void (*QuitProgram)(uint8_t endProcess);
+};
+extern ProgramHooks gProgram;

@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""Fails when a folder of the program includes a folder above it.
+
+The folders are layers, lowest first: a file may include headers of its own
+folder and of the folders listed before it, never of a later one. A lower
+layer that must reach a higher one declares a record of function pointers
+that the higher layer fills at start-up.
+"""
+import pathlib
+import re
+import sys
+
+LAYERS = [
+    "platform", "core", "model", "docs", "midi", "ui", "audio", "plugins",
+    "audiofiles", "commands", "generators", "editors", "windows", "app",
+]
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/')
+
+
+def main() -> int:
+    root = pathlib.Path(__file__).resolve().parent.parent
+    rank = {name: index for index, name in enumerate(LAYERS)}
+    faults = []
+    for folder in LAYERS:
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+                match = INCLUDE.match(line)
+                if match and match.group(1) in rank and rank[match.group(1)] > rank[folder]:
+                    faults.append(f"{path.relative_to(root)}:{number}: {folder}/ includes {match.group(1)}/, a layer above it")
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} include(s) reach a layer above their folder")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
