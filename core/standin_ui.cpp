@@ -16,10 +16,6 @@ int32_t gModalActive = 0;
 
 namespace {
 
-constexpr OSErr kErrNotHandled = -9874;
-constexpr OSErr kErrProgressStopped = -2019;
-constexpr OSErr kLastAppMessage = 500;
-
 ModalDialogAnswer gAnswer = nullptr;
 
 int32_t RunModalDialogStandIn(int16_t templateId, DialogProc proc, DialogContext* context) {

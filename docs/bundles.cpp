@@ -16,8 +16,6 @@
 #include "core/ui_hooks.h"
 
 namespace {
-
-constexpr OSErr kErrUnimplemented = -4;
 constexpr uint32_t kNewestBundleVersion = 2;
 constexpr int32_t kBundleNameBytes = 64;
 constexpr int32_t kFormatRecordBytes = 28;

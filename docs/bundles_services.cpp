@@ -3,7 +3,6 @@
 #include "docs/bundles_services.h"
 
 namespace {
-constexpr OSErr kErrUnimplemented = -4;
 }
 
 int32_t AudioFileEntryCount() { return 0; }

@@ -6,11 +6,6 @@
 
 #include "platform/types.h"
 
-// The status of damaged document data.
-constexpr OSErr kErrDocumentDamaged = kErrRecordBadSize;
-// Message 22 of "Err": "MIDI data events corrupted. Data loss likely."
-constexpr OSErr kErrEventDataDamaged = 22;
-
 // Stops the read: the code goes to gFileError (when no error is pending
 // yet) and is returned.
 OSErr NoteDocumentDamage(OSErr code);

@@ -51,9 +51,6 @@
 namespace {
 constexpr uint16_t kVersionReadAsOlder = 0x777;
 constexpr uint16_t kOlderVersion = 0x737;
-constexpr OSErr kErrTooNew = 15;
-constexpr OSErr kErrTooOld = 14;
-constexpr OSErr kErrFileLockedOnDisk = -54;
 constexpr uint16_t kHeaderFontFrom = 833;
 constexpr uint16_t kHeaderSettingsFrom = 1552;
 constexpr uint16_t kStyleBlockFrom = 1376;
@@ -137,7 +134,7 @@ void ReadMidiPortTable(const DocumentHeader& stored) {
   const int32_t size = TbHandleSize(table);
   if (size % kPortRecordSize != 0 || size / kPortRecordSize > kPortTableCapacity) {
     DisposeHandleAndClear(&gMidiPorts);
-    NoteDocumentDamage(kErrDocumentDamaged);
+    NoteDocumentDamage(kErrRecordBadSize);
     return;
   }
   SwapMidiPortTable(TbHandleDeref(table), size);
@@ -168,11 +165,11 @@ void ReadHeader(DocumentHeader* stored) {
   if (version == kVersionReadAsOlder) version = kOlderVersion;
   file.versionWord = version;
   if (version > gProgramVersionWord) {
-    NoteDocumentDamage(kErrTooNew);
+    NoteDocumentDamage(kMsgDocumentTooNew);
     return;
   }
   if (file.clocksPerQuarter == 0 || file.clocksPerQuarter > kLargestResolution) {
-    NoteDocumentDamage(kErrDocumentDamaged);
+    NoteDocumentDamage(kErrRecordBadSize);
     return;
   }
   auto* bytes = reinterpret_cast<uint8_t*>(&file);
@@ -251,7 +248,7 @@ void ReadSections(const DocumentHeader& stored, uint16_t version) {
   ReadCurrentFile(words.data(), int32_t(words.size()));
   if (!IsFileIoOk()) return;
   if (version < kOldestReadableVersion) {
-    NoteDocumentDamage(kErrTooOld);
+    NoteDocumentDamage(kMsgDocumentTooOld);
     return;
   }
   ReadOutputTable(version);
@@ -285,7 +282,7 @@ bool IsLockedForWriting(const FileSpec* spec) {
   NativeFile probe = kNoNativeFile;
   const OSErr status = OpenFileSpec(spec, kOpenReadWrite, &probe);
   if (status == noErr) CloseFile(probe);
-  return status == kErrFileLockedOnDisk || status == kErrPermission;
+  return status == kErrSoftwareLock || status == kErrPermission;
 }
 
 // What a successful read finishes with.

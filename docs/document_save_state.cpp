@@ -17,7 +17,6 @@ Str255 gDocumentName;
 FileSpec gMediaFolderSpec;
 
 namespace {
-constexpr OSErr kErrSoftwareLock = -54;
 }
 
 void NameDocumentAfterFile(const FileSpec* spec) {

@@ -35,7 +35,6 @@ constexpr int16_t kMaxDocumentName = 63;
 constexpr OSType kDocumentType = FourCC("BYSQ");
 constexpr OSType kOldDocumentType = FourCC("BSEQ");
 constexpr OSType kBundleType = FourCC("BNDL");
-constexpr OSErr kErrNoSaveName = -53;
 constexpr const char* kDefaultDocumentName = "KestelDemoDoc.bysq";
 
 // The document name becomes the file name of the spec, cut to 63 bytes.

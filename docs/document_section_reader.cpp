@@ -36,7 +36,6 @@
 
 namespace {
 constexpr uint8_t kFromFile = 0;
-constexpr OSErr kErrTrackNumber = 15;  // shown as the "too new" message
 constexpr uint32_t kOldConductorEnd = 0xFFFFFFFF;
 constexpr int32_t kSmallestConductorList = 200;
 constexpr uint8_t kSectionViewChanged = 0x02;  // byte 48
@@ -94,12 +93,12 @@ SectionPresence TakePresence(std::vector<uint8_t>& b, bool subsection) {
 OSErr ReadSectionBlock(int32_t minimum, std::vector<uint8_t>* block) {
   const int32_t count = ReadDocumentWord();
   if (!IsFileIoOk()) return gFileError;
-  if (count < minimum) return NoteDocumentDamage(kErrDocumentDamaged);
+  if (count < minimum) return NoteDocumentDamage(kErrRecordBadSize);
   block->assign(size_t(count), 0);
   ReadCurrentFile(block->data(), count);
   if (!IsFileIoOk()) return gFileError;
   if (ConvertSectionBlockFromFile(block, gDocHeader.versionWord) != noErr) {
-    return NoteDocumentDamage(kErrDocumentDamaged);
+    return NoteDocumentDamage(kErrRecordBadSize);
   }
   return noErr;
 }
@@ -115,7 +114,7 @@ void ReadEventList(uint16_t version) {
   const int32_t count = t->eventBytes;
   t->eventBytes = 0;
   if (count < 0) {
-    NoteDocumentDamage(kErrEventDataDamaged);
+    NoteDocumentDamage(kMsgEventDataDamaged);
     return;
   }
   Handle list = 0;
@@ -123,7 +122,7 @@ void ReadEventList(uint16_t version) {
   auto* bytes = static_cast<uint8_t*>(TbHandleDeref(list));
   if (SwapEventList(bytes, count, kFromFile, int16_t(version)) != noErr) {
     TbHandleDispose(list);
-    NoteDocumentDamage(kErrEventDataDamaged);
+    NoteDocumentDamage(kMsgEventDataDamaged);
     return;
   }
   // A list that does not close with an end record gets one.
@@ -138,7 +137,7 @@ void ReadEventList(uint16_t version) {
   const EventBlock block = EventBlockOf(list);
   if (CheckEventList(block.start, block.end, nullptr) != noErr) {
     TbHandleDispose(list);
-    NoteDocumentDamage(kErrEventDataDamaged);
+    NoteDocumentDamage(kMsgEventDataDamaged);
     return;
   }
   gCurrentTrack->eventList = list;
@@ -151,7 +150,7 @@ void ReadLoopRecord(uint32_t presence, uint16_t version) {
   if (record == 0) return;
   if (version < kCurrentLoopsFrom && WidenLoopRecord(record) != noErr) {
     TbHandleDispose(record);
-    NoteDocumentDamage(kErrDocumentDamaged);
+    NoteDocumentDamage(kErrRecordBadSize);
     return;
   }
   SwapLoopRecord(TbHandleDeref(record), TbHandleSize(record));
@@ -164,7 +163,7 @@ void ReadDrumSet(uint32_t presence, uint16_t version) {
   if (drums == 0) return;
   if (OSErr err = WidenDrumSet(drums, version); err != noErr) {
     TbHandleDispose(drums);
-    NoteDocumentDamage(err == kErrMemFull ? err : kErrDocumentDamaged);
+    NoteDocumentDamage(err == kErrMemFull ? err : kErrRecordBadSize);
     return;
   }
   SwapDrumSetFields(TbHandleDeref(drums), TbHandleSize(drums), version, false);
@@ -199,7 +198,7 @@ void ReadConductorList() {
   const uint32_t count = ReadDocumentLong();
   if (!IsFileIoOk()) return;
   if (count % kConductorEventSize != 0 || uint64_t(count) > BytesLeftInCurrentFile()) {
-    NoteDocumentDamage(kErrDocumentDamaged);
+    NoteDocumentDamage(kErrRecordBadSize);
     return;
   }
   const int64_t size = std::max<int64_t>(int64_t(count) + kConductorEventSize, kSmallestConductorList);
@@ -238,7 +237,7 @@ void ReadMarkerList() {
   if (OSErr err = ConvertMarkerList(&list); err != noErr) {
     if (list != 0) TbHandleDispose(list);
     if (err == kErrRecordBadSize || err == kErrParam) {
-      NoteDocumentDamage(kErrDocumentDamaged);
+      NoteDocumentDamage(kErrRecordBadSize);
     } else {
       gMemoryErrorPending = err;
       gWalkAbort = 1;
@@ -341,7 +340,7 @@ OSErr ReadTrackData(const TrackPresence& presence) {
   const uint16_t version = gDocHeader.versionWord;
   if (gCurrentTrack->eventBytes != 0) ReadEventList(version);
   if (!IsFileIoOk()) return gFileError;
-  if (gCurrentTrack->number > kMaxTrackNumber) return NoteDocumentDamage(kErrTrackNumber);
+  if (gCurrentTrack->number > kMaxTrackNumber) return NoteDocumentDamage(kMsgDocumentTooNew);
   ReadLoopRecord(presence.loopRecord, version);
   if (IsFileIoOk()) ReadDrumSet(presence.drumSet, version);
   if (!IsFileIoOk()) return gFileError;

@@ -74,7 +74,7 @@ OSErr WriteEventList(Handle list) {
   if (list == 0) return WriteStatus();
   std::vector<uint8_t> bytes = HandleBytes(list);
   if (SwapEventList(bytes.data(), int32_t(bytes.size()), kToFile, int16_t(gDocHeader.versionWord)) != noErr) {
-    return kErrEventDataDamaged;
+    return kMsgEventDataDamaged;
   }
   if (!bytes.empty()) WriteCurrentFile(bytes.data(), int32_t(bytes.size()));
   return WriteStatus();

@@ -67,7 +67,7 @@ bool IsFileIoOk() {
 }
 
 OSErr ReportFileIoError() {
-  OSErr code = gFileError != noErr ? gFileError : (gFileFullError != noErr ? kDiskFullMessage : noErr);
+  OSErr code = gFileError != noErr ? gFileError : (gFileFullError != noErr ? kMsgDiskFull : noErr);
   gFileFullError = noErr;
   if (code != noErr) {
     gUserInterface.ShowErrorAlert(code);

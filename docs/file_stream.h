@@ -15,8 +15,6 @@
 
 constexpr OSType kKestelCreator = FourCC("KSle");
 constexpr OSType kPreferencesFileType = FourCC("KPRF");
-// Message 13 of "Err": "Insufficient space to Save file!".
-constexpr OSErr kDiskFullMessage = 13;
 
 extern NativeFile gCurrentFile;    // the file the stream reads or writes
 extern OSErr gFileError;           // status of the last stream step, 0 when it succeeded

@@ -166,7 +166,7 @@ OSErr CarryAudioLinks(Handle* carried, uint16_t version) {
   ReadBlock links = ReadOneBlock();
   if (!links.ok) return Status();
   const int32_t storedSize = version <= kLastOldLinkSize ? kOldLinkSize : kLinkSize;
-  if (links.bytes.size() % size_t(storedSize) != 0) return NoteDocumentDamage(kErrDocumentDamaged);
+  if (links.bytes.size() % size_t(storedSize) != 0) return NoteDocumentDamage(kErrRecordBadSize);
   const size_t count = links.bytes.size() / size_t(storedSize);
   std::vector<uint8_t> current(count * kLinkSize, 0);
   for (size_t i = 0; i < count; ++i) {
@@ -194,7 +194,7 @@ OSErr CarrySavedRack(Handle* carried) {
   ReadBlock image;
   if (!CarryAndKeep(carried, &image)) return Status();
   const std::vector<uint8_t>& b = image.bytes;
-  if (b.size() < size_t(kRackVersionOffset + 4)) return NoteDocumentDamage(kErrDocumentDamaged);
+  if (b.size() < size_t(kRackVersionOffset + 4)) return NoteDocumentDamage(kErrRecordBadSize);
   const uint32_t version = ReadBE32(b.data() + kRackVersionOffset);
   const int64_t headerSize = version < 3 ? kOldRackHeaderSize : kRackHeaderSize;
   const int64_t fixed = version <= 1 ? kOldestRackRecordSize : kRackRecordSize;
@@ -202,9 +202,9 @@ OSErr CarrySavedRack(Handle* carried) {
   std::vector<uint32_t> presence;
   int64_t at = headerSize;
   for (uint32_t r = 0; r < records; ++r) {
-    if (at + fixed > int64_t(b.size())) return NoteDocumentDamage(kErrDocumentDamaged);
+    if (at + fixed > int64_t(b.size())) return NoteDocumentDamage(kErrRecordBadSize);
     const int64_t size = fixed + 4 * int64_t(ReadBE32(b.data() + at + 4)) + int64_t(ReadBE32(b.data() + at + 32));
-    if (size > int64_t(b.size()) - at) return NoteDocumentDamage(kErrDocumentDamaged);
+    if (size > int64_t(b.size()) - at) return NoteDocumentDamage(kErrRecordBadSize);
     // Images before version 4 kept two of the three handles at 12 and 36.
     presence.push_back(ReadBE32(b.data() + at + (version < 4 ? 12 : 84)));
     presence.push_back(ReadBE32(b.data() + at + (version < 4 ? 36 : 92)));
@@ -218,7 +218,7 @@ OSErr CarrySavedRack(Handle* carried) {
 OSErr NormaliseSynthPortBlock(Handle block, uint16_t version) {
   const int32_t size = TbHandleSize(block);
   const int32_t stored = version < kCurrentLayoutVersion ? kOldSynthPortSize : kSynthPortSize;
-  if (size % stored != 0) return NoteDocumentDamage(kErrDocumentDamaged);
+  if (size % stored != 0) return NoteDocumentDamage(kErrRecordBadSize);
   const int32_t count = size / stored;
   if (stored == kSynthPortSize || count == 0) return noErr;
   std::vector<uint8_t> widened(size_t(count * kSynthPortSize), 0);
@@ -242,23 +242,23 @@ OSErr NormaliseSynthPortBlock(Handle block, uint16_t version) {
 OSErr CheckArpeggiatorBlock(Handle block) {
   const int64_t size = TbHandleSize(block);
   const auto* p = static_cast<const uint8_t*>(TbHandleDeref(block));
-  if (p == nullptr || size <= kArpeggiatorMaskOffset) return NoteDocumentDamage(kErrDocumentDamaged);
+  if (p == nullptr || size <= kArpeggiatorMaskOffset) return NoteDocumentDamage(kErrRecordBadSize);
   const uint8_t mask = p[kArpeggiatorMaskOffset] != 0 ? p[kArpeggiatorMaskOffset] : 1;
   const uint16_t firstVersion = ReadBE16(p);
   int64_t at = 0;
   int64_t previous = kNewestArpeggiatorSize;
   for (int32_t bit = 0; bit < 8; ++bit) {
     if ((mask & (1u << bit)) == 0) continue;
-    if (at + 2 > size) return NoteDocumentDamage(kErrDocumentDamaged);
+    if (at + 2 > size) return NoteDocumentDamage(kErrRecordBadSize);
     const uint16_t version = ReadBE16(p + at);
     const int64_t recordSize = version <= 1 ? previous : ArpeggiatorRecordSize(version);
-    if (recordSize > size - at) return NoteDocumentDamage(kErrDocumentDamaged);
+    if (recordSize > size - at) return NoteDocumentDamage(kErrRecordBadSize);
     previous = recordSize;
     at += recordSize;
   }
   if (firstVersion >= kArpeggiatorRemoteFrom) {
-    if (size < kArpeggiatorRemoteLength + 4) return NoteDocumentDamage(kErrDocumentDamaged);
-    if (int64_t(ReadBE32(p + kArpeggiatorRemoteLength)) > size - at) return NoteDocumentDamage(kErrDocumentDamaged);
+    if (size < kArpeggiatorRemoteLength + 4) return NoteDocumentDamage(kErrRecordBadSize);
+    if (int64_t(ReadBE32(p + kArpeggiatorRemoteLength)) > size - at) return NoteDocumentDamage(kErrRecordBadSize);
   }
   return noErr;
 }

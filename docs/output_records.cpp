@@ -95,7 +95,7 @@ Handle ReadStoredSysex(uint32_t presence, bool convert) {
   if (block == 0) return 0;
   if (convert && SwapStoredSysex(TbHandleDeref(block), TbHandleSize(block), false) != noErr) {
     TbHandleDispose(block);
-    NoteDocumentDamage(kErrDocumentDamaged);
+    NoteDocumentDamage(kErrRecordBadSize);
     return 0;
   }
   return block;
@@ -184,7 +184,7 @@ OSErr WriteOutputTable(bool convert) {
     for (Handle sysex : {record->storedSysex, record->storedSysex2}) {
       if (sysex == 0) continue;
       std::vector<uint8_t> bytes = HandleBytes(sysex);
-      if (convert && SwapStoredSysex(bytes.data(), int32_t(bytes.size()), true) != noErr) return kErrDocumentDamaged;
+      if (convert && SwapStoredSysex(bytes.data(), int32_t(bytes.size()), true) != noErr) return kErrRecordBadSize;
       if (WriteBlockBytes(bytes) != noErr) break;
     }
   }
@@ -197,7 +197,7 @@ OSErr ReadOutputTableBlock(uint16_t version, bool convert) {
   std::vector<uint8_t> records;
   const bool sound = WidenTable(HandleBytes(stored), version, &records);
   TbHandleDispose(stored);
-  if (!sound) return NoteDocumentDamage(kErrDocumentDamaged);
+  if (!sound) return NoteDocumentDamage(kErrRecordBadSize);
   const int32_t count = int32_t(records.size() / kOutputChannelSize);
   std::vector<RecordPresence> presence(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {

@@ -19,7 +19,6 @@
 namespace {
 constexpr int32_t kOldAudioDataSize = 68;
 constexpr int32_t kOldAudioDataSizeLong = 70;
-constexpr OSErr kErrAudioDataSize = -208;
 constexpr int32_t kKindWithShortFields = 2;
 
 constexpr int32_t kOldRegionSize = 64;
@@ -106,10 +105,10 @@ void SwapAudioRegions(void* regions, int32_t size, bool toFile) {
 }
 
 OSErr WidenAudioRegions(Handle regions, uint16_t version) {
-  if (version >= kCurrentRegionsFrom) return TbHandleSize(regions) % kRegionSize == 0 ? noErr : kErrDocumentDamaged;
+  if (version >= kCurrentRegionsFrom) return TbHandleSize(regions) % kRegionSize == 0 ? noErr : kErrRecordBadSize;
   const int32_t stored = version < kMiddleRegionsFrom ? kOldRegionSize : kMiddleRegionSize;
   const int32_t size = TbHandleSize(regions);
-  if (size % stored != 0) return kErrDocumentDamaged;
+  if (size % stored != 0) return kErrRecordBadSize;
   const int32_t count = size / stored;
   if (count == 0) return noErr;
   const auto* old = static_cast<const uint8_t*>(TbHandleDeref(regions));
@@ -146,7 +145,7 @@ void SwapAutomationList(void* list, int32_t size) {
 
 OSErr TrimAutomationList(Handle list) {
   const int32_t size = TbHandleSize(list);
-  if (size % kAutomationEventSize != 0) return kErrDocumentDamaged;
+  if (size % kAutomationEventSize != 0) return kErrRecordBadSize;
   int32_t records = size / kAutomationEventSize;
   auto* p = static_cast<uint8_t*>(TbHandleDeref(list));
   while (records > 0 && p[(records - 1) * kAutomationEventSize + kAutomationKind] == 0) --records;

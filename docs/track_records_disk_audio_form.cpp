@@ -29,7 +29,6 @@ constexpr int32_t kKindWithShortFields = 2;
 constexpr uint16_t kInsertedBytesFrom = 880;
 constexpr int32_t kInsertedBytesAt = 48;
 constexpr int32_t kInsertedBytes = 22;
-constexpr OSErr kErrAudioDataSize = -208;
 
 // A damaged rate must not reach an out-of-range float conversion.
 uint32_t FixedFromRate(float rate) {
@@ -56,7 +55,7 @@ OSErr Fail(Handle* data, OSErr code) {
 
 OSErr WriteAudioChannelData(Handle data, int32_t kind) {
   std::vector<uint8_t> record = HandleBytes(data);
-  if (record.size() != size_t(kAudioDataSize)) return kErrDocumentDamaged;
+  if (record.size() != size_t(kAudioDataSize)) return kErrRecordBadSize;
   const Handle rack = (record[kAudioDataFlags] & kAudioDataSavedRack) ? HandleAt(record.data(), kAudioDataRack) : 0;
   for (int32_t offset : {kAudioDataOverviewAlias, kAudioDataRegions, kAudioDataAutomation}) StorePresence(record, offset);
   std::memset(record.data() + kAudioDataOverview, 0, 8);
@@ -131,7 +130,7 @@ OSErr ReadAudioChannelData(uint16_t version, Handle* slot, int32_t kind, bool fi
     if (table == 0) return Fail(&data, gFileError);
     if (WidenAudioRegions(table, version) != noErr) {
       TbHandleDispose(table);
-      return Fail(&data, kErrDocumentDamaged);
+      return Fail(&data, kErrRecordBadSize);
     }
     auto* r = static_cast<uint8_t*>(TbHandleDeref(table));
     const int32_t size = TbHandleSize(table);
@@ -163,7 +162,7 @@ OSErr ReadAudioChannelData(uint16_t version, Handle* slot, int32_t kind, bool fi
       if (list == 0) return Fail(&data, gFileError);
       SetHandleAt(data, kAudioDataAutomation, list);
       SwapAutomationList(TbHandleDeref(list), TbHandleSize(list));
-      if (TrimAutomationList(list) != noErr) return Fail(&data, kErrDocumentDamaged);
+      if (TrimAutomationList(list) != noErr) return Fail(&data, kErrRecordBadSize);
     }
   } else {
     SetHandleAt(data, kAudioDataAutomation, BuildAutomationFromControllers());

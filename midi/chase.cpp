@@ -25,9 +25,6 @@ uint8_t gChaseControllerLow = 0;
 uint8_t gChaseControllerHigh = 0;
 
 namespace {
-
-constexpr int16_t kMsgChaseLogic1 = 3;   // "MIDI chasing logic error #1."
-constexpr int16_t kMsgChaseLogic2 = 19;  // "MIDI chasing logic error #2."
 constexpr int16_t kChaseProgressMessage = 38;
 constexpr uint32_t kProgressWaitMs = 250;
 constexpr uint32_t kProgressStepMs = 50;

@@ -15,8 +15,6 @@
 #include "model/send_routines.h"
 
 constexpr uint8_t kClockSourceMultimediaTimer = 3;
-// "Hard Disk too slow for playback..." : synced play fell too far behind.
-constexpr int16_t kMsgTooSlowForPlayback = 47;
 
 // gMidiTimer.mode
 constexpr uint32_t kClockModeOff = 0;

@@ -17,8 +17,6 @@
 #include "windows/mixer_services.h"
 
 namespace {
-
-constexpr OSErr kErrNoPortChannels = -2079;
 constexpr uint32_t kUnityGain = 0x8000;
 constexpr uint8_t kDefaultVolume = 127;
 constexpr uint8_t kDefaultPanController = 10;

@@ -17,8 +17,8 @@ PlayProcedure gRunningPlayProcedure = nullptr;
 
 OSErr PushPlayProcedure(PlayProcedure procedure) {
   if (gPlayProcedures.next < 1 || gPlayProcedures.next > kPlayProcedureSlots) {
-    StopWithMessage(kErrPlayProcedureOverflow);
-    return kErrPlayProcedureOverflow;
+    StopWithMessage(kMsgPlayProcedureOverflow);
+    return kMsgPlayProcedureOverflow;
   }
   gPlayProcedures.slots[gPlayProcedures.next++] = procedure;
   return 0;
@@ -26,7 +26,7 @@ OSErr PushPlayProcedure(PlayProcedure procedure) {
 
 void PopPlayProcedure() {
   if (gPlayProcedures.next <= 1 || gPlayProcedures.next > kPlayProcedureSlots + 1) {
-    StopWithMessage(kErrPlayProcedureUnderflow);
+    StopWithMessage(kMsgPlayProcedureUnderflow);
     gPlayProcedures.slots[0] = nullptr;
     gPlayProcedures.next = 1;
     return;

@@ -12,8 +12,6 @@
 using PlayProcedure = void (*)();
 
 constexpr int32_t kPlayProcedureSlots = 7;
-constexpr OSErr kErrPlayProcedureOverflow = 125;   // "PushPlayProcedure Logic Error."
-constexpr OSErr kErrPlayProcedureUnderflow = 126;  // "PopPlayProcedure Logic Error."
 
 struct PlayProcedureStack {
   PlayProcedure slots[1 + kPlayProcedureSlots];  // slot 0: the sentinel

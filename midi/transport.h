@@ -7,9 +7,6 @@
 
 #include "midi/play_procedures.h"
 #include "platform/types.h"
-
-constexpr OSErr kMsgNoRecordTrack = 7;  // "No record track selected."
-constexpr OSErr kMsgNoCue = 5;          // "There is currently no cue."
 constexpr int32_t kResumeStatusPasses = 4;
 
 // The request bits as last applied; bit 1 takes no part in the comparison.

@@ -10,8 +10,6 @@
 
 struct UndoCopyContext;
 
-constexpr OSErr kMsgSubsectionNesting = 10;  // "Sorry, SubSection nesting not supported!"
-
 // The destination becomes as large as the source's header and tracks and
 // takes them byte for byte, keeping its own list handles and, unless
 // copyName, its own name. Lack of memory marks the context failed.

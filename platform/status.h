@@ -7,6 +7,7 @@
 using OSErr = int16_t;
 
 constexpr OSErr noErr = 0;
+constexpr OSErr kErrUnimplemented = -4;
 constexpr OSErr kErrDiskFull = -34;
 constexpr OSErr kErrIo = -36;
 constexpr OSErr kErrBadName = -37;
@@ -18,6 +19,8 @@ constexpr OSErr kErrDuplicateFile = -48;
 constexpr OSErr kErrFileOpenWrite = -49;
 constexpr OSErr kErrParam = -50;
 constexpr OSErr kErrRefNum = -51;
+constexpr OSErr kErrNoSaveName = -53;      // a save found no name to save under
+constexpr OSErr kErrSoftwareLock = -54;    // the file is locked on disk
 constexpr OSErr kErrPermission = -61;
 constexpr OSErr kErrMemFull = -108;
 constexpr OSErr kErrNilHandle = -109;
@@ -29,11 +32,31 @@ constexpr OSErr kErrAddResFailed = -194;
 constexpr OSErr kErrRemoveResFailed = -196;
 constexpr OSErr kErrResAttr = -198;
 constexpr OSErr kErrMapRead = -199;
+constexpr OSErr kErrAudioDataSize = -208;  // a stored audio record of the wrong size
+constexpr OSErr kErrProgressStopped = -2019;  // the user stopped a long operation
+constexpr OSErr kErrNoPortChannels = -2079;   // no free channel on the port
 constexpr OSErr kErrLayerNotStarted = -2095;
 constexpr OSErr kErrPathTooLong = -2110;
 constexpr OSErr kErrRecordTooShort = -5004;
 constexpr OSErr kErrRecordBadSize = -5005;
 constexpr OSErr kErrStoredRecordShort = -4940;
+constexpr OSErr kErrNotHandled = -9874;  // nothing took the key or message; shows nothing
 
 // errno n maps to n + 500 where no classic code fits.
 constexpr OSErr kErrnoBase = 500;
+
+// The program's own messages: code n shows entry n+1 of the "Err" string
+// list (ShowAppMessage, ShowErrorAlert). One name per message.
+constexpr OSErr kMsgChaseLogic1 = 3;              // "MIDI chasing logic error #1."
+constexpr OSErr kMsgNoCue = 5;                    // "There is currently no cue."
+constexpr OSErr kMsgNoRecordTrack = 7;            // "No record track selected."
+constexpr OSErr kMsgSubsectionNesting = 10;       // "Sorry, SubSection nesting not supported!"
+constexpr OSErr kMsgDiskFull = 13;                // "Insufficient space to Save file!"
+constexpr OSErr kMsgDocumentTooOld = 14;          // "This Data file is too old. ..."
+constexpr OSErr kMsgDocumentTooNew = 15;          // "This Data file is too new or not supported ..."
+constexpr OSErr kMsgChaseLogic2 = 19;             // "MIDI chasing logic error #2."
+constexpr OSErr kMsgEventDataDamaged = 22;        // "MIDI data events corrupted. Data loss likely."
+constexpr OSErr kMsgTooSlowForPlayback = 47;      // "Hard Disk too slow for playback. ..."
+constexpr OSErr kMsgPlayProcedureOverflow = 125;  // "PushPlayProcedure Logic Error."
+constexpr OSErr kMsgPlayProcedureUnderflow = 126; // "PopPlayProcedure Logic Error."
+constexpr OSErr kLastAppMessage = 500;            // above: an errno + kErrnoBase

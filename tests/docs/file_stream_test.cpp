@@ -135,7 +135,7 @@ TEST_F(Stream, DiskFullStaysVisibleAfterLaterWritesSucceed) {
 
   // With the step error cleared, the report is the disk-full message.
   ASSERT_NE(resources_, -1) << "build kestel_resources";
-  EXPECT_EQ(ReportFileIoError(), kDiskFullMessage);
+  EXPECT_EQ(ReportFileIoError(), kMsgDiskFull);
   EXPECT_EQ(gFileFullError, noErr);
   EXPECT_TRUE(IsFileIoOk());
   EXPECT_EQ(JournalMessages(), std::vector<std::string>{"Insufficient space to Save file!"});

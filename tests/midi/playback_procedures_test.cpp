@@ -41,7 +41,7 @@ class PlayProcedures : public TransportSong {
 
 TEST_F(PlayProcedures, AnEighthPushShowsMessage125AndLeavesTheStack) {
   for (int32_t i = 0; i < kPlayProcedureSlots; ++i) EXPECT_EQ(PushPlayProcedure(CountCall), 0);
-  EXPECT_EQ(PushPlayProcedure(PopSelf), kErrPlayProcedureOverflow);
+  EXPECT_EQ(PushPlayProcedure(PopSelf), kMsgPlayProcedureOverflow);
   EXPECT_EQ(LastMessage(), "PushPlayProcedure Logic Error.");
   EXPECT_EQ(PlayProcedureCount(), kPlayProcedureSlots);
   EXPECT_EQ(TopPlayProcedure(), CountCall);
