@@ -16,16 +16,6 @@ namespace {
 constexpr int kMaxCompanionName = 31;
 const uint8_t kPreferencesName[] = "\x0f 7w Preferences";
 
-// The settings folder's path, created when missing.
-OSErr SettingsFolderPath(std::string* out) {
-  char folder[kMaxNativePath];
-  if (OSErr status = PlatformFolderPath(FolderKind::AllUsersDocuments, folder, sizeof folder); status != noErr) {
-    return status;
-  }
-  *out = std::string(folder) + "/" + kSettingsFolderName;
-  return NativeFolderCreate(out->c_str());
-}
-
 }  // namespace
 
 StringPtr TruncateNameTo31(ConstStringPtr name) {
@@ -45,12 +35,12 @@ StringPtr TruncateNameTo31(ConstStringPtr name) {
 
 OSErr MakeAppDataFileSpec(FileSpec* out, ConstStringPtr name) {
   std::memset(out, 0, sizeof *out);
-  std::string folder;
-  if (OSErr status = SettingsFolderPath(&folder); status != noErr) return status;
+  char folder[kMaxNativePath];
+  if (OSErr status = SettingsFolderPath(folder, sizeof folder); status != noErr) return status;
   gPascalScratch[0] = 0;
   TruncateNameTo31(CStringToPascal(gAppName));
   if (name != nullptr) TruncateNameTo31(name);
-  std::string path = folder + "/" + std::string(reinterpret_cast<const char*>(gPascalScratch + 1), gPascalScratch[0]);
+  std::string path = std::string(folder) + "/" + std::string(reinterpret_cast<const char*>(gPascalScratch + 1), gPascalScratch[0]);
   return TbPathToFileSpec(path.c_str(), out);
 }
 

@@ -10,8 +10,6 @@
 // The application name (NUL-terminated, at most 31 bytes).
 extern char gAppName[32];
 
-constexpr const char* kSettingsFolderName = "DevuvaRuzirudeda";
-
 // Appends the name to gPascalScratch (callers put a prefix there first) and
 // cuts the result to 31 bytes, never inside a UTF-8 character. Returns the buffer.
 StringPtr TruncateNameTo31(ConstStringPtr name);

@@ -17,7 +17,6 @@ Handle gMidiOutputNames = 0;
 
 namespace {
 
-constexpr char kCompanyFolder[] = "DevuvaRuzirudeda";
 constexpr char kFileName[] = "TavrelTechMIDIDeviceNames";
 constexpr uint32_t kFileVersion = 1;
 constexpr int32_t kMaxListBytes = 1 << 20;
@@ -229,9 +228,9 @@ OSErr MergeDeviceNameEdits(Handle list, bool outputs) {
 
 OSErr DeviceNamesFilePath(char* out, int32_t size) {
   char folder[kMaxNativePath];
-  OSErr status = PlatformFolderPath(FolderKind::AllUsersAppData, folder, sizeof(folder));
+  OSErr status = SettingsFolderPath(folder, sizeof(folder));
   if (status != noErr) return status;
-  const int written = std::snprintf(out, size_t(size), "%s/%s/%s", folder, kCompanyFolder, kFileName);
+  const int written = std::snprintf(out, size_t(size), "%s/%s", folder, kFileName);
   return written < 0 || written >= size ? kErrPathTooLong : noErr;
 }
 

@@ -465,3 +465,13 @@ OSErr PlatformFolderPath(FolderKind kind, char* out, int32_t size) {
   if (OSErr status = NativeFolderCreate(folder.c_str()); status != noErr) return status;
   return CopyOut(folder, out, size);
 }
+
+OSErr SettingsFolderPath(char* out, int32_t size) {
+  char folder[kMaxNativePath];
+  if (OSErr status = PlatformFolderPath(FolderKind::AllUsersAppData, folder, sizeof folder); status != noErr) {
+    return status;
+  }
+  const std::string settings = std::string(folder) + "/DevuvaRuzirudeda";
+  if (OSErr status = NativeFolderCreate(settings.c_str()); status != noErr) return status;
+  return CopyOut(settings, out, size);
+}

@@ -70,3 +70,7 @@ enum class FolderKind : uint8_t {
 };
 // The folder's path without a trailing '/'; created when missing (default umask).
 OSErr PlatformFolderPath(FolderKind kind, char* out, int32_t size);
+// The program's settings folder "DevuvaRuzirudeda" of the all-users
+// app-data folder, where the registry store, the preferences and the device
+// names live; created when missing.
+OSErr SettingsFolderPath(char* out, int32_t size);

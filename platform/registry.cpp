@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kSettingsFolderName = "DevuvaRuzirudeda";
 constexpr const char* kStoreName = "registry.txt";
 constexpr size_t kMaxKeyBytes = 4096;
 constexpr size_t kMaxNameBytes = 16383;
@@ -251,12 +250,9 @@ void ParseStore(const std::string& bytes, Store* store) {
 
 OSErr StorePath(std::string* out) {
   char folder[kMaxNativePath];
-  OSErr status = PlatformFolderPath(FolderKind::AllUsersAppData, folder, int32_t(sizeof folder));
+  OSErr status = SettingsFolderPath(folder, int32_t(sizeof folder));
   if (status != noErr) return status;
-  std::string settings = std::string(folder) + "/" + kSettingsFolderName;
-  status = NativeFolderCreate(settings.c_str());
-  if (status != noErr) return status;
-  *out = settings + "/" + kStoreName;
+  *out = std::string(folder) + "/" + kStoreName;
   return noErr;
 }
 
