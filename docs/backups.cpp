@@ -15,10 +15,6 @@ const uint8_t kBackupSuffix[] = "\x06" "bu.ksd";
 const uint8_t kLastSaveName[] = "\x0c" "LastSave.ksd";
 constexpr size_t kMaxFileName = 255;  // bytes of one path component
 
-std::string SpecPath(const FileSpec* spec) {
-  return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
-}
-
 size_t NameStart(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? 0 : slash + 1;

@@ -28,10 +28,6 @@ bool BlockOf(Handle alias, Block* out) {
   return out->bytes != nullptr;
 }
 
-std::string SpecPath(const FileSpec& spec) {
-  return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
-}
-
 void SpecFromPath(const std::string& path, FileSpec* out) {
   std::memset(out, 0, sizeof *out);
   out->name[0] = uint8_t(path.size());
@@ -109,7 +105,7 @@ OSErr TargetPath(const Block& block, std::string* out) {
   FileSpec spec;
   if (IsOwnAliasRecord(block.bytes, block.size)) {
     if (!OwnSpec(block, &spec) || spec.name[0] == 0) return kErrParam;
-    *out = SpecPath(spec);
+    *out = SpecPath(&spec);
     return noErr;
   }
   std::vector<std::string> paths = ClassicPaths(block);
@@ -148,7 +144,7 @@ OSErr TbAliasNew(const FileSpec* /*fromFile*/, const FileSpec* target, Handle* o
   if (target == nullptr || out == nullptr) return kErrParam;
   *out = 0;
   if (target->name[0] == 0) return kErrFileNotFound;
-  if (OSErr status = NativeFileExists(SpecPath(*target).c_str()); status != noErr) return status;
+  if (OSErr status = NativeFileExists(SpecPath(target).c_str()); status != noErr) return status;
   Handle alias = TbHandleNewZeroed(int32_t(sizeof(OwnAliasRecord)));
   void* bytes = alias != 0 ? TbHandleDeref(alias) : nullptr;
   if (bytes == nullptr) {
@@ -172,7 +168,7 @@ OSErr TbAliasResolve(const FileSpec* /*fromFile*/, Handle alias, FileSpec* out, 
     FileSpec spec;
     if (!OwnSpec(block, &spec)) return kErrParam;
     *out = spec;
-    return Exists(SpecPath(spec)) ? noErr : kErrFileNotFound;
+    return Exists(SpecPath(&spec)) ? noErr : kErrFileNotFound;
   }
   std::vector<std::string> paths = ClassicPaths(block);
   if (paths.empty()) return kErrParam;

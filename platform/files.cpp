@@ -45,10 +45,6 @@ OSErr CopyOut(const std::string& text, char* out, int32_t size) {
   return noErr;
 }
 
-std::string SpecPath(const FileSpec* spec) {
-  return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
-}
-
 bool IsFolder(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -4,6 +4,7 @@
 // flushing a file also flushes its folder.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
 
@@ -12,6 +13,10 @@ constexpr int kMaxNativePath = 4096;
 OSErr StatusFromErrno(int error);  // ENOENT → -43, EACCES → -61, ENOSPC → -34, ...
 
 // --- File specs -------------------------------------------------------
+// A spec holds its whole path as a length-prefixed string.
+inline std::string SpecPath(const FileSpec* spec) {
+  return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
+}
 OSErr TbFileSpecMake(int16_t volume, int32_t folder, ConstStringPtr name, FileSpec* out);
 OSErr TbPathToFileSpec(const char* path, FileSpec* out);  // -2110 past 255 bytes
 // flags 0: the full path; 2: the folder holding the file (ends without '/').
