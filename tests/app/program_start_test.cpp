@@ -22,11 +22,6 @@ namespace {
 // A sanitizer report must not pass for the expected exit status 1.
 constexpr int kSanitizerExit = 86;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct RunResult {
   int exitCode;  // -1 when ended by a signal
   std::string out;
@@ -43,7 +38,7 @@ RunResult RunProgram(const std::string& program, const std::string& arguments) {
   const std::string command = "env -u KESTEL_DEBUG " + sanitizers + " '" + program + "' " +
                               arguments + " > '" + out + "' 2> '" + err + "' < /dev/null";
   int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};
 }
 
 std::string Program() { return TestBinaryDir() + "/kestel"; }
@@ -51,7 +46,7 @@ std::string Program() { return TestBinaryDir() + "/kestel"; }
 // A copy of the program whose bytes `edit` may change.
 template <typename Edit>
 std::string EditedCopy(const std::string& name, Edit edit) {
-  std::string bytes = ReadFile(Program());
+  std::string bytes = ReadFileBytes(Program());
   edit(bytes);
   const std::string path = MakeTestFolder("program-" + name) + "/kestel";
   std::ofstream(path, std::ios::binary) << bytes;
@@ -69,7 +64,7 @@ uint64_t ForkStart(const std::string& bytes) {
 }
 
 TEST(ProgramStart, StartsHeadlessAndEndsQuietly) {
-  ASSERT_NE(ForkStart(ReadFile(Program())), 0u) << "the build appends the resources";
+  ASSERT_NE(ForkStart(ReadFileBytes(Program())), 0u) << "the build appends the resources";
   for (const char* arguments : {"--headless", "--headless some-document.ksd --unknown"}) {
     RunResult r = RunProgram(Program(), arguments);
     EXPECT_EQ(r.exitCode, 0) << arguments << "\n" << r.err;

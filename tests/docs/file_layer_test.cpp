@@ -18,34 +18,19 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-FileSpec Spec(const std::string& path) {
-  FileSpec spec;
-  EXPECT_EQ(TbPathToFileSpec(path.c_str(), &spec), noErr);
-  return spec;
-}
-
 class FileLayer : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = MakeTestFolder("file_layer");
     path_ = folder_ + "/data.bin";
-    WriteAll(path_, "0123456789");
+    WriteFileBytes(path_, "0123456789");
   }
   void TearDown() override {
     InjectFileWriteFault(0, noErr);
     for (NativeFile file : open_) CloseFile(file);
   }
   NativeFile Open(const std::string& path, int16_t mode) {
-    FileSpec spec = Spec(path);
+    FileSpec spec = SpecOfPath(path);
     NativeFile file = 12345;
     OSErr status = OpenFileSpec(&spec, mode, &file);
     EXPECT_EQ(status, noErr) << path;
@@ -71,7 +56,7 @@ TEST(FileLayerStatus, SystemErrorsMapToClassicCodes) {
 }
 
 TEST_F(FileLayer, OpenFailuresLeaveNoHandle) {
-  FileSpec missing = Spec(folder_ + "/missing.bin");
+  FileSpec missing = SpecOfPath(folder_ + "/missing.bin");
   NativeFile file = 7;
   EXPECT_EQ(OpenFileSpec(&missing, kOpenRead, &file), kErrFileNotFound);
   EXPECT_EQ(file, kNoNativeFile);
@@ -83,7 +68,7 @@ TEST_F(FileLayer, OpenFailuresLeaveNoHandle) {
 
   // A file held for writing without sharing refuses every other open.
   Open(path_, kOpenWrite);
-  FileSpec spec = Spec(path_);
+  FileSpec spec = SpecOfPath(path_);
   EXPECT_EQ(OpenFileSpec(&spec, kOpenRead, &file), kErrPermission);
   EXPECT_EQ(file, kNoNativeFile);
   EXPECT_EQ(OpenFileSpec(&spec, kOpenReadWrite, &file), kErrPermission);
@@ -97,7 +82,7 @@ TEST_F(FileLayer, ReadersShareAFileOpenForReadingAndWriting) {
   EXPECT_EQ(ReadFileBytes(reader, &count, bytes), noErr);
   EXPECT_EQ(std::string(bytes, 4), "0123");
   // ...but a writer that wants the file to itself is refused.
-  FileSpec spec = Spec(path_);
+  FileSpec spec = SpecOfPath(path_);
   NativeFile writer;
   EXPECT_EQ(OpenFileSpec(&spec, kOpenWrite, &writer), kErrPermission);
 }
@@ -158,10 +143,10 @@ TEST_F(FileLayer, SizesPositionsAndLength) {
   uint32_t position = 0;
   EXPECT_EQ(GetFilePosition(file, &position), noErr);
   EXPECT_EQ(position, 4u);
-  EXPECT_EQ(ReadAll(path_), "0123");
+  EXPECT_EQ(ReadFileBytes(path_), "0123");
 
   EXPECT_EQ(SetFileLength(file, 6), noErr);
-  EXPECT_EQ(ReadAll(path_), std::string("0123") + std::string(2, '\0'));
+  EXPECT_EQ(ReadFileBytes(path_), std::string("0123") + std::string(2, '\0'));
 
   // Past 4 GB the 32-bit forms keep the low word.
   EXPECT_EQ(SetFileLength(file, (int64_t(1) << 32) + 5), noErr);
@@ -174,20 +159,20 @@ TEST_F(FileLayer, SizesPositionsAndLength) {
 
 TEST_F(FileLayer, RenameNeverReplaces) {
   std::string other = folder_ + "/other.bin";
-  WriteAll(other, "other");
-  FileSpec spec = Spec(path_);
+  WriteFileBytes(other, "other");
+  FileSpec spec = SpecOfPath(path_);
   Str255 target;
   target[0] = uint8_t(other.size());
   std::memcpy(target + 1, other.data(), other.size());
   EXPECT_EQ(RenameFileSpec(&spec, target), kErrDuplicateFile);
-  EXPECT_EQ(ReadAll(path_), "0123456789");
-  EXPECT_EQ(ReadAll(other), "other");
+  EXPECT_EQ(ReadFileBytes(path_), "0123456789");
+  EXPECT_EQ(ReadFileBytes(other), "other");
 
   std::string moved = folder_ + "/moved.bin";
   target[0] = uint8_t(moved.size());
   std::memcpy(target + 1, moved.data(), moved.size());
   EXPECT_EQ(RenameFileSpec(&spec, target), noErr);
-  EXPECT_EQ(ReadAll(moved), "0123456789");
+  EXPECT_EQ(ReadFileBytes(moved), "0123456789");
   EXPECT_EQ(NativeFileExists(path_.c_str()), kErrFileNotFound);
 }
 
@@ -206,13 +191,13 @@ TEST_F(FileLayer, InjectedWriteFaultStrikesTheNthWriteAndStays) {
   InjectFileWriteFault(0, noErr);
   count = 3;
   EXPECT_EQ(WriteFileBytes(file, &count, "jkl"), noErr);
-  EXPECT_EQ(ReadAll(path_), "abcjkl");
+  EXPECT_EQ(ReadFileBytes(path_), "abcjkl");
 }
 
 TEST_F(FileLayer, LockedReadsFromManyThreadsNeverInterleave) {
   std::string bytes;
   for (int i = 0; i < 4096; ++i) bytes.push_back(char(i * 7 + (i >> 8)));
-  WriteAll(path_, bytes);
+  WriteFileBytes(path_, bytes);
   NativeFile file = Open(path_, kOpenRead);
   std::vector<std::thread> readers;
   std::vector<int> failures(4, 0);

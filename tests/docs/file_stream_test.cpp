@@ -22,15 +22,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 std::vector<std::string> JournalMessages() {
   std::vector<std::string> texts;
   for (const JournalEntry& entry : MessageJournalEntries()) {
@@ -87,7 +78,7 @@ class Stream : public ::testing::Test {
   // Rewinds the current file for reading what was written.
   void Rewind() { ASSERT_EQ(SeekFile(gCurrentFile, kSeekFromStart, 0), noErr); }
   void ReplaceContents(const std::string& bytes) {
-    WriteAll(path_, bytes);
+    WriteFileBytes(path_, bytes);
     Rewind();
   }
 
@@ -192,11 +183,11 @@ TEST_F(Stream, BlockFraming) {
   Handle empty = HandleOf("");
   Handle three = HandleOf("abc");
   EXPECT_EQ(WriteHandleBlock(0), noErr);
-  EXPECT_EQ(ReadAll(path_), "");
+  EXPECT_EQ(ReadFileBytes(path_), "");
   EXPECT_EQ(WriteHandleBlock(empty), noErr);
-  EXPECT_EQ(ReadAll(path_), std::string(4, '\0'));
+  EXPECT_EQ(ReadFileBytes(path_), std::string(4, '\0'));
   EXPECT_EQ(WriteHandleBlock(three), noErr);
-  EXPECT_EQ(ReadAll(path_), std::string(4, '\0') + std::string("\0\0\0\3abc", 7));
+  EXPECT_EQ(ReadFileBytes(path_), std::string(4, '\0') + std::string("\0\0\0\3abc", 7));
 
   Rewind();
   DocumentBlockSlot first{1, 0};

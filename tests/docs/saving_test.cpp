@@ -36,22 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-FileSpec Spec(const std::string& path) {
-  FileSpec spec{};
-  spec.name[0] = uint8_t(path.size());
-  std::memcpy(spec.name + 1, path.data(), path.size());
-  return spec;
-}
-
 std::set<std::string> FolderContents(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
@@ -85,7 +69,7 @@ TEST(SaveNames, ExtensionTypeLooksOnlyAtTheFileName) {
       {"/songs/my.bndl/Tune.bysq", "BYSQ"}, {"", "xxxx"},
   };
   for (const Case& c : cases) {
-    FileSpec spec = Spec(c.path);
+    FileSpec spec = SpecOfPath(c.path);
     FinderInfo info;
     std::memset(&info, 0xAB, sizeof info);
     EXPECT_EQ(Code(GetExtensionType(&spec, &info)), c.type) << c.path;
@@ -119,13 +103,13 @@ TEST(SaveNames, BackupAndLastSaveNames) {
       {"/s/" + longName, "/s/" + std::string(249, 'n') + "bu.ksd"},
   };
   for (const Case& c : cases) {
-    FileSpec spec = Spec(c.target);
+    FileSpec spec = SpecOfPath(c.target);
     EXPECT_EQ(BackupPathFor(&spec), c.backup) << c.target;
   }
   char saved[32];
   std::memcpy(saved, gAppName, sizeof saved);
   std::strcpy(gAppName, "Kestel");
-  FileSpec spec = Spec("/songs/my.folder/Tune.bysq");
+  FileSpec spec = SpecOfPath("/songs/my.folder/Tune.bysq");
   EXPECT_EQ(LastSavePathFor(&spec), "/songs/my.folder/KestelLastSave.ksd");
   std::strcpy(gAppName, "Kestel Sequencer Studio");
   EXPECT_EQ(LastSavePathFor(&spec), "/songs/my.folder/Kestel Sequencer StudioLastSave");
@@ -133,19 +117,19 @@ TEST(SaveNames, BackupAndLastSaveNames) {
 }
 
 TEST(SaveNames, ReplaceNameAndCompareSpecs) {
-  FileSpec spec = Spec("/songs/Tune.bysq");
+  FileSpec spec = SpecOfPath("/songs/Tune.bysq");
   EXPECT_EQ(ReplaceFileSpecName(&spec, P("Other.aif").data()), noErr);
   EXPECT_EQ(Text(spec.name), "/songs/Other.aif");
-  FileSpec bare = Spec("Tune");
+  FileSpec bare = SpecOfPath("Tune");
   EXPECT_EQ(ReplaceFileSpecName(&bare, P("X").data()), noErr);
   EXPECT_EQ(Text(bare.name), "TuneX");
-  FileSpec full = Spec("/" + std::string(250, 'f') + "/a");
+  FileSpec full = SpecOfPath("/" + std::string(250, 'f') + "/a");
   EXPECT_EQ(ReplaceFileSpecName(&full, P("toolong").data()), kErrPathTooLong);
   EXPECT_EQ(full.name[0], 253);
 
-  FileSpec a = Spec("/songs/Tune.bysq");
-  FileSpec b = Spec("/songs/tune.bysq");
-  FileSpec c = Spec("/songs/Tune.bysq");
+  FileSpec a = SpecOfPath("/songs/Tune.bysq");
+  FileSpec b = SpecOfPath("/songs/tune.bysq");
+  FileSpec c = SpecOfPath("/songs/Tune.bysq");
   EXPECT_FALSE(SameFileSpec(&a, &b, true));
   EXPECT_TRUE(SameFileSpec(&a, &c, false));
 }
@@ -161,7 +145,7 @@ class SaveFiles : public ::testing::Test {
     std::strcpy(gAppName, "Kestel");
     folder_ = MakeTestFolder("saving");
     target_ = folder_ + "/Tune.bysq";
-    spec_ = Spec(target_);
+    spec_ = SpecOfPath(target_);
     gFileError = noErr;
     gFileFullError = noErr;
   }
@@ -196,17 +180,17 @@ class SaveFiles : public ::testing::Test {
 
 TEST_F(SaveFiles, FirstSaveMakesNoBackupAndLaterSavesKeepThePreviousVersion) {
   ASSERT_EQ(Save("version one"), noErr);
-  EXPECT_EQ(ReadAll(target_), "version one");
+  EXPECT_EQ(ReadFileBytes(target_), "version one");
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Tune.bysq"});
 
   ASSERT_EQ(Save("version two"), noErr);
-  EXPECT_EQ(ReadAll(target_), "version two");
-  EXPECT_EQ(ReadAll(Path("KestelLastSave.ksd")), "version one");
+  EXPECT_EQ(ReadFileBytes(target_), "version two");
+  EXPECT_EQ(ReadFileBytes(Path("KestelLastSave.ksd")), "version one");
   EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"}));
 
   ASSERT_EQ(Save("version three"), noErr);
-  EXPECT_EQ(ReadAll(target_), "version three");
-  EXPECT_EQ(ReadAll(Path("KestelLastSave.ksd")), "version two");
+  EXPECT_EQ(ReadFileBytes(target_), "version three");
+  EXPECT_EQ(ReadFileBytes(Path("KestelLastSave.ksd")), "version two");
   EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"}));
 
   FileInfo info;
@@ -217,35 +201,35 @@ TEST_F(SaveFiles, FirstSaveMakesNoBackupAndLaterSavesKeepThePreviousVersion) {
 }
 
 TEST_F(SaveFiles, AnEmptyTargetAndTheNoBackupSaveKeepNoCopy) {
-  WriteAll(target_, "");
+  WriteFileBytes(target_, "");
   ASSERT_EQ(Save("first"), noErr);
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Tune.bysq"});
   ASSERT_EQ(Save("second", false), noErr);
-  EXPECT_EQ(ReadAll(target_), "second");
+  EXPECT_EQ(ReadFileBytes(target_), "second");
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Tune.bysq"});
 }
 
 TEST_F(SaveFiles, AStaleBackupInTheWayDoesNotLoseThePreviousDocument) {
-  WriteAll(target_, "previous good");
-  WriteAll(Path("Tunebu.ksd"), "stale backup");
+  WriteFileBytes(target_, "previous good");
+  WriteFileBytes(Path("Tunebu.ksd"), "stale backup");
   ASSERT_EQ(Save("new"), noErr);
-  EXPECT_EQ(ReadAll(target_), "new");
-  EXPECT_EQ(ReadAll(Path("KestelLastSave.ksd")), "previous good");
+  EXPECT_EQ(ReadFileBytes(target_), "new");
+  EXPECT_EQ(ReadFileBytes(Path("KestelLastSave.ksd")), "previous good");
   EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"}));
 }
 
 TEST_F(SaveFiles, AFullDiskLeavesThePreviousDocumentByteForByte) {
   const std::string previous("previous\0document\xff", 18);
-  WriteAll(target_, previous);
-  WriteAll(Path("KestelLastSave.ksd"), "older");
+  WriteFileBytes(target_, previous);
+  WriteFileBytes(Path("KestelLastSave.ksd"), "older");
   for (int32_t nth : {1, 2, 5}) {
     InjectFileWriteFault(nth, kErrDiskFull);
     EXPECT_EQ(Save("a much longer new document that does not fit"), kErrDiskFull) << nth;
     InjectFileWriteFault(0, noErr);
     EXPECT_EQ(gFileFullError, kErrDiskFull);
     gFileFullError = noErr;
-    EXPECT_EQ(ReadAll(target_), previous) << nth;
-    EXPECT_EQ(ReadAll(Path("KestelLastSave.ksd")), "older");
+    EXPECT_EQ(ReadFileBytes(target_), previous) << nth;
+    EXPECT_EQ(ReadFileBytes(Path("KestelLastSave.ksd")), "older");
     EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"})) << nth;
   }
 }
@@ -253,15 +237,15 @@ TEST_F(SaveFiles, AFullDiskLeavesThePreviousDocumentByteForByte) {
 TEST_F(SaveFiles, AFailedMoveOverTheTargetKeepsIt) {
   // A folder under the target's name cannot be replaced by a file.
   fs::create_directory(target_);
-  WriteAll(target_ + "/inside", "kept");
+  WriteFileBytes(target_ + "/inside", "kept");
   EXPECT_NE(Save("new", false), noErr);
-  EXPECT_EQ(ReadAll(target_ + "/inside"), "kept");
+  EXPECT_EQ(ReadFileBytes(target_ + "/inside"), "kept");
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Tune.bysq"});
 
   // With a backup wanted, the previous file comes back when the new one
   // cannot take its place.
   fs::remove_all(target_);
-  WriteAll(target_, "previous");
+  WriteFileBytes(target_, "previous");
   SaveFile file;
   ASSERT_EQ(BeginSaveFile(&spec_, &file), noErr);
   WriteCurrentFile("new", 3);
@@ -272,39 +256,39 @@ TEST_F(SaveFiles, AFailedMoveOverTheTargetKeepsIt) {
   fs::remove(written);
   EXPECT_EQ(FinishSaveFile(&file, noErr, &spec_, true, &backupMade), kErrFileNotFound);
   EXPECT_FALSE(backupMade);
-  EXPECT_EQ(ReadAll(target_), "previous");
+  EXPECT_EQ(ReadFileBytes(target_), "previous");
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Tune.bysq"});
 }
 
 TEST_F(SaveFiles, AFailedLastSaveCopyKeepsTheNewDocumentAndTheBackup) {
-  WriteAll(target_, "previous");
+  WriteFileBytes(target_, "previous");
   fs::create_directory(Path("KestelLastSave.ksd"));
-  WriteAll(Path("KestelLastSave.ksd") + "/blocker", "x");
+  WriteFileBytes(Path("KestelLastSave.ksd") + "/blocker", "x");
   ASSERT_EQ(Save("new"), noErr);
   EXPECT_NE(lastSaveStatus_, noErr);
-  EXPECT_EQ(ReadAll(target_), "new");
-  EXPECT_EQ(ReadAll(Path("Tunebu.ksd")), "previous");
+  EXPECT_EQ(ReadFileBytes(target_), "new");
+  EXPECT_EQ(ReadFileBytes(Path("Tunebu.ksd")), "previous");
 
   // The next save replaces the backup left behind.
   fs::remove_all(Path("KestelLastSave.ksd"));
   ASSERT_EQ(Save("newer"), noErr);
   EXPECT_EQ(lastSaveStatus_, noErr);
-  EXPECT_EQ(ReadAll(target_), "newer");
-  EXPECT_EQ(ReadAll(Path("KestelLastSave.ksd")), "new");
+  EXPECT_EQ(ReadFileBytes(target_), "newer");
+  EXPECT_EQ(ReadFileBytes(Path("KestelLastSave.ksd")), "new");
   EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"}));
 }
 
 TEST_F(SaveFiles, SavingUnderTheLastSaveNameKeepsTheNewDocument) {
   target_ = Path("KestelLastSave.ksd");
-  spec_ = Spec(target_);
-  WriteAll(target_, "previous");
+  spec_ = SpecOfPath(target_);
+  WriteFileBytes(target_, "previous");
   ASSERT_EQ(Save("new"), noErr);
-  EXPECT_EQ(ReadAll(target_), "new");
-  EXPECT_EQ(ReadAll(Path("KestelLastSavebu.ksd")), "previous");
+  EXPECT_EQ(ReadFileBytes(target_), "new");
+  EXPECT_EQ(ReadFileBytes(Path("KestelLastSavebu.ksd")), "previous");
 }
 
 TEST_F(SaveFiles, AMissingFolderFailsBeforeAnythingIsWritten) {
-  spec_ = Spec(folder_ + "/no/such/Tune.bysq");
+  spec_ = SpecOfPath(folder_ + "/no/such/Tune.bysq");
   EXPECT_EQ(Save("new"), kErrFileNotFound);
   EXPECT_EQ(gCurrentFile, kNoNativeFile);
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{});
@@ -317,7 +301,7 @@ OSErr AnswerWithStationery(const OSType*, int16_t, ConstStringPtr, ConstStringPt
   EXPECT_EQ(gModalActive, 1);
   reply->good = 1;
   reply->filterIndex = 1;
-  reply->spec = Spec("/songs/Chosen.ksd");
+  reply->spec = SpecOfPath("/songs/Chosen.ksd");
   return noErr;
 }
 
@@ -358,8 +342,8 @@ class Bundles : public ::testing::Test {
     gMemoryErrorPending = 0;
     gModalActive = 0;
     MessageJournalClear();
-    gDocumentSpec = Spec(path_);
-    gSaveSpec = Spec(path_);
+    gDocumentSpec = SpecOfPath(path_);
+    gSaveSpec = SpecOfPath(path_);
     std::memset(gDocumentName, 0, sizeof gDocumentName);
   }
   void TearDown() override {
@@ -369,8 +353,8 @@ class Bundles : public ::testing::Test {
   }
   // Opens a bundle whose media part is `bytes` as the current file.
   void OpenBundle(const std::string& bytes) {
-    WriteAll(path_, bytes);
-    FileSpec spec = Spec(path_);
+    WriteFileBytes(path_, bytes);
+    FileSpec spec = SpecOfPath(path_);
     ASSERT_EQ(OpenFileSpec(&spec, kOpenRead, &gCurrentFile), noErr);
   }
   static std::string Version(uint32_t version) {
@@ -392,7 +376,7 @@ TEST_F(Bundles, NameComesFromTheBundleOrItsFileAndTheBundleIsNeverSavedOver) {
   EXPECT_EQ(gSaveSpec.name[0], 0);
   CloseFile(gCurrentFile);
 
-  gSaveSpec = Spec(path_);
+  gSaveSpec = SpecOfPath(path_);
   OpenBundle(Version(0));
   EXPECT_EQ(ReadBundleMedia(), noErr);
   EXPECT_EQ(Text(gDocumentName), "Song Pack.bndl");
@@ -413,7 +397,7 @@ TEST_F(Bundles, BadOrCutMediaPartsAreShownOnceAndKeepTheSong) {
   };
   for (const Case& c : cases) {
     MessageJournalClear();
-    gSaveSpec = Spec(path_);
+    gSaveSpec = SpecOfPath(path_);
     OpenBundle(c.bytes);
     EXPECT_EQ(ReadBundleMedia(), c.status) << c.what;
     EXPECT_EQ(gFileError, noErr) << c.what;
@@ -447,7 +431,7 @@ OSErr AnswerSaveAs(const OSType* types, int16_t typeCount, ConstStringPtr title,
   if (gChoices.empty()) return kErrUserCanceled;
   reply->good = 1;
   reply->filterIndex = 0;
-  reply->spec = Spec(gChoices.front());
+  reply->spec = SpecOfPath(gChoices.front());
   gChoices.erase(gChoices.begin());
   return noErr;
 }
@@ -540,7 +524,7 @@ TEST_F(SongSaving, TheAutoSaveMakesNoCopyAndAFailedCopyIsOnlyReported) {
 
   // The last-save name is taken by a folder: the copy fails, the save holds.
   fs::create_directory(Path("KestelLastSave.ksd"));
-  WriteAll(Path("KestelLastSave.ksd") + "/blocker", "x");
+  WriteFileBytes(Path("KestelLastSave.ksd") + "/blocker", "x");
   const std::vector<uint8_t> previous = FileBytes(target_);
   gDocumentDirty = 1;
   EXPECT_EQ(SaveDocument(&gSaveReply, 0), noErr);

@@ -1,7 +1,12 @@
 #include "tests/support/test_env.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/files.h"
@@ -45,4 +50,21 @@ int16_t OpenProgramResourcesCopy(const std::string& folder) {
   FileSpec spec{};
   if (TbPathToFileSpec(copy.c_str(), &spec) != noErr) return -1;
   return TbResourceFileOpen(&spec, kResPermRead);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+FileSpec SpecOfPath(const std::string& path) {
+  FileSpec spec{};
+  EXPECT_LE(path.size(), 255u) << path;
+  spec.name[0] = uint8_t(std::min<size_t>(path.size(), 255));
+  std::memcpy(spec.name + 1, path.data(), spec.name[0]);
+  return spec;
 }

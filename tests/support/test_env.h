@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/types.h"
+
 // The temporary KESTEL_HOME of this test process (created at start).
 const std::string& TestHome();
 // A fresh, empty folder below TestHome().
@@ -16,3 +18,9 @@ std::string TestBinaryDir();
 // build) read-only in a fresh folder named `folder`, as the current resource
 // file: the reference, or -1 when the compiled file is missing.
 int16_t OpenProgramResourcesCopy(const std::string& folder);
+// The whole content of a file ("" when it cannot be read).
+std::string ReadFileBytes(const std::string& path);
+// Replaces the file's content.
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The spec of a path (a test fails when the path does not fit one).
+FileSpec SpecOfPath(const std::string& path);

@@ -26,16 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 // The repository root, above tests/data.
@@ -55,7 +45,7 @@ RunResult Rescomp(const std::string& arguments) {
                         " " + arguments + " > " + Quoted(log) + " 2>&1";
   int status = std::system(command.c_str());
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return {code, ReadFile(log)};
+  return {code, ReadFileBytes(log)};
 }
 
 std::string PString(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
@@ -101,7 +91,7 @@ struct RawFork {
 
 RawFork ReadRawFork(const std::string& path) {
   RawFork fork;
-  fork.bytes = ReadFile(path);
+  fork.bytes = ReadFileBytes(path);
   fork.status = ResourceForkParse(reinterpret_cast<const uint8_t*>(fork.bytes.data()),
                                   fork.bytes.size(), &fork.map);
   return fork;
@@ -208,7 +198,7 @@ TEST_F(RescompTest, RecordLayoutsAreBigEndianOnDisk) {
         << c.type << " " << c.id;
   }
   // The PNG payload is the file, unchanged.
-  std::string png = ReadFile(TestDataPath("rescomp/pixel.png"));
+  std::string png = ReadFileBytes(TestDataPath("rescomp/pixel.png"));
   EXPECT_EQ(fork.Data(FourCC("PNG "), 1), std::vector<uint8_t>(png.begin(), png.end()));
 }
 
@@ -295,14 +285,14 @@ TEST_F(RescompTest, PlatformRewriteKeepsTheMap) {
 TEST_F(RescompTest, AppendIsIdempotentAndOpensAsTheFilesFork) {
   const std::string exe = *folder_ + "/program";
   const std::string image = "\x7F" "ELF pretend image bytes";
-  WriteFile(exe, image);
+  WriteFileBytes(exe, image);
   ASSERT_EQ(Rescomp("append " + Quoted(exe) + " " + Quoted(*compiled_)).exitCode, 0);
-  const std::string once = ReadFile(exe);
+  const std::string once = ReadFileBytes(exe);
   RunResult again = Rescomp("append " + Quoted(exe) + " " + Quoted(*compiled_));
   ASSERT_EQ(again.exitCode, 0) << again.output;
-  EXPECT_EQ(ReadFile(exe), once);
+  EXPECT_EQ(ReadFileBytes(exe), once);
 
-  const std::string fork = ReadFile(*compiled_);
+  const std::string fork = ReadFileBytes(*compiled_);
   ASSERT_EQ(once.size(), image.size() + fork.size() + kAppendedForkTrailerSize);
   EXPECT_EQ(once.substr(0, image.size()), image);
   EXPECT_EQ(once.substr(image.size(), fork.size()), fork);
@@ -326,12 +316,12 @@ TEST_F(RescompTest, AppendIsIdempotentAndOpensAsTheFilesFork) {
 TEST_F(RescompTest, AppendRefusesAFileThatIsNoResourceFile) {
   const std::string exe = *folder_ + "/program2";
   const std::string junk = *folder_ + "/junk.rsrc";
-  WriteFile(exe, "image");
-  WriteFile(junk, std::string(40, '\xFF'));
+  WriteFileBytes(exe, "image");
+  WriteFileBytes(junk, std::string(40, '\xFF'));
   RunResult r = Rescomp("append " + Quoted(exe) + " " + Quoted(junk));
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.output.find("not a resource file"), std::string::npos) << r.output;
-  EXPECT_EQ(ReadFile(exe), "image");
+  EXPECT_EQ(ReadFileBytes(exe), "image");
 }
 
 // Errors name the file and line and leave no output file behind.
@@ -362,7 +352,7 @@ TEST(RescompErrors, ReportFileLineAndFail) {
   for (const Case& c : cases) {
     const std::string source = folder + "/case" + std::to_string(n) + ".r";
     const std::string out = folder + "/case" + std::to_string(n++) + ".rsrc";
-    WriteFile(source, c.source);
+    WriteFileBytes(source, c.source);
     RunResult r = Rescomp("compile -o " + Quoted(out) + " --include " +
                           Quoted(TestDataPath("rescomp")) + " " + Quoted(source));
     EXPECT_EQ(r.exitCode, 1) << c.source;
@@ -374,7 +364,7 @@ TEST(RescompErrors, ReportFileLineAndFail) {
 
   // A pstr of 256 bytes is one too long; 255 fit.
   const std::string longSource = folder + "/long.r";
-  WriteFile(longSource, "resource 'TEST' 1 { pstr \"" + std::string(255, 'x') + "\" }\n\n"
+  WriteFileBytes(longSource, "resource 'TEST' 1 { pstr \"" + std::string(255, 'x') + "\" }\n\n"
                         "resource 'TEST' 2 { pstr \"" + std::string(256, 'x') + "\" }\n");
   RunResult r = Rescomp("compile -o " + Quoted(folder + "/long.rsrc") + " " + Quoted(longSource));
   EXPECT_EQ(r.exitCode, 1);
