@@ -89,7 +89,7 @@ int32_t NextClosedSlot(int32_t from) {
   return -1;
 }
 
-// Steps 4 and 5: present devices take their old entries (each old entry at
+// Present devices take their old entries (each old entry at
 // most once, so that two devices of the same name keep one entry each), new
 // ones closed slots after the end, absent ports only when the table is full.
 // Returns the index of the first port placed, -1 when none was.
@@ -133,7 +133,7 @@ int32_t MatchAndPlace(Handle fresh, int32_t freshCount) {
   return firstPlaced;
 }
 
-// Step 6: a device that came back occupies the index of its old absent
+// A device that came back occupies the index of its old absent
 // entry. Only an open entry is moved, so reconciling again moves nothing.
 void PutReturnedPortsBack() {
   for (int32_t i = 0; MidiPort* absent = PortTableEntry(i); ++i) {

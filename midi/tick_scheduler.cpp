@@ -45,7 +45,7 @@ std::atomic<int32_t> gCyclePassCount{0};
 
 namespace {
 
-// Step 1: clock, beat and bar.
+// The clock, beat and bar of the new tick.
 void AdvanceMusicalPosition() {
   int32_t clock = gClockInBeat.load(std::memory_order_relaxed) + 1;
   if (clock >= gClocksPerBeat.load(std::memory_order_relaxed)) {
@@ -115,7 +115,7 @@ void SendChannelEvent(const TrackEvent* event, Track* track) {
   }
 }
 
-// Step 8: every event due at the lookup tick. Returns the position reached
+// Every event due at the lookup tick. Returns the position reached
 // (null when the track stopped).
 TrackEvent* SendDueEvents(Section* section, Section* first, Track* track, TrackEvent* e,
                           const uint8_t* blockEnd, int32_t lookup, bool kindIsMidi) {
@@ -177,7 +177,7 @@ void CountTrackTick(Track* track, const EventBlock& block) {
   SetTrackPlayPosition(track, position);
 }
 
-// Step 3: the track is placed again at its play tick (or, when that is 0, at
+// The track is placed again at its play tick (or, when that is 0, at
 // the song tick, folded into a looping track's length) and continues with the
 // first event not yet looked up. False when the track has no event left.
 bool ReseekTrack(Track* track, const EventBlock& block) {

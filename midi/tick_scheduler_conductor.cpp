@@ -49,7 +49,7 @@ ConductorEvent* ValidPosition(Section* section) {
   return position;
 }
 
-// Step 6: every event due at the conductor tick.
+// Every event due at the conductor tick.
 void PlayDueConductorEvents(Section* section) {
   ConductorEvent* e = ValidPosition(section);
   if (e == nullptr) return;
@@ -77,7 +77,7 @@ void PlayDueConductorEvents(Section* section) {
   SetChainConductorPosition(section, e);
 }
 
-// Step 7: a repeating conductor list starts again at tick 1 with the
+// A repeating conductor list starts again at tick 1 with the
 // section's defaults.
 bool RepeatConductor(Section* section) {
   if ((section->playFlags & kSectionConductorRepeats) == 0) return false;
@@ -93,7 +93,7 @@ bool RepeatConductor(Section* section) {
   return true;
 }
 
-// Step 8: the tempo events of the next tick already give this tick its
+// The tempo events of the next tick already give this tick its
 // length, when the song is its own tempo source.
 void ApplyTempoOneTickAhead(Section* section) {
   const bool ownTempo = (gSyncFlags.load(std::memory_order_relaxed) & kSyncFlagClockFromSong) != 0 ||

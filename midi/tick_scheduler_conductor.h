@@ -22,7 +22,8 @@ extern std::atomic<int32_t> gMasterGainWord;
 // The first event at or after tick in the section's conductor list (10-byte
 // events), or null without a list.
 ConductorEvent* FindConductorEventAtOrAfter(Section* section, int32_t tick);
-// Steps 6 to 9 of a tick for the chain's first section.
+// The conductor's part of a tick for the chain's first section: its due
+// events, its repeat, the tempo one tick ahead.
 void FollowConductor(Section* first);
 // A tempo word of the conductor: gTempoWord and, unless the tempo is fixed
 // (bit 5 of the transport request), the clock's tick length.

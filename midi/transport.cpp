@@ -50,8 +50,8 @@ void StartRecordPass() {
   RunTransportRoutine(StartRecordingRoutine);
 }
 
-// Step 5: play, or record from the current position at once. True when a
-// record pass was started here (step 7 then does not run).
+// Play, or record from the current position at once. True when a record
+// pass was started here (ApplyRecordOrCue then does not run).
 bool ApplyPlay() {
   const uint32_t request = Request();
   if ((request & kTransportRecordStart) != 0 && (gTransportState & kTransportRecordStart) == 0) {

@@ -320,7 +320,7 @@ class PlaybackSong : public TrackSong {
     }
     SetChainConductorPosition(s, FindConductorEventAtOrAfter(s, position));
     // The position of tick position - 1 (tick 1 is bar 0, beat 0, clock 0):
-    // step 1 of the first tick advances it to the position's own.
+    // the first tick's clock step advances it to the position's own.
     const int32_t before = position - 2;
     gBar.store(before < 0 ? 0 : before / 1536);
     gBeatInBar.store(uint16_t(before < 0 ? 0 : (before / 384) % 4));
