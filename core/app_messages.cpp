@@ -59,7 +59,7 @@ void ShowAppMessage(int16_t n) {
 }
 
 void ShowMessageWithCode(OSErr code, ConstStringPtr message) {
-  static const uint8_t kGap[] = "\x04    ";
+  static constexpr auto kGap = PStringLiteral("    ");
   ShowArrowCursor();
   Str255 number;
   number[0] = 0;

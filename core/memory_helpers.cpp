@@ -3,6 +3,7 @@
 #include "core/memory_helpers.h"
 
 #include "core/app_messages.h"
+#include "core/pascal_strings.h"
 #include "platform/memory.h"
 #include "core/ui_hooks.h"
 
@@ -53,7 +54,7 @@ Handle ReportMemoryError() {
 }
 
 void ShowMemoryAlert(OSErr code) {
-  static const uint8_t kInsufficientMemory[] = "\x14 Insufficient Memory";
+  static constexpr auto kInsufficientMemory = PStringLiteral(" Insufficient Memory");
   gMemoryErrorPending = 1;
   ShowMessageWithCode(code, kInsufficientMemory);
 }

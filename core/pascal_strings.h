@@ -2,6 +2,7 @@
 // buffers. Each shared buffer holds one result at a time: the next call that
 // fills it overwrites it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/types.h"
@@ -9,6 +10,23 @@
 extern Str255 gCStringBuffer;   // result of CStringToPascal
 extern Str255 gPascalScratch;   // messages, menu, status and item texts
 extern Str255 gPascalScratch2;  // a second one, for texts built from the first
+
+// A length-prefixed string made from a literal at compile time, so that no
+// length byte is ever counted by hand:
+//   constexpr auto kUntitled = PStringLiteral("Untitled");
+template <size_t N>
+struct PascalLiteral {
+  uint8_t bytes[N];  // the length byte, then the N - 1 characters
+  constexpr operator ConstStringPtr() const { return bytes; }
+};
+template <size_t N>
+constexpr PascalLiteral<N> PStringLiteral(const char (&text)[N]) {
+  static_assert(N - 1 <= 255, "a length-prefixed string holds at most 255 bytes");
+  PascalLiteral<N> literal{};
+  literal.bytes[0] = uint8_t(N - 1);
+  for (size_t i = 0; i + 1 < N; ++i) literal.bytes[i + 1] = uint8_t(text[i]);
+  return literal;
+}
 
 constexpr int16_t kMiscStringList = 129;  // "Misc"
 constexpr int16_t kErrStringList = 505;   // "Err"

@@ -11,8 +11,8 @@
 
 namespace {
 
-const uint8_t kBackupSuffix[] = "\x06" "bu.ksd";
-const uint8_t kLastSaveName[] = "\x0c" "LastSave.ksd";
+constexpr auto kBackupSuffix = PStringLiteral("bu.ksd");
+constexpr auto kLastSaveName = PStringLiteral("LastSave.ksd");
 constexpr size_t kMaxFileName = 255;  // bytes of one path component
 
 size_t NameStart(const std::string& path) {

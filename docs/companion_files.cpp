@@ -14,7 +14,7 @@ char gAppName[32] = "Kestel";
 namespace {
 
 constexpr int kMaxCompanionName = 31;
-const uint8_t kPreferencesName[] = "\x0f 7w Preferences";
+constexpr auto kPreferencesName = PStringLiteral(" 7w Preferences");
 
 }  // namespace
 

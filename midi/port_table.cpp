@@ -17,7 +17,7 @@ namespace {
 constexpr int16_t kLegacyPortNames = 139;  // "Ports"
 constexpr uint8_t kBracketedMaximum = 29;
 constexpr int16_t kNameCompareLength = 16;
-constexpr uint8_t kEmptyPortName[] = "\x0D[MIDI Output]";
+constexpr auto kEmptyPortName = PStringLiteral("[MIDI Output]");
 
 bool IsUsed(const MidiPort* port) { return port != nullptr && port->hash != 0; }
 bool IsOpen(const MidiPort* port) { return port->outputHandle != kPortClosed; }

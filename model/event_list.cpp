@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/app_messages.h"
+#include "core/pascal_strings.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "core/memory_helpers.h"
@@ -110,7 +111,7 @@ int32_t GetEventsEndTick(Handle list, int32_t startValue) {
     if (t == 0) break;
     if (gEventKind == 0) {
       // The list is cut here so that every later walk ends at this record.
-      static const uint8_t kBug[] = "\x16Internal Database BUG!";
+      static constexpr auto kBug = PStringLiteral("Internal Database BUG!");
       ShowErrorText(kBug);
       e->time = 0;
       break;

@@ -14,7 +14,7 @@
 
 namespace {
 constexpr int16_t kDefaultNameResource = 129;
-const uint8_t kUntitled[] = "\x08Untitled";
+constexpr auto kUntitled = PStringLiteral("Untitled");
 
 int32_t NameLength(const Track* t) {
   int32_t n = kTrackNameLength;

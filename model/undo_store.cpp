@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
 #include "audiofiles/audio_file_table.h"
 #include "commands/clipboard.h"
@@ -30,7 +31,7 @@ int32_t gUndoLevels = kDefaultUndoLevels;
 namespace {
 
 constexpr int32_t kMaxReferenceDepth = 8;
-const uint8_t kTailPassedHead[] = "\x22Undo Tail tried to pass undo head!";
+constexpr auto kTailPassedHead = PStringLiteral("Undo Tail tried to pass undo head!");
 
 int32_t SlotCount() { return gUndoLevels + 1; }
 int32_t NextSlot(int32_t slot) { return (slot + 1) % SlotCount(); }

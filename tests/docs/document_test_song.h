@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pascal_strings.h"
 #include "model/document_header.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_reader.h"
@@ -131,7 +132,7 @@ class DocumentSong : public TrackSong {
   void BuildSection0() {
     MakeSong(4);
     gCurrentSection->sectionNumber = 1;
-    std::memcpy(gCurrentSection->name, "\x05Verse", 6);
+    std::memcpy(gCurrentSection->name, PStringLiteral("Verse"), 6);
     Track* t = TrackAt(0);
     Name(t, "Piano");
     SetCurrentTrackIndex(0);
@@ -179,8 +180,8 @@ class DocumentSong : public TrackSong {
     ASSERT_EQ(SetMeterAt(1537), noErr);
     gConductorState.key = 2;
     ASSERT_EQ(SetKeySignatureAt(2305), noErr);
-    ASSERT_EQ(AddMarker(reinterpret_cast<ConstStringPtr>("\x05Intro"), 1, kMarkerKindMarker, false, 0), noErr);
-    ASSERT_EQ(AddMarker(reinterpret_cast<ConstStringPtr>("\x0Bla la land"), 769, kMarkerKindLyric, false, 0), noErr);
+    ASSERT_EQ(AddMarker(PStringLiteral("Intro"), 1, kMarkerKindMarker, false, 0), noErr);
+    ASSERT_EQ(AddMarker(PStringLiteral("la la land!"), 769, kMarkerKindLyric, false, 0), noErr);
     SetCurrentTrackIndex(0);
   }
 
@@ -189,7 +190,7 @@ class DocumentSong : public TrackSong {
     ASSERT_EQ(CreateSection(kSectionHeaderSize), noErr);
     ResetSectionTracks(2);
     gCurrentSection->sectionNumber = 2;
-    std::memcpy(gCurrentSection->name, "\x06Chorus", 7);
+    std::memcpy(gCurrentSection->name, PStringLiteral("Chorus"), 7);
     SetCurrentTrackIndex(0);
     Name(gCurrentTrack, "Lead");
     AttachList({Note(1, 76, 384), Note(385, 74, 384)});
@@ -217,7 +218,7 @@ class DocumentSong : public TrackSong {
     port->hash = 0xABCD1234;
     port->kind = kPortKindMidiOut;
     port->channelMask = 0xFFFF;
-    std::memcpy(port->name, "\x0BOld Synth A", 12);
+    std::memcpy(port->name, PStringLiteral("Old Synth A"), 12);
     gDocHeader.midiPortSlot.presence = ports;
     gDocHeader.midiPortCount = kPortTableCapacity;
     ReconcilePortTable(false);
@@ -230,7 +231,7 @@ class DocumentSong : public TrackSong {
     gDocHeader.gridDivision = 4;
     gDocHeader.alternateGridDivision = 16;
     gDocHeader.listFontSize = 10;
-    std::memcpy(gDocHeader.listFontName, "\x06Geneva", 7);
+    std::memcpy(gDocHeader.listFontName, PStringLiteral("Geneva"), 7);
     gDocHeader.documentFlags = kDocFlagNotePadRtf | kDocFlagWrittenBit3;
   }
 

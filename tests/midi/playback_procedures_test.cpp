@@ -2,6 +2,7 @@
 // nothing, and the brackets of editing while playing, on the stopped song.
 #include "midi/tick_scheduler_count_in.h"
 #include "midi/edit_while_playing.h"
+#include "core/pascal_strings.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "windows/tracks_window.h"
 
@@ -157,7 +158,7 @@ TEST_F(PlayProcedures, ATrackEditBracketWhileStoppedOnlyClearsTheEditBits) {
 }
 
 TEST_F(PlayProcedures, TheTrackWindowTitleNamesTheSection) {
-  static const uint8_t kName[] = "\x05Verse";
+  static constexpr auto kName = PStringLiteral("Verse");
   std::memcpy(gCurrentSection->name, kName, sizeof kName);
   SetTrackWindowTitle();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(gTracksWindowTitle + 1), gTracksWindowTitle[0]),

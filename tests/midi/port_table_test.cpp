@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pascal_strings.h"
 #include "core/random.h"
 #include "midi/device_names.h"
 #include "midi/destination_popup.h"
@@ -235,7 +236,7 @@ TEST_F(PortTableTest, AShortStoredTableIsPaddedToItsFullCapacity) {
 TEST_F(PortTableTest, AUserNamedPortKeepsItsHashAndItsIndex) {
   gMidiOutputNames = BuildDeviceNameList(true);
   ASSERT_NE(gMidiOutputNames, 0u);
-  const uint8_t userName[] = "\x08My Synth";
+  constexpr auto userName = PStringLiteral("My Synth");
   ASSERT_EQ(SetPStringListItem(gMidiOutputNames, 2 * OutputNumber(kLoop2) + 1, userName), noErr);
   UseTable(StoredTable({kLoop1, kLoop2}, false));
   ReconcilePortTable(false);
@@ -400,10 +401,10 @@ TEST_F(PortTableTest, PortsAreFoundByIndexNumberIdAndName) {
   // Names agree in their first 16 characters (the absent port's name has
   // its brackets).
   int16_t id = 0;
-  const uint8_t near[] = "\x11Kestel Loopback 9";
+  constexpr auto near = PStringLiteral("Kestel Loopback 9");
   EXPECT_TRUE(FindPortByName(near, &id));
   EXPECT_EQ(id, IdOf(kLoop2));
-  const uint8_t other[] = "\x05Other";
+  constexpr auto other = PStringLiteral("Other");
   EXPECT_FALSE(FindPortByName(other, &id));
   EXPECT_EQ(id, 0);
 

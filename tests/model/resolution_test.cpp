@@ -16,6 +16,7 @@
 #include "model/section_lifecycle.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
+#include "core/pascal_strings.h"
 #include "tests/model/tempo_fixture.h"
 
 namespace {
@@ -102,7 +103,7 @@ class SongConversion : public TempoSong {
     AddLoopEntry(&loop, gCurrentTrack);
     gCurrentTrack->endTick = 4225;
     ASSERT_EQ(CreateMarkerList(), noErr);
-    ASSERT_EQ(AddMarker(reinterpret_cast<const uint8_t*>("\x05Verse"), 1537, kMarkerKindMarker, false, 0), noErr);
+    ASSERT_EQ(AddMarker(PStringLiteral("Verse"), 1537, kMarkerKindMarker, false, 0), noErr);
     gSelectionStartTick = 1537;
     gSelectionEndTick = 3073;
     gDocumentDirty = 0;
