@@ -203,7 +203,7 @@ TEST_F(DocumentDamage, VersionWords) {
   }
 }
 
-TEST_F(DocumentDamage, OldSlotOffsetsBefore1617) {
+TEST_F(DocumentDamage, SlotOffsetsOfOlderVersionsAreConverted) {
   // A 1600 file: a 256-byte header whose presence words sit at the old
   // offsets (Note Pad at 4, opaque block A at 20).
   Crafted f;
@@ -227,7 +227,7 @@ TEST_F(DocumentDamage, OldSlotOffsetsBefore1617) {
   EXPECT_EQ(rtf, "{\\rtf1\\ansi\\uc1 plain text}");
 }
 
-TEST_F(DocumentDamage, NotePadFormsOf1617And1618) {
+TEST_F(DocumentDamage, BothEarlyNotePadFormsAreRead) {
   struct Case {
     uint16_t version;
     uint8_t flags;

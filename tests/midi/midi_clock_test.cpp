@@ -97,7 +97,7 @@ class MidiClockTest : public ::testing::Test {
   }
 };
 
-TEST_F(MidiClockTest, TicksOf1302MicrosecondsKeepTheExactRate) {
+TEST_F(MidiClockTest, TicksLongerThanThePeriodKeepTheExactRate) {
   SetTickLengthForTempo(1200);  // 120 BPM at 384 per quarter: 1302.083 us
   ASSERT_EQ(gMidiTimer.tickMicros.load(), 1302);
   gSyncSend.store(SendNothing);
@@ -175,7 +175,7 @@ TEST_F(MidiClockTest, TheTimerCarriesOutARequestedStop) {
   EXPECT_EQ(gEngineLock.load(), 0);
 }
 
-TEST_F(MidiClockTest, SyncedPlayPastItsLimitStopsOnceWithError47) {
+TEST_F(MidiClockTest, SyncedPlayPastItsLimitStopsOnceWithTheTooSlowMessage) {
   StartMidiTimer(1, kClockModeSyncedPlay);
   gEngineLock.store(kEngineOwnerEdit);
   for (int32_t p = 0; p < 100; ++p) RunPeriod();

@@ -157,7 +157,7 @@ class SectionCopies : public TransportSong {
   }
 };
 
-TEST_F(SectionCopies, NestedSubsectionsAreRefusedWithMessage10) {
+TEST_F(SectionCopies, NestedSubsectionsAreRefusedWithTheNestingMessage) {
   ASSERT_NO_FATAL_FAILURE(MakeSourceSection("Chorus", 1));
   SetCurrentTrackIndex(kNotesTrack);
   ResizeSubsectionRefs(1);

@@ -40,7 +40,7 @@ class PlayProcedures : public TransportSong {
   }
 };
 
-TEST_F(PlayProcedures, AnEighthPushShowsMessage125AndLeavesTheStack) {
+TEST_F(PlayProcedures, APushPastTheLastSlotShowsTheOverflowMessageAndLeavesTheStack) {
   for (int32_t i = 0; i < kPlayProcedureSlots; ++i) EXPECT_EQ(PushPlayProcedure(CountCall), 0);
   EXPECT_EQ(PushPlayProcedure(PopSelf), kMsgPlayProcedureOverflow);
   EXPECT_EQ(LastMessage(), "PushPlayProcedure Logic Error.");
@@ -49,7 +49,7 @@ TEST_F(PlayProcedures, AnEighthPushShowsMessage125AndLeavesTheStack) {
   gPlayProcedures = {{nullptr}, 1};  // these never pop themselves
 }
 
-TEST_F(PlayProcedures, APopOfTheEmptyStackShowsMessage126AndResetsIt) {
+TEST_F(PlayProcedures, APopOfTheEmptyStackShowsTheUnderflowMessageAndResetsIt) {
   PopPlayProcedure();
   EXPECT_EQ(LastMessage(), "PopPlayProcedure Logic Error.");
   EXPECT_EQ(PlayProcedureCount(), 0);
@@ -68,7 +68,7 @@ TEST_F(PlayProcedures, RunningUnwindsTopFirstAndGuardsReentry) {
   EXPECT_EQ(PlayProcedureCount(), 0);
 }
 
-TEST_F(PlayProcedures, RecordWithoutARecordTrackShowsMessage7AndStartsNothing) {
+TEST_F(PlayProcedures, RecordWithoutARecordTrackSaysSoAndStartsNothing) {
   gCurrentSection->recordTrack = 33;
   Request(kTransportPlay | kTransportRecordStart);
   EXPECT_EQ(LastMessage(), "No record track selected.");

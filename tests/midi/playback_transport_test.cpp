@@ -71,7 +71,7 @@ TEST_F(PlaybackTransport, EveryNoteThatSoundsEndsOnItsPort) {
   }
 }
 
-TEST_F(PlaybackTransport, StartAtBar3SendsSongPositionThenContinue) {
+TEST_F(PlaybackTransport, StartInsideTheSongSendsSongPositionThenContinue) {
   gSendSongPosition = 1;
   LocateSongPosition(kBar3);
   Request(kTransportPlay);

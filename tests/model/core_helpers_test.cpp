@@ -301,7 +301,7 @@ int32_t ObserveFlags(int16_t, DialogContext*) {
   return kItemOk;
 }
 
-TEST_F(Messages, AlertFlagBit6WhileShowingAndRestoredAfter) {
+TEST_F(Messages, NoPumpFlagIsSetWhileAMessageShowsAndRestoredAfter) {
   SetModalDialogAnswer(ObserveFlags);
   const struct {
     uint8_t entry;
