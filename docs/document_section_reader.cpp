@@ -41,9 +41,9 @@ constexpr uint32_t kOldConductorEnd = 0xFFFFFFFF;
 constexpr int32_t kSmallestConductorList = 200;
 constexpr uint8_t kSectionViewChanged = 0x02;  // byte 48
 constexpr uint16_t kCurrentLoopsFrom = 1617;
-constexpr uint16_t kDrumReadByteBefore = 1846;
-constexpr uint8_t kDrumReadByte = 2;
-constexpr uint16_t kValue122Before = 1543;
+constexpr uint16_t kBendRangeBefore = 1846;
+constexpr uint8_t kDefaultBendRange = 2;
+constexpr uint16_t kBankNumberBefore = 1543;
 constexpr uint16_t kFlagCheckBefore = 899;
 constexpr uint16_t kWorkFlagsBefore = 896;
 constexpr int32_t kSummaryLeadingZeros = 8;
@@ -169,7 +169,7 @@ void ReadDrumSet(uint32_t presence, uint16_t version) {
   }
   SwapDrumSetFields(TbHandleDeref(drums), TbHandleSize(drums), version, false);
   gCurrentTrack->drumSet = drums;
-  if (version < kDrumReadByteBefore) gCurrentTrack->readByte = kDrumReadByte;
+  if (version < kBendRangeBefore) gCurrentTrack->bendRange = kDefaultBendRange;
 }
 
 void ReadEventSummary(uint32_t presence) {
@@ -352,7 +352,7 @@ OSErr ReadTrackData(const TrackPresence& presence) {
   if (IsFileIoOk()) ReadEventSummary(presence.eventSummary);
   if (!IsFileIoOk()) return gFileError;
   CheckTrackEvents(version);
-  if (version < kValue122Before) gCurrentTrack->value122 = -1;
+  if (version < kBankNumberBefore) gCurrentTrack->bankNumber = -1;
   data = presence.audioData2;
   ReadAudioChannelData(version, &data, kAudioRecordKindTrack, false);
   gCurrentTrack->audioData2 = data;

@@ -245,7 +245,7 @@ void ConvertTrackFields(uint16_t version) {
   constexpr uint16_t kLastSubsectionBytes = 1833;
   Track* t = gCurrentTrack;
   if (version < kClearOldValueBefore) t->oldVersionValue = 0;
-  if (version <= kLastByte107) t->tracksWindowValues[3] = 0xFF;
+  if (version <= kLastByte107) t->arpeggiator = 0xFF;
   if (version < kDoubledOutputsBefore) {
     const int32_t n = std::min<int32_t>(t->outputCount, 8);
     for (int32_t i = 0; i < n; ++i) t->outputs[i] = uint16_t(t->outputs[i] * 2);
@@ -269,8 +269,8 @@ void ConvertTrackFields(uint16_t version) {
 
 void ConvertSectionMeter(Section* section) {
   if (section->zoomExponent != 0) return;
-  const uint8_t packed = section->creationSetting;
+  const uint8_t packed = section->zoomStep;
   const int32_t low = packed & 0x0F;
   section->zoomExponent = uint8_t(low > 9 ? low - 16 : low);
-  section->creationSetting = uint8_t(packed >> 4);
+  section->zoomStep = uint8_t(packed >> 4);
 }
