@@ -183,8 +183,26 @@ constexpr RecordField kTrackFields[] = {
     RECORD_FIELD(Track, generatorState, kAsHeld),
     RECORD_FIELD(Track, reserved276, kBytes),
 };
+
+constexpr RecordField kConductorEventFields[] = {
+    RECORD_FIELD(ConductorEvent, type, kBytes),
+    RECORD_FIELD(ConductorEvent, flags, kBytes),
+    RECORD_FIELD(ConductorEvent, time, kBigEndian),
+    RECORD_FIELD(ConductorEvent, value, kBigEndian),
+    RECORD_FIELD(ConductorEvent, clocksPerBar, kBigEndian),
+};
+constexpr RecordField kKeySignatureEventFields[] = {
+    RECORD_FIELD(KeySignatureEvent, type, kBytes),
+    RECORD_FIELD(KeySignatureEvent, flags, kBytes),
+    RECORD_FIELD(KeySignatureEvent, time, kBigEndian),
+    RECORD_FIELD(KeySignatureEvent, key, kBytes),
+    RECORD_FIELD(KeySignatureEvent, reserved7, kBytes),
+    RECORD_FIELD(KeySignatureEvent, clocksPerBar, kBigEndian),
+};
 }  // namespace
 
+const RecordLayout kConductorEventLayout = LayoutOf(kConductorEventFields, sizeof(ConductorEvent));
+const RecordLayout kKeySignatureEventLayout = LayoutOf(kKeySignatureEventFields, sizeof(KeySignatureEvent));
 const RecordLayout kSectionHeaderLayout = LayoutOf(kSectionHeaderFields, sizeof(Section));
 const RecordLayout kTrackLayout = LayoutOf(kTrackFields, sizeof(Track));
 
@@ -213,9 +231,8 @@ void SwapConductorList(void* list, int32_t bytes) {
   auto* p = static_cast<uint8_t*>(list);
   for (int32_t at = 0; at + kConductorEventSize <= bytes; at += kConductorEventSize) {
     uint8_t* e = p + at;
-    SwapField32(e, offsetof(ConductorEvent, time));
-    SwapField16(e, offsetof(ConductorEvent, clocksPerBar));
-    if (e[offsetof(ConductorEvent, type)] != kConductorKeySignature) SwapField16(e, offsetof(ConductorEvent, value));
+    const bool key = e[offsetof(ConductorEvent, type)] == kConductorKeySignature;
+    SwapRecordFields(e, key ? kKeySignatureEventLayout : kConductorEventLayout);
   }
 }
 

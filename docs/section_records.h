@@ -16,6 +16,9 @@ constexpr int32_t kEditorTrackSlotsSize = kEditorTrackSlotSize * kEditorTrackSlo
 // file holds it (the track's size word is converted by SwapTrackSizeWords).
 extern const RecordLayout kSectionHeaderLayout;
 extern const RecordLayout kTrackLayout;
+// A conductor record, and a key signature, whose value field holds bytes.
+extern const RecordLayout kConductorEventLayout;
+extern const RecordLayout kKeySignatureEventLayout;
 
 // The 404-byte header; the same call converts in either direction. The
 // second half of the undo position word is cleared.

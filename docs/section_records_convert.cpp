@@ -285,8 +285,9 @@ void ConvertTrackFields(uint16_t version) {
       const int32_t length = CheckedEventLength(e, block.end);
       if (length == 0) break;
       if ((e->status & 0xF0) == kEventKindSubsection) {
-        reinterpret_cast<uint8_t*>(e)[8] = 0;
-        reinterpret_cast<uint8_t*>(e)[10] = 0;
+        auto* subsection = reinterpret_cast<SubsectionEvent*>(e);
+        subsection->valueLow = 0;
+        subsection->valueHigh = 0;
       }
       e = EventAfter(e, length);
     }

@@ -56,6 +56,7 @@ using RecordElement = std::remove_all_extents_t<Member>;
               uint16_t(sizeof(RecordElement<decltype(Record::array)>)), FileOrder::order}
 
 // Converts the record in place: big-endian fields are reversed, zero fields
-// cleared, everything else left as it is. The same call converts in either
-// direction. The record must hold layout.size bytes.
+// cleared, and nothing else is touched, so only those fields need lie inside
+// the record (a marker's name may be shorter than its declaration). The same
+// call converts in either direction.
 void SwapRecordFields(void* record, const RecordLayout& layout);
