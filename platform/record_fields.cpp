@@ -4,6 +4,26 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bytes.h"
+
+namespace {
+void Reverse(uint8_t* at, int32_t width) {
+  switch (width) {
+    case 2:
+      SwapField16(at, 0);
+      break;
+    case 4:
+      SwapField32(at, 0);
+      break;
+    case 8:
+      SwapField64(at, 0);
+      break;
+    default:
+      std::reverse(at, at + width);
+  }
+}
+}  // namespace
+
 void SwapRecordFields(void* record, const RecordLayout& layout) {
   auto* bytes = static_cast<uint8_t*>(record);
   for (int32_t i = 0; i < layout.fieldCount; ++i) {
@@ -14,7 +34,7 @@ void SwapRecordFields(void* record, const RecordLayout& layout) {
       if (field.order == FileOrder::kZero) {
         std::memset(at, 0, field.width);
       } else {
-        std::reverse(at, at + field.width);
+        Reverse(at, field.width);
       }
     }
   }
