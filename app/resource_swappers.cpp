@@ -9,6 +9,7 @@
 
 #include "docs/track_record_swap.h"
 #include "core/stored_records.h"
+#include "model/section.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/status.h"
@@ -37,10 +38,9 @@ constexpr int32_t kRsfdHeadSize = 36;
 constexpr int16_t kTrackEventsVersion = 0x643;
 
 // Grooves: a section header followed by one track record, in three sizes.
-constexpr int32_t kGrooveSize = 788;
+constexpr int32_t kGrooveSize = kSectionHeaderSize + kTrackRecordSize;
 constexpr int32_t kGrooveMediumSize = 548;
 constexpr int32_t kGrooveOldSize = 362;
-constexpr int32_t kGrooveHeaderSize = 404;
 constexpr int32_t kGrooveOldHeaderSize = 218;
 
 using ByteSwapper = OSErr (*)(uint8_t* data, int32_t size, uint8_t direction);
@@ -194,21 +194,23 @@ OSErr ConvertTrackEvents(uint8_t* data, int32_t size, uint8_t direction) {
   return SwapEventList(data, size, direction, kTrackEventsVersion);
 }
 
-// The header's clocks-per-beat field (30) is converted in both directions:
-// a groove written back must read the same.
+// The header's clocks per beat is converted in both directions: a groove
+// written back must read the same. The track fields a groove uses lead the
+// record in every layout.
 OSErr ConvertGroove(uint8_t* data, int32_t size, uint8_t) {
   int32_t header;
   if (size == kGrooveSize || size == kGrooveMediumSize) {
-    header = kGrooveHeaderSize;
-    SwapField16(data, 30);
+    header = kSectionHeaderSize;
+    SwapField16(data, offsetof(Section, defaultClocksPerBeat));
   } else if (size == kGrooveOldSize) {
     header = kGrooveOldHeaderSize;
   } else {
     return kErrRecordTooShort;
   }
-  SwapField32(data, header + 4);   // clocks per quarter note
-  SwapField32(data, header + 60);  // end tick
-  SwapField16(data, header + 68);  // id of the 'TRKD' with the events
+  uint8_t* track = data + header;
+  SwapField32(track, offsetof(Track, runTime));  // a groove's clocks per quarter note
+  SwapField32(track, offsetof(Track, endTick));
+  SwapField16(track, offsetof(Track, eventsResourceId));
   return noErr;
 }
 

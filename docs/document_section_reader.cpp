@@ -40,19 +40,19 @@ constexpr uint32_t kOldConductorEnd = 0xFFFFFFFF;
 constexpr int32_t kSmallestConductorList = 200;
 constexpr uint8_t kSectionViewChanged = 0x02;  // byte 48
 constexpr uint16_t kCurrentLoopsFrom = 1617;
-constexpr uint16_t kDrumReadByteBefore = 1846;
-constexpr uint8_t kDrumReadByte = 2;
-constexpr uint16_t kValue122Before = 1543;
+constexpr uint16_t kBendRangeBefore = 1846;
+constexpr uint8_t kDefaultBendRange = 2;
+constexpr uint16_t kBankNumberBefore = 1543;
 constexpr uint16_t kFlagCheckBefore = 899;
 constexpr uint16_t kWorkFlagsBefore = 896;
 constexpr int32_t kSummaryLeadingZeros = 8;
 constexpr int32_t kSummaryRemoved = 4;
 
-// Handle and pointer words of the header and of each track, cleared once
-// their presence has been taken.
-constexpr int32_t kHeaderRunTime[] = {348, 356, 364, 372, 380, 388, 396};
-constexpr int32_t kTrackHandlesFrom = 192;
-constexpr int32_t kTrackHandlesEnd = 276;
+// The handle and pointer slots of the header and of each track, cleared
+// once their presence has been taken.
+constexpr size_t kHeaderRunTimeFrom = offsetof(Section, playChainNext);
+constexpr size_t kTrackRunTimeFrom = offsetof(Track, playPointer);
+constexpr size_t kTrackRunTimeEnd = offsetof(Track, reserved276);
 
 struct SectionPresence {
   uint32_t editorSlots = 0;
@@ -61,30 +61,32 @@ struct SectionPresence {
   std::vector<std::vector<uint32_t>> refs;
 };
 
-uint32_t WordIn(const std::vector<uint8_t>& b, int32_t at) { return LoadField<uint32_t>(b.data(), size_t(at)); }
+uint32_t WordIn(const std::vector<uint8_t>& b, size_t at) { return LoadField<uint32_t>(b.data(), at); }
 
 // Takes the presence words of a converted block (current layout, memory
 // order) aside and clears every handle and pointer word. Tracks of a
 // subsection carry no subsection records, so their references read as absent.
 SectionPresence TakePresence(std::vector<uint8_t>& b, bool subsection) {
   SectionPresence p;
-  p.editorSlots = WordIn(b, 380);
-  p.secondEditor = WordIn(b, 388);
-  for (int32_t at : kHeaderRunTime) std::memset(b.data() + at, 0, 8);
-  const int32_t count = LoadField<uint16_t>(b.data(), 0);
-  int32_t at = kSectionHeaderSize;
+  p.editorSlots = WordIn(b, offsetof(Section, editorTrackRows));
+  p.secondEditor = WordIn(b, offsetof(Section, secondEditorBlock));
+  std::memset(b.data() + kHeaderRunTimeFrom, 0, kSectionHeaderSize - kHeaderRunTimeFrom);
+  const int32_t count = LoadField<uint16_t>(b.data(), offsetof(Section, trackCount));
+  size_t at = kSectionHeaderSize;
   for (int32_t i = 0; i < count; ++i) {
-    p.tracks.push_back({WordIn(b, at + 224), WordIn(b, at + 232), WordIn(b, at + 240), WordIn(b, at + 248),
-                        WordIn(b, at + 256), WordIn(b, at + 264)});
-    std::memset(b.data() + at + kTrackHandlesFrom, 0, kTrackHandlesEnd - kTrackHandlesFrom);
-    std::vector<uint32_t> refs(b[size_t(at + 2)]);
+    p.tracks.push_back({WordIn(b, at + offsetof(Track, loopRecord)), WordIn(b, at + offsetof(Track, audioData)),
+                        WordIn(b, at + offsetof(Track, drumSet)), WordIn(b, at + offsetof(Track, eventSummary)),
+                        WordIn(b, at + offsetof(Track, audioData2)),
+                        WordIn(b, at + offsetof(Track, generatorSettings))});
+    std::memset(b.data() + at + kTrackRunTimeFrom, 0, kTrackRunTimeEnd - kTrackRunTimeFrom);
+    std::vector<uint32_t> refs(b[at + offsetof(Track, subsectionRefCount)]);
     for (size_t j = 0; j < refs.size(); ++j) {
-      const int32_t entry = at + kTrackRecordSize + int32_t(j) * kSubsectionRefSize;
+      const size_t entry = at + kTrackRecordSize + j * kSubsectionRefSize;
       refs[j] = subsection ? 0 : WordIn(b, entry);
-      StoreField<uint32_t>(b.data(), size_t(entry), 0);
+      StoreField<uint32_t>(b.data(), entry, 0);
     }
     p.refs.push_back(std::move(refs));
-    at += LoadField<int16_t>(b.data(), size_t(at));
+    at += size_t(LoadField<int16_t>(b.data(), at + offsetof(Track, recordSize)));
   }
   return p;
 }
@@ -168,7 +170,7 @@ void ReadDrumSet(uint32_t presence, uint16_t version) {
   }
   SwapDrumSetFields(TbHandleDeref(drums), TbHandleSize(drums), version, false);
   gCurrentTrack->drumSet = drums;
-  if (version < kDrumReadByteBefore) gCurrentTrack->readByte = kDrumReadByte;
+  if (version < kBendRangeBefore) gCurrentTrack->bendRange = kDefaultBendRange;
 }
 
 void ReadEventSummary(uint32_t presence) {
@@ -351,7 +353,7 @@ OSErr ReadTrackData(const TrackPresence& presence) {
   if (IsFileIoOk()) ReadEventSummary(presence.eventSummary);
   if (!IsFileIoOk()) return gFileError;
   CheckTrackEvents(version);
-  if (version < kValue122Before) gCurrentTrack->value122 = -1;
+  if (version < kBankNumberBefore) gCurrentTrack->bankNumber = -1;
   data = presence.audioData2;
   ReadAudioChannelData(version, &data, kAudioRecordKindTrack, false);
   gCurrentTrack->audioData2 = data;

@@ -31,12 +31,18 @@
 namespace {
 constexpr uint8_t kToFile = 1;
 constexpr int32_t kLargestSectionRecord = 0xFFFF;
-// Run-time pointer fields: zero on disk.
-constexpr int32_t kSectionPointers[] = {348, 364, 396};
-constexpr int32_t kTrackPointersFrom = 192;
-constexpr int32_t kTrackPointersSize = 20;  // 192, 200, 208 (and its half)
-constexpr int32_t kTrackHandles[] = {216, 224, 232, 240, 248, 256, 264};
-constexpr int32_t kTrackGeneratorState = 272;
+// Run-time pointer slots are zero on disk; handle words become presence words.
+constexpr size_t kPointerSlotSize = sizeof(Section::playChainNext);
+constexpr size_t kSectionPointers[] = {offsetof(Section, playChainNext), offsetof(Section, conductorPosition),
+                                       offsetof(Section, subsectionPlayNext)};
+constexpr size_t kSectionHandles[] = {offsetof(Section, conductorList), offsetof(Section, markerList),
+                                      offsetof(Section, editorTrackRows), offsetof(Section, secondEditorBlock)};
+constexpr size_t kTrackPointers[] = {offsetof(Track, playPointer), offsetof(Track, playPointer2),
+                                     offsetof(Track, chaseState)};
+constexpr size_t kTrackHandles[] = {offsetof(Track, eventList),    offsetof(Track, loopRecord),
+                                    offsetof(Track, audioData),    offsetof(Track, drumSet),
+                                    offsetof(Track, eventSummary), offsetof(Track, audioData2),
+                                    offsetof(Track, generatorSettings)};
 
 // Bytes of the current section block that are in use: the header and the
 // track records the count names.
@@ -54,9 +60,9 @@ int32_t UsedSectionBytes() {
 void PrepareTrackRecord(std::vector<uint8_t>& block, int32_t at) {
   auto* t = reinterpret_cast<Track*>(block.data() + at);
   t->eventBytes = t->eventList != 0 ? TbHandleSize(t->eventList) : 0;  // the reader's only length
-  std::memset(block.data() + at + kTrackPointersFrom, 0, kTrackPointersSize);
-  for (int32_t offset : kTrackHandles) StorePresence(block, at + offset);
-  StoreField<uint32_t>(block.data(), size_t(at + kTrackGeneratorState), 0);
+  for (size_t offset : kTrackPointers) std::memset(block.data() + at + offset, 0, kPointerSlotSize);
+  for (size_t offset : kTrackHandles) StorePresence(block, at + int32_t(offset));
+  t->generatorState = 0;
   for (int32_t i = 0; i < t->subsectionRefCount; ++i) {
     StorePresence(block, at + kTrackRecordSize + i * kSubsectionRefSize);
   }
@@ -169,8 +175,8 @@ OSErr WriteSectionRecord() {
   if (used > kLargestSectionRecord) return kErrRecordBadSize;
   std::vector<uint8_t> block(reinterpret_cast<const uint8_t*>(gCurrentSection),
                              reinterpret_cast<const uint8_t*>(gCurrentSection) + used);
-  for (int32_t offset : kSectionPointers) std::memset(block.data() + offset, 0, 8);
-  for (int32_t offset : {356, 372, 380, 388}) StorePresence(block, offset);
+  for (size_t offset : kSectionPointers) std::memset(block.data() + offset, 0, kPointerSlotSize);
+  for (size_t offset : kSectionHandles) StorePresence(block, int32_t(offset));
   StoreField<int32_t>(block.data(), offsetof(Section, conductorBytesUsed), ConductorBytesToWrite(gCurrentSection));
   int32_t at = kSectionHeaderSize;
   for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {

@@ -104,8 +104,8 @@ Handle ReadStoredSysex(uint32_t presence, bool convert) {
 // The blocks that follow the table, for record i.
 void ReadRecordBlocks(int32_t i, const RecordPresence& presence, uint16_t version, bool convert) {
   OutputChannel* record = GetOutputRecord(i);
-  record->mixerValues122[1] = 0;  // 124
-  record->mixerValue176 = 0;
+  record->leftLevel = 0;
+  record->rightLevel = 0;
   if (presence.audioData != 0) {
     if (version < kAudioDataFrom) return;
     Handle data = presence.audioData;
@@ -113,7 +113,7 @@ void ReadRecordBlocks(int32_t i, const RecordPresence& presence, uint16_t versio
     record = GetOutputRecord(i);
     record->audioData = data;
     if (version < kBussNibbleBefore) {
-      record->sends[0].init80 = uint8_t((record->sends[0].init80 & 0xF0) | ((i - gMainOutputCount + 1) & 0x0F));
+      record->sends[0].flags = uint8_t((record->sends[0].flags & 0xF0) | ((i - gMainOutputCount + 1) & 0x0F));
     }
     return;
   }

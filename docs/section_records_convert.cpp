@@ -38,37 +38,60 @@ constexpr uint16_t kLastShiftedColumns = 1568;
 constexpr uint16_t kColourMarkerVersion = 1618;
 
 
-uint32_t Word(const std::vector<uint8_t>& b, int32_t at) { return LoadField<uint32_t>(b.data(), size_t(at)); }
-void SetWord(std::vector<uint8_t>& b, int32_t at, uint32_t v) { StoreField<uint32_t>(b.data(), size_t(at), v); }
-void MoveWord(std::vector<uint8_t>& b, int32_t base, int32_t from, int32_t to) {
-  SetWord(b, base + to, Word(b, base + from));
-  SetWord(b, base + from, 0);
-}
-uint16_t Half(const std::vector<uint8_t>& b, int32_t at) { return LoadField<uint16_t>(b.data(), size_t(at)); }
-void SetHalf(std::vector<uint8_t>& b, int32_t at, uint16_t v) { StoreField<uint16_t>(b.data(), size_t(at), v); }
+// Where files before 1033 kept the list-window columns and view words that
+// the current header holds from 154 (their places are still in the widened
+// block, under the current layout's names of those bytes).
+constexpr size_t kOldThirdColumn = 2;  // u32
+constexpr size_t kOldMiddleColumns = 136;
+constexpr size_t kOldFirstColumn = 138;
+constexpr size_t kOldLastColumn = 140;
+constexpr size_t kOldSecondColumn = 152;
+// The handle words of headers and tracks before 1617 and where they moved.
+constexpr std::pair<size_t, size_t> kOldHeaderHandles[] = {
+    {2, offsetof(Section, playChainNext)},     {18, offsetof(Section, conductorList)},
+    {22, offsetof(Section, conductorPosition)}, {40, offsetof(Section, markerList)},
+    {96, offsetof(Section, editorTrackRows)},  {214, offsetof(Section, subsectionPlayNext)}};
+constexpr size_t kOldEditorWord = 190;  // a float; its whole value becomes the handle word at 388
+constexpr std::pair<size_t, size_t> kOldTrackHandles[] = {
+    {4, offsetof(Track, playPointer)},   {132, offsetof(Track, playPointer2)}, {8, offsetof(Track, chaseState)},
+    {64, offsetof(Track, eventList)},    {72, offsetof(Track, loopRecord)},    {76, offsetof(Track, audioData)},
+    {100, offsetof(Track, drumSet)},     {112, offsetof(Track, eventSummary)}, {140, offsetof(Track, audioData2)}};
+
+uint32_t Word(const std::vector<uint8_t>& b, size_t at) { return LoadField<uint32_t>(b.data(), at); }
+void SetWord(std::vector<uint8_t>& b, size_t at, uint32_t v) { StoreField<uint32_t>(b.data(), at, v); }
+uint16_t Half(const std::vector<uint8_t>& b, size_t at) { return LoadField<uint16_t>(b.data(), at); }
+void SetHalf(std::vector<uint8_t>& b, size_t at, uint16_t v) { StoreField<uint16_t>(b.data(), at, v); }
 
 // The header of an older version widened to 404 bytes, its handle words
 // moved to their current places (file order: they only tell presence).
 void WidenHeader(std::vector<uint8_t>& out, const uint8_t* stored, int32_t headerSize) {
   std::memcpy(out.data(), stored, size_t(headerSize));
   if (headerSize == kSectionHeaderSize) return;
-  for (auto [from, to] : {std::pair{2, 348}, {18, 356}, {22, 364}, {40, 372}, {96, 380}, {214, 396}}) {
-    MoveWord(out, 0, from, to);
+  for (auto [from, to] : kOldHeaderHandles) {
+    SetWord(out, to, Word(out, from));
+    SetWord(out, from, 0);
   }
   // The old editor word was a float; its whole value tells whether a block follows.
-  const uint32_t bits = ReadBE32(out.data() + 190);
+  const uint32_t bits = ReadBE32(out.data() + kOldEditorWord);
   float value;
   std::memcpy(&value, &bits, sizeof value);
   const int32_t whole = std::isfinite(value) && std::fabs(value) < 2147483520.0f ? int32_t(value) : 0;
-  SetWord(out, 388, uint32_t(whole));
-  SetWord(out, 190, 0);
+  SetWord(out, offsetof(Section, secondEditorBlock), uint32_t(whole));
+  SetWord(out, kOldEditorWord, 0);
+}
+
+// A track's colour and the word after it, cleared.
+void ClearTrackColour(std::vector<uint8_t>& out, size_t at) {
+  SetWord(out, at + offsetof(Track, colour), 0);
+  SetWord(out, at + offsetof(Track, generatorValue128), 0);
 }
 
 // One track record of an older version widened to 384 bytes plus 8-byte
-// references; returns the new record's size.
+// references; returns the new record's size. The size word and the
+// reference count lead the record in every layout.
 int32_t WidenTrack(std::vector<uint8_t>& out, int32_t at, const uint8_t* stored, const StoredSectionLayout& layout,
                    uint16_t version) {
-  const int32_t refs = stored[2];
+  const int32_t refs = stored[offsetof(Track, subsectionRefCount)];
   const int32_t size = kTrackRecordSize + kSubsectionRefSize * refs;
   out.resize(size_t(at + size), 0);
   std::memcpy(out.data() + at, stored, size_t(std::min(layout.trackSize, kTrackRecordSize)));
@@ -76,80 +99,79 @@ int32_t WidenTrack(std::vector<uint8_t>& out, int32_t at, const uint8_t* stored,
     std::memcpy(out.data() + at + kTrackRecordSize + kSubsectionRefSize * i,
                 stored + layout.trackSize + layout.refSize * i, size_t(layout.refSize));
   }
-  StoreField<uint16_t>(out.data(), size_t(at), uint16_t(size));
+  StoreField<uint16_t>(out.data(), at + offsetof(Track, recordSize), uint16_t(size));
   if (version < kFirstCurrentHeader) {
-    for (auto [from, to] : {std::pair{4, 192}, {132, 200}, {8, 208}, {64, 216}, {72, 224}, {76, 232},
-                            {100, 240}, {112, 248}, {140, 256}}) {
-      SetWord(out, at + to, Word(out, at + from));
-    }
-    SetWord(out, at + 124, 0);
-    SetWord(out, at + 128, 0);
+    for (auto [from, to] : kOldTrackHandles) SetWord(out, at + to, Word(out, at + from));
+    ClearTrackColour(out, size_t(at));
   }
-  if (version == kColourMarkerVersion && out[size_t(at + 127)] != kTrackDefaultColourMarker) {
-    SetWord(out, at + 124, 0);
-    SetWord(out, at + 128, 0);
+  const size_t marker = offsetof(Track, colour) + sizeof(Track::colour) - 1;
+  if (version == kColourMarkerVersion && out[size_t(at) + marker] != kTrackDefaultColourMarker) {
+    ClearTrackColour(out, size_t(at));
   }
   return size;
 }
 
-// Offsets of the track records of a current-layout block in memory order.
-std::vector<int32_t> TrackOffsets(const std::vector<uint8_t>& b) {
-  std::vector<int32_t> offsets;
-  int32_t at = kSectionHeaderSize;
-  for (int32_t i = 0; i < Half(b, 0); ++i) {
-    offsets.push_back(at);
-    at += int16_t(Half(b, at));
+// The track records of a current-layout block in memory order.
+std::vector<Track*> TrackRecords(std::vector<uint8_t>& b) {
+  std::vector<Track*> tracks;
+  auto* header = reinterpret_cast<Section*>(b.data());
+  Track* t = SectionFirstTrack(header);
+  for (int32_t i = 0; i < header->trackCount; ++i) {
+    tracks.push_back(t);
+    t = NextTrackRecord(t);
   }
-  return offsets;
+  return tracks;
 }
 
 // The list-window columns of a section that had none.
-void DefaultListColumns(std::vector<uint8_t>& b) {
+void DefaultListColumns(Section* s) {
   constexpr uint16_t kLastColumnMinimum = 888;
-  for (int32_t i = 3; i <= 6; ++i) SetHalf(b, 154 + 2 * i, 0);
-  SetHalf(b, 168, 30);
-  SetHalf(b, 170, 60);
-  SetHalf(b, 172, 120);
-  SetHalf(b, 174, kLastColumnMinimum);
+  for (int32_t i = 3; i <= 6; ++i) s->listColumns[i] = 0;
+  s->listColumns[7] = 30;
+  s->listColumns[8] = 60;
+  s->listColumns[9] = 120;
+  s->listColumns[10] = kLastColumnMinimum;
 }
 
 // Fields of versions up to 1104, in memory order.
-void ConvertOldViewFields(std::vector<uint8_t>& b, uint16_t version, const std::vector<int32_t>& tracks) {
+void ConvertOldViewFields(std::vector<uint8_t>& b, uint16_t version, const std::vector<Track*>& tracks) {
+  auto* s = reinterpret_cast<Section*>(b.data());
   if (version < kOldMeterWordsBefore) {
-    const int32_t value = int16_t(Half(b, 140)) - 1;
-    SetWord(b, 2, uint32_t(value));
-    SetHalf(b, 152, uint16_t(value - 1));
+    const int32_t value = int16_t(Half(b, kOldLastColumn)) - 1;
+    SetWord(b, kOldThirdColumn, uint32_t(value));
+    SetHalf(b, kOldSecondColumn, uint16_t(value - 1));
   }
   if (version < kOldViewWordsBefore) {
-    const uint16_t at136 = Half(b, 136);
-    SetHalf(b, 154, Half(b, 138));
-    SetHalf(b, 156, Half(b, 152));
-    SetHalf(b, 158, uint16_t(Word(b, 2)));
-    for (int32_t to : {160, 162, 164, 170}) SetHalf(b, to, at136);
-    SetHalf(b, 172, Half(b, 140));
-    SetWord(b, 2, 0);
-    SetHalf(b, 136, 0);
-    SetHalf(b, 138, 0);
-    SetHalf(b, 152, 0);
+    const uint16_t middle = Half(b, kOldMiddleColumns);
+    const uint16_t last = Half(b, kOldLastColumn);
+    s->listColumns[0] = Half(b, kOldFirstColumn);
+    s->listColumns[1] = Half(b, kOldSecondColumn);
+    s->listColumns[2] = uint16_t(Word(b, kOldThirdColumn));
+    for (int32_t i : {3, 4, 5, 8}) s->listColumns[i] = middle;
+    s->listColumns[9] = last;
+    SetWord(b, kOldThirdColumn, 0);
+    SetHalf(b, kOldMiddleColumns, 0);
+    SetHalf(b, kOldFirstColumn, 0);
+    SetHalf(b, kOldSecondColumn, 0);
   }
-  if (version <= kLastRecordTrackByte && int8_t(b[6]) >= 0) {
-    for (int32_t at : tracks) {
-      if (b[size_t(at + 3)] != b[6]) continue;
-      b[size_t(at + 59)] |= kTrackStateArmed;
-      b[33] = 1;
+  if (version <= kLastRecordTrackByte && s->recordTrack >= 0) {
+    for (Track* t : tracks) {
+      if (t->number != uint8_t(s->recordTrack)) continue;
+      t->stateFlags |= kTrackStateArmed;
+      s->hasRecordTrack = 1;
       break;
     }
   }
   if (version <= kLastListDefaults) {
     // The list font of a new section: none chosen yet.
-    SetHalf(b, 182, 5);
-    SetHalf(b, 184, 0);
-    SetHalf(b, 186, 0);
+    s->listRowSetting = 5;
+    s->listFont = 0;
+    s->listLineHeight = 0;
   }
-  if (Half(b, 154) != 0) {
-    for (int32_t at = 172; at >= 162; at -= 2) SetHalf(b, at + 2, Half(b, at));
+  if (s->listColumns[0] != 0) {
+    for (int32_t i = 9; i >= 4; --i) s->listColumns[i + 1] = s->listColumns[i];
   } else {
-    DefaultListColumns(b);
+    DefaultListColumns(s);
   }
 }
 }  // namespace
@@ -193,8 +215,8 @@ OSErr CheckStoredTrackRecords(const uint8_t* block, int32_t size, const StoredSe
   int64_t at = layout.headerSize;
   for (int32_t i = 0; i < count; ++i) {
     if (at + 4 > size) return kErrRecordBadSize;
-    const int32_t recordSize = int16_t(ReadBE16(block + at));
-    const int32_t refs = block[at + 2];
+    const int32_t recordSize = int16_t(ReadBE16(block + at + offsetof(Track, recordSize)));
+    const int32_t refs = block[at + offsetof(Track, subsectionRefCount)];
     if (recordSize != layout.trackSize + layout.refSize * refs || at + recordSize > size) return kErrRecordBadSize;
     at += recordSize;
   }
@@ -214,23 +236,24 @@ OSErr ConvertSectionBlockFromFile(std::vector<uint8_t>* block, uint16_t version)
   WidenHeader(out, stored.data(), layout.headerSize);
   int32_t from = layout.headerSize;
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t storedSize = int16_t(LoadField<uint16_t>(stored.data(), size_t(from)));
+    const int32_t storedSize = LoadField<int16_t>(stored.data(), from + offsetof(Track, recordSize));
     WidenTrack(out, int32_t(out.size()), stored.data() + from, layout, version);
     from += storedSize;
   }
   SwapSectionHeader(out.data());
-  const std::vector<int32_t> tracks = TrackOffsets(out);
-  for (int32_t at : tracks) SwapTrackFields(out.data() + at);
+  const std::vector<Track*> tracks = TrackRecords(out);
+  for (Track* t : tracks) SwapTrackFields(t);
 
-  if (version < kQuarterTempoScaleBefore) SetHalf(out, 38, uint16_t(Half(out, 38) * 4));
+  auto* header = reinterpret_cast<Section*>(out.data());
+  if (version < kQuarterTempoScaleBefore) header->tempoScale = uint16_t(header->tempoScale * 4);
   if (version <= kLastOldView) ConvertOldViewFields(out, version, tracks);
   if (version <= kLastShiftedColumns) {
-    SetHalf(out, 172, Half(out, 170));
-    SetHalf(out, 170, Half(out, 168));
+    header->listColumns[9] = header->listColumns[8];
+    header->listColumns[8] = header->listColumns[7];
   }
-  if (out[195] != 0) {
-    SetWord(out, 18, out[195]);
-    out[195] = 0;
+  if (header->oldMixerFocus != 0) {
+    header->mixerFocus = header->oldMixerFocus;
+    header->oldMixerFocus = 0;
   }
   *block = std::move(out);
   return noErr;
@@ -245,12 +268,15 @@ void ConvertTrackFields(uint16_t version) {
   constexpr uint16_t kLastSubsectionBytes = 1833;
   Track* t = gCurrentTrack;
   if (version < kClearOldValueBefore) t->oldVersionValue = 0;
-  if (version <= kLastByte107) t->tracksWindowValues[3] = 0xFF;
+  if (version <= kLastByte107) t->arpeggiator = 0xFF;
   if (version < kDoubledOutputsBefore) {
     const int32_t n = std::min<int32_t>(t->outputCount, 8);
     for (int32_t i = 0; i < n; ++i) t->outputs[i] = uint16_t(t->outputs[i] * 2);
   }
-  if (version < kClear116Before) StoreField<uint32_t>(t, 116, 0);
+  if (version < kClear116Before) {
+    t->lastChannel = 0;
+    std::memset(t->reserved117, 0, sizeof t->reserved117);
+  }
   if (version < kKindFromOutputBefore) UpdateTrackKind();
   if (version <= kLastSubsectionBytes && t->subsectionRefCount > 0 && t->eventList != 0) {
     const EventBlock block = EventBlockOf(t->eventList);
@@ -259,8 +285,9 @@ void ConvertTrackFields(uint16_t version) {
       const int32_t length = CheckedEventLength(e, block.end);
       if (length == 0) break;
       if ((e->status & 0xF0) == kEventKindSubsection) {
-        reinterpret_cast<uint8_t*>(e)[8] = 0;
-        reinterpret_cast<uint8_t*>(e)[10] = 0;
+        auto* subsection = reinterpret_cast<SubsectionEvent*>(e);
+        subsection->valueLow = 0;
+        subsection->valueHigh = 0;
       }
       e = EventAfter(e, length);
     }
@@ -269,8 +296,8 @@ void ConvertTrackFields(uint16_t version) {
 
 void ConvertSectionMeter(Section* section) {
   if (section->zoomExponent != 0) return;
-  const uint8_t packed = section->creationSetting;
+  const uint8_t packed = section->zoomStep;
   const int32_t low = packed & 0x0F;
   section->zoomExponent = uint8_t(low > 9 ? low - 16 : low);
-  section->creationSetting = uint8_t(packed >> 4);
+  section->zoomStep = uint8_t(packed >> 4);
 }

@@ -8,29 +8,82 @@
 
 #include "model/track_event.h"
 #include "platform/bytes.h"
+#include "platform/record_fields.h"
 #include "platform/status.h"
 
 namespace {
 
 constexpr uint8_t kFromFile = 0;
-// A SysEx record: size at 6, data length at 10, the data from 30 (padded to
-// even), then the size again.
-constexpr size_t kSysexSizeOffset = 6;
-constexpr size_t kSysexDataLengthOffset = 10;
-constexpr int64_t kSysexDataOffset = 30;
-constexpr size_t kSubsectionReferenceOffset = 6;
-constexpr size_t kSubsectionLengthOffset = 12;
-constexpr size_t kNoteDurationOffset = 12;
+
+constexpr RecordField kNoteEventFields[] = {
+    RECORD_FIELD(NoteEvent, time, kBigEndian),
+    RECORD_FIELD(NoteEvent, flags, kBytes),
+    RECORD_FIELD(NoteEvent, status, kBytes),
+    RECORD_FIELD(NoteEvent, pitch, kBytes),
+    RECORD_FIELD(NoteEvent, velocity, kBytes),
+    RECORD_FIELD(NoteEvent, releaseVelocity, kBytes),
+    RECORD_FIELD(NoteEvent, extra9, kBytes),
+    RECORD_FIELD(NoteEvent, extra10, kBytes),
+    RECORD_FIELD(NoteEvent, marker, kBytes),
+    RECORD_FIELD(NoteEvent, duration, kBigEndian),
+};
+constexpr RecordField kShortEventFields[] = {
+    RECORD_FIELD(ShortEvent, time, kBigEndian),
+    RECORD_FIELD(ShortEvent, flags, kBytes),
+    RECORD_FIELD(ShortEvent, status, kBytes),
+    RECORD_FIELD(ShortEvent, data1, kBytes),
+    RECORD_FIELD(ShortEvent, data2, kBytes),
+};
+constexpr RecordField kLongEventFields[] = {
+    RECORD_FIELD(EventTemplate, time, kBigEndian),
+    RECORD_FIELD(EventTemplate, flags, kBytes),
+    RECORD_FIELD(EventTemplate, status, kBytes),
+    RECORD_FIELD(EventTemplate, data, kBytes),
+};
+constexpr RecordField kSubsectionEventFields[] = {
+    RECORD_FIELD(SubsectionEvent, time, kBigEndian),
+    RECORD_FIELD(SubsectionEvent, flags, kBytes),
+    RECORD_FIELD(SubsectionEvent, status, kBytes),
+    RECORD_FIELD(SubsectionEvent, referenceWord, kBigEndian),
+    RECORD_FIELD(SubsectionEvent, valueLow, kBytes),
+    RECORD_FIELD(SubsectionEvent, lengthHigh, kBytes),
+    RECORD_FIELD(SubsectionEvent, valueHigh, kBytes),
+    RECORD_FIELD(SubsectionEvent, marker, kBytes),
+    RECORD_FIELD(SubsectionEvent, lengthLow, kBigEndian),
+};
+constexpr RecordField kSysexHeadFields[] = {
+    RECORD_FIELD(SysexMessageHead, time, kBigEndian),
+    RECORD_FIELD(SysexMessageHead, flags, kBytes),
+    RECORD_FIELD(SysexMessageHead, status, kBytes),
+    RECORD_FIELD(SysexMessageHead, totalSize, kBigEndian),
+    RECORD_FIELD(SysexMessageHead, messageLength, kBigEndian),
+    RECORD_FIELD(SysexMessageHead, name, kBytes),
+};
+constexpr RecordField kSysexTailFields[] = {
+    RECORD_FIELD(SysexEventTail, totalSize, kBigEndian),
+    RECORD_FIELD(SysexEventTail, reserved4, kBytes),
+    RECORD_FIELD(SysexEventTail, marker, kBytes),
+    RECORD_FIELD(SysexEventTail, reserved6, kBytes),
+};
+
+constexpr RecordLayout kNoteEventLayout = LayoutOf(kNoteEventFields, sizeof(NoteEvent));
+constexpr RecordLayout kShortEventLayout = LayoutOf(kShortEventFields, sizeof(ShortEvent));
+constexpr RecordLayout kLongEventLayout = LayoutOf(kLongEventFields, sizeof(EventTemplate));
+constexpr RecordLayout kSubsectionEventLayout = LayoutOf(kSubsectionEventFields, sizeof(SubsectionEvent));
+constexpr RecordLayout kSysexHeadLayout = LayoutOf(kSysexHeadFields, sizeof(SysexMessageHead));
+
+constexpr size_t kSysexSizeOffset = offsetof(SysexMessageHead, totalSize);
+constexpr size_t kSysexLengthOffset = offsetof(SysexMessageHead, messageLength);
 
 uint32_t SourceField32(const uint8_t* data, size_t offset, uint8_t direction) {
   uint32_t v = LoadField<uint32_t>(data, offset);
   return direction == kFromFile ? Swap32(v) : v;
 }
 
-// The offset of the SysEx record's trailing size, read in source order.
+// The offset of the SysEx record's tail, read in source order.
 int64_t SysexTrailerOffset(const uint8_t* event, uint8_t direction) {
-  int64_t dataLength = SourceField32(event, kSysexDataLengthOffset, direction);
-  return kSysexDataOffset + ((dataLength + 1) & ~int64_t{1});
+  int64_t dataLength = SourceField32(event, kSysexLengthOffset, direction);
+  return int64_t(sizeof(SysexMessageHead)) + ((dataLength + 1) & ~int64_t{1});
 }
 
 // Size of the record at `event` (not the end record) with `remaining` bytes
@@ -43,12 +96,12 @@ int32_t MeasureEvent(const uint8_t* event, int64_t remaining, uint8_t direction,
   uint8_t kind = event[offsetof(TrackEvent, status)] >> 4;
   int64_t length = kEventSizeTable[kind];
   if (kind == (kEventKindSysex >> 4)) {
-    if (remaining < int64_t(kSysexDataLengthOffset + 4)) {
+    if (remaining < int64_t(kSysexLengthOffset + sizeof(SysexMessageHead::messageLength))) {
       *err = kErrRecordTooShort;
       return 0;
     }
     length = SourceField32(event, kSysexSizeOffset, direction);
-    if (length < SysexTrailerOffset(event, direction) + 4) {
+    if (length < SysexTrailerOffset(event, direction) + int64_t(sizeof(SysexEventTail::totalSize))) {
       *err = kErrRecordBadSize;
       return 0;
     }
@@ -65,21 +118,14 @@ int32_t MeasureEvent(const uint8_t* event, int64_t remaining, uint8_t direction,
 }
 
 void ConvertEvent(uint8_t* event, uint8_t direction) {
-  uint8_t kind = event[offsetof(TrackEvent, status)] & 0xF0;
-  if (kind == kEventKindSysex) {
-    // The trailer's place depends on the data length: take it before the
+  const uint8_t kind = event[offsetof(TrackEvent, status)] >> 4;
+  if (kind == kEventKindSysex >> 4) {
+    // The tail's place depends on the message length: take it before the
     // length field changes order.
-    auto trailer = static_cast<size_t>(SysexTrailerOffset(event, direction));
-    SwapField32(event, kSysexSizeOffset);
-    SwapField32(event, kSysexDataLengthOffset);
-    SwapField32(event, trailer);
-  } else if (kind == kEventKindSubsection) {
-    SwapField16(event, kSubsectionReferenceOffset);
-    SwapField16(event, kSubsectionLengthOffset);
-  } else if (kind == kEventKindNote) {
-    SwapField16(event, kNoteDurationOffset);
+    const auto tail = static_cast<size_t>(SysexTrailerOffset(event, direction));
+    SwapRecordFields(event + tail, kSysexTailLayout);
   }
-  SwapField32(event, offsetof(TrackEvent, time));
+  SwapRecordFields(event, *kEventLayouts[kind]);
 }
 
 // One pass over the list; converts only when asked to.
@@ -98,6 +144,13 @@ OSErr WalkEventList(uint8_t* list, int32_t byteSize, uint8_t direction, bool con
 }
 
 }  // namespace
+
+const RecordLayout* const kEventLayouts[16] = {
+    nullptr,           &kLongEventLayout,  &kLongEventLayout,  &kLongEventLayout,
+    &kSysexHeadLayout, &kSubsectionEventLayout, &kLongEventLayout,  &kLongEventLayout,
+    &kLongEventLayout, &kNoteEventLayout,  &kShortEventLayout, &kShortEventLayout,
+    &kShortEventLayout, &kShortEventLayout, &kShortEventLayout, &kShortEventLayout};
+const RecordLayout kSysexTailLayout = LayoutOf(kSysexTailFields, sizeof(SysexEventTail));
 
 OSErr SwapEventList(void* list, int32_t byteSize, uint8_t direction, int16_t /*version*/) {
   auto* bytes = static_cast<uint8_t*>(list);

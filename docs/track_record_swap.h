@@ -4,11 +4,18 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/record_fields.h"
 #include "platform/types.h"
 
+// Every field of the record of each kind nibble (none for kind 0; for SysEx
+// the head up to the message), and of the tail that ends a SysEx record.
+extern const RecordLayout* const kEventLayouts[16];
+extern const RecordLayout kSysexTailLayout;
+
 // Converts the event list in place: direction 0 from file order, 1 to file
-// order. Per record: the time; SysEx: its size, its data length and the size
-// again after the data; subsection: the reference word and the low length;
+// order. Each record by the layout of its kind, a SysEx record's tail by its
+// own: the time; SysEx: its size, its message length and the size again
+// after the message; subsection: the reference word and the low length;
 // note: the duration. The walk stops at the record whose time is 0 or at the
 // end of the data. A record that runs past byteSize gives kErrRecordTooShort,
 // an unknown kind or a SysEx record too small for its data kErrRecordBadSize;

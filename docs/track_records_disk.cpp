@@ -8,6 +8,7 @@
 #include "docs/file_stream.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "platform/record_fields.h"
 
 namespace {
 constexpr int32_t kOldLoopHeaderSize = 12;
@@ -23,15 +24,36 @@ constexpr uint16_t kLastOldDrumSet = 1846;
 constexpr uint16_t kDrumSet1847 = 1847;
 constexpr uint16_t kLastNativeDrumWord = 1603;
 constexpr uint16_t kNativeDrumWordLimit = 256;
+
+constexpr RecordField kLoopRecordHeaderFields[] = {
+    RECORD_FIELD(LoopRecordHeader, currentEntry, kAsHeld),
+    RECORD_FIELD(LoopRecordHeader, reserved4, kAsHeld),
+    RECORD_FIELD(LoopRecordHeader, count, kBigEndian),
+    RECORD_FIELD(LoopRecordHeader, trackEnd, kBigEndian),
+};
+constexpr RecordField kLoopEntryFields[] = {
+    RECORD_FIELD(LoopEntry, passStart, kBigEndian),
+    RECORD_FIELD(LoopEntry, start, kBigEndian),
+    RECORD_FIELD(LoopEntry, end, kBigEndian),
+    RECORD_FIELD(LoopEntry, reserved12, kAsHeld),
+    RECORD_FIELD(LoopEntry, count, kBigEndian),
+    RECORD_FIELD(LoopEntry, pass, kBigEndian),
+    RECORD_FIELD(LoopEntry, spanEnd, kBigEndian),
+    RECORD_FIELD(LoopEntry, startEventOffset, kAsHeld),
+    RECORD_FIELD(LoopEntry, endEventOffset, kAsHeld),
+    RECORD_FIELD(LoopEntry, runTime, kBytes),
+};
 }  // namespace
+
+const RecordLayout kLoopRecordHeaderLayout = LayoutOf(kLoopRecordHeaderFields, sizeof(LoopRecordHeader));
+const RecordLayout kLoopEntryLayout = LayoutOf(kLoopEntryFields, sizeof(LoopEntry));
 
 void SwapLoopRecord(void* record, int32_t size) {
   auto* p = static_cast<uint8_t*>(record);
   if (size < kLoopRecordHeaderSize) return;
-  SwapField32(p, 8);
-  SwapField32(p, 12);
+  SwapRecordFields(p, kLoopRecordHeaderLayout);
   for (int32_t at = kLoopRecordHeaderSize; at + kLoopEntrySize <= size; at += kLoopEntrySize) {
-    for (int32_t field : {0, 4, 8, 16, 20, 24}) SwapField32(p, size_t(at + field));
+    SwapRecordFields(p + at, kLoopEntryLayout);
   }
 }
 

@@ -5,10 +5,15 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/record_fields.h"
 #include "platform/types.h"
 
-// The loop record's count and track end, and every whole 48-byte entry the
-// block holds. The same call converts in either direction.
+// Every field of the loop record's header and of one of its entries.
+extern const RecordLayout kLoopRecordHeaderLayout;
+extern const RecordLayout kLoopEntryLayout;
+
+// The loop record's header and every whole 48-byte entry the block holds.
+// The same call converts in either direction.
 void SwapLoopRecord(void* record, int32_t size);
 // Loop records of files before 1617: a 12-byte header and 32-byte entries
 // become a 16-byte header and 48-byte entries (still in file order).

@@ -24,8 +24,7 @@ constexpr uint8_t kCentrePan = 64;
 constexpr uint8_t kDefaultBendRange = 2;
 constexpr uint8_t kVolumeController = 7;
 constexpr uint8_t kModulationController = 1;
-constexpr uint8_t kSendInit64 = 64;
-constexpr uint8_t kSendInit80 = 80;
+constexpr uint8_t kSendAudiblePostFader = 0x50;
 constexpr uint8_t kSynthNameHalf = 6;
 constexpr uint8_t kSynthNameMaximum = 12;
 
@@ -71,8 +70,8 @@ void InitOutputRecord(OutputChannel* record, int32_t channel, int32_t type, int3
   record->startProgram = kNoProgram;
   record->vibratoController = kModulationController;
   for (OutputSend& send : record->sends) {
-    send.init64 = kSendInit64;
-    send.init80 = kSendInit80;
+    send.pan = kCentrePan;
+    send.flags = kSendAudiblePostFader;
   }
   Str255 synthName;
   if (type == kDeviceTypeSoftSynth && name != nullptr && name[0] > kSynthNameMaximum) {

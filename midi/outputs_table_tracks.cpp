@@ -53,7 +53,7 @@ int32_t GetTrackOutputIndex() {
 
 int32_t GetTrackPitchBendRange() {
   const OutputChannel* output = TrackOutput(gCurrentTrack);
-  return output ? output->bendRange : gCurrentTrack->readByte;
+  return output ? output->bendRange : gCurrentTrack->bendRange;
 }
 
 MidiSendRoutine GetCurrentOutputSendRoutine() {

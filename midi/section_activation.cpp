@@ -85,7 +85,7 @@ void LoadSectionState() {
   RebuildTrackNumberMap();
   InitDummyTrack();
 
-  gProgramZoomStep = s->creationSetting;
+  gProgramZoomStep = s->zoomStep;
   if (s->editorZoom <= 0.0f) {
     s->editorZoom = gProgramEditorZoom;
   } else {

@@ -70,47 +70,27 @@ class PackedInt32Field {
   uint8_t* at_;
 };
 inline PackedInt32Field SubsectionCountdown(Section* s) {
-  return PackedInt32Field(reinterpret_cast<uint8_t*>(s) + offsetof(Section, playStartValue));
+  return PackedInt32Field(reinterpret_cast<uint8_t*>(s) + offsetof(Section, subsectionCountdown));
 }
 inline PackedInt32Field SubsectionBaseTick(Section* s) {
-  return PackedInt32Field(reinterpret_cast<uint8_t*>(s) + offsetof(Section, playbackValue));
+  return PackedInt32Field(reinterpret_cast<uint8_t*>(s) + offsetof(Section, subsectionBaseTick));
 }
-inline int32_t SubsectionEndTick(const Section* s) {
-  int32_t v;
-  std::memcpy(&v, s->reserved344, sizeof v);
-  return v;
-}
-inline void SetSubsectionEndTick(Section* s, int32_t tick) { std::memcpy(s->reserved344, &tick, sizeof tick); }
-inline double SubsectionEndMarker(const Section* s) {
-  double v;
-  std::memcpy(&v, &s->playStartSample, sizeof v);
-  return v;
-}
-inline void SetSubsectionEndMarker(Section* s, double marker) {
-  std::memcpy(&s->playStartSample, &marker, sizeof marker);
-}
+inline int32_t SubsectionEndTick(const Section* s) { return s->subsectionEndTick; }
+inline void SetSubsectionEndTick(Section* s, int32_t tick) { s->subsectionEndTick = tick; }
+inline double SubsectionEndMarker(const Section* s) { return s->subsectionEndMarker; }
+inline void SetSubsectionEndMarker(Section* s, double marker) { s->subsectionEndMarker = marker; }
 
 inline TrackEvent* TrackPlayPosition(const Track* t) {
   return static_cast<TrackEvent*>(LoadRunTimePointer(t->playPointer));
 }
 inline void SetTrackPlayPosition(Track* t, const TrackEvent* e) { StoreRunTimePointer(t->playPointer, e); }
 
-inline int16_t TrackTranspose(const Track* t) {
-  int16_t v;
-  std::memcpy(&v, t->tracksWindowValues, sizeof v);
-  return v;
-}
-inline int16_t TrackPlaybackQuantum(const Track* t) {
-  int16_t v;
-  std::memcpy(&v, t->tracksWindowValues + 4, sizeof v);
-  return v;
-}
-inline int16_t TrackVelocityOffset(const Track* t) {
-  return static_cast<int16_t>(t->tracksWindowValue);
-}
-inline void SetTrackTranspose(Track* t, int16_t v) { std::memcpy(t->tracksWindowValues, &v, sizeof v); }
-inline void SetTrackPlaybackQuantum(Track* t, int16_t v) { std::memcpy(t->tracksWindowValues + 4, &v, sizeof v); }
-inline void SetTrackVelocityOffset(Track* t, int16_t v) { t->tracksWindowValue = static_cast<uint16_t>(v); }
+inline int16_t TrackTranspose(const Track* t) { return t->transpose; }
+inline int16_t TrackPlaybackQuantum(const Track* t) { return t->playbackQuantum; }
+inline int16_t TrackVelocityOffset(const Track* t) { return t->velocityOffset; }
+inline void SetTrackTranspose(Track* t, int16_t v) { t->transpose = v; }
+inline void SetTrackPlaybackQuantum(Track* t, int16_t v) { t->playbackQuantum = v; }
+inline void SetTrackVelocityOffset(Track* t, int16_t v) { t->velocityOffset = v; }
 
 // Whether a track only counts ticks this playback.
 inline bool TrackOnlyCounts(const Track* t) { return (t->trackFlags & (kPlayCountOnly | kPlayCountOnlyToo)) != 0; }

@@ -32,8 +32,20 @@ struct ConductorEvent {
   uint16_t value;         // 6: clocks per beat, tempo, key (first byte), volume
   uint16_t clocksPerBar;  // 8: type 1 only
 };
+// A key signature holds its key in the first byte of the value field, which
+// the documents therefore store as bytes.
+struct KeySignatureEvent {
+  uint8_t type;  // kConductorKeySignature
+  uint8_t flags;
+  int32_t time;
+  uint8_t key;
+  uint8_t reserved7;
+  uint16_t clocksPerBar;
+};
 #pragma pack(pop)
 static_assert(sizeof(ConductorEvent) == kConductorEventSize);
+static_assert(sizeof(KeySignatureEvent) == kConductorEventSize);
+static_assert(offsetof(KeySignatureEvent, key) == offsetof(ConductorEvent, value));
 static_assert(offsetof(ConductorEvent, time) == 2);
 static_assert(offsetof(ConductorEvent, value) == 6);
 static_assert(offsetof(ConductorEvent, clocksPerBar) == 8);

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/record_fields.h"
 #include "platform/types.h"
 
 constexpr int32_t kMarkerEndTime = 0x7FFFFFFF;
@@ -147,6 +148,10 @@ int32_t FirstSelectedMarker(int32_t count);
 StringPtr GetMarkerLabel(int32_t index, const Marker* marker);
 
 // --- Documents -------------------------------------------------------------
+// Every field of the full and the short form as documents store them (the
+// options word in memory order).
+extern const RecordLayout kMarkerLayout;
+extern const RecordLayout kShortMarkerLayout;
 // Converts a list block between memory and file byte order in place. The
 // whole list is checked first: a damaged one is left as it was and gets
 // kErrRecordBadSize.

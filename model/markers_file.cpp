@@ -13,6 +13,7 @@
 #include "core/memory_helpers.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "platform/record_fields.h"
 #include "windows/track_renumbering.h"
 
 namespace {
@@ -22,11 +23,34 @@ constexpr int32_t kOldNameOffset = 14;
 constexpr int32_t kNameOffset = kFullMarkerFixedSize - 1;
 constexpr int32_t kTimeSize = 4;
 
+constexpr RecordField kMarkerFields[] = {
+    RECORD_FIELD(Marker, time, kBigEndian),
+    RECORD_FIELD(Marker, kind, kBytes),
+    RECORD_FIELD(Marker, flags, kBytes),
+    RECORD_FIELD(Marker, realTime, kBigEndian),
+    RECORD_FIELD(Marker, chord, kBigEndian),
+    RECORD_FIELD(Marker, length, kBigEndian),
+    RECORD_FIELD(Marker, leadKey, kBytes),
+    RECORD_FIELD(Marker, density, kBytes),
+    RECORD_FIELD(Marker, leadScale, kBigEndian),
+    RECORD_FIELD(Marker, leadTrack, kBytes),
+    RECORD_FIELD(Marker, turnaround, kBytes),
+    RECORD_FIELD(Marker, algorithm, kBytes),
+    RECORD_FIELD(Marker, forTrack, kBytes),
+    RECORD_FIELD(Marker, chordScale, kBigEndian),
+    RECORD_FIELD(Marker, options, kAsHeld),
+    RECORD_FIELD(Marker, zero, kBytes),
+    RECORD_FIELD(Marker, name, kBytes),
+};
+constexpr RecordField kShortMarkerFields[] = {
+    RECORD_FIELD(ShortMarker, time, kBigEndian),
+    RECORD_FIELD(ShortMarker, kind, kBytes),
+    RECORD_FIELD(ShortMarker, name, kBytes),
+};
+
 void SwapMarkerFields(uint8_t* m) {
-  SwapField32(m, 0);
-  if (m[4] == kMarkerKindShort) return;
-  SwapField32(m, 6);
-  for (int32_t offset : {10, 12, 16, 22}) SwapField16(m, size_t(offset));
+  const bool shortForm = m[offsetof(Marker, kind)] == kMarkerKindShort;
+  SwapRecordFields(m, shortForm ? kShortMarkerLayout : kMarkerLayout);
 }
 
 // A file-order entry with the full form's name at nameOffset: its size, or 0
@@ -182,6 +206,9 @@ int32_t RenumberMarkerTracks(void* data, Marker* m) {
   return 0;
 }
 }  // namespace
+
+const RecordLayout kMarkerLayout = LayoutOf(kMarkerFields, sizeof(Marker));
+const RecordLayout kShortMarkerLayout = LayoutOf(kShortMarkerFields, sizeof(ShortMarker));
 
 OSErr SwapMarkerList(Handle list, bool toFile) {
   auto* block = static_cast<uint8_t*>(list ? TbHandleDeref(list) : nullptr);

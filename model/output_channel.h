@@ -33,9 +33,9 @@ constexpr uint8_t kNoProgram = 255;
 
 #pragma pack(push, 1)
 struct OutputSend {
-  uint16_t value;  // converted
-  uint8_t init64;
-  uint8_t init80;
+  uint16_t value;  // converted: send level 0..127
+  uint8_t pan;     // 0..127, 64 in a new record
+  uint8_t flags;   // bit 4 audible, 5 solo, 6 post-fader, 7 mute; low nibble the buss of older files
 };
 
 struct OutputChannel {
@@ -73,10 +73,12 @@ struct OutputChannel {
   uint16_t slotPortId[kOutputSlots];  // 90: converted
   uint16_t programListId;             // 106: converted
   uint8_t mixerValues108[8];          // 108
-  uint32_t mixerValue116;             // 116: converted
-  uint8_t mixerValue120;              // 120
+  uint32_t meterHoldDeadline;         // 116: converted, ticks
+  uint8_t clipFlag;                   // 120
   uint8_t playReset;                  // 121
-  uint16_t mixerValues122[3];         // 122: converted
+  int16_t leftPeak;                   // 122: converted, negative: reset
+  int16_t leftLevel;                  // 124: converted
+  int16_t rightPeak;                  // 126: converted
   OutputSend sends[8];                // 128
   int16_t vibratoDelta;               // 160: clocks
   uint8_t unused162[2];               // 162
@@ -84,7 +86,7 @@ struct OutputChannel {
   uint8_t unused166[2];               // 166
   uint32_t gain;                      // 168: converted
   uint8_t unused172[4];               // 172
-  uint16_t mixerValue176;             // 176: converted
+  int16_t rightLevel;                 // 176: converted
   uint8_t unused178[2];               // 178
   uint32_t slotRoutine[kOutputSlots]; // 180: send routine ids (run time)
   uint8_t runTime212[32];             // 212: mixer and audio engine
@@ -111,13 +113,14 @@ static_assert(offsetof(OutputChannel, bankFlags) == 88);
 static_assert(offsetof(OutputChannel, shownProgram) == 89);
 static_assert(offsetof(OutputChannel, slotPortId) == 90);
 static_assert(offsetof(OutputChannel, programListId) == 106);
-static_assert(offsetof(OutputChannel, mixerValue116) == 116);
+static_assert(offsetof(OutputChannel, meterHoldDeadline) == 116);
+static_assert(offsetof(OutputChannel, leftPeak) == 122);
 static_assert(offsetof(OutputChannel, playReset) == 121);
 static_assert(offsetof(OutputChannel, sends) == 128);
 static_assert(offsetof(OutputChannel, vibratoDelta) == 160);
 static_assert(offsetof(OutputChannel, bankWord) == 164);
 static_assert(offsetof(OutputChannel, gain) == 168);
-static_assert(offsetof(OutputChannel, mixerValue176) == 176);
+static_assert(offsetof(OutputChannel, rightLevel) == 176);
 static_assert(offsetof(OutputChannel, slotRoutine) == 180);
 static_assert(offsetof(OutputChannel, audioData) == 244);
 static_assert(offsetof(OutputChannel, layoutMismatch) == 254);

@@ -110,8 +110,8 @@ void CopySectionKeepingPlayState(UndoCopyContext* context) {
   const uint8_t flags = destination->sectionFlags;
   const uint8_t byte47 = destination->undoByte;
   const int32_t value18 = destination->mixerFocus;
-  uint8_t colour[6];
-  std::memcpy(colour, destination->rulerValues, sizeof colour);
+  uint16_t colour[3];
+  std::memcpy(colour, destination->subsectionColour, sizeof colour);
   const uint8_t byte332 = destination->mixerFocusKind;
   CopySectionBlock(context, true);
   if (context->failed) return;
@@ -119,7 +119,7 @@ void CopySectionKeepingPlayState(UndoCopyContext* context) {
   destination->sectionFlags = flags;
   destination->undoByte = byte47;
   destination->mixerFocus = value18;
-  std::memcpy(destination->rulerValues, colour, sizeof colour);
+  std::memcpy(destination->subsectionColour, colour, sizeof colour);
   destination->mixerFocusKind = byte332;
 }
 

@@ -4,6 +4,7 @@
 // size. A list ends with a 14-byte record whose time is 0. The byte three
 // places before each record's end (1, 2 or the status) lets walks step back.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/types.h"
@@ -80,6 +81,23 @@ struct SubsectionEvent {
   uint8_t marker;          // 1
   uint16_t lengthLow;
 };
+// A SysEx record as documents store it and the senders read it: the head,
+// the message length and a name, then the message (padded to an even
+// length) and the tail, which repeats the size and carries the marker.
+struct SysexMessageHead {
+  int32_t time;
+  uint8_t flags;
+  uint8_t status;
+  int32_t totalSize;
+  uint32_t messageLength;
+  uint8_t name[16];
+};
+struct SysexEventTail {
+  int32_t totalSize;
+  uint8_t reserved4;
+  uint8_t marker;  // 2
+  uint8_t reserved6[2];
+};
 // The 14-byte record the inserters copy from.
 struct EventTemplate {
   int32_t time;
@@ -92,6 +110,9 @@ static_assert(sizeof(TrackEvent) == 6);
 static_assert(sizeof(NoteEvent) == kLongEventSize);
 static_assert(sizeof(ShortEvent) == kShortEventSize);
 static_assert(sizeof(SysexEventHead) == kSysexHeadSize);
+static_assert(offsetof(SysexMessageHead, totalSize) == offsetof(SysexEventHead, totalSize));
+static_assert(sizeof(SysexMessageHead) == 30);
+static_assert(sizeof(SysexEventTail) == kSysexTailSize);
 static_assert(sizeof(SubsectionEvent) == kLongEventSize);
 static_assert(sizeof(EventTemplate) == kLongEventSize);
 

@@ -60,18 +60,18 @@ void InitCurrentTrack(int32_t size, int32_t number) {
   t->number = uint8_t(number < 0 ? GetCurrentTrackIndex() : number);
   t->trackFlags |= kTrackFlagNew;
   t->recordSize = int16_t(size);
-  t->newTrackByte = 255;
+  t->editorPitchRange = 255;
   t->pitchBend = kCentreBend;
   SetCurrentTrackName(reinterpret_cast<const uint8_t*>(""));
 
   t->outputPort = uint8_t(gNewTrackPort);
-  t->tracksWindowValues[2] = 255;
-  t->tracksWindowValues[3] = 255;
-  t->value122 = -1;
+  t->listProgram = 255;
+  t->arpeggiator = 255;
+  t->bankNumber = -1;
   UpdateTrackAudible();
   t->deviceType = uint8_t(gNewTrackDeviceType);
-  t->defaultSetting136 = gNewTrackDefault136;
-  t->defaultSetting137 = gNewTrackDefault137;
+  t->audioDeviceType = gNewTrackDefault136;
+  t->audioPort = gNewTrackDefault137;
   t->stateFlags = uint8_t((t->stateFlags & ~kTrackStateDefaultBits) | (gNewTrackDefaultBits59 & kTrackStateDefaultBits));
   t->channel = gDefaultMidiChannel;
   int32_t type = t->deviceType;
@@ -265,12 +265,12 @@ void BuildUnusedTemplate(Track* t, const uint8_t* name) {
   std::memcpy(d.playPointer2, t->playPointer2, 8);
   std::memcpy(d.chaseState, t->chaseState, 8);
   for (int offset : {12, 168, 16, 171, 172, 17, 107, 81, 174, 120, 71}) dst[offset] = src[offset];
-  d.setting68 = t->setting68;
-  d.value122 = t->value122;
+  d.eventsResourceId = t->eventsResourceId;
+  d.bankNumber = t->bankNumber;
   dst[146] = 0;
   dst[147] = 0;
   d.playPosition = t->playPosition;
-  d.setting184 = t->setting184;
+  d.keptSettingValue = t->keptSettingValue;
   d.playStartTick = t->playStartTick;
   // A track ending beyond the first bar is never taken for unused.
   d.endTick = t->endTick <= gConductorState.beatsPerBar ? t->endTick : 0;
@@ -279,8 +279,8 @@ void BuildUnusedTemplate(Track* t, const uint8_t* name) {
   constexpr uint8_t kKept13 = kTrackSettingBit3 | kTrackNeverAudible;
   d.playFlags = uint8_t((d.playFlags & ~kKept13) | (t->playFlags & kKept13));
   if (t->kind != kTrackKindAudio && t->kind != kTrackKindRoutedAudio) {
-    d.defaultSetting136 = t->defaultSetting136;
-    d.defaultSetting137 = t->defaultSetting137;
+    d.audioDeviceType = t->audioDeviceType;
+    d.audioPort = t->audioPort;
     d.stateFlags = uint8_t((d.stateFlags & ~kTrackStateDefaultBits) | (t->stateFlags & kTrackStateDefaultBits));
   }
   // A default colour stands for the palette colour of the number, which is

@@ -30,9 +30,8 @@
 
 namespace {
 
-constexpr size_t kPositionWordOffset = offsetof(Section, reserved2);
+constexpr size_t kPositionWordOffset = offsetof(Section, undoPosition);
 constexpr int32_t kMaxCopyDepth = 4;  // subsection nesting kept in a copy
-constexpr int32_t kTracksWindowCacheByte = 107;
 constexpr size_t kGeneratorHandleA = 86;
 constexpr size_t kGeneratorHandleB = 320;
 constexpr int32_t kGeneratorSettingsMinimum = 324;
@@ -266,7 +265,7 @@ void CopyTrackToSection(UndoCopyContext* context) {
   Track* t = copyAt();
   t->recordSize = int16_t(size);
   t->subsectionRefCount = uint8_t(refs);
-  record[kTracksWindowCacheByte] = 255;
+  t->arpeggiator = 255;
   t->stateFlags &= uint8_t(~kTrackStateLoopPlays);
   std::memset(t->playPointer, 0, sizeof t->playPointer);
   std::memset(t->playPointer2, 0, sizeof t->playPointer2);

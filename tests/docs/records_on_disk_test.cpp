@@ -180,7 +180,7 @@ TEST(SectionRecords, OldLayoutWidensToTheCurrentOne) {
   EXPECT_EQ(+s->editorTrackRows, 0x22u);
   EXPECT_EQ(LoadField<uint32_t>(block.data(), 40), 0u);
   EXPECT_EQ(+s->mixerFocus, 9);  // byte 195 moved into the word at 18
-  EXPECT_EQ(+s->convertedByte, 0);
+  EXPECT_EQ(+s->oldMixerFocus, 0);
   EXPECT_EQ(+s->listColumns[7], 40);
   EXPECT_EQ(+s->listColumns[8], 50);
   const auto* track = reinterpret_cast<const Track*>(block.data() + 404);
@@ -234,13 +234,13 @@ TEST(SectionRecords, ConductorKeySignatureKeepsItsValue) {
 
 TEST(SectionRecords, MeterPackedInByte49) {
   Section s = {};
-  s.creationSetting = 0x3C;  // numerator 3, power nibble 12 → -4
+  s.zoomStep = 0x3C;  // numerator 3, power nibble 12 → -4
   ConvertSectionMeter(&s);
-  EXPECT_EQ(+s.creationSetting, 3);
+  EXPECT_EQ(+s.zoomStep, 3);
   EXPECT_EQ(int8_t(s.zoomExponent), -4);
-  s.creationSetting = 0x42;
+  s.zoomStep = 0x42;
   ConvertSectionMeter(&s);  // byte 219 already set: nothing changes
-  EXPECT_EQ(+s.creationSetting, 0x42);
+  EXPECT_EQ(+s.zoomStep, 0x42);
 }
 
 // --- Loops and drum sets ---------------------------------------------------------

@@ -194,8 +194,8 @@ TEST_F(OutputsTable, InitOutputRecordMakesAFreshOutput) {
   EXPECT_EQ(record.panController, 10);
   EXPECT_EQ(record.vibratoController, 1);
   EXPECT_EQ(+record.gain, 0x8000u);
-  EXPECT_EQ(record.sends[7].init64, 64);
-  EXPECT_EQ(record.sends[7].init80, 80);
+  EXPECT_EQ(record.sends[7].pan, 64);
+  EXPECT_EQ(record.sends[7].flags, 80);
   EXPECT_EQ(+record.storedSysex, 0u);
   EXPECT_EQ(Text(record.name), "Strings-4");
 
@@ -325,7 +325,7 @@ TEST_F(OutputsTable, ATrackFindsItsDestinationThroughItsOutput) {
   own->deviceType = kDeviceTypeRewire;
   own->outputPort = 4;
   own->channel = 0x35;
-  own->readByte = 7;
+  own->bendRange = 7;
   const struct {
     const char* title;
     int32_t trackIndex;

@@ -92,8 +92,8 @@ TEST_F(TrackRecordsTest, ResetGivesDefaultTracks) {
     const Track* t = GetTrackByIndex(i);
     EXPECT_EQ(t->number, i);
     EXPECT_EQ(int32_t{t->pitchBend}, 8192);
-    EXPECT_EQ(t->newTrackByte, 255);
-    EXPECT_EQ(int32_t{t->value122}, -1);
+    EXPECT_EQ(t->editorPitchRange, 255);
+    EXPECT_EQ(int32_t{t->bankNumber}, -1);
     EXPECT_TRUE(t->trackFlags & kTrackFlagNew);
     EXPECT_TRUE(t->playFlags & kTrackAudible);
   }

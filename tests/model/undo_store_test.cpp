@@ -95,7 +95,7 @@ void HashSection(Hasher* hash, Handle section, int depth) {
   Section header;
   std::memcpy(&header, s, kSectionHeaderSize);
   const Handle lists[] = {header.conductorList, header.markerList, header.editorTrackRows, header.secondEditorBlock};
-  std::memset(header.reserved2, 0, sizeof header.reserved2);
+  header.undoPosition = 0;
   header.currentTrackIndex = 0;
   std::memset(header.trackSelection, 0, sizeof header.trackSelection);
   header.selectionStart = header.selectionEnd = 0;
