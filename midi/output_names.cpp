@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "midi/output_type_labels.h"
 #include "midi/outputs_table.h"
 #include "core/pascal_strings.h"
 #include "platform/text.h"
-#include "ui/output_type_labels.h"
 #include "core/small_utilities.h"
 #include "windows/mixer_services.h"
 

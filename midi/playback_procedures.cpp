@@ -15,7 +15,6 @@
 #include "model/locators.h"
 #include "model/tempo_table.h"
 #include "platform/time.h"
-#include "ui/current_range.h"
 #include "windows/sections_window.h"
 
 namespace {

@@ -29,7 +29,6 @@
 #include "model/track_numbers.h"
 #include "model/track_records.h"
 #include "platform/memory.h"
-#include "ui/current_range.h"
 #include "windows/sections_window.h"
 #include "windows/track_summaries.h"
 #include "windows/tracks_view.h"

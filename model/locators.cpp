@@ -8,7 +8,6 @@
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/selection_range.h"
-#include "ui/current_range.h"
 #include "windows/transport_window.h"
 
 PositionRecord gCueStart = {1, 0, 0.0f};
@@ -21,6 +20,12 @@ LocatorTriple TripleOf(const PositionRecord& r) {
   return {r.tick, static_cast<uint32_t>(r.sample), r.rate};
 }
 }  // namespace
+
+void SetCurrentRange(const PositionRecord* start, const PositionRecord* end) {
+  if (start->tick >= end->tick) return;
+  gCueStart = *start;
+  gCueEnd = *end;
+}
 
 void StoreOrRecallLocator(int32_t memory, bool store) {
   if (memory < 0 || memory >= kLocatorMemories) return;

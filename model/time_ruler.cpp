@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/ui_hooks.h"
 #include "editors/editor_time_axis.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_state.h"
@@ -12,7 +13,6 @@
 #include "model/selection_range.h"
 #include "model/tempo_samples.h"
 #include "model/track_end.h"
-#include "ui/front_window.h"
 #include "windows/tracks_view.h"
 
 int16_t gRulerUnit = kRulerBars;
@@ -112,7 +112,7 @@ void UpdateTimeRuler() {
   Section* section = gCurrentSection;
   int32_t lastBar = section != nullptr ? SectionLastBar(section) : 0;
   if (lastBar == 0) {
-    RefreshFrontScrollBars();
+    gUserInterface.RefreshFrontScrollBars();
     return;
   }
   GetCurrentConductorStateAt(gViewStartTick);
@@ -134,5 +134,5 @@ void UpdateTimeRuler() {
   SetTracksScrollRange(lastBar);
   if (gViewStartTick != viewStart) ScrollViewToTick(viewStart);
   gTracksFirstTick = BarToTicks(GetTracksScrollValue());
-  RefreshFrontScrollBars();
+  gUserInterface.RefreshFrontScrollBars();
 }

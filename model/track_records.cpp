@@ -8,6 +8,7 @@
 #include "audio/audio_nodes.h"
 #include "audiofiles/track_audio_data.h"
 #include "commands/track_contents.h"
+#include "core/ui_hooks.h"
 #include "docs/track_kind.h"
 #include "editors/record_arm.h"
 #include "editors/track_drum_set.h"
@@ -26,7 +27,6 @@
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
 #include "plugins/synth_ports.h"
-#include "ui/output_types.h"
 #include "windows/track_summaries.h"
 #include "windows/tracks_view.h"
 
@@ -76,7 +76,7 @@ void InitCurrentTrack(int32_t size, int32_t number) {
   t->channel = gDefaultMidiChannel;
   int32_t type = t->deviceType;
   int32_t port = t->outputPort;
-  ResolveOutputTypeAndPort(&type, &port);
+  gUserInterface.ResolveOutputTypeAndPort(&type, &port);
   t->deviceType = uint8_t(type);
   t->outputPort = uint8_t(port);
   std::memset(t->name, ' ', kTrackNameLength);

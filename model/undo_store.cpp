@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "audiofiles/audio_file_table.h"
 #include "commands/clipboard.h"
@@ -21,7 +22,6 @@
 #include "model/undo_snapshot.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "ui/front_window.h"
 #include "windows/effects_window.h"
 
 UndoStoreHeader* gUndoStore = nullptr;

@@ -7,7 +7,6 @@
 #include "model/locators.h"
 #include "model/selection_range.h"
 #include "tests/model/track_song_fixture.h"
-#include "ui/current_range.h"
 
 namespace {
 

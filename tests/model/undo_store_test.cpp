@@ -36,7 +36,6 @@
 #include "platform/resources.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
-#include "ui/menus.h"
 #include "core/message_journal.h"
 #include "core/standin_ui.h"
 #include "core/small_utilities.h"
