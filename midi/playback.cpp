@@ -51,12 +51,10 @@
 #include "model/track_end.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "plugins/tick_duration.h"
-#include "windows/sections_window.h"
-#include "windows/tracks_window.h"
-#include "windows/transport_window.h"
 
 uint8_t gPlayOptions2 = 0;
 PositionRecord gRememberedCueEnd = {1, 0, 0.0f};
@@ -146,7 +144,7 @@ void StartPlayback() {
   gChainRestartDeadline = 0;
   if (gExternalSync.load() == 0 && (gSyncFlags.load() & kSyncFlagNoChaining) == 0) {
     PushPlayProcedure(SongChainProcedure);
-    if (GetSectionsWindowOption() == 2) RedrawSectionsWindow();
+    if (gWindows.GetSectionsWindowOption() == 2) gWindows.RedrawSectionsWindow();
   }
   RunTransportRoutine(PlayFromPosition);
 }
@@ -331,7 +329,7 @@ void LinkRunningSubsections() {
 }
 
 void StartPlayNow() {
-  TracksWindowPlayStarts();
+  gWindows.TracksWindowPlayStarts();
   InstallClickHooks();
   ChooseFollowView();
   EditorTracksPlayStarts();

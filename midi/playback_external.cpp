@@ -21,7 +21,6 @@
 #include "model/tempo_map.h"
 #include "model/tempo_table.h"
 #include "platform/time.h"
-#include "windows/transport_window.h"
 
 uint32_t gExternalStartTimeout = 0;
 int32_t gLastExternalSppTick = 0;

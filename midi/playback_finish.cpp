@@ -19,6 +19,7 @@
 #include "midi/tick_scheduler_snapshot.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
+#include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "midi/velocity.h"
 #include "model/conductor_bars.h"
@@ -28,11 +29,9 @@
 #include "midi/section_activation.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
+#include "model/windows_hooks.h"
 #include "platform/time.h"
 #include "plugins/synth_ports.h"
-#include "windows/tracks_view.h"
-#include "windows/tracks_window.h"
-#include "windows/transport_window.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ void ResetTrackAfterPlay(void*) {
   Track* t = gCurrentTrack;
   if ((t->audioFlags & kTrackAudioMuteAtEnd) != 0 && (t->playFlags & kTrackAudible) != 0) {
     t->playFlags = uint8_t((t->playFlags & ~kTrackAudible) | kTrackMute);
-    InvalidateTracksWindow();
+    gWindows.InvalidateTracksWindow();
   }
 }
 
@@ -122,8 +121,8 @@ void FinishPlayback(bool redraw) {
       gClockSource == kClockSourceMultimediaTimer) {
     StopMidiTimer();
   }
-  InvalidateTracksWindow();
-  InvalidateMixerWindow();
+  gWindows.InvalidateTracksWindow();
+  gWindows.InvalidateMixerWindow();
 }
 
 void LocateToEnginePosition() {

@@ -14,8 +14,8 @@
 #include "model/current_state.h"
 #include "model/locators.h"
 #include "model/tempo_table.h"
+#include "model/windows_hooks.h"
 #include "platform/time.h"
-#include "windows/sections_window.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ double TickToQuarters(int32_t tick) {
 bool DeadlineAhead(uint32_t deadline) { return int32_t(deadline - TbTicks()) > 0; }
 
 void EndSongChain() {
-  if (GetSectionsWindowOption() == 2) RedrawSectionsWindow();
+  if (gWindows.GetSectionsWindowOption() == 2) gWindows.RedrawSectionsWindow();
   PopPlayProcedure();
 }
 
@@ -72,14 +72,14 @@ void SongChainProcedure() {
   if (gEditorTracksMouse != 0 || gGeneratorBusy != 0) return;
   int32_t mode = kChainModeNone;
   int32_t pause = 0;
-  GetNextChainSection(&mode, &pause);
+  gWindows.GetNextChainSection(&mode, &pause);
   if ((gEngineEvents.load() & kEngineEndReached) == 0 || mode == kChainModeNone) {
     EndSongChain();
     return;
   }
   if (gChainRestartDeadline == 0) {
     const int32_t previous = gChainSectionIndex;
-    StepChainSection(1);
+    gWindows.StepChainSection(1);
     LocateViewsToTime(1, 1);
     if (mode == kChainModeStop || (gCurrentSectionIndex <= previous && mode != kChainModeMayGoBack)) {
       EndSongChain();

@@ -28,12 +28,8 @@
 #include "model/track_end.h"
 #include "model/track_numbers.h"
 #include "model/track_records.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
-#include "windows/sections_window.h"
-#include "windows/track_summaries.h"
-#include "windows/tracks_view.h"
-#include "windows/tracks_window.h"
-#include "windows/transport_window.h"
 
 uint8_t gProgramZoomStep = 0;
 uint8_t gProgramZoomExponent = 0;
@@ -69,7 +65,7 @@ void UnmuteFlaggedTrack(void* any) {
   *static_cast<bool*>(any) = true;
   t->playFlags = uint8_t((t->playFlags & ~kTrackMute) | kTrackAudible);
   t->audioFlags &= uint8_t(~kTrackAudioUnmuteOnActivate);
-  InvalidateTracksWindow();
+  gWindows.InvalidateTracksWindow();
 }
 
 void MarkMutedAtEnd(void*) {
@@ -98,7 +94,7 @@ void LoadSectionState() {
   }
   gDisplayFlags = uint8_t((gDisplayFlags & ~0x01) | ((s->playFlags & kSectionPlayFlagBit1) ? 0x01 : 0));
 
-  RebuildAllTrackSummaries();
+  gWindows.RebuildAllTrackSummaries();
   UpdateSectionEndBar();
 
   gConductorState.tempo = int16_t(s->defaultTempo);
@@ -115,7 +111,7 @@ void LoadSectionState() {
   RedrawTrackViews(false);
   SetTrackWindowTitle();
   UpdateSmpteOffsetFromSection();
-  InvalidateTracksWindow();
+  gWindows.InvalidateTracksWindow();
 }
 
 void ActivateCurrentSection(bool prepareRecording) {
@@ -155,8 +151,8 @@ void ActivateCurrentSection(bool prepareRecording) {
 
   if (prepareRecording) PrepareAudioRecording(s->recordTrack, 0);
   UpdateSyncModeForSection();
-  InvalidateTracksWindow();
-  InvalidateMixerWindow();
+  gWindows.InvalidateTracksWindow();
+  gWindows.InvalidateMixerWindow();
 }
 
 void SetSectionLength(int32_t endTick) {
@@ -255,5 +251,5 @@ void ClearSectionMarks() {
     if (s == nullptr) continue;
     s->playFlags &= uint8_t(~kSectionMarkedForChain);
   }
-  RedrawSectionsWindow();
+  gWindows.RedrawSectionsWindow();
 }

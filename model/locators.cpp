@@ -8,7 +8,7 @@
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/selection_range.h"
-#include "windows/transport_window.h"
+#include "model/windows_hooks.h"
 
 PositionRecord gCueStart = {1, 0, 0.0f};
 PositionRecord gCueEnd = {1, 0, 0.0f};
@@ -40,7 +40,7 @@ void StoreOrRecallLocator(int32_t memory, bool store) {
       gCurrentSection->locators[2 * memory + 1] = TripleOf(m.end);
       gDocumentDirty = 1;
     }
-    RedrawTransportLocators(uint8_t(bit | kLocatorRecallMark));
+    gWindows.RedrawTransportLocators(uint8_t(bit | kLocatorRecallMark));
     return;
   }
   if (m.start.tick == 0) {
@@ -54,5 +54,5 @@ void StoreOrRecallLocator(int32_t memory, bool store) {
   GetSelectionLocators(&start, &end);
   SetCurrentRange(&start, &end);
   RedrawTrackViews(true);
-  RedrawTransportLocators(0x1F);
+  gWindows.RedrawTransportLocators(0x1F);
 }

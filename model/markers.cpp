@@ -12,9 +12,9 @@
 #include "model/markers_list.h"
 #include "model/markers_window.h"
 #include "core/pascal_strings.h"
+#include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "windows/tracks_view.h"
 
 namespace {
 Marker gEndRecord;
@@ -157,7 +157,7 @@ OSErr SortMarkers() {
 }
 
 void RefreshMarkerViews() {
-  InvalidateTracksWindow();
+  gWindows.InvalidateTracksWindow();
   InvalidateGraphicEditor();
   RedrawMarkersWindow();
 }

@@ -13,11 +13,12 @@
 #include "model/selection_range.h"
 #include "model/tempo_samples.h"
 #include "model/track_end.h"
-#include "windows/tracks_view.h"
+#include "model/windows_hooks.h"
 
 int16_t gRulerUnit = kRulerBars;
 int32_t gViewStartTick = 1;
 int64_t gViewStartSample = 0;
+int32_t gTracksFirstTick = 1;
 
 namespace {
 
@@ -104,8 +105,8 @@ bool ScrollEditorByAndRemember(int32_t delta) {
 }
 
 void ScrollTracksWindowByBars(int32_t bars) {
-  SetTracksScrollValue(ClampToValue(int64_t(GetTracksScrollValue()) + bars));
-  gTracksFirstTick = BarToTicks(GetTracksScrollValue());
+  gWindows.SetTracksScrollValue(ClampToValue(int64_t(gWindows.GetTracksScrollValue()) + bars));
+  gTracksFirstTick = BarToTicks(gWindows.GetTracksScrollValue());
 }
 
 void UpdateTimeRuler() {
@@ -131,8 +132,8 @@ void UpdateTimeRuler() {
     SetEditorScrollValue(TickToRulerValue(viewStart, unit));
   }
   SyncViewStartFromScroll();
-  SetTracksScrollRange(lastBar);
+  gWindows.SetTracksScrollRange(lastBar);
   if (gViewStartTick != viewStart) ScrollViewToTick(viewStart);
-  gTracksFirstTick = BarToTicks(GetTracksScrollValue());
+  gTracksFirstTick = BarToTicks(gWindows.GetTracksScrollValue());
   gUserInterface.RefreshFrontScrollBars();
 }

@@ -25,10 +25,9 @@
 #include "model/track_names.h"
 #include "model/track_numbers.h"
 #include "model/track_outputs_audio.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "plugins/synth_ports.h"
-#include "windows/track_summaries.h"
-#include "windows/tracks_view.h"
 
 int32_t gNewTrackDeviceType = 22;  // a MIDI port
 int32_t gNewTrackPort = 0;
@@ -240,8 +239,8 @@ void RemoveUnusedTracks() {
     }
   }
   if (deleted) {
-    RebuildAllTrackSummaries();
-    InvalidateTracksWindow();
+    gWindows.RebuildAllTrackSummaries();
+    gWindows.InvalidateTracksWindow();
   }
   RebuildTrackNumberMap();
   InitDummyTrack();

@@ -43,13 +43,12 @@
 #include "model/undo_menu.h"
 #include "model/undo_snapshot.h"
 #include "model/undo_wrappers.h"
+#include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "plugins/plugin_undo_state.h"
 #include "plugins/synth_ports.h"
 #include "core/small_utilities.h"
-#include "windows/effects_window.h"
-#include "windows/tracks_view.h"
 
 namespace {
 
@@ -311,7 +310,7 @@ void ApplyUndoRecord() {
     record->programNames = gProgramNameList;
     gProgramNameList = held;
     InvalidateGraphicEditor();
-    InvalidateTracksWindow();
+    gWindows.InvalidateTracksWindow();
     return;
   }
   ExchangeUndoSnapshot(record);
@@ -351,10 +350,12 @@ bool ExchangeUndoSnapshot(UndoRecord* record) {
   record->pluginPlacements = present;
 
   int16_t frame[4];
+  int16_t shown[4];
   auto* recordFrame = reinterpret_cast<uint8_t*>(record) + offsetof(UndoRecord, effectsFrame);
   std::memcpy(frame, recordFrame, sizeof frame);
-  std::memcpy(recordFrame, gEffectsWindowFrame, sizeof frame);
-  std::memcpy(gEffectsWindowFrame, frame, sizeof frame);
+  gWindows.GetEffectsWindowFrame(shown);
+  std::memcpy(recordFrame, shown, sizeof shown);
+  gWindows.SetEffectsWindowFrame(frame);
 
   bool ok = true;
   bool sectionsChanged = false;
@@ -408,7 +409,7 @@ bool ExchangeUndoSnapshot(UndoRecord* record) {
   ActivateCurrentSection(false);
   SelectTrackNumber(trackNumber);
   MarkEditorSlotsDirty();
-  InvalidateTracksWindow();
+  gWindows.InvalidateTracksWindow();
   InvalidateGraphicEditor();
   gWindowRefreshHold = hold;
   return sectionsChanged;

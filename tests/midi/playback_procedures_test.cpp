@@ -2,8 +2,8 @@
 // nothing, and the brackets of editing while playing, on the stopped song.
 #include "midi/tick_scheduler_count_in.h"
 #include "midi/edit_while_playing.h"
+#include "model/standin_windows.h"
 #include "tests/midi/playback_transport_fixture.h"
-#include "windows/tracks_window.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "model/conductor_bars.h"
 #include "model/time_ruler.h"
 #include "model/track_end.h"
+#include "model/windows_hooks.h"
 #include "tests/model/tempo_fixture.h"
-#include "windows/tracks_view.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ class TimeRuler : public TempoSong {
     gEditorTimeOrigin = 0;
     SetEditorScrollRange(1000000, 10);
     SetEditorScrollValue(0);
-    SetTracksScrollValue(0);
+    gWindows.SetTracksScrollValue(0);
     gRulerUnit = kRulerBars;
     gViewStartTick = 1;
   }
@@ -92,10 +92,10 @@ TEST_F(TimeRuler, TheUnitFollowsTheZoom) {
 
 TEST_F(TimeRuler, TracksWindowScrollsByBars) {
   ScrollTracksWindowByBars(4);
-  EXPECT_EQ(GetTracksScrollValue(), 4);
+  EXPECT_EQ(gWindows.GetTracksScrollValue(), 4);
   EXPECT_EQ(gTracksFirstTick, 6145);
   ScrollTracksWindowByBars(100);  // not past the last bar
-  EXPECT_EQ(GetTracksScrollValue(), 10);
+  EXPECT_EQ(gWindows.GetTracksScrollValue(), 10);
 }
 
 }  // namespace
