@@ -12,9 +12,9 @@
 #include "audio/audio_engine.h"
 #include "audiofiles/jukebox_services.h"
 #include "commands/track_loop_services.h"
+#include "midi/play_views_hooks.h"
 #include "model/document_header.h"
 #include "docs/song_handle_locks.h"
-#include "editors/play_views.h"
 #include "generators/transport_hooks.h"
 #include "midi/chase.h"
 #include "midi/engine_counters.h"
@@ -208,7 +208,7 @@ void PrepareTransportForPlay() {
   LockSongHandles();
   SetPlaySection(gCurrentSectionHandle);
   gChainSectionIndex = gCurrentSectionIndex;
-  ClearEditorTrackPlayValues();
+  gPlayViews.ClearEditorTrackPlayValues();
 }
 
 void PreparePlaybackAt(int32_t endTick) {
@@ -331,8 +331,8 @@ void LinkRunningSubsections() {
 void StartPlayNow() {
   gWindows.TracksWindowPlayStarts();
   InstallClickHooks();
-  ChooseFollowView();
-  EditorTracksPlayStarts();
+  gPlayViews.ChooseFollowView();
+  gPlayViews.EditorTracksPlayStarts();
   SetCountIn(gCountOffBarsBeforePlay);
   AllocateLoopSnapshot();
   if (gChainRestartDeadline == 0) {
@@ -432,7 +432,7 @@ void StartTransportClock(int32_t startTick, bool startAudio) {
     if (TransportRequestHas(kTransportPunch)) {
       skipAudio = true;
     } else {
-      SetAudioInputsActive(0);
+      gPlayViews.SetAudioInputsActive(0);
     }
   }
   if (!skipAudio) {

@@ -4,13 +4,13 @@
 #include "app/transport_reset.h"
 #include "audio/audio_engine.h"
 #include "docs/song_handle_locks.h"
-#include "editors/play_views.h"
 #include "generators/transport_hooks.h"
 #include "midi/engine_counters.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
 #include "midi/play_state.h"
+#include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/playback_external.h"
 #include "midi/song_position.h"
@@ -71,7 +71,7 @@ void FinishPlayback(bool redraw) {
   RebuildSynthPortsIfNeeded(1);
 
   ResetTransportState();
-  DrainAllMidiInputs();
+  gPlayViews.DrainAllMidiInputs();
 
   RestoreInputList();
   gEngineFlags.fetch_and(uint8_t(~kEngineFlagMeasuring));
@@ -103,10 +103,10 @@ void FinishPlayback(bool redraw) {
   if (redraw) LocateToEnginePosition();
 
   gPlaying = 0;
-  RefreshEditingViews(0);
+  gPlayViews.RefreshEditingViews(0);
 
   if (AudioEngineMode() < 0 && !TransportRequestHas(kTransportFromParent) && gCurrentSection != nullptr) {
-    PrepareAudioRecording(gCurrentSection->recordTrack, 0);
+    gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 0);
   }
 
   if (gLoopSnapshot != 0) DisposeHandleAndClear(&gLoopSnapshot);

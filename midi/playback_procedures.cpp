@@ -1,11 +1,11 @@
 // The play procedures of a play and of a cue: polled once per service pass,
 // each sees the end of its phase and pops itself.
-#include "editors/play_views.h"
 #include "generators/transport_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
 #include "midi/chase.h"
 #include "midi/play_state.h"
+#include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport.h"
@@ -39,7 +39,7 @@ void EndSongChain() {
 }  // namespace
 
 void PlayRunningProcedure() {
-  RunIdleTasks(0);
+  gPlayViews.RunIdleTasks(0);
   if ((gTransportSettings & kTransportSettingRecordingAtOnce) != 0 ||
       gClockSource != kClockSourceMultimediaTimer || !IsMidiClockPlaying()) {
     PopPlayProcedure();
@@ -69,7 +69,7 @@ void PlayEndedCleanupProcedure() {
 }
 
 void SongChainProcedure() {
-  if (gEditorTracksMouse != 0 || gGeneratorBusy != 0) return;
+  if (gPlayViews.EditorTracksMouse() || gGeneratorBusy != 0) return;
   int32_t mode = kChainModeNone;
   int32_t pause = 0;
   gWindows.GetNextChainSection(&mode, &pause);
@@ -80,7 +80,7 @@ void SongChainProcedure() {
   if (gChainRestartDeadline == 0) {
     const int32_t previous = gChainSectionIndex;
     gWindows.StepChainSection(1);
-    LocateViewsToTime(1, 1);
+    gPlayViews.LocateViewsToTime(1, 1);
     if (mode == kChainModeStop || (gCurrentSectionIndex <= previous && mode != kChainModeMayGoBack)) {
       EndSongChain();
       return;
@@ -98,7 +98,7 @@ void SongChainProcedure() {
     return;
   }
   if (DeadlineAhead(gChainRestartDeadline)) {
-    RunIdleTasks(0);
+    gPlayViews.RunIdleTasks(0);
     return;
   }
   gChainRestartDeadline = 0;
@@ -123,7 +123,7 @@ void StartCueRoutine() {
 }
 
 void CueRunningProcedure() {
-  RefreshEditingViews(0);
+  gPlayViews.RefreshEditingViews(0);
   if (TransportRequestHas(kTransportCue)) {
     FinishPlayback(true);
     PopPlayProcedure();

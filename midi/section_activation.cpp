@@ -5,12 +5,12 @@
 #include "app/audio_track_test.h"
 #include "audio/audio_engine.h"
 #include "commands/track_loop_services.h"
-#include "editors/editor_time_axis.h"
-#include "editors/play_views.h"
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
 #include "midi/play_state.h"
+#include "midi/play_views_hooks.h"
 #include "midi/playback.h"
+#include "model/editors_hooks.h"
 #include "model/tempo_scale.h"
 #include "midi/time_base.h"
 #include "midi/time_base_smpte.h"
@@ -25,6 +25,7 @@
 #include "model/section_stack.h"
 #include "model/selection_range.h"
 #include "model/tempo_map.h"
+#include "model/time_ruler.h"
 #include "model/track_end.h"
 #include "model/track_numbers.h"
 #include "model/track_records.h"
@@ -149,7 +150,7 @@ void ActivateCurrentSection(bool prepareRecording) {
     }
   }
 
-  if (prepareRecording) PrepareAudioRecording(s->recordTrack, 0);
+  if (prepareRecording) gPlayViews.PrepareAudioRecording(s->recordTrack, 0);
   UpdateSyncModeForSection();
   gWindows.InvalidateTracksWindow();
   gWindows.InvalidateMixerWindow();
@@ -185,7 +186,7 @@ void UpdateSmpteOffsetFromSection() {
 }
 
 void ScrollEditorToSection() {
-  if (gCurrentSection != nullptr) SetEditorScrollValue(gCurrentSection->editorScroll);
+  if (gCurrentSection != nullptr) gEditors.SetEditorScrollValue(gCurrentSection->editorScroll);
 }
 
 void ApplySectionTempoScale() {

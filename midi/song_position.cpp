@@ -3,7 +3,6 @@
 #include "midi/song_position.h"
 
 #include "model/document_header.h"
-#include "editors/play_views.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_preferences.h"
 #include "midi/play_state.h"

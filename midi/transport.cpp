@@ -7,11 +7,11 @@
 
 #include "app/transport_reset.h"
 #include "audio/audio_engine.h"
-#include "editors/play_views.h"
 #include "generators/transport_hooks.h"
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
 #include "midi/play_state.h"
+#include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/recording.h"
 #include "midi/tick_scheduler.h"
@@ -28,6 +28,8 @@ uint8_t gTransportState = 0;
 uint8_t gResumeStatusCountdown = 0;
 uint8_t gAudioPrimeRequested = 0;
 uint8_t gCycleOn = 0;
+uint8_t gPendingLocateChoice = 0;
+uint8_t gRelocateResumes = 0;
 
 namespace {
 
@@ -123,7 +125,7 @@ void ProcessTransportRequests() {
   if (TransportRequestHas(kTransportRelocate)) {
     RemoteControlStopHook();
     RunPlayProcedures();
-    LocateForRelocate(gPendingLocateChoice);
+    gPlayViews.LocateForRelocate(gPendingLocateChoice);
     ClearRequestBits(kTransportRelocate);
     if (gRelocateResumes != 0) SetRequestBits(kTransportPlay);
     gResumeStatusCountdown = kResumeStatusPasses;

@@ -23,6 +23,10 @@ extern uint8_t gResumeStatusCountdown;
 extern uint8_t gAudioPrimeRequested;
 // Set while the transport cycles: cue cycling or loop recording.
 extern uint8_t gCycleOn;
+// What a relocate request locates to: 0 the time selection's start, else the
+// start of the song; and whether play resumes after it.
+extern uint8_t gPendingLocateChoice;
+extern uint8_t gRelocateResumes;
 
 // Applies the difference between the request word and gTransportState.
 void ProcessTransportRequests();

@@ -4,7 +4,6 @@
 #include "model/locators.h"
 
 #include "model/document_state.h"
-#include "editors/graphic_editor.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/selection_range.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "model/document_state.h"
-#include "editors/graphic_editor.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/markers_list.h"
 #include "model/markers_window.h"
 #include "core/pascal_strings.h"
@@ -158,7 +158,7 @@ OSErr SortMarkers() {
 
 void RefreshMarkerViews() {
   gWindows.InvalidateTracksWindow();
-  InvalidateGraphicEditor();
+  gEditors.InvalidateGraphicEditor();
   RedrawMarkersWindow();
 }
 

@@ -10,6 +10,8 @@ constexpr int16_t kRulerBars = 3;  // also 0
 constexpr int16_t kRulerTicks = 4;
 
 extern int16_t gRulerUnit;
+extern double gEditorPixelsPerClock;  // the editors' zoom
+extern int16_t gEditorTimeOrigin;     // x where the editor's time axis starts
 extern int32_t gViewStartTick;    // the tick at the left edge of the editors' time view
 extern int64_t gViewStartSample;  // its sample position
 extern int32_t gTracksFirstTick;  // the tick at the left edge of the tracks window

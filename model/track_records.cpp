@@ -10,13 +10,12 @@
 #include "commands/track_contents.h"
 #include "core/ui_hooks.h"
 #include "docs/track_kind.h"
-#include "editors/record_arm.h"
-#include "editors/track_drum_set.h"
 #include "generators/generator_services.h"
 #include "midi/play_state.h"
 #include "model/audibility.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
 #include "model/section_blocks.h"
@@ -88,7 +87,7 @@ void InitDefaultTrack(void*) {
       gCurrentTrack->number == uint8_t(gCurrentSection->recordTrack)) {
     gCurrentSection->hasRecordTrack = 1;
     gCurrentTrack->stateFlags |= kTrackStateArmed;
-    ApplyRecordArm();
+    gEditors.ApplyRecordArm();
   }
 }
 
@@ -173,6 +172,12 @@ void ClearTrackContents(void*) {
   FreeTrackData();
   ResizeCurrentTrack(kTrackRecordSize);
   gCurrentTrack->subsectionRefCount = 0;
+}
+
+void DisposeTrackDrumSet() {
+  if (gCurrentTrack->drumSet) TbHandleDispose(gCurrentTrack->drumSet);
+  gCurrentTrack->drumSet = 0;
+  gCurrentTrack->stateFlags &= uint8_t(~kTrackStateHasDrumSet);
 }
 
 void FreeTrackData() {

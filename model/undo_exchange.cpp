@@ -17,7 +17,6 @@
 #include "commands/record_armed_tracks.h"
 #include "core/ui_hooks.h"
 #include "model/document_state.h"
-#include "editors/graphic_editor.h"
 #include "generators/generator_services.h"
 #include "midi/outputs_table.h"
 #include "midi/play_state.h"
@@ -27,6 +26,7 @@
 #include "midi/edit_while_playing.h"
 #include "model/editor_rows.h"
 #include "core/memory_helpers.h"
+#include "model/editors_hooks.h"
 #include "model/section.h"
 #include "midi/section_activation.h"
 #include "model/section_blocks.h"
@@ -309,7 +309,7 @@ void ApplyUndoRecord() {
     const Handle held = record->programNames;
     record->programNames = gProgramNameList;
     gProgramNameList = held;
-    InvalidateGraphicEditor();
+    gEditors.InvalidateGraphicEditor();
     gWindows.InvalidateTracksWindow();
     return;
   }
@@ -410,7 +410,7 @@ bool ExchangeUndoSnapshot(UndoRecord* record) {
   SelectTrackNumber(trackNumber);
   MarkEditorSlotsDirty();
   gWindows.InvalidateTracksWindow();
-  InvalidateGraphicEditor();
+  gEditors.InvalidateGraphicEditor();
   gWindowRefreshHold = hold;
   return sectionsChanged;
 }
