@@ -4,8 +4,8 @@
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
 #include "midi/playback.h"
+#include "midi/transport.h"
 #include "midi/transport_state.h"
-#include "windows/transport_window.h"
 
 void ResetTransportState() {
   if ((gSyncFlags.load() & kPlayOptionEndClears) != 0) gExternalSync.store(0);

@@ -1,10 +1,16 @@
-// STAND-IN(ui): the user interface's defaults until the dialog layer fills
+// STAND-IN(ui): the user interface's defaults until its windows and dialogs fill
 // gUserInterface at start-up. No window can appear yet: a dialog is
 // initialised and answered at once, an alert goes to the Error dialog's
 // stand-in (the message journal), progress shows nothing and never stops.
+// There is no front window to redraw, a menu is only the texts of its items,
+// and without a port table, settings or channel groups every output pair is
+// already in the form the engine uses.
 #include "core/standin_ui.h"
 
 #include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "core/app_messages.h"
 #include "core/memory_helpers.h"
@@ -13,10 +19,16 @@
 #include "core/win32_helpers.h"
 
 int32_t gModalActive = 0;
+uint8_t gWindowRefreshHold = 0;
 
 namespace {
 
 ModalDialogAnswer gAnswer = nullptr;
+
+std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>>& MenuTexts() {
+  static std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>> texts;
+  return texts;
+}
 
 int32_t RunModalDialogStandIn(int16_t templateId, DialogProc proc, DialogContext* context) {
   int32_t savedModal = gModalActive;
@@ -52,11 +64,31 @@ OSErr BeginProgressStandIn(int16_t, int32_t, int64_t, int16_t) { return noErr; }
 OSErr UpdateProgressStandIn(int64_t) { return noErr; }
 void EndProgressStandIn() {}
 
+int16_t GetFrontWindowKindStandIn() { return 0; }
+void RefreshFrontWindowStandIn() {}
+void RefreshFrontScrollBarsStandIn() {}
+
+void SetMenuItemPStringStandIn(uint32_t menu, int16_t item, ConstStringPtr text) {
+  MenuTexts()[{menu, item}] = std::vector<uint8_t>(text + 1, text + 1 + text[0]);
+}
+
+void ResolveOutputTypeAndPortStandIn(int32_t*, int32_t*) {}
+
 }  // namespace
 
 UserInterfaceHooks gUserInterface = {
-    RunModalDialogStandIn, ShowErrorAlertStandIn, PumpMessagesKeepPortStandIn,
-    BeginProgressStandIn,  UpdateProgressStandIn, EndProgressStandIn,
+    RunModalDialogStandIn,     ShowErrorAlertStandIn,         PumpMessagesKeepPortStandIn,
+    BeginProgressStandIn,      UpdateProgressStandIn,         EndProgressStandIn,
+    GetFrontWindowKindStandIn, RefreshFrontWindowStandIn,     RefreshFrontScrollBarsStandIn,
+    SetMenuItemPStringStandIn, ResolveOutputTypeAndPortStandIn,
 };
 
 void SetModalDialogAnswer(ModalDialogAnswer answer) { gAnswer = answer; }
+
+void GetMenuItemPString(uint32_t menu, int16_t item, StringPtr out) {
+  out[0] = 0;
+  const auto found = MenuTexts().find({menu, item});
+  if (found == MenuTexts().end()) return;
+  out[0] = uint8_t(found->second.size());
+  std::memcpy(out + 1, found->second.data(), found->second.size());
+}

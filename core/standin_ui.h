@@ -8,3 +8,7 @@
 // answer routine every dialog is answered with OK.
 using ModalDialogAnswer = int32_t (*)(int16_t templateId, DialogContext* context);
 void SetModalDialogAnswer(ModalDialogAnswer answer);
+
+// The text a menu item was last given; an item never set reads as the empty
+// text.
+void GetMenuItemPString(uint32_t menu, int16_t item, StringPtr out);

@@ -1,9 +1,10 @@
 // What the lower layers need of the user interface and of the program shell:
-// the modal dialog, the error alert, the progress window, the message pump
-// and the way out of the program. Those live above every engine layer, so
-// the engine reaches them through these records, which the user interface
-// and the program fill at start-up. Until then the defaults answer (see
-// core/standin_ui.cpp and core/standin_app.cpp).
+// the modal dialog, the error alert, the progress window, the message pump,
+// the front window, the menus, the output pairs and the way out of the
+// program. Those live above every engine layer, so the engine reaches them
+// through these records, which the user interface and the program fill at
+// start-up. Until then the defaults answer (see core/standin_ui.cpp and
+// core/standin_app.cpp).
 #pragma once
 #include <cstdint>
 
@@ -37,6 +38,18 @@ constexpr int32_t kItemCancel = 2;
 extern int32_t gModalActive;
 // Set once the program has been asked to end; device rescans stop then.
 extern uint8_t gQuitRequested;
+// Window refreshes are held while bit 0 is set: the undo store sets it while
+// it frees or exchanges song blocks, so that no window draws from them.
+extern uint8_t gWindowRefreshHold;
+constexpr uint8_t kRefreshHoldBit = 0x01;
+
+// Window kinds that edit by time range.
+constexpr int16_t kWindowKindSections = 2;
+constexpr int16_t kWindowKindGraphicEditor = 4;
+constexpr int16_t kWindowKindTracks = 5;
+constexpr int16_t kWindowKindEventEditor = 7;
+constexpr int16_t kWindowKindSectionEvents = 8;
+constexpr int16_t kWindowKindConductorList = 15;
 
 struct UserInterfaceHooks {
   // Runs the dialog of a template with its procedure and context (or null);
@@ -54,6 +67,16 @@ struct UserInterfaceHooks {
   OSErr (*BeginProgressDefault)(int16_t message, int32_t start, int64_t end, int16_t templateId);
   OSErr (*UpdateProgress)(int64_t value);
   void (*EndProgress)();
+  // The kind of the front document window, 0 when there is none.
+  int16_t (*GetFrontWindowKind)();
+  // Redraws the front window by its kind.
+  void (*RefreshFrontWindow)();
+  // Enables the scroll bars of the front window as its content asks.
+  void (*RefreshFrontScrollBars)();
+  // Sets the text of a menu item (items count from 1), as the menu shows it.
+  void (*SetMenuItemPString)(uint32_t menu, int16_t item, ConstStringPtr text);
+  // Brings an output's type and port pair to the form the engine uses.
+  void (*ResolveOutputTypeAndPort)(int32_t* type, int32_t* port);
 };
 extern UserInterfaceHooks gUserInterface;
 

@@ -37,12 +37,11 @@
 #include "model/track_end.h"
 #include "model/track_event.h"
 #include "model/track_records.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "model/track_names.h"
 #include "platform/text.h"
 #include "core/small_utilities.h"
-#include "windows/tracks_window.h"
-#include "windows/transport_window.h"
 
 namespace {
 
@@ -399,11 +398,11 @@ void SetTrackWindowTitle() {
   AppendPString(title, kColon);
   static const uint8_t kNoName[] = {0};
   AppendPString(title, NameOrDefault(gCurrentSection != nullptr ? gCurrentSection->name : kNoName));
-  SetTracksWindowTitle(title);
+  gWindows.SetTracksWindowTitle(title);
 }
 
 void ClampInputRoutesToOutputs(uint8_t) {
   // The input records carry no output index of their own in this build:
   // nothing can point past the main outputs. The transport shows the inputs.
-  UpdateTransportStatus();
+  gWindows.UpdateTransportStatus();
 }

@@ -20,7 +20,6 @@
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "platform/midi.h"
-#include "windows/transport_window.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 ResFileRef gPrefsResFile = -1;
 int32_t gSysexInputBufferSize = 0;
 int32_t gRecordCriteria = 0;
+uint8_t gDisplayOptions = 0;
 
 void SelectPrefsResourceFile() {
   if (gPrefsResFile != -1) TbResourceFileUse(gPrefsResFile);

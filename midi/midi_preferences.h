@@ -1,6 +1,6 @@
-// What the MIDI devices read of the preferences: the preferences resource
-// file (where the MIDI setup is stored) and two settings of the settings
-// block.
+// What the MIDI side reads of the preferences: the preferences resource
+// file (where the MIDI setup is stored), two settings of the settings block
+// and the display-options byte.
 #pragma once
 #include <cstdint>
 
@@ -16,3 +16,8 @@ extern int32_t gSysexInputBufferSize;
 // The record criteria (settings int [48]); bit 8 records received SysEx.
 extern int32_t gRecordCriteria;
 constexpr int32_t kRecordSysex = 0x100;
+
+// The display-options byte; bit 1 sends "All Notes Off" the slow way, a
+// note-off for every note of every channel.
+extern uint8_t gDisplayOptions;
+constexpr uint8_t kDisplaySlowAllNotesOff = 0x02;  // "Use slow method for "All Notes Off""

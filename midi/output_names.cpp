@@ -4,19 +4,25 @@
 
 #include <cstring>
 
+#include "midi/output_type_labels.h"
 #include "midi/outputs_table.h"
 #include "core/pascal_strings.h"
 #include "platform/text.h"
-#include "ui/output_type_labels.h"
 #include "core/small_utilities.h"
-#include "windows/mixer_services.h"
 
 namespace {
 constexpr uint8_t kBaseNameMaximum = 12;
 constexpr uint8_t kOutputNameMaximum = 15;
 constexpr int32_t kAuxLabel = 9;
 constexpr int32_t kMasterLabel = 10;
+constexpr int16_t kMixerLabels = 138;
 }  // namespace
+
+StringPtr GetMixerLabel(int32_t n) {
+  gPascalScratch[0] = 0;
+  if (n >= 1) AppendIndexedString(kMixerLabels, int16_t(n - 1), gPascalScratch);
+  return gPascalScratch;
+}
 
 void SetOutputName(OutputChannel* record, ConstStringPtr name) {
   Str255 base;

@@ -9,8 +9,8 @@
 #include "core/memory_helpers.h"
 #include "model/track_outputs.h"
 #include "docs/default_device_type.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
-#include "windows/mixer_services.h"
 
 Handle gOutputsHandle = 0;
 OutputChannel* gOutputs = nullptr;
@@ -63,7 +63,7 @@ void RecountOutputs() {
 void RefreshOutputsPointer() {
   gOutputs = gOutputsHandle ? static_cast<OutputChannel*>(TbHandleLock(gOutputsHandle)) : nullptr;
   RecountOutputs();
-  LayoutMixerPanes();
+  gWindows.LayoutMixerPanes();
 }
 
 OutputChannel* GetOutputRecord(int32_t index) {
@@ -114,7 +114,7 @@ OSErr AllocateOutputs(int32_t main, Handle* savedOut, int32_t* countOut, int32_t
   std::memset(&gOutputs[start], 0, size_t(main + aux + 1 - start) * kOutputChannelSize);
   gMainOutputCount = main;
   *countOut = main;
-  LayoutMixerPanes();
+  gWindows.LayoutMixerPanes();
   return noErr;
 }
 

@@ -12,9 +12,9 @@
 #include "midi/port_table.h"
 #include "core/memory_helpers.h"
 #include "model/track_outputs.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "plugins/synth_port_lookup.h"
-#include "windows/mixer_services.h"
 
 namespace {
 constexpr uint32_t kUnityGain = 0x8000;
@@ -105,7 +105,7 @@ OSErr AddOutput(const OutputChannel* source) {
   std::memcpy(&gOutputs[main - 1], &copy, sizeof(copy));
   RestoreAuxAndMaster(saved);
   RefreshOutputsPointer();
-  RefreshMixerLayout();
+  gWindows.RefreshMixerLayout();
   return noErr;
 }
 

@@ -16,10 +16,10 @@
 #include "core/memory_helpers.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "plugins/audio_channel_nodes.h"
 #include "plugins/synth_port_lookup.h"
-#include "windows/mixer_services.h"
 
 namespace {
 
@@ -227,7 +227,7 @@ void DeleteFlaggedOutputs(int32_t bit) {
   SetHandleSizeChecked(gOutputsHandle, kept * kOutputChannelSize);
   RefreshOutputsPointer();
   if (gCurrentOutputIndex >= gMainOutputCount) gCurrentOutputIndex = 0;
-  RefreshMixerLayout();
+  gWindows.RefreshMixerLayout();
 }
 
 void MarkSynthOutputs(int32_t port) {
@@ -250,5 +250,5 @@ void RemoveVanishedSynthOutputs() {
                                      : record->flags & ~kOutputMarkedForDeletion);
   }
   DeleteFlaggedOutputs(kDeletionBit);
-  RefreshMixerLayout();
+  gWindows.RefreshMixerLayout();
 }

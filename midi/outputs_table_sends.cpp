@@ -4,6 +4,7 @@
 
 #include "midi/held_notes.h"
 #include "midi/midi_packet.h"
+#include "midi/midi_preferences.h"
 #include "midi/port_table.h"
 #include "model/send_routines.h"
 #include "midi/tick_scheduler_conductor.h"
@@ -11,7 +12,6 @@
 #include "core/busy_cursor.h"
 #include "platform/time.h"
 #include "plugins/synth_ports.h"
-#include "ui/display_options.h"
 
 namespace {
 constexpr uint8_t kControlChange = 0xB0;

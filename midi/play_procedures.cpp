@@ -9,8 +9,8 @@
 #include "midi/transport.h"
 #include "model/conductor_state.h"
 #include "core/mouse_sample.h"
+#include "model/windows_hooks.h"
 #include "platform/time.h"
-#include "windows/tracks_window.h"
 
 PlayProcedureStack gPlayProcedures = {{nullptr}, 1};
 PlayProcedure gRunningPlayProcedure = nullptr;
@@ -48,7 +48,7 @@ int32_t RunPlayProcedure(bool drawMeters) {
   gRunningPlayProcedure = top;
   if (top != nullptr) top();
   gRunningPlayProcedure = outer;
-  if (drawMeters && TrackMetersShown()) DrawTrackMeters();
+  if (drawMeters && gWindows.TrackMetersShown()) DrawTrackMeters();
   return 0;
 }
 

@@ -12,9 +12,9 @@
 #include "audio/audio_engine.h"
 #include "audiofiles/jukebox_services.h"
 #include "commands/track_loop_services.h"
+#include "midi/play_views_hooks.h"
 #include "model/document_header.h"
 #include "docs/song_handle_locks.h"
-#include "editors/play_views.h"
 #include "generators/transport_hooks.h"
 #include "midi/chase.h"
 #include "midi/engine_counters.h"
@@ -51,12 +51,10 @@
 #include "model/track_end.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "plugins/tick_duration.h"
-#include "windows/sections_window.h"
-#include "windows/tracks_window.h"
-#include "windows/transport_window.h"
 
 uint8_t gPlayOptions2 = 0;
 PositionRecord gRememberedCueEnd = {1, 0, 0.0f};
@@ -146,7 +144,7 @@ void StartPlayback() {
   gChainRestartDeadline = 0;
   if (gExternalSync.load() == 0 && (gSyncFlags.load() & kSyncFlagNoChaining) == 0) {
     PushPlayProcedure(SongChainProcedure);
-    if (GetSectionsWindowOption() == 2) RedrawSectionsWindow();
+    if (gWindows.GetSectionsWindowOption() == 2) gWindows.RedrawSectionsWindow();
   }
   RunTransportRoutine(PlayFromPosition);
 }
@@ -210,7 +208,7 @@ void PrepareTransportForPlay() {
   LockSongHandles();
   SetPlaySection(gCurrentSectionHandle);
   gChainSectionIndex = gCurrentSectionIndex;
-  ClearEditorTrackPlayValues();
+  gPlayViews.ClearEditorTrackPlayValues();
 }
 
 void PreparePlaybackAt(int32_t endTick) {
@@ -331,10 +329,10 @@ void LinkRunningSubsections() {
 }
 
 void StartPlayNow() {
-  TracksWindowPlayStarts();
+  gWindows.TracksWindowPlayStarts();
   InstallClickHooks();
-  ChooseFollowView();
-  EditorTracksPlayStarts();
+  gPlayViews.ChooseFollowView();
+  gPlayViews.EditorTracksPlayStarts();
   SetCountIn(gCountOffBarsBeforePlay);
   AllocateLoopSnapshot();
   if (gChainRestartDeadline == 0) {
@@ -434,7 +432,7 @@ void StartTransportClock(int32_t startTick, bool startAudio) {
     if (TransportRequestHas(kTransportPunch)) {
       skipAudio = true;
     } else {
-      SetAudioInputsActive(0);
+      gPlayViews.SetAudioInputsActive(0);
     }
   }
   if (!skipAudio) {

@@ -4,13 +4,13 @@
 #include "midi/playback_external.h"
 
 #include "audio/audio_engine.h"
-#include "editors/play_views.h"
 #include "midi/chase.h"
 #include "midi/engine_counters.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
 #include "midi/play_state.h"
+#include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/recording.h"
 #include "midi/song_position.h"
@@ -21,7 +21,6 @@
 #include "model/tempo_map.h"
 #include "model/tempo_table.h"
 #include "platform/time.h"
-#include "windows/transport_window.h"
 
 uint32_t gExternalStartTimeout = 0;
 int32_t gLastExternalSppTick = 0;
@@ -81,7 +80,7 @@ void PrepareExternalStart(int32_t position) {
 void WaitForExternalStartProcedure() {
   if ((gEngineFlags2.load() & kEngineFlag2Relocate) == 0) {
     FollowExternalSpp();
-    RunIdleTasks(0);
+    gPlayViews.RunIdleTasks(0);
     if (gClockSource == kClockSourceMultimediaTimer && IsMidiClockPlaying()) {
       if (gExternalStartTimeout != 0 && int32_t(TbTicks() - gExternalStartTimeout) >= 0) {
         SetTransportRequestBits(kTransportStop);
@@ -150,7 +149,7 @@ void LocateToSamplePosition(int64_t samples) {
 }
 
 void RestoreInputList() {
-  if (gMidiInputList != nullptr && gMidiInputList->sysexBuffer == nullptr) DrainAllMidiInputs();
+  if (gMidiInputList != nullptr && gMidiInputList->sysexBuffer == nullptr) gPlayViews.DrainAllMidiInputs();
   if (gSavedInputListHead != nullptr) {
     gMidiInputList = gSavedInputListHead;
     gSavedInputListHead = nullptr;

@@ -4,13 +4,13 @@
 #include "app/transport_reset.h"
 #include "audio/audio_engine.h"
 #include "docs/song_handle_locks.h"
-#include "editors/play_views.h"
 #include "generators/transport_hooks.h"
 #include "midi/engine_counters.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
 #include "midi/play_state.h"
+#include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/playback_external.h"
 #include "midi/song_position.h"
@@ -19,6 +19,7 @@
 #include "midi/tick_scheduler_snapshot.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
+#include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "midi/velocity.h"
 #include "model/conductor_bars.h"
@@ -28,11 +29,9 @@
 #include "midi/section_activation.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
+#include "model/windows_hooks.h"
 #include "platform/time.h"
 #include "plugins/synth_ports.h"
-#include "windows/tracks_view.h"
-#include "windows/tracks_window.h"
-#include "windows/transport_window.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ void ResetTrackAfterPlay(void*) {
   Track* t = gCurrentTrack;
   if ((t->audioFlags & kTrackAudioMuteAtEnd) != 0 && (t->playFlags & kTrackAudible) != 0) {
     t->playFlags = uint8_t((t->playFlags & ~kTrackAudible) | kTrackMute);
-    InvalidateTracksWindow();
+    gWindows.InvalidateTracksWindow();
   }
 }
 
@@ -72,7 +71,7 @@ void FinishPlayback(bool redraw) {
   RebuildSynthPortsIfNeeded(1);
 
   ResetTransportState();
-  DrainAllMidiInputs();
+  gPlayViews.DrainAllMidiInputs();
 
   RestoreInputList();
   gEngineFlags.fetch_and(uint8_t(~kEngineFlagMeasuring));
@@ -104,10 +103,10 @@ void FinishPlayback(bool redraw) {
   if (redraw) LocateToEnginePosition();
 
   gPlaying = 0;
-  RefreshEditingViews(0);
+  gPlayViews.RefreshEditingViews(0);
 
   if (AudioEngineMode() < 0 && !TransportRequestHas(kTransportFromParent) && gCurrentSection != nullptr) {
-    PrepareAudioRecording(gCurrentSection->recordTrack, 0);
+    gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 0);
   }
 
   if (gLoopSnapshot != 0) DisposeHandleAndClear(&gLoopSnapshot);
@@ -122,8 +121,8 @@ void FinishPlayback(bool redraw) {
       gClockSource == kClockSourceMultimediaTimer) {
     StopMidiTimer();
   }
-  InvalidateTracksWindow();
-  InvalidateMixerWindow();
+  gWindows.InvalidateTracksWindow();
+  gWindows.InvalidateMixerWindow();
 }
 
 void LocateToEnginePosition() {

@@ -12,7 +12,7 @@
 #include "model/event_list.h"
 #include "model/iterators.h"
 #include "model/tempo_table.h"
-#include "windows/tracks_window.h"
+#include "model/windows_hooks.h"
 
 namespace {
 
@@ -24,13 +24,13 @@ void DrawOneMeter(void*) {
   int32_t left = 0;
   int32_t right = 0;
   TrackMeterLevel(&left, &right);
-  UpdateTrackActivity(left, right);
+  gWindows.UpdateTrackActivity(left, right);
 }
 
 }  // namespace
 
 void DrawTrackMeters() {
-  if (!TrackMetersShown() || gCurrentSection == nullptr) return;
+  if (!gWindows.TrackMetersShown() || gCurrentSection == nullptr) return;
   if (AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, 1) != 0) return;
   ForEachTrack(DrawOneMeter, nullptr);
   ReleaseSpinLock(&gEngineLock);

@@ -1,11 +1,11 @@
 // The play procedures of a play and of a cue: polled once per service pass,
 // each sees the end of its phase and pops itself.
-#include "editors/play_views.h"
 #include "generators/transport_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
 #include "midi/chase.h"
 #include "midi/play_state.h"
+#include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport.h"
@@ -14,9 +14,8 @@
 #include "model/current_state.h"
 #include "model/locators.h"
 #include "model/tempo_table.h"
+#include "model/windows_hooks.h"
 #include "platform/time.h"
-#include "ui/current_range.h"
-#include "windows/sections_window.h"
 
 namespace {
 
@@ -33,14 +32,14 @@ double TickToQuarters(int32_t tick) {
 bool DeadlineAhead(uint32_t deadline) { return int32_t(deadline - TbTicks()) > 0; }
 
 void EndSongChain() {
-  if (GetSectionsWindowOption() == 2) RedrawSectionsWindow();
+  if (gWindows.GetSectionsWindowOption() == 2) gWindows.RedrawSectionsWindow();
   PopPlayProcedure();
 }
 
 }  // namespace
 
 void PlayRunningProcedure() {
-  RunIdleTasks(0);
+  gPlayViews.RunIdleTasks(0);
   if ((gTransportSettings & kTransportSettingRecordingAtOnce) != 0 ||
       gClockSource != kClockSourceMultimediaTimer || !IsMidiClockPlaying()) {
     PopPlayProcedure();
@@ -70,18 +69,18 @@ void PlayEndedCleanupProcedure() {
 }
 
 void SongChainProcedure() {
-  if (gEditorTracksMouse != 0 || gGeneratorBusy != 0) return;
+  if (gPlayViews.EditorTracksMouse() || gGeneratorBusy != 0) return;
   int32_t mode = kChainModeNone;
   int32_t pause = 0;
-  GetNextChainSection(&mode, &pause);
+  gWindows.GetNextChainSection(&mode, &pause);
   if ((gEngineEvents.load() & kEngineEndReached) == 0 || mode == kChainModeNone) {
     EndSongChain();
     return;
   }
   if (gChainRestartDeadline == 0) {
     const int32_t previous = gChainSectionIndex;
-    StepChainSection(1);
-    LocateViewsToTime(1, 1);
+    gWindows.StepChainSection(1);
+    gPlayViews.LocateViewsToTime(1, 1);
     if (mode == kChainModeStop || (gCurrentSectionIndex <= previous && mode != kChainModeMayGoBack)) {
       EndSongChain();
       return;
@@ -99,7 +98,7 @@ void SongChainProcedure() {
     return;
   }
   if (DeadlineAhead(gChainRestartDeadline)) {
-    RunIdleTasks(0);
+    gPlayViews.RunIdleTasks(0);
     return;
   }
   gChainRestartDeadline = 0;
@@ -124,7 +123,7 @@ void StartCueRoutine() {
 }
 
 void CueRunningProcedure() {
-  RefreshEditingViews(0);
+  gPlayViews.RefreshEditingViews(0);
   if (TransportRequestHas(kTransportCue)) {
     FinishPlayback(true);
     PopPlayProcedure();

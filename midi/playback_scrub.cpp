@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "audio/audio_engine.h"
-#include "editors/play_views.h"
 #include "midi/play_state.h"
+#include "midi/play_views_hooks.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
 #include "model/current_state.h"
@@ -73,7 +73,7 @@ Handle ReversedEventsOfCurrentTrack() {
 
 bool IsScrubPossible() {
   return (RecordOrPunchRequested() || gPlaying == 0) && gScrubFailed == 0 && gScrubOption != 0 &&
-         EditorShowsAudioScrubLane();
+         gPlayViews.EditorShowsAudioScrubLane();
 }
 
 void BeginScrub(uint16_t modifiers) {

@@ -5,10 +5,10 @@
 // far as its block reaches.
 #include <cstddef>
 
+#include "core/ui_hooks.h"
 #include "midi/port_table.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "ui/output_types.h"
 #include "core/small_utilities.h"
 
 namespace {
@@ -52,7 +52,7 @@ void RebindEntry(uint8_t* entry) {
   }
   int32_t type = entry[kDeviceType];
   int32_t port = entry[kPort];
-  ResolveOutputTypeAndPort(&type, &port);
+  gUserInterface.ResolveOutputTypeAndPort(&type, &port);
   entry[kDeviceType] = uint8_t(type);
   entry[kPort] = uint8_t(port);
   if (type != kMidiPortType) return;

@@ -17,9 +17,8 @@
 #include "midi/port_table.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
-#include "windows/mixer_services.h"
-#include "windows/tracks_view.h"
 
 namespace {
 
@@ -250,7 +249,7 @@ void ReconcilePortTable(bool notify) {
   RepointStoredPorts(firstPlaced);
   if (notify) RefreshRemoteControlPorts(1);
   RebindProgramNamePorts();
-  RefreshMixerLayout();
-  InvalidateTracksWindow();
+  gWindows.RefreshMixerLayout();
+  gWindows.InvalidateTracksWindow();
   gRandomState = savedRandom;
 }

@@ -5,12 +5,12 @@
 #include "app/audio_track_test.h"
 #include "audio/audio_engine.h"
 #include "commands/track_loop_services.h"
-#include "editors/editor_time_axis.h"
-#include "editors/play_views.h"
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
 #include "midi/play_state.h"
+#include "midi/play_views_hooks.h"
 #include "midi/playback.h"
+#include "model/editors_hooks.h"
 #include "model/tempo_scale.h"
 #include "midi/time_base.h"
 #include "midi/time_base_smpte.h"
@@ -25,16 +25,12 @@
 #include "model/section_stack.h"
 #include "model/selection_range.h"
 #include "model/tempo_map.h"
+#include "model/time_ruler.h"
 #include "model/track_end.h"
 #include "model/track_numbers.h"
 #include "model/track_records.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
-#include "ui/current_range.h"
-#include "windows/sections_window.h"
-#include "windows/track_summaries.h"
-#include "windows/tracks_view.h"
-#include "windows/tracks_window.h"
-#include "windows/transport_window.h"
 
 uint8_t gProgramZoomStep = 0;
 uint8_t gProgramZoomExponent = 0;
@@ -70,7 +66,7 @@ void UnmuteFlaggedTrack(void* any) {
   *static_cast<bool*>(any) = true;
   t->playFlags = uint8_t((t->playFlags & ~kTrackMute) | kTrackAudible);
   t->audioFlags &= uint8_t(~kTrackAudioUnmuteOnActivate);
-  InvalidateTracksWindow();
+  gWindows.InvalidateTracksWindow();
 }
 
 void MarkMutedAtEnd(void*) {
@@ -99,7 +95,7 @@ void LoadSectionState() {
   }
   gDisplayFlags = uint8_t((gDisplayFlags & ~0x01) | ((s->playFlags & kSectionPlayFlagBit1) ? 0x01 : 0));
 
-  RebuildAllTrackSummaries();
+  gWindows.RebuildAllTrackSummaries();
   UpdateSectionEndBar();
 
   gConductorState.tempo = int16_t(s->defaultTempo);
@@ -116,7 +112,7 @@ void LoadSectionState() {
   RedrawTrackViews(false);
   SetTrackWindowTitle();
   UpdateSmpteOffsetFromSection();
-  InvalidateTracksWindow();
+  gWindows.InvalidateTracksWindow();
 }
 
 void ActivateCurrentSection(bool prepareRecording) {
@@ -154,10 +150,10 @@ void ActivateCurrentSection(bool prepareRecording) {
     }
   }
 
-  if (prepareRecording) PrepareAudioRecording(s->recordTrack, 0);
+  if (prepareRecording) gPlayViews.PrepareAudioRecording(s->recordTrack, 0);
   UpdateSyncModeForSection();
-  InvalidateTracksWindow();
-  InvalidateMixerWindow();
+  gWindows.InvalidateTracksWindow();
+  gWindows.InvalidateMixerWindow();
 }
 
 void SetSectionLength(int32_t endTick) {
@@ -190,7 +186,7 @@ void UpdateSmpteOffsetFromSection() {
 }
 
 void ScrollEditorToSection() {
-  if (gCurrentSection != nullptr) SetEditorScrollValue(gCurrentSection->editorScroll);
+  if (gCurrentSection != nullptr) gEditors.SetEditorScrollValue(gCurrentSection->editorScroll);
 }
 
 void ApplySectionTempoScale() {
@@ -256,5 +252,5 @@ void ClearSectionMarks() {
     if (s == nullptr) continue;
     s->playFlags &= uint8_t(~kSectionMarkedForChain);
   }
-  RedrawSectionsWindow();
+  gWindows.RedrawSectionsWindow();
 }

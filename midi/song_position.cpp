@@ -3,7 +3,6 @@
 #include "midi/song_position.h"
 
 #include "model/document_header.h"
-#include "editors/play_views.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_preferences.h"
 #include "midi/play_state.h"
@@ -17,9 +16,9 @@
 #include "model/selection_range.h"
 #include "model/track_outputs.h"
 #include "model/undo_menu.h"
+#include "model/windows_hooks.h"
 #include "platform/resource_chain.h"
 #include "platform/resources.h"
-#include "windows/transport_window.h"
 
 PositionRecord gSongPositionCopy = {1, 0, 0.0f};
 int32_t gLocatedTick = 1;
@@ -58,7 +57,7 @@ void SetPositionCounters(int32_t tick) {
   gBar.store(bar);
   gBeatInBar.store(uint16_t(beat));
   gClockInBeat.store(int16_t(clock));
-  UpdateTransportStatus();
+  gWindows.UpdateTransportStatus();
 }
 
 void ActivateStartSection(bool full) {

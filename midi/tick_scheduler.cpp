@@ -7,7 +7,6 @@
 
 #include "audio/audio_record_list.h"
 #include "audio/input_streams.h"
-#include "editors/drum_set_audibility.h"
 #include "generators/transport_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_clock_lfo.h"
@@ -23,6 +22,7 @@
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/track_outputs.h"
 
@@ -90,7 +90,7 @@ void SendProgramThroughOutput(OutputChannel* output, const TrackEvent* event, Tr
 void SendChannelEvent(const TrackEvent* event, Track* track) {
   const uint8_t kind = event->status & 0xF0;
   if (kind == kEventKindNote && (track->stateFlags & kTrackStateDrumFilter) && track->drumSet != 0 &&
-      !IsDrumPitchAudible(track->drumSet, reinterpret_cast<const NoteEvent*>(event)->pitch)) {
+      !gEditors.IsDrumPitchAudible(track->drumSet, reinterpret_cast<const NoteEvent*>(event)->pitch)) {
     return;
   }
   if ((track->playFlags & kTrackMultiOutput) == 0) {

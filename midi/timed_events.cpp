@@ -16,7 +16,7 @@
 #include "midi/play_state.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/velocity.h"
-#include "editors/playback_follow.h"
+#include "model/editors_hooks.h"
 #include "model/resolution.h"
 #include "model/track_outputs.h"
 #include "platform/time.h"
@@ -281,7 +281,7 @@ void AuditionNoteOnCurrentTrack() {
   int32_t type = 0;
   int32_t channel = 0;
   GetTrackOutput(0, &port, &type, &channel, nullptr);
-  port = MaybeStartPlaybackFollow(port, type);
+  port = gEditors.MaybeStartPlaybackFollow(port, type);
   const uint8_t saved = gEventTemplate.status;
   gEventTemplate.status = uint8_t(0x90 | (channel & 0x0F));
   NoteEvent note{};

@@ -7,10 +7,11 @@
 
 #include "app/transport_reset.h"
 #include "audio/audio_engine.h"
-#include "editors/play_views.h"
 #include "generators/transport_hooks.h"
+#include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
 #include "midi/play_state.h"
+#include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/recording.h"
 #include "midi/tick_scheduler.h"
@@ -21,12 +22,14 @@
 #include "model/section_stack.h"
 #include "model/track_numbers.h"
 #include "core/ui_hooks.h"
-#include "windows/transport_window.h"
+#include "model/windows_hooks.h"
 
 uint8_t gTransportState = 0;
 uint8_t gResumeStatusCountdown = 0;
 uint8_t gAudioPrimeRequested = 0;
 uint8_t gCycleOn = 0;
+uint8_t gPendingLocateChoice = 0;
+uint8_t gRelocateResumes = 0;
 
 namespace {
 
@@ -45,7 +48,7 @@ bool LoopRecordingOn() { return (gEngineEvents.load() & kEngineLoopRecording) !=
 // The record start shared by a record request and recording at once from
 // the current position while playing.
 void StartRecordPass() {
-  if (LoopRecordingOn() && SetRequestBits(kTransportCue)) UpdateTransportStatus();
+  if (LoopRecordingOn() && SetRequestBits(kTransportCue)) gWindows.UpdateTransportStatus();
   PushPlayProcedure(RecordEndedProcedure);
   RunTransportRoutine(StartRecordingRoutine);
 }
@@ -73,7 +76,7 @@ bool ApplyPlay() {
     }
   }
   RunPlayProcedures();
-  if (SetRequestBits(kTransportPlay)) UpdateTransportStatus();
+  if (SetRequestBits(kTransportPlay)) gWindows.UpdateTransportStatus();
   PushPlayProcedure(PlayEndedProcedure);
   StartPlayback();
   return false;
@@ -88,7 +91,7 @@ void ApplyRecordOrCue() {
     RunPlayProcedures();
     const bool set = SetRequestBits(kTransportCue);
     const bool cleared = ClearRequestBits(kTransportPlay);
-    if (set || cleared) UpdateTransportStatus();
+    if (set || cleared) gWindows.UpdateTransportStatus();
     PushPlayProcedure(CueEndedProcedure);
     if (gCueStart.tick == gCueEnd.tick) {
       ShowAppMessage(kMsgNoCue);
@@ -102,14 +105,14 @@ void ApplyRecordOrCue() {
 
 void ProcessTransportRequests() {
   if (Request() == uint32_t(gTransportState & ~kTransportStop)) {
-    if (gResumeStatusCountdown != 0 && --gResumeStatusCountdown == 0) UpdateTransportStatus();
+    if (gResumeStatusCountdown != 0 && --gResumeStatusCountdown == 0) gWindows.UpdateTransportStatus();
     if (gAudioPrimeRequested != 0 && gModalActive == 0) {
       PrimeAudioAtPosition();
       gAudioPrimeRequested = 0;
     }
     return;
   }
-  UpdateTransportStatus();
+  gWindows.UpdateTransportStatus();
 
   if (TransportRequestHas(kTransportStop)) {
     RemoteControlStopHook();
@@ -122,7 +125,7 @@ void ProcessTransportRequests() {
   if (TransportRequestHas(kTransportRelocate)) {
     RemoteControlStopHook();
     RunPlayProcedures();
-    LocateForRelocate(gPendingLocateChoice);
+    gPlayViews.LocateForRelocate(gPendingLocateChoice);
     ClearRequestBits(kTransportRelocate);
     if (gRelocateResumes != 0) SetRequestBits(kTransportPlay);
     gResumeStatusCountdown = kResumeStatusPasses;
@@ -177,7 +180,7 @@ void PlayEndedProcedure() {
   PopPlayProcedure();
   if ((gSyncFlags.load() & kPlayOptionEndClears) != 0) return;
   gTransportState &= uint8_t(~kTransportPlay);
-  if (ClearRequestBits(kTransportPlay)) UpdateTransportStatus();
+  if (ClearRequestBits(kTransportPlay)) gWindows.UpdateTransportStatus();
 }
 
 void CueEndedProcedure() {
@@ -189,7 +192,7 @@ void CueEndedProcedure() {
   } else if ((gSyncFlags.load() & kPlayOptionEndClears) == 0) {
     ClearRequestBits(kTransportCue);
     gTransportState &= uint8_t(~(kTransportPlay | kTransportCue));
-    UpdateTransportStatus();
+    gWindows.UpdateTransportStatus();
   }
 }
 
@@ -198,8 +201,33 @@ void RecordEndedProcedure() {
   gTransportSettings &= uint8_t(~kTransportSettingRecordingAtOnce);
   if ((gSyncFlags.load() & kPlayOptionEndClears) != 0) return;
   ClearRequestBits(kTransportRecordStart | kTransportCue | kTransportPunch);
-  UpdateTransportStatus();
+  gWindows.UpdateTransportStatus();
   gTransportState = uint8_t(Request() & ~kTransportRelocate);
+}
+
+void SetSyncMode(int32_t mode) {
+  if (mode < 0 || mode > 7) mode = 0;
+  if (mode == 7 && AudioDriverTypeInUse() == 0) mode = 0;
+  gSyncMode.store(uint8_t(mode));
+  gExternalSync.store(0);
+  gEngineFlags.fetch_and(uint8_t(~kEngineFlagFollowsTimeCode));
+  gMachineControl.store(0);
+  if (mode == 4) {
+    gMachineControl.store(1);
+    gExternalSync.store(1);
+  }
+  if (mode == 2 || mode == 4) {
+    gEngineFlags.fetch_or(kEngineFlagFollowsTimeCode);
+    gClockRunning.store(0);
+  }
+  if (mode == 1 || mode == 7) gExternalSync.store(1);
+}
+
+void SetPlayPosition(int32_t tick) { gMidiTimer.endTick.store(tick); }
+
+void ResetPlaybackRate() {
+  ClearTransportRequestBits(kTransportFixedTempo);
+  gTransportState &= uint8_t(~kTransportFixedTempo);
 }
 
 void PrimeAudioAtPosition() {

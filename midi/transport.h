@@ -20,6 +20,10 @@ extern uint8_t gResumeStatusCountdown;
 extern uint8_t gAudioPrimeRequested;
 // Set while the transport cycles: cue cycling or loop recording.
 extern uint8_t gCycleOn;
+// What a relocate request locates to: 0 the time selection's start, else the
+// start of the song; and whether play resumes after it.
+extern uint8_t gPendingLocateChoice;
+extern uint8_t gRelocateResumes;
 
 // Applies the difference between the request word and gTransportState.
 void ProcessTransportRequests();
@@ -35,6 +39,16 @@ void StopWithMessage(OSErr code);
 void PlayEndedProcedure();
 void CueEndedProcedure();
 void RecordEndedProcedure();
+
+// Stores the sync mode and sets the flags that follow it: modes 1 and 7
+// follow an external clock, mode 2 follows time code, mode 4 is machine
+// control. Mode 7 needs an audio driver: without one it becomes 0.
+void SetSyncMode(int32_t mode);
+// Stores the play end tick as the MIDI timer's end tick.
+void SetPlayPosition(int32_t tick);
+// Clears the rate flags (bit 5 of the request and the applied state) and
+// returns the playback rate to 1.0.
+void ResetPlaybackRate();
 
 // Primes the audio engine at the song position when nothing stands in the
 // way (no nodes yet, the option allows it, no render runs).

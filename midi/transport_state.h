@@ -27,6 +27,12 @@ inline void SetTransportRequestBits(uint32_t bits) { gTransportRequest.fetch_or(
 inline void ClearTransportRequestBits(uint32_t bits) { gTransportRequest.fetch_and(~bits); }
 inline bool TransportRequestHas(uint32_t bits) { return (gTransportRequest.load() & bits) != 0; }
 
+// The sync mode: 0 Internal, 1 Clock, 2 MTC, 3 Zire, 4 Machine Control,
+// 5 QuickTime, 6 Audio, 7 ADAT. Read by the clock thread.
+extern std::atomic<uint8_t> gSyncMode;
+// Set by the sync mode "Machine Control".
+extern std::atomic<uint8_t> gMachineControl;
+
 // The first error an engine thread met, 0 none. Engine threads never show
 // anything: they post the code and the stop bit, and the user-interface
 // thread reports it when playback unwinds.

@@ -13,9 +13,8 @@
 #include "model/track_numbers.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
-#include "windows/track_summaries.h"
-#include "windows/tracks_view.h"
 
 OSErr CreateTrackEventList() {
   if (!HasCurrentTrack() && !AppendEmptyTrack()) return kErrMemFull;
@@ -33,8 +32,8 @@ OSErr CreateTrackEventList() {
     StoreRunTimePointer(gCurrentTrack->playPointer2, nullptr);
   }
   gCurrentTrack->eventBytes = kEventEndRecordSize;
-  InvalidateTracksWindow();
-  BuildTrackEventSummary();
+  gWindows.InvalidateTracksWindow();
+  gWindows.BuildTrackEventSummary();
   return noErr;
 }
 

@@ -4,12 +4,10 @@
 #include "model/locators.h"
 
 #include "model/document_state.h"
-#include "editors/graphic_editor.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/selection_range.h"
-#include "ui/current_range.h"
-#include "windows/transport_window.h"
+#include "model/windows_hooks.h"
 
 PositionRecord gCueStart = {1, 0, 0.0f};
 PositionRecord gCueEnd = {1, 0, 0.0f};
@@ -21,6 +19,12 @@ LocatorTriple TripleOf(const PositionRecord& r) {
   return {r.tick, static_cast<uint32_t>(r.sample), r.rate};
 }
 }  // namespace
+
+void SetCurrentRange(const PositionRecord* start, const PositionRecord* end) {
+  if (start->tick >= end->tick) return;
+  gCueStart = *start;
+  gCueEnd = *end;
+}
 
 void StoreOrRecallLocator(int32_t memory, bool store) {
   if (memory < 0 || memory >= kLocatorMemories) return;
@@ -35,7 +39,7 @@ void StoreOrRecallLocator(int32_t memory, bool store) {
       gCurrentSection->locators[2 * memory + 1] = TripleOf(m.end);
       gDocumentDirty = 1;
     }
-    RedrawTransportLocators(uint8_t(bit | kLocatorRecallMark));
+    gWindows.RedrawTransportLocators(uint8_t(bit | kLocatorRecallMark));
     return;
   }
   if (m.start.tick == 0) {
@@ -49,5 +53,5 @@ void StoreOrRecallLocator(int32_t memory, bool store) {
   GetSelectionLocators(&start, &end);
   SetCurrentRange(&start, &end);
   RedrawTrackViews(true);
-  RedrawTransportLocators(0x1F);
+  gWindows.RedrawTransportLocators(0x1F);
 }

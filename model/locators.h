@@ -21,6 +21,10 @@ extern LocatorMemory gLocatorTable[kLocatorMemories];
 // Bits 0-3: the memories that are set; bit 4: the mark of the last recall.
 extern uint8_t gLocatorMask;
 
+// The transport's current range: with start before end, the two positions
+// become the cue start and end.
+void SetCurrentRange(const PositionRecord* start, const PositionRecord* end);
+
 // With store, the cue range goes into the memory (and the section); without,
 // a set memory becomes the edit range and the cue, an empty one loses its
 // mask bit. Memories outside 0..3 are ignored.

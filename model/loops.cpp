@@ -18,8 +18,8 @@
 #include "model/section_blocks.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
-#include "windows/tracks_view.h"
 
 namespace {
 
@@ -259,7 +259,7 @@ void SetLoopEntry(int32_t end, int32_t start, int32_t count, int32_t entryIndex,
   }
   track->playFlags |= kTrackLoops;
   track->trackFlags &= uint8_t(~kTrackFlagEndLocked);
-  InvalidateTracksWindow();
+  gWindows.InvalidateTracksWindow();
   RecalcTrackEnd(false);
 }
 
@@ -285,7 +285,7 @@ void DeleteLoopsInRange(int32_t rangeStart, int32_t rangeEnd, bool whole) {
     SetHandleSizeChecked(track->loopRecord, kLoopRecordHeaderSize + kept * kLoopEntrySize);
   }
   RecalcTrackEnd(false);
-  InvalidateTracksWindow();
+  gWindows.InvalidateTracksWindow();
   MarkEditorSlotsDirty();
 }
 

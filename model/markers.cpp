@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include "model/document_state.h"
-#include "editors/graphic_editor.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/markers_list.h"
 #include "model/markers_window.h"
 #include "core/pascal_strings.h"
+#include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "windows/tracks_view.h"
 
 namespace {
 Marker gEndRecord;
@@ -157,8 +157,8 @@ OSErr SortMarkers() {
 }
 
 void RefreshMarkerViews() {
-  InvalidateTracksWindow();
-  InvalidateGraphicEditor();
+  gWindows.InvalidateTracksWindow();
+  gEditors.InvalidateGraphicEditor();
   RedrawMarkersWindow();
 }
 

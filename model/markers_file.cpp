@@ -11,10 +11,10 @@
 #include "model/markers.h"
 #include "model/markers_list.h"
 #include "core/memory_helpers.h"
+#include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/record_fields.h"
-#include "windows/track_renumbering.h"
 
 namespace {
 constexpr uint16_t kOldestLayoutVersion = 576;    // and below: the oldest layout
@@ -201,8 +201,8 @@ void UpgradeChordMarkers(Handle list) {
 int32_t RenumberMarkerTracks(void* data, Marker* m) {
   if (m->kind != kMarkerKindMarker && m->kind != kMarkerKindLeadTrack) return 0;
   const auto* context = static_cast<const TrackRenumberContext*>(data);
-  if (m->leadTrack) m->leadTrack = RenumberTrackReference(context, m->leadTrack);
-  if (m->forTrack) m->forTrack = RenumberTrackReference(context, m->forTrack);
+  if (m->leadTrack) m->leadTrack = gWindows.RenumberTrackReference(context, m->leadTrack);
+  if (m->forTrack) m->forTrack = gWindows.RenumberTrackReference(context, m->forTrack);
   return 0;
 }
 }  // namespace

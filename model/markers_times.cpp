@@ -15,9 +15,8 @@
 #include "model/markers_list.h"
 #include "model/selection_range.h"
 #include "model/tempo_map.h"
+#include "model/windows_hooks.h"
 #include "plugins/tick_duration.h"
-#include "windows/sections_window.h"
-#include "windows/tracks_view.h"
 
 namespace {
 int32_t ClampTick(int64_t tick) { return int32_t(std::clamp<int64_t>(tick, 1, kMarkerEndTime - 1)); }
@@ -62,7 +61,7 @@ void UpdateMarkerTimes(bool tempoChanged) {
     SortMarkers();
     RefreshMarkerViews();
   }
-  SelectSectionRow(gCurrentSectionIndex, false);
+  gWindows.SelectSectionRow(gCurrentSectionIndex, false);
   if (tempoChanged) RetimeAudioTracks();
   UpdateAudioRegionTimes(tempoChanged);
   if (!tempoChanged) return;
@@ -94,7 +93,7 @@ void ShiftMarkersInRange(int32_t start, int32_t end, int32_t delta) {
 
 void ShiftMarkersInSelection(int32_t delta) {
   ShiftMarkersInRange(gSelectionStartTick, gSelectionEndTick, delta);
-  InvalidateTracksWindow();
+  gWindows.InvalidateTracksWindow();
 }
 
 void ScaleMarkerTimes(double factor) {

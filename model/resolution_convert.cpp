@@ -18,9 +18,9 @@
 #include "model/resolution.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
+#include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "windows/track_summaries.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ void ConvertDocumentResolution(uint8_t* changed) {
   *changed = 1;
   gResolutionBefore = from;
   RescaleAllSections();
-  RebuildAllTrackSummaries();
+  gWindows.RebuildAllTrackSummaries();
   gDocHeader.editorNoteValue = float(gDocHeader.editorNoteValue * double(to) / from);
   gDocHeader.clocksPerQuarter = uint32_t(to);
   RestoreSelectionRescaled(selection, from, to);

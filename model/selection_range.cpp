@@ -4,17 +4,19 @@
 #include "model/selection_range.h"
 
 #include "audio/position_rates.h"
+#include "core/ui_hooks.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/tempo_samples.h"
 #include "model/track_outputs_audio.h"
-#include "ui/front_window.h"
 
 int32_t gSelectionStartTick = 1;
 int32_t gSelectionEndTick = 1;
 int64_t gSelectionStartSample = 0;
 int64_t gSelectionEndSample = 0;
 float gSelectionSampleRate = 0.0f;
+int16_t gNoteRangeLow = 0;
+int16_t gNoteRangeHigh = 127;
 
 namespace {
 float CurrentTrackAudioRate() { return GetAudioDataSampleRate(GetTrackAudioHandle()); }
@@ -70,7 +72,7 @@ void RescaleRangeForTrackRate() {
 
 void ResetRangeAndRefreshWindow(bool refresh) {
   bool reset = !refresh;
-  switch (GetFrontWindowKind()) {
+  switch (gUserInterface.GetFrontWindowKind()) {
     case kWindowKindSections:
     case kWindowKindGraphicEditor:
     case kWindowKindTracks:
@@ -84,6 +86,6 @@ void ResetRangeAndRefreshWindow(bool refresh) {
   }
   if (reset) SetRangeTicks(1, gCurrentSection ? gCurrentSection->sectionLength : 1);
   if (!refresh) return;
-  RefreshFrontWindow();
+  gUserInterface.RefreshFrontWindow();
   RedrawTrackViews(true);
 }

@@ -15,6 +15,10 @@ extern float gSelectionSampleRate;  // of both sample positions; 0 when not set
 
 constexpr float kDefaultRangeSampleRate = 44100.0f;
 
+// The pitch range selected in the editors; high 127 and low 0 mean none.
+extern int16_t gNoteRangeLow;
+extern int16_t gNoteRangeHigh;
+
 // The range as two locator records, and back.
 void GetSelectionLocators(PositionRecord* start, PositionRecord* end);
 void SetSelectionLocators(const PositionRecord* start, const PositionRecord* end);

@@ -12,6 +12,9 @@ constexpr int32_t kMaxTempo = 4500;
 // 2048 = 1.0. Changed by the user-interface thread, read by the clock.
 extern std::atomic<uint16_t> gTempoScale;
 
+// Sets the tempo scale as the control bar's tempo control does (2048 = 1.0).
+void ApplyTempoFromControl(int32_t scale);
+
 // (tempo x factor + 1024) >> 11, with gTempoScale for a factor of 0, clamped
 // to 120..4500.
 int32_t ScaleTempo(int32_t tempo, int32_t factor);

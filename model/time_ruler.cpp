@@ -4,20 +4,23 @@
 
 #include <algorithm>
 
-#include "editors/editor_time_axis.h"
+#include "core/ui_hooks.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "model/selection_range.h"
 #include "model/tempo_samples.h"
 #include "model/track_end.h"
-#include "ui/front_window.h"
-#include "windows/tracks_view.h"
+#include "model/windows_hooks.h"
 
 int16_t gRulerUnit = kRulerBars;
+double gEditorPixelsPerClock = 1.0 / 16.0;  // a pixel for every 16 clocks until a zoom is set
+int16_t gEditorTimeOrigin = 0;
 int32_t gViewStartTick = 1;
 int64_t gViewStartSample = 0;
+int32_t gTracksFirstTick = 1;
 
 namespace {
 
@@ -31,7 +34,7 @@ int32_t ClampToValue(int64_t v) { return int32_t(std::min<int64_t>(v, INT32_MAX)
 
 // The tick at the view's right edge when its left edge shows the tick.
 int32_t ViewEndTick(int32_t tick) {
-  double width = double(GetNoteEditorRight() - gEditorTimeOrigin);
+  double width = double(gEditors.GetNoteEditorRight() - gEditorTimeOrigin);
   if (gEditorPixelsPerClock <= 0.0 || width <= 0.0) return tick;
   return ClampToValue(int64_t(tick) + int64_t(width / gEditorPixelsPerClock));
 }
@@ -59,7 +62,7 @@ int32_t RulerSpan(int32_t tick, int32_t unit) {
 }
 
 int32_t EditorScrollToTick() {
-  int32_t value = GetEditorScrollValue();
+  int32_t value = gEditors.GetEditorScrollValue();
   switch (EffectiveUnit()) {
     case kRulerBeats:
       return BeatToTicks(value);
@@ -84,55 +87,55 @@ void SyncViewStartFromScroll() {
 
 void ScrollViewToTick(int32_t tick) {
   int32_t value = TickToRulerValue(tick, EffectiveUnit());
-  if (value == GetEditorScrollValue()) return;
-  SetEditorScrollValue(value);
+  if (value == gEditors.GetEditorScrollValue()) return;
+  gEditors.SetEditorScrollValue(value);
   SyncViewStartFromScroll();
 }
 
 bool ScrollEditorBy(int32_t delta) {
-  int32_t before = GetEditorScrollValue();
-  SetEditorScrollValue(ClampToValue(int64_t(before) + delta));
-  bool changed = GetEditorScrollValue() != before;
+  int32_t before = gEditors.GetEditorScrollValue();
+  gEditors.SetEditorScrollValue(ClampToValue(int64_t(before) + delta));
+  bool changed = gEditors.GetEditorScrollValue() != before;
   SyncViewStartFromScroll();
   return changed;
 }
 
 bool ScrollEditorByAndRemember(int32_t delta) {
   bool changed = ScrollEditorBy(delta);
-  if (gCurrentSection != nullptr) gCurrentSection->editorScroll = GetEditorScrollValue();
+  if (gCurrentSection != nullptr) gCurrentSection->editorScroll = gEditors.GetEditorScrollValue();
   return changed;
 }
 
 void ScrollTracksWindowByBars(int32_t bars) {
-  SetTracksScrollValue(ClampToValue(int64_t(GetTracksScrollValue()) + bars));
-  gTracksFirstTick = BarToTicks(GetTracksScrollValue());
+  gWindows.SetTracksScrollValue(ClampToValue(int64_t(gWindows.GetTracksScrollValue()) + bars));
+  gTracksFirstTick = BarToTicks(gWindows.GetTracksScrollValue());
 }
 
 void UpdateTimeRuler() {
   Section* section = gCurrentSection;
   int32_t lastBar = section != nullptr ? SectionLastBar(section) : 0;
   if (lastBar == 0) {
-    RefreshFrontScrollBars();
+    gUserInterface.RefreshFrontScrollBars();
     return;
   }
   GetCurrentConductorStateAt(gViewStartTick);
   double barWidth = gConductorState.clocksPerBar * gEditorPixelsPerClock;
-  double viewWidth = GetNoteEditorRight() - gEditorTimeOrigin;
-  int16_t unit = ShowsAudioTime() ? kRulerSamples : barWidth > viewWidth / 2 ? kRulerBeats : kRulerBars;
+  double viewWidth = gEditors.GetNoteEditorRight() - gEditorTimeOrigin;
+  int16_t unit = gEditors.ShowsAudioTime() ? kRulerSamples : barWidth > viewWidth / 2 ? kRulerBeats : kRulerBars;
   int32_t maximum = lastBar;
   if (unit == kRulerBeats) maximum = int32_t(TicksToBeats(section->sectionLength));
   if (unit == kRulerSamples) {
     maximum = ClampToValue(TicksToSamples(section->sectionLength, section, EditRangeSampleRate()));
   }
-  SetEditorScrollRange(maximum, RulerSpan(gViewStartTick, unit));
+  gEditors.SetEditorScrollRange(maximum, RulerSpan(gViewStartTick, unit));
   int32_t viewStart = gViewStartTick;
   if (unit != gRulerUnit) {
     gRulerUnit = unit;
-    SetEditorScrollValue(TickToRulerValue(viewStart, unit));
+    gEditors.SetEditorScrollValue(TickToRulerValue(viewStart, unit));
   }
   SyncViewStartFromScroll();
-  SetTracksScrollRange(lastBar);
+  gWindows.SetTracksScrollRange(lastBar);
   if (gViewStartTick != viewStart) ScrollViewToTick(viewStart);
-  gTracksFirstTick = BarToTicks(GetTracksScrollValue());
-  RefreshFrontScrollBars();
+  gTracksFirstTick = BarToTicks(gWindows.GetTracksScrollValue());
+  gUserInterface.RefreshFrontScrollBars();
 }

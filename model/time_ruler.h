@@ -10,8 +10,11 @@ constexpr int16_t kRulerBars = 3;  // also 0
 constexpr int16_t kRulerTicks = 4;
 
 extern int16_t gRulerUnit;
+extern double gEditorPixelsPerClock;  // the editors' zoom
+extern int16_t gEditorTimeOrigin;     // x where the editor's time axis starts
 extern int32_t gViewStartTick;    // the tick at the left edge of the editors' time view
 extern int64_t gViewStartSample;  // its sample position
+extern int32_t gTracksFirstTick;  // the tick at the left edge of the tracks window
 
 // unit 1: whole beats from tick 1; 2: the sample position at the edit range's
 // rate (at most 0x7FFFFFFF); 3: the bar containing the tick; 4: the tick;

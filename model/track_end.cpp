@@ -14,7 +14,7 @@
 #include "model/markers.h"
 #include "midi/section_activation.h"
 #include "model/time_ruler.h"
-#include "windows/tracks_view.h"
+#include "model/windows_hooks.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ void ExtendTrackEnd(int32_t tick) {
 void RefreshAfterTrackEnd(int32_t /*oldEnd*/) {
   // The end cell is part of the tracks window; redrawing the window covers
   // both the changed and the unchanged end.
-  InvalidateTracksWindow();
+  gWindows.InvalidateTracksWindow();
 }
 
 void FormatTrackEndCell(int32_t endTick, uint8_t* text) {

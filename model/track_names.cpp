@@ -8,9 +8,9 @@
 #include "model/current_state.h"
 #include "core/pascal_strings.h"
 #include "model/section_lifecycle.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
-#include "windows/tracks_view.h"
 
 namespace {
 constexpr int16_t kDefaultNameResource = 129;
@@ -53,7 +53,7 @@ void SetTrackName(Track* track, ConstStringPtr name) {
   std::memset(padded, ' ', sizeof padded);
   if (name != nullptr) std::memcpy(padded, name + 1, std::min<size_t>(name[0], kTrackNameLength));
   std::memcpy(track->name, padded, sizeof padded);
-  if (!UndoHoldsSongData()) InvalidateTracksWindow();
+  if (!UndoHoldsSongData()) gWindows.InvalidateTracksWindow();
 }
 
 void SetTrackNameFromSpec(Track* track, const FileSpec* spec) { SetTrackName(track, spec->name); }
@@ -69,5 +69,5 @@ void SetCurrentTrackNameFromSpec(const FileSpec* spec) {
 void AttachEventList(Handle list) {
   gCurrentTrack->eventList = list;
   if (NameLength(gCurrentTrack) == 0) SetTrackName(gCurrentTrack, GetDefaultName());
-  InvalidateTracksWindow();
+  gWindows.InvalidateTracksWindow();
 }

@@ -7,13 +7,13 @@
 
 #include "audio/audio_drivers.h"
 #include "audio/rewire_channels.h"
+#include "core/ui_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
 #include "model/current_state.h"
 #include "model/track_outputs_audio.h"
 #include "plugins/synth_ports.h"
-#include "ui/output_types.h"
 
 uint8_t gCurrentChannel = 0;
 
@@ -84,7 +84,7 @@ void SetOutputPorts(OutputChannel* entry, uint8_t mask) {
     }
     int32_t type = entry->slotType[slot];
     int32_t port = entry->slotPort[slot];
-    ResolveOutputTypeAndPort(&type, &port);
+    gUserInterface.ResolveOutputTypeAndPort(&type, &port);
     entry->slotType[slot] = uint8_t(type);
     entry->slotPort[slot] = uint8_t(port);
     entry->slotRoutine[slot] = SendRoutineId(GetOutputDriverCallback(type));

@@ -10,11 +10,11 @@
 #include "app/alias_records.h"
 #include "model/audio_file_lookup.h"
 #include "model/current_state.h"
+#include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "plugins/plugin_racks.h"
-#include "windows/saved_racks.h"
 
 namespace {
 // The data's bytes when the block holds the whole record, else null.
@@ -100,7 +100,7 @@ uint8_t ReleaseAudioData(Handle* data) {
     uint8_t& flags = bytes[kAudioDataFlags];
     if (flags & kAudioDataSavedRack) {
       Handle rack = HandleAt(bytes, kAudioDataRack);
-      DisposeSavedRack(&rack);
+      gWindows.DisposeSavedRack(&rack);
     } else if (flags & kAudioDataRackHandle) {
       flags &= uint8_t(~kAudioDataRackHandle);
       RemoveRackPlugins(HandleAt(bytes, kAudioDataRack));

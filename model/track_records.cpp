@@ -8,14 +8,14 @@
 #include "audio/audio_nodes.h"
 #include "audiofiles/track_audio_data.h"
 #include "commands/track_contents.h"
+#include "core/ui_hooks.h"
 #include "docs/track_kind.h"
-#include "editors/record_arm.h"
-#include "editors/track_drum_set.h"
 #include "generators/generator_services.h"
 #include "midi/play_state.h"
 #include "model/audibility.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
 #include "model/section_blocks.h"
@@ -24,11 +24,9 @@
 #include "model/track_names.h"
 #include "model/track_numbers.h"
 #include "model/track_outputs_audio.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "plugins/synth_ports.h"
-#include "ui/output_types.h"
-#include "windows/track_summaries.h"
-#include "windows/tracks_view.h"
 
 int32_t gNewTrackDeviceType = 22;  // a MIDI port
 int32_t gNewTrackPort = 0;
@@ -76,7 +74,7 @@ void InitCurrentTrack(int32_t size, int32_t number) {
   t->channel = gDefaultMidiChannel;
   int32_t type = t->deviceType;
   int32_t port = t->outputPort;
-  ResolveOutputTypeAndPort(&type, &port);
+  gUserInterface.ResolveOutputTypeAndPort(&type, &port);
   t->deviceType = uint8_t(type);
   t->outputPort = uint8_t(port);
   std::memset(t->name, ' ', kTrackNameLength);
@@ -89,7 +87,7 @@ void InitDefaultTrack(void*) {
       gCurrentTrack->number == uint8_t(gCurrentSection->recordTrack)) {
     gCurrentSection->hasRecordTrack = 1;
     gCurrentTrack->stateFlags |= kTrackStateArmed;
-    ApplyRecordArm();
+    gEditors.ApplyRecordArm();
   }
 }
 
@@ -176,6 +174,12 @@ void ClearTrackContents(void*) {
   gCurrentTrack->subsectionRefCount = 0;
 }
 
+void DisposeTrackDrumSet() {
+  if (gCurrentTrack->drumSet) TbHandleDispose(gCurrentTrack->drumSet);
+  gCurrentTrack->drumSet = 0;
+  gCurrentTrack->stateFlags &= uint8_t(~kTrackStateHasDrumSet);
+}
+
 void FreeTrackData() {
   Track* t = gCurrentTrack;
   ResetTrackGenerator(t->generatorState);
@@ -240,8 +244,8 @@ void RemoveUnusedTracks() {
     }
   }
   if (deleted) {
-    RebuildAllTrackSummaries();
-    InvalidateTracksWindow();
+    gWindows.RebuildAllTrackSummaries();
+    gWindows.InvalidateTracksWindow();
   }
   RebuildTrackNumberMap();
   InitDummyTrack();

@@ -24,6 +24,8 @@ uint8_t EnsureTrackForNumber();
 void ResizeSubsectionRefs(int32_t count);
 void ClearTrackContents(void* data);  // also a per-track callback
 void FreeTrackData();
+// Frees the current track's drum set and clears its has-drum-set bit.
+void DisposeTrackDrumSet();
 void ClearTrackHandles(Track* track);
 void ClearTrackHandlesAndRefs(Track* track);
 void DeleteCurrentTrack();

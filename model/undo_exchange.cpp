@@ -15,8 +15,8 @@
 #include "audiofiles/audio_file_table.h"
 #include "commands/clipboard.h"
 #include "commands/record_armed_tracks.h"
+#include "core/ui_hooks.h"
 #include "model/document_state.h"
-#include "editors/graphic_editor.h"
 #include "generators/generator_services.h"
 #include "midi/outputs_table.h"
 #include "midi/play_state.h"
@@ -26,6 +26,7 @@
 #include "midi/edit_while_playing.h"
 #include "model/editor_rows.h"
 #include "core/memory_helpers.h"
+#include "model/editors_hooks.h"
 #include "model/section.h"
 #include "midi/section_activation.h"
 #include "model/section_blocks.h"
@@ -42,14 +43,12 @@
 #include "model/undo_menu.h"
 #include "model/undo_snapshot.h"
 #include "model/undo_wrappers.h"
+#include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "plugins/plugin_undo_state.h"
 #include "plugins/synth_ports.h"
-#include "ui/front_window.h"
 #include "core/small_utilities.h"
-#include "windows/effects_window.h"
-#include "windows/tracks_view.h"
 
 namespace {
 
@@ -310,8 +309,8 @@ void ApplyUndoRecord() {
     const Handle held = record->programNames;
     record->programNames = gProgramNameList;
     gProgramNameList = held;
-    InvalidateGraphicEditor();
-    InvalidateTracksWindow();
+    gEditors.InvalidateGraphicEditor();
+    gWindows.InvalidateTracksWindow();
     return;
   }
   ExchangeUndoSnapshot(record);
@@ -351,10 +350,12 @@ bool ExchangeUndoSnapshot(UndoRecord* record) {
   record->pluginPlacements = present;
 
   int16_t frame[4];
+  int16_t shown[4];
   auto* recordFrame = reinterpret_cast<uint8_t*>(record) + offsetof(UndoRecord, effectsFrame);
   std::memcpy(frame, recordFrame, sizeof frame);
-  std::memcpy(recordFrame, gEffectsWindowFrame, sizeof frame);
-  std::memcpy(gEffectsWindowFrame, frame, sizeof frame);
+  gWindows.GetEffectsWindowFrame(shown);
+  std::memcpy(recordFrame, shown, sizeof shown);
+  gWindows.SetEffectsWindowFrame(frame);
 
   bool ok = true;
   bool sectionsChanged = false;
@@ -408,8 +409,8 @@ bool ExchangeUndoSnapshot(UndoRecord* record) {
   ActivateCurrentSection(false);
   SelectTrackNumber(trackNumber);
   MarkEditorSlotsDirty();
-  InvalidateTracksWindow();
-  InvalidateGraphicEditor();
+  gWindows.InvalidateTracksWindow();
+  gEditors.InvalidateGraphicEditor();
   gWindowRefreshHold = hold;
   return sectionsChanged;
 }

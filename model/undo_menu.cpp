@@ -2,8 +2,8 @@
 #include "model/undo_menu.h"
 
 #include "core/pascal_strings.h"
-#include "ui/menus.h"
 #include "core/small_utilities.h"
+#include "core/ui_hooks.h"
 
 uint8_t gUndoShortcutText[16] = {};
 uint8_t gRedoShortcutText[16] = {};
@@ -17,7 +17,7 @@ void SetItemText(int16_t item, int16_t prefix, int32_t kind, ConstStringPtr shor
   CopyPascalString(GetUndoPrefix(prefix), text);
   if (kind >= 0) AppendIndexedString(kUndoNameList, int16_t(kind), text);
   AppendPString(text, shortcut);
-  SetMenuItemPString(uint32_t(kEditMenu), item, text);
+  gUserInterface.SetMenuItemPString(uint32_t(kEditMenu), item, text);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "audiofiles/audio_file_table.h"
 #include "commands/clipboard.h"
@@ -20,10 +21,9 @@
 #include "model/section_lifecycle.h"
 #include "model/undo_menu.h"
 #include "model/undo_snapshot.h"
+#include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "ui/front_window.h"
-#include "windows/effects_window.h"
 
 UndoStoreHeader* gUndoStore = nullptr;
 int32_t gUndoLevels = kDefaultUndoLevels;
@@ -199,8 +199,9 @@ UndoRecord* BeginUndoRecord() {
   }
   UndoRecord* record = GetCurrentUndoRecord();
   GiveSnapshotSection(record);
-  std::memcpy(reinterpret_cast<uint8_t*>(record) + offsetof(UndoRecord, effectsFrame), gEffectsWindowFrame,
-              sizeof gEffectsWindowFrame);
+  int16_t frame[4];
+  gWindows.GetEffectsWindowFrame(frame);
+  std::memcpy(reinterpret_cast<uint8_t*>(record) + offsetof(UndoRecord, effectsFrame), frame, sizeof frame);
   return record;
 }
 

@@ -20,7 +20,6 @@
 #include "model/resolution.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
-#include "windows/transport_window.h"
 
 namespace {
 

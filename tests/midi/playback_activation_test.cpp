@@ -1,9 +1,9 @@
 // Making a section current, the song position routines and section copies.
-#include "editors/editor_time_axis.h"
 #include "midi/section_activation.h"
 #include "model/section_copies.h"
 #include "model/section_slots.h"
 #include "model/tempo_map.h"
+#include "model/time_ruler.h"
 #include "model/track_records.h"
 #include "tests/midi/playback_transport_fixture.h"
 

@@ -3,8 +3,8 @@
 #include "midi/tick_scheduler_count_in.h"
 #include "midi/edit_while_playing.h"
 #include "core/pascal_strings.h"
+#include "model/standin_windows.h"
 #include "tests/midi/playback_transport_fixture.h"
-#include "windows/tracks_window.h"
 
 namespace {
 

@@ -33,7 +33,6 @@
 #include "tests/support/test_env.h"
 #include "core/message_journal.h"
 #include "tests/midi/playback_fixture.h"
-#include "windows/transport_window.h"
 
 constexpr int32_t kBar3 = 3073;       // 120.0 BPM until here, then 90.0
 constexpr int32_t kBar5 = 6145;       // 4/4 until here, then 3/4

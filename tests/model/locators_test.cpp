@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "audio/position_rates.h"
-#include "editors/graphic_editor.h"
 #include "model/locators.h"
 #include "model/selection_range.h"
 #include "tests/model/track_song_fixture.h"
-#include "ui/current_range.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // turned back into the view start, and the unit that follows the zoom.
 #include <gtest/gtest.h>
 
-#include "editors/editor_time_axis.h"
 #include "model/conductor_bars.h"
+#include "model/editors_hooks.h"
 #include "model/time_ruler.h"
 #include "model/track_end.h"
+#include "model/windows_hooks.h"
 #include "tests/model/tempo_fixture.h"
-#include "windows/tracks_view.h"
 
 namespace {
 
@@ -19,9 +19,9 @@ class TimeRuler : public TempoSong {
     UpdateSectionEndBar();  // ten bars
     gEditorPixelsPerClock = 1.0 / 16.0;
     gEditorTimeOrigin = 0;
-    SetEditorScrollRange(1000000, 10);
-    SetEditorScrollValue(0);
-    SetTracksScrollValue(0);
+    gEditors.SetEditorScrollRange(1000000, 10);
+    gEditors.SetEditorScrollValue(0);
+    gWindows.SetTracksScrollValue(0);
     gRulerUnit = kRulerBars;
     gViewStartTick = 1;
   }
@@ -49,7 +49,7 @@ TEST_F(TimeRuler, ScrollValuesBackToTicks) {
                         Case{kRulerTicks, 500, 500}, Case{kRulerSamples, 44100, 769}}) {
     SCOPED_TRACE(c.unit * 1000 + c.value);
     gRulerUnit = c.unit;
-    SetEditorScrollValue(c.value);
+    gEditors.SetEditorScrollValue(c.value);
     EXPECT_EQ(EditorScrollToTick(), c.tick);
   }
 }
@@ -63,7 +63,7 @@ TEST_F(TimeRuler, ScrollingMovesTheViewStart) {
   EXPECT_EQ(gViewStartTick, 1);
   EXPECT_FALSE(ScrollEditorBy(0));
   ScrollViewToTick(3500);
-  EXPECT_EQ(GetEditorScrollValue(), 2);
+  EXPECT_EQ(gEditors.GetEditorScrollValue(), 2);
   EXPECT_EQ(gViewStartTick, 3073);
 }
 
@@ -79,23 +79,23 @@ TEST_F(TimeRuler, TheSpanOfTheView) {
 TEST_F(TimeRuler, TheUnitFollowsTheZoom) {
   UpdateTimeRuler();
   EXPECT_EQ(gRulerUnit, kRulerBars);
-  SetEditorScrollValue(2);
+  gEditors.SetEditorScrollValue(2);
   SyncViewStartFromScroll();
   gEditorPixelsPerClock = 1.0;  // a bar is wider than half the view
   UpdateTimeRuler();
   EXPECT_EQ(gRulerUnit, kRulerBeats);
-  EXPECT_EQ(GetEditorScrollValue(), 8);  // the view start keeps its place
+  EXPECT_EQ(gEditors.GetEditorScrollValue(), 8);  // the view start keeps its place
   EXPECT_EQ(gViewStartTick, 3073);
-  SetEditorScrollValue(1000);
-  EXPECT_EQ(GetEditorScrollValue(), 40);  // the section's length in beats
+  gEditors.SetEditorScrollValue(1000);
+  EXPECT_EQ(gEditors.GetEditorScrollValue(), 40);  // the section's length in beats
 }
 
 TEST_F(TimeRuler, TracksWindowScrollsByBars) {
   ScrollTracksWindowByBars(4);
-  EXPECT_EQ(GetTracksScrollValue(), 4);
+  EXPECT_EQ(gWindows.GetTracksScrollValue(), 4);
   EXPECT_EQ(gTracksFirstTick, 6145);
   ScrollTracksWindowByBars(100);  // not past the last bar
-  EXPECT_EQ(GetTracksScrollValue(), 10);
+  EXPECT_EQ(gWindows.GetTracksScrollValue(), 10);
 }
 
 }  // namespace

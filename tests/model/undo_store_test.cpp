@@ -31,16 +31,15 @@
 #include "model/undo_menu.h"
 #include "model/undo_store.h"
 #include "model/undo_wrappers.h"
+#include "model/windows_hooks.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
-#include "ui/menus.h"
 #include "core/message_journal.h"
 #include "core/standin_ui.h"
 #include "core/small_utilities.h"
-#include "windows/effects_window.h"
 
 namespace {
 
@@ -398,12 +397,15 @@ TEST_F(UndoStoreTest, ScriptOfEditsUndoesAndRedoesToTheSameSongs) {
 
 TEST_F(UndoStoreTest, RedoRightAfterUndoRestoresTheStateBeforeTheUndo) {
   const int16_t frame[4] = {10, 20, 300, 400};
-  std::memcpy(gEffectsWindowFrame, frame, sizeof frame);
+  gWindows.SetEffectsWindowFrame(frame);
   ASSERT_TRUE(RunUndoableCurrentTrack(InsertOnCurrentTrack));
   const uint64_t after = HashSong();
-  gEffectsWindowFrame[2] = 500;  // the window was resized after the step
+  const int16_t resized[4] = {10, 20, 500, 400};  // the window was resized after the step
+  gWindows.SetEffectsWindowFrame(resized);
   UndoLastStep();
-  EXPECT_EQ(std::memcmp(gEffectsWindowFrame, frame, sizeof frame), 0);
+  int16_t shown[4];
+  gWindows.GetEffectsWindowFrame(shown);
+  EXPECT_EQ(std::memcmp(shown, frame, sizeof frame), 0);
   EXPECT_EQ(MenuText(kEditRedoItem), "Redo Insert\tCtrl+Shift+Z");
   RedoNextStep();
   EXPECT_EQ(HashSong(), after);

@@ -2,13 +2,13 @@
 // and ReWire channels are labelled by their own subsystems, none of which
 // exists in this build: their destinations have an empty label (an audio
 // type without a driver reads "Audio" and its port number).
-#include "ui/output_type_labels.h"
+#include "midi/output_type_labels.h"
 
-#include "midi/port_table.h"
 #include "core/pascal_strings.h"
+#include "core/small_utilities.h"
+#include "midi/port_table.h"
 #include "model/track_outputs.h"
 #include "platform/text.h"
-#include "core/small_utilities.h"
 
 namespace {
 constexpr int16_t kKPorts = 153;

@@ -1,0 +1,34 @@
+// What the song model and the MIDI side ask of the editors: the graphic
+// editor's redraw, its time axis and scroll bar, bringing recording in line
+// with the armed track, the drum set's audible rows and the playback follow
+// of a note audition. The editors lie above every engine layer, so the
+// engine reaches them through this record, which the editors fill at
+// start-up. Until then the defaults answer (see model/standin_editors.cpp).
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct EditorsHooks {
+  // Marks the graphic editor for redraw.
+  void (*InvalidateGraphicEditor)();
+  // The right edge of the graphic editor's port rectangle.
+  int16_t (*GetNoteEditorRight)();
+  // The graphic editor's horizontal scroll bar; a value is kept within
+  // 0..maximum.
+  int32_t (*GetEditorScrollValue)();
+  void (*SetEditorScrollValue)(int32_t value);
+  void (*SetEditorScrollRange)(int32_t maximum, int32_t page);
+  // Whether the editors show time as audio time (a display setting).
+  bool (*ShowsAudioTime)();
+  // Brings recording in line with the armed track.
+  void (*ApplyRecordArm)();
+  // Whether the drum set marks the pitch audible, for a track whose drum
+  // filter is on. Called by the MIDI clock thread: must not allocate or lock.
+  bool (*IsDrumPitchAudible)(Handle drumSet, uint8_t pitch);
+  // Returns the port unchanged; starts the editors' playback follow when
+  // nothing plays and the output is a soft synth (or the follow option is
+  // on).
+  int32_t (*MaybeStartPlaybackFollow)(int32_t port, int32_t deviceType);
+};
+extern EditorsHooks gEditors;

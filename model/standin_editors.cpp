@@ -1,0 +1,41 @@
+// STAND-IN(editors): the editors' defaults until the editors fill gEditors
+// at start-up. No editor window exists yet: there is nothing to redraw, its
+// port has a fixed width and its scroll bar is a plain value with its range;
+// time shows as musical time, no editor takes recording input, no drum row
+// can be marked silent and no editor follows playback.
+#include "model/editors_hooks.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int16_t kDefaultEditorRight = 800;
+
+int32_t gEditorScrollValue = 0;
+int32_t gEditorScrollMaximum = 0;
+
+void InvalidateGraphicEditorStandIn() {}
+
+int16_t GetNoteEditorRightStandIn() { return kDefaultEditorRight; }
+
+int32_t GetEditorScrollValueStandIn() { return gEditorScrollValue; }
+
+void SetEditorScrollValueStandIn(int32_t value) { gEditorScrollValue = std::clamp(value, 0, gEditorScrollMaximum); }
+
+void SetEditorScrollRangeStandIn(int32_t maximum, int32_t /*page*/) {
+  gEditorScrollMaximum = std::max(maximum, 0);
+  SetEditorScrollValueStandIn(gEditorScrollValue);
+}
+
+bool ShowsAudioTimeStandIn() { return false; }
+void ApplyRecordArmStandIn() {}
+bool IsDrumPitchAudibleStandIn(Handle, uint8_t) { return true; }
+int32_t MaybeStartPlaybackFollowStandIn(int32_t port, int32_t) { return port; }
+
+}  // namespace
+
+EditorsHooks gEditors = {
+    InvalidateGraphicEditorStandIn, GetNoteEditorRightStandIn, GetEditorScrollValueStandIn,
+    SetEditorScrollValueStandIn,    SetEditorScrollRangeStandIn, ShowsAudioTimeStandIn,
+    ApplyRecordArmStandIn,          IsDrumPitchAudibleStandIn,   MaybeStartPlaybackFollowStandIn,
+};

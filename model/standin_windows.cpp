@@ -1,0 +1,102 @@
+// STAND-IN(windows): the windows' defaults until the window layer fills
+// gWindows at start-up. No window is shown yet: there is nothing to redraw,
+// lay out or meter, the sections window asks for no chain (a song plays its
+// play section alone), no track is renumbered, and a saved rack holds no live
+// plug-ins, so freeing it frees only its block. What the engine reads back
+// is kept: the scroll bars are plain values with their range, and the
+// tracks window's title and the effects window's frame are stored.
+#include "model/standin_windows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/windows_hooks.h"
+#include "platform/memory.h"
+
+uint8_t gTracksWindowTitle[256] = {0};
+
+namespace {
+
+int32_t gTracksScrollValue = 0;
+int32_t gTracksScrollMaximum = 0;
+int16_t gEffectsWindowFrame[4] = {};
+
+void InvalidateTracksWindowStandIn() {}
+void BuildTrackEventSummaryStandIn() {}
+void RebuildAllTrackSummariesStandIn() {}
+
+int32_t GetTracksScrollValueStandIn() { return gTracksScrollValue; }
+
+void SetTracksScrollValueStandIn(int32_t bars) { gTracksScrollValue = std::clamp(bars, 0, gTracksScrollMaximum); }
+
+void SetTracksScrollRangeStandIn(int32_t maximumBars) {
+  gTracksScrollMaximum = std::max(maximumBars, 0);
+  SetTracksScrollValueStandIn(gTracksScrollValue);
+}
+
+bool TrackMetersShownStandIn() { return false; }
+void TracksWindowPlayStartsStandIn() {}
+void UpdateTrackActivityStandIn(int32_t, int32_t) {}
+
+void SetTracksWindowTitleStandIn(ConstStringPtr title) {
+  std::memcpy(gTracksWindowTitle, title, size_t(title[0]) + 1);
+}
+
+uint8_t RenumberTrackReferenceStandIn(const TrackRenumberContext*, uint8_t reference) { return reference; }
+
+void InvalidateMixerWindowStandIn() {}
+void LayoutMixerPanesStandIn() {}
+void RefreshMixerLayoutStandIn() {}
+
+void UpdateTransportStatusStandIn() {}
+void RedrawTransportLocatorsStandIn(uint8_t) {}
+
+void GetNextChainSectionStandIn(int32_t* mode, int32_t* pauseSeconds) {
+  *mode = 0;
+  *pauseSeconds = 0;
+}
+void StepChainSectionStandIn(int32_t) {}
+uint8_t GetSectionsWindowOptionStandIn() { return 0; }
+void RedrawSectionsWindowStandIn() {}
+void SelectSectionRowStandIn(int32_t, bool) {}
+
+void GetEffectsWindowFrameStandIn(int16_t frame[4]) {
+  std::memcpy(frame, gEffectsWindowFrame, sizeof gEffectsWindowFrame);
+}
+void SetEffectsWindowFrameStandIn(const int16_t frame[4]) {
+  std::memcpy(gEffectsWindowFrame, frame, sizeof gEffectsWindowFrame);
+}
+
+void DisposeSavedRackStandIn(Handle* rack) {
+  if (*rack) TbHandleDispose(*rack);
+  *rack = 0;
+}
+
+}  // namespace
+
+WindowsHooks gWindows = {
+    InvalidateTracksWindowStandIn,
+    BuildTrackEventSummaryStandIn,
+    RebuildAllTrackSummariesStandIn,
+    GetTracksScrollValueStandIn,
+    SetTracksScrollValueStandIn,
+    SetTracksScrollRangeStandIn,
+    TrackMetersShownStandIn,
+    TracksWindowPlayStartsStandIn,
+    UpdateTrackActivityStandIn,
+    SetTracksWindowTitleStandIn,
+    RenumberTrackReferenceStandIn,
+    InvalidateMixerWindowStandIn,
+    LayoutMixerPanesStandIn,
+    RefreshMixerLayoutStandIn,
+    UpdateTransportStatusStandIn,
+    RedrawTransportLocatorsStandIn,
+    GetNextChainSectionStandIn,
+    StepChainSectionStandIn,
+    GetSectionsWindowOptionStandIn,
+    RedrawSectionsWindowStandIn,
+    SelectSectionRowStandIn,
+    GetEffectsWindowFrameStandIn,
+    SetEffectsWindowFrameStandIn,
+    DisposeSavedRackStandIn,
+};

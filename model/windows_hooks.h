@@ -1,0 +1,72 @@
+// What the song model and the MIDI side ask of the windows: the tracks
+// window, the mixer, the transport window, the sections window and the
+// effects window. The windows lie above every engine layer, so the engine
+// reaches them through this record, which the window layer fills at
+// start-up. Until then the defaults answer (see model/standin_windows.cpp).
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// A map of old to new track numbers, built when tracks are renumbered.
+struct TrackRenumberContext;
+
+struct WindowsHooks {
+  // The tracks window. InvalidateTracksWindow marks it for redraw.
+  void (*InvalidateTracksWindow)();
+  // Builds the current track's event summary (what the window draws of its
+  // events) into its summary handle; the other clears and rebuilds every
+  // track's.
+  void (*BuildTrackEventSummary)();
+  void (*RebuildAllTrackSummaries)();
+  // Its horizontal scroll bar, in bars; a value is kept within 0..maximum.
+  int32_t (*GetTracksScrollValue)();
+  void (*SetTracksScrollValue)(int32_t bars);
+  void (*SetTracksScrollRange)(int32_t maximumBars);
+  // Whether the track activity meters are shown (the window is visible and
+  // its meters are on).
+  bool (*TrackMetersShown)();
+  // Play starts: the window prepares its play display.
+  void (*TracksWindowPlayStarts)();
+  // Sets the current track's meter levels and redraws its meter when they
+  // changed.
+  void (*UpdateTrackActivity)(int32_t left, int32_t right);
+  // The window's title (length-prefixed).
+  void (*SetTracksWindowTitle)(ConstStringPtr title);
+  // A track reference (number + 1, 0 none) after tracks were renumbered.
+  uint8_t (*RenumberTrackReference)(const TrackRenumberContext* context, uint8_t reference);
+
+  // The mixer: its redraw; placing its panes and updating its aux-buss menu
+  // (when it is open); re-laying out its controls and invalidating it.
+  void (*InvalidateMixerWindow)();
+  void (*LayoutMixerPanes)();
+  void (*RefreshMixerLayout)();
+
+  // The transport window: its status area is redrawn when the request
+  // changed; its items of the mask are redrawn (bits 0-3 the locator
+  // buttons, bit 4 the range item).
+  void (*UpdateTransportStatus)();
+  void (*RedrawTransportLocators)(uint8_t mask);
+
+  // The sections window. The chain of sections to play one after another:
+  // its mode (0 none, 2 stop, 3 allowed to go back) and the pause in seconds
+  // before the next section.
+  void (*GetNextChainSection)(int32_t* mode, int32_t* pauseSeconds);
+  // Moves the window's selection by the step over the section slots
+  // (wrapping, skipping empty slots) and selects that section.
+  void (*StepChainSection)(int32_t step);
+  // The window's option byte (2: it shows the chain).
+  uint8_t (*GetSectionsWindowOption)();
+  void (*RedrawSectionsWindow)();
+  // Selects the section's row (scrolled into view with the flag).
+  void (*SelectSectionRow)(int32_t sectionIndex, bool scroll);
+
+  // The effects-chain window's frame (top, left, height, width), which the
+  // undo store reads before a step and gives back on undo.
+  void (*GetEffectsWindowFrame)(int16_t frame[4]);
+  void (*SetEffectsWindowFrame)(const int16_t frame[4]);
+  // Frees a saved effect rack with what its records hold and clears the
+  // variable.
+  void (*DisposeSavedRack)(Handle* rack);
+};
+extern WindowsHooks gWindows;

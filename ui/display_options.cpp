@@ -1,3 +1,0 @@
-#include "ui/display_options.h"
-
-uint8_t gDisplayOptions = 0;
