@@ -5,7 +5,7 @@
 // outputs.
 #include <cstring>
 
-#include "audio/output_layout.h"
+#include "model/audio_hooks.h"
 #include "model/output_channel_handles.h"
 #include "midi/output_names.h"
 #include "midi/outputs_table.h"
@@ -97,7 +97,7 @@ OSErr AddOutput(const OutputChannel* source) {
     const int32_t port = GetPluginSynthPortId(copy.synthInstance);
     if (port >= 0) copy.slotPort[0] = uint8_t(port);
   }
-  copy.layoutMismatch = OutputLayoutFitsDevice(&copy) ? 0 : 1;
+  copy.layoutMismatch = gAudioEngine.OutputLayoutFitsDevice(&copy) ? 0 : 1;
   Handle saved = 0;
   int32_t main = 0;
   const OSErr status = AllocateOutputs(gMainOutputCount + 1, &saved, &main, gAuxChannelCount);

@@ -8,10 +8,9 @@
 
 #include <thread>
 
-#include "app/audio_track_test.h"
-#include "audio/audio_engine.h"
 #include "audiofiles/jukebox_services.h"
 #include "commands/track_loop_services.h"
+#include "model/audio_hooks.h"
 #include "model/document_header.h"
 #include "docs/song_handle_locks.h"
 #include "editors/play_views.h"
@@ -196,7 +195,7 @@ void PrepareTransportForPlay() {
     gRecordStartLocate = 0;
     if ((request & (kTransportRecordStart | kTransportPunch)) == 0) LocateSongPosition(gRecordStartLocateTick);
   }
-  if (AudioEngineMode() >= 0) StopAudioEngine(false, false);
+  if (gAudioEngine.AudioEngineMode() >= 0) StopAudioEngineAndReport(false, false);
   StopJukeboxPlayers(255, 0);
   RestartClockIfIdle();
   for (int32_t i = 0; i < gMainOutputCount + gAuxChannelCount; ++i) {
@@ -430,7 +429,7 @@ void StartTransportClock(int32_t startTick, bool startAudio) {
   TakeLoopSnapshot(static_cast<Section*>(gPlayChainStart.load()), startTick);
   bool audioClock = false;
   bool skipAudio = false;
-  if (AudioDriverTypeInUse() == 13 && (gProgramOptions & kProgramOptionKeepAudioInputs) == 0) {
+  if (gAudioEngine.AudioDriverTypeInUse() == 13 && (gProgramOptions & kProgramOptionKeepAudioInputs) == 0) {
     if (TransportRequestHas(kTransportPunch)) {
       skipAudio = true;
     } else {
@@ -440,7 +439,7 @@ void StartTransportClock(int32_t startTick, bool startAudio) {
   if (!skipAudio) {
     if (startAudio) {
       StartAudioForPlay();
-      audioClock = ActiveDriverHasClock();
+      audioClock = gAudioEngine.ActiveDriverHasClock();
     } else {
       audioClock = IsAudioClockAvailable();
     }
@@ -459,7 +458,7 @@ void StartTransportClock(int32_t startTick, bool startAudio) {
 OSErr StartAudioForPlay() {
   PositionRecord end = gCueEnd;
   if (end.tick < 1) end.tick = 1;
-  const OSErr status = StartAudioEngine(kAudioPlayMode, &gSongPosition, &end, 0);
+  const OSErr status = gAudioEngine.StartAudioEngine(kAudioPlayMode, &gSongPosition, &end, 0);
   if (status != 0) {
     StopWithMessage(status);
     SetTransportRequestBits(kTransportStop);
@@ -468,7 +467,7 @@ OSErr StartAudioForPlay() {
 }
 
 bool IsAudioClockAvailable() {
-  return TransportRequestHas(kTransportPunch) || AnyTrackNeedsAudioEngine() ||
+  return TransportRequestHas(kTransportPunch) || gAudioEngine.AnyTrackNeedsAudioEngine() ||
          gClickSettings.deviceType == kDeviceTypeSoftSynth;
 }
 

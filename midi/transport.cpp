@@ -6,7 +6,6 @@
 #include "midi/transport.h"
 
 #include "app/transport_reset.h"
-#include "audio/audio_engine.h"
 #include "editors/play_views.h"
 #include "generators/transport_hooks.h"
 #include "midi/midi_clock.h"
@@ -16,6 +15,7 @@
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
 #include "core/app_messages.h"
+#include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/locators.h"
 #include "model/section_stack.h"
@@ -203,9 +203,10 @@ void RecordEndedProcedure() {
 }
 
 void PrimeAudioAtPosition() {
-  if (AudioChannelNodesExist() || !AudioPrimingAllowed()) return;
+  if (gAudioEngine.AudioChannelNodesExist() || !gAudioEngine.AudioPrimingAllowed()) return;
   PositionRecord end = gCueEnd;
-  if (StartAudioEngine(kAudioPrimeMode, &gSongPosition, &end, 0) == 0 && StartActiveDrivers() == 0) {
-    StopAudioEngine(false, false);
+  if (gAudioEngine.StartAudioEngine(kAudioPrimeMode, &gSongPosition, &end, 0) == 0 &&
+      gAudioEngine.StartActiveDrivers() == 0) {
+    StopAudioEngineAndReport(false, false);
   }
 }

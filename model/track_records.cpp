@@ -5,7 +5,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "audio/audio_nodes.h"
 #include "audiofiles/track_audio_data.h"
 #include "commands/track_contents.h"
 #include "docs/track_kind.h"
@@ -14,6 +13,7 @@
 #include "generators/generator_services.h"
 #include "midi/play_state.h"
 #include "model/audibility.h"
+#include "model/audio_hooks.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
@@ -117,7 +117,7 @@ void UpdateTrackAudible() {
   const bool audioTrack = t->kind == kTrackKindAudio || (t->audioFlags & kTrackAudioSecondSlot);
   if (audioTrack && t->audioData == 0) return;
   if (IsTrackAudioCapable()) {
-    const int32_t owner = GetSynthPortTrack(t->outputPort);
+    const int32_t owner = gAudioEngine.GetSynthPortTrack(t->outputPort);
     if (owner >= 0) {
       const int32_t saved = GetCurrentTrackIndex();
       SetCurrentTrackIndex(owner);

@@ -2,9 +2,9 @@
 // build, so the status redraw has nothing to draw and the rate is always 1.0.
 #include "windows/transport_window.h"
 
-#include "audio/audio_engine.h"
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
+#include "model/audio_hooks.h"
 #include "model/tempo_scale.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
@@ -14,7 +14,7 @@ std::atomic<uint8_t> gMachineControl{0};
 
 void SetSyncMode(int32_t mode) {
   if (mode < 0 || mode > 7) mode = 0;
-  if (mode == 7 && AudioDriverTypeInUse() == 0) mode = 0;
+  if (mode == 7 && gAudioEngine.AudioDriverTypeInUse() == 0) mode = 0;
   gSyncMode.store(uint8_t(mode));
   gExternalSync.store(0);
   gEngineFlags.fetch_and(uint8_t(~kEngineFlagFollowsTimeCode));
