@@ -14,6 +14,7 @@
 #include "midi/midi_clock_lfo.h"
 #include "midi/midi_packet.h"
 #include "model/audio_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/tempo_scale.h"
 #include "midi/tempo_tables.h"
 #include "midi/tick_scheduler_count_in.h"
@@ -23,7 +24,6 @@
 #include "model/resolution.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
-#include "plugins/tick_duration.h"
 
 MidiTimerRecord gMidiTimer{};
 uint32_t gMidiTimerId = 0;
@@ -278,7 +278,7 @@ void FollowSyncTempo() {
   const int32_t follow = gFollowTempo.load();
   if (follow == gTempoWord.load()) return;
   const int32_t tempo = std::clamp(follow, int32_t(kMinTempo), int32_t(kMaxTempo));
-  if (gAudioEngine.AudioChannelNodesExist()) SetAudioTickDuration(tempo);
+  if (gAudioEngine.AudioChannelNodesExist()) gPluginHost.SetAudioTickDuration(tempo);
   SetTickLengthForTempo(tempo);
   gTempoWord.store(uint16_t(tempo));
 }

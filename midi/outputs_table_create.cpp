@@ -11,9 +11,9 @@
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
 #include "core/memory_helpers.h"
+#include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
-#include "plugins/synth_port_lookup.h"
 #include "windows/mixer_services.h"
 
 namespace {
@@ -94,7 +94,7 @@ OSErr AddOutput(const OutputChannel* source) {
   std::memcpy(&copy, source, sizeof(copy));
   TakeOwnBlocks(&copy);
   if (copy.synthInstance != 0) {
-    const int32_t port = GetPluginSynthPortId(copy.synthInstance);
+    const int32_t port = gPluginHost.GetPluginSynthPortId(copy.synthInstance);
     if (port >= 0) copy.slotPort[0] = uint8_t(port);
   }
   copy.layoutMismatch = gAudioEngine.OutputLayoutFitsDevice(&copy) ? 0 : 1;

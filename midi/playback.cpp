@@ -26,6 +26,7 @@
 #include "midi/recording.h"
 #include "midi/song_position.h"
 #include "midi/sync_out.h"
+#include "model/plugins_hooks.h"
 #include "model/tempo_scale.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_conductor.h"
@@ -52,7 +53,6 @@
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
 #include "platform/time.h"
-#include "plugins/tick_duration.h"
 #include "windows/sections_window.h"
 #include "windows/tracks_window.h"
 #include "windows/transport_window.h"
@@ -474,5 +474,5 @@ bool IsAudioClockAvailable() {
 void ApplyTempoToClock(int32_t tempo) {
   if (tempo > kMaxTempo) tempo = kMaxTempo;
   SetTickLengthForTempo(tempo);
-  SetAudioTickDuration(tempo);
+  gPluginHost.SetAudioTickDuration(tempo);
 }

@@ -26,10 +26,10 @@
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
 #include "midi/section_activation.h"
+#include "model/plugins_hooks.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "platform/time.h"
-#include "plugins/synth_ports.h"
 #include "windows/tracks_view.h"
 #include "windows/tracks_window.h"
 #include "windows/transport_window.h"
@@ -69,7 +69,7 @@ void FinishPlayback(bool redraw) {
   gPlayOptions2 &= uint8_t(~kPlayOptionEndClears);
 
   StopAudioEngineAndReport(true, false);
-  RebuildSynthPortsIfNeeded(1);
+  gPluginHost.RebuildSynthPortsIfNeeded(1);
 
   ResetTransportState();
   DrainAllMidiInputs();

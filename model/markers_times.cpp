@@ -8,6 +8,7 @@
 #include "audiofiles/audio_region_times.h"
 #include "midi/midi_clock.h"
 #include "midi/play_state.h"
+#include "model/plugins_hooks.h"
 #include "model/tempo_scale.h"
 #include "model/current_state.h"
 #include "midi/edit_while_playing.h"
@@ -15,7 +16,6 @@
 #include "model/markers_list.h"
 #include "model/selection_range.h"
 #include "model/tempo_map.h"
-#include "plugins/tick_duration.h"
 #include "windows/sections_window.h"
 #include "windows/tracks_view.h"
 
@@ -69,7 +69,7 @@ void UpdateMarkerTimes(bool tempoChanged) {
   if (LinkedSectionCopyPlays()) {
     StopPlaybackForEdit(0);
   } else {
-    SetAudioTickDuration(ScaleTempo(gTempoWord, 0));
+    gPluginHost.SetAudioTickDuration(ScaleTempo(gTempoWord, 0));
   }
 }
 

@@ -10,8 +10,8 @@
 #include "midi/port_table.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
+#include "model/plugins_hooks.h"
 #include "model/track_outputs_audio.h"
-#include "plugins/synth_ports.h"
 #include "ui/output_types.h"
 
 uint8_t gCurrentChannel = 0;
@@ -104,7 +104,7 @@ AudioDriverOps* FindOutputDriver(int32_t deviceType) {
 MidiSendRoutine GetOutputDriverCallback(int32_t deviceType) {
   switch (deviceType) {
     case kDeviceTypeSoftSynth:
-      return DeliverToSynthPort;
+      return gPluginHost.DeliverToSynthPort;
     case kDeviceTypeRewire:
       return gAudioEngine.DeliverToRewireChannel;
     case kDeviceTypeMidiPort:

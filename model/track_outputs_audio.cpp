@@ -10,10 +10,10 @@
 #include "app/alias_records.h"
 #include "model/audio_file_lookup.h"
 #include "model/current_state.h"
+#include "model/plugins_hooks.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "plugins/plugin_racks.h"
 #include "windows/saved_racks.h"
 
 namespace {
@@ -103,13 +103,13 @@ uint8_t ReleaseAudioData(Handle* data) {
       DisposeSavedRack(&rack);
     } else if (flags & kAudioDataRackHandle) {
       flags &= uint8_t(~kAudioDataRackHandle);
-      RemoveRackPlugins(HandleAt(bytes, kAudioDataRack));
+      gPluginHost.RemoveRackPlugins(HandleAt(bytes, kAudioDataRack));
     } else {
       void* chain = nullptr;
       std::memcpy(&chain, bytes + kAudioDataRack, sizeof chain);
       if (chain) {
         result = bytes[kAudioDataChainByte];
-        ReleasePluginChain(*data, chain);
+        gPluginHost.ReleasePluginChain(*data, chain);
       }
     }
     std::memset(bytes + kAudioDataRack, 0, 8);

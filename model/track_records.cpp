@@ -18,6 +18,7 @@
 #include "model/current_state.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
+#include "model/plugins_hooks.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/subsection_refs.h"
@@ -25,7 +26,6 @@
 #include "model/track_numbers.h"
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
-#include "plugins/synth_ports.h"
 #include "ui/output_types.h"
 #include "windows/track_summaries.h"
 #include "windows/tracks_view.h"
@@ -213,7 +213,7 @@ void ClearTrackHandlesAndRefs(Track* track) {
 void DeleteCurrentTrack() {
   if (!HasCurrentTrack()) return;
   if (!UndoHoldsSongData()) {
-    ShiftSynthPortTrackIndexes(GetCurrentTrackIndex());
+    gPluginHost.ShiftSynthPortTrackIndexes(GetCurrentTrackIndex());
     if (gCurrentSection->movieSyncTrack == gCurrentTrack->number + 1) gCurrentSection->movieSyncTrack = 0;
   }
   gCurrentSection->trackCount = uint16_t(gCurrentSection->trackCount - 1);

@@ -26,6 +26,7 @@
 #include "midi/edit_while_playing.h"
 #include "model/editor_rows.h"
 #include "core/memory_helpers.h"
+#include "model/plugins_hooks.h"
 #include "model/section.h"
 #include "midi/section_activation.h"
 #include "model/section_blocks.h"
@@ -44,8 +45,6 @@
 #include "model/undo_wrappers.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "plugins/plugin_undo_state.h"
-#include "plugins/synth_ports.h"
 #include "ui/front_window.h"
 #include "core/small_utilities.h"
 #include "windows/effects_window.h"
@@ -342,10 +341,10 @@ bool ExchangeUndoSnapshot(UndoRecord* record) {
   StopPlaybackForEdit(0);
 
   Handle present = 0;
-  CapturePluginWindowPlacements(&present);
+  gPluginHost.CapturePluginWindowPlacements(&present);
   Handle held = record->pluginPlacements;
   if (held != 0) {
-    CapturePluginWindowPlacements(&held);
+    gPluginHost.CapturePluginWindowPlacements(&held);
     DisposeHandleAndClear(&held);
   }
   record->pluginPlacements = present;
@@ -399,10 +398,10 @@ bool ExchangeUndoSnapshot(UndoRecord* record) {
   gDocumentDirty = 1;
   if (sectionsChanged) UpdateSectionEndBar();
   if (outputsChanged > 0 || racksMoved) {
-    RebuildSynthPorts();
+    gPluginHost.RebuildSynthPorts();
     if (outputsChanged > 1) RemoveVanishedSynthOutputs();
   }
-  RestorePluginStateFromUndo(record->pluginState);
+  gPluginHost.RestorePluginStateFromUndo(record->pluginState);
   RebuildTrackNumberMap();
   CountRecordArmedTracks();
   ActivateCurrentSection(false);

@@ -6,9 +6,9 @@
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
 #include "model/audio_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/send_routines.h"
 #include "model/track_outputs.h"
-#include "plugins/synth_ports.h"
 #include "tests/model/track_song_fixture.h"
 
 namespace {
@@ -154,7 +154,7 @@ TEST_F(TrackOutputs, TrackOutputComesFromTheTableOrTheTrack) {
 }
 
 TEST_F(TrackOutputs, SendRoutineOfEachDeviceType) {
-  EXPECT_EQ(GetOutputDriverCallback(kDeviceTypeSoftSynth), &DeliverToSynthPort);
+  EXPECT_EQ(GetOutputDriverCallback(kDeviceTypeSoftSynth), gPluginHost.DeliverToSynthPort);
   EXPECT_EQ(GetOutputDriverCallback(kDeviceTypeRewire), gAudioEngine.DeliverToRewireChannel);
   EXPECT_EQ(GetOutputDriverCallback(kDeviceTypeMidiPort), &SendShortToPortIndex);
   for (int32_t type : {17, 24, 0, int32_t(kDeviceTypeNone)}) {
@@ -235,7 +235,7 @@ TEST_F(TrackOutputs, SlotsInTheMaskGetTheirRoutinesTheOthersNone) {
   o.slotMask = 0x02;
   SetOutputPortsOfEntry(&o);
   EXPECT_EQ(o.slotRoutine[0], 0u);
-  EXPECT_EQ(SendRoutineFromId(o.slotRoutine[1]), &DeliverToSynthPort);
+  EXPECT_EQ(SendRoutineFromId(o.slotRoutine[1]), gPluginHost.DeliverToSynthPort);
 }
 
 TEST_F(TrackOutputs, RoutineIdsAreStableAndUnknownIdsResolveToNothing) {
