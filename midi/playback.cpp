@@ -8,9 +8,9 @@
 
 #include <thread>
 
-#include "audiofiles/jukebox_services.h"
 #include "commands/track_loop_services.h"
 #include "model/audio_hooks.h"
+#include "model/audiofiles_hooks.h"
 #include "model/document_header.h"
 #include "docs/song_handle_locks.h"
 #include "editors/play_views.h"
@@ -196,7 +196,7 @@ void PrepareTransportForPlay() {
     if ((request & (kTransportRecordStart | kTransportPunch)) == 0) LocateSongPosition(gRecordStartLocateTick);
   }
   if (gAudioEngine.AudioEngineMode() >= 0) StopAudioEngineAndReport(false, false);
-  StopJukeboxPlayers(255, 0);
+  gAudioFiles.StopJukeboxPlayers(255, 0);
   RestartClockIfIdle();
   for (int32_t i = 0; i < gMainOutputCount + gAuxChannelCount; ++i) {
     OutputChannel* output = GetOutputRecord(i);

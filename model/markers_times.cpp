@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audiofiles/audio_region_times.h"
 #include "midi/midi_clock.h"
 #include "midi/play_state.h"
+#include "model/audiofiles_hooks.h"
 #include "model/plugins_hooks.h"
 #include "model/tempo_scale.h"
 #include "model/current_state.h"
@@ -63,8 +63,8 @@ void UpdateMarkerTimes(bool tempoChanged) {
     RefreshMarkerViews();
   }
   SelectSectionRow(gCurrentSectionIndex, false);
-  if (tempoChanged) RetimeAudioTracks();
-  UpdateAudioRegionTimes(tempoChanged);
+  if (tempoChanged) gAudioFiles.RetimeAudioTracks();
+  gAudioFiles.UpdateAudioRegionTimes(tempoChanged);
   if (!tempoChanged) return;
   if (LinkedSectionCopyPlays()) {
     StopPlaybackForEdit(0);

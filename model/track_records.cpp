@@ -5,7 +5,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "audiofiles/track_audio_data.h"
 #include "commands/track_contents.h"
 #include "docs/track_kind.h"
 #include "editors/record_arm.h"
@@ -14,6 +13,7 @@
 #include "midi/play_state.h"
 #include "model/audibility.h"
 #include "model/audio_hooks.h"
+#include "model/audiofiles_hooks.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
@@ -126,7 +126,7 @@ void UpdateTrackAudible() {
       return;
     }
   }
-  if (t->audioData) SetAudioNodeFlags(t->audioData, t->playFlags);
+  if (t->audioData) gAudioFiles.SetAudioNodeFlags(t->audioData, t->playFlags);
 }
 
 uint8_t AppendTrack(int32_t size) {

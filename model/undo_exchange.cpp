@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "audiofiles/audio_file_table.h"
 #include "commands/clipboard.h"
 #include "commands/record_armed_tracks.h"
+#include "model/audiofiles_hooks.h"
 #include "model/document_state.h"
 #include "editors/graphic_editor.h"
 #include "generators/generator_services.h"
@@ -303,7 +303,7 @@ void ApplyUndoRecord() {
   UndoRecord* record = GetCurrentUndoRecord();
   if (record == nullptr || record->kind < 0 || record->kind > kUndoKindHighest) return;
   ConfirmGeneratorTrackChange();
-  WaitForEngineIdle();
+  gAudioFiles.WaitForEngineIdle();
   if (record->kind == kUndoKindPassedOver) return;
   if (record->kind == kUndoKindProgramNames) {
     const Handle held = record->programNames;
