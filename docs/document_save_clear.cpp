@@ -3,7 +3,7 @@
 // block it frees is also cleared where it was referenced.
 #include "docs/document_save_clear.h"
 
-#include "audiofiles/audio_file_table.h"
+#include "model/audiofiles_hooks.h"
 #include "model/document_header.h"
 #include "docs/document_save_services.h"
 #include "model/output_channel_handles.h"
@@ -30,7 +30,7 @@ void DisposeSlotBlock(DocumentBlockSlot* slot) {
 }  // namespace
 
 void ClearDocument() {
-  WaitForEngineIdle();
+  gAudioFiles.WaitForEngineIdle();
   for (int32_t slot = SectionSlotCount() - 1; slot >= 0; --slot) {
     if (gSectionHandles[slot] == 0) continue;
     SelectSectionByIndex(slot);
@@ -44,7 +44,7 @@ void ClearDocument() {
   DisposeSlotBlock(&gDocHeader.opaqueSlotB);
   DisposeSlotBlock(&gDocHeader.missingFileSlot);
   DisposeSlotBlock(&gDocHeader.synthPortSlot);
-  PurgeAudioFileTable();
+  gAudioFiles.PurgeAudioFileTable();
 }
 
 void FinishDocumentOpen() {}

@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "app/transport_reset.h"
-#include "audio/audio_engine.h"
 #include "core/engine_lock.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
@@ -25,6 +24,7 @@
 #include "midi/tick_scheduler_fields.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
+#include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/event_list.h"
@@ -155,13 +155,15 @@ void ApplyToSubsectionTrack(void* walk) {
 }
 
 void LockWithAudioNotice(void*) {
-  if (gCurrentTrack->audioData != 0 && gCurrentTrack->kind != 0) AudioTrackEditNotify(kAudioEditStopTrack, 0);
+  if (gCurrentTrack->audioData != 0 && gCurrentTrack->kind != 0) {
+    gAudioEngine.AudioTrackEditNotify(kAudioEditStopTrack, 0);
+  }
   LockCurrentTrackForEdit();
 }
 
 void ResyncWithAudioNotice(void* data) {
   if (gCurrentTrack->audioData != 0) {
-    AudioTrackEditNotify(kAudioEditTrackChanged, data ? *static_cast<uint8_t*>(data) : 0);
+    gAudioEngine.AudioTrackEditNotify(kAudioEditTrackChanged, data ? *static_cast<uint8_t*>(data) : 0);
   }
   ResyncTrackPlayPointer(data);
 }
@@ -202,11 +204,11 @@ void MarkSectionForRelink() {
 
 void StopPlaybackForEdit(int32_t force) {
   const Rect scratch = gScratchRect;
-  const bool audioActive = AudioEngineMode() >= 0;
-  if (audioActive && (force != 0 || AudioEngineMode() == 1)) StopAudioEngine(false, false);
+  const bool audioActive = gAudioEngine.AudioEngineMode() >= 0;
+  if (audioActive && (force != 0 || gAudioEngine.AudioEngineMode() == 1)) StopAudioEngineAndReport(false, false);
   const bool playing = gPlaying != 0;
   PositionRecord saved[2] = {gSongPosition, gSongPositionCopy};
-  if (playing || (force != 0 && AudioEngineMode() == 1)) {
+  if (playing || (force != 0 && gAudioEngine.AudioEngineMode() == 1)) {
     const uint32_t before = gTransportRequest.fetch_or(kTransportFromParent);
     PushCurrentSection();
     if (gPlaySectionHandle != 0) {
@@ -262,11 +264,11 @@ void LockCurrentTrackForEdit() {
   StoreRunTimePointer(PlayListSlot(track), nullptr);
   if (track->eventList != 0) TbHandleUnlock(track->eventList);
   if (locked) ReleaseSpinLock(&gEngineLock);
-  if (IsTrackAudioCapable() && AudioEngineBusyIndex() >= 0) {
-    if (AudioEngineMulticore()) {
-      WaitForRenderDone(kRenderDoneWaitMs);
+  if (IsTrackAudioCapable() && gAudioEngine.AudioEngineBusyIndex() >= 0) {
+    if (gAudioEngine.AudioEngineMulticore()) {
+      gAudioEngine.WaitForRenderDone(kRenderDoneWaitMs);
     } else {
-      while (AudioEngineBusyIndex() >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (gAudioEngine.AudioEngineBusyIndex() >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 }

@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
-#include "audio/audio_engine.h"
-#include "audio/input_streams.h"
 #include "generators/key_map.h"
 #include "generators/transport_hooks.h"
 #include "midi/midi_clock_lfo.h"
 #include "midi/midi_packet.h"
+#include "model/audio_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/tempo_scale.h"
 #include "midi/tempo_tables.h"
 #include "midi/tick_scheduler_count_in.h"
@@ -24,7 +24,6 @@
 #include "model/resolution.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
-#include "plugins/tick_duration.h"
 
 MidiTimerRecord gMidiTimer{};
 uint32_t gMidiTimerId = 0;
@@ -96,7 +95,7 @@ void IdleStep() {
   gTickCount.fetch_add(1, std::memory_order_relaxed);
   if ((gEngineHold.load(std::memory_order_relaxed) & kEngineHoldIdle) != 0 || !TryEngineLock()) return;
   IdleTimedEventsStep();
-  if (gInputStreamsActive != 0) StepSourceStreams();
+  if (gInputStreamsActive != 0) gAudioEngine.StepSourceStreams();
   if (gLfoList.load(std::memory_order_relaxed) != nullptr) StepLfos();
   ReleaseEngineLock();
 }
@@ -234,7 +233,7 @@ int32_t StartMidiTimer(int32_t startTick, int32_t mode) {
   gMidiTimer.period = period;
   gMidiTimer.periodMicros = int32_t(period * 1000);
   gTickCount.store(startTick);
-  ResyncSourceStreams(startTick);
+  gAudioEngine.ResyncSourceStreams(startTick);
   gMidiTimer.fractionBalance = 0;
   gMidiTimer.balance = gMidiTimer.tickMicros.load();
   gMidiTimer.mode.store(uint32_t(mode));
@@ -279,7 +278,7 @@ void FollowSyncTempo() {
   const int32_t follow = gFollowTempo.load();
   if (follow == gTempoWord.load()) return;
   const int32_t tempo = std::clamp(follow, int32_t(kMinTempo), int32_t(kMaxTempo));
-  if (AudioChannelNodesExist()) SetAudioTickDuration(tempo);
+  if (gAudioEngine.AudioChannelNodesExist()) gPluginHost.SetAudioTickDuration(tempo);
   SetTickLengthForTempo(tempo);
   gTempoWord.store(uint16_t(tempo));
 }

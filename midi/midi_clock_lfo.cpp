@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/render_position.h"
 #include "midi/engine_counters.h"
 #include "midi/input_queues.h"
 #include "midi/midi_packet.h"
+#include "midi/transport_state.h"
 
 std::atomic<PitchBendLfo*> gLfoList{nullptr};
 PitchBendLfo* gKeyboardLfo = nullptr;

@@ -5,7 +5,6 @@
 // the ports that were played, and Stop to the sync output.
 #include <algorithm>
 
-#include "audio/audio_engine.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/midi_packet.h"
@@ -17,6 +16,7 @@
 #include "midi/time_base_followers.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
+#include "model/audio_hooks.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "platform/midi.h"
@@ -96,7 +96,7 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
     } else {
       InstallCountIn();
       if (gClockSource == kClockSourceMultimediaTimer) StartMidiTimer(startTick, kClockModeInternalPlay);
-      if (startDrivers) StartActiveDrivers();
+      if (startDrivers) gAudioEngine.StartActiveDrivers();
       return 0;
     }
   }
@@ -139,7 +139,7 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
   if ((gEngineFlags.load() & kEngineFlagFollowsTimeCode) != 0) gFollowTempo.store(gTempoWord.load());
   gSyncStepCount.store(0);
 
-  if (status == 0 && startDrivers) status = StartActiveDrivers();
+  if (status == 0 && startDrivers) status = gAudioEngine.StartActiveDrivers();
   return status;
 }
 

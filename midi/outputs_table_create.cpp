@@ -5,16 +5,16 @@
 // outputs.
 #include <cstring>
 
-#include "audio/output_layout.h"
+#include "model/audio_hooks.h"
 #include "model/output_channel_handles.h"
 #include "midi/output_names.h"
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
 #include "core/memory_helpers.h"
+#include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
-#include "plugins/synth_port_lookup.h"
 
 namespace {
 constexpr uint32_t kUnityGain = 0x8000;
@@ -91,10 +91,10 @@ OSErr AddOutput(const OutputChannel* source) {
   std::memcpy(&copy, source, sizeof(copy));
   TakeOwnBlocks(&copy);
   if (copy.synthInstance != 0) {
-    const int32_t port = GetPluginSynthPortId(copy.synthInstance);
+    const int32_t port = gPluginHost.GetPluginSynthPortId(copy.synthInstance);
     if (port >= 0) copy.slotPort[0] = uint8_t(port);
   }
-  copy.layoutMismatch = OutputLayoutFitsDevice(&copy) ? 0 : 1;
+  copy.layoutMismatch = gAudioEngine.OutputLayoutFitsDevice(&copy) ? 0 : 1;
   Handle saved = 0;
   int32_t main = 0;
   const OSErr status = AllocateOutputs(gMainOutputCount + 1, &saved, &main, gAuxChannelCount);

@@ -14,12 +14,11 @@
 #include "model/current_state.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
+#include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
-#include "plugins/audio_channel_nodes.h"
-#include "plugins/synth_port_lookup.h"
 
 namespace {
 
@@ -120,17 +119,17 @@ void RenumberTrackForDelete(Track* track, void* data) {
 
 int32_t RenumberNodeForDelete(AudioChannelNode* node, void* data) {
   const auto* r = static_cast<const DeleteRenumber*>(data);
-  const int16_t index = GetAudioNodeOutputIndex(node);
+  const int16_t index = gPluginHost.GetAudioNodeOutputIndex(node);
   if (index < 0) return 0;
   if (r->mode >= 0 && IsDeleted(r, index)) {
-    SetAudioNodeOutputIndex(node, -1);
+    gPluginHost.SetAudioNodeOutputIndex(node, -1);
     return 0;
   }
   int32_t lowered = index;
   for (int32_t k = 0; k <= index; ++k) {
     if (IsDeleted(r, k)) lowered = std::max(lowered - 1, 0);
   }
-  SetAudioNodeOutputIndex(node, int16_t(lowered));
+  gPluginHost.SetAudioNodeOutputIndex(node, int16_t(lowered));
   return 0;
 }
 
@@ -157,12 +156,12 @@ void RenumberTrackForInsert(Track* track, void* data) {
 
 int32_t RenumberNodeForInsert(AudioChannelNode* node, void* data) {
   const auto* r = static_cast<const InsertRenumber*>(data);
-  SetAudioNodeOutputIndex(node, int16_t(Inserted(r, GetAudioNodeOutputIndex(node))));
+  gPluginHost.SetAudioNodeOutputIndex(node, int16_t(Inserted(r, gPluginHost.GetAudioNodeOutputIndex(node))));
   return 0;
 }
 
 bool HasVanishedSynth(int32_t type, int32_t port) {
-  return type == kDeviceTypeSoftSynth && FindSynthPortById(port, 0) == nullptr;
+  return type == kDeviceTypeSoftSynth && gPluginHost.FindSynthPortById(port, 0) == nullptr;
 }
 
 void MoveTrackOffVanishedSynth(Track* track, void*) {
@@ -199,13 +198,13 @@ void RenumberOutputsForDelete(int32_t mode, int32_t bit) {
     r.deleted[i] = record != nullptr && (record->flags & (1u << bit));
   }
   ForEachSongTrack(RenumberTrackForDelete, &r);
-  ForEachAudioChannelNode(RenumberNodeForDelete, &r);
+  gPluginHost.ForEachAudioChannelNode(RenumberNodeForDelete, &r);
 }
 
 void RenumberOutputsForInsert(int32_t first, int32_t count, int32_t newIndex) {
   InsertRenumber r{first, count, newIndex};
   ForEachSongTrack(RenumberTrackForInsert, &r);
-  ForEachAudioChannelNode(RenumberNodeForInsert, &r);
+  gPluginHost.ForEachAudioChannelNode(RenumberNodeForInsert, &r);
 }
 
 void DeleteFlaggedOutputs(int32_t bit) {

@@ -6,12 +6,12 @@
 #include "midi/midi_packet.h"
 #include "midi/midi_preferences.h"
 #include "midi/port_table.h"
+#include "model/plugins_hooks.h"
 #include "model/send_routines.h"
 #include "midi/tick_scheduler_conductor.h"
 #include "midi/timed_events.h"
 #include "core/busy_cursor.h"
 #include "platform/time.h"
-#include "plugins/synth_ports.h"
 
 namespace {
 constexpr uint8_t kControlChange = 0xB0;
@@ -55,7 +55,7 @@ void SendControllerToOutput(const OutputChannel* output, int32_t value, int32_t 
 void SendToAllDestinations(const uint8_t* message) {
   const MidiPacket packet = MakePacket(message, ChannelMessageLength(message[0]));
   SendShortToChannelPorts(&packet, false);
-  DeliverToSynthPort(&packet, 0);
+  gPluginHost.DeliverToSynthPort(&packet, 0);
 }
 
 void SendControllerToAllChannels(int32_t controller, int32_t value) {

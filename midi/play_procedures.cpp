@@ -2,11 +2,11 @@
 #include "midi/play_procedures.h"
 
 #include "app/transport_reset.h"
-#include "audiofiles/jukebox_services.h"
 #include "midi/midi_clock.h"
 #include "midi/play_state.h"
 #include "midi/playback_meters.h"
 #include "midi/transport.h"
+#include "model/audiofiles_hooks.h"
 #include "model/conductor_state.h"
 #include "core/mouse_sample.h"
 #include "model/windows_hooks.h"
@@ -57,7 +57,7 @@ void RunPlayProcedures() {
   do {
     if (RunPlayProcedure(false) == 1) break;
     if (IsMidiClockPlaying()) ResetTransportState();
-    StopJukeboxAndRefresh();
+    gAudioFiles.StopJukeboxAndRefresh();
   } while (TopPlayProcedure() != nullptr);
   gConductorState.key = key;
 }

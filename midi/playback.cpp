@@ -8,11 +8,10 @@
 
 #include <thread>
 
-#include "app/audio_track_test.h"
-#include "audio/audio_engine.h"
-#include "audiofiles/jukebox_services.h"
 #include "commands/track_loop_services.h"
 #include "midi/play_views_hooks.h"
+#include "model/audio_hooks.h"
+#include "model/audiofiles_hooks.h"
 #include "model/document_header.h"
 #include "docs/song_handle_locks.h"
 #include "generators/transport_hooks.h"
@@ -27,6 +26,7 @@
 #include "midi/recording.h"
 #include "midi/song_position.h"
 #include "midi/sync_out.h"
+#include "model/plugins_hooks.h"
 #include "model/tempo_scale.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_conductor.h"
@@ -54,7 +54,6 @@
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "platform/time.h"
-#include "plugins/tick_duration.h"
 
 uint8_t gPlayOptions2 = 0;
 PositionRecord gRememberedCueEnd = {1, 0, 0.0f};
@@ -194,8 +193,8 @@ void PrepareTransportForPlay() {
     gRecordStartLocate = 0;
     if ((request & (kTransportRecordStart | kTransportPunch)) == 0) LocateSongPosition(gRecordStartLocateTick);
   }
-  if (AudioEngineMode() >= 0) StopAudioEngine(false, false);
-  StopJukeboxPlayers(255, 0);
+  if (gAudioEngine.AudioEngineMode() >= 0) StopAudioEngineAndReport(false, false);
+  gAudioFiles.StopJukeboxPlayers(255, 0);
   RestartClockIfIdle();
   for (int32_t i = 0; i < gMainOutputCount + gAuxChannelCount; ++i) {
     OutputChannel* output = GetOutputRecord(i);
@@ -428,7 +427,7 @@ void StartTransportClock(int32_t startTick, bool startAudio) {
   TakeLoopSnapshot(static_cast<Section*>(gPlayChainStart.load()), startTick);
   bool audioClock = false;
   bool skipAudio = false;
-  if (AudioDriverTypeInUse() == 13 && (gProgramOptions & kProgramOptionKeepAudioInputs) == 0) {
+  if (gAudioEngine.AudioDriverTypeInUse() == 13 && (gProgramOptions & kProgramOptionKeepAudioInputs) == 0) {
     if (TransportRequestHas(kTransportPunch)) {
       skipAudio = true;
     } else {
@@ -438,7 +437,7 @@ void StartTransportClock(int32_t startTick, bool startAudio) {
   if (!skipAudio) {
     if (startAudio) {
       StartAudioForPlay();
-      audioClock = ActiveDriverHasClock();
+      audioClock = gAudioEngine.ActiveDriverHasClock();
     } else {
       audioClock = IsAudioClockAvailable();
     }
@@ -457,7 +456,7 @@ void StartTransportClock(int32_t startTick, bool startAudio) {
 OSErr StartAudioForPlay() {
   PositionRecord end = gCueEnd;
   if (end.tick < 1) end.tick = 1;
-  const OSErr status = StartAudioEngine(kAudioPlayMode, &gSongPosition, &end, 0);
+  const OSErr status = gAudioEngine.StartAudioEngine(kAudioPlayMode, &gSongPosition, &end, 0);
   if (status != 0) {
     StopWithMessage(status);
     SetTransportRequestBits(kTransportStop);
@@ -466,12 +465,12 @@ OSErr StartAudioForPlay() {
 }
 
 bool IsAudioClockAvailable() {
-  return TransportRequestHas(kTransportPunch) || AnyTrackNeedsAudioEngine() ||
+  return TransportRequestHas(kTransportPunch) || gAudioEngine.AnyTrackNeedsAudioEngine() ||
          gClickSettings.deviceType == kDeviceTypeSoftSynth;
 }
 
 void ApplyTempoToClock(int32_t tempo) {
   if (tempo > kMaxTempo) tempo = kMaxTempo;
   SetTickLengthForTempo(tempo);
-  SetAudioTickDuration(tempo);
+  gPluginHost.SetAudioTickDuration(tempo);
 }

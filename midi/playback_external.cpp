@@ -3,7 +3,7 @@
 // transport.
 #include "midi/playback_external.h"
 
-#include "audio/audio_engine.h"
+#include "editors/play_views.h"
 #include "midi/chase.h"
 #include "midi/engine_counters.h"
 #include "midi/input_queues.h"
@@ -18,6 +18,7 @@
 #include "midi/tick_scheduler.h"
 #include "midi/time_base.h"
 #include "midi/transport_state.h"
+#include "model/audio_hooks.h"
 #include "model/tempo_map.h"
 #include "model/tempo_table.h"
 #include "platform/time.h"
@@ -111,7 +112,7 @@ void WaitForExternalStartProcedure() {
 OSErr StartAudioForExternalStart() {
   const OSErr status = StartAudioForPlay();
   if (status != 0) return status;
-  if (gSyncMode.load() == 1) return StartActiveDrivers();
+  if (gSyncMode.load() == 1) return gAudioEngine.StartActiveDrivers();
   return 0;
 }
 
@@ -132,7 +133,7 @@ void FollowAdatPosition() {
 }
 
 void LocateToSamplePosition(int64_t samples) {
-  const float rate = AudioDeviceSampleRate();
+  const float rate = gAudioEngine.AudioDeviceSampleRate();
   if (rate <= 0.0f) return;
   const int64_t ms32 = int64_t((long double)(samples) * 1000.0L / rate * 4294967296.0L);
   const int32_t tick = SubframesToTicks(SubframesFromMilliseconds(int32_t(ms32 >> 32), uint32_t(ms32), 0));

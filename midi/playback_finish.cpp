@@ -2,7 +2,6 @@
 // play section returns to the song's first section and, with redraw, the
 // song position moves to where the engine stopped.
 #include "app/transport_reset.h"
-#include "audio/audio_engine.h"
 #include "docs/song_handle_locks.h"
 #include "generators/transport_hooks.h"
 #include "midi/engine_counters.h"
@@ -22,16 +21,17 @@
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "midi/velocity.h"
+#include "model/audio_hooks.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
 #include "midi/section_activation.h"
+#include "model/plugins_hooks.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/windows_hooks.h"
 #include "platform/time.h"
-#include "plugins/synth_ports.h"
 
 namespace {
 
@@ -67,8 +67,8 @@ void FinishPlayback(bool redraw) {
   gSyncFlags.fetch_and(uint8_t(~kPlayOptionEndClears));
   gPlayOptions2 &= uint8_t(~kPlayOptionEndClears);
 
-  StopAudioEngine(true, false);
-  RebuildSynthPortsIfNeeded(1);
+  StopAudioEngineAndReport(true, false);
+  gPluginHost.RebuildSynthPortsIfNeeded(1);
 
   ResetTransportState();
   gPlayViews.DrainAllMidiInputs();
@@ -105,7 +105,7 @@ void FinishPlayback(bool redraw) {
   gPlaying = 0;
   gPlayViews.RefreshEditingViews(0);
 
-  if (AudioEngineMode() < 0 && !TransportRequestHas(kTransportFromParent) && gCurrentSection != nullptr) {
+  if (gAudioEngine.AudioEngineMode() < 0 && !TransportRequestHas(kTransportFromParent) && gCurrentSection != nullptr) {
     gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 0);
   }
 
@@ -115,7 +115,7 @@ void FinishPlayback(bool redraw) {
 
   if ((gClickSettings.flags & kClickWhileRecording) != 0) gClickSettings.flags &= uint8_t(~kClickOn);
 
-  const uint8_t driver = AudioDriverTypeInUse();
+  const uint8_t driver = gAudioEngine.AudioDriverTypeInUse();
   if (gExternalSync.load() == 0 && gInputStreamsActive == 0 && gKeyboardFocus.load() == 0 &&
       driver != kDriverTypeKeepsClockA && driver != kDriverTypeKeepsClockB &&
       gClockSource == kClockSourceMultimediaTimer) {
@@ -138,10 +138,10 @@ void LocateToEnginePosition() {
 void StopTransportIfRunning(bool) {
   // No audio recording to disk runs in this build; an engine that runs (other
   // than priming) stops with the transport.
-  const int32_t mode = AudioEngineMode();
+  const int32_t mode = gAudioEngine.AudioEngineMode();
   if (mode >= 0 && mode != 5) {
     RunPlayProcedures();
-    StopAudioEngine(false, false);
+    StopAudioEngineAndReport(false, false);
   }
 }
 

@@ -4,11 +4,12 @@
 
 #include <cstring>
 
-#include "audio/audio_engine.h"
+#include "editors/play_views.h"
 #include "midi/play_state.h"
 #include "midi/play_views_hooks.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
+#include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "core/memory_helpers.h"
@@ -92,7 +93,7 @@ int32_t TrackScrub(int64_t targetSamples, uint32_t when) {
   int64_t distance = targetSamples - gScrubLastSamples;
   if (distance > -kDeadZoneSamples && distance < kDeadZoneSamples) distance = 0;
   const uint32_t elapsed = when - gScrubLastTime;
-  const float rate = AudioDeviceSampleRate();
+  const float rate = gAudioEngine.AudioDeviceSampleRate();
   double value;
   if (gScrubMode == kScrubFollowMouse && elapsed > 0 && rate > 0.0f) {
     value = 60.0 * double(distance) / (double(elapsed) * rate);
@@ -107,7 +108,7 @@ int32_t TrackScrub(int64_t targetSamples, uint32_t when) {
     // Through 0, then the engine plays the other way from the position.
     next = 0;
     PositionRecord at = {0, targetSamples, rate};
-    StartAudioEngine(gScrubRate > 0 ? kScrubBackwardMode : kScrubForwardMode, &at, &at, 0);
+    gAudioEngine.StartAudioEngine(gScrubRate > 0 ? kScrubBackwardMode : kScrubForwardMode, &at, &at, 0);
   }
   gScrubRate = next;
   gScrubLastSamples = targetSamples;
@@ -118,7 +119,7 @@ int32_t TrackScrub(int64_t targetSamples, uint32_t when) {
 void EndScrub() {
   gScrubRate = kScrubRateOne;
   if (gScrubReversedEvents != 0) DisposeHandleAndClear(&gScrubReversedEvents);
-  StopAudioEngine(false, false);
+  StopAudioEngineAndReport(false, false);
 }
 
 int32_t RampScrubRate(int32_t current, int32_t target) {

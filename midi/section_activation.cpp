@@ -2,8 +2,6 @@
 // with it.
 #include "midi/section_activation.h"
 
-#include "app/audio_track_test.h"
-#include "audio/audio_engine.h"
 #include "commands/track_loop_services.h"
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
@@ -11,6 +9,7 @@
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "model/editors_hooks.h"
+#include "model/audio_hooks.h"
 #include "model/tempo_scale.h"
 #include "midi/time_base.h"
 #include "midi/time_base_smpte.h"
@@ -100,7 +99,7 @@ void LoadSectionState() {
 
   gConductorState.tempo = int16_t(s->defaultTempo);
   if (gPlaying == 0) {
-    if (AudioEngineMode() == 1) StopAudioEngine(false, false);
+    if (gAudioEngine.AudioEngineMode() == 1) StopAudioEngineAndReport(false, false);
     GetCurrentConductorStateAt(gSongPosition.tick >= 1 ? gSongPosition.tick : 1);
     if (gConductorState.beatsPerBar > 0) {
       gConductorState.clocksPerBeat = gConductorState.clocksPerBar / gConductorState.beatsPerBar;
@@ -202,7 +201,7 @@ void UpdateSyncModeForSection() {
   const int32_t mode = gSyncMode.load();
   const bool movieSync = gCurrentSection->movieSyncTrack != 0;
   int32_t next = mode;
-  if (AnyTrackNeedsAudioEngine()) {
+  if (gAudioEngine.AnyTrackNeedsAudioEngine()) {
     if (mode == kSyncInternal || mode == kSyncQuickTime) next = kSyncAudio;
   } else if (mode == kSyncAudio || mode == kSyncAdat || (mode == kSyncQuickTime && !movieSync)) {
     next = kSyncInternal;

@@ -5,8 +5,6 @@
 // a damaged record stops it, so no walk ever leaves a block.
 #include "midi/tick_scheduler.h"
 
-#include "audio/audio_record_list.h"
-#include "audio/input_streams.h"
 #include "generators/transport_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_clock_lfo.h"
@@ -23,6 +21,7 @@
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
 #include "model/editors_hooks.h"
+#include "model/audio_hooks.h"
 #include "model/event_list.h"
 #include "model/track_outputs.h"
 
@@ -62,7 +61,7 @@ void AdvanceMusicalPosition() {
 
 void RunTickHooks() {
   if (EngineTickHook hook = gPlayTickHook.load(std::memory_order_relaxed)) hook();
-  if (gInputStreamsActive) StepSourceStreams();
+  if (gInputStreamsActive) gAudioEngine.StepSourceStreams();
   if (gLfoList.load(std::memory_order_relaxed) != nullptr) StepLfos();
 }
 
@@ -298,7 +297,7 @@ void ScheduleTick() {
       if (pass == 0 && RunEndOfPlay()) continue;
       return;
     }
-    if (TransportRequestHas(kTransportPunch) && tick == gPunchInLocator.tick) MarkAudioRecordPunchIn();
+    if (TransportRequestHas(kTransportPunch) && tick == gPunchInLocator.tick) gAudioEngine.MarkAudioRecordPunchIn();
     Section* first = gPlayChainStart.load(std::memory_order_acquire);
     if (first != nullptr) FollowConductor(first);
     RunTickHooks();

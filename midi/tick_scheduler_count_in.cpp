@@ -4,7 +4,6 @@
 // meanwhile: each count-in tick gives back the countdown step the timer took.
 #include "midi/tick_scheduler_count_in.h"
 
-#include "audio/input_streams.h"
 #include "generators/arpeggiator_start.h"
 #include "generators/transport_hooks.h"
 #include "midi/midi_clock.h"
@@ -12,6 +11,7 @@
 #include "midi/tick_scheduler.h"
 #include "midi/time_base.h"
 #include "midi/transport_state.h"
+#include "model/audio_hooks.h"
 
 int32_t gPlayStartTick = 1;
 
@@ -49,7 +49,7 @@ void CountInTickHandler() {
   if (gCountInWait.load(std::memory_order_relaxed) != 0) gCountInBars.store(kCountInHeldBars);
   if (gCountInBars.load(std::memory_order_relaxed) <= 0) {
     BeginPlay();
-    ResyncSourceStreams(gTickCount.load(std::memory_order_relaxed));
+    gAudioEngine.ResyncSourceStreams(gTickCount.load(std::memory_order_relaxed));
     return;
   }
   int32_t clock = gClockInBeat.load(std::memory_order_relaxed) + 1;
@@ -67,7 +67,7 @@ void CountInTickHandler() {
   }
   gClockInBeat.store(int16_t(clock), std::memory_order_relaxed);
   CallCountInHook();
-  if (gInputStreamsActive) StepSourceStreams();
+  if (gInputStreamsActive) gAudioEngine.StepSourceStreams();
 }
 
 void BeginPlayAfterCountIn() {

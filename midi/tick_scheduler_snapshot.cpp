@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "audio/audio_cycle.h"
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
 #include "midi/play_state.h"
@@ -19,6 +18,7 @@
 #include "midi/timed_events.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
+#include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/loops.h"
@@ -141,9 +141,9 @@ void RestoreTrack(const SnapshotTrack* entry, Track* track) {
 }
 
 void RepositionAudio(int32_t startTick) {
-  if (!AudioEngineWantsReposition() || gCurrentSection == nullptr) return;
-  const double rate = AudioEngineSampleRate();
-  RepositionAudioEngine(TicksToSamples(startTick, gCurrentSection, rate),
+  if (!gAudioEngine.AudioEngineWantsReposition() || gCurrentSection == nullptr) return;
+  const double rate = gAudioEngine.AudioEngineSampleRate();
+  gAudioEngine.RepositionAudioEngine(TicksToSamples(startTick, gCurrentSection, rate),
                         TicksToSamples(gMidiTimer.endTick.load(), gCurrentSection, rate));
 }
 

@@ -3,8 +3,8 @@
 // which never happens.
 #include "midi/time_base_followers.h"
 
-#include "audio/audio_engine.h"
 #include "midi/midi_clock.h"
+#include "model/audio_hooks.h"
 
 namespace {
 constexpr int16_t kWaitForSource = -1000;
@@ -12,7 +12,7 @@ constexpr int16_t kWaitForSource = -1000;
 
 void AudioClockStartHandler() {
   gTicksBehind.store(kWaitForSource);
-  StartActiveDrivers();
+  gAudioEngine.StartActiveDrivers();
   gMidiTimer.syncTickHandler.store(AudioClockSyncHandler);
 }
 

@@ -6,7 +6,7 @@
 #include "midi/transport.h"
 
 #include "app/transport_reset.h"
-#include "audio/audio_engine.h"
+#include "editors/play_views.h"
 #include "generators/transport_hooks.h"
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
@@ -17,6 +17,7 @@
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
 #include "core/app_messages.h"
+#include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/locators.h"
 #include "model/section_stack.h"
@@ -207,7 +208,7 @@ void RecordEndedProcedure() {
 
 void SetSyncMode(int32_t mode) {
   if (mode < 0 || mode > 7) mode = 0;
-  if (mode == 7 && AudioDriverTypeInUse() == 0) mode = 0;
+  if (mode == 7 && gAudioEngine.AudioDriverTypeInUse() == 0) mode = 0;
   gSyncMode.store(uint8_t(mode));
   gExternalSync.store(0);
   gEngineFlags.fetch_and(uint8_t(~kEngineFlagFollowsTimeCode));
@@ -231,9 +232,10 @@ void ResetPlaybackRate() {
 }
 
 void PrimeAudioAtPosition() {
-  if (AudioChannelNodesExist() || !AudioPrimingAllowed()) return;
+  if (gAudioEngine.AudioChannelNodesExist() || !gAudioEngine.AudioPrimingAllowed()) return;
   PositionRecord end = gCueEnd;
-  if (StartAudioEngine(kAudioPrimeMode, &gSongPosition, &end, 0) == 0 && StartActiveDrivers() == 0) {
-    StopAudioEngine(false, false);
+  if (gAudioEngine.StartAudioEngine(kAudioPrimeMode, &gSongPosition, &end, 0) == 0 &&
+      gAudioEngine.StartActiveDrivers() == 0) {
+    StopAudioEngineAndReport(false, false);
   }
 }

@@ -2,10 +2,15 @@
 // audio threads and the input side.
 #include "midi/transport_state.h"
 
+#include "core/ui_hooks.h"
+#include "midi/play_state.h"
+#include "model/audio_hooks.h"
+
 std::atomic<uint32_t> gTransportRequest{0};
 std::atomic<int16_t> gEngineError{0};
 std::atomic<uint8_t> gSyncMode{0};
 std::atomic<uint8_t> gMachineControl{0};
+std::atomic<int64_t> gRenderPosition{0};
 PositionRecord gSongPosition = {1, 0, 0.0f};
 int32_t gPlayEndTick = 0x7FFFFFFF;
 PositionRecord gPunchInLocator = {1, 0, 0.0f};
@@ -28,3 +33,12 @@ void PostEngineError(OSErr code) {
 }
 
 OSErr TakeEngineError() { return gEngineError.exchange(0); }
+
+void StopAudioEngineAndReport(bool flush, bool restorePriority) {
+  gAudioEngine.StopAudioEngine(flush, restorePriority);
+  const OSErr error = TakeEngineError();
+  if (error != 0) {
+    gPlaying = 0;
+    gUserInterface.ShowErrorAlert(error);
+  }
+}

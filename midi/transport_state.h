@@ -42,6 +42,14 @@ extern std::atomic<int16_t> gEngineError;
 void PostEngineError(OSErr code);
 // The pending code, cleared; 0 when none.
 OSErr TakeEngineError();
+// Stops the audio engine, then reports the pending engine error through the
+// error alert and clears it; an error ends playback (gPlaying 0). This is how
+// the user learns why playback stopped.
+void StopAudioEngineAndReport(bool flush, bool restorePriority);
+
+// The audio engine's render position: non-zero while it renders to a file,
+// when the MIDI clock leaves the pitch-bend LFOs alone.
+extern std::atomic<int64_t> gRenderPosition;
 
 // Where play starts, and the tick of the play end locator.
 extern PositionRecord gSongPosition;

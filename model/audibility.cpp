@@ -3,7 +3,7 @@
 // audio test reads it) and is restored afterwards.
 #include "model/audibility.h"
 
-#include "audiofiles/track_audio_data.h"
+#include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
 #include "model/track_outputs.h"
@@ -41,5 +41,5 @@ uint8_t SynthChannelPlayFlags(int32_t portId, uint8_t playFlags) {
 
 void UpdateSynthChannelAudible(OutputChannel*, int32_t portId) {
   if (portId == -1) return;
-  SetAudioNodeFlags(GetTrackAudioHandle(), SynthChannelPlayFlags(portId, gCurrentTrack->playFlags));
+  gAudioFiles.SetAudioNodeFlags(GetTrackAudioHandle(), SynthChannelPlayFlags(portId, gCurrentTrack->playFlags));
 }

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "audiofiles/audio_region_times.h"
 #include "commands/conductor_section_end.h"
 #include "core/busy_cursor.h"
+#include "model/audiofiles_hooks.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
@@ -74,7 +74,7 @@ int32_t BarStartAtOrAfter(int32_t tick) {
 void DeleteConductorEventsInRange(uint8_t type) { DeleteRangeOfType(type, RangeStart(), RangeEnd()); }
 
 void DeleteTempoEventsInRange() {
-  RelocateAudioAfterTempoChange();
+  gAudioFiles.RelocateAudioAfterTempoChange();
   DeleteConductorEventsInRange(kConductorTempo);
 }
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "audiofiles/track_audio_data.h"
 #include "commands/clipboard.h"
 #include "core/busy_cursor.h"
+#include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/event_list.h"
@@ -58,9 +58,9 @@ void WalkSelectedByIndex(TrackWalkFn fn, void* data, bool (*test)()) {
 
 bool HasEvents() { return gCurrentTrack->eventList != 0; }
 bool HasEventsOrAudio() { return gCurrentTrack->eventList != 0 || gCurrentTrack->audioData != 0; }
-bool IsAudioWithRegions() { return IsCurrentTrackAudio(); }
+bool IsAudioWithRegions() { return gAudioFiles.IsCurrentTrackAudio(); }
 bool HasContent() {
-  return gCurrentTrack->eventList != 0 || IsCurrentTrackAudio() || GetCurrentAudioData() != 0;
+  return gCurrentTrack->eventList != 0 || gAudioFiles.IsCurrentTrackAudio() || gAudioFiles.GetCurrentAudioData() != 0;
 }
 
 // Walks tracks in place: the current track, number and index are written

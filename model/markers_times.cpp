@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audiofiles/audio_region_times.h"
 #include "midi/midi_clock.h"
 #include "midi/play_state.h"
+#include "model/audiofiles_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/tempo_scale.h"
 #include "model/current_state.h"
 #include "midi/edit_while_playing.h"
@@ -16,7 +17,6 @@
 #include "model/selection_range.h"
 #include "model/tempo_map.h"
 #include "model/windows_hooks.h"
-#include "plugins/tick_duration.h"
 
 namespace {
 int32_t ClampTick(int64_t tick) { return int32_t(std::clamp<int64_t>(tick, 1, kMarkerEndTime - 1)); }
@@ -62,13 +62,13 @@ void UpdateMarkerTimes(bool tempoChanged) {
     RefreshMarkerViews();
   }
   gWindows.SelectSectionRow(gCurrentSectionIndex, false);
-  if (tempoChanged) RetimeAudioTracks();
-  UpdateAudioRegionTimes(tempoChanged);
+  if (tempoChanged) gAudioFiles.RetimeAudioTracks();
+  gAudioFiles.UpdateAudioRegionTimes(tempoChanged);
   if (!tempoChanged) return;
   if (LinkedSectionCopyPlays()) {
     StopPlaybackForEdit(0);
   } else {
-    SetAudioTickDuration(ScaleTempo(gTempoWord, 0));
+    gPluginHost.SetAudioTickDuration(ScaleTempo(gTempoWord, 0));
   }
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/audio_nodes.h"
+#include "model/audio_hooks.h"
 #include "model/document_header.h"
 #include "model/document_state.h"
 #include "core/engine_lock.h"
@@ -254,7 +254,7 @@ void ReleaseSectionHandle(Handle* section) {
     gPlaySectionHandle = 0;
     ReleaseSpinLock(&gEngineLock);
   }
-  ForgetSectionInAudioNodes(*section);
+  gAudioEngine.ForgetSectionInAudioNodes(*section);
   DisposeHandleAndClear(section);
 }
 

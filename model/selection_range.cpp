@@ -3,7 +3,6 @@
 // two always describe the same span.
 #include "model/selection_range.h"
 
-#include "audio/position_rates.h"
 #include "core/ui_hooks.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"

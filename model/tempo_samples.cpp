@@ -17,3 +17,12 @@ int32_t SamplesToTicks(ConductorState* state, int64_t samples, float sampleRate)
   double milliseconds = double(samples) * 1000.0 / sampleRate;
   return SubframesToTicksExact(state, gCurrentSection, milliseconds * SubframesPerMillisecond());
 }
+
+void RescalePositionForRate(PositionRecord* record, int32_t tick, float rate) {
+  if (record->rate <= 0.0f) {
+    record->sample = TicksToSamples(tick, gCurrentSection, rate);
+  } else if (record->rate != rate) {
+    record->sample = static_cast<int64_t>(static_cast<double>(record->sample) * rate / record->rate + 0.5);
+  }
+  record->rate = rate;
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "model/conductor_event.h"
+#include "model/position_record.h"
 #include "model/section.h"
 
 // The sample position of a tick (below 1 read as 1) at the rate: looped
@@ -11,3 +12,7 @@ int64_t TicksToSamples(int32_t tick, const Section* section, double sampleRate);
 // The tick of the current section reached after that many samples at the
 // rate (tick 1 for a rate of 0 or less).
 int32_t SamplesToTicks(ConductorState* state, int64_t samples, float sampleRate);
+// Takes a locator record to another sample rate: a record without a rate
+// gets its position from the tick through the current section's tempo map,
+// one with another rate has its position scaled; the rate becomes the new one.
+void RescalePositionForRate(PositionRecord* record, int32_t tick, float rate);

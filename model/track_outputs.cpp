@@ -5,15 +5,14 @@
 // that names no record leaves the track's own values in force.
 #include "model/track_outputs.h"
 
-#include "audio/audio_drivers.h"
-#include "audio/rewire_channels.h"
 #include "core/ui_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
+#include "model/audio_hooks.h"
 #include "model/current_state.h"
+#include "model/plugins_hooks.h"
 #include "model/track_outputs_audio.h"
-#include "plugins/synth_ports.h"
 
 uint8_t gCurrentChannel = 0;
 
@@ -95,8 +94,9 @@ void SetOutputPorts(OutputChannel* entry, uint8_t mask) {
 void SetOutputPortsOfEntry(OutputChannel* entry) { SetOutputPorts(entry, entry->slotMask); }
 
 AudioDriverOps* FindOutputDriver(int32_t deviceType) {
-  for (AudioDriverOps* driver : gAudioDrivers) {
-    if (driver && AudioDriverDeviceType(driver) == deviceType) return driver;
+  for (int32_t slot = 0; slot < kTrackOutputDrivers; ++slot) {
+    AudioDriverOps* driver = gAudioEngine.GetTrackOutputDriver(slot);
+    if (driver && gAudioEngine.AudioDriverDeviceType(driver) == deviceType) return driver;
   }
   return nullptr;
 }
@@ -104,16 +104,16 @@ AudioDriverOps* FindOutputDriver(int32_t deviceType) {
 MidiSendRoutine GetOutputDriverCallback(int32_t deviceType) {
   switch (deviceType) {
     case kDeviceTypeSoftSynth:
-      return DeliverToSynthPort;
+      return gPluginHost.DeliverToSynthPort;
     case kDeviceTypeRewire:
-      return DeliverToRewireChannel;
+      return gAudioEngine.DeliverToRewireChannel;
     case kDeviceTypeMidiPort:
       return SendShortToPortIndex;
     default:
       break;
   }
   const AudioDriverOps* driver = FindOutputDriver(deviceType);
-  MidiSendRoutine routine = driver ? AudioDriverEventCallback(driver) : nullptr;
+  MidiSendRoutine routine = driver ? gAudioEngine.AudioDriverEventCallback(driver) : nullptr;
   return routine ? routine : SendNothing;
 }
 

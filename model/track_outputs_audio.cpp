@@ -14,7 +14,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "plugins/plugin_racks.h"
+#include "model/plugins_hooks.h"
 
 namespace {
 // The data's bytes when the block holds the whole record, else null.
@@ -103,13 +103,13 @@ uint8_t ReleaseAudioData(Handle* data) {
       gWindows.DisposeSavedRack(&rack);
     } else if (flags & kAudioDataRackHandle) {
       flags &= uint8_t(~kAudioDataRackHandle);
-      RemoveRackPlugins(HandleAt(bytes, kAudioDataRack));
+      gPluginHost.RemoveRackPlugins(HandleAt(bytes, kAudioDataRack));
     } else {
       void* chain = nullptr;
       std::memcpy(&chain, bytes + kAudioDataRack, sizeof chain);
       if (chain) {
         result = bytes[kAudioDataChainByte];
-        ReleasePluginChain(*data, chain);
+        gPluginHost.ReleasePluginChain(*data, chain);
       }
     }
     std::memset(bytes + kAudioDataRack, 0, 8);

@@ -5,19 +5,20 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "audio/audio_nodes.h"
-#include "audiofiles/track_audio_data.h"
 #include "commands/track_contents.h"
 #include "core/ui_hooks.h"
 #include "docs/track_kind.h"
 #include "generators/generator_services.h"
 #include "midi/play_state.h"
 #include "model/audibility.h"
+#include "model/audio_hooks.h"
+#include "model/audiofiles_hooks.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
+#include "model/plugins_hooks.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/subsection_refs.h"
@@ -26,7 +27,6 @@
 #include "model/track_outputs_audio.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
-#include "plugins/synth_ports.h"
 
 int32_t gNewTrackDeviceType = 22;  // a MIDI port
 int32_t gNewTrackPort = 0;
@@ -115,7 +115,7 @@ void UpdateTrackAudible() {
   const bool audioTrack = t->kind == kTrackKindAudio || (t->audioFlags & kTrackAudioSecondSlot);
   if (audioTrack && t->audioData == 0) return;
   if (IsTrackAudioCapable()) {
-    const int32_t owner = GetSynthPortTrack(t->outputPort);
+    const int32_t owner = gAudioEngine.GetSynthPortTrack(t->outputPort);
     if (owner >= 0) {
       const int32_t saved = GetCurrentTrackIndex();
       SetCurrentTrackIndex(owner);
@@ -124,7 +124,7 @@ void UpdateTrackAudible() {
       return;
     }
   }
-  if (t->audioData) SetAudioNodeFlags(t->audioData, t->playFlags);
+  if (t->audioData) gAudioFiles.SetAudioNodeFlags(t->audioData, t->playFlags);
 }
 
 uint8_t AppendTrack(int32_t size) {
@@ -217,7 +217,7 @@ void ClearTrackHandlesAndRefs(Track* track) {
 void DeleteCurrentTrack() {
   if (!HasCurrentTrack()) return;
   if (!UndoHoldsSongData()) {
-    ShiftSynthPortTrackIndexes(GetCurrentTrackIndex());
+    gPluginHost.ShiftSynthPortTrackIndexes(GetCurrentTrackIndex());
     if (gCurrentSection->movieSyncTrack == gCurrentTrack->number + 1) gCurrentSection->movieSyncTrack = 0;
   }
   gCurrentSection->trackCount = uint16_t(gCurrentSection->trackCount - 1);

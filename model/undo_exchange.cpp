@@ -12,10 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#include "audiofiles/audio_file_table.h"
 #include "commands/clipboard.h"
 #include "commands/record_armed_tracks.h"
 #include "core/ui_hooks.h"
+#include "model/audiofiles_hooks.h"
 #include "model/document_state.h"
 #include "generators/generator_services.h"
 #include "midi/outputs_table.h"
@@ -27,6 +27,7 @@
 #include "model/editor_rows.h"
 #include "core/memory_helpers.h"
 #include "model/editors_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/section.h"
 #include "midi/section_activation.h"
 #include "model/section_blocks.h"
@@ -46,8 +47,6 @@
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "plugins/plugin_undo_state.h"
-#include "plugins/synth_ports.h"
 #include "core/small_utilities.h"
 
 namespace {
@@ -303,7 +302,7 @@ void ApplyUndoRecord() {
   UndoRecord* record = GetCurrentUndoRecord();
   if (record == nullptr || record->kind < 0 || record->kind > kUndoKindHighest) return;
   ConfirmGeneratorTrackChange();
-  WaitForEngineIdle();
+  gAudioFiles.WaitForEngineIdle();
   if (record->kind == kUndoKindPassedOver) return;
   if (record->kind == kUndoKindProgramNames) {
     const Handle held = record->programNames;
@@ -341,10 +340,10 @@ bool ExchangeUndoSnapshot(UndoRecord* record) {
   StopPlaybackForEdit(0);
 
   Handle present = 0;
-  CapturePluginWindowPlacements(&present);
+  gPluginHost.CapturePluginWindowPlacements(&present);
   Handle held = record->pluginPlacements;
   if (held != 0) {
-    CapturePluginWindowPlacements(&held);
+    gPluginHost.CapturePluginWindowPlacements(&held);
     DisposeHandleAndClear(&held);
   }
   record->pluginPlacements = present;
@@ -400,10 +399,10 @@ bool ExchangeUndoSnapshot(UndoRecord* record) {
   gDocumentDirty = 1;
   if (sectionsChanged) UpdateSectionEndBar();
   if (outputsChanged > 0 || racksMoved) {
-    RebuildSynthPorts();
+    gPluginHost.RebuildSynthPorts();
     if (outputsChanged > 1) RemoveVanishedSynthOutputs();
   }
-  RestorePluginStateFromUndo(record->pluginState);
+  gPluginHost.RestorePluginStateFromUndo(record->pluginState);
   RebuildTrackNumberMap();
   CountRecordArmedTracks();
   ActivateCurrentSection(false);

@@ -11,8 +11,8 @@
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
-#include "audiofiles/audio_file_table.h"
 #include "commands/clipboard.h"
+#include "model/audiofiles_hooks.h"
 #include "model/program_name_lists.h"
 #include "core/app_messages.h"
 #include "model/current_state.h"
@@ -178,7 +178,7 @@ void DropUndoRecords(int32_t mode, bool refresh) {
     while (store.tail != store.head) DropUndoRecords(0, false);
     store.head = store.tail = store.current = 0;
   }
-  if (refresh) PurgeAudioFileTable();
+  if (refresh) gAudioFiles.PurgeAudioFileTable();
 }
 
 UndoRecord* BeginUndoRecord() {

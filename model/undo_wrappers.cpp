@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/plugins_hooks.h"
 #include "model/position_record.h"
 #include "core/app_messages.h"
 #include "model/current_state.h"
@@ -17,7 +18,6 @@
 #include "model/track_outputs.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "plugins/plugin_undo_state.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ bool TakeUndoSnapshot(UndoCopyContext* context, bool withPluginState) {
     return false;
   }
   Handle placements = record->pluginPlacements;
-  CapturePluginWindowPlacements(&placements);
+  gPluginHost.CapturePluginWindowPlacements(&placements);
   record->pluginPlacements = placements;
   StoreSelectionInSection();
   SnapshotSectionForUndo(record, context);
@@ -52,7 +52,7 @@ bool TakeUndoSnapshot(UndoCopyContext* context, bool withPluginState) {
     if (state == 0) {
       context->failed = 1;
     } else {
-      ForEachTrackRecord(SavePluginStateForUndo, &state, true);
+      ForEachTrackRecord(gPluginHost.SavePluginStateForUndo, &state, true);
       record->pluginState = state;
     }
   }

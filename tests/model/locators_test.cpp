@@ -2,9 +2,9 @@
 // cue, and the four locator memories with their copy in the section.
 #include <gtest/gtest.h>
 
-#include "audio/position_rates.h"
 #include "model/locators.h"
 #include "model/selection_range.h"
+#include "model/tempo_samples.h"
 #include "tests/model/track_song_fixture.h"
 
 namespace {

@@ -3,12 +3,12 @@
 // table's counts.
 #include <gtest/gtest.h>
 
-#include "audio/rewire_channels.h"
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
+#include "model/audio_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/send_routines.h"
 #include "model/track_outputs.h"
-#include "plugins/synth_ports.h"
 #include "tests/model/track_song_fixture.h"
 
 namespace {
@@ -154,12 +154,69 @@ TEST_F(TrackOutputs, TrackOutputComesFromTheTableOrTheTrack) {
 }
 
 TEST_F(TrackOutputs, SendRoutineOfEachDeviceType) {
-  EXPECT_EQ(GetOutputDriverCallback(kDeviceTypeSoftSynth), &DeliverToSynthPort);
-  EXPECT_EQ(GetOutputDriverCallback(kDeviceTypeRewire), &DeliverToRewireChannel);
+  EXPECT_EQ(GetOutputDriverCallback(kDeviceTypeSoftSynth), gPluginHost.DeliverToSynthPort);
+  EXPECT_EQ(GetOutputDriverCallback(kDeviceTypeRewire), gAudioEngine.DeliverToRewireChannel);
   EXPECT_EQ(GetOutputDriverCallback(kDeviceTypeMidiPort), &SendShortToPortIndex);
   for (int32_t type : {17, 24, 0, int32_t(kDeviceTypeNone)}) {
     EXPECT_EQ(GetOutputDriverCallback(type), &SendNothing) << type;
     EXPECT_EQ(FindOutputDriver(type), nullptr) << type;
+  }
+}
+
+// An engine with two driver slots. A driver record is only an address here:
+// the slot's entry of gFakeDriverTypes, which holds the driver's device type
+// (0: the slot is empty).
+uint8_t gFakeDriverTypes[kTrackOutputDrivers];
+MidiSendRoutine gFakeDriverRoutines[kTrackOutputDrivers];
+
+AudioDriverOps* FakeDriverInSlot(int32_t slot) {
+  return gFakeDriverTypes[slot] ? reinterpret_cast<AudioDriverOps*>(&gFakeDriverTypes[slot]) : nullptr;
+}
+uint8_t FakeDriverType(const AudioDriverOps* driver) { return *reinterpret_cast<const uint8_t*>(driver); }
+MidiSendRoutine FakeDriverRoutine(const AudioDriverOps* driver) {
+  return gFakeDriverRoutines[reinterpret_cast<const uint8_t*>(driver) - gFakeDriverTypes];
+}
+void DeliverToFakeDriver(const MidiPacket*, uint8_t) {}
+void DeliverToOtherFakeDriver(const MidiPacket*, uint8_t) {}
+
+class TrackOutputDrivers : public TrackOutputs {
+ protected:
+  void SetUp() override {
+    TrackOutputs::SetUp();
+    saved_ = gAudioEngine;
+    gAudioEngine.GetTrackOutputDriver = FakeDriverInSlot;
+    gAudioEngine.AudioDriverDeviceType = FakeDriverType;
+    gAudioEngine.AudioDriverEventCallback = FakeDriverRoutine;
+  }
+  void TearDown() override {
+    gAudioEngine = saved_;
+    TrackOutputs::TearDown();
+  }
+  AudioEngineHooks saved_ = {};
+};
+
+TEST_F(TrackOutputDrivers, EachDeviceTypeReachesTheDriverThatServesIt) {
+  struct Case {
+    uint8_t types[kTrackOutputDrivers];
+    MidiSendRoutine routines[kTrackOutputDrivers];
+    int32_t type;
+    int32_t wantSlot;  // -1: no driver
+    MidiSendRoutine want;
+  };
+  const Case cases[] = {
+      {{0, 24}, {nullptr, DeliverToFakeDriver}, 24, 1, DeliverToFakeDriver},  // past an empty slot
+      {{0, 24}, {nullptr, DeliverToFakeDriver}, 23, -1, SendNothing},
+      {{13, 24}, {DeliverToFakeDriver, DeliverToOtherFakeDriver}, 13, 0, DeliverToFakeDriver},
+      {{24, 24}, {DeliverToFakeDriver, DeliverToOtherFakeDriver}, 24, 0, DeliverToFakeDriver},  // ASIO first
+      {{13, 0}, {nullptr, nullptr}, 13, 0, SendNothing},  // a driver without a routine
+  };
+  for (const Case& c : cases) {
+    for (int32_t slot = 0; slot < kTrackOutputDrivers; ++slot) {
+      gFakeDriverTypes[slot] = c.types[slot];
+      gFakeDriverRoutines[slot] = c.routines[slot];
+    }
+    EXPECT_EQ(FindOutputDriver(c.type), c.wantSlot < 0 ? nullptr : FakeDriverInSlot(c.wantSlot)) << c.type;
+    EXPECT_EQ(GetOutputDriverCallback(c.type), c.want) << c.type;
   }
 }
 
@@ -174,11 +231,11 @@ TEST_F(TrackOutputs, SlotsInTheMaskGetTheirRoutinesTheOthersNone) {
   EXPECT_EQ(o.slotMask, 0x05);
   EXPECT_EQ(SendRoutineFromId(o.slotRoutine[0]), &SendShortToPortIndex);
   EXPECT_EQ(o.slotRoutine[1], 0u);
-  EXPECT_EQ(SendRoutineFromId(o.slotRoutine[2]), &DeliverToRewireChannel);
+  EXPECT_EQ(SendRoutineFromId(o.slotRoutine[2]), gAudioEngine.DeliverToRewireChannel);
   o.slotMask = 0x02;
   SetOutputPortsOfEntry(&o);
   EXPECT_EQ(o.slotRoutine[0], 0u);
-  EXPECT_EQ(SendRoutineFromId(o.slotRoutine[1]), &DeliverToSynthPort);
+  EXPECT_EQ(SendRoutineFromId(o.slotRoutine[1]), gPluginHost.DeliverToSynthPort);
 }
 
 TEST_F(TrackOutputs, RoutineIdsAreStableAndUnknownIdsResolveToNothing) {

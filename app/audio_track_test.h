@@ -1,4 +1,0 @@
-// The menus' test over the tracks: whether any track needs the audio engine.
-#pragma once
-
-bool AnyTrackNeedsAudioEngine();

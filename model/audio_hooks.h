@@ -1,0 +1,96 @@
+// What the song model and the transport need of the audio engine: its nodes
+// and drivers as track outputs reach them, starting and stopping it around
+// playback, its input streams and recording list as the MIDI clock steps
+// them, and the notices around a track edit. The engine lives above the MIDI
+// layer, so both reach it through this record, which the engine fills at
+// start-up. Until then the defaults answer (see model/standin_audio.cpp).
+// The MIDI clock thread calls the entries of the input streams, the punch-in,
+// the cycle re-positioning and AudioChannelNodesExist: whatever fills them
+// never allocates or takes a lock there.
+#pragma once
+#include <cstdint>
+
+#include "model/output_channel.h"
+#include "model/position_record.h"
+#include "model/send_routines.h"
+#include "platform/types.h"
+
+// Modes of StartAudioEngine, and the notices of AudioTrackEditNotify.
+constexpr int32_t kAudioPlayMode = 0;
+constexpr int32_t kAudioPrimeMode = 5;
+constexpr int32_t kAudioEditStopTrack = 3;
+constexpr int32_t kAudioEditTrackChanged = 9;
+
+// An audio driver record of the engine (ASIO, Windows audio).
+struct AudioDriverOps;
+// The driver slots that serve track outputs: ASIO first, then the Windows
+// audio driver.
+constexpr int32_t kTrackOutputDrivers = 2;
+
+struct AudioEngineHooks {
+  // The index of the track that owns the soft-synth port, or -1.
+  int32_t (*GetSynthPortTrack)(int32_t portId);
+  // Every node of the engine's node table that plays the section block loses
+  // its reference to it.
+  void (*ForgetSectionInAudioNodes)(Handle section);
+  // The driver record in a slot (0 .. kTrackOutputDrivers - 1); null when
+  // the slot is empty.
+  AudioDriverOps* (*GetTrackOutputDriver)(int32_t slot);
+  uint8_t (*AudioDriverDeviceType)(const AudioDriverOps* driver);
+  // The routine that delivers a track's events to an output of the driver.
+  MidiSendRoutine (*AudioDriverEventCallback)(const AudioDriverOps* driver);
+  // Device type 21: into the ReWire channel's ring of events.
+  void (*DeliverToRewireChannel)(const MidiPacket* packet, uint8_t port);
+  // False when the output's channels do not fit its audio device.
+  bool (*OutputLayoutFitsDevice)(const OutputChannel* output);
+
+  // Starts audio playback over the locator range in the mode; 0 or a status.
+  OSErr (*StartAudioEngine)(int32_t mode, const PositionRecord* start, const PositionRecord* end, int32_t flags);
+  // Stops every driver in use, flushing the playing nodes and restoring the
+  // process priority when asked. The pending engine error is the transport's
+  // to report (StopAudioEngineAndReport).
+  void (*StopAudioEngine)(bool flush, bool restorePriority);
+  // Starts every driver in use that has its clock flag; 0 or a status.
+  OSErr (*StartActiveDrivers)();
+  // The engine's mode while it runs (1 play), -1 when it does not run.
+  int32_t (*AudioEngineMode)();
+  bool (*AudioChannelNodesExist)();
+  // Whether the audio option lets a freshly opened song prime the engine and
+  // no render to file runs.
+  bool (*AudioPrimingAllowed)();
+  // Whether an active driver in use provides a clock.
+  bool (*ActiveDriverHasClock)();
+  // The sample rate of the audio device in use.
+  float (*AudioDeviceSampleRate)();
+  // The device type of the audio driver in use (13, 23, 24...), 0 none.
+  uint8_t (*AudioDriverTypeInUse)();
+  // Whether any track needs the audio engine to play.
+  bool (*AnyTrackNeedsAudioEngine)();
+
+  // Whether the engine mixes on several cores, and the index of the track it
+  // is rendering (negative: none).
+  bool (*AudioEngineMulticore)();
+  int32_t (*AudioEngineBusyIndex)();
+  // Waits at most that long for the engine's render-done event; true when it
+  // was signalled.
+  bool (*WaitForRenderDone)(uint32_t milliseconds);
+  // Before (kAudioEditStopTrack) and after (kAudioEditTrackChanged, with the
+  // caller's byte) an edit of the current track's audio.
+  void (*AudioTrackEditNotify)(int32_t mode, uint8_t value);
+
+  // At a cycle jump of the MIDI side: true when the engine asked to be
+  // re-positioned; then the loop start and end (samples) at its sample rate
+  // (0 when it does not run).
+  bool (*AudioEngineWantsReposition)();
+  void (*RepositionAudioEngine)(int64_t startSample, int64_t endSample);
+  double (*AudioEngineSampleRate)();
+  // Steps every selected input stream for gTickCount; nothing while the
+  // count-in runs or the streams are suspended.
+  void (*StepSourceStreams)();
+  // Resets every selected input stream and primes it for the tick.
+  void (*ResyncSourceStreams)(int32_t tick);
+  // At the punch-in tick: every entry of the audio recording list takes its
+  // punch start as its current start, its punch counter 0.
+  void (*MarkAudioRecordPunchIn)();
+};
+extern AudioEngineHooks gAudioEngine;

@@ -1,0 +1,61 @@
+// What the song model and the MIDI side need of plug-in hosting: the time per
+// tick it hands to its plug-ins, the soft-synth port table kept in step with
+// the tracks and outputs, the audio channel nodes the outputs table renumbers,
+// releasing racks and chains, and the plug-in state the undo store keeps. The
+// host lives above the MIDI layer, so both reach it through this record, which
+// the host fills at start-up. Until then the defaults answer (see
+// model/standin_plugins.cpp). The MIDI clock thread calls
+// SetAudioTickDuration: whatever fills it never allocates or takes a lock.
+#pragma once
+#include <cstdint>
+
+#include "model/section.h"
+#include "model/send_routines.h"
+#include "platform/types.h"
+
+struct SynthPort;  // a record of the soft-synth port table
+struct AudioChannelNode;
+// A routine of ForEachAudioChannelNode; a non-zero result ends the walk.
+using AudioNodeFn = int32_t (*)(AudioChannelNode* node, void* data);
+
+struct PluginHostHooks {
+  // The engine's seconds per tick from an effective tempo (tenths of BPM).
+  void (*SetAudioTickDuration)(int32_t tempo);
+
+  // Device type 20: to the soft-synth port with the id (port 0: every port
+  // that has a plug-in and is switched on).
+  void (*DeliverToSynthPort)(const MidiPacket* packet, uint8_t port);
+  // Rebuilds the soft-synth port table when it needs it (flag 1: end of play).
+  void (*RebuildSynthPortsIfNeeded)(int32_t flag);
+  // Rebuilds the soft-synth port table after the output channels changed.
+  void (*RebuildSynthPorts)();
+  // Soft-synth ports owned by tracks of the current section above the deleted
+  // index move down by one.
+  void (*ShiftSynthPortTrackIndexes)(int32_t deletedIndex);
+  // The port with the id whose flags do not match the mask, or null.
+  SynthPort* (*FindSynthPortById)(int32_t id, uint32_t flagMask);
+  // The soft-synth port id of a plug-in instance, or -1 when it has none.
+  int32_t (*GetPluginSynthPortId)(uint32_t instance);
+
+  // Walks every audio channel node (track nodes first, then the bus nodes).
+  void (*ForEachAudioChannelNode)(AudioNodeFn routine, void* data);
+  // The node's 16-bit index into the outputs table (-1 none).
+  int16_t (*GetAudioNodeOutputIndex)(const AudioChannelNode* node);
+  void (*SetAudioNodeOutputIndex)(AudioChannelNode* node, int16_t index);
+
+  // Removes the plug-ins a rack handle lists from the host and frees it.
+  void (*RemoveRackPlugins)(Handle rack);
+  // Detaches the data's live plug-in chain and removes its plug-ins.
+  void (*ReleasePluginChain)(Handle data, void* chain);
+
+  // The placements of the plug-in editor windows: an empty slot receives
+  // those of the open windows (it stays 0 when none is open); the windows
+  // are put back where a held handle says.
+  void (*CapturePluginWindowPlacements)(Handle* slot);
+  // Per selected track (a ForEachTrackRecord routine, data a Handle*):
+  // appends the state chunk of the track's soft-synth plug-in to the handle.
+  int32_t (*SavePluginStateForUndo)(void* data, Track* track);
+  // Hands saved state chunks back to the plug-ins they came from.
+  void (*RestorePluginStateFromUndo)(Handle state);
+};
+extern PluginHostHooks gPluginHost;

@@ -1,0 +1,74 @@
+// STAND-IN(audio): the audio engine's defaults until the engine fills
+// gAudioEngine at start-up. No engine, driver, node, input stream or ReWire
+// channel exists yet: nothing starts or runs, no track needs the engine, an
+// output has nothing to deliver to, and MIDI plays alone. None of these
+// allocates or locks, so the MIDI clock thread may call them.
+#include "model/audio_hooks.h"
+
+namespace {
+
+constexpr float kDefaultDeviceSampleRate = 44100.0f;
+
+int32_t GetSynthPortTrackStandIn(int32_t) { return -1; }
+void ForgetSectionInAudioNodesStandIn(Handle) {}
+AudioDriverOps* GetTrackOutputDriverStandIn(int32_t) { return nullptr; }
+uint8_t AudioDriverDeviceTypeStandIn(const AudioDriverOps*) { return 0; }
+MidiSendRoutine AudioDriverEventCallbackStandIn(const AudioDriverOps*) { return SendNothing; }
+void DeliverToRewireChannelStandIn(const MidiPacket*, uint8_t) {}
+// With no device open, no layout can disagree with one.
+bool OutputLayoutFitsDeviceStandIn(const OutputChannel*) { return true; }
+
+OSErr StartAudioEngineStandIn(int32_t, const PositionRecord*, const PositionRecord*, int32_t) { return noErr; }
+void StopAudioEngineStandIn(bool, bool) {}
+OSErr StartActiveDriversStandIn() { return noErr; }
+int32_t AudioEngineModeStandIn() { return -1; }
+bool AudioChannelNodesExistStandIn() { return false; }
+bool AudioPrimingAllowedStandIn() { return false; }
+bool ActiveDriverHasClockStandIn() { return false; }
+float AudioDeviceSampleRateStandIn() { return kDefaultDeviceSampleRate; }
+uint8_t AudioDriverTypeInUseStandIn() { return 0; }
+bool AnyTrackNeedsAudioEngineStandIn() { return false; }
+
+bool AudioEngineMulticoreStandIn() { return false; }
+int32_t AudioEngineBusyIndexStandIn() { return -1; }
+bool WaitForRenderDoneStandIn(uint32_t) { return true; }
+void AudioTrackEditNotifyStandIn(int32_t, uint8_t) {}
+
+bool AudioEngineWantsRepositionStandIn() { return false; }
+void RepositionAudioEngineStandIn(int64_t, int64_t) {}
+double AudioEngineSampleRateStandIn() { return 0.0; }
+void StepSourceStreamsStandIn() {}
+void ResyncSourceStreamsStandIn(int32_t) {}
+void MarkAudioRecordPunchInStandIn() {}
+
+}  // namespace
+
+AudioEngineHooks gAudioEngine = {
+    GetSynthPortTrackStandIn,
+    ForgetSectionInAudioNodesStandIn,
+    GetTrackOutputDriverStandIn,
+    AudioDriverDeviceTypeStandIn,
+    AudioDriverEventCallbackStandIn,
+    DeliverToRewireChannelStandIn,
+    OutputLayoutFitsDeviceStandIn,
+    StartAudioEngineStandIn,
+    StopAudioEngineStandIn,
+    StartActiveDriversStandIn,
+    AudioEngineModeStandIn,
+    AudioChannelNodesExistStandIn,
+    AudioPrimingAllowedStandIn,
+    ActiveDriverHasClockStandIn,
+    AudioDeviceSampleRateStandIn,
+    AudioDriverTypeInUseStandIn,
+    AnyTrackNeedsAudioEngineStandIn,
+    AudioEngineMulticoreStandIn,
+    AudioEngineBusyIndexStandIn,
+    WaitForRenderDoneStandIn,
+    AudioTrackEditNotifyStandIn,
+    AudioEngineWantsRepositionStandIn,
+    RepositionAudioEngineStandIn,
+    AudioEngineSampleRateStandIn,
+    StepSourceStreamsStandIn,
+    ResyncSourceStreamsStandIn,
+    MarkAudioRecordPunchInStandIn,
+};

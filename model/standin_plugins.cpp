@@ -1,0 +1,52 @@
+// STAND-IN(plugins): plug-in hosting's defaults until the host fills
+// gPluginHost at start-up. No plug-in is hosted yet: no soft-synth port
+// exists (nothing to rebuild, renumber or deliver to), no audio channel node
+// exists to be walked, a rack is only its block and no chain is live, and
+// with no editor window and no plug-in there is no state for the undo store.
+#include "model/plugins_hooks.h"
+
+#include "platform/memory.h"
+
+namespace {
+
+void SetAudioTickDurationStandIn(int32_t) {}
+
+void DeliverToSynthPortStandIn(const MidiPacket*, uint8_t) {}
+void RebuildSynthPortsIfNeededStandIn(int32_t) {}
+void RebuildSynthPortsStandIn() {}
+void ShiftSynthPortTrackIndexesStandIn(int32_t) {}
+SynthPort* FindSynthPortByIdStandIn(int32_t, uint32_t) { return nullptr; }
+int32_t GetPluginSynthPortIdStandIn(uint32_t) { return -1; }
+
+void ForEachAudioChannelNodeStandIn(AudioNodeFn, void*) {}
+int16_t GetAudioNodeOutputIndexStandIn(const AudioChannelNode*) { return -1; }
+void SetAudioNodeOutputIndexStandIn(AudioChannelNode*, int16_t) {}
+
+void RemoveRackPluginsStandIn(Handle rack) {
+  if (rack) TbHandleDispose(rack);
+}
+void ReleasePluginChainStandIn(Handle, void*) {}
+
+void CapturePluginWindowPlacementsStandIn(Handle*) {}
+int32_t SavePluginStateForUndoStandIn(void*, Track*) { return 0; }
+void RestorePluginStateFromUndoStandIn(Handle) {}
+
+}  // namespace
+
+PluginHostHooks gPluginHost = {
+    SetAudioTickDurationStandIn,
+    DeliverToSynthPortStandIn,
+    RebuildSynthPortsIfNeededStandIn,
+    RebuildSynthPortsStandIn,
+    ShiftSynthPortTrackIndexesStandIn,
+    FindSynthPortByIdStandIn,
+    GetPluginSynthPortIdStandIn,
+    ForEachAudioChannelNodeStandIn,
+    GetAudioNodeOutputIndexStandIn,
+    SetAudioNodeOutputIndexStandIn,
+    RemoveRackPluginsStandIn,
+    ReleasePluginChainStandIn,
+    CapturePluginWindowPlacementsStandIn,
+    SavePluginStateForUndoStandIn,
+    RestorePluginStateFromUndoStandIn,
+};
