@@ -1,17 +1,22 @@
 // Playback against the tempo map on the real MIDI clock, through the
 // loopback port: when each note-on leaves, against when the tempo map says it
 // should, relative to the first note (p50, p99 and max error in
-// microseconds, and the drift over the run in parts per million); and the
-// catch-up after the user-interface thread held the engine lock for a while.
+// microseconds, and the drift over the run in parts per million); the same,
+// and the clock's reads of the memory table alone, while the user-interface
+// thread moves a large block; and the catch-up after the user-interface
+// thread held the engine lock for a while.
 //
 // Arguments of BM_NoteTiming: seconds of song, clocks per quarter, tempo in
 // tenths of BPM (a second tempo, three quarters of it, from the middle). The
 // default runs are 10 s long; KESTEL_PLAYBACK_BENCH_LONG=1 adds the 60 s runs
-// at several resolutions and tempi. BM_LockCatchUp's argument is how long
-// the lock is held (ms).
+// at several resolutions and tempi. BM_NoteTimingUnderMemoryLoad plays the
+// default song without (0) and with (1) the block load, side by side, and
+// BM_BlockReadsUnderMemoryLoad times the reads the same way.
+// BM_LockCatchUp's argument is how long the lock is held (ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -159,10 +164,13 @@ void ServicePass() {
   RunPlayProcedure(true);
 }
 
+void RestBetweenPasses() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+
 // Plays from the top; `during` runs on this (the user-interface) thread
-// while the clock plays, between service passes.
-template <typename During>
-void PlaySong(During during) {
+// while the clock plays, before the service passes, and `between` after
+// each of them.
+template <typename During, typename Between = void (*)()>
+void PlaySong(During during, Between between = RestBetweenPasses) {
   MmTimerSetManual(false);
   LocateSongPosition(1);
   SetTransportRequestBits(kTransportPlay);
@@ -170,7 +178,7 @@ void PlaySong(During during) {
   during();
   while (IsMidiClockPlaying()) {
     ServicePass();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    between();
   }
   for (int32_t i = 0; i < 10 && PlayProcedureCount() > 0; ++i) ServicePass();
 }
@@ -200,25 +208,8 @@ double Percentile(std::vector<double> v, double p) {
   return v[size_t(std::min<double>(v.size() - 1, std::floor(p * (v.size() - 1) + 0.5)))];
 }
 
-void BM_NoteTiming(benchmark::State& state) {
-  if (!StartEngine()) {
-    state.SkipWithError("platform layer");
-    return;
-  }
-  Song song;
-  song.ppq = int32_t(state.range(1));
-  song.tempo = int32_t(state.range(2));
-  song.secondTempo = song.tempo * 3 / 4;
-  if (!BuildSong(&song, int32_t(state.range(0)))) {
-    state.SkipWithError("song");
-    return;
-  }
-  std::vector<Sent> notes;
-  for (auto _ : state) {
-    PlaySong([] {});
-    notes = NoteOns(song);
-  }
-  DisposeSong(&song);
+// The error of each note-on against the tempo map, as counters.
+void CountTimingErrors(benchmark::State& state, const Song& song, const std::vector<Sent>& notes) {
   if (notes.size() < 3) {
     state.SkipWithError("too few notes arrived");
     return;
@@ -237,6 +228,135 @@ void BM_NoteTiming(benchmark::State& state) {
   state.counters["p99_us"] = Percentile(errors, 0.99);
   state.counters["max_us"] = *std::max_element(errors.begin(), errors.end());
   state.counters["drift_ppm"] = (took / span - 1.0) * 1e6;
+}
+
+// The song of a timing run, its second tempo three quarters of the first.
+bool StartTimingSong(benchmark::State& state, Song* song, int32_t seconds, int32_t ppq, int32_t tempo) {
+  if (!StartEngine()) {
+    state.SkipWithError("platform layer");
+    return false;
+  }
+  song->ppq = ppq;
+  song->tempo = tempo;
+  song->secondTempo = tempo * 3 / 4;
+  if (!BuildSong(song, seconds)) {
+    state.SkipWithError("song");
+    return false;
+  }
+  return true;
+}
+
+void BM_NoteTiming(benchmark::State& state) {
+  Song song;
+  if (!StartTimingSong(state, &song, int32_t(state.range(0)), int32_t(state.range(1)), int32_t(state.range(2)))) {
+    return;
+  }
+  std::vector<Sent> notes;
+  for (auto _ : state) {
+    PlaySong([] {});
+    notes = NoteOns(song);
+  }
+  DisposeSong(&song);
+  CountTimingErrors(state, song, notes);
+}
+
+constexpr int32_t kLoadBlockBytes = 50 << 20;
+constexpr int32_t kLoadGrowth = 1 << 20;
+
+// One round of the user-interface load: a 50 MB block, unlocked and filled,
+// grows past its room (so it moves to a new allocation), shrinks and goes.
+// False when the memory refused it.
+bool MoveLargeBlock() {
+  const Handle h = TbHandleNew(kLoadBlockBytes);
+  if (h == 0) return false;
+  std::memset(TbHandleDeref(h), 0x5A, size_t(kLoadBlockBytes));
+  TbHandleResize(h, kLoadBlockBytes + kLoadGrowth);
+  const bool moved = TbMemoryLastError() == noErr;
+  TbHandleResize(h, kLoadGrowth);
+  TbHandleDispose(h);
+  return moved;
+}
+
+void BM_NoteTimingUnderMemoryLoad(benchmark::State& state) {
+  Song song;
+  if (!StartTimingSong(state, &song, 10, 384, 1200)) return;
+  const bool load = state.range(0) != 0;
+  int32_t rounds = 0;
+  bool refused = false;
+  std::vector<Sent> notes;
+  for (auto _ : state) {
+    if (load) {
+      PlaySong([] {}, [&] {
+        if (MoveLargeBlock()) {
+          ++rounds;
+        } else {
+          refused = true;
+        }
+      });
+    } else {
+      PlaySong([] {});
+    }
+    notes = NoteOns(song);
+  }
+  DisposeSong(&song);
+  if (refused) {
+    state.SkipWithError("the 50 MB block was refused");
+    return;
+  }
+  state.counters["load_rounds"] = rounds;
+  CountTimingErrors(state, song, notes);
+}
+
+// The clock's reads of the memory table on their own, without the
+// scheduler's noise around a whole tick: a thread standing in for the clock
+// reads the address and the size of a locked block every 100 us for 3 s,
+// while this thread runs the block load (argument 1) or rests (0). p50, p99
+// and max of one read, in nanoseconds.
+void BM_BlockReadsUnderMemoryLoad(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  if (!StartEngine()) {
+    state.SkipWithError("platform layer");
+    return;
+  }
+  const Handle block = TbHandleNewZeroed(4096);
+  if (block == 0) {
+    state.SkipWithError("block");
+    return;
+  }
+  TbHandleLock(block);
+  const bool load = state.range(0) != 0;
+  int32_t rounds = 0;
+  std::vector<double> reads;
+  for (auto _ : state) {
+    reads.clear();
+    reads.reserve(1 << 16);
+    std::atomic<bool> stop{false};
+    std::thread clock([&] {
+      while (!stop.load() && reads.size() < reads.capacity()) {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(TbHandleDeref(block));
+        benchmark::DoNotOptimize(TbHandleSize(block));
+        reads.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    });
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < end) {
+      if (!load) {
+        RestBetweenPasses();
+      } else if (MoveLargeBlock()) {
+        ++rounds;
+      }
+    }
+    stop.store(true);
+    clock.join();
+  }
+  TbHandleDispose(block);
+  state.counters["load_rounds"] = rounds;
+  state.counters["reads"] = double(reads.size());
+  state.counters["p50_ns"] = Percentile(reads, 0.50);
+  state.counters["p99_ns"] = Percentile(reads, 0.99);
+  state.counters["max_ns"] = reads.empty() ? 0 : *std::max_element(reads.begin(), reads.end());
 }
 
 // Holds the engine lock from the user-interface thread for `ms` a second
@@ -308,4 +428,6 @@ void NoteTimingArgs(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_NoteTiming)->Apply(NoteTimingArgs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoteTimingUnderMemoryLoad)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockReadsUnderMemoryLoad)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LockCatchUp)->Arg(5)->Arg(20)->Arg(100)->Arg(500)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "midi/midi_clock.h"
 #include "midi/midi_packet.h"
@@ -156,11 +155,6 @@ void SendTrackSysEx(Track* track, const TrackEvent* event) {
   const uint8_t* bytes = nullptr;
   uint32_t count = 0;
   if (!SysexEventBytes(event, &bytes, &count)) return;
-  // The port's sender takes the message as its length and the bytes after
-  // the 0xF0; it copies them before it returns.
-  static std::vector<uint8_t> staging;
-  staging.resize(4 + size_t(count));
-  std::memcpy(staging.data(), &count, 4);
-  std::memcpy(staging.data() + 4, bytes, count);
-  SendSysex(staging.data(), port);
+  // The sender copies the bytes before it returns.
+  SendSysexBytes(bytes, count, port);
 }

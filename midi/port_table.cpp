@@ -45,9 +45,10 @@ void SendToPort(MidiPort* port, const MidiPacket* packet) {
 
 MidiPort* PortTableBlockEntry(Handle table, int32_t index) {
   if (table == 0 || index < 0) return nullptr;
-  const int32_t entries = TbHandleSize(table) / int32_t(sizeof(MidiPort));
-  if (index >= entries) return nullptr;
-  return static_cast<MidiPort*>(TbHandleDeref(table)) + index;
+  int32_t size = 0;
+  auto* entries = static_cast<MidiPort*>(TbHandleDerefSized(table, &size));
+  if (index >= size / int32_t(sizeof(MidiPort))) return nullptr;
+  return entries + index;
 }
 
 int32_t PortTableCapacity() {

@@ -83,10 +83,14 @@ MidiResult PrepareNextSysexChunk(MidiHeader* header, uint32_t* chunkOut) {
 }
 
 void SendSysex(const uint8_t* event, int32_t portIndex) {
-  if (gMidiPorts == 0 || event == nullptr) return;
+  if (event == nullptr) return;
   uint32_t length = 0;
   std::memcpy(&length, event, 4);
-  if (length == 0 || portIndex < 0 || portIndex > gListedPortCount - 1) return;
+  SendSysexBytes(event + 4, length, portIndex);
+}
+
+void SendSysexBytes(const uint8_t* bytes, uint32_t length, int32_t portIndex) {
+  if (gMidiPorts == 0 || length == 0 || portIndex < 0 || portIndex > gListedPortCount - 1) return;
   MidiPort* port = PortTableEntry(portIndex);
   if (port == nullptr || port->outputHandle == kPortClosed) return;
   port->flags |= kPortFlagUsed;
@@ -112,7 +116,7 @@ void SendSysex(const uint8_t* event, int32_t portIndex) {
   body.handle = handle;
   body.offset = 0;
   body.chunk = 0;
-  if (!TakeCopy(body, event + 4, length)) {
+  if (!TakeCopy(body, bytes, length)) {
     EndSend(first);
     EndSend(second);
     return;

@@ -13,14 +13,14 @@
 
 namespace {
 
-// The subsection block that the event names, or null.
-Section* SubsectionOfEvent(const SubsectionEvent* event, Track* track) {
+// The subsection block that the event names and its size, or null.
+Section* SubsectionOfEvent(const SubsectionEvent* event, Track* track, int32_t* size) {
   const int32_t index = event->referenceWord / 4;
   if (index >= track->subsectionRefCount) return nullptr;
   if (track->recordSize < kTrackRecordSize + (index + 1) * kSubsectionRefSize) return nullptr;
   const Handle h = TrackSubsectionRef(track, index)->section;
-  if (h == 0 || TbHandleSize(h) < kSectionHeaderSize) return nullptr;
-  return static_cast<Section*>(TbHandleDeref(h));
+  auto* section = h != 0 ? static_cast<Section*>(TbHandleDerefSized(h, size)) : nullptr;
+  return *size >= kSectionHeaderSize ? section : nullptr;
 }
 
 // Places one track of a starting subsection at tick c of the subsection: its
@@ -48,7 +48,8 @@ void PlaceSubsectionTrack(Track* t, int32_t c) {
 
 void StartSubsection(const TrackEvent* event, int32_t /*mode*/, Section* section, Track* track) {
   const auto* sub = reinterpret_cast<const SubsectionEvent*>(event);
-  Section* block = SubsectionOfEvent(sub, track);
+  int32_t size = 0;
+  Section* block = SubsectionOfEvent(sub, track, &size);
   if (block == nullptr || block == section) return;
   const int32_t bars = sub->valueLow | (sub->valueHigh << 8);
   const int32_t beats = block->defaultBeatsPerBar ? block->defaultBeatsPerBar : 1;
@@ -68,7 +69,6 @@ void StartSubsection(const TrackEvent* event, int32_t /*mode*/, Section* section
   } else {
     block->sectionFlags &= uint8_t(~kChainSectionSounds);
   }
-  const int32_t size = TbHandleSize(TrackSubsectionRef(track, sub->referenceWord / 4)->section);
   int32_t at = kSectionHeaderSize;
   Track* t = SectionFirstTrack(block);
   for (int32_t i = 0; i < block->trackCount; ++i) {

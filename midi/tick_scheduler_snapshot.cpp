@@ -87,8 +87,8 @@ struct SnapshotCursor {
 };
 
 SnapshotCursor OpenSnapshot() {
-  auto* bytes = static_cast<uint8_t*>(TbHandleDeref(gLoopSnapshot));
-  const int32_t size = bytes != nullptr ? TbHandleSize(gLoopSnapshot) : 0;
+  int32_t size = 0;
+  auto* bytes = static_cast<uint8_t*>(TbHandleDerefSized(gLoopSnapshot, &size));
   return {bytes, bytes != nullptr ? bytes + size : nullptr};
 }
 

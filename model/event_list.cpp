@@ -23,9 +23,10 @@ void RecacheCurrentTrackBytes() { gCurrentTrack->eventBytes = GetTrackEventBytes
 }  // namespace
 
 EventBlock EventBlockOf(Handle list) {
-  auto* start = list ? static_cast<uint8_t*>(TbHandleDeref(list)) : nullptr;
+  int32_t size = 0;
+  auto* start = list ? static_cast<uint8_t*>(TbHandleDerefSized(list, &size)) : nullptr;
   if (start == nullptr) return {nullptr, nullptr};
-  return {start, start + TbHandleSize(list)};
+  return {start, start + size};
 }
 
 EventBlock CurrentTrackEventBlock() { return EventBlockOf(gCurrentTrack->eventList); }

@@ -101,8 +101,8 @@ OSErr RepeatEvents(int32_t from, int32_t to, int32_t copies, int32_t step) {
 LoopRecordView ViewLoopRecord(Handle record) {
   LoopRecordView view{nullptr, nullptr, 0, 0};
   if (record == 0) return view;
-  int32_t size = TbHandleSize(record);
-  auto* bytes = static_cast<uint8_t*>(TbHandleDeref(record));
+  int32_t size = 0;
+  auto* bytes = static_cast<uint8_t*>(TbHandleDerefSized(record, &size));
   if (bytes == nullptr || size < kLoopRecordHeaderSize) return view;
   view.header = reinterpret_cast<LoopRecordHeader*>(bytes);
   view.entries = reinterpret_cast<LoopEntry*>(bytes + kLoopRecordHeaderSize);

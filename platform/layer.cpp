@@ -4,11 +4,16 @@
 
 #include <atomic>
 
+#include "platform/memory.h"
+
 namespace {
 std::atomic<bool> gLayerStarted{false};
 }
 
+// Settings read from the environment are read here, once per start, so no
+// service reads them while the engine runs.
 OSErr TbLayerInit(uint32_t /*flags*/) {
+  TbMemoryReadLimitSetting();
   gLayerStarted.store(true);
   return noErr;
 }

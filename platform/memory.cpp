@@ -3,20 +3,33 @@
 // was never handed out) is recognised and answered with an error instead of
 // reaching freed memory. The invariant that matters most: a locked block never
 // moves; a resize that would have to move it fails with kErrMemFull.
+//
+// Readers take no lock, so the clock thread never waits for the user-interface
+// thread: slots live in chunks that are made once and never move or go away,
+// and each slot publishes its address, size and state as one unit (two copies
+// behind a sequence count, the copy being rewritten never the one readers
+// take). Changes serialize on gTableLock, which is never held while block
+// data is allocated, copied or freed: a block whose data is being copied is
+// marked busy instead, and only changes to that same block wait for it.
+// Readers see a moving block at its old place until the move is published;
+// that place may already be freed, which is why engine threads read only
+// blocks that stay locked (memory.h).
 #include "platform/memory.h"
 
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/layer.h"
 
@@ -25,9 +38,14 @@ namespace {
 constexpr uint32_t kIndexBits = 22;
 constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
 constexpr uint32_t kGenerationCount = 1u << (32 - kIndexBits);
+constexpr uint32_t kChunkBits = 12;
+constexpr uint32_t kChunkSlots = 1u << kChunkBits;
+constexpr uint32_t kChunkCount = (kIndexMask + 1) >> kChunkBits;
 constexpr int32_t kCapacityGrain = 16;
 constexpr uint8_t kStateBits = kHandleLocked | kHandlePurgeable | kHandleResource;
+constexpr uint32_t kTagLive = 1u << 24;
 
+// A block as the routines that change it know it; guarded by gTableLock.
 struct Block {
   uint8_t* data = nullptr;
   int32_t size = 0;
@@ -35,14 +53,44 @@ struct Block {
   uint16_t generation = 0;  // of the id that names the slot now (or last did)
   uint8_t state = 0;
   bool live = false;
+  bool busy = false;  // its data is being allocated or copied with the table unlocked
 };
 
-// Everything below is guarded by gTableLock.
+// What readers see of a block.
+struct PublishedBlock {
+  std::atomic<uint8_t*> data{nullptr};
+  std::atomic<int32_t> size{0};
+  std::atomic<uint32_t> tag{0};  // kTagLive | generation << 8 | state
+};
+
+struct Slot {
+  Block block;
+  // Even: readers take copies[0]. Odd: copies[1], while copies[0] changes.
+  std::atomic<uint32_t> sequence{0};
+  PublishedBlock copies[2];
+};
+
+struct BlockView {
+  uint8_t* data;
+  int32_t size;
+  uint8_t state;
+};
+
+std::atomic<Slot*> gChunks[kChunkCount];  // each made once, never freed
+
+// Guarded by gTableLock.
 std::mutex gTableLock;
-std::vector<Block> gBlocks;
+std::condition_variable gCopyFinished;
+uint32_t gSlotsMade = 0;
 std::deque<uint32_t> gFreeSlots;  // oldest first, so a slot comes back as late as possible
 std::unordered_map<void*, int32_t> gPointerBlocks;
-int64_t gHeldBytes = 0;  // sizes of live blocks and pointer blocks
+
+// Sizes of live blocks and pointer blocks; changed under gTableLock, read
+// without it for the free figure.
+std::atomic<int64_t> gHeldBytes{0};
+std::atomic<int64_t> gMemoryLimit{kNoMemoryLimit};
+
+using TableGuard = std::unique_lock<std::mutex>;
 
 thread_local OSErr tLastError = noErr;
 
@@ -64,112 +112,208 @@ int32_t RoundCapacity(int64_t bytes) {
                                                                  : rounded);
 }
 
-// KESTEL_MEMORY_LIMIT is read on every call so that a test that changes it
-// sees the change at once.
-bool MemoryLimit(int64_t* limit) {
-  const char* text = std::getenv("KESTEL_MEMORY_LIMIT");
-  if (text == nullptr || *text == '\0') return false;
-  char* end = nullptr;
-  errno = 0;
-  long long value = std::strtoll(text, &end, 10);
-  if (end == text || errno != 0) return false;
-  *limit = value;
+Slot* SlotAt(uint32_t index) {
+  Slot* chunk = gChunks[index >> kChunkBits].load(std::memory_order_acquire);
+  return chunk != nullptr ? &chunk[index & (kChunkSlots - 1)] : nullptr;
+}
+
+// --- Readers: no lock ------------------------------------------------------------
+
+// The block the id names, read as one unit; false for a bad id. A retry
+// happens only when a change was published meanwhile, never because a
+// writer stopped half-way.
+bool ReadBlock(Handle h, BlockView* view) {
+  const uint32_t generation = h >> kIndexBits;
+  const Slot* slot = generation != 0 ? SlotAt(h & kIndexMask) : nullptr;
+  if (slot == nullptr) return false;
+  for (;;) {
+    const uint32_t sequence = slot->sequence.load(std::memory_order_acquire);
+    const PublishedBlock& copy = slot->copies[sequence & 1];
+    uint8_t* data = copy.data.load(std::memory_order_relaxed);
+    const int32_t size = copy.size.load(std::memory_order_relaxed);
+    const uint32_t tag = copy.tag.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (slot->sequence.load(std::memory_order_relaxed) != sequence) continue;
+    if ((tag & ~0xFFu) != (kTagLive | generation << 8)) return false;
+    *view = {data, size, uint8_t(tag)};
+    return true;
+  }
+}
+
+// ReadBlock with the status of the call kept for TbMemoryLastError.
+bool ReadBlockOrFail(Handle h, BlockView* view) {
+  if (!ReadBlock(h, view)) return Fail(kErrNilHandle), false;
+  Fail(noErr);
   return true;
 }
 
-// Caller holds gTableLock.
-bool GrowthAllowed(int64_t extra) {
-  int64_t limit = 0;
-  if (extra <= 0 || !MemoryLimit(&limit)) return true;
-  return extra <= limit - gHeldBytes;
+// --- Writers: under gTableLock ---------------------------------------------------
+
+void Store(PublishedBlock& copy, const Block& block) {
+  copy.data.store(block.data, std::memory_order_relaxed);
+  copy.size.store(block.size, std::memory_order_relaxed);
+  const uint32_t live = block.live ? kTagLive : 0;
+  copy.tag.store(live | uint32_t(block.generation) << 8 | block.state, std::memory_order_relaxed);
 }
 
-Block* FindBlock(Handle h) {
-  uint32_t index = h & kIndexMask;
-  uint32_t generation = h >> kIndexBits;
-  if (generation == 0 || index >= gBlocks.size()) return nullptr;
-  Block& block = gBlocks[index];
-  if (!block.live || block.generation != generation) return nullptr;
-  return &block;
+// Makes the slot's block what readers see. Readers are sent to the copy not
+// being written: the odd count sends them to copies[1] (still the last
+// state) while copies[0] changes, the even count back to copies[0].
+void Publish(Slot& slot) {
+  const uint32_t sequence = slot.sequence.load(std::memory_order_relaxed);
+  slot.sequence.store(sequence + 1, std::memory_order_release);
+  std::atomic_thread_fence(std::memory_order_release);
+  Store(slot.copies[0], slot.block);
+  slot.sequence.store(sequence + 2, std::memory_order_release);
+  std::atomic_thread_fence(std::memory_order_release);
+  Store(slot.copies[1], slot.block);
 }
 
-// Caller holds gTableLock and has checked the limit.
-Handle AddBlock(int32_t size, bool zeroed) {
-  int32_t capacity = RoundCapacity(size);
-  auto* data = static_cast<uint8_t*>(zeroed ? std::calloc(size_t(capacity), 1)
-                                            : std::malloc(size_t(capacity)));
-  if (data == nullptr) return 0;
-  uint32_t index;
-  if (!gFreeSlots.empty()) {
-    index = gFreeSlots.front();
-    gFreeSlots.pop_front();
-  } else {
-    if (gBlocks.size() > kIndexMask) {
-      std::free(data);
-      return 0;
-    }
-    index = uint32_t(gBlocks.size());
-    gBlocks.emplace_back();
+Slot* FindSlot(Handle h) {
+  const uint32_t generation = h >> kIndexBits;
+  Slot* slot = generation != 0 ? SlotAt(h & kIndexMask) : nullptr;
+  if (slot == nullptr || !slot->block.live || slot->block.generation != generation) return nullptr;
+  return slot;
+}
+
+bool Busy(Handle h) {
+  const Slot* slot = h != 0 ? SlotAt(h & kIndexMask) : nullptr;
+  return slot != nullptr && slot->block.busy;
+}
+
+// Waits (the lock released meanwhile) until no copy runs on the blocks of
+// `a` and `b`, then finds `a`.
+Slot* FindIdleSlot(TableGuard& guard, Handle a, Handle b = 0) {
+  gCopyFinished.wait(guard, [&] { return !Busy(a) && !Busy(b); });
+  return FindSlot(a);
+}
+
+void EndCopy(Slot& slot) {
+  slot.block.busy = false;
+  gCopyFinished.notify_all();
+}
+
+// Counts `extra` bytes as held when the limit allows it; shrinking always does.
+bool Reserve(int64_t extra) {
+  if (extra > 0 && extra > gMemoryLimit.load(std::memory_order_relaxed) - gHeldBytes.load(std::memory_order_relaxed)) {
+    return false;
   }
-  Block& block = gBlocks[index];
-  uint32_t generation = block.generation + 1u;
-  block.generation = uint16_t(generation < kGenerationCount ? generation : 1u);
-  block.data = data;
-  block.size = size;
-  block.capacity = capacity;
-  block.state = 0;
-  block.live = true;
-  gHeldBytes += size;
+  gHeldBytes.fetch_add(extra, std::memory_order_relaxed);
+  return true;
+}
+
+// A free slot (the oldest freed) or a new one; null when every index is taken.
+Slot* TakeSlot(uint32_t* index) {
+  if (!gFreeSlots.empty()) {
+    *index = gFreeSlots.front();
+    gFreeSlots.pop_front();
+    return SlotAt(*index);
+  }
+  if (gSlotsMade > kIndexMask) return nullptr;
+  std::atomic<Slot*>& chunk = gChunks[gSlotsMade >> kChunkBits];
+  if (chunk.load(std::memory_order_relaxed) == nullptr) {
+    Slot* made = new (std::nothrow) Slot[kChunkSlots];
+    if (made == nullptr) return nullptr;
+    chunk.store(made, std::memory_order_release);
+  }
+  *index = gSlotsMade++;
+  return SlotAt(*index);
+}
+
+// A new block of `size` bytes, cleared, copied from `source` or left as it
+// comes; 0 when the limit or the memory refuses it. The data is allocated
+// and filled with the table unlocked.
+Handle AddBlock(int32_t size, bool zeroed, const void* source) {
+  {
+    TableGuard guard(gTableLock);
+    if (!Reserve(size)) return 0;
+  }
+  const int32_t capacity = RoundCapacity(size);
+  auto* data = static_cast<uint8_t*>(zeroed ? std::calloc(size_t(capacity), 1) : std::malloc(size_t(capacity)));
+  if (data != nullptr && source != nullptr && size > 0) std::memcpy(data, source, size_t(size));
+  TableGuard guard(gTableLock);
+  uint32_t index = 0;
+  Slot* slot = data != nullptr ? TakeSlot(&index) : nullptr;
+  if (slot == nullptr) {
+    gHeldBytes.fetch_sub(size, std::memory_order_relaxed);
+    guard.unlock();
+    std::free(data);
+    return 0;
+  }
+  Block& block = slot->block;
+  const uint32_t generation = block.generation + 1u;
+  block = Block{data, size, capacity, uint16_t(generation < kGenerationCount ? generation : 1u), 0, true, false};
+  Publish(*slot);
   return (uint32_t(block.generation) << kIndexBits) | index;
 }
 
-Handle NewBlock(int32_t size, bool zeroed) {
-  if (!LayerReady()) return 0;
-  if (size < 0) return Fail(kErrParam), 0;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  if (!GrowthAllowed(size)) return Fail(kErrMemFull), 0;
-  Handle h = AddBlock(size, zeroed);
-  Fail(h == 0 ? kErrMemFull : noErr);
-  return h;
-}
-
-// Caller holds gTableLock. Grows in place when the capacity allows; an
-// unlocked block may move to a larger allocation, a locked one never does.
-OSErr ResizeBlock(Block& block, int32_t size) {
-  if (size < 0) return kErrParam;
-  if (!GrowthAllowed(int64_t(size) - block.size)) return kErrMemFull;
-  if (size > block.capacity) {
-    if (block.state & kHandleLocked) return kErrMemFull;
-    int64_t wanted = int64_t(block.capacity) + block.capacity / 2;
-    int32_t capacity = RoundCapacity(wanted > size ? wanted : size);
-    void* moved = std::realloc(block.data, size_t(capacity));
+// Makes an idle block `size` bytes long and, when `count` > 0, copies
+// `count` bytes from `source` to where it ended (the source may lie inside
+// the block). Grows in place when the capacity allows; an unlocked block may
+// move to a larger allocation, a locked one never does. The data is
+// reallocated and copied with the lock released and the block busy; until
+// the change is published, readers still see the block as it was.
+OSErr ChangeBlock(TableGuard& guard, Slot& slot, int32_t size, const uint8_t* source, int32_t count) {
+  Block& block = slot.block;
+  const int32_t oldSize = block.size;
+  const bool moves = size > block.capacity;
+  if (moves && (block.state & kHandleLocked)) return kErrMemFull;
+  if (!Reserve(int64_t(size) - oldSize)) return kErrMemFull;
+  if (!moves && count == 0) {
+    block.size = size;
+    Publish(slot);
+    return noErr;
+  }
+  uint8_t* data = block.data;
+  int32_t capacity = block.capacity;
+  const bool inside = source >= data && source < data + capacity;
+  const size_t offset = inside ? size_t(source - data) : 0;
+  block.busy = true;
+  guard.unlock();
+  bool placed = true;
+  if (moves) {
+    const int64_t wanted = int64_t(capacity) + capacity / 2;
+    capacity = RoundCapacity(wanted > size ? wanted : size);
+    void* moved = std::realloc(data, size_t(capacity));
     if (moved == nullptr) {
       capacity = RoundCapacity(size);
-      moved = std::realloc(block.data, size_t(capacity));
-      if (moved == nullptr) return kErrMemFull;
+      moved = std::realloc(data, size_t(capacity));
     }
-    block.data = static_cast<uint8_t*>(moved);
-    block.capacity = capacity;
+    placed = moved != nullptr;
+    if (placed) data = static_cast<uint8_t*>(moved);
   }
-  gHeldBytes += int64_t(size) - block.size;
+  if (placed && count > 0) std::memmove(data + oldSize, inside ? data + offset : source, size_t(count));
+  guard.lock();
+  EndCopy(slot);
+  if (!placed) {
+    gHeldBytes.fetch_sub(int64_t(size) - oldSize, std::memory_order_relaxed);
+    return kErrMemFull;
+  }
+  block.data = data;
+  block.capacity = capacity;
   block.size = size;
+  Publish(slot);
   return noErr;
 }
 
-// Caller holds gTableLock. Appends `count` bytes at `source`; the source may
-// lie inside the block itself, so it is given as an offset when it does.
-OSErr AppendToBlock(Block& block, const void* source, int32_t count) {
+// Appends `count` bytes at `source` to an idle block.
+OSErr AppendToBlock(TableGuard& guard, Slot& slot, const void* source, int32_t count) {
   if (count < 0 || (count > 0 && source == nullptr)) return kErrParam;
-  if (count > std::numeric_limits<int32_t>::max() - block.size) return kErrMemFull;
-  const uint8_t* bytes = static_cast<const uint8_t*>(source);
-  bool inside = bytes >= block.data && bytes < block.data + block.capacity;
-  size_t offset = inside ? size_t(bytes - block.data) : 0;
-  int32_t oldSize = block.size;
-  OSErr status = ResizeBlock(block, oldSize + count);
-  if (status != noErr) return status;
-  if (inside) bytes = block.data + offset;
-  if (count > 0) std::memmove(block.data + oldSize, bytes, size_t(count));
-  return noErr;
+  if (count > std::numeric_limits<int32_t>::max() - slot.block.size) return kErrMemFull;
+  return ChangeBlock(guard, slot, slot.block.size + count, static_cast<const uint8_t*>(source), count);
+}
+
+// Sets the state of an idle block to (state & keep) | add. Its address, or
+// null for a bad id.
+void* ChangeState(Handle h, uint8_t keep, uint8_t add) {
+  if (!LayerReady()) return nullptr;
+  TableGuard guard(gTableLock);
+  Slot* slot = FindIdleSlot(guard, h);
+  if (slot == nullptr) return Fail(kErrNilHandle), nullptr;
+  slot->block.state = uint8_t((slot->block.state & keep) | add);
+  Publish(*slot);
+  Fail(noErr);
+  return slot->block.data;
 }
 
 uint64_t MonotonicNanoseconds() {
@@ -210,6 +354,45 @@ int64_t MemAvailableBytes() {
   return cached;
 }
 
+// KESTEL_MEMORY_LIMIT as a number of bytes; kNoMemoryLimit when unset or
+// not a number.
+int64_t LimitSetting() {
+  const char* text = std::getenv("KESTEL_MEMORY_LIMIT");
+  if (text == nullptr || *text == '\0') return kNoMemoryLimit;
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text || errno != 0) return kNoMemoryLimit;
+  return value;
+}
+
+Handle NewBlock(int32_t size, bool zeroed) {
+  if (!LayerReady()) return 0;
+  if (size < 0) return Fail(kErrParam), 0;
+  const Handle h = AddBlock(size, zeroed, nullptr);
+  Fail(h == 0 ? kErrMemFull : noErr);
+  return h;
+}
+
+void* NewPointer(int32_t size, bool zeroed) {
+  if (!LayerReady()) return nullptr;
+  if (size < 0) return Fail(kErrParam), nullptr;
+  {
+    TableGuard guard(gTableLock);
+    if (!Reserve(size)) return Fail(kErrMemFull), nullptr;
+  }
+  const size_t bytes = size == 0 ? 1 : size_t(size);
+  void* p = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+  TableGuard guard(gTableLock);
+  if (p == nullptr) {
+    gHeldBytes.fetch_sub(size, std::memory_order_relaxed);
+    return Fail(kErrMemFull), nullptr;
+  }
+  gPointerBlocks.emplace(p, size);
+  Fail(noErr);
+  return p;
+}
+
 }  // namespace
 
 Handle TbHandleNew(int32_t size) { return NewBlock(size, false); }
@@ -218,79 +401,65 @@ Handle TbHandleNewZeroed(int32_t size) { return NewBlock(size, true); }
 
 int32_t TbHandleSize(Handle h) {
   if (!LayerReady()) return 0;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Block* block = FindBlock(h);
-  if (block == nullptr) return Fail(kErrNilHandle), 0;
-  Fail(noErr);
-  return block->size;
+  BlockView view;
+  return ReadBlockOrFail(h, &view) ? view.size : 0;
 }
 
 void TbHandleResize(Handle h, int32_t size) {
   if (!LayerReady()) return;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Block* block = FindBlock(h);
-  Fail(block == nullptr ? kErrNilHandle : ResizeBlock(*block, size));
+  TableGuard guard(gTableLock);
+  Slot* slot = FindIdleSlot(guard, h);
+  Fail(slot == nullptr ? kErrNilHandle : size < 0 ? kErrParam : ChangeBlock(guard, *slot, size, nullptr, 0));
 }
 
+// Locking a block that is locked already changes nothing, so it needs no lock.
 void* TbHandleLock(Handle h) {
   if (!LayerReady()) return nullptr;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Block* block = FindBlock(h);
-  if (block == nullptr) return Fail(kErrNilHandle), nullptr;
-  block->state |= kHandleLocked;
-  Fail(noErr);
-  return block->data;
+  BlockView view;
+  if (ReadBlock(h, &view) && (view.state & kHandleLocked)) return Fail(noErr), view.data;
+  return ChangeState(h, 0xFF, kHandleLocked);
 }
 
-void TbHandleUnlock(Handle h) {
-  if (!LayerReady()) return;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Block* block = FindBlock(h);
-  if (block == nullptr) return void(Fail(kErrNilHandle));
-  block->state &= uint8_t(~kHandleLocked);
-  Fail(noErr);
-}
+void TbHandleUnlock(Handle h) { ChangeState(h, uint8_t(~kHandleLocked), 0); }
 
 void* TbHandleDeref(Handle h) {
   if (!LayerReady()) return nullptr;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Block* block = FindBlock(h);
-  if (block == nullptr) return Fail(kErrNilHandle), nullptr;
-  Fail(noErr);
-  return block->data;
+  BlockView view;
+  return ReadBlockOrFail(h, &view) ? view.data : nullptr;
+}
+
+void* TbHandleDerefSized(Handle h, int32_t* size) {
+  *size = 0;
+  if (!LayerReady()) return nullptr;
+  BlockView view;
+  if (!ReadBlockOrFail(h, &view)) return nullptr;
+  *size = view.size;
+  return view.data;
 }
 
 uint8_t TbHandleStateGet(Handle h) {
   if (!LayerReady()) return 0;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Block* block = FindBlock(h);
-  if (block == nullptr) return Fail(kErrNilHandle), 0;
-  Fail(noErr);
-  return block->state;
+  BlockView view;
+  return ReadBlockOrFail(h, &view) ? view.state : 0;
 }
 
-void TbHandleStateSet(Handle h, uint8_t state) {
-  if (!LayerReady()) return;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Block* block = FindBlock(h);
-  if (block == nullptr) return void(Fail(kErrNilHandle));
-  block->state = state & kStateBits;
-  Fail(noErr);
-}
+void TbHandleStateSet(Handle h, uint8_t state) { ChangeState(h, 0, state & kStateBits); }
 
 OSErr TbHandleDispose(Handle h) {
   if (!LayerReady()) return kErrLayerNotStarted;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Block* block = FindBlock(h);
-  if (block == nullptr) return Fail(kErrNilHandle);
-  std::free(block->data);
-  gHeldBytes -= block->size;
-  block->data = nullptr;
-  block->size = 0;
-  block->capacity = 0;
-  block->state = 0;
-  block->live = false;
-  gFreeSlots.push_back(h & kIndexMask);
+  uint8_t* released = nullptr;
+  {
+    TableGuard guard(gTableLock);
+    Slot* slot = FindIdleSlot(guard, h);
+    if (slot == nullptr) return Fail(kErrNilHandle);
+    Block& block = slot->block;
+    released = block.data;
+    gHeldBytes.fetch_sub(block.size, std::memory_order_relaxed);
+    block = Block{nullptr, 0, 0, block.generation, 0, false, false};
+    Publish(*slot);
+    gFreeSlots.push_back(h & kIndexMask);
+  }
+  std::free(released);
   return Fail(noErr);
 }
 
@@ -298,14 +467,21 @@ OSErr TbHandleDuplicate(Handle h, Handle* out) {
   if (!LayerReady()) return kErrLayerNotStarted;
   if (out == nullptr) return Fail(kErrParam);
   *out = 0;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Block* block = FindBlock(h);
-  if (block == nullptr) return Fail(kErrNilHandle);
-  int32_t size = block->size;
-  if (!GrowthAllowed(size)) return Fail(kErrMemFull);
-  Handle copy = AddBlock(size, false);  // may move gBlocks: look the source up again
+  Slot* slot = nullptr;
+  Block source;
+  {
+    TableGuard guard(gTableLock);
+    slot = FindIdleSlot(guard, h);
+    if (slot == nullptr) return Fail(kErrNilHandle);
+    slot->block.busy = true;  // its data stays where it is while it is copied
+    source = slot->block;
+  }
+  const Handle copy = AddBlock(source.size, false, source.data);
+  {
+    TableGuard guard(gTableLock);
+    EndCopy(*slot);
+  }
   if (copy == 0) return Fail(kErrMemFull);
-  if (size > 0) std::memcpy(FindBlock(copy)->data, FindBlock(h)->data, size_t(size));
   *out = copy;
   return Fail(noErr);
 }
@@ -315,80 +491,50 @@ OSErr TbHandleFromBytes(const void* source, Handle* out, int32_t count) {
   if (out == nullptr) return Fail(kErrParam);
   *out = 0;
   if (count < 0 || (count > 0 && source == nullptr)) return Fail(kErrParam);
-  std::lock_guard<std::mutex> guard(gTableLock);
-  if (!GrowthAllowed(count)) return Fail(kErrMemFull);
-  Handle h = AddBlock(count, false);
+  const Handle h = AddBlock(count, false, source);
   if (h == 0) return Fail(kErrMemFull);
-  if (count > 0) std::memcpy(FindBlock(h)->data, source, size_t(count));
   *out = h;
   return Fail(noErr);
 }
 
 OSErr TbHandleAppendBytes(const void* source, Handle h, int32_t count) {
   if (!LayerReady()) return kErrLayerNotStarted;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Block* block = FindBlock(h);
-  if (block == nullptr) return Fail(kErrNilHandle);
-  return Fail(AppendToBlock(*block, source, count));
+  TableGuard guard(gTableLock);
+  Slot* slot = FindIdleSlot(guard, h);
+  return Fail(slot == nullptr ? kErrNilHandle : AppendToBlock(guard, *slot, source, count));
 }
 
 OSErr TbHandleAppendHandle(Handle source, Handle destination) {
   if (!LayerReady()) return kErrLayerNotStarted;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Block* from = FindBlock(source);
-  Block* to = FindBlock(destination);
-  if (from == nullptr || to == nullptr) return Fail(kErrNilHandle);
-  return Fail(AppendToBlock(*to, from->data, from->size));
+  TableGuard guard(gTableLock);
+  Slot* to = FindIdleSlot(guard, destination, source);
+  Slot* from = FindSlot(source);
+  if (to == nullptr || from == nullptr) return Fail(kErrNilHandle);
+  // A source other than the destination is held where it is meanwhile.
+  if (from != to) from->block.busy = true;
+  const OSErr status = AppendToBlock(guard, *to, from->block.data, from->block.size);
+  if (from != to) EndCopy(*from);
+  return Fail(status);
 }
 
 // Blocks never fragment a zone here, so moving one high only checks the id.
 void TbHandleMoveHigh(Handle h) {
   if (!LayerReady()) return;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Fail(FindBlock(h) == nullptr ? kErrNilHandle : noErr);
+  BlockView view;
+  ReadBlockOrFail(h, &view);
 }
 
 // The purgeable flag is kept for the callers that save and restore it; the
 // layer never purges a block by itself.
-void TbHandlePurgeOn(Handle h) {
-  if (!LayerReady()) return;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Block* block = FindBlock(h);
-  if (block == nullptr) return void(Fail(kErrNilHandle));
-  block->state |= kHandlePurgeable;
-  Fail(noErr);
-}
+void TbHandlePurgeOn(Handle h) { ChangeState(h, 0xFF, kHandlePurgeable); }
 
-void TbHandlePurgeOff(Handle h) {
-  if (!LayerReady()) return;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  Block* block = FindBlock(h);
-  if (block == nullptr) return void(Fail(kErrNilHandle));
-  block->state &= uint8_t(~kHandlePurgeable);
-  Fail(noErr);
-}
+void TbHandlePurgeOff(Handle h) { ChangeState(h, uint8_t(~kHandlePurgeable), 0); }
 
 bool TbHandleIsValid(Handle h) {
   if (!LayerReady()) return false;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  return FindBlock(h) != nullptr;
+  BlockView view;
+  return ReadBlock(h, &view);
 }
-
-namespace {
-void* NewPointer(int32_t size, bool zeroed) {
-  if (!LayerReady()) return nullptr;
-  if (size < 0) return Fail(kErrParam), nullptr;
-  std::lock_guard<std::mutex> guard(gTableLock);
-  if (!GrowthAllowed(size)) return Fail(kErrMemFull), nullptr;
-  size_t bytes = size == 0 ? 1 : size_t(size);
-  void* p = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
-  if (p == nullptr) return Fail(kErrMemFull), nullptr;
-  gPointerBlocks.emplace(p, size);
-  gHeldBytes += size;
-  Fail(noErr);
-  return p;
-}
-}  // namespace
 
 void* TbPointerNew(int32_t size) { return NewPointer(size, false); }
 
@@ -398,11 +544,13 @@ void* TbPointerNewZeroed(int32_t size) { return NewPointer(size, true); }
 void TbPointerDispose(void* p) {
   if (!LayerReady()) return;
   if (p == nullptr) return void(Fail(noErr));
-  std::lock_guard<std::mutex> guard(gTableLock);
-  auto found = gPointerBlocks.find(p);
-  if (found == gPointerBlocks.end()) return void(Fail(kErrMemWrongZone));
-  gHeldBytes -= found->second;
-  gPointerBlocks.erase(found);
+  {
+    TableGuard guard(gTableLock);
+    auto found = gPointerBlocks.find(p);
+    if (found == gPointerBlocks.end()) return void(Fail(kErrMemWrongZone));
+    gHeldBytes.fetch_sub(found->second, std::memory_order_relaxed);
+    gPointerBlocks.erase(found);
+  }
   std::free(p);
   Fail(noErr);
 }
@@ -423,12 +571,14 @@ OSErr TbMemoryErrorValue() { return TbMemoryLastError(); }
 int64_t TbMemoryFreeBytes() {
   if (!LayerReady()) return 0;
   int64_t available = MemAvailableBytes();
-  int64_t limit = 0;
-  if (MemoryLimit(&limit)) {
-    std::lock_guard<std::mutex> guard(gTableLock);
-    int64_t left = limit - gHeldBytes;
-    if (left < available) available = left;
-  }
+  const int64_t left = gMemoryLimit.load() - gHeldBytes.load();
+  if (left < available) available = left;
   Fail(noErr);
   return available < 0 ? 0 : available;
 }
+
+void TbMemoryReadLimitSetting() { gMemoryLimit.store(LimitSetting()); }
+
+int64_t TbMemoryLimit() { return gMemoryLimit.load(); }
+
+void TbMemorySetLimit(int64_t bytes) { gMemoryLimit.store(bytes); }

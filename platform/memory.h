@@ -2,8 +2,17 @@
 // address is fetched with TbHandleLock (stable until unlock or resize) or
 // TbHandleDeref (valid until the next call that may move blocks). Blocks keep
 // spare capacity so most growth happens in place, but any resize may move.
-// Thread-safe: the table is guarded, so engine threads may dereference
-// blocks that the user-interface thread keeps locked.
+//
+// Threads: reading a block's address, size, state or validity takes no lock,
+// so the clock and audio threads may call TbHandleDeref, TbHandleDerefSized,
+// TbHandleSize, TbHandleStateGet, TbHandleIsValid and TbHandleLock on a block
+// that is locked already while the user-interface thread allocates, resizes
+// or disposes other blocks. The contract: an engine thread dereferences only
+// blocks that the user-interface thread keeps locked (a locked block never
+// moves) or that it changes only under the engine lock; an address read from
+// any other block may be freed by a move at any moment. The routines that
+// change blocks serialize among themselves, but never while block data is
+// allocated or copied.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +31,10 @@ void TbHandleResize(Handle h, int32_t size);  // status in TbMemoryLastError
 void* TbHandleLock(Handle h);            // address, nullptr for a bad handle
 void TbHandleUnlock(Handle h);
 void* TbHandleDeref(Handle h);           // current address, nullptr for a bad handle
+// The address and the size from one reading, so that a move on another thread
+// never pairs the old address with the new size (or the reverse); nullptr and
+// size 0 for a bad handle.
+void* TbHandleDerefSized(Handle h, int32_t* size);
 uint8_t TbHandleStateGet(Handle h);
 void TbHandleStateSet(Handle h, uint8_t state);
 OSErr TbHandleDispose(Handle h);
@@ -43,5 +56,13 @@ OSErr TbMemoryLastError();   // status of the last memory operation (0 or negati
 OSErr TbMemoryErrorValue();  // the same figure, under the name some callers use
 
 // Free memory in bytes: MemAvailable (read at most once a second), capped by
-// KESTEL_MEMORY_LIMIT minus what the program's blocks hold when that is set.
+// the memory limit minus what the program's blocks hold.
 int64_t TbMemoryFreeBytes();
+
+// The cap on what the program's blocks may hold together, so that the
+// out-of-memory paths can be exercised. It starts as KESTEL_MEMORY_LIMIT,
+// read once by TbLayerInit (never by an allocation); tests change it here.
+constexpr int64_t kNoMemoryLimit = INT64_MAX;
+void TbMemoryReadLimitSetting();
+int64_t TbMemoryLimit();
+void TbMemorySetLimit(int64_t bytes);  // kNoMemoryLimit: none

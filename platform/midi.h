@@ -130,6 +130,11 @@ MidiResult midiInUnprepareHeader(HMIDIIN handle, MidiHeader* header, uint32_t si
 // Queues a buffer for received SysEx; a message larger than one buffer fills
 // several in turn, and the last one ends with 0xF7.
 MidiResult midiInAddBuffer(HMIDIIN handle, MidiHeader* header, uint32_t size);
+// Each input keeps room for this many bytes of received messages not yet
+// delivered. A single message longer than that is dropped when it arrives
+// (the device thread never allocates) and counted; 0 for a bad handle.
+constexpr uint32_t kMidiInputRoomBytes = 1u << 18;
+uint32_t MidiInputOversizeDrops(HMIDIIN handle);
 
 // --- Device changes ------------------------------------------------------------
 // Lists the devices again. When the list changed: the new list is in force,

@@ -3,7 +3,10 @@
 // single-producer ring without a lock; one dispatcher thread of ours takes it
 // out and runs the program's callback, so the callback never runs on a
 // real-time thread. Callbacks of one input never overlap, and none follows
-// the MIM_CLOSE of a successful close.
+// the MIM_CLOSE of a successful close. A message longer than a ring slot
+// holds is copied into the input's room, a ring of bytes made with the input
+// and given back in the order the messages are delivered, so the producer
+// never allocates.
 #include <semaphore.h>
 
 #include <cstring>
@@ -24,11 +27,14 @@ namespace {
 constexpr uint32_t kRingSlots = 1024;  // a power of two
 constexpr size_t kInlineBytes = 12;
 
+constexpr uint64_t kRoomBytes = kMidiInputRoomBytes;
+
 struct RingSlot {
   uint32_t milliseconds;
   uint32_t length;
   uint8_t inlineBytes[kInlineBytes];
-  uint8_t* heap;  // bytes of a message longer than kInlineBytes
+  uint64_t roomStart;  // where a message longer than kInlineBytes lies in the room
+  uint64_t roomEnd;    // the room's count once this message is delivered
 };
 }  // namespace
 
@@ -44,6 +50,13 @@ struct InputDevice {
   RingSlot slots[kRingSlots] = {};
   std::atomic<uint32_t> head{0};  // written by the producer
   std::atomic<uint32_t> tail{0};  // written by the dispatcher
+  // Byte counts since the open; a count's place in the room is it modulo
+  // kRoomBytes. The producer fills from roomHead, the dispatcher gives back
+  // up to roomTail.
+  uint8_t room[kRoomBytes];
+  uint64_t roomHead = 0;  // the producer's own
+  std::atomic<uint64_t> roomTail{0};
+  std::atomic<uint32_t> oversizeDrops{0};
   std::mutex bufferLock;
   std::deque<MidiHeader*> buffers;  // queued for SysEx, oldest first
   std::recursive_mutex deliverLock;  // held around every callback
@@ -109,7 +122,7 @@ void DeliverSysex(InputDevice& device, const uint8_t* bytes, uint32_t length) {
 }
 
 void Deliver(InputDevice& device, const RingSlot& slot) {
-  const uint8_t* bytes = slot.heap != nullptr ? slot.heap : slot.inlineBytes;
+  const uint8_t* bytes = slot.length > kInlineBytes ? device.room + slot.roomStart % kRoomBytes : slot.inlineBytes;
   if (slot.length == 0 || device.callback == nullptr) return;
   if (!device.started.load() || device.vanished.load() || device.closed.load()) return;
   if (bytes[0] == 0xF0) {
@@ -128,8 +141,7 @@ void DrainRing(InputDevice& device, bool deliver) {
   while (tail != head) {
     RingSlot& slot = device.slots[tail & (kRingSlots - 1)];
     if (deliver) Deliver(device, slot);
-    delete[] slot.heap;
-    slot.heap = nullptr;
+    device.roomTail.store(slot.roomEnd, std::memory_order_release);
     ++tail;
     device.tail.store(tail, std::memory_order_release);
   }
@@ -164,20 +176,33 @@ bool ValidHeader(const MidiHeader* header, uint32_t size) {
 }  // namespace
 
 bool InputPush(InputDevice* device, const uint8_t* bytes, size_t length) {
-  if (device == nullptr || length == 0 || length > 0x7FFFFFFF) return false;
+  if (device == nullptr || length == 0) return false;
+  if (length > kRoomBytes) {
+    device->oversizeDrops.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
   const uint32_t head = device->head.load(std::memory_order_relaxed);
   if (head - device->tail.load(std::memory_order_acquire) >= kRingSlots) return false;
   RingSlot& slot = device->slots[head & (kRingSlots - 1)];
+  uint64_t roomStart = device->roomHead;
+  if (length > kInlineBytes) {
+    // A message lies in one piece: one that would cross the room's end
+    // starts over at its beginning, and the skipped end is given back with it.
+    const uint64_t offset = roomStart % kRoomBytes;
+    if (offset + length > kRoomBytes) roomStart += kRoomBytes - offset;
+    // Free when what it covers was given back on the last lap, or when
+    // everything was (the skipped end holds nothing).
+    const uint64_t given = device->roomTail.load(std::memory_order_acquire);
+    if (given + kRoomBytes < roomStart + length && given < device->roomHead) return false;
+    std::memcpy(device->room + roomStart % kRoomBytes, bytes, length);
+    device->roomHead = roomStart + length;
+  } else {
+    std::memcpy(slot.inlineBytes, bytes, length);
+  }
   slot.milliseconds = TimeMilliseconds();
   slot.length = uint32_t(length);
-  if (length <= kInlineBytes) {
-    std::memcpy(slot.inlineBytes, bytes, length);
-    slot.heap = nullptr;
-  } else {
-    slot.heap = new (std::nothrow) uint8_t[length];
-    if (slot.heap == nullptr) return false;
-    std::memcpy(slot.heap, bytes, length);
-  }
+  slot.roomStart = roomStart;
+  slot.roomEnd = device->roomHead;
   device->head.store(head + 1, std::memory_order_release);
   sem_post(&gWake);
   return true;
@@ -252,6 +277,11 @@ MidiResult midiInClose(HMIDIIN handle) {
   DrainRing(*input, false);
   if (input->callback != nullptr) input->callback(handle, MIM_CLOSE, input->instance, 0, 0);
   return MMSYSERR_NOERROR;
+}
+
+uint32_t MidiInputOversizeDrops(HMIDIIN handle) {
+  std::shared_ptr<InputDevice> input = FindInput(handle);
+  return input != nullptr ? input->oversizeDrops.load() : 0;
 }
 
 MidiResult midiInStart(HMIDIIN handle) {

@@ -71,8 +71,11 @@ std::unique_ptr<InputSource> OpenLoopbackInput(int32_t port, InputDevice* device
 
 // --- Input hand-over (midi_input.cpp) -----------------------------------------------
 // Producer side of the device's lock-free ring; safe on a real-time thread
-// (it never blocks). False when the ring is full and the message was not
-// taken. One producer per device at a time.
+// (it never blocks nor allocates). False when the ring or the device's room
+// is full and the message was not taken; it may be offered again. A message
+// longer than the whole room (kMidiInputRoomBytes) is dropped and counted,
+// and answers true: offering it again would never help. One producer per
+// device at a time.
 bool InputPush(InputDevice* device, const uint8_t* bytes, size_t length);
 // Whether the caller is the dispatcher thread that runs input callbacks.
 bool OnDispatcherThread();

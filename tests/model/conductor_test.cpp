@@ -3,7 +3,6 @@
 // that arrive damaged.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "model/conductor_state.h"
 #include "model/selection_range.h"
 #include "model/tempo_map.h"
+#include "platform/memory.h"
 #include "tests/model/tempo_fixture.h"
 #include "core/message_journal.h"
 
@@ -303,9 +303,9 @@ TEST_F(ConductorList, AFullListThatCannotGrowIsLeftUnchanged) {
   ASSERT_EQ(+gCurrentSection->conductorBytesUsed, 190);
   ASSERT_EQ(TbHandleSize(gCurrentSection->conductorList), 200);
   MessageJournalClear();
-  setenv("KESTEL_MEMORY_LIMIT", "1000", 1);
+  TbMemorySetLimit(1000);
   OSErr status = SetTempoAt(50, 900);
-  unsetenv("KESTEL_MEMORY_LIMIT");
+  TbMemorySetLimit(kNoMemoryLimit);
   EXPECT_EQ(status, kErrMemFull);
   EXPECT_EQ(Events().size(), 18u);
   EXPECT_EQ(Events().front().time, 100);

@@ -40,14 +40,14 @@ std::vector<std::string> JournalTexts() {
 bool SameState(const RandomState& a, const RandomState& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // ---------------------------------------------------------------------------
-// The free-memory floor, reached through KESTEL_MEMORY_LIMIT.
+// The free-memory floor, reached through the memory limit.
 
 class MemoryFloor : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("KESTEL_MEMORY_LIMIT", "8000000", 1); }
+  void SetUp() override { TbMemorySetLimit(8000000); }
   void TearDown() override {
     for (Handle h : blocks_) TbHandleDispose(h);
-    unsetenv("KESTEL_MEMORY_LIMIT");
+    TbMemorySetLimit(kNoMemoryLimit);
   }
   Handle Keep(Handle h) {
     if (h) blocks_.push_back(h);
@@ -55,8 +55,8 @@ class MemoryFloor : public ::testing::Test {
   }
   // Sets the limit so that exactly `free` bytes are free.
   void LeaveFree(int64_t free) {
-    int64_t held = std::atoll(std::getenv("KESTEL_MEMORY_LIMIT")) - GetFreeMemory();
-    setenv("KESTEL_MEMORY_LIMIT", std::to_string(held + free).c_str(), 1);
+    int64_t held = TbMemoryLimit() - GetFreeMemory();
+    TbMemorySetLimit(held + free);
     ASSERT_EQ(GetFreeMemory(), free);
   }
   std::vector<Handle> blocks_;
@@ -131,9 +131,9 @@ TEST(Memory, DisposeHandleAndClear) {
 
 TEST(Memory, ReportMemoryErrorTakesThePlatformStatusAndShowsIt) {
   MessageJournalClear();
-  setenv("KESTEL_MEMORY_LIMIT", "1000", 1);
+  TbMemorySetLimit(1000);
   EXPECT_EQ(TbHandleNew(1000000), 0u);  // the platform itself refuses
-  unsetenv("KESTEL_MEMORY_LIMIT");
+  TbMemorySetLimit(kNoMemoryLimit);
   gAllocStatus = noErr;
   gMemoryErrorPending = 0;
   EXPECT_EQ(ReportMemoryError(), 0u);

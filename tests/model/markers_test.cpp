@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "model/markers_list.h"
 #include "model/markers_window.h"
 #include "model/tempo_map.h"
+#include "platform/memory.h"
 #include "tests/model/track_song_fixture.h"
 
 namespace {
@@ -216,11 +216,11 @@ TEST_F(Markers, AListThatCannotGrowIsLeftAsItWas) {
   ASSERT_EQ(AddMarker(P("kept"), 100, kMarkerKindMarker, false, 0), noErr);
   const Bytes before = Block();
   gMemoryErrorPending = 0;
-  setenv("KESTEL_MEMORY_LIMIT", "1000", 1);
+  TbMemorySetLimit(1000);
   const OSErr err = AddMarker(P("refused"), 50, kMarkerKindMarker, false, 0);
   const Marker longer = Template(100, "a longer name than before");
   const OSErr replaced = InsertMarker(&longer, GetMarker(0), -1);
-  unsetenv("KESTEL_MEMORY_LIMIT");
+  TbMemorySetLimit(kNoMemoryLimit);
   EXPECT_EQ(err, kErrMemFull);
   EXPECT_EQ(replaced, kErrMemFull);
   EXPECT_EQ(gMemoryErrorPending, 1);  // the memory alert was shown

@@ -320,7 +320,7 @@ class UndoStoreTest : public TrackSong {
   }
 
   void TearDown() override {
-    unsetenv("KESTEL_MEMORY_LIMIT");
+    TbMemorySetLimit(kNoMemoryLimit);
     DropUndoRecords(1, false);
     for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
     if (gProgramNameList != 0) FreeProgramNameList(&gProgramNameList, true);
@@ -580,14 +580,14 @@ TEST_F(UndoStoreTest, SnapshotOutOfMemoryLeavesNoHistoryAndDoesNotRun) {
   const uint64_t before = HashSong();
   const int32_t calls = gOperationCalls;
 
-  setenv("KESTEL_MEMORY_LIMIT", "200000000", 1);
+  TbMemorySetLimit(200000000);
   ASSERT_LT(GetFreeMemory(), 200000000);  // the limit governs, not the machine
   const int64_t held = 200000000 - GetFreeMemory();
   // Room for the small blocks of the snapshot but not for the list's copy.
-  setenv("KESTEL_MEMORY_LIMIT", std::to_string(held + kFreeMemoryFloor + 60000).c_str(), 1);
+  TbMemorySetLimit(held + kFreeMemoryFloor + 60000);
   MessageJournalClear();
   EXPECT_EQ(RunUndoableCurrentTrack(InsertOnCurrentTrack), 0);
-  unsetenv("KESTEL_MEMORY_LIMIT");
+  TbMemorySetLimit(kNoMemoryLimit);
 
   EXPECT_EQ(gOperationCalls, calls);
   EXPECT_EQ(HashSong(), before);
@@ -607,10 +607,10 @@ TEST_F(UndoStoreTest, SnapshotOutOfMemoryLeavesNoHistoryAndDoesNotRun) {
 
 TEST_F(UndoStoreTest, WholeSongStepWithoutMemoryDoesNotRun) {
   const uint64_t before = HashSong();
-  setenv("KESTEL_MEMORY_LIMIT", "1", 1);
+  TbMemorySetLimit(1);
   MessageJournalClear();
   EXPECT_EQ(RunUndoableOnAllSections(CountCall, true), 0);
-  unsetenv("KESTEL_MEMORY_LIMIT");
+  TbMemorySetLimit(kNoMemoryLimit);
   EXPECT_EQ(gOperationCalls, 0);
   EXPECT_EQ(HashSong(), before);
   EXPECT_FALSE(CanUndo());

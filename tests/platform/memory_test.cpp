@@ -1,10 +1,16 @@
 // Relocatable blocks: locked blocks stay put, data survives moves, stale ids
-// are refused, the memory limit drives the free figure and the -108 paths.
+// are refused, the memory limit drives the free figure and the -108 paths,
+// and a reader on another thread sees whole states without waiting.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/layer.h"
@@ -12,14 +18,22 @@
 
 namespace {
 
-// Sets KESTEL_MEMORY_LIMIT for one test and removes it afterwards.
+// Sets the memory limit for one test and removes it afterwards.
 class MemoryLimitScope {
  public:
-  explicit MemoryLimitScope(int64_t bytes) {
-    setenv("KESTEL_MEMORY_LIMIT", std::to_string(bytes).c_str(), 1);
-  }
-  ~MemoryLimitScope() { unsetenv("KESTEL_MEMORY_LIMIT"); }
+  explicit MemoryLimitScope(int64_t bytes) { TbMemorySetLimit(bytes); }
+  ~MemoryLimitScope() { TbMemorySetLimit(kNoMemoryLimit); }
 };
+
+template <typename Test>
+bool WaitUntil(Test test) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!test()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 void Fill(Handle h, uint8_t seed) {
   auto* bytes = static_cast<uint8_t*>(TbHandleDeref(h));
@@ -240,7 +254,7 @@ TEST(Memory, LimitDrivesFreeFigureAndFailures) {
   const int64_t probe = int64_t(1) << 20;
   MemoryLimitScope scope(probe);
   int64_t base = probe - TbMemoryFreeBytes();
-  setenv("KESTEL_MEMORY_LIMIT", std::to_string(base + 100000).c_str(), 1);
+  TbMemorySetLimit(base + 100000);
   EXPECT_EQ(TbMemoryFreeBytes(), 100000);
 
   Handle h = TbHandleNew(40000);
@@ -274,8 +288,109 @@ TEST(Memory, LimitDrivesFreeFigureAndFailures) {
   EXPECT_EQ(TbMemoryFreeBytes(), 100000);
 
   // Holding more than the limit reads as nothing free, never a negative figure.
-  setenv("KESTEL_MEMORY_LIMIT", std::to_string(base - 1000).c_str(), 1);
+  TbMemorySetLimit(base - 1000);
   EXPECT_EQ(TbMemoryFreeBytes(), 0);
+}
+
+// The setting is read when the layer starts, never by an allocation: a
+// change of the environment at run time is not seen until the next start.
+TEST(Memory, LimitSettingIsReadOnceWhenTheLayerStarts) {
+  const struct {
+    const char* text;
+    int64_t limit;
+  } cases[] = {{"123456", 123456}, {"0", 0}, {"", kNoMemoryLimit}, {"lots", kNoMemoryLimit},
+               {"99999999999999999999", kNoMemoryLimit}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    setenv("KESTEL_MEMORY_LIMIT", c.text, 1);
+    EXPECT_EQ(TbMemoryLimit(), kNoMemoryLimit);
+    TbLayerTerm();
+    ASSERT_EQ(TbLayerInit(0x47), noErr);
+    EXPECT_EQ(TbMemoryLimit(), c.limit);
+    unsetenv("KESTEL_MEMORY_LIMIT");
+    EXPECT_EQ(TbMemoryLimit(), c.limit);
+    TbMemorySetLimit(kNoMemoryLimit);
+  }
+  setenv("KESTEL_MEMORY_LIMIT", "1000", 1);
+  Handle h = TbHandleNew(100000);
+  EXPECT_NE(h, 0u);
+  EXPECT_EQ(TbHandleDispose(h), noErr);
+  unsetenv("KESTEL_MEMORY_LIMIT");
+}
+
+// A reader thread, as the clock thread, reads a locked block and the blocks
+// that this thread meanwhile makes, moves through ever larger allocations and
+// disposes: the locked block never moves nor changes, a disposed id stays
+// refused, and every (address, size) pair read of a moving block is one that
+// the table really held. Sizes are unique over the run, so a pair torn
+// between two states matches none whenever the block changed place.
+TEST(Memory, ReaderOnAnotherThreadSeesWholeStatesWhileBlocksMove) {
+  constexpr int32_t kLockedSize = 4096;
+  constexpr int32_t kRounds = 100;
+  constexpr int32_t kSteps = 10;
+  Handle locked = TbHandleNew(kLockedSize);
+  ASSERT_NE(locked, 0u);
+  Fill(locked, 3);
+  void* address = TbHandleLock(locked);
+  Handle stale = TbHandleNew(8);
+  ASSERT_EQ(TbHandleDispose(stale), noErr);
+
+  std::atomic<Handle> moving{0};
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> reads{0};
+  std::atomic<int32_t> faults{0};
+  std::vector<std::pair<void*, int32_t>> seen;
+  seen.reserve(1 << 20);
+  std::thread reader([&] {
+    while (!done.load()) {
+      int32_t size = 0;
+      const bool lockedWhole = TbHandleDerefSized(locked, &size) == address && size == kLockedSize &&
+                               TbHandleDeref(locked) == address && TbHandleSize(locked) == kLockedSize &&
+                               TbHandleLock(locked) == address && (TbHandleStateGet(locked) & kHandleLocked) &&
+                               Holds(locked, 3, kLockedSize);
+      const bool staleRefused = !TbHandleIsValid(stale) && TbHandleDeref(stale) == nullptr &&
+                                TbMemoryLastError() == kErrNilHandle && TbHandleSize(stale) == 0;
+      if (!lockedWhole || !staleRefused) faults.fetch_add(1);
+      void* data = TbHandleDerefSized(moving.load(), &size);
+      if (data != nullptr && seen.size() < seen.capacity()) seen.emplace_back(data, size);
+      reads.fetch_add(1);
+    }
+  });
+  ASSERT_TRUE(WaitUntil([&] { return reads.load() > 0; }));
+
+  std::set<std::pair<void*, int32_t>> held;
+  int32_t moves = 0;
+  for (int32_t round = 0; round < kRounds; ++round) {
+    Handle h = TbHandleNew(256 + round);
+    ASSERT_NE(h, 0u);
+    held.emplace(TbHandleDeref(h), TbHandleSize(h));
+    moving.store(h);
+    for (int32_t step = 1; step <= kSteps; ++step) {
+      void* before = TbHandleDeref(h);
+      TbHandleResize(h, (256 << step) + round);
+      ASSERT_EQ(TbMemoryLastError(), noErr);
+      moves += TbHandleDeref(h) != before ? 1 : 0;
+      held.emplace(TbHandleDeref(h), TbHandleSize(h));
+      Handle other = 0;
+      ASSERT_EQ(TbHandleDuplicate(h, &other), noErr);
+      ASSERT_EQ(TbHandleDispose(other), noErr);
+    }
+    const int64_t readsNow = reads.load();
+    ASSERT_TRUE(WaitUntil([&] { return reads.load() > readsNow + 1; }));
+    moving.store(0);
+    ASSERT_EQ(TbHandleDispose(h), noErr);
+  }
+  done.store(true);
+  reader.join();
+
+  EXPECT_EQ(faults.load(), 0);
+  EXPECT_GE(moves, kRounds * kSteps / 2);
+  EXPECT_GE(seen.size(), size_t(kRounds));
+  int32_t torn = 0;
+  for (const auto& pair : seen) torn += held.count(pair) == 0 ? 1 : 0;
+  EXPECT_EQ(torn, 0);
+  TbHandleUnlock(locked);
+  EXPECT_EQ(TbHandleDispose(locked), noErr);
 }
 
 TEST(Memory, EveryServiceAnswersNotStartedBeforeInit) {

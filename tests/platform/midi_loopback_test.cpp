@@ -327,4 +327,39 @@ TEST_F(MidiLoopbackTest, VanishingDeviceAndFailingSendsGiveStatuses) {
   MidiSetDeviceChangeNotice(nullptr);
 }
 
+// Long messages are copied into the input's room: two that cannot be held
+// at once, one that wraps the room's end and one that fills the room arrive
+// whole and in order; one longer than the room is dropped and counted (it is
+// never offered again), and what follows it still arrives.
+TEST_F(MidiLoopbackTest, LongInputsPassThroughTheRoomAndAnOversizeOneIsDroppedAndCounted) {
+  OpenInput();
+  const uint32_t room = kMidiInputRoomBytes;
+  const std::vector<uint32_t> sizes = {room / 2 + 1000, room / 2 + 1000, 100, room, room + 1, 5000};
+  std::vector<std::vector<uint8_t>> inBuffers(sizes.size(), std::vector<uint8_t>(room));
+  std::vector<MidiHeader> inHeaders(sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    SetHeader(inHeaders[i], inBuffers[i]);
+    ASSERT_EQ(midiInPrepareHeader(in_, &inHeaders[i], sizeof(MidiHeader)), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiInAddBuffer(in_, &inHeaders[i], sizeof(MidiHeader)), MMSYSERR_NOERROR);
+  }
+  std::vector<std::vector<uint8_t>> expected;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    std::vector<uint8_t> message(sizes[i], uint8_t(i + 1));
+    message.front() = 0xF0;
+    message.back() = 0xF7;
+    ASSERT_EQ(MidiLoopbackInject(0, message.data(), int32_t(message.size())), MMSYSERR_NOERROR);
+    if (message.size() <= room) expected.push_back(std::move(message));
+  }
+  const uint8_t note[] = {0x90, 60, 100};
+  ASSERT_EQ(MidiLoopbackInject(0, note, 3), MMSYSERR_NOERROR);
+  ASSERT_TRUE(received_.WaitFor(
+      [&] { return received_.buffers.size() == expected.size() && received_.shortMessages.size() == 1; }));
+  EXPECT_TRUE(received_.buffers == expected);
+  EXPECT_EQ(received_.shortMessages[0], 0x643C90u);
+  EXPECT_EQ(MidiInputOversizeDrops(in_), 1u);
+  EXPECT_EQ(MidiInputOversizeDrops(0), 0u);
+  // The buffer the dropped message left unused goes back before it goes.
+  ASSERT_EQ(midiInReset(in_), MMSYSERR_NOERROR);
+}
+
 }  // namespace

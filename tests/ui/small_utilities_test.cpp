@@ -157,9 +157,9 @@ TEST(StringLists, SetRefusesBadIndexAndFailedGrowthUnchanged) {
   EXPECT_EQ(SetPStringListItem(list, -1, P("c").data()), kErrParam);
   EXPECT_EQ(SetPStringListItem(0, 0, P("c").data()), kErrParam);
 
-  setenv("KESTEL_MEMORY_LIMIT", "1000", 1);  // below the free-memory floor
+  TbMemorySetLimit(1000);  // below the free-memory floor
   EXPECT_EQ(SetPStringListItem(list, 0, P("longer").data()), kErrMemFull);
-  unsetenv("KESTEL_MEMORY_LIMIT");
+  TbMemorySetLimit(kNoMemoryLimit);
   std::vector<uint8_t> after(static_cast<uint8_t*>(TbHandleDeref(list)),
                              static_cast<uint8_t*>(TbHandleDeref(list)) + TbHandleSize(list));
   EXPECT_EQ(after, before);
