@@ -11,7 +11,6 @@
 #include "app/audio_track_test.h"
 #include "audio/audio_engine.h"
 #include "audiofiles/jukebox_services.h"
-#include "commands/track_loop_services.h"
 #include "model/document_header.h"
 #include "docs/song_handle_locks.h"
 #include "editors/play_views.h"

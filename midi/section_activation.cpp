@@ -4,7 +4,6 @@
 
 #include "app/audio_track_test.h"
 #include "audio/audio_engine.h"
-#include "commands/track_loop_services.h"
 #include "editors/editor_time_axis.h"
 #include "editors/play_views.h"
 #include "midi/engine_counters.h"

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "audiofiles/audio_region_times.h"
-#include "commands/conductor_section_end.h"
 #include "core/busy_cursor.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_list.h"
@@ -236,4 +235,16 @@ void SnapTimeSignaturesToBars() {
   gConductorState.beatsPerBar = saved.beatsPerBar;
   gConductorState.clocksPerBeat = saved.clocksPerBeat;
   gConductorState.clocksPerBar = saved.clocksPerBar;
+}
+
+void UpdateSectionEndFromConductor(int32_t tick) {
+  Section* section = gCurrentSection;
+  if (section == nullptr) return;
+  int32_t last = 0;
+  for (ConductorEvent* e = GetConductorList(section); e->type != kConductorEnd; ++e) {
+    if (e->time > last) last = e->time;
+  }
+  int32_t end = last < INT32_MAX ? last + 1 : last;
+  if (tick > end && gSelectionStartTick < gSelectionEndTick) end = tick;
+  section->highestTick = end;
 }

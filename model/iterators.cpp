@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "audiofiles/track_audio_data.h"
-#include "commands/clipboard.h"
 #include "core/busy_cursor.h"
+#include "model/clipboard.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/event_list.h"

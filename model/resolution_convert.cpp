@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "commands/time_scaling.h"
 #include "model/document_header.h"
 #include "model/document_state.h"
 #include "core/arithmetic.h"
@@ -18,6 +17,7 @@
 #include "model/resolution.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
+#include "model/time_scaling.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "windows/track_summaries.h"

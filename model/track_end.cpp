@@ -152,6 +152,27 @@ int32_t SectionLastBar(const Section* section) {
   return int32_t(uint32_t(section->lastBarHigh) << 16 | section->lastBarLow);
 }
 
+bool LongestTrackLoops() {
+  if (gCurrentSection == nullptr) return false;
+  int32_t latest = 0;
+  bool loops = false;
+  for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
+    const Track* t = GetTrackByIndex(i);
+    if (t == nullptr) break;
+    if ((t->playFlags & kTrackNeverAudible) != 0) continue;
+    if (t->eventList == 0 && t->audioData == 0) continue;
+    const int32_t end = TrackEndTickOf(t);
+    const bool thisLoops = (t->playFlags & kTrackLoops) != 0 && t->loopRecord == 0;
+    if (end > latest) {
+      latest = end;
+      loops = thisLoops;
+    } else if (end == latest) {
+      loops = loops || thisLoops;
+    }
+  }
+  return loops;
+}
+
 void UpdateSectionEndBar() {
   Section* section = gCurrentSection;
   if (section == nullptr) return;

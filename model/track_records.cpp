@@ -7,7 +7,6 @@
 
 #include "audio/audio_nodes.h"
 #include "audiofiles/track_audio_data.h"
-#include "commands/track_contents.h"
 #include "docs/track_kind.h"
 #include "editors/record_arm.h"
 #include "editors/track_drum_set.h"
@@ -16,6 +15,7 @@
 #include "model/audibility.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
+#include "model/event_list.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
 #include "model/section_blocks.h"
@@ -314,6 +314,16 @@ bool IsTrackUnused(bool blankName, bool /*colourByNumber*/) {
   return unused;
 }
 
+bool IsCurrentTrackEmpty() {
+  const Track* t = gCurrentTrack;
+  if (t->eventList != 0 && !IsTrackEventListEmpty()) return false;
+  if (t->loopRecord || t->drumSet || t->audioData2 || t->eventSummary || t->generatorSettings) {
+    return false;
+  }
+  // Audio data has no region or rack queries yet: it counts as content.
+  return t->audioData == 0;
+}
+
 uint8_t FindTrackIndexOfNumber(int32_t* outIndex) {
   gWalkAbort = 0;
   const int32_t count = gCurrentSection ? gCurrentSection->trackCount : 0;
@@ -339,4 +349,20 @@ void ResizeOrAppendTrackOfNumber(int32_t size) {
   } else {
     AppendTrack(size);
   }
+}
+
+void CountRecordArmedTracks() {
+  Section* s = gCurrentSection;
+  if (s == nullptr) return;
+  int32_t armed = 0;
+  bool recordTrackArmed = false;
+  for (int32_t i = 0; i < s->trackCount; ++i) {
+    const Track* t = GetTrackByIndex(i);
+    if (t == nullptr) break;
+    if ((t->stateFlags & kTrackStateArmed) == 0) continue;
+    ++armed;
+    if (t->number == uint8_t(s->recordTrack)) recordTrackArmed = true;
+  }
+  s->hasRecordTrack = uint8_t(armed);
+  if (!recordTrackArmed) s->recordTrack = -1;
 }

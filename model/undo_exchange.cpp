@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "audiofiles/audio_file_table.h"
-#include "commands/clipboard.h"
-#include "commands/record_armed_tracks.h"
+#include "model/clipboard.h"
 #include "model/document_state.h"
 #include "editors/graphic_editor.h"
 #include "generators/generator_services.h"

@@ -10,7 +10,7 @@
 
 #include "core/win32_helpers.h"
 #include "audiofiles/audio_file_table.h"
-#include "commands/clipboard.h"
+#include "model/clipboard.h"
 #include "model/program_name_lists.h"
 #include "core/app_messages.h"
 #include "model/current_state.h"
