@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "commands/event_filters.h"
 #include "docs/settings_options.h"
+#include "model/commands_hooks.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/event_list.h"
@@ -128,7 +128,7 @@ int32_t TestEventInRange(EventTest test) {
 void SelectFilteredEvents(bool toggle) {
   const Handle list = gCurrentTrack->eventList;
   if (list == 0 || gSelectionStartTick >= gSelectionEndTick) return;
-  const EventTest test = FrontWindowEventTest();
+  const EventTest test = gCommands.FrontWindowEventTest();
   const uint8_t state = TbHandleStateGet(list);
   auto* start = static_cast<uint8_t*>(TbHandleLock(list));
   const EventBlock block = {start, start + TbHandleSize(list)};
