@@ -11,10 +11,9 @@
 
 #include "audio/audio_engine.h"
 #include "audio/input_streams.h"
-#include "generators/key_map.h"
-#include "generators/transport_hooks.h"
 #include "midi/midi_clock_lfo.h"
 #include "midi/midi_packet.h"
+#include "model/generators_hooks.h"
 #include "model/tempo_scale.h"
 #include "midi/tempo_tables.h"
 #include "midi/tick_scheduler_count_in.h"
@@ -214,7 +213,7 @@ void OnMidiTimer(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
   while (balance <= 0) {
     balance += NextTickMicros(timer);
     RunStep();
-    if (gKeyboardFocus.load(std::memory_order_relaxed) != 0) PollKeyboardMap();
+    if (gKeyboardFocus.load(std::memory_order_relaxed) != 0) gGenerators.PollKeyboardMap();
   }
   timer->balance = balance;
 }

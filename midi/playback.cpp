@@ -14,7 +14,6 @@
 #include "model/document_header.h"
 #include "docs/song_handle_locks.h"
 #include "editors/play_views.h"
-#include "generators/transport_hooks.h"
 #include "midi/chase.h"
 #include "midi/engine_counters.h"
 #include "midi/metronome_click.h"
@@ -26,6 +25,7 @@
 #include "midi/recording.h"
 #include "midi/song_position.h"
 #include "midi/sync_out.h"
+#include "model/generators_hooks.h"
 #include "model/tempo_scale.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_conductor.h"
@@ -189,7 +189,7 @@ void PrepareTransportForPlay() {
   const uint32_t request = gTransportRequest.load();
   if ((request & (kTransportRecordStart | kTransportFromParent)) == 0 && (request & kTransportPlay) != 0 &&
       gSongPosition.tick == 1) {
-    GeneratorPlayStarts();
+    gGenerators.GeneratorPlayStarts();
   }
   if (gRecordStartLocate != 0) {
     gRecordStartLocate = 0;

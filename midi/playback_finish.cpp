@@ -5,7 +5,6 @@
 #include "audio/audio_engine.h"
 #include "docs/song_handle_locks.h"
 #include "editors/play_views.h"
-#include "generators/transport_hooks.h"
 #include "midi/engine_counters.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_clock.h"
@@ -23,6 +22,7 @@
 #include "midi/velocity.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
+#include "model/generators_hooks.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
 #include "midi/section_activation.h"
@@ -63,7 +63,7 @@ void ResetTrackAfterPlay(void*) {
 
 void FinishPlayback(bool redraw) {
   if (gPlaying == 0) return;
-  GeneratorPlayEnds();
+  gGenerators.GeneratorPlayEnds();
   gTimedStamp.store(TbTicks());
   gSyncFlags.fetch_and(uint8_t(~kPlayOptionEndClears));
   gPlayOptions2 &= uint8_t(~kPlayOptionEndClears);
@@ -100,7 +100,7 @@ void FinishPlayback(bool redraw) {
   }
   gRandomVelocityFlags.fetch_and(~kRandomVelocityUsed);
 
-  if (gInputStreamsActive != 0) StopInputStreams();
+  if (gInputStreamsActive != 0) gGenerators.StopInputStreams();
   if (redraw) LocateToEnginePosition();
 
   gPlaying = 0;

@@ -1,7 +1,6 @@
 // The play procedures of a play and of a cue: polled once per service pass,
 // each sees the end of its phase and pops itself.
 #include "editors/play_views.h"
-#include "generators/transport_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
 #include "midi/chase.h"

@@ -8,7 +8,6 @@
 #include "audio/audio_record_list.h"
 #include "audio/input_streams.h"
 #include "editors/drum_set_audibility.h"
-#include "generators/transport_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_clock_lfo.h"
 #include "midi/note_output.h"

@@ -5,8 +5,6 @@
 #include "midi/tick_scheduler_count_in.h"
 
 #include "audio/input_streams.h"
-#include "generators/arpeggiator_start.h"
-#include "generators/transport_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/sync_out.h"
 #include "midi/tick_scheduler.h"

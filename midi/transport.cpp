@@ -8,7 +8,6 @@
 #include "app/transport_reset.h"
 #include "audio/audio_engine.h"
 #include "editors/play_views.h"
-#include "generators/transport_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/play_state.h"
 #include "midi/playback.h"
@@ -17,6 +16,7 @@
 #include "midi/transport_state.h"
 #include "core/app_messages.h"
 #include "model/current_state.h"
+#include "model/generators_hooks.h"
 #include "model/locators.h"
 #include "model/section_stack.h"
 #include "model/track_numbers.h"
@@ -112,15 +112,15 @@ void ProcessTransportRequests() {
   UpdateTransportStatus();
 
   if (TransportRequestHas(kTransportStop)) {
-    RemoteControlStopHook();
-    if (gInputStreamsActive != 0) StopInputStreams();
+    gGenerators.RemoteControlStopHook();
+    if (gInputStreamsActive != 0) gGenerators.StopInputStreams();
     RunPlayProcedures();
     const uint32_t before = gTransportRequest.fetch_and(kKeptByStop);
     if ((before & ~kKeptByStop) != 0) gResumeStatusCountdown = kResumeStatusPasses;
   }
 
   if (TransportRequestHas(kTransportRelocate)) {
-    RemoteControlStopHook();
+    gGenerators.RemoteControlStopHook();
     RunPlayProcedures();
     LocateForRelocate(gPendingLocateChoice);
     ClearRequestBits(kTransportRelocate);

@@ -10,12 +10,12 @@
 #include "docs/track_kind.h"
 #include "editors/record_arm.h"
 #include "editors/track_drum_set.h"
-#include "generators/generator_services.h"
 #include "midi/play_state.h"
 #include "model/audibility.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
+#include "model/generators_hooks.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
 #include "model/section_blocks.h"
@@ -178,7 +178,7 @@ void ClearTrackContents(void*) {
 
 void FreeTrackData() {
   Track* t = gCurrentTrack;
-  ResetTrackGenerator(t->generatorState);
+  gGenerators.ResetTrackGenerator(t->generatorState);
   t->generatorState = Disposed(t->generatorState);
   if (t->eventList) {
     if ((t->playFlags & kTrackSolo) && gCurrentSection != nullptr && gCurrentSection->soloCount > 0) {

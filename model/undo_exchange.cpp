@@ -16,7 +16,6 @@
 #include "model/clipboard.h"
 #include "model/document_state.h"
 #include "editors/graphic_editor.h"
-#include "generators/generator_services.h"
 #include "midi/outputs_table.h"
 #include "midi/play_state.h"
 #include "core/app_messages.h"
@@ -25,6 +24,7 @@
 #include "midi/edit_while_playing.h"
 #include "model/editor_rows.h"
 #include "core/memory_helpers.h"
+#include "model/generators_hooks.h"
 #include "model/section.h"
 #include "midi/section_activation.h"
 #include "model/section_blocks.h"
@@ -302,7 +302,7 @@ bool SelectSnapshotSection(uint32_t position, bool* sectionChanged, int32_t* tra
 void ApplyUndoRecord() {
   UndoRecord* record = GetCurrentUndoRecord();
   if (record == nullptr || record->kind < 0 || record->kind > kUndoKindHighest) return;
-  ConfirmGeneratorTrackChange();
+  gGenerators.ConfirmGeneratorTrackChange();
   WaitForEngineIdle();
   if (record->kind == kUndoKindPassedOver) return;
   if (record->kind == kUndoKindProgramNames) {
