@@ -31,7 +31,25 @@ bool IsUnmarkedDeviceType(uint8_t type) {
 int32_t UsedOutputCount(const Track* track) {
   return track->outputCount < kOutputSlots ? track->outputCount : kOutputSlots;
 }
+
+constexpr uint32_t kAudioDeviceTypes = 0x1BBE000;  // bit n set: type n is an audio kind
 }  // namespace
+
+// The outputs table does not route track outputs yet, so the track's own
+// device type decides.
+void UpdateTrackKind() {
+  Track* t = gCurrentTrack;
+  const uint8_t type = t->deviceType;
+  if (t->audioFlags & kTrackAudioSecondSlot) {
+    t->kind = kTrackKindAudio;
+  } else if (type == kDeviceTypeNone) {
+    t->kind = kTrackKindNoOutput;
+  } else if (type < 32 && (kAudioDeviceTypes >> type) & 1) {
+    t->kind = (type == kDeviceTypeSoftSynth || type == kDeviceTypeRewire) ? kTrackKindRoutedAudio : kTrackKindAudio;
+  } else {
+    t->kind = 0;
+  }
+}
 
 uint8_t GetTrackChannel(const Track* track) {
   if (track == nullptr) track = gCurrentTrack;

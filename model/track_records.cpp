@@ -7,7 +7,6 @@
 
 #include "audio/audio_nodes.h"
 #include "audiofiles/track_audio_data.h"
-#include "docs/track_kind.h"
 #include "editors/record_arm.h"
 #include "editors/track_drum_set.h"
 #include "midi/play_state.h"
@@ -23,6 +22,7 @@
 #include "model/subsection_refs.h"
 #include "model/track_names.h"
 #include "model/track_numbers.h"
+#include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
 #include "plugins/synth_ports.h"
