@@ -7,10 +7,10 @@
 
 #include <cstring>
 
-#include "app/transport_reset.h"
 #include "docs/backups.h"
 #include "docs/document_save_file.h"
 #include "docs/document_save_services.h"
+#include "midi/transport.h"
 #include "model/document_state.h"
 #include "docs/document_writer.h"
 #include "docs/file_dialogs.h"

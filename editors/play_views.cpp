@@ -3,10 +3,10 @@
 // song position, and stopping external following still stops the transport.
 #include "editors/play_views.h"
 
-#include "app/transport_reset.h"
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
 #include "midi/song_position.h"
+#include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "model/selection_range.h"
 

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <thread>
 
-#include "app/transport_reset.h"
 #include "audio/audio_engine.h"
 #include "core/engine_lock.h"
 #include "midi/midi_clock.h"

@@ -1,7 +1,6 @@
 // The play-procedure stack. Only the user-interface thread touches it.
 #include "midi/play_procedures.h"
 
-#include "app/transport_reset.h"
 #include "audiofiles/jukebox_services.h"
 #include "midi/midi_clock.h"
 #include "midi/play_state.h"

@@ -1,7 +1,6 @@
 // The end of play: MIDI and audio stop, the song's blocks are unlocked, the
 // play section returns to the song's first section and, with redraw, the
 // song position moves to where the engine stopped.
-#include "app/transport_reset.h"
 #include "audio/audio_engine.h"
 #include "docs/song_handle_locks.h"
 #include "editors/play_views.h"
@@ -18,6 +17,7 @@
 #include "midi/tick_scheduler_snapshot.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
+#include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "midi/velocity.h"
 #include "model/conductor_bars.h"

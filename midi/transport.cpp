@@ -5,7 +5,6 @@
 // sets meanwhile survives.
 #include "midi/transport.h"
 
-#include "app/transport_reset.h"
 #include "audio/audio_engine.h"
 #include "editors/play_views.h"
 #include "midi/midi_clock.h"
@@ -208,4 +207,10 @@ void PrimeAudioAtPosition() {
   if (StartAudioEngine(kAudioPrimeMode, &gSongPosition, &end, 0) == 0 && StartActiveDrivers() == 0) {
     StopAudioEngine(false, false);
   }
+}
+
+void ResetTransportState() {
+  if ((gSyncFlags.load() & kPlayOptionEndClears) != 0) gExternalSync.store(0);
+  if (TransportRequestHas(kTransportFixedTempo)) ResetPlaybackRate();
+  StopMidiPlayback(true);
 }

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/transport_reset.h"
+#include "midi/transport.h"
 #include "model/document_state.h"
 #include "core/engine_lock.h"
 #include "midi/play_state.h"
