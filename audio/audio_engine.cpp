@@ -3,9 +3,9 @@
 // playback stopped.
 #include "audio/audio_engine.h"
 
-#include "midi/play_state.h"
 #include "midi/transport_state.h"
 #include "core/ui_hooks.h"
+#include "model/play_state.h"
 
 OSErr StartAudioEngine(int32_t, const PositionRecord*, const PositionRecord*, int32_t) { return 0; }
 

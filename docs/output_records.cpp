@@ -18,6 +18,7 @@
 #include "midi/outputs_table.h"
 #include "model/current_state.h"
 #include "core/memory_helpers.h"
+#include "model/outputs_table_records.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"

@@ -15,12 +15,12 @@
 #include "midi/midi_packet.h"
 #include "model/generators_hooks.h"
 #include "model/tempo_scale.h"
-#include "midi/tempo_tables.h"
 #include "midi/tick_scheduler_count_in.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
 #include "core/mouse_sample.h"
 #include "model/resolution.h"
+#include "model/tempo_tables.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
 #include "plugins/tick_duration.h"
@@ -255,6 +255,8 @@ void StopMidiTimer() {
 }
 
 bool IsMidiClockStopped() { return gMidiTimer.mode.load() == kClockModeOff; }
+
+bool IsMidiClockPlaying() { return gMidiTimer.mode.load() >= kClockModeInternalPlay; }
 
 void SetTickLengthForTempo(int32_t effectiveTempo) {
   const int32_t tempo = std::clamp(effectiveTempo, int32_t(kMinTempo), int32_t(kMaxTempo));

@@ -117,6 +117,8 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
 void StopMidiClock();
 // True when the timer is off (mode 0).
 bool IsMidiClockStopped();
+// True while the clock is in one of its play modes (internal or synced).
+bool IsMidiClockPlaying();
 // Ends MIDI playback and returns the timer to idle mode; with takeLock the
 // engine lock is taken (owner 3) for the duration. Returns the lock state.
 int32_t StopMidiPlayback(bool takeLock);

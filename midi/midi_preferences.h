@@ -1,15 +1,7 @@
-// What the MIDI devices read of the preferences: the preferences resource
-// file (where the MIDI setup is stored) and two settings of the settings
-// block.
+// What the MIDI devices read of the preferences: two settings of the
+// settings block (the preferences resource file is core/stored_records.h's).
 #pragma once
 #include <cstdint>
-
-#include "platform/resources.h"
-
-extern ResFileRef gPrefsResFile;  // -1 while not open
-
-// Makes the preferences resource file current when it is open.
-void SelectPrefsResourceFile();
 
 // The SysEx input buffer size setting, in bytes (settings int [44]).
 extern int32_t gSysexInputBufferSize;

@@ -3,11 +3,11 @@
 
 #include "audiofiles/jukebox_services.h"
 #include "midi/midi_clock.h"
-#include "midi/play_state.h"
 #include "midi/playback_meters.h"
 #include "midi/transport.h"
 #include "model/conductor_state.h"
 #include "core/mouse_sample.h"
+#include "model/play_state.h"
 #include "platform/time.h"
 #include "windows/tracks_window.h"
 

@@ -6,12 +6,12 @@
 
 #include "audio/audio_engine.h"
 #include "editors/play_views.h"
-#include "midi/play_state.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "core/memory_helpers.h"
+#include "model/play_state.h"
 #include "model/track_end.h"
 #include "platform/memory.h"
 

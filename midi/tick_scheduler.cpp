@@ -12,7 +12,6 @@
 #include "midi/midi_clock_lfo.h"
 #include "midi/note_output.h"
 #include "midi/outputs_table.h"
-#include "midi/play_state.h"
 #include "midi/tick_scheduler_chain.h"
 #include "midi/tick_scheduler_conductor.h"
 #include "midi/tick_scheduler_fields.h"
@@ -23,6 +22,7 @@
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
 #include "model/event_list.h"
+#include "model/play_state.h"
 #include "model/track_outputs.h"
 
 std::atomic<int32_t> gConductorTick{0};

@@ -7,7 +7,7 @@
 
 #include "audiofiles/audio_region_times.h"
 #include "midi/midi_clock.h"
-#include "midi/play_state.h"
+#include "model/play_state.h"
 #include "model/tempo_scale.h"
 #include "model/current_state.h"
 #include "midi/edit_while_playing.h"

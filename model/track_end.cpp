@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "midi/play_state.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
@@ -13,6 +12,7 @@
 #include "model/loops.h"
 #include "model/markers.h"
 #include "midi/section_activation.h"
+#include "model/play_state.h"
 #include "model/time_ruler.h"
 #include "windows/tracks_view.h"
 
