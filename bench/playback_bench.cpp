@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "midi/play_engine_install.h"
 #include "model/document_header.h"
 #include "core/engine_lock.h"
 #include "midi/midi_clock.h"
@@ -71,6 +72,7 @@ double MicrosAt(const Song& song, int32_t tick) {
 
 bool StartEngine() {
   if (!TbLayerStarted() && TbLayerInit(0x47) != noErr) return false;
+  InstallPlayEngineHooks();
   static bool once = InitTimedEvents() == noErr && InitVelocityTable() == noErr;
   return once;
 }

@@ -12,6 +12,7 @@
 
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
+#include "midi/play_engine_install.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/timed_events.h"
@@ -53,6 +54,7 @@ struct DenseSong {
 
 DenseSong MakeSong(int32_t tracks) {
   if (!TbLayerStarted()) TbLayerInit(0x47);
+  InstallPlayEngineHooks();
   InitTimedEvents();
   InitVelocityTable();
   DenseSong song;

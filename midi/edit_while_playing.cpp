@@ -224,13 +224,7 @@ void StopPlaybackForEdit(int32_t force) {
     if ((before & kTransportFromParent) == 0) gTransportRequest.fetch_and(~kTransportFromParent);
     gTransportState = 0;
   }
-  if (!SubsectionRefCurrent() && IsLinkedCopy(gCurrentSection)) {
-    Handle linked = FindLinkedSection(nullptr);
-    if (linked != 0) {
-      SetCurrentSection(linked);
-      RefreshCurrentTrack();
-    }
-  }
+  MakeLinkedOriginalCurrent();
   MarkSectionEdited();
   if (!playing) {
     gSongPosition = saved[0];

@@ -258,6 +258,12 @@ bool IsMidiClockStopped() { return gMidiTimer.mode.load() == kClockModeOff; }
 
 bool IsMidiClockPlaying() { return gMidiTimer.mode.load() >= kClockModeInternalPlay; }
 
+void RestartClockIfIdle() {
+  if (!IsMidiClockStopped()) return;
+  StopMidiClock();
+  if (gClockSource == kClockSourceMultimediaTimer) StartMidiTimer(1, kTimerModeIdle);
+}
+
 void SetTickLengthForTempo(int32_t effectiveTempo) {
   const int32_t tempo = std::clamp(effectiveTempo, int32_t(kMinTempo), int32_t(kMaxTempo));
   const TickLength length = TickLengthAtTempo(tempo);

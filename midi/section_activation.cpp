@@ -57,7 +57,6 @@ constexpr int32_t kSyncInternal = 0;
 constexpr int32_t kSyncQuickTime = 5;
 constexpr int32_t kSyncAudio = 6;
 constexpr int32_t kSyncAdat = 7;
-constexpr int32_t kNoEndSubframes = 0x7FFFFFFF;
 
 int32_t gSectionsScroll = 0;
 
@@ -174,7 +173,7 @@ void SetSectionLength(int32_t endTick) {
 void UpdateSectionLengthSubframes(bool transportToo) {
   Section* s = gCurrentSection;
   if (s == nullptr) return;
-  s->lengthSubframes = LongestTrackLoops() ? kNoEndSubframes : TicksToSubframes(s->sectionLength);
+  StoreSectionLength(s->sectionLength);
   if (transportToo) gTransportEndSubframes = s->lengthSubframes;
 }
 

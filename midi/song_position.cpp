@@ -15,7 +15,6 @@
 #include "midi/section_activation.h"
 #include "model/play_state.h"
 #include "model/selection_range.h"
-#include "model/track_outputs.h"
 #include "model/undo_menu.h"
 #include "platform/resource_chain.h"
 #include "platform/resources.h"

@@ -6,11 +6,10 @@
 #include <cmath>
 
 #include "audiofiles/audio_region_times.h"
-#include "midi/midi_clock.h"
+#include "model/midi_hooks.h"
 #include "model/play_state.h"
 #include "model/tempo_scale.h"
 #include "model/current_state.h"
-#include "midi/edit_while_playing.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
 #include "model/selection_range.h"
@@ -67,9 +66,9 @@ void UpdateMarkerTimes(bool tempoChanged) {
   UpdateAudioRegionTimes(tempoChanged);
   if (!tempoChanged) return;
   if (LinkedSectionCopyPlays()) {
-    StopPlaybackForEdit(0);
+    gPlayEngine.StopPlaybackForEdit(0);
   } else {
-    SetAudioTickDuration(ScaleTempo(gTempoWord, 0));
+    SetAudioTickDuration(ScaleTempo(gPlayEngine.TempoWord(), 0));
   }
 }
 

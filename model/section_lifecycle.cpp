@@ -49,6 +49,10 @@ Handle Disposed(Handle h) {
 void FreeTrackDataOfTrack(void*) { FreeTrackData(); }
 void ReleaseFlaggedAudio(void*) { ReleaseTrackAudioIfFlagged(); }
 
+// The current section was made current through its slot, not through a
+// subsection reference.
+bool CurrentThroughSlot() { return gCurrentSubsectionRef < 0 || gCurrentSubsectionRef >= 64; }
+
 }  // namespace
 
 OSErr CreateMarkerList() {
@@ -310,6 +314,15 @@ Handle FindLinkedSection(int32_t* outSlot) {
   return FindSectionByNumber(gCurrentSection->sectionNumber, outSlot, true);
 }
 
+void MakeLinkedOriginalCurrent() {
+  const bool linkedCopy = gCurrentSection != nullptr && (gCurrentSection->sectionFlags & kSectionIsSubsection) != 0;
+  if (!linkedCopy || !CurrentThroughSlot()) return;
+  const Handle linked = FindLinkedSection(nullptr);
+  if (linked == 0) return;
+  SetCurrentSection(linked);
+  RefreshCurrentTrack();
+}
+
 namespace {
 uint8_t gNumbersInUse[65536 / 8];
 
@@ -331,8 +344,7 @@ void FindFreeSectionNumber() {
 }
 
 Section* MarkSectionEdited() {
-  const bool throughSlot = gCurrentSubsectionRef < 0 || gCurrentSubsectionRef >= 64;
-  if (!gPlaying || !throughSlot || gCurrentSection == nullptr) return nullptr;
+  if (!gPlaying || !CurrentThroughSlot() || gCurrentSection == nullptr) return nullptr;
   gCurrentSection->sectionFlags |= kSectionEditedWhilePlaying;
   gDocumentDirty = 1;
   return gCurrentSection;

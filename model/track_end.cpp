@@ -11,8 +11,9 @@
 #include "model/iterators.h"
 #include "model/loops.h"
 #include "model/markers.h"
-#include "midi/section_activation.h"
+#include "model/midi_hooks.h"
 #include "model/play_state.h"
+#include "model/tempo_map.h"
 #include "model/time_ruler.h"
 #include "windows/tracks_view.h"
 
@@ -125,6 +126,8 @@ int32_t LastAudioRegionEnd(Handle /*audioData*/, int64_t* samples) {
 
 namespace {
 
+constexpr int32_t kNoEndSubframes = 0x7FFFFFFF;
+
 struct LastEnd {
   int32_t tick;
 };
@@ -173,6 +176,13 @@ bool LongestTrackLoops() {
   return loops;
 }
 
+void StoreSectionLength(int32_t endTick) {
+  Section* s = gCurrentSection;
+  if (s == nullptr) return;
+  s->sectionLength = endTick;
+  s->lengthSubframes = LongestTrackLoops() ? kNoEndSubframes : TicksToSubframes(endTick);
+}
+
 void UpdateSectionEndBar() {
   Section* section = gCurrentSection;
   if (section == nullptr) return;
@@ -181,6 +191,6 @@ void UpdateSectionEndBar() {
   while (length < 0 && lastBar > 1) length = BarToTicks(--lastBar);  // a bar beyond the tick range
   section->lastBarLow = uint16_t(lastBar & 0xFFFF);
   section->lastBarHigh = uint16_t(uint32_t(lastBar) >> 16);
-  SetSectionLength(length);
+  gPlayEngine.SetSectionLength(length);
   UpdateTimeRuler();
 }

@@ -45,3 +45,7 @@ int32_t SectionLastBar(const Section* section);
 // events or audio, those that end last: true when one of them loops over
 // its own length (loop flag set, no loop record), so the song has no end.
 bool LongestTrackLoops();
+// The current section's length, in ticks and in time-code subframes
+// (header 132): 0x7FFFFFFF there when the longest track loops, so the song
+// has no end.
+void StoreSectionLength(int32_t endTick);

@@ -7,9 +7,8 @@
 
 #include "audio/audio_drivers.h"
 #include "audio/rewire_channels.h"
-#include "midi/midi_clock.h"
-#include "midi/port_table.h"
 #include "model/current_state.h"
+#include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/track_outputs_audio.h"
 #include "plugins/synth_ports.h"
@@ -126,17 +125,11 @@ MidiSendRoutine GetOutputDriverCallback(int32_t deviceType) {
     case kDeviceTypeRewire:
       return DeliverToRewireChannel;
     case kDeviceTypeMidiPort:
-      return SendShortToPortIndex;
+      return gPlayEngine.SendShortToPortIndex;
     default:
       break;
   }
   const AudioDriverOps* driver = FindOutputDriver(deviceType);
   MidiSendRoutine routine = driver ? AudioDriverEventCallback(driver) : nullptr;
   return routine ? routine : SendNothing;
-}
-
-void RestartClockIfIdle() {
-  if (!IsMidiClockStopped()) return;
-  StopMidiClock();
-  if (gClockSource == kClockSourceMultimediaTimer) StartMidiTimer(1, kTimerModeIdle);
 }
