@@ -1,4 +1,5 @@
-// The program's entry. So far it starts the platform layer, opens the
+// The program's entry. So far it starts the platform layer, puts the MIDI
+// engine behind the record the song model reaches it through, opens the
 // program's own resources (appended to this executable) read-only as the base
 // of the resource chain, checks that they are usable, and ends. A program
 // without its resources could show no message at all, so that failure is
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "midi/play_engine_install.h"
 #include "platform/files.h"
 #include "platform/layer.h"
 #include "platform/resources.h"
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
   (void)argv;
   OSErr status = TbLayerInit(0x47);
   if (status != noErr) return Fail("cannot start the platform layer", status);
+  InstallPlayEngineHooks();
 
   ResFileRef file = OpenProgramResources(&status);
   if (file < 0) {

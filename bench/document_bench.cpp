@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/play_engine_install.h"
 #include "model/document_header.h"
 #include "docs/document_reader.h"
 #include "docs/document_writer.h"
@@ -108,6 +109,7 @@ void PrepareSong() {
   if (prepared) return;
   prepared = true;
   if (!TbLayerStarted()) TbLayerInit(0x47);
+  InstallPlayEngineHooks();
   gDocClocksPerQuarter = 384;
   gTempoScale = kTempoScaleUnity;
   gConductorState.tempo = 1200;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "midi/midi_clock.h"
-#include "midi/tempo_tables.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
+#include "model/tempo_tables.h"
 #include "platform/layer.h"
 #include "platform/mm_timer.h"
 

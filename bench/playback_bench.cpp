@@ -24,15 +24,15 @@
 #include <thread>
 #include <vector>
 
+#include "midi/play_engine_install.h"
 #include "model/document_header.h"
 #include "core/engine_lock.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/play_procedures.h"
-#include "midi/play_state.h"
 #include "midi/port_table.h"
-#include "midi/port_table_records.h"
 #include "midi/song_position.h"
+#include "model/play_state.h"
 #include "model/tempo_scale.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
@@ -77,6 +77,7 @@ double MicrosAt(const Song& song, int32_t tick) {
 
 bool StartEngine() {
   if (!TbLayerStarted() && TbLayerInit(0x47) != noErr) return false;
+  InstallPlayEngineHooks();
   static bool once = InitTimedEvents() == noErr && InitVelocityTable() == noErr;
   return once;
 }

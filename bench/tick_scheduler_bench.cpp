@@ -12,13 +12,14 @@
 
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
-#include "midi/play_state.h"
+#include "midi/play_engine_install.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/timed_events.h"
 #include "midi/velocity.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
+#include "model/play_state.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
 
@@ -53,6 +54,7 @@ struct DenseSong {
 
 DenseSong MakeSong(int32_t tracks) {
   if (!TbLayerStarted()) TbLayerInit(0x47);
+  InstallPlayEngineHooks();
   InitTimedEvents();
   InitVelocityTable();
   DenseSong song;

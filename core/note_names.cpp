@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "commands/note_folding.h"
 #include "core/pascal_strings.h"
 #include "platform/text.h"
 #include "core/number_formatting.h"
@@ -28,6 +27,8 @@ constexpr int16_t kModeShift[6] = {0, 1, -1, 0, 2, -2};
 constexpr int16_t kModeCount = 6;
 // Octave numbers far outside the MIDI range fold to the same note as these.
 constexpr int32_t kOctaveLimit = 20;
+constexpr int32_t kHighestNote = 127;
+constexpr int32_t kLowestTopOctaveNote = kHighestNote - 11;  // 116
 
 int16_t PitchClass(int32_t n) { return int16_t((n % 12 + 12) % 12); }
 
@@ -143,6 +144,12 @@ int32_t ParseNoteName(ConstStringPtr text, int16_t* accidental) {
   }
   int32_t octaveIndex = octave - WrittenOctave(0);
   return FoldNoteIntoMidiRange(octaveIndex * 12 + pc);
+}
+
+int32_t FoldNoteIntoMidiRange(int32_t note) {
+  if (note < 0) return PitchClass(note);
+  if (note > kHighestNote) return kLowestTopOctaveNote + (note - kLowestTopOctaveNote) % 12;
+  return note;
 }
 
 uint8_t ParseMidiNoteName(ConstStringPtr text, int16_t* accidental) {

@@ -49,6 +49,9 @@ int16_t ParseNoteLetter(ConstStringPtr text, const uint8_t** rest, int16_t* acci
 // A typed note: "" gives 0, digits give their number unchecked ("200" is
 // 200), a name gives its note folded into 0..127 by whole octaves.
 int32_t ParseNoteName(ConstStringPtr text, int16_t* accidental);
+// A note number moved into the MIDI range by whole octaves, so the pitch
+// class survives: notes below 0 land in 0..11, notes above 127 in 116..127.
+int32_t FoldNoteIntoMidiRange(int32_t note);
 // ParseNoteName for a value stored as a MIDI data byte: out of 0..127 it is
 // clamped with a beep.
 uint8_t ParseMidiNoteName(ConstStringPtr text, int16_t* accidental);

@@ -5,6 +5,8 @@
 
 #include "platform/bytes.h"
 
+ResFileRef gPrefsResFile = -1;
+
 namespace {
 constexpr int32_t kMidiSetupMinimum = 396;
 constexpr size_t kSetup16[] = {22, 38, 40, 42, 44, 48, 86, 388, 390};
@@ -57,4 +59,8 @@ OSErr SwapStoredRecordByKind(int16_t id, void* record, int32_t size, uint8_t toF
     default:
       return noErr;
   }
+}
+
+void SelectPrefsResourceFile() {
+  if (gPrefsResFile != -1) TbResourceFileUse(gPrefsResFile);
 }

@@ -1,9 +1,16 @@
-// Byte order of the 'BMID' records of the preferences resource file: stored
-// big-endian, used in native order, converted in place by record id.
+// The preferences resource file, where the MIDI setup is stored and the
+// per-tempo tables are cached, and the byte order of its 'BMID' records:
+// stored big-endian, used in native order, converted in place by record id.
 #pragma once
 #include <cstdint>
 
+#include "platform/resources.h"
 #include "platform/types.h"
+
+extern ResFileRef gPrefsResFile;  // -1 while not open
+
+// Makes the preferences resource file current when it is open.
+void SelectPrefsResourceFile();
 
 constexpr int16_t kStoredMidiSetup = 128;
 constexpr int16_t kStoredEntryTable = 136;

@@ -27,19 +27,18 @@
 #include "docs/header_swap.h"
 #include "docs/opaque_blocks.h"
 #include "docs/output_records.h"
-#include "midi/held_notes.h"
-#include "midi/midi_clock.h"
-#include "midi/outputs_table.h"
-#include "midi/port_table.h"
-#include "midi/time_base.h"
 #include "core/busy_cursor.h"
 #include "model/current_state.h"
 #include "core/memory_helpers.h"
+#include "model/midi_hooks.h"
+#include "model/outputs_table_records.h"
+#include "model/port_table_records.h"
 #include "model/resolution.h"
 #include "model/resolution_convert.h"
 #include "model/section_lifecycle.h"
 #include "model/section_slots.h"
 #include "model/section_stack.h"
+#include "model/time_code.h"
 #include "model/track_numbers.h"
 #include "model/track_outputs_audio.h"
 #include "model/track_records.h"
@@ -213,7 +212,7 @@ void ReadSlotBlocks(const DocumentHeader& stored, uint16_t version) {
   DisposeHandleAndClear(&gDocHeader.discardedSlot.presence);
   ReadSlot(&DocumentHeader::deviceNameSlot, stored);
   if (!IsFileIoOk()) return;
-  if (gMidiPorts == 0) ReconcilePortTable(false);
+  if (gMidiPorts == 0) gPlayEngine.ReconcilePortTable(false);
   CarrySlot(&DocumentHeader::generatorSlot, stored, [](Handle* carried) { return CarryGeneratorBlock(carried, false); });
   if (const Handle text = ReadSlot(&DocumentHeader::notePadSlot, stored)) {
     const bool rtf = (gDocHeader.documentFlags & kDocFlagNotePadRtf) || version > kNotePadRtfAfter;
@@ -311,7 +310,7 @@ void FinishAnyRead(bool documentHadPorts) {
     gSmpteFormat = gDocHeader.smpteFormat;
     InitTimeBase();
   }
-  if (documentHadPorts || gMidiPorts == 0) ReconcilePortTable(false);
+  if (documentHadPorts || gMidiPorts == 0) gPlayEngine.ReconcilePortTable(false);
   gDocumentDirty = 0;
 }
 }  // namespace
@@ -332,8 +331,8 @@ void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent) {
   const bool untitled = extension == FourCC("KSD ") || IsLockedForWriting(spec);
 
   // No input reaches the song while it is replaced.
-  SuspendSourceStreams();
-  ReleaseAllHeldNotes();
+  gPlayEngine.SuspendSourceStreams();
+  gPlayEngine.ReleaseAllHeldNotes();
   bool documentHadPorts = false;
   OSErr closeStatus = noErr;
   gFileError = OpenFileSpec(spec, kOpenRead, &gCurrentFile);

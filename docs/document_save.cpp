@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "app/transport_reset.h"
 #include "docs/backups.h"
 #include "docs/document_save_file.h"
 #include "docs/document_save_services.h"
@@ -17,9 +16,9 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
-#include "midi/edit_while_playing.h"
 #include "model/editor_rows.h"
 #include "core/pascal_strings.h"
+#include "model/midi_hooks.h"
 #include "model/selection.h"
 #include "platform/files.h"
 #include "core/ui_hooks.h"
@@ -71,7 +70,7 @@ OSErr SaveDocumentWithBackup(FileReply* reply, uint8_t noBackup) {
 
 OSErr SaveDocument(FileReply* reply, uint8_t noBackup) {
   if (GetExtensionType(&reply->spec, nullptr) == kBundleType) return SaveAsDialog();
-  StopPlaybackForEdit(0);
+  gPlayEngine.StopPlaybackForEdit(0);
   SaveOverviewFiles();
   OSErr status = reply->spec.name[0] == 0 ? kErrNoSaveName : SaveDocumentWithBackup(reply, noBackup);
   if (gCurrentFile != kNoNativeFile) {
@@ -110,7 +109,7 @@ bool ConfirmSaveChanges(int16_t action) {
   uint16_t button = ShowAlert(kSaveQuestionAlert, 0);
   if (button == kDontSaveButton) return false;
   if (button != kSaveButton) return true;
-  ResetTransportState();
+  gPlayEngine.ResetTransportState();
   if (gSaveSpec.name[0] != 0) {
     SaveDocument(&gSaveReply, 0);
   } else {

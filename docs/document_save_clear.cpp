@@ -7,9 +7,9 @@
 #include "model/document_header.h"
 #include "docs/document_save_services.h"
 #include "model/output_channel_handles.h"
-#include "midi/outputs_table.h"
 #include "model/current_state.h"
 #include "core/memory_helpers.h"
+#include "model/outputs_table_records.h"
 #include "model/section_lifecycle.h"
 #include "platform/memory.h"
 

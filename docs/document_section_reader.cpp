@@ -18,7 +18,6 @@
 #include "docs/section_records.h"
 #include "docs/section_records_convert.h"
 #include "docs/song_handle_locks.h"
-#include "docs/track_kind.h"
 #include "docs/track_record_swap.h"
 #include "docs/track_records_disk.h"
 #include "docs/track_records_disk_audio.h"
@@ -31,6 +30,7 @@
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
+#include "model/track_outputs.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 

@@ -14,11 +14,11 @@
 #include "docs/header_swap.h"
 #include "docs/opaque_blocks.h"
 #include "docs/output_records.h"
-#include "midi/port_table_records.h"
-#include "midi/time_base.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
+#include "model/port_table_records.h"
+#include "model/time_code.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 

@@ -12,12 +12,13 @@
 #include "docs/document_write_steps.h"
 #include "docs/file_layer_handles.h"
 #include "docs/file_stream.h"
+#include "model/midi_hooks.h"
 #include "model/output_channel_handles.h"
 #include "docs/track_records_disk_audio.h"
 #include "docs/track_records_disk_audio_form.h"
-#include "midi/outputs_table.h"
 #include "model/current_state.h"
 #include "core/memory_helpers.h"
+#include "model/outputs_table_records.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"
@@ -217,7 +218,7 @@ OSErr ReadOutputTableBlock(uint16_t version, bool convert) {
   ReleaseTable(gOutputsHandle);
   gOutputsHandle = table;
   LockHandleHigh(gOutputsHandle);
-  ResetMasterRecord(false);
+  gPlayEngine.ResetMasterRecord(false);
   for (int32_t i = 0; i < gMainOutputCount; ++i) SetOutputPortsOfEntry(GetOutputRecord(i));
   for (int32_t i = 0; i < count && IsFileIoOk(); ++i) ReadRecordBlocks(i, presence[size_t(i)], version, convert);
   return gFileError;

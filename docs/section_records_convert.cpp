@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "docs/section_records.h"
-#include "docs/track_kind.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/track_event.h"
+#include "model/track_outputs.h"
 #include "platform/bytes.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "docs/document_read_bounds.h"
-#include "midi/outputs_table.h"
-#include "midi/time_base.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "core/memory_helpers.h"
+#include "model/outputs_table_records.h"
+#include "model/time_code.h"
 #include "model/track_event.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"

@@ -2,9 +2,10 @@
 // measurement and a pending relocation.
 #include "editors/play_views.h"
 
-#include "app/transport_reset.h"
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
+#include "midi/song_position.h"
+#include "midi/transport.h"
 #include "midi/transport_state.h"
 
 OSErr StopExternalFollowing() {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "midi/play_engine_install.h"
 #include "model/document_header.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_reader.h"
@@ -37,6 +38,7 @@ void Check(bool condition) {
 const std::string& Folder() {
   static const std::string folder = [] {
     TbLayerInit(0x47);
+    InstallPlayEngineHooks();
     char path[] = "/tmp/kestel_document_fuzz_XXXXXX";
     const char* made = mkdtemp(path);
     return std::string(made != nullptr ? made : "/tmp");

@@ -13,11 +13,9 @@
 #include <cstring>
 #include <thread>
 
-#include "app/transport_reset.h"
 #include "core/engine_lock.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
-#include "midi/play_state.h"
 #include "midi/song_position.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_count_in.h"
@@ -31,6 +29,7 @@
 #include "model/iterators.h"
 #include "core/pascal_strings.h"
 #include "core/scratch_rect.h"
+#include "model/play_state.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/selection_range.h"
@@ -226,13 +225,7 @@ void StopPlaybackForEdit(int32_t force) {
     if ((before & kTransportFromParent) == 0) gTransportRequest.fetch_and(~kTransportFromParent);
     gTransportState = 0;
   }
-  if (!SubsectionRefCurrent() && IsLinkedCopy(gCurrentSection)) {
-    Handle linked = FindLinkedSection(nullptr);
-    if (linked != 0) {
-      SetCurrentSection(linked);
-      RefreshCurrentTrack();
-    }
-  }
+  MakeLinkedOriginalCurrent();
   MarkSectionEdited();
   if (!playing) {
     gSongPosition = saved[0];

@@ -9,19 +9,18 @@
 
 #include <algorithm>
 
-#include "generators/key_map.h"
-#include "generators/transport_hooks.h"
 #include "midi/midi_clock_lfo.h"
 #include "midi/midi_packet.h"
 #include "model/audio_hooks.h"
 #include "model/plugins_hooks.h"
+#include "model/generators_hooks.h"
 #include "model/tempo_scale.h"
-#include "midi/tempo_tables.h"
 #include "midi/tick_scheduler_count_in.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
 #include "core/mouse_sample.h"
 #include "model/resolution.h"
+#include "model/tempo_tables.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
 
@@ -213,7 +212,7 @@ void OnMidiTimer(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
   while (balance <= 0) {
     balance += NextTickMicros(timer);
     RunStep();
-    if (gKeyboardFocus.load(std::memory_order_relaxed) != 0) PollKeyboardMap();
+    if (gKeyboardFocus.load(std::memory_order_relaxed) != 0) gGenerators.PollKeyboardMap();
   }
   timer->balance = balance;
 }
@@ -255,6 +254,14 @@ void StopMidiTimer() {
 }
 
 bool IsMidiClockStopped() { return gMidiTimer.mode.load() == kClockModeOff; }
+
+bool IsMidiClockPlaying() { return gMidiTimer.mode.load() >= kClockModeInternalPlay; }
+
+void RestartClockIfIdle() {
+  if (!IsMidiClockStopped()) return;
+  StopMidiClock();
+  if (gClockSource == kClockSourceMultimediaTimer) StartMidiTimer(1, kTimerModeIdle);
+}
 
 void SetTickLengthForTempo(int32_t effectiveTempo) {
   const int32_t tempo = std::clamp(effectiveTempo, int32_t(kMinTempo), int32_t(kMaxTempo));

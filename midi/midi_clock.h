@@ -115,6 +115,11 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
 void StopMidiClock();
 // True when the timer is off (mode 0).
 bool IsMidiClockStopped();
+// True while the clock is in one of its play modes (internal or synced).
+bool IsMidiClockPlaying();
+// When the clock is stopped: flushes its work and, with the multimedia timer
+// as clock source, re-arms the timer in idle mode.
+void RestartClockIfIdle();
 // Ends MIDI playback and returns the timer to idle mode; with takeLock the
 // engine lock is taken (owner 3) for the duration. Returns the lock state.
 int32_t StopMidiPlayback(bool takeLock);

@@ -8,7 +8,7 @@
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/midi_packet.h"
-#include "midi/port_table_records.h"
+#include "midi/port_table.h"
 #include "midi/recording.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_count_in.h"

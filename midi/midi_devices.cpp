@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/stored_records.h"
 #include "core/ui_hooks.h"
 #include "midi/device_names.h"
 #include "midi/midi_devices_input.h"
 #include "midi/midi_packet.h"
-#include "midi/midi_preferences.h"
-#include "midi/port_table_records.h"
+#include "midi/port_table.h"
 #include "midi/record_play_setup.h"
 #include "midi/sysex_send.h"
 #include "core/app_messages.h"

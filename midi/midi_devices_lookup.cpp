@@ -7,7 +7,7 @@
 
 #include "midi/device_names.h"
 #include "midi/midi_devices.h"
-#include "midi/port_table_records.h"
+#include "midi/port_table.h"
 
 namespace {
 

@@ -1,15 +1,8 @@
-// What the MIDI side reads of the preferences: the preferences resource
-// file (where the MIDI setup is stored), two settings of the settings block
-// and the display-options byte.
+// What the MIDI side reads of the preferences: two settings of the settings
+// block and the display-options byte (the preferences resource file is
+// core/stored_records.h's).
 #pragma once
 #include <cstdint>
-
-#include "platform/resources.h"
-
-extern ResFileRef gPrefsResFile;  // -1 while not open
-
-// Makes the preferences resource file current when it is open.
-void SelectPrefsResourceFile();
 
 // The SysEx input buffer size setting, in bytes (settings int [44]).
 extern int32_t gSysexInputBufferSize;

@@ -1,6 +1,4 @@
-// The outputs table's block, its counts, its resizing and its walks. Every
-// lookup is checked against the records the block really holds, so an
-// output index from a damaged song never reads past the table.
+// The outputs table's resizing and its master record.
 #include "midi/outputs_table.h"
 
 #include <cstring>
@@ -11,13 +9,6 @@
 #include "docs/default_device_type.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
-
-Handle gOutputsHandle = 0;
-OutputChannel* gOutputs = nullptr;
-int32_t gMainOutputCount = 0;
-int32_t gAuxChannelCount = 0;
-int32_t gCurrentOutputIndex = 0;
-int32_t gOutputSlotIndex = 0;
 
 namespace {
 constexpr uint8_t kMasterDefaultPort = 0;
@@ -41,41 +32,9 @@ void ApplyMasterVolume() {
 }
 }  // namespace
 
-int32_t OutputRecordCount() {
-  if (gOutputs == nullptr || gOutputsHandle == 0) return 0;
-  return TbHandleSize(gOutputsHandle) / kOutputChannelSize;
-}
-
-void RecountOutputs() {
-  const int32_t records = OutputRecordCount();
-  if (records == 0) {
-    gMainOutputCount = 0;
-    gAuxChannelCount = 0;
-    return;
-  }
-  gOutputs[records - 1].flags &= uint8_t(~kOutputAuxBuss);
-  int32_t aux = 0;
-  while (aux < records - 1 && (gOutputs[records - 2 - aux].flags & kOutputAuxBuss)) ++aux;
-  gAuxChannelCount = aux;
-  gMainOutputCount = records - 1 - aux;
-}
-
 void RefreshOutputsPointer() {
-  gOutputs = gOutputsHandle ? static_cast<OutputChannel*>(TbHandleLock(gOutputsHandle)) : nullptr;
-  RecountOutputs();
+  TakeOutputsPointer();
   gWindows.LayoutMixerPanes();
-}
-
-OutputChannel* GetOutputRecord(int32_t index) {
-  if (index < 0 || index >= OutputRecordCount()) return nullptr;
-  return &gOutputs[index];
-}
-
-OutputChannel* GetMasterOutput() { return GetOutputRecord(OutputRecordCount() - 1); }
-
-int16_t GetMasterOutputVolume() {
-  const OutputChannel* master = GetMasterOutput();
-  return master ? master->volume : 127;
 }
 
 OSErr SetOutputCount(int32_t main) {
@@ -144,41 +103,4 @@ void ResetMasterRecord(bool force) {
     master->slotType[0] = uint8_t(gDefaultDeviceType);
     master->slotPort[0] = kMasterDefaultPort;
   }
-}
-
-void ForEachOutput(OutputVisitFn routine, void* data, int32_t n) {
-  const int32_t saved = gCurrentOutputIndex;
-  for (int32_t i = 0; i < n; ++i) {
-    OutputChannel* record = GetOutputRecord(i);
-    if (record == nullptr) break;
-    gCurrentOutputIndex = i;
-    routine(record, data);
-  }
-  gCurrentOutputIndex = saved;
-}
-
-void* FindOutput(OutputFindFn routine, void* data, int32_t n) {
-  const int32_t saved = gCurrentOutputIndex;
-  void* result = nullptr;
-  for (int32_t i = 0; i < n && result == nullptr; ++i) {
-    OutputChannel* record = GetOutputRecord(i);
-    if (record == nullptr) break;
-    gCurrentOutputIndex = i;
-    result = routine(record, data);
-  }
-  gCurrentOutputIndex = saved;
-  return result;
-}
-
-void* FindOutputIncludingAuxAndMaster(OutputFindFn routine, void* data) {
-  return FindOutput(routine, data, OutputRecordCount());
-}
-
-void* ForEachOutputIn(Handle table, OutputFindFn routine, void* data) {
-  const int32_t records = table ? TbHandleSize(table) / kOutputChannelSize : 0;
-  for (int32_t i = 0; i < records; ++i) {
-    auto* record = static_cast<OutputChannel*>(TbHandleDeref(table)) + i;
-    if (void* result = routine(record, data)) return result;
-  }
-  return nullptr;
 }

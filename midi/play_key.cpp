@@ -3,11 +3,11 @@
 #include "midi/play_key.h"
 
 #include "midi/midi_clock.h"
-#include "midi/play_state.h"
 #include "midi/tick_scheduler.h"
 #include "model/conductor_event.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/play_state.h"
 
 void ReloadKeyAtPlayPosition() {
   if (gClockSource != kClockSourceMultimediaTimer) return;

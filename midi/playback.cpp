@@ -8,25 +8,24 @@
 
 #include <thread>
 
-#include "commands/track_loop_services.h"
 #include "midi/play_views_hooks.h"
 #include "model/audio_hooks.h"
 #include "model/audiofiles_hooks.h"
 #include "model/document_header.h"
 #include "docs/song_handle_locks.h"
-#include "generators/transport_hooks.h"
 #include "midi/chase.h"
 #include "midi/engine_counters.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
 #include "midi/play_procedures.h"
-#include "midi/play_state.h"
 #include "midi/playback_external.h"
 #include "midi/recording.h"
 #include "midi/song_position.h"
 #include "midi/sync_out.h"
 #include "model/plugins_hooks.h"
+#include "model/generators_hooks.h"
+#include "model/play_state.h"
 #include "model/tempo_scale.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_conductor.h"
@@ -187,7 +186,7 @@ void PrepareTransportForPlay() {
   const uint32_t request = gTransportRequest.load();
   if ((request & (kTransportRecordStart | kTransportFromParent)) == 0 && (request & kTransportPlay) != 0 &&
       gSongPosition.tick == 1) {
-    GeneratorPlayStarts();
+    gGenerators.GeneratorPlayStarts();
   }
   if (gRecordStartLocate != 0) {
     gRecordStartLocate = 0;

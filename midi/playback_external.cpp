@@ -3,13 +3,11 @@
 // transport.
 #include "midi/playback_external.h"
 
-#include "editors/play_views.h"
 #include "midi/chase.h"
 #include "midi/engine_counters.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
-#include "midi/play_state.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/recording.h"
@@ -19,6 +17,7 @@
 #include "midi/time_base.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
+#include "model/play_state.h"
 #include "model/tempo_map.h"
 #include "model/tempo_table.h"
 #include "platform/time.h"

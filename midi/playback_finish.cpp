@@ -1,14 +1,11 @@
 // The end of play: MIDI and audio stop, the song's blocks are unlocked, the
 // play section returns to the song's first section and, with redraw, the
 // song position moves to where the engine stopped.
-#include "app/transport_reset.h"
 #include "docs/song_handle_locks.h"
-#include "generators/transport_hooks.h"
 #include "midi/engine_counters.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
-#include "midi/play_state.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/playback_external.h"
@@ -24,10 +21,12 @@
 #include "model/audio_hooks.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
+#include "model/generators_hooks.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
 #include "midi/section_activation.h"
 #include "model/plugins_hooks.h"
+#include "model/play_state.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/windows_hooks.h"
@@ -62,7 +61,7 @@ void ResetTrackAfterPlay(void*) {
 
 void FinishPlayback(bool redraw) {
   if (gPlaying == 0) return;
-  GeneratorPlayEnds();
+  gGenerators.GeneratorPlayEnds();
   gTimedStamp.store(TbTicks());
   gSyncFlags.fetch_and(uint8_t(~kPlayOptionEndClears));
   gPlayOptions2 &= uint8_t(~kPlayOptionEndClears);
@@ -99,7 +98,7 @@ void FinishPlayback(bool redraw) {
   }
   gRandomVelocityFlags.fetch_and(~kRandomVelocityUsed);
 
-  if (gInputStreamsActive != 0) StopInputStreams();
+  if (gInputStreamsActive != 0) gGenerators.StopInputStreams();
   if (redraw) LocateToEnginePosition();
 
   gPlaying = 0;

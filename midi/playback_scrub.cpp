@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "editors/play_views.h"
-#include "midi/play_state.h"
 #include "midi/play_views_hooks.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
@@ -13,6 +11,7 @@
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "core/memory_helpers.h"
+#include "model/play_state.h"
 #include "model/track_end.h"
 #include "platform/memory.h"
 

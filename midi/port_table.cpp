@@ -43,25 +43,6 @@ void SendToPort(MidiPort* port, const MidiPacket* packet) {
 }
 }  // namespace
 
-MidiPort* PortTableBlockEntry(Handle table, int32_t index) {
-  if (table == 0 || index < 0) return nullptr;
-  int32_t size = 0;
-  auto* entries = static_cast<MidiPort*>(TbHandleDerefSized(table, &size));
-  if (index >= size / int32_t(sizeof(MidiPort))) return nullptr;
-  return entries + index;
-}
-
-int32_t PortTableCapacity() {
-  if (gMidiPorts == 0) return 0;
-  const int32_t entries = TbHandleSize(gMidiPorts) / int32_t(sizeof(MidiPort));
-  return gMidiPortCount < entries ? gMidiPortCount : entries;
-}
-
-MidiPort* PortTableEntry(int32_t index) {
-  if (index >= PortTableCapacity()) return nullptr;
-  return PortTableBlockEntry(gMidiPorts, index);
-}
-
 int32_t CountPorts(bool all) {
   int32_t count = 0;
   for (int32_t i = 0; const MidiPort* port = PortTableEntry(i); ++i) {

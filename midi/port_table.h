@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/port_table_records.h"
+#include "model/port_table_records.h"
 #include "platform/types.h"
 
 struct MidiPacket;

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "core/random.h"
-#include "generators/remote_control_ports.h"
 #include "midi/device_names.h"
 #include "core/engine_lock.h"
 #include "midi/metronome_click.h"
@@ -15,6 +14,7 @@
 #include "midi/midi_devices.h"
 #include "midi/new_track_port.h"
 #include "midi/port_table.h"
+#include "model/generators_hooks.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "model/windows_hooks.h"
@@ -247,7 +247,7 @@ void ReconcilePortTable(bool notify) {
   ResolveMidiSetupDevices();
   ReleaseSpinLock(&gEngineLock);
   RepointStoredPorts(firstPlaced);
-  if (notify) RefreshRemoteControlPorts(1);
+  if (notify) gGenerators.RefreshRemoteControlPorts(1);
   RebindProgramNamePorts();
   gWindows.RefreshMixerLayout();
   gWindows.InvalidateTracksWindow();

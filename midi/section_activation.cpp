@@ -2,14 +2,13 @@
 // with it.
 #include "midi/section_activation.h"
 
-#include "commands/track_loop_services.h"
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
-#include "midi/play_state.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "model/editors_hooks.h"
 #include "model/audio_hooks.h"
+#include "model/play_state.h"
 #include "model/tempo_scale.h"
 #include "midi/time_base.h"
 #include "midi/time_base_smpte.h"
@@ -53,7 +52,6 @@ constexpr int32_t kSyncInternal = 0;
 constexpr int32_t kSyncQuickTime = 5;
 constexpr int32_t kSyncAudio = 6;
 constexpr int32_t kSyncAdat = 7;
-constexpr int32_t kNoEndSubframes = 0x7FFFFFFF;
 
 int32_t gSectionsScroll = 0;
 
@@ -170,7 +168,7 @@ void SetSectionLength(int32_t endTick) {
 void UpdateSectionLengthSubframes(bool transportToo) {
   Section* s = gCurrentSection;
   if (s == nullptr) return;
-  s->lengthSubframes = LongestTrackLoops() ? kNoEndSubframes : TicksToSubframes(s->sectionLength);
+  StoreSectionLength(s->sectionLength);
   if (transportToo) gTransportEndSubframes = s->lengthSubframes;
 }
 

@@ -2,10 +2,9 @@
 // section of a song and the program's activation.
 #include "midi/song_position.h"
 
+#include "core/stored_records.h"
 #include "model/document_header.h"
 #include "midi/midi_clock.h"
-#include "midi/midi_preferences.h"
-#include "midi/play_state.h"
 #include "midi/tick_scheduler.h"
 #include "midi/time_base.h"
 #include "midi/transport.h"
@@ -13,8 +12,8 @@
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "midi/section_activation.h"
+#include "model/play_state.h"
 #include "model/selection_range.h"
-#include "model/track_outputs.h"
 #include "model/undo_menu.h"
 #include "model/windows_hooks.h"
 #include "platform/resource_chain.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "midi/midi_devices.h"
-#include "midi/port_table_records.h"
+#include "midi/port_table.h"
 #include "platform/memory.h"
 
 MidiHeader gSysexHeaders[kSysexHeaderCount] = {};

@@ -5,12 +5,10 @@
 // a damaged record stops it, so no walk ever leaves a block.
 #include "midi/tick_scheduler.h"
 
-#include "generators/transport_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_clock_lfo.h"
 #include "midi/note_output.h"
 #include "midi/outputs_table.h"
-#include "midi/play_state.h"
 #include "midi/tick_scheduler_chain.h"
 #include "midi/tick_scheduler_conductor.h"
 #include "midi/tick_scheduler_fields.h"
@@ -23,6 +21,7 @@
 #include "model/editors_hooks.h"
 #include "model/audio_hooks.h"
 #include "model/event_list.h"
+#include "model/play_state.h"
 #include "model/track_outputs.h"
 
 std::atomic<int32_t> gConductorTick{0};

@@ -4,8 +4,6 @@
 // meanwhile: each count-in tick gives back the countdown step the timer took.
 #include "midi/tick_scheduler_count_in.h"
 
-#include "generators/arpeggiator_start.h"
-#include "generators/transport_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/sync_out.h"
 #include "midi/tick_scheduler.h"

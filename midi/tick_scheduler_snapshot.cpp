@@ -9,7 +9,6 @@
 
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
-#include "midi/play_state.h"
 #include "midi/recording.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_conductor.h"
@@ -22,6 +21,7 @@
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/loops.h"
+#include "model/play_state.h"
 #include "model/tempo_samples.h"
 #include "platform/memory.h"
 

@@ -5,12 +5,8 @@
 // sets meanwhile survives.
 #include "midi/transport.h"
 
-#include "app/transport_reset.h"
-#include "editors/play_views.h"
-#include "generators/transport_hooks.h"
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
-#include "midi/play_state.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/recording.h"
@@ -19,7 +15,9 @@
 #include "core/app_messages.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
+#include "model/generators_hooks.h"
 #include "model/locators.h"
+#include "model/play_state.h"
 #include "model/section_stack.h"
 #include "model/track_numbers.h"
 #include "core/ui_hooks.h"
@@ -116,15 +114,15 @@ void ProcessTransportRequests() {
   gWindows.UpdateTransportStatus();
 
   if (TransportRequestHas(kTransportStop)) {
-    RemoteControlStopHook();
-    if (gInputStreamsActive != 0) StopInputStreams();
+    gGenerators.RemoteControlStopHook();
+    if (gInputStreamsActive != 0) gGenerators.StopInputStreams();
     RunPlayProcedures();
     const uint32_t before = gTransportRequest.fetch_and(kKeptByStop);
     if ((before & ~kKeptByStop) != 0) gResumeStatusCountdown = kResumeStatusPasses;
   }
 
   if (TransportRequestHas(kTransportRelocate)) {
-    RemoteControlStopHook();
+    gGenerators.RemoteControlStopHook();
     RunPlayProcedures();
     gPlayViews.LocateForRelocate(gPendingLocateChoice);
     ClearRequestBits(kTransportRelocate);
@@ -238,4 +236,10 @@ void PrimeAudioAtPosition() {
       gAudioEngine.StartActiveDrivers() == 0) {
     StopAudioEngineAndReport(false, false);
   }
+}
+
+void ResetTransportState() {
+  if ((gSyncFlags.load() & kPlayOptionEndClears) != 0) gExternalSync.store(0);
+  if (TransportRequestHas(kTransportFixedTempo)) ResetPlaybackRate();
+  StopMidiPlayback(true);
 }

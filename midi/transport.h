@@ -34,6 +34,11 @@ void UpdateCycleFlag();
 // Shows program message code (beep pending meanwhile), then stops the
 // transport.
 void StopWithMessage(OSErr code);
+// Resets the transport when a document is opened, closed or saved, when
+// playback ends, and when an edit could not get the engine lock: external
+// following that the play options tie to this playback ends, a playback
+// rate change is undone and MIDI playback stops.
+void ResetTransportState();
 
 // End procedures of a play, a cue and a recording pass; each pops itself.
 void PlayEndedProcedure();

@@ -3,7 +3,7 @@
 #include "midi/transport_state.h"
 
 #include "core/ui_hooks.h"
-#include "midi/play_state.h"
+#include "model/play_state.h"
 #include "model/audio_hooks.h"
 
 std::atomic<uint32_t> gTransportRequest{0};
@@ -24,6 +24,9 @@ std::atomic<int32_t> gCountInLength{0};
 int64_t gCountInStartMs = 0;
 uint8_t gCountOffMode = 0;
 int32_t gCountOffBarsBeforePlay = 0;
+std::atomic<uint8_t> gArpeggiatorStartFlag{0};
+std::atomic<uint8_t> gInputStreamsActive{0};
+uint8_t gGeneratorBusy = 0;
 uint8_t gProgramOptions = kProgramOptionClockWithPlay;
 
 void PostEngineError(OSErr code) {

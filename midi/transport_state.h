@@ -1,6 +1,7 @@
 // The transport's shared state: the request word that every thread may set
 // bits in, the first pending engine error, the locators play starts and ends
-// at, and the count-in state that the input side reads.
+// at, the count-in state that the input side reads, and the flags that the
+// generator and the arpeggiator streams share with the clock.
 // Invariant: the request word is only ever changed by one atomic or/and, so
 // a bit set by one thread (the clock's stop, an audio thread's stop with its
 // error) is never lost under another thread's change of a different bit.
@@ -80,6 +81,15 @@ extern int64_t gCountInStartMs;
 // 1 count off, 2 wait for the first note) and the bars before playback.
 extern uint8_t gCountOffMode;
 extern int32_t gCountOffBarsBeforePlay;
+
+// The current arpeggiator's start flag: cleared when a count-in begins and
+// set when play begins, so the arpeggiator starts on the first beat of play.
+extern std::atomic<uint8_t> gArpeggiatorStartFlag;
+// Set while arpeggiator input streams run; the clock steps them, and their
+// clock keeps the timer on.
+extern std::atomic<uint8_t> gInputStreamsActive;
+// Set while the generator runs an operation (the song chain waits).
+extern uint8_t gGeneratorBusy;
 
 // Program options: bit 4 starts the MIDI clock with play (set at start-up),
 // bit 6 keeps the audio inputs on when play starts on driver type 13.

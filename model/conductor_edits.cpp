@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "commands/conductor_section_end.h"
 #include "core/busy_cursor.h"
 #include "model/audiofiles_hooks.h"
 #include "model/conductor_bars.h"
@@ -236,4 +235,16 @@ void SnapTimeSignaturesToBars() {
   gConductorState.beatsPerBar = saved.beatsPerBar;
   gConductorState.clocksPerBeat = saved.clocksPerBeat;
   gConductorState.clocksPerBar = saved.clocksPerBar;
+}
+
+void UpdateSectionEndFromConductor(int32_t tick) {
+  Section* section = gCurrentSection;
+  if (section == nullptr) return;
+  int32_t last = 0;
+  for (ConductorEvent* e = GetConductorList(section); e->type != kConductorEnd; ++e) {
+    if (e->time > last) last = e->time;
+  }
+  int32_t end = last < INT32_MAX ? last + 1 : last;
+  if (tick > end && gSelectionStartTick < gSelectionEndTick) end = tick;
+  section->highestTick = end;
 }

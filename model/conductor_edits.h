@@ -27,6 +27,10 @@ constexpr int32_t kMasterVolumeOffset = 1;
 constexpr int32_t kMasterVolumePercent = 2;
 constexpr int32_t kMasterVolumeRamp = 3;
 OSErr EditMasterVolumeInRange(const MasterVolumeEdit* edit, int32_t mode);
+// The current section's highest used tick becomes the tick after the last
+// conductor event, or the given tick when that is later and the edit
+// selection is not empty.
+void UpdateSectionEndFromConductor(int32_t tick);
 
 // Moves the events at or after the selection start by delta; a delta of 0
 // or less deletes the selection and keeps the meter, tempo and key that were

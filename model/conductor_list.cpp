@@ -7,12 +7,12 @@
 #include <atomic>
 #include <cstring>
 
-#include "midi/play_key.h"
 #include "core/app_messages.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "core/memory_helpers.h"
+#include "model/midi_hooks.h"
 #include "platform/memory.h"
 
 uint8_t gConductorMarkByte = 0;
@@ -267,7 +267,7 @@ OSErr SetKeySignatureAt(int32_t tick) {
     status = PutConductorEvent(tick, &e);
     if (status != noErr) return status;
   }
-  ReloadKeyAtPlayPosition();
+  gPlayEngine.ReloadKeyAtPlayPosition();
   return status;
 }
 

@@ -2,7 +2,7 @@
 // GetConductorList guarantees to lie inside the block.
 #include "model/conductor_state.h"
 
-#include "midi/outputs_table.h"
+#include "model/outputs_table_records.h"
 #include "model/tempo_scale.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "commands/event_filters.h"
-#include "docs/settings_options.h"
+#include "model/commands_hooks.h"
 #include "model/current_state.h"
+#include "model/docs_hooks.h"
 #include "model/editor_rows.h"
 #include "model/event_list.h"
 #include "model/selection_range.h"
@@ -117,7 +117,7 @@ int32_t TestEventInRange(EventTest test) {
   const TrackEvent* e = gCurrentEvent;
   const int32_t t = e->time;
   if (t != 0 && t >= gSelectionStartTick && t < gSelectionEndTick) return test() ? 1 : 0;
-  if (t == 0 || t >= gSelectionEndTick || EditNotesInSelectionOnly()) return -1;
+  if (t == 0 || t >= gSelectionEndTick || gDocuments.EditNotesInSelectionOnly()) return -1;
   if ((e->status & 0xF0) == kEventKindNote && test() &&
       t + reinterpret_cast<const NoteEvent*>(e)->duration > gSelectionStartTick) {
     return 1;
@@ -128,12 +128,12 @@ int32_t TestEventInRange(EventTest test) {
 void SelectFilteredEvents(bool toggle) {
   const Handle list = gCurrentTrack->eventList;
   if (list == 0 || gSelectionStartTick >= gSelectionEndTick) return;
-  const EventTest test = FrontWindowEventTest();
+  const EventTest test = gCommands.FrontWindowEventTest();
   const uint8_t state = TbHandleStateGet(list);
   auto* start = static_cast<uint8_t*>(TbHandleLock(list));
   const EventBlock block = {start, start + TbHandleSize(list)};
   auto* e = reinterpret_cast<TrackEvent*>(block.start);
-  if (EditNotesInSelectionOnly()) e = FindEventAtOrAfter(e, block.end, gSelectionStartTick);
+  if (gDocuments.EditNotesInSelectionOnly()) e = FindEventAtOrAfter(e, block.end, gSelectionStartTick);
   TrackEvent* const saved = gCurrentEvent;
   while (e != nullptr && EventHeadInBlock(e, block.end)) {
     gCurrentEvent = e;

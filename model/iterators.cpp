@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "commands/clipboard.h"
 #include "core/busy_cursor.h"
 #include "model/audiofiles_hooks.h"
+#include "model/clipboard.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/event_list.h"

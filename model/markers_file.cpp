@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/document_header.h"
-#include "generators/chord_services.h"
+#include "model/generators_hooks.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
 #include "core/memory_helpers.h"
@@ -189,11 +189,11 @@ void UpgradeChordMarkers(Handle list) {
     if (m->chordScale == 0) {
       uint16_t chord = 0;
       uint8_t bass = 0;
-      if (ParseChordName(m->name, &chord, &bass) != 0) continue;
+      if (gGenerators.ParseChordName(m->name, &chord, &bass) != 0) continue;
       m->chord = chord;
-      m->chordScale = ScaleOfChord(chord);
+      m->chordScale = gGenerators.ScaleOfChord(chord);
     } else if ((m->chord & 0xFF) >= 12) {
-      m->chord = uint16_t((m->chord & 0xFF00) | ChordNumberOfScale(m->chordScale, uint8_t(m->chord)));
+      m->chord = uint16_t((m->chord & 0xFF00) | gGenerators.ChordNumberOfScale(m->chordScale, uint8_t(m->chord)));
     }
   }
 }
@@ -238,7 +238,7 @@ OSErr ConvertMarkerList(Handle* list) {
     err = ConvertOrderedList(list, version <= kShortFullFormVersion ? kOldNameOffset : kNameOffset, &sound);
   }
   if (err != noErr) return err;
-  if (!IsChordUpgradeOptionSet()) UpgradeChordMarkers(*list);
+  if (!gGenerators.IsChordUpgradeOptionSet()) UpgradeChordMarkers(*list);
   return sound ? noErr : kErrRecordBadSize;
 }
 

@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "midi/midi_clock.h"
-#include "midi/play_state.h"
 #include "model/audiofiles_hooks.h"
 #include "model/plugins_hooks.h"
+#include "model/midi_hooks.h"
+#include "model/play_state.h"
 #include "model/tempo_scale.h"
 #include "model/current_state.h"
-#include "midi/edit_while_playing.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
 #include "model/selection_range.h"
@@ -66,9 +65,9 @@ void UpdateMarkerTimes(bool tempoChanged) {
   gAudioFiles.UpdateAudioRegionTimes(tempoChanged);
   if (!tempoChanged) return;
   if (LinkedSectionCopyPlays()) {
-    StopPlaybackForEdit(0);
+    gPlayEngine.StopPlaybackForEdit(0);
   } else {
-    gPluginHost.SetAudioTickDuration(ScaleTempo(gTempoWord, 0));
+    gPluginHost.SetAudioTickDuration(ScaleTempo(gPlayEngine.TempoWord(), 0));
   }
 }
 

@@ -2,12 +2,12 @@
 #include "model/resolution.h"
 
 #include "model/tempo_scale.h"
-#include "midi/time_base.h"
 #include "core/arithmetic.h"
 #include "core/busy_cursor.h"
 #include "model/conductor_event.h"
 #include "model/note_lengths.h"
 #include "model/tempo_table.h"
+#include "model/tempo_tables.h"
 
 int32_t gDocClocksPerQuarter = kDefaultClocksPerQuarter;
 int32_t gClocksPerWhole = kDefaultClocksPerQuarter * 4;

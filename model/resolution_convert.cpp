@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "commands/time_scaling.h"
 #include "model/document_header.h"
 #include "model/document_state.h"
 #include "core/arithmetic.h"
@@ -19,6 +18,7 @@
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/windows_hooks.h"
+#include "model/time_scaling.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/transport_reset.h"
 #include "model/document_state.h"
 #include "core/engine_lock.h"
-#include "midi/play_state.h"
 #include "model/current_state.h"
 #include "core/memory_helpers.h"
+#include "model/midi_hooks.h"
+#include "model/play_state.h"
 #include "model/section_lifecycle.h"
 #include "platform/memory.h"
 #include "core/ui_hooks.h"
@@ -123,7 +123,7 @@ OSErr ResizeCurrentSection(int32_t size, int32_t mode) {
   Section* const oldAddress = gCurrentSection;
   if (detach) {
     if (AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kEngineLockResizeSpins) != 0) {
-      ResetTransportState();
+      gPlayEngine.ResetTransportState();
       AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit);
     }
     Section* start = gPlayChainStart.exchange(nullptr);

@@ -8,19 +8,19 @@
 #include "model/document_header.h"
 #include "model/document_state.h"
 #include "core/engine_lock.h"
-#include "midi/play_state.h"
-#include "midi/time_base.h"
 #include "core/app_messages.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
+#include "model/play_state.h"
 #include "model/resolution.h"
 #include "model/section_blocks.h"
 #include "model/section_slots.h"
 #include "model/section_stack.h"
 #include "model/subsection_refs.h"
+#include "model/time_code.h"
 #include "model/track_outputs_audio.h"
 #include "model/track_records.h"
 #include "model/undo_store.h"
@@ -48,6 +48,10 @@ Handle Disposed(Handle h) {
 
 void FreeTrackDataOfTrack(void*) { FreeTrackData(); }
 void ReleaseFlaggedAudio(void*) { ReleaseTrackAudioIfFlagged(); }
+
+// The current section was made current through its slot, not through a
+// subsection reference.
+bool CurrentThroughSlot() { return gCurrentSubsectionRef < 0 || gCurrentSubsectionRef >= 64; }
 
 }  // namespace
 
@@ -310,6 +314,15 @@ Handle FindLinkedSection(int32_t* outSlot) {
   return FindSectionByNumber(gCurrentSection->sectionNumber, outSlot, true);
 }
 
+void MakeLinkedOriginalCurrent() {
+  const bool linkedCopy = gCurrentSection != nullptr && (gCurrentSection->sectionFlags & kSectionIsSubsection) != 0;
+  if (!linkedCopy || !CurrentThroughSlot()) return;
+  const Handle linked = FindLinkedSection(nullptr);
+  if (linked == 0) return;
+  SetCurrentSection(linked);
+  RefreshCurrentTrack();
+}
+
 namespace {
 uint8_t gNumbersInUse[65536 / 8];
 
@@ -331,8 +344,7 @@ void FindFreeSectionNumber() {
 }
 
 Section* MarkSectionEdited() {
-  const bool throughSlot = gCurrentSubsectionRef < 0 || gCurrentSubsectionRef >= 64;
-  if (!gPlaying || !throughSlot || gCurrentSection == nullptr) return nullptr;
+  if (!gPlaying || !CurrentThroughSlot() || gCurrentSection == nullptr) return nullptr;
   gCurrentSection->sectionFlags |= kSectionEditedWhilePlaying;
   gDocumentDirty = 1;
   return gCurrentSection;

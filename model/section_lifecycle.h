@@ -28,5 +28,9 @@ void DisposeReferencedSection(void* data);  // per-reference callback
 void FreeSectionLists();
 Handle FindSectionByNumber(uint16_t number, int32_t* outSlot, bool fromPlayList);
 Handle FindLinkedSection(int32_t* outSlot);
+// When the current section is a linked copy made current through its slot
+// (not through a subsection reference), the section it copies becomes
+// current: edits go to the original.
+void MakeLinkedOriginalCurrent();
 void FindFreeSectionNumber();
 Section* MarkSectionEdited();

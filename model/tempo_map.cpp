@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "model/tempo_scale.h"
-#include "midi/time_base.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/tempo_table.h"
+#include "model/time_code.h"
 
 namespace {
 

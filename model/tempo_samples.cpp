@@ -1,9 +1,9 @@
 // Sample positions through the tempo map, for the audio side and the rulers.
 #include "model/tempo_samples.h"
 
-#include "midi/time_base.h"
 #include "model/current_state.h"
 #include "model/tempo_map.h"
+#include "model/time_code.h"
 
 int64_t TicksToSamples(int32_t tick, const Section* section, double sampleRate) {
   if (tick < 1) tick = 1;

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "midi/time_base.h"
+#include "model/time_code.h"
 
 int32_t gTempoTickTable[kTempoTableSize];
 const double gFixedOne = 65536.0;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "midi/play_state.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
@@ -12,7 +11,9 @@
 #include "model/iterators.h"
 #include "model/loops.h"
 #include "model/markers.h"
-#include "midi/section_activation.h"
+#include "model/midi_hooks.h"
+#include "model/play_state.h"
+#include "model/tempo_map.h"
 #include "model/time_ruler.h"
 #include "model/windows_hooks.h"
 
@@ -125,6 +126,8 @@ int32_t LastAudioRegionEnd(Handle /*audioData*/, int64_t* samples) {
 
 namespace {
 
+constexpr int32_t kNoEndSubframes = 0x7FFFFFFF;
+
 struct LastEnd {
   int32_t tick;
 };
@@ -152,6 +155,34 @@ int32_t SectionLastBar(const Section* section) {
   return int32_t(uint32_t(section->lastBarHigh) << 16 | section->lastBarLow);
 }
 
+bool LongestTrackLoops() {
+  if (gCurrentSection == nullptr) return false;
+  int32_t latest = 0;
+  bool loops = false;
+  for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
+    const Track* t = GetTrackByIndex(i);
+    if (t == nullptr) break;
+    if ((t->playFlags & kTrackNeverAudible) != 0) continue;
+    if (t->eventList == 0 && t->audioData == 0) continue;
+    const int32_t end = TrackEndTickOf(t);
+    const bool thisLoops = (t->playFlags & kTrackLoops) != 0 && t->loopRecord == 0;
+    if (end > latest) {
+      latest = end;
+      loops = thisLoops;
+    } else if (end == latest) {
+      loops = loops || thisLoops;
+    }
+  }
+  return loops;
+}
+
+void StoreSectionLength(int32_t endTick) {
+  Section* s = gCurrentSection;
+  if (s == nullptr) return;
+  s->sectionLength = endTick;
+  s->lengthSubframes = LongestTrackLoops() ? kNoEndSubframes : TicksToSubframes(endTick);
+}
+
 void UpdateSectionEndBar() {
   Section* section = gCurrentSection;
   if (section == nullptr) return;
@@ -160,6 +191,6 @@ void UpdateSectionEndBar() {
   while (length < 0 && lastBar > 1) length = BarToTicks(--lastBar);  // a bar beyond the tick range
   section->lastBarLow = uint16_t(lastBar & 0xFFFF);
   section->lastBarHigh = uint16_t(uint32_t(lastBar) >> 16);
-  SetSectionLength(length);
+  gPlayEngine.SetSectionLength(length);
   UpdateTimeRuler();
 }

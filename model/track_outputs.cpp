@@ -6,12 +6,11 @@
 #include "model/track_outputs.h"
 
 #include "core/ui_hooks.h"
-#include "midi/midi_clock.h"
-#include "midi/outputs_table.h"
-#include "midi/port_table.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/plugins_hooks.h"
+#include "model/midi_hooks.h"
+#include "model/outputs_table_records.h"
 #include "model/track_outputs_audio.h"
 
 uint8_t gCurrentChannel = 0;
@@ -30,7 +29,25 @@ bool IsUnmarkedDeviceType(uint8_t type) {
 int32_t UsedOutputCount(const Track* track) {
   return track->outputCount < kOutputSlots ? track->outputCount : kOutputSlots;
 }
+
+constexpr uint32_t kAudioDeviceTypes = 0x1BBE000;  // bit n set: type n is an audio kind
 }  // namespace
+
+// The outputs table does not route track outputs yet, so the track's own
+// device type decides.
+void UpdateTrackKind() {
+  Track* t = gCurrentTrack;
+  const uint8_t type = t->deviceType;
+  if (t->audioFlags & kTrackAudioSecondSlot) {
+    t->kind = kTrackKindAudio;
+  } else if (type == kDeviceTypeNone) {
+    t->kind = kTrackKindNoOutput;
+  } else if (type < 32 && (kAudioDeviceTypes >> type) & 1) {
+    t->kind = (type == kDeviceTypeSoftSynth || type == kDeviceTypeRewire) ? kTrackKindRoutedAudio : kTrackKindAudio;
+  } else {
+    t->kind = 0;
+  }
+}
 
 uint8_t GetTrackChannel(const Track* track) {
   if (track == nullptr) track = gCurrentTrack;
@@ -108,17 +125,11 @@ MidiSendRoutine GetOutputDriverCallback(int32_t deviceType) {
     case kDeviceTypeRewire:
       return gAudioEngine.DeliverToRewireChannel;
     case kDeviceTypeMidiPort:
-      return SendShortToPortIndex;
+      return gPlayEngine.SendShortToPortIndex;
     default:
       break;
   }
   const AudioDriverOps* driver = FindOutputDriver(deviceType);
   MidiSendRoutine routine = driver ? gAudioEngine.AudioDriverEventCallback(driver) : nullptr;
   return routine ? routine : SendNothing;
-}
-
-void RestartClockIfIdle() {
-  if (!IsMidiClockStopped()) return;
-  StopMidiClock();
-  if (gClockSource == kClockSourceMultimediaTimer) StartMidiTimer(1, kTimerModeIdle);
 }

@@ -1,6 +1,6 @@
-// Where a track's events go: the channel it uses, the output entries of a
-// track that plays through the outputs table, the send routine of a device
-// type, and the small clock restart used after edits.
+// Where a track's events go: the kind of track its output makes it, the
+// channel it uses, the output entries of a track that plays through the
+// outputs table, and the send routine of a device type.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +16,10 @@ constexpr uint8_t kDeviceTypeMidiPort = 22;
 constexpr uint8_t kDeviceTypeNone = 127;
 
 struct AudioDriverOps;
+
+// The current track's kind byte (audio, no output, routed audio or MIDI)
+// from its output.
+void UpdateTrackKind();
 
 // The channel of the current track, as the editors show it.
 extern uint8_t gCurrentChannel;
@@ -39,6 +43,3 @@ AudioDriverOps* FindOutputDriver(int32_t deviceType);
 // The routine that delivers events to an output of the device type; the
 // do-nothing routine when the type has no driver.
 MidiSendRoutine GetOutputDriverCallback(int32_t deviceType);
-// When the MIDI clock is stopped: flushes its work and, with the multimedia
-// timer as clock source, re-arms the timer in idle mode.
-void RestartClockIfIdle();

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "app/alias_records.h"
+#include "core/alias_records.h"
 #include "model/audio_file_lookup.h"
 #include "model/current_state.h"
 #include "model/windows_hooks.h"

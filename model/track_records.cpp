@@ -5,11 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "commands/track_contents.h"
 #include "core/ui_hooks.h"
-#include "docs/track_kind.h"
-#include "generators/generator_services.h"
-#include "midi/play_state.h"
 #include "model/audibility.h"
 #include "model/audio_hooks.h"
 #include "model/audiofiles_hooks.h"
@@ -19,11 +15,15 @@
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
 #include "model/plugins_hooks.h"
+#include "model/event_list.h"
+#include "model/generators_hooks.h"
+#include "model/play_state.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/subsection_refs.h"
 #include "model/track_names.h"
 #include "model/track_numbers.h"
+#include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
@@ -182,7 +182,7 @@ void DisposeTrackDrumSet() {
 
 void FreeTrackData() {
   Track* t = gCurrentTrack;
-  ResetTrackGenerator(t->generatorState);
+  gGenerators.ResetTrackGenerator(t->generatorState);
   t->generatorState = Disposed(t->generatorState);
   if (t->eventList) {
     if ((t->playFlags & kTrackSolo) && gCurrentSection != nullptr && gCurrentSection->soloCount > 0) {
@@ -318,6 +318,16 @@ bool IsTrackUnused(bool blankName, bool /*colourByNumber*/) {
   return unused;
 }
 
+bool IsCurrentTrackEmpty() {
+  const Track* t = gCurrentTrack;
+  if (t->eventList != 0 && !IsTrackEventListEmpty()) return false;
+  if (t->loopRecord || t->drumSet || t->audioData2 || t->eventSummary || t->generatorSettings) {
+    return false;
+  }
+  // Audio data has no region or rack queries yet: it counts as content.
+  return t->audioData == 0;
+}
+
 uint8_t FindTrackIndexOfNumber(int32_t* outIndex) {
   gWalkAbort = 0;
   const int32_t count = gCurrentSection ? gCurrentSection->trackCount : 0;
@@ -343,4 +353,20 @@ void ResizeOrAppendTrackOfNumber(int32_t size) {
   } else {
     AppendTrack(size);
   }
+}
+
+void CountRecordArmedTracks() {
+  Section* s = gCurrentSection;
+  if (s == nullptr) return;
+  int32_t armed = 0;
+  bool recordTrackArmed = false;
+  for (int32_t i = 0; i < s->trackCount; ++i) {
+    const Track* t = GetTrackByIndex(i);
+    if (t == nullptr) break;
+    if ((t->stateFlags & kTrackStateArmed) == 0) continue;
+    ++armed;
+    if (t->number == uint8_t(s->recordTrack)) recordTrackArmed = true;
+  }
+  s->hasRecordTrack = uint8_t(armed);
+  if (!recordTrackArmed) s->recordTrack = -1;
 }

@@ -1,5 +1,6 @@
 // Creating, initialising, resizing, clearing and deleting the track records
-// of the current section, and the audible bit of a track.
+// of the current section, the audible bit of a track, whether a track holds
+// anything, and the section's count of record-armed tracks.
 #pragma once
 #include <cstdint>
 
@@ -31,7 +32,14 @@ void ClearTrackHandlesAndRefs(Track* track);
 void DeleteCurrentTrack();
 void RemoveUnusedTracks();
 bool IsTrackUnused(bool blankName, bool colourByNumber);
+// True when the current track holds nothing: an empty event list, no loop
+// record, no drum set, no second audio data, no event summary, no generator
+// settings and no audio data.
+bool IsCurrentTrackEmpty();
 void UpdateTrackAudible();
 bool IsTrackAudioCapable();
 uint8_t FindTrackIndexOfNumber(int32_t* outIndex);
 void ResizeOrAppendTrackOfNumber(int32_t size);
+// Counts the record-armed tracks of the current section into its header;
+// the record track is dropped when that track is no longer armed.
+void CountRecordArmedTracks();

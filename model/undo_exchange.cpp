@@ -12,24 +12,22 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/clipboard.h"
-#include "commands/record_armed_tracks.h"
 #include "core/ui_hooks.h"
 #include "model/audiofiles_hooks.h"
 #include "model/document_state.h"
-#include "generators/generator_services.h"
-#include "midi/outputs_table.h"
-#include "midi/play_state.h"
+#include "model/clipboard.h"
 #include "core/app_messages.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
-#include "midi/edit_while_playing.h"
 #include "model/editor_rows.h"
 #include "core/memory_helpers.h"
 #include "model/editors_hooks.h"
 #include "model/plugins_hooks.h"
+#include "model/generators_hooks.h"
+#include "model/midi_hooks.h"
+#include "model/outputs_table_records.h"
+#include "model/play_state.h"
 #include "model/section.h"
-#include "midi/section_activation.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/section_slots.h"
@@ -301,7 +299,7 @@ bool SelectSnapshotSection(uint32_t position, bool* sectionChanged, int32_t* tra
 void ApplyUndoRecord() {
   UndoRecord* record = GetCurrentUndoRecord();
   if (record == nullptr || record->kind < 0 || record->kind > kUndoKindHighest) return;
-  ConfirmGeneratorTrackChange();
+  gGenerators.ConfirmGeneratorTrackChange();
   gAudioFiles.WaitForEngineIdle();
   if (record->kind == kUndoKindPassedOver) return;
   if (record->kind == kUndoKindProgramNames) {
@@ -337,7 +335,7 @@ void RedoNextStep() {
 bool ExchangeUndoSnapshot(UndoRecord* record) {
   const uint8_t hold = gWindowRefreshHold;
   gWindowRefreshHold |= kRefreshHoldBit;
-  StopPlaybackForEdit(0);
+  gPlayEngine.StopPlaybackForEdit(0);
 
   Handle present = 0;
   gPluginHost.CapturePluginWindowPlacements(&present);
@@ -400,12 +398,12 @@ bool ExchangeUndoSnapshot(UndoRecord* record) {
   if (sectionsChanged) UpdateSectionEndBar();
   if (outputsChanged > 0 || racksMoved) {
     gPluginHost.RebuildSynthPorts();
-    if (outputsChanged > 1) RemoveVanishedSynthOutputs();
+    if (outputsChanged > 1) gPlayEngine.RemoveVanishedSynthOutputs();
   }
   gPluginHost.RestorePluginStateFromUndo(record->pluginState);
   RebuildTrackNumberMap();
   CountRecordArmedTracks();
-  ActivateCurrentSection(false);
+  gPlayEngine.ActivateCurrentSection(false);
   SelectTrackNumber(trackNumber);
   MarkEditorSlotsDirty();
   gWindows.InvalidateTracksWindow();
@@ -463,7 +461,7 @@ int32_t ExchangeOutputsSnapshot(UndoRecord* record) {
   if (live != 0) TbHandleUnlock(live);
   gOutputsHandle = held;
   record->outputs = live;
-  RefreshOutputsPointer();
+  gPlayEngine.RefreshOutputsPointer();
   return changed;
 }
 

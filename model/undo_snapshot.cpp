@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "model/output_channel_handles.h"
-#include "midi/outputs_table.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
+#include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"

@@ -3,7 +3,6 @@
 // allocated with their exact size (handles round their capacity to 16 bytes,
 // so those blocks are multiples of 16), so that AddressSanitizer reports any
 // read past a block.
-#include "app/alias_records.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/alias_records.h"
 #include "platform/alias.h"
 #include "platform/bytes.h"
 #include "platform/files.h"

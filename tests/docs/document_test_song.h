@@ -28,6 +28,7 @@
 #include "docs/file_stream.h"
 #include "model/output_channel_handles.h"
 #include "midi/outputs_table.h"
+#include "midi/play_engine_install.h"
 #include "midi/port_table.h"
 #include "model/conductor_list.h"
 #include "model/iterators.h"
@@ -57,7 +58,9 @@ class DocumentSong : public TrackSong {
   }
   static inline ResFileRef resources_ = -1;
 
+  // Reading a document reconciles its port table with the open devices.
   void SetUp() override {
+    InstallPlayEngineHooks();
     ASSERT_NE(resources_, -1) << "build kestel_resources";
     MessageJournalClear();
     gProgramVersionWord = 0x751;

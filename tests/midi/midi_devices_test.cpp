@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/stored_records.h"
 #include "midi/device_names.h"
 #include "midi/engine_counters.h"
 #include "midi/input_queues.h"
@@ -17,7 +18,7 @@
 #include "midi/midi_devices_input.h"
 #include "midi/midi_packet.h"
 #include "midi/midi_preferences.h"
-#include "midi/port_table_records.h"
+#include "midi/port_table.h"
 #include "midi/sysex_send.h"
 #include "midi/transport_state.h"
 #include "platform/files.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/play_engine_install.h"
 #include "model/output_channel_handles.h"
 #include "midi/device_names.h"
 #include "midi/midi_devices.h"
@@ -38,7 +39,10 @@ std::vector<uint8_t> PString(const std::string& text) {
 
 class OutputsTable : public TrackSong {
  protected:
-  void SetUp() override { MakeSong(3); }
+  void SetUp() override {
+    InstallPlayEngineHooks();
+    MakeSong(3);
+  }
 
   void TearDown() override {
     CloseMidiDevices();

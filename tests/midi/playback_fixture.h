@@ -36,7 +36,7 @@
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/outputs_table.h"
-#include "midi/play_state.h"
+#include "midi/play_engine_install.h"
 #include "midi/port_table.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_conductor.h"
@@ -45,6 +45,7 @@
 #include "midi/velocity.h"
 #include "model/iterators.h"
 #include "model/loops.h"
+#include "model/play_state.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "platform/midi.h"
@@ -80,6 +81,7 @@ inline std::ostream& operator<<(std::ostream& os, const SentMessage& m) {
 class PlaybackSong : public TrackSong {
  protected:
   void SetUp() override {
+    InstallPlayEngineHooks();
     ASSERT_EQ(InitTimedEvents(), noErr);
     ASSERT_EQ(InitVelocityTable(), noErr);
     OpenLoopbackPorts();

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "core/stored_records.h"
 #include "midi/midi_clock.h"
-#include "midi/midi_preferences.h"
 #include "midi/tick_scheduler_time.h"
-#include "midi/tempo_tables.h"
 #include "midi/time_base.h"
 #include "midi/time_base_smpte.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
+#include "model/tempo_tables.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"

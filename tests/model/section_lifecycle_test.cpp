@@ -57,6 +57,32 @@ TEST_F(SectionLifecycleTest, FreeSectionNumberSkipsNumbersInUse) {
   EXPECT_EQ(FindSectionByNumber(9, &slot, false), 0u);
 }
 
+TEST_F(SectionLifecycleTest, AnEditOfALinkedCopyThroughItsSlotGoesToTheOriginal) {
+  gCurrentSection->sectionNumber = 5;
+  const Handle original = gCurrentSectionHandle;
+  MakeSlot(1, 5);
+  const Handle copy = gCurrentSectionHandle;
+  struct Case {
+    int32_t reference;  // gCurrentSubsectionRef: -1 or 64 and above through the slot
+    bool linked;
+    Handle current;
+  };
+  const Case cases[] = {{-1, true, original}, {64, true, original}, {3, true, copy}, {-1, false, copy}};
+  for (const Case& c : cases) {
+    SelectSectionByIndex(1);
+    RelockCurrentSection();
+    gCurrentSection->sectionFlags = c.linked ? kSectionIsSubsection : 0;
+    gCurrentSubsectionRef = c.reference;
+    MakeLinkedOriginalCurrent();
+    EXPECT_EQ(gCurrentSectionHandle, c.current) << c.reference << " " << c.linked;
+    EXPECT_EQ(gCurrentTrack, GetTrackByIndex(0)) << c.reference << " " << c.linked;
+  }
+  gCurrentSubsectionRef = -1;
+  SelectSectionByIndex(1);
+  RelockCurrentSection();
+  gCurrentSection->sectionFlags = 0;
+}
+
 TEST_F(SectionLifecycleTest, SubsectionReferencesAreWalkedAndFreedWithTheTrack) {
   ResizeSubsectionRefs(2);
   ASSERT_EQ(gCurrentTrack->subsectionRefCount, 2);

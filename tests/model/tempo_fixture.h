@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "model/tempo_scale.h"
-#include "midi/time_base.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "core/memory_helpers.h"
 #include "model/resolution.h"
+#include "model/time_code.h"
 #include "platform/memory.h"
 
 class TempoSong : public ::testing::Test {

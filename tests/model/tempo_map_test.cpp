@@ -10,6 +10,7 @@
 #include "model/conductor_state.h"
 #include "model/tempo_map.h"
 #include "model/tempo_table.h"
+#include "model/tempo_tables.h"
 #include "tests/model/tempo_fixture.h"
 
 namespace {

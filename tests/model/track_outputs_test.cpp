@@ -7,6 +7,8 @@
 #include "midi/port_table.h"
 #include "model/audio_hooks.h"
 #include "model/plugins_hooks.h"
+#include "midi/play_engine_install.h"
+#include "model/outputs_table_records.h"
 #include "model/send_routines.h"
 #include "model/track_outputs.h"
 #include "tests/model/track_song_fixture.h"
@@ -15,7 +17,11 @@ namespace {
 
 class TrackOutputs : public TrackSong {
  protected:
-  void SetUp() override { MakeSong(3); }
+  // The MIDI ports' send routine is the engine's.
+  void SetUp() override {
+    InstallPlayEngineHooks();
+    MakeSong(3);
+  }
 
   // Track 0 plays through the table, slot 0 on output `index`.
   Track* MultiOutputTrack(int32_t index, int32_t used = 1) {
@@ -268,7 +274,7 @@ TEST_F(TrackOutputs, CountsComeFromTheBlock) {
   EXPECT_EQ(gOutputs[1].flags, 0);
   EXPECT_EQ(GetMasterOutputVolume(), 90);
   DisposeHandleAndClear(&gOutputsHandle);
-  RefreshOutputsPointer();
+  TakeOutputsPointer();
   EXPECT_EQ(gMainOutputCount, 0);
   EXPECT_EQ(GetMasterOutputVolume(), 127);
 }

@@ -8,9 +8,8 @@
 #include <cstring>
 
 #include "model/document_state.h"
-#include "midi/outputs_table.h"
+#include "model/outputs_table_records.h"
 #include "model/tempo_scale.h"
-#include "midi/time_base.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/markers_list.h"
@@ -18,6 +17,7 @@
 #include "model/resolution.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
+#include "model/time_code.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -61,7 +61,7 @@ class TrackSong : public SectionFixture {
       DisposeHandleAndClear(&gCurrentSection->markerList);
     }
     DisposeHandleAndClear(&gOutputsHandle);
-    RefreshOutputsPointer();
+    TakeOutputsPointer();
     SectionFixture::TearDown();
   }
 
@@ -91,6 +91,6 @@ class TrackSong : public SectionFixture {
       records_[i].slotChannel[0] = uint8_t(i);
       records_[i].startProgram = uint8_t(i);
     }
-    RefreshOutputsPointer();
+    TakeOutputsPointer();
   }
 };

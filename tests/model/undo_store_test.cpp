@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/record_armed_tracks.h"
 #include "midi/outputs_table.h"
 #include "model/program_name_lists.h"
 #include "model/conductor_list.h"

@@ -1,5 +1,5 @@
 // Scaling the times of the current section's tracks.
-#include "commands/time_scaling.h"
+#include "model/time_scaling.h"
 
 #include <algorithm>
 

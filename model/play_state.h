@@ -1,7 +1,9 @@
 // What playback shares with the song model: whether the song plays, the
 // section that plays and the first block of the chain that the MIDI clock
-// thread walks through raw pointers. The chain start is only changed under
-// the engine lock while the clock may read it.
+// thread walks through raw pointers. The song's section blocks own the
+// chain: when one moves or is freed, the model repairs the links and the
+// start. The chain start is only changed under the engine lock while the
+// clock may read it.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -16,6 +18,3 @@ extern std::atomic<Section*> gPlayChainStart;  // its block, null: empty chain
 // Makes the section (or the first section of the song when 0) the section
 // that plays and remembers its block.
 void SetPlaySection(Handle section);
-
-// True while the MIDI clock is in one of its play modes (internal or synced).
-bool IsMidiClockPlaying();

@@ -1,5 +1,6 @@
-// The edit commands' time scaling as the change of clock resolution needs
-// it: every event of every track of the current section over the whole song.
+// Scaling every event of every track of the current section over the whole
+// song: the edit commands' time scaling, as the change of clock resolution
+// needs it.
 #pragma once
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // its own device type, port and channel. A track's output index comes from
 // the song and is clamped to the last main output before any record is read;
 // without main outputs a track plays to its own destination.
-#include "midi/outputs_table.h"
+#include "model/outputs_table_records.h"
 
 #include "model/current_state.h"
 #include "model/track_outputs_audio.h"

@@ -2,7 +2,8 @@
 // kept with the song (the document header's port-table slot holds its
 // handle, header byte 129 its capacity). The used entries come first; the
 // first entry whose hash is 0 ends them. Output handles are run-time values
-// and are never trusted from a file.
+// and are never trusted from a file. Building the table from the devices,
+// its queries and its senders are the MIDI layer's (midi/port_table.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,3 @@ MidiPort* PortTableBlockEntry(Handle table, int32_t index);
 // The number of entries the song's table may be walked over: its capacity,
 // never more than the block holds.
 int32_t PortTableCapacity();
-
-// The table's routines come with its records.
-#include "midi/port_table.h"

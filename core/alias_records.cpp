@@ -3,16 +3,16 @@
 // entry whose length runs past that end ends the walk, and an own record
 // shorter than its 268 bytes is refused with -50.
 // Short (8.3) and long path forms do not exist here: both are the path itself.
-#include "app/alias_records.h"
+#include "core/alias_records.h"
 
 #include <cstring>
 
+#include "core/small_utilities.h"
 #include "platform/alias.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/text.h"
-#include "core/small_utilities.h"
 
 namespace {
 

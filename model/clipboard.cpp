@@ -1,5 +1,5 @@
 // The clipboard's blocks and their release.
-#include "commands/clipboard.h"
+#include "model/clipboard.h"
 
 #include "model/section_lifecycle.h"
 #include "platform/memory.h"

@@ -4,13 +4,13 @@
 // the clock for ever), and a damaged cached table is replaced by a computed
 // one. The stored tick-length format caps the whole microseconds at 0xFFFF,
 // so entries at the cap are always computed in full.
-#include "midi/tempo_tables.h"
+#include "model/tempo_tables.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "midi/midi_preferences.h"
-#include "midi/time_base.h"
+#include "core/stored_records.h"
+#include "model/time_code.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/resources.h"

@@ -1,7 +1,6 @@
 // The section that plays and the start of the play chain.
-#include "midi/play_state.h"
+#include "model/play_state.h"
 
-#include "midi/midi_clock.h"
 #include "model/current_state.h"
 #include "platform/memory.h"
 
@@ -16,5 +15,3 @@ void SetPlaySection(Handle section) {
   gPlaySectionHandle = section;
   gPlayChainStart.store(section ? static_cast<Section*>(TbHandleDeref(section)) : nullptr);
 }
-
-bool IsMidiClockPlaying() { return gMidiTimer.mode.load() >= kClockModeInternalPlay; }

@@ -1,0 +1,43 @@
+// STAND-IN(generators): the defaults until the generator, the arpeggiator,
+// the keyboard window and the remote control fill gGenerators at start-up.
+// No chord or scale tables are loaded: no name parses as a chord, no chord
+// has a scale, a scale changes no chord number and the upgrade option is
+// clear. No generator runs, so no state is attached to a track, no track is
+// generated and play start and stop have nothing to tell it; no input stream
+// ever starts; nothing is key-mapped; no remote-control entry refers to a
+// port.
+#include "model/generators_hooks.h"
+
+#include "platform/status.h"
+
+namespace {
+
+int16_t ParseChordNameStandIn(ConstStringPtr, uint16_t*, uint8_t*) { return 1; }
+uint16_t ScaleOfChordStandIn(uint16_t) { return 0; }
+uint8_t ChordNumberOfScaleStandIn(uint16_t, uint8_t chord) { return chord; }
+bool IsChordUpgradeOptionSetStandIn() { return false; }
+void ResetTrackGeneratorStandIn(Handle) {}
+void ConfirmGeneratorTrackChangeStandIn() {}
+int32_t PollKeyboardMapStandIn() { return kErrNotHandled; }
+void GeneratorPlayStartsStandIn() {}
+void GeneratorPlayEndsStandIn() {}
+void StopInputStreamsStandIn() {}
+void RemoteControlStopHookStandIn() {}
+void RefreshRemoteControlPortsStandIn(int32_t) {}
+
+}  // namespace
+
+GeneratorHooks gGenerators = {
+    ParseChordNameStandIn,
+    ScaleOfChordStandIn,
+    ChordNumberOfScaleStandIn,
+    IsChordUpgradeOptionSetStandIn,
+    ResetTrackGeneratorStandIn,
+    ConfirmGeneratorTrackChangeStandIn,
+    PollKeyboardMapStandIn,
+    GeneratorPlayStartsStandIn,
+    GeneratorPlayEndsStandIn,
+    StopInputStreamsStandIn,
+    RemoteControlStopHookStandIn,
+    RefreshRemoteControlPortsStandIn,
+};
