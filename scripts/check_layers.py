@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a folder of the program includes a folder above it.
 
-The folders are layers, lowest first: a file may include headers of its own
+The folders are layers, lowest first (KESTEL_LAYERS in CMakeLists.txt): a file may include headers of its own
 folder and of the folders listed before it, never of a later one. A lower
 layer that must reach a higher one declares a record of function pointers
 that the higher layer fills at start-up.
@@ -10,15 +10,20 @@ import pathlib
 import re
 import sys
 
-LAYERS = [
-    "platform", "core", "model", "docs", "midi", "ui", "audio", "plugins",
-    "audiofiles", "commands", "generators", "editors", "windows", "app",
-]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/')
+
+
+def layers(root: pathlib.Path) -> list:
+    """The layer order, as the build declares it in KESTEL_LAYERS."""
+    match = re.search(r"set\(KESTEL_LAYERS ([a-z_ ]+)\)", (root / "CMakeLists.txt").read_text())
+    if not match:
+        sys.exit("CMakeLists.txt declares no KESTEL_LAYERS")
+    return match.group(1).split()
 
 
 def main() -> int:
     root = pathlib.Path(__file__).resolve().parent.parent
+    LAYERS = layers(root)
     rank = {name: index for index, name in enumerate(LAYERS)}
     faults = []
     for folder in LAYERS:

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "core/pascal_strings.h"
+#include "model/midi_hooks.h"
+#include "model/port_table_records.h"
 #include "model/document_header.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_reader.h"
@@ -27,9 +29,6 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "model/output_channel_handles.h"
-#include "midi/outputs_table.h"
-#include "midi/play_engine_install.h"
-#include "midi/port_table.h"
 #include "model/conductor_list.h"
 #include "model/iterators.h"
 #include "model/loops.h"
@@ -58,9 +57,7 @@ class DocumentSong : public TrackSong {
   }
   static inline ResFileRef resources_ = -1;
 
-  // Reading a document reconciles its port table with the open devices.
   void SetUp() override {
-    InstallPlayEngineHooks();
     ASSERT_NE(resources_, -1) << "build kestel_resources";
     MessageJournalClear();
     gProgramVersionWord = 0x751;
@@ -209,7 +206,7 @@ class DocumentSong : public TrackSong {
   void BuildDocumentBlocks() {
     MakeOutputs(2, 1);
     for (int32_t i = 0; i < gMainOutputCount; ++i) SetOutputPortsOfEntry(GetOutputRecord(i));
-    ResetMasterRecord(false);
+    gPlayEngine.ResetMasterRecord(false);
     GetOutputRecord(0)->storedSysex = HandleOf(StoredSysex(6));
     GetOutputRecord(1)->storedSysex2 = HandleOf(StoredSysex(3));
 
@@ -224,7 +221,7 @@ class DocumentSong : public TrackSong {
     std::memcpy(port->name, PStringLiteral("Old Synth A"), 12);
     gDocHeader.midiPortSlot.presence = ports;
     gDocHeader.midiPortCount = kPortTableCapacity;
-    ReconcilePortTable(false);
+    gPlayEngine.ReconcilePortTable(false);
 
     gDocHeader.opaqueSlotA.presence = HandleOf(Bytes("opaque block A: kept as it came"));
     gDocHeader.remoteControlSlot.presence = HandleOf(Bytes("remote-control list"));

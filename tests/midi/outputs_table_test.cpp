@@ -442,8 +442,11 @@ TEST_F(OutputsTable, AllNotesOffReachesEveryChannelOfEveryPort) {
 // comes back with every stored field; run-time fields are rebuilt.
 class OutputsRoundTrip : public DocumentSong {
  protected:
+  // Reading the document reconciles its port table with the open devices
+  // through the real engine.
   void SetUp() override {
     DocumentSong::SetUp();
+    InstallPlayEngineHooks();
     std::memset(&gMidiSetup, 0, sizeof(gMidiSetup));
     CountMidiDevices();
     ASSERT_EQ(OpenMidiOutputs(), 0);

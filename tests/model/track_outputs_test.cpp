@@ -3,11 +3,9 @@
 // table's counts.
 #include <gtest/gtest.h>
 
-#include "midi/outputs_table.h"
-#include "midi/port_table.h"
+#include "model/midi_hooks.h"
 #include "model/audio_hooks.h"
 #include "model/plugins_hooks.h"
-#include "midi/play_engine_install.h"
 #include "model/outputs_table_records.h"
 #include "model/send_routines.h"
 #include "model/track_outputs.h"
@@ -15,13 +13,13 @@
 
 namespace {
 
+// A send routine of the test's own, so that its id is not the one of the
+// routine that sends nothing.
+void SendToNoPort(const MidiPacket*, uint8_t) {}
+
 class TrackOutputs : public TrackSong {
  protected:
-  // The MIDI ports' send routine is the engine's.
-  void SetUp() override {
-    InstallPlayEngineHooks();
-    MakeSong(3);
-  }
+  void SetUp() override { MakeSong(3); }
 
   // Track 0 plays through the table, slot 0 on output `index`.
   Track* MultiOutputTrack(int32_t index, int32_t used = 1) {
@@ -162,7 +160,7 @@ TEST_F(TrackOutputs, TrackOutputComesFromTheTableOrTheTrack) {
 TEST_F(TrackOutputs, SendRoutineOfEachDeviceType) {
   EXPECT_EQ(GetOutputDriverCallback(kDeviceTypeSoftSynth), gPluginHost.DeliverToSynthPort);
   EXPECT_EQ(GetOutputDriverCallback(kDeviceTypeRewire), gAudioEngine.DeliverToRewireChannel);
-  EXPECT_EQ(GetOutputDriverCallback(kDeviceTypeMidiPort), &SendShortToPortIndex);
+  EXPECT_EQ(GetOutputDriverCallback(kDeviceTypeMidiPort), gPlayEngine.SendShortToPortIndex);
   for (int32_t type : {17, 24, 0, int32_t(kDeviceTypeNone)}) {
     EXPECT_EQ(GetOutputDriverCallback(type), &SendNothing) << type;
     EXPECT_EQ(FindOutputDriver(type), nullptr) << type;
@@ -235,7 +233,7 @@ TEST_F(TrackOutputs, SlotsInTheMaskGetTheirRoutinesTheOthersNone) {
   o.slotRoutine[1] = 99;
   SetOutputPorts(&o, 0x05);
   EXPECT_EQ(o.slotMask, 0x05);
-  EXPECT_EQ(SendRoutineFromId(o.slotRoutine[0]), &SendShortToPortIndex);
+  EXPECT_EQ(SendRoutineFromId(o.slotRoutine[0]), gPlayEngine.SendShortToPortIndex);
   EXPECT_EQ(o.slotRoutine[1], 0u);
   EXPECT_EQ(SendRoutineFromId(o.slotRoutine[2]), gAudioEngine.DeliverToRewireChannel);
   o.slotMask = 0x02;
@@ -245,9 +243,9 @@ TEST_F(TrackOutputs, SlotsInTheMaskGetTheirRoutinesTheOthersNone) {
 }
 
 TEST_F(TrackOutputs, RoutineIdsAreStableAndUnknownIdsResolveToNothing) {
-  const uint32_t id = SendRoutineId(&SendShortToPortIndex);
+  const uint32_t id = SendRoutineId(&SendToNoPort);
   EXPECT_NE(id, 0u);
-  EXPECT_EQ(SendRoutineId(&SendShortToPortIndex), id);
+  EXPECT_EQ(SendRoutineId(&SendToNoPort), id);
   EXPECT_NE(SendRoutineId(&SendNothing), id);
   EXPECT_EQ(SendRoutineId(nullptr), 0u);
   EXPECT_EQ(SendRoutineFromId(0), nullptr);

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "midi/outputs_table.h"
+#include "midi/play_engine_install.h"
+#include "model/midi_hooks.h"
 #include "model/program_name_lists.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
@@ -19,7 +20,6 @@
 #include "model/markers_list.h"
 #include "core/memory_helpers.h"
 #include "model/section.h"
-#include "midi/section_activation.h"
 #include "model/section_lifecycle.h"
 #include "model/selection.h"
 #include "model/track_end.h"
@@ -155,7 +155,7 @@ int32_t gOperationCalls = 0;
 // What the program does after every applied exchange, done by the edits
 // too, so that the states compared are the settled ones.
 void SettleSection() {
-  ActivateCurrentSection(false);
+  gPlayEngine.ActivateCurrentSection(false);
   CountRecordArmedTracks();
 }
 
@@ -293,7 +293,10 @@ class UndoStoreTest : public TrackSong {
     file_ = -1;
   }
 
+  // Each applied exchange is settled by making the section current again,
+  // which the engine does.
   void SetUp() override {
+    InstallPlayEngineHooks();
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources());
     MessageJournalClear();
     gModalActive = 0;
