@@ -5,8 +5,6 @@
 // (and an overflow is flagged): recording never gets a message with a hole.
 #include "midi/midi_devices_input.h"
 
-#include <cstring>
-
 #include "midi/engine_counters.h"
 #include "midi/input_queues.h"
 #include "midi/midi_packet.h"
@@ -220,14 +218,15 @@ void RouteMidiInput(const MidiPacket* packet, const MidiDeviceRecord* input, int
   if (status >= 0xF0) return;  // no destination takes system messages
   const bool twoBytes = (status & 0xE0) == 0xC0;
   while (destination != nullptr) {
-    InputEvent& event = destination->pending;
-    std::memset(&event, 0, sizeof(event));
+    // Built here, on this thread's stack: several inputs route to the same
+    // destination at once.
+    InputEvent event = {};
     event.tick = tick;
     event.status = status;
     event.data1 = packet->data[1];
     event.data2 = twoBytes ? 0xFF : packet->data[2];
     event.source = input->hash;
-    const bool passes = MatchRemoteControlInput(destination) != 0 &&
+    const bool passes = MatchRemoteControlInput(destination, &event) != 0 &&
                         !(destination->channelFilter & (1u << (status & 0x0F)));
     if (!found) return;  // none listens: the remote control saw it, nothing is queued
     if (passes) {

@@ -312,9 +312,7 @@ class MidiInputsTest : public MidiDevicesTest {
     TbResourceAdd(stored, FourCC("BMID"), kMidiDeviceBlockId, name);
     TbResourceFileUpdate(gPrefsResFile);
 
-    ring_.resize(16);
-    queue_.ring = ring_.data();
-    queue_.ringSize = int32_t(ring_.size());
+    ASSERT_EQ(InputRingInit(&queue_.ring, slots_, 16), noErr);
     queue_.syncFilter = RecordingFilter;
     gMidiInputList = &queue_;
     gFiltered.clear();
@@ -331,7 +329,7 @@ class MidiInputsTest : public MidiDevicesTest {
     return events;
   }
 
-  std::vector<InputEvent> ring_;
+  InputRingSlot slots_[16] = {};
   MidiInputQueue queue_ = {};
 };
 
@@ -373,7 +371,7 @@ TEST_F(MidiInputsTest, InputForAnotherSourceIsOnlyMatchedNotQueued) {
   keyboard.mode = kMidiModeRecord;
   const MidiPacket packet = {0, 9, 0, {0x80, 61, 0}};
   RouteMidiInput(&packet, &keyboard, 20);  // the listened-to source: queued
-  ASSERT_TRUE(WaitUntil([&] { return queue_.writeIndex.load() >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return queue_.ring.enqueuePosition.load() >= 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::vector<InputEvent> events = Drain();
   ASSERT_EQ(events.size(), 1u);
