@@ -22,12 +22,13 @@ struct MidiInputQueue {
   uint8_t inputFlags;
   std::atomic<uint8_t> flags;  // set by any producer, read by the user-interface thread
   // Received SysEx of recording: the buffer, its capacity, the bytes taken
-  // so far, the tick the message began and the overflow flag.
+  // so far, the tick the message began and the overflow flag. The input
+  // thread writes them; the count of a whole message is stored last.
   uint8_t* sysexBuffer;
   int32_t sysexCapacity;
-  int32_t sysexCount;
+  std::atomic<int32_t> sysexCount;
   int32_t sysexStartTick;
-  uint8_t sysexOverflow;
+  std::atomic<uint8_t> sysexOverflow;
   InputRing ring;
 };
 

@@ -53,8 +53,8 @@ void EndReassembly() {
 }
 
 void DropMessage(MidiInputQueue* destination) {
-  destination->sysexOverflow = 1;
-  destination->sysexCount = 0;
+  destination->sysexOverflow.store(1, std::memory_order_relaxed);
+  destination->sysexCount.store(0, std::memory_order_relaxed);
   EndReassembly();
 }
 
@@ -66,7 +66,7 @@ void ReassembleSysex(const MidiDeviceRecord* record, const MidiHeader& header, i
   int32_t count = int32_t(header.bytesRecorded);
   if (bytes[0] == 0xF0) {
     EndReassembly();
-    destination->sysexCount = 0;
+    destination->sysexCount.store(0, std::memory_order_relaxed);
     destination->sysexStartTick = tick;
     ++bytes;
     --count;
@@ -74,11 +74,11 @@ void ReassembleSysex(const MidiDeviceRecord* record, const MidiHeader& header, i
   } else if (!gSysexReassembling) {
     return;
   }
-  if (destination->sysexCount + count >= destination->sysexCapacity) {
+  const int32_t taken = destination->sysexCount.load(std::memory_order_relaxed) + count;
+  if (taken >= destination->sysexCapacity) {
     DropMessage(destination);
     return;
   }
-  destination->sysexCount += count;
   const bool ends = count > 0 && bytes[count - 1] == 0xF7;
   const bool pending = gSysexReassembly != 0 && TbHandleSize(gSysexReassembly) > 0;
   if (!ends || pending) {
@@ -89,13 +89,19 @@ void ReassembleSysex(const MidiDeviceRecord* record, const MidiHeader& header, i
       return;
     }
   }
-  if (!ends) return;
+  if (!ends) {
+    destination->sysexCount.store(taken, std::memory_order_relaxed);
+    return;
+  }
   if (gSysexReassembly != 0) {
     RecordReceivedSysEx(destination, static_cast<const uint8_t*>(TbHandleDeref(gSysexReassembly)),
                         TbHandleSize(gSysexReassembly));
   } else {
     RecordReceivedSysEx(destination, bytes, count);
   }
+  // Stored after the bytes: the user-interface thread that reads the whole
+  // message's count finds the message and its start tick in place.
+  destination->sysexCount.store(taken, std::memory_order_release);
   EndReassembly();
 }
 

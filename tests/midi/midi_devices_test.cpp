@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,10 +71,17 @@ bool PoolIdle() {
   return true;
 }
 
-std::vector<uint8_t> gFiltered;  // statuses the sync filter saw
+// The statuses the sync filter saw, on the dispatcher thread.
+std::mutex gFilteredLock;
+std::vector<uint8_t> gFiltered;
 bool RecordingFilter(uint8_t status) {
+  std::lock_guard<std::mutex> guard(gFilteredLock);
   gFiltered.push_back(status);
   return status < 0xF8;
+}
+std::vector<uint8_t> FilteredStatuses() {
+  std::lock_guard<std::mutex> guard(gFilteredLock);
+  return gFiltered;
 }
 
 class MidiDevicesTest : public ::testing::Test {
@@ -315,7 +323,10 @@ class MidiInputsTest : public MidiDevicesTest {
     ASSERT_EQ(InputRingInit(&queue_.ring, slots_, 16), noErr);
     queue_.syncFilter = RecordingFilter;
     gMidiInputList = &queue_;
-    gFiltered.clear();
+    {
+      std::lock_guard<std::mutex> guard(gFilteredLock);
+      gFiltered.clear();
+    }
     gTickCount.store(10);
   }
   void TearDown() override {
@@ -347,8 +358,8 @@ TEST_F(MidiInputsTest, AnInputForRecordAndSyncOpensOnceAndRoutesEveryKind) {
   queue_.channelFilter = 1u << 5;  // channel 6 is not taken
   const std::vector<std::vector<uint8_t>> sent = {{0xF8}, {0xF1, 0x21}, {0x90, 60, 100}, {0xC0, 7}, {0xC5, 9}};
   for (const auto& bytes : sent) ASSERT_EQ(MidiLoopbackInject(0, bytes.data(), int32_t(bytes.size())), MMSYSERR_NOERROR);
-  ASSERT_TRUE(WaitUntil([&] { return gFiltered.size() == 5; }));
-  EXPECT_EQ(gFiltered, (std::vector<uint8_t>{0xF8, 0xF1, 0x90, 0xC0, 0xC5}));
+  ASSERT_TRUE(WaitUntil([&] { return FilteredStatuses().size() == 5; }));
+  EXPECT_EQ(FilteredStatuses(), (std::vector<uint8_t>{0xF8, 0xF1, 0x90, 0xC0, 0xC5}));
   const std::vector<InputEvent> events = Drain();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].tick, 10);
@@ -393,10 +404,11 @@ TEST_F(MidiInputsTest, SysexAcrossThreeBuffersIsRecordedOnce) {
   sysex.front() = 0xF0;
   sysex.back() = 0xF7;
   ASSERT_EQ(MidiLoopbackInject(0, sysex.data(), int32_t(sysex.size())), MMSYSERR_NOERROR);
-  ASSERT_TRUE(WaitUntil([&] { return queue_.sysexCount == 249 && recorded[248] == 0xF7; }));
+  // The whole message's count is stored after its bytes.
+  ASSERT_TRUE(WaitUntil([&] { return queue_.sysexCount.load() == 249; }));
   EXPECT_TRUE(std::equal(sysex.begin() + 1, sysex.end(), recorded.begin()));
   EXPECT_EQ(queue_.sysexStartTick, 10);
-  EXPECT_EQ(queue_.sysexOverflow, 0);
+  EXPECT_EQ(queue_.sysexOverflow.load(), 0);
 
   // One larger than the destination can take is dropped whole and flagged.
   std::fill(recorded.begin(), recorded.end(), 0);
@@ -404,7 +416,7 @@ TEST_F(MidiInputsTest, SysexAcrossThreeBuffersIsRecordedOnce) {
   large.front() = 0xF0;
   large.back() = 0xF7;
   ASSERT_EQ(MidiLoopbackInject(0, large.data(), int32_t(large.size())), MMSYSERR_NOERROR);
-  ASSERT_TRUE(WaitUntil([&] { return queue_.sysexOverflow == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return queue_.sysexOverflow.load() == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(recorded[0], 0);
   SetSysexInputBuffers(false);
