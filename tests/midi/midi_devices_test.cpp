@@ -4,11 +4,9 @@
 // message kind, SysEx reassembly and closing.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "midi/device_names.h"
@@ -26,18 +24,10 @@
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait_until.h"
 #include "ui/message_journal.h"
 
 namespace {
-
-template <typename Test>
-bool WaitUntil(Test test) {
-  for (int i = 0; i < 10000; ++i) {
-    if (test()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return test();
-}
 
 int32_t OutputNumber(const char* name) {
   for (uint32_t n = 0; n < midiOutGetNumDevs(); ++n) {
@@ -373,17 +363,20 @@ TEST_F(MidiInputsTest, AnInputForRecordAndSyncOpensOnceAndRoutesEveryKind) {
 
 TEST_F(MidiInputsTest, InputForAnotherSourceIsOnlyMatchedNotQueued) {
   queue_.sourceId = 12345;
-  queue_.syncFilter = nullptr;
   ASSERT_EQ(OpenMidiDevices(), MMSYSERR_NOERROR);
+  // The loopback input is not the source listened to. A clock message sent
+  // after its note marks the moment the note has been routed.
   const uint8_t note[] = {0x90, 60, 100};
+  const uint8_t marker[] = {0xF8};
   ASSERT_EQ(MidiLoopbackInject(0, note, 3), MMSYSERR_NOERROR);
+  ASSERT_EQ(MidiLoopbackInject(0, marker, 1), MMSYSERR_NOERROR);
   MidiDeviceRecord keyboard = {};
   keyboard.hash = 12345;
   keyboard.mode = kMidiModeRecord;
   const MidiPacket packet = {0, 9, 0, {0x80, 61, 0}};
   RouteMidiInput(&packet, &keyboard, 20);  // the listened-to source: queued
-  ASSERT_TRUE(WaitUntil([&] { return queue_.ring.enqueuePosition.load() >= 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitUntil([&] { return FilteredStatuses().size() == 2; }));
+  EXPECT_EQ(FilteredStatuses(), (std::vector<uint8_t>{0x90, 0xF8}));
   const std::vector<InputEvent> events = Drain();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].data1, 61);
@@ -417,7 +410,11 @@ TEST_F(MidiInputsTest, SysexAcrossThreeBuffersIsRecordedOnce) {
   large.back() = 0xF7;
   ASSERT_EQ(MidiLoopbackInject(0, large.data(), int32_t(large.size())), MMSYSERR_NOERROR);
   ASSERT_TRUE(WaitUntil([&] { return queue_.sysexOverflow.load() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A clock message after it shows that every buffer of it has been handled.
+  const uint8_t marker[] = {0xF8};
+  ASSERT_EQ(MidiLoopbackInject(0, marker, 1), MMSYSERR_NOERROR);
+  ASSERT_TRUE(WaitUntil([&] { return !FilteredStatuses().empty(); }));
+  EXPECT_EQ(FilteredStatuses(), std::vector<uint8_t>{0xF8});
   EXPECT_EQ(recorded[0], 0);
   SetSysexInputBuffers(false);
   for (const SysexInputHeader& header : gSysexInputHeaders) EXPECT_EQ(header.header.data, nullptr);

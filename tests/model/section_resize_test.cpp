@@ -6,10 +6,14 @@
 #include <chrono>
 #include <thread>
 
+#include "midi/engine_counters.h"
 #include "midi/engine_lock.h"
+#include "midi/midi_clock.h"
+#include "midi/playback.h"
 #include "midi/play_state.h"
 #include "model/section_blocks.h"
 #include "tests/model/section_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -31,6 +35,8 @@ class SectionResizeTest : public SectionFixture {
     GetTrackByIndex(1)->stateFlags |= kTrackStateLoopPlays;
   }
   void TearDown() override {
+    gSyncFlags.store(0);
+    gExternalSync.store(0);
     gPlaying = 0;
     gPlaySectionHandle = 0;
     gPlayChainStart.store(nullptr);
@@ -56,15 +62,19 @@ TEST_F(SectionResizeTest, ResizeWaitsForTheLockThenRepairsTheChain) {
   const int32_t size = TbHandleSize(gCurrentSectionHandle);
   const int32_t grown = size + 4 * 1024 * 1024;  // far past the spare capacity: the block moves
   gEngineLock.store(kEngineOwnerTimer);  // the clock thread holds the lock
+  // Once its bounded spin is over the resize resets the transport, which
+  // clears the external sync that is set to end with playback.
+  gSyncFlags.store(kPlayOptionEndClears);
+  gExternalSync.store(1);
   std::atomic<bool> done{false};
   OSErr status = -1;
   std::thread resizer([&] {
     status = ResizeCurrentSection(grown, kResizeInPlayMode);
     done = true;
   });
-  // Well past the bounded spin of 100,000 yields the block must still not
-  // have moved or grown.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Past the bounded spin, the block must still not have moved or grown:
+  // the lock is still held.
+  EXPECT_TRUE(WaitUntil([] { return gExternalSync.load() == 0; }, std::chrono::seconds(60)));
   EXPECT_FALSE(done.load());
   EXPECT_EQ(TbHandleSize(gCurrentSectionHandle), size);
   gEngineLock.store(0);  // the clock thread lets go

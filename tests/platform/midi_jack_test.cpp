@@ -20,6 +20,7 @@
 
 #include "platform/midi.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -53,16 +54,6 @@ void LayerInput(HMIDIIN, uint32_t message, uintptr_t instance, uintptr_t param1,
     auto* header = reinterpret_cast<MidiHeader*>(param1);
     arrivals->Add(std::vector<uint8_t>(header->data, header->data + header->bytesRecorded));
   }
-}
-
-// The layer hands a header back (done) once it has read its bytes for good.
-bool WaitUntilDone(const MidiHeader& header) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!(header.flags.load() & MHDR_DONE)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 void PeerInput(double, std::vector<unsigned char>* message, void* user) {
@@ -186,7 +177,8 @@ TEST_F(MidiJackTest, ShortAndSysexMessagesCrossJackBothWays) {
     ASSERT_EQ(midiOutLongMsg(out, &header, sizeof(header)), MMSYSERR_NOERROR);
   }
   ASSERT_TRUE(atPeer.WaitFor(2));
-  for (const MidiHeader& header : headers) ASSERT_TRUE(WaitUntilDone(header));
+  // The layer hands a header back (done) once it has read its bytes for good.
+  for (const MidiHeader& header : headers) ASSERT_TRUE(WaitUntil([&] { return header.flags.load() & MHDR_DONE; }));
   EXPECT_EQ(atPeer.messages[0], (std::vector<uint8_t>{0x90, 0x3C, 0x7F}));
   ASSERT_EQ(atPeer.messages[1].size(), 301u);
   EXPECT_EQ(atPeer.messages[1].front(), 0xF0);
