@@ -53,12 +53,11 @@ void BM_SendShortMidi(benchmark::State& state) {
 BENCHMARK(BM_SendShortMidi);
 
 struct InputFixture {
-  std::vector<InputEvent> ring = std::vector<InputEvent>(256);
+  std::vector<InputRingSlot> slots = std::vector<InputRingSlot>(256);
   MidiInputQueue queue = {};
   MidiDeviceRecord record = {};
   InputFixture() {
-    queue.ring = ring.data();
-    queue.ringSize = int32_t(ring.size());
+    InputRingInit(&queue.ring, slots.data(), int32_t(slots.size()));
     gMidiInputList = &queue;
     record.hash = HashDeviceName("Kestel Loopback 1", false);
     record.mode = kMidiModeRecord;

@@ -18,7 +18,9 @@ endfunction()
 
 # kestel_test_folder(<folder> libraries...): one GoogleTest binary per test
 # file of tests/<folder> (test_<folder>_<file>), so a test can be built alone;
-# every test is registered with CTest.
+# every test is registered with CTest. The binaries named in
+# KESTEL_THREADED_TESTS get the label "threaded" and join the target
+# kestel_threaded_tests.
 function(kestel_test_folder folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
   foreach(source IN LISTS sources)
@@ -36,11 +38,16 @@ function(kestel_test_folder folder)
     if(stem MATCHES "jack")
       set(lock RUN_SERIAL TRUE)
     endif()
+    set(label "")
+    if(target IN_LIST KESTEL_THREADED_TESTS)
+      set(label LABELS threaded)
+      add_dependencies(kestel_threaded_tests ${target})
+    endif()
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
                  ENVIRONMENT_MODIFICATION "KESTEL_BINARY_DIR=set:${CMAKE_BINARY_DIR}"
-                 ${lock}
+                 ${lock} ${label}
       DISCOVERY_TIMEOUT 60)
     # Tests read the program's own resources and run the program itself.
     add_dependencies(${target} kestel_resources kestel)

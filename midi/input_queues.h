@@ -1,23 +1,13 @@
 // Input destinations: one MidiInputQueue per listener of MIDI input, in a
-// list headed by gMidiInputList (recording reads the first). The input
-// callbacks fill a destination's pending event and queue it into its ring;
-// the ring's write index only changes by interlocked steps, so several
-// threads may queue at once while the user-interface thread reads.
+// list headed by gMidiInputList (recording reads the first). Every producer
+// builds its event on its own stack and queues it into the destination's
+// ring (midi/input_ring.h), so several threads may queue at once while the
+// user-interface thread reads.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
-// One received event, 16 bytes: a ring slot.
-struct InputEvent {
-  int32_t tick;
-  uint8_t status;
-  uint8_t data1;
-  uint8_t data2;  // 0xFF for a two-byte message
-  uint8_t spare;
-  uint32_t source;  // the input's hash (source id)
-  uint8_t reserved[4];
-};
-static_assert(sizeof(InputEvent) == 16);
+#include "midi/input_ring.h"
 
 using InputFilter = bool (*)(uint8_t status);
 
@@ -30,26 +20,23 @@ struct MidiInputQueue {
   InputFilter syncFilter;  // set on the destination that follows MIDI clock
   uint16_t channelFilter;  // bit n set: channel n + 1 is excluded
   uint8_t inputFlags;
-  uint8_t flags;
-  InputEvent pending;
+  std::atomic<uint8_t> flags;  // set by any producer, read by the user-interface thread
   // Received SysEx of recording: the buffer, its capacity, the bytes taken
-  // so far, the tick the message began and the overflow flag.
+  // so far, the tick the message began and the overflow flag. The input
+  // thread writes them; the count of a whole message is stored last.
   uint8_t* sysexBuffer;
   int32_t sysexCapacity;
-  int32_t sysexCount;
+  std::atomic<int32_t> sysexCount;
   int32_t sysexStartTick;
-  uint8_t sysexOverflow;
-  // The ring: ringSize slots (a power of two), numbered 1..ringSize.
-  InputEvent* ring;
-  int32_t ringSize;
-  std::atomic<int32_t> writeIndex;
-  int32_t readIndex;
+  std::atomic<uint8_t> sysexOverflow;
+  InputRing ring;
 };
 
 extern MidiInputQueue* gMidiInputList;
 
 // Stores the event in the destination's ring; any thread. A quarter frame is
-// never queued; a full ring drops the event and sets the overflow flag.
+// never queued; a full ring drops the event, counts it and sets the overflow
+// flag.
 void QueueInputEvent(MidiInputQueue* queue, const InputEvent* event);
 // The next event of the ring (copied into one static record), or null. User
 // interface thread only.

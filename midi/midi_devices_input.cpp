@@ -5,8 +5,6 @@
 // (and an overflow is flagged): recording never gets a message with a hole.
 #include "midi/midi_devices_input.h"
 
-#include <cstring>
-
 #include "midi/engine_counters.h"
 #include "midi/input_queues.h"
 #include "midi/midi_packet.h"
@@ -55,8 +53,8 @@ void EndReassembly() {
 }
 
 void DropMessage(MidiInputQueue* destination) {
-  destination->sysexOverflow = 1;
-  destination->sysexCount = 0;
+  destination->sysexOverflow.store(1, std::memory_order_relaxed);
+  destination->sysexCount.store(0, std::memory_order_relaxed);
   EndReassembly();
 }
 
@@ -68,7 +66,7 @@ void ReassembleSysex(const MidiDeviceRecord* record, const MidiHeader& header, i
   int32_t count = int32_t(header.bytesRecorded);
   if (bytes[0] == 0xF0) {
     EndReassembly();
-    destination->sysexCount = 0;
+    destination->sysexCount.store(0, std::memory_order_relaxed);
     destination->sysexStartTick = tick;
     ++bytes;
     --count;
@@ -76,11 +74,11 @@ void ReassembleSysex(const MidiDeviceRecord* record, const MidiHeader& header, i
   } else if (!gSysexReassembling) {
     return;
   }
-  if (destination->sysexCount + count >= destination->sysexCapacity) {
+  const int32_t taken = destination->sysexCount.load(std::memory_order_relaxed) + count;
+  if (taken >= destination->sysexCapacity) {
     DropMessage(destination);
     return;
   }
-  destination->sysexCount += count;
   const bool ends = count > 0 && bytes[count - 1] == 0xF7;
   const bool pending = gSysexReassembly != 0 && TbHandleSize(gSysexReassembly) > 0;
   if (!ends || pending) {
@@ -91,13 +89,19 @@ void ReassembleSysex(const MidiDeviceRecord* record, const MidiHeader& header, i
       return;
     }
   }
-  if (!ends) return;
+  if (!ends) {
+    destination->sysexCount.store(taken, std::memory_order_relaxed);
+    return;
+  }
   if (gSysexReassembly != 0) {
     RecordReceivedSysEx(destination, static_cast<const uint8_t*>(TbHandleDeref(gSysexReassembly)),
                         TbHandleSize(gSysexReassembly));
   } else {
     RecordReceivedSysEx(destination, bytes, count);
   }
+  // Stored after the bytes: the user-interface thread that reads the whole
+  // message's count finds the message and its start tick in place.
+  destination->sysexCount.store(taken, std::memory_order_release);
   EndReassembly();
 }
 
@@ -220,14 +224,15 @@ void RouteMidiInput(const MidiPacket* packet, const MidiDeviceRecord* input, int
   if (status >= 0xF0) return;  // no destination takes system messages
   const bool twoBytes = (status & 0xE0) == 0xC0;
   while (destination != nullptr) {
-    InputEvent& event = destination->pending;
-    std::memset(&event, 0, sizeof(event));
+    // Built here, on this thread's stack: several inputs route to the same
+    // destination at once.
+    InputEvent event = {};
     event.tick = tick;
     event.status = status;
     event.data1 = packet->data[1];
     event.data2 = twoBytes ? 0xFF : packet->data[2];
     event.source = input->hash;
-    const bool passes = MatchRemoteControlInput(destination) != 0 &&
+    const bool passes = MatchRemoteControlInput(destination, &event) != 0 &&
                         !(destination->channelFilter & (1u << (status & 0x0F)));
     if (!found) return;  // none listens: the remote control saw it, nothing is queued
     if (passes) {

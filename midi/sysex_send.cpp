@@ -70,16 +70,18 @@ MidiResult PrepareNextSysexChunk(MidiHeader* header, uint32_t* chunkOut) {
   const int32_t index = HeaderIndex(header);
   if (index < 0) return MMSYSERR_INVALPARAM;
   SysexSendContext& context = gSysexContexts[index];
-  context.offset += context.chunk;
+  const uint32_t offset = context.offset.load(std::memory_order_relaxed) + context.chunk;
   context.chunk = 0;
-  if (context.offset >= context.length) return MMSYSERR_NOERROR;
-  const uint32_t remaining = context.length - context.offset;
-  const uint32_t chunk = remaining < kSysexChunkBytes ? remaining : kSysexChunkBytes;
-  header->data = context.bytes + context.offset;
-  header->bufferLength = chunk;
-  context.chunk = chunk;
-  *chunkOut = chunk;
-  return midiOutPrepareHeader(context.handle, header, sizeof(MidiHeader));
+  if (offset < context.length) {
+    const uint32_t remaining = context.length - offset;
+    const uint32_t chunk = remaining < kSysexChunkBytes ? remaining : kSysexChunkBytes;
+    header->data = context.bytes + offset;
+    header->bufferLength = chunk;
+    context.chunk = chunk;
+    *chunkOut = chunk;
+  }
+  context.offset.store(offset, std::memory_order_release);
+  return *chunkOut > 0 ? midiOutPrepareHeader(context.handle, header, sizeof(MidiHeader)) : MMSYSERR_NOERROR;
 }
 
 void SendSysex(const uint8_t* event, int32_t portIndex) {
@@ -101,7 +103,7 @@ void SendSysexBytes(const uint8_t* bytes, uint32_t length, int32_t portIndex) {
   SysexSendContext& start = gSysexContexts[first];
   start.handle = handle;
   start.length = 0;
-  start.offset = 0;
+  start.offset.store(0, std::memory_order_relaxed);
   start.chunk = 0;
   gSysexHeaders[first].data = &gSysexStartByte;
   gSysexHeaders[first].bufferLength = 1;
@@ -114,7 +116,7 @@ void SendSysexBytes(const uint8_t* bytes, uint32_t length, int32_t portIndex) {
   }
   SysexSendContext& body = gSysexContexts[second];
   body.handle = handle;
-  body.offset = 0;
+  body.offset.store(0, std::memory_order_relaxed);
   body.chunk = 0;
   if (!TakeCopy(body, bytes, length)) {
     EndSend(first);

@@ -16,8 +16,10 @@ constexpr uint32_t kSysexChunkBytes = 64000;
 struct SysexSendContext {
   HMIDIOUT handle;
   uint32_t length;  // bytes of the message after its 0xF0
-  uint32_t offset;  // bytes sent so far
-  uint32_t chunk;   // bytes of the chunk in flight
+  // Bytes sent so far; stored once the header points at the next chunk, so
+  // that a thread watching the send sees the header that goes with it.
+  std::atomic<uint32_t> offset;
+  uint32_t chunk;  // bytes of the chunk in flight
   uint8_t* bytes;   // the copy, owned by the context
   uint32_t capacity;
   std::atomic<uint8_t> busy;  // the header is part of a send until its chain ends

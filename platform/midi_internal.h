@@ -40,7 +40,10 @@ void MarkVanishedOutputs(const std::vector<DeviceEntry>& listed);
 void MarkVanishedInputs(const std::vector<DeviceEntry>& listed);
 bool SameDevice(const DeviceEntry& a, const DeviceEntry& b);
 
-// --- Backends (midi_rtmidi.cpp) -------------------------------------------------
+// --- Backends (midi_rtmidi.cpp, midi_jack_output.cpp) ----------------------------
+// The name of our own backend clients; their ports ("Kestel", "Kestel-01"...)
+// are never listed as devices.
+constexpr const char* kBackendClientName = "Kestel";
 // The ALSA and JACK ports present now; quiet when neither is there.
 void ListBackendPorts(std::vector<DeviceEntry>* outputs, std::vector<DeviceEntry>* inputs);
 
@@ -60,6 +63,9 @@ struct InputDevice;
 
 std::unique_ptr<OutputSink> OpenBackendOutput(const DeviceEntry& entry);
 std::unique_ptr<InputSource> OpenBackendInput(const DeviceEntry& entry, InputDevice* device);
+// A JACK output through a client of our own (midi_jack_output.cpp), connected
+// to the entry's port; null when the port cannot be reached.
+std::unique_ptr<OutputSink> OpenJackOutput(const DeviceEntry& entry);
 
 // --- Loopback ports (midi_loopback.cpp) -------------------------------------------
 bool LoopbackPresent(int32_t port);

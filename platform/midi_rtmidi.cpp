@@ -1,8 +1,12 @@
-// The RtMidi backends: ALSA sequencer ports and JACK MIDI ports. Neither is
-// touched unless it is there: ALSA only when /dev/snd/seq can be opened, JACK
-// only when our probe client (opened without starting a server, with libjack's
-// messages silenced) reaches a running server. RtMidi reports errors through
-// a callback of ours and never prints or throws past this file.
+// The backends: ALSA sequencer ports and JACK MIDI ports, listed and opened
+// here, through RtMidi except for JACK outputs (midi_jack_output.cpp: RtMidi
+// hands their bytes to JACK's thread through a ring whose ordering sits
+// inside libjack, where ThreadSanitizer cannot follow it). Neither backend
+// is touched unless it is there: ALSA only when /dev/snd/seq can be opened,
+// JACK only when our probe client (opened without starting a server, with
+// libjack's messages silenced) reaches a running server. RtMidi reports
+// errors through a callback of ours and never prints or throws past this
+// file.
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
@@ -15,8 +19,6 @@
 namespace midi_layer {
 namespace {
 
-constexpr const char* kClientName = "Kestel";
-
 void QuietRtMidiError(RtMidiError::Type /*type*/, const std::string& text, void* /*user*/) {
   DebugNote("rtmidi", text);
 }
@@ -27,7 +29,7 @@ void QuietJackMessage(const char* text) { DebugNote("jack", text != nullptr ? te
 bool IsOwnPort(const std::string& name) {
   const size_t colon = name.find(':');
   const std::string client = name.substr(0, colon);
-  return client == kClientName || client.rfind(std::string(kClientName) + "-", 0) == 0;
+  return client == kBackendClientName || client.rfind(std::string(kBackendClientName) + "-", 0) == 0;
 }
 
 // --- JACK probe ----------------------------------------------------------------
@@ -50,7 +52,7 @@ jack_client_t* JackProbeLocked() {
   }
   if (gJackProbe == nullptr) {
     jack_status_t status;
-    const std::string name = std::string(kClientName) + "-probe";
+    const std::string name = std::string(kBackendClientName) + "-probe";
     gJackProbe = jack_client_open(name.c_str(), JackNoStartServer, &status);
     if (gJackProbe == nullptr) return nullptr;
     gJackGone.store(false);
@@ -91,7 +93,7 @@ std::unique_ptr<RtMidiIn> gAlsaInputLister;
 template <typename Port>
 std::unique_ptr<Port> MakePort(RtMidi::Api api) {
   try {
-    auto port = std::make_unique<Port>(api, kClientName);
+    auto port = std::make_unique<Port>(api, kBackendClientName);
     port->setErrorCallback(QuietRtMidiError, nullptr);
     return port;
   } catch (const std::exception& error) {
@@ -200,6 +202,7 @@ void ListBackendPorts(std::vector<DeviceEntry>* outputs, std::vector<DeviceEntry
 
 std::unique_ptr<OutputSink> OpenBackendOutput(const DeviceEntry& entry) {
   if (!BackendAvailable(entry)) return nullptr;
+  if (entry.backend == kMidiBackendJack) return OpenJackOutput(entry);
   std::unique_ptr<RtMidiOut> port = MakePort<RtMidiOut>(ApiOf(entry));
   if (port == nullptr || !OpenNamedPort(port.get(), entry, "out")) return nullptr;
   return std::make_unique<RtMidiOutputSink>(std::move(port));

@@ -27,11 +27,13 @@ uint64_t ProcessStart() {
 }
 const uint64_t gProcessStartTaken = ProcessStart();
 
-// The virtual clock; gVirtualNow and gVirtualActive change under gVirtualLock.
+// The virtual clock; gVirtualNow, gVirtualActive and gVirtualSleepers change
+// under gVirtualLock.
 std::mutex gVirtualLock;
 std::condition_variable gVirtualAdvanced;
 bool gVirtualActive = false;
 uint64_t gVirtualNow = 0;
+uint32_t gVirtualSleepers = 0;
 
 void RealSleepMicroseconds(uint64_t microseconds) {
   uint64_t deadline = MonotonicMicroseconds() + microseconds;
@@ -49,7 +51,9 @@ void SleepMicroseconds(uint64_t microseconds) {
     std::unique_lock<std::mutex> lock(gVirtualLock);
     if (gVirtualActive) {
       uint64_t deadline = gVirtualNow + microseconds;
+      ++gVirtualSleepers;
       gVirtualAdvanced.wait(lock, [deadline] { return !gVirtualActive || gVirtualNow >= deadline; });
+      --gVirtualSleepers;
       return;
     }
   }
@@ -102,6 +106,11 @@ void TimeUseVirtualClock(bool on) {
 bool TimeVirtualClockActive() {
   std::lock_guard<std::mutex> guard(gVirtualLock);
   return gVirtualActive;
+}
+
+uint32_t TimeVirtualSleepers() {
+  std::lock_guard<std::mutex> guard(gVirtualLock);
+  return gVirtualSleepers;
 }
 
 void TimeAdvanceVirtual(uint64_t microseconds) {

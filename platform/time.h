@@ -15,3 +15,6 @@ void TimeSleepMilliseconds(uint32_t ms);
 void TimeUseVirtualClock(bool on);             // the virtual clock starts at 0
 bool TimeVirtualClockActive();
 void TimeAdvanceVirtual(uint64_t microseconds);
+// How many threads sleep on the virtual clock now: a test waits for its
+// sleeper to be parked instead of sleeping itself.
+uint32_t TimeVirtualSleepers();

@@ -11,13 +11,14 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON
 cmake --build build-test -j "$(nproc)"
-# ThreadSanitizer excludes the other sanitizers: a second, small build of
-# only the test that plays while the user-interface thread edits, run before
-# the main suite so that its summary stays last.
+# ThreadSanitizer excludes the other sanitizers: a second build of only the
+# tests that start threads (the label "threaded", see tests/CMakeLists.txt),
+# every one of them run under it with no suppressions, before the main suite
+# so that its summary stays last.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF
-cmake --build build-tsan --target test_midi_playback_edit -j "$(nproc)"
-TSAN_OPTIONS=halt_on_error=1 KESTEL_BINARY_DIR="$PWD/build-tsan" build-tsan/tests/test_midi_playback_edit
+cmake --build build-tsan --target kestel_threaded_tests -j "$(nproc)"
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L threaded --output-on-failure -j "$(nproc)")
 cd build-test
 ctest --output-on-failure -j "$(nproc)"

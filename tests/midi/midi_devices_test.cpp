@@ -4,10 +4,9 @@
 // message kind, SysEx reassembly and closing.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/stored_records.h"
@@ -27,17 +26,9 @@
 #include "platform/time.h"
 #include "tests/support/test_env.h"
 #include "core/message_journal.h"
+#include "tests/support/wait_until.h"
 
 namespace {
-
-template <typename Test>
-bool WaitUntil(Test test) {
-  for (int i = 0; i < 10000; ++i) {
-    if (test()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return test();
-}
 
 int32_t OutputNumber(const char* name) {
   for (uint32_t n = 0; n < midiOutGetNumDevs(); ++n) {
@@ -71,10 +62,17 @@ bool PoolIdle() {
   return true;
 }
 
-std::vector<uint8_t> gFiltered;  // statuses the sync filter saw
+// The statuses the sync filter saw, on the dispatcher thread.
+std::mutex gFilteredLock;
+std::vector<uint8_t> gFiltered;
 bool RecordingFilter(uint8_t status) {
+  std::lock_guard<std::mutex> guard(gFilteredLock);
   gFiltered.push_back(status);
   return status < 0xF8;
+}
+std::vector<uint8_t> FilteredStatuses() {
+  std::lock_guard<std::mutex> guard(gFilteredLock);
+  return gFiltered;
 }
 
 class MidiDevicesTest : public ::testing::Test {
@@ -313,12 +311,13 @@ class MidiInputsTest : public MidiDevicesTest {
     TbResourceAdd(stored, FourCC("BMID"), kMidiDeviceBlockId, name);
     TbResourceFileUpdate(gPrefsResFile);
 
-    ring_.resize(16);
-    queue_.ring = ring_.data();
-    queue_.ringSize = int32_t(ring_.size());
+    ASSERT_EQ(InputRingInit(&queue_.ring, slots_, 16), noErr);
     queue_.syncFilter = RecordingFilter;
     gMidiInputList = &queue_;
-    gFiltered.clear();
+    {
+      std::lock_guard<std::mutex> guard(gFilteredLock);
+      gFiltered.clear();
+    }
     gTickCount.store(10);
   }
   void TearDown() override {
@@ -332,7 +331,7 @@ class MidiInputsTest : public MidiDevicesTest {
     return events;
   }
 
-  std::vector<InputEvent> ring_;
+  InputRingSlot slots_[16] = {};
   MidiInputQueue queue_ = {};
 };
 
@@ -350,8 +349,8 @@ TEST_F(MidiInputsTest, AnInputForRecordAndSyncOpensOnceAndRoutesEveryKind) {
   queue_.channelFilter = 1u << 5;  // channel 6 is not taken
   const std::vector<std::vector<uint8_t>> sent = {{0xF8}, {0xF1, 0x21}, {0x90, 60, 100}, {0xC0, 7}, {0xC5, 9}};
   for (const auto& bytes : sent) ASSERT_EQ(MidiLoopbackInject(0, bytes.data(), int32_t(bytes.size())), MMSYSERR_NOERROR);
-  ASSERT_TRUE(WaitUntil([&] { return gFiltered.size() == 5; }));
-  EXPECT_EQ(gFiltered, (std::vector<uint8_t>{0xF8, 0xF1, 0x90, 0xC0, 0xC5}));
+  ASSERT_TRUE(WaitUntil([&] { return FilteredStatuses().size() == 5; }));
+  EXPECT_EQ(FilteredStatuses(), (std::vector<uint8_t>{0xF8, 0xF1, 0x90, 0xC0, 0xC5}));
   const std::vector<InputEvent> events = Drain();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].tick, 10);
@@ -365,17 +364,20 @@ TEST_F(MidiInputsTest, AnInputForRecordAndSyncOpensOnceAndRoutesEveryKind) {
 
 TEST_F(MidiInputsTest, InputForAnotherSourceIsOnlyMatchedNotQueued) {
   queue_.sourceId = 12345;
-  queue_.syncFilter = nullptr;
   ASSERT_EQ(OpenMidiDevices(), MMSYSERR_NOERROR);
+  // The loopback input is not the source listened to. A clock message sent
+  // after its note marks the moment the note has been routed.
   const uint8_t note[] = {0x90, 60, 100};
+  const uint8_t marker[] = {0xF8};
   ASSERT_EQ(MidiLoopbackInject(0, note, 3), MMSYSERR_NOERROR);
+  ASSERT_EQ(MidiLoopbackInject(0, marker, 1), MMSYSERR_NOERROR);
   MidiDeviceRecord keyboard = {};
   keyboard.hash = 12345;
   keyboard.mode = kMidiModeRecord;
   const MidiPacket packet = {0, 9, 0, {0x80, 61, 0}};
   RouteMidiInput(&packet, &keyboard, 20);  // the listened-to source: queued
-  ASSERT_TRUE(WaitUntil([&] { return queue_.writeIndex.load() >= 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitUntil([&] { return FilteredStatuses().size() == 2; }));
+  EXPECT_EQ(FilteredStatuses(), (std::vector<uint8_t>{0x90, 0xF8}));
   const std::vector<InputEvent> events = Drain();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].data1, 61);
@@ -396,10 +398,11 @@ TEST_F(MidiInputsTest, SysexAcrossThreeBuffersIsRecordedOnce) {
   sysex.front() = 0xF0;
   sysex.back() = 0xF7;
   ASSERT_EQ(MidiLoopbackInject(0, sysex.data(), int32_t(sysex.size())), MMSYSERR_NOERROR);
-  ASSERT_TRUE(WaitUntil([&] { return queue_.sysexCount == 249 && recorded[248] == 0xF7; }));
+  // The whole message's count is stored after its bytes.
+  ASSERT_TRUE(WaitUntil([&] { return queue_.sysexCount.load() == 249; }));
   EXPECT_TRUE(std::equal(sysex.begin() + 1, sysex.end(), recorded.begin()));
   EXPECT_EQ(queue_.sysexStartTick, 10);
-  EXPECT_EQ(queue_.sysexOverflow, 0);
+  EXPECT_EQ(queue_.sysexOverflow.load(), 0);
 
   // One larger than the destination can take is dropped whole and flagged.
   std::fill(recorded.begin(), recorded.end(), 0);
@@ -407,8 +410,12 @@ TEST_F(MidiInputsTest, SysexAcrossThreeBuffersIsRecordedOnce) {
   large.front() = 0xF0;
   large.back() = 0xF7;
   ASSERT_EQ(MidiLoopbackInject(0, large.data(), int32_t(large.size())), MMSYSERR_NOERROR);
-  ASSERT_TRUE(WaitUntil([&] { return queue_.sysexOverflow == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitUntil([&] { return queue_.sysexOverflow.load() == 1; }));
+  // A clock message after it shows that every buffer of it has been handled.
+  const uint8_t marker[] = {0xF8};
+  ASSERT_EQ(MidiLoopbackInject(0, marker, 1), MMSYSERR_NOERROR);
+  ASSERT_TRUE(WaitUntil([&] { return !FilteredStatuses().empty(); }));
+  EXPECT_EQ(FilteredStatuses(), std::vector<uint8_t>{0xF8});
   EXPECT_EQ(recorded[0], 0);
   SetSysexInputBuffers(false);
   for (const SysexInputHeader& header : gSysexInputHeaders) EXPECT_EQ(header.header.data, nullptr);

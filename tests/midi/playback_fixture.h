@@ -38,6 +38,7 @@
 #include "midi/outputs_table.h"
 #include "midi/play_engine_install.h"
 #include "midi/port_table.h"
+#include "midi/sysex_send.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_conductor.h"
 #include "midi/tick_scheduler_fields.h"
@@ -115,7 +116,9 @@ class PlaybackSong : public TrackSong {
       const int32_t device = FindOutputDevice(name);
       ASSERT_GE(device, 0) << name;
       HMIDIOUT handle = 0;
-      ASSERT_EQ(midiOutOpen(&handle, uint32_t(device), nullptr, 0, 0), MMSYSERR_NOERROR);
+      // With the program's own callback, as the program opens them: a
+      // SysEx's headers go back to the pool once sent.
+      ASSERT_EQ(midiOutOpen(&handle, uint32_t(device), MidiOutCallback, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
       handles_.push_back(handle);
       MakePortEntry(table, listed++, name, handle, 0xFFFF, uint8_t(device));
     }

@@ -8,6 +8,7 @@
 
 #include "midi/metronome_click.h"
 #include "midi/sync_out.h"
+#include "midi/sysex_send.h"
 #include "midi/tick_scheduler_chain.h"
 #include "midi/tick_scheduler_count_in.h"
 #include "midi/tick_scheduler_snapshot.h"
@@ -26,15 +27,14 @@ SentMessage M(int32_t tick, Bytes bytes) { return {tick, std::move(bytes)}; }
 class TickScheduler : public PlaybackSong {
  protected:
   // The SysEx messages port 0 receives, waiting (real time, at most 2 s)
-  // until `expected` arrived; with 0 expected a short wait shows none came.
+  // until `expected` arrived.
   static std::vector<SentMessage> SysexReceived(size_t expected) {
     std::vector<SentMessage> out;
-    for (int32_t waited = 0; waited < (expected > 0 ? 2000 : 100) && out.size() < std::max<size_t>(expected, 1);
-         waited += 10) {
+    for (int32_t waited = 0; waited < 2000 && out.size() < expected; waited += 10) {
       for (const SentMessage& m : Sent(0)) {
         if (m.bytes[0] == 0xF0) out.push_back(m);
       }
-      if (out.size() < std::max<size_t>(expected, 1)) TimeSleepMilliseconds(10);
+      if (out.size() < expected) TimeSleepMilliseconds(10);
     }
     return out;
   }
@@ -232,7 +232,13 @@ TEST_F(TickScheduler, DamagedSysexRecordIsNotSent) {
   std::memcpy(record + 10, &tooLong, 4);
   PrepareSchedulerAt(20);
   RunTicks(10);
-  EXPECT_TRUE(SysexReceived(0).empty());
+  // A SysEx of its own, sent to the same port after the ticks: the port's
+  // long messages go out in order, so the first to arrive must be this one.
+  const uint8_t marker[] = {3, 0, 0, 0, 0x7D, 0x01, 0xF7};
+  SendSysex(marker, 0);
+  const std::vector<SentMessage> sysex = SysexReceived(1);
+  ASSERT_EQ(sysex.size(), 1u);
+  EXPECT_EQ(sysex[0].bytes, (std::vector<uint8_t>{0xF0, 0x7D, 0x01, 0xF7}));
 }
 
 TEST_F(TickScheduler, PositionOutsideItsBlockReseeksInsteadOfReading) {

@@ -258,10 +258,9 @@ TEST_F(TimedEventsTest, FlushesByOwner) {
 }
 
 TEST_F(TimedEventsTest, ThruNotesEchoTheirNoteOffToTheInputQueue) {
-  InputEvent ring[16] = {};
+  InputRingSlot slots[16] = {};
   MidiInputQueue queue{};
-  queue.ring = ring;
-  queue.ringSize = 16;
+  ASSERT_EQ(InputRingInit(&queue.ring, slots, 16), noErr);
   gTickCount.store(77);
   // A thru note keeps the status as received in its release-velocity byte.
   const NoteEvent a = Note(60, 4, 0x92, 90, 0x91);

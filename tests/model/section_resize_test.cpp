@@ -8,10 +8,16 @@
 
 #include "core/engine_lock.h"
 #include "model/play_state.h"
+#include "model/midi_hooks.h"
 #include "model/section_blocks.h"
 #include "tests/model/section_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace {
+
+// Set when the resize gives up spinning and resets the transport.
+std::atomic<bool> gTransportReset{false};
+void NoteTransportReset() { gTransportReset.store(true); }
 
 class SectionResizeTest : public SectionFixture {
  protected:
@@ -31,6 +37,7 @@ class SectionResizeTest : public SectionFixture {
     GetTrackByIndex(1)->stateFlags |= kTrackStateLoopPlays;
   }
   void TearDown() override {
+    gPlayEngine = savedEngine_;
     gPlaying = 0;
     gPlaySectionHandle = 0;
     gPlayChainStart.store(nullptr);
@@ -39,6 +46,7 @@ class SectionResizeTest : public SectionFixture {
   }
   Handle other_ = 0;
   Section* otherBlock_ = nullptr;
+  PlayEngineHooks savedEngine_ = gPlayEngine;
 };
 
 TEST_F(SectionResizeTest, AcquireSpinLockMakesLimitAttempts) {
@@ -56,15 +64,18 @@ TEST_F(SectionResizeTest, ResizeWaitsForTheLockThenRepairsTheChain) {
   const int32_t size = TbHandleSize(gCurrentSectionHandle);
   const int32_t grown = size + 4 * 1024 * 1024;  // far past the spare capacity: the block moves
   gEngineLock.store(kEngineOwnerTimer);  // the clock thread holds the lock
+  // Once its bounded spin is over the resize resets the transport.
+  gTransportReset.store(false);
+  gPlayEngine.ResetTransportState = NoteTransportReset;
   std::atomic<bool> done{false};
   OSErr status = -1;
   std::thread resizer([&] {
     status = ResizeCurrentSection(grown, kResizeInPlayMode);
     done = true;
   });
-  // Well past the bounded spin of 100,000 yields the block must still not
-  // have moved or grown.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Past the bounded spin, the block must still not have moved or grown:
+  // the lock is still held.
+  EXPECT_TRUE(WaitUntil([] { return gTransportReset.load(); }, std::chrono::seconds(60)));
   EXPECT_FALSE(done.load());
   EXPECT_EQ(TbHandleSize(gCurrentSectionHandle), size);
   gEngineLock.store(0);  // the clock thread lets go

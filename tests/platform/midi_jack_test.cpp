@@ -1,9 +1,11 @@
 // The device layer over JACK MIDI, against a private JACK server on the dummy
-// driver that the test starts and stops itself. A peer client (RtMidi,
-// virtual ports) stands for the device: what the layer sends reaches the
-// peer's input, what the peer sends reaches the layer's input callback, on
+// driver that the test starts and stops itself. Peer clients stand for the
+// device: what the layer sends reaches the peer's input (RtMidi, a virtual
+// port), what the peer's output sends reaches the layer's input callback, on
 // the same dispatcher thread that serves the loopback ports.
 #include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include "platform/midi.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -57,6 +60,48 @@ void PeerInput(double, std::vector<unsigned char>* message, void* user) {
   static_cast<Arrivals*>(user)->Add(*message);
 }
 
+// The peer's output, a JACK client of the test's own: RtMidi's would hand
+// the bytes to JACK's thread through libjack's ring, whose ordering
+// ThreadSanitizer cannot see. Here a lock hands them over, and the process
+// thread only tries it, leaving the messages for its next cycle when busy.
+class PeerOutput {
+ public:
+  ~PeerOutput() {
+    if (client_ == nullptr) return;
+    jack_deactivate(client_);
+    jack_client_close(client_);
+  }
+  bool Open(const char* client, const char* port) {
+    client_ = jack_client_open(client, JackNoStartServer, nullptr);
+    if (client_ == nullptr) return false;
+    port_ = jack_port_register(client_, port, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    return port_ != nullptr && jack_set_process_callback(client_, Process, this) == 0 && jack_activate(client_) == 0;
+  }
+  void Send(const std::vector<uint8_t>& message) {
+    std::lock_guard<std::mutex> guard(lock_);
+    pending_.push_back(message);
+  }
+
+ private:
+  static int Process(jack_nframes_t frames, void* argument) {
+    auto* peer = static_cast<PeerOutput*>(argument);
+    void* buffer = jack_port_get_buffer(peer->port_, frames);
+    jack_midi_clear_buffer(buffer);
+    std::unique_lock<std::mutex> guard(peer->lock_, std::try_to_lock);
+    if (!guard.owns_lock()) return 0;
+    for (const std::vector<uint8_t>& message : peer->pending_) {
+      jack_midi_event_write(buffer, 0, message.data(), message.size());
+    }
+    peer->pending_.clear();
+    return 0;
+  }
+
+  jack_client_t* client_ = nullptr;
+  jack_port_t* port_ = nullptr;
+  std::mutex lock_;
+  std::vector<std::vector<uint8_t>> pending_;
+};
+
 int32_t FindDevice(bool output, const std::string& name) {
   const uint32_t count = output ? midiOutGetNumDevs() : midiInGetNumDevs();
   for (uint32_t i = 0; i < count; ++i) {
@@ -95,17 +140,19 @@ class MidiJackTest : public ::testing::Test {
 
   PrivateJackServer server_;
   std::unique_ptr<RtMidiIn> peerIn_;
-  std::unique_ptr<RtMidiOut> peerOut_;
+  std::unique_ptr<PeerOutput> peerOut_;
 };
 
 TEST_F(MidiJackTest, ShortAndSysexMessagesCrossJackBothWays) {
-  peerIn_ = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "PeerIn");
-  peerOut_ = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "PeerOut");
+  // Made before the peer's JACK threads start: RtMidi hands the callback's
+  // argument over to them in ways ThreadSanitizer cannot see.
   Arrivals atPeer;
+  peerIn_ = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "PeerIn");
+  peerOut_ = std::make_unique<PeerOutput>();
   peerIn_->ignoreTypes(false, false, false);
   peerIn_->setCallback(PeerInput, &atPeer);
   peerIn_->openVirtualPort("in");
-  peerOut_->openVirtualPort("out");
+  ASSERT_TRUE(peerOut_->Open("PeerOut", "out"));
 
   MidiDevicesPoll();
   const int32_t outDevice = FindDevice(true, "PeerIn:in");
@@ -130,6 +177,8 @@ TEST_F(MidiJackTest, ShortAndSysexMessagesCrossJackBothWays) {
     ASSERT_EQ(midiOutLongMsg(out, &header, sizeof(header)), MMSYSERR_NOERROR);
   }
   ASSERT_TRUE(atPeer.WaitFor(2));
+  // The layer hands a header back (done) once it has read its bytes for good.
+  for (const MidiHeader& header : headers) ASSERT_TRUE(WaitUntil([&] { return header.flags.load() & MHDR_DONE; }));
   EXPECT_EQ(atPeer.messages[0], (std::vector<uint8_t>{0x90, 0x3C, 0x7F}));
   ASSERT_EQ(atPeer.messages[1].size(), 301u);
   EXPECT_EQ(atPeer.messages[1].front(), 0xF0);
@@ -159,9 +208,9 @@ TEST_F(MidiJackTest, ShortAndSysexMessagesCrossJackBothWays) {
   const std::vector<uint8_t> clock = {0xF8};
   const std::vector<uint8_t> note = {0x80, 0x40, 0x00};
   const std::vector<uint8_t> sysex = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7};
-  peerOut_->sendMessage(&clock);
-  peerOut_->sendMessage(&note);
-  peerOut_->sendMessage(&sysex);
+  peerOut_->Send(clock);
+  peerOut_->Send(note);
+  peerOut_->Send(sysex);
   ASSERT_TRUE(atLayer.WaitFor(3));
   EXPECT_EQ(atLayer.messages[0], std::vector<uint8_t>({0xF8, 0x00, 0x00}));
   EXPECT_EQ(atLayer.messages[1], note);
@@ -176,6 +225,33 @@ TEST_F(MidiJackTest, ShortAndSysexMessagesCrossJackBothWays) {
   EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
   EXPECT_EQ(midiInClose(loopbackIn), MMSYSERR_NOERROR);
   EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+}
+
+// More than one cycle's port buffer can carry, queued at once and closed at
+// once: what does not fit waits for the next cycle, and the close lets the
+// queue run dry, so every message arrives, in order.
+TEST_F(MidiJackTest, ABurstLargerThanACycleArrivesWholeAndInOrder) {
+  constexpr int32_t kBurst = 5000;
+  Arrivals atPeer;
+  peerIn_ = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "PeerIn");
+  peerIn_->setCallback(PeerInput, &atPeer);
+  peerIn_->openVirtualPort("in");
+  MidiDevicesPoll();
+  const int32_t outDevice = FindDevice(true, "PeerIn:in");
+  ASSERT_GE(outDevice, 0);
+  HMIDIOUT out = 0;
+  ASSERT_EQ(midiOutOpen(&out, uint32_t(outDevice), nullptr, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  ASSERT_TRUE(PrivateJackServer::WaitForConnection("PeerIn:in"));
+  for (uint32_t i = 0; i < kBurst; ++i) {
+    ASSERT_EQ(midiOutShortMsg(out, 0x90 | (i & 0x7F) << 8 | (i >> 7 & 0x7F) << 16), MMSYSERR_NOERROR) << i;
+  }
+  EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+  ASSERT_TRUE(atPeer.WaitFor(kBurst));
+  std::lock_guard<std::mutex> guard(atPeer.lock);
+  ASSERT_EQ(atPeer.messages.size(), size_t(kBurst));
+  for (uint32_t i = 0; i < kBurst; ++i) {
+    ASSERT_EQ(atPeer.messages[i], (std::vector<uint8_t>{0x90, uint8_t(i & 0x7F), uint8_t(i >> 7 & 0x7F)})) << i;
+  }
 }
 
 }  // namespace

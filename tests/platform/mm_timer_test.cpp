@@ -1,13 +1,17 @@
 // The multimedia timer: manual stepping, refusals, and the promise that no
 // callback runs once timeKillEvent has returned, from another thread or from
 // inside the callback itself.
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/mm_timer.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -18,10 +22,12 @@ struct Counter {
   std::atomic<uint32_t> selfKillAt{0};
   std::atomic<uint32_t> id{0};
   std::atomic<bool> slow{false};
+  std::atomic<pid_t> clockThread{0};  // the kernel's id of the thread that calls
 };
 
 void CountCall(uint32_t id, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
   auto* counter = reinterpret_cast<Counter*>(user);
+  counter->clockThread.store(gettid());
   if (counter->killed.load()) counter->calledAfterKill.store(true);
   const int32_t n = counter->calls.fetch_add(1) + 1;
   if (counter->slow.load()) std::this_thread::sleep_for(std::chrono::microseconds(1500));
@@ -31,9 +37,11 @@ void CountCall(uint32_t id, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
   }
 }
 
-// Waits (without any timing assertion) until the counter reaches n.
-void WaitForCalls(const Counter& counter, int32_t n) {
-  while (counter.calls.load() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Whether the clock thread that last called has ended: from then on nothing
+// can call the callback, so its count is final.
+bool ClockThreadEnded(const Counter& counter) {
+  const std::string task = "/proc/self/task/" + std::to_string(counter.clockThread.load());
+  return access(task.c_str(), F_OK) != 0;
 }
 
 class MmTimerTest : public ::testing::Test {
@@ -94,11 +102,11 @@ TEST_F(MmTimerTest, ClockThreadRunsAndStopsSynchronously) {
                                    kTimePeriodic | kTimeKillSynchronous);
   ASSERT_NE(id, 0u);
   // Runs whether or not real-time priority was granted.
-  WaitForCalls(counter, 5);
+  ASSERT_TRUE(WaitUntil([&] { return counter.calls.load() >= 5; }));
   ASSERT_EQ(timeKillEvent(id), kTimerNoError);
   counter.killed.store(true);
   const int32_t atKill = counter.calls.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(WaitUntil([&] { return ClockThreadEnded(counter); }));
   EXPECT_EQ(counter.calls.load(), atKill);
   EXPECT_FALSE(counter.calledAfterKill.load());
 }
@@ -108,8 +116,9 @@ TEST_F(MmTimerTest, ClockThreadCallbackMayKillItsOwnTimer) {
   counter.selfKillAt.store(3);
   const uint32_t id = timeSetEvent(1, 0, CountCall, reinterpret_cast<uintptr_t>(&counter), kTimePeriodic);
   ASSERT_NE(id, 0u);
-  while (!counter.killed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(WaitUntil([&] { return counter.calls.load() >= 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return ClockThreadEnded(counter); }));
+  EXPECT_TRUE(counter.killed.load());
   EXPECT_EQ(counter.calls.load(), 3);
   EXPECT_EQ(timeKillEvent(id), kTimerNoCanDo);
 }

@@ -101,6 +101,7 @@ TEST(Event, ManualResetStaysSetForEveryWaiter) {
 TEST(Event, TimeoutFollowsTheVirtualClock) {
   TimeUseVirtualClock(true);
   Event* event = EventCreate(false, false);
+  std::atomic<bool> started{false};
   std::atomic<bool> done{false};
   WaitResult result = WaitResult::Failed;
   uint64_t waited = 0;
@@ -110,9 +111,6 @@ TEST(Event, TimeoutFollowsTheVirtualClock) {
     waited = TimeMicroseconds() - start;
     done = true;
   });
-  // Real time alone never ends the wait.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_FALSE(done.load());
   for (int step = 0; step < 100000 && !done.load(); ++step) {
     TimeAdvanceVirtual(1000);
     std::this_thread::yield();
@@ -120,6 +118,19 @@ TEST(Event, TimeoutFollowsTheVirtualClock) {
   waiter.join();
   EXPECT_EQ(result, WaitResult::TimedOut);
   EXPECT_GE(waited, 100000u);
+
+  // Short of its deadline on the virtual clock the wait does not time out:
+  // only the set ends it. (A waiter that starts after the advance has a
+  // later deadline still.)
+  std::thread earlyWaiter([&] {
+    started = true;
+    result = EventWait(event, 100);
+  });
+  while (!started.load()) std::this_thread::yield();
+  TimeAdvanceVirtual(99999);
+  EventSet(event);
+  earlyWaiter.join();
+  EXPECT_EQ(result, WaitResult::Signaled);
 
   // A set event ends a virtual-clock wait without any advance.
   std::thread setter([event] { EventSet(event); });

@@ -7,6 +7,7 @@
 
 #include "platform/layer.h"
 #include "platform/time.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -56,17 +57,19 @@ TEST_F(VirtualClock, SleeperWakesOnlyAfterItsDeadline) {
 }
 
 TEST_F(VirtualClock, NothingWakesWithoutAnAdvance) {
-  std::atomic<bool> done{false};
+  std::atomic<uint64_t> wokeAt{0};
   std::thread sleeper([&] {
     TimeSleepMilliseconds(5);
-    done = true;
+    wokeAt = TimeMicroseconds();
   });
-  // Plenty of real time passes; the sleeper must still be waiting.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_FALSE(done.load());
-  AdvanceUntil(done);
+  // Parked on the virtual clock (a real sleep would never show here), it
+  // wakes on the advance that reaches its deadline and not before.
+  EXPECT_TRUE(WaitUntil([] { return TimeVirtualSleepers() == 1; }));
+  TimeAdvanceVirtual(4999);
+  TimeAdvanceVirtual(1);
   sleeper.join();
-  EXPECT_TRUE(done.load());
+  EXPECT_EQ(wokeAt.load(), 5000u);
+  EXPECT_EQ(TimeVirtualSleepers(), 0u);
 }
 
 TEST_F(VirtualClock, DelayTicksEndsOnTheTargetTick) {
@@ -86,11 +89,10 @@ TEST_F(VirtualClock, DelayTicksEndsOnTheTargetTick) {
 TEST_F(VirtualClock, SwitchingOffReleasesSleepers) {
   std::atomic<bool> done{false};
   std::thread sleeper([&] {
-    // Should the switch come first, this is a short real sleep instead.
     TimeSleepMilliseconds(50);
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(WaitUntil([] { return TimeVirtualSleepers() == 1; }));
   TimeUseVirtualClock(false);
   sleeper.join();
   EXPECT_TRUE(done.load());

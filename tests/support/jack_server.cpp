@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,12 +31,17 @@ bool PrivateJackServer::Start(const std::string& prefix) {
   pid_ = fork();
   if (pid_ < 0) return false;
   if (pid_ == 0) {
+    // The server ends with the test process, even when a sanitizer ends
+    // that before its tear-down.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
     // A generous client timeout: a slow (sanitized) client is late, not gone.
-    execlp("jackd", "jackd", "--no-realtime", "-t", "5000", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p",
-           "256", static_cast<char*>(nullptr));
+    // Synchronous mode: every cycle waits for every client, so a slow client
+    // delays the cycle instead of losing what it sent in it.
+    execlp("jackd", "jackd", "--no-realtime", "--sync", "-t", "5000", "-n", name.c_str(), "-d", "dummy", "-r",
+           "48000", "-p", "256", static_cast<char*>(nullptr));
     _exit(127);
   }
   for (int attempt = 0; attempt < 200; ++attempt) {
