@@ -27,6 +27,7 @@ using HMIDIIN = uint32_t;
 constexpr MidiResult MMSYSERR_NOERROR = 0;
 constexpr MidiResult MMSYSERR_ERROR = 1;
 constexpr MidiResult MMSYSERR_BADDEVICEID = 2;
+constexpr MidiResult MMSYSERR_NOTENABLED = 3;  // the platform layer is not started
 constexpr MidiResult MMSYSERR_ALLOCATED = 4;
 constexpr MidiResult MMSYSERR_INVALHANDLE = 5;
 constexpr MidiResult MMSYSERR_NODRIVER = 6;

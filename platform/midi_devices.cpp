@@ -140,6 +140,25 @@ void DebugNote(const char* where, const std::string& text) {
   if (enabled) std::fprintf(stderr, "midi %s: %s\n", where, text.c_str());
 }
 
+bool ValidHeader(const MidiHeader* header, uint32_t size) {
+  return header != nullptr && size >= sizeof(MidiHeader) && header->data != nullptr && header->bufferLength > 0;
+}
+
+MidiResult PrepareHeader(bool deviceFound, MidiHeader* header, uint32_t size) {
+  if (!deviceFound) return MMSYSERR_INVALHANDLE;
+  if (!ValidHeader(header, size)) return MMSYSERR_INVALPARAM;
+  header->flags.fetch_or(MHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
+MidiResult UnprepareHeader(bool deviceFound, MidiHeader* header, uint32_t size) {
+  if (!deviceFound) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || size < sizeof(MidiHeader)) return MMSYSERR_INVALPARAM;
+  if (header->flags.load() & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  header->flags.fetch_and(~MHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
 }  // namespace midi_layer
 
 using namespace midi_layer;
@@ -155,7 +174,7 @@ uint32_t midiInGetNumDevs() {
 }
 
 MidiResult midiOutGetDevCapsA(uint32_t device, MidiOutCaps* caps, uint32_t size) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   if (caps == nullptr || size < sizeof(MidiOutCaps)) return MMSYSERR_INVALPARAM;
   DeviceEntry entry;
   if (!ListedOutput(device, &entry)) return MMSYSERR_BADDEVICEID;
@@ -167,7 +186,7 @@ MidiResult midiOutGetDevCapsA(uint32_t device, MidiOutCaps* caps, uint32_t size)
 }
 
 MidiResult midiInGetDevCapsA(uint32_t device, MidiInCaps* caps, uint32_t size) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   if (caps == nullptr || size < sizeof(MidiInCaps)) return MMSYSERR_INVALPARAM;
   DeviceEntry entry;
   if (!ListedInput(device, &entry)) return MMSYSERR_BADDEVICEID;

@@ -169,10 +169,6 @@ void StartDispatcher() {
   });
 }
 
-bool ValidHeader(const MidiHeader* header, uint32_t size) {
-  return header != nullptr && size >= sizeof(MidiHeader) && header->data != nullptr && header->bufferLength > 0;
-}
-
 }  // namespace
 
 bool InputPush(InputDevice* device, const uint8_t* bytes, size_t length) {
@@ -225,7 +221,7 @@ void MarkVanishedInputs(const std::vector<DeviceEntry>& listed) {
 using namespace midi_layer;
 
 MidiResult midiInOpen(HMIDIIN* handle, uint32_t device, MidiInProc callback, uintptr_t instance, uint32_t /*flags*/) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   if (handle == nullptr) return MMSYSERR_INVALPARAM;
   *handle = 0;
   DeviceEntry entry;
@@ -258,7 +254,7 @@ MidiResult midiInOpen(HMIDIIN* handle, uint32_t device, MidiInProc callback, uin
 }
 
 MidiResult midiInClose(HMIDIIN handle) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   std::shared_ptr<InputDevice> input = FindInput(handle);
   if (input == nullptr) return MMSYSERR_INVALHANDLE;
   {
@@ -285,7 +281,7 @@ uint32_t MidiInputOversizeDrops(HMIDIIN handle) {
 }
 
 MidiResult midiInStart(HMIDIIN handle) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   std::shared_ptr<InputDevice> input = FindInput(handle);
   if (input == nullptr) return MMSYSERR_INVALHANDLE;
   if (input->vanished.load()) return MMSYSERR_NODRIVER;
@@ -297,7 +293,7 @@ MidiResult midiInStart(HMIDIIN handle) {
 }
 
 MidiResult midiInStop(HMIDIIN handle) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   std::shared_ptr<InputDevice> input = FindInput(handle);
   if (input == nullptr) return MMSYSERR_INVALHANDLE;
   input->started.store(false);
@@ -305,7 +301,7 @@ MidiResult midiInStop(HMIDIIN handle) {
 }
 
 MidiResult midiInReset(HMIDIIN handle) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   std::shared_ptr<InputDevice> input = FindInput(handle);
   if (input == nullptr) return MMSYSERR_INVALHANDLE;
   input->started.store(false);
@@ -325,24 +321,17 @@ MidiResult midiInReset(HMIDIIN handle) {
 }
 
 MidiResult midiInPrepareHeader(HMIDIIN handle, MidiHeader* header, uint32_t size) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
-  if (FindInput(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  if (!ValidHeader(header, size)) return MMSYSERR_INVALPARAM;
-  header->flags.fetch_or(MHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
+  return PrepareHeader(FindInput(handle) != nullptr, header, size);
 }
 
 MidiResult midiInUnprepareHeader(HMIDIIN handle, MidiHeader* header, uint32_t size) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
-  if (FindInput(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || size < sizeof(MidiHeader)) return MMSYSERR_INVALPARAM;
-  if (header->flags.load() & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
-  header->flags.fetch_and(~MHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
+  return UnprepareHeader(FindInput(handle) != nullptr, header, size);
 }
 
 MidiResult midiInAddBuffer(HMIDIIN handle, MidiHeader* header, uint32_t size) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   std::shared_ptr<InputDevice> input = FindInput(handle);
   if (input == nullptr) return MMSYSERR_INVALHANDLE;
   if (!ValidHeader(header, size)) return MMSYSERR_INVALPARAM;

@@ -89,4 +89,12 @@ bool OnDispatcherThread();
 // Test hook of the debug output: KESTEL_DEBUG=1 prints layer errors.
 void DebugNote(const char* where, const std::string& text);
 
+// A header handed to a device: it has a buffer and the whole record.
+bool ValidHeader(const MidiHeader* header, uint32_t size);
+// Preparing and unpreparing a header is the same for inputs and outputs,
+// once the device's handle was found: a valid header becomes prepared; one
+// still queued cannot be unprepared.
+MidiResult PrepareHeader(bool deviceFound, MidiHeader* header, uint32_t size);
+MidiResult UnprepareHeader(bool deviceFound, MidiHeader* header, uint32_t size);
+
 }  // namespace midi_layer

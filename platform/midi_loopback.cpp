@@ -143,7 +143,7 @@ bool MidiLoopbackWaitSent(int32_t port, int32_t count, uint32_t timeoutMs) {
 }
 
 MidiResult MidiLoopbackInject(int32_t port, const uint8_t* bytes, int32_t length) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   if (!ValidPort(port) || bytes == nullptr || length <= 0) return MMSYSERR_INVALPARAM;
   LoopbackPort& target = gPorts[port];
   if (!target.present.load()) return MMSYSERR_NODRIVER;

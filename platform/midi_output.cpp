@@ -151,10 +151,6 @@ void WorkerMain(void* argument) {
   }
 }
 
-bool ValidHeader(const MidiHeader* header, uint32_t size) {
-  return header != nullptr && size >= sizeof(MidiHeader) && header->data != nullptr && header->bufferLength > 0;
-}
-
 }  // namespace
 
 void MarkVanishedOutputs(const std::vector<DeviceEntry>& listed) {
@@ -172,7 +168,7 @@ void MarkVanishedOutputs(const std::vector<DeviceEntry>& listed) {
 using namespace midi_layer;
 
 MidiResult midiOutOpen(HMIDIOUT* handle, uint32_t device, MidiOutProc callback, uintptr_t instance, uint32_t /*flags*/) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   if (handle == nullptr) return MMSYSERR_INVALPARAM;
   *handle = 0;
   DeviceEntry entry;
@@ -203,7 +199,7 @@ MidiResult midiOutOpen(HMIDIOUT* handle, uint32_t device, MidiOutProc callback, 
 }
 
 MidiResult midiOutClose(HMIDIOUT handle) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   std::shared_ptr<OutputDevice> output = FindOutput(handle);
   if (output == nullptr) return MMSYSERR_INVALHANDLE;
   if (output->workerId.load() == std::this_thread::get_id()) return MIDIERR_STILLPLAYING;
@@ -229,7 +225,7 @@ MidiResult midiOutClose(HMIDIOUT handle) {
 }
 
 MidiResult midiOutShortMsg(HMIDIOUT handle, uint32_t message) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   std::shared_ptr<OutputDevice> output = FindOutput(handle);
   if (output == nullptr) return MMSYSERR_INVALHANDLE;
   const uint8_t bytes[3] = {uint8_t(message), uint8_t(message >> 8), uint8_t(message >> 16)};
@@ -244,24 +240,17 @@ MidiResult midiOutShortMsg(HMIDIOUT handle, uint32_t message) {
 }
 
 MidiResult midiOutPrepareHeader(HMIDIOUT handle, MidiHeader* header, uint32_t size) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
-  if (FindOutput(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  if (!ValidHeader(header, size)) return MMSYSERR_INVALPARAM;
-  header->flags.fetch_or(MHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
+  return PrepareHeader(FindOutput(handle) != nullptr, header, size);
 }
 
 MidiResult midiOutUnprepareHeader(HMIDIOUT handle, MidiHeader* header, uint32_t size) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
-  if (FindOutput(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || size < sizeof(MidiHeader)) return MMSYSERR_INVALPARAM;
-  if (header->flags.load() & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
-  header->flags.fetch_and(~MHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
+  return UnprepareHeader(FindOutput(handle) != nullptr, header, size);
 }
 
 MidiResult midiOutLongMsg(HMIDIOUT handle, MidiHeader* header, uint32_t size) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   std::shared_ptr<OutputDevice> output = FindOutput(handle);
   if (output == nullptr) return MMSYSERR_INVALHANDLE;
   if (!ValidHeader(header, size)) return MMSYSERR_INVALPARAM;
@@ -283,7 +272,7 @@ MidiResult midiOutLongMsg(HMIDIOUT handle, MidiHeader* header, uint32_t size) {
 }
 
 MidiResult midiOutReset(HMIDIOUT handle) {
-  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   std::shared_ptr<OutputDevice> output = FindOutput(handle);
   if (output == nullptr) return MMSYSERR_INVALHANDLE;
   if (output->resetting.exchange(true)) return MIDIERR_NOTREADY;
