@@ -136,6 +136,9 @@ MidiResult midiInAddBuffer(HMIDIIN handle, MidiHeader* header, uint32_t size);
 // (the device thread never allocates) and counted; 0 for a bad handle.
 constexpr uint32_t kMidiInputRoomBytes = 1u << 18;
 uint32_t MidiInputOversizeDrops(HMIDIIN handle);
+// Messages that arrived while the input's ring was full (the program's
+// callback fell behind) and were dropped; 0 for a bad handle.
+uint32_t MidiInputFullDrops(HMIDIIN handle);
 
 // --- Device changes ------------------------------------------------------------
 // Lists the devices again. When the list changed: the new list is in force,
@@ -160,7 +163,7 @@ struct MidiLoopbackMessage {
 // The engine tick that sent messages are stamped with.
 void MidiLoopbackSetTickSource(int32_t (*tick)());
 // Messages sent to output `port` (0 or 1), oldest first; at most the last
-// 4096 are kept. Next takes the oldest; false when there is none.
+// 4096, and the last 1 MiB of bytes, are kept. Next takes the oldest; false when there is none.
 bool MidiLoopbackNextSent(int32_t port, MidiLoopbackMessage* out);
 int32_t MidiLoopbackSentCount(int32_t port);
 void MidiLoopbackClearSent(int32_t port);

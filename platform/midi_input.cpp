@@ -57,6 +57,7 @@ struct InputDevice {
   uint64_t roomHead = 0;  // the producer's own
   std::atomic<uint64_t> roomTail{0};
   std::atomic<uint32_t> oversizeDrops{0};
+  std::atomic<uint32_t> fullDrops{0};
   std::mutex bufferLock;
   std::deque<MidiHeader*> buffers;  // queued for SysEx, oldest first
   std::recursive_mutex deliverLock;  // held around every callback
@@ -204,6 +205,10 @@ bool InputPush(InputDevice* device, const uint8_t* bytes, size_t length) {
   return true;
 }
 
+void InputDropped(InputDevice* device) {
+  if (device != nullptr) device->fullDrops.fetch_add(1, std::memory_order_relaxed);
+}
+
 bool OnDispatcherThread() { return gDispatcherId.load() == std::this_thread::get_id(); }
 
 void MarkVanishedInputs(const std::vector<DeviceEntry>& listed) {
@@ -278,6 +283,11 @@ MidiResult midiInClose(HMIDIIN handle) {
 uint32_t MidiInputOversizeDrops(HMIDIIN handle) {
   std::shared_ptr<InputDevice> input = FindInput(handle);
   return input != nullptr ? input->oversizeDrops.load() : 0;
+}
+
+uint32_t MidiInputFullDrops(HMIDIIN handle) {
+  std::shared_ptr<InputDevice> input = FindInput(handle);
+  return input != nullptr ? input->fullDrops.load() : 0;
 }
 
 MidiResult midiInStart(HMIDIIN handle) {

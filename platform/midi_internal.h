@@ -83,6 +83,8 @@ std::unique_ptr<InputSource> OpenLoopbackInput(int32_t port, InputDevice* device
 // and answers true: offering it again would never help. One producer per
 // device at a time.
 bool InputPush(InputDevice* device, const uint8_t* bytes, size_t length);
+// Counts a message its producer gave up on because the ring stayed full.
+void InputDropped(InputDevice* device);
 // Whether the caller is the dispatcher thread that runs input callbacks.
 bool OnDispatcherThread();
 

@@ -1,11 +1,15 @@
 // The two loopback ports: an output whose whole messages are kept in a log
 // (time-stamped) and passed to the input of the same name when it is open.
-// Tests read the log, inject input and switch faults on. A full input ring
-// is waited on with the port's lock released, so a callback that sends back
-// into the same port can never deadlock against a waiting sender.
+// Tests read the log, inject input and switch faults on. The engine's clock
+// sends here from a real-time thread, so a send allocates nothing and never
+// waits: the log lives in memory made with the port, a reader sizes its copy
+// before it takes the log's lock, and a message that finds the input's ring
+// full is dropped and counted, as a driver with no buffer left would.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -17,14 +21,59 @@
 namespace midi_layer {
 namespace {
 
-constexpr size_t kSentLogLimit = 4096;
+constexpr uint32_t kSentLogLimit = 4096;
+constexpr uint64_t kSentLogBytes = 1u << 20;
+
+struct SentEntry {
+  uint64_t microseconds;
+  int32_t tick;
+  uint32_t length;
+  uint64_t byteStart;  // a count of logged bytes; its place is it modulo kSentLogBytes
+};
+
+// The last messages sent, oldest first; a message of more than the whole
+// byte store is passed on but not kept.
+struct SentLog {
+  SentEntry entries[kSentLogLimit];
+  uint8_t bytes[kSentLogBytes];
+  uint64_t first = 0;  // sequence number of the oldest entry kept
+  uint64_t next = 0;   // sequence number the next entry gets
+  uint64_t byteHead = 0;
+
+  const SentEntry& At(uint64_t sequence) const { return entries[sequence % kSentLogLimit]; }
+
+  void Append(uint64_t microseconds, int32_t tick, const uint8_t* message, size_t length) {
+    if (length > kSentLogBytes) return;
+    while (next - first == kSentLogLimit || (next != first && byteHead + length - At(first).byteStart > kSentLogBytes)) {
+      ++first;
+    }
+    SentEntry& entry = entries[next % kSentLogLimit];
+    entry = {microseconds, tick, uint32_t(length), byteHead};
+    const uint64_t start = byteHead % kSentLogBytes;
+    const uint64_t part = std::min<uint64_t>(length, kSentLogBytes - start);
+    std::memcpy(bytes + start, message, part);
+    std::memcpy(bytes, message + part, length - part);
+    byteHead += length;
+    ++next;
+  }
+
+  void CopyOut(const SentEntry& entry, uint8_t* out) const {
+    const uint64_t start = entry.byteStart % kSentLogBytes;
+    const uint64_t part = std::min<uint64_t>(entry.length, kSentLogBytes - start);
+    std::memcpy(out, bytes + start, part);
+    std::memcpy(out + part, bytes, entry.length - part);
+  }
+};
 
 struct LoopbackPort {
   std::atomic<bool> present{true};
   std::atomic<int32_t> failSends{0};
-  std::mutex lock;
+  std::mutex logLock;  // around `log`: one sender and the log's readers
   std::condition_variable sentChanged;
-  std::deque<MidiLoopbackMessage> sent;
+  SentLog log;
+  // Around `input` and the hand-over to it, so that the device's sender and
+  // an injection are never two producers at once.
+  std::mutex inputLock;
   InputDevice* input = nullptr;  // the open input of the same name
 };
 
@@ -34,33 +83,20 @@ std::atomic<int32_t (*)()> gTickSource{nullptr};
 
 bool ValidPort(int32_t port) { return port >= 0 && port < kMidiLoopbackCount; }
 
-// Hands one message to the port's open input; waits for room with the lock
-// released. Called with `guard` holding the port's lock.
-void DeliverToInput(LoopbackPort& port, std::unique_lock<std::mutex>& guard, const uint8_t* bytes, size_t length) {
-  while (port.input != nullptr) {
-    if (InputPush(port.input, bytes, length)) return;
-    if (OnDispatcherThread()) return;  // it would wait for itself: drop
-    guard.unlock();
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-    guard.lock();
-  }
-}
-
 class LoopbackOutput : public OutputSink {
  public:
   explicit LoopbackOutput(int32_t port) : port_(port) {}
   bool Send(const uint8_t* bytes, size_t length) override {
     LoopbackPort& port = gPorts[port_];
-    std::unique_lock<std::mutex> guard(port.lock);
-    MidiLoopbackMessage message;
-    message.microseconds = TimeMicroseconds();
     int32_t (*tick)() = gTickSource.load();
-    message.tick = tick != nullptr ? tick() : 0;
-    message.bytes.assign(bytes, bytes + length);
-    if (port.sent.size() == kSentLogLimit) port.sent.pop_front();
-    port.sent.push_back(std::move(message));
-    port.sentChanged.notify_all();
-    DeliverToInput(port, guard, bytes, length);
+    const int32_t stamp = tick != nullptr ? tick() : 0;
+    {
+      std::lock_guard<std::mutex> guard(port.logLock);
+      port.log.Append(TimeMicroseconds(), stamp, bytes, length);
+      port.sentChanged.notify_all();
+    }
+    std::lock_guard<std::mutex> guard(port.inputLock);
+    if (port.input != nullptr && !InputPush(port.input, bytes, length)) InputDropped(port.input);
     return true;
   }
 
@@ -71,11 +107,11 @@ class LoopbackOutput : public OutputSink {
 class LoopbackInput : public InputSource {
  public:
   LoopbackInput(int32_t port, InputDevice* device) : port_(port) {
-    std::lock_guard<std::mutex> guard(gPorts[port_].lock);
+    std::lock_guard<std::mutex> guard(gPorts[port_].inputLock);
     gPorts[port_].input = device;
   }
   ~LoopbackInput() override {
-    std::lock_guard<std::mutex> guard(gPorts[port_].lock);
+    std::lock_guard<std::mutex> guard(gPorts[port_].inputLock);
     gPorts[port_].input = nullptr;
   }
 
@@ -116,30 +152,47 @@ void MidiLoopbackSetTickSource(int32_t (*tick)()) { gTickSource.store(tick); }
 
 bool MidiLoopbackNextSent(int32_t port, MidiLoopbackMessage* out) {
   if (!ValidPort(port) || out == nullptr) return false;
-  std::lock_guard<std::mutex> guard(gPorts[port].lock);
-  if (gPorts[port].sent.empty()) return false;
-  *out = std::move(gPorts[port].sent.front());
-  gPorts[port].sent.pop_front();
-  return true;
+  LoopbackPort& loopback = gPorts[port];
+  std::unique_lock<std::mutex> guard(loopback.logLock);
+  for (;;) {
+    if (loopback.log.first == loopback.log.next) return false;
+    const uint64_t sequence = loopback.log.first;
+    const SentEntry entry = loopback.log.At(sequence);
+    if (out->bytes.size() != entry.length) {
+      // Sized with the lock given back: a sender never waits for a reader's
+      // allocation. The oldest may be gone meanwhile; then look again.
+      guard.unlock();
+      out->bytes.resize(entry.length);
+      guard.lock();
+      if (loopback.log.first != sequence) continue;
+    }
+    loopback.log.CopyOut(entry, out->bytes.data());
+    out->microseconds = entry.microseconds;
+    out->tick = entry.tick;
+    ++loopback.log.first;
+    return true;
+  }
 }
 
 int32_t MidiLoopbackSentCount(int32_t port) {
   if (!ValidPort(port)) return 0;
-  std::lock_guard<std::mutex> guard(gPorts[port].lock);
-  return int32_t(gPorts[port].sent.size());
+  std::lock_guard<std::mutex> guard(gPorts[port].logLock);
+  return int32_t(gPorts[port].log.next - gPorts[port].log.first);
 }
 
 void MidiLoopbackClearSent(int32_t port) {
   if (!ValidPort(port)) return;
-  std::lock_guard<std::mutex> guard(gPorts[port].lock);
-  gPorts[port].sent.clear();
+  std::lock_guard<std::mutex> guard(gPorts[port].logLock);
+  gPorts[port].log.first = gPorts[port].log.next;
 }
 
 bool MidiLoopbackWaitSent(int32_t port, int32_t count, uint32_t timeoutMs) {
   if (!ValidPort(port)) return false;
-  std::unique_lock<std::mutex> guard(gPorts[port].lock);
-  return gPorts[port].sentChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                            [&] { return int32_t(gPorts[port].sent.size()) >= count; });
+  LoopbackPort& loopback = gPorts[port];
+  std::unique_lock<std::mutex> guard(loopback.logLock);
+  return loopback.sentChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+    return int64_t(loopback.log.next - loopback.log.first) >= count;
+  });
 }
 
 MidiResult MidiLoopbackInject(int32_t port, const uint8_t* bytes, int32_t length) {
@@ -147,9 +200,19 @@ MidiResult MidiLoopbackInject(int32_t port, const uint8_t* bytes, int32_t length
   if (!ValidPort(port) || bytes == nullptr || length <= 0) return MMSYSERR_INVALPARAM;
   LoopbackPort& target = gPorts[port];
   if (!target.present.load()) return MMSYSERR_NODRIVER;
-  std::unique_lock<std::mutex> guard(target.lock);
+  // A test injects as fast as it likes: a full ring is waited on, with the
+  // lock given back so that the input can close meanwhile.
+  std::unique_lock<std::mutex> guard(target.inputLock);
   if (target.input == nullptr) return MIDIERR_NOTREADY;
-  DeliverToInput(target, guard, bytes, size_t(length));
+  while (target.input != nullptr && !InputPush(target.input, bytes, size_t(length))) {
+    if (OnDispatcherThread()) {  // it would wait for itself
+      InputDropped(target.input);
+      break;
+    }
+    guard.unlock();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    guard.lock();
+  }
   return MMSYSERR_NOERROR;
 }
 

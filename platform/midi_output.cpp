@@ -5,12 +5,20 @@
 // parts of one SysEx are put together here and handed to the backend whole.
 // A reset refuses new long messages until it has returned every header, so
 // a chain of done callbacks that keeps sending ends with it.
+//
+// The engine's clock sends from a real-time thread, so a send never waits
+// for an open, a close or a SysEx being put together: open outputs sit in a
+// fixed table that senders read without a lock (a close takes the output
+// out and waits for the senders still inside), queued headers are linked
+// through their own `next` field, and the send lock is only ever held around
+// the backend's send of one whole message.
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
-#include <map>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/layer.h"
 #include "platform/midi.h"
@@ -22,11 +30,8 @@ namespace midi_layer {
 namespace {
 
 constexpr size_t kKeptAssemblyCapacity = 1 << 20;
-
-struct QueuedHeader {
-  MidiHeader* header;
-  uint64_t wireDone;  // when its bytes are through at wire speed (0: at once)
-};
+constexpr uint32_t kOutputSlots = 256;       // a handle's low byte is its slot
+constexpr uint32_t kFirstGeneration = 0x10;  // so that no handle is below 0x1000
 
 struct OutputDevice {
   HMIDIOUT handle = 0;
@@ -37,36 +42,87 @@ struct OutputDevice {
   std::atomic<bool> vanished{false};
   std::atomic<bool> resetting{false};
 
-  std::mutex sendLock;  // around the sink and the SysEx being put together
+  std::mutex sendLock;  // around one whole message going to the sink
+
+  std::mutex assemblyLock;  // the SysEx being put together: worker and reset only
   std::vector<uint8_t> assembly;
   bool assembling = false;
 
   std::mutex queueLock;  // around the fields below
   std::condition_variable queueChanged;
-  std::deque<QueuedHeader> queue;
+  MidiHeader* queueFirst = nullptr;  // linked through MidiHeader::next
+  MidiHeader* queueLast = nullptr;
   MidiHeader* inFlight = nullptr;
+  uint64_t inFlightWireDone = 0;
   bool stopping = false;
   uint64_t wireFreeAt = 0;  // microseconds on the platform clock
   Thread* worker = nullptr;
   std::atomic<std::thread::id> workerId{};
 };
 
-struct OutputRegistry {
-  std::mutex lock;
-  std::map<HMIDIOUT, std::shared_ptr<OutputDevice>> open;
-  HMIDIOUT nextHandle = 0x00001001;
+// A slot's `users` counts the calls inside the output it holds; a close
+// empties the slot first and then waits for them to leave.
+struct OutputSlot {
+  std::atomic<OutputDevice*> device{nullptr};
+  std::atomic<int32_t> users{0};
 };
 
-OutputRegistry& Registry() {
-  static OutputRegistry* registry = new OutputRegistry;
-  return *registry;
+OutputSlot gSlots[kOutputSlots];
+std::mutex gOpenLock;  // open, close and the poll; never taken by a sender
+uint32_t gNextGeneration = kFirstGeneration;
+
+// The output a call works on, held open for the call's length.
+class OutputUse {
+ public:
+  explicit OutputUse(HMIDIOUT handle) {
+    const uint32_t index = handle % kOutputSlots;
+    if (handle < kFirstGeneration * kOutputSlots) return;
+    slot_ = &gSlots[index];
+    slot_->users.fetch_add(1);
+    OutputDevice* device = slot_->device.load();
+    if (device != nullptr && device->handle == handle) {
+      device_ = device;
+    } else {
+      slot_->users.fetch_sub(1);
+      slot_ = nullptr;
+    }
+  }
+  ~OutputUse() {
+    if (slot_ != nullptr) slot_->users.fetch_sub(1);
+  }
+  OutputUse(const OutputUse&) = delete;
+  OutputUse& operator=(const OutputUse&) = delete;
+
+  OutputDevice* get() const { return device_; }
+  OutputDevice* operator->() const { return device_; }
+
+ private:
+  OutputSlot* slot_ = nullptr;
+  OutputDevice* device_ = nullptr;
+};
+
+// Puts the device into a free slot and gives it its handle; false when every
+// slot is taken.
+bool ListOpenOutput(OutputDevice* device) {
+  std::lock_guard<std::mutex> guard(gOpenLock);
+  for (uint32_t index = 0; index < kOutputSlots; ++index) {
+    if (gSlots[index].device.load() != nullptr) continue;
+    device->handle = gNextGeneration * kOutputSlots + index;
+    gNextGeneration = gNextGeneration == 0xFFFFFF ? kFirstGeneration : gNextGeneration + 1;
+    gSlots[index].device.store(device);
+    return true;
+  }
+  return false;
 }
 
-std::shared_ptr<OutputDevice> FindOutput(HMIDIOUT handle) {
-  OutputRegistry& registry = Registry();
-  std::lock_guard<std::mutex> guard(registry.lock);
-  auto found = registry.open.find(handle);
-  return found == registry.open.end() ? nullptr : found->second;
+// Takes the device out of its slot and waits for the calls still inside it.
+void UnlistOpenOutput(OutputDevice* device) {
+  OutputSlot& slot = gSlots[device->handle % kOutputSlots];
+  {
+    std::lock_guard<std::mutex> guard(gOpenLock);
+    slot.device.store(nullptr);
+  }
+  while (slot.users.load() != 0) std::this_thread::yield();
 }
 
 // Byte count of a short message by its status; 0 for what is not one.
@@ -79,16 +135,17 @@ uint32_t ShortMessageLength(uint8_t status) {
 }
 
 bool SinkSend(OutputDevice& device, const uint8_t* bytes, size_t length) {
-  if (device.sink == nullptr) return false;
+  std::lock_guard<std::mutex> guard(device.sendLock);
+  if (device.vanished.load() || device.sink == nullptr) return false;
   return device.sink->Send(bytes, length);
 }
 
-// One header's bytes, on the worker thread.
+// One header's bytes, on the worker thread. A SysEx in parts is put together
+// outside the send lock, so a sender never waits for the copy.
 void Transmit(OutputDevice& device, const MidiHeader& header) {
-  std::lock_guard<std::mutex> guard(device.sendLock);
-  if (device.vanished.load()) return;
   const uint8_t* bytes = header.data;
   const size_t length = header.bufferLength;
+  std::lock_guard<std::mutex> guard(device.assemblyLock);
   if (bytes[0] == 0xF0) {
     device.assembly.assign(bytes, bytes + length);
     device.assembling = true;
@@ -103,6 +160,18 @@ void Transmit(OutputDevice& device, const MidiHeader& header) {
   device.assembling = false;
   device.assembly.clear();
   if (device.assembly.capacity() > kKeptAssemblyCapacity) std::vector<uint8_t>().swap(device.assembly);
+}
+
+// When a queued header's bytes are through at wire speed (0: at once), kept
+// in the header's reserved bytes while it is queued.
+void SetWireDone(MidiHeader* header, uint64_t wireDone) {
+  std::memcpy(header->reserved, &wireDone, sizeof(wireDone));
+}
+
+uint64_t WireDone(const MidiHeader* header) {
+  uint64_t wireDone = 0;
+  std::memcpy(&wireDone, header->reserved, sizeof(wireDone));
+  return wireDone;
 }
 
 // With the loopback's wire rate on, a header's bytes go out after those
@@ -122,7 +191,27 @@ void WaitForWire(OutputDevice& device, std::unique_lock<std::mutex>& guard, uint
   }
 }
 
+// Called with the queue lock held.
+void Enqueue(OutputDevice& device, MidiHeader* header) {
+  header->next = nullptr;
+  if (device.queueLast != nullptr) {
+    device.queueLast->next = header;
+  } else {
+    device.queueFirst = header;
+  }
+  device.queueLast = header;
+}
+
+// Called with the queue lock held; the whole queue, oldest first.
+MidiHeader* TakeQueue(OutputDevice& device) {
+  MidiHeader* first = device.queueFirst;
+  device.queueFirst = nullptr;
+  device.queueLast = nullptr;
+  return first;
+}
+
 void CompleteHeader(OutputDevice& device, MidiHeader* header) {
+  header->next = nullptr;
   header->flags.store((header->flags.load() & ~MHDR_INQUEUE) | MHDR_DONE);
   if (device.callback != nullptr) {
     device.callback(device.handle, MOM_DONE, device.instance, reinterpret_cast<uintptr_t>(header), 0);
@@ -134,13 +223,13 @@ void WorkerMain(void* argument) {
   device.workerId.store(std::this_thread::get_id());
   std::unique_lock<std::mutex> guard(device.queueLock);
   for (;;) {
-    device.queueChanged.wait(guard, [&] { return device.stopping || !device.queue.empty(); });
-    if (device.queue.empty()) return;  // stopping
-    const QueuedHeader next = device.queue.front();
-    MidiHeader* header = next.header;
-    device.queue.pop_front();
+    device.queueChanged.wait(guard, [&] { return device.stopping || device.queueFirst != nullptr; });
+    if (device.queueFirst == nullptr) return;  // stopping
+    MidiHeader* header = device.queueFirst;
+    device.queueFirst = header->next;
+    if (device.queueFirst == nullptr) device.queueLast = nullptr;
     device.inFlight = header;
-    WaitForWire(device, guard, next.wireDone);
+    WaitForWire(device, guard, WireDone(header));
     const bool send = !device.resetting.load();
     guard.unlock();
     if (send) Transmit(device, *header);
@@ -151,15 +240,25 @@ void WorkerMain(void* argument) {
   }
 }
 
+bool AlreadyOpen(const DeviceEntry& entry) {
+  std::lock_guard<std::mutex> guard(gOpenLock);
+  for (OutputSlot& slot : gSlots) {
+    const OutputDevice* device = slot.device.load();
+    if (device != nullptr && SameDevice(device->entry, entry)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void MarkVanishedOutputs(const std::vector<DeviceEntry>& listed) {
-  OutputRegistry& registry = Registry();
-  std::lock_guard<std::mutex> guard(registry.lock);
-  for (auto& entry : registry.open) {
+  std::lock_guard<std::mutex> guard(gOpenLock);
+  for (OutputSlot& slot : gSlots) {
+    OutputDevice* device = slot.device.load();
+    if (device == nullptr) continue;
     bool present = false;
-    for (const DeviceEntry& device : listed) present = present || SameDevice(device, entry.second->entry);
-    if (!present) entry.second->vanished.store(true);
+    for (const DeviceEntry& entry : listed) present = present || SameDevice(entry, device->entry);
+    if (!present) device->vanished.store(true);
   }
 }
 
@@ -173,14 +272,8 @@ MidiResult midiOutOpen(HMIDIOUT* handle, uint32_t device, MidiOutProc callback, 
   *handle = 0;
   DeviceEntry entry;
   if (!ListedOutput(device, &entry)) return MMSYSERR_BADDEVICEID;
-  OutputRegistry& registry = Registry();
-  {
-    std::lock_guard<std::mutex> guard(registry.lock);
-    for (auto& open : registry.open) {
-      if (SameDevice(open.second->entry, entry)) return MMSYSERR_ALLOCATED;
-    }
-  }
-  auto output = std::make_shared<OutputDevice>();
+  if (AlreadyOpen(entry)) return MMSYSERR_ALLOCATED;
+  auto output = std::make_unique<OutputDevice>();
   output->entry = entry;
   output->callback = callback;
   output->instance = instance;
@@ -188,46 +281,48 @@ MidiResult midiOutOpen(HMIDIOUT* handle, uint32_t device, MidiOutProc callback, 
   if (output->sink == nullptr) return MMSYSERR_NODRIVER;
   output->worker = ThreadStart(WorkerMain, output.get(), false);
   if (output->worker == nullptr) return MMSYSERR_NOMEM;
-  {
-    std::lock_guard<std::mutex> guard(registry.lock);
-    output->handle = registry.nextHandle++;
-    registry.open[output->handle] = output;
+  if (!ListOpenOutput(output.get())) {
+    {
+      std::lock_guard<std::mutex> guard(output->queueLock);
+      output->stopping = true;
+      output->queueChanged.notify_all();
+    }
+    ThreadJoin(output->worker);
+    return MMSYSERR_NOMEM;
   }
-  *handle = output->handle;
-  if (callback != nullptr) callback(output->handle, MOM_OPEN, instance, 0, 0);
+  OutputDevice* opened = output.release();
+  *handle = opened->handle;
+  if (callback != nullptr) callback(opened->handle, MOM_OPEN, instance, 0, 0);
   return MMSYSERR_NOERROR;
 }
 
 MidiResult midiOutClose(HMIDIOUT handle) {
   if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
-  std::shared_ptr<OutputDevice> output = FindOutput(handle);
-  if (output == nullptr) return MMSYSERR_INVALHANDLE;
-  if (output->workerId.load() == std::this_thread::get_id()) return MIDIERR_STILLPLAYING;
+  OutputDevice* output = nullptr;
   {
-    std::lock_guard<std::mutex> guard(output->queueLock);
-    if (!output->queue.empty() || output->inFlight != nullptr) return MIDIERR_STILLPLAYING;
-    output->stopping = true;
-    output->queueChanged.notify_all();
+    OutputUse use(handle);
+    if (use.get() == nullptr) return MMSYSERR_INVALHANDLE;
+    if (use->workerId.load() == std::this_thread::get_id()) return MIDIERR_STILLPLAYING;
+    std::lock_guard<std::mutex> guard(use->queueLock);
+    if (use->queueFirst != nullptr || use->inFlight != nullptr) return MIDIERR_STILLPLAYING;
+    if (use->stopping) return MMSYSERR_INVALHANDLE;  // another thread is closing it
+    use->stopping = true;
+    use->queueChanged.notify_all();
+    output = use.get();
   }
-  {
-    OutputRegistry& registry = Registry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    registry.open.erase(handle);
-  }
+  UnlistOpenOutput(output);
   ThreadJoin(output->worker);
-  output->worker = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(output->sendLock);
-    output->sink.reset();
-  }
-  if (output->callback != nullptr) output->callback(handle, MOM_CLOSE, output->instance, 0, 0);
+  const MidiOutProc callback = output->callback;
+  const uintptr_t instance = output->instance;
+  delete output;
+  if (callback != nullptr) callback(handle, MOM_CLOSE, instance, 0, 0);
   return MMSYSERR_NOERROR;
 }
 
 MidiResult midiOutShortMsg(HMIDIOUT handle, uint32_t message) {
   if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
-  std::shared_ptr<OutputDevice> output = FindOutput(handle);
-  if (output == nullptr) return MMSYSERR_INVALHANDLE;
+  OutputUse output(handle);
+  if (output.get() == nullptr) return MMSYSERR_INVALHANDLE;
   const uint8_t bytes[3] = {uint8_t(message), uint8_t(message >> 8), uint8_t(message >> 16)};
   const uint32_t length = ShortMessageLength(bytes[0]);
   if (length == 0) return MMSYSERR_INVALPARAM;
@@ -235,24 +330,25 @@ MidiResult midiOutShortMsg(HMIDIOUT handle, uint32_t message) {
   if (output->entry.backend == kMidiBackendLoopback && LoopbackTakeSendFault(output->entry.loopback)) {
     return MMSYSERR_ERROR;
   }
-  std::lock_guard<std::mutex> guard(output->sendLock);
-  return SinkSend(*output, bytes, length) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+  return SinkSend(*output.get(), bytes, length) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }
 
 MidiResult midiOutPrepareHeader(HMIDIOUT handle, MidiHeader* header, uint32_t size) {
   if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
-  return PrepareHeader(FindOutput(handle) != nullptr, header, size);
+  OutputUse output(handle);
+  return PrepareHeader(output.get() != nullptr, header, size);
 }
 
 MidiResult midiOutUnprepareHeader(HMIDIOUT handle, MidiHeader* header, uint32_t size) {
   if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
-  return UnprepareHeader(FindOutput(handle) != nullptr, header, size);
+  OutputUse output(handle);
+  return UnprepareHeader(output.get() != nullptr, header, size);
 }
 
 MidiResult midiOutLongMsg(HMIDIOUT handle, MidiHeader* header, uint32_t size) {
   if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
-  std::shared_ptr<OutputDevice> output = FindOutput(handle);
-  if (output == nullptr) return MMSYSERR_INVALHANDLE;
+  OutputUse output(handle);
+  if (output.get() == nullptr) return MMSYSERR_INVALHANDLE;
   if (!ValidHeader(header, size)) return MMSYSERR_INVALPARAM;
   const uint32_t flags = header->flags.load();
   if (!(flags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
@@ -266,20 +362,21 @@ MidiResult midiOutLongMsg(HMIDIOUT handle, MidiHeader* header, uint32_t size) {
   if (output->stopping) return MMSYSERR_INVALHANDLE;
   header->device = handle;
   header->flags.store((flags | MHDR_INQUEUE) & ~MHDR_DONE);
-  output->queue.push_back({header, WireDoneTime(*output, header->bufferLength)});
+  SetWireDone(header, WireDoneTime(*output.get(), header->bufferLength));
+  Enqueue(*output.get(), header);
   output->queueChanged.notify_all();
   return MMSYSERR_NOERROR;
 }
 
 MidiResult midiOutReset(HMIDIOUT handle) {
   if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
-  std::shared_ptr<OutputDevice> output = FindOutput(handle);
-  if (output == nullptr) return MMSYSERR_INVALHANDLE;
+  OutputUse output(handle);
+  if (output.get() == nullptr) return MMSYSERR_INVALHANDLE;
   if (output->resetting.exchange(true)) return MIDIERR_NOTREADY;
-  std::deque<QueuedHeader> returned;
+  MidiHeader* returned = nullptr;
   {
     std::unique_lock<std::mutex> guard(output->queueLock);
-    returned.swap(output->queue);
+    returned = TakeQueue(*output.get());
     output->wireFreeAt = 0;
     output->queueChanged.notify_all();
     // The header on the wire is completed by the worker itself; wait for it
@@ -288,9 +385,13 @@ MidiResult midiOutReset(HMIDIOUT handle) {
       output->queueChanged.wait(guard, [&] { return output->inFlight == nullptr; });
     }
   }
-  for (const QueuedHeader& queued : returned) CompleteHeader(*output, queued.header);
+  while (returned != nullptr) {
+    MidiHeader* next = returned->next;
+    CompleteHeader(*output.get(), returned);
+    returned = next;
+  }
   {
-    std::lock_guard<std::mutex> guard(output->sendLock);
+    std::lock_guard<std::mutex> guard(output->assemblyLock);
     output->assembling = false;
     output->assembly.clear();
   }

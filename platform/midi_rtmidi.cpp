@@ -162,12 +162,11 @@ class RtMidiOutputSink : public OutputSink {
 };
 
 // RtMidi calls this on its ALSA thread or on JACK's process thread: it only
-// hands the bytes to the input's ring.
+// hands the bytes to the input's ring, and counts what a full ring loses.
 void OnRtMidiInput(double /*delta*/, std::vector<unsigned char>* message, void* user) {
   if (message == nullptr || message->empty()) return;
-  if (!InputPush(static_cast<InputDevice*>(user), message->data(), message->size())) {
-    DebugNote("input", "ring full, message dropped");
-  }
+  auto* device = static_cast<InputDevice*>(user);
+  if (!InputPush(device, message->data(), message->size())) InputDropped(device);
 }
 
 class RtMidiInputSource : public InputSource {

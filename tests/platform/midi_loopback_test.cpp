@@ -3,13 +3,16 @@
 // input of every message kind, resets, and injected faults.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/midi.h"
 #include "platform/time.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -360,6 +363,129 @@ TEST_F(MidiLoopbackTest, LongInputsPassThroughTheRoomAndAnOversizeOneIsDroppedAn
   EXPECT_EQ(MidiInputOversizeDrops(0), 0u);
   // The buffer the dropped message left unused goes back before it goes.
   ASSERT_EQ(midiInReset(in_), MMSYSERR_NOERROR);
+}
+
+// An input whose callback holds the dispatcher until the test lets it go.
+struct HeldInput {
+  std::atomic<bool> release{false};
+  std::atomic<int32_t> delivered{0};
+  std::atomic<uint32_t> lastMessage{0};
+  std::atomic<bool> inOrder{true};
+};
+
+void HeldInputCallback(HMIDIIN, uint32_t message, uintptr_t instance, uintptr_t param1, uintptr_t) {
+  auto* held = reinterpret_cast<HeldInput*>(instance);
+  if (message != MIM_DATA) return;
+  while (!held->release.load()) std::this_thread::yield();
+  const uint32_t previous = held->lastMessage.exchange(uint32_t(param1));
+  if (held->delivered.fetch_add(1) > 0 && uint32_t(param1) <= previous) held->inOrder.store(false);
+}
+
+// A control change whose controller and value count up, so that order and
+// loss show.
+uint32_t CountingMessage(int32_t n) { return 0xB0u | uint32_t(n % 128) << 8 | uint32_t(n / 128) << 16; }
+
+TEST_F(MidiLoopbackTest, ASendIntoAFullInputIsDroppedAndCountedWithoutWaiting) {
+  OpenOutput();
+  HeldInput held;
+  ASSERT_EQ(midiInOpen(&in_, uint32_t(inDevice_), HeldInputCallback, reinterpret_cast<uintptr_t>(&held), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInStart(in_), MMSYSERR_NOERROR);
+  // Far more than the input's ring holds while its callback is held: every
+  // send still returns at once.
+  constexpr int32_t kSent = 3000;
+  for (int32_t n = 0; n < kSent; ++n) ASSERT_EQ(midiOutShortMsg(out_, CountingMessage(n)), MMSYSERR_NOERROR);
+  EXPECT_GT(MidiInputFullDrops(in_), 0u);
+  held.release.store(true);
+  ASSERT_TRUE(WaitUntil([&] { return held.delivered.load() + int32_t(MidiInputFullDrops(in_)) == kSent; }));
+  EXPECT_TRUE(held.inOrder.load());
+  EXPECT_EQ(MidiLoopbackSentCount(0), kSent > 4096 ? 4096 : kSent);
+  EXPECT_EQ(MidiInputFullDrops(0), 0u);
+}
+
+TEST_F(MidiLoopbackTest, SentLogKeepsTheLastMessagesThatFitItsBytes) {
+  OpenOutput();
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> sizes;
+    std::vector<uint32_t> kept;  // indexes into sizes, oldest first
+  };
+  constexpr uint32_t kLogBytes = 1u << 20;
+  const std::vector<Case> cases = {
+      {"both fit", {1000, 2000}, {0, 1}},
+      {"the oldest makes room", {kLogBytes / 2 + 1, kLogBytes / 2 + 1}, {1}},
+      {"one larger than the log is not kept", {100, kLogBytes + 1}, {0}},
+      {"a full log wraps around", {kLogBytes - 10, 300, 300}, {1, 2}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    MidiLoopbackClearSent(0);
+    std::vector<std::vector<uint8_t>> messages;
+    for (size_t i = 0; i < test.sizes.size(); ++i) {
+      std::vector<uint8_t> message(test.sizes[i], uint8_t(i + 1));
+      message.front() = 0xF0;
+      message.back() = 0xF7;
+      messages.push_back(message);
+      MidiHeader header{};
+      SetHeader(header, messages.back());
+      ASSERT_EQ(midiOutPrepareHeader(out_, &header, sizeof(header)), MMSYSERR_NOERROR);
+      ASSERT_EQ(midiOutLongMsg(out_, &header, sizeof(header)), MMSYSERR_NOERROR);
+      ASSERT_TRUE(sent_.WaitFor([&] { return !sent_.done.empty() && sent_.done.back() == &header; }));
+      std::lock_guard<std::mutex> guard(sent_.lock);
+      sent_.done.clear();
+    }
+    ASSERT_EQ(MidiLoopbackSentCount(0), int32_t(test.kept.size()));
+    for (uint32_t index : test.kept) {
+      MidiLoopbackMessage message;
+      ASSERT_TRUE(MidiLoopbackNextSent(0, &message));
+      EXPECT_TRUE(message.bytes == messages[index]) << "message " << index;
+    }
+  }
+}
+
+// Senders on other threads while the output is opened and closed under them:
+// a send either goes out or finds the handle gone, and a reader of the log
+// sees whole messages in order.
+TEST_F(MidiLoopbackTest, SendsRaceOpenCloseAndLogReadsSafely) {
+  std::atomic<HMIDIOUT> current{0};
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> wentOut{0};
+  std::atomic<bool> unexpected{false};
+  auto sender = [&] {
+    int32_t n = 0;
+    while (!stop.load()) {
+      const MidiResult result = midiOutShortMsg(current.load(), CountingMessage(n++ % 16384));
+      if (result == MMSYSERR_NOERROR) wentOut.fetch_add(1);
+      if (result != MMSYSERR_NOERROR && result != MMSYSERR_INVALHANDLE) unexpected.store(true);
+    }
+  };
+  std::atomic<bool> whole{true};
+  auto reader = [&] {
+    MidiLoopbackMessage message;
+    while (!stop.load()) {
+      if (MidiLoopbackNextSent(0, &message) && (message.bytes.size() != 3 || message.bytes[0] != 0xB0)) whole.store(false);
+    }
+  };
+  std::thread senders[2] = {std::thread(sender), std::thread(sender)};
+  std::thread logReader(reader);
+  for (int32_t round = 0; round < 50; ++round) {
+    HMIDIOUT handle = 0;
+    if (midiOutOpen(&handle, uint32_t(outDevice_), nullptr, 0, 0) != MMSYSERR_NOERROR) {
+      ADD_FAILURE() << "open failed in round " << round;
+      break;
+    }
+    current.store(handle);
+    const int64_t before = wentOut.load();
+    EXPECT_TRUE(WaitUntil([&] { return wentOut.load() > before + 10; }));
+    current.store(0);
+    EXPECT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiOutShortMsg(handle, 0x90), MMSYSERR_INVALHANDLE);
+  }
+  stop.store(true);
+  for (std::thread& thread : senders) thread.join();
+  logReader.join();
+  EXPECT_FALSE(unexpected.load());
+  EXPECT_TRUE(whole.load());
 }
 
 }  // namespace
