@@ -124,6 +124,8 @@ void CountMidiDevices() {
 }
 
 int32_t OpenMidiOutputs() {
+  // The clock sends SysEx from these without allocating.
+  ReserveSysexCopies();
   int32_t firstFailure = 0;
   for (int32_t n = 0; n < gMidiOutCount && n < kMaxMidiOutputs; ++n) {
     MidiOutCaps caps;

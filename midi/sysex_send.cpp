@@ -1,8 +1,10 @@
 // The SysEx output pool. The start of a send runs inside gMidiOutLock on the
-// user-interface thread; every later chunk goes out from the output's done
-// callback without the lock. A header stays claimed (busy) until its chain
-// has ended, so a new send can never take over a context whose callback is
-// still reading it.
+// user-interface thread or on the clock; every later chunk goes out from the
+// output's done callback without the lock. A header stays claimed (busy)
+// until its chain has ended, so a new send can never take over a context
+// whose callback is still reading it. Each context keeps a reserved copy
+// buffer made when the devices open, so the clock copies a message without
+// allocating; only the other threads grow it, and give back what grew.
 #include "midi/sysex_send.h"
 
 #include <cstring>
@@ -10,9 +12,11 @@
 #include "midi/midi_devices.h"
 #include "midi/port_table.h"
 #include "platform/memory.h"
+#include "platform/threads.h"
 
 MidiHeader gSysexHeaders[kSysexHeaderCount] = {};
 SysexSendContext gSysexContexts[kSysexHeaderCount] = {};
+std::atomic<uint32_t> gSysexTooLongForClock{0};
 
 namespace {
 
@@ -21,12 +25,21 @@ constexpr uint32_t kKeptCopyCapacity = 1 << 20;
 int16_t gNextSysexHeader = 0;
 uint8_t gSysexStartByte = 0xF0;
 
+// Gives the context a buffer of `capacity` bytes in place of its own; false
+// (the old one kept) when there is no memory for it.
+bool ReplaceCopyBuffer(SysexSendContext& context, uint32_t capacity) {
+  auto* bytes = static_cast<uint8_t*>(TbPointerNew(int32_t(capacity)));
+  if (bytes == nullptr) return false;
+  TbPointerDispose(context.bytes);
+  context.bytes = bytes;
+  context.capacity = capacity;
+  return true;
+}
+
 void EndSend(int32_t index) {
   SysexSendContext& context = gSysexContexts[index];
-  if (context.capacity > kKeptCopyCapacity) {
-    TbPointerDispose(context.bytes);
-    context.bytes = nullptr;
-    context.capacity = 0;
+  if (context.capacity > kKeptCopyCapacity && !ThreadRunsRealTimeWork()) {
+    ReplaceCopyBuffer(context, kSysexReservedBytes);
   }
   context.busy.store(0);
 }
@@ -34,11 +47,11 @@ void EndSend(int32_t index) {
 // Copies the message into the context's own buffer.
 bool TakeCopy(SysexSendContext& context, const uint8_t* data, uint32_t length) {
   if (context.capacity < length) {
-    auto* bytes = static_cast<uint8_t*>(TbPointerNew(int32_t(length)));
-    if (bytes == nullptr) return false;
-    TbPointerDispose(context.bytes);
-    context.bytes = bytes;
-    context.capacity = length;
+    if (ThreadRunsRealTimeWork()) {
+      gSysexTooLongForClock.fetch_add(1, std::memory_order_relaxed);
+      return false;
+    }
+    if (!ReplaceCopyBuffer(context, length)) return false;
   }
   std::memcpy(context.bytes, data, length);
   context.length = length;
@@ -53,6 +66,15 @@ int32_t HeaderIndex(const MidiHeader* header) {
 }
 
 }  // namespace
+
+bool ReserveSysexCopies() {
+  bool reserved = true;
+  for (SysexSendContext& context : gSysexContexts) {
+    if (context.capacity >= kSysexReservedBytes) continue;
+    reserved = ReplaceCopyBuffer(context, kSysexReservedBytes) && reserved;
+  }
+  return reserved;
+}
 
 int32_t AcquireSysexHeader() {
   for (int32_t tries = 0; tries < kSysexHeaderCount; ++tries) {

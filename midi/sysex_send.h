@@ -12,6 +12,10 @@
 
 constexpr int32_t kSysexHeaderCount = 8;
 constexpr uint32_t kSysexChunkBytes = 64000;
+// Each context's copy buffer holds this much from the opening of the
+// devices on: what the clock thread can send, since it never allocates
+// (128 KiB take 40 seconds on a MIDI cable).
+constexpr uint32_t kSysexReservedBytes = 1u << 17;
 
 struct SysexSendContext {
   HMIDIOUT handle;
@@ -27,6 +31,13 @@ struct SysexSendContext {
 
 extern MidiHeader gSysexHeaders[kSysexHeaderCount];
 extern SysexSendContext gSysexContexts[kSysexHeaderCount];
+// SysEx events the clock thread did not send because they were longer than
+// the reserve.
+extern std::atomic<uint32_t> gSysexTooLongForClock;
+
+// Gives every context its reserved copy buffer; false when memory ran out
+// for one (that one copies only what it holds, and grows off the clock).
+bool ReserveSysexCopies();
 
 // Sends a SysEx event to a port of the port table. The event is the 32-bit
 // data length followed by the data bytes after the leading 0xF0, ending with

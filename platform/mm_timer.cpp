@@ -71,6 +71,7 @@ void RunCallback(TimerSlot* slot) {
 void ClockThread(std::shared_ptr<TimerSlot> slot) {
   while (!slot->started.load(std::memory_order_acquire)) std::this_thread::yield();
   slot->realTime.store(ThreadRequestRealTime());
+  ThreadMarkRealTimeWork();
   const int64_t period = int64_t(slot->period) * 1000000;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);

@@ -231,6 +231,8 @@ struct Thread {
 };
 
 namespace {
+thread_local bool tRealTimeWork = false;
+
 void* RunThread(void* record) {
   auto* thread = static_cast<Thread*>(record);
   if (thread->realTime) ThreadRequestRealTime();
@@ -248,6 +250,10 @@ bool ThreadRequestRealTime() {
   parameters.sched_priority = lowest + (highest - lowest) * 7 / 10;
   return pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) == 0;
 }
+
+void ThreadMarkRealTimeWork() { tRealTimeWork = true; }
+
+bool ThreadRunsRealTimeWork() { return tRealTimeWork; }
 
 Thread* ThreadStart(ThreadEntry entry, void* argument, bool realTime) {
   if (entry == nullptr) return nullptr;

@@ -72,6 +72,11 @@ using ThreadEntry = void (*)(void* argument);
 Thread* ThreadStart(ThreadEntry entry, void* argument, bool realTime);  // nullptr on failure
 void ThreadJoin(Thread* thread);  // waits for the thread to end and frees the record
 bool ThreadRequestRealTime();     // for the calling thread; true when granted
+// Marks the calling thread as one that runs real-time work (a clock
+// thread), for good. Code that would grow a buffer asks ThreadRunsRealTimeWork
+// and makes do with what it has there: such a thread never allocates.
+void ThreadMarkRealTimeWork();
+bool ThreadRunsRealTimeWork();
 
 // --- Named mutex -----------------------------------------------------------------------------
 // Shared by every process of the user: an exclusive flock on

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/stored_records.h"
@@ -23,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
+#include "platform/threads.h"
 #include "platform/time.h"
 #include "tests/support/test_env.h"
 #include "core/message_journal.h"
@@ -238,6 +240,34 @@ TEST_F(MidiDevicesTest, RefusedSysexSendsNothing) {
   EXPECT_EQ(MidiLoopbackSentCount(0), 0);
   EXPECT_EQ(MidiLoopbackSentCount(1), 0);
   EXPECT_FALSE(PortTableEntry(0)->flags & kPortFlagUsed);
+}
+
+// The clock thread never allocates: it sends what fits the reserved copy
+// buffers and counts the rest, which the user-interface thread still sends.
+TEST_F(MidiDevicesTest, ClockSendsSysexFromTheReserveOnly) {
+  const std::vector<uint8_t> fits = SysexEvent(kSysexReservedBytes);
+  const std::vector<uint8_t> tooLong = SysexEvent(kSysexReservedBytes + 1);
+  const uint32_t refusedBefore = gSysexTooLongForClock.load();
+  std::thread clock([&] {
+    ThreadMarkRealTimeWork();
+    SendSysex(fits.data(), 1);
+    SendSysex(tooLong.data(), 1);
+  });
+  clock.join();
+  EXPECT_EQ(gSysexTooLongForClock.load(), refusedBefore + 1);
+  TimeAdvanceVirtual(100000000);
+  ASSERT_TRUE(MidiLoopbackWaitSent(1, 1, 10000));
+  ASSERT_TRUE(WaitUntil(PoolIdle));
+  SendSysex(tooLong.data(), 1);
+  TimeAdvanceVirtual(100000000);
+  ASSERT_TRUE(MidiLoopbackWaitSent(1, 2, 10000));
+  ASSERT_TRUE(WaitUntil(PoolIdle));
+  MidiLoopbackMessage message;
+  ASSERT_TRUE(MidiLoopbackNextSent(1, &message));
+  EXPECT_EQ(message.bytes.size(), kSysexReservedBytes + 1);
+  ASSERT_TRUE(MidiLoopbackNextSent(1, &message));
+  EXPECT_EQ(message.bytes.size(), kSysexReservedBytes + 2);
+  EXPECT_EQ(gSysexTooLongForClock.load(), refusedBefore + 1);
 }
 
 TEST_F(MidiDevicesTest, FailingAndVanishingOutputsGiveStatuses) {
