@@ -14,11 +14,13 @@
 #include <thread>
 
 #include "core/engine_lock.h"
+#include "core/pascal_strings.h"
+#include "core/scratch_rect.h"
+#include "core/small_utilities.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
 #include "midi/song_position.h"
 #include "midi/tick_scheduler.h"
-#include "midi/tick_scheduler_count_in.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
@@ -27,20 +29,17 @@
 #include "model/editor_rows.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
-#include "core/pascal_strings.h"
-#include "core/scratch_rect.h"
 #include "model/play_state.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
+#include "model/track_names.h"
 #include "model/track_records.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
-#include "model/track_names.h"
 #include "platform/text.h"
-#include "core/small_utilities.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 
 #include <algorithm>
 
+#include "core/mouse_sample.h"
 #include "midi/midi_clock_lfo.h"
 #include "midi/midi_packet.h"
-#include "model/audio_hooks.h"
-#include "model/plugins_hooks.h"
-#include "model/generators_hooks.h"
-#include "model/tempo_scale.h"
-#include "midi/tick_scheduler_count_in.h"
+#include "midi/tick_scheduler.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
-#include "core/mouse_sample.h"
+#include "model/audio_hooks.h"
+#include "model/generators_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/resolution.h"
+#include "model/tempo_scale.h"
 #include "model/tempo_tables.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"

@@ -1,6 +1,7 @@
 // The end of play: MIDI and audio stop, the song's blocks are unlocked, the
 // play section returns to the song's first section and, with redraw, the
 // song position moves to where the engine stopped.
+#include "core/memory_helpers.h"
 #include "docs/song_handle_locks.h"
 #include "midi/engine_counters.h"
 #include "midi/metronome_click.h"
@@ -9,10 +10,10 @@
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/playback_external.h"
+#include "midi/section_activation.h"
 #include "midi/song_position.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
-#include "midi/tick_scheduler_snapshot.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
 #include "midi/transport.h"
@@ -23,10 +24,8 @@
 #include "model/current_state.h"
 #include "model/generators_hooks.h"
 #include "model/iterators.h"
-#include "core/memory_helpers.h"
-#include "midi/section_activation.h"
-#include "model/plugins_hooks.h"
 #include "model/play_state.h"
+#include "model/plugins_hooks.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/windows_hooks.h"
