@@ -15,8 +15,8 @@
 
 #include "core/engine_lock.h"
 #include "core/pascal_strings.h"
-#include "core/scratch_rect.h"
 #include "core/small_utilities.h"
+#include "core/win32_helpers.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
 #include "midi/song_position.h"
@@ -25,11 +25,12 @@
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
+#include "model/conductor_event.h"
+#include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
-#include "model/play_state.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/selection_range.h"
@@ -399,4 +400,13 @@ void ClampInputRoutesToOutputs(uint8_t) {
   // The input records carry no output index of their own in this build:
   // nothing can point past the main outputs. The transport shows the inputs.
   gWindows.UpdateTransportStatus();
+}
+
+void ReloadKeyAtPlayPosition() {
+  if (gClockSource != kClockSourceMultimediaTimer) return;
+  if (gMidiTimer.mode.load() <= kClockModeIdle) return;
+  // The key edited must be the key of the section that plays.
+  if (gCurrentSectionHandle != gPlaySectionHandle) return;
+  ConductorState state = gConductorState;
+  gKeySignature.store(int16_t(GetKeyAt(gConductorTick.load() + 1, &state)));
 }

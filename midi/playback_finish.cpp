@@ -3,7 +3,6 @@
 // song position moves to where the engine stopped.
 #include "core/memory_helpers.h"
 #include "docs/song_handle_locks.h"
-#include "midi/engine_counters.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
@@ -24,7 +23,6 @@
 #include "model/current_state.h"
 #include "model/generators_hooks.h"
 #include "model/iterators.h"
-#include "model/play_state.h"
 #include "model/plugins_hooks.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"

@@ -15,9 +15,9 @@
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
+#include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
-#include "model/play_state.h"
 #include "model/track_outputs.h"
 
 std::atomic<int32_t> gConductorTick{0};

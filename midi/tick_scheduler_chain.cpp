@@ -4,21 +4,19 @@
 // volume it sets. Each walk trusts a stored position only while it still
 // lies on a record of its block; otherwise it seeks again, so an edited or
 // moved list never leads a walk outside its block.
-#include "midi/tick_scheduler.h"
-
 #include <algorithm>
 
-#include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_packet.h"
 #include "midi/outputs_table.h"
+#include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
 #include "model/conductor_list.h"
 #include "model/event_list.h"
 #include "model/loops.h"
-#include "model/tempo_scale.h"
+#include "model/tempo_table.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
 

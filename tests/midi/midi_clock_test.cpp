@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "core/mouse_sample.h"
+#include "core/busy_cursor.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_clock_lfo.h"
 #include "midi/midi_packet.h"
@@ -16,7 +16,7 @@
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
 #include "model/resolution.h"
-#include "model/tempo_scale.h"
+#include "model/tempo_table.h"
 #include "model/tempo_tables.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"

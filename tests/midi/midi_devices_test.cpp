@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/message_journal.h"
 #include "core/stored_records.h"
 #include "midi/device_names.h"
-#include "midi/engine_counters.h"
 #include "midi/input_queues.h"
+#include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/midi_devices_input.h"
 #include "midi/midi_packet.h"
@@ -25,7 +26,6 @@
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "tests/support/test_env.h"
-#include "core/message_journal.h"
 #include "tests/support/wait_until.h"
 
 namespace {

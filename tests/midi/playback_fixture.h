@@ -32,7 +32,6 @@
 #include <string>
 #include <vector>
 
-#include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/outputs_table.h"
@@ -43,9 +42,9 @@
 #include "midi/tick_scheduler_fields.h"
 #include "midi/timed_events.h"
 #include "midi/velocity.h"
+#include "model/current_state.h"
 #include "model/iterators.h"
 #include "model/loops.h"
-#include "model/play_state.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "platform/midi.h"

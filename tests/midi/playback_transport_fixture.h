@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "model/document_state.h"
+#include "core/message_journal.h"
 #include "midi/chase.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_packet.h"
@@ -26,13 +26,13 @@
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "model/conductor_list.h"
+#include "model/document_header.h"
 #include "model/locators.h"
 #include "platform/files.h"
 #include "platform/mm_timer.h"
 #include "platform/resources.h"
-#include "tests/support/test_env.h"
-#include "core/message_journal.h"
 #include "tests/midi/playback_fixture.h"
+#include "tests/support/test_env.h"
 
 constexpr int32_t kBar3 = 3073;       // 120.0 BPM until here, then 90.0
 constexpr int32_t kBar5 = 6145;       // 4/4 until here, then 3/4
