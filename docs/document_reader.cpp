@@ -22,7 +22,6 @@
 #include "docs/document_section_reader.h"
 #include "docs/document_track_flags.h"
 #include "docs/file_layer.h"
-#include "docs/file_layer_handles.h"
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
 #include "docs/header_swap.h"
