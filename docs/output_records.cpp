@@ -17,7 +17,6 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/midi_hooks.h"
-#include "model/output_channel_handles.h"
 #include "model/outputs_table_records.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
