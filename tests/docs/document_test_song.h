@@ -51,10 +51,7 @@ class DocumentSong : public TrackSong {
   static void SetUpTestSuite() {
     resources_ = OpenProgramResourcesCopy("document_resources");
   }
-  static void TearDownTestSuite() {
-    if (resources_ != -1) TbResourceFileClose(resources_);
-    resources_ = -1;
-  }
+  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
   static inline ResFileRef resources_ = -1;
 
   void SetUp() override {

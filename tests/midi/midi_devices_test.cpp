@@ -25,20 +25,11 @@
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/time.h"
+#include "tests/support/midi_ports.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait_until.h"
 
 namespace {
-
-int32_t OutputNumber(const char* name) {
-  for (uint32_t n = 0; n < midiOutGetNumDevs(); ++n) {
-    MidiOutCaps caps;
-    if (midiOutGetDevCapsA(n, &caps, sizeof(caps)) == MMSYSERR_NOERROR && std::strcmp(caps.name, name) == 0) {
-      return int32_t(n);
-    }
-  }
-  return -1;
-}
 
 // A SysEx event of a track: the 32-bit length, then the bytes after 0xF0.
 std::vector<uint8_t> SysexEvent(uint32_t length) {

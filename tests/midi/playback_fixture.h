@@ -50,6 +50,7 @@
 #include "platform/midi.h"
 #include "platform/time.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/midi_ports.h"
 
 constexpr int32_t kNotesTrack = 0;
 constexpr int32_t kTransposeTrack = 1;
@@ -111,7 +112,7 @@ class PlaybackSong : public TrackSong {
     InitPortTableEntries(table, 0);
     int32_t listed = 0;
     for (const char* name : {"Kestel Loopback 1", "Kestel Loopback 2"}) {
-      const int32_t device = FindOutputDevice(name);
+      const int32_t device = OutputNumber(name);
       ASSERT_GE(device, 0) << name;
       HMIDIOUT handle = 0;
       // With the program's own callback, as the program opens them: a
@@ -135,16 +136,6 @@ class PlaybackSong : public TrackSong {
     if (gMidiPorts != 0) TbHandleDispose(gMidiPorts);
     gMidiPorts = 0;
     gListedPortCount = 0;
-  }
-
-  static int32_t FindOutputDevice(const char* name) {
-    for (uint32_t i = 0; i < midiOutGetNumDevs(); ++i) {
-      MidiOutCaps caps{};
-      if (midiOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR && std::string(caps.name) == name) {
-        return int32_t(i);
-      }
-    }
-    return -1;
   }
 
   // What loopback `port` (0 or 1) received since the last call, oldest first.

@@ -47,7 +47,7 @@ constexpr uint8_t kSongPositionByte = 0xF2;
 class TransportSong : public PlaybackSong {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(OpenProgramResources());
+    ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&gResources, "playback_resources"));
     MessageJournalClear();
     PlaybackSong::SetUp();
     if (HasFatalFailure()) return;
@@ -93,16 +93,7 @@ class TransportSong : public PlaybackSong {
 
   // The program's messages come from its own resources, opened once.
   static inline ResFileRef gResources = -1;
-  static void OpenProgramResources() {
-    if (gResources != -1) return;
-    gResources = OpenProgramResourcesCopy("playback_resources");
-    ASSERT_NE(gResources, -1) << "the compiled resources (build kestel_resources)";
-  }
-
-  static void TearDownTestSuite() {
-    if (gResources != -1) TbResourceFileClose(gResources);
-    gResources = -1;
-  }
+  static void TearDownTestSuite() { CloseProgramResources(&gResources); }
 
   static void AddConductorEvent(int32_t tick, ConductorEvent event) {
     ASSERT_EQ(PutConductorEvent(tick, &event), noErr);
