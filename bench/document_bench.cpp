@@ -4,28 +4,28 @@
 // records, so the benchmark measures the document code, not list inserts.
 // Each run reports the file size and the process's peak resident memory.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
-#include "midi/play_engine_install.h"
-#include "model/document_header.h"
 #include "docs/document_reader.h"
 #include "docs/document_writer.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
-#include "model/tempo_scale.h"
+#include "midi/play_engine_install.h"
 #include "midi/time_base.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/markers.h"
 #include "model/resolution.h"
 #include "model/section_lifecycle.h"
 #include "model/section_slots.h"
+#include "model/tempo_table.h"
 #include "model/track_event.h"
 #include "model/track_records.h"
 #include "platform/files.h"

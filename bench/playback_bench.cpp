@@ -24,16 +24,13 @@
 #include <thread>
 #include <vector>
 
-#include "midi/play_engine_install.h"
-#include "model/document_header.h"
 #include "core/engine_lock.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
+#include "midi/play_engine_install.h"
 #include "midi/play_procedures.h"
 #include "midi/port_table.h"
 #include "midi/song_position.h"
-#include "model/play_state.h"
-#include "model/tempo_scale.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
 #include "midi/transport.h"
@@ -42,8 +39,10 @@
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/resolution.h"
 #include "model/section_slots.h"
+#include "model/tempo_table.h"
 #include "model/track_event.h"
 #include "model/track_outputs.h"
 #include "platform/layer.h"

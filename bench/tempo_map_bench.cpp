@@ -6,13 +6,13 @@
 #include <random>
 #include <vector>
 
-#include "model/tempo_scale.h"
 #include "midi/time_base.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/resolution.h"
 #include "model/tempo_map.h"
 #include "model/tempo_samples.h"
+#include "model/tempo_table.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
 

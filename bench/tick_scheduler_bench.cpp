@@ -10,7 +10,6 @@
 #include <climits>
 #include <vector>
 
-#include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
 #include "midi/play_engine_install.h"
 #include "midi/tick_scheduler.h"
@@ -19,7 +18,6 @@
 #include "midi/velocity.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
-#include "model/play_state.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
 

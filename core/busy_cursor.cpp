@@ -9,6 +9,7 @@
 
 uint32_t gBusyCursorDue = 0;
 int16_t gBusyCursorStep = 0;
+std::atomic<uint32_t> gMouseTime{0};
 
 namespace {
 constexpr int16_t kFirstBusyCursor = 1256;

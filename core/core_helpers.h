@@ -8,5 +8,5 @@
 #include "core/busy_cursor.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
-#include "core/scratch_rect.h"
 #include "core/stored_records.h"
+#include "core/win32_helpers.h"

@@ -10,6 +10,8 @@
 
 #include "core/message_journal.h"
 
+Rect gScratchRect = {0, 0, 0, 0};
+
 OSErr SetCursorKind(int16_t /*n*/) { return noErr; }
 
 void ShowArrowCursor() {}

@@ -1,6 +1,6 @@
 // Small routines between the program's classic-shaped code and the system:
-// cursors, beeps, the system time and the debug output. Only what the
-// program calls so far.
+// cursors, beeps, the system time and the debug output, and the scratch
+// rectangle of drawing code. Only what the program calls so far.
 #pragma once
 #include <cstdint>
 
@@ -19,3 +19,7 @@ double GetFileTimeNow();
 // An internal-consistency failure: the text goes to the debug output, which
 // is standard error when KESTEL_DEBUG is 1 and nowhere otherwise.
 void DebugBreakWithText(ConstStringPtr text);
+
+// The shared scratch rectangle: top, left, bottom, right in the local
+// coordinates of the current drawing port. It holds one rectangle at a time.
+extern Rect gScratchRect;

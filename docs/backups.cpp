@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "docs/companion_files.h"
-#include "docs/file_layer_names.h"
 #include "core/pascal_strings.h"
+#include "docs/companion_files.h"
+#include "docs/file_layer.h"
 #include "platform/files.h"
 
 namespace {

@@ -7,21 +7,21 @@
 
 #include <cstring>
 
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
 #include "docs/backups.h"
 #include "docs/document_save_file.h"
 #include "docs/document_save_services.h"
-#include "model/document_state.h"
 #include "docs/document_writer.h"
 #include "docs/file_dialogs.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
+#include "model/document_header.h"
 #include "model/editor_rows.h"
-#include "core/pascal_strings.h"
 #include "model/midi_hooks.h"
 #include "model/selection.h"
 #include "platform/files.h"
-#include "core/ui_hooks.h"
 
 namespace {
 

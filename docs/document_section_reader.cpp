@@ -9,10 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "model/document_header.h"
+#include "core/memory_helpers.h"
 #include "docs/document_read_bounds.h"
 #include "docs/file_layer.h"
-#include "docs/file_layer_handles.h"
 #include "docs/file_stream.h"
 #include "docs/opaque_blocks.h"
 #include "docs/section_records.h"
@@ -24,9 +23,9 @@
 #include "docs/track_records_disk_audio_form.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/event_list.h"
 #include "model/markers.h"
-#include "core/memory_helpers.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"

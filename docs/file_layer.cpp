@@ -1,14 +1,17 @@
 // The file layer over the platform's native files. Invariant: every failure
 // comes back as a status, and a handle that failed to open is the "none"
-// value, which callers must not close.
+// value, which callers must not close. Names are bytes: no case folding, no
+// Unicode normalisation.
 #include "docs/file_layer.h"
-
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
+
+#include "model/section_blocks.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -141,4 +144,45 @@ OSErr ReadFileAtLocked(NativeFile file, int64_t offset, int32_t* count, void* bu
 void InjectFileWriteFault(int32_t nth, OSErr status) {
   gInjectedWriteStatus.store(status);
   gWritesBeforeFault.store(nth < 0 ? 0 : nth);
+}
+
+namespace {
+constexpr int kExtensionReach = 4;  // an extension has at most four characters after its dot
+}
+
+int16_t FindExtensionDot(ConstStringPtr name) {
+  int length = name[0];
+  int lowest = length <= kExtensionReach + 1 ? 2 : length - kExtensionReach;
+  for (int i = length; i >= lowest; --i) {  // 1-based character positions
+    if (name[i] == '/') break;
+    if (name[i] == '.') return int16_t(i - 1);
+  }
+  return int16_t(length);
+}
+
+OSErr ReplaceFileSpecName(FileSpec* spec, ConstStringPtr name) {
+  int keep = spec->name[0];
+  while (keep > 0 && spec->name[keep] != '/') --keep;
+  if (keep == 0) keep = spec->name[0];  // no folder: the name is appended to the whole path
+  if (keep + name[0] > 255) return kErrPathTooLong;
+  std::memmove(spec->name + 1 + keep, name + 1, name[0]);
+  spec->name[0] = uint8_t(keep + name[0]);
+  return noErr;
+}
+
+bool SameFileSpec(const FileSpec* a, const FileSpec* b, bool /*expandShortNames*/) {
+  return a->name[0] == b->name[0] && std::memcmp(a->name + 1, b->name + 1, a->name[0]) == 0;
+}
+
+// Zero-filled insertion keeps a grown block free of stale bytes.
+OSErr InsertZeroedBytes(Handle block, int32_t offset, int32_t count) {
+  if (OSErr status = HandleInsertBytes(block, offset, count, true); status != noErr) return status;
+  auto* bytes = static_cast<uint8_t*>(TbHandleDeref(block));
+  if (bytes != nullptr && count > 0) std::memset(bytes + offset, 0, size_t(count));
+  return noErr;
+}
+
+void LockHandleHigh(Handle block) {
+  TbHandleMoveHigh(block);
+  TbHandleLock(block);
 }

@@ -1,5 +1,7 @@
 // The program's file layer: files named by a FileSpec, opened into a native
-// file, every call answering a classic status (0 on success). Reads never
+// file, every call answering a classic status (0 on success); the names and
+// paths that file specs hold; and the handle helpers of blocks read from
+// files. Reads never
 // pass off a short read as success: fewer bytes than asked answer -39 and the
 // unread tail of the buffer is zero-filled.
 // User-interface thread only, except ReadFileAtLocked, which any thread may
@@ -50,3 +52,27 @@ OSErr ReadFileAtLocked(NativeFile file, int64_t offset, int32_t* count, void* bu
 // one) and every one after it fail with `status`, writing nothing, as a full
 // disk does. nth 0 ends the fault.
 void InjectFileWriteFault(int32_t nth, OSErr status);
+
+// Names and paths of file specs. Only the last path component of a path is a
+// file name: a '.' in a folder's name is never taken for the start of an
+// extension.
+
+// The length of the name or path without its extension: the last '.' among
+// its final five characters (never before character 2, never in a folder),
+// or the whole length when there is none.
+int16_t FindExtensionDot(ConstStringPtr name);
+// Replaces the file name of the spec's path (everything after its last '/')
+// by `name`; -2110 and the spec unchanged when the result exceeds 255 bytes.
+OSErr ReplaceFileSpecName(FileSpec* spec, ConstStringPtr name);
+// True when both paths are the same bytes (letter case counts). Short-name
+// expansion has nothing to expand here: paths are always long.
+bool SameFileSpec(const FileSpec* a, const FileSpec* b, bool expandShortNames);
+
+// Handle helpers of the file layer: growing a block read from a file by
+// zeroed bytes, and locking blocks that stay locked for a long time (event
+// lists during playback, tables read from a document).
+
+// Inserts `count` zero bytes at `offset`; the memory status (nothing shown).
+OSErr InsertZeroedBytes(Handle block, int32_t offset, int32_t count);
+// Moves the block out of the way of others' growth and locks it.
+void LockHandleHigh(Handle block);

@@ -8,8 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "docs/file_layer.h"
 #include "model/document_header.h"
-#include "docs/file_layer_handles.h"
 #include "platform/files.h"
 #include "platform/types.h"
 

@@ -7,17 +7,16 @@
 #include <cstring>
 #include <vector>
 
-#include "model/document_header.h"
+#include "core/memory_helpers.h"
 #include "docs/document_read_bounds.h"
 #include "docs/document_write_steps.h"
-#include "docs/file_layer_handles.h"
+#include "docs/file_layer.h"
 #include "docs/file_stream.h"
-#include "model/midi_hooks.h"
-#include "model/output_channel_handles.h"
 #include "docs/track_records_disk_audio.h"
 #include "docs/track_records_disk_audio_form.h"
 #include "model/current_state.h"
-#include "core/memory_helpers.h"
+#include "model/document_header.h"
+#include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"

@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "model/document_header.h"
 #include "docs/document_read_bounds.h"
 #include "docs/document_write_steps.h"
-#include "docs/file_layer_handles.h"
+#include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/opaque_blocks.h"
 #include "docs/track_records_disk_audio.h"
+#include "model/document_header.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"

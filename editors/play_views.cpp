@@ -2,7 +2,6 @@
 // measurement and a pending relocation.
 #include "editors/play_views.h"
 
-#include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
 #include "midi/song_position.h"
 #include "midi/transport.h"

@@ -2,24 +2,24 @@
 // must leave a complete song (section 0 present, every section's track
 // records inside its block, every track's event list well formed), and the
 // song it leaves must write out again and read back without an error.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
-#include "midi/play_engine_install.h"
-#include "model/document_header.h"
+#include "core/memory_helpers.h"
+#include "core/message_journal.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_reader.h"
 #include "docs/document_writer.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
-#include "model/output_channel_handles.h"
 #include "midi/outputs_table.h"
+#include "midi/play_engine_install.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/event_list.h"
-#include "core/memory_helpers.h"
+#include "model/outputs_table_records.h"
 #include "model/section_lifecycle.h"
 #include "model/section_slots.h"
 #include "model/track_outputs_audio.h"
@@ -27,7 +27,6 @@
 #include "platform/files.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
-#include "core/message_journal.h"
 
 namespace {
 

@@ -14,33 +14,33 @@
 #include <thread>
 
 #include "core/engine_lock.h"
+#include "core/pascal_strings.h"
+#include "core/small_utilities.h"
+#include "core/win32_helpers.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
 #include "midi/song_position.h"
 #include "midi/tick_scheduler.h"
-#include "midi/tick_scheduler_count_in.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
+#include "model/conductor_event.h"
+#include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
-#include "core/pascal_strings.h"
-#include "core/scratch_rect.h"
-#include "model/play_state.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
+#include "model/track_names.h"
 #include "model/track_records.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
-#include "model/track_names.h"
 #include "platform/text.h"
-#include "core/small_utilities.h"
 
 namespace {
 
@@ -400,4 +400,13 @@ void ClampInputRoutesToOutputs(uint8_t) {
   // The input records carry no output index of their own in this build:
   // nothing can point past the main outputs. The transport shows the inputs.
   gWindows.UpdateTransportStatus();
+}
+
+void ReloadKeyAtPlayPosition() {
+  if (gClockSource != kClockSourceMultimediaTimer) return;
+  if (gMidiTimer.mode.load() <= kClockModeIdle) return;
+  // The key edited must be the key of the section that plays.
+  if (gCurrentSectionHandle != gPlaySectionHandle) return;
+  ConductorState state = gConductorState;
+  gKeySignature.store(int16_t(GetKeyAt(gConductorTick.load() + 1, &state)));
 }

@@ -28,3 +28,7 @@ bool TakeMatchingEvent(uint8_t* event);
 void CutCurrentEventToTemplate();
 void SetTrackWindowTitle();
 void ClampInputRoutesToOutputs(uint8_t flags);
+// When the multimedia timer clocks the song and playback runs, reads the key
+// in force at the play position again into the player's key, so that a key
+// edit made while the song plays takes effect at once.
+void ReloadKeyAtPlayPosition();

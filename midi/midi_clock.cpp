@@ -9,22 +9,26 @@
 
 #include <algorithm>
 
+#include "core/busy_cursor.h"
 #include "midi/midi_clock_lfo.h"
 #include "midi/midi_packet.h"
-#include "model/audio_hooks.h"
-#include "model/plugins_hooks.h"
-#include "model/generators_hooks.h"
-#include "model/tempo_scale.h"
-#include "midi/tick_scheduler_count_in.h"
+#include "midi/tick_scheduler.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
-#include "core/mouse_sample.h"
+#include "model/audio_hooks.h"
+#include "model/generators_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/resolution.h"
+#include "model/tempo_table.h"
 #include "model/tempo_tables.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
 
 MidiTimerRecord gMidiTimer{};
+std::atomic<int32_t> gTickCount{0};
+std::atomic<uint8_t> gExternalSync{0};
+std::atomic<uint8_t> gClockRunning{0};
+std::atomic<uint8_t> gClockPrimed{0};
 uint32_t gMidiTimerId = 0;
 
 std::atomic<int16_t> gTicksBehind{0};

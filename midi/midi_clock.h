@@ -10,9 +10,16 @@
 #include <atomic>
 #include <cstdint>
 
-#include "midi/engine_counters.h"
 #include "core/engine_lock.h"
 #include "model/send_routines.h"
+
+// Counters and flags of the clock that other parts of the engine read: the
+// engine tick and the state of an external clock. Written by the clock
+// thread, read by the input callbacks, hence atomic.
+extern std::atomic<int32_t> gTickCount;     // the song tick while playing
+extern std::atomic<uint8_t> gExternalSync;  // set while an external clock is followed
+extern std::atomic<uint8_t> gClockRunning;
+extern std::atomic<uint8_t> gClockPrimed;
 
 constexpr uint8_t kClockSourceMultimediaTimer = 3;
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "midi/engine_counters.h"
 #include "midi/input_queues.h"
+#include "midi/midi_clock.h"
 #include "midi/midi_packet.h"
 #include "midi/transport_state.h"
 

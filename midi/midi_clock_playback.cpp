@@ -11,7 +11,6 @@
 #include "midi/port_table.h"
 #include "midi/recording.h"
 #include "midi/tick_scheduler.h"
-#include "midi/tick_scheduler_count_in.h"
 #include "midi/time_base.h"
 #include "midi/time_base_followers.h"
 #include "midi/timed_events.h"

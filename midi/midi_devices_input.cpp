@@ -5,8 +5,8 @@
 // (and an overflow is flagged): recording never gets a message with a hole.
 #include "midi/midi_devices_input.h"
 
-#include "midi/engine_counters.h"
 #include "midi/input_queues.h"
+#include "midi/midi_clock.h"
 #include "midi/midi_packet.h"
 #include "midi/midi_preferences.h"
 #include "midi/received_sysex.h"

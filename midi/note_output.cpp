@@ -11,7 +11,7 @@
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
 #include "midi/sysex_send.h"
-#include "midi/tick_scheduler_conductor.h"
+#include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/timed_events.h"
 #include "midi/velocity.h"

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "midi/tick_scheduler_conductor.h"
 #include "core/memory_helpers.h"
-#include "model/track_outputs.h"
 #include "docs/default_device_type.h"
+#include "midi/tick_scheduler.h"
+#include "model/track_outputs.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
 

@@ -5,12 +5,12 @@
 // outputs.
 #include <cstring>
 
-#include "model/audio_hooks.h"
-#include "model/output_channel_handles.h"
+#include "core/memory_helpers.h"
 #include "midi/output_names.h"
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
-#include "core/memory_helpers.h"
+#include "model/audio_hooks.h"
+#include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
 #include "model/windows_hooks.h"

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory_helpers.h"
 #include "docs/default_device_type.h"
-#include "model/output_channel_handles.h"
 #include "midi/outputs_table.h"
 #include "midi/port_assignment.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
-#include "core/memory_helpers.h"
+#include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"

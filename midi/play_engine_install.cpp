@@ -5,7 +5,6 @@
 #include "midi/held_notes.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
-#include "midi/play_key.h"
 #include "midi/port_table.h"
 #include "midi/section_activation.h"
 #include "midi/transport.h"

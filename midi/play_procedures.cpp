@@ -1,14 +1,14 @@
 // The play-procedure stack. Only the user-interface thread touches it.
 #include "midi/play_procedures.h"
 
+#include "core/busy_cursor.h"
 #include "midi/midi_clock.h"
 #include "midi/playback_meters.h"
 #include "midi/transport.h"
 #include "model/audiofiles_hooks.h"
 #include "model/conductor_state.h"
-#include "core/mouse_sample.h"
+#include "model/current_state.h"
 #include "model/windows_hooks.h"
-#include "model/play_state.h"
 #include "platform/time.h"
 
 PlayProcedureStack gPlayProcedures = {{nullptr}, 1};

@@ -4,7 +4,6 @@
 #include "midi/playback_external.h"
 
 #include "midi/chase.h"
-#include "midi/engine_counters.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
@@ -17,7 +16,7 @@
 #include "midi/time_base.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
-#include "model/play_state.h"
+#include "model/current_state.h"
 #include "model/tempo_map.h"
 #include "model/tempo_table.h"
 #include "platform/time.h"

@@ -6,7 +6,7 @@
 #include "core/engine_lock.h"
 #include "midi/outputs_table.h"
 #include "midi/playback.h"
-#include "midi/tick_scheduler_conductor.h"
+#include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
 #include "model/current_state.h"
 #include "model/event_list.h"

@@ -1,8 +1,8 @@
 // The play procedures of a play and of a cue: polled once per service pass,
 // each sees the end of its phase and pops itself.
+#include "midi/chase.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
-#include "midi/chase.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/tick_scheduler.h"
@@ -11,7 +11,6 @@
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/locators.h"
-#include "model/play_state.h"
 #include "model/tempo_table.h"
 #include "model/windows_hooks.h"
 #include "platform/time.h"

@@ -4,14 +4,13 @@
 
 #include <cstring>
 
+#include "core/memory_helpers.h"
 #include "midi/play_views_hooks.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
-#include "core/memory_helpers.h"
-#include "model/play_state.h"
 #include "model/track_end.h"
 #include "platform/memory.h"
 

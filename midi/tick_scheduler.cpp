@@ -9,19 +9,15 @@
 #include "midi/midi_clock_lfo.h"
 #include "midi/note_output.h"
 #include "midi/outputs_table.h"
-#include "midi/tick_scheduler_chain.h"
-#include "midi/tick_scheduler_conductor.h"
+#include "midi/sync_out.h"
 #include "midi/tick_scheduler_fields.h"
-#include "midi/tick_scheduler_loops.h"
-#include "midi/tick_scheduler_snapshot.h"
-#include "midi/tick_scheduler_time.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
-#include "model/editors_hooks.h"
 #include "model/audio_hooks.h"
+#include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
-#include "model/play_state.h"
 #include "model/track_outputs.h"
 
 std::atomic<int32_t> gConductorTick{0};
@@ -306,4 +302,118 @@ void ScheduleTick() {
     for (Section* s = first; s != nullptr && guard-- > 0; s = ChainNext(s)) PlayChainSection(s, first);
     return;
   }
+}
+
+// The running time that the play handlers advance tick by tick.
+
+std::atomic<int32_t> gSubframeAccumulator{0};
+std::atomic<uint8_t> gRunningFrames{0};
+std::atomic<uint8_t> gRunningSeconds{0};
+std::atomic<uint8_t> gRunningMinutes{0};
+std::atomic<uint8_t> gRunningHours{0};
+std::atomic<uint8_t> gFramesPerSecond{30};
+std::atomic<uint64_t> gElapsedTime{0};
+
+void AdvanceRunningTime(int32_t subframesPerTick, bool dropFrame) {
+  gElapsedTime.fetch_add(uint64_t(int64_t(subframesPerTick)) << 16, std::memory_order_relaxed);
+  int32_t accumulator = gSubframeAccumulator.load(std::memory_order_relaxed) + subframesPerTick;
+  // A tick never spans more than a few frames; the loop keeps a long one
+  // (a slow tempo at a coarse resolution) exact.
+  while (accumulator >= kFrameAccumulatorLimit) {
+    accumulator -= kFrameAccumulatorLimit;
+    int32_t frames = gRunningFrames.load(std::memory_order_relaxed) + 1;
+    const int32_t fps = gFramesPerSecond.load(std::memory_order_relaxed);
+    if (frames >= (fps > 0 ? fps : 30)) {
+      frames = 0;
+      int32_t seconds = gRunningSeconds.load(std::memory_order_relaxed) + 1;
+      if (seconds >= 60) {
+        seconds = 0;
+        int32_t minutes = gRunningMinutes.load(std::memory_order_relaxed) + 1;
+        if (minutes >= 60) {
+          minutes = 0;
+          gRunningHours.fetch_add(1, std::memory_order_relaxed);
+        }
+        gRunningMinutes.store(uint8_t(minutes), std::memory_order_relaxed);
+        // Drop-frame time code skips frames 0 and 1 of every minute that is
+        // not a multiple of ten.
+        if (dropFrame && minutes % 10 != 0) frames = 2;
+      }
+      gRunningSeconds.store(uint8_t(seconds), std::memory_order_relaxed);
+    }
+    gRunningFrames.store(uint8_t(frames), std::memory_order_relaxed);
+  }
+  gSubframeAccumulator.store(accumulator, std::memory_order_relaxed);
+}
+
+// The count-in: the timer runs CountInTickHandler until the bars of count-in
+// are through (held while recording waits for its first note), then play
+// begins with the first tick scheduled at once. No MIDI clock goes out
+// meanwhile: each count-in tick gives back the countdown step the timer took.
+
+int32_t gPlayStartTick = 1;
+
+namespace {
+
+constexpr int16_t kCountInHeldBars = 2;
+constexpr uint16_t kDropFrameFormat = 2;
+
+uint16_t gSavedBeatInBar = 0;
+int16_t gSavedClockInBeat = 0;
+
+void CallCountInHook() {
+  if (EngineTickHook hook = gCountInTickHook.load(std::memory_order_relaxed)) hook();
+}
+
+void BeginPlay() {
+  gArpeggiatorStartFlag.store(1);
+  BeginPlayAfterCountIn();
+}
+
+}  // namespace
+
+void InstallCountIn() {
+  gMidiTimer.tickHandler.store(CountInTickHandler);
+  gArpeggiatorStartFlag.store(0);
+  gTicksBehind.store(0);
+  gSavedBeatInBar = gBeatInBar.load();
+  gSavedClockInBeat = gClockInBeat.load();
+  gBeatInBar.store(0);
+  gClockInBeat.store(-1);
+}
+
+void CountInTickHandler() {
+  gMidiClockCountdown.fetch_add(1, std::memory_order_relaxed);
+  if (gCountInWait.load(std::memory_order_relaxed) != 0) gCountInBars.store(kCountInHeldBars);
+  if (gCountInBars.load(std::memory_order_relaxed) <= 0) {
+    BeginPlay();
+    gAudioEngine.ResyncSourceStreams(gTickCount.load(std::memory_order_relaxed));
+    return;
+  }
+  int32_t clock = gClockInBeat.load(std::memory_order_relaxed) + 1;
+  if (clock >= gClocksPerBeat.load(std::memory_order_relaxed)) {
+    clock = 0;
+    int32_t beat = gBeatInBar.load(std::memory_order_relaxed) + 1;
+    if (beat >= gBeatsPerBar.load(std::memory_order_relaxed)) {
+      beat = 0;
+      if (gCountInBars.fetch_sub(1) - 1 <= 0) {
+        BeginPlay();
+        return;
+      }
+    }
+    gBeatInBar.store(uint16_t(beat), std::memory_order_relaxed);
+  }
+  gClockInBeat.store(int16_t(clock), std::memory_order_relaxed);
+  CallCountInHook();
+  if (gInputStreamsActive) gAudioEngine.StepSourceStreams();
+}
+
+void BeginPlayAfterCountIn() {
+  gClockInBeat.store(kClockNotOnBeat);
+  CallCountInHook();
+  SendStartOrContinue();
+  gMidiTimer.tickHandler.store(gSmpteFormat == kDropFrameFormat ? DropFramePlayTickHandler : PlayTickHandler);
+  gBeatInBar.store(gSavedBeatInBar);
+  gClockInBeat.store(gSavedClockInBeat);
+  gTickCount.store(gPlayStartTick);
+  ScheduleTick();
 }

@@ -3,17 +3,12 @@
 // block moved still names the same record; an offset that no longer lies in
 // the block makes the track re-seek instead. Writing and reading stop at the
 // block's size, whatever the chain holds by then.
-#include "midi/tick_scheduler_snapshot.h"
-
 #include <cstring>
 
-#include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
 #include "midi/recording.h"
 #include "midi/tick_scheduler.h"
-#include "midi/tick_scheduler_conductor.h"
 #include "midi/tick_scheduler_fields.h"
-#include "midi/tick_scheduler_time.h"
 #include "midi/timed_events.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
@@ -21,7 +16,6 @@
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/loops.h"
-#include "model/play_state.h"
 #include "model/tempo_samples.h"
 #include "platform/memory.h"
 

@@ -2,7 +2,7 @@
 #include "midi/time_base.h"
 
 #include "midi/midi_clock.h"
-#include "midi/tick_scheduler_time.h"
+#include "midi/tick_scheduler.h"
 #include "midi/time_base_smpte.h"
 #include "model/conductor_event.h"
 #include "model/tempo_map.h"

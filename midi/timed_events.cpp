@@ -8,15 +8,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "midi/engine_counters.h"
 #include "core/engine_lock.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/velocity.h"
+#include "model/current_state.h"
 #include "model/editors_hooks.h"
-#include "model/play_state.h"
 #include "model/resolution.h"
 #include "model/track_outputs.h"
 #include "platform/time.h"

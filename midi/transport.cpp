@@ -5,22 +5,20 @@
 // sets meanwhile survives.
 #include "midi/transport.h"
 
-#include "midi/engine_counters.h"
+#include "core/app_messages.h"
+#include "core/ui_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/recording.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
-#include "core/app_messages.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/generators_hooks.h"
 #include "model/locators.h"
-#include "model/play_state.h"
 #include "model/section_stack.h"
 #include "model/track_numbers.h"
-#include "core/ui_hooks.h"
 #include "model/windows_hooks.h"
 
 uint8_t gTransportState = 0;

@@ -2,11 +2,11 @@
 // GetConductorList guarantees to lie inside the block.
 #include "model/conductor_state.h"
 
-#include "model/outputs_table_records.h"
-#include "model/tempo_scale.h"
+#include "core/memory_helpers.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
-#include "core/memory_helpers.h"
+#include "model/outputs_table_records.h"
+#include "model/tempo_table.h"
 
 ConductorState gConductorState;
 

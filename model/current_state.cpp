@@ -1,4 +1,5 @@
-// The current section and track, and the accessors that select them.
+// The current section and track, the section that plays, and the accessors
+// that select them.
 #include "model/current_state.h"
 
 #include "model/document_header.h"
@@ -14,6 +15,9 @@ int32_t gCurrentTrackNumber = 0;
 uint8_t gWalkAbort = 0;
 Track gDummyTrack = {};
 uint8_t gTrackNumberMap[256] = {};
+uint8_t gPlaying = 0;
+Handle gPlaySectionHandle = 0;
+std::atomic<Section*> gPlayChainStart{nullptr};
 
 int32_t SectionSlotCount() { return gSectionHandles ? gDocHeader.sectionSlotCount : 0; }
 
@@ -75,4 +79,12 @@ void SelectTrackNumber(int32_t n) {
   if (n < 0 || n >= 256) return;
   gCurrentTrackNumber = n;
   SetCurrentTrackIndex(gTrackNumberMap[n]);
+}
+
+void SetPlaySection(Handle section) {
+  if (section == 0) {
+    for (int32_t i = 0; i < SectionSlotCount() && section == 0; ++i) section = gSectionHandles[i];
+  }
+  gPlaySectionHandle = section;
+  gPlayChainStart.store(section ? static_cast<Section*>(TbHandleDeref(section)) : nullptr);
 }

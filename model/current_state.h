@@ -1,5 +1,6 @@
 // The current section and current track that model and edit operations act
-// on, and the accessors that select them. User-interface thread only.
+// on, the section that plays, and the accessors that select them. The
+// current ones are of the user-interface thread only.
 // gCurrentSection and gCurrentTrack are addresses inside the locked current
 // section block: any resize or move of that block must be followed by
 // RelockCurrentSection (or RefreshCurrentTrack after a resize that already
@@ -7,6 +8,7 @@
 // has no track at its current index, so reads and writes of the current
 // track never touch memory outside a section.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "model/section.h"
@@ -40,3 +42,17 @@ bool HasCurrentTrack();
 void RefreshCurrentTrack();
 void SetCurrentTrackIndex(int32_t n);
 void SelectTrackNumber(int32_t n);
+
+// What playback shares with the song model: whether the song plays, the
+// section that plays and the first block of the chain that the MIDI clock
+// thread walks through raw pointers. The song's section blocks own the
+// chain: when one moves or is freed, the model repairs the links and the
+// start. The chain start is only changed under the engine lock while the
+// clock may read it.
+extern uint8_t gPlaying;                       // set while playback runs
+extern Handle gPlaySectionHandle;              // the section that plays, 0 none
+extern std::atomic<Section*> gPlayChainStart;  // its block, null: empty chain
+
+// Makes the section (or the first section of the song when 0) the section
+// that plays and remembers its block.
+void SetPlaySection(Handle section);

@@ -100,3 +100,8 @@ constexpr uint8_t kDocFlagNotePadRtf = 0x04;
 constexpr uint8_t kDocFlagWrittenBit3 = 0x08;
 constexpr uint8_t kDocFlagClearedOnWrite = 0x10;
 constexpr uint8_t kDocFlagSectionsRead = 0x80;
+
+// Whether the open document has unsaved changes, and whether it is being
+// read (model operations then leave playback and the play section alone).
+extern uint8_t gDocumentDirty;
+extern uint8_t gDocumentReading;

@@ -1,12 +1,11 @@
 // Event-list operations that involve the track around the list: creating
 // the list, inserting subsection records, preparing a track for playback.
-#include "model/event_list.h"
-
-#include "model/document_state.h"
-#include "model/current_state.h"
-#include "model/editor_rows.h"
-#include "model/loops.h"
 #include "core/memory_helpers.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
+#include "model/editor_rows.h"
+#include "model/event_list.h"
+#include "model/loops.h"
 #include "model/section_blocks.h"
 #include "model/track_end.h"
 #include "model/track_names.h"

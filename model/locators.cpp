@@ -3,8 +3,8 @@
 // position; recalling works from the table, which keeps them whole.
 #include "model/locators.h"
 
-#include "model/document_state.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/editor_rows.h"
 #include "model/selection_range.h"
 #include "model/windows_hooks.h"

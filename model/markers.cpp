@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/document_state.h"
+#include "core/pascal_strings.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/markers_list.h"
 #include "model/markers_window.h"
-#include "core/pascal_strings.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"

@@ -6,15 +6,14 @@
 #include <cmath>
 
 #include "model/audiofiles_hooks.h"
-#include "model/plugins_hooks.h"
-#include "model/midi_hooks.h"
-#include "model/play_state.h"
-#include "model/tempo_scale.h"
 #include "model/current_state.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
+#include "model/midi_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/selection_range.h"
 #include "model/tempo_map.h"
+#include "model/tempo_table.h"
 #include "model/windows_hooks.h"
 
 namespace {

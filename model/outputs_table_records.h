@@ -37,6 +37,9 @@ OutputChannel* GetOutputRecord(int32_t index);
 OutputChannel* GetMasterOutput();
 // The volume field of the master strip, 0..127 (127 without a table).
 int16_t GetMasterOutputVolume();
+// Frees the blocks a record owns in a document, its two stored SysEx records
+// (and, with plug-in hosting, its effect-slot list), and clears their fields.
+void FreeChannelHandles(OutputChannel* record);
 
 // --- Walks (outputs_table_records.cpp) -----------------------------------------
 using OutputVisitFn = void (*)(OutputChannel* record, void* data);

@@ -1,11 +1,9 @@
 // The time base of the working resolution.
 #include "model/resolution.h"
 
-#include "model/tempo_scale.h"
 #include "core/arithmetic.h"
 #include "core/busy_cursor.h"
 #include "model/conductor_event.h"
-#include "model/note_lengths.h"
 #include "model/tempo_table.h"
 #include "model/tempo_tables.h"
 
@@ -17,6 +15,9 @@ int16_t gClocksPerEighth = kDefaultClocksPerQuarter / 2;
 int32_t gClocksPerTripletEighth = kDefaultClocksPerQuarter / 3;
 int32_t gTicksPerMidiClock = kDefaultClocksPerQuarter / 24;
 int32_t gResolutionBefore = 0;
+const int16_t kNoteLengthWeights[kNoteLengthCount] = {960, 720, 640, 480, 360, 320, 240, 180, 160,
+                                                       120, 90,  80,  60,  45,  40,  30,  20,  15};
+uint16_t gNoteLengths[kNoteLengthCount];
 
 int32_t InitDefaultMeter() {
   int32_t before = gConductorState.tempo;
@@ -51,4 +52,10 @@ int32_t RescaleTick(int32_t tick, int32_t from, int32_t to) {
   int32_t offset = tick == INT32_MIN ? INT32_MIN : tick - 1;
   uint32_t scaled = uint32_t(MulDivRounded(offset, to, from)) + 1u;
   return scaled >= 0x7FFFFFFFu ? 1 : int32_t(scaled);
+}
+
+void FillNoteLengths(int32_t clocksPerWhole) {
+  for (int32_t i = 0; i < kNoteLengthCount; ++i) {
+    gNoteLengths[i] = uint16_t(int64_t(kNoteLengthWeights[i]) * clocksPerWhole / 960);
+  }
 }

@@ -1,6 +1,6 @@
 // The clock resolution (clocks per quarter note) that every tick of the song
-// is counted in, the time base derived from it, and the conversion of a
-// whole song from one resolution to another.
+// is counted in, the time base and note lengths derived from it, and the
+// conversion of a whole song from one resolution to another.
 #pragma once
 #include <cstdint>
 
@@ -27,3 +27,17 @@ void InitTimeBase();
 // from) + 1; a result that is not below 0x7FFFFFFF as an unsigned number
 // becomes 1. A resolution of 0 or less leaves the tick as it is.
 int32_t RescaleTick(int32_t tick, int32_t from, int32_t to);
+
+// The note lengths of the current clock resolution, in ticks, whole note
+// first: whole, dotted half, whole triplet, half, dotted quarter, half
+// triplet, quarter, dotted eighth, quarter triplet, eighth, dotted sixteenth,
+// eighth triplet, sixteenth, dotted thirty-second, sixteenth triplet,
+// thirty-second, thirty-second triplet, sixty-fourth. The editors step
+// through them.
+constexpr int32_t kNoteLengthCount = 18;
+// Each length is its weight x clocks per whole note / 960.
+extern const int16_t kNoteLengthWeights[kNoteLengthCount];
+extern uint16_t gNoteLengths[kNoteLengthCount];
+
+// Fills gNoteLengths for a whole note of clocksPerWhole ticks.
+void FillNoteLengths(int32_t clocksPerWhole);

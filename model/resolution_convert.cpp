@@ -4,21 +4,20 @@
 
 #include <algorithm>
 
-#include "model/document_header.h"
-#include "model/document_state.h"
 #include "core/arithmetic.h"
+#include "core/memory_helpers.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/editor_rows.h"
 #include "model/iterators.h"
 #include "model/locators.h"
 #include "model/markers.h"
-#include "core/memory_helpers.h"
 #include "model/resolution.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
-#include "model/windows_hooks.h"
 #include "model/time_scaling.h"
+#include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 

@@ -9,15 +9,14 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "model/document_state.h"
 #include "core/engine_lock.h"
-#include "model/current_state.h"
 #include "core/memory_helpers.h"
+#include "core/ui_hooks.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/midi_hooks.h"
-#include "model/play_state.h"
 #include "model/section_lifecycle.h"
 #include "platform/memory.h"
-#include "core/ui_hooks.h"
 
 OSErr HandleInsertBytes(Handle block, int32_t offset, int32_t count, bool quiet) {
   const int32_t oldSize = TbHandleSize(block);

@@ -4,17 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/audio_hooks.h"
-#include "model/document_header.h"
-#include "model/document_state.h"
-#include "core/engine_lock.h"
 #include "core/app_messages.h"
+#include "core/engine_lock.h"
+#include "core/memory_helpers.h"
+#include "model/audio_hooks.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/iterators.h"
-#include "core/memory_helpers.h"
-#include "model/play_state.h"
 #include "model/resolution.h"
 #include "model/section_blocks.h"
 #include "model/section_slots.h"

@@ -11,7 +11,6 @@
 #include <array>
 #include <vector>
 
-#include "model/tempo_scale.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"

@@ -1,6 +1,8 @@
-// The tempo table and the exact (floating-point) rate it approximates.
+// The tempo table, the exact (floating-point) rate it approximates, and the
+// tempo scale that every tempo lookup uses.
 #include "model/tempo_table.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "model/time_code.h"
@@ -8,9 +10,18 @@
 int32_t gTempoTickTable[kTempoTableSize];
 const double gFixedOne = 65536.0;
 int32_t gClocksPerQuarter = 384;
+std::atomic<uint16_t> gTempoScale{kTempoScaleUnity};
 
 namespace {
 std::atomic<uint32_t> gTableGeneration{1};
+}
+
+void ApplyTempoFromControl(int32_t scale) { gTempoScale.store(uint16_t(scale)); }
+
+int32_t ScaleTempo(int32_t tempo, int32_t factor) {
+  if (factor == 0) factor = gTempoScale;
+  int64_t scaled = (int64_t(tempo) * factor + 1024) >> 11;
+  return int32_t(std::clamp<int64_t>(scaled, kMinTempo, kMaxTempo));
 }
 
 int32_t TempoTableEntry(int32_t effectiveTempo) {

@@ -4,11 +4,27 @@
 // tempo segment turns into subframes by one multiplication. The table is
 // (re)built by LoadTempoTables whenever the resolution or the time-code
 // format changes; each rebuild bumps the generation so that cached tempo maps
-// know they are stale.
+// know they are stale. The effective tempo that indexes it is the stored
+// tempo times the program's tempo scale gTempoScale / 2048, kept within the
+// table's range.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 constexpr int32_t kTempoTableSize = 4381;  // tempos 120..4500
+constexpr int32_t kTempoScaleUnity = 2048;
+constexpr int32_t kMinTempo = 120;
+constexpr int32_t kMaxTempo = 4500;
+
+// 2048 = 1.0. Changed by the user-interface thread, read by the clock.
+extern std::atomic<uint16_t> gTempoScale;
+
+// Sets the tempo scale as the control bar's tempo control does (2048 = 1.0).
+void ApplyTempoFromControl(int32_t scale);
+
+// (tempo x factor + 1024) >> 11, with gTempoScale for a factor of 0, clamped
+// to 120..4500.
+int32_t ScaleTempo(int32_t tempo, int32_t factor);
 
 extern int32_t gTempoTickTable[kTempoTableSize];
 extern const double gFixedOne;    // 65536.0, the divisor of the table's entries

@@ -12,7 +12,6 @@
 #include "model/loops.h"
 #include "model/markers.h"
 #include "model/midi_hooks.h"
-#include "model/play_state.h"
 #include "model/tempo_map.h"
 #include "model/time_ruler.h"
 #include "model/windows_hooks.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
 #include "model/audibility.h"
 #include "model/audio_hooks.h"
@@ -12,12 +13,10 @@
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
-#include "model/iterators.h"
-#include "core/memory_helpers.h"
-#include "model/plugins_hooks.h"
 #include "model/event_list.h"
 #include "model/generators_hooks.h"
-#include "model/play_state.h"
+#include "model/iterators.h"
+#include "model/plugins_hooks.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/subsection_refs.h"

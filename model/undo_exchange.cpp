@@ -12,21 +12,21 @@
 #include <cstring>
 #include <vector>
 
+#include "core/app_messages.h"
+#include "core/memory_helpers.h"
+#include "core/small_utilities.h"
 #include "core/ui_hooks.h"
 #include "model/audiofiles_hooks.h"
-#include "model/document_state.h"
 #include "model/clipboard.h"
-#include "core/app_messages.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/editor_rows.h"
-#include "core/memory_helpers.h"
 #include "model/editors_hooks.h"
-#include "model/plugins_hooks.h"
 #include "model/generators_hooks.h"
 #include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
-#include "model/play_state.h"
+#include "model/plugins_hooks.h"
 #include "model/section.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
@@ -45,7 +45,6 @@
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "core/small_utilities.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "model/output_channel_handles.h"
+#include "core/memory_helpers.h"
+#include "core/ui_hooks.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/iterators.h"
-#include "core/memory_helpers.h"
 #include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "model/section_blocks.h"
@@ -26,7 +26,6 @@
 #include "model/track_records.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "core/ui_hooks.h"
 
 namespace {
 

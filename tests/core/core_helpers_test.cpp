@@ -196,19 +196,10 @@ TEST(PascalStrings, FindSubstringNoCase) {
 
 class Messages : public ::testing::Test {
  protected:
-  // The program's resources open with the first test of the suite; a missing
-  // compiled file fails every test rather than skipping it.
-  static void OpenProgramResources() {
-    if (file_ != -1) return;
-    file_ = OpenProgramResourcesCopy("core_helpers_resources");
-    ASSERT_NE(file_, -1) << "the compiled resources (build kestel_resources)";
-  }
-  static void TearDownTestSuite() {
-    if (file_ != -1) TbResourceFileClose(file_);
-    file_ = -1;
-  }
+  // The program's resources open with the first test of the suite.
+  static void TearDownTestSuite() { CloseProgramResources(&file_); }
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(OpenProgramResources());
+    ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&file_, "core_helpers_resources"));
     MessageJournalClear();
     gModalActive = 0;
     gAlertFlags = 0;

@@ -18,32 +18,32 @@
 #include <string>
 #include <vector>
 
+#include "core/message_journal.h"
 #include "core/pascal_strings.h"
-#include "model/midi_hooks.h"
-#include "model/port_table_records.h"
-#include "model/document_header.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_reader.h"
 #include "docs/document_save.h"
 #include "docs/document_writer.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
-#include "model/output_channel_handles.h"
 #include "model/conductor_list.h"
+#include "model/document_header.h"
 #include "model/iterators.h"
 #include "model/loops.h"
 #include "model/markers.h"
+#include "model/midi_hooks.h"
+#include "model/outputs_table_records.h"
+#include "model/port_table_records.h"
 #include "model/section_lifecycle.h"
 #include "model/subsection_refs.h"
-#include "model/track_records.h"
 #include "model/track_outputs.h"
+#include "model/track_records.h"
 #include "model/undo_store.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
-#include "core/message_journal.h"
 
 class DocumentSong : public TrackSong {
  protected:
@@ -51,10 +51,7 @@ class DocumentSong : public TrackSong {
   static void SetUpTestSuite() {
     resources_ = OpenProgramResourcesCopy("document_resources");
   }
-  static void TearDownTestSuite() {
-    if (resources_ != -1) TbResourceFileClose(resources_);
-    resources_ = -1;
-  }
+  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
   static inline ResFileRef resources_ = -1;
 
   void SetUp() override {

@@ -1,7 +1,5 @@
 // The file layer: status mapping, opens with share modes, short reads,
 // positioning, renames that never replace, and the injected write fault.
-#include "docs/file_layer.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "docs/file_layer_handles.h"
+#include "docs/file_layer.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "tests/support/test_env.h"

@@ -55,10 +55,7 @@ class Stream : public ::testing::Test {
   static void SetUpTestSuite() {
     resources_ = OpenProgramResourcesCopy("file_stream_resources");
   }
-  static void TearDownTestSuite() {
-    if (resources_ != -1) TbResourceFileClose(resources_);
-    resources_ = -1;
-  }
+  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
   void SetUp() override {
     ResetStreamState();
     MessageJournalClear();

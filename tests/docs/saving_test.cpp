@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_helpers.h"
+#include "core/message_journal.h"
+#include "core/standin_ui.h"
 #include "docs/backups.h"
 #include "docs/bundles.h"
 #include "docs/companion_files.h"
@@ -19,18 +22,14 @@
 #include "docs/document_save_state.h"
 #include "docs/file_dialogs.h"
 #include "docs/file_layer.h"
-#include "docs/file_layer_names.h"
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
 #include "model/current_state.h"
-#include "core/memory_helpers.h"
 #include "platform/bytes.h"
 #include "platform/resources.h"
 #include "tests/docs/document_test_song.h"
-#include "tests/support/test_env.h"
-#include "core/message_journal.h"
-#include "core/standin_ui.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/test_env.h"
 
 namespace fs = std::filesystem;
 

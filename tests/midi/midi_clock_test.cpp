@@ -7,16 +7,16 @@
 
 #include <vector>
 
+#include "core/busy_cursor.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_clock_lfo.h"
 #include "midi/midi_packet.h"
-#include "model/tempo_scale.h"
-#include "midi/tick_scheduler_count_in.h"
+#include "midi/tick_scheduler.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
-#include "core/mouse_sample.h"
 #include "model/resolution.h"
+#include "model/tempo_table.h"
 #include "model/tempo_tables.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"

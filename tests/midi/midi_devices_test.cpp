@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/message_journal.h"
 #include "core/stored_records.h"
 #include "midi/device_names.h"
-#include "midi/engine_counters.h"
 #include "midi/input_queues.h"
+#include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/midi_devices_input.h"
 #include "midi/midi_packet.h"
@@ -26,21 +27,11 @@
 #include "platform/resources.h"
 #include "platform/threads.h"
 #include "platform/time.h"
+#include "tests/support/midi_ports.h"
 #include "tests/support/test_env.h"
-#include "core/message_journal.h"
 #include "tests/support/wait_until.h"
 
 namespace {
-
-int32_t OutputNumber(const char* name) {
-  for (uint32_t n = 0; n < midiOutGetNumDevs(); ++n) {
-    MidiOutCaps caps;
-    if (midiOutGetDevCapsA(n, &caps, sizeof(caps)) == MMSYSERR_NOERROR && std::strcmp(caps.name, name) == 0) {
-      return int32_t(n);
-    }
-  }
-  return -1;
-}
 
 // A SysEx event of a track: the 32-bit length, then the bytes after 0xF0.
 std::vector<uint8_t> SysexEvent(uint32_t length) {

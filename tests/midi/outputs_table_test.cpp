@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "midi/play_engine_install.h"
-#include "model/output_channel_handles.h"
 #include "midi/device_names.h"
 #include "midi/midi_devices.h"
 #include "midi/output_names.h"
 #include "midi/outputs_table.h"
 #include "midi/outputs_table_sends.h"
+#include "midi/play_engine_install.h"
 #include "midi/port_table.h"
+#include "model/outputs_table_records.h"
 #include "model/send_routines.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"

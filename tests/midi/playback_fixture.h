@@ -32,7 +32,6 @@
 #include <string>
 #include <vector>
 
-#include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/outputs_table.h"
@@ -40,18 +39,18 @@
 #include "midi/port_table.h"
 #include "midi/sysex_send.h"
 #include "midi/tick_scheduler.h"
-#include "midi/tick_scheduler_conductor.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/timed_events.h"
 #include "midi/velocity.h"
+#include "model/current_state.h"
 #include "model/iterators.h"
 #include "model/loops.h"
-#include "model/play_state.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "platform/midi.h"
 #include "platform/time.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/midi_ports.h"
 
 constexpr int32_t kNotesTrack = 0;
 constexpr int32_t kTransposeTrack = 1;
@@ -113,7 +112,7 @@ class PlaybackSong : public TrackSong {
     InitPortTableEntries(table, 0);
     int32_t listed = 0;
     for (const char* name : {"Kestel Loopback 1", "Kestel Loopback 2"}) {
-      const int32_t device = FindOutputDevice(name);
+      const int32_t device = OutputNumber(name);
       ASSERT_GE(device, 0) << name;
       HMIDIOUT handle = 0;
       // With the program's own callback, as the program opens them: a
@@ -137,16 +136,6 @@ class PlaybackSong : public TrackSong {
     if (gMidiPorts != 0) TbHandleDispose(gMidiPorts);
     gMidiPorts = 0;
     gListedPortCount = 0;
-  }
-
-  static int32_t FindOutputDevice(const char* name) {
-    for (uint32_t i = 0; i < midiOutGetNumDevs(); ++i) {
-      MidiOutCaps caps{};
-      if (midiOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR && std::string(caps.name) == name) {
-        return int32_t(i);
-      }
-    }
-    return -1;
   }
 
   // What loopback `port` (0 or 1) received since the last call, oldest first.

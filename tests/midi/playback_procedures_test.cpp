@@ -1,8 +1,8 @@
 // The play-procedure stack, the transport's request steps that start
 // nothing, and the brackets of editing while playing, on the stopped song.
-#include "midi/tick_scheduler_count_in.h"
-#include "midi/edit_while_playing.h"
 #include "core/pascal_strings.h"
+#include "midi/edit_while_playing.h"
+#include "midi/tick_scheduler.h"
 #include "model/standin_windows.h"
 #include "tests/midi/playback_transport_fixture.h"
 

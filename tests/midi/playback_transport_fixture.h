@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "model/document_state.h"
+#include "core/message_journal.h"
 #include "midi/chase.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_packet.h"
@@ -26,13 +26,13 @@
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "model/conductor_list.h"
+#include "model/document_header.h"
 #include "model/locators.h"
 #include "platform/files.h"
 #include "platform/mm_timer.h"
 #include "platform/resources.h"
-#include "tests/support/test_env.h"
-#include "core/message_journal.h"
 #include "tests/midi/playback_fixture.h"
+#include "tests/support/test_env.h"
 
 constexpr int32_t kBar3 = 3073;       // 120.0 BPM until here, then 90.0
 constexpr int32_t kBar5 = 6145;       // 4/4 until here, then 3/4
@@ -47,7 +47,7 @@ constexpr uint8_t kSongPositionByte = 0xF2;
 class TransportSong : public PlaybackSong {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(OpenProgramResources());
+    ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&gResources, "playback_resources"));
     MessageJournalClear();
     PlaybackSong::SetUp();
     if (HasFatalFailure()) return;
@@ -93,16 +93,7 @@ class TransportSong : public PlaybackSong {
 
   // The program's messages come from its own resources, opened once.
   static inline ResFileRef gResources = -1;
-  static void OpenProgramResources() {
-    if (gResources != -1) return;
-    gResources = OpenProgramResourcesCopy("playback_resources");
-    ASSERT_NE(gResources, -1) << "the compiled resources (build kestel_resources)";
-  }
-
-  static void TearDownTestSuite() {
-    if (gResources != -1) TbResourceFileClose(gResources);
-    gResources = -1;
-  }
+  static void TearDownTestSuite() { CloseProgramResources(&gResources); }
 
   static void AddConductorEvent(int32_t tick, ConductorEvent event) {
     ASSERT_EQ(PutConductorEvent(tick, &event), noErr);

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
 #include "core/random.h"
-#include "midi/device_names.h"
+#include "core/small_utilities.h"
 #include "midi/destination_popup.h"
+#include "midi/device_names.h"
 #include "midi/metronome_click.h"
 #include "midi/metronome_port.h"
 #include "midi/midi_devices.h"
@@ -20,8 +22,7 @@
 #include "midi/port_table.h"
 #include "model/track_records.h"
 #include "platform/memory.h"
-#include "core/pascal_string_lists.h"
-#include "core/small_utilities.h"
+#include "tests/support/midi_ports.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ void SetName(uint8_t* field, const std::string& name) {
 
 std::string Unbracketed(const std::string& name) {
   return name.size() > 2 && name.front() == '[' ? name.substr(1, name.size() - 2) : name;
-}
-
-int32_t OutputNumber(const char* name) {
-  for (uint32_t n = 0; n < midiOutGetNumDevs(); ++n) {
-    MidiOutCaps caps;
-    if (midiOutGetDevCapsA(n, &caps, sizeof(caps)) == MMSYSERR_NOERROR && std::strcmp(caps.name, name) == 0) {
-      return int32_t(n);
-    }
-  }
-  return -1;
 }
 
 uint32_t HandleOf(const char* name) {

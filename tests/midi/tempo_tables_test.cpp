@@ -9,7 +9,7 @@
 
 #include "core/stored_records.h"
 #include "midi/midi_clock.h"
-#include "midi/tick_scheduler_time.h"
+#include "midi/tick_scheduler.h"
 #include "midi/time_base.h"
 #include "midi/time_base_smpte.h"
 #include "model/conductor_event.h"

@@ -16,7 +16,7 @@
 #include "midi/tick_scheduler_fields.h"
 #include "midi/timed_events.h"
 #include "midi/velocity.h"
-#include "model/play_state.h"
+#include "model/current_state.h"
 #include "model/section.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"

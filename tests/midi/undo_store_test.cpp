@@ -283,21 +283,13 @@ void PassedOverKind() {
 
 class UndoStoreTest : public TrackSong {
  protected:
-  static void OpenProgramResources() {
-    if (file_ != -1) return;
-    file_ = OpenProgramResourcesCopy("undo_resources");
-    ASSERT_NE(file_, -1) << "the compiled resources (build kestel_resources)";
-  }
-  static void TearDownTestSuite() {
-    if (file_ != -1) TbResourceFileClose(file_);
-    file_ = -1;
-  }
+  static void TearDownTestSuite() { CloseProgramResources(&file_); }
 
   // Each applied exchange is settled by making the section current again,
   // which the engine does.
   void SetUp() override {
     InstallPlayEngineHooks();
-    ASSERT_NO_FATAL_FAILURE(OpenProgramResources());
+    ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&file_, "undo_resources"));
     MessageJournalClear();
     gModalActive = 0;
     SetModalDialogAnswer(nullptr);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <tuple>
 
+#include "model/current_state.h"
 #include "model/loops.h"
-#include "model/play_state.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
 #include "tests/model/tempo_fixture.h"

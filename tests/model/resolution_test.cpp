@@ -5,18 +5,17 @@
 
 #include <array>
 
-#include "model/document_header.h"
-#include "model/document_state.h"
+#include "core/pascal_strings.h"
 #include "model/conductor_bars.h"
+#include "model/document_header.h"
 #include "model/locators.h"
 #include "model/loops.h"
 #include "model/markers.h"
-#include "model/note_lengths.h"
+#include "model/resolution.h"
 #include "model/resolution_convert.h"
 #include "model/section_lifecycle.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
-#include "core/pascal_strings.h"
 #include "tests/model/tempo_fixture.h"
 
 namespace {

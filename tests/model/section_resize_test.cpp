@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/engine_lock.h"
-#include "model/play_state.h"
+#include "model/current_state.h"
 #include "model/midi_hooks.h"
 #include "model/section_blocks.h"
 #include "tests/model/section_fixture.h"

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "model/tempo_scale.h"
+#include "core/memory_helpers.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
-#include "core/memory_helpers.h"
 #include "model/resolution.h"
+#include "model/tempo_table.h"
 #include "model/time_code.h"
 #include "platform/memory.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "model/current_state.h"
 #include "model/loops.h"
 #include "model/markers.h"
-#include "model/play_state.h"
 #include "model/section_lifecycle.h"
 #include "model/track_end.h"
 #include "tests/model/tempo_fixture.h"

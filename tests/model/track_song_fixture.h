@@ -7,16 +7,16 @@
 
 #include <cstring>
 
-#include "model/document_state.h"
-#include "model/outputs_table_records.h"
-#include "model/tempo_scale.h"
+#include "core/memory_helpers.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/markers_list.h"
-#include "core/memory_helpers.h"
+#include "model/outputs_table_records.h"
 #include "model/resolution.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
+#include "model/tempo_table.h"
 #include "model/time_code.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"

@@ -52,6 +52,17 @@ int16_t OpenProgramResourcesCopy(const std::string& folder) {
   return TbResourceFileOpen(&spec, kResPermRead);
 }
 
+void OpenProgramResources(int16_t* file, const std::string& folder) {
+  if (*file != -1) return;
+  *file = OpenProgramResourcesCopy(folder);
+  ASSERT_NE(*file, -1) << "the compiled resources (build kestel_resources)";
+}
+
+void CloseProgramResources(int16_t* file) {
+  if (*file != -1) TbResourceFileClose(*file);
+  *file = -1;
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -18,6 +18,12 @@ std::string TestBinaryDir();
 // build) read-only in a fresh folder named `folder`, as the current resource
 // file: the reference, or -1 when the compiled file is missing.
 int16_t OpenProgramResourcesCopy(const std::string& folder);
+// A suite's program resources, opened with its first test: *file is left
+// as it is when already open, otherwise gets the copy opened in `folder`; a
+// missing compiled file fails the test rather than skipping it.
+void OpenProgramResources(int16_t* file, const std::string& folder);
+// Closes the suite's program resources when open and sets *file to -1.
+void CloseProgramResources(int16_t* file);
 // The whole content of a file ("" when it cannot be read).
 std::string ReadFileBytes(const std::string& path);
 // Replaces the file's content.
