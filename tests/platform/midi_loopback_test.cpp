@@ -12,29 +12,10 @@
 
 #include "platform/midi.h"
 #include "platform/time.h"
+#include "tests/support/midi_ports.h"
 #include "tests/support/wait_until.h"
 
 namespace {
-
-int32_t FindOutput(const char* name) {
-  for (uint32_t i = 0; i < midiOutGetNumDevs(); ++i) {
-    MidiOutCaps caps;
-    if (midiOutGetDevCapsA(i, &caps, sizeof(caps)) == MMSYSERR_NOERROR && std::strcmp(caps.name, name) == 0) {
-      return int32_t(i);
-    }
-  }
-  return -1;
-}
-
-int32_t FindInput(const char* name) {
-  for (uint32_t i = 0; i < midiInGetNumDevs(); ++i) {
-    MidiInCaps caps;
-    if (midiInGetDevCapsA(i, &caps, sizeof(caps)) == MMSYSERR_NOERROR && std::strcmp(caps.name, name) == 0) {
-      return int32_t(i);
-    }
-  }
-  return -1;
-}
 
 // What the callbacks saw, for the waiting test thread.
 struct Received {
@@ -77,8 +58,8 @@ class MidiLoopbackTest : public ::testing::Test {
     MidiDevicesPoll();
     MidiLoopbackClearSent(0);
     MidiLoopbackClearSent(1);
-    outDevice_ = FindOutput("Kestel Loopback 1");
-    inDevice_ = FindInput("Kestel Loopback 1");
+    outDevice_ = OutputNumber("Kestel Loopback 1");
+    inDevice_ = InputNumber("Kestel Loopback 1");
     ASSERT_GE(outDevice_, 0);
     ASSERT_GE(inDevice_, 0);
   }
@@ -117,8 +98,8 @@ class MidiLoopbackTest : public ::testing::Test {
 };
 
 TEST_F(MidiLoopbackTest, BothLoopbackPortsAreListedBothWays) {
-  EXPECT_GE(FindOutput("Kestel Loopback 2"), 0);
-  EXPECT_GE(FindInput("Kestel Loopback 2"), 0);
+  EXPECT_GE(OutputNumber("Kestel Loopback 2"), 0);
+  EXPECT_GE(InputNumber("Kestel Loopback 2"), 0);
   MidiOutCaps caps;
   ASSERT_EQ(midiOutGetDevCapsA(uint32_t(outDevice_), &caps, sizeof(caps)), MMSYSERR_NOERROR);
   EXPECT_EQ(caps.channelMask, 0xFFFF);
@@ -316,7 +297,7 @@ TEST_F(MidiLoopbackTest, VanishingDeviceAndFailingSendsGiveStatuses) {
   EXPECT_TRUE(MidiDeviceChangePending(true));
   EXPECT_FALSE(MidiDeviceChangePending(false));
   EXPECT_EQ(midiOutGetNumDevs(), before - 1);
-  EXPECT_EQ(FindOutput("Kestel Loopback 1"), -1);
+  EXPECT_EQ(OutputNumber("Kestel Loopback 1"), -1);
   EXPECT_EQ(midiOutShortMsg(out_, 0x3C80), MMSYSERR_NODRIVER);
   const uint8_t note[] = {0x90, 64, 1};
   EXPECT_EQ(MidiLoopbackInject(0, note, 3), MMSYSERR_NODRIVER);
