@@ -12,17 +12,16 @@
 #include "model/event_list_sort.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
+#include "tests/support/song_support.h"
 
 namespace {
 
 // One current track in a one-track section, with an empty event list.
 void PrepareTrack() {
   if (!TbLayerStarted()) TbLayerInit(0x47);
-  static Handle section = [] {
-    Handle h = TbHandleNewZeroed(kSectionHeaderSize + kTrackRecordSize);
-    auto* s = static_cast<Section*>(TbHandleLock(h));
-    s->trackCount = 1;
-    SectionFirstTrack(s)->recordSize = kTrackRecordSize;
+  static const Handle section = [] {
+    const Handle h = NewOneTrackSection();
+    TbHandleLock(h);
     return h;
   }();
   SetCurrentSection(section);

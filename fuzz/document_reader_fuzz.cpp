@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
+#include "tests/support/song_support.h"
 
 namespace {
 
@@ -86,15 +87,7 @@ void CheckSong() {
 // header's blocks, the Note Pad and the undo history that reading starts.
 // The next read builds a fresh song, and nothing stays held between inputs.
 void ReleaseSong() {
-  for (int32_t i = SectionSlotCount() - 1; i >= 0; --i) {
-    if (gSectionHandles[i] == 0) continue;
-    SelectSectionByIndex(i);
-    RelockCurrentSection();
-    const DisposeSectionContext force = {1};
-    DisposeCurrentSection(&force);
-  }
-  SetCurrentSection(0);
-  gCurrentTrack = &gDummyTrack;
+  DisposeEverySection();
   for (int32_t i = 0; i < OutputRecordCount(); ++i) {
     FreeChannelHandles(GetOutputRecord(i));
     ReleaseAudioData(&GetOutputRecord(i)->audioData);

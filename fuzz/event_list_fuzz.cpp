@@ -18,6 +18,7 @@
 #include "model/track_event.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
+#include "tests/support/song_support.h"
 
 namespace {
 
@@ -36,12 +37,10 @@ struct Reader {
 
 // A track record of its own, made current through a one-track section.
 void MakeCurrentTrack() {
-  static Handle section = [] {
+  static const Handle section = [] {
     TbLayerInit(0x47);
-    Handle h = TbHandleNewZeroed(kSectionHeaderSize + kTrackRecordSize);
-    auto* s = static_cast<Section*>(TbHandleLock(h));
-    s->trackCount = 1;
-    SectionFirstTrack(s)->recordSize = kTrackRecordSize;
+    const Handle h = NewOneTrackSection();
+    TbHandleLock(h);
     return h;
   }();
   SetCurrentSection(section);

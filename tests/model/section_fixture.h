@@ -16,6 +16,7 @@
 #include "model/section_stack.h"
 #include "model/track_event.h"
 #include "platform/memory.h"
+#include "tests/support/song_support.h"
 
 class SectionFixture : public ::testing::Test {
  protected:
@@ -44,15 +45,7 @@ class SectionFixture : public ::testing::Test {
   // and its lists.
   void TearDown() override {
     while (SectionStackDepthInUse() > 0) DropCurrentSection();
-    for (int32_t i = 0; i < SectionSlotCount(); ++i) {
-      if (gSectionHandles[i] == 0) continue;
-      SelectSectionByIndex(i);
-      RelockCurrentSection();
-      const DisposeSectionContext force = {1};
-      DisposeCurrentSection(&force);
-    }
-    SetCurrentSection(0);
-    gCurrentTrack = &gDummyTrack;
+    DisposeEverySection();
   }
 
   // Disposes a list made by AttachList and detaches it from the track.
