@@ -46,5 +46,3 @@ void ClearDocument() {
   DisposeSlotBlock(&gDocHeader.synthPortSlot);
   gAudioFiles.PurgeAudioFileTable();
 }
-
-void FinishDocumentOpen() {}

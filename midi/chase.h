@@ -120,4 +120,3 @@ struct ChaseDialogValues {
 };
 void ChaseOptionsFromDialog(const ChaseDialogValues* values);
 void ChaseOptionsToDialog(ChaseDialogValues* values);
-void EditChaseOptions();

@@ -126,11 +126,6 @@ void FollowExternalSpp() {
   }
 }
 
-void FollowAdatPosition() {
-  // No audio driver reports a sample position in this build (sync mode 7
-  // falls back to internal sync without one): nothing to follow.
-}
-
 void LocateToSamplePosition(int64_t samples) {
   const float rate = gAudioEngine.AudioDeviceSampleRate();
   if (rate <= 0.0f) return;
