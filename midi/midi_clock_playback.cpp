@@ -9,7 +9,6 @@
 #include "midi/midi_devices.h"
 #include "midi/midi_packet.h"
 #include "midi/port_table.h"
-#include "midi/recording.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_count_in.h"
 #include "midi/time_base.h"

@@ -2,10 +2,10 @@
 // routine, or to every port and soft synth at once.
 #include "midi/outputs_table_sends.h"
 
-#include "midi/held_notes.h"
 #include "midi/midi_packet.h"
 #include "midi/midi_preferences.h"
 #include "midi/port_table.h"
+#include "midi/thru.h"
 #include "model/plugins_hooks.h"
 #include "model/send_routines.h"
 #include "midi/tick_scheduler_conductor.h"

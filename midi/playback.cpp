@@ -20,7 +20,6 @@
 #include "midi/outputs_table.h"
 #include "midi/play_procedures.h"
 #include "midi/playback_external.h"
-#include "midi/recording.h"
 #include "midi/song_position.h"
 #include "midi/sync_out.h"
 #include "model/plugins_hooks.h"

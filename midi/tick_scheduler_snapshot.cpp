@@ -9,7 +9,6 @@
 
 #include "midi/engine_counters.h"
 #include "midi/midi_clock.h"
-#include "midi/recording.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_conductor.h"
 #include "midi/tick_scheduler_fields.h"
