@@ -10,15 +10,15 @@
 #include <cstring>
 #include <vector>
 
+#include "core/busy_cursor.h"
+#include "core/memory_helpers.h"
+#include "core/ui_hooks.h"
 #include "docs/bundles.h"
-#include "model/document_header.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_read_bounds.h"
 #include "docs/document_save_clear.h"
 #include "docs/document_save_state.h"
-#include "docs/document_save_services.h"
 #include "docs/document_section_reader.h"
-#include "model/document_state.h"
 #include "docs/document_track_flags.h"
 #include "docs/file_layer.h"
 #include "docs/file_layer_handles.h"
@@ -27,9 +27,9 @@
 #include "docs/header_swap.h"
 #include "docs/opaque_blocks.h"
 #include "docs/output_records.h"
-#include "core/busy_cursor.h"
 #include "model/current_state.h"
-#include "core/memory_helpers.h"
+#include "model/document_header.h"
+#include "model/document_state.h"
 #include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/port_table_records.h"
@@ -45,7 +45,6 @@
 #include "model/undo_store.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "core/ui_hooks.h"
 
 namespace {
 constexpr uint16_t kVersionReadAsOlder = 0x777;
@@ -295,7 +294,7 @@ void FinishRead(const FileSpec* spec, bool addToRecent) {
   ConvertDocumentResolution(&changed);
   ReportPendingMemoryError();
   RemoveUnusedTracks();
-  if (addToRecent) AddRecentFile(kRecentDocuments, spec, 0);
+  if (addToRecent) gUserInterface.AddRecentFile(kRecentDocuments, spec, 0);
 }
 
 // What every read finishes with, whatever happened.

@@ -7,17 +7,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/app_messages.h"
+#include "core/ui_hooks.h"
 #include "midi/midi_packet.h"
 #include "midi/note_output.h"
 #include "midi/outputs_table.h"
 #include "midi/play_procedures.h"
 #include "midi/tick_scheduler_conductor.h"
-#include "core/app_messages.h"
 #include "model/conductor_event.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
 #include "platform/time.h"
-#include "core/ui_hooks.h"
 
 uint16_t gChaseOptions = 0;
 uint16_t gChaseSysexDelay = 0;

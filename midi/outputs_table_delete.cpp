@@ -7,13 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory_helpers.h"
 #include "docs/default_device_type.h"
-#include "model/output_channel_handles.h"
 #include "midi/outputs_table.h"
-#include "midi/port_assignment.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
-#include "core/memory_helpers.h"
+#include "model/output_channel_handles.h"
 #include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
@@ -171,7 +170,7 @@ void MoveTrackOffVanishedSynth(Track* track, void*) {
   GetTrackOutput(0, &port, &type, &channel, track);
   if (!HasVanishedSynth(type, port)) return;
   if (IsTrackAudioCapable()) {
-    AssignOutputToTrack(track, gDefaultDeviceType, 0, false);
+    gWindows.AssignOutputToTrack(track, gDefaultDeviceType, 0, false);
   } else {
     StopUsingTable(track);
     track->deviceType = kDeviceTypeOff;

@@ -2,15 +2,15 @@
 // routine, or to every port and soft synth at once.
 #include "midi/outputs_table_sends.h"
 
+#include "core/busy_cursor.h"
 #include "midi/midi_packet.h"
 #include "midi/midi_preferences.h"
 #include "midi/port_table.h"
 #include "midi/thru.h"
-#include "model/plugins_hooks.h"
-#include "model/send_routines.h"
 #include "midi/tick_scheduler_conductor.h"
 #include "midi/timed_events.h"
-#include "core/busy_cursor.h"
+#include "model/plugins_hooks.h"
+#include "model/send_routines.h"
 #include "platform/time.h"
 
 namespace {

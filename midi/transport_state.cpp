@@ -3,8 +3,8 @@
 #include "midi/transport_state.h"
 
 #include "core/ui_hooks.h"
-#include "model/play_state.h"
 #include "model/audio_hooks.h"
+#include "model/play_state.h"
 
 std::atomic<uint32_t> gTransportRequest{0};
 std::atomic<int16_t> gEngineError{0};

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_helpers.h"
+#include "core/message_journal.h"
+#include "core/standin_ui.h"
 #include "docs/backups.h"
 #include "docs/bundles.h"
 #include "docs/companion_files.h"
@@ -23,14 +26,11 @@
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
 #include "model/current_state.h"
-#include "core/memory_helpers.h"
 #include "platform/bytes.h"
 #include "platform/resources.h"
 #include "tests/docs/document_test_song.h"
-#include "tests/support/test_env.h"
-#include "core/message_journal.h"
-#include "core/standin_ui.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/test_env.h"
 
 namespace fs = std::filesystem;
 
@@ -316,7 +316,7 @@ TEST(FileDialogs, CancelledUnlessAnswered) {
   FileReply reply{};
   reply.good = 1;
   const OSType types[] = {FourCC("BYSQ")};
-  EXPECT_EQ(RunFileDialog(types, 1, nullptr, nullptr, &reply, nullptr, 0), kErrUserCanceled);
+  EXPECT_EQ(gUserInterface.RunFileDialog(types, 1, nullptr, nullptr, &reply, nullptr, 0), kErrUserCanceled);
   EXPECT_EQ(reply.good, 0);
   EXPECT_EQ(gModalActive, 0);
   uint8_t context = 9;
