@@ -8,7 +8,7 @@
 #include "midi/engine_counters.h"
 #include "midi/input_queues.h"
 #include "midi/midi_packet.h"
-#include "midi/midi_preferences.h"
+#include "midi/midi_settings.h"
 #include "midi/recording.h"
 #include "midi/sysex_send.h"
 #include "midi/thru.h"

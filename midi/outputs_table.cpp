@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "midi/tick_scheduler_conductor.h"
 #include "core/memory_helpers.h"
+#include "midi/midi_settings.h"
+#include "midi/tick_scheduler_conductor.h"
 #include "model/track_outputs.h"
-#include "docs/default_device_type.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/memory_helpers.h"
-#include "docs/default_device_type.h"
+#include "midi/midi_settings.h"
 #include "midi/outputs_table.h"
 #include "model/current_state.h"
 #include "model/iterators.h"

@@ -4,7 +4,7 @@
 
 #include "core/busy_cursor.h"
 #include "midi/midi_packet.h"
-#include "midi/midi_preferences.h"
+#include "midi/midi_settings.h"
 #include "midi/port_table.h"
 #include "midi/thru.h"
 #include "midi/tick_scheduler_conductor.h"

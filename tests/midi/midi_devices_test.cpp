@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message_journal.h"
 #include "core/stored_records.h"
 #include "midi/device_names.h"
 #include "midi/engine_counters.h"
@@ -16,7 +17,7 @@
 #include "midi/midi_devices.h"
 #include "midi/midi_devices_input.h"
 #include "midi/midi_packet.h"
-#include "midi/midi_preferences.h"
+#include "midi/midi_settings.h"
 #include "midi/port_table.h"
 #include "midi/sysex_send.h"
 #include "midi/transport_state.h"
@@ -25,7 +26,6 @@
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "tests/support/test_env.h"
-#include "core/message_journal.h"
 #include "tests/support/wait_until.h"
 
 namespace {

@@ -8,20 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
 #include "core/random.h"
+#include "core/small_utilities.h"
 #include "midi/device_names.h"
-#include "midi/destination_popup.h"
 #include "midi/metronome_click.h"
-#include "midi/metronome_port.h"
 #include "midi/midi_devices.h"
 #include "midi/midi_packet.h"
-#include "midi/new_track_port.h"
+#include "midi/midi_settings.h"
 #include "midi/port_table.h"
 #include "model/track_records.h"
 #include "platform/memory.h"
-#include "core/pascal_string_lists.h"
-#include "core/small_utilities.h"
 
 namespace {
 
