@@ -22,6 +22,12 @@ struct AudioFilesHooks {
   bool (*IsCurrentTrackAudio)();
   // The current track's audio data when it has a region table, else 0.
   Handle (*GetCurrentAudioData)();
+  // The ticks of the track's audio regions up to the last one shown (and
+  // their end in samples).
+  int32_t (*LastAudioRegionEnd)(Handle audioData, int64_t* samples);
+  // As play is prepared: frees the current track's audio data when it holds
+  // no regions, rack or active automation.
+  void (*ReleaseIdleAudioData)();
 
   // Every track's audio regions follow a tempo change.
   void (*RetimeAudioTracks)();

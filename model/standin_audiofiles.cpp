@@ -1,6 +1,7 @@
 // STAND-IN(audiofiles): the audio files subsystem's defaults until it fills
 // gAudioFiles at start-up. Audio data carries no region tables or nodes yet:
-// no track is an audio track with regions, no region follows a tempo change,
+// no track is an audio track with regions or ends with audio, audio data
+// cannot be inspected and so is always kept, no region follows a tempo change,
 // the audio file table is empty and no engine reads it, so a bundle brings
 // its song and no media (files that nothing can describe are refused rather
 // than written wrongly), a save has no overviews or links to write, and no
@@ -14,6 +15,11 @@ namespace {
 void SetAudioNodeFlagsStandIn(Handle, uint8_t) {}
 bool IsCurrentTrackAudioStandIn() { return false; }
 Handle GetCurrentAudioDataStandIn() { return 0; }
+int32_t LastAudioRegionEndStandIn(Handle, int64_t* samples) {
+  *samples = 0;
+  return 0;
+}
+void ReleaseIdleAudioDataStandIn() {}
 
 void RetimeAudioTracksStandIn() {}
 void UpdateAudioRegionTimesStandIn(bool) {}
@@ -44,6 +50,8 @@ AudioFilesHooks gAudioFiles = {
     SetAudioNodeFlagsStandIn,
     IsCurrentTrackAudioStandIn,
     GetCurrentAudioDataStandIn,
+    LastAudioRegionEndStandIn,
+    ReleaseIdleAudioDataStandIn,
     RetimeAudioTracksStandIn,
     UpdateAudioRegionTimesStandIn,
     RelocateAudioAfterTempoChangeStandIn,
