@@ -3,12 +3,12 @@
 // reports and the fatal messages see a consistent pump state.
 #include "core/app_messages.h"
 
+#include "core/message_journal.h"
+#include "core/pascal_strings.h"
+#include "core/small_utilities.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
-#include "core/pascal_strings.h"
 #include "platform/text.h"
-#include "core/message_journal.h"
-#include "core/small_utilities.h"
 
 uint8_t gAlertFlags = 0;
 
@@ -60,7 +60,7 @@ void ShowAppMessage(int16_t n) {
 
 void ShowMessageWithCode(OSErr code, ConstStringPtr message) {
   static constexpr auto kGap = PStringLiteral("    ");
-  ShowArrowCursor();
+  gUserInterface.ShowArrowCursor();
   Str255 number;
   number[0] = 0;
   TbNumberToString(code, number);

@@ -4,7 +4,7 @@
 // counter does not stop the animation.
 #include "core/busy_cursor.h"
 
-#include "core/win32_helpers.h"
+#include "core/ui_hooks.h"
 #include "platform/time.h"
 
 uint32_t gBusyCursorDue = 0;
@@ -17,7 +17,7 @@ constexpr uint32_t kBusyCursorTicks = 10;
 }  // namespace
 
 void AdvanceBusyCursor() {
-  SetCursorKind(int16_t(kFirstBusyCursor + (gBusyCursorStep & 7)));
+  gUserInterface.SetCursorKind(int16_t(kFirstBusyCursor + (gBusyCursorStep & 7)));
   gBusyCursorStep = int16_t(uint16_t(gBusyCursorStep) + 1u);
   gBusyCursorDue = TbTicks() + kBusyCursorTicks;
 }

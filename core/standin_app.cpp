@@ -7,8 +7,6 @@
 
 #include "core/ui_hooks.h"
 
-uint8_t gQuitRequested = 0;
-
 namespace {
 
 void ExitProcess(int exitCode) { std::exit(exitCode); }

@@ -1,10 +1,15 @@
 // STAND-IN(ui): the user interface's defaults until its windows and dialogs fill
 // gUserInterface at start-up. No window can appear yet: a dialog is
-// initialised and answered at once, an alert goes to the Error dialog's
-// stand-in (the message journal), progress shows nothing and never stops.
-// There is no front window to redraw, a menu is only the texts of its items,
-// and without a port table, settings or channel groups every output pair is
-// already in the form the engine uses.
+// initialised and answered at once, an alert's texts have nowhere to appear
+// and the alert is the modal machinery's answer, an error goes to the Error
+// dialog's stand-in (the message journal), and a file dialog is its answer
+// routine or else a cancel; the modal flag still frames each of them, so code
+// that checks gModalActive meanwhile sees what it will see on screen.
+// Progress shows nothing and never stops, and the cursor has no screen to
+// appear on. There is no front window to redraw, a menu is only the texts of
+// its items and no recent-files list remembers a file, and without a port
+// table, settings or channel groups every output pair is already in the form
+// the engine uses.
 #include "core/standin_ui.h"
 
 #include <cstring>
@@ -16,14 +21,11 @@
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
-#include "core/win32_helpers.h"
-
-int32_t gModalActive = 0;
-uint8_t gWindowRefreshHold = 0;
 
 namespace {
 
 ModalDialogAnswer gAnswer = nullptr;
+FileDialogAnswer gFileDialogAnswer = nullptr;
 
 std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>>& MenuTexts() {
   static std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>> texts;
@@ -34,7 +36,7 @@ int32_t RunModalDialogStandIn(int16_t templateId, DialogProc proc, DialogContext
   int32_t savedModal = gModalActive;
   gModalActive = 1;
   if (context) context->templateId = templateId;
-  ShowArrowCursor();
+  gUserInterface.ShowArrowCursor();
   if (proc) proc(0, kMessageInitDialog, 0, reinterpret_cast<intptr_t>(context));
   int32_t item = gAnswer ? gAnswer(templateId, context) : kItemOk;
   gModalActive = savedModal;
@@ -57,12 +59,39 @@ void ShowErrorAlertStandIn(OSErr code) {
   }
 }
 
+void SetAlertParamsStandIn(ConstStringPtr, ConstStringPtr, ConstStringPtr, ConstStringPtr) {}
+
+uint16_t ShowAlertStandIn(int16_t alertId, int16_t kind) {
+  int32_t modal = gModalActive;
+  gModalActive = 1;
+  DialogContext context{};
+  context.alertKind = kind;
+  int32_t item = gUserInterface.RunModalDialog(alertId, nullptr, &context);
+  gModalActive = modal;
+  return uint16_t(item);
+}
+
+OSErr RunFileDialogStandIn(const OSType* types, int16_t typeCount, ConstStringPtr title, ConstStringPtr defaultName,
+                           FileReply* reply, const FileSpec* /*initialFolder*/, uint8_t save) {
+  reply->good = 0;
+  int32_t modal = gModalActive;
+  gModalActive = 1;
+  OSErr status = gFileDialogAnswer != nullptr
+                     ? gFileDialogAnswer(types, typeCount, title, defaultName, reply, save)
+                     : kErrUserCanceled;
+  gModalActive = modal;
+  return status;
+}
+
 // No window exists yet, so no message can be pending.
 void PumpMessagesKeepPortStandIn(uint16_t /*flags*/) {}
 
 OSErr BeginProgressStandIn(int16_t, int32_t, int64_t, int16_t) { return noErr; }
 OSErr UpdateProgressStandIn(int64_t) { return noErr; }
 void EndProgressStandIn() {}
+
+OSErr SetCursorKindStandIn(int16_t) { return noErr; }
+void ShowArrowCursorStandIn() {}
 
 int16_t GetFrontWindowKindStandIn() { return 0; }
 void RefreshFrontWindowStandIn() {}
@@ -72,18 +101,35 @@ void SetMenuItemPStringStandIn(uint32_t menu, int16_t item, ConstStringPtr text)
   MenuTexts()[{menu, item}] = std::vector<uint8_t>(text + 1, text + 1 + text[0]);
 }
 
+void AddRecentFileStandIn(int16_t, const FileSpec*, Handle) {}
+
 void ResolveOutputTypeAndPortStandIn(int32_t*, int32_t*) {}
 
 }  // namespace
 
 UserInterfaceHooks gUserInterface = {
-    RunModalDialogStandIn,     ShowErrorAlertStandIn,         PumpMessagesKeepPortStandIn,
-    BeginProgressStandIn,      UpdateProgressStandIn,         EndProgressStandIn,
-    GetFrontWindowKindStandIn, RefreshFrontWindowStandIn,     RefreshFrontScrollBarsStandIn,
-    SetMenuItemPStringStandIn, ResolveOutputTypeAndPortStandIn,
+    RunModalDialogStandIn,
+    ShowErrorAlertStandIn,
+    SetAlertParamsStandIn,
+    ShowAlertStandIn,
+    RunFileDialogStandIn,
+    PumpMessagesKeepPortStandIn,
+    BeginProgressStandIn,
+    UpdateProgressStandIn,
+    EndProgressStandIn,
+    SetCursorKindStandIn,
+    ShowArrowCursorStandIn,
+    GetFrontWindowKindStandIn,
+    RefreshFrontWindowStandIn,
+    RefreshFrontScrollBarsStandIn,
+    SetMenuItemPStringStandIn,
+    AddRecentFileStandIn,
+    ResolveOutputTypeAndPortStandIn,
 };
 
 void SetModalDialogAnswer(ModalDialogAnswer answer) { gAnswer = answer; }
+
+void SetFileDialogAnswer(FileDialogAnswer answer) { gFileDialogAnswer = answer; }
 
 void GetMenuItemPString(uint32_t menu, int16_t item, StringPtr out) {
   out[0] = 0;

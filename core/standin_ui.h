@@ -9,6 +9,13 @@
 using ModalDialogAnswer = int32_t (*)(int16_t templateId, DialogContext* context);
 void SetModalDialogAnswer(ModalDialogAnswer answer);
 
+// Answers a file dialog in place of the user (tests, and the scripted
+// headless runs): fills the reply and returns the dialog's status. Null:
+// every dialog is cancelled.
+using FileDialogAnswer = OSErr (*)(const OSType* types, int16_t typeCount, ConstStringPtr title,
+                                   ConstStringPtr defaultName, FileReply* reply, uint8_t save);
+void SetFileDialogAnswer(FileDialogAnswer answer);
+
 // The text a menu item was last given; an item never set reads as the empty
 // text.
 void GetMenuItemPString(uint32_t menu, int16_t item, StringPtr out);

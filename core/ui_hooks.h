@@ -1,11 +1,12 @@
 // What the lower layers need of the user interface and of the program shell:
-// the modal dialog, the error alert, the progress window, the message pump,
-// the front window, the menus, the output pairs and the way out of the
-// program. Those live above every engine layer, so the engine reaches them
+// the modal dialog, the alerts, the file dialog, the progress window, the
+// message pump, the cursor, the front window, the menus and their recent
+// files, the output pairs and the way out of the program. Those live above every engine layer, so the engine reaches them
 // through these records, which the user interface and the program fill at
 // start-up. Until then the defaults answer (see core/standin_ui.cpp and
 // core/standin_app.cpp).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/status.h"
@@ -31,6 +32,26 @@ using DialogProc = intptr_t (*)(uint32_t dialog, uint32_t message, uintptr_t wPa
 constexpr uint32_t kMessageInitDialog = 0x0110;  // lParam carries the context
 constexpr int32_t kItemOk = 1;
 constexpr int32_t kItemCancel = 2;
+
+// The reply a file dialog fills (and the save target of the open document).
+#pragma pack(push, 2)
+struct FileReply {
+  uint8_t good;          // 0: the user confirmed
+  uint8_t unused1;       // 1
+  OSType fileType;       // 2
+  FileSpec spec;         // 6: the file chosen
+  int16_t derivedWord;   // 268: -1 once the derived-name builder made the spec
+  uint8_t unused270[4];  // 270
+  int32_t filterIndex;   // 274: the filter chosen, first 0
+};
+#pragma pack(pop)
+static_assert(offsetof(FileReply, spec) == 6);
+static_assert(offsetof(FileReply, derivedWord) == 268);
+static_assert(offsetof(FileReply, filterIndex) == 274);
+static_assert(sizeof(FileReply) == 278);
+
+// The recent-files list of song documents.
+constexpr int16_t kRecentDocuments = 0;
 
 // 0 none; 1 a modal dialog or operation runs; 4 the Error dialog shows.
 // Each dialog saves it on entry and puts it back on exit, so an inner dialog
@@ -59,6 +80,16 @@ struct UserInterfaceHooks {
   // (code - 500), negative codes a message with the code; the codes of a
   // cancelled or stopped operation show nothing.
   void (*ShowErrorAlert)(OSErr code);
+  // Alerts: the four texts that replace ^0..^3 in the next alert, and the
+  // alert itself (the pressed button, 1 to 3).
+  void (*SetAlertParams)(ConstStringPtr p0, ConstStringPtr p1, ConstStringPtr p2, ConstStringPtr p3);
+  uint16_t (*ShowAlert)(int16_t alertId, int16_t kind);
+  // The program's standard open (save 0) or save (save 1) dialog for the
+  // file types (a negative count offers every file), with the title, the
+  // proposed name and the initial folder. reply->good is 1 when the user
+  // chose a file; 0, -128 when the user cancelled.
+  OSErr (*RunFileDialog)(const OSType* types, int16_t typeCount, ConstStringPtr title, ConstStringPtr defaultName,
+                         FileReply* reply, const FileSpec* initialFolder, uint8_t save);
   // Dispatches pending messages, keeping the current drawing port.
   void (*PumpMessagesKeepPort)(uint16_t flags);
   // The progress window of long operations: message index 1..39 of the
@@ -67,6 +98,11 @@ struct UserInterfaceHooks {
   OSErr (*BeginProgressDefault)(int16_t message, int32_t start, int64_t end, int16_t templateId);
   OSErr (*UpdateProgress)(int64_t value);
   void (*EndProgress)();
+  // Shows cursor number n (0 arrow, 7 and 1256..1264 the hourglass, others a
+  // cursor resource); -43 when no such cursor exists.
+  OSErr (*SetCursorKind)(int16_t n);
+  // Makes the cursor visible as the arrow.
+  void (*ShowArrowCursor)();
   // The kind of the front document window, 0 when there is none.
   int16_t (*GetFrontWindowKind)();
   // Redraws the front window by its kind.
@@ -75,6 +111,8 @@ struct UserInterfaceHooks {
   void (*RefreshFrontScrollBars)();
   // Sets the text of a menu item (items count from 1), as the menu shows it.
   void (*SetMenuItemPString)(uint32_t menu, int16_t item, ConstStringPtr text);
+  // Makes the file the first entry of the recent-files list.
+  void (*AddRecentFile)(int16_t list, const FileSpec* spec, Handle fileReference);
   // Brings an output's type and port pair to the form the engine uses.
   void (*ResolveOutputTypeAndPort)(int32_t* type, int32_t* port);
 };

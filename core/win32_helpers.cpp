@@ -1,6 +1,5 @@
-// Cursors have no screen to appear on until the window layer exists, so the
-// cursor calls only answer; beeps go to the message journal, where the
-// headless backend and the tests find them.
+// Beeps go to the message journal, where the headless backend and the tests
+// find them.
 #include "core/win32_helpers.h"
 
 #include <chrono>
@@ -11,10 +10,6 @@
 #include "core/message_journal.h"
 
 Rect gScratchRect = {0, 0, 0, 0};
-
-OSErr SetCursorKind(int16_t /*n*/) { return noErr; }
-
-void ShowArrowCursor() {}
 
 void PlayBeep(int16_t n) { MessageJournalAddBeep(n > 0 ? uint32_t(n) * 16u : 0u); }
 

@@ -1,17 +1,12 @@
 // Small routines between the program's classic-shaped code and the system:
-// cursors, beeps, the system time and the debug output, and the scratch
-// rectangle of drawing code. Only what the program calls so far.
+// beeps, the system time and the debug output, and the scratch rectangle of
+// drawing code (the cursor is the user interface's, core/ui_hooks.h). Only
+// what the program calls so far.
 #pragma once
 #include <cstdint>
 
-#include "platform/status.h"
 #include "platform/types.h"
 
-// Shows cursor number n (0 arrow, 7 and 1256..1264 the hourglass, others a
-// cursor resource); -43 when no such cursor exists.
-OSErr SetCursorKind(int16_t n);
-// Makes the cursor visible as the arrow.
-void ShowArrowCursor();
 // A 1000 Hz beep of n x 16 ms.
 void PlayBeep(int16_t n);
 // The system time as a file time (100 ns units since 1 January 1601, UTC).

@@ -17,7 +17,6 @@
 #include "docs/document_note_pad.h"
 #include "docs/document_read_bounds.h"
 #include "docs/document_save_clear.h"
-#include "docs/document_save_services.h"
 #include "docs/document_save_state.h"
 #include "docs/document_section_reader.h"
 #include "docs/document_track_flags.h"
@@ -293,7 +292,7 @@ void FinishRead(const FileSpec* spec, bool addToRecent) {
   ConvertDocumentResolution(&changed);
   ReportPendingMemoryError();
   RemoveUnusedTracks();
-  if (addToRecent) AddRecentFile(kRecentDocuments, spec, 0);
+  if (addToRecent) gUserInterface.AddRecentFile(kRecentDocuments, spec, 0);
 }
 
 // What every read finishes with, whatever happened.

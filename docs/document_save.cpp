@@ -11,12 +11,12 @@
 #include "core/ui_hooks.h"
 #include "docs/backups.h"
 #include "docs/document_save_file.h"
-#include "docs/document_save_services.h"
 #include "docs/document_writer.h"
 #include "docs/file_dialogs.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
+#include "model/audiofiles_hooks.h"
 #include "model/document_header.h"
 #include "model/editor_rows.h"
 #include "model/midi_hooks.h"
@@ -50,7 +50,7 @@ OSErr SaveDocumentWithBackup(FileReply* reply, uint8_t noBackup) {
   StoreEditorTracksInSection();
   SaveFile file;
   if (OSErr status = BeginSaveFile(target, &file); status != noErr) return status;
-  BuildAudioLinks();
+  gAudioFiles.BuildAudioLinks();
   bool keepBackup = noBackup == 0 && HoldsData(target);
   StoreSelectionInSection();
   OSErr status = WriteDocument();
@@ -59,7 +59,7 @@ OSErr SaveDocumentWithBackup(FileReply* reply, uint8_t noBackup) {
   if (status == noErr) status = gFileFullError;
   bool backupMade = false;
   if (status = FinishSaveFile(&file, status, target, keepBackup, &backupMade); status != noErr) return status;
-  if (noBackup == 0) AddRecentFile(kRecentDocuments, target, 0);
+  if (noBackup == 0) gUserInterface.AddRecentFile(kRecentDocuments, target, 0);
   // The document is safely saved by now: a failed copy of the previous
   // version is worth a message, not the loss of the save.
   if (backupMade) {
@@ -71,7 +71,7 @@ OSErr SaveDocumentWithBackup(FileReply* reply, uint8_t noBackup) {
 OSErr SaveDocument(FileReply* reply, uint8_t noBackup) {
   if (GetExtensionType(&reply->spec, nullptr) == kBundleType) return SaveAsDialog();
   gPlayEngine.StopPlaybackForEdit(0);
-  SaveOverviewFiles();
+  gAudioFiles.SaveOverviewFiles();
   OSErr status = reply->spec.name[0] == 0 ? kErrNoSaveName : SaveDocumentWithBackup(reply, noBackup);
   if (gCurrentFile != kNoNativeFile) {
     CloseFile(gCurrentFile);
@@ -105,8 +105,8 @@ bool ConfirmSaveChanges(int16_t action) {
   if (gDocumentDirty == 0) return false;
   Str255 ending;
   GetMiscString(action, ending);
-  SetAlertParams(gDocumentName, ending, nullptr, nullptr);
-  uint16_t button = ShowAlert(kSaveQuestionAlert, 0);
+  gUserInterface.SetAlertParams(gDocumentName, ending, nullptr, nullptr);
+  uint16_t button = gUserInterface.ShowAlert(kSaveQuestionAlert, 0);
   if (button == kDontSaveButton) return false;
   if (button != kSaveButton) return true;
   gPlayEngine.ResetTransportState();

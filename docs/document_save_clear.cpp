@@ -4,10 +4,10 @@
 #include "docs/document_save_clear.h"
 
 #include "core/memory_helpers.h"
-#include "docs/document_save_services.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/generators_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/section_lifecycle.h"
 #include "platform/memory.h"
@@ -38,12 +38,10 @@ void ClearDocument() {
   SelectSectionByIndex(0);
   gCurrentTrack = &gDummyTrack;
   if (gOutputs != nullptr) FindOutputIncludingAuxAndMaster(FreeOutputBlocks, nullptr);
-  SetRealTimeArpeggiatorOn(0);
+  gGenerators.SetRealTimeArpeggiatorOn(0);
   DisposeSlotBlock(&gDocHeader.remoteControlSlot);
   DisposeSlotBlock(&gDocHeader.opaqueSlotB);
   DisposeSlotBlock(&gDocHeader.missingFileSlot);
   DisposeSlotBlock(&gDocHeader.synthPortSlot);
   gAudioFiles.PurgeAudioFileTable();
 }
-
-void FinishDocumentOpen() {}

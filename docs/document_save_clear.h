@@ -1,5 +1,4 @@
-// Emptying the document before another is read or made, and finishing an
-// open once a document was read.
+// Emptying the document before another is read or made.
 #pragma once
 
 // Waits for the audio engine, disposes every section (slot 0 is left with
@@ -7,6 +6,3 @@
 // remote-control, opaque B, missing-file and soft-synth port blocks, turns
 // the real-time arpeggiator off and purges the audio file table.
 void ClearDocument();
-// Rebuilds the plug-in racks a document saved; a song without saved racks
-// needs nothing.
-void FinishDocumentOpen();

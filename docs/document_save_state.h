@@ -3,27 +3,10 @@
 // files derived from it, and the untitled state.
 // User-interface thread only.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
+#include "core/ui_hooks.h"
 #include "platform/types.h"
-
-// The reply a file dialog fills, and the save target of the open document.
-#pragma pack(push, 2)
-struct FileReply {
-  uint8_t good;          // 0: the user confirmed
-  uint8_t unused1;       // 1
-  OSType fileType;       // 2
-  FileSpec spec;         // 6: the file chosen
-  int16_t derivedWord;   // 268: -1 once the derived-name builder made the spec
-  uint8_t unused270[4];  // 270
-  int32_t filterIndex;   // 274: the filter chosen, first 0
-};
-#pragma pack(pop)
-static_assert(offsetof(FileReply, spec) == 6);
-static_assert(offsetof(FileReply, derivedWord) == 268);
-static_assert(offsetof(FileReply, filterIndex) == 274);
-static_assert(sizeof(FileReply) == 278);
 
 extern FileReply gSaveReply;   // the save target; its name is empty for an untitled document
 extern FileSpec& gSaveSpec;    // gSaveReply.spec

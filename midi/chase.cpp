@@ -191,8 +191,3 @@ void ChaseOptionsToDialog(ChaseDialogValues* values) {
   values->controllerLow = gChaseControllerLow;
   values->controllerHigh = gChaseControllerHigh;
 }
-
-void EditChaseOptions() {
-  // The "MIDI Data Chasing" dialog (141) comes with the dialog layer; until
-  // then the options stay as they are.
-}

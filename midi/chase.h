@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "model/output_channel.h"
-#include "model/send_routines.h"
 #include "model/section.h"
+#include "model/send_routines.h"
 #include "model/track_event.h"
 #include "platform/types.h"
 
@@ -120,4 +120,3 @@ struct ChaseDialogValues {
 };
 void ChaseOptionsFromDialog(const ChaseDialogValues* values);
 void ChaseOptionsToDialog(ChaseDialogValues* values);
-void EditChaseOptions();

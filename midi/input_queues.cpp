@@ -20,8 +20,3 @@ const InputEvent* ReadInputQueue(MidiInputQueue* queue) {
   if (queue == nullptr) return nullptr;
   return InputRingPop(&queue->ring, &gReadEvent) ? &gReadEvent : nullptr;
 }
-
-// No thru routes exist yet: the event is only queued.
-void ProcessLiveInput(uint8_t /*status*/, MidiInputQueue* destination, const InputEvent* event) {
-  QueueInputEvent(destination, event);
-}

@@ -41,6 +41,3 @@ void QueueInputEvent(MidiInputQueue* queue, const InputEvent* event);
 // The next event of the ring (copied into one static record), or null. User
 // interface thread only.
 const InputEvent* ReadInputQueue(MidiInputQueue* queue);
-// The destination's thru path for one live event; the event is queued in
-// every case.
-void ProcessLiveInput(uint8_t status, MidiInputQueue* destination, const InputEvent* event);

@@ -5,14 +5,13 @@
 // the ports that were played, and Stop to the sync output.
 #include <algorithm>
 
+#include "midi/audio_clock_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/midi_packet.h"
 #include "midi/port_table.h"
-#include "midi/recording.h"
 #include "midi/tick_scheduler.h"
 #include "midi/time_base.h"
-#include "midi/time_base_followers.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
@@ -105,12 +104,12 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
     case kSyncMtc:
     case kSyncMachineControl:
       if (audioClockAvailable) {
-        sync = AudioClockStartHandler;
+        sync = gAudioClock.AudioClockStartHandler;
         NoteTimecodeStart(startTick);
       }
       break;
     case kSyncAudio:
-      sync = AudioClockSyncHandler;
+      sync = gAudioClock.AudioClockSyncHandler;
       NoteTimecodeStart(startTick);
       break;
     case kSyncAdat:

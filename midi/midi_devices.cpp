@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/app_messages.h"
+#include "core/pascal_strings.h"
 #include "core/stored_records.h"
 #include "core/ui_hooks.h"
 #include "midi/device_names.h"
 #include "midi/midi_devices_input.h"
 #include "midi/midi_packet.h"
+#include "midi/midi_settings.h"
 #include "midi/port_table.h"
-#include "midi/record_play_setup.h"
 #include "midi/sysex_send.h"
-#include "core/app_messages.h"
-#include "core/pascal_strings.h"
 #include "platform/memory.h"
 #include "platform/time.h"
 

@@ -8,11 +8,12 @@
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_packet.h"
-#include "midi/midi_preferences.h"
-#include "midi/received_sysex.h"
-#include "midi/remote_control_input.h"
+#include "midi/midi_settings.h"
+#include "midi/recording.h"
 #include "midi/sysex_send.h"
+#include "midi/thru.h"
 #include "midi/transport_state.h"
+#include "model/generators_hooks.h"
 #include "platform/memory.h"
 #include "platform/time.h"
 
@@ -232,7 +233,7 @@ void RouteMidiInput(const MidiPacket* packet, const MidiDeviceRecord* input, int
     event.data1 = packet->data[1];
     event.data2 = twoBytes ? 0xFF : packet->data[2];
     event.source = input->hash;
-    const bool passes = MatchRemoteControlInput(destination, &event) != 0 &&
+    const bool passes = gGenerators.MatchRemoteControlInput(destination, &event) != 0 &&
                         !(destination->channelFilter & (1u << (status & 0x0F)));
     if (!found) return;  // none listens: the remote control saw it, nothing is queued
     if (passes) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/memory_helpers.h"
-#include "docs/default_device_type.h"
+#include "midi/midi_settings.h"
 #include "midi/tick_scheduler.h"
 #include "model/track_outputs.h"
 #include "model/windows_hooks.h"

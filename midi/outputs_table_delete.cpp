@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "core/memory_helpers.h"
-#include "docs/default_device_type.h"
+#include "midi/midi_settings.h"
 #include "midi/outputs_table.h"
-#include "midi/port_assignment.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
 #include "model/outputs_table_records.h"
@@ -171,7 +170,7 @@ void MoveTrackOffVanishedSynth(Track* track, void*) {
   GetTrackOutput(0, &port, &type, &channel, track);
   if (!HasVanishedSynth(type, port)) return;
   if (IsTrackAudioCapable()) {
-    AssignOutputToTrack(track, gDefaultDeviceType, 0, false);
+    gWindows.AssignOutputToTrack(track, gDefaultDeviceType, 0, false);
   } else {
     StopUsingTable(track);
     track->deviceType = kDeviceTypeOff;

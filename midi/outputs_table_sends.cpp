@@ -3,10 +3,10 @@
 #include "midi/outputs_table_sends.h"
 
 #include "core/busy_cursor.h"
-#include "midi/held_notes.h"
 #include "midi/midi_packet.h"
-#include "midi/midi_preferences.h"
+#include "midi/midi_settings.h"
 #include "midi/port_table.h"
+#include "midi/thru.h"
 #include "midi/tick_scheduler.h"
 #include "midi/timed_events.h"
 #include "model/plugins_hooks.h"

@@ -2,11 +2,11 @@
 #include "midi/play_engine_install.h"
 
 #include "midi/edit_while_playing.h"
-#include "midi/held_notes.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
 #include "midi/section_activation.h"
+#include "midi/thru.h"
 #include "midi/transport.h"
 #include "model/midi_hooks.h"
 

@@ -17,7 +17,6 @@
 #include "midi/play_procedures.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback_external.h"
-#include "midi/recording.h"
 #include "midi/song_position.h"
 #include "midi/sync_out.h"
 #include "midi/tick_scheduler.h"

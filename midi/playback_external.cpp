@@ -9,7 +9,6 @@
 #include "midi/play_procedures.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
-#include "midi/recording.h"
 #include "midi/song_position.h"
 #include "midi/sync_out.h"
 #include "midi/tick_scheduler.h"
@@ -123,11 +122,6 @@ void FollowExternalSpp() {
     SetLocatorTick(&gSongPosition, tick);
     SetPositionCounters(tick);
   }
-}
-
-void FollowAdatPosition() {
-  // No audio driver reports a sample position in this build (sync mode 7
-  // falls back to internal sync without one): nothing to follow.
 }
 
 void LocateToSamplePosition(int64_t samples) {

@@ -32,6 +32,5 @@ void PrepareExternalStart(int32_t position);
 void WaitForExternalStartProcedure();
 OSErr StartAudioForExternalStart();
 void FollowExternalSpp();
-void FollowAdatPosition();
 void LocateToSamplePosition(int64_t samples);
 void RestoreInputList();

@@ -6,12 +6,12 @@
 
 #include <cstring>
 
-#include "midi/destination_popup.h"
+#include "core/pascal_strings.h"
+#include "core/small_utilities.h"
 #include "midi/midi_devices.h"
 #include "midi/midi_packet.h"
-#include "core/pascal_strings.h"
+#include "midi/midi_settings.h"
 #include "platform/memory.h"
-#include "core/small_utilities.h"
 
 namespace {
 constexpr int16_t kLegacyPortNames = 139;  // "Ports"

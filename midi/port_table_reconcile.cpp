@@ -6,13 +6,12 @@
 // engine lock, because the MIDI clock thread sends through it.
 #include <cstring>
 
+#include "core/engine_lock.h"
 #include "core/random.h"
 #include "midi/device_names.h"
-#include "core/engine_lock.h"
 #include "midi/metronome_click.h"
-#include "midi/metronome_port.h"
 #include "midi/midi_devices.h"
-#include "midi/new_track_port.h"
+#include "midi/midi_settings.h"
 #include "midi/port_table.h"
 #include "model/generators_hooks.h"
 #include "model/track_outputs.h"

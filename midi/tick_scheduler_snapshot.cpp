@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "midi/midi_clock.h"
-#include "midi/recording.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/timed_events.h"

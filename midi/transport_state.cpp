@@ -10,6 +10,7 @@ std::atomic<uint32_t> gTransportRequest{0};
 std::atomic<int16_t> gEngineError{0};
 std::atomic<uint8_t> gSyncMode{0};
 std::atomic<uint8_t> gMachineControl{0};
+std::atomic<uint8_t> gRecording{0};
 std::atomic<int64_t> gRenderPosition{0};
 PositionRecord gSongPosition = {1, 0, 0.0f};
 int32_t gPlayEndTick = 0x7FFFFFFF;

@@ -33,6 +33,8 @@ inline bool TransportRequestHas(uint32_t bits) { return (gTransportRequest.load(
 extern std::atomic<uint8_t> gSyncMode;
 // Set by the sync mode "Machine Control".
 extern std::atomic<uint8_t> gMachineControl;
+// Set while a recording pass runs; the clock clears it when play stops.
+extern std::atomic<uint8_t> gRecording;
 
 // The first error an engine thread met, 0 none. Engine threads never show
 // anything: they post the code and the stop bit, and the user-interface

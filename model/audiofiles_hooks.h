@@ -1,13 +1,18 @@
 // What the song model, the document and the transport need of the audio
 // files subsystem: a track's audio data, its regions keeping their place in
 // time when the tempo map changes, upkeep of the document's audio file table,
-// and the jukebox's players. That subsystem lives above the MIDI layer, so
+// the overviews and links a save writes, the files a bundle brings, and the
+// jukebox's players. That subsystem lives above the MIDI layer, so
 // they reach it through this record, which it fills at start-up. Until then
 // the defaults answer (see model/standin_audiofiles.cpp).
 #pragma once
 #include <cstdint>
 
+#include "platform/files.h"
 #include "platform/types.h"
+
+// The reply a file dialog fills (core/ui_hooks.h).
+struct FileReply;
 
 struct AudioFilesHooks {
   // Hands a track's play flags to the audio node of its audio data.
@@ -17,6 +22,12 @@ struct AudioFilesHooks {
   bool (*IsCurrentTrackAudio)();
   // The current track's audio data when it has a region table, else 0.
   Handle (*GetCurrentAudioData)();
+  // The ticks of the track's audio regions up to the last one shown (and
+  // their end in samples).
+  int32_t (*LastAudioRegionEnd)(Handle audioData, int64_t* samples);
+  // As play is prepared: frees the current track's audio data when it holds
+  // no regions, rack or active automation.
+  void (*ReleaseIdleAudioData)();
 
   // Every track's audio regions follow a tempo change.
   void (*RetimeAudioTracks)();
@@ -31,6 +42,27 @@ struct AudioFilesHooks {
   void (*PurgeAudioFileTable)();
   // Returns once the audio engine no longer reads the audio files.
   void (*WaitForEngineIdle)();
+  // The number of entries of the table; true when an entry belongs to a
+  // movie rather than an audio file; pointing an entry at a file (marked
+  // resolved); dropping an entry's file (left unresolved).
+  int32_t (*AudioFileEntryCount)();
+  bool (*IsMovieAudioFileEntry)(int32_t index);
+  OSErr (*PointAudioFileEntryAt)(int32_t index, const FileSpec* spec);
+  void (*ClearAudioFileEntry)(int32_t index);
+
+  // A spec for a new file in the media folder, named after `source` (its
+  // extension stripped when `strip`) plus `extension`, under a name not yet
+  // taken. The reply's good byte.
+  uint8_t (*MakeDerivedFileSpec)(FileReply* reply, ConstStringPtr extension, ConstStringPtr source, uint8_t strip);
+  // Writes the header of a new AIFF (or CAF) file for `dataBytes` bytes of
+  // samples in the 28-byte format record; the samples follow it.
+  OSErr (*WriteAudioFileHeader)(NativeFile file, const uint8_t* format, uint32_t dataBytes, uint8_t caf);
+
+  // A save writes the overview files of the current section's audio tracks
+  // beside the document (and deletes stale ones), and fills the document
+  // header's audio-links slot for the writer.
+  void (*SaveOverviewFiles)();
+  void (*BuildAudioLinks)();
 
   // Stops the jukebox's players when they run and refreshes its window.
   void (*StopJukeboxAndRefresh)();

@@ -1,15 +1,21 @@
 // What the song model and the MIDI engine need of the rhythm and lead
 // generator, the arpeggiator streams, the keyboard map and the remote
 // control: the chord knowledge that converts older markers, a generated
-// track's state, and what they are told when play starts and stops. Those
+// track's state, what they are told when play starts and stops, the remote
+// control's look at MIDI input and the real-time arpeggiator's switch. Those
 // live above the engine, so the engine reaches them through this record,
 // which they fill at start-up. Until then the defaults answer (see
-// model/standin_generators.cpp). The MIDI clock thread calls PollKeyboardMap:
-// no entry may allocate or wait.
+// model/standin_generators.cpp). The MIDI clock thread calls PollKeyboardMap
+// and the input threads MatchRemoteControlInput: no entry may allocate or
+// wait.
 #pragma once
 #include <cstdint>
 
 #include "platform/types.h"
+
+// An input destination and an event received for it (midi/input_queues.h).
+struct InputEvent;
+struct MidiInputQueue;
 
 struct GeneratorHooks {
   // 0 and the chord (root key in the high byte, chord number in the low) and
@@ -41,5 +47,13 @@ struct GeneratorHooks {
   // Re-reads the remote-control entries' port references against the port
   // and input tables and, unless the program quits, redraws its window.
   void (*RefreshRemoteControlPorts)(int32_t flag);
+  // Where MIDI input meets the remote control: 0 when a remote-control
+  // command took the event received for the destination (the caller drops
+  // it for this destination), 1 when it passes on. The event is the caller's
+  // own copy: learning may turn it into a marker and queue it.
+  int32_t (*MatchRemoteControlInput)(MidiInputQueue* destination, InputEvent* event);
+
+  // Switches the keyboard window's real-time arpeggiator on (1) or off (0).
+  void (*SetRealTimeArpeggiatorOn)(uint8_t on);
 };
 extern GeneratorHooks gGenerators;

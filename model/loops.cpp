@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "core/busy_cursor.h"
+#include "core/memory_helpers.h"
+#include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
 #include "model/iterators.h"
-#include "core/memory_helpers.h"
 #include "model/section_blocks.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
@@ -188,11 +189,6 @@ void SetTrackPlayStart(int32_t tick) {
   StoreRunTimePointer(track->playPointer, position);
 }
 
-void ReleaseIdleAudioData() {
-  // Audio data is released only when it holds no regions, rack or active
-  // automation; nothing of it can be inspected yet, so it is always kept.
-}
-
 void PrepareTrackPlayPosition(int32_t* playTick) {
   Track* track = gCurrentTrack;
   track->runTime[1] = 0;
@@ -200,7 +196,7 @@ void PrepareTrackPlayPosition(int32_t* playTick) {
     StoreRunTimePointer(track->playPointer, nullptr);
     track->playStartTick = 0;
   } else {
-    ReleaseIdleAudioData();
+    gAudioFiles.ReleaseIdleAudioData();
     track->trackFlags &= uint8_t(~kTrackRunTimeFlags);
     track->stateFlags &= uint8_t(~kTrackStateSettingBit3);
     if (track->loopRecord != 0) SeekLoopPosition(track, 1);

@@ -66,7 +66,6 @@ int32_t SeekLoopPosition(Track* track, int32_t tick);
 int32_t LoopPositionOf(int32_t tick);
 void SetTrackPlayStart(int32_t tick);
 void PrepareTrackPlayPosition(int32_t* playTick);
-void ReleaseIdleAudioData();
 
 // 1 when the record could not be made or grown (the memory alert shown).
 int32_t AddLoopEntry(const LoopParameters* parameters, Track* track);

@@ -1,15 +1,25 @@
 // STAND-IN(audiofiles): the audio files subsystem's defaults until it fills
 // gAudioFiles at start-up. Audio data carries no region tables or nodes yet:
-// no track is an audio track with regions, no region follows a tempo change,
-// the audio file table is empty, no engine reads it, and no jukebox player
-// ever runs.
+// no track is an audio track with regions or ends with audio, audio data
+// cannot be inspected and so is always kept, no region follows a tempo change,
+// the audio file table is empty and no engine reads it, so a bundle brings
+// its song and no media (files that nothing can describe are refused rather
+// than written wrongly), a save has no overviews or links to write, and no
+// jukebox player ever runs.
 #include "model/audiofiles_hooks.h"
+
+#include "core/ui_hooks.h"
 
 namespace {
 
 void SetAudioNodeFlagsStandIn(Handle, uint8_t) {}
 bool IsCurrentTrackAudioStandIn() { return false; }
 Handle GetCurrentAudioDataStandIn() { return 0; }
+int32_t LastAudioRegionEndStandIn(Handle, int64_t* samples) {
+  *samples = 0;
+  return 0;
+}
+void ReleaseIdleAudioDataStandIn() {}
 
 void RetimeAudioTracksStandIn() {}
 void UpdateAudioRegionTimesStandIn(bool) {}
@@ -17,6 +27,19 @@ bool RelocateAudioAfterTempoChangeStandIn() { return false; }
 
 void PurgeAudioFileTableStandIn() {}
 void WaitForEngineIdleStandIn() {}
+int32_t AudioFileEntryCountStandIn() { return 0; }
+bool IsMovieAudioFileEntryStandIn(int32_t) { return false; }
+OSErr PointAudioFileEntryAtStandIn(int32_t, const FileSpec*) { return kErrUnimplemented; }
+void ClearAudioFileEntryStandIn(int32_t) {}
+
+uint8_t MakeDerivedFileSpecStandIn(FileReply* reply, ConstStringPtr, ConstStringPtr, uint8_t) {
+  reply->good = 0;
+  return 0;
+}
+OSErr WriteAudioFileHeaderStandIn(NativeFile, const uint8_t*, uint32_t, uint8_t) { return kErrUnimplemented; }
+
+void SaveOverviewFilesStandIn() {}
+void BuildAudioLinksStandIn() {}
 
 void StopJukeboxAndRefreshStandIn() {}
 void StopJukeboxPlayersStandIn(uint8_t, int32_t) {}
@@ -27,11 +50,21 @@ AudioFilesHooks gAudioFiles = {
     SetAudioNodeFlagsStandIn,
     IsCurrentTrackAudioStandIn,
     GetCurrentAudioDataStandIn,
+    LastAudioRegionEndStandIn,
+    ReleaseIdleAudioDataStandIn,
     RetimeAudioTracksStandIn,
     UpdateAudioRegionTimesStandIn,
     RelocateAudioAfterTempoChangeStandIn,
     PurgeAudioFileTableStandIn,
     WaitForEngineIdleStandIn,
+    AudioFileEntryCountStandIn,
+    IsMovieAudioFileEntryStandIn,
+    PointAudioFileEntryAtStandIn,
+    ClearAudioFileEntryStandIn,
+    MakeDerivedFileSpecStandIn,
+    WriteAudioFileHeaderStandIn,
+    SaveOverviewFilesStandIn,
+    BuildAudioLinksStandIn,
     StopJukeboxAndRefreshStandIn,
     StopJukeboxPlayersStandIn,
 };

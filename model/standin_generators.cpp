@@ -4,8 +4,9 @@
 // has a scale, a scale changes no chord number and the upgrade option is
 // clear. No generator runs, so no state is attached to a track, no track is
 // generated and play start and stop have nothing to tell it; no input stream
-// ever starts; nothing is key-mapped; no remote-control entry refers to a
-// port.
+// ever starts; nothing is key-mapped; no remote-control entry exists, so none
+// refers to a port and every received message passes; the keyboard window's
+// arpeggiator is never on.
 #include "model/generators_hooks.h"
 
 #include "platform/status.h"
@@ -24,6 +25,8 @@ void GeneratorPlayEndsStandIn() {}
 void StopInputStreamsStandIn() {}
 void RemoteControlStopHookStandIn() {}
 void RefreshRemoteControlPortsStandIn(int32_t) {}
+int32_t MatchRemoteControlInputStandIn(MidiInputQueue*, InputEvent*) { return 1; }
+void SetRealTimeArpeggiatorOnStandIn(uint8_t) {}
 
 }  // namespace
 
@@ -40,4 +43,6 @@ GeneratorHooks gGenerators = {
     StopInputStreamsStandIn,
     RemoteControlStopHookStandIn,
     RefreshRemoteControlPortsStandIn,
+    MatchRemoteControlInputStandIn,
+    SetRealTimeArpeggiatorOnStandIn,
 };

@@ -4,18 +4,23 @@
 // play section alone), no track is renumbered, and a saved rack holds no live
 // plug-ins, so freeing it frees only its block. What the engine reads back
 // is kept: the scroll bars are plain values with their range, and the
-// tracks window's title and the effects window's frame are stored.
+// tracks window's title and the effects window's frame are stored. Without
+// the output dialogs a track given an output takes the pair as its own
+// destination and plays to it without the outputs table.
 #include "model/standin_windows.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "model/section.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
 
 uint8_t gTracksWindowTitle[256] = {0};
 
 namespace {
+
+constexpr uint8_t kAudioUsesTable = 0x10;  // track byte 121, bit 4
 
 int32_t gTracksScrollValue = 0;
 int32_t gTracksScrollMaximum = 0;
@@ -72,6 +77,14 @@ void DisposeSavedRackStandIn(Handle* rack) {
   *rack = 0;
 }
 
+void AssignOutputToTrackStandIn(Track* track, int32_t type, int32_t port, bool forSlot7) {
+  if (forSlot7) return;
+  track->deviceType = uint8_t(type);
+  track->outputPort = uint8_t(port);
+  track->playFlags &= uint8_t(~kTrackMultiOutput);
+  track->audioFlags &= uint8_t(~kAudioUsesTable);
+}
+
 }  // namespace
 
 WindowsHooks gWindows = {
@@ -99,4 +112,5 @@ WindowsHooks gWindows = {
     GetEffectsWindowFrameStandIn,
     SetEffectsWindowFrameStandIn,
     DisposeSavedRackStandIn,
+    AssignOutputToTrackStandIn,
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "model/audiofiles_hooks.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/editor_rows.h"
@@ -74,7 +75,7 @@ void RecalcTrackEnd(bool quiet) {
   int32_t candidate = 0;
   if (track->audioData != 0) {
     int64_t samples = 0;
-    candidate = std::max(LastAudioRegionEnd(track->audioData, &samples) - 1, 0);
+    candidate = std::max(gAudioFiles.LastAudioRegionEnd(track->audioData, &samples) - 1, 0);
   }
   if (track->eventList != 0) candidate = GetEventsEndTick(track->eventList, candidate);
   if ((track->playFlags & kTrackLoops) && track->loopRecord != 0 &&
@@ -115,12 +116,6 @@ void FormatTrackEndCell(int32_t endTick, uint8_t* text) {
                                    : std::snprintf(digits, sizeof digits, "%d", bar);
   text[0] = uint8_t(length);
   std::copy(digits, digits + length, text + 1);
-}
-
-int32_t LastAudioRegionEnd(Handle /*audioData*/, int64_t* samples) {
-  // No region of audio data is readable yet, so no track ends with audio.
-  *samples = 0;
-  return 0;
 }
 
 namespace {

@@ -31,8 +31,6 @@ void RefreshAfterTrackEnd(int32_t oldEnd);
 // The text of the track's end cell: its bar number from 1, or "***" beyond
 // bar 9,999.
 void FormatTrackEndCell(int32_t endTick, uint8_t* text);
-// The ticks of the track's audio regions up to the last one shown.
-int32_t LastAudioRegionEnd(Handle audioData, int64_t* samples);
 
 // Bars needed to reach the largest of the highest tick, the last marker and
 // every track's end; at least 1.

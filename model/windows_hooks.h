@@ -1,6 +1,6 @@
 // What the song model and the MIDI side ask of the windows: the tracks
-// window, the mixer, the transport window, the sections window and the
-// effects window. The windows lie above every engine layer, so the engine
+// window, the mixer, the transport window, the sections window, the effects
+// window and the output dialogs. The windows lie above every engine layer, so the engine
 // reaches them through this record, which the window layer fills at
 // start-up. Until then the defaults answer (see model/standin_windows.cpp).
 #pragma once
@@ -10,6 +10,8 @@
 
 // A map of old to new track numbers, built when tracks are renumbered.
 struct TrackRenumberContext;
+// A track of a section (model/section.h).
+struct Track;
 
 struct WindowsHooks {
   // The tracks window. InvalidateTracksWindow marks it for redraw.
@@ -68,5 +70,9 @@ struct WindowsHooks {
   // Frees a saved effect rack with what its records hold and clears the
   // variable.
   void (*DisposeSavedRack)(Handle* rack);
+
+  // The output dialogs: gives the track (slot 7 with forSlot7) an output of
+  // the device type and port.
+  void (*AssignOutputToTrack)(Track* track, int32_t type, int32_t port, bool forSlot7);
 };
 extern WindowsHooks gWindows;

@@ -315,7 +315,7 @@ TEST(FileDialogs, CancelledUnlessAnswered) {
   FileReply reply{};
   reply.good = 1;
   const OSType types[] = {FourCC("BYSQ")};
-  EXPECT_EQ(RunFileDialog(types, 1, nullptr, nullptr, &reply, nullptr, 0), kErrUserCanceled);
+  EXPECT_EQ(gUserInterface.RunFileDialog(types, 1, nullptr, nullptr, &reply, nullptr, 0), kErrUserCanceled);
   EXPECT_EQ(reply.good, 0);
   EXPECT_EQ(gModalActive, 0);
   uint8_t context = 9;

@@ -18,7 +18,7 @@
 #include "midi/midi_devices.h"
 #include "midi/midi_devices_input.h"
 #include "midi/midi_packet.h"
-#include "midi/midi_preferences.h"
+#include "midi/midi_settings.h"
 #include "midi/port_table.h"
 #include "midi/sysex_send.h"
 #include "midi/transport_state.h"

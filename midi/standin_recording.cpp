@@ -1,10 +1,14 @@
-// Until the record buffer of recording exists, a received SysEx is kept in
-// the destination's SysEx buffer when it fits there, and dropped otherwise.
-#include "midi/received_sysex.h"
+// STAND-IN(recording): recording's defaults until recording is built. A
+// record request starts no pass (its end procedure returns the transport to
+// rest), and with no record buffer a received SysEx is kept in the
+// destination's SysEx buffer when it fits there, and dropped otherwise.
+#include "midi/recording.h"
 
 #include <cstring>
 
 #include "midi/input_queues.h"
+
+void StartRecordingRoutine() {}
 
 void RecordReceivedSysEx(MidiInputQueue* destination, const uint8_t* bytes, int32_t count) {
   if (destination == nullptr || destination->sysexBuffer == nullptr || count <= 0) return;

@@ -1,0 +1,8 @@
+// The user interface's and the program shell's flags that the engine reads
+// and sets. They are program state whether or not the windows exist, so
+// they live here rather than with the records' defaults.
+#include "core/ui_hooks.h"
+
+int32_t gModalActive = 0;
+uint8_t gQuitRequested = 0;
+uint8_t gWindowRefreshHold = 0;

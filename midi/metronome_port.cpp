@@ -1,3 +1,0 @@
-#include "midi/metronome_port.h"
-
-int16_t gMetronomePortId = 0;
