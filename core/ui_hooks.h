@@ -62,6 +62,18 @@ extern uint8_t gQuitRequested;
 // Window refreshes are held while bit 0 is set: the undo store sets it while
 // it frees or exchanges song blocks, so that no window draws from them.
 extern uint8_t gWindowRefreshHold;
+
+// The program's current event record in the Toolbox style: the event the
+// message pump is handling, with its time and modifier keys.
+struct EventRecord {
+  uint16_t what;
+  uint32_t message;
+  uint32_t when;
+  Point where;
+  uint16_t modifiers;
+};
+extern EventRecord gEventRecord;
+constexpr uint16_t kModifierCleanSelection = 1u << 11;
 constexpr uint8_t kRefreshHoldBit = 0x01;
 
 // Window kinds that edit by time range.

@@ -18,7 +18,7 @@
 #include "docs/file_types.h"
 #include "model/audiofiles_hooks.h"
 #include "model/document_header.h"
-#include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "model/midi_hooks.h"
 #include "model/selection.h"
 #include "platform/files.h"
@@ -47,7 +47,7 @@ OSErr SaveChosenDocument(FileReply* reply, uint8_t* context) {
 
 OSErr SaveDocumentWithBackup(FileReply* reply, uint8_t noBackup) {
   const FileSpec* target = &reply->spec;
-  StoreEditorTracksInSection();
+  gEditors.StoreEditorTracksInSection();
   SaveFile file;
   if (OSErr status = BeginSaveFile(target, &file); status != noErr) return status;
   gAudioFiles.BuildAudioLinks();

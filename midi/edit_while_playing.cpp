@@ -28,7 +28,7 @@
 #include "model/conductor_event.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
-#include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
 #include "model/section_lifecycle.h"
@@ -351,7 +351,7 @@ void TakeCurrentEvent(uint8_t* buffer, int32_t length) {
     const int32_t size = TbHandleSize(gCurrentTrack->eventList);
     if (size - length >= kEventEndRecordSize) TbHandleResize(gCurrentTrack->eventList, size - length);
   }
-  MarkEditorSlotsDirty();
+  gEditors.MarkEditorSlotsDirty();
   std::memcpy(buffer, &gEventTemplate, size_t(length));
   SetRangeTicks(time, time);
   EndTrackEdit();

@@ -13,8 +13,8 @@
 #include "model/audio_hooks.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
-#include "model/editor_rows.h"
 #include "model/editors_hooks.h"
+#include "core/ui_hooks.h"
 #include "model/iterators.h"
 #include "model/locators.h"
 #include "model/section_stack.h"
@@ -104,7 +104,7 @@ void LoadSectionState() {
   }
 
   ScrollEditorToSection();
-  RedrawTrackViews(false);
+  gEditors.RedrawTrackViews(false);
   SetTrackWindowTitle();
   UpdateSmpteOffsetFromSection();
   gWindows.InvalidateTracksWindow();

@@ -37,6 +37,10 @@ struct AudioFilesHooks {
   // their place in time; true when something moved.
   bool (*RelocateAudioAfterTempoChange)();
 
+  // The audio file table's entry for the file: its index with *isNew 0, or,
+  // when no entry has the file, the last entry without a file reference (-1
+  // when none) with *isNew 1.
+  int32_t (*FindOpenAudioFile)(const FileSpec* spec, uint8_t* isNew, int32_t owner);
   // Releases the entries of the audio file table that no region uses any
   // more.
   void (*PurgeAudioFileTable)();

@@ -12,6 +12,14 @@
 struct EditorsHooks {
   // Marks the graphic editor for redraw.
   void (*InvalidateGraphicEditor)();
+  // Marks the editor's rows for redraw; redraws the track views (and the
+  // tracks window with the flag).
+  void (*MarkEditorSlotsDirty)();
+  void (*RedrawTrackViews)(bool withTracksWindow);
+  // 1 and the row index of the first non-sub row of the track number, else 0.
+  uint8_t (*FindRowOfTrack)(int32_t number, int32_t* outIndex);
+  // Copies the graphic editor's track slots into the current section.
+  void (*StoreEditorTracksInSection)();
   // The right edge of the graphic editor's port rectangle.
   int16_t (*GetNoteEditorRight)();
   // The graphic editor's horizontal scroll bar; a value is kept within
@@ -32,3 +40,8 @@ struct EditorsHooks {
   int32_t (*MaybeStartPlaybackFollow)(int32_t port, int32_t deviceType);
 };
 extern EditorsHooks gEditors;
+
+// The lane kind of the editor's current row, which undo keeps with a step;
+// note-like kinds are 0, 1, 9, 16 and 17.
+extern uint8_t gLaneKind;
+bool IsNoteLikeLaneKind(uint8_t kind);

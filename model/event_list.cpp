@@ -8,7 +8,7 @@
 #include "core/app_messages.h"
 #include "core/pascal_strings.h"
 #include "model/current_state.h"
-#include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "core/memory_helpers.h"
 #include "model/section_blocks.h"
 #include "platform/memory.h"
@@ -233,5 +233,5 @@ void DeleteCurrentEvent() {
   const int32_t length = CheckedEventLength(gCurrentEvent, block.end);
   if (length == 0) return;
   std::memmove(p, p + length, size_t(block.end - p - length));
-  MarkEditorSlotsDirty();
+  gEditors.MarkEditorSlotsDirty();
 }

@@ -6,7 +6,7 @@
 #include "model/commands_hooks.h"
 #include "model/current_state.h"
 #include "model/docs_hooks.h"
-#include "model/editor_rows.h"
+#include "core/ui_hooks.h"
 #include "model/event_list.h"
 #include "model/selection_range.h"
 #include "platform/memory.h"

@@ -3,7 +3,7 @@
 #include "core/memory_helpers.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
-#include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/loops.h"
 #include "model/section_blocks.h"
@@ -54,8 +54,8 @@ OSErr InsertSubsectionEvent(int32_t referenceIndex, int32_t startTick, int32_t e
   const OSErr inserted = InsertTemplateEvent(startTick);
   if (inserted != noErr) return inserted;
   ShrinkTrackEndIfPast(endTick);
-  MarkEditorSlotsDirty();
-  RedrawTrackViews(true);
+  gEditors.MarkEditorSlotsDirty();
+  gEditors.RedrawTrackViews(true);
   gDocumentDirty = 1;
   return noErr;
 }

@@ -9,7 +9,7 @@
 #include "model/audiofiles_hooks.h"
 #include "model/clipboard.h"
 #include "model/current_state.h"
-#include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/event_list_selection.h"
 #include "model/section_stack.h"
@@ -156,7 +156,7 @@ void ForEachTrackInGroup(TrackRecordFn fn, void* data, int32_t mode) {
   WalkInPlace(false, [&](Track* t) {
     if (t->group != group) return false;
     int32_t row = 0;
-    if ((mode & 2) && !FindRowOfTrack(t->number, &row)) return false;
+    if ((mode & 2) && !gEditors.FindRowOfTrack(t->number, &row)) return false;
     return fn(data, t) != 0;
   });
 }

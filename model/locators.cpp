@@ -5,7 +5,7 @@
 
 #include "model/current_state.h"
 #include "model/document_header.h"
-#include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "model/selection_range.h"
 #include "model/windows_hooks.h"
 
@@ -52,6 +52,6 @@ void StoreOrRecallLocator(int32_t memory, bool store) {
   PositionRecord start, end;
   GetSelectionLocators(&start, &end);
   SetCurrentRange(&start, &end);
-  RedrawTrackViews(true);
+  gEditors.RedrawTrackViews(true);
   gWindows.RedrawTransportLocators(0x1F);
 }

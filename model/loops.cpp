@@ -12,7 +12,7 @@
 #include "core/memory_helpers.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
-#include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
 #include "model/iterators.h"
@@ -282,7 +282,7 @@ void DeleteLoopsInRange(int32_t rangeStart, int32_t rangeEnd, bool whole) {
   }
   RecalcTrackEnd(false);
   gWindows.InvalidateTracksWindow();
-  MarkEditorSlotsDirty();
+  gEditors.MarkEditorSlotsDirty();
 }
 
 namespace {

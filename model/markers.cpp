@@ -11,10 +11,11 @@
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/markers_list.h"
-#include "model/markers_window.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+
+int32_t gMarkersCurrentRow = 0;
 
 namespace {
 Marker gEndRecord;
@@ -159,7 +160,7 @@ OSErr SortMarkers() {
 void RefreshMarkerViews() {
   gWindows.InvalidateTracksWindow();
   gEditors.InvalidateGraphicEditor();
-  RedrawMarkersWindow();
+  gWindows.RedrawMarkersWindow();
 }
 
 void DeleteSelectedMarkers() {

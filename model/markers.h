@@ -137,6 +137,10 @@ void ShiftMarkersInSelection(int32_t delta);
 void ScaleMarkerTimes(double factor);
 
 // --- Selection and display -------------------------------------------------
+// Index of the marker shown as current in the markers window; deleting
+// markers before it moves it.
+extern int32_t gMarkersCurrentRow;
+
 void RefreshMarkerViews();
 void DeleteSelectedMarkers();
 // Widens start..end to cover each selected marker, time to time + length.

@@ -9,7 +9,7 @@
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
-#include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "model/iterators.h"
 #include "model/locators.h"
 #include "model/markers.h"
@@ -150,7 +150,7 @@ void ChangeClockResolution() {
   DeepWalkContext context{RescaleSectionTimes, nullptr};
   ForEachSectionKept(&context, kKeptUndoSnapshots | kKeptClipboard, true);
   gDocHeader.editorNoteValue = float(gDocHeader.editorNoteValue * double(to) / from);
-  RedrawTrackViews(true);
+  gEditors.RedrawTrackViews(true);
   UpdateMarkerTimes(true);
   RestoreSelectionRescaled(selection, from, to);
   RescaleSetTick(&gCueStart.tick, from, to);

@@ -5,7 +5,7 @@
 
 #include "core/ui_hooks.h"
 #include "model/current_state.h"
-#include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "model/tempo_samples.h"
 #include "model/track_outputs_audio.h"
 
@@ -86,5 +86,5 @@ void ResetRangeAndRefreshWindow(bool refresh) {
   if (reset) SetRangeTicks(1, gCurrentSection ? gCurrentSection->sectionLength : 1);
   if (!refresh) return;
   gUserInterface.RefreshFrontWindow();
-  RedrawTrackViews(true);
+  gEditors.RedrawTrackViews(true);
 }

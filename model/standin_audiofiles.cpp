@@ -25,6 +25,12 @@ void RetimeAudioTracksStandIn() {}
 void UpdateAudioRegionTimesStandIn(bool) {}
 bool RelocateAudioAfterTempoChangeStandIn() { return false; }
 
+// The table stays empty: no file is open and there is no free entry.
+int32_t FindOpenAudioFileStandIn(const FileSpec*, uint8_t* isNew, int32_t) {
+  *isNew = 1;
+  return -1;
+}
+
 void PurgeAudioFileTableStandIn() {}
 void WaitForEngineIdleStandIn() {}
 int32_t AudioFileEntryCountStandIn() { return 0; }
@@ -55,6 +61,7 @@ AudioFilesHooks gAudioFiles = {
     RetimeAudioTracksStandIn,
     UpdateAudioRegionTimesStandIn,
     RelocateAudioAfterTempoChangeStandIn,
+    FindOpenAudioFileStandIn,
     PurgeAudioFileTableStandIn,
     WaitForEngineIdleStandIn,
     AudioFileEntryCountStandIn,

@@ -1,6 +1,6 @@
 // STAND-IN(editors): the editors' defaults until the editors fill gEditors
-// at start-up. No editor window exists yet: there is nothing to redraw, its
-// port has a fixed width and its scroll bar is a plain value with its range;
+// at start-up. No editor window exists yet: there is nothing to redraw, no
+// row to mark or find and no track slot to store, its port has a fixed width and its scroll bar is a plain value with its range;
 // time shows as musical time, no editor takes recording input, no drum row
 // can be marked silent and no editor follows playback.
 #include "model/editors_hooks.h"
@@ -15,6 +15,10 @@ int32_t gEditorScrollValue = 0;
 int32_t gEditorScrollMaximum = 0;
 
 void InvalidateGraphicEditorStandIn() {}
+void MarkEditorSlotsDirtyStandIn() {}
+void RedrawTrackViewsStandIn(bool) {}
+uint8_t FindRowOfTrackStandIn(int32_t, int32_t*) { return 0; }
+void StoreEditorTracksInSectionStandIn() {}
 
 int16_t GetNoteEditorRightStandIn() { return kDefaultEditorRight; }
 
@@ -35,7 +39,17 @@ int32_t MaybeStartPlaybackFollowStandIn(int32_t port, int32_t) { return port; }
 }  // namespace
 
 EditorsHooks gEditors = {
-    InvalidateGraphicEditorStandIn, GetNoteEditorRightStandIn, GetEditorScrollValueStandIn,
-    SetEditorScrollValueStandIn,    SetEditorScrollRangeStandIn, ShowsAudioTimeStandIn,
-    ApplyRecordArmStandIn,          IsDrumPitchAudibleStandIn,   MaybeStartPlaybackFollowStandIn,
+    InvalidateGraphicEditorStandIn,
+    MarkEditorSlotsDirtyStandIn,
+    RedrawTrackViewsStandIn,
+    FindRowOfTrackStandIn,
+    StoreEditorTracksInSectionStandIn,
+    GetNoteEditorRightStandIn,
+    GetEditorScrollValueStandIn,
+    SetEditorScrollValueStandIn,
+    SetEditorScrollRangeStandIn,
+    ShowsAudioTimeStandIn,
+    ApplyRecordArmStandIn,
+    IsDrumPitchAudibleStandIn,
+    MaybeStartPlaybackFollowStandIn,
 };

@@ -65,6 +65,8 @@ uint8_t GetSectionsWindowOptionStandIn() { return 0; }
 void RedrawSectionsWindowStandIn() {}
 void SelectSectionRowStandIn(int32_t, bool) {}
 
+void RedrawMarkersWindowStandIn() {}
+
 void GetEffectsWindowFrameStandIn(int16_t frame[4]) {
   std::memcpy(frame, gEffectsWindowFrame, sizeof gEffectsWindowFrame);
 }
@@ -109,6 +111,7 @@ WindowsHooks gWindows = {
     GetSectionsWindowOptionStandIn,
     RedrawSectionsWindowStandIn,
     SelectSectionRowStandIn,
+    RedrawMarkersWindowStandIn,
     GetEffectsWindowFrameStandIn,
     SetEffectsWindowFrameStandIn,
     DisposeSavedRackStandIn,

@@ -8,7 +8,6 @@
 #include "model/conductor_bars.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
-#include "model/editor_rows.h"
 #include "model/editors_hooks.h"
 #include "model/selection_range.h"
 #include "model/tempo_samples.h"
@@ -80,7 +79,7 @@ int32_t EditorScrollToTick() {
 
 void SyncViewStartFromScroll() {
   int32_t tick = EditorScrollToTick();
-  if (tick != gViewStartTick) MarkEditorSlotsDirty();
+  if (tick != gViewStartTick) gEditors.MarkEditorSlotsDirty();
   gViewStartTick = tick;
   gViewStartSample = TicksToSamples(tick, gCurrentSection, EditRangeSampleRate());
 }

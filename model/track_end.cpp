@@ -7,7 +7,7 @@
 #include "model/audiofiles_hooks.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
-#include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
 #include "model/loops.h"
@@ -66,7 +66,7 @@ void SetTrackEndRoundedToBar(int32_t tick, bool redraw) {
   if (end < 0 || end == GetTrackEndTick()) return;
   SetTrackEndTick(end);
   UpdateSectionEndBar();
-  if (redraw) RedrawTrackViews(true);
+  if (redraw) gEditors.RedrawTrackViews(true);
 }
 
 void RecalcTrackEnd(bool quiet) {

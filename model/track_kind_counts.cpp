@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "model/current_state.h"
-#include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "model/iterators.h"
 
 namespace {

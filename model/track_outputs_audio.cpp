@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/alias_records.h"
-#include "model/audio_file_lookup.h"
+#include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
@@ -41,7 +41,7 @@ void ReleaseRegionFile(uint8_t* region) {
     bool changed = false;
     if (ResolveAliasToSpec(reference, &spec, &changed) == noErr) {
       uint8_t isNew = 0;
-      FindOpenAudioFile(&spec, &isNew, -1);
+      gAudioFiles.FindOpenAudioFile(&spec, &isNew, -1);
       if (isNew) TbFileDelete(&spec);
     }
   }

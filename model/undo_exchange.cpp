@@ -21,7 +21,6 @@
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
-#include "model/editor_rows.h"
 #include "model/editors_hooks.h"
 #include "model/generators_hooks.h"
 #include "model/midi_hooks.h"
@@ -270,7 +269,7 @@ bool ExchangeSectionArrays(UndoRecord* record, int32_t* trackNumber, bool* racks
 bool SelectSnapshotSection(uint32_t position, bool* sectionChanged, int32_t* trackNumber) {
   const int32_t slot = PositionSlot(position);
   if (slot >= SectionSlotCount() && ResizeSectionArray(slot + 1) != noErr) return false;
-  StoreEditorTracksInSection();
+  gEditors.StoreEditorTracksInSection();
   const Handle previous = gCurrentSectionHandle;
   SelectSectionByIndex(slot);
   if (gSectionHandles[slot] == 0) {
@@ -404,7 +403,7 @@ bool ExchangeUndoSnapshot(UndoRecord* record) {
   CountRecordArmedTracks();
   gPlayEngine.ActivateCurrentSection(false);
   SelectTrackNumber(trackNumber);
-  MarkEditorSlotsDirty();
+  gEditors.MarkEditorSlotsDirty();
   gWindows.InvalidateTracksWindow();
   gEditors.InvalidateGraphicEditor();
   gWindowRefreshHold = hold;

@@ -14,7 +14,7 @@
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
 #include "model/current_state.h"
-#include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "model/iterators.h"
 #include "model/outputs_table_records.h"
 #include "model/section.h"
@@ -330,7 +330,7 @@ void SnapshotSectionForUndo(UndoRecord* record, UndoCopyContext* context) {
     return;
   }
   PushCurrentSection();
-  StoreEditorTracksInSection();
+  gEditors.StoreEditorTracksInSection();
   const Handle live = gCurrentSectionHandle;
   const uint32_t position = PackSectionPosition();
   ClearSection(snapshot);

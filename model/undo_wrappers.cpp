@@ -10,7 +10,7 @@
 #include "model/position_record.h"
 #include "core/app_messages.h"
 #include "model/current_state.h"
-#include "model/editor_rows.h"
+#include "model/editors_hooks.h"
 #include "model/iterators.h"
 #include "core/memory_helpers.h"
 #include "model/section.h"
@@ -120,7 +120,7 @@ OSErr RunUndoableAllTracks(UndoOperation operation) {
   selection.last = kMaxTrackNumber;
   std::memset(selection.bits, 0xFF, sizeof selection.bits);
   if (!RunUndoableWithSelection(operation, &selection)) return kErrMemFull;
-  MarkEditorSlotsDirty();
+  gEditors.MarkEditorSlotsDirty();
   return noErr;
 }
 

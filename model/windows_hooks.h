@@ -63,6 +63,9 @@ struct WindowsHooks {
   // Selects the section's row (scrolled into view with the flag).
   void (*SelectSectionRow)(int32_t sectionIndex, bool scroll);
 
+  // Redraws the markers window's list and its scroll bar.
+  void (*RedrawMarkersWindow)();
+
   // The effects-chain window's frame (top, left, height, width), which the
   // undo store reads before a step and gives back on undo.
   void (*GetEffectsWindowFrame)(int16_t frame[4]);

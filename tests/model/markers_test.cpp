@@ -11,7 +11,6 @@
 
 #include "model/document_header.h"
 #include "model/markers_list.h"
-#include "model/markers_window.h"
 #include "model/tempo_map.h"
 #include "platform/memory.h"
 #include "tests/model/track_song_fixture.h"
