@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "docs/track_record_swap.h"
 #include "core/stored_records.h"
+#include "docs/track_record_swap.h"
 #include "model/section.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"

@@ -15,9 +15,9 @@
 #include "model/section_slots.h"
 #include "model/track_event.h"
 #include "model/undo_exchange.h"
+#include "model/undo_menu.h"
 #include "model/undo_store.h"
 #include "model/undo_wrappers.h"
-#include "model/undo_menu.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/app_messages.h"
 #include "core/pascal_strings.h"
-#include "platform/memory.h"
 #include "core/ui_hooks.h"
+#include "platform/memory.h"
 
 OSErr gAllocStatus = noErr;
 int16_t gMemoryErrorPending = 0;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/number_formatting.h"
 #include "core/pascal_strings.h"
 #include "platform/text.h"
-#include "core/number_formatting.h"
 
 uint8_t gKeyByte = 0;  // C major
 int16_t gNoteOctave = 0;

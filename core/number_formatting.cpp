@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/win32_helpers.h"
 #include "core/pascal_strings.h"
+#include "core/win32_helpers.h"
 #include "platform/text.h"
 
 float gLastTypedValue = 0.0f;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/resources.h"
 #include "core/small_utilities.h"
+#include "platform/resources.h"
 
 Str255 gCStringBuffer;
 Str255 gPascalScratch;

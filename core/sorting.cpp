@@ -7,9 +7,9 @@
 #include <cstring>
 #include <utility>
 
+#include "core/small_utilities.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "core/small_utilities.h"
 
 namespace {
 int32_t Partition(void* array, int32_t lo, int32_t hi, uintptr_t context, SortCompare compare,

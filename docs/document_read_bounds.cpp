@@ -1,10 +1,10 @@
 // Bounded reading steps shared by the document readers.
 #include "docs/document_read_bounds.h"
 
+#include "core/memory_helpers.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "model/current_state.h"
-#include "core/memory_helpers.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "docs/file_stream.h"
 #include "core/pascal_strings.h"
+#include "docs/file_stream.h"
 #include "platform/files.h"
 
 FileReply gSaveReply;

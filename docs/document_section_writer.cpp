@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "model/document_header.h"
 #include "docs/document_read_bounds.h"
 #include "docs/document_write_steps.h"
 #include "docs/file_stream.h"
@@ -20,6 +19,7 @@
 #include "docs/track_records_disk_audio_form.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
 #include "model/markers.h"

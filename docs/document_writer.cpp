@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "model/document_header.h"
+#include "core/memory_helpers.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_section_writer.h"
 #include "docs/document_write_steps.h"
@@ -15,8 +15,8 @@
 #include "docs/opaque_blocks.h"
 #include "docs/output_records.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/iterators.h"
-#include "core/memory_helpers.h"
 #include "model/port_table_records.h"
 #include "model/time_code.h"
 #include "platform/bytes.h"

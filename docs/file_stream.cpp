@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
+#include "core/memory_helpers.h"
+#include "core/ui_hooks.h"
 #include "docs/companion_files.h"
 #include "docs/file_layer.h"
 #include "model/current_state.h"
-#include "core/memory_helpers.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "core/ui_hooks.h"
 
 NativeFile gCurrentFile = kNoNativeFile;
 OSErr gFileError = noErr;

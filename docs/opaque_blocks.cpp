@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "model/document_header.h"
+#include "core/memory_helpers.h"
 #include "docs/document_read_bounds.h"
 #include "docs/file_stream.h"
 #include "model/current_state.h"
-#include "core/memory_helpers.h"
+#include "model/document_header.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 

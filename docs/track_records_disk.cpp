@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "model/loops.h"
 #include "docs/file_stream.h"
+#include "model/loops.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/record_fields.h"

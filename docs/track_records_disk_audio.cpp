@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory_helpers.h"
 #include "docs/document_read_bounds.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
-#include "core/memory_helpers.h"
 #include "model/outputs_table_records.h"
 #include "model/time_code.h"
 #include "model/track_event.h"

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "midi/note_output.h"
 #include "core/memory_helpers.h"
+#include "midi/note_output.h"
 #include "platform/memory.h"
 
 Handle gChaseList = 0;

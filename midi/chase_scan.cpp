@@ -4,8 +4,8 @@
 // event block and stops at a damaged record.
 #include "midi/chase.h"
 
-#include "midi/note_output.h"
 #include "midi/midi_clock.h"
+#include "midi/note_output.h"
 #include "midi/outputs_table.h"
 #include "midi/transport_state.h"
 #include "model/current_state.h"

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/pascal_string_lists.h"
 #include "midi/midi_devices.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "core/pascal_string_lists.h"
 
 Handle gMidiInputNames = 0;
 Handle gMidiOutputNames = 0;

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "model/output_channel.h"
-#include "model/send_routines.h"
 #include "model/section.h"
+#include "model/send_routines.h"
 #include "model/track_event.h"
 
 // Bit 0 of the play options (gSyncFlags): outputs follow MIDI controllers.

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "core/pascal_strings.h"
+#include "core/small_utilities.h"
 #include "midi/output_type_labels.h"
 #include "midi/outputs_table.h"
-#include "core/pascal_strings.h"
 #include "platform/text.h"
-#include "core/small_utilities.h"
 
 namespace {
 constexpr uint8_t kBaseNameMaximum = 12;

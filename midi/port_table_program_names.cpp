@@ -5,11 +5,11 @@
 // far as its block reaches.
 #include <cstddef>
 
+#include "core/small_utilities.h"
 #include "core/ui_hooks.h"
 #include "midi/port_table.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "core/small_utilities.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // with it.
 #include "midi/section_activation.h"
 
+#include "core/ui_hooks.h"
 #include "midi/edit_while_playing.h"
 #include "midi/midi_clock.h"
 #include "midi/play_views_hooks.h"
@@ -14,7 +15,6 @@
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
-#include "core/ui_hooks.h"
 #include "model/iterators.h"
 #include "model/locators.h"
 #include "model/section_stack.h"

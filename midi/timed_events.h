@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "model/send_routines.h"
 #include "model/section.h"
+#include "model/send_routines.h"
 #include "model/track_event.h"
 #include "platform/status.h"
 

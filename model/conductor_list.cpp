@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "core/app_messages.h"
+#include "core/memory_helpers.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
-#include "core/memory_helpers.h"
 #include "model/midi_hooks.h"
 #include "platform/memory.h"
 

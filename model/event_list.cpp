@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "core/app_messages.h"
+#include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
-#include "core/memory_helpers.h"
 #include "model/section_blocks.h"
 #include "platform/memory.h"
 

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
+#include "core/ui_hooks.h"
 #include "model/commands_hooks.h"
 #include "model/current_state.h"
 #include "model/docs_hooks.h"
-#include "core/ui_hooks.h"
 #include "model/event_list.h"
 #include "model/selection_range.h"
 #include "platform/memory.h"

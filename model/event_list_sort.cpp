@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/event_list.h"
 #include "core/memory_helpers.h"
+#include "model/event_list.h"
 #include "platform/memory.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory_helpers.h"
 #include "model/document_header.h"
 #include "model/generators_hooks.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
-#include "core/memory_helpers.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"

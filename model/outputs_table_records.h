@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "model/output_channel.h"
-#include "model/send_routines.h"
 #include "model/section.h"
+#include "model/send_routines.h"
 #include "platform/types.h"
 
 extern Handle gOutputsHandle;

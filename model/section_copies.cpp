@@ -4,16 +4,16 @@
 #include <cstring>
 
 #include "core/app_messages.h"
-#include "model/conductor_list.h"
-#include "model/current_state.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
+#include "core/small_utilities.h"
+#include "model/conductor_list.h"
+#include "model/current_state.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/subsection_refs.h"
 #include "model/undo_snapshot.h"
 #include "platform/memory.h"
-#include "core/small_utilities.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/document_header.h"
-#include "model/current_state.h"
 #include "core/memory_helpers.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
 #include "platform/memory.h"
 
 namespace {

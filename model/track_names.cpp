@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/current_state.h"
 #include "core/pascal_strings.h"
+#include "model/current_state.h"
 #include "model/section_lifecycle.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"

@@ -8,9 +8,9 @@
 #include "core/ui_hooks.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
-#include "model/plugins_hooks.h"
 #include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
+#include "model/plugins_hooks.h"
 #include "model/track_outputs_audio.h"
 
 uint8_t gCurrentChannel = 0;

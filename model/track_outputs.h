@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "model/output_channel.h"
-#include "model/send_routines.h"
 #include "model/section.h"
+#include "model/send_routines.h"
 
 // Device types of track outputs and output slots.
 constexpr uint8_t kDeviceTypeOff = 11;

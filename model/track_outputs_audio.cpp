@@ -10,11 +10,11 @@
 #include "core/alias_records.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
+#include "model/plugins_hooks.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "model/plugins_hooks.h"
 
 namespace {
 // The data's bytes when the block holds the whole record, else null.

@@ -8,15 +8,15 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/app_messages.h"
+#include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "model/audiofiles_hooks.h"
 #include "model/clipboard.h"
-#include "model/program_name_lists.h"
-#include "core/app_messages.h"
 #include "model/current_state.h"
-#include "core/memory_helpers.h"
+#include "model/program_name_lists.h"
 #include "model/section.h"
 #include "model/section_lifecycle.h"
 #include "model/undo_menu.h"

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/plugins_hooks.h"
-#include "model/position_record.h"
 #include "core/app_messages.h"
+#include "core/memory_helpers.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/iterators.h"
-#include "core/memory_helpers.h"
+#include "model/plugins_hooks.h"
+#include "model/position_record.h"
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/track_outputs.h"

@@ -11,10 +11,10 @@
 
 #include "platform/bytes.h"
 #include "platform/files.h"
-#include "platform/resources.h"
-#include "tests/support/test_env.h"
 #include "platform/memory.h"
+#include "platform/resources.h"
 #include "platform/status.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "core/standin_app.h"
+#include "core/message_journal.h"
 #include "core/random.h"
+#include "core/standin_app.h"
+#include "core/standin_ui.h"
+#include "core/ui_hooks.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/time.h"
-#include "tests/support/test_env.h"
-#include "core/ui_hooks.h"
-#include "core/message_journal.h"
-#include "core/standin_ui.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

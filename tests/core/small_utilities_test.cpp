@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/pascal_string_lists.h"
 #include "core/random.h"
+#include "core/sorting.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
-#include "core/pascal_string_lists.h"
-#include "core/sorting.h"
 #include "tests/support/pascal_text.h"
 
 namespace {

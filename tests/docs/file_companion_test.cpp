@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "docs/file_stream.h"
-#include "docs/file_layer.h"
 #include "core/pascal_strings.h"
+#include "docs/file_layer.h"
+#include "docs/file_stream.h"
 #include "platform/files.h"
-#include "tests/support/test_env.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

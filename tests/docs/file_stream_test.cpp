@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "docs/file_layer.h"
-#include "model/current_state.h"
 #include "core/memory_helpers.h"
-#include "platform/memory.h"
-#include "platform/resources.h"
-#include "tests/support/test_env.h"
 #include "core/message_journal.h"
 #include "core/standin_ui.h"
+#include "docs/file_layer.h"
+#include "model/current_state.h"
+#include "platform/memory.h"
+#include "platform/resources.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

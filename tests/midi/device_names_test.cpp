@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/pascal_string_lists.h"
 #include "midi/device_names.h"
 #include "midi/midi_devices.h"
 #include "platform/memory.h"
-#include "core/pascal_string_lists.h"
 
 namespace {
 

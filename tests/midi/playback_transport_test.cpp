@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <map>
 
-#include "model/event_list.h"
 #include "core/message_journal.h"
+#include "model/event_list.h"
 
 #include "tests/midi/playback_transport_fixture.h"
 

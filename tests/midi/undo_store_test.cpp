@@ -10,15 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_helpers.h"
+#include "core/message_journal.h"
+#include "core/small_utilities.h"
+#include "core/standin_ui.h"
 #include "midi/play_engine_install.h"
-#include "model/midi_hooks.h"
-#include "model/program_name_lists.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
 #include "model/markers_list.h"
-#include "core/memory_helpers.h"
+#include "model/midi_hooks.h"
+#include "model/program_name_lists.h"
 #include "model/section.h"
 #include "model/section_lifecycle.h"
 #include "model/selection.h"
@@ -36,9 +39,6 @@
 #include "platform/resources.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
-#include "core/message_journal.h"
-#include "core/standin_ui.h"
-#include "core/small_utilities.h"
 
 namespace {
 

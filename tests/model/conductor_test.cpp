@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/message_journal.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_state.h"
@@ -14,7 +15,6 @@
 #include "model/tempo_map.h"
 #include "platform/memory.h"
 #include "tests/model/tempo_fixture.h"
-#include "core/message_journal.h"
 
 namespace {
 

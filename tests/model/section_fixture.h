@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "model/document_header.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/event_list.h"
 #include "model/section_lifecycle.h"
 #include "model/section_slots.h"

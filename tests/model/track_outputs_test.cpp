@@ -3,10 +3,10 @@
 // table's counts.
 #include <gtest/gtest.h>
 
-#include "model/midi_hooks.h"
 #include "model/audio_hooks.h"
-#include "model/plugins_hooks.h"
+#include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
+#include "model/plugins_hooks.h"
 #include "model/send_routines.h"
 #include "model/track_outputs.h"
 #include "tests/model/track_song_fixture.h"
