@@ -68,6 +68,13 @@ bool SameDevice(const DeviceEntry& a, const DeviceEntry& b) {
   return a.backend == b.backend && a.backendName == b.backendName;
 }
 
+bool IsListed(const std::vector<DeviceEntry>& listed, const DeviceEntry& entry) {
+  for (const DeviceEntry& device : listed) {
+    if (SameDevice(device, entry)) return true;
+  }
+  return false;
+}
+
 bool ListedOutput(uint32_t device, DeviceEntry* out) {
   std::lock_guard<std::mutex> guard(gListLock);
   EnsureListedLocked();

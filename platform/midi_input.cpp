@@ -215,9 +215,7 @@ void MarkVanishedInputs(const std::vector<DeviceEntry>& listed) {
   InputRegistry& registry = Registry();
   std::lock_guard<std::mutex> guard(registry.lock);
   for (auto& entry : registry.open) {
-    bool present = false;
-    for (const DeviceEntry& device : listed) present = present || SameDevice(device, entry.second->entry);
-    if (!present) entry.second->vanished.store(true);
+    if (!IsListed(listed, entry.second->entry)) entry.second->vanished.store(true);
   }
 }
 

@@ -39,6 +39,7 @@ std::string CutName(const std::string& name, size_t maximum);
 void MarkVanishedOutputs(const std::vector<DeviceEntry>& listed);
 void MarkVanishedInputs(const std::vector<DeviceEntry>& listed);
 bool SameDevice(const DeviceEntry& a, const DeviceEntry& b);
+bool IsListed(const std::vector<DeviceEntry>& listed, const DeviceEntry& entry);
 
 // --- Backends (midi_rtmidi.cpp, midi_jack_output.cpp) ----------------------------
 // The name of our own backend clients; their ports ("Kestel", "Kestel-01"...)

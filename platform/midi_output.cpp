@@ -256,9 +256,7 @@ void MarkVanishedOutputs(const std::vector<DeviceEntry>& listed) {
   for (OutputSlot& slot : gSlots) {
     OutputDevice* device = slot.device.load();
     if (device == nullptr) continue;
-    bool present = false;
-    for (const DeviceEntry& entry : listed) present = present || SameDevice(entry, device->entry);
-    if (!present) device->vanished.store(true);
+    if (!IsListed(listed, device->entry)) device->vanished.store(true);
   }
 }
 
