@@ -17,10 +17,27 @@ namespace {
 constexpr int32_t kClockHeldUntilPlay = 127;
 constexpr int32_t kSixteenthsPerWholeNote = 16;
 
+constexpr uint8_t kSongPositionByte = 0xF2;
+constexpr uint8_t kStartByte = 0xFA;
+constexpr uint8_t kContinueByte = 0xFB;
+constexpr uint8_t kStopByte = 0xFC;
+
 void SendSync(uint8_t length, uint8_t b0, uint8_t b1, uint8_t b2) {
   MidiPacket packet = {0x80, length, 0, {b0, b1, b2}};
   gSyncSend.load()(&packet, 0);
 }
+
+void SendSyncByte(uint8_t status) { SendSync(kMidiPacketHeaderSize + 1, status, 0, 0); }
+
+// Only a position other than the top is sent: Start says the top.
+void SendSongPosition() {
+  if (gSendSongPosition && gSppValue != 0) {
+    SendSync(kMidiPacketHeaderSize + 3, kSongPositionByte, uint8_t(gSppValue & 0x7F), uint8_t((gSppValue >> 7) & 0x7F));
+  }
+}
+
+// Start says the top, Continue the song position sent.
+void SendStartOrContinueByte() { SendSyncByte(gSppValue == 0 ? kStartByte : kContinueByte); }
 
 // The timer counts down at the start of a step, before the step's tick
 // plays, and play begins in a step that has already played the start tick:
@@ -48,13 +65,27 @@ void SetSongPositionForStart(int32_t sixteenths, int32_t ticksPast) {
       ticksToClock = perSixteenth - ticksPast;
     }
     gSppValue = sixteenths;
-    if (sixteenths != 0) SendSync(9, 0xF2, uint8_t(sixteenths & 0x7F), uint8_t((sixteenths >> 7) & 0x7F));
+    SendSongPosition();
   }
   gMidiClockStartCountdown.store(CountdownForClockIn(ticksToClock));
   gMidiClockCountdown.store(kClockHeldUntilPlay);
 }
 
 void SendStartOrContinue() {
-  SendSync(7, gSppValue == 0 ? 0xFA : 0xFB, 0, 0);
+  SendStartOrContinueByte();
   gMidiClockCountdown.store(gMidiClockStartCountdown.load());
+}
+
+bool SyncOutputFollowsSong() {
+  return gExternalSync.load() == 0 || (gSyncFlags.load() & kSyncFlagClockFromSong) != 0;
+}
+
+void SendSyncStop() { SendSyncByte(kStopByte); }
+
+void SendCycleJumpToSync() {
+  if (!SyncOutputFollowsSong()) return;
+  // Many slaves act on a song position only while stopped.
+  SendSyncStop();
+  SendSongPosition();
+  SendStartOrContinueByte();
 }

@@ -1,6 +1,7 @@
 // The MIDI sync output as a slave receives it while the song plays through
 // the transport: the song position, Start or Continue, and MIDI clocks on
-// the grid of the position the slave was sent to.
+// the grid of the position the slave was sent to, at the start and after
+// every cycle jump.
 #include <vector>
 
 #include "tests/midi/playback_transport_fixture.h"
@@ -70,5 +71,52 @@ TEST_F(SyncOut, StartInsideTheSongPutsTheFirstClockOnTheGridOfThePositionSent) {
     AppendStart(&expected, c.songPosition, c.start, c.firstClock, stopAt, kAnyTick);
     expected.push_back({stopAt, Bytes{kStopByte}});
     EXPECT_EQ(WithoutFirstPositionTick(SyncMessages(Sent(1))), expected);
+  }
+}
+
+// Three cycle jumps back to the cue start: at each the slave is stopped,
+// sent to the cue start and started again, and the clocks resume on the
+// start's grid; the last pass plays out to the cue end and stops.
+TEST_F(SyncOut, CycleJumpsSendTheSlaveBackToTheCueStartOnItsGrid) {
+  struct Case {
+    bool songPosition;
+    int32_t cueStart;
+    int32_t firstClock;
+  };
+  const Case cases[] = {
+      {true, 1537, 1537},
+      {true, 1547, 1633},
+      {false, 1537, 1537},
+  };
+  constexpr int32_t kCueEnd = 2305;  // bar 2, beat 3
+  constexpr int32_t kJumps = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "song position " << c.songPosition << ", cue start " << c.cueStart);
+    gSendSongPosition = c.songPosition ? 1 : 0;
+    gCueStart = {c.cueStart, 0, 0.0f};
+    gCueEnd = {kCueEnd, 0, 0.0f};
+    gEngineEvents.store(kEngineCueCycling);
+    gCycleHook.store([] {
+      if (gCyclePassCount.load() >= kJumps) gCycleOn = 0;
+    });
+    ClearSent();
+    Request(kTransportCue);
+    ASSERT_TRUE(IsMidiClockPlaying());
+    RunClockUntilStopped(100000);
+    SettleTransport();
+    ASSERT_TRUE(TransportAtRest());
+    EXPECT_EQ(gCyclePassCount.load(), kJumps);
+
+    std::vector<SentMessage> expected;
+    AppendStart(&expected, c.songPosition, c.cueStart, c.firstClock, kCueEnd, kAnyTick);
+    for (int32_t jump = 0; jump < kJumps; ++jump) {
+      // The jump runs in the step of the cue end, which then plays the cue
+      // start: its messages carry the start tick.
+      expected.push_back({c.cueStart, Bytes{kStopByte}});
+      AppendStart(&expected, c.songPosition, c.cueStart, c.firstClock, kCueEnd, c.cueStart);
+    }
+    expected.push_back({kCueEnd, Bytes{kStopByte}});
+    EXPECT_EQ(WithoutFirstPositionTick(SyncMessages(Sent(1))), expected);
+    gEngineEvents.store(0);
   }
 }
