@@ -156,6 +156,50 @@ TEST_F(Chase, ResetFirstCentresTheOutputsThatPlayed) {
   EXPECT_EQ(ChannelMessages(Sent(1)), (std::vector<SentMessage>{M(0, {0xD5, 0}), M(0, {0xE5, 0, 64})}));
 }
 
+// A second data byte above 127 marks an event of one data byte: chased, it
+// goes out exactly as playback sends it.
+TEST_F(Chase, OneDataByteEventsAreChasedAsTheyPlay) {
+  struct Case {
+    uint8_t status;
+    uint8_t data1;
+    uint8_t data2;
+  };
+  const Case cases[] = {
+      {0xB1, 21, 128},    // controller
+      {0xB1, 22, 255},    // controller
+      {0xE1, 0x10, 200},  // pitch bend
+      {0xA1, 60, 130},    // poly pressure
+  };
+  constexpr int32_t kTick = 2400;
+  SetCurrentTrackIndex(kTransposeTrack);
+  for (const Case& c : cases) {
+    const auto record = ShortRecord(kTick, c.status, c.data1, c.data2);
+    ASSERT_EQ(GrowTrackEvents(int32_t(record.size())), noErr);
+    ASSERT_EQ(InsertEventBytes(kTick, record.data(), int32_t(record.size())), noErr);
+  }
+  auto messageOf = [](const std::vector<SentMessage>& sent, const Case& c) {
+    std::vector<Bytes> out;
+    for (const SentMessage& m : sent) {
+      if (m.bytes[0] == c.status && m.bytes.size() > 1 && m.bytes[1] == c.data1) out.push_back(m.bytes);
+    }
+    return out;
+  };
+  PrepareSchedulerAt(kTick + 1);
+  ChaseAllTracksTo(kTick + 1);
+  const std::vector<SentMessage> chased = ChannelMessages(Sent(0));
+  PrepareSchedulerAt(kTick);
+  RunTicks(1);
+  const std::vector<SentMessage> played = ChannelMessages(Sent(0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << int(c.status) << " " << int(c.data1) << " " << int(c.data2));
+    const std::vector<Bytes> sentPlayed = messageOf(played, c);
+    ASSERT_EQ(sentPlayed.size(), 1u);
+    EXPECT_EQ(messageOf(chased, c), sentPlayed);
+    // Status and first data byte, as the event stores them.
+    EXPECT_EQ(sentPlayed[0][1], c.data1);
+  }
+}
+
 TEST_F(Chase, DialogValuesRebuildTheOptions) {
   struct Case {
     ChaseDialogValues values;
