@@ -154,11 +154,14 @@ TrackEvent* ScanTrackForChase(int32_t deviceType, int32_t port, int32_t tick, Tr
       }
       if (beforeEnd) {
         // Programs and channel pressure carry one data byte; a pitch bend
-        // keeps both, or its high half would be lost.
-        const bool oneByte = kind == kEventKindProgram || kind == kEventKindChannelPressure;
+        // keeps both, or its high half would be lost. A second byte above
+        // 127 is no data byte: it marks an event of one data byte, which
+        // playback sends so too; the chase sends it the same way.
+        const bool oneByte =
+            kind == kEventKindProgram || kind == kEventKindChannelPressure || data->data2 > 127;
         const ChaseSlotFinder finder = kind >= kEventKindProgram ? FindProgramSlot : FindControllerSlot;
         AddChaseEvent(deviceType, port, e, finder, int32_t(time), status,
-                      oneByte ? kChaseNoData2 : int8_t(data->data2 & 0x7F), midiControl);
+                      oneByte ? kChaseNoData2 : int8_t(data->data2), midiControl);
       }
     }
     e = EventAfter(e, length);

@@ -8,8 +8,8 @@
 #include "midi/audio_clock_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
-#include "midi/midi_packet.h"
 #include "midi/port_table.h"
+#include "midi/sync_out.h"
 #include "midi/tick_scheduler.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint8_t kStopByte = 0xFC;
 constexpr uint8_t kSustainController = 64;
 
 enum SyncMode : int32_t {
@@ -66,11 +65,6 @@ void SendSustainOff() {
       CriticalSectionLeave(&gMidiOutLock);
     }
   }
-}
-
-void SendStopToSync() {
-  const MidiPacket packet{0x80, uint8_t(kMidiPacketHeaderSize + 1), 0, {kStopByte, 0, 0}};
-  gSyncSend.load()(&packet, 0);
 }
 
 }  // namespace
@@ -157,9 +151,9 @@ int32_t StopMidiPlayback(bool takeLock) {
     FlushChainNoteOffs();
 
     SendSustainOff();
-    if (gExternalSync.load() == 0 || (gSyncFlags.load() & kSyncFlagClockFromSong) != 0) {
+    if (SyncOutputFollowsSong()) {
       gMidiClockStartCountdown.store(gMidiClockCountdown.load());
-      SendStopToSync();
+      SendSyncStop();
     }
     if (EngineTickHook hook = gPlayTickHook.load()) {
       const int16_t saved = gClockInBeat.load();

@@ -6,6 +6,8 @@
 // start.
 #include "midi/playback.h"
 
+#include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "core/memory_helpers.h"
@@ -99,14 +101,23 @@ void PrepareTrackSubsections(void*) {
 
 void PositionTrack(void* songPosition) { PrepareTrackPlayPosition(static_cast<int32_t*>(songPosition)); }
 
-// Positions the track and collects the controller, program and bend state
-// in force before the position for the chase.
+// Positions the track, collects the controller, program and bend state in
+// force before the position for the chase, and plays on from the first
+// event at or after the position: what lies before it is chased, not
+// played (a controller would go out twice, a note would sound at the start).
 void PositionAndChaseTrack(void* songPosition) {
-  const int32_t tick = *static_cast<int32_t*>(songPosition);
   PositionTrack(songPosition);
-  if (gCurrentTrack->eventList == 0 || gCurrentTrack->kind != 0) return;
-  const EventBlock block = EventBlockOf(gCurrentTrack->eventList);
-  if (block.start != nullptr) ChaseTrack(tick, reinterpret_cast<TrackEvent*>(block.start), kChaseModePlay);
+  Track* track = gCurrentTrack;
+  if (track->eventList == 0 || track->kind != 0) return;
+  const EventBlock block = EventBlockOf(track->eventList);
+  if (block.start == nullptr) return;
+  // The play start is the tick before the position (inside its loop for a
+  // looping track).
+  const int32_t tick = std::min(track->endTick, track->playStartTick) + 1;
+  TrackEvent* next = ChaseTrack(tick, reinterpret_cast<TrackEvent*>(block.start), kChaseModePlay);
+  if (TrackPlayPosition(track) == nullptr) return;
+  SetTrackPlayPosition(track, next);
+  std::memcpy(track->playPointer2, track->playPointer, sizeof track->playPointer);
 }
 
 void LinkTrackSubsections(void*) { LinkRunningSubsections(); }

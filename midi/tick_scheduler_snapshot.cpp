@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "midi/midi_clock.h"
+#include "midi/sync_out.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/timed_events.h"
@@ -155,7 +156,9 @@ void TakeLoopSnapshot(Section* first, int32_t startTick) {
     header->clockInBeat = gClockInBeat.load();
     header->syncStepCount = gSyncStepCount.load();
     header->tempoWord = gTempoWord.load();
-    header->midiClockCountdown = gMidiClockCountdown.load();
+    // The snapshot is taken before play begins, while the clock is held: a
+    // jump back starts it again as play began, on the start's grid.
+    header->midiClockCountdown = gMidiClockStartCountdown.load();
     header->midiClockStartCountdown = gMidiClockStartCountdown.load();
     header->startTick = startTick;
     header->subframeAccumulator = gSubframeAccumulator.load();
@@ -265,11 +268,13 @@ bool RunEndOfPlay() {
   gConductorTick.store(header->conductorTick);
   const int32_t startTick = header->startTick;
   RestoreLoopSnapshot();
-  if (header->conductorTick != conductorTick) {
-    gTickCount.store(startTick);
-    return true;
-  }
-  gTickCount.store(startTick - 1);
+  const bool rerun = header->conductorTick != conductorTick;
+  gTickCount.store(rerun ? startTick : startTick - 1);
+  // Without the rerun the start tick plays in the next step, after that
+  // step's clock count: one step more keeps the clock on the start's grid.
+  if (!rerun) gMidiClockCountdown.fetch_add(1);
+  SendCycleJumpToSync();
+  if (rerun) return true;
   gEngineEvents.fetch_or(kEngineEndReached);
   return false;
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "midi/chase.h"
 #include "midi/transport_state.h"
+#include "model/event_list.h"
 #include "platform/time.h"
-#include "tests/midi/playback_fixture.h"
+#include "tests/midi/playback_transport_fixture.h"
 
 namespace {
 
@@ -154,6 +156,50 @@ TEST_F(Chase, ResetFirstCentresTheOutputsThatPlayed) {
   EXPECT_EQ(ChannelMessages(Sent(1)), (std::vector<SentMessage>{M(0, {0xD5, 0}), M(0, {0xE5, 0, 64})}));
 }
 
+// A second data byte above 127 marks an event of one data byte: chased, it
+// goes out exactly as playback sends it.
+TEST_F(Chase, OneDataByteEventsAreChasedAsTheyPlay) {
+  struct Case {
+    uint8_t status;
+    uint8_t data1;
+    uint8_t data2;
+  };
+  const Case cases[] = {
+      {0xB1, 21, 128},    // controller
+      {0xB1, 22, 255},    // controller
+      {0xE1, 0x10, 200},  // pitch bend
+      {0xA1, 60, 130},    // poly pressure
+  };
+  constexpr int32_t kTick = 2400;
+  SetCurrentTrackIndex(kTransposeTrack);
+  for (const Case& c : cases) {
+    const auto record = ShortRecord(kTick, c.status, c.data1, c.data2);
+    ASSERT_EQ(GrowTrackEvents(int32_t(record.size())), noErr);
+    ASSERT_EQ(InsertEventBytes(kTick, record.data(), int32_t(record.size())), noErr);
+  }
+  auto messageOf = [](const std::vector<SentMessage>& sent, const Case& c) {
+    std::vector<Bytes> out;
+    for (const SentMessage& m : sent) {
+      if (m.bytes[0] == c.status && m.bytes.size() > 1 && m.bytes[1] == c.data1) out.push_back(m.bytes);
+    }
+    return out;
+  };
+  PrepareSchedulerAt(kTick + 1);
+  ChaseAllTracksTo(kTick + 1);
+  const std::vector<SentMessage> chased = ChannelMessages(Sent(0));
+  PrepareSchedulerAt(kTick);
+  RunTicks(1);
+  const std::vector<SentMessage> played = ChannelMessages(Sent(0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << int(c.status) << " " << int(c.data1) << " " << int(c.data2));
+    const std::vector<Bytes> sentPlayed = messageOf(played, c);
+    ASSERT_EQ(sentPlayed.size(), 1u);
+    EXPECT_EQ(messageOf(chased, c), sentPlayed);
+    // Status and first data byte, as the event stores them.
+    EXPECT_EQ(sentPlayed[0][1], c.data1);
+  }
+}
+
 TEST_F(Chase, DialogValuesRebuildTheOptions) {
   struct Case {
     ChaseDialogValues values;
@@ -176,6 +222,67 @@ TEST_F(Chase, DialogValuesRebuildTheOptions) {
     EXPECT_EQ(back.sysexDelay, std::clamp(c.values.sysexDelay, 0, 127));
     EXPECT_EQ(back.controllerHigh, std::clamp(c.values.controllerHigh, 0, 127));
   }
+}
+
+// Playing from a position through the transport with chase on: what lies
+// before the position is chased and not played, what stands at it is played
+// and not chased.
+class ChasePlayback : public TransportSong {
+ protected:
+  void SetUp() override {
+    TransportSong::SetUp();
+    if (HasFatalFailure()) return;
+    gChaseOptions = kChaseEverything;
+  }
+  void TearDown() override {
+    TransportSong::TearDown();
+    gChaseOptions = 0;
+  }
+
+  static void AddToNotesTrack(const std::vector<uint8_t>& record) {
+    SetCurrentTrackIndex(kNotesTrack);
+    int32_t time = 0;
+    std::memcpy(&time, record.data(), sizeof time);
+    ASSERT_EQ(GrowTrackEvents(int32_t(record.size())), noErr);
+    ASSERT_EQ(InsertEventBytes(time, record.data(), int32_t(record.size())), noErr);
+  }
+
+  // Plays from `position` for a few ticks; what port 0 received.
+  std::vector<SentMessage> PlayFrom(int32_t position) {
+    LocateSongPosition(position);
+    ClearSent();
+    Request(kTransportPlay);
+    RunClockToTick(position + 50);
+    Request(kTransportStop);
+    SettleTransport();
+    EXPECT_TRUE(TransportAtRest());
+    return ChannelMessages(Sent(0));
+  }
+};
+
+TEST_F(ChasePlayback, EventsJustBeforeThePositionAreChasedOnceAndThoseAtItPlayOnce) {
+  constexpr int32_t kPosition = 2305;
+  AddToNotesTrack(NoteRecord(kPosition - 1, 0x90, 40, 99, 10));
+  AddToNotesTrack(ShortRecord(kPosition - 1, 0xB0, 11, 33));
+  AddToNotesTrack(ShortRecord(kPosition, 0xB0, 12, 44));
+  AddToNotesTrack(NoteRecord(kPosition, 0x90, 41, 98, 10));
+  const std::vector<SentMessage> sent = PlayFrom(kPosition);
+  std::vector<SentMessage> controller11;
+  std::vector<SentMessage> controller12;
+  std::vector<SentMessage> notesOn;
+  for (const SentMessage& m : sent) {
+    if (m.bytes[0] == 0xB0 && m.bytes[1] == 11) controller11.push_back(m);
+    if (m.bytes[0] == 0xB0 && m.bytes[1] == 12) controller12.push_back(m);
+    if (IsNoteOn(m)) notesOn.push_back(m);
+  }
+  // Chased before play began, never played.
+  ASSERT_EQ(controller11.size(), 1u) << ::testing::PrintToString(sent);
+  EXPECT_EQ(controller11[0].bytes, (Bytes{0xB0, 11, 33}));
+  EXPECT_LT(controller11[0].tick, kPosition);
+  // Played at the position, never chased.
+  EXPECT_EQ(controller12, (std::vector<SentMessage>{M(kPosition, {0xB0, 12, 44})}));
+  // The note before the position does not sound; the one at it does.
+  EXPECT_EQ(notesOn, (std::vector<SentMessage>{M(kPosition, {0x90, 41, 98})}));
 }
 
 }  // namespace

@@ -409,17 +409,19 @@ TEST_F(TickScheduler, SongPositionPointerAndContinue) {
   gSyncSend.store(SendShortToAllPorts);
   gSendSongPosition = 1;
   ClearSent();
-  SetSongPositionForStart(130, 10);  // 10 ticks past sixteenth 130: the next one
-  EXPECT_EQ(gMidiClockStartCountdown.load(), 96 - 10);
+  // 10 ticks past sixteenth 130: the next one, 86 ticks on, whose clock
+  // goes out in the step after its tick.
+  SetSongPositionForStart(130, 10);
+  EXPECT_EQ(gMidiClockStartCountdown.load(), 96 - 10 + 1);
   SendStartOrContinue();
-  EXPECT_EQ(gMidiClockCountdown.load(), 86);
+  EXPECT_EQ(gMidiClockCountdown.load(), 87);
   const std::vector<SentMessage> sent = Sent(1);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].bytes, (Bytes{0xF2, 131 & 0x7F, 131 >> 7}));
   EXPECT_EQ(sent[1].bytes, Bytes{0xFB});
   gSendSongPosition = 0;
   SetSongPositionForStart(17, 0);  // clock starts at the next whole note
-  EXPECT_EQ(gMidiClockStartCountdown.load(), (16 - 1) * 96);
+  EXPECT_EQ(gMidiClockStartCountdown.load(), (16 - 1) * 96 + 1);
   SendStartOrContinue();
   EXPECT_EQ(Sent(1), std::vector<SentMessage>{M(gTickCount.load(), {0xFA})});
   gSyncSend.store(SendNothing);
