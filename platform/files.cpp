@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/bytes.h"
 #include "platform/layer.h"
@@ -119,6 +120,29 @@ int RenameNoReplace(const char* from, const char* to) {
     return -1;
   }
   return rename(from, to);
+}
+
+// Everything left of `from` goes to `to`.
+OSErr CopyRest(int from, int to) {
+  std::vector<uint8_t> buffer(64 * 1024);
+  for (;;) {
+    ssize_t got = read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return LastStatus();
+    if (got == 0) return noErr;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = write(to, buffer.data() + done, size_t(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return put < 0 ? LastStatus() : kErrDiskFull;
+      done += put;
+    }
+  }
+}
+
+// Errors of link() that only say this file or file system takes no more
+// names, so a copy can stand in.
+bool LinkUnsupported(int error) {
+  return error == EPERM || error == EMLINK || error == ENOSYS || AttributesUnsupported(error);
 }
 
 std::string Sidecar(const char* path) { return std::string(path) + kSidecarSuffix; }
@@ -414,6 +438,48 @@ OSErr NativeFileReplace(const char* from, const char* to) {
   if (OSErr status = CheckPath(to); status != noErr) return status;
   if (rename(from, to) != 0) return LastStatus();
   return noErr;
+}
+
+OSErr NativeFileLinkOrCopy(const char* from, const char* to) {
+  if (OSErr status = CheckPath(from); status != noErr) return status;
+  if (OSErr status = CheckPath(to); status != noErr) return status;
+  if (link(from, to) == 0) return noErr;
+  if (!LinkUnsupported(errno)) return LastStatus();
+  return NativeFileCopy(from, to);
+}
+
+OSErr NativeFileCopy(const char* from, const char* to) {
+  if (OSErr status = CheckPath(from); status != noErr) return status;
+  if (OSErr status = CheckPath(to); status != noErr) return status;
+  int source = open(from, O_RDONLY | O_CLOEXEC);
+  if (source < 0) return LastStatus();
+  struct stat info;
+  OSErr status = fstat(source, &info) == 0 ? noErr : LastStatus();
+  if (status == noErr && !S_ISREG(info.st_mode)) status = StatusFromErrno(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  if (status != noErr) {
+    close(source);
+    return status;
+  }
+  // Owner-only until complete: a copy of a private file is never readable
+  // by others, not even for a moment.
+  int copy = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (copy < 0) {
+    status = LastStatus();
+    close(source);
+    return status;
+  }
+  status = CopyRest(source, copy);
+  if (status == noErr && fchmod(copy, info.st_mode & 0777) != 0) status = LastStatus();
+  if (status == noErr && fsync(copy) != 0) status = LastStatus();
+  if (close(copy) != 0 && status == noErr) status = LastStatus();
+  close(source);
+  if (status == noErr) {
+    OSType type = ReadCode(from, kTypeAttribute);
+    OSType creator = ReadCode(from, kCreatorAttribute);
+    if (type != 0 || creator != 0) status = FileSetTypeCreator(to, type, creator);
+  }
+  if (status != noErr) unlink(to);
+  return status;
 }
 
 OSErr NativeFileDelete(const char* path) {

@@ -56,6 +56,13 @@ OSErr NativeFileRename(const char* from, const char* to);  // -48 when `to` exis
 // Puts `from` in place of `to` in one step (a reader sees the old file or the
 // new one, never neither): the last move of a write-to-temporary save.
 OSErr NativeFileReplace(const char* from, const char* to);
+// Gives the regular file `from` the second name `to` (a hard link), or, on a
+// file system or file that takes no more links, makes `to` a complete,
+// flushed copy with the same permission bits and type. Never replaces `to`
+// (-48); on failure nothing is left under `to`.
+OSErr NativeFileLinkOrCopy(const char* from, const char* to);
+// The copy that NativeFileLinkOrCopy falls back on.
+OSErr NativeFileCopy(const char* from, const char* to);
 OSErr NativeFileDelete(const char* path);
 OSErr NativeFileExists(const char* path);  // 0 when it exists, else -43 or a status
 OSErr NativeFolderCreate(const char* path);  // parents too; 0 when it exists

@@ -2,12 +2,15 @@
 // save with its backup rotation and its failures, the file dialog stand-in
 // and bundle media.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/memory_helpers.h"
@@ -257,6 +260,83 @@ TEST_F(SaveFiles, AFailedMoveOverTheTargetKeepsIt) {
   EXPECT_FALSE(backupMade);
   EXPECT_EQ(ReadFileBytes(target_), "previous");
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Tune.bysq"});
+}
+
+// What the target held at each moment between the save's file steps.
+std::vector<std::pair<SaveStep, std::string>> gStepsSeen;
+std::string gStepTarget;
+void RecordTarget(SaveStep step) { gStepsSeen.emplace_back(step, ReadFileBytes(gStepTarget)); }
+
+TEST_F(SaveFiles, TheTargetHoldsAWholeDocumentBetweenEveryTwoSteps) {
+  using Seen = std::vector<std::pair<SaveStep, std::string>>;
+  struct Case {
+    const char* what;
+    bool withBackup;
+    Seen seen;
+  };
+  const Case cases[] = {
+      {"with backup", true,
+       {{SaveStep::FreshFileComplete, "old document"},
+        {SaveStep::BackupMade, "old document"},
+        {SaveStep::TargetReplaced, "new document"}}},
+      {"without backup", false,
+       {{SaveStep::FreshFileComplete, "old document"}, {SaveStep::TargetReplaced, "new document"}}},
+  };
+  gStepTarget = target_;
+  SetSaveStepHook(RecordTarget);
+  for (const Case& c : cases) {
+    WriteFileBytes(target_, "old document");
+    gStepsSeen.clear();
+    EXPECT_EQ(Save("new document", c.withBackup), noErr) << c.what;
+    EXPECT_EQ(gStepsSeen, c.seen) << c.what;
+  }
+  SetSaveStepHook(nullptr);
+}
+
+// A save in a child process that dies at one of the moments between the
+// file steps, the way a killed program does: no clean-up runs.
+SaveStep gCrashStep = SaveStep::FreshFileComplete;
+constexpr int kCrashedExit = 41;
+constexpr int kNotCrashedExit = 42;
+void CrashAt(SaveStep step) {
+  if (step == gCrashStep) _exit(kCrashedExit);
+}
+
+TEST_F(SaveFiles, ACrashBetweenTheStepsLeavesAWholeDocumentUnderTheTargetsName) {
+  struct Case {
+    SaveStep step;
+    const char* target;  // what the target holds after the crash
+  };
+  const Case cases[] = {
+      {SaveStep::FreshFileComplete, "old document"},
+      {SaveStep::BackupMade, "old document"},
+      {SaveStep::TargetReplaced, "new document"},
+  };
+  for (const Case& c : cases) {
+    const int step = int(c.step);
+    folder_ = MakeTestFolder("saving_crash_" + std::to_string(step));
+    target_ = folder_ + "/Tune.bysq";
+    spec_ = SpecOfPath(target_);
+    WriteFileBytes(target_, "old document");
+    gCrashStep = c.step;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SetSaveStepHook(CrashAt);
+      Save("new document");
+      _exit(kNotCrashedExit);
+    }
+    int how = 0;
+    ASSERT_EQ(waitpid(child, &how, 0), child);
+    ASSERT_TRUE(WIFEXITED(how));
+    EXPECT_EQ(WEXITSTATUS(how), kCrashedExit) << step;
+    EXPECT_EQ(ReadFileBytes(target_), c.target) << step;
+
+    // The next save finds its way through whatever the crash left.
+    ASSERT_EQ(Save("newest document"), noErr) << step;
+    EXPECT_EQ(ReadFileBytes(target_), "newest document") << step;
+    EXPECT_EQ(ReadFileBytes(Path("KestelLastSave.ksd")), c.target) << step;
+  }
 }
 
 TEST_F(SaveFiles, AFailedLastSaveCopyKeepsTheNewDocumentAndTheBackup) {

@@ -193,6 +193,47 @@ TEST(NativeFile, ReplacePutsTheNewFileInPlaceOfTheOld) {
   EXPECT_EQ(ReadText(target), "new");
 }
 
+TEST(NativeFile, LinkOrCopyGivesASecondNameAndNeverReplaces) {
+  std::string folder = MakeTestFolder("link_or_copy");
+  std::string original = folder + "/song";
+  WriteText(original, "song bytes");
+  ASSERT_EQ(chmod(original.c_str(), 0640), 0);
+  ASSERT_EQ(FileSetTypeCreator(original.c_str(), FourCC("BYSQ"), FourCC("KSle")), noErr);
+  struct Case {
+    const char* what;
+    OSErr (*make)(const char*, const char*);
+  };
+  const Case cases[] = {{"link or copy", NativeFileLinkOrCopy}, {"copy", NativeFileCopy}};
+  for (const Case& c : cases) {
+    std::string second = folder + "/second";
+    ASSERT_EQ(c.make(original.c_str(), second.c_str()), noErr) << c.what;
+    EXPECT_EQ(ReadText(second), "song bytes") << c.what;
+    struct stat info;
+    ASSERT_EQ(stat(second.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << c.what;
+    FileSpec spec = SpecOf(second);
+    FileInfo codes;
+    ASSERT_EQ(TbFileInfoGet(&spec, &codes), noErr);
+    if (codes.type != 0) {
+      EXPECT_EQ(codes.type, FourCC("BYSQ")) << c.what;
+    }
+
+    WriteText(folder + "/taken", "kept");
+    EXPECT_EQ(c.make(original.c_str(), (folder + "/taken").c_str()), kErrDuplicateFile) << c.what;
+    EXPECT_EQ(ReadText(folder + "/taken"), "kept") << c.what;
+    EXPECT_EQ(c.make((folder + "/missing").c_str(), (folder + "/none").c_str()), kErrFileNotFound) << c.what;
+    EXPECT_FALSE(Exists(folder + "/none")) << c.what;
+    std::remove(second.c_str());
+  }
+  // The copy is a file of its own: a later change of one leaves the other.
+  ASSERT_EQ(NativeFileCopy(original.c_str(), (folder + "/copy").c_str()), noErr);
+  WriteText(original, "changed");
+  EXPECT_EQ(ReadText(folder + "/copy"), "song bytes");
+  ASSERT_EQ(mkdir((folder + "/box").c_str(), 0755), 0);
+  EXPECT_EQ(NativeFileCopy((folder + "/box").c_str(), (folder + "/box copy").c_str()), StatusFromErrno(EISDIR));
+  EXPECT_FALSE(Exists(folder + "/box copy"));
+}
+
 TEST(NativeFile, DeleteRemovesTheSidecar) {
   std::string folder = MakeTestFolder("delete");
   std::string path = folder + "/prefs";
