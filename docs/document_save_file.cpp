@@ -1,16 +1,61 @@
 // The fresh file's name is hidden and carries the process id, so it never
-// meets a user's file and a leftover of a crashed save is recognisable.
+// meets a user's file and a leftover of a killed save is recognisable: a
+// save clears the leftovers of dead processes from its folder, or killed
+// saves of a large song would fill the disk one copy at a time.
 #include "docs/document_save_file.h"
 
-#include <unistd.h>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "docs/backups.h"
 #include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "platform/files.h"
+#include "platform/threads.h"
 
 namespace {
+
+constexpr const char kFreshPrefix[] = ".kestel-save-";
+constexpr const char kFreshSuffix[] = ".tmp";
+constexpr size_t kMaxIdDigits = 19;  // the digits of the largest int64_t
+
+std::string FreshFileName(int64_t saver) { return kFreshPrefix + std::to_string(saver) + kFreshSuffix; }
+
+// The id of the process whose fresh file has this name, or 0 when the name
+// is not exactly one that FreshFileName makes.
+int64_t SaverOf(const std::string& name) {
+  const size_t prefix = sizeof kFreshPrefix - 1;
+  const size_t suffix = sizeof kFreshSuffix - 1;
+  if (name.size() <= prefix + suffix || name.compare(0, prefix, kFreshPrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kFreshSuffix) != 0) {
+    return 0;
+  }
+  const std::string digits = name.substr(prefix, name.size() - prefix - suffix);
+  if (digits.size() > kMaxIdDigits || digits[0] == '0') return 0;
+  int64_t saver = 0;
+  for (char digit : digits) {
+    if (digit < '0' || digit > '9') return 0;
+    if (saver > (INT64_MAX - (digit - '0')) / 10) return 0;
+    saver = saver * 10 + (digit - '0');
+  }
+  return saver;
+}
+
+// A leftover goes only when its process is gone and no open file holds it:
+// a process of another process-id space (a container sharing the folder)
+// may carry a dead-looking id and still be writing.
+void RemoveLeftoversOfDeadSaves(const std::string& folder) {
+  std::vector<std::string> names;
+  if (NativeFolderList(folder.empty() ? "." : folder.c_str(), &names) != noErr) return;
+  const int64_t self = CurrentProcessId();
+  for (const std::string& name : names) {
+    int64_t saver = SaverOf(name);
+    if (saver == 0 || saver == self || ProcessIsRunning(saver)) continue;
+    NativeFileDeleteUnused((folder + name).c_str());
+  }
+}
 
 OSErr CreateFresh(const std::string& path) {
   return NativeFileOpen(path.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateNew,
@@ -29,8 +74,9 @@ OSErr BeginSaveFile(const FileSpec* target, SaveFile* file) {
   gFileFullError = noErr;
   std::string path(reinterpret_cast<const char*>(target->name + 1), target->name[0]);
   size_t slash = path.rfind('/');
-  file->path = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".kestel-save-" +
-               std::to_string(long(getpid())) + ".tmp";
+  const std::string folder = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
+  RemoveLeftoversOfDeadSaves(folder);
+  file->path = folder + FreshFileName(CurrentProcessId());
   OSErr status = CreateFresh(file->path);
   if (status == kErrDuplicateFile) {
     // Left behind by a save of an earlier process that had the same id.
@@ -49,8 +95,10 @@ OSErr BeginSaveFile(const FileSpec* target, SaveFile* file) {
 OSErr FinishSaveFile(SaveFile* file, OSErr status, const FileSpec* target, bool keepBackup, bool* backupMade) {
   *backupMade = false;
   if (status == noErr) status = NativeFileFlush(gCurrentFile);
-  CloseCurrentFile();
+  // The file stays open, and so locked, until it has moved: a save in
+  // another process-id space sees it in use and leaves it alone.
   if (status == noErr) status = ReplaceTargetKeepingBackup(file->path.c_str(), target, keepBackup, backupMade);
+  CloseCurrentFile();
   if (status != noErr) NativeFileDelete(file->path.c_str());
   return status;
 }

@@ -4,6 +4,7 @@
 // as the sidecar "<path>.rsrc", follows the file on rename and delete.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -492,6 +493,23 @@ OSErr NativeFileDelete(const char* path) {
   return noErr;
 }
 
+OSErr NativeFileDeleteUnused(const char* path) {
+  if (OSErr status = CheckPath(path); status != noErr) return status;
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return LastStatus();
+  struct stat held;
+  struct stat named;
+  OSErr status = fstat(fd, &held) == 0 ? noErr : LastStatus();
+  if (status == noErr && !S_ISREG(held.st_mode)) status = StatusFromErrno(EINVAL);
+  if (status == noErr && flock(fd, LOCK_EX | LOCK_NB) != 0) status = LastStatus();
+  // Only the file that was found unused goes, never one that took its name since.
+  if (status == noErr && lstat(path, &named) != 0) status = LastStatus();
+  if (status == noErr && (named.st_dev != held.st_dev || named.st_ino != held.st_ino)) status = kErrFileNotFound;
+  if (status == noErr && unlink(path) != 0) status = LastStatus();
+  close(fd);
+  return status;
+}
+
 OSErr NativeFileExists(const char* path) {
   if (OSErr status = CheckPath(path); status != noErr) return status;
   struct stat info;
@@ -508,6 +526,26 @@ OSErr NativeFolderCreate(const char* path) {
     if (slash == std::string::npos) break;
   }
   return IsFolder(folder) ? noErr : kErrDuplicateFile;
+}
+
+OSErr NativeFolderList(const char* path, std::vector<std::string>* names) {
+  if (names == nullptr) return kErrParam;
+  names->clear();
+  if (OSErr status = CheckPath(path); status != noErr) return status;
+  DIR* folder = opendir(path);
+  if (folder == nullptr) return LastStatus();
+  OSErr status = noErr;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(folder);
+    if (entry == nullptr) {
+      if (errno != 0) status = LastStatus();
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names->push_back(entry->d_name);
+  }
+  closedir(folder);
+  return status;
 }
 
 void SidecarForkPath(const char* path, char* out, int32_t size) {

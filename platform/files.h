@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -64,8 +65,14 @@ OSErr NativeFileLinkOrCopy(const char* from, const char* to);
 // The copy that NativeFileLinkOrCopy falls back on.
 OSErr NativeFileCopy(const char* from, const char* to);
 OSErr NativeFileDelete(const char* path);
+// Deletes the regular file `path` only while no open file holds a share lock
+// on it: -61 and nothing deleted when one does (its owner is still at
+// work), -43 when it is gone, another status for anything but a file.
+OSErr NativeFileDeleteUnused(const char* path);
 OSErr NativeFileExists(const char* path);  // 0 when it exists, else -43 or a status
 OSErr NativeFolderCreate(const char* path);  // parents too; 0 when it exists
+// The names in a folder, "." and ".." left out, in no particular order.
+OSErr NativeFolderList(const char* path, std::vector<std::string>* names);
 
 // The path of the resource fork of `path`: "<path>.rsrc".
 void SidecarForkPath(const char* path, char* out, int32_t size);

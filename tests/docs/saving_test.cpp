@@ -30,6 +30,7 @@
 #include "model/current_state.h"
 #include "platform/bytes.h"
 #include "platform/resources.h"
+#include "platform/threads.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
@@ -336,7 +337,48 @@ TEST_F(SaveFiles, ACrashBetweenTheStepsLeavesAWholeDocumentUnderTheTargetsName) 
     ASSERT_EQ(Save("newest document"), noErr) << step;
     EXPECT_EQ(ReadFileBytes(target_), "newest document") << step;
     EXPECT_EQ(ReadFileBytes(Path("KestelLastSave.ksd")), c.target) << step;
+    // Unless its id went to a new process meanwhile, the dead save's fresh
+    // file went with this save.
+    if (!ProcessIsRunning(child)) {
+      EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"})) << step;
+    }
   }
+}
+
+TEST_F(SaveFiles, OnlyLeftoversOfDeadSavesAreRemoved) {
+  const std::string dead = std::to_string(IdOfNoProcess());
+  const std::string alive = std::to_string(getppid());
+  const std::string gone[] = {".kestel-save-" + dead + ".tmp", ".kestel-save-99999999999.tmp"};
+  // Near misses of the name, a live process's file, a dead-looking one that
+  // an open file still holds (a save in another process-id space), and what
+  // is no regular file stay.
+  const std::string kept[] = {
+      ".kestel-save-" + alive + ".tmp",   ".kestel-save-0" + dead + ".tmp", ".kestel-save-" + dead + ".tmp.bak",
+      "kestel-save-" + dead + ".tmp",     ".kestel-save-" + dead + ".tmpx", ".kestel-save-+" + dead + ".tmp",
+      ".kestel-save-.tmp",                ".kestel-save-" + dead + "x.tmp", "x.kestel-save-" + dead + ".tmp",
+      ".Kestel-save-" + dead + ".tmp",    ".kestel-save-" + dead + "1.tmp", ".kestel-save-" + dead + "2.tmp",
+      ".kestel-save-" + dead + "3.tmp",   "user file",
+  };
+  for (const std::string& name : gone) WriteFileBytes(Path(name.c_str()), "leftover");
+  for (size_t i = 0; i < 10; ++i) WriteFileBytes(Path(kept[i].c_str()), "keep");
+  WriteFileBytes(Path("user file"), "user's");
+  NativeFile held = kNoNativeFile;
+  ASSERT_EQ(NativeFileOpen(Path(kept[10].c_str()).c_str(), FileAccess::ReadWrite, FileShare::Read,
+                           FileDisposition::CreateNew, &held),
+            noErr);
+  fs::create_directory(Path(kept[11].c_str()));
+  fs::create_symlink(Path("user file"), Path(kept[12].c_str()));
+  const std::string elsewhere = MakeTestFolder("saving_elsewhere") + "/" + gone[0];
+  WriteFileBytes(elsewhere, "another folder's");
+
+  ASSERT_EQ(Save("new document"), noErr);
+  CloseFile(held);
+  EXPECT_EQ(ReadFileBytes(target_), "new document");
+  std::set<std::string> left(std::begin(kept), std::end(kept));
+  left.insert("Tune.bysq");
+  EXPECT_EQ(FolderContents(folder_), left);
+  EXPECT_EQ(ReadFileBytes(Path("user file")), "user's");
+  EXPECT_EQ(ReadFileBytes(elsewhere), "another folder's");
 }
 
 TEST_F(SaveFiles, AFailedLastSaveCopyKeepsTheNewDocumentAndTheBackup) {
