@@ -4,6 +4,7 @@
 // saves of a large song would fill the disk one copy at a time.
 #include "docs/document_save_file.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,6 +73,12 @@ void CloseCurrentFile() {
 
 OSErr BeginSaveFile(const FileSpec* target, SaveFile* file) {
   gFileFullError = noErr;
+  // A folder under the target's name is the user's, not a document to
+  // replace: it would go to the backup name and on to the last-save copy.
+  if (FileInfo info; TbFileInfoGet(target, &info) == noErr && info.folder) {
+    gFileError = StatusFromErrno(EISDIR);
+    return gFileError;
+  }
   std::string path(reinterpret_cast<const char*>(target->name + 1), target->name[0]);
   size_t slash = path.rfind('/');
   const std::string folder = path.substr(0, slash == std::string::npos ? 0 : slash + 1);

@@ -12,7 +12,9 @@ struct SaveFile {
 };
 
 // Creates the fresh file (type 'BYSQ', creator 'KSle') and opens it as the
-// current file. Clears gFileFullError; the status also goes to gFileError.
+// current file. A folder under the target's name is refused (the status of
+// EISDIR) before anything is written. Clears gFileFullError; the status also
+// goes to gFileError.
 OSErr BeginSaveFile(const FileSpec* target, SaveFile* file);
 // Ends the save of the current file: when `status` is 0, flushes and closes
 // it and moves it over the target (with keepBackup the previous target

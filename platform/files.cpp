@@ -281,6 +281,7 @@ OSErr TbFileInfoGet(const FileSpec* spec, FileInfo* out) {
   out->creator = ReadCode(path.c_str(), kCreatorAttribute);
   out->size = int64_t(info.st_size);
   out->modified = int64_t(info.st_mtim.tv_sec);
+  out->folder = S_ISDIR(info.st_mode);
   return noErr;
 }
 

@@ -30,8 +30,9 @@ struct FileInfo {
   OSType creator;
   int64_t size;
   int64_t modified;  // seconds since 1970
+  bool folder;
 };
-OSErr TbFileInfoGet(const FileSpec* spec, FileInfo* out);
+OSErr TbFileInfoGet(const FileSpec* spec, FileInfo* out);  // symbolic links followed
 OSErr FileSetTypeCreator(const char* path, OSType type, OSType creator);
 
 // --- Native files ---------------------------------------------------------

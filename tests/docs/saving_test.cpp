@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -381,6 +382,23 @@ TEST_F(SaveFiles, OnlyLeftoversOfDeadSavesAreRemoved) {
   EXPECT_EQ(ReadFileBytes(elsewhere), "another folder's");
 }
 
+TEST_F(SaveFiles, AFolderUnderTheTargetsNameIsRefusedAndLeftAlone) {
+  fs::create_directory(target_);
+  WriteFileBytes(target_ + "/inside", "the user's file");
+  WriteFileBytes(Path("KestelLastSave.ksd"), "older");
+  for (bool withBackup : {true, false}) {
+    gFileError = noErr;
+    EXPECT_EQ(Save("new", withBackup), StatusFromErrno(EISDIR)) << withBackup;
+    EXPECT_EQ(gFileError, StatusFromErrno(EISDIR)) << withBackup;
+    EXPECT_EQ(gCurrentFile, kNoNativeFile) << withBackup;
+    EXPECT_TRUE(fs::is_directory(target_)) << withBackup;
+    EXPECT_EQ(FolderContents(target_), std::set<std::string>{"inside"}) << withBackup;
+    EXPECT_EQ(ReadFileBytes(target_ + "/inside"), "the user's file") << withBackup;
+    EXPECT_EQ(ReadFileBytes(Path("KestelLastSave.ksd")), "older") << withBackup;
+    EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"})) << withBackup;
+  }
+}
+
 TEST_F(SaveFiles, AFailedLastSaveCopyKeepsTheNewDocumentAndTheBackup) {
   WriteFileBytes(target_, "previous");
   fs::create_directory(Path("KestelLastSave.ksd"));
@@ -653,6 +671,17 @@ TEST_F(SongSaving, TheAutoSaveMakesNoCopyAndAFailedCopyIsOnlyReported) {
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_EQ(FileBytes(Path("Songbu.ksd")), previous);
   EXPECT_EQ(FileBytes(target_).size(), previous.size());
+}
+
+TEST_F(SongSaving, AFolderUnderTheTargetsNameIsReportedAndTheSongStaysDirty) {
+  fs::create_directory(target_);
+  WriteFileBytes(target_ + "/inside", "the user's file");
+  EXPECT_EQ(SaveDocument(&gSaveReply, 0), StatusFromErrno(EISDIR));
+  EXPECT_EQ(gDocumentDirty, 1);
+  EXPECT_EQ(gDocumentSpec.name[0], 0);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(ReadFileBytes(target_ + "/inside"), "the user's file");
+  EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Song.bysq"});
 }
 
 TEST_F(SongSaving, UntitledAndBundleTargetsAskForANameFirst) {
