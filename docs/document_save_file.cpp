@@ -58,7 +58,11 @@ void RemoveLeftoversOfDeadSaves(const std::string& folder) {
   }
 }
 
-OSErr CreateFresh(const std::string& path) {
+// The new document takes the previous one's permission bits, so a private
+// document stays private; a document saved for the first time gets the
+// umask's.
+OSErr CreateFresh(const std::string& path, const FileInfo* previous) {
+  if (previous != nullptr) return NativeFileCreateWithPermissions(path.c_str(), previous->permissions, &gCurrentFile);
   return NativeFileOpen(path.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateNew,
                         &gCurrentFile);
 }
@@ -73,9 +77,11 @@ void CloseCurrentFile() {
 
 OSErr BeginSaveFile(const FileSpec* target, SaveFile* file) {
   gFileFullError = noErr;
+  FileInfo info;
+  const FileInfo* previous = TbFileInfoGet(target, &info) == noErr ? &info : nullptr;
   // A folder under the target's name is the user's, not a document to
   // replace: it would go to the backup name and on to the last-save copy.
-  if (FileInfo info; TbFileInfoGet(target, &info) == noErr && info.folder) {
+  if (previous != nullptr && previous->folder) {
     gFileError = StatusFromErrno(EISDIR);
     return gFileError;
   }
@@ -84,11 +90,11 @@ OSErr BeginSaveFile(const FileSpec* target, SaveFile* file) {
   const std::string folder = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
   RemoveLeftoversOfDeadSaves(folder);
   file->path = folder + FreshFileName(CurrentProcessId());
-  OSErr status = CreateFresh(file->path);
+  OSErr status = CreateFresh(file->path, previous);
   if (status == kErrDuplicateFile) {
     // Left behind by a save of an earlier process that had the same id.
     NativeFileDelete(file->path.c_str());
-    status = CreateFresh(file->path);
+    status = CreateFresh(file->path, previous);
   }
   if (status == noErr) status = FileSetTypeCreator(file->path.c_str(), kDocumentType, kKestelCreator);
   if (status != noErr && gCurrentFile != kNoNativeFile) {

@@ -11,8 +11,8 @@ struct SaveFile {
   std::string path;  // the fresh file, in the target's folder
 };
 
-// Creates the fresh file (type 'BYSQ', creator 'KSle') and opens it as the
-// current file. A folder under the target's name is refused (the status of
+// Creates the fresh file (type 'BYSQ', creator 'KSle', the permission bits
+// of the target when it exists) and opens it as the current file. A folder under the target's name is refused (the status of
 // EISDIR) before anything is written. Clears gFileFullError; the status also
 // goes to gFileError.
 OSErr BeginSaveFile(const FileSpec* target, SaveFile* file);

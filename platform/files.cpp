@@ -282,6 +282,7 @@ OSErr TbFileInfoGet(const FileSpec* spec, FileInfo* out) {
   out->size = int64_t(info.st_size);
   out->modified = int64_t(info.st_mtim.tv_sec);
   out->folder = S_ISDIR(info.st_mode);
+  out->permissions = uint32_t(info.st_mode & 0777);
   return noErr;
 }
 
@@ -293,8 +294,11 @@ OSErr FileSetTypeCreator(const char* path, OSType type, OSType creator) {
 
 // --- Native files ---------------------------------------------------------
 
-OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share, FileDisposition disposition,
-                     NativeFile* out) {
+namespace {
+
+// A new file gets `mode` less the umask.
+OSErr OpenWithMode(const char* path, FileAccess access, FileShare share, FileDisposition disposition, mode_t mode,
+                   NativeFile* out) {
   if (out == nullptr) return kErrParam;
   *out = kNoNativeFile;
   if (OSErr status = CheckPath(path); status != noErr) return status;
@@ -312,7 +316,7 @@ OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share, FileD
     case FileDisposition::CreateAlways:
     case FileDisposition::OpenAlways: flags |= O_CREAT; break;
   }
-  int fd = open(path, flags, 0666);
+  int fd = open(path, flags, mode);
   if (fd < 0) return LastStatus();
   struct stat info;
   if (fstat(fd, &info) != 0) {
@@ -334,6 +338,28 @@ OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share, FileD
   }
   *out = fd;
   return noErr;
+}
+
+}  // namespace
+
+OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share, FileDisposition disposition,
+                     NativeFile* out) {
+  return OpenWithMode(path, access, share, disposition, 0666, out);
+}
+
+OSErr NativeFileCreateWithPermissions(const char* path, uint32_t permissions, NativeFile* out) {
+  const mode_t mode = mode_t(permissions & 0777);
+  OSErr status = OpenWithMode(path, FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateNew, mode, out);
+  if (status != noErr) return status;
+  // The umask may have taken bits away, never added any. A file system
+  // without permission bits has none to keep.
+  if (fchmod(*out, mode) != 0 && errno != EPERM && !AttributesUnsupported(errno)) {
+    status = LastStatus();
+    close(*out);
+    unlink(path);
+    *out = kNoNativeFile;
+  }
+  return status;
 }
 
 OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got) {

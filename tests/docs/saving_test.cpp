@@ -2,6 +2,7 @@
 // save with its backup rotation and its failures, the file dialog stand-in
 // and bundle media.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -397,6 +398,42 @@ TEST_F(SaveFiles, AFolderUnderTheTargetsNameIsRefusedAndLeftAlone) {
     EXPECT_EQ(ReadFileBytes(Path("KestelLastSave.ksd")), "older") << withBackup;
     EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"})) << withBackup;
   }
+}
+
+uint32_t ModeOf(const std::string& path) { return uint32_t(fs::status(path).permissions() & fs::perms::mask); }
+
+// The permission bits of the fresh file once the document is in it.
+std::string gFreshPath;
+uint32_t gFreshMode = 0;
+void RecordFreshMode(SaveStep step) {
+  if (step == SaveStep::FreshFileComplete) gFreshMode = ModeOf(gFreshPath);
+}
+
+TEST_F(SaveFiles, TheDocumentKeepsItsPermissionBits) {
+  gFreshPath = Path((".kestel-save-" + std::to_string(getpid()) + ".tmp").c_str());
+  SetSaveStepHook(RecordFreshMode);
+  for (uint32_t mode : {0600u, 0640u, 0604u, 0444u, 0755u, 0666u}) {
+    fs::remove(target_);
+    WriteFileBytes(target_, "previous");
+    fs::permissions(target_, fs::perms(mode));
+    for (bool withBackup : {true, false}) {
+      gFreshMode = 0;
+      ASSERT_EQ(Save("new", withBackup), noErr) << std::oct << mode;
+      EXPECT_EQ(ReadFileBytes(target_), "new");
+      EXPECT_EQ(ModeOf(target_), mode) << std::oct << mode;
+      // Never more open than the document, not even while it is written.
+      EXPECT_EQ(gFreshMode, mode) << std::oct << mode;
+    }
+    EXPECT_EQ(ModeOf(Path("KestelLastSave.ksd")), mode) << std::oct << mode;
+  }
+  SetSaveStepHook(nullptr);
+
+  // A first save takes what the umask leaves.
+  fs::remove(target_);
+  mode_t mask = umask(027);
+  EXPECT_EQ(Save("first"), noErr);
+  umask(mask);
+  EXPECT_EQ(ModeOf(target_), 0640u);
 }
 
 TEST_F(SaveFiles, AFailedLastSaveCopyKeepsTheNewDocumentAndTheBackup) {

@@ -193,6 +193,25 @@ TEST(NativeFile, ReplacePutsTheNewFileInPlaceOfTheOld) {
   EXPECT_EQ(ReadText(target), "new");
 }
 
+TEST(NativeFile, CreateWithPermissionsIgnoresTheUmask) {
+  std::string folder = MakeTestFolder("create_with_permissions");
+  mode_t mask = umask(077);
+  for (uint32_t permissions : {0640u, 0600u, 0755u, 0444u}) {
+    std::string path = folder + "/file" + std::to_string(permissions);
+    NativeFile file = kNoNativeFile;
+    ASSERT_EQ(NativeFileCreateWithPermissions(path.c_str(), permissions | 04000, &file), noErr);
+    int32_t written = 0;
+    EXPECT_EQ(NativeFileWrite(file, "bytes", 5, &written), noErr);
+    NativeFileClose(file);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, permissions) << std::oct << permissions;
+    EXPECT_EQ(NativeFileCreateWithPermissions(path.c_str(), permissions, &file), kErrDuplicateFile);
+    EXPECT_EQ(file, kNoNativeFile);
+  }
+  umask(mask);
+}
+
 TEST(NativeFile, LinkOrCopyGivesASecondNameAndNeverReplaces) {
   std::string folder = MakeTestFolder("link_or_copy");
   std::string original = folder + "/song";
