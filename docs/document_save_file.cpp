@@ -73,19 +73,17 @@ void CloseCurrentFile() {
   gCurrentFile = kNoNativeFile;
 }
 
-}  // namespace
-
-OSErr BeginSaveFile(const FileSpec* target, SaveFile* file) {
-  gFileFullError = noErr;
+OSErr OpenFresh(const FileSpec* named, SaveFile* file) {
+  // Through a symbolic link the save replaces the file the link names, and
+  // works beside it: the link stays a link.
+  std::string path;
+  if (OSErr status = NativeFollowLinks(SpecPath(named).c_str(), &path); status != noErr) return status;
+  if (OSErr status = TbPathToFileSpec(path.c_str(), &file->target); status != noErr) return status;
   FileInfo info;
-  const FileInfo* previous = TbFileInfoGet(target, &info) == noErr ? &info : nullptr;
+  const FileInfo* previous = TbFileInfoGet(&file->target, &info) == noErr ? &info : nullptr;
   // A folder under the target's name is the user's, not a document to
   // replace: it would go to the backup name and on to the last-save copy.
-  if (previous != nullptr && previous->folder) {
-    gFileError = StatusFromErrno(EISDIR);
-    return gFileError;
-  }
-  std::string path(reinterpret_cast<const char*>(target->name + 1), target->name[0]);
+  if (previous != nullptr && previous->folder) return StatusFromErrno(EISDIR);
   size_t slash = path.rfind('/');
   const std::string folder = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
   RemoveLeftoversOfDeadSaves(folder);
@@ -101,16 +99,23 @@ OSErr BeginSaveFile(const FileSpec* target, SaveFile* file) {
     CloseCurrentFile();
     NativeFileDelete(file->path.c_str());
   }
-  gFileError = status;
   return status;
 }
 
-OSErr FinishSaveFile(SaveFile* file, OSErr status, const FileSpec* target, bool keepBackup, bool* backupMade) {
+}  // namespace
+
+OSErr BeginSaveFile(const FileSpec* target, SaveFile* file) {
+  gFileFullError = noErr;
+  gFileError = OpenFresh(target, file);
+  return gFileError;
+}
+
+OSErr FinishSaveFile(SaveFile* file, OSErr status, bool keepBackup, bool* backupMade) {
   *backupMade = false;
   if (status == noErr) status = NativeFileFlush(gCurrentFile);
   // The file stays open, and so locked, until it has moved: a save in
   // another process-id space sees it in use and leaves it alone.
-  if (status == noErr) status = ReplaceTargetKeepingBackup(file->path.c_str(), target, keepBackup, backupMade);
+  if (status == noErr) status = ReplaceTargetKeepingBackup(file->path.c_str(), &file->target, keepBackup, backupMade);
   CloseCurrentFile();
   if (status != noErr) NativeFileDelete(file->path.c_str());
   return status;

@@ -555,6 +555,34 @@ OSErr NativeFolderCreate(const char* path) {
   return IsFolder(folder) ? noErr : kErrDuplicateFile;
 }
 
+OSErr NativeFollowLinks(const char* path, std::string* out) {
+  if (out == nullptr) return kErrParam;
+  if (OSErr status = CheckPath(path); status != noErr) return status;
+  constexpr int kMaxLinks = 40;  // the system's own limit
+  std::string current = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat info;
+    bool missing = lstat(current.c_str(), &info) != 0;
+    if (missing && errno != ENOENT) return LastStatus();
+    if (missing || !S_ISLNK(info.st_mode)) {
+      *out = current;
+      return noErr;
+    }
+    char content[kMaxNativePath];
+    ssize_t length = readlink(current.c_str(), content, sizeof content);
+    if (length <= 0) return length < 0 ? LastStatus() : kErrFileNotFound;
+    if (size_t(length) >= sizeof content) return kErrPathTooLong;
+    std::string next(content, size_t(length));
+    if (next[0] != '/') {
+      std::string folder = ParentFolder(current);
+      next = (folder == "/" ? folder : folder + "/") + next;
+    }
+    if (OSErr status = CheckPath(next.c_str()); status != noErr) return status;
+    current = next;
+  }
+  return StatusFromErrno(ELOOP);
+}
+
 OSErr NativeFolderList(const char* path, std::vector<std::string>* names) {
   if (names == nullptr) return kErrParam;
   names->clear();

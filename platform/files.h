@@ -78,6 +78,11 @@ OSErr NativeFileDelete(const char* path);
 OSErr NativeFileDeleteUnused(const char* path);
 OSErr NativeFileExists(const char* path);  // 0 when it exists, else -43 or a status
 OSErr NativeFolderCreate(const char* path);  // parents too; 0 when it exists
+// The path of what `path` finally names: while it names a symbolic link the
+// link's content takes its place (a relative one taken from the link's
+// folder). A path to nothing, a dangling link's content too, answers
+// itself; a chain of more than 40 links answers the status of ELOOP.
+OSErr NativeFollowLinks(const char* path, std::string* out);
 // The names in a folder, "." and ".." left out, in no particular order.
 OSErr NativeFolderList(const char* path, std::vector<std::string>* names);
 

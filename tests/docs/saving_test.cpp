@@ -169,8 +169,8 @@ class SaveFiles : public ::testing::Test {
     }
     OSErr status = gFileError != noErr ? gFileError : gFileFullError;
     bool backupMade = false;
-    status = FinishSaveFile(&file, status, &spec_, keepBackup, &backupMade);
-    if (status == noErr && backupMade) lastSaveStatus_ = KeepBackupAsLastSave(&spec_);
+    status = FinishSaveFile(&file, status, keepBackup, &backupMade);
+    if (status == noErr && backupMade) lastSaveStatus_ = KeepBackupAsLastSave(&file.target);
     return status;
   }
 
@@ -259,7 +259,7 @@ TEST_F(SaveFiles, AFailedMoveOverTheTargetKeepsIt) {
   // The fresh file vanishes before it can move: the previous file has gone
   // to the backup name by then and must come back.
   fs::remove(written);
-  EXPECT_EQ(FinishSaveFile(&file, noErr, &spec_, true, &backupMade), kErrFileNotFound);
+  EXPECT_EQ(FinishSaveFile(&file, noErr, true, &backupMade), kErrFileNotFound);
   EXPECT_FALSE(backupMade);
   EXPECT_EQ(ReadFileBytes(target_), "previous");
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Tune.bysq"});
@@ -434,6 +434,66 @@ TEST_F(SaveFiles, TheDocumentKeepsItsPermissionBits) {
   EXPECT_EQ(Save("first"), noErr);
   umask(mask);
   EXPECT_EQ(ModeOf(target_), 0640u);
+}
+
+TEST_F(SaveFiles, SavingThroughALinkReplacesTheFileItNamesBesideIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link (in the folder) and its content
+    const char* real;                                        // the file the chain ends at, below the folder
+    bool existed;
+  };
+  const Case cases[] = {
+      {"absolute link", {{"Tune.bysq", "@/real/Song.bysq"}}, "real/Song.bysq", true},
+      {"relative link", {{"Tune.bysq", "real/Song.bysq"}}, "real/Song.bysq", true},
+      {"chain of links", {{"Tune.bysq", "other/Hop.bysq"}, {"other/Hop.bysq", "../real/Song.bysq"}},
+       "real/Song.bysq", true},
+      {"dangling link", {{"Tune.bysq", "real/New.bysq"}}, "real/New.bysq", false},
+  };
+  for (const Case& c : cases) {
+    folder_ = MakeTestFolder("saving_links");
+    target_ = Path("Tune.bysq");
+    spec_ = SpecOfPath(target_);
+    fs::create_directory(Path("real"));
+    fs::create_directory(Path("other"));
+    for (const auto& [link, content] : c.links) {
+      fs::create_symlink(content[0] == '@' ? folder_ + content.substr(1) : content, Path(link.c_str()));
+    }
+    const std::string real = Path(c.real);
+    if (c.existed) {
+      WriteFileBytes(real, "old document");
+      fs::permissions(real, fs::perms(0600));
+    }
+
+    ASSERT_EQ(Save("new document"), noErr) << c.what;
+    EXPECT_EQ(ReadFileBytes(real), "new document") << c.what;
+    EXPECT_EQ(ReadFileBytes(target_), "new document") << c.what;
+    for (const auto& [link, content] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(Path(link.c_str()))) << c.what << ": " << link;
+      EXPECT_EQ(fs::read_symlink(Path(link.c_str())).string(),
+                content[0] == '@' ? folder_ + content.substr(1) : content) << c.what;
+    }
+    // Everything the save leaves goes beside the real file.
+    const std::string name = fs::path(real).filename().string();
+    if (c.existed) {
+      EXPECT_EQ(ModeOf(real), 0600u) << c.what;
+      EXPECT_EQ(ReadFileBytes(Path("real/KestelLastSave.ksd")), "old document") << c.what;
+      EXPECT_EQ(FolderContents(Path("real")), (std::set<std::string>{name, "KestelLastSave.ksd"})) << c.what;
+    } else {
+      EXPECT_EQ(FolderContents(Path("real")), std::set<std::string>{name}) << c.what;
+    }
+    std::set<std::string> top{"Tune.bysq", "real", "other"};
+    EXPECT_EQ(FolderContents(folder_), top) << c.what;
+  }
+}
+
+TEST_F(SaveFiles, ALoopOfLinksIsRefusedBeforeAnythingIsWritten) {
+  fs::create_symlink("Loop.bysq", target_);
+  fs::create_symlink("Tune.bysq", Path("Loop.bysq"));
+  EXPECT_EQ(Save("new document"), StatusFromErrno(ELOOP));
+  EXPECT_EQ(gCurrentFile, kNoNativeFile);
+  EXPECT_TRUE(fs::is_symlink(target_));
+  EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "Loop.bysq"}));
 }
 
 TEST_F(SaveFiles, AFailedLastSaveCopyKeepsTheNewDocumentAndTheBackup) {
@@ -719,6 +779,19 @@ TEST_F(SongSaving, AFolderUnderTheTargetsNameIsReportedAndTheSongStaysDirty) {
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_EQ(ReadFileBytes(target_ + "/inside"), "the user's file");
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Song.bysq"});
+}
+
+TEST_F(SongSaving, TheSongKeepsTheNameOfTheLinkItWasSavedThrough) {
+  fs::create_directory(Path("real"));
+  fs::create_symlink("real/Song.bysq", target_);
+  ASSERT_EQ(SaveDocument(&gSaveReply, 0), noErr);
+  gDocumentDirty = 1;
+  ASSERT_EQ(SaveDocument(&gSaveReply, 0), noErr);
+  EXPECT_TRUE(fs::is_symlink(target_));
+  EXPECT_EQ(Text(gDocumentSpec.name), target_);
+  EXPECT_EQ(FileBytes(Path("real/Song.bysq")), FileBytes(Path("real/KestelLastSave.ksd")));
+  EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Song.bysq", "real"}));
+  EXPECT_EQ(FolderContents(Path("real")), (std::set<std::string>{"Song.bysq", "KestelLastSave.ksd"}));
 }
 
 TEST_F(SongSaving, UntitledAndBundleTargetsAskForANameFirst) {

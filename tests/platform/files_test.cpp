@@ -212,6 +212,38 @@ TEST(NativeFile, CreateWithPermissionsIgnoresTheUmask) {
   umask(mask);
 }
 
+TEST(NativeFile, FollowLinksEndsAtWhatTheChainNames) {
+  std::string folder = MakeTestFolder("follow_links");
+  ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
+  WriteText(folder + "/sub/file", "x");
+  ASSERT_EQ(symlink((folder + "/sub/file").c_str(), (folder + "/absolute").c_str()), 0);
+  ASSERT_EQ(symlink("sub/file", (folder + "/relative").c_str()), 0);
+  ASSERT_EQ(symlink("../relative", (folder + "/sub/back").c_str()), 0);
+  ASSERT_EQ(symlink("sub/none", (folder + "/dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", (folder + "/loop").c_str()), 0);
+  struct Case {
+    std::string path;
+    OSErr status;
+    std::string end;
+  };
+  const Case cases[] = {
+      {folder + "/sub/file", noErr, folder + "/sub/file"},
+      {folder + "/absolute", noErr, folder + "/sub/file"},
+      {folder + "/relative", noErr, folder + "/sub/file"},
+      {folder + "/sub/back", noErr, folder + "/sub/../sub/file"},
+      {folder + "/dangling", noErr, folder + "/sub/none"},
+      {folder + "/missing", noErr, folder + "/missing"},
+      {folder + "/loop", StatusFromErrno(ELOOP), ""},
+  };
+  for (const Case& c : cases) {
+    std::string end;
+    EXPECT_EQ(NativeFollowLinks(c.path.c_str(), &end), c.status) << c.path;
+    if (c.status == noErr) {
+      EXPECT_EQ(end, c.end) << c.path;
+    }
+  }
+}
+
 TEST(NativeFile, LinkOrCopyGivesASecondNameAndNeverReplaces) {
   std::string folder = MakeTestFolder("link_or_copy");
   std::string original = folder + "/song";
