@@ -1,6 +1,7 @@
 // Saving: the names beside a document, the file type check, the fresh-file
-// save with its backup rotation and its failures, the file dialog stand-in
-// and bundle media.
+// save with its backup rotation, its failures and crashes between its steps,
+// the leftovers of killed saves, links, folders and permission bits at the
+// target's name, the file dialog stand-in and bundle media.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

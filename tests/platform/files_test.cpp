@@ -1,6 +1,7 @@
 // Files by file spec and native file calls: statuses from errno, share
-// locks, short reads, no-replace renames with their sidecar forks, type and
-// creator attributes, folders.
+// locks, short reads, no-replace renames with their sidecar forks, second
+// names and copies, permission bits, symbolic links, type and creator
+// attributes, folders.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
