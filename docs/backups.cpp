@@ -1,5 +1,7 @@
-// Backups rotate by renames within one folder, so no step copies data and
-// no step can leave a half-written file under a document's name.
+// Backups rotate within one folder. The previous document gets its backup
+// name as a second name before the new one is renamed over the target, so
+// the target's name is never missing: a rename away from it followed by a
+// crash would leave the document under a name nothing looks for.
 #include "docs/backups.h"
 
 #include <cstring>
@@ -14,6 +16,12 @@ namespace {
 constexpr auto kBackupSuffix = PStringLiteral("bu.ksd");
 constexpr auto kLastSaveName = PStringLiteral("LastSave.ksd");
 constexpr size_t kMaxFileName = 255;  // bytes of one path component
+
+SaveStepHook gSaveStepHook = nullptr;
+
+void Reach(SaveStep step) {
+  if (gSaveStepHook != nullptr) gSaveStepHook(step);
+}
 
 size_t NameStart(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -44,21 +52,28 @@ std::string LastSavePathFor(const FileSpec* target) {
          std::string(reinterpret_cast<const char*>(gPascalScratch + 1), gPascalScratch[0]);
 }
 
+void SetSaveStepHook(SaveStepHook hook) { gSaveStepHook = hook; }
+
 OSErr ReplaceTargetKeepingBackup(const char* written, const FileSpec* target, bool keepBackup, bool* backupMade) {
   *backupMade = false;
+  Reach(SaveStep::FreshFileComplete);
   std::string targetPath = SpecPath(target);
-  if (!keepBackup) return NativeFileReplace(written, targetPath.c_str());
-  // A backup still in the way is one a failed save left behind: the target
-  // now holds the newer version, so the stale copy gives way.
   std::string backup = BackupPathFor(target);
-  OSErr status = NativeFileDelete(backup.c_str());
-  if (status != noErr && status != kErrFileNotFound) return status;
-  if (status = NativeFileRename(targetPath.c_str(), backup.c_str()); status != noErr) return status;
-  if (status = NativeFileRename(written, targetPath.c_str()); status != noErr) {
-    NativeFileRename(backup.c_str(), targetPath.c_str());
+  if (keepBackup) {
+    // A backup still in the way is one a failed save left behind: the target
+    // now holds the newer version, so the stale copy gives way.
+    OSErr status = NativeFileDelete(backup.c_str());
+    if (status != noErr && status != kErrFileNotFound) return status;
+    if (status = NativeFileLinkOrCopy(targetPath.c_str(), backup.c_str()); status != noErr) return status;
+    Reach(SaveStep::BackupMade);
+  }
+  if (OSErr status = NativeFileReplace(written, targetPath.c_str()); status != noErr) {
+    // The backup is the target's own content: nothing is lost with it.
+    if (keepBackup) NativeFileDelete(backup.c_str());
     return status;
   }
-  *backupMade = true;
+  *backupMade = keepBackup;
+  Reach(SaveStep::TargetReplaced);
   return noErr;
 }
 

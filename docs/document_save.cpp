@@ -51,19 +51,19 @@ OSErr SaveDocumentWithBackup(FileReply* reply, uint8_t noBackup) {
   SaveFile file;
   if (OSErr status = BeginSaveFile(target, &file); status != noErr) return status;
   gAudioFiles.BuildAudioLinks();
-  bool keepBackup = noBackup == 0 && HoldsData(target);
+  bool keepBackup = noBackup == 0 && HoldsData(&file.target);
   StoreSelectionInSection();
   OSErr status = WriteDocument();
   gDocumentSpec = *target;
   if (status == noErr) status = gFileError;
   if (status == noErr) status = gFileFullError;
   bool backupMade = false;
-  if (status = FinishSaveFile(&file, status, target, keepBackup, &backupMade); status != noErr) return status;
+  if (status = FinishSaveFile(&file, status, keepBackup, &backupMade); status != noErr) return status;
   if (noBackup == 0) gUserInterface.AddRecentFile(kRecentDocuments, target, 0);
   // The document is safely saved by now: a failed copy of the previous
   // version is worth a message, not the loss of the save.
   if (backupMade) {
-    if (OSErr copy = KeepBackupAsLastSave(target); copy != noErr) gUserInterface.ShowErrorAlert(copy);
+    if (OSErr copy = KeepBackupAsLastSave(&file.target); copy != noErr) gUserInterface.ShowErrorAlert(copy);
   }
   return noErr;
 }

@@ -1,18 +1,68 @@
 // The fresh file's name is hidden and carries the process id, so it never
-// meets a user's file and a leftover of a crashed save is recognisable.
+// meets a user's file and a leftover of a killed save is recognisable: a
+// save clears the leftovers of dead processes from its folder, or killed
+// saves of a large song would fill the disk one copy at a time.
 #include "docs/document_save_file.h"
 
-#include <unistd.h>
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "docs/backups.h"
 #include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "platform/files.h"
+#include "platform/threads.h"
 
 namespace {
 
-OSErr CreateFresh(const std::string& path) {
+constexpr const char kFreshPrefix[] = ".kestel-save-";
+constexpr const char kFreshSuffix[] = ".tmp";
+constexpr size_t kMaxIdDigits = 19;  // the digits of the largest int64_t
+
+std::string FreshFileName(int64_t saver) { return kFreshPrefix + std::to_string(saver) + kFreshSuffix; }
+
+// The id of the process whose fresh file has this name, or 0 when the name
+// is not exactly one that FreshFileName makes.
+int64_t SaverOf(const std::string& name) {
+  const size_t prefix = sizeof kFreshPrefix - 1;
+  const size_t suffix = sizeof kFreshSuffix - 1;
+  if (name.size() <= prefix + suffix || name.compare(0, prefix, kFreshPrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kFreshSuffix) != 0) {
+    return 0;
+  }
+  const std::string digits = name.substr(prefix, name.size() - prefix - suffix);
+  if (digits.size() > kMaxIdDigits || digits[0] == '0') return 0;
+  int64_t saver = 0;
+  for (char digit : digits) {
+    if (digit < '0' || digit > '9') return 0;
+    if (saver > (INT64_MAX - (digit - '0')) / 10) return 0;
+    saver = saver * 10 + (digit - '0');
+  }
+  return saver;
+}
+
+// A leftover goes only when its process is gone and no open file holds it:
+// a process of another process-id space (a container sharing the folder)
+// may carry a dead-looking id and still be writing.
+void RemoveLeftoversOfDeadSaves(const std::string& folder) {
+  std::vector<std::string> names;
+  if (NativeFolderList(folder.empty() ? "." : folder.c_str(), &names) != noErr) return;
+  const int64_t self = CurrentProcessId();
+  for (const std::string& name : names) {
+    int64_t saver = SaverOf(name);
+    if (saver == 0 || saver == self || ProcessIsRunning(saver)) continue;
+    NativeFileDeleteUnused((folder + name).c_str());
+  }
+}
+
+// The new document takes the previous one's permission bits, so a private
+// document stays private; a document saved for the first time gets the
+// umask's.
+OSErr CreateFresh(const std::string& path, const FileInfo* previous) {
+  if (previous != nullptr) return NativeFileCreateWithPermissions(path.c_str(), previous->permissions, &gCurrentFile);
   return NativeFileOpen(path.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateNew,
                         &gCurrentFile);
 }
@@ -23,34 +73,50 @@ void CloseCurrentFile() {
   gCurrentFile = kNoNativeFile;
 }
 
-}  // namespace
-
-OSErr BeginSaveFile(const FileSpec* target, SaveFile* file) {
-  gFileFullError = noErr;
-  std::string path(reinterpret_cast<const char*>(target->name + 1), target->name[0]);
+OSErr OpenFresh(const FileSpec* named, SaveFile* file) {
+  // Through a symbolic link the save replaces the file the link names, and
+  // works beside it: the link stays a link.
+  std::string path;
+  if (OSErr status = NativeFollowLinks(SpecPath(named).c_str(), &path); status != noErr) return status;
+  if (OSErr status = TbPathToFileSpec(path.c_str(), &file->target); status != noErr) return status;
+  FileInfo info;
+  const FileInfo* previous = TbFileInfoGet(&file->target, &info) == noErr ? &info : nullptr;
+  // A folder under the target's name is the user's, not a document to
+  // replace: it would go to the backup name and on to the last-save copy.
+  if (previous != nullptr && previous->folder) return StatusFromErrno(EISDIR);
   size_t slash = path.rfind('/');
-  file->path = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".kestel-save-" +
-               std::to_string(long(getpid())) + ".tmp";
-  OSErr status = CreateFresh(file->path);
+  const std::string folder = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
+  RemoveLeftoversOfDeadSaves(folder);
+  file->path = folder + FreshFileName(CurrentProcessId());
+  OSErr status = CreateFresh(file->path, previous);
   if (status == kErrDuplicateFile) {
     // Left behind by a save of an earlier process that had the same id.
     NativeFileDelete(file->path.c_str());
-    status = CreateFresh(file->path);
+    status = CreateFresh(file->path, previous);
   }
   if (status == noErr) status = FileSetTypeCreator(file->path.c_str(), kDocumentType, kKestelCreator);
   if (status != noErr && gCurrentFile != kNoNativeFile) {
     CloseCurrentFile();
     NativeFileDelete(file->path.c_str());
   }
-  gFileError = status;
   return status;
 }
 
-OSErr FinishSaveFile(SaveFile* file, OSErr status, const FileSpec* target, bool keepBackup, bool* backupMade) {
+}  // namespace
+
+OSErr BeginSaveFile(const FileSpec* target, SaveFile* file) {
+  gFileFullError = noErr;
+  gFileError = OpenFresh(target, file);
+  return gFileError;
+}
+
+OSErr FinishSaveFile(SaveFile* file, OSErr status, bool keepBackup, bool* backupMade) {
   *backupMade = false;
   if (status == noErr) status = NativeFileFlush(gCurrentFile);
+  // The file stays open, and so locked, until it has moved: a save in
+  // another process-id space sees it in use and leaves it alone.
+  if (status == noErr) status = ReplaceTargetKeepingBackup(file->path.c_str(), &file->target, keepBackup, backupMade);
   CloseCurrentFile();
-  if (status == noErr) status = ReplaceTargetKeepingBackup(file->path.c_str(), target, keepBackup, backupMade);
   if (status != noErr) NativeFileDelete(file->path.c_str());
   return status;
 }

@@ -8,14 +8,18 @@
 #include "platform/types.h"
 
 struct SaveFile {
-  std::string path;  // the fresh file, in the target's folder
+  FileSpec target;   // the file the save replaces: the one named, symbolic links followed
+  std::string path;  // the fresh file, in the folder of `target`
 };
 
-// Creates the fresh file (type 'BYSQ', creator 'KSle') and opens it as the
-// current file. Clears gFileFullError; the status also goes to gFileError.
+// Creates the fresh file (type 'BYSQ', creator 'KSle', the permission bits
+// of the target when it exists) and opens it as the current file. A target
+// named through symbolic links is the file they lead to; a folder there is
+// refused (the status of EISDIR) before anything is written. Clears
+// gFileFullError; the status also goes to gFileError.
 OSErr BeginSaveFile(const FileSpec* target, SaveFile* file);
-// Ends the save of the current file: when `status` is 0, flushes and closes
-// it and moves it over the target (with keepBackup the previous target
-// becomes its backup, and *backupMade is set); otherwise, or when that
-// fails, closes and deletes it. The final status.
-OSErr FinishSaveFile(SaveFile* file, OSErr status, const FileSpec* target, bool keepBackup, bool* backupMade);
+// Ends the save of the current file: when `status` is 0, flushes it, moves
+// it over the file's target (with keepBackup the previous target also
+// becomes its backup, and *backupMade is set) and closes it; otherwise, or
+// when that fails, closes and deletes it. The final status.
+OSErr FinishSaveFile(SaveFile* file, OSErr status, bool keepBackup, bool* backupMade);

@@ -4,6 +4,7 @@
 // as the sidecar "<path>.rsrc", follows the file on rename and delete.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/bytes.h"
 #include "platform/layer.h"
@@ -119,6 +121,29 @@ int RenameNoReplace(const char* from, const char* to) {
     return -1;
   }
   return rename(from, to);
+}
+
+// Everything left of `from` goes to `to`.
+OSErr CopyRest(int from, int to) {
+  std::vector<uint8_t> buffer(64 * 1024);
+  for (;;) {
+    ssize_t got = read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return LastStatus();
+    if (got == 0) return noErr;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = write(to, buffer.data() + done, size_t(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return put < 0 ? LastStatus() : kErrDiskFull;
+      done += put;
+    }
+  }
+}
+
+// Errors of link() that only say this file or file system takes no more
+// names, so a copy can stand in.
+bool LinkUnsupported(int error) {
+  return error == EPERM || error == EMLINK || error == ENOSYS || AttributesUnsupported(error);
 }
 
 std::string Sidecar(const char* path) { return std::string(path) + kSidecarSuffix; }
@@ -256,6 +281,8 @@ OSErr TbFileInfoGet(const FileSpec* spec, FileInfo* out) {
   out->creator = ReadCode(path.c_str(), kCreatorAttribute);
   out->size = int64_t(info.st_size);
   out->modified = int64_t(info.st_mtim.tv_sec);
+  out->folder = S_ISDIR(info.st_mode);
+  out->permissions = uint32_t(info.st_mode & 0777);
   return noErr;
 }
 
@@ -267,8 +294,11 @@ OSErr FileSetTypeCreator(const char* path, OSType type, OSType creator) {
 
 // --- Native files ---------------------------------------------------------
 
-OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share, FileDisposition disposition,
-                     NativeFile* out) {
+namespace {
+
+// A new file gets `mode` less the umask.
+OSErr OpenWithMode(const char* path, FileAccess access, FileShare share, FileDisposition disposition, mode_t mode,
+                   NativeFile* out) {
   if (out == nullptr) return kErrParam;
   *out = kNoNativeFile;
   if (OSErr status = CheckPath(path); status != noErr) return status;
@@ -286,7 +316,7 @@ OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share, FileD
     case FileDisposition::CreateAlways:
     case FileDisposition::OpenAlways: flags |= O_CREAT; break;
   }
-  int fd = open(path, flags, 0666);
+  int fd = open(path, flags, mode);
   if (fd < 0) return LastStatus();
   struct stat info;
   if (fstat(fd, &info) != 0) {
@@ -308,6 +338,28 @@ OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share, FileD
   }
   *out = fd;
   return noErr;
+}
+
+}  // namespace
+
+OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share, FileDisposition disposition,
+                     NativeFile* out) {
+  return OpenWithMode(path, access, share, disposition, 0666, out);
+}
+
+OSErr NativeFileCreateWithPermissions(const char* path, uint32_t permissions, NativeFile* out) {
+  const mode_t mode = mode_t(permissions & 0777);
+  OSErr status = OpenWithMode(path, FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateNew, mode, out);
+  if (status != noErr) return status;
+  // The umask may have taken bits away, never added any. A file system
+  // without permission bits has none to keep.
+  if (fchmod(*out, mode) != 0 && errno != EPERM && !AttributesUnsupported(errno)) {
+    status = LastStatus();
+    close(*out);
+    unlink(path);
+    *out = kNoNativeFile;
+  }
+  return status;
 }
 
 OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got) {
@@ -416,6 +468,48 @@ OSErr NativeFileReplace(const char* from, const char* to) {
   return noErr;
 }
 
+OSErr NativeFileLinkOrCopy(const char* from, const char* to) {
+  if (OSErr status = CheckPath(from); status != noErr) return status;
+  if (OSErr status = CheckPath(to); status != noErr) return status;
+  if (link(from, to) == 0) return noErr;
+  if (!LinkUnsupported(errno)) return LastStatus();
+  return NativeFileCopy(from, to);
+}
+
+OSErr NativeFileCopy(const char* from, const char* to) {
+  if (OSErr status = CheckPath(from); status != noErr) return status;
+  if (OSErr status = CheckPath(to); status != noErr) return status;
+  int source = open(from, O_RDONLY | O_CLOEXEC);
+  if (source < 0) return LastStatus();
+  struct stat info;
+  OSErr status = fstat(source, &info) == 0 ? noErr : LastStatus();
+  if (status == noErr && !S_ISREG(info.st_mode)) status = StatusFromErrno(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  if (status != noErr) {
+    close(source);
+    return status;
+  }
+  // Owner-only until complete: a copy of a private file is never readable
+  // by others, not even for a moment.
+  int copy = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (copy < 0) {
+    status = LastStatus();
+    close(source);
+    return status;
+  }
+  status = CopyRest(source, copy);
+  if (status == noErr && fchmod(copy, info.st_mode & 0777) != 0) status = LastStatus();
+  if (status == noErr && fsync(copy) != 0) status = LastStatus();
+  if (close(copy) != 0 && status == noErr) status = LastStatus();
+  close(source);
+  if (status == noErr) {
+    OSType type = ReadCode(from, kTypeAttribute);
+    OSType creator = ReadCode(from, kCreatorAttribute);
+    if (type != 0 || creator != 0) status = FileSetTypeCreator(to, type, creator);
+  }
+  if (status != noErr) unlink(to);
+  return status;
+}
+
 OSErr NativeFileDelete(const char* path) {
   if (OSErr status = CheckPath(path); status != noErr) return status;
   if (unlink(path) != 0) {
@@ -424,6 +518,23 @@ OSErr NativeFileDelete(const char* path) {
   std::string fork = Sidecar(path);
   if (unlink(fork.c_str()) != 0 && errno != ENOENT) return LastStatus();
   return noErr;
+}
+
+OSErr NativeFileDeleteUnused(const char* path) {
+  if (OSErr status = CheckPath(path); status != noErr) return status;
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return LastStatus();
+  struct stat held;
+  struct stat named;
+  OSErr status = fstat(fd, &held) == 0 ? noErr : LastStatus();
+  if (status == noErr && !S_ISREG(held.st_mode)) status = StatusFromErrno(EINVAL);
+  if (status == noErr && flock(fd, LOCK_EX | LOCK_NB) != 0) status = LastStatus();
+  // Only the file that was found unused goes, never one that took its name since.
+  if (status == noErr && lstat(path, &named) != 0) status = LastStatus();
+  if (status == noErr && (named.st_dev != held.st_dev || named.st_ino != held.st_ino)) status = kErrFileNotFound;
+  if (status == noErr && unlink(path) != 0) status = LastStatus();
+  close(fd);
+  return status;
 }
 
 OSErr NativeFileExists(const char* path) {
@@ -442,6 +553,54 @@ OSErr NativeFolderCreate(const char* path) {
     if (slash == std::string::npos) break;
   }
   return IsFolder(folder) ? noErr : kErrDuplicateFile;
+}
+
+OSErr NativeFollowLinks(const char* path, std::string* out) {
+  if (out == nullptr) return kErrParam;
+  if (OSErr status = CheckPath(path); status != noErr) return status;
+  constexpr int kMaxLinks = 40;  // the system's own limit
+  std::string current = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat info;
+    bool missing = lstat(current.c_str(), &info) != 0;
+    if (missing && errno != ENOENT) return LastStatus();
+    if (missing || !S_ISLNK(info.st_mode)) {
+      *out = current;
+      return noErr;
+    }
+    char content[kMaxNativePath];
+    ssize_t length = readlink(current.c_str(), content, sizeof content);
+    if (length <= 0) return length < 0 ? LastStatus() : kErrFileNotFound;
+    if (size_t(length) >= sizeof content) return kErrPathTooLong;
+    std::string next(content, size_t(length));
+    if (next[0] != '/') {
+      std::string folder = ParentFolder(current);
+      next = (folder == "/" ? folder : folder + "/") + next;
+    }
+    if (OSErr status = CheckPath(next.c_str()); status != noErr) return status;
+    current = next;
+  }
+  return StatusFromErrno(ELOOP);
+}
+
+OSErr NativeFolderList(const char* path, std::vector<std::string>* names) {
+  if (names == nullptr) return kErrParam;
+  names->clear();
+  if (OSErr status = CheckPath(path); status != noErr) return status;
+  DIR* folder = opendir(path);
+  if (folder == nullptr) return LastStatus();
+  OSErr status = noErr;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(folder);
+    if (entry == nullptr) {
+      if (errno != 0) status = LastStatus();
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names->push_back(entry->d_name);
+  }
+  closedir(folder);
+  return status;
 }
 
 void SidecarForkPath(const char* path, char* out, int32_t size) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -29,8 +30,10 @@ struct FileInfo {
   OSType creator;
   int64_t size;
   int64_t modified;  // seconds since 1970
+  bool folder;
+  uint32_t permissions;  // the owner's, group's and others' bits, of 0777
 };
-OSErr TbFileInfoGet(const FileSpec* spec, FileInfo* out);
+OSErr TbFileInfoGet(const FileSpec* spec, FileInfo* out);  // symbolic links followed
 OSErr FileSetTypeCreator(const char* path, OSType type, OSType creator);
 
 // --- Native files ---------------------------------------------------------
@@ -43,6 +46,11 @@ enum class FileDisposition : uint8_t { OpenExisting, CreateNew, CreateAlways, Op
 
 OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share,
                      FileDisposition disposition, NativeFile* out);
+// Creates the new file `path` (-48 when it exists) for reading and writing,
+// others may read, with the permission bits `permissions` (of 0777) from
+// its first moment, whatever the umask: it is never more open than asked,
+// not even while empty.
+OSErr NativeFileCreateWithPermissions(const char* path, uint32_t permissions, NativeFile* out);
 // A read that delivers fewer bytes than asked answers kErrEndOfFile and
 // zero-fills the rest of the buffer.
 OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got);
@@ -56,9 +64,27 @@ OSErr NativeFileRename(const char* from, const char* to);  // -48 when `to` exis
 // Puts `from` in place of `to` in one step (a reader sees the old file or the
 // new one, never neither): the last move of a write-to-temporary save.
 OSErr NativeFileReplace(const char* from, const char* to);
+// Gives the regular file `from` the second name `to` (a hard link), or, on a
+// file system or file that takes no more links, makes `to` a complete,
+// flushed copy with the same permission bits and type. Never replaces `to`
+// (-48); on failure nothing is left under `to`.
+OSErr NativeFileLinkOrCopy(const char* from, const char* to);
+// The copy that NativeFileLinkOrCopy falls back on.
+OSErr NativeFileCopy(const char* from, const char* to);
 OSErr NativeFileDelete(const char* path);
+// Deletes the regular file `path` only while no open file holds a share lock
+// on it: -61 and nothing deleted when one does (its owner is still at
+// work), -43 when it is gone, another status for anything but a file.
+OSErr NativeFileDeleteUnused(const char* path);
 OSErr NativeFileExists(const char* path);  // 0 when it exists, else -43 or a status
 OSErr NativeFolderCreate(const char* path);  // parents too; 0 when it exists
+// The path of what `path` finally names: while it names a symbolic link the
+// link's content takes its place (a relative one taken from the link's
+// folder). A path to nothing, a dangling link's content too, answers
+// itself; a chain of more than 40 links answers the status of ELOOP.
+OSErr NativeFollowLinks(const char* path, std::string* out);
+// The names in a folder, "." and ".." left out, in no particular order.
+OSErr NativeFolderList(const char* path, std::vector<std::string>* names);
 
 // The path of the resource fork of `path`: "<path>.rsrc".
 void SidecarForkPath(const char* path, char* out, int32_t size);

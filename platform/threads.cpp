@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -335,4 +337,14 @@ void NamedMutexClose(NamedMutex* mutex) {
   if (mutex == nullptr) return;
   close(mutex->file);
   delete mutex;
+}
+
+// --- Processes ---------------------------------------------------------------------------------
+
+int64_t CurrentProcessId() { return int64_t(getpid()); }
+
+bool ProcessIsRunning(int64_t id) {
+  // 0 and negative ids name process groups, not one process.
+  if (id <= 0 || id > std::numeric_limits<pid_t>::max()) return false;
+  return kill(pid_t(id), 0) == 0 || errno == EPERM;
 }

@@ -90,3 +90,9 @@ NamedMutex* NamedMutexCreate(const char* name);  // nullptr when the lock file c
 WaitResult NamedMutexWait(NamedMutex* mutex, uint32_t timeoutMs);
 void NamedMutexRelease(NamedMutex* mutex);
 void NamedMutexClose(NamedMutex* mutex);  // releases it when owned
+
+// --- Processes ---------------------------------------------------------------------------------
+int64_t CurrentProcessId();
+// True while a process of that id exists (a process of another user
+// counts). Ids that no process can have answer false.
+bool ProcessIsRunning(int64_t id);

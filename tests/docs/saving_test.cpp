@@ -1,13 +1,19 @@
 // Saving: the names beside a document, the file type check, the fresh-file
-// save with its backup rotation and its failures, the file dialog stand-in
-// and bundle media.
+// save with its backup rotation, its failures and crashes between its steps,
+// the leftovers of killed saves, links, folders and permission bits at the
+// target's name, the file dialog stand-in and bundle media.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/memory_helpers.h"
@@ -27,6 +33,7 @@
 #include "model/current_state.h"
 #include "platform/bytes.h"
 #include "platform/resources.h"
+#include "platform/threads.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
@@ -163,8 +170,8 @@ class SaveFiles : public ::testing::Test {
     }
     OSErr status = gFileError != noErr ? gFileError : gFileFullError;
     bool backupMade = false;
-    status = FinishSaveFile(&file, status, &spec_, keepBackup, &backupMade);
-    if (status == noErr && backupMade) lastSaveStatus_ = KeepBackupAsLastSave(&spec_);
+    status = FinishSaveFile(&file, status, keepBackup, &backupMade);
+    if (status == noErr && backupMade) lastSaveStatus_ = KeepBackupAsLastSave(&file.target);
     return status;
   }
 
@@ -253,10 +260,241 @@ TEST_F(SaveFiles, AFailedMoveOverTheTargetKeepsIt) {
   // The fresh file vanishes before it can move: the previous file has gone
   // to the backup name by then and must come back.
   fs::remove(written);
-  EXPECT_EQ(FinishSaveFile(&file, noErr, &spec_, true, &backupMade), kErrFileNotFound);
+  EXPECT_EQ(FinishSaveFile(&file, noErr, true, &backupMade), kErrFileNotFound);
   EXPECT_FALSE(backupMade);
   EXPECT_EQ(ReadFileBytes(target_), "previous");
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Tune.bysq"});
+}
+
+// What the target held at each moment between the save's file steps.
+std::vector<std::pair<SaveStep, std::string>> gStepsSeen;
+std::string gStepTarget;
+void RecordTarget(SaveStep step) { gStepsSeen.emplace_back(step, ReadFileBytes(gStepTarget)); }
+
+TEST_F(SaveFiles, TheTargetHoldsAWholeDocumentBetweenEveryTwoSteps) {
+  using Seen = std::vector<std::pair<SaveStep, std::string>>;
+  struct Case {
+    const char* what;
+    bool withBackup;
+    Seen seen;
+  };
+  const Case cases[] = {
+      {"with backup", true,
+       {{SaveStep::FreshFileComplete, "old document"},
+        {SaveStep::BackupMade, "old document"},
+        {SaveStep::TargetReplaced, "new document"}}},
+      {"without backup", false,
+       {{SaveStep::FreshFileComplete, "old document"}, {SaveStep::TargetReplaced, "new document"}}},
+  };
+  gStepTarget = target_;
+  SetSaveStepHook(RecordTarget);
+  for (const Case& c : cases) {
+    WriteFileBytes(target_, "old document");
+    gStepsSeen.clear();
+    EXPECT_EQ(Save("new document", c.withBackup), noErr) << c.what;
+    EXPECT_EQ(gStepsSeen, c.seen) << c.what;
+  }
+  SetSaveStepHook(nullptr);
+}
+
+// A save in a child process that dies at one of the moments between the
+// file steps, the way a killed program does: no clean-up runs.
+SaveStep gCrashStep = SaveStep::FreshFileComplete;
+constexpr int kCrashedExit = 41;
+constexpr int kNotCrashedExit = 42;
+void CrashAt(SaveStep step) {
+  if (step == gCrashStep) _exit(kCrashedExit);
+}
+
+TEST_F(SaveFiles, ACrashBetweenTheStepsLeavesAWholeDocumentUnderTheTargetsName) {
+  struct Case {
+    SaveStep step;
+    const char* target;  // what the target holds after the crash
+  };
+  const Case cases[] = {
+      {SaveStep::FreshFileComplete, "old document"},
+      {SaveStep::BackupMade, "old document"},
+      {SaveStep::TargetReplaced, "new document"},
+  };
+  for (const Case& c : cases) {
+    const int step = int(c.step);
+    folder_ = MakeTestFolder("saving_crash_" + std::to_string(step));
+    target_ = folder_ + "/Tune.bysq";
+    spec_ = SpecOfPath(target_);
+    WriteFileBytes(target_, "old document");
+    gCrashStep = c.step;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SetSaveStepHook(CrashAt);
+      Save("new document");
+      _exit(kNotCrashedExit);
+    }
+    int how = 0;
+    ASSERT_EQ(waitpid(child, &how, 0), child);
+    ASSERT_TRUE(WIFEXITED(how));
+    EXPECT_EQ(WEXITSTATUS(how), kCrashedExit) << step;
+    EXPECT_EQ(ReadFileBytes(target_), c.target) << step;
+
+    // The next save finds its way through whatever the crash left.
+    ASSERT_EQ(Save("newest document"), noErr) << step;
+    EXPECT_EQ(ReadFileBytes(target_), "newest document") << step;
+    EXPECT_EQ(ReadFileBytes(Path("KestelLastSave.ksd")), c.target) << step;
+    // Unless its id went to a new process meanwhile, the dead save's fresh
+    // file went with this save.
+    if (!ProcessIsRunning(child)) {
+      EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"})) << step;
+    }
+  }
+}
+
+TEST_F(SaveFiles, OnlyLeftoversOfDeadSavesAreRemoved) {
+  const std::string dead = std::to_string(IdOfNoProcess());
+  const std::string alive = std::to_string(getppid());
+  const std::string gone[] = {".kestel-save-" + dead + ".tmp", ".kestel-save-99999999999.tmp"};
+  // Near misses of the name, a live process's file, a dead-looking one that
+  // an open file still holds (a save in another process-id space), and what
+  // is no regular file stay.
+  const std::string kept[] = {
+      ".kestel-save-" + alive + ".tmp",   ".kestel-save-0" + dead + ".tmp", ".kestel-save-" + dead + ".tmp.bak",
+      "kestel-save-" + dead + ".tmp",     ".kestel-save-" + dead + ".tmpx", ".kestel-save-+" + dead + ".tmp",
+      ".kestel-save-.tmp",                ".kestel-save-" + dead + "x.tmp", "x.kestel-save-" + dead + ".tmp",
+      ".Kestel-save-" + dead + ".tmp",    ".kestel-save-" + dead + "1.tmp", ".kestel-save-" + dead + "2.tmp",
+      ".kestel-save-" + dead + "3.tmp",   "user file",
+  };
+  for (const std::string& name : gone) WriteFileBytes(Path(name.c_str()), "leftover");
+  for (size_t i = 0; i < 10; ++i) WriteFileBytes(Path(kept[i].c_str()), "keep");
+  WriteFileBytes(Path("user file"), "user's");
+  NativeFile held = kNoNativeFile;
+  ASSERT_EQ(NativeFileOpen(Path(kept[10].c_str()).c_str(), FileAccess::ReadWrite, FileShare::Read,
+                           FileDisposition::CreateNew, &held),
+            noErr);
+  fs::create_directory(Path(kept[11].c_str()));
+  fs::create_symlink(Path("user file"), Path(kept[12].c_str()));
+  const std::string elsewhere = MakeTestFolder("saving_elsewhere") + "/" + gone[0];
+  WriteFileBytes(elsewhere, "another folder's");
+
+  ASSERT_EQ(Save("new document"), noErr);
+  CloseFile(held);
+  EXPECT_EQ(ReadFileBytes(target_), "new document");
+  std::set<std::string> left(std::begin(kept), std::end(kept));
+  left.insert("Tune.bysq");
+  EXPECT_EQ(FolderContents(folder_), left);
+  EXPECT_EQ(ReadFileBytes(Path("user file")), "user's");
+  EXPECT_EQ(ReadFileBytes(elsewhere), "another folder's");
+}
+
+TEST_F(SaveFiles, AFolderUnderTheTargetsNameIsRefusedAndLeftAlone) {
+  fs::create_directory(target_);
+  WriteFileBytes(target_ + "/inside", "the user's file");
+  WriteFileBytes(Path("KestelLastSave.ksd"), "older");
+  for (bool withBackup : {true, false}) {
+    gFileError = noErr;
+    EXPECT_EQ(Save("new", withBackup), StatusFromErrno(EISDIR)) << withBackup;
+    EXPECT_EQ(gFileError, StatusFromErrno(EISDIR)) << withBackup;
+    EXPECT_EQ(gCurrentFile, kNoNativeFile) << withBackup;
+    EXPECT_TRUE(fs::is_directory(target_)) << withBackup;
+    EXPECT_EQ(FolderContents(target_), std::set<std::string>{"inside"}) << withBackup;
+    EXPECT_EQ(ReadFileBytes(target_ + "/inside"), "the user's file") << withBackup;
+    EXPECT_EQ(ReadFileBytes(Path("KestelLastSave.ksd")), "older") << withBackup;
+    EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "KestelLastSave.ksd"})) << withBackup;
+  }
+}
+
+uint32_t ModeOf(const std::string& path) { return uint32_t(fs::status(path).permissions() & fs::perms::mask); }
+
+// The permission bits of the fresh file once the document is in it.
+std::string gFreshPath;
+uint32_t gFreshMode = 0;
+void RecordFreshMode(SaveStep step) {
+  if (step == SaveStep::FreshFileComplete) gFreshMode = ModeOf(gFreshPath);
+}
+
+TEST_F(SaveFiles, TheDocumentKeepsItsPermissionBits) {
+  gFreshPath = Path((".kestel-save-" + std::to_string(getpid()) + ".tmp").c_str());
+  SetSaveStepHook(RecordFreshMode);
+  for (uint32_t mode : {0600u, 0640u, 0604u, 0444u, 0755u, 0666u}) {
+    fs::remove(target_);
+    WriteFileBytes(target_, "previous");
+    fs::permissions(target_, fs::perms(mode));
+    for (bool withBackup : {true, false}) {
+      gFreshMode = 0;
+      ASSERT_EQ(Save("new", withBackup), noErr) << std::oct << mode;
+      EXPECT_EQ(ReadFileBytes(target_), "new");
+      EXPECT_EQ(ModeOf(target_), mode) << std::oct << mode;
+      // Never more open than the document, not even while it is written.
+      EXPECT_EQ(gFreshMode, mode) << std::oct << mode;
+    }
+    EXPECT_EQ(ModeOf(Path("KestelLastSave.ksd")), mode) << std::oct << mode;
+  }
+  SetSaveStepHook(nullptr);
+
+  // A first save takes what the umask leaves.
+  fs::remove(target_);
+  mode_t mask = umask(027);
+  EXPECT_EQ(Save("first"), noErr);
+  umask(mask);
+  EXPECT_EQ(ModeOf(target_), 0640u);
+}
+
+TEST_F(SaveFiles, SavingThroughALinkReplacesTheFileItNamesBesideIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link (in the folder) and its content
+    const char* real;                                        // the file the chain ends at, below the folder
+    bool existed;
+  };
+  const Case cases[] = {
+      {"absolute link", {{"Tune.bysq", "@/real/Song.bysq"}}, "real/Song.bysq", true},
+      {"relative link", {{"Tune.bysq", "real/Song.bysq"}}, "real/Song.bysq", true},
+      {"chain of links", {{"Tune.bysq", "other/Hop.bysq"}, {"other/Hop.bysq", "../real/Song.bysq"}},
+       "real/Song.bysq", true},
+      {"dangling link", {{"Tune.bysq", "real/New.bysq"}}, "real/New.bysq", false},
+  };
+  for (const Case& c : cases) {
+    folder_ = MakeTestFolder("saving_links");
+    target_ = Path("Tune.bysq");
+    spec_ = SpecOfPath(target_);
+    fs::create_directory(Path("real"));
+    fs::create_directory(Path("other"));
+    for (const auto& [link, content] : c.links) {
+      fs::create_symlink(content[0] == '@' ? folder_ + content.substr(1) : content, Path(link.c_str()));
+    }
+    const std::string real = Path(c.real);
+    if (c.existed) {
+      WriteFileBytes(real, "old document");
+      fs::permissions(real, fs::perms(0600));
+    }
+
+    ASSERT_EQ(Save("new document"), noErr) << c.what;
+    EXPECT_EQ(ReadFileBytes(real), "new document") << c.what;
+    EXPECT_EQ(ReadFileBytes(target_), "new document") << c.what;
+    for (const auto& [link, content] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(Path(link.c_str()))) << c.what << ": " << link;
+      EXPECT_EQ(fs::read_symlink(Path(link.c_str())).string(),
+                content[0] == '@' ? folder_ + content.substr(1) : content) << c.what;
+    }
+    // Everything the save leaves goes beside the real file.
+    const std::string name = fs::path(real).filename().string();
+    if (c.existed) {
+      EXPECT_EQ(ModeOf(real), 0600u) << c.what;
+      EXPECT_EQ(ReadFileBytes(Path("real/KestelLastSave.ksd")), "old document") << c.what;
+      EXPECT_EQ(FolderContents(Path("real")), (std::set<std::string>{name, "KestelLastSave.ksd"})) << c.what;
+    } else {
+      EXPECT_EQ(FolderContents(Path("real")), std::set<std::string>{name}) << c.what;
+    }
+    std::set<std::string> top{"Tune.bysq", "real", "other"};
+    EXPECT_EQ(FolderContents(folder_), top) << c.what;
+  }
+}
+
+TEST_F(SaveFiles, ALoopOfLinksIsRefusedBeforeAnythingIsWritten) {
+  fs::create_symlink("Loop.bysq", target_);
+  fs::create_symlink("Tune.bysq", Path("Loop.bysq"));
+  EXPECT_EQ(Save("new document"), StatusFromErrno(ELOOP));
+  EXPECT_EQ(gCurrentFile, kNoNativeFile);
+  EXPECT_TRUE(fs::is_symlink(target_));
+  EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Tune.bysq", "Loop.bysq"}));
 }
 
 TEST_F(SaveFiles, AFailedLastSaveCopyKeepsTheNewDocumentAndTheBackup) {
@@ -531,6 +769,30 @@ TEST_F(SongSaving, TheAutoSaveMakesNoCopyAndAFailedCopyIsOnlyReported) {
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_EQ(FileBytes(Path("Songbu.ksd")), previous);
   EXPECT_EQ(FileBytes(target_).size(), previous.size());
+}
+
+TEST_F(SongSaving, AFolderUnderTheTargetsNameIsReportedAndTheSongStaysDirty) {
+  fs::create_directory(target_);
+  WriteFileBytes(target_ + "/inside", "the user's file");
+  EXPECT_EQ(SaveDocument(&gSaveReply, 0), StatusFromErrno(EISDIR));
+  EXPECT_EQ(gDocumentDirty, 1);
+  EXPECT_EQ(gDocumentSpec.name[0], 0);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(ReadFileBytes(target_ + "/inside"), "the user's file");
+  EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Song.bysq"});
+}
+
+TEST_F(SongSaving, TheSongKeepsTheNameOfTheLinkItWasSavedThrough) {
+  fs::create_directory(Path("real"));
+  fs::create_symlink("real/Song.bysq", target_);
+  ASSERT_EQ(SaveDocument(&gSaveReply, 0), noErr);
+  gDocumentDirty = 1;
+  ASSERT_EQ(SaveDocument(&gSaveReply, 0), noErr);
+  EXPECT_TRUE(fs::is_symlink(target_));
+  EXPECT_EQ(Text(gDocumentSpec.name), target_);
+  EXPECT_EQ(FileBytes(Path("real/Song.bysq")), FileBytes(Path("real/KestelLastSave.ksd")));
+  EXPECT_EQ(FolderContents(folder_), (std::set<std::string>{"Song.bysq", "real"}));
+  EXPECT_EQ(FolderContents(Path("real")), (std::set<std::string>{"Song.bysq", "KestelLastSave.ksd"}));
 }
 
 TEST_F(SongSaving, UntitledAndBundleTargetsAskForANameFirst) {

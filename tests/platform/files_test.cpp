@@ -1,6 +1,7 @@
 // Files by file spec and native file calls: statuses from errno, share
-// locks, short reads, no-replace renames with their sidecar forks, type and
-// creator attributes, folders.
+// locks, short reads, no-replace renames with their sidecar forks, second
+// names and copies, permission bits, symbolic links, type and creator
+// attributes, folders.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,98 @@ TEST(NativeFile, ReplacePutsTheNewFileInPlaceOfTheOld) {
   EXPECT_FALSE(Exists(temporary));
   EXPECT_EQ(NativeFileReplace(temporary.c_str(), target.c_str()), kErrFileNotFound);
   EXPECT_EQ(ReadText(target), "new");
+}
+
+TEST(NativeFile, CreateWithPermissionsIgnoresTheUmask) {
+  std::string folder = MakeTestFolder("create_with_permissions");
+  mode_t mask = umask(077);
+  for (uint32_t permissions : {0640u, 0600u, 0755u, 0444u}) {
+    std::string path = folder + "/file" + std::to_string(permissions);
+    NativeFile file = kNoNativeFile;
+    ASSERT_EQ(NativeFileCreateWithPermissions(path.c_str(), permissions | 04000, &file), noErr);
+    int32_t written = 0;
+    EXPECT_EQ(NativeFileWrite(file, "bytes", 5, &written), noErr);
+    NativeFileClose(file);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, permissions) << std::oct << permissions;
+    EXPECT_EQ(NativeFileCreateWithPermissions(path.c_str(), permissions, &file), kErrDuplicateFile);
+    EXPECT_EQ(file, kNoNativeFile);
+  }
+  umask(mask);
+}
+
+TEST(NativeFile, FollowLinksEndsAtWhatTheChainNames) {
+  std::string folder = MakeTestFolder("follow_links");
+  ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
+  WriteText(folder + "/sub/file", "x");
+  ASSERT_EQ(symlink((folder + "/sub/file").c_str(), (folder + "/absolute").c_str()), 0);
+  ASSERT_EQ(symlink("sub/file", (folder + "/relative").c_str()), 0);
+  ASSERT_EQ(symlink("../relative", (folder + "/sub/back").c_str()), 0);
+  ASSERT_EQ(symlink("sub/none", (folder + "/dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", (folder + "/loop").c_str()), 0);
+  struct Case {
+    std::string path;
+    OSErr status;
+    std::string end;
+  };
+  const Case cases[] = {
+      {folder + "/sub/file", noErr, folder + "/sub/file"},
+      {folder + "/absolute", noErr, folder + "/sub/file"},
+      {folder + "/relative", noErr, folder + "/sub/file"},
+      {folder + "/sub/back", noErr, folder + "/sub/../sub/file"},
+      {folder + "/dangling", noErr, folder + "/sub/none"},
+      {folder + "/missing", noErr, folder + "/missing"},
+      {folder + "/loop", StatusFromErrno(ELOOP), ""},
+  };
+  for (const Case& c : cases) {
+    std::string end;
+    EXPECT_EQ(NativeFollowLinks(c.path.c_str(), &end), c.status) << c.path;
+    if (c.status == noErr) {
+      EXPECT_EQ(end, c.end) << c.path;
+    }
+  }
+}
+
+TEST(NativeFile, LinkOrCopyGivesASecondNameAndNeverReplaces) {
+  std::string folder = MakeTestFolder("link_or_copy");
+  std::string original = folder + "/song";
+  WriteText(original, "song bytes");
+  ASSERT_EQ(chmod(original.c_str(), 0640), 0);
+  ASSERT_EQ(FileSetTypeCreator(original.c_str(), FourCC("BYSQ"), FourCC("KSle")), noErr);
+  struct Case {
+    const char* what;
+    OSErr (*make)(const char*, const char*);
+  };
+  const Case cases[] = {{"link or copy", NativeFileLinkOrCopy}, {"copy", NativeFileCopy}};
+  for (const Case& c : cases) {
+    std::string second = folder + "/second";
+    ASSERT_EQ(c.make(original.c_str(), second.c_str()), noErr) << c.what;
+    EXPECT_EQ(ReadText(second), "song bytes") << c.what;
+    struct stat info;
+    ASSERT_EQ(stat(second.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << c.what;
+    FileSpec spec = SpecOf(second);
+    FileInfo codes;
+    ASSERT_EQ(TbFileInfoGet(&spec, &codes), noErr);
+    if (codes.type != 0) {
+      EXPECT_EQ(codes.type, FourCC("BYSQ")) << c.what;
+    }
+
+    WriteText(folder + "/taken", "kept");
+    EXPECT_EQ(c.make(original.c_str(), (folder + "/taken").c_str()), kErrDuplicateFile) << c.what;
+    EXPECT_EQ(ReadText(folder + "/taken"), "kept") << c.what;
+    EXPECT_EQ(c.make((folder + "/missing").c_str(), (folder + "/none").c_str()), kErrFileNotFound) << c.what;
+    EXPECT_FALSE(Exists(folder + "/none")) << c.what;
+    std::remove(second.c_str());
+  }
+  // The copy is a file of its own: a later change of one leaves the other.
+  ASSERT_EQ(NativeFileCopy(original.c_str(), (folder + "/copy").c_str()), noErr);
+  WriteText(original, "changed");
+  EXPECT_EQ(ReadText(folder + "/copy"), "song bytes");
+  ASSERT_EQ(mkdir((folder + "/box").c_str(), 0755), 0);
+  EXPECT_EQ(NativeFileCopy((folder + "/box").c_str(), (folder + "/box copy").c_str()), StatusFromErrno(EISDIR));
+  EXPECT_FALSE(Exists(folder + "/box copy"));
 }
 
 TEST(NativeFile, DeleteRemovesTheSidecar) {

@@ -208,6 +208,15 @@ TEST(Thread, RunsItsEntryEvenWithoutRealTime) {
   EXPECT_EQ(ThreadStart(nullptr, nullptr, false), nullptr);
 }
 
+TEST(Processes, OnlyExistingIdsAreRunning) {
+  EXPECT_EQ(CurrentProcessId(), int64_t(getpid()));
+  EXPECT_TRUE(ProcessIsRunning(CurrentProcessId()));
+  EXPECT_TRUE(ProcessIsRunning(int64_t(getppid())));
+  for (int64_t id : {int64_t(0), int64_t(-1), IdOfNoProcess(), int64_t(1) << 40}) {
+    EXPECT_FALSE(ProcessIsRunning(id)) << id;
+  }
+}
+
 TEST(NamedMutex, HasOneHolderAtATime) {
   // Lock files of this test go into its own folder.
   setenv("XDG_RUNTIME_DIR", MakeTestFolder("runtime").c_str(), 1);

@@ -79,3 +79,9 @@ FileSpec SpecOfPath(const std::string& path) {
   std::memcpy(spec.name + 1, path.data(), spec.name[0]);
   return spec;
 }
+
+int64_t IdOfNoProcess() {
+  int64_t largest = 4194304;  // the kernel's limit when /proc says nothing
+  std::ifstream("/proc/sys/kernel/pid_max") >> largest;
+  return largest + 1;
+}

@@ -30,3 +30,5 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The spec of a path (a test fails when the path does not fit one).
 FileSpec SpecOfPath(const std::string& path);
+// A process id above the system's largest, which no process can have.
+int64_t IdOfNoProcess();
