@@ -313,6 +313,16 @@ void ReadSection() {
   ReadSectionBody(presence, false);
 }
 
+void CreateMissingSectionLists() {
+  OSErr status = noErr;
+  if (gCurrentSection->conductorList == 0) status = CreateConductorListHandle(kSmallestConductorList);
+  if (status == noErr && gCurrentSection->markerList == 0) status = CreateMarkerList();
+  if (status != noErr) {
+    gMemoryErrorPending = status;
+    gWalkAbort = 1;
+  }
+}
+
 OSErr ReadSubsection(int32_t index) {
   const uint16_t version = gDocHeader.versionWord;
   std::vector<uint8_t> block;

@@ -610,3 +610,91 @@ TEST_F(DocumentDamage, ReadReplacesTheOpenSong) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Whole-file accounting ------------------------------------------------------------
+
+// A count that went wrong makes the reader lose its place: whatever it reads
+// afterwards, bytes are left over at the end, and the file is refused instead
+// of opening as a song that a save would write over the recoverable file.
+TEST_F(DocumentDamage, ReadThatDoesNotEndAtTheFileEndIsRefused) {
+  BuildSong();
+  const std::string whole = folder_ + "/whole.bysq";
+  ASSERT_EQ(WriteTo(whole), noErr);
+  const std::vector<uint8_t> song = FileBytes(whole);
+  std::vector<uint8_t> layoutRecord(608, 0);
+  WriteBE32(layoutRecord.data() + 600, 1);  // the editor track slots block follows
+  struct Case {
+    const char* what;
+    std::function<std::vector<uint8_t>()> file;
+  };
+  const Case cases[] = {
+      {"editor track slots count zeroed",
+       [&] {
+         Crafted f;
+         f.Header(kVersion);
+         f.Slot(296);
+         f.Block(layoutRecord);
+         f.Long(0);
+         f.Bytes(std::vector<uint8_t>(704, 0));
+         f.Tail(kVersion, {1});
+         f.Section({Join({NoteBE(1, 60), EndRecord()})});
+         return f.b;
+       }},
+      {"100 bytes deleted inside the port table",
+       [&] {
+         Crafted f;
+         f.Header(kVersion);
+         f.Slot(280);
+         f.Slot(288);
+         f.Block(std::vector<uint8_t>(kPortTableCapacity * 64, 0));
+         f.Block({});  // the text styles
+         f.Block(std::vector<uint8_t>(400, 0));  // opaque block B
+         for (int32_t i = 0; i < 32; ++i) f.Long(i == 0 ? 1 : 0);
+         f.Block({});  // the outputs table
+         f.Section({Join({NoteBE(1, 60), EndRecord()})});
+         const auto from = f.b.begin() + kDocumentHeaderSize + 4 + 1000;
+         f.b.erase(from, from + 100);
+         return f.b;
+       }},
+      {"bytes after the last section",
+       [&] {
+         std::vector<uint8_t> b = song;
+         b.insert(b.end(), 16, 0);
+         return b;
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes = c.file();
+    Read(bytes);
+    ExpectRefused("Error", c.what);
+    EXPECT_EQ(FileBytes(Path()), bytes) << c.what;
+  }
+  Read(song);
+  ExpectLoaded("whole file");
+}
+
+// --- Sections of a read song ---------------------------------------------------------
+
+TEST_F(DocumentDamage, EverySectionHasItsListsEvenWhereTheFileStoresNone) {
+  Crafted f;
+  f.Header(kVersion);
+  f.Tail(kVersion, {0, 1});  // no section 0 in the file
+  f.Section({Join({NoteBE(1, 60), EndRecord()})});
+  Read(f.b);
+  ExpectLoaded("no section 0");
+  for (int32_t slot : {0, 1}) {
+    ASSERT_NE(gSectionHandles[slot], 0u) << slot;
+    SelectSectionByIndex(slot);
+    RelockCurrentSection();
+    ASSERT_NE(gCurrentSection->conductorList, 0u) << slot;
+    ASSERT_NE(gCurrentSection->markerList, 0u) << slot;
+    EXPECT_EQ(GetConductorList(gCurrentSection)->type, kConductorEnd) << slot;
+    EXPECT_EQ(GetMarkerCount(), 0) << slot;
+    EXPECT_EQ(AddMarker(PStringLiteral("Verse"), 1, kMarkerKindMarker, false, 0), noErr) << slot;
+    EXPECT_EQ(GetMarkerCount(), 1) << slot;
+  }
+}
+
+}  // namespace
