@@ -326,8 +326,7 @@ void CreateMissingSectionLists() {
 OSErr ReadSubsection(int32_t index) {
   const uint16_t version = gDocHeader.versionWord;
   std::vector<uint8_t> block;
-  const int32_t minimum = MinimumSectionSize(version) + StoredSectionLayoutOf(version).trackSize;
-  if (ReadSectionBlock(minimum, &block) != noErr) return gFileError;
+  if (ReadSectionBlock(MinimumSubsectionSize(version), &block) != noErr) return gFileError;
   const SectionPresence presence = TakePresence(block, true);
   Handle sub = 0;
   if (TbHandleFromBytes(block.data(), &sub, int32_t(block.size())) != noErr) {

@@ -73,6 +73,40 @@ struct Crafted {
     for (const auto& e : events) Bytes(e);
     Lists();
   }
+  // A section record in an older layout (header bytes, fixed track bytes,
+  // reference bytes): a track per entry of `trackSizes` (its stored fixed
+  // bytes), each with the events and `refs` references, each reference to a
+  // flagged one-track subsection of the layout's own sizes.
+  void StoredSection(int32_t headerSize, const std::vector<int32_t>& trackSizes, int32_t ownTrackSize, int32_t refSize,
+                     int32_t refs, const std::vector<uint8_t>& events) {
+    std::vector<uint8_t> block(size_t(headerSize), 0);
+    WriteBE16(block.data(), uint16_t(trackSizes.size()));
+    for (size_t i = 0; i < trackSizes.size(); ++i) {
+      std::vector<uint8_t> t(size_t(trackSizes[i] + refSize * refs), 0);
+      WriteBE16(t.data(), uint16_t(t.size()));
+      t[2] = uint8_t(refs);
+      t[3] = uint8_t(i);
+      std::memset(t.data() + 26, ' ', 32);
+      t[26] = uint8_t('A' + i);
+      WriteBE32(t.data() + 22, uint32_t(events.size()));
+      for (int32_t r = 0; r < refs; ++r) t[size_t(trackSizes[i] + refSize * r + 3)] = 1;
+      block.insert(block.end(), t.begin(), t.end());
+    }
+    Word(uint16_t(block.size()));
+    Bytes(block);
+    for (size_t i = 0; i < trackSizes.size(); ++i) {
+      Bytes(events);
+      for (int32_t r = 0; r < refs; ++r) {
+        std::vector<uint8_t> sub(size_t(headerSize + ownTrackSize), 0);
+        WriteBE16(sub.data(), 1);
+        sub[17] = kSectionIsSubsection;
+        WriteBE16(sub.data() + headerSize, uint16_t(ownTrackSize));
+        Word(uint16_t(sub.size()));
+        Bytes(sub);
+      }
+    }
+    Lists();
+  }
   // An empty conductor list and an empty marker list.
   void Lists() {
     Block({});
@@ -694,6 +728,87 @@ TEST_F(DocumentDamage, EverySectionHasItsListsEvenWhereTheFileStoresNone) {
     EXPECT_EQ(GetMarkerCount(), 0) << slot;
     EXPECT_EQ(AddMarker(PStringLiteral("Verse"), 1, kMarkerKindMarker, false, 0), noErr) << slot;
     EXPECT_EQ(GetMarkerCount(), 1) << slot;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --- Track records and subsections of every layout ------------------------------------
+
+struct StoredLayout {
+  uint16_t version;
+  int32_t header;
+  int32_t track;
+  int32_t ref;
+};
+
+// Files whose handle words already sit at their current places may hold
+// track records of the current size beside (or instead of) their own.
+TEST_F(DocumentDamage, FullSizeTrackRecordsOfOlderVersionsAreReadAsTheyAre) {
+  struct Case {
+    StoredLayout layout;
+    std::vector<int32_t> tracks;
+    bool reads;
+  };
+  const Case cases[] = {
+      {{1617, 404, 264, 8}, {384}, true},
+      {{1700, 404, 264, 8}, {384, 264}, true},
+      {{1855, 404, 264, 8}, {264, 384}, true},
+      {{0x777, 404, 264, 8}, {384}, true},
+      {{1700, 404, 264, 8}, {300}, false},
+      // Before 1617 the handle words sat elsewhere: only the own size fits.
+      {{1600, 348, 192, 4}, {384}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "version " + std::to_string(c.layout.version) + " tracks of " +
+                             std::to_string(c.tracks[0]) + (c.tracks.size() > 1 ? " and more" : "");
+    Crafted f;
+    f.Header(c.layout.version);
+    f.Tail(c.layout.version, {1});
+    f.StoredSection(c.layout.header, c.tracks, c.layout.track, c.layout.ref, 1, Join({NoteBE(1, 60), EndRecord()}));
+    Read(f.b);
+    if (!c.reads) {
+      ExpectRefused("Error", what);
+      continue;
+    }
+    ExpectLoaded(what);
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    ASSERT_EQ(gCurrentSection->trackCount, int32_t(c.tracks.size())) << what;
+    for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
+      Track* t = TrackAt(i);
+      EXPECT_EQ(+t->recordSize, kTrackRecordSize + kSubsectionRefSize) << what << " track " << i;
+      EXPECT_EQ(t->name[0], uint8_t('A' + i)) << what << " track " << i;
+      ASSERT_NE(t->eventList, 0u) << what << " track " << i;
+      EXPECT_EQ(TbHandleSize(t->eventList), 28) << what << " track " << i;
+      EXPECT_NE(TrackSubsectionRef(t, 0)->section, 0u) << what << " track " << i;
+    }
+  }
+}
+
+// The smallest subsection a version stores is its own header with one track
+// of its own size (262 bytes in versions 1026 to 1033).
+TEST_F(DocumentDamage, SubsectionsOfEveryLayoutRead) {
+  const StoredLayout layouts[] = {
+      {1000, 154, 108, 4}, {1026, 154, 108, 4}, {1033, 154, 108, 4}, {1040, 218, 144, 4},
+      {1586, 348, 192, 4}, {1700, 404, 264, 8}, {kVersion, 404, 384, 8},
+  };
+  for (const StoredLayout& l : layouts) {
+    const std::string what = "version " + std::to_string(l.version);
+    Crafted f;
+    f.Header(l.version);
+    f.Tail(l.version, {1});
+    f.StoredSection(l.header, {l.track}, l.track, l.ref, 1, Join({NoteBE(1, 60), EndRecord()}));
+    Read(f.b);
+    ExpectLoaded(what);
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    ASSERT_EQ(gCurrentSection->trackCount, 1) << what;
+    const Handle sub = TrackSubsectionRef(TrackAt(0), 0)->section;
+    ASSERT_NE(sub, 0u) << what;
+    EXPECT_EQ(TbHandleSize(sub), kSectionHeaderSize + kTrackRecordSize) << what;
   }
 }
 
