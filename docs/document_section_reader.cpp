@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/memory_helpers.h"
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
 #include "docs/document_read_bounds.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
@@ -29,6 +32,7 @@
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
+#include "model/track_names.h"
 #include "model/track_outputs.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -46,6 +50,8 @@ constexpr uint16_t kFlagCheckBefore = 899;
 constexpr uint16_t kWorkFlagsBefore = 896;
 constexpr int32_t kSummaryLeadingZeros = 8;
 constexpr int32_t kSummaryRemoved = 4;
+constexpr int16_t kBadEventDataAlert = 520;
+constexpr size_t kAlertTextSize = 160;
 
 // The handle and pointer slots of the header and of each track, cleared
 // once their presence has been taken.
@@ -110,6 +116,22 @@ Handle ReadPresentBlock(uint32_t presence) {
   return slot.presence;
 }
 
+// An event list read whole but damaged. Files before 899 may hold events of
+// kinds no later program knows: that track alone loses its events, the user
+// is told which one, and the read goes on. In later files it is damage.
+void DropDamagedEventList(uint16_t version) {
+  if (version >= kFlagCheckBefore) {
+    NoteDocumentDamage(kMsgEventDataDamaged);
+    return;
+  }
+  const StringPtr name = GetTrackNamePString();
+  char text[kAlertTextSize];
+  std::snprintf(text, sizeof text, "Bad MIDI data found and removed from:\r\rSection %d, Track %d \"%.*s\"",
+                int(gCurrentSectionIndex + 1), int(gCurrentTrack->number + 1), int(name[0]), name + 1);
+  gUserInterface.SetAlertParams(CStringToPascal(text), nullptr, nullptr, nullptr);
+  gUserInterface.ShowAlert(kBadEventDataAlert, 0);
+}
+
 void ReadEventList(uint16_t version) {
   Track* t = gCurrentTrack;
   const int32_t count = t->eventBytes;
@@ -123,7 +145,7 @@ void ReadEventList(uint16_t version) {
   auto* bytes = static_cast<uint8_t*>(TbHandleDeref(list));
   if (SwapEventList(bytes, count, kFromFile, int16_t(version)) != noErr) {
     TbHandleDispose(list);
-    NoteDocumentDamage(kMsgEventDataDamaged);
+    DropDamagedEventList(version);
     return;
   }
   // A list that does not close with an end record gets one.
@@ -138,7 +160,7 @@ void ReadEventList(uint16_t version) {
   const EventBlock block = EventBlockOf(list);
   if (CheckEventList(block.start, block.end, nullptr) != noErr) {
     TbHandleDispose(list);
-    NoteDocumentDamage(kMsgEventDataDamaged);
+    DropDamagedEventList(version);
     return;
   }
   gCurrentTrack->eventList = list;

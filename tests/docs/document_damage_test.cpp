@@ -75,10 +75,15 @@ struct Crafted {
   }
   // A section record in an older layout (header bytes, fixed track bytes,
   // reference bytes): a track per entry of `trackSizes` (its stored fixed
-  // bytes), each with the events and `refs` references, each reference to a
+  // bytes), each with its events and `refs` references, each reference to a
   // flagged one-track subsection of the layout's own sizes.
   void StoredSection(int32_t headerSize, const std::vector<int32_t>& trackSizes, int32_t ownTrackSize, int32_t refSize,
                      int32_t refs, const std::vector<uint8_t>& events) {
+    StoredSection(headerSize, trackSizes, ownTrackSize, refSize, refs,
+                  std::vector<std::vector<uint8_t>>(trackSizes.size(), events));
+  }
+  void StoredSection(int32_t headerSize, const std::vector<int32_t>& trackSizes, int32_t ownTrackSize, int32_t refSize,
+                     int32_t refs, const std::vector<std::vector<uint8_t>>& events) {
     std::vector<uint8_t> block(size_t(headerSize), 0);
     WriteBE16(block.data(), uint16_t(trackSizes.size()));
     for (size_t i = 0; i < trackSizes.size(); ++i) {
@@ -88,14 +93,14 @@ struct Crafted {
       t[3] = uint8_t(i);
       std::memset(t.data() + 26, ' ', 32);
       t[26] = uint8_t('A' + i);
-      WriteBE32(t.data() + 22, uint32_t(events.size()));
+      WriteBE32(t.data() + 22, uint32_t(events[i].size()));
       for (int32_t r = 0; r < refs; ++r) t[size_t(trackSizes[i] + refSize * r + 3)] = 1;
       block.insert(block.end(), t.begin(), t.end());
     }
     Word(uint16_t(block.size()));
     Bytes(block);
     for (size_t i = 0; i < trackSizes.size(); ++i) {
-      Bytes(events);
+      Bytes(events[i]);
       for (int32_t r = 0; r < refs; ++r) {
         std::vector<uint8_t> sub(size_t(headerSize + ownTrackSize), 0);
         WriteBE16(sub.data(), 1);
@@ -809,6 +814,79 @@ TEST_F(DocumentDamage, SubsectionsOfEveryLayoutRead) {
     const Handle sub = TrackSubsectionRef(TrackAt(0), 0)->section;
     ASSERT_NE(sub, 0u) << what;
     EXPECT_EQ(TbHandleSize(sub), kSectionHeaderSize + kTrackRecordSize) << what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --- Damaged event lists of early files ------------------------------------------------
+
+std::vector<std::string> gAlertTexts;
+std::vector<int16_t> gAlertsShown;
+
+void RecordAlertParams(ConstStringPtr p0, ConstStringPtr, ConstStringPtr, ConstStringPtr) {
+  gAlertTexts.emplace_back(p0 ? std::string(reinterpret_cast<const char*>(p0 + 1), p0[0]) : "");
+}
+uint16_t RecordAlert(int16_t alertId, int16_t) {
+  gAlertsShown.push_back(alertId);
+  return 1;
+}
+
+// Alerts are recorded while it lives.
+struct AlertRecorder {
+  AlertRecorder() : saved(gUserInterface) {
+    gUserInterface.SetAlertParams = RecordAlertParams;
+    gUserInterface.ShowAlert = RecordAlert;
+  }
+  ~AlertRecorder() { gUserInterface = saved; }
+  const UserInterfaceHooks saved;
+};
+
+// Before 899 an event list of unknown kinds costs that track its events
+// alone: the alert names it, and every other track is read.
+TEST_F(DocumentDamage, DamagedEventListOfAnEarlyFileCostsOnlyThatTracksEvents) {
+  std::vector<uint8_t> damaged = Join({NoteBE(1, 60), ShortBE(5), EndRecord()});
+  damaged[14 + 5] = 0x00;  // kind 0 with a time: a record of length 0
+  const std::vector<uint8_t> good = Join({NoteBE(1, 60), ShortBE(5), EndRecord()});
+  struct Case {
+    StoredLayout layout;
+    bool reads;
+  };
+  const Case cases[] = {
+      {{800, 154, 108, 4}, true},
+      {{898, 154, 108, 4}, true},
+      {{899, 154, 108, 4}, false},
+      {{kVersion, 404, 384, 8}, false},
+  };
+  const AlertRecorder recorder;
+  for (const Case& c : cases) {
+    const std::string what = "version " + std::to_string(c.layout.version);
+    gAlertTexts.clear();
+    gAlertsShown.clear();
+    Crafted f;
+    f.Header(c.layout.version);
+    f.Tail(c.layout.version, {1});
+    f.StoredSection(c.layout.header, {c.layout.track, c.layout.track}, c.layout.track, c.layout.ref, 0,
+                    std::vector<std::vector<uint8_t>>{damaged, good});
+    Read(f.b);
+    if (!c.reads) {
+      ExpectRefused(kEventsDamaged, what);
+      EXPECT_TRUE(gAlertsShown.empty()) << what;
+      continue;
+    }
+    ExpectLoaded(what);
+    EXPECT_EQ(gAlertsShown, std::vector<int16_t>{520}) << what;
+    EXPECT_EQ(gAlertTexts, std::vector<std::string>{"Bad MIDI data found and removed from:\r\rSection 1, Track 1 \"A\""})
+        << what;
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    ASSERT_EQ(gCurrentSection->trackCount, 2) << what;
+    EXPECT_EQ(TrackAt(0)->eventList, 0u) << what;
+    EXPECT_EQ(TrackAt(0)->name[0], uint8_t('A')) << what;
+    ASSERT_NE(TrackAt(1)->eventList, 0u) << what;
+    EXPECT_EQ(TbHandleSize(TrackAt(1)->eventList), int32_t(good.size())) << what;
   }
 }
 
