@@ -104,7 +104,8 @@ OSErr ReadSectionBlock(int32_t minimum, std::vector<uint8_t>* block) {
   block->assign(size_t(count), 0);
   ReadCurrentFile(block->data(), count);
   if (!IsFileIoOk()) return gFileError;
-  if (ConvertSectionBlockFromFile(block, gDocHeader.versionWord) != noErr) {
+  if (ConvertSectionBlockFromFile(block, gDocHeader.versionWord) != noErr ||
+      reinterpret_cast<const Section*>(block->data())->trackCount > kMaxTracksPerSection) {
     return NoteDocumentDamage(kErrRecordBadSize);
   }
   return noErr;
@@ -372,7 +373,8 @@ OSErr ReadTrackData(const TrackPresence& presence) {
   const uint16_t version = gDocHeader.versionWord;
   if (gCurrentTrack->eventBytes != 0) ReadEventList(version);
   if (!IsFileIoOk()) return gFileError;
-  if (gCurrentTrack->number > kMaxTrackNumber) return NoteDocumentDamage(kMsgDocumentTooNew);
+  // No program stores a number above 31: the file is damaged, not newer.
+  if (gCurrentTrack->number > kMaxTrackNumber) return NoteDocumentDamage(kErrRecordBadSize);
   ReadLoopRecord(presence.loopRecord, version);
   if (IsFileIoOk()) ReadDrumSet(presence.drumSet, version);
   if (!IsFileIoOk()) return gFileError;

@@ -409,7 +409,8 @@ TEST_F(DocumentDamage, SectionAndTrackRecordBounds) {
        "Error"},
       {"track count above the records", [&](Crafted& f, size_t at) { f.PutWord(at + 2, 2); }, "Error"},
       {"track count below the records", [&](Crafted& f, size_t at) { f.PutWord(at + 2, 0); }, "Error"},
-      {"track number 32", [&](Crafted& f, size_t at) { f.b[at + track + 3] = 32; }, kTooNew},
+      // A number no program stores is damage, not a sign of a newer file.
+      {"track number 32", [&](Crafted& f, size_t at) { f.b[at + track + 3] = 32; }, "Error"},
       {"track number 31", [&](Crafted& f, size_t at) { f.b[at + track + 3] = 31; }, nullptr},
       {"event bytes past the file",
        [&](Crafted& f, size_t at) { f.PutLong(at + track + 22, 0x7FFFFFF0); }, "Error"},
@@ -887,6 +888,30 @@ TEST_F(DocumentDamage, DamagedEventListOfAnEarlyFileCostsOnlyThatTracksEvents) {
     EXPECT_EQ(TrackAt(0)->name[0], uint8_t('A')) << what;
     ASSERT_NE(TrackAt(1)->eventList, 0u) << what;
     EXPECT_EQ(TbHandleSize(TrackAt(1)->eventList), int32_t(good.size())) << what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What no program writes is damage: the message never claims a newer file.
+TEST_F(DocumentDamage, MoreTracksThanNumbersIsDamageNotANewerFile) {
+  const std::vector<uint8_t> events = Join({NoteBE(1, 60), EndRecord()});
+  for (const int32_t count : {32, 33}) {
+    Crafted f;
+    f.Header(kVersion);
+    f.Tail(kVersion, {1});
+    const size_t at = f.b.size();
+    f.Section(std::vector<std::vector<uint8_t>>(size_t(count), events));
+    if (count > 32) f.b[at + 2 + kSectionHeaderSize + 32 * kTrackRecordSize + 3] = 5;  // a number in use
+    Read(f.b);
+    const std::string what = std::to_string(count) + " tracks";
+    if (count > 32) {
+      ExpectRefused("Error", what);
+    } else {
+      ExpectLoaded(what);
+    }
   }
 }
 
