@@ -122,14 +122,14 @@ struct Crafted {
 };
 
 // Event records in file order.
-std::vector<uint8_t> NoteBE(int32_t time, uint8_t pitch) {
+std::vector<uint8_t> NoteBE(int32_t time, uint8_t pitch, uint16_t duration = 96) {
   std::vector<uint8_t> e(14, 0);
   WriteBE32(e.data(), uint32_t(time));
   e[5] = 0x90;
   e[6] = pitch;
   e[7] = 100;
   e[11] = kEventLongMarker;
-  WriteBE16(e.data() + 12, 96);
+  WriteBE16(e.data() + 12, duration);
   return e;
 }
 std::vector<uint8_t> ShortBE(int32_t time) {
@@ -913,6 +913,62 @@ TEST_F(DocumentDamage, MoreTracksThanNumbersIsDamageNotANewerFile) {
       ExpectLoaded(what);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// --- Clock resolution on opening ---------------------------------------------------------
+
+// A document made at 384 clocks per quarter opened while the program works
+// at 96: event ticks and lengths are scaled as the edit commands scale time,
+// truncated.
+TEST_F(DocumentDamage, EventsOfADocumentAtAnotherResolutionAreTruncated) {
+  struct Note {
+    int32_t time;
+    uint16_t duration;
+    int32_t scaledTime;
+    uint16_t scaledDuration;
+  };
+  const Note notes[] = {
+      {1, 96, 1, 24},     // a beat stays a beat
+      {3, 6, 1, 1},       // 0.5 and 1.5 ticks: rounding would give 2 and 2
+      {8, 7, 2, 1},       // 1.75 ticks after 1
+      {385, 383, 97, 95}, // 95.75 ticks long
+      {386, 1, 97, 1},    // never shorter than a tick
+  };
+  std::vector<uint8_t> events;
+  for (const Note& n : notes) {
+    const std::vector<uint8_t> e = NoteBE(n.time, 60, n.duration);
+    events.insert(events.end(), e.begin(), e.end());
+  }
+  const std::vector<uint8_t> end = EndRecord();
+  events.insert(events.end(), end.begin(), end.end());
+  Crafted f;
+  f.Header(kVersion, 0, 32, 384);
+  f.Tail(kVersion, {1});
+  const size_t at = f.b.size();
+  f.Section({events});
+  f.PutWord(at + 2 + offsetof(Section, clocksPerQuarter), 384);
+  const int32_t working = gDocClocksPerQuarter;
+  gDocClocksPerQuarter = 96;
+  gConductorState.clocksPerBeat = 0;
+  InitTimeBase();
+  Read(f.b);
+  ExpectLoaded("384 at 96");
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  std::vector<std::pair<int32_t, int32_t>> read;
+  const EventBlock block = EventBlockOf(TrackAt(0)->eventList);
+  for (auto* e = reinterpret_cast<NoteEvent*>(block.start); e->time != 0; ++e) read.emplace_back(e->time, e->duration);
+  std::vector<std::pair<int32_t, int32_t>> expected;
+  for (const Note& n : notes) expected.emplace_back(n.scaledTime, n.scaledDuration);
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(+gCurrentSection->clocksPerQuarter, 96);
+  gDocClocksPerQuarter = working;
+  gConductorState.clocksPerBeat = 0;
+  InitTimeBase();
 }
 
 }  // namespace
