@@ -303,8 +303,25 @@ bool IsLockedForWriting(const FileSpec* spec) {
   return status == kErrSoftwareLock || status == kErrPermission;
 }
 
+// Tracks sharing a number get free numbers in every section as the song is
+// read, not first when a section is made current: otherwise merely viewing a
+// section changed the song, and two saves of it without an edit differed.
+// Numbering takes the next free number through the current track number;
+// which track is current after the read does not depend on it.
+void SettleTrackNumbers() {
+  const int32_t currentNumber = gCurrentTrackNumber;
+  for (int32_t i = 0; i < SectionSlotCount(); ++i) {
+    if (gSectionHandles[i] == 0) continue;
+    SelectSectionByIndex(i);
+    RelockCurrentSection();
+    RebuildTrackNumberMap();
+  }
+  gCurrentTrackNumber = currentNumber;
+}
+
 // What a successful read finishes with.
 void FinishRead(const FileSpec* spec, bool addToRecent) {
+  SettleTrackNumbers();
   int32_t index = gDocHeader.currentSectionIndex;
   if (index >= SectionSlotCount() || gSectionHandles[index] == 0) index = 0;
   SelectSectionByIndex(index);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "docs/document_read_bounds.h"
+#include "model/track_numbers.h"
 #include "tests/docs/document_test_song.h"
 
 namespace {
@@ -969,6 +970,52 @@ TEST_F(DocumentDamage, EventsOfADocumentAtAnotherResolutionAreTruncated) {
   gDocClocksPerQuarter = working;
   gConductorState.clocksPerBeat = 0;
   InitTimeBase();
+}
+
+}  // namespace
+
+namespace {
+
+// --- Duplicate track numbers ------------------------------------------------------------
+
+// Two tracks of one number get free numbers when the song is read, in every
+// section: not first when a section is made current, which would make two
+// saves of an unchanged song differ.
+TEST_F(DocumentDamage, DuplicateTrackNumbersAreSettledWhenReadInEverySection) {
+  const std::vector<uint8_t> events = Join({NoteBE(1, 60), EndRecord()});
+  for (const int32_t current : {0, 1}) {
+    const std::string what = "current section " + std::to_string(current);
+    Crafted f;
+    f.Header(kVersion);
+    f.PutWord(12, uint16_t(current));
+    f.Tail(kVersion, {1, 1});
+    for (uint16_t s = 0; s < 2; ++s) {
+      const size_t at = f.b.size();
+      f.Section({events, events, events}, uint16_t(s + 1));
+      f.b[at + 2 + kSectionHeaderSize + kTrackRecordSize + 3] = 0;  // the second track numbered 0 too
+    }
+    Read(f.b);
+    ExpectLoaded(what);
+    const std::string first = folder_ + "/first.bysq";
+    const std::string second = folder_ + "/second.bysq";
+    ASSERT_EQ(WriteTo(first), noErr) << what;
+    for (int32_t slot : {0, 1}) {
+      SelectSectionByIndex(slot);
+      RelockCurrentSection();
+      std::vector<int32_t> numbers;
+      for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) numbers.push_back(GetTrackByIndex(i)->number);
+      EXPECT_EQ(numbers, (std::vector<int32_t>{0, 1, 2})) << what << " slot " << slot;
+      // Making the section current, as viewing it does, changes nothing now.
+      RebuildTrackNumberMap();
+    }
+    SelectSectionByIndex(current);
+    RelockCurrentSection();
+    ASSERT_EQ(WriteTo(second), noErr) << what;
+    EXPECT_TRUE(FileBytes(second) == FileBytes(first)) << what;
+    ReadFrom(first);
+    ASSERT_EQ(WriteTo(second), noErr) << what;
+    EXPECT_TRUE(FileBytes(second) == FileBytes(first)) << what;
+  }
 }
 
 }  // namespace
