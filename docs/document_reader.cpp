@@ -230,6 +230,18 @@ void ReadSlotBlocks(const DocumentHeader& stored, uint16_t version) {
   }
 }
 
+// Slot 0 keeps the section that always exists even when the file stores
+// none there; it, like every section read, needs both lists to be edited.
+// Where the file has none they are empty, as an empty stored list reads.
+void GiveEverySectionItsLists() {
+  for (int32_t i = 0; i < SectionSlotCount() && IsFileIoOk(); ++i) {
+    if (gSectionHandles[i] == 0) continue;
+    SelectSectionByIndex(i);
+    RelockCurrentSection();
+    CreateMissingSectionLists();
+  }
+}
+
 void ReadSections(const DocumentHeader& stored, uint16_t version) {
   const int32_t count = stored.sectionSlotCount;
   SelectSectionByIndex(0);
@@ -261,8 +273,18 @@ void ReadSections(const DocumentHeader& stored, uint16_t version) {
     SelectSectionByIndex(i);
     if (LoadField<uint32_t>(words.data(), size_t(i) * 4) != 0) ReadSection();
   }
+  if (IsFileIoOk()) GiveEverySectionItsLists();
   gDocHeader.documentFlags |= kDocFlagSectionsRead;
   PopCurrentSection();
+}
+
+// A read must account for the whole file: it ends where the last section
+// ends, a bundle's media aside. Bytes left over mean a count read from the
+// file was wrong and the reader lost its place (a zeroed count turns every
+// later one into 0 and the read would claim an empty song).
+void CheckReadEndsAtFileEnd(bool bundle) {
+  if (bundle || !IsFileIoOk()) return;
+  if (BytesLeftInCurrentFile() != 0) NoteDocumentDamage(kErrRecordBadSize);
 }
 
 // The status the read ended with: a stopped walk without a file status is
@@ -281,8 +303,25 @@ bool IsLockedForWriting(const FileSpec* spec) {
   return status == kErrSoftwareLock || status == kErrPermission;
 }
 
+// Tracks sharing a number get free numbers in every section as the song is
+// read, not first when a section is made current: otherwise merely viewing a
+// section changed the song, and two saves of it without an edit differed.
+// Numbering takes the next free number through the current track number;
+// which track is current after the read does not depend on it.
+void SettleTrackNumbers() {
+  const int32_t currentNumber = gCurrentTrackNumber;
+  for (int32_t i = 0; i < SectionSlotCount(); ++i) {
+    if (gSectionHandles[i] == 0) continue;
+    SelectSectionByIndex(i);
+    RelockCurrentSection();
+    RebuildTrackNumberMap();
+  }
+  gCurrentTrackNumber = currentNumber;
+}
+
 // What a successful read finishes with.
 void FinishRead(const FileSpec* spec, bool addToRecent) {
+  SettleTrackNumbers();
   int32_t index = gDocHeader.currentSectionIndex;
   if (index >= SectionSlotCount() || gSectionHandles[index] == 0) index = 0;
   SelectSectionByIndex(index);
@@ -341,6 +380,7 @@ void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent) {
     if (IsFileIoOk()) ReadSlotBlocks(stored, version);
     documentHadPorts = Announced(&DocumentHeader::midiPortSlot, stored) && gMidiPorts != 0;
     if (IsFileIoOk()) ReadSections(stored, version);
+    CheckReadEndsAtFileEnd(bundle);
     // A bundle's media follow its song. The extraction shows its own failure
     // and leaves the song read.
     if (bundle && IsFileIoOk() && ReadBundleMedia() != noErr) gFileError = noErr;

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/memory_helpers.h"
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
 #include "docs/document_read_bounds.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
@@ -29,6 +32,7 @@
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
+#include "model/track_names.h"
 #include "model/track_outputs.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -46,6 +50,8 @@ constexpr uint16_t kFlagCheckBefore = 899;
 constexpr uint16_t kWorkFlagsBefore = 896;
 constexpr int32_t kSummaryLeadingZeros = 8;
 constexpr int32_t kSummaryRemoved = 4;
+constexpr int16_t kBadEventDataAlert = 520;
+constexpr size_t kAlertTextSize = 160;
 
 // The handle and pointer slots of the header and of each track, cleared
 // once their presence has been taken.
@@ -98,7 +104,8 @@ OSErr ReadSectionBlock(int32_t minimum, std::vector<uint8_t>* block) {
   block->assign(size_t(count), 0);
   ReadCurrentFile(block->data(), count);
   if (!IsFileIoOk()) return gFileError;
-  if (ConvertSectionBlockFromFile(block, gDocHeader.versionWord) != noErr) {
+  if (ConvertSectionBlockFromFile(block, gDocHeader.versionWord) != noErr ||
+      reinterpret_cast<const Section*>(block->data())->trackCount > kMaxTracksPerSection) {
     return NoteDocumentDamage(kErrRecordBadSize);
   }
   return noErr;
@@ -108,6 +115,22 @@ Handle ReadPresentBlock(uint32_t presence) {
   DocumentBlockSlot slot = {presence, 0};
   ReadHandleBlock(&slot, false);
   return slot.presence;
+}
+
+// An event list read whole but damaged. Files before 899 may hold events of
+// kinds no later program knows: that track alone loses its events, the user
+// is told which one, and the read goes on. In later files it is damage.
+void DropDamagedEventList(uint16_t version) {
+  if (version >= kFlagCheckBefore) {
+    NoteDocumentDamage(kMsgEventDataDamaged);
+    return;
+  }
+  const StringPtr name = GetTrackNamePString();
+  char text[kAlertTextSize];
+  std::snprintf(text, sizeof text, "Bad MIDI data found and removed from:\r\rSection %d, Track %d \"%.*s\"",
+                int(gCurrentSectionIndex + 1), int(gCurrentTrack->number + 1), int(name[0]), name + 1);
+  gUserInterface.SetAlertParams(CStringToPascal(text), nullptr, nullptr, nullptr);
+  gUserInterface.ShowAlert(kBadEventDataAlert, 0);
 }
 
 void ReadEventList(uint16_t version) {
@@ -123,7 +146,7 @@ void ReadEventList(uint16_t version) {
   auto* bytes = static_cast<uint8_t*>(TbHandleDeref(list));
   if (SwapEventList(bytes, count, kFromFile, int16_t(version)) != noErr) {
     TbHandleDispose(list);
-    NoteDocumentDamage(kMsgEventDataDamaged);
+    DropDamagedEventList(version);
     return;
   }
   // A list that does not close with an end record gets one.
@@ -138,7 +161,7 @@ void ReadEventList(uint16_t version) {
   const EventBlock block = EventBlockOf(list);
   if (CheckEventList(block.start, block.end, nullptr) != noErr) {
     TbHandleDispose(list);
-    NoteDocumentDamage(kMsgEventDataDamaged);
+    DropDamagedEventList(version);
     return;
   }
   gCurrentTrack->eventList = list;
@@ -313,11 +336,20 @@ void ReadSection() {
   ReadSectionBody(presence, false);
 }
 
+void CreateMissingSectionLists() {
+  OSErr status = noErr;
+  if (gCurrentSection->conductorList == 0) status = CreateConductorListHandle(kSmallestConductorList);
+  if (status == noErr && gCurrentSection->markerList == 0) status = CreateMarkerList();
+  if (status != noErr) {
+    gMemoryErrorPending = status;
+    gWalkAbort = 1;
+  }
+}
+
 OSErr ReadSubsection(int32_t index) {
   const uint16_t version = gDocHeader.versionWord;
   std::vector<uint8_t> block;
-  const int32_t minimum = MinimumSectionSize(version) + StoredSectionLayoutOf(version).trackSize;
-  if (ReadSectionBlock(minimum, &block) != noErr) return gFileError;
+  if (ReadSectionBlock(MinimumSubsectionSize(version), &block) != noErr) return gFileError;
   const SectionPresence presence = TakePresence(block, true);
   Handle sub = 0;
   if (TbHandleFromBytes(block.data(), &sub, int32_t(block.size())) != noErr) {
@@ -341,7 +373,8 @@ OSErr ReadTrackData(const TrackPresence& presence) {
   const uint16_t version = gDocHeader.versionWord;
   if (gCurrentTrack->eventBytes != 0) ReadEventList(version);
   if (!IsFileIoOk()) return gFileError;
-  if (gCurrentTrack->number > kMaxTrackNumber) return NoteDocumentDamage(kMsgDocumentTooNew);
+  // No program stores a number above 31: the file is damaged, not newer.
+  if (gCurrentTrack->number > kMaxTrackNumber) return NoteDocumentDamage(kErrRecordBadSize);
   ReadLoopRecord(presence.loopRecord, version);
   if (IsFileIoOk()) ReadDrumSet(presence.drumSet, version);
   if (!IsFileIoOk()) return gFileError;

@@ -15,6 +15,9 @@
 // one follows) into that slot. Stops at the first failure, with the status
 // in gFileError or a pending memory error and gWalkAbort set.
 void ReadSection();
+// Gives the current section the conductor and marker lists it lacks, empty
+// as an empty stored list reads; a refused block is a pending memory error.
+void CreateMissingSectionLists();
 // Reads the current track's data; presence holds the track's handle words
 // as the file stored them (offsets 224 to 264).
 struct TrackPresence {

@@ -18,6 +18,7 @@
 #include "model/document_header.h"
 #include "model/iterators.h"
 #include "model/port_table_records.h"
+#include "model/section.h"
 #include "model/time_code.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -66,6 +67,37 @@ OSErr WriteSlotBlocks() {
   return WriteHandleBlock(gDocHeader.synthPortSlot.presence);
 }
 
+// Whether the tracks of a section block fit what a document stores: at most
+// 32 tracks, each with its own number 0 to 31 (the reader refuses others).
+bool TracksFitTheFormat(Handle block) {
+  auto* section = static_cast<Section*>(TbHandleDeref(block));
+  if (section->trackCount > kMaxTracksPerSection) return false;
+  Track* t = SectionFirstTrack(section);
+  for (int32_t i = 0; i < section->trackCount; ++i, t = NextTrackRecord(t)) {
+    if (t->number > kMaxTrackNumber) return false;
+  }
+  return true;
+}
+
+// Every section and every section its tracks refer to. A song that does not
+// fit is not written at all: a file that cannot be read back is no save.
+OSErr CheckSongFitsTheFormat() {
+  for (int32_t slot = 0; slot < SectionSlotCount(); ++slot) {
+    const Handle block = gSectionHandles[slot];
+    if (block == 0) continue;
+    if (!TracksFitTheFormat(block)) return kMsgTooManyTracks;
+    auto* section = static_cast<Section*>(TbHandleDeref(block));
+    Track* t = SectionFirstTrack(section);
+    for (int32_t i = 0; i < section->trackCount; ++i, t = NextTrackRecord(t)) {
+      for (int32_t r = 0; r < t->subsectionRefCount; ++r) {
+        const Handle sub = TrackSubsectionRef(t, r)->section;
+        if (sub != 0 && !TracksFitTheFormat(sub)) return kMsgTooManyTracks;
+      }
+    }
+  }
+  return noErr;
+}
+
 OSErr WriteSectionSlots() {
   const int32_t count = SectionSlotCount();
   std::vector<uint8_t> words(size_t(count) * 4, 0);
@@ -77,6 +109,7 @@ OSErr WriteSectionSlots() {
 
 OSErr WriteDocument() {
   gWalkAbort = 0;
+  if (OSErr fits = CheckSongFitsTheFormat(); fits != noErr) return fits;
   gDocHeader.currentSectionIndex = uint16_t(gCurrentSectionIndex);
   gDocHeader.smpteFormat = uint8_t(gSmpteFormat);
   gDocHeader.documentFlags =

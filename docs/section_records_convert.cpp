@@ -92,12 +92,14 @@ void ClearTrackColour(std::vector<uint8_t>& out, size_t at) {
 int32_t WidenTrack(std::vector<uint8_t>& out, int32_t at, const uint8_t* stored, const StoredSectionLayout& layout,
                    uint16_t version) {
   const int32_t refs = stored[offsetof(Track, subsectionRefCount)];
+  const int32_t fixed =
+      StoredTrackFixedSize(layout, LoadField<int16_t>(stored, offsetof(Track, recordSize)), refs);
   const int32_t size = kTrackRecordSize + kSubsectionRefSize * refs;
   out.resize(size_t(at + size), 0);
-  std::memcpy(out.data() + at, stored, size_t(std::min(layout.trackSize, kTrackRecordSize)));
+  std::memcpy(out.data() + at, stored, size_t(fixed));
   for (int32_t i = 0; i < refs; ++i) {
-    std::memcpy(out.data() + at + kTrackRecordSize + kSubsectionRefSize * i,
-                stored + layout.trackSize + layout.refSize * i, size_t(layout.refSize));
+    std::memcpy(out.data() + at + kTrackRecordSize + kSubsectionRefSize * i, stored + fixed + layout.refSize * i,
+                size_t(layout.refSize));
   }
   StoreField<uint16_t>(out.data(), at + offsetof(Track, recordSize), uint16_t(size));
   if (version < kFirstCurrentHeader) {
@@ -199,7 +201,20 @@ StoredSectionLayout StoredSectionLayoutOf(uint16_t v) {
     layout.trackSize = kTrackRecordSize;
   }
   layout.refSize = v < kFirstCurrentHeader ? 4 : kSubsectionRefSize;
+  layout.currentTracksToo = v >= kFirstCurrentHeader;
   return layout;
+}
+
+int32_t StoredTrackFixedSize(const StoredSectionLayout& layout, int32_t recordSize, int32_t refs) {
+  const int32_t refBytes = layout.refSize * refs;
+  if (recordSize == layout.trackSize + refBytes) return layout.trackSize;
+  if (layout.currentTracksToo && recordSize == kTrackRecordSize + refBytes) return kTrackRecordSize;
+  return 0;
+}
+
+int32_t MinimumSubsectionSize(uint16_t v) {
+  const StoredSectionLayout layout = StoredSectionLayoutOf(v);
+  return layout.headerSize + layout.trackSize;
 }
 
 int32_t MinimumSectionSize(uint16_t v) {
@@ -217,7 +232,7 @@ OSErr CheckStoredTrackRecords(const uint8_t* block, int32_t size, const StoredSe
     if (at + 4 > size) return kErrRecordBadSize;
     const int32_t recordSize = int16_t(ReadBE16(block + at + offsetof(Track, recordSize)));
     const int32_t refs = block[at + offsetof(Track, subsectionRefCount)];
-    if (recordSize != layout.trackSize + layout.refSize * refs || at + recordSize > size) return kErrRecordBadSize;
+    if (StoredTrackFixedSize(layout, recordSize, refs) == 0 || at + recordSize > size) return kErrRecordBadSize;
     at += recordSize;
   }
   return at == size ? noErr : kErrRecordBadSize;

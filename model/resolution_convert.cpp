@@ -1,5 +1,6 @@
 // Song-wide resolution conversion. Ticks go through RescaleTick, lengths
-// through MulDivRounded, so a bar start stays a bar start.
+// through MulDivRounded, so a bar start stays a bar start; the tracks' events
+// go through the edit commands' time scaling, which truncates.
 #include "model/resolution_convert.h"
 
 #include <algorithm>

@@ -17,6 +17,7 @@ constexpr int32_t kTrackRecordSize = 384;  // fixed part, before subsection refe
 constexpr int32_t kSubsectionRefSize = 8;
 constexpr int32_t kTrackNameLength = 32;
 constexpr int32_t kMaxTrackNumber = 31;
+constexpr int32_t kMaxTracksPerSection = kMaxTrackNumber + 1;  // every track has its own number
 constexpr uint8_t kUnnumberedTrack = 255;
 
 // Section flags (header byte 17).

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "core/arithmetic.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
 #include "model/loops.h"
@@ -12,6 +11,7 @@
 namespace {
 
 constexpr int32_t kMaxSubsectionLength = 0xFFFFFF;
+constexpr int64_t kLastEventTime = 0x7FFFFFFE;  // 0 ends a list; the end time is past every event
 
 struct Scale {
   int32_t numerator;
@@ -19,9 +19,18 @@ struct Scale {
   OSErr status;
 };
 
+// Event times and lengths are truncated, as the edit commands' time scaling
+// does (the exact quotient, without the rounding of a floating factor), so
+// that a document converted on opening gets the ticks that scaling it by
+// hand gives.
+int32_t ScaleEventTime(int32_t time, const Scale& s) {
+  const int64_t scaled = int64_t(time - 1) * s.numerator / s.denominator + 1;
+  return int32_t(std::clamp<int64_t>(scaled, 1, kLastEventTime));
+}
+
 int32_t ScaleLength(int32_t length, const Scale& s, int32_t maximum) {
   if (length <= 0) return length;
-  return std::clamp(MulDivRounded(length, s.numerator, s.denominator), 1, maximum);
+  return int32_t(std::clamp<int64_t>(int64_t(length) * s.numerator / s.denominator, 1, maximum));
 }
 
 OSErr ScaleEvents(Handle list, const Scale& s) {
@@ -31,7 +40,7 @@ OSErr ScaleEvents(Handle list, const Scale& s) {
   while (EventHeadInBlock(e, block.end) && e->time != 0) {
     int32_t length = CheckedEventLength(e, block.end);
     if (length == 0) return kErrRecordBadSize;
-    e->time = RescaleTick(e->time, s.denominator, s.numerator);
+    e->time = ScaleEventTime(e->time, s);
     uint8_t kind = e->status & 0xF0;
     if (kind == kEventKindNote) {
       auto* note = reinterpret_cast<NoteEvent*>(e);
@@ -41,6 +50,7 @@ OSErr ScaleEvents(Handle list, const Scale& s) {
       int32_t scaled = ScaleLength(SubsectionEventLength(e), s, kMaxSubsectionLength);
       sub->lengthLow = uint16_t(scaled & 0xFFFF);
       sub->lengthHigh = uint8_t(scaled >> 16);
+      sub->marker = kEventLongMarker;
     }
     e = EventAfter(e, length);
   }

@@ -6,8 +6,9 @@
 
 #include "platform/types.h"
 
-// Times t become (t - 1) x numerator / denominator + 1 (rounded); note
-// durations and subsection lengths are scaled alike (at least 1 tick), and
-// so are each track's end, its loops and its loop record's end. A list that
-// turns out damaged is scaled up to the damage and reported.
+// Event times t become (t - 1) x numerator / denominator + 1, note durations
+// and subsection lengths (at least 1 tick) are scaled alike, all truncated;
+// each track's end, its loops and its loop record's end are rescaled as
+// ticks (RescaleTick). A list that turns out damaged is scaled up to the
+// damage and reported.
 OSErr ScaleEventTimes(int32_t numerator, int32_t denominator);

@@ -51,6 +51,7 @@ constexpr OSErr kMsgChaseLogic1 = 3;              // "MIDI chasing logic error #
 constexpr OSErr kMsgNoCue = 5;                    // "There is currently no cue."
 constexpr OSErr kMsgNoRecordTrack = 7;            // "No record track selected."
 constexpr OSErr kMsgSubsectionNesting = 10;       // "Sorry, SubSection nesting not supported!"
+constexpr OSErr kMsgTooManyTracks = 12;         // "This song cannot be saved: a section holds more than 32 tracks ..."
 constexpr OSErr kMsgDiskFull = 13;                // "Insufficient space to Save file!"
 constexpr OSErr kMsgDocumentTooOld = 14;          // "This Data file is too old. ..."
 constexpr OSErr kMsgDocumentTooNew = 15;          // "This Data file is too new or not supported ..."

@@ -19,7 +19,7 @@ resource 'STR#' 505 "Err" {
   "Can not copy Markers.",  # 9
   "Sorry, SubSection nesting not supported!",  # 10
   "Sorry, not enough memory to Undo.",  # 11
-  "",  # 12
+  "This song cannot be saved: a section holds more than 32 tracks, or a track without a number from 1 to 32. Remove the extra tracks and save again.",  # 12
   "Insufficient space to Save file!",  # 13
   "This Data file is too old. Try using the old version to Export, then Import.",  # 14
   "This Data file is too new or not supported in this version. Contact Tavrel Technology "

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "docs/document_read_bounds.h"
+#include "model/track_numbers.h"
 #include "tests/docs/document_test_song.h"
 
 namespace {
@@ -73,6 +74,45 @@ struct Crafted {
     for (const auto& e : events) Bytes(e);
     Lists();
   }
+  // A section record in an older layout (header bytes, fixed track bytes,
+  // reference bytes): a track per entry of `trackSizes` (its stored fixed
+  // bytes), each with its events and `refs` references, each reference to a
+  // flagged one-track subsection of the layout's own sizes.
+  void StoredSection(int32_t headerSize, const std::vector<int32_t>& trackSizes, int32_t ownTrackSize, int32_t refSize,
+                     int32_t refs, const std::vector<uint8_t>& events) {
+    StoredSection(headerSize, trackSizes, ownTrackSize, refSize, refs,
+                  std::vector<std::vector<uint8_t>>(trackSizes.size(), events));
+  }
+  void StoredSection(int32_t headerSize, const std::vector<int32_t>& trackSizes, int32_t ownTrackSize, int32_t refSize,
+                     int32_t refs, const std::vector<std::vector<uint8_t>>& events) {
+    std::vector<uint8_t> block(size_t(headerSize), 0);
+    WriteBE16(block.data(), uint16_t(trackSizes.size()));
+    for (size_t i = 0; i < trackSizes.size(); ++i) {
+      std::vector<uint8_t> t(size_t(trackSizes[i] + refSize * refs), 0);
+      WriteBE16(t.data(), uint16_t(t.size()));
+      t[2] = uint8_t(refs);
+      t[3] = uint8_t(i);
+      std::memset(t.data() + 26, ' ', 32);
+      t[26] = uint8_t('A' + i);
+      WriteBE32(t.data() + 22, uint32_t(events[i].size()));
+      for (int32_t r = 0; r < refs; ++r) t[size_t(trackSizes[i] + refSize * r + 3)] = 1;
+      block.insert(block.end(), t.begin(), t.end());
+    }
+    Word(uint16_t(block.size()));
+    Bytes(block);
+    for (size_t i = 0; i < trackSizes.size(); ++i) {
+      Bytes(events[i]);
+      for (int32_t r = 0; r < refs; ++r) {
+        std::vector<uint8_t> sub(size_t(headerSize + ownTrackSize), 0);
+        WriteBE16(sub.data(), 1);
+        sub[17] = kSectionIsSubsection;
+        WriteBE16(sub.data() + headerSize, uint16_t(ownTrackSize));
+        Word(uint16_t(sub.size()));
+        Bytes(sub);
+      }
+    }
+    Lists();
+  }
   // An empty conductor list and an empty marker list.
   void Lists() {
     Block({});
@@ -83,14 +123,14 @@ struct Crafted {
 };
 
 // Event records in file order.
-std::vector<uint8_t> NoteBE(int32_t time, uint8_t pitch) {
+std::vector<uint8_t> NoteBE(int32_t time, uint8_t pitch, uint16_t duration = 96) {
   std::vector<uint8_t> e(14, 0);
   WriteBE32(e.data(), uint32_t(time));
   e[5] = 0x90;
   e[6] = pitch;
   e[7] = 100;
   e[11] = kEventLongMarker;
-  WriteBE16(e.data() + 12, 96);
+  WriteBE16(e.data() + 12, duration);
   return e;
 }
 std::vector<uint8_t> ShortBE(int32_t time) {
@@ -370,7 +410,8 @@ TEST_F(DocumentDamage, SectionAndTrackRecordBounds) {
        "Error"},
       {"track count above the records", [&](Crafted& f, size_t at) { f.PutWord(at + 2, 2); }, "Error"},
       {"track count below the records", [&](Crafted& f, size_t at) { f.PutWord(at + 2, 0); }, "Error"},
-      {"track number 32", [&](Crafted& f, size_t at) { f.b[at + track + 3] = 32; }, kTooNew},
+      // A number no program stores is damage, not a sign of a newer file.
+      {"track number 32", [&](Crafted& f, size_t at) { f.b[at + track + 3] = 32; }, "Error"},
       {"track number 31", [&](Crafted& f, size_t at) { f.b[at + track + 3] = 31; }, nullptr},
       {"event bytes past the file",
        [&](Crafted& f, size_t at) { f.PutLong(at + track + 22, 0x7FFFFFF0); }, "Error"},
@@ -607,6 +648,374 @@ TEST_F(DocumentDamage, ReadReplacesTheOpenSong) {
   EXPECT_EQ(gSectionHandles[1], 0u);
   EXPECT_EQ(gNotePadText, 0u);
   EXPECT_EQ(gDocHeader.opaqueSlotA.presence, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// --- Whole-file accounting ------------------------------------------------------------
+
+// A count that went wrong makes the reader lose its place: whatever it reads
+// afterwards, bytes are left over at the end, and the file is refused instead
+// of opening as a song that a save would write over the recoverable file.
+TEST_F(DocumentDamage, ReadThatDoesNotEndAtTheFileEndIsRefused) {
+  BuildSong();
+  const std::string whole = folder_ + "/whole.bysq";
+  ASSERT_EQ(WriteTo(whole), noErr);
+  const std::vector<uint8_t> song = FileBytes(whole);
+  std::vector<uint8_t> layoutRecord(608, 0);
+  WriteBE32(layoutRecord.data() + 600, 1);  // the editor track slots block follows
+  struct Case {
+    const char* what;
+    std::function<std::vector<uint8_t>()> file;
+  };
+  const Case cases[] = {
+      {"editor track slots count zeroed",
+       [&] {
+         Crafted f;
+         f.Header(kVersion);
+         f.Slot(296);
+         f.Block(layoutRecord);
+         f.Long(0);
+         f.Bytes(std::vector<uint8_t>(704, 0));
+         f.Tail(kVersion, {1});
+         f.Section({Join({NoteBE(1, 60), EndRecord()})});
+         return f.b;
+       }},
+      {"100 bytes deleted inside the port table",
+       [&] {
+         Crafted f;
+         f.Header(kVersion);
+         f.Slot(280);
+         f.Slot(288);
+         f.Block(std::vector<uint8_t>(kPortTableCapacity * 64, 0));
+         f.Block({});  // the text styles
+         f.Block(std::vector<uint8_t>(400, 0));  // opaque block B
+         for (int32_t i = 0; i < 32; ++i) f.Long(i == 0 ? 1 : 0);
+         f.Block({});  // the outputs table
+         f.Section({Join({NoteBE(1, 60), EndRecord()})});
+         const auto from = f.b.begin() + kDocumentHeaderSize + 4 + 1000;
+         f.b.erase(from, from + 100);
+         return f.b;
+       }},
+      {"bytes after the last section",
+       [&] {
+         std::vector<uint8_t> b = song;
+         b.insert(b.end(), 16, 0);
+         return b;
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes = c.file();
+    Read(bytes);
+    ExpectRefused("Error", c.what);
+    EXPECT_EQ(FileBytes(Path()), bytes) << c.what;
+  }
+  Read(song);
+  ExpectLoaded("whole file");
+}
+
+// --- Sections of a read song ---------------------------------------------------------
+
+TEST_F(DocumentDamage, EverySectionHasItsListsEvenWhereTheFileStoresNone) {
+  Crafted f;
+  f.Header(kVersion);
+  f.Tail(kVersion, {0, 1});  // no section 0 in the file
+  f.Section({Join({NoteBE(1, 60), EndRecord()})});
+  Read(f.b);
+  ExpectLoaded("no section 0");
+  for (int32_t slot : {0, 1}) {
+    ASSERT_NE(gSectionHandles[slot], 0u) << slot;
+    SelectSectionByIndex(slot);
+    RelockCurrentSection();
+    ASSERT_NE(gCurrentSection->conductorList, 0u) << slot;
+    ASSERT_NE(gCurrentSection->markerList, 0u) << slot;
+    EXPECT_EQ(GetConductorList(gCurrentSection)->type, kConductorEnd) << slot;
+    EXPECT_EQ(GetMarkerCount(), 0) << slot;
+    EXPECT_EQ(AddMarker(PStringLiteral("Verse"), 1, kMarkerKindMarker, false, 0), noErr) << slot;
+    EXPECT_EQ(GetMarkerCount(), 1) << slot;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --- Track records and subsections of every layout ------------------------------------
+
+struct StoredLayout {
+  uint16_t version;
+  int32_t header;
+  int32_t track;
+  int32_t ref;
+};
+
+// Files whose handle words already sit at their current places may hold
+// track records of the current size beside (or instead of) their own.
+TEST_F(DocumentDamage, FullSizeTrackRecordsOfOlderVersionsAreReadAsTheyAre) {
+  struct Case {
+    StoredLayout layout;
+    std::vector<int32_t> tracks;
+    bool reads;
+  };
+  const Case cases[] = {
+      {{1617, 404, 264, 8}, {384}, true},
+      {{1700, 404, 264, 8}, {384, 264}, true},
+      {{1855, 404, 264, 8}, {264, 384}, true},
+      {{0x777, 404, 264, 8}, {384}, true},
+      {{1700, 404, 264, 8}, {300}, false},
+      // Before 1617 the handle words sat elsewhere: only the own size fits.
+      {{1600, 348, 192, 4}, {384}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "version " + std::to_string(c.layout.version) + " tracks of " +
+                             std::to_string(c.tracks[0]) + (c.tracks.size() > 1 ? " and more" : "");
+    Crafted f;
+    f.Header(c.layout.version);
+    f.Tail(c.layout.version, {1});
+    f.StoredSection(c.layout.header, c.tracks, c.layout.track, c.layout.ref, 1, Join({NoteBE(1, 60), EndRecord()}));
+    Read(f.b);
+    if (!c.reads) {
+      ExpectRefused("Error", what);
+      continue;
+    }
+    ExpectLoaded(what);
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    ASSERT_EQ(gCurrentSection->trackCount, int32_t(c.tracks.size())) << what;
+    for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
+      Track* t = TrackAt(i);
+      EXPECT_EQ(+t->recordSize, kTrackRecordSize + kSubsectionRefSize) << what << " track " << i;
+      EXPECT_EQ(t->name[0], uint8_t('A' + i)) << what << " track " << i;
+      ASSERT_NE(t->eventList, 0u) << what << " track " << i;
+      EXPECT_EQ(TbHandleSize(t->eventList), 28) << what << " track " << i;
+      EXPECT_NE(TrackSubsectionRef(t, 0)->section, 0u) << what << " track " << i;
+    }
+  }
+}
+
+// The smallest subsection a version stores is its own header with one track
+// of its own size (262 bytes in versions 1026 to 1033).
+TEST_F(DocumentDamage, SubsectionsOfEveryLayoutRead) {
+  const StoredLayout layouts[] = {
+      {1000, 154, 108, 4}, {1026, 154, 108, 4}, {1033, 154, 108, 4}, {1040, 218, 144, 4},
+      {1586, 348, 192, 4}, {1700, 404, 264, 8}, {kVersion, 404, 384, 8},
+  };
+  for (const StoredLayout& l : layouts) {
+    const std::string what = "version " + std::to_string(l.version);
+    Crafted f;
+    f.Header(l.version);
+    f.Tail(l.version, {1});
+    f.StoredSection(l.header, {l.track}, l.track, l.ref, 1, Join({NoteBE(1, 60), EndRecord()}));
+    Read(f.b);
+    ExpectLoaded(what);
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    ASSERT_EQ(gCurrentSection->trackCount, 1) << what;
+    const Handle sub = TrackSubsectionRef(TrackAt(0), 0)->section;
+    ASSERT_NE(sub, 0u) << what;
+    EXPECT_EQ(TbHandleSize(sub), kSectionHeaderSize + kTrackRecordSize) << what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --- Damaged event lists of early files ------------------------------------------------
+
+std::vector<std::string> gAlertTexts;
+std::vector<int16_t> gAlertsShown;
+
+void RecordAlertParams(ConstStringPtr p0, ConstStringPtr, ConstStringPtr, ConstStringPtr) {
+  gAlertTexts.emplace_back(p0 ? std::string(reinterpret_cast<const char*>(p0 + 1), p0[0]) : "");
+}
+uint16_t RecordAlert(int16_t alertId, int16_t) {
+  gAlertsShown.push_back(alertId);
+  return 1;
+}
+
+// Alerts are recorded while it lives.
+struct AlertRecorder {
+  AlertRecorder() : saved(gUserInterface) {
+    gUserInterface.SetAlertParams = RecordAlertParams;
+    gUserInterface.ShowAlert = RecordAlert;
+  }
+  ~AlertRecorder() { gUserInterface = saved; }
+  const UserInterfaceHooks saved;
+};
+
+// Before 899 an event list of unknown kinds costs that track its events
+// alone: the alert names it, and every other track is read.
+TEST_F(DocumentDamage, DamagedEventListOfAnEarlyFileCostsOnlyThatTracksEvents) {
+  std::vector<uint8_t> damaged = Join({NoteBE(1, 60), ShortBE(5), EndRecord()});
+  damaged[14 + 5] = 0x00;  // kind 0 with a time: a record of length 0
+  const std::vector<uint8_t> good = Join({NoteBE(1, 60), ShortBE(5), EndRecord()});
+  struct Case {
+    StoredLayout layout;
+    bool reads;
+  };
+  const Case cases[] = {
+      {{800, 154, 108, 4}, true},
+      {{898, 154, 108, 4}, true},
+      {{899, 154, 108, 4}, false},
+      {{kVersion, 404, 384, 8}, false},
+  };
+  const AlertRecorder recorder;
+  for (const Case& c : cases) {
+    const std::string what = "version " + std::to_string(c.layout.version);
+    gAlertTexts.clear();
+    gAlertsShown.clear();
+    Crafted f;
+    f.Header(c.layout.version);
+    f.Tail(c.layout.version, {1});
+    f.StoredSection(c.layout.header, {c.layout.track, c.layout.track}, c.layout.track, c.layout.ref, 0,
+                    std::vector<std::vector<uint8_t>>{damaged, good});
+    Read(f.b);
+    if (!c.reads) {
+      ExpectRefused(kEventsDamaged, what);
+      EXPECT_TRUE(gAlertsShown.empty()) << what;
+      continue;
+    }
+    ExpectLoaded(what);
+    EXPECT_EQ(gAlertsShown, std::vector<int16_t>{520}) << what;
+    EXPECT_EQ(gAlertTexts, std::vector<std::string>{"Bad MIDI data found and removed from:\r\rSection 1, Track 1 \"A\""})
+        << what;
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    ASSERT_EQ(gCurrentSection->trackCount, 2) << what;
+    EXPECT_EQ(TrackAt(0)->eventList, 0u) << what;
+    EXPECT_EQ(TrackAt(0)->name[0], uint8_t('A')) << what;
+    ASSERT_NE(TrackAt(1)->eventList, 0u) << what;
+    EXPECT_EQ(TbHandleSize(TrackAt(1)->eventList), int32_t(good.size())) << what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What no program writes is damage: the message never claims a newer file.
+TEST_F(DocumentDamage, MoreTracksThanNumbersIsDamageNotANewerFile) {
+  const std::vector<uint8_t> events = Join({NoteBE(1, 60), EndRecord()});
+  for (const int32_t count : {32, 33}) {
+    Crafted f;
+    f.Header(kVersion);
+    f.Tail(kVersion, {1});
+    const size_t at = f.b.size();
+    f.Section(std::vector<std::vector<uint8_t>>(size_t(count), events));
+    if (count > 32) f.b[at + 2 + kSectionHeaderSize + 32 * kTrackRecordSize + 3] = 5;  // a number in use
+    Read(f.b);
+    const std::string what = std::to_string(count) + " tracks";
+    if (count > 32) {
+      ExpectRefused("Error", what);
+    } else {
+      ExpectLoaded(what);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --- Clock resolution on opening ---------------------------------------------------------
+
+// A document made at 384 clocks per quarter opened while the program works
+// at 96: event ticks and lengths are scaled as the edit commands scale time,
+// truncated.
+TEST_F(DocumentDamage, EventsOfADocumentAtAnotherResolutionAreTruncated) {
+  struct Note {
+    int32_t time;
+    uint16_t duration;
+    int32_t scaledTime;
+    uint16_t scaledDuration;
+  };
+  const Note notes[] = {
+      {1, 96, 1, 24},     // a beat stays a beat
+      {3, 6, 1, 1},       // 0.5 and 1.5 ticks: rounding would give 2 and 2
+      {8, 7, 2, 1},       // 1.75 ticks after 1
+      {385, 383, 97, 95}, // 95.75 ticks long
+      {386, 1, 97, 1},    // never shorter than a tick
+  };
+  std::vector<uint8_t> events;
+  for (const Note& n : notes) {
+    const std::vector<uint8_t> e = NoteBE(n.time, 60, n.duration);
+    events.insert(events.end(), e.begin(), e.end());
+  }
+  const std::vector<uint8_t> end = EndRecord();
+  events.insert(events.end(), end.begin(), end.end());
+  Crafted f;
+  f.Header(kVersion, 0, 32, 384);
+  f.Tail(kVersion, {1});
+  const size_t at = f.b.size();
+  f.Section({events});
+  f.PutWord(at + 2 + offsetof(Section, clocksPerQuarter), 384);
+  const int32_t working = gDocClocksPerQuarter;
+  gDocClocksPerQuarter = 96;
+  gConductorState.clocksPerBeat = 0;
+  InitTimeBase();
+  Read(f.b);
+  ExpectLoaded("384 at 96");
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  std::vector<std::pair<int32_t, int32_t>> read;
+  const EventBlock block = EventBlockOf(TrackAt(0)->eventList);
+  for (auto* e = reinterpret_cast<NoteEvent*>(block.start); e->time != 0; ++e) read.emplace_back(e->time, e->duration);
+  std::vector<std::pair<int32_t, int32_t>> expected;
+  for (const Note& n : notes) expected.emplace_back(n.scaledTime, n.scaledDuration);
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(+gCurrentSection->clocksPerQuarter, 96);
+  gDocClocksPerQuarter = working;
+  gConductorState.clocksPerBeat = 0;
+  InitTimeBase();
+}
+
+}  // namespace
+
+namespace {
+
+// --- Duplicate track numbers ------------------------------------------------------------
+
+// Two tracks of one number get free numbers when the song is read, in every
+// section: not first when a section is made current, which would make two
+// saves of an unchanged song differ.
+TEST_F(DocumentDamage, DuplicateTrackNumbersAreSettledWhenReadInEverySection) {
+  const std::vector<uint8_t> events = Join({NoteBE(1, 60), EndRecord()});
+  for (const int32_t current : {0, 1}) {
+    const std::string what = "current section " + std::to_string(current);
+    Crafted f;
+    f.Header(kVersion);
+    f.PutWord(12, uint16_t(current));
+    f.Tail(kVersion, {1, 1});
+    for (uint16_t s = 0; s < 2; ++s) {
+      const size_t at = f.b.size();
+      f.Section({events, events, events}, uint16_t(s + 1));
+      f.b[at + 2 + kSectionHeaderSize + kTrackRecordSize + 3] = 0;  // the second track numbered 0 too
+    }
+    Read(f.b);
+    ExpectLoaded(what);
+    const std::string first = folder_ + "/first.bysq";
+    const std::string second = folder_ + "/second.bysq";
+    ASSERT_EQ(WriteTo(first), noErr) << what;
+    for (int32_t slot : {0, 1}) {
+      SelectSectionByIndex(slot);
+      RelockCurrentSection();
+      std::vector<int32_t> numbers;
+      for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) numbers.push_back(GetTrackByIndex(i)->number);
+      EXPECT_EQ(numbers, (std::vector<int32_t>{0, 1, 2})) << what << " slot " << slot;
+      // Making the section current, as viewing it does, changes nothing now.
+      RebuildTrackNumberMap();
+    }
+    SelectSectionByIndex(current);
+    RelockCurrentSection();
+    ASSERT_EQ(WriteTo(second), noErr) << what;
+    EXPECT_TRUE(FileBytes(second) == FileBytes(first)) << what;
+    ReadFrom(first);
+    ASSERT_EQ(WriteTo(second), noErr) << what;
+    EXPECT_TRUE(FileBytes(second) == FileBytes(first)) << what;
+  }
 }
 
 }  // namespace

@@ -158,7 +158,12 @@ TEST_F(DocumentRoundTrip, SectionTooLargeForItsSizeFieldIsRefused) {
   RelockCurrentSection();
   gWalkAbort = 0;
   ForEachTrack(ClearTrackContents, nullptr);
-  ResetSectionTracks(171);  // 404 + 171 x 384 bytes: more than 65535
+  // 404 + 28 x (384 + 255 x 8) bytes: more than 65535 within 32 tracks.
+  ResetSectionTracks(28);
+  for (int32_t i = 0; i < 28; ++i) {
+    SetCurrentTrackIndex(i);
+    ResizeSubsectionRefs(255);
+  }
   SelectSectionByIndex(0);
   RelockCurrentSection();
   EXPECT_EQ(WriteTo(MakeTestFolder("large") + "/song.bysq"), kErrRecordBadSize);

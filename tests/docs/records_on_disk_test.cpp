@@ -138,6 +138,9 @@ TEST(SectionRecords, StoredTrackRecordRules) {
   EXPECT_EQ(MinimumSectionSize(1700), 404);
   EXPECT_EQ(MinimumSectionSize(1025), 154);
   EXPECT_EQ(MinimumSectionSize(1026), 218);
+  EXPECT_EQ(MinimumSubsectionSize(1026), 262);
+  EXPECT_EQ(MinimumSubsectionSize(1040), 218 + 144);
+  EXPECT_EQ(MinimumSubsectionSize(0x750), 788);
 
   std::vector<uint8_t> block(404 + 392, 0);
   WriteBE16(block.data(), 1);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -751,6 +752,71 @@ TEST_F(SongSaving, AFullDiskKeepsThePreviousDocumentAndTheSongDirty) {
   EXPECT_EQ(gDocumentSpec.name[0], 0);
   EXPECT_EQ(gFileFullError, noErr);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Insufficient space to Save file!"});
+}
+
+// Whatever a save writes reads back: a song the format cannot hold (more
+// than 32 tracks in a section, or a track without its own number 0 to 31)
+// is refused whole with a message, and the file keeps the last save.
+TEST_F(SongSaving, ASongTheFormatCannotHoldIsRefusedAndTheFileKept) {
+  ASSERT_EQ(SaveDocument(&gSaveReply, 0), noErr);
+  const std::vector<uint8_t> previous = FileBytes(target_);
+  auto inSection1 = [](const std::function<void()>& change) {
+    SelectSectionByIndex(1);
+    RelockCurrentSection();
+    change();
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+  };
+  auto tracks = [](int32_t count) {
+    gWalkAbort = 0;
+    ForEachTrack(ClearTrackContents, nullptr);
+    ResetSectionTracks(count);
+  };
+  auto inSubsection = [this](const std::function<void()>& change) {
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    PushCurrentSection();
+    SetCurrentSection(TrackSubsectionRef(TrackAt(2), 1)->section);
+    RelockCurrentSection();
+    change();
+    PopCurrentSection();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<void()> undo;
+  };
+  const Case cases[] = {
+      {"33 tracks in a section", [&] { inSection1([&] { tracks(33); }); },
+       [&] { inSection1([&] { tracks(2); }); }},
+      {"an unnumbered track", [&] { inSection1([] { GetTrackByIndex(1)->number = kUnnumberedTrack; }); },
+       [&] { inSection1([] { GetTrackByIndex(1)->number = 1; }); }},
+      {"33 tracks in a section a track refers to", [&] { inSubsection([&] { tracks(33); }); },
+       [&] { inSubsection([&] { tracks(1); }); }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    gDocumentDirty = 1;
+    MessageJournalClear();
+    EXPECT_EQ(SaveDocument(&gSaveReply, 0), kMsgTooManyTracks) << c.what;
+    ASSERT_EQ(Messages().size(), 1u) << c.what;
+    EXPECT_NE(Messages()[0].find("more than 32 tracks"), std::string::npos) << c.what << ": " << Messages()[0];
+    EXPECT_EQ(FileBytes(target_), previous) << c.what;
+    EXPECT_EQ(FolderContents(folder_), std::set<std::string>{"Song.bysq"}) << c.what;
+    EXPECT_EQ(gDocumentDirty, 1) << c.what;
+    c.undo();
+    gSaveSpec = SpecOf(target_);
+  }
+
+  // 32 tracks fit, and read back.
+  inSection1([&] { tracks(32); });
+  MessageJournalClear();
+  ASSERT_EQ(SaveDocument(&gSaveReply, 1), noErr);
+  ReadFrom(target_);
+  EXPECT_TRUE(Messages().empty());
+  SelectSectionByIndex(1);
+  RelockCurrentSection();
+  EXPECT_EQ(gCurrentSection->trackCount, 32);
 }
 
 TEST_F(SongSaving, TheAutoSaveMakesNoCopyAndAFailedCopyIsOnlyReported) {

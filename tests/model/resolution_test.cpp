@@ -139,7 +139,9 @@ TEST_F(SongConversion, EverythingMovesToTheWorkingResolution) {
             std::make_tuple(1, 769, 96, 288));
   EXPECT_EQ(BarToTicks(3), 769 + 288);
 
-  EXPECT_EQ(EventTimes(), (std::vector<int32_t>{97, 751}));
+  // Event ticks are truncated as the edit commands' scaling does: 3000 is
+  // 2999 / 4 + 1 = 750.75, so 750.
+  EXPECT_EQ(EventTimes(), (std::vector<int32_t>{97, 750}));
   EXPECT_EQ(+GetMarker(0)->time, 385);
   EXPECT_EQ(std::make_tuple(gSelectionStartTick, gSelectionEndTick), std::make_tuple(385, 769));
   auto* note = static_cast<NoteEvent*>(TbHandleDeref(gCurrentTrack->eventList));
@@ -154,7 +156,7 @@ TEST_F(SongConversion, EverythingMovesToTheWorkingResolution) {
   gResolutionBefore = 384;
   RescaleSectionTimes(nullptr);
   EXPECT_EQ(+s->highestTick, 769);
-  EXPECT_EQ(EventTimes(), (std::vector<int32_t>{97, 751}));
+  EXPECT_EQ(EventTimes(), (std::vector<int32_t>{97, 750}));
 }
 
 TEST_F(SongConversion, TheSameResolutionChangesNothing) {
@@ -183,7 +185,7 @@ TEST_F(SongConversion, ChangingTheResolutionRebuildsTheTimeBase) {
   EXPECT_EQ(gNoteLengths[0], 768);
   EXPECT_EQ(gTempoTickTable[1200 - 120], 409600);  // twice the subframes per tick
   EXPECT_EQ(gDocumentDirty, 1);
-  EXPECT_EQ(EventTimes(), (std::vector<int32_t>{193, 1501}));
+  EXPECT_EQ(EventTimes(), (std::vector<int32_t>{193, 1500}));
   EXPECT_EQ(+gCurrentSection->clocksPerQuarter, 192);
   EXPECT_FLOAT_EQ(+gDocHeader.editorNoteValue, 192.0f);
 }

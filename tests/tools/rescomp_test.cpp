@@ -403,7 +403,8 @@ TEST_F(ProgramResourcesTest, ErrMessagesReadBackExactly) {
       {0, "Input buffer overflowed during record! Playback of data may produce unpredictable results."},
       {3, "MIDI chasing logic error #1."},
       {11, "Sorry, not enough memory to Undo."},
-      {12, ""},
+      {12, "This song cannot be saved: a section holds more than 32 tracks, or a track without a number from 1 "
+           "to 32. Remove the extra tracks and save again."},
       {14, "This Data file is too old. Try using the old version to Export, then Import."},
       {21, "Can\xE2\x80\x99t load linked data file because there is no Alias Manager."},
       {24, "There is not enough memory to use full color windows. Allocating more memory in the get "
