@@ -1,10 +1,14 @@
-// Byte order of track event lists. The list is walked twice: first only to
-// prove that every record lies inside the data, then to convert, so a damaged
-// list is refused without a half-converted prefix.
+// Byte order of track event lists. One pass measures, bounds and converts
+// each record, since a long list is read once from memory rather than three
+// times; a damaged record sends a second pass back over the prefix already
+// converted, so a refused list is left exactly as it came. The field lists
+// stay the one description of each kind: the pass runs a short plan of
+// their big-endian fields, taken from them once.
 #include "docs/track_record_swap.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "model/track_event.h"
 #include "platform/bytes.h"
@@ -117,29 +121,147 @@ int32_t MeasureEvent(const uint8_t* event, int64_t remaining, uint8_t direction,
   return static_cast<int32_t>(length);
 }
 
-void ConvertEvent(uint8_t* event, uint8_t direction) {
+// The big-endian fields of one record layout, as offsets and widths; a
+// layout with other conversions (or too many fields) keeps the field walk.
+struct SwapPlan {
+  static constexpr int kMaxFields = 4;
+  const RecordLayout* layout = nullptr;
+  bool general = false;
+  int count = 0;
+  uint16_t offsets[kMaxFields] = {};
+  uint8_t widths[kMaxFields] = {};
+  int32_t fixedLength = 0;  // the size of every record of the kind; 0 for SysEx and kind 0
+};
+
+SwapPlan PlanOf(const RecordLayout* layout) {
+  SwapPlan plan;
+  plan.layout = layout;
+  if (layout == nullptr) return plan;
+  for (int32_t i = 0; i < layout->fieldCount; ++i) {
+    const RecordField& field = layout->fields[i];
+    if (field.order == FileOrder::kZero) plan.general = true;
+    if (field.order != FileOrder::kBigEndian) continue;
+    for (int32_t element = 0; element < field.count; ++element) {
+      if (plan.count == SwapPlan::kMaxFields || (field.width != 2 && field.width != 4)) {
+        plan.general = true;
+        continue;
+      }
+      plan.offsets[plan.count] = uint16_t(field.offset + element * field.stride);
+      plan.widths[plan.count] = uint8_t(field.width);
+      ++plan.count;
+    }
+  }
+  return plan;
+}
+
+struct SwapPlans {
+  SwapPlan kinds[16];
+  SwapPlan sysexTail;
+};
+
+const SwapPlans& Plans() {
+  static const SwapPlans plans = [] {
+    SwapPlans made;
+    for (int kind = 0; kind < 16; ++kind) {
+      made.kinds[kind] = PlanOf(kEventLayouts[kind]);
+      if (kind != kEventKindSysex >> 4) made.kinds[kind].fixedLength = kEventSizeTable[kind];
+    }
+    made.sysexTail = PlanOf(&kSysexTailLayout);
+    return made;
+  }();
+  return plans;
+}
+
+void RunPlan(uint8_t* record, const SwapPlan& plan) {
+  if (plan.general) return SwapRecordFields(record, *plan.layout);
+  for (int i = 0; i < plan.count; ++i) {
+    if (plan.widths[i] == 4) {
+      SwapField32(record, plan.offsets[i]);
+    } else {
+      SwapField16(record, plan.offsets[i]);
+    }
+  }
+}
+
+void ConvertEvent(uint8_t* event, uint8_t direction, const SwapPlans& plans) {
   const uint8_t kind = event[offsetof(TrackEvent, status)] >> 4;
   if (kind == kEventKindSysex >> 4) {
     // The tail's place depends on the message length: take it before the
     // length field changes order.
     const auto tail = static_cast<size_t>(SysexTrailerOffset(event, direction));
-    SwapRecordFields(event + tail, kSysexTailLayout);
+    RunPlan(event + tail, plans.sysexTail);
   }
-  SwapRecordFields(event, *kEventLayouts[kind]);
+  RunPlan(event, plans.kinds[kind]);
 }
 
-// One pass over the list; converts only when asked to.
-OSErr WalkEventList(uint8_t* list, int32_t byteSize, uint8_t direction, bool convert) {
+// How a walk ended: on success `walked` is the offset of the end record (or
+// the size when none came); on refusal, the bytes of the whole records it
+// converted before the damage.
+struct WalkResult {
+  OSErr status = noErr;
+  int32_t walked = 0;
+};
+
+// Converts a record of a fixed-size kind whose plan needs no field walk,
+// when it lies inside the data; its size, or 0 for any other record.
+int32_t ConvertFixedRecord(uint8_t* event, int64_t remaining, const SwapPlans& plans) {
+  if (remaining < int64_t(sizeof(TrackEvent))) return 0;
+  const SwapPlan& plan = plans.kinds[event[offsetof(TrackEvent, status)] >> 4];
+  if (plan.fixedLength == 0 || plan.general || plan.fixedLength > remaining) return 0;
+  RunPlan(event, plan);
+  return plan.fixedLength;
+}
+
+// One pass: measures each record in source order and converts it.
+WalkResult ConvertWalk(uint8_t* list, int32_t byteSize, uint8_t direction) {
+  const SwapPlans& plans = Plans();
+  WalkResult result;
   int64_t at = 0;
   while (at < byteSize) {
-    if (byteSize - at < int64_t(sizeof(int32_t))) return kErrRecordTooShort;
+    if (byteSize - at < int64_t(sizeof(int32_t))) {
+      result.status = kErrRecordTooShort;
+      break;
+    }
     if (LoadField<int32_t>(list, static_cast<size_t>(at)) == 0) break;  // the end record
-    OSErr err = noErr;
-    int32_t length = MeasureEvent(list + at, byteSize - at, direction, &err);
-    if (err != noErr) return err;
-    if (convert) ConvertEvent(list + at, direction);
+    uint8_t* event = list + at;
+    const int32_t fixed = ConvertFixedRecord(event, byteSize - at, plans);
+    if (fixed != 0) {
+      at += fixed;
+      continue;
+    }
+    const int32_t length = MeasureEvent(event, byteSize - at, direction, &result.status);
+    if (result.status != noErr) break;
+    ConvertEvent(event, direction, plans);
     at += length;
   }
+  result.walked = int32_t(at);
+  return result;
+}
+
+// Converts the first `bytes` bytes back after a refused walk: they hold
+// whole records already in the other order.
+void UndoConversion(uint8_t* list, int32_t bytes, uint8_t direction) {
+  const SwapPlans& plans = Plans();
+  const uint8_t back = direction == kFromFile ? 1 : kFromFile;
+  int64_t at = 0;
+  while (at < bytes) {
+    uint8_t* event = list + at;
+    OSErr ignored = noErr;
+    const int32_t length = MeasureEvent(event, bytes - at, back, &ignored);
+    ConvertEvent(event, back, plans);
+    at += length;
+  }
+}
+
+OSErr ConvertWhole(uint8_t* list, int32_t byteSize, uint8_t direction, int32_t* endOffset) {
+  if (endOffset) *endOffset = byteSize > 0 ? byteSize : 0;
+  if (byteSize <= 0) return noErr;
+  const WalkResult result = ConvertWalk(list, byteSize, direction);
+  if (result.status != noErr) {
+    UndoConversion(list, result.walked, direction);
+    return result.status;
+  }
+  if (endOffset) *endOffset = result.walked;
   return noErr;
 }
 
@@ -153,9 +275,9 @@ const RecordLayout* const kEventLayouts[16] = {
 const RecordLayout kSysexTailLayout = LayoutOf(kSysexTailFields, sizeof(SysexEventTail));
 
 OSErr SwapEventList(void* list, int32_t byteSize, uint8_t direction, int16_t /*version*/) {
-  auto* bytes = static_cast<uint8_t*>(list);
-  if (byteSize <= 0) return noErr;
-  OSErr err = WalkEventList(bytes, byteSize, direction, false);
-  if (err != noErr) return err;
-  return WalkEventList(bytes, byteSize, direction, true);
+  return ConvertWhole(static_cast<uint8_t*>(list), byteSize, direction, nullptr);
+}
+
+OSErr ConvertEventListFromFile(void* list, int32_t byteSize, int16_t /*version*/, int32_t* endOffset) {
+  return ConvertWhole(static_cast<uint8_t*>(list), byteSize, kFromFile, endOffset);
 }
