@@ -13,6 +13,7 @@
 
 #include "core/memory_helpers.h"
 #include "model/event_list.h"
+#include "model/event_list_index.h"
 #include "platform/memory.h"
 
 namespace {
@@ -89,6 +90,7 @@ OSErr SortTrackEvents(Handle list) {
         out += index[i].length;
       }
       std::memcpy(start, tScratch.bytes.data(), size_t(endOffset));
+      ForgetEventListIndex(list);
     }
   }
   TbHandleStateSet(list, savedState);
