@@ -6,9 +6,9 @@
 // their big-endian fields, taken from them once.
 #include "docs/track_record_swap.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "model/track_event.h"
 #include "platform/bytes.h"
@@ -121,16 +121,14 @@ int32_t MeasureEvent(const uint8_t* event, int64_t remaining, uint8_t direction,
   return static_cast<int32_t>(length);
 }
 
-// The big-endian fields of one record layout, as offsets and widths; a
-// layout with other conversions (or too many fields) keeps the field walk.
+// The big-endian fields of one record layout as masks of their offsets (bit
+// n: a field starting at byte n), one mask per width. A layout with other
+// conversions, or with fields the masks cannot hold, keeps the field walk.
 struct SwapPlan {
-  static constexpr int kMaxFields = 4;
   const RecordLayout* layout = nullptr;
   bool general = false;
-  int count = 0;
-  uint16_t offsets[kMaxFields] = {};
-  uint8_t widths[kMaxFields] = {};
-  int32_t fixedLength = 0;  // the size of every record of the kind; 0 for SysEx and kind 0
+  uint32_t words = 0;   // 4-byte fields
+  uint32_t halves = 0;  // 2-byte fields
 };
 
 SwapPlan PlanOf(const RecordLayout* layout) {
@@ -142,45 +140,70 @@ SwapPlan PlanOf(const RecordLayout* layout) {
     if (field.order == FileOrder::kZero) plan.general = true;
     if (field.order != FileOrder::kBigEndian) continue;
     for (int32_t element = 0; element < field.count; ++element) {
-      if (plan.count == SwapPlan::kMaxFields || (field.width != 2 && field.width != 4)) {
+      const int32_t offset = field.offset + element * field.stride;
+      if (offset >= 32 || (field.width != 2 && field.width != 4)) {
         plan.general = true;
-        continue;
+      } else {
+        (field.width == 4 ? plan.words : plan.halves) |= 1u << offset;
       }
-      plan.offsets[plan.count] = uint16_t(field.offset + element * field.stride);
-      plan.widths[plan.count] = uint8_t(field.width);
-      ++plan.count;
     }
   }
   return plan;
 }
 
+// The kinds whose records all have one size and a plan of masks, and those
+// sizes told by the kind alone: every such kind below `split` has the size
+// `lower`, every other `upper` (a kind that fits neither keeps the measure).
+struct FixedKinds {
+  uint32_t kinds = 0;  // bit k: kind k
+  unsigned split = 16;
+  unsigned lower = 0;
+  unsigned upper = 0;
+  int32_t longest = 0;
+};
+
 struct SwapPlans {
   SwapPlan kinds[16];
   SwapPlan sysexTail;
+  FixedKinds fixed;
 };
+
+FixedKinds FixedKindsOf(const SwapPlan (&kinds)[16]) {
+  FixedKinds fixed;
+  for (unsigned kind = 0; kind < 16; ++kind) {
+    const auto length = unsigned(kEventSizeTable[kind]);
+    if (kind == kEventKindSysex >> 4 || kinds[kind].general || length == 0) continue;
+    if (fixed.lower == 0) fixed.lower = length;
+    if (length != fixed.lower && fixed.split == 16) {
+      fixed.split = kind;
+      fixed.upper = length;
+    }
+    if (length != (kind < fixed.split ? fixed.lower : fixed.upper)) continue;
+    fixed.kinds |= 1u << kind;
+    fixed.longest = std::max(fixed.longest, int32_t(length));
+  }
+  return fixed;
+}
 
 const SwapPlans& Plans() {
   static const SwapPlans plans = [] {
     SwapPlans made;
-    for (int kind = 0; kind < 16; ++kind) {
-      made.kinds[kind] = PlanOf(kEventLayouts[kind]);
-      if (kind != kEventKindSysex >> 4) made.kinds[kind].fixedLength = kEventSizeTable[kind];
-    }
+    for (int kind = 0; kind < 16; ++kind) made.kinds[kind] = PlanOf(kEventLayouts[kind]);
     made.sysexTail = PlanOf(&kSysexTailLayout);
+    made.fixed = FixedKindsOf(made.kinds);
     return made;
   }();
   return plans;
 }
 
+void RunMasks(uint8_t* record, uint32_t words, uint32_t halves) {
+  for (uint32_t m = words; m != 0; m &= m - 1) SwapField32(record, size_t(__builtin_ctz(m)));
+  for (uint32_t m = halves; m != 0; m &= m - 1) SwapField16(record, size_t(__builtin_ctz(m)));
+}
+
 void RunPlan(uint8_t* record, const SwapPlan& plan) {
   if (plan.general) return SwapRecordFields(record, *plan.layout);
-  for (int i = 0; i < plan.count; ++i) {
-    if (plan.widths[i] == 4) {
-      SwapField32(record, plan.offsets[i]);
-    } else {
-      SwapField16(record, plan.offsets[i]);
-    }
-  }
+  RunMasks(record, plan.words, plan.halves);
 }
 
 void ConvertEvent(uint8_t* event, uint8_t direction, const SwapPlans& plans) {
@@ -202,33 +225,46 @@ struct WalkResult {
   int32_t walked = 0;
 };
 
-// Converts a record of a fixed-size kind whose plan needs no field walk,
-// when it lies inside the data; its size, or 0 for any other record.
-int32_t ConvertFixedRecord(uint8_t* event, int64_t remaining, const SwapPlans& plans) {
-  if (remaining < int64_t(sizeof(TrackEvent))) return 0;
-  const SwapPlan& plan = plans.kinds[event[offsetof(TrackEvent, status)] >> 4];
-  if (plan.fixedLength == 0 || plan.general || plan.fixedLength > remaining) return 0;
-  RunPlan(event, plan);
-  return plan.fixedLength;
+// Converts records of the fixed-size kinds from `at` while the largest of
+// them would still fit; stops at any other record or the end record. The
+// next record's place depends on this one's size, so the size is told by a
+// comparison of the kind rather than read from memory.
+int64_t ConvertFixedRun(uint8_t* list, int64_t at, int32_t byteSize, const SwapPlans& plans) {
+  const FixedKinds fixed = plans.fixed;
+  uint32_t words[16];
+  uint32_t halves[16];
+  for (int kind = 0; kind < 16; ++kind) {
+    words[kind] = plans.kinds[kind].words;
+    halves[kind] = plans.kinds[kind].halves;
+  }
+  const int64_t lastStart = int64_t(byteSize) - fixed.longest;
+  while (at <= lastStart) {
+    uint8_t* event = list + at;
+    if (LoadField<int32_t>(event, 0) == 0) break;
+    const unsigned kind = event[offsetof(TrackEvent, status)] >> 4;
+    if (((fixed.kinds >> kind) & 1u) == 0) break;
+    RunMasks(event, words[kind], halves[kind]);
+    at += kind < fixed.split ? fixed.lower : fixed.upper;
+  }
+  return at;
 }
 
-// One pass: measures each record in source order and converts it.
+// One pass: measures each record in source order and converts it. The
+// plans are copied first: stores into the list's bytes could otherwise
+// alias them, and every record would read its plan again from memory.
 WalkResult ConvertWalk(uint8_t* list, int32_t byteSize, uint8_t direction) {
-  const SwapPlans& plans = Plans();
+  const SwapPlans plans = Plans();
   WalkResult result;
   int64_t at = 0;
-  while (at < byteSize) {
+  for (;;) {
+    at = ConvertFixedRun(list, at, byteSize, plans);
+    if (at >= byteSize) break;
     if (byteSize - at < int64_t(sizeof(int32_t))) {
       result.status = kErrRecordTooShort;
       break;
     }
     if (LoadField<int32_t>(list, static_cast<size_t>(at)) == 0) break;  // the end record
     uint8_t* event = list + at;
-    const int32_t fixed = ConvertFixedRecord(event, byteSize - at, plans);
-    if (fixed != 0) {
-      at += fixed;
-      continue;
-    }
     const int32_t length = MeasureEvent(event, byteSize - at, direction, &result.status);
     if (result.status != noErr) break;
     ConvertEvent(event, direction, plans);
