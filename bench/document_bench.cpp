@@ -3,13 +3,17 @@
 // events and 200 markers. The event lists are built by appending sorted
 // records, so the benchmark measures the document code, not list inserts.
 // Each run reports the file size and the process's peak resident memory.
+// The baselines move the same bytes with one plain read() or write() of the
+// whole file into or from a buffer kept between runs.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 #include "docs/document_reader.h"
@@ -172,5 +176,49 @@ void BM_ReadLargeDocument(benchmark::State& state) {
   ReportCounters(state);
 }
 BENCHMARK(BM_ReadLargeDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The written document's bytes, read once and kept (pages touched) for the baselines.
+const std::vector<uint8_t>& DocumentBytes() {
+  static const std::vector<uint8_t> bytes = [] {
+    PrepareSong();
+    WriteSong();
+    std::vector<uint8_t> read;
+    std::FILE* file = std::fopen(DocumentPath().c_str(), "rb");
+    if (file == nullptr) return read;
+    std::fseek(file, 0, SEEK_END);
+    read.resize(size_t(std::ftell(file)));
+    std::fseek(file, 0, SEEK_SET);
+    if (std::fread(read.data(), 1, read.size(), file) != read.size()) read.clear();
+    std::fclose(file);
+    return read;
+  }();
+  return bytes;
+}
+
+void BM_PlainWriteBaseline(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = DocumentBytes();
+  for (auto _ : state) {
+    const int fd = open(DocumentPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+      state.SkipWithError("the plain write failed");
+    }
+    if (fd >= 0) close(fd);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_PlainWriteBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlainReadBaseline(benchmark::State& state) {
+  std::vector<uint8_t> buffer = DocumentBytes();
+  for (auto _ : state) {
+    const int fd = open(DocumentPath().c_str(), O_RDONLY);
+    if (fd < 0 || read(fd, buffer.data(), buffer.size()) != ssize_t(buffer.size())) {
+      state.SkipWithError("the plain read failed");
+    }
+    if (fd >= 0) close(fd);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
+}
+BENCHMARK(BM_PlainReadBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Event lists of one track: inserting events one by one in random time
-// order (each insert walks to its place and opens its gap with one move),
-// and sorting a long list whose records arrive in random order.
+// order (each insert finds its place and opens its gap with one move),
+// and sorting a long list whose records arrive in random order. The
+// baselines do the same to the same 8-byte records in a std::vector.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -58,6 +60,22 @@ void BM_InsertRandomOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertRandomOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+void BM_InsertRandomOrderVectorBaseline(benchmark::State& state) {
+  const auto ticks = RandomTicks(int32_t(state.range(0)));
+  for (auto _ : state) {
+    std::vector<ShortEvent> records;
+    for (int32_t t : ticks) {
+      const ShortEvent record = {t, 0, 0xB0, 7, 100};
+      const auto at = std::upper_bound(records.begin(), records.end(), t,
+                                       [](int32_t tick, const ShortEvent& e) { return tick < e.time; });
+      records.insert(at, record);
+    }
+    benchmark::DoNotOptimize(records.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_InsertRandomOrderVectorBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_SortRandomOrder(benchmark::State& state) {
   const auto ticks = RandomTicks(int32_t(state.range(0)));
   std::vector<uint8_t> bytes;
@@ -79,5 +97,22 @@ void BM_SortRandomOrder(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SortRandomOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SortRandomOrderVectorBaseline(benchmark::State& state) {
+  const auto ticks = RandomTicks(int32_t(state.range(0)));
+  std::vector<ShortEvent> unsorted;
+  for (int32_t t : ticks) unsorted.push_back({t, 0, 0xB0, 7, 100});
+  std::vector<ShortEvent> records;
+  for (auto _ : state) {
+    state.PauseTiming();
+    records = unsorted;
+    state.ResumeTiming();
+    std::stable_sort(records.begin(), records.end(),
+                     [](const ShortEvent& a, const ShortEvent& b) { return a.time < b.time; });
+    benchmark::DoNotOptimize(records.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SortRandomOrderVectorBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

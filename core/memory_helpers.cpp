@@ -15,15 +15,21 @@ int64_t GetFreeMemory() {
   return free < 0 ? 0 : free;
 }
 
-Handle NewHandleChecked(int32_t size) {
+namespace {
+Handle NewBlockAboveFloor(int32_t size, Handle (*allocate)(int32_t)) {
   if (GetFreeMemory() - size <= kFreeMemoryFloor) {
     gAllocStatus = kErrMemFull;
     return 0;
   }
-  Handle block = TbHandleNewZeroed(size);
+  Handle block = allocate(size);
   gAllocStatus = TbMemoryLastError();
   return block;
 }
+}  // namespace
+
+Handle NewHandleChecked(int32_t size) { return NewBlockAboveFloor(size, TbHandleNewZeroed); }
+
+Handle NewHandleCheckedUncleared(int32_t size) { return NewBlockAboveFloor(size, TbHandleNew); }
 
 OSErr SetHandleSizeChecked(Handle block, int32_t size) {
   int32_t oldSize = TbHandleSize(block);

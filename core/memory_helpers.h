@@ -18,6 +18,9 @@ extern int16_t gMemoryErrorPending;
 int64_t GetFreeMemory();
 // A new zero-filled block, or 0; sets gAllocStatus.
 Handle NewHandleChecked(int32_t size);
+// NewHandleChecked for a caller that fills every byte at once (a read from a
+// file): the contents are left as they come, so no page is touched twice.
+Handle NewHandleCheckedUncleared(int32_t size);
 // Resizes the block; a growth is refused below the floor. Leaves gAllocStatus alone.
 OSErr SetHandleSizeChecked(Handle block, int32_t size);
 // Duplicates the block into *out (0 on any failure).

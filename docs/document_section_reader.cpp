@@ -38,7 +38,6 @@
 #include "platform/memory.h"
 
 namespace {
-constexpr uint8_t kFromFile = 0;
 constexpr uint32_t kOldConductorEnd = 0xFFFFFFFF;
 constexpr int32_t kSmallestConductorList = 200;
 constexpr uint8_t kSectionViewChanged = 0x02;  // byte 48
@@ -144,7 +143,8 @@ void ReadEventList(uint16_t version) {
   Handle list = 0;
   if (ReadBytesIntoNewBlock(uint32_t(count), &list) != noErr) return;
   auto* bytes = static_cast<uint8_t*>(TbHandleDeref(list));
-  if (SwapEventList(bytes, count, kFromFile, int16_t(version)) != noErr) {
+  int32_t endOffset = 0;
+  if (ConvertEventListFromFile(bytes, count, int16_t(version), &endOffset) != noErr) {
     TbHandleDispose(list);
     DropDamagedEventList(version);
     return;
@@ -158,8 +158,9 @@ void ReadEventList(uint16_t version) {
       return;
     }
   }
+  // The conversion checked every record up to an end record it found whole.
   const EventBlock block = EventBlockOf(list);
-  if (CheckEventList(block.start, block.end, nullptr) != noErr) {
+  if (count - endOffset < kEventEndRecordSize && CheckEventList(block.start, block.end, nullptr) != noErr) {
     TbHandleDispose(list);
     DropDamagedEventList(version);
     return;

@@ -112,7 +112,7 @@ OSErr ReadBytesIntoNewBlock(uint32_t count, Handle* out) {
     return gFileError;
   }
   // A count the file holds but no block can (past 2 GB) is out of memory.
-  const Handle block = count <= uint32_t(INT32_MAX) ? NewHandleChecked(int32_t(count)) : 0;
+  const Handle block = count <= uint32_t(INT32_MAX) ? NewHandleCheckedUncleared(int32_t(count)) : 0;
   if (block == 0) {
     gMemoryErrorPending = gAllocStatus != noErr ? gAllocStatus : kErrMemFull;
     gWalkAbort = 1;

@@ -1,8 +1,12 @@
-// Byte order of track event lists. The list is walked twice: first only to
-// prove that every record lies inside the data, then to convert, so a damaged
-// list is refused without a half-converted prefix.
+// Byte order of track event lists. One pass measures, bounds and converts
+// each record, since a long list is read once from memory rather than three
+// times; a damaged record sends a second pass back over the prefix already
+// converted, so a refused list is left exactly as it came. The field lists
+// stay the one description of each kind: the pass runs a short plan of
+// their big-endian fields, taken from them once.
 #include "docs/track_record_swap.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -117,29 +121,183 @@ int32_t MeasureEvent(const uint8_t* event, int64_t remaining, uint8_t direction,
   return static_cast<int32_t>(length);
 }
 
-void ConvertEvent(uint8_t* event, uint8_t direction) {
+// The big-endian fields of one record layout as masks of their offsets (bit
+// n: a field starting at byte n), one mask per width. A layout with other
+// conversions, or with fields the masks cannot hold, keeps the field walk.
+struct SwapPlan {
+  const RecordLayout* layout = nullptr;
+  bool general = false;
+  uint32_t words = 0;   // 4-byte fields
+  uint32_t halves = 0;  // 2-byte fields
+};
+
+SwapPlan PlanOf(const RecordLayout* layout) {
+  SwapPlan plan;
+  plan.layout = layout;
+  if (layout == nullptr) return plan;
+  for (int32_t i = 0; i < layout->fieldCount; ++i) {
+    const RecordField& field = layout->fields[i];
+    if (field.order == FileOrder::kZero) plan.general = true;
+    if (field.order != FileOrder::kBigEndian) continue;
+    for (int32_t element = 0; element < field.count; ++element) {
+      const int32_t offset = field.offset + element * field.stride;
+      if (offset >= 32 || (field.width != 2 && field.width != 4)) {
+        plan.general = true;
+      } else {
+        (field.width == 4 ? plan.words : plan.halves) |= 1u << offset;
+      }
+    }
+  }
+  return plan;
+}
+
+// The kinds whose records all have one size and a plan of masks, and those
+// sizes told by the kind alone: every such kind below `split` has the size
+// `lower`, every other `upper` (a kind that fits neither keeps the measure).
+struct FixedKinds {
+  uint32_t kinds = 0;  // bit k: kind k
+  unsigned split = 16;
+  unsigned lower = 0;
+  unsigned upper = 0;
+  int32_t longest = 0;
+};
+
+struct SwapPlans {
+  SwapPlan kinds[16];
+  SwapPlan sysexTail;
+  FixedKinds fixed;
+};
+
+FixedKinds FixedKindsOf(const SwapPlan (&kinds)[16]) {
+  FixedKinds fixed;
+  for (unsigned kind = 0; kind < 16; ++kind) {
+    const auto length = unsigned(kEventSizeTable[kind]);
+    if (kind == kEventKindSysex >> 4 || kinds[kind].general || length == 0) continue;
+    if (fixed.lower == 0) fixed.lower = length;
+    if (length != fixed.lower && fixed.split == 16) {
+      fixed.split = kind;
+      fixed.upper = length;
+    }
+    if (length != (kind < fixed.split ? fixed.lower : fixed.upper)) continue;
+    fixed.kinds |= 1u << kind;
+    fixed.longest = std::max(fixed.longest, int32_t(length));
+  }
+  return fixed;
+}
+
+const SwapPlans& Plans() {
+  static const SwapPlans plans = [] {
+    SwapPlans made;
+    for (int kind = 0; kind < 16; ++kind) made.kinds[kind] = PlanOf(kEventLayouts[kind]);
+    made.sysexTail = PlanOf(&kSysexTailLayout);
+    made.fixed = FixedKindsOf(made.kinds);
+    return made;
+  }();
+  return plans;
+}
+
+void RunMasks(uint8_t* record, uint32_t words, uint32_t halves) {
+  for (uint32_t m = words; m != 0; m &= m - 1) SwapField32(record, size_t(__builtin_ctz(m)));
+  for (uint32_t m = halves; m != 0; m &= m - 1) SwapField16(record, size_t(__builtin_ctz(m)));
+}
+
+void RunPlan(uint8_t* record, const SwapPlan& plan) {
+  if (plan.general) return SwapRecordFields(record, *plan.layout);
+  RunMasks(record, plan.words, plan.halves);
+}
+
+void ConvertEvent(uint8_t* event, uint8_t direction, const SwapPlans& plans) {
   const uint8_t kind = event[offsetof(TrackEvent, status)] >> 4;
   if (kind == kEventKindSysex >> 4) {
     // The tail's place depends on the message length: take it before the
     // length field changes order.
     const auto tail = static_cast<size_t>(SysexTrailerOffset(event, direction));
-    SwapRecordFields(event + tail, kSysexTailLayout);
+    RunPlan(event + tail, plans.sysexTail);
   }
-  SwapRecordFields(event, *kEventLayouts[kind]);
+  RunPlan(event, plans.kinds[kind]);
 }
 
-// One pass over the list; converts only when asked to.
-OSErr WalkEventList(uint8_t* list, int32_t byteSize, uint8_t direction, bool convert) {
+// How a walk ended: on success `walked` is the offset of the end record (or
+// the size when none came); on refusal, the bytes of the whole records it
+// converted before the damage.
+struct WalkResult {
+  OSErr status = noErr;
+  int32_t walked = 0;
+};
+
+// Converts records of the fixed-size kinds from `at` while the largest of
+// them would still fit; stops at any other record or the end record. The
+// next record's place depends on this one's size, so the size is told by a
+// comparison of the kind rather than read from memory.
+int64_t ConvertFixedRun(uint8_t* list, int64_t at, int32_t byteSize, const SwapPlans& plans) {
+  const FixedKinds fixed = plans.fixed;
+  uint32_t words[16];
+  uint32_t halves[16];
+  for (int kind = 0; kind < 16; ++kind) {
+    words[kind] = plans.kinds[kind].words;
+    halves[kind] = plans.kinds[kind].halves;
+  }
+  const int64_t lastStart = int64_t(byteSize) - fixed.longest;
+  while (at <= lastStart) {
+    uint8_t* event = list + at;
+    if (LoadField<int32_t>(event, 0) == 0) break;
+    const unsigned kind = event[offsetof(TrackEvent, status)] >> 4;
+    if (((fixed.kinds >> kind) & 1u) == 0) break;
+    RunMasks(event, words[kind], halves[kind]);
+    at += kind < fixed.split ? fixed.lower : fixed.upper;
+  }
+  return at;
+}
+
+// One pass: measures each record in source order and converts it. The
+// plans are copied first: stores into the list's bytes could otherwise
+// alias them, and every record would read its plan again from memory.
+WalkResult ConvertWalk(uint8_t* list, int32_t byteSize, uint8_t direction) {
+  const SwapPlans plans = Plans();
+  WalkResult result;
   int64_t at = 0;
-  while (at < byteSize) {
-    if (byteSize - at < int64_t(sizeof(int32_t))) return kErrRecordTooShort;
+  for (;;) {
+    at = ConvertFixedRun(list, at, byteSize, plans);
+    if (at >= byteSize) break;
+    if (byteSize - at < int64_t(sizeof(int32_t))) {
+      result.status = kErrRecordTooShort;
+      break;
+    }
     if (LoadField<int32_t>(list, static_cast<size_t>(at)) == 0) break;  // the end record
-    OSErr err = noErr;
-    int32_t length = MeasureEvent(list + at, byteSize - at, direction, &err);
-    if (err != noErr) return err;
-    if (convert) ConvertEvent(list + at, direction);
+    uint8_t* event = list + at;
+    const int32_t length = MeasureEvent(event, byteSize - at, direction, &result.status);
+    if (result.status != noErr) break;
+    ConvertEvent(event, direction, plans);
     at += length;
   }
+  result.walked = int32_t(at);
+  return result;
+}
+
+// Converts the first `bytes` bytes back after a refused walk: they hold
+// whole records already in the other order.
+void UndoConversion(uint8_t* list, int32_t bytes, uint8_t direction) {
+  const SwapPlans& plans = Plans();
+  const uint8_t back = direction == kFromFile ? 1 : kFromFile;
+  int64_t at = 0;
+  while (at < bytes) {
+    uint8_t* event = list + at;
+    OSErr ignored = noErr;
+    const int32_t length = MeasureEvent(event, bytes - at, back, &ignored);
+    ConvertEvent(event, back, plans);
+    at += length;
+  }
+}
+
+OSErr ConvertWhole(uint8_t* list, int32_t byteSize, uint8_t direction, int32_t* endOffset) {
+  if (endOffset) *endOffset = byteSize > 0 ? byteSize : 0;
+  if (byteSize <= 0) return noErr;
+  const WalkResult result = ConvertWalk(list, byteSize, direction);
+  if (result.status != noErr) {
+    UndoConversion(list, result.walked, direction);
+    return result.status;
+  }
+  if (endOffset) *endOffset = result.walked;
   return noErr;
 }
 
@@ -153,9 +311,9 @@ const RecordLayout* const kEventLayouts[16] = {
 const RecordLayout kSysexTailLayout = LayoutOf(kSysexTailFields, sizeof(SysexEventTail));
 
 OSErr SwapEventList(void* list, int32_t byteSize, uint8_t direction, int16_t /*version*/) {
-  auto* bytes = static_cast<uint8_t*>(list);
-  if (byteSize <= 0) return noErr;
-  OSErr err = WalkEventList(bytes, byteSize, direction, false);
-  if (err != noErr) return err;
-  return WalkEventList(bytes, byteSize, direction, true);
+  return ConvertWhole(static_cast<uint8_t*>(list), byteSize, direction, nullptr);
+}
+
+OSErr ConvertEventListFromFile(void* list, int32_t byteSize, int16_t /*version*/, int32_t* endOffset) {
+  return ConvertWhole(static_cast<uint8_t*>(list), byteSize, kFromFile, endOffset);
 }

@@ -23,3 +23,9 @@ extern const RecordLayout kSysexTailLayout;
 // from is accepted for the callers' sake: every version stores these fields
 // alike.
 OSErr SwapEventList(void* list, int32_t byteSize, uint8_t direction, int16_t version);
+// SwapEventList from file order that also tells where the walk ended:
+// *endOffset receives the offset of the end record, or byteSize when the
+// data ended without one. The measure of each record is stricter than
+// CheckEventList's, so the records before the end record need no further
+// check. The version, as for SwapEventList, changes nothing.
+OSErr ConvertEventListFromFile(void* list, int32_t byteSize, int16_t version, int32_t* endOffset);

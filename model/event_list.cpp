@@ -10,6 +10,7 @@
 #include "core/pascal_strings.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
+#include "model/event_list_index.h"
 #include "model/section_blocks.h"
 #include "platform/memory.h"
 
@@ -159,7 +160,7 @@ OSErr InsertEventBytes(int32_t tick, const void* record, int32_t size) {
   const EventBlock block = EventBlockOf(list);
   if (block.start == nullptr) return kErrNilHandle;
   uint8_t* oldEnd = block.end - size;
-  TrackEvent* at = FindInsertPosition(reinterpret_cast<TrackEvent*>(block.start), oldEnd, tick);
+  TrackEvent* at = FindIndexedInsertPosition(list, block.start, oldEnd, tick);
   if (at == nullptr) {
     HandleShrinkBy(list, size);
     RecacheCurrentTrackBytes();
@@ -169,6 +170,7 @@ OSErr InsertEventBytes(int32_t tick, const void* record, int32_t size) {
   std::memmove(p + size, p, size_t(oldEnd - p));
   std::memcpy(p, record, size_t(size));
   gInsertedEventOffset = int32_t(p - block.start);
+  NoteEventBytesInserted(list, gInsertedEventOffset, size);
   return noErr;
 }
 
@@ -185,11 +187,12 @@ OSErr InsertRecordAt(int32_t tick, const void* record, int32_t size) {
   const Handle list = gCurrentTrack->eventList;
   EventBlock block = EventBlockOf(list);
   if (block.start == nullptr) return kErrNilHandle;
-  TrackEvent* at = FindInsertPosition(reinterpret_cast<TrackEvent*>(block.start), block.end, tick);
+  TrackEvent* at = FindIndexedInsertPosition(list, block.start, block.end, tick);
   if (at == nullptr) return kErrRecordBadSize;
   const int32_t offset = int32_t(Bytes(at) - block.start);
   const OSErr status = HandleInsertBytes(list, offset, size, false);
   if (status != noErr) return status;
+  NoteEventBytesInserted(list, offset, size);
   block = EventBlockOf(list);
   std::memcpy(block.start + offset, record, size_t(size));
   gInsertedEventOffset = offset;
@@ -214,6 +217,7 @@ void OpenEventGap(uint8_t* address, int32_t n) {
   const EventBlock block = CurrentTrackEventBlock();
   if (block.start == nullptr || address < block.start || address + n > block.end) return;
   std::memmove(address + n, address, size_t(block.end - n - address));
+  ForgetEventListIndex(gCurrentTrack->eventList);
 }
 
 void MoveEventTail(uint8_t* from, uint8_t* to) {
@@ -223,6 +227,7 @@ void MoveEventTail(uint8_t* from, uint8_t* to) {
     return;
   }
   std::memmove(to, from, size_t(block.end - from));
+  ForgetEventListIndex(gCurrentTrack->eventList);
 }
 
 void DeleteCurrentEvent() {
@@ -233,5 +238,6 @@ void DeleteCurrentEvent() {
   const int32_t length = CheckedEventLength(gCurrentEvent, block.end);
   if (length == 0) return;
   std::memmove(p, p + length, size_t(block.end - p - length));
+  NoteEventBytesDeleted(gCurrentTrack->eventList, int32_t(p - block.start), length);
   gEditors.MarkEditorSlotsDirty();
 }

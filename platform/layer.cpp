@@ -14,6 +14,7 @@ std::atomic<bool> gLayerStarted{false};
 // service reads them while the engine runs.
 OSErr TbLayerInit(uint32_t /*flags*/) {
   TbMemoryReadLimitSetting();
+  TbMemoryKeepFreedPages();
   gLayerStarted.store(true);
   return noErr;
 }

@@ -16,6 +16,7 @@
 // blocks that stay locked (memory.h).
 #include "platform/memory.h"
 
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -44,6 +45,13 @@ constexpr uint32_t kChunkCount = (kIndexMask + 1) >> kChunkBits;
 constexpr int32_t kCapacityGrain = 16;
 constexpr uint8_t kStateBits = kHandleLocked | kHandlePurgeable | kHandleResource;
 constexpr uint32_t kTagLive = 1u << 24;
+// Blocks up to this size come from the heap, whose pages stay with the
+// process once touched (the allocator's own largest setting); only larger
+// ones are mapped and unmapped on their own.
+constexpr int kLargestHeapBlock = 32 * 1024 * 1024;
+// Freed memory at the top of the heap kept for later blocks: room for a
+// large song read again.
+constexpr int kKeptFreeBytes = 512 * 1024 * 1024;
 
 // A block as the routines that change it know it; guarded by gTableLock.
 struct Block {
@@ -578,6 +586,13 @@ int64_t TbMemoryFreeBytes() {
 }
 
 void TbMemoryReadLimitSetting() { gMemoryLimit.store(LimitSetting()); }
+
+void TbMemoryKeepFreedPages() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+#endif
+}
 
 int64_t TbMemoryLimit() { return gMemoryLimit.load(); }
 

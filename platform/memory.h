@@ -64,5 +64,10 @@ int64_t TbMemoryFreeBytes();
 // read once by TbLayerInit (never by an allocation); tests change it here.
 constexpr int64_t kNoMemoryLimit = INT64_MAX;
 void TbMemoryReadLimitSetting();
+// Makes the allocator keep the pages of freed blocks for the next ones
+// instead of handing them back to the system: a song read after another
+// reuses the pages the last one held rather than faulting in fresh ones.
+// Called once by TbLayerInit.
+void TbMemoryKeepFreedPages();
 int64_t TbMemoryLimit();
 void TbMemorySetLimit(int64_t bytes);  // kNoMemoryLimit: none

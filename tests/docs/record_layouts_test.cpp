@@ -244,6 +244,74 @@ TEST(RecordLayouts, EventListConvertsEachKindByItsList) {
   EXPECT_EQ(list, original);
 }
 
+// File-order records: a note, a controller, then the record under test.
+std::vector<uint8_t> FileOrderList(const std::vector<uint8_t>& last) {
+  std::vector<uint8_t> list;
+  const NoteEvent note = {int32_t(Swap32(10)), 0, 0x90, 60, 100, 64, 0, 0, kEventLongMarker, Swap16(48)};
+  const ShortEvent controller = {int32_t(Swap32(20)), 0, 0xB0, 7, 100};
+  list.insert(list.end(), reinterpret_cast<const uint8_t*>(&note), reinterpret_cast<const uint8_t*>(&note + 1));
+  list.insert(list.end(), reinterpret_cast<const uint8_t*>(&controller),
+              reinterpret_cast<const uint8_t*>(&controller + 1));
+  list.insert(list.end(), last.begin(), last.end());
+  return list;
+}
+
+// A refused list is left byte for byte as it came, though the records before
+// the damage were converted on the way.
+TEST(RecordLayouts, DamagedEventListIsLeftAsItCame) {
+  // A SysEx record whose size leaves no room for its tail after the message.
+  std::vector<uint8_t> smallSysex(size_t(sizeof(SysexMessageHead) + 4), 0);
+  smallSysex[3] = 30;
+  smallSysex[offsetof(TrackEvent, status)] = kEventKindSysex;
+  smallSysex[offsetof(SysexMessageHead, totalSize) + 3] = uint8_t(smallSysex.size());
+  smallSysex[offsetof(SysexMessageHead, messageLength) + 3] = 2;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> last;
+    OSErr status;
+  };
+  const Case cases[] = {
+      {"record past the end", {0, 0, 0, 30, 0, 0x90, 60}, kErrRecordTooShort},
+      {"kind 0", {0, 0, 0, 30, 0, 0x00, 1, 2}, kErrRecordBadSize},
+      {"SysEx too small for its message", smallSysex, kErrRecordBadSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> original = FileOrderList(c.last);
+    std::vector<uint8_t> list = original;
+    int32_t endOffset = -1;
+    EXPECT_EQ(ConvertEventListFromFile(list.data(), int32_t(list.size()), 0, &endOffset), c.status);
+    EXPECT_EQ(list, original);
+    list = original;
+    EXPECT_EQ(SwapEventList(list.data(), int32_t(list.size()), kFromFile, 0), c.status);
+    EXPECT_EQ(list, original);
+  }
+}
+
+TEST(RecordLayouts, ReadingAListFindsItsEndRecord) {
+  const std::vector<uint8_t> closed = FileOrderList(std::vector<uint8_t>(kEventEndRecordSize, 0));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> list;
+    int32_t endOffset;
+  };
+  const Case cases[] = {
+      {"closed", closed, kLongEventSize + kShortEventSize},
+      {"open", FileOrderList({}), kLongEventSize + kShortEventSize},
+      {"empty", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> list = c.list;
+    int32_t endOffset = -1;
+    ASSERT_EQ(ConvertEventListFromFile(list.data(), int32_t(list.size()), 0, &endOffset), noErr);
+    EXPECT_EQ(endOffset, c.endOffset);
+    if (list.size() >= size_t(kLongEventSize)) {
+      EXPECT_EQ(LoadField<uint16_t>(list.data(), offsetof(NoteEvent, duration)), 48);
+    }
+  }
+}
+
 TEST(RecordLayouts, EventListsFollowTheSizeTable) {
   EXPECT_EQ(kEventLayouts[0], nullptr);
   for (uint8_t kind = 1; kind < 16; ++kind) {
