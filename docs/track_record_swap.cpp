@@ -244,7 +244,15 @@ int64_t ConvertFixedRun(uint8_t* list, int64_t at, int32_t byteSize, const SwapP
     const unsigned kind = event[offsetof(TrackEvent, status)] >> 4;
     if (((fixed.kinds >> kind) & 1u) == 0) break;
     RunMasks(event, words[kind], halves[kind]);
-    at += kind < fixed.split ? fixed.lower : fixed.upper;
+    // A branch rather than a select: the size is predicted, so the next
+    // record's reads need not wait for this one's kind. The empty statement
+    // keeps the compiler from turning the branch back into a select.
+    if (kind < fixed.split) {
+      at += fixed.lower;
+      asm volatile("");
+    } else {
+      at += fixed.upper;
+    }
   }
   return at;
 }
