@@ -261,6 +261,7 @@ void ReadSections(const DocumentHeader& stored, uint16_t version) {
     SelectSectionByIndex(i);
     if (LoadField<uint32_t>(words.data(), size_t(i) * 4) != 0) ReadSection();
   }
+  MoveTracksOffDroppedOutputs();
   gDocHeader.documentFlags |= kDocFlagSectionsRead;
   PopCurrentSection();
 }
