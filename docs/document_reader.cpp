@@ -273,6 +273,7 @@ void ReadSections(const DocumentHeader& stored, uint16_t version) {
     SelectSectionByIndex(i);
     if (LoadField<uint32_t>(words.data(), size_t(i) * 4) != 0) ReadSection();
   }
+  MoveTracksOffDroppedOutputs();
   if (IsFileIoOk()) GiveEverySectionItsLists();
   gDocHeader.documentFlags |= kDocFlagSectionsRead;
   PopCurrentSection();

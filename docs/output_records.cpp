@@ -16,8 +16,10 @@
 #include "docs/track_records_disk_audio_form.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/iterators.h"
 #include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
+#include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"
@@ -101,28 +103,87 @@ Handle ReadStoredSysex(uint32_t presence, bool convert) {
   return block;
 }
 
-// The blocks that follow the table, for record i.
-void ReadRecordBlocks(int32_t i, const RecordPresence& presence, uint16_t version, bool convert) {
-  OutputChannel* record = GetOutputRecord(i);
-  record->leftLevel = 0;
-  record->rightLevel = 0;
+// The blocks that follow the table for one stored record, given to record
+// `kept` of the table, or read past when the record was dropped (-1).
+void ReadRecordBlocks(int32_t kept, const RecordPresence& presence, uint16_t version, bool convert) {
+  if (OutputChannel* record = GetOutputRecord(kept)) {
+    record->leftLevel = 0;
+    record->rightLevel = 0;
+  }
   if (presence.audioData != 0) {
     if (version < kAudioDataFrom) return;
     Handle data = presence.audioData;
     ReadAudioChannelData(version, &data, kAudioRecordKindTrack, false);
-    record = GetOutputRecord(i);
+    OutputChannel* record = GetOutputRecord(kept);
+    if (record == nullptr) {
+      ReleaseAudioData(&data);
+      return;
+    }
     record->audioData = data;
     if (version < kBussNibbleBefore) {
-      record->sends[0].flags = uint8_t((record->sends[0].flags & 0xF0) | ((i - gMainOutputCount + 1) & 0x0F));
+      record->sends[0].flags = uint8_t((record->sends[0].flags & 0xF0) | ((kept - gMainOutputCount + 1) & 0x0F));
     }
     return;
   }
-  const Handle first = ReadStoredSysex(presence.sysex, convert);
-  const Handle second = IsFileIoOk() ? ReadStoredSysex(presence.sysex2, convert) : 0;
-  record = GetOutputRecord(i);
+  Handle first = ReadStoredSysex(presence.sysex, convert);
+  Handle second = IsFileIoOk() ? ReadStoredSysex(presence.sysex2, convert) : 0;
+  OutputChannel* record = GetOutputRecord(kept);
+  if (record == nullptr) {
+    DisposeHandleAndClear(&first);
+    DisposeHandleAndClear(&second);
+    return;
+  }
   record->storedSysex = first;
   record->storedSysex2 = second;
   if (!IsFileIoOk()) FreeChannelHandles(record);
+}
+
+// The main outputs that the last table read dropped: tracks read after the
+// table may still name them.
+struct DroppedOutputs {
+  int32_t first = 0;
+  int32_t count = 0;
+};
+DroppedOutputs gDropped;
+
+// Where stored record i went in the table (-1: dropped).
+int32_t KeptIndex(int32_t i) {
+  if (i < gDropped.first) return i;
+  return i < gDropped.first + gDropped.count ? -1 : i - gDropped.count;
+}
+
+// A table holds at most kMaxMainOutputs main outputs. An over-full one keeps
+// its first ones, its aux busses and its master; the others are dropped.
+void DropExcessMainOutputs(Handle table) {
+  const int32_t count = TbHandleSize(table) / kOutputChannelSize;
+  auto* records = static_cast<OutputChannel*>(TbHandleDeref(table));
+  const int32_t main = CountMainOutputs(records, count);
+  gDropped = {kMaxMainOutputs, main > kMaxMainOutputs ? main - kMaxMainOutputs : 0};
+  if (gDropped.count == 0) return;
+  std::memmove(records + kMaxMainOutputs, records + main, size_t(count - main) * sizeof(OutputChannel));
+  SetHandleSizeChecked(table, (count - gDropped.count) * kOutputChannelSize);
+}
+
+// The last main output kept for an entry that named a dropped one.
+void MoveTrackOffDroppedOutputs(Track* track, void*) {
+  if (!TrackUsesOutputsTable(track)) return;
+  ForEachTrackOutputEntry(track, [](Track* t, int32_t i) {
+    if (t->outputs[i] == kNoOutputEntry) return;
+    const int32_t index = t->outputs[i] >> 8;
+    if (index >= gDropped.first && index < gDropped.first + gDropped.count) {
+      t->outputs[i] = uint16_t((gDropped.first - 1) << 8);
+    }
+  });
+}
+
+// An audio channel node on a dropped output goes to the last one kept; one
+// on an aux buss or the master follows its record.
+int32_t MoveNodeOffDroppedOutputs(AudioChannelNode* node, void*) {
+  const int32_t index = gPluginHost.GetAudioNodeOutputIndex(node);
+  if (index < gDropped.first) return 0;
+  const int32_t kept = KeptIndex(index);
+  gPluginHost.SetAudioNodeOutputIndex(node, int16_t(kept < 0 ? gDropped.first - 1 : kept));
+  return 0;
 }
 }  // namespace
 
@@ -192,6 +253,7 @@ OSErr WriteOutputTable(bool convert) {
 }
 
 OSErr ReadOutputTableBlock(uint16_t version, bool convert) {
+  gDropped = {};
   const Handle stored = ReadPresentBlock(1);
   if (stored == 0) return gFileError;
   std::vector<uint8_t> records;
@@ -214,13 +276,23 @@ OSErr ReadOutputTableBlock(uint16_t version, bool convert) {
     gWalkAbort = 1;
     return kErrMemFull;
   }
+  DropExcessMainOutputs(table);
   ReleaseTable(gOutputsHandle);
   gOutputsHandle = table;
   LockHandleHigh(gOutputsHandle);
   gPlayEngine.ResetMasterRecord(false);
   for (int32_t i = 0; i < gMainOutputCount; ++i) SetOutputPortsOfEntry(GetOutputRecord(i));
-  for (int32_t i = 0; i < count && IsFileIoOk(); ++i) ReadRecordBlocks(i, presence[size_t(i)], version, convert);
+  for (int32_t i = 0; i < count && IsFileIoOk(); ++i) {
+    ReadRecordBlocks(KeptIndex(i), presence[size_t(i)], version, convert);
+  }
   return gFileError;
+}
+
+void MoveTracksOffDroppedOutputs() {
+  if (gDropped.count == 0) return;
+  ForEachSongTrack(MoveTrackOffDroppedOutputs, nullptr);
+  gPluginHost.ForEachAudioChannelNode(MoveNodeOffDroppedOutputs, nullptr);
+  gDropped = {};
 }
 
 OSErr ReadOutputTable(uint16_t version) { return ReadOutputTableBlock(version, true); }

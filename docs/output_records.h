@@ -21,7 +21,14 @@ void SwapMidiPortTable(void* table, int32_t size);
 OSErr WriteOutputTable(bool convert);
 // Reads an outputs table of the version into the song, replacing the one in
 // place (whose blocks are freed), and re-establishes it. convert: the
-// records are in file order (documents).
+// records are in file order (documents). A table holds at most 254 main
+// outputs: of an over-full one the first 254 are kept, with its aux busses
+// and master, and the others dropped.
 OSErr ReadOutputTableBlock(uint16_t version, bool convert);
+// After a table read dropped main outputs: every track of the song and every
+// audio channel node routed to one of them goes to the last main output
+// kept. A reader calls it once the tracks that name outputs are read (a
+// document: after its sections); without dropped outputs it does nothing.
+void MoveTracksOffDroppedOutputs();
 // The document's outputs table.
 OSErr ReadOutputTable(uint16_t version);

@@ -5,7 +5,6 @@
 // entry that names no output (0xFFFF) is left as it is.
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "core/memory_helpers.h"
 #include "midi/midi_settings.h"
@@ -21,67 +20,11 @@
 
 namespace {
 
-constexpr uint8_t kAudioUsesTable = 0x10;   // track byte 121, bit 4
-constexpr uint8_t kSubsectionShared = 0x80;  // section byte 17: no tracks of its own
-constexpr uint16_t kNoOutputEntry = 0xFFFF;
-constexpr int32_t kSlot7 = 7;
 constexpr uint8_t kDeletionBit = 4;
-
-using TrackVisit = void (*)(Track* track, void* data);
-
-struct SongWalk {
-  TrackVisit visit;
-  void* data;
-  std::vector<Handle> visited;
-};
-
-void VisitCurrentTrack(void* data) {
-  auto* walk = static_cast<SongWalk*>(data);
-  if (HasCurrentTrack()) walk->visit(gCurrentTrack, walk->data);
-}
-
-void VisitSectionTracks(SongWalk* walk) {
-  if (gCurrentSection == nullptr) return;
-  if (std::find(walk->visited.begin(), walk->visited.end(), gCurrentSectionHandle) != walk->visited.end()) return;
-  walk->visited.push_back(gCurrentSectionHandle);
-  ForEachTrack(VisitCurrentTrack, walk);
-}
-
-void VisitSubsection(void* data) {
-  if (gCurrentSection->sectionFlags & kSubsectionShared) return;
-  VisitSectionTracks(static_cast<SongWalk*>(data));
-}
-
-void VisitTrackSubsections(void* data) { ForEachSubsectionRef(VisitSubsection, data); }
-
-void VisitSection(void* data) {
-  auto* walk = static_cast<SongWalk*>(data);
-  VisitSectionTracks(walk);
-  ForEachTrack(VisitTrackSubsections, walk);
-}
-
-// Every track of every section and of their own subsections, made current.
-void ForEachSongTrack(TrackVisit visit, void* data) {
-  SongWalk walk{visit, data, {}};
-  ForEachSection(VisitSection, &walk);
-}
-
-bool UsesTable(const Track* track) {
-  return (track->playFlags & kTrackMultiOutput) || (track->audioFlags & kAudioUsesTable);
-}
 
 void StopUsingTable(Track* track) {
   track->playFlags &= uint8_t(~kTrackMultiOutput);
-  track->audioFlags &= uint8_t(~kAudioUsesTable);
-}
-
-// The entries of a track that name outputs: the first (byte 80) ones, and
-// entry 7 when its bit is set.
-template <typename Entry>
-void ForEachOutputEntry(Track* track, Entry entry) {
-  const int32_t used = track->outputCount < kOutputSlots ? track->outputCount : kOutputSlots;
-  for (int32_t i = 0; i < used; ++i) entry(track, i);
-  if ((track->audioFlags & kTrackAudioSecondSlot) && used <= kSlot7) entry(track, kSlot7);
+  track->audioFlags &= uint8_t(~kTrackAudioUsesTable);
 }
 
 struct DeleteRenumber {
@@ -96,8 +39,8 @@ bool IsDeleted(const DeleteRenumber* r, int32_t index) {
 
 void RenumberTrackForDelete(Track* track, void* data) {
   auto* r = static_cast<DeleteRenumber*>(data);
-  if (!UsesTable(track)) return;
-  ForEachOutputEntry(track, [r](Track* t, int32_t i) {
+  if (!TrackUsesOutputsTable(track)) return;
+  ForEachTrackOutputEntry(track, [r](Track* t, int32_t i) {
     const uint16_t value = t->outputs[i];
     if (value == kNoOutputEntry) return;
     const int32_t index = value >> 8;
@@ -145,8 +88,8 @@ int32_t Inserted(const InsertRenumber* r, int32_t index) {
 
 void RenumberTrackForInsert(Track* track, void* data) {
   const auto* r = static_cast<const InsertRenumber*>(data);
-  if (!UsesTable(track)) return;
-  ForEachOutputEntry(track, [r](Track* t, int32_t i) {
+  if (!TrackUsesOutputsTable(track)) return;
+  ForEachTrackOutputEntry(track, [r](Track* t, int32_t i) {
     const int32_t index = t->outputs[i] == kNoOutputEntry ? -1 : t->outputs[i] >> 8;
     const int32_t moved = Inserted(r, index);
     t->outputs[i] = moved < 0 ? kNoOutputEntry : uint16_t(moved << 8);

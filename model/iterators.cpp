@@ -4,6 +4,7 @@
 #include "model/iterators.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/busy_cursor.h"
 #include "model/audiofiles_hooks.h"
@@ -286,4 +287,46 @@ void ForEachSubsectionInRange(TrackRecordFn fn, void* data) {
   }
   TbHandleStateSet(list, state);
   TbPointerDispose(visits);
+}
+
+namespace {
+
+constexpr uint8_t kSubsectionShared = 0x80;  // section byte 17: no tracks of its own
+
+struct SongWalk {
+  SongTrackFn visit;
+  void* data;
+  std::vector<Handle> visited;
+};
+
+void VisitCurrentTrack(void* data) {
+  auto* walk = static_cast<SongWalk*>(data);
+  if (HasCurrentTrack()) walk->visit(gCurrentTrack, walk->data);
+}
+
+void VisitSectionTracks(SongWalk* walk) {
+  if (gCurrentSection == nullptr) return;
+  if (std::find(walk->visited.begin(), walk->visited.end(), gCurrentSectionHandle) != walk->visited.end()) return;
+  walk->visited.push_back(gCurrentSectionHandle);
+  ForEachTrack(VisitCurrentTrack, walk);
+}
+
+void VisitSubsection(void* data) {
+  if (gCurrentSection->sectionFlags & kSubsectionShared) return;
+  VisitSectionTracks(static_cast<SongWalk*>(data));
+}
+
+void VisitTrackSubsections(void* data) { ForEachSubsectionRef(VisitSubsection, data); }
+
+void VisitSection(void* data) {
+  auto* walk = static_cast<SongWalk*>(data);
+  VisitSectionTracks(walk);
+  ForEachTrack(VisitTrackSubsections, walk);
+}
+
+}  // namespace
+
+void ForEachSongTrack(SongTrackFn visit, void* data) {
+  SongWalk walk{visit, data, {}};
+  ForEachSection(VisitSection, &walk);
 }

@@ -30,6 +30,12 @@ void ForEachSection(TrackWalkFn fn, void* data);
 void ForEachSubsectionRef(TrackWalkFn fn, void* data);
 void ForEachSubsectionRefNoLinks(TrackWalkFn fn, void* data);
 
+// Every track of every section and of their subsections (not those of a
+// subsection that has no tracks of its own), made current; a section block
+// that several references lead to is visited once.
+using SongTrackFn = void (*)(Track* track, void* data);
+void ForEachSongTrack(SongTrackFn visit, void* data);
+
 // The context of the deep section walks: the callback runs with the section
 // to visit made current.
 struct DeepWalkContext {

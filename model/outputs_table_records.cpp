@@ -17,6 +17,13 @@ int32_t OutputRecordCount() {
   return TbHandleSize(gOutputsHandle) / kOutputChannelSize;
 }
 
+int32_t CountMainOutputs(const OutputChannel* records, int32_t count) {
+  if (count <= 0) return 0;
+  int32_t aux = 0;
+  while (aux < count - 1 && (records[count - 2 - aux].flags & kOutputAuxBuss)) ++aux;
+  return count - 1 - aux;
+}
+
 void RecountOutputs() {
   const int32_t records = OutputRecordCount();
   if (records == 0) {
@@ -25,10 +32,8 @@ void RecountOutputs() {
     return;
   }
   gOutputs[records - 1].flags &= uint8_t(~kOutputAuxBuss);
-  int32_t aux = 0;
-  while (aux < records - 1 && (gOutputs[records - 2 - aux].flags & kOutputAuxBuss)) ++aux;
-  gAuxChannelCount = aux;
-  gMainOutputCount = records - 1 - aux;
+  gMainOutputCount = CountMainOutputs(gOutputs, records);
+  gAuxChannelCount = records - 1 - gMainOutputCount;
 }
 
 void TakeOutputsPointer() {

@@ -27,6 +27,9 @@ extern int32_t gOutputSlotIndex;
 // except the run of aux-buss records right before the master; the master's
 // own aux bit is cleared.
 void RecountOutputs();
+// The number of main outputs among `count` records laid out as the table
+// holds them (RecountOutputs' main count).
+int32_t CountMainOutputs(const OutputChannel* records, int32_t count);
 // Locks the table, takes gOutputs again and recounts.
 void TakeOutputsPointer();
 // The number of records the block holds (0 without a table).

@@ -33,6 +33,10 @@ int32_t UsedOutputCount(const Track* track) {
 constexpr uint32_t kAudioDeviceTypes = 0x1BBE000;  // bit n set: type n is an audio kind
 }  // namespace
 
+bool TrackUsesOutputsTable(const Track* track) {
+  return (track->playFlags & kTrackMultiOutput) || (track->audioFlags & kTrackAudioUsesTable);
+}
+
 // The outputs table does not route track outputs yet, so the track's own
 // device type decides.
 void UpdateTrackKind() {

@@ -15,7 +15,24 @@ constexpr uint8_t kDeviceTypeRewire = 21;
 constexpr uint8_t kDeviceTypeMidiPort = 22;
 constexpr uint8_t kDeviceTypeNone = 127;
 
+// An output entry that names no output.
+constexpr uint16_t kNoOutputEntry = 0xFFFF;
+constexpr uint8_t kTrackAudioUsesTable = 0x10;  // track byte 121, bit 4
+
 struct AudioDriverOps;
+
+// Whether the track's MIDI (its several-outputs flag) or its audio plays
+// through the outputs table.
+bool TrackUsesOutputsTable(const Track* track);
+// Calls entry(track, i) for each of the track's output entries that name
+// outputs: the first (byte 80) ones, and entry 7 when its bit is set.
+template <typename Entry>
+void ForEachTrackOutputEntry(Track* track, Entry entry) {
+  constexpr int32_t kSecondAudioSlot = 7;
+  const int32_t used = track->outputCount < kOutputSlots ? track->outputCount : kOutputSlots;
+  for (int32_t i = 0; i < used; ++i) entry(track, i);
+  if ((track->audioFlags & kTrackAudioSecondSlot) && used <= kSecondAudioSlot) entry(track, kSecondAudioSlot);
+}
 
 // The current track's kind byte (audio, no output, routed audio or MIDI)
 // from its output.

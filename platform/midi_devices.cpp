@@ -64,6 +64,12 @@ bool IsUtf8Continuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
+// Ports of our own clients ("Kestel", "Kestel-01", ...) are no devices.
+bool IsOwnPort(const std::string& name) {
+  const std::string client = name.substr(0, name.find(':'));
+  return client == kBackendClientName || client.rfind(std::string(kBackendClientName) + "-", 0) == 0;
+}
+
 bool SameDevice(const DeviceEntry& a, const DeviceEntry& b) {
   return a.backend == b.backend && a.backendName == b.backendName;
 }

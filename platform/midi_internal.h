@@ -41,12 +41,17 @@ void MarkVanishedInputs(const std::vector<DeviceEntry>& listed);
 bool SameDevice(const DeviceEntry& a, const DeviceEntry& b);
 bool IsListed(const std::vector<DeviceEntry>& listed, const DeviceEntry& entry);
 
-// --- Backends (midi_rtmidi.cpp, midi_jack_output.cpp) ----------------------------
+// --- Backends (midi_rtmidi.cpp, midi_jack_*.cpp) -------------------------------
 // The name of our own backend clients; their ports ("Kestel", "Kestel-01"...)
 // are never listed as devices.
 constexpr const char* kBackendClientName = "Kestel";
+bool IsOwnPort(const std::string& name);
 // The ALSA and JACK ports present now; quiet when neither is there.
 void ListBackendPorts(std::vector<DeviceEntry>* outputs, std::vector<DeviceEntry>* inputs);
+// Whether a JACK server answers our probe client (midi_jack_client.cpp), and
+// the JACK MIDI ports it has.
+bool JackServerRunning();
+void ListJackPorts(std::vector<DeviceEntry>* outputs, std::vector<DeviceEntry>* inputs);
 
 // The sending end of an open output. Send is called with one whole message,
 // never two at once for the same output.
@@ -64,9 +69,12 @@ struct InputDevice;
 
 std::unique_ptr<OutputSink> OpenBackendOutput(const DeviceEntry& entry);
 std::unique_ptr<InputSource> OpenBackendInput(const DeviceEntry& entry, InputDevice* device);
-// A JACK output through a client of our own (midi_jack_output.cpp), connected
-// to the entry's port; null when the port cannot be reached.
+// A JACK output or input through a client of our own (midi_jack_output.cpp,
+// midi_jack_input.cpp), connected to the entry's port; null when the port
+// cannot be reached. Once the server is gone, an output's sends fail and
+// either closes without a call into libjack.
 std::unique_ptr<OutputSink> OpenJackOutput(const DeviceEntry& entry);
+std::unique_ptr<InputSource> OpenJackInput(const DeviceEntry& entry, InputDevice* device);
 
 // --- Loopback ports (midi_loopback.cpp) -------------------------------------------
 bool LoopbackPresent(int32_t port);

@@ -4,8 +4,8 @@
 // thread takes the messages out and writes them to the port at the start of
 // its cycle. The process thread never allocates, locks or waits, and every
 // byte that crosses the two threads goes through the ring. Closing gives the
-// process thread up to a second to deliver what is still queued.
-#include <jack/jack.h>
+// process thread up to a second to deliver what is still queued, unless the
+// server is gone: then nothing will be delivered, and sends fail.
 #include <jack/midiport.h>
 #include <semaphore.h>
 #include <time.h>
@@ -17,6 +17,7 @@
 
 #include "platform/midi.h"
 #include "platform/midi_internal.h"
+#include "platform/midi_jack.h"
 
 namespace midi_layer {
 namespace {
@@ -28,27 +29,22 @@ class JackOutputSink : public OutputSink {
  public:
   JackOutputSink() : ring_(kRingBytes) { sem_init(&drained_, 0, 0); }
   ~JackOutputSink() override {
-    if (client_ != nullptr) {
+    if (client_.Alive()) {
       closing_.store(true, std::memory_order_release);
       if (head_.load(std::memory_order_relaxed) != tail_.load(std::memory_order_acquire)) WaitUntilDrained();
-      jack_deactivate(client_);
-      jack_client_close(client_);
     }
+    client_.Close();  // no process call after this
     sem_destroy(&drained_);
   }
 
   bool Open(const DeviceEntry& entry) {
-    jack_status_t status;
-    client_ = jack_client_open(kBackendClientName, JackNoStartServer, &status);
-    if (client_ == nullptr) return false;
-    port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    if (port_ == nullptr || jack_set_process_callback(client_, Process, this) != 0 || jack_activate(client_) != 0) {
-      return false;
-    }
-    return jack_connect(client_, jack_port_name(port_), entry.backendName.c_str()) == 0;
+    if (!client_.Open(kBackendClientName)) return false;
+    if (!client_.Start("out", JackPortIsOutput, Process, this, &port_)) return false;
+    return jack_connect(client_.get(), jack_port_name(port_), entry.backendName.c_str()) == 0;
   }
 
   bool Send(const uint8_t* bytes, size_t length) override {
+    if (!client_.Alive()) return false;
     const uint32_t head = head_.load(std::memory_order_relaxed);
     const uint32_t room = kRingBytes - (head - tail_.load(std::memory_order_acquire));
     if (length == 0 || length > room || room - length < kLengthBytes) return false;
@@ -106,7 +102,7 @@ class JackOutputSink : public OutputSink {
     }
   }
 
-  jack_client_t* client_ = nullptr;
+  JackClient client_;
   jack_port_t* port_ = nullptr;
   std::vector<uint8_t> ring_;
   std::atomic<uint32_t> head_{0};  // written by Send

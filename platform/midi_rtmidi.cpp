@@ -1,13 +1,11 @@
-// The backends: ALSA sequencer ports and JACK MIDI ports, listed and opened
-// here, through RtMidi except for JACK outputs (midi_jack_output.cpp: RtMidi
-// hands their bytes to JACK's thread through a ring whose ordering sits
-// inside libjack, where ThreadSanitizer cannot follow it). Neither backend
-// is touched unless it is there: ALSA only when /dev/snd/seq can be opened,
-// JACK only when our probe client (opened without starting a server, with
-// libjack's messages silenced) reaches a running server. RtMidi reports
-// errors through a callback of ours and never prints or throws past this
-// file.
-#include <jack/jack.h>
+// The backends: ALSA sequencer ports through RtMidi, JACK MIDI ports through
+// clients of our own (midi_jack_*.cpp: RtMidi's JACK ports allocate on JACK's
+// thread, hand bytes over through a ring whose ordering ThreadSanitizer
+// cannot follow, and call into their client when it is closed, even once the
+// server is gone). Neither backend is touched unless it is there: ALSA only
+// when /dev/snd/seq can be opened, JACK only when our probe client reaches a
+// running server. RtMidi reports errors through a callback of ours and never
+// prints or throws past this file.
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
@@ -23,66 +21,6 @@ void QuietRtMidiError(RtMidiError::Type /*type*/, const std::string& text, void*
   DebugNote("rtmidi", text);
 }
 
-void QuietJackMessage(const char* text) { DebugNote("jack", text != nullptr ? text : ""); }
-
-// Ports of our own clients ("Kestel", "Kestel-01", ...) are no devices.
-bool IsOwnPort(const std::string& name) {
-  const size_t colon = name.find(':');
-  const std::string client = name.substr(0, colon);
-  return client == kBackendClientName || client.rfind(std::string(kBackendClientName) + "-", 0) == 0;
-}
-
-// --- JACK probe ----------------------------------------------------------------
-std::mutex gJackLock;
-jack_client_t* gJackProbe = nullptr;
-std::atomic<bool> gJackGone{false};
-
-void OnJackShutdown(void*) { gJackGone.store(true); }
-
-// The probe client, reconnected when the server went away and came back.
-jack_client_t* JackProbeLocked() {
-  static std::once_flag silenced;
-  std::call_once(silenced, [] {
-    jack_set_error_function(QuietJackMessage);
-    jack_set_info_function(QuietJackMessage);
-  });
-  if (gJackProbe != nullptr && gJackGone.load()) {
-    jack_client_close(gJackProbe);
-    gJackProbe = nullptr;
-  }
-  if (gJackProbe == nullptr) {
-    jack_status_t status;
-    const std::string name = std::string(kBackendClientName) + "-probe";
-    gJackProbe = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    if (gJackProbe == nullptr) return nullptr;
-    gJackGone.store(false);
-    jack_on_shutdown(gJackProbe, OnJackShutdown, nullptr);
-  }
-  return gJackProbe;
-}
-
-bool JackServerRunning() {
-  std::lock_guard<std::mutex> guard(gJackLock);
-  return JackProbeLocked() != nullptr;
-}
-
-void ListJackPorts(unsigned long flags, std::vector<DeviceEntry>* out) {
-  std::lock_guard<std::mutex> guard(gJackLock);
-  jack_client_t* probe = JackProbeLocked();
-  if (probe == nullptr) return;
-  const char** ports = jack_get_ports(probe, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
-  if (ports == nullptr) return;
-  for (size_t i = 0; ports[i] != nullptr; ++i) {
-    if (IsOwnPort(ports[i])) continue;
-    DeviceEntry entry;
-    entry.backend = kMidiBackendJack;
-    entry.backendName = ports[i];
-    out->push_back(entry);
-  }
-  jack_free(ports);
-}
-
-// --- ALSA -------------------------------------------------------------------------
 bool AlsaPresent() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
 
 // Our listing clients stay open between polls.
@@ -91,9 +29,9 @@ std::unique_ptr<RtMidiOut> gAlsaOutputLister;
 std::unique_ptr<RtMidiIn> gAlsaInputLister;
 
 template <typename Port>
-std::unique_ptr<Port> MakePort(RtMidi::Api api) {
+std::unique_ptr<Port> MakePort() {
   try {
-    auto port = std::make_unique<Port>(api, kBackendClientName);
+    auto port = std::make_unique<Port>(RtMidi::LINUX_ALSA, kBackendClientName);
     port->setErrorCallback(QuietRtMidiError, nullptr);
     return port;
   } catch (const std::exception& error) {
@@ -136,10 +74,6 @@ bool OpenNamedPort(Port* port, const DeviceEntry& entry, const char* ourName) {
   return false;
 }
 
-RtMidi::Api ApiOf(const DeviceEntry& entry) {
-  return entry.backend == kMidiBackendJack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
-}
-
 bool BackendAvailable(const DeviceEntry& entry) {
   if (entry.backend == kMidiBackendJack) return JackServerRunning();
   return entry.backend == kMidiBackendAlsa && AlsaPresent();
@@ -161,8 +95,7 @@ class RtMidiOutputSink : public OutputSink {
   std::unique_ptr<RtMidiOut> port_;
 };
 
-// RtMidi calls this on its ALSA thread or on JACK's process thread: it only
-// hands the bytes to the input's ring, and counts what a full ring loses.
+// RtMidi calls this on its ALSA thread: it only hands the bytes to the input's ring, and counts what a full ring loses.
 void OnRtMidiInput(double /*delta*/, std::vector<unsigned char>* message, void* user) {
   if (message == nullptr || message->empty()) return;
   auto* device = static_cast<InputDevice*>(user);
@@ -189,27 +122,26 @@ class RtMidiInputSource : public InputSource {
 void ListBackendPorts(std::vector<DeviceEntry>* outputs, std::vector<DeviceEntry>* inputs) {
   if (AlsaPresent()) {
     std::lock_guard<std::mutex> guard(gAlsaLock);
-    if (gAlsaOutputLister == nullptr) gAlsaOutputLister = MakePort<RtMidiOut>(RtMidi::LINUX_ALSA);
-    if (gAlsaInputLister == nullptr) gAlsaInputLister = MakePort<RtMidiIn>(RtMidi::LINUX_ALSA);
+    if (gAlsaOutputLister == nullptr) gAlsaOutputLister = MakePort<RtMidiOut>();
+    if (gAlsaInputLister == nullptr) gAlsaInputLister = MakePort<RtMidiIn>();
     ListRtMidiPorts(gAlsaOutputLister.get(), kMidiBackendAlsa, outputs);
     ListRtMidiPorts(gAlsaInputLister.get(), kMidiBackendAlsa, inputs);
   }
-  // A JACK output device is a port we write to, that is, one of its inputs.
-  ListJackPorts(JackPortIsInput, outputs);
-  ListJackPorts(JackPortIsOutput, inputs);
+  ListJackPorts(outputs, inputs);
 }
 
 std::unique_ptr<OutputSink> OpenBackendOutput(const DeviceEntry& entry) {
   if (!BackendAvailable(entry)) return nullptr;
   if (entry.backend == kMidiBackendJack) return OpenJackOutput(entry);
-  std::unique_ptr<RtMidiOut> port = MakePort<RtMidiOut>(ApiOf(entry));
+  std::unique_ptr<RtMidiOut> port = MakePort<RtMidiOut>();
   if (port == nullptr || !OpenNamedPort(port.get(), entry, "out")) return nullptr;
   return std::make_unique<RtMidiOutputSink>(std::move(port));
 }
 
 std::unique_ptr<InputSource> OpenBackendInput(const DeviceEntry& entry, InputDevice* device) {
   if (!BackendAvailable(entry)) return nullptr;
-  std::unique_ptr<RtMidiIn> port = MakePort<RtMidiIn>(ApiOf(entry));
+  if (entry.backend == kMidiBackendJack) return OpenJackInput(entry, device);
+  std::unique_ptr<RtMidiIn> port = MakePort<RtMidiIn>();
   if (port == nullptr) return nullptr;
   try {
     port->ignoreTypes(false, false, false);

@@ -650,6 +650,70 @@ TEST_F(DocumentDamage, ReadReplacesTheOpenSong) {
   EXPECT_EQ(gDocHeader.opaqueSlotA.presence, 0u);
 }
 
+// A table holds at most 254 main outputs. One that holds more keeps its
+// first 254, its aux busses and its master; the blocks of the dropped ones
+// are read past, and the tracks routed to them move to the last one kept.
+TEST_F(DocumentDamage, AnOverFullOutputsTableKeepsItsFirst254MainOutputs) {
+  BuildSong();
+  for (int32_t i = 0; i < OutputRecordCount(); ++i) FreeChannelHandles(GetOutputRecord(i));
+  TbHandleDispose(gOutputsHandle);
+  MakeOutputs(297, 2);
+  auto name = [](int32_t i) {
+    return i < 297 ? "Out " + std::to_string(i) : i < 299 ? "Aux " + std::to_string(i - 296) : std::string("Master");
+  };
+  for (int32_t i = 0; i < OutputRecordCount(); ++i) {
+    const std::string text = name(i);
+    GetOutputRecord(i)->name[0] = uint8_t(text.size());
+    std::memcpy(GetOutputRecord(i)->name + 1, text.data(), text.size());
+  }
+  struct Stored {
+    int32_t record;
+    int32_t length;
+  };
+  const Stored stored[] = {{253, 4}, {260, 5}, {297, 7}};
+  for (const Stored& s : stored) GetOutputRecord(s.record)->storedSysex = HandleOf(StoredSysex(s.length));
+  struct Route {
+    int32_t track;
+    bool usesTable;
+    std::vector<int32_t> outputs;  // -1: no output
+    std::vector<int32_t> afterRead;
+  };
+  const Route routes[] = {
+      {0, true, {10, -1}, {10, -1}},
+      {1, true, {254, 255}, {253, 253}},  // an entry names outputs up to 255
+      {2, true, {253}, {253}},
+      {3, false, {254}, {254}},  // plays to its own port: the entry is not in force
+  };
+  auto entry = [](int32_t index) { return index < 0 ? kNoOutputEntry : uint16_t(index << 8); };
+  for (const Route& r : routes) {
+    Track* t = TrackAt(r.track);
+    if (r.usesTable) t->playFlags |= kTrackMultiOutput;
+    t->outputCount = uint8_t(r.outputs.size());
+    for (size_t i = 0; i < r.outputs.size(); ++i) t->outputs[i] = entry(r.outputs[i]);
+  }
+  ASSERT_EQ(WriteTo(Path()), noErr);
+
+  MessageJournalClear();
+  ReadFrom(Path());
+  ExpectLoaded("over-full outputs table");
+  EXPECT_EQ(gMainOutputCount, 254);
+  EXPECT_EQ(gAuxChannelCount, 2);
+  ASSERT_EQ(OutputRecordCount(), 257);
+  for (int32_t i = 0; i < OutputRecordCount(); ++i) {
+    const int32_t from = i < 254 ? i : i + 43;
+    const uint8_t* shown = GetOutputRecord(i)->name;
+    EXPECT_EQ(std::string(shown + 1, shown + 1 + shown[0]), name(from)) << i;
+  }
+  EXPECT_EQ(TbHandleSize(GetOutputRecord(253)->storedSysex), int32_t(StoredSysex(4).size()));
+  EXPECT_EQ(TbHandleSize(GetOutputRecord(254)->storedSysex), int32_t(StoredSysex(7).size()));
+  SelectSectionByIndex(0);
+  for (const Route& r : routes) {
+    for (size_t i = 0; i < r.afterRead.size(); ++i) {
+      EXPECT_EQ(TrackAt(r.track)->outputs[i], entry(r.afterRead[i])) << "track " << r.track << " entry " << i;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

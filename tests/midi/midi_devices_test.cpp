@@ -27,6 +27,7 @@
 #include "platform/resources.h"
 #include "platform/threads.h"
 #include "platform/time.h"
+#include "tests/support/jack_server.h"
 #include "tests/support/midi_ports.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait_until.h"
@@ -486,6 +487,34 @@ TEST_F(MidiDevicesTest, RescanDoesNothingWithoutAPortTable) {
   RescanMidiDevices(true, true);
   EXPECT_NE(gMidiOutHandles[out1_], 0u);
   EXPECT_NE(gMidiOutHandles[out1_], before);
+}
+
+// The JACK server stops under an open output and input of the program: the
+// next rescan closes them like any vanished device and opens what is left.
+TEST_F(MidiDevicesTest, ARescanCarriesOnAfterTheJackServerStopped) {
+  if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+  PrivateJackServer server;
+  ASSERT_TRUE(server.Start("kestel-rescan-"));
+  ASSERT_TRUE(PrivateJackServer::OpenMutePeer("Mute"));
+  MidiDevicesPoll();
+  MidiDeviceRecord& input = gMidiSetup.inputs[0];
+  input.hash = HashDeviceName("Mute:out", false);
+  std::memcpy(input.name, "Mute:out", 9);
+  RescanMidiDevices(true, true);
+  const int32_t jackOut = OutputNumber("Mute:in");
+  ASSERT_GE(jackOut, 0);
+  ASSERT_NE(gMidiOutHandles[jackOut], 0u);
+  ASSERT_NE(input.handle, 0u);
+
+  server.Stop();
+  // The clients hear of the end on libjack's own thread, a moment later.
+  ASSERT_TRUE(WaitUntil([] { return MidiDevicesPoll() && OutputNumber("Mute:in") < 0; }));
+  RescanMidiDevices(true, true);
+  EXPECT_EQ(input.handle, 0u);  // cleared by the close callback, not opened again
+  EXPECT_EQ(gMidiOutHandles[jackOut], 0u);
+  EXPECT_NE(gMidiOutHandles[out2_], 0u);
+  const MidiPacket note = {0x80, 9, 0, {0x91, 0x40, 0x50}};
+  EXPECT_EQ(SendShortMidi(&note, gMidiOutHandles[out1_]), MMSYSERR_NOERROR);
 }
 
 }  // namespace

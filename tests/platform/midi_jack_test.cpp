@@ -90,10 +90,21 @@ class PeerOutput {
     std::unique_lock<std::mutex> guard(peer->lock_, std::try_to_lock);
     if (!guard.owns_lock()) return 0;
     for (const std::vector<uint8_t>& message : peer->pending_) {
-      jack_midi_event_write(buffer, 0, message.data(), message.size());
+      jack_midi_data_t* data = jack_midi_event_reserve(buffer, 0, message.size());
+      if (data != nullptr) WriteUnseen(data, message.data(), message.size());
     }
     peer->pending_.clear();
     return 0;
+  }
+
+  // The peer stands for another program: its writes into the port buffer
+  // stay out of ThreadSanitizer's view, as another process's would (JACK
+  // hands the buffer on to the reading client with futexes ThreadSanitizer
+  // cannot see). A plain loop, since memcpy would be watched wherever it is
+  // called from.
+  __attribute__((no_sanitize("thread"))) static void WriteUnseen(jack_midi_data_t* to, const uint8_t* from,
+                                                                 size_t length) {
+    for (size_t i = 0; i < length; ++i) to[i] = from[i];
   }
 
   jack_client_t* client_ = nullptr;
@@ -252,6 +263,87 @@ TEST_F(MidiJackTest, ABurstLargerThanACycleArrivesWholeAndInOrder) {
   for (uint32_t i = 0; i < kBurst; ++i) {
     ASSERT_EQ(atPeer.messages[i], (std::vector<uint8_t>{0x90, uint8_t(i & 0x7F), uint8_t(i >> 7 & 0x7F)})) << i;
   }
+}
+
+// A SysEx may come in pieces, the later ones data bytes and the closing
+// 0xF7 only: the input hands it on whole. A real-time message amid the
+// pieces goes on at once; another status ends the SysEx unfinished, which is
+// dropped with the data bytes that still follow it.
+TEST_F(MidiJackTest, ASysexInPiecesArrivesWhole) {
+  peerOut_ = std::make_unique<PeerOutput>();
+  ASSERT_TRUE(peerOut_->Open("PeerOut", "out"));
+  MidiDevicesPoll();
+  const int32_t inDevice = FindDevice(false, "PeerOut:out");
+  ASSERT_GE(inDevice, 0);
+  Arrivals atLayer;
+  HMIDIIN in = 0;
+  ASSERT_EQ(midiInOpen(&in, uint32_t(inDevice), LayerInput, reinterpret_cast<uintptr_t>(&atLayer), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
+  std::vector<uint8_t> buffer(64);
+  MidiHeader header = {};
+  header.data = buffer.data();
+  header.bufferLength = uint32_t(buffer.size());
+  ASSERT_EQ(midiInPrepareHeader(in, &header, sizeof(header)), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInAddBuffer(in, &header, sizeof(header)), MMSYSERR_NOERROR);
+  ASSERT_TRUE(PrivateJackServer::WaitForConnection("PeerOut:out"));
+
+  const std::vector<std::vector<uint8_t>> sent = {
+      {0xF0, 0x43, 0x10}, {0xF8}, {0x4C, 0x00}, {0x01}, {0xF7},  // a SysEx in four pieces, a clock amid them
+      {0xF0, 0x7E}, {0x80, 0x40, 0x00},                          // a SysEx cut short by a note
+      {0x05, 0xF7},                                              // the rest of it
+      {0xFA}};
+  for (const std::vector<uint8_t>& message : sent) peerOut_->Send(message);
+  ASSERT_TRUE(atLayer.WaitFor(4));
+  EXPECT_EQ(atLayer.messages[0], std::vector<uint8_t>({0xF8, 0x00, 0x00}));
+  EXPECT_EQ(atLayer.messages[1], std::vector<uint8_t>({0xF0, 0x43, 0x10, 0x4C, 0x00, 0x01, 0xF7}));
+  EXPECT_EQ(atLayer.messages[2], std::vector<uint8_t>({0x80, 0x40, 0x00}));
+  EXPECT_EQ(atLayer.messages[3], std::vector<uint8_t>({0xFA, 0x00, 0x00}));
+  EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
+}
+
+// The server stops under an open output and input: like any vanished device,
+// they answer an error once the poll noticed, closing them is safe, and the
+// devices of the next server open as before.
+TEST_F(MidiJackTest, AStoppedServerLeavesItsOpenDevicesSafeToClose) {
+  ASSERT_TRUE(PrivateJackServer::OpenMutePeer("Mute"));
+  MidiDevicesPoll();
+  const int32_t outDevice = FindDevice(true, "Mute:in");
+  const int32_t inDevice = FindDevice(false, "Mute:out");
+  ASSERT_GE(outDevice, 0);
+  ASSERT_GE(inDevice, 0);
+  HMIDIOUT out = 0;
+  HMIDIIN in = 0;
+  ASSERT_EQ(midiOutOpen(&out, uint32_t(outDevice), nullptr, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInOpen(&in, uint32_t(inDevice), nullptr, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
+  ASSERT_TRUE(PrivateJackServer::WaitForConnection("Mute:in"));
+  ASSERT_TRUE(PrivateJackServer::WaitForConnection("Mute:out"));
+
+  server_.Stop();
+  // The clients hear of the end on libjack's own thread, a moment later.
+  ASSERT_TRUE(WaitUntil([] { return MidiDevicesPoll() && FindDevice(true, "Mute:in") < 0; }));
+  EXPECT_LT(FindDevice(false, "Mute:out"), 0);
+  EXPECT_EQ(midiOutShortMsg(out, 0x7F3C90), MMSYSERR_NODRIVER);
+  EXPECT_EQ(midiInStart(in), MMSYSERR_NODRIVER);
+  EXPECT_EQ(midiOutReset(out), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
+
+  ASSERT_TRUE(server_.Start("kestel-test-"));
+  Arrivals atPeer;
+  peerIn_ = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "PeerIn");
+  peerIn_->setCallback(PeerInput, &atPeer);
+  peerIn_->openVirtualPort("in");
+  ASSERT_TRUE(MidiDevicesPoll());
+  const int32_t again = FindDevice(true, "PeerIn:in");
+  ASSERT_GE(again, 0);
+  ASSERT_EQ(midiOutOpen(&out, uint32_t(again), nullptr, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  ASSERT_TRUE(PrivateJackServer::WaitForConnection("PeerIn:in"));
+  ASSERT_EQ(midiOutShortMsg(out, 0x7F3C90), MMSYSERR_NOERROR);
+  ASSERT_TRUE(atPeer.WaitFor(1));
+  EXPECT_EQ(atPeer.messages[0], (std::vector<uint8_t>{0x90, 0x3C, 0x7F}));
+  EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 namespace {
 void Quiet(const char*) {}
 
+int SilentCycle(jack_nframes_t, void*) { return 0; }
+
 // Opens a short-lived client of the running server, or null.
 jack_client_t* OpenProbe(const char* name) {
   jack_set_error_function(Quiet);
@@ -72,4 +74,12 @@ bool PrivateJackServer::WaitForConnection(const char* portName) {
   }
   jack_client_close(client);
   return connected;
+}
+
+bool PrivateJackServer::OpenMutePeer(const char* name) {
+  jack_client_t* peer = OpenProbe(name);
+  return peer != nullptr &&
+         jack_port_register(peer, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0) != nullptr &&
+         jack_port_register(peer, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0) != nullptr &&
+         jack_set_process_callback(peer, SilentCycle, nullptr) == 0 && jack_activate(peer) == 0;
 }

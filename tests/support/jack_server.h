@@ -19,6 +19,14 @@ class PrivateJackServer {
   // only then, or its first messages are lost however loaded the machine is.
   static bool WaitForConnection(const char* portName);
 
+  // Opens a peer client with one MIDI port each way ("in" and "out") and
+  // nothing behind them, for tests that stop the server under it. The peer
+  // runs its cycles, or the server (in step with its clients) would wait
+  // for it. Its client is never closed: once the server is gone, libjack
+  // deletes it at the next client open of the process, and a call into it
+  // would crash.
+  static bool OpenMutePeer(const char* name);
+
  private:
   pid_t pid_ = -1;
 };
