@@ -113,7 +113,7 @@ void PositionAndChaseTrack(void* songPosition) {
   if (block.start == nullptr) return;
   // The play start is the tick before the position (inside its loop for a
   // looping track).
-  const int32_t tick = std::min(track->endTick, track->playStartTick) + 1;
+  const int32_t tick = std::min(int32_t{track->endTick}, int32_t{track->playStartTick}) + 1;
   TrackEvent* next = ChaseTrack(tick, reinterpret_cast<TrackEvent*>(block.start), kChaseModePlay);
   if (TrackPlayPosition(track) == nullptr) return;
   SetTrackPlayPosition(track, next);

@@ -1026,7 +1026,7 @@ TEST_F(DocumentDamage, EventsOfADocumentAtAnotherResolutionAreTruncated) {
   RelockCurrentSection();
   std::vector<std::pair<int32_t, int32_t>> read;
   const EventBlock block = EventBlockOf(TrackAt(0)->eventList);
-  for (auto* e = reinterpret_cast<NoteEvent*>(block.start); e->time != 0; ++e) read.emplace_back(e->time, e->duration);
+  for (auto* e = reinterpret_cast<NoteEvent*>(block.start); e->time != 0; ++e) read.emplace_back(int32_t{e->time}, int32_t{e->duration});
   std::vector<std::pair<int32_t, int32_t>> expected;
   for (const Note& n : notes) expected.emplace_back(n.scaledTime, n.scaledDuration);
   EXPECT_EQ(read, expected);
