@@ -101,8 +101,7 @@ void BM_ScheduleTick(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  int32_t pending = 0;
-  for (TimedEventNode* n = gTimedEvents.load(); n != nullptr; n = n->next) ++pending;
+  const int32_t pending = PendingTimedEventCount();
   state.counters["pending_note_offs"] = pending;  // shows the notes really start
   state.counters["tracks"] = double(state.range(0));
   state.counters["budget_us"] = 60.0 / (450.0 * 1728.0) * 1e6;
@@ -113,6 +112,6 @@ void BM_ScheduleTick(benchmark::State& state) {
   TbHandleDispose(song.section);
   TbHandleDispose(song.list);
 }
-BENCHMARK(BM_ScheduleTick)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScheduleTick)->Arg(1)->Arg(8)->Arg(32)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

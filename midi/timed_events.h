@@ -1,7 +1,8 @@
 // The timed-event queue: the pending note-offs of every note the engine
-// started, ordered by the timed-event tick at which they fall due, taken
-// from a fixed pool of 512 nodes (a note that finds no free node is not
-// played at all). Notes of duration 0 keep their note-offs in a 128-entry
+// started, filed by the timed-event tick at which they fall due (so a tick
+// touches only its own note-offs, and queueing one costs the same however
+// many are pending), taken from a fixed pool of 512 nodes (a note that finds
+// no free node is not played at all). Notes of duration 0 keep their note-offs in a 128-entry
 // ring that is flushed at stop and at a cycle jump. The timer thread works
 // on both under the engine lock it holds; the user-interface thread only
 // under the engine lock or while the timer is off.
@@ -27,7 +28,11 @@ constexpr uint8_t kReleaseAsNoteOn = 64;  // the note-off goes out as velocity 0
 using NoteOwner = intptr_t;
 
 struct TimedEventNode {
-  TimedEventNode* next;
+  TimedEventNode* next;      // same due bucket (or the free list)
+  TimedEventNode* previous;  // same due bucket
+  TimedEventNode* laterPending;
+  TimedEventNode* earlierPending;
+  uint64_t rank;             // order among the nodes due at the same tick
   uint8_t pitch;
   uint8_t status;           // the note-on status with its channel
   uint8_t releaseVelocity;  // with an echo queue: the status as received
@@ -38,10 +43,8 @@ struct TimedEventNode {
   MidiInputQueue* echo;     // receives the note-off too (thru notes)
 };
 
-// Pending, by due tick. The head is atomic so that a test of emptiness needs
-// no lock; the nodes change only under the engine lock.
-extern std::atomic<TimedEventNode*> gTimedEvents;
-extern TimedEventNode* gFreeTimedEvents;
+// The nodes change only under the engine lock; the count of pending ones is
+// atomic so that a test of emptiness needs no lock.
 extern std::atomic<uint32_t> gTimedTick;
 extern std::atomic<uint32_t> gTimedStamp;  // platform tick the queue was last caught up
 
@@ -70,6 +73,7 @@ void FlushTimedEventsLocked();
 void FlushSectionNoteOffs(Section* section);
 void FlushChainNoteOffs();
 bool HasPendingTimedEvents();
+int32_t PendingTimedEventCount();
 
 // The zero-length ring. A full ring refuses the note-off (false): the caller
 // then does not sound the note, so no note is left without its end.

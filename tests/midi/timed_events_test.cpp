@@ -133,6 +133,36 @@ TEST_F(TimedEventsTest, OrderAtTheSameDueTick) {
   EXPECT_EQ(pitches, (std::vector<uint8_t>{63, 62, 60, 61}));
 }
 
+// Note-offs due far apart, some a multiple of 4096 ticks apart, each leave
+// at their own tick, and a flush sends them soonest first whatever the order
+// they were queued in.
+TEST_F(TimedEventsTest, EachNoteOffLeavesAtItsOwnTickHoweverFarAhead) {
+  struct Case {
+    uint8_t pitch;
+    uint32_t duration;
+  };
+  const Case cases[] = {{60, 4100}, {61, 4}, {62, 8196}, {63, 60000}, {64, 100}, {65, 4096 + 100}};
+  for (const Case& c : cases) ASSERT_TRUE(QueueNoteOff(0x90, c.pitch, 64, 1, RecordSend, 0, c.duration));
+  std::vector<std::pair<uint32_t, uint8_t>> left;
+  for (uint32_t step = 1; step <= 60000; ++step) {
+    gSent.clear();
+    IdleTimedEventsStep();
+    for (const Sent& s : gSent) left.push_back({step, s.data1});
+  }
+  const std::vector<std::pair<uint32_t, uint8_t>> expected = {{4, 61},    {100, 64},  {4100, 60},
+                                                              {4196, 65}, {8196, 62}, {60000, 63}};
+  EXPECT_EQ(left, expected);
+  EXPECT_FALSE(HasPendingTimedEvents());
+
+  for (const Case& c : cases) ASSERT_TRUE(QueueNoteOff(0x90, c.pitch, 64, 1, RecordSend, 0, c.duration));
+  Queue(Note(66, 4), 0);
+  gSent.clear();
+  FlushTimedEventsOf(0);
+  std::vector<uint8_t> pitches;
+  for (const Sent& s : gSent) pitches.push_back(s.data1);
+  EXPECT_EQ(pitches, (std::vector<uint8_t>{61, 66, 64, 60, 65, 62, 63}));
+}
+
 TEST_F(TimedEventsTest, VaryingVelocitiesCycleThroughTheirRow) {
   InitVelocityTable();
   gRandomVelocityFlags.store(0);
