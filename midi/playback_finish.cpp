@@ -68,6 +68,7 @@ void FinishPlayback(bool redraw) {
 
   ResetTransportState();
   gPlayViews.DrainAllMidiInputs();
+  ReportNotesNotPlayed();
 
   RestoreInputList();
   gEngineFlags.fetch_and(uint8_t(~kEngineFlagMeasuring));

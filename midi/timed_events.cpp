@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "core/engine_lock.h"
+#include "core/ui_hooks.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
@@ -51,7 +55,6 @@ DueBucket gDueBuckets[kDueBuckets];
 uint64_t gFrontRank = uint64_t(1) << 63;
 uint64_t gBackRank = uint64_t(1) << 63;
 
-TimedEventNode gNodePool[kTimedEventPoolSize];
 ZeroLengthEntry gZeroLengthRing[kZeroLengthRingSize];
 int32_t gZeroLengthCount = 0;
 
@@ -63,15 +66,31 @@ struct FlushEntry {
   uint64_t rank;
   TimedEventNode* node;
 };
-FlushEntry gFlushScratch[kTimedEventPoolSize];
+
+// The pool: the start-up block, and the blocks added for larger songs. The
+// user-interface thread allocates them and hands them over under the engine
+// lock, so the clock thread only ever takes nodes from the free list.
+TimedEventNode gStartNodes[kTimedEventPoolSize];
+FlushEntry gStartScratch[kTimedEventPoolSize];
+std::vector<std::unique_ptr<TimedEventNode[]>> gAddedNodes;  // user-interface thread
+std::unique_ptr<FlushEntry[]> gLargerScratch;               // user-interface thread
+FlushEntry* gFlushScratch = gStartScratch;                  // one entry per node
+std::atomic<int32_t> gPoolCapacity{kTimedEventPoolSize};
+std::atomic<int32_t> gNotesNotPlayed{0};
 
 constexpr int32_t kMaxCatchUpSteps = 500;
 constexpr int32_t kMaxChainSections = 4096;  // bounds a walk of a damaged chain
 constexpr uint8_t kNoteOffVelocityOnEcho = 64;
 
+// A node for a note-off; none when the pool is exhausted, and the note
+// that needed it is counted as not played.
 TimedEventNode* TakeFreeNode() {
   TimedEventNode* node = gFreeTimedEvents;
-  if (node != nullptr) gFreeTimedEvents = node->next;
+  if (node != nullptr) {
+    gFreeTimedEvents = node->next;
+  } else {
+    gNotesNotPlayed.fetch_add(1, std::memory_order_relaxed);
+  }
   return node;
 }
 
@@ -214,7 +233,12 @@ OSErr InitTimedEvents() {
   gPendingCount.store(0);
   for (DueBucket& bucket : gDueBuckets) bucket = {nullptr, nullptr};
   gFreeTimedEvents = nullptr;
-  for (int32_t i = kTimedEventPoolSize - 1; i >= 0; --i) ReturnNode(&gNodePool[i]);
+  for (int32_t i = kTimedEventPoolSize - 1; i >= 0; --i) ReturnNode(&gStartNodes[i]);
+  gFlushScratch = gStartScratch;
+  gAddedNodes.clear();
+  gLargerScratch.reset();
+  gPoolCapacity.store(kTimedEventPoolSize);
+  gNotesNotPlayed.store(0);
   gZeroLengthCount = 0;
   for (auto& entry : gZeroLengthRing) entry = {};
   return noErr;
@@ -223,6 +247,44 @@ OSErr InitTimedEvents() {
 bool HasPendingTimedEvents() { return gPendingCount.load(std::memory_order_relaxed) != 0; }
 
 int32_t PendingTimedEventCount() { return gPendingCount.load(std::memory_order_relaxed); }
+
+int32_t TimedEventCapacity() { return gPoolCapacity.load(); }
+
+OSErr ReserveTimedEvents(int64_t wanted) {
+  const int32_t capacity = gPoolCapacity.load();
+  const int32_t target = int32_t(std::min<int64_t>(wanted, kMaxTimedEvents));
+  const OSErr beyond = wanted > kMaxTimedEvents ? kMsgTooManyNotesAtOnce : noErr;
+  if (target <= capacity) return beyond;
+  const int32_t added = target - capacity;
+  std::unique_ptr<TimedEventNode[]> nodes(new (std::nothrow) TimedEventNode[size_t(added)]());
+  std::unique_ptr<FlushEntry[]> scratch(new (std::nothrow) FlushEntry[size_t(target)]);
+  if (nodes == nullptr || scratch == nullptr) return kErrMemFull;
+  gAddedNodes.reserve(gAddedNodes.size() + 1);
+  // The new nodes are chained before the lock: under it only the chain is
+  // put in front of the free list and the scratch swapped. The old scratch
+  // goes after.
+  for (int32_t i = 0; i + 1 < added; ++i) nodes[size_t(i)].next = &nodes[size_t(i) + 1];
+  const bool locked = AcquireSpinLock(&gEngineLock, kEngineOwnerTimer, kSpinNoLimit) == 0;
+  nodes[size_t(added) - 1].next = gFreeTimedEvents;
+  gFreeTimedEvents = &nodes[0];
+  gFlushScratch = scratch.get();
+  gPoolCapacity.store(target);
+  if (locked) ReleaseSpinLock(&gEngineLock);
+  gAddedNodes.push_back(std::move(nodes));
+  gLargerScratch.swap(scratch);
+  return beyond;
+}
+
+void KeepTimedEventsHeadroom() {
+  const int32_t capacity = gPoolCapacity.load();
+  if (int64_t(PendingTimedEventCount()) * 4 >= int64_t(capacity) * 3) ReserveTimedEvents(int64_t(capacity) * 2);
+}
+
+int32_t TakeNotesNotPlayed() { return gNotesNotPlayed.exchange(0); }
+
+void ReportNotesNotPlayed() {
+  if (TakeNotesNotPlayed() > 0) gUserInterface.ShowErrorAlert(kMsgTooManyNotesAtOnce);
+}
 
 void QueueTimedEvent(MidiInputQueue* echo, const NoteEvent* event, MidiSendRoutine send, uint8_t port,
                      NoteOwner owner, bool takeLock) {

@@ -1,7 +1,7 @@
 // The timed-event queue: note-offs falling due on the timed-event tick, their
 // order, the note-off forms, varying velocities, the idle clock and the
 // catch-up while the clock is off, the zero-length ring that refuses rather
-// than overwrites, the fixed pool, flushes by owner, and thru notes echoed to
+// than overwrites, the pool and its growth, flushes by owner, and thru notes echoed to
 // an input queue.
 #include <gtest/gtest.h>
 
@@ -244,9 +244,33 @@ TEST_F(TimedEventsTest, AnExhaustedPoolPlaysNothing) {
   Queue(Note(61, 100));
   EXPECT_EQ(gSent.size(), size_t(kTimedEventPoolSize)) << "no note-on without a note-off";
   EXPECT_FALSE(QueueNoteOff(0x90, 61, 64, 1, RecordSend, 0, 10));
+  EXPECT_EQ(TakeNotesNotPlayed(), 2) << "both notes counted as not played";
+  EXPECT_EQ(TakeNotesNotPlayed(), 0);
   FlushTimedEventsOf(0);
   EXPECT_EQ(gSent.size(), size_t(2 * kTimedEventPoolSize));
   EXPECT_TRUE(QueueNoteOff(0x90, 61, 64, 1, RecordSend, 0, 10)) << "flushed nodes are free again";
+}
+
+// The pool grows to what is asked while notes are pending, up to its limit;
+// the nodes added serve like the first ones.
+TEST_F(TimedEventsTest, ThePoolGrowsWhileNotesArePendingUpToItsLimit) {
+  for (int32_t i = 0; i < kTimedEventPoolSize; ++i) Queue(Note(60, 100));
+  ASSERT_EQ(ReserveTimedEvents(3000), noErr);
+  EXPECT_EQ(TimedEventCapacity(), 3000);
+  EXPECT_EQ(ReserveTimedEvents(1000), noErr) << "never shrinks";
+  EXPECT_EQ(TimedEventCapacity(), 3000);
+  for (int32_t i = kTimedEventPoolSize; i < 3000; ++i) Queue(Note(61, 50));
+  EXPECT_EQ(PendingTimedEventCount(), 3000);
+  EXPECT_EQ(TakeNotesNotPlayed(), 0);
+  gSent.clear();
+  for (int32_t i = 0; i < 100; ++i) IdleTimedEventsStep();
+  ASSERT_EQ(gSent.size(), 3000u);
+  EXPECT_EQ(gSent.front(), (Sent{1, 0x90, 61, 0})) << "the shorter notes first";
+  EXPECT_EQ(gSent.back(), (Sent{1, 0x90, 60, 0}));
+  EXPECT_EQ(ReserveTimedEvents(int64_t(kMaxTimedEvents) + 1), kMsgTooManyNotesAtOnce);
+  EXPECT_EQ(TimedEventCapacity(), kMaxTimedEvents);
+  InitTimedEvents();
+  EXPECT_EQ(TimedEventCapacity(), kTimedEventPoolSize);
 }
 
 TEST_F(TimedEventsTest, FlushesByOwner) {
