@@ -39,6 +39,26 @@ std::atomic<int32_t> gCyclePassCount{0};
 
 namespace {
 
+// The send routine of each device type, looked up once per tick: the
+// tracks of a large song share a few types, and the lookup may walk the
+// audio drivers.
+struct RoutineOfType {
+  uint32_t tick;
+  MidiSendRoutine routine;
+};
+RoutineOfType gRoutineOfType[256];
+uint32_t gRoutineTick = 0;  // 0 never marks an entry as current
+
+void ForgetRoutinesOfTypes() {
+  if (++gRoutineTick == 0) gRoutineTick = 1;
+}
+
+MidiSendRoutine RoutineOfDeviceType(uint8_t deviceType) {
+  RoutineOfType& entry = gRoutineOfType[deviceType];
+  if (entry.tick != gRoutineTick) entry = {gRoutineTick, GetOutputDriverCallback(deviceType)};
+  return entry.routine;
+}
+
 // The clock, beat and bar of the new tick.
 void AdvanceMusicalPosition() {
   int32_t clock = gClockInBeat.load(std::memory_order_relaxed) + 1;
@@ -88,7 +108,7 @@ void SendChannelEvent(const TrackEvent* event, Track* track) {
     return;
   }
   if ((track->playFlags & kTrackMultiOutput) == 0) {
-    SendTrackEvent(GetOutputDriverCallback(track->deviceType), nullptr, event, track->outputPort, track,
+    SendTrackEvent(RoutineOfDeviceType(track->deviceType), nullptr, event, track->outputPort, track,
                    track->deviceType, event->status, kind);
     return;
   }
@@ -279,6 +299,7 @@ void DropFramePlayTickHandler() {
 void ScheduleTick() {
   // A cycle jump runs the tick once more at the loop start, never twice.
   for (int32_t pass = 0; pass < 2; ++pass) {
+    ForgetRoutinesOfTypes();
     AdvanceMusicalPosition();
     IdleTimedEventsStep();
     const int32_t tick = gTickCount.load(std::memory_order_relaxed);
