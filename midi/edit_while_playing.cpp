@@ -22,6 +22,7 @@
 #include "midi/song_position.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
+#include "midi/track_wakes.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
@@ -306,6 +307,8 @@ void ResyncTrackPlayPointer(void*) {
     track->playStartTick = 0;
     track->trackFlags = uint8_t((track->trackFlags | kTrackEditReseek | kPlayReseekFromPlayTick) & ~kTrackEditing);
   }
+  // The list may hold other events where the track's position points.
+  ForgetTrackWakes();
   if (locked) ReleaseSpinLock(&gEngineLock);
 }
 

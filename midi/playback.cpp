@@ -24,6 +24,7 @@
 #include "midi/tick_scheduler_fields.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
+#include "midi/track_wakes.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
@@ -210,6 +211,7 @@ void PrepareTransportForPlay() {
   TakeNotesNotPlayed();
   ReserveTimedEvents(kTimedEventPoolSize + tally.Total());
   LockSongHandles();
+  PrepareTrackWakes(gCurrentSection);
   SetPlaySection(gCurrentSectionHandle);
   gChainSectionIndex = gCurrentSectionIndex;
   gPlayViews.ClearEditorTrackPlayValues();
