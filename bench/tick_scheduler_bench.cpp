@@ -1,12 +1,22 @@
 // The cost of one tick of playback (PlayTickHandler: running time and
-// ScheduleTick) for 1, 8 and 32 tracks with dense events: on every tick each
+// ScheduleTick) for 1 to 1024 tracks with dense events: on every tick each
 // track sends a controller, and every fourth tick starts a note of 24 ticks
 // (so each track keeps about six note-offs pending). The budget is one tick
 // at 1728 clocks per quarter and 450 BPM: 60 / (450 x 1728) s = 77 us.
 // Sends go to the routine of a device type without a driver, so the figure
 // is the scheduler's own work (the device layer has its own benchmark).
+// The section has its track wakes and the note-off pool its size, as when
+// playback is prepared.
+//
+// BM_ScheduleTick gives the mean. BM_TickCostAgainstBudget times every tick
+// on its own for the mean and the 99th percentile, beside a bare loop that
+// only reads each track's play tick (timed the same way, in the same run);
+// its second argument 1 plays sparse tracks instead (a note every 96 ticks,
+// nothing between), which sleep between their notes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <vector>
 
@@ -15,6 +25,7 @@
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/timed_events.h"
+#include "midi/track_wakes.h"
 #include "midi/velocity.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
@@ -25,17 +36,23 @@ namespace {
 
 constexpr int32_t kListTicks = 20000;
 constexpr uint8_t kDeviceTypeWithoutDriver = 18;
+constexpr int32_t kSparseNoteStep = 96;
+constexpr double kBudgetMicros = 60.0 / (450.0 * 1728.0) * 1e6;
+constexpr int32_t kTimedTicks = 20000;
 
-Handle MakeDenseList() {
+template <typename Record>
+void Append(std::vector<uint8_t>* bytes, const Record& record) {
+  const auto* b = reinterpret_cast<const uint8_t*>(&record);
+  bytes->insert(bytes->end(), b, b + sizeof record);
+}
+
+Handle MakeList(bool sparse) {
   std::vector<uint8_t> bytes;
   for (int32_t t = 1; t <= kListTicks; ++t) {
-    ShortEvent c = {t, 0, 0xB0, 1, uint8_t(t & 0x7F)};
-    const auto* cb = reinterpret_cast<const uint8_t*>(&c);
-    bytes.insert(bytes.end(), cb, cb + sizeof c);
-    if (t % 4 == 1) {
-      NoteEvent n = {t, 0, 0x90, uint8_t(36 + t % 48), 100, 64, 0, 0, kEventLongMarker, 24};
-      const auto* nb = reinterpret_cast<const uint8_t*>(&n);
-      bytes.insert(bytes.end(), nb, nb + sizeof n);
+    if (!sparse) Append(&bytes, ShortEvent{t, 0, 0xB0, 1, uint8_t(t & 0x7F)});
+    if (sparse ? t % kSparseNoteStep == 1 : t % 4 == 1) {
+      const auto duration = uint16_t(sparse ? kSparseNoteStep / 2 : 24);
+      Append(&bytes, NoteEvent{t, 0, 0x90, uint8_t(36 + t % 48), 100, 64, 0, 0, kEventLongMarker, duration});
     }
   }
   bytes.insert(bytes.end(), size_t(kEventEndRecordSize), 0);
@@ -45,18 +62,20 @@ Handle MakeDenseList() {
   return h;
 }
 
-struct DenseSong {
+struct BenchSong {
   Handle section = 0;
   Handle list = 0;
+  Section* Deref() const { return static_cast<Section*>(TbHandleDeref(section)); }
 };
 
-DenseSong MakeSong(int32_t tracks) {
+BenchSong MakeSong(int32_t tracks, bool sparse) {
   if (!TbLayerStarted()) TbLayerInit(0x47);
   InstallPlayEngineHooks();
   InitTimedEvents();
   InitVelocityTable();
-  DenseSong song;
-  song.list = MakeDenseList();
+  ReserveTimedEvents(kTimedEventPoolSize + int64_t(tracks) * 6);
+  BenchSong song;
+  song.list = MakeList(sparse);
   song.section = TbHandleNewZeroed(kSectionHeaderSize + tracks * kTrackRecordSize);
   auto* s = static_cast<Section*>(TbHandleLock(song.section));
   s->trackCount = uint16_t(tracks);
@@ -71,16 +90,24 @@ DenseSong MakeSong(int32_t tracks) {
     t->eventList = song.list;  // every track plays the same list
     t = NextTrackRecord(t);
   }
+  PrepareTrackWakes(s);
   return song;
 }
 
-void PlaceAtStart(const DenseSong& song) {
-  FlushTimedEventsOf(0);
-  auto* s = static_cast<Section*>(TbHandleDeref(song.section));
+void DisposeSong(const BenchSong& song) {
+  gPlayChainStart.store(nullptr);
+  FlushSectionNoteOffs(song.Deref());
+  PrepareTrackWakes(nullptr);
+  TbHandleDispose(song.section);
+  TbHandleDispose(song.list);
+}
+
+void PlaceAtStart(const BenchSong& song) {
+  Section* s = song.Deref();
   auto* first = static_cast<TrackEvent*>(TbHandleDeref(song.list));
+  FlushSectionNoteOffs(s);
   Track* t = SectionFirstTrack(s);
   for (int32_t i = 0; i < s->trackCount; ++i) {
-    FlushTimedEventsOf(TrackNoteOwner(t));
     t->playStartTick = 0;
     SetTrackPlayPosition(t, first);
     t = NextTrackRecord(t);
@@ -91,7 +118,7 @@ void PlaceAtStart(const DenseSong& song) {
 }
 
 void BM_ScheduleTick(benchmark::State& state) {
-  const DenseSong song = MakeSong(int32_t(state.range(0)));
+  const BenchSong song = MakeSong(int32_t(state.range(0)), false);
   PlaceAtStart(song);
   for (auto _ : state) {
     PlayTickHandler();
@@ -101,18 +128,72 @@ void BM_ScheduleTick(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  int32_t pending = 0;
-  for (TimedEventNode* n = gTimedEvents.load(); n != nullptr; n = n->next) ++pending;
-  state.counters["pending_note_offs"] = pending;  // shows the notes really start
+  state.counters["pending_note_offs"] = PendingTimedEventCount();  // shows the notes really start
   state.counters["tracks"] = double(state.range(0));
-  state.counters["budget_us"] = 60.0 / (450.0 * 1728.0) * 1e6;
-  gPlayChainStart.store(nullptr);
-  auto* s = static_cast<Section*>(TbHandleDeref(song.section));
-  Track* t = SectionFirstTrack(s);
-  for (int32_t i = 0; i < s->trackCount; ++i, t = NextTrackRecord(t)) FlushTimedEventsOf(TrackNoteOwner(t));
-  TbHandleDispose(song.section);
-  TbHandleDispose(song.list);
+  state.counters["budget_us"] = kBudgetMicros;
+  DisposeSong(song);
 }
-BENCHMARK(BM_ScheduleTick)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScheduleTick)->Arg(1)->Arg(8)->Arg(32)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[size_t(p * double(v.size() - 1) + 0.5)];
+}
+
+double Mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return sum / double(v.size());
+}
+
+double MicrosSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_TickCostAgainstBudget(benchmark::State& state) {
+  const BenchSong song = MakeSong(int32_t(state.range(0)), state.range(1) != 0);
+  Section* s = song.Deref();
+  std::vector<double> ticks;
+  std::vector<double> bare;
+  ticks.reserve(kTimedTicks);
+  bare.reserve(kTimedTicks);
+  int64_t sink = 0;
+  for (auto _ : state) {
+    ticks.clear();
+    bare.clear();
+    PlaceAtStart(song);
+    while (int32_t(ticks.size()) < kTimedTicks) {
+      if (gTickCount.load() >= kListTicks - 100) PlaceAtStart(song);
+      auto start = std::chrono::steady_clock::now();
+      PlayTickHandler();
+      ticks.push_back(MicrosSince(start));
+      start = std::chrono::steady_clock::now();
+      Track* t = SectionFirstTrack(s);
+      for (int32_t i = 0; i < s->trackCount; ++i, t = NextTrackRecord(t)) sink += t->playStartTick;
+      benchmark::DoNotOptimize(sink);
+      bare.push_back(MicrosSince(start));
+    }
+  }
+  const double mean = Mean(ticks);
+  const double p99 = Percentile(ticks, 0.99);
+  state.counters["tracks"] = double(state.range(0));
+  state.counters["sparse"] = double(state.range(1));
+  state.counters["mean_us"] = mean;
+  state.counters["p99_us"] = p99;
+  state.counters["mean_budget_pct"] = mean / kBudgetMicros * 100;
+  state.counters["p99_budget_pct"] = p99 / kBudgetMicros * 100;
+  state.counters["bare_mean_us"] = Mean(bare);
+  state.counters["mean_vs_bare"] = mean / Mean(bare);
+  state.counters["pending_note_offs"] = PendingTimedEventCount();
+  DisposeSong(song);
+}
+BENCHMARK(BM_TickCostAgainstBudget)
+    ->Args({32, 0})
+    ->Args({256, 0})
+    ->Args({1024, 0})
+    ->Args({256, 1})
+    ->Args({1024, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "midi/song_position.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
+#include "midi/track_wakes.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
@@ -269,6 +270,16 @@ void LockCurrentTrackForEdit() {
 void ResyncTrackPlayPointer(void*) {
   Track* track = gCurrentTrack;
   const OpenEdit edit = TakeOpenEdit(track);
+  // Only this thread changes the list, so the first event not sent is
+  // sought before the lock: the clock then waits for a few stores, not for a
+  // walk of a long list.
+  TrackEvent* next = nullptr;
+  if (edit.track != nullptr && track->eventList != 0) {
+    const EventBlock block = EventBlockOf(track->eventList);
+    if (block.start != nullptr) {
+      next = FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end, edit.nextTick);
+    }
+  }
   const bool locked = gPlaying != 0 && TakeEditLock();
   if (!IsTrackLoopActive(track)) {
     if (track->eventList != 0 && gPlaying == 0) TbHandleUnlock(track->eventList);
@@ -285,8 +296,6 @@ void ResyncTrackPlayPointer(void*) {
     // jump finds its place from its play tick (the loop snapshot's position
     // lies in the list as it was).
     TbHandleLock(track->eventList);
-    EventBlock block = EventBlockOf(track->eventList);
-    TrackEvent* next = FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end, edit.nextTick);
     const int64_t played = int64_t(edit.playTick) + (SongTicksPlayed() - edit.ticksPlayed);
     track->playStartTick = played > 0x7FFFFFFE ? 0x7FFFFFFE : int32_t(played);
     StoreRunTimePointer(PlayListSlot(track), next);
@@ -298,6 +307,8 @@ void ResyncTrackPlayPointer(void*) {
     track->playStartTick = 0;
     track->trackFlags = uint8_t((track->trackFlags | kTrackEditReseek | kPlayReseekFromPlayTick) & ~kTrackEditing);
   }
+  // The list may hold other events where the track's position points.
+  ForgetTrackWakes();
   if (locked) ReleaseSpinLock(&gEngineLock);
 }
 

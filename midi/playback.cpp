@@ -15,6 +15,7 @@
 #include "midi/chase.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_clock.h"
+#include "midi/note_capacity.h"
 #include "midi/outputs_table.h"
 #include "midi/play_procedures.h"
 #include "midi/play_views_hooks.h"
@@ -24,6 +25,8 @@
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/time_base.h"
+#include "midi/timed_events.h"
+#include "midi/track_wakes.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
@@ -85,18 +88,23 @@ void TakeLoopPositionAtZero(void*) {
   if (gCurrentTrack->loopRecord != 0) LoopPositionOf(0);
 }
 
+void TallyNoteOffs(void* tally) { static_cast<NoteOffTally*>(tally)->AddTrack(gCurrentTrack); }
+
 // A subsection reference of a track of the section that starts to play:
-// its tracks are made ready to be linked in at their SubSection event.
-void PrepareReferencedSubsection(void*) {
+// its tracks are made ready to be linked in at their SubSection event, and
+// their notes counted in the tally.
+void PrepareReferencedSubsection(void* tally) {
   if ((gCurrentSection->sectionFlags & kSectionIsSubsectionBlock) == 0) return;
   ForEachTrack(ReleaseFlaggedAudio, nullptr);
   ForEachTrack([](void*) { PrepareTrackForPlay(); }, nullptr);
   ForEachTrack(TakeLoopPositionAtZero, nullptr);
+  ForEachTrack(TallyNoteOffs, tally);
 }
 
-void PrepareTrackSubsections(void*) {
+void PrepareTrackSubsections(void* tally) {
   MarkSectionPlaying(gCurrentSection);
-  ForEachSubsectionRef(PrepareReferencedSubsection, nullptr);
+  TallyNoteOffs(tally);
+  ForEachSubsectionRef(PrepareReferencedSubsection, tally);
 }
 
 void PositionTrack(void* songPosition) { PrepareTrackPlayPosition(static_cast<int32_t*>(songPosition)); }
@@ -206,8 +214,15 @@ void PrepareTransportForPlay() {
     output->playStartByte = 1;
   }
   if (gCurrentSection == nullptr) return;
-  ForEachTrack(PrepareTrackSubsections, nullptr);
+  // Every note the song can keep sounding at once gets its note-off node
+  // now, beside the start-up pool left for thru notes and previews; a song
+  // beyond the pool's limit loses notes, which the end of play reports.
+  NoteOffTally tally;
+  ForEachTrack(PrepareTrackSubsections, &tally);
+  TakeNotesNotPlayed();
+  ReserveTimedEvents(kTimedEventPoolSize + tally.Total());
   LockSongHandles();
+  PrepareTrackWakes(gCurrentSection);
   SetPlaySection(gCurrentSectionHandle);
   gChainSectionIndex = gCurrentSectionIndex;
   gPlayViews.ClearEditorTrackPlayValues();

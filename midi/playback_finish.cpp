@@ -15,6 +15,7 @@
 #include "midi/tick_scheduler_fields.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
+#include "midi/track_wakes.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "midi/velocity.h"
@@ -68,6 +69,8 @@ void FinishPlayback(bool redraw) {
 
   ResetTransportState();
   gPlayViews.DrainAllMidiInputs();
+  ReportNotesNotPlayed();
+  PrepareTrackWakes(nullptr);
 
   RestoreInputList();
   gEngineFlags.fetch_and(uint8_t(~kEngineFlagMeasuring));

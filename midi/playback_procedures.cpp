@@ -6,6 +6,7 @@
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/tick_scheduler.h"
+#include "midi/timed_events.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "model/conductor_bars.h"
@@ -38,6 +39,7 @@ void EndSongChain() {
 
 void PlayRunningProcedure() {
   gPlayViews.RunIdleTasks(0);
+  KeepTimedEventsHeadroom();
   if ((gTransportSettings & kTransportSettingRecordingAtOnce) != 0 ||
       gClockSource != kClockSourceMultimediaTimer || !IsMidiClockPlaying()) {
     PopPlayProcedure();

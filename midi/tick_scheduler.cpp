@@ -2,7 +2,9 @@
 // lock; allocates nothing. A track's stored next-event position is trusted
 // only while it lies inside its event block: a position outside (the block
 // moved or shrank without the track being re-sought) re-seeks the track, and
-// a damaged record stops it, so no walk ever leaves a block.
+// a damaged record stops it, so no walk ever leaves a block. A track of the
+// playing section with nothing due before a later tick sleeps until then
+// (midi/track_wakes.h): it only counts its play tick.
 #include "midi/tick_scheduler.h"
 
 #include "midi/midi_clock.h"
@@ -13,6 +15,7 @@
 #include "midi/tick_scheduler_fields.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
+#include "midi/track_wakes.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
@@ -38,6 +41,26 @@ std::atomic<EngineTickHook> gCycleHook{nullptr};
 std::atomic<int32_t> gCyclePassCount{0};
 
 namespace {
+
+// The send routine of each device type, looked up once per tick: the
+// tracks of a large song share a few types, and the lookup may walk the
+// audio drivers.
+struct RoutineOfType {
+  uint32_t tick;
+  MidiSendRoutine routine;
+};
+RoutineOfType gRoutineOfType[256];
+uint32_t gRoutineTick = 0;  // 0 never marks an entry as current
+
+void ForgetRoutinesOfTypes() {
+  if (++gRoutineTick == 0) gRoutineTick = 1;
+}
+
+MidiSendRoutine RoutineOfDeviceType(uint8_t deviceType) {
+  RoutineOfType& entry = gRoutineOfType[deviceType];
+  if (entry.tick != gRoutineTick) entry = {gRoutineTick, GetOutputDriverCallback(deviceType)};
+  return entry.routine;
+}
 
 // The clock, beat and bar of the new tick.
 void AdvanceMusicalPosition() {
@@ -88,7 +111,7 @@ void SendChannelEvent(const TrackEvent* event, Track* track) {
     return;
   }
   if ((track->playFlags & kTrackMultiOutput) == 0) {
-    SendTrackEvent(GetOutputDriverCallback(track->deviceType), nullptr, event, track->outputPort, track,
+    SendTrackEvent(RoutineOfDeviceType(track->deviceType), nullptr, event, track->outputPort, track,
                    track->deviceType, event->status, kind);
     return;
   }
@@ -191,29 +214,33 @@ bool ReseekTrack(Track* track, const EventBlock& block) {
   return e != nullptr && e->time != 0;
 }
 
-void PlayTrackTick(Section* section, Section* first, Track* track) {
+// One track's tick. Returns the play tick at which the track next has work
+// when until then it only waits for its next event or its end, else 0.
+int32_t PlayTrackTick(Section* section, Section* first, Track* track) {
   const bool kindIsMidi = track->kind == 0;
+  TrackEvent* position = TrackPlayPosition(track);
+  const bool finished = position == nullptr && track->loopRecord == 0 && (track->trackFlags & kPlayReseek) == 0;
+  if (kindIsMidi && finished) return 0;  // its list is not even looked up
   const EventBlock block = EventBlockOf(track->eventList);
   if (!kindIsMidi && track->subsectionRefCount == 0) {
     CountTrackTick(track, block);
-    return;
+    return 0;
   }
-  TrackEvent* position = TrackPlayPosition(track);
-  if (position == nullptr && track->loopRecord == 0 && (track->trackFlags & kPlayReseek) == 0) return;
+  if (finished) return 0;
   if (position != nullptr && (block.start == nullptr || reinterpret_cast<uint8_t*>(position) < block.start ||
                               reinterpret_cast<uint8_t*>(position) >= block.end)) {
     track->trackFlags |= kPlayReseek;  // the block moved under the position
   }
   if ((track->trackFlags & kPlayReseek) && block.start != nullptr) {
-    if (!ReseekTrack(track, block)) return;
+    if (!ReseekTrack(track, block)) return 0;
     position = TrackPlayPosition(track);
   } else if (track->trackFlags & kPlayReseek) {
     SetTrackPlayPosition(track, nullptr);
-    return;
+    return 0;
   }
   if (TrackOnlyCounts(track)) {
     CountTrackTick(track, block);
-    return;
+    return 0;
   }
   if (track->playFlags & kTrackFlushNotes) {
     if ((track->playFlags & kTrackAudible) == 0) FlushTimedEventsOf(TrackNoteOwner(track));
@@ -225,15 +252,30 @@ void PlayTrackTick(Section* section, Section* first, Track* track) {
     if (!WrapTrack(track, &playTick, &position, block, false)) {
       track->playStartTick = playTick;
       SetTrackPlayPosition(track, nullptr);
-      return;
+      return 0;
     }
     lookup = TrackLookupTick(track, playTick);
   }
   track->playStartTick = playTick;
-  if (position != nullptr && block.start != nullptr) {
-    position = SendDueEvents(section, first, track, position, block.end, lookup, kindIsMidi);
+  if (position == nullptr || block.start == nullptr) {
+    SetTrackPlayPosition(track, position);
+    return 0;
   }
+  position = SendDueEvents(section, first, track, position, block.end, lookup, kindIsMidi);
   SetTrackPlayPosition(track, position);
+  // Without a quantum the lookup tick is the play tick: nothing is due
+  // before the next event's time or the end.
+  if (position == nullptr || !kindIsMidi || TrackPlaybackQuantum(track) != 0) return 0;
+  return position->time != 0 && position->time < track->endTick ? position->time : track->endTick;
+}
+
+// Whether the track still sleeps at this tick: its wake lies ahead and
+// nothing it was taken from has changed.
+bool TrackSleeps(const Track* track, const TrackWake& wake) {
+  constexpr uint8_t kLookedAtEveryTick = kPlayCountOnly | kPlayReseek | kPlayCountOnlyToo;
+  return wake.tick != 0 && int64_t(track->playStartTick) + 1 < wake.tick && track->endTick == wake.endTick &&
+         TrackPlayPosition(track) == wake.position && (track->trackFlags & kLookedAtEveryTick) == 0 &&
+         (track->playFlags & kTrackFlushNotes) == 0 && track->kind == 0 && TrackPlaybackQuantum(track) == 0;
 }
 
 void PlayChainSection(Section* section, Section* first) {
@@ -241,10 +283,18 @@ void PlayChainSection(Section* section, Section* first) {
     FlushSectionNoteOffs(section);
     section->sectionFlags &= uint8_t(~(kChainSectionSounds | kChainSectionFlushNotes));
   }
+  int32_t wakeCount = 0;
+  TrackWake* wakes = TrackWakesOf(section, &wakeCount);
   Track* track = SectionFirstTrack(section);
   for (int32_t i = 0; i < section->trackCount; ++i) {
     if (track->recordSize < kTrackRecordSize) return;  // a damaged record ends the walk
-    PlayTrackTick(section, first, track);
+    TrackWake* wake = i < wakeCount ? &wakes[i] : nullptr;
+    if (wake != nullptr && TrackSleeps(track, *wake)) {
+      track->playStartTick += 1;
+    } else {
+      const int32_t at = PlayTrackTick(section, first, track);
+      if (wake != nullptr) *wake = {TrackPlayPosition(track), at, track->endTick};
+    }
     track = NextTrackRecord(track);
   }
 }
@@ -279,6 +329,8 @@ void DropFramePlayTickHandler() {
 void ScheduleTick() {
   // A cycle jump runs the tick once more at the loop start, never twice.
   for (int32_t pass = 0; pass < 2; ++pass) {
+    ForgetRoutinesOfTypes();
+    RefreshTrackWakes();
     AdvanceMusicalPosition();
     IdleTimedEventsStep();
     const int32_t tick = gTickCount.load(std::memory_order_relaxed);

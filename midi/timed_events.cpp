@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "core/engine_lock.h"
+#include "core/ui_hooks.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
@@ -20,8 +24,6 @@
 #include "model/track_outputs.h"
 #include "platform/time.h"
 
-std::atomic<TimedEventNode*> gTimedEvents{nullptr};
-TimedEventNode* gFreeTimedEvents = nullptr;
 std::atomic<uint32_t> gTimedTick{0};
 std::atomic<uint32_t> gTimedStamp{0};
 
@@ -34,17 +36,61 @@ struct ZeroLengthEntry {
   MidiSendRoutine send;
 };
 
-TimedEventNode gNodePool[kTimedEventPoolSize];
+// The pending note-offs by due tick: bucket (due mod kDueBuckets) holds the
+// nodes of that tick and of the ticks whole turns later, those of one tick
+// in the order they leave. A node due further ahead than a turn waits in its
+// bucket until its own tick comes round.
+constexpr int32_t kDueBuckets = 4096;
+struct DueBucket {
+  TimedEventNode* first;
+  TimedEventNode* last;
+};
+
+TimedEventNode* gFreeTimedEvents = nullptr;
+TimedEventNode* gPendingFirst = nullptr;  // every pending node, newest first
+std::atomic<int32_t> gPendingCount{0};
+DueBucket gDueBuckets[kDueBuckets];
+// Order of the nodes due at the same tick: those put in front count down,
+// those put behind count up, so a node's rank says where it stands.
+uint64_t gFrontRank = uint64_t(1) << 63;
+uint64_t gBackRank = uint64_t(1) << 63;
+
 ZeroLengthEntry gZeroLengthRing[kZeroLengthRingSize];
 int32_t gZeroLengthCount = 0;
+
+// A flush takes the nodes it sends in due order: they are gathered here and
+// sorted, so no flush allocates.
+struct FlushEntry {
+  NoteOwner owner;
+  uint32_t remaining;
+  uint64_t rank;
+  TimedEventNode* node;
+};
+
+// The pool: the start-up block, and the blocks added for larger songs. The
+// user-interface thread allocates them and hands them over under the engine
+// lock, so the clock thread only ever takes nodes from the free list.
+TimedEventNode gStartNodes[kTimedEventPoolSize];
+FlushEntry gStartScratch[kTimedEventPoolSize];
+std::vector<std::unique_ptr<TimedEventNode[]>> gAddedNodes;  // user-interface thread
+std::unique_ptr<FlushEntry[]> gLargerScratch;               // user-interface thread
+FlushEntry* gFlushScratch = gStartScratch;                  // one entry per node
+std::atomic<int32_t> gPoolCapacity{kTimedEventPoolSize};
+std::atomic<int32_t> gNotesNotPlayed{0};
 
 constexpr int32_t kMaxCatchUpSteps = 500;
 constexpr int32_t kMaxChainSections = 4096;  // bounds a walk of a damaged chain
 constexpr uint8_t kNoteOffVelocityOnEcho = 64;
 
+// A node for a note-off; none when the pool is exhausted, and the note
+// that needed it is counted as not played.
 TimedEventNode* TakeFreeNode() {
   TimedEventNode* node = gFreeTimedEvents;
-  if (node != nullptr) gFreeTimedEvents = node->next;
+  if (node != nullptr) {
+    gFreeTimedEvents = node->next;
+  } else {
+    gNotesNotPlayed.fetch_add(1, std::memory_order_relaxed);
+  }
   return node;
 }
 
@@ -55,25 +101,44 @@ void ReturnNode(TimedEventNode* node) {
   gFreeTimedEvents = node;
 }
 
-// Links the node in before the first pending node whose remaining time is
-// above `delay` (afterEqual) or at least `delay` (before equal ones).
+DueBucket& BucketOf(uint32_t due) { return gDueBuckets[due % kDueBuckets]; }
+
+// Files the node under its due tick `delay` ticks ahead: behind the nodes
+// already due then (afterEqual) or in front of them.
 void InsertNode(TimedEventNode* node, uint32_t delay, bool afterEqual) {
-  const uint32_t now = gTimedTick.load(std::memory_order_relaxed);
-  TimedEventNode* previous = nullptr;
-  TimedEventNode* next = gTimedEvents.load(std::memory_order_relaxed);
-  while (next != nullptr) {
-    const uint32_t remaining = next->due - now;
-    if (afterEqual ? remaining > delay : remaining >= delay) break;
-    previous = next;
-    next = next->next;
-  }
-  node->next = next;
-  node->due = now + delay;
-  if (previous == nullptr) {
-    gTimedEvents.store(node, std::memory_order_relaxed);
+  node->due = gTimedTick.load(std::memory_order_relaxed) + delay;
+  DueBucket& bucket = BucketOf(node->due);
+  if (afterEqual) {
+    node->rank = gBackRank++;
+    node->previous = bucket.last;
+    node->next = nullptr;
+    (bucket.last != nullptr ? bucket.last->next : bucket.first) = node;
+    bucket.last = node;
   } else {
-    previous->next = node;
+    node->rank = gFrontRank--;
+    node->previous = nullptr;
+    node->next = bucket.first;
+    (bucket.first != nullptr ? bucket.first->previous : bucket.last) = node;
+    bucket.first = node;
   }
+  node->laterPending = nullptr;
+  node->earlierPending = gPendingFirst;
+  if (gPendingFirst != nullptr) gPendingFirst->laterPending = node;
+  gPendingFirst = node;
+  gPendingCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void UnlinkNode(TimedEventNode* node) {
+  DueBucket& bucket = BucketOf(node->due);
+  (node->previous != nullptr ? node->previous->next : bucket.first) = node->next;
+  (node->next != nullptr ? node->next->previous : bucket.last) = node->previous;
+  if (node->laterPending != nullptr) {
+    node->laterPending->earlierPending = node->earlierPending;
+  } else {
+    gPendingFirst = node->earlierPending;
+  }
+  if (node->earlierPending != nullptr) node->earlierPending->laterPending = node->laterPending;
+  gPendingCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void PostEchoNoteOff(MidiInputQueue* echo, uint8_t receivedStatus, uint8_t pitch, int32_t tick) {
@@ -85,9 +150,10 @@ void PostEchoNoteOff(MidiInputQueue* echo, uint8_t receivedStatus, uint8_t pitch
   QueueInputEvent(echo, &event);
 }
 
-// Sends the node's note-off and posts it to its echo queue; the node must
-// already be out of the list. Returns it to the pool.
+// Takes the node out, sends its note-off, posts it to its echo queue and
+// returns the node to the pool.
 void SendNoteOff(TimedEventNode* node, int32_t tick) {
+  UnlinkNode(node);
   if (node->send != nullptr) {
     if (node->releaseVelocity == kReleaseAsNoteOn || node->echo != nullptr) {
       SendThreeByteMessage(node->send, node->port, node->status, node->pitch, 0);
@@ -100,31 +166,62 @@ void SendNoteOff(TimedEventNode* node, int32_t tick) {
   ReturnNode(node);
 }
 
-// Sends and removes every pending node the test accepts.
+// Gathers the pending nodes the test accepts, sorted by owner (when
+// byOwner), then due tick and rank: the order the due list keeps. Returns
+// their count.
 template <typename Accept>
-void FlushWhere(Accept accept, int32_t tick) {
-  TimedEventNode* previous = nullptr;
-  TimedEventNode* node = gTimedEvents.load(std::memory_order_relaxed);
-  while (node != nullptr) {
-    TimedEventNode* next = node->next;
-    if (accept(node)) {
-      if (previous == nullptr) {
-        gTimedEvents.store(next, std::memory_order_relaxed);
-      } else {
-        previous->next = next;
-      }
-      SendNoteOff(node, tick);
-    } else {
-      previous = node;
-    }
-    node = next;
+int32_t GatherWhere(Accept accept, bool byOwner) {
+  const uint32_t now = gTimedTick.load(std::memory_order_relaxed);
+  int32_t count = 0;
+  for (TimedEventNode* node = gPendingFirst; node != nullptr; node = node->earlierPending) {
+    if (accept(node)) gFlushScratch[count++] = {byOwner ? node->owner : 0, node->due - now, node->rank, node};
   }
+  std::sort(gFlushScratch, gFlushScratch + count, [](const FlushEntry& a, const FlushEntry& b) {
+    if (a.owner != b.owner) return a.owner < b.owner;
+    if (a.remaining != b.remaining) return a.remaining < b.remaining;
+    return a.rank < b.rank;
+  });
+  return count;
 }
 
+// Sends and removes every pending node the test accepts, soonest due first.
+template <typename Accept>
+void FlushWhere(Accept accept, int32_t tick) {
+  const int32_t count = GatherWhere(accept, false);
+  for (int32_t i = 0; i < count; ++i) SendNoteOff(gFlushScratch[i].node, tick);
+}
+
+// Every track of the section in storage order, each with its nodes soonest
+// due first, in one walk of the pending nodes.
 void FlushTracksOf(Section* section) {
+  if (!HasPendingTimedEvents() || section->trackCount <= 0) return;
+  const auto low = TrackNoteOwner(SectionFirstTrack(section));
+  NoteOwner high = low;
   Track* track = SectionFirstTrack(section);
-  for (int32_t i = 0; i < section->trackCount && HasPendingTimedEvents(); ++i) {
-    FlushTimedEventsOf(TrackNoteOwner(track));
+  for (int32_t i = 0; i < section->trackCount; ++i) {
+    const NoteOwner owner = TrackNoteOwner(track);
+    if (owner < high) {
+      // Records that do not follow each other: one track at a time.
+      track = SectionFirstTrack(section);
+      for (int32_t j = 0; j < section->trackCount && HasPendingTimedEvents(); ++j) {
+        FlushTimedEventsOf(TrackNoteOwner(track));
+        track = NextTrackRecord(track);
+      }
+      return;
+    }
+    high = owner;
+    track = NextTrackRecord(track);
+  }
+  const int32_t count =
+      GatherWhere([low, high](const TimedEventNode* node) { return node->owner >= low && node->owner <= high; },
+                  true);
+  const int32_t tick = gTickCount.load(std::memory_order_relaxed);
+  int32_t at = 0;
+  track = SectionFirstTrack(section);
+  for (int32_t i = 0; i < section->trackCount && at < count; ++i) {
+    const NoteOwner owner = TrackNoteOwner(track);
+    while (at < count && gFlushScratch[at].owner < owner) ++at;  // not a track's start: stays
+    for (; at < count && gFlushScratch[at].owner == owner; ++at) SendNoteOff(gFlushScratch[at].node, tick);
     track = NextTrackRecord(track);
   }
 }
@@ -132,15 +229,62 @@ void FlushTracksOf(Section* section) {
 }  // namespace
 
 OSErr InitTimedEvents() {
-  gTimedEvents.store(nullptr);
+  gPendingFirst = nullptr;
+  gPendingCount.store(0);
+  for (DueBucket& bucket : gDueBuckets) bucket = {nullptr, nullptr};
   gFreeTimedEvents = nullptr;
-  for (int32_t i = kTimedEventPoolSize - 1; i >= 0; --i) ReturnNode(&gNodePool[i]);
+  for (int32_t i = kTimedEventPoolSize - 1; i >= 0; --i) ReturnNode(&gStartNodes[i]);
+  gFlushScratch = gStartScratch;
+  gAddedNodes.clear();
+  gLargerScratch.reset();
+  gPoolCapacity.store(kTimedEventPoolSize);
+  gNotesNotPlayed.store(0);
   gZeroLengthCount = 0;
   for (auto& entry : gZeroLengthRing) entry = {};
   return noErr;
 }
 
-bool HasPendingTimedEvents() { return gTimedEvents.load(std::memory_order_relaxed) != nullptr; }
+bool HasPendingTimedEvents() { return gPendingCount.load(std::memory_order_relaxed) != 0; }
+
+int32_t PendingTimedEventCount() { return gPendingCount.load(std::memory_order_relaxed); }
+
+int32_t TimedEventCapacity() { return gPoolCapacity.load(); }
+
+OSErr ReserveTimedEvents(int64_t wanted) {
+  const int32_t capacity = gPoolCapacity.load();
+  const int32_t target = int32_t(std::min<int64_t>(wanted, kMaxTimedEvents));
+  const OSErr beyond = wanted > kMaxTimedEvents ? kMsgTooManyNotesAtOnce : noErr;
+  if (target <= capacity) return beyond;
+  const int32_t added = target - capacity;
+  std::unique_ptr<TimedEventNode[]> nodes(new (std::nothrow) TimedEventNode[size_t(added)]());
+  std::unique_ptr<FlushEntry[]> scratch(new (std::nothrow) FlushEntry[size_t(target)]);
+  if (nodes == nullptr || scratch == nullptr) return kErrMemFull;
+  gAddedNodes.reserve(gAddedNodes.size() + 1);
+  // The new nodes are chained before the lock: under it only the chain is
+  // put in front of the free list and the scratch swapped. The old scratch
+  // goes after.
+  for (int32_t i = 0; i + 1 < added; ++i) nodes[size_t(i)].next = &nodes[size_t(i) + 1];
+  const bool locked = AcquireSpinLock(&gEngineLock, kEngineOwnerTimer, kSpinNoLimit) == 0;
+  nodes[size_t(added) - 1].next = gFreeTimedEvents;
+  gFreeTimedEvents = &nodes[0];
+  gFlushScratch = scratch.get();
+  gPoolCapacity.store(target);
+  if (locked) ReleaseSpinLock(&gEngineLock);
+  gAddedNodes.push_back(std::move(nodes));
+  gLargerScratch.swap(scratch);
+  return beyond;
+}
+
+void KeepTimedEventsHeadroom() {
+  const int32_t capacity = gPoolCapacity.load();
+  if (int64_t(PendingTimedEventCount()) * 4 >= int64_t(capacity) * 3) ReserveTimedEvents(int64_t(capacity) * 2);
+}
+
+int32_t TakeNotesNotPlayed() { return gNotesNotPlayed.exchange(0); }
+
+void ReportNotesNotPlayed() {
+  if (TakeNotesNotPlayed() > 0) gUserInterface.ShowErrorAlert(kMsgTooManyNotesAtOnce);
+}
 
 void QueueTimedEvent(MidiInputQueue* echo, const NoteEvent* event, MidiSendRoutine send, uint8_t port,
                      NoteOwner owner, bool takeLock) {
@@ -186,11 +330,11 @@ bool QueueNoteOff(uint8_t status, uint8_t pitch, uint8_t releaseVelocity, uint8_
 void IdleTimedEventsStep() {
   const uint32_t tick = gTimedTick.load(std::memory_order_relaxed) + 1;
   gTimedTick.store(tick, std::memory_order_relaxed);
-  for (;;) {
-    TimedEventNode* head = gTimedEvents.load(std::memory_order_relaxed);
-    if (head == nullptr || int32_t(head->due - tick) > 0) break;
-    gTimedEvents.store(head->next, std::memory_order_relaxed);
-    SendNoteOff(head, gTickCount.load(std::memory_order_relaxed));
+  DueBucket& bucket = BucketOf(tick);
+  for (TimedEventNode* node = bucket.first; node != nullptr;) {
+    TimedEventNode* next = node->next;
+    if (node->due == tick) SendNoteOff(node, gTickCount.load(std::memory_order_relaxed));
+    node = next;
   }
 }
 
@@ -261,9 +405,9 @@ void ReleaseEchoedNotesOfOwner(NoteOwner key, int32_t tick, bool byteMask) {
 void ReleaseNotesOfSource(MidiInputQueue* queue) {
   if (queue == nullptr || AcquireSpinLock(&gEngineLock, kEngineOwnerTimer, 1000) != 0) return;
   for (;;) {
-    const TimedEventNode* node = gTimedEvents.load(std::memory_order_relaxed);
-    while (node != nullptr && node->echo != queue) node = node->next;
-    if (node == nullptr) break;
+    const int32_t found = GatherWhere([queue](const TimedEventNode* n) { return n->echo == queue; }, false);
+    if (found == 0) break;
+    const TimedEventNode* node = gFlushScratch[0].node;
     const NoteOwner owner = node->owner;
     const int32_t tick = gTickCount.load(std::memory_order_relaxed);
     // Every node of the owner goes; the found node goes in any case (an

@@ -1,10 +1,14 @@
 // The timed-event queue: the pending note-offs of every note the engine
-// started, ordered by the timed-event tick at which they fall due, taken
-// from a fixed pool of 512 nodes (a note that finds no free node is not
-// played at all). Notes of duration 0 keep their note-offs in a 128-entry
-// ring that is flushed at stop and at a cycle jump. The timer thread works
-// on both under the engine lock it holds; the user-interface thread only
-// under the engine lock or while the timer is off.
+// started, filed by the timed-event tick at which they fall due (so a tick
+// touches only its own note-offs, and queueing one costs the same however
+// many are pending), taken from a pool of nodes. The pool holds 512 at
+// start-up and grows, off the clock thread, to what the song needs when
+// playback is prepared; a note that still finds no free node is not played
+// at all, and is counted so that the loss is reported once. Notes of
+// duration 0 keep their note-offs in a 128-entry ring that is flushed at
+// stop and at a cycle jump. The timer thread works on both under the engine
+// lock it holds; the user-interface thread only under the engine lock or
+// while the timer is off.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -16,7 +20,8 @@
 
 struct MidiInputQueue;
 
-constexpr int32_t kTimedEventPoolSize = 512;
+constexpr int32_t kTimedEventPoolSize = 512;  // at start-up
+constexpr int32_t kMaxTimedEvents = 1 << 18;   // the most the pool grows to
 constexpr int32_t kZeroLengthRingSize = 128;
 constexpr int32_t kMinNoteOffDelay = 3;
 constexpr uint8_t kReleaseAsNoteOn = 64;  // the note-off goes out as velocity 0
@@ -27,7 +32,11 @@ constexpr uint8_t kReleaseAsNoteOn = 64;  // the note-off goes out as velocity 0
 using NoteOwner = intptr_t;
 
 struct TimedEventNode {
-  TimedEventNode* next;
+  TimedEventNode* next;      // same due bucket (or the free list)
+  TimedEventNode* previous;  // same due bucket
+  TimedEventNode* laterPending;
+  TimedEventNode* earlierPending;
+  uint64_t rank;             // order among the nodes due at the same tick
   uint8_t pitch;
   uint8_t status;           // the note-on status with its channel
   uint8_t releaseVelocity;  // with an echo queue: the status as received
@@ -38,15 +47,27 @@ struct TimedEventNode {
   MidiInputQueue* echo;     // receives the note-off too (thru notes)
 };
 
-// Pending, by due tick. The head is atomic so that a test of emptiness needs
-// no lock; the nodes change only under the engine lock.
-extern std::atomic<TimedEventNode*> gTimedEvents;
-extern TimedEventNode* gFreeTimedEvents;
+// The nodes change only under the engine lock; the count of pending ones is
+// atomic so that a test of emptiness needs no lock.
 extern std::atomic<uint32_t> gTimedTick;
 extern std::atomic<uint32_t> gTimedStamp;  // platform tick the queue was last caught up
 
 // Start-up: the node pool and the zero-length ring.
 OSErr InitTimedEvents();
+// User-interface thread, never with the engine lock held: makes the pool
+// hold at least `wanted` nodes (at most kMaxTimedEvents). The allocation
+// happens outside the engine lock; only the hand-over takes it.
+// kMsgTooManyNotesAtOnce when `wanted` is beyond the limit, kErrMemFull
+// when the memory refused the nodes.
+OSErr ReserveTimedEvents(int64_t wanted);
+int32_t TimedEventCapacity();
+// While playing (user-interface thread): doubles the pool when three
+// quarters of it are pending (thru notes, notes added while playing).
+void KeepTimedEventsHeadroom();
+// Notes not played for want of a node since the last call.
+int32_t TakeNotesNotPlayed();
+// Shows the message once when any note was lost since the last report.
+void ReportNotesNotPlayed();
 
 // Sends the note-on now and schedules its note-off `duration` (at least 3)
 // ticks ahead, after the pending ones due at the same tick.
@@ -70,6 +91,7 @@ void FlushTimedEventsLocked();
 void FlushSectionNoteOffs(Section* section);
 void FlushChainNoteOffs();
 bool HasPendingTimedEvents();
+int32_t PendingTimedEventCount();
 
 // The zero-length ring. A full ring refuses the note-off (false): the caller
 // then does not sound the note, so no note is left without its end.

@@ -60,4 +60,5 @@ constexpr OSErr kMsgEventDataDamaged = 22;        // "MIDI data events corrupted
 constexpr OSErr kMsgTooSlowForPlayback = 47;      // "Hard Disk too slow for playback. ..."
 constexpr OSErr kMsgPlayProcedureOverflow = 125;  // "PushPlayProcedure Logic Error."
 constexpr OSErr kMsgPlayProcedureUnderflow = 126; // "PopPlayProcedure Logic Error."
+constexpr OSErr kMsgTooManyNotesAtOnce = 127;     // "Too many notes sound at once: ..."
 constexpr OSErr kLastAppMessage = 500;            // above: an errno + kErrnoBase

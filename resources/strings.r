@@ -135,6 +135,7 @@ resource 'STR#' 505 "Err" {
   "Cannot load LAME library. Check Path setting in preferences",  # 124
   "PushPlayProcedure Logic Error.",  # 125
   "PopPlayProcedure Logic Error.",  # 126
+  "Too many notes sound at once: some notes of this song were not played.",  # 127
 }
 
 # "Misc": the comment after each text is its entry number (from 1); callers of

@@ -3,6 +3,8 @@
 // domain of the loopback ports.
 #include <algorithm>
 #include <map>
+#include <string>
+#include <tuple>
 
 #include "core/message_journal.h"
 #include "model/event_list.h"
@@ -20,9 +22,98 @@ double SongMicrosTo(int32_t tick) {
   return fast * tick120 + slow * tick90;
 }
 
+constexpr int32_t kDenseTrackCount = 1024;
+constexpr int32_t kDenseNotesPerTrack = 100;
+constexpr int32_t kDenseNoteStep = 4;
+constexpr uint16_t kDenseNoteLength = 24;
+constexpr uint8_t kDenseFirstChannel = 8;
+
+using NoteKey = std::tuple<int, int, int>;  // channel, pitch, tick
+
 }  // namespace
 
-class PlaybackTransport : public TransportSong {};
+class PlaybackTransport : public TransportSong {
+ protected:
+  // Tracks up to `count` on port 1, channels 8 to 15: a note every 4 ticks
+  // from tick 1, each held 24 ticks, so every track keeps six notes
+  // sounding (on six pitches) and the song six per track at once.
+  void AddDenseTracks(int32_t count) {
+    for (int32_t i = kPlaybackTrackCount; i < count; ++i) {
+      ASSERT_EQ(AppendTrack(kTrackRecordSize), 0);
+      const auto channel = uint8_t(kDenseFirstChannel + i % 8);
+      OwnTrack(i, 1, channel);
+      std::vector<std::vector<uint8_t>> notes;
+      for (int32_t n = 0; n < kDenseNotesPerTrack; ++n) {
+        notes.push_back(NoteRecord(1 + kDenseNoteStep * n, uint8_t(0x90 | channel), uint8_t(30 + n % 6), 100,
+                                   kDenseNoteLength));
+      }
+      AttachList(notes);
+    }
+  }
+  // Plays to the end, counting the dense tracks' note-ons and note-offs on
+  // port 1 by channel, pitch and tick as they arrive (the port keeps only
+  // its last few thousand messages).
+  static void PlayCountingDenseNotes(std::map<NoteKey, int>* ons, std::map<NoteKey, int>* offs) {
+    const auto collect = [&] {
+      for (const SentMessage& m : ChannelMessages(Sent(1))) {
+        if ((m.bytes[0] & 0x0F) < kDenseFirstChannel) continue;
+        const NoteKey key{m.bytes[0] & 0x0F, m.bytes[1], m.tick};
+        if (IsNoteOn(m)) ++(*ons)[key];
+        if (IsNoteOff(m)) ++(*offs)[key];
+      }
+    };
+    for (int32_t periods = 1; IsMidiClockPlaying() && periods < 40000; ++periods) {
+      MmTimerStep(1);
+      if (periods % 10 == 0) ServicePass();
+      collect();
+    }
+    SettleTransport();
+    collect();
+  }
+  static int32_t JournalEntriesStartingWith(const std::string& text) {
+    int32_t found = 0;
+    for (const auto& entry : MessageJournalEntries()) found += entry.text.rfind(text, 0) == 0 ? 1 : 0;
+    return found;
+  }
+};
+
+TEST_F(PlaybackTransport, EveryNoteOfAThousandDenseTracksSoundsAndEndsOnTime) {
+  AddDenseTracks(kDenseTrackCount);
+  Request(kTransportPlay);
+  std::map<NoteKey, int> ons;
+  std::map<NoteKey, int> offs;
+  PlayCountingDenseNotes(&ons, &offs);
+  int32_t sounded = 0;
+  std::map<NoteKey, int> expectedOffs;
+  for (const auto& [key, count] : ons) {
+    sounded += count;
+    expectedOffs[{std::get<0>(key), std::get<1>(key), std::get<2>(key) + kDenseNoteLength}] += count;
+  }
+  EXPECT_EQ(sounded, (kDenseTrackCount - kPlaybackTrackCount) * kDenseNotesPerTrack) << "no note is lost";
+  EXPECT_EQ(offs, expectedOffs) << "each note-off 24 ticks after its note-on";
+  EXPECT_EQ(JournalEntriesStartingWith("Too many notes sound at once"), 0);
+}
+
+TEST_F(PlaybackTransport, NotesLostForWantOfNodesAreReportedOnceAndThePoolGrowsAgain) {
+  AddDenseTracks(64);
+  Request(kTransportPlay);
+  // Every node the prepared pool holds is taken by a note-off far ahead.
+  int32_t taken = 0;
+  while (QueueNoteOff(0x9F, 1, 64, 0, SendNothing, 0, 100000)) ++taken;
+  EXPECT_GE(taken, 58 * 6) << "the pool was sized for the song";
+  std::map<NoteKey, int> ons;
+  std::map<NoteKey, int> offs;
+  PlayCountingDenseNotes(&ons, &offs);
+  FlushTimedEventsOf(0);
+  int32_t sounded = 0;
+  int32_t ended = 0;
+  for (const auto& [key, count] : ons) sounded += count;
+  for (const auto& [key, count] : offs) ended += count;
+  EXPECT_LT(sounded, 58 * kDenseNotesPerTrack) << "the first notes found no node";
+  EXPECT_GT(sounded, 0) << "the service pass gave the pool room again";
+  EXPECT_EQ(ended, sounded) << "a note that sounds always ends";
+  EXPECT_EQ(JournalEntriesStartingWith("Too many notes sound at once"), 1);
+}
 
 TEST_F(PlaybackTransport, PlayFromTheStartFollowsTheTempoMapAndStopsAtTheEnd) {
   Request(kTransportPlay);

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "midi/edit_while_playing.h"
 #include "midi/metronome_click.h"
 #include "midi/sync_out.h"
 #include "midi/sysex_send.h"
 #include "midi/tick_scheduler.h"
+#include "midi/track_wakes.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "platform/mm_timer.h"
@@ -63,6 +65,58 @@ TEST_F(TickScheduler, SendsEveryEventOnceInOrderToEachDestination) {
       M(107, {0x93, 72, 0}),
   };
   EXPECT_EQ(ChannelMessages(Sent(1)), port1);
+}
+
+// Tracks with nothing due sleep until their next event or their end: over
+// notes, controllers, a loop, a quantised track, a subsection and a SysEx,
+// the ports receive the same as when every track is looked at every tick.
+TEST_F(TickScheduler, SleepingTracksSendWhatTracksLookedAtEveryTickSend) {
+  SetCurrentTrackIndex(kTransposeTrack);
+  SetTrackPlaybackQuantum(gCurrentTrack, 96);
+  constexpr int32_t kTicks = 1300;  // the subsection has left the chain again
+  std::vector<SentMessage> everyTick[2];
+  std::vector<SentMessage> sleeping[2];
+  PrepareSchedulerAt(1);
+  RunTicks(kTicks);
+  everyTick[0] = ChannelMessages(Sent(0));
+  everyTick[1] = ChannelMessages(Sent(1));
+  FlushChainNoteOffs();
+  PrepareSchedulerAt(1);
+  PrepareTrackWakes(gCurrentSection);
+  RunTicks(kTicks);
+  sleeping[0] = ChannelMessages(Sent(0));
+  sleeping[1] = ChannelMessages(Sent(1));
+  PrepareTrackWakes(nullptr);
+  ASSERT_GT(everyTick[0].size(), 10u);
+  EXPECT_EQ(sleeping[0], everyTick[0]);
+  EXPECT_EQ(sleeping[1], everyTick[1]);
+}
+
+// A track asleep until its next event at tick 97: that event moved to tick
+// 50 through the edit bracket plays at 50, and the track sleeps again after.
+TEST_F(TickScheduler, AnEditWakesASleepingTrack) {
+  PrepareSchedulerAt(1);
+  PrepareTrackWakes(gCurrentSection);
+  RunTicks(20);
+  SetCurrentTrackIndex(kNotesTrack);
+  BeginTrackEdit();
+  const EventBlock block = CurrentTrackEventBlock();
+  TrackEvent* e = FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end, 97);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->time, 97);
+  e->time = 50;
+  EndTrackEdit();
+  ClearSent();
+  RunTicks(100);
+  PrepareTrackWakes(nullptr);
+  std::vector<SentMessage> notes;  // of the edited track: channel 1
+  for (const SentMessage& m : ChannelMessages(Sent(0))) {
+    if (m.bytes[0] == 0x90 || m.bytes[0] == 0x80) notes.push_back(m);
+  }
+  // The two notes of tick 1 end at 97 as before.
+  const std::vector<SentMessage> expected = {M(50, {0x90, 62, 70}), M(51, {0x80, 62, 40}), M(97, {0x90, 64, 0}),
+                                             M(97, {0x90, 60, 0})};
+  EXPECT_EQ(notes, expected);
 }
 
 TEST_F(TickScheduler, ZeroLengthNoteEndsAtTheNextFlush) {

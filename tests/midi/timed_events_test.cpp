@@ -1,7 +1,7 @@
 // The timed-event queue: note-offs falling due on the timed-event tick, their
 // order, the note-off forms, varying velocities, the idle clock and the
 // catch-up while the clock is off, the zero-length ring that refuses rather
-// than overwrites, the fixed pool, flushes by owner, and thru notes echoed to
+// than overwrites, the pool and its growth, flushes by owner, and thru notes echoed to
 // an input queue.
 #include <gtest/gtest.h>
 
@@ -133,6 +133,36 @@ TEST_F(TimedEventsTest, OrderAtTheSameDueTick) {
   EXPECT_EQ(pitches, (std::vector<uint8_t>{63, 62, 60, 61}));
 }
 
+// Note-offs due far apart, some a multiple of 4096 ticks apart, each leave
+// at their own tick, and a flush sends them soonest first whatever the order
+// they were queued in.
+TEST_F(TimedEventsTest, EachNoteOffLeavesAtItsOwnTickHoweverFarAhead) {
+  struct Case {
+    uint8_t pitch;
+    uint32_t duration;
+  };
+  const Case cases[] = {{60, 4100}, {61, 4}, {62, 8196}, {63, 60000}, {64, 100}, {65, 4096 + 100}};
+  for (const Case& c : cases) ASSERT_TRUE(QueueNoteOff(0x90, c.pitch, 64, 1, RecordSend, 0, c.duration));
+  std::vector<std::pair<uint32_t, uint8_t>> left;
+  for (uint32_t step = 1; step <= 60000; ++step) {
+    gSent.clear();
+    IdleTimedEventsStep();
+    for (const Sent& s : gSent) left.push_back({step, s.data1});
+  }
+  const std::vector<std::pair<uint32_t, uint8_t>> expected = {{4, 61},    {100, 64},  {4100, 60},
+                                                              {4196, 65}, {8196, 62}, {60000, 63}};
+  EXPECT_EQ(left, expected);
+  EXPECT_FALSE(HasPendingTimedEvents());
+
+  for (const Case& c : cases) ASSERT_TRUE(QueueNoteOff(0x90, c.pitch, 64, 1, RecordSend, 0, c.duration));
+  Queue(Note(66, 4), 0);
+  gSent.clear();
+  FlushTimedEventsOf(0);
+  std::vector<uint8_t> pitches;
+  for (const Sent& s : gSent) pitches.push_back(s.data1);
+  EXPECT_EQ(pitches, (std::vector<uint8_t>{61, 66, 64, 60, 65, 62, 63}));
+}
+
 TEST_F(TimedEventsTest, VaryingVelocitiesCycleThroughTheirRow) {
   InitVelocityTable();
   gRandomVelocityFlags.store(0);
@@ -214,9 +244,33 @@ TEST_F(TimedEventsTest, AnExhaustedPoolPlaysNothing) {
   Queue(Note(61, 100));
   EXPECT_EQ(gSent.size(), size_t(kTimedEventPoolSize)) << "no note-on without a note-off";
   EXPECT_FALSE(QueueNoteOff(0x90, 61, 64, 1, RecordSend, 0, 10));
+  EXPECT_EQ(TakeNotesNotPlayed(), 2) << "both notes counted as not played";
+  EXPECT_EQ(TakeNotesNotPlayed(), 0);
   FlushTimedEventsOf(0);
   EXPECT_EQ(gSent.size(), size_t(2 * kTimedEventPoolSize));
   EXPECT_TRUE(QueueNoteOff(0x90, 61, 64, 1, RecordSend, 0, 10)) << "flushed nodes are free again";
+}
+
+// The pool grows to what is asked while notes are pending, up to its limit;
+// the nodes added serve like the first ones.
+TEST_F(TimedEventsTest, ThePoolGrowsWhileNotesArePendingUpToItsLimit) {
+  for (int32_t i = 0; i < kTimedEventPoolSize; ++i) Queue(Note(60, 100));
+  ASSERT_EQ(ReserveTimedEvents(3000), noErr);
+  EXPECT_EQ(TimedEventCapacity(), 3000);
+  EXPECT_EQ(ReserveTimedEvents(1000), noErr) << "never shrinks";
+  EXPECT_EQ(TimedEventCapacity(), 3000);
+  for (int32_t i = kTimedEventPoolSize; i < 3000; ++i) Queue(Note(61, 50));
+  EXPECT_EQ(PendingTimedEventCount(), 3000);
+  EXPECT_EQ(TakeNotesNotPlayed(), 0);
+  gSent.clear();
+  for (int32_t i = 0; i < 100; ++i) IdleTimedEventsStep();
+  ASSERT_EQ(gSent.size(), 3000u);
+  EXPECT_EQ(gSent.front(), (Sent{1, 0x90, 61, 0})) << "the shorter notes first";
+  EXPECT_EQ(gSent.back(), (Sent{1, 0x90, 60, 0}));
+  EXPECT_EQ(ReserveTimedEvents(int64_t(kMaxTimedEvents) + 1), kMsgTooManyNotesAtOnce);
+  EXPECT_EQ(TimedEventCapacity(), kMaxTimedEvents);
+  InitTimedEvents();
+  EXPECT_EQ(TimedEventCapacity(), kTimedEventPoolSize);
 }
 
 TEST_F(TimedEventsTest, FlushesByOwner) {
