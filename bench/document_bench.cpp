@@ -3,14 +3,16 @@
 // events and 200 markers. The event lists are built by appending sorted
 // records, so the benchmark measures the document code, not list inserts.
 // Each run reports the file size and the process's peak resident memory.
-// The baselines move the same bytes with one plain read() or write() of the
-// whole file into or from a buffer kept between runs.
+// The baselines move the same bytes with plain read() and write() calls (one
+// read of the whole file, writes of 1 MiB) into or from a buffer kept
+// between runs.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -195,13 +197,22 @@ const std::vector<uint8_t>& DocumentBytes() {
   return bytes;
 }
 
+constexpr size_t kPlainWritePiece = 1 << 20;
+
 void BM_PlainWriteBaseline(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = DocumentBytes();
   for (auto _ : state) {
+    // In pieces of 1 MiB: one write of the whole file is slower than the
+    // same bytes in pieces, and would flatter the document's writer.
     const int fd = open(DocumentPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
-      state.SkipWithError("the plain write failed");
+    for (size_t at = 0; fd >= 0 && at < bytes.size(); at += kPlainWritePiece) {
+      const size_t piece = std::min(kPlainWritePiece, bytes.size() - at);
+      if (write(fd, bytes.data() + at, piece) != ssize_t(piece)) {
+        state.SkipWithError("the plain write failed");
+        break;
+      }
     }
+    if (fd < 0) state.SkipWithError("the plain write failed");
     if (fd >= 0) close(fd);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
