@@ -1,19 +1,28 @@
-# kestel_library(<folder> [EXCLUDE files...]): a static library kestel_<folder>
-# from every .cpp in the folder; the repository root is the include root, so
-# code includes "platform/memory.h", "core/core_helpers.h" and so on.
+# kestel_target_name(<folder> <variable>): the folder's name in target names,
+# '/' of a nested folder ("platform/draw") turned into '_'.
+function(kestel_target_name folder variable)
+  string(REPLACE "/" "_" name ${folder})
+  set(${variable} ${name} PARENT_SCOPE)
+endfunction()
+
+# kestel_library(<folder> [EXCLUDE files...]): a static library kestel_<name>
+# from every .cpp in the folder (not its subfolders, which are layers of
+# their own); the repository root is the include root, so code includes
+# "platform/memory.h", "core/core_helpers.h" and so on.
 function(kestel_library folder)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${folder}/${excluded})
   endforeach()
+  kestel_target_name(${folder} name)
   if(NOT sources)
     # A folder that holds no code yet still links as an empty library.
-    set(sources ${CMAKE_BINARY_DIR}/empty_${folder}.cpp)
+    set(sources ${CMAKE_BINARY_DIR}/empty_${name}.cpp)
     file(WRITE ${sources} "")
   endif()
-  add_library(kestel_${folder} STATIC ${sources})
-  target_include_directories(kestel_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
+  add_library(kestel_${name} STATIC ${sources})
+  target_include_directories(kestel_${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
 # kestel_test_folder(<folder> libraries...): one GoogleTest binary per test
@@ -26,7 +35,8 @@ function(kestel_test_folder folder)
   foreach(source IN LISTS sources)
     get_filename_component(stem ${source} NAME_WE)
     string(REGEX REPLACE "_test$" "" stem ${stem})
-    set(target test_${folder}_${stem})
+    kestel_target_name(${folder} name)
+    set(target test_${name}_${stem})
     add_executable(${target} ${source})
     target_link_libraries(${target} PRIVATE ${ARGN} kestel_test_support GTest::gtest GTest::gmock)
     # The discovery script splits every property value at ';', so the two

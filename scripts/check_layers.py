@@ -10,15 +10,26 @@ import pathlib
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/')
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_/]+)/[^/"]+"')
 
 
 def layers(root: pathlib.Path) -> list:
     """The layer order, as the build declares it in KESTEL_LAYERS."""
-    match = re.search(r"set\(KESTEL_LAYERS ([a-z_ ]+)\)", (root / "CMakeLists.txt").read_text())
+    match = re.search(r"set\(KESTEL_LAYERS ([a-z_/ ]+)\)", (root / "CMakeLists.txt").read_text())
     if not match:
         sys.exit("CMakeLists.txt declares no KESTEL_LAYERS")
     return match.group(1).split()
+
+
+def layer_of(folder: str, rank: dict):
+    """The layer a folder belongs to: the longest layer that is the folder or
+    holds it ("platform/draw" inside "platform"), or None outside every layer."""
+    parts = folder.split("/")
+    for length in range(len(parts), 0, -1):
+        candidate = "/".join(parts[:length])
+        if candidate in rank:
+            return candidate
+    return None
 
 
 def main() -> int:
@@ -30,10 +41,16 @@ def main() -> int:
         for path in sorted((root / folder).rglob("*")):
             if path.suffix not in (".h", ".cpp"):
                 continue
+            own = layer_of(str(path.parent.relative_to(root)), rank)
+            if own != folder:
+                continue  # a nested layer's file, checked as that layer's
             for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
                 match = INCLUDE.match(line)
-                if match and match.group(1) in rank and rank[match.group(1)] > rank[folder]:
-                    faults.append(f"{path.relative_to(root)}:{number}: {folder}/ includes {match.group(1)}/, a layer above it")
+                if not match:
+                    continue
+                included = layer_of(match.group(1), rank)
+                if included is not None and rank[included] > rank[folder]:
+                    faults.append(f"{path.relative_to(root)}:{number}: {folder}/ includes {included}/, a layer above it")
     for fault in faults:
         print(fault)
     if faults:
