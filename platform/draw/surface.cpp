@@ -1,0 +1,100 @@
+// Surfaces are plain cairo image surfaces; cairo keeps the pixels, the
+// record only adds the owner.
+#include "platform/draw/surface.h"
+
+#include <new>
+
+struct DrawSurface {
+  cairo_surface_t* image = nullptr;
+  uint32_t owner = 0;
+};
+
+namespace {
+
+cairo_surface_t* NewImage(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return nullptr;
+  }
+  return image;
+}
+
+uint8_t Unpremultiply(uint32_t channel, uint32_t alpha) { return uint8_t(alpha == 0 ? 0 : (channel * 255 + alpha / 2) / alpha); }
+
+}  // namespace
+
+DrawSurface* DrawSurfaceNew(int32_t width, int32_t height) {
+  cairo_surface_t* image = NewImage(width, height);
+  if (image == nullptr) return nullptr;
+  auto* surface = new (std::nothrow) DrawSurface;
+  if (surface == nullptr) {
+    cairo_surface_destroy(image);
+    return nullptr;
+  }
+  surface->image = image;
+  return surface;
+}
+
+void DrawSurfaceFree(DrawSurface* surface) {
+  if (surface == nullptr) return;
+  cairo_surface_destroy(surface->image);
+  delete surface;
+}
+
+bool DrawSurfaceResize(DrawSurface* surface, int32_t width, int32_t height) {
+  if (surface == nullptr) return false;
+  cairo_surface_t* image = NewImage(width, height);
+  if (image == nullptr) return false;
+  cairo_t* cr = cairo_create(image);
+  cairo_set_source_surface(cr, surface->image, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface->image);
+  surface->image = image;
+  return true;
+}
+
+int32_t DrawSurfaceWidth(const DrawSurface* surface) {
+  return surface != nullptr ? cairo_image_surface_get_width(surface->image) : 0;
+}
+
+int32_t DrawSurfaceHeight(const DrawSurface* surface) {
+  return surface != nullptr ? cairo_image_surface_get_height(surface->image) : 0;
+}
+
+cairo_surface_t* DrawSurfaceCairo(DrawSurface* surface) { return surface != nullptr ? surface->image : nullptr; }
+
+void DrawSurfaceSetOwner(DrawSurface* surface, uint32_t owner) {
+  if (surface != nullptr) surface->owner = owner;
+}
+
+uint32_t DrawSurfaceOwner(const DrawSurface* surface) { return surface != nullptr ? surface->owner : 0; }
+
+uint32_t DrawSurfacePixel(DrawSurface* surface, int32_t x, int32_t y) {
+  if (surface == nullptr || x < 0 || y < 0 || x >= DrawSurfaceWidth(surface) || y >= DrawSurfaceHeight(surface)) return 0;
+  cairo_surface_flush(surface->image);
+  const unsigned char* row = cairo_image_surface_get_data(surface->image) + y * cairo_image_surface_get_stride(surface->image);
+  uint32_t pixel;
+  __builtin_memcpy(&pixel, row + x * 4, 4);
+  const uint32_t alpha = pixel >> 24;
+  return alpha << 24 | uint32_t(Unpremultiply((pixel >> 16) & 0xFF, alpha)) << 16 |
+         uint32_t(Unpremultiply((pixel >> 8) & 0xFF, alpha)) << 8 | Unpremultiply(pixel & 0xFF, alpha);
+}
+
+void DrawSurfaceFill(DrawSurface* surface, uint32_t argb) {
+  if (surface == nullptr) return;
+  cairo_t* cr = cairo_create(surface->image);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                        (argb >> 24) / 255.0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+}
+
+bool DrawSurfaceWritePng(DrawSurface* surface, const char* path) {
+  if (surface == nullptr || path == nullptr) return false;
+  return cairo_surface_write_to_png(surface->image, path) == CAIRO_STATUS_SUCCESS;
+}

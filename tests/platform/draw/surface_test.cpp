@@ -1,0 +1,42 @@
+// Drawing surfaces: size, pixels read back unpremultiplied, a resize that
+// keeps the overlap, the owner and PNG output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/draw/surface.h"
+
+namespace {
+
+TEST(DrawSurfaces, FillResizeAndReadBack) {
+  EXPECT_EQ(DrawSurfaceNew(0, 10), nullptr);
+  DrawSurface* surface = DrawSurfaceNew(4, 3);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(DrawSurfacePixel(surface, 0, 0), 0u);
+  DrawSurfaceFill(surface, 0xFF336699);
+  EXPECT_EQ(DrawSurfacePixel(surface, 3, 2), 0xFF336699u);
+  EXPECT_EQ(DrawSurfacePixel(surface, 4, 0), 0u);  // outside
+  ASSERT_TRUE(DrawSurfaceResize(surface, 6, 2));
+  EXPECT_EQ(DrawSurfaceWidth(surface), 6);
+  EXPECT_EQ(DrawSurfaceHeight(surface), 2);
+  EXPECT_EQ(DrawSurfacePixel(surface, 3, 1), 0xFF336699u);
+  EXPECT_EQ(DrawSurfacePixel(surface, 5, 1), 0u);
+  DrawSurfaceFill(surface, 0x80FF0000);
+  const uint32_t half = DrawSurfacePixel(surface, 0, 0);
+  EXPECT_EQ(half >> 24, 0x80u);
+  EXPECT_NEAR(double((half >> 16) & 0xFF), 255.0, 1.0);
+  DrawSurfaceSetOwner(surface, 0x1234);
+  EXPECT_EQ(DrawSurfaceOwner(surface), 0x1234u);
+  const std::string path = ::testing::TempDir() + "surface.png";
+  EXPECT_TRUE(DrawSurfaceWritePng(surface, path.c_str()));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  unsigned char signature[4] = {};
+  EXPECT_EQ(std::fread(signature, 1, 4, file), 4u);
+  std::fclose(file);
+  EXPECT_EQ(signature[1], 'P');
+  DrawSurfaceFree(surface);
+}
+
+}  // namespace
