@@ -30,6 +30,7 @@ class SurfacePixels {
   SurfacePixels(const SurfacePixels&) = delete;
   SurfacePixels& operator=(const SurfacePixels&) = delete;
   uint32_t* Row(int32_t y) const { return reinterpret_cast<uint32_t*>(data_ + y * stride_); }
+  int32_t stridePixels() const { return stride_ / 4; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
 
