@@ -3,8 +3,6 @@
 // restores every opaque pixel (all that windows and offscreen worlds hold).
 #include "platform/draw/compose.h"
 
-#include "platform/draw/rect.h"
-
 namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;

@@ -2,6 +2,7 @@
 // program's systems replaced by the bundled DejaVu faces, and the metrics
 // of a port's text font. Text is drawn with cairo through FreeType and
 // fontconfig; sizes are pixels (the Toolbox's points at 72 per inch).
+// Like all drawing, these calls belong to the user-interface thread.
 #pragma once
 #include <cairo.h>
 

@@ -45,8 +45,7 @@ uint32_t Transfer(int16_t mode, uint32_t source, uint32_t dest, uint32_t fore, u
 
 }  // namespace
 
-OSErr TbOffscreenNew(TbPort** out, int16_t depth, const Rect* bounds) {
-  (void)depth;
+OSErr TbOffscreenNew(TbPort** out, int16_t /*depth*/, const Rect* bounds) {
   if (out == nullptr || TbRectIsEmpty(bounds)) return kErrParam;
   *out = nullptr;
   DrawSurface* surface = DrawSurfaceNew(bounds->right - bounds->left, bounds->bottom - bounds->top);

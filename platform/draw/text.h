@@ -4,7 +4,8 @@
 // which then moves past it. Every string drawn where the clip lets any of
 // it show is written to a journal with the rectangle it covers (ascent to
 // descent, pen to advance, in the surface's pixels) and the surface's
-// owner, so that a test can read what a window shows.
+// owner, so that a test can read what a window shows; the journal may be
+// read from any thread.
 #pragma once
 #include <cstdint>
 #include <string>
