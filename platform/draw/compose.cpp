@@ -1,0 +1,82 @@
+// Pixels are written opaque: a mode computes a colour, and XOR and invert
+// flip the colour bits of a pixel while making it opaque, so repeating them
+// restores every opaque pixel (all that windows and offscreen worlds hold).
+#include "platform/draw/compose.h"
+
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+constexpr uint32_t kColorBits = 0x00FFFFFFu;
+
+// The Toolbox's own value of the highlight mode, accepted beside ours.
+constexpr int16_t kToolboxHiliteMode = 50;
+
+uint32_t Apply(int16_t mode, bool bit, uint32_t pixel, const Paint& paint, uint32_t hilite) {
+  if (mode == kTbModeHilite || mode == kToolboxHiliteMode) {
+    if (!bit || (pixel & kOpaque) != kOpaque) return pixel;
+    const uint32_t color = pixel & kColorBits;
+    if (color == paint.back) return kOpaque | hilite;
+    if (color == hilite) return kOpaque | paint.back;
+    return pixel;
+  }
+  if (mode >= 0 && mode <= kTbModeNotPatBic && (mode & 4) != 0) bit = !bit;
+  switch (mode >= 0 && mode <= kTbModeNotPatBic ? mode & 3 : kTbModeSrcOr) {
+    case kTbModeSrcCopy: return kOpaque | (bit ? paint.fore : paint.back);
+    case kTbModeSrcXor: return bit ? (pixel ^ kColorBits) | kOpaque : pixel;
+    case kTbModeSrcBic: return bit ? kOpaque | paint.back : pixel;
+    default: return bit ? kOpaque | paint.fore : pixel;
+  }
+}
+
+}  // namespace
+
+SurfacePixels::SurfacePixels(DrawSurface* surface) : image_(DrawSurfaceCairo(surface)) {
+  cairo_surface_flush(image_);
+  data_ = cairo_image_surface_get_data(image_);
+  stride_ = cairo_image_surface_get_stride(image_);
+  width_ = cairo_image_surface_get_width(image_);
+  height_ = cairo_image_surface_get_height(image_);
+}
+
+SurfacePixels::~SurfacePixels() { cairo_surface_mark_dirty(image_); }
+
+uint32_t RgbOf(const TbRGBColor& color) {
+  return uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 | uint32_t(color.blue >> 8);
+}
+
+std::vector<RegionSpan> SpansOnSurface(const TbPort& port, const std::vector<RegionSpan>& local) {
+  std::vector<RegionSpan> spans = RegionCombine(local, port.clip->spans, RegionOp::kIntersect);
+  spans = RegionCombine(spans, port.visible->spans, RegionOp::kIntersect);
+  RegionShift(&spans, -port.portRect.left, -port.portRect.top);
+  const std::vector<RegionSpan> surface{
+      {0, DrawSurfaceHeight(port.surface), 0, DrawSurfaceWidth(port.surface)}};
+  return RegionCombine(spans, surface, RegionOp::kIntersect);
+}
+
+void PaintSpans(TbPort* port, const std::vector<RegionSpan>& surfaceSpans, const Paint& paint) {
+  TbRGBColor hiliteColor;
+  TbHiliteColorGet(&hiliteColor);
+  const uint32_t hilite = RgbOf(hiliteColor);
+  SurfacePixels pixels(port->surface);
+  for (const RegionSpan& span : surfaceSpans) {
+    for (int32_t y = span.top; y < span.bottom; ++y) {
+      uint32_t* row = pixels.Row(y);
+      // Patterns line up with the surface's pixels, so an area drawn in two
+      // pieces shows one seamless pattern.
+      const uint8_t bits = paint.pattern.bits[y & 7];
+      for (int32_t x = span.x0; x < span.x1; ++x) {
+        row[x] = Apply(paint.mode, (bits >> (7 - (x & 7))) & 1, row[x], paint, hilite);
+      }
+    }
+  }
+}
+
+void InvertSpans(TbPort* port, const std::vector<RegionSpan>& surfaceSpans) {
+  SurfacePixels pixels(port->surface);
+  for (const RegionSpan& span : surfaceSpans) {
+    for (int32_t y = span.top; y < span.bottom; ++y) {
+      uint32_t* row = pixels.Row(y);
+      for (int32_t x = span.x0; x < span.x1; ++x) row[x] = (row[x] ^ kColorBits) | kOpaque;
+    }
+  }
+}
