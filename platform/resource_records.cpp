@@ -17,35 +17,102 @@ namespace {
 #define RECT_FIELD(Record, member) \
   RecordField { uint16_t(offsetof(Record, member)), 2, 4, 2, FileOrder::kBigEndian }
 
-const RecordField kWindowFields[] = {
-    RECT_FIELD(WindowTemplate, bounds),
-    RECORD_FIELD(WindowTemplate, procId, kBigEndian),
-    RECORD_FIELD(WindowTemplate, visible, kBytes),
-    RECORD_FIELD(WindowTemplate, visibleFiller, kBytes),
-    RECORD_FIELD(WindowTemplate, goAway, kBytes),
-    RECORD_FIELD(WindowTemplate, goAwayFiller, kBytes),
-    RECORD_FIELD(WindowTemplate, refCon, kBigEndian),
+// The fixed heads as stored: packed to 2 bytes, as the files are. The
+// records handed out are copied from them with their natural alignment.
+#pragma pack(push, 2)
+struct StoredWindowHead {
+  Rect bounds;
+  int16_t procId;
+  uint8_t visible;
+  uint8_t visibleFiller;
+  uint8_t goAway;
+  uint8_t goAwayFiller;
+  int32_t refCon;
 };
-const RecordLayout kWindowLayout = LayoutOf(kWindowFields, offsetof(WindowTemplate, title));
+struct StoredControlHead {
+  Rect bounds;
+  int16_t value;
+  uint8_t visible;
+  uint8_t visibleFiller;
+  int16_t maximum;
+  int16_t minimum;
+  int16_t procId;
+  int32_t refCon;
+};
+struct StoredMenuHead {
+  int16_t menuId;
+  int16_t width;
+  int16_t height;
+  int16_t procId;
+  int16_t procFiller;
+  uint32_t enableFlags;
+};
+struct StoredPixMap {
+  uint32_t baseAddr;
+  uint16_t rowBytes;
+  Rect bounds;
+  int16_t version;
+  int16_t packType;
+  int32_t packSize;
+  int32_t hRes;
+  int32_t vRes;
+  int16_t pixelType;
+  int16_t pixelSize;
+  int16_t cmpCount;
+  int16_t cmpSize;
+  int32_t planeBytes;
+  uint32_t colorTable;
+  uint32_t reserved;
+};
+struct StoredBitMap {
+  uint32_t baseAddr;
+  uint16_t rowBytes;
+  Rect bounds;
+};
+struct StoredPixPat {
+  int16_t patType;
+  uint32_t patMap;  // offsets within the resource
+  uint32_t patData;
+  uint32_t patXData;
+  int16_t patXValid;
+  uint32_t patXMap;
+  uint8_t pat1Data[8];
+};
+#pragma pack(pop)
+static_assert(sizeof(StoredWindowHead) == 18 && sizeof(StoredControlHead) == 22 && sizeof(StoredMenuHead) == 14);
+static_assert(sizeof(StoredPixMap) == 50 && sizeof(StoredBitMap) == 14 && sizeof(StoredPixPat) == 28);
+// A colour icon's head: its pixel map, two bitmaps and a handle.
+constexpr uint64_t kColorIconHeadBytes = sizeof(StoredPixMap) + 2 * sizeof(StoredBitMap) + 4;
+
+const RecordField kWindowFields[] = {
+    RECT_FIELD(StoredWindowHead, bounds),
+    RECORD_FIELD(StoredWindowHead, procId, kBigEndian),
+    RECORD_FIELD(StoredWindowHead, visible, kBytes),
+    RECORD_FIELD(StoredWindowHead, visibleFiller, kBytes),
+    RECORD_FIELD(StoredWindowHead, goAway, kBytes),
+    RECORD_FIELD(StoredWindowHead, goAwayFiller, kBytes),
+    RECORD_FIELD(StoredWindowHead, refCon, kBigEndian),
+};
+const RecordLayout kWindowLayout = LayoutOf(kWindowFields, sizeof(StoredWindowHead));
 
 const RecordField kControlFields[] = {
-    RECT_FIELD(ControlTemplate, bounds),
-    RECORD_FIELD(ControlTemplate, value, kBigEndian),
-    RECORD_FIELD(ControlTemplate, visible, kBytes),
-    RECORD_FIELD(ControlTemplate, visibleFiller, kBytes),
-    RECORD_FIELD(ControlTemplate, maximum, kBigEndian),
-    RECORD_FIELD(ControlTemplate, minimum, kBigEndian),
-    RECORD_FIELD(ControlTemplate, procId, kBigEndian),
-    RECORD_FIELD(ControlTemplate, refCon, kBigEndian),
+    RECT_FIELD(StoredControlHead, bounds),
+    RECORD_FIELD(StoredControlHead, value, kBigEndian),
+    RECORD_FIELD(StoredControlHead, visible, kBytes),
+    RECORD_FIELD(StoredControlHead, visibleFiller, kBytes),
+    RECORD_FIELD(StoredControlHead, maximum, kBigEndian),
+    RECORD_FIELD(StoredControlHead, minimum, kBigEndian),
+    RECORD_FIELD(StoredControlHead, procId, kBigEndian),
+    RECORD_FIELD(StoredControlHead, refCon, kBigEndian),
 };
-const RecordLayout kControlLayout = LayoutOf(kControlFields, offsetof(ControlTemplate, title));
+const RecordLayout kControlLayout = LayoutOf(kControlFields, sizeof(StoredControlHead));
 
 const RecordField kMenuFields[] = {
-    RECORD_FIELD(MenuHead, menuId, kBigEndian),     RECORD_FIELD(MenuHead, width, kBigEndian),
-    RECORD_FIELD(MenuHead, height, kBigEndian),     RECORD_FIELD(MenuHead, procId, kBigEndian),
-    RECORD_FIELD(MenuHead, procFiller, kBigEndian), RECORD_FIELD(MenuHead, enableFlags, kBigEndian),
+    RECORD_FIELD(StoredMenuHead, menuId, kBigEndian),     RECORD_FIELD(StoredMenuHead, width, kBigEndian),
+    RECORD_FIELD(StoredMenuHead, height, kBigEndian),     RECORD_FIELD(StoredMenuHead, procId, kBigEndian),
+    RECORD_FIELD(StoredMenuHead, procFiller, kBigEndian), RECORD_FIELD(StoredMenuHead, enableFlags, kBigEndian),
 };
-const RecordLayout kMenuLayout = LayoutOf(kMenuFields, sizeof(MenuHead));
+const RecordLayout kMenuLayout = LayoutOf(kMenuFields, sizeof(StoredMenuHead));
 
 struct ColorTableHead {
   uint32_t seed;
@@ -66,31 +133,31 @@ const RecordField kColorSpecFields[] = {
 const RecordLayout kColorSpecLayout = LayoutOf(kColorSpecFields, sizeof(ColorSpec));
 
 const RecordField kPixMapFields[] = {
-    RECORD_FIELD(PixMapHead, baseAddr, kZero),       RECORD_FIELD(PixMapHead, rowBytes, kBigEndian),
-    RECT_FIELD(PixMapHead, bounds),                  RECORD_FIELD(PixMapHead, version, kBigEndian),
-    RECORD_FIELD(PixMapHead, packType, kBigEndian),  RECORD_FIELD(PixMapHead, packSize, kBigEndian),
-    RECORD_FIELD(PixMapHead, hRes, kBigEndian),      RECORD_FIELD(PixMapHead, vRes, kBigEndian),
-    RECORD_FIELD(PixMapHead, pixelType, kBigEndian), RECORD_FIELD(PixMapHead, pixelSize, kBigEndian),
-    RECORD_FIELD(PixMapHead, cmpCount, kBigEndian),  RECORD_FIELD(PixMapHead, cmpSize, kBigEndian),
-    RECORD_FIELD(PixMapHead, planeBytes, kBigEndian), RECORD_FIELD(PixMapHead, colorTable, kBigEndian),
-    RECORD_FIELD(PixMapHead, reserved, kBigEndian),
+    RECORD_FIELD(StoredPixMap, baseAddr, kZero),        RECORD_FIELD(StoredPixMap, rowBytes, kBigEndian),
+    RECT_FIELD(StoredPixMap, bounds),                   RECORD_FIELD(StoredPixMap, version, kBigEndian),
+    RECORD_FIELD(StoredPixMap, packType, kBigEndian),   RECORD_FIELD(StoredPixMap, packSize, kBigEndian),
+    RECORD_FIELD(StoredPixMap, hRes, kBigEndian),       RECORD_FIELD(StoredPixMap, vRes, kBigEndian),
+    RECORD_FIELD(StoredPixMap, pixelType, kBigEndian),  RECORD_FIELD(StoredPixMap, pixelSize, kBigEndian),
+    RECORD_FIELD(StoredPixMap, cmpCount, kBigEndian),   RECORD_FIELD(StoredPixMap, cmpSize, kBigEndian),
+    RECORD_FIELD(StoredPixMap, planeBytes, kBigEndian), RECORD_FIELD(StoredPixMap, colorTable, kBigEndian),
+    RECORD_FIELD(StoredPixMap, reserved, kZero),
 };
-const RecordLayout kPixMapLayout = LayoutOf(kPixMapFields, sizeof(PixMapHead));
+const RecordLayout kPixMapLayout = LayoutOf(kPixMapFields, sizeof(StoredPixMap));
 
 const RecordField kBitMapFields[] = {
-    RECORD_FIELD(BitMapHead, baseAddr, kZero),
-    RECORD_FIELD(BitMapHead, rowBytes, kBigEndian),
-    RECT_FIELD(BitMapHead, bounds),
+    RECORD_FIELD(StoredBitMap, baseAddr, kZero),
+    RECORD_FIELD(StoredBitMap, rowBytes, kBigEndian),
+    RECT_FIELD(StoredBitMap, bounds),
 };
-const RecordLayout kBitMapLayout = LayoutOf(kBitMapFields, sizeof(BitMapHead));
+const RecordLayout kBitMapLayout = LayoutOf(kBitMapFields, sizeof(StoredBitMap));
 
 const RecordField kPixPatFields[] = {
-    RECORD_FIELD(PixPatHead, patType, kBigEndian),  RECORD_FIELD(PixPatHead, patMap, kBigEndian),
-    RECORD_FIELD(PixPatHead, patData, kBigEndian),  RECORD_FIELD(PixPatHead, patXData, kBigEndian),
-    RECORD_FIELD(PixPatHead, patXValid, kBigEndian), RECORD_FIELD(PixPatHead, patXMap, kBigEndian),
-    RECORD_FIELD(PixPatHead, pat1Data, kBytes),
+    RECORD_FIELD(StoredPixPat, patType, kBigEndian),   RECORD_FIELD(StoredPixPat, patMap, kBigEndian),
+    RECORD_FIELD(StoredPixPat, patData, kBigEndian),   RECORD_FIELD(StoredPixPat, patXData, kBigEndian),
+    RECORD_FIELD(StoredPixPat, patXValid, kBigEndian), RECORD_FIELD(StoredPixPat, patXMap, kBigEndian),
+    RECORD_FIELD(StoredPixPat, pat1Data, kBytes),
 };
-const RecordLayout kPixPatLayout = LayoutOf(kPixPatFields, sizeof(PixPatHead));
+const RecordLayout kPixPatLayout = LayoutOf(kPixPatFields, sizeof(StoredPixPat));
 
 const RecordField kCursorFields[] = {
     RECORD_FIELD(CursorTemplate, data, kBigEndian),
@@ -201,7 +268,7 @@ bool ValidPixelSize(int16_t bits) {
 
 // The pixel rows a map's bounds, depth and row bytes describe; false when
 // the rows cannot hold the width or the bounds are upside down.
-bool PixelBytes(const PixMapHead& map, uint64_t* bytes) {
+bool PixelBytes(const PixMapInfo& map, uint64_t* bytes) {
   uint32_t rowBytes = map.rowBytes & 0x3FFF;
   if (Height(map.bounds) < 0 || Width(map.bounds) < 0 || !ValidPixelSize(map.pixelSize)) return false;
   if (uint64_t(rowBytes) * 8 < uint64_t(Width(map.bounds)) * uint64_t(map.pixelSize)) return false;
@@ -210,7 +277,7 @@ bool PixelBytes(const PixMapHead& map, uint64_t* bytes) {
 }
 
 // The same for a one-bit map; row bytes 0 means no image at all.
-bool BitBytes(const BitMapHead& map, uint64_t* bytes) {
+bool BitBytes(const BitMapInfo& map, uint64_t* bytes) {
   uint32_t rowBytes = map.rowBytes & 0x3FFF;
   if (rowBytes == 0) {
     *bytes = 0;
@@ -219,6 +286,21 @@ bool BitBytes(const BitMapHead& map, uint64_t* bytes) {
   if (Height(map.bounds) < 0 || Width(map.bounds) < 0) return false;
   if (uint64_t(rowBytes) * 8 < uint64_t(Width(map.bounds))) return false;
   *bytes = uint64_t(rowBytes) * uint64_t(Height(map.bounds));
+  return true;
+}
+
+bool ReadPixMap(ByteReader& reader, PixMapInfo* out) {
+  StoredPixMap m;
+  if (!reader.Head(&m, kPixMapLayout)) return false;
+  *out = {m.rowBytes, m.bounds,    m.version, m.packType, m.packSize,   m.hRes,      m.vRes,
+          m.pixelType, m.pixelSize, m.cmpCount, m.cmpSize, m.planeBytes, m.colorTable};
+  return true;
+}
+
+bool ReadBitMap(ByteReader& reader, BitMapInfo* out) {
+  StoredBitMap m;
+  if (!reader.Head(&m, kBitMapLayout)) return false;
+  *out = {m.rowBytes, m.bounds};
   return true;
 }
 
@@ -234,31 +316,51 @@ bool TakeSpan(ByteReader& reader, uint64_t offset, uint64_t bytes, ResourceSpan*
 bool MenuItemEnabled(const MenuTemplate& menu, int position) {
   if (position < 1) return false;
   if (position > 31) return true;
-  return (menu.head.enableFlags >> position) & 1;
+  return (menu.enableFlags >> position) & 1;
 }
 
 OSErr ParseWindowTemplate(const uint8_t* data, size_t size, WindowTemplate* out) {
   ByteReader reader(data, size);
+  StoredWindowHead head;
   WindowTemplate window;
-  if (!reader.Head(&window, kWindowLayout) || !reader.PString(window.title)) return kErrRecordTooShort;
+  if (!reader.Head(&head, kWindowLayout) || !reader.PString(window.title)) return kErrRecordTooShort;
   if (OSErr status = Finished(reader)) return status;
+  window.bounds = head.bounds;
+  window.procId = head.procId;
+  window.visible = head.visible != 0;
+  window.goAway = head.goAway != 0;
+  window.refCon = head.refCon;
   *out = window;
   return noErr;
 }
 
 OSErr ParseControlTemplate(const uint8_t* data, size_t size, ControlTemplate* out) {
   ByteReader reader(data, size);
+  StoredControlHead head;
   ControlTemplate control;
-  if (!reader.Head(&control, kControlLayout) || !reader.PString(control.title)) return kErrRecordTooShort;
+  if (!reader.Head(&head, kControlLayout) || !reader.PString(control.title)) return kErrRecordTooShort;
   if (OSErr status = Finished(reader)) return status;
+  control.bounds = head.bounds;
+  control.value = head.value;
+  control.visible = head.visible != 0;
+  control.maximum = head.maximum;
+  control.minimum = head.minimum;
+  control.procId = head.procId;
+  control.refCon = head.refCon;
   *out = control;
   return noErr;
 }
 
 OSErr ParseMenuTemplate(const uint8_t* data, size_t size, MenuTemplate* out) {
   ByteReader reader(data, size);
+  StoredMenuHead head;
   MenuTemplate menu;
-  if (!reader.Head(&menu.head, kMenuLayout) || !reader.PString(menu.title)) return kErrRecordTooShort;
+  if (!reader.Head(&head, kMenuLayout) || !reader.PString(menu.title)) return kErrRecordTooShort;
+  menu.menuId = head.menuId;
+  menu.width = head.width;
+  menu.height = head.height;
+  menu.procId = head.procId;
+  menu.enableFlags = head.enableFlags;
   // Items run to an empty text, which ends the list.
   for (;;) {
     MenuItemTemplate item;
@@ -297,20 +399,21 @@ OSErr ParseSchemeColorTable(const uint8_t* data, size_t size, SchemeColorTable* 
 
 OSErr ParsePixelPattern(const uint8_t* data, size_t size, PixelPattern* out) {
   ByteReader reader(data, size);
+  StoredPixPat head;
   PixelPattern pattern{};
-  if (!reader.Head(&pattern.head, kPixPatLayout)) return kErrRecordTooShort;
-  const PixPatHead& head = pattern.head;
+  if (!reader.Head(&head, kPixPatLayout)) return kErrRecordTooShort;
+  pattern.patType = head.patType;
+  std::memcpy(pattern.pattern1, head.pat1Data, sizeof pattern.pattern1);
   if (head.patType == 0) {
     *out = std::move(pattern);
     return noErr;
   }
   if (head.patType != 1 && head.patType != 2) return kErrResourceBadFormat;
   // The parts are found by offset; none may lie inside the head.
-  if (head.patMap < sizeof(PixPatHead) || head.patData < sizeof(PixPatHead)) return kErrResourceBadFormat;
-  if (!reader.Seek(head.patMap) || !reader.Head(&pattern.map, kPixMapLayout)) return kErrRecordTooShort;
+  if (head.patMap < sizeof head || head.patData < sizeof head) return kErrResourceBadFormat;
+  if (!reader.Seek(head.patMap) || !ReadPixMap(reader, &pattern.map)) return kErrRecordTooShort;
   uint64_t pixelBytes = 0;
-  if (!PixelBytes(pattern.map, &pixelBytes) || pattern.map.colorTable < sizeof(PixPatHead))
-    return kErrResourceBadFormat;
+  if (!PixelBytes(pattern.map, &pixelBytes) || pattern.map.colorTable < sizeof head) return kErrResourceBadFormat;
   if (!TakeSpan(reader, head.patData, pixelBytes, &pattern.pixels)) return kErrRecordTooShort;
   if (!reader.Seek(pattern.map.colorTable)) return kErrRecordTooShort;
   if (OSErr status = ReadColorTable(reader, &pattern.colors)) return status;
@@ -321,22 +424,19 @@ OSErr ParsePixelPattern(const uint8_t* data, size_t size, PixelPattern* out) {
 OSErr ParseColorIcon(const uint8_t* data, size_t size, ColorIcon* out) {
   ByteReader reader(data, size);
   ColorIcon icon{};
-  ColorIconHead& head = icon.head;
-  if (!reader.Head(&head.map, kPixMapLayout) || !reader.Head(&head.mask, kBitMapLayout) ||
-      !reader.Head(&head.bitmap, kBitMapLayout) || !reader.Take(&head.iconData, sizeof head.iconData))
+  // The head ends with the image's handle, meaningless on disk.
+  if (!ReadPixMap(reader, &icon.map) || !ReadBitMap(reader, &icon.maskMap) ||
+      !ReadBitMap(reader, &icon.bitmapMap) || !reader.Skip(4))
     return kErrRecordTooShort;
-  head.iconData = 0;  // a handle, meaningless on disk
   uint64_t pixelBytes = 0, maskBytes = 0, bitmapBytes = 0;
-  if (!PixelBytes(head.map, &pixelBytes) || !BitBytes(head.mask, &maskBytes) ||
-      !BitBytes(head.bitmap, &bitmapBytes))
+  if (!PixelBytes(icon.map, &pixelBytes) || !BitBytes(icon.maskMap, &maskBytes) ||
+      !BitBytes(icon.bitmapMap, &bitmapBytes))
     return kErrResourceBadFormat;
   // The parts follow the head one after another.
-  uint64_t at = sizeof(ColorIconHead);
-  if (!TakeSpan(reader, at, maskBytes, &icon.mask)) return kErrRecordTooShort;
-  if (!TakeSpan(reader, at + maskBytes, bitmapBytes, &icon.bitmap)) return kErrRecordTooShort;
+  if (!TakeSpan(reader, kColorIconHeadBytes, maskBytes, &icon.mask)) return kErrRecordTooShort;
+  if (!TakeSpan(reader, kColorIconHeadBytes + maskBytes, bitmapBytes, &icon.bitmap)) return kErrRecordTooShort;
   if (OSErr status = ReadColorTable(reader, &icon.colors)) return status;
-  uint64_t pixelsAt = reader.Size() - reader.Left();
-  if (!TakeSpan(reader, pixelsAt, pixelBytes, &icon.pixels)) return kErrRecordTooShort;
+  if (!TakeSpan(reader, reader.Size() - reader.Left(), pixelBytes, &icon.pixels)) return kErrRecordTooShort;
   if (OSErr status = Finished(reader)) return status;
   *out = std::move(icon);
   return noErr;

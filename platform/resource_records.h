@@ -16,18 +16,12 @@
 
 #include "platform/types.h"
 
-// Records whose head is declared as stored are packed to 2 bytes, as the
-// stored layout is; the rest keep their natural alignment.
-#pragma pack(push, 2)
-
-// 'WIND': a document window. The head is the first 18 bytes as stored.
+// 'WIND': a document window.
 struct WindowTemplate {
   Rect bounds;  // content area, in the frame's client coordinates
   int16_t procId;
-  uint8_t visible;
-  uint8_t visibleFiller;
-  uint8_t goAway;
-  uint8_t goAwayFiller;
+  bool visible;
+  bool goAway;
   int32_t refCon;
   Str255 title;
 };
@@ -36,15 +30,13 @@ struct WindowTemplate {
 struct ControlTemplate {
   Rect bounds;
   int16_t value;
-  uint8_t visible;
-  uint8_t visibleFiller;
+  bool visible;
   int16_t maximum;
   int16_t minimum;
   int16_t procId;  // high 12 bits the control kind, low 4 bits the variant
   int32_t refCon;
   Str255 title;
 };
-#pragma pack(pop)
 constexpr int16_t ControlKind(const ControlTemplate& c) { return int16_t(uint16_t(c.procId) >> 4); }
 constexpr int16_t ControlVariant(const ControlTemplate& c) { return int16_t(c.procId & 15); }
 
@@ -58,20 +50,12 @@ struct MenuItemTemplate {
 };
 constexpr uint8_t kMenuKeyHierarchical = 0x1B;
 
-#pragma pack(push, 2)
-struct MenuHead {
+struct MenuTemplate {
   int16_t menuId;
   int16_t width;  // both 0 until the menu is measured
   int16_t height;
   int16_t procId;
-  int16_t procFiller;
   uint32_t enableFlags;
-};
-#pragma pack(pop)
-static_assert(sizeof(MenuHead) == 14);
-
-struct MenuTemplate {
-  MenuHead head;
   Str255 title;
   std::vector<MenuItemTemplate> items;
 };
@@ -109,11 +93,9 @@ struct SchemeColorTable {
   std::vector<SchemeColor> entries;
 };
 
-#pragma pack(push, 2)
-// The pixel map of a 'ppat' or 'cicn' as stored: handles are 0 on disk,
-// and `colorTable` is the table's offset in a 'ppat'.
-struct PixMapHead {
-  uint32_t baseAddr;
+// The pixel map of a 'ppat' or 'cicn' (its handles are run-time values and
+// left out): `colorTable` is the table's offset in a 'ppat'.
+struct PixMapInfo {
   uint16_t rowBytes;  // the top two bits are flags (0x8000: a pixel map)
   Rect bounds;
   int16_t version;
@@ -127,49 +109,28 @@ struct PixMapHead {
   int16_t cmpSize;
   int32_t planeBytes;
   uint32_t colorTable;
-  uint32_t reserved;
 };
-static_assert(sizeof(PixMapHead) == 50);
 
-struct BitMapHead {
-  uint32_t baseAddr;
-  uint16_t rowBytes;
+struct BitMapInfo {
+  uint16_t rowBytes;  // 0: no image
   Rect bounds;
 };
-static_assert(sizeof(BitMapHead) == 14);
 
 // 'ppat': a pixel pattern.
-struct PixPatHead {
-  int16_t patType;  // 0 one-bit, 1 full colour, 2 RGB
-  uint32_t patMap;   // offsets within the resource
-  uint32_t patData;
-  uint32_t patXData;
-  int16_t patXValid;
-  uint32_t patXMap;
-  uint8_t pat1Data[8];  // the one-bit pattern for one-bit displays
-};
-static_assert(sizeof(PixPatHead) == 28);
-
-// 'cicn': a colour icon. After the head come the mask, the one-bit image,
-// the colour table and the pixels, in that order.
-struct ColorIconHead {
-  PixMapHead map;
-  BitMapHead mask;
-  BitMapHead bitmap;  // rowBytes 0: no one-bit image
-  uint32_t iconData;
-};
-#pragma pack(pop)
-static_assert(sizeof(ColorIconHead) == 82);
-
 struct PixelPattern {
-  PixPatHead head;
-  PixMapHead map;       // absent (zero) for a one-bit pattern
-  ResourceSpan pixels;  // rowBytes x rows at patData
+  int16_t patType;      // 0 one-bit, 1 full colour, 2 RGB
+  uint8_t pattern1[8];  // the one-bit pattern for one-bit displays
+  PixMapInfo map;       // zero for a one-bit pattern
+  ResourceSpan pixels;  // rowBytes x rows
   ColorTable colors;    // empty for a one-bit pattern
 };
 
+// 'cicn': a colour icon. After its head come the mask, the one-bit image,
+// the colour table and the pixels, in that order.
 struct ColorIcon {
-  ColorIconHead head;
+  PixMapInfo map;
+  BitMapInfo maskMap;
+  BitMapInfo bitmapMap;
   ResourceSpan mask;
   ResourceSpan bitmap;
   ResourceSpan pixels;

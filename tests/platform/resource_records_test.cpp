@@ -137,15 +137,15 @@ TEST(ResourceRecords, WindowAndControlTemplates) {
   WindowTemplate w = ParseWhole(ParseWindowTemplate, Resource("WIND", 353));
   ExpectRect(w.bounds, 40, 10, 300, 600);
   EXPECT_EQ(w.procId, 8);
-  EXPECT_EQ(w.visible, 1);
-  EXPECT_EQ(w.goAway, 1);
+  EXPECT_TRUE(w.visible);
+  EXPECT_TRUE(w.goAway);
   EXPECT_EQ(w.refCon, 0x01020304);
   EXPECT_EQ(Text(w.title), "Tracks");
 
   ControlTemplate c = ParseWhole(ParseControlTemplate, Resource("CNTL", 700));
   ExpectRect(c.bounds, 2, 4, 22, 64);
   EXPECT_EQ(c.value, 1);
-  EXPECT_EQ(c.visible, 1);
+  EXPECT_TRUE(c.visible);
   EXPECT_EQ(c.maximum, 3);
   EXPECT_EQ(c.minimum, 506);
   EXPECT_EQ(ControlKind(c), 25);
@@ -156,7 +156,7 @@ TEST(ResourceRecords, WindowAndControlTemplates) {
 
 TEST(ResourceRecords, ClassicMenuItemsAndEnableFlags) {
   MenuTemplate m = ParseWhole(ParseMenuTemplate, Resource("MENU", 506));
-  EXPECT_EQ(m.head.menuId, 506);  // the resource id unless given
+  EXPECT_EQ(m.menuId, 506);  // the resource id unless given
   EXPECT_EQ(Text(m.title), "Plug-Ins");
   ASSERT_EQ(m.items.size(), 4u);
   EXPECT_EQ(Text(m.items[0].text), "Rescan");
@@ -165,7 +165,7 @@ TEST(ResourceRecords, ClassicMenuItemsAndEnableFlags) {
   EXPECT_EQ(m.items[2].key, kMenuKeyHierarchical);
   EXPECT_EQ(m.items[2].mark, 'V');
   EXPECT_EQ(m.items[3].style, 1);
-  EXPECT_EQ(m.head.enableFlags, 0xBu);  // the menu, items 1 and 3
+  EXPECT_EQ(m.enableFlags, 0xBu);  // the menu, items 1 and 3
   const bool enabled[] = {false, true, false, true, false};
   for (int position = 0; position <= 4; ++position)
     EXPECT_EQ(MenuItemEnabled(m, position), enabled[position]) << position;
@@ -194,8 +194,8 @@ TEST(ResourceRecords, ColourTables) {
 TEST(ResourceRecords, PixelPatternsAndColourIcons) {
   Bytes bytes = Resource("ppat", 128);
   PixelPattern p = ParseWhole(ParsePixelPattern, bytes);
-  EXPECT_EQ(p.head.patType, 1);
-  EXPECT_EQ(p.head.pat1Data[0], 0xAA);
+  EXPECT_EQ(p.patType, 1);
+  EXPECT_EQ(p.pattern1[0], 0xAA);
   EXPECT_EQ(p.map.rowBytes, 0x8002);
   ExpectRect(p.map.bounds, 0, 0, 2, 4);
   EXPECT_EQ(p.map.pixelSize, 2);
@@ -208,16 +208,16 @@ TEST(ResourceRecords, PixelPatternsAndColourIcons) {
   EXPECT_EQ(p.colors.entries[0].rgb.red, 0xFFFF);
 
   PixelPattern oneBit = ParseWhole(ParsePixelPattern, Resource("ppat", 129));
-  EXPECT_EQ(oneBit.head.patType, 0);
-  EXPECT_EQ(oneBit.head.pat1Data[1], 0x00);
-  EXPECT_EQ(oneBit.head.pat1Data[2], 0xFF);
+  EXPECT_EQ(oneBit.patType, 0);
+  EXPECT_EQ(oneBit.pattern1[1], 0x00);
+  EXPECT_EQ(oneBit.pattern1[2], 0xFF);
   EXPECT_TRUE(oneBit.colors.entries.empty());
 
   bytes = Resource("cicn", 128);
   ColorIcon icon = ParseWhole(ParseColorIcon, bytes);
-  EXPECT_EQ(icon.head.map.pixelSize, 4);
-  ExpectRect(icon.head.map.bounds, 0, 0, 2, 16);
-  EXPECT_EQ(icon.head.mask.rowBytes, 2);
+  EXPECT_EQ(icon.map.pixelSize, 4);
+  ExpectRect(icon.map.bounds, 0, 0, 2, 16);
+  EXPECT_EQ(icon.maskMap.rowBytes, 2);
   EXPECT_EQ(icon.mask.size, 4u);
   EXPECT_EQ(icon.bitmap.size, 4u);
   EXPECT_EQ(bytes[icon.bitmap.offset], 0xF0);
@@ -314,12 +314,12 @@ std::vector<ParserCase> ParserCases() {
   return {
       {"WIND", 353, Guarded(ParseWindowTemplate, [](WindowTemplate& r) -> auto& { return r.refCon; }), whole},
       {"CNTL", 700, Guarded(ParseControlTemplate, [](ControlTemplate& r) -> auto& { return r.refCon; }), whole},
-      {"MENU", 506, Guarded(ParseMenuTemplate, [](MenuTemplate& r) -> auto& { return r.head.menuId; }), whole},
+      {"MENU", 506, Guarded(ParseMenuTemplate, [](MenuTemplate& r) -> auto& { return r.menuId; }), whole},
       {"clut", 500, Guarded(ParseColorTable, [](ColorTable& r) -> auto& { return r.seed; }), whole},
       {"KCOL", 1, Guarded(ParseSchemeColorTable, [](SchemeColorTable& r) -> auto& { return r.count; }), whole},
-      {"ppat", 128, Guarded(ParsePixelPattern, [](PixelPattern& r) -> auto& { return r.head.patType; }), whole},
-      {"ppat", 129, Guarded(ParsePixelPattern, [](PixelPattern& r) -> auto& { return r.head.patType; }), whole},
-      {"cicn", 128, Guarded(ParseColorIcon, [](ColorIcon& r) -> auto& { return r.head.iconData; }), whole},
+      {"ppat", 128, Guarded(ParsePixelPattern, [](PixelPattern& r) -> auto& { return r.patType; }), whole},
+      {"ppat", 129, Guarded(ParsePixelPattern, [](PixelPattern& r) -> auto& { return r.patType; }), whole},
+      {"cicn", 128, Guarded(ParseColorIcon, [](ColorIcon& r) -> auto& { return r.map.pixelSize; }), whole},
       {"PICT", 140, Guarded(ParsePictureHeader, [](PictureHeader& r) -> auto& { return r.size; }), 10},
       {"JPEG", 10005, Guarded(ParseStylePictureMarker, [](StylePictureMarker& r) -> auto& { return r.id; }), whole},
       {"CURS", 502, Guarded(ParseCursorTemplate, [](CursorTemplate& r) -> auto& { return r.hotSpot.v; }), whole},
