@@ -917,7 +917,6 @@ class Compiler:
             self.color_table_bytes(v.get("seed", b"\0" * 4), b"\0\0", v["entry"])
 
     def color_icon_body(self):
-        where = self.peek().where
         v = self.colour_image_body("a colour icon", {"mask": Compiler.located_hex,
                                                      "bitmap": Compiler.located_hex})
         for needed in ("size", "depth", "pixels", "mask"):
