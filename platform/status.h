@@ -26,6 +26,7 @@ constexpr OSErr kErrMemFull = -108;
 constexpr OSErr kErrNilHandle = -109;
 constexpr OSErr kErrMemWrongZone = -111;
 constexpr OSErr kErrUserCanceled = -128;
+constexpr OSErr kErrResourceBadFormat = -185;  // a resource whose fields contradict its layout
 constexpr OSErr kErrResNotFound = -192;
 constexpr OSErr kErrResFileNotFound = -193;
 constexpr OSErr kErrAddResFailed = -194;

@@ -324,6 +324,71 @@ TEST_F(RescompTest, AppendRefusesAFileThatIsNoResourceFile) {
   EXPECT_EQ(ReadFileBytes(exe), "image");
 }
 
+// The classic records and the Windows icon directory, byte for byte.
+TEST(RescompClassicRecords, LayoutsOnDisk) {
+  const std::string folder = MakeTestFolder("rescomp-classic");
+  WriteFileBytes(folder + "/classic.r", R"(
+resource 'WIND' 353 { bounds 40 10 300 600  proc 8  visible  refcon -2  title "Tr" }
+resource 'CNTL' 700 { title "Go"  bounds 2 4 22 64  min 506  proc 0x199  visible }
+resource 'MENU' 506 { title "M"  item "A" key 'R'  separator  item "S" submenu 'V'  item "D" disabled style 1 }
+resource 'MENU' 507 { id 9  disabled  item "A" }
+resource 'KCOL' 1 { entry 255 0 1 }
+resource 'ppat' 129 { pattern "FF00FF00FF00FF00" }
+resource 'ppat' 130 { size 4 1  depth 2  pixels "1B00"  entry 3 rgb 1 2 3 }
+resource 'cicn' 128 { size 1 1  depth 1  mask "8000"  pixels "8000" }
+resource 'PICT' 140 { frame 0 0 20 30  u8 0xFF }
+resource 'JPEG' 10005 { }
+resource 'KICO' 201 { cursors  image 256 32 hotspot 3 4 bytes "AABB" }
+)");
+  RunResult r = Rescomp("compile -o " + Quoted(folder + "/classic.rsrc") + " " + Quoted(folder + "/classic.r"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  RawFork fork = ReadRawFork(folder + "/classic.rsrc");
+  ASSERT_EQ(fork.status, noErr);
+  const std::vector<uint8_t> pixmap4x1 = {0, 0, 0, 0, 0x80, 0x02, 0, 0, 0, 0, 0, 1, 0, 4,  // row bytes, bounds
+                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0x48, 0, 0, 0, 0x48, 0, 0,
+                                          0, 0, 0, 2, 0, 1, 0, 2, 0, 0, 0, 0,          // type, depth, components
+                                          0, 0, 0, 80, 0, 0, 0, 0};                    // colour table at 80
+  std::vector<uint8_t> ppat = {0, 1, 0, 0, 0, 28, 0, 0, 0, 78, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0,
+                               0, 0, 0, 0, 0, 0, 0, 0};
+  ppat.insert(ppat.end(), pixmap4x1.begin(), pixmap4x1.end());
+  const std::vector<uint8_t> tail = {0x1B, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 1, 0, 2, 0, 3};
+  ppat.insert(ppat.end(), tail.begin(), tail.end());
+  std::vector<uint8_t> cicn = {0, 0, 0, 0, 0x80, 0x02, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0, 0x48, 0, 0, 0, 0x48, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0,
+                               0, 0, 0, 0, 0, 0, 0, 0,
+                               0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 0, 1,   // mask
+                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1,   // no one-bit image
+                               0, 0, 0, 0, 0x80, 0x00,                     // icon data, mask
+                               0, 0, 0, 0, 0, 0, 0xFF, 0xFF,               // empty colour table
+                               0x80, 0x00};                                // pixels
+  struct Case {
+    const char* type;
+    int16_t id;
+    std::vector<uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"WIND", 353, {0, 40, 0, 10, 1, 0x2C, 2, 0x58, 0, 8, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFE, 2, 'T', 'r'}},
+      {"CNTL", 700, {0, 2, 0, 4, 0, 22, 0, 64, 0, 0, 1, 0, 0, 0, 0x01, 0xFA, 0x01, 0x99, 0, 0, 0, 0,
+                     2, 'G', 'o'}},
+      {"MENU", 506, {0x01, 0xFA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0B, 1, 'M',
+                     1, 'A', 0, 'R', 0, 0, 1, '-', 0, 0, 0, 0, 1, 'S', 0, 0x1B, 'V', 0,
+                     1, 'D', 0, 0, 0, 1, 0}},
+      {"MENU", 507, {0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0, 1, 'A', 0, 0, 0, 0, 0}},
+      {"KCOL", 1, {0, 1, 255, 0, 1, 0}},
+      {"ppat", 129, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                     0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0}},
+      {"ppat", 130, ppat},
+      {"cicn", 128, cicn},
+      {"PICT", 140, {0, 11, 0, 0, 0, 0, 0, 20, 0, 30, 0xFF}},
+      {"JPEG", 10005, {'x', 'T', 'S', 'K', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                       0, 0, 0, 0, 0, 0, 0, 0}},
+      {"KICO", 201, {0, 0, 2, 0, 1, 0, 0, 32, 0, 0, 3, 0, 4, 0, 2, 0, 0, 0, 22, 0, 0, 0, 0xAA, 0xBB}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fork.Data(FourCC(c.type[0], c.type[1], c.type[2], c.type[3]), c.id), c.bytes)
+        << c.type << " " << c.id;
+}
+
 // Errors name the file and line and leave no output file behind.
 TEST(RescompErrors, ReportFileLineAndFail) {
   const std::string folder = MakeTestFolder("rescomp-errors");
@@ -347,6 +412,19 @@ TEST(RescompErrors, ReportFileLineAndFail) {
       {"resource 'KDLG' 1 { bounds 0 0 1 1\n item 1 button rect 0 0 1 1\n item 1 static rect 0 0 1 1 }\n",
        3, "duplicate item 1"},
       {"resource 'TEST' 1 { hex \"abc\" }\n", 1, "even number of hex digits"},
+      {"resource 'WIND' 1 { title \"x\" }\n", 1, "a window without 'bounds'"},
+      {"resource 'WIND' 1 { bounds 0 0 1 1\n visible visible }\n", 2, "'visible' given twice"},
+      {"resource 'CNTL' 1 { bounds 0 0 1 1 colour 2 }\n", 1, "found 'colour'"},
+      {"resource 'MENU' 1 { item \"\" }\n", 1, "needs a text"},
+      {"resource 'ppat' 1 { size 4 2 depth 2\n pixels \"00\" }\n", 2, "needs 4"},
+      {"resource 'ppat' 1 { size 4 2 depth 3 }\n", 1, "depth 3 is not"},
+      {"resource 'cicn' 1 { size 1 1 depth 1 pixels \"8000\" }\n", 1, "without 'mask'"},
+      {"resource 'PICT' 1 { u8 1 }\n", 1, "begins with its 'frame'"},
+      {"resource 'JPEG' 1 { u8 1 }\n", 1, "marker has no fields"},
+      {"resource 'CURS' 1 { row \"...\" }\n", 1, "16 of '.', '#', 'o', 'x'"},
+      {"resource 'CURS' 1 {\n hotspot 0 16 }\n", 2, "outside the 16 x 16"},
+      {"resource 'KICO' 1 {\n image 16 16 hotspot 1 1 bytes \"00\" }\n", 2, "belongs to a cursor"},
+      {"resource 'KICO' 1 { image 257 16 bytes \"00\" }\n", 1, "out of range (1..256)"},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -222,6 +222,7 @@ class Compiler:
         self.dependencies = []
         self.tokens = []
         self.pos = 0
+        self.resource_id = 0  # of the resource being compiled
 
     # Files ------------------------------------------------------------------
 
@@ -447,6 +448,7 @@ class Compiler:
                                (type_text(rtype), rid, first[0], first[1]))
         self.expect_op("{")
         layout = LAYOUTS.get(rtype, Compiler.record_body)
+        self.resource_id = rid
         data = layout(self)
         self.expect_op("}")
         self.resources[key] = Resource(rtype, rid, name, data, where)
@@ -683,6 +685,19 @@ class Compiler:
                 raise CompileError(self.peek().where, "alert without '%s'" % needed)
         return fields["bounds"] + fields["dialog"] + fields.get("stages", b"\0\0")
 
+    def color_entry(self):
+        value = self.typed_int("u16", "an entry value")
+        rgb_tok = self.expect_word("'rgb'")
+        if rgb_tok.value != "rgb":
+            raise CompileError(rgb_tok.where, "expected 'rgb' after the entry value")
+        return value + self.rgb()
+
+    def color_table_bytes(self, seed, flags, entries):
+        if len(entries) > 0x8000:
+            raise CompileError(self.peek().where, "too many colour entries (32768 at most)")
+        # The stored size is the count less one; an empty table stores 0xFFFF.
+        return seed + flags + struct.pack(">H", (len(entries) - 1) & 0xFFFF) + b"".join(entries)
+
     def color_table_body(self):
         seed = b"\0\0\0\0"
         flags = b"\0\0"
@@ -694,19 +709,336 @@ class Compiler:
             elif word == "flags":
                 flags = self.typed_int("u16", "the flags")
             elif word == "entry":
-                value = self.typed_int("u16", "an entry value")
-                rgb_tok = self.expect_word("'rgb'")
-                if rgb_tok.value != "rgb":
-                    raise CompileError(rgb_tok.where, "expected 'rgb' after the entry value")
-                entries.append(value + self.rgb())
+                entries.append(self.color_entry())
             else:
                 raise CompileError(tok.where, "expected 'seed', 'flags' or 'entry', found '%s'"
                                    % word)
-        if len(entries) > 0x8000:
-            raise CompileError(self.peek().where, "too many colour entries (32768 at most)")
-        # The stored size is the count less one; an empty table stores 0xFFFF.
-        return seed + flags + struct.pack(">H", (len(entries) - 1) & 0xFFFF) + b"".join(entries)
+        return self.color_table_bytes(seed, flags, entries)
 
+    # Classic records --------------------------------------------------------------
+
+    def pstring(self):
+        w = self.peek().where
+        return pstr(self.string(), w)
+
+    def keyed_body(self, what, parsers, required=()):
+        """Statements `word values...`, each at most once, in any order:
+        {word: value}. A parser of None marks a word that takes no value."""
+        names = ", ".join("'%s'" % w for w in parsers)
+        values = {}
+        for tok in self.body_items():
+            word = self.expect_word(names).value
+            if word not in parsers:
+                raise CompileError(tok.where, "expected one of %s in %s, found '%s'" %
+                                   (names, what, word))
+            if word in values:
+                raise CompileError(tok.where, "'%s' given twice" % word)
+            values[word] = True if parsers[word] is None else parsers[word](self)
+        for needed in required:
+            if needed not in values:
+                raise CompileError(self.peek().where, "%s without '%s'" % (what, needed))
+        return values
+
+    @staticmethod
+    def s16_of(what):
+        return lambda c: c.typed_int("s16", what)
+
+    def window_body(self):
+        v = self.keyed_body("a window", {
+            "bounds": Compiler.rect, "proc": Compiler.s16_of("a procedure id"),
+            "visible": None, "goaway": None,
+            "refcon": lambda c: c.typed_int("s32", "the reference value"),
+            "title": Compiler.pstring}, required=("bounds",))
+        return v["bounds"] + v.get("proc", b"\0\0") + \
+            bytes([1 if "visible" in v else 0, 0, 1 if "goaway" in v else 0, 0]) + \
+            v.get("refcon", b"\0" * 4) + v.get("title", b"\0")
+
+    def control_body(self):
+        v = self.keyed_body("a control", {
+            "bounds": Compiler.rect, "value": Compiler.s16_of("the value"), "visible": None,
+            "max": Compiler.s16_of("the maximum"), "min": Compiler.s16_of("the minimum"),
+            "proc": Compiler.s16_of("a procedure id"),
+            "refcon": lambda c: c.typed_int("s32", "the reference value"),
+            "title": Compiler.pstring}, required=("bounds",))
+        zero = b"\0\0"
+        return v["bounds"] + v.get("value", zero) + bytes([1 if "visible" in v else 0, 0]) + \
+            v.get("max", zero) + v.get("min", zero) + v.get("proc", zero) + \
+            v.get("refcon", b"\0" * 4) + v.get("title", b"\0")
+
+    MENU_KEY_HIERARCHICAL = 0x1B
+
+    def classic_menu_body(self):
+        menu_id = struct.pack(">h", self.resource_id)
+        proc = b"\0\0"
+        title = b"\0"
+        enabled = True
+        items = []  # (bytes, enabled, where)
+        for tok in self.body_items():
+            word = self.expect_word("'id', 'proc', 'title', 'disabled', 'item' or 'separator'").value
+            if word == "id":
+                menu_id = self.typed_int("s16", "a menu id")
+            elif word == "proc":
+                proc = self.typed_int("s16", "a procedure id")
+            elif word == "title":
+                title = self.pstring()
+            elif word == "disabled":
+                enabled = False
+            elif word == "separator":
+                items.append((pstr(b"-", None) + b"\0\0\0\0", False, tok.where))
+            elif word == "item":
+                w = self.peek().where
+                text = self.string()
+                if not text:
+                    raise CompileError(w, "a menu item needs a text (an empty one ends the list)")
+                fields = {"icon": 0, "key": 0, "mark": 0, "style": 0}
+                item_enabled = True
+                while True:
+                    if self.peek().kind == "id" and self.peek().value in fields:
+                        name = self.next().value
+                        fields[name] = self.typed_int("u8", "the item's " + name)[0]
+                    elif self.is_word("submenu"):
+                        self.next()
+                        fields["key"] = self.MENU_KEY_HIERARCHICAL
+                        fields["mark"] = self.typed_int("u8", "a submenu character")[0]
+                    elif self.is_word("disabled"):
+                        self.next()
+                        item_enabled = False
+                    else:
+                        break
+                items.append((pstr(text, w) + bytes([fields["icon"], fields["key"], fields["mark"],
+                                                     fields["style"]]), item_enabled, w))
+            else:
+                raise CompileError(tok.where, "expected 'id', 'proc', 'title', 'disabled', 'item' "
+                                   "or 'separator', found '%s'" % word)
+        # Bit 0 enables the menu, bit n item n; items past 31 are always enabled.
+        flags = 1 if enabled else 0
+        for position, (_, item_enabled, w) in enumerate(items, 1):
+            if position <= 31:
+                flags |= (1 << position) if item_enabled else 0
+            elif not item_enabled:
+                raise CompileError(w, "only the first 31 items of a menu can be disabled")
+        return menu_id + b"\0\0\0\0" + proc + b"\0\0" + struct.pack(">I", flags) + title + \
+            b"".join(item for item, _, _ in items) + b"\0"
+
+    def scheme_colors_body(self):
+        entries = []
+        for tok in self.body_items():
+            word = self.expect_word("'entry'")
+            if word.value != "entry":
+                raise CompileError(word.where, "expected 'entry', found '%s'" % word.value)
+            entries.append(b"".join(self.typed_int("u8", "a colour byte") for _ in range(3)) + b"\0")
+        if len(entries) > 0xFFFF:
+            raise CompileError(self.peek().where, "too many colours")
+        return struct.pack(">H", len(entries)) + b"".join(entries)
+
+    @staticmethod
+    def row_bytes(width, depth):
+        return (width * depth + 15) // 16 * 2  # rows are whole 16-bit words
+
+    @staticmethod
+    def pixmap_bytes(width, height, depth, table_offset):
+        resolution = 72 << 16
+        return struct.pack(">IH4hhhiiihhhhiII", 0, Compiler.row_bytes(width, depth) | 0x8000,
+                           0, 0, height, width, 0, 0, 0, resolution, resolution, 0, depth, 1,
+                           depth, 0, table_offset, 0)
+
+    @staticmethod
+    def bitmap_bytes(width, height, row_bytes):
+        return struct.pack(">IH4h", 0, row_bytes, 0, 0, height, width)
+
+    def image_size(self):
+        w = self.peek().where
+        width = self.integer("a width")
+        height = self.integer("a height")
+        if not (1 <= width <= 0x7FFF and 1 <= height <= 0x7FFF):
+            raise CompileError(w, "image size %d x %d out of range (1..32767)" % (width, height))
+        return width, height
+
+    def depth(self):
+        w = self.peek().where
+        value = self.integer("a depth")
+        if value not in (1, 2, 4, 8):
+            raise CompileError(w, "depth %d is not 1, 2, 4 or 8" % value)
+        return value
+
+    def image_rows(self, values, word, width, height, depth):
+        data = values[word][0]
+        expected = self.row_bytes(width, depth) * height
+        if len(data) != expected:
+            raise CompileError(values[word][1], "'%s' holds %d bytes; %d x %d at %d bits needs %d" %
+                               (word, len(data), width, height, depth, expected))
+        return data
+
+    def located_hex(self):
+        w = self.peek().where
+        return self.hex_bytes(), w
+
+    def colour_image_body(self, what, extra):
+        """The statements a pixel pattern and a colour icon share: size,
+        depth, pixels and colour table entries, with `extra` words."""
+        entries = []
+        values = {}
+        parsers = {"size": Compiler.image_size, "depth": Compiler.depth,
+                   "pixels": Compiler.located_hex, "seed": lambda c: c.typed_int("u32", "the seed")}
+        parsers.update(extra)
+        for tok in self.body_items():
+            word = self.expect_word("a %s statement" % what).value
+            if word == "entry":
+                entries.append(self.color_entry())
+                continue
+            if word not in parsers:
+                raise CompileError(tok.where, "expected one of %s in %s, found '%s'" % (
+                    ", ".join("'%s'" % w for w in list(parsers) + ["entry"]), what, word))
+            if word in values:
+                raise CompileError(tok.where, "'%s' given twice" % word)
+            values[word] = parsers[word](self)
+        values["entry"] = entries
+        return values
+
+    def pixel_pattern_body(self):
+        where = self.peek().where
+        v = self.colour_image_body("a pixel pattern", {"pattern": Compiler.located_hex})
+        pattern = v.get("pattern", (b"\0" * 8, where))
+        if len(pattern[0]) != 8:
+            raise CompileError(pattern[1], "the one-bit pattern takes 8 bytes")
+        if "size" not in v:
+            if any(w in v for w in ("depth", "pixels", "seed")) or v["entry"]:
+                raise CompileError(where, "a colour pattern needs its 'size'")
+            return struct.pack(">hIIIhI", 0, 0, 0, 0, 0, 0) + pattern[0]
+        for needed in ("depth", "pixels"):
+            if needed not in v:
+                raise CompileError(self.peek().where, "a colour pattern without '%s'" % needed)
+        (width, height), depth = v["size"], v["depth"]
+        pixels = self.image_rows(v, "pixels", width, height, depth)
+        map_at, pixels_at = 28, 28 + 50
+        table_at = pixels_at + len(pixels)
+        head = struct.pack(">hIIIhI", 1, map_at, pixels_at, 0, -1, 0) + pattern[0]
+        return head + self.pixmap_bytes(width, height, depth, table_at) + pixels + \
+            self.color_table_bytes(v.get("seed", b"\0" * 4), b"\0\0", v["entry"])
+
+    def color_icon_body(self):
+        v = self.colour_image_body("a colour icon", {"mask": Compiler.located_hex,
+                                                     "bitmap": Compiler.located_hex})
+        for needed in ("size", "depth", "pixels", "mask"):
+            if needed not in v:
+                raise CompileError(self.peek().where, "a colour icon without '%s'" % needed)
+        (width, height), depth = v["size"], v["depth"]
+        pixels = self.image_rows(v, "pixels", width, height, depth)
+        mask = self.image_rows(v, "mask", width, height, 1)
+        bitmap = self.image_rows(v, "bitmap", width, height, 1) if "bitmap" in v else b""
+        one_bit_row = self.row_bytes(width, 1)
+        return self.pixmap_bytes(width, height, depth, 0) + \
+            self.bitmap_bytes(width, height, one_bit_row) + \
+            self.bitmap_bytes(width, height, one_bit_row if bitmap else 0) + b"\0" * 4 + \
+            mask + bitmap + self.color_table_bytes(v.get("seed", b"\0" * 4), b"\0\0", v["entry"]) + \
+            pixels
+
+    def picture_body(self):
+        tok = self.peek()
+        if not self.is_word("frame"):
+            raise CompileError(tok.where, "a picture begins with its 'frame'")
+        self.next()
+        frame = self.rect()
+        body = self.record_body()
+        # The size word holds the low 16 bits of the whole picture's length.
+        return struct.pack(">H", (10 + len(body)) & 0xFFFF) + frame + body
+
+    STYLE_PICTURE_TAG = 0x4B535478  # 'KSTx'
+
+    def picture_marker_body(self):
+        for tok in self.body_items():
+            raise CompileError(tok.where, "a picture marker has no fields")
+        # The program writes the marker in memory order, little-endian.
+        return struct.pack("<I", self.STYLE_PICTURE_TAG) + b"\0" * 24
+
+    CURSOR_PIXELS = {".": (0, 0), "#": (1, 1), "o": (0, 1), "x": (1, 0)}  # (data, mask)
+
+    def cursor_body(self):
+        hotspot = None
+        rows = []
+        for tok in self.body_items():
+            word = self.expect_word("'hotspot' or 'row'").value
+            if word == "hotspot":
+                if hotspot is not None:
+                    raise CompileError(tok.where, "'hotspot' given twice")
+                w = self.peek().where
+                v, h = self.integer("a row"), self.integer("a column")
+                if not (0 <= v <= 15 and 0 <= h <= 15):
+                    raise CompileError(w, "hot spot %d %d outside the 16 x 16 cursor" % (v, h))
+                hotspot = struct.pack(">hh", v, h)
+            elif word == "row":
+                w = self.peek().where
+                text = self.string().decode("utf-8", "replace")
+                if len(text) != 16 or any(c not in self.CURSOR_PIXELS for c in text):
+                    raise CompileError(w, "a cursor row is 16 of '.', '#', 'o', 'x'")
+                rows.append(text)
+            else:
+                raise CompileError(tok.where, "expected 'hotspot' or 'row', found '%s'" % word)
+        if len(rows) != 16:
+            raise CompileError(self.peek().where, "a cursor has 16 rows, not %d" % len(rows))
+        data = mask = b""
+        for text in rows:
+            d = m = 0
+            for column, c in enumerate(text):
+                bit = 0x8000 >> column
+                d |= bit if self.CURSOR_PIXELS[c][0] else 0
+                m |= bit if self.CURSOR_PIXELS[c][1] else 0
+            data += struct.pack(">H", d)
+            mask += struct.pack(">H", m)
+        return data + mask + (hotspot or b"\0" * 4)
+
+    def icon_directory_body(self):
+        kind = 1
+        images = []  # (width, height, colours, planes, bits, data, where)
+        for tok in self.body_items():
+            word = self.expect_word("'cursors' or 'image'").value
+            if word == "cursors":
+                kind = 2
+            elif word == "image":
+                w = self.peek().where
+                width, height = self.integer("a width"), self.integer("a height")
+                if not (1 <= width <= 256 and 1 <= height <= 256):
+                    raise CompileError(w, "icon size %d x %d out of range (1..256)" % (width, height))
+                bits, colours, hotspot, data = 32, 0, None, None
+                while data is None:
+                    option = self.expect_word("'bits', 'colors', 'hotspot', 'file', 'png' or 'bytes'")
+                    if option.value == "bits":
+                        bits = struct.unpack(">H", self.typed_int("u16", "the bits per pixel"))[0]
+                    elif option.value == "colors":
+                        colours = self.typed_int("u8", "the colour count")[0]
+                    elif option.value == "hotspot":
+                        hotspot = (struct.unpack(">H", self.typed_int("u16", "the hot spot x"))[0],
+                                   struct.unpack(">H", self.typed_int("u16", "the hot spot y"))[0])
+                    elif option.value in ("file", "png"):
+                        data = self.file_bytes(check_png=option.value == "png")
+                    elif option.value in ("bytes", "hex"):
+                        data = self.hex_bytes()
+                    else:
+                        raise CompileError(option.where, "expected 'bits', 'colors', 'hotspot', "
+                                           "'file', 'png' or 'bytes', found '%s'" % option.value)
+                if not data:
+                    raise CompileError(w, "an icon image needs its bytes")
+                images.append((width, height, colours, bits, hotspot, data, w))
+            else:
+                raise CompileError(tok.where, "expected 'cursors' or 'image', found '%s'" % word)
+        if not images:
+            raise CompileError(self.peek().where, "an icon directory without an 'image'")
+        if len(images) > 0xFFFF:
+            raise CompileError(self.peek().where, "too many images")
+        # Windows' own format: little-endian, images after the entries.
+        head = struct.pack("<HHH", 0, kind, len(images))
+        entries = b""
+        data = b""
+        at = 6 + 16 * len(images)
+        for width, height, colours, bits, hotspot, image, w in images:
+            if hotspot is not None and kind != 2:
+                raise CompileError(w, "a hot spot belongs to a cursor directory ('cursors')")
+            # A cursor's entry holds its hot spot where an icon's holds planes and bits.
+            planes, bit_count = (hotspot or (0, 0)) if kind == 2 else (1, bits)
+            entries += struct.pack("<BBBBHHII", width & 0xFF, height & 0xFF, colours, 0, planes,
+                                   bit_count, len(image), at + len(data))
+            data += image
+        return head + entries + data
 
 LAYOUTS = {
     b"STR#": Compiler.string_list_body,
@@ -715,6 +1047,16 @@ LAYOUTS = {
     b"KDLG": Compiler.dialog_body,
     b"ALRT": Compiler.alert_body,
     b"clut": Compiler.color_table_body,
+    b"WIND": Compiler.window_body,
+    b"CNTL": Compiler.control_body,
+    b"MENU": Compiler.classic_menu_body,
+    b"KCOL": Compiler.scheme_colors_body,
+    b"ppat": Compiler.pixel_pattern_body,
+    b"cicn": Compiler.color_icon_body,
+    b"PICT": Compiler.picture_body,
+    b"JPEG": Compiler.picture_marker_body,
+    b"CURS": Compiler.cursor_body,
+    b"KICO": Compiler.icon_directory_body,
 }
 
 
