@@ -85,27 +85,22 @@ RECT Dragged(const RECT& start, LRESULT hit, int32_t dx, int32_t dy, const MINMA
   return r;
 }
 
-bool ButtonHeld() { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }
-
 }  // namespace
 
-void WinRunSizeMoveLoop(HWND id, LRESULT hit) {
+void WinRunSizeMoveLoop(HWND id, LRESULT hit, POINT origin) {
   if (!IsWindow(id)) return;
   const bool moving = hit == HTCAPTION;
   if (!moving && SizingEdge(hit) == 0) return;
   const MINMAXINFO limits = Limits(id);
   RECT start;
   GetWindowRect(id, &start);
-  POINT origin;
-  GetCursorPos(&origin);
   SendMessage(id, WM_ENTERSIZEMOVE, 0, 0);
   SetCapture(id);
   WinInputSuppressMessages(true);
   // The headless desktop has no input beyond its script: the loop also
   // ends when the script runs out with the button still held.
-  while (IsWindow(id) && ButtonHeld()) {
-    POINT at;
-    GetCursorPos(&at);
+  for (;;) {
+    const POINT at = WinCursorNow();
     RECT wanted = Dragged(start, hit, at.x - origin.x, at.y - origin.y, limits);
     SendMessage(id, moving ? WM_MOVING : WM_SIZING, moving ? 0 : SizingEdge(hit), LPARAM(&wanted));
     POINT corner{wanted.left, wanted.top};
@@ -113,7 +108,7 @@ void WinRunSizeMoveLoop(HWND id, LRESULT hit) {
     if (parent != 0) ScreenToClient(parent, &corner);
     SetWindowPos(id, 0, corner.x, corner.y, wanted.right - wanted.left, wanted.bottom - wanted.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | (moving ? SWP_NOSIZE : 0));
-    if (!WinScriptPending()) break;
+    if (!IsWindow(id) || !WinKeyDownNow(VK_LBUTTON) || !WinScriptPending()) break;
     WinInputPump(true);
   }
   WinInputSuppressMessages(false);
@@ -174,7 +169,7 @@ LRESULT DefWindowProc(HWND id, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCLBUTTONDOWN:
       if (wParam == WPARAM(HTCLOSE)) return SendMessage(id, WM_SYSCOMMAND, SC_CLOSE, lParam);
-      WinRunSizeMoveLoop(id, LRESULT(wParam));
+      WinRunSizeMoveLoop(id, LRESULT(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_NCLBUTTONDBLCLK:
       if (wParam == WPARAM(HTCAPTION) && (window->style & WS_MAXIMIZEBOX))

@@ -46,6 +46,7 @@ struct InputState {
   uint8_t keys[256] = {};
   POINT cursor{};
   bool suppressed = false;
+  uint32_t eventMs = 0;  // the scripted time of the event being applied
   UINT doubleClickMs = 500;
   LastClick last;
 };
@@ -111,6 +112,12 @@ HWND MouseTarget(POINT at, LRESULT* hit) {
   return window;
 }
 
+// Input messages carry the time of their event, not the time they were
+// applied at.
+void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, uint32_t character) {
+  WinPostInput(window, message, wParam, lParam, character, Input().eventMs);
+}
+
 void ApplyMove(POINT at) {
   Input().cursor = at;
   if (Input().suppressed) return;
@@ -118,9 +125,9 @@ void ApplyMove(POINT at) {
   const HWND window = MouseTarget(at, &hit);
   if (window == 0) return;
   if (hit == HTCLIENT)
-    WinPostInput(window, WM_MOUSEMOVE, MouseFlags(), ClientPoint(window, at), 0);
+    Post(window, WM_MOUSEMOVE, MouseFlags(), ClientPoint(window, at), 0);
   else
-    WinPostInput(window, WM_NCMOUSEMOVE, WPARAM(hit), MAKELPARAM(at.x, at.y), 0);
+    Post(window, WM_NCMOUSEMOVE, WPARAM(hit), MAKELPARAM(at.x, at.y), 0);
 }
 
 bool IsDoubleClick(HWND window, WinButton button, POINT at, uint32_t now, bool client) {
@@ -157,19 +164,19 @@ void ApplyButton(WinButton button, bool down) {
     }
   }
   const bool client = hit == HTCLIENT;
-  const bool twice = down && IsDoubleClick(window, button, at, TimeMilliseconds(), client);
+  const bool twice = down && IsDoubleClick(window, button, at, Input().eventMs, client);
   const UINT message = ButtonMessage(button, down, twice);
   if (client)
-    WinPostInput(window, message, MouseFlags(), ClientPoint(window, at), 0);
+    Post(window, message, MouseFlags(), ClientPoint(window, at), 0);
   else
-    WinPostInput(window, message - kNonClientOffset, WPARAM(hit), MAKELPARAM(at.x, at.y), 0);
+    Post(window, message - kNonClientOffset, WPARAM(hit), MAKELPARAM(at.x, at.y), 0);
 }
 
 void ApplyWheel(int32_t delta, bool horizontal) {
   const HWND focus = GetFocus();
   const HWND window = focus != 0 ? focus : WindowFromPoint(Input().cursor);
   if (window == 0 || Input().suppressed) return;
-  WinPostInput(window, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, MAKEWPARAM(int32_t(MouseFlags()), delta),
+  Post(window, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, MAKEWPARAM(int32_t(MouseFlags()), delta),
                MAKELPARAM(Input().cursor.x, Input().cursor.y), 0);
 }
 
@@ -191,7 +198,7 @@ void ApplyKey(int32_t key, bool down, uint32_t character) {
   if (alt) flags |= LPARAM(1) << 29;
   if (wasDown) flags |= LPARAM(1) << 30;
   if (!down) flags |= LPARAM(uint32_t(1) << 31);
-  WinPostInput(window, message, WPARAM(key), flags, down ? character : 0);
+  Post(window, message, WPARAM(key), flags, down ? character : 0);
 }
 
 void Apply(const Event& event) {
@@ -230,6 +237,7 @@ int32_t WinInputPump(bool wait) {
           TimeSleepMilliseconds(uint32_t((due - now + 999) / 1000));
       }
       event = input.script.begin()->second;
+      input.eventMs = uint32_t(input.script.begin()->first / 1000);
       input.script.erase(input.script.begin());
     }
     Apply(event);
@@ -246,6 +254,8 @@ uint64_t WinInputNextUs() {
 void WinInputSuppressMessages(bool on) { Input().suppressed = on; }
 
 POINT WinCursorNow() { return Input().cursor; }
+
+bool WinKeyDownNow(int32_t virtualKey) { return KeyDown(virtualKey); }
 
 int16_t GetAsyncKeyState(int32_t virtualKey) {
   WinInputPump(true);

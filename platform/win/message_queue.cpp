@@ -240,13 +240,13 @@ bool PostThreadMessage(uint32_t threadId, UINT message, WPARAM wParam, LPARAM lP
   return true;
 }
 
-void WinPostInput(HWND id, UINT message, WPARAM wParam, LPARAM lParam, uint32_t character) {
+void WinPostInput(HWND id, UINT message, WPARAM wParam, LPARAM lParam, uint32_t character, uint32_t timeMs) {
   WinWindow* window = WinFind(id);
   if (window == nullptr) return;
   WinQueue* queue = window->queue;
   const POINT where = WinCursorNow();
   std::lock_guard<std::mutex> lock(queue->mutex);
-  queue->input.push_back(MSG{id, message, wParam, lParam, TimeMilliseconds(), where, character});
+  queue->input.push_back(MSG{id, message, wParam, lParam, timeMs, where, character});
   queue->wake.notify_all();
 }
 

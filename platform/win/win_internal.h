@@ -116,16 +116,16 @@ void WinDesktopDirtyWindow(const WinWindow& window);
 // Sends WM_PAINT to the first window of the queue's thread with an
 // invalid area; false when there is none.
 bool WinFindPaint(WinQueue& queue, HWND filter, MSG* message);
-// Posts an input message into the target window's queue.
-void WinPostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, uint32_t character);
+// Posts an input message of the given time into the target window's queue.
+void WinPostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, uint32_t character, uint32_t timeMs);
 // Applies the scripted events due now; with wait, runs the virtual clock to
 // the next scripted event first when none is due. Returns how many applied.
 int32_t WinInputPump(bool wait);
 // The time of the next scripted event, or UINT64_MAX.
 uint64_t WinInputNextUs();
 // The move and size loop of a captioned window, entered on a button press
-// on its caption or frame.
-void WinRunSizeMoveLoop(HWND window, LRESULT hit);
+// at origin (screen coordinates) on its caption or frame.
+void WinRunSizeMoveLoop(HWND window, LRESULT hit, POINT origin);
 // Ends the timers, props and paint state of a window that is going away.
 void WinForgetTimers(HWND window);
 void WinForgetFocus(HWND window);
@@ -139,3 +139,5 @@ HWND WinActivate(HWND window, WPARAM how);
 bool WinEraseBackground(HWND window);
 // The cursor position without applying scripted input.
 POINT WinCursorNow();
+// Whether a key or button is down now, without applying scripted input.
+bool WinKeyDownNow(int32_t virtualKey);
