@@ -119,7 +119,10 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, uint32_t char
 }
 
 void ApplyMove(POINT at) {
-  Input().cursor = at;
+  {
+    std::lock_guard<std::mutex> lock(Input().mutex);
+    Input().cursor = at;
+  }
   if (Input().suppressed) return;
   LRESULT hit = HTNOWHERE;
   const HWND window = MouseTarget(at, &hit);
@@ -253,7 +256,11 @@ uint64_t WinInputNextUs() {
 
 void WinInputSuppressMessages(bool on) { Input().suppressed = on; }
 
-POINT WinCursorNow() { return Input().cursor; }
+// Other threads read the cursor when they post.
+POINT WinCursorNow() {
+  std::lock_guard<std::mutex> lock(Input().mutex);
+  return Input().cursor;
+}
 
 bool WinKeyDownNow(int32_t virtualKey) { return KeyDown(virtualKey); }
 
@@ -270,11 +277,12 @@ int16_t GetKeyState(int32_t virtualKey) {
 bool GetCursorPos(POINT* point) {
   if (point == nullptr) return false;
   WinInputPump(true);
-  *point = Input().cursor;
+  *point = WinCursorNow();
   return true;
 }
 
 bool SetCursorPos(int32_t x, int32_t y) {
+  std::lock_guard<std::mutex> lock(Input().mutex);
   Input().cursor = {x, y};
   return true;
 }
