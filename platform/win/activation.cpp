@@ -32,7 +32,7 @@ HWND NextToActivate(HWND leaving) {
 // Activates a top-level window; how is WA_ACTIVE or WA_CLICKACTIVE.
 HWND WinActivate(HWND id, WPARAM how) {
   WinState& state = WinGlobals();
-  const HWND top = GetAncestorTopLevel(id);
+  const HWND top = GetAncestor(id, GA_ROOT);
   const HWND old = state.active;
   if (top == old) return old;
   if (old != 0 && IsWindow(old)) {
@@ -70,7 +70,7 @@ HWND SetFocus(HWND id) {
   const HWND old = state.focus;
   if (id != 0 && !IsWindow(id)) return 0;
   if (id == old) return old;
-  if (id != 0 && GetAncestorTopLevel(id) != state.active) {
+  if (id != 0 && GetAncestor(id, GA_ROOT) != state.active) {
     WinActivate(id, WA_ACTIVE);
     // Activation may have given the focus elsewhere; the caller's choice wins.
     if (state.focus == id) return old;

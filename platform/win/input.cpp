@@ -158,7 +158,7 @@ void ApplyButton(WinButton button, bool down) {
   if (window == 0) return;
   const UINT clientMessage = ButtonMessage(button, down, false);
   if (down && GetCapture() == 0) {
-    const HWND top = GetAncestorTopLevel(window);
+    const HWND top = GetAncestor(window, GA_ROOT);
     if (top != GetActiveWindow()) {
       const LRESULT answer = SendMessage(window, WM_MOUSEACTIVATE, WPARAM(top), MAKELPARAM(int32_t(hit), clientMessage));
       if (answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) WinActivate(top, WA_CLICKACTIVE);

@@ -17,7 +17,7 @@ int32_t GetClassName(HWND window, char* name, int32_t capacity);
 
 // Creation sends WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE
 // (a result of -1 or a false WM_NCCREATE destroys the window and gives 0),
-// then WM_SHOWWINDOW/WM_SIZE/WM_MOVE; WS_VISIBLE shows it. A child's
+// then WM_SIZE and WM_MOVE; WS_VISIBLE then shows it. A child's
 // position is in its parent's client coordinates; hMenu is a child's id.
 HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int32_t x,
                     int32_t y, int32_t width, int32_t height, HWND parent, uint32_t hMenu, HINSTANCE instance,
@@ -30,10 +30,10 @@ bool IsChild(HWND parent, HWND window);
 
 HWND GetParent(HWND window);  // the parent of a child, the owner of a pop-up
 HWND SetParent(HWND window, HWND newParent);
-HWND GetAncestorTopLevel(HWND window);
+HWND GetAncestor(HWND window, UINT kind);  // GA_PARENT, GA_ROOT, GA_ROOTOWNER
 HWND GetWindow(HWND window, UINT relation);
 HWND GetTopWindow(HWND window);  // 0 gives the frontmost top-level window
-HWND GetDesktopWindow();
+HWND GetDesktopWindow();  // the desktop is no window of its own: 0
 HWND FindWindow(const char* className, const char* windowName);
 using WNDENUMPROC = bool (*)(HWND window, LPARAM data);
 bool EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM data);

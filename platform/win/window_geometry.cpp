@@ -261,10 +261,7 @@ bool ShowWindow(HWND id, int32_t command) {
     window->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
   }
   WinDesktopDirtyWindow(*window);
-  if (activate) {
-    BringWindowToTop(id);
-    SetActiveWindow(id);
-  }
+  if (activate) SetActiveWindow(id);  // which brings it to the front
   return wasVisible;
 }
 

@@ -160,7 +160,7 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* windowN
       window->parent = parent;
       window->childId = hMenu;
     } else if (parent != 0 && WinFind(parent) != nullptr) {
-      window->owner = GetAncestorTopLevel(parent);
+      window->owner = GetAncestor(parent, GA_ROOT);
     }
     if (x == CW_USEDEFAULT) x = y = 40 + int32_t(state.topLevels.size() % 10) * 24;
     if (width == CW_USEDEFAULT) width = 640, height = 480;
@@ -224,10 +224,14 @@ HWND GetParent(HWND id) {
   return window->parent != 0 ? window->parent : window->owner;
 }
 
-HWND GetAncestorTopLevel(HWND id) {
+HWND GetAncestor(HWND id, UINT kind) {
   WinWindow* window = WinFind(id);
-  while (window != nullptr && window->parent != 0) window = WinFind(window->parent);
-  return window == nullptr ? 0 : window->id;
+  if (window == nullptr) return 0;
+  if (kind == GA_PARENT) return window->parent;
+  while (window->parent != 0) window = WinFind(window->parent);
+  if (kind == GA_ROOTOWNER)
+    while (window->owner != 0 && WinFind(window->owner) != nullptr) window = WinFind(window->owner);
+  return window->id;
 }
 
 HWND SetParent(HWND id, HWND newParent) {

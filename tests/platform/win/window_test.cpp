@@ -213,7 +213,7 @@ TEST_F(WindowTest, FindAndEnumerate) {
   EXPECT_FALSE(IsChild(first, second));
   EXPECT_EQ(GetParent(inner), first);
   EXPECT_EQ(GetWindow(frame, GW_CHILD), second);
-  EXPECT_EQ(GetAncestorTopLevel(inner), frame);
+  EXPECT_EQ(GetAncestor(inner, GA_ROOT), frame);
 }
 
 TEST_F(WindowTest, ChildrenMoveWithTheirParentAndAreClippedToIt) {
