@@ -169,6 +169,8 @@ LRESULT DefWindowProc(HWND id, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCLBUTTONDOWN:
       if (wParam == WPARAM(HTCLOSE)) return SendMessage(id, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      // A captioned child comes to the top of its siblings (WM_CHILDACTIVATE).
+      if (parent != 0) SetWindowPos(id, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
       WinRunSizeMoveLoop(id, LRESULT(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_NCLBUTTONDBLCLK:

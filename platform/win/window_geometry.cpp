@@ -218,8 +218,13 @@ bool SetWindowPos(HWND id, HWND insertAfter, int32_t x, int32_t y, int32_t width
   InvalidateAfterResize(*window, oldClient.right, oldClient.bottom);
   if (WinIsVisible(*window)) WinDesktopDirtyWindow(*window);
   SendMessage(id, WM_WINDOWPOSCHANGED, 0, LPARAM(&pos));
-  if (!(pos.flags & SWP_NOACTIVATE) && !(pos.flags & SWP_NOZORDER) && window->parent == 0 &&
-      (window->style & WS_VISIBLE) && insertAfter == HWND_TOP)
+  if (pos.flags & SWP_NOACTIVATE) return true;
+  // A child that is stacked, moved or sized without SWP_NOACTIVATE hears of
+  // it; a top-level window brought to the top becomes active.
+  if (WinFind(id) == nullptr) return true;
+  if (window->parent != 0)
+    SendMessage(id, WM_CHILDACTIVATE, 0, 0);
+  else if (!(pos.flags & SWP_NOZORDER) && (window->style & WS_VISIBLE) && insertAfter == HWND_TOP)
     SetActiveWindow(id);
   return true;
 }

@@ -71,6 +71,33 @@ TEST_F(InputTest, ACaptionDragMovesTheWindow) {
   EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
 }
 
+TEST_F(InputTest, ACaptionDragOfAChildWindowRaisesAndMovesItInsideItsParent) {
+  const HWND frame = Frame(0, 0, 800, 600, "Frame");
+  const HWND document = CreateWindowEx(0, kClickClass, "Doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 10, 10,
+                                       200, 150, frame, 1, 0, nullptr);
+  const HWND other = Child(frame, 150, 50, 400, 300, 2);  // in front, over part of the document
+  Drain();
+  ASSERT_EQ(GetWindow(frame, GW_CHILD), other);
+  POINT caption{100, 15};  // the document's caption, in the frame's client coordinates
+  ClientToScreen(frame, &caption);
+  MessageLog().clear();
+  const uint32_t now = TimeMilliseconds();
+  WinScriptMouseMove(now, caption.x, caption.y);
+  WinScriptButton(now, WinButton::kLeft, true);
+  WinScriptMouseMove(now + 10, caption.x + 30, caption.y + 20);
+  WinScriptButton(now + 20, WinButton::kLeft, false);
+  Drain();
+  EXPECT_EQ(Received(document, WM_CHILDACTIVATE).size(), 1u);
+  EXPECT_EQ(GetWindow(frame, GW_CHILD), document);
+  EXPECT_EQ(GetActiveWindow(), frame);
+  RECT rect;
+  GetWindowRect(document, &rect);
+  POINT corner{rect.left, rect.top};
+  ScreenToClient(frame, &corner);
+  EXPECT_EQ(corner.x, 40);
+  EXPECT_EQ(corner.y, 30);
+}
+
 TEST_F(InputTest, AnEdgeDragResizesWithinTheMinimumAndMaximum) {
   struct Case {
     int32_t x, y, dx, dy;
