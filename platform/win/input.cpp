@@ -127,6 +127,7 @@ void ApplyMove(POINT at) {
   LRESULT hit = HTNOWHERE;
   const HWND window = MouseTarget(at, &hit);
   if (window == 0) return;
+  if (GetCapture() == 0) SendMessage(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(int32_t(hit), WM_MOUSEMOVE));
   if (hit == HTCLIENT)
     Post(window, WM_MOUSEMOVE, MouseFlags(), ClientPoint(window, at), 0);
   else
@@ -295,7 +296,7 @@ UINT SetDoubleClickTime(UINT milliseconds) {
   return old;
 }
 
-uint32_t MapVirtualKeyToChar(int32_t key, bool shift) {
+uint32_t WinKeyCharacter(int32_t key, bool shift) {
   if (key >= 'A' && key <= 'Z') return uint32_t(shift ? key : key - 'A' + 'a');
   if (key >= '0' && key <= '9') return uint32_t(shift ? ")!@#$%^&*("[key - '0'] : key);
   if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) return uint32_t('0' + key - VK_NUMPAD0);
@@ -323,6 +324,12 @@ uint32_t MapVirtualKeyToChar(int32_t key, bool shift) {
     case VK_OEM_7: return shift ? '"' : '\'';
     default: return 0;
   }
+}
+
+UINT MapVirtualKey(UINT code, UINT mapType) {
+  if (mapType != MAPVK_VK_TO_CHAR) return 0;
+  const int32_t key = int32_t(code);
+  return key >= 'A' && key <= 'Z' ? UINT(key) : WinKeyCharacter(key, false);
 }
 
 void WinScriptMouseMove(uint32_t atMs, int32_t x, int32_t y) {

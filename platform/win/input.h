@@ -18,7 +18,10 @@ bool GetCursorPos(POINT* point);
 bool SetCursorPos(int32_t x, int32_t y);
 UINT GetDoubleClickTime();
 UINT SetDoubleClickTime(UINT milliseconds);
-uint32_t MapVirtualKeyToChar(int32_t virtualKey, bool shift);
+// MAPVK_VK_TO_CHAR gives a key's unshifted character (letters in upper
+// case), 0 for none; the other kinds are not offered (0).
+constexpr UINT MAPVK_VK_TO_CHAR = 2;
+UINT MapVirtualKey(UINT code, UINT mapType);
 
 // Scripted input, each at a time in milliseconds on platform/time; events
 // are applied in time order (events of one time in the order scripted).

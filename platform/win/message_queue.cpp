@@ -280,7 +280,7 @@ bool TranslateMessage(const MSG* message) {
     if (control && key >= 'A' && key <= 'Z')
       character = uint32_t(key - 'A' + 1);
     else
-      character = MapVirtualKeyToChar(key, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+      character = WinKeyCharacter(key, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
   }
   if (character == 0) return false;
   WinQueue& queue = *WinCurrentQueue();

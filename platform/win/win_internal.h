@@ -141,3 +141,5 @@ bool WinEraseBackground(HWND window);
 POINT WinCursorNow();
 // Whether a key or button is down now, without applying scripted input.
 bool WinKeyDownNow(int32_t virtualKey);
+// The US layout's character for a key in the given shift state, 0 for none.
+uint32_t WinKeyCharacter(int32_t virtualKey, bool shift);

@@ -211,6 +211,9 @@ TEST_F(InputTest, KeysReachTheFocusWindowWithCodesCharactersAndModifiers) {
   EXPECT_NE(Received(field, WM_SYSKEYDOWN)[1].lParam & (1 << 29), 0);  // with Alt
   EXPECT_TRUE(Received(frame, WM_KEYDOWN).empty());
   EXPECT_EQ(GetAsyncKeyState('E'), int16_t(0x8000));
+  EXPECT_EQ(MapVirtualKey('A', MAPVK_VK_TO_CHAR), UINT('A'));
+  EXPECT_EQ(MapVirtualKey(VK_OEM_2, MAPVK_VK_TO_CHAR), UINT('/'));
+  EXPECT_EQ(MapVirtualKey(VK_F1, MAPVK_VK_TO_CHAR), 0u);
 }
 
 TEST_F(InputTest, ADoubleClickWithinTheIntervalIsOne) {
@@ -250,6 +253,9 @@ TEST_F(InputTest, MouseMessagesCarryClientPointsAndFlagsAndFollowTheCapture) {
   ASSERT_EQ(Received(b, WM_MOUSEMOVE).size(), 1u);
   EXPECT_EQ(Received(b, WM_MOUSEMOVE)[0].wParam, MK_SHIFT);
   EXPECT_EQ(GET_X_LPARAM(Received(b, WM_MOUSEMOVE)[0].lParam), 700 - 604);
+  ASSERT_EQ(Received(b, WM_SETCURSOR).size(), 1u);
+  EXPECT_EQ(LOWORD(Received(b, WM_SETCURSOR)[0].lParam), HTCLIENT);
+  EXPECT_EQ(HIWORD(Received(b, WM_SETCURSOR)[0].lParam), WM_MOUSEMOVE);
   ASSERT_EQ(Received(b, WM_MOUSEWHEEL).size(), 1u);  // to the focus window
   EXPECT_EQ(int16_t(HIWORD(Received(b, WM_MOUSEWHEEL)[0].wParam)), -WHEEL_DELTA);
   SetCapture(a);
