@@ -27,7 +27,7 @@ RECT Extents(cairo_region_t* region) {
 }
 
 bool NeedsPaint(const WinWindow& window) {
-  return (!cairo_region_is_empty(window.update) || window.internalPaint) && WinIsVisible(window);
+  return (!cairo_region_is_empty(window.update) || window.internalPaint) && WinIsShown(window);
 }
 
 // Depth first, parents before their children, front windows first.
@@ -151,7 +151,7 @@ DrawSurface* WinGetSurface(HWND id) {
 
 void WinSurfaceChanged(HWND id, const RECT* rect) {
   WinWindow* window = WinFind(id);
-  if (window == nullptr || !WinIsVisible(*window)) return;
+  if (window == nullptr || !WinIsShown(*window)) return;
   RECT area = rect == nullptr ? ClientArea(id) : *rect;
   const RECT client = WinClientScreenRect(*window);
   area = {area.left + client.left, area.top + client.top, area.right + client.left, area.bottom + client.top};

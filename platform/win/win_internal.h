@@ -62,7 +62,8 @@ struct WinWindow {
   HINSTANCE instance = 0;
   uintptr_t userData = 0;
   std::vector<uint8_t> extra;
-  RECT rect{};  // in screen coordinates
+  RECT rect{};    // in screen coordinates
+  RECT normal{};  // where a minimised or maximised window returns, as SetWindowPos places it
   std::string text;
   std::vector<HWND> children;  // front first
   std::vector<std::pair<std::string, uintptr_t>> props;
@@ -103,6 +104,7 @@ struct WinFrame {
 WinFrame WinFrameOf(uint32_t style, uint32_t exStyle);
 RECT WinClientScreenRect(const WinWindow& window);
 bool WinIsVisible(const WinWindow& window);  // with all its ancestors
+bool WinIsShown(const WinWindow& window);    // visible, and neither it nor an ancestor minimised
 // The chain from the window up to its top-level window, clipped: the part
 // of the screen where the window can be seen, ignoring windows in front.
 RECT WinVisibleScreenRect(const WinWindow& window);

@@ -81,6 +81,15 @@ struct WINDOWPOS {
   UINT flags;
 };
 
+struct WINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+};
+
 // The device context of a window is named by the window's id; the drawing
 // layer finds the window's surface through WinGetSurface.
 struct PAINTSTRUCT {

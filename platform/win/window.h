@@ -65,7 +65,14 @@ bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t w
 bool BringWindowToTop(HWND window);
 
 bool ShowWindow(HWND window, int32_t command);  // true when it was visible before
+// The normal rectangle is where a minimised or maximised window returns;
+// minimised windows stay visible but are not drawn or hit (the desktop has
+// no icons for them).
+bool GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
+bool SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement);
 bool IsWindowVisible(HWND window);               // it and all its ancestors are shown
+bool IsIconic(HWND window);  // minimised
+bool IsZoomed(HWND window);  // maximised
 bool EnableWindow(HWND window, bool enable);     // true when it was disabled before
 bool IsWindowEnabled(HWND window);
 

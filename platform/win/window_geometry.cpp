@@ -76,7 +76,8 @@ void InvalidateAfterResize(WinWindow& window, int32_t oldWidth, int32_t oldHeigh
 HWND ChildAt(const WinWindow& parent, POINT screen, bool skipDisabled) {
   for (HWND id : parent.children) {
     const WinWindow* child = WinFind(id);
-    if (!(child->style & WS_VISIBLE) || (skipDisabled && (child->style & WS_DISABLED))) continue;
+    if (!(child->style & WS_VISIBLE) || (child->style & WS_MINIMIZE) || (skipDisabled && (child->style & WS_DISABLED)))
+      continue;
     const RECT& r = child->rect;
     if (screen.x < r.left || screen.x >= r.right || screen.y < r.top || screen.y >= r.bottom) continue;
     const RECT client = WinClientScreenRect(*child);
@@ -87,6 +88,15 @@ HWND ChildAt(const WinWindow& parent, POINT screen, bool skipDisabled) {
     return id;
   }
   return 0;
+}
+
+// The window's rectangle where SetWindowPos takes it: screen coordinates
+// for a top-level window, the parent's client coordinates for a child.
+RECT PlacedRect(const WinWindow& window) {
+  POINT corner{window.rect.left, window.rect.top};
+  if (window.parent != 0) ScreenToClient(window.parent, &corner);
+  return {corner.x, corner.y, corner.x + window.rect.right - window.rect.left,
+          corner.y + window.rect.bottom - window.rect.top};
 }
 
 }  // namespace
@@ -112,6 +122,12 @@ RECT WinClientScreenRect(const WinWindow& window) {
 }
 
 bool WinIsVisible(const WinWindow& window) {
+  for (const WinWindow* at = &window; at != nullptr; at = at->parent != 0 ? WinFind(at->parent) : nullptr)
+    if (!(at->style & WS_VISIBLE)) return false;
+  return true;
+}
+
+bool WinIsShown(const WinWindow& window) {
   for (const WinWindow* at = &window; at != nullptr; at = at->parent != 0 ? WinFind(at->parent) : nullptr)
     if (!(at->style & WS_VISIBLE) || (at->style & WS_MINIMIZE)) return false;
   return true;
@@ -202,8 +218,7 @@ bool SetWindowPos(HWND id, HWND insertAfter, int32_t x, int32_t y, int32_t width
   if (window == nullptr) return false;
   RECT oldClient;
   GetClientRect(id, &oldClient);
-  const bool wasShown = WinIsVisible(*window);
-  if (wasShown) WinDesktopDirtyWindow(*window);
+  if (WinIsShown(*window)) WinDesktopDirtyWindow(*window);
   POINT screen{pos.x, pos.y};
   if (window->parent != 0) ClientToScreen(window->parent, &screen);
   OffsetTree(*window, screen.x - window->rect.left, screen.y - window->rect.top);
@@ -216,7 +231,7 @@ bool SetWindowPos(HWND id, HWND insertAfter, int32_t x, int32_t y, int32_t width
   }
   if ((pos.flags & SWP_HIDEWINDOW) && (window->style & WS_VISIBLE)) ShowWindow(id, SW_HIDE);
   InvalidateAfterResize(*window, oldClient.right, oldClient.bottom);
-  if (WinIsVisible(*window)) WinDesktopDirtyWindow(*window);
+  if (WinIsShown(*window)) WinDesktopDirtyWindow(*window);
   SendMessage(id, WM_WINDOWPOSCHANGED, 0, LPARAM(&pos));
   if (pos.flags & SWP_NOACTIVATE) return true;
   // A child that is stacked, moved or sized without SWP_NOACTIVATE hears of
@@ -255,15 +270,21 @@ bool ShowWindow(HWND id, int32_t command) {
     if (window == nullptr) return false;
     window->style |= WS_VISIBLE;
   }
-  if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE) {
+  const bool minimize = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE;
+  if ((minimize || command == SW_SHOWMAXIMIZED) && !(window->style & (WS_MINIMIZE | WS_MAXIMIZE)))
+    window->normal = PlacedRect(*window);
+  if (minimize) {
     window->style |= WS_MINIMIZE;
   } else if (command == SW_SHOWMAXIMIZED && !(window->style & WS_MAXIMIZE)) {
     window->style = (window->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
     RECT area{0, 0, kWinScreenWidth, kWinScreenHeight};
     if (window->parent != 0) GetClientRect(window->parent, &area);
     SetWindowPos(id, 0, area.left, area.top, area.right, area.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-  } else if (command == SW_RESTORE || command == SW_SHOWNORMAL) {
+  } else if ((command == SW_RESTORE || command == SW_SHOWNORMAL) && (window->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
+    const bool wasMaximized = (window->style & WS_MAXIMIZE) != 0;
     window->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    const RECT& r = window->normal;
+    if (wasMaximized) SetWindowPos(id, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   WinDesktopDirtyWindow(*window);
   if (activate) SetActiveWindow(id);  // which brings it to the front
@@ -290,6 +311,16 @@ bool EnableWindow(HWND id, bool enable) {
   return wasDisabled;
 }
 
+bool IsIconic(HWND id) {
+  WinWindow* window = WinFind(id);
+  return window != nullptr && (window->style & WS_MINIMIZE) != 0;
+}
+
+bool IsZoomed(HWND id) {
+  WinWindow* window = WinFind(id);
+  return window != nullptr && (window->style & WS_MAXIMIZE) != 0;
+}
+
 bool IsWindowEnabled(HWND id) {
   WinWindow* window = WinFind(id);
   return window != nullptr && !(window->style & WS_DISABLED);
@@ -300,7 +331,7 @@ HWND WindowFromPoint(POINT point) {
   std::lock_guard<std::recursive_mutex> lock(state.mutex);
   for (HWND id : state.topLevels) {
     const WinWindow* window = WinFind(id);
-    if (!WinIsVisible(*window)) continue;
+    if (!WinIsShown(*window)) continue;
     const RECT& r = window->rect;
     if (point.x < r.left || point.x >= r.right || point.y < r.top || point.y >= r.bottom) continue;
     const RECT client = WinClientScreenRect(*window);
@@ -371,4 +402,29 @@ uint32_t WinSystemColour(int32_t index) {
     case COLOR_APPWORKSPACE: return 0xFFABABAB;
     default: return 0xFFF0F0F0;
   }
+}
+
+bool GetWindowPlacement(HWND id, WINDOWPLACEMENT* placement) {
+  WinWindow* window = WinFind(id);
+  if (window == nullptr || placement == nullptr) return false;
+  const bool changed = (window->style & (WS_MINIMIZE | WS_MAXIMIZE)) != 0;
+  placement->length = sizeof(WINDOWPLACEMENT);
+  placement->flags = 0;
+  placement->showCmd = (window->style & WS_MAXIMIZE)   ? SW_SHOWMAXIMIZED
+                       : (window->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+                                                       : SW_SHOWNORMAL;
+  placement->ptMinPosition = {-1, -1};
+  placement->ptMaxPosition = {-1, -1};
+  placement->rcNormalPosition = changed ? window->normal : PlacedRect(*window);
+  return true;
+}
+
+bool SetWindowPlacement(HWND id, const WINDOWPLACEMENT* placement) {
+  WinWindow* window = WinFind(id);
+  if (window == nullptr || placement == nullptr) return false;
+  const RECT& r = placement->rcNormalPosition;
+  if (window->style & (WS_MINIMIZE | WS_MAXIMIZE)) ShowWindow(id, SW_RESTORE);
+  SetWindowPos(id, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(id, int32_t(placement->showCmd));
+  return true;
 }

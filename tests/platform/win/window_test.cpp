@@ -245,4 +245,43 @@ TEST_F(WindowTest, HitTestingOfTheFrame) {
     EXPECT_EQ(SendMessage(frame, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.hit) << c.x << "," << c.y;
 }
 
+TEST_F(WindowTest, MaximiseAndRestoreKeepTheNormalPlacement) {
+  const HWND frame = Frame(100, 80, 400, 300);
+  const HWND document = CreateWindowEx(0, kClickClass, "Doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 10, 20,
+                                       200, 150, frame, 1, 0, nullptr);
+  ShowWindow(document, SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(IsZoomed(document));
+  RECT rect, client;
+  GetWindowRect(document, &rect);
+  GetClientRect(frame, &client);
+  EXPECT_EQ(rect.right - rect.left, client.right);
+  EXPECT_EQ(Received(document, WM_SIZE).back().wParam, SIZE_MAXIMIZED);
+  WINDOWPLACEMENT placement{};
+  ASSERT_TRUE(GetWindowPlacement(document, &placement));
+  EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(placement.rcNormalPosition.left, 10);
+  EXPECT_EQ(placement.rcNormalPosition.bottom, 170);
+  SendMessage(document, WM_SYSCOMMAND, SC_RESTORE, 0);
+  GetWindowPlacement(document, &placement);
+  EXPECT_EQ(placement.showCmd, UINT(SW_SHOWNORMAL));
+  EXPECT_EQ(placement.rcNormalPosition.right, 210);
+  GetWindowRect(document, &rect);
+  EXPECT_EQ(rect.right - rect.left, 200);
+
+  placement.rcNormalPosition = {500, 400, 700, 600};
+  placement.showCmd = SW_SHOWMINIMIZED;
+  ASSERT_TRUE(SetWindowPlacement(frame, &placement));
+  EXPECT_TRUE(IsIconic(frame));
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_EQ(WindowFromPoint(POINT{600, 405}), 0u);  // minimised: neither drawn nor hit
+  GetWindowPlacement(frame, &placement);
+  EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMINIMIZED));
+  EXPECT_EQ(placement.rcNormalPosition.left, 500);
+  ShowWindow(frame, SW_RESTORE);
+  EXPECT_FALSE(IsIconic(frame));
+  EXPECT_EQ(WindowFromPoint(POINT{600, 405}), frame);
+  GetWindowRect(frame, &rect);
+  EXPECT_EQ(rect.top, 400);
+}
+
 }  // namespace
