@@ -376,8 +376,6 @@ bool WinScriptPending() {
   return !input.script.empty();
 }
 
-int32_t WinScriptApplyDue() { return WinInputPump(false); }
-
 void WinInputReset() {
   InputState& input = Input();
   {

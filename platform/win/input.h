@@ -35,7 +35,5 @@ void WinScriptKey(uint32_t atMs, int32_t virtualKey, bool down, uint32_t charact
 // A click (down and up) at a point, moving there first.
 void WinScriptClick(uint32_t atMs, int32_t x, int32_t y);
 bool WinScriptPending();
-// Applies the events due now; returns how many were applied.
-int32_t WinScriptApplyDue();
 // Forgets the script, releases every key and button and puts the cursor at 0, 0.
 void WinInputReset();

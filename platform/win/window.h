@@ -29,6 +29,9 @@ bool IsWindow(HWND window);
 bool IsChild(HWND parent, HWND window);
 
 HWND GetParent(HWND window);  // the parent of a child, the owner of a pop-up
+// Docks a window into another's client area (it becomes WS_CHILD) or, with
+// 0, makes it top-level again (WS_CHILD cleared); it keeps its place on the
+// screen either way. Returns the old parent.
 HWND SetParent(HWND window, HWND newParent);
 HWND GetAncestor(HWND window, UINT kind);  // GA_PARENT, GA_ROOT, GA_ROOTOWNER
 HWND GetWindow(HWND window, UINT relation);

@@ -244,7 +244,7 @@ HWND SetParent(HWND id, HWND newParent) {
   RECT rect;
   GetWindowRect(id, &rect);
   POINT origin{rect.left, rect.top};
-  if (old != 0) ScreenToClient(old, &origin);
+  if (newParent != 0) ScreenToClient(newParent, &origin);
   WinDesktopDirtyWindow(*window);
   {
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
@@ -260,7 +260,7 @@ HWND SetParent(HWND id, HWND newParent) {
     auto& now = SiblingList(state, *window);
     now.insert(now.begin(), id);
   }
-  // The window keeps its position relative to the client area it sits in.
+  // The window keeps its place on the screen.
   SetWindowPos(id, 0, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   WinDesktopDirtyWindow(*window);
   return old;

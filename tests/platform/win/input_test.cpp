@@ -26,6 +26,8 @@ TEST_F(InputTest, AClickOnABackgroundWindowBringsItToFrontAndActivatesIt) {
   EXPECT_EQ(Sequence(back, {WM_MOUSEACTIVATE, WM_ACTIVATE, WM_LBUTTONDOWN, WM_LBUTTONUP}),
             (std::vector<UINT>{WM_MOUSEACTIVATE, WM_ACTIVATE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
   const Logged down = Received(back, WM_LBUTTONDOWN)[0];
+  EXPECT_EQ(GetMessageTime(), 10u);  // of the last message taken: the button's release
+  EXPECT_EQ(GetMessagePos(), uint32_t(150 | (200 << 16)));
   EXPECT_EQ(GET_X_LPARAM(down.lParam), 150 - 104);
   EXPECT_EQ(GET_Y_LPARAM(down.lParam), 200 - 126);
   EXPECT_EQ(down.wParam, MK_LBUTTON);

@@ -52,8 +52,23 @@ TEST_F(PaintTest, WmPaintComesOnlyForAnInvalidAreaAndAfterPostedMessages) {
   InvalidateRect(window, nullptr, false);
   EXPECT_FALSE(PeekMessage(&message, 0, WM_PAINT, WM_PAINT, PM_REMOVE));  // hidden: nothing to paint
   ShowWindow(window, SW_SHOWNA);
+  RECT update;
+  ASSERT_TRUE(GetUpdateRect(window, &update, false));
+  EXPECT_EQ(update.right, 200 - 8);
   UpdateWindow(window);  // paints at once
   EXPECT_EQ(painted.size(), 2u);
+  EXPECT_FALSE(GetUpdateRect(window, &update, false));
+  EXPECT_FALSE(PeekMessage(&message, 0, WM_PAINT, WM_PAINT, PM_REMOVE));
+
+  // A redraw of a window and its children paints them all before it returns.
+  const HWND child = Child(window, 0, 0, 20, 20);
+  Drain();
+  painted.clear();
+  RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(painted.size(), 2u);
+  EXPECT_FALSE(PeekMessage(&message, 0, WM_PAINT, WM_PAINT, PM_REMOVE));
+  RedrawWindow(child, nullptr, RDW_INVALIDATE);
+  RedrawWindow(child, nullptr, RDW_VALIDATE);
   EXPECT_FALSE(PeekMessage(&message, 0, WM_PAINT, WM_PAINT, PM_REMOVE));
 }
 

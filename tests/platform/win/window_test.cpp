@@ -284,4 +284,31 @@ TEST_F(WindowTest, MaximiseAndRestoreKeepTheNormalPlacement) {
   EXPECT_EQ(rect.top, 400);
 }
 
+TEST_F(WindowTest, ReparentingMappingPointsAndClasses) {
+  const HWND frame = Frame(100, 100, 400, 300, "F", WS_POPUP | WS_VISIBLE);
+  const HWND floating = Frame(600, 200, 100, 80, "T", WS_POPUP | WS_VISIBLE);
+  EXPECT_EQ(SetParent(floating, frame), 0u);  // docked: keeps its screen place inside the frame
+  EXPECT_EQ(GetParent(floating), frame);
+  EXPECT_NE(GetWindowLongPtr(floating, GWL_STYLE) & WS_CHILD, 0);
+  POINT inside{10, 10};
+  EXPECT_EQ(ChildWindowFromPoint(frame, inside), frame);
+  POINT onChild{510, 110};
+  EXPECT_EQ(ChildWindowFromPoint(frame, onChild), floating);
+  POINT points[2] = {{0, 0}, {5, 5}};
+  MapWindowPoints(floating, frame, points, 2);
+  EXPECT_EQ(points[0].x, 500);
+  EXPECT_EQ(points[1].y, 105);
+  EXPECT_EQ(SetParent(floating, 0), frame);  // floating again
+  EXPECT_EQ(GetParent(floating), 0u);
+  RECT rect;
+  GetWindowRect(floating, &rect);
+  EXPECT_EQ(rect.left, 600);
+  EXPECT_EQ(rect.top, 200);
+  EXPECT_FALSE(UnregisterClass(kClickClass, 0));  // still in use
+  WNDCLASS spare{0, RecordingProc, 0, 0, 0, 0, 0, 0, nullptr, "Spare"};
+  ASSERT_NE(RegisterClass(&spare), 0);
+  EXPECT_TRUE(UnregisterClass("spare", 0));
+  EXPECT_FALSE(GetClassInfo(0, "Spare", &spare));
+}
+
 }  // namespace
