@@ -139,6 +139,8 @@ LRESULT DefWindowProc(HWND id, UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) != WA_INACTIVE && !(window->style & WS_MINIMIZE)) SetFocus(id);
       return 0;
     case WM_NCACTIVATE:
+      // Children have active captions when their owner says so, by sending this.
+      window->captionActive = wParam != 0;
       WinDesktopDirtyWindow(*window);
       return 1;
     case WM_GETTEXT:

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "platform/win/activation.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/window.h"
 
@@ -55,12 +54,12 @@ void DrawFrame(cairo_t* cr, const WinWindow& window, bool active) {
   cairo_restore(cr);
 }
 
-void DrawWindow(cairo_t* cr, HWND id, HWND active) {
+void DrawWindow(cairo_t* cr, HWND id) {
   const WinWindow* window = WinFind(id);
   if (window == nullptr || !(window->style & WS_VISIBLE) || (window->style & WS_MINIMIZE)) return;
   cairo_save(cr);
   ClipTo(cr, window->rect);
-  DrawFrame(cr, *window, id == active);
+  DrawFrame(cr, *window, window->captionActive);
   const RECT client = WinClientScreenRect(*window);
   ClipTo(cr, client);
   if (window->surface != nullptr) {
@@ -68,7 +67,7 @@ void DrawWindow(cairo_t* cr, HWND id, HWND active) {
     cairo_paint(cr);
   }
   for (auto child = window->children.rbegin(); child != window->children.rend(); ++child)
-    DrawWindow(cr, *child, active);
+    DrawWindow(cr, *child);
   cairo_restore(cr);
 }
 
@@ -104,7 +103,7 @@ DrawSurface* WinDesktopCompose() {
   cairo_clip(cr);
   SetColour(cr, WinSystemColour(COLOR_BACKGROUND));
   cairo_paint(cr);
-  for (auto top = state.topLevels.rbegin(); top != state.topLevels.rend(); ++top) DrawWindow(cr, *top, state.active);
+  for (auto top = state.topLevels.rbegin(); top != state.topLevels.rend(); ++top) DrawWindow(cr, *top);
   cairo_destroy(cr);
   cairo_region_destroy(state.desktopDirty);
   state.desktopDirty = cairo_region_create();
@@ -125,7 +124,7 @@ bool WinWritePng(HWND id, const char* path) {
   WinWindow* shown = WinFind(id);
   const uint32_t style = shown->style;
   shown->style = (style | WS_VISIBLE) & ~WS_MINIMIZE;
-  DrawWindow(cr, id, GetActiveWindow());
+  DrawWindow(cr, id);
   shown->style = style;
   cairo_destroy(cr);
   const bool written = DrawSurfaceWritePng(image, path);

@@ -71,6 +71,7 @@ struct WinWindow {
   bool erasePending = false;
   bool internalPaint = false;
   bool destroying = false;
+  bool captionActive = false;  // as the last WM_NCACTIVATE that reached DefWindowProc left it
   DrawSurface* surface = nullptr;
   WinQueue* queue = nullptr;
 };

@@ -144,6 +144,17 @@ TEST_F(PaintTest, CaptionedWindowsGetAFrameAndCaptionThatShowActivation) {
   EXPECT_EQ(DrawSurfacePixel(desktop, 160, 105), WinSystemColour(COLOR_ACTIVECAPTION));
   EXPECT_EQ(DrawSurfacePixel(desktop, 560, 105), WinSystemColour(COLOR_INACTIVECAPTION));
   EXPECT_EQ(DrawSurfacePixel(desktop, 560, 200), WinSystemColour(COLOR_WINDOW));  // erased client
+  // A child's caption looks active when its owner tells it so.
+  const HWND document = CreateWindowEx(0, kClickClass, "Doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 10, 10,
+                                       150, 100, a, 1, 0, nullptr);
+  Drain();
+  WinDesktopCompose();
+  POINT caption{60, 15};
+  ClientToScreen(a, &caption);
+  EXPECT_EQ(DrawSurfacePixel(desktop, caption.x, caption.y), WinSystemColour(COLOR_INACTIVECAPTION));
+  SendMessage(document, WM_NCACTIVATE, 1, 0);
+  WinDesktopCompose();
+  EXPECT_EQ(DrawSurfacePixel(desktop, caption.x, caption.y), WinSystemColour(COLOR_ACTIVECAPTION));
 }
 
 TEST_F(PaintTest, PngOfAWindowAndOfTheDesktop) {
