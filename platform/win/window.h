@@ -15,7 +15,7 @@ bool UnregisterClass(const char* className, HINSTANCE instance);
 bool GetClassInfo(HINSTANCE instance, const char* className, WNDCLASS* windowClass);
 int32_t GetClassName(HWND window, char* name, int32_t capacity);
 
-// Creation sends WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE
+// Creation sends WM_GETMINMAXINFO, WM_NCCREATE, WM_CREATE
 // (a result of -1 or a false WM_NCCREATE destroys the window and gives 0),
 // then WM_SIZE and WM_MOVE; WS_VISIBLE then shows it. A child's
 // position is in its parent's client coordinates; hMenu is a child's id.
