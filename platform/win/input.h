@@ -1,0 +1,39 @@
+// Input: the polled mouse and key state and the scripted input of the
+// headless desktop. A scripted event carries a time on platform/time; when
+// the clock reaches it the event changes the polled state and gives its
+// messages together: mouse messages go to the capture window or the window
+// under the cursor (client coordinates, MK_* flags, double clicks within
+// the interval for classes with CS_DBLCLKS), a click activates and brings
+// its window to the front, keys go to the focus window.
+// Waiting on the virtual clock (GetMessage, the move and size loop, and a
+// poll of the mouse or keys that finds no event due) runs the clock on to
+// the next scripted event, so a loop that polls while a button is held
+// sees the scripted release.
+#pragma once
+#include "platform/win/win_types.h"
+
+int16_t GetAsyncKeyState(int32_t virtualKey);  // 0x8000 while down
+int16_t GetKeyState(int32_t virtualKey);       // as of the last key message taken; bit 0 toggles
+bool GetCursorPos(POINT* point);
+bool SetCursorPos(int32_t x, int32_t y);
+UINT GetDoubleClickTime();
+UINT SetDoubleClickTime(UINT milliseconds);
+// MAPVK_VK_TO_CHAR gives a key's unshifted character (letters in upper
+// case), 0 for none; the other kinds are not offered (0).
+constexpr UINT MAPVK_VK_TO_CHAR = 2;
+UINT MapVirtualKey(UINT code, UINT mapType);
+
+// Scripted input, each at a time in milliseconds on platform/time; events
+// are applied in time order (events of one time in the order scripted).
+enum class WinButton { kLeft, kRight, kMiddle };
+void WinScriptMouseMove(uint32_t atMs, int32_t x, int32_t y);
+void WinScriptButton(uint32_t atMs, WinButton button, bool down);
+void WinScriptWheel(uint32_t atMs, int32_t delta, bool horizontal);
+// A key with its virtual-key code; character is what TranslateMessage
+// makes of it (0: the US layout's character for the key and shift state).
+void WinScriptKey(uint32_t atMs, int32_t virtualKey, bool down, uint32_t character);
+// A click (down and up) at a point, moving there first.
+void WinScriptClick(uint32_t atMs, int32_t x, int32_t y);
+bool WinScriptPending();
+// Forgets the script, releases every key and button and puts the cursor at 0, 0.
+void WinInputReset();
