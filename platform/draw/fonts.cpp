@@ -65,7 +65,9 @@ std::string NameOf(int16_t number) {
 }
 
 cairo_font_face_t* FaceFor(const std::string& face, bool bold, bool italic) {
-  static std::map<std::tuple<std::string, bool, bool>, cairo_font_face_t*> faces;
+  // Kept for the whole run (never destroyed), so the faces stay reachable
+  // until the process ends.
+  static auto& faces = *new std::map<std::tuple<std::string, bool, bool>, cairo_font_face_t*>;
   const auto key = std::make_tuple(face, bold, italic);
   auto found = faces.find(key);
   if (found != faces.end()) return found->second;
@@ -125,7 +127,7 @@ std::string FontFaceFor(const std::string& name) {
 }
 
 cairo_scaled_font_t* FontForPort(const TbPort& port) {
-  static std::map<std::tuple<int16_t, int16_t, int16_t>, cairo_scaled_font_t*> fonts;
+  static auto& fonts = *new std::map<std::tuple<int16_t, int16_t, int16_t>, cairo_scaled_font_t*>;
   // Size 0 is the Toolbox's default size.
   const int16_t size = port.textSize > 0 ? port.textSize : 12;
   const int16_t style = int16_t(port.textStyle & (kTbStyleBold | kTbStyleItalic));
