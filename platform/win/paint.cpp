@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/win/gdi.h"
 #include "platform/win/message.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/win_messages.h"
@@ -125,7 +126,7 @@ bool RedrawWindow(HWND id, const RECT* rect, UINT flags) {
 uint32_t BeginPaint(HWND id, PAINTSTRUCT* paint) {
   WinWindow* window = WinFind(id);
   if (window == nullptr || paint == nullptr) return 0;
-  paint->hdc = id;
+  paint->hdc = 0;
   paint->rcPaint = cairo_region_is_empty(window->update) ? RECT{0, 0, 0, 0} : Extents(window->update);
   paint->fErase = 0;
   if (window->erasePending) {
@@ -134,12 +135,14 @@ uint32_t BeginPaint(HWND id, PAINTSTRUCT* paint) {
     window = WinFind(id);
     if (window == nullptr) return 0;
   }
+  paint->hdc = GdiPaintDc(id, window->update);
   ValidateRect(id, nullptr);
-  return id;
+  return paint->hdc;
 }
 
 bool EndPaint(HWND id, const PAINTSTRUCT* paint) {
   if (paint == nullptr || !IsWindow(id)) return false;
+  DeleteDC(paint->hdc);
   WinSurfaceChanged(id, &paint->rcPaint);
   return true;
 }
