@@ -277,7 +277,8 @@ std::vector<RegionSpan> PenPath(const GdiObject& pen, POINT from, POINT to) {
   // GDI leaves the last point to the next line, so joined lines drawn in
   // XOR do not cancel at their corners.
   if (width == 1 && (from.x != to.x || from.y != to.y))
-    path = RegionCombine(path, OutlineRect(Rect{b.v, b.h, int16_t(b.v + 1), int16_t(b.h + 1)}), RegionOp::kDifference);
+    path = RegionCombine(path, OutlineRect(Rect{b.v, b.h, int16_t(b.v + 1), int16_t(b.h + 1)}),
+                         RegionOp::kDifference);
   return path;
 }
 
@@ -800,7 +801,8 @@ int32_t FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
   Dc* dc = FindDc(handle);
   const std::optional<uint32_t> color = BrushColor(brush);
   if (dc == nullptr || !color) return 0;
-  if (Prepare(*dc)) PaintShape(*dc, OutlineRect(RectOf(rect->left, rect->top, rect->right, rect->bottom)), R2_COPYPEN, *color);
+  if (Prepare(*dc))
+    PaintShape(*dc, OutlineRect(RectOf(rect->left, rect->top, rect->right, rect->bottom)), R2_COPYPEN, *color);
   return 1;
 }
 
@@ -858,7 +860,8 @@ bool StretchBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height,
         const int32_t sy = std::min(sourceY, sourceY + sourceHeight) - offset.y +
                            v * std::abs(sourceHeight) / std::abs(height);
         const bool inside = sx >= 0 && sy >= 0 && sx < pixels.width() && sy < pixels.height();
-        copied[size_t(row) * size_t(std::abs(width)) + size_t(column)] = inside ? pixels.Row(sy)[sx] : kOpaque | kColorBits;
+        copied[size_t(row) * size_t(std::abs(width)) + size_t(column)] =
+            inside ? pixels.Row(sy)[sx] : kOpaque | kColorBits;
       }
     }
   }

@@ -160,7 +160,8 @@ TEST_F(GdiTest, AnEllipticClipRegionLetsThroughExactlyItsPixels) {
   TbRegion* region = TbRegionNew();
   TbHrgnToRegion(ellipse, region);
   for (const POINT& point : std::vector<POINT>{{80, 50}, {21, 11}, {139, 50}, {20, 50}, {80, 9}})
-    EXPECT_EQ(TbPointInRegion(Point{int16_t(point.y), int16_t(point.x)}, region), PtInRegion(ellipse, point.x, point.y));
+    EXPECT_EQ(TbPointInRegion(Point{int16_t(point.y), int16_t(point.x)}, region),
+              PtInRegion(ellipse, point.x, point.y));
   TbRegionDispose(region);
 
   // The context keeps its own copy of the clip; combining regions works on
@@ -349,7 +350,14 @@ TEST_F(GdiTest, BeginPaintGivesAContextClippedToTheUpdateArea) {
   Drain();
   DrawSurface* surface = WinGetSurface(window);
   DrawSurfaceFill(surface, kWhite);
-  TestHandler() = [](HWND hwnd, UINT kind, WPARAM, LPARAM, LRESULT*) {
+  TestHandler() = [](HWND hwnd, UINT kind, WPARAM wParam, LPARAM, LRESULT* result) {
+    if (kind == WM_ERASEBKGND) {
+      // Erasing gets the same clipped context.
+      const RECT all{0, 0, 200, 150};
+      FillRect(HDC(wParam), &all, HBRUSH(GetStockObject(GRAY_BRUSH)));
+      *result = 1;
+      return true;
+    }
     if (kind != WM_PAINT) return false;
     PAINTSTRUCT paint;
     BeginPaint(hwnd, &paint);
@@ -366,6 +374,15 @@ TEST_F(GdiTest, BeginPaintGivesAContextClippedToTheUpdateArea) {
   EXPECT_EQ(DrawSurfacePixel(surface, 69, 64), kBlack);
   EXPECT_EQ(DrawSurfacePixel(surface, 30, 30), kWhite);  // inside the extents, outside the area
   EXPECT_EQ(DrawSurfacePixel(surface, 70, 64), kWhite);
+
+  const RECT third{100, 20, 110, 30};
+  InvalidateRect(window, &third, true);
+  RECT update;
+  EXPECT_TRUE(GetUpdateRect(window, &update, true));
+  EXPECT_EQ(DrawSurfacePixel(surface, 100, 20), 0xFF808080u);
+  EXPECT_EQ(DrawSurfacePixel(surface, 110, 20), kWhite);
+  UpdateWindow(window);
+  EXPECT_EQ(DrawSurfacePixel(surface, 100, 20), kBlack);
 }
 
 TEST_F(GdiTest, AnOffscreenPortGetsAContextOnItsOwnSurface) {
