@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/win/gdi.h"
 #include "platform/win/message.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/win_messages.h"
@@ -88,7 +89,9 @@ bool GetUpdateRect(HWND id, RECT* rect, bool erase) {
   const bool any = !cairo_region_is_empty(window->update);
   if (rect != nullptr) *rect = any ? Extents(window->update) : RECT{0, 0, 0, 0};
   if (any && erase && window->erasePending) {
-    window->erasePending = !SendMessage(id, WM_ERASEBKGND, WPARAM(id), 0);
+    const HDC dc = GdiPaintDc(id, window->update);
+    window->erasePending = !SendMessage(id, WM_ERASEBKGND, WPARAM(dc), 0);
+    DeleteDC(dc);
   }
   return any;
 }
@@ -125,21 +128,25 @@ bool RedrawWindow(HWND id, const RECT* rect, UINT flags) {
 uint32_t BeginPaint(HWND id, PAINTSTRUCT* paint) {
   WinWindow* window = WinFind(id);
   if (window == nullptr || paint == nullptr) return 0;
-  paint->hdc = id;
+  paint->hdc = GdiPaintDc(id, window->update);
   paint->rcPaint = cairo_region_is_empty(window->update) ? RECT{0, 0, 0, 0} : Extents(window->update);
   paint->fErase = 0;
   if (window->erasePending) {
     window->erasePending = false;
-    paint->fErase = SendMessage(id, WM_ERASEBKGND, WPARAM(id), 0) ? 0 : 1;
+    paint->fErase = SendMessage(id, WM_ERASEBKGND, WPARAM(paint->hdc), 0) ? 0 : 1;
     window = WinFind(id);
-    if (window == nullptr) return 0;
+    if (window == nullptr) {
+      DeleteDC(paint->hdc);
+      return 0;
+    }
   }
   ValidateRect(id, nullptr);
-  return id;
+  return paint->hdc;
 }
 
 bool EndPaint(HWND id, const PAINTSTRUCT* paint) {
   if (paint == nullptr || !IsWindow(id)) return false;
+  DeleteDC(paint->hdc);
   WinSurfaceChanged(id, &paint->rcPaint);
   return true;
 }

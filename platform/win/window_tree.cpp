@@ -11,6 +11,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/win_messages.h"
+#include "platform/win/window_ports.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void DestroyTree(HWND id, bool notify) {
   if (notify) SendDestroy(id);
   SendMessage(id, WM_NCDESTROY, 0, 0);
   WinForgetTimers(id);
+  WinPortsForgetWindow(id);
   std::lock_guard<std::recursive_mutex> lock(state.mutex);
   window = WinFind(id);
   if (window == nullptr) return;

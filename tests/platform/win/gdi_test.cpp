@@ -1,0 +1,441 @@
+// Device contexts and the ports of windows: one surface, one origin and
+// clip for both; XOR and NOT that give the pixels back; clipping to GDI
+// regions; blits from memory contexts; text journaled with its rectangle;
+// saved and restored context states; flushing to the desktop.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/draw/offscreen.h"
+#include "platform/draw/port.h"
+#include "platform/draw/region.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/text.h"
+#include "platform/win/gdi.h"
+#include "platform/win/window_ports.h"
+#include "tests/platform/win/win_fixture.h"
+
+namespace {
+
+using GdiTest = WinTest;
+
+constexpr uint32_t kWhite = 0xFFFFFFFF, kBlack = 0xFF000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00,
+                   kBlue = 0xFF0000FF;
+
+std::vector<uint32_t> Snapshot(DrawSurface* surface) {
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < DrawSurfaceHeight(surface); ++y)
+    for (int32_t x = 0; x < DrawSurfaceWidth(surface); ++x) pixels.push_back(DrawSurfacePixel(surface, x, y));
+  return pixels;
+}
+
+// A client area of several colours, so that XOR and NOT have something to
+// give back.
+void PaintBackdrop(HDC dc) {
+  const COLORREF colours[] = {RGB(255, 255, 255), RGB(10, 200, 30), RGB(90, 20, 160), RGB(0, 0, 0)};
+  for (int32_t i = 0; i < 4; ++i) {
+    const HBRUSH brush = CreateSolidBrush(colours[i]);
+    const RECT band{i * 50, 0, i * 50 + 50, 150};
+    FillRect(dc, &band, brush);
+    DeleteObject(brush);
+  }
+}
+
+TEST_F(GdiTest, PortAndDeviceContextDrawOnTheSamePixelsWithOneOriginAndClip) {
+  const HWND window = Frame(0, 0, 200, 150);
+  TbPort* port = TbPortCreateForWindow(window, nullptr, 4);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(TbPortFromHwnd(window), port);
+  EXPECT_EQ(TbHwndFromPort(port), window);
+  EXPECT_EQ(TbPortCreateForWindow(window, nullptr, 0), port);
+  DrawSurface* surface = WinGetSurface(window);
+  DrawSurfaceFill(surface, kWhite);
+
+  // The port's origin moves both: local 10,20 is the surface's top-left.
+  TbPortCurrentSet(port);
+  TbPortOriginSet(10, 20);
+  const Rect portRect{30, 20, 40, 30};  // top, left, bottom, right
+  TbRectPaint(&portRect);
+  const HDC dc = GetDC(window);
+  const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  const RECT dcRect{25, 30, 35, 40};  // overlaps the port's square on its right half
+  FillRect(dc, &dcRect, red);
+  struct Probe {
+    int32_t x, y;
+    uint32_t colour;
+  } probes[] = {{10, 10, kBlack}, {14, 19, kBlack}, {15, 10, kRed}, {24, 19, kRed}, {25, 10, kWhite},
+                {9, 10, kWhite},  {15, 20, kWhite}};
+  for (const Probe& probe : probes)
+    EXPECT_EQ(DrawSurfacePixel(surface, probe.x, probe.y), probe.colour) << probe.x << "," << probe.y;
+
+  // The port's clip bounds what the context draws.
+  const Rect clip{60, 60, 70, 70};
+  TbClipRectSet(&clip);
+  const RECT all{0, 0, 300, 300};
+  const HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(dc, &all, blue);
+  EXPECT_EQ(DrawSurfacePixel(surface, 50, 40), kBlue);
+  EXPECT_EQ(DrawSurfacePixel(surface, 59, 49), kBlue);
+  EXPECT_EQ(DrawSurfacePixel(surface, 60, 40), kWhite);
+  EXPECT_EQ(DrawSurfacePixel(surface, 49, 40), kWhite);
+  EXPECT_EQ(DrawSurfacePixel(surface, 15, 10), kRed);
+
+  EXPECT_EQ(ReleaseDC(window, dc), 1);
+  DeleteObject(red);
+  DeleteObject(blue);
+
+  // Destroying the window frees its port, which was current.
+  DestroyWindow(window);
+  EXPECT_EQ(TbPortFromHwnd(window), nullptr);
+  EXPECT_EQ(TbPortCurrentGet(), nullptr);
+}
+
+TEST_F(GdiTest, XorAndNotDrawnTwiceGiveThePixelsBack) {
+  const HWND window = Frame(0, 0, 200, 150);
+  const HDC dc = GetDC(window);
+  PaintBackdrop(dc);
+  DrawSurface* surface = WinGetSurface(window);
+  const std::vector<uint32_t> before = Snapshot(surface);
+  const POINT triangle[] = {{20, 100}, {120, 60}, {180, 140}};
+  const std::vector<std::function<void()>> shapes = {
+      [&] { MoveToEx(dc, 5, 5, nullptr), LineTo(dc, 190, 120), LineTo(dc, 20, 140); },
+      [&] { Rectangle(dc, 30, 20, 170, 90); },
+      [&] { Ellipse(dc, 10, 10, 160, 130); },
+      [&] { RoundRect(dc, 40, 30, 190, 145, 20, 16); },
+      [&] { Polygon(dc, triangle, 3); },
+  };
+  const HPEN pen = CreatePen(PS_SOLID, 3, RGB(200, 60, 10));
+  const HBRUSH brush = CreateSolidBrush(RGB(30, 140, 220));
+  SelectObject(dc, pen);
+  SelectObject(dc, brush);
+  for (int32_t mode : {R2_XORPEN, R2_NOT}) {
+    SetROP2(dc, mode);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      shapes[i]();
+      EXPECT_NE(Snapshot(surface), before) << "mode " << mode << " shape " << i;
+      shapes[i]();
+      EXPECT_EQ(Snapshot(surface), before) << "mode " << mode << " shape " << i;
+    }
+  }
+  // The XOR pen combines its colour with what is below.
+  SetROP2(dc, R2_XORPEN);
+  MoveToEx(dc, 0, 75, nullptr);
+  LineTo(dc, 10, 75);
+  EXPECT_EQ(DrawSurfacePixel(surface, 5, 75), 0xFF000000u | ((0xFFFFFF ^ 0xC83C0A) & 0xFFFFFF));
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(pen);
+  DeleteObject(brush);
+  ReleaseDC(window, dc);
+}
+
+TEST_F(GdiTest, AnEllipticClipRegionLetsThroughExactlyItsPixels) {
+  const HWND window = Frame(0, 0, 200, 150);
+  const HDC dc = GetDC(window);
+  const RECT all{0, 0, 200, 150};
+  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  const HRGN ellipse = CreateEllipticRgn(20, 10, 140, 90);
+  EXPECT_EQ(SelectClipRgn(dc, ellipse), COMPLEXREGION);
+  FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  DrawSurface* surface = WinGetSurface(window);
+  RECT client;
+  GetClientRect(window, &client);
+  int32_t inside = 0;
+  for (int32_t y = 0; y < client.bottom; ++y) {
+    for (int32_t x = 0; x < client.right; ++x) {
+      const bool in = PtInRegion(ellipse, x, y);
+      inside += in;
+      ASSERT_EQ(DrawSurfacePixel(surface, x, y), in ? kBlack : kWhite) << x << "," << y;
+    }
+  }
+  EXPECT_TRUE(PtInRegion(ellipse, 80, 50));
+  EXPECT_FALSE(PtInRegion(ellipse, 21, 11));
+  EXPECT_GT(inside, 0);
+  RECT box;
+  EXPECT_EQ(GetRgnBox(ellipse, &box), COMPLEXREGION);
+  EXPECT_EQ(box.left, 20);
+  EXPECT_EQ(box.right, 140);
+
+  // The platform region of the same handle holds the same pixels.
+  TbRegion* region = TbRegionNew();
+  TbHrgnToRegion(ellipse, region);
+  for (const POINT& point : std::vector<POINT>{{80, 50}, {21, 11}, {139, 50}, {20, 50}, {80, 9}})
+    EXPECT_EQ(TbPointInRegion(Point{int16_t(point.y), int16_t(point.x)}, region),
+              PtInRegion(ellipse, point.x, point.y));
+  TbRegionDispose(region);
+
+  // The context keeps its own copy of the clip; combining regions works on
+  // the handles.
+  const HRGN square = CreateRectRgn(0, 0, 80, 150);
+  EXPECT_EQ(CombineRgn(square, ellipse, square, RGN_DIFF), COMPLEXREGION);
+  EXPECT_FALSE(PtInRegion(square, 60, 50));
+  EXPECT_TRUE(PtInRegion(square, 100, 50));
+  DeleteObject(ellipse);
+  DeleteObject(square);
+  EXPECT_EQ(SelectClipRgn(dc, 0), SIMPLEREGION);
+  FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(DrawSurfacePixel(surface, 0, 0), kBlack);
+  ReleaseDC(window, dc);
+}
+
+TEST_F(GdiTest, BitBltCopiesFromACompatibleContextThroughTheRasterOperation) {
+  const HWND window = Frame(0, 0, 200, 150);
+  const uint32_t objects = GdiObjectCount();
+  const HDC dc = GetDC(window);
+  const HDC memory = CreateCompatibleDC(dc);
+  const HBITMAP bitmap = CreateCompatibleBitmap(dc, 20, 10);
+  const HGDIOBJ original = SelectObject(memory, bitmap);
+  EXPECT_NE(original, 0u);
+  const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  const HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  const RECT left{0, 0, 10, 10}, right{10, 0, 20, 10};
+  FillRect(memory, &left, red);
+  FillRect(memory, &right, green);
+
+  struct Case {
+    uint32_t rop;
+    uint32_t below;               // 0xRRGGBB under the blit
+    uint32_t onRed, onGreen;      // what the two halves give
+  } cases[] = {
+      {SRCCOPY, 0x123456, kRed, kGreen},
+      {SRCINVERT, 0xFFFFFF, 0xFF00FFFF, 0xFFFF00FF},
+      {SRCAND, 0x808080, 0xFF800000, 0xFF008000},
+      {SRCPAINT, 0x0000FF, 0xFFFF00FF, 0xFF00FFFF},
+  };
+  DrawSurface* surface = WinGetSurface(window);
+  for (const Case& test : cases) {
+    const HBRUSH below = CreateSolidBrush(RGB(test.below >> 16, (test.below >> 8) & 0xFF, test.below & 0xFF));
+    const RECT area{40, 30, 80, 60};
+    FillRect(dc, &area, below);
+    DeleteObject(below);
+    EXPECT_TRUE(BitBlt(dc, 50, 40, 20, 10, memory, 0, 0, test.rop));
+    EXPECT_EQ(DrawSurfacePixel(surface, 50, 40), test.onRed) << std::hex << test.rop;
+    EXPECT_EQ(DrawSurfacePixel(surface, 59, 49), test.onRed) << std::hex << test.rop;
+    EXPECT_EQ(DrawSurfacePixel(surface, 60, 40), test.onGreen) << std::hex << test.rop;
+    EXPECT_EQ(DrawSurfacePixel(surface, 70, 40), 0xFF000000u | test.below) << std::hex << test.rop;
+    EXPECT_EQ(DrawSurfacePixel(surface, 50, 50), 0xFF000000u | test.below) << std::hex << test.rop;
+  }
+
+  // Stretched to twice the size.
+  EXPECT_TRUE(StretchBlt(dc, 100, 100, 40, 20, memory, 0, 0, 20, 10, SRCCOPY));
+  EXPECT_EQ(DrawSurfacePixel(surface, 119, 119), kRed);
+  EXPECT_EQ(DrawSurfacePixel(surface, 120, 100), kGreen);
+  EXPECT_EQ(DrawSurfacePixel(surface, 139, 119), kGreen);
+
+  // A selected bitmap is not deleted; once taken out it is.
+  EXPECT_FALSE(DeleteObject(bitmap));
+  EXPECT_EQ(SelectObject(memory, original), bitmap);
+  EXPECT_TRUE(DeleteObject(bitmap));
+  EXPECT_TRUE(DeleteDC(memory));
+  DeleteObject(red);
+  DeleteObject(green);
+  ReleaseDC(window, dc);
+  EXPECT_EQ(GdiObjectCount(), objects);
+}
+
+TEST_F(GdiTest, DrawTextIsJournaledWithItsRectangleAndTheWindowAsOwner) {
+  const HWND window = Frame(0, 0, 320, 200);
+  const HDC dc = GetDC(window);
+  const HFONT font = CreateFont(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+  SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+
+  RECT measure{0, 0, 0, 0};
+  EXPECT_GT(DrawText(dc, "&Tempo", -1, &measure, DT_SINGLELINE | DT_CALCRECT), 0);
+  SIZE extent;
+  ASSERT_TRUE(GetTextExtentPoint32(dc, "Tempo", 5, &extent));
+  EXPECT_EQ(measure.right, extent.cx);
+  EXPECT_EQ(measure.bottom, extent.cy);
+
+  DrawTextJournalClear();
+  struct Case {
+    UINT format;
+    RECT rect;
+  } cases[] = {
+      {DT_LEFT | DT_SINGLELINE, {10, 10, 290, 40}},
+      {DT_CENTER | DT_VCENTER | DT_SINGLELINE, {10, 50, 290, 90}},
+      {DT_RIGHT | DT_BOTTOM | DT_SINGLELINE, {10, 100, 290, 140}},
+  };
+  for (const Case& test : cases) {
+    RECT rect = test.rect;
+    DrawText(dc, "&Tempo", -1, &rect, test.format);
+  }
+  const std::vector<DrawTextRecord> journal = DrawTextJournalRead();
+  ASSERT_EQ(journal.size(), 3u);
+  for (size_t i = 0; i < journal.size(); ++i) {
+    const RECT& given = cases[i].rect;
+    const Rect& drawn = journal[i].rect;
+    EXPECT_EQ(journal[i].text, "Tempo");
+    EXPECT_EQ(journal[i].owner, window);
+    EXPECT_EQ(drawn.right - drawn.left, extent.cx);
+    EXPECT_EQ(drawn.bottom - drawn.top, extent.cy);
+    EXPECT_GE(drawn.left, given.left);
+    EXPECT_LE(drawn.right, given.right);
+    EXPECT_GE(drawn.top, given.top);
+    EXPECT_LE(drawn.bottom, given.bottom);
+  }
+  EXPECT_EQ(journal[0].rect.left, 10);
+  EXPECT_EQ(journal[0].rect.top, 10);
+  EXPECT_LE(std::abs((journal[1].rect.left - 10) - (290 - journal[1].rect.right)), 1);
+  EXPECT_LE(std::abs((journal[1].rect.top - 50) - (90 - journal[1].rect.bottom)), 1);
+  EXPECT_EQ(journal[2].rect.right, 290);
+  EXPECT_EQ(journal[2].rect.bottom, 140);
+
+  // Text drawn in WM_PAINT through BeginPaint's context counts too.
+  DrawTextJournalClear();
+  TestHandler() = [](HWND hwnd, UINT kind, WPARAM, LPARAM, LRESULT*) {
+    if (kind != WM_PAINT) return false;
+    PAINTSTRUCT paint;
+    const HDC painting = BeginPaint(hwnd, &paint);
+    EXPECT_EQ(painting, paint.hdc);
+    TextOut(painting, 5, 5, "Bar 1", -1);
+    EndPaint(hwnd, &paint);
+    return true;
+  };
+  InvalidateRect(window, nullptr, false);
+  UpdateWindow(window);
+  const std::vector<DrawTextRecord> painted = DrawTextJournalRead();
+  ASSERT_EQ(painted.size(), 1u);
+  EXPECT_EQ(painted[0].text, "Bar 1");
+  EXPECT_EQ(painted[0].owner, window);
+  EXPECT_EQ(painted[0].rect.left, 5);
+  EXPECT_EQ(painted[0].rect.top, 5);
+
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+  ReleaseDC(window, dc);
+}
+
+TEST_F(GdiTest, RestoreDcBringsBackTheSavedStateByLevel) {
+  const HWND window = Frame(0, 0, 200, 150);
+  const HDC dc = GetDC(window);
+  const RECT all{0, 0, 200, 150};
+  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(SaveDC(dc), 1);
+  SetTextColor(dc, RGB(1, 2, 3));
+  SetROP2(dc, R2_XORPEN);
+  SetViewportOrgEx(dc, 100, 0, nullptr);
+  IntersectClipRect(dc, 0, 0, 10, 10);
+  EXPECT_EQ(SaveDC(dc), 2);
+  SetTextColor(dc, RGB(4, 5, 6));
+  SetROP2(dc, R2_NOT);
+  EXPECT_EQ(SaveDC(dc), 3);
+  SetTextColor(dc, RGB(7, 8, 9));
+
+  EXPECT_TRUE(RestoreDC(dc, -1));  // level 3
+  EXPECT_EQ(SetTextColor(dc, RGB(7, 8, 9)), RGB(4, 5, 6));
+  EXPECT_TRUE(RestoreDC(dc, 2));
+  EXPECT_EQ(SetTextColor(dc, RGB(4, 5, 6)), RGB(1, 2, 3));
+  EXPECT_EQ(SetROP2(dc, R2_XORPEN), R2_XORPEN);
+  // Level 2 still clips to 10 x 10 pixels at the moved viewport.
+  const HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
+  FillRect(dc, &all, black);
+  DrawSurface* surface = WinGetSurface(window);
+  EXPECT_EQ(DrawSurfacePixel(surface, 100, 0), kBlack);
+  EXPECT_EQ(DrawSurfacePixel(surface, 109, 9), kBlack);
+  EXPECT_EQ(DrawSurfacePixel(surface, 110, 9), kWhite);
+  EXPECT_EQ(DrawSurfacePixel(surface, 0, 0), kWhite);
+  EXPECT_FALSE(RestoreDC(dc, 2));  // taken already
+  EXPECT_TRUE(RestoreDC(dc, 1));
+  EXPECT_EQ(SetTextColor(dc, 0), RGB(0, 0, 0));
+  EXPECT_EQ(SetROP2(dc, R2_COPYPEN), R2_COPYPEN);
+  FillRect(dc, &all, black);
+  EXPECT_EQ(DrawSurfacePixel(surface, 0, 0), kBlack);
+  EXPECT_FALSE(RestoreDC(dc, -1));
+  ReleaseDC(window, dc);
+}
+
+TEST_F(GdiTest, BeginPaintGivesAContextClippedToTheUpdateArea) {
+  const HWND window = Frame(0, 0, 200, 150);
+  Drain();
+  DrawSurface* surface = WinGetSurface(window);
+  DrawSurfaceFill(surface, kWhite);
+  TestHandler() = [](HWND hwnd, UINT kind, WPARAM wParam, LPARAM, LRESULT* result) {
+    if (kind == WM_ERASEBKGND) {
+      // Erasing gets the same clipped context.
+      const RECT all{0, 0, 200, 150};
+      FillRect(HDC(wParam), &all, HBRUSH(GetStockObject(GRAY_BRUSH)));
+      *result = 1;
+      return true;
+    }
+    if (kind != WM_PAINT) return false;
+    PAINTSTRUCT paint;
+    BeginPaint(hwnd, &paint);
+    const RECT all{0, 0, 200, 150};
+    FillRect(paint.hdc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    EndPaint(hwnd, &paint);
+    return true;
+  };
+  const RECT first{10, 10, 20, 20}, second{50, 60, 70, 65};
+  InvalidateRect(window, &first, false);
+  InvalidateRect(window, &second, false);
+  UpdateWindow(window);
+  EXPECT_EQ(DrawSurfacePixel(surface, 10, 10), kBlack);
+  EXPECT_EQ(DrawSurfacePixel(surface, 69, 64), kBlack);
+  EXPECT_EQ(DrawSurfacePixel(surface, 30, 30), kWhite);  // inside the extents, outside the area
+  EXPECT_EQ(DrawSurfacePixel(surface, 70, 64), kWhite);
+
+  const RECT third{100, 20, 110, 30};
+  InvalidateRect(window, &third, true);
+  RECT update;
+  EXPECT_TRUE(GetUpdateRect(window, &update, true));
+  EXPECT_EQ(DrawSurfacePixel(surface, 100, 20), 0xFF808080u);
+  EXPECT_EQ(DrawSurfacePixel(surface, 110, 20), kWhite);
+  UpdateWindow(window);
+  EXPECT_EQ(DrawSurfacePixel(surface, 100, 20), kBlack);
+}
+
+TEST_F(GdiTest, AnOffscreenPortGetsAContextOnItsOwnSurface) {
+  TbPort* world = nullptr;
+  const Rect bounds{100, 200, 120, 240};
+  ASSERT_EQ(TbOffscreenNew(&world, 32, &bounds), 0);
+  HDC dc = 1;
+  TbPortDcGet(world, &dc);
+  EXPECT_EQ(dc, 0u);
+  dc = TbPortDcGetOrCreate(world);
+  ASSERT_NE(dc, 0u);
+  HDC attached = 0;
+  TbPortDcGet(world, &attached);
+  EXPECT_EQ(attached, dc);
+  EXPECT_EQ(TbPortDcGetOrCreate(world), dc);
+  // The world's local coordinates are the context's.
+  const RECT square{210, 105, 215, 110};
+  FillRect(dc, &square, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(DrawSurfacePixel(world->surface, 10, 5), kBlack);
+  EXPECT_EQ(DrawSurfacePixel(world->surface, 14, 9), kBlack);
+  EXPECT_EQ(DrawSurfacePixel(world->surface, 15, 9), kWhite);
+  EXPECT_EQ(TbHwndFromPort(world), 0u);
+  TbPortDcSet(world, nullptr);
+  TbPortDcGet(world, &attached);
+  EXPECT_EQ(attached, 0u);
+  EXPECT_TRUE(DeleteDC(dc));
+  TbOffscreenDispose(world);
+}
+
+TEST_F(GdiTest, FlushingAPortShowsItsDrawingOnTheDesktop) {
+  const HWND window = Frame(100, 100, 200, 150);
+  Drain();
+  TbPort* port = TbPortCreateForWindow(window, nullptr, 0);
+  ASSERT_NE(port, nullptr);
+  POINT corner{20, 20};
+  ClientToScreen(window, &corner);
+  WinDesktopCompose();
+  TbPortCurrentSet(port);
+  const Rect square{20, 20, 30, 30};
+  TbRectPaint(&square);
+  EXPECT_NE(DrawSurfacePixel(WinDesktopCompose(), corner.x, corner.y), kBlack);
+  TbPortFlush(port);
+  EXPECT_EQ(DrawSurfacePixel(WinDesktopCompose(), corner.x, corner.y), kBlack);
+
+  const HDC dc = GetDC(window);
+  const RECT next{40, 20, 50, 30};
+  FillRect(dc, &next, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  EXPECT_NE(DrawSurfacePixel(WinDesktopCompose(), corner.x + 20, corner.y), kBlack);
+  TbDrawingFlush(1);
+  EXPECT_EQ(DrawSurfacePixel(WinDesktopCompose(), corner.x + 20, corner.y), kBlack);
+  ReleaseDC(window, dc);
+  TbPortDisposeForWindow(port);
+  EXPECT_EQ(TbPortFromHwnd(window), nullptr);
+}
+
+}  // namespace
