@@ -90,8 +90,8 @@ struct WINDOWPLACEMENT {
   RECT rcNormalPosition;
 };
 
-// The device context of a window is named by the window's id; the drawing
-// layer finds the window's surface through WinGetSurface.
+// BeginPaint fills it with a device context of its own (platform/win/gdi.h),
+// clipped to the update area; EndPaint deletes it.
 struct PAINTSTRUCT {
   uint32_t hdc;
   int32_t fErase;
