@@ -52,6 +52,7 @@ struct SdlState {
   uint32_t thread = 0;
   bool presentDue = false;
   bool modifiersDown[std::size(kModifiers)] = {};
+  POINT mouse{};  // where the last mouse event put the cursor, applied or not
   bool dropping = false;
   std::vector<std::string> dropped;
   std::mutex pendingMutex;  // the frames composited on other threads
@@ -145,7 +146,22 @@ std::vector<uint32_t> CodePoints(const char* text) {
 
 void MoveTo(int32_t x, int32_t y, uint32_t nowMs) {
   const POINT at = DesktopPoint(x, y);
+  Sdl().mouse = at;
   WinScriptMouseMove(nowMs, at.x, at.y);
+}
+
+// A drag from another program holds the pointer, so no motion comes while
+// it lasts: the drop lands where the pointer is now, if that is over the
+// window, else where the last mouse event left it.
+POINT DropPoint() {
+  SdlState& sdl = Sdl();
+  int pointerX = 0, pointerY = 0, windowX = 0, windowY = 0, width = 0, height = 0;
+  SDL_GetGlobalMouseState(&pointerX, &pointerY);
+  SDL_GetWindowPosition(sdl.window, &windowX, &windowY);
+  SDL_GetWindowSize(sdl.window, &width, &height);
+  const int32_t x = pointerX - windowX, y = pointerY - windowY;
+  if (x < 0 || y < 0 || x >= width || y >= height) return sdl.mouse;
+  return WinSdlWindowToDesktop(width, height, x, y);
 }
 
 void Button(const SDL_MouseButtonEvent& event, uint32_t nowMs) {
@@ -200,14 +216,14 @@ void DropFile(char* file) {
   sdl.dropped.emplace_back(file);
   SDL_free(file);
   if (sdl.dropping) return;
-  WinDropFiles(sdl.dropped, WinCursorNow());
+  WinDropFiles(sdl.dropped, DropPoint());
   sdl.dropped.clear();
 }
 
 void DropDone() {
   SdlState& sdl = Sdl();
   sdl.dropping = false;
-  if (!sdl.dropped.empty()) WinDropFiles(sdl.dropped, WinCursorNow());
+  if (!sdl.dropped.empty()) WinDropFiles(sdl.dropped, DropPoint());
   sdl.dropped.clear();
 }
 
@@ -264,6 +280,7 @@ bool Start() {
   SDL_SetTextureBlendMode(sdl.texture, SDL_BLENDMODE_NONE);
   sdl.thread = GetCurrentThreadId();
   std::fill(std::begin(sdl.modifiersDown), std::end(sdl.modifiersDown), false);
+  sdl.mouse = WinCursorNow();
   SDL_StartTextInput();
   UploadAll(WinDesktopCompose());
   Present();
