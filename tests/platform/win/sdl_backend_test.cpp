@@ -298,9 +298,11 @@ TEST_F(SdlBackendTest, DisplayChangesReachEveryTopLevelWindow) {
   }
 }
 
-TEST_F(SdlBackendTest, StoppingReturnsToHeadless) {
+TEST_F(SdlBackendTest, BeepsPlayAToneAndStoppingReturnsToHeadless) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);  // a device that takes samples without a sound card
   StartSdl();
   EXPECT_NE(WinSdlWindow(), nullptr);
+  EXPECT_TRUE(WinBackendBeep(50)) << SDL_GetError();
   WinBackendStop();
   EXPECT_EQ(WinBackendRunning(), kWinBackendHeadless);
   EXPECT_EQ(WinSdlWindow(), nullptr);
