@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2 pkg-config
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libsdl2-dev xvfb xauth
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/win/backend.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/window.h"
 
@@ -105,6 +106,7 @@ DrawSurface* WinDesktopCompose() {
   cairo_paint(cr);
   for (auto top = state.topLevels.rbegin(); top != state.topLevels.rend(); ++top) DrawWindow(cr, *top);
   cairo_destroy(cr);
+  WinBackendFrame(state.desktop, state.desktopDirty);
   cairo_region_destroy(state.desktopDirty);
   state.desktopDirty = cairo_region_create();
   return state.desktop;

@@ -11,6 +11,7 @@
 
 #include "platform/time.h"
 #include "platform/win/activation.h"
+#include "platform/win/backend.h"
 #include "platform/win/message.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/win_keys.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-enum class Kind { kMove, kButton, kWheel, kKey };
+enum class Kind { kMove, kButton, kWheel, kKey, kCharacter };
 
 struct Event {
   Kind kind = Kind::kMove;
@@ -205,12 +206,20 @@ void ApplyKey(int32_t key, bool down, uint32_t character) {
   Post(window, message, WPARAM(key), flags, down ? character : 0);
 }
 
+// Text from an input method comes without a key to translate.
+void ApplyCharacter(uint32_t character) {
+  const HWND focus = GetFocus();
+  const HWND window = focus != 0 ? focus : GetActiveWindow();
+  if (window != 0 && !Input().suppressed) Post(window, WM_CHAR, WPARAM(character), 1, 0);
+}
+
 void Apply(const Event& event) {
   switch (event.kind) {
     case Kind::kMove: ApplyMove(event.at); break;
     case Kind::kButton: ApplyButton(event.button, event.down); break;
     case Kind::kWheel: ApplyWheel(event.amount, event.horizontal); break;
     case Kind::kKey: ApplyKey(event.amount, event.down, event.character); break;
+    case Kind::kCharacter: ApplyCharacter(event.character); break;
   }
 }
 
@@ -224,6 +233,7 @@ void Script(uint32_t atMs, const Event& event) {
 }  // namespace
 
 int32_t WinInputPump(bool wait) {
+  WinBackendPoll();
   InputState& input = Input();
   int32_t applied = 0;
   for (;;) {
@@ -252,7 +262,9 @@ int32_t WinInputPump(bool wait) {
 uint64_t WinInputNextUs() {
   InputState& input = Input();
   std::lock_guard<std::mutex> lock(input.mutex);
-  return input.script.empty() || input.thread != GetCurrentThreadId() ? UINT64_MAX : input.script.begin()->first;
+  const uint64_t scripted =
+      input.script.empty() || input.thread != GetCurrentThreadId() ? UINT64_MAX : input.script.begin()->first;
+  return std::min(scripted, WinBackendNextPollUs());
 }
 
 void WinInputSuppressMessages(bool on) { Input().suppressed = on; }
@@ -360,6 +372,13 @@ void WinScriptKey(uint32_t atMs, int32_t virtualKey, bool down, uint32_t charact
   event.kind = Kind::kKey;
   event.amount = virtualKey;
   event.down = down;
+  event.character = character;
+  Script(atMs, event);
+}
+
+void WinScriptCharacter(uint32_t atMs, uint32_t character) {
+  Event event;
+  event.kind = Kind::kCharacter;
   event.character = character;
   Script(atMs, event);
 }

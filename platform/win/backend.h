@@ -1,0 +1,48 @@
+// Backends: what shows the desktop and where live input comes from. The
+// headless backend (the default) shows nothing and takes only scripted
+// input; the SDL2 backend shows the composited desktop in one native,
+// resizable window and feeds its mouse, keyboard, wheel, text, drop and
+// display events into the same queues and polled state as scripted input.
+// The program chooses once at start-up; nothing above the layer knows
+// which one runs.
+#pragma once
+#include <cairo.h>
+
+#include <cstdint>
+
+#include "platform/draw/surface.h"
+#include "platform/win/win_types.h"
+
+enum WinBackendKind { kWinBackendHeadless, kWinBackendSdl };
+
+// Starts the backend on the calling thread, which becomes the one that
+// shows frames and takes native events (the program's UI thread). False,
+// with the headless backend left running, when the native one cannot
+// start (no display).
+bool WinBackendStart(WinBackendKind kind);
+// Closes the native window and returns to the headless backend.
+void WinBackendStop();
+WinBackendKind WinBackendRunning();
+
+// A short tone for a beep of this length; false when the backend has no
+// sound (headless, or no audio device).
+bool WinBackendBeep(uint32_t milliseconds);
+
+// Sent to every top-level window when the native display changes; wParam
+// is the bits per pixel, lParam the desktop's width and height.
+constexpr UINT WM_DISPLAYCHANGE = 0x007E;
+
+// What the rest of the layer calls. The input pump takes the native events
+// first, so they join the scripted ones due now.
+void WinBackendPoll();
+// When the input pump should look for native events again, UINT64_MAX for
+// never (platform/time microseconds).
+uint64_t WinBackendNextPollUs();
+// The desktop composition hands over each frame with the screen area it
+// redrew.
+void WinBackendFrame(DrawSurface* desktop, const cairo_region_t* changed);
+
+// What a backend feeds in, applied by the input pump like scripted input:
+// a character that came without a key of its own (an input method), as
+// WM_CHAR to the focus window.
+void WinScriptCharacter(uint32_t atMs, uint32_t character);

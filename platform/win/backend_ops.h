@@ -1,0 +1,18 @@
+// The entries of a native backend, as the choice of backend calls them.
+#pragma once
+#include <cairo.h>
+
+#include <cstdint>
+
+#include "platform/draw/surface.h"
+
+struct WinBackendOps {
+  bool (*start)();
+  void (*stop)();
+  void (*poll)();
+  uint64_t (*nextPollUs)();
+  void (*frame)(DrawSurface* desktop, const cairo_region_t* changed);
+  bool (*beep)(uint32_t milliseconds);
+};
+
+const WinBackendOps* WinSdlBackendOps();
