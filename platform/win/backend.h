@@ -28,10 +28,6 @@ WinBackendKind WinBackendRunning();
 // sound (headless, or no audio device).
 bool WinBackendBeep(uint32_t milliseconds);
 
-// Sent to every top-level window when the native display changes; wParam
-// is the bits per pixel, lParam the desktop's width and height.
-constexpr UINT WM_DISPLAYCHANGE = 0x007E;
-
 // What the rest of the layer calls. The input pump takes the native events
 // first, so they join the scripted ones due now.
 void WinBackendPoll();
@@ -41,8 +37,3 @@ uint64_t WinBackendNextPollUs();
 // The desktop composition hands over each frame with the screen area it
 // redrew.
 void WinBackendFrame(DrawSurface* desktop, const cairo_region_t* changed);
-
-// What a backend feeds in, applied by the input pump like scripted input:
-// a character that came without a key of its own (an input method), as
-// WM_CHAR to the focus window.
-void WinScriptCharacter(uint32_t atMs, uint32_t character);

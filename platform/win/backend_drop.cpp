@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/win/message.h"
+#include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 
 namespace {

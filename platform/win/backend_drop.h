@@ -9,7 +9,6 @@
 #include "platform/win/win_types.h"
 
 using HDROP = uintptr_t;
-constexpr UINT WM_DROPFILES = 0x0233;
 
 // With index 0xFFFFFFFF, the number of files; else the length of that
 // file's path, copied (cut to capacity, with its terminating 0) when path

@@ -32,6 +32,9 @@ void WinScriptWheel(uint32_t atMs, int32_t delta, bool horizontal);
 // A key with its virtual-key code; character is what TranslateMessage
 // makes of it (0: the US layout's character for the key and shift state).
 void WinScriptKey(uint32_t atMs, int32_t virtualKey, bool down, uint32_t character);
+// A character that comes without a key of its own (an input method), as
+// WM_CHAR to the focus window.
+void WinScriptCharacter(uint32_t atMs, uint32_t character);
 // A click (down and up) at a point, moving there first.
 void WinScriptClick(uint32_t atMs, int32_t x, int32_t y);
 bool WinScriptPending();

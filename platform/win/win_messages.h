@@ -49,3 +49,9 @@ constexpr WPARAM SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
 // PeekMessage options.
 constexpr UINT PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001, PM_NOYIELD = 0x0002, PM_QS_INPUT = 0x04070000,
                PM_QS_PAINT = 0x00200000, PM_QS_POSTMESSAGE = 0x00980000, PM_QS_SENDMESSAGE = 0x00400000;
+
+// Sent to every top-level window when the display changes; wParam is the
+// bits per pixel, lParam the desktop's width and height.
+constexpr UINT WM_DISPLAYCHANGE = 0x007E;
+// Files dropped on a window that accepts them (platform/win/backend_drop.h).
+constexpr UINT WM_DROPFILES = 0x0233;
