@@ -126,17 +126,24 @@ bool TrackMousePress(PressRepeatRoutine repeat, PressHiliteRoutine hilite, intpt
   if (window != 0) SetCapture(window);
   const Point pressedAt = gMousePoint;
   bool inside = true;
-  hilite(argument, inside);
-  if (window != 0) WinSurfaceChanged(window, nullptr);
+  auto show = [&] {
+    hilite(argument, inside);
+    if (window != 0) WinSurfaceChanged(window, nullptr);
+  };
+  auto follow = [&] {
+    if (IsMouseInScratchRect() == inside) return;
+    inside = !inside;
+    show();
+  };
+  show();
   do {
-    if (IsMouseInScratchRect() != inside) {
-      inside = !inside;
-      hilite(argument, inside);
-      if (window != 0) WinSurfaceChanged(window, nullptr);
-    }
+    follow();
     if (inside && repeat != nullptr) repeat(argument);
     UpdateMousePosition();
   } while (IsMouseButtonStillDown());
+  // The mouse may have crossed the edge between the last look and the
+  // release: the answer is where it was let go.
+  follow();
   if (window != 0) ReleaseCapture();
   gMousePoint = pressedAt;
   return inside;

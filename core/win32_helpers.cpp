@@ -50,11 +50,12 @@ HCURSOR CursorOfKind(int16_t n) {
   return own != 0 ? own : LoadCursor(0, uint16_t(n));
 }
 
-// The button of the press being followed: the right one only while it is
-// down alone.
+// The button of the press being followed, as of the last message taken:
+// the right one only while it is down alone. The state of the messages,
+// not the device's, so that asking lets no time pass.
 int32_t PressedButtonKey() {
-  const bool left = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
-  const bool right = (GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0;
+  const bool left = (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
+  const bool right = (GetKeyState(VK_RBUTTON) & 0x8000) != 0;
   return right && !left ? VK_RBUTTON : VK_LBUTTON;
 }
 
