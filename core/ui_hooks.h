@@ -61,8 +61,9 @@ constexpr int16_t kRecentDocuments = 0;
 extern int32_t gModalActive;
 // Set once the program has been asked to end; device rescans stop then.
 extern uint8_t gQuitRequested;
-// Set while no beep may sound for a click or a key the program ignores: the
-// message pump and commands hold it while they run.
+// The beep the main loop owes: it sounds it and clears the flag. The message
+// pump and the commands hold it at 1 while they run and give its value back
+// afterwards.
 extern uint8_t gBeepPending;
 // Window refreshes are held while bit 0 is set: the undo store sets it while
 // it frees or exchanges song blocks, so that no window draws from them.
