@@ -4,6 +4,7 @@
 #include "core/app_messages.h"
 
 #include "core/message_journal.h"
+#include "core/modal_loops.h"
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
 #include "core/ui_hooks.h"
@@ -13,7 +14,6 @@
 uint8_t gAlertFlags = 0;
 
 namespace {
-constexpr uint16_t kPumpPaint = 0x40;
 constexpr int16_t kMiscFatalResource = 73;  // "Misc" entry 74
 constexpr int16_t kMiscFatalMemory = 74;    // "Misc" entry 75
 }  // namespace
@@ -36,7 +36,7 @@ int32_t ShowErrorText(ConstStringPtr message) {
   Str255 text;
   CopyPascalString(message, text);
   uint8_t entryFlags = gAlertFlags;
-  if (!(entryFlags & kAlertNoPump)) gUserInterface.PumpMessagesKeepPort(kPumpPaint);
+  if (!(entryFlags & kAlertNoPump)) PumpMessagesKeepPort(kPumpPaint);
   if (gAlertFlags & kAlertKeepPumpClear) {
     gAlertFlags = uint8_t(gAlertFlags & ~kAlertNoPump);
   } else {
@@ -60,7 +60,7 @@ void ShowAppMessage(int16_t n) {
 
 void ShowMessageWithCode(OSErr code, ConstStringPtr message) {
   static constexpr auto kGap = PStringLiteral("    ");
-  gUserInterface.ShowArrowCursor();
+  ShowArrowCursor();
   Str255 number;
   number[0] = 0;
   TbNumberToString(code, number);

@@ -4,7 +4,7 @@
 // counter does not stop the animation.
 #include "core/busy_cursor.h"
 
-#include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
 #include "platform/time.h"
 
 uint32_t gBusyCursorDue = 0;
@@ -12,12 +12,11 @@ int16_t gBusyCursorStep = 0;
 std::atomic<uint32_t> gMouseTime{0};
 
 namespace {
-constexpr int16_t kFirstBusyCursor = 1256;
 constexpr uint32_t kBusyCursorTicks = 10;
 }  // namespace
 
 void AdvanceBusyCursor() {
-  gUserInterface.SetCursorKind(int16_t(kFirstBusyCursor + (gBusyCursorStep & 7)));
+  SetCursorKind(int16_t(kFirstBusyCursor + (gBusyCursorStep & 7)));
   gBusyCursorStep = int16_t(uint16_t(gBusyCursorStep) + 1u);
   gBusyCursorDue = TbTicks() + kBusyCursorTicks;
 }

@@ -15,11 +15,7 @@ void Append(JournalEntry entry) {
 }  // namespace
 
 void MessageJournalAddText(ConstStringPtr text) {
-  Append({JournalEntryKind::kMessage, std::string(reinterpret_cast<const char*>(text + 1), text[0]), 0});
-}
-
-void MessageJournalAddBeep(uint32_t milliseconds) {
-  Append({JournalEntryKind::kBeep, std::string(), milliseconds});
+  Append({JournalEntryKind::kMessage, std::string(reinterpret_cast<const char*>(text + 1), text[0])});
 }
 
 std::vector<JournalEntry> MessageJournalEntries() { return {gJournal.begin(), gJournal.end()}; }

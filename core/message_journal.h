@@ -1,6 +1,7 @@
-// The journal of what the program showed and sounded: messages of the Error
-// dialog and beeps. The headless backend shows it; tests read it. Only the
-// most recent entries are kept. User-interface thread only.
+// The journal of the messages the Error dialog showed. The headless backend
+// shows it; tests read it. Only the most recent entries are kept.
+// User-interface thread only. Beeps have a journal of their own in the
+// window layer (platform/win/beep.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,15 +9,13 @@
 
 #include "platform/types.h"
 
-enum class JournalEntryKind : uint8_t { kMessage = 1, kBeep = 2 };
+enum class JournalEntryKind : uint8_t { kMessage = 1 };
 
 struct JournalEntry {
   JournalEntryKind kind;
-  std::string text;          // kMessage: the message's bytes
-  uint32_t milliseconds;     // kBeep: its length
+  std::string text;  // the message's bytes
 };
 
 void MessageJournalAddText(ConstStringPtr text);  // length-prefixed
-void MessageJournalAddBeep(uint32_t milliseconds);
 std::vector<JournalEntry> MessageJournalEntries();  // oldest first
 void MessageJournalClear();

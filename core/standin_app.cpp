@@ -1,11 +1,14 @@
 // STAND-IN(app): the program shell's defaults until start-up fills gProgram.
 // Nothing is running yet that QuitProgram would have to stop or save, so it
-// only asks the main loop to end and, with its flag, ends the process.
+// only asks the main loop to end and, with its flag, ends the process. No
+// frame window exists yet, and without its accelerators, floating windows
+// and dialogs a message is only translated and dispatched.
 #include "core/standin_app.h"
 
 #include <cstdlib>
 
 #include "core/ui_hooks.h"
+#include "platform/win/message.h"
 
 namespace {
 
@@ -17,8 +20,15 @@ void QuitProgramStandIn(uint8_t endProcess) {
   if (endProcess) gExitRoutine(1);
 }
 
+HWND GetFrameWindowStandIn() { return 0; }
+
+void TranslateAndDispatchMessageStandIn(MSG* message) {
+  TranslateMessage(message);
+  DispatchMessage(message);
+}
+
 }  // namespace
 
-ProgramHooks gProgram = {QuitProgramStandIn};
+ProgramHooks gProgram = {QuitProgramStandIn, GetFrameWindowStandIn, TranslateAndDispatchMessageStandIn};
 
 void SetProcessExitRoutine(ProcessExitRoutine routine) { gExitRoutine = routine ? routine : ExitProcess; }

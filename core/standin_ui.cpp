@@ -5,11 +5,11 @@
 // dialog's stand-in (the message journal), and a file dialog is its answer
 // routine or else a cancel; the modal flag still frames each of them, so code
 // that checks gModalActive meanwhile sees what it will see on screen.
-// Progress shows nothing and never stops, and the cursor has no screen to
-// appear on. There is no front window to redraw, a menu is only the texts of
-// its items and no recent-files list remembers a file, and without a port
-// table, settings or channel groups every output pair is already in the form
-// the engine uses.
+// Progress shows nothing and never stops. Without a colour scheme a caption
+// is plain text and no style picture exists. There is no front window to
+// redraw, a menu is only the texts of its items and no recent-files list
+// remembers a file, and without a port table, settings or channel groups
+// every output pair is already in the form the engine uses.
 #include "core/standin_ui.h"
 
 #include <cstring>
@@ -21,6 +21,8 @@
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
+#include "platform/draw/text.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ int32_t RunModalDialogStandIn(int16_t templateId, DialogProc proc, DialogContext
   int32_t savedModal = gModalActive;
   gModalActive = 1;
   if (context) context->templateId = templateId;
-  gUserInterface.ShowArrowCursor();
+  ShowArrowCursor();
   if (proc) proc(0, kMessageInitDialog, 0, reinterpret_cast<intptr_t>(context));
   int32_t item = gAnswer ? gAnswer(templateId, context) : kItemOk;
   gModalActive = savedModal;
@@ -83,15 +85,13 @@ OSErr RunFileDialogStandIn(const OSType* types, int16_t typeCount, ConstStringPt
   return status;
 }
 
-// No window exists yet, so no message can be pending.
-void PumpMessagesKeepPortStandIn(uint16_t /*flags*/) {}
-
 OSErr BeginProgressStandIn(int16_t, int32_t, int64_t, int16_t) { return noErr; }
 OSErr UpdateProgressStandIn(int64_t) { return noErr; }
 void EndProgressStandIn() {}
 
-OSErr SetCursorKindStandIn(int16_t) { return noErr; }
-void ShowArrowCursorStandIn() {}
+void DrawShadowedTextStandIn(ConstStringPtr text, int16_t) { TbTextDraw(text); }
+Handle GetStylePictureStandIn(int16_t) { return 0; }
+void DrawPictureGuardedStandIn(Handle, const Rect*) {}
 
 int16_t GetFrontWindowKindStandIn() { return 0; }
 void RefreshFrontWindowStandIn() {}
@@ -113,12 +113,12 @@ UserInterfaceHooks gUserInterface = {
     SetAlertParamsStandIn,
     ShowAlertStandIn,
     RunFileDialogStandIn,
-    PumpMessagesKeepPortStandIn,
     BeginProgressStandIn,
     UpdateProgressStandIn,
     EndProgressStandIn,
-    SetCursorKindStandIn,
-    ShowArrowCursorStandIn,
+    DrawShadowedTextStandIn,
+    GetStylePictureStandIn,
+    DrawPictureGuardedStandIn,
     GetFrontWindowKindStandIn,
     RefreshFrontWindowStandIn,
     RefreshFrontScrollBarsStandIn,

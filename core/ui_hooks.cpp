@@ -5,5 +5,6 @@
 
 int32_t gModalActive = 0;
 uint8_t gQuitRequested = 0;
+uint8_t gBeepPending = 0;
 uint8_t gWindowRefreshHold = 0;
 EventRecord gEventRecord = {};

@@ -1,7 +1,8 @@
 // What the lower layers need of the user interface and of the program shell:
 // the modal dialog, the alerts, the file dialog, the progress window, the
-// message pump, the cursor, the front window, the menus and their recent
-// files, the output pairs and the way out of the program. Those live above every engine layer, so the engine reaches them
+// captions and pictures of the colour scheme, the front window, the menus
+// and their recent files, the output pairs, the frame window, its message
+// handling and the way out of the program. Those live above every engine layer, so the engine reaches them
 // through these records, which the user interface and the program fill at
 // start-up. Until then the defaults answer (see core/standin_ui.cpp and
 // core/standin_app.cpp).
@@ -11,6 +12,7 @@
 
 #include "platform/status.h"
 #include "platform/types.h"
+#include "platform/win/win_types.h"
 
 // The record every modal dialog receives from its opener. Only templateId
 // (written by RunModalDialog) and alertKind belong to the machinery; the
@@ -59,6 +61,10 @@ constexpr int16_t kRecentDocuments = 0;
 extern int32_t gModalActive;
 // Set once the program has been asked to end; device rescans stop then.
 extern uint8_t gQuitRequested;
+// The beep the main loop owes: it sounds it and clears the flag. The message
+// pump and the commands hold it at 1 while they run and give its value back
+// afterwards.
+extern uint8_t gBeepPending;
 // Window refreshes are held while bit 0 is set: the undo store sets it while
 // it frees or exchanges song blocks, so that no window draws from them.
 extern uint8_t gWindowRefreshHold;
@@ -102,19 +108,19 @@ struct UserInterfaceHooks {
   // chose a file; 0, -128 when the user cancelled.
   OSErr (*RunFileDialog)(const OSType* types, int16_t typeCount, ConstStringPtr title, ConstStringPtr defaultName,
                          FileReply* reply, const FileSpec* initialFolder, uint8_t save);
-  // Dispatches pending messages, keeping the current drawing port.
-  void (*PumpMessagesKeepPort)(uint16_t flags);
   // The progress window of long operations: message index 1..39 of the
   // "Progress" list (other values no message), template 0 gives 150. A
   // status other than 0 from UpdateProgress asks the operation to stop.
   OSErr (*BeginProgressDefault)(int16_t message, int32_t start, int64_t end, int16_t templateId);
   OSErr (*UpdateProgress)(int64_t value);
   void (*EndProgress)();
-  // Shows cursor number n (0 arrow, 7 and 1256..1264 the hourglass, others a
-  // cursor resource); -43 when no such cursor exists.
-  OSErr (*SetCursorKind)(int16_t n);
-  // Makes the cursor visible as the arrow.
-  void (*ShowArrowCursor)();
+  // Draws a caption at the pen in the colour scheme's look for the style
+  // (an embossed style draws it first one pixel off in the shadow colour).
+  void (*DrawShadowedText)(ConstStringPtr text, int16_t style);
+  // The picture of the current style with the id (null when there is none),
+  // and the drawing of such a picture into a rectangle of the current port.
+  Handle (*GetStylePicture)(int16_t id);
+  void (*DrawPictureGuarded)(Handle picture, const Rect* rect);
   // The kind of the front document window, 0 when there is none.
   int16_t (*GetFrontWindowKind)();
   // Redraws the front window by its kind.
@@ -133,5 +139,10 @@ extern UserInterfaceHooks gUserInterface;
 struct ProgramHooks {
   // Asks the main loop to end; with endProcess set, ends the process.
   void (*QuitProgram)(uint8_t endProcess);
+  // The frame window that holds the program's windows; 0 before it exists.
+  HWND (*GetFrameWindow)();
+  // The whole handling of one message taken from the queue: the frame's
+  // accelerators, the floating windows and dialogs, then dispatch.
+  void (*TranslateAndDispatchMessage)(MSG* message);
 };
 extern ProgramHooks gProgram;

@@ -1,14 +1,39 @@
 // Small routines between the program's classic-shaped code and the system:
-// beeps, the system time and the debug output, and the scratch rectangle of
-// drawing code (the cursor is the user interface's, core/ui_hooks.h). Only
-// what the program calls so far.
+// the cursor, beeps, the mouse button held down, the display's depth, the
+// system time and the debug output, and the scratch rectangle of drawing
+// code. Only what the program calls so far.
 #pragma once
 #include <cstdint>
 
+#include "platform/status.h"
 #include "platform/types.h"
 
+// Cursor numbers of SetCursorKind.
+constexpr int16_t kCursorArrow = 0;
+constexpr int16_t kCursorIBeam = 4;
+constexpr int16_t kCursorNotAllowed = 6;
+constexpr int16_t kCursorWait = 7;
+constexpr int16_t kCursorHand = 9;
+constexpr int16_t kCursorSizeDiagonal = 13;
+constexpr int16_t kFirstBusyCursor = 1256;
+constexpr int16_t kLastBusyCursor = 1264;
+
+// Shows cursor number n: 0 the arrow, 4 the I-beam, 5 the program's cursor
+// 502, 6 the not-allowed cursor, 9 and 10 the hand, 13 the diagonal sizing
+// cursor, 7 and 1256..1264 the hourglass, 17 the program's cursor 506, any
+// other number the program's cursor of that number or else the system's.
+// When there is no such cursor: the arrow and kErrFileNotFound.
+OSErr SetCursorKind(int16_t n);
+// Makes the cursor visible, as the arrow.
+void ShowArrowCursor();
 // A 1000 Hz beep of n x 16 ms.
 void PlayBeep(int16_t n);
+// True while the mouse button last pressed is still down. Mouse moves
+// waiting meanwhile are dropped; key messages met meanwhile are posted
+// again, so that a press loop loses no typing.
+bool IsMouseButtonStillDown();
+// The bits per pixel of the display, 0 when it cannot be told.
+int16_t GetDisplayBitsPerPixel();
 // The system time as a file time (100 ns units since 1 January 1601, UTC).
 double GetFileTimeNow();
 // An internal-consistency failure: the text goes to the debug output, which

@@ -23,6 +23,8 @@
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/time.h"
+#include "platform/win/beep.h"
+#include "platform/win/cursor.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 
@@ -30,11 +32,14 @@ namespace {
 
 std::vector<std::string> JournalTexts() {
   std::vector<std::string> texts;
-  for (const JournalEntry& entry : MessageJournalEntries()) {
-    texts.push_back(entry.kind == JournalEntryKind::kBeep ? "<beep " + std::to_string(entry.milliseconds) + ">"
-                                                          : entry.text);
-  }
+  for (const JournalEntry& entry : MessageJournalEntries()) texts.push_back(entry.text);
   return texts;
+}
+
+std::vector<uint32_t> BeepLengths() {
+  std::vector<uint32_t> lengths;
+  for (const BeepRecord& beep : BeepJournalRead()) lengths.push_back(beep.milliseconds);
+  return lengths;
 }
 
 bool SameState(const RandomState& a, const RandomState& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -201,6 +206,7 @@ class Messages : public ::testing::Test {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&file_, "core_helpers_resources"));
     MessageJournalClear();
+    BeepJournalClear();
     gModalActive = 0;
     gAlertFlags = 0;
     SetModalDialogAnswer(nullptr);
@@ -283,7 +289,8 @@ TEST_F(Messages, ErrorTextNeverStacksASecondDialog) {
   EXPECT_EQ(gView.templateId, kErrorDialogTemplate);
   EXPECT_EQ(gView.modal, kModalErrorDialog);
   EXPECT_EQ(gView.nestedResult, 0);
-  EXPECT_EQ(JournalTexts(), (std::vector<std::string>{"first", "<beep 80>"}));
+  EXPECT_EQ(JournalTexts(), (std::vector<std::string>{"first"}));
+  EXPECT_EQ(BeepLengths(), (std::vector<uint32_t>{80}));
   EXPECT_EQ(gModalActive, 0);
 }
 
@@ -471,6 +478,7 @@ TEST(BusyCursor, StepsEveryTenTicks) {
   AdvanceBusyCursor();
   EXPECT_EQ(gBusyCursorStep, 1);
   EXPECT_EQ(gBusyCursorDue, 10u);
+  EXPECT_EQ(GetCursor(), LoadCursor(0, IDC_WAIT));
   TimeAdvanceVirtual(10 * 1000000 / 60 + 1);  // tick 10: not yet past
   AnimateBusyCursor();
   EXPECT_EQ(gBusyCursorStep, 1);

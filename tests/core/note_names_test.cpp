@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/message_journal.h"
 #include "core/number_formatting.h"
+#include "platform/win/beep.h"
 #include "tests/support/pascal_text.h"
 
 namespace {
@@ -29,9 +29,7 @@ uint8_t FlatKey(int position) { return uint8_t(kKeyFlatSide | position); }
 
 std::vector<uint32_t> Beeps() {
   std::vector<uint32_t> beeps;
-  for (const JournalEntry& e : MessageJournalEntries()) {
-    if (e.kind == JournalEntryKind::kBeep) beeps.push_back(e.milliseconds);
-  }
+  for (const BeepRecord& beep : BeepJournalRead()) beeps.push_back(beep.milliseconds);
   return beeps;
 }
 
@@ -41,7 +39,7 @@ class NoteNamesTest : public ::testing::Test {
     gKeyByte = 0;
     gNoteNameOptions = kNoteNameMiddleCIsC4;
     gTypedAccidentals = 0;
-    MessageJournalClear();
+    BeepJournalClear();
   }
   std::string Name(int n, int mode = kSpellByKey) {
     Str255 out;
@@ -214,7 +212,7 @@ TEST(NumberFormattingTest, TenthsKeepTheTypedValue) {
 }
 
 TEST(NumberFormattingTest, ClampBeepsOnlyWhenItClamps) {
-  MessageJournalClear();
+  BeepJournalClear();
   EXPECT_EQ(ClampWithBeep(0, 127, 64), 64);
   EXPECT_TRUE(Beeps().empty());
   EXPECT_EQ(ClampWithBeep(0, 127, 130), 127);
