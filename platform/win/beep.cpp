@@ -1,9 +1,11 @@
 // Any thread may beep, so the journal has a lock of its own, held only to
-// add or copy a few records.
+// add or copy a few records. A backend with sound (SDL2) also plays it.
 #include "platform/win/beep.h"
 
 #include <deque>
 #include <mutex>
+
+#include "platform/win/backend.h"
 
 namespace {
 
@@ -17,9 +19,12 @@ std::deque<BeepRecord> gJournal;
 
 bool Beep(uint32_t frequency, uint32_t milliseconds) {
   if (frequency < kLowestFrequency || frequency > kHighestFrequency) return false;
-  std::lock_guard<std::mutex> lock(gJournalMutex);
-  if (gJournal.size() == kBeepJournalSize) gJournal.pop_front();
-  gJournal.push_back({frequency, milliseconds});
+  {
+    std::lock_guard<std::mutex> lock(gJournalMutex);
+    if (gJournal.size() == kBeepJournalSize) gJournal.pop_front();
+    gJournal.push_back({frequency, milliseconds});
+  }
+  WinBackendBeep(milliseconds);
   return true;
 }
 
