@@ -1,6 +1,7 @@
 #include "ui/colour_math.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -18,13 +19,17 @@ uint16_t Blend(uint16_t a, uint16_t b, int32_t percent) {
 
 uint16_t Clamped(int64_t component) { return uint16_t(std::clamp<int64_t>(component, 0, 0xFFFF)); }
 
-uint8_t Byte(double component) { return uint8_t(int32_t(component)); }
+// Truncated, then the low byte as a byte store keeps it; what no integer
+// holds gives 0.
+uint8_t Byte(double component) {
+  return component > -2147483648.0 && component < 2147483648.0 ? uint8_t(int32_t(component)) : 0;
+}
 
 }  // namespace
 
 void BlendColor(TbRGBColor* out, const TbRGBColor* a, const TbRGBColor* b, int32_t percent) {
-  *out = TbRGBColor{Blend(a->red, b->red, percent), Blend(a->green, b->green, percent),
-                    Blend(a->blue, b->blue, percent)};
+  *out =
+      TbRGBColor{Blend(a->red, b->red, percent), Blend(a->green, b->green, percent), Blend(a->blue, b->blue, percent)};
 }
 
 void AdjustColorBrightness(TbRGBColor* color, int32_t delta) {
@@ -40,7 +45,8 @@ const TbRGBColor* GetIndexedColor16(int32_t n) {
   }
   const int32_t k = n - 1;
   result = kIndexedColors[k % 8];
-  if ((k & 8) != 0) result = TbRGBColor{uint16_t(result.red >> 1), uint16_t(result.green >> 1), uint16_t(result.blue >> 1)};
+  if ((k & 8) != 0)
+    result = TbRGBColor{uint16_t(result.red >> 1), uint16_t(result.green >> 1), uint16_t(result.blue >> 1)};
   return &result;
 }
 
@@ -51,20 +57,15 @@ void HsvToRgb8(const HsvColor* hsv, Rgb8* out) {
     return;
   }
   const double h = (hsv->hue >= 360 ? 0 : hsv->hue) / 60;
-  const int32_t i = int32_t(h);
-  const double f = h - i;
-  const double p = value * (1 - saturation), q = value * (1 - saturation * f),
-               t = value * (1 - saturation * (1 - f));
-  double r, g, b;
-  switch (i) {
-    case 0: r = value, g = t, b = p; break;
-    case 1: r = q, g = value, b = p; break;
-    case 2: r = p, g = value, b = t; break;
-    case 3: r = p, g = q, b = value; break;
-    case 4: r = t, g = p, b = value; break;
-    default: r = value, g = p, b = q; break;
-  }
-  *out = Rgb8{Byte(r), Byte(g), Byte(b)};
+  // Below -1 the whole part names no sixth of the circle and takes the last.
+  const double whole = std::trunc(h), f = h - whole;
+  const int32_t i = whole >= 0 && whole <= 5 ? int32_t(whole) : 5;
+  const double p = value * (1 - saturation), q = value * (1 - saturation * f), t = value * (1 - saturation * (1 - f));
+  // Red, green and blue for each sixth of the circle.
+  const double* const sixths[6][3] = {{&value, &t, &p}, {&q, &value, &p}, {&p, &value, &t},
+                                      {&p, &q, &value}, {&t, &p, &value}, {&value, &p, &q}};
+  const double* const* rgb = sixths[i];
+  *out = Rgb8{Byte(*rgb[0]), Byte(*rgb[1]), Byte(*rgb[2])};
 }
 
 void GetPaletteColor(PaletteColor* out, int32_t i) {

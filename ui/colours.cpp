@@ -32,7 +32,9 @@ void PlainBackground() {
   TbBackPatternSet(&gZeroPattern);
 }
 
-uint16_t Lightened(uint16_t component) { return uint16_t(component + kLighten > 0xFFFF ? 0xFFFF : component + kLighten); }
+uint16_t Lightened(uint16_t component) {
+  return uint16_t(component + kLighten > 0xFFFF ? 0xFFFF : component + kLighten);
+}
 
 }  // namespace
 

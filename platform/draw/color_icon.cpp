@@ -13,8 +13,7 @@ OSErr TbColorIconFromRecord(const uint8_t* data, size_t size, TbColorIcon** out)
   ColorIcon record;
   if (OSErr status = ParseColorIcon(data, size, &record)) return status;
   TbColorIcon icon{};
-  if (!TbPixMapDecode(data, size, record.map, record.pixels, record.colors, &icon.pixels))
-    return kErrResourceBadFormat;
+  if (!TbPixMapDecode(data, size, record.map, record.pixels, record.colors, &icon.pixels)) return kErrResourceBadFormat;
   icon.width = record.map.bounds.right - record.map.bounds.left;
   icon.height = record.map.bounds.bottom - record.map.bounds.top;
   icon.mask.assign(icon.pixels.size(), 1);

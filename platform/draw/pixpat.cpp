@@ -21,7 +21,9 @@ std::map<const TbPort*, const TbPixPattern*>& BackPatterns() {
   return *patterns;
 }
 
-uint32_t RgbOfSpec(const RGBColor& c) { return uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | (c.blue >> 8); }
+uint32_t RgbOfSpec(const RGBColor& c) {
+  return uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | (c.blue >> 8);
+}
 
 // A device table (flag 0x8000) is indexed by position; otherwise each entry
 // names the index it gives a colour.

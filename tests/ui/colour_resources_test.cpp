@@ -3,7 +3,7 @@
 // grown to their full count, the background pixel patterns and the colour
 // and Windows icons by the style record's ids, drawn and probed, and the
 // order in which the windows are redrawn.
-#include "ui/colour_tables.h"
+#include "ui/colour_resources.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -22,7 +22,7 @@
 #include "platform/resource_records.h"
 #include "platform/resources.h"
 #include "tests/support/test_env.h"
-#include "ui/colour_resources.h"
+#include "ui/colour_tables.h"
 #include "ui/standin_colour_schemes.h"
 #include "ui/standin_windows.h"
 
@@ -44,8 +44,7 @@ std::string ClutSource(int16_t id, int entries) {
 
 std::string SchemeTableSource(int16_t id, int entries) {
   std::string text = "resource 'KCOL' " + std::to_string(id) + " {";
-  for (int k = 0; k < entries; ++k)
-    text += std::string(k ? "," : "") + " entry " + std::to_string(255 - k) + " 9 0";
+  for (int k = 0; k < entries; ++k) text += std::string(k ? "," : "") + " entry " + std::to_string(255 - k) + " 9 0";
   return text + " }\n";
 }
 
@@ -70,11 +69,11 @@ class ColourResources : public ::testing::Test {
   static void SetUpTestSuite() {
     const std::string folder = MakeTestFolder("colour-resources");
     WriteFileBytes(folder + "/scheme.r", ClutSource(kClut10, 10) + ClutSource(kClut256, 256) +
-                                             SchemeTableSource(kShortTable, 5) +
-                                             SchemeTableSource(kFullTable, 117) + kPatternsAndIcons);
+                                             SchemeTableSource(kShortTable, 5) + SchemeTableSource(kFullTable, 117) +
+                                             kPatternsAndIcons);
     const fs::path root = fs::path(TestDataPath("rescomp")).parent_path().parent_path().parent_path();
-    const std::string command = "python3 '" + (root / "tools/rescomp/rescomp.py").string() + "' compile -o '" +
-                                folder + "/scheme.rsrc' '" + folder + "/scheme.r' > '" + folder + "/log' 2>&1";
+    const std::string command = "python3 '" + (root / "tools/rescomp/rescomp.py").string() + "' compile -o '" + folder +
+                                "/scheme.rsrc' '" + folder + "/scheme.r' > '" + folder + "/log' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFileBytes(folder + "/log");
     FileSpec spec = SpecOfPath(folder + "/scheme");
@@ -103,9 +102,7 @@ class ColourResources : public ::testing::Test {
 
 int16_t ColourResources::file_ = -1;
 
-bool Same(const TbRGBColor& a, const TbRGBColor& b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
+bool Same(const TbRGBColor& a, const TbRGBColor& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
 TEST_F(ColourResources, ClutBecomesSchemeTableWithFillerEntries) {
   struct Case {
@@ -138,7 +135,8 @@ TEST_F(ColourResources, ClutBecomesSchemeTableWithFillerEntries) {
         EXPECT_EQ(std::memcmp(entry, kSchemeColorFiller, 4), 0) << k;
       }
     }
-    const TbRGBColor entry11 = real > 11 ? TbRGBColor{11 << 8, (255 - 11) << 8, 7 << 8} : TbRGBColor{0xDE00, 0xAD00, 0xC000};
+    const TbRGBColor entry11 =
+        real > 11 ? TbRGBColor{11 << 8, (255 - 11) << 8, 7 << 8} : TbRGBColor{0xDE00, 0xAD00, 0xC000};
     EXPECT_TRUE(Same(gSchemeColor11, entry11));
     // The table was added to the current file and reads back as a 'KCOL'.
     Handle stored = TbResourceGetInCurrent(FourCC("KCOL"), c.id);
@@ -250,11 +248,11 @@ TEST_F(ColourResources, SchemePatternsLoadUntilOneIsMissing) {
 
 TEST_F(ColourResources, SchemeIconsByTheStyleRecordsIds) {
   SetStandInStyleWord(584, 500);
-  SetStandInStyleWord(38, 0);    // none
-  SetStandInStyleWord(62, 600);  // 600 and 601
+  SetStandInStyleWord(38, 0);     // none
+  SetStandInStyleWord(62, 600);   // 600 and 601
   SetStandInStyleWord(320, 999);  // missing
   SetStandInStyleWord(36, 500);
-  SetStandInStyleWord(8, 600);    // 600 to 602, and the Windows icons
+  SetStandInStyleWord(8, 600);  // 600 to 602, and the Windows icons
   LoadSchemeIcons(32);
   const bool loaded[kSchemeIconCount] = {true, false, true, true, false, true, true, true, true};
   for (int i = 0; i < kSchemeIconCount; ++i) EXPECT_EQ(gSchemeIcons[i] != nullptr, loaded[i]) << i;
@@ -280,9 +278,9 @@ TEST_F(ColourResources, SchemeIconsByTheStyleRecordsIds) {
     int x, y;
     uint32_t pixel;
   } probes[] = {
-      {4, 2, 0xFFFF0000}, {5, 3, 0xFFFF0000}, {6, 2, 0xFF00FF00}, {8, 3, 0xFF0000FF}, {11, 2, 0xFF000000},
-      {4, 4, 0xFF000000}, {6, 4, 0xFFFFFFFF}, {9, 5, 0xFFFFFFFF}, {10, 5, 0xFFFF0000}, {3, 2, 0xFFFFFFFF},
-      {12, 2, 0xFFFFFFFF}, {4, 6, 0xFFFFFFFF},
+      {4, 2, 0xFFFF0000},  {5, 3, 0xFFFF0000}, {6, 2, 0xFF00FF00},  {8, 3, 0xFF0000FF},
+      {11, 2, 0xFF000000}, {4, 4, 0xFF000000}, {6, 4, 0xFFFFFFFF},  {9, 5, 0xFFFFFFFF},
+      {10, 5, 0xFFFF0000}, {3, 2, 0xFFFFFFFF}, {12, 2, 0xFFFFFFFF}, {4, 6, 0xFFFFFFFF},
   };
   for (const auto& p : probes) EXPECT_EQ(DrawSurfacePixel(surface, p.x, p.y), p.pixel) << p.x << "," << p.y;
   TbPortDispose(port);
@@ -300,10 +298,13 @@ TEST(ColourSchemeRedraw, WindowsAreRedrawnInTheirOrder) {
   RedrawAfterSchemeChange();
   using W = SchemeWindow;
   const std::vector<std::pair<SchemeWindow, char>> expected = {
-      {W::kTransport, 'c'}, {W::kGraphicEditor, 'i'}, {W::kTracks, 'c'},     {W::kEventEditor, 'r'},
-      {W::kSections, 'i'},  {W::kNotePad, 'i'},       {W::kMixer, 'i'},      {W::kMarkers, 'r'},
-      {W::kRemoteControl, 'r'}, {W::kEffects, 'i'},   {W::kGenerator, 'i'},  {W::kJukebox, 'i'},
-      {W::kPlugIns, 'i'},   {W::kSectionEventEditor, 'r'},
+      {W::kTransport, 'c'},     {W::kGraphicEditor, 'i'},
+      {W::kTracks, 'c'},        {W::kEventEditor, 'r'},
+      {W::kSections, 'i'},      {W::kNotePad, 'i'},
+      {W::kMixer, 'i'},         {W::kMarkers, 'r'},
+      {W::kRemoteControl, 'r'}, {W::kEffects, 'i'},
+      {W::kGenerator, 'i'},     {W::kJukebox, 'i'},
+      {W::kPlugIns, 'i'},       {W::kSectionEventEditor, 'r'},
   };
   EXPECT_EQ(SchemeWindowRequests(), expected);
 }

@@ -16,9 +16,7 @@ namespace {
 
 constexpr TbRGBColor kRed{0xFFFF, 0, 0}, kBlue{0, 0, 0xFFFF}, kBlack{0, 0, 0};
 
-bool Same(const TbRGBColor& a, const TbRGBColor& b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
+bool Same(const TbRGBColor& a, const TbRGBColor& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
 class Colours : public ::testing::Test {
  protected:
@@ -146,10 +144,10 @@ TEST_F(Colours, TextContrastLightensOrDarkensTheForeground) {
       {kBlack, kBlack, {0x6000, 0x6000, 0x6000}},
       {{0x7000, 0, 0}, {0x1000, 0x1000, 0x1000}, {0xD000, 0x6000, 0x6000}},
       {{0xB000, 0, 0}, {0x6000, 0x6000, 0x1000}, {0xFFFF, 0x6000, 0x6000}},  // clamped at full
-      {{0xB000, 0xB000, 0}, {0xFFFF, 0x6000, 0x1000}, {0x3000, 0x3000, 0}},   // light background
-      {kBlack, gWhiteColor, kBlack},                                          // contrast enough
-      {{0x6700, 0, 0}, kBlack, {0x6700, 0, 0}},                               // exactly enough
-      {{0x66FF, 0, 0}, kBlack, {0xC6FF, 0x6000, 0x6000}},                     // just short
+      {{0xB000, 0xB000, 0}, {0xFFFF, 0x6000, 0x1000}, {0x3000, 0x3000, 0}},  // light background
+      {kBlack, gWhiteColor, kBlack},                                         // contrast enough
+      {{0x6700, 0, 0}, kBlack, {0x6700, 0, 0}},                              // exactly enough
+      {{0x66FF, 0, 0}, kBlack, {0xC6FF, 0x6000, 0x6000}},                    // just short
   };
   for (const Case& c : cases) {
     TbColorForeSet(&c.fore);
@@ -221,10 +219,10 @@ TEST(ColourMath, HsvToRgb8) {
     HsvColor hsv;
     Rgb8 result;
   } cases[] = {
-      {{0, 0, 200}, {200, 200, 200}},     {{123, 0, 77}, {77, 77, 77}},   {{300, -1, 9}, {9, 9, 9}},
-      {{0, 1, 255}, {255, 0, 0}},         {{60, 1, 255}, {255, 255, 0}},  {{120, 1, 255}, {0, 255, 0}},
-      {{180, 1, 255}, {0, 255, 255}},     {{240, 1, 255}, {0, 0, 255}},   {{300, 1, 255}, {255, 0, 255}},
-      {{360, 1, 255}, {255, 0, 0}},       {{400, 1, 255}, {255, 0, 0}},   {{30, 0.5, 200}, {200, 150, 100}},
+      {{0, 0, 200}, {200, 200, 200}},     {{123, 0, 77}, {77, 77, 77}},  {{300, -1, 9}, {9, 9, 9}},
+      {{0, 1, 255}, {255, 0, 0}},         {{60, 1, 255}, {255, 255, 0}}, {{120, 1, 255}, {0, 255, 0}},
+      {{180, 1, 255}, {0, 255, 255}},     {{240, 1, 255}, {0, 0, 255}},  {{300, 1, 255}, {255, 0, 255}},
+      {{360, 1, 255}, {255, 0, 0}},       {{400, 1, 255}, {255, 0, 0}},  {{30, 0.5, 200}, {200, 150, 100}},
       {{90, 0.55, 255}, {184, 255, 114}}, {{330, 1, 100}, {100, 0, 50}},
   };
   for (const Case& c : cases) {
@@ -241,11 +239,11 @@ TEST(ColourMath, PaletteColours) {
     int32_t index;
     PaletteColor result;
   } cases[] = {
-      {0, {255, 114, 114, 170}},   {21, {255, 114, 114, 170}},  // hue 360 wraps to 0
-      {22, {255, 76, 76, 170}},    {66, {255, 0, 0, 170}},      // 70 %, then 100 %
-      {88, {216, 0, 0, 170}},                                    // 115 % lowers the value
-      {7, {114, 255, 114, 170}},                                 // hue 120
-      {1, {255, 154, 114, 170}},                                 // hue 17, between red and yellow
+      {0, {255, 114, 114, 170}}, {21, {255, 114, 114, 170}},  // hue 360 wraps to 0
+      {22, {255, 76, 76, 170}},  {66, {255, 0, 0, 170}},      // 70 %, then 100 %
+      {88, {216, 0, 0, 170}},                                 // 115 % lowers the value
+      {7, {114, 255, 114, 170}},                              // hue 120
+      {1, {255, 154, 114, 170}},                              // hue 17, between red and yellow
   };
   for (const Case& c : cases) {
     PaletteColor out;
