@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -285,6 +286,21 @@ TEST_F(ColourResources, SchemeIconsByTheStyleRecordsIds) {
   for (const auto& p : probes) EXPECT_EQ(DrawSurfacePixel(surface, p.x, p.y), p.pixel) << p.x << "," << p.y;
   TbPortDispose(port);
   DrawSurfaceFree(surface);
+
+  // A damaged icon is no icon.
+  Handle resource = TbResourceGet(FourCC("cicn"), 500);
+  ASSERT_NE(resource, 0u);
+  std::vector<uint8_t> bytes = Bytes(resource);
+  TbResourceRelease(resource);
+  TbColorIcon* icon = nullptr;
+  EXPECT_EQ(TbColorIconFromRecord(bytes.data(), bytes.size() - 1, &icon), kErrRecordTooShort);
+  // The mask's right edge (after the 50-byte pixel map and the mask's
+  // address, row bytes, top, left and bottom): narrower than the image.
+  constexpr size_t kMaskRight = 62;
+  bytes[kMaskRight] = 0;
+  bytes[kMaskRight + 1] = 3;
+  EXPECT_EQ(TbColorIconFromRecord(bytes.data(), bytes.size(), &icon), kErrResourceBadFormat);
+  EXPECT_EQ(icon, nullptr);
 
   // A scheme without icons leaves every slot empty.
   ClearStandInStyle();
