@@ -260,13 +260,17 @@ TEST_F(ColourResources, SchemeIconsByTheStyleRecordsIds) {
   const bool windowsIcon[kSchemeWinIconCount] = {true, false, true};
   for (int j = 0; j < kSchemeWinIconCount; ++j) {
     SCOPED_TRACE(j);
-    EXPECT_EQ(gSchemeWinIcons[j].icon != 0, windowsIcon[j]);
-    EXPECT_EQ(gSchemeWinIcons[j].tag, FourCC("TRK0") + OSType(j));
-    EXPECT_EQ(gSchemeWinIcons[j].size, 32);
+    // The packed record's fields are read by value.
+    const Handle icon = gSchemeWinIcons[j].icon;
+    const OSType tag = gSchemeWinIcons[j].tag;
+    const int16_t size = gSchemeWinIcons[j].size;
+    EXPECT_EQ(icon != 0, windowsIcon[j]);
+    EXPECT_EQ(tag, FourCC("TRK0") + OSType(j));
+    EXPECT_EQ(size, 32);
   }
   WindowsIconRecord record;
   EXPECT_EQ(LoadWindowsIconRecord(&record, 601, 48, FourCC("TRK1")), kErrUnimplemented);
-  EXPECT_EQ(record.icon, 0u);
+  EXPECT_EQ(Handle(record.icon), 0u);
 
   // Drawn twice its size: the mask keeps the pixels it clears.
   DrawSurface* surface = DrawSurfaceNew(16, 8);
@@ -306,7 +310,7 @@ TEST_F(ColourResources, SchemeIconsByTheStyleRecordsIds) {
   ClearStandInStyle();
   LoadSchemeIcons(32);
   for (TbColorIcon* icon : gSchemeIcons) EXPECT_EQ(icon, nullptr);
-  for (const WindowsIconRecord& r : gSchemeWinIcons) EXPECT_EQ(r.icon, 0u);
+  for (const WindowsIconRecord& r : gSchemeWinIcons) EXPECT_EQ(Handle(r.icon), 0u);
 }
 
 TEST(ColourSchemeRedraw, WindowsAreRedrawnInTheirOrder) {
