@@ -1,0 +1,50 @@
+// STAND-IN(colour_schemes): the colour schemes' defaults until they fill
+// gColourScheme at start-up. No scheme is applied: the style record is all
+// zeros unless a test sets a field, the editor colours are kept here for
+// want of the preferences, and an icon's information adds nothing.
+#include "ui/standin_colour_schemes.h"
+
+#include <map>
+
+#include "ui/colour_hooks.h"
+
+namespace {
+
+std::map<uint16_t, int16_t>& StyleWords() {
+  static auto* words = new std::map<uint16_t, int16_t>;
+  return *words;
+}
+
+TbRGBColor gEditorColors[2] = {};
+int32_t gEditorColorStores = 0;
+
+int16_t GetStyleWordStandIn(uint16_t offset) {
+  auto found = StyleWords().find(offset);
+  return found == StyleWords().end() ? 0 : found->second;
+}
+
+void SetEditorColorsStandIn(const TbRGBColor* first, const TbRGBColor* second) {
+  gEditorColors[0] = *first;
+  gEditorColors[1] = *second;
+  ++gEditorColorStores;
+}
+
+void GetIconInfoRecordStandIn(WindowsIconRecord*) {}
+
+}  // namespace
+
+ColourSchemeHooks gColourScheme = {
+    GetStyleWordStandIn,
+    SetEditorColorsStandIn,
+    GetIconInfoRecordStandIn,
+};
+
+void SetStandInStyleWord(uint16_t offset, int16_t value) { StyleWords()[offset] = value; }
+
+void ClearStandInStyle() { StyleWords().clear(); }
+
+void GetStandInEditorColors(TbRGBColor* first, TbRGBColor* second, int32_t* stores) {
+  *first = gEditorColors[0];
+  *second = gEditorColors[1];
+  *stores = gEditorColorStores;
+}

@@ -1,0 +1,12 @@
+// STAND-IN(colour_schemes): what tests use of the colour schemes' defaults.
+#pragma once
+#include <cstdint>
+
+#include "platform/draw/port.h"
+
+// Sets a field of the style record the defaults answer with (all 0 at
+// first); ClearStandInStyle makes every field 0 again.
+void SetStandInStyleWord(uint16_t offset, int16_t value);
+void ClearStandInStyle();
+// The editor colours last stored, and how many times they were.
+void GetStandInEditorColors(TbRGBColor* first, TbRGBColor* second, int32_t* stores);
