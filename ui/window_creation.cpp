@@ -1,6 +1,5 @@
 #include "ui/window_creation.h"
 
-#include <cstring>
 #include <string>
 
 #include "core/ui_hooks.h"
