@@ -1,8 +1,9 @@
 // STAND-IN(app): the program shell's defaults until start-up fills gProgram.
 // Nothing is running yet that QuitProgram would have to stop or save, so it
 // only asks the main loop to end and, with its flag, ends the process. No
-// frame window exists yet, and without its accelerators, floating windows
-// and dialogs a message is only translated and dispatched.
+// frame window exists yet (tests may name one), and without its
+// accelerators, floating windows and dialogs a message is only translated
+// and dispatched.
 #include "core/standin_app.h"
 
 #include <cstdlib>
@@ -20,7 +21,9 @@ void QuitProgramStandIn(uint8_t endProcess) {
   if (endProcess) gExitRoutine(1);
 }
 
-HWND GetFrameWindowStandIn() { return 0; }
+HWND gStandInFrame = 0;
+
+HWND GetFrameWindowStandIn() { return gStandInFrame; }
 
 void TranslateAndDispatchMessageStandIn(MSG* message) {
   TranslateMessage(message);
@@ -32,3 +35,5 @@ void TranslateAndDispatchMessageStandIn(MSG* message) {
 ProgramHooks gProgram = {QuitProgramStandIn, GetFrameWindowStandIn, TranslateAndDispatchMessageStandIn};
 
 void SetProcessExitRoutine(ProcessExitRoutine routine) { gExitRoutine = routine ? routine : ExitProcess; }
+
+void SetStandInFrameWindow(HWND frame) { gStandInFrame = frame; }

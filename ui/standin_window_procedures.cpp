@@ -1,0 +1,33 @@
+// STAND-IN(window_procedures): the document and floating window procedures
+// until their owner fills gWindowProcedures. A window needs its port to be
+// drawn in and found again, and a floating window its kind, so the document
+// procedure makes the port on WM_CREATE and the floating one sets the kind
+// and makes the port on WM_INITDIALOG (not for kinds 3, 6 and 17, whose
+// ports their own code makes); everything else takes the default path.
+#include "core/ui_hooks.h"
+#include "platform/win/message.h"
+#include "platform/win/win_messages.h"
+#include "platform/win/window_ports.h"
+#include "ui/window_creation.h"
+#include "ui/window_hooks.h"
+#include "ui/window_records.h"
+
+namespace {
+
+LRESULT DocumentWindowProcStandIn(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) TbPortCreateForWindow(window, nullptr, 0);
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT FloatingWindowProcStandIn(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+  if (message != kMessageInitDialog) return 0;
+  const auto* data = reinterpret_cast<const FloatingCreationData*>(lParam);
+  SetWindowKindProp(dialog, data->kind);
+  if (data->kind != kKindTransport && data->kind != kKindMixer && data->kind != kKindAbout)
+    TbPortCreateForWindow(dialog, nullptr, 0);
+  return 1;
+}
+
+}  // namespace
+
+WindowProcedureHooks gWindowProcedures = {DocumentWindowProcStandIn, FloatingWindowProcStandIn};

@@ -1,0 +1,45 @@
+// What window creation needs of subsystems that come after it: the window
+// procedures of document and floating windows, the scroll-bar controls,
+// drop targets and the plug-in host. Their owners fill these records at
+// start-up; until then the defaults answer (ui/standin_window_procedures.cpp,
+// ui/standin_scroll_bars.cpp, ui/standin_drag_drop.cpp,
+// ui/standin_plugin_windows.cpp).
+#pragma once
+#include <cstdint>
+
+#include "platform/draw/port.h"
+#include "platform/win/win_types.h"
+
+// A floating window's procedure: non-zero when it handled the message.
+using FloatingDialogProc = LRESULT (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+struct WindowProcedureHooks {
+  // The procedure of the document window class (gChildClassName).
+  WNDPROC DocumentWindowProc;
+  // The procedure of every floating window; its WM_INITDIALOG receives the
+  // FloatingCreationData (ui/window_creation.h) in lParam.
+  FloatingDialogProc FloatingWindowProc;
+};
+extern WindowProcedureHooks gWindowProcedures;
+
+struct ScrollBarControlHooks {
+  // A scroll bar in the port's window, 0 or 1 as the scroll bars number
+  // them (the Tracks window asks for both, the Mixer's horizontal one is 1);
+  // 0 when none was made.
+  HWND (*CreateScrollBarControl)(TbPort* port, int16_t which);
+};
+extern ScrollBarControlHooks gScrollBarControls;
+
+struct DropTargetHooks {
+  // Registers a drop target for the window; null when none was registered.
+  void* (*RegisterDropTarget)(HWND window);
+};
+extern DropTargetHooks gDropTargets;
+
+struct PluginWindowHooks {
+  // Makes the plug-in list control inside the Plug-Ins window.
+  void (*CreatePluginList)(HWND window);
+  // True while a plug-in instance is being released.
+  bool (*IsReleasingPluginInstance)();
+};
+extern PluginWindowHooks gPluginWindows;

@@ -1,0 +1,93 @@
+// Every program window, document or floating, is described by one record,
+// tagged with a window kind and found again through that kind. The records
+// of the fixed windows are static and live for the whole run; a list of
+// them, in creation order, lets every window be walked. The kind is also kept
+// in the window's "MWID" property, so a window alone tells what it is.
+#pragma once
+#include <cstdint>
+
+#include "platform/draw/port.h"
+#include "platform/types.h"
+#include "platform/win/win_types.h"
+
+struct WindowRecord {
+  TbPort* port = nullptr;  // null for a window without a port
+  HWND window = 0;
+  HWND sizeGrip = 0;        // the size box of a window that has one
+  uintptr_t spareWord = 0;  // room kept in the record; unused
+  void* dropTarget = nullptr;
+  HWND control1 = 0;
+  HWND control2 = 0;        // the Mixer's horizontal scroll bar
+  WindowRecord* next = nullptr;
+  int16_t kind = 0;
+  uint8_t spareByte = 0;    // room kept in the record; unused
+  uint8_t startVisible = 0;  // 1: shown when the program starts
+};
+
+// Window kinds. The frame carries 25 in its property, like the Record Loop.
+constexpr int16_t kKindSections = 2, kKindTransport = 3, kKindGraphicEditor = 4, kKindTracks = 5, kKindMixer = 6,
+                  kKindEventEditor = 7, kKindSectionEventEditor = 8, kKindRemoteControl = 9, kKindNotePad = 10,
+                  kKindMarkers = 11, kKindMovie = 12, kKindPlugins = 13, kKindEffects = 14, kKindAbout = 17,
+                  kKindProgressActivation = 18, kKindGenerator = 20, kKindUnused21 = 21, kKindJukebox = 22,
+                  kKindKeyboard = 23, kKindArpeggiatorOptions = 24, kKindRecordLoop = 25, kKindFrame = 25,
+                  kKindProgress = 150, kKindPluginEditor = 666, kKindPluginEditorTopLevel = 667,
+                  kKindPopupMenu = 706;
+
+// The records held by the kinds' globals; null while the window is not made.
+extern WindowRecord* gSectionsWindow;
+extern WindowRecord* gTransportWindow;
+extern WindowRecord* gGraphicEditorWindow;
+extern WindowRecord* gTrackWindow;
+extern WindowRecord* gMixerWindow;
+extern WindowRecord* gEventEditorWindow;
+extern WindowRecord* gSectionEventEditorWindow;
+extern WindowRecord* gRemoteControlWindow;
+extern WindowRecord* gNotePadWindow;
+extern WindowRecord* gMarkersWindow;
+extern WindowRecord* gMovieWindow;
+extern WindowRecord* gPluginsWindow;
+extern WindowRecord* gEfxWindow;
+extern WindowRecord* gAboutWindow;
+extern WindowRecord* gGeneratorWindow;
+extern WindowRecord* gUnusedKind21Window;  // a kind no window ever fills
+extern WindowRecord* gJukeboxWindow;
+extern WindowRecord* gKeyboardWindow;
+extern WindowRecord* gRecordLoopWindow;
+extern WindowRecord* gPopupMenuWindow;
+
+// The window list, walked from the head along next.
+extern WindowRecord* gWindowListHead;
+extern WindowRecord* gWindowListTail;
+// Appends the record at the tail; returns the previous tail.
+WindowRecord* LinkWindowRecord(WindowRecord* record);
+// Takes the record out of the chain; the tail becomes the last one left.
+void UnlinkWindowRecord(WindowRecord* record);
+// The listed record whose port is the given one, or null.
+WindowRecord* FindWindowRecord(const TbPort* port);
+
+// The record of a kind's global for kinds 2 to 14, 20 to 23 and 25; null
+// for every other kind (the About window included) and for a window not made.
+WindowRecord* GetWindowByKind(int16_t kind);
+
+// The "MWID" property: the window's kind, 0 when absent.
+constexpr char kWindowKindProp[] = "MWID";
+int16_t GetWindowKindProp(HWND window);
+void SetWindowKindProp(HWND window, int16_t kind);
+
+// Rectangle forms: the Toolbox's signed 16-bit one and the Win32 one.
+void RectFromWinRect(const RECT* in, Rect* out);
+void WinRectFromRect(const Rect* in, RECT* out);
+// Grows the client rectangle to the window rectangle of the window's styles.
+void GetWindowFrameExtent(HWND window, RECT* rect);
+
+// True when the port's window is a pop-up (a floating window).
+bool IsFloatingWindow(const TbPort* port);
+bool IsTransportFloating();
+// Makes the window a plain child of the parent (pop-up bits replaced).
+void MakeChildWindow(HWND window, HWND parent);
+
+// The fader law: entry p is the gain at fader position p (start-up fills it).
+extern uint16_t gFaderLawTable[128];
+// The smallest position whose entry is not below the gain; 0 for gain 0,
+// 128 when every entry is below it.
+int16_t GainToFaderPosition(uint16_t gain);
