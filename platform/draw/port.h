@@ -10,6 +10,8 @@
 #include "platform/draw/surface.h"
 #include "platform/types.h"
 
+struct TbPixPattern;  // pixpat.h
+
 struct TbPattern {
   uint8_t bits[8];  // row 0 first; bit 7 is the leftmost pixel; 1 is foreground
 };
@@ -80,6 +82,11 @@ struct TbPort {
   int16_t textSize;
   int16_t textStyle;
   int16_t textMode;
+  // Kept for the program's saved drawing state (see classic_colors.h); zero
+  // in a new port.
+  const TbPixPattern* penPixPattern;
+  int32_t classicForeColor;
+  int32_t classicBackColor;
 };
 
 extern const TbPattern kTbPatternBlack;

@@ -1,0 +1,109 @@
+#include "ui/drawing_ports.h"
+
+#include "core/win32_helpers.h"
+#include "platform/win/paint.h"
+#include "platform/win/window.h"
+#include "platform/win/window_ports.h"
+
+WindowRecord* gTransportWindow = nullptr;
+int16_t gScrollBarWidth = 15;
+uint8_t gPortMissCount = 0;
+
+void RectFromWinRect(const RECT* in, Rect* out) {
+  *out = Rect{int16_t(in->top), int16_t(in->left), int16_t(in->bottom), int16_t(in->right)};
+}
+
+void WinRectFromRect(const Rect* in, RECT* out) { *out = RECT{in->left, in->top, in->right, in->bottom}; }
+
+void MapPointToPortWindow(Point* point, bool toScreen) {
+  const TbPort* port = TbPortCurrentGet();
+  const HWND window = TbHwndFromPort(port);
+  if (window == 0) return;
+  // The port's top-left is the client's top-left.
+  if (toScreen) {
+    POINT client{point->h - port->portRect.left, point->v - port->portRect.top};
+    ClientToScreen(window, &client);
+    *point = Point{int16_t(client.y), int16_t(client.x)};
+  } else {
+    POINT screen{point->h, point->v};
+    ScreenToClient(window, &screen);
+    *point = Point{int16_t(screen.y + port->portRect.top), int16_t(screen.x + port->portRect.left)};
+  }
+}
+
+bool IsWindowRecordVisible(const WindowRecord* record) {
+  return record != nullptr && record->port != nullptr && IsWindowVisible(record->window);
+}
+
+void SetPortToWindow(const WindowRecord* record) {
+  if (record == nullptr || record->port == nullptr) {
+    ++gPortMissCount;
+    return;
+  }
+  TbPortCurrentSet(record->port);
+}
+
+void SetPortAndClipToWindow(const WindowRecord* record) {
+  TbPortCurrentSet(record->port);
+  TbClipRectSet(&record->port->portRect);
+}
+
+void SetPortToTransport() { TbPortCurrentSet(gTransportWindow == nullptr ? nullptr : gTransportWindow->port); }
+
+void GetPenLocation(Point* out) { TbPenLocationGet(out); }
+
+void GetWindowPortRect(const WindowRecord* record, Rect* out) {
+  if (record == nullptr || record->port == nullptr) return;
+  *out = record->port->portRect;
+}
+
+void CopyPortRectToScratch(const WindowRecord* record) { GetWindowPortRect(record, &gScratchRect); }
+
+void CopyContentRectToScratch(const WindowRecord* record) {
+  CopyPortRectToScratch(record);
+  if (record == nullptr) return;
+  if (record->control1 != 0) gScratchRect.right -= gScrollBarWidth;
+  if (record->control2 != 0) gScratchRect.bottom -= gScrollBarWidth;
+}
+
+void ConvertScratchRectToScreen() {
+  Point topLeft{gScratchRect.top, gScratchRect.left};
+  Point bottomRight{gScratchRect.bottom, gScratchRect.right};
+  MapPointToPortWindow(&topLeft, true);
+  MapPointToPortWindow(&bottomRight, true);
+  gScratchRect = Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
+}
+
+void InvalidatePortRect(const Rect* rect) {
+  const TbPort* port = TbPortCurrentGet();
+  if (port == nullptr) return;
+  RECT area;
+  WinRectFromRect(rect, &area);
+  area.left -= port->portRect.left;
+  area.right -= port->portRect.left;
+  area.top -= port->portRect.top;
+  area.bottom -= port->portRect.top;
+  InvalidateRect(TbHwndFromPort(port), &area, false);
+}
+
+void ValidatePortRect(const Rect* rect) {
+  const TbPort* port = TbPortCurrentGet();
+  if (port == nullptr) return;
+  RECT area;
+  WinRectFromRect(rect, &area);
+  ValidateRect(TbHwndFromPort(port), &area);
+}
+
+void InvalidateScratchRect() { InvalidatePortRect(&gScratchRect); }
+
+void InvalidateWindowContent(const WindowRecord* record) {
+  if (!IsWindowRecordVisible(record)) return;
+  const Rect scratch = gScratchRect;
+  TbPort* saved = TbPortCurrentGet();
+  TbPortCurrentSet(record->port);
+  CopyContentRectToScratch(record);
+  ++gScratchRect.bottom;
+  InvalidateScratchRect();
+  if (saved != nullptr) TbPortCurrentSet(saved);
+  gScratchRect = scratch;
+}

@@ -1,0 +1,70 @@
+// The thin layer every drawing routine of the program goes through: the
+// record of a program window, making a window's port current, the shared
+// scratch rectangle filled from a window, and invalidating or validating
+// parts of the current port's window for repainting. It draws nothing.
+#pragma once
+#include <cstdint>
+
+#include "platform/draw/port.h"
+#include "platform/types.h"
+#include "platform/win/win_types.h"
+
+// One per program window. The spare fields keep the places the window layer
+// leaves unused.
+struct WindowRecord {
+  TbPort* port;  // null for a window without a port
+  HWND window;
+  HWND sizeGrip;  // the size box of a window that has one
+  int32_t spare;
+  void* dropTarget;
+  HWND control1;  // the vertical scroll bar of a window that has one
+  HWND control2;  // the horizontal scroll bar of a window that has one
+  WindowRecord* next;
+  int16_t kind;
+  uint8_t spareByte;
+  uint8_t startVisible;
+};
+
+extern WindowRecord* gTransportWindow;
+// The system's vertical scroll-bar width (15 when the system gives none).
+extern int16_t gScrollBarWidth;
+// Counts the requests for a port of a window that does not exist; a
+// diagnostic no code reads.
+extern uint8_t gPortMissCount;
+
+// Conversions between the program's rectangles and the system's.
+void RectFromWinRect(const RECT* in, Rect* out);
+void WinRectFromRect(const Rect* in, RECT* out);
+// A point between the current port's local coordinates and the screen.
+void MapPointToPortWindow(Point* point, bool toScreen);
+
+// The window is shown (false for a null record or a record without a port).
+bool IsWindowRecordVisible(const WindowRecord* record);
+
+// Makes the record's port current; a null record or one without a port
+// changes nothing and counts a miss.
+void SetPortToWindow(const WindowRecord* record);
+// Makes the record's port current and clips drawing to its port rectangle.
+void SetPortAndClipToWindow(const WindowRecord* record);
+// Makes the Transport window's port current (no port when it has none).
+void SetPortToTransport();
+void GetPenLocation(Point* out);
+
+// The record's port rectangle; a null record leaves *out as it was.
+void GetWindowPortRect(const WindowRecord* record, Rect* out);
+void CopyPortRectToScratch(const WindowRecord* record);
+// The port rectangle less the scroll bars the window has.
+void CopyContentRectToScratch(const WindowRecord* record);
+// Both corners of gScratchRect from the current port to the screen.
+void ConvertScratchRectToScreen();
+
+// The rectangle (current port's local coordinates, shifted to the window's
+// client by the port's origin) is to be repainted; nothing is erased.
+// Nothing happens without a current port.
+void InvalidatePortRect(const Rect* rect);
+// The rectangle, taken as client coordinates, need not be repainted.
+void ValidatePortRect(const Rect* rect);
+void InvalidateScratchRect();
+// Asks a shown window to repaint its content and one pixel below it; the
+// current port and gScratchRect stay as they were.
+void InvalidateWindowContent(const WindowRecord* record);
