@@ -5,15 +5,8 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 
-WindowRecord* gTransportWindow = nullptr;
 int16_t gScrollBarWidth = 15;
 uint8_t gPortMissCount = 0;
-
-void RectFromWinRect(const RECT* in, Rect* out) {
-  *out = Rect{int16_t(in->top), int16_t(in->left), int16_t(in->bottom), int16_t(in->right)};
-}
-
-void WinRectFromRect(const Rect* in, RECT* out) { *out = RECT{in->left, in->top, in->right, in->bottom}; }
 
 void MapPointToPortWindow(Point* point, bool toScreen) {
   const TbPort* port = TbPortCurrentGet();

@@ -1,40 +1,22 @@
-// The thin layer every drawing routine of the program goes through: the
-// record of a program window, making a window's port current, the shared
-// scratch rectangle filled from a window, and invalidating or validating
-// parts of the current port's window for repainting. It draws nothing.
+// The thin layer every drawing routine of the program goes through, on the
+// window records of ui/window_records.h: making a window's port current,
+// the shared scratch rectangle filled from a window, and invalidating or
+// validating parts of the current port's window for repainting. It draws
+// nothing.
 #pragma once
 #include <cstdint>
 
 #include "platform/draw/port.h"
 #include "platform/types.h"
 #include "platform/win/win_types.h"
+#include "ui/window_records.h"
 
-// One per program window. The spare fields keep the places the window layer
-// leaves unused.
-struct WindowRecord {
-  TbPort* port;  // null for a window without a port
-  HWND window;
-  HWND sizeGrip;  // the size box of a window that has one
-  int32_t spare;
-  void* dropTarget;
-  HWND control1;  // the vertical scroll bar of a window that has one
-  HWND control2;  // the horizontal scroll bar of a window that has one
-  WindowRecord* next;
-  int16_t kind;
-  uint8_t spareByte;
-  uint8_t startVisible;
-};
-
-extern WindowRecord* gTransportWindow;
 // The system's vertical scroll-bar width (15 when the system gives none).
 extern int16_t gScrollBarWidth;
 // Counts the requests for a port of a window that does not exist; a
 // diagnostic no code reads.
 extern uint8_t gPortMissCount;
 
-// Conversions between the program's rectangles and the system's.
-void RectFromWinRect(const RECT* in, Rect* out);
-void WinRectFromRect(const Rect* in, RECT* out);
 // A point between the current port's local coordinates and the screen.
 void MapPointToPortWindow(Point* point, bool toScreen);
 
