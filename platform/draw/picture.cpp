@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/bytes.h"
 #include "platform/draw/compose.h"
 #include "platform/draw/outline.h"
 #include "platform/memory.h"
@@ -133,12 +134,18 @@ uint32_t Over(uint32_t under, uint32_t argb) {
 
 OSErr TbImageFromPng(const uint8_t* data, size_t size, TbImage** out) {
   if (out == nullptr || !StartsWith(data, size, kPngSignature, sizeof kPngSignature)) return kErrResourceBadFormat;
+  // The size in the leading IHDR block is checked before cairo reserves
+  // the pixels for it.
+  constexpr size_t kWidthAt = 16, kHeightAt = 20;
+  if (size < kHeightAt + 4 || !SizeAllowed(ReadBE32(data + kWidthAt), ReadBE32(data + kHeightAt)))
+    return kErrResourceBadFormat;
   PngSource source{data, size, 0};
   cairo_surface_t* decoded = cairo_image_surface_create_from_png_stream(ReadPng, &source);
-  const cairo_status_t status = cairo_surface_status(decoded);
-  if (status != CAIRO_STATUS_SUCCESS) {
+  // cairo reports libpng's complaints about damaged data as a lack of
+  // memory, so every failure to decode counts as damage.
+  if (cairo_surface_status(decoded) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(decoded);
-    return status == CAIRO_STATUS_NO_MEMORY ? kErrMemFull : kErrResourceBadFormat;
+    return kErrResourceBadFormat;
   }
   TbImage image{cairo_image_surface_get_width(decoded), cairo_image_surface_get_height(decoded), {}};
   if (!SizeAllowed(image.width, image.height)) {
