@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <jpeglib.h>
 
-#include <csetjmp>
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 #include <new>
 
