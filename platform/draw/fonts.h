@@ -26,6 +26,10 @@ void TbFontNameGet(int16_t number, StringPtr out);
 // The face drawn for a font name: the DejaVu face that stands in for it, or
 // the name itself for fontconfig to find.
 std::string FontFaceFor(const std::string& name);
+// Text in the Wingdings or Symbol font is bytes of that font's own
+// encoding: for either font, true with *out the text as UTF-8 of the
+// Unicode characters its glyphs show; false for any other font.
+bool SymbolFontText(int16_t font, const uint8_t* bytes, int32_t count, std::string* out);
 // Ascent, descent, widest advance and leading of the current port's font,
 // size and style; zeros without a current port.
 void TbFontInfoGet(TbFontInfo* out);

@@ -41,6 +41,13 @@ std::string Utf8Of(const uint8_t* bytes, int32_t count) {
   return text;
 }
 
+// What a port's bytes say, in UTF-8: the symbol fonts' bytes are their
+// glyphs' characters.
+std::string TextOf(const TbPort& port, const uint8_t* bytes, int32_t count) {
+  std::string text;
+  return SymbolFontText(port.textFont, bytes, count, &text) ? text : Utf8Of(bytes, count);
+}
+
 // A laid-out run of text: its glyphs from the pen at 0,0 and its advance.
 struct Run {
   cairo_glyph_t* glyphs = nullptr;
@@ -154,7 +161,7 @@ void TbTextDraw(ConstStringPtr text) {
 void TbTextDrawBytes(const uint8_t* bytes, int32_t count) {
   TbPort* port = TbPortCurrentGet();
   if (port == nullptr || bytes == nullptr || count <= 0) return;
-  DrawRun(port, Utf8Of(bytes, count));
+  DrawRun(port, TextOf(*port, bytes, count));
 }
 
 void TbTextDrawChar(int16_t character) {
@@ -165,7 +172,8 @@ void TbTextDrawChar(int16_t character) {
 int16_t TbTextWidth(ConstStringPtr text) { return text != nullptr ? TbTextBytesWidth(text + 1, text[0]) : 0; }
 
 int16_t TbTextBytesWidth(const uint8_t* bytes, int32_t count) {
-  return bytes != nullptr && count > 0 ? RunWidth(Utf8Of(bytes, count)) : 0;
+  const TbPort* port = TbPortCurrentGet();
+  return port != nullptr && bytes != nullptr && count > 0 ? RunWidth(TextOf(*port, bytes, count)) : 0;
 }
 
 int16_t TbTextCharWidth(int16_t character) {

@@ -16,6 +16,10 @@
 
 #include "app/resource_swappers.h"
 #include "platform/bytes.h"
+#include "platform/draw/offscreen.h"
+#include "platform/draw/picture.h"
+#include "platform/draw/port.h"
+#include "platform/draw/surface.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/resource_file_format.h"
@@ -389,6 +393,46 @@ resource 'KICO' 201 { cursors  image 256 32 hotspot 3 4 bytes "AABB" }
         << c.type << " " << c.id;
 }
 
+// A picture written as pixels is a PNG after the header, which the drawing
+// layer decodes and draws; the same PNG as a file gives the same record.
+TEST(RescompPictures, PixelsAndImageFilesDrawBack) {
+  const std::string folder = MakeTestFolder("rescomp-pictures");
+  WriteFileBytes(folder + "/pictures.r",
+                 "resource 'PICT' 141 { frame 0 0 1 2  pixels 2 1 \"FFFF0000 FF0000FF\" }\n");
+  RunResult r = Rescomp("compile -o " + Quoted(folder + "/pictures.rsrc") + " " + Quoted(folder + "/pictures.r"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const ResFileRef file = OpenResourceFile(folder + "/pictures", kResPermRead);
+  ASSERT_NE(file, -1);
+  Handle picture = TbPictureGet(141);
+  ASSERT_NE(picture, 0);
+  Rect frame{};
+  ASSERT_EQ(TbPictureFrameGet(picture, &frame), noErr);
+  EXPECT_EQ(frame.bottom, 1);
+  EXPECT_EQ(frame.right, 2);
+  const std::vector<uint8_t> record = HandleBytes(picture);
+  ASSERT_GT(record.size(), 10u);
+  EXPECT_EQ(ReadBE16(record.data()), record.size());
+
+  const Rect bounds{0, 0, 2, 4};
+  TbPort* world = nullptr;
+  ASSERT_EQ(TbOffscreenNew(&world, 0, &bounds), noErr);
+  TbPortCurrentSet(world);
+  EXPECT_EQ(TbPictureDraw(picture, &bounds), noErr);
+  EXPECT_EQ(DrawSurfacePixel(world->surface, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(DrawSurfacePixel(world->surface, 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(DrawSurfacePixel(world->surface, 2, 0), 0xFF0000FFu);
+  EXPECT_EQ(DrawSurfacePixel(world->surface, 3, 1), 0xFF0000FFu);
+  TbOffscreenDispose(world);
+  TbPictureDispose(picture);
+  TbResourceFileClose(file);
+
+  WriteFileBytes(folder + "/picture.png", std::string(record.begin() + 10, record.end()));
+  WriteFileBytes(folder + "/image.r", "resource 'PICT' 141 { frame 0 0 1 2  image \"picture.png\" }\n");
+  r = Rescomp("compile -o " + Quoted(folder + "/image.rsrc") + " " + Quoted(folder + "/image.r"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(ReadRawFork(folder + "/image.rsrc").Data(FourCC("PICT"), 141), record);
+}
+
 // Errors name the file and line and leave no output file behind.
 TEST(RescompErrors, ReportFileLineAndFail) {
   const std::string folder = MakeTestFolder("rescomp-errors");
@@ -420,6 +464,9 @@ TEST(RescompErrors, ReportFileLineAndFail) {
       {"resource 'ppat' 1 { size 4 2 depth 3 }\n", 1, "depth 3 is not"},
       {"resource 'cicn' 1 { size 1 1 depth 1 pixels \"8000\" }\n", 1, "without 'mask'"},
       {"resource 'PICT' 1 { u8 1 }\n", 1, "begins with its 'frame'"},
+      {"resource 'PICT' 1 { frame 0 0 1 1\n image \"fixture.r\" }\n", 2, "must be a PNG or JPEG file"},
+      {"resource 'PICT' 1 { frame 0 0 1 2 pixels 2 1 \"FF000000\" }\n", 1, "need 16 hex digits, found 8"},
+      {"resource 'PICT' 1 { frame 0 0 1 1 pixels 0 1 \"\" }\n", 1, "picture side 0 out of range"},
       {"resource 'JPEG' 1 { u8 1 }\n", 1, "marker has no fields"},
       {"resource 'CURS' 1 { row \"...\" }\n", 1, "16 of '.', '#', 'o', 'x'"},
       {"resource 'CURS' 1 {\n hotspot 0 16 }\n", 2, "outside the 16 x 16"},

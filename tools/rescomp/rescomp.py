@@ -20,11 +20,13 @@ import os
 import struct
 import sys
 import tempfile
+import zlib
 
 TRAILER_MAGIC = b"KSTLRSRC"
 TRAILER_SIZE = 16
 HEADER_AREA = 256
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+JPEG_SIGNATURE = b"\xff\xd8\xff"
 
 
 class CompileError(Exception):
@@ -469,42 +471,46 @@ class Compiler:
         out = bytearray()
         for tok in self.body_items():
             word = self.expect_word("a field kind").value
-            if word in INT_RANGES:
-                out += self.typed_int(word)
-            elif word in ("bytes", "hex"):
-                out += self.hex_bytes()
-            elif word == "pstr":
-                w = self.peek().where
-                out += pstr(self.string(), w)
-            elif word == "cstr":
-                w = self.peek().where
-                text = self.string()
-                if 0 in text:
-                    raise CompileError(w, "cstr text holds a NUL byte")
-                out += text + b"\0"
-            elif word == "fill":
-                value = self.typed_int("u8", "fill byte")
-                x = self.expect_word("'x'")
-                if x.value != "x":
-                    raise CompileError(x.where, "expected 'x' in 'fill VALUE x COUNT'")
-                w = self.peek().where
-                count = self.integer("a count")
-                if not 0 <= count <= 0x1000000:
-                    raise CompileError(w, "fill count %d out of range (0..16777216)" % count)
-                out += value * count
-            elif word == "fourcc":
-                out += self.fourcc()
-            elif word == "rect":
-                out += self.rect()
-            elif word == "rgb":
-                out += self.rgb()
-            elif word == "file":
-                out += self.file_bytes(check_png=False)
-            elif word == "png":
-                out += self.file_bytes(check_png=True)
-            else:
-                raise CompileError(tok.where, "unknown field kind '%s'" % word)
+            out += self.record_field(tok, word)
         return bytes(out)
+
+    def record_field(self, tok, word):
+        """The bytes of one field of a record, its kind word already read."""
+        if word in INT_RANGES:
+            return self.typed_int(word)
+        elif word in ("bytes", "hex"):
+            return self.hex_bytes()
+        elif word == "pstr":
+            w = self.peek().where
+            return pstr(self.string(), w)
+        elif word == "cstr":
+            w = self.peek().where
+            text = self.string()
+            if 0 in text:
+                raise CompileError(w, "cstr text holds a NUL byte")
+            return text + b"\0"
+        elif word == "fill":
+            value = self.typed_int("u8", "fill byte")
+            x = self.expect_word("'x'")
+            if x.value != "x":
+                raise CompileError(x.where, "expected 'x' in 'fill VALUE x COUNT'")
+            w = self.peek().where
+            count = self.integer("a count")
+            if not 0 <= count <= 0x1000000:
+                raise CompileError(w, "fill count %d out of range (0..16777216)" % count)
+            return value * count
+        elif word == "fourcc":
+            return self.fourcc()
+        elif word == "rect":
+            return self.rect()
+        elif word == "rgb":
+            return self.rgb()
+        elif word == "file":
+            return self.file_bytes(check_png=False)
+        elif word == "png":
+            return self.file_bytes(check_png=True)
+        else:
+            raise CompileError(tok.where, "unknown field kind '%s'" % word)
 
     def hex_bytes(self):
         w = self.peek().where
@@ -939,9 +945,49 @@ class Compiler:
             raise CompileError(tok.where, "a picture begins with its 'frame'")
         self.next()
         frame = self.rect()
-        body = self.record_body()
+        body = bytearray()
+        for tok in self.body_items():
+            word = self.expect_word("'image', 'pixels' or a field kind").value
+            if word == "image":
+                w = self.peek().where
+                data = self.file_bytes(check_png=False)
+                if not data.startswith(PNG_SIGNATURE) and not data.startswith(JPEG_SIGNATURE):
+                    raise CompileError(w, "a picture's image must be a PNG or JPEG file")
+                body += data
+            elif word == "pixels":
+                body += self.pixels_png()
+            else:
+                body += self.record_field(tok, word)
         # The size word holds the low 16 bits of the whole picture's length.
         return struct.pack(">H", (10 + len(body)) & 0xFFFF) + frame + body
+
+    def pixels_png(self):
+        """`pixels W H "AARRGGBB ..."`: the pixels, rows top first, as a PNG."""
+        sizes = []
+        for what in ("a width", "a height"):
+            w = self.peek().where
+            value = self.integer(what)
+            if not 1 <= value <= 8192:
+                raise CompileError(w, "picture side %d out of range (1..8192)" % value)
+            sizes.append(value)
+        width, height = sizes
+        w = self.peek().where
+        argb = self.hex_bytes()
+        if len(argb) != width * height * 4:
+            raise CompileError(w, "%d x %d pixels need %d hex digits, found %d" %
+                               (width, height, width * height * 8, len(argb) * 2))
+        rows = bytearray()
+        for y in range(height):
+            rows.append(0)  # no filter
+            for x in range(width):
+                a, r, g, b = argb[(y * width + x) * 4:(y * width + x + 1) * 4]
+                rows += bytes((r, g, b, a))
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+        header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)  # 8-bit RGBA
+        return PNG_SIGNATURE + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + \
+            chunk(b"IEND", b"")
 
     STYLE_PICTURE_TAG = 0x4B535478  # 'KSTx'
 
