@@ -4,8 +4,9 @@
 // of the resource chain, checks that they are usable, and ends. A program
 // without its resources could show no message at all, so that failure is
 // reported on stderr and ends the process with status 1.
-// Accepted arguments: --headless (no window is shown yet, so it changes
-// nothing); every other argument is ignored for now.
+// The desktop is shown in a native window unless --headless is given or
+// there is no display, when the program runs with nothing shown, as its
+// end-to-end tests do; every other argument is ignored for now.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "platform/layer.h"
 #include "platform/resources.h"
 #include "platform/types.h"
+#include "platform/win/backend.h"
 
 namespace {
 
@@ -45,6 +47,29 @@ ResFileRef OpenProgramResources(OSErr* status) {
   return file;
 }
 
+bool HeadlessAsked(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--headless") == 0) return true;
+  return false;
+}
+
+// SDL falls back to a video driver that shows nothing (and complains on
+// stderr) when there is no display, so the program looks for one first;
+// a driver named by the user is taken as they ask.
+bool DisplayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// Every way out closes the native window before the platform layer goes.
+void Stop() {
+  WinBackendStop();
+  TbLayerTerm();
+}
+
 int Fail(const char* what, OSErr status) {
   std::fprintf(stderr, "kestel: %s (status %d)\n", what, int(status));
   return 1;
@@ -53,27 +78,28 @@ int Fail(const char* what, OSErr status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
   OSErr status = TbLayerInit(0x47);
   if (status != noErr) return Fail("cannot start the platform layer", status);
   InstallPlayEngineHooks();
+  // When the SDL backend cannot start the headless one stays.
+  const bool shown = !HeadlessAsked(argc, argv) && DisplayAvailable() && WinBackendStart(kWinBackendSdl);
+  if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");
 
   ResFileRef file = OpenProgramResources(&status);
   if (file < 0) {
-    TbLayerTerm();
+    Stop();
     return Fail("the program's resources are missing", status);
   }
   Handle messages = TbResourceGet(FourCC("STR#"), kErrStringListId);
   if (messages == 0) {
     status = TbResourceLastError();
     TbResourceFileClose(file);
-    TbLayerTerm();
+    Stop();
     return Fail("the program's resources are damaged: no message list", status);
   }
   if (DebugEnabled()) std::fprintf(stderr, "kestel: resources open (file %d)\n", int(file));
   TbResourceRelease(messages);
   TbResourceFileClose(file);
-  TbLayerTerm();
+  Stop();
   return 0;
 }

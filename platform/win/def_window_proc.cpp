@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "platform/time.h"
 #include "platform/win/activation.h"
+#include "platform/win/backend.h"
 #include "platform/win/input.h"
 #include "platform/win/paint.h"
 #include "platform/win/win_internal.h"
@@ -85,6 +87,33 @@ RECT Dragged(const RECT& start, LRESULT hit, int32_t dx, int32_t dy, const MINMA
   return r;
 }
 
+// Waits for the next input that can move the window; false when none can
+// come. Scripted input runs the clock to its next event. The native
+// backend's mouse is looked at as often as the backend asks, and only on
+// the thread that takes its events, until it moves or the button is let
+// go; the headless desktop has no input beyond its script, so there the
+// loop ends when the script runs out, even with the button still held.
+bool AwaitInput() {
+  if (WinScriptPending()) {
+    WinInputPump(true);
+    return true;
+  }
+  if (WinBackendRunning() == kWinBackendHeadless || WinBackendNextPollUs() == UINT64_MAX) return false;
+  const POINT from = WinCursorNow();
+  for (;;) {
+    const uint64_t due = WinBackendNextPollUs(), now = TimeMicroseconds();
+    if (due > now) {
+      if (TimeVirtualClockActive())
+        TimeAdvanceVirtual(due - now);
+      else
+        TimeSleepMilliseconds(uint32_t((due - now + 999) / 1000));
+    }
+    WinInputPump(false);
+    const POINT at = WinCursorNow();
+    if (at.x != from.x || at.y != from.y || !WinKeyDownNow(VK_LBUTTON)) return true;
+  }
+}
+
 }  // namespace
 
 void WinRunSizeMoveLoop(HWND id, LRESULT hit, POINT origin) {
@@ -97,8 +126,6 @@ void WinRunSizeMoveLoop(HWND id, LRESULT hit, POINT origin) {
   SendMessage(id, WM_ENTERSIZEMOVE, 0, 0);
   SetCapture(id);
   WinInputSuppressMessages(true);
-  // The headless desktop has no input beyond its script: the loop also
-  // ends when the script runs out with the button still held.
   for (;;) {
     const POINT at = WinCursorNow();
     RECT wanted = Dragged(start, hit, at.x - origin.x, at.y - origin.y, limits);
@@ -108,8 +135,7 @@ void WinRunSizeMoveLoop(HWND id, LRESULT hit, POINT origin) {
     if (parent != 0) ScreenToClient(parent, &corner);
     SetWindowPos(id, 0, corner.x, corner.y, wanted.right - wanted.left, wanted.bottom - wanted.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | (moving ? SWP_NOSIZE : 0));
-    if (!IsWindow(id) || !WinKeyDownNow(VK_LBUTTON) || !WinScriptPending()) break;
-    WinInputPump(true);
+    if (!IsWindow(id) || !WinKeyDownNow(VK_LBUTTON) || !AwaitInput()) break;
   }
   WinInputSuppressMessages(false);
   if (GetCapture() == id) ReleaseCapture();

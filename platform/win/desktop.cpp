@@ -4,6 +4,9 @@
 #include "platform/win/paint.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "platform/win/backend.h"
 #include "platform/win/win_internal.h"
@@ -18,6 +21,16 @@ void SetColour(cairo_t* cr, uint32_t argb) {
 
 void ClipTo(cairo_t* cr, const RECT& r) {
   cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  cairo_clip(cr);
+}
+
+void ClipToRegion(cairo_t* cr, const cairo_region_t* region) {
+  const int count = cairo_region_num_rectangles(region);
+  for (int i = 0; i < count; ++i) {
+    cairo_rectangle_int_t box;
+    cairo_region_get_rectangle(region, i, &box);
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+  }
   cairo_clip(cr);
 }
 
@@ -53,6 +66,17 @@ void DrawFrame(cairo_t* cr, const WinWindow& window, bool active) {
   cairo_move_to(cr, r.left + frame.border + 6, top + frame.caption - 7);
   cairo_show_text(cr, window.text.c_str());
   cairo_restore(cr);
+}
+
+// A framed window's frame colour fills its whole rectangle before anything
+// else is drawn, so nothing behind it shows through.
+bool CoversItsRectangle(const WinWindow& window) {
+  const WinFrame frame = WinFrameOf(window.style, window.exStyle);
+  if (frame.border == 0 && frame.caption == 0) return false;
+  const bool captioned = frame.caption > 0;
+  const int32_t colours[] = {captioned ? COLOR_ACTIVECAPTION : COLOR_WINDOWFRAME, COLOR_INACTIVECAPTION};
+  return std::all_of(std::begin(colours), std::end(colours),
+                     [](int32_t colour) { return (WinSystemColour(colour) >> 24) == 0xFF; });
 }
 
 void DrawWindow(cairo_t* cr, HWND id) {
@@ -94,17 +118,42 @@ DrawSurface* WinDesktopCompose() {
     WinDesktopDirty(RECT{0, 0, kWinScreenWidth, kWinScreenHeight});
   }
   if (state.desktopDirty == nullptr || cairo_region_is_empty(state.desktopDirty)) return state.desktop;
-  cairo_t* cr = cairo_create(DrawSurfaceCairo(state.desktop));
-  const int count = cairo_region_num_rectangles(state.desktopDirty);
-  for (int i = 0; i < count; ++i) {
-    cairo_rectangle_int_t box;
-    cairo_region_get_rectangle(state.desktopDirty, i, &box);
-    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+  // Front to back, each window gets the dirty area no opaque window in
+  // front of it covers, so that every pixel is drawn once; then they are
+  // drawn back to front, because a window without a frame lets the ones
+  // behind it show through.
+  std::vector<std::pair<HWND, cairo_region_t*>> parts;
+  cairo_region_t* uncovered = cairo_region_copy(state.desktopDirty);
+  for (HWND top : state.topLevels) {
+    const WinWindow* window = WinFind(top);
+    if (window == nullptr || !(window->style & WS_VISIBLE) || (window->style & WS_MINIMIZE)) continue;
+    const RECT& r = window->rect;
+    const cairo_rectangle_int_t box{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    cairo_region_t* part = cairo_region_copy(uncovered);
+    cairo_region_intersect_rectangle(part, &box);
+    if (cairo_region_is_empty(part)) {
+      cairo_region_destroy(part);
+      continue;
+    }
+    parts.emplace_back(top, part);
+    if (CoversItsRectangle(*window)) cairo_region_subtract_rectangle(uncovered, &box);
   }
-  cairo_clip(cr);
-  SetColour(cr, WinSystemColour(COLOR_BACKGROUND));
-  cairo_paint(cr);
-  for (auto top = state.topLevels.rbegin(); top != state.topLevels.rend(); ++top) DrawWindow(cr, *top);
+  cairo_t* cr = cairo_create(DrawSurfaceCairo(state.desktop));
+  if (!cairo_region_is_empty(uncovered)) {
+    cairo_save(cr);
+    ClipToRegion(cr, uncovered);
+    SetColour(cr, WinSystemColour(COLOR_BACKGROUND));
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  cairo_region_destroy(uncovered);
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+    cairo_save(cr);
+    ClipToRegion(cr, part->second);
+    DrawWindow(cr, part->first);
+    cairo_restore(cr);
+    cairo_region_destroy(part->second);
+  }
   cairo_destroy(cr);
   WinBackendFrame(state.desktop, state.desktopDirty);
   cairo_region_destroy(state.desktopDirty);
