@@ -115,6 +115,14 @@ std::vector<RegionSpan> OutlinePolygon(const Point* points, int32_t count) {
 std::vector<RegionSpan> OutlineLine(Point from, Point to, Point penSize) {
   std::vector<RegionSpan> spans;
   if (penSize.h <= 0 || penSize.v <= 0) return spans;
+  if (from.h == to.h || from.v == to.v) {
+    // A straight line is one rectangle: the pen at every point of it covers
+    // exactly that, without a span per point to sort and merge.
+    RegionAddRows(&spans, std::min(from.h, to.h), std::min(from.v, to.v), std::max(from.h, to.h) + penSize.h,
+                  std::max(from.v, to.v) + penSize.v);
+    RegionNormalizeRows(&spans);
+    return spans;
+  }
   int32_t x = from.h, y = from.v;
   const int32_t dx = std::abs(to.h - from.h), dy = -std::abs(to.v - from.v);
   const int32_t sx = from.h < to.h ? 1 : -1, sy = from.v < to.v ? 1 : -1;
