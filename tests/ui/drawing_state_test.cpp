@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/draw/classic_colors.h"
 #include "platform/draw/pixpat.h"
 #include "platform/draw/port.h"
@@ -187,8 +189,8 @@ TEST_F(DrawingStateTest, OneBitDisplayRestoresTheClassicHalfAndNeverTheRgbColour
   DrawingState state;
   SaveDrawingState(&state);
   EXPECT_EQ(state.colorFlag, 0);
-  EXPECT_EQ(state.penPixPattern, nullptr);
-  EXPECT_EQ(state.backPixPattern, nullptr);
+  EXPECT_EQ(LoadField<const TbPixPattern*>(&state, offsetof(DrawingState, penPixPattern)), nullptr);
+  EXPECT_EQ(LoadField<const TbPixPattern*>(&state, offsetof(DrawingState, backPixPattern)), nullptr);
   ChangeEverything();
   const PortState changed = Read();
   RestoreDrawingState(&state);
