@@ -184,6 +184,12 @@ int32_t CountProcessors() {
   return online > 0 ? int32_t(online) : 0;
 }
 
+void UppercasePString(StringPtr text) {
+  for (int i = 1; i <= text[0]; ++i) {
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = uint8_t(text[i] - 'a' + 'A');
+  }
+}
+
 void DebugBreakWithText(ConstStringPtr text) {
   const char* debug = std::getenv("KESTEL_DEBUG");
   if (debug == nullptr || std::strcmp(debug, "1") != 0) return;

@@ -45,6 +45,9 @@ void FormatFileTimeDate(double fileTime, int16_t width, StringPtr out);
 StringPtr FormatFileTime(uint64_t fileTime, bool withTime);
 // The number of logical processors; 0 when the system cannot tell.
 int32_t CountProcessors();
+// Upper-cases the ASCII letters of the string in place; the bytes of other
+// UTF-8 characters stay as they are.
+void UppercasePString(StringPtr text);
 // An internal-consistency failure: the text goes to the debug output, which
 // is standard error when KESTEL_DEBUG is 1 and nowhere otherwise.
 void DebugBreakWithText(ConstStringPtr text);
