@@ -105,6 +105,11 @@ StylePictureState StylePictureStateOf(Handle marker) {
   return found != LoadedMarkers().end() ? found->second : StylePictureState{};
 }
 
+void ReleaseStylePictures() {
+  for (auto& entry : LoadedMarkers()) Release(&entry.second);
+  LoadedMarkers().clear();
+}
+
 Handle GetStylePicture(int16_t id) {
   if (id < kFirstAddOnPictureId) return ClassicPicture(id);
   const Handle marker = AddOnMarker(id);

@@ -57,6 +57,11 @@ struct StylePictureState {
 // damaged marker.
 StylePictureState StylePictureStateOf(Handle marker);
 
+// Lets every loaded add-on picture go: the owner of gAddOnResFile calls it
+// whenever another add-on file takes its place, whose markers of the same
+// ids name other pictures.
+void ReleaseStylePictures();
+
 // The picture of the current style with the id: below kFirstAddOnPictureId
 // the 'PICT' of that id; from it up the 'JPEG' marker of the add-on file
 // (looked up with that file current), loaded when it is not yet, or else

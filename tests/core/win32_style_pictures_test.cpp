@@ -127,11 +127,7 @@ class StylePictures : public ::testing::Test {
     TbPortCurrentSet(port_);
   }
   void TearDown() override {
-    for (int16_t id : {10004, 10006, 10007, 10008}) {
-      TbResourceFileUse(addOn_);
-      Handle marker = TbResourceGet(kStylePictureMarkerType, id);
-      if (marker != 0) StylePictureOp(port_, marker, id, kStylePictureRelease, nullptr, nullptr);
-    }
+    ReleaseStylePictures();
     RemoveImage("jpegs/addons/10006.jpg");
     RemoveImage("jpegs/10006.jpg");
     gAddOnResFile = -1;
@@ -254,6 +250,17 @@ TEST_F(StylePictures, AReloadForAnotherIdReleasesTheLoadedPicture) {
   EXPECT_EQ(StylePictureStateOf(marker).id, 120);
   StylePictureOp(port_, marker, 0, kStylePictureRelease, nullptr, nullptr);
   EXPECT_EQ(StylePictureStateOf(marker).id, 0);
+}
+
+TEST_F(StylePictures, AnotherAddOnFileStartsWithNoPictureLoaded) {
+  WriteImage("jpegs/addons/10006.jpg", 30, 20);
+  const Handle marker = GetStylePicture(10006);
+  const LoadedPicture loaded = StylePictureStateOf(marker).picture;
+  ASSERT_NE(loaded, 0u);
+  ReleaseStylePictures();
+  EXPECT_EQ(gReleased, std::vector<LoadedPicture>{loaded});
+  EXPECT_EQ(StylePictureStateOf(marker).picture, 0u);
+  EXPECT_EQ(StylePictureStateOf(marker).width, 0);
 }
 
 TEST_F(StylePictures, AClassicPictureIsDrawnByThePictureServicesAndADamagedMarkerIsNoMarker) {
