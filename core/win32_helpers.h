@@ -36,6 +36,18 @@ bool IsMouseButtonStillDown();
 int16_t GetDisplayBitsPerPixel();
 // The system time as a file time (100 ns units since 1 January 1601, UTC).
 double GetFileTimeNow();
+// The local date of a file time, into out: nothing for 0; "m/d/yyyy" for a
+// width up to 76 pixels, the locale's short date up to 128, and the weekday,
+// month name, day and year ("Mon, March 02 2026") above.
+void FormatFileTimeDate(double fileTime, int16_t width, StringPtr out);
+// The local date of a file time into gPascalScratch, which is returned:
+// nothing for 0; with time "Weekday m/d/yyyy h:mm", else "mm/dd/yyyy".
+StringPtr FormatFileTime(uint64_t fileTime, bool withTime);
+// The number of logical processors; 0 when the system cannot tell.
+int32_t CountProcessors();
+// Upper-cases the ASCII letters of the string in place; the bytes of other
+// UTF-8 characters stay as they are.
+void UppercasePString(StringPtr text);
 // An internal-consistency failure: the text goes to the debug output, which
 // is standard error when KESTEL_DEBUG is 1 and nowhere otherwise.
 void DebugBreakWithText(ConstStringPtr text);

@@ -1,0 +1,28 @@
+// The folders the program keeps its files in: the shared settings folder
+// "DevuvaRuzirudeda" beside the other programs' data, the system folders by
+// their classic CSIDL numbers, the add-on resources folder, and the file
+// specifications of names within them.
+#pragma once
+#include <cstdint>
+
+#include "platform/status.h"
+#include "platform/types.h"
+
+// The CSIDL numbers callers name folders by.
+constexpr int32_t kCsidlPersonal = 0x05;
+constexpr int32_t kCsidlCommonAppData = 0x23;
+constexpr int32_t kCsidlCommonDocuments = 0x2E;
+
+// The folder of the CSIDL (made when missing) with the subfolder appended
+// and made when missing (the default umask: never open to everyone), then
+// "/" and the name; a name that begins with "/" is appended as it is. On
+// any failure the program's own folder takes the place of the folder, so
+// the caller always gets a path. Returns the status of the failure, or 0.
+OSErr GetFolderPathWithSubfolder(char* out, int32_t size, int32_t csidl, const char* subfolder, const char* name);
+// The same in "/DevuvaRuzirudeda", as a file specification.
+OSErr GetCompanyFolderSpec(FileSpec* out, const char* name, int32_t csidl);
+// The add-on resources folder, ending in "/" (the program-relative writable
+// folder); out holds 260 bytes.
+OSErr GetAddOnResourcesPath(char* out);
+// A file specification with volume 0, folder 0 and the name.
+OSErr MakeSimpleFileSpec(const char* name, int16_t length, FileSpec* out);

@@ -1,0 +1,90 @@
+// The program's folders: the shared settings folder made with the default
+// umask (never open to everyone), the program's own folder when a system
+// folder cannot be had, the add-on resources folder and simple file specs.
+#include "core/program_folders.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/program_path.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+std::string ProgramFolder() {
+  char path[kMaxNativePath];
+  EXPECT_EQ(ProgramFilePath(path, sizeof path), noErr);
+  const std::string whole(path);
+  return whole.substr(0, whole.rfind('/'));
+}
+
+TEST(ProgramFolders, TheSettingsFolderIsMadeWithTheDefaultUmask) {
+  const mode_t saved = umask(022);
+  char path[kMaxNativePath];
+  const OSErr status =
+      GetFolderPathWithSubfolder(path, sizeof path, kCsidlCommonAppData, "/DevuvaRuzirudeda", "Preferences");
+  umask(saved);
+  ASSERT_EQ(status, noErr);
+  EXPECT_EQ(std::string(path), TestHome() + "/DevuvaRuzirudeda/Preferences");
+  struct stat info;
+  ASSERT_EQ(stat((TestHome() + "/DevuvaRuzirudeda").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  EXPECT_EQ(info.st_mode & S_IWOTH, 0u);
+}
+
+TEST(ProgramFolders, NamesAreJoinedWithOneSlash) {
+  struct Case {
+    const char* name;
+    std::string tail;
+  } cases[] = {{"Prefs", "/Sub/Prefs"}, {"/Prefs", "/Sub/Prefs"}, {"", "/Sub/"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char path[kMaxNativePath];
+    ASSERT_EQ(GetFolderPathWithSubfolder(path, sizeof path, kCsidlCommonDocuments, "/Sub", c.name), noErr);
+    EXPECT_EQ(std::string(path), TestHome() + c.tail);
+  }
+}
+
+TEST(ProgramFolders, AFolderThatCannotBeHadGivesTheProgramsOwnFolder) {
+  char path[kMaxNativePath];
+  EXPECT_NE(GetFolderPathWithSubfolder(path, sizeof path, 0x7777, "/DevuvaRuzirudeda", "x"), noErr);
+  EXPECT_EQ(std::string(path), ProgramFolder() + "/x");
+
+  // A subfolder that cannot be made: a file stands in its way.
+  WriteFileBytes(TestHome() + "/Blocked", "file");
+  EXPECT_NE(GetFolderPathWithSubfolder(path, sizeof path, kCsidlCommonAppData, "/Blocked", "x"), noErr);
+  EXPECT_EQ(std::string(path), ProgramFolder() + "/x");
+}
+
+TEST(ProgramFolders, TheCompanyFolderSpecNamesAFileInTheSettingsFolder) {
+  FileSpec spec;
+  ASSERT_EQ(GetCompanyFolderSpec(&spec, "Devices", kCsidlCommonAppData), noErr);
+  EXPECT_EQ(SpecPath(&spec), TestHome() + "/DevuvaRuzirudeda/Devices");
+}
+
+TEST(ProgramFolders, TheAddOnResourcesFolderIsTheWritableProgramFolder) {
+  char path[260];
+  ASSERT_EQ(GetAddOnResourcesPath(path), noErr);
+  EXPECT_EQ(std::string(path), TestHome() + "/Resources/");
+}
+
+TEST(ProgramFolders, ASimpleFileSpecHoldsTheName) {
+  FileSpec spec;
+  const std::string path = TestHome() + "/Song.ksl";
+  ASSERT_EQ(MakeSimpleFileSpec(path.c_str(), int16_t(path.size()), &spec), noErr);
+  EXPECT_EQ(SpecPath(&spec), path);
+  EXPECT_EQ(MakeSimpleFileSpec(path.c_str(), 256, &spec), kErrParam);
+}
+
+}  // namespace
