@@ -7,6 +7,7 @@
 
 #include "core/busy_cursor.h"
 #include "core/pascal_strings.h"
+#include "core/style_pictures.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "platform/draw/fonts.h"
@@ -148,7 +149,7 @@ void DrawStringCentered(ConstStringPtr text, const Rect* rect, int16_t baseline,
 }
 
 Handle DrawPictureInScratchRect(int16_t id) {
-  const Handle picture = gUserInterface.GetStylePicture(id);
-  if (picture != 0) gUserInterface.DrawPictureGuarded(picture, &gScratchRect);
+  const Handle picture = GetStylePicture(id);
+  if (picture != 0) DrawPictureGuarded(picture, &gScratchRect);
   return picture;
 }

@@ -90,8 +90,6 @@ OSErr UpdateProgressStandIn(int64_t) { return noErr; }
 void EndProgressStandIn() {}
 
 void DrawShadowedTextStandIn(ConstStringPtr text, int16_t) { TbTextDraw(text); }
-Handle GetStylePictureStandIn(int16_t) { return 0; }
-void DrawPictureGuardedStandIn(Handle, const Rect*) {}
 
 int16_t GetFrontWindowKindStandIn() { return 0; }
 void RefreshFrontWindowStandIn() {}
@@ -117,8 +115,6 @@ UserInterfaceHooks gUserInterface = {
     UpdateProgressStandIn,
     EndProgressStandIn,
     DrawShadowedTextStandIn,
-    GetStylePictureStandIn,
-    DrawPictureGuardedStandIn,
     GetFrontWindowKindStandIn,
     RefreshFrontWindowStandIn,
     RefreshFrontScrollBarsStandIn,

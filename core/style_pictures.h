@@ -29,8 +29,8 @@ extern std::mutex gPictureLock;
 // A decoded image as the picture services hand it out: 0 is none.
 using LoadedPicture = uintptr_t;
 
-// The decoding and drawing of pictures. The defaults are stand-ins (see
-// core/standin_picture.cpp) until the drawing layer's picture calls fill it.
+// The decoding and drawing of pictures, on the drawing layer's images (see
+// core/picture_services.cpp); a record, so that tests can watch the calls.
 struct PictureServices {
   // Decodes a whole image file held in memory; 0 when it is no image this
   // decoder reads. Sets the size in pixels of what it returns.

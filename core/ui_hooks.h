@@ -117,10 +117,6 @@ struct UserInterfaceHooks {
   // Draws a caption at the pen in the colour scheme's look for the style
   // (an embossed style draws it first one pixel off in the shadow colour).
   void (*DrawShadowedText)(ConstStringPtr text, int16_t style);
-  // The picture of the current style with the id (null when there is none),
-  // and the drawing of such a picture into a rectangle of the current port.
-  Handle (*GetStylePicture)(int16_t id);
-  void (*DrawPictureGuarded)(Handle picture, const Rect* rect);
   // The kind of the front document window, 0 when there is none.
   int16_t (*GetFrontWindowKind)();
   // Redraws the front window by its kind.

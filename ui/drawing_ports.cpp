@@ -8,22 +8,6 @@
 int16_t gScrollBarWidth = 15;
 uint8_t gPortMissCount = 0;
 
-void MapPointToPortWindow(Point* point, bool toScreen) {
-  const TbPort* port = TbPortCurrentGet();
-  const HWND window = TbHwndFromPort(port);
-  if (window == 0) return;
-  // The port's top-left is the client's top-left.
-  if (toScreen) {
-    POINT client{point->h - port->portRect.left, point->v - port->portRect.top};
-    ClientToScreen(window, &client);
-    *point = Point{int16_t(client.y), int16_t(client.x)};
-  } else {
-    POINT screen{point->h, point->v};
-    ScreenToClient(window, &screen);
-    *point = Point{int16_t(screen.y + port->portRect.top), int16_t(screen.x + port->portRect.left)};
-  }
-}
-
 bool IsWindowRecordVisible(const WindowRecord* record) {
   return record != nullptr && record->port != nullptr && IsWindowVisible(record->window);
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/port_windows.h"
 #include "platform/draw/port.h"
 #include "platform/types.h"
 #include "platform/win/win_types.h"
@@ -16,9 +17,6 @@ extern int16_t gScrollBarWidth;
 // Counts the requests for a port of a window that does not exist; a
 // diagnostic no code reads.
 extern uint8_t gPortMissCount;
-
-// A point between the current port's local coordinates and the screen.
-void MapPointToPortWindow(Point* point, bool toScreen);
 
 // The window is shown (false for a null record or a record without a port).
 bool IsWindowRecordVisible(const WindowRecord* record);

@@ -11,6 +11,7 @@
 
 #include "core/busy_cursor.h"
 #include "core/pascal_strings.h"
+#include "core/style_pictures.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "platform/draw/fonts.h"
@@ -19,6 +20,7 @@
 #include "platform/draw/shapes.h"
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
+#include "platform/resources.h"
 #include "platform/time.h"
 #include "platform/win/beep.h"
 #include "platform/win/cursor.h"
@@ -218,27 +220,26 @@ TEST_F(ScratchDrawing, CentredStringSitsInTheMiddleOnTheBaseline) {
   EXPECT_EQ(drawn[0].rect.bottom, 30 + font.descent);
 }
 
-Handle gPicture = 0;
 Rect gPictureRect{};
-Handle PictureOf(int16_t id) { return id == 300 ? gPicture : 0; }
 void DrawPictureInto(Handle, const Rect* rect) { gPictureRect = *rect; }
 
 TEST_F(ScratchDrawing, PictureGoesIntoTheScratchRectangle) {
-  const UserInterfaceHooks saved = gUserInterface;
-  EXPECT_EQ(DrawPictureInScratchRect(300), 0u);  // no style picture exists yet
-
-  gPicture = 0x1234;
+  EXPECT_EQ(DrawPictureInScratchRect(300), 0u);  // no such picture
+  const int16_t file = CreateResourceFile(MakeTestFolder("scratch_picture") + "/pictures");
+  ASSERT_NE(file, -1);
+  AddResource(kClassicPictureType, 300, std::vector<uint8_t>(16, 0));
+  const PictureServices saved = gPictureServices;
+  gPictureServices.TbPictureDraw = DrawPictureInto;
   gPictureRect = Rect{};
-  gUserInterface.GetStylePicture = PictureOf;
-  gUserInterface.DrawPictureGuarded = DrawPictureInto;
   SetScratchRect(5, 6, 70, 80);
-  EXPECT_EQ(DrawPictureInScratchRect(300), gPicture);
+  EXPECT_NE(DrawPictureInScratchRect(300), 0u);
   EXPECT_EQ(gPictureRect.top, 6);
   EXPECT_EQ(gPictureRect.right, 75);
   gPictureRect = Rect{};
   EXPECT_EQ(DrawPictureInScratchRect(301), 0u);
   EXPECT_EQ(gPictureRect.right, 0);
-  gUserInterface = saved;
+  gPictureServices = saved;
+  TbResourceFileClose(file);
 }
 
 class MiscStrings : public ScratchDrawing {

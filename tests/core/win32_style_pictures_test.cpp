@@ -62,19 +62,6 @@ std::vector<uint8_t> MarkerBytes(int16_t id, int32_t width, int32_t height, uint
   return bytes;
 }
 
-void AddResource(ResType type, int16_t id, const std::vector<uint8_t>& bytes) {
-  Handle data = 0;
-  ASSERT_EQ(TbHandleFromBytes(bytes.data(), &data, int32_t(bytes.size())), noErr);
-  TbResourceAdd(data, type, id, P("").data());
-  ASSERT_EQ(TbResourceLastError(), noErr);
-}
-
-ResFileRef CreateResourceFile(const std::string& path) {
-  FileSpec spec = SpecOfPath(path);
-  TbResourceFileCreate(&spec, FourCC("KSle"), FourCC("rsrc"));
-  return TbResourceFileOpen(&spec, kResPermReadWrite);
-}
-
 int16_t IdOf(Handle resource, ResType* type) {
   int16_t id = 0;
   Str255 name;

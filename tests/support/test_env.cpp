@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/resources.h"
 
 namespace fs = std::filesystem;
@@ -84,4 +85,18 @@ int64_t IdOfNoProcess() {
   int64_t largest = 4194304;  // the kernel's limit when /proc says nothing
   std::ifstream("/proc/sys/kernel/pid_max") >> largest;
   return largest + 1;
+}
+
+int16_t CreateResourceFile(const std::string& path) {
+  FileSpec spec = SpecOfPath(path);
+  TbResourceFileCreate(&spec, FourCC("KSle"), FourCC("rsrc"));
+  return TbResourceFileOpen(&spec, kResPermReadWrite);
+}
+
+void AddResource(ResType type, int16_t id, const std::vector<uint8_t>& bytes) {
+  Handle data = 0;
+  ASSERT_EQ(TbHandleFromBytes(bytes.data(), &data, int32_t(bytes.size())), noErr);
+  const uint8_t noName[1] = {0};
+  TbResourceAdd(data, type, id, noName);
+  ASSERT_EQ(TbResourceLastError(), noErr);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -30,5 +31,11 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The spec of a path (a test fails when the path does not fit one).
 FileSpec SpecOfPath(const std::string& path);
+// A new resource file at the path, opened read-write as the current one;
+// its reference, or -1.
+int16_t CreateResourceFile(const std::string& path);
+// Adds a resource of the bytes, unnamed, to the current resource file (a
+// test fails when it cannot).
+void AddResource(ResType type, int16_t id, const std::vector<uint8_t>& bytes);
 // A process id above the system's largest, which no process can have.
 int64_t IdOfNoProcess();
