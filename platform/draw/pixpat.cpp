@@ -147,6 +147,8 @@ void TbBackPixPatternSet(const TbPixPattern* pattern) {
   }
 }
 
+void TbPixPatternForgetPort(const TbPort* port) { BackPatterns().erase(port); }
+
 const TbPixPattern* TbBackPixPatternGet() {
   auto found = BackPatterns().find(TbPortCurrentGet());
   return found == BackPatterns().end() ? nullptr : found->second;

@@ -46,6 +46,9 @@ void TbPixPatternRegionFill(const TbRegion* region, const TbPixPattern* pattern)
 // pattern erases). The port does not own it.
 void TbBackPixPatternSet(const TbPixPattern* pattern);
 const TbPixPattern* TbBackPixPatternGet();
+// Forgets the port's background pixel pattern; TbPortDispose calls it, so a
+// new port made at a freed port's address starts without one.
+void TbPixPatternForgetPort(const TbPort* port);
 // Erases with the background pixel pattern when the port has one, else as
 // TbRectErase does.
 void TbPixPatternRectErase(const Rect* rect);

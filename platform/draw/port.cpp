@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "platform/draw/pixpat.h"
 #include "platform/draw/rect.h"
 
 const TbPattern kTbPatternBlack{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
@@ -53,6 +54,7 @@ TbPort* TbPortNewOnSurface(DrawSurface* surface) {
 void TbPortDispose(TbPort* port) {
   if (port == nullptr) return;
   if (gCurrent == port) gCurrent = nullptr;
+  TbPixPatternForgetPort(port);
   TbRegionDispose(port->clip);
   TbRegionDispose(port->visible);
   if (port->ownsSurface) DrawSurfaceFree(port->surface);

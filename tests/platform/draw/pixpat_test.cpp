@@ -181,6 +181,25 @@ TEST_F(PixelPatterns, BackgroundPixelPatternErasesUntilDisposed) {
   EXPECT_EQ(At(1, 1), 0x00FF00u);
 }
 
+// A port freed while it had a background pattern takes it along: a new
+// port, wherever it lies, starts without one.
+TEST_F(PixelPatterns, ADisposedPortForgetsItsBackgroundPattern) {
+  TbPixPattern* pattern = Load(PatternRecord(8, 2, 2, 2, {0, 0, 0, 0}, {0x123456}));
+  ASSERT_NE(pattern, nullptr);
+  TbPort* other = TbPortNewOnSurface(surface_);
+  TbPortCurrentSet(other);
+  TbBackPixPatternSet(pattern);
+  TbPortDispose(other);
+  for (int i = 0; i < 8; ++i) {
+    TbPort* fresh = TbPortNewOnSurface(surface_);
+    TbPortCurrentSet(fresh);
+    EXPECT_EQ(TbBackPixPatternGet(), nullptr);
+    TbPortDispose(fresh);
+  }
+  TbPortCurrentSet(port_);
+  TbPixPatternDispose(pattern);
+}
+
 TEST_F(PixelPatterns, DamagedRecordsGiveAStatusAndNoPattern) {
   const Bytes good = PatternRecord(8, 2, 2, 2, {0, 1, 2, 3}, {1, 2, 3, 4});
   Bytes badDepth = good;
