@@ -33,6 +33,9 @@ class SdlBackendTest : public WinTest {
     if (server->display().empty()) ASSERT_TRUE(server->Start());
     // The software renderer keeps what it presented, so tests can read it back.
     setenv("SDL_RENDER_DRIVER", "software", 1);
+    // The window's pixels go to the X server directly, never through an
+    // OpenGL driver whose threads the thread checker cannot see into.
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
   }
 

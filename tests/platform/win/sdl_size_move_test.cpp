@@ -30,6 +30,9 @@ class SdlSizeMoveTest : public WinTest {
       ASSERT_TRUE(server->Start());
     }
     setenv("SDL_RENDER_DRIVER", "software", 1);
+    // The window's pixels go to the X server directly, never through an
+    // OpenGL driver whose threads the thread checker cannot see into.
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     ASSERT_TRUE(WinBackendStart(kWinBackendSdl));
     Drain();  // whatever the X server said on mapping the window
