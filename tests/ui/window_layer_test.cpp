@@ -23,6 +23,7 @@
 #include "platform/draw/text.h"
 #include "platform/resources.h"
 #include "platform/win/backend.h"
+#include "platform/win/backend_sdl.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window_ports.h"
 #include "tests/platform/win/win_fixture.h"
@@ -92,10 +93,16 @@ const Probe kProbes[] = {
     {240, 30, kGdiGreen},   {220, 30, kBlack},     // GDI rectangle: brush inside, pen outline
 };
 
-// What the scene's windows say through the text calls and DrawText.
-std::string SansText(HWND window) { return "Sans " + std::to_string(window); }
-std::string MonoText(HWND window) { return "Mono " + std::to_string(window); }
-std::string GdiText(HWND window) { return "GDI " + std::to_string(window); }
+// What the scene's windows say through the text calls and DrawText: the
+// same in every run of the scene, different in each window.
+std::string Title(HWND window) {
+  char title[32] = {};
+  GetWindowText(window, title, sizeof title);
+  return title;
+}
+std::string SansText(HWND window) { return "Sans " + Title(window); }
+std::string MonoText(HWND window) { return "Mono " + Title(window); }
+std::string GdiText(HWND window) { return "GDI " + Title(window); }
 
 TbRGBColor Colour(uint32_t rgb) {
   auto channel = [](uint32_t c) { return uint16_t((c & 0xFF) * 0x101); };
@@ -240,10 +247,12 @@ class WindowLayer : public WinTest {
     FileSpec spec = SpecOfPath(folder + "/scene");
     file_ = TbResourceFileOpen(&spec, kResPermRead);
     ASSERT_NE(file_, -1);
-    WNDCLASS frameClass{0, FrameProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_APPWORKSPACE + 1), nullptr, "WindowLayerFrame"};
-    WNDCLASS documentClass{CS_DBLCLKS, DocumentProc, 0, 0, gAppInstance, 0, 0, 0, nullptr, gChildClassName};
-    ASSERT_NE(RegisterClass(&frameClass), 0);
-    ASSERT_NE(RegisterClass(&documentClass), 0);
+    static const bool registered = [] {
+      WNDCLASS frameClass{0, FrameProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_APPWORKSPACE + 1), nullptr, "WindowLayerFrame"};
+      WNDCLASS documentClass{CS_DBLCLKS, DocumentProc, 0, 0, gAppInstance, 0, 0, 0, nullptr, gChildClassName};
+      return RegisterClass(&frameClass) != 0 && RegisterClass(&documentClass) != 0;
+    }();
+    ASSERT_TRUE(registered);
   }
   static void TearDownTestSuite() {
     if (file_ != -1) TbResourceFileClose(file_);
@@ -470,6 +479,19 @@ TEST_F(WindowLayer, TheSdlBackendShowsTheSameDesktop) {
   ScriptInput();
   const std::vector<uint32_t> shownAfterInput = DesktopPixels();
   EXPECT_TRUE(shownAfterInput == headlessAfterInput);
+
+  // What the native window shows, read back at the probes.
+  SDL_Renderer* renderer = SDL_GetRenderer(WinSdlWindow());
+  ASSERT_NE(renderer, nullptr);
+  for (const HWND window : {back_.window, front_.window})
+    for (const Probe& probe : kProbes) {
+      const POINT at = OnScreen(window, probe.x, probe.y);
+      uint32_t pixel = 0;
+      const SDL_Rect one{at.x, at.y, 1, 1};
+      ASSERT_EQ(SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0) << SDL_GetError();
+      EXPECT_EQ(pixel & 0xFFFFFF, shownAfterInput[size_t(at.y) * 1280 + size_t(at.x)] & 0xFFFFFF)
+          << "window " << window << " at " << probe.x << ", " << probe.y;
+    }
 }
 
 }  // namespace
