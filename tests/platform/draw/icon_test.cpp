@@ -13,6 +13,7 @@
 #include "platform/draw/port.h"
 #include "platform/draw/surface.h"
 #include "platform/memory.h"
+#include "tests/platform/draw/draw_fixture.h"
 
 namespace {
 
@@ -104,18 +105,8 @@ Handle HandleOf(const std::vector<uint8_t>& bytes) {
   return handle;
 }
 
-class DrawIcon : public ::testing::Test {
+class DrawIcon : public PortOnWhiteSurface<40, 40> {
  protected:
-  void SetUp() override {
-    surface_ = DrawSurfaceNew(40, 40);
-    DrawSurfaceFill(surface_, kWhite);
-    port_ = TbPortNewOnSurface(surface_);
-    TbPortCurrentSet(port_);
-  }
-  void TearDown() override {
-    TbPortDispose(port_);
-    DrawSurfaceFree(surface_);
-  }
   uint32_t Pixel(int x, int y) { return DrawSurfacePixel(surface_, x, y); }
   bool AllWhite() {
     for (int y = 0; y < 40; ++y)
@@ -124,8 +115,6 @@ class DrawIcon : public ::testing::Test {
     return true;
   }
 
-  DrawSurface* surface_ = nullptr;
-  TbPort* port_ = nullptr;
 };
 
 TEST_F(DrawIcon, TheImageFittingTheRectangleIsChosen) {

@@ -17,6 +17,7 @@
 #include "platform/draw/port.h"
 #include "platform/draw/surface.h"
 #include "platform/memory.h"
+#include "tests/platform/draw/draw_fixture.h"
 
 namespace {
 
@@ -111,18 +112,8 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
   return true;
 }
 
-class DrawPicture : public ::testing::Test {
+class DrawPicture : public PortOnWhiteSurface<60, 40> {
  protected:
-  void SetUp() override {
-    surface_ = DrawSurfaceNew(60, 40);
-    DrawSurfaceFill(surface_, kWhite);
-    port_ = TbPortNewOnSurface(surface_);
-    TbPortCurrentSet(port_);
-  }
-  void TearDown() override {
-    TbPortDispose(port_);
-    DrawSurfaceFree(surface_);
-  }
   bool AllWhite() {
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 60; ++x)
@@ -131,8 +122,6 @@ class DrawPicture : public ::testing::Test {
   }
   uint32_t Pixel(int x, int y) { return DrawSurfacePixel(surface_, x, y); }
 
-  DrawSurface* surface_ = nullptr;
-  TbPort* port_ = nullptr;
 };
 
 // Red green / blue black, 2 x 2.

@@ -13,6 +13,7 @@
 #include "platform/draw/rect.h"
 #include "platform/draw/region.h"
 #include "platform/draw/surface.h"
+#include "tests/platform/draw/draw_fixture.h"
 
 namespace {
 
@@ -71,26 +72,14 @@ Bytes PatternRecord(int16_t depth, int16_t width, int16_t height, uint16_t rowBy
   return out;
 }
 
-class PixelPatterns : public ::testing::Test {
+class PixelPatterns : public PortOnWhiteSurface<32, 32> {
  protected:
-  void SetUp() override {
-    surface_ = DrawSurfaceNew(32, 32);
-    DrawSurfaceFill(surface_, kWhite);
-    port_ = TbPortNewOnSurface(surface_);
-    TbPortCurrentSet(port_);
-  }
-  void TearDown() override {
-    TbPortDispose(port_);
-    DrawSurfaceFree(surface_);
-  }
   uint32_t At(int x, int y) { return DrawSurfacePixel(surface_, x, y) & 0xFFFFFF; }
   TbPixPattern* Load(const Bytes& record) {
     TbPixPattern* pattern = nullptr;
     EXPECT_EQ(TbPixPatternFromRecord(record.data(), record.size(), &pattern), noErr);
     return pattern;
   }
-  DrawSurface* surface_ = nullptr;
-  TbPort* port_ = nullptr;
 };
 
 // Every depth describes the same 2 x 2 tile: red, green over blue, grey.

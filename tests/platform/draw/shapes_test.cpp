@@ -10,6 +10,7 @@
 #include "platform/draw/region.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/surface.h"
+#include "tests/platform/draw/draw_fixture.h"
 
 namespace {
 
@@ -17,18 +18,8 @@ constexpr uint32_t kWhite = 0xFFFFFFFF, kBlack = 0xFF000000, kRed = 0xFFFF0000, 
 
 bool Inside(const TbRegion* region, int h, int v) { return TbPointInRegion(Point{int16_t(v), int16_t(h)}, region); }
 
-class DrawShapes : public ::testing::Test {
+class DrawShapes : public PortOnWhiteSurface<64, 64> {
  protected:
-  void SetUp() override {
-    surface_ = DrawSurfaceNew(64, 64);
-    DrawSurfaceFill(surface_, kWhite);
-    port_ = TbPortNewOnSurface(surface_);
-    TbPortCurrentSet(port_);
-  }
-  void TearDown() override {
-    TbPortDispose(port_);
-    DrawSurfaceFree(surface_);
-  }
   uint32_t At(int x, int y) { return DrawSurfacePixel(surface_, x, y); }
   // A picture that every colour-flipping mode changes: stripes of colours.
   void Stripes() {
@@ -58,8 +49,6 @@ class DrawShapes : public ::testing::Test {
     return copy;
   }
 
-  DrawSurface* surface_ = nullptr;
-  TbPort* port_ = nullptr;
 };
 
 TEST_F(DrawShapes, EachShapeCoversItsPixels) {
