@@ -652,6 +652,7 @@ TEST_F(GdiTest, OnePixelPensDrawTheirDashesAndDotsWithOpaqueGaps) {
       {PS_DASH, {18, 6, 18, 6}},
       {PS_DOT, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}},
       {PS_DASHDOT, {9, 6, 3, 6, 9, 6, 3, 6}},
+      {PS_DASHDOTDOT, {9, 3, 3, 3, 3, 3, 9, 3, 3, 3, 3, 3}},
   };
   for (const Case& test : cases) {
     const HPEN pen = CreatePen(test.style, 1, RGB(0, 0, 0));
