@@ -3,6 +3,7 @@
 // itself never reads pixels it has already written.
 #include "platform/draw/offscreen.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 constexpr uint32_t kColorBits = 0x00FFFFFFu;
+
+std::atomic<TbOffscreenDisposeHook> gDisposeHook{nullptr};
 
 uint32_t Mix(uint32_t fore, uint32_t back, uint32_t source) {
   uint32_t out = kOpaque;
@@ -62,7 +65,13 @@ OSErr TbOffscreenNew(TbPort** out, int16_t /*depth*/, const Rect* bounds) {
   return noErr;
 }
 
-void TbOffscreenDispose(TbPort* world) { TbPortDispose(world); }
+void TbOffscreenDispose(TbPort* world) {
+  if (world == nullptr) return;
+  if (const TbOffscreenDisposeHook hook = gDisposeHook.load()) hook(world);
+  TbPortDispose(world);
+}
+
+void TbOffscreenDisposeHookSet(TbOffscreenDisposeHook hook) { gDisposeHook = hook; }
 
 void TbBitsCopy(TbPort* source, TbPort* destination, const Rect* sourceRect, const Rect* destRect, int16_t mode,
                 const TbRegion* mask) {

@@ -12,8 +12,13 @@
 // coordinates are those of bounds. Every depth draws in 32-bit colour.
 // kErrParam for an empty rectangle, kErrMemFull when memory ran out.
 OSErr TbOffscreenNew(TbPort** out, int16_t depth, const Rect* bounds);
-// Frees the world and its surface.
+// Frees the world and its surface, after telling the disposal hook.
 void TbOffscreenDispose(TbPort* world);
+// What the window layer frees with a world (the device context attached to
+// it); the drawing layer cannot know that layer, so that layer installs the
+// hook when it first attaches something. Null: nothing to free.
+using TbOffscreenDisposeHook = void (*)(TbPort* world);
+void TbOffscreenDisposeHookSet(TbOffscreenDisposeHook hook);
 
 // Copies the pixels of sourceRect (source's local coordinates) into
 // destRect (destination's), scaled when the sizes differ, through the

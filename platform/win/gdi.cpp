@@ -44,7 +44,20 @@ struct GdiObject {
   int16_t fontNumber = 0, fontSize = 12, fontStyle = 0;
   std::vector<RegionSpan> spans;  // a region's, in device coordinates
   DrawSurface* surface = nullptr;  // a bitmap's own
+  int32_t bitsPerPixel = 32;        // a bitmap's: 1 keeps only black and white
   int32_t selections = 0;           // contexts a bitmap is selected into
+  std::vector<uint32_t> pattern;    // a pattern brush's 8 x 8 colours, row by row
+  bool monoPattern = false;         // its white and black take the context's colours
+};
+
+// What a brush or pen puts on a surface pixel: one colour, or a pattern
+// repeated from the surface's top-left.
+struct Ink {
+  uint32_t color = 0;
+  std::vector<uint32_t> pattern;  // 64 colours, row by row; empty: the colour
+  uint32_t At(int32_t x, int32_t y) const {
+    return pattern.empty() ? color : pattern[size_t((y & 7) * 8 + (x & 7))];
+  }
 };
 
 struct DcState {
@@ -54,6 +67,7 @@ struct DcState {
   HBITMAP bitmap = 0;
   COLORREF text = RGB(0, 0, 0), back = RGB(255, 255, 255);
   int32_t bkMode = OPAQUE, rop2 = R2_COPYPEN;
+  UINT textAlign = TA_LEFT | TA_TOP;
   POINT penPosition{0, 0};
   POINT viewportOrg{0, 0}, windowOrg{0, 0};
   std::optional<std::vector<RegionSpan>> clip;  // device coordinates
@@ -150,12 +164,18 @@ TbRGBColor TbColorOf(COLORREF color) {
   return {uint16_t(GetRValue(color) * 257), uint16_t(GetGValue(color) * 257), uint16_t(GetBValue(color) * 257)};
 }
 
-// A brush's colour as 0xRRGGBB; none for a hollow brush or no brush.
-std::optional<uint32_t> BrushColor(HBRUSH brush) {
-  if (brush != 0 && brush < kSystemBrushLimit) return WinSystemColour(int32_t(brush) - 1) & kColorBits;
+// A brush's colours as 0xRRGGBB in the context; none for a hollow brush or
+// no brush.
+std::optional<Ink> BrushInk(const Dc& dc, HBRUSH brush) {
+  if (brush != 0 && brush < kSystemBrushLimit) return Ink{WinSystemColour(int32_t(brush) - 1) & kColorBits, {}};
   const GdiObject* object = FindKind(brush, Kind::kBrush);
   if (object == nullptr || object->hollow) return std::nullopt;
-  return RgbOfColorRef(object->color);
+  Ink ink{RgbOfColorRef(object->color), object->pattern};
+  if (object->monoPattern) {
+    for (uint32_t& pixel : ink.pattern)
+      pixel = RgbOfColorRef(pixel == kColorBits ? dc.state.back : dc.state.text);
+  }
+  return ink;
 }
 
 const GdiObject& PenOf(const Dc& dc) {
@@ -241,30 +261,35 @@ uint32_t Mix(int32_t rop2, uint32_t pixel, uint32_t color) {
 }
 
 // Combines a shape given in logical coordinates with the surface.
-void PaintShape(Dc& dc, const std::vector<RegionSpan>& local, int32_t rop2, uint32_t color) {
+void PaintShape(Dc& dc, const std::vector<RegionSpan>& local, int32_t rop2, const Ink& ink) {
   const std::vector<RegionSpan> spans = SpansOnSurface(*dc.port, local);
   if (spans.empty() || rop2 == R2_NOP) return;
   SurfacePixels pixels(dc.port->surface);
   for (const RegionSpan& span : spans) {
     for (int32_t y = span.top; y < span.bottom; ++y) {
       uint32_t* row = pixels.Row(y);
-      for (int32_t x = span.x0; x < span.x1; ++x) row[x] = Mix(rop2, row[x], color);
+      for (int32_t x = span.x0; x < span.x1; ++x) row[x] = Mix(rop2, row[x], ink.At(x, y));
     }
   }
 }
 
-// A closed shape: the pen's frame inside its bounds, the brush inside that.
-// Each pixel is combined once, so an XOR shape drawn twice leaves nothing.
-void DrawClosedShape(Dc& dc, const std::vector<RegionSpan>& filled) {
-  const GdiObject& pen = PenOf(dc);
-  const bool framed = !pen.hollow && pen.penStyle != PS_NULL;
-  const int16_t width = int16_t(std::max(1, pen.penWidth));
-  std::vector<RegionSpan> frame;
-  if (framed) frame = OutlineFrame(filled, Point{width, width});
-  if (const std::optional<uint32_t> brush = BrushColor(dc.state.brush)) {
-    PaintShape(dc, framed ? RegionCombine(filled, frame, RegionOp::kDifference) : filled, dc.state.rop2, *brush);
+// The pixels a pen puts down: its dashes, and the gaps between them that an
+// opaque background mode fills with the background colour.
+struct Stroke {
+  std::vector<RegionSpan> dashes, gaps;
+};
+
+// Runs of on and off pixels of the styles of one-pixel pens, as GDI draws
+// them; empty for a solid style.
+std::vector<int32_t> DashesOf(const GdiObject& pen) {
+  if (pen.penWidth != 1) return {};
+  switch (pen.penStyle) {
+    case PS_DASH: return {18, 6};
+    case PS_DOT: return {3, 3};
+    case PS_DASHDOT: return {9, 6, 3, 6};
+    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+    default: return {};
   }
-  if (framed) PaintShape(dc, frame, dc.state.rop2, RgbOfColorRef(pen.color));
 }
 
 // The pen's square centred on the path, as GDI draws wide pens.
@@ -280,6 +305,69 @@ std::vector<RegionSpan> PenPath(const GdiObject& pen, POINT from, POINT to) {
     path = RegionCombine(path, OutlineRect(Rect{b.v, b.h, int16_t(b.v + 1), int16_t(b.h + 1)}),
                          RegionOp::kDifference);
   return path;
+}
+
+// The segments of a path, each up to but not including its end point, in
+// the pen's style; the dashes run on from one segment into the next.
+Stroke StrokeOf(const GdiObject& pen, const std::vector<POINT>& path) {
+  Stroke stroke;
+  const std::vector<int32_t> dashes = DashesOf(pen);
+  if (dashes.empty()) {
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+      stroke.dashes = RegionCombine(stroke.dashes, PenPath(pen, path[i], path[i + 1]), RegionOp::kUnion);
+    return stroke;
+  }
+  int32_t period = 0;
+  for (int32_t run : dashes) period += run;
+  std::vector<RegionSpan> on, off;
+  int32_t step = 0;
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    const POINT from = path[i], to = path[i + 1];
+    const int32_t dx = to.x - from.x, dy = to.y - from.y;
+    const int32_t length = std::max(std::abs(dx), std::abs(dy));
+    for (int32_t k = 0; k < length; ++k, ++step) {
+      // Rounded to the nearest pixel along the longer axis.
+      const int32_t x = from.x + (2 * dx * k + (dx < 0 ? -length : length)) / (2 * length);
+      const int32_t y = from.y + (2 * dy * k + (dy < 0 ? -length : length)) / (2 * length);
+      int32_t phase = step % period, run = 0;
+      while (phase >= dashes[size_t(run)]) phase -= dashes[size_t(run++)];
+      RegionAddRows(run % 2 == 0 ? &on : &off, x, y, x + 1, y + 1);
+    }
+  }
+  RegionNormalizeRows(&on);
+  RegionNormalizeRows(&off);
+  stroke.dashes = std::move(on);
+  stroke.gaps = RegionCombine(off, stroke.dashes, RegionOp::kDifference);
+  return stroke;
+}
+
+void PaintStroke(Dc& dc, const GdiObject& pen, const Stroke& stroke) {
+  PaintShape(dc, stroke.dashes, dc.state.rop2, Ink{RgbOfColorRef(pen.color), {}});
+  if (dc.state.bkMode == OPAQUE) PaintShape(dc, stroke.gaps, dc.state.rop2, Ink{RgbOfColorRef(dc.state.back), {}});
+}
+
+// A closed shape: the pen's frame inside its bounds, the brush inside that.
+// Each pixel is combined once, so an XOR shape drawn twice leaves nothing.
+// A rectangle's corners let a styled pen draw its frame as four lines.
+void DrawClosedShape(Dc& dc, const std::vector<RegionSpan>& filled, const Rect* box = nullptr) {
+  const GdiObject& pen = PenOf(dc);
+  const bool framed = !pen.hollow && pen.penStyle != PS_NULL;
+  const int16_t width = int16_t(std::max(1, pen.penWidth));
+  Stroke frame;
+  if (framed && box != nullptr && !DashesOf(pen).empty() && box->left < box->right &&
+      box->top < box->bottom) {
+    const int32_t right = box->right - 1, bottom = box->bottom - 1;
+    frame = StrokeOf(pen, {{box->left, box->top}, {right, box->top}, {right, bottom}, {box->left, bottom},
+                           {box->left, box->top}});
+  } else if (framed) {
+    frame.dashes = OutlineFrame(filled, Point{width, width});
+  }
+  if (const std::optional<Ink> brush = BrushInk(dc, dc.state.brush)) {
+    const std::vector<RegionSpan> inside =
+        RegionCombine(RegionCombine(filled, frame.dashes, RegionOp::kDifference), frame.gaps, RegionOp::kDifference);
+    PaintShape(dc, inside, dc.state.rop2, *brush);
+  }
+  if (framed) PaintStroke(dc, pen, frame);
 }
 
 std::string TextOf(const char* text, int32_t count) {
@@ -310,6 +398,7 @@ class TextScope {
     return TbTextBytesWidth(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
   }
   int32_t Height() const { return info_.ascent + info_.descent; }
+  const TbFontInfo& Info() const { return info_; }
   void Draw(int32_t x, int32_t top, const std::string& text) const {
     TbPenMoveTo(int16_t(x), int16_t(top + info_.ascent));
     TbTextDrawBytes(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
@@ -330,6 +419,13 @@ std::string DropPrefixes(const std::string& text) {
     out += text[i];
   }
   return out;
+}
+
+// The line cut where it and "..." fit the width.
+std::string WithEllipsis(const TextScope& text, std::string line, int32_t width) {
+  if (text.Width(line) <= width) return line;
+  while (!line.empty() && text.Width(line + "...") > width) line.pop_back();
+  return line + "...";
 }
 
 std::vector<std::string> BreakLines(const TextScope& text, const std::string& all, UINT format, int32_t width) {
@@ -379,13 +475,57 @@ uint32_t Rop(uint32_t rop, uint32_t destination, uint32_t source, uint32_t brush
     case NOTSRCCOPY: return kOpaque | (~source & kColorBits);
     case DSTINVERT: return kOpaque | (~destination & kColorBits);
     case PATCOPY: return kOpaque | brush;
+    case PATINVERT: return kOpaque | ((destination ^ brush) & kColorBits);
     case BLACKNESS: return kOpaque;
     case WHITENESS: return kOpaque | kColorBits;
     default: return kOpaque | (source & kColorBits);
   }
 }
 
-bool UsesSource(uint32_t rop) { return rop != DSTINVERT && rop != PATCOPY && rop != BLACKNESS && rop != WHITENESS; }
+bool UsesSource(uint32_t rop) {
+  return rop != DSTINVERT && rop != PATCOPY && rop != PATINVERT && rop != BLACKNESS && rop != WHITENESS;
+}
+
+// Region spans of an area of the window layer, in the same pixels.
+std::vector<RegionSpan> AreaSpans(const cairo_region_t* area) {
+  std::vector<RegionSpan> spans;
+  for (int i = 0; i < cairo_region_num_rectangles(area); ++i) {
+    cairo_rectangle_int_t box;
+    cairo_region_get_rectangle(area, i, &box);
+    spans = RegionCombine(spans, OutlineRect(RectOf(box.x, box.y, box.x + box.width, box.y + box.height)),
+                          RegionOp::kUnion);
+  }
+  return spans;
+}
+
+// Combines the rectangle with the surface, the brush's pixels given by
+// position.
+void PaintBlock(Dc& dc, const Rect& target, uint32_t rop, const Ink& brush, const std::vector<uint32_t>& copied,
+                int32_t copiedWidth) {
+  const std::vector<RegionSpan> spans = SpansOnSurface(*dc.port, OutlineRect(target));
+  const int32_t left = target.left - dc.port->portRect.left, top = target.top - dc.port->portRect.top;
+  SurfacePixels pixels(dc.port->surface);
+  for (const RegionSpan& span : spans) {
+    for (int32_t row = span.top; row < span.bottom; ++row) {
+      uint32_t* line = pixels.Row(row);
+      for (int32_t column = span.x0; column < span.x1; ++column) {
+        const uint32_t from =
+            copied.empty() ? 0 : copied[size_t(row - top) * size_t(copiedWidth) + size_t(column - left)];
+        line[column] = Rop(rop, line[column], from, brush.At(column, row));
+      }
+    }
+  }
+}
+
+// A context with nothing to draw on still measures, on a scratch surface.
+bool PrepareToMeasure(Dc& dc) {
+  if (Prepare(dc)) return true;
+  static DrawSurface* const scratch = DrawSurfaceNew(1, 1);
+  if (dc.port == nullptr) dc.port = TbPortNewOnSurface(scratch);
+  if (dc.port == nullptr) return false;
+  dc.port->surface = scratch;
+  return true;
+}
 
 int32_t RegionKind(const std::vector<RegionSpan>& spans) {
   if (spans.empty()) return NULLREGION;
@@ -528,6 +668,50 @@ HBITMAP CreateCompatibleBitmap(HDC /*dc*/, int32_t width, int32_t height) {
   bitmap.kind = Kind::kBitmap;
   bitmap.surface = surface;
   return Add(std::move(bitmap));
+}
+
+HBITMAP CreateBitmap(int32_t width, int32_t height, uint32_t planes, uint32_t bitsPerPixel, const void* bits) {
+  if (width <= 0 || height <= 0 || planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32)) return 0;
+  DrawSurface* surface = DrawSurfaceNew(width, height);
+  if (surface == nullptr) return 0;
+  DrawSurfaceFill(surface, kOpaque);
+  if (bits != nullptr) {
+    const auto* bytes = static_cast<const uint8_t*>(bits);
+    const size_t stride = bitsPerPixel == 1 ? size_t((width + 15) / 16 * 2) : size_t(width) * 4;
+    SurfacePixels pixels(surface);
+    for (int32_t y = 0; y < height; ++y) {
+      uint32_t* row = pixels.Row(y);
+      const uint8_t* from = bytes + size_t(y) * stride;
+      for (int32_t x = 0; x < width; ++x) {
+        if (bitsPerPixel == 1) {
+          row[x] = (from[x / 8] >> (7 - x % 8)) & 1 ? kOpaque | kColorBits : kOpaque;
+        } else {
+          const uint8_t* pixel = from + size_t(x) * 4;
+          row[x] = kOpaque | uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0];
+        }
+      }
+    }
+  }
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  GdiObject bitmap;
+  bitmap.kind = Kind::kBitmap;
+  bitmap.surface = surface;
+  bitmap.bitsPerPixel = int32_t(bitsPerPixel);
+  return Add(std::move(bitmap));
+}
+
+HBRUSH CreatePatternBrush(HBITMAP handle) {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  const GdiObject* bitmap = FindKind(handle, Kind::kBitmap);
+  if (bitmap == nullptr || bitmap->surface == nullptr) return 0;
+  GdiObject brush;
+  brush.kind = Kind::kBrush;
+  brush.monoPattern = bitmap->bitsPerPixel == 1;
+  const int32_t width = DrawSurfaceWidth(bitmap->surface), height = DrawSurfaceHeight(bitmap->surface);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x)
+      brush.pattern.push_back(DrawSurfacePixel(bitmap->surface, x % width, y % height) & kColorBits);
+  return Add(std::move(brush));
 }
 
 HGDIOBJ GetStockObject(int32_t index) {
@@ -744,7 +928,7 @@ bool LineTo(HDC handle, int32_t x, int32_t y) {
   const POINT from = std::exchange(dc->state.penPosition, POINT{x, y});
   const GdiObject& pen = PenOf(*dc);
   if (pen.hollow || !Prepare(*dc)) return true;
-  PaintShape(*dc, PenPath(pen, from, POINT{x, y}), dc->state.rop2, RgbOfColorRef(pen.color));
+  PaintStroke(*dc, pen, StrokeOf(pen, {from, POINT{x, y}}));
   return true;
 }
 
@@ -752,7 +936,8 @@ bool Rectangle(HDC handle, int32_t left, int32_t top, int32_t right, int32_t bot
   std::lock_guard<std::recursive_mutex> lock(gMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return false;
-  if (Prepare(*dc)) DrawClosedShape(*dc, OutlineRect(RectOf(left, top, right, bottom)));
+  const Rect box = RectOf(left, top, right, bottom);
+  if (Prepare(*dc)) DrawClosedShape(*dc, OutlineRect(box), &box);
   return true;
 }
 
@@ -784,14 +969,18 @@ bool Polygon(HDC handle, const POINT* points, int32_t count) {
   for (int32_t i = 0; i < count; ++i) corners.push_back(Point{int16_t(points[i].y), int16_t(points[i].x)});
   const std::vector<RegionSpan> inside = OutlinePolygon(corners.data(), count);
   const GdiObject& pen = PenOf(*dc);
-  std::vector<RegionSpan> frame;
+  Stroke frame;
   if (!pen.hollow) {
-    for (int32_t i = 0; i < count; ++i)
-      frame = RegionCombine(frame, PenPath(pen, points[i], points[(i + 1) % count]), RegionOp::kUnion);
+    std::vector<POINT> path(points, points + count);
+    path.push_back(points[0]);
+    frame = StrokeOf(pen, path);
   }
-  if (const std::optional<uint32_t> brush = BrushColor(dc->state.brush))
-    PaintShape(*dc, RegionCombine(inside, frame, RegionOp::kDifference), dc->state.rop2, *brush);
-  if (!pen.hollow) PaintShape(*dc, frame, dc->state.rop2, RgbOfColorRef(pen.color));
+  if (const std::optional<Ink> brush = BrushInk(*dc, dc->state.brush)) {
+    const std::vector<RegionSpan> fill =
+        RegionCombine(RegionCombine(inside, frame.dashes, RegionOp::kDifference), frame.gaps, RegionOp::kDifference);
+    PaintShape(*dc, fill, dc->state.rop2, *brush);
+  }
+  if (!pen.hollow) PaintStroke(*dc, pen, frame);
   return true;
 }
 
@@ -799,10 +988,11 @@ int32_t FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
   if (rect == nullptr) return 0;
   std::lock_guard<std::recursive_mutex> lock(gMutex);
   Dc* dc = FindDc(handle);
-  const std::optional<uint32_t> color = BrushColor(brush);
-  if (dc == nullptr || !color) return 0;
+  if (dc == nullptr) return 0;
+  const std::optional<Ink> ink = BrushInk(*dc, brush);
+  if (!ink) return 0;
   if (Prepare(*dc))
-    PaintShape(*dc, OutlineRect(RectOf(rect->left, rect->top, rect->right, rect->bottom)), R2_COPYPEN, *color);
+    PaintShape(*dc, OutlineRect(RectOf(rect->left, rect->top, rect->right, rect->bottom)), R2_COPYPEN, *ink);
   return 1;
 }
 
@@ -810,11 +1000,12 @@ int32_t FrameRect(HDC handle, const RECT* rect, HBRUSH brush) {
   if (rect == nullptr) return 0;
   std::lock_guard<std::recursive_mutex> lock(gMutex);
   Dc* dc = FindDc(handle);
-  const std::optional<uint32_t> color = BrushColor(brush);
-  if (dc == nullptr || !color) return 0;
+  if (dc == nullptr) return 0;
+  const std::optional<Ink> ink = BrushInk(*dc, brush);
+  if (!ink) return 0;
   if (Prepare(*dc)) {
     const std::vector<RegionSpan> filled = OutlineRect(RectOf(rect->left, rect->top, rect->right, rect->bottom));
-    PaintShape(*dc, OutlineFrame(filled, Point{1, 1}), R2_COPYPEN, *color);
+    PaintShape(*dc, OutlineFrame(filled, Point{1, 1}), R2_COPYPEN, *ink);
   }
   return 1;
 }
@@ -824,9 +1015,49 @@ bool InvertRect(HDC handle, const RECT* rect) {
   std::lock_guard<std::recursive_mutex> lock(gMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return false;
-  if (Prepare(*dc)) PaintShape(*dc, OutlineRect(RectOf(rect->left, rect->top, rect->right, rect->bottom)), R2_NOT, 0);
+  if (Prepare(*dc))
+    PaintShape(*dc, OutlineRect(RectOf(rect->left, rect->top, rect->right, rect->bottom)), R2_NOT, Ink{});
   return true;
 }
+
+namespace {
+
+enum class RegionDraw { kFill, kFrame, kInvert, kPaint };
+
+// False when either handle is wrong, the brush is hollow or there is
+// nothing to draw on.
+bool DrawRegion(HDC handle, HRGN region, RegionDraw how, HBRUSH brush = 0, Point frame = Point{0, 0}) {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  Dc* dc = FindDc(handle);
+  const GdiObject* found = FindKind(region, Kind::kRegion);
+  if (dc == nullptr || found == nullptr || !Prepare(*dc)) return false;
+  const std::vector<RegionSpan>& spans = found->spans;
+  if (how == RegionDraw::kInvert) {
+    PaintShape(*dc, spans, R2_NOT, Ink{});
+    return true;
+  }
+  if (how == RegionDraw::kPaint) {
+    if (const std::optional<Ink> ink = BrushInk(*dc, dc->state.brush)) PaintShape(*dc, spans, dc->state.rop2, *ink);
+    return true;
+  }
+  const std::optional<Ink> ink = BrushInk(*dc, brush);
+  if (!ink) return false;
+  PaintShape(*dc, how == RegionDraw::kFrame ? OutlineFrame(spans, frame) : spans, R2_COPYPEN, *ink);
+  return true;
+}
+
+}  // namespace
+
+bool FillRgn(HDC dc, HRGN region, HBRUSH brush) { return DrawRegion(dc, region, RegionDraw::kFill, brush); }
+
+bool FrameRgn(HDC dc, HRGN region, HBRUSH brush, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return false;
+  return DrawRegion(dc, region, RegionDraw::kFrame, brush, Point{int16_t(height), int16_t(width)});
+}
+
+bool InvertRgn(HDC dc, HRGN region) { return DrawRegion(dc, region, RegionDraw::kInvert); }
+
+bool PaintRgn(HDC dc, HRGN region) { return DrawRegion(dc, region, RegionDraw::kPaint); }
 
 bool BitBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t sourceX,
             int32_t sourceY, uint32_t rop) {
@@ -839,7 +1070,7 @@ bool StretchBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height,
   Dc* dc = FindDc(handle);
   if (dc == nullptr || width == 0 || height == 0) return false;
   if (!Prepare(*dc)) return true;
-  const std::optional<uint32_t> brush = BrushColor(dc->state.brush);
+  const Ink brush = BrushInk(*dc, dc->state.brush).value_or(Ink{});
   // The source pixels are read first, so that a copy within one surface
   // reads what was there before.
   std::vector<uint32_t> copied;
@@ -865,20 +1096,17 @@ bool StretchBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height,
       }
     }
   }
-  const Rect target = RectOf(x, y, x + width, y + height);
-  const std::vector<RegionSpan> spans = SpansOnSurface(*dc->port, OutlineRect(target));
-  const int32_t left = target.left - dc->port->portRect.left, top = target.top - dc->port->portRect.top;
-  SurfacePixels pixels(dc->port->surface);
-  for (const RegionSpan& span : spans) {
-    for (int32_t row = span.top; row < span.bottom; ++row) {
-      uint32_t* line = pixels.Row(row);
-      for (int32_t column = span.x0; column < span.x1; ++column) {
-        const uint32_t from =
-            copied.empty() ? 0 : copied[size_t(row - top) * size_t(std::abs(width)) + size_t(column - left)];
-        line[column] = Rop(rop, line[column], from, brush.value_or(0));
-      }
-    }
-  }
+  PaintBlock(*dc, RectOf(x, y, x + width, y + height), rop, brush, copied, std::abs(width));
+  return true;
+}
+
+bool PatBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop) {
+  if (UsesSource(rop)) return false;
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  Dc* dc = FindDc(handle);
+  if (dc == nullptr) return false;
+  if (Prepare(*dc))
+    PaintBlock(*dc, RectOf(x, y, x + width, y + height), rop, BrushInk(*dc, dc->state.brush).value_or(Ink{}), {}, 0);
   return true;
 }
 
@@ -888,8 +1116,34 @@ bool TextOut(HDC handle, int32_t x, int32_t y, const char* text, int32_t count) 
   if (dc == nullptr || text == nullptr) return false;
   if (!Prepare(*dc)) return true;
   const TextScope scope(*dc);
-  scope.Draw(x, y, TextOf(text, count));
+  const std::string line = TextOf(text, count);
+  const UINT align = dc->state.textAlign;
+  const bool followPen = (align & TA_UPDATECP) != 0;
+  const POINT at = followPen ? dc->state.penPosition : POINT{x, y};
+  const int32_t width = scope.Width(line);
+  int32_t left = at.x, top = at.y;
+  // Centre and baseline share bits with right and bottom.
+  if ((align & TA_CENTER) == TA_CENTER) left -= width / 2;
+  else if (align & TA_RIGHT) left -= width;
+  if ((align & TA_BASELINE) == TA_BASELINE) top -= scope.Info().ascent;
+  else if (align & TA_BOTTOM) top -= scope.Height();
+  scope.Draw(left, top, line);
+  if (followPen && (align & TA_CENTER) != TA_CENTER)
+    dc->state.penPosition.x = (align & TA_RIGHT) ? left : left + width;
   return true;
+}
+
+UINT SetTextAlign(HDC handle, UINT align) {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  Dc* dc = FindDc(handle);
+  if (dc == nullptr) return GDI_ERROR;
+  return std::exchange(dc->state.textAlign, align);
+}
+
+UINT GetTextAlign(HDC handle) {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  const Dc* dc = FindDc(handle);
+  return dc == nullptr ? GDI_ERROR : dc->state.textAlign;
 }
 
 int32_t DrawText(HDC handle, const char* text, int32_t count, RECT* rect, UINT format) {
@@ -900,7 +1154,9 @@ int32_t DrawText(HDC handle, const char* text, int32_t count, RECT* rect, UINT f
   std::string all = TextOf(text, count);
   if (!(format & DT_NOPREFIX)) all = DropPrefixes(all);
   const TextScope scope(*dc);
-  const std::vector<std::string> lines = BreakLines(scope, all, format, rect->right - rect->left);
+  std::vector<std::string> lines = BreakLines(scope, all, format, rect->right - rect->left);
+  if ((format & DT_END_ELLIPSIS) && !(format & DT_CALCRECT))
+    for (std::string& line : lines) line = WithEllipsis(scope, line, rect->right - rect->left);
   const int32_t lineHeight = scope.Height();
   const int32_t height = lineHeight * int32_t(lines.size());
   if (format & DT_CALCRECT) {
@@ -935,30 +1191,45 @@ bool GetTextExtentPoint32(HDC handle, const char* text, int32_t count, SIZE* siz
   std::lock_guard<std::recursive_mutex> lock(gMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr || text == nullptr || size == nullptr) return false;
-  if (!Prepare(*dc)) {
-    // A context with nothing to draw on still measures, on a scratch surface.
-    static DrawSurface* const scratch = DrawSurfaceNew(1, 1);
-    if (dc->port == nullptr) dc->port = TbPortNewOnSurface(scratch);
-    if (dc->port == nullptr) return false;
-    dc->port->surface = scratch;
-  }
+  if (!PrepareToMeasure(*dc)) return false;
   const TextScope scope(*dc);
   *size = SIZE{scope.Width(TextOf(text, count)), scope.Height()};
+  return true;
+}
+
+bool GetTextMetrics(HDC handle, TEXTMETRIC* metrics) {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  Dc* dc = FindDc(handle);
+  if (dc == nullptr || metrics == nullptr || !PrepareToMeasure(*dc)) return false;
+  const TextScope scope(*dc);
+  const TbFontInfo& info = scope.Info();
+  const GdiObject& font = FontOf(*dc);
+  *metrics = TEXTMETRIC{};
+  metrics->tmHeight = scope.Height();
+  metrics->tmAscent = info.ascent;
+  metrics->tmDescent = info.descent;
+  // The font's size is its em; what the cell holds above it is leading
+  // inside the cell.
+  metrics->tmInternalLeading = std::max(0, metrics->tmHeight - font.fontSize);
+  metrics->tmExternalLeading = info.leading;
+  metrics->tmAveCharWidth = scope.Width("x");
+  metrics->tmMaxCharWidth = info.widMax;
+  metrics->tmWeight = (font.fontStyle & kTbStyleBold) ? FW_BOLD : FW_NORMAL;
+  metrics->tmDigitizedAspectX = metrics->tmDigitizedAspectY = 96;
+  metrics->tmFirstChar = ' ';
+  metrics->tmLastChar = 0xFF;
+  metrics->tmDefaultChar = '?';
+  metrics->tmBreakChar = ' ';
+  metrics->tmItalic = (font.fontStyle & kTbStyleItalic) ? 1 : 0;
+  metrics->tmUnderlined = (font.fontStyle & kTbStyleUnderline) ? 1 : 0;
   return true;
 }
 
 HDC GdiPaintDc(HWND window, const cairo_region_t* update) {
   const HDC handle = GetDC(window);
   if (handle == 0 || update == nullptr) return handle;
-  std::vector<RegionSpan> clip;
-  for (int i = 0; i < cairo_region_num_rectangles(update); ++i) {
-    cairo_rectangle_int_t box;
-    cairo_region_get_rectangle(update, i, &box);
-    clip = RegionCombine(clip, OutlineRect(RectOf(box.x, box.y, box.x + box.width, box.y + box.height)),
-                         RegionOp::kUnion);
-  }
   std::lock_guard<std::recursive_mutex> lock(gMutex);
-  FindDc(handle)->state.clip = std::move(clip);
+  FindDc(handle)->state.clip = AreaSpans(update);
   return handle;
 }
 
@@ -984,4 +1255,16 @@ bool GdiRegionCopyTo(HRGN handle, TbRegion* out) {
   if (region == nullptr || out == nullptr) return false;
   out->spans = region->spans;
   return true;
+}
+
+bool GdiRegionSetFrom(HRGN handle, const TbRegion* pixels) {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  GdiObject* region = FindKind(handle, Kind::kRegion);
+  if (region == nullptr || pixels == nullptr) return false;
+  region->spans = pixels->spans;
+  return true;
+}
+
+void GdiAreaToRegion(const cairo_region_t* area, TbRegion* out) {
+  if (out != nullptr) out->spans = area == nullptr ? std::vector<RegionSpan>{} : AreaSpans(area);
 }

@@ -49,18 +49,33 @@ constexpr int32_t WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUS
                   OEM_FIXED_FONT = 10, ANSI_FIXED_FONT = 11, ANSI_VAR_FONT = 12, SYSTEM_FONT = 13,
                   DEVICE_DEFAULT_FONT = 14, SYSTEM_FIXED_FONT = 16, DEFAULT_GUI_FONT = 17;
 
-// Pen styles; dashes and dots are drawn solid.
-constexpr int32_t PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_NULL = 5, PS_INSIDEFRAME = 6;
+// Pen styles. Pens one pixel wide draw dashes and dots along lines and
+// rectangles, their gaps in the background colour when the background mode
+// is opaque; wider pens and the outlines of curves draw solid.
+constexpr int32_t PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5,
+                  PS_INSIDEFRAME = 6;
 
 // Mix modes of pens and brushes.
 constexpr int32_t R2_BLACK = 1, R2_NOT = 6, R2_XORPEN = 7, R2_NOP = 11, R2_COPYPEN = 13, R2_WHITE = 16;
 
 // Raster operations of BitBlt and StretchBlt.
 constexpr uint32_t SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6, SRCINVERT = 0x00660046,
-                   NOTSRCCOPY = 0x00330008, DSTINVERT = 0x00550009, PATCOPY = 0x00F00021, BLACKNESS = 0x00000042,
-                   WHITENESS = 0x00FF0062;
+                   NOTSRCCOPY = 0x00330008, DSTINVERT = 0x00550009, PATCOPY = 0x00F00021, PATINVERT = 0x005A0049,
+                   BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062;
 
 constexpr int32_t TRANSPARENT = 1, OPAQUE = 2;
+
+// Text alignment: where TextOut's point lies on the text.
+constexpr UINT TA_NOUPDATECP = 0, TA_UPDATECP = 1, TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_TOP = 0,
+               TA_BOTTOM = 8, TA_BASELINE = 24;
+constexpr UINT GDI_ERROR = 0xFFFFFFFF;
+
+struct TEXTMETRIC {
+  int32_t tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading, tmAveCharWidth, tmMaxCharWidth,
+      tmWeight, tmOverhang, tmDigitizedAspectX, tmDigitizedAspectY;
+  uint8_t tmFirstChar, tmLastChar, tmDefaultChar, tmBreakChar, tmItalic, tmUnderlined, tmStruckOut,
+      tmPitchAndFamily, tmCharSet;
+};
 
 // Region combination modes and region kinds.
 constexpr int32_t RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5;
@@ -69,7 +84,7 @@ constexpr int32_t RGN_ERROR = 0, NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION
 // DrawText flags.
 constexpr UINT DT_TOP = 0x0000, DT_LEFT = 0x0000, DT_CENTER = 0x0001, DT_RIGHT = 0x0002, DT_VCENTER = 0x0004,
                DT_BOTTOM = 0x0008, DT_WORDBREAK = 0x0010, DT_SINGLELINE = 0x0020, DT_EXPANDTABS = 0x0040,
-               DT_NOCLIP = 0x0100, DT_CALCRECT = 0x0400, DT_NOPREFIX = 0x0800;
+               DT_NOCLIP = 0x0100, DT_CALCRECT = 0x0400, DT_NOPREFIX = 0x0800, DT_END_ELLIPSIS = 0x8000;
 
 // Device contexts. GetDC of 0 gives none (the desktop is no window).
 HDC GetDC(HWND window);
@@ -92,6 +107,14 @@ HFONT CreateFont(int32_t height, int32_t width, int32_t escapement, int32_t orie
                  uint32_t clipPrecision, uint32_t quality, uint32_t pitchAndFamily, const char* face);
 HFONT CreateFontIndirect(const LOGFONT* font);
 HBITMAP CreateCompatibleBitmap(HDC dc, int32_t width, int32_t height);  // black
+// Bits of one plane of 1 bit (rows padded to 16 bits, the top row first, a
+// set bit white) or 32 bits (blue, green, red, unused); null bits give
+// black. Other depths are refused.
+HBITMAP CreateBitmap(int32_t width, int32_t height, uint32_t planes, uint32_t bitsPerPixel, const void* bits);
+// The top-left 8 x 8 pixels of the bitmap, repeated from the surface's
+// top-left. A 1-bit bitmap's clear bits take the context's text colour and
+// its set bits the background colour.
+HBRUSH CreatePatternBrush(HBITMAP bitmap);
 HGDIOBJ GetStockObject(int32_t index);
 // Gives the object of the same kind that was selected; for a region, the
 // region's kind as SelectClipRgn does.
@@ -130,6 +153,16 @@ bool Ellipse(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
 bool RoundRect(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width, int32_t height);
 bool Polygon(HDC dc, const POINT* points, int32_t count);
 int32_t FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+// Regions given in logical coordinates: filled with the brush, framed
+// inside with width x height strokes of it, inverted, or filled with the
+// selected brush through the mix mode.
+bool FillRgn(HDC dc, HRGN region, HBRUSH brush);
+bool FrameRgn(HDC dc, HRGN region, HBRUSH brush, int32_t width, int32_t height);
+bool InvertRgn(HDC dc, HRGN region);
+bool PaintRgn(HDC dc, HRGN region);
+// PATCOPY, PATINVERT (with the selected brush), DSTINVERT, BLACKNESS and
+// WHITENESS.
+bool PatBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop);
 int32_t FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 bool InvertRect(HDC dc, const RECT* rect);
 bool BitBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t sourceX,
@@ -138,12 +171,19 @@ bool StretchBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC
                 int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight, uint32_t rop);
 
 // Text in the selected font; a count of -1 takes the string to its NUL.
-// TextOut puts the top of the text at y.
+// TextOut puts the point of the text that the alignment names at x, y
+// (TA_UPDATECP is kept but not followed).
+UINT SetTextAlign(HDC dc, UINT align);  // the previous one, GDI_ERROR for no context
+UINT GetTextAlign(HDC dc);
 bool TextOut(HDC dc, int32_t x, int32_t y, const char* text, int32_t count);
+// Heights from the font's ascent and descent, the leading above them; the
+// average width is that of 'x', the widest the font's widest character.
+bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 // Lines break at '\n' (and, with DT_WORDBREAK, between words to fit);
 // unless DT_NOPREFIX, '&' underlines nothing and is dropped ("&&" gives
-// one). Returns the height drawn; DT_CALCRECT only widens or narrows the
-// rectangle to the text.
+// one). With DT_END_ELLIPSIS a line wider than the rectangle ends in "..."
+// where it fits. Returns the height drawn; DT_CALCRECT only widens or
+// narrows the rectangle to the text.
 int32_t DrawText(HDC dc, const char* text, int32_t count, RECT* rect, UINT format);
 bool GetTextExtentPoint32(HDC dc, const char* text, int32_t count, SIZE* size);
 
@@ -156,3 +196,7 @@ void GdiForgetWindow(HWND window);
 // (false when the handle is no region).
 HDC GdiDcForPort(TbPort* port);
 bool GdiRegionCopyTo(HRGN region, TbRegion* out);
+// Sets a region's pixels (false when the handle is no region), and the
+// pixels of an area of the window layer.
+bool GdiRegionSetFrom(HRGN region, const TbRegion* pixels);
+void GdiAreaToRegion(const cairo_region_t* area, TbRegion* out);

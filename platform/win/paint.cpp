@@ -5,11 +5,13 @@
 
 #include <algorithm>
 
+#include "platform/draw/region_spans.h"
 #include "platform/win/gdi.h"
 #include "platform/win/message.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
+#include "platform/win/window_ports.h"
 
 namespace {
 
@@ -96,6 +98,17 @@ bool GetUpdateRect(HWND id, RECT* rect, bool erase) {
   return any;
 }
 
+int32_t GetUpdateRgn(HWND id, HRGN region, bool erase) {
+  WinWindow* window = WinFind(id);
+  if (window == nullptr) return RGN_ERROR;
+  TbRegion area;
+  GdiAreaToRegion(window->update, &area);
+  if (!GdiRegionSetFrom(region, &area)) return RGN_ERROR;
+  GetUpdateRect(id, nullptr, erase);
+  if (area.spans.empty()) return NULLREGION;
+  return area.spans.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
 bool UpdateWindow(HWND id) {
   WinWindow* window = WinFind(id);
   if (window == nullptr) return false;
@@ -129,6 +142,9 @@ uint32_t BeginPaint(HWND id, PAINTSTRUCT* paint) {
   WinWindow* window = WinFind(id);
   if (window == nullptr || paint == nullptr) return 0;
   paint->hdc = GdiPaintDc(id, window->update);
+  TbRegion area;
+  GdiAreaToRegion(window->update, &area);
+  WinPortsPaintBegin(id, &area);
   paint->rcPaint = cairo_region_is_empty(window->update) ? RECT{0, 0, 0, 0} : Extents(window->update);
   paint->fErase = 0;
   if (window->erasePending) {
@@ -147,6 +163,7 @@ uint32_t BeginPaint(HWND id, PAINTSTRUCT* paint) {
 bool EndPaint(HWND id, const PAINTSTRUCT* paint) {
   if (paint == nullptr || !IsWindow(id)) return false;
   DeleteDC(paint->hdc);
+  WinPortsPaintEnd(id);
   WinSurfaceChanged(id, &paint->rcPaint);
   return true;
 }

@@ -4,8 +4,11 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "platform/draw/offscreen.h"
+#include "platform/draw/region_spans.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 
@@ -14,6 +17,8 @@ namespace {
 struct PortOfWindow {
   TbPort* port = nullptr;
   HDC dc = 0;  // attached through TbPortDcSet or TbPortDcGetOrCreate
+  // The visible region from before BeginPaint narrowed it, while painting.
+  std::optional<std::vector<RegionSpan>> visibleBeforePaint;
 };
 
 // Windows may be destroyed from any thread that owns one; the table is only
@@ -37,6 +42,19 @@ PortOfWindow Detach(HWND window) {
   const PortOfWindow entry = it->second;
   gWindowPorts.erase(it);
   return entry;
+}
+
+// An offscreen world going takes the context attached to it along.
+void ForgetWorld(TbPort* world) {
+  HDC dc = 0;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    const auto it = gOtherPortDcs.find(world);
+    if (it == gOtherPortDcs.end()) return;
+    dc = it->second;
+    gOtherPortDcs.erase(it);
+  }
+  DeleteDC(dc);
 }
 
 void Free(const PortOfWindow& entry) {
@@ -122,6 +140,7 @@ void TbPortDcSet(TbPort* port, const HDC* dc) {
   } else if (value == 0) {
     gOtherPortDcs.erase(port);
   } else {
+    TbOffscreenDisposeHookSet(ForgetWorld);
     gOtherPortDcs[port] = value;
   }
 }
@@ -142,6 +161,26 @@ void TbDrawingFlush(int16_t /*flag*/) {
     for (const auto& entry : gWindowPorts) windows.push_back(entry.first);
   }
   for (HWND window : windows) WinSurfaceChanged(window, nullptr);
+}
+
+void WinPortsPaintBegin(HWND window, const TbRegion* update) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  const auto it = gWindowPorts.find(window);
+  if (it == gWindowPorts.end() || update == nullptr || it->second.visibleBeforePaint) return;
+  TbPort& port = *it->second.port;
+  TbPortSizeFromSurface(&port);
+  std::vector<RegionSpan> area = update->spans;
+  RegionShift(&area, port.portRect.left, port.portRect.top);  // client pixels to local coordinates
+  it->second.visibleBeforePaint = port.visible->spans;
+  port.visible->spans = RegionCombine(port.visible->spans, area, RegionOp::kIntersect);
+}
+
+void WinPortsPaintEnd(HWND window) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  const auto it = gWindowPorts.find(window);
+  if (it == gWindowPorts.end() || !it->second.visibleBeforePaint) return;
+  it->second.port->visible->spans = std::move(*it->second.visibleBeforePaint);
+  it->second.visibleBeforePaint.reset();
 }
 
 void WinPortsForgetWindow(HWND window) {

@@ -33,6 +33,12 @@ void TbHrgnToRegion(HRGN source, TbRegion* out);
 void TbPortFlush(TbPort* port);
 void TbDrawingFlush(int16_t flag);
 
+// For BeginPaint and EndPaint: the window's port draws only inside the
+// update area (client pixels) until the paint ends, when its visible region
+// comes back.
+void WinPortsPaintBegin(HWND window, const TbRegion* update);
+void WinPortsPaintEnd(HWND window);
+
 // For window destruction: frees the window's port and detaches its
 // device contexts.
 void WinPortsForgetWindow(HWND window);

@@ -1,8 +1,14 @@
 // Device contexts and the ports of windows: one surface, one origin and
 // clip for both; XOR and NOT that give the pixels back; clipping to GDI
 // regions; blits from memory contexts; text journaled with its rectangle;
-// saved and restored context states; flushing to the desktop.
+// saved and restored context states; flushing to the desktop; the update
+// area as a region and the window's port held to it in WM_PAINT; filled,
+// framed and inverted regions; text metrics, alignment and end ellipses;
+// dashed and dotted pens; bitmaps from bits and pattern brushes; the
+// context of an offscreen world going with the world.
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -436,6 +442,350 @@ TEST_F(GdiTest, FlushingAPortShowsItsDrawingOnTheDesktop) {
   ReleaseDC(window, dc);
   TbPortDisposeForWindow(port);
   EXPECT_EQ(TbPortFromHwnd(window), nullptr);
+}
+
+// Lengths of the runs of one colour and the other along a row, from x.
+std::vector<int32_t> Runs(DrawSurface* surface, int32_t y, int32_t x, int32_t end) {
+  std::vector<int32_t> runs;
+  uint32_t last = DrawSurfacePixel(surface, x, y);
+  int32_t length = 0;
+  for (; x < end; ++x) {
+    const uint32_t pixel = DrawSurfacePixel(surface, x, y);
+    if (pixel != last) {
+      runs.push_back(length);
+      length = 0;
+      last = pixel;
+    }
+    ++length;
+  }
+  runs.push_back(length);
+  return runs;
+}
+
+TEST_F(GdiTest, PaintingHoldsTheWindowsPortToTheUpdateAreaThatGetUpdateRgnGives) {
+  const HWND window = Frame(0, 0, 200, 150);
+  Drain();
+  DrawSurface* surface = WinGetSurface(window);
+  DrawSurfaceFill(surface, kWhite);
+  TbPort* port = TbPortCreateForWindow(window, nullptr, 0);
+  ASSERT_NE(port, nullptr);
+  TbPortCurrentSet(port);
+  TbPortOriginSet(5, 5);  // the update area is in client pixels whatever the port's origin
+
+  const RECT first{10, 10, 20, 20}, second{50, 60, 70, 65};
+  InvalidateRect(window, &first, false);
+  InvalidateRect(window, &second, false);
+  const HRGN update = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetUpdateRgn(window, update, false), COMPLEXREGION);
+  EXPECT_TRUE(PtInRegion(update, 10, 10));
+  EXPECT_TRUE(PtInRegion(update, 69, 64));
+  EXPECT_FALSE(PtInRegion(update, 30, 30));
+  EXPECT_EQ(GetUpdateRgn(window, 0, false), RGN_ERROR);
+
+  TestHandler() = [port](HWND hwnd, UINT kind, WPARAM, LPARAM, LRESULT*) {
+    if (kind != WM_PAINT) return false;
+    PAINTSTRUCT paint;
+    BeginPaint(hwnd, &paint);
+    TbPortCurrentSet(port);
+    const Rect everything{-100, -100, 400, 400};
+    TbRectPaint(&everything);  // black through the port
+    EndPaint(hwnd, &paint);
+    return true;
+  };
+  UpdateWindow(window);
+  EXPECT_EQ(GetUpdateRgn(window, update, false), NULLREGION);
+  struct Probe {
+    int32_t x, y;
+    uint32_t colour;
+  } probes[] = {{10, 10, kBlack}, {19, 19, kBlack}, {69, 64, kBlack}, {30, 30, kWhite}, {70, 64, kWhite},
+                {9, 10, kWhite}};
+  for (const Probe& probe : probes)
+    EXPECT_EQ(DrawSurfacePixel(surface, probe.x, probe.y), probe.colour) << probe.x << "," << probe.y;
+
+  // After EndPaint the port draws everywhere again.
+  TbPortCurrentSet(port);
+  const Rect square{35, 35, 45, 45};  // local: pixels 30..39
+  TbRectPaint(&square);
+  EXPECT_EQ(DrawSurfacePixel(surface, 30, 30), kBlack);
+  DeleteObject(update);
+}
+
+TEST_F(GdiTest, RegionsAreFilledFramedInvertedAndPaintedInLogicalCoordinates) {
+  const HWND window = Frame(0, 0, 200, 150);
+  DrawSurface* surface = WinGetSurface(window);
+  const HDC dc = GetDC(window);
+  SetViewportOrgEx(dc, 10, 0, nullptr);
+  const HRGN region = CreateRectRgn(20, 20, 60, 50);
+  const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  SelectObject(dc, CreateSolidBrush(RGB(0, 0, 255)));
+
+  struct Case {
+    const char* name;
+    std::function<bool()> draw;
+    uint32_t edge, inside, outside;  // at device 30,20 / 40,30 / 29,20
+  } cases[] = {
+      {"fill", [&] { return FillRgn(dc, region, red); }, kRed, kRed, kWhite},
+      {"frame", [&] { return FrameRgn(dc, region, red, 2, 3); }, kRed, kWhite, kWhite},
+      {"invert", [&] { return InvertRgn(dc, region); }, kBlack, kBlack, kWhite},
+      {"paint", [&] { return PaintRgn(dc, region); }, kBlue, kBlue, kWhite},
+  };
+  for (const Case& test : cases) {
+    DrawSurfaceFill(surface, kWhite);
+    EXPECT_TRUE(test.draw()) << test.name;
+    EXPECT_EQ(DrawSurfacePixel(surface, 30, 20), test.edge) << test.name;
+    EXPECT_EQ(DrawSurfacePixel(surface, 40, 30), test.inside) << test.name;
+    EXPECT_EQ(DrawSurfacePixel(surface, 29, 20), test.outside) << test.name;
+  }
+  // The frame is width across and height down, inside the region.
+  DrawSurfaceFill(surface, kWhite);
+  FrameRgn(dc, region, red, 2, 3);
+  EXPECT_EQ(DrawSurfacePixel(surface, 31, 30), kRed);
+  EXPECT_EQ(DrawSurfacePixel(surface, 32, 30), kWhite);
+  EXPECT_EQ(DrawSurfacePixel(surface, 40, 22), kRed);
+  EXPECT_EQ(DrawSurfacePixel(surface, 40, 23), kWhite);
+  EXPECT_EQ(DrawSurfacePixel(surface, 69, 49), kRed);
+  EXPECT_EQ(DrawSurfacePixel(surface, 70, 49), kWhite);
+  // Inverting twice gives the pixels back.
+  const std::vector<uint32_t> before = Snapshot(surface);
+  InvertRgn(dc, region);
+  InvertRgn(dc, region);
+  EXPECT_EQ(Snapshot(surface), before);
+  EXPECT_FALSE(FillRgn(dc, red, red));  // a brush is no region
+
+  DeleteObject(SelectObject(dc, GetStockObject(WHITE_BRUSH)));
+  DeleteObject(red);
+  DeleteObject(region);
+  ReleaseDC(window, dc);
+}
+
+TEST_F(GdiTest, TextMetricsAgreeWithMeasuredTextAndAlignmentPlacesTheText) {
+  const HWND window = Frame(0, 0, 320, 200);
+  const HDC dc = GetDC(window);
+  SelectObject(dc, CreateFont(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma"));
+  TEXTMETRIC metrics;
+  ASSERT_TRUE(GetTextMetrics(dc, &metrics));
+  SIZE extent, x;
+  ASSERT_TRUE(GetTextExtentPoint32(dc, "Tempo", 5, &extent));
+  ASSERT_TRUE(GetTextExtentPoint32(dc, "x", 1, &x));
+  EXPECT_EQ(metrics.tmHeight, extent.cy);
+  EXPECT_EQ(metrics.tmAscent + metrics.tmDescent, metrics.tmHeight);
+  EXPECT_GT(metrics.tmAscent, metrics.tmDescent);
+  EXPECT_EQ(metrics.tmInternalLeading, metrics.tmHeight - 14);
+  EXPECT_GE(metrics.tmExternalLeading, 0);
+  EXPECT_EQ(metrics.tmAveCharWidth, x.cx);
+  EXPECT_GE(metrics.tmMaxCharWidth, metrics.tmAveCharWidth);
+  EXPECT_EQ(metrics.tmWeight, FW_BOLD);
+  EXPECT_FALSE(GetTextMetrics(0, &metrics));
+
+  EXPECT_EQ(GetTextAlign(dc), TA_LEFT | TA_TOP);
+  struct Case {
+    UINT align;
+    int32_t left, top;  // of the text drawn at 160, 100
+  } cases[] = {
+      {TA_LEFT | TA_TOP, 160, 100},
+      {TA_CENTER | TA_TOP, 160 - extent.cx / 2, 100},
+      {TA_RIGHT | TA_TOP, 160 - extent.cx, 100},
+      {TA_LEFT | TA_BASELINE, 160, 100 - metrics.tmAscent},
+      {TA_RIGHT | TA_BOTTOM, 160 - extent.cx, 100 - metrics.tmHeight},
+      {TA_CENTER | TA_BASELINE, 160 - extent.cx / 2, 100 - metrics.tmAscent},
+  };
+  DrawTextJournalClear();
+  for (const Case& test : cases) {
+    SetTextAlign(dc, test.align);
+    TextOut(dc, 160, 100, "Tempo", 5);
+  }
+  const std::vector<DrawTextRecord> journal = DrawTextJournalRead();
+  ASSERT_EQ(journal.size(), std::size(cases));
+  for (size_t i = 0; i < journal.size(); ++i) {
+    EXPECT_EQ(journal[i].rect.left, cases[i].left) << cases[i].align;
+    EXPECT_EQ(journal[i].rect.top, cases[i].top) << cases[i].align;
+  }
+
+  // Following the pen: left-aligned text moves it to the text's end.
+  SetTextAlign(dc, TA_UPDATECP);
+  MoveToEx(dc, 20, 30, nullptr);
+  TextOut(dc, 0, 0, "Tempo", 5);
+  POINT pen;
+  MoveToEx(dc, 0, 0, &pen);
+  EXPECT_EQ(pen.x, 20 + extent.cx);
+  EXPECT_EQ(pen.y, 30);
+  EXPECT_EQ(SetTextAlign(0, TA_LEFT), GDI_ERROR);
+
+  DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
+  ReleaseDC(window, dc);
+}
+
+TEST_F(GdiTest, EndEllipsisCutsOnlyTextTooWideForItsRectangle) {
+  const HWND window = Frame(0, 0, 320, 200);
+  const HDC dc = GetDC(window);
+  SIZE whole;
+  const char* text = "Quantise selected notes";
+  ASSERT_TRUE(GetTextExtentPoint32(dc, text, -1, &whole));
+  DrawTextJournalClear();
+  RECT wide{10, 10, 10 + whole.cx + 5, 40}, narrow{10, 50, 10 + whole.cx / 2, 80};
+  DrawText(dc, text, -1, &wide, DT_SINGLELINE | DT_END_ELLIPSIS);
+  DrawText(dc, text, -1, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS);
+  const std::vector<DrawTextRecord> journal = DrawTextJournalRead();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].text, text);
+  const std::string& cut = journal[1].text;
+  ASSERT_GT(cut.size(), 3u);
+  EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+  EXPECT_EQ(std::string(text).rfind(cut.substr(0, cut.size() - 3), 0), 0u);
+  EXPECT_LE(journal[1].rect.right, narrow.right);
+  // One character more would not have fitted.
+  SIZE longer;
+  const std::string next = std::string(text).substr(0, cut.size() - 2) + "...";
+  GetTextExtentPoint32(dc, next.c_str(), -1, &longer);
+  EXPECT_GT(longer.cx, narrow.right - narrow.left);
+  ReleaseDC(window, dc);
+}
+
+TEST_F(GdiTest, OnePixelPensDrawTheirDashesAndDotsWithOpaqueGaps) {
+  const HWND window = Frame(0, 0, 200, 150);
+  DrawSurface* surface = WinGetSurface(window);
+  const HDC dc = GetDC(window);
+  struct Case {
+    int32_t style;
+    std::vector<int32_t> runs;  // on, off, ... over the first 48 pixels
+  } cases[] = {
+      {PS_DASH, {18, 6, 18, 6}},
+      {PS_DOT, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}},
+      {PS_DASHDOT, {9, 6, 3, 6, 9, 6, 3, 6}},
+      {PS_DASHDOTDOT, {9, 3, 3, 3, 3, 3, 9, 3, 3, 3, 3, 3}},
+  };
+  for (const Case& test : cases) {
+    const HPEN pen = CreatePen(test.style, 1, RGB(0, 0, 0));
+    SelectObject(dc, pen);
+    SetBkMode(dc, TRANSPARENT);
+    DrawSurfaceFill(surface, kWhite);
+    MoveToEx(dc, 10, 20, nullptr);
+    LineTo(dc, 150, 20);
+    EXPECT_EQ(Runs(surface, 20, 10, 58), test.runs) << test.style;
+    EXPECT_EQ(DrawSurfacePixel(surface, 10, 20), kBlack) << test.style;
+
+    // Opaque gaps take the background colour; a vertical line dashes too.
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(255, 0, 0));
+    MoveToEx(dc, 30, 40, nullptr);
+    LineTo(dc, 30, 100);
+    EXPECT_EQ(DrawSurfacePixel(surface, 30, 40), kBlack) << test.style;
+    EXPECT_EQ(DrawSurfacePixel(surface, 30, 40 + test.runs[0]), kRed) << test.style;
+    EXPECT_EQ(DrawSurfacePixel(surface, 30, 100), kWhite) << test.style;  // the end point is not drawn
+    SetBkColor(dc, RGB(255, 255, 255));
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+  }
+
+  // A rectangle's frame is dotted, and in XOR drawn twice leaves nothing.
+  DrawSurfaceFill(surface, kWhite);
+  const HPEN dotted = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+  SelectObject(dc, dotted);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  SetBkMode(dc, TRANSPARENT);
+  Rectangle(dc, 20, 20, 80, 60);
+  EXPECT_EQ(Runs(surface, 20, 20, 32), (std::vector<int32_t>{3, 3, 3, 3}));
+  EXPECT_GT(Runs(surface, 59, 20, 80).size(), 2u);  // the bottom edge is dotted too
+  EXPECT_EQ(DrawSurfacePixel(surface, 50, 40), kWhite);
+  SetROP2(dc, R2_XORPEN);
+  SelectObject(dc, CreatePen(PS_DOT, 1, RGB(255, 255, 255)));
+  DeleteObject(dotted);
+  const std::vector<uint32_t> before = Snapshot(surface);
+  Rectangle(dc, 10, 10, 90, 70);
+  EXPECT_NE(Snapshot(surface), before);
+  Rectangle(dc, 10, 10, 90, 70);
+  EXPECT_EQ(Snapshot(surface), before);
+  DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN)));
+  ReleaseDC(window, dc);
+}
+
+TEST_F(GdiTest, BitmapsFromBitsAndPatternBrushesFillAndBlit) {
+  const HWND window = Frame(0, 0, 200, 150);
+  DrawSurface* surface = WinGetSurface(window);
+  DrawSurfaceFill(surface, kWhite);
+  const HDC dc = GetDC(window);
+
+  // 1 bit: rows padded to 16 bits, set bits white. 32 bits: blue, green, red.
+  const uint8_t mono[] = {0xA0, 0x00, 0x50, 0x00};  // 4 x 2: 1010 / 0101
+  const uint8_t colour[] = {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00};  // blue, red
+  const HBITMAP monoBitmap = CreateBitmap(4, 2, 1, 1, mono);
+  const HBITMAP colourBitmap = CreateBitmap(2, 1, 1, 32, colour);
+  ASSERT_NE(monoBitmap, 0u);
+  ASSERT_NE(colourBitmap, 0u);
+  EXPECT_EQ(CreateBitmap(4, 4, 1, 8, nullptr), 0u);
+  const HDC memory = CreateCompatibleDC(dc);
+  SelectObject(memory, monoBitmap);
+  BitBlt(dc, 10, 10, 4, 2, memory, 0, 0, SRCCOPY);
+  EXPECT_EQ(DrawSurfacePixel(surface, 10, 10), kWhite);
+  EXPECT_EQ(DrawSurfacePixel(surface, 11, 10), kBlack);
+  EXPECT_EQ(DrawSurfacePixel(surface, 10, 11), kBlack);
+  EXPECT_EQ(DrawSurfacePixel(surface, 11, 11), kWhite);
+  SelectObject(memory, colourBitmap);
+  BitBlt(dc, 20, 10, 2, 1, memory, 0, 0, SRCCOPY);
+  EXPECT_EQ(DrawSurfacePixel(surface, 20, 10), kBlue);
+  EXPECT_EQ(DrawSurfacePixel(surface, 21, 10), kRed);
+  DeleteDC(memory);
+
+  // An 8 x 8 checkerboard: clear bits in the text colour, set bits in the
+  // background colour, repeated from the surface's top-left.
+  const uint8_t checker[] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0};
+  const HBITMAP pattern = CreateBitmap(8, 8, 1, 1, checker);
+  const HBRUSH brush = CreatePatternBrush(pattern);
+  ASSERT_NE(brush, 0u);
+  DeleteObject(pattern);  // the brush keeps its own copy
+  SetTextColor(dc, RGB(255, 0, 0));
+  SetBkColor(dc, RGB(0, 0, 255));
+  const RECT area{40, 40, 60, 60};
+  FillRect(dc, &area, brush);
+  for (int32_t y = 40; y < 44; ++y)
+    for (int32_t x = 40; x < 44; ++x)
+      EXPECT_EQ(DrawSurfacePixel(surface, x, y), (x + y) % 2 == 0 ? kBlue : kRed) << x << "," << y;
+  EXPECT_EQ(DrawSurfacePixel(surface, 60, 40), kWhite);
+
+  SelectObject(dc, brush);
+  DrawSurfaceFill(surface, kWhite);
+  EXPECT_TRUE(PatBlt(dc, 70, 70, 10, 10, PATCOPY));
+  EXPECT_EQ(DrawSurfacePixel(surface, 70, 70), kBlue);
+  EXPECT_EQ(DrawSurfacePixel(surface, 71, 70), kRed);
+  EXPECT_EQ(DrawSurfacePixel(surface, 80, 70), kWhite);
+  const std::vector<uint32_t> before = Snapshot(surface);
+  for (uint32_t rop : {PATINVERT, DSTINVERT}) {
+    EXPECT_TRUE(PatBlt(dc, 65, 65, 20, 20, rop));
+    EXPECT_NE(Snapshot(surface), before) << rop;
+    PatBlt(dc, 65, 65, 20, 20, rop);
+    EXPECT_EQ(Snapshot(surface), before) << rop;
+  }
+  PatBlt(dc, 65, 65, 1, 1, DSTINVERT);
+  EXPECT_EQ(DrawSurfacePixel(surface, 65, 65), kBlack);
+  PatBlt(dc, 70, 70, 1, 1, PATINVERT);  // blue over blue
+  EXPECT_EQ(DrawSurfacePixel(surface, 70, 70), kBlack);
+  EXPECT_FALSE(PatBlt(dc, 0, 0, 5, 5, SRCCOPY));
+
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(brush);
+  DeleteObject(monoBitmap);
+  DeleteObject(colourBitmap);
+  ReleaseDC(window, dc);
+}
+
+TEST_F(GdiTest, DisposingAnOffscreenWorldFreesTheContextAttachedToIt) {
+  for (bool made : {true, false}) {
+    TbPort* world = nullptr;
+    const Rect bounds{0, 0, 20, 20};
+    ASSERT_EQ(TbOffscreenNew(&world, 32, &bounds), 0);
+    HDC dc = 0;
+    if (made) {
+      dc = TbPortDcGetOrCreate(world);
+    } else {
+      dc = CreateCompatibleDC(0);
+      TbPortDcSet(world, &dc);
+    }
+    ASSERT_NE(dc, 0u);
+    EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
+    TbOffscreenDispose(world);
+    EXPECT_EQ(SetBkMode(dc, OPAQUE), 0) << made;  // the context is gone
+    EXPECT_FALSE(DeleteDC(dc));
+  }
 }
 
 }  // namespace
