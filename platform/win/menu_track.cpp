@@ -143,13 +143,19 @@ HWND CreatePopupWindow(HWND owner, const std::vector<WinMenuItem>& items, POINT 
   return popup;
 }
 
-// The next choosable item from a position in a direction, wrapping; -1 for none.
-int32_t NextChoosable(const std::vector<WinMenuItem>& items, int32_t from, int32_t step) {
+// Items the highlight can rest on: enabled strings and sub-menus.
+bool Highlightable(const WinMenuItem& item) {
+  return item.type != MF_SEPARATOR && !(item.state & (MF_GRAYED | MF_DISABLED));
+}
+
+// The next item the highlight can rest on from a position in a direction,
+// wrapping; -1 for none.
+int32_t NextHighlightable(const std::vector<WinMenuItem>& items, int32_t from, int32_t step) {
   const int32_t count = int32_t(items.size());
   const int32_t start = from >= 0 ? from : step > 0 ? -1 : count;
   for (int32_t n = 1; n <= count; ++n) {
     const int32_t i = ((start + step * n) % count + count) % count;
-    if (items[size_t(i)].Choosable()) return i;
+    if (Highlightable(items[size_t(i)])) return i;
   }
   return -1;
 }
@@ -171,81 +177,173 @@ bool NextMessage(MSG* message) {
   return true;
 }
 
-// Tracks the shown popup; returns the chosen id, 0 for none.
-UINT RunLoop(HWND popup, const std::vector<WinMenuItem>& items) {
-  int32_t hot = -1;
-  DrawPopup(popup, items, hot);
-  SetCapture(popup);
-  UINT chosen = 0;
-  for (bool done = false; !done && IsWindow(popup);) {
-    MSG message;
-    if (!NextMessage(&message)) break;
-    if (message.message == WM_QUIT) {
-      WinRepostQuit(message);
-      break;
-    }
-    int32_t next = hot;
-    if (IsMouseMessage(message.message)) {
-      RECT client;
-      GetClientRect(popup, &client);
-      const POINT at{GET_X_LPARAM(message.lParam), GET_Y_LPARAM(message.lParam)};
-      const bool inside = message.hwnd == popup && at.x >= 0 && at.x < client.right && at.y >= 0 &&
-                          at.y < client.bottom;
-      const int32_t under = inside ? ItemAtY(items, at.y) : -1;
-      next = under >= 0 && items[size_t(under)].Choosable() ? under : -1;
-      const UINT kind = message.message;
-      if ((kind == WM_LBUTTONDOWN || kind == WM_RBUTTONDOWN || kind == WM_NCLBUTTONDOWN ||
-           kind == WM_NCRBUTTONDOWN) && !inside) {
-        done = true;
-      } else if ((kind == WM_LBUTTONUP || kind == WM_RBUTTONUP) && inside && next >= 0) {
-        chosen = items[size_t(next)].id;
-        done = true;
+// The open popups of one menu loop, the first one outermost; each sub-menu
+// opens to the right of its item when the highlight comes to rest on it.
+class MenuLoop {
+ public:
+  MenuLoop(HWND owner, bool notify) : owner_(owner), notify_(notify) {}
+  ~MenuLoop() { CloseFrom(0); }
+
+  bool Open(HMENU menu, POINT at) {
+    std::vector<WinMenuItem> items = WinMenuItems(menu);
+    if (items.empty()) return false;
+    const HWND window = CreatePopupWindow(owner_, items, at);
+    if (window == 0) return false;
+    levels_.push_back(Level{std::move(items), window, -1});
+    DrawPopup(window, levels_.back().items, -1);
+    SetCapture(window);
+    return true;
+  }
+
+  // Returns the chosen id, 0 for none.
+  UINT Run() {
+    for (;;) {
+      MSG message;
+      if (levels_.empty() || !NextMessage(&message)) return 0;
+      if (message.message == WM_QUIT) {
+        WinRepostQuit(message);
+        return 0;
       }
-    } else if (message.message == WM_KEYDOWN) {
-      switch (message.wParam) {
-        case VK_ESCAPE: done = true; break;
-        case VK_DOWN: next = NextChoosable(items, hot, 1); break;
-        case VK_UP: next = NextChoosable(items, hot, -1); break;
-        case VK_RETURN:
-          if (hot >= 0) chosen = items[size_t(hot)].id;
-          done = hot >= 0;
-          break;
-        default: break;
-      }
-    } else if (!IsKeyMessage(message.message)) {
-      DispatchMessage(&message);
-    }
-    if (next != hot && !done) {
-      hot = next;
-      DrawPopup(popup, items, hot);
+      bool done = false;
+      UINT chosen = 0;
+      if (IsMouseMessage(message.message))
+        done = Mouse(message, &chosen);
+      else if (message.message == WM_KEYDOWN)
+        done = Key(message.wParam, &chosen);
+      else if (!IsKeyMessage(message.message))
+        DispatchMessage(&message);
+      if (done) return chosen;
     }
   }
-  if (GetCapture() == popup) ReleaseCapture();
-  return chosen;
-}
+
+ private:
+  struct Level {
+    std::vector<WinMenuItem> items;
+    HWND window;
+    int32_t hot;
+  };
+
+  void CloseFrom(size_t depth) {
+    while (levels_.size() > depth) {
+      if (GetCapture() == levels_.back().window) ReleaseCapture();
+      DestroyWindow(levels_.back().window);
+      levels_.pop_back();
+    }
+    if (!levels_.empty()) SetCapture(levels_.back().window);
+  }
+
+  // Moves the highlight of a level, closing the popups beyond it; with
+  // open, a sub-menu under the highlight opens.
+  void SetHot(size_t depth, int32_t hot, bool open) {
+    Level& level = levels_[depth];
+    if (level.hot == hot && levels_.size() > depth + 1) return;
+    CloseFrom(depth + 1);
+    if (level.hot != hot) {
+      level.hot = hot;
+      DrawPopup(level.window, level.items, hot);
+    }
+    if (open && hot >= 0 && level.items[size_t(hot)].type == MF_POPUP) OpenSub(depth);
+  }
+
+  void OpenSub(size_t depth) {
+    const Level& level = levels_[depth];
+    const WinMenuItem item = level.items[size_t(level.hot)];
+    if (notify_) SendMessage(owner_, WM_INITMENUPOPUP, WPARAM(item.sub), MAKELPARAM(level.hot, 0));
+    RECT outer;
+    GetWindowRect(level.window, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(level.window, &origin);
+    // The sub-menu's first item lines up with the item that opens it.
+    POINT at{outer.right - 1, origin.y - 1};
+    for (int32_t i = 0; i < level.hot; ++i) at.y += ItemHeight(level.items[size_t(i)]);
+    Open(item.sub, at);
+  }
+
+  // The deepest level whose popup holds the screen point, -1 for none.
+  int32_t LevelAt(POINT screen) const {
+    for (size_t depth = levels_.size(); depth-- > 0;) {
+      POINT at = screen;
+      ScreenToClient(levels_[depth].window, &at);
+      RECT client;
+      GetClientRect(levels_[depth].window, &client);
+      if (at.x >= 0 && at.x < client.right && at.y >= 0 && at.y < client.bottom) return int32_t(depth);
+    }
+    return -1;
+  }
+
+  bool Mouse(const MSG& message, UINT* chosen) {
+    const UINT kind = message.message;
+    POINT screen{GET_X_LPARAM(message.lParam), GET_Y_LPARAM(message.lParam)};
+    if (kind >= WM_MOUSEFIRST && message.hwnd != 0) ClientToScreen(message.hwnd, &screen);
+    const int32_t depth = LevelAt(screen);
+    const bool down = kind == WM_LBUTTONDOWN || kind == WM_RBUTTONDOWN || kind == WM_NCLBUTTONDOWN ||
+                      kind == WM_NCRBUTTONDOWN;
+    if (depth < 0) return down;
+    const Level& level = levels_[size_t(depth)];
+    POINT at = screen;
+    ScreenToClient(level.window, &at);
+    const int32_t under = ItemAtY(level.items, at.y);
+    const WinMenuItem* item = under >= 0 ? &level.items[size_t(under)] : nullptr;
+    if ((kind == WM_LBUTTONUP || kind == WM_RBUTTONUP) && item != nullptr && item->Choosable()) {
+      *chosen = item->id;
+      return true;
+    }
+    SetHot(size_t(depth), item != nullptr && Highlightable(*item) ? under : -1, true);
+    return false;
+  }
+
+  bool Key(WPARAM key, UINT* chosen) {
+    const size_t depth = levels_.size() - 1;
+    const Level& level = levels_[depth];
+    const bool onSub = level.hot >= 0 && level.items[size_t(level.hot)].type == MF_POPUP;
+    switch (key) {
+      case VK_ESCAPE:
+        if (depth == 0) return true;
+        CloseFrom(depth);
+        return false;
+      case VK_LEFT:
+        if (depth > 0) CloseFrom(depth);
+        return false;
+      case VK_DOWN: SetHot(depth, NextHighlightable(level.items, level.hot, 1), false); return false;
+      case VK_UP: SetHot(depth, NextHighlightable(level.items, level.hot, -1), false); return false;
+      case VK_RIGHT:
+      case VK_RETURN:
+        if (onSub) {
+          OpenSub(depth);
+          SetHot(levels_.size() - 1, NextHighlightable(levels_.back().items, -1, 1), false);
+          return false;
+        }
+        if (key == VK_RETURN && level.hot >= 0) {
+          *chosen = level.items[size_t(level.hot)].id;
+          return true;
+        }
+        return false;
+      default: return false;
+    }
+  }
+
+  HWND owner_;
+  bool notify_;
+  std::vector<Level> levels_;
+};
 
 // Everything about one popup: the owner hears of it, a scripted answer
 // stands in for the loop, the loop runs. Returns the chosen id, 0 for none.
 UINT RunPopup(HMENU menu, UINT index, HWND owner, POINT at, bool notify) {
   if (notify) SendMessage(owner, WM_INITMENUPOPUP, WPARAM(menu), MAKELPARAM(int32_t(index), 0));
-  const std::vector<WinMenuItem> items = WinMenuItems(menu);
   {
     Answer& answer = NextAnswer();
     std::lock_guard<std::mutex> lock(answer.mutex);
     if (answer.armed) {
       answer.armed = false;
-      // The answer is what a user could have chosen: an enabled item.
-      for (const WinMenuItem& item : items)
-        if (item.Choosable() && item.id == answer.id) return item.id;
-      return 0;
+      // The answer is what a user could have chosen: an enabled item of
+      // the menu or of its sub-menus.
+      const UINT state = GetMenuState(menu, answer.id, MF_BYCOMMAND);
+      return state != UINT(-1) && !(state & (MF_GRAYED | MF_DISABLED | MF_POPUP)) ? answer.id : 0;
     }
   }
-  if (items.empty()) return 0;
-  const HWND popup = CreatePopupWindow(owner, items, at);
-  if (popup == 0) return 0;
-  const UINT chosen = RunLoop(popup, items);
-  DestroyWindow(popup);
-  return chosen;
+  MenuLoop loop(owner, notify);
+  return loop.Open(menu, at) ? loop.Run() : 0;
 }
 
 }  // namespace

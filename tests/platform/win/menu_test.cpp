@@ -255,6 +255,51 @@ TEST_F(MenuTest, TrackPopupMenuReturnsTheChoice) {
   }
 }
 
+TEST_F(MenuTest, ASubMenuOpensBesideItsItem) {
+  enum : UINT { kFirst = 301, kSecond = 302 };
+  const POINT at{300, 300};
+  const POINT recent = ItemPoint(at, 1);
+  struct Case {
+    const char* what;
+    bool byMouse;
+  };
+  for (const Case entry : {Case{"mouse", true}, Case{"keys", false}}) {
+    const HMENU menu = CreatePopupMenu(), sub = CreatePopupMenu();
+    AppendMenu(sub, MF_STRING, kFirst, "First");
+    AppendMenu(sub, MF_STRING, kSecond, "Second");
+    AppendMenu(menu, MF_STRING, kNew, "New");
+    AppendMenu(menu, MF_POPUP, sub, "Recent");
+    MessageLog().clear();
+    const uint32_t now = TimeMilliseconds();
+    if (entry.byMouse) {
+      WinScriptMouseMove(now + 10, recent.x, recent.y);
+      // Once the sub-menu is about to show, click its second item: it
+      // opens at the outer menu's right edge, level with its item.
+      TestHandler() = [&](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT*) {
+        if (message != WM_INITMENUPOPUP || HMENU(wParam) != sub) return false;
+        RECT outer;
+        GetWindowRect(GetTopWindow(0), &outer);
+        WinScriptClick(TimeMilliseconds() + 10, outer.right + 20, outer.top + 1 + 18 + 18 + 9);
+        return false;
+      };
+    } else {
+      for (int32_t key : {VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN}) WinScriptKey(now + 10, key, true, 0);
+    }
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, owner_, nullptr), intptr_t(kSecond)) << entry.what;
+    TestHandler() = nullptr;
+    const std::vector<Logged> opened = Received(owner_, WM_INITMENUPOPUP);
+    ASSERT_EQ(opened.size(), 2u) << entry.what;
+    EXPECT_EQ(HMENU(opened[1].wParam), sub) << entry.what;
+    EXPECT_EQ(LOWORD(opened[1].lParam), 1) << entry.what;
+    EXPECT_EQ(GetWindow(owner_, GW_HWNDPREV), 0u) << entry.what << ": both popup windows are gone";
+    WinMenuAnswerNextPopup(kFirst);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, owner_, nullptr), intptr_t(kFirst))
+        << "an answer may come from a sub-menu";
+    DestroyMenu(menu);
+    Drain();
+  }
+}
+
 TEST_F(MenuTest, WithoutReturnCmdTheChoiceComesAsACommand) {
   const Built menus = BuildMenus();
   const POINT at{300, 300};
