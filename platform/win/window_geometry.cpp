@@ -379,7 +379,7 @@ int32_t GetSystemMetrics(int32_t index) {
     case SM_CYDLGFRAME: return kWinThinFrame;
     case SM_CXFRAME:
     case SM_CYFRAME: return kWinThickFrame;
-    case SM_CYMENU: return 20;
+    case SM_CYMENU: return kWinMenuBarHeight;
     case SM_CXSIZE:
     case SM_CYSIZE: return kWinCaptionHeight;
     case SM_CXMIN: return 112;

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/draw/surface.h"
 #include "platform/win/menu.h"
 #include "platform/win/win_keys.h"
 #include "tests/platform/win/win_fixture.h"
@@ -152,7 +153,7 @@ TEST_F(MenuTest, TheMenuBarTakesItsBandFromTheClient) {
   RECT after, outerAfter;
   GetClientRect(owner_, &after);
   GetWindowRect(owner_, &outerAfter);
-  EXPECT_EQ(after.bottom, before.bottom - 20);
+  EXPECT_EQ(after.bottom, before.bottom - GetSystemMetrics(SM_CYMENU));
   EXPECT_EQ(after.right, before.right);
   EXPECT_EQ(std::memcmp(&outer, &outerAfter, sizeof outer), 0);
   ASSERT_EQ(Received(owner_, WM_SIZE).size(), 1u);
@@ -166,8 +167,12 @@ TEST_F(MenuTest, TheMenuBarTakesItsBandFromTheClient) {
   RECT wanted{0, 0, 200, 100}, plain = wanted;
   AdjustWindowRectEx(&wanted, WS_OVERLAPPEDWINDOW, true, 0);
   AdjustWindowRectEx(&plain, WS_OVERLAPPEDWINDOW, false, 0);
-  EXPECT_EQ(plain.top - wanted.top, 20);
+  EXPECT_EQ(plain.top - wanted.top, GetSystemMetrics(SM_CYMENU));
   EXPECT_TRUE(DrawMenuBar(owner_));
+  // The band shows in the menu colour at its right end, past the titles.
+  DrawSurface* desktop = WinDesktopCompose();
+  EXPECT_EQ(DrawSurfacePixel(desktop, corner.x + after.right - 5, corner.y - 10) & 0xFFFFFF,
+            WinSystemColour(COLOR_MENU) & 0xFFFFFF);
 
   ASSERT_TRUE(SetMenu(owner_, 0));
   GetClientRect(owner_, &after);
