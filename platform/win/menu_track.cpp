@@ -177,11 +177,41 @@ bool NextMessage(MSG* message) {
   return true;
 }
 
+// The menu bar a popup was opened from: moving onto another title of it
+// ends the loop so that the title's popup opens instead.
+struct BarTrack {
+  std::vector<WinMenuItem> items;
+  std::vector<RECT> titles;  // screen coordinates
+  int32_t open = -1;         // the title whose popup shows
+  int32_t switchTo = -1;     // the title to open next, -1 for none
+};
+
+// The title of the window's bar that shows its popup, for the drawing.
+struct BarHighlight {
+  std::mutex mutex;
+  HWND window = 0;
+  int32_t title = -1;
+};
+
+BarHighlight& OpenTitle() {
+  static BarHighlight highlight;
+  return highlight;
+}
+
+void SetOpenTitle(HWND window, int32_t title) {
+  {
+    std::lock_guard<std::mutex> lock(OpenTitle().mutex);
+    OpenTitle().window = window;
+    OpenTitle().title = title;
+  }
+  DrawMenuBar(window);
+}
+
 // The open popups of one menu loop, the first one outermost; each sub-menu
 // opens to the right of its item when the highlight comes to rest on it.
 class MenuLoop {
  public:
-  MenuLoop(HWND owner, bool notify) : owner_(owner), notify_(notify) {}
+  MenuLoop(HWND owner, bool notify, BarTrack* bar) : owner_(owner), notify_(notify), bar_(bar) {}
   ~MenuLoop() { CloseFrom(0); }
 
   bool Open(HMENU menu, POINT at) {
@@ -278,7 +308,7 @@ class MenuLoop {
     const int32_t depth = LevelAt(screen);
     const bool down = kind == WM_LBUTTONDOWN || kind == WM_RBUTTONDOWN || kind == WM_NCLBUTTONDOWN ||
                       kind == WM_NCRBUTTONDOWN;
-    if (depth < 0) return down;
+    if (depth < 0) return down || SwitchTitle(screen);
     const Level& level = levels_[size_t(depth)];
     POINT at = screen;
     ScreenToClient(level.window, &at);
@@ -289,6 +319,21 @@ class MenuLoop {
       return true;
     }
     SetHot(size_t(depth), item != nullptr && Highlightable(*item) ? under : -1, true);
+    return false;
+  }
+
+  // True when the point is on another usable title of the bar the popup
+  // came from.
+  bool SwitchTitle(POINT screen) {
+    if (bar_ == nullptr) return false;
+    for (size_t i = 0; i < bar_->titles.size(); ++i) {
+      const RECT& title = bar_->titles[i];
+      if (int32_t(i) == bar_->open || screen.x < title.left || screen.x >= title.right || screen.y < title.top ||
+          screen.y >= title.bottom || bar_->items[i].type != MF_POPUP || !Highlightable(bar_->items[i]))
+        continue;
+      bar_->switchTo = int32_t(i);
+      return true;
+    }
     return false;
   }
 
@@ -324,12 +369,13 @@ class MenuLoop {
 
   HWND owner_;
   bool notify_;
+  BarTrack* bar_;
   std::vector<Level> levels_;
 };
 
 // Everything about one popup: the owner hears of it, a scripted answer
 // stands in for the loop, the loop runs. Returns the chosen id, 0 for none.
-UINT RunPopup(HMENU menu, UINT index, HWND owner, POINT at, bool notify) {
+UINT RunPopup(HMENU menu, UINT index, HWND owner, POINT at, bool notify, BarTrack* bar) {
   if (notify) SendMessage(owner, WM_INITMENUPOPUP, WPARAM(menu), MAKELPARAM(int32_t(index), 0));
   {
     Answer& answer = NextAnswer();
@@ -342,7 +388,7 @@ UINT RunPopup(HMENU menu, UINT index, HWND owner, POINT at, bool notify) {
       return state != UINT(-1) && !(state & (MF_GRAYED | MF_DISABLED | MF_POPUP)) ? answer.id : 0;
     }
   }
-  MenuLoop loop(owner, notify);
+  MenuLoop loop(owner, notify, bar);
   return loop.Open(menu, at) ? loop.Run() : 0;
 }
 
@@ -359,7 +405,7 @@ intptr_t TrackPopupMenu(HMENU menu, UINT flags, int32_t x, int32_t y, int32_t, H
   if (!IsMenu(menu) || !IsWindow(owner)) return 0;
   const bool notify = !(flags & TPM_NONOTIFY);
   if (notify) SendMessage(owner, WM_ENTERMENULOOP, 1, 0);
-  const UINT chosen = RunPopup(menu, 0, owner, POINT{x, y}, notify);
+  const UINT chosen = RunPopup(menu, 0, owner, POINT{x, y}, notify, nullptr);
   if (notify && IsWindow(owner)) SendMessage(owner, WM_EXITMENULOOP, 1, 0);
   if (flags & TPM_RETURNCMD) return intptr_t(chosen);
   if (chosen != 0 && notify) PostMessage(owner, WM_COMMAND, MAKEWPARAM(int32_t(chosen), 0), 0);
@@ -383,31 +429,49 @@ void WinDrawMenuBar(cairo_t* cr, const WinWindow& window) {
   cairo_paint(cr);
   UseFont(cr);
   const std::vector<RECT> titles = BarTitles(bar, items);
-  for (size_t i = 0; i < items.size(); ++i)
-    DrawItemText(cr, items[i], titles[i].left + kBarInset, titles[i].bottom - 6, false);
+  int32_t open = -1;
+  {
+    std::lock_guard<std::mutex> lock(OpenTitle().mutex);
+    if (OpenTitle().window == window.id) open = OpenTitle().title;
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    const RECT& title = titles[i];
+    if (int32_t(i) == open) {
+      SetColour(cr, WinSystemColour(COLOR_ACTIVECAPTION));
+      cairo_rectangle(cr, title.left, title.top, title.right - title.left, title.bottom - title.top);
+      cairo_fill(cr);
+    }
+    DrawItemText(cr, items[i], title.left + kBarInset, title.bottom - 6, int32_t(i) == open);
+  }
   cairo_restore(cr);
 }
 
 void WinMenuBarClick(HWND id, POINT screen) {
   const WinWindow* window = WinFind(id);
   if (window == nullptr) return;
-  const RECT bar = WinMenuBarRect(*window);
   const HMENU menu = window->menu;
   SendMessage(id, WM_INITMENU, WPARAM(menu), 0);
-  const std::vector<WinMenuItem> items = WinMenuItems(menu);
-  const std::vector<RECT> titles = BarTitles(bar, items);
-  for (size_t i = 0; i < items.size(); ++i) {
-    const RECT& title = titles[i];
-    if (screen.x < title.left || screen.x >= title.right) continue;
-    const WinMenuItem& item = items[i];
-    if (item.state & (MF_GRAYED | MF_DISABLED)) return;
-    UINT chosen = item.type == MF_STRING ? item.id : 0;
-    if (item.type == MF_POPUP) {
-      SendMessage(id, WM_ENTERMENULOOP, 0, 0);
-      chosen = RunPopup(item.sub, UINT(i), id, POINT{title.left, title.bottom}, true);
-      if (IsWindow(id)) SendMessage(id, WM_EXITMENULOOP, 0, 0);
+  BarTrack bar;
+  bar.items = WinMenuItems(menu);
+  bar.titles = BarTitles(WinMenuBarRect(*window), bar.items);
+  for (size_t i = 0; i < bar.items.size(); ++i)
+    if (screen.x >= bar.titles[i].left && screen.x < bar.titles[i].right) bar.switchTo = int32_t(i);
+  if (bar.switchTo < 0) return;
+  const WinMenuItem& clicked = bar.items[size_t(bar.switchTo)];
+  if (clicked.state & (MF_GRAYED | MF_DISABLED)) return;
+  UINT chosen = clicked.type == MF_STRING ? clicked.id : 0;
+  if (clicked.type == MF_POPUP) {
+    SendMessage(id, WM_ENTERMENULOOP, 0, 0);
+    while (bar.switchTo >= 0 && IsWindow(id)) {
+      bar.open = bar.switchTo;
+      bar.switchTo = -1;
+      const RECT& title = bar.titles[size_t(bar.open)];
+      SetOpenTitle(id, bar.open);
+      chosen = RunPopup(bar.items[size_t(bar.open)].sub, UINT(bar.open), id, POINT{title.left, title.bottom}, true,
+                        &bar);
     }
-    if (chosen != 0) PostMessage(id, WM_COMMAND, MAKEWPARAM(int32_t(chosen), 0), 0);
-    return;
+    SetOpenTitle(id, -1);
+    if (IsWindow(id)) SendMessage(id, WM_EXITMENULOOP, 0, 0);
   }
+  if (chosen != 0) PostMessage(id, WM_COMMAND, MAKEWPARAM(int32_t(chosen), 0), 0);
 }

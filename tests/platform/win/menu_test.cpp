@@ -206,6 +206,31 @@ TEST_F(MenuTest, AClickOnTheBarOpensThePopupAndAChoiceGivesTheCommand) {
   DestroyMenu(menus.bar);
 }
 
+TEST_F(MenuTest, MovingAlongTheBarOpensTheNextTitlesPopup) {
+  const Built menus = BuildMenus();
+  ASSERT_TRUE(SetMenu(owner_, menus.bar));
+  POINT corner{0, 0};
+  ClientToScreen(owner_, &corner);
+  // "File" is narrower than 50 pixels; "Edit" follows it, and its popup
+  // opens below it, reaching well to the right.
+  WinScriptClick(10, corner.x + 6, corner.y - 10);
+  WinScriptMouseMove(20, corner.x + 50, corner.y - 10);
+  WinScriptClick(30, corner.x + 80, corner.y + 1 + 18 + 9);
+  MSG message;
+  while (Received(owner_, WM_COMMAND).empty() && (WinScriptPending() || PeekMessage(&message, 0, 0, 0, PM_NOREMOVE)) &&
+         GetMessage(&message, 0, 0, 0))
+    DispatchMessage(&message);
+  const std::vector<Logged> opened = Received(owner_, WM_INITMENUPOPUP);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(HMENU(opened[0].wParam), menus.file);
+  EXPECT_EQ(HMENU(opened[1].wParam), menus.edit);
+  EXPECT_EQ(LOWORD(opened[1].lParam), 1);
+  EXPECT_EQ(Received(owner_, WM_ENTERMENULOOP).size(), 1u);
+  ASSERT_EQ(Received(owner_, WM_COMMAND).size(), 1u);
+  EXPECT_EQ(LOWORD(Received(owner_, WM_COMMAND)[0].wParam), kCut);
+  DestroyMenu(menus.bar);
+}
+
 // Scripted input for a popup at 300, 300: what the user does.
 struct TrackCase {
   const char* what;
