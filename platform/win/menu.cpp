@@ -1,5 +1,6 @@
 // The menu records: menus as handles with their items, the queries and
-// changes by command id or position, and the menu bar of a window.
+// changes by command id or position, and the menu bar of a window. As in
+// Win32, a change to a menu bar's items shows when DrawMenuBar is called.
 #include "platform/win/menu.h"
 
 #include <algorithm>
@@ -85,16 +86,6 @@ void DestroyTree(HMENU handle) {
     if (item.type == MF_POPUP) DestroyTree(item.sub);
 }
 
-// Redraws the bar of every window that shows this menu.
-void BarChanged() {
-  WinState& state = WinGlobals();
-  std::lock_guard<std::recursive_mutex> lock(state.mutex);
-  for (HWND id : state.topLevels) {
-    const WinWindow* window = WinFind(id);
-    if (window->menu != 0) WinDesktopDirty(WinMenuBarRect(*window));
-  }
-}
-
 }  // namespace
 
 std::vector<WinMenuItem> WinMenuItems(HMENU handle) {
@@ -135,7 +126,6 @@ bool InsertMenu(HMENU handle, UINT position, UINT flags, uintptr_t newItem, cons
     if (at.menu == nullptr) return false;
   }
   at.menu->items.insert(at.menu->items.begin() + ptrdiff_t(at.index), item);
-  BarChanged();
   return true;
 }
 
@@ -146,7 +136,6 @@ bool ModifyMenu(HMENU handle, UINT position, UINT flags, uintptr_t newItem, cons
   if (item == nullptr || !MakeItem(flags, newItem, text, &changed)) return false;
   changed.data = item->data;
   *item = changed;
-  BarChanged();
   return true;
 }
 
@@ -155,7 +144,6 @@ bool RemoveMenu(HMENU handle, UINT position, UINT flags) {
   const ItemRef at = FindItem(handle, position, flags);
   if (at.menu == nullptr) return false;
   at.menu->items.erase(at.menu->items.begin() + ptrdiff_t(at.index));
-  BarChanged();
   return true;
 }
 
@@ -207,7 +195,6 @@ UINT EnableMenuItem(HMENU handle, UINT position, UINT enable) {
   if (item == nullptr) return UINT(-1);
   const UINT old = item->state & (MF_GRAYED | MF_DISABLED);
   item->state = (item->state & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
-  BarChanged();
   return old;
 }
 
@@ -271,7 +258,6 @@ bool SetMenuItemInfo(HMENU handle, UINT position, bool byPosition, const MENUITE
   }
   if (info->fMask & MIIM_DATA) item->data = info->dwItemData;
   if ((info->fMask & (MIIM_STRING | MIIM_TYPE)) && info->dwTypeData != nullptr) item->text = info->dwTypeData;
-  BarChanged();
   return true;
 }
 

@@ -85,6 +85,7 @@ bool SetMenuInfo(HMENU menu, const MENUINFO* info);
 // non-client area (the client shrinks) and redraws the frame.
 bool SetMenu(HWND window, HMENU menu);
 HMENU GetMenu(HWND window);
+// Shows changes made to the items of the window's menu bar.
 bool DrawMenuBar(HWND window);
 
 // Shows the menu as an owned pop-up window with its top left at x, y

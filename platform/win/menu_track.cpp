@@ -229,7 +229,8 @@ class MenuLoop {
   UINT Run() {
     for (;;) {
       MSG message;
-      if (levels_.empty() || !NextMessage(&message)) return 0;
+      // The popups go with their owner, should it be destroyed meanwhile.
+      if (levels_.empty() || !IsWindow(levels_.back().window) || !NextMessage(&message)) return 0;
       if (message.message == WM_QUIT) {
         WinRepostQuit(message);
         return 0;
