@@ -1,6 +1,8 @@
 // The menu loop: a pop-up menu shown as an owned pop-up window and tracked
 // with the mouse and keys until an item is chosen or the menu is left; the
 // menu bar's drawing and the clicks on it that open its pop-ups.
+#include "platform/win/menu.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -8,7 +10,6 @@
 #include "platform/win/activation.h"
 #include "platform/win/backend.h"
 #include "platform/win/input.h"
-#include "platform/win/menu.h"
 #include "platform/win/menu_internal.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
