@@ -9,6 +9,7 @@
 #include "platform/win/activation.h"
 #include "platform/win/backend.h"
 #include "platform/win/input.h"
+#include "platform/win/menu_internal.h"
 #include "platform/win/paint.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/win_keys.h"
@@ -39,6 +40,8 @@ LRESULT HitTest(const WinWindow& window, POINT at) {
     if (top) return HTTOP;
     if (bottom) return HTBOTTOM;
   }
+  const RECT bar = WinMenuBarRect(window);
+  if (at.x >= bar.left && at.x < bar.right && at.y >= bar.top && at.y < bar.bottom) return HTMENU;
   if (frame.caption > 0 && at.y < client.top && at.y >= r.top + frame.border) {
     if ((window.style & WS_SYSMENU) && at.x >= r.right - frame.border - frame.caption) return HTCLOSE;
     return HTCAPTION;
@@ -197,6 +200,10 @@ LRESULT DefWindowProc(HWND id, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCLBUTTONDOWN:
       if (wParam == WPARAM(HTCLOSE)) return SendMessage(id, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      if (wParam == WPARAM(HTMENU)) {
+        WinMenuBarClick(id, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+      }
       // A captioned child comes to the top of its siblings (WM_CHILDACTIVATE).
       if (parent != 0) SetWindowPos(id, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
       WinRunSizeMoveLoop(id, LRESULT(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});

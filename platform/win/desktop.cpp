@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win/backend.h"
+#include "platform/win/menu_internal.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/window.h"
 
@@ -85,6 +86,7 @@ void DrawWindow(cairo_t* cr, HWND id) {
   cairo_save(cr);
   ClipTo(cr, window->rect);
   DrawFrame(cr, *window, window->captionActive);
+  WinDrawMenuBar(cr, *window);
   const RECT client = WinClientScreenRect(*window);
   ClipTo(cr, client);
   if (window->surface != nullptr) {

@@ -72,6 +72,7 @@ struct WinWindow {
   bool internalPaint = false;
   bool destroying = false;
   bool captionActive = false;  // as the last WM_NCACTIVATE that reached DefWindowProc left it
+  uint32_t menu = 0;           // the menu bar of a top-level window (platform/win/menu.h)
   DrawSurface* surface = nullptr;
   WinQueue* queue = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/win/activation.h"
+#include "platform/win/menu_internal.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
 #include "platform/win/win_internal.h"
@@ -114,7 +115,8 @@ WinFrame WinFrameOf(uint32_t style, uint32_t exStyle) {
 
 RECT WinClientScreenRect(const WinWindow& window) {
   const WinFrame frame = WinFrameOf(window.style, window.exStyle);
-  RECT client{window.rect.left + frame.border, window.rect.top + frame.border + frame.caption,
+  const int32_t bar = window.menu != 0 && !(window.style & WS_CHILD) ? kWinMenuBarHeight : 0;
+  RECT client{window.rect.left + frame.border, window.rect.top + frame.border + frame.caption + bar,
               window.rect.right - frame.border, window.rect.bottom - frame.border};
   client.right = std::max(client.right, client.left);
   client.bottom = std::max(client.bottom, client.top);
@@ -193,12 +195,12 @@ int32_t MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
   return int32_t(uint32_t(uint16_t(offset.x)) | (uint32_t(uint16_t(offset.y)) << 16));
 }
 
-bool AdjustWindowRectEx(RECT* rect, uint32_t style, bool, uint32_t exStyle) {
+bool AdjustWindowRectEx(RECT* rect, uint32_t style, bool menu, uint32_t exStyle) {
   if (rect == nullptr) return false;
   const WinFrame frame = WinFrameOf(style, exStyle);
   rect->left -= frame.border;
   rect->right += frame.border;
-  rect->top -= frame.border + frame.caption;
+  rect->top -= frame.border + frame.caption + (menu ? kWinMenuBarHeight : 0);
   rect->bottom += frame.border;
   return true;
 }
@@ -377,7 +379,7 @@ int32_t GetSystemMetrics(int32_t index) {
     case SM_CYDLGFRAME: return kWinThinFrame;
     case SM_CXFRAME:
     case SM_CYFRAME: return kWinThickFrame;
-    case SM_CYMENU: return 20;
+    case SM_CYMENU: return kWinMenuBarHeight;
     case SM_CXSIZE:
     case SM_CYSIZE: return kWinCaptionHeight;
     case SM_CXMIN: return 112;
