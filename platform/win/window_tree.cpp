@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/win/activation.h"
+#include "platform/win/menu.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
 #include "platform/win/win_internal.h"
@@ -70,6 +71,13 @@ void DestroyTree(HWND id, bool notify) {
   SendMessage(id, WM_NCDESTROY, 0, 0);
   WinForgetTimers(id);
   WinPortsForgetWindow(id);
+  // The menu bar goes with its window, before the window table's lock is
+  // taken: the menus keep a lock of their own.
+  if (WinWindow* found = WinFind(id); found != nullptr && found->menu != 0) {
+    const HMENU bar = found->menu;
+    found->menu = 0;
+    DestroyMenu(bar);
+  }
   std::lock_guard<std::recursive_mutex> lock(state.mutex);
   window = WinFind(id);
   if (window == nullptr) return;

@@ -113,6 +113,16 @@ TEST_F(MenuTest, ChangesByCommandAndPosition) {
   DestroyMenu(menus.bar);
 }
 
+TEST_F(MenuTest, AWindowTakesItsMenuBarAlongWhenDestroyed) {
+  const Built menus = BuildMenus();
+  const HWND window = Frame(20, 20, 200, 150);
+  ASSERT_TRUE(SetMenu(window, menus.bar));
+  ASSERT_TRUE(DestroyWindow(window));
+  EXPECT_FALSE(IsMenu(menus.bar));
+  EXPECT_FALSE(IsMenu(menus.file));
+  EXPECT_FALSE(IsMenu(menus.edit));
+}
+
 TEST_F(MenuTest, ItemInfoKeepsAnAddressAndTheMenuItsData) {
   const Built menus = BuildMenus();
   static int target;
