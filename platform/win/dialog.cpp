@@ -145,7 +145,7 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogRecord& dialogTem
   for (const DialogItemRecord& item : dialogTemplate.items) {
     const HWND made = CreateWindowEx(0, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD,
                                      item.rect.left, item.rect.top, item.rect.right - item.rect.left,
-                                     item.rect.bottom - item.rect.top, dialog, uint32_t(uint16_t(item.id)),
+                                     item.rect.bottom - item.rect.top, dialog, uint32_t(item.id),
                                      instance, nullptr);
     if (made == 0) {
       if (dialogTemplate.style & DS_NOFAILCREATE) continue;
@@ -262,8 +262,8 @@ HWND GetDlgItem(HWND dialog, int32_t id) {
 
 int32_t GetDlgCtrlID(HWND item) {
   if (!(GetWindowLongPtr(item, GWL_STYLE) & WS_CHILD)) return 0;
-  // Ids are 16-bit words: IDC_STATIC (-1) reads back as itself.
-  return int16_t(GetWindowLongPtr(item, GWLP_ID));
+  // The id is kept as a 32-bit word, so IDC_STATIC (-1) reads back as itself.
+  return int32_t(GetWindowLongPtr(item, GWLP_ID));
 }
 
 bool SetDlgItemText(HWND dialog, int32_t id, const char* text) {

@@ -111,8 +111,8 @@ class DialogTest : public WinTest {
 
 TEST_F(DialogTest, ModelessDialogCreatesItsItemsAndInitialises) {
   const HWND owner = Frame(100, 100, 500, 400);
-  const HWND dialog = CreateDialogIndirectParam(0, Template({Item(10, 10), Item(11, 60, 0), Item(12, 110)}), owner,
-                                                TestDialogProc, 0x5EED);
+  const DialogRecord record = Template({Item(10, 10), Item(11, 60, 0), Item(12, 110), Item(IDC_STATIC, 160, 0)});
+  const HWND dialog = CreateDialogIndirectParam(0, record, owner, TestDialogProc, 0x5EED);
   ASSERT_NE(dialog, 0u);
   EXPECT_EQ(gSeen.dialog, dialog);
   EXPECT_EQ(gSeen.initParam, 0x5EED);
@@ -124,7 +124,7 @@ TEST_F(DialogTest, ModelessDialogCreatesItsItemsAndInitialises) {
   EXPECT_EQ(GetWindowLongPtr(dialog, DWLP_USER), LONG_PTR(&gSeen));
 
   char name[32];
-  for (int32_t id : {10, 11, 12}) {
+  for (int32_t id : {10, 11, 12, IDC_STATIC}) {
     const HWND item = GetDlgItem(dialog, id);
     ASSERT_NE(item, 0u) << id;
     EXPECT_EQ(GetParent(item), dialog);
