@@ -2,6 +2,7 @@
 
 #include "platform/win/controls_internal.h"
 #include "platform/win/message.h"
+#include "platform/win/paint.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 
@@ -27,6 +28,18 @@ void WinControlNotify(HWND control, uint16_t code) {
 }
 
 uint32_t WinControlStyle(HWND control) { return uint32_t(GetWindowLongPtr(control, GWL_STYLE)); }
+
+std::string WinControlText(HWND control) {
+  std::string text(size_t(GetWindowTextLength(control)) + 1, '\0');
+  text.resize(size_t(GetWindowText(control, &text[0], int32_t(text.size()))));
+  return text;
+}
+
+LRESULT WinControlSetText(HWND control, LPARAM text) {
+  const LRESULT result = DefWindowProc(control, WM_SETTEXT, 0, text);
+  InvalidateRect(control, nullptr, true);
+  return result;
+}
 
 void WinControlBox(HDC dc, const RECT& rect, COLORREF fill, bool frame) {
   const HBRUSH brush = CreateSolidBrush(fill);

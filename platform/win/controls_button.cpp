@@ -31,12 +31,6 @@ constexpr int32_t kMarkSize = 13, kMarkGap = 4;
 
 uint32_t Kind(HWND button) { return WinControlStyle(button) & BS_TYPEMASK; }
 
-std::string Text(HWND window) {
-  std::string text(size_t(GetWindowTextLength(window)) + 1, '\0');
-  text.resize(size_t(GetWindowText(window, &text[0], int32_t(text.size()))));
-  return text;
-}
-
 void SetCheck(HWND button, WPARAM check) {
   ButtonState& state = Buttons()[button];
   if (state.check == check) return;
@@ -57,9 +51,7 @@ void CheckRadio(HWND button) {
 
 void Click(HWND button) {
   switch (Kind(button)) {
-    case BS_AUTOCHECKBOX:
-      SetCheck(button, Buttons()[button].check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
-      break;
+    case BS_AUTOCHECKBOX: SetCheck(button, Buttons()[button].check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED); break;
     case BS_AUTORADIOBUTTON: CheckRadio(button); break;
     case BS_GROUPBOX: return;
     default: break;
@@ -111,7 +103,7 @@ void Paint(HWND button) {
   const uint32_t kind = Kind(button);
   RECT client;
   GetClientRect(button, &client);
-  const std::string text = Text(button);
+  const std::string text = WinControlText(button);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, IsWindowEnabled(button) ? kControlText : kControlPressed);
   switch (kind) {
@@ -158,11 +150,7 @@ LRESULT WinButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: Buttons().erase(button); break;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(button); return 0;
-    case WM_SETTEXT: {
-      const LRESULT result = DefWindowProc(button, message, wParam, lParam);
-      InvalidateRect(button, nullptr, true);
-      return result;
-    }
+    case WM_SETTEXT: return WinControlSetText(button, lParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (Kind(button) == BS_GROUPBOX) return 0;

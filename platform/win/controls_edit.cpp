@@ -32,12 +32,6 @@ std::map<HWND, EditState>& Edits() {
   return edits;
 }
 
-std::string Text(HWND edit) {
-  std::string text(size_t(GetWindowTextLength(edit)) + 1, '\0');
-  text.resize(size_t(GetWindowText(edit, &text[0], int32_t(text.size()))));
-  return text;
-}
-
 bool Continuation(char byte) { return (uint8_t(byte) & 0xC0) == 0x80; }
 
 size_t Previous(const std::string& text, size_t at) {
@@ -62,7 +56,7 @@ size_t Fit(const std::string& text, size_t at) {
 }
 
 void Select(HWND edit, size_t anchor, size_t caret) {
-  const std::string text = Text(edit);
+  const std::string text = WinControlText(edit);
   Edits()[edit] = EditState{Fit(text, anchor), Fit(text, caret)};
   InvalidateRect(edit, nullptr, false);
 }
@@ -77,7 +71,7 @@ void Store(HWND edit, const std::string& text, size_t caret) {
 }
 
 void ReplaceSelection(HWND edit, const std::string& insert) {
-  std::string text = Text(edit);
+  std::string text = WinControlText(edit);
   const EditState state = Edits()[edit];
   const size_t from = std::min(state.anchor, state.caret), to = std::max(state.anchor, state.caret);
   if (from == to && insert.empty()) return;
@@ -108,7 +102,7 @@ std::string Utf8(uint32_t character) {
 void Character(HWND edit, uint32_t character) {
   if (character == '\b') {
     const EditState state = Edits()[edit];
-    if (state.anchor == state.caret) Edits()[edit].anchor = Previous(Text(edit), state.caret);
+    if (state.anchor == state.caret) Edits()[edit].anchor = Previous(WinControlText(edit), state.caret);
     ReplaceSelection(edit, "");
   } else if (character >= 0x20 && character != 0x7F) {
     ReplaceSelection(edit, Utf8(character));
@@ -116,7 +110,7 @@ void Character(HWND edit, uint32_t character) {
 }
 
 void Key(HWND edit, int32_t key) {
-  const std::string text = Text(edit);
+  const std::string text = WinControlText(edit);
   EditState state = Edits()[edit];
   const bool extend = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   const size_t from = std::min(state.anchor, state.caret), to = std::max(state.anchor, state.caret);
@@ -155,7 +149,7 @@ int32_t TextLeft(HWND edit, HDC dc, const std::string& text) {
 
 // The offset between characters nearest a point on the text.
 size_t OffsetAt(HWND edit, int32_t x) {
-  const std::string text = Text(edit);
+  const std::string text = WinControlText(edit);
   const HDC dc = GetDC(edit);
   const int32_t left = TextLeft(edit, dc, text);
   size_t best = 0;
@@ -175,7 +169,7 @@ void Paint(HWND edit) {
   RECT client;
   GetClientRect(edit, &client);
   WinControlBox(dc, client, kControlField, true);
-  const std::string text = Text(edit);
+  const std::string text = WinControlText(edit);
   const EditState state = Edits()[edit];
   TEXTMETRIC metrics{};
   GetTextMetrics(dc, &metrics);
@@ -202,7 +196,7 @@ void Paint(HWND edit) {
 LRESULT WinEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
-      const size_t end = Text(edit).size();
+      const size_t end = WinControlText(edit).size();
       Edits()[edit] = EditState{end, end};
       return 0;
     }
@@ -211,7 +205,7 @@ LRESULT WinEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: Paint(edit); return 0;
     case WM_SETTEXT: {
       const LRESULT result = DefWindowProc(edit, message, wParam, lParam);
-      const size_t end = Text(edit).size();
+      const size_t end = WinControlText(edit).size();
       Edits()[edit] = EditState{end, end};
       InvalidateRect(edit, nullptr, false);
       WinControlNotify(edit, EN_CHANGE);
@@ -232,7 +226,8 @@ LRESULT WinEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: Key(edit, int32_t(wParam)); return 0;
     case EM_GETSEL: {
       const EditState state = Edits()[edit];
-      const auto from = uint32_t(std::min(state.anchor, state.caret)), to = uint32_t(std::max(state.anchor, state.caret));
+      const auto from = uint32_t(std::min(state.anchor, state.caret)),
+                 to = uint32_t(std::max(state.anchor, state.caret));
       if (wParam != 0) *reinterpret_cast<uint32_t*>(wParam) = from;
       if (lParam != 0) *reinterpret_cast<uint32_t*>(lParam) = to;
       return LRESULT(MAKELPARAM(int32_t(std::min<uint32_t>(from, 0xFFFF)), int32_t(std::min<uint32_t>(to, 0xFFFF))));

@@ -33,15 +33,32 @@ std::map<HWND, BarState>& Bars() {
 }
 
 bool Vertical(HWND bar) { return (WinControlStyle(bar) & SBS_VERT) != 0; }
+bool SizeBox(HWND bar) { return (WinControlStyle(bar) & SBS_SIZEBOX) != 0; }
+
+void PlaceSizeBox(HWND bar, const CREATESTRUCT& create) {
+  const int32_t width = GetSystemMetrics(SM_CXVSCROLL), height = GetSystemMetrics(SM_CYHSCROLL);
+  if ((create.style & SBS_SIZEBOXBOTTOMRIGHTALIGN) != 0)
+    MoveWindow(bar, create.x + create.cx - width, create.y + create.cy - height, width, height, false);
+  else if ((create.style & SBS_SIZEBOXTOPLEFTALIGN) != 0)
+    MoveWindow(bar, create.x, create.y, width, height, false);
+}
+
+void PaintSizeBox(HDC dc, const RECT& client) {
+  const HBRUSH face = CreateSolidBrush(kControlFace);
+  FillRect(dc, &client, face);
+  DeleteObject(face);
+  for (int32_t step = 4; step < client.right; step += 4) {
+    MoveToEx(dc, client.right - step, client.bottom - 1, nullptr);
+    LineTo(dc, client.right - 1, client.bottom - step);
+  }
+}
 
 // The bar's layout along its length: the arrows' size, the track and the thumb.
 struct Layout {
   int32_t length = 0, arrow = 0, trackStart = 0, trackEnd = 0, thumbStart = 0, thumbSize = 0;
 };
 
-int32_t MaxPos(const BarState& state) {
-  return std::max(state.min, state.max - std::max(0, int32_t(state.page) - 1));
-}
+int32_t MaxPos(const BarState& state) { return std::max(state.min, state.max - std::max(0, int32_t(state.page) - 1)); }
 
 Layout LayoutOf(HWND bar, const BarState& state, int32_t pos) {
   RECT client;
@@ -71,6 +88,13 @@ RECT Along(HWND bar, int32_t from, int32_t to) {
 void Paint(HWND bar) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(bar, &paint);
+  if (SizeBox(bar)) {
+    RECT client;
+    GetClientRect(bar, &client);
+    PaintSizeBox(dc, client);
+    EndPaint(bar, &paint);
+    return;
+  }
   const BarState& state = Bars()[bar];
   const Layout layout = LayoutOf(bar, state, state.dragging ? state.trackPos : state.pos);
   WinControlBox(dc, Along(bar, layout.trackStart, layout.trackEnd), kControlPressed, false);
@@ -83,8 +107,7 @@ void Paint(HWND bar) {
 
 void Send(HWND bar, uint16_t code, int32_t pos) {
   const HWND parent = GetParent(bar);
-  if (parent != 0)
-    SendMessage(parent, Vertical(bar) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos), LPARAM(bar));
+  if (parent != 0) SendMessage(parent, Vertical(bar) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos), LPARAM(bar));
 }
 
 int32_t Along(HWND bar, LPARAM lParam) { return Vertical(bar) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam); }
@@ -101,7 +124,7 @@ int32_t PosAt(HWND bar, const BarState& state, int32_t thumbStart) {
 
 void Press(HWND bar, LPARAM lParam) {
   BarState& state = Bars()[bar];
-  if (MaxPos(state) <= state.min) return;
+  if (SizeBox(bar) || MaxPos(state) <= state.min) return;
   const Layout layout = LayoutOf(bar, state, state.pos);
   const int32_t at = Along(bar, lParam);
   SetCapture(bar);
@@ -168,7 +191,10 @@ bool GetInfo(HWND bar, SCROLLINFO* info) {
 
 LRESULT WinScrollBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE: Bars()[bar] = BarState{}; return 0;
+    case WM_CREATE:
+      Bars()[bar] = BarState{};
+      if (SizeBox(bar)) PlaceSizeBox(bar, *reinterpret_cast<const CREATESTRUCT*>(lParam));
+      return 0;
     case WM_NCDESTROY: Bars().erase(bar); break;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(bar); return 0;

@@ -26,8 +26,7 @@ void Paint(HWND control) {
   RECT client;
   GetClientRect(control, &client);
   WinControlBox(dc, client, kControlFace, false);
-  std::string text(size_t(GetWindowTextLength(control)) + 1, '\0');
-  text.resize(size_t(GetWindowText(control, &text[0], int32_t(text.size()))));
+  const std::string text = WinControlText(control);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, IsWindowEnabled(control) ? kControlText : kControlPressed);
   DrawText(dc, text.c_str(), -1, &client, Alignment(WinControlStyle(control)) | DT_WORDBREAK);
@@ -40,11 +39,7 @@ LRESULT WinStaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) 
   switch (message) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(control); return 0;
-    case WM_SETTEXT: {
-      const LRESULT result = DefWindowProc(control, message, wParam, lParam);
-      InvalidateRect(control, nullptr, true);
-      return result;
-    }
+    case WM_SETTEXT: return WinControlSetText(control, lParam);
     default: return DefWindowProc(control, message, wParam, lParam);
   }
 }

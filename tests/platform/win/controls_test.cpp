@@ -50,14 +50,16 @@ class ControlsTest : public WinTest {
   // The WM_COMMAND notifications the frame got, as (id, code) pairs.
   std::vector<std::pair<uint16_t, uint16_t>> Commands() const {
     std::vector<std::pair<uint16_t, uint16_t>> found;
-    for (const Logged& entry : Received(frame_, WM_COMMAND)) found.emplace_back(LOWORD(entry.wParam), HIWORD(entry.wParam));
+    for (const Logged& entry : Received(frame_, WM_COMMAND))
+      found.emplace_back(LOWORD(entry.wParam), HIWORD(entry.wParam));
     return found;
   }
 
   // The scroll codes and positions the frame got.
   std::vector<std::pair<uint16_t, uint16_t>> Scrolls(UINT message) const {
     std::vector<std::pair<uint16_t, uint16_t>> found;
-    for (const Logged& entry : Received(frame_, message)) found.emplace_back(LOWORD(entry.wParam), HIWORD(entry.wParam));
+    for (const Logged& entry : Received(frame_, message))
+      found.emplace_back(LOWORD(entry.wParam), HIWORD(entry.wParam));
     return found;
   }
 
@@ -187,6 +189,23 @@ TEST_F(ControlsTest, ScrollInfoIsKeptWithinTheRangeAndThePage) {
   EXPECT_EQ(GetScrollPos(frame_, SB_CTL), 0);
 }
 
+TEST_F(ControlsTest, ASizeBoxTakesItsCornerOfTheRectangleAndSendsNothing) {
+  const HWND grip = Control(WC_SCROLLBAR, nullptr, SBS_SIZEBOX | SBS_SIZEBOXBOTTOMRIGHTALIGN, 100, 100, 200, 150, 3);
+  RECT rect;
+  GetWindowRect(grip, &rect);
+  POINT corner{rect.right, rect.bottom};
+  ScreenToClient(frame_, &corner);
+  EXPECT_EQ(corner.x, 300);
+  EXPECT_EQ(corner.y, 250);
+  EXPECT_EQ(rect.right - rect.left, GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(rect.bottom - rect.top, GetSystemMetrics(SM_CYHSCROLL));
+  Drain();
+  MessageLog().clear();
+  Click(grip, {2, 2});
+  EXPECT_TRUE(Received(frame_, WM_HSCROLL).empty());
+  EXPECT_TRUE(Received(frame_, WM_VSCROLL).empty());
+}
+
 struct ScrollCase {
   const char* name;
   int32_t at;  // along the bar
@@ -216,7 +235,8 @@ TEST_F(ControlsTest, PressesOnArrowsAndTrackSendLineAndPageStepsThenEndScroll) {
     EXPECT_EQ(scrolls[1].first, SB_ENDSCROLL);
     EXPECT_EQ(HWND(Received(frame_, WM_VSCROLL)[0].lParam), bar);
     EXPECT_TRUE(Received(frame_, WM_HSCROLL).empty());
-    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 40);  // the parent moves the thumb, not the bar
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL),
+              40);  // the parent moves the thumb, not the bar
   }
 }
 
@@ -231,8 +251,10 @@ TEST_F(ControlsTest, DraggingTheThumbTracksThenGivesTheFinalPosition) {
   Drag(bar, {{25, 10}, {45, 12}, {85, 30}, {500, 10}});
   const auto scrolls = Scrolls(WM_HSCROLL);
   using Pairs = std::vector<std::pair<uint16_t, uint16_t>>;
-  EXPECT_EQ(scrolls, (Pairs{{SB_THUMBTRACK, 10}, {SB_THUMBTRACK, 30}, {SB_THUMBTRACK, 70}, {SB_THUMBPOSITION, 70},
-                            {SB_ENDSCROLL, 0}}));
+  EXPECT_EQ(
+      scrolls,
+      (Pairs{
+          {SB_THUMBTRACK, 10}, {SB_THUMBTRACK, 30}, {SB_THUMBTRACK, 70}, {SB_THUMBPOSITION, 70}, {SB_ENDSCROLL, 0}}));
   EXPECT_EQ(GetCapture(), 0u);
 }
 
