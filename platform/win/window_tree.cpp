@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/win/activation.h"
+#include "platform/win/controls.h"
 #include "platform/win/menu.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
@@ -151,6 +152,7 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* windowN
   WinState& state = WinGlobals();
   const bool child = (style & WS_CHILD) != 0;
   if (child && WinFind(parent) == nullptr) return 0;
+  WinControlClassesRegister();  // the built-in classes exist from the first window on
   HWND id = 0;
   {
     std::lock_guard<std::recursive_mutex> lock(state.mutex);

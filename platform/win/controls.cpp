@@ -1,0 +1,52 @@
+#include "platform/win/controls.h"
+
+#include "platform/win/controls_internal.h"
+#include "platform/win/message.h"
+#include "platform/win/paint.h"
+#include "platform/win/win_messages.h"
+#include "platform/win/window.h"
+
+void WinControlClassesRegister() {
+  static const bool registered = [] {
+    const WNDCLASS classes[] = {
+        {CS_DBLCLKS, WinButtonProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, WC_BUTTON},
+        {0, WinStaticProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, WC_STATIC},
+        {CS_DBLCLKS, WinScrollBarProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_SCROLLBAR + 1), nullptr, WC_SCROLLBAR},
+        {CS_DBLCLKS, WinEditProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_EDIT},
+    };
+    for (const WNDCLASS& control : classes) RegisterClass(&control);
+    return true;
+  }();
+  (void)registered;
+}
+
+void WinControlNotify(HWND control, uint16_t code) {
+  const HWND parent = GetParent(control);
+  if (parent == 0) return;
+  const auto id = uint16_t(GetWindowLongPtr(control, GWLP_ID));
+  SendMessage(parent, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(control));
+}
+
+uint32_t WinControlStyle(HWND control) { return uint32_t(GetWindowLongPtr(control, GWL_STYLE)); }
+
+std::string WinControlText(HWND control) {
+  std::string text(size_t(GetWindowTextLength(control)) + 1, '\0');
+  text.resize(size_t(GetWindowText(control, &text[0], int32_t(text.size()))));
+  return text;
+}
+
+LRESULT WinControlSetText(HWND control, LPARAM text) {
+  const LRESULT result = DefWindowProc(control, WM_SETTEXT, 0, text);
+  InvalidateRect(control, nullptr, true);
+  return result;
+}
+
+void WinControlBox(HDC dc, const RECT& rect, COLORREF fill, bool frame) {
+  const HBRUSH brush = CreateSolidBrush(fill);
+  FillRect(dc, &rect, brush);
+  DeleteObject(brush);
+  if (!frame) return;
+  const HBRUSH line = CreateSolidBrush(kControlLine);
+  FrameRect(dc, &rect, line);
+  DeleteObject(line);
+}

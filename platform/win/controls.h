@@ -1,0 +1,64 @@
+// The built-in control classes "Button", "Static", "ScrollBar" and "Edit",
+// registered the first time a window is created. They draw a simple flat
+// look through device contexts on their own surfaces, so their text goes
+// into the drawing layer's journal, and they tell their parent what the
+// user did with WM_COMMAND (the control id in the low word, the
+// notification in the high word, the control in lParam) or, for scroll
+// bars, WM_HSCROLL and WM_VSCROLL. Style bits, messages and codes keep
+// their published Win32 values.
+#pragma once
+#include "platform/win/win_types.h"
+
+constexpr const char* WC_BUTTON = "Button";
+constexpr const char* WC_STATIC = "Static";
+constexpr const char* WC_SCROLLBAR = "ScrollBar";
+constexpr const char* WC_EDIT = "Edit";
+
+// Registers the four classes once; later calls do nothing.
+void WinControlClassesRegister();
+
+// Buttons.
+constexpr uint32_t BS_PUSHBUTTON = 0x0000, BS_DEFPUSHBUTTON = 0x0001, BS_CHECKBOX = 0x0002, BS_AUTOCHECKBOX = 0x0003,
+                   BS_RADIOBUTTON = 0x0004, BS_GROUPBOX = 0x0007, BS_AUTORADIOBUTTON = 0x0009, BS_TYPEMASK = 0x000F;
+constexpr UINT BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_GETSTATE = 0x00F2, BM_SETSTATE = 0x00F3,
+               BM_CLICK = 0x00F5;
+constexpr WPARAM BST_UNCHECKED = 0x0000, BST_CHECKED = 0x0001, BST_PUSHED = 0x0004;
+constexpr uint16_t BN_CLICKED = 0;
+
+// Statics.
+constexpr uint32_t SS_LEFT = 0x0000, SS_CENTER = 0x0001, SS_RIGHT = 0x0002, SS_TYPEMASK = 0x001F;
+
+// Scroll bars. The bar never moves its own thumb: the parent answers the
+// scroll messages by setting the position it wants.
+// A size box (SBS_SIZEBOX) is a grip of the system scroll-bar size in a
+// corner of the rectangle it is created with; it sends nothing.
+constexpr uint32_t SBS_HORZ = 0x0000, SBS_VERT = 0x0001, SBS_SIZEBOXTOPLEFTALIGN = 0x0002,
+                   SBS_SIZEBOXBOTTOMRIGHTALIGN = 0x0004, SBS_SIZEBOX = 0x0008;
+constexpr int32_t SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2;
+constexpr uint16_t SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAGEUP = 2, SB_PAGELEFT = 2,
+                   SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5, SB_TOP = 6,
+                   SB_BOTTOM = 7, SB_ENDSCROLL = 8;
+constexpr UINT SIF_RANGE = 0x0001, SIF_PAGE = 0x0002, SIF_POS = 0x0004, SIF_DISABLENOSCROLL = 0x0008,
+               SIF_TRACKPOS = 0x0010, SIF_ALL = 0x0017;
+constexpr UINT SBM_SETPOS = 0x00E0, SBM_GETPOS = 0x00E1, SBM_SETRANGE = 0x00E2, SBM_GETRANGE = 0x00E3,
+               SBM_SETSCROLLINFO = 0x00E9, SBM_GETSCROLLINFO = 0x00EA;
+struct SCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int32_t nMin, nMax;
+  UINT nPage;
+  int32_t nPos, nTrackPos;
+};
+// Only scroll-bar controls (SB_CTL) have scroll bars here; SB_HORZ and
+// SB_VERT give 0 and false.
+int32_t SetScrollInfo(HWND window, int32_t bar, const SCROLLINFO* info, bool redraw);
+bool GetScrollInfo(HWND window, int32_t bar, SCROLLINFO* info);
+// Gives the old position.
+int32_t SetScrollPos(HWND window, int32_t bar, int32_t position, bool redraw);
+int32_t GetScrollPos(HWND window, int32_t bar);
+bool SetScrollRange(HWND window, int32_t bar, int32_t minimum, int32_t maximum, bool redraw);
+
+// Single-line edits.
+constexpr uint32_t ES_LEFT = 0x0000, ES_CENTER = 0x0001, ES_RIGHT = 0x0002, ES_AUTOHSCROLL = 0x0080;
+constexpr UINT EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1;
+constexpr uint16_t EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE = 0x0300;

@@ -1,0 +1,26 @@
+// What the control classes share: their procedures, the notification to
+// the parent and the flat look's colours.
+#pragma once
+#include <string>
+
+#include "platform/win/gdi.h"
+#include "platform/win/win_types.h"
+
+LRESULT WinButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT WinStaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT WinScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT WinEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Sends WM_COMMAND with the control's id and the code to its parent.
+void WinControlNotify(HWND control, uint16_t code);
+uint32_t WinControlStyle(HWND control);
+std::string WinControlText(HWND control);
+// Stores a new text and has the control redrawn with it.
+LRESULT WinControlSetText(HWND control, LPARAM text);
+
+constexpr COLORREF kControlFace = RGB(0xE8, 0xE8, 0xE8), kControlPressed = RGB(0xC0, 0xC0, 0xC0),
+                   kControlLine = RGB(0x60, 0x60, 0x60), kControlText = RGB(0, 0, 0),
+                   kControlField = RGB(0xFF, 0xFF, 0xFF), kControlSelection = RGB(0x33, 0x66, 0xCC);
+// Fills a rectangle with a colour and, with frame, outlines it in the line
+// colour.
+void WinControlBox(HDC dc, const RECT& rect, COLORREF fill, bool frame);
