@@ -10,6 +10,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -260,9 +262,24 @@ void Handle(const SDL_Event& event, const SDL_Event* next, bool* usedNext) {
   }
 }
 
+// SDL falls back to a driver that shows nothing when the display it was
+// given cannot be reached; such a driver counts as no display, unless the
+// user named it.
+bool ShowsNothing() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return true;
+  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return false;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked == nullptr || std::strcmp(asked, driver) != 0;
+}
+
 bool Start() {
   SdlState& sdl = Sdl();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (ShowsNothing()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   sdl.window = SDL_CreateWindow("Kestel", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWinScreenWidth,
                                 kWinScreenHeight, SDL_WINDOW_RESIZABLE);
   if (sdl.window != nullptr) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
