@@ -1,7 +1,7 @@
 // The folders the program keeps its files in: the shared settings folder
 // "DevuvaRuzirudeda" beside the other programs' data, the system folders by
-// their classic CSIDL numbers, the add-on resources folder, and the file
-// specifications of names within them.
+// their classic CSIDL numbers, the add-on resources folder, and the
+// `FileSpec` records of names within them.
 #pragma once
 #include <cstdint>
 
@@ -19,10 +19,10 @@ constexpr int32_t kCsidlCommonDocuments = 0x2E;
 // any failure the program's own folder takes the place of the folder, so
 // the caller always gets a path. Returns the status of the failure, or 0.
 OSErr GetFolderPathWithSubfolder(char* out, int32_t size, int32_t csidl, const char* subfolder, const char* name);
-// The same in "/DevuvaRuzirudeda", as a file specification.
+// The same in "/DevuvaRuzirudeda", as a `FileSpec`.
 OSErr GetCompanyFolderSpec(FileSpec* out, const char* name, int32_t csidl);
 // The add-on resources folder, ending in "/" (the program-relative writable
 // folder); out holds 260 bytes.
 OSErr GetAddOnResourcesPath(char* out);
-// A file specification with volume 0, folder 0 and the name.
+// A `FileSpec` with volume 0, folder 0 and the name.
 OSErr MakeSimpleFileSpec(const char* name, int16_t length, FileSpec* out);
