@@ -156,6 +156,16 @@ Dc* FindDc(HDC dc) {
   return it == gDcs.end() ? nullptr : &it->second;
 }
 
+// Gives one point of the context's state a new value, answering the old one.
+bool ExchangeStatePoint(HDC handle, POINT DcState::*field, POINT value, POINT* previous) {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  Dc* dc = FindDc(handle);
+  if (dc == nullptr) return false;
+  if (previous != nullptr) *previous = dc->state.*field;
+  dc->state.*field = value;
+  return true;
+}
+
 uint32_t RgbOfColorRef(COLORREF color) {
   return uint32_t(GetRValue(color)) << 16 | uint32_t(GetGValue(color)) << 8 | GetBValue(color);
 }
@@ -895,30 +905,15 @@ int32_t IntersectClipRect(HDC handle, int32_t left, int32_t top, int32_t right, 
 }
 
 bool SetViewportOrgEx(HDC handle, int32_t x, int32_t y, POINT* previous) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
-  Dc* dc = FindDc(handle);
-  if (dc == nullptr) return false;
-  if (previous != nullptr) *previous = dc->state.viewportOrg;
-  dc->state.viewportOrg = POINT{x, y};
-  return true;
+  return ExchangeStatePoint(handle, &DcState::viewportOrg, POINT{x, y}, previous);
 }
 
 bool SetWindowOrgEx(HDC handle, int32_t x, int32_t y, POINT* previous) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
-  Dc* dc = FindDc(handle);
-  if (dc == nullptr) return false;
-  if (previous != nullptr) *previous = dc->state.windowOrg;
-  dc->state.windowOrg = POINT{x, y};
-  return true;
+  return ExchangeStatePoint(handle, &DcState::windowOrg, POINT{x, y}, previous);
 }
 
 bool MoveToEx(HDC handle, int32_t x, int32_t y, POINT* previous) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
-  Dc* dc = FindDc(handle);
-  if (dc == nullptr) return false;
-  if (previous != nullptr) *previous = dc->state.penPosition;
-  dc->state.penPosition = POINT{x, y};
-  return true;
+  return ExchangeStatePoint(handle, &DcState::penPosition, POINT{x, y}, previous);
 }
 
 bool LineTo(HDC handle, int32_t x, int32_t y) {
