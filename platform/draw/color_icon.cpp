@@ -3,7 +3,6 @@
 #include <new>
 
 #include "platform/draw/compose.h"
-#include "platform/draw/outline.h"
 #include "platform/draw/pixpat.h"
 #include "platform/memory.h"
 #include "platform/resource_records.h"
@@ -49,24 +48,8 @@ TbColorIcon* TbColorIconGet(int16_t id) {
 void TbColorIconDispose(TbColorIcon* icon) { delete icon; }
 
 void TbColorIconPlot(const Rect* rect, const TbColorIcon* icon) {
-  TbPort* port = TbPortCurrentGet();
-  if (port == nullptr || rect == nullptr || icon == nullptr || icon->width <= 0 || icon->height <= 0) return;
-  const int64_t across = int64_t(rect->right) - rect->left, down = int64_t(rect->bottom) - rect->top;
-  if (across <= 0 || down <= 0) return;
-  const std::vector<RegionSpan> spans = SpansOnSurface(*port, OutlineRect(*rect));
-  if (spans.empty()) return;
-  // Surface pixels back to the rectangle's own coordinates, then to the
-  // icon's pixel whose area holds the pixel's top-left.
-  const int64_t dx = int64_t(port->portRect.left) - rect->left, dy = int64_t(port->portRect.top) - rect->top;
-  SurfacePixels pixels(port->surface);
-  for (const RegionSpan& span : spans) {
-    for (int32_t y = span.top; y < span.bottom; ++y) {
-      uint32_t* row = pixels.Row(y);
-      const size_t iy = size_t((y + dy) * icon->height / down);
-      for (int32_t x = span.x0; x < span.x1; ++x) {
-        const size_t at = iy * size_t(icon->width) + size_t((x + dx) * icon->width / across);
-        if (icon->mask[at]) row[x] = 0xFF000000u | icon->pixels[at];
-      }
-    }
-  }
+  if (icon == nullptr) return;
+  PlotScaled(rect, icon->width, icon->height, [icon](uint32_t& pixel, size_t at) {
+    if (icon->mask[at]) pixel = 0xFF000000u | icon->pixels[at];
+  });
 }

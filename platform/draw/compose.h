@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/draw/outline.h"
 #include "platform/draw/port.h"
 #include "platform/draw/region_spans.h"
 
@@ -39,3 +40,27 @@ class SurfacePixels {
   unsigned char* data_;
   int32_t stride_, width_, height_;
 };
+
+// Scales a width x height image into the rectangle (local coordinates of
+// the current port) through its clip and visible region: `put(pixel, index)`
+// is called for every surface pixel with the index (row by row) of the
+// image pixel whose area holds the surface pixel's top-left.
+template <typename Put>
+void PlotScaled(const Rect* rect, int32_t width, int32_t height, Put put) {
+  TbPort* port = TbPortCurrentGet();
+  if (port == nullptr || rect == nullptr || width <= 0 || height <= 0) return;
+  const int64_t across = int64_t(rect->right) - rect->left, down = int64_t(rect->bottom) - rect->top;
+  if (across <= 0 || down <= 0) return;
+  const std::vector<RegionSpan> spans = SpansOnSurface(*port, OutlineRect(*rect));
+  if (spans.empty()) return;
+  // Surface pixels back to the rectangle's own coordinates.
+  const int64_t dx = int64_t(port->portRect.left) - rect->left, dy = int64_t(port->portRect.top) - rect->top;
+  SurfacePixels pixels(port->surface);
+  for (const RegionSpan& span : spans) {
+    for (int32_t y = span.top; y < span.bottom; ++y) {
+      uint32_t* row = pixels.Row(y);
+      const size_t first = size_t((y + dy) * height / down) * size_t(width);
+      for (int32_t x = span.x0; x < span.x1; ++x) put(row[x], first + size_t((x + dx) * width / across));
+    }
+  }
+}

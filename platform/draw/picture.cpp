@@ -14,7 +14,6 @@
 
 #include "platform/bytes.h"
 #include "platform/draw/compose.h"
-#include "platform/draw/outline.h"
 #include "platform/memory.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
@@ -190,22 +189,9 @@ OSErr TbImageDecode(const uint8_t* data, size_t size, TbImage** out) {
 void TbImageDispose(TbImage* image) { delete image; }
 
 void TbImagePlot(const Rect* rect, const TbImage* image) {
-  TbPort* port = TbPortCurrentGet();
-  if (port == nullptr || rect == nullptr || image == nullptr || image->width <= 0 || image->height <= 0) return;
-  const int64_t across = int64_t(rect->right) - rect->left, down = int64_t(rect->bottom) - rect->top;
-  if (across <= 0 || down <= 0) return;
-  const std::vector<RegionSpan> spans = SpansOnSurface(*port, OutlineRect(*rect));
-  if (spans.empty()) return;
-  // Surface pixels back to the rectangle's own coordinates.
-  const int64_t dx = int64_t(port->portRect.left) - rect->left, dy = int64_t(port->portRect.top) - rect->top;
-  SurfacePixels pixels(port->surface);
-  for (const RegionSpan& span : spans) {
-    for (int32_t y = span.top; y < span.bottom; ++y) {
-      uint32_t* row = pixels.Row(y);
-      const uint32_t* source = image->pixels.data() + size_t((y + dy) * image->height / down) * size_t(image->width);
-      for (int32_t x = span.x0; x < span.x1; ++x) row[x] = Over(row[x], source[(x + dx) * image->width / across]);
-    }
-  }
+  if (image == nullptr) return;
+  PlotScaled(rect, image->width, image->height,
+             [image](uint32_t& pixel, size_t at) { pixel = Over(pixel, image->pixels[at]); });
 }
 
 OSErr TbPictureDecode(const uint8_t* data, size_t size, TbImage** out) {
