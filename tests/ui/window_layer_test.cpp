@@ -29,6 +29,7 @@
 #include "tests/platform/win/win_fixture.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
+#include "tests/support/xvfb_server.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
@@ -36,10 +37,9 @@
 // SDL loads the system's X11, D-Bus and audio libraries, which keep memory
 // to the end of the process without a pointer the leak checker can follow
 // (some of it in modules loaded at run time, with no name to suppress it
-// by). This binary alone is spared the check at exit; the window layer's
-// own leaks are still checked by every other window test.
+// by). The binaries that start SDL are spared the check at exit; the window
+// layer's own leaks are still checked by every other window test.
 extern "C" int __lsan_is_turned_off() { return 1; }
-#include "tests/support/xvfb_server.h"
 
 namespace fs = std::filesystem;
 
@@ -212,20 +212,6 @@ uint32_t DesktopPixel(int32_t x, int32_t y) {
   cairo_surface_flush(surface);
   const unsigned char* row = cairo_image_surface_get_data(surface) + size_t(y) * size_t(cairo_image_surface_get_stride(surface));
   return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
-}
-
-std::vector<uint32_t> DesktopPixels() {
-  DrawSurface* desktop = WinDesktopCompose();
-  cairo_surface_t* surface = DrawSurfaceCairo(desktop);
-  cairo_surface_flush(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  std::vector<uint32_t> pixels;
-  for (int y = 0; y < DrawSurfaceHeight(desktop); ++y) {
-    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-    pixels.insert(pixels.end(), row, row + DrawSurfaceWidth(desktop));
-  }
-  return pixels;
 }
 
 POINT OnScreen(HWND window, int32_t x, int32_t y) {

@@ -13,6 +13,7 @@
 #include "platform/win/backend_sdl.h"
 #include "platform/win/win_keys.h"
 #include "tests/platform/win/win_fixture.h"
+#include "tests/support/xvfb_server.h"
 
 // SDL loads the system's X11, D-Bus and audio libraries, which keep memory
 // to the end of the process without a pointer the leak checker can follow
@@ -20,7 +21,6 @@
 // by). This binary alone is spared the check at exit; the window layer's
 // own leaks are still checked by every other window test.
 extern "C" int __lsan_is_turned_off() { return 1; }
-#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -106,20 +106,6 @@ class SdlBackendTest : public WinTest {
     ASSERT_NE(child, 0u);
   }
 };
-
-std::vector<uint32_t> DesktopPixels() {
-  DrawSurface* desktop = WinDesktopCompose();
-  cairo_surface_t* surface = DrawSurfaceCairo(desktop);
-  cairo_surface_flush(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  std::vector<uint32_t> pixels;
-  for (int y = 0; y < DrawSurfaceHeight(desktop); ++y) {
-    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-    pixels.insert(pixels.end(), row, row + DrawSurfaceWidth(desktop));
-  }
-  return pixels;
-}
 
 void DestroyAll() {
   while (HWND top = GetTopWindow(0)) DestroyWindow(top);

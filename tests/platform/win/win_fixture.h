@@ -1,12 +1,14 @@
 // What the window-layer tests share: a window class whose procedure records
 // every message it gets, a virtual clock, and a pump that drains the queue.
 #pragma once
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <vector>
 
+#include "platform/draw/surface.h"
 #include "platform/time.h"
 #include "platform/win/activation.h"
 #include "platform/win/input.h"
@@ -109,3 +111,19 @@ class WinTest : public ::testing::Test {
     return found;
   }
 };
+
+// Every pixel of the composited desktop, row by row, as stored: for
+// comparing two desktops byte for byte.
+inline std::vector<uint32_t> DesktopPixels() {
+  DrawSurface* desktop = WinDesktopCompose();
+  cairo_surface_t* surface = DrawSurfaceCairo(desktop);
+  cairo_surface_flush(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < DrawSurfaceHeight(desktop); ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+    pixels.insert(pixels.end(), row, row + DrawSurfaceWidth(desktop));
+  }
+  return pixels;
+}
