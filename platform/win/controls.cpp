@@ -27,6 +27,15 @@ void WinControlNotify(HWND control, uint16_t code) {
   SendMessage(parent, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(control));
 }
 
+LRESULT WinControlNotifyParent(HWND control, NMHDR* header, UINT code) {
+  const HWND parent = GetParent(control);
+  if (parent == 0) return 0;
+  header->hwndFrom = control;
+  header->idFrom = uintptr_t(GetWindowLongPtr(control, GWLP_ID));
+  header->code = code;
+  return SendMessage(parent, WM_NOTIFY, WPARAM(header->idFrom), LPARAM(header));
+}
+
 uint32_t WinControlStyle(HWND control) { return uint32_t(GetWindowLongPtr(control, GWL_STYLE)); }
 
 std::string WinControlText(HWND control) {

@@ -7,6 +7,7 @@
 // bars, WM_HSCROLL and WM_VSCROLL. Style bits, messages and codes keep
 // their published Win32 values.
 #pragma once
+#include "platform/win/gdi.h"
 #include "platform/win/win_types.h"
 
 constexpr const char* WC_BUTTON = "Button";
@@ -16,6 +17,35 @@ constexpr const char* WC_EDIT = "Edit";
 
 // Registers the four classes once; later calls do nothing.
 void WinControlClassesRegister();
+
+// What a WM_NOTIFY carries first: the control, its id and the code. Each
+// control's notification record begins with it.
+struct NMHDR {
+  HWND hwndFrom;
+  uintptr_t idFrom;
+  UINT code;
+};
+// Sends WM_NOTIFY with the header filled from the control to its parent;
+// the parent's answer is returned.
+LRESULT WinControlNotifyParent(HWND control, NMHDR* header, UINT code);
+
+// Owner drawing: a control with an owner-drawn style asks its parent to
+// draw it with WM_DRAWITEM (wParam the control id, lParam this record).
+constexpr UINT ODT_MENU = 1, ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4, ODT_STATIC = 5;
+constexpr UINT ODA_DRAWENTIRE = 0x0001, ODA_SELECT = 0x0002, ODA_FOCUS = 0x0004;
+constexpr UINT ODS_SELECTED = 0x0001, ODS_GRAYED = 0x0002, ODS_DISABLED = 0x0004, ODS_CHECKED = 0x0008,
+               ODS_FOCUS = 0x0010, ODS_HOTLIGHT = 0x0040;
+struct DRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  uintptr_t itemData;
+};
 
 // Buttons.
 constexpr uint32_t BS_PUSHBUTTON = 0x0000, BS_DEFPUSHBUTTON = 0x0001, BS_CHECKBOX = 0x0002, BS_AUTOCHECKBOX = 0x0003,

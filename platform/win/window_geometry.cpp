@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/win/activation.h"
+#include "platform/win/gdi.h"
 #include "platform/win/menu_internal.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
@@ -402,8 +403,19 @@ uint32_t WinSystemColour(int32_t index) {
     case COLOR_WINDOWTEXT: return 0xFF000000;
     case COLOR_CAPTIONTEXT: return 0xFFFFFFFF;
     case COLOR_APPWORKSPACE: return 0xFFABABAB;
+    case COLOR_MENUTEXT:
+    case COLOR_BTNTEXT: return 0xFF000000;
+    case COLOR_HIGHLIGHT: return 0xFF0078D7;
+    case COLOR_HIGHLIGHTTEXT: return 0xFFFFFFFF;
+    case COLOR_BTNSHADOW: return 0xFFA0A0A0;
+    case COLOR_GRAYTEXT: return 0xFF6D6D6D;
     default: return 0xFFF0F0F0;
   }
+}
+
+COLORREF GetSysColor(int32_t index) {
+  const uint32_t argb = WinSystemColour(index);
+  return RGB(uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb));
 }
 
 bool GetWindowPlacement(HWND id, WINDOWPLACEMENT* placement) {
