@@ -218,10 +218,21 @@ LRESULT DefWindowProc(HWND id, UINT message, WPARAM wParam, LPARAM lParam) {
         case SC_MAXIMIZE: ShowWindow(id, SW_SHOWMAXIMIZED); return 0;
         case SC_MINIMIZE: ShowWindow(id, SW_MINIMIZE); return 0;
         case SC_RESTORE: ShowWindow(id, SW_RESTORE); return 0;
+        case SC_KEYMENU: WinMenuBarKey(id, uint32_t(lParam)); return 0;
         default: return 0;
       }
+    // The menu keys of a child belong to the window that holds the menu bar.
     case WM_SYSKEYDOWN:
-      if (wParam == WPARAM(VK_F4) && (lParam & (1 << 29))) return SendMessage(id, WM_SYSCOMMAND, SC_CLOSE, 0);
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      if (parent != 0 && (window->style & WS_CHILD)) return SendMessage(parent, message, wParam, lParam);
+      if (message == WM_SYSKEYDOWN && wParam == WPARAM(VK_F4) && (lParam & (1 << 29)))
+        return SendMessage(id, WM_SYSCOMMAND, SC_CLOSE, 0);
+      // Alt alone, or F10, released: the bar from the keys; Alt and a
+      // character: the title with that mnemonic.
+      if (message == WM_SYSKEYUP && ((wParam == WPARAM(VK_MENU) && WinAltPressedAlone()) || wParam == WPARAM(VK_F10)))
+        return SendMessage(id, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      if (message == WM_SYSCHAR && (lParam & (1 << 29))) return SendMessage(id, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));
       return 0;
     default: return 0;
   }

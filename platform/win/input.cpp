@@ -50,6 +50,7 @@ struct InputState {
   uint32_t eventMs = 0;  // the scripted time of the event being applied
   UINT doubleClickMs = 500;
   LastClick last;
+  int32_t lastPressed = 0;  // the last key or button that went down
 };
 
 InputState& Input() {
@@ -153,6 +154,7 @@ bool IsDoubleClick(HWND window, WinButton button, POINT at, uint32_t now, bool c
 
 void ApplyButton(WinButton button, bool down) {
   SetKey(ButtonKey(button), down);
+  if (down) Input().lastPressed = ButtonKey(button);
   if (Input().suppressed) return;
   const POINT at = Input().cursor;
   LRESULT hit = HTNOWHERE;
@@ -188,6 +190,7 @@ void ApplyWheel(int32_t delta, bool horizontal) {
 void ApplyKey(int32_t key, bool down, uint32_t character) {
   const bool wasDown = KeyDown(key);
   SetKey(key, down);
+  if (down && !wasDown) Input().lastPressed = key;
   if (key == VK_LSHIFT || key == VK_RSHIFT) SetKey(VK_SHIFT, down);
   if (key == VK_LCONTROL || key == VK_RCONTROL) SetKey(VK_CONTROL, down);
   if (key == VK_LMENU || key == VK_RMENU) SetKey(VK_MENU, down);
@@ -276,6 +279,11 @@ POINT WinCursorNow() {
 }
 
 bool WinKeyDownNow(int32_t virtualKey) { return KeyDown(virtualKey); }
+
+bool WinAltPressedAlone() {
+  const int32_t key = Input().lastPressed;
+  return key == VK_MENU || key == VK_LMENU || key == VK_RMENU;
+}
 
 int16_t GetAsyncKeyState(int32_t virtualKey) {
   WinInputPump(true);

@@ -23,6 +23,10 @@ UINT SetDoubleClickTime(UINT milliseconds);
 constexpr UINT MAPVK_VK_TO_CHAR = 2;
 UINT MapVirtualKey(UINT code, UINT mapType);
 
+// True when the last key or button that went down is an Alt key: an Alt
+// released now was pressed alone, which opens the menu bar.
+bool WinAltPressedAlone();
+
 // Scripted input, each at a time in milliseconds on platform/time; events
 // are applied in time order (events of one time in the order scripted).
 enum class WinButton { kLeft, kRight, kMiddle };

@@ -30,3 +30,8 @@ void WinDrawMenuBar(cairo_t* cr, const WinWindow& window);
 // A button press at a screen point on the window's menu bar: opens the
 // popup of the title there and runs the menu loop.
 void WinMenuBarClick(HWND window, POINT screen);
+// The menu bar from the keys (SC_KEYMENU): with a character, the title
+// whose mnemonic it is opens with its first item highlighted; with 0 (Alt
+// or F10 pressed alone) the first title is highlighted and the arrows,
+// Enter and mnemonics take it from there.
+void WinMenuBarKey(HWND window, uint32_t character);

@@ -4,6 +4,7 @@
 #include "platform/win/menu.h"
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 
 #include "platform/draw/surface.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kItemHeight = 18, kSeparatorHeight = 8, kTextInset = 20, kBarInset = 8;
+constexpr int32_t kItemHeight = 18, kSeparatorHeight = 8, kTextInset = 20, kBarInset = 8, kShortcutGap = 24;
 constexpr double kFontSize = 12;
 constexpr const char* kPopupClass = "KestelMenuPopup";
 
@@ -55,6 +56,45 @@ int32_t TextWidth(const std::string& text) {
   return int32_t(extents.x_advance + 0.5);
 }
 
+// An item's text as it shows: '&' makes the next character the item's
+// mnemonic, underlined ("&&" is one ampersand), and a tab puts the rest,
+// the shortcut, at the right of a popup.
+struct Label {
+  std::string text;
+  size_t mnemonicAt = std::string::npos;  // a byte offset in text
+  std::string shortcut;
+
+  explicit Label(const std::string& raw) {
+    const size_t tab = raw.find('\t');
+    for (size_t i = 0; i < std::min(tab, raw.size()); ++i) {
+      if (raw[i] == '&' && i + 1 < std::min(tab, raw.size())) {
+        ++i;
+        if (raw[i] != '&' && mnemonicAt == std::string::npos) mnemonicAt = text.size();
+      }
+      text += raw[i];
+    }
+    if (tab == std::string::npos) return;
+    const size_t from = raw.find_first_not_of(' ', tab + 1);
+    if (from != std::string::npos) shortcut = raw.substr(from);
+  }
+  // The mnemonic in lower case, 0 for none.
+  char Mnemonic() const {
+    return mnemonicAt < text.size() ? char(std::tolower(static_cast<unsigned char>(text[mnemonicAt]))) : 0;
+  }
+  int32_t Width() const { return TextWidth(text); }
+};
+
+// The widest label and the widest shortcut of a popup's items.
+int32_t PopupWidth(const std::vector<WinMenuItem>& items) {
+  int32_t labels = 0, shortcuts = 0;
+  for (const WinMenuItem& item : items) {
+    const Label label(item.text);
+    labels = std::max(labels, label.Width());
+    if (!label.shortcut.empty()) shortcuts = std::max(shortcuts, TextWidth(label.shortcut) + kShortcutGap);
+  }
+  return std::max(80, labels + shortcuts + 2 * kTextInset);
+}
+
 int32_t ItemHeight(const WinMenuItem& item) { return item.type == MF_SEPARATOR ? kSeparatorHeight : kItemHeight; }
 
 // The item at a height in the popup's client area, -1 for none.
@@ -69,18 +109,42 @@ std::vector<RECT> BarTitles(const RECT& bar, const std::vector<WinMenuItem>& ite
   std::vector<RECT> titles;
   int32_t left = bar.left;
   for (const WinMenuItem& item : items) {
-    const int32_t width = TextWidth(item.text) + 2 * kBarInset;
+    const int32_t width = Label(item.text).Width() + 2 * kBarInset;
     titles.push_back(RECT{left, bar.top, left + width, bar.bottom});
     left += width;
   }
   return titles;
 }
 
-void DrawItemText(cairo_t* cr, const WinMenuItem& item, double x, double baseline, bool hot) {
+// The label at x with its mnemonic underlined; the shortcut, when there is
+// one and a right edge is given, ends at that edge.
+void DrawItemText(cairo_t* cr, const WinMenuItem& item, double x, double baseline, bool hot, double right = 0) {
   const bool grey = (item.state & (MF_GRAYED | MF_DISABLED)) != 0;
   SetColour(cr, grey ? 0xFF808080 : hot ? 0xFFFFFFFF : WinSystemColour(COLOR_WINDOWTEXT));
+  const Label label(item.text);
   cairo_move_to(cr, x, baseline);
-  cairo_show_text(cr, item.text.c_str());
+  cairo_show_text(cr, label.text.c_str());
+  if (label.mnemonicAt != std::string::npos) {
+    const double from = x + TextWidth(label.text.substr(0, label.mnemonicAt));
+    const double to = x + TextWidth(label.text.substr(0, label.mnemonicAt + 1));
+    cairo_rectangle(cr, from, baseline + 2, std::max(1.0, to - from), 1);
+    cairo_fill(cr);
+  }
+  if (right > 0 && !label.shortcut.empty()) {
+    cairo_move_to(cr, right - TextWidth(label.shortcut), baseline);
+    cairo_show_text(cr, label.shortcut.c_str());
+  }
+}
+
+// The items whose mnemonic is the key's character, in order.
+std::vector<int32_t> ItemsWithMnemonic(const std::vector<WinMenuItem>& items, WPARAM key) {
+  std::vector<int32_t> found;
+  const bool letterOrDigit = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
+  if (!letterOrDigit) return found;
+  const char wanted = char(std::tolower(int(key)));
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].type != MF_SEPARATOR && Label(items[i].text).Mnemonic() == wanted) found.push_back(int32_t(i));
+  return found;
 }
 
 void DrawPopup(HWND popup, const std::vector<WinMenuItem>& items, int32_t hot) {
@@ -105,7 +169,7 @@ void DrawPopup(HWND popup, const std::vector<WinMenuItem>& items, int32_t hot) {
         cairo_rectangle(cr, 0, top, width, height);
         cairo_fill(cr);
       }
-      DrawItemText(cr, item, kTextInset, top + height - 5, int32_t(i) == hot);
+      DrawItemText(cr, item, kTextInset, top + height - 5, int32_t(i) == hot, width - kTextInset);
       if (item.state & MF_CHECKED) {
         cairo_move_to(cr, 6, top + height - 5);
         cairo_show_text(cr, "\u2713");
@@ -127,11 +191,9 @@ HWND CreatePopupWindow(HWND owner, const std::vector<WinMenuItem>& items, POINT 
     return RegisterClass(&popupClass) != 0;
   }();
   if (!registered) return 0;
-  int32_t width = 80, height = 0;
-  for (const WinMenuItem& item : items) {
-    width = std::max(width, TextWidth(item.text) + 2 * kTextInset);
-    height += ItemHeight(item);
-  }
+  const int32_t width = PopupWidth(items);
+  int32_t height = 0;
+  for (const WinMenuItem& item : items) height += ItemHeight(item);
   RECT outer{0, 0, width, height};
   AdjustWindowRectEx(&outer, WS_POPUP | WS_BORDER, false, 0);
   const int32_t outerWidth = outer.right - outer.left, outerHeight = outer.bottom - outer.top;
@@ -185,7 +247,13 @@ struct BarTrack {
   std::vector<RECT> titles;  // screen coordinates
   int32_t open = -1;         // the title whose popup shows
   int32_t switchTo = -1;     // the title to open next, -1 for none
+  bool keyboard = false;     // a popup opened from the keys shows its first item highlighted
 };
+
+// A title that can open: an enabled string or popup of the bar.
+int32_t NextTitle(const BarTrack& bar, int32_t from, int32_t step) {
+  return NextHighlightable(bar.items, from, step);
+}
 
 // The title of the window's bar that shows its popup, for the drawing.
 struct BarHighlight {
@@ -226,6 +294,12 @@ class MenuLoop {
     return true;
   }
 
+  // The highlight on the first item the user can choose, as the keys
+  // would put it.
+  void HighlightFirst() {
+    if (!levels_.empty()) SetHot(levels_.size() - 1, NextHighlightable(levels_.back().items, -1, 1), false);
+  }
+
   // Returns the chosen id, 0 for none.
   UINT Run() {
     for (;;) {
@@ -240,7 +314,7 @@ class MenuLoop {
       UINT chosen = 0;
       if (IsMouseMessage(message.message))
         done = Mouse(message, &chosen);
-      else if (message.message == WM_KEYDOWN)
+      else if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)
         done = Key(message.wParam, &chosen);
       else if (!IsKeyMessage(message.message))
         DispatchMessage(&message);
@@ -348,25 +422,69 @@ class MenuLoop {
         if (depth == 0) return true;
         CloseFrom(depth);
         return false;
+      case VK_MENU:
+      case VK_F10: return true;
       case VK_LEFT:
-        if (depth > 0) CloseFrom(depth);
-        return false;
+        if (depth > 0) {
+          CloseFrom(depth);
+          return false;
+        }
+        return SwitchTitleBy(-1);
       case VK_DOWN: SetHot(depth, NextHighlightable(level.items, level.hot, 1), false); return false;
       case VK_UP: SetHot(depth, NextHighlightable(level.items, level.hot, -1), false); return false;
       case VK_RIGHT:
+        if (!onSub) return SwitchTitleBy(1);
+        OpenSubHighlighted(depth);
+        return false;
       case VK_RETURN:
         if (onSub) {
-          OpenSub(depth);
-          SetHot(levels_.size() - 1, NextHighlightable(levels_.back().items, -1, 1), false);
+          OpenSubHighlighted(depth);
           return false;
         }
-        if (key == VK_RETURN && level.hot >= 0) {
-          *chosen = level.items[size_t(level.hot)].id;
-          return true;
-        }
-        return false;
-      default: return false;
+        if (level.hot < 0) return false;
+        *chosen = level.items[size_t(level.hot)].id;
+        return true;
+      default: return Mnemonic(depth, key, chosen);
     }
+  }
+
+  void OpenSubHighlighted(size_t depth) {
+    OpenSub(depth);
+    HighlightFirst();
+  }
+
+  // The arrows move from a bar's popup to the popup of the next title.
+  bool SwitchTitleBy(int32_t step) {
+    if (bar_ == nullptr) return false;
+    const int32_t next = NextTitle(*bar_, bar_->open, step);
+    if (next < 0 || next == bar_->open) return false;
+    bar_->switchTo = next;
+    bar_->keyboard = true;
+    return true;
+  }
+
+  // A letter or digit: the one item with that mnemonic is chosen (a
+  // sub-menu opens); with several, the highlight moves to the next of them.
+  bool Mnemonic(size_t depth, WPARAM key, UINT* chosen) {
+    const Level& level = levels_[depth];
+    std::vector<int32_t> matches = ItemsWithMnemonic(level.items, key);
+    matches.erase(std::remove_if(matches.begin(), matches.end(),
+                                 [&](int32_t i) { return !Highlightable(level.items[size_t(i)]); }),
+                  matches.end());
+    if (matches.empty()) return false;
+    if (matches.size() > 1) {
+      const auto after = std::upper_bound(matches.begin(), matches.end(), level.hot);
+      SetHot(depth, after != matches.end() ? *after : matches.front(), false);
+      return false;
+    }
+    SetHot(depth, matches.front(), false);
+    const WinMenuItem& item = level.items[size_t(matches.front())];
+    if (item.type == MF_POPUP) {
+      OpenSubHighlighted(depth);
+      return false;
+    }
+    *chosen = item.id;
+    return true;
   }
 
   HWND owner_;
@@ -391,7 +509,9 @@ UINT RunPopup(HMENU menu, UINT index, HWND owner, POINT at, bool notify, BarTrac
     }
   }
   MenuLoop loop(owner, notify, bar);
-  return loop.Open(menu, at) ? loop.Run() : 0;
+  if (!loop.Open(menu, at)) return 0;
+  if (bar != nullptr && bar->keyboard) loop.HighlightFirst();
+  return loop.Run();
 }
 
 }  // namespace
@@ -448,32 +568,110 @@ void WinDrawMenuBar(cairo_t* cr, const WinWindow& window) {
   cairo_restore(cr);
 }
 
+namespace {
+
+BarTrack BarOf(const WinWindow& window) {
+  BarTrack bar;
+  bar.items = WinMenuItems(window.menu);
+  bar.titles = BarTitles(WinMenuBarRect(window), bar.items);
+  return bar;
+}
+
+// Opens the title the bar is to switch to: a plain title is chosen at
+// once; a popup runs, and moving to another title (by the mouse or the
+// arrows) opens that one's popup, until the user chooses or leaves.
+UINT RunBarTitle(HWND id, BarTrack& bar) {
+  const WinMenuItem& first = bar.items[size_t(bar.switchTo)];
+  if (first.state & (MF_GRAYED | MF_DISABLED)) return 0;
+  if (first.type != MF_POPUP) return first.type == MF_STRING ? first.id : 0;
+  UINT chosen = 0;
+  SendMessage(id, WM_ENTERMENULOOP, 0, 0);
+  while (bar.switchTo >= 0 && IsWindow(id)) {
+    bar.open = bar.switchTo;
+    bar.switchTo = -1;
+    const RECT& title = bar.titles[size_t(bar.open)];
+    SetOpenTitle(id, bar.open);
+    chosen = RunPopup(bar.items[size_t(bar.open)].sub, UINT(bar.open), id, POINT{title.left, title.bottom}, true,
+                      &bar);
+  }
+  SetOpenTitle(id, -1);
+  if (IsWindow(id)) SendMessage(id, WM_EXITMENULOOP, 0, 0);
+  return chosen;
+}
+
+// The bar with a title highlighted from the keys and no popup open yet:
+// the arrows move along it, Down or Enter opens the title, a mnemonic
+// opens its title, Escape, Alt or a click leaves. Returns the title to
+// open, -1 for none.
+int32_t RunBarHighlight(HWND id, BarTrack& bar, int32_t hot) {
+  for (;;) {
+    SetOpenTitle(id, hot);
+    MSG message;
+    if (!IsWindow(id) || !NextMessage(&message)) return -1;
+    if (message.message == WM_QUIT) {
+      WinRepostQuit(message);
+      return -1;
+    }
+    if (message.message == WM_LBUTTONDOWN || message.message == WM_RBUTTONDOWN ||
+        message.message == WM_NCLBUTTONDOWN || message.message == WM_NCRBUTTONDOWN) {
+      SetOpenTitle(id, -1);
+      DispatchMessage(&message);
+      return -1;
+    }
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) {
+      if (!IsKeyMessage(message.message)) DispatchMessage(&message);
+      continue;
+    }
+    switch (message.wParam) {
+      case VK_LEFT: hot = NextTitle(bar, hot, -1); break;
+      case VK_RIGHT: hot = NextTitle(bar, hot, 1); break;
+      case VK_DOWN:
+      case VK_UP:
+      case VK_RETURN: return hot;
+      case VK_ESCAPE:
+      case VK_MENU:
+      case VK_F10: return -1;
+      default: {
+        const std::vector<int32_t> matches = ItemsWithMnemonic(bar.items, message.wParam);
+        if (!matches.empty()) return matches.front();
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void WinMenuBarClick(HWND id, POINT screen) {
   const WinWindow* window = WinFind(id);
   if (window == nullptr) return;
-  const HMENU menu = window->menu;
-  SendMessage(id, WM_INITMENU, WPARAM(menu), 0);
-  BarTrack bar;
-  bar.items = WinMenuItems(menu);
-  bar.titles = BarTitles(WinMenuBarRect(*window), bar.items);
+  SendMessage(id, WM_INITMENU, WPARAM(window->menu), 0);
+  BarTrack bar = BarOf(*window);
   for (size_t i = 0; i < bar.items.size(); ++i)
     if (screen.x >= bar.titles[i].left && screen.x < bar.titles[i].right) bar.switchTo = int32_t(i);
   if (bar.switchTo < 0) return;
-  const WinMenuItem& clicked = bar.items[size_t(bar.switchTo)];
-  if (clicked.state & (MF_GRAYED | MF_DISABLED)) return;
-  UINT chosen = clicked.type == MF_STRING ? clicked.id : 0;
-  if (clicked.type == MF_POPUP) {
-    SendMessage(id, WM_ENTERMENULOOP, 0, 0);
-    while (bar.switchTo >= 0 && IsWindow(id)) {
-      bar.open = bar.switchTo;
-      bar.switchTo = -1;
-      const RECT& title = bar.titles[size_t(bar.open)];
-      SetOpenTitle(id, bar.open);
-      chosen = RunPopup(bar.items[size_t(bar.open)].sub, UINT(bar.open), id, POINT{title.left, title.bottom}, true,
-                        &bar);
+  const UINT chosen = RunBarTitle(id, bar);
+  if (chosen != 0) PostMessage(id, WM_COMMAND, MAKEWPARAM(int32_t(chosen), 0), 0);
+}
+
+void WinMenuBarKey(HWND id, uint32_t character) {
+  const WinWindow* window = WinFind(id);
+  if (window == nullptr || window->menu == 0 || (window->style & WS_CHILD)) return;
+  SendMessage(id, WM_INITMENU, WPARAM(window->menu), 0);
+  BarTrack bar = BarOf(*window);
+  bar.keyboard = true;
+  if (character != 0) {
+    const std::vector<int32_t> matches = ItemsWithMnemonic(bar.items, WPARAM(std::toupper(int(character & 0xFF))));
+    if (matches.empty()) return;
+    bar.switchTo = matches.front();
+  } else {
+    const int32_t first = NextTitle(bar, -1, 1);
+    if (first < 0) return;
+    bar.switchTo = RunBarHighlight(id, bar, first);
+    if (bar.switchTo < 0) {
+      SetOpenTitle(id, -1);
+      return;
     }
-    SetOpenTitle(id, -1);
-    if (IsWindow(id)) SendMessage(id, WM_EXITMENULOOP, 0, 0);
   }
+  const UINT chosen = RunBarTitle(id, bar);
   if (chosen != 0) PostMessage(id, WM_COMMAND, MAKEWPARAM(int32_t(chosen), 0), 0);
 }

@@ -46,7 +46,7 @@ constexpr int32_t WHEEL_DELTA = 120;
 
 // WM_SYSCOMMAND commands and WM_SIZE kinds.
 constexpr WPARAM SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
-                 SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
+                 SC_CLOSE = 0xF060, SC_KEYMENU = 0xF100, SC_RESTORE = 0xF120;
 constexpr WPARAM SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
 
 // PeekMessage options.

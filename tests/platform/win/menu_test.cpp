@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/draw/surface.h"
 #include "platform/win/menu.h"
@@ -48,6 +49,16 @@ class MenuTest : public WinTest {
   // The screen point at the middle of a popup item shown at popupAt, items
   // before it all plain strings.
   static POINT ItemPoint(POINT popupAt, int32_t index) { return {popupAt.x + 30, popupAt.y + 1 + 18 * index + 9}; }
+
+  // Takes, translates and dispatches messages until the script has run out
+  // and the queue is empty.
+  static void RunScript() {
+    MSG message;
+    while ((WinScriptPending() || PeekMessage(&message, 0, 0, 0, PM_NOREMOVE)) && GetMessage(&message, 0, 0, 0)) {
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+  }
 
   HWND owner_ = 0;
 };
@@ -365,6 +376,82 @@ TEST_F(MenuTest, AnAnswerStandsInForTheUserOnce) {
   EXPECT_EQ(TrackPopupMenu(menus.file, TPM_RETURNCMD, 300, 300, 0, owner_, nullptr), intptr_t(kNew));
   // Used up: with no input to come the loop ends with nothing.
   EXPECT_EQ(TrackPopupMenu(menus.file, TPM_RETURNCMD, 300, 300, 0, owner_, nullptr), 0);
+  DestroyMenu(menus.bar);
+}
+
+// The bar from the keys, on menus with mnemonics and a shortcut.
+TEST_F(MenuTest, TheKeysOpenTheBarAndChooseByArrowsAndMnemonics) {
+  struct Step {
+    int32_t key;
+    bool down;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    UINT expected;
+    size_t popups;  // how many popups opened
+  };
+  const Step altDown{VK_MENU, true}, altUp{VK_MENU, false};
+  auto tap = [](int32_t key) { return std::vector<Step>{{key, true}, {key, false}}; };
+  auto join = [](std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> all;
+    for (const std::vector<Step>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"Alt alone, then Enter twice", join({tap(VK_MENU), tap(VK_RETURN), tap(VK_RETURN)}), kNew, 1},
+      {"Alt and F, then S", join({{altDown, {'F', true}, {'F', false}, altUp}, tap('S')}), kSave, 1},
+      {"F10, Right, Down opens Edit on Undo, Down, Enter",
+       join({tap(VK_F10), tap(VK_RIGHT), tap(VK_DOWN), tap(VK_DOWN), tap(VK_RETURN)}), kCut, 1},
+      {"Alt and E, Left to File, Enter", join({{altDown, {'E', true}, {'E', false}, altUp}, tap(VK_LEFT),
+                                                tap(VK_RETURN)}),
+       kNew, 2},
+      {"Right from the last popup wraps to the first", join({tap(VK_F10), tap(VK_LEFT), tap(VK_RETURN),
+                                                              tap(VK_RIGHT), tap(VK_RETURN)}),
+       kNew, 2},
+      {"a grey item's mnemonic does nothing", join({tap(VK_F10), tap(VK_RETURN), tap('O'), tap(VK_ESCAPE)}), 0, 1},
+      {"Alt then Escape", join({tap(VK_MENU), tap(VK_ESCAPE)}), 0, 0},
+      {"Alt pressed twice leaves the bar", join({tap(VK_MENU), tap(VK_MENU)}), 0, 0},
+  };
+  for (const Case& entry : cases) {
+    HMENU bar = CreateMenu(), file = CreatePopupMenu(), edit = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, kNew, "&New\tCtrl+N");
+    AppendMenu(file, MF_STRING | MF_GRAYED, kOpen, "&Open...");
+    AppendMenu(file, MF_STRING, kSave, "&Save");
+    AppendMenu(edit, MF_STRING, kUndo, "&Undo\t Ctrl+Z");
+    AppendMenu(edit, MF_STRING, kCut, "Cu&t");
+    AppendMenu(bar, MF_POPUP, file, "&File");
+    AppendMenu(bar, MF_POPUP, edit, "&Edit");
+    ASSERT_TRUE(SetMenu(owner_, bar));
+    Drain();
+    MessageLog().clear();
+    uint32_t at = TimeMilliseconds() + 10;
+    for (const Step& step : entry.steps) WinScriptKey(at += 10, step.key, step.down, 0);
+    RunScript();
+    const std::vector<Logged> commands = Received(owner_, WM_COMMAND);
+    EXPECT_EQ(commands.empty() ? 0u : LOWORD(commands[0].wParam), entry.expected) << entry.what;
+    EXPECT_EQ(Received(owner_, WM_INITMENUPOPUP).size(), entry.popups) << entry.what;
+    EXPECT_EQ(GetCapture(), 0u) << entry.what;
+    SetMenu(owner_, 0);
+    DestroyMenu(bar);
+  }
+}
+
+TEST_F(MenuTest, AltWithAnotherKeyDoesNotOpenTheBar) {
+  const Built menus = BuildMenus();
+  ASSERT_TRUE(SetMenu(owner_, menus.bar));
+  Drain();
+  MessageLog().clear();
+  const uint32_t at = TimeMilliseconds() + 10;
+  WinScriptKey(at, VK_MENU, true, 0);
+  WinScriptKey(at + 10, VK_CONTROL, true, 0);
+  WinScriptKey(at + 20, 'K', true, 0);
+  WinScriptKey(at + 30, 'K', false, 0);
+  WinScriptKey(at + 40, VK_CONTROL, false, 0);
+  WinScriptKey(at + 50, VK_MENU, false, 0);
+  RunScript();
+  EXPECT_TRUE(Received(owner_, WM_INITMENU).empty());
+  SetMenu(owner_, 0);
   DestroyMenu(menus.bar);
 }
 
