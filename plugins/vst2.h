@@ -1,0 +1,189 @@
+// The binary interface between a host and a VST 2.4 plug-in, as both sides
+// of it see it on 64-bit Linux: the effect record the plug-in hands out,
+// the host callback, the event records and the opcode numbers. Every
+// record uses the natural C layout of this platform (pointers and
+// pointer-sized integers are 8 bytes), so that plug-ins built by others
+// load. Numbers are the interface's published values; nothing here belongs
+// to either side's implementation.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct AEffect;
+
+// The host's side: every request of the plug-in to its host goes through
+// this one routine, with an audioMaster opcode.
+using audioMasterCallback = intptr_t (*)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                         float opt);
+using AEffectDispatcherProc = intptr_t (*)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                           float opt);
+using AEffectProcessProc = void (*)(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames);
+using AEffectProcessDoubleProc = void (*)(AEffect* effect, double** inputs, double** outputs, int32_t sampleFrames);
+using AEffectSetParameterProc = void (*)(AEffect* effect, int32_t index, float parameter);
+using AEffectGetParameterProc = float (*)(AEffect* effect, int32_t index);
+// The plug-in's entry ("VSTPluginMain", older hosts "main").
+using VstPluginMainProc = AEffect* (*)(audioMasterCallback host);
+
+// Four-character codes as the interface stores them: the first character
+// in the most significant byte.
+constexpr int32_t VstFourCharCode(const char (&code)[5]) {
+  return int32_t(uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 |
+                 uint32_t(uint8_t(code[2])) << 8 | uint32_t(uint8_t(code[3])));
+}
+constexpr int32_t kEffectMagic = VstFourCharCode("VstP");
+
+// The effect record: the plug-in fills it and the host calls through it.
+struct AEffect {
+  int32_t magic;
+  AEffectDispatcherProc dispatcher;
+  AEffectProcessProc process;  // the old accumulating form
+  AEffectSetParameterProc setParameter;
+  AEffectGetParameterProc getParameter;
+  int32_t numPrograms;
+  int32_t numParams;
+  int32_t numInputs;
+  int32_t numOutputs;
+  int32_t flags;
+  intptr_t resvd1;
+  intptr_t resvd2;
+  int32_t initialDelay;
+  int32_t realQualities;
+  int32_t offQualities;
+  float ioRatio;
+  void* object;  // the plug-in's own object
+  void* user;    // the host's
+  int32_t uniqueID;
+  int32_t version;
+  AEffectProcessProc processReplacing;
+  AEffectProcessDoubleProc processDoubleReplacing;
+  char future[56];
+};
+static_assert(offsetof(AEffect, dispatcher) == 8 && offsetof(AEffect, numPrograms) == 40 &&
+                  offsetof(AEffect, resvd1) == 64 && offsetof(AEffect, initialDelay) == 80 &&
+                  offsetof(AEffect, object) == 96 && offsetof(AEffect, uniqueID) == 112 &&
+                  offsetof(AEffect, processReplacing) == 120 && sizeof(AEffect) == 192,
+              "the effect record keeps the interface's 64-bit layout");
+
+// AEffect::flags.
+constexpr int32_t effFlagsHasEditor = 1 << 0, effFlagsCanReplacing = 1 << 4, effFlagsProgramChunks = 1 << 5,
+                  effFlagsIsSynth = 1 << 8, effFlagsNoSoundInStop = 1 << 9, effFlagsCanDoubleReplacing = 1 << 12;
+
+// Events handed to the plug-in with effProcessEvents.
+constexpr int32_t kVstMidiType = 1, kVstSysExType = 6;
+struct VstEvent {
+  int32_t type;
+  int32_t byteSize;  // of the record after these two fields
+  int32_t deltaFrames;
+  int32_t flags;
+  char data[16];
+};
+struct VstMidiEvent {
+  int32_t type;  // kVstMidiType
+  int32_t byteSize;
+  int32_t deltaFrames;  // sample offset into the block being processed
+  int32_t flags;
+  int32_t noteLength;
+  int32_t noteOffset;
+  char midiData[4];  // status and up to two data bytes, the fourth 0
+  char detune;
+  char noteOffVelocity;
+  char reserved1;
+  char reserved2;
+};
+// A list of events; the array runs on for numEvents entries.
+struct VstEvents {
+  int32_t numEvents;
+  intptr_t reserved;
+  VstEvent* events[2];
+};
+static_assert(sizeof(VstEvent) == 32 && sizeof(VstMidiEvent) == 32 && offsetof(VstEvents, events) == 16,
+              "the event records keep the interface's layout");
+
+// The host's opcodes (audioMasterCallback).
+enum : int32_t {
+  audioMasterAutomate = 0,
+  audioMasterVersion = 1,
+  audioMasterCurrentId = 2,
+  audioMasterIdle = 3,
+  audioMasterPinConnected = 4,
+  audioMasterGetTime = 7,
+  audioMasterProcessEvents = 8,
+  audioMasterIOChanged = 13,
+  audioMasterSizeWindow = 15,
+  audioMasterGetSampleRate = 16,
+  audioMasterGetBlockSize = 17,
+  audioMasterGetInputLatency = 18,
+  audioMasterGetOutputLatency = 19,
+  audioMasterGetCurrentProcessLevel = 23,
+  audioMasterGetAutomationState = 24,
+  audioMasterGetVendorString = 32,
+  audioMasterGetProductString = 33,
+  audioMasterGetVendorVersion = 34,
+  audioMasterVendorSpecific = 35,
+  audioMasterCanDo = 37,
+  audioMasterGetLanguage = 38,
+  audioMasterGetDirectory = 41,
+  audioMasterUpdateDisplay = 42,
+  audioMasterBeginEdit = 43,
+  audioMasterEndEdit = 44,
+};
+
+// The plug-in's opcodes (AEffect::dispatcher).
+enum : int32_t {
+  effOpen = 0,
+  effClose = 1,
+  effSetProgram = 2,
+  effGetProgram = 3,
+  effSetProgramName = 4,
+  effGetProgramName = 5,
+  effGetParamLabel = 6,
+  effGetParamDisplay = 7,
+  effGetParamName = 8,
+  effSetSampleRate = 10,
+  effSetBlockSize = 11,
+  effMainsChanged = 12,
+  effEditGetRect = 13,
+  effEditOpen = 14,
+  effEditClose = 15,
+  effEditIdle = 19,
+  effIdentify = 22,
+  effGetChunk = 23,
+  effSetChunk = 24,
+  effProcessEvents = 25,
+  effCanBeAutomated = 26,
+  effString2Parameter = 27,
+  effGetProgramNameIndexed = 29,
+  effGetInputProperties = 33,
+  effGetOutputProperties = 34,
+  effGetPlugCategory = 35,
+  effSetSpeakerArrangement = 42,
+  effSetBypass = 44,
+  effGetEffectName = 45,
+  effGetVendorString = 47,
+  effGetProductString = 48,
+  effGetVendorVersion = 49,
+  effVendorSpecific = 50,
+  effCanDo = 51,
+  effGetTailSize = 52,
+  effGetParameterProperties = 56,
+  effGetVstVersion = 58,
+  effEditKeyDown = 59,
+  effEditKeyUp = 60,
+  effSetEditKnobMode = 61,
+  effGetMidiProgramName = 62,
+  effGetCurrentMidiProgram = 63,
+  effGetSpeakerArrangement = 69,
+  effStartProcess = 71,
+  effStopProcess = 72,
+  effSetTotalSampleToProcess = 73,
+  effSetProcessPrecision = 77,
+  effGetNumMidiInputChannels = 78,
+  effGetNumMidiOutputChannels = 79,
+};
+
+// Plug-in categories (effGetPlugCategory).
+constexpr intptr_t kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 2;
+
+// Text lengths the interface allows, the NUL included.
+constexpr size_t kVstMaxProgNameLen = 24, kVstMaxParamStrLen = 8, kVstMaxVendorStrLen = 64,
+                 kVstMaxProductStrLen = 64, kVstMaxEffectNameLen = 32;
