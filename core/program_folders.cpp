@@ -37,7 +37,7 @@ OSErr SubfolderPath(int32_t csidl, const char* subfolder, std::string* out) {
   char base[kMaxNativePath];
   if (OSErr status = PlatformFolderPath(kind, base, sizeof base); status != noErr) return status;
   std::string folder = std::string(base) + (subfolder != nullptr ? subfolder : "");
-  if (OSErr status = NativeFolderCreate(folder.c_str()); status != noErr) return status;
+  if (OSErr status = CreateDirectoryWithFullControl(folder.c_str()); status != noErr) return status;
   *out = folder;
   return noErr;
 }
@@ -80,6 +80,13 @@ OSErr GetAddOnResourcesPath(char* out) {
   out[length + 1] = '\0';
   return noErr;
 }
+
+OSErr CreateDirectoryWithFullControl(const char* path) { return NativeFolderCreate(path); }
+
+OSErr SetFolderFullControl(const char* path) { return NativeFolderSetDefaultMode(path); }
+
+// The file layer takes the sidecar along with every file it deletes.
+OSErr DeleteFileWithResFork(const FileSpec* spec) { return TbFileDelete(spec); }
 
 OSErr MakeSimpleFileSpec(const char* name, int16_t length, FileSpec* out) {
   if (name == nullptr || length < 0 || length > 255) return kErrParam;

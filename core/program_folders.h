@@ -1,7 +1,9 @@
 // The folders the program keeps its files in: the shared settings folder
 // "DevuvaRuzirudeda" beside the other programs' data, the system folders by
-// their classic CSIDL numbers, the add-on resources folder, and the
-// `FileSpec` records of names within them.
+// their classic CSIDL numbers, the add-on resources folder, the `FileSpec`
+// records of names within them, and files deleted with their resource
+// companion. Folders the program makes or claims get the default umask:
+// usable by the user's own programs, never writable by other users.
 #pragma once
 #include <cstdint>
 
@@ -24,5 +26,14 @@ OSErr GetCompanyFolderSpec(FileSpec* out, const char* name, int32_t csidl);
 // The add-on resources folder, ending in "/" (the program-relative writable
 // folder); out holds 260 bytes.
 OSErr GetAddOnResourcesPath(char* out);
+// Makes the folder (and its parents) with the default umask; noErr when it
+// is there already, kErrDuplicateFile when a file has its name.
+OSErr CreateDirectoryWithFullControl(const char* path);
+// Gives an existing folder the permissions a new one gets, taking away any
+// write permission of other users; kErrFileNotFound without the folder.
+OSErr SetFolderFullControl(const char* path);
+// Deletes the file and then its resource companion, the sidecar
+// "<name>.rsrc"; a companion that does not exist is no error.
+OSErr DeleteFileWithResFork(const FileSpec* spec);
 // A `FileSpec` with volume 0, folder 0 and the name.
 OSErr MakeSimpleFileSpec(const char* name, int16_t length, FileSpec* out);

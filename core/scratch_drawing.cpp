@@ -11,6 +11,7 @@
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "platform/draw/fonts.h"
+#include "platform/draw/icon.h"
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/region.h"
@@ -81,7 +82,7 @@ HWND CurrentPortWindow() {
   return IsWindow(window) ? window : 0;
 }
 
-void UpdateMousePosition() {
+void GetMouseLocal(Point* out) {
   POINT where{};
   GetCursorPos(&where);
   if (const TbPort* port = TbPortCurrentGet()) {
@@ -90,7 +91,11 @@ void UpdateMousePosition() {
     where.x += port->portRect.left;
     where.y += port->portRect.top;
   }
-  gMousePoint = Point{int16_t(where.y), int16_t(where.x)};
+  *out = Point{int16_t(where.y), int16_t(where.x)};
+}
+
+void UpdateMousePosition() {
+  GetMouseLocal(&gMousePoint);
   gMouseTime = TbTicks();
 }
 
@@ -152,4 +157,9 @@ Handle DrawPictureInScratchRect(int16_t id) {
   const Handle picture = GetStylePicture(id);
   if (picture != 0) DrawPictureGuarded(picture, &gScratchRect);
   return picture;
+}
+
+OSErr DrawIconInRect(const Rect* rect, Handle icon) {
+  if (TbPortCurrentGet() == nullptr || rect == nullptr) return kErrParam;
+  return TbIconDraw(icon, rect) == noErr ? noErr : kErrParam;
 }

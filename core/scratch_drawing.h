@@ -1,11 +1,12 @@
 // Drawing in the current port around the shared scratch rectangle
 // (core/win32_helpers.h): the mouse sampled in local coordinates, strings
 // fitted to a width and drawn only where they can show, right-aligned
-// numeric columns in the number font, centred captions and pictures.
+// numeric columns in the number font, centred captions, pictures and icons.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
 
+#include "platform/status.h"
 #include "platform/types.h"
 #include "platform/win/win_types.h"
 
@@ -40,6 +41,9 @@ void FrameRect(const Rect* rect);
 bool IsMouseInScratchRect();
 // The window the current port draws for; 0 for an offscreen port or none.
 HWND CurrentPortWindow();
+// The mouse in the current port's local coordinates: the window's client
+// coordinates moved by the port's origin (the screen's without a port).
+void GetMouseLocal(Point* out);
 // Samples the mouse into gMousePoint and the tick counter into gMouseTime.
 void UpdateMousePosition();
 
@@ -64,3 +68,7 @@ void DrawStringCentered(ConstStringPtr text, const Rect* rect, int16_t baseline,
 // Draws the current style's picture of the id into gScratchRect; returns
 // the picture, or null when there is none.
 Handle DrawPictureInScratchRect(int16_t id);
+// Draws a Windows icon (a 'KICO' icon block) stretched into the rectangle
+// of the current port, through its clip region; kErrParam when nothing
+// could be drawn (no port, no icon, a damaged icon).
+OSErr DrawIconInRect(const Rect* rect, Handle icon);

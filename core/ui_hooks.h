@@ -12,6 +12,7 @@
 
 #include "platform/status.h"
 #include "platform/types.h"
+#include "platform/win/toolbox_windows.h"
 #include "platform/win/win_types.h"
 
 // The record every modal dialog receives from its opener. Only templateId
@@ -71,15 +72,9 @@ extern uint8_t gWindowRefreshHold;
 
 // The program's current event record in the Toolbox style: the event the
 // message pump is handling, with its time and modifier keys.
-struct EventRecord {
-  uint16_t what;
-  uint32_t message;
-  uint32_t when;
-  Point where;
-  uint16_t modifiers;
-};
 extern EventRecord gEventRecord;
-constexpr uint16_t kModifierCleanSelection = 1u << 11;
+// The option key held: a selection is made afresh.
+constexpr uint16_t kModifierCleanSelection = kModifierOption;
 constexpr uint8_t kRefreshHoldBit = 0x01;
 
 // Window kinds that edit by time range.

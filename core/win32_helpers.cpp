@@ -20,6 +20,7 @@
 #include "platform/draw/surface.h"
 #include "platform/win/beep.h"
 #include "platform/win/cursor.h"
+#include "platform/win/gdi.h"
 #include "platform/win/input.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
@@ -137,6 +138,12 @@ int16_t GetDisplayBitsPerPixel() {
     case CAIRO_FORMAT_A1: return 1;
     default: return 0;
   }
+}
+
+void GetHighlightColor(TbRGBColor* out) {
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  *out = TbRGBColor{uint16_t(GetRValue(highlight) << 8), uint16_t(GetGValue(highlight) << 8),
+                    uint16_t(GetBValue(highlight) << 8)};
 }
 
 double GetFileTimeNow() {

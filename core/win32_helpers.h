@@ -1,10 +1,11 @@
 // Small routines between the program's classic-shaped code and the system:
-// the cursor, beeps, the mouse button held down, the display's depth, the
-// system time and the debug output, and the scratch rectangle of drawing
-// code. Only what the program calls so far.
+// the cursor, beeps, the mouse button held down, the display's depth and
+// highlight colour, the system time and the debug output, and the scratch
+// rectangle of drawing code. Only what the program calls so far.
 #pragma once
 #include <cstdint>
 
+#include "platform/draw/port.h"
 #include "platform/status.h"
 #include "platform/types.h"
 
@@ -34,6 +35,8 @@ void PlayBeep(int16_t n);
 bool IsMouseButtonStillDown();
 // The bits per pixel of the display, 0 when it cannot be told.
 int16_t GetDisplayBitsPerPixel();
+// The system's highlight colour, each 8-bit component in the high byte.
+void GetHighlightColor(TbRGBColor* out);
 // The system time as a file time (100 ns units since 1 January 1601, UTC).
 double GetFileTimeNow();
 // The local date of a file time, into out: nothing for 0; "m/d/yyyy" for a

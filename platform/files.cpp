@@ -39,6 +39,18 @@ OSErr CheckPath(const char* path) {
 
 OSErr LastStatus() { return StatusFromErrno(errno); }
 
+// The process's umask as the kernel reports it: setting it to read it back
+// would leave other threads' new files unprotected meanwhile. Without the
+// report the strictest mask stands in.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "Umask:") == 0) return mode_t(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  return 077;
+}
+
 // Copies `text` into a caller's buffer of `size` bytes, NUL included.
 OSErr CopyOut(const std::string& text, char* out, int32_t size) {
   if (out == nullptr || size <= 0) return kErrParam;
@@ -553,6 +565,12 @@ OSErr NativeFolderCreate(const char* path) {
     if (slash == std::string::npos) break;
   }
   return IsFolder(folder) ? noErr : kErrDuplicateFile;
+}
+
+OSErr NativeFolderSetDefaultMode(const char* path) {
+  if (OSErr status = CheckPath(path); status != noErr) return status;
+  if (!IsFolder(path)) return kErrFileNotFound;  // no folder of that name
+  return chmod(path, kFolderMode & ~CurrentUmask()) == 0 ? noErr : LastStatus();
 }
 
 OSErr NativeFollowLinks(const char* path, std::string* out) {

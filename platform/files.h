@@ -78,6 +78,9 @@ OSErr NativeFileDelete(const char* path);
 OSErr NativeFileDeleteUnused(const char* path);
 OSErr NativeFileExists(const char* path);  // 0 when it exists, else -43 or a status
 OSErr NativeFolderCreate(const char* path);  // parents too; 0 when it exists
+// Gives the existing folder `path` the permissions a folder made now gets:
+// 0775 less the umask, never writable by others.
+OSErr NativeFolderSetDefaultMode(const char* path);
 // The path of what `path` finally names: while it names a symbolic link the
 // link's content takes its place (a relative one taken from the link's
 // folder). A path to nothing, a dangling link's content too, answers

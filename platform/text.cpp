@@ -147,3 +147,23 @@ bool TextIsValidUtf8(const uint8_t* bytes, int32_t count) {
   }
   return true;
 }
+
+std::unique_ptr<char16_t[]> AnsiToWideNew(const char* text) {
+  if (text == nullptr) return nullptr;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  const int length = int(std::strlen(text));
+  // Never more code units than bytes: a character of n bytes takes at most n.
+  auto wide = std::make_unique<char16_t[]>(size_t(length) + 1);
+  size_t out = 0;
+  for (int at = 0; at < length;) {
+    const uint32_t c = NextCharacter(bytes, length, &at);
+    if (c < 0x10000) {
+      wide[out++] = char16_t(c);
+    } else {
+      wide[out++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+      wide[out++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  wide[out] = u'\0';
+  return wide;
+}

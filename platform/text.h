@@ -2,6 +2,7 @@
 // Strings are UTF-8 bytes; lengths count bytes.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "platform/types.h"
 
@@ -18,3 +19,7 @@ void TbStringCopyPascalToC(ConstStringPtr source, char* out);  // out holds 256 
 // Whether `count` bytes are well-formed UTF-8 (stored texts from other
 // systems are checked before they become names).
 bool TextIsValidUtf8(const uint8_t* bytes, int32_t count);
+// A new UTF-16 copy of the NUL-terminated UTF-8 text, NUL-terminated, or
+// null for no text. A byte that starts no well-formed character stands for
+// the Latin-1 character of its value, as the text drawing reads it.
+std::unique_ptr<char16_t[]> AnsiToWideNew(const char* text);

@@ -23,6 +23,12 @@ struct WindowsIconRecord {
 #pragma pack(pop)
 static_assert(sizeof(WindowsIconRecord) == 18);
 
+// A colour of the preferences: red, green and blue bytes and a byte that
+// carries no colour; all four 0 while the user has set none.
+struct ColourSetting {
+  uint8_t red, green, blue, spare;
+};
+
 struct ColourSchemeHooks {
   // The signed 16-bit field at the byte offset of the applied style record
   // (0 when none is applied).
@@ -31,6 +37,9 @@ struct ColourSchemeHooks {
   void (*SetEditorColors)(const TbRGBColor* first, const TbRGBColor* second);
   // Fills the fields of the record that the icon's information gives.
   void (*GetIconInfoRecord)(WindowsIconRecord* record);
+  // The windows' background colour of the preferences, which a scheme can
+  // set from its colour table.
+  ColourSetting (*GetWindowBackColorSetting)();
 };
 extern ColourSchemeHooks gColourScheme;
 

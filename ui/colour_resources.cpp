@@ -3,6 +3,9 @@
 #include "platform/memory.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
+#include "ui/colour_tables.h"
+#include "ui/colours.h"
+#include "ui/window_records.h"
 
 TbPixPattern* gSchemePatterns[kSchemePatternCount] = {};
 TbColorIcon* gSchemeIcons[kSchemeIconCount] = {};
@@ -21,6 +24,8 @@ constexpr uint16_t kStyleIcon320 = 320;
 constexpr uint16_t kStyleIcon584 = 584;
 
 constexpr ResType kWindowsIconType = FourCC("KICO");
+// The scheme colour that stands for the windows' background.
+constexpr int32_t kSchemeWindowBackColor = 79;
 constexpr OSType kFirstTrackIconTag = FourCC("TRK0");
 
 uint16_t PatternField(int i) {
@@ -31,6 +36,20 @@ int16_t Style(uint16_t offset) { return gColourScheme.GetStyleWord(offset); }
 
 void LoadIcon(int slot, int16_t id) {
   if (id != 0) gSchemeIcons[slot] = TbColorIconGet(id);
+}
+
+// The preferences' colour; while it is unset the scheme's, and white
+// without a scheme.
+TbRGBColor WindowBackColor() {
+  const ColourSetting setting = gColourScheme.GetWindowBackColorSetting();
+  TbRGBColor color;
+  if (setting.red != 0 || setting.green != 0 || setting.blue != 0 || setting.spare != 0) {
+    const Rgb8 rgb{setting.red, setting.green, setting.blue};
+    Rgb8ToRgb16(&rgb, &color);
+  } else if (!SchemeColorAt(gSchemeColorTable, kSchemeWindowBackColor, &color)) {
+    color = gWhiteColor;
+  }
+  return color;
 }
 
 void DisposeSchemeIcons() {
@@ -118,4 +137,20 @@ void RedrawAfterSchemeChange() {
        {SchemeWindow::kEffects, SchemeWindow::kGenerator, SchemeWindow::kJukebox, SchemeWindow::kPlugIns})
     gSchemeWindows.InvalidateWindowContent(window);
   gSchemeWindows.RedrawWindowWithScrollBar(SchemeWindow::kSectionEventEditor);
+}
+
+void ApplyBackColorToWindows(bool all) {
+  const TbRGBColor color = WindowBackColor();
+  if (all) {
+    TbPort* saved = TbPortCurrentGet();
+    for (const WindowRecord* r = gWindowListHead; r != nullptr; r = r->next) {
+      if (r->port == nullptr) continue;
+      TbPortCurrentSet(r->port);
+      TbColorBackSet(&color);
+    }
+    TbPortCurrentSet(saved);
+  } else {
+    TbColorBackSet(&color);
+  }
+  DisposeSchemePatterns();
 }

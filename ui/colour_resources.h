@@ -1,6 +1,6 @@
 // The pixel patterns, colour icons and Windows icons a colour scheme loads,
-// by the ids of the applied style record, and the redraw of every window
-// after a scheme change.
+// by the ids of the applied style record, the redraw of every window after
+// a scheme change, and the windows' background colour.
 #pragma once
 #include <cstdint>
 
@@ -35,3 +35,8 @@ void DisposeSchemePatterns();
 void LoadSchemeIcons(int16_t iconSize);
 // Redraws every window in the order the program always has.
 void RedrawAfterSchemeChange();
+// The windows' background colour (the preferences' colour, else entry 79
+// of the scheme colour table, else white) becomes the background colour of
+// the current port, or with all of every listed window's port; the scheme
+// patterns are released afterwards, so that the plain colour shows.
+void ApplyBackColorToWindows(bool all);

@@ -4,6 +4,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
+#include "ui/window_hooks.h"
 
 int16_t gScrollBarWidth = 15;
 uint8_t gPortMissCount = 0;
@@ -83,4 +84,12 @@ void InvalidateWindowContent(const WindowRecord* record) {
   InvalidateScratchRect();
   if (saved != nullptr) TbPortCurrentSet(saved);
   gScratchRect = scratch;
+}
+
+bool CanDrawWindowNow(const WindowRecord* record, Rect* boundsOut, bool always) {
+  if (record == nullptr || record->port == nullptr || !IsPortWindowVisible(record->port)) return false;
+  if (boundsOut != nullptr) GetPortBoundsLocal(record->port, boundsOut);
+  if (!always && gWindowProcedures.IsSmoothScrollingEditor(record->kind)) return true;
+  TbPortFlush(record->port);
+  return true;
 }

@@ -48,3 +48,10 @@ void InvalidateScratchRect();
 // Asks a shown window to repaint its content and one pixel below it; the
 // current port and gScratchRect stay as they were.
 void InvalidateWindowContent(const WindowRecord* record);
+
+// Whether the record's window can be drawn in now: false while it is hidden
+// (or has no port). The port's bounds go into boundsOut when one is given.
+// What was drawn in the port so far is flushed to the screen first, unless
+// always is clear and the window's kind scrolls smoothly with playback,
+// whose drawing is flushed when its step ends.
+bool CanDrawWindowNow(const WindowRecord* record, Rect* boundsOut, bool always);

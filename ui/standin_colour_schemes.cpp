@@ -1,12 +1,12 @@
 // STAND-IN(colour_schemes): the colour schemes' defaults until they fill
 // gColourScheme at start-up. No scheme is applied: the style record is all
-// zeros unless a test sets a field, the editor colours are kept here for
-// want of the preferences, and an icon's information adds nothing.
+// zeros unless a test sets a field, the editor colours and the window
+// background colour are kept here for want of the preferences, and an
+// icon's information adds nothing.
 #include "ui/standin_colour_schemes.h"
 
 #include <map>
 
-#include "ui/colour_hooks.h"
 
 namespace {
 
@@ -31,12 +31,17 @@ void SetEditorColorsStandIn(const TbRGBColor* first, const TbRGBColor* second) {
 
 void GetIconInfoRecordStandIn(WindowsIconRecord*) {}
 
+ColourSetting gWindowBackColor = {0, 0, 0, 0};
+
+ColourSetting GetWindowBackColorSettingStandIn() { return gWindowBackColor; }
+
 }  // namespace
 
 ColourSchemeHooks gColourScheme = {
     GetStyleWordStandIn,
     SetEditorColorsStandIn,
     GetIconInfoRecordStandIn,
+    GetWindowBackColorSettingStandIn,
 };
 
 void SetStandInStyleWord(uint16_t offset, int16_t value) { StyleWords()[offset] = value; }
@@ -48,3 +53,5 @@ void GetStandInEditorColors(TbRGBColor* first, TbRGBColor* second, int32_t* stor
   *second = gEditorColors[1];
   *stores = gEditorColorStores;
 }
+
+void SetStandInWindowBackColor(ColourSetting color) { gWindowBackColor = color; }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/draw/port.h"
+#include "ui/colour_hooks.h"
 
 // Sets a field of the style record the defaults answer with (all 0 at
 // first); ClearStandInStyle makes every field 0 again.
@@ -10,3 +11,6 @@ void SetStandInStyleWord(uint16_t offset, int16_t value);
 void ClearStandInStyle();
 // The editor colours last stored, and how many times they were.
 void GetStandInEditorColors(TbRGBColor* first, TbRGBColor* second, int32_t* stores);
+// Sets the window background colour the defaults answer with (all 0, none
+// set, at first).
+void SetStandInWindowBackColor(ColourSetting color);

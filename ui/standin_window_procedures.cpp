@@ -3,7 +3,9 @@
 // drawn in and found again, and a floating window its kind, so the document
 // procedure makes the port on WM_CREATE and the floating one sets the kind
 // and makes the port on WM_INITDIALOG (not for kinds 3, 6 and 17, whose
-// ports their own code makes); everything else takes the default path.
+// ports their own code makes); everything else takes the default path, or
+// answers 0 where the caller asks for no default. No window scrolls
+// smoothly: that is only done before Windows 10, and the system reports 10.
 #include "core/ui_hooks.h"
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
@@ -28,6 +30,13 @@ LRESULT FloatingWindowProcStandIn(HWND dialog, UINT message, WPARAM, LPARAM lPar
   return 1;
 }
 
+LRESULT ChildWindowMessageStandIn(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool takeDefault) {
+  return takeDefault ? DefWindowProc(window, message, wParam, lParam) : 0;
+}
+
+bool IsSmoothScrollingEditorStandIn(int16_t) { return false; }
+
 }  // namespace
 
-WindowProcedureHooks gWindowProcedures = {DocumentWindowProcStandIn, FloatingWindowProcStandIn};
+WindowProcedureHooks gWindowProcedures = {DocumentWindowProcStandIn, FloatingWindowProcStandIn,
+                                          ChildWindowMessageStandIn, IsSmoothScrollingEditorStandIn};

@@ -19,6 +19,14 @@ struct WindowProcedureHooks {
   // The procedure of every floating window; its WM_INITDIALOG receives the
   // FloatingCreationData (ui/window_creation.h) in lParam.
   FloatingDialogProc FloatingWindowProc;
+  // The message handling of the document windows, which the frame and the
+  // floating windows share for keys, wheels, extra buttons and activation;
+  // with takeDefault false a message it does not handle answers 0 instead
+  // of going to DefWindowProc.
+  LRESULT (*ChildWindowMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool takeDefault);
+  // True while a window of the kind redraws itself as it scrolls with
+  // playback, so that its drawing is not flushed after each step.
+  bool (*IsSmoothScrollingEditor)(int16_t kind);
 };
 extern WindowProcedureHooks gWindowProcedures;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/ui_hooks.h"
+#include "platform/win/message.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 
@@ -30,6 +32,7 @@ WindowRecord* gWindowListHead = nullptr;
 WindowRecord* gWindowListTail = nullptr;
 
 uint16_t gFaderLawTable[128] = {};
+uint16_t gWindowOptionWord = 0;
 
 WindowRecord* LinkWindowRecord(WindowRecord* record) {
   // A record is listed once: a window made again keeps its one place.
@@ -103,6 +106,14 @@ void WinRectFromRect(const Rect* in, RECT* out) { *out = RECT{in->left, in->top,
 void GetWindowFrameExtent(HWND window, RECT* rect) {
   AdjustWindowRectEx(rect, uint32_t(GetWindowLongPtr(window, GWL_STYLE)), false,
                      uint32_t(GetWindowLongPtr(window, GWL_EXSTYLE)));
+}
+
+EventRecord* MakeEventRecord(HWND window, UINT kind, WPARAM wParam, LPARAM lParam, EventRecord* record) {
+  EventRecord* out = record != nullptr ? record : &gEventRecord;
+  const uint32_t position = GetMessagePos();
+  const MSG message{window, kind, wParam, lParam, GetMessageTime(), {GET_X_LPARAM(position), GET_Y_LPARAM(position)}, 0};
+  TbEventRecordFill(&message, out);
+  return out;
 }
 
 bool IsFloatingWindow(const TbPort* port) {

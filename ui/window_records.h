@@ -8,6 +8,7 @@
 
 #include "platform/draw/port.h"
 #include "platform/types.h"
+#include "platform/win/toolbox_windows.h"
 #include "platform/win/win_types.h"
 
 struct WindowRecord {
@@ -79,6 +80,17 @@ void RectFromWinRect(const RECT* in, Rect* out);
 void WinRectFromRect(const Rect* in, RECT* out);
 // Grows the client rectangle to the window rectangle of the window's styles.
 void GetWindowFrameExtent(HWND window, RECT* rect);
+
+// Fills the event record (gEventRecord when record is null) for a message
+// to the window: kind as its kind, wParam as its message word, the time and
+// screen position of the message last taken, and the modifier keys.
+// Returns the record filled.
+EventRecord* MakeEventRecord(HWND window, UINT kind, WPARAM wParam, LPARAM lParam, EventRecord* record);
+
+// The window option word: bits of the window layout kept with it. The
+// docked bit is set while the Transport is a document window.
+extern uint16_t gWindowOptionWord;
+constexpr uint16_t kWindowOptionDockedTransport = 0x0200;
 
 // True when the port's window is a pop-up (a floating window).
 bool IsFloatingWindow(const TbPort* port);

@@ -316,6 +316,10 @@ TEST_F(WindowPort, MousePositionIsInThePortsLocalCoordinates) {
   UpdateMousePosition();
   EXPECT_EQ(gMousePoint.h, 130);
   EXPECT_EQ(gMousePoint.v, 62);
+  Point local{};
+  GetMouseLocal(&local);
+  EXPECT_EQ(local.h, 130);
+  EXPECT_EQ(local.v, 62);
 
   TbPortCurrentSet(nullptr);  // no port: the screen
   UpdateMousePosition();

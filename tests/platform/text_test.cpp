@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/layer.h"
@@ -127,6 +128,31 @@ TEST(Utf8, Validity) {
     EXPECT_EQ(TextIsValidUtf8(reinterpret_cast<const uint8_t*>(c.bytes), int32_t(std::strlen(c.bytes))), c.valid)
         << c.bytes;
   }
+}
+
+TEST(Utf8, WideCopies) {
+  struct Case {
+    const char* bytes;
+    std::u16string wide;
+  } cases[] = {
+      {"", u""},
+      {"Tempo 120", u"Tempo 120"},
+      {"caf\xC3\xA9 \xE2\x82\xAC", u"caf\u00E9 \u20AC"},
+      {"\xF0\x9F\x8E\xB5!", u"\xD83C\xDFB5!"},  // outside the basic plane: a surrogate pair
+      // Bytes that start no whole character stand for their Latin-1 letter.
+      {"\xE9t\xE9", u"\u00E9t\u00E9"},
+      {"ab\xC3", u"ab\u00C3"},                   // cut at the end
+      {"\xC0\xAF", u"\u00C0\u00AF"},               // overlong
+      {"\xED\xA0\x80", u"\u00ED\u00A0\u0080"},     // an encoded surrogate
+      {"\xF0\x9F\x8E", u"\u00F0\u009F\u008E"},     // a four-byte character cut short
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::unique_ptr<char16_t[]> wide = AnsiToWideNew(c.bytes);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(std::u16string(wide.get()), c.wide);
+  }
+  EXPECT_EQ(AnsiToWideNew(nullptr), nullptr);
 }
 
 TEST(Text, NothingBeforeTheLayer) {

@@ -1,8 +1,8 @@
 // The colour resources of a scheme from a resource file the resource
 // compiler builds: 'clut' made into 'KCOL' with its filler entries, tables
 // grown to their full count, the background pixel patterns and the colour
-// and Windows icons by the style record's ids, drawn and probed, and the
-// order in which the windows are redrawn.
+// and Windows icons by the style record's ids, drawn and probed, the order
+// in which the windows are redrawn, and the windows' background colour.
 #include "ui/colour_resources.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 #include "ui/colour_tables.h"
 #include "ui/standin_colour_schemes.h"
 #include "ui/standin_windows.h"
+#include "ui/window_records.h"
 
 namespace fs = std::filesystem;
 
@@ -311,6 +312,57 @@ TEST_F(ColourResources, SchemeIconsByTheStyleRecordsIds) {
   LoadSchemeIcons(32);
   for (TbColorIcon* icon : gSchemeIcons) EXPECT_EQ(icon, nullptr);
   for (const WindowsIconRecord& r : gSchemeWinIcons) EXPECT_EQ(Handle(r.icon), 0u);
+}
+
+TEST_F(ColourResources, TheWindowsBackgroundColourGoesToTheCurrentPortOrToEveryListedOne) {
+  constexpr TbRGBColor kGrey{0x4000, 0x4000, 0x4000};
+  DrawSurface* surface = DrawSurfaceNew(4, 4);
+  TbPort* listed[2] = {TbPortNewOnSurface(surface), TbPortNewOnSurface(surface)};
+  TbPort* unlisted = TbPortNewOnSurface(surface);
+  WindowRecord records[3];
+  records[0].port = listed[0];
+  records[2].port = listed[1];  // records[1] has no port
+  for (WindowRecord& r : records) LinkWindowRecord(&r);
+  const TbRGBColor entry79{(255 - 79) << 8, 0x0900, 0};
+  const struct Case {
+    const char* name;
+    ColourSetting setting;
+    int16_t table;  // 0: no scheme table
+    bool all;
+    TbRGBColor expected;
+  } cases[] = {
+      {"the setting, to every window", {0x12, 0x34, 0x56, 0}, kFullTable, true, {0x1200, 0x3400, 0x5600}},
+      {"no setting: the scheme's colour", {0, 0, 0, 0}, kFullTable, true, entry79},
+      {"no setting, no scheme: white", {0, 0, 0, 0}, 0, true, {0xFFFF, 0xFFFF, 0xFFFF}},
+      {"the current port alone", {0x12, 0x34, 0x56, 0}, kFullTable, false, {0x1200, 0x3400, 0x5600}},
+  };
+  SetStandInStyleWord(14, 400);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.table != 0) {
+      LoadSchemeColorTable(c.table, false);
+    } else {
+      LoadSchemeColorTable(999, false);  // none: the loaded one is let go
+    }
+    SetStandInWindowBackColor(c.setting);
+    for (TbPort* port : {listed[0], listed[1], unlisted}) {
+      TbPortCurrentSet(port);
+      TbColorBackSet(&kGrey);
+    }
+    DisposeSchemePatterns();
+    LoadSchemePatterns(false);
+    ASSERT_NE(gSchemePatterns[0], nullptr);
+    TbPortCurrentSet(unlisted);
+    ApplyBackColorToWindows(c.all);
+    EXPECT_EQ(TbPortCurrentGet(), unlisted);
+    for (TbPort* port : listed) EXPECT_TRUE(Same(port->backColor, c.all ? c.expected : kGrey));
+    EXPECT_TRUE(Same(unlisted->backColor, c.all ? kGrey : c.expected));
+    for (TbPixPattern* pattern : gSchemePatterns) EXPECT_EQ(pattern, nullptr);  // released
+  }
+  SetStandInWindowBackColor(ColourSetting{0, 0, 0, 0});
+  for (WindowRecord& r : records) UnlinkWindowRecord(&r);
+  for (TbPort* port : {listed[0], listed[1], unlisted}) TbPortDispose(port);
+  DrawSurfaceFree(surface);
 }
 
 TEST(ColourSchemeRedraw, WindowsAreRedrawnInTheirOrder) {

@@ -1,6 +1,7 @@
 // Window ports made current, the scratch rectangle filled from a window,
 // the invalidation of the current port's window with and without the
-// port's origin, and the font routines' line heights.
+// port's origin, whether a window can be drawn now and its drawing reach
+// the screen, and the font routines' line heights.
 #include "ui/drawing_ports.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,14 @@
 #include "core/win32_helpers.h"
 #include "platform/draw/port.h"
 #include "platform/draw/region.h"
+#include "platform/draw/shapes.h"
+#include "platform/draw/surface.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "tests/platform/win/win_fixture.h"
 #include "ui/drawing_fonts.h"
+#include "ui/window_hooks.h"
 
 namespace {
 
@@ -196,6 +200,60 @@ TEST_F(DrawingPorts, WindowContentInvalidationKeepsTheCallersPortAndScratch) {
   }
   InvalidateWindowContent(nullptr);
   EXPECT_TRUE(Same(gScratchRect, scratch));
+}
+
+bool gSmoothScrolling = false;
+int16_t gAskedKind = 0;
+bool SmoothScrolling(int16_t kind) {
+  gAskedKind = kind;
+  return gSmoothScrolling;
+}
+
+TEST_F(DrawingPorts, AWindowCanBeDrawnWhileShownAndItsDrawingReachesTheScreenUnlessItScrollsSmoothly) {
+  const auto saved = gWindowProcedures.IsSmoothScrollingEditor;
+  gWindowProcedures.IsSmoothScrollingEditor = SmoothScrolling;
+  record_.kind = kKindGraphicEditor;
+  POINT probe{5, 5};
+  ClientToScreen(window_, &probe);
+  const TbRGBColor colours[] = {{0xFFFF, 0, 0}, {0, 0xFFFF, 0}, {0, 0, 0xFFFF}, {0xFFFF, 0xFFFF, 0}};
+  const struct Case {
+    bool shown, smooth, always, result, flushed;
+  } cases[] = {
+      {false, false, true, false, false},  // hidden
+      {true, false, false, true, true},
+      {true, true, false, true, false},  // its step flushes it
+      {true, true, true, true, true},    // unless always
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    ShowWindow(window_, c.shown ? SW_SHOWNA : SW_HIDE);
+    Drain();
+    const uint32_t before = DrawSurfacePixel(WinDesktopCompose(), probe.x, probe.y);
+    TbPortCurrentSet(record_.port);
+    TbColorForeSet(&colours[i]);
+    const Rect corner{0, 0, 10, 10};
+    TbRectPaint(&corner);  // outside a paint: the screen knows nothing of it yet
+    gSmoothScrolling = c.smooth;
+    gAskedKind = 0;
+    Rect bounds{-1, -1, -1, -1};
+    EXPECT_EQ(CanDrawWindowNow(&record_, &bounds, c.always), c.result);
+    if (c.result) {
+      EXPECT_TRUE(Same(bounds, Rect{0, 0, kHeight, kWidth}));
+      if (!c.always) EXPECT_EQ(gAskedKind, kKindGraphicEditor);
+    } else {
+      EXPECT_EQ(bounds.top, -1);
+    }
+    const uint32_t after = DrawSurfacePixel(WinDesktopCompose(), probe.x, probe.y);
+    if (c.flushed) {
+      EXPECT_EQ(after, 0xFF000000u | uint32_t(colours[i].red >> 8) << 16 | uint32_t(colours[i].green >> 8) << 8 |
+                           uint32_t(colours[i].blue >> 8));
+    } else {
+      EXPECT_EQ(after, before);
+    }
+  }
+  EXPECT_FALSE(CanDrawWindowNow(nullptr, nullptr, true));
+  gWindowProcedures.IsSmoothScrollingEditor = saved;
 }
 
 TEST_F(DrawingPorts, LineHeightIsTheTextSizePlusTwo) {

@@ -1,7 +1,8 @@
 // The program's windows made from compiled resources: document windows from
 // 'WIND' as children of the frame with their kind and client rectangle,
 // floating windows from dialog templates owned by the frame, every kind
-// found again, and damaged or missing resources refused without a window.
+// found again, damaged or missing resources refused without a window, and
+// the Transport docked and floated again with its place and visibility.
 #include "ui/window_creation.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -18,9 +20,11 @@
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/win/message.h"
+#include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "tests/support/test_env.h"
+#include "ui/transport_docking.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
 
@@ -82,6 +86,7 @@ std::string Fixtures() {
             std::to_string(c.bounds.left) + " " + std::to_string(c.bounds.bottom) + " " +
             std::to_string(c.bounds.right) + " title \"" + c.title + "\" item 1 button rect 4 4 24 64 \"OK\" }\n";
   text += "resource 'KDLG' 23 { bounds 300 100 400 500 title \"Keyboard\" }\n";
+  text += "resource 'KDLG' 350 { bounds 10 20 60 320 title \"Transport\" }\n";
   text += "resource 'KDLG' 556 { bounds 200 200 400 500 title \"About\" }\n";
   return text;
 }
@@ -331,7 +336,7 @@ TEST_F(WindowCreation, RecreatingSwapsDocumentAndFloatingWindowsKeepingTheRecord
   WindowRecord& record = *Record();
   ASSERT_EQ(CreateDocumentWindow(&gRecordLoopWindow, 350, &record, kKindRecordLoop, 1), noErr);
   ShowWindow(record.window, SW_SHOWNA);
-  // 350 is no dialog template: the floating form is made from 462.
+  // The floating form is made from another template, 462.
   ASSERT_EQ(RecreateWindowAsFloating(&gRecordLoopWindow, 462, kKindRecordLoop, 150, 90), noErr);
   EXPECT_EQ(gRecordLoopWindow, &record);
   EXPECT_TRUE(IsFloatingWindow(record.port));
@@ -351,6 +356,105 @@ TEST_F(WindowCreation, RecreatingSwapsDocumentAndFloatingWindowsKeepingTheRecord
   // Listed once, whichever window it holds.
   EXPECT_EQ(gWindowListHead, &record);
   EXPECT_EQ(record.next, nullptr);
+}
+
+// The window's top-left on the screen and its client size are the ones given.
+void ExpectPlace(HWND window, const RECT& place, const RECT& client) {
+  RECT now, nowClient;
+  GetWindowRect(window, &now);
+  GetClientRect(window, &nowClient);
+  EXPECT_EQ(now.left, place.left);
+  EXPECT_EQ(now.top, place.top);
+  EXPECT_EQ(nowClient.right, client.right);
+  EXPECT_EQ(nowClient.bottom, client.bottom);
+}
+
+TEST_F(WindowCreation, TheTransportFloatsAndDocksAgainInItsPlaceKeepingItsVisibility) {
+  for (bool visible : {true, false}) {
+    SCOPED_TRACE(visible);
+    WindowRecord& record = *Record();
+    ASSERT_EQ(CreateDocumentWindow(&gTransportWindow, 350, &record, kKindTransport, 0), noErr);
+    if (visible) ShowWindow(record.window, SW_SHOWNA);
+    RECT docked, client;
+    GetWindowRect(record.window, &docked);
+    GetClientRect(record.window, &client);
+    gWindowOptionWord = kWindowOptionDockedTransport | 0x0400;  // the Mixer's bit stays as it is
+
+    ASSERT_EQ(ToggleFloatingTransport(), noErr);
+    EXPECT_EQ(gTransportWindow, &record);
+    EXPECT_NE(uint32_t(GetWindowLongPtr(record.window, GWL_STYLE)) & WS_POPUP, 0u);
+    EXPECT_EQ(GetWindow(record.window, GW_OWNER), frame_);
+    EXPECT_EQ(gWindowOptionWord, 0x0400);
+    EXPECT_EQ(IsWindowVisible(record.window), visible);
+    ExpectPlace(record.window, docked, client);
+
+    ASSERT_EQ(ToggleFloatingTransport(), noErr);
+    EXPECT_TRUE(IsChild(frame_, record.window));
+    EXPECT_EQ(GetWindowKindProp(record.window), kKindTransport);
+    EXPECT_EQ(gWindowOptionWord, kWindowOptionDockedTransport | 0x0400);
+    EXPECT_EQ(GetWindowLongPtr(record.window, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(TransportSubclassProc));
+    EXPECT_EQ(IsWindowVisible(record.window), visible);
+    ExpectPlace(record.window, docked, client);
+    ASSERT_NE(record.port, nullptr);
+    EXPECT_EQ(TbHwndFromPort(record.port), record.window);
+    EXPECT_EQ(gWindowListHead, &record);  // listed once
+    DestroyWindow(record.window);
+    UnlinkWindowRecord(&record);
+    gTransportWindow = nullptr;
+  }
+  gTransportWindow = nullptr;
+  EXPECT_EQ(ToggleFloatingTransport(), kErrParam);
+  gWindowOptionWord = 0;
+}
+
+struct ChildMessage {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool takeDefault;
+};
+std::vector<ChildMessage> gChildMessages;
+LRESULT RecordChildMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool takeDefault) {
+  gChildMessages.push_back({window, message, wParam, lParam, takeDefault});
+  return 99;
+}
+
+TEST_F(WindowCreation, TheDockedTransportNeverTakesTheActivationFromAClick) {
+  WindowRecord& record = *Record();
+  ASSERT_EQ(CreateDocumentWindow(&gTransportWindow, 350, &record, kKindTransport, 0), noErr);
+  ASSERT_EQ(ToggleFloatingTransport(), noErr);
+  ASSERT_EQ(ToggleFloatingTransport(), noErr);  // docked, behind the subclass
+  const HWND window = record.window;
+  const auto saved = gWindowProcedures.ChildWindowMessage;
+  gWindowProcedures.ChildWindowMessage = RecordChildMessage;
+  const struct Case {
+    UINT message;
+    WPARAM wParam;
+    LRESULT result;
+    bool toChildActivate;
+  } cases[] = {
+      {WM_MOUSEACTIVATE, 0, MA_NOACTIVATE, false},
+      {WM_ACTIVATE, WA_ACTIVE, 0, true},
+      {WM_ACTIVATE, WA_CLICKACTIVE, 0, false},
+      {WM_ACTIVATE, WA_INACTIVE, 0, false},                      // the kept procedure's
+      {WM_GETTEXTLENGTH, 0, LRESULT(std::strlen("Window 350")), false},  // the kept procedure's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.message << " " << c.wParam);
+    gChildMessages.clear();
+    EXPECT_EQ(SendMessage(window, c.message, c.wParam, 0x1234), c.result);
+    ASSERT_EQ(gChildMessages.size(), c.toChildActivate ? 1u : 0u);
+    if (c.toChildActivate) {
+      EXPECT_EQ(gChildMessages[0].window, window);
+      EXPECT_EQ(gChildMessages[0].message, UINT(WM_CHILDACTIVATE));
+      EXPECT_EQ(gChildMessages[0].wParam, c.wParam);
+      EXPECT_EQ(gChildMessages[0].lParam, 0x1234);
+      EXPECT_FALSE(gChildMessages[0].takeDefault);
+    }
+  }
+  gWindowProcedures.ChildWindowMessage = saved;
+  gWindowOptionWord = 0;
 }
 
 }  // namespace

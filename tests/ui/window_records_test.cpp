@@ -1,12 +1,23 @@
 // The window list keeps its chain and tail whatever is taken out, a record
-// is listed once, rectangles keep their corners in both forms, and the
-// fader position of a gain follows the fader law table.
+// is listed once, rectangles keep their corners in both forms, the fader
+// position of a gain follows the fader law table, and event records carry
+// their message with the modifier keys of scripted input.
 #include "ui/window_records.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "core/ui_hooks.h"
+#include "platform/time.h"
+#include "platform/win/activation.h"
+#include "platform/win/input.h"
+#include "platform/win/message.h"
+#include "platform/win/win_keys.h"
+#include "platform/win/win_messages.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -96,6 +107,109 @@ TEST(FaderLaw, GainGivesTheFirstPositionNotBelowIt) {
       {0xFFFF, 128},
   };
   for (const auto& c : cases) EXPECT_EQ(GainToFaderPosition(c.gain), c.position) << c.gain;
+}
+
+LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+class EventRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TimeUseVirtualClock(true);
+    WinInputReset();
+    static const bool registered = [] {
+      WNDCLASS plain{0, PlainProc, 0, 0, 0, 0, 0, 0, nullptr, "EventRecordsTest"};
+      return RegisterClass(&plain) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    window_ = CreateWindowEx(0, "EventRecordsTest", "E", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, 0, 0,
+                             0, nullptr);
+    SetActiveWindow(window_);
+    SetFocus(window_);
+    Drain();
+    gEventRecord = EventRecord{};
+  }
+  void TearDown() override {
+    DestroyWindow(window_);
+    Drain();
+    WinInputReset();
+    TimeUseVirtualClock(false);
+    gEventRecord = EventRecord{};
+  }
+  static void Drain() {
+    MSG message;
+    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+  }
+  // Runs the scripted input due within the next 10 ms and takes its messages.
+  static void Play(const std::function<void(uint32_t now, POINT inside)>& script, HWND window) {
+    POINT inside{150, 100};
+    ClientToScreen(window, &inside);
+    const uint32_t now = TimeMilliseconds() + 1;
+    script(now, inside);
+    TimeAdvanceVirtual(10 * 1000);
+    Drain();
+  }
+  HWND window_ = 0;
+};
+
+TEST_F(EventRecords, KindWordTimePlaceAndModifiersOfTheLastMessage) {
+  const auto keys = [](std::vector<int32_t> down, std::vector<int32_t> tapped = {}) {
+    return [=](uint32_t now, POINT) {
+      for (int32_t key : down) WinScriptKey(now, key, true, 0);
+      for (int32_t key : tapped) {
+        WinScriptKey(now, key, true, 0);
+        WinScriptKey(now, key, false, 0);
+      }
+    };
+  };
+  const auto button = [](WinButton which) {
+    return [=](uint32_t now, POINT inside) {
+      WinScriptMouseMove(now, inside.x, inside.y);
+      WinScriptButton(now, which, true);
+    };
+  };
+  const struct Case {
+    const char* name;
+    std::function<void(uint32_t, POINT)> script;
+    UINT kind;
+    WPARAM wParam;
+    bool global;  // no record given: gEventRecord is filled
+    uint16_t modifiers;
+  } cases[] = {
+      {"nothing held", keys({}), WM_SETCURSOR, 7, true, kModifierButtonUp},
+      {"Ctrl is command", keys({VK_CONTROL}), 8, 0, false, kModifierButtonUp | kModifierCommand},
+      {"Shift and Alt", keys({VK_SHIFT, VK_MENU}), WM_CHAR, 'x', true,
+       kModifierButtonUp | kModifierShift | kModifierOption},
+      {"left-hand keys", keys({VK_LCONTROL, VK_LSHIFT}), WM_KEYDOWN, 'A', false,
+       kModifierButtonUp | kModifierCommand | kModifierShift},
+      {"Caps Lock toggled on", keys({}, {VK_CAPITAL}), WM_KEYDOWN, 'B', true, kModifierButtonUp | kModifierCapsLock},
+      {"Caps Lock toggled twice", keys({}, {VK_CAPITAL, VK_CAPITAL}), WM_KEYDOWN, 'B', true, kModifierButtonUp},
+      {"left button down", button(WinButton::kLeft), WM_LBUTTONDOWN, MK_LBUTTON, true, 0},
+      {"right button is control", button(WinButton::kRight), WM_RBUTTONDOWN, MK_RBUTTON, false,
+       kModifierButtonUp | kModifierControl},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WinInputReset();
+    Play(c.script, window_);
+    const EventRecord before = gEventRecord;
+    EventRecord own{};
+    EventRecord* filled = MakeEventRecord(window_, c.kind, c.wParam, 0, c.global ? nullptr : &own);
+    ASSERT_EQ(filled, c.global ? &gEventRecord : &own);
+    if (!c.global) EXPECT_EQ(gEventRecord.what, before.what);  // the global stays as it was
+    EXPECT_EQ(filled->what, c.kind);
+    EXPECT_EQ(filled->message, uint32_t(c.wParam));
+    EXPECT_EQ(filled->when, GetMessageTime());
+    const uint32_t position = GetMessagePos();
+    EXPECT_EQ(filled->where.h, GET_X_LPARAM(position));
+    EXPECT_EQ(filled->where.v, GET_Y_LPARAM(position));
+    EXPECT_EQ(filled->modifiers, c.modifiers);
+    gEventRecord = EventRecord{};
+  }
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// The procedure the subclass replaced belongs to the window it was taken
+// from: each docking takes it again from the new window.
+#include "ui/transport_docking.h"
+
+#include "platform/win/message.h"
+#include "platform/win/win_messages.h"
+#include "platform/win/window.h"
+#include "ui/window_creation.h"
+#include "ui/window_hooks.h"
+#include "ui/window_records.h"
+
+namespace {
+
+constexpr int16_t kTransportTemplateId = 350;
+
+WNDPROC gTransportKeptProc = nullptr;
+
+bool IsPopup(HWND window) { return (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_POPUP) != 0; }
+
+}  // namespace
+
+OSErr ToggleFloatingTransport() {
+  WindowRecord* record = gTransportWindow;
+  if (record == nullptr || record->window == 0) return kErrParam;
+  RECT client{};
+  GetClientRect(record->window, &client);
+  const OSErr status = RecreateWindowAsFloating(&gTransportWindow, kTransportTemplateId, kKindTransport,
+                                                int16_t(client.right), int16_t(client.bottom));
+  if (status != noErr) return status;
+  if (IsPopup(record->window)) {
+    gWindowOptionWord &= uint16_t(~kWindowOptionDockedTransport);
+    return noErr;
+  }
+  gTransportKeptProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(record->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TransportSubclassProc)));
+  gWindowOptionWord |= kWindowOptionDockedTransport;
+  return noErr;
+}
+
+LRESULT TransportSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_ACTIVATE:
+      if ((wParam & 0xFFFF) == WA_ACTIVE) {
+        gWindowProcedures.ChildWindowMessage(window, WM_CHILDACTIVATE, wParam, lParam, false);
+        return 0;
+      }
+      if ((wParam & 0xFFFF) == WA_CLICKACTIVE) return 0;
+      break;
+    default: break;
+  }
+  return gTransportKeptProc != nullptr ? CallWindowProc(gTransportKeptProc, window, message, wParam, lParam)
+                                       : DefWindowProc(window, message, wParam, lParam);
+}
