@@ -3,9 +3,7 @@
 #include <string>
 
 #include "core/ui_hooks.h"
-#include "platform/memory.h"
 #include "platform/resource_records.h"
-#include "platform/resources.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "ui/window_dialog_templates.h"
@@ -49,18 +47,6 @@ void DocumentStyles(int16_t windId, uint32_t* style, uint32_t* exStyle) {
   }
 }
 
-// The 'WIND' record of the id: noErr, kErrResNotFound or the parser's
-// status. The resource is released either way.
-OSErr ReadWindowTemplate(int16_t windId, WindowTemplate* out) {
-  const Handle resource = TbResourceGet(kWindType, windId);
-  if (resource == 0) return kErrResNotFound;
-  int32_t size = 0;
-  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(resource, &size));
-  const OSErr status = bytes == nullptr ? kErrNilHandle : ParseWindowTemplate(bytes, size_t(size), out);
-  TbResourceRelease(resource);
-  return status;
-}
-
 void CreateTrackChoiceButton(HWND parent) {
   // A downward-pointing triangle: the button opens a choice below it.
   gTrackChoiceButton = CreateWindowEx(0, "Button", "\xE2\x96\xBC", WS_CHILD | WS_CLIPSIBLINGS | BS_FLAT | BS_NOTIFY,
@@ -96,7 +82,7 @@ TbPort* CreateKindWindow(int16_t windId, int16_t kind, const Rect* rect, WindowR
                          OSErr* status) {
   const bool pluginEditor = kind == kKindPluginEditor || kind == kKindPluginEditorTopLevel;
   WindowTemplate wind{};
-  OSErr result = ReadWindowTemplate(windId, &wind);
+  OSErr result = ReadResourceRecord(kWindType, windId, ParseWindowTemplate, &wind);
   uint32_t style = 0, exStyle = 0;
   if (result == noErr) {
     DocumentStyles(windId, &style, &exStyle);
