@@ -1,8 +1,9 @@
 // The program's menus in its classic shape, over the window layer's menus:
 // items addressed by their 1-based position (position 0 is no item and is
 // ignored), texts as length-prefixed strings, a popup menu that stands for
-// a classic menu id through its menu data, and popups tracked with the
-// choice given back as that classic menu id and item. Routines that
+// a classic menu id through its menu data, popups built from classic 'MENU'
+// resources or from the names of a resource type, and popups tracked with
+// the choice given back as that classic menu id and item. Routines that
 // change an item return kErrParam when the menu refuses it.
 #pragma once
 #include <cstdint>
@@ -55,6 +56,18 @@ OSErr AppendMenuPString(HMENU menu, ConstStringPtr text, UINT id);
 // A new popup menu that stands for the classic menu id.
 HMENU CreatePopupMenuWithId(int32_t menuId);
 
+// A popup menu from the classic 'MENU' resource menuId, standing for that
+// id: each item appended with the next command id (the counter starts at
+// firstCommand unless that is 0), greyed when its enable bit is clear, and
+// a hierarchical item given the kept submenu its mark names (it stays a
+// plain item while that submenu is not kept). A missing resource gives
+// kErrResNotFound and a damaged one its parser's status, both without a
+// menu (0).
+HMENU BuildMenuFromResource(int16_t menuId, UINT firstCommand, OSErr* status = nullptr);
+// Appends the names of the named resources of the type in the resource
+// chain, sorted without regard to case, with consecutive command ids from
+// gNextMenuCommandId. Names are plain texts here: none makes a separator.
+OSErr AppendSortedResourceNames(HMENU menu, ResType type);
 // For a menu: takes out its submenus and destroys them with theirs (the
 // kept submenus excepted), then destroys it. Anything else: nothing.
 void DestroyMenuTree(HMENU menu);

@@ -1,7 +1,8 @@
 // The program's menu routines: items by 1-based position with 0 ignored and
-// -50 for what the menu refuses, separators by the marker, menu trees
-// destroyed with their submenus, and popups whose choice comes back as menu
-// id and item.
+// -50 for what the menu refuses, separators by the marker, popups built
+// from classic 'MENU' resources (damaged ones refused whole) and from the
+// sorted names of a resource type, menu trees destroyed with their
+// submenus, and popups whose choice comes back as menu id and item.
 #include "core/menu_helpers.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,162 @@ TEST(MenuItems, DestroyingATreeTakesItsSubmenusButNotTheKeptOnes) {
   gMarkedSubmenus[0] = 0;
   DestroyMenuTree(kept);
   EXPECT_FALSE(IsMenu(kept));
+}
+
+// A classic 'MENU' resource as stored: big-endian head, title, items with
+// their four bytes, a zero byte at the end.
+struct ItemSource {
+  std::string text;
+  uint8_t key, mark;
+};
+std::vector<uint8_t> MenuResource(int16_t id, uint32_t enableFlags, const std::string& title,
+                                  const std::vector<ItemSource>& items) {
+  std::vector<uint8_t> bytes = {uint8_t(id >> 8), uint8_t(id), 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(enableFlags >> shift));
+  auto pstring = [&bytes](const std::string& text) {
+    bytes.push_back(uint8_t(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+  };
+  pstring(title);
+  for (const ItemSource& item : items) {
+    pstring(item.text);
+    bytes.insert(bytes.end(), {0, item.key, item.mark, 0});
+  }
+  bytes.push_back(0);
+  return bytes;
+}
+
+constexpr int16_t kPlugInsMenu = 700, kFirstDamagedMenu = 710;
+constexpr ResType kNamesType = FourCC("TNAM");
+// Enabled: the menu (bit 0) and items 1, 3, 5 and 6.
+constexpr uint32_t kEnableFlags = 0x1 | 0x2 | 0x8 | 0x20 | 0x40;
+const std::vector<ItemSource> kItems = {
+    {"Rescan", 'R', 0},          {"-", 0, 0},   {"Categories", kMenuKeyHierarchical, 'V'},
+    {"Off", 0, 0},               {"Types", kMenuKeyHierarchical, '['}, {"Last", 0, 0},
+};
+
+struct Damage {
+  const char* what;
+  size_t keep;         // bytes of the good resource kept
+  std::vector<uint8_t> patch;  // then replaces the bytes from `at` (when not empty)
+  size_t at;
+  std::vector<uint8_t> extra;  // then appended
+};
+
+class MenuResources : public ::testing::Test {
+ protected:
+  static std::vector<Damage> Damages() {
+    const size_t whole = MenuResource(kPlugInsMenu, kEnableFlags, "Plug-Ins", kItems).size();
+    return {
+        {"nothing", 0, {}, 0, {}},
+        {"inside the head", 9, {}, 0, {}},
+        {"before the title", 14, {}, 0, {}},
+        {"inside the title", 18, {}, 0, {}},
+        {"inside an item's text", 26, {}, 0, {}},
+        {"inside an item's four bytes", 14 + 9 + 7 + 2, {}, 0, {}},
+        {"without the end", whole - 1, {}, 0, {}},
+        {"a title longer than the resource", whole, {250}, 14, {}},
+        {"an item longer than the resource", whole, {200}, 23, {}},
+        {"bytes after the end", whole, {}, 0, {0, 0}},
+    };
+  }
+  static void SetUpTestSuite() {
+    file_ = CreateResourceFile(MakeTestFolder("menu-resources") + "/menus");
+    ASSERT_NE(file_, -1);
+    const std::vector<uint8_t> good = MenuResource(kPlugInsMenu, kEnableFlags, "Plug-Ins", kItems);
+    AddResource(FourCC("MENU"), kPlugInsMenu, good);
+    int16_t id = kFirstDamagedMenu;
+    for (const Damage& damage : Damages()) {
+      std::vector<uint8_t> bytes(good.begin(), good.begin() + ptrdiff_t(damage.keep));
+      std::copy(damage.patch.begin(), damage.patch.end(), bytes.begin() + ptrdiff_t(damage.at));
+      bytes.insert(bytes.end(), damage.extra.begin(), damage.extra.end());
+      AddResource(FourCC("MENU"), id++, bytes);
+    }
+    // Named resources in no order, one without a name.
+    const std::pair<int16_t, const char*> named[] = {
+        {5, "beta"}, {3, "Delta"}, {9, "alpha"}, {7, ""}, {4, "Charlie"}};
+    for (const auto& [resourceId, name] : named) {
+      Handle data = 0;
+      const uint8_t byte = 0;
+      ASSERT_EQ(TbHandleFromBytes(&byte, &data, 1), noErr);
+      TbResourceAdd(data, kNamesType, resourceId, P(name).data());
+      ASSERT_EQ(TbResourceLastError(), noErr);
+    }
+  }
+  static void TearDownTestSuite() { CloseProgramResources(&file_); }
+  void SetUp() override {
+    ASSERT_NE(file_, -1);
+    TbResourceFileUse(file_);
+  }
+  static int16_t file_;
+};
+int16_t MenuResources::file_ = -1;
+
+TEST_F(MenuResources, AClassicMenuGivesItsItemsGreyedByTheirBitsAndHierarchicalItemsTheirSubmenu) {
+  const HMENU categories = CreatePopupMenu();
+  gMarkedSubmenus[0] = categories;
+  gMarkedSubmenus[1] = 0;
+  OSErr status = -1;
+  const HMENU menu = BuildMenuFromResource(kPlugInsMenu, 40, &status);
+  ASSERT_EQ(status, noErr);
+  ASSERT_NE(menu, 0u);
+  EXPECT_EQ(GetMenuId(menu), kPlugInsMenu);
+  ASSERT_EQ(GetMenuItemCount(menu), 6);
+  const bool enabled[] = {true, false, true, false, true, true};
+  const char* texts[] = {"Rescan", "", "Categories", "Off", "Types", "Last"};
+  for (int16_t item = 1; item <= 6; ++item) {
+    SCOPED_TRACE(item);
+    EXPECT_EQ(IsMenuItemEnabled(menu, item), enabled[item - 1]);
+    EXPECT_EQ(ItemText(menu, item), texts[item - 1]);
+  }
+  EXPECT_EQ(State(menu, 2) & MF_SEPARATOR, MF_SEPARATOR);
+  EXPECT_EQ(GetMenuItemID(menu, 0), 40u);
+  EXPECT_EQ(GetMenuItemID(menu, 5), 45u) << "every item takes an id, the separator too";
+  EXPECT_EQ(gNextMenuCommandId, 46u);
+  EXPECT_EQ(GetSubMenu(menu, 2), categories);
+  EXPECT_EQ(GetMenuItemData(menu, 3), 'V');
+  EXPECT_EQ(GetMenuId(categories), 'V');
+  EXPECT_EQ(GetSubMenu(menu, 4), 0u) << "the second mark's submenu is not kept";
+  DestroyMenuTree(menu);
+  EXPECT_TRUE(IsMenu(categories));
+  gMarkedSubmenus[0] = 0;
+  DestroyMenu(categories);
+
+  // Without a first command the running counter goes on.
+  gNextMenuCommandId = 900;
+  const HMENU again = BuildMenuFromResource(kPlugInsMenu, 0);
+  EXPECT_EQ(GetMenuItemID(again, 0), 900u);
+  DestroyMenuTree(again);
+}
+
+TEST_F(MenuResources, AMissingOrDamagedMenuGivesAStatusAndNoMenu) {
+  gNextMenuCommandId = 300;
+  OSErr status = noErr;
+  EXPECT_EQ(BuildMenuFromResource(999, 1, &status), 0u);
+  EXPECT_EQ(status, kErrResNotFound);
+  int16_t id = kFirstDamagedMenu;
+  for (const Damage& damage : Damages()) {
+    SCOPED_TRACE(damage.what);
+    status = noErr;
+    EXPECT_EQ(BuildMenuFromResource(id++, 1, &status), 0u);
+    EXPECT_NE(status, noErr);
+    EXPECT_EQ(gNextMenuCommandId, 300u) << "the counter is untouched";
+  }
+}
+
+TEST_F(MenuResources, ResourceNamesAreAppendedSortedWithoutCaseWithConsecutiveIds) {
+  const HMENU menu = CreatePopupMenuWithId(73);
+  ASSERT_EQ(AppendMenuPString(menu, P("Keep").data(), 10), noErr);
+  gNextMenuCommandId = 1550;
+  ASSERT_EQ(AppendSortedResourceNames(menu, kNamesType), noErr);
+  const char* expected[] = {"Keep", "alpha", "beta", "Charlie", "Delta"};
+  ASSERT_EQ(GetMenuItemCount(menu), 5);
+  for (int16_t item = 1; item <= 5; ++item) EXPECT_EQ(ItemText(menu, item), expected[item - 1]) << item;
+  for (int32_t position = 1; position <= 4; ++position)
+    EXPECT_EQ(GetMenuItemID(menu, position), UINT(1549 + position)) << position;
+  EXPECT_EQ(gNextMenuCommandId, 1554u);
+  EXPECT_EQ(AppendSortedResourceNames(0, kNamesType), kErrParam);
+  DestroyMenuTree(menu);
 }
 
 LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
