@@ -259,7 +259,7 @@ TEST_F(ControlsTest, AnOwnerDrawnButtonIsDrawnByItsParentPressedWhileHeld) {
 
 TEST_F(ControlsTest, AButtonDrawsItsTextInTheFontItWasGivenAndANewTextAtOnce) {
   const HWND button = Control(WC_BUTTON, "\xF2", BS_PUSHBUTTON, 20, 20, 25, 20, 60);
-  const HFONT wingdings = CreateFont(-17, 0, 0, 0, FW_NORMAL, 0, 0, 0, 2, 0, 0, 0, 0, "Wingdings");
+  const HFONT wingdings = CreateFont(-17, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 0, 0, 0, 0, "Wingdings");
   SendMessage(button, WM_SETFONT, WPARAM(wingdings), 1);
   EXPECT_EQ(HFONT(SendMessage(button, WM_GETFONT, 0, 0)), wingdings);
   DrawTextJournalClear();
