@@ -16,7 +16,11 @@
 #include "platform/memory.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
+#include "platform/time.h"
+#include "platform/win/input.h"
 #include "platform/win/message.h"
+#include "platform/win/win_keys.h"
+#include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "tests/support/pascal_text.h"
@@ -284,7 +288,12 @@ TEST_F(MenuResources, ResourceNamesAreAppendedSortedWithoutCaseWithConsecutiveId
   DestroyMenuTree(menu);
 }
 
+// The modal state a window saw while a popup was tracked.
+int32_t gModalSeen = -1;
+constexpr UINT kLookAtModalState = WM_APP + 1;
+
 LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kLookAtModalState) gModalSeen = gModalActive;
   return DefWindowProc(window, message, wParam, lParam);
 }
 
@@ -329,6 +338,15 @@ TEST(PopupMenus, AChoiceComesBackAsTheMenuIdOfItsMenuAndItsItem) {
   }
   WinMenuAnswerNextPopup(602);
   EXPECT_EQ(TrackPopupMenuAt(menu, at), 602u) << "tracking alone gives the command";
+
+  // While the menu shows, the windows' messages see the modal state.
+  gModalActive = 0;
+  WinInputReset();
+  PostMessage(window, kLookAtModalState, 0, 0);
+  WinScriptKey(uint32_t(TimeMilliseconds()), VK_ESCAPE, true, 0);
+  EXPECT_EQ(RunPopupMenuAt(menu, at), 0);
+  EXPECT_EQ(gModalSeen, 1);
+  EXPECT_EQ(gModalActive, 0);
   gModalActive = 0;
   DestroyMenuTree(menu);
   TbPortCurrentSet(nullptr);
