@@ -127,7 +127,7 @@ void SetModalDialogAnswer(ModalDialogAnswer answer) { gAnswer = answer; }
 
 void SetFileDialogAnswer(FileDialogAnswer answer) { gFileDialogAnswer = answer; }
 
-void GetMenuItemPString(uint32_t menu, int16_t item, StringPtr out) {
+void GetStandInMenuItemPString(uint32_t menu, int16_t item, StringPtr out) {
   out[0] = 0;
   const auto found = MenuTexts().find({menu, item});
   if (found == MenuTexts().end()) return;

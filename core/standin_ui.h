@@ -16,6 +16,7 @@ using FileDialogAnswer = OSErr (*)(const OSType* types, int16_t typeCount, Const
                                    ConstStringPtr defaultName, FileReply* reply, uint8_t save);
 void SetFileDialogAnswer(FileDialogAnswer answer);
 
-// The text a menu item was last given; an item never set reads as the empty
+// The text the menu item of a menu number was last given through
+// gUserInterface.SetMenuItemPString; an item never set reads as the empty
 // text.
-void GetMenuItemPString(uint32_t menu, int16_t item, StringPtr out);
+void GetStandInMenuItemPString(uint32_t menu, int16_t item, StringPtr out);

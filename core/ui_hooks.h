@@ -118,7 +118,9 @@ struct UserInterfaceHooks {
   void (*RefreshFrontWindow)();
   // Enables the scroll bars of the front window as its content asks.
   void (*RefreshFrontScrollBars)();
-  // Sets the text of a menu item (items count from 1), as the menu shows it.
+  // Sets the text of an item (counted from 1) of the menu with the number,
+  // as the menu shows it: the menu bar's owner finds the menu by its number
+  // and sets the text with SetMenuItemPString (core/menu_helpers.h).
   void (*SetMenuItemPString)(uint32_t menu, int16_t item, ConstStringPtr text);
   // Makes the file the first entry of the recent-files list.
   void (*AddRecentFile)(int16_t list, const FileSpec* spec, Handle fileReference);

@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/memory.h"
+#include "platform/resources.h"
+#include "platform/status.h"
 #include "platform/types.h"
 
 // 'WIND': a document window.
@@ -225,3 +228,17 @@ OSErr ParseStylePictureMarker(const uint8_t* data, size_t size, StylePictureMark
 OSErr ParseCursorTemplate(const uint8_t* data, size_t size, CursorTemplate* out);
 OSErr ParseIconDirectory(const uint8_t* data, size_t size, IconDirectory* out);
 OSErr ParseDialogTemplate(const uint8_t* data, size_t size, DialogTemplate* out);
+
+// Fetches resource `id` of the type from the chain and parses it into *out:
+// noErr, kErrResNotFound when there is none, or the parser's status. The
+// resource is released either way: the record is all the caller keeps.
+template <typename Record>
+OSErr ReadResourceRecord(ResType type, int16_t id, OSErr (*parse)(const uint8_t*, size_t, Record*), Record* out) {
+  const Handle resource = TbResourceGet(type, id);
+  if (resource == 0) return kErrResNotFound;
+  int32_t size = 0;
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(resource, &size));
+  const OSErr status = bytes == nullptr ? kErrNilHandle : parse(bytes, size_t(size), out);
+  TbResourceRelease(resource);
+  return status;
+}

@@ -3,6 +3,7 @@
 // (files, layers, loading and writing) is platform/resource_chain.cpp.
 #include "platform/resources.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <unordered_set>
@@ -172,6 +173,21 @@ void TbResourceInfoGet(Handle resource, int16_t* id, ResType* type, StringPtr na
     std::memcpy(name + 1, entry->name.data(), entry->name.size());
   }
   Done(noErr);
+}
+
+OSErr TbResourceIndexedInfoGet(ResType type, int16_t index, int16_t* id, StringPtr name) {
+  if (!TbLayerStarted()) return kErrLayerNotStarted;
+  Guard guard(ResourceLock());
+  const std::vector<ResourceEntry*> visible = ResourceVisible(ResourceSearchFiles(false), type);
+  if (index < 1 || size_t(index) > visible.size()) return Done(kErrResNotFound);
+  const ResourceEntry* entry = visible[size_t(index) - 1];
+  if (id != nullptr) *id = entry->id;
+  if (name != nullptr) {
+    const size_t length = std::min<size_t>(entry->name.size(), 255);
+    name[0] = uint8_t(length);
+    std::memcpy(name + 1, entry->name.data(), length);
+  }
+  return Done(noErr);
 }
 
 int16_t TbResourceUniqueId(ResType type) {

@@ -34,6 +34,11 @@ Handle TbResourceGetNamed(ResType type, ConstStringPtr name);
 int16_t TbResourceCount(ResType type);
 int16_t TbResourceCountInCurrent(ResType type);
 void TbResourceInfoGet(Handle resource, int16_t* id, ResType* type, StringPtr name);
+// The id and name (empty when unnamed) of resource `index` of the chain in
+// TbResourceGetIndexed's order, without loading it, so that listing names
+// leaves every loaded resource as it is: noErr, or kErrResNotFound outside
+// 1..TbResourceCount.
+OSErr TbResourceIndexedInfoGet(ResType type, int16_t index, int16_t* id, StringPtr name);
 int16_t TbResourceUniqueId(ResType type);
 
 // Adds a plain block as a resource of the current file (which then owns it).

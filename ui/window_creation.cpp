@@ -3,9 +3,11 @@
 #include <string>
 
 #include "core/ui_hooks.h"
-#include "platform/memory.h"
 #include "platform/resource_records.h"
-#include "platform/resources.h"
+#include "platform/win/controls.h"
+#include "platform/win/gdi.h"
+#include "platform/win/message.h"
+#include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "ui/window_dialog_templates.h"
@@ -21,8 +23,6 @@ constexpr ResType kWindType = FourCC("WIND");
 constexpr uint32_t kDocumentBaseStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION;
 constexpr uint32_t kSizeBoxes = WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr uint32_t kPluginEditorStyle = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
-constexpr uint32_t SBS_SIZEBOX = 0x0008, SBS_SIZEBOXBOTTOMRIGHTALIGN = 0x0004;
-constexpr uint32_t BS_NOTIFY = 0x4000, BS_FLAT = 0x8000;
 
 WindowRecord gAboutRecord;
 WindowRecord gKeyboardRecord;
@@ -49,22 +49,17 @@ void DocumentStyles(int16_t windId, uint32_t* style, uint32_t* exStyle) {
   }
 }
 
-// The 'WIND' record of the id: noErr, kErrResNotFound or the parser's
-// status. The resource is released either way.
-OSErr ReadWindowTemplate(int16_t windId, WindowTemplate* out) {
-  const Handle resource = TbResourceGet(kWindType, windId);
-  if (resource == 0) return kErrResNotFound;
-  int32_t size = 0;
-  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(resource, &size));
-  const OSErr status = bytes == nullptr ? kErrNilHandle : ParseWindowTemplate(bytes, size_t(size), out);
-  TbResourceRelease(resource);
-  return status;
-}
+// The track-choice button's one character: the symbol font's downward
+// arrow, as the button opens a choice below it.
+constexpr char kTrackChoiceGlyph[] = "\xF2";
 
 void CreateTrackChoiceButton(HWND parent) {
-  // A downward-pointing triangle: the button opens a choice below it.
-  gTrackChoiceButton = CreateWindowEx(0, "Button", "\xE2\x96\xBC", WS_CHILD | WS_CLIPSIBLINGS | BS_FLAT | BS_NOTIFY,
+  // One font serves every Graphic Editor the program makes.
+  static const HFONT symbols =
+      CreateFont(-17, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 0, 0, 0, 0, "Wingdings");
+  gTrackChoiceButton = CreateWindowEx(0, WC_BUTTON, kTrackChoiceGlyph, WS_CHILD | WS_CLIPSIBLINGS | BS_FLAT | BS_NOTIFY,
                                       0, 0, 25, 20, parent, kTrackChoiceButtonId, gAppInstance, nullptr);
+  SendMessage(gTrackChoiceButton, WM_SETFONT, WPARAM(symbols), 0);
 }
 
 // The children and helpers each kind makes with its window.
@@ -96,7 +91,7 @@ TbPort* CreateKindWindow(int16_t windId, int16_t kind, const Rect* rect, WindowR
                          OSErr* status) {
   const bool pluginEditor = kind == kKindPluginEditor || kind == kKindPluginEditorTopLevel;
   WindowTemplate wind{};
-  OSErr result = ReadWindowTemplate(windId, &wind);
+  OSErr result = ReadResourceRecord(kWindType, windId, ParseWindowTemplate, &wind);
   uint32_t style = 0, exStyle = 0;
   if (result == noErr) {
     DocumentStyles(windId, &style, &exStyle);

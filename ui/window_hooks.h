@@ -35,6 +35,12 @@ struct ScrollBarControlHooks {
   // them (the Tracks window asks for both, the Mixer's horizontal one is 1);
   // 0 when none was made.
   HWND (*CreateScrollBarControl)(TbPort* port, int16_t which);
+  // The custom drawing state of a scroll bar or button (0 for a control
+  // drawn by the system).
+  int16_t (*GetScrollBarState)(HWND control);
+  // Shows a custom-drawn button checked or not; -2 takes the check state
+  // from the control itself.
+  void (*SetCustomButtonChecked)(HWND button, int16_t checked);
 };
 extern ScrollBarControlHooks gScrollBarControls;
 

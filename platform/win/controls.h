@@ -47,13 +47,35 @@ struct DRAWITEMSTRUCT {
   uintptr_t itemData;
 };
 
-// Buttons.
+// Buttons. A check box or radio button with BS_PUSHLIKE is drawn as a push
+// button that looks pressed while checked. A split button has a drop-down
+// part at its right: a press there tells the parent BCN_DROPDOWN through
+// WM_NOTIFY instead of a click. With BS_NOTIFY a button also tells its
+// parent of double clicks and of gaining and losing the focus. An
+// owner-drawn button asks its parent to draw it (WM_DRAWITEM, ODT_BUTTON).
+// The look is flat anyway, so BS_FLAT changes nothing. WM_SETFONT gives a
+// button the font its text is drawn in (a symbol font's bytes show its
+// glyphs).
 constexpr uint32_t BS_PUSHBUTTON = 0x0000, BS_DEFPUSHBUTTON = 0x0001, BS_CHECKBOX = 0x0002, BS_AUTOCHECKBOX = 0x0003,
-                   BS_RADIOBUTTON = 0x0004, BS_GROUPBOX = 0x0007, BS_AUTORADIOBUTTON = 0x0009, BS_TYPEMASK = 0x000F;
+                   BS_RADIOBUTTON = 0x0004, BS_3STATE = 0x0005, BS_AUTO3STATE = 0x0006, BS_GROUPBOX = 0x0007,
+                   BS_AUTORADIOBUTTON = 0x0009, BS_OWNERDRAW = 0x000B, BS_SPLITBUTTON = 0x000C,
+                   BS_DEFSPLITBUTTON = 0x000D, BS_TYPEMASK = 0x000F, BS_PUSHLIKE = 0x1000, BS_NOTIFY = 0x4000,
+                   BS_FLAT = 0x8000;
 constexpr UINT BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_GETSTATE = 0x00F2, BM_SETSTATE = 0x00F3,
                BM_CLICK = 0x00F5;
-constexpr WPARAM BST_UNCHECKED = 0x0000, BST_CHECKED = 0x0001, BST_PUSHED = 0x0004;
-constexpr uint16_t BN_CLICKED = 0;
+// BST_INDETERMINATE belongs to the three-state kinds; BM_SETCHECK keeps only
+// BST_CHECKED of it for the others.
+constexpr WPARAM BST_UNCHECKED = 0x0000, BST_CHECKED = 0x0001, BST_INDETERMINATE = 0x0002, BST_PUSHED = 0x0004,
+                 BST_FOCUS = 0x0008;
+constexpr uint16_t BN_CLICKED = 0, BN_DBLCLK = 5, BN_SETFOCUS = 6, BN_KILLFOCUS = 7;
+constexpr UINT BCN_DROPDOWN = UINT(-1248);
+// What BCN_DROPDOWN carries: the button's client rectangle.
+struct NMBCDROPDOWN {
+  NMHDR hdr;
+  RECT rcButton;
+};
+// The width of a split button's drop-down part, at its right edge.
+constexpr int32_t kSplitButtonDropWidth = 16;
 
 // Statics.
 constexpr uint32_t SS_LEFT = 0x0000, SS_CENTER = 0x0001, SS_RIGHT = 0x0002, SS_TYPEMASK = 0x001F;

@@ -44,6 +44,8 @@ struct LOGFONT {
   char lfFaceName[LF_FACESIZE];
 };
 constexpr int32_t FW_NORMAL = 400, FW_BOLD = 700;
+// Character sets; the face name alone decides the glyphs here.
+constexpr uint32_t ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2;
 
 // Stock objects.
 constexpr int32_t WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4,

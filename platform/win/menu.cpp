@@ -244,10 +244,13 @@ bool SetMenuItemInfo(HMENU handle, UINT position, bool byPosition, const MENUITE
   if (item == nullptr || info == nullptr) return false;
   if ((info->fMask & MIIM_SUBMENU) && info->hSubMenu != 0 && FindMenu(info->hSubMenu) == nullptr) return false;
   if (info->fMask & (MIIM_FTYPE | MIIM_TYPE)) {
-    if (info->fType & MFT_SEPARATOR)
+    if (info->fType & MFT_SEPARATOR) {
+      // A separator shows no text and is found by no command.
       item->type = MF_SEPARATOR;
-    else if (item->type == MF_SEPARATOR)
+      item->text.clear();
+    } else if (item->type == MF_SEPARATOR) {
       item->type = MF_STRING;
+    }
   }
   if (info->fMask & MIIM_STATE)
     item->state = (info->fState & MFS_CHECKED) | ((info->fState & MFS_GRAYED) ? MF_GRAYED : 0);
@@ -257,7 +260,8 @@ bool SetMenuItemInfo(HMENU handle, UINT position, bool byPosition, const MENUITE
     if (item->type != MF_SEPARATOR) item->type = item->sub != 0 ? MF_POPUP : MF_STRING;
   }
   if (info->fMask & MIIM_DATA) item->data = info->dwItemData;
-  if ((info->fMask & (MIIM_STRING | MIIM_TYPE)) && info->dwTypeData != nullptr) item->text = info->dwTypeData;
+  if ((info->fMask & (MIIM_STRING | MIIM_TYPE)) && info->dwTypeData != nullptr && item->type != MF_SEPARATOR)
+    item->text = info->dwTypeData;
   return true;
 }
 

@@ -134,7 +134,7 @@ std::string Text(ConstStringPtr p) { return std::string(reinterpret_cast<const c
 
 std::string MenuText(int16_t item) {
   Str255 text;
-  GetMenuItemPString(uint32_t(kEditMenu), item, text);
+  GetStandInMenuItemPString(uint32_t(kEditMenu), item, text);
   return Text(text);
 }
 

@@ -299,6 +299,18 @@ TEST_F(Resources, ChainIsSearchedFromTheCurrentFileDown) {
     indexed.push_back(Contents(TbResourceGetIndexed(kTest, i)));
   EXPECT_EQ(indexed,
             (std::vector<std::string>{"newer 128", "newer 200", "older 129", "older 300"}));
+  // The same order without loading, with the ids and names.
+  std::vector<std::pair<int16_t, std::string>> listed;
+  for (int16_t i = 1; i <= TbResourceCount(kTest); ++i) {
+    int16_t id = 0;
+    Str255 name = {};
+    ASSERT_EQ(TbResourceIndexedInfoGet(kTest, i, &id, name), noErr);
+    listed.emplace_back(id, std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+  }
+  EXPECT_EQ(listed, (std::vector<std::pair<int16_t, std::string>>{
+                        {128, ""}, {200, "shared"}, {129, ""}, {300, "shared"}}));
+  EXPECT_EQ(TbResourceIndexedInfoGet(kTest, 5, nullptr, nullptr), kErrResNotFound);
+  EXPECT_EQ(TbResourceIndexedInfoGet(kTest, 0, nullptr, nullptr), kErrResNotFound);
   EXPECT_EQ(Contents(TbResourceGetIndexedInCurrent(kTest, 2)), "newer 200");
   EXPECT_EQ(TbResourceGetIndexedInCurrent(kTest, 3), 0u);
   EXPECT_EQ(TbResourceGetIndexed(kTest, 0), 0u);
@@ -778,6 +790,7 @@ TEST_F(Resources, EveryServiceAnswersNotStartedBeforeStartUp) {
   EXPECT_EQ(TbResourceGetNamed(kTest, PStr("x")), 0u);
   EXPECT_EQ(TbResourceGetIndexed(kTest, 1), 0u);
   EXPECT_EQ(TbResourceCount(kTest), 0);
+  EXPECT_EQ(TbResourceIndexedInfoGet(kTest, 1, nullptr, nullptr), kErrLayerNotStarted);
   EXPECT_EQ(TbResourceUniqueId(kTest), 0);
   EXPECT_EQ(TbResourceFileCurrent(), -1);
   EXPECT_EQ(TbStringHandleGet(1), 0u);

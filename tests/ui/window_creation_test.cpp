@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "core/standin_app.h"
+#include "platform/draw/text.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
+#include "platform/win/controls.h"
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
@@ -217,6 +219,26 @@ TEST_F(WindowCreation, DocumentWindowIsAChildOfTheFrameWithItsKindAndClientRecta
   }
   EXPECT_EQ(r, nullptr);
   EXPECT_EQ(gWindowListTail, &records.back());
+}
+
+TEST_F(WindowCreation, TheGraphicEditorsTrackChoiceButtonShowsTheSymbolFontsArrow) {
+  WindowRecord* record = Record();
+  ASSERT_EQ(CreateDocumentWindow(&gGraphicEditorWindow, 355, record, kKindGraphicEditor, 1), noErr);
+  ASSERT_NE(gTrackChoiceButton, 0u);
+  EXPECT_EQ(GetParent(gTrackChoiceButton), record->window);
+  EXPECT_EQ(uint32_t(GetWindowLongPtr(gTrackChoiceButton, GWLP_ID)), kTrackChoiceButtonId);
+  EXPECT_EQ(uint32_t(GetWindowLongPtr(gTrackChoiceButton, GWL_STYLE)),
+            WS_CHILD | WS_CLIPSIBLINGS | BS_FLAT | BS_NOTIFY);
+  ASSERT_NE(SendMessage(gTrackChoiceButton, WM_GETFONT, 0, 0), 0);
+  ShowWindow(record->window, SW_SHOWNA);
+  ShowWindow(gTrackChoiceButton, SW_SHOWNA);
+  DrawTextJournalClear();
+  MSG message;
+  while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+  bool shown = false;
+  for (const DrawTextRecord& drawn : DrawTextJournalRead())
+    shown = shown || (drawn.owner == gTrackChoiceButton && drawn.text == "\u21E9");
+  EXPECT_TRUE(shown) << "the downward arrow, drawn from the symbol font's byte";
 }
 
 TEST_F(WindowCreation, EveryKindCreatedIsFoundAgain) {

@@ -91,6 +91,10 @@ TEST_F(ControlsTest, ButtonsClickedChangeTheirCheckAsTheirKindSaysAndTellThePare
       {"radio", BS_RADIOBUTTON, {BST_UNCHECKED, BST_UNCHECKED}, true},
       {"auto radio", BS_AUTORADIOBUTTON, {BST_CHECKED, BST_CHECKED}, true},
       {"group box", BS_GROUPBOX, {BST_UNCHECKED, BST_UNCHECKED}, false},
+      {"three-state", BS_3STATE, {BST_UNCHECKED, BST_UNCHECKED}, true},
+      {"auto three-state", BS_AUTO3STATE, {BST_CHECKED, BST_INDETERMINATE}, true},
+      {"push-like auto check box", BS_AUTOCHECKBOX | BS_PUSHLIKE, {BST_CHECKED, BST_UNCHECKED}, true},
+      {"split, on its face", BS_SPLITBUTTON, {BST_UNCHECKED, BST_UNCHECKED}, true},
   };
   uint16_t id = 10;
   for (const ButtonCase& c : cases) {
@@ -147,6 +151,128 @@ TEST_F(ControlsTest, AButtonShowsItsTextAndItsNewTextAfterSetWindowText) {
   char text[16] = {};
   EXPECT_EQ(GetWindowText(button, text, sizeof text), 4);
   EXPECT_STREQ(text, "Stop");
+}
+
+struct CheckLookCase {
+  const char* name;
+  uint32_t style;
+  WPARAM set;
+  WPARAM kept;     // what BM_GETCHECK gives afterwards
+  uint32_t face;   // the pixel inside the frame, away from the text
+};
+
+TEST_F(ControlsTest, APushLikeButtonLooksPressedWhileCheckedAndOnlyThreeStateKindsKeepIndeterminate) {
+  const uint32_t face = 0xE8E8E8, pressed = 0xC0C0C0, mixed = 0xD4D4D4, field = 0xE8E8E8;
+  const CheckLookCase cases[] = {
+      {"push-like, unchecked", BS_AUTOCHECKBOX | BS_PUSHLIKE, BST_UNCHECKED, BST_UNCHECKED, face},
+      {"push-like, checked", BS_AUTOCHECKBOX | BS_PUSHLIKE, BST_CHECKED, BST_CHECKED, pressed},
+      {"push-like three-state, indeterminate", BS_3STATE | BS_PUSHLIKE, BST_INDETERMINATE, BST_INDETERMINATE, mixed},
+      {"two-state check box, indeterminate", BS_AUTOCHECKBOX, BST_INDETERMINATE, BST_UNCHECKED, field},
+      {"auto three-state, indeterminate", BS_AUTO3STATE, BST_INDETERMINATE, BST_INDETERMINATE, field},
+  };
+  uint32_t id = 20;
+  for (const CheckLookCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HWND button = Control(WC_BUTTON, "Loop", c.style, 20, 20, 120, 24, ++id);
+    SendMessage(button, BM_SETCHECK, c.set, 0);
+    Drain();
+    EXPECT_EQ(SendMessage(button, BM_GETCHECK, 0, 0), LRESULT(c.kept));
+    // Right of the mark of a check box, left of a push face's centred text.
+    EXPECT_EQ(DrawSurfacePixel(WinGetSurface(button), 110, 4) & 0xFFFFFF, c.face);
+    DestroyWindow(button);
+  }
+}
+
+TEST_F(ControlsTest, ASplitButtonsDropDownPartTellsTheParentThroughANotification) {
+  const HWND button = Control(WC_BUTTON, "Style", BS_SPLITBUTTON | BS_PUSHLIKE | BS_NOTIFY, 20, 20, 120, 24, 33);
+  Drain();
+  std::vector<NMBCDROPDOWN> drops;
+  TestHandler() = [&](HWND window, UINT message, WPARAM, LPARAM lParam, LRESULT*) {
+    if (window == frame_ && message == WM_NOTIFY) drops.push_back(*reinterpret_cast<const NMBCDROPDOWN*>(lParam));
+    return false;
+  };
+  MessageLog().clear();
+  Click(button, {120 - kSplitButtonDropWidth / 2, 12});
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0].hdr.code, BCN_DROPDOWN);
+  EXPECT_EQ(drops[0].hdr.hwndFrom, button);
+  EXPECT_EQ(drops[0].hdr.idFrom, 33u);
+  EXPECT_EQ(drops[0].rcButton.right, 120);
+  EXPECT_EQ(drops[0].rcButton.bottom, 24);
+  EXPECT_EQ(Commands(), (CommandList{{33, BN_SETFOCUS}})) << "no click from the drop-down part";
+  AdvanceMs(1000);
+  MessageLog().clear();
+  Click(button, {30, 12});
+  EXPECT_EQ(Commands(), (CommandList{{33, BN_CLICKED}}));
+  EXPECT_EQ(drops.size(), 1u);
+}
+
+TEST_F(ControlsTest, ANotifyingButtonTellsOfFocusAndDoubleClicks) {
+  const HWND notifying = Control(WC_BUTTON, "Track", BS_PUSHBUTTON | BS_NOTIFY | BS_FLAT, 20, 20, 120, 24, 40);
+  const HWND plain = Control(WC_BUTTON, "Other", BS_PUSHBUTTON, 20, 60, 120, 24, 41);
+  Drain();
+  MessageLog().clear();
+  Click(notifying, {30, 12});
+  EXPECT_EQ(GetFocus(), notifying);
+  Click(notifying, {30, 12});  // within the double-click time
+  AdvanceMs(1000);
+  Click(plain, {30, 12});
+  EXPECT_EQ(Commands(), (CommandList{{40, BN_SETFOCUS}, {40, BN_CLICKED}, {40, BN_DBLCLK}, {40, BN_KILLFOCUS},
+                                     {41, BN_CLICKED}}));
+}
+
+TEST_F(ControlsTest, AnOwnerDrawnButtonIsDrawnByItsParentPressedWhileHeld) {
+  std::vector<DRAWITEMSTRUCT> drawn;
+  TestHandler() = [&](HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT*) {
+    if (window == frame_ && message == WM_DRAWITEM) {
+      drawn.push_back(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      EXPECT_EQ(wParam, 50u);
+    }
+    return false;
+  };
+  const HWND button = Control(WC_BUTTON, "Owner", BS_OWNERDRAW, 20, 20, 60, 30, 50);
+  Drain();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].CtlType, ODT_BUTTON);
+  EXPECT_EQ(drawn[0].CtlID, 50u);
+  EXPECT_EQ(drawn[0].hwndItem, button);
+  EXPECT_NE(drawn[0].hDC, 0u);
+  EXPECT_EQ(drawn[0].rcItem.right, 60);
+  EXPECT_EQ(drawn[0].rcItem.bottom, 30);
+  EXPECT_EQ(drawn[0].itemState & ODS_SELECTED, 0u);
+  EXPECT_TRUE(DrawnBy(button).empty()) << "the button draws nothing itself";
+
+  POINT at{10, 10};
+  ClientToScreen(button, &at);
+  WinScriptMouseMove(TimeMilliseconds(), at.x, at.y);
+  WinScriptButton(TimeMilliseconds(), WinButton::kLeft, true);
+  AdvanceMs(10);
+  Drain();
+  EXPECT_EQ(drawn.back().itemState & (ODS_SELECTED | ODS_FOCUS), ODS_SELECTED | ODS_FOCUS);
+  MessageLog().clear();
+  WinScriptButton(TimeMilliseconds(), WinButton::kLeft, false);
+  AdvanceMs(10);
+  Drain();
+  EXPECT_EQ(drawn.back().itemState & ODS_SELECTED, 0u);
+  EXPECT_EQ(Commands(), (CommandList{{50, BN_CLICKED}}));
+}
+
+TEST_F(ControlsTest, AButtonDrawsItsTextInTheFontItWasGivenAndANewTextAtOnce) {
+  const HWND button = Control(WC_BUTTON, "\xF2", BS_PUSHBUTTON, 20, 20, 25, 20, 60);
+  const HFONT wingdings = CreateFont(-17, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 0, 0, 0, 0, "Wingdings");
+  SendMessage(button, WM_SETFONT, WPARAM(wingdings), 1);
+  EXPECT_EQ(HFONT(SendMessage(button, WM_GETFONT, 0, 0)), wingdings);
+  DrawTextJournalClear();
+  Drain();
+  ASSERT_EQ(DrawnBy(button).size(), 1u);
+  EXPECT_EQ(DrawnBy(button)[0].text, "\u21E9") << "the symbol font's downward arrow";
+  SendMessage(button, WM_SETTEXT, 0, LPARAM("\xF1"));
+  DrawTextJournalClear();
+  Drain();
+  ASSERT_EQ(DrawnBy(button).size(), 1u);
+  EXPECT_EQ(DrawnBy(button)[0].text, "\u21E7");
+  DestroyWindow(button);
+  DeleteObject(wingdings);
 }
 
 TEST_F(ControlsTest, AStaticsTextIsJournaledWhereItsAlignmentPutsIt) {
