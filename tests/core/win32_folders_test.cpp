@@ -17,12 +17,6 @@
 
 namespace {
 
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
 std::string ProgramFolder() {
   char path[kMaxNativePath];
   EXPECT_EQ(ProgramFilePath(path, sizeof path), noErr);
