@@ -69,7 +69,7 @@ void UseSystemHighlightColors() {
   if (gScreenDepth > 2) {
     PlainBackground();
     TbRGBColor highlight;
-    TbHiliteColorGet(&highlight);
+    GetHighlightColor(&highlight);
     TbColorBackSet(&highlight);
     TbColorForeSet(Sum(highlight) < kDarkHighlightSum ? &gWhiteColor : &gBackdropColor);
   }

@@ -35,6 +35,10 @@ constexpr uint8_t GetBValue(COLORREF color) { return uint8_t(color >> 16); }
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 // A system colour (COLOR_HIGHLIGHT, COLOR_MENU, ...) as a COLORREF.
 COLORREF GetSysColor(int32_t index);
+// Changes system colours; windows take them up as they are next drawn.
+// False, with nothing changed past the bad entry, for an index that is not
+// a system colour.
+bool SetSysColors(int32_t count, const int32_t* elements, const COLORREF* colours);
 
 constexpr int32_t LF_FACESIZE = 32;
 struct LOGFONT {

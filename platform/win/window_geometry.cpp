@@ -3,6 +3,7 @@
 #include "platform/win/window.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/win/activation.h"
 #include "platform/win/gdi.h"
@@ -393,24 +394,38 @@ int32_t GetSystemMetrics(int32_t index) {
   }
 }
 
+namespace {
+
+// The system colours by index, 0xAARRGGBB; an index past the table reads as
+// the face colour.
+constexpr int32_t kSystemColourCount = COLOR_BTNTEXT + 1;
+constexpr uint32_t kFaceColour = 0xFFF0F0F0;
+
+std::atomic<uint32_t>* SystemColours() {
+  static std::atomic<uint32_t> colours[kSystemColourCount] = {
+      {kFaceColour}, {0xFF3A6EA5}, {0xFF2B5797}, {0xFFBFCDDB}, {kFaceColour}, {0xFFFFFFFF}, {0xFF646464},
+      {0xFF000000},  {0xFF000000}, {0xFFFFFFFF}, {kFaceColour}, {kFaceColour}, {0xFFABABAB}, {0xFF0078D7},
+      {0xFFFFFFFF},  {kFaceColour}, {0xFFA0A0A0}, {0xFF6D6D6D}, {0xFF000000}};
+  return colours;
+}
+
+}  // namespace
+
 uint32_t WinSystemColour(int32_t index) {
-  switch (index) {
-    case COLOR_BACKGROUND: return 0xFF3A6EA5;
-    case COLOR_ACTIVECAPTION: return 0xFF2B5797;
-    case COLOR_INACTIVECAPTION: return 0xFFBFCDDB;
-    case COLOR_WINDOW: return 0xFFFFFFFF;
-    case COLOR_WINDOWFRAME: return 0xFF646464;
-    case COLOR_WINDOWTEXT: return 0xFF000000;
-    case COLOR_CAPTIONTEXT: return 0xFFFFFFFF;
-    case COLOR_APPWORKSPACE: return 0xFFABABAB;
-    case COLOR_MENUTEXT:
-    case COLOR_BTNTEXT: return 0xFF000000;
-    case COLOR_HIGHLIGHT: return 0xFF0078D7;
-    case COLOR_HIGHLIGHTTEXT: return 0xFFFFFFFF;
-    case COLOR_BTNSHADOW: return 0xFFA0A0A0;
-    case COLOR_GRAYTEXT: return 0xFF6D6D6D;
-    default: return 0xFFF0F0F0;
+  return index >= 0 && index < kSystemColourCount ? SystemColours()[index].load(std::memory_order_relaxed)
+                                                  : kFaceColour;
+}
+
+bool SetSysColors(int32_t count, const int32_t* elements, const COLORREF* colours) {
+  if (count < 0 || (count > 0 && (elements == nullptr || colours == nullptr))) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    if (elements[i] < 0 || elements[i] >= kSystemColourCount) return false;
+    const COLORREF colour = colours[i];
+    SystemColours()[elements[i]].store(0xFF000000u | uint32_t(GetRValue(colour)) << 16 |
+                                           uint32_t(GetGValue(colour)) << 8 | GetBValue(colour),
+                                       std::memory_order_relaxed);
   }
+  return true;
 }
 
 COLORREF GetSysColor(int32_t index) {

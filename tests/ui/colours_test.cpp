@@ -10,6 +10,7 @@
 #include "platform/draw/pixpat.h"
 #include "platform/draw/port.h"
 #include "platform/draw/surface.h"
+#include "platform/win/gdi.h"
 #include "ui/colour_math.h"
 
 namespace {
@@ -107,19 +108,22 @@ TEST_F(Colours, HiliteScratchRectUsesTheHighlightOnlyOnDeepDisplays) {
 
 TEST_F(Colours, SystemHighlightColoursPickAReadableForeground) {
   constexpr TbRGBColor kBackdrop{0x0102, 0x0304, 0x0506};
+  // The system's highlight colour, as 8-bit components; the drawing takes
+  // each into the high byte of its 16 bits.
   struct Case {
     int16_t depth;
-    TbRGBColor highlight;
+    COLORREF highlight;
     bool set;
     TbRGBColor fore;
   } cases[] = {
-      {8, {0x3333, 0x9999, 0xFFFF}, true, kBackdrop},  // light: the backdrop colour
-      {32, {0xFFFF, 0xFFFF, 0}, true, kBackdrop},
-      {8, {0x1000, 0x1000, 0x1000}, true, gWhiteColor},  // dark: white
-      {8, {0x4000, 0x4000, 0x3797}, true, gWhiteColor},  // sum 46999
-      {8, {0x4000, 0x4000, 0x3798}, true, kBackdrop},    // sum 47000
-      {2, {0x1000, 0x1000, 0x1000}, false, kBlack},      // shallow display: colours stay
+      {8, RGB(0x33, 0x99, 0xFF), true, kBackdrop},  // light: the backdrop colour
+      {32, RGB(0xFF, 0xFF, 0), true, kBackdrop},
+      {8, RGB(0x10, 0x10, 0x10), true, gWhiteColor},  // dark: white
+      {8, RGB(0x40, 0x40, 0x36), true, gWhiteColor},  // sum 46592, below 47000
+      {8, RGB(0x40, 0x40, 0x38), true, kBackdrop},    // sum 47104
+      {2, RGB(0x10, 0x10, 0x10), false, kBlack},      // shallow display: colours stay
   };
+  const COLORREF systemHighlight = GetSysColor(COLOR_HIGHLIGHT);
   gBackdropColor = kBackdrop;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.depth);
@@ -127,12 +131,15 @@ TEST_F(Colours, SystemHighlightColoursPickAReadableForeground) {
     TbColorBackSet(&gWhiteColor);
     TbTextModeSet(kTbModeSrcOr);
     gScreenDepth = c.depth;
-    TbHiliteColorSet(&c.highlight);
+    ASSERT_TRUE(SetSysColors(1, &COLOR_HIGHLIGHT, &c.highlight));
     UseSystemHighlightColors();
-    EXPECT_TRUE(Same(Back(), c.set ? c.highlight : gWhiteColor));
+    const TbRGBColor highlight{uint16_t(GetRValue(c.highlight) << 8), uint16_t(GetGValue(c.highlight) << 8),
+                               uint16_t(GetBValue(c.highlight) << 8)};
+    EXPECT_TRUE(Same(Back(), c.set ? highlight : gWhiteColor));
     EXPECT_TRUE(Same(Fore(), c.fore));
     EXPECT_EQ(port_->textMode, kTbModeSrcCopy);
   }
+  SetSysColors(1, &COLOR_HIGHLIGHT, &systemHighlight);
   gBackdropColor = kBlack;
 }
 
