@@ -240,12 +240,19 @@ void InvalidateItem(HWND list, const ListState& state, int32_t item) {
   InvalidateRect(list, &row, false);
 }
 
-void UpdateBar(HWND list) {
-  ListState* state = Find(list);
+// The bar down the right edge, shown while there are more items than the
+// page holds.
+void PlaceBar(HWND list) {
+  const ListState* state = Find(list);
   if (state == nullptr || state->bar == 0) return;
   const RECT client = Client(list);
   const int32_t width = GetSystemMetrics(SM_CXVSCROLL);
   MoveWindow(state->bar, client.right - width, 0, width, client.bottom, true);
+}
+
+void UpdateBar(HWND list) {
+  const ListState* state = Find(list);
+  if (state == nullptr || state->bar == 0) return;
   const SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, state->count - 1),
                         UINT(PerPage(list, *state)), state->top, 0};
   SetScrollInfo(state->bar, SB_CTL, &info, true);
@@ -866,6 +873,7 @@ LRESULT WinListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(list); return 0;
     case WM_SIZE:
+      PlaceBar(list);
       ScrollTo(list, state->top);
       UpdateBar(list);
       InvalidateRect(list, nullptr, false);

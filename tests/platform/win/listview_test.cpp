@@ -446,6 +446,28 @@ TEST_F(ListViewTest, AParentThatRefusesChangesKeepsTheSelectionAsItWas) {
   EXPECT_EQ(Focused(), 1);
 }
 
+TEST_F(ListViewTest, AParentThatDestroysTheListWhileAnsweringLeavesNothingBehind) {
+  for (const UINT fatal : {LVN_GETDISPINFO, LVN_ITEMCHANGING, LVN_ITEMCHANGED, NM_CLICK, LVN_KEYDOWN}) {
+    SCOPED_TRACE(int32_t(fatal));
+    MakeList(kRows);
+    Handler answer = TestHandler();
+    TestHandler() = [&](HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+      if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == fatal && IsWindow(list_))
+        DestroyWindow(list_);
+      return answer(window, message, wParam, lParam, result);
+    };
+    InvalidateRect(list_, nullptr, false);
+    Drain();
+    if (IsWindow(list_)) ClickItem(1);
+    if (IsWindow(list_)) {
+      SetFocus(list_);
+      Tap(VK_DOWN);
+    }
+    EXPECT_FALSE(IsWindow(list_));
+    TestHandler() = answer;
+  }
+}
+
 TEST_F(ListViewTest, ItemRectanglesAndHitTestsAgree) {
   MakeList(kRows);
   SendMessage(list_, LVM_ENSUREVISIBLE, 400, 0);
