@@ -102,8 +102,9 @@ struct LVHITTESTINFO {
 
 // Notifications. A state change is asked first (LVN_ITEMCHANGING: a
 // non-zero answer refuses it) and told after (LVN_ITEMCHANGED); item -1
-// stands for every item, and a range selected at once is told as one
-// LVN_ODSTATECHANGED. A click is told when the button is released.
+// stands for every item. A range selected at once by Shift is told as one
+// LVN_ODSTATECHANGED, without being asked. A click is told when the button
+// is released.
 constexpr UINT LVN_FIRST = UINT(-100);
 constexpr UINT LVN_ITEMCHANGING = LVN_FIRST - 0, LVN_ITEMCHANGED = LVN_FIRST - 1, LVN_COLUMNCLICK = LVN_FIRST - 8,
                LVN_GETDISPINFO = LVN_FIRST - 50, LVN_KEYDOWN = LVN_FIRST - 55, LVN_ODSTATECHANGED = LVN_FIRST - 65;
