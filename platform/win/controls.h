@@ -15,7 +15,8 @@ constexpr const char* WC_STATIC = "Static";
 constexpr const char* WC_SCROLLBAR = "ScrollBar";
 constexpr const char* WC_EDIT = "Edit";
 
-// Registers the four classes once; later calls do nothing.
+// Registers these classes and the list view's (platform/win/listview.h)
+// once; later calls do nothing.
 void WinControlClassesRegister();
 
 // What a WM_NOTIFY carries first: the control, its id and the code. Each
@@ -25,6 +26,8 @@ struct NMHDR {
   uintptr_t idFrom;
   UINT code;
 };
+// The codes every common control sends alike.
+constexpr UINT NM_CLICK = UINT(-2), NM_DBLCLK = UINT(-3), NM_RCLICK = UINT(-5);
 // Sends WM_NOTIFY with the header filled from the control to its parent;
 // the parent's answer is returned.
 LRESULT WinControlNotifyParent(HWND control, NMHDR* header, UINT code);

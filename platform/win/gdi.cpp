@@ -1263,3 +1263,9 @@ bool GdiRegionSetFrom(HRGN handle, const TbRegion* pixels) {
 void GdiAreaToRegion(const cairo_region_t* area, TbRegion* out) {
   if (out != nullptr) out->spans = area == nullptr ? std::vector<RegionSpan>{} : AreaSpans(area);
 }
+
+DrawSurface* GdiBitmapSurface(HBITMAP handle) {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  const GdiObject* bitmap = FindKind(handle, Kind::kBitmap);
+  return bitmap == nullptr || bitmap->stock ? nullptr : bitmap->surface;
+}

@@ -208,3 +208,6 @@ bool GdiRegionCopyTo(HRGN region, TbRegion* out);
 // pixels of an area of the window layer.
 bool GdiRegionSetFrom(HRGN region, const TbRegion* pixels);
 void GdiAreaToRegion(const cairo_region_t* area, TbRegion* out);
+// For image lists: the surface that holds a bitmap's pixels, null when the
+// handle is no bitmap.
+DrawSurface* GdiBitmapSurface(HBITMAP bitmap);

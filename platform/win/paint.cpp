@@ -161,8 +161,10 @@ uint32_t BeginPaint(HWND id, PAINTSTRUCT* paint) {
 }
 
 bool EndPaint(HWND id, const PAINTSTRUCT* paint) {
-  if (paint == nullptr || !IsWindow(id)) return false;
+  if (paint == nullptr) return false;
+  // The context goes even when the window was destroyed while it painted.
   DeleteDC(paint->hdc);
+  if (!IsWindow(id)) return false;
   WinPortsPaintEnd(id);
   WinSurfaceChanged(id, &paint->rcPaint);
   return true;
