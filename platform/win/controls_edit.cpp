@@ -1,16 +1,26 @@
-// The "Edit" class, single line: the text is the window's text; a caret
-// and a selection (byte offsets that never split a UTF-8 character) move
-// with the arrows, Home and End; typed characters replace the selection,
-// Backspace and Delete remove it or the character beside the caret. Every
-// change of the text tells the parent EN_CHANGE.
+// The "Edit" class: the text is the window's text; a caret and a selection
+// (byte offsets that never split a UTF-8 character) move with the arrows,
+// Home, End, Up and Down, Shift extending the selection, and with the mouse
+// pressed and dragged. Typed characters replace the selection, Backspace and
+// Delete remove it or the character beside the caret, Ctrl+X, C, V, A and Z
+// cut, copy, paste, select all and undo through the clipboard. Every change
+// of the text tells the parent EN_CHANGE. A multi-line edit lays its lines
+// from the top and keeps the caret's line in view.
+#include "platform/win/controls_edit.h"
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
+#include "platform/memory.h"
+#include "platform/text.h"
 #include "platform/win/activation.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/controls.h"
 #include "platform/win/controls_internal.h"
+#include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/input.h"
 #include "platform/win/message.h"
@@ -22,15 +32,15 @@
 namespace {
 
 constexpr int32_t kInset = 3;
-
-struct EditState {
-  size_t anchor = 0, caret = 0;  // the selection runs between them
-};
+constexpr int32_t kWheelLines = 3;
 
 std::map<HWND, EditState>& Edits() {
   static std::map<HWND, EditState> edits;
   return edits;
 }
+
+bool Multiline(HWND edit) { return (WinControlStyle(edit) & ES_MULTILINE) != 0; }
+bool ReadOnly(HWND edit) { return (WinControlStyle(edit) & ES_READONLY) != 0; }
 
 bool Continuation(char byte) { return (uint8_t(byte) & 0xC0) == 0x80; }
 
@@ -55,112 +65,385 @@ size_t Fit(const std::string& text, size_t at) {
   return at;
 }
 
-void Select(HWND edit, size_t anchor, size_t caret) {
-  const std::string text = WinControlText(edit);
-  Edits()[edit] = EditState{Fit(text, anchor), Fit(text, caret)};
-  InvalidateRect(edit, nullptr, false);
-}
-
-// Sets the text without the window's own WM_SETTEXT handling, which
-// resets the selection.
-void Store(HWND edit, const std::string& text, size_t caret) {
-  DefWindowProc(edit, WM_SETTEXT, 0, LPARAM(text.c_str()));
-  Edits()[edit] = EditState{caret, caret};
-  InvalidateRect(edit, nullptr, false);
-  WinControlNotify(edit, EN_CHANGE);
-}
-
-void ReplaceSelection(HWND edit, const std::string& insert) {
-  std::string text = WinControlText(edit);
-  const EditState state = Edits()[edit];
-  const size_t from = std::min(state.anchor, state.caret), to = std::max(state.anchor, state.caret);
-  if (from == to && insert.empty()) return;
-  text.replace(from, to - from, insert);
-  Store(edit, text, from + insert.size());
-}
-
-std::string Utf8(uint32_t character) {
+// Text that comes in: lines end in '\n' alone, and a single-line edit
+// keeps only its first line.
+std::string Incoming(HWND edit, const std::string& text) {
   std::string out;
-  if (character < 0x80) {
-    out += char(character);
-  } else if (character < 0x800) {
-    out += char(0xC0 | (character >> 6));
-    out += char(0x80 | (character & 0x3F));
-  } else if (character < 0x10000) {
-    out += char(0xE0 | (character >> 12));
-    out += char(0x80 | ((character >> 6) & 0x3F));
-    out += char(0x80 | (character & 0x3F));
-  } else {
-    out += char(0xF0 | (character >> 18));
-    out += char(0x80 | ((character >> 12) & 0x3F));
-    out += char(0x80 | ((character >> 6) & 0x3F));
-    out += char(0x80 | (character & 0x3F));
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') continue;
+      out += '\n';
+    } else {
+      out += text[i];
+    }
   }
+  if (!Multiline(edit)) out = out.substr(0, out.find('\n'));
   return out;
 }
 
-void Character(HWND edit, uint32_t character) {
-  if (character == '\b') {
-    const EditState state = Edits()[edit];
-    if (state.anchor == state.caret) Edits()[edit].anchor = Previous(WinControlText(edit), state.caret);
-    ReplaceSelection(edit, "");
-  } else if (character >= 0x20 && character != 0x7F) {
-    ReplaceSelection(edit, Utf8(character));
+std::pair<size_t, size_t> Selection(const EditState& state) {
+  return {std::min(state.anchor, state.caret), std::max(state.anchor, state.caret)};
+}
+
+// Lines: [start, end) of the text, end at the '\n' or the text's end.
+struct Line {
+  size_t start, end;
+};
+
+std::vector<Line> Lines(const std::string& text) {
+  std::vector<Line> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back({start, text.size()});
+      return lines;
+    }
+    lines.push_back({start, end});
+    start = end + 1;
   }
 }
 
-void Key(HWND edit, int32_t key) {
-  const std::string text = WinControlText(edit);
-  EditState state = Edits()[edit];
-  const bool extend = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  const size_t from = std::min(state.anchor, state.caret), to = std::max(state.anchor, state.caret);
-  size_t caret = state.caret;
-  switch (key) {
-    case VK_LEFT: caret = extend || from == to ? Previous(text, state.caret) : from; break;
-    case VK_RIGHT: caret = extend || from == to ? Next(text, state.caret) : to; break;
-    case VK_HOME: caret = 0; break;
-    case VK_END: caret = text.size(); break;
-    case VK_DELETE:
-      if (from == to) Edits()[edit].anchor = Next(text, state.caret);
-      ReplaceSelection(edit, "");
-      return;
-    default: return;
+size_t LineOf(const std::vector<Line>& lines, size_t offset) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (offset <= lines[i].end) return i;
+  return lines.size() - 1;
+}
+
+// Drawing: a context with the edit's font, and the fonts of styled runs.
+class TextPainter {
+ public:
+  TextPainter(HWND edit, HDC dc) : dc_(dc), state_(WinEditState(edit)) {
+    if (state_.font != 0) previous_ = SelectObject(dc_, state_.font);
   }
-  Select(edit, extend ? state.anchor : caret, caret);
-}
+  ~TextPainter() {
+    Use(-1);
+    if (previous_ != 0) SelectObject(dc_, previous_);
+  }
+  TextPainter(const TextPainter&) = delete;
+  TextPainter& operator=(const TextPainter&) = delete;
 
-int32_t Width(HDC dc, const std::string& text, size_t count) {
-  SIZE extent{0, 0};
-  if (count > 0) GetTextExtentPoint32(dc, text.c_str(), int32_t(count), &extent);
-  return extent.cx;
-}
+  // Selects the font of a style (-1: the edit's own).
+  void Use(int32_t style) {
+    if (style == current_) return;
+    if (font_ != 0) {
+      SelectObject(dc_, saved_);
+      DeleteObject(font_);
+      font_ = 0;
+    }
+    current_ = style;
+    if (style < 0) return;
+    const TextStyle& text = state_.styles[size_t(style)];
+    font_ = CreateFont(text.halfPoints > 0 ? -(text.halfPoints * 2 / 3) : 0, 0, 0, 0,
+                       text.bold ? FW_BOLD : FW_NORMAL, text.italic, text.underline, 0, 0, 0, 0, 0, 0,
+                       text.face.c_str());
+    saved_ = SelectObject(dc_, font_);
+  }
 
-// The text's left edge in the client area for the edit's alignment.
-int32_t TextLeft(HWND edit, HDC dc, const std::string& text) {
+  int32_t StyleAt(size_t offset) const {
+    return state_.styled && offset < state_.styleOf.size() ? state_.styleOf[offset] : -1;
+  }
+
+  // The end of the run of one style that starts at from, within to.
+  size_t RunEnd(size_t from, size_t to) const {
+    const int32_t style = StyleAt(from);
+    size_t end = from + 1;
+    while (end < to && StyleAt(end) == style) ++end;
+    return end;
+  }
+
+  int32_t Width(const std::string& text, size_t from, size_t to) {
+    int32_t width = 0;
+    while (from < to) {
+      const size_t end = RunEnd(from, to);
+      Use(StyleAt(from));
+      SIZE extent{0, 0};
+      GetTextExtentPoint32(dc_, text.c_str() + from, int32_t(end - from), &extent);
+      width += extent.cx;
+      from = end;
+    }
+    return width;
+  }
+
+  // The height and ascent of a line: the tallest of its styles.
+  std::pair<int32_t, int32_t> Metrics(const std::string& text, const Line& line) {
+    TEXTMETRIC metrics{};
+    Use(StyleAt(line.start < text.size() ? line.start : (line.start > 0 ? line.start - 1 : 0)));
+    GetTextMetrics(dc_, &metrics);
+    int32_t height = metrics.tmHeight, ascent = metrics.tmAscent;
+    for (size_t at = line.start; at < line.end; at = RunEnd(at, line.end)) {
+      Use(StyleAt(at));
+      GetTextMetrics(dc_, &metrics);
+      height = std::max(height, metrics.tmHeight);
+      ascent = std::max(ascent, metrics.tmAscent);
+    }
+    return {height, ascent};
+  }
+
+  HDC dc() const { return dc_; }
+  const EditState& state() const { return state_; }
+
+ private:
+  HDC dc_;
+  const EditState& state_;
+  HGDIOBJ previous_ = 0, saved_ = 0;
+  HFONT font_ = 0;
+  int32_t current_ = -1;
+};
+
+struct LineBox {
+  Line line;
+  int32_t top, height, ascent;
+};
+
+// Where each line stands in the client area, the first line shown at the
+// top (a single line centred vertically).
+std::vector<LineBox> Layout(HWND edit, TextPainter& painter, const std::string& text) {
   RECT client;
   GetClientRect(edit, &client);
-  const int32_t width = Width(dc, text, text.size());
+  std::vector<LineBox> boxes;
+  const std::vector<Line> lines = Lines(text);
+  int32_t top = kInset;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto [height, ascent] = painter.Metrics(text, lines[i]);
+    boxes.push_back({lines[i], top, height, ascent});
+    top += height;
+  }
+  if (!Multiline(edit)) {
+    boxes[0].top = (client.bottom - boxes[0].height) / 2;
+    return boxes;
+  }
+  const size_t first = std::min<size_t>(size_t(std::max(painter.state().firstLine, 0)), boxes.size() - 1);
+  const int32_t shift = boxes[first].top - kInset;
+  for (LineBox& box : boxes) box.top -= shift;
+  return boxes;
+}
+
+// A line's left edge for the edit's alignment.
+int32_t LineLeft(HWND edit, TextPainter& painter, const std::string& text, const Line& line) {
+  RECT client;
+  GetClientRect(edit, &client);
   switch (WinControlStyle(edit) & (ES_CENTER | ES_RIGHT)) {
-    case ES_CENTER: return (client.right - width) / 2;
-    case ES_RIGHT: return client.right - kInset - width;
+    case ES_CENTER: return (client.right - painter.Width(text, line.start, line.end)) / 2;
+    case ES_RIGHT: return client.right - kInset - painter.Width(text, line.start, line.end);
     default: return kInset;
   }
 }
 
-// The offset between characters nearest a point on the text.
-size_t OffsetAt(HWND edit, int32_t x) {
+// The offset on a line nearest to x.
+size_t OffsetOnLine(HWND edit, TextPainter& painter, const std::string& text, const Line& line, int32_t x) {
+  const int32_t left = LineLeft(edit, painter, text, line);
+  size_t best = line.start;
+  int32_t bestDistance = std::abs(x - left);
+  for (size_t at = Next(text, line.start); at <= line.end && at > line.start; at = Next(text, at)) {
+    const int32_t distance = std::abs(x - left - painter.Width(text, line.start, at));
+    if (distance < bestDistance) bestDistance = distance, best = at;
+    if (at >= line.end) break;
+  }
+  return best;
+}
+
+// The offset nearest a client point.
+size_t OffsetAt(HWND edit, POINT point) {
   const std::string text = WinControlText(edit);
   const HDC dc = GetDC(edit);
-  const int32_t left = TextLeft(edit, dc, text);
-  size_t best = 0;
-  int32_t bestDistance = std::abs(x - left);
-  for (size_t at = Next(text, 0); at <= text.size() && at > best; at = Next(text, at)) {
-    const int32_t distance = std::abs(x - left - Width(dc, text, at));
-    if (distance < bestDistance) bestDistance = distance, best = at;
-    if (at == text.size()) break;
+  size_t offset = 0;
+  {
+    TextPainter painter(edit, dc);
+    const std::vector<LineBox> boxes = Layout(edit, painter, text);
+    size_t line = 0;
+    while (line + 1 < boxes.size() && point.y >= boxes[line + 1].top) ++line;
+    offset = OffsetOnLine(edit, painter, text, boxes[line].line, point.x);
   }
   ReleaseDC(edit, dc);
-  return best;
+  return offset;
+}
+
+// The caret's x on its line.
+int32_t CaretX(HWND edit, const std::string& text, size_t caret) {
+  const HDC dc = GetDC(edit);
+  int32_t x = 0;
+  {
+    TextPainter painter(edit, dc);
+    const std::vector<Line> lines = Lines(text);
+    const Line& line = lines[LineOf(lines, caret)];
+    x = LineLeft(edit, painter, text, line) + painter.Width(text, line.start, caret);
+  }
+  ReleaseDC(edit, dc);
+  return x;
+}
+
+// Scrolls a multi-line edit so that the caret's line shows.
+void ScrollCaretIntoView(HWND edit) {
+  if (!Multiline(edit)) return;
+  EditState& state = WinEditState(edit);
+  const std::string text = WinControlText(edit);
+  const std::vector<Line> lines = Lines(text);
+  const auto caretLine = int32_t(LineOf(lines, state.caret));
+  RECT client;
+  GetClientRect(edit, &client);
+  const HDC dc = GetDC(edit);
+  {
+    TextPainter painter(edit, dc);
+    if (caretLine < state.firstLine) state.firstLine = caretLine;
+    // Move the first line down until the caret's line ends inside.
+    for (;;) {
+      int32_t bottom = kInset;
+      for (int32_t i = state.firstLine; i <= caretLine; ++i) bottom += painter.Metrics(text, lines[size_t(i)]).first;
+      if (bottom <= client.bottom - kInset || state.firstLine >= caretLine) break;
+      ++state.firstLine;
+    }
+  }
+  ReleaseDC(edit, dc);
+  state.firstLine = std::clamp(state.firstLine, 0, int32_t(lines.size()) - 1);
+}
+
+void Redraw(HWND edit) { InvalidateRect(edit, nullptr, false); }
+
+void Snapshot(HWND edit, EditState& state, bool typing) {
+  if (typing && state.typing && state.canUndo) return;  // the run of typing goes on
+  state.undo = EditSnapshot{WinControlText(edit), state.styleOf, state.anchor, state.caret};
+  state.canUndo = true;
+  state.typing = typing;
+}
+
+// The text and styles stored, the selection set, the parent told.
+void Store(HWND edit, const std::string& text) {
+  DefWindowProc(edit, WM_SETTEXT, 0, LPARAM(text.c_str()));
+  WinEditState(edit).keptRtf.clear();
+  ScrollCaretIntoView(edit);
+  Redraw(edit);
+  WinEditChanged(edit);
+}
+
+void Undo(HWND edit) {
+  EditState& state = WinEditState(edit);
+  if (!state.canUndo) return;
+  // Undoing twice gives the change back, as the undo step then holds it.
+  EditSnapshot current{WinControlText(edit), state.styleOf, state.anchor, state.caret};
+  std::swap(state.undo, current);
+  state.styleOf = current.styleOf;
+  state.anchor = current.anchor;
+  state.caret = current.caret;
+  state.typing = false;
+  Store(edit, current.text);
+}
+
+void CopySelection(HWND edit) {
+  const EditState& state = WinEditState(edit);
+  const auto [from, to] = Selection(state);
+  if (from == to) return;
+  const std::string text = WinControlText(edit).substr(from, to - from);
+  Handle block = 0;
+  if (TbHandleFromBytes(text.c_str(), &block, int32_t(text.size() + 1)) != 0) return;
+  if (!OpenClipboard(edit)) {
+    TbHandleDispose(block);
+    return;
+  }
+  EmptyClipboard();
+  if (SetClipboardData(CF_TEXT, block) == 0) TbHandleDispose(block);
+  CloseClipboard();
+}
+
+void ReplaceSelection(HWND edit, const std::string& text, bool typing) {
+  const auto [from, to] = Selection(WinEditState(edit));
+  WinEditReplace(edit, from, to, text, -1, typing);
+}
+
+void Paste(HWND edit) {
+  if (!OpenClipboard(edit)) return;
+  std::string text;
+  if (const Handle block = GetClipboardData(CF_TEXT)) {
+    int32_t size = 0;
+    const auto* bytes = static_cast<const char*>(TbHandleDerefSized(block, &size));
+    if (bytes != nullptr) text.assign(bytes, strnlen(bytes, size_t(size)));
+  }
+  CloseClipboard();
+  if (!text.empty()) ReplaceSelection(edit, text, false);
+}
+
+void Character(HWND edit, uint32_t character) {
+  if (ReadOnly(edit)) return;
+  EditState& state = WinEditState(edit);
+  if (character == '\b') {
+    const auto [from, to] = Selection(state);
+    WinEditReplace(edit, from == to ? Previous(WinControlText(edit), from) : from, to, "", -1, true);
+  } else if (character == '\r' || character == '\n') {
+    if (Multiline(edit)) ReplaceSelection(edit, "\n", true);
+  } else if (character == '\t' || (character >= 0x20 && character != 0x7F)) {
+    if (character == '\t' && !Multiline(edit)) return;
+    std::string typed;
+    TextAppendUtf8(char32_t(character), &typed);
+    ReplaceSelection(edit, typed, true);
+  }
+}
+
+// The offset on the line above or below that sits nearest the caret's x.
+size_t Vertical(HWND edit, const std::string& text, size_t caret, int32_t lines) {
+  const std::vector<Line> all = Lines(text);
+  const auto line = int32_t(LineOf(all, caret));
+  const int32_t target = line + lines;
+  if (target < 0) return 0;
+  if (target >= int32_t(all.size())) return text.size();
+  const int32_t x = CaretX(edit, text, caret);
+  const HDC dc = GetDC(edit);
+  size_t offset = 0;
+  {
+    TextPainter painter(edit, dc);
+    offset = OffsetOnLine(edit, painter, text, all[size_t(target)], x);
+  }
+  ReleaseDC(edit, dc);
+  return offset;
+}
+
+bool Shortcut(HWND edit, int32_t key) {
+  switch (key) {
+    case 'X': SendMessage(edit, WM_CUT, 0, 0); return true;
+    case 'C': SendMessage(edit, WM_COPY, 0, 0); return true;
+    case 'V': SendMessage(edit, WM_PASTE, 0, 0); return true;
+    case 'Z': SendMessage(edit, WM_UNDO, 0, 0); return true;
+    case 'A': WinEditSelect(edit, 0, WinControlText(edit).size()); return true;
+    default: return false;
+  }
+}
+
+void Key(HWND edit, int32_t key) {
+  if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 && Shortcut(edit, key)) return;
+  const std::string text = WinControlText(edit);
+  const EditState state = WinEditState(edit);
+  const bool extend = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  const bool whole = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  const auto [from, to] = Selection(state);
+  const std::vector<Line> lines = Lines(text);
+  const Line& line = lines[LineOf(lines, state.caret)];
+  size_t caret = state.caret;
+  switch (key) {
+    case VK_LEFT: caret = extend || from == to ? Previous(text, state.caret) : from; break;
+    case VK_RIGHT: caret = extend || from == to ? Next(text, state.caret) : to; break;
+    case VK_HOME: caret = whole ? 0 : line.start; break;
+    case VK_END: caret = whole ? text.size() : line.end; break;
+    case VK_UP:
+    case VK_DOWN:
+      if (!Multiline(edit)) return;
+      caret = Vertical(edit, text, state.caret, key == VK_UP ? -1 : 1);
+      break;
+    case VK_DELETE:
+      if (ReadOnly(edit)) return;
+      if (extend && from != to) {
+        SendMessage(edit, WM_CUT, 0, 0);
+        return;
+      }
+      WinEditReplace(edit, from, from == to ? Next(text, to) : to, "", -1, false);
+      return;
+    case VK_INSERT:
+      if (extend) SendMessage(edit, WM_PASTE, 0, 0);
+      if (whole) SendMessage(edit, WM_COPY, 0, 0);
+      return;
+    default: return;
+  }
+  WinEditSelect(edit, extend ? state.anchor : caret, caret);
+  ScrollCaretIntoView(edit);
 }
 
 void Paint(HWND edit) {
@@ -168,78 +451,294 @@ void Paint(HWND edit) {
   const HDC dc = BeginPaint(edit, &paint);
   RECT client;
   GetClientRect(edit, &client);
-  WinControlBox(dc, client, kControlField, true);
+  const EditState& state = WinEditState(edit);
+  WinControlBox(dc, client, state.background, true);
   const std::string text = WinControlText(edit);
-  const EditState state = Edits()[edit];
-  TEXTMETRIC metrics{};
-  GetTextMetrics(dc, &metrics);
-  const int32_t left = TextLeft(edit, dc, text), top = (client.bottom - metrics.tmHeight) / 2;
-  const size_t from = std::min(state.anchor, state.caret), to = std::max(state.anchor, state.caret);
+  const auto [from, to] = Selection(state);
   const bool focused = GetFocus() == edit;
-  if (focused && from != to) {
-    const RECT selection{left + Width(dc, text, from), top, left + Width(dc, text, to), top + metrics.tmHeight};
-    WinControlBox(dc, selection, kControlSelection, false);
-  }
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, IsWindowEnabled(edit) ? kControlText : kControlPressed);
-  if (!text.empty()) TextOut(dc, left, top, text.c_str(), int32_t(text.size()));
-  if (focused) {
-    const int32_t x = left + Width(dc, text, state.caret);
-    MoveToEx(dc, x, top, nullptr);
-    LineTo(dc, x, top + metrics.tmHeight);
+  {
+    TextPainter painter(edit, dc);
+    SetBkMode(dc, TRANSPARENT);
+    for (const LineBox& box : Layout(edit, painter, text)) {
+      if (box.top + box.height < 0 || box.top > client.bottom) continue;
+      int32_t x = LineLeft(edit, painter, text, box.line);
+      if (focused && from < box.line.end + 1 && to > box.line.start && from != to) {
+        const size_t start = std::max(from, box.line.start), end = std::min(to, box.line.end);
+        const int32_t left = x + painter.Width(text, box.line.start, start);
+        const RECT band{left, box.top, x + painter.Width(text, box.line.start, end) + (to > box.line.end ? 4 : 0),
+                        box.top + box.height};
+        WinControlBox(dc, band, kControlSelection, false);
+      }
+      for (size_t at = box.line.start; at < box.line.end;) {
+        const size_t end = painter.RunEnd(at, box.line.end);
+        const int32_t style = painter.StyleAt(at);
+        painter.Use(style);
+        TEXTMETRIC metrics{};
+        GetTextMetrics(dc, &metrics);
+        COLORREF colour = IsWindowEnabled(edit) ? kControlText : kControlPressed;
+        if (style >= 0 && !state.styles[size_t(style)].autoColour) colour = state.styles[size_t(style)].colour;
+        SetTextColor(dc, colour);
+        // Tabs show as a gap of four spaces.
+        std::string shown = text.substr(at, end - at);
+        std::replace(shown.begin(), shown.end(), '\t', ' ');
+        TextOut(dc, x, box.top + box.ascent - metrics.tmAscent, shown.c_str(), int32_t(shown.size()));
+        x += painter.Width(text, at, end);
+        at = end;
+      }
+      if (focused && state.caret >= box.line.start && state.caret <= box.line.end) {
+        const int32_t caretX = LineLeft(edit, painter, text, box.line) + painter.Width(text, box.line.start, state.caret);
+        MoveToEx(dc, caretX, box.top, nullptr);
+        LineTo(dc, caretX, box.top + box.height);
+      }
+    }
   }
   EndPaint(edit, &paint);
 }
 
+LRESULT LineQuery(HWND edit, UINT message, WPARAM wParam) {
+  const std::string text = WinControlText(edit);
+  const std::vector<Line> lines = Lines(text);
+  const EditState& state = WinEditState(edit);
+  switch (message) {
+    case EM_GETLINECOUNT: return LRESULT(lines.size());
+    case EM_LINEINDEX: {
+      const auto line = intptr_t(wParam) < 0 ? LineOf(lines, state.caret) : size_t(wParam);
+      return line < lines.size() ? LRESULT(lines[line].start) : -1;
+    }
+    case EM_LINELENGTH: {
+      if (intptr_t(wParam) < 0) {
+        // The unselected part of the lines the selection touches.
+        const auto [from, to] = Selection(state);
+        const Line& first = lines[LineOf(lines, from)];
+        const Line& last = lines[LineOf(lines, to)];
+        return LRESULT((from - first.start) + (last.end - to));
+      }
+      const Line& line = lines[LineOf(lines, std::min<size_t>(wParam, text.size()))];
+      return LRESULT(line.end - line.start);
+    }
+    case EM_LINEFROMCHAR:
+      return LRESULT(LineOf(lines, intptr_t(wParam) < 0 ? std::min(state.anchor, state.caret) : size_t(wParam)));
+    default: return 0;
+  }
+}
+
+LRESULT DialogCode(HWND edit, WPARAM key) {
+  LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+  if (!Multiline(edit)) return code;
+  const bool ownKey = key != VK_TAB && key != VK_ESCAPE && (key != VK_RETURN || (WinControlStyle(edit) & ES_WANTRETURN));
+  return ownKey ? code | DLGC_WANTALLKEYS : code;
+}
+
 }  // namespace
+
+EditState& WinEditState(HWND edit) {
+  auto found = Edits().find(edit);
+  if (found != Edits().end()) return found->second;
+  EditState& state = Edits()[edit];
+  state.limit = kEditDefaultLimit;
+  state.background = kControlField;
+  state.styles.push_back(TextStyle{});
+  return state;
+}
+
+uint16_t WinEditStyleIndex(EditState& state, const TextStyle& style) {
+  const auto found = std::find(state.styles.begin(), state.styles.end(), style);
+  if (found != state.styles.end()) return uint16_t(found - state.styles.begin());
+  if (state.styles.size() >= UINT16_MAX) return 0;
+  state.styles.push_back(style);
+  return uint16_t(state.styles.size() - 1);
+}
+
+void WinEditSelect(HWND edit, size_t anchor, size_t caret) {
+  const std::string text = WinControlText(edit);
+  EditState& state = WinEditState(edit);
+  state.anchor = Fit(text, anchor);
+  state.caret = Fit(text, caret);
+  state.insertionStyle = -1;
+  state.typing = false;
+  Redraw(edit);
+}
+
+void WinEditChanged(HWND edit) {
+  if (WinEditState(edit).notifyChange) WinControlNotify(edit, EN_CHANGE);
+}
+
+bool WinEditReplace(HWND edit, size_t from, size_t to, const std::string& incoming, int32_t style, bool typing) {
+  std::string text = WinControlText(edit);
+  EditState& state = WinEditState(edit);
+  from = Fit(text, from);
+  to = std::max(from, Fit(text, to));
+  std::string insert = Incoming(edit, incoming);
+  const size_t room = state.limit - std::min(state.limit, text.size() - (to - from));
+  if (insert.size() > room) {
+    insert.resize(Fit(insert, room));
+    WinControlNotify(edit, EN_MAXTEXT);
+  }
+  if (from == to && insert.empty()) return false;
+  if (style < 0) style = state.insertionStyle;
+  if (style < 0 && state.styled && !state.styleOf.empty())
+    style = state.styleOf[from > 0 ? from - 1 : std::min(from, state.styleOf.size() - 1)];
+  Snapshot(edit, state, typing);
+  text.replace(from, to - from, insert);
+  if (state.styled) {
+    state.styleOf.erase(state.styleOf.begin() + ptrdiff_t(from), state.styleOf.begin() + ptrdiff_t(to));
+    state.styleOf.insert(state.styleOf.begin() + ptrdiff_t(from), insert.size(), uint16_t(std::max(style, 0)));
+  }
+  state.anchor = state.caret = from + insert.size();
+  Store(edit, text);
+  return true;
+}
+
+void WinEditSetContent(HWND edit, const StyledText& content) {
+  EditState& state = WinEditState(edit);
+  const std::string text = Incoming(edit, content.text);
+  state.styleOf.assign(text.size(), 0);
+  if (state.styled && text == content.text) {
+    size_t at = 0;
+    for (const TextRun& run : content.runs) {
+      const uint16_t index = WinEditStyleIndex(state, run.style);
+      std::fill_n(state.styleOf.begin() + ptrdiff_t(at), std::min(run.length, text.size() - at), index);
+      at = std::min(text.size(), at + run.length);
+    }
+  }
+  if (!state.styled) state.styleOf.clear();
+  state.anchor = state.caret = 0;
+  state.firstLine = 0;
+  state.canUndo = state.typing = false;
+  state.insertionStyle = -1;
+  Store(edit, text);
+}
+
+StyledText WinEditContent(HWND edit) {
+  const EditState& state = WinEditState(edit);
+  const std::string text = WinControlText(edit);
+  StyledText content;
+  for (size_t at = 0; at < text.size();) {
+    const uint16_t style = state.styled && at < state.styleOf.size() ? state.styleOf[at] : 0;
+    size_t end = at + 1;
+    while (end < text.size() && (state.styled && end < state.styleOf.size() ? state.styleOf[end] : 0) == style) ++end;
+    StyledTextAppend(&content, text.substr(at, end - at), state.styles[style]);
+    at = end;
+  }
+  return content;
+}
 
 LRESULT WinEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
-      const size_t end = WinControlText(edit).size();
-      Edits()[edit] = EditState{end, end};
+      EditState& state = WinEditState(edit);
+      const std::string text = Incoming(edit, WinControlText(edit));
+      DefWindowProc(edit, WM_SETTEXT, 0, LPARAM(text.c_str()));
+      if (state.styled) state.styleOf.assign(text.size(), 0);
+      state.anchor = state.caret = Multiline(edit) ? 0 : text.size();
       return 0;
     }
     case WM_NCDESTROY: Edits().erase(edit); break;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(edit); return 0;
+    case WM_GETDLGCODE: return DialogCode(edit, wParam);
+    case WM_SETFONT:
+      WinEditState(edit).font = HFONT(wParam);
+      if (LOWORD(uintptr_t(lParam)) != 0) Redraw(edit);
+      return 0;
+    case WM_GETFONT: return LRESULT(WinEditState(edit).font);
     case WM_SETTEXT: {
-      const LRESULT result = DefWindowProc(edit, message, wParam, lParam);
-      const size_t end = WinControlText(edit).size();
-      Edits()[edit] = EditState{end, end};
-      InvalidateRect(edit, nullptr, false);
-      WinControlNotify(edit, EN_CHANGE);
-      return result;
+      StyledText content;
+      if (lParam != 0) content.text = reinterpret_cast<const char*>(lParam);
+      WinEditSetContent(edit, content);
+      const size_t end = Multiline(edit) ? 0 : WinControlText(edit).size();
+      WinEditSelect(edit, end, end);
+      return 1;
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-      InvalidateRect(edit, nullptr, false);
+      Redraw(edit);
       WinControlNotify(edit, message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
       return 0;
     case WM_LBUTTONDOWN: {
       if (GetFocus() != edit) SetFocus(edit);
-      const size_t at = OffsetAt(edit, GET_X_LPARAM(lParam));
-      Select(edit, at, at);
+      const size_t at = OffsetAt(edit, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      const EditState& state = WinEditState(edit);
+      WinEditSelect(edit, (wParam & MK_SHIFT) != 0 ? state.anchor : at, at);
+      WinEditState(edit).dragging = true;
+      SetCapture(edit);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      EditState& state = WinEditState(edit);
+      if (!state.dragging) return 0;
+      const size_t at = OffsetAt(edit, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      if (at != state.caret) WinEditSelect(edit, state.anchor, at);
+      ScrollCaretIntoView(edit);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (WinEditState(edit).dragging) {
+        WinEditState(edit).dragging = false;
+        if (GetCapture() == edit) ReleaseCapture();
+      }
+      return 0;
+    case WM_MOUSEWHEEL: {
+      if (!Multiline(edit)) break;
+      EditState& state = WinEditState(edit);
+      const auto lines = int32_t(Lines(WinControlText(edit)).size());
+      const int32_t steps = int16_t(HIWORD(wParam)) / WHEEL_DELTA * kWheelLines;
+      state.firstLine = std::clamp(state.firstLine - steps, 0, lines - 1);
+      Redraw(edit);
       return 0;
     }
     case WM_CHAR: Character(edit, uint32_t(wParam)); return 0;
     case WM_KEYDOWN: Key(edit, int32_t(wParam)); return 0;
+    case WM_COPY: CopySelection(edit); return 0;
+    case WM_CUT:
+      if (ReadOnly(edit)) return 0;
+      CopySelection(edit);
+      [[fallthrough]];
+    case WM_CLEAR:
+      if (!ReadOnly(edit)) ReplaceSelection(edit, "", false);
+      return 0;
+    case WM_PASTE:
+      if (!ReadOnly(edit)) Paste(edit);
+      return 0;
+    case WM_UNDO:
+    case EM_UNDO:
+      if (!WinEditState(edit).canUndo) return 0;
+      Undo(edit);
+      return 1;
+    case EM_CANUNDO: return WinEditState(edit).canUndo ? 1 : 0;
+    case EM_EMPTYUNDOBUFFER: WinEditState(edit).canUndo = false; return 0;
+    case EM_REPLACESEL:
+      if (lParam != 0) ReplaceSelection(edit, reinterpret_cast<const char*>(lParam), false);
+      if (wParam == 0) WinEditState(edit).canUndo = false;
+      return 0;
+    case EM_LIMITTEXT: WinEditState(edit).limit = wParam == 0 ? 0x7FFFFFFE : size_t(wParam); return 0;
+    case EM_GETLIMITTEXT: return LRESULT(WinEditState(edit).limit);
+    case EM_SETREADONLY: {
+      const uint32_t style = WinControlStyle(edit);
+      SetWindowLongPtr(edit, GWL_STYLE, LONG_PTR(wParam != 0 ? style | ES_READONLY : style & ~ES_READONLY));
+      return 1;
+    }
+    case EM_SCROLLCARET: ScrollCaretIntoView(edit); Redraw(edit); return 1;
+    case EM_GETFIRSTVISIBLELINE: return Multiline(edit) ? WinEditState(edit).firstLine : 0;
+    case EM_GETLINECOUNT:
+    case EM_LINEINDEX:
+    case EM_LINELENGTH:
+    case EM_LINEFROMCHAR: return LineQuery(edit, message, wParam);
     case EM_GETSEL: {
-      const EditState state = Edits()[edit];
-      const auto from = uint32_t(std::min(state.anchor, state.caret)),
-                 to = uint32_t(std::max(state.anchor, state.caret));
-      if (wParam != 0) *reinterpret_cast<uint32_t*>(wParam) = from;
-      if (lParam != 0) *reinterpret_cast<uint32_t*>(lParam) = to;
-      return LRESULT(MAKELPARAM(int32_t(std::min<uint32_t>(from, 0xFFFF)), int32_t(std::min<uint32_t>(to, 0xFFFF))));
+      const auto [from, to] = Selection(WinEditState(edit));
+      if (wParam != 0) *reinterpret_cast<uint32_t*>(wParam) = uint32_t(from);
+      if (lParam != 0) *reinterpret_cast<uint32_t*>(lParam) = uint32_t(to);
+      return LRESULT(MAKELPARAM(int32_t(std::min<size_t>(from, 0xFFFF)), int32_t(std::min<size_t>(to, 0xFFFF))));
     }
     case EM_SETSEL: {
       // A start of -1 drops the selection; an end of -1 selects to the end.
       const auto start = int32_t(wParam), end = int32_t(lParam);
-      const EditState state = Edits()[edit];
+      const EditState& state = WinEditState(edit);
       if (start < 0) {
-        Select(edit, state.caret, state.caret);
+        WinEditSelect(edit, state.caret, state.caret);
       } else {
-        Select(edit, size_t(start), end < 0 ? std::string::npos : size_t(end));
+        WinEditSelect(edit, size_t(start), end < 0 ? std::string::npos : size_t(end));
       }
       return 0;
     }
