@@ -3,7 +3,8 @@
 // drawn in and found again, and a floating window its kind, so the document
 // procedure makes the port on WM_CREATE and the floating one sets the kind
 // and makes the port on WM_INITDIALOG (not for kinds 3, 6 and 17, whose
-// ports their own code makes); everything else takes the default path.
+// ports their own code makes); everything else takes the default path, or
+// for the shared message handling asked without it, nothing.
 #include "core/ui_hooks.h"
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
@@ -28,6 +29,11 @@ LRESULT FloatingWindowProcStandIn(HWND dialog, UINT message, WPARAM, LPARAM lPar
   return 1;
 }
 
+LRESULT ChildWindowMessageStandIn(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int32_t defaultFlag) {
+  return defaultFlag != 0 ? DefWindowProc(window, message, wParam, lParam) : 0;
+}
+
 }  // namespace
 
-WindowProcedureHooks gWindowProcedures = {DocumentWindowProcStandIn, FloatingWindowProcStandIn};
+WindowProcedureHooks gWindowProcedures = {DocumentWindowProcStandIn, FloatingWindowProcStandIn,
+                                          ChildWindowMessageStandIn};

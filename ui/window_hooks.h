@@ -6,6 +6,7 @@
 // ui/standin_plugin_windows.cpp).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/draw/port.h"
 #include "platform/win/win_types.h"
@@ -19,6 +20,9 @@ struct WindowProcedureHooks {
   // The procedure of every floating window; its WM_INITDIALOG receives the
   // FloatingCreationData (ui/window_creation.h) in lParam.
   FloatingDialogProc FloatingWindowProc;
+  // The program windows' shared message handling; with defaultFlag 0 what
+  // it does not handle gives 0 instead of the default path.
+  LRESULT (*ChildWindowMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int32_t defaultFlag);
 };
 extern WindowProcedureHooks gWindowProcedures;
 
@@ -41,5 +45,7 @@ struct PluginWindowHooks {
   void (*CreatePluginList)(HWND window);
   // True while a plug-in instance is being released.
   bool (*IsReleasingPluginInstance)();
+  // The placeholder the Plug-Ins window's search field shows while empty.
+  std::string (*PluginSearchPlaceholder)();
 };
 extern PluginWindowHooks gPluginWindows;
