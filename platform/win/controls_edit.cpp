@@ -368,7 +368,7 @@ void Character(HWND edit, uint32_t character) {
   EditState& state = WinEditState(edit);
   if (character == '\b') {
     const auto [from, to] = Selection(state);
-    WinEditReplace(edit, from == to ? Previous(WinControlText(edit), from) : from, to, "", -1, true);
+    WinEditReplace(edit, from == to ? Previous(WinControlText(edit), from) : from, to, "", -1, false);
   } else if (character == '\r' || character == '\n') {
     if (Multiline(edit)) ReplaceSelection(edit, "\n", true);
   } else if (character == '\t' || (character >= 0x20 && character != 0x7F)) {
