@@ -86,6 +86,7 @@ class Reader {
         default: Byte(byte); break;
       }
     }
+    DropLoneSurrogate();
     Flush();
     return std::move(out_);
   }
@@ -135,11 +136,12 @@ class Reader {
       case Destination::kFontTable:
         if (byte == ';') {
           EndFontEntry();
-        } else if (fontName_.size() < 256) {
+        } else if (byte >= 0x20 && fontName_.size() < 256) {
           TextAppendUtf8(FromWindows1252(byte), &fontName_);
         }
         return;
       case Destination::kText:
+        DropLoneSurrogate();
         if (byte == '\t') {
           pending_ += '\t';
         } else if (byte >= 0x20) {
@@ -149,10 +151,22 @@ class Reader {
     }
   }
 
+  // A high surrogate not followed by its low half shows as U+FFFD.
+  void DropLoneSurrogate() {
+    if (highSurrogate_ == 0) return;
+    highSurrogate_ = 0;
+    Character(0xFFFD);
+  }
+
+  // Control characters other than line breaks and tabs are dropped, and
+  // names keep none.
   void Character(char32_t character) {
-    if (Current().destination == Destination::kText) TextAppendUtf8(character, &pending_);
-    else if (Current().destination == Destination::kFontTable && fontName_.size() < 256)
+    const bool control = character < 0x20;
+    if (Current().destination == Destination::kText) {
+      if (!control || character == '\n' || character == '\t') TextAppendUtf8(character, &pending_);
+    } else if (Current().destination == Destination::kFontTable && !control && fontName_.size() < 256) {
       TextAppendUtf8(character, &fontName_);
+    }
   }
 
   void EndFontEntry() {
@@ -236,8 +250,10 @@ class Reader {
           --skipAfterUnicode_;
           return;
         }
-        if (Current().destination == Destination::kText || Current().destination == Destination::kFontTable)
+        if (Current().destination == Destination::kText || Current().destination == Destination::kFontTable) {
+          DropLoneSurrogate();
           Character(FromWindows1252(byte));
+        }
         return;
       }
       case '*': Current().starred = true; return;
@@ -258,18 +274,20 @@ class Reader {
       --skipAfterUnicode_;
       return;
     }
+    DropLoneSurrogate();
     Character(character);
   }
 
   void Unicode(int32_t value) {
     auto unit = char32_t(uint16_t(int16_t(value)));
     if (unit >= 0xD800 && unit < 0xDC00) {
+      DropLoneSurrogate();
       highSurrogate_ = unit;
     } else {
       if (unit >= 0xDC00 && unit < 0xE000) {
         unit = highSurrogate_ != 0 ? 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD;
-      } else if (highSurrogate_ != 0) {
-        Character(0xFFFD);
+      } else {
+        DropLoneSurrogate();
       }
       highSurrogate_ = 0;
       Character(unit);
@@ -443,7 +461,10 @@ std::string RtfWrite(const StyledText& text) {
     if (!run.style.autoColour && std::find(colours.begin(), colours.end(), run.style.colour) == colours.end())
       colours.push_back(run.style.colour);
   }
-  std::string out = "{\\rtf1\\ansi\\deff0";
+  // A default font would give its face to the runs that have none.
+  const bool everyRunFaced = std::none_of(text.runs.begin(), text.runs.end(),
+                                          [](const TextRun& run) { return run.style.face.empty(); });
+  std::string out = everyRunFaced ? "{\\rtf1\\ansi\\deff0" : "{\\rtf1\\ansi";
   char field[64];
   if (!faces.empty()) {
     out += "{\\fonttbl";
@@ -471,6 +492,7 @@ std::string RtfWrite(const StyledText& text) {
     const std::string part = text.text.substr(start, run.length);
     start += run.length;
     out += "{";
+    const size_t opened = out.size();
     if (!run.style.face.empty()) {
       std::snprintf(field, sizeof field, "\\f%td",
                     std::find(faces.begin(), faces.end(), run.style.face) - faces.begin());
@@ -488,7 +510,7 @@ std::string RtfWrite(const StyledText& text) {
                     std::find(colours.begin(), colours.end(), run.style.colour) - colours.begin() + 1);
       out += field;
     }
-    out += " ";
+    if (out.size() > opened) out += " ";  // ends the last control word
     size_t at = 0;
     while (at < part.size()) WriteCharacter(NextCharacter(part, &at), &out);
     out += "}";
