@@ -56,6 +56,23 @@ HWND FieldOf(HWND window) {
   return Fields().count(parent) != 0 && Fields()[parent].button == window ? parent : 0;
 }
 
+// The messages after which the field's text may differ.
+bool ChangesText(UINT message) {
+  switch (message) {
+    case WM_CHAR:
+    case WM_KEYDOWN:
+    case WM_SETTEXT:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
+    case EM_REPLACESEL:
+    case EM_STREAMIN: return true;
+    default: return false;
+  }
+}
+
 bool WantsMagnifier(HWND field) { return GetWindowTextLength(field) == 0 || ShowsPlaceholder(field); }
 
 void DrawButton(HWND field, const DRAWITEMSTRUCT& item) {
@@ -105,7 +122,7 @@ LRESULT FieldMessage(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   const LRESULT result = CallWindowProc(proc, field, message, wParam, lParam);
   // The button follows the text: a magnifier while there is no search.
-  if (Fields().count(field) != 0) {
+  if (ChangesText(message) && Fields().count(field) != 0) {
     SearchField& after = Fields()[field];
     const bool magnifier = WantsMagnifier(field);
     if (magnifier != after.showsMagnifier && after.button != 0) {
