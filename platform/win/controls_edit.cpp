@@ -274,29 +274,36 @@ int32_t CaretX(HWND edit, const std::string& text, size_t caret) {
   return x;
 }
 
-// Scrolls a multi-line edit so that the caret's line shows.
+// Scrolls a multi-line edit so that the caret's line shows: up to it when
+// it is above the first line shown, else down as little as brings its
+// bottom inside.
 void ScrollCaretIntoView(HWND edit) {
   if (!Multiline(edit)) return;
   EditState& state = WinEditState(edit);
   const std::string text = WinControlText(edit);
   const std::vector<Line> lines = Lines(text);
   const auto caretLine = int32_t(LineOf(lines, state.caret));
+  if (caretLine <= state.firstLine) {
+    state.firstLine = caretLine;
+    return;
+  }
   RECT client;
   GetClientRect(edit, &client);
+  const int32_t room = client.bottom - 2 * kInset;
   const HDC dc = GetDC(edit);
   {
     TextPainter painter(edit, dc);
-    if (caretLine < state.firstLine) state.firstLine = caretLine;
-    // Move the first line down until the caret's line ends inside.
-    for (;;) {
-      int32_t bottom = kInset;
-      for (int32_t i = state.firstLine; i <= caretLine; ++i) bottom += painter.Metrics(text, lines[size_t(i)]).first;
-      if (bottom <= client.bottom - kInset || state.firstLine >= caretLine) break;
-      ++state.firstLine;
+    int32_t height = 0, first = caretLine;
+    // Walks up from the caret's line while the lines still fit, never above
+    // the first line shown now.
+    while (first >= state.firstLine) {
+      height += painter.Metrics(text, lines[size_t(first)]).first;
+      if (height > room && first < caretLine) break;
+      --first;
     }
+    state.firstLine = std::max(state.firstLine, first + 1);
   }
   ReleaseDC(edit, dc);
-  state.firstLine = std::clamp(state.firstLine, 0, int32_t(lines.size()) - 1);
 }
 
 void Redraw(HWND edit) { InvalidateRect(edit, nullptr, false); }
