@@ -147,12 +147,12 @@ LRESULT GetCharFormat(HWND edit, WPARAM scope, CHARFORMAT* format) {
   const EditState& state = WinEditState(edit);
   auto [from, to] = Selected(state);
   uint32_t mask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_COLOR | CFM_FACE | CFM_SIZE;
-  if (scope == SCF_DEFAULT || state.styleOf.empty()) {
+  if (scope != SCF_DEFAULT && from == to && state.insertionStyle >= 0) {
+    Describe(state.styles[size_t(state.insertionStyle)], format);
+  } else if (scope == SCF_DEFAULT || state.styleOf.empty()) {
     Describe(state.styles[0], format);
   } else if (from == to) {
-    const int32_t style = state.insertionStyle >= 0 ? state.insertionStyle
-                                                    : state.styleOf[std::min(from > 0 ? from - 1 : 0, state.styleOf.size() - 1)];
-    Describe(state.styles[size_t(style)], format);
+    Describe(state.styles[state.styleOf[std::min(from > 0 ? from - 1 : 0, state.styleOf.size() - 1)]], format);
   } else {
     const TextStyle& first = state.styles[state.styleOf[from]];
     for (size_t at = from + 1; at < to && at < state.styleOf.size(); ++at) {

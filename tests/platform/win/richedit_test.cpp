@@ -193,6 +193,21 @@ TEST_F(RichEditTest, CharacterFormatsApplyToTheSelectionAndAreReportedForIt) {
   SendMessage(edit_, EM_GETCHARFORMAT, SCF_SELECTION, LPARAM(&read));
   EXPECT_NE(read.dwMask & CFM_COLOR, 0u);
   EXPECT_EQ(read.crTextColor, RGB(0, 0, 0));
+
+  // A format set at the caret is what typing there gets.
+  SendMessage(edit_, EM_SETSEL, 4, 4);
+  format.dwMask = CFM_ITALIC;
+  format.dwEffects = CFE_ITALIC;
+  SendMessage(edit_, EM_SETCHARFORMAT, SCF_SELECTION, LPARAM(&format));
+  SendMessage(edit_, EM_GETCHARFORMAT, SCF_SELECTION, LPARAM(&read));
+  EXPECT_EQ(read.dwEffects & (CFE_ITALIC | CFE_BOLD), CFE_ITALIC | CFE_BOLD);
+  Type("y");
+  const std::string typed = StreamOut(SF_RTF);
+  const StyledText after = RtfRead(reinterpret_cast<const uint8_t*>(typed.data()), typed.size());
+  EXPECT_EQ(after.text, "bassy drum");
+  ASSERT_EQ(after.runs.size(), 3u);
+  EXPECT_EQ(after.runs[1].length, 1u);
+  EXPECT_TRUE(after.runs[1].style.italic && after.runs[1].style.bold);
 }
 
 TEST_F(RichEditTest, TheEventMaskChoosesWhatTheParentHearsAndTheFilterMayEatKeysAndClicks) {
