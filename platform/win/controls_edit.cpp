@@ -111,6 +111,13 @@ size_t LineOf(const std::vector<Line>& lines, size_t offset) {
   return lines.size() - 1;
 }
 
+// What a stretch of text shows: a tab as a space.
+std::string Shown(const std::string& text, size_t from, size_t to) {
+  std::string shown = text.substr(from, to - from);
+  std::replace(shown.begin(), shown.end(), '\t', ' ');
+  return shown;
+}
+
 // Drawing: a context with the edit's font, and the fonts of styled runs.
 class TextPainter {
  public:
@@ -158,8 +165,9 @@ class TextPainter {
     while (from < to) {
       const size_t end = RunEnd(from, to);
       Use(StyleAt(from));
+      const std::string shown = Shown(text, from, end);
       SIZE extent{0, 0};
-      GetTextExtentPoint32(dc_, text.c_str() + from, int32_t(end - from), &extent);
+      GetTextExtentPoint32(dc_, shown.c_str(), int32_t(shown.size()), &extent);
       width += extent.cx;
       from = end;
     }
@@ -181,7 +189,6 @@ class TextPainter {
     return {height, ascent};
   }
 
-  HDC dc() const { return dc_; }
   const EditState& state() const { return state_; }
 
  private:
@@ -485,9 +492,7 @@ void Paint(HWND edit) {
         COLORREF colour = IsWindowEnabled(edit) ? kControlText : kControlPressed;
         if (style >= 0 && !state.styles[size_t(style)].autoColour) colour = state.styles[size_t(style)].colour;
         SetTextColor(dc, colour);
-        // Tabs show as a gap of four spaces.
-        std::string shown = text.substr(at, end - at);
-        std::replace(shown.begin(), shown.end(), '\t', ' ');
+        const std::string shown = Shown(text, at, end);
         TextOut(dc, x, box.top + box.ascent - metrics.tmAscent, shown.c_str(), int32_t(shown.size()));
         x += painter.Width(text, at, end);
         at = end;
