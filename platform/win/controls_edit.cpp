@@ -234,7 +234,7 @@ int32_t LineLeft(HWND edit, TextPainter& painter, const std::string& text, const
   switch (WinControlStyle(edit) & (ES_CENTER | ES_RIGHT)) {
     case ES_CENTER: return (client.right - painter.Width(text, line.start, line.end)) / 2;
     case ES_RIGHT: return client.right - kInset - painter.Width(text, line.start, line.end);
-    default: return kInset;
+    default: return kInset - (Multiline(edit) ? 0 : painter.state().scrollX);
   }
 }
 
@@ -281,11 +281,39 @@ int32_t CaretX(HWND edit, const std::string& text, size_t caret) {
   return x;
 }
 
+// A single left-aligned line scrolls sideways, as little as keeps the caret
+// inside.
+void ScrollCaretSideways(HWND edit) {
+  EditState& state = WinEditState(edit);
+  if (WinControlStyle(edit) & (ES_CENTER | ES_RIGHT)) {
+    state.scrollX = 0;
+    return;
+  }
+  const std::string text = WinControlText(edit);
+  RECT client;
+  GetClientRect(edit, &client);
+  const HDC dc = GetDC(edit);
+  {
+    TextPainter painter(edit, dc);
+    const int32_t caret = painter.Width(text, 0, state.caret);
+    const int32_t room = std::max(client.right - 2 * kInset, 1);
+    if (caret - state.scrollX > room) state.scrollX = caret - room;
+    if (caret < state.scrollX) state.scrollX = caret;
+    // No empty space is left at the right while there is text to show.
+    state.scrollX = std::clamp(state.scrollX, 0, std::max(painter.Width(text, 0, text.size()) - room, 0));
+    if (caret < state.scrollX) state.scrollX = caret;
+  }
+  ReleaseDC(edit, dc);
+}
+
 // Scrolls a multi-line edit so that the caret's line shows: up to it when
 // it is above the first line shown, else down as little as brings its
 // bottom inside.
 void ScrollCaretIntoView(HWND edit) {
-  if (!Multiline(edit)) return;
+  if (!Multiline(edit)) {
+    ScrollCaretSideways(edit);
+    return;
+  }
   EditState& state = WinEditState(edit);
   const std::string text = WinControlText(edit);
   const std::vector<Line> lines = Lines(text);

@@ -23,6 +23,7 @@ struct EditState {
   size_t anchor = 0, caret = 0;  // the selection runs between them
   size_t limit = 0;              // set on creation from kEditDefaultLimit
   int32_t firstLine = 0;         // the top line shown (multi-line)
+  int32_t scrollX = 0;           // pixels scrolled off at the left (single line)
   bool dragging = false;
   HFONT font = 0;                // WM_SETFONT's, 0 for the context's own
   bool notifyChange = true;      // EN_CHANGE to the parent

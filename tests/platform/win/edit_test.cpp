@@ -176,6 +176,30 @@ TEST_F(EditTest, TheCaretsLineIsKeptInViewWhileTypingAndMoving) {
   EXPECT_FALSE(hiddenRowDrawn);
 }
 
+TEST_F(EditTest, ASingleLineScrollsSidewaysToKeepTheCaretInside) {
+  const HWND edit = CreateWindowEx(0, WC_EDIT, "", WS_CHILD | WS_VISIBLE, 10, 10, 60, 22, frame_, 8, 0, nullptr);
+  SetFocus(edit);
+  Drain();
+  Type("a long search for the drum loop");
+  // The end of the text shows, its start is off at the left.
+  DrawTextJournalClear();
+  InvalidateRect(edit, nullptr, false);
+  Drain();
+  std::vector<DrawTextRecord> drawn;
+  for (const DrawTextRecord& record : DrawTextJournalRead())
+    if (record.owner == edit) drawn.push_back(record);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_LT(drawn[0].rect.left, 0);
+  EXPECT_LE(drawn[0].rect.right, 60);
+  EXPECT_GT(drawn[0].rect.right, 40);
+  Type("{home}");
+  DrawTextJournalClear();
+  InvalidateRect(edit, nullptr, false);
+  Drain();
+  for (const DrawTextRecord& record : DrawTextJournalRead())
+    if (record.owner == edit) EXPECT_EQ(record.rect.left, 3);
+}
+
 TEST_F(EditTest, LimitsReadOnlyAndTheProgramsOwnMessages) {
   const HWND edit = Edit(ES_MULTILINE);
   SendMessage(edit, EM_LIMITTEXT, 5, 0);
