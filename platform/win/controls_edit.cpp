@@ -4,8 +4,8 @@
 // pressed and dragged. Typed characters replace the selection, Backspace and
 // Delete remove it or the character beside the caret, Ctrl+X, C, V, A and Z
 // cut, copy, paste, select all and undo through the clipboard. Every change
-// of the text tells the parent EN_CHANGE. A multi-line edit lays its lines
-// from the top and keeps the caret's line in view.
+// of the text tells the parent EN_CHANGE. How the text is laid out, drawn
+// and scrolled is platform/win/controls_edit_view.cpp.
 #include "platform/win/controls_edit.h"
 
 #include <algorithm>
@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int32_t kInset = 3;
 constexpr int32_t kWheelLines = 3;
 
 std::map<HWND, EditState>& Edits() {
@@ -39,7 +38,6 @@ std::map<HWND, EditState>& Edits() {
   return edits;
 }
 
-bool Multiline(HWND edit) { return (WinControlStyle(edit) & ES_MULTILINE) != 0; }
 bool ReadOnly(HWND edit) { return (WinControlStyle(edit) & ES_READONLY) != 0; }
 
 bool Continuation(char byte) { return (uint8_t(byte) & 0xC0) == 0x80; }
@@ -48,13 +46,6 @@ size_t Previous(const std::string& text, size_t at) {
   if (at == 0) return 0;
   do --at;
   while (at > 0 && Continuation(text[at]));
-  return at;
-}
-
-size_t Next(const std::string& text, size_t at) {
-  if (at >= text.size()) return text.size();
-  do ++at;
-  while (at < text.size() && Continuation(text[at]));
   return at;
 }
 
@@ -78,7 +69,7 @@ std::string Incoming(HWND edit, const std::string& text) {
       out += text[i];
     }
   }
-  if (!Multiline(edit)) out = out.substr(0, out.find('\n'));
+  if (!WinEditMultiline(edit)) out = out.substr(0, out.find('\n'));
   return out;
 }
 
@@ -86,261 +77,7 @@ std::pair<size_t, size_t> Selection(const EditState& state) {
   return {std::min(state.anchor, state.caret), std::max(state.anchor, state.caret)};
 }
 
-// Lines: [start, end) of the text, end at the '\n' or the text's end.
-struct Line {
-  size_t start, end;
-};
-
-std::vector<Line> Lines(const std::string& text) {
-  std::vector<Line> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back({start, text.size()});
-      return lines;
-    }
-    lines.push_back({start, end});
-    start = end + 1;
-  }
-}
-
-size_t LineOf(const std::vector<Line>& lines, size_t offset) {
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (offset <= lines[i].end) return i;
-  return lines.size() - 1;
-}
-
-// What a stretch of text shows: a tab as a space.
-std::string Shown(const std::string& text, size_t from, size_t to) {
-  std::string shown = text.substr(from, to - from);
-  std::replace(shown.begin(), shown.end(), '\t', ' ');
-  return shown;
-}
-
-// Drawing: a context with the edit's font, and the fonts of styled runs.
-class TextPainter {
- public:
-  TextPainter(HWND edit, HDC dc) : dc_(dc), state_(WinEditState(edit)) {
-    if (state_.font != 0) previous_ = SelectObject(dc_, state_.font);
-  }
-  ~TextPainter() {
-    Use(-1);
-    if (previous_ != 0) SelectObject(dc_, previous_);
-  }
-  TextPainter(const TextPainter&) = delete;
-  TextPainter& operator=(const TextPainter&) = delete;
-
-  // Selects the font of a style (-1: the edit's own).
-  void Use(int32_t style) {
-    if (style == current_) return;
-    if (font_ != 0) {
-      SelectObject(dc_, saved_);
-      DeleteObject(font_);
-      font_ = 0;
-    }
-    current_ = style;
-    if (style < 0) return;
-    const TextStyle& text = state_.styles[size_t(style)];
-    font_ = CreateFont(text.halfPoints > 0 ? -(text.halfPoints * 2 / 3) : 0, 0, 0, 0,
-                       text.bold ? FW_BOLD : FW_NORMAL, text.italic, text.underline, 0, 0, 0, 0, 0, 0,
-                       text.face.c_str());
-    saved_ = SelectObject(dc_, font_);
-  }
-
-  int32_t StyleAt(size_t offset) const {
-    return state_.styled && offset < state_.styleOf.size() ? state_.styleOf[offset] : -1;
-  }
-
-  // The end of the run of one style that starts at from, within to.
-  size_t RunEnd(size_t from, size_t to) const {
-    const int32_t style = StyleAt(from);
-    size_t end = from + 1;
-    while (end < to && StyleAt(end) == style) ++end;
-    return end;
-  }
-
-  int32_t Width(const std::string& text, size_t from, size_t to) {
-    int32_t width = 0;
-    while (from < to) {
-      const size_t end = RunEnd(from, to);
-      Use(StyleAt(from));
-      const std::string shown = Shown(text, from, end);
-      SIZE extent{0, 0};
-      GetTextExtentPoint32(dc_, shown.c_str(), int32_t(shown.size()), &extent);
-      width += extent.cx;
-      from = end;
-    }
-    return width;
-  }
-
-  // The height and ascent of a line: the tallest of its styles.
-  std::pair<int32_t, int32_t> Metrics(const std::string& text, const Line& line) {
-    TEXTMETRIC metrics{};
-    Use(StyleAt(line.start < text.size() ? line.start : (line.start > 0 ? line.start - 1 : 0)));
-    GetTextMetrics(dc_, &metrics);
-    int32_t height = metrics.tmHeight, ascent = metrics.tmAscent;
-    for (size_t at = line.start; at < line.end; at = RunEnd(at, line.end)) {
-      Use(StyleAt(at));
-      GetTextMetrics(dc_, &metrics);
-      height = std::max(height, metrics.tmHeight);
-      ascent = std::max(ascent, metrics.tmAscent);
-    }
-    return {height, ascent};
-  }
-
-  const EditState& state() const { return state_; }
-
- private:
-  HDC dc_;
-  const EditState& state_;
-  HGDIOBJ previous_ = 0, saved_ = 0;
-  HFONT font_ = 0;
-  int32_t current_ = -1;
-};
-
-struct LineBox {
-  Line line;
-  int32_t top, height, ascent;
-};
-
-// Where each line stands in the client area, the first line shown at the
-// top (a single line centred vertically).
-std::vector<LineBox> Layout(HWND edit, TextPainter& painter, const std::string& text) {
-  RECT client;
-  GetClientRect(edit, &client);
-  std::vector<LineBox> boxes;
-  const std::vector<Line> lines = Lines(text);
-  int32_t top = kInset;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const auto [height, ascent] = painter.Metrics(text, lines[i]);
-    boxes.push_back({lines[i], top, height, ascent});
-    top += height;
-  }
-  if (!Multiline(edit)) {
-    boxes[0].top = (client.bottom - boxes[0].height) / 2;
-    return boxes;
-  }
-  const size_t first = std::min<size_t>(size_t(std::max(painter.state().firstLine, 0)), boxes.size() - 1);
-  const int32_t shift = boxes[first].top - kInset;
-  for (LineBox& box : boxes) box.top -= shift;
-  return boxes;
-}
-
-// A line's left edge for the edit's alignment.
-int32_t LineLeft(HWND edit, TextPainter& painter, const std::string& text, const Line& line) {
-  RECT client;
-  GetClientRect(edit, &client);
-  switch (WinControlStyle(edit) & (ES_CENTER | ES_RIGHT)) {
-    case ES_CENTER: return (client.right - painter.Width(text, line.start, line.end)) / 2;
-    case ES_RIGHT: return client.right - kInset - painter.Width(text, line.start, line.end);
-    default: return kInset - (Multiline(edit) ? 0 : painter.state().scrollX);
-  }
-}
-
-// The offset on a line nearest to x.
-size_t OffsetOnLine(HWND edit, TextPainter& painter, const std::string& text, const Line& line, int32_t x) {
-  const int32_t left = LineLeft(edit, painter, text, line);
-  size_t best = line.start;
-  int32_t bestDistance = std::abs(x - left);
-  for (size_t at = Next(text, line.start); at <= line.end && at > line.start; at = Next(text, at)) {
-    const int32_t distance = std::abs(x - left - painter.Width(text, line.start, at));
-    if (distance < bestDistance) bestDistance = distance, best = at;
-    if (at >= line.end) break;
-  }
-  return best;
-}
-
-// The offset nearest a client point.
-size_t OffsetAt(HWND edit, POINT point) {
-  const std::string text = WinControlText(edit);
-  const HDC dc = GetDC(edit);
-  size_t offset = 0;
-  {
-    TextPainter painter(edit, dc);
-    const std::vector<LineBox> boxes = Layout(edit, painter, text);
-    size_t line = 0;
-    while (line + 1 < boxes.size() && point.y >= boxes[line + 1].top) ++line;
-    offset = OffsetOnLine(edit, painter, text, boxes[line].line, point.x);
-  }
-  ReleaseDC(edit, dc);
-  return offset;
-}
-
-// The caret's x on its line.
-int32_t CaretX(HWND edit, const std::string& text, size_t caret) {
-  const HDC dc = GetDC(edit);
-  int32_t x = 0;
-  {
-    TextPainter painter(edit, dc);
-    const std::vector<Line> lines = Lines(text);
-    const Line& line = lines[LineOf(lines, caret)];
-    x = LineLeft(edit, painter, text, line) + painter.Width(text, line.start, caret);
-  }
-  ReleaseDC(edit, dc);
-  return x;
-}
-
-// A single left-aligned line scrolls sideways, as little as keeps the caret
-// inside.
-void ScrollCaretSideways(HWND edit) {
-  EditState& state = WinEditState(edit);
-  if (WinControlStyle(edit) & (ES_CENTER | ES_RIGHT)) {
-    state.scrollX = 0;
-    return;
-  }
-  const std::string text = WinControlText(edit);
-  RECT client;
-  GetClientRect(edit, &client);
-  const HDC dc = GetDC(edit);
-  {
-    TextPainter painter(edit, dc);
-    const int32_t caret = painter.Width(text, 0, state.caret);
-    const int32_t room = std::max(client.right - 2 * kInset, 1);
-    if (caret - state.scrollX > room) state.scrollX = caret - room;
-    if (caret < state.scrollX) state.scrollX = caret;
-    // No empty space is left at the right while there is text to show.
-    state.scrollX = std::clamp(state.scrollX, 0, std::max(painter.Width(text, 0, text.size()) - room, 0));
-    if (caret < state.scrollX) state.scrollX = caret;
-  }
-  ReleaseDC(edit, dc);
-}
-
-// Scrolls a multi-line edit so that the caret's line shows: up to it when
-// it is above the first line shown, else down as little as brings its
-// bottom inside.
-void ScrollCaretIntoView(HWND edit) {
-  if (!Multiline(edit)) {
-    ScrollCaretSideways(edit);
-    return;
-  }
-  EditState& state = WinEditState(edit);
-  const std::string text = WinControlText(edit);
-  const std::vector<Line> lines = Lines(text);
-  const auto caretLine = int32_t(LineOf(lines, state.caret));
-  if (caretLine <= state.firstLine) {
-    state.firstLine = caretLine;
-    return;
-  }
-  RECT client;
-  GetClientRect(edit, &client);
-  const int32_t room = client.bottom - 2 * kInset;
-  const HDC dc = GetDC(edit);
-  {
-    TextPainter painter(edit, dc);
-    int32_t height = 0, first = caretLine;
-    // Walks up from the caret's line while the lines still fit, never above
-    // the first line shown now.
-    while (first >= state.firstLine) {
-      height += painter.Metrics(text, lines[size_t(first)]).first;
-      if (height > room && first < caretLine) break;
-      --first;
-    }
-    state.firstLine = std::max(state.firstLine, first + 1);
-  }
-  ReleaseDC(edit, dc);
-}
-
+// WinEditLines: [start, end) of the text, end at the '\n' or the text's end.
 void Redraw(HWND edit) { InvalidateRect(edit, nullptr, false); }
 
 void Snapshot(HWND edit, EditState& state, bool typing) {
@@ -354,7 +91,7 @@ void Snapshot(HWND edit, EditState& state, bool typing) {
 void Store(HWND edit, const std::string& text) {
   DefWindowProc(edit, WM_SETTEXT, 0, LPARAM(text.c_str()));
   WinEditState(edit).keptRtf.clear();
-  ScrollCaretIntoView(edit);
+  WinEditScrollCaretIntoView(edit);
   Redraw(edit);
   WinEditChanged(edit);
 }
@@ -412,31 +149,13 @@ void Character(HWND edit, uint32_t character) {
     const auto [from, to] = Selection(state);
     WinEditReplace(edit, from == to ? Previous(WinControlText(edit), from) : from, to, "", -1, false);
   } else if (character == '\r' || character == '\n') {
-    if (Multiline(edit)) ReplaceSelection(edit, "\n", true);
+    if (WinEditMultiline(edit)) ReplaceSelection(edit, "\n", true);
   } else if (character == '\t' || (character >= 0x20 && character != 0x7F)) {
-    if (character == '\t' && !Multiline(edit)) return;
+    if (character == '\t' && !WinEditMultiline(edit)) return;
     std::string typed;
     TextAppendUtf8(char32_t(character), &typed);
     ReplaceSelection(edit, typed, true);
   }
-}
-
-// The offset on the line above or below that sits nearest the caret's x.
-size_t Vertical(HWND edit, const std::string& text, size_t caret, int32_t lines) {
-  const std::vector<Line> all = Lines(text);
-  const auto line = int32_t(LineOf(all, caret));
-  const int32_t target = line + lines;
-  if (target < 0) return 0;
-  if (target >= int32_t(all.size())) return text.size();
-  const int32_t x = CaretX(edit, text, caret);
-  const HDC dc = GetDC(edit);
-  size_t offset = 0;
-  {
-    TextPainter painter(edit, dc);
-    offset = OffsetOnLine(edit, painter, text, all[size_t(target)], x);
-  }
-  ReleaseDC(edit, dc);
-  return offset;
 }
 
 bool Shortcut(HWND edit, int32_t key) {
@@ -457,18 +176,18 @@ void Key(HWND edit, int32_t key) {
   const bool extend = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   const bool whole = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   const auto [from, to] = Selection(state);
-  const std::vector<Line> lines = Lines(text);
-  const Line& line = lines[LineOf(lines, state.caret)];
+  const std::vector<EditLine> lines = WinEditLines(text);
+  const EditLine& line = lines[WinEditLineOf(lines, state.caret)];
   size_t caret = state.caret;
   switch (key) {
     case VK_LEFT: caret = extend || from == to ? Previous(text, state.caret) : from; break;
-    case VK_RIGHT: caret = extend || from == to ? Next(text, state.caret) : to; break;
+    case VK_RIGHT: caret = extend || from == to ? WinEditNext(text, state.caret) : to; break;
     case VK_HOME: caret = whole ? 0 : line.start; break;
     case VK_END: caret = whole ? text.size() : line.end; break;
     case VK_UP:
     case VK_DOWN:
-      if (!Multiline(edit)) return;
-      caret = Vertical(edit, text, state.caret, key == VK_UP ? -1 : 1);
+      if (!WinEditMultiline(edit)) return;
+      caret = WinEditVertical(edit, text, state.caret, key == VK_UP ? -1 : 1);
       break;
     case VK_DELETE:
       if (ReadOnly(edit)) return;
@@ -476,7 +195,7 @@ void Key(HWND edit, int32_t key) {
         SendMessage(edit, WM_CUT, 0, 0);
         return;
       }
-      WinEditReplace(edit, from, from == to ? Next(text, to) : to, "", -1, false);
+      WinEditReplace(edit, from, from == to ? WinEditNext(text, to) : to, "", -1, false);
       return;
     case VK_INSERT:
       if (extend) SendMessage(edit, WM_PASTE, 0, 0);
@@ -485,91 +204,53 @@ void Key(HWND edit, int32_t key) {
     default: return;
   }
   WinEditSelect(edit, extend ? state.anchor : caret, caret);
-  ScrollCaretIntoView(edit);
-}
-
-void Paint(HWND edit) {
-  PAINTSTRUCT paint;
-  const HDC dc = BeginPaint(edit, &paint);
-  RECT client;
-  GetClientRect(edit, &client);
-  const EditState& state = WinEditState(edit);
-  WinControlBox(dc, client, state.background, true);
-  const std::string text = WinControlText(edit);
-  const auto [from, to] = Selection(state);
-  const bool focused = GetFocus() == edit;
-  {
-    TextPainter painter(edit, dc);
-    SetBkMode(dc, TRANSPARENT);
-    for (const LineBox& box : Layout(edit, painter, text)) {
-      if (box.top + box.height < 0 || box.top > client.bottom) continue;
-      int32_t x = LineLeft(edit, painter, text, box.line);
-      if (focused && from < box.line.end + 1 && to > box.line.start && from != to) {
-        const size_t start = std::max(from, box.line.start), end = std::min(to, box.line.end);
-        const int32_t left = x + painter.Width(text, box.line.start, start);
-        const RECT band{left, box.top, x + painter.Width(text, box.line.start, end) + (to > box.line.end ? 4 : 0),
-                        box.top + box.height};
-        WinControlBox(dc, band, kControlSelection, false);
-      }
-      for (size_t at = box.line.start; at < box.line.end;) {
-        const size_t end = painter.RunEnd(at, box.line.end);
-        const int32_t style = painter.StyleAt(at);
-        painter.Use(style);
-        TEXTMETRIC metrics{};
-        GetTextMetrics(dc, &metrics);
-        COLORREF colour = IsWindowEnabled(edit) ? kControlText : kControlPressed;
-        if (style >= 0 && !state.styles[size_t(style)].autoColour) colour = state.styles[size_t(style)].colour;
-        SetTextColor(dc, colour);
-        const std::string shown = Shown(text, at, end);
-        TextOut(dc, x, box.top + box.ascent - metrics.tmAscent, shown.c_str(), int32_t(shown.size()));
-        x += painter.Width(text, at, end);
-        at = end;
-      }
-      if (focused && state.caret >= box.line.start && state.caret <= box.line.end) {
-        const int32_t caretX = LineLeft(edit, painter, text, box.line) + painter.Width(text, box.line.start, state.caret);
-        MoveToEx(dc, caretX, box.top, nullptr);
-        LineTo(dc, caretX, box.top + box.height);
-      }
-    }
-  }
-  EndPaint(edit, &paint);
+  WinEditScrollCaretIntoView(edit);
 }
 
 LRESULT LineQuery(HWND edit, UINT message, WPARAM wParam) {
   const std::string text = WinControlText(edit);
-  const std::vector<Line> lines = Lines(text);
+  const std::vector<EditLine> lines = WinEditLines(text);
   const EditState& state = WinEditState(edit);
   switch (message) {
     case EM_GETLINECOUNT: return LRESULT(lines.size());
     case EM_LINEINDEX: {
-      const auto line = intptr_t(wParam) < 0 ? LineOf(lines, state.caret) : size_t(wParam);
+      const auto line = intptr_t(wParam) < 0 ? WinEditLineOf(lines, state.caret) : size_t(wParam);
       return line < lines.size() ? LRESULT(lines[line].start) : -1;
     }
     case EM_LINELENGTH: {
       if (intptr_t(wParam) < 0) {
         // The unselected part of the lines the selection touches.
         const auto [from, to] = Selection(state);
-        const Line& first = lines[LineOf(lines, from)];
-        const Line& last = lines[LineOf(lines, to)];
+        const EditLine& first = lines[WinEditLineOf(lines, from)];
+        const EditLine& last = lines[WinEditLineOf(lines, to)];
         return LRESULT((from - first.start) + (last.end - to));
       }
-      const Line& line = lines[LineOf(lines, std::min<size_t>(wParam, text.size()))];
+      const EditLine& line = lines[WinEditLineOf(lines, std::min<size_t>(wParam, text.size()))];
       return LRESULT(line.end - line.start);
     }
     case EM_LINEFROMCHAR:
-      return LRESULT(LineOf(lines, intptr_t(wParam) < 0 ? std::min(state.anchor, state.caret) : size_t(wParam)));
+      return LRESULT(WinEditLineOf(lines, intptr_t(wParam) < 0 ? std::min(state.anchor, state.caret) : size_t(wParam)));
     default: return 0;
   }
 }
 
 LRESULT DialogCode(HWND edit, WPARAM key) {
   LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-  if (!Multiline(edit)) return code;
+  if (!WinEditMultiline(edit)) return code;
   const bool ownKey = key != VK_TAB && key != VK_ESCAPE && (key != VK_RETURN || (WinControlStyle(edit) & ES_WANTRETURN));
   return ownKey ? code | DLGC_WANTALLKEYS : code;
 }
 
 }  // namespace
+
+bool WinEditMultiline(HWND edit) { return (WinControlStyle(edit) & ES_MULTILINE) != 0; }
+
+size_t WinEditNext(const std::string& text, size_t at) {
+  if (at >= text.size()) return text.size();
+  do ++at;
+  while (at < text.size() && Continuation(text[at]));
+  return at;
+}
 
 EditState& WinEditState(HWND edit) {
   auto found = Edits().find(edit);
@@ -670,12 +351,12 @@ LRESULT WinEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
       const std::string text = Incoming(edit, WinControlText(edit));
       DefWindowProc(edit, WM_SETTEXT, 0, LPARAM(text.c_str()));
       if (state.styled) state.styleOf.assign(text.size(), 0);
-      state.anchor = state.caret = Multiline(edit) ? 0 : text.size();
+      state.anchor = state.caret = WinEditMultiline(edit) ? 0 : text.size();
       return 0;
     }
     case WM_NCDESTROY: Edits().erase(edit); break;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(edit); return 0;
+    case WM_PAINT: WinEditPaint(edit); return 0;
     case WM_GETDLGCODE: return DialogCode(edit, wParam);
     case WM_SETFONT:
       WinEditState(edit).font = HFONT(wParam);
@@ -686,7 +367,7 @@ LRESULT WinEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
       StyledText content;
       if (lParam != 0) content.text = reinterpret_cast<const char*>(lParam);
       WinEditSetContent(edit, content);
-      const size_t end = Multiline(edit) ? 0 : WinControlText(edit).size();
+      const size_t end = WinEditMultiline(edit) ? 0 : WinControlText(edit).size();
       WinEditSelect(edit, end, end);
       return 1;
     }
@@ -697,7 +378,7 @@ LRESULT WinEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN: {
       if (GetFocus() != edit) SetFocus(edit);
-      const size_t at = OffsetAt(edit, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      const size_t at = WinEditOffsetAt(edit, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       const EditState& state = WinEditState(edit);
       WinEditSelect(edit, (wParam & MK_SHIFT) != 0 ? state.anchor : at, at);
       WinEditState(edit).dragging = true;
@@ -707,9 +388,9 @@ LRESULT WinEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE: {
       EditState& state = WinEditState(edit);
       if (!state.dragging) return 0;
-      const size_t at = OffsetAt(edit, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      const size_t at = WinEditOffsetAt(edit, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       if (at != state.caret) WinEditSelect(edit, state.anchor, at);
-      ScrollCaretIntoView(edit);
+      WinEditScrollCaretIntoView(edit);
       return 0;
     }
     case WM_LBUTTONUP:
@@ -720,9 +401,9 @@ LRESULT WinEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_MOUSEWHEEL: {
-      if (!Multiline(edit)) break;
+      if (!WinEditMultiline(edit)) break;
       EditState& state = WinEditState(edit);
-      const auto lines = int32_t(Lines(WinControlText(edit)).size());
+      const auto lines = int32_t(WinEditLines(WinControlText(edit)).size());
       const int32_t steps = int16_t(HIWORD(wParam)) / WHEEL_DELTA * kWheelLines;
       state.firstLine = std::clamp(state.firstLine - steps, 0, lines - 1);
       Redraw(edit);
@@ -759,8 +440,8 @@ LRESULT WinEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
       SetWindowLongPtr(edit, GWL_STYLE, LONG_PTR(wParam != 0 ? style | ES_READONLY : style & ~ES_READONLY));
       return 1;
     }
-    case EM_SCROLLCARET: ScrollCaretIntoView(edit); Redraw(edit); return 1;
-    case EM_GETFIRSTVISIBLELINE: return Multiline(edit) ? WinEditState(edit).firstLine : 0;
+    case EM_SCROLLCARET: WinEditScrollCaretIntoView(edit); Redraw(edit); return 1;
+    case EM_GETFIRSTVISIBLELINE: return WinEditMultiline(edit) ? WinEditState(edit).firstLine : 0;
     case EM_GETLINECOUNT:
     case EM_LINEINDEX:
     case EM_LINELENGTH:

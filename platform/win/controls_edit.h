@@ -55,3 +55,25 @@ uint16_t WinEditStyleIndex(EditState& state, const TextStyle& style);
 void WinEditSelect(HWND edit, size_t anchor, size_t caret);
 // Sends EN_CHANGE when the edit asks for it.
 void WinEditChanged(HWND edit);
+bool WinEditMultiline(HWND edit);
+// The offset after the character at an offset (the text's end at most).
+size_t WinEditNext(const std::string& text, size_t at);
+
+// Lines: [start, end) of the text, end at its '\n' or at the text's end;
+// there is always one.
+struct EditLine {
+  size_t start, end;
+};
+std::vector<EditLine> WinEditLines(const std::string& text);
+size_t WinEditLineOf(const std::vector<EditLine>& lines, size_t offset);
+
+// The view (platform/win/controls_edit_view.cpp).
+// The offset nearest a client point.
+size_t WinEditOffsetAt(HWND edit, POINT point);
+// The offset so many lines above (negative) or below the caret nearest its
+// x; the text's start or end past the first or last line.
+size_t WinEditVertical(HWND edit, const std::string& text, size_t caret, int32_t lines);
+// Scrolls the caret into view: a multi-line edit by lines, a single
+// left-aligned line sideways.
+void WinEditScrollCaretIntoView(HWND edit);
+void WinEditPaint(HWND edit);
