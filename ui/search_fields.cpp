@@ -144,6 +144,9 @@ LRESULT ButtonMessage(HWND field, HWND button, UINT message, WPARAM wParam, LPAR
     case WM_MOUSEHOVER:
     case WM_MOUSELEAVE:
       state.hover = message == WM_MOUSEHOVER;
+      // A press dragged off the button is no click, so a later release
+      // brought over it must not empty the field.
+      if (message == WM_MOUSELEAVE) state.pressed = false;
       InvalidateRect(button, nullptr, false);
       return 0;
     case WM_LBUTTONDOWN:

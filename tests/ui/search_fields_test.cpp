@@ -5,6 +5,7 @@
 // fitted and streamed through memory blocks.
 #include "ui/search_fields.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,9 +83,13 @@ class SearchFieldTest : public WinTest {
     return DrawSurfacePixel(WinGetSurface(window), at.x, at.y);
   }
 
+  // Moves the pointer to a point of the window (none: stays) and lets the
+  // hover wait run out.
   static void MoveTo(HWND window, POINT at) {
-    ClientToScreen(window, &at);
-    WinScriptMouseMove(TimeMilliseconds(), at.x, at.y);
+    if (window != 0) {
+      ClientToScreen(window, &at);
+      WinScriptMouseMove(TimeMilliseconds(), at.x, at.y);
+    }
     AdvanceMs(2);
     Drain();
     AdvanceMs(5);
@@ -198,9 +203,26 @@ TEST_F(SearchFieldTest, TheButtonShowsHoverAndTheImageOfTheFieldsContentAndAClic
   EXPECT_NE(Pixel(button, kClearProbe), kFace) << "a search shows the clear mark";
   EXPECT_NE(Pixel(button, kClearProbe), kHover);
 
-  MessageLog().clear();
-  POINT at{16, 13};
+  // A press dragged off the button, then a release brought over it from a
+  // press elsewhere: no click.
+  POINT at{16, 13}, away{900, 600};
   ClientToScreen(button, &at);
+  ClientToScreen(frame_, &away);
+  // Each step is taken before the next comes, as a hand would.
+  const auto step = [](const std::function<void(uint32_t)>& event) {
+    event(TimeMilliseconds());
+    MoveTo(0, {0, 0});
+  };
+  step([&](uint32_t t) { WinScriptMouseMove(t, at.x, at.y); });
+  step([](uint32_t t) { WinScriptButton(t, WinButton::kLeft, true); });
+  step([&](uint32_t t) { WinScriptMouseMove(t, away.x, away.y); });
+  step([](uint32_t t) { WinScriptButton(t, WinButton::kLeft, false); });
+  step([](uint32_t t) { WinScriptButton(t, WinButton::kLeft, true); });
+  step([&](uint32_t t) { WinScriptMouseMove(t, at.x, at.y); });
+  step([](uint32_t t) { WinScriptButton(t, WinButton::kLeft, false); });
+  EXPECT_EQ(Text(field), "piano");
+
+  MessageLog().clear();
   WinScriptClick(TimeMilliseconds(), at.x, at.y);
   AdvanceMs(10);
   Drain();
