@@ -11,6 +11,7 @@
 #include "platform/time.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/controls.h"
+#include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/win_keys.h"
 #include "tests/platform/win/win_fixture.h"
@@ -198,6 +199,24 @@ TEST_F(EditTest, ASingleLineScrollsSidewaysToKeepTheCaretInside) {
   Drain();
   for (const DrawTextRecord& record : DrawTextJournalRead())
     if (record.owner == edit) EXPECT_EQ(record.rect.left, 3);
+}
+
+TEST_F(EditTest, InADialogEnterIsANewLineOnlyForAnEditThatWantsIt) {
+  for (const bool wantsReturn : {false, true}) {
+    SCOPED_TRACE(wantsReturn);
+    const HWND edit = Edit(ES_MULTILINE | (wantsReturn ? ES_WANTRETURN : 0), "ab");
+    SendMessage(edit, EM_SETSEL, 2, 2);
+    MSG enter{edit, WM_KEYDOWN, WPARAM(VK_RETURN), 1, TimeMilliseconds(), {}, 0};
+    EXPECT_TRUE(IsDialogMessage(frame_, &enter));
+    Drain();
+    EXPECT_EQ(Text(edit), wantsReturn ? "ab\n" : "ab");
+    bool ok = false;
+    for (const Logged& entry : Received(frame_, WM_COMMAND)) ok |= LOWORD(entry.wParam) == IDOK;
+    EXPECT_EQ(ok, !wantsReturn);
+    // Tab always leaves the edit to the dialog.
+    EXPECT_EQ(SendMessage(edit, WM_GETDLGCODE, VK_TAB, 0) & DLGC_WANTALLKEYS, 0);
+    DestroyWindow(edit);
+  }
 }
 
 TEST_F(EditTest, LimitsReadOnlyAndTheProgramsOwnMessages) {
