@@ -167,3 +167,21 @@ std::unique_ptr<char16_t[]> AnsiToWideNew(const char* text) {
   wide[out] = u'\0';
   return wide;
 }
+
+void TextAppendUtf8(char32_t character, std::string* out) {
+  if (character < 0x80) {
+    *out += char(character);
+  } else if (character < 0x800) {
+    *out += char(0xC0 | (character >> 6));
+    *out += char(0x80 | (character & 0x3F));
+  } else if (character < 0x10000) {
+    *out += char(0xE0 | (character >> 12));
+    *out += char(0x80 | ((character >> 6) & 0x3F));
+    *out += char(0x80 | (character & 0x3F));
+  } else {
+    *out += char(0xF0 | (character >> 18));
+    *out += char(0x80 | ((character >> 12) & 0x3F));
+    *out += char(0x80 | ((character >> 6) & 0x3F));
+    *out += char(0x80 | (character & 0x3F));
+  }
+}

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/types.h"
 
@@ -23,3 +24,5 @@ bool TextIsValidUtf8(const uint8_t* bytes, int32_t count);
 // null for no text. A byte that starts no well-formed character stands for
 // the Latin-1 character of its value, as the text drawing reads it.
 std::unique_ptr<char16_t[]> AnsiToWideNew(const char* text);
+// Appends a character (a code point up to U+10FFFF) as UTF-8.
+void TextAppendUtf8(char32_t character, std::string* out);

@@ -215,3 +215,5 @@ OSErr RecreateWindowAsFloating(WindowRecord** global, int16_t id, int16_t kind, 
   if (wasVisible) ShowWindow(record->window, SW_SHOWNA);
   return noErr;
 }
+
+HBITMAP LoadAppBitmap(int16_t id) { return LoadBitmap(gAppInstance, uintptr_t(uint16_t(id))); }

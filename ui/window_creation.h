@@ -9,6 +9,7 @@
 #include "platform/draw/port.h"
 #include "platform/status.h"
 #include "platform/types.h"
+#include "platform/win/gdi.h"
 #include "platform/win/win_types.h"
 #include "ui/window_records.h"
 
@@ -66,3 +67,6 @@ HWND CreateRawScrollBar(HWND parent, uint32_t style);
 // document) with the old window's place, sized for a width x height
 // client area; shown again when the old one was visible.
 OSErr RecreateWindowAsFloating(WindowRecord** global, int16_t id, int16_t kind, int16_t width, int16_t height);
+
+// A bitmap resource of the program (gAppInstance), 0 when there is none.
+HBITMAP LoadAppBitmap(int16_t id);

@@ -6,6 +6,7 @@
 // ui/standin_plugin_windows.cpp).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/draw/port.h"
 #include "platform/win/win_types.h"
@@ -55,5 +56,7 @@ struct PluginWindowHooks {
   void (*CreatePluginList)(HWND window);
   // True while a plug-in instance is being released.
   bool (*IsReleasingPluginInstance)();
+  // The placeholder the Plug-Ins window's search field shows while empty.
+  std::string (*PluginSearchPlaceholder)();
 };
 extern PluginWindowHooks gPluginWindows;

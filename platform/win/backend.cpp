@@ -47,3 +47,12 @@ uint64_t WinBackendNextPollUs() {
 void WinBackendFrame(DrawSurface* desktop, const cairo_region_t* changed) {
   if (const WinBackendOps* ops = gRunning) ops->frame(desktop, changed);
 }
+
+void WinBackendClipboardPut(const std::string& text) {
+  if (const WinBackendOps* ops = gRunning) ops->clipboardPut(text);
+}
+
+bool WinBackendClipboardGet(std::string* text) {
+  const WinBackendOps* ops = gRunning;
+  return ops != nullptr && ops->clipboardGet(text);
+}

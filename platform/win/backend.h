@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/draw/surface.h"
 #include "platform/win/win_types.h"
@@ -37,3 +38,8 @@ uint64_t WinBackendNextPollUs();
 // The desktop composition hands over each frame with the screen area it
 // redrew.
 void WinBackendFrame(DrawSurface* desktop, const cairo_region_t* changed);
+
+// The system clipboard's text: put there (nothing for the headless
+// backend), and read back (false when the backend has none or no text).
+void WinBackendClipboardPut(const std::string& text);
+bool WinBackendClipboardGet(std::string* text);

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/draw/surface.h"
 
@@ -13,6 +14,8 @@ struct WinBackendOps {
   uint64_t (*nextPollUs)();
   void (*frame)(DrawSurface* desktop, const cairo_region_t* changed);
   bool (*beep)(uint32_t milliseconds);
+  void (*clipboardPut)(const std::string& text);
+  bool (*clipboardGet)(std::string* text);
 };
 
 const WinBackendOps* WinSdlBackendOps();

@@ -394,7 +394,20 @@ bool Beep(uint32_t milliseconds) {
   return SDL_QueueAudio(sdl.audio, samples.data(), uint32_t(samples.size() * sizeof(int16_t))) == 0;
 }
 
-constexpr WinBackendOps kSdlOps{Start, Stop, Poll, NextPollUs, Frame, Beep};
+void ClipboardPut(const std::string& text) {
+  if (OnSdlThread()) SDL_SetClipboardText(text.c_str());
+}
+
+bool ClipboardGet(std::string* text) {
+  if (!OnSdlThread() || !SDL_HasClipboardText()) return false;
+  char* system = SDL_GetClipboardText();
+  if (system == nullptr) return false;
+  *text = system;
+  SDL_free(system);
+  return true;
+}
+
+constexpr WinBackendOps kSdlOps{Start, Stop, Poll, NextPollUs, Frame, Beep, ClipboardPut, ClipboardGet};
 
 }  // namespace
 

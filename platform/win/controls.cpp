@@ -15,6 +15,7 @@ void WinControlClassesRegister() {
         {CS_DBLCLKS, WinScrollBarProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_SCROLLBAR + 1), nullptr, WC_SCROLLBAR},
         {CS_DBLCLKS, WinEditProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_EDIT},
         {CS_DBLCLKS, WinListViewProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_LISTVIEW},
+        {CS_DBLCLKS, WinRichEditProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_RICHEDIT},
     };
     for (const WNDCLASS& control : classes) RegisterClass(&control);
     return true;

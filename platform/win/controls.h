@@ -1,5 +1,6 @@
-// The built-in control classes "Button", "Static", "ScrollBar" and "Edit",
-// registered the first time a window is created. They draw a simple flat
+// The built-in control classes "Button", "Static", "ScrollBar", "Edit", the
+// rich edit "RichEdit20A" and the list view "SysListView32", registered the
+// first time a window is created. They draw a simple flat
 // look through device contexts on their own surfaces, so their text goes
 // into the drawing layer's journal, and they tell their parent what the
 // user did with WM_COMMAND (the control id in the low word, the
@@ -15,8 +16,12 @@ constexpr const char* WC_STATIC = "Static";
 constexpr const char* WC_SCROLLBAR = "ScrollBar";
 constexpr const char* WC_EDIT = "Edit";
 
-// Registers these classes and the list view's (platform/win/listview.h)
-// once; later calls do nothing.
+// The rich edit (platform/win/richedit.h).
+constexpr const char* WC_RICHEDIT = "RichEdit20A";
+
+// Registers the classes (with the list view's, platform/win/listview.h,
+// and the rich edit's, platform/win/richedit.h) once; later calls do
+// nothing.
 void WinControlClassesRegister();
 
 // What a WM_NOTIFY carries first: the control, its id and the code. Each
@@ -113,7 +118,23 @@ int32_t SetScrollPos(HWND window, int32_t bar, int32_t position, bool redraw);
 int32_t GetScrollPos(HWND window, int32_t bar);
 bool SetScrollRange(HWND window, int32_t bar, int32_t minimum, int32_t maximum, bool redraw);
 
-// Single-line edits.
-constexpr uint32_t ES_LEFT = 0x0000, ES_CENTER = 0x0001, ES_RIGHT = 0x0002, ES_AUTOHSCROLL = 0x0080;
-constexpr UINT EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1;
-constexpr uint16_t EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE = 0x0300;
+// Statics with SS_OWNERDRAW ask their parent to draw them (ODT_STATIC);
+// with SS_NOTIFY a click tells the parent STN_CLICKED.
+constexpr uint32_t SS_OWNERDRAW = 0x000D, SS_NOTIFY = 0x0100;
+constexpr uint16_t STN_CLICKED = 0;
+
+// Edits. Offsets are bytes of the UTF-8 text and never split a character;
+// lines break at '\n' (a '\r' before it is dropped when text comes in).
+// A multi-line edit scrolls vertically to keep the caret in view; lines are
+// not wrapped. One level of undo: the last change, typing run together.
+constexpr uint32_t ES_LEFT = 0x0000, ES_CENTER = 0x0001, ES_RIGHT = 0x0002, ES_MULTILINE = 0x0004,
+                   ES_AUTOVSCROLL = 0x0040, ES_AUTOHSCROLL = 0x0080, ES_NOHIDESEL = 0x0100,
+                   ES_READONLY = 0x0800, ES_WANTRETURN = 0x1000;
+constexpr UINT EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_SCROLLCARET = 0x00B7, EM_GETLINECOUNT = 0x00BA,
+               EM_LINEINDEX = 0x00BB, EM_LINELENGTH = 0x00C1, EM_REPLACESEL = 0x00C2, EM_LIMITTEXT = 0x00C5,
+               EM_SETLIMITTEXT = 0x00C5, EM_CANUNDO = 0x00C6, EM_UNDO = 0x00C7, EM_LINEFROMCHAR = 0x00C9,
+               EM_EMPTYUNDOBUFFER = 0x00CD, EM_GETFIRSTVISIBLELINE = 0x00CE, EM_SETREADONLY = 0x00CF,
+               EM_GETLIMITTEXT = 0x00D5;
+constexpr uint16_t EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE = 0x0300, EN_MAXTEXT = 0x0501;
+// The longest text an edit takes until EM_LIMITTEXT says otherwise.
+constexpr size_t kEditDefaultLimit = 32767;

@@ -1,5 +1,7 @@
 // The "Static" class: text in the control's rectangle, aligned left,
-// centred or right as its style says, broken between words to fit.
+// centred or right as its style says, broken between words to fit; or,
+// owner-drawn, whatever its parent draws on WM_DRAWITEM. With SS_NOTIFY a
+// click tells the parent STN_CLICKED.
 #include <string>
 
 #include "platform/win/controls.h"
@@ -25,6 +27,19 @@ void Paint(HWND control) {
   const HDC dc = BeginPaint(control, &paint);
   RECT client;
   GetClientRect(control, &client);
+  if ((WinControlStyle(control) & SS_TYPEMASK) == SS_OWNERDRAW) {
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_STATIC;
+    item.CtlID = UINT(GetWindowLongPtr(control, GWLP_ID));
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = IsWindowEnabled(control) ? 0 : ODS_DISABLED;
+    item.hwndItem = control;
+    item.hDC = dc;
+    item.rcItem = client;
+    if (const HWND parent = GetParent(control)) SendMessage(parent, WM_DRAWITEM, WPARAM(item.CtlID), LPARAM(&item));
+    EndPaint(control, &paint);
+    return;
+  }
   WinControlBox(dc, client, kControlFace, false);
   const std::string text = WinControlText(control);
   SetBkMode(dc, TRANSPARENT);
@@ -40,6 +55,9 @@ LRESULT WinStaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(control); return 0;
     case WM_SETTEXT: return WinControlSetText(control, lParam);
+    case WM_LBUTTONDOWN:
+      if (WinControlStyle(control) & SS_NOTIFY) WinControlNotify(control, STN_CLICKED);
+      return 0;
     default: return DefWindowProc(control, message, wParam, lParam);
   }
 }

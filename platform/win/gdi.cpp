@@ -510,8 +510,9 @@ std::vector<RegionSpan> AreaSpans(const cairo_region_t* area) {
 
 // Combines the rectangle with the surface, the brush's pixels given by
 // position.
+// With a key, copied pixels of the key's colour leave the target as it was.
 void PaintBlock(Dc& dc, const Rect& target, uint32_t rop, const Ink& brush, const std::vector<uint32_t>& copied,
-                int32_t copiedWidth) {
+                int32_t copiedWidth, std::optional<uint32_t> key = std::nullopt) {
   const std::vector<RegionSpan> spans = SpansOnSurface(*dc.port, OutlineRect(target));
   const int32_t left = target.left - dc.port->portRect.left, top = target.top - dc.port->portRect.top;
   SurfacePixels pixels(dc.port->surface);
@@ -521,6 +522,7 @@ void PaintBlock(Dc& dc, const Rect& target, uint32_t rop, const Ink& brush, cons
       for (int32_t column = span.x0; column < span.x1; ++column) {
         const uint32_t from =
             copied.empty() ? 0 : copied[size_t(row - top) * size_t(copiedWidth) + size_t(column - left)];
+        if (key && (from & kColorBits) == *key) continue;
         line[column] = Rop(rop, line[column], from, brush.At(column, row));
       }
     }
@@ -708,6 +710,20 @@ HBITMAP CreateBitmap(int32_t width, int32_t height, uint32_t planes, uint32_t bi
   bitmap.surface = surface;
   bitmap.bitsPerPixel = int32_t(bitsPerPixel);
   return Add(std::move(bitmap));
+}
+
+int32_t GetObject(HGDIOBJ handle, int32_t size, void* out) {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  const GdiObject* bitmap = FindKind(handle, Kind::kBitmap);
+  if (bitmap == nullptr || bitmap->surface == nullptr || out == nullptr || size < int32_t(sizeof(BITMAP))) return 0;
+  BITMAP record{};
+  record.bmWidth = DrawSurfaceWidth(bitmap->surface);
+  record.bmHeight = DrawSurfaceHeight(bitmap->surface);
+  record.bmPlanes = 1;
+  record.bmBitsPixel = uint16_t(bitmap->bitsPerPixel);
+  record.bmWidthBytes = bitmap->bitsPerPixel == 1 ? (record.bmWidth + 15) / 16 * 2 : record.bmWidth * 4;
+  std::memcpy(out, &record, sizeof record);
+  return int32_t(sizeof record);
 }
 
 HBRUSH CreatePatternBrush(HBITMAP handle) {
@@ -1059,6 +1075,38 @@ bool BitBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC sou
   return StretchBlt(dc, x, y, width, height, source, sourceX, sourceY, width, height, rop);
 }
 
+namespace {
+
+// The source pixels for a block of width x height, scaled from the source
+// rectangle (negative extents mirror, as in GDI); read before anything is
+// drawn, so that a copy within one surface reads what was there before.
+enum class SourceRead { kFailed, kNothing, kRead };  // kNothing: a source with nothing to draw on
+
+SourceRead ReadSource(HDC sourceHandle, int32_t width, int32_t height, int32_t sourceX, int32_t sourceY,
+                int32_t sourceWidth, int32_t sourceHeight, std::vector<uint32_t>* copied) {
+  Dc* source = FindDc(sourceHandle);
+  if (source == nullptr || sourceWidth == 0 || sourceHeight == 0) return SourceRead::kFailed;
+  if (!Prepare(*source)) return SourceRead::kNothing;
+  copied->assign(size_t(std::abs(width)) * size_t(std::abs(height)), kOpaque | kColorBits);
+  const POINT offset = OffsetOf(*source);
+  SurfacePixels pixels(source->port->surface);
+  for (int32_t row = 0; row < std::abs(height); ++row) {
+    for (int32_t column = 0; column < std::abs(width); ++column) {
+      const int32_t u = (width < 0) != (sourceWidth < 0) ? std::abs(width) - 1 - column : column;
+      const int32_t v = (height < 0) != (sourceHeight < 0) ? std::abs(height) - 1 - row : row;
+      const int32_t sx =
+          std::min(sourceX, sourceX + sourceWidth) - offset.x + u * std::abs(sourceWidth) / std::abs(width);
+      const int32_t sy =
+          std::min(sourceY, sourceY + sourceHeight) - offset.y + v * std::abs(sourceHeight) / std::abs(height);
+      if (sx >= 0 && sy >= 0 && sx < pixels.width() && sy < pixels.height())
+        (*copied)[size_t(row) * size_t(std::abs(width)) + size_t(column)] = pixels.Row(sy)[sx];
+    }
+  }
+  return SourceRead::kRead;
+}
+
+}  // namespace
+
 bool StretchBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height, HDC sourceHandle,
                 int32_t sourceX, int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight, uint32_t rop) {
   std::lock_guard<std::recursive_mutex> lock(gMutex);
@@ -1066,32 +1114,26 @@ bool StretchBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height,
   if (dc == nullptr || width == 0 || height == 0) return false;
   if (!Prepare(*dc)) return true;
   const Ink brush = BrushInk(*dc, dc->state.brush).value_or(Ink{});
-  // The source pixels are read first, so that a copy within one surface
-  // reads what was there before.
   std::vector<uint32_t> copied;
   if (UsesSource(rop)) {
-    Dc* source = FindDc(sourceHandle);
-    if (source == nullptr || sourceWidth == 0 || sourceHeight == 0) return false;
-    if (!Prepare(*source)) return true;
-    const POINT offset = OffsetOf(*source);
-    SurfacePixels pixels(source->port->surface);
-    copied.resize(size_t(std::abs(width)) * size_t(std::abs(height)));
-    for (int32_t row = 0; row < std::abs(height); ++row) {
-      for (int32_t column = 0; column < std::abs(width); ++column) {
-        // Negative extents mirror, as in GDI.
-        const int32_t u = (width < 0) != (sourceWidth < 0) ? std::abs(width) - 1 - column : column;
-        const int32_t v = (height < 0) != (sourceHeight < 0) ? std::abs(height) - 1 - row : row;
-        const int32_t sx = std::min(sourceX, sourceX + sourceWidth) - offset.x +
-                           u * std::abs(sourceWidth) / std::abs(width);
-        const int32_t sy = std::min(sourceY, sourceY + sourceHeight) - offset.y +
-                           v * std::abs(sourceHeight) / std::abs(height);
-        const bool inside = sx >= 0 && sy >= 0 && sx < pixels.width() && sy < pixels.height();
-        copied[size_t(row) * size_t(std::abs(width)) + size_t(column)] =
-            inside ? pixels.Row(sy)[sx] : kOpaque | kColorBits;
-      }
-    }
+    const SourceRead read = ReadSource(sourceHandle, width, height, sourceX, sourceY, sourceWidth, sourceHeight, &copied);
+    if (read != SourceRead::kRead) return read == SourceRead::kNothing;
   }
   PaintBlock(*dc, RectOf(x, y, x + width, y + height), rop, brush, copied, std::abs(width));
+  return true;
+}
+
+bool TransparentBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height, HDC sourceHandle,
+                    int32_t sourceX, int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight, COLORREF key) {
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  Dc* dc = FindDc(handle);
+  if (dc == nullptr || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return false;
+  if (!Prepare(*dc)) return true;
+  std::vector<uint32_t> copied;
+  const SourceRead read = ReadSource(sourceHandle, width, height, sourceX, sourceY, sourceWidth, sourceHeight, &copied);
+  if (read != SourceRead::kRead) return read == SourceRead::kNothing;
+  PaintBlock(*dc, RectOf(x, y, x + width, y + height), SRCCOPY, Ink{}, copied, width,
+             RgbOfColorRef(key) & kColorBits);
   return true;
 }
 

@@ -119,6 +119,17 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int32_t width, int32_t height);  // black
 // set bit white) or 32 bits (blue, green, red, unused); null bits give
 // black. Other depths are refused.
 HBITMAP CreateBitmap(int32_t width, int32_t height, uint32_t planes, uint32_t bitsPerPixel, const void* bits);
+// Bitmap resources of the program ('KBMP', a PNG image each): a new bitmap
+// of the image at its own size, its translucent pixels laid over white; 0
+// when there is no such resource or it holds no whole PNG. Instance 0 asks
+// for the system's bitmaps, of which there are none here.
+constexpr uint32_t kBitmapResourceType = 0x4B424D50;  // 'KBMP'
+HBITMAP LoadBitmap(HINSTANCE instance, uintptr_t name);
+constexpr UINT IMAGE_BITMAP = 0, IMAGE_ICON = 1, IMAGE_CURSOR = 2;
+constexpr UINT LR_DEFAULTCOLOR = 0x0000, LR_DEFAULTSIZE = 0x0040;
+// IMAGE_BITMAP only, as LoadBitmap; other kinds give 0. A width and height
+// other than 0 scale the bitmap to them.
+uintptr_t LoadImage(HINSTANCE instance, uintptr_t name, UINT type, int32_t width, int32_t height, UINT flags);
 // The top-left 8 x 8 pixels of the bitmap, repeated from the surface's
 // top-left. A 1-bit bitmap's clear bits take the context's text colour and
 // its set bits the background colour.
@@ -128,6 +139,15 @@ HGDIOBJ GetStockObject(int32_t index);
 // region's kind as SelectClipRgn does.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 bool DeleteObject(HGDIOBJ object);
+// What GetObject tells of a bitmap (other objects are not described).
+struct BITMAP {
+  int32_t bmType, bmWidth, bmHeight, bmWidthBytes;
+  uint16_t bmPlanes, bmBitsPixel;
+  void* bmBits;  // always null: the pixels stay inside the layer
+};
+// Fills the record of a bitmap; the bytes filled, 0 for no bitmap or too
+// small a record.
+int32_t GetObject(HGDIOBJ object, int32_t size, void* out);
 // Live objects created and not deleted (stock objects not counted).
 uint32_t GdiObjectCount();
 
@@ -177,6 +197,10 @@ bool BitBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC sou
             int32_t sourceY, uint32_t rop);
 bool StretchBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t sourceX,
                 int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight, uint32_t rop);
+// Copies (scaled) as StretchBlt with SRCCOPY, leaving out the source's
+// pixels of the key colour. Extents must be positive.
+bool TransparentBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t sourceX,
+                    int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight, COLORREF key);
 
 // Text in the selected font; a count of -1 takes the string to its NUL.
 // TextOut puts the point of the text that the alignment names at x, y

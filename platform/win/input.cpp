@@ -128,6 +128,7 @@ void ApplyMove(POINT at) {
   if (Input().suppressed) return;
   LRESULT hit = HTNOWHERE;
   const HWND window = MouseTarget(at, &hit);
+  WinTrackMouseMoved(hit == HTCLIENT ? window : 0, at);
   if (window == 0) return;
   if (GetCapture() == 0) SendMessage(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(int32_t(hit), WM_MOUSEMOVE));
   if (hit == HTCLIENT)

@@ -44,3 +44,19 @@ void WinScriptClick(uint32_t atMs, int32_t x, int32_t y);
 bool WinScriptPending();
 // Forgets the script, releases every key and button and puts the cursor at 0, 0.
 void WinInputReset();
+
+// Mouse tracking: after TrackMouseEvent the window gets WM_MOUSEHOVER (the
+// key flags, the client point) once the pointer has rested within a few
+// pixels for the hover time (on platform/time), and WM_MOUSELEAVE when the
+// pointer leaves its client area (at once when it is not there now). Each
+// is sent once per request; TME_CANCEL ends a request.
+constexpr uint32_t TME_HOVER = 0x00000001, TME_LEAVE = 0x00000002, TME_QUERY = 0x40000000,
+                   TME_CANCEL = 0x80000000;
+constexpr uint32_t HOVER_DEFAULT = 0xFFFFFFFF;
+struct TRACKMOUSEEVENT {
+  uint32_t cbSize;
+  uint32_t dwFlags;
+  HWND hwndTrack;
+  uint32_t dwHoverTime;
+};
+bool TrackMouseEvent(TRACKMOUSEEVENT* request);

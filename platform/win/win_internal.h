@@ -132,6 +132,9 @@ uint64_t WinInputNextUs();
 void WinRunSizeMoveLoop(HWND window, LRESULT hit, POINT origin);
 // Ends the timers, props and paint state of a window that is going away.
 void WinForgetTimers(HWND window);
+// The pointer moved to a screen point over a window (0: none): mouse
+// tracking posts what it owes.
+void WinTrackMouseMoved(HWND under, POINT screen);
 void WinForgetFocus(HWND window);
 // The default handling of WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH.
 LRESULT WinDefaultText(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

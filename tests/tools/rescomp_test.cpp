@@ -472,6 +472,10 @@ TEST(RescompErrors, ReportFileLineAndFail) {
       {"resource 'CURS' 1 {\n hotspot 0 16 }\n", 2, "outside the 16 x 16"},
       {"resource 'KICO' 1 {\n image 16 16 hotspot 1 1 bytes \"00\" }\n", 2, "belongs to a cursor"},
       {"resource 'KICO' 1 { image 257 16 bytes \"00\" }\n", 1, "out of range (1..256)"},
+      {"resource 'KBMP' 1 { }\n", 1, "needs its 'image' or 'pixels'"},
+      {"resource 'KBMP' 1 { pixels 1 1 \"FF000000\"\n pixels 1 1 \"FF000000\" }\n", 2, "holds one image"},
+      {"resource 'KBMP' 1 { u8 1 }\n", 1, "not 'u8'"},
+      {"resource 'KBMP' 1 {\n image \"fixture.r\" }\n", 2, "not a PNG image"},
   };
   int n = 0;
   for (const Case& c : cases) {

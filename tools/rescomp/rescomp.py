@@ -989,6 +989,23 @@ class Compiler:
         return PNG_SIGNATURE + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + \
             chunk(b"IEND", b"")
 
+    def bitmap_body(self):
+        """A bitmap: one whole PNG image, from a file or from hex pixels."""
+        body = None
+        for tok in self.body_items():
+            word = self.expect_word("'image' or 'pixels'").value
+            if body is not None:
+                raise CompileError(tok.where, "a bitmap holds one image")
+            if word == "image":
+                body = self.file_bytes(check_png=True)
+            elif word == "pixels":
+                body = self.pixels_png()
+            else:
+                raise CompileError(tok.where, "a bitmap holds 'image' or 'pixels', not '%s'" % word)
+        if body is None:
+            raise CompileError(self.peek().where, "a bitmap needs its 'image' or 'pixels'")
+        return body
+
     STYLE_PICTURE_TAG = 0x4B535478  # 'KSTx'
 
     def picture_marker_body(self):
@@ -1103,6 +1120,7 @@ LAYOUTS = {
     b"JPEG": Compiler.picture_marker_body,
     b"CURS": Compiler.cursor_body,
     b"KICO": Compiler.icon_directory_body,
+    b"KBMP": Compiler.bitmap_body,
 }
 
 

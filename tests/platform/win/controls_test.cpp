@@ -1,10 +1,11 @@
 // The built-in controls driven as a user would: buttons clicked, a static's
-// text on its surface, scroll bars pressed and dragged, an edit typed into.
+// text on its surface, owner-drawn and notifying statics, scroll bars pressed and dragged, an edit typed into.
 #include "platform/win/controls.h"
 
 #include <string>
 #include <vector>
 
+#include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "platform/time.h"
 #include "platform/win/gdi.h"
@@ -294,6 +295,30 @@ TEST_F(ControlsTest, AStaticsTextIsJournaledWhereItsAlignmentPutsIt) {
   Drain();
   ASSERT_EQ(DrawnBy(left).size(), 1u);
   EXPECT_EQ(DrawnBy(left)[0].text, "Metre");
+}
+
+TEST_F(ControlsTest, AnOwnerDrawnStaticIsDrawnByItsParentAndANotifyingOneReportsClicks) {
+  const HWND plain = Control(WC_STATIC, "", SS_OWNERDRAW, 10, 10, 40, 20, 31);
+  const HWND notifying = Control(WC_STATIC, "", SS_OWNERDRAW | SS_NOTIFY, 60, 10, 40, 20, 32);
+  TestHandler() = [&](HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (window != frame_ || message != WM_DRAWITEM) return false;
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    EXPECT_EQ(item->CtlType, ODT_STATIC);
+    EXPECT_EQ(item->CtlID, UINT(wParam));
+    EXPECT_EQ(item->rcItem.right, 40);
+    const HBRUSH brush = CreateSolidBrush(item->hwndItem == plain ? RGB(200, 0, 0) : RGB(0, 0, 200));
+    FillRect(item->hDC, &item->rcItem, brush);
+    DeleteObject(brush);
+    *result = 1;
+    return true;
+  };
+  Drain();
+  EXPECT_EQ(DrawSurfacePixel(WinGetSurface(plain), 5, 5), 0xFFC80000u);
+  EXPECT_EQ(DrawSurfacePixel(WinGetSurface(notifying), 5, 5), 0xFF0000C8u);
+  MessageLog().clear();
+  Click(plain, {5, 5});
+  Click(notifying, {5, 5});
+  EXPECT_EQ(Commands(), (CommandList{{32, STN_CLICKED}}));
 }
 
 TEST_F(ControlsTest, ScrollInfoIsKeptWithinTheRangeAndThePage) {

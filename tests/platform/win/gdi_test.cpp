@@ -4,7 +4,8 @@
 // saved and restored context states; flushing to the desktop; the update
 // area as a region and the window's port held to it in WM_PAINT; filled,
 // framed and inverted regions; text metrics, alignment and end ellipses;
-// dashed and dotted pens; bitmaps from bits and pattern brushes; the
+// dashed and dotted pens; bitmaps from bits and pattern brushes; copies
+// that leave out a key colour; the
 // context of an offscreen world going with the world.
 #include <cstring>
 #include <functional>
@@ -227,6 +228,21 @@ TEST_F(GdiTest, BitBltCopiesFromACompatibleContextThroughTheRasterOperation) {
   EXPECT_EQ(DrawSurfacePixel(surface, 119, 119), kRed);
   EXPECT_EQ(DrawSurfacePixel(surface, 120, 100), kGreen);
   EXPECT_EQ(DrawSurfacePixel(surface, 139, 119), kGreen);
+
+  // A transparent copy leaves out the key colour (green here), scaled too,
+  // and reports the size of the bitmap it copies from.
+  const RECT under{0, 100, 60, 130};
+  FillRect(dc, &under, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  EXPECT_TRUE(TransparentBlt(dc, 0, 100, 40, 20, memory, 0, 0, 20, 10, RGB(0, 255, 0)));
+  EXPECT_EQ(DrawSurfacePixel(surface, 19, 119), kRed);
+  EXPECT_EQ(DrawSurfacePixel(surface, 20, 100), kBlack);
+  EXPECT_EQ(DrawSurfacePixel(surface, 39, 119), kBlack);
+  EXPECT_FALSE(TransparentBlt(dc, 0, 100, -4, 2, memory, 0, 0, 20, 10, RGB(0, 255, 0)));
+  BITMAP size{};
+  EXPECT_EQ(GetObject(bitmap, sizeof size, &size), int32_t(sizeof size));
+  EXPECT_EQ(size.bmWidth, 20);
+  EXPECT_EQ(size.bmHeight, 10);
+  EXPECT_EQ(GetObject(red, sizeof size, &size), 0);
 
   // A selected bitmap is not deleted; once taken out it is.
   EXPECT_FALSE(DeleteObject(bitmap));

@@ -1,7 +1,8 @@
 // Scripted input on the virtual clock: clicks that activate, caption drags
 // that move, edge drags that resize within the window's limits, polling
 // loops that see the release, keys with their codes, characters and
-// modifiers, double clicks, and mouse messages with their flags.
+// modifiers, double clicks, mouse messages with their flags, and hover and
+// leave tracking.
 #include "platform/win/win_keys.h"
 #include "tests/platform/win/win_fixture.h"
 
@@ -276,6 +277,46 @@ TEST_F(InputTest, MouseMessagesCarryClientPointsAndFlagsAndFollowTheCapture) {
   Drain();
   ASSERT_EQ(Received(a, WM_NCMOUSEMOVE).size(), 1u);
   EXPECT_EQ(Received(a, WM_NCMOUSEMOVE)[0].wParam, WPARAM(HTCAPTION));
+}
+
+TEST_F(InputTest, TrackingSendsHoverAfterTheRestAndLeaveWhenThePointerGoes) {
+  const HWND frame = Frame(0, 0, 400, 300, "Frame");
+  const HWND child = Child(frame, 50, 50, 100, 60);
+  Drain();
+  POINT inside{10, 10}, outside{200, 200};
+  ClientToScreen(child, &inside);
+  ClientToScreen(frame, &outside);
+  WinScriptMouseMove(TimeMilliseconds(), inside.x, inside.y);
+  AdvanceMs(1);
+  Drain();
+  MessageLog().clear();
+  TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_HOVER | TME_LEAVE, child, 100};
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  // Small moves within the rest area do not restart the wait.
+  WinScriptMouseMove(TimeMilliseconds() + 50, inside.x + 1, inside.y);
+  AdvanceMs(60);
+  Drain();
+  EXPECT_TRUE(Received(child, WM_MOUSEHOVER).empty());
+  AdvanceMs(50);
+  Drain();
+  ASSERT_EQ(Received(child, WM_MOUSEHOVER).size(), 1u);
+  EXPECT_EQ(Received(child, WM_MOUSEHOVER)[0].lParam, MAKELPARAM(10, 10));
+  AdvanceMs(500);
+  Drain();
+  EXPECT_EQ(Received(child, WM_MOUSEHOVER).size(), 1u) << "hover is sent once per request";
+  EXPECT_TRUE(Received(child, WM_MOUSELEAVE).empty());
+  WinScriptMouseMove(TimeMilliseconds(), outside.x, outside.y);
+  AdvanceMs(5);
+  Drain();
+  EXPECT_EQ(Received(child, WM_MOUSELEAVE).size(), 1u);
+
+  // Asked while the pointer is elsewhere: the leave comes at once.
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  Drain();
+  EXPECT_EQ(Received(child, WM_MOUSELEAVE).size(), 2u);
+  AdvanceMs(500);
+  Drain();
+  EXPECT_EQ(Received(child, WM_MOUSEHOVER).size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The SDL2 backend under a private Xvfb: it shows exactly the desktop the
-// headless backend composites, and native events reach the window
-// procedures as the messages scripted input gives.
+// headless backend composites, native events reach the window procedures
+// as the messages scripted input gives, and clipboard text is shared with
+// the system.
 #include <SDL.h>
 #include <cairo.h>
 
@@ -8,9 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/memory.h"
 #include "platform/win/backend.h"
 #include "platform/win/backend_drop.h"
 #include "platform/win/backend_sdl.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/win_keys.h"
 #include "tests/platform/win/win_fixture.h"
 #include "tests/support/xvfb_server.h"
@@ -303,6 +306,28 @@ TEST_F(SdlBackendTest, BeepsPlayAToneAndStoppingReturnsToHeadless) {
   EXPECT_EQ(WinBackendRunning(), kWinBackendHeadless);
   EXPECT_EQ(WinSdlWindow(), nullptr);
   EXPECT_FALSE(WinBackendBeep(50));
+}
+
+TEST_F(SdlBackendTest, ClipboardTextGoesToTheSystemAndTheSystemsTextComesBack) {
+  StartSdl();
+  Handle block = 0;
+  ASSERT_EQ(TbHandleFromBytes("tempo 120", &block, 10), noErr);
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  EXPECT_EQ(SetClipboardData(CF_TEXT, block), block);
+  CloseClipboard();
+  char* system = SDL_GetClipboardText();
+  ASSERT_NE(system, nullptr);
+  EXPECT_STREQ(system, "tempo 120");
+  SDL_free(system);
+
+  // Text another program put there replaces ours.
+  ASSERT_EQ(SDL_SetClipboardText("groove \xE2\x99\xA9"), 0) << SDL_GetError();
+  ASSERT_TRUE(OpenClipboard(0));
+  const Handle taken = GetClipboardData(CF_TEXT);
+  ASSERT_NE(taken, 0u);
+  EXPECT_STREQ(static_cast<const char*>(TbHandleDeref(taken)), "groove \xE2\x99\xA9");
+  CloseClipboard();
 }
 
 }  // namespace
