@@ -1,5 +1,6 @@
 #include "platform/win/controls.h"
 
+#include "platform/win/common_controls.h"
 #include "platform/win/controls_internal.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
@@ -13,6 +14,7 @@ void WinControlClassesRegister() {
         {0, WinStaticProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, WC_STATIC},
         {CS_DBLCLKS, WinScrollBarProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_SCROLLBAR + 1), nullptr, WC_SCROLLBAR},
         {CS_DBLCLKS, WinEditProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_EDIT},
+        {0, WinUpDownProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, UPDOWN_CLASS},
     };
     for (const WNDCLASS& control : classes) RegisterClass(&control);
     return true;
