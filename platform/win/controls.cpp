@@ -16,6 +16,7 @@ void WinControlClassesRegister() {
         {CS_DBLCLKS, WinEditProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_EDIT},
         {0, WinUpDownProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, UPDOWN_CLASS},
         {0, WinProgressProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, PROGRESS_CLASS},
+        {0, WinTrackbarProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, TRACKBAR_CLASS},
     };
     for (const WNDCLASS& control : classes) RegisterClass(&control);
     return true;

@@ -1,6 +1,7 @@
 // What the control tests share: a frame to hold the controls, scripted
 // presses, drags and clicks on a control, and what the frame was told.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,28 @@ class ControlsTest : public WinTest {
   }
 
   static void Click(HWND control, POINT at) { Drag(control, {at}); }
+
+  // Holds the left button down at a point of the control until Release.
+  static void Hold(HWND control, POINT at) {
+    ClientToScreen(control, &at);
+    WinScriptMouseMove(TimeMilliseconds(), at.x, at.y);
+    WinScriptButton(TimeMilliseconds(), WinButton::kLeft, true);
+    Wait(1);
+  }
+  static void Release() {
+    WinScriptButton(TimeMilliseconds(), WinButton::kLeft, false);
+    Wait(1);
+  }
+
+  // Runs the virtual clock on in steps no longer than a repeat, taking
+  // what falls due in each: a timer gives one WM_TIMER however late it is
+  // taken.
+  static void Wait(uint32_t ms) {
+    for (uint32_t step = 0; step < ms; step += 100) {
+      AdvanceMs(std::min<uint32_t>(100, ms - step));
+      Drain();
+    }
+  }
 
   // The WM_COMMAND notifications the frame got, as (id, code) pairs.
   std::vector<std::pair<uint16_t, uint16_t>> Commands() const {

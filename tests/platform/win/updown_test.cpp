@@ -96,29 +96,16 @@ TEST_F(UpDownTest, EachPressAsksTheParentThenStepsAndTellsItUnlessRefused) {
 TEST_F(UpDownTest, AHeldArrowRepeatsAfterTheFirstDelayUntilReleased) {
   const HWND upDown = UpDown(UDS_WRAP);
   SendMessage(upDown, UDM_SETRANGE32, 0, 100);
-  POINT at{8, 35};
-  ClientToScreen(upDown, &at);
-  WinScriptMouseMove(TimeMilliseconds(), at.x, at.y);
-  WinScriptButton(TimeMilliseconds(), WinButton::kLeft, true);
-  AdvanceMs(1);
-  Drain();
+  Hold(upDown, {8, 35});
   EXPECT_EQ(Pos(upDown), 100);  // down from 0 wraps round
-  AdvanceMs(498);
-  Drain();
+  Wait(499);
   EXPECT_EQ(Pos(upDown), 100);
-  AdvanceMs(2);
-  Drain();
+  Wait(1);
   EXPECT_EQ(Pos(upDown), 99);
-  for (int repeat = 0; repeat < 3; ++repeat) {
-    AdvanceMs(100);
-    Drain();
-  }
+  Wait(300);
   EXPECT_EQ(Pos(upDown), 96);
-  WinScriptButton(TimeMilliseconds(), WinButton::kLeft, false);
-  AdvanceMs(1);
-  Drain();
-  AdvanceMs(1000);
-  Drain();
+  Release();
+  Wait(1000);
   EXPECT_EQ(Pos(upDown), 96);
   EXPECT_EQ(GetCapture(), 0u);
 }
