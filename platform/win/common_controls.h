@@ -16,8 +16,6 @@ constexpr const char* TRACKBAR_CLASS = "msctls_trackbar32";
 constexpr const char* WC_TABCONTROL = "SysTabControl32";
 constexpr const char* TOOLTIPS_CLASS = "tooltips_class32";
 
-constexpr UINT NM_CLICK = UINT(-2);
-
 // Up-down arrows. The position moves by one step per press and repeats
 // while the arrow is held; the parent may refuse a step by answering
 // UDN_DELTAPOS with a non-zero value. The up arrow moves towards the upper

@@ -17,6 +17,7 @@ void WinControlClassesRegister() {
         {0, WinUpDownProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, UPDOWN_CLASS},
         {0, WinProgressProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, PROGRESS_CLASS},
         {0, WinTrackbarProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, TRACKBAR_CLASS},
+        {CS_DBLCLKS, WinTabControlProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, WC_TABCONTROL},
     };
     for (const WNDCLASS& control : classes) RegisterClass(&control);
     return true;

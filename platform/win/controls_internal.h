@@ -13,6 +13,7 @@ LRESULT WinEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT WinUpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT WinProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT WinTrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT WinTabControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Sends WM_COMMAND with the control's id and the code to its parent.
 void WinControlNotify(HWND control, uint16_t code);
