@@ -2,6 +2,7 @@
 
 #include "platform/win/common_controls.h"
 #include "platform/win/controls_internal.h"
+#include "platform/win/list_controls.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
 #include "platform/win/win_messages.h"
@@ -18,6 +19,8 @@ void WinControlClassesRegister() {
         {0, WinProgressProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, PROGRESS_CLASS},
         {0, WinTrackbarProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, TRACKBAR_CLASS},
         {CS_DBLCLKS, WinTabControlProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, WC_TABCONTROL},
+        {CS_DBLCLKS, WinListBoxProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_LISTBOX},
+        {CS_DBLCLKS, WinComboBoxProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_COMBOBOX},
     };
     for (const WNDCLASS& control : classes) RegisterClass(&control);
     return true;
@@ -53,6 +56,19 @@ LRESULT WinControlSetText(HWND control, LPARAM text) {
   const LRESULT result = DefWindowProc(control, WM_SETTEXT, 0, text);
   InvalidateRect(control, nullptr, true);
   return result;
+}
+
+int32_t WinControlTextHeight(HWND control) {
+  const HDC dc = GetDC(control);
+  TEXTMETRIC metrics{};
+  GetTextMetrics(dc, &metrics);
+  ReleaseDC(control, dc);
+  return metrics.tmHeight;
+}
+
+void WinControlTextColours(HDC dc, HWND control) {
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, IsWindowEnabled(control) ? kControlText : kControlPressed);
 }
 
 void WinControlBox(HDC dc, const RECT& rect, COLORREF fill, bool frame) {

@@ -40,13 +40,7 @@ std::map<HWND, TabState>& TabControls() {
   return tabControls;
 }
 
-int32_t RowHeight(HWND control) {
-  const HDC dc = GetDC(control);
-  TEXTMETRIC metrics{};
-  GetTextMetrics(dc, &metrics);
-  ReleaseDC(control, dc);
-  return metrics.tmHeight + kTabPadding;
-}
+int32_t RowHeight(HWND control) { return WinControlTextHeight(control) + kTabPadding; }
 
 // The tabs' rectangles in the row, left to right.
 std::vector<RECT> TabRects(HWND control) {
@@ -168,8 +162,7 @@ void Paint(HWND control) {
   WinControlBox(dc, page, kControlFace, true);
   const TabState& state = TabControls()[control];
   const std::vector<RECT> rects = TabRects(control);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, IsWindowEnabled(control) ? kControlText : kControlPressed);
+  WinControlTextColours(dc, control);
   for (size_t index = 0; index < rects.size(); ++index) {
     RECT box = rects[index];
     const bool selected = int32_t(index) == state.selected;
