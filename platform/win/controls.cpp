@@ -21,6 +21,7 @@ void WinControlClassesRegister() {
         {CS_DBLCLKS, WinTabControlProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, WC_TABCONTROL},
         {CS_DBLCLKS, WinListBoxProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_LISTBOX},
         {CS_DBLCLKS, WinComboBoxProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_COMBOBOX},
+        {CS_SAVEBITS, WinTooltipProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, TOOLTIPS_CLASS},
     };
     for (const WNDCLASS& control : classes) RegisterClass(&control);
     return true;

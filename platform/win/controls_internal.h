@@ -16,6 +16,7 @@ LRESULT WinTrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT WinTabControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT WinListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT WinComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT WinTooltipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The list a combo box drops down hands back the user's choice (accept) or
 // a press outside it, which closes it as it was.
 void WinComboListDone(HWND combo, bool accept);

@@ -56,12 +56,12 @@ class ControlsTest : public WinTest {
     Wait(1);
   }
 
-  // Runs the virtual clock on in steps no longer than a repeat, taking
-  // what falls due in each: a timer gives one WM_TIMER however late it is
-  // taken.
+  // Runs the virtual clock on in steps shorter than any control's timer,
+  // taking what falls due in each: a timer gives one WM_TIMER however late
+  // it is taken.
   static void Wait(uint32_t ms) {
-    for (uint32_t step = 0; step < ms; step += 100) {
-      AdvanceMs(std::min<uint32_t>(100, ms - step));
+    for (uint32_t step = 0; step < ms; step += 10) {
+      AdvanceMs(std::min<uint32_t>(10, ms - step));
       Drain();
     }
   }
