@@ -1,7 +1,7 @@
 // The "ComboBox" class: a field that shows the selected string, with a
 // button that drops down the list of strings below it. CBS_DROPDOWNLIST
-// draws the field itself; CBS_DROPDOWN puts an edit there, whose changes
-// become CBN_EDITCHANGE. The strings live in the dropped list (a pop-up
+// draws the field itself; CBS_DROPDOWN (and CBS_SIMPLE, taken as it) puts
+// an edit there, whose changes become CBN_EDITCHANGE. The strings live in the dropped list (a pop-up
 // "ListBox" made for the combo box), which answers the CB_ messages on
 // strings as the matching LB_ ones. The height the combo box is created
 // with is the field and the dropped list together; the window keeps the

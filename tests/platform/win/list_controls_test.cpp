@@ -202,6 +202,38 @@ TEST_F(ListControlsTest, AMultipleSelectionListTogglesRowsByClickAndSpace) {
   EXPECT_EQ(SendMessage(list, LB_SETSEL, 0, 9), LB_ERR);
 }
 
+TEST_F(ListControlsTest, AnExtendedSelectionTakesARangeWithShiftAndTogglesWithCtrl) {
+  const HWND list = List(LBS_NOTIFY | LBS_EXTENDEDSEL, {"F10", "F11", "F12", "Middle Mouse Button", "Mouse Button 4"});
+  auto clickWith = [&](int32_t modifier, int32_t row) {
+    if (modifier != 0) WinScriptKey(TimeMilliseconds(), modifier, true, 0);
+    Click(list, RowCentre(list, row));
+    if (modifier != 0) WinScriptKey(TimeMilliseconds(), modifier, false, 0);
+    AdvanceMs(1000);  // no double click
+    Drain();
+  };
+  auto selected = [&] {
+    int32_t rows[8] = {};
+    const auto count = SendMessage(list, LB_GETSELITEMS, 8, LPARAM(rows));
+    return std::vector<int32_t>(rows, rows + std::max<LRESULT>(0, count));
+  };
+  clickWith(0, 1);
+  clickWith(VK_SHIFT, 3);
+  EXPECT_EQ(selected(), (std::vector<int32_t>{1, 2, 3}));
+  clickWith(VK_CONTROL, 2);
+  EXPECT_EQ(selected(), (std::vector<int32_t>{1, 3}));
+  clickWith(0, 4);
+  EXPECT_EQ(selected(), (std::vector<int32_t>{4}));
+  SetFocus(list);
+  const uint32_t now = TimeMilliseconds();
+  WinScriptKey(now, VK_SHIFT, true, 0);
+  Keys({VK_UP, VK_UP});
+  WinScriptKey(TimeMilliseconds(), VK_SHIFT, false, 0);
+  AdvanceMs(1);
+  Drain();
+  EXPECT_EQ(selected(), (std::vector<int32_t>{2, 3, 4}));
+  EXPECT_EQ(SendMessage(list, LB_GETCARETINDEX, 0, 0), 2);
+}
+
 TEST_F(ListControlsTest, ALongListScrollsByItsBarTheWheelAndTheKeys) {
   std::vector<std::string> names;
   for (int row = 0; row < 30; ++row) names.push_back("Row " + std::to_string(100 + row));

@@ -33,10 +33,11 @@ class UpDownTest : public ControlsTest {
 
   static int32_t Pos(HWND upDown) { return int32_t(SendMessage(upDown, UDM_GETPOS32, 0, 0)); }
 
-  // The positions the frame was told by WM_VSCROLL, SB_ENDSCROLL as -1.
-  std::vector<int32_t> Told() const {
+  // The positions the frame was told by WM_VSCROLL (or WM_HSCROLL),
+  // SB_ENDSCROLL as -1.
+  std::vector<int32_t> Told(UINT message = WM_VSCROLL) const {
     std::vector<int32_t> found;
-    for (const auto& scroll : Scrolls(WM_VSCROLL))
+    for (const auto& scroll : Scrolls(message))
       found.push_back(scroll.first == SB_ENDSCROLL ? -1 : int16_t(scroll.second));
     return found;
   }
@@ -76,21 +77,38 @@ TEST_F(UpDownTest, RangesKeepThePositionInsideWhicheverEndIsLarger) {
   EXPECT_EQ(SendMessage(upDown, UDM_GETRANGE, 0, 0), LRESULT(MAKELPARAM(0, 100)));
 }
 
+struct ArrowCase {
+  const char* name;
+  uint32_t style;
+  POINT up, down;  // a point on each arrow
+  UINT told;       // the scroll message the parent gets
+};
+
 TEST_F(UpDownTest, EachPressAsksTheParentThenStepsAndTellsItUnlessRefused) {
-  const HWND upDown = UpDown(0);
-  SendMessage(upDown, UDM_SETRANGE32, 0, 10);
-  SendMessage(upDown, UDM_SETPOS32, 0, 9);
-  Click(upDown, {8, 5});   // up
-  Click(upDown, {8, 5});   // up again, at the end of the range
-  Click(upDown, {8, 35});  // down
-  EXPECT_EQ(asked_, (std::vector<std::pair<int32_t, int32_t>>{{9, 1}, {10, 1}, {10, -1}}));
-  EXPECT_EQ(Told(), (std::vector<int32_t>{10, -1, 10, -1, 9, -1}));
-  EXPECT_EQ(HWND(Received(frame_, WM_VSCROLL)[0].lParam), upDown);
-  refuse_ = true;
-  MessageLog().clear();
-  Click(upDown, {8, 35});
-  EXPECT_EQ(Pos(upDown), 9);
-  EXPECT_EQ(Told(), (std::vector<int32_t>{-1}));
+  const std::vector<ArrowCase> cases = {
+      {"vertical", 0, {8, 5}, {8, 35}, WM_VSCROLL},
+      {"horizontal", UDS_HORZ, {12, 20}, {3, 20}, WM_HSCROLL},
+  };
+  for (const ArrowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HWND upDown = UpDown(c.style);
+    SendMessage(upDown, UDM_SETRANGE32, 0, 10);
+    SendMessage(upDown, UDM_SETPOS32, 0, 9);
+    asked_.clear();
+    refuse_ = false;
+    Click(upDown, c.up);
+    Click(upDown, c.up);  // again, at the end of the range
+    Click(upDown, c.down);
+    EXPECT_EQ(asked_, (std::vector<std::pair<int32_t, int32_t>>{{9, 1}, {10, 1}, {10, -1}}));
+    EXPECT_EQ(Told(c.told), (std::vector<int32_t>{10, -1, 10, -1, 9, -1}));
+    EXPECT_EQ(HWND(Received(frame_, c.told)[0].lParam), upDown);
+    refuse_ = true;
+    MessageLog().clear();
+    Click(upDown, c.down);
+    EXPECT_EQ(Pos(upDown), 9);
+    EXPECT_EQ(Told(c.told), (std::vector<int32_t>{-1}));
+    DestroyWindow(upDown);
+  }
 }
 
 TEST_F(UpDownTest, AHeldArrowRepeatsAfterTheFirstDelayUntilReleased) {
