@@ -3,7 +3,7 @@
 // UDN_DELTAPOS (a non-zero answer refuses it), moves the position, writes
 // it into the buddy window when the style says so, then tells the parent
 // with WM_VSCROLL (WM_HSCROLL for UDS_HORZ); the release ends with
-// SB_ENDSCROLL. The position never leaves the range, whichever end of it is
+// SB_ENDSCROLL. With UDS_ARROWKEYS, Up and Down in the buddy step too. The position never leaves the range, whichever end of it is
 // the larger.
 #include <algorithm>
 #include <cerrno>
@@ -102,13 +102,6 @@ void AlignToBuddy(HWND upDown) {
   }
 }
 
-HWND SetBuddy(HWND upDown, HWND buddy) {
-  const HWND old = UpDowns()[upDown].buddy;
-  UpDowns()[upDown].buddy = IsWindow(buddy) ? buddy : 0;
-  AlignToBuddy(upDown);
-  return old;
-}
-
 // UDS_AUTOBUDDY takes the sibling created just before the arrows. Where a
 // new child lands in the z-order depends on who creates it (a dialog moves
 // its items to the back), but handles grow with creation.
@@ -183,6 +176,58 @@ void EndPress(HWND upDown, bool notify) {
   if (notify) Notify(upDown, SB_ENDSCROLL);
 }
 
+// UDS_ARROWKEYS: Up and Down in the buddy step the arrows. The buddy's
+// procedure is wrapped while it is the buddy and put back after.
+struct Wrapped {
+  HWND upDown;
+  WNDPROC proc;
+};
+
+std::map<HWND, Wrapped>& WrappedBuddies() {
+  static std::map<HWND, Wrapped> wrapped;
+  return wrapped;
+}
+
+LRESULT BuddyProc(HWND buddy, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto found = WrappedBuddies().find(buddy);
+  if (found == WrappedBuddies().end()) return DefWindowProc(buddy, message, wParam, lParam);
+  const Wrapped wrapped = found->second;
+  const bool arrow = wParam == VK_UP || wParam == VK_DOWN;
+  if (message == WM_KEYDOWN && arrow) {
+    Step(wrapped.upDown, wParam == VK_UP ? 1 : -1);
+    return 0;
+  }
+  if (message == WM_KEYUP && arrow) {
+    Notify(wrapped.upDown, SB_ENDSCROLL);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) {
+    WrappedBuddies().erase(buddy);
+    if (UpDowns().count(wrapped.upDown) != 0) UpDowns()[wrapped.upDown].buddy = 0;
+  }
+  return CallWindowProc(wrapped.proc, buddy, message, wParam, lParam);
+}
+
+void Unwrap(HWND buddy) {
+  const auto found = WrappedBuddies().find(buddy);
+  if (found == WrappedBuddies().end()) return;
+  SetWindowLongPtr(buddy, GWLP_WNDPROC, LONG_PTR(found->second.proc));
+  WrappedBuddies().erase(found);
+}
+
+HWND SetBuddy(HWND upDown, HWND buddy) {
+  const HWND old = UpDowns()[upDown].buddy;
+  Unwrap(old);
+  UpDowns()[upDown].buddy = IsWindow(buddy) ? buddy : 0;
+  if (UpDowns()[upDown].buddy != 0 && (WinControlStyle(upDown) & UDS_ARROWKEYS) != 0 && !Horizontal(upDown)) {
+    const auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(buddy, GWLP_WNDPROC));
+    WrappedBuddies()[buddy] = Wrapped{upDown, proc};
+    SetWindowLongPtr(buddy, GWLP_WNDPROC, LONG_PTR(&BuddyProc));
+  }
+  AlignToBuddy(upDown);
+  return old;
+}
+
 void DrawArrow(HDC dc, const RECT& box, int32_t direction, bool vertical, bool pressed) {
   WinControlBox(dc, box, pressed ? kControlPressed : kControlFace, true);
   const int32_t cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
@@ -232,7 +277,10 @@ LRESULT WinUpDownProc(HWND upDown, UINT message, WPARAM wParam, LPARAM lParam) {
       UpDowns()[upDown] = UpDownState{};
       if ((WinControlStyle(upDown) & UDS_AUTOBUDDY) != 0) SetBuddy(upDown, PreviousSibling(upDown));
       return 0;
-    case WM_NCDESTROY: UpDowns().erase(upDown); break;
+    case WM_NCDESTROY:
+      Unwrap(UpDowns()[upDown].buddy);
+      UpDowns().erase(upDown);
+      break;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(upDown); return 0;
     case WM_LBUTTONDOWN:

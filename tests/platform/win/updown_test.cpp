@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/win/common_controls.h"
+#include "platform/win/win_keys.h"
 #include "tests/platform/win/controls_fixture.h"
 
 namespace {
@@ -131,7 +132,7 @@ TEST_F(UpDownTest, AHeldArrowRepeatsAfterTheFirstDelayUntilReleased) {
 TEST_F(UpDownTest, ABuddyEditShowsThePositionAndWhatIsTypedThereBecomesIt) {
   const HWND edit = Control(WC_EDIT, "", 0, 10, 10, 100, 22, 3);
   const HWND upDown =
-      Control(UPDOWN_CLASS, nullptr, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 300, 300, 16, 50, 4);
+      Control(UPDOWN_CLASS, nullptr, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 300, 300, 16, 50, 4);
   EXPECT_EQ(HWND(SendMessage(upDown, UDM_GETBUDDY, 0, 0)), edit);
   RECT editRect, upDownRect;
   GetWindowRect(edit, &editRect);
@@ -156,6 +157,24 @@ TEST_F(UpDownTest, ABuddyEditShowsThePositionAndWhatIsTypedThereBecomesIt) {
   Click(upDown, {8, 5});
   EXPECT_EQ(asked_, (std::vector<std::pair<int32_t, int32_t>>{{7, 1}}));
   EXPECT_EQ(Text(edit), "8");
+
+  // Up and Down in the buddy step as the arrows do, until the arrows go.
+  SetFocus(edit);
+  MessageLog().clear();
+  auto press = [](int32_t key) {
+    WinScriptKey(TimeMilliseconds(), key, true, 0);
+    WinScriptKey(TimeMilliseconds(), key, false, 0);
+    Wait(1);
+  };
+  press(VK_DOWN);
+  press(VK_DOWN);
+  EXPECT_EQ(Text(edit), "6");
+  EXPECT_EQ(Told(), (std::vector<int32_t>{7, -1, 6, -1}));
+  DestroyWindow(upDown);
+  press(VK_UP);
+  WinScriptCharacter(TimeMilliseconds(), '5');
+  Wait(1);
+  EXPECT_EQ(Text(edit), "65");
 }
 
 }  // namespace
