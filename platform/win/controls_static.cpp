@@ -27,7 +27,8 @@ void Paint(HWND control) {
   GetClientRect(control, &client);
   WinControlBox(dc, client, kControlFace, false);
   const std::string text = WinControlText(control);
-  WinControlTextColours(dc, control);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, IsWindowEnabled(control) ? kControlText : kControlPressed);
   DrawText(dc, text.c_str(), -1, &client, Alignment(WinControlStyle(control)) | DT_WORDBREAK);
   EndPaint(control, &paint);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/text.h"
 #include "platform/time.h"
 #include "platform/win/gdi.h"
 #include "platform/win/win_keys.h"
