@@ -49,7 +49,7 @@ struct TipState {
   int32_t shown = -1;    // the tool whose tip shows
   int32_t waiting = -1;  // the tool the pointer rests on, before the delay ends
   int32_t quiet = -1;    // the tool clicked on, quiet until the pointer leaves it
-  bool tracking = false;
+  int32_t tracked = -1;  // the tracking tool TTM_TRACKACTIVATE has on
   POINT trackAt{0, 0};
   POINT lastPointer{-1, -1};
   bool lastPressed = false;
@@ -194,7 +194,7 @@ void ShowWaiting(HWND tip) {
 // shows already), off every tool hides the tip.
 void Mouse(HWND tip, POINT screen, bool press) {
   TipState& state = Tips()[tip];
-  if (state.tracking) return;
+  if (state.tracked >= 0) return;
   const int32_t tool = ToolAt(tip, screen);
   if (press) {
     Pop(tip);
@@ -280,10 +280,9 @@ void DeleteTool(HWND tip, const TOOLINFO* info) {
   const int32_t index = FindTool(tip, info);
   if (index < 0) return;
   TipState& state = Tips()[tip];
-  if (state.shown == index) state.tracking = false;
   if (state.shown == index || state.waiting == index) Pop(tip);
   state.tools.erase(state.tools.begin() + index);
-  for (int32_t* kept : {&state.shown, &state.waiting, &state.quiet}) {
+  for (int32_t* kept : {&state.shown, &state.waiting, &state.quiet, &state.tracked}) {
     if (*kept == index) *kept = -1;
     if (*kept > index) --*kept;
   }
@@ -293,20 +292,18 @@ void DeleteTool(HWND tip, const TOOLINFO* info) {
 void TrackActivate(HWND tip, bool on, const TOOLINFO* info) {
   const int32_t index = FindTool(tip, info);
   if (index < 0) return;
-  TipState& state = Tips()[tip];
-  if (!on) {
-    if (state.tracking) state.tracking = false, Pop(tip);
-    return;
-  }
   Pop(tip);
-  Tips()[tip].tracking = true;
-  if (Tips()[tip].active) Place(tip, index, Tips()[tip].trackAt);
+  TipState& state = Tips()[tip];
+  state.tracked = on ? index : -1;
+  if (on && state.active) Place(tip, index, state.trackAt);
 }
 
+// A tracking tip follows the position; one whose text is empty shows once
+// it has a text.
 void TrackPosition(HWND tip, LPARAM lParam) {
   TipState& state = Tips()[tip];
   state.trackAt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-  if (state.tracking && state.shown >= 0) Place(tip, state.shown, state.trackAt);
+  if (state.tracked >= 0 && state.active) Place(tip, state.tracked, state.trackAt);
 }
 
 // Shows the tool's new text at once when its tip is up.
@@ -368,7 +365,7 @@ LRESULT WinTooltipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: Paint(tip); return 0;
     case WM_TIMER:
       if (wParam == kShowTimer) ShowWaiting(tip);
-      if (wParam == kPopTimer && !Tips()[tip].tracking) Pop(tip);
+      if (wParam == kPopTimer && Tips()[tip].tracked < 0) Pop(tip);
       if (wParam == kWatchTimer) Watch(tip);
       return 0;
     case TTM_ACTIVATE:
@@ -388,8 +385,22 @@ LRESULT WinTooltipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
       const int32_t index = FindTool(tip, info);
       if (index < 0) return 0;
       StoreText(&Tips()[tip].tools[size_t(index)], info->lpszText);
-      if (Tips()[tip].shown == index) Refresh(tip);
+      if (Tips()[tip].shown == index) {
+        Refresh(tip);
+      } else if (Tips()[tip].tracked == index) {
+        TrackPosition(tip, MAKELPARAM(Tips()[tip].trackAt.x, Tips()[tip].trackAt.y));
+      } else if (Tips()[tip].shown < 0) {
+        // The program may read the size of a tip before it shows it.
+        const SIZE size = TipSize(tip, TextOf(tip, index));
+        SetWindowPos(tip, 0, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
       return 0;
+    }
+    case TTM_GETBUBBLESIZE: {
+      const int32_t index = FindTool(tip, reinterpret_cast<const TOOLINFO*>(lParam));
+      if (index < 0) return 0;
+      const SIZE size = TipSize(tip, TextOf(tip, index));
+      return LRESULT(MAKELPARAM(size.cx, size.cy));
     }
     case TTM_GETTOOLCOUNT: return LRESULT(Tips()[tip].tools.size());
     case TTM_RELAYEVENT: Relay(tip, reinterpret_cast<const MSG*>(lParam)); return 0;
@@ -404,7 +415,7 @@ LRESULT WinTooltipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case TTM_GETMAXTIPWIDTH: return Tips()[tip].maxWidth;
     case TTM_POP:
-      Tips()[tip].tracking = false;
+      Tips()[tip].tracked = -1;
       Pop(tip);
       return 0;
     case TTM_UPDATE: Refresh(tip); return 0;

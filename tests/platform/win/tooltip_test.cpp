@@ -130,15 +130,19 @@ TEST_F(TooltipTest, ACallbackTextIsAskedOfTheToolsWindowAndTheAutopopDelayHidesT
 TEST_F(TooltipTest, ATrackingToolShowsWhereTheProgramPutsItWithItsNewTextWrapped) {
   AddTool(TTF_TRACK | TTF_ABSOLUTE, "");
   EXPECT_EQ(SendMessage(tip_, TTM_SETMAXTIPWIDTH, 0, 400), -1);
-  TOOLINFO tool{sizeof(TOOLINFO), 0, frame_, 7, {}, 0, const_cast<char*>("Velocity 100 & more"), 0, nullptr};
-  SendMessage(tip_, TTM_UPDATETIPTEXT, 0, LPARAM(&tool));
+  TOOLINFO tool{sizeof(TOOLINFO), 0, frame_, 7, {}, 0, nullptr, 0, nullptr};
   SendMessage(tip_, TTM_TRACKPOSITION, 0, MAKELPARAM(300, 200));
   SendMessage(tip_, TTM_TRACKACTIVATE, 1, LPARAM(&tool));
+  EXPECT_FALSE(IsWindowVisible(tip_));  // nothing to show yet
+  tool.lpszText = const_cast<char*>("Velocity 100 & more");
+  SendMessage(tip_, TTM_UPDATETIPTEXT, 0, LPARAM(&tool));
   ASSERT_TRUE(IsWindowVisible(tip_));
   RECT rect;
   GetWindowRect(tip_, &rect);
   EXPECT_EQ(rect.left, 300);
   EXPECT_EQ(rect.top, 200);
+  EXPECT_EQ(SendMessage(tip_, TTM_GETBUBBLESIZE, 0, LPARAM(&tool)),
+            LRESULT(MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top)));
   const int32_t oneLine = rect.bottom - rect.top;
   DrawTextJournalClear();
   Drain();
@@ -164,6 +168,14 @@ TEST_F(TooltipTest, ATrackingToolShowsWhereTheProgramPutsItWithItsNewTextWrapped
   EXPECT_FALSE(IsWindowVisible(tip_));
   SendMessage(tip_, TTM_TRACKPOSITION, 0, MAKELPARAM(10, 10));
   EXPECT_FALSE(IsWindowVisible(tip_));
+  // A hidden tip takes the size of a new text, for the program to place it.
+  tool.lpszText = const_cast<char*>("Bar");
+  SendMessage(tip_, TTM_UPDATETIPTEXT, 0, LPARAM(&tool));
+  EXPECT_FALSE(IsWindowVisible(tip_));
+  GetWindowRect(tip_, &rect);
+  EXPECT_EQ(SendMessage(tip_, TTM_GETBUBBLESIZE, 0, LPARAM(&tool)),
+            LRESULT(MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top)));
+  EXPECT_LT(rect.bottom - rect.top, 2 * oneLine);
 }
 
 }  // namespace
