@@ -63,12 +63,17 @@ int32_t VisibleRows(HWND list) {
   return std::max(1, (client.bottom - 2) / RowHeight(list));
 }
 
+// The bar's own visibility: a combo box's list is hidden while closed.
+bool BarShown(HWND list) {
+  const HWND bar = Lists()[list].bar;
+  return bar != 0 && (GetWindowLongPtr(bar, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 // The width the rows take: the client less the scroll bar when it shows.
 int32_t RowsWidth(HWND list) {
   RECT client;
   GetClientRect(list, &client);
-  const HWND bar = Lists()[list].bar;
-  return bar != 0 && IsWindowVisible(bar) ? client.right - GetSystemMetrics(SM_CXVSCROLL) : client.right;
+  return BarShown(list) ? client.right - GetSystemMetrics(SM_CXVSCROLL) : client.right;
 }
 
 RECT RowRect(HWND list, int32_t index) {
@@ -83,7 +88,7 @@ void UpdateBar(HWND list) {
   if (state.bar == 0) return;
   const int32_t visible = VisibleRows(list);
   const bool needed = Count(list) > visible;
-  if (needed != (IsWindowVisible(state.bar) != 0)) ShowWindow(state.bar, needed ? SW_SHOWNA : SW_HIDE);
+  if (needed != BarShown(list)) ShowWindow(state.bar, needed ? SW_SHOWNA : SW_HIDE);
   const SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, std::max(0, Count(list) - 1), UINT(visible), state.top, 0};
   SetScrollInfo(state.bar, SB_CTL, &info, true);
 }
@@ -233,12 +238,10 @@ void PickRow(HWND list, int32_t index, Pick pick) {
   if (pick == Pick::kMove) return;
   if (pick != Pick::kExtend) state.anchor = index;
   const int32_t from = std::min(state.anchor, index), to = std::max(state.anchor, index);
-  for (int32_t row = 0; row < Count(list); ++row) {
-    if (pick == Pick::kToggle) {
-      if (row == index) SetRowSelected(list, row, !state.rows[size_t(row)].selected);
-    } else {
-      SetRowSelected(list, row, row >= from && row <= to);
-    }
+  if (pick == Pick::kToggle) {
+    SetRowSelected(list, index, !state.rows[size_t(index)].selected);
+  } else {
+    for (int32_t row = 0; row < Count(list); ++row) SetRowSelected(list, row, row >= from && row <= to);
   }
   Notify(list, LBN_SELCHANGE);
 }
@@ -284,9 +287,10 @@ void Track(HWND list, LPARAM lParam) {
     return;
   }
   if (!state.tracking || Multiple(list)) return;
-  const int32_t index = std::max(0, std::min(Count(list) - 1, RowAt(list, std::max(0, y)) < 0 ? Count(list) - 1
-                                                                                              : RowAt(list, y)));
-  if (Select(list, index)) Notify(list, LBN_SELCHANGE);
+  // Held above the rows it takes the first shown, below them the last.
+  int32_t index = RowAt(list, std::max(0, y));
+  if (index < 0) index = Count(list) - 1;
+  if (index >= 0 && Select(list, index)) Notify(list, LBN_SELCHANGE);
 }
 
 void Lift(HWND list, LPARAM lParam) {

@@ -154,6 +154,14 @@ TEST_F(ListControlsTest, ClicksAndDoubleClicksSelectAndTellTheParentOnlyWithNoti
   }
 }
 
+TEST_F(ListControlsTest, ADragWithTheButtonHeldMovesTheSelectionAlong) {
+  const HWND list = List(LBS_NOTIFY, {"F10", "F11", "F12", "Middle Mouse Button"});
+  Drag(list, {RowCentre(list, 0), RowCentre(list, 2), RowCentre(list, 3), {100, 500}});
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(Commands(), (CommandList{{8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}}));
+  EXPECT_EQ(GetCapture(), 0u);
+}
+
 struct KeyCase {
   std::vector<int32_t> keys;
   int32_t selected;
@@ -313,6 +321,30 @@ TEST_F(ListControlsTest, AClickDropsTheListAndAReleaseOnARowChoosesIt) {
   EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(Commands(), (CommandList{{9, CBN_SELENDCANCEL}, {9, CBN_CLOSEUP}}));
   EXPECT_EQ(GetCapture(), 0u);
+}
+
+TEST_F(ListControlsTest, ADroppedListScrollsByItsBarAndStaysDownForAChoice) {
+  std::vector<std::string> names;
+  for (int row = 0; row < 20; ++row) names.push_back("Port " + std::to_string(row + 1));
+  std::vector<const char*> rows;
+  for (const std::string& name : names) rows.push_back(name.c_str());
+  const HWND combo = Combo(CBS_DROPDOWNLIST, rows);
+  Click(combo, {100, 10});
+  const HWND list = DroppedList(combo);
+  const HWND bar = GetWindow(list, GW_CHILD);
+  ASSERT_NE(bar, 0u);
+  ASSERT_TRUE(IsWindowVisible(bar));
+  RECT barRect;
+  GetClientRect(bar, &barRect);
+  Click(bar, {barRect.right / 2, barRect.bottom - 3});
+  Click(bar, {barRect.right / 2, barRect.bottom - 3});
+  EXPECT_EQ(SendMessage(combo, CB_GETTOPINDEX, 0, 0), 2);
+  EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 1);
+  EXPECT_EQ(GetCapture(), list);
+  Click(list, RowCentre(list, 3));
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(Text(combo), "Port 4");
+  EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 0);
 }
 
 struct ComboKeyCase {
