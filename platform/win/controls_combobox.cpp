@@ -198,9 +198,17 @@ LRESULT FieldEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   return WinEditProc(edit, message, wParam, lParam);
 }
 
-// The edit tells the combo box of its changes; those the user made go on
-// to the parent.
+// The focus leaving closes the list as it was.
+void LoseFocus(HWND combo) {
+  Close(combo, false);
+  if (IsWindow(combo)) WinControlNotify(combo, CBN_KILLFOCUS);
+}
+
+// The edit tells the combo box of the focus and of its changes; those the
+// user made go on to the parent.
 void EditCommand(HWND combo, WPARAM wParam) {
+  if (HIWORD(wParam) == EN_SETFOCUS) WinControlNotify(combo, CBN_SETFOCUS);
+  if (HIWORD(wParam) == EN_KILLFOCUS && GetFocus() != combo) LoseFocus(combo);
   if (HIWORD(wParam) != EN_CHANGE || Combos()[combo].settingText) return;
   DefWindowProc(combo, WM_SETTEXT, 0, LPARAM(WinControlText(Combos()[combo].edit).c_str()));
   WinControlNotify(combo, CBN_EDITUPDATE);
@@ -282,12 +290,17 @@ LRESULT WinComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) 
       return WinControlSetText(combo, lParam);
     }
     case WM_SETFOCUS:
-      if (Combos()[combo].edit != 0) SetFocus(Combos()[combo].edit);
+      // With an edit the focus lives there, which tells the combo box.
       InvalidateRect(combo, nullptr, false);
+      if (Combos()[combo].edit != 0) {
+        SetFocus(Combos()[combo].edit);
+      } else {
+        WinControlNotify(combo, CBN_SETFOCUS);
+      }
       return 0;
     case WM_KILLFOCUS:
-      if (HWND(wParam) != Combos()[combo].edit) Close(combo, false);
       InvalidateRect(combo, nullptr, false);
+      if (HWND(wParam) != Combos()[combo].edit) LoseFocus(combo);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {

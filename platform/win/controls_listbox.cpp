@@ -439,7 +439,10 @@ LRESULT WinListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL: SetTop(list, Lists()[list].top - int16_t(HIWORD(wParam)) * kWheelRows / WHEEL_DELTA); return 0;
     case WM_VSCROLL: Scroll(list, LOWORD(wParam), int16_t(HIWORD(wParam))); return 0;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: InvalidateRect(list, nullptr, false); return 0;
+    case WM_KILLFOCUS:
+      InvalidateRect(list, nullptr, false);
+      Notify(list, message == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
+      return 0;
     case LB_ADDSTRING:
       return Insert(list, (WinControlStyle(list) & LBS_SORT) != 0 ? -2 : -1, reinterpret_cast<const char*>(lParam));
     case LB_INSERTSTRING: return Insert(list, int32_t(wParam) < 0 ? -1 : int64_t(wParam), reinterpret_cast<const char*>(lParam));

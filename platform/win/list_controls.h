@@ -24,7 +24,7 @@ constexpr UINT LB_ADDSTRING = 0x0180, LB_INSERTSTRING = 0x0181, LB_DELETESTRING 
                LB_GETITEMRECT = 0x0198, LB_GETITEMDATA = 0x0199, LB_SETITEMDATA = 0x019A,
                LB_GETCARETINDEX = 0x019F, LB_GETITEMHEIGHT = 0x01A1, LB_FINDSTRINGEXACT = 0x01A2;
 constexpr LRESULT LB_OKAY = 0, LB_ERR = -1;
-constexpr uint16_t LBN_SELCHANGE = 1, LBN_DBLCLK = 2;
+constexpr uint16_t LBN_SELCHANGE = 1, LBN_DBLCLK = 2, LBN_SETFOCUS = 4, LBN_KILLFOCUS = 5;
 
 // Combo boxes. The CB_ messages on the strings answer as their LB_
 // counterparts do.

@@ -148,7 +148,7 @@ TEST_F(ListControlsTest, ClicksAndDoubleClicksSelectAndTellTheParentOnlyWithNoti
     EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(GetFocus(), list);
     Click(list, RowCentre(list, 2));  // the second click of a double click
-    EXPECT_EQ(Commands(), (notify ? CommandList{{8, LBN_SELCHANGE}, {8, LBN_DBLCLK}} : CommandList{}));
+    EXPECT_EQ(Commands(), (notify ? CommandList{{8, LBN_SETFOCUS}, {8, LBN_SELCHANGE}, {8, LBN_DBLCLK}} : CommandList{}));
     DestroyWindow(list);
     AdvanceMs(1000);
   }
@@ -158,7 +158,7 @@ TEST_F(ListControlsTest, ADragWithTheButtonHeldMovesTheSelectionAlong) {
   const HWND list = List(LBS_NOTIFY, {"F10", "F11", "F12", "Middle Mouse Button"});
   Drag(list, {RowCentre(list, 0), RowCentre(list, 2), RowCentre(list, 3), {100, 500}});
   EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 3);
-  EXPECT_EQ(Commands(), (CommandList{{8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}}));
+  EXPECT_EQ(Commands(), (CommandList{{8, LBN_SETFOCUS}, {8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}}));
   EXPECT_EQ(GetCapture(), 0u);
 }
 
@@ -203,7 +203,8 @@ TEST_F(ListControlsTest, AMultipleSelectionListTogglesRowsByClickAndSpace) {
   EXPECT_EQ(SendMessage(list, LB_GETSEL, 1, 0), 0);
   EXPECT_GT(SendMessage(list, LB_GETSEL, 2, 0), 0);
   EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 2);
-  EXPECT_EQ(Commands(), (CommandList{{8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}}));
+  EXPECT_EQ(Commands(), (CommandList{{8, LBN_SETFOCUS}, {8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}, {8, LBN_SELCHANGE},
+                                     {8, LBN_SELCHANGE}}));
   EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 0, 0), LB_ERR);
   EXPECT_EQ(SendMessage(list, LB_SETSEL, 1, -1), LB_OKAY);
   EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 4);
@@ -305,7 +306,8 @@ TEST_F(ListControlsTest, AClickDropsTheListAndAReleaseOnARowChoosesIt) {
   EXPECT_FALSE(IsWindowVisible(list));
   EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(Text(combo), "Medium");
-  EXPECT_EQ(Commands(), (CommandList{{9, CBN_DROPDOWN}, {9, CBN_SELENDOK}, {9, CBN_CLOSEUP}, {9, CBN_SELCHANGE}}));
+  EXPECT_EQ(Commands(), (CommandList{{9, CBN_SETFOCUS}, {9, CBN_DROPDOWN}, {9, CBN_SELENDOK}, {9, CBN_CLOSEUP},
+                                     {9, CBN_SELCHANGE}}));
 
   // Hovering over a row and pressing outside leaves the selection as it was.
   AdvanceMs(1000);
@@ -399,12 +401,13 @@ TEST_F(ListControlsTest, ADropDownsEditTellsTheUsersTypingButNotTheProgramsText)
   AdvanceMs(1);
   Drain();
   EXPECT_EQ(Text(combo), "9");
-  EXPECT_EQ(Commands(), (CommandList{{9, CBN_EDITUPDATE}, {9, CBN_EDITCHANGE}}));
+  EXPECT_EQ(Commands(), (CommandList{{9, CBN_SETFOCUS}, {9, CBN_EDITUPDATE}, {9, CBN_EDITCHANGE}}));
   MessageLog().clear();
   Keys({VK_DOWN});  // the arrows in the edit move the selection
   EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(Text(edit), "128");
-  EXPECT_EQ(Commands(), (CommandList{{9, CBN_SELCHANGE}}));
+  SetFocus(frame_);
+  EXPECT_EQ(Commands(), (CommandList{{9, CBN_SELCHANGE}, {9, CBN_KILLFOCUS}}));
 }
 
 }  // namespace
