@@ -28,8 +28,8 @@ constexpr int32_t kFieldPadding = 8;
 
 struct ComboState {
   HWND list = 0;
-  HWND edit = 0;                // with CBS_DROPDOWN
-  int32_t droppedHeight = 0;    // the most the list takes
+  HWND edit = 0;                 // with CBS_DROPDOWN
+  int32_t droppedHeight = 0;     // the most the list takes
   int32_t selectionAtDrop = -1;  // put back when the list closes without a choice
   bool dropped = false;
   bool settingText = false;  // the edit's change comes from the combo box itself
@@ -80,9 +80,9 @@ void Create(HWND combo, const CREATESTRUCT& create) {
   const int32_t field = FieldHeight(combo);
   state.droppedHeight = std::max(field, create.cy - field);
   const uint32_t sort = (create.style & CBS_SORT) != 0 ? LBS_SORT : 0;
-  state.list = CreateWindowEx(0, WC_LISTBOX, nullptr, WS_POPUP | WS_VSCROLL | LBS_COMBOBOX | sort, 0, 0,
-                              std::max(1, create.cx), state.droppedHeight, GetAncestor(combo, GA_ROOT), 0, 0,
-                              reinterpret_cast<void*>(uintptr_t(combo)));
+  state.list =
+      CreateWindowEx(0, WC_LISTBOX, nullptr, WS_POPUP | WS_VSCROLL | LBS_COMBOBOX | sort, 0, 0, std::max(1, create.cx),
+                     state.droppedHeight, GetAncestor(combo, GA_ROOT), 0, 0, reinterpret_cast<void*>(uintptr_t(combo)));
   if ((create.style & CBS_TYPEMASK) != CBS_DROPDOWNLIST)
     state.edit = CreateWindowEx(0, WC_EDIT, create.lpszName, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0,
                                 std::max(1, create.cx - ButtonWidth()), field, combo, 1, 0, nullptr);
@@ -153,7 +153,8 @@ void Move(HWND combo, int32_t to) {
 bool Key(HWND combo, int32_t key, bool alt) {
   const bool dropped = Combos()[combo].dropped;
   const int32_t selected = Selection(combo);
-  const int32_t page = std::max(1, Combos()[combo].droppedHeight / std::max<int32_t>(1, int32_t(ToList(combo, LB_GETITEMHEIGHT, 0, 0))) - 1);
+  const int32_t page = std::max(
+      1, Combos()[combo].droppedHeight / std::max<int32_t>(1, int32_t(ToList(combo, LB_GETITEMHEIGHT, 0, 0))) - 1);
   switch (key) {
     case VK_F4: Toggle(combo); return true;
     case VK_UP:
@@ -249,14 +250,22 @@ struct Forward {
   bool refresh;
 };
 constexpr Forward kForwards[] = {
-    {CB_ADDSTRING, LB_ADDSTRING, false},         {CB_INSERTSTRING, LB_INSERTSTRING, false},
-    {CB_DELETESTRING, LB_DELETESTRING, true},    {CB_RESETCONTENT, LB_RESETCONTENT, true},
-    {CB_GETCOUNT, LB_GETCOUNT, false},           {CB_GETCURSEL, LB_GETCURSEL, false},
-    {CB_SETCURSEL, LB_SETCURSEL, true},          {CB_GETLBTEXT, LB_GETTEXT, false},
-    {CB_GETLBTEXTLEN, LB_GETTEXTLEN, false},     {CB_FINDSTRING, LB_FINDSTRING, false},
-    {CB_FINDSTRINGEXACT, LB_FINDSTRINGEXACT, false}, {CB_SELECTSTRING, LB_SELECTSTRING, true},
-    {CB_GETITEMDATA, LB_GETITEMDATA, false},     {CB_SETITEMDATA, LB_SETITEMDATA, false},
-    {CB_GETITEMHEIGHT, LB_GETITEMHEIGHT, false}, {CB_GETTOPINDEX, LB_GETTOPINDEX, false},
+    {CB_ADDSTRING, LB_ADDSTRING, false},
+    {CB_INSERTSTRING, LB_INSERTSTRING, false},
+    {CB_DELETESTRING, LB_DELETESTRING, true},
+    {CB_RESETCONTENT, LB_RESETCONTENT, true},
+    {CB_GETCOUNT, LB_GETCOUNT, false},
+    {CB_GETCURSEL, LB_GETCURSEL, false},
+    {CB_SETCURSEL, LB_SETCURSEL, true},
+    {CB_GETLBTEXT, LB_GETTEXT, false},
+    {CB_GETLBTEXTLEN, LB_GETTEXTLEN, false},
+    {CB_FINDSTRING, LB_FINDSTRING, false},
+    {CB_FINDSTRINGEXACT, LB_FINDSTRINGEXACT, false},
+    {CB_SELECTSTRING, LB_SELECTSTRING, true},
+    {CB_GETITEMDATA, LB_GETITEMDATA, false},
+    {CB_SETITEMDATA, LB_SETITEMDATA, false},
+    {CB_GETITEMHEIGHT, LB_GETITEMHEIGHT, false},
+    {CB_GETTOPINDEX, LB_GETTOPINDEX, false},
     {CB_SETTOPINDEX, LB_SETTOPINDEX, false},
 };
 
@@ -317,8 +326,10 @@ LRESULT WinComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) 
       break;
     case WM_CHAR: Character(combo, uint32_t(wParam)); return 0;
     case WM_MOUSEWHEEL:
-      if (!Combos()[combo].dropped) Move(combo, Selection(combo) + (int16_t(HIWORD(wParam)) > 0 ? -1 : 1));
-      else ToList(combo, message, wParam, lParam);
+      if (!Combos()[combo].dropped)
+        Move(combo, Selection(combo) + (int16_t(HIWORD(wParam)) > 0 ? -1 : 1));
+      else
+        ToList(combo, message, wParam, lParam);
       return 0;
     case WM_COMMAND:
       if (HWND(lParam) == Combos()[combo].edit) EditCommand(combo, wParam);

@@ -6,11 +6,12 @@
 // keys and the wheel. A list box created with LBS_COMBOBOX is the list a
 // combo box drops down: it takes the mouse while shown and hands the
 // user's choice to its combo box instead of telling a parent.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "platform/win/activation.h"
@@ -170,8 +171,8 @@ LRESULT Find(HWND list, WPARAM start, const char* text, bool exact) {
   const size_t first = start >= count ? 0 : size_t(start) + 1;
   for (size_t step = 0; step < count; ++step) {
     const std::string& candidate = rows[(first + step) % count].text;
-    const bool match = exact ? strcasecmp(candidate.c_str(), text) == 0
-                             : strncasecmp(candidate.c_str(), text, length) == 0;
+    const bool match =
+        exact ? strcasecmp(candidate.c_str(), text) == 0 : strncasecmp(candidate.c_str(), text, length) == 0;
     if (match) return LRESULT((first + step) % count);
   }
   return LB_ERR;
@@ -423,7 +424,10 @@ LRESULT WinListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: Create(list, *reinterpret_cast<const CREATESTRUCT*>(lParam)); return 0;
     case WM_NCDESTROY: Lists().erase(list); break;
-    case WM_SIZE: PlaceBar(list); SetTop(list, Lists()[list].top); return 0;
+    case WM_SIZE:
+      PlaceBar(list);
+      SetTop(list, Lists()[list].top);
+      return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(list); return 0;
     case WM_MOUSEACTIVATE:
@@ -445,7 +449,8 @@ LRESULT WinListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case LB_ADDSTRING:
       return Insert(list, (WinControlStyle(list) & LBS_SORT) != 0 ? -2 : -1, reinterpret_cast<const char*>(lParam));
-    case LB_INSERTSTRING: return Insert(list, int32_t(wParam) < 0 ? -1 : int64_t(wParam), reinterpret_cast<const char*>(lParam));
+    case LB_INSERTSTRING:
+      return Insert(list, int32_t(wParam) < 0 ? -1 : int64_t(wParam), reinterpret_cast<const char*>(lParam));
     case LB_DELETESTRING: return Delete(list, wParam);
     case LB_RESETCONTENT: {
       ListState& state = Lists()[list];

@@ -30,7 +30,7 @@ struct TrackbarState {
   int32_t min = 0, max = 100, pos = 0;
   int32_t page = 20, line = 1, tickFrequency = 1;
   bool dragging = false;
-  int32_t grab = 0;   // where along the thumb the drag holds it
+  int32_t grab = 0;    // where along the thumb the drag holds it
   int32_t paging = 0;  // +1 or -1 while a press on the channel pages
 };
 
@@ -95,8 +95,7 @@ RECT ThumbRect(HWND trackbar) {
 RECT ChannelRect(HWND trackbar) {
   const Layout layout = LayoutOf(trackbar);
   const int32_t middle = layout.across / 2;
-  return Oriented(trackbar, layout.from - 2, layout.to + 3, middle - kChannelWidth / 2,
-                  middle + kChannelWidth / 2);
+  return Oriented(trackbar, layout.from - 2, layout.to + 3, middle - kChannelWidth / 2, middle + kChannelWidth / 2);
 }
 
 void Notify(HWND trackbar, uint16_t code) {
@@ -134,9 +133,7 @@ int32_t TickCount(HWND trackbar) {
   return int32_t((span - 1) / state.tickFrequency) + 2;
 }
 
-int32_t Along(HWND trackbar, LPARAM lParam) {
-  return Vertical(trackbar) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam);
-}
+int32_t Along(HWND trackbar, LPARAM lParam) { return Vertical(trackbar) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam); }
 
 // One page towards the pointer, while the thumb has not reached it.
 void PageTowards(HWND trackbar, int32_t at) {
@@ -234,7 +231,8 @@ void Paint(HWND trackbar) {
   const Layout layout = LayoutOf(trackbar);
   const int32_t ticks = TickCount(trackbar);
   for (int32_t tick = 0; tick < ticks; ++tick) {
-    const int32_t pos = tick == ticks - 1 ? state.max : Clamp(state, int64_t(state.min) + int64_t(tick) * state.tickFrequency);
+    const int32_t pos =
+        tick == ticks - 1 ? state.max : Clamp(state, int64_t(state.min) + int64_t(tick) * state.tickFrequency);
     const int32_t at = OffsetOf(state, layout, pos);
     const RECT mark = Oriented(trackbar, at, at + 1, layout.across - kTickLength - 1, layout.across - 1);
     WinControlBox(dc, mark, kControlLine, false);

@@ -3,8 +3,10 @@
 // UDN_DELTAPOS (a non-zero answer refuses it), moves the position, writes
 // it into the buddy window when the style says so, then tells the parent
 // with WM_VSCROLL (WM_HSCROLL for UDS_HORZ); the release ends with
-// SB_ENDSCROLL. With UDS_ARROWKEYS, Up and Down in the buddy step too. The position never leaves the range, whichever end of it is
-// the larger.
+// SB_ENDSCROLL. With UDS_ARROWKEYS, Up and Down in the buddy step too. The
+// position never leaves the range, whichever end of it is the larger; the
+// buddy shows plain digits (no thousands separators), which the program
+// reads back as a number.
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -115,8 +117,8 @@ HWND PreviousSibling(HWND upDown) {
 void Notify(HWND upDown, uint16_t code) {
   const HWND parent = GetParent(upDown);
   if (parent == 0) return;
-  SendMessage(parent, Horizontal(upDown) ? WM_HSCROLL : WM_VSCROLL,
-              MAKEWPARAM(code, UpDowns()[upDown].pos), LPARAM(upDown));
+  SendMessage(parent, Horizontal(upDown) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, UpDowns()[upDown].pos),
+              LPARAM(upDown));
 }
 
 // One step of an arrow: +1 towards the upper end, -1 towards the lower.
@@ -293,7 +295,9 @@ LRESULT WinUpDownProc(HWND upDown, UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == kRepeatTimer) Repeat(upDown);
       return 0;
     case WM_KEYDOWN: Key(upDown, int32_t(wParam)); return 0;
-    case UDM_SETRANGE: SetRange(upDown, int16_t(HIWORD(uintptr_t(lParam))), int16_t(LOWORD(uintptr_t(lParam)))); return 0;
+    case UDM_SETRANGE:
+      SetRange(upDown, int16_t(HIWORD(uintptr_t(lParam))), int16_t(LOWORD(uintptr_t(lParam))));
+      return 0;
     case UDM_GETRANGE: {
       const UpDownState& state = UpDowns()[upDown];
       return LRESULT(MAKELPARAM(state.upper, state.lower));

@@ -2,10 +2,11 @@
 // answered as published; the user's clicks, keys and wheel with what the
 // parent is told; a list longer than the box scrolled by its bar; the
 // combo box's field, its dropped list and its edit.
+#include "platform/win/list_controls.h"
+
 #include <string>
 #include <vector>
 
-#include "platform/win/list_controls.h"
 #include "platform/win/win_keys.h"
 #include "tests/platform/win/controls_fixture.h"
 
@@ -102,11 +103,10 @@ TEST_F(ListControlsTest, StringMessagesAnswerAsPublishedOnBothControls) {
       {"delete past the end", LB_DELETESTRING, 3, nullptr, LB_ERR},
   };
   const std::vector<std::pair<UINT, UINT>> toCombo = {
-      {LB_ADDSTRING, CB_ADDSTRING},       {LB_INSERTSTRING, CB_INSERTSTRING},
-      {LB_GETCOUNT, CB_GETCOUNT},         {LB_GETTEXTLEN, CB_GETLBTEXTLEN},
-      {LB_FINDSTRING, CB_FINDSTRING},     {LB_FINDSTRINGEXACT, CB_FINDSTRINGEXACT},
-      {LB_SETCURSEL, CB_SETCURSEL},       {LB_GETCURSEL, CB_GETCURSEL},
-      {LB_SELECTSTRING, CB_SELECTSTRING}, {LB_DELETESTRING, CB_DELETESTRING},
+      {LB_ADDSTRING, CB_ADDSTRING},       {LB_INSERTSTRING, CB_INSERTSTRING}, {LB_GETCOUNT, CB_GETCOUNT},
+      {LB_GETTEXTLEN, CB_GETLBTEXTLEN},   {LB_FINDSTRING, CB_FINDSTRING},     {LB_FINDSTRINGEXACT, CB_FINDSTRINGEXACT},
+      {LB_SETCURSEL, CB_SETCURSEL},       {LB_GETCURSEL, CB_GETCURSEL},       {LB_SELECTSTRING, CB_SELECTSTRING},
+      {LB_DELETESTRING, CB_DELETESTRING},
   };
   for (const bool combo : {false, true}) {
     SCOPED_TRACE(combo ? "combo box" : "list box");
@@ -148,7 +148,8 @@ TEST_F(ListControlsTest, ClicksAndDoubleClicksSelectAndTellTheParentOnlyWithNoti
     EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(GetFocus(), list);
     Click(list, RowCentre(list, 2));  // the second click of a double click
-    EXPECT_EQ(Commands(), (notify ? CommandList{{8, LBN_SETFOCUS}, {8, LBN_SELCHANGE}, {8, LBN_DBLCLK}} : CommandList{}));
+    EXPECT_EQ(Commands(),
+              (notify ? CommandList{{8, LBN_SETFOCUS}, {8, LBN_SELCHANGE}, {8, LBN_DBLCLK}} : CommandList{}));
     DestroyWindow(list);
     AdvanceMs(1000);
   }
@@ -169,8 +170,8 @@ struct KeyCase {
 
 TEST_F(ListControlsTest, KeysMoveTheSelectionAndTellTheParent) {
   const std::vector<KeyCase> cases = {
-      {{VK_DOWN}, 0},          {{VK_DOWN, VK_DOWN}, 1}, {{VK_END}, 5},          {{VK_END, VK_UP}, 4},
-      {{VK_END, VK_HOME}, 0},  {{VK_NEXT}, 3},          {{VK_END, VK_PRIOR}, 2}, {{'M'}, 3},
+      {{VK_DOWN}, 0},         {{VK_DOWN, VK_DOWN}, 1}, {{VK_END}, 5},           {{VK_END, VK_UP}, 4},
+      {{VK_END, VK_HOME}, 0}, {{VK_NEXT}, 3},          {{VK_END, VK_PRIOR}, 2}, {{'M'}, 3},
   };
   // Rows of 18 and a height of 4 rows: a page moves three rows.
   const HWND list = List(LBS_NOTIFY, {"F10", "F11", "F12", "Middle Mouse Button", "Mouse Button 4", "Mouse Button 5"});
@@ -203,8 +204,9 @@ TEST_F(ListControlsTest, AMultipleSelectionListTogglesRowsByClickAndSpace) {
   EXPECT_EQ(SendMessage(list, LB_GETSEL, 1, 0), 0);
   EXPECT_GT(SendMessage(list, LB_GETSEL, 2, 0), 0);
   EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 2);
-  EXPECT_EQ(Commands(), (CommandList{{8, LBN_SETFOCUS}, {8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}, {8, LBN_SELCHANGE},
-                                     {8, LBN_SELCHANGE}}));
+  EXPECT_EQ(
+      Commands(),
+      (CommandList{{8, LBN_SETFOCUS}, {8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}, {8, LBN_SELCHANGE}}));
   EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 0, 0), LB_ERR);
   EXPECT_EQ(SendMessage(list, LB_SETSEL, 1, -1), LB_OKAY);
   EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 4);
@@ -306,8 +308,9 @@ TEST_F(ListControlsTest, AClickDropsTheListAndAReleaseOnARowChoosesIt) {
   EXPECT_FALSE(IsWindowVisible(list));
   EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(Text(combo), "Medium");
-  EXPECT_EQ(Commands(), (CommandList{{9, CBN_SETFOCUS}, {9, CBN_DROPDOWN}, {9, CBN_SELENDOK}, {9, CBN_CLOSEUP},
-                                     {9, CBN_SELCHANGE}}));
+  EXPECT_EQ(
+      Commands(),
+      (CommandList{{9, CBN_SETFOCUS}, {9, CBN_DROPDOWN}, {9, CBN_SELENDOK}, {9, CBN_CLOSEUP}, {9, CBN_SELCHANGE}}));
 
   // Hovering over a row and pressing outside leaves the selection as it was.
   AdvanceMs(1000);

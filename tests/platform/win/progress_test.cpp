@@ -25,8 +25,8 @@ class ProgressTest : public ControlsTest {
     cairo_surface_t* surface = DrawSurfaceCairo(WinGetSurface(bar));
     cairo_surface_flush(surface);
     const int32_t width = cairo_image_surface_get_width(surface), row = cairo_image_surface_get_height(surface) / 2;
-    const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                           size_t(row) * size_t(cairo_image_surface_get_stride(surface)));
+    const auto* pixels = reinterpret_cast<const uint32_t*>(
+        cairo_image_surface_get_data(surface) + size_t(row) * size_t(cairo_image_surface_get_stride(surface)));
     std::vector<int32_t> filled;
     for (int32_t x = 0; x < width; ++x)
       if ((pixels[x] & 0xFFFFFF) == 0x3366CC) filled.push_back(x);

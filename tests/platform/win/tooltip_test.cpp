@@ -16,8 +16,8 @@ class TooltipTest : public ControlsTest {
  protected:
   void SetUp() override {
     ControlsTest::SetUp();
-    tip_ = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 10,
-                          10, frame_, 0, 0, nullptr);
+    tip_ = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 10, 10,
+                          frame_, 0, 0, nullptr);
     TestHandler() = [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT*) {
       if (window != frame_) return false;
       if (relay_ && ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_NCMOUSEMOVE)) {

@@ -68,8 +68,8 @@ struct KeyCase {
 
 TEST_F(TrackbarTest, KeysMoveByLineOrPageOrToTheEndsAndTellTheParent) {
   const std::vector<KeyCase> cases = {
-      {VK_RIGHT, 51, TB_LINEDOWN}, {VK_DOWN, 51, TB_LINEDOWN}, {VK_LEFT, 49, TB_LINEUP},  {VK_UP, 49, TB_LINEUP},
-      {VK_NEXT, 70, TB_PAGEDOWN},  {VK_PRIOR, 30, TB_PAGEUP},  {VK_HOME, 0, TB_TOP},      {VK_END, 195, TB_BOTTOM},
+      {VK_RIGHT, 51, TB_LINEDOWN}, {VK_DOWN, 51, TB_LINEDOWN}, {VK_LEFT, 49, TB_LINEUP}, {VK_UP, 49, TB_LINEUP},
+      {VK_NEXT, 70, TB_PAGEDOWN},  {VK_PRIOR, 30, TB_PAGEUP},  {VK_HOME, 0, TB_TOP},     {VK_END, 195, TB_BOTTOM},
   };
   const HWND trackbar = Trackbar(0);
   SetFocus(trackbar);
@@ -94,9 +94,11 @@ TEST_F(TrackbarTest, ADraggedThumbFollowsThePointerEitherWayRound) {
     auto at = [vertical](int32_t along) { return vertical ? POINT{15, along} : POINT{along, 15}; };
     Drag(trackbar, {at(7), at(57), at(500), at(107)});
     EXPECT_EQ(Pos(trackbar), 100);
-    EXPECT_EQ(Scrolls(vertical ? WM_VSCROLL : WM_HSCROLL),
-              (Told{{TB_THUMBTRACK, 50}, {TB_THUMBTRACK, 195}, {TB_THUMBTRACK, 100}, {TB_THUMBPOSITION, 100},
-                    {TB_ENDTRACK, 0}}));
+    EXPECT_EQ(Scrolls(vertical ? WM_VSCROLL : WM_HSCROLL), (Told{{TB_THUMBTRACK, 50},
+                                                                 {TB_THUMBTRACK, 195},
+                                                                 {TB_THUMBTRACK, 100},
+                                                                 {TB_THUMBPOSITION, 100},
+                                                                 {TB_ENDTRACK, 0}}));
     EXPECT_TRUE(Scrolls(vertical ? WM_HSCROLL : WM_VSCROLL).empty());
     EXPECT_EQ(HWND(Received(frame_, vertical ? WM_VSCROLL : WM_HSCROLL)[0].lParam), trackbar);
     EXPECT_EQ(GetCapture(), 0u);
@@ -115,8 +117,10 @@ TEST_F(TrackbarTest, APressOnTheChannelPagesTowardsThePointerAndRepeatsUntilTheT
   Wait(500);
   EXPECT_EQ(Pos(trackbar), 100);  // the thumb came over the pointer at 100 and stopped
   Release();
-  EXPECT_EQ(Scrolls(WM_HSCROLL), (Told{{TB_PAGEDOWN, 0}, {TB_PAGEDOWN, 0}, {TB_PAGEDOWN, 0}, {TB_PAGEDOWN, 0},
-                                       {TB_PAGEDOWN, 0}, {TB_ENDTRACK, 0}}));
+  EXPECT_EQ(
+      Scrolls(WM_HSCROLL),
+      (Told{
+          {TB_PAGEDOWN, 0}, {TB_PAGEDOWN, 0}, {TB_PAGEDOWN, 0}, {TB_PAGEDOWN, 0}, {TB_PAGEDOWN, 0}, {TB_ENDTRACK, 0}}));
   EXPECT_EQ(GetFocus(), trackbar);
 }
 

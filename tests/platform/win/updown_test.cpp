@@ -131,8 +131,8 @@ TEST_F(UpDownTest, AHeldArrowRepeatsAfterTheFirstDelayUntilReleased) {
 
 TEST_F(UpDownTest, ABuddyEditShowsThePositionAndWhatIsTypedThereBecomesIt) {
   const HWND edit = Control(WC_EDIT, "", 0, 10, 10, 100, 22, 3);
-  const HWND upDown =
-      Control(UPDOWN_CLASS, nullptr, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 300, 300, 16, 50, 4);
+  const HWND upDown = Control(UPDOWN_CLASS, nullptr, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS,
+                              300, 300, 16, 50, 4);
   EXPECT_EQ(HWND(SendMessage(upDown, UDM_GETBUDDY, 0, 0)), edit);
   RECT editRect, upDownRect;
   GetWindowRect(edit, &editRect);
