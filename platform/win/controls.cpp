@@ -59,8 +59,27 @@ LRESULT WinControlSetText(HWND control, LPARAM text) {
   return result;
 }
 
+namespace {
+
+constexpr const char* kFontProperty = "KestelControlFont";
+
+}  // namespace
+
+LRESULT WinControlSetFont(HWND control, WPARAM font, LPARAM redraw) {
+  SetProp(control, kFontProperty, uintptr_t(font));
+  if (redraw != 0) InvalidateRect(control, nullptr, true);
+  return 0;
+}
+
+HFONT WinControlFont(HWND control) { return HFONT(GetProp(control, kFontProperty)); }
+
+void WinControlSelectFont(HDC dc, HWND control) {
+  if (const HFONT font = WinControlFont(control)) SelectObject(dc, font);
+}
+
 int32_t WinControlTextHeight(HWND control) {
   const HDC dc = GetDC(control);
+  WinControlSelectFont(dc, control);
   TEXTMETRIC metrics{};
   GetTextMetrics(dc, &metrics);
   ReleaseDC(control, dc);

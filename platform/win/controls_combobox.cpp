@@ -73,6 +73,17 @@ void ShowSelection(HWND combo) {
   InvalidateRect(combo, nullptr, false);
 }
 
+void FitField(HWND combo) {
+  RECT field;
+  GetWindowRect(combo, &field);
+  POINT corner{field.left, field.top};
+  if (const HWND parent = GetParent(combo)) ScreenToClient(parent, &corner);
+  const int32_t height = FieldHeight(combo), width = field.right - field.left;
+  MoveWindow(combo, corner.x, corner.y, width, height, true);
+  const HWND edit = Combos()[combo].edit;
+  if (edit != 0) MoveWindow(edit, 0, 0, std::max(1, width - ButtonWidth()), height, true);
+}
+
 LRESULT FieldEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
 
 void Create(HWND combo, const CREATESTRUCT& create) {
@@ -88,7 +99,7 @@ void Create(HWND combo, const CREATESTRUCT& create) {
                                 std::max(1, create.cx - ButtonWidth()), field, combo, 1, 0, nullptr);
   if (state.edit != 0) SetWindowLongPtr(state.edit, GWLP_WNDPROC, LONG_PTR(&FieldEditProc));
   Combos()[combo] = state;
-  MoveWindow(combo, create.x, create.y, create.cx, field, false);
+  FitField(combo);
 }
 
 void Drop(HWND combo) {
@@ -219,6 +230,7 @@ void EditCommand(HWND combo, WPARAM wParam) {
 void Paint(HWND combo) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(combo, &paint);
+  WinControlSelectFont(dc, combo);
   RECT client;
   GetClientRect(combo, &client);
   const ComboState& state = Combos()[combo];
@@ -288,6 +300,16 @@ LRESULT WinComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) 
       if (IsWindow(Combos()[combo].list)) DestroyWindow(Combos()[combo].list);
       break;
     case WM_NCDESTROY: Combos().erase(combo); break;
+    case WM_SETFONT: {
+      // The field and the list take the font; the field's height follows it.
+      const ComboState& state = Combos()[combo];
+      if (state.edit != 0) SendMessage(state.edit, WM_SETFONT, wParam, lParam);
+      if (IsWindow(state.list)) SendMessage(state.list, WM_SETFONT, wParam, 0);
+      WinControlSetFont(combo, wParam, lParam);
+      FitField(combo);
+      return 0;
+    }
+    case WM_GETFONT: return LRESULT(WinControlFont(combo));
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(combo); return 0;
     case WM_SETTEXT: {

@@ -31,6 +31,12 @@ LRESULT WinControlSetText(HWND control, LPARAM text);
 constexpr COLORREF kControlFace = RGB(0xE8, 0xE8, 0xE8), kControlPressed = RGB(0xC0, 0xC0, 0xC0),
                    kControlLine = RGB(0x60, 0x60, 0x60), kControlText = RGB(0, 0, 0),
                    kControlField = RGB(0xFF, 0xFF, 0xFF), kControlSelection = RGB(0x33, 0x66, 0xCC);
+// A control's font (WM_SETFONT; 0 for the default one), kept as a property
+// so that it goes with the window. Selecting it into a context does
+// nothing for the default one.
+LRESULT WinControlSetFont(HWND control, WPARAM font, LPARAM redraw);
+HFONT WinControlFont(HWND control);
+void WinControlSelectFont(HDC dc, HWND control);
 // The height of a line of the control's text.
 int32_t WinControlTextHeight(HWND control);
 // Sets a context up for the control's text: no background, the text

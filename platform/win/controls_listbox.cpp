@@ -360,6 +360,7 @@ void Scroll(HWND list, uint16_t code, int32_t thumb) {
 void Paint(HWND list) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(list, &paint);
+  WinControlSelectFont(dc, list);
   RECT client;
   GetClientRect(list, &client);
   WinControlBox(dc, client, kControlField, true);
@@ -428,6 +429,8 @@ LRESULT WinListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
       PlaceBar(list);
       SetTop(list, Lists()[list].top);
       return 0;
+    case WM_SETFONT: return WinControlSetFont(list, wParam, lParam);
+    case WM_GETFONT: return LRESULT(WinControlFont(list));
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(list); return 0;
     case WM_MOUSEACTIVATE:

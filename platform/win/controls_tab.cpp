@@ -47,6 +47,7 @@ std::vector<RECT> TabRects(HWND control) {
   const TabState& state = TabControls()[control];
   const int32_t height = RowHeight(control);
   const HDC dc = GetDC(control);
+  WinControlSelectFont(dc, control);
   std::vector<RECT> rects;
   int32_t left = kFirstTab;
   for (const Tab& tab : state.tabs) {
@@ -155,6 +156,7 @@ bool Delete(HWND control, WPARAM at) {
 void Paint(HWND control) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(control, &paint);
+  WinControlSelectFont(dc, control);
   RECT client;
   GetClientRect(control, &client);
   WinControlBox(dc, client, kControlFace, false);
@@ -179,6 +181,8 @@ LRESULT WinTabControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lPar
   switch (message) {
     case WM_CREATE: TabControls()[control] = TabState{}; return 0;
     case WM_NCDESTROY: TabControls().erase(control); break;
+    case WM_SETFONT: return WinControlSetFont(control, wParam, lParam);
+    case WM_GETFONT: return LRESULT(WinControlFont(control));
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(control); return 0;
     case WM_LBUTTONDOWN:

@@ -126,6 +126,7 @@ UINT TextFormat(HWND tip) {
 
 SIZE TipSize(HWND tip, const std::string& text) {
   const HDC dc = GetDC(tip);
+  WinControlSelectFont(dc, tip);
   const int32_t maxWidth = Tips()[tip].maxWidth;
   RECT bounds{0, 0, maxWidth > 0 ? std::max(1, maxWidth - 2 * kMargin) : 10000, 0};
   DrawText(dc, text.c_str(), -1, &bounds, TextFormat(tip) | DT_CALCRECT);
@@ -318,6 +319,7 @@ void Refresh(HWND tip) {
 void Paint(HWND tip) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(tip, &paint);
+  WinControlSelectFont(dc, tip);
   RECT client;
   GetClientRect(tip, &client);
   WinControlBox(dc, client, kTipBack, true);
@@ -361,6 +363,8 @@ LRESULT WinTooltipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: Tips().erase(tip); break;
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_SETFONT: return WinControlSetFont(tip, wParam, lParam);
+    case WM_GETFONT: return LRESULT(WinControlFont(tip));
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(tip); return 0;
     case WM_TIMER:

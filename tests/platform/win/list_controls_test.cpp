@@ -293,6 +293,23 @@ TEST_F(ListControlsTest, AComboBoxKeepsItsFieldsHeightAndShowsTheSelection) {
   EXPECT_TRUE(Commands().empty());
 }
 
+TEST_F(ListControlsTest, AComboBoxsFieldAndListTakeItsFont) {
+  const HWND combo = Combo(CBS_DROPDOWNLIST, {"None", "Low"});
+  RECT before;
+  GetWindowRect(combo, &before);
+  const LRESULT rowBefore = SendMessage(combo, CB_GETITEMHEIGHT, 0, 0);
+  const HFONT font = CreateFont(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Sans");
+  SendMessage(combo, WM_SETFONT, WPARAM(font), 1);
+  EXPECT_EQ(HFONT(SendMessage(combo, WM_GETFONT, 0, 0)), font);
+  RECT after;
+  GetWindowRect(combo, &after);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_GT(after.bottom - after.top, before.bottom - before.top + 10);
+  EXPECT_GT(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0), rowBefore + 10);
+  DestroyWindow(combo);
+  DeleteObject(font);
+}
+
 TEST_F(ListControlsTest, AClickDropsTheListAndAReleaseOnARowChoosesIt) {
   const HWND combo = Combo(CBS_DROPDOWNLIST, {"None", "Low", "Medium", "High"});
   SendMessage(combo, CB_SETCURSEL, 0, 0);

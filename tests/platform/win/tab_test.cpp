@@ -126,6 +126,27 @@ TEST_F(TabTest, AClickAsksTheParentBeforeChangingTheSelectionAndTellsItAfter) {
   EXPECT_EQ(SendMessage(tabs, TCM_GETCURSEL, 0, 0), 2);
 }
 
+TEST_F(TabTest, TheTabsTakeTheFontTheyAreGivenAndTheDisplayAreaMovesDownWithIt) {
+  const HWND tabs = Tabs({"General", "Lead Generator 1"});
+  RECT before{}, display{0, 0, 400, 300};
+  SendMessage(tabs, TCM_GETITEMRECT, 1, LPARAM(&before));
+  const HFONT font = CreateFont(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Sans");
+  SendMessage(tabs, WM_SETFONT, WPARAM(font), 1);
+  EXPECT_EQ(HFONT(SendMessage(tabs, WM_GETFONT, 0, 0)), font);
+  RECT after{};
+  SendMessage(tabs, TCM_GETITEMRECT, 1, LPARAM(&after));
+  EXPECT_GT(after.bottom - after.top, before.bottom - before.top + 10);
+  EXPECT_GT(after.right - after.left, before.right - before.left);
+  SendMessage(tabs, TCM_ADJUSTRECT, 0, LPARAM(&display));
+  EXPECT_GT(display.top, after.bottom);
+  DrawTextJournalClear();
+  Drain();
+  ASSERT_EQ(DrawnBy(tabs).size(), 2u);
+  EXPECT_GT(DrawnBy(tabs)[1].rect.bottom - DrawnBy(tabs)[1].rect.top, 20);
+  DestroyWindow(tabs);
+  DeleteObject(font);
+}
+
 struct KeyCase {
   const char* name;
   std::vector<int32_t> modifiers;
