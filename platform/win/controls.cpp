@@ -1,6 +1,8 @@
 #include "platform/win/controls.h"
 
+#include "platform/win/common_controls.h"
 #include "platform/win/controls_internal.h"
+#include "platform/win/list_controls.h"
 #include "platform/win/listview.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
@@ -16,6 +18,13 @@ void WinControlClassesRegister() {
         {CS_DBLCLKS, WinEditProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_EDIT},
         {CS_DBLCLKS, WinListViewProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_LISTVIEW},
         {CS_DBLCLKS, WinRichEditProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_RICHEDIT},
+        {0, WinUpDownProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, UPDOWN_CLASS},
+        {0, WinProgressProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, PROGRESS_CLASS},
+        {0, WinTrackbarProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, TRACKBAR_CLASS},
+        {CS_DBLCLKS, WinTabControlProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_BTNFACE + 1), nullptr, WC_TABCONTROL},
+        {CS_DBLCLKS, WinListBoxProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_LISTBOX},
+        {CS_DBLCLKS, WinComboBoxProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, WC_COMBOBOX},
+        {CS_SAVEBITS, WinTooltipProc, 0, 0, 0, 0, 0, HBRUSH(COLOR_WINDOW + 1), nullptr, TOOLTIPS_CLASS},
     };
     for (const WNDCLASS& control : classes) RegisterClass(&control);
     return true;
@@ -51,6 +60,38 @@ LRESULT WinControlSetText(HWND control, LPARAM text) {
   const LRESULT result = DefWindowProc(control, WM_SETTEXT, 0, text);
   InvalidateRect(control, nullptr, true);
   return result;
+}
+
+namespace {
+
+constexpr const char* kFontProperty = "KestelControlFont";
+
+}  // namespace
+
+LRESULT WinControlSetFont(HWND control, WPARAM font, LPARAM redraw) {
+  SetProp(control, kFontProperty, uintptr_t(font));
+  if (redraw != 0) InvalidateRect(control, nullptr, true);
+  return 0;
+}
+
+HFONT WinControlFont(HWND control) { return HFONT(GetProp(control, kFontProperty)); }
+
+void WinControlSelectFont(HDC dc, HWND control) {
+  if (const HFONT font = WinControlFont(control)) SelectObject(dc, font);
+}
+
+int32_t WinControlTextHeight(HWND control) {
+  const HDC dc = GetDC(control);
+  WinControlSelectFont(dc, control);
+  TEXTMETRIC metrics{};
+  GetTextMetrics(dc, &metrics);
+  ReleaseDC(control, dc);
+  return metrics.tmHeight;
+}
+
+void WinControlTextColours(HDC dc, HWND control) {
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, IsWindowEnabled(control) ? kControlText : kControlPressed);
 }
 
 void WinControlBox(HDC dc, const RECT& rect, COLORREF fill, bool frame) {

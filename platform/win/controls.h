@@ -1,8 +1,9 @@
-// The built-in control classes "Button", "Static", "ScrollBar", "Edit", the
-// rich edit "RichEdit20A" and the list view "SysListView32", registered the
-// first time a window is created. They draw a simple flat
-// look through device contexts on their own surfaces, so their text goes
-// into the drawing layer's journal, and they tell their parent what the
+// The built-in control classes "Button", "Static", "ScrollBar" and "Edit";
+// beside them, declared in their own headers, the rich edit, the list view,
+// the common controls and the list and combo boxes. All are registered the
+// first time a window is created. They draw a simple flat look through
+// device contexts on their own surfaces, so their text goes into the
+// drawing layer's journal, and they tell their parent what the
 // user did with WM_COMMAND (the control id in the low word, the
 // notification in the high word, the control in lParam) or, for scroll
 // bars, WM_HSCROLL and WM_VSCROLL. Style bits, messages and codes keep
@@ -19,9 +20,7 @@ constexpr const char* WC_EDIT = "Edit";
 // The rich edit (platform/win/richedit.h).
 constexpr const char* WC_RICHEDIT = "RichEdit20A";
 
-// Registers the classes (with the list view's, platform/win/listview.h,
-// and the rich edit's, platform/win/richedit.h) once; later calls do
-// nothing.
+// Registers every control class once; later calls do nothing.
 void WinControlClassesRegister();
 
 // What a WM_NOTIFY carries first: the control, its id and the code. Each

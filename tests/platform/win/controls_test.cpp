@@ -10,69 +10,9 @@
 #include "platform/time.h"
 #include "platform/win/gdi.h"
 #include "platform/win/win_keys.h"
-#include "tests/platform/win/win_fixture.h"
+#include "tests/platform/win/controls_fixture.h"
 
 namespace {
-
-class ControlsTest : public WinTest {
- protected:
-  void SetUp() override {
-    WinTest::SetUp();
-    frame_ = Frame(100, 100, 500, 400, "Controls");
-    Drain();
-    MessageLog().clear();
-  }
-
-  HWND Control(const char* className, const char* text, uint32_t style, int32_t x, int32_t y, int32_t width,
-               int32_t height, uint32_t id) {
-    return CreateWindowEx(0, className, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height, frame_, id, 0,
-                          nullptr);
-  }
-
-  // Presses at a point of the control, moves through the others, releases
-  // at the last. Each step is taken before the next comes, as the control
-  // takes the capture on the press.
-  static void Drag(HWND control, const std::vector<POINT>& points) {
-    for (size_t i = 0; i < points.size(); ++i) {
-      POINT at = points[i];
-      ClientToScreen(control, &at);
-      WinScriptMouseMove(TimeMilliseconds(), at.x, at.y);
-      if (i == 0) WinScriptButton(TimeMilliseconds(), WinButton::kLeft, true);
-      AdvanceMs(10);
-      Drain();
-    }
-    WinScriptButton(TimeMilliseconds(), WinButton::kLeft, false);
-    AdvanceMs(10);
-    Drain();
-  }
-
-  static void Click(HWND control, POINT at) { Drag(control, {at}); }
-
-  // The WM_COMMAND notifications the frame got, as (id, code) pairs.
-  std::vector<std::pair<uint16_t, uint16_t>> Commands() const {
-    std::vector<std::pair<uint16_t, uint16_t>> found;
-    for (const Logged& entry : Received(frame_, WM_COMMAND))
-      found.emplace_back(LOWORD(entry.wParam), HIWORD(entry.wParam));
-    return found;
-  }
-
-  // The scroll codes and positions the frame got.
-  std::vector<std::pair<uint16_t, uint16_t>> Scrolls(UINT message) const {
-    std::vector<std::pair<uint16_t, uint16_t>> found;
-    for (const Logged& entry : Received(frame_, message))
-      found.emplace_back(LOWORD(entry.wParam), HIWORD(entry.wParam));
-    return found;
-  }
-
-  static std::vector<DrawTextRecord> DrawnBy(HWND window) {
-    std::vector<DrawTextRecord> found;
-    for (const DrawTextRecord& record : DrawTextJournalRead())
-      if (record.owner == window) found.push_back(record);
-    return found;
-  }
-
-  HWND frame_ = 0;
-};
 
 using CommandList = std::vector<std::pair<uint16_t, uint16_t>>;
 
