@@ -1,0 +1,52 @@
+// Scripted input for the chooser tests: steps from a moment after now, each
+// after the last by more than the double-click time, on the virtual clock.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/time.h"
+#include "platform/win/common_dialogs.h"
+#include "platform/win/dialog.h"
+#include "platform/win/input.h"
+#include "platform/win/message.h"
+#include "platform/win/window.h"
+
+class ChooserScript {
+ public:
+  ChooserScript() : at_(TimeMilliseconds()) {}
+
+  void Key(int32_t key) {
+    const uint32_t at = Next();
+    WinScriptKey(at, key, true, 0);
+    WinScriptKey(at + 5, key, false, 0);
+  }
+  void Type(const std::string& text) {
+    for (char character : text) WinScriptCharacter(Next(), uint8_t(character));
+  }
+  // A click (two for a double click) in the middle of a dialog's item.
+  void ClickItem(HWND dialog, int32_t id, bool twice = false) {
+    RECT rect;
+    GetWindowRect(GetDlgItem(dialog, id), &rect);
+    Click({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, twice);
+  }
+  // A click on a row of a chooser's list, placed from its first row as it
+  // is now (the row may come only with a later step).
+  void ClickRow(HWND dialog, int32_t listId, int32_t row, bool twice = false) {
+    const HWND list = GetDlgItem(dialog, listId);
+    RECT rect{};
+    SendMessage(list, LB_GETITEMRECT, 0, LPARAM(&rect));
+    const int32_t height = rect.bottom - rect.top;
+    POINT point{(rect.left + rect.right) / 2, rect.top + row * height + height / 2};
+    ClientToScreen(list, &point);
+    Click(point, twice);
+  }
+
+ private:
+  uint32_t Next() { return at_ += 600; }
+  void Click(POINT point, bool twice) {
+    const uint32_t at = Next();
+    WinScriptClick(at, point.x, point.y);
+    if (twice) WinScriptClick(at + 40, point.x, point.y);
+  }
+  uint32_t at_;
+};
