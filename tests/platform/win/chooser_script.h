@@ -1,7 +1,9 @@
 // Scripted input for the chooser tests: steps from a moment after now, each
-// after the last by more than the double-click time, on the virtual clock.
+// after the last by more than the double-click time, on the virtual clock;
+// and a way to reach a chooser's dialog once it shows.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/time.h"
@@ -10,6 +12,7 @@
 #include "platform/win/input.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"
+#include "tests/platform/win/win_fixture.h"
 
 class ChooserScript {
  public:
@@ -40,6 +43,11 @@ class ChooserScript {
     ClientToScreen(list, &point);
     Click(point, twice);
   }
+  // A click at a point of a window's client area.
+  void ClickIn(HWND window, POINT point, bool twice = false) {
+    ClientToScreen(window, &point);
+    Click(point, twice);
+  }
 
  private:
   uint32_t Next() { return at_ += 600; }
@@ -50,3 +58,15 @@ class ChooserScript {
   }
   uint32_t at_;
 };
+
+// Calls back once with the active chooser's dialog, from a timer of the
+// owner (a test window) that fires in the chooser's modal loop.
+inline void WhenChooserShows(HWND owner, std::function<void(HWND dialog)> callback) {
+  SetTimer(owner, 77, 10, nullptr);
+  TestHandler() = [owner, callback](HWND window, UINT message, WPARAM wParam, LPARAM, LRESULT*) {
+    if (window != owner || message != WM_TIMER || wParam != 77 || GetActiveWindow() == owner) return false;
+    KillTimer(owner, 77);
+    callback(GetActiveWindow());
+    return true;
+  };
+}
