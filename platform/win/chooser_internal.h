@@ -9,6 +9,7 @@
 #include "platform/win/dialog.h"
 
 // Asks the chooser hook; true with the answer when it answers.
+bool WinChooserHookSet();
 bool WinAnswerChooser(const ChooserRequest& request, ChooserAnswer* answer);
 void WinSetChooserError(uint32_t error);
 
@@ -17,8 +18,8 @@ void WinSetChooserError(uint32_t error);
 // takes LB_ADDSTRING, LB_RESETCONTENT, LB_SETITEMDATA and LB_GETITEMDATA
 // beside the queries of common_dialogs.h, moves its selection with the
 // arrows, Home, End, the page keys and a typed first letter, scrolls with
-// the wheel, and tells its parent LBN_SELCHANGE, LBN_DBLCLK and, for
-// Backspace, kChooserListBack.
+// the wheel, and tells its parent LBN_SELCHANGE, LBN_DBLCLK (also for Enter
+// on a selected row) and, for Backspace, kChooserListBack.
 constexpr const char* kChooserListClass = "KestelChooserList";
 constexpr UINT LB_ADDSTRING = 0x0180, LB_RESETCONTENT = 0x0184, LB_GETITEMDATA = 0x0199, LB_SETITEMDATA = 0x019A;
 constexpr uint16_t kChooserListBack = 0x0100;
@@ -36,6 +37,17 @@ struct FolderEntry {
   bool folder;
 };
 std::vector<FolderEntry> ListFolder(const std::string& folder, bool withFolders, const std::string& patterns);
+// The folder a file or folder chooser shows, in its path field, and the
+// folder's entries, in its list.
+struct FolderView {
+  std::string folder;
+  std::vector<FolderEntry> entries;
+  // Shows a folder with its folders and the files the patterns match.
+  void Show(HWND dialog, const std::string& path, const std::string& patterns);
+  const FolderEntry* Selected(HWND dialog) const;
+  // The path of an entry of the folder shown.
+  std::string PathOf(const std::string& name) const;
+};
 bool IsFolder(const std::string& path);
 bool PathExists(const std::string& path);
 // The path without '.' and '..' steps and without a trailing '/'; "/" stays.

@@ -99,6 +99,9 @@ void Key(HWND list, int32_t key) {
     case VK_PRIOR: Select(list, std::max(0, state.selected - page), true); break;
     case VK_NEXT: Select(list, state.selected + page, true); break;
     case VK_BACK: WinControlNotify(list, kChooserListBack); break;
+    case VK_RETURN:
+      if (state.selected >= 0) WinControlNotify(list, LBN_DBLCLK);
+      break;
     default: break;
   }
 }
@@ -137,7 +140,11 @@ LRESULT ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: Lists().erase(list); break;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(list); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE:
+      // Enter on a selected row opens it, as a double click does; with no
+      // row selected it is the dialog's.
+      if (wParam == VK_RETURN && Lists()[list].selected >= 0) return DLGC_WANTMESSAGE;
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(list, nullptr, false); return 0;
     case WM_LBUTTONDOWN:
@@ -238,6 +245,8 @@ bool NameOrder(const FolderEntry& a, const FolderEntry& b) {
 
 void WinSetChooserHook(ChooserHook hook) { Hook() = std::move(hook); }
 
+bool WinChooserHookSet() { return bool(Hook()); }
+
 bool WinAnswerChooser(const ChooserRequest& request, ChooserAnswer* answer) {
   return Hook() && Hook()(request, answer);
 }
@@ -276,6 +285,26 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, bool withFolders,
   std::sort(entries.begin(), entries.end(), NameOrder);
   return entries;
 }
+
+void FolderView::Show(HWND dialog, const std::string& path, const std::string& patterns) {
+  folder = NormalFolder(path);
+  entries = ListFolder(folder, true, patterns);
+  std::vector<std::string> names;
+  std::vector<uintptr_t> data;
+  for (const FolderEntry& entry : entries) {
+    names.push_back(entry.name);
+    data.push_back(entry.folder ? kChooserEntryFolder : 0);
+  }
+  WinChooserListFill(GetDlgItem(dialog, kChooserListId), names, data, -1);
+  SetDlgItemText(dialog, kChooserPathId, folder.c_str());
+}
+
+const FolderEntry* FolderView::Selected(HWND dialog) const {
+  const auto row = SendDlgItemMessage(dialog, kChooserListId, LB_GETCURSEL, 0, 0);
+  return row >= 0 && size_t(row) < entries.size() ? &entries[size_t(row)] : nullptr;
+}
+
+std::string FolderView::PathOf(const std::string& name) const { return ResolveTyped(folder, name); }
 
 bool IsFolder(const std::string& path) {
   struct stat info;

@@ -9,6 +9,7 @@
 
 #include "platform/win/activation.h"
 #include "platform/win/chooser_internal.h"
+#include "platform/win/controls_internal.h"
 #include "platform/win/dialog_internal.h"
 #include "platform/win/menu.h"
 #include "platform/win/message.h"
@@ -24,8 +25,7 @@ struct FileChooser {
   bool save;
   std::vector<ChooserFilter> filters;
   uint32_t filterIndex;  // 1-based
-  std::string folder;
-  std::vector<FolderEntry> entries;
+  FolderView view;
   std::string chosen;
 };
 
@@ -97,16 +97,7 @@ bool WriteResult(OPENFILENAME* record, const std::string& path, uint32_t filterI
 FileChooser* Chooser(HWND dialog) { return reinterpret_cast<FileChooser*>(GetWindowLongPtr(dialog, DWLP_USER)); }
 
 void ShowFolder(HWND dialog, FileChooser& chooser, const std::string& folder) {
-  chooser.folder = NormalFolder(folder);
-  chooser.entries = ListFolder(chooser.folder, true, Patterns(chooser));
-  std::vector<std::string> names;
-  std::vector<uintptr_t> data;
-  for (const FolderEntry& entry : chooser.entries) {
-    names.push_back(entry.name);
-    data.push_back(entry.folder ? kChooserEntryFolder : 0);
-  }
-  WinChooserListFill(GetDlgItem(dialog, kChooserListId), names, data, -1);
-  SetDlgItemText(dialog, kChooserPathId, chooser.folder.c_str());
+  chooser.view.Show(dialog, folder, Patterns(chooser));
 }
 
 std::string DialogTitle(const FileChooser& chooser) {
@@ -148,33 +139,16 @@ void OpenPath(HWND dialog, FileChooser& chooser, const std::string& path) {
   }
 }
 
-const FolderEntry* SelectedEntry(HWND dialog, const FileChooser& chooser) {
-  const auto row = SendDlgItemMessage(dialog, kChooserListId, LB_GETCURSEL, 0, 0);
-  return row >= 0 && size_t(row) < chooser.entries.size() ? &chooser.entries[size_t(row)] : nullptr;
-}
-
-std::string ItemText(HWND dialog, int32_t id) {
-  std::string text(size_t(GetWindowTextLength(GetDlgItem(dialog, id))) + 1, '\0');
-  text.resize(GetDlgItemText(dialog, id, &text[0], int32_t(text.size())));
-  return text;
-}
-
-// Enter and OK act on what has the focus: a path typed in the path field,
-// the entry selected in the list, or else the name field.
+// Enter in the path field goes to the folder typed; otherwise Enter and OK
+// open or accept the name typed (Enter in the list is the list's).
 void Ok(HWND dialog, FileChooser& chooser) {
-  const HWND focus = GetFocus();
-  if (focus == GetDlgItem(dialog, kChooserPathId)) {
-    const std::string typed = ResolveTyped(chooser.folder, ItemText(dialog, kChooserPathId));
+  if (GetFocus() == GetDlgItem(dialog, kChooserPathId)) {
+    const std::string typed = chooser.view.PathOf(WinControlText(GetDlgItem(dialog, kChooserPathId)));
     if (IsFolder(typed)) ShowFolder(dialog, chooser, typed);
     return;
   }
-  const FolderEntry* selected = SelectedEntry(dialog, chooser);
-  if (focus == GetDlgItem(dialog, kChooserListId) && selected != nullptr) {
-    OpenPath(dialog, chooser, ResolveTyped(chooser.folder, selected->name));
-    return;
-  }
-  const std::string name = ItemText(dialog, kChooserNameId);
-  if (!name.empty()) OpenPath(dialog, chooser, ResolveTyped(chooser.folder, name));
+  const std::string name = WinControlText(GetDlgItem(dialog, kChooserNameId));
+  if (!name.empty()) OpenPath(dialog, chooser, chooser.view.PathOf(name));
 }
 
 void ChooseFilter(HWND dialog, FileChooser& chooser) {
@@ -191,23 +165,23 @@ void ChooseFilter(HWND dialog, FileChooser& chooser) {
   if (chosen == 0) return;
   chooser.filterIndex = chosen;
   SetDlgItemText(dialog, kChooserFilterId, chooser.filters[chosen - 1].name.c_str());
-  ShowFolder(dialog, chooser, chooser.folder);
+  ShowFolder(dialog, chooser, chooser.view.folder);
 }
 
 void Command(HWND dialog, FileChooser& chooser, int32_t id, uint16_t code) {
   switch (id) {
     case IDOK: Ok(dialog, chooser); break;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); break;
-    case kChooserUpId: ShowFolder(dialog, chooser, ParentFolder(chooser.folder)); break;
+    case kChooserUpId: ShowFolder(dialog, chooser, ParentFolder(chooser.view.folder)); break;
     case kChooserFilterId: ChooseFilter(dialog, chooser); break;
     case kChooserListId: {
-      const FolderEntry* selected = SelectedEntry(dialog, chooser);
+      const FolderEntry* selected = chooser.view.Selected(dialog);
       if (code == kChooserListBack) {
-        ShowFolder(dialog, chooser, ParentFolder(chooser.folder));
+        ShowFolder(dialog, chooser, ParentFolder(chooser.view.folder));
       } else if (code == LBN_SELCHANGE && selected != nullptr && !selected->folder) {
         SetDlgItemText(dialog, kChooserNameId, selected->name.c_str());
       } else if (code == LBN_DBLCLK && selected != nullptr) {
-        OpenPath(dialog, chooser, ResolveTyped(chooser.folder, selected->name));
+        OpenPath(dialog, chooser, chooser.view.PathOf(selected->name));
       }
       break;
     }
@@ -221,7 +195,7 @@ intptr_t FileChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     SetWindowLongPtr(dialog, DWLP_USER, lParam);
     if (!chooser->filters.empty())
       SetDlgItemText(dialog, kChooserFilterId, chooser->filters[chooser->filterIndex - 1].name.c_str());
-    ShowFolder(dialog, *chooser, chooser->folder);
+    ShowFolder(dialog, *chooser, chooser->view.folder);
     OPENFILENAME* record = chooser->record;
     if ((record->Flags & OFN_ENABLEHOOK) && record->lpfnHook != nullptr) {
       // The caller's hook sees a child of the dialog, as the Explorer-style dialog gives it.
@@ -266,21 +240,21 @@ bool RunFileChooser(OPENFILENAME* record, bool save) {
     WinSetChooserError(CDERR_INITIALIZATION);
     return false;
   }
-  FileChooser chooser{record, save, ParseFilters(record->lpstrFilter), record->nFilterIndex, "", {}, ""};
+  FileChooser chooser{record, save, ParseFilters(record->lpstrFilter), record->nFilterIndex, {}, ""};
   if (chooser.filterIndex == 0 || chooser.filterIndex > chooser.filters.size()) chooser.filterIndex = 1;
   // A path given as the default name says where to start; then the initial folder; then the current one.
   const std::string given(record->lpstrFile, strnlen(record->lpstrFile, record->nMaxFile));
   std::string defaultName = NameOf(given);
   const size_t slash = given.rfind('/');
-  if (slash != std::string::npos && IsFolder(given.substr(0, slash + 1))) chooser.folder = given.substr(0, slash + 1);
-  else if (record->lpstrInitialDir != nullptr && IsFolder(record->lpstrInitialDir)) chooser.folder = record->lpstrInitialDir;
-  else chooser.folder = CurrentFolder();
-  chooser.folder = NormalFolder(chooser.folder);
+  if (slash != std::string::npos && IsFolder(given.substr(0, slash + 1))) chooser.view.folder = given.substr(0, slash + 1);
+  else if (record->lpstrInitialDir != nullptr && IsFolder(record->lpstrInitialDir)) chooser.view.folder = record->lpstrInitialDir;
+  else chooser.view.folder = CurrentFolder();
+  chooser.view.folder = NormalFolder(chooser.view.folder);
 
   ChooserRequest request;
   request.kind = save ? ChooserKind::kSaveFile : ChooserKind::kOpenFile;
   request.title = DialogTitle(chooser);
-  request.initialFolder = chooser.folder;
+  request.initialFolder = chooser.view.folder;
   request.filters = chooser.filters;
   request.filterIndex = chooser.filterIndex;
   request.defaultName = defaultName;
@@ -290,7 +264,7 @@ bool RunFileChooser(OPENFILENAME* record, bool save) {
   if (WinAnswerChooser(request, &answer)) {
     if (!answer.chosen || answer.path.empty()) return false;
     if (answer.filterIndex >= 1 && answer.filterIndex <= chooser.filters.size()) chooser.filterIndex = answer.filterIndex;
-    return WriteResult(record, WithExtension(ResolveTyped(chooser.folder, answer.path), chooser), chooser.filterIndex);
+    return WriteResult(record, WithExtension(chooser.view.PathOf(answer.path), chooser), chooser.filterIndex);
   }
   const intptr_t result =
       WinRunModalDialog(0, FileChooserTemplate(chooser, defaultName), record->hwndOwner, FileChooserProc,
