@@ -106,9 +106,12 @@ constexpr UINT BFFM_INITIALIZED = 1, BFFM_SELCHANGED = 2;
 constexpr UINT BFFM_SETSTATUSTEXT = 0x0400 + 100, BFFM_ENABLEOK = 0x0400 + 101, BFFM_SETSELECTION = 0x0400 + 102;
 
 // Shows the folders of the current one (at first the current folder, or
-// the one BFFM_SETSELECTION names with wParam true and lParam a path); OK
-// chooses the folder selected in the list, else the current one. Returns
-// the chosen folder's item list, null on cancel.
+// the one BFFM_SETSELECTION names: a path with wParam true, else an item
+// list); Enter or a double click opens the folder selected, Backspace goes
+// up, OK chooses the folder selected, else the one shown. Returns the
+// chosen folder's item list, null on cancel. While a chooser hook is set,
+// the callback is first told BFFM_INITIALIZED on a hidden window of its
+// own, so that the hook sees the folder it selects.
 PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFO* info);
 // Copies the item list's path into path (MAX_PATH bytes); false when the
 // list holds no path or the path does not fit.
