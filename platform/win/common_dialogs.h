@@ -142,9 +142,6 @@ constexpr uint32_t CF_SCREENFONTS = 0x1, CF_INITTOLOGFONTSTRUCT = 0x40, CF_EFFEC
                    CF_LIMITSIZE = 0x2000, CF_FORCEFONTEXIST = 0x10000;
 constexpr uint16_t BOLD_FONTTYPE = 0x0100, ITALIC_FONTTYPE = 0x0200, REGULAR_FONTTYPE = 0x0400,
                    SCREEN_FONTTYPE = 0x2000;
-constexpr int32_t LOGPIXELSY = 90;
-// The screen's pixels per inch: 96 in both directions.
-int32_t GetDeviceCaps(HDC dc, int32_t index);
 
 // Offers the families (the program's font table and those fontconfig
 // knows), the styles and the sizes (nSizeMin to nSizeMax with

@@ -32,14 +32,18 @@ class ChooserScript {
     GetWindowRect(GetDlgItem(dialog, id), &rect);
     Click({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, twice);
   }
-  // A click on a row of a chooser's list, placed from its first row as it
-  // is now (the row may come only with a later step).
+  // A click on a row of a chooser's list: where the row is now, or, for a
+  // row that comes only with a later step, placed from the first row.
   void ClickRow(HWND dialog, int32_t listId, int32_t row, bool twice = false) {
     const HWND list = GetDlgItem(dialog, listId);
     RECT rect{};
-    SendMessage(list, LB_GETITEMRECT, 0, LPARAM(&rect));
+    int32_t below = 0;
+    if (SendMessage(list, LB_GETITEMRECT, WPARAM(row), LPARAM(&rect)) != 0) {
+      SendMessage(list, LB_GETITEMRECT, 0, LPARAM(&rect));
+      below = row;
+    }
     const int32_t height = rect.bottom - rect.top;
-    POINT point{(rect.left + rect.right) / 2, rect.top + row * height + height / 2};
+    POINT point{(rect.left + rect.right) / 2, rect.top + below * height + height / 2};
     ClientToScreen(list, &point);
     Click(point, twice);
   }
