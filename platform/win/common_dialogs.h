@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/controls.h"
 #include "platform/win/gdi.h"
 #include "platform/win/win_types.h"
 
@@ -50,6 +51,13 @@ struct OPENFILENAME {
   uint32_t dwReserved;
   uint32_t FlagsEx;
 };
+// What the caller's hook gets once the dialog is set up, with WM_NOTIFY.
+constexpr UINT CDN_INITDONE = UINT(-601);
+struct OFNOTIFY {
+  NMHDR hdr;  // hwndFrom: the dialog
+  OPENFILENAME* lpOFN;
+  char* pszFile;
+};
 constexpr uint32_t OFN_READONLY = 0x1, OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4, OFN_NOCHANGEDIR = 0x8,
                    OFN_ENABLEHOOK = 0x20, OFN_PATHMUSTEXIST = 0x800, OFN_FILEMUSTEXIST = 0x1000,
                    OFN_EXPLORER = 0x80000, OFN_ENABLESIZING = 0x800000;
@@ -64,8 +72,9 @@ constexpr uint32_t OFN_READONLY = 0x1, OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADON
 // the filter has none, lpstrDefExt (only when lpstrDefExt is given). A path
 // that does not fit nMaxFile fails with FNERR_BUFFERTOOSMALL: only the
 // needed size (a 16-bit word) is written into the buffer's first two bytes.
-// With OFN_ENABLEHOOK the hook gets WM_INITDIALOG (lParam the record) for a
-// child of the dialog, so that GetParent of its window is the dialog.
+// With OFN_ENABLEHOOK the hook gets WM_INITDIALOG (lParam the record), then
+// CDN_INITDONE, for a child of the dialog, so that GetParent of its window
+// is the dialog.
 // Without OFN_NOCHANGEDIR the current folder becomes the chosen file's.
 bool GetOpenFileName(OPENFILENAME* record);
 // Saving: with OFN_OVERWRITEPROMPT an existing file is replaced only when

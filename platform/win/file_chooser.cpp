@@ -201,6 +201,8 @@ intptr_t FileChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
       // The caller's hook sees a child of the dialog, as the Explorer-style dialog gives it.
       const HWND child = CreateWindowEx(0, WC_STATIC, "", WS_CHILD, 0, 0, 0, 0, dialog, 0, 0, nullptr);
       record->lpfnHook(child, WM_INITDIALOG, 0, LPARAM(record));
+      OFNOTIFY done{{dialog, 0, CDN_INITDONE}, record, nullptr};
+      record->lpfnHook(child, WM_NOTIFY, 0, LPARAM(&done));
     }
     return 1;
   }

@@ -21,9 +21,12 @@ constexpr char kFilters[] = "MIDI Files\0*.mid\0Text\0*.txt\0All Files\0*.*\0";
 
 // Runs when the chooser is initialised, with the chooser's dialog.
 std::function<void(HWND)> gOnShow;
+HWND gInitDoneFrom = 0;  // the dialog that said it was set up
 
-uintptr_t ShowHook(HWND child, UINT message, WPARAM, LPARAM) {
+uintptr_t ShowHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
   if (message == WM_INITDIALOG && gOnShow) gOnShow(GetParent(child));
+  if (message == WM_NOTIFY && reinterpret_cast<const OFNOTIFY*>(lParam)->hdr.code == CDN_INITDONE)
+    gInitDoneFrom = reinterpret_cast<const OFNOTIFY*>(lParam)->hdr.hwndFrom;
   return 0;
 }
 
@@ -201,7 +204,10 @@ TEST_F(FileChooserTest, TheListShowsTheFolderThroughTheChosenFilter) {
     record_.nFilterIndex = entry.filterIndex;
     std::vector<std::string> shown;
     std::string path, name, filter;
+    HWND shownDialog = 0;
+    gInitDoneFrom = 0;
     gOnShow = [&](HWND dialog) {
+      shownDialog = dialog;
       shown = ListTexts(dialog);
       path = ItemText(dialog, kChooserPathId);
       name = ItemText(dialog, kChooserNameId);
@@ -211,6 +217,7 @@ TEST_F(FileChooserTest, TheListShowsTheFolderThroughTheChosenFilter) {
     EXPECT_FALSE(GetOpenFileName(&record_));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_EQ(shown, entry.shown);
+    EXPECT_EQ(gInitDoneFrom, shownDialog);
     EXPECT_EQ(path, root_);
     EXPECT_EQ(name, "proposal.mid");
     EXPECT_EQ(filter, std::string(entry.filterIndex == 1 ? "MIDI Files" : entry.filterIndex == 2 ? "Text" : "All Files"));
