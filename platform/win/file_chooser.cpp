@@ -218,10 +218,10 @@ DialogRecord FileChooserTemplate(const FileChooser& chooser, const std::string& 
   // The name field is the first Tab stop, so that it has the focus at first;
   // Tab goes on to the buttons, then the path, Up and the list.
   record.items = {
-      ChooserItem(WC_STATIC, "File name:", IDC_STATIC, SS_LEFT, 10, 252, 80, 16),
-      ChooserItem(WC_EDIT, defaultName, kChooserNameId, field, 95, 248, 375, 22),
-      ChooserItem(WC_STATIC, "Files of type:", IDC_STATIC, SS_LEFT, 10, 280, 80, 16),
-      ChooserItem(WC_BUTTON, "", kChooserFilterId, WS_TABSTOP | BS_PUSHBUTTON, 95, 276, 160, 23),
+      ChooserItem(WC_STATIC, "File name:", IDC_STATIC, SS_LEFT, 10, 252, 100, 16),
+      ChooserItem(WC_EDIT, defaultName, kChooserNameId, field, 115, 248, 355, 22),
+      ChooserItem(WC_STATIC, "Files of type:", IDC_STATIC, SS_LEFT, 10, 280, 100, 16),
+      ChooserItem(WC_BUTTON, "", kChooserFilterId, WS_TABSTOP | BS_PUSHBUTTON, 115, 276, 160, 23),
   };
   AddOkCancel(&record);
   record.items.push_back(ChooserItem(WC_STATIC, "Look in:", IDC_STATIC, SS_LEFT, 10, 12, 60, 16));
