@@ -2,6 +2,7 @@
 // Strings are UTF-8 bytes; lengths count bytes.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
 
@@ -18,3 +19,5 @@ void TbStringCopyPascalToC(ConstStringPtr source, char* out);  // out holds 256 
 // Whether `count` bytes are well-formed UTF-8 (stored texts from other
 // systems are checked before they become names).
 bool TextIsValidUtf8(const uint8_t* bytes, int32_t count);
+// Appends a character (a Unicode code point) to UTF-8 text.
+void TextAppendUtf8(std::string* out, char32_t character);

@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace {
 
 struct NumberedFont {
@@ -131,24 +133,6 @@ std::string NameOf(int16_t number) {
   return index >= 0 && index < int32_t(learned.size()) ? learned[size_t(index)] : std::string();
 }
 
-void AppendUtf8(char32_t character, std::string* out) {
-  if (character < 0x80) {
-    *out += char(character);
-  } else if (character < 0x800) {
-    *out += char(0xC0 | (character >> 6));
-    *out += char(0x80 | (character & 0x3F));
-  } else if (character < 0x10000) {
-    *out += char(0xE0 | (character >> 12));
-    *out += char(0x80 | ((character >> 6) & 0x3F));
-    *out += char(0x80 | (character & 0x3F));
-  } else {
-    *out += char(0xF0 | (character >> 18));
-    *out += char(0x80 | ((character >> 12) & 0x3F));
-    *out += char(0x80 | ((character >> 6) & 0x3F));
-    *out += char(0x80 | (character & 0x3F));
-  }
-}
-
 cairo_font_face_t* FaceFor(const std::string& face, bool bold, bool italic) {
   // Kept for the whole run (never destroyed), so the faces stay reachable
   // until the process ends.
@@ -248,7 +232,7 @@ bool SymbolFontText(int16_t font, const uint8_t* bytes, int32_t count, std::stri
   out->clear();
   for (int32_t i = 0; bytes != nullptr && i < count; ++i) {
     const char32_t mapped = bytes[i] >= 0x20 ? table[bytes[i] - 0x20] : 0;
-    AppendUtf8(mapped != 0 ? mapped : char32_t(bytes[i]), out);
+    TextAppendUtf8(out, mapped != 0 ? mapped : char32_t(bytes[i]));
   }
   return true;
 }

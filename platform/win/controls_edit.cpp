@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "platform/text.h"
 #include "platform/win/activation.h"
 #include "platform/win/controls.h"
 #include "platform/win/controls_internal.h"
@@ -79,33 +80,15 @@ void ReplaceSelection(HWND edit, const std::string& insert) {
   Store(edit, text, from + insert.size());
 }
 
-std::string Utf8(uint32_t character) {
-  std::string out;
-  if (character < 0x80) {
-    out += char(character);
-  } else if (character < 0x800) {
-    out += char(0xC0 | (character >> 6));
-    out += char(0x80 | (character & 0x3F));
-  } else if (character < 0x10000) {
-    out += char(0xE0 | (character >> 12));
-    out += char(0x80 | ((character >> 6) & 0x3F));
-    out += char(0x80 | (character & 0x3F));
-  } else {
-    out += char(0xF0 | (character >> 18));
-    out += char(0x80 | ((character >> 12) & 0x3F));
-    out += char(0x80 | ((character >> 6) & 0x3F));
-    out += char(0x80 | (character & 0x3F));
-  }
-  return out;
-}
-
 void Character(HWND edit, uint32_t character) {
   if (character == '\b') {
     const EditState state = Edits()[edit];
     if (state.anchor == state.caret) Edits()[edit].anchor = Previous(WinControlText(edit), state.caret);
     ReplaceSelection(edit, "");
   } else if (character >= 0x20 && character != 0x7F) {
-    ReplaceSelection(edit, Utf8(character));
+    std::string typed;
+    TextAppendUtf8(&typed, character);
+    ReplaceSelection(edit, typed);
   }
 }
 
