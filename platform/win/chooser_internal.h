@@ -64,3 +64,11 @@ DialogItemRecord ChooserItem(const char* className, const std::string& text, int
 DialogRecord ChooserTemplate(const std::string& title, int32_t width, int32_t height);
 // Adds OK and Cancel at the bottom right of the template.
 void AddOkCancel(DialogRecord* dialogTemplate);
+
+// The folder chooser's dialog, shared by its two forms: the title above the
+// folders, starting in start; the callback (may be null) hears what
+// SHBrowseForFolder's callback hears. True with the chosen folder.
+bool WinRunFolderDialog(HWND owner, const std::string& title, const std::string& start, BFFCALLBACK callback,
+                        LPARAM data, std::string* chosen);
+// An item list holding a path (null for an empty path).
+PIDLIST_ABSOLUTE WinItemListFromPath(const std::string& path);

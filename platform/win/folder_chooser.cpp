@@ -18,22 +18,12 @@ constexpr const char* kProbeClass = "KestelFolderProbe";
 constexpr int32_t kTitleId = 0x3742;
 
 struct FolderChooser {
-  BROWSEINFO* info;
+  BFFCALLBACK callback;  // may be null
+  LPARAM data;
+  std::string title;
   FolderView view;
   std::string chosen;
 };
-
-PIDLIST_ABSOLUTE ItemListFromPath(const std::string& path) {
-  if (path.empty() || path.size() + 3 > 0xFFFF) return nullptr;
-  const auto entryBytes = uint16_t(sizeof(uint16_t) + path.size() + 1);
-  auto* block = static_cast<uint8_t*>(CoTaskMemAlloc(entryBytes + sizeof(uint16_t)));
-  if (block == nullptr) return nullptr;
-  const uint16_t end = 0;
-  std::memcpy(block, &entryBytes, sizeof entryBytes);
-  std::memcpy(block + sizeof entryBytes, path.c_str(), path.size() + 1);
-  std::memcpy(block + entryBytes, &end, sizeof end);
-  return reinterpret_cast<PIDLIST_ABSOLUTE>(block);
-}
 
 // Where BFFM_SETSELECTION points: a path, or an item list with wParam false.
 std::string SelectionPath(WPARAM isPath, LPARAM target) {
@@ -54,9 +44,9 @@ std::string Target(HWND dialog, const FolderChooser& chooser) {
 }
 
 void TellSelection(HWND dialog, const FolderChooser& chooser) {
-  if (chooser.info->lpfn == nullptr) return;
-  PIDLIST_ABSOLUTE list = ItemListFromPath(Target(dialog, chooser));
-  chooser.info->lpfn(dialog, BFFM_SELCHANGED, LPARAM(list), chooser.info->lParam);
+  if (chooser.callback == nullptr) return;
+  PIDLIST_ABSOLUTE list = WinItemListFromPath(Target(dialog, chooser));
+  chooser.callback(dialog, BFFM_SELCHANGED, LPARAM(list), chooser.data);
   CoTaskMemFree(list);
 }
 
@@ -97,7 +87,7 @@ intptr_t FolderChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     auto* chooser = reinterpret_cast<FolderChooser*>(lParam);
     SetWindowLongPtr(dialog, DWLP_USER, lParam);
     ShowFolder(dialog, *chooser, chooser->view.folder);
-    if (chooser->info->lpfn != nullptr) chooser->info->lpfn(dialog, BFFM_INITIALIZED, 0, chooser->info->lParam);
+    if (chooser->callback != nullptr) chooser->callback(dialog, BFFM_INITIALIZED, 0, chooser->data);
     return 1;
   }
   FolderChooser* chooser = Chooser(dialog);
@@ -115,9 +105,8 @@ intptr_t FolderChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
   }
 }
 
-DialogRecord FolderChooserTemplate(const BROWSEINFO& info) {
+DialogRecord FolderChooserTemplate(const std::string& title) {
   DialogRecord record = ChooserTemplate("Browse For Folder", 400, 350);
-  const std::string title = info.lpszTitle != nullptr ? info.lpszTitle : "";
   record.items = {
       ChooserItem(kChooserListClass, "", kChooserListId, WS_TABSTOP | WS_BORDER, 10, 74, 380, 224),
       ChooserItem(WC_STATIC, title, kTitleId, SS_LEFT, 10, 8, 380, 30),
@@ -162,7 +151,7 @@ PIDLIST_ABSOLUTE Chosen(BROWSEINFO* info, const std::string& path) {
     std::memcpy(info->pszDisplayName, name.data(), count);
     info->pszDisplayName[count] = '\0';
   }
-  return ItemListFromPath(path);
+  return WinItemListFromPath(path);
 }
 
 }  // namespace
@@ -170,24 +159,46 @@ PIDLIST_ABSOLUTE Chosen(BROWSEINFO* info, const std::string& path) {
 PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFO* info) {
   WinSetChooserError(0);
   if (info == nullptr) return nullptr;
-  FolderChooser chooser{info, {NormalFolder(CurrentFolder()), {}}, ""};
+  const std::string start = NormalFolder(CurrentFolder());
+  const std::string title = info->lpszTitle != nullptr ? info->lpszTitle : "";
   ChooserRequest request;
   request.kind = ChooserKind::kFolder;
-  request.title = info->lpszTitle != nullptr ? info->lpszTitle : "";
+  request.title = title;
   request.flags = info->ulFlags;
   // The hook is asked before any dialog exists: the callback's selection
   // is taken on a window of its own, only when there is a hook to see it.
-  request.initialFolder = WinChooserHookSet() ? FolderTheCallbackSelects(*info, chooser.view.folder) : chooser.view.folder;
+  request.initialFolder = WinChooserHookSet() ? FolderTheCallbackSelects(*info, start) : start;
   ChooserAnswer answer;
   if (WinAnswerChooser(request, &answer)) {
     if (!answer.chosen || answer.path.empty()) return nullptr;
     return Chosen(info, NormalFolder(ResolveTyped(request.initialFolder, answer.path)));
   }
-  WinChooserListRegister();
+  std::string chosen;
+  if (!WinRunFolderDialog(info->hwndOwner, title, start, info->lpfn, info->lParam, &chosen)) return nullptr;
+  return Chosen(info, chosen);
+}
+
+bool WinRunFolderDialog(HWND owner, const std::string& title, const std::string& start, BFFCALLBACK callback,
+                        LPARAM data, std::string* chosen) {
+  FolderChooser chooser{callback, data, title, {NormalFolder(start), {}}, ""};
   const intptr_t result =
-      WinRunModalDialog(0, FolderChooserTemplate(*info), info->hwndOwner, FolderChooserProc, LPARAM(&chooser));
+      WinRunModalDialog(0, FolderChooserTemplate(title), owner, FolderChooserProc, LPARAM(&chooser));
   if (result < 0) WinSetChooserError(CDERR_DIALOGFAILURE);
-  return result == IDOK ? Chosen(info, chooser.chosen) : nullptr;
+  if (result != IDOK) return false;
+  *chosen = chooser.chosen;
+  return true;
+}
+
+PIDLIST_ABSOLUTE WinItemListFromPath(const std::string& path) {
+  if (path.empty() || path.size() + 3 > 0xFFFF) return nullptr;
+  const auto entryBytes = uint16_t(sizeof(uint16_t) + path.size() + 1);
+  auto* block = static_cast<uint8_t*>(CoTaskMemAlloc(entryBytes + sizeof(uint16_t)));
+  if (block == nullptr) return nullptr;
+  const uint16_t end = 0;
+  std::memcpy(block, &entryBytes, sizeof entryBytes);
+  std::memcpy(block + sizeof entryBytes, path.c_str(), path.size() + 1);
+  std::memcpy(block + entryBytes, &end, sizeof end);
+  return reinterpret_cast<PIDLIST_ABSOLUTE>(block);
 }
 
 bool SHGetPathFromIDList(const ITEMIDLIST* list, char* path) {
