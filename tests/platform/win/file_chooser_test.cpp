@@ -236,40 +236,48 @@ TEST_F(FileChooserTest, ScriptedInputWalksTheFoldersAndChooses) {
   };
   const Case cases[] = {
       {"a typed name takes the default extension", "", 1,
-       [](ChooserScript& test, HWND) {
-         test.Type("alpha");
-         test.Key(VK_RETURN);
+       [](ChooserScript& script, HWND) {
+         script.Type("alpha");
+         script.Key(VK_RETURN);
        },
        "/alpha.mid", 1},
       {"a double-clicked folder opens and a picked file is chosen", "", 3,
-       [](ChooserScript& test, HWND dialog) {
-         test.ClickRow(dialog, kChooserListId, 0, true);  // Songs
-         test.ClickRow(dialog, kChooserListId, 0);        // take1.kst, once Songs is shown
-         test.Key(VK_RETURN);
+       [](ChooserScript& script, HWND dialog) {
+         script.ClickRow(dialog, kChooserListId, 0, true);  // Songs
+         script.ClickRow(dialog, kChooserListId, 0);        // take1.kst, once Songs is shown
+         script.Key(VK_RETURN);
        },
        "/Songs/take1.kst", 3},
       {"Enter on a folder in the list opens it", "", 3,
-       [](ChooserScript& test, HWND dialog) {
-         test.ClickRow(dialog, kChooserListId, 0);  // Songs
-         test.Key(VK_RETURN);
-         test.Key(VK_DOWN);  // take1.kst
-         test.Key(VK_RETURN);
+       [](ChooserScript& script, HWND dialog) {
+         script.ClickRow(dialog, kChooserListId, 0);  // Songs
+         script.Key(VK_RETURN);
+         script.Key(VK_DOWN);  // take1.kst
+         script.Key(VK_RETURN);
+       },
+       "/Songs/take1.kst", 3},
+      {"a typed folder name opens the folder", "", 3,
+       [](ChooserScript& script, HWND) {
+         script.Type("Songs");
+         script.Key(VK_RETURN);
+         script.Type("take1.kst");
+         script.Key(VK_RETURN);
        },
        "/Songs/take1.kst", 3},
       {"Backspace in the list goes up", "/Songs", 3,
-       [](ChooserScript& test, HWND dialog) {
-         test.ClickRow(dialog, kChooserListId, 0);
-         test.Key(VK_BACK);
-         test.ClickRow(dialog, kChooserListId, 4);  // notes.txt after Songs, Zeta, alpha.mid and Beta.MID
-         test.Key(VK_RETURN);
+       [](ChooserScript& script, HWND dialog) {
+         script.ClickRow(dialog, kChooserListId, 0);
+         script.Key(VK_BACK);
+         script.ClickRow(dialog, kChooserListId, 4);  // notes.txt after Songs, Zeta, alpha.mid and Beta.MID
+         script.Key(VK_RETURN);
        },
        "/notes.txt", 3},
       {"the filter chosen from its menu shows its files", "", 1,
-       [](ChooserScript& test, HWND dialog) {
+       [](ChooserScript& script, HWND dialog) {
          WinMenuAnswerNextPopup(2);
-         test.ClickItem(dialog, kChooserFilterId);
-         test.ClickRow(dialog, kChooserListId, 2);  // notes.txt after Songs and Zeta
-         test.Key(VK_RETURN);
+         script.ClickItem(dialog, kChooserFilterId);
+         script.ClickRow(dialog, kChooserListId, 2);  // notes.txt after Songs and Zeta
+         script.Key(VK_RETURN);
        },
        "/notes.txt", 2},
   };
