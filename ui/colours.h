@@ -6,11 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/colour_choice.h"
 #include "platform/draw/port.h"
-
-struct Rgb8 {
-  uint8_t red, green, blue;
-};
 
 // The program option byte: colour drawing is on, and the display shows more
 // than one bit per pixel (set at start-up from the display found).

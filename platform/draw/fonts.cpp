@@ -195,6 +195,36 @@ std::string FontFaceFor(const std::string& name) {
   return name.empty() ? std::string("DejaVu Sans") : name;
 }
 
+std::vector<std::string> FontFamilyNames() {
+  std::vector<std::string> names;
+  for (const NumberedFont& font : kFontTable) names.push_back(font.name);
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, nullptr);
+  if (FcFontSet* fonts = FcFontList(nullptr, pattern, wanted)) {
+    for (int index = 0; index < fonts->nfont; ++index) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(fonts->fonts[index], FC_FAMILY, 0, &family) == FcResultMatch)
+        names.push_back(reinterpret_cast<const char*>(family));
+    }
+    FcFontSetDestroy(fonts);
+  }
+  FcObjectSetDestroy(wanted);
+  FcPatternDestroy(pattern);
+  const auto lower = [](const std::string& name) {
+    std::string folded = name;
+    for (char& character : folded) character = char(std::tolower(uint8_t(character)));
+    return folded;
+  };
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    const std::string foldedA = lower(a), foldedB = lower(b);
+    return foldedA != foldedB ? foldedA < foldedB : a < b;
+  });
+  names.erase(std::unique(names.begin(), names.end(),
+                          [](const std::string& a, const std::string& b) { return SameName(a, b.c_str()); }),
+              names.end());
+  return names;
+}
+
 bool SymbolFontText(int16_t font, const uint8_t* bytes, int32_t count, std::string* out) {
   const std::string name = NameOf(font);
   const char32_t* table = SameName(name, "Wingdings") ? kWingdings : SameName(name, "Symbol") ? kSymbol : nullptr;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/draw/port.h"
 #include "platform/types.h"
@@ -26,6 +27,9 @@ void TbFontNameGet(int16_t number, StringPtr out);
 // The face drawn for a font name: the DejaVu face that stands in for it, or
 // the name itself for fontconfig to find.
 std::string FontFaceFor(const std::string& name);
+// The families a font chooser offers: the names of the font table and the
+// families fontconfig knows, each once (case ignored), sorted.
+std::vector<std::string> FontFamilyNames();
 // Text in the Wingdings or Symbol font is bytes of that font's own
 // encoding: for either font, true with *out the text as UTF-8 of the
 // Unicode characters its glyphs show; false for any other font.

@@ -167,6 +167,11 @@ intptr_t DialogBoxIndirectParam(HINSTANCE instance, const DialogRecord& dialogTe
                                 LPARAM param) {
   intptr_t answer = 0;
   if (WinAnswerModal(ModalRequest{dialogTemplate.templateId, nullptr, nullptr, 0}, &answer)) return answer;
+  return WinRunModalDialog(instance, dialogTemplate, owner, proc, param);
+}
+
+intptr_t WinRunModalDialog(HINSTANCE instance, const DialogRecord& dialogTemplate, HWND owner, DLGPROC proc,
+                           LPARAM param) {
   if (owner != 0) owner = GetAncestor(owner, GA_ROOT);
   DialogRecord hidden = dialogTemplate;
   hidden.style &= ~WS_VISIBLE;

@@ -26,7 +26,8 @@ constexpr LRESULT DLGC_WANTARROWS = 0x0001, DLGC_WANTTAB = 0x0002, DLGC_WANTALLK
                   DLGC_STATIC = 0x0100, DLGC_BUTTON = 0x2000;
 constexpr uint16_t DC_HASDEFID = 0x534B;
 
-// Dialog and item styles the dialog manager and the template conversion use.
+// Dialog and item styles the dialog manager and the template conversion use
+// (the controls' own styles and messages come with the controls).
 constexpr uint32_t DS_SETFONT = 0x40, DS_MODALFRAME = 0x80, DS_NOFAILCREATE = 0x10, DS_CENTER = 0x0800,
                    WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000;
 constexpr uint32_t SS_ICON = 0x3, SS_BITMAP = 0xE;

@@ -564,6 +564,11 @@ HDC GetDC(HWND window) {
   return AddDc(std::move(dc));
 }
 
+int32_t GetDeviceCaps(HDC, int32_t index) {
+  constexpr int32_t kPixelsPerInch = 96;
+  return index == LOGPIXELSX || index == LOGPIXELSY ? kPixelsPerInch : 0;
+}
+
 int32_t ReleaseDC(HWND window, HDC handle) {
   {
     std::lock_guard<std::recursive_mutex> lock(gMutex);

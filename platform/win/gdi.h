@@ -98,6 +98,9 @@ constexpr UINT DT_TOP = 0x0000, DT_LEFT = 0x0000, DT_CENTER = 0x0001, DT_RIGHT =
 HDC GetDC(HWND window);
 int32_t ReleaseDC(HWND window, HDC dc);
 HDC CreateCompatibleDC(HDC dc);  // with a 1 x 1 bitmap until one is selected
+// The screen's pixels per inch, 96 both ways (any other index: 0).
+constexpr int32_t LOGPIXELSX = 88, LOGPIXELSY = 90;
+int32_t GetDeviceCaps(HDC dc, int32_t index);
 bool DeleteDC(HDC dc);
 int32_t SaveDC(HDC dc);  // the new level, 0 on failure
 // A positive level restores that level; a negative one counts back from
