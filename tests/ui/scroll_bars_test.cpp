@@ -237,4 +237,45 @@ TEST_F(ScrollBars, CreatedBarsAreHiddenWhileCustomDrawn) {
   }
 }
 
+TEST_F(ScrollBars, SwitchingTheDrawingShowsOrHidesTheMainWindowsBars) {
+  struct TracksWindow {
+    WindowRecord* saved = gTrackWindow;
+    explicit TracksWindow(WindowRecord* record) { gTrackWindow = record; }
+    ~TracksWindow() { gTrackWindow = saved; }
+  } tracks(&record_);
+  const HWND vertical = Bar(false, 380, 0, 15, 200, 100, 10);
+  const HWND horizontal = Bar(true, 0, 280, 200, 15, 100, 10);
+  SetScrollBarState(horizontal, kStateHiddenActive);
+
+  SetCustomDrawing(false);
+  SwitchScrollBarDrawing(true);  // the system draws them now
+  EXPECT_TRUE(IsWindowVisible(vertical));
+  EXPECT_TRUE(IsWindowVisible(horizontal));
+  EXPECT_FALSE(IsValidControlState(GetScrollBarState(vertical)));
+
+  ShowWindow(horizontal, SW_HIDE);
+  SetCustomDrawing(true);
+  SwitchScrollBarDrawing(false);  // and the program again
+  EXPECT_FALSE(IsWindowVisible(vertical));
+  EXPECT_EQ(GetScrollBarState(vertical), kStateNormal);
+  EXPECT_EQ(GetScrollBarState(horizontal), kStateInactive);  // it was not shown
+}
+
+TEST_F(ScrollBars, ACustomSizeBoxIsPaintedInSchemeColours) {
+  EnsureSizeBox(&record_);
+  const HWND box = record_.sizeGrip;
+  ASSERT_NE(box, 0u);
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtr(box, GWLP_WNDPROC)), SizeBoxWindowProc);
+  Drain();
+  TbPort* port = TbPortFromHwnd(box);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(DrawSurfacePixel(port->surface, 0, 0) & 0xFFFFFF, EntryPixel(73));  // the frame
+  EXPECT_EQ(DrawSurfacePixel(port->surface, 5, 5) & 0xFFFFFF, EntryPixel(92));  // the face
+
+  SetCustomDrawing(false);
+  EnsureSizeBox(&record_);
+  EXPECT_EQ(record_.sizeGrip, box);  // made once
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtr(box, GWLP_WNDPROC)), gOriginalSizeBoxProc);
+}
+
 }  // namespace
