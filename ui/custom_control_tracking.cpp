@@ -185,11 +185,7 @@ bool ClickScrollBar(HWND control, bool horizontal, CustomControlContext* context
 
     DispatchWaitingScrolls();
     mouse = MouseInParent(parent);
-    if (press.action != SB_LINEUP && press.action != SB_LINEDOWN) {
-      const int32_t shown = GetScrollBarState(control);
-      bar = ComputeBarGeometry(control, horizontal);
-      bar.state = shown;
-    }
+    if (press.action != SB_LINEUP && press.action != SB_LINEDOWN) bar = ComputeBarGeometry(control, horizontal);
     TbDelayTicks(1, nullptr);
   }
 

@@ -309,7 +309,10 @@ int16_t RunCustomPopupMenu(int16_t top, int16_t left, int16_t initial, bool noPr
   TbPortSizeFromSurface(gPopupMenuWindow->port);
   gPopupSelection = -1;
   DrawAllCells();
-  if (!noPreselect) Highlight(int16_t(initial - gLayout.first));
+  // The initial item may lie off the page, or under a page cell, when the
+  // popup had to be moved: it is then not highlighted.
+  const int16_t initialCell = int16_t(initial - gLayout.first);
+  if (!noPreselect && initialCell >= 0 && ItemOfCell(initialCell) == initial) Highlight(initialCell);
 
   Track();
 
