@@ -5,7 +5,6 @@
 // port's local coordinates (its origin) only to draw.
 #include "ui/custom_controls.h"
 
-#include <cmath>
 #include <cstring>
 #include <strings.h>
 
