@@ -16,11 +16,12 @@
 namespace {
 
 // A floating window is always active; a document window only in front of
-// its siblings.
+// the other shown windows of the program beside it (the frame's other
+// children, such as search fields, do not count).
 bool IsFrontOrFloating(HWND window) {
   if ((uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_CHILD) == 0) return true;
   for (HWND w = GetWindow(window, GW_HWNDFIRST); w != 0; w = GetWindow(w, GW_HWNDNEXT))
-    if (IsWindowVisible(w)) return w == window;
+    if (w == window || (IsWindowVisible(w) && GetWindowKindProp(w) != 0)) return w == window;
   return false;
 }
 

@@ -129,9 +129,19 @@ TEST_F(ScrollBars, PartsOfACustomBar) {
 
 TEST_F(ScrollBars, ABarOfAWindowBehindIsInactiveAndDrawnWithSolidArrows) {
   // Two document windows side by side in a frame: the one made first lies
-  // behind the other.
+  // behind the other, whose bars stay active.
   const HWND behind = CreateWindowEx(0, kPlainClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 250, 150, parent_, 0, 0, nullptr);
-  CreateWindowEx(0, kPlainClass, "", WS_CHILD | WS_VISIBLE, 260, 0, 100, 100, parent_, 0, 0, nullptr);
+  const HWND front = CreateWindowEx(0, kPlainClass, "", WS_CHILD | WS_VISIBLE, 260, 0, 100, 100, parent_, 0, 0, nullptr);
+  SetWindowKindProp(behind, kKindTracks);
+  SetWindowKindProp(front, kKindMixer);
+  // A field of the frame above them is no program window.
+  CreateWindowEx(0, kPlainClass, "", WS_CHILD | WS_VISIBLE, 260, 120, 100, 20, parent_, 0, 0, nullptr);
+  const HWND frontBar = CreateWindowEx(0, "ScrollBar", nullptr, WS_CHILD, 0, 0, 100, 15, front, 0, 0, nullptr);
+  const SCROLLINFO frontInfo{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 1099, 100, 0, 0};
+  SetScrollInfo(frontBar, SB_CTL, &frontInfo, false);
+  SetScrollBarState(frontBar, kStateNormal);
+  Rect parts[4];
+  EXPECT_EQ(ComputeScrollBarParts(frontBar, true, &parts[0], &parts[1], &parts[2], &parts[3], nullptr), kStateNormal);
   WindowRecord back{};
   back.window = behind;
   back.port = TbPortCreateForWindow(behind, nullptr, 0);
