@@ -34,6 +34,7 @@ std::condition_variable gVirtualAdvanced;
 bool gVirtualActive = false;
 uint64_t gVirtualNow = 0;
 uint32_t gVirtualSleepers = 0;
+uint64_t gVirtualSleepsBegun = 0;
 
 void RealSleepMicroseconds(uint64_t microseconds) {
   uint64_t deadline = MonotonicMicroseconds() + microseconds;
@@ -52,6 +53,7 @@ void SleepMicroseconds(uint64_t microseconds) {
     if (gVirtualActive) {
       uint64_t deadline = gVirtualNow + microseconds;
       ++gVirtualSleepers;
+      ++gVirtualSleepsBegun;
       gVirtualAdvanced.wait(lock, [deadline] { return !gVirtualActive || gVirtualNow >= deadline; });
       --gVirtualSleepers;
       return;
@@ -111,6 +113,11 @@ bool TimeVirtualClockActive() {
 uint32_t TimeVirtualSleepers() {
   std::lock_guard<std::mutex> guard(gVirtualLock);
   return gVirtualSleepers;
+}
+
+uint64_t TimeVirtualSleepsBegun() {
+  std::lock_guard<std::mutex> guard(gVirtualLock);
+  return gVirtualSleepsBegun;
 }
 
 void TimeAdvanceVirtual(uint64_t microseconds) {

@@ -18,3 +18,6 @@ void TimeAdvanceVirtual(uint64_t microseconds);
 // How many threads sleep on the virtual clock now: a test waits for its
 // sleeper to be parked instead of sleeping itself.
 uint32_t TimeVirtualSleepers();
+// How many sleeps on the virtual clock have begun so far: a sleeper counted
+// now is told apart from one that has woken and begun its next sleep.
+uint64_t TimeVirtualSleepsBegun();

@@ -13,3 +13,10 @@ resource 'KDLG' 804 "Error" {
   item 3 static rect 16 64 88 368 ""
   item 4 icon rect 16 16 48 48 res kSystemIconExclamation disabled
 }
+
+# The program's own popup menus draw their items in this window; it has no
+# items and takes its size and place from each popup.
+resource 'KDLG' 300 "Popup" {
+  bounds 0 0 100 100
+  title ""
+}

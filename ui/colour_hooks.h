@@ -33,6 +33,8 @@ struct ColourSchemeHooks {
   // The signed 16-bit field at the byte offset of the applied style record
   // (0 when none is applied).
   int16_t (*GetStyleWord)(uint16_t offset);
+  // The byte at the offset (0 when none is applied).
+  uint8_t (*GetStyleByte)(uint16_t offset);
   // Stores the two editor colours kept in the preferences.
   void (*SetEditorColors)(const TbRGBColor* first, const TbRGBColor* second);
   // Fills the fields of the record that the icon's information gives.

@@ -12,15 +12,12 @@
 #include "platform/win/message.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
+#include "ui/custom_controls.h"
 #include "ui/window_creation.h"
-#include "ui/window_hooks.h"
 
 namespace {
 
 constexpr ResType kControlType = FourCC("CNTL");
-// Custom drawing states of a button; 0 is none.
-constexpr int16_t kFirstCustomState = 1, kLastCustomState = 28;
-constexpr int16_t kCheckFromControl = -2;
 
 bool IsPopupButton(const ControlTemplate& control) {
   return ControlKind(control) == kControlKindPopup && ControlVariant(control) == kControlVariantCheckOrPopup &&
@@ -102,7 +99,5 @@ void SetChoiceControlValue(HWND control, int32_t value) {
   }
   SendMessage(control, BM_SETCHECK, WPARAM(value), 0);
   SendMessage(control, BM_SETSTATE, WPARAM(value), 0);
-  const int16_t state = gScrollBarControls.GetScrollBarState(control);
-  if (state >= kFirstCustomState && state <= kLastCustomState)
-    gScrollBarControls.SetCustomButtonChecked(control, kCheckFromControl);
+  if (IsValidControlState(GetScrollBarState(control))) SetCustomButtonChecked(control, kCheckedFromControl);
 }

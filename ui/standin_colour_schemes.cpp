@@ -1,6 +1,6 @@
 // STAND-IN(colour_schemes): the colour schemes' defaults until they fill
 // gColourScheme at start-up. No scheme is applied: the style record is all
-// zeros unless a test sets a field, the editor colours and the window
+// zeros unless a test sets a field or a byte, the editor colours and the window
 // background colour are kept here for want of the preferences, and an
 // icon's information adds nothing.
 #include "ui/standin_colour_schemes.h"
@@ -18,9 +18,19 @@ std::map<uint16_t, int16_t>& StyleWords() {
 TbRGBColor gEditorColors[2] = {};
 int32_t gEditorColorStores = 0;
 
+std::map<uint16_t, uint8_t>& StyleBytes() {
+  static auto* bytes = new std::map<uint16_t, uint8_t>;
+  return *bytes;
+}
+
 int16_t GetStyleWordStandIn(uint16_t offset) {
   auto found = StyleWords().find(offset);
   return found == StyleWords().end() ? 0 : found->second;
+}
+
+uint8_t GetStyleByteStandIn(uint16_t offset) {
+  auto found = StyleBytes().find(offset);
+  return found == StyleBytes().end() ? 0 : found->second;
 }
 
 void SetEditorColorsStandIn(const TbRGBColor* first, const TbRGBColor* second) {
@@ -39,6 +49,7 @@ ColourSetting GetWindowBackColorSettingStandIn() { return gWindowBackColor; }
 
 ColourSchemeHooks gColourScheme = {
     GetStyleWordStandIn,
+    GetStyleByteStandIn,
     SetEditorColorsStandIn,
     GetIconInfoRecordStandIn,
     GetWindowBackColorSettingStandIn,
@@ -46,7 +57,12 @@ ColourSchemeHooks gColourScheme = {
 
 void SetStandInStyleWord(uint16_t offset, int16_t value) { StyleWords()[offset] = value; }
 
-void ClearStandInStyle() { StyleWords().clear(); }
+void SetStandInStyleByte(uint16_t offset, uint8_t value) { StyleBytes()[offset] = value; }
+
+void ClearStandInStyle() {
+  StyleWords().clear();
+  StyleBytes().clear();
+}
 
 void GetStandInEditorColors(TbRGBColor* first, TbRGBColor* second, int32_t* stores) {
   *first = gEditorColors[0];

@@ -1,6 +1,9 @@
 // STAND-IN(windows): the windows' defaults for a scheme change until the
 // window layer fills gSchemeWindows at start-up. No window exists yet, so
-// nothing is drawn; each request is only noted, in order.
+// nothing is drawn; each request is only noted, in order. Highlighted text
+// takes the system's selection colours until the windows give the scheme's.
+#include "ui/colours.h"
+#include "ui/popup_menu_hooks.h"
 #include "ui/standin_windows.h"
 
 namespace {
@@ -10,6 +13,8 @@ void InvalidateWindowContentStandIn(SchemeWindow window) { SchemeWindowRequests(
 void RedrawWindowWithScrollBarStandIn(SchemeWindow window) { SchemeWindowRequests().emplace_back(window, 'r'); }
 
 }  // namespace
+
+HighlightColourHooks gHighlightColours = {UseSystemHighlightColors};
 
 SchemeWindowHooks gSchemeWindows = {
     ClipWindowToPortStandIn,

@@ -10,6 +10,7 @@
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
+#include "ui/scroll_bars.h"
 #include "ui/window_dialog_templates.h"
 #include "ui/window_hooks.h"
 
@@ -66,17 +67,22 @@ void CreateTrackChoiceButton(HWND parent) {
 void AddKindParts(HWND window, int16_t kind, TbPort* port, WindowRecord* record) {
   switch (kind) {
     case kKindGraphicEditor:
-      gScrollBarControls.CreateScrollBarControl(port, 1);
+      if (record != nullptr) record->control2 = CreateScrollBarControl(port, 1);
       {
         const HWND grip = CreateRawScrollBar(window, WS_VISIBLE | SBS_SIZEBOX | SBS_SIZEBOXBOTTOMRIGHTALIGN);
         if (record != nullptr) record->sizeGrip = grip;
       }
       CreateTrackChoiceButton(window);
       break;
-    case kKindTracks:
-      gScrollBarControls.CreateScrollBarControl(port, 0);
-      gScrollBarControls.CreateScrollBarControl(port, 1);
+    case kKindTracks: {
+      const HWND vertical = CreateScrollBarControl(port, 0);
+      const HWND horizontal = CreateScrollBarControl(port, 1);
+      if (record != nullptr) {
+        record->control1 = vertical;
+        record->control2 = horizontal;
+      }
       break;
+    }
     case kKindPlugins: gPluginWindows.CreatePluginList(window); break;
     default: break;
   }
@@ -138,7 +144,7 @@ OSErr CreateDocumentWindow(WindowRecord** global, int16_t windId, WindowRecord* 
   TbPort* port = CreateKindWindow(windId, kind, nullptr, record, nullptr, &status);
   if (status != noErr) return status;
   if (kind == kKindMixer && record->control2 == 0)
-    record->control2 = gScrollBarControls.CreateScrollBarControl(port, 1);
+    record->control2 = CreateScrollBarControl(port, 1);
   *global = record;
   record->port = port;
   LinkWindowRecord(record);

@@ -1,9 +1,8 @@
 // What window creation needs of subsystems that come after it: the window
-// procedures of document and floating windows, the scroll-bar controls,
-// drop targets and the plug-in host. Their owners fill these records at
-// start-up; until then the defaults answer (ui/standin_window_procedures.cpp,
-// ui/standin_scroll_bars.cpp, ui/standin_drag_drop.cpp,
-// ui/standin_plugin_windows.cpp).
+// procedures of document and floating windows, drop targets and the plug-in
+// host. Their owners fill these records at start-up; until then the
+// defaults answer (ui/standin_window_procedures.cpp,
+// ui/standin_drag_drop.cpp, ui/standin_plugin_windows.cpp).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,20 +29,6 @@ struct WindowProcedureHooks {
   bool (*IsSmoothScrollingEditor)(int16_t kind);
 };
 extern WindowProcedureHooks gWindowProcedures;
-
-struct ScrollBarControlHooks {
-  // A scroll bar in the port's window, 0 or 1 as the scroll bars number
-  // them (the Tracks window asks for both, the Mixer's horizontal one is 1);
-  // 0 when none was made.
-  HWND (*CreateScrollBarControl)(TbPort* port, int16_t which);
-  // The custom drawing state of a scroll bar or button (0 for a control
-  // drawn by the system).
-  int16_t (*GetScrollBarState)(HWND control);
-  // Shows a custom-drawn button checked or not; -2 takes the check state
-  // from the control itself.
-  void (*SetCustomButtonChecked)(HWND button, int16_t checked);
-};
-extern ScrollBarControlHooks gScrollBarControls;
 
 struct DropTargetHooks {
   // Registers a drop target for the window; null when none was registered.

@@ -17,7 +17,8 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "tests/support/test_env.h"
-#include "ui/window_hooks.h"
+#include "ui/custom_controls.h"
+#include "ui/standin_colour_schemes.h"
 
 namespace {
 
@@ -110,13 +111,11 @@ class ControlButtons : public ::testing::Test {
     ASSERT_NE(port_, nullptr);
   }
   void TearDown() override {
-    gScrollBarControls = saved_;
     DestroyWindow(window_);
   }
 
   HWND window_ = 0;
   TbPort* port_ = nullptr;
-  const ScrollBarControlHooks saved_ = gScrollBarControls;
   static int16_t file_;
 };
 int16_t ControlButtons::file_ = -1;
@@ -198,37 +197,35 @@ TEST_F(ControlButtons, APopupButtonsValueIsItsItemAndACheckBoxsItsCheckState) {
   EXPECT_STREQ(text, "Write");
   EXPECT_EQ(SendMessage(popup, BM_GETCHECK, 0, 0), 0) << "a popup button's check stays";
 
-  static std::vector<std::pair<HWND, int16_t>> looks;
-  looks.clear();
-  gScrollBarControls.GetScrollBarState = [](HWND) -> int16_t { return 0; };
-  gScrollBarControls.SetCustomButtonChecked = [](HWND button, int16_t checked) { looks.emplace_back(button, checked); };
+  // A custom-drawn button takes its look from the check state it is given;
+  // one the system draws (no state, or one past the custom states) keeps
+  // its state.
   const HWND check = CreateControlButton(602, port_);
   ASSERT_NE(check, 0u);
   struct Case {
     int32_t value;
-    int16_t drawingState;
+    int32_t drawingState;
     LRESULT state;  // BM_GETSTATE afterwards
+    int32_t look;   // the drawing state afterwards
   };
   const Case cases[] = {
-      {1, 0, BST_CHECKED | BST_PUSHED},
-      {0, 0, BST_UNCHECKED},
-      {1, 6, BST_CHECKED | BST_PUSHED},
-      {0, 2, BST_UNCHECKED},
-      {1, 29, BST_CHECKED | BST_PUSHED},
+      {1, 0, BST_CHECKED | BST_PUSHED, 0},
+      {0, 0, BST_UNCHECKED, 0},
+      {1, kStateNormal, BST_CHECKED | BST_PUSHED, kStateChecked},
+      {0, kStateChecked, BST_UNCHECKED, kStateNormal},
+      {1, kStateNormal | kStateSecondPicture, BST_CHECKED | BST_PUSHED, kStateChecked | kStateSecondPicture},
+      {1, kLastValidState + 1, BST_CHECKED | BST_PUSHED, kLastValidState + 1},
   };
-  static int16_t drawingState;
-  gScrollBarControls.GetScrollBarState = [](HWND) { return drawingState; };
+  SetStandInStyleByte(743, 0x04);  // the scheme draws the controls
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drawingState);
-    looks.clear();
-    drawingState = c.drawingState;
+    SetScrollBarState(check, c.drawingState);
     SetChoiceControlValue(check, c.value);
     EXPECT_EQ(GetChoiceControlValue(check), c.value);
     EXPECT_EQ(SendMessage(check, BM_GETSTATE, 0, 0) & (BST_CHECKED | BST_PUSHED), c.state);
-    const bool custom = c.drawingState >= 1 && c.drawingState <= 28;
-    EXPECT_EQ(looks, (custom ? std::vector<std::pair<HWND, int16_t>>{{check, -2}}
-                             : std::vector<std::pair<HWND, int16_t>>{}));
+    if (c.drawingState != 0) EXPECT_EQ(GetScrollBarState(check), c.look);
   }
+  SetStandInStyleByte(743, 0);
   DestroyMenuTree(HMENU(GetWindowLongPtr(popup, GWLP_USERDATA)));
 }
 

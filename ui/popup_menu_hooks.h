@@ -1,0 +1,19 @@
+// What the popup menus need of subsystems that come after them: the help
+// tags' tooltip, hidden before a popup shows, and the highlight colours of
+// the main windows' scheme. Their owners fill these records at start-up;
+// until then the defaults answer (ui/standin_help_tags.cpp,
+// ui/standin_windows.cpp).
+#pragma once
+
+struct HelpTagHooks {
+  // Ends the tooltip's tracking; with update, the tooltip is asked to
+  // update too.
+  void (*HideToolTip)(bool update);
+};
+extern HelpTagHooks gHelpTags;
+
+struct HighlightColourHooks {
+  // The current port's colours for text on a highlighted background.
+  void (*PaintHighlightTextColor)();
+};
+extern HighlightColourHooks gHighlightColours;
