@@ -167,6 +167,11 @@ intptr_t DialogBoxIndirectParam(HINSTANCE instance, const DialogRecord& dialogTe
                                 LPARAM param) {
   intptr_t answer = 0;
   if (WinAnswerModal(ModalRequest{dialogTemplate.templateId, nullptr, nullptr, 0}, &answer)) return answer;
+  return WinRunModalDialog(instance, dialogTemplate, owner, proc, param);
+}
+
+intptr_t WinRunModalDialog(HINSTANCE instance, const DialogRecord& dialogTemplate, HWND owner, DLGPROC proc,
+                           LPARAM param) {
   if (owner != 0) owner = GetAncestor(owner, GA_ROOT);
   DialogRecord hidden = dialogTemplate;
   hidden.style &= ~WS_VISIBLE;
@@ -315,6 +320,11 @@ bool CheckDlgButton(HWND dialog, int32_t id, UINT check) {
 
 UINT IsDlgButtonChecked(HWND dialog, int32_t id) {
   return UINT(SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0));
+}
+
+bool CheckRadioButton(HWND dialog, int32_t first, int32_t last, int32_t check) {
+  for (int32_t id = first; id <= last; ++id) CheckDlgButton(dialog, id, id == check ? BST_CHECKED : BST_UNCHECKED);
+  return true;
 }
 
 LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) {

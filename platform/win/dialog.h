@@ -12,28 +12,25 @@
 #include <vector>
 
 #include "platform/resource_records.h"
+#include "platform/win/controls.h"
 #include "platform/win/win_messages.h"
 
 using DLGPROC = intptr_t (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Messages and codes of the dialog manager.
 constexpr UINT WM_GETDLGCODE = 0x0087, WM_INITDIALOG = 0x0110, WM_NEXTDLGCTL = 0x0028, DM_GETDEFID = WM_USER + 0,
-               DM_SETDEFID = WM_USER + 1, BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, EM_SETSEL = 0x00B1;
+               DM_SETDEFID = WM_USER + 1;
 constexpr LRESULT DLGC_WANTARROWS = 0x0001, DLGC_WANTTAB = 0x0002, DLGC_WANTALLKEYS = 0x0004,
                   DLGC_WANTMESSAGE = 0x0004, DLGC_HASSETSEL = 0x0008, DLGC_DEFPUSHBUTTON = 0x0010,
                   DLGC_UNDEFPUSHBUTTON = 0x0020, DLGC_RADIOBUTTON = 0x0040, DLGC_WANTCHARS = 0x0080,
                   DLGC_STATIC = 0x0100, DLGC_BUTTON = 0x2000;
 constexpr uint16_t DC_HASDEFID = 0x534B;
-constexpr WPARAM BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2;
-constexpr uint16_t BN_CLICKED = 0;
+constexpr WPARAM BST_INDETERMINATE = 2;
 
 // Dialog and item styles the dialog manager and the template conversion use.
 constexpr uint32_t DS_SETFONT = 0x40, DS_MODALFRAME = 0x80, DS_NOFAILCREATE = 0x10, DS_CENTER = 0x0800,
                    WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000;
-constexpr uint32_t BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_AUTOCHECKBOX = 0x3, BS_AUTORADIOBUTTON = 0x9,
-                   BS_TYPEMASK = 0xF;
-constexpr uint32_t SS_LEFT = 0x0, SS_ICON = 0x3, SS_OWNERDRAW = 0xD, SS_BITMAP = 0xE;
-constexpr uint32_t ES_AUTOHSCROLL = 0x80;
+constexpr uint32_t SS_ICON = 0x3, SS_OWNERDRAW = 0xD, SS_BITMAP = 0xE;
 
 // Window words of a dialog.
 constexpr int32_t DWLP_MSGRESULT = 0, DWLP_DLGPROC = int32_t(sizeof(LRESULT)),
@@ -82,6 +79,10 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogRecord& dialogTem
 // WM_QUIT it takes is posted again after the dialog is gone.
 intptr_t DialogBoxIndirectParam(HINSTANCE instance, const DialogRecord& dialogTemplate, HWND owner, DLGPROC proc,
                                 LPARAM param);
+// DialogBoxIndirectParam with the 'KDLG' resource of the id from the
+// resource chain. The hook is asked by the id before the resource is read;
+// a missing or damaged template gives -1.
+intptr_t DialogBoxParam(HINSTANCE instance, int32_t templateId, HWND owner, DLGPROC proc, LPARAM param);
 // Ends the dialog's loop with the result; a modeless dialog is hidden.
 bool EndDialog(HWND dialog, intptr_t result);
 // The dialog class's procedure: calls the dialog procedure first and
@@ -98,6 +99,8 @@ bool SetDlgItemInt(HWND dialog, int32_t id, UINT value, bool isSigned);
 UINT GetDlgItemInt(HWND dialog, int32_t id, bool* ok, bool isSigned);
 bool CheckDlgButton(HWND dialog, int32_t id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int32_t id);
+// Checks the button `check` and unchecks the other buttons of first..last.
+bool CheckRadioButton(HWND dialog, int32_t first, int32_t last, int32_t check);
 LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam);
 // The next (or previous) visible, enabled WS_TABSTOP item after the given
 // one, wrapping round; the first when the given one is 0.
