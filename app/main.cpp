@@ -19,6 +19,7 @@
 #include "platform/resources.h"
 #include "platform/types.h"
 #include "platform/win/backend.h"
+#include "ui/modal_dialogs.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
   OSErr status = TbLayerInit(0x47);
   if (status != noErr) return Fail("cannot start the platform layer", status);
   InstallPlayEngineHooks();
+  InstallDialogs();
   // When the SDL backend cannot start the headless one stays.
   const bool shown = !HeadlessAsked(argc, argv) && DisplayAvailable() && WinBackendStart(kWinBackendSdl);
   if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");

@@ -1,0 +1,323 @@
+// Modal dialogs run from templates with a context, answered like a user
+// through the window layer's hook: what the dialog procedure reads on OK
+// reaches the opener, Cancel and Esc change nothing, the modal state nests,
+// and the item routines read and write items within their buffers.
+#include "ui/modal_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/app_messages.h"
+#include "core/dialog_context.h"
+#include "core/modal_loops.h"
+#include "core/pascal_strings.h"
+#include "platform/win/controls.h"
+#include "platform/win/message.h"
+#include "platform/win/win_keys.h"
+#include "tests/support/pascal_text.h"
+#include "tests/ui/dialog_fixture.h"
+#include "ui/alerts.h"
+#include "ui/dialog_hooks.h"
+#include "ui/dialog_items.h"
+#include "ui/window_records.h"
+
+namespace {
+
+constexpr int16_t kFieldsTemplate = 9001, kPlainTemplate = 9002, kMissingTemplate = 9099;
+constexpr int32_t kNameItem = 3, kLoopItem = 4, kFirstRadio = 5, kRadioCount = 3;
+
+// The opener's record of the fields dialog: the name in the context's data,
+// the check box in word 0, the radio choice in word 1.
+intptr_t FieldsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  DialogContext* context = GetDialogContext(dialog, message, wParam, lParam);
+  if (context == nullptr) return 0;
+  auto* name = static_cast<uint8_t*>(context->data);
+  switch (message) {
+    case WM_INITDIALOG:
+      SetDialogItemPString(dialog, name, kNameItem);
+      SetDialogCheck(dialog, kLoopItem, int32_t(context->words[0]));
+      CheckRadioButton(dialog, kFirstRadio, kFirstRadio + kRadioCount - 1, kFirstRadio + int32_t(context->words[1]));
+      return 1;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        GetDialogItemPString(dialog, kNameItem);
+        std::memcpy(name, gPascalScratch, size_t(gPascalScratch[0]) + 1);
+        context->words[0] = uint32_t(GetDialogCheck(dialog, kLoopItem));
+        context->words[1] = uint32_t(GetCheckedRadioIndex(dialog, kFirstRadio, kRadioCount));
+        EndDialog(dialog, IDOK);
+      } else if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+      }
+      return 1;
+    default: return 0;
+  }
+}
+
+intptr_t PlainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  GetDialogContext(dialog, message, wParam, lParam);
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return 1;
+  }
+  return message == WM_INITDIALOG ? 1 : 0;
+}
+
+// What the shell's hooks were asked.
+int32_t gFloatingShown = 0;
+std::vector<std::vector<int16_t>> gHelpPages;
+int16_t gFrontKind = 0;
+bool gInBackground = false;
+
+class ModalDialogs : public DialogFixture {
+ protected:
+  static void SetUpTestSuite() {
+    DialogFixture::SetUpTestSuite();
+    AddTemplate(kFieldsTemplate, "Fields",
+                {{1, DialogItemKind::kButton, {160, 300, 184, 380}, "OK"},
+                 {2, DialogItemKind::kButton, {160, 210, 184, 290}, "Cancel"},
+                 {kNameItem, DialogItemKind::kEditText, {16, 16, 40, 300}, ""},
+                 {kLoopItem, DialogItemKind::kCheckBox, {50, 16, 70, 200}, "Loop"},
+                 {5, DialogItemKind::kRadio, {80, 16, 100, 200}, "Slow"},
+                 {6, DialogItemKind::kRadio, {100, 16, 120, 200}, "Medium"},
+                 {7, DialogItemKind::kRadio, {120, 16, 140, 200}, "Fast"},
+                 {kDialogHelpItem, DialogItemKind::kStaticText, {160, 16, 184, 40}, "?"}});
+    AddTemplate(kPlainTemplate, "Plain", {{1, DialogItemKind::kButton, {160, 300, 184, 380}, "OK"}});
+  }
+  void SetUp() override {
+    DialogFixture::SetUp();
+    saved_ = gDialogShell;
+    savedUi_ = gUserInterface;
+    gFloatingShown = 0;
+    gHelpPages.clear();
+    gFrontKind = kKindTracks;
+    gInBackground = false;
+    gDialogShell.ShowHideFloatingWindows = [](int16_t show) { gFloatingShown += show; };
+    gDialogShell.IsProgramInBackground = [] { return gInBackground; };
+    gUserInterface.GetFrontWindowKind = [] { return gFrontKind; };
+    gUserInterface.OpenHelpPage = [](int16_t item, int16_t page, int16_t flags) {
+      gHelpPages.push_back({item, page, flags});
+    };
+  }
+  void TearDown() override {
+    gDialogShell = saved_;
+    gUserInterface = savedUi_;
+    DialogFixture::TearDown();
+  }
+  DialogShellHooks saved_;
+  UserInterfaceHooks savedUi_;
+};
+
+TEST_F(ModalDialogs, OkCarriesTheFieldsToTheOpenerAndCancelOrEscLeavesThem) {
+  enum class Ending { kOk, kCancel, kEscape };
+  struct Case {
+    Ending ending;
+    int32_t result;
+    std::string name;
+    uint32_t loop;
+    uint32_t speed;
+  };
+  const Case cases[] = {{Ending::kOk, IDOK, "Bassline", 1, 2},
+                        {Ending::kCancel, IDCANCEL, "Drums", 0, 1},
+                        {Ending::kEscape, IDCANCEL, "Drums", 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.ending));
+    std::vector<uint8_t> name = P("Drums");
+    DialogContext context{};
+    context.data = name.data();
+    context.words[1] = 1;
+    int32_t modalSeen = -1;
+    uint8_t optionsSeen = 0;
+    HWND ownerSeen = 0;
+    AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+      EXPECT_EQ(templateId, kFieldsTemplate);
+      modalSeen = gModalActive;
+      optionsSeen = gShellOptionFlags;
+      ownerSeen = GetWindow(dialog, GW_OWNER);
+      EXPECT_EQ(ItemText(dialog, kNameItem), "Drums");
+      SetDlgItemText(dialog, kNameItem, "Bassline");
+      SendDlgItemMessage(dialog, kLoopItem, BM_CLICK, 0, 0);
+      SendDlgItemMessage(dialog, 7, BM_CLICK, 0, 0);
+      if (c.ending == Ending::kOk) return IDOK;
+      if (c.ending == Ending::kCancel) return IDCANCEL;
+      WinScriptKey(TimeMilliseconds() + 5, VK_ESCAPE, true, 0);
+      WinScriptKey(TimeMilliseconds() + 10, VK_ESCAPE, false, 0);
+      return 0;
+    });
+    EXPECT_EQ(RunModalDialog(kFieldsTemplate, FieldsDialogProc, &context), c.result);
+    EXPECT_EQ(context.templateId, double(kFieldsTemplate));
+    EXPECT_EQ(Text(name.data()), c.name);
+    EXPECT_EQ(context.words[0], c.loop);
+    EXPECT_EQ(context.words[1], c.speed);
+    EXPECT_EQ(modalSeen, 1);
+    EXPECT_EQ(optionsSeen & kOptionDialogRunning, kOptionDialogRunning);
+    EXPECT_EQ(ownerSeen, frame_);
+    EXPECT_EQ(gModalActive, 0);
+    EXPECT_EQ(gShellOptionFlags & kOptionDialogRunning, 0);
+  }
+}
+
+TEST_F(ModalDialogs, ANestedDialogRestoresTheOuterStateAndOnlyTheOuterShowsTheFloatingWindows) {
+  struct Seen {
+    int32_t innerResult = 0;
+    int32_t modalAfterInner = -1;
+    uint8_t optionsAfterInner = 0;
+    int32_t floatingAfterInner = -1;
+  } seen;
+  AnswerLiveDialogs([&](int32_t templateId, HWND) {
+    if (templateId == kPlainTemplate) return IDOK;
+    DialogContext inner{};
+    seen.innerResult = RunModalDialog(kPlainTemplate, PlainDialogProc, &inner);
+    seen.modalAfterInner = gModalActive;
+    seen.optionsAfterInner = gShellOptionFlags;
+    seen.floatingAfterInner = gFloatingShown;
+    return IDOK;
+  });
+  std::vector<uint8_t> name = P("");
+  DialogContext outer{};
+  outer.data = name.data();
+  EXPECT_EQ(RunModalDialog(kFieldsTemplate, FieldsDialogProc, &outer), IDOK);
+  EXPECT_EQ(seen.innerResult, IDOK);
+  EXPECT_EQ(seen.modalAfterInner, 1);
+  EXPECT_EQ(seen.optionsAfterInner & kOptionDialogRunning, kOptionDialogRunning);
+  EXPECT_EQ(seen.floatingAfterInner, 0);
+  EXPECT_EQ(gFloatingShown, 1);
+  EXPECT_EQ(gModalActive, 0);
+  EXPECT_EQ(gShellOptionFlags & kOptionDialogRunning, 0);
+}
+
+TEST_F(ModalDialogs, FloatingWindowsComeBackOnlyInFrontOfADocumentWindow) {
+  struct Case {
+    bool background;
+    int16_t front;
+    int32_t shown;
+  };
+  for (const Case& c : {Case{false, kKindTracks, 1}, Case{true, kKindTracks, 0}, Case{false, kKindJukebox, 0},
+                        Case{false, 0, 0}}) {
+    gInBackground = c.background;
+    gFrontKind = c.front;
+    gFloatingShown = 0;
+    AnswerDialogsWith(IDOK);
+    EXPECT_EQ(RunModalDialog(kPlainTemplate, PlainDialogProc, nullptr), IDOK);
+    EXPECT_EQ(gFloatingShown, c.shown) << c.background << " " << c.front;
+  }
+}
+
+TEST_F(ModalDialogs, AMissingTemplateFailsTheDialogAndTheAlert) {
+  DialogContext context{};
+  EXPECT_EQ(RunModalDialog(kMissingTemplate, PlainDialogProc, &context), -1);
+  EXPECT_EQ(gModalActive, 0);
+  EXPECT_EQ(ShowAlert(kMissingTemplate, 0), 65535);
+}
+
+TEST_F(ModalDialogs, TheHelpIconOpensTheDialogsPageOnlyWithAContext) {
+  auto clickHelp = [](int32_t, HWND dialog) {
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kDialogHelpItem, BN_CLICKED), 0);
+    return IDCANCEL;
+  };
+  AnswerLiveDialogs(clickHelp);
+  std::vector<uint8_t> name = P("");
+  DialogContext context{};
+  context.data = name.data();
+  EXPECT_EQ(RunModalDialog(kFieldsTemplate, FieldsDialogProc, &context), IDCANCEL);
+  EXPECT_EQ(gHelpPages, (std::vector<std::vector<int16_t>>{{kDialogHelpItem, kFieldsTemplate, 0}}));
+  AnswerLiveDialogs(clickHelp);
+  EXPECT_EQ(RunModalDialog(kPlainTemplate, PlainDialogProc, nullptr), IDCANCEL);
+  EXPECT_EQ(gHelpPages.size(), 1u);
+}
+
+// The item routines on a modeless dialog of edits, a check box and radio
+// buttons.
+class DialogItems : public DialogFixture {
+ protected:
+  void SetUp() override {
+    DialogFixture::SetUp();
+    DialogRecord record{0, "Items", WS_POPUP | WS_CAPTION | WS_VISIBLE, {10, 10, 410, 310}, {}};
+    for (int32_t id : {3, 8}) record.items.push_back({"Edit", "", id, WS_CHILD | WS_VISIBLE | WS_TABSTOP, {10, 10 + id * 20, 200, 28 + id * 20}});
+    for (int32_t id = kFirstRadio; id < kFirstRadio + kRadioCount; ++id)
+      record.items.push_back({"Button", "", id, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, {220, id * 20, 300, id * 20 + 18}});
+    dialog_ = CreateDialogIndirectParam(0, record, frame_, PlainDialogProc, 0);
+    ASSERT_NE(dialog_, 0u);
+  }
+  HWND dialog_ = 0;
+};
+
+TEST_F(DialogItems, NumbersAndTextsReadAndWrittenThroughItems) {
+  for (const auto& [value, shown] : std::vector<std::pair<double, std::string>>{
+           {2.5, "2.5"}, {3.0, "3"}, {-0.125, "-0.125"}, {1e-7, "0"}, {1200.0, "1200"}}) {
+    SetDialogItemFloat(dialog_, value, 3);
+    EXPECT_EQ(ItemText(dialog_, 3), shown) << value;
+  }
+  char compact[32];
+  FormatFloatCompact(compact, 2.0);
+  EXPECT_STREQ(compact, "2");
+  FormatFloatCompact(compact, 2.5);
+  EXPECT_STREQ(compact, "2.5000");
+
+  SetDialogItemInt64(dialog_, 3, -12345678901);
+  EXPECT_EQ(GetDialogItemInt64(dialog_, 3), -12345678901);
+  SetDialogItemTenths(dialog_, 1200, 3);
+  EXPECT_EQ(ItemText(dialog_, 3), "120.0");
+
+  SetDlgItemText(dialog_, 3, "");
+  EXPECT_EQ(GetDialogItemInt64(dialog_, 3), 0);
+  EXPECT_EQ(GetDialogItemPString(dialog_, 3), kErrParam);
+  EXPECT_EQ(gPascalScratch[0], 0);
+  const std::string longText(300, 'k');
+  SetDlgItemText(dialog_, 3, longText.c_str());
+  EXPECT_EQ(GetDialogItemPString(dialog_, 3), noErr);
+  EXPECT_EQ(Text(gPascalScratch), longText.substr(0, 255));
+}
+
+TEST_F(DialogItems, RadioGroupsReadAndCheckedFromTheRadioValue) {
+  EXPECT_EQ(GetCheckedRadioIndex(dialog_, kFirstRadio, kRadioCount), 0);  // none checked reads as the first
+  gRadioValue = 7;
+  CheckRadioFromValue(dialog_, kFirstRadio, kFirstRadio + kRadioCount - 1);
+  EXPECT_EQ(GetCheckedRadioIndex(dialog_, kFirstRadio, kRadioCount), 2);
+  gRadioValue = 9;  // outside the group: the check stays
+  CheckRadioFromValue(dialog_, kFirstRadio, kFirstRadio + kRadioCount - 1);
+  EXPECT_EQ(GetCheckedRadioIndex(dialog_, kFirstRadio, kRadioCount), 2);
+  gRadioValue = 0;
+}
+
+TEST_F(DialogItems, ValidationReportsOnlyTheFirstFieldOutOfRange) {
+  AnswerDialogsWith(IDOK);
+  SetDlgItemText(dialog_, 3, "200");
+  SetDlgItemText(dialog_, 8, "-5");
+  int32_t first = 11, second = 22;
+  gDialogValuesValid = 1;
+  EXPECT_EQ(ValidateDialogIntItem(dialog_, 0, 127, &first, 3), 0);
+  EXPECT_EQ(ValidateDialogIntItem(dialog_, 0, 127, &second, 8), 0);
+  EXPECT_EQ(first, 11);
+  EXPECT_EQ(second, 22);
+  ASSERT_EQ(MessageJournalEntries().size(), 1u);
+  EXPECT_EQ(MessageJournalEntries()[0].text, "Value out of range.");
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, 3));
+
+  SetDlgItemText(dialog_, 3, "127");
+  gDialogValuesValid = 1;
+  EXPECT_EQ(ValidateDialogIntItem(dialog_, 0, 127, &first, 3), 1);
+  EXPECT_EQ(first, 127);
+}
+
+TEST_F(DialogItems, SpinAndWheelMessagesGiveTheirStep) {
+  struct UpDownNotice {
+    NMHDR hdr;
+    int32_t iPos;
+    int32_t iDelta;
+  } notice{{dialog_, 25, UINT(-722)}, 4, -3};
+  int32_t sender = -1;
+  EXPECT_EQ(GetSpinOrWheelDelta(WM_NOTIFY, 25, LPARAM(&notice), &sender), -3);
+  EXPECT_EQ(sender, 25);
+  EXPECT_EQ(GetSpinOrWheelDelta(WM_MOUSEWHEEL, MAKEWPARAM(0, uint16_t(-120)), 0, &sender), -120);
+  EXPECT_EQ(sender, 0);
+  notice.hdr.code = UINT(-2);
+  sender = 7;
+  EXPECT_EQ(GetSpinOrWheelDelta(WM_NOTIFY, 25, LPARAM(&notice), &sender), 0);
+  EXPECT_EQ(GetSpinOrWheelDelta(WM_COMMAND, 25, 0, &sender), 0);
+  EXPECT_EQ(sender, 7);
+}
+
+}  // namespace
