@@ -88,6 +88,37 @@ TEST_F(Alerts, EachButtonIsTheAnswerAndEscIsCancel) {
   }
 }
 
+TEST_F(Alerts, TheFirstLinkOpensItsAddressAndEndsTheAlertWithTheLinksItem) {
+  const DialogShellHooks saved = gDialogShell;
+  static std::vector<std::string> opened;
+  opened.clear();
+  gDialogShell.OpenAddress = [](const char* address) { opened.push_back(address); };
+  struct LinkNotice {
+    NMHDR hdr;
+    UINT mask;
+    int32_t iLink;
+    UINT state, stateMask;
+    char16_t szID[48];
+    char16_t szUrl[2084];
+  };
+  AnswerLiveDialogs([](int32_t, HWND dialog) {
+    LinkNotice notice{};
+    notice.hdr = {GetDlgItem(dialog, 5), 5, UINT(-2)};
+    notice.iLink = 1;  // a second link does nothing
+    const std::u16string address = u"https://example.com/qt\u00e9";
+    std::copy(address.begin(), address.end(), notice.szUrl);
+    SendMessage(dialog, WM_NOTIFY, 5, LPARAM(&notice));
+    EXPECT_TRUE(IsWindow(dialog));
+    notice.iLink = 0;
+    notice.hdr.code = UINT(-4);
+    SendMessage(dialog, WM_NOTIFY, 5, LPARAM(&notice));
+    return 0;
+  });
+  EXPECT_EQ(ShowAlert(805, 0), 5);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/qt\u00e9"});
+  gDialogShell = saved;
+}
+
 // The texts the Error dialog showed, read from its message item.
 std::vector<std::string> gShown;
 void RecordErrorDialogs() {

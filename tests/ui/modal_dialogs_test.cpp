@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "core/dialog_context.h"
 #include "core/modal_loops.h"
 #include "core/pascal_strings.h"
+#include "platform/win/beep.h"
 #include "platform/win/controls.h"
 #include "platform/win/message.h"
 #include "platform/win/win_keys.h"
@@ -228,8 +231,39 @@ TEST_F(ModalDialogs, TheHelpIconOpensTheDialogsPageOnlyWithAContext) {
   EXPECT_EQ(gHelpPages.size(), 1u);
 }
 
-// The item routines on a modeless dialog of edits, a check box and radio
-// buttons.
+// An up-down control as far as the spin routines use it: a 32-bit range and
+// a position the control keeps inside it.
+constexpr char kUpDownClass[] = "msctls_updown32";
+constexpr int32_t kUpDownItem = 25;
+struct UpDownState {
+  int32_t minimum = 0, maximum = 100, position = 0;
+};
+std::map<HWND, UpDownState>& UpDowns() {
+  static std::map<HWND, UpDownState> states;
+  return states;
+}
+LRESULT UpDownProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  UpDownState& state = UpDowns()[control];
+  switch (message) {
+    case WM_USER + 111:  // UDM_SETRANGE32
+      state.minimum = int32_t(wParam), state.maximum = int32_t(lParam);
+      return 0;
+    case WM_USER + 112:  // UDM_GETRANGE32
+      *reinterpret_cast<int32_t*>(wParam) = state.minimum;
+      *reinterpret_cast<int32_t*>(lParam) = state.maximum;
+      return 0;
+    case WM_USER + 113:  // UDM_SETPOS32
+      state.position = std::clamp(int32_t(lParam), state.minimum, state.maximum);
+      return 0;
+    case WM_USER + 114: return state.position;  // UDM_GETPOS32
+    case WM_NCDESTROY: UpDowns().erase(control); break;
+    default: break;
+  }
+  return DefWindowProc(control, message, wParam, lParam);
+}
+
+// The item routines on a modeless dialog of edits, a check box, radio
+// buttons and an up-down control.
 class DialogItems : public DialogFixture {
  protected:
   void SetUp() override {
@@ -238,6 +272,12 @@ class DialogItems : public DialogFixture {
     for (int32_t id : {3, 8}) record.items.push_back({"Edit", "", id, WS_CHILD | WS_VISIBLE | WS_TABSTOP, {10, 10 + id * 20, 200, 28 + id * 20}});
     for (int32_t id = kFirstRadio; id < kFirstRadio + kRadioCount; ++id)
       record.items.push_back({"Button", "", id, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, {220, id * 20, 300, id * 20 + 18}});
+    static const bool registered = [] {
+      WNDCLASS upDown{0, UpDownProc, 0, 0, 0, 0, 0, 0, nullptr, kUpDownClass};
+      return RegisterClass(&upDown) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    record.items.push_back({kUpDownClass, "", kUpDownItem, WS_CHILD | WS_VISIBLE, {200, 70, 216, 88}});
     dialog_ = CreateDialogIndirectParam(0, record, frame_, PlainDialogProc, 0);
     ASSERT_NE(dialog_, 0u);
   }
@@ -300,6 +340,38 @@ TEST_F(DialogItems, ValidationReportsOnlyTheFirstFieldOutOfRange) {
   gDialogValuesValid = 1;
   EXPECT_EQ(ValidateDialogIntItem(dialog_, 0, 127, &first, 3), 1);
   EXPECT_EQ(first, 127);
+}
+
+TEST_F(DialogItems, SpinStepsFollowThePartCodeWithinTheControlsRange) {
+  struct Case {
+    int32_t maximum;
+    int64_t value;
+    int16_t part;
+    int32_t delta;
+    std::string shown;
+    bool beeps;
+  };
+  const Case cases[] = {
+      {100, 50, kPartStepUp, 0, "51", false},
+      {100, 50, kPartSpinUp, 0, "51", false},
+      {100, 50, kPartStepDown, 0, "49", false},
+      {100, 50, kPartSpinDown, 0, "49", false},
+      {100, 50, 0, -3, "49", false},
+      {100, 50, 0, 0, "50", false},
+      {100, 100, kPartStepUp, 0, "100", false},  // clamped by the control
+      {100, 50, 7, 5, "55", true},               // no step part: a beep, and the delta
+      {100, 98, 7, 5, "100", true},
+      {INT32_MAX, INT32_MAX, kPartStepUp, 0, "2147483648", false},  // unbounded: past 32 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " " << c.part << " " << c.delta);
+    SendDlgItemMessage(dialog_, kUpDownItem, WM_USER + 111, 0, c.maximum);
+    SetDialogItemInt64(dialog_, 3, c.value);
+    BeepJournalClear();
+    StepDialogSpinValue(dialog_, kUpDownItem, c.delta, c.part, 3);
+    EXPECT_EQ(ItemText(dialog_, 3), c.shown);
+    EXPECT_EQ(BeepJournalRead().size(), c.beeps ? 1u : 0u);
+  }
 }
 
 TEST_F(DialogItems, SpinAndWheelMessagesGiveTheirStep) {
