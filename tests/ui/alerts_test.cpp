@@ -12,10 +12,12 @@
 #include "core/app_messages.h"
 #include "midi/error_texts.h"
 #include "platform/memory.h"
+#include "platform/win/activation.h"
 #include "platform/win/win_keys.h"
 #include "tests/support/pascal_text.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/dialog_hooks.h"
+#include "ui/window_records.h"
 
 namespace {
 
@@ -86,6 +88,33 @@ TEST_F(Alerts, EachButtonIsTheAnswerAndEscIsCancel) {
     EXPECT_EQ(modal, 1);
     EXPECT_EQ(gModalActive, 0);
   }
+}
+
+TEST_F(Alerts, KindFourSitsOverTheGeneratorWindowAndHigherKindsOverTheActiveWindow) {
+  WindowRecord generator;
+  generator.window = CreateWindowEx(0, "Static", "Generator", WS_POPUP | WS_VISIBLE, 600, 300, 500, 400, frame_, 0, 0,
+                                    nullptr);
+  const HWND active = CreateWindowEx(0, "Static", "Active", WS_POPUP | WS_VISIBLE, 40, 60, 300, 600, frame_, 0, 0,
+                                     nullptr);
+  WindowRecord* const savedGenerator = gGeneratorWindow;
+  gGeneratorWindow = &generator;
+  struct Case {
+    int16_t kind;
+    HWND over;
+  };
+  for (const Case& c : {Case{kAlertKindGenerator, generator.window}, Case{5, active}}) {
+    SetActiveWindow(active);
+    RECT alert{}, target{};
+    AnswerLiveDialogs([&](int32_t, HWND dialog) {
+      GetWindowRect(dialog, &alert);
+      return IDOK;
+    });
+    EXPECT_EQ(ShowAlert(kSaveAlert, c.kind), IDOK);
+    GetWindowRect(c.over, &target);
+    EXPECT_NEAR((alert.left + alert.right) / 2, (target.left + target.right) / 2, 1) << c.kind;
+    EXPECT_NEAR((alert.top + alert.bottom) / 2, (target.top + target.bottom) / 2, 1) << c.kind;
+  }
+  gGeneratorWindow = savedGenerator;
 }
 
 TEST_F(Alerts, TheFirstLinkOpensItsAddressAndEndsTheAlertWithTheLinksItem) {
