@@ -26,6 +26,7 @@
 #include "platform/win/activation.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
@@ -53,6 +54,8 @@ constexpr int32_t kUnboundedSpin = INT32_MAX;
 constexpr int16_t kBeepStep = 5;
 constexpr int16_t kMsgValueOutOfRange = 27;
 constexpr int32_t kTicksFromMaximum = 20;
+constexpr int32_t kWrappedTextLimit = 260;
+constexpr int kWrappedLines = 4;
 
 // +1, -1, or 0 for a part code that is no step.
 int32_t StepOfPart(int16_t part) {
@@ -348,4 +351,28 @@ void SetDialogSlider(HWND dialog, int32_t item, int32_t position, int32_t maximu
 void SwapDialogItems(HWND dialog, int32_t show, int32_t hide) {
   if (hide != 0) ShowWindow(GetDlgItem(dialog, hide), SW_HIDE);
   if (show != 0) ShowWindow(GetDlgItem(dialog, show), SW_SHOWNA);
+}
+
+void DrawControlTextWrapped(const DRAWITEMSTRUCT* item, char* buffer) {
+  GetWindowText(item->hwndItem, buffer, kWrappedTextLimit + 1);
+  const int32_t width = item->rcItem.right - item->rcItem.left;
+  SIZE size{};
+  GetTextExtentPoint32(item->hDC, "Ag", 2, &size);
+  RECT line = item->rcItem;
+  const char* rest = buffer;
+  for (int drawn = 0; drawn < kWrappedLines && *rest != '\0'; ++drawn) {
+    int32_t count = int32_t(std::strlen(rest));
+    SIZE extent{};
+    while (GetTextExtentPoint32(item->hDC, rest, count, &extent) && extent.cx > width) {
+      // The separator stays at the end of the line it closes.
+      int32_t cut = count - 1;
+      while (cut > 0 && rest[cut - 1] != '/' && rest[cut - 1] != ' ') --cut;
+      if (cut <= 0) break;
+      count = cut;
+    }
+    line.bottom = line.top + size.cy;
+    DrawText(item->hDC, rest, count, &line, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    rest += count;
+    line.top += size.cy;
+  }
 }

@@ -9,6 +9,7 @@
 
 #include "platform/status.h"
 #include "platform/types.h"
+#include "platform/win/controls.h"
 #include "platform/win/win_types.h"
 
 // The validation chain of ValidateDialogIntItem: a dialog procedure sets it
@@ -90,3 +91,8 @@ void GetDialogItemRect(HWND dialog, int32_t item);
 void SetDialogSlider(HWND dialog, int32_t item, int32_t position, int32_t maximum);
 // Hides one item and shows the other; an id of 0 is skipped.
 void SwapDialogItems(HWND dialog, int32_t show, int32_t hide);
+// Draws the control's text (at most 260 characters, read into the buffer,
+// which holds 261 bytes) in up to four lines of the item's rectangle: a line
+// too wide is cut back after its last '/' or blank, one with neither is
+// drawn whole and ends in an ellipsis where it is cut.
+void DrawControlTextWrapped(const DRAWITEMSTRUCT* item, char* buffer);

@@ -16,8 +16,10 @@
 #include "core/dialog_context.h"
 #include "core/modal_loops.h"
 #include "core/pascal_strings.h"
+#include "platform/draw/text.h"
 #include "platform/win/beep.h"
 #include "platform/win/controls.h"
+#include "platform/win/gdi.h"
 #include "platform/win/message.h"
 #include "platform/win/win_keys.h"
 #include "tests/support/pascal_text.h"
@@ -372,6 +374,43 @@ TEST_F(DialogItems, SpinStepsFollowThePartCodeWithinTheControlsRange) {
     EXPECT_EQ(ItemText(dialog_, 3), c.shown);
     EXPECT_EQ(BeepJournalRead().size(), c.beeps ? 1u : 0u);
   }
+}
+
+TEST_F(DialogItems, WrappedTextBreaksAfterSlashesAndBlanksInFourLinesAtMost) {
+  const HWND label = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 10, 200, 120, 80, dialog_, 40, 0, nullptr);
+  const HDC dc = GetDC(label);
+  DRAWITEMSTRUCT item{ODT_STATIC, 40, 0, ODA_DRAWENTIRE, 0, label, dc, {0, 0, 120, 80}, 0};
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"/home/kestel/Songs/Bass line.ksd", {"/home/kestel/", "Songs/Bass ", "line.ksd"}},
+      {"/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/u/v/w/x/y/z/0/1/2/3/4/5/6/7/8/9/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p",
+       {"/a/b/c/d/e/f/g/h/", "i/j/k/l/m/n/o/p/q/", "r/s/t/u/v/w/x/y/z/", "0/1/2/3/4/5/6/7/"}},
+  };
+  char buffer[261];
+  for (const Case& c : cases) {
+    SetWindowText(label, c.text.c_str());
+    DrawTextJournalClear();
+    DrawControlTextWrapped(&item, buffer);
+    std::vector<std::string> lines;
+    int32_t lastTop = -1;
+    for (const DrawTextRecord& drawn : DrawTextJournalRead()) {
+      lines.push_back(drawn.text);
+      EXPECT_GT(drawn.rect.top, lastTop);
+      lastTop = drawn.rect.top;
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(std::string(buffer), c.text);
+  }
+  // A line without a place to break is drawn whole, cut with an ellipsis.
+  SetWindowText(label, "Averyveryveryverylongnamewithoutbreaks");
+  DrawTextJournalClear();
+  DrawControlTextWrapped(&item, buffer);
+  ASSERT_EQ(DrawTextJournalRead().size(), 1u);
+  EXPECT_NE(DrawTextJournalRead()[0].text.find("Avery"), std::string::npos);
+  ReleaseDC(label, dc);
 }
 
 TEST_F(DialogItems, SpinAndWheelMessagesGiveTheirStep) {
