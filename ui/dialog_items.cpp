@@ -15,12 +15,15 @@
 #include "core/arithmetic.h"
 #include "core/modal_loops.h"
 #include "core/note_names.h"
+#include "core/pascal_string_lists.h"
 #include "core/number_formatting.h"
 #include "core/pascal_strings.h"
+#include "core/small_utilities.h"
 #include "core/win32_helpers.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/resolution.h"
 #include "model/track_names.h"
 #include "platform/text.h"
 #include "platform/win/activation.h"
@@ -32,6 +35,8 @@
 #include "platform/win/window.h"
 
 uint8_t gDialogValuesValid = 0;
+int16_t gNoteLengthIndex = 0;
+Handle gControllerNames = 0;
 
 namespace {
 
@@ -56,6 +61,9 @@ constexpr int16_t kMsgValueOutOfRange = 27;
 constexpr int32_t kTicksFromMaximum = 20;
 constexpr int32_t kWrappedTextLimit = 260;
 constexpr int kWrappedLines = 4;
+constexpr int32_t kControllerCount = 128;
+constexpr uint8_t kMaskNamesLimit = 80;
+constexpr int32_t kMaskNamesInset = 4;
 
 // +1, -1, or 0 for a part code that is no step.
 int32_t StepOfPart(int16_t part) {
@@ -375,4 +383,36 @@ void DrawControlTextWrapped(const DRAWITEMSTRUCT* item, char* buffer) {
     rest += count;
     line.top += size.cy;
   }
+}
+
+void StepNoteLengthSpin(HWND dialog, int32_t upDown, int16_t part, int32_t editItem, int32_t redrawItem) {
+  int32_t step = StepOfPart(part);
+  if (step == 0 && part != 0) PlayBeep(kBeepStep);
+  const HWND spin = GetDlgItem(dialog, upDown);
+  SendMessage(spin, UDM_SETPOS32, 0, LPARAM(gNoteLengthIndex - step));
+  // The control clamps to its range; the table bounds the index whatever the range says.
+  const int32_t index = std::clamp(int32_t(SendMessage(spin, UDM_GETPOS32, 0, 0)), 0, kNoteLengthCount - 1);
+  if (index == gNoteLengthIndex) return;
+  gNoteLengthIndex = int16_t(index);
+  if (editItem != 0) {
+    SetDlgItemInt(dialog, editItem, gNoteLengths[index], true);
+    SelectWholeText(dialog, editItem);
+  }
+  InvalidateDialogItem(dialog, redrawItem);
+}
+
+void DrawControllerMaskNames(const DRAWITEMSTRUCT* item, const uint8_t* mask) {
+  static constexpr auto kSeparator = PStringLiteral(", ");
+  gPascalScratch[0] = 0;
+  for (int32_t controller = 0; controller < kControllerCount && gPascalScratch[0] <= kMaskNamesLimit; ++controller) {
+    if (!(mask[controller / 8] & (1u << (controller % 8)))) continue;
+    Str255 name;
+    GetPStringListItem(gControllerNames, name, controller);
+    if (gPascalScratch[0] != 0) AppendPString(gPascalScratch, kSeparator);
+    AppendPString(gPascalScratch, name);
+  }
+  RECT line = item->rcItem;
+  line.left += kMaskNamesInset;
+  DrawText(item->hDC, reinterpret_cast<const char*>(gPascalScratch + 1), gPascalScratch[0], &line,
+           DT_SINGLELINE | DT_NOPREFIX | DT_TOP | DT_LEFT);
 }

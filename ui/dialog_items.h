@@ -16,6 +16,13 @@
 // to 1 before validating its fields; the first field out of range clears it.
 extern uint8_t gDialogValuesValid;
 
+// The editors' shared index into gNoteLengths and their controller-name
+// list (an in-memory string list, one name per controller 0 to 127). The
+// editors own both; they live here so the dialog items below them reach
+// them.
+extern int16_t gNoteLengthIndex;
+extern Handle gControllerNames;
+
 // Part codes of a step: up (20 or 601) and down (21 or 600); 0 takes the
 // sign of a delta.
 constexpr int16_t kPartStepUp = 20, kPartStepDown = 21, kPartSpinDown = 600, kPartSpinUp = 601;
@@ -96,3 +103,11 @@ void SwapDialogItems(HWND dialog, int32_t show, int32_t hide);
 // too wide is cut back after its last '/' or blank, one with neither is
 // drawn whole and ends in an ellipsis where it is cut.
 void DrawControlTextWrapped(const DRAWITEMSTRUCT* item, char* buffer);
+// Steps gNoteLengthIndex through the up-down control (a step up selects the
+// next longer length); on a change the edit item (when given) shows the
+// length in clocks, selected, and the redraw item is invalidated.
+void StepNoteLengthSpin(HWND dialog, int32_t upDown, int16_t part, int32_t editItem, int32_t redrawItem);
+// Draws the names of the controllers set in the 16-byte mask (bit i mod 8 of
+// byte i / 8), joined by ", " in gPascalScratch and ending after the name
+// that passes 80 characters, at the top of the item's rectangle.
+void DrawControllerMaskNames(const DRAWITEMSTRUCT* item, const uint8_t* mask);

@@ -16,6 +16,8 @@
 #include "core/dialog_context.h"
 #include "core/modal_loops.h"
 #include "core/pascal_strings.h"
+#include "model/resolution.h"
+#include "platform/memory.h"
 #include "platform/draw/text.h"
 #include "platform/win/beep.h"
 #include "platform/win/controls.h"
@@ -411,6 +413,58 @@ TEST_F(DialogItems, WrappedTextBreaksAfterSlashesAndBlanksInFourLinesAtMost) {
   ASSERT_EQ(DrawTextJournalRead().size(), 1u);
   EXPECT_NE(DrawTextJournalRead()[0].text.find("Avery"), std::string::npos);
   ReleaseDC(label, dc);
+}
+
+TEST_F(DialogItems, NoteLengthSpinStepsTheSharedIndexWithinTheTable) {
+  FillNoteLengths(4 * 384);
+  SendDlgItemMessage(dialog_, kUpDownItem, WM_USER + 111, 0, kNoteLengthCount - 1);
+  struct Case {
+    int16_t index;
+    int16_t part;
+    int16_t after;
+    bool beeps;
+  };
+  const Case cases[] = {{5, kPartStepUp, 4, false},   {5, kPartSpinUp, 4, false}, {5, kPartStepDown, 6, false},
+                        {5, kPartSpinDown, 6, false}, {5, 0, 5, false},           {5, 7, 5, true},
+                        {0, kPartStepUp, 0, false},   {kNoteLengthCount - 1, kPartStepDown, kNoteLengthCount - 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.index << " " << c.part);
+    gNoteLengthIndex = c.index;
+    SetDlgItemText(dialog_, 3, "unchanged");
+    BeepJournalClear();
+    StepNoteLengthSpin(dialog_, kUpDownItem, c.part, 3, 8);
+    EXPECT_EQ(gNoteLengthIndex, c.after);
+    EXPECT_EQ(ItemText(dialog_, 3), c.after == c.index ? "unchanged" : std::to_string(gNoteLengths[c.after]));
+    EXPECT_EQ(BeepJournalRead().size(), c.beeps ? 1u : 0u);
+  }
+}
+
+TEST_F(DialogItems, ControllerMaskNamesJoinTheSetControllersUpToEightyCharacters) {
+  std::vector<uint8_t> list{uint8_t(128 & 0xFF), uint8_t(128 >> 8)};  // native order, little-endian
+  for (int32_t n = 0; n < 128; ++n) {
+    const std::string name = n == 1 ? "Modulation" : n == 7 ? "Volume" : n == 10 ? "Pan" : "Controller " + std::to_string(n);
+    list.push_back(uint8_t(name.size()));
+    list.insert(list.end(), name.begin(), name.end());
+  }
+  ASSERT_EQ(TbHandleFromBytes(list.data(), &gControllerNames, int32_t(list.size())), noErr);
+  const HWND label = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 10, 200, 280, 20, dialog_, 41, 0, nullptr);
+  const HDC dc = GetDC(label);
+  DRAWITEMSTRUCT item{ODT_STATIC, 41, 0, ODA_DRAWENTIRE, 0, label, dc, {0, 0, 280, 20}, 0};
+  uint8_t mask[16] = {};
+  mask[0] = 0x82;  // 1 and 7
+  mask[1] = 0x04;  // 10
+  DrawTextJournalClear();
+  DrawControllerMaskNames(&item, mask);
+  EXPECT_EQ(Text(gPascalScratch), "Modulation, Volume, Pan");
+  ASSERT_EQ(DrawTextJournalRead().size(), 1u);
+  EXPECT_EQ(DrawTextJournalRead()[0].text, "Modulation, Volume, Pan");
+  std::memset(mask, 0xFF, sizeof mask);
+  DrawControllerMaskNames(&item, mask);
+  // Names go on until the text passes 80 characters: the seventh does.
+  EXPECT_EQ(Text(gPascalScratch), "Controller 0, Modulation, Controller 2, Controller 3, Controller 4, Controller 5, Controller 6");
+  ReleaseDC(label, dc);
+  TbHandleDispose(gControllerNames);
+  gControllerNames = 0;
 }
 
 TEST_F(DialogItems, SpinAndWheelMessagesGiveTheirStep) {
