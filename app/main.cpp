@@ -1,5 +1,6 @@
 // The program's entry. So far it starts the platform layer, puts the MIDI
-// engine behind the record the song model reaches it through, opens the
+// engine behind the record the song model reaches it through and the real
+// dialogs, alerts and error alert behind the user interface's, opens the
 // program's own resources (appended to this executable) read-only as the base
 // of the resource chain, checks that they are usable, and ends. A program
 // without its resources could show no message at all, so that failure is

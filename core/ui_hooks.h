@@ -108,7 +108,7 @@ struct UserInterfaceHooks {
   // returns the item that ended it.
   int32_t (*RunModalDialog)(int16_t templateId, DialogProc proc, DialogContext* context);
   // Shows a status to the user: 1..500 an entry of "Err", above 500 an errno
-  // (code - 500), negative codes a message with the code; the codes of a
+  // (code - 500), negative codes the error table's text; the codes of a
   // cancelled or stopped operation show nothing.
   void (*ShowErrorAlert)(OSErr code);
   // Alerts: the four texts that replace ^0..^3 in the next alert, and the

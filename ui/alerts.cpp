@@ -23,7 +23,7 @@ Str255 gAlertParams[4];
 
 namespace {
 
-constexpr int32_t kFirstTextItem = 4;
+constexpr int32_t kLastButton = 3, kFirstTextItem = 4;
 constexpr int32_t kSecondButton = 2;
 constexpr size_t kTextLimit = 255;
 constexpr int16_t kSplitButtonsFromVersion = 0x60;
@@ -134,7 +134,7 @@ intptr_t AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
       return 1;
     case WM_COMMAND: {
       const int32_t item = LOWORD(wParam);
-      if (item < IDOK || item > kFirstTextItem - 1) return 0;
+      if (item < IDOK || item > kLastButton) return 0;
       EndDialog(dialog, item);
       return 1;
     }

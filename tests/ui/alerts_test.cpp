@@ -148,6 +148,38 @@ TEST_F(Alerts, TheFirstLinkOpensItsAddressAndEndsTheAlertWithTheLinksItem) {
   gDialogShell = saved;
 }
 
+// A button that keeps the style it was last given.
+uint32_t gStyleGiven = 0;
+LRESULT StyleProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == 0x00F4) gStyleGiven = uint32_t(wParam);  // BM_SETSTYLE
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(Alerts, SplitButtonsOnlyFromVistaOnAndOnlyOnItemsThatExist) {
+  static const bool registered = [] {
+    WNDCLASS probe{0, StyleProbeProc, 0, 0, 0, 0, 0, 0, nullptr, "KestelStyleProbe"};
+    return RegisterClass(&probe) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  DialogRecord record{0, "Split", WS_POPUP, {0, 0, 200, 100}, {}};
+  for (int32_t id : {3, 4}) record.items.push_back({"KestelStyleProbe", "", id, WS_CHILD, {0, 0, 10, 10}});
+  const HWND dialog = CreateDialogIndirectParam(0, record, 0, nullptr, 0);
+  const int16_t savedVersion = gOsVersion;
+  struct Case {
+    int16_t version;
+    uint32_t style;
+  };
+  for (const Case& c : {Case{0x51, 0}, Case{0x60, 0xC}, Case{0xA0, 0xC}}) {
+    gOsVersion = c.version;
+    gStyleGiven = 0;
+    const uint8_t items[] = {3, 9, 0};  // 9 is no item
+    MakeSplitButtons(dialog, items);
+    EXPECT_EQ(gStyleGiven, c.style) << c.version;
+  }
+  gOsVersion = savedVersion;
+  DestroyWindow(dialog);
+}
+
 // The texts the Error dialog showed, read from its message item.
 std::vector<std::string> gShown;
 void RecordErrorDialogs() {
