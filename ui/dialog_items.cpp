@@ -23,6 +23,8 @@
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
 #include "model/resolution.h"
 #include "model/track_names.h"
 #include "platform/text.h"
@@ -42,7 +44,7 @@ namespace {
 
 // Messages and records of the combo box, up-down and trackbar controls,
 // with their published values.
-constexpr UINT CB_GETLBTEXT = 0x0148, CB_GETLBTEXTLEN = 0x0149, CB_GETCURSEL = 0x0147, CB_SETCURSEL = 0x014E;
+constexpr UINT CB_ADDSTRING = 0x0143, CB_GETLBTEXT = 0x0148, CB_GETLBTEXTLEN = 0x0149, CB_GETCURSEL = 0x0147, CB_SETCURSEL = 0x014E;
 constexpr UINT UDM_SETRANGE32 = WM_USER + 111, UDM_GETRANGE32 = WM_USER + 112, UDM_SETPOS32 = WM_USER + 113,
                UDM_GETPOS32 = WM_USER + 114;
 constexpr UINT UDN_DELTAPOS = UINT(-722);
@@ -143,6 +145,22 @@ double GetDialogPopupFloat(HWND dialog, int32_t item, double fallback) {
   SendDlgItemMessage(dialog, item, CB_GETLBTEXT, WPARAM(index), LPARAM(text));
   text[kPopupFloatLimit - 1] = '\0';
   return std::strtod(text, nullptr);
+}
+
+void FillOutputPopup(HWND dialog, int32_t item, uint8_t type, uint8_t port) {
+  const HWND combo = GetDlgItem(dialog, item);
+  int32_t chosen = -1;
+  const int32_t count = OutputRecordCount();
+  for (int32_t index = 0; index < count; ++index) {
+    const OutputChannel* output = GetOutputRecord(index);
+    char name[sizeof output->name];
+    const size_t length = std::min<size_t>(output->name[0], sizeof name - 1);
+    std::memcpy(name, output->name + 1, length);
+    name[length] = '\0';
+    SendMessage(combo, CB_ADDSTRING, 0, LPARAM(name));
+    if (chosen < 0 && output->slotType[0] == type && output->slotPort[0] == port) chosen = index;
+  }
+  if (chosen >= 0) SendMessage(combo, CB_SETCURSEL, WPARAM(chosen), 0);
 }
 
 void FormatFloatCompact(char* buffer, double value) {

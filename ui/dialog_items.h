@@ -46,6 +46,9 @@ void FocusDialogItemText(HWND dialog, int32_t item);
 int32_t GetDialogPopupIndex(HWND dialog, int32_t item);
 void SetDialogPopupIndex(HWND dialog, int32_t item, int32_t index);
 double GetDialogPopupFloat(HWND dialog, int32_t item, double fallback);
+// Adds the name of every output of the outputs table to the combo box and
+// selects the first whose slot-0 device type and port are the keys.
+void FillOutputPopup(HWND dialog, int32_t item, uint8_t type, uint8_t port);
 // "%d" of a whole value, else "%.4f"; the buffer holds 32 bytes.
 void FormatFloatCompact(char* buffer, double value);
 // Steps the edit item's number by the part code through the up-down

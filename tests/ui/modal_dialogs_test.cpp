@@ -16,6 +16,8 @@
 #include "core/dialog_context.h"
 #include "core/modal_loops.h"
 #include "core/pascal_strings.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
 #include "model/resolution.h"
 #include "platform/memory.h"
 #include "platform/draw/text.h"
@@ -465,6 +467,54 @@ TEST_F(DialogItems, ControllerMaskNamesJoinTheSetControllersUpToEightyCharacters
   ReleaseDC(label, dc);
   TbHandleDispose(gControllerNames);
   gControllerNames = 0;
+}
+
+// A combo box as far as the popup routines use it: the entries added and
+// the selection.
+struct ComboProbe {
+  std::vector<std::string> entries;
+  int32_t selected = -1;
+} gCombo;
+LRESULT ComboProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case 0x0143: gCombo.entries.push_back(reinterpret_cast<const char*>(lParam)); return 0;  // CB_ADDSTRING
+    case 0x014E: gCombo.selected = int32_t(wParam); return 0;                                  // CB_SETCURSEL
+    default: return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+TEST_F(DialogItems, TheOutputPopupListsEveryOutputAndSelectsTheFirstOfTheDestination) {
+  static const bool registered = [] {
+    WNDCLASS combo{0, ComboProbeProc, 0, 0, 0, 0, 0, 0, nullptr, "KestelComboProbe"};
+    return RegisterClass(&combo) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  CreateWindowEx(0, "KestelComboProbe", "", WS_CHILD, 0, 0, 10, 10, dialog_, 42, 0, nullptr);
+  gOutputsHandle = TbHandleNewZeroed(3 * kOutputChannelSize);
+  ASSERT_NE(gOutputsHandle, 0u);
+  auto* outputs = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  const char* names[] = {"Piano-1", "Strings-2", "Master"};
+  const uint8_t ports[] = {3, 5, 5};
+  for (int32_t n = 0; n < 3; ++n) {
+    outputs[n].name[0] = uint8_t(std::strlen(names[n]));
+    std::memcpy(outputs[n].name + 1, names[n], outputs[n].name[0]);
+    outputs[n].slotType[0] = 22;
+    outputs[n].slotPort[0] = ports[n];
+  }
+  TakeOutputsPointer();
+  struct Case {
+    uint8_t type, port;
+    int32_t selected;
+  };
+  for (const Case& c : {Case{22, 5, 1}, Case{22, 3, 0}, Case{20, 5, -1}}) {
+    gCombo = ComboProbe{};
+    FillOutputPopup(dialog_, 42, c.type, c.port);
+    EXPECT_EQ(gCombo.entries, (std::vector<std::string>{"Piano-1", "Strings-2", "Master"}));
+    EXPECT_EQ(gCombo.selected, c.selected) << int(c.type) << " " << int(c.port);
+  }
+  TbHandleDispose(gOutputsHandle);
+  gOutputsHandle = 0;
+  TakeOutputsPointer();
 }
 
 TEST_F(DialogItems, SpinAndWheelMessagesGiveTheirStep) {
