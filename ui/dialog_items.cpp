@@ -34,7 +34,9 @@
 #include "platform/win/gdi.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
+#include "platform/win/string_table.h"
 #include "platform/win/window.h"
+#include "ui/window_creation.h"
 
 uint8_t gDialogValuesValid = 0;
 int16_t gNoteLengthIndex = 0;
@@ -44,7 +46,7 @@ namespace {
 
 // Messages and records of the combo box, up-down and trackbar controls,
 // with their published values.
-constexpr UINT CB_ADDSTRING = 0x0143, CB_GETLBTEXT = 0x0148, CB_GETLBTEXTLEN = 0x0149, CB_GETCURSEL = 0x0147, CB_SETCURSEL = 0x014E;
+constexpr UINT LB_ADDSTRING = 0x0180, CB_ADDSTRING = 0x0143, CB_RESETCONTENT = 0x014B, CB_GETLBTEXT = 0x0148, CB_GETLBTEXTLEN = 0x0149, CB_GETCURSEL = 0x0147, CB_SETCURSEL = 0x014E;
 constexpr UINT UDM_SETRANGE32 = WM_USER + 111, UDM_GETRANGE32 = WM_USER + 112, UDM_SETPOS32 = WM_USER + 113,
                UDM_GETPOS32 = WM_USER + 114;
 constexpr UINT UDN_DELTAPOS = UINT(-722);
@@ -64,6 +66,8 @@ constexpr int32_t kTicksFromMaximum = 20;
 constexpr int32_t kWrappedTextLimit = 260;
 constexpr int kWrappedLines = 4;
 constexpr int32_t kControllerCount = 128;
+constexpr UINT kFirstKeyChoice = 440, kLastKeyChoice = 445;
+constexpr int32_t kStringTableText = 256;
 constexpr uint8_t kMaskNamesLimit = 80;
 constexpr int32_t kMaskNamesInset = 4;
 
@@ -161,6 +165,24 @@ void FillOutputPopup(HWND dialog, int32_t item, uint8_t type, uint8_t port) {
     if (chosen < 0 && output->slotType[0] == type && output->slotPort[0] == port) chosen = index;
   }
   if (chosen >= 0) SendMessage(combo, CB_SETCURSEL, WPARAM(chosen), 0);
+}
+
+void FillKeyChoiceList(HWND listBox) {
+  char text[kStringTableText];
+  for (UINT id = kFirstKeyChoice; id <= kLastKeyChoice; ++id)
+    if (LoadString(gAppInstance, id, text, kStringTableText) > 0) SendMessage(listBox, LB_ADDSTRING, 0, LPARAM(text));
+}
+
+void FillPopupFromStringTable(HWND combo, int32_t first, int32_t last, int32_t index) {
+  SendMessage(combo, CB_RESETCONTENT, 0, 0);
+  char text[kStringTableText];
+  int32_t added = 0;
+  for (int32_t id = first; id <= last; ++id) {
+    if (id < 0 || LoadString(gAppInstance, UINT(id), text, kStringTableText) <= 0) continue;
+    SendMessage(combo, CB_ADDSTRING, 0, LPARAM(text));
+    if (id - first == index) SendMessage(combo, CB_SETCURSEL, WPARAM(added), 0);
+    ++added;
+  }
 }
 
 void FormatFloatCompact(char* buffer, double value) {

@@ -49,6 +49,12 @@ double GetDialogPopupFloat(HWND dialog, int32_t item, double fallback);
 // Adds the name of every output of the outputs table to the combo box and
 // selects the first whose slot-0 device type and port are the keys.
 void FillOutputPopup(HWND dialog, int32_t item, uint8_t type, uint8_t port);
+// Adds the string-table texts of the choice keys (F10 to F12, the middle
+// and the fourth and fifth mouse buttons) that load to the list box.
+void FillKeyChoiceList(HWND listBox);
+// Empties the combo box, adds the string-table texts first..last that load,
+// and selects the one of id first + index.
+void FillPopupFromStringTable(HWND combo, int32_t first, int32_t last, int32_t index);
 // "%d" of a whole value, else "%.4f"; the buffer holds 32 bytes.
 void FormatFloatCompact(char* buffer, double value);
 // Steps the edit item's number by the part code through the up-down

@@ -478,17 +478,23 @@ struct ComboProbe {
 LRESULT ComboProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case 0x0143: gCombo.entries.push_back(reinterpret_cast<const char*>(lParam)); return 0;  // CB_ADDSTRING
+    case 0x0180: gCombo.entries.push_back(reinterpret_cast<const char*>(lParam)); return 0;  // LB_ADDSTRING
+    case 0x014B: gCombo.entries.clear(); return 0;                                            // CB_RESETCONTENT
     case 0x014E: gCombo.selected = int32_t(wParam); return 0;                                  // CB_SETCURSEL
     default: return DefWindowProc(window, message, wParam, lParam);
   }
 }
 
-TEST_F(DialogItems, TheOutputPopupListsEveryOutputAndSelectsTheFirstOfTheDestination) {
+bool RegisterComboProbe() {
   static const bool registered = [] {
     WNDCLASS combo{0, ComboProbeProc, 0, 0, 0, 0, 0, 0, nullptr, "KestelComboProbe"};
     return RegisterClass(&combo) != 0;
   }();
-  ASSERT_TRUE(registered);
+  return registered;
+}
+
+TEST_F(DialogItems, TheOutputPopupListsEveryOutputAndSelectsTheFirstOfTheDestination) {
+  ASSERT_TRUE(RegisterComboProbe());
   CreateWindowEx(0, "KestelComboProbe", "", WS_CHILD, 0, 0, 10, 10, dialog_, 42, 0, nullptr);
   gOutputsHandle = TbHandleNewZeroed(3 * kOutputChannelSize);
   ASSERT_NE(gOutputsHandle, 0u);
@@ -515,6 +521,26 @@ TEST_F(DialogItems, TheOutputPopupListsEveryOutputAndSelectsTheFirstOfTheDestina
   TbHandleDispose(gOutputsHandle);
   gOutputsHandle = 0;
   TakeOutputsPointer();
+}
+
+TEST_F(DialogItems, ChoicesFromTheStringTableSkipMissingTexts) {
+  ASSERT_TRUE(RegisterComboProbe());
+  const HWND probe = CreateWindowEx(0, "KestelComboProbe", "", WS_CHILD, 0, 0, 10, 10, dialog_, 43, 0, nullptr);
+  const std::vector<std::string> keys = {"F10", "F11", "F12", "Middle Mouse Button", "Mouse Button 4",
+                                         "Mouse Button 5"};
+  gCombo = ComboProbe{};
+  FillKeyChoiceList(probe);
+  EXPECT_EQ(gCombo.entries, keys);
+  struct Case {
+    int32_t index;
+    int32_t selected;
+  };
+  for (const Case& c : {Case{2, 2}, Case{5, 5}, Case{7, -1}}) {
+    gCombo = ComboProbe{{"old entry"}, -1};
+    FillPopupFromStringTable(probe, 440, 447, c.index);  // 446 and 447 do not exist
+    EXPECT_EQ(gCombo.entries, keys);
+    EXPECT_EQ(gCombo.selected, c.selected) << c.index;
+  }
 }
 
 TEST_F(DialogItems, SpinAndWheelMessagesGiveTheirStep) {

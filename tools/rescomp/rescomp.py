@@ -1114,6 +1114,7 @@ class Compiler:
 LAYOUTS = {
     b"STR#": Compiler.string_list_body,
     b"STR ": Compiler.single_string_body,
+    b"KSTR": Compiler.single_string_body,
     b"KMNU": Compiler.menu_body,
     b"KDLG": Compiler.dialog_body,
     b"ALRT": Compiler.alert_body,
