@@ -36,6 +36,12 @@ constexpr uint32_t kMessageInitDialog = WM_INITDIALOG;  // lParam carries the co
 constexpr int32_t kItemOk = IDOK;
 constexpr int32_t kItemCancel = IDCANCEL;
 
+// The "Save?" alert: Save is button 1 and Don't Save button 3; Cancel (2),
+// Esc (which arrives as 2) and an alert that could not be shown are all
+// cancel, so no answer but Don't Save throws work away.
+constexpr int16_t kSaveChangesAlert = 510;
+constexpr uint16_t kSaveChangesSave = 1, kSaveChangesDontSave = 3;
+
 // The reply a file dialog fills (and the save target of the open document).
 #pragma pack(push, 2)
 struct FileReply {

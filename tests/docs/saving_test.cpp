@@ -654,7 +654,7 @@ int32_t gAlertAnswer = kItemOk;
 int32_t gAlertsShown = 0;
 bool AnswerAlert(const ModalRequest& request, intptr_t* answer) {
   *answer = kItemOk;  // the Error dialog
-  if (request.templateId == 510) {
+  if (request.templateId == kSaveChangesAlert) {
     ++gAlertsShown;
     *answer = gAlertAnswer;
   }
