@@ -23,8 +23,8 @@
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
-#include "platform/win/dialog.h"
 #include "platform/draw/text.h"
+#include "platform/win/dialog.h"
 
 namespace {
 

@@ -41,6 +41,7 @@ TEST_F(Alerts, ParametersFillTheTextOnceAndNeverSplitACharacter) {
       {kSaveAlert, {"A^xB^", "quitting", nullptr, nullptr}, "Do you want to save changes to \"A^xB^\" before quitting?"},
       {kUnlinkAlert, {"MIDI", "Take 1", nullptr, nullptr}, "Can’t load MIDI data file named \"Take 1\" because ."},
       {kClearAlert, {"unused", nullptr, nullptr, nullptr}, "Are you sure you want to clear these recent items?"},
+      {kWarningAlert, {"^0^0 stays", nullptr, nullptr, nullptr}, "^0^0 stays"},
       {kSaveAlert, {manyE.c_str(), "x", nullptr, nullptr}, "Do you want to save changes to \"" + cutE},
   };
   for (const Case& c : cases) {
