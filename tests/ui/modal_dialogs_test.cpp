@@ -543,6 +543,25 @@ TEST_F(DialogItems, ChoicesFromTheStringTableSkipMissingTexts) {
   }
 }
 
+TEST_F(DialogItems, ScrollBarCodesMoveTheBarWithinItsRange) {
+  const HWND bar = CreateWindowEx(0, "ScrollBar", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 300, 10, 16, 200, dialog_, 44,
+                                  0, nullptr);
+  struct Case {
+    int16_t code;
+    int32_t from;
+    int32_t to;
+  };
+  const Case cases[] = {{SB_LINEUP, 50, 49}, {SB_LINEDOWN, 50, 51}, {SB_PAGEUP, 50, 40}, {SB_PAGEDOWN, 50, 60},
+                        {SB_TOP, 50, 0},     {SB_BOTTOM, 50, 91},   {SB_LINEUP, 0, 0},   {SB_PAGEDOWN, 85, 91},
+                        {SB_ENDSCROLL, 50, 50}};
+  for (const Case& c : cases) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 10, c.from, 0};
+    SetScrollInfo(bar, SB_CTL, &info, false);
+    ScrollDialogScrollBar(dialog_, 3, c.code, bar);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), c.to) << c.code << " from " << c.from;
+  }
+}
+
 TEST_F(DialogItems, SpinAndWheelMessagesGiveTheirStep) {
   struct UpDownNotice {
     NMHDR hdr;
