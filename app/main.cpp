@@ -1,5 +1,6 @@
 // The program's entry. So far it starts the platform layer, puts the MIDI
-// engine behind the record the song model reaches it through, opens the
+// engine behind the record the song model reaches it through and the real
+// dialogs, alerts and error alert behind the user interface's, opens the
 // program's own resources (appended to this executable) read-only as the base
 // of the resource chain, checks that they are usable, and ends. A program
 // without its resources could show no message at all, so that failure is
@@ -19,6 +20,7 @@
 #include "platform/resources.h"
 #include "platform/types.h"
 #include "platform/win/backend.h"
+#include "ui/modal_dialogs.h"
 
 namespace {
 
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
   OSErr status = TbLayerInit(0x47);
   if (status != noErr) return Fail("cannot start the platform layer", status);
   InstallPlayEngineHooks();
+  InstallDialogs();
   // When the SDL backend cannot start the headless one stays.
   const bool shown = !HeadlessAsked(argc, argv) && DisplayAvailable() && WinBackendStart(kWinBackendSdl);
   if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");

@@ -3,6 +3,7 @@
 // reports and the fatal messages see a consistent pump state.
 #include "core/app_messages.h"
 
+#include "core/dialog_context.h"
 #include "core/message_journal.h"
 #include "core/modal_loops.h"
 #include "core/pascal_strings.h"
@@ -10,6 +11,7 @@
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "platform/text.h"
+#include "platform/win/dialog.h"
 
 uint8_t gAlertFlags = 0;
 
@@ -18,14 +20,22 @@ constexpr int16_t kMiscFatalResource = 73;  // "Misc" entry 74
 constexpr int16_t kMiscFatalMemory = 74;    // "Misc" entry 75
 }  // namespace
 
-// Until dialogs have windows, item 3 is the message journal: that is where
-// the headless backend and the tests read what the dialog showed.
-intptr_t ErrorTextDialogProc(uint32_t /*dialog*/, uint32_t message, uintptr_t /*wParam*/, intptr_t lParam) {
-  if (message != kMessageInitDialog) return 0;
-  auto* context = reinterpret_cast<DialogContext*>(lParam);
-  if (context && context->data) MessageJournalAddText(static_cast<ConstStringPtr>(context->data));
-  gModalActive = kModalErrorDialog;
-  return 1;
+intptr_t ErrorTextDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  const DialogContext* context = GetDialogContext(dialog, message, wParam, lParam);
+  if (message == WM_INITDIALOG) {
+    if (context != nullptr && context->data != nullptr) {
+      const auto* text = static_cast<ConstStringPtr>(context->data);
+      TbStringCopyPascalToC(text, gCStringScratch);
+      SetDlgItemText(dialog, kErrorDialogMessageItem, gCStringScratch);
+    }
+    gModalActive = kModalErrorDialog;
+    return 1;
+  }
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return 1;
+  }
+  return 0;
 }
 
 int32_t ShowErrorText(ConstStringPtr message) {
@@ -42,6 +52,9 @@ int32_t ShowErrorText(ConstStringPtr message) {
   } else {
     gAlertFlags = uint8_t(gAlertFlags | kAlertNoPump);
   }
+  // The journal keeps what was shown even when the dialog is answered
+  // before it draws (scripted runs, tests).
+  MessageJournalAddText(text);
   DialogContext context = {};
   context.data = text;
   int32_t item = gUserInterface.RunModalDialog(kErrorDialogTemplate, ErrorTextDialogProc, &context);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "platform/win/win_types.h"
 
 constexpr int16_t kErrorDialogTemplate = 804;
 constexpr int16_t kErrorDialogMessageItem = 3;
@@ -31,5 +32,6 @@ void ShowFatalResourceError(OSErr code);
 void ShowFatalMemoryError(OSErr code);
 
 // The Error dialog's procedure: its initialisation puts the message (the
-// context's data) into item 3 and marks the Error dialog as showing.
-intptr_t ErrorTextDialogProc(uint32_t dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// context's data) into item 3 and marks the Error dialog as showing; OK and
+// Cancel end it.
+intptr_t ErrorTextDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,6 @@
-// The journal of the messages the Error dialog showed. The headless backend
-// shows it; tests read it. Only the most recent entries are kept.
+// The journal of the messages given to the Error dialog, kept even when the
+// dialog was answered before it drew; tests and scripted runs read it. Only
+// the most recent entries are kept.
 // User-interface thread only. Beeps have a journal of their own in the
 // window layer (platform/win/beep.h).
 #pragma once

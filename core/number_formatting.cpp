@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/modal_loops.h"
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
 #include "platform/text.h"
@@ -76,4 +77,20 @@ int32_t ClampWithBeep(int32_t lo, int32_t hi, int32_t v) {
   if (v >= lo && v <= hi) return v;
   PlayBeep(kClampBeepUnits);
   return v < lo ? lo : hi;
+}
+
+StringPtr FormatTenthsWithPoint(int32_t value, StringPtr out) {
+  const int64_t magnitude = value < 0 ? -int64_t(value) : int64_t(value);
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%lld.%lld", value < 0 ? "-" : "", static_cast<long long>(magnitude / 10),
+                static_cast<long long>(magnitude % 10));
+  TbStringCopyCToPascal(text, out);
+  return out;
+}
+
+int32_t gRadioOffset = 0;
+
+bool IsRadioValueInRange(int32_t first, int32_t last) {
+  const int64_t value = gRadioValue;
+  return value >= int64_t(first) + gRadioOffset && value <= int64_t(last) + gRadioOffset;
 }

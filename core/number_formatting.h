@@ -25,3 +25,12 @@ double ParseFloatText(const char* text);
 int32_t ParseTenths(ConstStringPtr text);
 // v when lo <= v <= hi; otherwise a 32 ms beep and v limited to lo..hi.
 int32_t ClampWithBeep(int32_t lo, int32_t hi, int32_t v);
+// A value in tenths with a point before its last digit: 1200 gives "120.0",
+// 5 gives "0.5". Returns out.
+StringPtr FormatTenthsWithPoint(int32_t value, StringPtr out);
+
+// Radio groups: the value behind a group is gRadioValue (core/modal_loops.h);
+// gRadioOffset is added to the group's first and last values.
+extern int32_t gRadioOffset;
+// True when gRadioValue lies in first + gRadioOffset .. last + gRadioOffset.
+bool IsRadioValueInRange(int32_t first, int32_t last);

@@ -11,6 +11,7 @@
 Str255 gCStringBuffer;
 Str255 gPascalScratch;
 Str255 gPascalScratch2;
+char gCStringScratch[256];
 
 void CopyPascalString(ConstStringPtr source, StringPtr destination) {
   std::memmove(destination, source, size_t(source[0]) + 1);

@@ -10,6 +10,7 @@
 extern Str255 gCStringBuffer;   // result of CStringToPascal
 extern Str255 gPascalScratch;   // messages, menu, status and item texts
 extern Str255 gPascalScratch2;  // a second one, for texts built from the first
+extern char gCStringScratch[256];  // NUL-terminated text on its way into a dialog item
 
 // A length-prefixed string made from a literal at compile time, so that no
 // length byte is ever counted by hand:

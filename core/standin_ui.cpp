@@ -1,15 +1,17 @@
 // STAND-IN(ui): the user interface's defaults until its windows and dialogs fill
-// gUserInterface at start-up. No window can appear yet: a dialog is
-// initialised and answered at once, an alert's texts have nowhere to appear
-// and the alert is the modal machinery's answer, an error goes to the Error
-// dialog's stand-in (the message journal), and a file dialog is its answer
-// routine or else a cancel; the modal flag still frames each of them, so code
-// that checks gModalActive meanwhile sees what it will see on screen.
-// Progress shows nothing and never stops. Without a colour scheme a caption
-// is plain text and no style picture exists. There is no front window to
-// redraw, a menu is only the texts of its items and no recent-files list
-// remembers a file, and without a port table, settings or channel groups
-// every output pair is already in the form the engine uses.
+// gUserInterface at start-up. A dialog runs through the window layer with
+// the frame as owner and the modal flag framing it, so code that checks
+// gModalActive meanwhile sees what it will see on screen and tests answer
+// it through the window layer's modal hook; the floating windows, the
+// cursor and the About window are the real routine's business. An alert's
+// texts have nowhere to go and its template runs with no procedure, errors
+// go to the Error dialog with their code, and a file dialog is its answer
+// routine or else a cancel. Progress shows nothing and never stops. Without
+// a colour scheme a caption is plain text and no style picture exists.
+// There is no front window to redraw, a menu is only the texts of its
+// items, no recent-files list remembers a file, no help page opens, and
+// without a port table, settings or channel groups every output pair is
+// already in the form the engine uses.
 #include "core/standin_ui.h"
 
 #include <cstring>
@@ -21,12 +23,11 @@
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
-#include "core/win32_helpers.h"
 #include "platform/draw/text.h"
+#include "platform/win/dialog.h"
 
 namespace {
 
-ModalDialogAnswer gAnswer = nullptr;
 FileDialogAnswer gFileDialogAnswer = nullptr;
 
 std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>>& MenuTexts() {
@@ -38,11 +39,10 @@ int32_t RunModalDialogStandIn(int16_t templateId, DialogProc proc, DialogContext
   int32_t savedModal = gModalActive;
   gModalActive = 1;
   if (context) context->templateId = templateId;
-  ShowArrowCursor();
-  if (proc) proc(0, kMessageInitDialog, 0, reinterpret_cast<intptr_t>(context));
-  int32_t item = gAnswer ? gAnswer(templateId, context) : kItemOk;
+  const intptr_t item =
+      DialogBoxParam(0, templateId, gProgram.GetFrameWindow(), proc, reinterpret_cast<LPARAM>(context));
   gModalActive = savedModal;
-  return item;
+  return int32_t(item);
 }
 
 void ShowErrorAlertStandIn(OSErr code) {
@@ -50,7 +50,7 @@ void ShowErrorAlertStandIn(OSErr code) {
     ShowErrorText(CStringToPascal(std::strerror(code - kErrnoBase)));
   } else if (code >= 1) {
     ShowAppMessage(code);
-  } else if (code == kErrNotHandled || code == kErrProgressStopped || code == kErrUserCanceled) {
+  } else if (code == kErrNotHandled || IsUserStop(code)) {
     return;
   } else if (code == kErrPathTooLong) {
     ShowErrorText(CStringToPascal("Path Too Long!"));
@@ -103,6 +103,8 @@ void AddRecentFileStandIn(int16_t, const FileSpec*, Handle) {}
 
 void ResolveOutputTypeAndPortStandIn(int32_t*, int32_t*) {}
 
+void OpenHelpPageStandIn(int16_t, int16_t, int16_t) {}
+
 }  // namespace
 
 UserInterfaceHooks gUserInterface = {
@@ -121,9 +123,8 @@ UserInterfaceHooks gUserInterface = {
     SetMenuItemPStringStandIn,
     AddRecentFileStandIn,
     ResolveOutputTypeAndPortStandIn,
+    OpenHelpPageStandIn,
 };
-
-void SetModalDialogAnswer(ModalDialogAnswer answer) { gAnswer = answer; }
 
 void SetFileDialogAnswer(FileDialogAnswer answer) { gFileDialogAnswer = answer; }
 

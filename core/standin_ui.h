@@ -4,11 +4,6 @@
 
 #include "core/ui_hooks.h"
 
-// Answers a dialog after its initialisation (the pressed item). Without an
-// answer routine every dialog is answered with OK.
-using ModalDialogAnswer = int32_t (*)(int16_t templateId, DialogContext* context);
-void SetModalDialogAnswer(ModalDialogAnswer answer);
-
 // Answers a file dialog in place of the user (tests, and the scripted
 // headless runs): fills the reply and returns the dialog's status. Null:
 // every dialog is cancelled.

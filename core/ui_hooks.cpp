@@ -4,6 +4,9 @@
 #include "core/ui_hooks.h"
 
 int32_t gModalActive = 0;
+uint8_t gAppStateBits = 0;
+uint8_t gShellOptionFlags = 0;
+int16_t gOsVersion = 0xA0;
 uint8_t gQuitRequested = 0;
 uint8_t gBeepPending = 0;
 uint8_t gWindowRefreshHold = 0;

@@ -13,6 +13,7 @@
 #include "platform/status.h"
 #include "platform/types.h"
 #include "platform/win/toolbox_windows.h"
+#include "platform/win/dialog.h"
 #include "platform/win/win_types.h"
 
 // The record every modal dialog receives from its opener. Only templateId
@@ -30,11 +31,17 @@ struct DialogContext {
 };
 static_assert(sizeof(DialogContext) == 40);
 
-// A dialog procedure: dialog id, message, and the two message words.
-using DialogProc = intptr_t (*)(uint32_t dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
-constexpr uint32_t kMessageInitDialog = 0x0110;  // lParam carries the context
-constexpr int32_t kItemOk = 1;
-constexpr int32_t kItemCancel = 2;
+// A dialog procedure of the window layer's dialogs.
+using DialogProc = DLGPROC;
+constexpr uint32_t kMessageInitDialog = WM_INITDIALOG;  // lParam carries the context
+constexpr int32_t kItemOk = IDOK;
+constexpr int32_t kItemCancel = IDCANCEL;
+
+// The "Save?" alert: Save is button 1 and Don't Save button 3; Cancel (2),
+// Esc (which arrives as 2) and an alert that could not be shown are all
+// cancel, so no answer but Don't Save throws work away.
+constexpr int16_t kSaveChangesAlert = 510;
+constexpr uint16_t kSaveChangesSave = 1, kSaveChangesDontSave = 3;
 
 // The reply a file dialog fills (and the save target of the open document).
 #pragma pack(push, 2)
@@ -60,6 +67,18 @@ constexpr int16_t kRecentDocuments = 0;
 // Each dialog saves it on entry and puts it back on exit, so an inner dialog
 // never clears an outer one's state.
 extern int32_t gModalActive;
+// Program states: bit 2 while the About window shows, bit 4 once the user
+// interface has finished starting.
+extern uint8_t gAppStateBits;
+constexpr uint8_t kAppStateAboutShowing = 0x04;
+constexpr uint8_t kAppStateUiStarted = 0x10;
+// The system's version, major x 16 + minor (0xA0 is Windows 10, the
+// version the platform layer reports).
+extern int16_t gOsVersion;
+// Option flags of the shell: kOptionDialogRunning while a modal dialog
+// runs (the note editor reads it).
+extern uint8_t gShellOptionFlags;
+constexpr uint8_t kOptionDialogRunning = 0x02;
 // Set once the program has been asked to end; device rescans stop then.
 extern uint8_t gQuitRequested;
 // The beep the main loop owes: it sounds it and clears the flag. The message
@@ -90,11 +109,12 @@ struct UserInterfaceHooks {
   // returns the item that ended it.
   int32_t (*RunModalDialog)(int16_t templateId, DialogProc proc, DialogContext* context);
   // Shows a status to the user: 1..500 an entry of "Err", above 500 an errno
-  // (code - 500), negative codes a message with the code; the codes of a
+  // (code - 500), negative codes the error table's text; the codes of a
   // cancelled or stopped operation show nothing.
   void (*ShowErrorAlert)(OSErr code);
   // Alerts: the four texts that replace ^0..^3 in the next alert, and the
-  // alert itself (the pressed button, 1 to 3).
+  // alert itself (the pressed button, 1 to 3; 65535 when the alert could
+  // not be shown, which callers treat as cancel).
   void (*SetAlertParams)(ConstStringPtr p0, ConstStringPtr p1, ConstStringPtr p2, ConstStringPtr p3);
   uint16_t (*ShowAlert)(int16_t alertId, int16_t kind);
   // The program's standard open (save 0) or save (save 1) dialog for the
@@ -126,6 +146,8 @@ struct UserInterfaceHooks {
   void (*AddRecentFile)(int16_t list, const FileSpec* spec, Handle fileReference);
   // Brings an output's type and port pair to the form the engine uses.
   void (*ResolveOutputTypeAndPort)(int32_t* type, int32_t* port);
+  // Opens the help page of a dialog (its template id) for the item clicked.
+  void (*OpenHelpPage)(int16_t item, int16_t page, int16_t flags);
 };
 extern UserInterfaceHooks gUserInterface;
 

@@ -25,11 +25,8 @@
 
 namespace {
 
-constexpr int16_t kSaveQuestionAlert = 510;
 constexpr int16_t kSaveAsTitle = 8;           // "Save Kestel Document as:", entry 9 of "Misc"
 constexpr int16_t kSaveDocumentFolderSlot = 9;  // "Save Document"
-constexpr int16_t kSaveButton = 1;
-constexpr int16_t kDontSaveButton = 3;
 
 bool HoldsData(const FileSpec* spec) {
   FileInfo info;
@@ -106,9 +103,9 @@ bool ConfirmSaveChanges(int16_t action) {
   Str255 ending;
   GetMiscString(action, ending);
   gUserInterface.SetAlertParams(gDocumentName, ending, nullptr, nullptr);
-  uint16_t button = gUserInterface.ShowAlert(kSaveQuestionAlert, 0);
-  if (button == kDontSaveButton) return false;
-  if (button != kSaveButton) return true;
+  uint16_t button = gUserInterface.ShowAlert(kSaveChangesAlert, 0);
+  if (button == kSaveChangesDontSave) return false;
+  if (button != kSaveChangesSave) return true;
   gPlayEngine.ResetTransportState();
   if (gSaveSpec.name[0] != 0) {
     SaveDocument(&gSaveReply, 0);

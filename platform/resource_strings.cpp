@@ -10,10 +10,7 @@
 #include "platform/resource_chain.h"
 #include "platform/resources.h"
 
-namespace {
-
-// Copies entry `index` (from 1) of a list into `out`; false when absent.
-bool StringListEntry(const uint8_t* list, size_t size, int16_t index, StringPtr out) {
+bool TbStringListEntry(const uint8_t* list, size_t size, int16_t index, StringPtr out) {
   if (list == nullptr || size < 2 || index < 1 || index > ReadBE16(list)) return false;
   size_t at = 2;
   for (int16_t i = 1; i < index; ++i) {
@@ -25,8 +22,6 @@ bool StringListEntry(const uint8_t* list, size_t size, int16_t index, StringPtr 
   return true;
 }
 
-}  // namespace
-
 void TbStringListGet(StringPtr out, int16_t id, int16_t index) {
   if (out == nullptr) return;
   out[0] = 0;
@@ -35,7 +30,7 @@ void TbStringListGet(StringPtr out, int16_t id, int16_t index) {
   Handle list = TbResourceGet(FourCC("STR#"), id);
   if (list == 0) return;
   const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(list));
-  if (!StringListEntry(bytes, size_t(TbHandleSize(list)), index, out)) {
+  if (!TbStringListEntry(bytes, size_t(TbHandleSize(list)), index, out)) {
     out[0] = 0;
     ResourceErrorSet(kErrResNotFound);
   }

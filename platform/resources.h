@@ -57,5 +57,8 @@ bool TbResourceConvertingId(int16_t* id);
 
 // Entry `index` (from 1) of the 'STR#' list `id`; empty when missing.
 void TbStringListGet(StringPtr out, int16_t id, int16_t index);
+// Entry index (from 1) of a string list's bytes into out; false when the
+// list has no such entry or it runs past the list's size.
+bool TbStringListEntry(const uint8_t* list, size_t size, int16_t index, StringPtr out);
 // The 'STR ' resource `id`, or 0.
 Handle TbStringHandleGet(int16_t id);

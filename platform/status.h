@@ -43,6 +43,10 @@ constexpr OSErr kErrRecordBadSize = -5005;
 constexpr OSErr kErrStoredRecordShort = -4940;
 constexpr OSErr kErrNotHandled = -9874;  // nothing took the key or message; shows nothing
 
+// A cancel in a dialog and a stop in the progress window both end an
+// operation at the user's wish: neither is an error to report.
+constexpr bool IsUserStop(OSErr code) { return code == kErrUserCanceled || code == kErrProgressStopped; }
+
 // errno n maps to n + 500 where no classic code fits.
 constexpr OSErr kErrnoBase = 500;
 

@@ -257,3 +257,11 @@ resource 'STR#' 129 "Misc" {
   "L.caf",  # 114
   "R.caf",  # 115
 }
+
+# String table entries the dialogs load by id.
+resource 'KSTR' 440 { "F10" }
+resource 'KSTR' 441 { "F11" }
+resource 'KSTR' 442 { "F12" }
+resource 'KSTR' 443 { "Middle Mouse Button" }
+resource 'KSTR' 444 { "Mouse Button 4" }
+resource 'KSTR' 445 { "Mouse Button 5" }

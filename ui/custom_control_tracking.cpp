@@ -61,9 +61,8 @@ bool ClickButton(HWND button, CustomControlContext* context) {
   if (menu != 0) {
     POINT corner{rect.left, rect.top};
     ClientToScreen(parent, &corner);
-    // A popup button's menu numbers its commands from 1: the command is the
-    // item chosen.
-    const int32_t item = int32_t(TrackPopupMenuAt(menu, corner));
+    // The item's position is the button's value.
+    const int32_t item = RunPopupMenuAt(menu, corner) & 0xFFFF;
     if (item > 0) {
       SetChoiceControlValue(button, item);
       chosen = true;

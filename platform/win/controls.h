@@ -31,7 +31,7 @@ struct NMHDR {
   UINT code;
 };
 // The codes every common control sends alike.
-constexpr UINT NM_CLICK = UINT(-2), NM_DBLCLK = UINT(-3), NM_RCLICK = UINT(-5);
+constexpr UINT NM_CLICK = UINT(-2), NM_DBLCLK = UINT(-3), NM_RETURN = UINT(-4), NM_RCLICK = UINT(-5);
 // Sends WM_NOTIFY with the header filled from the control to its parent;
 // the parent's answer is returned.
 LRESULT WinControlNotifyParent(HWND control, NMHDR* header, UINT code);
@@ -69,7 +69,7 @@ constexpr uint32_t BS_PUSHBUTTON = 0x0000, BS_DEFPUSHBUTTON = 0x0001, BS_CHECKBO
                    BS_DEFSPLITBUTTON = 0x000D, BS_TYPEMASK = 0x000F, BS_PUSHLIKE = 0x1000, BS_NOTIFY = 0x4000,
                    BS_FLAT = 0x8000;
 constexpr UINT BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_GETSTATE = 0x00F2, BM_SETSTATE = 0x00F3,
-               BM_CLICK = 0x00F5;
+               BM_SETSTYLE = 0x00F4, BM_CLICK = 0x00F5;
 // BST_INDETERMINATE belongs to the three-state kinds; BM_SETCHECK keeps only
 // BST_CHECKED of it for the others.
 constexpr WPARAM BST_UNCHECKED = 0x0000, BST_CHECKED = 0x0001, BST_INDETERMINATE = 0x0002, BST_PUSHED = 0x0004,

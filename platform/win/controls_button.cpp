@@ -291,6 +291,13 @@ LRESULT WinButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
       return LRESULT(state.check | (state.pushed ? BST_PUSHED : 0) | (GetFocus() == button ? BST_FOCUS : 0));
     }
     case BM_SETSTATE: SetPushed(button, wParam != 0); return 0;
+    // A new kind for the button (a push button becoming a split button):
+    // the kind bits of the style change, the others stay.
+    case BM_SETSTYLE:
+      SetWindowLongPtr(button, GWL_STYLE,
+                       LONG_PTR((WinControlStyle(button) & ~BS_TYPEMASK) | (uint32_t(wParam) & BS_TYPEMASK)));
+      if (lParam != 0) InvalidateRect(button, nullptr, true);
+      return 0;
     case BM_CLICK:
       if (IsWindowEnabled(button)) Click(button);
       return 0;

@@ -322,6 +322,11 @@ UINT IsDlgButtonChecked(HWND dialog, int32_t id) {
   return UINT(SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0));
 }
 
+bool CheckRadioButton(HWND dialog, int32_t first, int32_t last, int32_t check) {
+  for (int32_t id = first; id <= last; ++id) CheckDlgButton(dialog, id, id == check ? BST_CHECKED : BST_UNCHECKED);
+  return true;
+}
+
 LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) {
   const HWND item = GetDlgItem(dialog, id);
   return item == 0 ? 0 : SendMessage(item, message, wParam, lParam);

@@ -79,6 +79,10 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogRecord& dialogTem
 // WM_QUIT it takes is posted again after the dialog is gone.
 intptr_t DialogBoxIndirectParam(HINSTANCE instance, const DialogRecord& dialogTemplate, HWND owner, DLGPROC proc,
                                 LPARAM param);
+// DialogBoxIndirectParam with the 'KDLG' resource of the id from the
+// resource chain. The hook is asked by the id before the resource is read;
+// a missing or damaged template gives -1.
+intptr_t DialogBoxParam(HINSTANCE instance, int32_t templateId, HWND owner, DLGPROC proc, LPARAM param);
 // Ends the dialog's loop with the result; a modeless dialog is hidden.
 bool EndDialog(HWND dialog, intptr_t result);
 // The dialog class's procedure: calls the dialog procedure first and
@@ -95,6 +99,8 @@ bool SetDlgItemInt(HWND dialog, int32_t id, UINT value, bool isSigned);
 UINT GetDlgItemInt(HWND dialog, int32_t id, bool* ok, bool isSigned);
 bool CheckDlgButton(HWND dialog, int32_t id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int32_t id);
+// Checks the button `check` and unchecks the other buttons of first..last.
+bool CheckRadioButton(HWND dialog, int32_t first, int32_t last, int32_t check);
 LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam);
 // The next (or previous) visible, enabled WS_TABSTOP item after the given
 // one, wrapping round; the first when the given one is 0.

@@ -16,7 +16,6 @@
 #include "core/message_journal.h"
 #include "core/random.h"
 #include "core/standin_app.h"
-#include "core/standin_ui.h"
 #include "core/ui_hooks.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -25,6 +24,9 @@
 #include "platform/time.h"
 #include "platform/win/beep.h"
 #include "platform/win/cursor.h"
+#include "platform/win/dialog.h"
+#include "platform/win/window.h"
+#include "tests/support/dialog_answers.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 
@@ -209,13 +211,13 @@ class Messages : public ::testing::Test {
     BeepJournalClear();
     gModalActive = 0;
     gAlertFlags = 0;
-    SetModalDialogAnswer(nullptr);
+    AnswerDialogsWith(kItemOk);
     SetProcessExitRoutine(RecordExit);
     exitCode_ = -1;
     gQuitRequested = 0;
   }
   void TearDown() override {
-    SetModalDialogAnswer(nullptr);
+    StopAnsweringDialogs();
     SetProcessExitRoutine(nullptr);
     gAlertFlags = 0;
   }
@@ -264,29 +266,37 @@ TEST_F(Messages, MessageWithCodeAndMemoryAlert) {
 // What the dialog saw while it was up.
 struct DialogView {
   int calls = 0;
-  int16_t templateId = 0;
+  int32_t templateId = 0;
+  std::string text;
   int32_t modal = 0;
   uint8_t alertFlags = 0;
   int32_t nestedResult = -1;
 };
 DialogView gView;
 
-int32_t AnswerAndNest(int16_t templateId, DialogContext* context) {
-  ++gView.calls;
-  gView.templateId = templateId;
-  gView.modal = gModalActive;
-  gView.alertFlags = gAlertFlags;
-  EXPECT_EQ(context->templateId, double(templateId));
-  gView.nestedResult = ShowErrorText(P("second").data());
-  return kItemCancel;
+std::string ItemText(HWND dialog, int32_t item) {
+  char text[256];
+  GetDlgItemText(dialog, item, text, int32_t(sizeof text));
+  return text;
 }
 
 TEST_F(Messages, ErrorTextNeverStacksASecondDialog) {
   gView = DialogView();
-  SetModalDialogAnswer(AnswerAndNest);
+  AnswerLiveDialogs([](int32_t templateId, HWND dialog) {
+    ++gView.calls;
+    gView.templateId = templateId;
+    gView.text = ItemText(dialog, kErrorDialogMessageItem);
+    gView.modal = gModalActive;
+    gView.alertFlags = gAlertFlags;
+    const auto* context = reinterpret_cast<const DialogContext*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
+    EXPECT_EQ(context->templateId, double(templateId));
+    gView.nestedResult = ShowErrorText(P("second").data());
+    return kItemCancel;
+  });
   EXPECT_EQ(ShowErrorText(P("first").data()), kItemCancel);
   EXPECT_EQ(gView.calls, 1);
   EXPECT_EQ(gView.templateId, kErrorDialogTemplate);
+  EXPECT_EQ(gView.text, "first");
   EXPECT_EQ(gView.modal, kModalErrorDialog);
   EXPECT_EQ(gView.nestedResult, 0);
   EXPECT_EQ(JournalTexts(), (std::vector<std::string>{"first"}));
@@ -294,13 +304,12 @@ TEST_F(Messages, ErrorTextNeverStacksASecondDialog) {
   EXPECT_EQ(gModalActive, 0);
 }
 
-int32_t ObserveFlags(int16_t, DialogContext*) {
-  gView.alertFlags = gAlertFlags;
-  return kItemOk;
-}
-
 TEST_F(Messages, NoPumpFlagIsSetWhileAMessageShowsAndRestoredAfter) {
-  SetModalDialogAnswer(ObserveFlags);
+  WinSetModalHook([](const ModalRequest&, intptr_t* answer) {
+    gView.alertFlags = gAlertFlags;
+    *answer = kItemOk;
+    return true;
+  });
   const struct {
     uint8_t entry;
     uint8_t during;

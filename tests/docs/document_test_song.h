@@ -43,6 +43,7 @@
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 
 class DocumentSong : public TrackSong {
@@ -57,10 +58,12 @@ class DocumentSong : public TrackSong {
   void SetUp() override {
     ASSERT_NE(resources_, -1) << "build kestel_resources";
     MessageJournalClear();
+    AnswerDialogsWith(kItemOk);
     gProgramVersionWord = 0x751;
   }
 
   void TearDown() override {
+    StopAnsweringDialogs();
     for (DocumentBlockSlot* slot : AllSlots()) {
       if (slot->presence != 0) TbHandleDispose(slot->presence);
       *slot = {};

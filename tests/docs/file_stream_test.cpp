@@ -12,11 +12,12 @@
 
 #include "core/memory_helpers.h"
 #include "core/message_journal.h"
-#include "core/standin_ui.h"
+#include "core/ui_hooks.h"
 #include "docs/file_layer.h"
 #include "model/current_state.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
+#include "tests/support/dialog_answers.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 
@@ -59,6 +60,7 @@ class Stream : public ::testing::Test {
   void SetUp() override {
     ResetStreamState();
     MessageJournalClear();
+    AnswerDialogsWith(kItemOk);
     gModalActive = 0;
     folder_ = MakeTestFolder("file_stream");
     path_ = folder_ + "/stream.bin";
@@ -67,6 +69,7 @@ class Stream : public ::testing::Test {
     ASSERT_EQ(OpenSpecAsCurrentFile(&spec_), noErr);
   }
   void TearDown() override {
+    StopAnsweringDialogs();
     InjectFileWriteFault(0, noErr);
     if (gCurrentFile != kNoNativeFile) CloseFile(gCurrentFile);
     gCurrentFile = kNoNativeFile;

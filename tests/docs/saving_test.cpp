@@ -35,6 +35,7 @@
 #include "platform/bytes.h"
 #include "platform/resources.h"
 #include "platform/threads.h"
+#include "platform/win/dialog.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
@@ -651,10 +652,13 @@ TEST_F(Bundles, BadOrCutMediaPartsAreShownOnceAndKeepTheSong) {
 // Answers of the "Save?" alert and of the Save As dialog for the song tests.
 int32_t gAlertAnswer = kItemOk;
 int32_t gAlertsShown = 0;
-int32_t AnswerAlert(int16_t templateId, DialogContext*) {
-  if (templateId != 510) return kItemOk;  // the Error dialog
-  ++gAlertsShown;
-  return gAlertAnswer;
+bool AnswerAlert(const ModalRequest& request, intptr_t* answer) {
+  *answer = kItemOk;  // the Error dialog
+  if (request.templateId == kSaveChangesAlert) {
+    ++gAlertsShown;
+    *answer = gAlertAnswer;
+  }
+  return true;
 }
 
 std::vector<std::string> gChoices;  // the paths the Save As dialog answers, in turn; empty: cancel
@@ -692,14 +696,13 @@ class SongSaving : public DocumentSong {
     gAlertsShown = 0;
     gChoices.clear();
     gDialogsShown = 0;
-    SetModalDialogAnswer(AnswerAlert);
+    WinSetModalHook(AnswerAlert);
     SetFileDialogAnswer(AnswerSaveAs);
     BuildSong();
     gDocumentDirty = 1;
   }
   void TearDown() override {
     InjectFileWriteFault(0, noErr);
-    SetModalDialogAnswer(nullptr);
     SetFileDialogAnswer(nullptr);
     std::memcpy(gAppName, savedAppName_, sizeof savedAppName_);
     DocumentSong::TearDown();
@@ -895,6 +898,7 @@ TEST_F(SongSaving, SaveQuestionFollowsTheButtons) {
       {"clean document", 0, kItemOk, true, false, 0, false},
       {"Don't Save", 1, 3, true, false, 1, false},
       {"Cancel", 1, kItemCancel, true, true, 1, false},
+      {"alert not shown", 1, 65535, true, true, 1, false},
       {"Save", 1, kItemOk, true, false, 1, true},
       {"Save, untitled, dialog cancelled", 1, kItemOk, false, true, 1, false},
   };

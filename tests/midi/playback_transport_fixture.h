@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/message_journal.h"
+#include "core/ui_hooks.h"
 #include "midi/chase.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_packet.h"
@@ -32,6 +33,7 @@
 #include "platform/mm_timer.h"
 #include "platform/resources.h"
 #include "tests/midi/playback_fixture.h"
+#include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 
 constexpr int32_t kBar3 = 3073;       // 120.0 BPM until here, then 90.0
@@ -49,6 +51,7 @@ class TransportSong : public PlaybackSong {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&gResources, "playback_resources"));
     MessageJournalClear();
+    AnswerDialogsWith(kItemOk);
     PlaybackSong::SetUp();
     if (HasFatalFailure()) return;
     gSyncHandle = handles_[1];
@@ -88,6 +91,7 @@ class TransportSong : public PlaybackSong {
     MmTimerSetManual(false);
     gSyncSend.store(SendNothing);
     gCycleHook.store(nullptr);
+    StopAnsweringDialogs();
     PlaybackSong::TearDown();
   }
 

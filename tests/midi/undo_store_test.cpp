@@ -14,6 +14,7 @@
 #include "core/message_journal.h"
 #include "core/small_utilities.h"
 #include "core/standin_ui.h"
+#include "tests/support/dialog_answers.h"
 #include "midi/play_engine_install.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
@@ -292,7 +293,7 @@ class UndoStoreTest : public TrackSong {
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&file_, "undo_resources"));
     MessageJournalClear();
     gModalActive = 0;
-    SetModalDialogAnswer(nullptr);
+    AnswerDialogsWith(kItemOk);
     ASSERT_NO_FATAL_FAILURE(MakeSong(3));
     ASSERT_NO_FATAL_FAILURE(MakeOutputs(3, 1));
     for (int32_t i = 0; i < 3; ++i) {
@@ -314,6 +315,7 @@ class UndoStoreTest : public TrackSong {
   }
 
   void TearDown() override {
+    StopAnsweringDialogs();
     TbMemorySetLimit(kNoMemoryLimit);
     DropUndoRecords(1, false);
     for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));

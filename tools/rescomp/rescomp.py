@@ -549,6 +549,31 @@ class Compiler:
             raise CompileError(self.peek().where, "too many strings in one list")
         return struct.pack(">H", len(entries)) + b"".join(entries)
 
+    def error_texts_body(self):
+        """An error-text table of `error CODE "text"` entries, or, for a body
+        of plain strings, a string list covering the codes from the id on."""
+        if not self.is_word("error"):
+            return self.string_list_body()
+        entries = []
+        for _ in self.body_items():
+            word = self.expect_word("'error'")
+            if word.value != "error":
+                raise CompileError(word.where, "expected 'error', found '%s'" % word.value)
+            code = self.typed_int("s16", "an error code")
+            w = self.peek().where
+            text = self.string()
+            if len(text) > 255 or b"\0" in text:
+                raise CompileError(w, "an error text holds at most 255 bytes and no NUL")
+            entries.append((code, text + b"\0"))
+        at = 4 + 4 * len(entries)
+        head, texts = struct.pack(">hH", len(entries), 0), b""
+        for code, text in entries:
+            if at + len(texts) > 0xFFFF:
+                raise CompileError(self.peek().where, "the error texts pass 64 KB")
+            head += code + struct.pack(">H", at + len(texts))
+            texts += text
+        return head + texts
+
     def single_string_body(self):
         w = self.peek().where
         data = pstr(self.string(), w)
@@ -1106,9 +1131,11 @@ class Compiler:
 LAYOUTS = {
     b"STR#": Compiler.string_list_body,
     b"STR ": Compiler.single_string_body,
+    b"KSTR": Compiler.single_string_body,
     b"KMNU": Compiler.menu_body,
     b"KDLG": Compiler.dialog_body,
     b"ALRT": Compiler.alert_body,
+    b"SERR": Compiler.error_texts_body,
     b"clut": Compiler.color_table_body,
     b"WIND": Compiler.window_body,
     b"CNTL": Compiler.control_body,

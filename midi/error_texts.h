@@ -1,0 +1,17 @@
+// Texts of status codes: the program's error table for negative codes and
+// the system's messages for the errno codes that pass as errno + 500.
+#pragma once
+#include <cstdint>
+
+#include "platform/status.h"
+#include "platform/types.h"
+
+// The system's message for an errno value into out, length-prefixed; the
+// empty text when the system has none. Returns out.
+StringPtr GetSystemErrorText(int32_t error, StringPtr out);
+// The message of a status code into out (length-prefixed): the error table
+// ('SERR' 128), then the 'SERR' string lists with negative ids, each covering
+// the codes from its id on, then the system's message for code - 500, then
+// the code's digits and a carriage return. When the table cannot be loaded
+// the text is "Misc" entry 72 ("Out of memory"). Returns out.
+StringPtr GetErrorText(OSErr code, StringPtr out);

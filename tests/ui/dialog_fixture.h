@@ -1,0 +1,107 @@
+// What the dialog and alert tests share: the real dialogs installed, the
+// program's resources with a file of test templates above them, a frame
+// window as owner, the virtual clock, and dialogs answered like a user.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/message_journal.h"
+#include "core/standin_app.h"
+#include "core/ui_hooks.h"
+#include "platform/resources.h"
+#include "platform/time.h"
+#include "platform/win/dialog.h"
+#include "platform/win/input.h"
+#include "platform/win/window.h"
+#include "tests/support/dialog_answers.h"
+#include "tests/support/test_env.h"
+#include "ui/modal_dialogs.h"
+
+// An item of a 'KDLG' template built in a test.
+struct TestItem {
+  uint16_t id;
+  DialogItemKind kind;
+  Rect bounds;
+  std::string text;
+};
+
+// The bytes of a 'KDLG' template: bounds, title, then the items, enabled.
+inline std::vector<uint8_t> DialogTemplateBytes(const std::string& title, const std::vector<TestItem>& items) {
+  std::vector<uint8_t> bytes;
+  auto word = [&](int32_t value) {
+    bytes.push_back(uint8_t(uint16_t(value) >> 8));
+    bytes.push_back(uint8_t(value));
+  };
+  auto text = [&](const std::string& s) {
+    bytes.push_back(uint8_t(s.size()));
+    bytes.insert(bytes.end(), s.begin(), s.end());
+  };
+  for (int32_t side : {0, 0, 200, 400}) word(side);
+  text(title);
+  word(int32_t(items.size()));
+  for (const TestItem& item : items) {
+    word(item.id);
+    bytes.push_back(uint8_t(item.kind));
+    bytes.push_back(kDialogItemEnabled);
+    for (int16_t side : {item.bounds.top, item.bounds.left, item.bounds.bottom, item.bounds.right}) word(side);
+    word(0);
+    text(item.text);
+  }
+  return bytes;
+}
+
+class DialogFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InstallDialogs();
+    ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&program_, "dialog_program"));
+    tests_ = CreateResourceFile(MakeTestFolder("dialog_templates") + "/templates");
+    ASSERT_NE(tests_, -1);
+  }
+  static void TearDownTestSuite() {
+    if (tests_ != -1) TbResourceFileClose(tests_);
+    tests_ = -1;
+    CloseProgramResources(&program_);
+  }
+  void SetUp() override {
+    ASSERT_NE(tests_, -1);
+    TbResourceFileUse(tests_);
+    TimeUseVirtualClock(true);
+    WinInputReset();
+    frame_ = CreateWindowEx(0, "Static", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 700, 0, 0, 0,
+                            nullptr);
+    SetStandInFrameWindow(frame_);
+    gModalActive = 0;
+    gShellOptionFlags = 0;
+    MessageJournalClear();
+  }
+  void TearDown() override {
+    StopAnsweringDialogs();
+    SetStandInFrameWindow(0);
+    while (HWND top = GetTopWindow(0)) DestroyWindow(top);
+    WinInputReset();
+    TimeUseVirtualClock(false);
+  }
+  // Adds a test template once per suite.
+  static void AddTemplate(int16_t id, const std::string& title, const std::vector<TestItem>& items) {
+    TbResourceFileUse(tests_);
+    const Handle present = TbResourceGetInCurrent(FourCC("KDLG"), id);
+    if (present != 0) {
+      TbResourceRelease(present);
+      return;
+    }
+    AddResource(FourCC("KDLG"), id, DialogTemplateBytes(title, items));
+  }
+  static std::string ItemText(HWND dialog, int32_t item) {
+    char text[512];
+    GetDlgItemText(dialog, item, text, int32_t(sizeof text));
+    return text;
+  }
+
+  static inline ResFileRef program_ = -1;
+  static inline ResFileRef tests_ = -1;
+  HWND frame_ = 0;
+};
