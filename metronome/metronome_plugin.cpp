@@ -77,8 +77,10 @@ void MetronomePlugin::StopPlaying() {
 }
 
 int32_t MetronomePlugin::ProcessMidiEvents(VstEvents* events) {
+  // The host's list runs on past the two entries the record declares.
+  VstEvent* const* list = events->events;
   for (int32_t i = 0; i < events->numEvents; ++i) {
-    const VstEvent* event = events->events[i];
+    const VstEvent* event = list[i];
     if (event == nullptr || event->type != kVstMidiType) continue;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
     const uint8_t status = uint8_t(midi->midiData[0]);

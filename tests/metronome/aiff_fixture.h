@@ -48,7 +48,7 @@ inline std::string MakeAiff(const AiffDescription& d) {
         data.push_back(char((value >> 8) & 0xFF));
       } else {
         // The 16-bit value in the most significant bytes of the sample.
-        const int64_t wide = int64_t(value) << (8 * bytes - 16 > 0 ? 8 * bytes - 16 : 0);
+        const int64_t wide = int64_t(value) * (int64_t(1) << (8 * bytes - 16 > 0 ? 8 * bytes - 16 : 0));
         PutBig(&data, uint64_t(bytes == 1 ? (value >> 8) : wide), bytes);
       }
     }

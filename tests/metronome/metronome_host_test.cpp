@@ -119,10 +119,12 @@ class MetronomeHost : public ::testing::Test {
     std::vector<char> list(sizeof(VstEvents) + messages.size() * sizeof(VstEvent*));
     auto* header = reinterpret_cast<VstEvents*>(list.data());
     header->numEvents = int32_t(messages.size());
+    // The list runs on past the two entries the record declares.
+    VstEvent** slots = header->events;
     for (size_t i = 0; i < messages.size(); ++i) {
       events[i] = VstMidiEvent{kVstMidiType, int32_t(sizeof(VstMidiEvent)), delta, 0, 0, 0, {}, 0, 0, 0, 0};
       std::memcpy(events[i].midiData, messages[i].data(), std::min<size_t>(3, messages[i].size()));
-      header->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
+      slots[i] = reinterpret_cast<VstEvent*>(&events[i]);
     }
     EXPECT_EQ(Call(effProcessEvents, 0, 0, header), 1);
   }
