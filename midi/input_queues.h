@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "midi/input_ring.h"
+#include "midi/record_part.h"
+#include "midi/thru_settings.h"
 
 using InputFilter = bool (*)(uint8_t status);
 
@@ -29,6 +31,8 @@ struct MidiInputQueue {
   std::atomic<int32_t> sysexCount;
   int32_t sysexStartTick;
   std::atomic<uint8_t> sysexOverflow;
+  ThruSettings thru;
+  RecordPart record;
   InputRing ring;
 };
 
