@@ -301,6 +301,7 @@ bool WriteRecordedSysex(MidiInputQueue* queue, int32_t tick, const uint8_t* mess
 }
 
 void ResetRecordParser() { gParser = {}; }
+uint8_t RecordParserStatus() { return gParser.status; }
 bool RecordParserInMessage() { return gParser.status != 0 && (gParser.position != 0 || gParser.status == 0xF0); }
 
 bool FinishParsedSysex(MidiInputQueue* queue) {

@@ -86,6 +86,8 @@ bool WriteRecordedSysex(MidiInputQueue* queue, int32_t tick, const uint8_t* mess
 bool ParseRecordByte(MidiInputQueue* queue, uint8_t byte, int32_t tick, bool* complete = nullptr);
 // Forgets a message the parser was building (a new stream starts).
 void ResetRecordParser();
+// The status the parser runs with (0: none).
+uint8_t RecordParserStatus();
 // True while the parser is in the middle of a message.
 bool RecordParserInMessage();
 // Ends a SysEx the parser is building (as a status byte would).

@@ -19,6 +19,7 @@
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
 #include "tests/docs/document_test_song.h"
+#include "tests/midi/event_rows.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -27,37 +28,6 @@ constexpr int32_t kBar = 1536;
 constexpr int32_t kPunchIn = kBar + 1;       // bar 2
 constexpr int32_t kPunchOut = 3 * kBar + 1;  // bar 4
 constexpr int32_t kRecordedTrack = 3;
-
-// One event of a list: time, status, data, and a note's duration (0 for
-// other kinds; a SysEx's message length).
-using Row = std::tuple<int32_t, int, int, int, int>;
-
-std::vector<Row> Rows(Handle list, int32_t from, int32_t to) {
-  std::vector<Row> rows;
-  const EventBlock block = EventBlockOf(list);
-  for (uint8_t* at = block.start; at != nullptr && EventHeadInBlock(reinterpret_cast<TrackEvent*>(at), block.end);) {
-    auto* e = reinterpret_cast<TrackEvent*>(at);
-    if (e->time == 0) break;
-    const int32_t length = CheckedEventLength(e, block.end);
-    if (length == 0) break;
-    const int32_t time = e->time;
-    if (time >= from && time < to) {
-      const uint8_t kind = e->status & 0xF0;
-      if (kind == kEventKindSysex) {
-        int32_t count = 0;
-        std::memcpy(&count, at + 10, 4);
-        rows.emplace_back(time, e->status, at[30], at[30 + count - 1], count);
-      } else if (length == kLongEventSize) {
-        const auto* n = reinterpret_cast<NoteEvent*>(at);
-        rows.emplace_back(time, e->status, n->pitch, n->velocity, int(n->duration));
-      } else {
-        rows.emplace_back(time, e->status, at[6], at[7], 0);
-      }
-    }
-    at += length;
-  }
-  return rows;
-}
 
 class RecordingTest : public DocumentSong {
  protected:
