@@ -189,6 +189,8 @@ void OpenRecordBuffer(MidiInputQueue* queue) {
   part.openNotes = 0;
   part.rebuildChain = false;
   part.flags.store(0);
+  part.holdingEvent = false;
+  gCountInNow = 0;
   queue->flags.fetch_and(uint8_t(~kQueueOverflowed));
   ResetRecordParser();
 }
@@ -384,7 +386,7 @@ bool CloseRecordBuffer(MidiInputQueue* queue) {
   gCountInWait.store(0);
   if (part.buffer == 0 || part.start == nullptr) return false;
   uint8_t* end = part.write;
-  const bool reachedLimit = end + kEventEndRecordSize >= part.limit + kRecordBufferReserve;
+  const bool reachedLimit = end + kEventEndRecordSize >= part.limit;
   std::memset(end, 0, kEventEndRecordSize);
   const int32_t used = int32_t(end - part.start) + kEventEndRecordSize;
   TbHandleUnlock(part.buffer);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "midi/input_ring.h"
 #include "platform/types.h"
 
 // Record flags.
@@ -36,6 +37,9 @@ struct RecordPart {
   int32_t tempoCapacity;
   int32_t tempoCount;
   std::atomic<uint8_t> flags;
+  // The event the count-in kept, until the drain records it.
+  InputEvent heldEvent;
+  bool holdingEvent;
   // SysEx messages handed over by the input thread: a byte ring over the
   // destination's SysEx buffer. The input thread is the only writer of
   // sysexHead, the user-interface thread the only one of sysexTail.

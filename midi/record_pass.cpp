@@ -102,10 +102,6 @@ bool TakeHandedSysex(MidiInputQueue* queue, const InputEvent& event, bool keep) 
   return fits;
 }
 
-// The event kept from the count-in, until the loop takes it.
-InputEvent gHeldEvent = {};
-bool gHoldingEvent = false;
-
 // Takes queued events while the count-in runs, until one is kept.
 bool TakeCountInEvent(MidiInputQueue* queue, int32_t* now) {
   while (const InputEvent* event = ReadInputQueue(queue)) {
@@ -121,8 +117,8 @@ bool TakeCountInEvent(MidiInputQueue* queue, int32_t* now) {
       }
     }
     kept.tick = gPunchInLocator.tick;
-    gHeldEvent = kept;
-    gHoldingEvent = true;
+    queue->record.heldEvent = kept;
+    queue->record.holdingEvent = true;
     return true;
   }
   return false;
@@ -131,27 +127,28 @@ bool TakeCountInEvent(MidiInputQueue* queue, int32_t* now) {
 }  // namespace
 
 bool DrainInputQueueIntoBuffer(MidiInputQueue* queue) {
+  RecordPart& part = queue->record;
   // A device that floods its input cannot hold the user-interface thread:
   // one call takes at most a ring's worth of events, the next poll the rest.
   int32_t budget = int32_t(queue->ring.mask) + 1;
   while (budget-- > 0) {
     int32_t now = std::max(gTickCount.load(), gCountInNow);
-    if (CountInRuns() && !gHoldingEvent) {
+    if (CountInRuns() && !part.holdingEvent) {
       if (!TakeCountInEvent(queue, &now)) return !ClockPlays();
       gCountInNow = now;
     }
     const uint8_t engine = gEngineEvents.load();
     const bool loopPunchedOut = (engine & kEngineLoopRecording) && (engine & kEnginePunchOutReached);
-    if (!gHoldingEvent && !loopPunchedOut) {
+    if (!part.holdingEvent && !loopPunchedOut) {
       if (const InputEvent* event = ReadInputQueue(queue)) {
-        gHeldEvent = *event;
-        gHoldingEvent = true;
+        part.heldEvent = *event;
+        part.holdingEvent = true;
       }
     }
     FollowPunchWindow(now);
-    if (!gHoldingEvent) return !ClockPlays();
-    const InputEvent event = gHeldEvent;
-    gHoldingEvent = false;
+    if (!part.holdingEvent) return !ClockPlays();
+    const InputEvent event = part.heldEvent;
+    part.holdingEvent = false;
     const bool inside = event.tick >= gPunchInLocator.tick && event.tick < gPunchOutLocator.tick &&
                         !(gRecordCriteria & kRecordMuted);
     bool fits = true;

@@ -52,9 +52,10 @@ constexpr uint8_t kMetaTempo = 0x51;
 constexpr uint8_t kMetaSmpteOffset = 0x54;
 constexpr uint8_t kMetaTimeSignature = 0x58;
 constexpr uint8_t kMetaKeySignature = 0x59;
-// Room for the events a chunk's bytes can make: a running-status note of 3
-// bytes becomes a 14-byte record.
-constexpr int32_t kRecordBytesPerFileByte = 5;
+// Room for the events a chunk's bytes can make: three bytes (a delta, 0xF0
+// and a zero length) make a SysEx record of 40 bytes, the most any bytes of
+// a file grow by.
+constexpr int32_t kRecordBytesPerFileByte = 14;
 constexpr int32_t kRecordBufferSlack = 4096;
 
 uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
