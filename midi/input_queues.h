@@ -40,7 +40,8 @@ extern MidiInputQueue* gMidiInputList;
 
 // Stores the event in the destination's ring; any thread. A quarter frame is
 // never queued; a full ring drops the event, counts it and sets the overflow
-// flag.
+// flag. A note while the count-in waits for the first note ends the count-in
+// and is stamped with the punch-in tick.
 void QueueInputEvent(MidiInputQueue* queue, const InputEvent* event);
 // The next event of the ring (copied into one static record), or null. User
 // interface thread only.

@@ -159,6 +159,23 @@ TEST_F(RecordingTest, PassKeepsWhatThePunchWindowAndCountInAllowAndSurvivesSavin
   EXPECT_EQ(outside, beforeOutside);
 }
 
+TEST_F(RecordingTest, FirstNoteEndsACountInThatWaitsForIt) {
+  gCountInWait.store(1);
+  gCountInBars.store(1);
+  gTickCount.store(20);
+  Play({0xB0, 7, 1});  // not a note: the count-in goes on; kept at the punch-in
+  EXPECT_EQ(gCountInWait.load(), 1);
+  Play({0x90, 60, 99});
+  EXPECT_EQ(gCountInWait.load(), 0);
+  EXPECT_EQ(gCountInBars.load(), 0);
+  gTickCount.store(kPunchIn + 50);
+  Play({0x80, 60, 0});
+  DrainInputQueueIntoBuffer(&queue_);
+  ASSERT_FALSE(CloseRecordBuffer(&queue_));
+  const std::vector<Row> expected = {{kPunchIn, 0xB0, 7, 1, 0}, {kPunchIn, 0x90, 60, 99, 50}};
+  EXPECT_EQ(Rows(queue_.record.buffer, 0, 0x7FFFFFFF), expected);
+}
+
 TEST_F(RecordingTest, NotesGetTheirDurations) {
   SetLocatorTick(&gPunchOutLocator, 0x7FFFFF00);
   struct Case {
