@@ -15,6 +15,8 @@
 #include "midi/sync_out.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
+#include "model/current_state.h"
+#include "model/event_list.h"
 #include "model/sysex_records.h"
 #include "model/track_event.h"
 #include "platform/memory.h"
@@ -231,6 +233,36 @@ bool PairNoteOff(const InputEvent& off, int32_t tick, MidiInputQueue* queue) {
   return true;
 }
 
+// A note-off whose note-on a loop recording's previous pass left open: the
+// latest such note of its pitch and channel in the take runs on from the
+// punch-in to here.
+void CloseHeldOverNote(const InputEvent& off, int32_t tick, MidiInputQueue* queue) {
+  RecordPart& part = queue->record;
+  if (!LoopRecording() || part.heldOverNotes <= 0) return;
+  Track* take = GetTrackByIndex(part.takeTrack);
+  if (take == nullptr || take->eventList == 0) return;
+  const int32_t more = tick - gPunchInLocator.tick;
+  if (more < 1 || more > kMaxDuration) return;
+  const uint8_t channel = ForcedStatus(queue, off.status) & 0x0F;
+  const EventBlock block = EventBlockOf(take->eventList);
+  NoteEvent* last = nullptr;
+  for (uint8_t* at = block.start; at != nullptr && EventHeadInBlock(reinterpret_cast<TrackEvent*>(at), block.end);) {
+    auto* e = reinterpret_cast<TrackEvent*>(at);
+    const int32_t length = e->time == 0 ? 0 : CheckedEventLength(e, block.end);
+    if (length == 0) break;
+    auto* note = reinterpret_cast<NoteEvent*>(at);
+    if (e->flags == kHeldOverFlags && (e->status & 0xF0) == kEventKindNote && note->pitch == off.data1 &&
+        (e->status & 0x0F) == channel) {
+      last = note;
+    }
+    at += length;
+  }
+  if (last == nullptr) return;
+  last->duration = StoredDuration(int32_t(last->duration) + more);
+  last->flags = 0;
+  --part.heldOverNotes;
+}
+
 int32_t OpenOrCloseNote(const InputEvent& event, int32_t tick, MidiInputQueue* queue) {
   RecordPart& part = queue->record;
   const bool noteOn = (event.status & 0xF0) == 0x90 && event.data2 != 0;
@@ -241,7 +273,7 @@ int32_t OpenOrCloseNote(const InputEvent& event, int32_t tick, MidiInputQueue* q
     part.openNotes = LinkOf(part, part.write);
     return kLongEventSize;
   }
-  PairNoteOff(event, tick, queue);
+  if (!PairNoteOff(event, tick, queue)) CloseHeldOverNote(event, tick, queue);
   return 0;  // a paired note-off uses no room; an unpaired one is not stored
 }
 }  // namespace

@@ -40,6 +40,10 @@ struct RecordPart {
   // The event the count-in kept, until the drain records it.
   InputEvent heldEvent;
   bool holdingEvent;
+  // Notes a loop recording's pass left open, kept in their take (takeTrack,
+  // a track index) until the next pass hears their note-off.
+  int32_t heldOverNotes;
+  int32_t takeTrack;
   // SysEx messages handed over by the input thread: a byte ring over the
   // destination's SysEx buffer. The input thread is the only writer of
   // sysexHead, the user-interface thread the only one of sysexTail.

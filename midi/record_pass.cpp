@@ -238,7 +238,8 @@ OSErr MergeRecordBuffer(MidiInputQueue* queue, int32_t start, int32_t end, bool 
     const int32_t length = CheckedEventLength(e, blockEnd);
     if (length == 0) break;
     if ((e->status & 0xF0) == kOpenNoteKind) {
-      // A note still held when the pass ended sounds to the punch-out.
+      // A note still held when the pass ended sounds to the punch-out; in
+      // a loop recording the next pass may still end it.
       auto* note = reinterpret_cast<NoteEvent*>(at);
       const uint8_t pitch = at[12];
       const uint8_t velocity = at[13];
@@ -250,6 +251,10 @@ OSErr MergeRecordBuffer(MidiInputQueue* queue, int32_t start, int32_t end, bool 
       note->marker = kEventLongMarker;
       note->duration = uint16_t(std::clamp(punchOut - e->time, 1, 0xFFFF));
       note->flags = 0;
+      if (gEngineEvents.load() & kEngineLoopRecording) {
+        note->flags = kHeldOverFlags;
+        ++part.heldOverNotes;
+      }
     }
     at += length;
   }

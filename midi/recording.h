@@ -50,6 +50,8 @@ extern Track* gRecordTrack;
 
 // The kind of an open note in the record buffer.
 constexpr uint8_t kOpenNoteKind = 0x60;
+// A note a loop recording's pass left open, in its take.
+constexpr uint8_t kHeldOverFlags = 0x70;
 // Room kept free at the end of a record buffer.
 constexpr int32_t kRecordBufferReserve = 28;
 constexpr int32_t kMinimumRecordMemory = 32768;
@@ -97,6 +99,30 @@ bool FinishParsedSysex(MidiInputQueue* queue);
 // buffer, applying the count-in and the punch window. True when the pass is
 // over (buffer full, or the clock no longer plays).
 bool DrainInputQueueIntoBuffer(MidiInputQueue* queue);
+
+// Loop recording's takes: the record track first, then the tracks made
+// for the passes after it (as track indices), and the one recorded now.
+struct TakeList {
+  int32_t count;
+  int32_t index;
+  uint8_t tracks[32];
+};
+extern TakeList gTakeList;
+// The most takes a multiple-take loop recording makes.
+extern int32_t gMaxTakeTracks;
+// The take list from the section's record track; in multiple-take loop
+// recording (no overdub, no song building) the take tracks are made, muted
+// and named. kMsgNoRecordTrack without a record track.
+OSErr PrepareRecordTracks();
+int32_t CurrentTakeTrack();
+// The next take; the one just recorded is muted unless overdubbing or
+// building a song.
+void NextTake();
+// Merges the closed buffer into the track over the punch window.
+OSErr MergeIntoTrack(MidiInputQueue* queue, int32_t trackIndex);
+// Ends a pass: closes the buffer, merges it into the current take, steps
+// the take and, unless recording ends, opens a new buffer. True on overflow.
+bool EndRecordPass(MidiInputQueue* queue, bool recordingEnds);
 
 // Steps of SysEx recording: 1 gives the first destination its SysEx buffer
 // (when SysEx is recorded), 2 takes it back, 3 also takes the device

@@ -24,6 +24,8 @@
 
 namespace {
 
+std::string NameOf(const Track* t) { return std::string(reinterpret_cast<const char*>(t->name), kTrackNameLength); }
+
 constexpr int32_t kBar = 1536;
 constexpr int32_t kPunchIn = kBar + 1;       // bar 2
 constexpr int32_t kPunchOut = 3 * kBar + 1;  // bar 4
@@ -174,6 +176,46 @@ TEST_F(RecordingTest, FirstNoteEndsACountInThatWaitsForIt) {
   ASSERT_FALSE(CloseRecordBuffer(&queue_));
   const std::vector<Row> expected = {{kPunchIn, 0xB0, 7, 1, 0}, {kPunchIn, 0x90, 60, 99, 50}};
   EXPECT_EQ(Rows(queue_.record.buffer, 0, 0x7FFFFFFF), expected);
+}
+
+TEST_F(RecordingTest, LoopPassesLandOnTheirTakesAndANoteHeldAcrossTheJumpEnds) {
+  constexpr int32_t kLoopEnd = 2 * kBar + 1;  // two bars
+  gEngineEvents.store(kEngineLoopRecording);
+  SetLocatorTick(&gPunchInLocator, 1);
+  SetLocatorTick(&gPunchOutLocator, kLoopEnd);
+  gCurrentSection->recordTrack = int8_t(TrackAt(kRecordedTrack)->number);
+  gMaxTakeTracks = 3;
+  ASSERT_EQ(PrepareRecordTracks(), noErr);
+  ASSERT_EQ(gTakeList.count, 3);
+  ASSERT_EQ(gCurrentSection->trackCount, kRecordedTrack + 3);
+
+  struct Pass {
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> played;
+  };
+  const Pass passes[] = {
+      {{{100, {0x90, 60, 100}}, {200, {0x80, 60, 0}}, {3000, {0x90, 62, 90}}}},
+      {{{50, {0x80, 62, 0}}, {500, {0x90, 64, 80}}, {600, {0x80, 64, 0}}}},
+      {{{700, {0x90, 65, 70}}, {800, {0x80, 65, 0}}}},
+  };
+  for (size_t n = 0; n < std::size(passes); ++n) {
+    for (const auto& [tick, bytes] : passes[n].played) PlayAt(tick, bytes);
+    gEngineEvents.fetch_or(kEnginePunchOutReached);  // the cycle jumps back
+    ASSERT_FALSE(EndRecordPass(&queue_, n + 1 == std::size(passes))) << n;
+  }
+
+  // The note held across the jump runs to the loop's end and on from its
+  // start to its note-off.
+  const std::vector<std::vector<Row>> takes = {
+      {{100, 0x90, 60, 100, 100}, {3000, 0x90, 62, 90, (kLoopEnd - 3000) + (50 - 1)}},
+      {{500, 0x90, 64, 80, 100}},
+      {{700, 0x90, 65, 70, 100}},
+  };
+  for (int32_t take = 0; take < 3; ++take) {
+    const Track* track = TrackAt(kRecordedTrack + take);
+    EXPECT_EQ(Rows(track->eventList, 1, kLoopEnd), takes[size_t(take)]) << take;
+    if (take > 0) EXPECT_EQ(NameOf(track).substr(0, 4), "Take") << take;
+    EXPECT_TRUE(track->playFlags & kTrackMute) << take;  // muted once recorded
+  }
 }
 
 TEST_F(RecordingTest, NotesGetTheirDurations) {
