@@ -31,13 +31,7 @@ void FreshSong() {
     return true;
   }();
   (void)started;
-  DisposeEverySection();
-  NewDocumentSections();
-  SelectSectionByIndex(0);
-  RelockCurrentSection();
-  CreateConductorList();
-  CreateMarkerList();
-  SetCurrentTrackIndex(0);
+  FreshDocumentSection();
 }
 
 void CheckTrackSorted(const Track* track) {
