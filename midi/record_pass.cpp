@@ -66,7 +66,12 @@ void FollowPunchWindow(int32_t now) {
   }
 }
 
-uint32_t SysexRingMask(const MidiInputQueue* queue) { return uint32_t(queue->sysexCapacity) - 1; }
+// The ring uses the largest power of two of the buffer's bytes.
+uint32_t SysexRingMask(const MidiInputQueue* queue) {
+  uint32_t size = 1;
+  while (size <= uint32_t(queue->sysexCapacity) / 2) size *= 2;
+  return size - 1;
+}
 
 void CopyFromRing(const MidiInputQueue* queue, uint32_t position, uint8_t* out, int32_t count) {
   const uint32_t mask = SysexRingMask(queue);
@@ -87,7 +92,7 @@ bool TakeHandedSysex(MidiInputQueue* queue, const InputEvent& event, bool keep) 
   uint32_t position;
   std::memcpy(&position, event.reserved, sizeof position);
   const uint32_t head = part.sysexHead.load(std::memory_order_acquire);
-  if (head - position > uint32_t(queue->sysexCapacity)) return true;  // not a position of this ring
+  if (head - position > SysexRingMask(queue) + 1) return true;  // not a position of this ring
   int32_t count = 0;
   CopyFromRing(queue, position, reinterpret_cast<uint8_t*>(&count), kSysexEntryHead);
   if (count <= 0 || uint32_t(count) > head - position - kSysexEntryHead) return true;
@@ -173,7 +178,7 @@ void RecordReceivedSysEx(MidiInputQueue* destination, const uint8_t* bytes, int3
   RecordPart& part = destination->record;
   const uint32_t head = part.sysexHead.load(std::memory_order_relaxed);
   const uint32_t tail = part.sysexTail.load(std::memory_order_acquire);
-  const uint32_t free = uint32_t(destination->sysexCapacity) - (head - tail);
+  const uint32_t free = SysexRingMask(destination) + 1 - (head - tail);
   if (uint32_t(count) + kSysexEntryHead > free) {
     part.flags.fetch_or(kRecordSysexOverflowed);
     return;

@@ -112,8 +112,8 @@ void ProcessLiveInput(uint8_t status, MidiInputQueue* destination, const InputEv
       thru.lastNoteOffTick.store(event->tick);
     }
   } else if (kind == 0xB0 && data1 == kSustain) {
-    thru.sustain = data2 >= 64;
-    if (thru.sustain) {
+    thru.sustain.store(data2 >= 64);
+    if (data2 >= 64) {
       int32_t n = 0;
       for (int32_t pitch = 0; pitch < 128 && n < kHeldAtPedalCapacity - 1; ++pitch) {
         if (thru.heldCount[pitch].load() != 0) thru.heldAtPedal[n++] = uint8_t(pitch);
@@ -129,17 +129,14 @@ void ProcessLiveInput(uint8_t status, MidiInputQueue* destination, const InputEv
 
 void ReleaseHeldNotes(MidiInputQueue* queue, bool queueNoteOffs) {
   ThruSettings& thru = queue->thru;
-  const uint8_t options = thru.options;
-  thru.options = 0;
   const bool forced = thru.forcedChannel < kThruChannelKept;
   const uint16_t channels = thru.heldChannels.load();
   OutputChannel* output = thru.throughOutput ? ThruOutput(thru) : nullptr;
-  if (thru.sustain) {
+  if (thru.sustain.exchange(false)) {
     // The pedal is let up too, or the released notes would go on sounding.
     for (uint8_t channel = 0; channel < 16; ++channel) {
       if (!forced || channel == thru.forcedChannel) SendToThru(queue, uint8_t(0xB0 | channel), kSustain, 0);
     }
-    thru.sustain = false;
   }
   for (int32_t pitch = 0; pitch < 128; ++pitch) {
     if (thru.heldCount[pitch].load() == 0) continue;
@@ -166,7 +163,6 @@ void ReleaseHeldNotes(MidiInputQueue* queue, bool queueNoteOffs) {
   }
   thru.heldChannels.store(0);
   thru.lastNoteOffTick.store(0);
-  thru.options = options;
 }
 
 void ReleaseAllHeldNotes() {

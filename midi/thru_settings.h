@@ -22,7 +22,7 @@ struct ThruSettings {
   int32_t outputIndex;
   uint8_t stream;         // 0..7 the arpeggiator stream, else none
   int8_t transpose;       // semitones
-  bool sustain;
+  std::atomic<bool> sustain;
   std::atomic<uint8_t> heldCount[128];
   uint8_t heldAtPedal[kHeldAtPedalCapacity];  // ascending, 0-terminated
   std::atomic<uint16_t> heldChannels;
