@@ -24,6 +24,7 @@
 #include "model/track_names.h"
 #include "model/track_numbers.h"
 #include "model/track_records.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 
 namespace {
@@ -336,9 +337,10 @@ void FindTrackChannel(Track* track) {
 
 void NameSectionAfterFile(const FileSpec* spec) {
   if (spec == nullptr || gCurrentSection->name[0] != 0) return;
-  const int32_t n = std::min<int32_t>(spec->name[0], kSectionNameLength);
+  const std::string name = SpecFileName(spec);
+  const int32_t n = std::min<int32_t>(int32_t(name.size()), kSectionNameLength);
   gCurrentSection->name[0] = uint8_t(n);
-  std::memcpy(gCurrentSection->name + 1, spec->name + 1, size_t(n));
+  std::memcpy(gCurrentSection->name + 1, name.data(), size_t(n));
 }
 
 }  // namespace

@@ -189,6 +189,20 @@ TEST_F(SmfImportTest, FormatOneMakesATrackPerChunkAndKeepsTheConductorsNotes) {
   EXPECT_EQ(AfterSaving(), dump);
 }
 
+TEST_F(SmfImportTest, FileOnDiskIsReadWholeAndAMissingOneGivesItsFileError) {
+  const std::string folder = MakeTestFolder("midi_files");
+  const SmfBytes file = SmfFileOf(0, 96, {SmfTrack().Event(0, {0x90, 60, 1}).Event(96, {0x80, 60, 0}).Chunk()});
+  PutFile(folder + "/tune.mid", file);
+  const FileSpec spec = SpecOf(folder + "/tune.mid");
+  ASSERT_EQ(ImportMidiFile(&spec, false, 0), noErr);
+  EXPECT_EQ(Rows(TrackAt(0)->eventList, 0, kAll), (std::vector<Row>{{1, 0x90, 60, 1, 384}}));
+  EXPECT_EQ(TrackName(TrackAt(0)), "tune.mid");
+  const std::string before = SongDump();
+  const FileSpec missing = SpecOf(folder + "/none.mid");
+  EXPECT_NE(ImportMidiFile(&missing, false, 0), noErr);
+  EXPECT_EQ(SongDump(), before);
+}
+
 TEST_F(SmfImportTest, AtMostThirtyOneTracksAreMade) {
   std::vector<SmfBytes> chunks(41, SmfTrack().Event(0, {0x90, 60, 1}).Event(1, {0x80, 60, 0}).Chunk());
   ASSERT_EQ(Import(SmfFileOf(1, 96, chunks)), noErr);
