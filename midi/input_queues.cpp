@@ -3,6 +3,9 @@
 // overflow is flagged where recording reports it.
 #include "midi/input_queues.h"
 
+#include "midi/playback_external.h"
+#include "midi/transport_state.h"
+
 MidiInputQueue* gMidiInputList = nullptr;
 
 namespace {
@@ -12,7 +15,17 @@ constexpr uint8_t kQuarterFrame = 0xF1;
 void QueueInputEvent(MidiInputQueue* queue, const InputEvent* event) {
   if (queue == nullptr || queue->ring.slots == nullptr) return;
   if (event->status == kQuarterFrame) return;
-  if (!InputRingPush(&queue->ring, *event)) queue->flags.fetch_or(kQueueOverflowed, std::memory_order_relaxed);
+  InputEvent queued = *event;
+  if ((queued.status & 0xF0) == 0x90 && gCountInWait.load() != 0) {
+    // The first note ends a count-in that waits for it, unless an external
+    // start is awaited; it is recorded at the punch-in either way.
+    if (gExternalStartTimeout == 0) {
+      gCountInBars.store(0);
+      gCountInWait.store(0);
+    }
+    queued.tick = gPunchInLocator.tick;
+  }
+  if (!InputRingPush(&queue->ring, queued)) queue->flags.fetch_or(kQueueOverflowed, std::memory_order_relaxed);
 }
 
 const InputEvent* ReadInputQueue(MidiInputQueue* queue) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "midi/input_ring.h"
+#include "midi/record_part.h"
+#include "midi/thru_settings.h"
 
 using InputFilter = bool (*)(uint8_t status);
 
@@ -29,6 +31,8 @@ struct MidiInputQueue {
   std::atomic<int32_t> sysexCount;
   int32_t sysexStartTick;
   std::atomic<uint8_t> sysexOverflow;
+  ThruSettings thru;
+  RecordPart record;
   InputRing ring;
 };
 
@@ -36,7 +40,8 @@ extern MidiInputQueue* gMidiInputList;
 
 // Stores the event in the destination's ring; any thread. A quarter frame is
 // never queued; a full ring drops the event, counts it and sets the overflow
-// flag.
+// flag. A note while the count-in waits for the first note ends the count-in
+// and is stamped with the punch-in tick.
 void QueueInputEvent(MidiInputQueue* queue, const InputEvent* event);
 // The next event of the ring (copied into one static record), or null. User
 // interface thread only.

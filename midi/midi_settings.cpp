@@ -5,7 +5,7 @@ constexpr uint8_t kPlatformAudioDevice = 24;
 }  // namespace
 
 int32_t gSysexInputBufferSize = 0;
-int32_t gRecordCriteria = 0;
+std::atomic<int32_t> gRecordCriteria{0};
 uint8_t gDisplayOptions = 0;
 uint8_t gDefaultDeviceType = kPlatformAudioDevice;
 uint8_t gDestinationPopupMask = 0;

@@ -3,12 +3,15 @@
 // core/stored_records.h's). Until those are read at start-up each holds its
 // default.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // The SysEx input buffer size setting, in bytes (settings int [44]).
 extern int32_t gSysexInputBufferSize;
 // The record criteria (settings int [48]); bit 8 records received SysEx.
-extern int32_t gRecordCriteria;
+// The input thread reads it while the user-interface thread sets its
+// run-time bits.
+extern std::atomic<int32_t> gRecordCriteria;
 constexpr int32_t kRecordSysex = 0x100;
 
 // The display-options byte; bit 1 sends "All Notes Off" the slow way, a

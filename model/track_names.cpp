@@ -9,6 +9,7 @@
 #include "model/current_state.h"
 #include "model/section_lifecycle.h"
 #include "model/windows_hooks.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 
@@ -56,7 +57,10 @@ void SetTrackName(Track* track, ConstStringPtr name) {
   if (!UndoHoldsSongData()) gWindows.InvalidateTracksWindow();
 }
 
-void SetTrackNameFromSpec(Track* track, const FileSpec* spec) { SetTrackName(track, spec->name); }
+void SetTrackNameFromSpec(Track* track, const FileSpec* spec) {
+  // A spec holds the whole path: the track takes the file's own name.
+  SetTrackName(track, CStringToPascal(SpecFileName(spec).c_str()));
+}
 
 void SetCurrentTrackName(ConstStringPtr name) {
   if (HasCurrentTrack()) SetTrackName(gCurrentTrack, name);

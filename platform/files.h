@@ -18,6 +18,12 @@ OSErr StatusFromErrno(int error);  // ENOENT → -43, EACCES → -61, ENOSPC →
 inline std::string SpecPath(const FileSpec* spec) {
   return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
 }
+// The file's own name: the path's last component.
+inline std::string SpecFileName(const FileSpec* spec) {
+  const std::string path = SpecPath(spec);
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 OSErr TbFileSpecMake(int16_t volume, int32_t folder, ConstStringPtr name, FileSpec* out);
 OSErr TbPathToFileSpec(const char* path, FileSpec* out);  // -2110 past 255 bytes
 // flags 0: the full path; 2: the folder holding the file (ends without '/').

@@ -33,7 +33,8 @@ constexpr OSErr kErrAddResFailed = -194;
 constexpr OSErr kErrRemoveResFailed = -196;
 constexpr OSErr kErrResAttr = -198;
 constexpr OSErr kErrMapRead = -199;
-constexpr OSErr kErrAudioDataSize = -208;  // a stored audio record of the wrong size
+constexpr OSErr kErrAudioDataSize = -208;
+constexpr OSErr kErrRecordBufferExists = -209;  // the input already has a record buffer  // a stored audio record of the wrong size
 constexpr OSErr kErrProgressStopped = -2019;  // the user stopped a long operation
 constexpr OSErr kErrNoPortChannels = -2079;   // no free channel on the port
 constexpr OSErr kErrLayerNotStarted = -2095;
@@ -52,6 +53,8 @@ constexpr OSErr kErrnoBase = 500;
 
 // The program's own messages: code n shows entry n+1 of the "Err" string
 // list (ShowAppMessage, ShowErrorAlert). One name per message.
+constexpr OSErr kMsgInputOverflowed = 0;          // "Input buffer overflowed during record! ..."
+constexpr OSErr kMsgSysexOverflowed = 1;          // "Sysex buffer overflowed during record! ..."
 constexpr OSErr kMsgChaseLogic1 = 3;              // "MIDI chasing logic error #1."
 constexpr OSErr kMsgNoCue = 5;                    // "There is currently no cue."
 constexpr OSErr kMsgNoRecordTrack = 7;            // "No record track selected."
@@ -62,8 +65,11 @@ constexpr OSErr kMsgDocumentTooOld = 14;          // "This Data file is too old.
 constexpr OSErr kMsgDocumentTooNew = 15;          // "This Data file is too new or not supported ..."
 constexpr OSErr kMsgChaseLogic2 = 19;             // "MIDI chasing logic error #2."
 constexpr OSErr kMsgEventDataDamaged = 22;        // "MIDI data events corrupted. Data loss likely."
+constexpr OSErr kMsgNoSysexMemory = 36;           // "Out of memory. System exclusive recording Disabled!"
+constexpr OSErr kMsgNotMidiFile = 43;             // "Not a MIDI File!"
 constexpr OSErr kMsgTooSlowForPlayback = 47;      // "Hard Disk too slow for playback. ..."
 constexpr OSErr kMsgPlayProcedureOverflow = 125;  // "PushPlayProcedure Logic Error."
 constexpr OSErr kMsgPlayProcedureUnderflow = 126; // "PopPlayProcedure Logic Error."
+constexpr OSErr kMsgMidiFileError = 71;           // "MF Err"
 constexpr OSErr kMsgTooManyNotesAtOnce = 127;     // "Too many notes sound at once: ..."
 constexpr OSErr kLastAppMessage = 500;            // above: an errno + kErrnoBase

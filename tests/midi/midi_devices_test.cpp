@@ -422,7 +422,16 @@ TEST_F(MidiInputsTest, SysexAcrossThreeBuffersIsRecordedOnce) {
   ASSERT_EQ(MidiLoopbackInject(0, sysex.data(), int32_t(sysex.size())), MMSYSERR_NOERROR);
   // The whole message's count is stored after its bytes.
   ASSERT_TRUE(WaitUntil([&] { return queue_.sysexCount.load() == 249; }));
-  EXPECT_TRUE(std::equal(sysex.begin() + 1, sysex.end(), recorded.begin()));
+  // Handed to recording whole: its count and bytes in the destination's
+  // buffer, and an event in the ring, at the message's start, saying where.
+  int32_t count = 0;
+  std::memcpy(&count, recorded.data(), sizeof count);
+  EXPECT_EQ(count, 249);
+  EXPECT_TRUE(std::equal(sysex.begin() + 1, sysex.end(), recorded.begin() + sizeof count));
+  const InputEvent* handed = ReadInputQueue(&queue_);
+  ASSERT_NE(handed, nullptr);
+  EXPECT_EQ(handed->status, 0xF0);
+  EXPECT_EQ(handed->tick, 10);
   EXPECT_EQ(queue_.sysexStartTick, 10);
   EXPECT_EQ(queue_.sysexOverflow.load(), 0);
 

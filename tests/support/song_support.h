@@ -1,6 +1,7 @@
 // Songs made and freed directly, without the document code, for the tests,
 // benchmarks and fuzz targets that work on sections and tracks.
 #pragma once
+#include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/section_lifecycle.h"
 #include "model/section_slots.h"
@@ -28,4 +29,16 @@ inline void DisposeEverySection() {
   }
   SetCurrentSection(0);
   gCurrentTrack = &gDummyTrack;
+}
+
+// After the sections go, a new document's one section with its conductor
+// and marker lists, its track current.
+inline void FreshDocumentSection() {
+  DisposeEverySection();
+  NewDocumentSections();
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  CreateConductorList();
+  CreateMarkerList();
+  SetCurrentTrackIndex(0);
 }

@@ -1,0 +1,65 @@
+// Standard MIDI Files from arbitrary bytes. The first byte picks how the
+// file is taken: a new song, new tracks merged into the song, or a drop at a
+// start tick into the current track. Whatever the file claims, the import
+// must end with a status, read nothing outside the bytes, and leave every
+// track's event list valid and sorted, with at most 31 tracks made.
+#include <cstdint>
+#include <cstring>
+
+#include "midi/smf_import.h"
+#include "model/conductor_list.h"
+#include "model/current_state.h"
+#include "model/event_list.h"
+#include "model/markers.h"
+#include "model/resolution.h"
+#include "model/section_lifecycle.h"
+#include "model/section_slots.h"
+#include "model/track_event.h"
+#include "platform/layer.h"
+#include "tests/support/song_support.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+void FreshSong() {
+  static const bool started = [] {
+    TbLayerInit(0x47);
+    gDocClocksPerQuarter = 384;
+    return true;
+  }();
+  (void)started;
+  FreshDocumentSection();
+}
+
+void CheckTrackSorted(const Track* track) {
+  if (track->eventList == 0) return;
+  const EventBlock block = EventBlockOf(track->eventList);
+  int32_t endOffset = 0;
+  Check(CheckEventList(block.start, block.end, &endOffset) == noErr);
+  int32_t previous = 0;
+  for (uint8_t* at = block.start; at < block.start + endOffset;) {
+    auto* e = reinterpret_cast<TrackEvent*>(at);
+    Check(e->time >= previous);
+    previous = e->time;
+    at += CheckedEventLength(e, block.end);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1 << 20)) return 0;
+  FreshSong();
+  const uint8_t mode = data[0] % 3;
+  ImportStandardMidiFile(data + 1, int32_t(size - 1), mode == 1, mode == 2 ? 769 : 0, nullptr);
+  Check(gCurrentSection != nullptr);
+  Check(gCurrentSection->trackCount <= 33);
+  for (int32_t n = 0; n < gCurrentSection->trackCount; ++n) {
+    SetCurrentTrackIndex(n);
+    CheckTrackSorted(gCurrentTrack);
+  }
+  return 0;
+}

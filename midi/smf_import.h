@@ -1,0 +1,40 @@
+// Standard MIDI File import. The reader does not decode channel messages:
+// it replays each track chunk byte by byte, at each event's time, through
+// recording's parser, and merges what that records into the song as a
+// recording would. Meta events (tempo, meter, key, texts, markers) are
+// handled here. Every length the file gives is bounded by its chunk, and
+// the chunk by the file: a file that lies ends the import with a status,
+// never with a read past the data.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// The import's bytes and position (the running byte count).
+struct SmfFile {
+  const uint8_t* data;
+  int32_t size;
+  int32_t position;
+};
+struct SmfChunk {
+  const uint8_t* begin;
+  int32_t length;
+};
+
+// The next chunk with the id, skipping others. kMsgNotMidiFile when
+// looking for the header, kMsgMidiFileError for any other id, when the file
+// ends first or a chunk claims more bytes than the file has.
+OSErr FindSmfChunk(SmfFile* file, const char id[4], SmfChunk* out);
+// A variable-length quantity at *position, at most 4 bytes, before end; the
+// position moves past it. False when it runs past end or past 4 bytes.
+bool ReadVarLenQuantity(const uint8_t** position, const uint8_t* end, int32_t* value);
+
+// The import of the bytes of a file into the song: a new song replacing the
+// current section, or (merge) new tracks of it, or (startTick > 0) the
+// current track's events from that tick on. `spec` (may be null) names
+// tracks and the section. 0, or kMsgNotMidiFile (nothing changed),
+// kMsgMidiFileError (the tracks read so far stay) or a memory status.
+OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, int32_t startTick,
+                             const FileSpec* spec);
+// Reads the file and imports it; a file error takes precedence.
+OSErr ImportMidiFile(const FileSpec* spec, bool merge, int32_t startTick);

@@ -1,0 +1,238 @@
+// Standard MIDI File import: files built here are imported into the test
+// song, checked, written as a document, read back and checked again; damaged
+// and lying files stop with their status and leave the song as promised.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "midi/smf_import.h"
+#include "model/conductor_list.h"
+#include "model/markers.h"
+#include "tests/docs/document_test_song.h"
+#include "tests/midi/event_rows.h"
+#include "tests/midi/smf_file_builder.h"
+
+namespace {
+
+constexpr int32_t kAll = 0x7FFFFFFF;
+
+std::string Pascal(const uint8_t* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+std::string TrackName(const Track* t) {
+  std::string name(reinterpret_cast<const char*>(t->name), kTrackNameLength);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+class SmfImportTest : public DocumentSong {
+ protected:
+  void SetUp() override {
+    DocumentSong::SetUp();
+    BuildSong();
+    spec_.name[0] = 8;
+    std::memcpy(spec_.name + 1, "Song.mid", 8);
+  }
+
+  OSErr Import(const SmfBytes& file, bool merge = false, int32_t startTick = 0) {
+    return ImportStandardMidiFile(file.data(), int32_t(file.size()), merge, startTick, &spec_);
+  }
+
+  // Everything an import may change, as text.
+  std::string SongDump() {
+    std::ostringstream out;
+    out << "section '" << Pascal(gCurrentSection->name) << "' tracks " << gCurrentSection->trackCount << " tempo "
+        << gCurrentSection->defaultTempo << " meter " << int(gCurrentSection->defaultBeatsPerBar) << "/"
+        << gCurrentSection->defaultClocksPerBeat << " key " << int(gCurrentSection->defaultKey) << " smpte "
+        << int(gCurrentSection->smpteFormat);
+    for (uint8_t b : gCurrentSection->smpteOffset) out << " " << int(b);
+    out << "\n";
+    for (int32_t n = 0; n < gCurrentSection->trackCount; ++n) {
+      const Track* t = TrackAt(n);
+      out << "track " << n << " '" << TrackName(t) << "' channel " << int(t->channel) << " end " << t->endTick << ":";
+      for (const Row& r : Rows(t->eventList, 0, kAll)) {
+        out << " (" << std::get<0>(r) << " " << std::hex << std::get<1>(r) << std::dec << " " << std::get<2>(r) << " "
+            << std::get<3>(r) << " " << std::get<4>(r) << ")";
+      }
+      out << "\n";
+    }
+    out << "conductor:";
+    for (ConductorEvent* e = GetConductorList(gCurrentSection); e != nullptr && e->type != kConductorEnd;
+         e = NextConductorEvent(e)) {
+      out << " (" << int(e->type) << " " << e->time << " " << e->value << " " << int(e->flags) << " "
+          << e->clocksPerBar << ")";
+    }
+    out << "\nmarkers:";
+    for (int32_t n = 0; n < GetMarkerCount(); ++n) {
+      const Marker* m = GetMarker(n);
+      out << " (" << m->time << " " << int(m->kind) << " '" << Pascal(MarkerName(m)) << "')";
+    }
+    return out.str();
+  }
+
+  std::string AfterSaving() {
+    const std::string path = MakeTestFolder("imported") + "/song.bysq";
+    EXPECT_EQ(WriteTo(path), noErr);
+    ReadFrom(path);
+    SelectSectionByIndex(0);
+    return SongDump();
+  }
+
+  FileSpec spec_ = {};
+};
+
+TEST_F(SmfImportTest, DamagedHeaderChangesNothing) {
+  const SmfBytes shortHeader = SmfChunk("MThd", {0, 0, 0, 1});
+  SmfBytes hugeLength = SmfHeader(0, 1, 96);
+  hugeLength[4] = 0x80;
+  SmfBytes truncated = SmfHeader(0, 1, 96);
+  truncated.resize(10);
+  const SmfBytes cases[] = {{}, {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'}, shortHeader, hugeLength,
+                            truncated, SmfTrack().Event(0, {0x90, 60, 1}).Chunk()};
+  const std::string before = SongDump();
+  for (const SmfBytes& file : cases) {
+    EXPECT_EQ(Import(file), kMsgNotMidiFile) << file.size();
+    EXPECT_EQ(SongDump(), before) << file.size();
+  }
+}
+
+TEST_F(SmfImportTest, LyingChunkStopsWithFileErrorKeepingWhatWasRead) {
+  const SmfBytes note = SmfTrack().Event(0, {0x90, 60, 100}).Event(96, {0x80, 60, 0}).Chunk();
+  SmfBytes pastFile = SmfTrack().Event(0, {0x90, 62, 100}).Chunk();
+  pastFile[7] = 0x7F;  // the chunk claims more than the file holds
+  auto lyingTail = [](std::initializer_list<uint8_t> tail) {
+    SmfBytes body = {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0};
+    body.insert(body.end(), tail);
+    return SmfChunk("MTrk", body);
+  };
+  // The notes read before the lie stay: in the promise of more tracks the
+  // conductor's note joins the one track read; a chunk past the file is not
+  // read at all.
+  struct Case {
+    const char* what;
+    SmfBytes file;
+    size_t notesKept;
+  };
+  const Case cases[] = {
+      {"more tracks promised than exist", SmfFileOf(1, 96, {note, note}, 4), 2},
+      {"a chunk past the file", SmfFileOf(0, 96, {pastFile}), 0},
+      {"a delta time of five bytes", SmfFileOf(0, 96, {lyingTail({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 1, 1})}), 1},
+      {"a meta length past the chunk", SmfFileOf(0, 96, {lyingTail({0x00, 0xFF, 0x01, 0x40, 'a'})}), 1},
+      {"a SysEx length past the chunk", SmfFileOf(0, 96, {lyingTail({0x00, 0xF0, 0x7F, 0x43})}), 1},
+  };
+  for (const Case& c : cases) {
+    BuildSong();
+    EXPECT_EQ(Import(c.file), kMsgMidiFileError) << c.what;
+    const std::vector<Row> read(c.notesKept, Row{1, 0x90, 60, 100, 384});
+    EXPECT_EQ(Rows(TrackAt(0)->eventList, 0, kAll), read) << c.what;
+  }
+}
+
+TEST_F(SmfImportTest, FormatZeroWithEveryKindOfEventAndMeta) {
+  const SmfBytes track = SmfTrack()
+                             .Text(0, 3, "Lead Sheet")
+                             .Text(0, 1, "ignored: the file names the track")
+                             .Text(0, 2, "(c) Kestel  ")
+                             .Meta(0, 0x51, {0x07, 0xA1, 0x20})     // 500,000 us: 120.0 BPM
+                             .Meta(0, 0x58, {6, 3, 24, 8})          // 6/8 at tick 1
+                             .Meta(0, 0x59, {0xFE, 0})              // two flats
+                             .Meta(0, 0x54, {0x61, 2, 3, 4, 50})    // 30 fps, 1:02:03:04.50
+                             .Event(0, {0x90, 60, 100})
+                             .Event(0, {64, 90})                    // running status
+                             .Event(0, {0xB0, 7, 10})
+                             .Event(0, {7, 20})
+                             .Event(0, {0xC5, 12})
+                             .Sysex(0, 0xF0, {0x43, 0x10})
+                             .Sysex(10, 0xF7, {0x4C, 0xF7})         // its continuation
+                             .Event(86, {0x90, 60, 0})
+                             .Event(0, {64, 0})
+                             .Meta(0, 0x51, {0x06, 0x1A, 0x80})     // 400,000 us: 150.0 BPM
+                             .Meta(0, 0x51, {0, 0, 0})              // no tempo: skipped
+                             .Meta(0, 0x51, {0x07, 0xA1})           // too short: skipped, stepped over
+                             .Text(0, 5, "la")
+                             .Text(48, 6, "Verse")
+                             .Text(0, 7, "Cue")
+                             .Meta(0, 0x58, {3, 2, 24, 8})          // 3/4 off a bar start
+                             .Meta(0, 0x58, {1, 31, 24, 8})         // finer than a clock: skipped
+                             .Event(0, {0x91, 67, 80})
+                             .Event(48, {0x81, 67, 0})
+                             .Chunk(400);                           // ends well after its last event
+  ASSERT_EQ(Import(SmfFileOf(0, 96, {track})), noErr);
+  const std::string expected =
+      "section 'Lead Sheet' tracks 1 tempo 1200 meter 6/192 key 74 smpte 3 1 2 3 4 40\n"
+      "track 0 'Song.mid' channel 0 end 2369:"
+      " (1 90 60 100 384) (1 90 64 90 384) (1 b0 7 10 0) (1 b0 7 20 0) (1 c5 12 0 0) (1 40 240 247 5)"
+      " (577 91 67 80 192)\n"
+      "conductor: (2 385 1500 0 0) (1 1153 384 3 1152)\n"
+      "markers: (1 3 '(c) Kestel') (385 2 'la') (577 1 'Verse') (577 1 'Cue')";
+  EXPECT_EQ(SongDump(), expected);
+  EXPECT_EQ(AfterSaving(), expected);
+}
+
+TEST_F(SmfImportTest, FormatOneMakesATrackPerChunkAndKeepsTheConductorsNotes) {
+  const SmfBytes conductor = SmfTrack().Text(0, 3, "Tune").Event(0, {0x92, 40, 50}).Event(480, {0x82, 40, 0}).Chunk();
+  const SmfBytes bass = SmfTrack().Text(0, 3, "Bass").Event(480, {0x94, 36, 100}).Event(240, {0x84, 36, 0}).Chunk();
+  const SmfBytes mixed = SmfTrack().Event(0, {0x90, 60, 1}).Event(0, {0x91, 61, 1}).Chunk(960);
+  const SmfBytes empty = SmfTrack().Text(0, 1, "Words").Chunk();
+  ASSERT_EQ(Import(SmfFileOf(1, 480, {conductor, bass, mixed, empty})), noErr);
+  // Channels mixed within a track leave its channel as it was (0).
+  const std::string expected =
+      "section 'Tune' tracks 3 tempo 1200 meter 3/384 key 0 smpte 0 0 0 0 0 0\n"
+      "track 0 'Bass' channel 0 end 577: (1 92 40 50 384) (385 94 36 100 192)\n"
+      "track 1 'Untitled' channel 0 end 769: (1 90 60 1 768) (1 91 61 1 768)\n"
+      "track 2 'Words' channel 0 end 1:\n"
+      "conductor:\n"
+      "markers:";
+  const std::string dump = SongDump();
+  EXPECT_EQ(dump, expected);
+  EXPECT_EQ(AfterSaving(), dump);
+}
+
+TEST_F(SmfImportTest, FileOnDiskIsReadWholeAndAMissingOneGivesItsFileError) {
+  const std::string folder = MakeTestFolder("midi_files");
+  const SmfBytes file = SmfFileOf(0, 96, {SmfTrack().Event(0, {0x90, 60, 1}).Event(96, {0x80, 60, 0}).Chunk()});
+  PutFile(folder + "/tune.mid", file);
+  const FileSpec spec = SpecOf(folder + "/tune.mid");
+  ASSERT_EQ(ImportMidiFile(&spec, false, 0), noErr);
+  EXPECT_EQ(Rows(TrackAt(0)->eventList, 0, kAll), (std::vector<Row>{{1, 0x90, 60, 1, 384}}));
+  EXPECT_EQ(TrackName(TrackAt(0)), "tune.mid");
+  const std::string before = SongDump();
+  const FileSpec missing = SpecOf(folder + "/none.mid");
+  EXPECT_NE(ImportMidiFile(&missing, false, 0), noErr);
+  EXPECT_EQ(SongDump(), before);
+}
+
+TEST_F(SmfImportTest, AtMostThirtyOneTracksAreMade) {
+  std::vector<SmfBytes> chunks(41, SmfTrack().Event(0, {0x90, 60, 1}).Event(1, {0x80, 60, 0}).Chunk());
+  ASSERT_EQ(Import(SmfFileOf(1, 96, chunks)), noErr);
+  EXPECT_EQ(gCurrentSection->trackCount, 31);
+}
+
+TEST_F(SmfImportTest, DivisionsScaleTimesToTheSongsClock) {
+  for (int division : {96, 480}) {
+    BuildSong();
+    const SmfBytes track = SmfTrack().Event(uint32_t(division), {0x90, 60, 1}).Event(uint32_t(division / 2), {0x80, 60, 0}).Chunk();
+    ASSERT_EQ(Import(SmfFileOf(0, division, {track})), noErr);
+    const std::vector<Row> expected = {{385, 0x90, 60, 1, 192}};
+    EXPECT_EQ(Rows(TrackAt(0)->eventList, 0, kAll), expected) << division;
+  }
+}
+
+TEST_F(SmfImportTest, DropAtAStartTickMergesIntoTheCurrentTrack) {
+  SetCurrentTrackIndex(1);
+  const std::vector<Row> before = Rows(TrackAt(1)->eventList, 0, kAll);
+  const int markers = GetMarkerCount();
+  const SmfBytes track = SmfTrack().Event(0, {0x90, 50, 70}).Event(96, {0x80, 50, 0}).Text(0, 6, "Drop").Chunk();
+  ASSERT_EQ(Import(SmfFileOf(0, 96, {track}), false, 1000), noErr);
+  std::vector<Row> expected = before;
+  expected.emplace_back(1000, 0x90, 50, 70, 384);
+  std::sort(expected.begin(), expected.end(), [](const Row& a, const Row& b) { return std::get<0>(a) < std::get<0>(b); });
+  EXPECT_EQ(Rows(TrackAt(1)->eventList, 0, kAll), expected);
+  ASSERT_EQ(GetMarkerCount(), markers + 1);
+  bool found = false;
+  for (int32_t n = 0; n < GetMarkerCount(); ++n) found |= GetMarker(n)->time == 1384 && Pascal(MarkerName(GetMarker(n))) == "Drop";
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
