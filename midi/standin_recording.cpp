@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "midi/input_queues.h"
+#include "midi/sync_input.h"
 
 void StartRecordingRoutine() {}
 
@@ -15,3 +16,7 @@ void RecordReceivedSysEx(MidiInputQueue* destination, const uint8_t* bytes, int3
   if (count > destination->sysexCapacity) return;
   std::memcpy(destination->sysexBuffer, bytes, size_t(count));
 }
+
+// The tempo list belongs to the record buffer, which does not exist yet:
+// there is no list to append to.
+OSErr RecordTempoChange(int32_t, uint16_t) { return noErr; }
