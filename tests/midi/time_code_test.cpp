@@ -1,11 +1,13 @@
-// Time code from an outside machine: MIDI time code at 25 frames per second
-// fed to the sync input's handler (a full frame, then quarter frames while
-// the engine keeps pace, then a jump that is believed only after the
-// tolerance count), and time codes that cannot exist.
+// Time code from an outside machine and machine control to it: MIDI time
+// code at 25 frames per second fed to the sync input's handler (a full
+// frame, then quarter frames while the engine keeps pace, then a jump that
+// is believed only after the tolerance count), time codes that cannot exist,
+// and the machine-control messages as the machine's port receives them.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "midi/machine_control.h"
 #include "midi/midi_clock.h"
 #include "midi/playback_external.h"
 #include "midi/sync_input.h"
@@ -13,7 +15,9 @@
 #include "midi/time_code_input.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
+#include "model/tempo_tables.h"
 #include "model/time_code.h"
+#include "tests/midi/playback_fixture.h"
 
 namespace {
 
@@ -152,6 +156,54 @@ TEST_F(MtcInput, TimeCodeThatCannotExistIsRefused) {
   for (int32_t piece = 0; piece < 8; ++piece) QuarterFrame(frame27, piece);
   EXPECT_EQ(gMtcPosition.load(), 0);
   EXPECT_NE(gMtcFlags.load() & kMtcLockLost, 0);
+}
+
+// Machine control as the machine's port receives it.
+class MachineControl : public PlaybackSong {
+ protected:
+  void SetUp() override {
+    PlaybackSong::SetUp();
+    gSmpteFormat = 1;
+    LoadTempoTables();
+    gMmcPort = 0;
+    gMmcDeviceId = kMmcAllDevices;
+    gMmcPreRollFrames = 0;
+    gMmcPunchOption = false;
+  }
+  void TearDown() override {
+    SetSyncMode(0);
+    gSmpteFormat = 3;
+    LoadTempoTables();
+    gTimecodeOffset = 0;
+    PlaybackSong::TearDown();
+  }
+  static std::vector<Bytes> Received(int32_t count) {
+    EXPECT_TRUE(MidiLoopbackWaitSent(0, count, 5000));
+    std::vector<Bytes> out;
+    for (const SentMessage& m : Sent(0)) out.push_back(m.bytes);
+    return out;
+  }
+};
+
+TEST_F(MachineControl, ResetLocatePlayAndStopSendExactlyTheirBytes) {
+  MmcLocate(1);
+  EXPECT_EQ(MidiLoopbackSentCount(0), 0) << "nothing without machine control";
+
+  SetSyncMode(4);  // machine control: the machine is reset and addressed
+  const SmpteTime start = {1, 2, 3, 4};
+  gTimecodeOffset = SmpteToSubframes(&start, 0);  // tick 1 is 1:02:03:04
+  MmcLocate(1);
+  MmcPlay(769);  // one second on at 120.0 BPM
+  MmcStop();
+  const std::vector<Bytes> expected = {
+      {0xF0, 0x7F, 0x7F, 0x06, 0x0D, 0xF7},
+      {0xF0, 0x7F, 0x7F, 0x06, 0x49, 0x01, 0x7F, 0xF7},
+      {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x21, 2, 3, 4, 0, 0xF7},
+      {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x21, 2, 4, 4, 0, 0xF7},
+      {0xF0, 0x7F, 0x7F, 0x06, 0x03, 0xF7},
+      {0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7},
+  };
+  EXPECT_EQ(Received(int32_t(expected.size())), expected);
 }
 
 }  // namespace
