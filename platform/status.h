@@ -49,6 +49,7 @@ constexpr OSErr kErrnoBase = 500;
 // The program's own messages: code n shows entry n+1 of the "Err" string
 // list (ShowAppMessage, ShowErrorAlert). One name per message.
 constexpr OSErr kMsgChaseLogic1 = 3;              // "MIDI chasing logic error #1."
+constexpr OSErr kMsgNotSupported = 4;             // "This operation is not supported."
 constexpr OSErr kMsgNoCue = 5;                    // "There is currently no cue."
 constexpr OSErr kMsgNoRecordTrack = 7;            // "No record track selected."
 constexpr OSErr kMsgSubsectionNesting = 10;       // "Sorry, SubSection nesting not supported!"
@@ -58,8 +59,12 @@ constexpr OSErr kMsgDocumentTooOld = 14;          // "This Data file is too old.
 constexpr OSErr kMsgDocumentTooNew = 15;          // "This Data file is too new or not supported ..."
 constexpr OSErr kMsgChaseLogic2 = 19;             // "MIDI chasing logic error #2."
 constexpr OSErr kMsgEventDataDamaged = 22;        // "MIDI data events corrupted. Data loss likely."
+constexpr OSErr kMsgNoSysexMemory = 36;           // "Out of memory. System exclusive recording Disabled!"
+constexpr OSErr kMsgNotMidiFile = 43;             // "Not a MIDI File!"
 constexpr OSErr kMsgTooSlowForPlayback = 47;      // "Hard Disk too slow for playback. ..."
+constexpr OSErr kMsgCompressedAudio = 48;         // "This compressed audio file is unsupported. ..."
 constexpr OSErr kMsgPlayProcedureOverflow = 125;  // "PushPlayProcedure Logic Error."
 constexpr OSErr kMsgPlayProcedureUnderflow = 126; // "PopPlayProcedure Logic Error."
+constexpr OSErr kMsgMidiFileError = 71;           // "MF Err"
 constexpr OSErr kMsgTooManyNotesAtOnce = 127;     // "Too many notes sound at once: ..."
 constexpr OSErr kLastAppMessage = 500;            // above: an errno + kErrnoBase
