@@ -15,6 +15,7 @@
 #include "midi/midi_devices_input.h"
 #include "midi/playback_external.h"
 #include "midi/sync_input.h"
+#include "midi/time_code_input.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/support/wait_until.h"
 
@@ -135,6 +136,38 @@ class SyncInputFilterTest : public ::testing::Test {
     gEngineFlags2.store(0);
   }
 };
+
+// The sync setup decides which handler reads the sync input, and whether
+// the program sends MIDI clock of its own.
+TEST_F(SyncInputFilterTest, TheSetupChoosesTheSyncInputHandler) {
+  struct Case {
+    uint8_t flags;
+    uint8_t enable;
+    uint8_t external;
+    SyncInputHandler handler;
+    bool clockOut;
+  };
+  const Case cases[] = {
+      {0, 0, 1, MidiClockSyncInput, false},
+      {0, 0, 0, AcceptSyncInput, true},
+      {kSyncFlagTimeCode, 0, 0, MtcInputFilter, true},
+      {kSyncFlagInputOff, 0, 1, AcceptSyncInput, true},              // the sync input is off
+      {kSyncFlagInputOff, 1, 1, MidiClockSyncInput, false},          // unless sync is enabled
+      {kSyncFlagInputOff | kSyncFlagTimeCode, 0, 0, AcceptSyncInput, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "flags " << int(c.flags) << ", enable " << int(c.enable));
+    gSyncFlags.store(c.flags);
+    gSyncEnableOption = c.enable;
+    gExternalSync.store(c.external);
+    ChooseSyncInputHandler();
+    EXPECT_EQ(gSyncInputHandler.load(), c.handler);
+    EXPECT_EQ(gSyncSend.load() == SendShortToAllPorts, c.clockOut);
+  }
+  gSyncEnableOption = 0;
+  gSyncFlags.store(0);
+  gSyncSend.store(SendNothing);
+}
 
 // A stop between two clocks: Continue resumes on the clock that would have
 // come next, wherever in the eighth note the device stopped.
