@@ -210,6 +210,9 @@ void OpenOrDeferFile(const FileSpec* spec, int32_t mode, int32_t flag) {
   gOpenInProgress = true;
   gAudioFiles.WaitForEngineIdle();
   gPendingOpen.spec = *spec;
+  // A confirmation holds for the file it was given for, never for the next
+  // one: the document may have changed since.
+  gPendingOpen.confirmed = 0;
   const bool replaces = mode == 1 || gDocumentDirty != 0;
   if (replaces && gAwaitingFrameActivation) {
     RunPlayProcedures();

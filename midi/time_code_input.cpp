@@ -42,7 +42,6 @@ constexpr uint32_t kTransportBitsRemembered = kTransportPlay | kTransportRecordS
 SmpteTime gAssembling = {};
 uint8_t gRing[kRingSize] = {};
 int32_t gRingIndex = 0;
-bool gInHandler = false;
 uint32_t gRememberedTransport = 0;
 int64_t gLastFollowed = -1;  // FollowExternalPosition's last position (timer thread)
 
@@ -172,11 +171,7 @@ bool MtcInputFilter(const MidiPacket* packet) {
     const uint8_t flags = gMtcFlags.load();
     if (byte < 0x80 && (flags & kMtcExpectQuarterFrame) != 0) {
       gMtcFlags.fetch_and(uint8_t(~kMtcExpectQuarterFrame));
-      if (!gInHandler) {
-        gInHandler = true;
-        QuarterFrame((byte >> 4) & 7, uint8_t(byte & 0x0F));
-        gInHandler = false;
-      }
+      QuarterFrame((byte >> 4) & 7, uint8_t(byte & 0x0F));
     } else if ((flags & kMtcInSysex) != 0) {
       SysexByte(byte);
     } else if (byte == kQuarterFrame) {

@@ -11,6 +11,7 @@
 #include "app/file_opening.h"
 #include "core/ui_hooks.h"
 #include "docs/file_types.h"
+#include "model/document_header.h"
 #include "model/section_lifecycle.h"
 #include "platform/files.h"
 #include "tests/model/track_song_fixture.h"
@@ -159,6 +160,42 @@ TEST_F(FileOpening, AFileThatIsNoMidiFileFallsBackOrIsReported) {
   EXPECT_TRUE(OpenFileByType(0));
   EXPECT_TRUE(gCalls.empty());
   EXPECT_EQ(gAlerts, (std::vector<OSErr>{kErrFileNotFound}));
+}
+
+uint16_t gAnswer = 0;
+int32_t gQuestions = 0;
+uint16_t AnswerRecorder(int16_t, int16_t) {
+  ++gQuestions;
+  return gAnswer;
+}
+
+// With unsaved changes the user is asked before a document is replaced:
+// Cancel opens nothing, and a confirmation holds for that open alone.
+TEST_F(FileOpening, UnsavedChangesAreAskedAboutForEveryOpen) {
+  const auto savedAsk = gUserInterface.ShowAlert;
+  gUserInterface.ShowAlert = AnswerRecorder;
+  gQuestions = 0;
+  gDocumentDirty = 1;
+  const std::string path = folder_ + "/song.BYSQ";
+  WriteFileBytes(path, "data");
+  const FileSpec spec = SpecOfPath(path);
+
+  gAnswer = 2;  // Cancel
+  OpenOrDeferFile(&spec, 0, 0);
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_EQ(gQuestions, 1);
+
+  gAnswer = 3;  // Don't Save
+  OpenOrDeferFile(&spec, 0, 0);
+  EXPECT_EQ(gCalls, (std::vector<Call>{{"document", 0, false}}));
+  EXPECT_EQ(gQuestions, 2);
+
+  gAnswer = 2;
+  OpenOrDeferFile(&spec, 0, 0);
+  EXPECT_EQ(gQuestions, 3) << "asked again";
+  EXPECT_EQ(gCalls.size(), 1u);
+  gDocumentDirty = 0;
+  gUserInterface.ShowAlert = savedAsk;
 }
 
 }  // namespace
