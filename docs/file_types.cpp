@@ -1,7 +1,111 @@
-// Extension types are ASCII upper-cased; other bytes pass as they are.
+// Extension types are ASCII upper-cased; other bytes pass as they are. The
+// class of a file follows from the type finally decided; a name's extension
+// outranks the type stored with the file (a ".MID" saved as text is still a
+// MIDI file), and FLAC contents outrank both.
 #include "docs/file_types.h"
 
 #include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "model/audiofiles_hooks.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int32_t kTypeNameSize = 64;
+constexpr int32_t kLongestExtension = 5;  // the dot included
+
+struct TypeName {
+  OSType type;
+  const char* name;
+};
+constexpr TypeName kTypeNames[] = {
+    {FourCC("AIF "), "Audio Interchange File Format"}, {FourCC("AIFF"), "Audio Interchange File Format"},
+    {FourCC("BNDL"), "Kestel Bundle File"},            {FourCC("BSEQ"), "Kestel File"},
+    {FourCC("BYSQ"), "Kestel File"},                   {FourCC("CAF "), "Core Audio File Format"},
+    {FourCC("caff"), "Core Audio File Format"},        {FourCC("DLL "), "Dynamic Library"},
+    {FourCC("FLA "), "Free Lossless Audio Codec"},     {FourCC("FLAC"), "Free Lossless Audio Codec"},
+    {FourCC("KDRM"), "Kestel Drum Set"},               {FourCC("KJP "), "Jukebox File"},
+    {FourCC("MP3 "), "MP3 Audio File"},                {FourCC("mp3 "), "MP3 Audio File"},
+    {FourCC("KRC "), "Remote Control File"},           {FourCC("KCA "), "Cadrille File"},
+    {FourCC("KRT "), "Arpeggiator File"},              {FourCC("Midi"), "Kestel MIDI File"},
+    {FourCC("MooV"), "QuickTime Movie"},               {FourCC("mov "), "QuickTime Movie"},
+    {FourCC("WAV "), "Wave Audio File"},               {FourCC("WAVE"), "Wave Audio File"},
+    {FourCC("WMFT"), "Windows Media Foundation"},      {FourCC("fxb "), "EFX Bank"},
+    {FourCC("fxp "), "EFX Preset"},                    {FourCC("kPiP"), "Kestel EFX Preset"},
+};
+
+struct ExtensionType {
+  const char* extension;
+  OSType type;
+};
+constexpr ExtensionType kExtensionTypes[] = {
+    {".AIF", FourCC("AIFF")}, {".AIFF", FourCC("AIFF")}, {".caf", FourCC("AIFF")}, {".FRZ", FourCC("AIFF")},
+    {".MID", FourCC("Midi")}, {".kar", FourCC("Midi")},  {".WAV", FourCC("WAVE")}, {".BNDL", FourCC("BNDL")},
+    {".BND", FourCC("BNDL")}, {".ksd", FourCC("BYSQ")},  {".BYSQ", FourCC("BYSQ")},
+};
+
+struct TypeClass {
+  OSType type;
+  FileClass fileClass;
+};
+constexpr TypeClass kTypeClasses[] = {
+    {FourCC("KCA "), kFileClassPreset},    {FourCC("KRC "), kFileClassPreset},
+    {FourCC("KRT "), kFileClassPreset},    {FourCC("BSEQ"), kFileClassDocument},
+    {FourCC("BYS "), kFileClassDocument},  {FourCC("BYSQ"), kFileClassDocument},
+    {FourCC("KSD "), kFileClassDocument},  {FourCC("BNDL"), kFileClassBundle},
+    {FourCC("AIFF"), kFileClassAudioFile}, {FourCC("FLAC"), kFileClassAudioFile},
+    {FourCC("OggV"), kFileClassAudioFile}, {FourCC("OGG "), kFileClassAudioFile},
+    {FourCC("TEXT"), kFileClassAudioFile}, {FourCC("UNKN"), kFileClassAudioFile},
+    {FourCC("WAVE"), kFileClassAudioFile}, {FourCC("caff"), kFileClassAudioFile},
+    {FourCC("KJP "), kFileClassJukebox},   {FourCC("KDAV"), kFileClassNothing},
+    {FourCC("MooV"), kFileClassMovie},
+};
+
+// The type the name's extension gives, or 0.
+OSType TypeOfExtension(const FileSpec* spec) {
+  const int32_t length = spec->name[0];
+  const char* name = reinterpret_cast<const char*>(spec->name + 1);
+  for (int32_t dot = length - 1; dot >= 0 && dot >= length - kLongestExtension; --dot) {
+    if (name[dot] == '/') return 0;
+    if (name[dot] != '.') continue;
+    const std::string extension(name + dot, size_t(length - dot));
+    for (const ExtensionType& e : kExtensionTypes) {
+      if (strcasecmp(extension.c_str(), e.extension) == 0) return e.type;
+    }
+    return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+char* GetFileTypeName(OSType type, char* buffer) {
+  const char* name = nullptr;
+  for (const TypeName& t : kTypeNames) {
+    if (t.type == type) name = t.name;
+  }
+  if (name == nullptr && gAudioFiles.IsOggFile(type)) name = "Ogg Vorbis Audio File";
+  if (name == nullptr) return nullptr;
+  std::strncpy(buffer, name, kTypeNameSize - 1);
+  buffer[kTypeNameSize - 1] = 0;
+  return buffer;
+}
+
+int16_t ClassifyFile(const FileSpec* spec, OSType* outType) {
+  FileInfo info{};
+  const OSErr status = TbFileInfoGet(spec, &info);
+  if (status != noErr) return status;
+  OSType type = info.type;
+  if (const OSType byExtension = TypeOfExtension(spec); byExtension != 0) type = byExtension;
+  if (gAudioFiles.IsFlacFile(spec)) type = FourCC("FLAC");
+  if (outType != nullptr) *outType = type;
+  for (const TypeClass& c : kTypeClasses) {
+    if (c.type == type) return c.fileClass;
+  }
+  return kFileClassMidiFile;
+}
 
 OSType GetExtensionType(const FileSpec* spec, FinderInfo* info) {
   if (info != nullptr) std::memset(info, 0, sizeof *info);

@@ -1,6 +1,8 @@
-// A file's type from its name: the extension as a four-character code.
-// Only the last path component counts, so a dotted folder never lends its
-// "extension" to the files inside it.
+// File types: a file's type from its name (the extension as a
+// four-character code), the display names of the types, and the class of a
+// file, decided by its stored type, its extension and its contents, that
+// says who opens it. Only the last path component counts, so a dotted
+// folder never lends its "extension" to the files inside it.
 #pragma once
 #include <cstdint>
 
@@ -24,3 +26,24 @@ constexpr OSType kNoExtensionType = FourCC("xxxx");
 // '.' of the file's name, upper-cased and padded with blanks; 'xxxx' when
 // the name has no '.'.
 OSType GetExtensionType(const FileSpec* spec, FinderInfo* info);
+
+// Copies the display name of the type into a 64-byte buffer and returns
+// the buffer; null (the buffer unchanged) for a type without a name.
+char* GetFileTypeName(OSType type, char* buffer);
+
+// Who opens a file.
+enum FileClass : int16_t {
+  kFileClassPreset = 0,      // opened by its owner's preset chooser, not here
+  kFileClassDocument = 1,
+  kFileClassBundle = 2,
+  kFileClassMidiFile = 3,    // every type not named below
+  kFileClassAudioFile = 4,
+  kFileClassJukebox = 5,
+  kFileClassNothing = 6,
+  kFileClassMovie = 7,
+};
+// The class of the file (0..7), with the type decided in *outType (when
+// given): the stored type, replaced by the one its extension names, and by
+// 'FLAC' when its contents are FLAC. The negative status of reading the
+// file's information instead (kErrFileNotFound when there is none).
+int16_t ClassifyFile(const FileSpec* spec, OSType* outType);

@@ -21,6 +21,7 @@ extern std::atomic<uint8_t> gExternalSync;  // set while an external clock is fo
 extern std::atomic<uint8_t> gClockRunning;
 extern std::atomic<uint8_t> gClockPrimed;
 
+constexpr uint8_t kClockSourceExternal = 2;  // an outside device clocks the engine
 constexpr uint8_t kClockSourceMultimediaTimer = 3;
 
 // gMidiTimer.mode

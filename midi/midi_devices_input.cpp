@@ -10,6 +10,7 @@
 #include "midi/midi_packet.h"
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
+#include "midi/sync_input.h"
 #include "midi/sysex_send.h"
 #include "midi/thru.h"
 #include "midi/transport_state.h"
@@ -213,6 +214,12 @@ void RouteMidiInput(const MidiPacket* packet, const MidiDeviceRecord* input, int
   InputFilter filter = DefaultInputFilter;
   if ((input->mode & kMidiModeSync) && gMidiInputList != nullptr && gMidiInputList->syncFilter != nullptr) {
     filter = gMidiInputList->syncFilter;
+  }
+  // Without a filter of the destination's own, the handler the sync setup
+  // chose sees the sync input's whole message first.
+  if ((input->mode & kMidiModeSync) && filter == DefaultInputFilter &&
+      !gSyncInputHandler.load(std::memory_order_acquire)(packet)) {
+    return;
   }
   bool found = false;
   MidiInputQueue* destination = NextInputRoute(gMidiInputList, input->hash, &found);

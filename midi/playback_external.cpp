@@ -3,6 +3,8 @@
 // transport.
 #include "midi/playback_external.h"
 
+#include <algorithm>
+
 #include "midi/chase.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
@@ -30,7 +32,6 @@ MidiInputQueue* gSavedInputListHead = nullptr;
 namespace {
 
 constexpr int32_t kSyncModeAdat = 7;
-constexpr int32_t kClockSourceExternal = 2;
 constexpr int32_t kLeadWithAudioClock = 1200;  // subframes
 constexpr int32_t kLeadOneFrame = 80;
 
@@ -40,7 +41,12 @@ bool FollowsTimeCode() { return (gEngineFlags.load() & kEngineFlagFollowsTimeCod
 
 int32_t SppToTicks(int32_t sixteenths) {
   const int32_t perSixteenth = gClocksPerQuarter >= 4 ? gClocksPerQuarter / 4 : 1;
-  const int64_t tick = int64_t(sixteenths < 0 ? 0 : sixteenths) * perSixteenth + 1;
+  // A stop between two sixteenths leaves the start countdown short of 12:
+  // play resumes that many MIDI clocks (six to the sixteenth) into it.
+  const int32_t clocksIn = std::clamp(12 - gMidiClockStartCountdown.load(), 0, 11);
+  const int32_t intoSixteenth = clocksIn < 6 ? clocksIn : clocksIn - 6;
+  const int64_t tick =
+      int64_t(sixteenths < 0 ? 0 : sixteenths) * perSixteenth + intoSixteenth * (perSixteenth / 6) + 1;
   return tick > 0x7FFFFFFE ? 0x7FFFFFFE : int32_t(tick);
 }
 

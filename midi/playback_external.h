@@ -25,7 +25,8 @@ extern std::atomic<int32_t> gReceivedTimecode;
 // The head of the input list that recording replaced, null when none.
 extern MidiInputQueue* gSavedInputListHead;
 
-// The tick of a song position pointer value (sixteenths from the start).
+// The tick of a song position pointer value (sixteenths from the start),
+// plus the MIDI clocks into the sixteenth where the sync input stopped.
 int32_t SppToTicks(int32_t sixteenths);
 
 void PrepareExternalStart(int32_t position);

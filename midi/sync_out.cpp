@@ -10,7 +10,7 @@
 #include "model/resolution.h"
 
 uint8_t gSendSongPosition = 0;
-int32_t gSppValue = 0;
+std::atomic<int32_t> gSppValue{0};
 
 namespace {
 

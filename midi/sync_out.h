@@ -2,12 +2,15 @@
 // and Start or Continue with the countdown to the first MIDI clock at the
 // start of play and at every cycle jump, and Stop.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // "Send Song Position to Synced Devices" (record and play setup).
 extern uint8_t gSendSongPosition;
-// The song position pointer value of this start (sixteenths, 0 at the top).
-extern int32_t gSppValue;
+// The song position pointer value of this start (sixteenths, 0 at the top);
+// while an outside clock leads, the position it reached (the sync input
+// advances it on its own thread).
+extern std::atomic<int32_t> gSppValue;
 
 // From the start position in sixteenths and ticks past the sixteenth: the
 // start countdown (the first clock on the grid of the position sent, or of

@@ -113,15 +113,15 @@ void SendSysex(const uint8_t* event, int32_t portIndex) {
   SendSysexBytes(event + 4, length, portIndex);
 }
 
-void SendSysexBytes(const uint8_t* bytes, uint32_t length, int32_t portIndex) {
-  if (gMidiPorts == 0 || length == 0 || portIndex < 0 || portIndex > gListedPortCount - 1) return;
+bool SendSysexBytes(const uint8_t* bytes, uint32_t length, int32_t portIndex) {
+  if (gMidiPorts == 0 || length == 0 || portIndex < 0 || portIndex > gListedPortCount - 1) return false;
   MidiPort* port = PortTableEntry(portIndex);
-  if (port == nullptr || port->outputHandle == kPortClosed) return;
+  if (port == nullptr || port->outputHandle == kPortClosed) return false;
   port->flags |= kPortFlagUsed;
   const HMIDIOUT handle = port->outputHandle;
 
   const int32_t first = AcquireSysexHeader();
-  if (first < 0) return;
+  if (first < 0) return false;
   SysexSendContext& start = gSysexContexts[first];
   start.handle = handle;
   start.length = 0;
@@ -134,7 +134,7 @@ void SendSysexBytes(const uint8_t* bytes, uint32_t length, int32_t portIndex) {
   const int32_t second = AcquireSysexHeader();
   if (second < 0) {
     EndSend(first);
-    return;
+    return false;
   }
   SysexSendContext& body = gSysexContexts[second];
   body.handle = handle;
@@ -143,7 +143,7 @@ void SendSysexBytes(const uint8_t* bytes, uint32_t length, int32_t portIndex) {
   if (!TakeCopy(body, bytes, length)) {
     EndSend(first);
     EndSend(second);
-    return;
+    return false;
   }
   CriticalSectionEnter(&gMidiOutLock);
   uint32_t chunk = 0;
@@ -155,6 +155,7 @@ void SendSysexBytes(const uint8_t* bytes, uint32_t length, int32_t portIndex) {
   CriticalSectionLeave(&gMidiOutLock);
   if (started != MMSYSERR_NOERROR) EndSend(first);
   if (!bodySent) EndSend(second);
+  return started == MMSYSERR_NOERROR && bodySent;
 }
 
 void MidiOutCallback(HMIDIOUT /*handle*/, uint32_t message, uintptr_t /*instance*/, uintptr_t param1, uintptr_t /*param2*/) {

@@ -7,6 +7,7 @@
 
 #include "core/app_messages.h"
 #include "core/ui_hooks.h"
+#include "midi/machine_control.h"
 #include "midi/midi_clock.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
@@ -212,6 +213,10 @@ void SetSyncMode(int32_t mode) {
   if (mode == 4) {
     gMachineControl.store(1);
     gExternalSync.store(1);
+    if (gClockSource != kClockSourceExternal) {
+      MmcReset();
+      MmcInit();
+    }
   }
   if (mode == 2 || mode == 4) {
     gEngineFlags.fetch_or(kEngineFlagFollowsTimeCode);

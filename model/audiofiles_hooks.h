@@ -72,5 +72,10 @@ struct AudioFilesHooks {
   void (*StopJukeboxAndRefresh)();
   // Stops the players of the mask (255 all).
   void (*StopJukeboxPlayers)(uint8_t mask, int32_t flag);
+
+  // What the audio readers recognise: a file whose contents are FLAC, and a
+  // file type that the Ogg reader takes.
+  bool (*IsFlacFile)(const FileSpec* spec);
+  bool (*IsOggFile)(OSType type);
 };
 extern AudioFilesHooks gAudioFiles;

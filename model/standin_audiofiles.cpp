@@ -4,9 +4,12 @@
 // cannot be inspected and so is always kept, no region follows a tempo change,
 // the audio file table is empty and no engine reads it, so a bundle brings
 // its song and no media (files that nothing can describe are refused rather
-// than written wrongly), a save has no overviews or links to write, and no
-// jukebox player ever runs.
+// than written wrongly), a save has no overviews or links to write, no
+// jukebox player ever runs, and a FLAC file is known by its stream marker
+// and an Ogg file by its two file types.
 #include "model/audiofiles_hooks.h"
+
+#include <cstring>
 
 #include "core/ui_hooks.h"
 
@@ -50,6 +53,21 @@ void BuildAudioLinksStandIn() {}
 void StopJukeboxAndRefreshStandIn() {}
 void StopJukeboxPlayersStandIn(uint8_t, int32_t) {}
 
+// A FLAC stream opens with its marker, whatever the file is called.
+bool IsFlacFileStandIn(const FileSpec* spec) {
+  NativeFile file = kNoNativeFile;
+  if (NativeFileOpen(SpecPath(spec).c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting,
+                     &file) != noErr) {
+    return false;
+  }
+  char marker[4] = {};
+  int32_t got = 0;
+  const bool flac = NativeFileRead(file, marker, 4, &got) == noErr && std::memcmp(marker, "fLaC", 4) == 0;
+  NativeFileClose(file);
+  return flac;
+}
+bool IsOggFileStandIn(OSType type) { return type == FourCC("OggV") || type == FourCC("OGG "); }
+
 }  // namespace
 
 AudioFilesHooks gAudioFiles = {
@@ -74,4 +92,6 @@ AudioFilesHooks gAudioFiles = {
     BuildAudioLinksStandIn,
     StopJukeboxAndRefreshStandIn,
     StopJukeboxPlayersStandIn,
+    IsFlacFileStandIn,
+    IsOggFileStandIn,
 };

@@ -215,6 +215,8 @@ TEST_F(TimeCodeTest, SubframesReadAsTimeCode) {
       {3, 2400, {0, 0, 1, 0, 0}},
       {3, 2400 * 3600 + 81, {1, 0, 0, 1, 1}},
       {1, 2000 * 61 + 79, {0, 1, 1, 0, 79}},
+      {0, 1920 * 3600 + 1920 + 80, {1, 0, 1, 1, 0}},
+      {0, 1920 - 1, {0, 0, 0, 23, 79}},
       {2, 144000, {0, 1, 0, 2, 0}},  // frames 0 and 1 of minute 1 do not exist
       {2, 144000 + 2240, {0, 1, 1, 0, 0}},
       {2, 144000 + 143840, {0, 2, 0, 2, 0}},
@@ -241,6 +243,30 @@ TEST_F(TimeCodeTest, DropFrameNeverShowsFrame30AndReadsBack) {
     ASSERT_LT(t.frames, 30) << subframes;
     const SmpteTime time{uint8_t(t.hours), uint8_t(t.minutes), uint8_t(t.seconds), uint8_t(t.frames)};
     ASSERT_EQ(SmpteToSubframes(&time, 0), subframes) << subframes;
+  }
+}
+
+// Each format reads back from its time code on both sides of every carry:
+// frame to second, second to minute, minute to hour (and in drop-frame the
+// minutes that skip their first two frames and the tenth that keeps them).
+TEST_F(TimeCodeTest, EveryFormatReadsBackAtTheEdgesOfItsUnits) {
+  for (uint16_t format : {0, 1, 2, 3}) {
+    gSmpteFormat = format;
+    const int32_t second = FramesPerSecond() * 80;
+    const int32_t minute = FramesPerSecond() * 80 * 60;
+    const int32_t hour = minute * 60 - (format == 2 ? 8640 : 0);
+    std::vector<int32_t> edges = {0, 80, second, minute, 10 * minute, hour, 23 * hour};
+    if (format == 2) edges = {0, 80, 2400, 144000, 144000 + 2240, 144000 + 143840, 1438560, hour, 23 * hour};
+    for (int32_t edge : edges) {
+      for (int32_t subframes : {edge - 80, edge, edge + 79}) {
+        if (subframes < 0) continue;
+        SmpteFields t{};
+        SubframesToSmpteByFormat(subframes, &t);
+        const SmpteTime time{uint8_t(t.hours), uint8_t(t.minutes), uint8_t(t.seconds), uint8_t(t.frames)};
+        EXPECT_LT(t.frames, FramesPerSecond()) << "format " << format << ", " << subframes;
+        EXPECT_EQ(SmpteToSubframes(&time, t.subframes), subframes) << "format " << format;
+      }
+    }
   }
 }
 

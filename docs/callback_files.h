@@ -1,0 +1,12 @@
+// Saving one block to a file of a given type through a callback that
+// writes it with the current-file stream routines (docs/file_stream.h):
+// drum sets, instrument definitions, presets.
+#pragma once
+#include "platform/types.h"
+
+using FileWriteCallback = void (*)(void* data);
+
+// Writes the file (creator 'KSle', the type) with the callback. The file
+// named is replaced only once everything was written and flushed; a write
+// that fails leaves it as it was, and its error is shown. The status.
+OSErr WriteFileWithCallback(const FileSpec* spec, OSType type, FileWriteCallback callback, void* data);

@@ -1,0 +1,201 @@
+// Opening files: each class of file handed to its opener, a MIDI file put
+// into the next free section when the current one holds work, the fallback
+// of a MIDI import that finds no MIDI file, and files that cannot be opened.
+// The openers are replaced by recorders; the classification and the section
+// slots are the program's own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/file_opening.h"
+#include "core/ui_hooks.h"
+#include "docs/file_types.h"
+#include "model/document_header.h"
+#include "model/section_lifecycle.h"
+#include "platform/files.h"
+#include "tests/model/track_song_fixture.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+struct Call {
+  std::string opener;
+  int32_t section;  // the current section's slot during the call
+  bool flag;        // bundle, merge or into the current track
+  bool operator==(const Call& o) const { return opener == o.opener && section == o.section && flag == o.flag; }
+};
+std::ostream& operator<<(std::ostream& os, const Call& c) {
+  return os << "{" << c.opener << " in " << c.section << (c.flag ? ", set" : "") << "}";
+}
+
+std::vector<Call> gCalls;
+std::vector<OSErr> gAlerts;
+OSErr gMidiResult = noErr;
+
+void Record(const char* opener, bool flag) { gCalls.push_back({opener, gCurrentSectionIndex, flag}); }
+void ReadDocumentRecorder(const FileSpec*, bool bundle, bool) { Record("document", bundle); }
+OSErr ImportMidiRecorder(const FileSpec*, bool merge, int32_t) {
+  Record("midi", merge);
+  return gMidiResult;
+}
+OSErr ImportAudioRecorder(const FileSpec*, bool intoTrack) {
+  Record("audio", intoTrack);
+  return noErr;
+}
+OSErr ImportMovieRecorder(const FileSpec*) {
+  Record("movie", false);
+  return noErr;
+}
+OSErr OpenJukeboxRecorder(const FileSpec*) {
+  Record("jukebox", false);
+  return noErr;
+}
+void AlertRecorder(OSErr code) { gAlerts.push_back(code); }
+
+class FileOpening : public TrackSong {
+ protected:
+  void SetUp() override {
+    MakeSong(1);
+    saved_ = gFileOpeners;
+    savedAlert_ = gUserInterface.ShowErrorAlert;
+    gFileOpeners = {ReadDocumentRecorder, ImportMidiRecorder, ImportAudioRecorder, ImportMovieRecorder,
+                    OpenJukeboxRecorder};
+    gUserInterface.ShowErrorAlert = AlertRecorder;
+    gCalls.clear();
+    gAlerts.clear();
+    gMidiResult = noErr;
+    gPendingOpen = {};
+    folder_ = MakeTestFolder("file_opening");
+  }
+  void TearDown() override {
+    gFileOpeners = saved_;
+    gUserInterface.ShowErrorAlert = savedAlert_;
+    TrackSong::TearDown();
+  }
+  // Opens a file made with the name and stored type; true when nothing
+  // was opened.
+  bool Open(const std::string& name, OSType stored, int32_t mode = 0) {
+    const std::string path = folder_ + "/" + name;
+    WriteFileBytes(path, "data");
+    if (stored != 0) EXPECT_EQ(FileSetTypeCreator(path.c_str(), stored, FourCC("KSle")), noErr);
+    gPendingOpen.spec = SpecOfPath(path);
+    return OpenFileByType(mode);
+  }
+  // Gives the current section's track a name: it holds work.
+  static void NameFirstTrack() { std::memcpy(gCurrentTrack->name, "Bass", 4); }
+
+  FileOpeners saved_{};
+  void (*savedAlert_)(OSErr) = nullptr;
+  std::string folder_;
+};
+
+TEST_F(FileOpening, EachClassGoesToItsOpener) {
+  struct Case {
+    const char* name;
+    OSType stored;
+    std::vector<Call> calls;
+  };
+  const Case cases[] = {
+      {"song.BYSQ", 0, {{"document", 0, false}}},
+      {"pack.bndl", 0, {{"document", 0, true}}},
+      {"tune.MID", FourCC("TEXT"), {{"midi", 0, false}}},
+      {"voice.wav", 0, {{"audio", 0, false}}},
+      {"film", FourCC("MooV"), {{"movie", 0, false}}},
+      {"list", FourCC("KJP "), {{"jukebox", 0, false}}},
+      {"rc", FourCC("KRC "), {}},   // a preset: its owner's chooser opens it
+      {"dav", FourCC("KDAV"), {}},  // nothing opens it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gCalls.clear();
+    const bool nothing = Open(c.name, c.stored);
+    EXPECT_EQ(gCalls, c.calls);
+    EXPECT_EQ(nothing, c.calls.empty());
+  }
+  EXPECT_TRUE(gAlerts.empty());
+}
+
+TEST_F(FileOpening, AMidiFileNeverReplacesWork) {
+  EXPECT_FALSE(Open("first.mid", 0));
+  EXPECT_EQ(gCalls, (std::vector<Call>{{"midi", 0, false}})) << "the untouched section takes it";
+
+  SelectSectionByIndex(0);
+  NameFirstTrack();
+  gCalls.clear();
+  EXPECT_FALSE(Open("second.mid", 0));
+  EXPECT_EQ(gCalls, (std::vector<Call>{{"midi", 1, false}})) << "a new section in the next slot";
+
+  // Slots 1 to 8 all hold work: nothing is imported.
+  for (int32_t slot = 1; slot <= 7; ++slot) {
+    SelectSectionByIndex(slot);
+    if (gCurrentSectionHandle == 0) ASSERT_EQ(CreateSection(kSectionHeaderSize + kTrackRecordSize), noErr);
+    gCurrentSection->name[0] = 1;
+    gCurrentSection->name[1] = 'A';
+  }
+  SelectSectionByIndex(0);
+  gCalls.clear();
+  EXPECT_TRUE(Open("third.mid", 0));
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_EQ(gAlerts, (std::vector<OSErr>{kMsgNotSupported}));
+  EXPECT_EQ(gCurrentSectionIndex, 0) << "the section the user was in";
+}
+
+TEST_F(FileOpening, AFileThatIsNoMidiFileFallsBackOrIsReported) {
+  gMidiResult = kMsgNotMidiFile;
+  gPendingOpen.fallBack = 1;
+  EXPECT_FALSE(Open("clip.mid", 0));
+  EXPECT_EQ(gCalls, (std::vector<Call>{{"midi", 0, false}, {"movie", 0, false}}));
+  EXPECT_TRUE(gAlerts.empty());
+
+  gCalls.clear();
+  gPendingOpen.fallBack = 0;
+  EXPECT_TRUE(Open("clip2.mid", 0));
+  EXPECT_EQ(gCalls, (std::vector<Call>{{"midi", 0, false}}));
+  EXPECT_EQ(gAlerts, (std::vector<OSErr>{kMsgNotMidiFile}));
+
+  gAlerts.clear();
+  gCalls.clear();
+  gPendingOpen.spec = SpecOfPath(folder_ + "/missing.mid");
+  EXPECT_TRUE(OpenFileByType(0));
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_EQ(gAlerts, (std::vector<OSErr>{kErrFileNotFound}));
+}
+
+uint16_t gAnswer = 0;
+int32_t gQuestions = 0;
+uint16_t AnswerRecorder(int16_t, int16_t) {
+  ++gQuestions;
+  return gAnswer;
+}
+
+// With unsaved changes the user is asked before a document is replaced:
+// Cancel opens nothing, and a confirmation holds for that open alone.
+TEST_F(FileOpening, UnsavedChangesAreAskedAboutForEveryOpen) {
+  const auto savedAsk = gUserInterface.ShowAlert;
+  gUserInterface.ShowAlert = AnswerRecorder;
+  gQuestions = 0;
+  gDocumentDirty = 1;
+  const std::string path = folder_ + "/song.BYSQ";
+  WriteFileBytes(path, "data");
+  const FileSpec spec = SpecOfPath(path);
+
+  gAnswer = 2;  // Cancel
+  OpenOrDeferFile(&spec, 0, 0);
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_EQ(gQuestions, 1);
+
+  gAnswer = 3;  // Don't Save
+  OpenOrDeferFile(&spec, 0, 0);
+  EXPECT_EQ(gCalls, (std::vector<Call>{{"document", 0, false}}));
+  EXPECT_EQ(gQuestions, 2);
+
+  gAnswer = 2;
+  OpenOrDeferFile(&spec, 0, 0);
+  EXPECT_EQ(gQuestions, 3) << "asked again";
+  EXPECT_EQ(gCalls.size(), 1u);
+  gDocumentDirty = 0;
+  gUserInterface.ShowAlert = savedAsk;
+}
+
+}  // namespace
