@@ -136,3 +136,16 @@ OSErr BuildWindowPlacements(uint16_t colourScheme, const uint8_t listColumns[24]
   static const uint8_t kName[] = "\x07Windows";
   return SaveBmidRecord(kWindowPlacementsId, r, kWindowPlacementsSize, kName);
 }
+
+uint16_t RememberedColourScheme(uint16_t streamVersion) {
+  constexpr uint16_t kSchemeRememberedSince = 913;
+  constexpr int32_t kSchemeOffset = 576;
+  if (streamVersion < kSchemeRememberedSince) return kDefaultColourScheme;
+  const Handle record = LoadBmidRecord(kWindowPlacementsId);
+  if (record == 0) return kDefaultColourScheme;
+  uint16_t scheme = kDefaultColourScheme;
+  if (TbHandleSize(record) >= kSchemeOffset + 2)
+    scheme = LoadField<uint16_t>(TbHandleDeref(record), kSchemeOffset);
+  TbHandleDispose(record);
+  return scheme;
+}

@@ -53,3 +53,9 @@ OSErr ReadWindowLayoutBlock(const LayoutReadOptions& options, int16_t frameRect[
 // number and the 24 list-column bytes as given) and saves it as 'BMID' 193
 // "Windows" in the preferences resource part.
 OSErr BuildWindowPlacements(uint16_t colourScheme, const uint8_t listColumns[24]);
+
+constexpr uint16_t kDefaultColourScheme = 138;
+// The colour scheme the 'Windows' record remembers; the default scheme when
+// there is none, when the record is too short to hold it, or when the
+// preferences stream (of `streamVersion`, 0 without one) predates it.
+uint16_t RememberedColourScheme(uint16_t streamVersion);

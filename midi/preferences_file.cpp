@@ -24,6 +24,8 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 
+uint16_t gPreferredColourScheme = kDefaultColourScheme;
+
 namespace {
 
 constexpr uint8_t kPortTableRecordName[] = "\x03OMS";
@@ -155,6 +157,7 @@ OSErr ReadPreferences(uint16_t* version) {
   NativeFile file = kNoNativeFile;
   if (OpenFileSpec(GetPreferencesFileSpec(), kOpenRead, &file) != noErr) {
     UsePreferencesFile(kResPermReadWrite);
+    gPreferredColourScheme = RememberedColourScheme(0);
     return noErr;
   }
   const NativeFile previous = gCurrentFile;
@@ -177,5 +180,6 @@ OSErr ReadPreferences(uint16_t* version) {
   if (status != noErr) gUserInterface.ShowErrorAlert(status);
   ReportPendingMemoryError();
   UsePreferencesFile(kResPermReadWrite);
+  gPreferredColourScheme = RememberedColourScheme(*version);
   return status;
 }

@@ -18,6 +18,10 @@ constexpr int16_t kPortTableRecordId = 133;
 // as they were. `clockSource` is field 55. An instance that does not own
 // the preferences writes nothing (kErrPermission).
 OSErr WritePreferences(uint8_t clockSource);
+// The colour scheme the last ReadPreferences found remembered (applying it
+// is the colour schemes' work).
+extern uint16_t gPreferredColourScheme;
+
 // Reads the stream of the preferences file and applies it; *version gets
 // the stream's version (0 when there was no readable file). A missing,
 // older or damaged file leaves the defaults; a damaged one is reported once.

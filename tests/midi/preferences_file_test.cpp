@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message_journal.h"
 #include "core/stored_records.h"
 #include "docs/companion_files.h"
 #include "docs/file_layer.h"
@@ -256,6 +257,78 @@ TEST_F(Preferences, AShorterTableLeavesNoStaleTail) {
   ASSERT_EQ(SetOutputCount(1), noErr);
   ASSERT_EQ(WriteOutputsFile(), noErr);
   EXPECT_LT(ReadFileBytes(OutputsPath()).size(), longer);
+}
+
+TEST_F(Preferences, TheColourSchemeComesFromTheWindowsRecordOfACurrentStream) {
+  auto windowsRecord = [](uint16_t scheme, int32_t size) {
+    std::vector<uint8_t> record(size_t(size), 0);
+    if (size >= 578) StoreField<uint16_t>(record.data(), 576, scheme);
+    return record;
+  };
+  struct Case {
+    const char* what;
+    uint16_t streamVersion;  // 0: no stream at all
+    int32_t recordSize;      // 0: no record
+    uint16_t expected;
+  };
+  const Case cases[] = {
+      {"remembered", 933, kWindowPlacementsSize, 131},
+      {"no record", 933, 0, 138},
+      {"record too short", 933, 200, 138},
+      {"stream older than the record", 912, kWindowPlacementsSize, 138},
+      {"no stream", 0, kWindowPlacementsSize, 138},
+  };
+  ASSERT_EQ(WritePreferences(0), noErr);
+  const std::string current = ReadFileBytes(PreferencesPath());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveBmidRecord(kWindowPlacementsId);
+    if (c.recordSize > 0) {
+      const std::vector<uint8_t> record = windowsRecord(131, c.recordSize);
+      ASSERT_EQ(SaveBmidRecord(kWindowPlacementsId, record.data(), c.recordSize, nullptr), noErr);
+    }
+    if (c.streamVersion == 0) {
+      NativeFileDelete(PreferencesPath().c_str());
+    } else {
+      std::string stream = current;
+      stream[0] = char(c.streamVersion & 0xFF);
+      stream[1] = char(c.streamVersion >> 8);
+      WriteFileBytes(PreferencesPath(), stream);
+    }
+    uint16_t version = 0;
+    ReadPreferences(&version);
+    EXPECT_EQ(gPreferredColourScheme, c.expected);
+  }
+}
+
+// A stream cut anywhere, or a resource part with a damaged map: the
+// defaults, one message, and the damaged file left for the user.
+TEST_F(Preferences, ADamagedFileGivesTheDefaultsAndIsKept) {
+  SetPreferenceField(4, 0x11223344);
+  ASSERT_EQ(WritePreferences(0), noErr);
+  const std::string stream = ReadFileBytes(PreferencesPath());
+  for (size_t cut : {size_t(3), size_t(100), size_t(kPreferenceFieldBytes + 10), stream.size() - 1}) {
+    SCOPED_TRACE(cut);
+    WriteFileBytes(PreferencesPath(), stream.substr(0, cut));
+    MessageJournalClear();
+    uint16_t version = 0;
+    EXPECT_NE(ReadPreferences(&version), noErr);
+    EXPECT_EQ(MessageJournalEntries().size(), 1u);
+    if (cut < size_t(kPreferenceFieldBytes)) EXPECT_EQ(GetPreferenceField(4), 0u);
+    EXPECT_EQ(ReadFileBytes(PreferencesPath()), stream.substr(0, cut));
+  }
+
+  WriteFileBytes(PreferencesPath(), stream);
+  ClosePreferencesResources();
+  const std::string damaged(64, '\xFF');
+  WriteFileBytes(PreferencesPath() + ".rsrc", damaged);
+  uint16_t version = 0;
+  EXPECT_EQ(ReadPreferences(&version), noErr);
+  EXPECT_EQ(GetPreferenceField(4), 0x11223344u);
+  EXPECT_EQ(gPreferredColourScheme, kDefaultColourScheme);
+  const uint8_t record[4] = {1, 2, 3, 4};
+  EXPECT_NE(SaveBmidRecord(kWindowPlacementsId, record, 4, nullptr), noErr);
+  EXPECT_EQ(ReadFileBytes(PreferencesPath() + ".rsrc"), damaged);
 }
 
 // The first instance (this process) owns the preferences; a second one
