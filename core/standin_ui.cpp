@@ -7,9 +7,9 @@
 // that checks gModalActive meanwhile sees what it will see on screen.
 // Progress shows nothing and never stops. Without a colour scheme a caption
 // is plain text and no style picture exists. There is no front window to
-// redraw, a menu is only the texts of its items and no recent-files list
-// remembers a file, and without a port table, settings or channel groups
-// every output pair is already in the form the engine uses.
+// redraw, a menu is only the texts of its items, and without a port table,
+// settings or channel groups every output pair is already in the form the
+// engine uses.
 #include "core/standin_ui.h"
 
 #include <cstring>
@@ -99,8 +99,6 @@ void SetMenuItemPStringStandIn(uint32_t menu, int16_t item, ConstStringPtr text)
   MenuTexts()[{menu, item}] = std::vector<uint8_t>(text + 1, text + 1 + text[0]);
 }
 
-void AddRecentFileStandIn(int16_t, const FileSpec*, Handle) {}
-
 void ResolveOutputTypeAndPortStandIn(int32_t*, int32_t*) {}
 
 }  // namespace
@@ -119,7 +117,6 @@ UserInterfaceHooks gUserInterface = {
     RefreshFrontWindowStandIn,
     RefreshFrontScrollBarsStandIn,
     SetMenuItemPStringStandIn,
-    AddRecentFileStandIn,
     ResolveOutputTypeAndPortStandIn,
 };
 
