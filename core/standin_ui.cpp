@@ -2,9 +2,10 @@
 // gUserInterface at start-up. No window can appear yet: a dialog is
 // initialised and answered at once, an alert's texts have nowhere to appear
 // and the alert is the modal machinery's answer, an error goes to the Error
-// dialog's stand-in (the message journal), and a file dialog is its answer
-// routine or else a cancel; the modal flag still frames each of them, so code
-// that checks gModalActive meanwhile sees what it will see on screen.
+// dialog's stand-in (the message journal), and a file or folder dialog is its
+// answer routine or else a cancel; the modal flag still frames each of them,
+// so code that checks gModalActive meanwhile sees what it will see on
+// screen.
 // Progress shows nothing and never stops. Without a colour scheme a caption
 // is plain text and no style picture exists. There is no front window to
 // redraw, a menu is only the texts of its items, and without a port table,
@@ -28,6 +29,7 @@ namespace {
 
 ModalDialogAnswer gAnswer = nullptr;
 FileDialogAnswer gFileDialogAnswer = nullptr;
+FolderDialogAnswer gFolderDialogAnswer = nullptr;
 
 std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>>& MenuTexts() {
   static std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>> texts;
@@ -85,6 +87,15 @@ OSErr RunFileDialogStandIn(const OSType* types, int16_t typeCount, ConstStringPt
   return status;
 }
 
+OSErr ChooseFolderDialogStandIn(FileReply* reply, int16_t slot) {
+  reply->good = 0;
+  int32_t modal = gModalActive;
+  gModalActive = 1;
+  OSErr status = gFolderDialogAnswer != nullptr ? gFolderDialogAnswer(reply, slot) : noErr;
+  gModalActive = modal;
+  return status;
+}
+
 OSErr BeginProgressStandIn(int16_t, int32_t, int64_t, int16_t) { return noErr; }
 OSErr UpdateProgressStandIn(int64_t) { return noErr; }
 void EndProgressStandIn() {}
@@ -109,6 +120,7 @@ UserInterfaceHooks gUserInterface = {
     SetAlertParamsStandIn,
     ShowAlertStandIn,
     RunFileDialogStandIn,
+    ChooseFolderDialogStandIn,
     BeginProgressStandIn,
     UpdateProgressStandIn,
     EndProgressStandIn,
@@ -123,6 +135,8 @@ UserInterfaceHooks gUserInterface = {
 void SetModalDialogAnswer(ModalDialogAnswer answer) { gAnswer = answer; }
 
 void SetFileDialogAnswer(FileDialogAnswer answer) { gFileDialogAnswer = answer; }
+
+void SetFolderDialogAnswer(FolderDialogAnswer answer) { gFolderDialogAnswer = answer; }
 
 void GetStandInMenuItemPString(uint32_t menu, int16_t item, StringPtr out) {
   out[0] = 0;

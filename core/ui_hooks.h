@@ -100,6 +100,10 @@ struct UserInterfaceHooks {
   // chose a file; 0, -128 when the user cancelled.
   OSErr (*RunFileDialog)(const OSType* types, int16_t typeCount, ConstStringPtr title, ConstStringPtr defaultName,
                          FileReply* reply, const FileSpec* initialFolder, uint8_t save);
+  // The folder chooser: the title from the slot, which also remembers the
+  // folder chosen. reply->good is 1 when the user chose a folder (its spec
+  // in reply->spec); 0 when cancelled. The failing status, else 0.
+  OSErr (*ChooseFolderDialog)(FileReply* reply, int16_t slot);
   // The progress window of long operations: message index 1..39 of the
   // "Progress" list (other values no message), template 0 gives 150. A
   // status other than 0 from UpdateProgress asks the operation to stop.

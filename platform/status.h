@@ -36,6 +36,7 @@ constexpr OSErr kErrMapRead = -199;
 constexpr OSErr kErrAudioDataSize = -208;  // a stored audio record of the wrong size
 constexpr OSErr kErrProgressStopped = -2019;  // the user stopped a long operation
 constexpr OSErr kErrNoPortChannels = -2079;   // no free channel on the port
+constexpr OSErr kErrNewMediaFolder = -2550;   // a media folder was just chosen: build the name again
 constexpr OSErr kErrLayerNotStarted = -2095;
 constexpr OSErr kErrPathTooLong = -2110;
 constexpr OSErr kErrRecordTooShort = -5004;
