@@ -18,7 +18,6 @@
 #include "model/iterators.h"
 #include "model/outputs_table_records.h"
 #include "platform/bytes.h"
-#include "platform/files.h"
 
 namespace {
 
@@ -26,11 +25,6 @@ constexpr int16_t kFormerOutputsRecord = 149;
 constexpr uint16_t kOutputsTableVersion = 1617;
 constexpr int16_t kFullMasterVolume = 127;
 constexpr uint8_t kOutputsFileSuffix[] = "outputs";
-
-OSErr PendingStreamStatus() {
-  if (gFileError != noErr) return gFileError;
-  return gFileFullError;
-}
 
 void SetMasterVolumeFull() {
   if (OutputChannel* master = GetMasterOutput(); master != nullptr) master->volume = kFullMasterVolume;
@@ -112,23 +106,13 @@ OSErr WriteOutputsFile() {
   UsePreferencesFileReadWrite();
   if (!OwnsPreferences()) return kErrPermission;
   RemoveBmidRecord(kFormerOutputsRecord);
-  const NativeFile previous = gCurrentFile;
-  SaveFile file;
-  OSErr status = BeginSaveFile(&spec, &file);
-  if (status == noErr) status = FileSetTypeCreator(file.path.c_str(), 0, kKestelCreator);
-  if (status == noErr) {
+  return WriteFileWhole(&spec, 0, [] {
     uint8_t head[8];
     StoreField<uint32_t>(head, 0, kOutputsFileMagic);
     StoreField<uint32_t>(head, 4, kOutputsFileVersion);
     WriteCurrentFile(head, sizeof head);
     WriteOutputTable(false);
-    status = PendingStreamStatus();
-  }
-  bool backupMade = false;
-  if (gCurrentFile != kNoNativeFile) status = FinishSaveFile(&file, status, false, &backupMade);
-  gCurrentFile = previous;
-  gFileError = status;
-  return status;
+  });
 }
 
 OSErr ReadOutputsFile(bool /*undoable*/) {

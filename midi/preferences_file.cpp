@@ -21,7 +21,6 @@
 #include "model/port_table_records.h"
 #include "model/undo_store.h"
 #include "platform/bytes.h"
-#include "platform/files.h"
 #include "platform/memory.h"
 
 uint16_t gPreferredColourScheme = kDefaultColourScheme;
@@ -50,8 +49,6 @@ uint16_t FieldSince(int32_t field) {
 constexpr int32_t kLastFieldOfOldStreams = 84;
 constexpr uint16_t kFullFieldListSince = 912;
 constexpr uint16_t kSkippedWhenOlder = 903;  // fields 76 to 80 are in the file, unread
-
-OSErr PendingStreamStatus() { return gFileError != noErr ? gFileError : gFileFullError; }
 
 void WriteStream(uint8_t clockSource) {
   SetPreferenceField(kFieldVersion, kPreferencesVersion);
@@ -102,7 +99,7 @@ void ApplyUndoLevels(uint16_t version) {
 OSErr ReadStreamBody(uint16_t version) {
   uint8_t fields[kPreferenceFieldBytes];
   std::memcpy(fields, gPreferenceFields, sizeof fields);
-  if (!ReadFields(version, fields)) return PendingStreamStatus();
+  if (!ReadFields(version, fields)) return gFileError;
   std::memcpy(gPreferenceFields, fields, sizeof fields);
   SetPreferenceField(kFieldVersion, version);
   NormalisePreferenceFields(version);
@@ -127,23 +124,12 @@ OSErr ReadStreamBody(uint16_t version) {
 OSErr WritePreferences(uint8_t clockSource) {
   UsePreferencesFileReadWrite();
   if (!OwnsPreferences()) return kErrPermission;
-  const NativeFile previous = gCurrentFile;
-  SaveFile file;
-  OSErr status = BeginSaveFile(GetPreferencesFileSpec(), &file);
-  if (status == noErr) status = FileSetTypeCreator(file.path.c_str(), kPreferencesFileType, kKestelCreator);
-  if (status == noErr) {
-    WriteStream(clockSource);
-    status = PendingStreamStatus();
-  }
-  bool backupMade = false;
-  if (gCurrentFile != kNoNativeFile) status = FinishSaveFile(&file, status, false, &backupMade);
-  gCurrentFile = previous;
+  OSErr status = WriteFileWhole(GetPreferencesFileSpec(), kPreferencesFileType, [clockSource] { WriteStream(clockSource); });
   if (status == noErr) {
     const Handle ports = gMidiPorts;
     if (ports != 0) status = SaveBmidRecord(kPortTableRecordId, TbHandleDeref(ports), TbHandleSize(ports), kPortTableRecordName);
   }
   if (status == noErr) status = WriteOutputsFile();
-  gCurrentFile = previous;
   if (status != noErr) {
     gFileError = status;
     ReportFileIoError();
