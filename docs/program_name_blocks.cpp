@@ -9,27 +9,7 @@
 #include "docs/file_stream.h"
 #include "model/document_header.h"
 #include "model/program_name_lists.h"
-#include "platform/bytes.h"
 #include "platform/memory.h"
-
-namespace {
-
-uint8_t* EntryAt(Handle list, int32_t index) {
-  return static_cast<uint8_t*>(TbHandleDeref(list)) + index * kProgramEntrySize;
-}
-
-// Disposes every handle an entry holds, then the list.
-void DisposeList(Handle list, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    for (int32_t offset : kProgramEntryHandles) {
-      const Handle block = LoadField<Handle>(EntryAt(list, i), size_t(offset));
-      if (block != 0) TbHandleDispose(block);
-    }
-  }
-  TbHandleDispose(list);
-}
-
-}  // namespace
 
 OSErr WriteProgramNameBlocks() {
   Handle empty = 0;
@@ -39,11 +19,10 @@ OSErr WriteProgramNameBlocks() {
     list = empty;
   }
   WriteHandleBlock(list);
-  const int32_t count = gProgramNameList != 0 ? TbHandleSize(gProgramNameList) / kProgramEntrySize : 0;
+  const int32_t count = ProgramEntryCount(gProgramNameList);
   for (int32_t i = 0; i < count && gFileError == noErr; ++i) {
-    for (int32_t offset : kProgramEntryHandles) {
-      const auto* entry = static_cast<const uint8_t*>(TbHandleDeref(gProgramNameList)) + i * kProgramEntrySize;
-      const Handle block = LoadField<Handle>(entry, size_t(offset));
+    for (Handle ProgramNameEntry::*owned : kProgramEntryHandles) {
+      const Handle block = ProgramEntries(gProgramNameList)[i].*owned;
       if (block != 0) WriteHandleBlock(block);
     }
   }
@@ -63,26 +42,27 @@ OSErr ReadProgramNameBlocks() {
   }
   // The stored words only announce blocks: they are cleared first, so that
   // a failure half-way frees only blocks this read made.
-  const int32_t count = size / kProgramEntrySize;
+  const int32_t count = ProgramEntryCount(list);
   std::vector<bool> announced;
   for (int32_t i = 0; i < count; ++i) {
-    for (int32_t offset : kProgramEntryHandles) {
-      announced.push_back(LoadField<Handle>(EntryAt(list, i), size_t(offset)) != 0);
-      StoreField<Handle>(EntryAt(list, i), size_t(offset), 0);
+    for (Handle ProgramNameEntry::*owned : kProgramEntryHandles) {
+      announced.push_back(ProgramEntries(list)[i].*owned != 0);
+      ProgramEntries(list)[i].*owned = 0;
     }
   }
   size_t next = 0;
   for (int32_t i = 0; i < count; ++i) {
-    for (int32_t offset : kProgramEntryHandles) {
+    for (Handle ProgramNameEntry::*owned : kProgramEntryHandles) {
       if (!announced[next++]) continue;
       DocumentBlockSlot block{1, 0};
       OSErr status = ReadHandleBlock(&block, false);
       if (status == noErr && block.presence == 0) status = kErrRecordBadSize;
       if (status != noErr) {
-        DisposeList(list, count);
+        Handle partial = list;
+        FreeProgramNameList(&partial, true);
         return status;
       }
-      StoreField<Handle>(EntryAt(list, i), size_t(offset), block.presence);
+      ProgramEntries(list)[i].*owned = block.presence;
     }
   }
   FreeProgramNameList(&gProgramNameList, true);

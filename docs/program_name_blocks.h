@@ -6,9 +6,6 @@
 
 #include "platform/types.h"
 
-constexpr int32_t kProgramEntrySize = 128;
-constexpr int32_t kProgramEntryHandles[] = {92, 100, 108};
-
 // Writes gProgramNameList; an absent list is an empty block. gFileError's
 // status.
 OSErr WriteProgramNameBlocks();
