@@ -96,7 +96,7 @@ void ClosePreferencesResources() {
   gMutexState = MutexState::kNotAsked;
 }
 
-OSErr SaveBmidRecord(int16_t id, const void* record, int32_t size, ConstStringPtr name) {
+OSErr SaveBmidRecord(int16_t id, const void* record, int32_t size, ConstStringPtr name, bool flush) {
   if (gMutexState == MutexState::kNotAsked) UsePreferencesFile(kResPermReadWrite);
   if (!OwnsPreferences()) return kErrPermission;
   OSErr status = kErrResNotFound;
@@ -115,22 +115,30 @@ OSErr SaveBmidRecord(int16_t id, const void* record, int32_t size, ConstStringPt
       return;
     }
     TbResourceWrite(copy);
-    TbResourceFileUpdate(gPrefsResFile);
     status = TbResourceLastError();
     TbResourceRelease(copy);
   });
+  if (status == noErr && flush) status = FlushPreferencesResources();
   return status;
 }
 
-void RemoveBmidRecord(int16_t id) {
+void RemoveBmidRecord(int16_t id, bool flush) {
   if (!OwnsPreferences()) return;
+  bool removed = false;
   WithPreferencesCurrent([&] {
     Handle old = TbResourceGetInCurrent(kBmidType, id);
     if (old == 0) return;
     TbResourceRemove(old);
     if (TbResourceLastError() == noErr) TbHandleDispose(old);
-    TbResourceFileUpdate(gPrefsResFile);
+    removed = true;
   });
+  if (removed && flush) FlushPreferencesResources();
+}
+
+OSErr FlushPreferencesResources() {
+  if (!OwnsPreferences() || gPrefsResFile == -1) return kErrPermission;
+  TbResourceFileUpdate(gPrefsResFile);
+  return TbResourceLastError();
 }
 
 Handle LoadBmidRecord(int16_t id) {

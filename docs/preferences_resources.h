@@ -37,12 +37,16 @@ void UseAppResourceFile(ResFileRef file);
 void ClosePreferencesResources();
 
 // Stores a copy of the record as 'BMID' `id` named `name` (null: no name)
-// in the resource part, replacing an older one, and writes it to disk. The
-// record is given in memory order. An instance that does not own the
-// preferences stores nothing (kErrPermission).
-OSErr SaveBmidRecord(int16_t id, const void* record, int32_t size, ConstStringPtr name);
+// in the resource part, replacing an older one, and writes the part to
+// disk unless `flush` is false (a batch of records ends with
+// FlushPreferencesResources). The record is given in memory order. An
+// instance that does not own the preferences stores nothing
+// (kErrPermission).
+OSErr SaveBmidRecord(int16_t id, const void* record, int32_t size, ConstStringPtr name, bool flush = true);
 // Removes 'BMID' `id` from the resource part when present (owner only).
-void RemoveBmidRecord(int16_t id);
+void RemoveBmidRecord(int16_t id, bool flush = true);
+// Writes the resource part to disk (owner only); the resource status.
+OSErr FlushPreferencesResources();
 // A copy of 'BMID' `id` of the resource part in memory order (0 when
 // missing); the caller disposes it.
 Handle LoadBmidRecord(int16_t id);

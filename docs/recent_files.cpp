@@ -173,19 +173,21 @@ void SaveRecentFiles(int16_t list) {
     const auto id = int16_t(recent->baseId + i);
     RecentEntry* entry = GetRecentEntry(list, int32_t(i));
     if (entry == nullptr || entry->fileReference == 0) {
-      RemoveBmidRecord(id);
+      RemoveBmidRecord(id, false);
       continue;
     }
     const Handle reference = entry->fileReference;
-    SaveBmidRecord(id, TbHandleDeref(reference), TbHandleSize(reference), nullptr);
+    SaveBmidRecord(id, TbHandleDeref(reference), TbHandleSize(reference), nullptr, false);
     TbHandleDispose(reference);
     entry->fileReference = 0;
   }
+  FlushPreferencesResources();
 }
 
 void LoadRecentFiles(int16_t list) {
   RecentList* recent = GetRecentList(list);
   if (recent == nullptr) return;
+  bool dropped = false;
   for (int32_t i = int32_t(recent->capacity) - 1; i >= 0; --i) {
     const auto id = int16_t(recent->baseId + uint32_t(i));
     const Handle reference = LoadBmidRecord(id);
@@ -194,11 +196,13 @@ void LoadRecentFiles(int16_t list) {
     bool changed = false;
     if (ResolveAliasToSpec(reference, &spec, &changed) != noErr) {
       TbHandleDispose(reference);
-      RemoveBmidRecord(id);
+      RemoveBmidRecord(id, false);
+      dropped = true;
       continue;
     }
     AddRecentFile(list, &spec, reference);
   }
+  if (dropped) FlushPreferencesResources();
 }
 
 void ForgetRecentFiles(int16_t list) {
