@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/memory_helpers.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
+#include "docs/preferences_resources.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "tests/support/test_env.h"
@@ -31,6 +33,11 @@ std::string Block(const std::vector<uint8_t>& bytes) {
 
 class WindowLayout : public ::testing::Test {
  protected:
+  // The interlock between instances is machine-wide: test processes that
+  // run side by side each get their own, as each has its own settings.
+  static void SetUpTestSuite() { setenv("XDG_RUNTIME_DIR", MakeTestFolder("layout-locks").c_str(), 1); }
+  static void TearDownTestSuite() { ClosePreferencesResources(); }
+
   void SetUp() override {
     path_ = MakeTestFolder("layout") + "/stream";
     DisposeHandleAndClear(&gWindowLayout);
@@ -140,6 +147,31 @@ TEST_F(WindowLayout, ADamagedRecordLeavesTheLiveLayout) {
     EXPECT_EQ(BytesOf(gWindowLayout), live);
     EXPECT_EQ(BytesOf(gEditorTrackSlots), slots_);
   }
+}
+
+TEST_F(WindowLayout, TheWindowsRecordCarriesTheLayoutAndTheScheme) {
+  uint8_t columns[24];
+  for (int32_t i = 0; i < 24; ++i) columns[i] = uint8_t(100 + i);
+  ASSERT_EQ(BuildWindowPlacements(131, columns), noErr);
+  const Handle stored = LoadBmidRecord(kWindowPlacementsId);
+  ASSERT_NE(stored, 0u);
+  const std::vector<uint8_t> r = BytesOf(stored);
+  TbHandleDispose(stored);
+  const std::vector<uint8_t> layout = BytesOf(gWindowLayout);
+  ASSERT_EQ(r.size(), size_t(kWindowPlacementsSize));
+  EXPECT_EQ(LoadField<uint32_t>(r.data(), 0), 4u);
+  EXPECT_EQ(LoadField<uint16_t>(r.data(), 4), 24);
+  EXPECT_EQ(LoadField<uint32_t>(r.data(), 8), 0x6u);
+  EXPECT_EQ(std::vector<uint8_t>(r.begin() + 16, r.begin() + 40),
+            std::vector<uint8_t>(layout.begin() + kLayoutDepths, layout.begin() + kLayoutDepths + 24));
+  EXPECT_EQ(r[79], layout[kLayoutShowCommand]);
+  EXPECT_EQ(std::vector<uint8_t>(r.begin() + 80, r.begin() + 272), std::vector<uint8_t>(layout.begin(), layout.begin() + 192));
+  EXPECT_EQ(LoadField<uint16_t>(r.data(), 576), 131);
+  EXPECT_EQ(LoadField<uint16_t>(r.data(), 578), LoadField<uint16_t>(layout.data(), kLayoutRowHeight));
+  EXPECT_EQ(std::vector<uint8_t>(r.begin() + 584, r.begin() + 592),
+            std::vector<uint8_t>(layout.begin() + kLayoutFrameRect, layout.begin() + kLayoutFrameRect + 8));
+  EXPECT_EQ(std::vector<uint8_t>(r.begin() + 592, r.end()), std::vector<uint8_t>(columns, columns + 24));
+  EXPECT_EQ(RememberedColourScheme(933), 131);
 }
 
 }  // namespace
