@@ -15,6 +15,7 @@
 #include "docs/document_save_state.h"
 #include "docs/file_types.h"
 #include "docs/media_import.h"
+#include "docs/recent_files.h"
 #include "midi/play_procedures.h"
 #include "midi/playback.h"
 #include "midi/smf_import.h"
@@ -45,7 +46,6 @@ constexpr int16_t kReplaceDocumentQuestion = 5;
 constexpr int32_t kLastImportSlot = 7;  // slots 1 to 8
 constexpr int32_t kFreshSectionSize = kSectionHeaderSize + kTrackRecordSize;
 constexpr int16_t kInvalidMidiFileAlert = 520;
-constexpr int16_t kMovieRecentList = 1;
 constexpr char kInvalidMidiFileText[] = "MIDI file is not valid or complete: ";
 
 bool IsFreshDefaultSection() {
@@ -112,7 +112,7 @@ void ReadAsDocument(bool bundle) {
 OSErr OpenAsMovie(int16_t fileClass, bool* opened) {
   const OSErr status = gFileOpeners.ImportMovieFile(&gPendingOpen.spec);
   if (status == noErr) {
-    gUserInterface.AddRecentFile(kMovieRecentList, &gPendingOpen.spec, 0);
+    AddRecentFile(kRecentAudioFiles, &gPendingOpen.spec, 0);
     *opened = true;
   } else if (fileClass == kFileClassMidiFile && !HasExtension(&gPendingOpen.spec)) {
     if ((gPendingOpen.confirmed & kOpenConfirmed) == 0 && ConfirmSaveChanges(kReplaceDocumentQuestion)) return noErr;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "docs/preferences_resources.h"
 #include "midi/play_engine_install.h"
 #include "platform/files.h"
 #include "platform/layer.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     Stop();
     return Fail("the program's resources are missing", status);
   }
+  gProgramResFile = file;
   Handle messages = TbResourceGet(FourCC("STR#"), kErrStringListId);
   if (messages == 0) {
     status = TbResourceLastError();

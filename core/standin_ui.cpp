@@ -5,13 +5,13 @@
 // it through the window layer's modal hook; the floating windows, the
 // cursor and the About window are the real routine's business. An alert's
 // texts have nowhere to go and its template runs with no procedure, errors
-// go to the Error dialog with their code, and a file dialog is its answer
-// routine or else a cancel. Progress shows nothing and never stops. Without
-// a colour scheme a caption is plain text and no style picture exists.
-// There is no front window to redraw, a menu is only the texts of its
-// items, no recent-files list remembers a file, no help page opens, and
-// without a port table, settings or channel groups every output pair is
-// already in the form the engine uses.
+// go to the Error dialog with their code, and a file or folder dialog is
+// its answer routine or else a cancel. Progress shows nothing and never
+// stops. Without a colour scheme a caption is plain text and no style
+// picture exists. There is no front window to redraw, a menu is only the
+// texts of its items, no help page opens, and without a port table,
+// settings or channel groups every output pair is already in the form the
+// engine uses.
 #include "core/standin_ui.h"
 
 #include <cstring>
@@ -29,6 +29,7 @@
 namespace {
 
 FileDialogAnswer gFileDialogAnswer = nullptr;
+FolderDialogAnswer gFolderDialogAnswer = nullptr;
 
 std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>>& MenuTexts() {
   static std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>> texts;
@@ -85,6 +86,15 @@ OSErr RunFileDialogStandIn(const OSType* types, int16_t typeCount, ConstStringPt
   return status;
 }
 
+OSErr ChooseFolderDialogStandIn(FileReply* reply, int16_t slot) {
+  reply->good = 0;
+  int32_t modal = gModalActive;
+  gModalActive = 1;
+  OSErr status = gFolderDialogAnswer != nullptr ? gFolderDialogAnswer(reply, slot) : noErr;
+  gModalActive = modal;
+  return status;
+}
+
 OSErr BeginProgressStandIn(int16_t, int32_t, int64_t, int16_t) { return noErr; }
 OSErr UpdateProgressStandIn(int64_t) { return noErr; }
 void EndProgressStandIn() {}
@@ -99,8 +109,6 @@ void SetMenuItemPStringStandIn(uint32_t menu, int16_t item, ConstStringPtr text)
   MenuTexts()[{menu, item}] = std::vector<uint8_t>(text + 1, text + 1 + text[0]);
 }
 
-void AddRecentFileStandIn(int16_t, const FileSpec*, Handle) {}
-
 void ResolveOutputTypeAndPortStandIn(int32_t*, int32_t*) {}
 
 void OpenHelpPageStandIn(int16_t, int16_t, int16_t) {}
@@ -113,6 +121,7 @@ UserInterfaceHooks gUserInterface = {
     SetAlertParamsStandIn,
     ShowAlertStandIn,
     RunFileDialogStandIn,
+    ChooseFolderDialogStandIn,
     BeginProgressStandIn,
     UpdateProgressStandIn,
     EndProgressStandIn,
@@ -121,12 +130,13 @@ UserInterfaceHooks gUserInterface = {
     RefreshFrontWindowStandIn,
     RefreshFrontScrollBarsStandIn,
     SetMenuItemPStringStandIn,
-    AddRecentFileStandIn,
     ResolveOutputTypeAndPortStandIn,
     OpenHelpPageStandIn,
 };
 
 void SetFileDialogAnswer(FileDialogAnswer answer) { gFileDialogAnswer = answer; }
+
+void SetFolderDialogAnswer(FolderDialogAnswer answer) { gFolderDialogAnswer = answer; }
 
 void GetStandInMenuItemPString(uint32_t menu, int16_t item, StringPtr out) {
   out[0] = 0;

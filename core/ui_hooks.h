@@ -1,9 +1,9 @@
 // What the lower layers need of the user interface and of the program shell:
 // the modal dialog, the alerts, the file dialog, the progress window, the
-// captions and pictures of the colour scheme, the front window, the menus
-// and their recent files, the output pairs, the frame window, its message
-// handling and the way out of the program. Those live above every engine layer, so the engine reaches them
-// through these records, which the user interface and the program fill at
+// captions and pictures of the colour scheme, the front window, the menus,
+// the output pairs, the frame window, its message handling and the way out
+// of the program. Those live above every engine layer, so the engine
+// reaches them through these records, which the user interface and the program fill at
 // start-up. Until then the defaults answer (see core/standin_ui.cpp and
 // core/standin_app.cpp).
 #pragma once
@@ -59,9 +59,6 @@ static_assert(offsetof(FileReply, spec) == 6);
 static_assert(offsetof(FileReply, derivedWord) == 268);
 static_assert(offsetof(FileReply, filterIndex) == 274);
 static_assert(sizeof(FileReply) == 278);
-
-// The recent-files list of song documents.
-constexpr int16_t kRecentDocuments = 0;
 
 // 0 none; 1 a modal dialog or operation runs; 4 the Error dialog shows.
 // Each dialog saves it on entry and puts it back on exit, so an inner dialog
@@ -123,6 +120,10 @@ struct UserInterfaceHooks {
   // chose a file; 0, -128 when the user cancelled.
   OSErr (*RunFileDialog)(const OSType* types, int16_t typeCount, ConstStringPtr title, ConstStringPtr defaultName,
                          FileReply* reply, const FileSpec* initialFolder, uint8_t save);
+  // The folder chooser: the title from the slot, which also remembers the
+  // folder chosen. reply->good is 1 when the user chose a folder (its spec
+  // in reply->spec); 0 when cancelled. The failing status, else 0.
+  OSErr (*ChooseFolderDialog)(FileReply* reply, int16_t slot);
   // The progress window of long operations: message index 1..39 of the
   // "Progress" list (other values no message), template 0 gives 150. A
   // status other than 0 from UpdateProgress asks the operation to stop.
@@ -142,8 +143,6 @@ struct UserInterfaceHooks {
   // as the menu shows it: the menu bar's owner finds the menu by its number
   // and sets the text with SetMenuItemPString (core/menu_helpers.h).
   void (*SetMenuItemPString)(uint32_t menu, int16_t item, ConstStringPtr text);
-  // Makes the file the first entry of the recent-files list.
-  void (*AddRecentFile)(int16_t list, const FileSpec* spec, Handle fileReference);
   // Brings an output's type and port pair to the form the engine uses.
   void (*ResolveOutputTypeAndPort)(int32_t* type, int32_t* port);
   // Opens the help page of a dialog (its template id) for the item clicked.

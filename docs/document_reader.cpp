@@ -26,6 +26,7 @@
 #include "docs/header_swap.h"
 #include "docs/opaque_blocks.h"
 #include "docs/output_records.h"
+#include "docs/recent_files.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/midi_hooks.h"
@@ -332,7 +333,7 @@ void FinishRead(const FileSpec* spec, bool addToRecent) {
   ConvertDocumentResolution(&changed);
   ReportPendingMemoryError();
   RemoveUnusedTracks();
-  if (addToRecent) gUserInterface.AddRecentFile(kRecentDocuments, spec, 0);
+  if (addToRecent) AddRecentFile(kRecentDocuments, spec, 0);
 }
 
 // What every read finishes with, whatever happened.

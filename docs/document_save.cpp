@@ -16,6 +16,7 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
+#include "docs/recent_files.h"
 #include "model/audiofiles_hooks.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
@@ -56,7 +57,7 @@ OSErr SaveDocumentWithBackup(FileReply* reply, uint8_t noBackup) {
   if (status == noErr) status = gFileFullError;
   bool backupMade = false;
   if (status = FinishSaveFile(&file, status, keepBackup, &backupMade); status != noErr) return status;
-  if (noBackup == 0) gUserInterface.AddRecentFile(kRecentDocuments, target, 0);
+  if (noBackup == 0) AddRecentFile(kRecentDocuments, target, 0);
   // The document is safely saved by now: a failed copy of the previous
   // version is worth a message, not the loss of the save.
   if (backupMade) {

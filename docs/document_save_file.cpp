@@ -120,3 +120,19 @@ OSErr FinishSaveFile(SaveFile* file, OSErr status, bool keepBackup, bool* backup
   if (status != noErr) NativeFileDelete(file->path.c_str());
   return status;
 }
+
+OSErr WriteFileWhole(const FileSpec* target, OSType type, const std::function<void()>& write) {
+  const NativeFile previous = gCurrentFile;
+  SaveFile file;
+  OSErr status = BeginSaveFile(target, &file);
+  if (status == noErr) status = FileSetTypeCreator(file.path.c_str(), type, kKestelCreator);
+  if (status == noErr) {
+    write();
+    status = gFileError != noErr ? gFileError : gFileFullError;
+  }
+  bool backupMade = false;
+  if (gCurrentFile != kNoNativeFile) status = FinishSaveFile(&file, status, false, &backupMade);
+  gCurrentFile = previous;
+  gFileError = status;
+  return status;
+}

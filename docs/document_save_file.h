@@ -3,6 +3,7 @@
 // written and flushed. Until then the target is untouched; a save that fails
 // leaves no trace but its error.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/types.h"
@@ -23,3 +24,9 @@ OSErr BeginSaveFile(const FileSpec* target, SaveFile* file);
 // becomes its backup, and *backupMade is set) and closes it; otherwise, or
 // when that fails, closes and deletes it. The final status.
 OSErr FinishSaveFile(SaveFile* file, OSErr status, bool keepBackup, bool* backupMade);
+
+// Writes a settings file whole the same way: a fresh file of the type
+// (creator 'KSle') becomes the current file, `write` fills it through the
+// stream, and it replaces `target` only when every step succeeded; the
+// previous current file is restored. The status, also left in gFileError.
+OSErr WriteFileWhole(const FileSpec* target, OSType type, const std::function<void()>& write);

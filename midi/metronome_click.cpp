@@ -12,7 +12,6 @@
 namespace {
 
 constexpr uint8_t kClickSounds = 0x01;
-constexpr uint8_t kMetronomePluginPort = 254;
 constexpr uint8_t kDeviceTypeSoftSynthPort = 20;
 
 ClickSettings FactoryClickSettings() {

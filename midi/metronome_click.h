@@ -27,6 +27,8 @@ struct ClickSettings {
 };
 constexpr uint8_t kClickAccentOff = 0x80;
 constexpr uint8_t kClickOn = 0x80;
+// The soft-synth port the host gives the `Metronome` plug-in.
+constexpr uint8_t kMetronomePluginPort = 254;
 
 extern ClickSettings gClickSettings;
 // The click's send routine and port while playing (installed at play start).

@@ -1,7 +1,7 @@
 // What the song model and the MIDI side ask of the editors: the graphic
 // editor's redraw, its time axis and scroll bar, bringing recording in line
-// with the armed track, the drum set's audible rows and the playback follow
-// of a note audition. The editors lie above every engine layer, so the
+// with the armed track, the drum set's audible rows, the playback follow
+// of a note audition and the drum maps' note names. The editors lie above every engine layer, so the
 // engine reaches them through this record, which the editors fill at
 // start-up. Until then the defaults answer (see model/standin_editors.cpp).
 #pragma once
@@ -38,6 +38,12 @@ struct EditorsHooks {
   // nothing plays and the output is a soft synth (or the follow option is
   // on).
   int32_t (*MaybeStartPlaybackFollow)(int32_t port, int32_t deviceType);
+  // An imported note-name list (a string list of 128 names) becomes a drum
+  // map of the editors under the list's name; the memory status.
+  OSErr (*NoteNamesToDrumMap)(ConstStringPtr listName, Handle names);
+  // Writes the note names of the destination's drum map into the current
+  // file as instrument-file lines.
+  void (*WriteDrumMapNoteNames)(int32_t deviceType, int32_t port);
 };
 extern EditorsHooks gEditors;
 

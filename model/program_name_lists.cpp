@@ -1,25 +1,26 @@
-// A program-name list frees the names block of every entry before the list
-// itself.
+// An entry owns its three handles; freeing one frees them all.
 #include "model/program_name_lists.h"
 
-#include "platform/bytes.h"
+#include <cstring>
+
 #include "platform/memory.h"
 
-namespace {
-constexpr int32_t kProgramEntrySize = 128;
-constexpr size_t kProgramEntryNames = 92;
-}  // namespace
+ProgramNameEntry* ProgramEntries(Handle list) {
+  return list != 0 ? static_cast<ProgramNameEntry*>(TbHandleDeref(list)) : nullptr;
+}
+
+int32_t ProgramEntryCount(Handle list) { return list != 0 ? TbHandleSize(list) / kProgramEntrySize : 0; }
+
+void FreeProgramNameEntry(ProgramNameEntry* entry) {
+  for (Handle ProgramNameEntry::*owned : kProgramEntryHandles)
+    if (entry->*owned != 0) TbHandleDispose(entry->*owned);
+  std::memset(entry, 0, sizeof *entry);
+}
 
 void FreeProgramNameList(Handle* list, bool dispose) {
   if (*list == 0) return;
-  auto* entries = static_cast<uint8_t*>(TbHandleDeref(*list));
-  const int32_t count = entries ? TbHandleSize(*list) / kProgramEntrySize : 0;
-  for (int32_t i = 0; i < count; ++i) {
-    uint8_t* entry = entries + i * kProgramEntrySize;
-    const Handle names = LoadField<Handle>(entry, kProgramEntryNames);
-    if (names != 0) TbHandleDispose(names);
-    StoreField<Handle>(entry, kProgramEntryNames, 0);
-  }
+  const int32_t count = ProgramEntryCount(*list);
+  for (int32_t i = 0; i < count; ++i) FreeProgramNameEntry(ProgramEntries(*list) + i);
   if (dispose) {
     TbHandleDispose(*list);
     *list = 0;

@@ -2,7 +2,8 @@
 // at start-up. No editor window exists yet: there is nothing to redraw, no
 // row to mark or find and no track slot to store, its port has a fixed width and its scroll bar is a plain value with its range;
 // time shows as musical time, no editor takes recording input, no drum row
-// can be marked silent and no editor follows playback.
+// can be marked silent, no editor follows playback, and without drum maps
+// imported note names have nowhere to go and none are written.
 #include "model/editors_hooks.h"
 
 #include <algorithm>
@@ -35,6 +36,8 @@ bool ShowsAudioTimeStandIn() { return false; }
 void ApplyRecordArmStandIn() {}
 bool IsDrumPitchAudibleStandIn(Handle, uint8_t) { return true; }
 int32_t MaybeStartPlaybackFollowStandIn(int32_t port, int32_t) { return port; }
+OSErr NoteNamesToDrumMapStandIn(ConstStringPtr, Handle) { return noErr; }
+void WriteDrumMapNoteNamesStandIn(int32_t, int32_t) {}
 
 }  // namespace
 
@@ -52,4 +55,6 @@ EditorsHooks gEditors = {
     ApplyRecordArmStandIn,
     IsDrumPitchAudibleStandIn,
     MaybeStartPlaybackFollowStandIn,
+    NoteNamesToDrumMapStandIn,
+    WriteDrumMapNoteNamesStandIn,
 };

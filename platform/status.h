@@ -37,6 +37,7 @@ constexpr OSErr kErrAudioDataSize = -208;
 constexpr OSErr kErrRecordBufferExists = -209;  // the input already has a record buffer  // a stored audio record of the wrong size
 constexpr OSErr kErrProgressStopped = -2019;  // the user stopped a long operation
 constexpr OSErr kErrNoPortChannels = -2079;   // no free channel on the port
+constexpr OSErr kErrNewMediaFolder = -2550;   // a media folder was just chosen: build the name again
 constexpr OSErr kErrLayerNotStarted = -2095;
 constexpr OSErr kErrPathTooLong = -2110;
 constexpr OSErr kErrRecordTooShort = -5004;

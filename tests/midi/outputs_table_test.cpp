@@ -79,14 +79,6 @@ class OutputsTable : public TrackSong {
     return -1;
   }
 
-  // Track `index` plays through the table: slot 0 on output `output`.
-  Track* OnOutput(int32_t index, int32_t output) {
-    Track* t = TrackAt(index);
-    t->playFlags |= kTrackMultiOutput;
-    t->outputCount = 1;
-    t->outputs[0] = uint16_t(output << 8);
-    return t;
-  }
 };
 
 TEST_F(OutputsTable, ATableOfOneRecordIsTheMasterAlone) {

@@ -93,4 +93,13 @@ class TrackSong : public SectionFixture {
     }
     TakeOutputsPointer();
   }
+
+  // Track `index` plays through the table: slot 0 on output `output`.
+  Track* OnOutput(int32_t index, int32_t output) {
+    Track* t = TrackAt(index);
+    t->playFlags |= kTrackMultiOutput;
+    t->outputCount = 1;
+    t->outputs[0] = uint16_t(output << 8);
+    return t;
+  }
 };

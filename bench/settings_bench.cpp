@@ -1,0 +1,174 @@
+// The settings files against their baselines, each measured in the same
+// run: the preferences (stream, outputs file and the resource part with 75
+// recent documents, 128 outputs) written and read, against the same bytes
+// written (flushed, renamed over) and read with plain POSIX calls; and an
+// instrument file of 100 lists imported, against reading its bytes.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/small_utilities.h"
+#include "docs/companion_files.h"
+#include "docs/file_layer.h"
+#include "docs/file_stream.h"
+#include "docs/preferences_resources.h"
+#include "docs/recent_files.h"
+#include "midi/instrument_files.h"
+#include "midi/outputs_file.h"
+#include "midi/outputs_table.h"
+#include "midi/play_engine_install.h"
+#include "midi/preferences_file.h"
+#include "midi/program_names.h"
+#include "model/program_name_lists.h"
+#include "platform/layer.h"
+
+namespace {
+
+constexpr int32_t kRecentCount = 75;
+constexpr int32_t kOutputs = 128;
+constexpr int32_t kInstrumentLists = 100;
+
+const std::string& Home() {
+  static const std::string home = [] {
+    char folder[] = "/tmp/kestel_settings_bench_XXXXXX";
+    std::string made = mkdtemp(folder) != nullptr ? folder : "/tmp";
+    setenv("KESTEL_HOME", made.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", made.c_str(), 1);
+    TbLayerInit(0x47);
+    InstallPlayEngineHooks();
+    return made;
+  }();
+  return home;
+}
+
+std::string PathOf(const FileSpec* spec) { return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]); }
+
+std::string ReadAll(const std::string& path) {
+  std::string bytes;
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return bytes;
+  char buffer[65536];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, size_t(got));
+  close(fd);
+  return bytes;
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  const std::string fresh = path + ".fresh";
+  int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
+  fsync(fd);
+  close(fd);
+  if (rename(fresh.c_str(), path.c_str()) != 0) std::abort();
+}
+
+// The settings of a busy user: 128 outputs and 75 recent documents.
+void MakeSettings() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  SetOutputCount(kOutputs);
+  for (int32_t i = 0; i < kRecentCount; ++i) {
+    const std::string path = Home() + "/song" + std::to_string(i) + ".bysq";
+    WriteWhole(path, "x");
+    FileSpec spec;
+    TbPathToFileSpec(path.c_str(), &spec);
+    AddRecentFile(kRecentDocuments, &spec, 0);
+  }
+}
+
+void BM_PreferencesWrite(benchmark::State& state) {
+  Home();
+  MakeSettings();
+  for (auto _ : state) {
+    if (WritePreferences(0) != noErr) state.SkipWithError("the preferences could not be written");
+    SaveRecentFiles(kRecentDocuments);
+    LoadRecentFiles(kRecentDocuments);  // the entries take their alias records back for the next round
+  }
+}
+BENCHMARK(BM_PreferencesWrite)->Unit(benchmark::kMicrosecond);
+
+void BM_PreferencesWriteBaseline(benchmark::State& state) {
+  Home();
+  MakeSettings();
+  WritePreferences(0);
+  SaveRecentFiles(kRecentDocuments);
+  FileSpec outputs;
+  MakeOutputsFileSpec(&outputs);
+  const std::string paths[] = {PathOf(GetPreferencesFileSpec()), PathOf(GetPreferencesFileSpec()) + ".rsrc",
+                               PathOf(&outputs)};
+  std::vector<std::string> contents;
+  for (const std::string& path : paths) contents.push_back(ReadAll(path));
+  for (auto _ : state)
+    for (size_t i = 0; i < contents.size(); ++i) WriteWhole(paths[i] + ".baseline", contents[i]);
+}
+BENCHMARK(BM_PreferencesWriteBaseline)->Unit(benchmark::kMicrosecond);
+
+void BM_PreferencesRead(benchmark::State& state) {
+  Home();
+  MakeSettings();
+  WritePreferences(0);
+  SaveRecentFiles(kRecentDocuments);
+  for (auto _ : state) {
+    ForgetRecentFiles(kRecentDocuments);
+    uint16_t version = 0;
+    if (ReadPreferences(&version) != noErr) state.SkipWithError("the preferences could not be read");
+    LoadRecentFiles(kRecentDocuments);
+  }
+}
+BENCHMARK(BM_PreferencesRead)->Unit(benchmark::kMicrosecond);
+
+void BM_PreferencesReadBaseline(benchmark::State& state) {
+  Home();
+  MakeSettings();
+  const std::string paths[] = {PathOf(GetPreferencesFileSpec()), PathOf(GetPreferencesFileSpec()) + ".rsrc"};
+  for (auto _ : state)
+    for (const std::string& path : paths) benchmark::DoNotOptimize(ReadAll(path));
+}
+BENCHMARK(BM_PreferencesReadBaseline)->Unit(benchmark::kMicrosecond);
+
+const std::string& InstrumentFile() {
+  static const std::string path = [] {
+    std::string text = ".Patch Names\n";
+    for (int32_t list = 0; list < kInstrumentLists; ++list) {
+      text += "[Bank " + std::to_string(list) + "]\n";
+      for (int32_t n = 0; n < 128; ++n) text += std::to_string(n) + "=Program " + std::to_string(n) + "\n";
+    }
+    text += ".Instrument Definitions\n[Synth]\n";
+    for (int32_t list = 0; list < kInstrumentLists; ++list)
+      text += "Patch[" + std::to_string(list) + "]=Bank " + std::to_string(list) + "\n";
+    const std::string made = Home() + "/bench.ins";
+    WriteWhole(made, text);
+    return made;
+  }();
+  return path;
+}
+
+void BM_InstrumentImport(benchmark::State& state) {
+  FileSpec spec;
+  TbPathToFileSpec(InstrumentFile().c_str(), &spec);
+  gProgramDestinationType = 21;
+  gProgramDestinationPort = 3;
+  for (auto _ : state) {
+    if (OpenFileSpec(&spec, kOpenRead, &gCurrentFile) != noErr) state.SkipWithError("no file");
+    if (ReadInstrumentFile() != noErr) state.SkipWithError("the import failed");
+    CloseFile(gCurrentFile);
+    gCurrentFile = kNoNativeFile;
+    state.PauseTiming();
+    FreeProgramNameList(&gProgramNameList, true);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_InstrumentImport)->Unit(benchmark::kMicrosecond);
+
+void BM_InstrumentImportBaseline(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAll(InstrumentFile()));
+}
+BENCHMARK(BM_InstrumentImportBaseline)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,149 @@
+// Probing for a free name opens each candidate: only "no such file" means
+// free, so a name that exists but cannot be read is never taken either.
+#include "docs/media_folder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "docs/document_save_state.h"
+#include "docs/file_layer.h"
+#include "model/track_names.h"
+#include "platform/files.h"
+#include "platform/resources.h"
+
+namespace {
+
+constexpr int16_t kNameStrings = 129;
+constexpr int16_t kMixFileName = 82;
+constexpr const char kProbeName[] = "/isPathWriteable.zzz";
+constexpr const char kInvalidNameChars[] = "<>:\"/\\|?*";
+constexpr int32_t kMaxKeptName = 248;
+constexpr int32_t kMaxPath = 260;
+
+std::string PathOf(const FileSpec* spec) { return SpecPath(spec); }
+
+bool IsFolder(const std::string& path) {
+  FileSpec spec;
+  FileInfo info;
+  return TbPathToFileSpec(path.c_str(), &spec) == noErr && TbFileInfoGet(&spec, &info) == noErr && info.folder;
+}
+
+// The folder a spec names: itself when it is a folder, else the folder
+// that holds it.
+OSErr FolderPathOf(const FileSpec* spec, std::string* out) {
+  std::string path = PathOf(spec);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (IsFolder(path)) {
+    *out = path;
+    return noErr;
+  }
+  char folder[kMaxPath];
+  if (OSErr status = TbFileSpecToPath(spec, folder, sizeof folder, 2); status != noErr) return status;
+  *out = folder;
+  return noErr;
+}
+
+bool HoldsPath(const FileSpec& spec) { return std::memchr(spec.name + 1, '/', spec.name[0]) != nullptr; }
+
+// The default document name followed by the universal time.
+std::string StampedDefaultName(const std::string& name) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamped[300];
+  std::snprintf(stamped, sizeof stamped, "%s%.2d%.2d%.2d%.2d%.2d%.2d", name.c_str(), utc.tm_year % 100,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  return stamped;
+}
+
+OSErr ProbeFree(const std::string& path, FileSpec* spec) {
+  if (OSErr status = TbPathToFileSpec(path.c_str(), spec); status != noErr) return status;
+  NativeFile file = kNoNativeFile;
+  OSErr status = OpenFileSpec(spec, kOpenRead, &file);
+  if (status == noErr) CloseFile(file);
+  return status;
+}
+
+// One try of the builder; kErrNewMediaFolder when it asked for a folder.
+OSErr BuildDerivedSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source, bool strip) {
+  reply->derivedWord = -1;
+  std::string base(reinterpret_cast<const char*>(source + 1), source[0]);
+  if (size_t slash = base.rfind('/'); slash != std::string::npos) base.erase(0, slash + 1);
+  const std::string ext(reinterpret_cast<const char*>(extension + 1), extension[0]);
+  Str255 baseName;
+  baseName[0] = uint8_t(base.size());
+  std::memcpy(baseName + 1, base.data(), base.size());
+  int32_t kept = strip ? FindExtensionDot(baseName) : baseName[0];
+  kept = std::max(0, std::min(kept, kMaxKeptName - int32_t(ext.size())));
+
+  const bool usable = HoldsPath(gSaveSpec) ? TestFolderWritable(&gSaveSpec) == noErr
+                                           : HoldsPath(gMediaFolderSpec) && IsFolder(PathOf(&gMediaFolderSpec));
+  if (!usable) {
+    FileReply chosen{};
+    if (OSErr status = gUserInterface.ChooseFolderDialog(&chosen, kMediaFolderChooserSlot); status != noErr) return status;
+    if (chosen.good == 0) return noErr;
+    TestFolderWritable(&chosen.spec);
+    gSaveSpec.volume = 0;
+    gSaveSpec.name[0] = 0;
+    return kErrNewMediaFolder;
+  }
+
+  ReplaceInvalidNameChars(base.data(), int32_t(base.size()));
+  base.resize(size_t(kept));
+  if (const StringPtr defaultName = GetDefaultName();
+      base == std::string(reinterpret_cast<const char*>(defaultName + 1), defaultName[0])) {
+    base = StampedDefaultName(base);
+  }
+  const std::string folder = PathOf(&gMediaFolderSpec);
+  OSErr status = ProbeFree(folder + "/" + base + ext, &reply->spec);
+  for (int32_t counter = 1; status == noErr; ++counter) {
+    status = ProbeFree(folder + "/" + base.substr(0, size_t(kept)) + std::to_string(counter) + ext, &reply->spec);
+  }
+  if (status != kErrFileNotFound) return status;
+  reply->good = 1;
+  return noErr;
+}
+
+}  // namespace
+
+void StripMixSuffix(StringPtr name) {
+  Str255 mixFile;
+  TbStringListGet(mixFile, kNameStrings, kMixFileName);
+  const int32_t suffix = FindExtensionDot(mixFile);
+  if (suffix == 0 || suffix > name[0]) return;
+  if (std::memcmp(name + 1 + name[0] - suffix, mixFile + 1, size_t(suffix)) == 0) name[0] = uint8_t(name[0] - suffix);
+}
+
+int32_t ReplaceInvalidNameChars(char* characters, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (characters[i] != '\0' && std::strchr(kInvalidNameChars, characters[i]) != nullptr) characters[i] = '_';
+  return count;
+}
+
+OSErr TestFolderWritable(const FileSpec* spec) {
+  std::string folder;
+  OSErr status = FolderPathOf(spec, &folder);
+  if (status == noErr) status = TbPathToFileSpec(folder.c_str(), &gMediaFolderSpec);
+  if (status == noErr && !IsFolder(folder)) status = kErrFileNotFound;
+  if (status != noErr) return status;
+  const std::string probe = folder + kProbeName;
+  NativeFile file = kNoNativeFile;
+  status = NativeFileOpen(probe.c_str(), FileAccess::Write, FileShare::Read, FileDisposition::CreateAlways, &file);
+  if (status != noErr) {
+    ForgetDerivedSpecs();
+    return status;
+  }
+  NativeFileClose(file);
+  NativeFileDelete(probe.c_str());
+  return noErr;
+}
+
+uint8_t MakeDerivedFileSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source, bool strip) {
+  reply->good = 0;
+  if (BuildDerivedSpec(reply, extension, source, strip) == kErrNewMediaFolder)
+    BuildDerivedSpec(reply, extension, source, strip);
+  return reply->good;
+}

@@ -1,0 +1,121 @@
+// One table of widths gives every field its place; the stream is the fields
+// laid end to end, so reading and writing walk the same table.
+#include "docs/preference_fields.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/bytes.h"
+
+uint8_t gPreferenceFields[kPreferenceFieldBytes];
+uint8_t gSettingsHead[kSettingsHeadBytes];
+
+namespace {
+
+constexpr uint8_t kWidths[kPreferenceFieldCount] = {
+    2, 1, 1, 4, 4, 4, 4, 4, 4, 4, 4, 1, 1, 4, 4, 4, 4, 1, 2, 2, 4, 4, 2, 2, 4, 4, 1, 1, 1, 1, 4, 2, 2, 4, 2, 2,
+    2, 1, 1, 4, 2, 1, 1, 1, 4, 4, 1, 4, 4, 2, 4, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 2, 2, 2, 2, 2, 16, 4, 2, 4, 1,
+    4, 1, 4, 4, 2, 4, 1, 1, 4, 24, 1, 4, 4, 4, 1, 1, 4, 4, 4, 4, 4, 40, 1, 4, 4, 4, 2, 4, 1, 4, 2, 1, 4, 4, 2, 2,
+};
+
+constexpr std::array<int32_t, kPreferenceFieldCount + 1> Offsets() {
+  std::array<int32_t, kPreferenceFieldCount + 1> offsets{};
+  for (int32_t i = 0; i < kPreferenceFieldCount; ++i) offsets[size_t(i) + 1] = offsets[size_t(i)] + kWidths[i];
+  return offsets;
+}
+constexpr auto kOffsets = Offsets();
+static_assert(kOffsets[kPreferenceFieldCount] == kPreferenceFieldBytes);
+
+bool Known(int32_t field) { return field >= 1 && field <= kPreferenceFieldCount; }
+
+constexpr uint32_t kEngineSetting5Limit = 31;
+constexpr uint32_t kEngineOptionsBit4 = 0x10;
+constexpr uint32_t kEngineOptionsDefaultBits = 0x1C;  // bits 2, 3 and 4
+constexpr uint32_t kKept36OldBit = 0x400;
+constexpr uint32_t kDefaultWindowSetting46 = 6;
+constexpr uint32_t kDefaultKept50 = 4;
+constexpr uint32_t kKept50ShellSetting51 = 0x2000;
+constexpr uint32_t kDefaultAudioSetting73 = 0xF000;
+constexpr uint32_t kDefaultAudioFilesSetting75 = 0x20000;
+
+// Fields whose 0 stands for "never set": they take their default.
+void FillUnsetValues() {
+  if (GetPreferenceField(kFieldWindowSetting46) == 0) SetPreferenceField(kFieldWindowSetting46, kDefaultWindowSetting46);
+  if (GetPreferenceField(kFieldKept50) == 0) {
+    SetPreferenceField(kFieldKept50, kDefaultKept50);
+    SetPreferenceField(kFieldShellSetting51, kKept50ShellSetting51);
+  }
+  if (GetPreferenceField(kFieldEditorSetting72) == 0) {
+    SetPreferenceField(kFieldEditorSetting72, 1);
+    SetPreferenceField(kFieldEditSetting71, 1);
+  }
+  if (GetPreferenceField(kFieldAudioSetting73) == 0) SetPreferenceField(kFieldAudioSetting73, kDefaultAudioSetting73);
+  if (GetPreferenceField(kFieldAudioFilesSetting75) == 0)
+    SetPreferenceField(kFieldAudioFilesSetting75, kDefaultAudioFilesSetting75);
+}
+
+}  // namespace
+
+int32_t PreferenceFieldWidth(int32_t field) { return Known(field) ? kWidths[field - 1] : 0; }
+
+int32_t PreferenceFieldOffset(int32_t field) { return Known(field) ? kOffsets[size_t(field) - 1] : 0; }
+
+uint8_t* PreferenceFieldBytes(int32_t field) {
+  return Known(field) ? gPreferenceFields + kOffsets[size_t(field) - 1] : nullptr;
+}
+
+uint32_t GetPreferenceField(int32_t field) {
+  const uint8_t* bytes = PreferenceFieldBytes(field);
+  switch (PreferenceFieldWidth(field)) {
+    case 1:
+      return bytes[0];
+    case 2:
+      return LoadField<uint16_t>(bytes, 0);
+    case 4:
+      return LoadField<uint32_t>(bytes, 0);
+    default:
+      return 0;
+  }
+}
+
+void SetPreferenceField(int32_t field, uint32_t value) {
+  uint8_t* bytes = PreferenceFieldBytes(field);
+  switch (PreferenceFieldWidth(field)) {
+    case 1:
+      bytes[0] = uint8_t(value);
+      break;
+    case 2:
+      StoreField<uint16_t>(bytes, 0, uint16_t(value));
+      break;
+    case 4:
+      StoreField<uint32_t>(bytes, 0, value);
+      break;
+    default:
+      break;
+  }
+}
+
+void SetPreferenceDefaults() {
+  std::memset(gPreferenceFields, 0, sizeof gPreferenceFields);
+  std::memset(gSettingsHead, 0, sizeof gSettingsHead);
+  SetPreferenceField(kFieldShellSetting104, 1);
+  FillUnsetValues();
+}
+
+void NormalisePreferenceFields(uint16_t version) {
+  constexpr uint16_t kShellCopySplit = 922;
+  constexpr uint16_t kKept36BitUntil = 789;
+  constexpr uint16_t kFollowInvertedUntil = 916;
+  if (version < kShellCopySplit) {
+    const uint32_t shell = GetPreferenceField(kFieldShellSetting2);
+    SetPreferenceField(kFieldShellSetting2, shell == 0 ? 0 : (GetPreferenceField(kFieldShellCopy) == 0 ? 2 : 1));
+  }
+  if (GetPreferenceField(kFieldEngineSetting5) > kEngineSetting5Limit) SetPreferenceField(kFieldEngineSetting5, 1);
+  const uint32_t options = GetPreferenceField(kFieldEngineOptions35);
+  if ((options & kEngineOptionsBit4) == 0) SetPreferenceField(kFieldEngineOptions35, options | kEngineOptionsDefaultBits);
+  if (version < kKept36BitUntil) SetPreferenceField(kFieldKept36, GetPreferenceField(kFieldKept36) | kKept36OldBit);
+  if (version < kFollowInvertedUntil)
+    SetPreferenceField(kFieldFollowPlayback, GetPreferenceField(kFieldFollowPlayback) == 0 ? 1 : 0);
+  SetPreferenceField(kFieldEditorSwitch54, 0);
+  FillUnsetValues();
+}

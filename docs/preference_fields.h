@@ -1,0 +1,58 @@
+// The settings the preferences stream carries: 108 fields of fixed widths
+// in a fixed order (the first the format version), kept here in memory
+// order until the subsystems that use them read them; and the head of the
+// settings block that the stream stores after the window layout.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t kPreferenceFieldCount = 108;
+constexpr int32_t kPreferenceFieldBytes = 347;  // the widths of fields 1 to 108
+constexpr int32_t kSettingsHeadBytes = 96;
+
+// Fields that the stream's reader treats by name.
+enum PreferenceField : int32_t {
+  kFieldVersion = 1,
+  kFieldShellSetting2 = 2,
+  kFieldShellCopy = 3,
+  kFieldEngineSetting5 = 5,
+  kFieldWindowSetting8 = 8,
+  kFieldWindowSettingCopy = 9,
+  kFieldEngineOptions35 = 35,
+  kFieldKept36 = 36,
+  kFieldFollowPlayback = 39,
+  kFieldEventListDisplay = 42,
+  kFieldWindowSetting46 = 46,
+  kFieldPortSetting48 = 48,
+  kFieldKept50 = 50,
+  kFieldShellSetting51 = 51,
+  kFieldAlwaysZero = 52,
+  kFieldEditorSwitch54 = 54,
+  kFieldClockSource = 55,
+  kFieldColourScheme = 70,
+  kFieldEditSetting71 = 71,
+  kFieldEditorSetting72 = 72,
+  kFieldAudioSetting73 = 73,
+  kFieldAudioFilesSetting75 = 75,
+  kFieldBackgroundColour = 81,
+  kFieldUndoLevels = 102,
+  kFieldShellSetting104 = 104,  // older streams: 1
+};
+
+// The stored values, field after field in the stream's order and widths.
+extern uint8_t gPreferenceFields[kPreferenceFieldBytes];
+// The first 96 bytes of the settings block (the two editor colours at 0 and
+// 6, the edit selection), carried through the stream as they are.
+extern uint8_t gSettingsHead[kSettingsHeadBytes];
+
+int32_t PreferenceFieldWidth(int32_t field);   // 0 outside 1..108
+int32_t PreferenceFieldOffset(int32_t field);  // in gPreferenceFields
+uint8_t* PreferenceFieldBytes(int32_t field);  // null outside 1..108
+// Fields of 1, 2 and 4 bytes, zero-extended; 0 for the wider ones.
+uint32_t GetPreferenceField(int32_t field);
+void SetPreferenceField(int32_t field, uint32_t value);
+
+// The values a start without a readable preferences file keeps.
+void SetPreferenceDefaults();
+// The rules the reader applies to the values of a stream of `version`
+// (fields not read keep what they held before).
+void NormalisePreferenceFields(uint16_t version);

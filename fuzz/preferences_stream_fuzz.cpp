@@ -1,0 +1,53 @@
+// Preferences streams from arbitrary bytes. Whatever the file holds, reading
+// it leaves the settings usable (every count and length bounded by the
+// file), and what was read writes out and reads back to the same fields.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "core/memory_helpers.h"
+#include "docs/preference_fields.h"
+#include "docs/preferences_resources.h"
+#include "docs/window_layout.h"
+#include "fuzz/preferences_fuzz.h"
+#include "midi/outputs_table.h"
+#include "midi/preferences_file.h"
+#include "model/outputs_table_records.h"
+#include "model/undo_store.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+void ReleaseTable() {
+  for (int32_t i = 0; i < OutputRecordCount(); ++i) FreeChannelHandles(GetOutputRecord(i));
+  DisposeHandleAndClear(&gOutputsHandle);
+  RefreshOutputsPointer();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  StartPreferencesFuzz();
+  PutFile(PreferencesPath(), data, size);
+  uint16_t version = 0;
+  const OSErr read = ReadPreferences(&version);
+  if (read != noErr || version != kPreferencesVersion) {
+    ReleaseTable();
+    return 0;
+  }
+  uint8_t fields[kPreferenceFieldBytes];
+  std::memcpy(fields, gPreferenceFields, sizeof fields);
+  Check(WritePreferences(uint8_t(GetPreferenceField(kFieldClockSource))) == noErr);
+  ReleaseTable();
+  Check(ReadPreferences(&version) == noErr);
+  SetPreferenceField(kFieldWindowSettingCopy, GetPreferenceField(kFieldWindowSetting8));
+  std::memcpy(fields + PreferenceFieldOffset(kFieldWindowSettingCopy),
+              fields + PreferenceFieldOffset(kFieldWindowSetting8), 4);
+  fields[PreferenceFieldOffset(kFieldAlwaysZero)] = 0;
+  Check(std::memcmp(fields, gPreferenceFields, sizeof fields) == 0);
+  ReleaseTable();
+  return 0;
+}

@@ -1,0 +1,36 @@
+// A click on a soft synth has no port id to keep: soft-synth ports are
+// numbered by the host, not by the port table.
+#include "midi/metronome_settings.h"
+
+#include "midi/metronome_click.h"
+#include "midi/midi_settings.h"
+#include "midi/port_table.h"
+
+MetronomeAudioOutput gMetronomeAudioOutput = {0, 0, 0};
+
+namespace {
+constexpr uint8_t kSoftSynthType = 20;
+}  // namespace
+
+void StoreMetronomePortId() {
+  if (gClickSettings.deviceType == kSoftSynthType) {
+    gMetronomePortId = 0;
+    return;
+  }
+  int16_t id = 0;
+  uint16_t mask = 0;
+  GetPortIdAndChannelMask(gClickSettings.port, &id, &mask);
+  gMetronomePortId = id;
+}
+
+bool IsMetronomeOnPlugin() {
+  return gClickSettings.deviceType == kSoftSynthType && gClickSettings.port == kMetronomePluginPort;
+}
+
+void UpdateMetronomeFlags() {
+  if (gClickSettings.deviceType == kLegacyClickDeviceType) {
+    gClickSettings.flags |= kClickLegacyKind;
+  } else {
+    gClickSettings.flags &= uint8_t(~kClickLegacyKind);
+  }
+}

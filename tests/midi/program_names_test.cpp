@@ -1,0 +1,154 @@
+// Program names: entries made and named, the standard bank select, a
+// track's list and program found from its first events, and the lists kept
+// in their companion file.
+#include "midi/program_names.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/pascal_string_lists.h"
+#include "core/small_utilities.h"
+#include "midi/play_engine_install.h"
+#include "model/program_name_lists.h"
+#include "platform/files.h"
+#include "tests/model/track_song_fixture.h"
+#include "tests/support/pascal_text.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr uint8_t kSynthType = 21;
+constexpr uint8_t kSynthPort = 3;
+
+std::string Text(ConstStringPtr text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+
+std::vector<uint8_t> BytesOf(Handle h) {
+  if (h == 0) return {};
+  const auto* p = static_cast<const uint8_t*>(TbHandleDeref(h));
+  return {p, p + TbHandleSize(h)};
+}
+
+class ProgramNames : public TrackSong {
+ protected:
+  void SetUp() override {
+    InstallPlayEngineHooks();
+    MakeSong(1);
+    gCurrentTrack->deviceType = kSynthType;
+    gCurrentTrack->outputPort = kSynthPort;
+    GetTrackDestination();
+  }
+  void TearDown() override {
+    FreeProgramNameList(&gProgramNameList, true);
+    TrackSong::TearDown();
+  }
+
+  // A list for every channel, with a name for programs 0 and 5 and the
+  // standard bank select of `bank`.
+  int32_t AddList(const std::string& name, uint16_t bank) {
+    int32_t index = -1;
+    EXPECT_FALSE(AddProgramNameEntry(0xFFFF, &index, P(name).data()));
+    EXPECT_EQ(SetStandardBankSelect(index, bank), noErr);
+    const Handle names = ProgramEntries(gProgramNameList)[index].names;
+    EXPECT_EQ(SetPStringListItem(names, 0, P(name + " zero").data()), noErr);
+    EXPECT_EQ(SetPStringListItem(names, 5, P(name + " five").data()), noErr);
+    return index;
+  }
+};
+
+TEST_F(ProgramNames, EntriesAreNamedAndFreedEntriesReused) {
+  int32_t first = -1;
+  ASSERT_FALSE(AddProgramNameEntry(0x0200, &first, P(std::string(40, 'n')).data()));
+  const ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[first];
+  EXPECT_EQ(Text(entry.name), std::string(31, 'n'));
+  EXPECT_EQ(entry.nameCheck, uint8_t(31 + 31 * 'n'));
+  EXPECT_EQ(entry.port, kSynthPort);
+  EXPECT_EQ(entry.deviceType, kSynthType);
+  EXPECT_NE(entry.listId, 0);
+
+  // Channel 10 only (mask bit 9).
+  gProgramChannel = 9;
+  EXPECT_EQ(FindEntryForChannel(0), first);
+  gProgramChannel = 8;
+  EXPECT_EQ(FindEntryForChannel(0), -1);
+
+  int32_t second = -1;
+  ASSERT_FALSE(AddProgramNameEntry(1, &second, P("").data()));
+  EXPECT_EQ(Text(ProgramEntries(gProgramNameList)[second].name), "Untitled");
+  FreeProgramNameEntry(ProgramEntries(gProgramNameList) + first);
+  int32_t third = -1;
+  ASSERT_FALSE(AddProgramNameEntry(1, &third, P("Again").data()));
+  EXPECT_EQ(third, first);
+  EXPECT_EQ(ProgramEntryCount(gProgramNameList), 2);
+}
+
+TEST_F(ProgramNames, ATracksFirstEventsChooseItsListAndProgram) {
+  AddList("Bank 5", 5);
+  const int32_t wanted = AddList("Bank 131", 131);
+  uint8_t msb = 0, lsb = 0;
+  ASSERT_TRUE(ParseBankSelect(ProgramEntries(gProgramNameList)[wanted].bankSelect, &msb, &lsb));
+  EXPECT_EQ(msb, 1);
+  EXPECT_EQ(lsb, 3);
+
+  const Handle list = AttachList({Short(1, 0), Short(1, 32), Short(2, 5, 0xC0), Short(10, 7)});
+  auto* records = static_cast<ShortEvent*>(TbHandleDeref(list));
+  records[0].data2 = 1;
+  records[1].data2 = 3;
+  UpdateTrackProgramFromEvents();
+  EXPECT_EQ(gCurrentTrack->programNamesCode, ProgramEntries(gProgramNameList)[wanted].listId);
+  EXPECT_EQ(gCurrentTrack->listProgram, 5);
+  records = static_cast<ShortEvent*>(TbHandleDeref(list));
+  EXPECT_EQ(records[0].flags & 0x04, 0x04);
+  EXPECT_EQ(records[1].flags & 0x04, 0x04);
+  EXPECT_EQ(records[2].flags & 0x08, 0x08);  // the only program change
+  EXPECT_EQ(records[3].flags, 0);
+  Str255 name;
+  GetPStringListItem(ProgramEntries(gProgramNameList)[wanted].names, name, gCurrentTrack->listProgram);
+  EXPECT_EQ(Text(name), "Bank 131 five");
+}
+
+TEST_F(ProgramNames, TheCompanionFileKeepsTheLists) {
+  AddList("First", 1);
+  AddList("Second", 300);
+  ProgramEntries(gProgramNameList)[1].controllerNames = TbHandleNewZeroed(2);
+  const std::vector<uint8_t> block = BytesOf(gProgramNameList);
+  std::vector<std::vector<uint8_t>> handles;
+  for (int32_t i = 0; i < 2; ++i)
+    for (Handle ProgramNameEntry::*owned : kProgramEntryHandles) handles.push_back(BytesOf(ProgramEntries(gProgramNameList)[i].*owned));
+
+  ASSERT_EQ(WriteProgramNamesFile(), noErr);
+  FileSpec spec;
+  ASSERT_EQ(GetProgramNamesFileSpec(&spec), noErr);
+  const std::string file = ReadFileBytes(std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]));
+  ASSERT_GE(file.size(), 2u);
+  EXPECT_EQ(uint8_t(file[0]), 0x03);  // 933, big-endian
+  EXPECT_EQ(uint8_t(file[1]), 0xA5);
+
+  FreeProgramNameList(&gProgramNameList, true);
+  ASSERT_EQ(ReadProgramNamesFile(), noErr);
+  ASSERT_EQ(ProgramEntryCount(gProgramNameList), 2);
+  size_t k = 0;
+  for (int32_t i = 0; i < 2; ++i) {
+    for (Handle ProgramNameEntry::*owned : kProgramEntryHandles) {
+      const Handle h = ProgramEntries(gProgramNameList)[i].*owned;
+      EXPECT_EQ(BytesOf(h), handles[k++]);
+    }
+    // Apart from the handles, every byte of the entries is as it was.
+    ProgramNameEntry read = ProgramEntries(gProgramNameList)[i];
+    ProgramNameEntry kept;
+    std::memcpy(&kept, block.data() + i * kProgramEntrySize, sizeof kept);
+    for (Handle ProgramNameEntry::*owned : kProgramEntryHandles) read.*owned = kept.*owned = 0;
+    EXPECT_EQ(std::memcmp(&read, &kept, sizeof read), 0);
+  }
+
+  // A file cut inside a names block leaves the lists as they were.
+  const std::string path(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+  WriteFileBytes(path, file.substr(0, file.size() - 20));
+  const std::vector<uint8_t> before = BytesOf(gProgramNameList);
+  EXPECT_NE(ReadProgramNamesFile(), noErr);
+  EXPECT_EQ(BytesOf(gProgramNameList), before);
+}
+
+}  // namespace
