@@ -5,8 +5,8 @@
 // it through the window layer's modal hook; the floating windows, the
 // cursor and the About window are the real routine's business. An alert's
 // texts have nowhere to go and its template runs with no procedure, errors
-// go to the Error dialog with their code, and a file dialog is its answer
-// routine or else a cancel. Progress shows nothing and never stops. Without
+// go to the Error dialog with their code, and a file or folder chooser is
+// cancelled. Progress shows nothing and never stops. Without
 // a colour scheme a caption is plain text and no style picture exists.
 // There is no front window to redraw, a menu is only the texts of its
 // items, no recent-files list remembers a file, no help page opens, and
@@ -27,8 +27,6 @@
 #include "platform/win/dialog.h"
 
 namespace {
-
-FileDialogAnswer gFileDialogAnswer = nullptr;
 
 std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>>& MenuTexts() {
   static std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>> texts;
@@ -73,16 +71,20 @@ uint16_t ShowAlertStandIn(int16_t alertId, int16_t kind) {
   return uint16_t(item);
 }
 
-OSErr RunFileDialogStandIn(const OSType* types, int16_t typeCount, ConstStringPtr title, ConstStringPtr defaultName,
-                           FileReply* reply, const FileSpec* /*initialFolder*/, uint8_t save) {
+OSErr ChooseFileToOpenStandIn(const OSType*, int16_t, FileReply* reply, int16_t) {
   reply->good = 0;
-  int32_t modal = gModalActive;
-  gModalActive = 1;
-  OSErr status = gFileDialogAnswer != nullptr
-                     ? gFileDialogAnswer(types, typeCount, title, defaultName, reply, save)
-                     : kErrUserCanceled;
-  gModalActive = modal;
-  return status;
+  return kErrUserCanceled;
+}
+
+OSErr ChooseFileToSaveStandIn(const OSType*, int16_t, int16_t, ConstStringPtr, FileReply* reply, const FileSpec*,
+                              int16_t, SaveRoutine, uint8_t*) {
+  reply->good = 0;
+  return kErrUserCanceled;
+}
+
+OSErr ChooseFolderDialogStandIn(FileReply* reply, int16_t) {
+  reply->good = 0;
+  return noErr;
 }
 
 OSErr BeginProgressStandIn(int16_t, int32_t, int64_t, int16_t) { return noErr; }
@@ -112,7 +114,9 @@ UserInterfaceHooks gUserInterface = {
     ShowErrorAlertStandIn,
     SetAlertParamsStandIn,
     ShowAlertStandIn,
-    RunFileDialogStandIn,
+    ChooseFileToOpenStandIn,
+    ChooseFileToSaveStandIn,
+    ChooseFolderDialogStandIn,
     BeginProgressStandIn,
     UpdateProgressStandIn,
     EndProgressStandIn,
@@ -125,8 +129,6 @@ UserInterfaceHooks gUserInterface = {
     ResolveOutputTypeAndPortStandIn,
     OpenHelpPageStandIn,
 };
-
-void SetFileDialogAnswer(FileDialogAnswer answer) { gFileDialogAnswer = answer; }
 
 void GetStandInMenuItemPString(uint32_t menu, int16_t item, StringPtr out) {
   out[0] = 0;

@@ -4,13 +4,6 @@
 
 #include "core/ui_hooks.h"
 
-// Answers a file dialog in place of the user (tests, and the scripted
-// headless runs): fills the reply and returns the dialog's status. Null:
-// every dialog is cancelled.
-using FileDialogAnswer = OSErr (*)(const OSType* types, int16_t typeCount, ConstStringPtr title,
-                                   ConstStringPtr defaultName, FileReply* reply, uint8_t save);
-void SetFileDialogAnswer(FileDialogAnswer answer);
-
 // The text the menu item of a menu number was last given through
 // gUserInterface.SetMenuItemPString; an item never set reads as the empty
 // text.

@@ -22,3 +22,35 @@ OSType GetExtensionType(const FileSpec* spec, FinderInfo* info) {
   }
   return FourCC(code[0], code[1], code[2], code[3]);
 }
+
+namespace {
+struct TypeName {
+  OSType type;
+  const char* name;
+};
+constexpr TypeName kTypeNames[] = {
+    {FourCC("AIF "), "Audio Interchange File Format"}, {FourCC("AIFF"), "Audio Interchange File Format"},
+    {FourCC("BNDL"), "Kestel Bundle File"},            {FourCC("BSEQ"), "Kestel File"},
+    {FourCC("BYSQ"), "Kestel File"},                   {FourCC("CAF "), "Core Audio File Format"},
+    {FourCC("caff"), "Core Audio File Format"},        {FourCC("DLL "), "Dynamic Library"},
+    {FourCC("FLA "), "Free Lossless Audio Codec"},     {FourCC("FLAC"), "Free Lossless Audio Codec"},
+    {FourCC("KDRM"), "Kestel Drum Set"},               {FourCC("KJP "), "Jukebox File"},
+    {FourCC("MP3 "), "MP3 Audio File"},                {FourCC("mp3 "), "MP3 Audio File"},
+    {FourCC("KRC "), "Remote Control File"},           {FourCC("KCA "), "Cadrille File"},
+    {FourCC("KRT "), "Arpeggiator File"},              {FourCC("Midi"), "Kestel MIDI File"},
+    {FourCC("MooV"), "QuickTime Movie"},               {FourCC("mov "), "QuickTime Movie"},
+    {FourCC("WAV "), "Wave Audio File"},               {FourCC("WAVE"), "Wave Audio File"},
+    {FourCC("WMFT"), "Windows Media Foundation"},      {FourCC("fxb "), "EFX Bank"},
+    {FourCC("fxp "), "EFX Preset"},                    {FourCC("kPiP"), "Kestel EFX Preset"},
+};
+}  // namespace
+
+const char* GetFileTypeName(OSType type, char* name) {
+  for (const TypeName& entry : kTypeNames) {
+    if (entry.type != type) continue;
+    std::strncpy(name, entry.name, 63);
+    name[63] = '\0';
+    return name;
+  }
+  return nullptr;
+}

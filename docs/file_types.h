@@ -24,3 +24,12 @@ constexpr OSType kNoExtensionType = FourCC("xxxx");
 // '.' of the file's name, upper-cased and padded with blanks; 'xxxx' when
 // the name has no '.'.
 OSType GetExtensionType(const FileSpec* spec, FinderInfo* info);
+
+// The display name of a file type copied into name (64 bytes) and
+// returned; null with name untouched for a type without one.
+const char* GetFileTypeName(OSType type, char* name);
+// The document class of a file (0 presets, 1 song documents, 2 bundles,
+// 3 MIDI and every other type, 4 audio, 5 jukebox lists, 6 overviews,
+// 7 movies) with the type decided for it in *outType; the negative status
+// of reading the file's information (-43 when it does not exist).
+int16_t ClassifyFile(const FileSpec* spec, OSType* outType);
