@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/stored_records.h"
 #include "core/ui_hooks.h"
 #include "platform/types.h"
 #include "platform/win/win_types.h"
@@ -16,7 +17,7 @@
 constexpr int16_t kRememberedFolderCount = 23;
 // The record in the preferences resource file: the slots' specs in slot
 // order, an empty slot all zero.
-constexpr int16_t kRememberedFoldersId = 161;
+constexpr int16_t kRememberedFoldersId = kStoredRememberedFolders;
 constexpr int32_t kRememberedFoldersSize = kRememberedFolderCount * int32_t(sizeof(FileSpec));
 static_assert(kRememberedFoldersSize == 6026);
 
