@@ -12,9 +12,9 @@
 // count offers every file), with the title, the proposed name and the
 // folder to start in (a file's spec starts in the folder holding it; null:
 // the current folder). The modal flag is 1 while it shows and the current
-// folder is the same afterwards. reply->good is 1 with the chosen file and
-// its filter (counted from 0) when the user chose one: 0. Cancelled: 0
-// in good and -128; a path too long for a spec: -2110. A dialog that
+// folder is the same afterwards. A choice gives 0 with reply->good 1, the
+// file's spec and its filter (counted from 0); a cancel gives -128 with
+// good 0; a path too long for a spec -2110 with good 0. A dialog that
 // fails otherwise shows "Common Dialog Error # 0x..." and counts as
 // cancelled.
 OSErr RunFileDialog(const OSType* types, int16_t typeCount, ConstStringPtr title, ConstStringPtr defaultName,
