@@ -5,13 +5,13 @@
 // it through the window layer's modal hook; the floating windows, the
 // cursor and the About window are the real routine's business. An alert's
 // texts have nowhere to go and its template runs with no procedure, errors
-// go to the Error dialog with their code, and a file or folder dialog is
-// its answer routine or else a cancel. Progress shows nothing and never
-// stops. Without a colour scheme a caption is plain text and no style
-// picture exists. There is no front window to redraw, a menu is only the
-// texts of its items, no help page opens, and without a port table,
-// settings or channel groups every output pair is already in the form the
-// engine uses.
+// go to the Error dialog with their code, and a file or folder chooser is
+// cancelled. Progress shows nothing and never stops. Without
+// a colour scheme a caption is plain text and no style picture exists.
+// There is no front window to redraw, a menu is only the texts of its
+// items, no help page opens, and
+// without a port table, settings or channel groups every output pair is
+// already in the form the engine uses.
 #include "core/standin_ui.h"
 
 #include <cstring>
@@ -27,9 +27,6 @@
 #include "platform/win/dialog.h"
 
 namespace {
-
-FileDialogAnswer gFileDialogAnswer = nullptr;
-FolderDialogAnswer gFolderDialogAnswer = nullptr;
 
 std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>>& MenuTexts() {
   static std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>> texts;
@@ -74,25 +71,20 @@ uint16_t ShowAlertStandIn(int16_t alertId, int16_t kind) {
   return uint16_t(item);
 }
 
-OSErr RunFileDialogStandIn(const OSType* types, int16_t typeCount, ConstStringPtr title, ConstStringPtr defaultName,
-                           FileReply* reply, const FileSpec* /*initialFolder*/, uint8_t save) {
+OSErr ChooseFileToOpenStandIn(const OSType*, int16_t, FileReply* reply, int16_t) {
   reply->good = 0;
-  int32_t modal = gModalActive;
-  gModalActive = 1;
-  OSErr status = gFileDialogAnswer != nullptr
-                     ? gFileDialogAnswer(types, typeCount, title, defaultName, reply, save)
-                     : kErrUserCanceled;
-  gModalActive = modal;
-  return status;
+  return kErrUserCanceled;
 }
 
-OSErr ChooseFolderDialogStandIn(FileReply* reply, int16_t slot) {
+OSErr ChooseFileToSaveStandIn(const OSType*, int16_t, int16_t, ConstStringPtr, FileReply* reply, const FileSpec*,
+                              int16_t, SaveRoutine, uint8_t*) {
   reply->good = 0;
-  int32_t modal = gModalActive;
-  gModalActive = 1;
-  OSErr status = gFolderDialogAnswer != nullptr ? gFolderDialogAnswer(reply, slot) : noErr;
-  gModalActive = modal;
-  return status;
+  return kErrUserCanceled;
+}
+
+OSErr ChooseFolderDialogStandIn(FileReply* reply, int16_t) {
+  reply->good = 0;
+  return noErr;
 }
 
 OSErr BeginProgressStandIn(int16_t, int32_t, int64_t, int16_t) { return noErr; }
@@ -120,7 +112,8 @@ UserInterfaceHooks gUserInterface = {
     ShowErrorAlertStandIn,
     SetAlertParamsStandIn,
     ShowAlertStandIn,
-    RunFileDialogStandIn,
+    ChooseFileToOpenStandIn,
+    ChooseFileToSaveStandIn,
     ChooseFolderDialogStandIn,
     BeginProgressStandIn,
     UpdateProgressStandIn,
@@ -133,10 +126,6 @@ UserInterfaceHooks gUserInterface = {
     ResolveOutputTypeAndPortStandIn,
     OpenHelpPageStandIn,
 };
-
-void SetFileDialogAnswer(FileDialogAnswer answer) { gFileDialogAnswer = answer; }
-
-void SetFolderDialogAnswer(FolderDialogAnswer answer) { gFolderDialogAnswer = answer; }
 
 void GetStandInMenuItemPString(uint32_t menu, int16_t item, StringPtr out) {
   out[0] = 0;

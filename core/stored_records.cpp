@@ -1,7 +1,9 @@
 // Every conversion is bounded by the record's size: a record too short for
-// its fixed fields is refused untouched, and the entry table converts only
-// the whole entries that lie after its head.
+// its fixed fields is refused untouched, and the entry table and the
+// remembered folders convert only their whole entries.
 #include "core/stored_records.h"
+
+#include <cstddef>
 
 #include "platform/bytes.h"
 
@@ -21,6 +23,9 @@ constexpr size_t kEntry64 = 24;
 
 constexpr uint16_t kControllerCountLimit = 128;
 
+// The remembered folders: whole file specs.
+constexpr auto kFolderEntrySize = int32_t(sizeof(FileSpec));
+
 OSErr SwapMidiSetup(uint8_t* record, int32_t size) {
   if (size < kMidiSetupMinimum) return kErrStoredRecordShort;
   for (size_t offset : kSetup16) SwapField16(record, offset);
@@ -39,6 +44,13 @@ void SwapEntryTable(uint8_t* record, int32_t size) {
   }
 }
 
+void SwapRememberedFolders(uint8_t* record, int32_t size) {
+  for (int32_t entry = 0; entry + kFolderEntrySize <= size; entry += kFolderEntrySize) {
+    SwapField16(record + entry, offsetof(FileSpec, volume));
+    SwapField32(record + entry, offsetof(FileSpec, folder));
+  }
+}
+
 OSErr SwapFavouriteControllers(uint8_t* record, int32_t size, uint8_t toFile) {
   if (size < 2) return kErrStoredRecordShort;
   if (toFile || LoadField<uint16_t>(record, 0) > kControllerCountLimit) SwapField16(record, 0);
@@ -53,6 +65,9 @@ OSErr SwapStoredRecordByKind(int16_t id, void* record, int32_t size, uint8_t toF
       return SwapMidiSetup(bytes, size);
     case kStoredEntryTable:
       SwapEntryTable(bytes, size);
+      return noErr;
+    case kStoredRememberedFolders:
+      SwapRememberedFolders(bytes, size);
       return noErr;
     case kStoredFavouriteControllers:
       return SwapFavouriteControllers(bytes, size, toFile);

@@ -14,6 +14,7 @@ void SelectPrefsResourceFile();
 
 constexpr int16_t kStoredMidiSetup = 128;
 constexpr int16_t kStoredEntryTable = 136;
+constexpr int16_t kStoredRememberedFolders = 161;
 constexpr int16_t kStoredFavouriteControllers = 500;
 
 // Converts the record between its stored and memory forms. `toFile` set:

@@ -1,11 +1,11 @@
 // What the lower layers need of the user interface and of the program shell:
-// the modal dialog, the alerts, the file dialog, the progress window, the
-// captions and pictures of the colour scheme, the front window, the menus,
-// the output pairs, the frame window, its message handling and the way out
-// of the program. Those live above every engine layer, so the engine
-// reaches them through these records, which the user interface and the program fill at
-// start-up. Until then the defaults answer (see core/standin_ui.cpp and
-// core/standin_app.cpp).
+// the modal dialog, the alerts, the file and folder choosers, the progress
+// window, the captions and pictures of the colour scheme, the front window,
+// the menus, the output pairs, the frame window, its message handling and
+// the way out of the program. Those live above every engine layer, so the
+// engine reaches them through these records, which the user interface and
+// the program fill at start-up. Until then the defaults answer (see
+// core/standin_ui.cpp and core/standin_app.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +59,10 @@ static_assert(offsetof(FileReply, spec) == 6);
 static_assert(offsetof(FileReply, derivedWord) == 268);
 static_assert(offsetof(FileReply, filterIndex) == 274);
 static_assert(sizeof(FileReply) == 278);
+
+// The routine that writes the file a save chooser chose; context[0] tells
+// whether the user chose the first file type.
+using SaveRoutine = OSErr (*)(FileReply* reply, uint8_t* context);
 
 // 0 none; 1 a modal dialog or operation runs; 4 the Error dialog shows.
 // Each dialog saves it on entry and puts it back on exit, so an inner dialog
@@ -114,15 +118,21 @@ struct UserInterfaceHooks {
   // not be shown, which callers treat as cancel).
   void (*SetAlertParams)(ConstStringPtr p0, ConstStringPtr p1, ConstStringPtr p2, ConstStringPtr p3);
   uint16_t (*ShowAlert)(int16_t alertId, int16_t kind);
-  // The program's standard open (save 0) or save (save 1) dialog for the
-  // file types (a negative count offers every file), with the title, the
-  // proposed name and the initial folder. reply->good is 1 when the user
-  // chose a file; 0, -128 when the user cancelled.
-  OSErr (*RunFileDialog)(const OSType* types, int16_t typeCount, ConstStringPtr title, ConstStringPtr defaultName,
-                         FileReply* reply, const FileSpec* initialFolder, uint8_t save);
-  // The folder chooser: the title from the slot, which also remembers the
-  // folder chosen. reply->good is 1 when the user chose a folder (its spec
-  // in reply->spec); 0 when cancelled. The failing status, else 0.
+  // The file and folder choosers, each starting where the user last chose
+  // for the same purpose (the slot, 0 to 22) and remembering the choice.
+  // The open chooser fills the reply for the file types (a negative count:
+  // every file); 0, or -128 with reply->good 0 when cancelled.
+  OSErr (*ChooseFileToOpen)(const OSType* types, int16_t typeCount, FileReply* reply, int16_t slot);
+  // The save chooser, titled with entry titleIndex + 1 of "Misc" (negative:
+  // entry -titleIndex of list 149; 0: no title), starting at startSpec or
+  // else in the slot's folder, proposing the name: when the user confirms,
+  // context[0] tells whether the first type was chosen and the save
+  // routine's result is returned; -128 when cancelled.
+  OSErr (*ChooseFileToSave)(const OSType* types, int16_t typeCount, int16_t titleIndex, ConstStringPtr defaultName,
+                            FileReply* reply, const FileSpec* startSpec, int16_t slot, SaveRoutine save,
+                            uint8_t* context);
+  // The folder chooser: reply->good is 1 with the folder (its path ending
+  // in '/') when the user chose one; 0 or the failing status.
   OSErr (*ChooseFolderDialog)(FileReply* reply, int16_t slot);
   // The progress window of long operations: message index 1..39 of the
   // "Progress" list (other values no message), template 0 gives 150. A

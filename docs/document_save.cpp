@@ -12,7 +12,6 @@
 #include "docs/backups.h"
 #include "docs/document_save_file.h"
 #include "docs/document_writer.h"
-#include "docs/file_dialogs.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
@@ -120,6 +119,6 @@ OSErr SaveAsDialog() {
   static const OSType kTypes[] = {kDocumentType, kOldDocumentType};
   uint8_t context = 0;
   const FileSpec* start = gSaveSpec.name[0] != 0 ? &gSaveSpec : nullptr;
-  return ChooseFileToSave(kTypes, 2, kSaveAsTitle, gDocumentName, &gSaveReply, start, kSaveDocumentFolderSlot,
-                          SaveChosenDocument, &context);
+  return gUserInterface.ChooseFileToSave(kTypes, 2, kSaveAsTitle, gDocumentName, &gSaveReply, start,
+                                        kSaveDocumentFolderSlot, SaveChosenDocument, &context);
 }

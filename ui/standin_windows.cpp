@@ -2,7 +2,13 @@
 // window layer fills gSchemeWindows at start-up. No window exists yet, so
 // nothing is drawn; each request is only noted, in order. Highlighted text
 // takes the system's selection colours until the windows give the scheme's.
+// The preset folders are the plain folders of their names.
+#include <string>
+
+#include "core/pascal_strings.h"
+#include "core/program_folders.h"
 #include "ui/colours.h"
+#include "ui/file_choosers.h"
 #include "ui/popup_menu_hooks.h"
 #include "ui/standin_windows.h"
 
@@ -12,7 +18,18 @@ void ClipWindowToPortStandIn(SchemeWindow window) { SchemeWindowRequests().empla
 void InvalidateWindowContentStandIn(SchemeWindow window) { SchemeWindowRequests().emplace_back(window, 'i'); }
 void RedrawWindowWithScrollBarStandIn(SchemeWindow window) { SchemeWindowRequests().emplace_back(window, 'r'); }
 
+OSErr MakePresetFolderSpecStandIn(FileSpec* out, ConstStringPtr subfolder) {
+  constexpr int16_t kPresetsEntry = 96;
+  Str255 presets;
+  GetMiscString(kPresetsEntry, presets);
+  std::string name(reinterpret_cast<const char*>(presets + 1), presets[0]);
+  if (subfolder != nullptr) name += "/" + std::string(reinterpret_cast<const char*>(subfolder + 1), subfolder[0]) + "/";
+  return GetCompanyFolderSpec(out, name.c_str(), kCsidlCommonDocuments) == noErr ? noErr : kErrFileNotFound;
+}
+
 }  // namespace
+
+PresetFolderHooks gPresetFolders = {MakePresetFolderSpecStandIn};
 
 HighlightColourHooks gHighlightColours = {UseSystemHighlightColors};
 

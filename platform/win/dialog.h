@@ -42,7 +42,8 @@ constexpr int32_t IDC_STATIC = -1;
 // MessageBox button sets, with their published values.
 constexpr UINT MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
                MB_RETRYCANCEL = 0x5, MB_TYPEMASK = 0xF,
-               MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00;
+               MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00,
+               MB_ICONERROR = 0x10, MB_ICONWARNING = 0x30, MB_SYSTEMMODAL = 0x1000;
 
 // A dialog template of our own: rectangles in the owner's client
 // coordinates for the dialog (screen coordinates without an owner) and in

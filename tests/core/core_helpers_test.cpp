@@ -546,6 +546,24 @@ TEST(StoredRecords, MidiSetupFieldsAndBitFields) {
   EXPECT_EQ(record, stored);
 }
 
+TEST(StoredRecords, RememberedFoldersConvertVolumeAndFolderOfWholeEntries) {
+  const int32_t size = 2 * 262 + 10;  // two specs and part of a third
+  std::vector<uint8_t> record(size);
+  for (int32_t i = 0; i < size; ++i) record[i] = uint8_t(i * 3);
+  WriteBE16(&record[262], 0x0102);
+  WriteBE32(&record[264], 0x03040506);
+  const std::vector<uint8_t> stored = record;
+  ASSERT_EQ(SwapStoredRecordByKind(161, record.data(), size, 0), noErr);
+  EXPECT_EQ(LoadField<uint16_t>(record.data(), 262), 0x0102);
+  EXPECT_EQ(LoadField<uint32_t>(record.data(), 264), 0x03040506u);
+  EXPECT_EQ(std::vector<uint8_t>(record.begin() + 6, record.begin() + 262),
+            std::vector<uint8_t>(stored.begin() + 6, stored.begin() + 262));  // the names stay
+  EXPECT_EQ(std::vector<uint8_t>(record.begin() + 524, record.end()),
+            std::vector<uint8_t>(stored.begin() + 524, stored.end()));  // so does the partial entry
+  ASSERT_EQ(SwapStoredRecordByKind(161, record.data(), size, 1), noErr);
+  EXPECT_EQ(record, stored);
+}
+
 TEST(StoredRecords, EntryTableConvertsWholeEntriesOnly) {
   const int32_t size = 64 + 2 * 96 + 50;  // two entries and a partial third
   std::vector<uint8_t> record(size);

@@ -9,7 +9,7 @@
 #include <regex>
 #include <string>
 
-#include "core/standin_ui.h"
+#include "core/ui_hooks.h"
 #include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "model/track_names.h"
@@ -31,8 +31,9 @@ class MediaFolder : public ::testing::Test {
   }
   void TearDown() override {
     ForgetDerivedSpecs();
-    SetFolderDialogAnswer(nullptr);
+    gUserInterface.ChooseFolderDialog = savedChooser_;
   }
+  const decltype(gUserInterface.ChooseFolderDialog) savedChooser_ = gUserInterface.ChooseFolderDialog;
 
   std::string Derived(const std::string& source, const std::string& extension, bool strip) {
     FileReply reply{};
@@ -107,12 +108,14 @@ TEST_F(MediaFolder, WithoutAFolderTheUserIsAsked) {
   // A folder chosen: the name is made in it.
   static std::string chosen;
   chosen = folder_ + "/";
-  SetFolderDialogAnswer([](FileReply* reply, int16_t slot) {
+  // The documents layer reaches the folder chooser through the user
+  // interface's record: the test answers in its place.
+  gUserInterface.ChooseFolderDialog = [](FileReply* reply, int16_t slot) -> OSErr {
     EXPECT_EQ(slot, kMediaFolderChooserSlot);
     reply->spec = SpecOfPath(chosen);
     reply->good = 1;
     return noErr;
-  });
+  };
   EXPECT_EQ(Derived("Take.wav", ".AIF", true), folder_ + "/Take.AIF");
   EXPECT_EQ(Text(gMediaFolderSpec.name), folder_);
 }

@@ -1,7 +1,7 @@
 // Saving: the names beside a document, the file type check, the fresh-file
 // save with its backup rotation, its failures and crashes between its steps,
 // the leftovers of killed saves, links, folders and permission bits at the
-// target's name, the file dialog stand-in and bundle media.
+// target's name and bundle media.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,7 +19,7 @@
 
 #include "core/memory_helpers.h"
 #include "core/message_journal.h"
-#include "core/standin_ui.h"
+#include "core/pascal_strings.h"
 #include "docs/backups.h"
 #include "docs/bundles.h"
 #include "docs/companion_files.h"
@@ -35,6 +35,7 @@
 #include "platform/bytes.h"
 #include "platform/resources.h"
 #include "platform/threads.h"
+#include "platform/win/common_dialogs.h"
 #include "platform/win/dialog.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/support/pascal_text.h"
@@ -533,41 +534,6 @@ TEST_F(SaveFiles, AMissingFolderFailsBeforeAnythingIsWritten) {
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{});
 }
 
-// --- Dialog stand-in -------------------------------------------------------
-
-OSErr AnswerWithStationery(const OSType*, int16_t, ConstStringPtr, ConstStringPtr, FileReply* reply, uint8_t save) {
-  EXPECT_EQ(save, 1);
-  EXPECT_EQ(gModalActive, 1);
-  reply->good = 1;
-  reply->filterIndex = 1;
-  reply->spec = SpecOfPath("/songs/Chosen.ksd");
-  return noErr;
-}
-
-OSErr RecordChoice(FileReply* reply, uint8_t* context) {
-  EXPECT_EQ(Text(reply->spec.name), "/songs/Chosen.ksd");
-  EXPECT_EQ(context[0], 0);  // the second filter was chosen
-  return 77;
-}
-
-TEST(FileDialogs, CancelledUnlessAnswered) {
-  gModalActive = 0;
-  FileReply reply{};
-  reply.good = 1;
-  const OSType types[] = {FourCC("BYSQ")};
-  EXPECT_EQ(gUserInterface.RunFileDialog(types, 1, nullptr, nullptr, &reply, nullptr, 0), kErrUserCanceled);
-  EXPECT_EQ(reply.good, 0);
-  EXPECT_EQ(gModalActive, 0);
-  uint8_t context = 9;
-  EXPECT_EQ(ChooseFileToSave(types, 1, 8, nullptr, &reply, nullptr, 9, RecordChoice, &context), kErrUserCanceled);
-  EXPECT_EQ(context, 9);
-
-  SetFileDialogAnswer(AnswerWithStationery);
-  EXPECT_EQ(ChooseFileToSave(types, 1, 8, nullptr, &reply, nullptr, 9, RecordChoice, &context), 77);
-  EXPECT_EQ(gModalActive, 0);
-  SetFileDialogAnswer(nullptr);
-}
-
 // --- Bundles ---------------------------------------------------------------
 
 class Bundles : public ::testing::Test {
@@ -661,21 +627,32 @@ bool AnswerAlert(const ModalRequest& request, intptr_t* answer) {
   return true;
 }
 
-std::vector<std::string> gChoices;  // the paths the Save As dialog answers, in turn; empty: cancel
+std::vector<std::string> gChoices;  // the paths the Save As chooser answers, in turn; empty: cancel
 int32_t gDialogsShown = 0;
-OSErr AnswerSaveAs(const OSType* types, int16_t typeCount, ConstStringPtr title, ConstStringPtr, FileReply* reply,
-                   uint8_t save) {
+bool AnswerSaveAs(const ChooserRequest& request, ChooserAnswer* answer) {
   ++gDialogsShown;
-  EXPECT_EQ(save, 1);
-  EXPECT_EQ(typeCount, 2);
-  EXPECT_EQ(Code(types[0]), "BYSQ");
-  EXPECT_EQ(Text(title), "Save Kestel Document as:");
-  if (gChoices.empty()) return kErrUserCanceled;
-  reply->good = 1;
-  reply->filterIndex = 0;
-  reply->spec = SpecOfPath(gChoices.front());
+  EXPECT_EQ(request.kind, ChooserKind::kSaveFile);
+  EXPECT_EQ(request.title, "Save Kestel Document as:");
+  EXPECT_EQ(request.filters.size(), 2u);  // the song documents, then the stationery
+  if (gChoices.empty()) return true;
+  answer->chosen = true;
+  answer->path = gChoices.front();
+  answer->filterIndex = 1;
   gChoices.erase(gChoices.begin());
-  return noErr;
+  return true;
+}
+
+// What the user interface's save chooser does for the document: the file
+// dialog, then the routine that writes the file chosen.
+OSErr SaveThroughTheFileDialog(const OSType* types, int16_t typeCount, int16_t titleIndex, ConstStringPtr name,
+                               FileReply* reply, const FileSpec* start, int16_t, SaveRoutine save,
+                               uint8_t* context) {
+  Str255 title;
+  GetMiscString(titleIndex, title);
+  const OSErr status = RunFileDialog(types, typeCount, title, name, reply, start, 1);
+  if (reply->good == 0) return status;
+  context[0] = reply->filterIndex == 0 ? 1 : 0;
+  return save(reply, context);
 }
 
 class SongSaving : public DocumentSong {
@@ -697,13 +674,16 @@ class SongSaving : public DocumentSong {
     gChoices.clear();
     gDialogsShown = 0;
     WinSetModalHook(AnswerAlert);
-    SetFileDialogAnswer(AnswerSaveAs);
+    WinSetChooserHook(AnswerSaveAs);
+    savedChooser_ = gUserInterface.ChooseFileToSave;
+    gUserInterface.ChooseFileToSave = SaveThroughTheFileDialog;
     BuildSong();
     gDocumentDirty = 1;
   }
   void TearDown() override {
     InjectFileWriteFault(0, noErr);
-    SetFileDialogAnswer(nullptr);
+    WinSetChooserHook(nullptr);
+    gUserInterface.ChooseFileToSave = savedChooser_;
     std::memcpy(gAppName, savedAppName_, sizeof savedAppName_);
     DocumentSong::TearDown();
   }
@@ -712,6 +692,7 @@ class SongSaving : public DocumentSong {
   char savedAppName_[32];
   std::string folder_;
   std::string target_;
+  decltype(gUserInterface.ChooseFileToSave) savedChooser_ = nullptr;
 };
 
 TEST_F(SongSaving, SavedSongReadsBackAndTheSecondSaveKeepsTheFirstAsLastSave) {
