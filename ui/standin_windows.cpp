@@ -1,7 +1,9 @@
 // STAND-IN(windows): the windows' defaults for a scheme change until the
-// window layer fills gSchemeWindows at start-up. No window exists yet, so
-// nothing is drawn; each request is only noted, in order. Highlighted text
-// takes the system's selection colours until the windows give the scheme's.
+// window layer fills gSchemeWindows and gSchemeLayout at start-up. No window
+// exists yet, so nothing is drawn or laid out; each redraw request is only
+// noted, in order, and the screen is the one a test gives (none at first).
+// Highlighted text takes the system's selection colours until the windows
+// give the scheme's.
 #include "ui/colours.h"
 #include "ui/popup_menu_hooks.h"
 #include "ui/standin_windows.h"
@@ -12,6 +14,20 @@ void ClipWindowToPortStandIn(SchemeWindow window) { SchemeWindowRequests().empla
 void InvalidateWindowContentStandIn(SchemeWindow window) { SchemeWindowRequests().emplace_back(window, 'i'); }
 void RedrawWindowWithScrollBarStandIn(SchemeWindow window) { SchemeWindowRequests().emplace_back(window, 'r'); }
 
+Rect gStandInScreen = {0, 0, 0, 0};
+// The list font's row height at the program's default size.
+constexpr int16_t kStandInListRowHeight = 14;
+
+void GetScreenRectStandIn(Rect* out) { *out = gStandInScreen; }
+int16_t CountNoRows() { return 0; }
+int16_t ListRowHeightStandIn() { return kStandInListRowHeight; }
+void NothingCached() {}
+void FillStyleExtensionDefaultsStandIn(uint8_t*, bool) {}
+void LayoutToolBarStandIn() {}
+void RelayoutWindowsStandIn(bool, int16_t, int16_t) {}
+void UpdateStatusAreaStandIn() {}
+void RefreshMenusAndWindowsStandIn() {}
+
 }  // namespace
 
 HighlightColourHooks gHighlightColours = {UseSystemHighlightColors};
@@ -21,6 +37,21 @@ SchemeWindowHooks gSchemeWindows = {
     InvalidateWindowContentStandIn,
     RedrawWindowWithScrollBarStandIn,
 };
+
+SchemeLayoutHooks gSchemeLayout = {
+    GetScreenRectStandIn,
+    CountNoRows,
+    CountNoRows,
+    ListRowHeightStandIn,
+    NothingCached,
+    FillStyleExtensionDefaultsStandIn,
+    LayoutToolBarStandIn,
+    RelayoutWindowsStandIn,
+    UpdateStatusAreaStandIn,
+    RefreshMenusAndWindowsStandIn,
+};
+
+void SetStandInScreenRect(const Rect& screen) { gStandInScreen = screen; }
 
 std::vector<std::pair<SchemeWindow, char>>& SchemeWindowRequests() {
   static auto* requests = new std::vector<std::pair<SchemeWindow, char>>;
