@@ -39,6 +39,9 @@ struct SchemeSettingsHooks {
   // keep it: entries 96 and 97 the two further colour settings, 113 to
   // 116 the jukebox colours.
   void (*StoreSchemeColor)(int16_t entry, const uint8_t bytes[4]);
+  // Opens the preferences resource file (gPrefsResFile) when it is not
+  // open; whether it is open afterwards.
+  bool (*OpenPreferencesResourceFile)();
 };
 extern SchemeSettingsHooks gSchemeSettings;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/stored_records.h"
 #include "core/style_pictures.h"
 #include "core/win32_helpers.h"
 #include "platform/bytes.h"
@@ -33,6 +34,7 @@ int16_t gStyleRect384Width = 0;
 namespace {
 
 constexpr ResType kStyleType = FourCC("KSTL");
+constexpr ResType kStoredRecordType = FourCC("BMID");
 // The colour-table entries a scheme hands on.
 constexpr int32_t kEntryWindowBack = 79;
 constexpr int16_t kSettingEntries[] = {96, 97, 113, 114, 115, 116};
@@ -163,7 +165,8 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
   if (gAddOnResFile != -1) TbResourceFileUse(gAddOnResFile);
   const auto finish = [&](bool applied) {
     TbResourceFileUse(savedFile);
-    if (GetStyleWord(kStyleTransportWidth) <= 0) StoreField<int16_t>(gStyle, kStyleTransportWidth, kDefaultTransportWidth);
+    if (GetStyleWord(kStyleTransportWidth) <= 0)
+      StoreField<int16_t>(gStyle, kStyleTransportWidth, kDefaultTransportWidth);
     if (GetStyleWord(kStyleTransportSecond) <= 0)
       StoreField<int16_t>(gStyle, kStyleTransportSecond, kDefaultTransportSecond);
     return applied;
@@ -251,6 +254,35 @@ void ApplyColorSchemeById(bool resetFonts, bool toSettings) {
     }
   }
   gSchemeLayout.RefreshMenusAndWindows();
+}
+
+Handle GetBmidResource(int16_t id) {
+  const Handle record = TbResourceGet(kStoredRecordType, id);
+  if (record == 0) return 0;
+  TbHandlePurgeOff(record);
+  TbResourceDetach(record);
+  return record;
+}
+
+bool LoadColorSchemeAtStartUp() {
+  gColorSchemeId = DefaultColorSchemeId();
+  const bool wasOpen = gPrefsResFile != -1;
+  const bool open = gSchemeSettings.OpenPreferencesResourceFile();
+  bool found = false;
+  if (open) {
+    const ResFileRef saved = TbResourceFileCurrent();
+    SelectPrefsResourceFile();
+    const Handle windows = GetBmidResource(kWindowsRecordId);
+    TbResourceFileUse(saved);
+    found = windows != 0;
+    // A record too short to hold the id keeps the default.
+    if (found && TbHandleSize(windows) >= kWindowsRecordSchemeId + 2)
+      gColorSchemeId = LoadField<int16_t>(TbHandleDeref(windows), kWindowsRecordSchemeId);
+    if (found) TbHandleDispose(windows);
+  }
+  ApplyColorSchemeResource(gColorSchemeId, true, false, true);
+  if (open && !wasOpen) SelectPrefsResourceFile();
+  return found;
 }
 
 void DisposeColorScheme() {

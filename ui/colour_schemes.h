@@ -48,6 +48,9 @@ constexpr int32_t kStyleColumnEdgesBytes = 32;
 constexpr uint16_t kStyleTrackRowHeight = 1064;
 constexpr uint16_t kStyleTrackListTop = 1066;
 constexpr uint16_t kStyleFontSize = 1096;
+// The preferences' window record, which keeps the scheme id.
+constexpr int16_t kWindowsRecordId = 193;
+constexpr int32_t kWindowsRecordSchemeId = 576;
 // Bits of kStyleDrawFlags and kStyleOptions.
 constexpr uint8_t kDrawFlagGolden = 0x02;
 constexpr uint8_t kDrawFlagLowTech = 0x10;
@@ -91,6 +94,13 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
 // that leaves no colour table, gives way to kSchemeGolden. Then the menus
 // and every window are refreshed.
 void ApplyColorSchemeById(bool resetFonts, bool toSettings);
+// Before the windows exist: the scheme id stored in the preferences' window
+// record (else the default) becomes gColorSchemeId and the start-up part of
+// its record is applied. True when the preferences hold that record.
+bool LoadColorSchemeAtStartUp();
+// 'BMID' id of the current resource files as a plain block the caller owns
+// and frees; 0 when missing.
+Handle GetBmidResource(int16_t id);
 // Releases the applied record, the colour table, the patterns and the icons
 // (the program's end, and tests).
 void DisposeColorScheme();

@@ -1,10 +1,12 @@
 // STAND-IN(preferences): the preferences' defaults for the colours a scheme
 // hands on, until the preferences fill gSchemeSettings at start-up. The
 // colours are kept here, for want of the preferences record, where tests
-// read them.
+// read them; the preferences file is not opened here.
 #include "ui/standin_preferences.h"
 
 #include <map>
+
+#include "core/stored_records.h"
 
 namespace {
 
@@ -26,9 +28,13 @@ void StoreSchemeColorStandIn(int16_t entry, const uint8_t bytes[4]) {
   SchemeColors()[entry] = ColourSetting{bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
+// The file is only ever open when a test opened it.
+bool OpenPreferencesResourceFileStandIn() { return gPrefsResFile != -1; }
+
 }  // namespace
 
-SchemeSettingsHooks gSchemeSettings = {SetEditorColorsStandIn, StoreSchemeColorStandIn};
+SchemeSettingsHooks gSchemeSettings = {SetEditorColorsStandIn, StoreSchemeColorStandIn,
+                                       OpenPreferencesResourceFileStandIn};
 
 void GetStandInEditorColors(TbRGBColor* first, TbRGBColor* second, int32_t* stores) {
   *first = gEditorColors[0];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/resource_swappers.h"
+#include "core/stored_records.h"
 #include "platform/bytes.h"
 #include "platform/draw/port.h"
 #include "platform/draw/surface.h"
@@ -227,6 +228,55 @@ TEST_F(ColourSchemes, MissingOrDamagedSchemesGiveTheDefaultQuietly) {
     EXPECT_EQ(GetStyleWord(kStyleColorTableId), kSchemeTweed);
   }
   TbResourceFileClose(damaged);
+  TbResourceFileUse(program_);
+}
+
+TEST_F(ColourSchemes, AtStartUpTheStoredSchemesTableComesFirstAndTheRecordLater) {
+  const int16_t prefs = CreateResourceFile(MakeTestFolder("scheme_prefs") + "/prefs");
+  ASSERT_NE(prefs, -1);
+  std::vector<uint8_t> windows(616, 0);
+  StoreField<int16_t>(windows.data(), kWindowsRecordSchemeId, kSchemeTweed);
+  AddResource(FourCC("BMID"), kWindowsRecordId, windows);
+  const int16_t shortPrefs = CreateResourceFile(MakeTestFolder("scheme_prefs_short") + "/prefs");
+  ASSERT_NE(shortPrefs, -1);
+  AddResource(FourCC("BMID"), kWindowsRecordId, std::vector<uint8_t>(kWindowsRecordSchemeId + 1, 0x44));
+  TbResourceFileUse(program_);
+
+  const struct Case {
+    const char* name;
+    int16_t prefsFile;
+    Rect screen;
+    bool found;
+    int16_t startUpId;  // gColorSchemeId after the start-up
+    int16_t table;      // the colour table then loaded (0: none)
+    int16_t appliedId;  // after the whole scheme is applied
+  } cases[] = {
+      {"stored Tweed", prefs, kWideScreen, true, kSchemeTweed, kSchemeTweed, kSchemeTweed},
+      {"a record too short: the default", shortPrefs, kNarrowScreen, true, kSchemeGolden, kSchemeGolden, kSchemeGolden},
+      {"no preferences, narrow screen", -1, kNarrowScreen, false, kSchemeGolden, kSchemeGolden, kSchemeGolden},
+      {"no preferences, wide screen", -1, kWideScreen, false, kSchemeWide, 0, kSchemeGolden},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisposeColorScheme();
+    std::memset(gStyle, 0, sizeof gStyle);
+    SetStandInScreenRect(c.screen);
+    gPrefsResFile = c.prefsFile;
+    EXPECT_EQ(LoadColorSchemeAtStartUp(), c.found);
+    gPrefsResFile = -1;
+    EXPECT_EQ(gColorSchemeId, c.startUpId);
+    EXPECT_EQ(GetStyleWord(kStyleColorTableId), c.table);
+    EXPECT_EQ(gSchemeColorTable != 0, c.table != 0);
+    // Only the table stays: the record and its patterns wait for the windows.
+    EXPECT_EQ(gStyleResource, 0u);
+    for (TbPixPattern* pattern : gSchemePatterns) EXPECT_EQ(pattern, nullptr);
+    ApplyColorSchemeById(false, true);
+    EXPECT_EQ(gColorSchemeId, c.appliedId);
+    EXPECT_NE(gStyleResource, 0u);
+    EXPECT_EQ(modalRequests_, 0);
+  }
+  TbResourceFileClose(shortPrefs);
+  TbResourceFileClose(prefs);
   TbResourceFileUse(program_);
 }
 
