@@ -178,7 +178,7 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
   // A damaged record is left alone and the caller falls back to a scheme
   // that works; telling the user would only name a file they cannot mend.
   if (kind == 0) {
-    if (record != gStyleResource) TbResourceRelease(record);
+    TbResourceRelease(record);
     return finish(false);
   }
   if (record == gStyleResource) {
@@ -196,6 +196,7 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
   }
   TbHandlePurgeOff(record);
   const auto* bytes = static_cast<const uint8_t*>(TbHandleLock(record));
+  if (bytes == nullptr) return finish(false);
   DisposeAppliedRecord();
   if (atStartUp && kind == 2) {
     CopyStartUpSubset(bytes);
@@ -232,8 +233,8 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
     for (int16_t entry : kSettingEntries)
       if (const uint8_t* colour = TableEntry(entry)) gSchemeSettings.StoreSchemeColor(entry, colour);
   }
-  if (resetFonts) SetUpFonts();
   gSchemeBitmaps.UpdateClassBackgroundBrush();
+  if (resetFonts) SetUpFonts();
   gSchemeLayout.RelayoutWindows(resetFonts, trackRows, sectionRows);
   RedrawAfterSchemeChange();
   gSchemeLayout.UpdateStatusArea();
