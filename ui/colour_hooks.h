@@ -1,8 +1,9 @@
-// What the colour resources ask of the colour schemes and of the windows,
-// which come later: the applied style record and the preferences behind the
-// scheme, and the windows redrawn after a scheme change. The owners fill
+// What the colour schemes ask of the subsystems that come later: the
+// preferences behind the scheme, the bitmap and counter drawing, the window
+// layouts, and the windows redrawn after a scheme change. The owners fill
 // these records at start-up; until then the defaults answer (see
-// ui/standin_colour_schemes.cpp and ui/standin_windows.cpp).
+// ui/standin_preferences.cpp, ui/standin_bitmaps.cpp and
+// ui/standin_windows.cpp).
 #pragma once
 #include <cstdint>
 
@@ -29,21 +30,60 @@ struct ColourSetting {
   uint8_t red, green, blue, spare;
 };
 
-struct ColourSchemeHooks {
-  // The signed 16-bit field at the byte offset of the applied style record
-  // (0 when none is applied).
-  int16_t (*GetStyleWord)(uint16_t offset);
-  // The byte at the offset (0 when none is applied).
-  uint8_t (*GetStyleByte)(uint16_t offset);
+// What applying a scheme asks of the preferences, which keep the colours a
+// scheme hands them.
+struct SchemeSettingsHooks {
   // Stores the two editor colours kept in the preferences.
   void (*SetEditorColors)(const TbRGBColor* first, const TbRGBColor* second);
+  // Stores scheme colour entry n (its four bytes) where the preferences
+  // keep it: entries 96 and 97 the two further colour settings, 113 to
+  // 116 the jukebox colours.
+  void (*StoreSchemeColor)(int16_t entry, const uint8_t bytes[4]);
+  // Opens the preferences resource file (gPrefsResFile) when it is not
+  // open; whether it is open afterwards.
+  bool (*OpenPreferencesResourceFile)();
+};
+extern SchemeSettingsHooks gSchemeSettings;
+
+// What the scheme asks of the bitmap and counter drawing.
+struct SchemeBitmapHooks {
   // Fills the fields of the record that the icon's information gives.
   void (*GetIconInfoRecord)(WindowsIconRecord* record);
-  // The windows' background colour of the preferences, which a scheme can
-  // set from its colour table.
-  ColourSetting (*GetWindowBackColorSetting)();
+  // Lets the counters' cached font and brush go, to be made again from the
+  // new scheme on the next draw.
+  void (*ReleaseCounterDrawing)();
+  // The frame window class's background brush from the new scheme colours.
+  void (*UpdateClassBackgroundBrush)();
 };
-extern ColourSchemeHooks gColourScheme;
+extern SchemeBitmapHooks gSchemeBitmaps;
+
+// What applying a scheme asks of the windows: the sizes they show before
+// and the layouts that depend on the style record after.
+struct SchemeLayoutHooks {
+  // The screen's work area.
+  void (*GetScreenRect)(Rect* out);
+  // The rows the Tracks and Sections windows show (0 when closed).
+  int16_t (*CountVisibleTrackRows)();
+  int16_t (*CountVisibleSectionRows)();
+  // The height of a row of the program's lists.
+  int16_t (*ListRowHeight)();
+  // Drops what the windows cached from the old scheme (the graphic
+  // editor's lane objects, the transport's drawn value).
+  void (*ReleaseWindowCaches)();
+  // Fills the fields past the short record's end with the graphic editor's
+  // defaults; grown tells that the colour table had to be grown.
+  void (*FillStyleExtensionDefaults)(uint8_t* style, bool grown);
+  void (*LayoutToolBar)();
+  // Lays out every window again from gStyle: with resetFonts the program's
+  // font first; the Tracks and Sections windows keep the rows they showed.
+  void (*RelayoutWindows)(bool resetFonts, int16_t trackRows, int16_t sectionRows);
+  // Makes and sizes the Tracks window's status controls and updates the
+  // status line.
+  void (*UpdateStatusArea)();
+  // Refreshes the menus and marks every window for a refresh.
+  void (*RefreshMenusAndWindows)();
+};
+extern SchemeLayoutHooks gSchemeLayout;
 
 // The windows that a scheme change redraws.
 enum class SchemeWindow : uint8_t {

@@ -3,6 +3,7 @@
 #include "platform/memory.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
+#include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/window_records.h"
@@ -32,8 +33,6 @@ uint16_t PatternField(int i) {
   return i < 9 ? uint16_t(kStyleFirstPatterns + 2 * i) : uint16_t(kStyleLastPatterns + 2 * (i - 9));
 }
 
-int16_t Style(uint16_t offset) { return gColourScheme.GetStyleWord(offset); }
-
 void LoadIcon(int slot, int16_t id) {
   if (id != 0) gSchemeIcons[slot] = TbColorIconGet(id);
 }
@@ -41,7 +40,7 @@ void LoadIcon(int slot, int16_t id) {
 // The preferences' colour; while it is unset the scheme's, and white
 // without a scheme.
 TbRGBColor WindowBackColor() {
-  const ColourSetting setting = gColourScheme.GetWindowBackColorSetting();
+  const ColourSetting setting = gWindowBackColorSetting;
   TbRGBColor color;
   if (setting.red != 0 || setting.green != 0 || setting.blue != 0 || setting.spare != 0) {
     const Rgb8 rgb{setting.red, setting.green, setting.blue};
@@ -50,17 +49,6 @@ TbRGBColor WindowBackColor() {
     color = gWhiteColor;
   }
   return color;
-}
-
-void DisposeSchemeIcons() {
-  for (TbColorIcon*& icon : gSchemeIcons) {
-    TbColorIconDispose(icon);
-    icon = nullptr;
-  }
-  for (WindowsIconRecord& record : gSchemeWinIcons) {
-    if (record.icon != 0) TbResourceRelease(record.icon);
-    record = WindowsIconRecord{};
-  }
 }
 
 // The icon directory must hold at least one image to be an icon.
@@ -92,7 +80,7 @@ void LoadSchemePatterns(bool skipTwo) {
   for (int i = 0; i < kSchemePatternCount; ++i) {
     if (skipTwo && (i == 5 || i == 6)) continue;
     TbPixPatternDispose(gSchemePatterns[i]);
-    gSchemePatterns[i] = TbPixPatternGet(Style(PatternField(i)));
+    gSchemePatterns[i] = TbPixPatternGet(GetStyleWord(PatternField(i)));
     if (gSchemePatterns[i] == nullptr) break;
   }
 }
@@ -104,23 +92,34 @@ void DisposeSchemePatterns() {
   }
 }
 
+void DisposeSchemeIcons() {
+  for (TbColorIcon*& icon : gSchemeIcons) {
+    TbColorIconDispose(icon);
+    icon = nullptr;
+  }
+  for (WindowsIconRecord& record : gSchemeWinIcons) {
+    if (record.icon != 0) TbResourceRelease(record.icon);
+    record = WindowsIconRecord{};
+  }
+}
+
 void LoadSchemeIcons(int16_t iconSize) {
   DisposeSchemeIcons();
-  LoadIcon(0, Style(kStyleIcon584));
-  LoadIcon(1, Style(kStyleKeyboardIcon));
-  if (const int16_t lamps = Style(kStyleLampIcons); lamps != 0) {
+  LoadIcon(0, GetStyleWord(kStyleIcon584));
+  LoadIcon(1, GetStyleWord(kStyleKeyboardIcon));
+  if (const int16_t lamps = GetStyleWord(kStyleLampIcons); lamps != 0) {
     LoadIcon(2, lamps);
     LoadIcon(3, int16_t(lamps + 1));
   }
-  LoadIcon(4, Style(kStyleIcon320));
-  LoadIcon(5, Style(kStyleIcon36));
-  const int16_t tracks = Style(kStyleTrackIcons);
+  LoadIcon(4, GetStyleWord(kStyleIcon320));
+  LoadIcon(5, GetStyleWord(kStyleIcon36));
+  const int16_t tracks = GetStyleWord(kStyleTrackIcons);
   if (tracks == 0) return;
   for (int j = 0; j < kSchemeWinIconCount; ++j) {
     LoadIcon(6 + j, int16_t(tracks + j));
     WindowsIconRecord& record = gSchemeWinIcons[j];
     if (LoadWindowsIconRecord(&record, int16_t(tracks + j), iconSize, kFirstTrackIconTag + OSType(j)) == noErr)
-      gColourScheme.GetIconInfoRecord(&record);
+      gSchemeBitmaps.GetIconInfoRecord(&record);
   }
 }
 

@@ -30,6 +30,8 @@ OSErr LoadWindowsIconRecord(WindowsIconRecord* record, int16_t id, int16_t size,
 // does not load ends the loading, and the slots after it keep theirs.
 void LoadSchemePatterns(bool skipTwo);
 void DisposeSchemePatterns();
+// Releases the scheme's colour icons and Windows icons.
+void DisposeSchemeIcons();
 // Replaces the scheme's colour icons and Windows icons with those of the
 // style record; iconSize is the Windows icons' size.
 void LoadSchemeIcons(int16_t iconSize);

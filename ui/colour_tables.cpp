@@ -93,6 +93,11 @@ bool SchemeColorAt(Handle table, int32_t n, TbRGBColor* out) {
   return true;
 }
 
+void ReleaseSchemeColorTable() {
+  if (gSchemeColorTable != 0) ReleaseTable(gSchemeColorTable);
+  gSchemeColorTable = 0;
+}
+
 bool LoadSchemeColorTable(int16_t id, bool toSettings) {
   Handle table = TbResourceGet(kSchemeColorType, id);
   if (table == 0) table = ConvertClut(id);
@@ -124,7 +129,7 @@ bool LoadSchemeColorTable(int16_t id, bool toSettings) {
     TbRGBColor first, second;
     SchemeColorAt(table, 30, &first);
     SchemeColorAt(table, 31, &second);
-    gColourScheme.SetEditorColors(&first, &second);
+    gSchemeSettings.SetEditorColors(&first, &second);
   }
   return grown;
 }

@@ -34,3 +34,5 @@ bool SchemeColorAt(Handle table, int32_t n, TbRGBColor* out);
 // toSettings its entries 30 and 31 become the editor colours of the
 // preferences. True when the table had to be grown to 117 entries.
 bool LoadSchemeColorTable(int16_t id, bool toSettings);
+// Lets the loaded table go.
+void ReleaseSchemeColorTable();

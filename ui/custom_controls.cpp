@@ -23,7 +23,7 @@
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
-#include "ui/colour_hooks.h"
+#include "ui/colour_schemes.h"
 #include "ui/control_drawing_hooks.h"
 #include "ui/custom_control_parts.h"
 #include "ui/drawing_state.h"
@@ -33,8 +33,6 @@ WNDPROC gOriginalSizeBoxProc = nullptr;
 
 namespace {
 
-constexpr uint16_t kStyleOptionByte = 743;
-constexpr uint8_t kStyleCustomControls = 0x04;
 constexpr uint32_t kStateTag = 0x4B535478;  // 'KSTx'
 constexpr int32_t kStateFlagMask = ~kStateSecondPicture;
 
@@ -139,7 +137,7 @@ void PaintSizeBox(HWND box) {
                                       : look == kStateChecked     ? kColourPressedFace
                                                                   : kColourFace);
     TbRectErase(&rect);
-    const int16_t picture = gColourScheme.GetStyleWord(kStyleSizeBoxPicture);
+    const int16_t picture = GetStyleWord(kStyleSizeBoxPicture);
     if (picture >= kFirstAddOnPicture) gSchemeDrawing.DrawStylePictureInRect(picture, &rect, kStylePictureCentred);
     RestoreDrawingState(&state);
     TbPortCurrentSet(saved);
@@ -181,7 +179,7 @@ bool DrawControlCallback(HWND control, bool horizontal, CustomControlContext* co
 }  // namespace
 
 bool IsCustomControlDrawing() {
-  return (gColourScheme.GetStyleByte(kStyleOptionByte) & kStyleCustomControls) != 0;
+  return (GetStyleByte(kStyleOptions) & kStyleOptionCustomScrollBars) != 0;
 }
 
 int32_t GetScrollBarState(HWND window) { return int32_t(uint32_t(GetProp(window, kControlStateProp)) - kStateTag); }
@@ -223,12 +221,12 @@ void DrawCustomScrollBar(HWND control, bool horizontal) {
               bar.state == kStateOverFirst      ? kColourHoverFace
               : bar.state == kStateFirstPressed ? kColourPressedFace
                                                 : kColourFace,
-              gColourScheme.GetStyleWord(glyphs));
+              GetStyleWord(glyphs));
     DrawArrow(second,
               bar.state == kStateOverSecond      ? kColourHoverFace
               : bar.state == kStateSecondPressed ? kColourPressedFace
                                                  : kColourFace,
-              gColourScheme.GetStyleWord(uint16_t(glyphs + 2)));
+              GetStyleWord(uint16_t(glyphs + 2)));
   }
   FaceErasedAndFramed(track, kColourBackground);
   if (!TbRectIsEmpty(&thumb))
@@ -267,7 +265,7 @@ void DrawCustomButton(HWND button) {
     gSchemeDrawing.DrawRightAlignedCaption();
   } else if (secondPicture || caption[0] == 1) {
     const uint16_t field = secondPicture ? kStyleSecondButtonPicture : kStyleButtonPicture;
-    gSchemeDrawing.DrawStylePictureInRect(gColourScheme.GetStyleWord(field), &rect, kStylePictureCentred);
+    gSchemeDrawing.DrawStylePictureInRect(GetStyleWord(field), &rect, kStylePictureCentred);
   } else {
     TbFontInfo font{};
     TbFontInfoGet(&font);

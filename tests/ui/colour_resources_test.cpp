@@ -17,14 +17,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/draw/port.h"
 #include "platform/draw/surface.h"
 #include "platform/memory.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
 #include "tests/support/test_env.h"
+#include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
-#include "ui/standin_colour_schemes.h"
+#include "ui/standin_preferences.h"
 #include "ui/standin_windows.h"
 #include "ui/window_records.h"
 
@@ -90,7 +92,7 @@ class ColourResources : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(file_, -1);
     TbResourceFileUse(file_);
-    ClearStandInStyle();
+    std::memset(gStyle, 0, sizeof gStyle);
   }
 
   static std::vector<uint8_t> Bytes(Handle h) {
@@ -213,10 +215,10 @@ TEST_F(ColourResources, StoredTablesGrowAndFeedTheSettings) {
 
 TEST_F(ColourResources, SchemePatternsLoadUntilOneIsMissing) {
   // Patterns 0 to 8 from bytes 14-30, 9 to 12 from bytes 610-616.
-  for (uint16_t offset = 14; offset <= 30; offset += 2) SetStandInStyleWord(offset, 400);
-  SetStandInStyleWord(610, 401);
-  SetStandInStyleWord(612, 999);  // missing: pattern 10 ends the loading
-  SetStandInStyleWord(614, 400);
+  for (uint16_t offset = 14; offset <= 30; offset += 2) StoreField<int16_t>(gStyle, offset, 400);
+  StoreField<int16_t>(gStyle, 610, 401);
+  StoreField<int16_t>(gStyle, 612, 999);  // missing: pattern 10 ends the loading
+  StoreField<int16_t>(gStyle, 614, 400);
 
   for (bool skipTwo : {false, true}) {
     SCOPED_TRACE(skipTwo);
@@ -249,12 +251,12 @@ TEST_F(ColourResources, SchemePatternsLoadUntilOneIsMissing) {
 }
 
 TEST_F(ColourResources, SchemeIconsByTheStyleRecordsIds) {
-  SetStandInStyleWord(584, 500);
-  SetStandInStyleWord(38, 0);     // none
-  SetStandInStyleWord(62, 600);   // 600 and 601
-  SetStandInStyleWord(320, 999);  // missing
-  SetStandInStyleWord(36, 500);
-  SetStandInStyleWord(8, 600);  // 600 to 602, and the Windows icons
+  StoreField<int16_t>(gStyle, 584, 500);
+  StoreField<int16_t>(gStyle, 38, 0);     // none
+  StoreField<int16_t>(gStyle, 62, 600);   // 600 and 601
+  StoreField<int16_t>(gStyle, 320, 999);  // missing
+  StoreField<int16_t>(gStyle, 36, 500);
+  StoreField<int16_t>(gStyle, 8, 600);  // 600 to 602, and the Windows icons
   LoadSchemeIcons(32);
   const bool loaded[kSchemeIconCount] = {true, false, true, true, false, true, true, true, true};
   for (int i = 0; i < kSchemeIconCount; ++i) EXPECT_EQ(gSchemeIcons[i] != nullptr, loaded[i]) << i;
@@ -308,7 +310,7 @@ TEST_F(ColourResources, SchemeIconsByTheStyleRecordsIds) {
   EXPECT_EQ(icon, nullptr);
 
   // A scheme without icons leaves every slot empty.
-  ClearStandInStyle();
+  std::memset(gStyle, 0, sizeof gStyle);
   LoadSchemeIcons(32);
   for (TbColorIcon* icon : gSchemeIcons) EXPECT_EQ(icon, nullptr);
   for (const WindowsIconRecord& r : gSchemeWinIcons) EXPECT_EQ(Handle(r.icon), 0u);
@@ -336,7 +338,7 @@ TEST_F(ColourResources, TheWindowsBackgroundColourGoesToTheCurrentPortOrToEveryL
       {"no setting, no scheme: white", {0, 0, 0, 0}, 0, true, {0xFFFF, 0xFFFF, 0xFFFF}},
       {"the current port alone", {0x12, 0x34, 0x56, 0}, kFullTable, false, {0x1200, 0x3400, 0x5600}},
   };
-  SetStandInStyleWord(14, 400);
+  StoreField<int16_t>(gStyle, 14, 400);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.table != 0) {
@@ -344,7 +346,7 @@ TEST_F(ColourResources, TheWindowsBackgroundColourGoesToTheCurrentPortOrToEveryL
     } else {
       LoadSchemeColorTable(999, false);  // none: the loaded one is let go
     }
-    SetStandInWindowBackColor(c.setting);
+    gWindowBackColorSetting = c.setting;
     for (TbPort* port : {listed[0], listed[1], unlisted}) {
       TbPortCurrentSet(port);
       TbColorBackSet(&kGrey);
@@ -359,7 +361,7 @@ TEST_F(ColourResources, TheWindowsBackgroundColourGoesToTheCurrentPortOrToEveryL
     EXPECT_TRUE(Same(unlisted->backColor, c.all ? kGrey : c.expected));
     for (TbPixPattern* pattern : gSchemePatterns) EXPECT_EQ(pattern, nullptr);  // released
   }
-  SetStandInWindowBackColor(ColourSetting{0, 0, 0, 0});
+  gWindowBackColorSetting = ColourSetting{0, 0, 0, 0};
   for (WindowRecord& r : records) UnlinkWindowRecord(&r);
   for (TbPort* port : {listed[0], listed[1], unlisted}) TbPortDispose(port);
   DrawSurfaceFree(surface);

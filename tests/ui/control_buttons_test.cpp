@@ -17,8 +17,8 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "tests/support/test_env.h"
+#include "ui/colour_schemes.h"
 #include "ui/custom_controls.h"
-#include "ui/standin_colour_schemes.h"
 
 namespace {
 
@@ -216,7 +216,7 @@ TEST_F(ControlButtons, APopupButtonsValueIsItsItemAndACheckBoxsItsCheckState) {
       {1, kStateNormal | kStateSecondPicture, BST_CHECKED | BST_PUSHED, kStateChecked | kStateSecondPicture},
       {1, kLastValidState + 1, BST_CHECKED | BST_PUSHED, kLastValidState + 1},
   };
-  SetStandInStyleByte(743, 0x04);  // the scheme draws the controls
+  gStyle[kStyleOptions] = kStyleOptionCustomScrollBars;  // the scheme draws the controls
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drawingState);
     SetScrollBarState(check, c.drawingState);
@@ -225,7 +225,7 @@ TEST_F(ControlButtons, APopupButtonsValueIsItsItemAndACheckBoxsItsCheckState) {
     EXPECT_EQ(SendMessage(check, BM_GETSTATE, 0, 0) & (BST_CHECKED | BST_PUSHED), c.state);
     if (c.drawingState != 0) EXPECT_EQ(GetScrollBarState(check), c.look);
   }
-  SetStandInStyleByte(743, 0);
+  gStyle[kStyleOptions] = 0;
   DestroyMenuTree(HMENU(GetWindowLongPtr(popup, GWLP_USERDATA)));
 }
 

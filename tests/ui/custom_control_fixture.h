@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/draw/port.h"
@@ -13,10 +14,10 @@
 #include "platform/win/controls.h"
 #include "platform/win/window_ports.h"
 #include "tests/platform/win/win_fixture.h"
+#include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/custom_controls.h"
-#include "ui/standin_colour_schemes.h"
 #include "ui/window_records.h"
 
 constexpr uint32_t EntryPixel(int n) { return (uint32_t(n) << 16) | (100u << 8) | 200u; }
@@ -49,11 +50,11 @@ class CustomControlTest : public WinTest {
     WinTest::TearDown();
     TbHandleDispose(gSchemeColorTable);
     gSchemeColorTable = 0;
-    ClearStandInStyle();
+    std::memset(gStyle, 0, sizeof gStyle);
     gOptionBits = savedOptions_;
   }
 
-  static void SetCustomDrawing(bool on) { SetStandInStyleByte(743, on ? 0x04 : 0x00); }
+  static void SetCustomDrawing(bool on) { gStyle[kStyleOptions] = on ? kStyleOptionCustomScrollBars : 0; }
 
   // A scroll-bar control of the parent at the client rectangle, with the
   // range, page and position, and the state when custom drawing is on.
