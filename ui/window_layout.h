@@ -70,8 +70,10 @@ void RestoreWindowFromLayout(const LayoutRect* rect, WindowRecord* record, int32
 void ResetWindowPositions();
 // Takes a layout record into the live one and applies it: rectangles,
 // frame placement, visibility and stacking. A record shorter than the
-// older 600-byte form, or none, is refused with kErrRecordTooShort and the
-// windows take their default layout instead.
+// older 600-byte form, or none, is refused with kErrRecordTooShort, a
+// damaged one (a show command no window has, a rectangle of negative
+// extent) with kErrRecordBadSize; the windows then take their default
+// layout and the live record stays as it was.
 OSErr ApplyLayoutRecord(Handle record, bool forceFirst);
 
 // The work area of the monitor nearest the rectangle; returns its

@@ -181,6 +181,15 @@ void RestackWindows(const uint8_t* depths, uint32_t wanted, bool forceFirst, boo
   }
 }
 
+// A record no writer makes: a show command past the last one, or a
+// rectangle with a negative extent.
+bool IsDamaged(const WindowLayoutRecord& layout) {
+  if (layout.frameShow > kLastShowCommand) return true;
+  for (int32_t k = 0; k < kLayoutWindowCount; ++k)
+    if (layout.rects[k].height < 0 || layout.rects[k].width < 0) return true;
+  return false;
+}
+
 }  // namespace
 
 void ApplyFramePlacement(const Rect* rect, int16_t show) {
@@ -286,12 +295,16 @@ OSErr ApplyLayoutRecord(Handle source, bool forceFirst) {
   }
   WindowLayoutRecord layout{};
   std::memcpy(&layout, TbHandleDeref(source), std::min<size_t>(size_t(size), sizeof(layout)));
+  if (IsDamaged(layout)) {
+    ResetWindowPositions();
+    return kErrRecordBadSize;
+  }
   if (gWindowLayout == 0) gWindowLayout = TbHandleNew(int32_t(sizeof(layout)));
   if (gWindowLayout == 0 || TbHandleSize(gWindowLayout) < int32_t(sizeof(layout))) return kErrMemFull;
   std::memcpy(TbHandleDeref(gWindowLayout), &layout, sizeof(layout));
   gWindowVisibleMask = layout.visibleBits[0];
   const Rect frame{layout.frameRect[0], layout.frameRect[1], layout.frameRect[2], layout.frameRect[3]};
-  const int16_t show = layout.frameShow <= kLastShowCommand ? int16_t(layout.frameShow) : int16_t(SW_SHOWNORMAL);
+  const int16_t show = layout.frameShow;
   for (int32_t k = 0; k < kLayoutWindowCount; ++k)
     RestoreWindowFromLayout(&layout.rects[k], GetWindowByKind(int16_t(k + 1)), k, &frame, show);
   ApplyWindowLayout(forceFirst, &frame, show);
