@@ -76,6 +76,20 @@ void ResetWindowPositions();
 // layout and the live record stays as it was.
 OSErr ApplyLayoutRecord(Handle record, bool forceFirst);
 
+// Older forms of the blocks a layout brings.
+struct DocumentBlockSlot;
+// Reads the editor track slots block into the slot and brings it to sixteen
+// 44-byte entries: 16-byte halves and 32-byte entries of older files are
+// widened with their new fields zero, swapped with swap, and the row height
+// older documents kept in byte 15 moved to the word at 22. A failed resize
+// disposes of the block and leaves the slot empty.
+OSErr ConvertEditorSlotsBlock(DocumentBlockSlot* slot, bool swap);
+// Replaces a layout record of the oldest form, in memory order, by a 600-byte
+// record: its rectangles, 16 depths, visibility word and the slot of the
+// editor track slots block taken over, the rest zero. A failed allocation
+// leaves the slot empty.
+OSErr ConvertOldLayoutRecord(Handle* slot);
+
 // The work area of the monitor nearest the rectangle; returns its
 // height x width.
 int32_t GetMonitorWorkArea(const Rect* rect, Rect* out);
