@@ -66,6 +66,14 @@ void PlaceWindowFromRect(WindowRecord* record, const LayoutRect* rect, const Rec
 // places it; nothing without a record.
 void RestoreWindowFromLayout(const LayoutRect* rect, WindowRecord* record, int32_t k, const Rect* frameRect,
                              int16_t show);
+// Start-up: places every window from the 'Windows' record of the
+// preferences resource file and gives the frame's rectangle and show
+// command for ApplyWindowLayout; sets gWindowVisibleMask, the Mixer's scroll
+// position and the live record's depths and row height (11 to 150; any
+// other height but 0 beeps and is ignored). Returns the colour scheme
+// stored with it; 0, with nothing placed, when the file is not open or the
+// record is missing or short.
+int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show);
 // Every window of kinds 2 to 14 at its default rectangle.
 void ResetWindowPositions();
 // Takes a layout record into the live one and applies it: rectangles,

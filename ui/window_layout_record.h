@@ -55,3 +55,35 @@ constexpr int32_t kOldWindowLayoutSize = 600;
 
 // The live record (0 before start-up makes it).
 extern Handle gWindowLayout;
+
+// The 'Windows' record ('BMID' 193 "Windows" of the preferences resource
+// file, memory order): the layout the program quit with.
+struct WindowsPreferenceRecord {
+  uint32_t format;                            // 0: 4
+  uint16_t rectCount;                         // 4: 24
+  uint16_t mixerScroll;                       // 6
+  uint32_t visibleBits;                       // 8
+  uint8_t zero12[4];                          // 12
+  uint8_t depths[kLayoutWindowCount];         // 16: as at 512 of the layout record
+  uint8_t zero40[39];                         // 40
+  uint8_t frameShow;                          // 79
+  LayoutRect rects[kLayoutWindowCount];       // 80: top, left, height, width
+  uint8_t zero272[304];                       // 272
+  uint16_t colourScheme;                      // 576
+  uint16_t rowHeight;                         // 578
+  uint8_t zero580[2];                         // 580
+  uint16_t viewSetting;                       // 582
+  int16_t frameRect[4];                       // 584: top, left, bottom, right
+  uint8_t listColumns[kLayoutWindowCount];    // 592: settings bytes 544 to 567
+};
+static_assert(offsetof(WindowsPreferenceRecord, visibleBits) == 8);
+static_assert(offsetof(WindowsPreferenceRecord, depths) == 16);
+static_assert(offsetof(WindowsPreferenceRecord, frameShow) == 79);
+static_assert(offsetof(WindowsPreferenceRecord, rects) == 80);
+static_assert(offsetof(WindowsPreferenceRecord, colourScheme) == 576);
+static_assert(offsetof(WindowsPreferenceRecord, rowHeight) == 578);
+static_assert(offsetof(WindowsPreferenceRecord, viewSetting) == 582);
+static_assert(offsetof(WindowsPreferenceRecord, frameRect) == 584);
+static_assert(offsetof(WindowsPreferenceRecord, listColumns) == 592);
+static_assert(sizeof(WindowsPreferenceRecord) == 616);
+constexpr int16_t kWindowsPreferenceId = 193;

@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "core/standin_app.h"
+#include "core/stored_records.h"
 #include "model/document_header.h"
 #include "platform/memory.h"
+#include "platform/resources.h"
+#include "platform/win/beep.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "ui/window_records.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -443,6 +447,107 @@ TEST_F(WindowLayout, TheTransportIsPlacedDockedAndFloating) {
   ASSERT_EQ(Apply(docked), noErr);
   EXPECT_FALSE(IsWindowVisible(Window(kKindTransport)));
   EXPECT_EQ(gToolWindowsShown & (1 << kToolBitTransport), 0);
+}
+
+// The preferences resource file holding the given bytes as the 'Windows'
+// record (none for an empty vector), open while the object lives.
+class PreferencesHolding {
+ public:
+  explicit PreferencesHolding(const std::vector<uint8_t>& record) {
+    static int serial = 0;
+    FileSpec spec = SpecOfPath(MakeTestFolder("windows-preference") + "/prefs" + std::to_string(++serial));
+    TbResourceFileCreate(&spec, FourCC("KSle"), FourCC("pref"));
+    gPrefsResFile = TbResourceFileOpen(&spec, kResPermReadWrite);
+    if (record.empty()) return;
+    Handle h = 0;
+    TbHandleFromBytes(record.data(), &h, int32_t(record.size()));
+    const ResFileRef previous = TbResourceFileCurrent();
+    TbResourceFileUse(gPrefsResFile);
+    TbResourceAdd(h, FourCC("BMID"), kWindowsPreferenceId, nullptr);
+    TbResourceFileUse(previous);
+  }
+  ~PreferencesHolding() {
+    TbResourceFileClose(gPrefsResFile);
+    gPrefsResFile = -1;
+  }
+};
+
+std::vector<uint8_t> WindowsRecord(uint16_t rowHeight) {
+  WindowsPreferenceRecord record{};
+  record.format = 4;
+  record.rectCount = kLayoutWindowCount;
+  record.visibleBits = (1u << (kKindTracks - 1)) | (1u << (kKindMixer - 1));
+  record.depths[kKindTracks - 1] = 2;
+  record.depths[kKindMixer - 1] = 1;
+  record.frameShow = SW_SHOWNORMAL;
+  record.rects[kKindTracks - 1] = {100, 50, 200, 300};
+  record.rects[kKindMixer - 1] = {60, 400, 250, 350};
+  record.colourScheme = 138;
+  record.rowHeight = rowHeight;
+  const int16_t frame[4] = {10, 20, 700, 1020};
+  std::memcpy(record.frameRect, frame, sizeof(frame));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+  return {bytes, bytes + sizeof(record)};
+}
+
+TEST_F(WindowLayout, TheWindowsPreferencePlacesEveryWindowAtStartUp) {
+  PreferencesHolding prefs(WindowsRecord(0));
+  ShowStacked({kKindSections});
+  Rect frame{};
+  int16_t show = 0;
+  EXPECT_EQ(LoadWindowsPreference(&frame, &show), 138);
+  EXPECT_EQ(show, SW_SHOWNORMAL);
+  EXPECT_EQ(frame.left, 20);
+  EXPECT_EQ(frame.bottom, 700);
+  EXPECT_EQ(gWindowVisibleMask, (1u << (kKindTracks - 1)) | (1u << (kKindMixer - 1)));
+  const RECT tracks = PlacedRect(Window(kKindTracks));
+  EXPECT_EQ(tracks.left, 50);
+  EXPECT_EQ(tracks.top, 100);
+  EXPECT_EQ(tracks.right - tracks.left, 300);
+  EXPECT_FALSE(IsWindowVisible(Window(kKindSections))) << "a window the record has hidden is hidden";
+
+  ApplyWindowLayout(false, &frame, show);
+  EXPECT_EQ(VisibleChildren(), (std::vector<HWND>{Window(kKindMixer), Window(kKindTracks)}));
+}
+
+TEST_F(WindowLayout, AMissingOrShortWindowsPreferencePlacesNothing) {
+  std::vector<uint8_t> shortRecord = WindowsRecord(0);
+  shortRecord.resize(600);
+  for (const std::vector<uint8_t>& record : {std::vector<uint8_t>{}, shortRecord}) {
+    SCOPED_TRACE(record.size());
+    PreferencesHolding prefs(record);
+    const RECT before = PlacedRect(Window(kKindTracks));
+    Rect frame{1, 2, 3, 4};
+    int16_t show = 7;
+    EXPECT_EQ(LoadWindowsPreference(&frame, &show), 0);
+    EXPECT_TRUE(SameRect(PlacedRect(Window(kKindTracks)), before));
+    EXPECT_EQ(show, 7);
+  }
+  Rect frame{};
+  int16_t show = 0;
+  EXPECT_EQ(LoadWindowsPreference(&frame, &show), 0) << "without a preferences file";
+}
+
+TEST_F(WindowLayout, TheStoredRowHeightIsTakenWithinTheZoomsRangeAndRefusedWithABeepOutsideIt) {
+  struct Case {
+    uint16_t stored;
+    int16_t live;  // the live record's row height afterwards
+    bool beeps;
+  };
+  const Case cases[] = {{0, 17, false}, {11, 11, false}, {64, 64, false}, {150, 150, false},
+                        {151, 17, true}, {10, 17, true},  {0xFFFF, 17, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    static_cast<WindowLayoutRecord*>(TbHandleDeref(gWindowLayout))->rowHeight = 17;
+    PreferencesHolding prefs(WindowsRecord(c.stored));
+    BeepJournalClear();
+    Rect frame{};
+    int16_t show = 0;
+    LoadWindowsPreference(&frame, &show);
+    EXPECT_EQ(static_cast<WindowLayoutRecord*>(TbHandleDeref(gWindowLayout))->rowHeight, c.live);
+    const std::vector<BeepRecord> beeps = BeepJournalRead();
+    EXPECT_EQ(!beeps.empty(), c.beeps);
+  }
 }
 
 }  // namespace
