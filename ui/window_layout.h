@@ -36,6 +36,10 @@ extern uint16_t gToolWindowOptions;
 constexpr uint16_t kToolOptionsAfterLayout = 0x0008, kToolOptionTransportOnTop = 0x0008,
                    kToolOptionMixerOnTop = 0x0040;
 
+// The live layout record, or null while there is none of the full size.
+// The address holds until the next call that may move blocks.
+WindowLayoutRecord* LiveWindowLayout();
+
 // Measuring.
 // The window's normal placement as top, left, height, width; a maximised
 // window gives its maximised position and client size plus borders and

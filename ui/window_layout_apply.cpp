@@ -52,14 +52,9 @@ void MoveTo(RECT* r, int32_t left, int32_t top) { Offset(r, left - r->left, top 
 
 bool HasStyle(HWND window, uint32_t bits) { return (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & bits) != 0; }
 
-const WindowLayoutRecord* LiveLayout() {
-  if (gWindowLayout == 0 || TbHandleSize(gWindowLayout) < int32_t(sizeof(WindowLayoutRecord))) return nullptr;
-  return static_cast<const WindowLayoutRecord*>(TbHandleDeref(gWindowLayout));
-}
-
 // The layout measured the window while it floated: its depth was 0.
 bool SavedInScreenTerms(const WindowRecord* record) {
-  const WindowLayoutRecord* layout = LiveLayout();
+  const WindowLayoutRecord* layout = LiveWindowLayout();
   if (layout == nullptr) return record->kind == kKindGenerator;
   return record->kind >= 1 && record->kind <= kLayoutWindowCount && layout->depths[record->kind - 1] == 0;
 }
@@ -262,10 +257,10 @@ void ApplyWindowLayout(bool forceFirst, const Rect* frameRect, int16_t show) {
   const bool transportFloating = !(gWindowOptionWord & kWindowOptionDockedTransport);
   gToolWindowOptions = kToolOptionsAfterLayout;
   ApplyFramePlacement(frameRect, show);
-  if (LiveLayout() != nullptr) {
+  if (LiveWindowLayout() != nullptr) {
     StoreWindowLayout();
     WindowLayoutRecord layout;
-    std::memcpy(&layout, LiveLayout(), sizeof(layout));
+    std::memcpy(&layout, LiveWindowLayout(), sizeof(layout));
     if (std::memcmp(layout.depths, gWindowZOrder, kLayoutWindowCount) != 0 || wanted != gWindowVisibleMask)
       RestackWindows(layout.depths, wanted, forceFirst, transportFloating);
     gWindowLayoutHooks.SetTrackRowHeight(layout.rowHeight);

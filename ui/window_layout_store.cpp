@@ -30,6 +30,11 @@ bool HoldsPort(const WindowRecord* record, const TbPort* port) {
 
 }  // namespace
 
+WindowLayoutRecord* LiveWindowLayout() {
+  if (gWindowLayout == 0 || TbHandleSize(gWindowLayout) < int32_t(sizeof(WindowLayoutRecord))) return nullptr;
+  return static_cast<WindowLayoutRecord*>(TbHandleDeref(gWindowLayout));
+}
+
 bool RectsMeet(const RECT& a, const RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -94,7 +99,7 @@ void SaveWindowPlacement(const WindowRecord* record, LayoutRect* out, int32_t k)
 }
 
 void StoreWindowLayout() {
-  if (gWindowLayout == 0 || TbHandleSize(gWindowLayout) < int32_t(sizeof(WindowLayoutRecord))) return;
+  if (LiveWindowLayout() == nullptr) return;
   TbHandleLock(gWindowLayout);
   auto* record = static_cast<WindowLayoutRecord*>(TbHandleDeref(gWindowLayout));
   if (const HWND frame = gProgram.GetFrameWindow(); frame != 0) {

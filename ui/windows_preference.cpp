@@ -18,11 +18,6 @@ namespace {
 constexpr uint16_t kLowestRowHeight = 11, kHighestRowHeight = 150;
 constexpr uint32_t kRefusalBeepHz = 1000, kRefusalBeepMs = 160;
 
-WindowLayoutRecord* LiveLayout() {
-  if (gWindowLayout == 0 || TbHandleSize(gWindowLayout) < int32_t(sizeof(WindowLayoutRecord))) return nullptr;
-  return static_cast<WindowLayoutRecord*>(TbHandleDeref(gWindowLayout));
-}
-
 }  // namespace
 
 int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
@@ -38,7 +33,7 @@ int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
   if (!whole) return 0;
 
   if (stored.rowHeight >= kLowestRowHeight && stored.rowHeight <= kHighestRowHeight) {
-    if (WindowLayoutRecord* live = LiveLayout()) live->rowHeight = int16_t(stored.rowHeight);
+    if (WindowLayoutRecord* live = LiveWindowLayout()) live->rowHeight = int16_t(stored.rowHeight);
   } else if (stored.rowHeight != 0) {
     Beep(kRefusalBeepHz, kRefusalBeepMs);
   }
@@ -49,7 +44,7 @@ int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
   for (int32_t k = 0; k < count; ++k)
     RestoreWindowFromLayout(&stored.rects[k], GetWindowByKind(int16_t(k + 1)), k, frameRect, *show);
   SetMixerScrollValue(stored.mixerScroll);
-  if (WindowLayoutRecord* live = LiveLayout()) {
+  if (WindowLayoutRecord* live = LiveWindowLayout()) {
     live->mixerScroll = int16_t(stored.mixerScroll);
     // The depths, the bytes after them and the frame's show command, as one
     // run in both records.
