@@ -123,6 +123,9 @@ void ShowAndActivateWindow(WindowRecord* record);
 // Pulls the window back into its area (the work area for a floating window,
 // the frame otherwise) when it lies wholly outside, then shows it.
 void ShowWindowOnScreen(TbPort* port);
+// Shows the Note Pad: a window without a port of its own (its text control
+// alone) is brought to the top and shown, any other shown and activated.
+void ShowNotePad();
 // Records a tool window's shown state; returns its tool bit, -1 for any
 // other window.
 int32_t NoteWindowShown(TbPort* port, bool shown);

@@ -183,6 +183,17 @@ void ShowAndActivateWindow(WindowRecord* record) {
   ActivateWindowPort(record->port);
 }
 
+void ShowNotePad() {
+  WindowRecord* record = gNotePadWindow;
+  if (record == nullptr) return;
+  if (record->window != 0 && record->port == nullptr) {
+    BringWindowToTop(record->window);
+    ShowWindow(record->window, SW_SHOWNORMAL);
+    return;
+  }
+  ShowAndActivateWindow(record);
+}
+
 void ResizeWindowPort(TbPort* port, int16_t width, int16_t height) {
   if (const HWND window = port != nullptr ? TbHwndFromPort(port) : 0; window != 0)
     SetWindowClientSize(window, width, height);

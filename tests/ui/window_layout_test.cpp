@@ -449,6 +449,56 @@ TEST_F(WindowLayout, TheTransportIsPlacedDockedAndFloating) {
   EXPECT_EQ(gToolWindowsShown & (1 << kToolBitTransport), 0);
 }
 
+TEST_F(WindowLayout, AWindowShownOutsideItsAreaIsPulledBackToItsEdge) {
+  struct Case {
+    int16_t kind;
+    POINT at;        // where it lies, in the coordinates it is placed in
+    bool fromFrame;  // the area is the frame's rectangle, else the screen
+    bool bottom;     // pulled to the area's bottom rather than its top
+  };
+  const Case cases[] = {
+      {kKindTracks, {1500, 100}, true, false},
+      {kKindTracks, {100, 1500}, true, true},
+      {kKindTracks, {-900, -900}, true, false},
+      {kKindJukebox, {2000, 300}, false, false},
+      {kKindJukebox, {300, 2000}, false, true},
+  };
+  RECT frame{};
+  GetWindowRect(frame_, &frame);
+  const RECT screen{0, 0, 1280, 800};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.kind << " at " << c.at.x << "," << c.at.y);
+    const HWND window = Window(c.kind);
+    ShowWindow(window, SW_HIDE);
+    SetWindowPos(window, 0, c.at.x, c.at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowAndActivateWindow(GetWindowByKind(c.kind));
+    RECT now{};
+    GetWindowRect(window, &now);
+    const RECT& area = c.fromFrame ? frame : screen;
+    EXPECT_EQ(now.left, area.left);
+    EXPECT_EQ(c.bottom ? now.bottom : now.top, c.bottom ? area.bottom : area.top);
+    EXPECT_TRUE(IsWindowVisible(window));
+  }
+}
+
+TEST_F(WindowLayout, TheNotePadIsShownWithOrWithoutAPortOfItsOwn) {
+  for (const bool withPort : {false, true}) {
+    SCOPED_TRACE(withPort);
+    WindowRecord* record = &records_.emplace_back();
+    const HWND window = CreateWindowEx(0, kWindowClass, "", kChildStyle, 30, 30, 200, 150, frame_, 0, 0, nullptr);
+    if (withPort) TbPortCreateForWindow(window, nullptr, 0);
+    record->window = window;
+    record->port = TbPortFromHwnd(window);
+    record->kind = kKindNotePad;
+    gNotePadWindow = record;
+    ShowStacked({kKindTracks});
+    ShowNotePad();
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(VisibleChildren().front(), window);
+    gNotePadWindow = nullptr;
+  }
+}
+
 // The preferences resource file holding the given bytes as the 'Windows'
 // record (none for an empty vector), open while the object lives.
 class PreferencesHolding {
