@@ -135,4 +135,10 @@ void ActivateWindowPort(TbPort* port);
 // port (floating ones only with includeFloating).
 TbPort* FindVisiblePortWindow(HWND first, bool includeFloating);
 TbPort* GetFrontWindowPort(bool includeFloating);
+// The frame's child under the screen point (hidden, disabled and
+// transparent children passed over): 3 for a window with a port, 5 when the
+// point lies on its size box or on one of its borders, 0 for anything else.
+// *port receives the window's port; for the Note Pad's text, the Jukebox's
+// list and the plug-in list (children without a port) their window's port.
+int16_t HitTestFrameChild(POINT screen, TbPort** port);
 WindowRecord* GetFrontWindowRecord();

@@ -216,4 +216,44 @@ TbPort* GetFrontWindowPort(bool includeFloating) {
   return FindVisiblePortWindow(GetTopWindow(frame), includeFloating);
 }
 
+int16_t HitTestFrameChild(POINT screen, TbPort** port) {
+  *port = nullptr;
+  const HWND frame = gProgram.GetFrameWindow();
+  if (frame == 0) return 0;
+  const auto contains = [&screen](const RECT& r) {
+    return screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom;
+  };
+  HWND child = 0;
+  for (HWND w = GetTopWindow(frame); w != 0 && child == 0; w = GetWindow(w, GW_HWNDNEXT)) {
+    RECT placed{};
+    GetWindowRect(w, &placed);
+    const bool transparent = (uint32_t(GetWindowLongPtr(w, GWL_EXSTYLE)) & WS_EX_TRANSPARENT) != 0;
+    if (IsWindowVisible(w) && IsWindowEnabled(w) && !transparent && contains(placed)) child = w;
+  }
+  if (child == 0) return 0;
+  *port = TbPortFromHwnd(child);
+  if (*port == nullptr) {
+    for (const WindowRecord* owner : {gNotePadWindow, gJukeboxWindow, gPluginsWindow})
+      if (owner != nullptr && (owner->window == child || owner->control1 == child)) *port = owner->port;
+    return 0;
+  }
+  const WindowRecord* record = GetWindowByKind(GetWindowKindProp(child));
+  RECT box{};
+  if (record != nullptr && record->sizeGrip != 0 && IsWindowVisible(record->sizeGrip) &&
+      GetWindowRect(record->sizeGrip, &box) && contains(box))
+    return 5;
+  RECT outer{}, inner{};
+  GetWindowRect(child, &outer);
+  GetClientRect(child, &inner);
+  POINT corner{0, 0};
+  ClientToScreen(child, &corner);
+  // The side borders' width serves for the top edge as well: the caption
+  // lies inside it.
+  const int32_t side = corner.x - outer.left;
+  const int32_t bottom = outer.bottom - (corner.y + inner.bottom);
+  const bool onBorder = screen.x < outer.left + side || screen.x >= outer.right - side ||
+                        screen.y < outer.top + side || screen.y >= outer.bottom - bottom;
+  return onBorder ? 5 : 3;
+}
+
 WindowRecord* GetFrontWindowRecord() { return FindWindowRecord(GetFrontWindowPort(false)); }

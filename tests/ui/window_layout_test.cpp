@@ -499,6 +499,56 @@ TEST_F(WindowLayout, TheNotePadIsShownWithOrWithoutAPortOfItsOwn) {
   }
 }
 
+TEST_F(WindowLayout, AHitOnTheFramesChildrenTellsTheWindowFromItsBorders) {
+  ShowStacked({kKindTracks, kKindMixer});
+  const HWND tracks = Window(kKindTracks);
+  SetWindowPos(Window(kKindMixer), 0, 200, 200, 300, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(tracks, 0, 100, 100, 300, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT outer{};
+  GetWindowRect(tracks, &outer);
+  // A plug-in list: a child of the frame without a port, answered for by
+  // the Plug-Ins window it belongs to.
+  WindowRecord* plugins = &records_.emplace_back();
+  plugins->window = CreateWindowEx(0, kWindowClass, "", kFloatingStyle, 0, 0, 10, 10, frame_, 0, 0, nullptr);
+  TbPortCreateForWindow(plugins->window, nullptr, 0);
+  plugins->port = TbPortFromHwnd(plugins->window);
+  plugins->control1 = CreateWindowEx(0, kWindowClass, "", WS_CHILD | WS_VISIBLE, 900, 500, 60, 60, frame_, 0, 0,
+                                     nullptr);
+  gPluginsWindow = plugins;
+  POINT list{900, 500};
+  ClientToScreen(frame_, &list);
+
+  struct Case {
+    const char* what;
+    POINT at;
+    int16_t result;
+    TbPort* port;
+  };
+  const Case cases[] = {
+      {"inside", {outer.left + 150, outer.top + 150}, 3, GetWindowByKind(kKindTracks)->port},
+      {"on its left border", {outer.left, outer.top + 150}, 5, GetWindowByKind(kKindTracks)->port},
+      {"on its bottom border", {outer.left + 150, outer.bottom - 1}, 5, GetWindowByKind(kKindTracks)->port},
+      {"on the Mixer below it", {outer.right + 50, outer.bottom + 50}, 3, GetWindowByKind(kKindMixer)->port},
+      {"on the plug-in list", {list.x + 5, list.y + 5}, 0, plugins->port},
+      {"on no child", {outer.left - 90, outer.top - 20}, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TbPort* port = reinterpret_cast<TbPort*>(1);
+    EXPECT_EQ(HitTestFrameChild(c.at, &port), c.result);
+    EXPECT_EQ(port, c.port);
+  }
+  // Disabled or hidden, the Tracks window lets the hit through.
+  for (const bool hide : {false, true}) {
+    EnableWindow(tracks, hide);
+    if (hide) ShowWindow(tracks, SW_HIDE);
+    TbPort* port = nullptr;
+    EXPECT_EQ(HitTestFrameChild({outer.right - 20, outer.bottom - 20}, &port), 3);
+    EXPECT_EQ(port, GetWindowByKind(kKindMixer)->port);
+  }
+  gPluginsWindow = nullptr;
+}
+
 // The preferences resource file holding the given bytes as the 'Windows'
 // record (none for an empty vector), open while the object lives.
 class PreferencesHolding {
