@@ -1,0 +1,57 @@
+// The 'Windows' record read back at start-up: every window placed where the
+// program last left it, before ApplyWindowLayout restores visibility and
+// stacking. The record comes from a file the user can damage, so a short
+// one is ignored as a missing one is.
+#include <algorithm>
+#include <cstring>
+
+#include "core/stored_records.h"
+#include "platform/memory.h"
+#include "platform/resources.h"
+#include "platform/win/beep.h"
+#include "ui/scroll_bars.h"
+#include "ui/window_layout.h"
+
+namespace {
+
+// The row heights the Tracks window can show, as its zoom reaches them.
+constexpr uint16_t kLowestRowHeight = 11, kHighestRowHeight = 150;
+constexpr uint32_t kRefusalBeepHz = 1000, kRefusalBeepMs = 160;
+
+}  // namespace
+
+int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
+  if (gPrefsResFile == -1) return 0;
+  const ResFileRef previous = TbResourceFileCurrent();
+  SelectPrefsResourceFile();
+  const Handle resource = TbResourceGetInCurrent(FourCC("BMID"), kWindowsPreferenceId);
+  WindowsPreferenceRecord stored{};
+  const bool whole = resource != 0 && TbHandleSize(resource) >= int32_t(sizeof(stored));
+  if (whole) std::memcpy(&stored, TbHandleDeref(resource), sizeof(stored));
+  if (resource != 0) TbResourceRelease(resource);
+  TbResourceFileUse(previous);
+  if (!whole) return 0;
+
+  if (stored.rowHeight >= kLowestRowHeight && stored.rowHeight <= kHighestRowHeight) {
+    if (WindowLayoutRecord* live = LiveWindowLayout()) live->rowHeight = int16_t(stored.rowHeight);
+  } else if (stored.rowHeight != 0) {
+    Beep(kRefusalBeepHz, kRefusalBeepMs);
+  }
+  *frameRect = {stored.frameRect[0], stored.frameRect[1], stored.frameRect[2], stored.frameRect[3]};
+  *show = stored.frameShow;
+  gWindowVisibleMask = stored.visibleBits;
+  const int32_t count = std::min<int32_t>(stored.rectCount, kLayoutWindowCount);
+  for (int32_t k = 0; k < count; ++k)
+    RestoreWindowFromLayout(&stored.rects[k], GetWindowByKind(int16_t(k + 1)), k, frameRect, *show);
+  SetMixerScrollValue(stored.mixerScroll);
+  if (WindowLayoutRecord* live = LiveWindowLayout()) {
+    live->mixerScroll = int16_t(stored.mixerScroll);
+    // The depths, the bytes after them and the frame's show command, as one
+    // run in both records.
+    constexpr size_t kRun = offsetof(WindowsPreferenceRecord, rects) - offsetof(WindowsPreferenceRecord, depths);
+    static_assert(kRun == offsetof(WindowLayoutRecord, visibleBits) - offsetof(WindowLayoutRecord, depths));
+    std::memcpy(reinterpret_cast<uint8_t*>(live) + offsetof(WindowLayoutRecord, depths),
+                reinterpret_cast<const uint8_t*>(&stored) + offsetof(WindowsPreferenceRecord, depths), kRun);
+  }
+  return int16_t(stored.colourScheme);
+}
