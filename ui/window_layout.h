@@ -7,11 +7,11 @@
 #pragma once
 #include <cstdint>
 
+#include "docs/window_layout.h"
 #include "platform/draw/port.h"
 #include "platform/status.h"
 #include "platform/types.h"
 #include "platform/win/win_types.h"
-#include "ui/window_layout_record.h"
 #include "ui/window_records.h"
 
 // Bit k - 1 set while window kind k is visible: measured by

@@ -14,7 +14,6 @@
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
 
-Handle gWindowLayout = 0;
 uint32_t gWindowVisibleMask = 0;
 uint8_t gWindowZOrder[kLayoutWindowCount] = {};
 uint8_t gToolWindowsShown = 0;

@@ -24,7 +24,7 @@ int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
   if (gPrefsResFile == -1) return 0;
   const ResFileRef previous = TbResourceFileCurrent();
   SelectPrefsResourceFile();
-  const Handle resource = TbResourceGetInCurrent(FourCC("BMID"), kWindowsPreferenceId);
+  const Handle resource = TbResourceGetInCurrent(FourCC("BMID"), kWindowPlacementsId);
   WindowsPreferenceRecord stored{};
   const bool whole = resource != 0 && TbHandleSize(resource) >= int32_t(sizeof(stored));
   if (whole) std::memcpy(&stored, TbHandleDeref(resource), sizeof(stored));

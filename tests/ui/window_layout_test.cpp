@@ -563,7 +563,7 @@ class PreferencesHolding {
     TbHandleFromBytes(record.data(), &h, int32_t(record.size()));
     const ResFileRef previous = TbResourceFileCurrent();
     TbResourceFileUse(gPrefsResFile);
-    TbResourceAdd(h, FourCC("BMID"), kWindowsPreferenceId, nullptr);
+    TbResourceAdd(h, FourCC("BMID"), kWindowPlacementsId, nullptr);
     TbResourceFileUse(previous);
   }
   ~PreferencesHolding() {
