@@ -72,5 +72,10 @@ struct AudioFilesHooks {
   void (*StopJukeboxAndRefresh)();
   // Stops the players of the mask (255 all).
   void (*StopJukeboxPlayers)(uint8_t mask, int32_t flag);
+
+  // Appends a number of seconds as hours, minutes and seconds separated by
+  // colons, minutes and seconds with two digits each ("1:02:03"); the
+  // progress window's time texts. Flags 0 give that plain form.
+  void (*FormatSecondsHms)(StringPtr out, double seconds, int16_t flags);
 };
 extern AudioFilesHooks gAudioFiles;

@@ -7,6 +7,7 @@
 #include "platform/win/dialog.h"
 #include "ui/alerts.h"
 #include "ui/dialog_hooks.h"
+#include "ui/progress_window.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 
@@ -35,4 +36,5 @@ void InstallDialogs() {
   gUserInterface.ShowErrorAlert = ShowErrorAlert;
   gUserInterface.SetAlertParams = SetAlertParams;
   gUserInterface.ShowAlert = ShowAlert;
+  InstallProgressWindow();
 }

@@ -14,5 +14,6 @@
 // shows the floating windows again.
 int32_t RunModalDialog(int16_t templateId, DialogProc proc, DialogContext* context);
 
-// Fills gUserInterface with the real dialogs, alerts and error alert.
+// Fills gUserInterface with the real dialogs, alerts, error alert and
+// progress window.
 void InstallDialogs();
