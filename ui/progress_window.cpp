@@ -219,6 +219,8 @@ void ShowTimes(ProgressRecord* progress, uint32_t now) {
 
 OSErr BeginProgress(int16_t message, int32_t start, int64_t end, const Point* position, uint8_t updateInterval,
                     int16_t templateId, HWND centreOver) {
+  // One progress window at a time: one left open is closed, not lost.
+  if (gProgress != nullptr) EndProgress();
   gProgressRecord.status = noErr;
   gProgressRecord.updateInterval = updateInterval;
   const HWND window = CreateProgressWindow(templateId != 0 ? templateId : kProgressTemplate);
@@ -298,6 +300,7 @@ void SetProgressText(ConstStringPtr text, bool mainLine) {
 }
 
 HWND BeginPluginLoadProgress(int32_t packedRange, HWND* bar) {
+  if (gProgress != nullptr) EndProgress();
   gProgressRecord.status = noErr;
   const HWND window = CreateProgressWindow(kPluginLoadTemplate);
   if (window == 0) return 0;

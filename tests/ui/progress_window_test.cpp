@@ -235,10 +235,14 @@ TEST_F(ProgressWindow, PlacedAtAPositionOrOverTheFrontDialog) {
   EndProgress();
 }
 
-TEST_F(ProgressWindow, PluginLoadingWindowHandsOutItsBar) {
+TEST_F(ProgressWindow, PluginLoadingWindowReplacesAnOpenProgressAndHandsOutItsBar) {
+  ASSERT_EQ(BeginProgressDefault(36, 0, 10, 0), noErr);
+  const HWND left = gProgress->window.window;
   HWND bar = 0;
   const HWND window = BeginPluginLoadProgress(MAKELPARAM(0, 40), &bar);
   ASSERT_NE(window, 0u);
+  EXPECT_FALSE(IsWindow(left));
+  EXPECT_TRUE(IsWindowEnabled(frame_));
   EXPECT_EQ(bar, GetDlgItem(window, kPluginLoadBarItem));
   EXPECT_EQ(SendMessage(bar, PBM_GETRANGE, 0, 0), 40);
   EXPECT_TRUE(IsWindowVisible(window));
