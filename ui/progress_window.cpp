@@ -1,12 +1,13 @@
 #include "ui/progress_window.h"
 
-#include <cstring>
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <strings.h>
 
 #include "core/alias_records.h"
 #include "core/modal_loops.h"
+#include "core/small_utilities.h"
 #include "core/ui_hooks.h"
 #include "model/audiofiles_hooks.h"
 #include "platform/resource_records.h"
@@ -67,12 +68,13 @@ void DispatchPending(HWND window, bool all) {
   }
 }
 
-bool IsFloatingKindWindow(HWND window) {
+// The kind (3 to 23) whose record holds the window, 0 for none.
+int16_t FloatingKindOf(HWND window) {
   for (int16_t kind = kFirstFloatingKind; kind <= kLastFloatingKind; ++kind) {
     const WindowRecord* record = GetWindowByKind(kind);
-    if (record != nullptr && record->window == window) return true;
+    if (record != nullptr && record->window == window) return kind;
   }
-  return false;
+  return 0;
 }
 
 // The front visible standard dialog that is not a floating window, or 0.
@@ -81,7 +83,7 @@ HWND FrontStandardDialog() {
     if (!IsWindowVisible(window)) continue;
     char className[16];
     GetClassName(window, className, int32_t(sizeof className));
-    if (strcasecmp(className, "#32770") == 0 && !IsFloatingKindWindow(window)) return window;
+    if (strcasecmp(className, "#32770") == 0 && FloatingKindOf(window) == 0) return window;
   }
   return 0;
 }
@@ -169,8 +171,8 @@ void DisableBehind(HWND progressWindow) {
     if (!IsWindowVisible(window)) continue;
     const bool popup = (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_POPUP) != 0;
     if (frame == 0 || GetWindow(window, GW_OWNER) != frame || !popup) break;
-    const int16_t kind = GetWindowKindProp(window);
-    if (kind == kKindAbout || !IsFloatingKindWindow(window)) continue;
+    const int16_t kind = FloatingKindOf(window);
+    if (kind == 0 || kind == kKindAbout) continue;
     EnableWindow(window, false);
     gProgressRecord.disabledKinds |= 1u << kind;
   }
@@ -190,12 +192,8 @@ void ShowMessage(HWND window, int16_t message) {
   Str255 text;
   TbStringListGet(text, kProgressMessageList, message);
   if (gProgressRecord.fileText != nullptr) {
-    Str255 suffix{2, ':', ' '};
-    std::memcpy(suffix + 3, gProgressRecord.fileText + 1, std::min<size_t>(gProgressRecord.fileText[0], 252));
-    suffix[0] = uint8_t(2 + std::min<size_t>(gProgressRecord.fileText[0], 252));
-    const size_t taken = std::min<size_t>(suffix[0], size_t(255 - text[0]));
-    std::memcpy(text + 1 + text[0], suffix + 1, taken);
-    text[0] = uint8_t(text[0] + taken);
+    static const uint8_t kSeparator[] = {2, ':', ' '};
+    AppendPString(AppendPString(text, kSeparator), gProgressRecord.fileText);
   }
   SetItemPString(window, kProgressMessageItem, text);
 }

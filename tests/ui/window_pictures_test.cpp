@@ -5,6 +5,7 @@
 // bytes as the headless desktop.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -72,14 +73,15 @@ intptr_t EveryControlProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
     if (header->idFrom != uintptr_t(kListViewId) || header->code != LVN_GETDISPINFO) return 0;
     auto* info = reinterpret_cast<NMLVDISPINFO*>(lParam);
-    std::snprintf(info->item.pszText, size_t(info->item.cchTextMax), "%s", kRows[info->item.iItem][info->item.iSubItem]);
+    const char* text = kRows[info->item.iItem][info->item.iSubItem];
+    std::snprintf(info->item.pszText, size_t(info->item.cchTextMax), "%s", text);
     return 1;
   }
   if (message != WM_INITDIALOG) return 0;
+  int32_t tabs = 0;
   for (const char* tab : {"General", "MIDI", "Audio"}) {
     TCITEM item{TCIF_TEXT, 0, 0, const_cast<char*>(tab), 0, 0, 0};
-    SendDlgItemMessage(dialog, kTabsId, TCM_INSERTITEM, WPARAM(SendDlgItemMessage(dialog, kTabsId, TCM_GETITEMCOUNT, 0, 0)),
-                       LPARAM(&item));
+    SendDlgItemMessage(dialog, kTabsId, TCM_INSERTITEM, WPARAM(tabs++), LPARAM(&item));
   }
   SendDlgItemMessage(dialog, 15, UDM_SETBUDDY, WPARAM(GetDlgItem(dialog, 14)), 0);
   SendDlgItemMessage(dialog, 15, UDM_SETRANGE32, 1, 16);
