@@ -29,8 +29,14 @@ namespace {
 ProgressRecord gProgressRecord;
 // The file text's buffer, allocated on first use and kept.
 std::unique_ptr<uint8_t[]> gFileTextBuffer;
+// The movie progress callback named the file itself.
+bool gMovieSetFileText = false;
 
 constexpr uint32_t kTimeTextInterval = 30;
+// Message indexes above the list's are no message; a movie operation's
+// reference value above them is a file spec's address.
+constexpr int16_t kLastProgressMessage = 39, kExportingAudioMessage = 26;
+constexpr int64_t kMovieProgressEnd = 65536;
 constexpr int16_t kFirstFloatingKind = 3, kLastFloatingKind = 23;
 // While the Error dialog shows, the pump leaves paint messages alone.
 constexpr int32_t kModalErrorDialog = 4;
@@ -188,7 +194,7 @@ void EnableDisabledKinds() {
 }
 
 void ShowMessage(HWND window, int16_t message) {
-  if (message < 1 || message > 39) return;
+  if (message < 1 || message > kLastProgressMessage) return;
   Str255 text;
   TbStringListGet(text, kProgressMessageList, message);
   if (gProgressRecord.fileText != nullptr) {
@@ -308,6 +314,30 @@ HWND BeginPluginLoadProgress(int32_t packedRange, HWND* bar) {
   ShowWindow(window, SW_SHOWNA);
   if (bar != nullptr) *bar = control;
   return window;
+}
+
+OSErr MovieProgressCallback(void*, int16_t message, int16_t operation, int32_t percentDone, intptr_t refcon) {
+  switch (message) {
+    case kMovieProgressOpen: {
+      gShellOptionFlags |= kOptionMovieOperation;
+      int16_t text = refcon == 0 ? operation : int16_t(refcon);
+      if (refcon > kLastProgressMessage) {
+        SetProgressFileText(reinterpret_cast<const FileSpec*>(refcon));
+        gMovieSetFileText = true;
+        text = kExportingAudioMessage;
+      }
+      return BeginProgress(text, 0, kMovieProgressEnd, nullptr, kDefaultProgressInterval, 0, 0);
+    }
+    case kMovieProgressUpdate: return UpdateProgress(percentDone);
+    case kMovieProgressClose:
+      EndProgress();
+      gShellOptionFlags &= uint8_t(~kOptionMovieOperation);
+      // The operation's file is not named by later progress windows.
+      if (gMovieSetFileText) SetProgressFileText(nullptr);
+      gMovieSetFileText = false;
+      return gProgressRecord.status;
+    default: return gProgressRecord.status;
+  }
 }
 
 LRESULT ProgressWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM) {

@@ -73,6 +73,16 @@ void SetProgressText(ConstStringPtr text, bool mainLine);
 // EndProgress closes it.
 HWND BeginPluginLoadProgress(int32_t packedRange, HWND* bar);
 
+// The progress procedure handed to the movie toolbox. Message 0 (open)
+// sets kOptionMovieOperation and begins a progress window of end 65536
+// (percentDone is a 16.16 fraction) with the message of the operation
+// code (refcon 0), of the list entry refcon (1 to 39), or "Exporting
+// Audio" with the name of the file spec refcon points at. Message 1
+// updates it with percentDone, message 2 ends it and clears the mark.
+// Returns the status, so that Stop aborts the movie operation.
+constexpr int16_t kMovieProgressOpen = 0, kMovieProgressUpdate = 1, kMovieProgressClose = 2;
+OSErr MovieProgressCallback(void* movie, int16_t message, int16_t operation, int32_t percentDone, intptr_t refcon);
+
 // What the floating-window procedure hands over for a window of kind 150:
 // Stop (item 2) and item 8 set the status, and the window's destruction
 // ends gProgress. Non-zero when handled.

@@ -251,4 +251,33 @@ TEST_F(ProgressWindow, PluginLoadingWindowReplacesAnOpenProgressAndHandsOutItsBa
   EXPECT_FALSE(IsWindow(window));
 }
 
+TEST_F(ProgressWindow, MovieOperationsReportThroughTheCallback) {
+  const FileSpec spec = SpecOfPath(MakeTestFolder("movie_progress") + "/Mixdown.aif");
+  struct Case {
+    int16_t operation;
+    intptr_t refcon;
+    std::string message;
+  };
+  const Case cases[] = {
+      {12, 0, "Exporting Movie"},
+      {12, 24, "Importing Audio"},
+      {1, reinterpret_cast<intptr_t>(&spec), "Exporting Audio: Mixdown.aif"},
+      {8, 0, "Loading Movie"},  // the file of the one before is not named again
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ASSERT_EQ(MovieProgressCallback(nullptr, kMovieProgressOpen, c.operation, 0, c.refcon), noErr);
+    EXPECT_NE(gShellOptionFlags & kOptionMovieOperation, 0);
+    ASSERT_NE(gProgress, nullptr);
+    const HWND window = gProgress->window.window;
+    EXPECT_EQ(ItemText(window, kProgressMessageItem), c.message);
+    TimeAdvanceVirtual(1000000);
+    EXPECT_EQ(MovieProgressCallback(nullptr, kMovieProgressUpdate, c.operation, 0x8000, c.refcon), noErr);
+    EXPECT_EQ(BarPosition(window), kProgressBarMax / 2);
+    EXPECT_EQ(MovieProgressCallback(nullptr, kMovieProgressClose, c.operation, 0x10000, c.refcon), noErr);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(gShellOptionFlags & kOptionMovieOperation, 0);
+  }
+}
+
 }  // namespace
