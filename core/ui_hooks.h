@@ -77,9 +77,11 @@ constexpr uint8_t kAppStateUiStarted = 0x10;
 // version the platform layer reports).
 extern int16_t gOsVersion;
 // Option flags of the shell: kOptionDialogRunning while a modal dialog
-// runs (the note editor reads it).
+// runs (the note editor reads it), kOptionMovieOperation while the movie
+// toolbox reports an operation's progress.
 extern uint8_t gShellOptionFlags;
 constexpr uint8_t kOptionDialogRunning = 0x02;
+constexpr uint8_t kOptionMovieOperation = 0x04;
 // Set once the program has been asked to end; device rescans stop then.
 extern uint8_t gQuitRequested;
 // The beep the main loop owes: it sounds it and clears the flag. The message

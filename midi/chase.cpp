@@ -60,7 +60,12 @@ void WaitForSysex(uint32_t ms, bool* progressShown) {
     TimeSleepMilliseconds(ms);
     return;
   }
-  if (!*progressShown) *progressShown = gUserInterface.BeginProgressDefault(kChaseProgressMessage, 0, ms, 0) == noErr;
+  if (!*progressShown) {
+    // The window is open whatever the status, so it is always closed; a stop
+    // given while it opened ends the wait at once.
+    *progressShown = true;
+    if (gUserInterface.BeginProgressDefault(kChaseProgressMessage, 0, ms, 0) != noErr) return;
+  }
   for (uint32_t waited = 0; waited < ms; waited += kProgressStepMs) {
     TimeSleepMilliseconds(std::min(kProgressStepMs, ms - waited));
     if (gUserInterface.UpdateProgress(waited) != noErr) return;

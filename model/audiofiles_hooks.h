@@ -77,5 +77,9 @@ struct AudioFilesHooks {
   // file type that the Ogg reader takes.
   bool (*IsFlacFile)(const FileSpec* spec);
   bool (*IsOggFile)(OSType type);
+  // Appends a number of seconds as hours, minutes and seconds separated by
+  // colons, minutes and seconds with two digits each ("1:02:03"); the
+  // progress window's time texts. Flags 0 give that plain form.
+  void (*FormatSecondsHms)(StringPtr out, double seconds, int16_t flags);
 };
 extern AudioFilesHooks gAudioFiles;

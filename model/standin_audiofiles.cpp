@@ -6,9 +6,11 @@
 // its song and no media (files that nothing can describe are refused rather
 // than written wrongly), a save has no overviews or links to write, no
 // jukebox player ever runs, and a FLAC file is known by its stream marker
-// and an Ogg file by its two file types.
+// and an Ogg file by its two file types. Times are formatted as the
+// subsystem will format them, since the progress window shows them already.
 #include "model/audiofiles_hooks.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/ui_hooks.h"
@@ -68,6 +70,17 @@ bool IsFlacFileStandIn(const FileSpec* spec) {
 }
 bool IsOggFileStandIn(OSType type) { return type == FourCC("OggV") || type == FourCC("OGG "); }
 
+void FormatSecondsHmsStandIn(StringPtr out, double seconds, int16_t) {
+  const int64_t whole = seconds > 0 ? int64_t(seconds) : 0;
+  char text[32];
+  const int length = std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(whole / 3600),
+                                   int(whole / 60 % 60), int(whole % 60));
+  const int room = 255 - out[0];
+  const int taken = length < room ? length : room;
+  std::memcpy(out + 1 + out[0], text, size_t(taken));
+  out[0] = uint8_t(out[0] + taken);
+}
+
 }  // namespace
 
 AudioFilesHooks gAudioFiles = {
@@ -94,4 +107,5 @@ AudioFilesHooks gAudioFiles = {
     StopJukeboxPlayersStandIn,
     IsFlacFileStandIn,
     IsOggFileStandIn,
+    FormatSecondsHmsStandIn,
 };

@@ -8,6 +8,7 @@
 #include "ui/alerts.h"
 #include "ui/dialog_hooks.h"
 #include "ui/file_choosers.h"
+#include "ui/progress_window.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 
@@ -37,4 +38,5 @@ void InstallDialogs() {
   gUserInterface.SetAlertParams = SetAlertParams;
   gUserInterface.ShowAlert = ShowAlert;
   InstallFileChoosers();
+  InstallProgressWindow();
 }

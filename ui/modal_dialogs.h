@@ -15,5 +15,5 @@
 int32_t RunModalDialog(int16_t templateId, DialogProc proc, DialogContext* context);
 
 // Fills gUserInterface with the real dialogs, alerts, error alert and
-// file and folder choosers.
+// file and folder choosers and the progress window.
 void InstallDialogs();

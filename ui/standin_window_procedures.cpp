@@ -3,13 +3,15 @@
 // drawn in and found again, and a floating window its kind, so the document
 // procedure makes the port on WM_CREATE and the floating one sets the kind
 // and makes the port on WM_INITDIALOG (not for kinds 3, 6 and 17, whose
-// ports their own code makes); everything else takes the default path, or
+// ports their own code makes); the progress window's messages go to its
+// own handling; everything else takes the default path, or
 // answers 0 where the caller asks for no default. No window scrolls
 // smoothly: that is only done before Windows 10, and the system reports 10.
 #include "core/ui_hooks.h"
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window_ports.h"
+#include "ui/progress_window.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
@@ -21,8 +23,9 @@ LRESULT DocumentWindowProcStandIn(HWND window, UINT message, WPARAM wParam, LPAR
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-LRESULT FloatingWindowProcStandIn(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
-  if (message != kMessageInitDialog) return 0;
+LRESULT FloatingWindowProcStandIn(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != kMessageInitDialog)
+    return GetWindowKindProp(dialog) == kKindProgress ? ProgressWindowMessage(dialog, message, wParam, lParam) : 0;
   const auto* data = reinterpret_cast<const FloatingCreationData*>(lParam);
   SetWindowKindProp(dialog, data->kind);
   if (data->kind != kKindTransport && data->kind != kKindMixer && data->kind != kKindAbout)

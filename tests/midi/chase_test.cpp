@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/ui_hooks.h"
 #include "midi/chase.h"
 #include "midi/transport_state.h"
 #include "model/event_list.h"
@@ -142,6 +143,30 @@ TEST_F(Chase, SysexBeforeThePositionIsSent) {
   }
   ASSERT_EQ(sysex.size(), 1u);
   EXPECT_EQ(sysex[0].bytes, FixtureSysexBytes());
+}
+
+// A stop given while the progress window of a long SysEx opens ends the
+// wait at once, and the window is closed again.
+TEST_F(Chase, StopAsTheSysexProgressOpensEndsTheWaitAndClosesTheWindow) {
+  gChaseOptions = kChaseOn | kChaseOnPlay | kChaseSysex;
+  gChaseSysexDelay = 600;  // a wait of some 400 ms: long enough for a progress window
+  static int begun, ended;
+  begun = ended = 0;
+  const UserInterfaceHooks saved = gUserInterface;
+  gUserInterface.BeginProgressDefault = [](int16_t, int32_t, int64_t, int16_t) -> OSErr {
+    ++begun;
+    return kErrProgressStopped;
+  };
+  gUserInterface.UpdateProgress = [](int64_t) -> OSErr {
+    ADD_FAILURE() << "the wait went on after the stop";
+    return kErrProgressStopped;
+  };
+  gUserInterface.EndProgress = [] { ++ended; };
+  PrepareSchedulerAt(100);
+  ChaseAllTracksTo(100);
+  gUserInterface = saved;
+  EXPECT_EQ(begun, 1);
+  EXPECT_EQ(ended, 1) << "the progress window was left open";
 }
 
 TEST_F(Chase, ResetFirstCentresTheOutputsThatPlayed) {
