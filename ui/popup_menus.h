@@ -68,6 +68,22 @@ int16_t RunStringListChoicePopup(int16_t listId, int16_t initial, int16_t second
 // as a 17th item; the current item checked. The choice, 1 to 17, or 0.
 int16_t RunChannelPopup(uint32_t enabledMask, int16_t current, int16_t extra);
 
+// The note values 0 to 17 (the note lengths, longest first) as pictures:
+// every step-th value and, with a step above 1, the last value too, then
+// with withNone an item "--". Items per column as after a reset; the font
+// is font 1 at size 10 and a row is as high as gScratchRect (local to the
+// current port), whose top-left + 4 is where the popup opens, with the
+// current value's item there (or the nearest offered value below it). The
+// values whose bits are set in checkedMask are checked. The chosen value,
+// kNoNoteValue for "--", or -1 when none was chosen.
+constexpr int16_t kNoNoteValue = 0xFF;
+int16_t RunValuePopupInRect(int16_t step, bool withNone, int16_t current, uint32_t checkedMask);
+// The same popup for a value byte: without a mask the choice is stored in
+// *value (kNoNoteValue for "--"); with one (several values at once) the
+// values set in *mask are checked and the choice toggles its bit, *value
+// only placing the popup. 1 when one was chosen, else 0.
+int16_t RunNoteValuePopup(uint8_t* value, uint32_t* mask, int16_t step, bool withNone);
+
 // gScratchRect centred on the point (its left edge kept at 0 or more); the
 // second makes it one list row high and centres it on the mouse.
 void CentreScratchRectOnPoint(Point point);

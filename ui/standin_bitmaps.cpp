@@ -1,6 +1,16 @@
-// STAND-IN(bitmaps): the bitmap and counter drawing's defaults for a scheme
-// change, until it fills gSchemeBitmaps at start-up. Nothing is cached yet,
-// so nothing is released or remade, and an icon's information adds nothing.
+// STAND-IN(bitmaps): the bitmap and counter drawing's defaults, until it
+// fills gSchemeBitmaps and gBitmapDrawing at start-up. Nothing is cached
+// yet, so a scheme change releases or remakes nothing, and an icon's
+// information adds nothing. No 'BYBM' resource exists yet: a note-value
+// picture is drawn as the note's name ("1/4", "1/8.", "1/16T"), every other
+// bitmap is missing.
+#include <string>
+
+#include "model/resolution.h"
+#include "platform/draw/fonts.h"
+#include "platform/draw/port.h"
+#include "platform/draw/text.h"
+#include "ui/bitmap_hooks.h"
 #include "ui/colour_hooks.h"
 
 namespace {
@@ -9,6 +19,35 @@ void GetIconInfoRecordStandIn(WindowsIconRecord*) {}
 void ReleaseCounterDrawingStandIn() {}
 void UpdateClassBackgroundBrushStandIn() {}
 
+// The fraction of a whole note, with "." for a dotted and "T" for a triplet
+// length.
+std::string NoteValueName(int16_t value) {
+  // Value 0 is the whole note.
+  const int32_t weight = kNoteLengthWeights[value], whole = kNoteLengthWeights[0];
+  for (int32_t denominator = 1; denominator <= 64; denominator *= 2) {
+    const int32_t plain = whole / denominator;
+    const std::string fraction = "1/" + std::to_string(denominator);
+    if (weight == plain) return fraction;
+    if (weight * 2 == plain * 3) return fraction + ".";
+    if (weight * 3 == plain * 2) return fraction + "T";
+  }
+  return std::to_string(value);
+}
+
+int16_t DrawBitmapAtStandIn(int16_t h, int16_t v, int16_t lift, int16_t id) {
+  const int16_t value = int16_t(id - kNoteValueBitmaps);
+  if (value < 0 || value >= kNoteLengthCount) return 0;
+  const std::string name = NoteValueName(value);
+  Str255 text;
+  text[0] = uint8_t(name.size());
+  name.copy(reinterpret_cast<char*>(text + 1), name.size());
+  TbFontInfo font{};
+  TbFontInfoGet(&font);
+  TbPenMoveTo(h, int16_t(v - lift + (kNoteValuePictureHeight + font.ascent - font.descent) / 2));
+  TbTextDraw(text);
+  return TbTextWidth(text);
+}
+
 }  // namespace
 
 SchemeBitmapHooks gSchemeBitmaps = {
@@ -16,3 +55,5 @@ SchemeBitmapHooks gSchemeBitmaps = {
     ReleaseCounterDrawingStandIn,
     UpdateClassBackgroundBrushStandIn,
 };
+
+BitmapDrawingHooks gBitmapDrawing = {DrawBitmapAtStandIn};

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,19 @@ std::map<std::string, POINT> DrawnTexts(HWND window) {
     if (record.owner == window)
       texts[record.text] = POINT{frame.left + (record.rect.left + record.rect.right) / 2,
                                  frame.top + (record.rect.top + record.rect.bottom) / 2};
+  return texts;
+}
+
+// Every text the last popup drew, with the screen point at its centre, in
+// the order drawn.
+std::vector<std::pair<std::string, POINT>> DrawnList(HWND window) {
+  std::vector<std::pair<std::string, POINT>> texts;
+  RECT frame;
+  GetWindowRect(window, &frame);
+  for (const DrawTextRecord& record : DrawTextJournalRead())
+    if (record.owner == window && !record.text.empty())
+      texts.push_back({record.text, POINT{frame.left + (record.rect.left + record.rect.right) / 2,
+                                          frame.top + (record.rect.top + record.rect.bottom) / 2}});
   return texts;
 }
 
@@ -276,6 +292,128 @@ TEST_F(PopupMenus, MarksAndCounts) {
     ComputePopupColumns(c.count);
     EXPECT_EQ(GetPopupItemsPerColumn(), c.perColumn) << c.count;
   }
+}
+
+// The note values as the pictures show them until the bitmaps exist: the
+// fraction of a whole note, dotted or triplet.
+const char* const kNoteValueNames[] = {"1/1", "1/2.",  "1/1T", "1/2",  "1/4.",  "1/2T",  "1/4",  "1/8.",  "1/4T",
+                                       "1/8", "1/16.", "1/8T", "1/16", "1/32.", "1/16T", "1/32", "1/32T", "1/64"};
+
+class NoteValuePopups : public PopupMenus {
+ protected:
+  static constexpr POINT kOpening{304, 204};  // the rectangle's top-left + 4
+  static constexpr int16_t kRowHeight = 22;
+  void SetUp() override {
+    PopupMenus::SetUp();
+    TbPortCurrentSet(nullptr);
+    gScratchRect = Rect{200, 300, int16_t(200 + kRowHeight), 380};
+  }
+  // Where each picture and text lies, from a popup opened and closed with
+  // Escape at the opening point, which changes neither value nor mask.
+  std::vector<std::pair<std::string, POINT>> Probe(int16_t step, bool withNone, uint32_t mask = 0) {
+    DrawTextJournalClear();
+    uint8_t value = 6;
+    uint32_t kept = mask;
+    WinScriptKey(QuickClickAt(kOpening) + 500, VK_ESCAPE, true, 0);
+    EXPECT_EQ(RunNoteValuePopup(&value, mask == 0 ? nullptr : &kept, step, withNone), 0);
+    EXPECT_EQ(value, 6);
+    EXPECT_EQ(kept, mask);
+    Drain();
+    gScratchRect = Rect{200, 300, int16_t(200 + kRowHeight), 380};
+    return DrawnList(popup_.window);
+  }
+  // Return on the item drawn at the point.
+  static void ChooseAt(POINT at) {
+    const uint32_t now = QuickClickAt(kOpening);
+    Rest(now + 1000, at);
+    WinScriptKey(now + 2000, VK_RETURN, true, 0);
+  }
+  static POINT Where(const std::vector<std::pair<std::string, POINT>>& drawn, const std::string& text) {
+    for (const auto& [name, at] : drawn)
+      if (name == text) return at;
+    ADD_FAILURE() << text << " not drawn";
+    return POINT{0, 0};
+  }
+};
+
+TEST_F(NoteValuePopups, EveryStepthValueIsOfferedAndTheLastOneAlways) {
+  struct Case {
+    int16_t step;
+    bool withNone;
+    std::vector<int16_t> values;
+  };
+  const Case cases[] = {
+      {1, false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
+      {0, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},  // taken as 1
+      {2, true, {0, 2, 4, 6, 8, 10, 12, 14, 16, 17}},
+      {3, false, {0, 3, 6, 9, 12, 15, 17}},
+      {5, true, {0, 5, 10, 15, 17}},
+      {17, false, {0, 17}},
+      {40, true, {0, 17}},
+      {32767, false, {0, 17}},
+  };
+  for (const Case& c : cases) {
+    // The cells are drawn in order, column by column and top to bottom,
+    // the pictures in place of the texts; the initial item is drawn again
+    // when it is highlighted.
+    std::vector<std::string> expected, shown;
+    for (const int16_t value : c.values) expected.push_back(kNoteValueNames[value]);
+    if (c.withNone) expected.push_back("--");
+    for (const auto& item : Probe(c.step, c.withNone))
+      if (std::find(shown.begin(), shown.end(), item.first) == shown.end()) shown.push_back(item.first);
+    EXPECT_EQ(shown, expected) << "step " << c.step;
+  }
+  // A row is as high as the rectangle, and the current value's picture
+  // lies at the opening point.
+  const std::vector<std::pair<std::string, POINT>> drawn = Probe(1, false);
+  EXPECT_EQ(Where(drawn, "1/8.").y - Where(drawn, "1/4").y, kRowHeight);
+  EXPECT_NEAR(Where(drawn, "1/4").y, kOpening.y + kRowHeight / 2, 4);
+}
+
+TEST_F(NoteValuePopups, ASingleChoiceIsStoredAsTheValue) {
+  const std::vector<std::pair<std::string, POINT>> drawn = Probe(1, false);
+  uint8_t value = 6;
+  ChooseAt(Where(drawn, "1/16"));
+  EXPECT_EQ(RunNoteValuePopup(&value, nullptr, 1, false), 1);
+  EXPECT_EQ(value, 12);
+  Drain();
+
+  // "--" chooses no value at all.
+  gScratchRect = Rect{200, 300, int16_t(200 + kRowHeight), 380};
+  const std::vector<std::pair<std::string, POINT>> withNone = Probe(3, true);
+  value = 6;
+  ChooseAt(Where(withNone, "--"));
+  EXPECT_EQ(RunNoteValuePopup(&value, nullptr, 3, true), 1);
+  EXPECT_EQ(value, kNoNoteValue);
+  Drain();
+}
+
+TEST_F(NoteValuePopups, SeveralValuesAreCheckedAndTheChoiceTogglesItsBit) {
+  const uint32_t mask = (1u << 2) | (1u << 6);
+  const std::vector<std::pair<std::string, POINT>> drawn = Probe(1, false, mask);
+  // Each check mark stands left of a picture in its row (the current value
+  // is drawn again highlighted).
+  std::set<std::string> checked;
+  for (const auto& [mark, at] : drawn) {
+    if (mark != kCheckMark) continue;
+    for (const auto& [name, where] : drawn)
+      if (name != kCheckMark && std::abs(where.y - at.y) < kRowHeight / 2 && where.x > at.x && where.x - at.x < 40)
+        checked.insert(name);
+  }
+  EXPECT_EQ(checked, (std::set<std::string>{"1/1T", "1/4"}));
+
+  uint8_t value = 6;
+  uint32_t toggled = mask;
+  ChooseAt(Where(drawn, "1/4"));  // a checked value is cleared
+  EXPECT_EQ(RunNoteValuePopup(&value, &toggled, 1, false), 1);
+  EXPECT_EQ(toggled, 1u << 2);
+  Drain();
+  gScratchRect = Rect{200, 300, int16_t(200 + kRowHeight), 380};
+  ChooseAt(Where(drawn, "1/2"));  // and another one set
+  EXPECT_EQ(RunNoteValuePopup(&value, &toggled, 1, false), 1);
+  EXPECT_EQ(toggled, (1u << 2) | (1u << 3));
+  EXPECT_EQ(value, 6);
+  Drain();
 }
 
 }  // namespace
