@@ -55,5 +55,13 @@ struct GeneratorHooks {
 
   // Switches the keyboard window's real-time arpeggiator on (1) or off (0).
   void (*SetRealTimeArpeggiatorOn)(uint8_t on);
+
+  // The tonic pitch class of the scales of gKeyByte (three semitones below
+  // the major tonic for a minor key); sets gSpellingPreference to flats or
+  // sharps from the key's side.
+  int16_t (*KeyFromKeySignature)();
+  // Whether the current scale chooser shows the default major and minor
+  // scales (model/scale_choosers.h).
+  bool (*IsDefaultScaleInUse)();
 };
 extern GeneratorHooks gGenerators;

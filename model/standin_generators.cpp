@@ -6,9 +6,14 @@
 // generated and play start and stop have nothing to tell it; no input stream
 // ever starts; nothing is key-mapped; no remote-control entry exists, so none
 // refers to a port and every received message passes; the keyboard window's
-// arpeggiator is never on.
+// arpeggiator is never on. The tonic of a key is read from the circle of
+// fifths without touching a chooser's step cursor, and with no scale tables
+// the scale chooser shows only the default major and minor scales.
 #include "model/generators_hooks.h"
 
+#include "core/key_signatures.h"
+#include "core/note_names.h"
+#include "model/scale_choosers.h"
 #include "platform/status.h"
 
 namespace {
@@ -28,6 +33,15 @@ void RefreshRemoteControlPortsStandIn(int32_t) {}
 int32_t MatchRemoteControlInputStandIn(MidiInputQueue*, InputEvent*) { return 1; }
 void SetRealTimeArpeggiatorOnStandIn(uint8_t) {}
 
+int16_t KeyFromKeySignatureStandIn() {
+  constexpr int32_t kFifth = 7, kMajorToRelativeMinor = 9;
+  int32_t tonic = (kFifth * (gKeyByte & kKeyPositionMask)) % 12;
+  if (gKeyByte & kKeyMinor) tonic = (tonic + kMajorToRelativeMinor) % 12;
+  gSpellingPreference = (gKeyByte & kKeyFlatSide) ? kPreferFlats : kPreferSharps;
+  return int16_t(tonic);
+}
+bool IsDefaultScaleInUseStandIn() { return gCurrentScale == &gScaleChooser; }
+
 }  // namespace
 
 GeneratorHooks gGenerators = {
@@ -45,4 +59,6 @@ GeneratorHooks gGenerators = {
     RefreshRemoteControlPortsStandIn,
     MatchRemoteControlInputStandIn,
     SetRealTimeArpeggiatorOnStandIn,
+    KeyFromKeySignatureStandIn,
+    IsDefaultScaleInUseStandIn,
 };

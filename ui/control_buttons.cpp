@@ -8,7 +8,9 @@
 
 #include "core/menu_helpers.h"
 #include "platform/resource_records.h"
+#include "platform/win/activation.h"
 #include "platform/win/controls.h"
+#include "platform/win/menu.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
@@ -100,4 +102,29 @@ void SetChoiceControlValue(HWND control, int32_t value) {
   SendMessage(control, BM_SETCHECK, WPARAM(value), 0);
   SendMessage(control, BM_SETSTATE, WPARAM(value), 0);
   if (IsValidControlState(GetScrollBarState(control))) SetCustomButtonChecked(control, kCheckedFromControl);
+}
+
+int32_t RunButtonPopupMenu(HWND button, int32_t code, const HWND* table, int32_t id, int32_t firstId,
+                           ButtonAction action) {
+  constexpr int32_t kPressed = 0, kDropDownPressed = 6;
+  if (code != kPressed && code != kDropDownPressed) return 0;
+  const HWND parent = GetParent(button);
+  const HWND popupButton = table[id - firstId];
+  int32_t chosen = 0;
+  if (const HMENU menu = PopupMenuOf(popupButton)) {
+    RECT bounds{};
+    GetWindowRect(button, &bounds);
+    chosen = int32_t(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, bounds.left, bounds.bottom, 0, parent, nullptr));
+    if (chosen <= 0) {
+      SetFocus(parent);
+      return 0;
+    }
+    SetChoiceControlValue(popupButton, chosen);
+  }
+  if (action != nullptr) {
+    if (TbPort* port = TbPortFromHwnd(parent)) TbPortCurrentSet(port);
+    action(id - firstId, 0);
+  }
+  SetFocus(parent);
+  return chosen;
 }

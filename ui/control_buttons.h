@@ -42,3 +42,15 @@ int32_t GetChoiceControlValue(HWND control);
 // a custom-drawn one (scroll-bar state 1 to 28) also takes its look from
 // the new check state.
 void SetChoiceControlValue(HWND control, int32_t value);
+
+// What a tool-strip button does once pressed: index is the button's place
+// in its table (id - first id); flag is 0.
+using ButtonAction = void (*)(int32_t index, int32_t flag);
+// A press of table[id - firstId] (notification 0 or 6; any other code does
+// nothing): a popup button's menu is tracked under the button and the item
+// chosen becomes its value, then the action (when given) runs with the
+// button's parent's port current and the focus goes back to the parent.
+// Nothing chosen only gives the focus back. A button without a menu runs
+// the action at once. Returns the item chosen, 0 for none.
+int32_t RunButtonPopupMenu(HWND button, int32_t code, const HWND* table, int32_t id, int32_t firstId,
+                           ButtonAction action);

@@ -13,6 +13,8 @@
 
 #include "core/app_messages.h"
 #include "core/arithmetic.h"
+#include "core/key_signatures.h"
+#include "core/menu_helpers.h"
 #include "core/modal_loops.h"
 #include "core/note_names.h"
 #include "core/number_formatting.h"
@@ -23,9 +25,11 @@
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/generators_hooks.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/resolution.h"
+#include "model/scale_choosers.h"
 #include "model/track_names.h"
 #include "platform/text.h"
 #include "platform/win/activation.h"
@@ -34,10 +38,13 @@
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/list_controls.h"
+#include "platform/win/menu.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
 #include "platform/win/string_table.h"
 #include "platform/win/window.h"
+#include "ui/alerts.h"
+#include "ui/control_buttons.h"
 #include "ui/window_creation.h"
 
 uint8_t gDialogValuesValid = 0;
@@ -339,12 +346,53 @@ int32_t GetDialogItemNote(HWND dialog, int32_t item) {
   return ParseNoteName(gPascalScratch, nullptr);
 }
 
-void StepDialogNoteField(HWND dialog, int32_t item, int16_t part) {
+void StepDialogNoteField(HWND dialog, int32_t item, int16_t part, bool keyField) {
   const int32_t note = GetDialogItemNote(dialog, item);
   const int32_t stepped = std::clamp(note + StepOfPart(part), 0, 127);
   if (stepped == note) return;
-  SetDialogItemNoteName(dialog, int16_t(stepped), item);
+  if (keyField) {
+    gSpellingPreference = 0;
+    SetDialogItemPString(dialog, FormatKeyName(stepped), item);
+  } else {
+    SetDialogItemNoteName(dialog, int16_t(stepped), item);
+  }
   SelectWholeText(dialog, item);
+}
+
+void SetDialogItemKeyName(HWND dialog, uint8_t key, int32_t item) {
+  gScaleDisplayFlags |= kScaleDisplayKeyNames;
+  gKeyByte = uint8_t(key & ~kKeyMinor);
+  SetDialogItemPString(dialog, FormatKeyName(gGenerators.KeyFromKeySignature()), item);
+  gKeyByte = key;
+}
+
+void GetDialogItemKeySignature(HWND dialog, uint8_t* key, int32_t item) {
+  gSpellingPreference = 0;
+  const int32_t note = GetDialogItemNote(dialog, item);
+  gEditingOptions &= uint16_t(~kEditingMinorKey);
+  *key = KeySignatureFromPitchClass(note);
+  if (gScaleChooser.currentId == kScaleMinor) *key |= kKeyMinor;
+}
+
+void BindPopupToDialogItem(HWND dialog, int32_t item) {
+  TableChooser& chooser = *gCurrentScale;
+  if (gGenerators.IsDefaultScaleInUse()) chooser.currentId = (gKeyByte & kKeyMinor) ? kScaleMinor : kScaleMajor;
+  MakeSplitButton(dialog, item);
+  const HWND button = GetDlgItem(dialog, item);
+  SetWindowLongPtr(button, GWLP_USERDATA, LONG_PTR(chooser.menu));
+  const int32_t position = ChooserPositionOf(chooser, chooser.currentId);
+  if (position == 0) return;
+  SetChoiceControlValue(button, position);
+  for (int32_t other = 1; other <= GetMenuItemCount(chooser.menu); ++other) {
+    CheckMenuItemAt(chooser.menu, int16_t(other), other == position);
+  }
+}
+
+int32_t RunScalePopupOnButton(HWND dialog, int32_t item, WPARAM wParam) {
+  const HWND button = GetDlgItem(dialog, item);
+  const int32_t chosen = RunButtonPopupMenu(button, HIWORD(wParam), &button, item, item, nullptr);
+  if (chosen > 0) gCurrentScale->currentId = ChooserIdAt(*gCurrentScale, chosen);
+  return chosen;
 }
 
 void CheckRadioFromValue(HWND dialog, int32_t first, int32_t last) {

@@ -93,8 +93,25 @@ void SetDialogItemTrackName(HWND dialog, int32_t item, int32_t track);
 // The typed note name or number, unchecked: a caller storing it as a data
 // byte clamps it.
 int32_t GetDialogItemNote(HWND dialog, int32_t item);
-// Steps the note of the item by the part code within 0..127.
-void StepDialogNoteField(HWND dialog, int32_t item, int16_t part);
+// Steps the note of the item by the part code within 0..127; a key field
+// shows the key of the note's pitch class, any other the note with its
+// octave.
+void StepDialogNoteField(HWND dialog, int32_t item, int16_t part, bool keyField = false);
+// Key fields show the tonic of a key byte's major key, spelled by the key's
+// side; the minor bit goes with the scale button beside the field. Showing
+// a key sets the key-name bit of gScaleDisplayFlags; gKeyByte is left as it
+// was.
+void SetDialogItemKeyName(HWND dialog, uint8_t key, int32_t item);
+// The key byte of the typed tonic, minor when the scale chooser's choice is
+// the minor scale.
+void GetDialogItemKeySignature(HWND dialog, uint8_t* key, int32_t item);
+// Makes the button the scale chooser's popup button: a split button whose
+// user data is the chooser's menu, showing the current choice checked. With
+// the default scales the choice follows the minor bit of gKeyByte.
+void BindPopupToDialogItem(HWND dialog, int32_t item);
+// Runs the bound button's menu for a WM_COMMAND's wParam; the scale chosen
+// becomes the current choice. Returns the item chosen, 0 for none.
+int32_t RunScalePopupOnButton(HWND dialog, int32_t item, WPARAM wParam);
 // Checks the button of gRadioValue when it lies in first..last.
 void CheckRadioFromValue(HWND dialog, int32_t first, int32_t last);
 // A text starting with 'o' gives 1.0; else the decimal reading.

@@ -12,7 +12,9 @@
 
 #include "core/menu_helpers.h"
 #include "platform/resources.h"
+#include "platform/win/activation.h"
 #include "platform/win/controls.h"
+#include "platform/win/menu.h"
 #include "platform/win/message.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
@@ -227,6 +229,47 @@ TEST_F(ControlButtons, APopupButtonsValueIsItsItemAndACheckBoxsItsCheckState) {
   }
   gStyle[kStyleOptions] = 0;
   DestroyMenuTree(HMENU(GetWindowLongPtr(popup, GWLP_USERDATA)));
+}
+
+std::vector<std::pair<int32_t, int32_t>> gActions;
+TbPort* gActionPort = nullptr;
+void RecordAction(int32_t index, int32_t flag) {
+  gActions.emplace_back(index, flag);
+  gActionPort = TbPortCurrentGet();
+}
+
+TEST_F(ControlButtons, APressRunsThePopupMenuThenTheActionOfTheButton) {
+  HWND strip[2] = {CreateControlButton(605, port_), CreateControlButton(602, port_)};
+  ASSERT_NE(strip[0], 0u);
+  ASSERT_NE(strip[1], 0u);
+  struct Case {
+    int32_t button;
+    int32_t code;
+    UINT answer;  // the popup's answer, queued only for a press of the popup
+    int32_t chosen;
+    int32_t value;  // the popup's value afterwards
+    std::vector<std::pair<int32_t, int32_t>> actions;
+  };
+  const Case cases[] = {
+      {0, BN_CLICKED, 3, 3, 3, {{0, 0}}},
+      {0, 6, 2, 2, 2, {{0, 0}}},
+      {0, BN_CLICKED, 0, 0, 2, {}},  // nothing chosen: no action, the value stays
+      {1, BN_CLICKED, 0, 0, 2, {{1, 0}}},  // no menu: the action at once
+      {1, 7, 0, 0, 2, {}},  // not a press
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.button << " code " << c.code);
+    gActions.clear();
+    gActionPort = nullptr;
+    SetFocus(strip[c.button]);
+    if (c.button == 0) WinMenuAnswerNextPopup(c.answer);
+    EXPECT_EQ(RunButtonPopupMenu(strip[c.button], c.code, strip, 7000 + c.button, 7000, RecordAction), c.chosen);
+    EXPECT_EQ(GetChoiceControlValue(strip[0]), c.value);
+    EXPECT_EQ(gActions, c.actions);
+    if (!c.actions.empty()) EXPECT_EQ(gActionPort, port_);
+    if (c.code == BN_CLICKED) EXPECT_EQ(GetFocus(), window_);
+  }
+  DestroyMenuTree(HMENU(GetWindowLongPtr(strip[0], GWLP_USERDATA)));
 }
 
 }  // namespace

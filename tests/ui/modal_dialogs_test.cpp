@@ -9,28 +9,36 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/app_messages.h"
 #include "core/dialog_context.h"
+#include "core/key_signatures.h"
+#include "core/menu_helpers.h"
 #include "core/modal_loops.h"
+#include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/resolution.h"
+#include "model/scale_choosers.h"
 #include "platform/memory.h"
 #include "platform/draw/text.h"
 #include "platform/win/beep.h"
 #include "platform/win/common_controls.h"
 #include "platform/win/controls.h"
 #include "platform/win/gdi.h"
+#include "platform/win/menu.h"
 #include "platform/win/message.h"
 #include "platform/win/win_keys.h"
 #include "tests/support/pascal_text.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/alerts.h"
+#include "ui/control_buttons.h"
 #include "ui/dialog_hooks.h"
 #include "ui/dialog_items.h"
+#include "ui/window_creation.h"
 #include "ui/window_records.h"
 
 namespace {
@@ -545,6 +553,128 @@ TEST_F(DialogItems, SpinAndWheelMessagesGiveTheirStep) {
   EXPECT_EQ(GetSpinOrWheelDelta(WM_NOTIFY, 25, LPARAM(&notice), &sender), 0);
   EXPECT_EQ(GetSpinOrWheelDelta(WM_COMMAND, 25, 0, &sender), 0);
   EXPECT_EQ(sender, 7);
+}
+
+// Key fields and the scale button beside them, on the items dialog with a
+// push button and a scale menu of three scales (ids 1, 2 and 7).
+class KeyItems : public DialogItems {
+ protected:
+  static constexpr int32_t kKeyItem = 3, kScaleButton = 40;
+  void SetUp() override {
+    DialogItems::SetUp();
+    CreateWindowEx(0, WC_BUTTON, "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 220, 200, 80, 20, dialog_,
+                   kScaleButton, gAppInstance, nullptr);
+    saved_ = gScaleChooser;
+    gScaleChooser.menu = CreatePopupMenuWithId(gScaleChooser.menuId);
+    UINT command = 1;  // commands are the item positions, as in a menu built from a resource
+    for (const char* name : {"Major", "Minor", "Dorian"}) AppendMenuPString(gScaleChooser.menu, P(name).data(), command++);
+    const uint8_t ids[] = {4, kScaleMajor, kScaleMinor, 7};
+    std::copy(std::begin(ids), std::end(ids), gScaleChooser.itemIds);
+  }
+  void TearDown() override {
+    DestroyMenu(gScaleChooser.menu);
+    gScaleChooser = saved_;
+    gKeyByte = 0;
+    gSpellingPreference = 0;
+    gEditingOptions = 0;
+    gScaleDisplayFlags = 0;
+    DialogItems::TearDown();
+  }
+  HWND Button() const { return GetDlgItem(dialog_, kScaleButton); }
+  static bool Checked(int32_t position) {
+    return (GetMenuState(gScaleChooser.menu, UINT(position - 1), MF_BYPOSITION) & MF_CHECKED) != 0;
+  }
+  TableChooser saved_{};
+};
+
+TEST_F(KeyItems, KeyBytesShowTheirMajorTonicSpelledByTheirSide) {
+  struct Case {
+    uint8_t key;
+    const char* shown;
+  };
+  for (const Case& c : std::vector<Case>{{0x00, "C"},  {0x01, "G"},  {0x06, "F#"}, {0x46, "Gb"}, {0x07, "C#"},
+                                        {0x47, "Db"}, {0x05, "B"},  {0x45, "Cb"}, {0x4B, "F"},  {0x0A, "A#"},
+                                        {0x4A, "Bb"}, {0x80, "C"},  {0x83, "A"},  {0xC9, "Eb"}, {0x89, "D#"}}) {
+    gScaleDisplayFlags = 0;
+    SetDialogItemKeyName(dialog_, c.key, kKeyItem);
+    EXPECT_EQ(ItemText(dialog_, kKeyItem), c.shown) << int(c.key);
+    EXPECT_EQ(gKeyByte, c.key);
+    EXPECT_EQ(gScaleDisplayFlags, kScaleDisplayKeyNames);
+  }
+  // Stepping a key field names the key of the new pitch class on its
+  // natural side, whatever spelling was preferred before.
+  SetDlgItemText(dialog_, kKeyItem, "60");
+  gSpellingPreference = kPreferFlats;
+  StepDialogNoteField(dialog_, kKeyItem, kPartSpinUp, true);
+  EXPECT_EQ(ItemText(dialog_, kKeyItem), "C#");
+  SetDlgItemText(dialog_, kKeyItem, "70");
+  StepDialogNoteField(dialog_, kKeyItem, kPartStepUp, true);
+  EXPECT_EQ(ItemText(dialog_, kKeyItem), "B");
+  SetDlgItemText(dialog_, kKeyItem, "127");
+  StepDialogNoteField(dialog_, kKeyItem, kPartStepUp, true);
+  EXPECT_EQ(ItemText(dialog_, kKeyItem), "127");
+}
+
+TEST_F(KeyItems, ATypedTonicGivesTheKeyByteOfTheChosenMode) {
+  struct Case {
+    const char* typed;
+    int32_t scale;
+    uint8_t key;
+  };
+  for (const Case& c : std::vector<Case>{{"C", kScaleMajor, 0x00},
+                                        {"D", kScaleMajor, 0x02},
+                                        {"Bb", kScaleMajor, 0x4A},
+                                        {"F#3", kScaleMajor, 0x06},
+                                        {"C", kScaleMinor, 0x80},
+                                        {"Eb", kScaleMinor, 0xC9},
+                                        {"A", 7, 0x03}}) {
+    // A preference and the minor-key option left by someone else count for
+    // nothing: the field holds the tonic the signature is named by.
+    gSpellingPreference = kPreferFlats;
+    gEditingOptions = kEditingMinorKey;
+    gScaleChooser.currentId = c.scale;
+    SetDlgItemText(dialog_, kKeyItem, c.typed);
+    uint8_t key = 0xFF;
+    GetDialogItemKeySignature(dialog_, &key, kKeyItem);
+    EXPECT_EQ(key, c.key) << c.typed << " scale " << c.scale;
+    EXPECT_EQ(gEditingOptions & kEditingMinorKey, 0);
+    SetDialogItemKeyName(dialog_, key, kKeyItem);
+    uint8_t again = 0xFF;
+    GetDialogItemKeySignature(dialog_, &again, kKeyItem);
+    EXPECT_EQ(again, key) << c.typed << " shown as " << ItemText(dialog_, kKeyItem);
+  }
+}
+
+TEST_F(KeyItems, TheScaleButtonShowsAndChecksTheModeOfTheKey) {
+  for (const auto& [key, shown, position] :
+       std::vector<std::tuple<uint8_t, std::string, int32_t>>{{0x83, "Minor", 2}, {0x03, "Major", 1}}) {
+    gKeyByte = key;
+    gScaleChooser.currentId = 7;
+    BindPopupToDialogItem(dialog_, kScaleButton);
+    EXPECT_EQ(gScaleChooser.currentId, position);
+    EXPECT_EQ(GetWindowLongPtr(Button(), GWL_STYLE) & 0xF, BS_SPLITBUTTON);
+    EXPECT_EQ(HMENU(GetWindowLongPtr(Button(), GWLP_USERDATA)), gScaleChooser.menu);
+    EXPECT_EQ(ItemText(dialog_, kScaleButton), shown);
+    EXPECT_EQ(GetChoiceControlValue(Button()), position);
+    for (int32_t item = 1; item <= 3; ++item) EXPECT_EQ(Checked(item), item == position) << item;
+  }
+}
+
+TEST_F(KeyItems, AScaleChosenFromTheButtonsMenuBecomesTheCurrentScale) {
+  BindPopupToDialogItem(dialog_, kScaleButton);
+  WinMenuAnswerNextPopup(3);
+  // A notification other than a press leaves the menu untracked: the answer
+  // waits for the press.
+  EXPECT_EQ(RunScalePopupOnButton(dialog_, kScaleButton, MAKEWPARAM(kScaleButton, 7)), 0);
+  EXPECT_EQ(gScaleChooser.currentId, kScaleMajor);
+  EXPECT_EQ(RunScalePopupOnButton(dialog_, kScaleButton, MAKEWPARAM(kScaleButton, BN_CLICKED)), 3);
+  EXPECT_EQ(gScaleChooser.currentId, 7);
+  EXPECT_EQ(ItemText(dialog_, kScaleButton), "Dorian");
+  // Nothing chosen keeps the scale.
+  WinMenuAnswerNextPopup(0);
+  EXPECT_EQ(RunScalePopupOnButton(dialog_, kScaleButton, MAKEWPARAM(kScaleButton, 6)), 0);
+  EXPECT_EQ(gScaleChooser.currentId, 7);
+  EXPECT_EQ(ItemText(dialog_, kScaleButton), "Dorian");
 }
 
 }  // namespace

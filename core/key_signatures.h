@@ -1,0 +1,27 @@
+// Key signatures as the key fields show them: the key byte of a typed tonic
+// and the name of a key. The key byte's layout is the one of gKeyByte
+// (core/note_names.h).
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// The program-wide spelling preference for key bytes: bit 0 forces the
+// flat side, bit 1 the sharp side (bit 1 wins); 0 leaves the circle of
+// fifths to choose. Whoever names a key from a key byte sets it.
+extern uint8_t gSpellingPreference;
+constexpr uint8_t kPreferFlats = 0x01;
+constexpr uint8_t kPreferSharps = 0x02;
+
+// The editing option word; bit 9: a typed tonic is that of a minor key, so
+// its key byte is the one of the relative major (three semitones higher)
+// marked minor.
+extern uint16_t gEditingOptions;
+constexpr uint16_t kEditingMinorKey = 0x0200;
+
+// The key byte of a pitch class (any integer; taken modulo 12).
+uint8_t KeySignatureFromPitchClass(int32_t pitchClass);
+// The letter of the major key of the pitch class (any integer; taken
+// modulo 12) as that key spells it, into gPascalScratch; gKeyByte is left
+// as it was.
+StringPtr FormatKeyName(int32_t pitchClass);
