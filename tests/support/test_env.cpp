@@ -64,9 +64,19 @@ void CloseProgramResources(int16_t* file) {
   *file = -1;
 }
 
+// Read in one piece where the size is known: a character at a time, the
+// program's own executable (tens of megabytes in a sanitizer build) took
+// seconds. Files that tell no size (/proc) are read as a stream.
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return std::string();
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  if (size <= 0) return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes(size_t(size), '\0');
+  in.read(&bytes[0], size);
+  bytes.resize(size_t(in.gcount()));
+  return bytes;
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
