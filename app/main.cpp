@@ -1,6 +1,7 @@
 // The program's entry. So far it starts the platform layer, puts the MIDI
 // engine behind the record the song model reaches it through and the real
-// dialogs, alerts and error alert behind the user interface's, opens the
+// dialogs, alerts and error alert behind the user interface's (and the
+// opener of files behind the program's record), opens the
 // program's own resources (appended to this executable) read-only as the base
 // of the resource chain, checks that they are usable, and ends. A program
 // without its resources could show no message at all, so that failure is
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/file_opening.h"
+#include "core/ui_hooks.h"
 #include "docs/preferences_resources.h"
 #include "midi/play_engine_install.h"
 #include "platform/files.h"
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
   if (status != noErr) return Fail("cannot start the platform layer", status);
   InstallPlayEngineHooks();
   InstallDialogs();
+  gProgram.OpenOrDeferFile = OpenOrDeferFile;
   // When the SDL backend cannot start the headless one stays.
   const bool shown = !HeadlessAsked(argc, argv) && DisplayAvailable() && WinBackendStart(kWinBackendSdl);
   if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");

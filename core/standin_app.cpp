@@ -3,7 +3,7 @@
 // only asks the main loop to end and, with its flag, ends the process. No
 // frame window exists yet (tests may name one), and without its
 // accelerators, floating windows and dialogs a message is only translated
-// and dispatched.
+// and dispatched. Without the program's opener no file is opened.
 #include "core/standin_app.h"
 
 #include <cstdlib>
@@ -30,9 +30,12 @@ void TranslateAndDispatchMessageStandIn(MSG* message) {
   DispatchMessage(message);
 }
 
+void OpenOrDeferFileStandIn(const FileSpec*, int32_t, int32_t) {}
+
 }  // namespace
 
-ProgramHooks gProgram = {QuitProgramStandIn, GetFrameWindowStandIn, TranslateAndDispatchMessageStandIn};
+ProgramHooks gProgram = {QuitProgramStandIn, GetFrameWindowStandIn, TranslateAndDispatchMessageStandIn,
+                         OpenOrDeferFileStandIn};
 
 void SetProcessExitRoutine(ProcessExitRoutine routine) { gExitRoutine = routine ? routine : ExitProcess; }
 

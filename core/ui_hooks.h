@@ -170,5 +170,9 @@ struct ProgramHooks {
   // The whole handling of one message taken from the queue: the frame's
   // accelerators, the floating windows and dialogs, then dispatch.
   void (*TranslateAndDispatchMessage)(MSG* message);
+  // Opens a file by its type (mode and flag as the program's opener takes
+  // them), or keeps it to open once a modal operation has ended; the opener
+  // reports its own failures.
+  void (*OpenOrDeferFile)(const FileSpec* spec, int32_t mode, int32_t flag);
 };
 extern ProgramHooks gProgram;

@@ -9,7 +9,6 @@
 #include "core/alias_records.h"
 #include "core/ui_hooks.h"
 #include "docs/file_layer.h"
-#include "docs/file_opening.h"
 #include "docs/preferences_resources.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -163,7 +162,7 @@ void RecentMenuCommand(int16_t list, int16_t item) {
   }
   CloseFile(probe);
   const FileSpec spec = entry->spec;
-  if (OSErr opened = OpenOrDeferFile(&spec); opened != noErr) gUserInterface.ShowErrorAlert(opened);
+  gProgram.OpenOrDeferFile(&spec, 0, 0);
 }
 
 void SaveRecentFiles(int16_t list) {
