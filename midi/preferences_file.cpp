@@ -141,7 +141,15 @@ OSErr ReadPreferences(uint16_t* version) {
   *version = 0;
   SetPreferenceDefaults();
   NativeFile file = kNoNativeFile;
-  if (OpenFileSpec(GetPreferencesFileSpec(), kOpenRead, &file) != noErr) {
+  int64_t size = 0;
+  // Opening the resource part makes an empty file of the first run: it
+  // holds no stream yet, which is no damage.
+  const bool opened = OpenFileSpec(GetPreferencesFileSpec(), kOpenRead, &file) == noErr;
+  if (opened && NativeFileSize(file, &size) == noErr && size == 0) {
+    CloseFile(file);
+    file = kNoNativeFile;
+  }
+  if (file == kNoNativeFile) {
     UsePreferencesFile(kResPermReadWrite);
     gPreferredColourScheme = RememberedColourScheme(0);
     return noErr;
