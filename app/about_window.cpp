@@ -1,0 +1,185 @@
+// The About window runs a message loop of its own so that it closes at the
+// first click or key wherever it lands; every other message is handled as
+// the main loop would, and the play procedures keep running, so playback
+// and the frame timer go on behind it.
+#include "app/about_window.h"
+
+#include <cstring>
+
+#include "app/main_loop.h"
+#include "app/program_shell.h"
+#include "core/ui_hooks.h"
+#include "midi/play_procedures.h"
+#include "model/document_header.h"
+#include "platform/win/activation.h"
+#include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/paint.h"
+#include "platform/win/string_table.h"
+#include "platform/win/win_messages.h"
+#include "platform/win/window.h"
+#include "ui/dialog_hooks.h"
+#include "ui/window_creation.h"
+#include "ui/window_records.h"
+
+namespace {
+
+constexpr int32_t kItemBackdrop = 1, kItemNameVersion = 2, kItemYear = 4, kFirstLink = 5, kLastLink = 7;
+constexpr uint32_t kYearString = 3110, kFirstLinkString = 3111;
+constexpr COLORREF kBackdropColour = RGB(0x1E, 0x2A, 0x3A), kShadowColour = RGB(0x0C, 0x0C, 0x0C),
+                   kTextColour = RGB(0x00, 0xFF, 0xFF);
+
+void MoveRect(RECT* rect, int32_t dx, int32_t dy) {
+  rect->left += dx;
+  rect->right += dx;
+  rect->top += dy;
+  rect->bottom += dy;
+}
+
+bool Contains(const RECT& rect, POINT p) {
+  return p.x >= rect.left && p.x < rect.right && p.y >= rect.top && p.y < rect.bottom;
+}
+
+HWND AboutWindow() { return gAboutWindow != nullptr ? gAboutWindow->window : 0; }
+
+bool ItemRect(HWND window, int32_t item, RECT* rect) {
+  const HWND control = GetDlgItem(window, item);
+  if (control == 0 || !GetWindowRect(control, rect)) return false;
+  POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
+  MapWindowPoints(0, window, corners, 2);
+  *rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  return true;
+}
+
+void DrawCaption(HDC dc, const std::string& text, RECT rect) {
+  const HFONT font = CreateFont(-13, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+  const HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  MoveRect(&rect, 1, -2);
+  SetTextColor(dc, kShadowColour);
+  DrawText(dc, text.c_str(), int32_t(text.size()), &rect, DT_CENTER);
+  MoveRect(&rect, -1, 2);
+  SetTextColor(dc, kTextColour);
+  DrawText(dc, text.c_str(), int32_t(text.size()), &rect, DT_CENTER);
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+
+// The window's items drawn straight onto it: the floating windows' own
+// procedure routes WM_DRAWITEM here once it exists, and the splash must
+// show before any message is pumped.
+void PaintAboutWindow(HWND window) {
+  const HDC dc = GetDC(window);
+  for (int32_t item : {kItemBackdrop, kItemNameVersion, kItemYear}) {
+    DRAWITEMSTRUCT draw{};
+    draw.CtlID = UINT(item);
+    draw.hDC = dc;
+    if (ItemRect(window, item, &draw.rcItem)) DrawAboutItem(window, item, &draw);
+  }
+  ReleaseDC(window, dc);
+  RECT client;
+  GetClientRect(window, &client);
+  WinSurfaceChanged(window, &client);
+}
+
+// The link area under the screen point, 0 for none; with several the later
+// one wins.
+int32_t LinkAt(HWND window, POINT screen) {
+  ScreenToClient(window, &screen);
+  int32_t hit = 0;
+  for (int32_t item = kFirstLink; item <= kLastLink; ++item) {
+    RECT rect;
+    if (ItemRect(window, item, &rect) && Contains(rect, screen)) hit = item;
+  }
+  return hit;
+}
+
+}  // namespace
+
+std::string BuildAboutText(bool full) {
+  std::string text;
+  if (full) text = std::string(gAppName) + " x86 ";
+  const uint16_t word = gProgramVersionWord;
+  text += char('0' + ((word >> 8) & 0xF));
+  text += '.';
+  text += char('0' + ((word >> 4) & 0xF));
+  const uint16_t revision = word & 0xF;
+  if ((full || revision != 0) && (revision != 0 || gProgramBuildNumber != 0)) {
+    text += "." + std::to_string(revision);
+    if (gProgramBuildNumber != 0) text += "." + std::to_string(gProgramBuildNumber);
+  }
+  return text + " ";
+}
+
+void DrawAboutItem(HWND, int32_t item, const DRAWITEMSTRUCT* draw) {
+  switch (item) {
+    case kItemBackdrop: {
+      const HBRUSH brush = CreateSolidBrush(kBackdropColour);
+      FillRect(draw->hDC, &draw->rcItem, brush);
+      DeleteObject(brush);
+      break;
+    }
+    case kItemNameVersion: DrawCaption(draw->hDC, BuildAboutText(true), draw->rcItem); break;
+    case kItemYear: {
+      char year[64] = "";
+      LoadString(gAppInstance, kYearString, year, sizeof year);
+      DrawCaption(draw->hDC, year, draw->rcItem);
+      break;
+    }
+    default: break;
+  }
+}
+
+void ShowSplash() {
+  const HWND window = AboutWindow();
+  if (window == 0) return;
+  RECT rect, screen;
+  GetWindowRect(window, &rect);
+  GetClientRect(GetDesktopWindow() != 0 ? GetDesktopWindow() : gFrameWindow, &screen);
+  if (screen.right <= 0) screen = RECT{0, 0, 1280, 800};
+  const int32_t width = rect.right - rect.left, height = rect.bottom - rect.top;
+  MoveWindow(window, (screen.right - width) / 2, (screen.bottom - height) / 3, width, height, false);
+  ShowWindow(window, SW_SHOWNORMAL);
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+  PaintAboutWindow(window);
+}
+
+void HideAboutWindow() {
+  const HWND window = AboutWindow();
+  if (window == 0) return;
+  ShowWindow(window, SW_HIDE);
+  gAppStateBits &= uint8_t(~kAppStateAboutShowing);
+}
+
+void RunAboutWindow() {
+  const HWND window = AboutWindow();
+  if (window == 0 || gModalActive) return;
+  ShowSplash();
+  gAppStateBits |= kAppStateAboutShowing;
+  SetCapture(window);
+  MSG message{};
+  UINT ending = 0;
+  POINT where{};
+  while (GetMessage(&message, 0, 0, 0)) {
+    const UINT kind = message.message;
+    if (kind == WM_ACTIVATE || kind == WM_CHAR || kind == WM_KEYDOWN || kind == WM_LBUTTONDOWN ||
+        kind == WM_RBUTTONDOWN || kind == WM_CAPTURECHANGED) {
+      ending = kind;
+      where = message.pt;
+      break;
+    }
+    TranslateAndDispatchMessage(&message);
+    if (!(gAppStateBits & kAppStateAboutShowing) || gQuitRequested) break;
+    RunPlayProcedure(true);
+  }
+  if (message.message == WM_QUIT) WinRepostQuit(message);
+  if (GetCapture() == window) ReleaseCapture();
+  if (ending == WM_LBUTTONDOWN) {
+    if (const int32_t link = LinkAt(window, where); link != 0) {
+      char address[128] = "";
+      if (LoadString(gAppInstance, kFirstLinkString + uint32_t(link - kFirstLink), address, sizeof address) > 0)
+        gDialogShell.OpenAddress(address);
+    }
+  }
+  HideAboutWindow();
+}
