@@ -173,7 +173,6 @@ void RunIdleUpdates() {
   }
   RunPlayProcedure(true);
   ProcessTransportRequests();
-  RunPlayProcedures();
   if (port != nullptr) TbPortCurrentSet(port);
   if (TbResourceFileCurrent() != resources) TbResourceFileUse(resources);
 }

@@ -31,7 +31,9 @@ bool Playing() { return gMidiTimer.mode.load() > kClockModeIdle; }
 void EndPlayback() {
   if (gSeenPlaying) std::fputc('\n', stderr);
   gStarted = false;
-  PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
+  // Nobody changed the song; nobody could answer a question either.
+  gQuitRequested = 1;
+  PostMessage(gFrameWindow, WM_CLOSE, 0, 0);
 }
 
 void FollowPlayback() {
@@ -57,7 +59,7 @@ void FollowPlayback() {
 void DescribeSongPosition(int tick, char* out, int size) {
   int32_t bar = 0, beat = 0, clock = 0;
   TicksToBarBeatClock(tick, &bar, &beat, &clock);
-  std::snprintf(out, size_t(size), "Bar %d Beat %d  ", int(bar), int(beat));
+  std::snprintf(out, size_t(size), "Bar %d Beat %d  ", int(bar) + 1, int(beat) + 1);
 }
 
 void StartHeadlessPlayback() {

@@ -5,5 +5,6 @@
 
 // Starts playback of the open document and follows it on every frame tick.
 void StartHeadlessPlayback();
-// "Bar B Beat b" of a song tick, as the position line shows it.
+// "Bar B Beat b" of a song tick, both counted from 1, as the position line
+// shows it.
 void DescribeSongPosition(int tick, char* out, int size);

@@ -71,8 +71,15 @@ constexpr uint32_t kSongWaitLimitMs = 120000;
 constexpr uint32_t kKeyStepMs = 1;
 
 std::vector<ScriptLine> gLines;
-// The answer `answer dialog` keeps for the next dialog; 0: none.
+// The answers `answer dialog` and `answer chooser` keep for the next
+// dialog and chooser; 0 and empty: none.
 intptr_t gDialogAnswer = 0;
+std::string gChooserAnswer;
+// Passes since the script asked the program to quit; a program that is
+// still there after kQuitGracePasses (a question nobody answered kept it)
+// is made to quit.
+int32_t gPassesSinceQuit = -1;
+constexpr int32_t kQuitGracePasses = 60;
 size_t gNext = 0;
 bool gRunning = false;
 int gExitStatus = 0;
@@ -235,7 +242,9 @@ StepResult WaitStep(const std::vector<std::string>& w) {
   if (w[0] == "bar" && w.size() == 2 && Number(w[1], &n)) {
     if (Playing() && CurrentBar() >= n) return Done();
     if (now - gWaitStartMs > kSongWaitLimitMs) return Failed("the song did not reach the bar");
-    if (!Playing() && ++gWaitCount > kDefaultRefreshRate * 5) return Failed("the song is not playing");
+    if (!Playing() && ++gWaitCount > kDefaultRefreshRate * 5)
+      return Failed("the song is not playing: tick " + std::to_string(gTickCount.load()) + ", bar " +
+                    std::to_string(CurrentBar()));
     return Waiting();
   }
   if (w[0] == "stopped" && w.size() == 1) {
@@ -253,13 +262,7 @@ StepResult AnswerStep(const std::vector<std::string>& w) {
     return Done();
   }
   if (w[0] == "chooser") {
-    const std::string path = w[1];
-    WinSetChooserHook([path](const ChooserRequest&, ChooserAnswer* answer) {
-      answer->chosen = path != "cancel";
-      answer->path = path;
-      WinSetChooserHook(nullptr);
-      return true;
-    });
+    gChooserAnswer = w[1];
     return Done();
   }
   if (w[0] == "popup" && Number(w[1], &n)) {
@@ -357,20 +360,27 @@ StepResult RunStep(const ScriptLine& line) {
   if (step == "quit" && w.empty()) {
     PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
     gRunning = false;
+    gPassesSinceQuit = 0;
     return Done();
   }
   return Failed("not a step");
 }
 
+// The end of the script ends the program without questions.
 void EndScript(int status) {
   gRunning = false;
   gExitStatus = status;
-  // A failed script leaves without questions.
-  if (status != 0) gQuitRequested = 1;
+  gQuitRequested = 1;
   PostMessage(gFrameWindow, WM_CLOSE, 0, 0);
 }
 
 void ScriptTick() {
+  if (gPassesSinceQuit >= 0 && ++gPassesSinceQuit > kQuitGracePasses) {
+    std::fprintf(stderr, "kestel: the program did not quit: a question was left unanswered\n");
+    gPassesSinceQuit = -1;
+    EndScript(1);
+    return;
+  }
   while (gRunning && gNext < gLines.size()) {
     const ScriptLine& line = gLines[gNext];
     const StepResult result = RunStep(line);
@@ -384,7 +394,7 @@ void ScriptTick() {
     }
     ++gNext;
   }
-  if (gRunning) EndScript(0);
+  if (gRunning) EndScript(gExitStatus);
 }
 
 }  // namespace
@@ -433,7 +443,14 @@ void AnswerDialogsUnattended() {
     }
     if (request.text != nullptr && *request.text != '\0') std::fprintf(stderr, "kestel: %s\n", request.text);
     const UINT buttons = request.type & 0xF;
-    *answer = buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : IDOK;
+    if (request.templateId != 0) *answer = IDCANCEL;
+    else *answer = buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : IDOK;
+    return true;
+  });
+  WinSetChooserHook([](const ChooserRequest&, ChooserAnswer* answer) {
+    answer->chosen = !gChooserAnswer.empty() && gChooserAnswer != "cancel";
+    answer->path = gChooserAnswer;
+    gChooserAnswer.clear();
     return true;
   });
 }
@@ -455,6 +472,8 @@ bool StartScript(const std::string& path) {
   gNext = 0;
   gRunning = true;
   AnswerDialogsUnattended();
+  // What the loopback ports receive is stamped with the song tick.
+  MidiLoopbackSetTickSource([] { return gTickCount.load(); });
   AddFrameTickTask(ScriptTick);
   return true;
 }

@@ -30,6 +30,7 @@
 #include "midi/preferences_file.h"
 #include "midi/song_position.h"
 #include "midi/timed_events.h"
+#include "midi/transport_state.h"
 #include "midi/velocity.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -37,6 +38,7 @@
 #include "model/port_table_records.h"
 #include "platform/memory.h"
 #include "model/section_lifecycle.h"
+#include "model/resolution.h"
 #include "model/section_slots.h"
 #include "platform/files.h"
 #include "platform/layer.h"
@@ -47,6 +49,7 @@
 #include "platform/win/string_table.h"
 #include "platform/win/window.h"
 #include "ui/colour_schemes.h"
+#include "ui/colours.h"
 #include "ui/file_choosers.h"
 #include "ui/window_creation.h"
 #include "ui/window_layout.h"
@@ -205,8 +208,14 @@ std::string AbsolutePath(const std::string& path) {
 
 void StartUpUserInterface() {
   gBaseResFile = TbResourceFileCurrent();
+  // Drawing in colour, and the MIDI clock starting with playback from the
+  // multimedia timer.
+  gOptionBits |= kOptionColorDrawing;
+  gProgramOptions |= kProgramOptionClockWithPlay;
+  gClockSource = kClockSourceMultimediaTimer;
   if (RegisterResourceSwappers() != noErr) ShowFatalResourceError(1);
   ResizeSectionArray(32);
+  InitTimeBase();
   CreateProgramWindows();
   CreateAboutWindow();
   const bool schemeStored = LoadColorSchemeAtStartUp();
@@ -285,6 +294,12 @@ int AppWinMain(const ProgramArguments& arguments) {
     if (!arguments.document.empty()) StartHeadlessPlayback();
   }
   if (!gQuitRequested) RunMainLoop();
+  // A quit asked for outside the Quit command (a script's end, the end of
+  // the song played headless) still goes the orderly way.
+  if (gFrameWindow != 0) {
+    gQuitRequested = 1;
+    FrameWindowProc(gFrameWindow, WM_CLOSE, 0, 0);
+  }
   const int status = scriptUnreadable ? 1 : ScriptExitStatus();
 
   // 30: the teardown.
