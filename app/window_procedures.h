@@ -18,6 +18,9 @@ extern TbPort* gLastActivatedPort;
 // Set after a press that no window handled: the next change of a window's
 // place keeps its z-order.
 extern uint8_t gForegroundChangePending;
+// Bits of the windows whose contents follow activation: 0 Sections,
+// 3 Markers, 4 Effects.
+extern uint16_t gActivationRefreshBits;
 // Bit 0 switches activation handling off.
 extern uint8_t gActivationOptions;
 constexpr uint8_t kActivationOff = 0x01;
@@ -33,6 +36,10 @@ void InstallWindowProcedures();
 // of the program's windows.
 OSErr OnWindowActivate(TbPort* port);
 OSErr OnWindowDeactivate(TbPort* port);
+// The record of a program window's port: the listed windows and the
+// Transport and Mixer, which are kept outside the list; null for none.
+struct WindowRecord;
+WindowRecord* ProgramWindowRecord(const TbPort* port);
 // The progress window's port gives 18; otherwise its record's kind, 0 for none.
 int16_t WindowKindOfPort(const TbPort* port);
 // Hides the window (its kind's close step) and, when it was in front,
