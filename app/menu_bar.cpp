@@ -71,12 +71,11 @@ constexpr MenuRange kMenuRanges[] = {
     {kMenuRewire, kFirstRewireId},       {kMenuPlugins, 2100},
 };
 
-// A range of count items from first (inclusive at first + count) whose
+// A range of count items from first, inclusive at first + count, whose
 // item numbers start at firstItem.
-bool DispatchIdBlock(int16_t number, UINT first, int32_t count, int16_t firstItem, UINT id) {
+bool InIdBlock(int16_t number, UINT first, int32_t count, int16_t firstItem, UINT id, MenuChoice* out) {
   if (id < first || int64_t(id) > int64_t(first) + count) return false;
-  CommitNumericEntry();
-  MenuCommand(number, int16_t(firstItem + int32_t(id - first)));
+  *out = {number, int16_t(firstItem + int32_t(id - first))};
   return true;
 }
 
@@ -179,28 +178,40 @@ OSErr GetHelpMenu(HMENU* out) {
 }
 
 int16_t DispatchMenuItemRange(int16_t menuNumber, UINT first, HMENU menu, UINT id) {
-  return DispatchIdBlock(menuNumber, first, GetMenuItemCount(menu), 1, id) ? 1 : 0;
+  MenuChoice choice{};
+  if (!InIdBlock(menuNumber, first, GetMenuItemCount(menu), 1, id, &choice)) return 0;
+  CommitNumericEntry();
+  MenuCommand(choice.menuNumber, choice.item);
+  return 1;
+}
+
+bool FindMenuCommand(UINT id, MenuChoice* out) {
+  for (const MenuRange& range : kMenuRanges) {
+    const HMENU menu = GetMenuHandle(range.number);
+    if (range.number != kMenuRewire) {
+      if (InIdBlock(range.number, range.first, GetMenuItemCount(menu), 1, id, out)) return true;
+      continue;
+    }
+    // The fixed items keep their ids; the devices that follow them have
+    // their own block but keep their item numbers.
+    const int32_t count = GetMenuItemCount(menu);
+    if (menu != 0 && (InIdBlock(kMenuRewire, range.first, kRewireFixedItems - 1, 1, id, out) ||
+                      InIdBlock(kMenuRewire, kFirstRewireDeviceId, count - kRewireFixedItems - 1,
+                                kRewireFixedItems + 1, id, out)))
+      return true;
+  }
+  HMENU help = 0;
+  return GetHelpMenu(&help) == noErr && InIdBlock(kMenuHelp, kFirstHelpId, GetMenuItemCount(help), 1, id, out);
 }
 
 bool DispatchMenuCommandId(UINT id) {
-  for (const MenuRange& range : kMenuRanges) {
-    const HMENU menu = GetMenuHandle(range.number);
-    if (range.number == kMenuRewire) {
-      // The fixed items keep their ids; the devices that follow them have
-      // their own block but keep their item numbers.
-      const int32_t count = GetMenuItemCount(menu);
-      if (menu != 0 && (DispatchIdBlock(kMenuRewire, range.first, kRewireFixedItems - 1, 1, id) ||
-                        DispatchIdBlock(kMenuRewire, kFirstRewireDeviceId, count - kRewireFixedItems - 1,
-                                        kRewireFixedItems + 1, id)))
-        return true;
-      continue;
-    }
-    if (DispatchMenuItemRange(range.number, range.first, menu, id) != 0) {
-      if (range.number == kMenuFile) gOpeningFromRecent = false;
-      return true;
-    }
-  }
-  if (HandlePluginMenuCommand(id)) return true;
-  HMENU help = 0;
-  return GetHelpMenu(&help) == noErr && DispatchMenuItemRange(kMenuHelp, kFirstHelpId, help, id) != 0;
+  MenuChoice choice{};
+  const bool found = FindMenuCommand(id, &choice);
+  // The plug-in menus come after every fixed range and before Help.
+  if (!(found && choice.menuNumber != kMenuHelp) && HandlePluginMenuCommand(id)) return true;
+  if (!found) return false;
+  if (choice.menuNumber == kMenuFile) gOpeningFromRecent = false;
+  CommitNumericEntry();
+  MenuCommand(choice.menuNumber, choice.item);
+  return true;
 }

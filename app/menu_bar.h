@@ -69,6 +69,13 @@ OSErr GetHelpMenu(HMENU* out);
 // When first <= id <= first + item count of the menu, runs MenuCommand
 // (menuNumber, id - first + 1) and returns 1; otherwise 0.
 int16_t DispatchMenuItemRange(int16_t menuNumber, UINT first, HMENU menu, UINT id);
+// The menu and item of a command id, by the ranges in the frame's order
+// (the Help menu last); false when no range holds the id.
+struct MenuChoice {
+  int16_t menuNumber;
+  int16_t item;
+};
+bool FindMenuCommand(UINT id, MenuChoice* out);
 // The frame's walk over every range, the plug-in menus and the Help menu:
 // true when a menu took the command.
 bool DispatchMenuCommandId(UINT id);
