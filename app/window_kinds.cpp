@@ -152,6 +152,9 @@ void RefreshWindowKind(TbPort* port, int16_t kind) {
 int16_t DispatchWindowClick(EventRecord* event, TbPort* port) {
   WindowRecord* record = ProgramWindowRecord(port);
   const int16_t kind = record != nullptr ? record->kind : 0;
+  // Activation below rebuilds the global event record, which the event
+  // often is: the press point is kept first.
+  const Point where = event->where;
   TbPort* front = GetFrontWindowPort(false);
   const bool wasFront = port == front;
   if (!wasFront) {
@@ -162,11 +165,12 @@ int16_t DispatchWindowClick(EventRecord* event, TbPort* port) {
     }
     if (!ActsOnFirstPress(kind)) return 1;
   }
+  event->where = where;
   void* instance = nullptr;
   FindPluginWindowPlacement(port, &instance);
   TbPort* saved = TbPortCurrentGet();
   TbPortCurrentSet(port);
-  gMousePoint = event->where;
+  gMousePoint = where;
   MapPointToPortWindow(&gMousePoint, false);
   if (IsCustomControlDrawing() && record != nullptr) {
     CustomControlContext context{record, 0, 0, false};
