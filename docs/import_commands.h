@@ -1,0 +1,9 @@
+// The File menu's imports (MIDI files, audio files, SysEx and lyrics text
+// files) and the step that ends every document open.
+#pragma once
+
+void ImportMidiFileCommand();
+void ImportAudioCommand();
+void ImportSysexFile();
+void ImportLyricsFile();
+void FinishDocumentOpen();
