@@ -9,6 +9,8 @@
 #include "app/about_window.h"
 #include "app/instance_handover.h"
 #include "app/main_loop.h"
+#include "app/menu_bar.h"
+#include "app/menu_states.h"
 #include "app/program_shell.h"
 #include "core/ui_hooks.h"
 #include "midi/midi_clock.h"
@@ -22,6 +24,7 @@
 #include "platform/midi.h"
 #include "platform/time.h"
 #include "platform/win/dialog.h"
+#include "platform/win/menu.h"
 #include "platform/win/paint.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
@@ -49,6 +52,7 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (id == kCommandQuit) return FrameWindowProc(window, WM_CLOSE, 0, lParam);
+  if (DispatchMenuCommandId(id)) return 0;
   return DefWindowProc(window, WM_COMMAND, wParam, lParam);
 }
 
@@ -111,13 +115,6 @@ bool CreateFrameWindow() {
   if (gFrameWindow == 0) return false;
   SetWindowKindProp(gFrameWindow, kKindFrame);
   return true;
-}
-
-HACCEL CreateFrameAccelerators() {
-  const ACCEL keys[] = {
-      {FVIRTKEY | FCONTROL, 'Q', kCommandQuit},
-  };
-  return CreateAcceleratorTable(keys, int32_t(sizeof keys / sizeof keys[0]));
 }
 
 uint32_t FrameTimerPeriod(uint8_t rate) { return 1000u / (rate == 0 ? kDefaultRefreshRate : rate); }
@@ -228,6 +225,16 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       if (!gQuitRequested) MakeEventRecord(window, WM_TIMER, wParam, lParam, nullptr);
       if (wParam == kFrameTimerId) FrameTimerTick();
       return 0;
+    case WM_INITMENU:
+      if (HMENU(wParam) != GetMenu(window)) return 1;
+      if (!gModalActive) UpdateMenuStates();
+      return 0;
+    case WM_ENTERMENULOOP:
+      gAppStateBits |= kAppStateMenuTracking;
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_EXITMENULOOP:
+      gAppStateBits &= uint8_t(~kAppStateMenuTracking);
+      return DefWindowProc(window, message, wParam, lParam);
     case WM_DEVICECHANGE:
       if (!gQuitRequested) ++gDeviceChangePending;
       return DefWindowProc(window, message, wParam, lParam);

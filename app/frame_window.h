@@ -25,8 +25,6 @@ void RegisterChildWindowClass();
 // The frame, hidden until the window layout places it; false when it could
 // not be made.
 bool CreateFrameWindow();
-// The frame's key commands.
-HACCEL CreateFrameAccelerators();
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Mode 0 sets the timer with the rate's period, mode 1 kills it; 0 or the

@@ -12,6 +12,7 @@
 #include "app/file_opening.h"
 #include "app/frame_window.h"
 #include "app/program_shell.h"
+#include "app/window_procedures.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "midi/play_engine_install.h"
@@ -82,6 +83,7 @@ void StopDisplay() { WinBackendStop(); }
 void InstallProgramHooks() {
   InstallPlayEngineHooks();
   InstallDialogs();
+  InstallWindowProcedures();
   gProgram.QuitProgram = QuitProgramForLowerLayers;
   gProgram.GetFrameWindow = GetFrameWindowOfProgram;
   gProgram.TranslateAndDispatchMessage = TranslateAndDispatchMessage;

@@ -74,4 +74,4 @@ void InstallSessionEndSignals();
 // takes the outputs from the outputs file; full clears the open document
 // first.
 void ResetToNewDocument(bool keepSectionSettings, bool readOutputsFile, bool full);
-void NewDocumentCommand(bool readOutputsFile);
+void NewDocumentCommand(int16_t readOutputsFile);

@@ -23,6 +23,11 @@
 //   wait ms N                N milliseconds of the program's clock
 //   wait bar N               until the song position reaches bar N
 //   wait stopped             until playback has stopped
+//   move WINDOW X Y W H      the window placed in its parent's client area
+//   close WINDOW             the window's close box
+//   dump-windows FILE        the frame's windows, front to back, one per
+//                            line: title, shown or hidden, and the rectangle
+//                            (left top right bottom) in the frame's client area
 //   picture WINDOW FILE      a PNG of the window ("desktop": everything)
 //   expect-text WINDOW TEXT  the window (or "*": any) has drawn TEXT
 //   expect-sent PORT MIN     loopback PORT (1 or 2) has received at least
@@ -320,6 +325,35 @@ StepResult RunStep(const ScriptLine& line) {
   if (step == "stop" && w.empty()) {
     gTransportRequest.fetch_or(kTransportStop);
     return Done();
+  }
+  if (step == "move" && w.size() == 5) {
+    long place[4];
+    for (int i = 0; i < 4; ++i)
+      if (!Number(w[size_t(i) + 1], &place[i])) return Failed("move takes four numbers");
+    const HWND window = FindWindowByTitle(w[0]);
+    if (window == 0) return Failed("no such window");
+    MoveWindow(window, int32_t(place[0]), int32_t(place[1]), int32_t(place[2]), int32_t(place[3]), true);
+    return Done();
+  }
+  if (step == "close" && w.size() == 1) {
+    const HWND window = FindWindowByTitle(w[0]);
+    if (window == 0) return Failed("no such window");
+    PostMessage(window, WM_CLOSE, 0, 0);
+    return Done();
+  }
+  if (step == "dump-windows" && w.size() == 1) {
+    std::ofstream out(w[0]);
+    for (HWND child = GetTopWindow(gFrameWindow); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
+      char title[256] = "";
+      if (GetWindowText(child, title, sizeof title) <= 0) continue;
+      RECT rect;
+      GetWindowRect(child, &rect);
+      POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+      MapWindowPoints(0, gFrameWindow, corners, 2);
+      out << '"' << title << "\" " << (IsWindowVisible(child) ? "shown " : "hidden ") << corners[0].x << ' '
+          << corners[0].y << ' ' << corners[1].x << ' ' << corners[1].y << '\n';
+    }
+    return out.good() ? Done() : Failed("the file was not written");
   }
   if (step == "picture" && w.size() == 2) {
     const HWND window = Lower(w[0]) == "desktop" ? 0 : FindWindowByTitle(w[0]);

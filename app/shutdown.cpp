@@ -50,6 +50,11 @@ constexpr int16_t kConfirmReasonQuit = 4;
 void SaveWindowPlacements() {
   if (!OwnsPreferences()) return;
   StoreWindowLayout();
+  // The stacking and visibility just measured go with the rectangles.
+  if (WindowLayoutRecord* layout = LiveWindowLayout()) {
+    std::memcpy(layout->depths, gWindowZOrder, sizeof layout->depths);
+    layout->visibleBits[0] = gWindowVisibleMask;
+  }
   uint8_t columns[kLayoutWindowCount] = {};
   BuildWindowPlacements(uint16_t(gColorSchemeId), columns);
 }
@@ -115,7 +120,7 @@ void ResetToNewDocument(bool keepSectionSettings, bool readOutputsFile, bool ful
   gDocumentDirty = 0;
 }
 
-void NewDocumentCommand(bool readOutputsFile) {
+void NewDocumentCommand(int16_t readOutputsFile) {
   StopTransportIfRunning(true);
   ResetToNewDocument(true, readOutputsFile, true);
   ClearUndoHistory();

@@ -14,6 +14,7 @@
 #include "app/headless_player.h"
 #include "app/instance_handover.h"
 #include "app/main_loop.h"
+#include "app/menu_bar.h"
 #include "app/program_shell.h"
 #include "app/resource_swappers.h"
 #include "app/script_runner.h"
@@ -46,6 +47,7 @@
 #include "platform/win/activation.h"
 #include "platform/win/backend.h"
 #include "platform/win/dialog.h"
+#include "platform/win/menu.h"
 #include "platform/win/string_table.h"
 #include "platform/win/window.h"
 #include "ui/colour_schemes.h"
@@ -224,6 +226,7 @@ void StartUpUserInterface() {
   NewDocumentSections();
   if (EnsureWindowLayout() != noErr) ShowFatalMemoryError(89);
   ApplyColorSchemeById(true, !schemeStored);
+  BuildMenuHandleTable();
 
   uint16_t streamVersion = 0;
   ReadPreferences(&streamVersion);
@@ -268,7 +271,8 @@ int AppWinMain(const ProgramArguments& arguments) {
     TbLayerTerm();
     return 0;
   }
-  gAccelTable = CreateFrameAccelerators();
+  SetMenu(gFrameWindow, LoadMenuBar());
+  gAccelTable = LoadMenuAccelerators();
   StartHandOverListener();
   InstallSessionEndSignals();
 
