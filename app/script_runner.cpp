@@ -13,16 +13,20 @@
 //   click WINDOW X Y         a click at the client point of the window with
 //                            that title ("frame": the frame)
 //   answer dialog N          the next dialog or message box ends with item N
+//                            (answers at the top of the script are given
+//                            before the program starts, for the questions
+//                            of its start)
 //   answer chooser PATH      the next file or folder chooser chooses PATH
 //                            ("cancel": is cancelled)
 //   answer popup ID          the next popup menu chooses command ID
 //   open PATH                opens the file as the command line would
-//   save PATH                saves the document under PATH (Save As)
+//   save PATH                Save As, choosing PATH
 //   play | stop              the transport's play and stop requests
 //   wait passes N            N service passes
 //   wait ms N                N milliseconds of the program's clock
 //   wait bar N               until the song position reaches bar N
 //   wait stopped             until playback has stopped
+//   wait document NAME       until the open document is the file NAME
 //   move WINDOW X Y W H      the window placed in its parent's client area
 //   close WINDOW             the window's close box
 //   dump-windows FILE        the frame's windows, front to back, one per
@@ -53,6 +57,7 @@
 #include "app/program_shell.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save.h"
+#include "docs/document_save_state.h"
 #include "midi/midi_clock.h"
 #include "midi/transport_state.h"
 #include "model/conductor_bars.h"
@@ -73,6 +78,7 @@ namespace {
 
 // How long a wait for the song may take before the step fails.
 constexpr uint32_t kSongWaitLimitMs = 120000;
+constexpr uint32_t kDocumentWaitLimitMs = 20000;
 constexpr uint32_t kKeyStepMs = 1;
 
 std::vector<ScriptLine> gLines;
@@ -252,6 +258,11 @@ StepResult WaitStep(const std::vector<std::string>& w) {
                     std::to_string(CurrentBar()));
     return Waiting();
   }
+  if (w[0] == "document" && w.size() == 2) {
+    const std::string name = SpecFileName(&gDocumentSpec);
+    if (name == w[1]) return Done();
+    return now - gWaitStartMs > kDocumentWaitLimitMs ? Failed("the document is " + name) : Waiting();
+  }
   if (w[0] == "stopped" && w.size() == 1) {
     if (!Playing()) return Done();
     return now - gWaitStartMs > kSongWaitLimitMs ? Failed("the song did not stop") : Waiting();
@@ -313,10 +324,8 @@ StepResult RunStep(const ScriptLine& line) {
     return gPendingOpen.status == noErr ? Done() : Failed("the file did not open");
   }
   if (step == "save" && w.size() == 1) {
-    FileReply reply{};
-    if (TbPathToFileSpec(w[0].c_str(), &reply.spec) != noErr) return Failed("bad path");
-    reply.fileType = FourCC("BYSQ");
-    return SaveDocument(&reply, 1) == noErr ? Done() : Failed("the document was not saved");
+    gChooserAnswer = w[0];
+    return SaveAsDialog() == noErr ? Done() : Failed("the document was not saved");
   }
   if (step == "play" && w.empty()) {
     gTransportRequest.fetch_or(kTransportPlay);
@@ -506,6 +515,13 @@ bool StartScript(const std::string& path) {
   gNext = 0;
   gRunning = true;
   AnswerDialogsUnattended();
+  while (gNext < gLines.size() && gLines[gNext].step == "answer") {
+    if (RunStep(gLines[gNext]).outcome == Outcome::kFailed) {
+      std::fprintf(stderr, "kestel: script line %d failed: answer\n", gLines[gNext].number);
+      return false;
+    }
+    ++gNext;
+  }
   // What the loopback ports receive is stamped with the song tick.
   MidiLoopbackSetTickSource([] { return gTickCount.load(); });
   AddFrameTickTask(ScriptTick);

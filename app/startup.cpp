@@ -281,22 +281,20 @@ int AppWinMain(const ProgramArguments& arguments) {
   StartUpUserInterface();
   SetFocus(gFrameWindow);
 
-  bool scriptUnreadable = false;
+  bool scriptUnreadable = false, autoSaveFound = false;
   FileSpec spec;
-  if (!arguments.document.empty()) OpenCommandLineDocument(arguments.document.c_str(), &spec, true);
-  const bool autoSaveFound = OfferAutoSavedDocument();
-  UpdateFrameScrollInfo();
-
   if (!arguments.script.empty()) {
-    if (!StartScript(arguments.script)) {
-      gQuitRequested = 1;
-      QuitProgram(0);
-      scriptUnreadable = true;
-    }
+    scriptUnreadable = !StartScript(arguments.script);
   } else if (!shown) {
     AnswerDialogsUnattended();
-    if (!arguments.document.empty()) StartHeadlessPlayback();
   }
+  if (!scriptUnreadable) {
+    if (!arguments.document.empty()) OpenCommandLineDocument(arguments.document.c_str(), &spec, true);
+    autoSaveFound = OfferAutoSavedDocument();
+    if (arguments.script.empty() && !shown && !arguments.document.empty()) StartHeadlessPlayback();
+  }
+  UpdateFrameScrollInfo();
+  if (scriptUnreadable) gQuitRequested = 1;
   if (!gQuitRequested) RunMainLoop();
   // A quit asked for outside the Quit command (a script's end, the end of
   // the song played headless) still goes the orderly way.
@@ -306,7 +304,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   }
   const int status = scriptUnreadable ? 1 : ScriptExitStatus();
 
-  // 30: the teardown.
+  // The teardown.
   if (autoSaveFound && GetAutoSaveFileSpec(&spec)) TbFileDelete(&spec);
   StopHandOverListener();
   ClosePreferencesResources();

@@ -27,7 +27,7 @@ resource 'WIND' 365 "Effects" { bounds 490 910 640 1140  goaway title "Effects" 
 # draws and moves to the places the colour style gives.
 resource 'KDLG' 556 "About" {
   bounds 0 0 240 400
-  title ""
+  title "About"
   item 1 user rect 0 0 240 400
   item 2 user rect 150 10 190 390
   item 3 user rect 20 340 52 372 disabled
