@@ -65,23 +65,6 @@ void DrawCaption(HDC dc, const std::string& text, RECT rect) {
   DeleteObject(font);
 }
 
-// The window's items drawn straight onto it: the floating windows' own
-// procedure routes WM_DRAWITEM here once it exists, and the splash must
-// show before any message is pumped.
-void PaintAboutWindow(HWND window) {
-  const HDC dc = GetDC(window);
-  for (int32_t item : {kItemBackdrop, kItemNameVersion, kItemYear}) {
-    DRAWITEMSTRUCT draw{};
-    draw.CtlID = UINT(item);
-    draw.hDC = dc;
-    if (ItemRect(window, item, &draw.rcItem)) DrawAboutItem(window, item, &draw);
-  }
-  ReleaseDC(window, dc);
-  RECT client;
-  GetClientRect(window, &client);
-  WinSurfaceChanged(window, &client);
-}
-
 // The link area under the screen point, 0 for none; with several the later
 // one wins.
 int32_t LinkAt(HWND window, POINT screen) {
@@ -112,13 +95,14 @@ std::string BuildAboutText(bool full) {
 }
 
 void DrawAboutItem(HWND, int32_t item, const DRAWITEMSTRUCT* draw) {
+  // Each item is a window of its own over the backdrop, so the texts lay
+  // the backdrop's colour under themselves.
+  if (item == kItemBackdrop || item == kItemNameVersion || item == kItemYear) {
+    const HBRUSH brush = CreateSolidBrush(kBackdropColour);
+    FillRect(draw->hDC, &draw->rcItem, brush);
+    DeleteObject(brush);
+  }
   switch (item) {
-    case kItemBackdrop: {
-      const HBRUSH brush = CreateSolidBrush(kBackdropColour);
-      FillRect(draw->hDC, &draw->rcItem, brush);
-      DeleteObject(brush);
-      break;
-    }
     case kItemNameVersion: DrawCaption(draw->hDC, BuildAboutText(true), draw->rcItem); break;
     case kItemYear: {
       char year[64] = "";
@@ -141,7 +125,7 @@ void ShowSplash() {
   MoveWindow(window, (screen.right - width) / 2, (screen.bottom - height) / 3, width, height, false);
   ShowWindow(window, SW_SHOWNORMAL);
   SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
-  PaintAboutWindow(window);
+  RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 void HideAboutWindow() {

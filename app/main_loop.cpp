@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/about_window.h"
 #include "app/file_opening.h"
 #include "app/frame_window.h"
 #include "app/program_shell.h"
@@ -23,6 +24,7 @@
 #include "platform/win/win_keys.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
+#include "ui/dialog_hooks.h"
 #include "ui/modal_dialogs.h"
 #include "ui/window_records.h"
 
@@ -45,6 +47,8 @@ bool DisplayAvailable() {
 HWND GetFrameWindowOfProgram() { return gFrameWindow; }
 
 void QuitProgramForLowerLayers(uint8_t endProcess) { QuitProgram(endProcess); }
+
+bool IsProgramInBackground() { return gInBackground != 0; }
 
 struct NavigationKey {
   uint32_t key;
@@ -88,6 +92,8 @@ void InstallProgramHooks() {
   gProgram.GetFrameWindow = GetFrameWindowOfProgram;
   gProgram.TranslateAndDispatchMessage = TranslateAndDispatchMessage;
   gProgram.OpenOrDeferFile = OpenOrDeferFile;
+  gDialogShell.HideAboutWindow = HideAboutWindow;
+  gDialogShell.IsProgramInBackground = IsProgramInBackground;
 }
 
 uint32_t MapNavigationKey(uint32_t virtualKey) {

@@ -38,6 +38,8 @@
 //                            MIN channel messages so far
 //   dump-sent PORT FILE      what loopback PORT received, one message per
 //                            line: the tick, then the bytes in hex
+//   fail TEXT                fails with TEXT (a step the script must not
+//                            reach: after a quit, say)
 //   quit                     the Quit command
 //
 // A failing step names its line on stderr and quits the program with
@@ -400,6 +402,7 @@ StepResult RunStep(const ScriptLine& line) {
     }
     return out.good() ? Done() : Failed("the file was not written");
   }
+  if (step == "fail" && w.size() == 1) return Failed(w[0]);
   if (step == "quit" && w.empty()) {
     PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
     gRunning = false;

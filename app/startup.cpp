@@ -19,6 +19,7 @@
 #include "app/resource_swappers.h"
 #include "app/script_runner.h"
 #include "core/app_messages.h"
+#include "core/modal_loops.h"
 #include "core/ui_hooks.h"
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
@@ -198,6 +199,16 @@ void PlaceWindowsFromPreferences() {
   ApplyWindowLayout(false, &frameRect, show);
 }
 
+// Help ▸ About names the program: its own text followed by the name.
+void SetAboutMenuItemText() {
+  HMENU help = 0;
+  if (GetHelpMenu(&help) != noErr) return;
+  char text[256] = "";
+  GetMenuString(help, 0, text, sizeof text, MF_BYPOSITION);
+  const std::string named = std::string(text) + gAppName + "...";
+  ModifyMenu(help, 0, MF_BYPOSITION | MF_STRING, GetMenuItemID(help, 0), named.c_str());
+}
+
 // The running instance may have another working folder.
 std::string AbsolutePath(const std::string& path) {
   if (path.empty() || path[0] == '/' || path.find('"') != std::string::npos) return path;
@@ -222,16 +233,18 @@ void StartUpUserInterface() {
   CreateAboutWindow();
   const bool schemeStored = LoadColorSchemeAtStartUp();
   ShowSplash();
+  PumpMessagesKeepPort(kPumpPaint);
   if (InitTimedEvents() != noErr || InitVelocityTable() != noErr) ShowFatalMemoryError(kErrMemFull);
   NewDocumentSections();
   if (EnsureWindowLayout() != noErr) ShowFatalMemoryError(89);
   ApplyColorSchemeById(true, !schemeStored);
   BuildMenuHandleTable();
+  SetAboutMenuItemText();
 
   uint16_t streamVersion = 0;
   ReadPreferences(&streamVersion);
   LoadRecentFiles(kRecentDocuments);
-  StartMidiTimer(1, 1);
+  StartMidiTimer(1, kTimerModeIdle);
   OpenMidiDevices();
   PrepareOutputs();
   ResetToNewDocument(false, false, false);

@@ -5,6 +5,7 @@
 // against the menu states first: a greyed item's key does nothing.
 #include "app/window_procedures.h"
 
+#include "app/about_window.h"
 #include "app/menu_states.h"
 #include "app/window_kinds.h"
 #include "core/app_messages.h"
@@ -286,6 +287,10 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         return 1;
       }
       return 0;
+    case WM_DRAWITEM:
+      if (kind != kKindAbout) return 0;
+      DrawAboutItem(dialog, int32_t(wParam), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return 1;
     case WM_CLOSE: {
       if (kind == kKindKeyboard) OnWindowDeactivate(TbPortFromHwnd(dialog));
       CloseWindowKind(dialog, true);

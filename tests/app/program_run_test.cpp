@@ -23,6 +23,7 @@
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/xvfb_server.h"
 
 namespace fs = std::filesystem;
 
@@ -274,6 +275,34 @@ TEST(ProgramRun, ScriptPlaysTwoBarsStopsAndSavesUnderANewName) {
   const std::string copySent = home.path + "/copy-sent.txt";
   ASSERT_NO_FATAL_FAILURE(PlayTwoBars(home, copy, copySent, ""));
   EXPECT_TRUE(FirstTwoBars(copySent) == expected);
+}
+
+// With a display the program shows its frame with its menus, opens its
+// About window from the Help menu, which names the program, and quits by
+// its key command.
+TEST(ProgramRun, ShowsItsFrameInAWindowAndQuitsByItsKey) {
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  PrivateXServer server;
+  ASSERT_TRUE(server.Start());
+  const Home home = FreshHome("shown");
+  const std::string frame = home.path + "/frame.png", about = home.path + "/about.png";
+  const std::string script = WriteScript(home.path, "shown.ks",
+                                         "wait passes 5\npicture frame " + frame +
+                                             "\nmenu Help \"About Kestel Sequencer...\"\nwait passes 3\n"
+                                             "picture About " + about +
+                                             "\nkey escape\nwait passes 3\nkey ctrl+q\nwait ms 10000\n"
+                                             "fail \"the program did not quit by its key\"\n");
+  // The X libraries that SDL loads keep memory of their own until the
+  // process ends; this run looks at the window, not at leaks.
+  std::vector<std::string> environment = home.environment;
+  environment.push_back("ASAN_OPTIONS=detect_leaks=0:exitcode=86");
+  std::string err;
+  EXPECT_EQ(RunProgramToEnd({"--script", script}, environment, &err), 0) << err;
+  EXPECT_EQ(err.find("no display"), std::string::npos) << err;
+  for (const std::string& picture : {frame, about}) {
+    const std::string bytes = ReadFileBytes(picture);
+    EXPECT_EQ(bytes.substr(0, 4), "\x89PNG") << picture;
+  }
 }
 
 }  // namespace

@@ -35,7 +35,10 @@ RunResult RunProgram(const std::string& program, const std::string& arguments) {
   const std::string sanitizers = "ASAN_OPTIONS=exitcode=" + std::to_string(kSanitizerExit) +
                                  " UBSAN_OPTIONS=exitcode=" + std::to_string(kSanitizerExit) +
                                  ":halt_on_error=1";
-  const std::string command = "env -u KESTEL_DEBUG " + sanitizers + " '" + program + "' " +
+  // The leak report names the suppressions it used unless told not to.
+  const char* leaks = std::getenv("LSAN_OPTIONS");
+  const std::string leakOptions = " LSAN_OPTIONS=" + std::string(leaks != nullptr ? leaks : "") + ":print_suppressions=0";
+  const std::string command = "env -u KESTEL_DEBUG " + sanitizers + leakOptions + " '" + program + "' " +
                               arguments + " > '" + out + "' 2> '" + err + "' < /dev/null";
   int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};

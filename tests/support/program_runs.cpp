@@ -41,17 +41,29 @@ ProgramRun StartProgram(const std::vector<std::string>& arguments, const std::ve
   std::vector<std::string> env;
   // A name given in `environment` replaces the test's own value.
   auto replaced = [&](const char* entry) {
-    if (std::strncmp(entry, "KESTEL_DEBUG=", 13) == 0) return true;
+    if (std::strncmp(entry, "KESTEL_DEBUG=", 13) == 0 || std::strncmp(entry, "ASAN_OPTIONS=", 13) == 0 ||
+        std::strncmp(entry, "UBSAN_OPTIONS=", 14) == 0)
+      return true;
     for (const std::string& extra : environment) {
       const size_t name = extra.find('=');
       if (name != std::string::npos && std::strncmp(entry, extra.c_str(), name + 1) == 0) return true;
     }
     return false;
   };
-  for (char** e = environ; *e != nullptr; ++e)
-    if (!replaced(*e)) env.emplace_back(*e);
-  env.push_back("ASAN_OPTIONS=exitcode=" + std::to_string(kSanitizerExit));
-  env.push_back("UBSAN_OPTIONS=halt_on_error=1:exitcode=" + std::to_string(kSanitizerExit));
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (replaced(*e)) continue;
+    env.emplace_back(*e);
+    // The leak report names the suppressions it used unless told not to.
+    if (std::strncmp(*e, "LSAN_OPTIONS=", 13) == 0) env.back() += ":print_suppressions=0";
+  }
+  const std::vector<std::string> sanitizers = {"ASAN_OPTIONS=exitcode=" + std::to_string(kSanitizerExit),
+                                                "UBSAN_OPTIONS=halt_on_error=1:exitcode=" + std::to_string(kSanitizerExit)};
+  for (const std::string& option : sanitizers) {
+    const std::string name = option.substr(0, option.find('=') + 1);
+    bool given = false;
+    for (const std::string& extra : environment) given = given || extra.rfind(name, 0) == 0;
+    if (!given) env.push_back(option);
+  }
   for (const std::string& extra : environment) env.push_back(extra);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());

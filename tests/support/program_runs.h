@@ -14,8 +14,9 @@ struct ProgramRun {
 };
 
 // Starts the program with the arguments; `environment` entries (NAME=value)
-// are added to the test's own. KESTEL_DEBUG is left out so that the
-// program's output is only its own.
+// replace or join the test's own. The sanitizers stop the run with status
+// 86 unless `environment` sets their options; KESTEL_DEBUG is left out so
+// that the program's output is only its own.
 ProgramRun StartProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
 // The exit status, or -1 when the run ended by a signal or overstayed.
 int WaitForProgram(ProgramRun* run, std::chrono::milliseconds bound = std::chrono::seconds(60));
