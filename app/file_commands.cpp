@@ -34,7 +34,7 @@ void OpenCommand() {
   FileReply reply{};
   // Every file: the opener tells the classes apart and refuses what it
   // cannot open with its own message.
-  if (gUserInterface.ChooseFileToOpen(nullptr, -1, &reply, kOpenFolderSlot) != noErr || reply.good != 0) return;
+  if (gUserInterface.ChooseFileToOpen(nullptr, -1, &reply, kOpenFolderSlot) != noErr || reply.good == 0) return;
   gProgram.OpenOrDeferFile(&reply.spec, kOpenReplacing, 0);
 }
 
