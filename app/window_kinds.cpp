@@ -215,3 +215,19 @@ void CloseWindowOfKind(TbPort* port, bool all) {
     closing = next;
   }
 }
+
+void ShowHideFloatingWindows(int16_t show) {
+  if (gModalActive != 0) return;
+  WindowRecord* const tools[] = {gTransportWindow, gKeyboardWindow, gGeneratorWindow};
+  for (int32_t bit : {kToolBitTransport, kToolBitKeyboard, kToolBitGenerator}) {
+    WindowRecord* record = tools[bit];
+    if (record == nullptr || record->port == nullptr || !(gToolWindowsShown & (1u << bit))) continue;
+    if (show != 0) {
+      TbWindowShow(record->port);
+      if (bit == kToolBitTransport) InvalidateRect(record->window, nullptr, false);
+    } else {
+      TbWindowHide(record->port);
+      if (bit == kToolBitKeyboard) gWindowLayoutHooks.UpdateKeyboardFocusFlag(0);
+    }
+  }
+}

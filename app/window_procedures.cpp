@@ -310,6 +310,7 @@ void InstallWindowProcedures() {
   gWindowProcedures.FloatingWindowProc = FloatingWindowProc;
   gWindowProcedures.ChildWindowMessage = ChildWindowMessage;
   gWindowLayoutHooks.CloseWindowOfKind = [](TbPort* port, int16_t all) { CloseWindowOfKind(port, all != 0); };
+  gDialogShell.ShowHideFloatingWindows = ShowHideFloatingWindows;
 }
 
 OSErr OnWindowActivate(TbPort* port) { return ChangeActivation(port, true); }

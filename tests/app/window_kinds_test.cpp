@@ -120,4 +120,26 @@ TEST_F(WindowKinds, ClosingTheFrontWindowActivatesTheNextOne) {
   EXPECT_EQ(gLastActivatedPort, markers->port);
 }
 
+TEST_F(WindowKinds, FloatingToolWindowsShowAndHideByTheirBits) {
+  WindowRecord* transport = MakeWindow(kKindTransport, false);
+  WindowRecord* keyboard = MakeWindow(kKindKeyboard, false);
+  WindowRecord* generator = MakeWindow(kKindGenerator, false);
+  gToolWindowsShown = 0x05;  // the Transport and the generator window
+  ShowHideFloatingWindows(1);
+  EXPECT_TRUE(IsWindowVisible(transport->window));
+  EXPECT_FALSE(IsWindowVisible(keyboard->window));
+  EXPECT_TRUE(IsWindowVisible(generator->window));
+  ShowHideFloatingWindows(0);
+  EXPECT_FALSE(IsWindowVisible(transport->window));
+  EXPECT_FALSE(IsWindowVisible(generator->window));
+  // Hiding keeps the bits: the windows come back with the next show.
+  EXPECT_EQ(gToolWindowsShown, 0x05);
+  gModalActive = 1;
+  ShowHideFloatingWindows(1);
+  EXPECT_FALSE(IsWindowVisible(transport->window));
+  gModalActive = 0;
+  ShowHideFloatingWindows(1);
+  EXPECT_TRUE(IsWindowVisible(transport->window));
+}
+
 }  // namespace
