@@ -25,7 +25,9 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
+#include "ui/custom_controls.h"
 #include "ui/dialog_hooks.h"
+#include "ui/drawing_ports.h"
 #include "ui/numeric_entry.h"
 #include "ui/progress_window.h"
 #include "ui/shell_commands.h"
@@ -180,6 +182,34 @@ LRESULT OnCharacter(HWND window, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// The size box sits in the bottom-right corner of the client area.
+void PositionSizeGrip(const WindowRecord* record) {
+  if (record->sizeGrip == 0) return;
+  RECT client{};
+  GetClientRect(record->window, &client);
+  const int32_t width = IsCustomControlDrawing() ? gScrollBarWidth : GetSystemMetrics(SM_CXHTHUMB);
+  const int32_t height = IsCustomControlDrawing() ? gScrollBarWidth : GetSystemMetrics(SM_CYVTHUMB);
+  SetWindowPos(record->sizeGrip, 0, client.right - width, client.bottom - height, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void OnSize(HWND window, TbPort* port, int16_t kind) {
+  WindowRecord* record = ProgramWindowRecord(port);
+  if (record == nullptr) return;
+  gWindowLayoutHooks.UpdateScrollBarsByKind(record);
+  switch (kind) {
+    case kKindGraphicEditor:
+    case kKindTracks: PositionSizeGrip(record); break;
+    case kKindNotePad:
+    case kKindPlugins:
+    case 15:
+    case 16: break;
+    default:
+      if (IsWindowVisible(window)) InvalidateRect(window, nullptr, false);
+      break;
+  }
+}
+
 void OnPaint(HWND window, TbPort* port, int16_t kind) {
   TbPort* saved = TbPortCurrentGet();
   PAINTSTRUCT paint;
@@ -231,6 +261,16 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       }
       return 0;
     case WM_PAINT: OnPaint(window, port, kind); return 0;
+    case WM_SIZE: OnSize(window, port, kind); break;
+    case WM_NCLBUTTONDOWN: {
+      // A press on a background window's frame brings it forward first.
+      const HWND frame = gProgram.GetFrameWindow();
+      if (kind != kKindNotePad && frame != 0 && GetParent(window) == frame && GetTopWindow(frame) != window) {
+        BringWindowToTop(window);
+        RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      }
+      break;
+    }
     case WM_CLOSE: CloseWindowKind(window, true); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_KILLFOCUS: return 0;
@@ -264,6 +304,9 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       const auto* data = reinterpret_cast<const FloatingCreationData*>(lParam);
       SetWindowKindProp(dialog, data->kind);
       if (IsFloatingKindWithOwnPort(data->kind)) TbPortCreateForWindow(dialog, nullptr, 0);
+      const bool takesDrops =
+          data->kind == kKindMixer || data->kind == kKindJukebox || data->kind == kKindArpeggiatorOptions;
+      if (takesDrops && data->record != nullptr) data->record->dropTarget = gDropTargets.RegisterDropTarget(dialog);
       return 1;
     }
     case WM_DESTROY: {
@@ -274,6 +317,11 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         if (FindWindowRecord(port) != nullptr) UnlinkWindowRecord(record);
         record->port = nullptr;
       }
+      // The kind's global forgets the window (a window made again in its
+      // place is stored anew).
+      for (WindowRecord** global : {&gTransportWindow, &gMixerWindow, &gAboutWindow, &gGeneratorWindow,
+                                    &gJukeboxWindow, &gKeyboardWindow, &gRecordLoopWindow})
+        if (*global != nullptr && (*global)->window == dialog) *global = nullptr;
       if (IsFloatingKindWithOwnPort(kind)) TbPortDisposeForWindow(port);
       return 0;
     }
