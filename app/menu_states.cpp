@@ -3,6 +3,8 @@
 // (handle 0) is passed over: the window layer ignores changes to no menu.
 #include "app/menu_states.h"
 
+#include <algorithm>
+
 #include "app/menu_bar.h"
 #include "app/menu_commands.h"
 #include "app/window_procedures.h"
@@ -166,14 +168,39 @@ void UpdateRewireStates() {
     CheckItem(rewire, item, item - kRewireFixedItems - 1 == gRewireDevice);
 }
 
+// Item 1 of the menu becomes its text as first seen (kept by its length),
+// a blank and the text given.
+void AppendToFirstItemText(HMENU menu, ConstStringPtr text) {
+  static uint8_t firstLength = 0;
+  Str255 item;
+  GetMenuItemPString(menu, 1, item);
+  if (firstLength == 0) firstLength = item[0];
+  item[0] = std::min(item[0], firstLength);
+  const uint8_t blank[] = {1, ' '};
+  AppendPString(item, blank);
+  AppendPString(item, text);
+  SetMenuItemPString(menu, 1, item);
+}
+
+// The name of the applied scheme: the 'KSTL' resource of gColorSchemeId,
+// found by its entry without loading it; empty when none has that id.
+void GetCurrentSchemeName(StringPtr name) {
+  name[0] = 0;
+  const ResType kind = FourCC("KSTL");
+  for (int16_t index = 1, count = TbResourceCount(kind); index <= count; ++index) {
+    int16_t id = 0;
+    Str255 entry;
+    if (TbResourceIndexedInfoGet(kind, index, &id, entry) == noErr && id == gColorSchemeId) {
+      CopyPascalString(entry, name);
+      return;
+    }
+  }
+}
+
 void UpdateColorSchemeChecks() {
   const HMENU schemes = GetMenuHandle(kMenuColorSchemes);
-  Str255 current{};
-  if (gStyleResource != 0) {
-    int16_t id = 0;
-    ResType type = 0;
-    TbResourceInfoGet(gStyleResource, &id, &type, current);
-  }
+  Str255 current;
+  GetCurrentSchemeName(current);
   for (int16_t item = 1, count = int16_t(GetMenuItemCount(schemes)); item <= count; ++item) {
     Str255 text;
     GetMenuItemPString(schemes, item, text);
@@ -261,6 +288,12 @@ void UpdateAudioMenusStates() {
   const bool hasAudio = SelectedTracksHaveAudio(0);
   EnableMenuItemAt(edit, kEditAudioItem);
   EnableMenuItemIf(hasAudio, kEditPluginsItem, edit);
+  // A plug-in remembered by its identifier (menu -1) has no item to name it.
+  if (gLastPluginItem >= 0 && gLastPluginMenu != HMENU(-1)) {
+    Str255 name;
+    GetMenuItemPString(gLastPluginMenu != 0 ? gLastPluginMenu : plugins, gLastPluginItem, name);
+    AppendToFirstItemText(plugins, name);
+  }
   EnableMenuItemIf(gLastPluginItem >= 0, 1, plugins);
   for (int16_t item = 1; item <= 12; ++item) EnableMenuItemIf(hasAudio || item == kAudioDefineSilence, item, audio);
 }
