@@ -52,7 +52,7 @@ constexpr uint32_t Bit(int16_t item) { return 1u << (item - 1); }
 constexpr uint32_t kEditUndo = Bit(1), kEditRedo = Bit(2), kEditCut = Bit(4), kEditPaste = Bit(7),
                    kEditClear = Bit(8), kEditDeleteTrack = Bit(9), kEditTrackType = Bit(11),
                    kEditGetSectionEvents = Bit(16), kEditMergeData = Bit(17), kEditMergeTracks = Bit(18),
-                   kEditDeleteTime = Bit(19), kEditInsertTime = Bit(20), kEditSelectAll = Bit(22);
+                   kEditDeleteTime = Bit(19), kEditInsertTime = Bit(20);
 constexpr uint32_t kEditTextMask = 0x002000FB, kEditNoWindowMask = 0xD9, kEditMarkersMask = 0x002050DB,
                    kEditListMask = 0x00205083;
 constexpr int16_t kEditAudioItem = 13, kEditPluginsItem = 14;
@@ -256,8 +256,9 @@ void UpdateFileMenuStates() {
   EnableMenuItemIf(gCurrentTrack != nullptr && gCurrentTrack->kind == 0, kFileLyrics, file);
   EnableMenuItemIf(CountLinkedFiles() != 0, kFileLinks, file);
   // No writer exists behind these: they stay greyed.
-  for (int16_t item : {kFileSaveACopy, kFileSaveAsBundle, kFileExportTrack, kFileExportMidi})
-    DisableMenuItemAt(file, item);
+  static constexpr int16_t kWithoutWriter[] = {4, kFileSaveACopy, kFileSaveAsBundle, kFileExportTrack,
+                                               kFileExportMidi};
+  EnableMenuItemList(kWithoutWriter, false, file);
   BuildRecentMenu(kRecentDocuments, GetMenuHandle(kMenuRecentDocuments), kRecentMenuFirstEntryPosition, true);
   BuildRecentMenu(kRecentAudioFiles, GetMenuHandle(kMenuRecentAudio), kRecentMenuFirstEntryPosition, true);
   BuildRecentMenu(kRecentMidiFiles, GetMenuHandle(kMenuRecentMidi), kRecentMenuFirstEntryPosition, true);
