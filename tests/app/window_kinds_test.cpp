@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/scratch_drawing.h"
+#include "platform/win/window_ports.h"
 #include "platform/win/window.h"
 #include "tests/app/menu_fixture.h"
 #include "ui/shell_commands.h"
@@ -118,6 +119,48 @@ TEST_F(WindowKinds, ClosingTheFrontWindowActivatesTheNextOne) {
   SendMessage(sections->window, WM_CLOSE, 0, 0);
   EXPECT_EQ(GetFrontWindowPort(false), markers->port);
   EXPECT_EQ(gLastActivatedPort, markers->port);
+}
+
+TEST_F(WindowKinds, CloseWindowPassesOverAFloatingTransportButNotOtherFloatingWindows) {
+  // Templates of the two floating windows, above the program's resources.
+  const ResFileRef templates = CreateResourceFile(MakeTestFolder("floating_templates") + "/templates");
+  ASSERT_NE(templates, -1);
+  for (int16_t id : {int16_t(350), int16_t(23)})
+    AddResource(FourCC("KDLG"), id, {0, 10, 0, 10, 0, 60, 1, 54, 1, 'F', 0, 0});
+  const struct {
+    int16_t templateId;
+    int16_t kind;
+    WindowRecord** global;
+    bool floatingCloses;
+  } cases[] = {
+      {350, kKindTransport, &gTransportWindow, false},
+      {23, kKindKeyboard, &gKeyboardWindow, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TbResourceFileUse(templates);
+    WindowRecord* tracks = MakeWindow(kKindTracks);
+    WindowRecord floating;
+    ASSERT_NE(CreateFloatingWindow(c.global, &floating, c.templateId, c.kind), 0u);
+    // The Transport's own code makes its port.
+    floating.port = TbPortFromHwnd(floating.window);
+    if (floating.port == nullptr) floating.port = TbPortCreateForWindow(floating.window, nullptr, 0);
+    ShowWindow(floating.window, SW_SHOWNA);
+    ASSERT_EQ(GetFrontWindowPort(true), floating.port);
+
+    ASSERT_TRUE(DispatchMenuCommandId(1003));
+    Pump();
+    EXPECT_EQ(IsWindowVisible(floating.window), !c.floatingCloses);
+    EXPECT_EQ(IsWindowVisible(tracks->window), c.floatingCloses);
+
+    if (FindWindowRecord(floating.port) != nullptr) UnlinkWindowRecord(&floating);
+    DestroyWindow(floating.window);
+    *c.global = nullptr;
+    TearDown();
+    SetUp();
+  }
+  TbResourceFileClose(templates);
+  TbResourceFileUse(program_);
 }
 
 TEST_F(WindowKinds, FloatingToolWindowsShowAndHideByTheirBits) {
