@@ -18,6 +18,7 @@
 #include "platform/win/controls.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
+#include "platform/win/richedit.h"
 #include "platform/win/toolbox_windows.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/input.h"
@@ -28,6 +29,7 @@
 #include "ui/custom_controls.h"
 #include "ui/dialog_hooks.h"
 #include "ui/drawing_ports.h"
+#include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/progress_window.h"
 #include "ui/shell_commands.h"
@@ -85,9 +87,10 @@ OSErr ActivationStep(TbPort* port, bool active) {
       return noErr;
     case kKindMixer: EnableScrollBar(record, active); return noErr;
     case kKindNotePad:
-      if (record != nullptr && record->control1 != 0) {
-        SendMessage(record->control1, EM_SETREADONLY, active ? 0 : 1, 0);
-        EnableWindow(record->control1, active);
+      if (gNotePadEdit != 0) {
+        SendMessage(gNotePadEdit, EM_SETREADONLY, active ? 0 : 1, 0);
+        EnableWindow(gNotePadEdit, active);
+        if (active) FitNotePadEdit();
       }
       return noErr;
     case kKindTracks:
@@ -182,6 +185,19 @@ LRESULT OnCharacter(HWND window, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// The Note Pad's text is a rich edit filling the window; it reports
+// changes and mouse events to the window.
+void CreateNotePadEdit(HWND window) {
+  constexpr uint32_t kEditStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | ES_MULTILINE | ES_WANTRETURN;
+  RECT client{};
+  GetClientRect(window, &client);
+  gNotePadEdit = CreateWindowEx(WS_EX_ACCEPTFILES, WC_RICHEDIT, "", kEditStyle, 0, 0, client.right, client.bottom,
+                                window, kNotePadEditId, gAppInstance, nullptr);
+  if (gNotePadEdit == 0) return;
+  SetWindowText(gNotePadEdit, "");
+  SendMessage(gNotePadEdit, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_MOUSEEVENTS);
+}
+
 // The size box sits in the bottom-right corner of the client area.
 void PositionSizeGrip(const WindowRecord* record) {
   if (record->sizeGrip == 0) return;
@@ -252,9 +268,11 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         TbPortCurrentSet(port);
         TbWindowProcSet(port, ChildWindowProc);
       }
+      if (kind == kKindNotePad) CreateNotePadEdit(window);
       return 0;
     }
     case WM_DESTROY:
+      if (kind == kKindNotePad && gNotePadEdit != 0 && GetParent(gNotePadEdit) == window) gNotePadEdit = 0;
       if (port != nullptr) {
         if (port == gLastActivatedPort) gLastActivatedPort = nullptr;
         TbPortDisposeForWindow(port);
@@ -274,6 +292,12 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CLOSE: CloseWindowKind(window, true); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_KILLFOCUS: return 0;
+    case WM_SETFOCUS:
+      if (kind == kKindNotePad && gNotePadEdit != 0) SetFocus(gNotePadEdit);
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+      if (kind == kKindNotePad) FitNotePadEdit();
+      break;
     case WM_CHILDACTIVATE: OnChildActivate(window); return 0;
     case WM_CHAR: return OnCharacter(window, wParam, lParam);
     case WM_COMMAND: {

@@ -137,6 +137,7 @@ class MenuFixtureOver : public Base {
       case kKindSectionEventEditor: return &gSectionEventEditorWindow;
       case kKindRemoteControl: return &gRemoteControlWindow;
       case kKindMarkers: return &gMarkersWindow;
+      case kKindNotePad: return &gNotePadWindow;
       case kKindEffects: return &gEfxWindow;
       case kKindKeyboard: return &gKeyboardWindow;
       case kKindGenerator: return &gGeneratorWindow;

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "core/scratch_drawing.h"
+#include "platform/win/controls.h"
+#include "platform/win/dialog.h"
 #include "platform/win/window_ports.h"
+#include "ui/note_pad_edit.h"
 #include "platform/win/window.h"
 #include "tests/app/menu_fixture.h"
 #include "ui/shell_commands.h"
@@ -161,6 +164,27 @@ TEST_F(WindowKinds, CloseWindowPassesOverAFloatingTransportButNotOtherFloatingWi
   }
   TbResourceFileClose(templates);
   TbResourceFileUse(program_);
+}
+
+TEST_F(WindowKinds, TheNotePadsTextIsWritableOnlyWhileTheNotePadIsActive) {
+  WindowRecord* notePad = MakeWindow(kKindNotePad);
+  ASSERT_NE(gNotePadEdit, 0u);
+  EXPECT_EQ(GetParent(gNotePadEdit), notePad->window);
+  EXPECT_EQ(GetDlgCtrlID(gNotePadEdit), int32_t(kNotePadEditId));
+  auto readOnly = [] { return (uint32_t(GetWindowLongPtr(gNotePadEdit, GWL_STYLE)) & ES_READONLY) != 0; };
+  EXPECT_EQ(OnWindowDeactivate(notePad->port), noErr);
+  EXPECT_TRUE(readOnly());
+  EXPECT_FALSE(IsWindowEnabled(gNotePadEdit));
+  EXPECT_EQ(OnWindowActivate(notePad->port), noErr);
+  EXPECT_FALSE(readOnly());
+  EXPECT_TRUE(IsWindowEnabled(gNotePadEdit));
+  // The text fills the window.
+  RECT window{}, edit{};
+  GetClientRect(notePad->window, &window);
+  GetWindowRect(gNotePadEdit, &edit);
+  EXPECT_EQ(edit.right - edit.left, window.right);
+  DestroyWindow(notePad->window);
+  EXPECT_EQ(gNotePadEdit, 0u);
 }
 
 TEST_F(WindowKinds, FloatingToolWindowsShowAndHideByTheirBits) {
