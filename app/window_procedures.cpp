@@ -7,6 +7,7 @@
 
 #include "app/menu_states.h"
 #include "app/window_kinds.h"
+#include "app/window_scrolling.h"
 #include "core/app_messages.h"
 #include "core/menu_helpers.h"
 #include "core/ui_hooks.h"
@@ -309,6 +310,12 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: return OnPress(window, message, wParam, lParam);
+    case WM_HSCROLL:
+    case WM_VSCROLL: OnScrollBar(window, kind, message, wParam, lParam); return 0;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      if (OnWheel(message, wParam, lParam)) return 1;
+      break;
     case WM_SYSCOMMAND: {
       const LRESULT result = takeDefault ? DefWindowProc(window, message, wParam, lParam) : 0;
       CommitNumericEntry();
@@ -372,6 +379,8 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_CHAR:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
     case WM_GETMINMAXINFO: return ChildWindowMessage(dialog, message, wParam, lParam, false);
     default: return 0;
   }
