@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/document_commands.h"
 #include "app/file_commands.h"
 #include "app/menu_bar.h"
 #include "app/program_shell.h"

@@ -3,6 +3,8 @@
 // (handle 0) is passed over: the window layer ignores changes to no menu.
 #include "app/menu_states.h"
 
+#include <algorithm>
+
 #include "app/menu_bar.h"
 #include "app/menu_commands.h"
 #include "app/window_procedures.h"
@@ -50,7 +52,7 @@ constexpr uint32_t Bit(int16_t item) { return 1u << (item - 1); }
 constexpr uint32_t kEditUndo = Bit(1), kEditRedo = Bit(2), kEditCut = Bit(4), kEditPaste = Bit(7),
                    kEditClear = Bit(8), kEditDeleteTrack = Bit(9), kEditTrackType = Bit(11),
                    kEditGetSectionEvents = Bit(16), kEditMergeData = Bit(17), kEditMergeTracks = Bit(18),
-                   kEditDeleteTime = Bit(19), kEditInsertTime = Bit(20), kEditSelectAll = Bit(22);
+                   kEditDeleteTime = Bit(19), kEditInsertTime = Bit(20);
 constexpr uint32_t kEditTextMask = 0x002000FB, kEditNoWindowMask = 0xD9, kEditMarkersMask = 0x002050DB,
                    kEditListMask = 0x00205083;
 constexpr int16_t kEditAudioItem = 13, kEditPluginsItem = 14;
@@ -166,14 +168,39 @@ void UpdateRewireStates() {
     CheckItem(rewire, item, item - kRewireFixedItems - 1 == gRewireDevice);
 }
 
+// Item 1 of the menu becomes its text as first seen (kept by its length),
+// a blank and the text given.
+void AppendToFirstItemText(HMENU menu, ConstStringPtr text) {
+  static uint8_t firstLength = 0;
+  Str255 item;
+  GetMenuItemPString(menu, 1, item);
+  if (firstLength == 0) firstLength = item[0];
+  item[0] = std::min(item[0], firstLength);
+  const uint8_t blank[] = {1, ' '};
+  AppendPString(item, blank);
+  AppendPString(item, text);
+  SetMenuItemPString(menu, 1, item);
+}
+
+// The name of the applied scheme: the 'KSTL' resource of gColorSchemeId,
+// found by its entry without loading it; empty when none has that id.
+void GetCurrentSchemeName(StringPtr name) {
+  name[0] = 0;
+  const ResType kind = FourCC("KSTL");
+  for (int16_t index = 1, count = TbResourceCount(kind); index <= count; ++index) {
+    int16_t id = 0;
+    Str255 entry;
+    if (TbResourceIndexedInfoGet(kind, index, &id, entry) == noErr && id == gColorSchemeId) {
+      CopyPascalString(entry, name);
+      return;
+    }
+  }
+}
+
 void UpdateColorSchemeChecks() {
   const HMENU schemes = GetMenuHandle(kMenuColorSchemes);
-  Str255 current{};
-  if (gStyleResource != 0) {
-    int16_t id = 0;
-    ResType type = 0;
-    TbResourceInfoGet(gStyleResource, &id, &type, current);
-  }
+  Str255 current;
+  GetCurrentSchemeName(current);
   for (int16_t item = 1, count = int16_t(GetMenuItemCount(schemes)); item <= count; ++item) {
     Str255 text;
     GetMenuItemPString(schemes, item, text);
@@ -229,8 +256,9 @@ void UpdateFileMenuStates() {
   EnableMenuItemIf(gCurrentTrack != nullptr && gCurrentTrack->kind == 0, kFileLyrics, file);
   EnableMenuItemIf(CountLinkedFiles() != 0, kFileLinks, file);
   // No writer exists behind these: they stay greyed.
-  for (int16_t item : {kFileSaveACopy, kFileSaveAsBundle, kFileExportTrack, kFileExportMidi})
-    DisableMenuItemAt(file, item);
+  static constexpr int16_t kWithoutWriter[] = {4, kFileSaveACopy, kFileSaveAsBundle, kFileExportTrack,
+                                               kFileExportMidi};
+  EnableMenuItemList(kWithoutWriter, false, file);
   BuildRecentMenu(kRecentDocuments, GetMenuHandle(kMenuRecentDocuments), kRecentMenuFirstEntryPosition, true);
   BuildRecentMenu(kRecentAudioFiles, GetMenuHandle(kMenuRecentAudio), kRecentMenuFirstEntryPosition, true);
   BuildRecentMenu(kRecentMidiFiles, GetMenuHandle(kMenuRecentMidi), kRecentMenuFirstEntryPosition, true);
@@ -261,6 +289,12 @@ void UpdateAudioMenusStates() {
   const bool hasAudio = SelectedTracksHaveAudio(0);
   EnableMenuItemAt(edit, kEditAudioItem);
   EnableMenuItemIf(hasAudio, kEditPluginsItem, edit);
+  // A plug-in remembered by its identifier (menu -1) has no item to name it.
+  if (gLastPluginItem >= 0 && gLastPluginMenu != HMENU(-1)) {
+    Str255 name;
+    GetMenuItemPString(gLastPluginMenu != 0 ? gLastPluginMenu : plugins, gLastPluginItem, name);
+    AppendToFirstItemText(plugins, name);
+  }
   EnableMenuItemIf(gLastPluginItem >= 0, 1, plugins);
   for (int16_t item = 1; item <= 12; ++item) EnableMenuItemIf(hasAudio || item == kAudioDefineSilence, item, audio);
 }

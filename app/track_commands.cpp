@@ -2,7 +2,7 @@
 // edits and its plug-in items: each acts on the selected tracks.
 #include <cstdint>
 
-#include "app/file_commands.h"
+#include "app/document_commands.h"
 #include "app/menu_bar.h"
 #include "app/menu_commands.h"
 #include "app/menu_states.h"

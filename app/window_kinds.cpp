@@ -26,6 +26,7 @@
 #include "plugins/plugin_menus.h"
 #include "ui/custom_controls.h"
 #include "ui/drawing_ports.h"
+#include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/shell_commands.h"
 #include "ui/window_layout.h"
@@ -82,8 +83,7 @@ void DrawByKind(TbPort* port, int16_t kind) {
     case kKindSectionEventEditor: DrawSectionEventEditor(); break;
     case kKindRemoteControl: DrawRemoteControlList(); break;
     case kKindNotePad:
-      if (gNotePadWindow != nullptr && gNotePadWindow->control1 != 0)
-        RedrawWindow(gNotePadWindow->control1, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      if (gNotePadEdit != 0) RedrawWindow(gNotePadEdit, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
       break;
     case kKindMarkers: DrawMarkersWindow(); break;
     case kKindMovie: {
@@ -213,5 +213,21 @@ void CloseWindowOfKind(TbPort* port, bool all) {
     TbPort* next = GetFrontWindowPort(false);
     if (next == closing) return;
     closing = next;
+  }
+}
+
+void ShowHideFloatingWindows(int16_t show) {
+  if (gModalActive != 0) return;
+  WindowRecord* const tools[] = {gTransportWindow, gKeyboardWindow, gGeneratorWindow};
+  for (int32_t bit : {kToolBitTransport, kToolBitKeyboard, kToolBitGenerator}) {
+    WindowRecord* record = tools[bit];
+    if (record == nullptr || record->port == nullptr || !(gToolWindowsShown & (1u << bit))) continue;
+    if (show != 0) {
+      TbWindowShow(record->port);
+      if (bit == kToolBitTransport) InvalidateRect(record->window, nullptr, false);
+    } else {
+      TbWindowHide(record->port);
+      if (bit == kToolBitKeyboard) gWindowLayoutHooks.UpdateKeyboardFocusFlag(0);
+    }
   }
 }

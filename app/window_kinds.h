@@ -17,3 +17,7 @@ int16_t DispatchWindowClick(EventRecord* event, TbPort* port);
 // Hides the window and undoes what its being shown implied; with `all` and
 // the option modifier held, goes on with the front window until none is left.
 void CloseWindowOfKind(TbPort* port, bool all);
+// Shows (1) or hides (0) the Transport, Keyboard and generator windows
+// whose tool bits (gToolWindowsShown) are set; nothing while a modal
+// operation runs. Hiding the Keyboard window ends its hold on the keys.
+void ShowHideFloatingWindows(int16_t show);

@@ -8,6 +8,7 @@
 #include "app/about_window.h"
 #include "app/menu_states.h"
 #include "app/window_kinds.h"
+#include "app/window_scrolling.h"
 #include "core/app_messages.h"
 #include "core/menu_helpers.h"
 #include "core/ui_hooks.h"
@@ -19,6 +20,7 @@
 #include "platform/win/controls.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
+#include "platform/win/richedit.h"
 #include "platform/win/toolbox_windows.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/input.h"
@@ -26,7 +28,10 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
+#include "ui/custom_controls.h"
 #include "ui/dialog_hooks.h"
+#include "ui/drawing_ports.h"
+#include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/progress_window.h"
 #include "ui/shell_commands.h"
@@ -84,9 +89,10 @@ OSErr ActivationStep(TbPort* port, bool active) {
       return noErr;
     case kKindMixer: EnableScrollBar(record, active); return noErr;
     case kKindNotePad:
-      if (record != nullptr && record->control1 != 0) {
-        SendMessage(record->control1, EM_SETREADONLY, active ? 0 : 1, 0);
-        EnableWindow(record->control1, active);
+      if (gNotePadEdit != 0) {
+        SendMessage(gNotePadEdit, EM_SETREADONLY, active ? 0 : 1, 0);
+        EnableWindow(gNotePadEdit, active);
+        if (active) FitNotePadEdit();
       }
       return noErr;
     case kKindTracks:
@@ -181,6 +187,47 @@ LRESULT OnCharacter(HWND window, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// The Note Pad's text is a rich edit filling the window; it reports
+// changes and mouse events to the window.
+void CreateNotePadEdit(HWND window) {
+  constexpr uint32_t kEditStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | ES_MULTILINE | ES_WANTRETURN;
+  RECT client{};
+  GetClientRect(window, &client);
+  gNotePadEdit = CreateWindowEx(WS_EX_ACCEPTFILES, WC_RICHEDIT, "", kEditStyle, 0, 0, client.right, client.bottom,
+                                window, kNotePadEditId, gAppInstance, nullptr);
+  if (gNotePadEdit == 0) return;
+  SetWindowText(gNotePadEdit, "");
+  SendMessage(gNotePadEdit, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_MOUSEEVENTS);
+}
+
+// The size box sits in the bottom-right corner of the client area.
+void PositionSizeGrip(const WindowRecord* record) {
+  if (record->sizeGrip == 0) return;
+  RECT client{};
+  GetClientRect(record->window, &client);
+  const int32_t width = IsCustomControlDrawing() ? gScrollBarWidth : GetSystemMetrics(SM_CXHTHUMB);
+  const int32_t height = IsCustomControlDrawing() ? gScrollBarWidth : GetSystemMetrics(SM_CYVTHUMB);
+  SetWindowPos(record->sizeGrip, 0, client.right - width, client.bottom - height, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void OnSize(HWND window, TbPort* port, int16_t kind) {
+  WindowRecord* record = ProgramWindowRecord(port);
+  if (record == nullptr) return;
+  gWindowLayoutHooks.UpdateScrollBarsByKind(record);
+  switch (kind) {
+    case kKindGraphicEditor:
+    case kKindTracks: PositionSizeGrip(record); break;
+    case kKindNotePad:
+    case kKindPlugins:
+    case 15:
+    case 16: break;
+    default:
+      if (IsWindowVisible(window)) InvalidateRect(window, nullptr, false);
+      break;
+  }
+}
+
 void OnPaint(HWND window, TbPort* port, int16_t kind) {
   TbPort* saved = TbPortCurrentGet();
   PAINTSTRUCT paint;
@@ -223,18 +270,36 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         TbPortCurrentSet(port);
         TbWindowProcSet(port, ChildWindowProc);
       }
+      if (kind == kKindNotePad) CreateNotePadEdit(window);
       return 0;
     }
     case WM_DESTROY:
+      if (kind == kKindNotePad && gNotePadEdit != 0 && GetParent(gNotePadEdit) == window) gNotePadEdit = 0;
       if (port != nullptr) {
         if (port == gLastActivatedPort) gLastActivatedPort = nullptr;
         TbPortDisposeForWindow(port);
       }
       return 0;
     case WM_PAINT: OnPaint(window, port, kind); return 0;
+    case WM_SIZE: OnSize(window, port, kind); break;
+    case WM_NCLBUTTONDOWN: {
+      // A press on a background window's frame brings it forward first.
+      const HWND frame = gProgram.GetFrameWindow();
+      if (kind != kKindNotePad && frame != 0 && GetParent(window) == frame && GetTopWindow(frame) != window) {
+        BringWindowToTop(window);
+        RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      }
+      break;
+    }
     case WM_CLOSE: CloseWindowKind(window, true); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_KILLFOCUS: return 0;
+    case WM_SETFOCUS:
+      if (kind == kKindNotePad && gNotePadEdit != 0) SetFocus(gNotePadEdit);
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+      if (kind == kKindNotePad) FitNotePadEdit();
+      break;
     case WM_CHILDACTIVATE: OnChildActivate(window); return 0;
     case WM_CHAR: return OnCharacter(window, wParam, lParam);
     case WM_COMMAND: {
@@ -246,6 +311,12 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: return OnPress(window, message, wParam, lParam);
+    case WM_HSCROLL:
+    case WM_VSCROLL: OnScrollBar(window, kind, message, wParam, lParam); return 0;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      if (OnWheel(message, wParam, lParam)) return 1;
+      break;
     case WM_SYSCOMMAND: {
       const LRESULT result = takeDefault ? DefWindowProc(window, message, wParam, lParam) : 0;
       CommitNumericEntry();
@@ -265,6 +336,9 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       const auto* data = reinterpret_cast<const FloatingCreationData*>(lParam);
       SetWindowKindProp(dialog, data->kind);
       if (IsFloatingKindWithOwnPort(data->kind)) TbPortCreateForWindow(dialog, nullptr, 0);
+      const bool takesDrops =
+          data->kind == kKindMixer || data->kind == kKindJukebox || data->kind == kKindArpeggiatorOptions;
+      if (takesDrops && data->record != nullptr) data->record->dropTarget = gDropTargets.RegisterDropTarget(dialog);
       return 1;
     }
     case WM_DESTROY: {
@@ -275,6 +349,11 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         if (FindWindowRecord(port) != nullptr) UnlinkWindowRecord(record);
         record->port = nullptr;
       }
+      // The kind's global forgets the window (a window made again in its
+      // place is stored anew).
+      for (WindowRecord** global : {&gTransportWindow, &gMixerWindow, &gAboutWindow, &gGeneratorWindow,
+                                    &gJukeboxWindow, &gKeyboardWindow, &gRecordLoopWindow})
+        if (*global != nullptr && (*global)->window == dialog) *global = nullptr;
       if (IsFloatingKindWithOwnPort(kind)) TbPortDisposeForWindow(port);
       return 0;
     }
@@ -305,6 +384,8 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_CHAR:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
     case WM_GETMINMAXINFO: return ChildWindowMessage(dialog, message, wParam, lParam, false);
     default: return 0;
   }
@@ -315,6 +396,7 @@ void InstallWindowProcedures() {
   gWindowProcedures.FloatingWindowProc = FloatingWindowProc;
   gWindowProcedures.ChildWindowMessage = ChildWindowMessage;
   gWindowLayoutHooks.CloseWindowOfKind = [](TbPort* port, int16_t all) { CloseWindowOfKind(port, all != 0); };
+  gDialogShell.ShowHideFloatingWindows = ShowHideFloatingWindows;
 }
 
 OSErr OnWindowActivate(TbPort* port) { return ChangeActivation(port, true); }

@@ -1,8 +1,7 @@
-// The File menu's imports (MIDI files, audio files, SysEx and lyrics text
-// files) and the step that ends every document open.
+// The File menu's imports (audio files, SysEx and lyrics text files) and
+// the step that ends every document open.
 #pragma once
 
-void ImportMidiFileCommand();
 void ImportAudioCommand();
 void ImportSysexFile();
 void ImportLyricsFile();

@@ -2,7 +2,6 @@
 // nothing; an open needs no finishing step until they do.
 #include "docs/import_commands.h"
 
-void ImportMidiFileCommand() {}
 void ImportAudioCommand() {}
 void ImportSysexFile() {}
 void ImportLyricsFile() {}

@@ -49,7 +49,10 @@ inline LRESULT MenuFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-class MenuFixture : public ::testing::Test {
+// The fixture over a base test class (a song fixture, say), whose own set
+// up runs first and tear down last.
+template <class Base>
+class MenuFixtureOver : public Base {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&program_, "menu_program"));
@@ -65,6 +68,7 @@ class MenuFixture : public ::testing::Test {
   static void TearDownTestSuite() { CloseProgramResources(&program_); }
 
   void SetUp() override {
+    Base::SetUp();
     TbResourceFileUse(program_);
     TimeUseVirtualClock(true);
     WinInputReset();
@@ -100,6 +104,7 @@ class MenuFixture : public ::testing::Test {
     gToolWindowsShown = 0;
     gLastActivatedPort = nullptr;
     TimeUseVirtualClock(false);
+    Base::TearDown();
   }
 
   // A shown document window of the kind, listed and held by its global, in
@@ -132,6 +137,7 @@ class MenuFixture : public ::testing::Test {
       case kKindSectionEventEditor: return &gSectionEventEditorWindow;
       case kKindRemoteControl: return &gRemoteControlWindow;
       case kKindMarkers: return &gMarkersWindow;
+      case kKindNotePad: return &gNotePadWindow;
       case kKindEffects: return &gEfxWindow;
       case kKindKeyboard: return &gKeyboardWindow;
       case kKindGenerator: return &gGeneratorWindow;
@@ -161,3 +167,5 @@ class MenuFixture : public ::testing::Test {
   std::vector<Made> made_;
   static inline int16_t program_ = -1;
 };
+
+using MenuFixture = MenuFixtureOver<::testing::Test>;

@@ -9,6 +9,7 @@
 
 #include "audiofiles/audio_edit_commands.h"
 #include "core/note_names.h"
+#include "ui/colour_schemes.h"
 #include "platform/memory.h"
 #include "platform/win/activation.h"
 #include "platform/win/win_keys.h"
@@ -328,6 +329,44 @@ TEST_F(Menus, CheckMarksFollowTheSettingsTheyShow) {
   DispatchMenuCommandId(1400);
   UpdateMenuStates();
   EXPECT_EQ(ItemText(GetMenuHandle(kMenuSwitches), 1), "Bar Display\t Ctrl+Shift+D");
+}
+
+TEST_F(Menus, RepeatLastNamesThePlugInAppliedLast) {
+  const HMENU plugins = GetMenuHandle(kMenuPlugins);
+  ASSERT_TRUE(AppendMenu(plugins, MF_STRING, 2102, "Reverb"));
+  gLastPluginMenu = 0;
+  gLastPluginItem = 3;
+  for (int32_t pass = 0; pass < 2; ++pass) {  // the text does not grow with each update
+    UpdateMenuStates();
+    EXPECT_EQ(ItemText(plugins, 1), "Repeat Last...\t Ctrl+L Reverb");
+    EXPECT_TRUE(Enabled(kMenuPlugins, 1));
+  }
+  gLastPluginItem = -1;
+}
+
+TEST_F(Menus, ChoosingAColourSchemeAppliesItAndMovesTheCheckMark) {
+  const HMENU schemes = GetMenuHandle(kMenuColorSchemes);
+  ASSERT_GE(GetMenuItemCount(schemes), 2);
+  const int16_t savedScheme = gColorSchemeId;
+  for (int16_t item : {int16_t(2), int16_t(1)}) {
+    SCOPED_TRACE(item);
+    const std::string name = ItemText(schemes, item);
+    Str255 pname;
+    pname[0] = uint8_t(name.size());
+    std::memcpy(pname + 1, name.data(), name.size());
+    int16_t id = 0;
+    ResType type = 0;
+    TbResourceInfoGet(TbResourceGetNamed(FourCC("KSTL"), pname), &id, &type, nullptr);
+    gDocumentDirty = 0;
+    ASSERT_TRUE(DispatchMenuCommandId(UINT(kFirstColorSchemeId + item - 1)));
+    EXPECT_EQ(gColorSchemeId, id);
+    EXPECT_EQ(gDocumentDirty, 1);
+    UpdateMenuStates();
+    for (int16_t other = 1; other <= GetMenuItemCount(schemes); ++other)
+      EXPECT_EQ(Checked(kMenuColorSchemes, other), other == item) << other;
+  }
+  gColorSchemeId = savedScheme;
+  gDocumentDirty = 0;
 }
 
 TEST_F(Menus, TheWindowsMenuMarksTheFrontWindowOtherVisibleWindowsAndNoHiddenOne) {

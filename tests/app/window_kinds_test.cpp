@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "core/scratch_drawing.h"
+#include "platform/win/controls.h"
+#include "platform/win/dialog.h"
+#include "platform/win/window_ports.h"
+#include "ui/note_pad_edit.h"
 #include "platform/win/window.h"
 #include "tests/app/menu_fixture.h"
 #include "ui/shell_commands.h"
@@ -118,6 +122,91 @@ TEST_F(WindowKinds, ClosingTheFrontWindowActivatesTheNextOne) {
   SendMessage(sections->window, WM_CLOSE, 0, 0);
   EXPECT_EQ(GetFrontWindowPort(false), markers->port);
   EXPECT_EQ(gLastActivatedPort, markers->port);
+}
+
+TEST_F(WindowKinds, CloseWindowPassesOverAFloatingTransportButNotOtherFloatingWindows) {
+  // Templates of the two floating windows, above the program's resources.
+  const ResFileRef templates = CreateResourceFile(MakeTestFolder("floating_templates") + "/templates");
+  ASSERT_NE(templates, -1);
+  for (int16_t id : {int16_t(350), int16_t(23)})
+    AddResource(FourCC("KDLG"), id, {0, 10, 0, 10, 0, 60, 1, 54, 1, 'F', 0, 0});
+  const struct {
+    int16_t templateId;
+    int16_t kind;
+    WindowRecord** global;
+    bool floatingCloses;
+  } cases[] = {
+      {350, kKindTransport, &gTransportWindow, false},
+      {23, kKindKeyboard, &gKeyboardWindow, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TbResourceFileUse(templates);
+    WindowRecord* tracks = MakeWindow(kKindTracks);
+    WindowRecord floating;
+    ASSERT_NE(CreateFloatingWindow(c.global, &floating, c.templateId, c.kind), 0u);
+    // The Transport's own code makes its port.
+    floating.port = TbPortFromHwnd(floating.window);
+    if (floating.port == nullptr) floating.port = TbPortCreateForWindow(floating.window, nullptr, 0);
+    ShowWindow(floating.window, SW_SHOWNA);
+    ASSERT_EQ(GetFrontWindowPort(true), floating.port);
+
+    ASSERT_TRUE(DispatchMenuCommandId(1003));
+    Pump();
+    EXPECT_EQ(IsWindowVisible(floating.window), !c.floatingCloses);
+    EXPECT_EQ(IsWindowVisible(tracks->window), c.floatingCloses);
+
+    if (FindWindowRecord(floating.port) != nullptr) UnlinkWindowRecord(&floating);
+    DestroyWindow(floating.window);
+    *c.global = nullptr;
+    TearDown();
+    SetUp();
+  }
+  TbResourceFileClose(templates);
+  TbResourceFileUse(program_);
+}
+
+TEST_F(WindowKinds, TheNotePadsTextIsWritableOnlyWhileTheNotePadIsActive) {
+  WindowRecord* notePad = MakeWindow(kKindNotePad);
+  ASSERT_NE(gNotePadEdit, 0u);
+  EXPECT_EQ(GetParent(gNotePadEdit), notePad->window);
+  EXPECT_EQ(GetDlgCtrlID(gNotePadEdit), int32_t(kNotePadEditId));
+  auto readOnly = [] { return (uint32_t(GetWindowLongPtr(gNotePadEdit, GWL_STYLE)) & ES_READONLY) != 0; };
+  EXPECT_EQ(OnWindowDeactivate(notePad->port), noErr);
+  EXPECT_TRUE(readOnly());
+  EXPECT_FALSE(IsWindowEnabled(gNotePadEdit));
+  EXPECT_EQ(OnWindowActivate(notePad->port), noErr);
+  EXPECT_FALSE(readOnly());
+  EXPECT_TRUE(IsWindowEnabled(gNotePadEdit));
+  // The text fills the window.
+  RECT window{}, edit{};
+  GetClientRect(notePad->window, &window);
+  GetWindowRect(gNotePadEdit, &edit);
+  EXPECT_EQ(edit.right - edit.left, window.right);
+  DestroyWindow(notePad->window);
+  EXPECT_EQ(gNotePadEdit, 0u);
+}
+
+TEST_F(WindowKinds, FloatingToolWindowsShowAndHideByTheirBits) {
+  WindowRecord* transport = MakeWindow(kKindTransport, false);
+  WindowRecord* keyboard = MakeWindow(kKindKeyboard, false);
+  WindowRecord* generator = MakeWindow(kKindGenerator, false);
+  gToolWindowsShown = 0x05;  // the Transport and the generator window
+  ShowHideFloatingWindows(1);
+  EXPECT_TRUE(IsWindowVisible(transport->window));
+  EXPECT_FALSE(IsWindowVisible(keyboard->window));
+  EXPECT_TRUE(IsWindowVisible(generator->window));
+  ShowHideFloatingWindows(0);
+  EXPECT_FALSE(IsWindowVisible(transport->window));
+  EXPECT_FALSE(IsWindowVisible(generator->window));
+  // Hiding keeps the bits: the windows come back with the next show.
+  EXPECT_EQ(gToolWindowsShown, 0x05);
+  gModalActive = 1;
+  ShowHideFloatingWindows(1);
+  EXPECT_FALSE(IsWindowVisible(transport->window));
+  gModalActive = 0;
+  ShowHideFloatingWindows(1);
+  EXPECT_TRUE(IsWindowVisible(transport->window));
 }
 
 }  // namespace

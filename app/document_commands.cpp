@@ -1,7 +1,7 @@
-// The File menu's document commands over the document code: the chooser
-// picks, the program's opener opens by file class, and saves go through
-// the document's save, which never damages the file on disk.
-#include "app/file_commands.h"
+// The File menu's document commands over the document code: saves go
+// through the document's save, which never damages the file on disk, and
+// Revert reads the document's own file again.
+#include "app/document_commands.h"
 
 #include "app/menu_commands.h"
 #include "app/window_kinds.h"
@@ -17,7 +17,6 @@
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window_ports.h"
-#include "ui/file_choosers.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 
@@ -25,18 +24,8 @@ namespace {
 
 constexpr int16_t kRevertAlert = 535;
 constexpr uint16_t kRevertConfirmed = 2;
-// The opener's mode for a file that replaces the document.
-constexpr int32_t kOpenReplacing = 1;
 
 }  // namespace
-
-void OpenCommand() {
-  FileReply reply{};
-  // Every file: the opener tells the classes apart and refuses what it
-  // cannot open with its own message.
-  if (gUserInterface.ChooseFileToOpen(nullptr, -1, &reply, kOpenFolderSlot) != noErr || reply.good != 0) return;
-  gProgram.OpenOrDeferFile(&reply.spec, kOpenReplacing, 0);
-}
 
 void SaveCommand() {
   if (gSaveSpec.name[0] != 0)
