@@ -11,6 +11,7 @@
 #include "core/ui_hooks.h"
 #include "midi/play_procedures.h"
 #include "model/document_header.h"
+#include "platform/resource_records.h"
 #include "platform/win/activation.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
@@ -42,13 +43,22 @@ bool Contains(const RECT& rect, POINT p) {
 
 HWND AboutWindow() { return gAboutWindow != nullptr ? gAboutWindow->window : 0; }
 
-bool ItemRect(HWND window, int32_t item, RECT* rect) {
-  const HWND control = GetDlgItem(window, item);
-  if (control == 0 || !GetWindowRect(control, rect)) return false;
-  POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
-  MapWindowPoints(0, window, corners, 2);
-  *rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-  return true;
+// The About window is a floating window, whose items the program lays out
+// and draws itself: their places come from its template.
+constexpr int16_t kAboutTemplate = 556;
+
+bool ItemRect(HWND, int32_t item, RECT* rect) {
+  static const DialogTemplate layout = [] {
+    DialogTemplate parsed;
+    if (ReadResourceRecord(FourCC("KDLG"), kAboutTemplate, ParseDialogTemplate, &parsed) != noErr) parsed = {};
+    return parsed;
+  }();
+  for (const DialogItemTemplate& entry : layout.items) {
+    if (entry.item != item) continue;
+    *rect = RECT{entry.bounds.left, entry.bounds.top, entry.bounds.right, entry.bounds.bottom};
+    return true;
+  }
+  return false;
 }
 
 void DrawCaption(HDC dc, const std::string& text, RECT rect) {
@@ -79,6 +89,18 @@ int32_t LinkAt(HWND window, POINT screen) {
 
 }  // namespace
 
+void PaintAboutWindow(HWND window) {
+  PAINTSTRUCT paint;
+  const HDC dc = BeginPaint(window, &paint);
+  for (int32_t item : {kItemBackdrop, kItemNameVersion, kItemYear}) {
+    DRAWITEMSTRUCT draw{};
+    draw.CtlID = UINT(item);
+    draw.hDC = dc;
+    if (ItemRect(window, item, &draw.rcItem)) DrawAboutItem(window, item, &draw);
+  }
+  EndPaint(window, &paint);
+}
+
 std::string BuildAboutText(bool full) {
   std::string text;
   if (full) text = std::string(gAppName) + " x86 ";
@@ -95,14 +117,13 @@ std::string BuildAboutText(bool full) {
 }
 
 void DrawAboutItem(HWND, int32_t item, const DRAWITEMSTRUCT* draw) {
-  // Each item is a window of its own over the backdrop, so the texts lay
-  // the backdrop's colour under themselves.
-  if (item == kItemBackdrop || item == kItemNameVersion || item == kItemYear) {
-    const HBRUSH brush = CreateSolidBrush(kBackdropColour);
-    FillRect(draw->hDC, &draw->rcItem, brush);
-    DeleteObject(brush);
-  }
   switch (item) {
+    case kItemBackdrop: {
+      const HBRUSH brush = CreateSolidBrush(kBackdropColour);
+      FillRect(draw->hDC, &draw->rcItem, brush);
+      DeleteObject(brush);
+      break;
+    }
     case kItemNameVersion: DrawCaption(draw->hDC, BuildAboutText(true), draw->rcItem); break;
     case kItemYear: {
       char year[64] = "";

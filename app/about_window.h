@@ -18,6 +18,8 @@ void ShowSplash();
 void HideAboutWindow();
 // Draws item 1 (the backdrop), 2 (name and version) or 4 (the year).
 void DrawAboutItem(HWND window, int32_t item, const DRAWITEMSTRUCT* draw);
+// WM_PAINT of the window: the items over the backdrop.
+void PaintAboutWindow(HWND window);
 // Help ▸ About: shows the window until the first click or key; a click in
 // a link area opens that link. Playback goes on meanwhile.
 void RunAboutWindow();

@@ -365,11 +365,11 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         OnPaint(dialog, TbPortFromHwnd(dialog), kind);
         return 1;
       }
+      if (kind == kKindAbout) {
+        PaintAboutWindow(dialog);
+        return 1;
+      }
       return 0;
-    case WM_DRAWITEM:
-      if (kind != kKindAbout) return 0;
-      DrawAboutItem(dialog, int32_t(wParam), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-      return 1;
     case WM_CLOSE: {
       if (kind == kKindKeyboard) OnWindowDeactivate(TbPortFromHwnd(dialog));
       CloseWindowKind(dialog, true);
