@@ -58,11 +58,19 @@ BENCHMARK(BM_SpawnTrue)->Unit(benchmark::kMillisecond);
 
 void BM_StartToFirstServicePass(benchmark::State& state) {
   const std::string script = Script("quit.ks", "quit\n");
-  for (auto _ : state) Run({kProgram, "--headless", "--script", script});
+  double total = 0;
+  for (auto _ : state) {
+    double cpu = 0;
+    Run({kProgram, "--headless", "--script", script}, &cpu);
+    total += cpu;
+  }
+  // What the start itself costs, to take from the idle runs below.
+  state.counters["cpu_s"] = total / double(state.iterations());
 }
 BENCHMARK(BM_StartToFirstServicePass)->Unit(benchmark::kMillisecond);
 
-// Processor time per second while idling for two seconds.
+// Processor time per second while idling for two seconds (the program's
+// figure includes its start: take BM_StartToFirstServicePass's cpu_s off).
 void IdleCpu(benchmark::State& state, std::vector<std::string> command) {
   double total = 0;
   for (auto _ : state) {
