@@ -7,14 +7,13 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "app/instance_handover.h"
 #include "docs/recent_files.h"
@@ -118,38 +117,48 @@ TEST(ProgramRun, SecondStartHandsTheDocumentToTheRunningInstance) {
   EXPECT_FALSE(fs::exists(home.path + "/kestel.sock")) << "the instance takes its socket away";
 }
 
-// A listener on the socket that answers with anything but the tag.
+// A listener on the socket that answers with anything but the tag: a
+// process of its own, which takes one connection, reads what comes and
+// answers "no".
 class GarbageListener {
  public:
   explicit GarbageListener(const std::string& path) {
-    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 4) == 0;
-    thread_ = std::thread([this] {
-      const int client = accept(fd_, nullptr, nullptr);
-      if (client < 0) return;
+    bound_ = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0;
+    if (bound_) child_ = fork();
+    if (child_ == 0) {
+      const int client = accept(fd, nullptr, nullptr);
       char buffer[512];
-      (void)read(client, buffer, sizeof buffer);
-      (void)write(client, "no", 2);
-      close(client);
-      answered_ = true;
-    });
+      if (client >= 0 && read(client, buffer, sizeof buffer) > 0 && write(client, "no", 2) == 2) _exit(0);
+      _exit(1);
+    }
+    close(fd);
   }
   ~GarbageListener() {
-    shutdown(fd_, SHUT_RDWR);
-    close(fd_);
-    thread_.join();
+    if (child_ > 0 && !Answered()) kill(child_, SIGKILL);
+    if (child_ > 0) waitpid(child_, nullptr, 0);
   }
-  bool bound() const { return bound_; }
-  bool answered() const { return answered_; }
+  bool bound() const { return bound_ && child_ > 0; }
+  // True once the listener has answered a connection.
+  bool Answered() {
+    if (child_ <= 0) return false;
+    if (!ended_) {
+      int status = 0;
+      if (waitpid(child_, &status, WNOHANG) == child_) {
+        ended_ = true;
+        answered_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        child_ = -1;
+      }
+    }
+    return answered_;
+  }
 
  private:
-  int fd_ = -1;
-  bool bound_ = false;
-  std::atomic<bool> answered_{false};
-  std::thread thread_;
+  pid_t child_ = -1;
+  bool bound_ = false, ended_ = false, answered_ = false;
 };
 
 TEST(ProgramRun, ForeignSocketsLeaveTheSecondStartToRunByItself) {
@@ -180,7 +189,7 @@ TEST(ProgramRun, ForeignSocketsLeaveTheSecondStartToRunByItself) {
     EXPECT_EQ(RunProgramToEnd({"--headless", "--script", script, DemoSongPath()}, home.environment, &err), 0)
         << err;
     EXPECT_TRUE(fs::exists(proof)) << "the second start ran with the document itself";
-    if (listener) EXPECT_TRUE(listener->answered());
+    if (listener) EXPECT_TRUE(WaitUntil([&] { return listener->Answered(); }));
   }
 }
 
