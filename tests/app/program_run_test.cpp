@@ -255,13 +255,17 @@ std::multiset<std::pair<int, int>> FirstTwoBars(const std::string& sentPath) {
   return played;
 }
 
-// Plays the song for two bars under a script, then saves it as `saveAs`
-// when given; what loopback 1 received goes to `sentPath`.
+// Opens the song through the File menu, plays it for two bars under a
+// script, then saves it through Save As as `saveAs` when given; what
+// loopback 1 received goes to `sentPath`.
 void PlayTwoBars(const Home& home, const std::string& song, const std::string& sentPath, const std::string& saveAs) {
+  const std::string opening = "answer chooser " + song + "\nmenu Open \"Open...\"\nwait document " +
+                              fs::path(song).filename().string() + "\n";
+  const std::string saving = saveAs.empty() ? "" : "answer chooser " + saveAs + "\nmenu File \"Save As...\"\n" +
+                                                       "wait document " + fs::path(saveAs).filename().string() + "\n";
   const std::string script =
       WriteScript(home.path, "play.ks",
-                  "open " + song + "\nplay\nwait bar 3\nstop\nwait stopped\ndump-sent 1 " + sentPath + "\n" +
-                      (saveAs.empty() ? "" : "save " + saveAs + "\n") + "quit\n");
+                  opening + "play\nwait bar 3\nstop\nwait stopped\ndump-sent 1 " + sentPath + "\n" + saving + "quit\n");
   std::string err;
   ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
 }
