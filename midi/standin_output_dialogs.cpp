@@ -1,0 +1,5 @@
+// STAND-IN(output dialogs): no output carries a controller map until the
+// output dialogs build them, so there is nothing to rebuild.
+#include "midi/output_dialogs.h"
+
+void RebuildOutputControllerMaps() {}
