@@ -198,9 +198,14 @@ enum class DialogItemKind : uint8_t {
   kUser,
   kIcon,
   kPicture,
+  kList,
+  kCombo,
+  kUpDown,
+  kLastDialogItemKind = kUpDown,
 };
 constexpr uint8_t kDialogItemEnabled = 1;
 constexpr uint8_t kDialogItemDefault = 2;
+constexpr uint8_t kDialogItemMultiple = 4;  // a list in which several rows may be selected
 
 struct DialogItemTemplate {
   uint16_t item;
