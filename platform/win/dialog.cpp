@@ -103,6 +103,7 @@ DialogRecord DialogRecordFromTemplate(const DialogTemplate& parsed, int32_t temp
     out.rect = {item.bounds.left, item.bounds.top, item.bounds.right, item.bounds.bottom};
     out.style = WS_CHILD | WS_VISIBLE;
     if (!(item.flags & kDialogItemEnabled)) out.style |= WS_DISABLED;
+    if (item.flags & kDialogItemGroup) out.style |= WS_GROUP;
     switch (item.kind) {
       case DialogItemKind::kButton:
         out.className = "Button";

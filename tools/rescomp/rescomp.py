@@ -683,6 +683,9 @@ class Compiler:
                     elif self.is_word("multiple"):
                         self.next()
                         flags |= 4
+                    elif self.is_word("group"):
+                        self.next()
+                        flags |= 8
                     elif self.is_word("res"):
                         self.next()
                         res_id = self.typed_int("s16", "a resource id")

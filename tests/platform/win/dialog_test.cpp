@@ -176,7 +176,7 @@ TEST_F(DialogTest, ConvertsAParsedTemplate) {
   parsed.items = {item(1, DialogItemKind::kButton, kDialogItemEnabled | kDialogItemDefault, "OK"),
                   item(2, DialogItemKind::kButton, kDialogItemEnabled, "Cancel"),
                   item(3, DialogItemKind::kCheckBox, kDialogItemEnabled, "Loop"),
-                  item(4, DialogItemKind::kRadio, kDialogItemEnabled, "Bars"),
+                  item(4, DialogItemKind::kRadio, kDialogItemEnabled | kDialogItemGroup, "Bars"),
                   item(5, DialogItemKind::kEditText, kDialogItemEnabled, "120"),
                   item(6, DialogItemKind::kStaticText, 0, "Tempo:"),
                   item(7, DialogItemKind::kList, kDialogItemEnabled | kDialogItemMultiple, ""),
@@ -219,6 +219,7 @@ TEST_F(DialogTest, ConvertsAParsedTemplate) {
     if (got.className == "ComboBox") EXPECT_EQ(got.style & CBS_TYPEMASK, expected[index].kind);
     EXPECT_EQ((got.style & WS_TABSTOP) != 0, expected[index].tabStop);
     EXPECT_EQ((got.style & WS_DISABLED) != 0, expected[index].disabled);
+    EXPECT_EQ((got.style & WS_GROUP) != 0, index == 3);
     EXPECT_TRUE(got.style & WS_CHILD);
     EXPECT_EQ(got.rect.top, int32_t(20 * (index + 1)));
     EXPECT_EQ(got.rect.right, 90);
