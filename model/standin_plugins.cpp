@@ -4,7 +4,8 @@
 // exists to be walked, a rack is only its block and no chain is live, and
 // with no editor window and no plug-in there is no state for the undo store.
 // The `Metronome` plug-in is not loaded: its port is the one the host would
-// give it, and a plug-in's outputs are routed nowhere.
+// give it, a plug-in's outputs are routed nowhere and no plug-in produces
+// MIDI.
 #include "model/plugins_hooks.h"
 
 #include "platform/memory.h"
@@ -45,6 +46,7 @@ OSErr GetPluginOutputRoutingStandIn(void*, int32_t output, uint8_t* port, uint8_
   return noErr;
 }
 void SetPluginOutputRoutingStandIn(void*, int32_t, uint8_t, uint8_t, uint8_t) {}
+int32_t GetMidiPluginSourceStandIn(int32_t, StringPtr) { return 0; }
 
 }  // namespace
 
@@ -68,4 +70,5 @@ PluginHostHooks gPluginHost = {
     GetMetronomePluginPortStandIn,
     GetPluginOutputRoutingStandIn,
     SetPluginOutputRoutingStandIn,
+    GetMidiPluginSourceStandIn,
 };
