@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/win32_helpers.h"
 #include "midi/recording.h"
 #include "midi/setup_record.h"
 #include "midi/tick_scheduler.h"
@@ -119,23 +120,15 @@ void Command(HWND dialog, int32_t item, int32_t code) {
 }  // namespace
 
 intptr_t RecordPlaySetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG:
-      Fill(dialog);
-      return 1;
-    case WM_COMMAND:
-      Command(dialog, LOWORD(wParam), HIWORD(wParam));
-      return 1;
-    case WM_NOTIFY: {
-      const auto* change = reinterpret_cast<const NMUPDOWN*>(lParam);
-      if (change->hdr.code != UDN_DELTAPOS) return 0;
-      const auto arrows = int32_t(change->hdr.idFrom);
-      if (arrows == kBarsArrowsItem || arrows == kLoopTracksArrowsItem) Step(dialog, arrows, change->iDelta);
-      return 1;
-    }
-    default:
-      return 0;
+  int32_t arrows = 0, delta = 0;
+  if (TakeArrowStep(message, lParam, &arrows, &delta)) {
+    if (arrows != kBarsArrowsItem && arrows != kLoopTracksArrowsItem) return 0;
+    Step(dialog, arrows, delta);
+    return 1;
   }
+  if (message == WM_INITDIALOG) Fill(dialog);
+  if (message == WM_COMMAND) Command(dialog, LOWORD(wParam), HIWORD(wParam));
+  return message == WM_INITDIALOG || message == WM_COMMAND ? 1 : 0;
 }
 
 int32_t RunRecordPlaySetupDialog() {
