@@ -1,6 +1,7 @@
 // A record grown to its full size is grown with zeros, so that a short
-// record from an older program never saves whatever memory followed it; a
-// stored meter is taken only when it makes a beat at least one clock long,
+// record from an older program never saves whatever memory followed it,
+// and a preferences file without the record gets one, so that the settings
+// last from its first run on; a stored meter is taken only when it makes a beat at least one clock long,
 // since clocks per bar alone would divide by zero.
 #include "midi/setup_record.h"
 
@@ -229,13 +230,13 @@ bool ApplySetupRecord() {
 
 OSErr SaveRecordPlaySetup() {
   if (!OwnsPreferences()) return noErr;
-  const Handle stored = LoadBmidRecord(kStoredMidiSetup);
-  if (stored == 0) return noErr;
-  const int32_t storedSize = TbHandleSize(stored);
-  const auto* storedBytes = static_cast<const uint8_t*>(TbHandleDeref(stored));
   std::vector<uint8_t> loaded(size_t(kSetupRecordSize), 0);
-  std::memcpy(loaded.data(), storedBytes, size_t(std::min(storedSize, kSetupRecordSize)));
-  TbHandleDispose(stored);
+  int32_t storedSize = 0;
+  if (const Handle stored = LoadBmidRecord(kStoredMidiSetup); stored != 0) {
+    storedSize = TbHandleSize(stored);
+    std::memcpy(loaded.data(), TbHandleDeref(stored), size_t(std::min(storedSize, kSetupRecordSize)));
+    TbHandleDispose(stored);
+  }
   std::vector<uint8_t> record = loaded;
   FillSetupRecord(record.data());
   if (storedSize == kSetupRecordSize && record == loaded) return noErr;

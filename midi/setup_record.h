@@ -38,6 +38,6 @@ void ApplySetupRecordBytes(const uint8_t* record, int32_t size);
 // Start-up: applies 'BMID' 128 of the preferences; whether it was there.
 bool ApplySetupRecord();
 // Writes the record into 'BMID' 128 when this instance owns the
-// preferences and the record is there, only when its bytes change; a
-// resource error is shown and returned.
+// preferences, only when its bytes change (a missing record is written
+// afresh); a resource error is shown and returned.
 OSErr SaveRecordPlaySetup();

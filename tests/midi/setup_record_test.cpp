@@ -194,9 +194,12 @@ TEST_F(SetupRecord, SavingTwiceWithoutAChangeWritesOnce) {
   EXPECT_EQ(LoadField<uint16_t>(StoredBytes().data(), 400), 1300);
 }
 
-TEST_F(SetupRecord, NothingIsSavedWithoutTheStoredRecord) {
+TEST_F(SetupRecord, AMissingRecordIsWrittenAfresh) {
   ASSERT_EQ(SaveRecordPlaySetup(), noErr);
-  EXPECT_TRUE(StoredBytes().empty());
+  const std::vector<uint8_t> saved = StoredBytes();
+  ASSERT_EQ(saved.size(), size_t(kSetupRecordSize));
+  EXPECT_EQ(LoadField<uint16_t>(saved.data(), 400), 1200);
+  EXPECT_EQ(saved[3], 0);
 }
 
 }  // namespace
