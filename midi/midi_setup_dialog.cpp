@@ -13,6 +13,7 @@
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/name_list_editor.h"
+#include "midi/output_dialogs.h"
 #include "midi/port_table.h"
 #include "midi/section_activation.h"
 #include "midi/setup_record.h"
@@ -253,6 +254,7 @@ void RunMidiSetupFromMenu() {
   RunMidiSetupDialog();
   ChangeClockResolution();
   if (wasSynced) RestartClockIfIdle();
+  RebuildVibratoNodes();
   ActivateCurrentSection(false);
   RebindProgramNamePorts();
 }

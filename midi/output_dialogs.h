@@ -4,3 +4,6 @@
 
 // Rebuilds every output's map of the controllers its destination knows.
 void RebuildOutputControllerMaps();
+// Gives the pitch-bend vibrato nodes the vibrato settings and destinations
+// of the tracks, when the vibrato option is on.
+void RebuildVibratoNodes();
