@@ -37,10 +37,6 @@ constexpr uint32_t kResetMessage = 0xA0;  // aftertouch, channel 1, key 0, press
 
 bool gMidiOutLockReady = false;
 
-bool LeftOut(const char* name) {
-  return (gMidiSetup.options[0] & kSetupLeaveOutGsWavetable) && std::strstr(name, kGsWavetable) != nullptr;
-}
-
 // Opens one input record's device with the record as callback instance;
 // the status of the device.
 int32_t OpenInputRecord(MidiDeviceRecord* record, uint32_t mode, const char* openText) {
@@ -90,6 +86,10 @@ int32_t CountSetupInputsPresent() {
 
 }  // namespace
 
+bool IsMidiOutputLeftOut(const char* name) {
+  return (gMidiSetup.options[0] & kSetupLeaveOutGsWavetable) && std::strstr(name, kGsWavetable) != nullptr;
+}
+
 int32_t OpenMidiDevices() {
   if (!gMidiOutLockReady) {
     CriticalSectionInit(&gMidiOutLock, 0);
@@ -130,7 +130,7 @@ int32_t OpenMidiOutputs() {
   for (int32_t n = 0; n < gMidiOutCount && n < kMaxMidiOutputs; ++n) {
     MidiOutCaps caps;
     if (midiOutGetDevCapsA(uint32_t(n), &caps, sizeof(caps)) != MMSYSERR_NOERROR) continue;
-    if (LeftOut(caps.name) || gMidiOutHandles[n] != 0) continue;
+    if (IsMidiOutputLeftOut(caps.name) || gMidiOutHandles[n] != 0) continue;
     HMIDIOUT handle = 0;
     const MidiResult result = midiOutOpen(&handle, uint32_t(n), MidiOutCallback, 0, CALLBACK_FUNCTION);
     if (result != MMSYSERR_NOERROR) {

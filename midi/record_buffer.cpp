@@ -22,6 +22,7 @@
 #include "platform/memory.h"
 
 uint8_t gRecordOptions = 0;
+uint8_t gInputQuantizeOptions = 0;
 bool gPairOldestNote = false;
 uint16_t gPassTempo = 0;
 int32_t gPunchOutHitTick = 0;

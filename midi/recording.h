@@ -35,6 +35,10 @@ constexpr int32_t kRecordEverything = 0x1BF;
 // gCountOffMode), overdub and automation.
 extern uint8_t gRecordOptions;
 constexpr uint8_t kRecordOverdub = 0x10;
+constexpr uint8_t kRecordEnablesAutomation = 0x20;
+// The input-quantize options; bit 2: recorded notes are quantized.
+extern uint8_t gInputQuantizeOptions;
+constexpr uint8_t kInputQuantizeOn = 0x04;
 // Pair a note-off with the oldest open note of its pitch, not the newest.
 extern bool gPairOldestNote;
 // The tempo word when the pass's punch window opened.

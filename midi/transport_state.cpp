@@ -25,6 +25,7 @@ std::atomic<int32_t> gCountInLength{0};
 int64_t gCountInStartMs = 0;
 uint8_t gCountOffMode = 0;
 int32_t gCountOffBarsBeforePlay = 0;
+int32_t gCountOffBarsBeforeRecord = 0;
 std::atomic<uint8_t> gArpeggiatorStartFlag{0};
 std::atomic<uint8_t> gInputStreamsActive{0};
 uint8_t gGeneratorBusy = 0;

@@ -83,6 +83,10 @@ extern int64_t gCountInStartMs;
 // 1 count off, 2 wait for the first note) and the bars before playback.
 extern uint8_t gCountOffMode;
 extern int32_t gCountOffBarsBeforePlay;
+// The count-off bars before recording.
+extern int32_t gCountOffBarsBeforeRecord;
+constexpr uint8_t kCountOffModeMask = 0x07;
+constexpr uint8_t kCountOffNone = 0, kCountOff = 1, kCountOffWaitForNote = 2;
 
 // The current arpeggiator's start flag: cleared when a count-in begins and
 // set when play begins, so the arpeggiator starts on the first beat of play.

@@ -73,6 +73,7 @@ constexpr OSErr kMsgTooSlowForPlayback = 47;      // "Hard Disk too slow for pla
 constexpr OSErr kMsgCompressedAudio = 48;         // "This compressed audio file is unsupported. ..."
 constexpr OSErr kMsgPlayProcedureOverflow = 125;  // "PushPlayProcedure Logic Error."
 constexpr OSErr kMsgPlayProcedureUnderflow = 126; // "PopPlayProcedure Logic Error."
+constexpr OSErr kMsgNoMidiDevices = 66;           // "MIDI Services was unable to find any MIDI Devices."
 constexpr OSErr kMsgMidiFileError = 71;           // "MF Err"
 constexpr OSErr kMsgTooManyNotesAtOnce = 127;     // "Too many notes sound at once: ..."
 constexpr OSErr kLastAppMessage = 500;            // above: an errno + kErrnoBase

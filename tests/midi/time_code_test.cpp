@@ -12,6 +12,7 @@
 #include "midi/playback_external.h"
 #include "midi/sync_input.h"
 #include "midi/tick_scheduler.h"
+#include "midi/time_base.h"
 #include "midi/time_code_input.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
@@ -204,6 +205,21 @@ TEST_F(MachineControl, ResetLocatePlayAndStopSendExactlyTheirBytes) {
       {0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7},
   };
   EXPECT_EQ(Received(int32_t(expected.size())), expected);
+}
+
+TEST(SmpteFormat, AFormatOutOfRangeIsThirtyFrames) {
+  struct Case {
+    int32_t format;
+    uint16_t stored;
+    uint8_t framesPerSecond;
+  };
+  const Case cases[] = {{0, 0, 24}, {1, 1, 25}, {2, 2, 30}, {3, 3, 30}, {4, 3, 30}, {-1, 3, 30}, {0x8001, 3, 30}};
+  for (const Case& c : cases) {
+    SetSmpteFormat(c.format);
+    EXPECT_EQ(gSmpteFormat, c.stored) << c.format;
+    EXPECT_EQ(gFramesPerSecond.load(), c.framesPerSecond) << c.format;
+  }
+  SetSmpteFormat(3);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/time.h"
+#include "platform/win/list_controls.h"
 #include "platform/win/win_keys.h"
 #include "tests/platform/win/win_fixture.h"
 
@@ -175,9 +176,13 @@ TEST_F(DialogTest, ConvertsAParsedTemplate) {
   parsed.items = {item(1, DialogItemKind::kButton, kDialogItemEnabled | kDialogItemDefault, "OK"),
                   item(2, DialogItemKind::kButton, kDialogItemEnabled, "Cancel"),
                   item(3, DialogItemKind::kCheckBox, kDialogItemEnabled, "Loop"),
-                  item(4, DialogItemKind::kRadio, kDialogItemEnabled, "Bars"),
+                  item(4, DialogItemKind::kRadio, kDialogItemEnabled | kDialogItemGroup, "Bars"),
                   item(5, DialogItemKind::kEditText, kDialogItemEnabled, "120"),
-                  item(6, DialogItemKind::kStaticText, 0, "Tempo:")};
+                  item(6, DialogItemKind::kStaticText, 0, "Tempo:"),
+                  item(7, DialogItemKind::kList, kDialogItemEnabled | kDialogItemMultiple, ""),
+                  item(8, DialogItemKind::kList, kDialogItemEnabled, ""),
+                  item(9, DialogItemKind::kCombo, kDialogItemEnabled, ""),
+                  item(10, DialogItemKind::kUpDown, kDialogItemEnabled, "")};
   const DialogRecord record = DialogRecordFromTemplate(parsed, 300);
   EXPECT_EQ(record.templateId, 300);
   EXPECT_EQ(record.title, "Options");
@@ -197,7 +202,11 @@ TEST_F(DialogTest, ConvertsAParsedTemplate) {
                                {"Button", BS_AUTOCHECKBOX, true, false, "Loop"},
                                {"Button", BS_AUTORADIOBUTTON, true, false, "Bars"},
                                {"Edit", 0, true, false, "120"},
-                               {"Static", SS_LEFT, false, true, "Tempo:"}};
+                               {"Static", SS_LEFT, false, true, "Tempo:"},
+                               {"ListBox", LBS_MULTIPLESEL, true, false, ""},
+                               {"ListBox", 0, true, false, ""},
+                               {"ComboBox", CBS_DROPDOWNLIST, true, false, ""},
+                               {"msctls_updown32", 0, false, false, ""}};
   ASSERT_EQ(record.items.size(), std::size(expected));
   for (size_t index = 0; index < record.items.size(); ++index) {
     const DialogItemRecord& got = record.items[index];
@@ -206,8 +215,11 @@ TEST_F(DialogTest, ConvertsAParsedTemplate) {
     EXPECT_EQ(got.id, int32_t(index + 1));
     EXPECT_EQ(got.text, expected[index].text);
     if (got.className == "Button") EXPECT_EQ(got.style & BS_TYPEMASK, expected[index].kind);
+    if (got.className == "ListBox") EXPECT_EQ(got.style & LBS_MULTIPLESEL, expected[index].kind);
+    if (got.className == "ComboBox") EXPECT_EQ(got.style & CBS_TYPEMASK, expected[index].kind);
     EXPECT_EQ((got.style & WS_TABSTOP) != 0, expected[index].tabStop);
     EXPECT_EQ((got.style & WS_DISABLED) != 0, expected[index].disabled);
+    EXPECT_EQ((got.style & WS_GROUP) != 0, index == 3);
     EXPECT_TRUE(got.style & WS_CHILD);
     EXPECT_EQ(got.rect.top, int32_t(20 * (index + 1)));
     EXPECT_EQ(got.rect.right, 90);
