@@ -12,23 +12,17 @@ uint16_t& gKeyModifiers = gEventRecord.modifiers;
 
 namespace {
 
-struct KeyPair {
-  int32_t virtualKey;
-  uint8_t code;
-};
-
-// Word 0 takes the first 24 codes, word 1 the next 16, word 3 the arrows.
-constexpr KeyPair kKeyTable[] = {
-    {'Z', 6},           {'S', 1},         {'X', 7},           {'D', 2},          {'C', 8},
-    {'V', 9},           {'G', 5},         {'B', 11},          {'H', 4},          {'Q', 12},
-    {'2', 19},          {'W', 13},        {'3', 20},          {'E', 14},         {'R', 15},
-    {'5', 23},          {'T', 17},        {'6', 22},          {'Y', 16},         {'7', 26},
-    {'9', 25},          {'O', 31},        {'0', 29},          {VK_OEM_6, 30},    {'N', 45},
-    {'J', 38},          {'M', 46},        {VK_OEM_COMMA, 43}, {'L', 37},         {VK_OEM_PERIOD, 47},
-    {'U', 32},          {'I', 34},        {'P', 35},          {VK_OEM_4, 33},    {VK_OEM_1, 41},
-    {VK_OEM_7, 39},     {VK_MENU, 58},    {VK_CONTROL, 55},   {VK_OEM_2, 44},    {VK_SHIFT, 56},
-    {VK_LEFT, 123},     {VK_RIGHT, 124}};
-static_assert(sizeof kKeyTable / sizeof kKeyTable[0] == 42);
+constexpr int32_t kTableKeys = 42;
+// The PC keys and, at the same index, their classic codes. Word 0 takes the
+// first 24 codes, word 1 the next 16, word 3 the arrows.
+constexpr int32_t kPcKeys[kTableKeys] = {
+    'Z', 'S', 'X', 'D', 'C', 'V', 'G', 'B', 'H', 'Q', '2', 'W', '3', 'E',
+    'R', '5', 'T', '6', 'Y', '7', '9', 'O', '0', VK_OEM_6, 'N', 'J', 'M', VK_OEM_COMMA,
+    'L', VK_OEM_PERIOD, 'U', 'I', 'P', VK_OEM_4, VK_OEM_1, VK_OEM_7, VK_MENU, VK_CONTROL, VK_OEM_2, VK_SHIFT,
+    VK_LEFT, VK_RIGHT};
+constexpr uint8_t kClassicCodes[kTableKeys] = {6,  1,  7,  2,  8,  9,  5,  11, 4,  12, 19, 13, 20, 14,
+                                               15, 23, 17, 22, 16, 26, 25, 31, 29, 30, 45, 38, 46, 43,
+                                               37, 47, 32, 34, 35, 33, 41, 39, 58, 55, 44, 56, 123, 124};
 
 void SetCode(KeyMap* map, int32_t code) { map->words[code / 32] |= 1u << (code % 32); }
 
@@ -36,8 +30,10 @@ void SetCode(KeyMap* map, int32_t code) { map->words[code / 32] |= 1u << (code %
 
 void ReadKeyMap(KeyMap* map) {
   *map = KeyMap{};
-  for (const KeyPair& pair : kKeyTable) {
-    if (GetAsyncKeyState(pair.virtualKey) < 0) SetCode(map, pair.code);
+  int16_t states[kTableKeys];
+  GetAsyncKeyStates(kPcKeys, states, kTableKeys);
+  for (int32_t i = 0; i < kTableKeys; ++i) {
+    if (states[i] < 0) SetCode(map, kClassicCodes[i]);
   }
 }
 
