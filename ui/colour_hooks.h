@@ -49,9 +49,6 @@ extern SchemeSettingsHooks gSchemeSettings;
 struct SchemeBitmapHooks {
   // Fills the fields of the record that the icon's information gives.
   void (*GetIconInfoRecord)(WindowsIconRecord* record);
-  // Lets the counters' cached font and brush go, to be made again from the
-  // new scheme on the next draw.
-  void (*ReleaseCounterDrawing)();
   // The frame window class's background brush from the new scheme colours.
   void (*UpdateClassBackgroundBrush)();
 };
@@ -60,8 +57,6 @@ extern SchemeBitmapHooks gSchemeBitmaps;
 // What applying a scheme asks of the windows: the sizes they show before
 // and the layouts that depend on the style record after.
 struct SchemeLayoutHooks {
-  // The screen's work area.
-  void (*GetScreenRect)(Rect* out);
   // The rows the Tracks and Sections windows show (0 when closed).
   int16_t (*CountVisibleTrackRows)();
   int16_t (*CountVisibleSectionRows)();
@@ -73,7 +68,6 @@ struct SchemeLayoutHooks {
   // Fills the fields past the short record's end with the graphic editor's
   // defaults; grown tells that the colour table had to be grown.
   void (*FillStyleExtensionDefaults)(uint8_t* style, bool grown);
-  void (*LayoutToolBar)();
   // Lays out every window again from gStyle: with resetFonts the program's
   // font first; the Tracks and Sections windows keep the rows they showed.
   void (*RelayoutWindows)(bool resetFonts, int16_t trackRows, int16_t sectionRows);

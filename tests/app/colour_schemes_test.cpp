@@ -23,6 +23,7 @@
 #include "ui/colour_resources.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
+#include "ui/screen_display.h"
 #include "ui/standin_windows.h"
 
 namespace {
@@ -43,7 +44,7 @@ class ColourSchemes : public ::testing::Test {
     savedOptions_ = gOptionBits;
     gOptionBits |= kOptionColorDrawing | kOptionDeepDisplay;
     gWindowBackColorSetting = ColourSetting{0, 0, 0, 0};
-    SetStandInScreenRect(kNarrowScreen);
+    gScreenRect = kNarrowScreen;
     // Any alert or message box would be answered at once, and counted.
     WinSetModalHook([this](const ModalRequest&, intptr_t* answer) {
       ++modalRequests_;
@@ -184,7 +185,7 @@ TEST_F(ColourSchemes, TheDefaultFollowsTheScreenAndAlwaysApplies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    SetStandInScreenRect(c.screen);
+    gScreenRect = c.screen;
     EXPECT_EQ(DefaultColorSchemeId(), c.defaultId);
     DisposeColorScheme();  // a fresh start: no scheme yet
     Apply(c.stored);
@@ -260,7 +261,7 @@ TEST_F(ColourSchemes, AtStartUpTheStoredSchemesTableComesFirstAndTheRecordLater)
     SCOPED_TRACE(c.name);
     DisposeColorScheme();
     std::memset(gStyle, 0, sizeof gStyle);
-    SetStandInScreenRect(c.screen);
+    gScreenRect = c.screen;
     gPrefsResFile = c.prefsFile;
     EXPECT_EQ(LoadColorSchemeAtStartUp(), c.found);
     gPrefsResFile = -1;
