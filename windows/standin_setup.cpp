@@ -1,7 +1,5 @@
-// STAND-IN(setup): the metronome and record-play-setup dialogs and the thru
-// popup are not built yet; their items open nothing and change no setting.
+// STAND-IN(setup): the thru port and channel popup is not built yet; its
+// item opens nothing and changes no setting.
 #include "windows/standin_transport_calls.h"
 
-void RunMetronomeDialog() {}
-void RunRecordPlaySetupDialog() {}
 void RunThruPopup() {}
