@@ -12,6 +12,7 @@
 #include "midi/midi_clock.h"
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
+#include "midi/recording_hooks.h"
 #include "midi/sync_out.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
@@ -95,8 +96,6 @@ void MakeNote(OpenNote* open, int32_t duration, uint8_t releaseVelocity) {
   note->marker = kEventLongMarker;
   note->duration = StoredDuration(duration);
 }
-
-bool LoopRecording() { return (gEngineEvents.load() & kEngineLoopRecording) != 0; }
 
 int32_t CriteriaBitFor(uint8_t status, uint8_t data1) {
   switch (status & 0xF0) {
@@ -226,7 +225,7 @@ bool PairNoteOff(const InputEvent& off, int32_t tick, MidiInputQueue* queue) {
     // The note-off came after a cycle jump: the note ran to the punch-out
     // and on from the punch-in.
     duration = gPunchOutLocator.tick - open->time;
-    if (LoopRecording()) duration += tick - gPunchInLocator.tick;
+    if (IsLoopRecording()) duration += tick - gPunchInLocator.tick;
   }
   const uint8_t release = off.data2 == 0xFF ? 0 : off.data2;
   MakeNote(open, duration, (off.status & 0xF0) == 0x80 ? release : 64);
@@ -238,7 +237,7 @@ bool PairNoteOff(const InputEvent& off, int32_t tick, MidiInputQueue* queue) {
 // punch-in to here.
 void CloseHeldOverNote(const InputEvent& off, int32_t tick, MidiInputQueue* queue) {
   RecordPart& part = queue->record;
-  if (!LoopRecording() || part.heldOverNotes <= 0) return;
+  if (!IsLoopRecording() || part.heldOverNotes <= 0) return;
   Track* take = GetTrackByIndex(part.takeTrack);
   if (take == nullptr || take->eventList == 0) return;
   const int32_t more = tick - gPunchInLocator.tick;
@@ -284,6 +283,10 @@ bool RecordEvent(int32_t tick, const InputEvent* event, MidiInputQueue* queue, b
   if (event->status < 0x80 || part.start == nullptr) return true;
   if (event->status == 0xF2) {
     StoreSongPosition(event->data1, event->data2);
+    return true;
+  }
+  if (event->status == kRemoteMarkerStatus) {
+    gRecordingHooks.RemoteControlMouseButton(event);
     return true;
   }
   const int32_t wanted = CriteriaBitFor(event->status, event->data1);

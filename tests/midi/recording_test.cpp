@@ -151,14 +151,8 @@ TEST_F(RecordingTest, PassKeepsWhatThePunchWindowAndCountInAllowAndSurvivesSavin
   SetCurrentTrackIndex(kRecordedTrack);
   EXPECT_EQ(Rows(gCurrentTrack->eventList, kPunchIn, kPunchOut), expected);
   // Outside the punch window the track is as it was.
-  std::vector<Row> outside = Rows(gCurrentTrack->eventList, 0, kPunchIn);
-  const std::vector<Row> after = Rows(gCurrentTrack->eventList, kPunchOut, 0x7FFFFFFF);
-  outside.insert(outside.end(), after.begin(), after.end());
-  std::vector<Row> beforeOutside;
-  for (const Row& r : before) {
-    if (std::get<0>(r) < kPunchIn || std::get<0>(r) >= kPunchOut) beforeOutside.push_back(r);
-  }
-  EXPECT_EQ(outside, beforeOutside);
+  EXPECT_EQ(RowsOutside(Rows(gCurrentTrack->eventList, 0, 0x7FFFFFFF), kPunchIn, kPunchOut),
+            RowsOutside(before, kPunchIn, kPunchOut));
 }
 
 TEST_F(RecordingTest, FirstNoteEndsACountInThatWaitsForIt) {
@@ -200,7 +194,10 @@ TEST_F(RecordingTest, LoopPassesLandOnTheirTakesAndANoteHeldAcrossTheJumpEnds) {
   for (size_t n = 0; n < std::size(passes); ++n) {
     for (const auto& [tick, bytes] : passes[n].played) PlayAt(tick, bytes);
     gEngineEvents.fetch_or(kEnginePunchOutReached);  // the cycle jumps back
-    ASSERT_FALSE(EndRecordPass(&queue_, n + 1 == std::size(passes))) << n;
+    const bool last = n + 1 == std::size(passes);
+    ASSERT_FALSE(EndRecordPass(&queue_, CurrentTakeTrack(), last)) << n;
+    gEngineEvents.fetch_and(uint8_t(~kEnginePunchOutReached));
+    if (!last) NextTake();
   }
 
   // The note held across the jump runs to the loop's end and on from its
