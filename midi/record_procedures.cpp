@@ -107,6 +107,7 @@ void RecordRunningProcedure() {
   gEngineEvents.fetch_and(uint8_t(~kEnginePunchOutReached));
   gRecordCriteria &= ~kRecordInsidePunch;
   gPassTempo = gTempoWord.load();
+  gPunchOutHitTick = 0;
 }
 
 void RecordPassEndProcedure() {

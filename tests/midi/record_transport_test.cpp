@@ -4,6 +4,7 @@
 // armed track until the transport stops.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "midi/input_queues.h"
@@ -12,7 +13,7 @@
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
 #include "midi/thru.h"
-#include "model/track_names.h"
+#include "model/event_list_merge.h"
 #include "tests/midi/event_rows.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/support/wait_until.h"
@@ -30,7 +31,12 @@ class RecordTransport : public TransportSong {
     TransportSong::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_EQ(InputRingInit(&queue_.ring, slots_, 256), noErr);
-    queue_.thru.forcedChannel = kThruChannelKept;
+    // Thru as the armed track sets it: its channel 6 and transpose, on
+    // loopback 2.
+    queue_.inputFlags = kInputThruOn;
+    queue_.thru.send = SyncToLoopback2;
+    queue_.thru.forcedChannel = 5;
+    queue_.thru.transpose = 12;
     gMidiInputList = &queue_;
     const int32_t device = InputNumber("Kestel Loopback 1");
     ASSERT_GE(device, 0);
@@ -130,19 +136,84 @@ TEST_F(RecordTransport, PunchedPassAfterACountInRecordsWhatThePunchWindowHolds) 
   ServicePass();
   KeyAt(2700, {0xC0, 9});
   KeyAt(kBar4, {0x90, 72, 100});  // at the punch-out: dropped
-  KeyAt(kBar4 + 100, {0xB0, 1, 64});
+  KeyAt(kBar4 + 50, {0x80, 72, 0});
+  // Held with the pedal down as the recording stops: let go of at once.
+  Sent(1);
+  KeyAt(kBar4 + 100, {0x90, 120, 99});
+  KeyAt(kBar4 + 101, {0xB0, 64, 127});
   Request(kTransportStop);
   SettleTransport();
   ASSERT_TRUE(TransportAtRest());
 
+  // On the input's forced channel, as thru plays them.
   const std::vector<Row> recorded = {
-      {kBar2, 0x90, 60, 90, 63},     {1900, 0x91, 48, 70, 192}, {1900, 0x91, 52, 70, 192},
-      {1900, 0x91, 55, 70, 192},     {2300, 0xB0, 11, 1, 0},    {2300, 0xB0, 11, 2, 0},
-      {2300, 0xB0, 11, 3, 0},        {2500, 0x40, 0xF0, 0xF7, 20}, {2700, 0xC0, 9, 0, 0},
+      {kBar2, 0x95, 60, 90, 63},     {1900, 0x95, 48, 70, 192}, {1900, 0x95, 52, 70, 192},
+      {1900, 0x95, 55, 70, 192},     {2300, 0xB5, 11, 1, 0},    {2300, 0xB5, 11, 2, 0},
+      {2300, 0xB5, 11, 3, 0},        {2500, 0x40, 0xF0, 0xF7, 20}, {2700, 0xC5, 9, 0, 0},
   };
   const Handle list = TrackAt(kArmedTrack)->eventList;
   EXPECT_EQ(Rows(list, kBar2, kBar4), recorded);
   EXPECT_EQ(RowsOutside(Rows(list, 0, 0x7FFFFFFF), kBar2, kBar4), RowsOutside(before, kBar2, kBar4));
+
+  // Thru played the keyboard on the armed track's channel and transpose,
+  // clamped at the top, and the stop let go of the pedal and the note.
+  std::vector<std::vector<uint8_t>> thru;
+  for (const SentMessage& m : ChannelMessages(Sent(1))) {
+    if ((m.bytes[0] & 0x0F) == 5) thru.push_back(m.bytes);
+  }
+  ASSERT_GE(thru.size(), 4u);
+  EXPECT_EQ(thru[0], (std::vector<uint8_t>{0x95, 127, 99}));
+  EXPECT_EQ(thru[1], (std::vector<uint8_t>{0xB5, 64, 127}));
+  EXPECT_EQ(thru[thru.size() - 2], (std::vector<uint8_t>{0xB5, 64, 0}));
+  EXPECT_EQ(thru.back(), (std::vector<uint8_t>{0x95, 127, 0}));
+}
+
+TEST_F(RecordTransport, LoopPassesLandOnNamedTakesAndANoteHeldAcrossTheCycleEnds) {
+  constexpr int32_t kLoopEnd = 2 * kBar + 1;
+  gEngineEvents.store(kEngineLoopRecording);
+  gTransportSettings = kTransportSettingCueRange;
+  gMaxTakeTracks = 4;  // one fewer in a range mode: three takes
+  gCueStart = {1, 0, 0.0f};
+  gCueEnd = {kLoopEnd, 0, 0.0f};
+  SetLocatorTick(&gPunchInLocator, 1);
+  LocateSongPosition(1);
+  // The song stays silent: what it plays on loopback 1 would come back in.
+  for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
+    TrackAt(i)->playFlags = uint8_t((TrackAt(i)->playFlags & ~kTrackAudible) | kTrackMute);
+  }
+  SetCurrentTrackIndex(kArmedTrack);
+  ASSERT_EQ(MergeEventsInRange(1, 0x7FFFFFFF, 0, true), noErr);
+  const int32_t tracksBefore = gCurrentSection->trackCount;
+  Request(kTransportRecordStart);
+  ASSERT_EQ(gCurrentSection->trackCount, tracksBefore + 2);
+
+  const std::vector<std::vector<std::pair<int32_t, std::vector<uint8_t>>>> passes = {
+      {{100, {0x90, 60, 100}}, {200, {0x80, 60, 0}}, {3000, {0x90, 62, 90}}},
+      {{50, {0x80, 62, 0}}, {500, {0x90, 64, 80}}, {600, {0x80, 64, 0}}},
+      {{700, {0x90, 65, 70}}, {800, {0x80, 65, 0}}},
+  };
+  for (const auto& pass : passes) {
+    for (const auto& [tick, bytes] : pass) KeyAt(tick, bytes);
+    // On to the cycle's jump back to its start, where the pass ends.
+    for (int32_t guard = 0; guard < 10000 && gTickCount.load() >= pass.back().first; ++guard) MmTimerStep(1);
+    ServicePass();
+    ServicePass();
+  }
+  SettleTransport();
+  ASSERT_TRUE(TransportAtRest());
+
+  const std::vector<std::vector<Row>> takes = {
+      {{100, 0x95, 60, 100, 100}, {3000, 0x95, 62, 90, (kLoopEnd - 3000) + (50 - 1)}},
+      {{500, 0x95, 64, 80, 100}},
+      {{700, 0x95, 65, 70, 100}},
+  };
+  const int32_t takeTracks[] = {kArmedTrack, tracksBefore, tracksBefore + 1};
+  for (size_t take = 0; take < std::size(takeTracks); ++take) {
+    const Track* track = TrackAt(takeTracks[take]);
+    EXPECT_EQ(Rows(track->eventList, 1, kLoopEnd), takes[take]) << take;
+    if (take > 0) EXPECT_EQ(std::string(reinterpret_cast<const char*>(track->name), 4), "Take") << take;
+    EXPECT_TRUE(track->playFlags & kTrackMute) << take;  // muted once recorded
+  }
 }
 
 }  // namespace
