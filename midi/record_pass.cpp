@@ -13,6 +13,7 @@
 #include "midi/midi_devices_input.h"
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
+#include "midi/recording_hooks.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
 #include "model/current_state.h"
@@ -27,6 +28,7 @@ Track* gRecordTrack = nullptr;
 
 namespace {
 
+constexpr uint8_t kAudioInputPassesOn = 0x04;  // a record flag of the audio recording list
 constexpr uint8_t kHandedSysex = 0xF0;  // a ring event that stands for a handed-over message
 constexpr int32_t kSysexEntryHead = 4;  // the message's byte count before its bytes
 
@@ -44,12 +46,18 @@ bool InLastSixteenthOfCountIn() {
          gClockInBeat.load() + clocksPerBeat / 4 >= clocksPerBeat;
 }
 
+// Inside the punch window the record track is not heard (the player hears
+// what he plays instead), and the audio inputs of the audio recording list
+// stop passing their input on.
 void SetRecordTrackAudible(bool audible) {
   if (gRecordTrack == nullptr || (gRecordCriteria & kRecordTempoOnly)) return;
   if (audible) {
     gRecordTrack->playFlags |= kTrackAudible | kTrackSettingBit3;
   } else {
     gRecordTrack->playFlags = uint8_t((gRecordTrack->playFlags & ~kTrackAudible) | kTrackSettingBit3);
+  }
+  if (gRecordCriteria & kRecordAudio) {
+    gRecordingHooks.SetRecordInputs(audible ? 0xFF : uint8_t(~kAudioInputPassesOn), audible ? kAudioInputPassesOn : 0);
   }
 }
 

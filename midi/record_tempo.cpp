@@ -70,7 +70,8 @@ void MergeRecordedTempos(MidiInputQueue* queue) {
   for (int32_t i = 0; i < part.tempoCount; ++i) {
     RecordedTempo entry;
     std::memcpy(&entry, &list[i], sizeof entry);
-    if (entry.tempo == previous || entry.tempo < kMinTempo || entry.tempo > kMaxTempo) continue;
+    const bool inside = entry.tick >= punchIn && entry.tick < gPunchOutLocator.tick;
+    if (!inside || entry.tempo == previous || entry.tempo < kMinTempo || entry.tempo > kMaxTempo) continue;
     SetTempoAt(entry.tick, entry.tempo);
     previous = entry.tempo;
   }

@@ -12,12 +12,14 @@
 
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
+#include "midi/sync_input.h"
 #include "midi/midi_devices_input.h"
 #include "midi/midi_packet.h"
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
+#include "model/conductor_state.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/midi/event_rows.h"
 #include "tests/support/wait_until.h"
@@ -296,6 +298,35 @@ TEST_F(RecordingTest, FullRingIsReportedWhenTheBufferCloses) {
   CloseRecordBuffer(&queue_);
   ASSERT_FALSE(Messages().empty());
   EXPECT_NE(Messages().front().find("Input buffer overflowed during record!"), std::string::npos);
+}
+
+TEST_F(RecordingTest, TemposHeardFromAnExternalClockBecomeTheWindowsTempos) {
+  gExternalSync.store(1);
+  gRecordCriteria = kRecordTempo;
+  gPassTempo = 1000;
+  // As the sync input measures them, on its own thread.
+  std::thread syncInput([] {
+    const std::pair<int32_t, uint16_t> heard[] = {
+        {1600, 1100}, {1700, 1100}, {1800, 50}, {2000, 1300}, {kPunchOut + 10, 1500}};
+    for (const auto& [tick, tempo] : heard) EXPECT_EQ(RecordTempoChange(tick, tempo), noErr);
+  });
+  syncInput.join();
+  gTickCount.store(kPunchOut + 20);
+  DrainInputQueueIntoBuffer(&queue_);
+  ASSERT_FALSE(CloseRecordBuffer(&queue_));
+  SetCurrentTrackIndex(kRecordedTrack);
+  ASSERT_EQ(MergeRecordBuffer(&queue_, kPunchIn, kPunchOut, false), noErr);
+  gExternalSync.store(0);
+
+  std::vector<int32_t> tempos;
+  for (int32_t tick : {1000, kPunchIn, 1650, 1850, 2000, kPunchOut + 50}) {
+    ConductorState state = {};
+    GetConductorStateAt(tick, gCurrentSection, &state);
+    tempos.push_back(state.tempo);
+  }
+  // Before the window as it was; the pass's tempo at the punch-in; repeats
+  // and tempos out of range or outside the window are not kept.
+  EXPECT_EQ(tempos, (std::vector<int32_t>{1400, 1000, 1100, 1100, 1300, 1300}));
 }
 
 }  // namespace
