@@ -14,6 +14,7 @@
 #include "midi/recording.h"
 #include "midi/thru.h"
 #include "model/event_list_merge.h"
+#include "model/selection_range.h"
 #include "tests/midi/event_rows.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/support/wait_until.h"
@@ -213,6 +214,42 @@ TEST_F(RecordTransport, LoopPassesLandOnNamedTakesAndANoteHeldAcrossTheCycleEnds
     EXPECT_EQ(Rows(track->eventList, 1, kLoopEnd), takes[take]) << take;
     if (take > 0) EXPECT_EQ(std::string(reinterpret_cast<const char*>(track->name), 4), "Take") << take;
     EXPECT_TRUE(track->playFlags & kTrackMute) << take;  // muted once recorded
+  }
+}
+
+TEST_F(RecordTransport, ARecordRequestThatCannotRecordSaysWhyAndChangesNothing) {
+  struct Case {
+    const char* message;
+    int8_t recordTrack;  // -1: none
+    uint8_t playFlags;
+    bool loopWithoutRange;
+  };
+  const Case cases[] = {
+      {"No record track selected.", -1, 0, false},
+      {"Cannot perform that operation on an archived track.", int8_t(kArmedTrack), kTrackNeverAudible, false},
+      {"Please make a selection and try Loop Recording again.", int8_t(kArmedTrack), 0, true},
+  };
+  const std::vector<Row> before = Rows(TrackAt(kArmedTrack)->eventList, 0, 0x7FFFFFFF);
+  const int32_t tracks = gCurrentSection->trackCount;
+  const uint8_t playFlags = TrackAt(kArmedTrack)->playFlags;
+  for (const Case& c : cases) {
+    MessageJournalClear();
+    gCurrentSection->recordTrack = c.recordTrack < 0 ? int8_t(-1) : int8_t(TrackAt(kArmedTrack)->number);
+    TrackAt(kArmedTrack)->playFlags = uint8_t(playFlags | c.playFlags);
+    gEngineEvents.store(c.loopWithoutRange ? kEngineLoopRecording : 0);
+    gTransportSettings = c.loopWithoutRange ? kTransportSettingCueRange : 0;
+    gCueStart = {1, 0, 0.0f};
+    gCueEnd = {1, 0, 0.0f};
+    gSelectionEndTick = gSelectionStartTick;
+    Request(kTransportRecordStart);
+    SettleTransport();
+    EXPECT_TRUE(TransportAtRest()) << c.message;
+    const auto shown = MessageJournalEntries();
+    ASSERT_FALSE(shown.empty()) << c.message;
+    EXPECT_EQ(shown.back().text, c.message);
+    TrackAt(kArmedTrack)->playFlags = playFlags;
+    EXPECT_EQ(gCurrentSection->trackCount, tracks) << c.message;
+    EXPECT_EQ(Rows(TrackAt(kArmedTrack)->eventList, 0, 0x7FFFFFFF), before) << c.message;
   }
 }
 
