@@ -181,6 +181,20 @@ bool DrainInputQueueIntoBuffer(MidiInputQueue* queue) {
   return false;
 }
 
+bool PollInputForFirstNote(uint8_t* pitch, uint8_t* velocity) {
+  MidiInputQueue* first = gMidiInputList;
+  if (first == nullptr || !TransportRequestHas(kTransportRecordStart | kTransportPunch)) return false;
+  while (const InputEvent* event = ReadInputQueue(first)) {
+    if ((event->status & 0xF0) == 0x90 && event->data2 != 0) {
+      *pitch = event->data1;
+      *velocity = event->data2;
+      return true;
+    }
+    if (gRecordCriteria & kRecordInsidePunch) break;
+  }
+  return false;
+}
+
 void RecordReceivedSysEx(MidiInputQueue* destination, const uint8_t* bytes, int32_t count) {
   if (destination == nullptr || destination->sysexBuffer == nullptr || count <= 0) return;
   RecordPart& part = destination->record;

@@ -133,6 +133,11 @@ bool EndRecordPass(MidiInputQueue* queue, int32_t trackIndex, bool recordingEnds
 bool TakeRecordedTempo(MidiInputQueue* queue, const InputEvent& event);
 void MergeRecordedTempos(MidiInputQueue* queue);
 
+// While a recording waits for its first note: takes what the first input
+// received until a note-on (its pitch and velocity, true) or the punch
+// window opens. Nothing without a record or punch request.
+bool PollInputForFirstNote(uint8_t* pitch, uint8_t* velocity);
+
 // Steps of SysEx recording: 1 gives the first destination its SysEx buffer
 // (when SysEx is recorded), 2 takes it back, 3 also takes the device
 // buffers back.

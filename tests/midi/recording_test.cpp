@@ -329,4 +329,23 @@ TEST_F(RecordingTest, TemposHeardFromAnExternalClockBecomeTheWindowsTempos) {
   EXPECT_EQ(tempos, (std::vector<int32_t>{1400, 1000, 1100, 1100, 1300, 1300}));
 }
 
+TEST_F(RecordingTest, WaitingForTheFirstNoteFindsItsPitchAndVelocity) {
+  uint8_t pitch = 0;
+  uint8_t velocity = 0;
+  Play({0x90, 61, 70});
+  EXPECT_FALSE(PollInputForFirstNote(&pitch, &velocity));  // no record request: nothing taken
+  SetTransportRequestBits(kTransportRecordStart);
+  Play({0xB0, 7, 1});
+  Play({0x80, 61, 0});
+  Play({0x90, 64, 99});
+  EXPECT_TRUE(PollInputForFirstNote(&pitch, &velocity));  // the first note-on of all
+  EXPECT_EQ(pitch, 61);
+  EXPECT_EQ(velocity, 70);
+  EXPECT_TRUE(PollInputForFirstNote(&pitch, &velocity));  // the controller and note-off are passed over
+  EXPECT_EQ(pitch, 64);
+  EXPECT_EQ(velocity, 99);
+  EXPECT_FALSE(PollInputForFirstNote(&pitch, &velocity));
+  ClearTransportRequestBits(kTransportRecordStart);
+}
+
 }  // namespace
