@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/app_messages.h"
+#include "core/engine_lock.h"
 #include "core/memory_helpers.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
@@ -257,8 +258,11 @@ void CloseHeldOverNote(const InputEvent& off, int32_t tick, MidiInputQueue* queu
     at += length;
   }
   if (last == nullptr) return;
+  // The take may be playing: the clock thread reads its notes under the lock.
+  AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit);
   last->duration = StoredDuration(int32_t(last->duration) + more);
   last->flags = 0;
+  ReleaseSpinLock(&gEngineLock);
   --part.heldOverNotes;
 }
 

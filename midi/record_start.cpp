@@ -285,6 +285,8 @@ void StartRecordPasses() {
       DisposeRecordBuffer(q);
     }
     SetSysExRecording(3);
+    gRecording.store(0);
+    RestoreSectionLastBar();
     FinishPlayback(true);
     return;
   }

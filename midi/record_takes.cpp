@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/engine_lock.h"
 #include "core/pascal_strings.h"
+#include "midi/edit_while_playing.h"
 #include "midi/input_queues.h"
 #include "midi/playback.h"
 #include "midi/recording.h"
@@ -68,6 +70,7 @@ void ReleaseHeldOverNotes(MidiInputQueue* queue) {
   const int32_t current = gCurrentSection->currentTrackIndex;
   SetCurrentTrackIndex(part.takeTrack);
   const EventBlock block = CurrentTrackEventBlock();
+  AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit);  // the take may be playing
   for (uint8_t* at = block.start; at != nullptr && EventHeadInBlock(reinterpret_cast<TrackEvent*>(at), block.end);) {
     auto* e = reinterpret_cast<TrackEvent*>(at);
     const int32_t length = e->time == 0 ? 0 : CheckedEventLength(e, block.end);
@@ -75,6 +78,7 @@ void ReleaseHeldOverNotes(MidiInputQueue* queue) {
     if (e->flags == kHeldOverFlags) e->flags = 0;
     at += length;
   }
+  ReleaseSpinLock(&gEngineLock);
   part.heldOverNotes = 0;
   SetCurrentTrackIndex(current);
 }
@@ -134,8 +138,12 @@ OSErr MergeIntoTrack(MidiInputQueue* queue, int32_t trackIndex) {
   ReleaseHeldOverNotes(queue);
   SetCurrentTrackIndex(trackIndex);
   queue->record.takeTrack = trackIndex;
+  // A loop recording merges while the song plays: the clock thread must not
+  // walk the list while it changes.
+  BeginTrackEdit();
   const OSErr status =
       MergeRecordBuffer(queue, gPunchInLocator.tick, gPunchOutLocator.tick, IsOverdub());
+  EndTrackEdit();
   if (status == noErr) {
     gCurrentTrack->trackFlags &= uint8_t(~kTrackFlagEndLocked);
     gCurrentTrack->endTick = std::max(gCurrentTrack->endTick, GetEventsEndTick(gCurrentTrack->eventList, 0));
