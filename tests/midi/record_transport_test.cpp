@@ -25,6 +25,7 @@ constexpr int32_t kBar = 1536;
 constexpr int32_t kBar2 = kBar + 1;
 constexpr int32_t kBar4 = 3 * kBar + 1;
 constexpr int32_t kArmedTrack = kNotesTrack;
+constexpr int32_t kLoopEnd = 2 * kBar + 1;
 
 class RecordTransport : public TransportSong {
  protected:
@@ -103,6 +104,29 @@ class RecordTransport : public TransportSong {
     FAIL() << "the count-in never reached beat " << beat;
   }
 
+  // Loop recording over the first two bars from the start, three takes
+  // (one fewer than the most in a range mode), with the song silent: what it
+  // plays on loopback 1 would come back in.
+  void PrepareLoop(uint8_t mode) {
+    gEngineEvents.store(mode);
+    gTransportSettings = kTransportSettingCueRange;
+    gMaxTakeTracks = 4;
+    gCueStart = {1, 0, 0.0f};
+    gCueEnd = {kLoopEnd, 0, 0.0f};
+    SetLocatorTick(&gPunchInLocator, 1);
+    LocateSongPosition(1);
+    for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
+      TrackAt(i)->playFlags = uint8_t((TrackAt(i)->playFlags & ~kTrackAudible) | kTrackMute);
+    }
+    SetCurrentTrackIndex(kArmedTrack);
+    ASSERT_EQ(MergeEventsInRange(1, 0x7FFFFFFF, 0, true), noErr);
+  }
+  // Steps the clock through the cycle's jump back to its start.
+  static void RunThroughCycleJump() {
+    const int32_t before = gTickCount.load();
+    for (int32_t guard = 0; guard < 10000 && gTickCount.load() >= before; ++guard) MmTimerStep(1);
+  }
+
   InputRingSlot slots_[256] = {};
   MidiInputQueue queue_ = {};
 };
@@ -170,20 +194,7 @@ TEST_F(RecordTransport, PunchedPassAfterACountInRecordsWhatThePunchWindowHolds) 
 }
 
 TEST_F(RecordTransport, LoopPassesLandOnNamedTakesAndANoteHeldAcrossTheCycleEnds) {
-  constexpr int32_t kLoopEnd = 2 * kBar + 1;
-  gEngineEvents.store(kEngineLoopRecording);
-  gTransportSettings = kTransportSettingCueRange;
-  gMaxTakeTracks = 4;  // one fewer in a range mode: three takes
-  gCueStart = {1, 0, 0.0f};
-  gCueEnd = {kLoopEnd, 0, 0.0f};
-  SetLocatorTick(&gPunchInLocator, 1);
-  LocateSongPosition(1);
-  // The song stays silent: what it plays on loopback 1 would come back in.
-  for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
-    TrackAt(i)->playFlags = uint8_t((TrackAt(i)->playFlags & ~kTrackAudible) | kTrackMute);
-  }
-  SetCurrentTrackIndex(kArmedTrack);
-  ASSERT_EQ(MergeEventsInRange(1, 0x7FFFFFFF, 0, true), noErr);
+  ASSERT_NO_FATAL_FAILURE(PrepareLoop(kEngineLoopRecording));
   const int32_t tracksBefore = gCurrentSection->trackCount;
   Request(kTransportRecordStart);
   ASSERT_EQ(gCurrentSection->trackCount, tracksBefore + 2);
@@ -195,8 +206,7 @@ TEST_F(RecordTransport, LoopPassesLandOnNamedTakesAndANoteHeldAcrossTheCycleEnds
   };
   for (const auto& pass : passes) {
     for (const auto& [tick, bytes] : pass) KeyAt(tick, bytes);
-    // On to the cycle's jump back to its start, where the pass ends.
-    for (int32_t guard = 0; guard < 10000 && gTickCount.load() >= pass.back().first; ++guard) MmTimerStep(1);
+    RunThroughCycleJump();  // where the pass ends
     ServicePass();
     ServicePass();
   }
@@ -214,6 +224,36 @@ TEST_F(RecordTransport, LoopPassesLandOnNamedTakesAndANoteHeldAcrossTheCycleEnds
     EXPECT_EQ(Rows(track->eventList, 1, kLoopEnd), takes[take]) << take;
     if (take > 0) EXPECT_EQ(std::string(reinterpret_cast<const char*>(track->name), 4), "Take") << take;
     EXPECT_TRUE(track->playFlags & kTrackMute) << take;  // muted once recorded
+  }
+}
+
+TEST_F(RecordTransport, BuildingASongEachTakeRunsAWholeCycleFromItsFirstEvent) {
+  ASSERT_NO_FATAL_FAILURE(PrepareLoop(kEngineLoopRecording | kEngineSongBuilding));
+  const int32_t tracksBefore = gCurrentSection->trackCount;
+  Request(kTransportRecordStart);
+  KeyAt(1000, {0xB0, 20, 1});  // the take ends where this pass began
+  KeyAt(2000, {0xB0, 20, 2});
+  RunThroughCycleJump();
+  ServicePass();
+  KeyAt(500, {0xB0, 20, 3});
+  RunClockToTick(999);  // the take's cycle is through
+  ServicePass();
+  ServicePass();
+  KeyAt(1200, {0xB0, 21, 4});
+  KeyAt(3000, {0xB0, 21, 5});
+  Request(kTransportStop);
+  SettleTransport();
+  ASSERT_TRUE(TransportAtRest());
+
+  // The third take, never played, is gone.
+  ASSERT_EQ(gCurrentSection->trackCount, tracksBefore + 1);
+  const std::vector<std::vector<Row>> takes = {
+      {{500, 0xB5, 20, 3, 0}, {1000, 0xB5, 20, 1, 0}, {2000, 0xB5, 20, 2, 0}},
+      {{1200, 0xB5, 21, 4, 0}, {3000, 0xB5, 21, 5, 0}},
+  };
+  const int32_t takeTracks[] = {kArmedTrack, tracksBefore};
+  for (size_t take = 0; take < std::size(takeTracks); ++take) {
+    EXPECT_EQ(Rows(TrackAt(takeTracks[take])->eventList, 1, kLoopEnd), takes[take]) << take;
   }
 }
 
