@@ -7,11 +7,14 @@
 // it.
 #include <cstring>
 
+#include "core/engine_lock.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
 #include "midi/sync_input.h"
+#include "midi/tick_scheduler.h"
+#include "midi/tick_scheduler_fields.h"
 #include "midi/transport_state.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_list.h"
@@ -52,10 +55,24 @@ bool TakeRecordedTempo(MidiInputQueue* queue, const InputEvent& event) {
   return true;
 }
 
-void MergeRecordedTempos(MidiInputQueue* queue) {
-  RecordPart& part = queue->record;
-  if ((gRecordCriteria & kRecordTempo) == 0 || gExternalSync.load() == 0 || gCurrentSection == nullptr) return;
-  const int32_t punchIn = gPunchInLocator.tick;
+namespace {
+
+// A loop recording merges while the song plays and the clock walks the
+// conductor list: the list changes under the engine lock, and the clock
+// then seeks its place in it again from the punch-in.
+void BeginConductorEdit() { AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit); }
+
+void EndConductorEdit(int32_t reseekTick) {
+  Section* first = gPlayChainStart.load();
+  if (gPlaying != 0 && first != nullptr && first == gCurrentSection) {
+    SetChainConductorPosition(first, nullptr);
+    gConductorReseekTick.store(reseekTick);
+    first->sectionFlags |= kChainSectionReseekConductor;
+  }
+  ReleaseSpinLock(&gEngineLock);
+}
+
+void SetRecordedTempos(const RecordPart& part, int32_t punchIn) {
   gConductorEditStart = punchIn;
   gConductorEditEnd = gPunchOutLocator.tick - 1;
   DeleteTempoEventsInRange();
@@ -75,4 +92,14 @@ void MergeRecordedTempos(MidiInputQueue* queue) {
     SetTempoAt(entry.tick, entry.tempo);
     previous = entry.tempo;
   }
+}
+
+}  // namespace
+
+void MergeRecordedTempos(MidiInputQueue* queue) {
+  if ((gRecordCriteria & kRecordTempo) == 0 || gExternalSync.load() == 0 || gCurrentSection == nullptr) return;
+  const int32_t punchIn = gPunchInLocator.tick;
+  BeginConductorEdit();
+  SetRecordedTempos(queue->record, punchIn);
+  EndConductorEdit(punchIn);
 }
