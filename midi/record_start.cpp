@@ -255,7 +255,8 @@ bool RecordPassForInput(Track* track, bool firstUse) {
   if (queue == nullptr) return true;
   if (queue == gMidiInputList && !firstUse) return true;
   const bool loopOrPunch = (gTransportSettings & kTransportSettingRangeModes) != 0;
-  const OSErr status = AllocateRecordBufferFor(queue, loopOrPunch, 1);
+  // The armed tracks share the memory free (the section counted them).
+  const OSErr status = AllocateRecordBufferFor(queue, loopOrPunch, gCurrentSection->hasRecordTrack);
   if (status != noErr && status != kErrRecordBufferExists) return false;
   OpenRecordBuffer(queue);
   gPlayViews.DrainAllMidiInputs();

@@ -165,7 +165,7 @@ bool EndRecordPass(MidiInputQueue* queue, int32_t trackIndex, bool recordingEnds
     ReleaseHeldOverNotes(queue);
     return overflow;
   }
-  if (AllocateRecordBufferFor(queue, ranged, 1) != noErr) return true;
+  if (AllocateRecordBufferFor(queue, ranged, gCurrentSection->hasRecordTrack) != noErr) return true;
   OpenRecordBuffer(queue);
   return false;
 }
