@@ -4,6 +4,7 @@
 // armed track until the transport stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,39 @@ TEST_F(RecordTransport, PunchedPassAfterACountInRecordsWhatThePunchWindowHolds) 
   EXPECT_EQ(thru[1], (std::vector<uint8_t>{0xB5, 64, 127}));
   EXPECT_EQ(thru[thru.size() - 2], (std::vector<uint8_t>{0xB5, 64, 0}));
   EXPECT_EQ(thru.back(), (std::vector<uint8_t>{0x95, 127, 0}));
+}
+
+TEST_F(RecordTransport, OverdubKeepsWhatThePunchWindowHeldAndReplaceDoesNot) {
+  const std::vector<Row> window = Rows(TrackAt(kArmedTrack)->eventList, kBar2, kBar4);
+  ASSERT_FALSE(window.empty());
+  // Overdubbing, the track is heard: on loopback 2, so that it does not come
+  // back in on loopback 1.
+  TrackAt(kArmedTrack)->outputPort = 1;
+  const Row overdubbed = {2050, 0xB5, 30, 99, 0};
+  std::vector<Row> kept = window;
+  const auto later = [](const Row& a, const Row& b) { return std::get<0>(a) < std::get<0>(b); };
+  kept.insert(std::upper_bound(kept.begin(), kept.end(), overdubbed, later), overdubbed);
+  struct Pass {
+    bool overdub;
+    Row played;
+    std::vector<Row> window;  // afterwards
+  };
+  const Pass passes[] = {
+      {true, overdubbed, kept},
+      {false, {2060, 0xB5, 30, 98, 0}, {{2060, 0xB5, 30, 98, 0}}},
+  };
+  for (const Pass& pass : passes) {
+    gRecordOptions = pass.overdub ? kRecordOverdub : 0;
+    SetPunchTimes(kBar2, kBar4, true);
+    LocateSongPosition(kBar2);
+    Request(kTransportRecordStart);
+    KeyAt(std::get<0>(pass.played), {0xB0, uint8_t(std::get<2>(pass.played)), uint8_t(std::get<3>(pass.played))});
+    RunClockToTick(kBar4 + 10);
+    Request(kTransportStop);
+    SettleTransport();
+    ASSERT_TRUE(TransportAtRest());
+    EXPECT_EQ(Rows(TrackAt(kArmedTrack)->eventList, kBar2, kBar4), pass.window) << pass.overdub;
+  }
 }
 
 TEST_F(RecordTransport, LoopPassesLandOnNamedTakesAndANoteHeldAcrossTheCycleEnds) {
