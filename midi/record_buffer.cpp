@@ -324,6 +324,55 @@ bool RecordEvent(int32_t tick, const InputEvent* event, MidiInputQueue* queue, b
   return part.write < part.limit;
 }
 
+bool RecordPreparedEvent(int32_t tick, uint8_t status, uint8_t data1, uint8_t data2, uint16_t duration) {
+  MidiInputQueue* first = gMidiInputList;
+  if (first == nullptr || first->ring.slots == nullptr || gRecording.load() == 0) return false;
+  if (gRecordCriteria & kRecordMuted) return false;
+  if (gCountInWait.load() != 0) {
+    tick = gPunchInLocator.tick;
+  } else if (tick < gPunchInLocator.tick || tick >= gPunchOutLocator.tick) {
+    return false;
+  }
+  InputEvent event = {};
+  event.tick = tick;
+  event.status = status;
+  event.data1 = data1;
+  event.data2 = data2;
+  event.spare = kQueuedPrepared;
+  std::memcpy(event.reserved, &duration, sizeof duration);
+  if (InputRingPush(&first->ring, event)) return true;
+  first->flags.fetch_or(kQueueOverflowed);
+  return false;
+}
+
+bool AppendRecordedBytes(MidiInputQueue* queue, const InputEvent& event) {
+  RecordPart& part = queue->record;
+  if (part.start == nullptr || event.status < 0x80 || event.status >= 0xF0) return true;
+  if (part.write + kLongEventSize > part.limit) {
+    part.flags.fetch_or(kRecordBufferFull);
+    return false;
+  }
+  if (gRecordCriteria & kRecordFirstEventSetsPunchOut) {
+    gRecordCriteria &= ~(kRecordFirstEventSetsPunchOut | kRecordEventTaken);
+    gPunchOutTick.store(event.tick - 1);
+  }
+  const uint8_t status = ForcedStatus(queue, event.status);
+  if ((status & 0xF0) == 0x90) {
+    uint16_t duration = 0;
+    std::memcpy(&duration, event.reserved, sizeof duration);
+    const NoteEvent note = {event.tick, 0, status, event.data1, event.data2, 0, 0, 0, kEventLongMarker,
+                            StoredDuration(duration)};
+    std::memcpy(part.write, &note, sizeof note);
+    part.write += kLongEventSize;
+  } else {
+    const ShortEvent e = {event.tick, 0, status, event.data1, event.data2 == 0xFF ? uint8_t(0) : event.data2};
+    std::memcpy(part.write, &e, sizeof e);
+    part.write += kShortEventSize;
+  }
+  gRecordCriteria |= kRecordEventTaken;
+  return part.write < part.limit;
+}
+
 bool WriteRecordedSysex(MidiInputQueue* queue, int32_t tick, const uint8_t* message, int32_t count) {
   RecordPart& part = queue->record;
   if (part.start == nullptr || count <= 0) return true;

@@ -169,6 +169,8 @@ bool DrainInputQueueIntoBuffer(MidiInputQueue* queue) {
       fits = TakeHandedSysex(queue, event, inside);
     } else if (event.status == kRemoteMarkerStatus) {
       fits = RecordEvent(event.tick, &event, queue, true);
+    } else if (event.spare == kQueuedPrepared) {
+      if (inside) fits = AppendRecordedBytes(queue, event);
     } else if (!TakeRecordedTempo(queue, event) && inside) {
       fits = RecordEvent(event.tick, &event, queue, true);
     }

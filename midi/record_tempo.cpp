@@ -24,10 +24,7 @@
 
 namespace {
 
-// An event the program queued, not one a device sent: a device's bytes
-// always leave the spare byte 0.
 constexpr uint8_t kTempoStatus = 0xF4;
-constexpr uint8_t kMadeByProgram = 0x01;
 
 }  // namespace
 
@@ -39,14 +36,14 @@ OSErr RecordTempoChange(int32_t tick, uint16_t tempo) {
   event.status = kTempoStatus;
   event.data1 = uint8_t(tempo & 0xFF);
   event.data2 = uint8_t(tempo >> 8);
-  event.spare = kMadeByProgram;
+  event.spare = kQueuedTempo;
   if (InputRingPush(&first->ring, event)) return noErr;
   first->flags.fetch_or(kQueueOverflowed);
   return kErrMemFull;
 }
 
 bool TakeRecordedTempo(MidiInputQueue* queue, const InputEvent& event) {
-  if (event.status != kTempoStatus || event.spare != kMadeByProgram) return false;
+  if (event.status != kTempoStatus || event.spare != kQueuedTempo) return false;
   RecordPart& part = queue->record;
   if (part.tempoList != 0 && part.tempoCount < part.tempoCapacity) {
     auto* list = static_cast<RecordedTempo*>(TbHandleDeref(part.tempoList));

@@ -50,6 +50,11 @@ extern Track* gRecordTrack;
 
 // An event the remote control put into the input queue.
 constexpr uint8_t kRemoteMarkerStatus = 0xFD;
+// The spare byte of a queued event the program made rather than a device
+// sent (a device's events leave it 0): a tempo the sync input measured, or
+// an event prepared whole, a note with its duration.
+constexpr uint8_t kQueuedTempo = 0x01;
+constexpr uint8_t kQueuedPrepared = 0x02;
 // The kind of an open note in the record buffer.
 constexpr uint8_t kOpenNoteKind = 0x60;
 // A note a loop recording's pass left open, in its take.
@@ -137,6 +142,16 @@ void MergeRecordedTempos(MidiInputQueue* queue);
 // received until a note-on (its pitch and velocity, true) or the punch
 // window opens. Nothing without a record or punch request.
 bool PollInputForFirstNote(uint8_t* pitch, uint8_t* velocity);
+
+// Records an event the program prepared whole (the arpeggiator's notes come
+// with their durations): any thread, handed over through the first input
+// destination's queue. Kept inside the punch window, or at the punch-in
+// while the count-in waits for the first note; never while recording is
+// muted or no pass runs. False when it was not kept.
+bool RecordPreparedEvent(int32_t tick, uint8_t status, uint8_t data1, uint8_t data2, uint16_t duration);
+// The user-interface thread's side: writes the prepared event at the write
+// position when it fits (false when the buffer is full).
+bool AppendRecordedBytes(MidiInputQueue* queue, const InputEvent& event);
 
 // Steps of SysEx recording: 1 gives the first destination its SysEx buffer
 // (when SysEx is recorded), 2 takes it back, 3 also takes the device

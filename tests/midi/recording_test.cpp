@@ -348,4 +348,30 @@ TEST_F(RecordingTest, WaitingForTheFirstNoteFindsItsPitchAndVelocity) {
   ClearTransportRequestBits(kTransportRecordStart);
 }
 
+TEST_F(RecordingTest, PreparedEventsAreKeptInsideThePunchWindowWithTheirDurations) {
+  gRecording.store(1);
+  // Made on another thread, as the arpeggiator makes its notes.
+  std::thread maker([] {
+    EXPECT_TRUE(RecordPreparedEvent(kPunchIn + 10, 0x90, 60, 100, 48));
+    EXPECT_TRUE(RecordPreparedEvent(kPunchIn + 20, 0xB0, 7, 90, 0));
+    EXPECT_FALSE(RecordPreparedEvent(kPunchIn - 1, 0x90, 61, 100, 48));  // before the window
+    EXPECT_FALSE(RecordPreparedEvent(kPunchOut, 0x90, 62, 100, 48));     // at its end
+    gRecordCriteria |= kRecordMuted;
+    EXPECT_FALSE(RecordPreparedEvent(kPunchIn + 30, 0x90, 63, 100, 48));  // recording muted
+    gRecordCriteria &= ~kRecordMuted;
+    gCountInWait.store(1);
+    EXPECT_TRUE(RecordPreparedEvent(5, 0x90, 64, 90, 24));  // the count-in waits: at the punch-in
+    gCountInWait.store(0);
+  });
+  maker.join();
+  gTickCount.store(kPunchIn + 40);
+  DrainInputQueueIntoBuffer(&queue_);
+  gRecording.store(0);
+  EXPECT_FALSE(RecordPreparedEvent(kPunchIn + 50, 0x90, 65, 100, 48));  // no pass runs
+  ASSERT_FALSE(CloseRecordBuffer(&queue_));
+  const std::vector<Row> expected = {
+      {kPunchIn + 10, 0x90, 60, 100, 48}, {kPunchIn + 20, 0xB0, 7, 90, 0}, {kPunchIn, 0x90, 64, 90, 24}};
+  EXPECT_EQ(Rows(queue_.record.buffer, 0, 0x7FFFFFFF), expected);
+}
+
 }  // namespace
