@@ -1,8 +1,8 @@
 // What the Transport window calls of windows, dialogs and entries that are
-// built elsewhere: the tempo and time-signature dialogs, the punch dialog,
-// the MIDI-thru popup and the typing into the counters. Until their owners build them, the stand-ins answer
-// (windows/standin_*.cpp): each does nothing, so a click on its item leaves
-// everything as it was.
+// built elsewhere: the tempo and time-signature dialogs, the MIDI-thru
+// popup and the typing into the counters. Until their owners build them,
+// the stand-ins answer (windows/standin_*.cpp): each does nothing, so a
+// click on its item leaves everything as it was.
 #pragma once
 #include <cstdint>
 
@@ -16,8 +16,6 @@ void DragTransportTempo(Point where, bool effective);
 // signatures around the rectangle.
 void RunTimeKeySignatureDialog();
 void RunTimeSignaturePresetPopup(const Rect* around);
-// The punch times dialog (505).
-void EditPunchTimes();
 // The thru port and channel popup of the MIDI-thru field.
 void RunThruPopup();
 // Typing into the window's numbers: the entry in progress committed, and an
