@@ -7,16 +7,20 @@
 
 #include <vector>
 
+#include "core/busy_cursor.h"
 #include "midi/machine_control.h"
 #include "midi/midi_clock.h"
+#include "midi/movie_clock_hooks.h"
 #include "midi/playback_external.h"
 #include "midi/sync_input.h"
 #include "midi/tick_scheduler.h"
+#include "midi/time_base.h"
 #include "midi/time_code_input.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "model/tempo_tables.h"
 #include "model/time_code.h"
+#include "platform/time.h"
 #include "tests/midi/playback_fixture.h"
 
 namespace {
@@ -156,6 +160,40 @@ TEST_F(MtcInput, TimeCodeThatCannotExistIsRefused) {
   for (int32_t piece = 0; piece < 8; ++piece) QuarterFrame(frame27, piece);
   EXPECT_EQ(gMtcPosition.load(), 0);
   EXPECT_NE(gMtcFlags.load() & kMtcLockLost, 0);
+}
+
+// A movie the song follows: its time is followed once past the start, never
+// while the tempo is fixed, and a user-interface thread that stopped
+// stamping the mouse time stops the song with error 47.
+TEST_F(MtcInput, AMovieIsFollowedWhileTheUserInterfaceRuns) {
+  static int64_t movieMs = 0;
+  const MovieClockHooks saved = gMovieClock;
+  gMovieClock = {[] { return true; }, [] { return movieMs << 16; }};
+  gClockPrimed.store(1);
+  SetElapsed(4000);
+  gCountInLength.store(0);
+  gTimecodeStartMs.store(int64_t(1000) << 32);
+  gMouseTime.store(TbTicks());
+
+  movieMs = 500;  // before the start
+  MovieSyncHandler();
+  EXPECT_EQ(gMtcLastPosition.load(), 0);
+  movieMs = 2000;  // 4000 subframes at 25 frames: where the engine is
+  MovieSyncHandler();
+  EXPECT_EQ(gMtcLastPosition.load(), 4000);
+  EXPECT_EQ(gTicksBehind.load(), 0);
+
+  SetTransportRequestBits(kTransportFixedTempo);
+  movieMs = 3000;
+  MovieSyncHandler();
+  EXPECT_EQ(gMtcLastPosition.load(), 4000) << "a fixed tempo follows nothing";
+  gTransportRequest.store(0);
+
+  gMouseTime.store(TbTicks() - 600);
+  MovieSyncHandler();
+  EXPECT_EQ(TakeEngineError(), kMsgTooSlowForPlayback);
+  EXPECT_TRUE(TransportRequestHas(kTransportStop));
+  gMovieClock = saved;
 }
 
 // Machine control as the machine's port receives it.
