@@ -3,6 +3,8 @@
 // as it was, and shows the error once.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "docs/callback_files.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
+#include "docs/temp_files.h"
+#include "model/audiofiles_hooks.h"
 #include "platform/files.h"
 #include "tests/support/test_env.h"
 
@@ -62,6 +66,45 @@ TEST_F(CallbackFiles, AFailedWriteKeepsThePreviousFileAndReportsOnce) {
   EXPECT_EQ(ReadFileBytes(path_), "the user's drum set");
   EXPECT_EQ(gShown, (std::vector<OSErr>{kErrDiskFull}));
   EXPECT_EQ(gFileFullError, noErr) << "the latch is cleared by the report";
+}
+
+bool MapToWorkCopy(ConstStringPtr, Str255 out) {
+  out[0] = 9;
+  std::memcpy(out + 1, "work.copy", 9);
+  return true;
+}
+
+// A temporary file is named in the temporary folder, under the jukebox's
+// name for it when it has one, and in the program's folder of the cache
+// when there is no temporary folder.
+TEST(TempFiles, TemporaryFilesAreNamedInTheTemporaryFolder) {
+  const std::string folder = MakeTestFolder("temp_files");
+  const char* savedTemp = std::getenv("TMPDIR");
+  const std::string restoreTemp = savedTemp != nullptr ? savedTemp : "";
+  setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+  const uint8_t name[] = "\x08" "clip.wav";
+  FileSpec spec = {};
+  ASSERT_EQ(MakeTempFileSpec(&spec, name), noErr);
+  EXPECT_EQ(SpecPath(&spec), folder + "/tmp/clip.wav");
+
+  const auto savedMap = gAudioFiles.MapJukeboxTempName;
+  gAudioFiles.MapJukeboxTempName = MapToWorkCopy;
+  ASSERT_EQ(MakeTempFileSpec(&spec, name), noErr);
+  EXPECT_EQ(SpecPath(&spec), folder + "/tmp/work.copy");
+  gAudioFiles.MapJukeboxTempName = savedMap;
+
+  WriteFileBytes(folder + "/plain", "x");
+  setenv("TMPDIR", (folder + "/plain/tmp").c_str(), 1);  // cannot be made: a file stands in the way
+  ASSERT_EQ(MakeTempFileSpec(&spec, name), noErr);
+  EXPECT_EQ(SpecPath(&spec), folder + "/cache/DevuvaRuzirudeda/clip.wav");
+
+  if (savedTemp != nullptr) {
+    setenv("TMPDIR", restoreTemp.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  unsetenv("XDG_CACHE_HOME");
 }
 
 }  // namespace
