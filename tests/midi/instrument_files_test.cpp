@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "core/pascal_string_lists.h"
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
 #include "core/small_utilities.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
+#include "midi/instrument_file_save.h"
+#include "midi/output_type_labels.h"
 #include "midi/play_engine_install.h"
 #include "midi/program_names.h"
 #include "model/editors_hooks.h"
@@ -164,6 +168,45 @@ TEST_F(InstrumentFiles, AFixtureImportsWritesAndReadsBack) {
   FreeProgramNameList(&gProgramNameList, true);
   ASSERT_EQ(Import(written), noErr);
   EXPECT_EQ(Lists(), imported);
+}
+
+std::string gSaveTarget;  // empty: the user cancels
+std::vector<std::string> gProposed;
+OSErr SaveChooserStub(const OSType*, int16_t, int16_t, ConstStringPtr name, FileReply* reply, const FileSpec*,
+                      int16_t, SaveRoutine save, uint8_t* context) {
+  gProposed.push_back(Text(name));
+  if (gSaveTarget.empty()) return kErrUserCanceled;
+  reply->good = 0;
+  reply->spec = SpecOfPath(gSaveTarget);
+  return save(reply, context);
+}
+
+// Save As... of the program names: nothing to save asks nothing; otherwise
+// the destination's label names the proposed file, and the file holds what
+// the instrument file writer writes for the destination.
+TEST_F(InstrumentFiles, TheDestinationsNamesAreSavedAsAnInstrumentFile) {
+  const auto savedChooser = gUserInterface.ChooseFileToSave;
+  gUserInterface.ChooseFileToSave = SaveChooserStub;
+  gProposed.clear();
+  gSaveTarget = MakeTestFolder("instrument_save") + "/mine.ins";
+  EXPECT_FALSE(SaveProgramNamesAsInstrumentFile());
+  EXPECT_TRUE(gProposed.empty()) << "no names: nothing is asked";
+
+  ASSERT_EQ(Import(TestDataPath("midi/instruments.ins")), noErr);
+  const std::string label = Text(GetOutputTypeLabel(21, 3, false, 0));
+  EXPECT_TRUE(SaveProgramNamesAsInstrumentFile());
+  EXPECT_EQ(gProposed, std::vector<std::string>{label + ".ins"});
+  EXPECT_EQ(Text(gPascalScratch), "mine.ins");
+  const std::string text = ReadFileBytes(gSaveTarget);
+  EXPECT_NE(text.find("Patch[128]=Variation Bank\n"), std::string::npos);
+  const std::map<std::string, ListContent> imported = Lists();
+  FreeProgramNameList(&gProgramNameList, true);
+  ASSERT_EQ(Import(gSaveTarget), noErr);
+  EXPECT_EQ(Lists(), imported);
+
+  gSaveTarget.clear();
+  EXPECT_FALSE(SaveProgramNamesAsInstrumentFile());
+  gUserInterface.ChooseFileToSave = savedChooser;
 }
 
 }  // namespace
