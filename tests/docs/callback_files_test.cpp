@@ -16,6 +16,7 @@
 #include "model/audiofiles_hooks.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "tests/support/save_chooser.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -69,24 +70,10 @@ TEST_F(CallbackFiles, AFailedWriteKeepsThePreviousFileAndReportsOnce) {
   EXPECT_EQ(gFileFullError, noErr) << "the latch is cleared by the report";
 }
 
-std::string gSaveTarget;  // empty: the user cancels
-std::string gProposedName;
-int16_t gSaveSlot = 0;
-OSErr SaveChooserStub(const OSType*, int16_t, int16_t, ConstStringPtr name, FileReply* reply, const FileSpec*,
-                      int16_t slot, SaveRoutine save, uint8_t* context) {
-  gProposedName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
-  gSaveSlot = slot;
-  if (gSaveTarget.empty()) return kErrUserCanceled;
-  reply->good = 0;
-  reply->spec = SpecOfPath(gSaveTarget);
-  return save(reply, context);
-}
-
 // An exported drum set is the whole block behind its byte count, its first
 // word big-endian; the block in memory stays as it was, saved or not.
 TEST_F(CallbackFiles, ADrumSetIsExportedWholeWithItsFirstWordInFileOrder) {
-  const auto savedChooser = gUserInterface.ChooseFileToSave;
-  gUserInterface.ChooseFileToSave = SaveChooserStub;
+  const auto savedChooser = InstallSaveChooser();
   const Handle drums = TbHandleNewZeroed(4);
   auto* bytes = static_cast<uint8_t*>(TbHandleDeref(drums));
   const uint16_t first = 0x0102;
@@ -96,10 +83,10 @@ TEST_F(CallbackFiles, ADrumSetIsExportedWholeWithItsFirstWordInFileOrder) {
   const std::vector<uint8_t> before(bytes, bytes + 4);
   const uint8_t name[] = "\x05" "Drums";
 
-  gSaveTarget = path_;
+  gSaveChooser.target = path_;
   ASSERT_EQ(ExportDrumSet(drums, name), noErr);
-  EXPECT_EQ(gProposedName, "Drums");
-  EXPECT_EQ(gSaveSlot, 19);
+  EXPECT_EQ(gSaveChooser.proposed, std::vector<std::string>{"Drums"});
+  EXPECT_EQ(gSaveChooser.slots, std::vector<int16_t>{19});
   EXPECT_EQ(ReadFileBytes(path_), std::string("\0\0\0\4\x01\x02\xAA\xBB", 8));
   FileInfo info{};
   ASSERT_EQ(TbFileInfoGet(&spec_, &info), noErr);
@@ -107,7 +94,7 @@ TEST_F(CallbackFiles, ADrumSetIsExportedWholeWithItsFirstWordInFileOrder) {
   bytes = static_cast<uint8_t*>(TbHandleDeref(drums));
   EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), before);
 
-  gSaveTarget.clear();
+  gSaveChooser.target.clear();
   EXPECT_EQ(ExportDrumSet(drums, name), kErrUserCanceled);
   bytes = static_cast<uint8_t*>(TbHandleDeref(drums));
   EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), before);

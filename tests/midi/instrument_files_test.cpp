@@ -22,6 +22,7 @@
 #include "model/editors_hooks.h"
 #include "model/program_name_lists.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/save_chooser.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -170,41 +171,29 @@ TEST_F(InstrumentFiles, AFixtureImportsWritesAndReadsBack) {
   EXPECT_EQ(Lists(), imported);
 }
 
-std::string gSaveTarget;  // empty: the user cancels
-std::vector<std::string> gProposed;
-OSErr SaveChooserStub(const OSType*, int16_t, int16_t, ConstStringPtr name, FileReply* reply, const FileSpec*,
-                      int16_t, SaveRoutine save, uint8_t* context) {
-  gProposed.push_back(Text(name));
-  if (gSaveTarget.empty()) return kErrUserCanceled;
-  reply->good = 0;
-  reply->spec = SpecOfPath(gSaveTarget);
-  return save(reply, context);
-}
-
 // Save As... of the program names: nothing to save asks nothing; otherwise
 // the destination's label names the proposed file, and the file holds what
 // the instrument file writer writes for the destination.
 TEST_F(InstrumentFiles, TheDestinationsNamesAreSavedAsAnInstrumentFile) {
-  const auto savedChooser = gUserInterface.ChooseFileToSave;
-  gUserInterface.ChooseFileToSave = SaveChooserStub;
-  gProposed.clear();
-  gSaveTarget = MakeTestFolder("instrument_save") + "/mine.ins";
+  const auto savedChooser = InstallSaveChooser();
+  gSaveChooser.target = MakeTestFolder("instrument_save") + "/mine.ins";
   EXPECT_FALSE(SaveProgramNamesAsInstrumentFile());
-  EXPECT_TRUE(gProposed.empty()) << "no names: nothing is asked";
+  EXPECT_TRUE(gSaveChooser.proposed.empty()) << "no names: nothing is asked";
 
   ASSERT_EQ(Import(TestDataPath("midi/instruments.ins")), noErr);
   const std::string label = Text(GetOutputTypeLabel(21, 3, false, 0));
   EXPECT_TRUE(SaveProgramNamesAsInstrumentFile());
-  EXPECT_EQ(gProposed, std::vector<std::string>{label + ".ins"});
+  EXPECT_EQ(gSaveChooser.proposed, std::vector<std::string>{label + ".ins"});
+  EXPECT_EQ(gSaveChooser.slots, std::vector<int16_t>{15});
   EXPECT_EQ(Text(gPascalScratch), "mine.ins");
-  const std::string text = ReadFileBytes(gSaveTarget);
+  const std::string text = ReadFileBytes(gSaveChooser.target);
   EXPECT_NE(text.find("Patch[128]=Variation Bank\n"), std::string::npos);
   const std::map<std::string, ListContent> imported = Lists();
   FreeProgramNameList(&gProgramNameList, true);
-  ASSERT_EQ(Import(gSaveTarget), noErr);
+  ASSERT_EQ(Import(gSaveChooser.target), noErr);
   EXPECT_EQ(Lists(), imported);
 
-  gSaveTarget.clear();
+  gSaveChooser.target.clear();
   EXPECT_FALSE(SaveProgramNamesAsInstrumentFile());
   gUserInterface.ChooseFileToSave = savedChooser;
 }
