@@ -106,7 +106,9 @@ bool PlayingOrAsked() {
   return (gEngineFlags.load() & kEngineFlagClockPlays) != 0 || TransportRequestHas(kTransportPlay);
 }
 
-void FullFrame() {
+// A full-frame message (7F dev 01 01 hh mm ss ff) ended: the position jumps
+// there, and the song relocates when it is stopped or far from it.
+void MtcFullTime() {
   if (gRingIndex != kFullFrameLength || gRing[0] != 0x7F || gRing[2] != 0x01 || gRing[3] != 0x01) return;
   const SmpteTime time = {gRing[4], gRing[5], gRing[6], gRing[7]};
   if (!TimeExists(time)) return;
@@ -128,7 +130,7 @@ void SysexByte(uint8_t byte) {
   ++gRingIndex;
   if ((byte & 0x80) == 0) return;
   gMtcFlags.fetch_and(uint8_t(~kMtcInSysex));
-  if (byte == kSysexEnd) FullFrame();
+  if (byte == kSysexEnd) MtcFullTime();
 }
 
 void OnQuarterFrameStatus() {
