@@ -16,6 +16,7 @@
 #include "midi/midi_packet.h"
 #include "midi/midi_settings.h"
 #include "midi/port_table.h"
+#include "midi/sync_input.h"
 #include "midi/sysex_send.h"
 #include "platform/memory.h"
 #include "platform/time.h"
@@ -161,6 +162,8 @@ int32_t OpenMidiInputs() {
   if (sync.deviceNumber != 0 && int32_t(sync.deviceNumber) <= gMidiInCount && !syncShared) {
     status = OpenInputRecord(&sync, kMidiModeSync, "Failed to open MIDI input sync");
   }
+  // The sync input may be another device now: its handler is chosen anew.
+  ChooseSyncInputHandler();
   return status;
 }
 

@@ -12,6 +12,7 @@
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/recording.h"
+#include "midi/sync_input.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
@@ -223,6 +224,8 @@ void SetSyncMode(int32_t mode) {
     gClockRunning.store(0);
   }
   if (mode == 1 || mode == 7) gExternalSync.store(1);
+  // Who reads the sync input, and whether clock goes out, follow the mode.
+  ChooseSyncInputHandler();
 }
 
 void SetPlayPosition(int32_t tick) { gMidiTimer.endTick.store(tick); }

@@ -81,5 +81,8 @@ struct AudioFilesHooks {
   // colons, minutes and seconds with two digits each ("1:02:03"); the
   // progress window's time texts. Flags 0 give that plain form.
   void (*FormatSecondsHms)(StringPtr out, double seconds, int16_t flags);
+  // The name the jukebox gives a temporary file of that name; false when it
+  // gives none (the name is used as it is).
+  bool (*MapJukeboxTempName)(ConstStringPtr name, Str255 out);
 };
 extern AudioFilesHooks gAudioFiles;

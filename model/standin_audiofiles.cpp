@@ -70,6 +70,9 @@ bool IsFlacFileStandIn(const FileSpec* spec) {
 }
 bool IsOggFileStandIn(OSType type) { return type == FourCC("OggV") || type == FourCC("OGG "); }
 
+// No jukebox maps names yet.
+bool MapJukeboxTempNameStandIn(ConstStringPtr, Str255) { return false; }
+
 void FormatSecondsHmsStandIn(StringPtr out, double seconds, int16_t) {
   const int64_t whole = seconds > 0 ? int64_t(seconds) : 0;
   char text[32];
@@ -108,4 +111,5 @@ AudioFilesHooks gAudioFiles = {
     IsFlacFileStandIn,
     IsOggFileStandIn,
     FormatSecondsHmsStandIn,
+    MapJukeboxTempNameStandIn,
 };
