@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "app/file_opening.h"
-#include "app/new_document.h"
+#include "app/standin_startup.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save.h"
 #include "docs/document_save_state.h"
@@ -27,11 +27,11 @@ constexpr OSType kImportTypes[] = {FourCC("Midi")};
 bool Choose(const OSType* types, int16_t count, int16_t slot, FileReply* reply) {
   *reply = {};
   const OSErr status = gUserInterface.ChooseFileToOpen(types, count, reply, slot);
-  return status == noErr && reply->good == 0;
+  return status == noErr && reply->good != 0;
 }
 
 void ImportAsNewSong(const FileSpec* spec) {
-  NewDocumentCommand(true);
+  NewDocumentCommand(1);
   const OSErr status = gFileOpeners.ImportMidiFile(spec, false, 0);
   if (status == kMsgNotMidiFile) {
     gFileOpeners.ReadDocument(spec, false, true);

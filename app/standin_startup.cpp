@@ -1,19 +1,21 @@
-// STAND-IN(startup): a new document until start-up builds the full reset
-// (outputs read again, views scrolled home, audio inputs prepared). The song
-// is emptied and the history dropped, so nothing of the old song survives
-// into what the user takes for a new one.
-#include "app/new_document.h"
+// STAND-IN(startup): until start-up's own document reset exists, New stops
+// the transport, makes the document untitled and clean; Quit asks to save
+// and then asks the main loop to end.
+#include "app/standin_startup.h"
 
-#include "docs/document_save_clear.h"
+#include "core/ui_hooks.h"
+#include "docs/document_save.h"
 #include "midi/playback.h"
 #include "model/document_header.h"
-#include "model/section_lifecycle.h"
-#include "model/undo_store.h"
 
-void NewDocumentCommand(bool /*readOutputsFile*/) {
-  StopTransportIfRunning(true);
-  ClearDocument();
-  NewDocumentSections();
-  ClearUndoHistory();
+void NewDocumentCommand(int16_t) {
+  StopTransportIfRunning(1);
+  ResetToUntitledDocument();
   gDocumentDirty = 0;
+}
+
+void ConfirmQuit() {
+  gQuitRequested = 0;
+  constexpr int16_t kQuitQuestion = 4;
+  if (!ConfirmSaveChanges(kQuitQuestion)) gProgram.QuitProgram(0);
 }

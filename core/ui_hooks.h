@@ -46,7 +46,7 @@ constexpr uint16_t kSaveChangesSave = 1, kSaveChangesDontSave = 3;
 // The reply a file dialog fills (and the save target of the open document).
 #pragma pack(push, 2)
 struct FileReply {
-  uint8_t good;          // 0: the user confirmed
+  uint8_t good;          // 1: the user chose a file, 0: cancelled
   uint8_t unused1;       // 1
   OSType fileType;       // 2
   FileSpec spec;         // 6: the file chosen

@@ -245,6 +245,25 @@ class ByteReader {
 // Records that are read to their end leave nothing over.
 OSErr Finished(const ByteReader& reader) { return reader.Left() == 0 ? noErr : kErrRecordBadSize; }
 
+// A list of menu items: a count, then each item, a submenu followed by its
+// own list.
+OSErr ReadMenuBarItems(ByteReader& reader, int depth, std::vector<MenuBarItem>* out) {
+  if (depth > kMenuBarMaxDepth) return kErrResourceBadFormat;
+  uint16_t count = 0;
+  if (!reader.Word(&count)) return kErrRecordTooShort;
+  for (uint16_t i = 0; i < count; ++i) {
+    MenuBarItem item;
+    if (!reader.Byte(&item.kind) || !reader.Byte(&item.flags) || !reader.Word(&item.command) ||
+        !reader.Byte(&item.key) || !reader.Byte(&item.mark) || !reader.PString(item.text))
+      return kErrRecordTooShort;
+    if (item.kind < kMenuBarCommand || item.kind > kMenuBarSubmenu) return kErrResourceBadFormat;
+    if (item.kind == kMenuBarSubmenu)
+      if (OSErr status = ReadMenuBarItems(reader, depth + 1, &item.items)) return status;
+    out->push_back(std::move(item));
+  }
+  return noErr;
+}
+
 OSErr ReadColorTable(ByteReader& reader, ColorTable* out) {
   ColorTableHead head;
   if (!reader.Head(&head, kColorTableLayout)) return kErrRecordTooShort;
@@ -534,5 +553,28 @@ OSErr ParseDialogTemplate(const uint8_t* data, size_t size, DialogTemplate* out)
   }
   if (OSErr status = Finished(reader)) return status;
   *out = std::move(dialog);
+  return noErr;
+}
+
+OSErr ParseMenuBarTemplate(const uint8_t* data, size_t size, MenuBarTemplate* out) {
+  ByteReader reader(data, size);
+  MenuBarTemplate bar;
+  if (!reader.PString(bar.title)) return kErrRecordTooShort;
+  if (OSErr status = ReadMenuBarItems(reader, 0, &bar.items)) return status;
+  if (OSErr status = Finished(reader)) return status;
+  *out = std::move(bar);
+  return noErr;
+}
+
+OSErr ParseAcceleratorTemplate(const uint8_t* data, size_t size, std::vector<AcceleratorTemplateEntry>* out) {
+  ByteReader reader(data, size);
+  uint16_t count = 0;
+  if (!reader.Word(&count)) return kErrRecordTooShort;
+  std::vector<AcceleratorTemplateEntry> entries(count);
+  for (AcceleratorTemplateEntry& entry : entries)
+    if (!reader.Byte(&entry.flags) || !reader.Word(&entry.key) || !reader.Word(&entry.command))
+      return kErrRecordTooShort;
+  if (OSErr status = Finished(reader)) return status;
+  *out = std::move(entries);
   return noErr;
 }

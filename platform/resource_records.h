@@ -65,6 +65,33 @@ struct MenuTemplate {
 // Item `position` (from 1); items past bit 31 are always enabled.
 bool MenuItemEnabled(const MenuTemplate& menu, int position);
 
+// 'KMNU': a menu bar (or menu) with its items in order; a submenu item
+// holds its own items. Submenus nest at most kMenuBarMaxDepth deep.
+constexpr uint8_t kMenuBarCommand = 1, kMenuBarSeparator = 2, kMenuBarSubmenu = 3;
+constexpr uint8_t kMenuBarDisabled = 0x01, kMenuBarChecked = 0x02;
+constexpr int kMenuBarMaxDepth = 8;
+struct MenuBarItem {
+  uint8_t kind;
+  uint8_t flags;
+  uint16_t command;  // 0 for separators and submenus
+  uint8_t key;
+  uint8_t mark;
+  Str255 text;
+  std::vector<MenuBarItem> items;  // a submenu's
+};
+struct MenuBarTemplate {
+  Str255 title;
+  std::vector<MenuBarItem> items;
+};
+
+// 'KACC': key commands, each a key (a virtual-key code with flag 0x01, a
+// character without it) with its modifier flags and the command id it sends.
+struct AcceleratorTemplateEntry {
+  uint8_t flags;
+  uint16_t key;
+  uint16_t command;
+};
+
 // A run of bytes inside the resource.
 struct ResourceSpan {
   uint32_t offset;
@@ -234,6 +261,8 @@ OSErr ParseStylePictureMarker(const uint8_t* data, size_t size, StylePictureMark
 OSErr ParseCursorTemplate(const uint8_t* data, size_t size, CursorTemplate* out);
 OSErr ParseIconDirectory(const uint8_t* data, size_t size, IconDirectory* out);
 OSErr ParseDialogTemplate(const uint8_t* data, size_t size, DialogTemplate* out);
+OSErr ParseMenuBarTemplate(const uint8_t* data, size_t size, MenuBarTemplate* out);
+OSErr ParseAcceleratorTemplate(const uint8_t* data, size_t size, std::vector<AcceleratorTemplateEntry>* out);
 
 // Fetches resource `id` of the type from the chain and parses it into *out:
 // noErr, kErrResNotFound when there is none, or the parser's status. The

@@ -91,6 +91,8 @@ EventRecord* MakeEventRecord(HWND window, UINT kind, WPARAM wParam, LPARAM lPara
 // docked bit is set while the Transport is a document window.
 extern uint16_t gWindowOptionWord;
 constexpr uint16_t kWindowOptionDockedTransport = 0x0200;
+// Set while the Mixer is a floating window.
+constexpr uint16_t kWindowOptionFloatingMixer = 0x0400;
 
 // True when the port's window is a pop-up (a floating window).
 bool IsFloatingWindow(const TbPort* port);

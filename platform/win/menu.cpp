@@ -221,7 +221,8 @@ bool GetMenuItemInfo(HMENU handle, UINT position, bool byPosition, MENUITEMINFO*
   std::lock_guard<std::recursive_mutex> lock(Store().mutex);
   const WinMenuItem* item = FindItem(handle, position, byPosition ? MF_BYPOSITION : MF_BYCOMMAND).Item();
   if (item == nullptr || info == nullptr) return false;
-  if (info->fMask & (MIIM_FTYPE | MIIM_TYPE)) info->fType = item->type == MF_SEPARATOR ? MFT_SEPARATOR : MFT_STRING;
+  if (info->fMask & (MIIM_FTYPE | MIIM_TYPE))
+    info->fType = (item->type == MF_SEPARATOR ? MFT_SEPARATOR : MFT_STRING) | (item->radioCheck ? MFT_RADIOCHECK : 0);
   if (info->fMask & MIIM_STATE)
     info->fState = (item->state & MF_CHECKED) | ((item->state & (MF_GRAYED | MF_DISABLED)) ? MFS_GRAYED : 0);
   if (info->fMask & MIIM_ID) info->wID = item->id;
@@ -251,6 +252,7 @@ bool SetMenuItemInfo(HMENU handle, UINT position, bool byPosition, const MENUITE
     } else if (item->type == MF_SEPARATOR) {
       item->type = MF_STRING;
     }
+    item->radioCheck = (info->fType & MFT_RADIOCHECK) != 0;
   }
   if (info->fMask & MIIM_STATE)
     item->state = (info->fState & MFS_CHECKED) | ((info->fState & MFS_GRAYED) ? MF_GRAYED : 0);

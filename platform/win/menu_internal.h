@@ -16,6 +16,7 @@ struct WinMenuItem {
   HMENU sub = 0;
   std::string text;
   uintptr_t data = 0;
+  bool radioCheck = false;  // MFT_RADIOCHECK: the check mark is drawn as a bullet
   bool Choosable() const { return type == MF_STRING && !(state & (MF_GRAYED | MF_DISABLED)); }
 };
 

@@ -172,7 +172,7 @@ void DrawPopup(HWND popup, const std::vector<WinMenuItem>& items, int32_t hot) {
       DrawItemText(cr, item, kTextInset, top + height - 5, int32_t(i) == hot, width - kTextInset);
       if (item.state & MF_CHECKED) {
         cairo_move_to(cr, 6, top + height - 5);
-        cairo_show_text(cr, "\u2713");
+        cairo_show_text(cr, item.radioCheck ? "\u2022" : "\u2713");
       }
       if (item.type == MF_POPUP) {
         cairo_move_to(cr, width - 12, top + height - 5);

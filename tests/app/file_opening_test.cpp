@@ -205,10 +205,10 @@ std::vector<int16_t> gChooserSlots;
 OSErr ChooserRecorder(const OSType*, int16_t, FileReply* reply, int16_t slot) {
   gChooserSlots.push_back(slot);
   if (gChosenPath.empty()) {
-    reply->good = 1;
+    reply->good = 0;
     return kErrUserCanceled;
   }
-  reply->good = 0;
+  reply->good = 1;
   reply->spec = SpecOfPath(gChosenPath);
   return noErr;
 }

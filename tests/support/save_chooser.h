@@ -23,7 +23,7 @@ inline OSErr ScriptedSaveChooser(const OSType*, int16_t, int16_t, ConstStringPtr
   gSaveChooser.proposed.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
   gSaveChooser.slots.push_back(slot);
   if (gSaveChooser.target.empty()) return kErrUserCanceled;
-  reply->good = 0;
+  reply->good = 1;
   reply->spec = SpecOfPath(gSaveChooser.target);
   return save(reply, context);
 }

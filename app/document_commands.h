@@ -1,0 +1,12 @@
+// The File menu's document commands: save, close the front window, and
+// the undo marks that the menu's own undoable commands share. Revert is
+// declared with the menu commands. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+// Saves to the document's file; an untitled document asks for one.
+void SaveCommand();
+// Closes the front window (behind a floating Transport).
+void CloseFrontWindow();
+// Gives the undo step that is being taken its kind and the Edit menu its text.
+void MarkUndoStep(int32_t kind);

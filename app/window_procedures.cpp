@@ -1,0 +1,473 @@
+// The document and floating window procedures and activation. Every change
+// of the front window passes through OnWindowDeactivate of the old window
+// and OnWindowActivate of the new one, so gLastActivatedPort always names
+// the window whose activation state is on. A key command is checked
+// against the menu states first: a greyed item's key does nothing.
+#include "app/window_procedures.h"
+
+#include "app/menu_states.h"
+#include "app/window_kinds.h"
+#include "app/window_scrolling.h"
+#include "core/app_messages.h"
+#include "core/menu_helpers.h"
+#include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
+#include "editors/editor_views.h"
+#include "model/current_state.h"
+#include "platform/draw/port.h"
+#include "platform/win/activation.h"
+#include "platform/win/controls.h"
+#include "platform/win/message.h"
+#include "platform/win/paint.h"
+#include "platform/win/richedit.h"
+#include "platform/win/toolbox_windows.h"
+#include "platform/win/win_messages.h"
+#include "platform/win/input.h"
+#include "platform/win/win_keys.h"
+#include "platform/win/window.h"
+#include "platform/win/window_ports.h"
+#include "plugins/plugin_menus.h"
+#include "ui/custom_controls.h"
+#include "ui/dialog_hooks.h"
+#include "ui/drawing_ports.h"
+#include "ui/note_pad_edit.h"
+#include "ui/numeric_entry.h"
+#include "ui/progress_window.h"
+#include "ui/shell_commands.h"
+#include "ui/window_creation.h"
+#include "ui/window_hooks.h"
+#include "ui/window_layout.h"
+#include "ui/window_layout_hooks.h"
+#include "ui/window_records.h"
+
+TbPort* gLastActivatedPort = nullptr;
+uint8_t gForegroundChangePending = 0;
+uint8_t gActivationOptions = 0;
+uint16_t gActivationRefreshBits = 0;
+
+namespace {
+
+constexpr uint16_t kKeyDownEvent = 3, kActivateEvent = 8;
+constexpr int16_t kModalBeep = 12;
+constexpr WPARAM kAcceleratorCode = 1;
+
+bool IsFloatingKindWithOwnPort(int16_t kind) {
+  return kind != kKindTransport && kind != kKindMixer && kind != kKindAbout;
+}
+
+void EnableScrollBar(const WindowRecord* record, bool enable) {
+  if (record != nullptr && record->control1 != 0) EnableWindow(record->control1, enable);
+}
+
+// The per-kind step of activation (active) or deactivation.
+OSErr ActivationStep(TbPort* port, bool active) {
+  WindowRecord* record = ProgramWindowRecord(port);
+  switch (WindowKindOfPort(port)) {
+    case kKindSections:
+      EnableScrollBar(record, active);
+      gActivationRefreshBits = active ? (gActivationRefreshBits | 0x01) : (gActivationRefreshBits & ~0x01);
+      return noErr;
+    case kKindTransport: return noErr;
+    case kKindGraphicEditor:
+      EnableScrollBar(record, active);
+      if (gPlaying) ChooseFollowView();
+      if (!active) RefreshEditingViews(1);
+      return noErr;
+    case kKindMarkers:
+      EnableScrollBar(record, active);
+      gActivationRefreshBits = active ? (gActivationRefreshBits | 0x08) : (gActivationRefreshBits & ~0x08);
+      if (active) {
+        UpdateMarkersScrollBar();
+        if (gPlaying) ChooseFollowView();
+        InvalidateRect(TbHwndFromPort(port), nullptr, false);
+      }
+      return noErr;
+    case kKindEffects:
+      gActivationRefreshBits = active ? (gActivationRefreshBits | 0x10) : (gActivationRefreshBits & ~0x10);
+      if (active) InvalidateRect(TbHwndFromPort(port), nullptr, false);
+      return noErr;
+    case kKindMixer: EnableScrollBar(record, active); return noErr;
+    case kKindNotePad:
+      if (gNotePadEdit != 0) {
+        SendMessage(gNotePadEdit, EM_SETREADONLY, active ? 0 : 1, 0);
+        EnableWindow(gNotePadEdit, active);
+        if (active) FitNotePadEdit();
+      }
+      return noErr;
+    case kKindTracks:
+    case kKindEventEditor:
+    case kKindSectionEventEditor:
+    case kKindRemoteControl:
+    case kKindPlugins:
+    case kKindProgressActivation:
+    case kKindGenerator:
+    case kKindJukebox:
+    case kKindKeyboard: return noErr;
+    case kKindMovie:
+    case 15:
+    case 16:
+      if (active && gPlaying) ChooseFollowView();
+      return noErr;
+    default: {
+      void* instance = nullptr;
+      return FindPluginWindowPlacement(port, &instance) != nullptr ? noErr : kErrNotHandled;
+    }
+  }
+}
+
+OSErr ChangeActivation(TbPort* port, bool active) {
+  if ((gActivationOptions & kActivationOff) || port == nullptr) return kErrNotHandled;
+  TbPort* saved = TbPortCurrentGet();
+  if (const HWND window = TbHwndFromPort(port)) SendMessage(window, WM_NCACTIVATE, active ? 1 : 0, 0);
+  TbPortCurrentSet(port);
+  const OSErr result = ActivationStep(port, active);
+  TbPortCurrentSet(saved);
+  return result;
+}
+
+// A window became the one the user works in.
+void OnChildActivate(HWND window) {
+  if (gQuitRequested || (gAlertFlags & kAlertNoPump)) return;
+  if (GetWindowKindProp(window) == kKindArpeggiatorOptions && gKeyboardWindow != nullptr)
+    window = gKeyboardWindow->window;
+  TbPort* port = TbPortFromHwnd(window);
+  if (port == nullptr) return;
+  const bool popup = gPopupMenuWindow != nullptr && port == gPopupMenuWindow->port;
+  if ((port == gLastActivatedPort || popup) && GetWindowKindProp(window) != kKindPlugins) return;
+  MakeEventRecord(window, kActivateEvent, 0, 0, nullptr);
+  gEventRecord.modifiers |= kModifierActive;
+  if (gLastActivatedPort != nullptr) OnWindowDeactivate(gLastActivatedPort);
+  OnWindowActivate(port);
+  SetFocus(window);
+  gLastActivatedPort = port;
+}
+
+// Before a key command runs, the menus are brought up to date: a key whose
+// item is greyed does nothing.
+bool AcceleratorAllowed(UINT id) {
+  const HWND frame = gProgram.GetFrameWindow();
+  const HMENU bar = frame != 0 ? GetMenu(frame) : 0;
+  HMENU holder = 0;
+  int16_t enabled = 0, position = 0;
+  if (bar == 0 || FindMenuItemById(bar, id, &holder, &enabled, &position) != noErr) return true;
+  UpdateMenuStates();
+  return IsMenuItemEnabled(holder, position);
+}
+
+LRESULT OnPress(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (gModalActive != 0) return 0;
+  const uint8_t beepPending = gBeepPending;
+  TbPort* port = TbPortFromHwnd(window);
+  EventRecord* event = MakeEventRecord(window, 1, wParam, lParam, nullptr);
+  if (message == WM_RBUTTONDOWN) event->modifiers |= kModifierControl;
+  const bool handled = port != nullptr && DispatchWindowClick(event, port) != 0;
+  gForegroundChangePending = handled ? 0 : 1;
+  TbPort* front = GetFrontWindowPort(false);
+  if (handled) {
+    if (port == front && GetWindowKindProp(window) != kKindKeyboard) SetFocus(window);
+  } else if (front != nullptr && front != (gTransportWindow ? gTransportWindow->port : nullptr) &&
+             front != (gGeneratorWindow ? gGeneratorWindow->port : nullptr)) {
+    SetFocus(TbHwndFromPort(front));
+  }
+  gBeepPending = beepPending;
+  return 0;
+}
+
+LRESULT OnCharacter(HWND window, WPARAM wParam, LPARAM lParam) {
+  if (gModalActive == 1) {
+    PlayBeep(kModalBeep);
+    return 0;
+  }
+  EventRecord* event = MakeEventRecord(window, kKeyDownEvent, wParam, lParam, nullptr);
+  event->message = uint32_t(wParam & 0xFF) | ((uint32_t(lParam) >> 8) & 0x1FF00);
+  if (GetKeyState(VK_MENU) & 0x8000) event->modifiers |= kModifierOption;
+  if (event->what == 0) event->what = kKeyDownEvent;
+  if ((wParam & 0xFF) != 0) HandleKeyEvent(uint16_t(wParam & 0xFF), event);
+  return 0;
+}
+
+// The Note Pad's text is a rich edit filling the window; it reports
+// changes and mouse events to the window.
+void CreateNotePadEdit(HWND window) {
+  constexpr uint32_t kEditStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | ES_MULTILINE | ES_WANTRETURN;
+  RECT client{};
+  GetClientRect(window, &client);
+  gNotePadEdit = CreateWindowEx(WS_EX_ACCEPTFILES, WC_RICHEDIT, "", kEditStyle, 0, 0, client.right, client.bottom,
+                                window, kNotePadEditId, gAppInstance, nullptr);
+  if (gNotePadEdit == 0) return;
+  SetWindowText(gNotePadEdit, "");
+  SendMessage(gNotePadEdit, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_MOUSEEVENTS);
+}
+
+// The size box sits in the bottom-right corner of the client area.
+void PositionSizeGrip(const WindowRecord* record) {
+  if (record->sizeGrip == 0) return;
+  RECT client{};
+  GetClientRect(record->window, &client);
+  const int32_t width = IsCustomControlDrawing() ? gScrollBarWidth : GetSystemMetrics(SM_CXHTHUMB);
+  const int32_t height = IsCustomControlDrawing() ? gScrollBarWidth : GetSystemMetrics(SM_CYVTHUMB);
+  SetWindowPos(record->sizeGrip, 0, client.right - width, client.bottom - height, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void OnSize(HWND window, TbPort* port, int16_t kind) {
+  WindowRecord* record = ProgramWindowRecord(port);
+  if (record == nullptr) return;
+  gWindowLayoutHooks.UpdateScrollBarsByKind(record);
+  switch (kind) {
+    case kKindGraphicEditor:
+    case kKindTracks: PositionSizeGrip(record); break;
+    case kKindNotePad:
+    case kKindPlugins:
+    case 15:
+    case 16: break;
+    default:
+      if (IsWindowVisible(window)) InvalidateRect(window, nullptr, false);
+      break;
+  }
+}
+
+void OnPaint(HWND window, TbPort* port, int16_t kind) {
+  TbPort* saved = TbPortCurrentGet();
+  PAINTSTRUCT paint;
+  BeginPaint(window, &paint);
+  if (port != nullptr && !gQuitRequested && (!(gAlertFlags & kAlertNoPump) || kind == kKindTransport)) {
+    TbPortCurrentSet(port);
+    RefreshWindowKind(port, kind);
+  }
+  EndPaint(window, &paint);
+  TbPortCurrentSet(saved);
+}
+
+}  // namespace
+
+WindowRecord* ProgramWindowRecord(const TbPort* port) {
+  if (port == nullptr) return nullptr;
+  if (WindowRecord* listed = FindWindowRecord(port)) return listed;
+  // The Transport and Mixer are kept outside the window list.
+  for (WindowRecord* record : {gTransportWindow, gMixerWindow})
+    if (record != nullptr && record->port == port) return record;
+  return nullptr;
+}
+
+LRESULT ChildWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ChildWindowMessage(window, message, wParam, lParam, true);
+}
+
+LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool takeDefault) {
+  if (gPluginWindows.IsReleasingPluginInstance()) return DefWindowProc(window, message, wParam, lParam);
+  int16_t kind = GetWindowKindProp(window);
+  TbPort* port = TbPortFromHwnd(window);
+  switch (message) {
+    case WM_CREATE: {
+      if (kind == 0) {
+        kind = int16_t(GetWindowLongPtr(window, GWLP_ID));
+        SetWindowKindProp(window, kind);
+      }
+      port = TbPortCreateForWindow(window, nullptr, HasOwnPainting(kind) ? 4 : 0);
+      if (port != nullptr) {
+        TbPortCurrentSet(port);
+        TbWindowProcSet(port, ChildWindowProc);
+      }
+      if (kind == kKindNotePad) CreateNotePadEdit(window);
+      return 0;
+    }
+    case WM_DESTROY:
+      if (kind == kKindNotePad && gNotePadEdit != 0 && GetParent(gNotePadEdit) == window) gNotePadEdit = 0;
+      if (port != nullptr) {
+        if (port == gLastActivatedPort) gLastActivatedPort = nullptr;
+        TbPortDisposeForWindow(port);
+      }
+      return 0;
+    case WM_PAINT: OnPaint(window, port, kind); return 0;
+    case WM_SIZE: OnSize(window, port, kind); break;
+    case WM_NCLBUTTONDOWN: {
+      // A press on a background window's frame brings it forward first.
+      const HWND frame = gProgram.GetFrameWindow();
+      if (kind != kKindNotePad && frame != 0 && GetParent(window) == frame && GetTopWindow(frame) != window) {
+        BringWindowToTop(window);
+        RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      }
+      break;
+    }
+    case WM_CLOSE: CloseWindowKind(window, true); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_KILLFOCUS: return 0;
+    case WM_SETFOCUS:
+      if (kind == kKindNotePad && gNotePadEdit != 0) SetFocus(gNotePadEdit);
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+      if (kind == kKindNotePad) FitNotePadEdit();
+      break;
+    case WM_CHILDACTIVATE: OnChildActivate(window); return 0;
+    case WM_CHAR: return OnCharacter(window, wParam, lParam);
+    case WM_COMMAND: {
+      if (gModalActive != 0) return 0;
+      if (HIWORD(wParam) == kAcceleratorCode && !AcceleratorAllowed(LOWORD(wParam))) return 0;
+      const HWND frame = gProgram.GetFrameWindow();
+      return frame != 0 && frame != window ? SendMessage(frame, WM_COMMAND, wParam, lParam) : 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: return OnPress(window, message, wParam, lParam);
+    case WM_HSCROLL:
+    case WM_VSCROLL: OnScrollBar(window, kind, message, wParam, lParam); return 0;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      if (OnWheel(message, wParam, lParam)) return 1;
+      break;
+    case WM_SYSCOMMAND: {
+      const LRESULT result = takeDefault ? DefWindowProc(window, message, wParam, lParam) : 0;
+      CommitNumericEntry();
+      return result;
+    }
+    default: break;
+  }
+  return takeDefault ? DefWindowProc(window, message, wParam, lParam) : 0;
+}
+
+LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  const int16_t kind = GetWindowKindProp(dialog);
+  if (kind == kKindProgress && message != kMessageInitDialog)
+    return ProgressWindowMessage(dialog, message, wParam, lParam);
+  switch (message) {
+    case kMessageInitDialog: {
+      const auto* data = reinterpret_cast<const FloatingCreationData*>(lParam);
+      SetWindowKindProp(dialog, data->kind);
+      if (IsFloatingKindWithOwnPort(data->kind)) TbPortCreateForWindow(dialog, nullptr, 0);
+      const bool takesDrops =
+          data->kind == kKindMixer || data->kind == kKindJukebox || data->kind == kKindArpeggiatorOptions;
+      if (takesDrops && data->record != nullptr) data->record->dropTarget = gDropTargets.RegisterDropTarget(dialog);
+      return 1;
+    }
+    case WM_DESTROY: {
+      TbPort* port = TbPortFromHwnd(dialog);
+      if (port == nullptr) return 0;
+      if (port == gLastActivatedPort) gLastActivatedPort = nullptr;
+      if (WindowRecord* record = ProgramWindowRecord(port)) {
+        if (FindWindowRecord(port) != nullptr) UnlinkWindowRecord(record);
+        record->port = nullptr;
+      }
+      // The kind's global forgets the window (a window made again in its
+      // place is stored anew).
+      for (WindowRecord** global : {&gTransportWindow, &gMixerWindow, &gAboutWindow, &gGeneratorWindow,
+                                    &gJukeboxWindow, &gKeyboardWindow, &gRecordLoopWindow})
+        if (*global != nullptr && (*global)->window == dialog) *global = nullptr;
+      if (IsFloatingKindWithOwnPort(kind)) TbPortDisposeForWindow(port);
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_ACTIVE) ChildWindowMessage(dialog, WM_CHILDACTIVATE, wParam, lParam, false);
+      return 0;
+    case WM_PAINT:
+      if (kind == kKindTransport) {
+        OnPaint(dialog, TbPortFromHwnd(dialog), kind);
+        return 1;
+      }
+      return 0;
+    case WM_CLOSE: {
+      if (kind == kKindKeyboard) OnWindowDeactivate(TbPortFromHwnd(dialog));
+      CloseWindowKind(dialog, true);
+      if (kind == kKindJukebox) gDialogShell.ShowHideFloatingWindows(1);
+      return 1;
+    }
+    case WM_COMMAND: {
+      const HWND frame = gProgram.GetFrameWindow();
+      return frame != 0 ? SendMessage(frame, WM_COMMAND, wParam, lParam) : 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_CHAR:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+    case WM_GETMINMAXINFO: return ChildWindowMessage(dialog, message, wParam, lParam, false);
+    default: return 0;
+  }
+}
+
+void InstallWindowProcedures() {
+  gWindowProcedures.DocumentWindowProc = ChildWindowProc;
+  gWindowProcedures.FloatingWindowProc = FloatingWindowProc;
+  gWindowProcedures.ChildWindowMessage = ChildWindowMessage;
+  gWindowLayoutHooks.CloseWindowOfKind = [](TbPort* port, int16_t all) { CloseWindowOfKind(port, all != 0); };
+  gDialogShell.ShowHideFloatingWindows = ShowHideFloatingWindows;
+}
+
+OSErr OnWindowActivate(TbPort* port) { return ChangeActivation(port, true); }
+OSErr OnWindowDeactivate(TbPort* port) { return ChangeActivation(port, false); }
+
+int16_t WindowKindOfPort(const TbPort* port) {
+  if (port == nullptr) return 0;
+  const HWND window = TbHwndFromPort(port);
+  if (GetWindowKindProp(window) == kKindProgress) return kKindProgressActivation;
+  const WindowRecord* record = ProgramWindowRecord(port);
+  return record != nullptr ? record->kind : 0;
+}
+
+void CloseWindowKind(HWND window, bool activateNext) {
+  CommitNumericEntry();
+  TbPort* port = TbPortFromHwnd(window);
+  if (port == nullptr) return;
+  TbPort* front = GetFrontWindowPort(false);
+  OnWindowDeactivate(port);
+  CloseWindowOfKind(port, activateNext);
+  if (gLastActivatedPort == port) gLastActivatedPort = nullptr;
+  if (port != front) return;
+  for (HWND next = NextPortWindow(window); next != 0; next = NextPortWindow(next)) {
+    TbPort* nextPort = TbPortFromHwnd(next);
+    if (!IsWindowVisible(next) || ProgramWindowRecord(nextPort) == nullptr) continue;
+    BringWindowToTop(next);
+    if (activateNext) {
+      ActivateWindowPort(nextPort);
+      OnWindowActivate(nextPort);
+      gLastActivatedPort = nextPort;
+    }
+    return;
+  }
+}
+
+bool HasOwnPainting(int16_t kind) {
+  return kind == kKindNotePad || kind == kKindMovie || kind == kKindPlugins || kind == kKindJukebox ||
+         kind == kKindPluginEditor;
+}
+
+HWND NextPortWindow(HWND window) {
+  const HWND frame = gProgram.GetFrameWindow();
+  bool enteredFrame = false;
+  for (HWND next = GetWindow(window, GW_HWNDNEXT); next != 0;) {
+    if (next == frame && !enteredFrame) {
+      enteredFrame = true;
+      next = GetTopWindow(frame);
+      continue;
+    }
+    if (TbPortFromHwnd(next) != nullptr) return next;
+    next = GetWindow(next, GW_HWNDNEXT);
+  }
+  return 0;
+}
+
+TbPort* FindNextPortWindow(TbPort* port) {
+  const HWND next = NextPortWindow(TbHwndFromPort(port));
+  return next != 0 ? TbPortFromHwnd(next) : nullptr;
+}
+
+OSErr FindMenuItemById(HMENU menu, UINT id, HMENU* holder, int16_t* enabled, int16_t* position) {
+  const int32_t count = GetMenuItemCount(menu);
+  for (int32_t i = 0; i < count; ++i) {
+    if (const HMENU submenu = GetSubMenu(menu, i)) {
+      if (FindMenuItemById(submenu, id, holder, enabled, position) == noErr) return noErr;
+      continue;
+    }
+    if (GetMenuItemID(menu, i) != id) continue;
+    MENUITEMINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE;
+    if (!GetMenuItemInfo(menu, UINT(i), true, &info)) return kErrParam;
+    *holder = menu;
+    *enabled = (info.fState & MFS_GRAYED) ? -1 : 0;
+    *position = int16_t(i + 1);
+    return noErr;
+  }
+  return kErrParam;
+}

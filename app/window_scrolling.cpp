@@ -1,0 +1,126 @@
+// Scroll bars and the wheel. A wheel turn scrolls the window under the
+// pointer, not the one with the focus: a floating window when the pointer
+// is over one, otherwise the frame's child there.
+#include "app/window_scrolling.h"
+
+#include <cstdlib>
+
+#include "app/window_procedures.h"
+#include "core/ui_hooks.h"
+#include "model/editors_hooks.h"
+#include "model/windows_hooks.h"
+#include "platform/win/controls.h"
+#include "platform/win/input.h"
+#include "platform/win/message.h"
+#include "platform/win/win_keys.h"
+#include "platform/win/win_messages.h"
+#include "platform/win/window.h"
+#include "platform/win/window_ports.h"
+#include "ui/window_records.h"
+
+namespace {
+
+constexpr int32_t kWheelStep = 120;
+constexpr OSErr kViewStayed = 129;
+
+// The time-scrolling windows' bar values, read and set through their owners.
+bool TimeScrollOf(int16_t kind, int32_t (**get)(), void (**set)(int32_t)) {
+  switch (kind) {
+    case kKindGraphicEditor:
+      *get = gEditors.GetEditorScrollValue;
+      *set = gEditors.SetEditorScrollValue;
+      return true;
+    case kKindTracks:
+      *get = gWindows.GetTracksScrollValue;
+      *set = gWindows.SetTracksScrollValue;
+      return true;
+    default: return false;
+  }
+}
+
+OSErr ScrollTimeBy(int16_t kind, int32_t delta) {
+  int32_t (*get)() = nullptr;
+  void (*set)(int32_t) = nullptr;
+  if (!TimeScrollOf(kind, &get, &set)) return kErrNotHandled;
+  set(get() + delta);
+  return noErr;
+}
+
+// The program window at a screen point: a floating window under it, else
+// the frame's child there.
+HWND ProgramWindowAt(POINT screen) {
+  for (HWND window = WindowFromPoint(screen); window != 0; window = GetParent(window)) {
+    TbPort* port = TbPortFromHwnd(window);
+    if (port != nullptr && ProgramWindowRecord(port) != nullptr && IsFloatingWindow(port)) return window;
+  }
+  const HWND frame = gProgram.GetFrameWindow();
+  if (frame == 0) return 0;
+  POINT client = screen;
+  ScreenToClient(frame, &client);
+  const HWND child = ChildWindowFromPoint(frame, client);
+  return child != frame ? child : 0;
+}
+
+}  // namespace
+
+OSErr ScrollWindowByPart(int16_t kind, int16_t part, int32_t page) {
+  const int32_t amount = (part == kPartPageUp || part == kPartPageDown) ? (page > 0 ? page : 1) : 1;
+  return ScrollTimeBy(kind, (part == kPartLineUp || part == kPartPageUp) ? -amount : amount);
+}
+
+OSErr ScrollWindowToThumb(int32_t position, int16_t kind) {
+  int32_t (*get)() = nullptr;
+  void (*set)(int32_t) = nullptr;
+  if (!TimeScrollOf(kind, &get, &set)) return kErrNotHandled;
+  if (get() == position) return kViewStayed;
+  set(position);
+  return noErr;
+}
+
+OSErr ScrollWindowUnderMouse(HWND window, int16_t steps, bool horizontal, int32_t, int32_t) {
+  if (window == 0) return kErrNotHandled;
+  const WindowRecord* record = ProgramWindowRecord(TbPortFromHwnd(window));
+  if (record == nullptr || !horizontal) return kErrNotHandled;
+  return ScrollTimeBy(record->kind, steps);
+}
+
+int16_t WheelSteps(int32_t delta) {
+  if (std::abs(delta) < kWheelStep) return delta < 0 ? -1 : delta > 0 ? 1 : 0;
+  return int16_t(delta / kWheelStep);
+}
+
+void OnScrollBar(HWND window, int16_t kind, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_HSCROLL) return;
+  const HWND bar = lParam != 0 ? HWND(lParam) : window;
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  GetScrollInfo(bar, SB_CTL, &info);
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: ScrollWindowByPart(kind, kPartLineUp, 0); break;
+    case SB_LINEDOWN: ScrollWindowByPart(kind, kPartLineDown, 0); break;
+    case SB_PAGEUP: ScrollWindowByPart(kind, kPartPageUp, int32_t(info.nPage)); break;
+    case SB_PAGEDOWN: ScrollWindowByPart(kind, kPartPageDown, int32_t(info.nPage)); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: ScrollWindowToThumb(info.nTrackPos, kind); break;
+    default: break;
+  }
+}
+
+bool OnWheel(UINT message, WPARAM wParam, LPARAM lParam) {
+  bool horizontal = message == WM_MOUSEHWHEEL;
+  int32_t delta = int16_t(HIWORD(wParam));
+  if (horizontal) {
+    // Turns already waiting are taken together.
+    MSG waiting;
+    while (PeekMessage(&waiting, 0, WM_MOUSEHWHEEL, WM_MOUSEHWHEEL, PM_REMOVE))
+      delta += int16_t(HIWORD(waiting.wParam));
+  }
+  POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (lParam == 0) GetCursorPos(&point);
+  const int32_t amount = horizontal ? delta : -delta;
+  if (GetKeyState(VK_SHIFT) & 0x8000) horizontal = !horizontal;
+  const HWND window = ProgramWindowAt(point);
+  if (amount == 0) return false;
+  return ScrollWindowUnderMouse(window, WheelSteps(amount), horizontal, point.x, point.y) == noErr;
+}

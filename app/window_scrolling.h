@@ -1,0 +1,28 @@
+// Scrolling the program's windows by their scroll bars and by the mouse
+// wheel. The Graphic Editor and the Tracks window scroll in time through
+// their horizontal bars; the contents that scroll otherwise belong to the
+// code of each window. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/status.h"
+#include "platform/win/win_types.h"
+
+// Scroll-bar requests as the classic part codes.
+constexpr int16_t kPartLineUp = 20, kPartLineDown = 21, kPartPageUp = 22, kPartPageDown = 23;
+
+// Scrolls the window of the kind in time by a line (1) or a page of the
+// bar's page size; kErrNotHandled for a kind that does not scroll so.
+OSErr ScrollWindowByPart(int16_t kind, int16_t part, int32_t page);
+// Scrolls to the thumb's position: 0 when the view moved, 129 when it
+// stayed, kErrNotHandled for a kind that does not scroll so.
+OSErr ScrollWindowToThumb(int32_t position, int16_t kind);
+// Scrolls the window by wheel steps on the axis; 0 when it scrolled.
+OSErr ScrollWindowUnderMouse(HWND window, int16_t steps, bool horizontal, int32_t x, int32_t y);
+// Wheel steps of a delta: one per 120, at least one either way.
+int16_t WheelSteps(int32_t delta);
+
+// The window procedures' handling of WM_HSCROLL and WM_VSCROLL, and of
+// WM_MOUSEWHEEL and WM_MOUSEHWHEEL (true when a window scrolled).
+void OnScrollBar(HWND window, int16_t kind, UINT message, WPARAM wParam, LPARAM lParam);
+bool OnWheel(UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,21 @@
+// The audio engine's commands as the menus reach them: rendering and
+// freezing tracks, the mixer's faders, thawing, ReWire and the audio setup.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+// The render-to-file operation with its dialog: 594 mix or render, 597 freeze.
+constexpr int16_t kRenderDialog = 594, kFreezeDialog = 597;
+void RunRenderToFile(int16_t templateId);
+void NormalizeMixerFaders();
+// Thaws the current track in place.
+void ThawTrack();
+void RewireCommand(int16_t item);
+// The Audio Setup dialog (140).
+void RunDigitalAudioDialog();
+// ReWire: bit 4 on, bit 3 transports connected, bit 2 all channels shown;
+// the chosen device (-1 none) and the open device's handle.
+extern uint8_t gRewireState;
+extern int16_t gRewireDevice;
+extern void* gRewireDeviceHandle;

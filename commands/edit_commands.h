@@ -1,0 +1,23 @@
+// The editing commands of the Edit and Options menus as the menu bar
+// reaches them, and the checks they share.
+#pragma once
+#include <cstdint>
+
+#include "platform/status.h"
+
+OSErr DoEditMenuCommand(int16_t item);
+// An Options item; `fromKey` when a key command runs it.
+void RunOptionsCommand(int16_t item, int16_t fromKey);
+void ExpandCommand(int16_t item);
+// True when a time range is selected; otherwise "Nothing Selected!" shows.
+bool RequireTimeSelection();
+// The event list's columns laid out again after the time display changed.
+void LayoutEventListColumns();
+// The "Looping Options" dialog (531) of the kind.
+void RunLoopingOptions(int16_t kind);
+// The "Nudging" dialog (544).
+void RunNudgingDialog();
+// The "Drum Set Editor" dialog (537).
+void RunDrumSetEditor();
+// The selection has events or a time range.
+bool IsSelectionNonEmpty();

@@ -1,0 +1,5 @@
+// The Remote Control window's contents.
+#pragma once
+
+void DrawRemoteControlList();
+void ClickRemoteControlWindow();

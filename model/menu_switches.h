@@ -1,0 +1,46 @@
+// The switches and modes that the Switches, Setup and Special menus change
+// and show: most live in the settings block that the preferences keep, the
+// others in bytes of their own. The menus toggle them; the editors, the
+// engine and the windows read them.
+#pragma once
+#include <cstdint>
+
+// The settings block, its bytes by offset.
+constexpr int32_t kSettingsBlockBytes = 320;
+extern uint8_t gSettingsBlock[kSettingsBlockBytes];
+enum SettingsBlockByte : int32_t {
+  kSettingAutomation = 111,        // bit 1: automation playback on
+  kSettingThru = 162,              // bit 0: Auto MIDI Thru
+  kSettingRecording = 182,         // bit 5: Partial Track Recording
+  kSettingOverviews = 183,         // bit 0: Fast Audio Overviews
+  kSettingRegions = 198,           // bit 0: Show Audio Regions
+  kSettingNoteDragging = 199,      // bit 0: Constrain Note Dragging
+  kSettingVerticalGrid = 206,      // the vertical note-editor grid
+  kSettingSysexDisplay = 207,      // bit 0: Show Sysex in Graphic Editor
+  kSettingTempoTie = 267,          // bit 0: Regions Tie To Tempo
+  kSettingSelectionEditing = 270,  // bit 7: Edit Notes in Selection Only
+  kSettingSnapDrags = 271,         // Snap External Drags to Measures
+  kSettingFollowPlayback = 298,    // 0 off, 1 the front view, 2 all views
+  kSettingGridKind = 299,          // 0 none, 1 fifths and octave, 2 white keys, 3 shaded
+  kSettingHelpPage = 308,          // a 16-bit word: how help pages open
+};
+// Velocity stems as the menu keeps them, and the drawing option byte the
+// editors read (a copy).
+extern uint8_t gVelocityStems;
+extern uint8_t gEditorDrawVelocityStems;
+// The window option byte: bit 6 a double click opens the Event Editor,
+// bit 7 window positions stored with documents are ignored.
+extern uint8_t gWindowOptionByte;
+constexpr uint8_t kWindowOptionDoubleClickEvents = 0x40, kWindowOptionIgnorePositions = 0x80;
+extern uint8_t gRegionEditing;
+extern uint8_t gEditingMode;
+// The note editor's quantize: 0 off, else the active mode (1 absolute,
+// 2 relative, 3 absolute with selection, 4 to vertical grids); the mode
+// last chosen is kept while quantize is off.
+extern uint8_t gNoteEditorQuantize;
+extern uint8_t gChosenQuantizeMode;
+
+// Bit 5 of the note-name options: continuous data drawn without background.
+constexpr uint8_t kNoteNameOptionNoDataBackground = 0x20;
+// Bit 0 of the engine hold byte: play while step recording.
+constexpr uint8_t kEngineHoldPlayWhileStepping = 0x01;

@@ -1,0 +1,33 @@
+// The plug-in host's menus and windows as the menu bar and the window
+// procedures reach them: its own menu commands, the Plug-Ins window and the
+// plug-in editor windows.
+#pragma once
+#include <cstdint>
+
+#include "platform/draw/port.h"
+#include "platform/types.h"
+#include "platform/win/menu.h"
+
+// True when a plug-in menu took the command id.
+bool HandlePluginMenuCommand(UINT id);
+void UpdatePluginMenuStates();
+void UpdatePluginMenuItems();
+// Shows the plug-in editor window of the Windows-menu item.
+void ShowPluginWindowForItem(int16_t item, int16_t flags);
+
+// The placement of a plug-in editor window: null when the port is none.
+struct PluginWindowPlacement;
+PluginWindowPlacement* FindPluginWindowPlacement(const TbPort* port, void** instance);
+void DrawPluginEditor(void* instance);
+void ClickPluginEditor(void* instance, Point where);
+void ClosePluginEditor(void* instance);
+// The flags of the instance's plug-in list entry; false without an entry.
+bool GetPluginListEntryFlags(void* instance, uint32_t* flags);
+constexpr uint32_t kPluginEntryKeepEditor = 0x00100000, kPluginEntryDestroyWindow = 0x00800000;
+void DestroyPluginEditorWindow(PluginWindowPlacement* placement);
+void DrawPluginsWindow(int16_t whole);
+// 1 when the press was taken.
+int16_t ClickPluginsWindow();
+// Gives the keyboard focus to the Plug-Ins window's search field when its
+// list holds more than one plug-in.
+void FocusPluginsSearchField();

@@ -1,0 +1,143 @@
+// The File menu on a real document: Save As writes the song where the
+// chooser says, Revert reads it back after asking (and keeps the changes
+// when the answer is no), New leaves an untitled document, Open reads the
+// file the chooser gives through the program's opener, and Save writes
+// over the document's own file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/file_opening.h"
+#include "app/menu_bar.h"
+#include "app/menu_commands.h"
+#include "docs/companion_files.h"
+#include "docs/document_save_state.h"
+#include "platform/win/common_dialogs.h"
+#include "tests/docs/document_test_song.h"
+#include "ui/file_choosers.h"
+
+namespace {
+
+constexpr int16_t kNew = 1, kOpen = 2, kSave = 6, kSaveAs = 7, kRevert = 10;
+constexpr int32_t kRevertAlert = 535, kRevertYes = 2, kRevertNo = 1;
+
+class FileMenu : public DocumentSong {
+ protected:
+  void SetUp() override {
+    DocumentSong::SetUp();
+    std::memcpy(savedAppName_, gAppName, sizeof savedAppName_);
+    std::strcpy(gAppName, "Kestel");
+    savedOpen_ = gUserInterface.ChooseFileToOpen;
+    savedSave_ = gUserInterface.ChooseFileToSave;
+    savedOpener_ = gProgram.OpenOrDeferFile;
+    InstallFileChoosers();
+    gProgram.OpenOrDeferFile = OpenOrDeferFile;
+    folder_ = MakeTestFolder("file_menu");
+    path_ = folder_ + "/Song.bysq";
+    gSaveReply = FileReply{};
+    gDocumentSpec = FileSpec{};
+    gModalActive = 0;
+    WinSetModalHook([this](const ModalRequest& request, intptr_t* answer) {
+      *answer = request.templateId == kRevertAlert ? revertAnswer_ : kItemOk;
+      return true;
+    });
+    WinSetChooserHook([this](const ChooserRequest&, ChooserAnswer* answer) {
+      ++choosersShown_;
+      answer->chosen = true;
+      answer->path = path_;
+      return true;
+    });
+    BuildSong();
+    gDocumentDirty = 1;
+  }
+  void TearDown() override {
+    WinSetChooserHook(nullptr);
+    gUserInterface.ChooseFileToOpen = savedOpen_;
+    gUserInterface.ChooseFileToSave = savedSave_;
+    gProgram.OpenOrDeferFile = savedOpener_;
+    std::memcpy(gAppName, savedAppName_, sizeof savedAppName_);
+    DocumentSong::TearDown();
+  }
+  // The last part of the save target's path.
+  static std::string SaveName() {
+    const std::string path(reinterpret_cast<const char*>(gSaveSpec.name + 1), gSaveSpec.name[0]);
+    return path.substr(path.find_last_of('/') + 1);
+  }
+
+  char savedAppName_[32];
+  decltype(gUserInterface.ChooseFileToOpen) savedOpen_ = nullptr;
+  decltype(gUserInterface.ChooseFileToSave) savedSave_ = nullptr;
+  decltype(gProgram.OpenOrDeferFile) savedOpener_ = nullptr;
+  std::string folder_, path_;
+  int32_t revertAnswer_ = kRevertYes;
+  int32_t choosersShown_ = 0;
+};
+
+TEST_F(FileMenu, SaveAsRevertNewOpenAndSaveWorkOnTheDocumentsFile) {
+  // Save As: the file the chooser names, written whole; the document is clean.
+  ASSERT_EQ(MenuCommand(kMenuFile, kSaveAs), noErr);
+  EXPECT_EQ(choosersShown_, 1);
+  EXPECT_EQ(SaveName(), "Song.bysq");
+  EXPECT_EQ(gDocumentDirty, 0);
+  const std::vector<uint8_t> written = FileBytes(path_);
+  ASSERT_FALSE(written.empty());
+  // The song as a revert leaves it: read back with its start section active.
+  MenuCommand(kMenuFile, kRevert);
+  const std::string song = Dump();
+
+  // Revert answered no keeps the change; answered yes reads the file back.
+  gDocHeader.listFontSize = uint16_t(gDocHeader.listFontSize + 1);
+  gDocumentDirty = 1;
+  const std::string changed = Dump();
+  ASSERT_NE(changed, song);
+  revertAnswer_ = kRevertNo;
+  MenuCommand(kMenuFile, kRevert);
+  EXPECT_EQ(Dump(), changed);
+  revertAnswer_ = kRevertYes;
+  MenuCommand(kMenuFile, kRevert);
+  EXPECT_EQ(Dump(), song);
+  EXPECT_EQ(gDocumentDirty, 0);
+  EXPECT_EQ(SaveName(), "Song.bysq");
+
+  // New: an untitled document, which Revert leaves alone.
+  MenuCommand(kMenuFile, kNew);
+  EXPECT_EQ(gSaveSpec.name[0], 0);
+  EXPECT_EQ(gDocumentDirty, 0);
+
+  // Open: the chooser's file, read through the program's opener as the
+  // document reader reads it.
+  gDocHeader.listFontSize = uint16_t(gDocHeader.listFontSize + 1);
+  const std::string beforeOpen = Dump();
+  choosersShown_ = 0;
+  MenuCommand(kMenuFile, kOpen);
+  EXPECT_EQ(choosersShown_, 1);
+  EXPECT_EQ(gPendingOpen.status, noErr);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(SaveName(), "Song.bysq");
+  const std::string opened = Dump();
+  EXPECT_NE(opened, beforeOpen);
+  ReadFrom(path_);
+  EXPECT_EQ(opened, Dump());
+
+  // Save: over the document's own file, without asking for one.
+  gDocHeader.listFontSize = uint16_t(gDocHeader.listFontSize + 1);
+  gDocumentDirty = 1;
+  const std::string saved = Dump();
+  choosersShown_ = 0;
+  MenuCommand(kMenuFile, kSave);
+  EXPECT_EQ(choosersShown_, 0);
+  EXPECT_EQ(gDocumentDirty, 0);
+  EXPECT_NE(FileBytes(path_), written);
+  ReadFrom(path_);
+  EXPECT_EQ(Dump(), saved);
+}
+
+TEST_F(FileMenu, SaveOfAnUntitledDocumentAsksForAFile) {
+  ASSERT_EQ(gSaveSpec.name[0], 0);
+  MenuCommand(kMenuFile, kSave);
+  EXPECT_EQ(choosersShown_, 1);
+  EXPECT_EQ(SaveName(), "Song.bysq");
+  EXPECT_FALSE(FileBytes(path_).empty());
+}
+
+}  // namespace

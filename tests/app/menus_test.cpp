@@ -1,0 +1,391 @@
+// The menu bar: every menu where the handle table finds it, command ids
+// walked to their menu and item (inclusive range tops, Set Cue before
+// Restore Cue, run-time submenus that never reach another menu's ids),
+// commands that reach their handlers by menu and by key, greyed items whose
+// keys do nothing, and the enabling and check marks the menus show.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "audiofiles/audio_edit_commands.h"
+#include "core/note_names.h"
+#include "ui/colour_schemes.h"
+#include "platform/memory.h"
+#include "platform/win/activation.h"
+#include "platform/win/win_keys.h"
+#include "tests/app/menu_fixture.h"
+
+namespace {
+
+std::string ItemText(HMENU menu, int16_t item) {
+  char text[256] = {};
+  GetMenuString(menu, UINT(item - 1), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+class Menus : public MenuFixture {};
+
+TEST_F(Menus, TheHandleTableFindsEveryMenuOfTheBar) {
+  const struct {
+    int16_t menu;
+    int16_t item;
+    const char* text;
+  } cases[] = {
+      {kMenuFile, 4, "Close Window\t Ctrl+W"},    {kMenuFile, 24, "&Quit\t Ctrl+Q"},
+      {kMenuEdit, 22, "Select All\t Ctrl+A"},      {kMenuOptions, 13, "Time && Key Signatures..."},
+      {kMenuWindows, 18, "Instantiated Effects/Synths\t Ctrl+0"},
+      {kMenuSwitches, 25, "Note Editor Quantize\t Ctrl+G"},
+      {kMenuSpecial, 19, "Reset Windows"},         {kMenuSetup, 17, "MIDI...\tF2"},
+      {kMenuRecentDocuments, 3, "Clear Recents..."}, {kMenuRecentAudio, 1, "Import Audio..."},
+      {kMenuRecentMidi, 1, "Import MIDI File..."}, {kMenuTrackOperation, 8, "Ungroup"},
+      {kMenuTrackType, 2, "Setup"},                {kMenuAudio, 12, "Create Gaps..."},
+      {kMenuPlugins, 1, "Repeat Last...\t Ctrl+L"}, {kMenuExpand, 4, "Drums"},
+      {kMenuMidiMessages, 18, "Poly Mode"},        {kMenuPlaybackScrolling, 5, "Editing Mode\tAlt+F"},
+      {kMenuZeroCrossing, 4, "Tight"},             {kMenuQuantizeMode, 6, "Snap External Drags to Measures"},
+      {kMenuRewire, 4, "Quit Rewire and Stop Panels"}, {kMenuRestoreCue, 4, "4\tCtrl+4"},
+      {kMenuSetCue, 1, "1\tCtrl+5"},               {kMenuGrids, 6, "Vertical"},
+      {kMenuHelp, 7, "Local Help"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const HMENU menu = GetMenuHandle(c.menu);
+    ASSERT_NE(menu, 0u);
+    EXPECT_EQ(ItemText(menu, c.item), c.text);
+  }
+  // Greyed and checked as the resource has them.
+  EXPECT_FALSE(Enabled(kMenuFile, 21));
+  EXPECT_TRUE(Checked(kMenuZeroCrossing, 1));
+  // The schemes of the program's resources replace the place marker.
+  EXPECT_GE(GetMenuItemCount(GetMenuHandle(kMenuColorSchemes)), 1);
+  EXPECT_NE(ItemText(GetMenuHandle(kMenuColorSchemes), 1), "PlaceMarker");
+}
+
+TEST_F(Menus, CommandIdsFindTheirMenuAndItem) {
+  const struct {
+    UINT id;
+    int16_t menu;  // 0: no range holds it
+    int16_t item;
+  } cases[] = {
+      {118, kMenuWindows, 1},         {135, kMenuWindows, 18},        {1000, kMenuFile, 1},
+      {1003, kMenuFile, 4},           {1021, kMenuFile, 22},          {1100, kMenuEdit, 1},
+      {1121, kMenuEdit, 22},          {1130, kMenuTrackOperation, 1}, {1141, kMenuTrackType, 2},
+      {1161, kMenuAudio, 12},         {2100, kMenuPlugins, 1},        {1173, kMenuExpand, 4},
+      {1197, kMenuMidiMessages, 18},  {1212, kMenuOptions, 13},       {1400, kMenuSwitches, 1},
+      {1424, kMenuSwitches, 25},      {1454, kMenuPlaybackScrolling, 5}, {1463, kMenuZeroCrossing, 4},
+      {1475, kMenuQuantizeMode, 6},   {1300, kMenuSpecial, 3},
+      {1317, kMenuSpecial, 20},  // one above first + count - 1: the top is inclusive
+      {1363, kMenuRestoreCue, 4},
+      {1364, kMenuSetCue, 1},  // also the Restore Cue range's inclusive top: Set Cue is tried first
+      {1367, kMenuSetCue, 4},         {1500, kMenuSetup, 1},          {1516, kMenuSetup, 17},
+      {1545, kMenuGrids, 6},          {1560, kMenuRewire, 1},         {1563, kMenuRewire, 4},
+      {6002, kMenuRecentDocuments, 3}, {6102, kMenuRecentAudio, 3},   {6402, kMenuRecentMidi, 3},
+      {1572, kMenuHelp, 3},           {1576, kMenuHelp, 7},           {kFirstColorSchemeId, kMenuColorSchemes, 1},
+      {105, 0, 0},  // Quit and About are the frame's own commands
+      {104, 0, 0},                    {5000, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    MenuChoice choice{};
+    ASSERT_EQ(FindMenuCommand(c.id, &choice), c.menu != 0);
+    if (c.menu == 0) continue;
+    EXPECT_EQ(choice.menuNumber, c.menu);
+    EXPECT_EQ(choice.item, c.item);
+  }
+}
+
+TEST_F(Menus, ManySchemesAndReWireDevicesNeverReachAnotherMenusIds) {
+  // Twelve schemes in a resource file above the program's.
+  const ResFileRef schemes = CreateResourceFile(MakeTestFolder("many_schemes") + "/schemes");
+  ASSERT_NE(schemes, -1);
+  for (int16_t i = 0; i < 12; ++i) {
+    Handle h = 0;
+    const uint8_t byte = 0;
+    ASSERT_EQ(TbHandleFromBytes(&byte, &h, 1), noErr);
+    uint8_t name[16];
+    name[0] = uint8_t(std::snprintf(reinterpret_cast<char*>(name + 1), 15, "Scheme %02d", i));
+    TbResourceAdd(h, FourCC("KSTL"), int16_t(3000 + i), name);
+  }
+  BuildColorSchemesMenu();
+  const int32_t schemeCount = GetMenuItemCount(GetMenuHandle(kMenuColorSchemes));
+  ASSERT_GE(schemeCount, 12);
+  for (int16_t device = 0; device < 10; ++device) {
+    const uint8_t name[] = "\x06" "Device";
+    ASSERT_EQ(AppendRewireDevice(name), noErr);
+  }
+  const struct {
+    UINT id;
+    int16_t menu;
+    int16_t item;
+  } cases[] = {
+      {1560, kMenuRewire, 1},  // would be a scheme from the tenth scheme on
+      {UINT(kFirstColorSchemeId + schemeCount - 1), kMenuColorSchemes, int16_t(schemeCount)},
+      {kFirstRewireDeviceId, kMenuRewire, 6},
+      {kFirstRewireDeviceId + 9, kMenuRewire, 15},
+      {1572, kMenuHelp, 3},  // would be a device from the seventh device on
+      {1576, kMenuHelp, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    MenuChoice choice{};
+    ASSERT_TRUE(FindMenuCommand(c.id, &choice));
+    EXPECT_EQ(choice.menuNumber, c.menu);
+    EXPECT_EQ(choice.item, c.item);
+  }
+  // Every item of the two submenus carries an id that finds it again.
+  for (const int16_t menuNumber : {kMenuColorSchemes, kMenuRewire}) {
+    const HMENU menu = GetMenuHandle(menuNumber);
+    for (int32_t position = 0; position < GetMenuItemCount(menu); ++position) {
+      const UINT id = GetMenuItemID(menu, position);
+      if (id == 0) continue;  // the separator
+      MenuChoice choice{};
+      ASSERT_TRUE(FindMenuCommand(id, &choice)) << id;
+      EXPECT_EQ(choice.menuNumber, menuNumber);
+      EXPECT_EQ(choice.item, position + 1);
+    }
+  }
+  TbResourceFileClose(schemes);
+  TbResourceFileUse(program_);
+}
+
+// What each command changes, read back as one value.
+struct Observed {
+  UINT id;
+  int32_t (*read)();
+};
+const Observed kObserved[] = {
+    {1424, [] { return int32_t(gNoteEditorQuantize); }},
+    {1400, [] { return int32_t(gDocHeader.eventListDisplay); }},
+    {1403, [] { return int32_t(gSettingsBlock[kSettingSysexDisplay]); }},
+    {1413, [] { return int32_t(gWindowOptionByte); }},
+    {1415, [] { return int32_t(gNoteNameOptions); }},
+    {1452, [] { return int32_t(gSettingsBlock[kSettingFollowPlayback]); }},
+    {1454, [] { return int32_t(gEditingMode); }},
+    {1462, [] { return int32_t(gZeroCrossingMode); }},
+    {1472, [] { return int32_t(gChosenQuantizeMode); }},
+    {1542, [] { return int32_t(gSettingsBlock[kSettingGridKind]); }},
+    {122, [] { return int32_t(gSectionsWindow && IsWindowVisible(gSectionsWindow->window)); }},
+};
+
+TEST_F(Menus, ACommandOfEachMenuReachesItsHandler) {
+  MakeWindow(kKindSections, false);
+  const uint8_t noteNames = gNoteNameOptions;
+  for (const Observed& c : kObserved) {
+    SCOPED_TRACE(c.id);
+    const int32_t before = c.read();
+    ASSERT_TRUE(DispatchMenuCommandId(c.id));
+    EXPECT_NE(c.read(), before);
+  }
+  gNoteNameOptions = noteNames;
+  // Closing goes to the front window.
+  WindowRecord* tracks = MakeWindow(kKindTracks);
+  ASSERT_TRUE(DispatchMenuCommandId(1003));
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(tracks->window));
+}
+
+TEST_F(Menus, AKeyCommandDoesWhatTheMenuCommandDoes) {
+  const struct {
+    std::vector<int32_t> keys;  // pressed in order, released in reverse
+    UINT id;
+  } cases[] = {
+      {{VK_CONTROL, 'G'}, 1424},
+      {{VK_CONTROL, VK_SHIFT, 'D'}, 1400},
+      {{VK_MENU, 'F'}, 1454},
+      {{VK_CONTROL, 'Y'}, 122},
+      {{VK_CONTROL, 'B'}, 118},
+  };
+  OSErr status = noErr;
+  const HACCEL keys = LoadMenuAccelerators(&status);
+  ASSERT_EQ(status, noErr);
+  WindowRecord* front = MakeWindow(kKindTracks);
+  MakeWindow(kKindSections, false);
+  SetFocus(front->window);
+  const uint8_t noteNames = gNoteNameOptions;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    FrameCommands().clear();
+    const uint32_t at = TimeMilliseconds();
+    for (int32_t key : c.keys) WinScriptKey(at, key, true, 0);
+    for (auto key = c.keys.rbegin(); key != c.keys.rend(); ++key) WinScriptKey(at, *key, false, 0);
+    MSG message;
+    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+      if (TranslateAccelerator(front->window, keys, &message)) continue;
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+    ASSERT_EQ(FrameCommands(), std::vector<UINT>{c.id});
+    MenuChoice choice{};
+    ASSERT_TRUE(FindMenuCommand(c.id, &choice));
+    for (const Observed& o : kObserved) {
+      if (o.id != c.id) continue;
+      // The key changed the value; the menu command changes it back.
+      const int32_t afterKey = o.read();
+      DispatchMenuCommandId(c.id);
+      if (c.id != 122) EXPECT_NE(o.read(), afterKey);
+    }
+  }
+  gNoteNameOptions = noteNames;
+  DestroyAcceleratorTable(keys);
+}
+
+TEST_F(Menus, TheKeyOfAGreyedItemIsIgnored) {
+  WindowRecord* tracks = MakeWindow(kKindTracks);
+  const struct {
+    UINT id;
+    bool reachesFrame;
+  } cases[] = {
+      {1106, false},  // Paste with nothing on the clipboard
+      {1121, true},   // Select All
+      {1424, true},   // Note Editor Quantize
+      {1009, false},  // Revert of an untitled document
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    FrameCommands().clear();
+    SendMessage(tracks->window, WM_COMMAND, MAKEWPARAM(c.id, 1), 0);
+    EXPECT_EQ(FrameCommands().size(), c.reachesFrame ? 1u : 0u);
+  }
+  // The same id from a menu choice (code 0) is not checked again.
+  FrameCommands().clear();
+  SendMessage(tracks->window, WM_COMMAND, MAKEWPARAM(1106, 0), 0);
+  EXPECT_EQ(FrameCommands().size(), 1u);
+}
+
+TEST_F(Menus, WithNoFrontWindowCloseIsGreyedAndEditOffersTheBasicItems) {
+  UpdateMenuStates();
+  EXPECT_FALSE(Enabled(kMenuFile, 4));
+  std::vector<int16_t> enabled;  // of the commands; the submenus follow their own states
+  for (int16_t item = 1; item <= 22; ++item)
+    if (GetSubMenu(GetMenuHandle(kMenuEdit), item - 1) == 0 && Enabled(kMenuEdit, item)) enabled.push_back(item);
+  EXPECT_EQ(enabled, (std::vector<int16_t>{1, 4, 5, 7, 8}));  // Undo, Cut, Copy, Paste, Clear
+  // Items with nothing behind them stay greyed; Define Silence never is.
+  EXPECT_FALSE(Enabled(kMenuFile, 8));
+  EXPECT_FALSE(Enabled(kMenuAudio, 1));
+  EXPECT_TRUE(Enabled(kMenuAudio, 9));
+  EXPECT_FALSE(Enabled(kMenuPlugins, 1));  // no plug-in applied yet
+
+  MakeWindow(kKindTracks);
+  UpdateMenuStates();
+  EXPECT_TRUE(Enabled(kMenuFile, 4));
+}
+
+TEST_F(Menus, CheckMarksFollowTheSettingsTheyShow) {
+  const struct {
+    UINT id;
+    int16_t menu;
+    int16_t item;
+    bool checkedFirst;
+  } cases[] = {
+      {1403, kMenuSwitches, 4, false},  {1404, kMenuSwitches, 5, false},  {1406, kMenuSwitches, 7, false},
+      {1407, kMenuSwitches, 8, false},  {1408, kMenuSwitches, 9, false},  {1410, kMenuSwitches, 11, false},
+      {1413, kMenuSwitches, 14, false}, {1414, kMenuSwitches, 15, false},
+      {1415, kMenuSwitches, 16, true},  // checked while the bit is clear
+      {1418, kMenuSwitches, 19, false}, {1419, kMenuSwitches, 20, false}, {1420, kMenuSwitches, 21, false},
+      {1421, kMenuSwitches, 22, false}, {1424, kMenuSwitches, 25, false},
+      {1454, kMenuPlaybackScrolling, 5, false}, {1475, kMenuQuantizeMode, 6, false},
+      {1545, kMenuGrids, 6, false},
+  };
+  const uint8_t noteNames = gNoteNameOptions;
+  gNoteNameOptions &= uint8_t(~kNoteNameOptionNoDataBackground);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    UpdateMenuStates();
+    EXPECT_EQ(Checked(c.menu, c.item), c.checkedFirst);
+    ASSERT_TRUE(DispatchMenuCommandId(c.id));
+    UpdateMenuStates();
+    EXPECT_EQ(Checked(c.menu, c.item), !c.checkedFirst);
+  }
+  gNoteNameOptions = noteNames;
+
+  // Radio groups: one item checked, the one chosen.
+  const struct {
+    UINT id;
+    int16_t menu;
+    int16_t first, last;
+  } groups[] = {
+      {1451, kMenuPlaybackScrolling, 1, 3},
+      {1463, kMenuZeroCrossing, 1, 4},
+      {1471, kMenuQuantizeMode, 1, 4},
+      {1542, kMenuGrids, 1, 4},
+  };
+  for (const auto& g : groups) {
+    SCOPED_TRACE(g.id);
+    ASSERT_TRUE(DispatchMenuCommandId(g.id));
+    UpdateMenuStates();
+    MenuChoice choice{};
+    ASSERT_TRUE(FindMenuCommand(g.id, &choice));
+    for (int16_t item = g.first; item <= g.last; ++item) EXPECT_EQ(Checked(g.menu, item), item == choice.item);
+  }
+  // Quantize on takes the mode chosen while it was off.
+  gNoteEditorQuantize = 0;
+  DispatchMenuCommandId(1472);
+  EXPECT_EQ(gNoteEditorQuantize, 0);
+  DispatchMenuCommandId(1424);
+  EXPECT_EQ(gNoteEditorQuantize, 3);
+
+  // The time display's item names the display it switches to.
+  UpdateMenuStates();
+  EXPECT_EQ(ItemText(GetMenuHandle(kMenuSwitches), 1), "SMPTE Display\t Ctrl+Shift+D");
+  DispatchMenuCommandId(1400);
+  UpdateMenuStates();
+  EXPECT_EQ(ItemText(GetMenuHandle(kMenuSwitches), 1), "Bar Display\t Ctrl+Shift+D");
+}
+
+TEST_F(Menus, RepeatLastNamesThePlugInAppliedLast) {
+  const HMENU plugins = GetMenuHandle(kMenuPlugins);
+  ASSERT_TRUE(AppendMenu(plugins, MF_STRING, 2102, "Reverb"));
+  gLastPluginMenu = 0;
+  gLastPluginItem = 3;
+  for (int32_t pass = 0; pass < 2; ++pass) {  // the text does not grow with each update
+    UpdateMenuStates();
+    EXPECT_EQ(ItemText(plugins, 1), "Repeat Last...\t Ctrl+L Reverb");
+    EXPECT_TRUE(Enabled(kMenuPlugins, 1));
+  }
+  gLastPluginItem = -1;
+}
+
+TEST_F(Menus, ChoosingAColourSchemeAppliesItAndMovesTheCheckMark) {
+  const HMENU schemes = GetMenuHandle(kMenuColorSchemes);
+  ASSERT_GE(GetMenuItemCount(schemes), 2);
+  const int16_t savedScheme = gColorSchemeId;
+  for (int16_t item : {int16_t(2), int16_t(1)}) {
+    SCOPED_TRACE(item);
+    const std::string name = ItemText(schemes, item);
+    Str255 pname;
+    pname[0] = uint8_t(name.size());
+    std::memcpy(pname + 1, name.data(), name.size());
+    int16_t id = 0;
+    ResType type = 0;
+    TbResourceInfoGet(TbResourceGetNamed(FourCC("KSTL"), pname), &id, &type, nullptr);
+    gDocumentDirty = 0;
+    ASSERT_TRUE(DispatchMenuCommandId(UINT(kFirstColorSchemeId + item - 1)));
+    EXPECT_EQ(gColorSchemeId, id);
+    EXPECT_EQ(gDocumentDirty, 1);
+    UpdateMenuStates();
+    for (int16_t other = 1; other <= GetMenuItemCount(schemes); ++other)
+      EXPECT_EQ(Checked(kMenuColorSchemes, other), other == item) << other;
+  }
+  gColorSchemeId = savedScheme;
+  gDocumentDirty = 0;
+}
+
+TEST_F(Menus, TheWindowsMenuMarksTheFrontWindowOtherVisibleWindowsAndNoHiddenOne) {
+  MakeWindow(kKindMarkers, false);
+  MakeWindow(kKindSections);
+  MakeWindow(kKindTracks);
+  UpdateMenuStates();
+  const HMENU windows = GetMenuHandle(kMenuWindows);
+  auto mark = [&](int16_t item) {
+    MENUITEMINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE | MIIM_FTYPE;
+    EXPECT_TRUE(GetMenuItemInfo(windows, UINT(item - 1), true, &info));
+    if (!(info.fState & MFS_CHECKED)) return std::string("none");
+    return std::string(info.fType & MFT_RADIOCHECK ? "bullet" : "check");
+  };
+  EXPECT_EQ(mark(6), "check");   // Tracks, in front
+  EXPECT_EQ(mark(5), "bullet");  // Sections, behind it
+  EXPECT_EQ(mark(11), "none");   // Markers, hidden
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// STAND-IN(shell commands): the font command, the preferences dialog, the
+// text styles, the Record Loop window and the scroll bars of the list
+// windows do not exist yet and do nothing. Windows-menu items are known for
+// the fixed windows; no plug-in editor window exists yet.
+#include "ui/shell_commands.h"
+
+#include "platform/win/window_ports.h"
+#include "ui/window_records.h"
+
+void FontCommand() {}
+void ShowPreferencesDialog(void*) {}
+void ToggleJukeboxTextStyle(int16_t) {}
+void SetParagraphAlignment(int16_t) {}
+void ShowRecordLoopWindow() {}
+void UpdateEventEditorScrollBar() {}
+void UpdateMarkersScrollBar() {}
+
+int16_t WindowMenuItem(const TbPort* port) {
+  switch (GetWindowKindProp(TbHwndFromPort(port))) {
+    case kKindTransport: return 1;
+    case kKindJukebox: return 2;
+    case kKindKeyboard: return 3;
+    case kKindSections: return 5;
+    case kKindTracks: return 6;
+    case kKindGraphicEditor: return 7;
+    case kKindEventEditor: return 8;
+    case kKindSectionEventEditor: return 9;
+    case kKindMixer: return 10;
+    case kKindMarkers: return 11;
+    case kKindRemoteControl: return 13;
+    case kKindRecordLoop: return 14;
+    case kKindGenerator: return 15;
+    case kKindNotePad: return 16;
+    case kKindPlugins: return 17;
+    case kKindEffects: return 18;
+    default: return 0;
+  }
+}

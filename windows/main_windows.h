@@ -1,0 +1,25 @@
+// The contents of the main windows (Sections, Tracks, Mixer, Effects and
+// Markers): drawing, presses and the commands that act on them.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+#include "platform/win/toolbox_windows.h"
+
+void DrawSectionsWindow();
+void ClickSectionsWindow(EventRecord* event);
+void DrawTracksWindow();
+void ClickTracksWindow();
+void DrawMixerWindow();
+// 1 when the press was taken.
+int16_t ClickMixerWindow();
+// Runs the action of Mixer tool button `button` (0-based).
+void HandleMixerToolbarButton(int16_t button, int16_t code);
+void DrawEffectsWindow();
+void ClickEffectsWindow(int16_t clicks);
+void DrawMarkersWindow();
+void ClickMarkersWindow();
+// Options > MIDI Messages: sends the item's message to every output.
+void SendMidiMessageCommand(int16_t item);
+// Applies the plug-in with the identifier to the time selection; >= 0 done.
+OSErr ApplyPluginToSelection(intptr_t identifier);

@@ -1,0 +1,18 @@
+// STAND-IN(main windows): the Sections, Tracks, Mixer, Effects and Markers
+// windows have no contents yet: nothing is drawn, presses are taken without
+// effect and their commands do nothing.
+#include "windows/main_windows.h"
+
+void DrawSectionsWindow() {}
+void ClickSectionsWindow(EventRecord*) {}
+void DrawTracksWindow() {}
+void ClickTracksWindow() {}
+void DrawMixerWindow() {}
+int16_t ClickMixerWindow() { return 1; }
+void HandleMixerToolbarButton(int16_t, int16_t) {}
+void DrawEffectsWindow() {}
+void ClickEffectsWindow(int16_t) {}
+void DrawMarkersWindow() {}
+void ClickMarkersWindow() {}
+void SendMidiMessageCommand(int16_t) {}
+OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
