@@ -18,7 +18,7 @@ void RunTimeKeySignatureDialog();
 void RunTimeSignaturePresetPopup(const Rect* around);
 // The thru port and channel popup of the MIDI-thru field.
 void RunThruPopup();
-// Typing into the window's numbers: the entry in progress committed, and an
-// entry started in counter 0 (bar:beat:clock) or 1 (time code) at the point.
-void CommitNumericEntry();
+// Typing into the window's numbers (committed by ui/numeric_entry.h's
+// CommitNumericEntry): an entry started in counter 0 (bar:beat:clock) or 1
+// (time code) at the point.
 void BeginTransportCounterEntry(int16_t counter, Point where, const Rect& counterRect);

@@ -46,6 +46,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "ui/drawing_ports.h"
+#include "ui/numeric_entry.h"
 #include "ui/record_dialogs.h"
 #include "ui/transport_layout.h"
 #include "ui/window_records.h"

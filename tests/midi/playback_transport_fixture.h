@@ -55,6 +55,7 @@ class TransportSong : public PlaybackSong {
     PlaybackSong::SetUp();
     if (HasFatalFailure()) return;
     SetSyncOutput(handles_[1]);
+    gLoopback2 = handles_[1];
     AddConductorEvent(kBar3, {kConductorTempo, 0, kBar3, 900, 0});
     AddConductorEvent(kBar5, {kConductorTimeSignature, 3, kBar5, 384, 1152});
     gCurrentSection->sectionLength = kSongEnd;
@@ -108,6 +109,15 @@ class TransportSong : public PlaybackSong {
   // The sync output of the tests (loopback 2 unless a test names another):
   // the one sync output of the MIDI setup, which the sync settings send to.
   static void SetSyncOutput(HMIDIOUT handle) { gMidiSetup.syncOutputs[0].handle = handle; }
+
+  // A send routine straight to loopback 2, bypassing the port table (the
+  // thru of the recording tests).
+  static inline HMIDIOUT gLoopback2 = 0;
+  static void SendToLoopback2(const MidiPacket* packet, uint8_t) {
+    uint32_t message = 0;
+    for (uint8_t i = 0; i < MidiPacketByteCount(packet); ++i) message |= uint32_t(packet->data[i]) << (8 * i);
+    midiOutShortMsg(gLoopback2, message);
+  }
 
   // The service pass's transport step.
   static void ServicePass() {

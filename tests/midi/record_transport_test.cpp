@@ -37,7 +37,7 @@ class RecordTransport : public TransportSong {
     // Thru as the armed track sets it: its channel 6 and transpose, on
     // loopback 2.
     queue_.inputFlags = kInputThruOn;
-    queue_.thru.send = SyncToLoopback2;
+    queue_.thru.send = SendToLoopback2;
     queue_.thru.forcedChannel = 5;
     queue_.thru.transpose = 12;
     gMidiInputList = &queue_;
