@@ -161,14 +161,19 @@ OSErr RenderPictureOffscreen(TbPort** slot, Rect* boundsOut, int16_t id) {
 }
 
 void CopyOffscreenToPort(TbPort* offscreen, const Rect* destination) {
+  if (offscreen != nullptr) CopyOffscreenPart(offscreen, &offscreen->portRect, destination, nullptr);
+}
+
+void CopyOffscreenPart(TbPort* offscreen, const Rect* source, const Rect* destination, const TbRegion* mask) {
   TbPort* const port = TbPortCurrentGet();
   if (offscreen == nullptr || port == nullptr) return;
+  // A copy colours the source's black and white with the port's colours.
   TbRGBColor fore, back;
   TbColorForeGet(&fore);
   TbColorBackGet(&back);
   TbColorForeSet(&gBackdropColor);
   TbColorBackSet(&gWhiteColor);
-  TbBitsCopy(offscreen, port, &offscreen->portRect, destination, kTbModeSrcCopy, nullptr);
+  TbBitsCopy(offscreen, port, source, destination, kTbModeSrcCopy, mask);
   TbColorForeSet(&fore);
   TbColorBackSet(&back);
 }
@@ -178,16 +183,8 @@ void DrawTransportBackdrop() {
   if (port == nullptr) return;
   if (gTransportBackdrop != nullptr) {
     Rect part = gScratchRect;
-    if (TbRectIntersect(&part, &gTransportBackdrop->portRect, &part)) {
-      TbRGBColor fore, back;
-      TbColorForeGet(&fore);
-      TbColorBackGet(&back);
-      TbColorForeSet(&gBackdropColor);
-      TbColorBackSet(&gWhiteColor);
-      TbBitsCopy(gTransportBackdrop, port, &part, &part, kTbModeSrcCopy, nullptr);
-      TbColorForeSet(&fore);
-      TbColorBackSet(&back);
-    }
+    if (TbRectIntersect(&part, &gTransportBackdrop->portRect, &part))
+      CopyOffscreenPart(gTransportBackdrop, &part, &part, nullptr);
   } else if (const Handle picture = GetStylePicture(GetTransportPictureIds().background); picture != 0) {
     Rect frame{0, 0, 0, 0};
     GetPictureBoundsAuto(picture, &frame);
@@ -198,9 +195,7 @@ void DrawTransportBackdrop() {
 }
 
 void DrawTransportColumnPart() {
-  TbPort* const port = TbPortCurrentGet();
-  if (gTransportColumn == nullptr || port == nullptr) return;
-  TbBitsCopy(gTransportColumn, port, &gScratchRect, &gScratchRect, kTbModeSrcCopy, nullptr);
+  CopyOffscreenPart(gTransportColumn, &gScratchRect, &gScratchRect, nullptr);
 }
 
 void LayoutToolBar() {

@@ -8,6 +8,7 @@
 
 #include "platform/draw/color_icon.h"
 #include "platform/draw/port.h"
+#include "platform/draw/region.h"
 #include "platform/status.h"
 #include "platform/types.h"
 
@@ -67,6 +68,11 @@ OSErr GetPictureBoundsAuto(Handle picture, Rect* out);
 OSErr RenderPictureOffscreen(TbPort** slot, Rect* boundsOut, int16_t id);
 // Copies the whole offscreen into the rectangle of the current port.
 void CopyOffscreenToPort(TbPort* offscreen, const Rect* destination);
+// Copies the source part of the offscreen into the destination of the
+// current port, through the mask region when one is given; the colours
+// stay. Both copies map the offscreen's black to gBackdropColor and keep
+// its other colours.
+void CopyOffscreenPart(TbPort* offscreen, const Rect* source, const Rect* destination, const TbRegion* mask);
 
 // The backdrop into gScratchRect of the current port, then the clip to the
 // Transport window.

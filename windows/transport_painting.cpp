@@ -64,10 +64,8 @@ bool HasOnLook(int16_t bit) {
 // Copies the "on" picture into the region (the port's coordinates),
 // within the clip.
 void DrawOnLookThrough(const TbRegion* region) {
-  TbPort* const port = TbPortCurrentGet();
-  if (port == nullptr || gTransportOnLook == nullptr || TbRegionIsEmpty(region)) return;
-  TbBitsCopy(gTransportOnLook, port, &gTransportOnLook->portRect, &gTransportOnLook->portRect, kTbModeSrcCopy,
-             region);
+  if (gTransportOnLook == nullptr || TbRegionIsEmpty(region)) return;
+  CopyOffscreenPart(gTransportOnLook, &gTransportOnLook->portRect, &gTransportOnLook->portRect, region);
 }
 
 void DrawOnLookInRect(const Rect& rect) {

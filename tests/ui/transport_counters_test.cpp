@@ -14,8 +14,8 @@
 #include "platform/memory.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window_ports.h"
-#include "tests/platform/win/win_fixture.h"
 #include "tests/support/pascal_text.h"
+#include "tests/ui/transport_window_fixture.h"
 #include "ui/bitmaps.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
@@ -26,38 +26,15 @@
 
 namespace {
 
-constexpr int32_t kWidth = 485, kHeight = 71;
-
-TransportCounterValues gShown;
-void GiveShown(TransportCounterValues* out) { *out = gShown; }
-
-class TransportCounters : public WinTest {
+class TransportCounters : public TransportWindowTest {
  protected:
   void SetUp() override {
-    WinTest::SetUp();
-    window_ = CreateWindowEx(0, kPlainClass, "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, 0, 0, 0, nullptr);
-    record_.window = window_;
-    record_.port = TbPortCreateForWindow(window_, nullptr, 0);
-    ASSERT_NE(record_.port, nullptr);
-    gTransportWindow = &record_;
-    Drain();
-    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
-    gScreenDepth = 32;
-    gOptionBits |= kOptionColorDrawing;
-    gShown = TransportCounterValues{12, 3, 7, 0, 4, 4, 1, 2, 3, 4, 5, 1200, 0, 0};
-    gTransportCounterSource.GetCounterValues = GiveShown;
-    ReleaseCounterDrawing();
+    TransportWindowTest::SetUp();
     DrawTextJournalClear();
   }
   void TearDown() override {
-    gTransportCounterSource.GetCounterValues = ReadTransportCounterValues;
     std::memset(gStyle + kStyleCounterFontName, 0, 32);
-    ReleaseCounterDrawing();
-    TbHandleDispose(gSchemeColorTable);
-    gSchemeColorTable = 0;
-    gTransportWindow = nullptr;
-    TbPortCurrentSet(nullptr);
-    WinTest::TearDown();
+    TransportWindowTest::TearDown();
   }
 
   // The texts drawn since the journal was last cleared, in order.
@@ -77,9 +54,9 @@ class TransportCounters : public WinTest {
     return nullptr;
   }
 
-  HWND window_ = 0;
-  WindowRecord record_;
 };
+
+TransportCounterValues& gShown = ShownCounterValues();
 
 TEST_F(TransportCounters, EachCounterIsDrawnInItsField) {
   DrawTransportCounters(true);
