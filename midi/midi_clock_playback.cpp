@@ -23,17 +23,6 @@ namespace {
 
 constexpr uint8_t kSustainController = 64;
 
-enum SyncMode : int32_t {
-  kSyncInternal = 0,
-  kSyncClock = 1,
-  kSyncMtc = 2,
-  kSyncZire = 3,
-  kSyncMachineControl = 4,
-  kSyncQuickTime = 5,
-  kSyncAudio = 6,
-  kSyncAdat = 7,
-};
-
 void DoNothing() {}
 
 void InstallPlayHandler() {

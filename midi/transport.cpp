@@ -227,10 +227,22 @@ void SetSyncMode(int32_t mode) {
 
 void SetPlayPosition(int32_t tick) { gMidiTimer.endTick.store(tick); }
 
+void UpdatePlayEndAndPosition() {
+  ComputePlayEndTick();
+  SetPlayPosition(gPlayEndTick);
+}
+
 void ResetPlaybackRate() {
   ClearTransportRequestBits(kTransportFixedTempo);
   gTransportState &= uint8_t(~kTransportFixedTempo);
+  if (gPlaybackRate.load() == kNormalPlaybackRate) return;
+  SetPlaybackRate(kNormalPlaybackRate);
+  const uint8_t mode = gSyncMode.load();
+  if (mode != kSyncQuickTime && mode != kSyncAudio) SetEngineTempo(gTempoWord.load());
+  gWindows.UpdateTransportStatus();
 }
+
+void SetPlaybackRate(int32_t rate) { gPlaybackRate.store(rate); }
 
 void PrimeAudioAtPosition() {
   if (gAudioEngine.AudioChannelNodesExist() || !gAudioEngine.AudioPrimingAllowed()) return;

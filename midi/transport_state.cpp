@@ -8,6 +8,7 @@
 
 std::atomic<uint32_t> gTransportRequest{0};
 std::atomic<int16_t> gEngineError{0};
+std::atomic<int32_t> gPlaybackRate{kNormalPlaybackRate};
 std::atomic<uint8_t> gSyncMode{0};
 std::atomic<uint8_t> gMachineControl{0};
 std::atomic<uint8_t> gRecording{0};
