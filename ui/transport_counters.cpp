@@ -60,6 +60,9 @@ constexpr uint8_t kDrawFlagNoBackdrop = 0x08;  // also: the meter as text
 constexpr uint8_t kDrawFlagBottomAligned = 0x10;
 constexpr int32_t kFaceNameBytes = 32;
 constexpr char kDefaultCounterFace[] = "Century Gothic";
+// The list font's size in the fields of the window when the style gives no
+// counter size: the fields are 13 pixels high.
+constexpr int16_t kCounterListSize = 10;
 
 // What the counters last showed; -1 (or a value no position has) until
 // drawn.
@@ -289,7 +292,7 @@ void SetCounterFont() {
     TbFontNumberGet(name, &number);
     SetTextFontAndHeight(number, int16_t(size + 2));
   } else {
-    SetTextFontAndHeight(gListFont, int16_t(gListFontLineHeight + 2));
+    SetTextFontAndHeight(gListFont, int16_t(kCounterListSize + 2));
   }
   if (!gCounterMeasured) {
     TbFontInfo info{};

@@ -57,7 +57,8 @@ void ResetTransportCounterCache();
 // to be made from the new scheme next draw.
 void ReleaseCounterDrawing();
 // The counter font in the current port: the style's counter face and size
-// when it gives a size, else the list font two points larger;
+// when it gives a size, else the list font at the size of the window's
+// fields;
 // gListTextHeight takes its descent.
 void SetCounterFont();
 // The tempo readout (tenths of BPM) centred in its rectangle in the counter
