@@ -15,6 +15,8 @@
 #include "core/note_names.h"
 #include "core/number_formatting.h"
 #include "core/win32_helpers.h"
+#include "midi/midi_clock.h"
+#include "midi/tick_scheduler.h"
 #include "midi/time_base_smpte.h"
 #include "midi/transport_state.h"
 #include "model/conductor_bars.h"
@@ -245,17 +247,26 @@ void DrawPositionBar(const TransportCounterValues& values) {
 
 void ReadTransportCounterValues(TransportCounterValues* out) {
   *out = TransportCounterValues{};
-  const int32_t tick = gSongPosition.tick;
-  out->tick = tick;
   if (gCurrentSection == nullptr) return;
-  int32_t bar = 0, beat = 0, clock = 0;
-  TicksToBarBeatClock(tick, &bar, &beat, &clock);
+  int32_t tick = gSongPosition.tick, bar = 0, beat = 0, clock = 0;
+  // While the multimedia clock plays, its own running position.
+  const int16_t running = gClockInBeat.load();
+  const bool clockRuns = gPlaying != 0 && gClockSource == kClockSourceMultimediaTimer && running != kClockNotOnBeat;
+  if (clockRuns) {
+    bar = gBar.load();
+    beat = gBeatInBar.load();
+    clock = running;
+    tick = BarBeatClockToTicks(bar, beat, clock);
+  } else {
+    TicksToBarBeatClock(tick, &bar, &beat, &clock);
+  }
+  out->tick = tick;
   out->bar = bar + 1;
   out->beat = beat + 1;
   out->clock = clock;
   out->beatsPerBar = int16_t(gConductorState.beatsPerBar);
   out->beatUnit = int16_t(gConductorState.clocksPerBeat > 0 ? gClocksPerWhole / gConductorState.clocksPerBeat : 4);
-  out->keyByte = GetKeyAt(tick, &gConductorState);
+  out->keyByte = clockRuns ? uint8_t(gKeySignature.load()) : GetKeyAt(tick, &gConductorState);
   ConductorState state{};
   GetConductorStateAt(tick, gCurrentSection, &state);
   out->tempo = int16_t(ScaleTempo(state.tempo, 0));

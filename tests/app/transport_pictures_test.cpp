@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
+#include "model/locators.h"
 #include "platform/time.h"
 #include "platform/win/backend.h"
 #include "platform/win/message.h"
@@ -71,8 +73,8 @@ class TransportPictures : public ProgramSchemeTest {
       for (const bool playing : {false, true}) {
         gShown = playing ? kPlaying : kStopped;
         gTransportRequest = playing ? kTransportPlay : 0;
-        gCueWord = playing ? 0x02 : 0;
-        gLoopSwitches = playing ? 0x01 : 0;
+        gLocatorMask = playing ? 0x02 : 0;
+        gEngineEvents = playing ? kEngineLoopRecording : 0;
         // What the window layer paints first (the new window's background)
         // comes before the window's own painting.
         MSG message;
@@ -83,8 +85,8 @@ class TransportPictures : public ProgramSchemeTest {
         EXPECT_TRUE(WinWritePng(window, (folder + name).c_str())) << name;
       }
     }
-    gCueWord = 0;
-    gLoopSwitches = 0;
+    gLocatorMask = 0;
+    gEngineEvents = 0;
     gTransportWindow = nullptr;
     TbPortCurrentSet(nullptr);
     DestroyWindow(window);

@@ -11,6 +11,7 @@
 
 #include "core/style_pictures.h"
 #include "midi/transport_state.h"
+#include "model/locators.h"
 #include "platform/bytes.h"
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
@@ -152,6 +153,25 @@ TEST_F(TransportPainting, TheStatusIsRedrawnWhenTheRequestChanges) {
   gTransportRequest = 0;
   UpdateTransportStatus();
   EXPECT_EQ(ButtonsOn(), "000000");
+}
+
+TEST_F(TransportPainting, CueButtonsFollowTheLocatorMask) {
+  PaintTransportWindow();
+  auto lit = [&] {
+    std::string on;
+    for (int16_t i = 0; i < 4; ++i) on += PixelIn(int16_t(kTransportItemCueButton + i)) == kOn ? '1' : '0';
+    return on + (PixelIn(kTransportItemSetCueMode) == kOn ? "+set" : "");
+  };
+  EXPECT_EQ(lit(), "0000");
+  gLocatorMask = 0x04 | kLocatorRecallMark;
+  RedrawTransportLocators(0x1F);
+  EXPECT_EQ(lit(), "0010+set");
+  gLocatorMask = 0x01;
+  RedrawTransportLocators(0x1F);
+  EXPECT_EQ(lit(), "1000");
+  gLocatorMask = 0;
+  RedrawTransportLocators(0x01);
+  EXPECT_EQ(lit(), "0000");
 }
 
 TEST_F(TransportPainting, FieldTexts) {
