@@ -378,6 +378,13 @@ void DrawTransportCounters(bool full) {
 
 void RefreshTransportCounters() { DrawTransportCounters(false); }
 
+void DrawReadoutText(ConstStringPtr text, int16_t rightX) {
+  Point pen{0, 0};
+  TbPenLocationGet(&pen);
+  TbPenMoveTo(int16_t(rightX - TbTextWidth(text)), pen.v);
+  TbTextDraw(text);
+}
+
 void DrawTempoReadout(int16_t tempo) {
   if (gTransportWindow == nullptr || gTransportWindow->port == nullptr) return;
   TbPort* const savedPort = TbPortCurrentGet();

@@ -61,6 +61,8 @@ void ReleaseCounterDrawing();
 // fields;
 // gListTextHeight takes its descent.
 void SetCounterFont();
+// Draws the text ending at x on the pen's baseline, in the port's font.
+void DrawReadoutText(ConstStringPtr text, int16_t rightX);
 // The tempo readout (tenths of BPM) centred in its rectangle in the counter
 // colours; the port and colours are kept.
 void DrawTempoReadout(int16_t tempo);

@@ -148,6 +148,18 @@ TEST_F(TransportCounters, WithoutAStyleFaceTheFirstInstalledFallbackIsTaken) {
   EXPECT_EQ(gCounterFont, 0u);
 }
 
+TEST_F(TransportCounters, ReadoutTextEndsAtItsRightEdge) {
+  TbPortCurrentSet(record_.port);
+  TbPenMoveTo(5, 40);
+  DrawReadoutText(P("123.4").data(), 200);
+  const std::vector<DrawTextRecord> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_NEAR(drawn[0].rect.right, 200, 1);
+  Point pen;
+  TbPenLocationGet(&pen);
+  EXPECT_EQ(pen.v, 40);
+}
+
 TEST(CounterText, Formats) {
   Str255 out;
   FormatBarBeatClock(out, 12, 3, 7);
