@@ -102,14 +102,12 @@ Rect Grown(Rect r, int16_t dh, int16_t dv) {
   return Rect{int16_t(r.top - dv), int16_t(r.left - dh), int16_t(r.bottom + dv), int16_t(r.right + dh)};
 }
 
-Rect ItemRect(int16_t item) { return GetTransportItemRect(item); }
-
-bool OnItem(int16_t item, Point where) { return Contains(ItemRect(item), where); }
+bool OnItem(int16_t item, Point where) { return Contains(GetTransportItemRect(item), where); }
 
 // The loop switches are small: a click counts 40 pixels to their right and
 // 2 above and below.
 Rect LoopSwitchHitRect(int32_t n) {
-  Rect r = ItemRect(int16_t(n == kLoopSwitchRecord ? kTransportItemRecordLoop : kTransportItemCueLoop));
+  Rect r = GetTransportItemRect(int16_t(n == kLoopSwitchRecord ? kTransportItemRecordLoop : kTransportItemCueLoop));
   r.top = int16_t(r.top - 2);
   r.bottom = int16_t(r.bottom + 2);
   r.right = int16_t(r.right + 40);
@@ -140,7 +138,7 @@ UINT RunTransportMenu(int16_t item, const int16_t* entries, int32_t count, int32
     const std::string name(reinterpret_cast<const char*>(text + 1), text[0]);
     AppendMenu(menu, MF_STRING | (i == checked ? MF_CHECKED : MF_UNCHECKED), uintptr_t(i + 1), name.c_str());
   }
-  const Rect r = ItemRect(item);
+  const Rect r = GetTransportItemRect(item);
   POINT screen{r.left, r.bottom};
   if (const HWND window = CurrentPortWindow()) ClientToScreen(window, &screen);
   const UINT chosen = TrackPopupMenuAt(menu, screen);
@@ -170,7 +168,7 @@ void ClickOptionSwitch(int32_t which, bool onDoor) {
 
 // The song-position bar: the position follows the mouse while it is held.
 void DragSongPosition() {
-  const Rect bar = ItemRect(kTransportItemPositionBar);
+  const Rect bar = GetTransportItemRect(kTransportItemPositionBar);
   const int32_t width = bar.right - bar.left;
   const int32_t length = gCurrentSection != nullptr ? gCurrentSection->sectionLength : 0;
   if (width <= 0 || length < 2) return;
@@ -190,7 +188,7 @@ void DragSongPosition() {
 // A press on the bar:beat:clock or the time-code counter starts typing into
 // the field under the point.
 void ClickCounter(int16_t counter, Point where) {
-  const Rect r = ItemRect(int16_t(counter == 0 ? kTransportItemPositionCounter : kTransportItemTimeCounter));
+  const Rect r = GetTransportItemRect(int16_t(counter == 0 ? kTransportItemPositionCounter : kTransportItemTimeCounter));
   BeginTransportCounterEntry(counter, where, r);
 }
 
@@ -214,7 +212,7 @@ void BringTransportToFront() {
 // Items that a click reaches in front of the window's other parts.
 bool ClickFrontItems(Point where) {
   if (OnItem(kTransportItemMeterDoor, where)) {
-    if (TrackPressIn(ItemRect(kTransportItemMeterDoor))) RunTimeKeySignatureDialog();
+    if (TrackPressIn(GetTransportItemRect(kTransportItemMeterDoor))) RunTimeKeySignatureDialog();
     return true;
   }
   if (OnItem(kTransportItemMeterDisplay, where)) {
@@ -234,7 +232,7 @@ bool ClickFrontItems(Point where) {
   }
   const int16_t switches[2] = {kTransportItemPunch, kTransportItemMetronome};
   for (int32_t which = 0; which < 2; ++which) {
-    const Rect r = ItemRect(switches[which]);
+    const Rect r = GetTransportItemRect(switches[which]);
     const bool onDoor = Contains(DoorOf(r), where);
     if (onDoor || Contains(r, where)) {
       ClickOptionSwitch(which, onDoor);
@@ -256,7 +254,7 @@ bool ClickFrontItems(Point where) {
     }
   }
   for (int32_t cue = 0; cue < kLocatorMemories; ++cue) {
-    const Rect r = Grown(ItemRect(int16_t(kTransportItemCueButton + cue)), 1, 1);
+    const Rect r = Grown(GetTransportItemRect(int16_t(kTransportItemCueButton + cue)), 1, 1);
     if (!Contains(r, where)) continue;
     if (TrackPressIn(r)) SetOrRestoreCue(cue);
     return true;
@@ -368,7 +366,7 @@ void HandleTransportClick(Point where) {
     ClickCounter(0, where);
   } else if (OnItem(kTransportItemTimeCounter, where)) {
     ClickCounter(1, where);
-  } else if (Contains(Grown(ItemRect(kTransportItemPositionBar), 4, 10), where)) {
+  } else if (Contains(Grown(GetTransportItemRect(kTransportItemPositionBar), 4, 10), where)) {
     DragSongPosition();
   }
 }
