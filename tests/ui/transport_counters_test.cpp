@@ -14,7 +14,13 @@
 #include "platform/memory.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window_ports.h"
+#include "model/conductor_bars.h"
+#include "model/conductor_state.h"
+#include "model/current_state.h"
+#include "model/resolution.h"
+#include "midi/transport_state.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/song_support.h"
 #include "tests/ui/transport_window_fixture.h"
 #include "ui/bitmaps.h"
 #include "ui/colour_schemes.h"
@@ -158,6 +164,31 @@ TEST_F(TransportCounters, ReadoutTextEndsAtItsRightEdge) {
   Point pen;
   TbPenLocationGet(&pen);
   EXPECT_EQ(pen.v, 40);
+}
+
+TEST(TransportCounterValuesOfTheSong, ThePositionInBarsBeatsAndClocksWithTheMeterAndTempo) {
+  FreshDocumentSection();
+  gCurrentSection->defaultBeatsPerBar = 3;
+  gCurrentSection->defaultClocksPerBeat = uint16_t(gClocksPerWhole / 8);  // 3/8
+  gCurrentSection->defaultTempo = 1000;
+  gCurrentSection->defaultKey = 0x02;
+  gPlaying = 0;
+  GetMeterAtTime(1);
+  const int32_t tick = BarBeatClockToTicks(2, 1, 17);  // bar 3, beat 2
+  gSongPosition.tick = tick;
+  TransportCounterValues values;
+  ReadTransportCounterValues(&values);
+  EXPECT_EQ(values.bar, 3);
+  EXPECT_EQ(values.beat, 2);
+  EXPECT_EQ(values.clock, 17);
+  EXPECT_EQ(values.beatsPerBar, 3);
+  EXPECT_EQ(values.beatUnit, 8);
+  EXPECT_EQ(values.keyByte, 0x02);
+  EXPECT_EQ(values.tempo, 1000);  // the scale at 1.0
+  EXPECT_EQ(values.tick, tick);
+  EXPECT_EQ(values.sectionLength, gCurrentSection->sectionLength);
+  DisposeEverySection();
+  gSongPosition.tick = 0;
 }
 
 TEST(CounterText, Formats) {
