@@ -83,6 +83,11 @@ void DrawTransportColumnPart();
 // the column (a scheme being applied).
 void LayoutToolBar();
 void RenderTransportColumn(int16_t faderTrackIcon, int16_t panIcon);
+// Writes the column's item rectangles into the style record (fields 64 to
+// 152), unless the style places the fader itself.
+void LayoutColumnItems();
+// Places the fader icon in the column from its size.
+void PlaceFaderIcon();
 // Loads colour icon id, draws it into gScratchRect and frees it.
 void DrawColorIconInScratch(int16_t id);
 // gScratchRect = the icon cell at (h, v) of the column.
