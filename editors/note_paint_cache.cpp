@@ -38,14 +38,14 @@ void EnterGhostPaint(NotePaintCache* cache) {
 }
 
 HBRUSH NewGhostPatternBrush() {
-  // Made once and kept for the run: every ghost brush is a pattern over it.
-  static const HBITMAP pattern = [] {
-    const TbPattern& source = gScreenDepth > 2 ? gZeroPattern : kTbPatternGray;
-    // One-bit rows are padded to 16 bits.
-    const uint8_t rows[kPatternRows * 2] = {source.bits[0], 0, source.bits[1], 0};
-    return CreateBitmap(8, kPatternRows, 1, 1, rows);
-  }();
-  return CreatePatternBrush(pattern);
+  const TbPattern& source = gScreenDepth > 2 ? gZeroPattern : kTbPatternGray;
+  // One-bit rows are padded to 16 bits. The brush keeps its own copy of the
+  // pattern, so the bitmap goes at once.
+  const uint8_t rows[kPatternRows * 2] = {source.bits[0], 0, source.bits[1], 0};
+  const HBITMAP pattern = CreateBitmap(8, kPatternRows, 1, 1, rows);
+  const HBRUSH brush = CreatePatternBrush(pattern);
+  DeleteObject(pattern);
+  return brush;
 }
 
 bool SelectChannelBrushes(NotePaintCache* cache, int16_t channel, COLORREF channelColour, bool pitchBendPainting) {

@@ -32,7 +32,7 @@ COLORREF GhostColour();
 // Ghost mode: the ghost colour as the context's text colour and in the
 // colour slot, and a pattern brush of it in slot 0.
 void EnterGhostPaint(NotePaintCache* cache);
-// A pattern brush over the shared 8 x 2 bitmap: a flat fill on displays
+// A pattern brush of an 8 x 2 one-bit pattern: a flat fill on displays
 // deeper than 2 bits, a checker of text and background colour otherwise.
 HBRUSH NewGhostPatternBrush();
 // Outside ghost mode and pitch-bend painting, a channel other than the
