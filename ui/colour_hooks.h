@@ -49,8 +49,6 @@ extern SchemeSettingsHooks gSchemeSettings;
 struct SchemeBitmapHooks {
   // Fills the fields of the record that the icon's information gives.
   void (*GetIconInfoRecord)(WindowsIconRecord* record);
-  // The frame window class's background brush from the new scheme colours.
-  void (*UpdateClassBackgroundBrush)();
 };
 extern SchemeBitmapHooks gSchemeBitmaps;
 

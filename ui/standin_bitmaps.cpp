@@ -1,7 +1,6 @@
 // STAND-IN(bitmaps): the bitmap and counter drawing's defaults, until it
-// fills gSchemeBitmaps and gBitmapDrawing at start-up. The frame window's
-// class brush is not remade on a scheme change, and an icon's information
-// adds nothing. No 'BYBM' resource exists yet: a note-value
+// fills gSchemeBitmaps and gBitmapDrawing at start-up. An icon's
+// information adds nothing. No 'BYBM' resource exists yet: a note-value
 // picture is drawn as the note's name ("1/4", "1/8.", "1/16T"), every other
 // bitmap is missing.
 #include <string>
@@ -16,7 +15,6 @@
 namespace {
 
 void GetIconInfoRecordStandIn(WindowsIconRecord*) {}
-void UpdateClassBackgroundBrushStandIn() {}
 
 // The fraction of a whole note, with "." for a dotted and "T" for a triplet
 // length.
@@ -51,7 +49,6 @@ int16_t DrawBitmapAtStandIn(int16_t h, int16_t v, int16_t lift, int16_t id) {
 
 SchemeBitmapHooks gSchemeBitmaps = {
     GetIconInfoRecordStandIn,
-    UpdateClassBackgroundBrushStandIn,
 };
 
 BitmapDrawingHooks gBitmapDrawing = {DrawBitmapAtStandIn};

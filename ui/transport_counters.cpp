@@ -122,12 +122,6 @@ HFONT MakeCounterFont() {
                     CLEARTYPE_QUALITY, VARIABLE_PITCH, face.c_str());
 }
 
-COLORREF SchemeColorRef(int16_t entry) {
-  TbRGBColor color;
-  if (gSchemeColorTable == 0 || !SchemeColorAt(gSchemeColorTable, entry, &color)) return RGB(0, 0, 0);
-  return RGB(uint8_t(color.red >> 8), uint8_t(color.green >> 8), uint8_t(color.blue >> 8));
-}
-
 COLORREF ColorRefOf(const TbRGBColor& color) {
   return RGB(uint8_t(color.red >> 8), uint8_t(color.green >> 8), uint8_t(color.blue >> 8));
 }
