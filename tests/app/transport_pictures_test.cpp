@@ -23,6 +23,7 @@
 #include "tests/support/sdl_on_xvfb.h"
 #include "tests/support/xvfb_server.h"
 #include "ui/colour_schemes.h"
+#include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/transport_counters.h"
 #include "ui/window_records.h"
@@ -70,6 +71,8 @@ class TransportPictures : public ProgramSchemeTest {
     gTransportWindow = &record;
     for (int16_t scheme : kSchemes) {
       ASSERT_TRUE(ApplyColorSchemeResource(scheme, false, false, false)) << scheme;
+      // The tempo readout's figures must show on its ground.
+      EXPECT_NE(SchemeColorRef(44), SchemeColorRef(53)) << scheme;
       for (const bool playing : {false, true}) {
         gShown = playing ? kPlaying : kStopped;
         gTransportRequest = playing ? kTransportPlay : 0;

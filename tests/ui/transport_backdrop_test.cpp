@@ -122,4 +122,24 @@ TEST_F(TransportBackdrop, TheColumnLayoutFollowsTheStyle) {
   EXPECT_TRUE(Same(at(120), Rect{64 + 48, 0, 78 + 48, 44}));
 }
 
+TEST_F(TransportBackdrop, AFaderIconWithoutASizeLeavesTheFaderWhereItWas) {
+  gFaderIconRect = Rect{1, 2, 3, 4};
+  gFaderSpan = 94;
+  TbColorIcon* const saved = gFaderIcon;
+  TbColorIcon empty{0, 0, {}, {}};
+  gFaderIcon = &empty;
+  PlaceFaderIcon();
+  EXPECT_TRUE(Same(gFaderIconRect, Rect{1, 2, 3, 4}));
+  EXPECT_EQ(gFaderSpan, 94);
+  // A sized icon is centred across the column, under its upper cells.
+  TbColorIcon icon{15, 40, std::vector<uint32_t>(600), std::vector<uint8_t>(600, 1)};
+  gFaderIcon = &icon;
+  gColumnItemWidth = 35;
+  gColumnHeight = 259;
+  PlaceFaderIcon();
+  EXPECT_TRUE(Same(gFaderIconRect, Rect{128, 10, 168, 25}));
+  EXPECT_EQ(gFaderStart, 10);
+  gFaderIcon = saved;
+}
+
 }  // namespace
