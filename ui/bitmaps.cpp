@@ -7,15 +7,18 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "core/win32_helpers.h"
 #include "platform/draw/fonts.h"
+#include "platform/draw/icon.h"
 #include "platform/draw/region_spans.h"
 #include "platform/draw/shapes.h"
 #include "platform/memory.h"
 #include "platform/text.h"
+#include "ui/colour_hooks.h"
 
 int16_t gAccidentalSpacing = 0;
 
@@ -150,4 +153,23 @@ OSErr GetGlyphBounds(TbPort* port, int16_t character, Rect* out) {
   const auto boxWidth = int16_t(box.width + 0.999), boxHeight = int16_t(box.height + 0.999);
   *out = Rect{int16_t(originY - boxHeight), originX, originY, boxWidth};
   return noErr;
+}
+
+void GetIconInfoRecord(WindowsIconRecord* record) {
+  int32_t size = 0;
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(record->icon, &size));
+  TbImage* image = nullptr;
+  if (bytes == nullptr || TbIconImageDecode(bytes, size_t(size), record->size, &image) != noErr) return;
+  Rect extent{0, 0, 0, 0};
+  for (int32_t y = 0; y < image->height; ++y) {
+    for (int32_t x = 0; x < image->width; ++x) {
+      if ((image->pixels[size_t(y) * size_t(image->width) + size_t(x)] >> 24) == 0) continue;
+      extent.bottom = int16_t(y + 1);
+      extent.right = std::max<int16_t>(extent.right, int16_t(x + 1));
+    }
+  }
+  TbImageDispose(image);
+  // The three fields hold the rectangle, one after another.
+  static_assert(offsetof(WindowsIconRecord, infoWord2) + 2 - offsetof(WindowsIconRecord, infoWord) == sizeof(Rect));
+  std::memcpy(&record->infoWord, &extent, sizeof extent);
 }

@@ -60,6 +60,13 @@ void GetBitmapResourceBounds(int16_t id, Rect* out);
 extern int16_t gAccidentalSpacing;
 void SetAccidentalSpacing(int16_t count);
 
+// The rectangle of the icon's pixels that are not transparent (top and
+// left 0, bottom and right past the last row and column that have one),
+// at the record's size, into the record's three information fields; a
+// damaged icon leaves them zero.
+struct WindowsIconRecord;
+void GetIconInfoRecord(WindowsIconRecord* record);
+
 // The black box of the character in the port's current font: top = origin
 // less the box height, left = origin x, bottom = origin y, and the box
 // width in the fourth field. kErrParam when it cannot be measured.

@@ -1,8 +1,7 @@
 // What the colour schemes ask of the subsystems that come later: the
-// preferences behind the scheme, the bitmap and counter drawing, the window
-// layouts, and the windows redrawn after a scheme change. The owners fill
-// these records at start-up; until then the defaults answer (see
-// ui/standin_preferences.cpp, ui/standin_bitmaps.cpp and
+// preferences behind the scheme, the window layouts, and the windows
+// redrawn after a scheme change. The owners fill these records at start-up;
+// until then the defaults answer (see ui/standin_preferences.cpp and
 // ui/standin_windows.cpp).
 #pragma once
 #include <cstdint>
@@ -11,7 +10,8 @@
 #include "platform/types.h"
 
 // A Windows icon of the scheme: the icon, three fields the icon's
-// information fills, its four-character tag and its size in pixels.
+// information fills (together the rectangle of its pixels: top, left,
+// bottom, right), its four-character tag and its size in pixels.
 #pragma pack(push, 2)
 struct WindowsIconRecord {
   Handle icon;
@@ -44,15 +44,6 @@ struct SchemeSettingsHooks {
   bool (*OpenPreferencesResourceFile)();
 };
 extern SchemeSettingsHooks gSchemeSettings;
-
-// What the scheme asks of the bitmap and counter drawing.
-struct SchemeBitmapHooks {
-  // Fills the fields of the record that the icon's information gives.
-  void (*GetIconInfoRecord)(WindowsIconRecord* record);
-  // The frame window class's background brush from the new scheme colours.
-  void (*UpdateClassBackgroundBrush)();
-};
-extern SchemeBitmapHooks gSchemeBitmaps;
 
 // What applying a scheme asks of the windows: the sizes they show before
 // and the layouts that depend on the style record after.

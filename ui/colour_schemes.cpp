@@ -234,7 +234,7 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
     for (int16_t entry : kSettingEntries)
       if (const uint8_t* colour = TableEntry(entry)) gSchemeSettings.StoreSchemeColor(entry, colour);
   }
-  gSchemeBitmaps.UpdateClassBackgroundBrush();
+  UpdateClassBackgroundBrush();
   if (resetFonts) SetUpFonts();
   gSchemeLayout.RelayoutWindows(resetFonts, trackRows, sectionRows);
   RedrawAfterSchemeChange();

@@ -3,7 +3,10 @@
 #include <cstdlib>
 
 #include "core/app_messages.h"
+#include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
+#include "platform/win/window.h"
+#include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/drawing_ports.h"
 #include "ui/window_layout.h"
@@ -13,6 +16,7 @@ Rect gScreenRect = {0, 0, 0, 0};
 uint8_t* gColumnBuffer = nullptr;
 uint8_t* gColumnBuffers[kColumnBufferCount] = {};
 uint8_t gEditorDisplayOptions = 0;
+HBRUSH gClassBackgroundBrush = 0;
 
 namespace {
 
@@ -36,6 +40,16 @@ void UpdateScreenBounds() {
   GetMonitorWorkArea(&area, &gScreenRect);
   const auto width = int16_t(gScreenRect.right - gScreenRect.left);
   if (width != gColumnBufferWidth) RemakeColumnBuffers(width);
+}
+
+void UpdateClassBackgroundBrush() {
+  constexpr int16_t kFrameBackground = 27;
+  const HWND frame = gProgram.GetFrameWindow();
+  if (frame == 0 || gSchemeColorTable == 0) return;
+  const HBRUSH brush = CreateSolidBrush(SchemeColorRef(kFrameBackground));
+  SetClassLongPtr(frame, GCLP_HBRBACKGROUND, brush);
+  if (gClassBackgroundBrush != 0) DeleteObject(gClassBackgroundBrush);
+  gClassBackgroundBrush = brush;
 }
 
 void InitDisplayInfo() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "platform/win/gdi.h"
 
 // The union of the work areas of every monitor (top, left, bottom, right).
 extern Rect gScreenRect;
@@ -24,3 +25,8 @@ void UpdateScreenBounds();
 // Start-up and display changes: the screen bounds (also into gScratchRect),
 // the depth (gScreenDepth) and the deep-display option bit.
 void InitDisplayInfo();
+
+// The frame window class's background: a solid brush of scheme colour 27
+// (a scheme being applied); the brush it replaces goes.
+extern HBRUSH gClassBackgroundBrush;
+void UpdateClassBackgroundBrush();

@@ -2,7 +2,9 @@
 // offscreen worlds, so that a paint only copies pixels.
 #include "ui/transport_backdrop.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/style_pictures.h"
 #include "core/win32_helpers.h"
@@ -15,6 +17,7 @@
 #include "ui/bitmaps.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
+#include "ui/colour_hooks.h"
 #include "ui/colours.h"
 #include "ui/control_drawing_hooks.h"
 #include "ui/drawing_ports.h"
@@ -54,6 +57,15 @@ constexpr uint8_t kColumnStylePlacesFader = 0x01;
 constexpr int16_t kDefaultPanWidth = 37, kDefaultPanHeight = 33;
 constexpr int16_t kDefaultPart52Height = 131;
 constexpr int32_t kMarkerMinBytes = 4;
+// The column's items: six cells of 14 pixels every 16, a narrower pair
+// after a gap, one further down and the row of the lane tabs.
+constexpr uint16_t kColumnCellFields[] = {64, 72, 80, 152, 88, 96};
+constexpr uint16_t kColumnNarrowFields[] = {104, 112};
+constexpr uint16_t kColumnLowField = 120, kColumnTabField = 128, kColumnLastField = 136;
+constexpr int16_t kCellHeight = 14, kCellStep = 16, kNarrowInset = 11, kColumnGap = 6 + 9, kLowDrop = 48;
+constexpr int16_t kFaderBesideTempo = 116;
+// The lower parts of the column under the fader (pan icon and lamps).
+constexpr int16_t kColumnLowerParts = 131;
 
 int16_t Width(const Rect& r) { return int16_t(r.right - r.left); }
 int16_t Height(const Rect& r) { return int16_t(r.bottom - r.top); }
@@ -81,6 +93,25 @@ void TakeColumnPicture() {
   if (Width(bounds) > 0) gColumnItemWidth = Width(bounds);
   if (RenderPictureOffscreen(&gTransportColumn, &gTransportColumnRect, GetStyleWord(kStyleColumnPicture)) != noErr)
     StoreField<int16_t>(gStyle, kStyleColumnPicture, 0);
+}
+
+void TakeStyleFaderRect() {
+  gFaderIconRect = Rect{GetStyleWord(kStyleFaderRect), GetStyleWord(kStyleFaderRect + 2),
+                        GetStyleWord(kStyleFaderRect + 4), GetStyleWord(kStyleFaderRect + 6)};
+  gFaderSpan = Width(gFaderIconRect);
+}
+
+void StoreStyleRect(uint16_t offset, const Rect& r) {
+  StoreField<int16_t>(gStyle, offset, r.top);
+  StoreField<int16_t>(gStyle, offset + 2, r.left);
+  StoreField<int16_t>(gStyle, offset + 4, r.bottom);
+  StoreField<int16_t>(gStyle, offset + 6, r.right);
+}
+
+Rect Lowered(Rect r, int16_t by) {
+  r.top = int16_t(r.top + by);
+  r.bottom = int16_t(r.bottom + by);
+  return r;
 }
 
 void MeasureColumnParts() {
@@ -161,14 +192,19 @@ OSErr RenderPictureOffscreen(TbPort** slot, Rect* boundsOut, int16_t id) {
 }
 
 void CopyOffscreenToPort(TbPort* offscreen, const Rect* destination) {
+  if (offscreen != nullptr) CopyOffscreenPart(offscreen, &offscreen->portRect, destination, nullptr);
+}
+
+void CopyOffscreenPart(TbPort* offscreen, const Rect* source, const Rect* destination, const TbRegion* mask) {
   TbPort* const port = TbPortCurrentGet();
   if (offscreen == nullptr || port == nullptr) return;
+  // A copy colours the source's black and white with the port's colours.
   TbRGBColor fore, back;
   TbColorForeGet(&fore);
   TbColorBackGet(&back);
   TbColorForeSet(&gBackdropColor);
   TbColorBackSet(&gWhiteColor);
-  TbBitsCopy(offscreen, port, &offscreen->portRect, destination, kTbModeSrcCopy, nullptr);
+  TbBitsCopy(offscreen, port, source, destination, kTbModeSrcCopy, mask);
   TbColorForeSet(&fore);
   TbColorBackSet(&back);
 }
@@ -178,16 +214,8 @@ void DrawTransportBackdrop() {
   if (port == nullptr) return;
   if (gTransportBackdrop != nullptr) {
     Rect part = gScratchRect;
-    if (TbRectIntersect(&part, &gTransportBackdrop->portRect, &part)) {
-      TbRGBColor fore, back;
-      TbColorForeGet(&fore);
-      TbColorBackGet(&back);
-      TbColorForeSet(&gBackdropColor);
-      TbColorBackSet(&gWhiteColor);
-      TbBitsCopy(gTransportBackdrop, port, &part, &part, kTbModeSrcCopy, nullptr);
-      TbColorForeSet(&fore);
-      TbColorBackSet(&back);
-    }
+    if (TbRectIntersect(&part, &gTransportBackdrop->portRect, &part))
+      CopyOffscreenPart(gTransportBackdrop, &part, &part, nullptr);
   } else if (const Handle picture = GetStylePicture(GetTransportPictureIds().background); picture != 0) {
     Rect frame{0, 0, 0, 0};
     GetPictureBoundsAuto(picture, &frame);
@@ -198,9 +226,7 @@ void DrawTransportBackdrop() {
 }
 
 void DrawTransportColumnPart() {
-  TbPort* const port = TbPortCurrentGet();
-  if (gTransportColumn == nullptr || port == nullptr) return;
-  TbBitsCopy(gTransportColumn, port, &gScratchRect, &gScratchRect, kTbModeSrcCopy, nullptr);
+  CopyOffscreenPart(gTransportColumn, &gScratchRect, &gScratchRect, nullptr);
 }
 
 void LayoutToolBar() {
@@ -232,20 +258,74 @@ void LayoutToolBar() {
   gFaderIcon = TbColorIconGet(GetStyleWord(kStyleFaderIcon));
   const bool stylePlacesFader = (GetStyleByte(kStyleColumnOptions) & kColumnStylePlacesFader) != 0;
   if (GetStyleWord(kStyleFaderTrackIcon) != 0) {
+    LayoutColumnItems();
     RenderTransportColumn(GetStyleWord(kStyleFaderTrackIcon), GetStyleWord(kStylePanIcon));
-  } else {
+    if (stylePlacesFader) {
+      TakeStyleFaderRect();
+    } else {
+      PlaceFaderIcon();
+    }
+  } else if (GetStyleWord(kStyleColumnPicture) != 0) {
     TakeColumnPicture();
-  }
-  if (stylePlacesFader) {
-    gFaderIconRect = Rect{GetStyleWord(kStyleFaderRect), GetStyleWord(kStyleFaderRect + 2),
-                          GetStyleWord(kStyleFaderRect + 4), GetStyleWord(kStyleFaderRect + 6)};
-    gFaderSpan = Width(gFaderIconRect);
-  } else if (GetStyleWord(kStyleFaderTrackIcon) == 0 && GetStyleWord(kStyleColumnPicture) != 0) {
-    gFaderIconRect.right = int16_t(GetTempoColumnPosition() + 116);
-    gFaderIconRect.left = int16_t(gFaderIconRect.right - gFaderSpan);
+    if (stylePlacesFader) {
+      TakeStyleFaderRect();
+      PlaceFaderIcon();
+    } else {
+      gFaderIconRect.right = int16_t(GetTempoColumnPosition() + kFaderBesideTempo);
+      gFaderIconRect.left = int16_t(gFaderIconRect.right - gFaderSpan);
+      LayoutColumnItems();
+    }
   }
   MeasureColumnParts();
   TbPortCurrentSet(savedPort);
+}
+
+void LayoutColumnItems() {
+  if ((GetStyleByte(kStyleColumnOptions) & kColumnStylePlacesFader) != 0) return;
+  const int16_t rowHeight = gSchemeLayout.ListRowHeight();
+  Rect cell{int16_t(rowHeight < kCellHeight ? kCellHeight - rowHeight : 0), 0, kCellHeight, gColumnItemWidth};
+  Rect fifth = cell, last = cell;
+  for (size_t i = 0; i < std::size(kColumnCellFields); ++i) {
+    StoreStyleRect(kColumnCellFields[i], cell);
+    if (i == 4) fifth = cell;
+    last = cell;
+    cell = Lowered(cell, kCellStep);
+  }
+  Rect narrow{int16_t(last.bottom + kColumnGap), kNarrowInset, int16_t(last.bottom + kColumnGap + kCellHeight),
+              int16_t(gColumnItemWidth - kNarrowInset)};
+  for (uint16_t field : kColumnNarrowFields) {
+    StoreStyleRect(field, narrow);
+    last = narrow;
+    narrow = Lowered(narrow, kCellStep);
+  }
+  StoreStyleRect(kColumnLowField, Lowered(fifth, kLowDrop));
+  // The lane tabs: two side by side beside a fader icon, else one above the
+  // other across the column.
+  const bool halves = gFaderIcon != nullptr;
+  const int16_t tabTop = int16_t(last.bottom + kColumnGap);
+  const int16_t tabHeight = halves ? 13 : 16;
+  const int16_t tabWidth = int16_t(halves ? gColumnItemWidth / 2 - 2 : gColumnItemWidth - 4);
+  const Rect tab{tabTop, 2, int16_t(tabTop + tabHeight), int16_t(2 + tabWidth)};
+  StoreStyleRect(kColumnTabField, tab);
+  StoreStyleRect(kColumnLastField, halves ? Rect{tab.top, tab.right, tab.bottom, int16_t(tab.right + tabWidth)}
+                                          : Lowered(tab, int16_t(tabHeight + 9)));
+}
+
+void PlaceFaderIcon() {
+  // A fader icon without a size leaves the fader where it was rather than
+  // ending the program.
+  if (gFaderIcon == nullptr || gFaderIcon->width <= 0 || gFaderIcon->height <= 0) return;
+  const auto w = int16_t(gFaderIcon->width), h = int16_t(gFaderIcon->height);
+  if ((GetStyleByte(kStyleColumnOptions) & kColumnStylePlacesFader) != 0) {
+    gFaderStart = int16_t((Width(gFaderIconRect) - w) / 2);
+    return;
+  }
+  // Centred across the column, its top where the column's lower parts end.
+  const auto shift = int16_t((gColumnItemWidth - w) / 2);
+  const auto top = int16_t(gColumnHeight - kColumnLowerParts);
+  gFaderIconRect = Rect{top, shift, int16_t(top + h), int16_t(shift + w)};
+  gFaderSpan = int16_t(std::max(0, gFaderSpan + shift - w));
+  gFaderStart = gFaderIconRect.left;
 }
 
 void RenderTransportColumn(int16_t faderTrackIcon, int16_t panIcon) {

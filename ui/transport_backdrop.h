@@ -8,6 +8,7 @@
 
 #include "platform/draw/color_icon.h"
 #include "platform/draw/port.h"
+#include "platform/draw/region.h"
 #include "platform/status.h"
 #include "platform/types.h"
 
@@ -67,6 +68,11 @@ OSErr GetPictureBoundsAuto(Handle picture, Rect* out);
 OSErr RenderPictureOffscreen(TbPort** slot, Rect* boundsOut, int16_t id);
 // Copies the whole offscreen into the rectangle of the current port.
 void CopyOffscreenToPort(TbPort* offscreen, const Rect* destination);
+// Copies the source part of the offscreen into the destination of the
+// current port, through the mask region when one is given; the colours
+// stay. Both copies map the offscreen's black to gBackdropColor and keep
+// its other colours.
+void CopyOffscreenPart(TbPort* offscreen, const Rect* source, const Rect* destination, const TbRegion* mask);
 
 // The backdrop into gScratchRect of the current port, then the clip to the
 // Transport window.
@@ -77,6 +83,11 @@ void DrawTransportColumnPart();
 // the column (a scheme being applied).
 void LayoutToolBar();
 void RenderTransportColumn(int16_t faderTrackIcon, int16_t panIcon);
+// Writes the column's item rectangles into the style record (fields 64 to
+// 152), unless the style places the fader itself.
+void LayoutColumnItems();
+// Places the fader icon in the column from its size.
+void PlaceFaderIcon();
 // Loads colour icon id, draws it into gScratchRect and frees it.
 void DrawColorIconInScratch(int16_t id);
 // gScratchRect = the icon cell at (h, v) of the column.

@@ -15,6 +15,8 @@
 #include "core/note_names.h"
 #include "core/number_formatting.h"
 #include "core/win32_helpers.h"
+#include "midi/midi_clock.h"
+#include "midi/tick_scheduler.h"
 #include "midi/time_base_smpte.h"
 #include "midi/transport_state.h"
 #include "model/conductor_bars.h"
@@ -60,6 +62,9 @@ constexpr uint8_t kDrawFlagNoBackdrop = 0x08;  // also: the meter as text
 constexpr uint8_t kDrawFlagBottomAligned = 0x10;
 constexpr int32_t kFaceNameBytes = 32;
 constexpr char kDefaultCounterFace[] = "Century Gothic";
+// The list font's size in the fields of the window when the style gives no
+// counter size: the fields are 13 pixels high.
+constexpr int16_t kCounterListSize = 10;
 
 // What the counters last showed; -1 (or a value no position has) until
 // drawn.
@@ -115,12 +120,6 @@ HFONT MakeCounterFont() {
   }
   return CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_OUTLINE_PRECIS, CLIP_DEFAULT_PRECIS,
                     CLEARTYPE_QUALITY, VARIABLE_PITCH, face.c_str());
-}
-
-COLORREF SchemeColorRef(int16_t entry) {
-  TbRGBColor color;
-  if (gSchemeColorTable == 0 || !SchemeColorAt(gSchemeColorTable, entry, &color)) return RGB(0, 0, 0);
-  return RGB(uint8_t(color.red >> 8), uint8_t(color.green >> 8), uint8_t(color.blue >> 8));
 }
 
 COLORREF ColorRefOf(const TbRGBColor& color) {
@@ -242,17 +241,26 @@ void DrawPositionBar(const TransportCounterValues& values) {
 
 void ReadTransportCounterValues(TransportCounterValues* out) {
   *out = TransportCounterValues{};
-  const int32_t tick = gSongPosition.tick;
-  out->tick = tick;
   if (gCurrentSection == nullptr) return;
-  int32_t bar = 0, beat = 0, clock = 0;
-  TicksToBarBeatClock(tick, &bar, &beat, &clock);
+  int32_t tick = gSongPosition.tick, bar = 0, beat = 0, clock = 0;
+  // While the multimedia clock plays, its own running position.
+  const int16_t running = gClockInBeat.load();
+  const bool clockRuns = gPlaying != 0 && gClockSource == kClockSourceMultimediaTimer && running != kClockNotOnBeat;
+  if (clockRuns) {
+    bar = gBar.load();
+    beat = gBeatInBar.load();
+    clock = running;
+    tick = BarBeatClockToTicks(bar, beat, clock);
+  } else {
+    TicksToBarBeatClock(tick, &bar, &beat, &clock);
+  }
+  out->tick = tick;
   out->bar = bar + 1;
   out->beat = beat + 1;
   out->clock = clock;
   out->beatsPerBar = int16_t(gConductorState.beatsPerBar);
   out->beatUnit = int16_t(gConductorState.clocksPerBeat > 0 ? gClocksPerWhole / gConductorState.clocksPerBeat : 4);
-  out->keyByte = GetKeyAt(tick, &gConductorState);
+  out->keyByte = clockRuns ? uint8_t(gKeySignature.load()) : GetKeyAt(tick, &gConductorState);
   ConductorState state{};
   GetConductorStateAt(tick, gCurrentSection, &state);
   out->tempo = int16_t(ScaleTempo(state.tempo, 0));
@@ -289,7 +297,7 @@ void SetCounterFont() {
     TbFontNumberGet(name, &number);
     SetTextFontAndHeight(number, int16_t(size + 2));
   } else {
-    SetTextFontAndHeight(gListFont, int16_t(gListFontLineHeight + 2));
+    SetTextFontAndHeight(gListFont, int16_t(kCounterListSize + 2));
   }
   if (!gCounterMeasured) {
     TbFontInfo info{};
@@ -363,6 +371,13 @@ void DrawTransportCounters(bool full) {
 }
 
 void RefreshTransportCounters() { DrawTransportCounters(false); }
+
+void DrawReadoutText(ConstStringPtr text, int16_t rightX) {
+  Point pen{0, 0};
+  TbPenLocationGet(&pen);
+  TbPenMoveTo(int16_t(rightX - TbTextWidth(text)), pen.v);
+  TbTextDraw(text);
+}
 
 void DrawTempoReadout(int16_t tempo) {
   if (gTransportWindow == nullptr || gTransportWindow->port == nullptr) return;

@@ -57,9 +57,12 @@ void ResetTransportCounterCache();
 // to be made from the new scheme next draw.
 void ReleaseCounterDrawing();
 // The counter font in the current port: the style's counter face and size
-// when it gives a size, else the list font two points larger;
+// when it gives a size, else the list font at the size of the window's
+// fields;
 // gListTextHeight takes its descent.
 void SetCounterFont();
+// Draws the text ending at x on the pen's baseline, in the port's font.
+void DrawReadoutText(ConstStringPtr text, int16_t rightX);
 // The tempo readout (tenths of BPM) centred in its rectangle in the counter
 // colours; the port and colours are kept.
 void DrawTempoReadout(int16_t tempo);

@@ -11,8 +11,11 @@
 #include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
 #include "midi/port_table.h"
+#include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
 #include "model/current_state.h"
+#include "model/locators.h"
+#include "model/windows_hooks.h"
 #include "platform/draw/offscreen.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/region.h"
@@ -27,8 +30,6 @@
 #include "ui/transport_backdrop.h"
 #include "ui/transport_counters.h"
 
-uint8_t gCueWord = 0;
-uint8_t gLoopSwitches = 0;
 uint8_t gTransportDoors = 0;
 
 namespace {
@@ -47,7 +48,6 @@ constexpr int16_t kThruChannelOffset = 15;
 constexpr int16_t kStatusBits = 7;
 constexpr uint8_t kPunchBit = 6;
 constexpr uint8_t kPunchStandIn = 2;  // the style's mask bit that stands for the punch bit
-constexpr uint8_t kLoopRecord = 0x01, kLoopCue = 0x02;
 constexpr int16_t kCueLights = 4;
 
 // The status drawn by the last UpdateTransportStatus.
@@ -64,10 +64,8 @@ bool HasOnLook(int16_t bit) {
 // Copies the "on" picture into the region (the port's coordinates),
 // within the clip.
 void DrawOnLookThrough(const TbRegion* region) {
-  TbPort* const port = TbPortCurrentGet();
-  if (port == nullptr || gTransportOnLook == nullptr || TbRegionIsEmpty(region)) return;
-  TbBitsCopy(gTransportOnLook, port, &gTransportOnLook->portRect, &gTransportOnLook->portRect, kTbModeSrcCopy,
-             region);
+  if (gTransportOnLook == nullptr || TbRegionIsEmpty(region)) return;
+  CopyOffscreenPart(gTransportOnLook, &gTransportOnLook->portRect, &gTransportOnLook->portRect, region);
 }
 
 void DrawOnLookInRect(const Rect& rect) {
@@ -96,9 +94,9 @@ void DrawTransportFieldText(ConstStringPtr text, bool shadowed) {
 void DrawLoopSwitches() {
   SetSchemeBackColor(kSwitchBackground);
   const int16_t items[] = {kTransportItemRecordLoop, kTransportItemCueLoop};
-  const uint8_t bits[] = {kLoopRecord, kLoopCue};
+  const uint8_t bits[] = {kEngineLoopRecording, kEngineCueCycling};
   for (int i = 0; i < 2; ++i) {
-    if ((gLoopSwitches & bits[i]) == 0) continue;
+    if ((gEngineEvents.load() & bits[i]) == 0) continue;
     const Rect rect = GetTransportItemRect(items[i]);
     if (gTransportOnLook != nullptr) {
       DrawOnLookInRect(rect);
@@ -230,7 +228,7 @@ void DrawTransportDoor(int16_t door) {
 
 void DrawCueLights() {
   for (int16_t i = 0; i < kCueLights; ++i) {
-    if ((gCueWord & (1u << i)) == 0) continue;
+    if ((gLocatorMask & (1u << i)) == 0) continue;
     Rect light = GetTransportItemRect(int16_t(kTransportItemCueButton + i));
     if (gTransportOnLook != nullptr) {
       DrawOnLookInRect(light);
@@ -239,7 +237,7 @@ void DrawCueLights() {
       TbRectFill(&light, &kTbPatternLightGray);
     }
   }
-  if ((gCueWord & kCueSetMode) != 0) {
+  if ((gLocatorMask & kLocatorRecallMark) != 0) {
     const Rect mode = GetTransportItemRect(kTransportItemSetCueMode);
     if (gTransportOnLook != nullptr) {
       DrawOnLookInRect(mode);
@@ -247,6 +245,24 @@ void DrawCueLights() {
       TbRoundRectInvert(&mode, 6, 6);
     }
   }
+}
+
+void RedrawTransportLocators(uint8_t mask) {
+  if (gTransportWindow == nullptr || gTransportWindow->port == nullptr) return;
+  TbPort* const savedPort = TbPortCurrentGet();
+  const Rect savedRect = gScratchRect;
+  ClipToTransportWindow();
+  // The items back to their off look, then the lit ones over them.
+  for (int16_t bit = 0; bit <= kCueLights; ++bit) {
+    if ((mask & (1u << bit)) == 0) continue;
+    gScratchRect = GetTransportItemRect(int16_t(bit < kCueLights ? kTransportItemCueButton + bit
+                                                                 : kTransportItemSetCueMode));
+    DrawTransportBackdrop();
+  }
+  DrawCueLights();
+  TbPortFlush(gTransportWindow->port);
+  gScratchRect = savedRect;
+  TbPortCurrentSet(savedPort);
 }
 
 void RedrawTransportCounterArea() {
@@ -274,6 +290,11 @@ void DrawTransportWindow() {
   SetSchemeForeColor(kFieldText);
   DrawTransportCounters(true);
   SetCounterFont();
+}
+
+void InstallTransportPainting() {
+  gWindows.UpdateTransportStatus = UpdateTransportStatus;
+  gWindows.RedrawTransportLocators = RedrawTransportLocators;
 }
 
 void PaintTransportWindow() {

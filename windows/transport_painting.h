@@ -13,11 +13,9 @@
 // (bit 2 stands for bit 6).
 constexpr uint16_t kStyleTransportNoOnLook = 1126;
 
-// The cue word: bits 0 to 3 light the cue buttons, bit 4 the set-cue mode.
-extern uint8_t gCueWord;
-constexpr uint8_t kCueSetMode = 0x10;
-// The loop switches: bit 0 record loop, bit 1 cue loop.
-extern uint8_t gLoopSwitches;
+// The cue buttons light by bits 0 to 3 of gLocatorMask and the set-cue
+// mode button by its bit 4; the loop switches by the record-loop and
+// cue-cycling bits of gEngineEvents.
 // The doors drawn open: bit 0 the tempo door, bit 1 the time-signature door.
 extern uint8_t gTransportDoors;
 constexpr uint8_t kTempoDoorOpen = 0x01, kMeterDoorOpen = 0x02;
@@ -28,6 +26,10 @@ Rect GetTransportPopupRect(int16_t popup);
 void GetTransportCounterRect(int16_t counter);
 // The union of the transport buttons' rectangles.
 Rect GetTransportStatusRect(bool full);
+
+// Start-up: the lower layers' requests to redraw the status and the
+// locator buttons come here.
+void InstallTransportPainting();
 
 // The paint routine of the window kind: the whole window.
 void PaintTransportWindow();
@@ -41,6 +43,9 @@ void DrawTransportPopups();
 void FormatThruFieldText(StringPtr out, ConstStringPtr portName, int16_t channel, bool multi, StringPtr channelOut);
 void DrawThruField(int16_t height);
 void DrawCueLights();
+// Redraws the items of the mask: bits 0 to 3 the cue buttons, bit 4 the
+// set-cue mode button.
+void RedrawTransportLocators(uint8_t mask);
 void DrawTransportDoor(int16_t door);
 void RedrawTransportCounterArea();
 // Redraws the status area (the transport buttons) when the transport state

@@ -1,7 +1,8 @@
 // One-bit bitmaps: headers that claim more than their resource holds are
 // refused, a bitmap drawn twice gives the same pixels (its bytes are
 // inverted once), only its set pixels take the pen colour, digits follow
-// one another from the pen, and the accidentals' spacing.
+// one another from the pen, the accidentals' spacing, and the extent of an
+// icon's opaque pixels.
 #include "ui/bitmaps.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,9 @@
 #include "platform/draw/surface.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
+#include "ui/colour_hooks.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -157,6 +160,43 @@ TEST_F(Bitmaps, AccidentalSpacingByCount) {
   // No accidentals (C major, A minor): nothing to divide, the step stays.
   SetAccidentalSpacing(0);
   EXPECT_EQ(gAccidentalSpacing, 5);
+}
+
+// An icon directory of one 32-bit PNG image of the size.
+std::vector<uint8_t> IconOf(const std::vector<uint8_t>& png, uint8_t size) {
+  std::vector<uint8_t> bytes = {0, 0, 1, 0, 1, 0, size, size, 0, 0, 1, 0, 32, 0};
+  const uint32_t length = uint32_t(png.size()), offset = 22;
+  for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(length >> (8 * i)));
+  for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(offset >> (8 * i)));
+  bytes.insert(bytes.end(), png.begin(), png.end());
+  return bytes;
+}
+
+TEST(IconInfo, TheExtentOfTheIconsOpaquePixels) {
+  // 8 x 8, opaque in rows 2 to 4 and columns 1 to 5.
+  std::vector<uint32_t> pixels(64, 0x00000000);
+  for (int y = 2; y <= 4; ++y)
+    for (int x = 1; x <= 5; ++x) pixels[size_t(y * 8 + x)] = 0xFF102030;
+  const std::vector<uint8_t> icon = IconOf(MakePng(8, 8, pixels), 8);
+  WindowsIconRecord record{};
+  record.icon = TbHandleNew(int32_t(icon.size()));
+  std::memcpy(TbHandleDeref(record.icon), icon.data(), icon.size());
+  record.size = 8;
+  GetIconInfoRecord(&record);
+  Rect extent;
+  std::memcpy(&extent, &record.infoWord, sizeof extent);
+  EXPECT_EQ(extent.top, 0);
+  EXPECT_EQ(extent.left, 0);
+  EXPECT_EQ(extent.bottom, 5);
+  EXPECT_EQ(extent.right, 6);
+  // A damaged icon leaves the fields as they were.
+  WindowsIconRecord damaged{};
+  damaged.icon = TbHandleNew(4);
+  damaged.size = 8;
+  GetIconInfoRecord(&damaged);
+  EXPECT_EQ(damaged.infoWord2, 0);
+  TbHandleDispose(record.icon);
+  TbHandleDispose(damaged.icon);
 }
 
 }  // namespace

@@ -14,8 +14,14 @@
 #include "platform/memory.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window_ports.h"
-#include "tests/platform/win/win_fixture.h"
+#include "model/conductor_bars.h"
+#include "model/conductor_state.h"
+#include "model/current_state.h"
+#include "model/resolution.h"
+#include "midi/transport_state.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/song_support.h"
+#include "tests/ui/transport_window_fixture.h"
 #include "ui/bitmaps.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
@@ -26,38 +32,15 @@
 
 namespace {
 
-constexpr int32_t kWidth = 485, kHeight = 71;
-
-TransportCounterValues gShown;
-void GiveShown(TransportCounterValues* out) { *out = gShown; }
-
-class TransportCounters : public WinTest {
+class TransportCounters : public TransportWindowTest {
  protected:
   void SetUp() override {
-    WinTest::SetUp();
-    window_ = CreateWindowEx(0, kPlainClass, "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, 0, 0, 0, nullptr);
-    record_.window = window_;
-    record_.port = TbPortCreateForWindow(window_, nullptr, 0);
-    ASSERT_NE(record_.port, nullptr);
-    gTransportWindow = &record_;
-    Drain();
-    gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
-    gScreenDepth = 32;
-    gOptionBits |= kOptionColorDrawing;
-    gShown = TransportCounterValues{12, 3, 7, 0, 4, 4, 1, 2, 3, 4, 5, 1200, 0, 0};
-    gTransportCounterSource.GetCounterValues = GiveShown;
-    ReleaseCounterDrawing();
+    TransportWindowTest::SetUp();
     DrawTextJournalClear();
   }
   void TearDown() override {
-    gTransportCounterSource.GetCounterValues = ReadTransportCounterValues;
     std::memset(gStyle + kStyleCounterFontName, 0, 32);
-    ReleaseCounterDrawing();
-    TbHandleDispose(gSchemeColorTable);
-    gSchemeColorTable = 0;
-    gTransportWindow = nullptr;
-    TbPortCurrentSet(nullptr);
-    WinTest::TearDown();
+    TransportWindowTest::TearDown();
   }
 
   // The texts drawn since the journal was last cleared, in order.
@@ -77,9 +60,9 @@ class TransportCounters : public WinTest {
     return nullptr;
   }
 
-  HWND window_ = 0;
-  WindowRecord record_;
 };
+
+TransportCounterValues& gShown = ShownCounterValues();
 
 TEST_F(TransportCounters, EachCounterIsDrawnInItsField) {
   DrawTransportCounters(true);
@@ -169,6 +152,43 @@ TEST_F(TransportCounters, WithoutAStyleFaceTheFirstInstalledFallbackIsTaken) {
   // A scheme change lets the font go; the next draw makes it again.
   ReleaseCounterDrawing();
   EXPECT_EQ(gCounterFont, 0u);
+}
+
+TEST_F(TransportCounters, ReadoutTextEndsAtItsRightEdge) {
+  TbPortCurrentSet(record_.port);
+  TbPenMoveTo(5, 40);
+  DrawReadoutText(P("123.4").data(), 200);
+  const std::vector<DrawTextRecord> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_NEAR(drawn[0].rect.right, 200, 1);
+  Point pen;
+  TbPenLocationGet(&pen);
+  EXPECT_EQ(pen.v, 40);
+}
+
+TEST(TransportCounterValuesOfTheSong, ThePositionInBarsBeatsAndClocksWithTheMeterAndTempo) {
+  FreshDocumentSection();
+  gCurrentSection->defaultBeatsPerBar = 3;
+  gCurrentSection->defaultClocksPerBeat = uint16_t(gClocksPerWhole / 8);  // 3/8
+  gCurrentSection->defaultTempo = 1000;
+  gCurrentSection->defaultKey = 0x02;
+  gPlaying = 0;
+  GetMeterAtTime(1);
+  const int32_t tick = BarBeatClockToTicks(2, 1, 17);  // bar 3, beat 2
+  gSongPosition.tick = tick;
+  TransportCounterValues values;
+  ReadTransportCounterValues(&values);
+  EXPECT_EQ(values.bar, 3);
+  EXPECT_EQ(values.beat, 2);
+  EXPECT_EQ(values.clock, 17);
+  EXPECT_EQ(values.beatsPerBar, 3);
+  EXPECT_EQ(values.beatUnit, 8);
+  EXPECT_EQ(values.keyByte, 0x02);
+  EXPECT_EQ(values.tempo, 1000);  // the scale at 1.0
+  EXPECT_EQ(values.tick, tick);
+  EXPECT_EQ(values.sectionLength, gCurrentSection->sectionLength);
+  DisposeEverySection();
+  gSongPosition.tick = 0;
 }
 
 TEST(CounterText, Formats) {
