@@ -174,5 +174,7 @@ struct ProgramHooks {
   // them), or keeps it to open once a modal operation has ended; the opener
   // reports its own failures.
   void (*OpenOrDeferFile)(const FileSpec* spec, int32_t mode, int32_t flag);
+  // Allocates the MIDI input buffer again for a changed size setting.
+  void (*ReallocateMidiInputBuffer)();
 };
 extern ProgramHooks gProgram;
