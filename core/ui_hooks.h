@@ -159,6 +159,9 @@ struct UserInterfaceHooks {
   void (*ResolveOutputTypeAndPort)(int32_t* type, int32_t* port);
   // Opens the help page of a dialog (its template id) for the item clicked.
   void (*OpenHelpPage)(int16_t item, int16_t page, int16_t flags);
+  // Fills the choosers' remembered folders from the preferences resource
+  // file (the preferences reader at start-up).
+  void (*LoadRememberedFolders)();
 };
 extern UserInterfaceHooks gUserInterface;
 

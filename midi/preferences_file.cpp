@@ -143,6 +143,7 @@ OSErr ReadPreferences(uint16_t* version) {
   NativeFile file = kNoNativeFile;
   if (OpenFileSpec(GetPreferencesFileSpec(), kOpenRead, &file) != noErr) {
     UsePreferencesFile(kResPermReadWrite);
+    gUserInterface.LoadRememberedFolders();
     gPreferredColourScheme = RememberedColourScheme(0);
     return noErr;
   }
@@ -166,6 +167,7 @@ OSErr ReadPreferences(uint16_t* version) {
   if (status != noErr) gUserInterface.ShowErrorAlert(status);
   ReportPendingMemoryError();
   UsePreferencesFile(kResPermReadWrite);
+  gUserInterface.LoadRememberedFolders();
   gPreferredColourScheme = RememberedColourScheme(*version);
   return status;
 }
