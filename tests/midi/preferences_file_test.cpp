@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,22 @@ TEST_F(Preferences, ADamagedFileGivesTheDefaultsAndIsKept) {
   const uint8_t record[4] = {1, 2, 3, 4};
   EXPECT_NE(SaveBmidRecord(kWindowPlacementsId, record, 4, nullptr), noErr);
   EXPECT_EQ(ReadFileBytes(PreferencesPath() + ".rsrc"), damaged);
+}
+
+// A first run opens the resource part before anything was written, which
+// leaves an empty stream: the next start takes the defaults and reports
+// nothing.
+TEST_F(Preferences, TheEmptyStreamOfAFirstRunGivesTheDefaultsUnreported) {
+  UsePreferencesFileReadWrite();
+  ASSERT_TRUE(std::filesystem::exists(PreferencesPath()));
+  ASSERT_EQ(ReadFileBytes(PreferencesPath()), "");
+  ClosePreferencesResources();
+  MessageJournalClear();
+  uint16_t version = 1;
+  EXPECT_EQ(ReadPreferences(&version), noErr);
+  EXPECT_EQ(version, 0);
+  EXPECT_TRUE(MessageJournalEntries().empty());
+  EXPECT_EQ(GetPreferenceField(4), 0u);
 }
 
 // The first instance (this process) owns the preferences; a second one
