@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kOriginGeneral = 'G';
 constexpr uint8_t kMidiPortType = 22;
 
 int16_t DestinationId(const ProgramNameEntry& entry) { return int16_t(entry.destinationId); }

@@ -57,5 +57,10 @@ struct PluginHostHooks {
   int32_t (*SavePluginStateForUndo)(void* data, Track* track);
   // Hands saved state chunks back to the plug-ins they came from.
   void (*RestorePluginStateFromUndo)(Handle state);
+
+  // The soft synth on a synth port: the 32-bit link to its program record
+  // and its instance id (0 when the port has no synth).
+  uint32_t (*GetSynthProgramRecord)(uint8_t port);
+  uint32_t (*GetSynthPortInstance)(uint8_t port);
 };
 extern PluginHostHooks gPluginHost;

@@ -31,6 +31,9 @@ void CapturePluginWindowPlacementsStandIn(Handle*) {}
 int32_t SavePluginStateForUndoStandIn(void*, Track*) { return 0; }
 void RestorePluginStateFromUndoStandIn(Handle) {}
 
+uint32_t GetSynthProgramRecordStandIn(uint8_t) { return 0; }
+uint32_t GetSynthPortInstanceStandIn(uint8_t) { return 0; }
+
 }  // namespace
 
 PluginHostHooks gPluginHost = {
@@ -49,4 +52,6 @@ PluginHostHooks gPluginHost = {
     CapturePluginWindowPlacementsStandIn,
     SavePluginStateForUndoStandIn,
     RestorePluginStateFromUndoStandIn,
+    GetSynthProgramRecordStandIn,
+    GetSynthPortInstanceStandIn,
 };
