@@ -13,6 +13,7 @@
 #include "docs/document_save_file.h"
 #include "docs/file_stream.h"
 #include "docs/program_name_blocks.h"
+#include "midi/midi_clock.h"
 #include "midi/port_table.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
@@ -242,6 +243,33 @@ StringPtr GetProgramNameItem(int32_t item, StringPtr out) {
 }
 
 uint32_t GetSynthProgramRecord(uint8_t port) { return gPluginHost.GetSynthProgramRecord(port); }
+
+void BindEntryToCurrentDestination(int32_t index) {
+  if (index < 0 || index >= ProgramEntryCount(gProgramNameList)) return;
+  ProgramNameEntry* entry = EntryAt(index);
+  if (entry->bound != 0) return;
+  entry->port = gProgramDestinationPort;
+  entry->deviceType = gProgramDestinationType;
+  if (entry->deviceType == kSynthPluginType) entry->synthLink = GetSynthProgramRecord(entry->port);
+  if (IsMidiPortType(entry->deviceType)) entry->destinationId = uint32_t(int32_t(PortIdOf(entry->port)));
+  entry->bound = 1;
+}
+
+void SendBankSelect(int32_t index) {
+  if (index < 0 || index >= ProgramEntryCount(gProgramNameList)) return;
+  const Handle events = EntryAt(index)->bankSelect;
+  if (events == 0) return;
+  const MidiSendRoutine send = GetOutputDriverCallback(gProgramDestinationType);
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(events));
+  const int32_t size = TbHandleSize(events);
+  for (int32_t at = 0; at + kShortEventSize <= size; at += kShortEventSize) {
+    ShortEvent e;
+    std::memcpy(&e, bytes + at, sizeof e);
+    if (e.time == 0 || (e.status & 0xF0) != kEventKindController) break;
+    SendThreeByteMessage(send, gProgramDestinationPort, uint8_t(kEventKindController | (gProgramChannel & 15)),
+                         e.data1, e.data2);
+  }
+}
 
 uint16_t FindEntryByBank(uint16_t bank, uint16_t preferredId) {
   uint16_t found = 0;

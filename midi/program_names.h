@@ -53,6 +53,12 @@ int32_t FindEntryByDevice(uint8_t deviceType, uint8_t port);
 // The name of program `item` in the current entry's list into out, "--"
 // when there is no current entry or the name is missing or empty.
 StringPtr GetProgramNameItem(int32_t item, StringPtr out);
+// Binds an entry that is not bound to the current destination: its port
+// and device type, and its synth link or port id afresh.
+void BindEntryToCurrentDestination(int32_t index);
+// Plays the entry's bank-select events (the controllers it begins with)
+// to the current destination and channel at once.
+void SendBankSelect(int32_t index);
 // The link to the program record of the soft synth on a synth port.
 uint32_t GetSynthProgramRecord(uint8_t port);
 // The bank-select events for bank (controller 0 the MSB, controller 32 the

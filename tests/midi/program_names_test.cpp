@@ -11,7 +11,9 @@
 
 #include "core/pascal_string_lists.h"
 #include "core/small_utilities.h"
+#include "midi/midi_packet.h"
 #include "midi/play_engine_install.h"
+#include "model/plugins_hooks.h"
 #include "model/program_name_lists.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -235,6 +237,35 @@ TEST_F(ProgramNames, AClonedListOwnsCopiesAndAFailedCloneGivesNoList) {
   EXPECT_EQ(CloneProgramNameList(&copy), kErrMemFull);
   TbMemorySetLimit(kNoMemoryLimit);
   EXPECT_EQ(copy, 0u);
+}
+
+std::vector<std::vector<uint8_t>> gSentToSynth;
+void RecordSynthPacket(const MidiPacket* packet, uint8_t port) {
+  gSentToSynth.push_back({port, packet->data[0], packet->data[1], packet->data[2]});
+}
+
+TEST_F(ProgramNames, AChosenListIsBoundAndItsBankSelectSentOnTheChannel) {
+  constexpr uint8_t kSynthPluginType = 20;
+  gProgramDestinationType = kSynthPluginType;
+  gProgramChannel = 4;
+  const int32_t index = AddList("Synth", 131);
+  ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[index];
+  entry.bound = 0;
+  entry.port = 9;
+  BindEntryToCurrentDestination(index);
+  EXPECT_EQ(entry.bound, 1);
+  EXPECT_EQ(entry.port, kSynthPort);
+  EXPECT_EQ(entry.deviceType, kSynthPluginType);
+
+  const PluginHostHooks saved = gPluginHost;
+  gPluginHost.DeliverToSynthPort = RecordSynthPacket;
+  gSentToSynth.clear();
+  SendBankSelect(index);
+  SendBankSelect(-1);
+  SendBankSelect(index + 1);
+  gPluginHost = saved;
+  const std::vector<std::vector<uint8_t>> expected = {{kSynthPort, 0xB4, 0, 1}, {kSynthPort, 0xB4, 32, 3}};
+  EXPECT_EQ(gSentToSynth, expected);
 }
 
 }  // namespace
