@@ -248,13 +248,19 @@ TEST_F(PreferencesDialog, TheMidiInputBufferIsAPowerOfTwoFrom64Up) {
                         Case{64, 64}, Case{127, 64}, Case{128, 128}, Case{32768, 32768}, Case{int64_t(1) << 40, 32768}})
     EXPECT_EQ(MidiInputBufferSizeFor(c.entry), c.size) << c.entry;
   // Through the page, where entries that have no logarithm are typed too.
+  // The General page, never shown, changes nothing of its own.
   gLastPreferencesPage = kPageBuffers;
+  gNoteNameOptions = kNoteNameMiddleCIsC4 | kNoteNameOverlapInOrder;
+  gThruOptions = kThruOptionNoPrograms;
+  const uint8_t general[] = {gNoteNameOptions, gThruOptions, gThruTimeCode, gDisplayOptions, gCheckOptions};
   for (const Case& c : {Case{0, 64}, Case{-300, 64}, Case{1000, 512}, Case{100000, 32768}}) {
     Run([&c](HWND dialog) {
       SetDlgItemText(Page(dialog), 23, std::to_string(c.entry).c_str());
       return IDOK;
     });
     EXPECT_EQ(gMidiInputBufferSize, c.size) << c.entry;
+    const uint8_t after[] = {gNoteNameOptions, gThruOptions, gThruTimeCode, gDisplayOptions, gCheckOptions};
+    EXPECT_EQ(std::memcmp(after, general, sizeof general), 0) << c.entry;
   }
 }
 
