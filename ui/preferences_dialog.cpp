@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <tuple>
+#include <type_traits>
 
 #include "core/dialog_context.h"
 #include "core/note_names.h"
@@ -314,20 +316,28 @@ intptr_t PreferencesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lPar
   }
 }
 
-int32_t ShowPreferencesDialog() {
+int32_t RunPreferencesDialog(PreferencesPageState* state) {
   SavedSettings saved;
   SaveSettings(&saved);
-  PreferencesPageState state;
-  state.undoLevels = gUndoLevels;
-  state.tempoEventSpace = gTempoEventSpace;
-  state.timerChoice = gClockSource;
-  state.priorityIndex = gRealtimePriorityIndex;
-  state.tabFont = CreateFont(-kTabFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+  *state = PreferencesPageState{};
+  state->undoLevels = gUndoLevels;
+  state->tempoEventSpace = gTempoEventSpace;
+  state->timerChoice = gClockSource;
+  state->priorityIndex = gRealtimePriorityIndex;
+  state->tabFont = CreateFont(-kTabFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
   DialogContext context{};
-  context.data = &state;
+  context.data = state;
   context.alertKind = kNoPage;
   const int32_t result = RunModalDialog(kPreferencesTemplate, PreferencesDialogProc, &context);
-  ApplyResult(result, state, saved);
-  if (state.tabFont != 0) DeleteObject(state.tabFont);
+  ApplyResult(result, *state, saved);
+  if (state->tabFont != 0) DeleteObject(state->tabFont);
+  state->tabFont = 0;
   return result;
+}
+
+static_assert(sizeof(PreferencesPageState) <= kPreferencesPageStateRoom);
+static_assert(std::is_trivially_destructible_v<PreferencesPageState>);
+
+void ShowPreferencesDialog(void* state) {
+  if (state != nullptr) RunPreferencesDialog(new (state) PreferencesPageState);
 }

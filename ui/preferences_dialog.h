@@ -33,9 +33,13 @@ constexpr uint8_t kTimerMultimedia = 3, kTimerTimeManager = 1;
 // The tab shown last; the dialog opens on it again while the program runs.
 extern uint8_t gLastPreferencesPage;
 
-// Runs the dialog and applies its result (the File menu's Preferences
-// command); returns the item that ended it (1 OK, 2 Cancel, 99 Save).
-int32_t ShowPreferencesDialog();
+// Runs the dialog on the page state and applies its result; returns the
+// item that ended it (1 OK, 2 Cancel, 99 Save).
+int32_t RunPreferencesDialog(PreferencesPageState* state);
+// The File menu's Preferences command: the page state is made in the
+// caller's zero-filled block of 66 bytes, which it frees afterwards.
+constexpr int32_t kPreferencesPageStateRoom = 66;
+void ShowPreferencesDialog(void* state);
 
 intptr_t PreferencesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 intptr_t PreferencesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

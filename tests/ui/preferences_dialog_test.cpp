@@ -119,7 +119,8 @@ class PreferencesDialog : public DialogFixture {
     AnswerLiveDialogs([&user](int32_t templateId, HWND dialog) {
       return templateId == kPreferencesTemplate ? user(dialog) : 0;
     });
-    return ShowPreferencesDialog();
+    PreferencesPageState state;
+    return RunPreferencesDialog(&state);
   }
 };
 
@@ -273,12 +274,19 @@ TEST_F(PreferencesDialog, TheHorizontalScrollButtonShowsAndReadsBackSigned) {
   gLastPreferencesPage = kPageVodaMouse;
   for (const Case& c : {Case{0, "2", true}, Case{-5, "7", false}, Case{5, "7", true}}) {
     gHorizontalScrollButton = c.stored;
-    Run([&c](HWND dialog) {
+    // As the File menu runs it, on the zero-filled block it gives.
+    bool shown = false;
+    AnswerLiveDialogs([&c, &shown](int32_t templateId, HWND dialog) {
+      if (templateId != kPreferencesTemplate) return 0;
+      shown = true;
       const HWND page = Page(dialog);
       EXPECT_EQ(ItemText(page, 12), c.shown) << c.stored;
       EXPECT_EQ(IsDlgButtonChecked(page, 11) == BST_CHECKED, c.checked) << c.stored;
       return IDOK;
     });
+    std::vector<uint8_t> block(kPreferencesPageStateRoom, 0);
+    ShowPreferencesDialog(block.data());
+    EXPECT_TRUE(shown) << c.stored;
     EXPECT_EQ(gHorizontalScrollButton, c.stored);
   }
 }
