@@ -48,6 +48,7 @@
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
+#include "ui/preferences_dialog.h"
 #include "ui/record_dialogs.h"
 #include "ui/shell_commands.h"
 #include "ui/transport_docking.h"
@@ -159,7 +160,7 @@ void DoFileMenuCommand(int16_t item) {
       break;
     }
     case 22: {
-      std::vector<uint8_t> state(kPreferencesStateBytes, 0);
+      std::vector<uint8_t> state(kPreferencesPageStateRoom, 0);
       ShowPreferencesDialog(state.data());
       break;
     }

@@ -73,5 +73,9 @@ struct PluginHostHooks {
   // The n-th (from 0) loaded plug-in that produces MIDI: its id as an input
   // source, and its name; 0 when there are fewer.
   int32_t (*GetMidiPluginSource)(int32_t n, StringPtr name);
+  // The soft synth on a synth port: the 32-bit link to its program record
+  // and its instance id (0 when the port has no synth).
+  uint32_t (*GetSynthProgramRecord)(uint8_t port);
+  uint32_t (*GetSynthPortInstance)(uint8_t port);
 };
 extern PluginHostHooks gPluginHost;

@@ -84,6 +84,14 @@ void FormatSecondsHmsStandIn(StringPtr out, double seconds, int16_t) {
   out[0] = uint8_t(out[0] + taken);
 }
 
+// The encoder's path lives where the subsystem will keep it, so that the
+// Preferences dialog can show and change it already.
+char* GetMp3EncoderPathStandIn() {
+  static char path[260] = {};
+  return path;
+}
+void HandleJukeboxCommandStandIn(int32_t, int32_t) {}
+
 }  // namespace
 
 AudioFilesHooks gAudioFiles = {
@@ -112,4 +120,6 @@ AudioFilesHooks gAudioFiles = {
     IsOggFileStandIn,
     FormatSecondsHmsStandIn,
     MapJukeboxTempNameStandIn,
+    GetMp3EncoderPathStandIn,
+    HandleJukeboxCommandStandIn,
 };

@@ -47,6 +47,8 @@ OSErr GetPluginOutputRoutingStandIn(void*, int32_t output, uint8_t* port, uint8_
 }
 void SetPluginOutputRoutingStandIn(void*, int32_t, uint8_t, uint8_t, uint8_t) {}
 int32_t GetMidiPluginSourceStandIn(int32_t, StringPtr) { return 0; }
+uint32_t GetSynthProgramRecordStandIn(uint8_t) { return 0; }
+uint32_t GetSynthPortInstanceStandIn(uint8_t) { return 0; }
 
 }  // namespace
 
@@ -71,4 +73,6 @@ PluginHostHooks gPluginHost = {
     GetPluginOutputRoutingStandIn,
     SetPluginOutputRoutingStandIn,
     GetMidiPluginSourceStandIn,
+    GetSynthProgramRecordStandIn,
+    GetSynthPortInstanceStandIn,
 };

@@ -1,7 +1,7 @@
-// What the colour schemes ask of the subsystems that come later: the
-// preferences behind the scheme, the window layouts, and the windows
-// redrawn after a scheme change. The owners fill these records at start-up;
-// until then the defaults answer (see ui/standin_preferences.cpp and
+// What the colour schemes ask of the preferences behind the scheme
+// (ui/preference_settings.cpp) and of the subsystems that come later: the
+// window layouts and the windows redrawn after a scheme change. The later
+// owners fill these records at start-up; until then the defaults answer (see
 // ui/standin_windows.cpp).
 #pragma once
 #include <cstdint>

@@ -76,7 +76,7 @@ RECT PlaceDialog(const DialogRecord& dialogTemplate, HWND owner, uint32_t style)
     return {x, y, x + width, y + height};
   }
   POINT origin{rect.left, rect.top};
-  if (owner != 0) ClientToScreen(owner, &origin);
+  if (owner != 0 && !(style & WS_CHILD)) ClientToScreen(owner, &origin);
   return {origin.x, origin.y, origin.x + width, origin.y + height};
 }
 
@@ -147,8 +147,11 @@ DialogRecord DialogRecordFromTemplate(const DialogTemplate& parsed, int32_t temp
 HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogRecord& dialogTemplate, HWND owner, DLGPROC proc,
                                LPARAM param) {
   if (!RegisterDialogClass()) return 0;
-  if (owner != 0) owner = GetAncestor(owner, GA_ROOT);
-  const uint32_t style = dialogTemplate.style & ~WS_CHILD;
+  // A child dialog (a page inside another dialog) lives in its parent's
+  // client area; any other is a pop-up owned by the top-level window.
+  const bool child = (dialogTemplate.style & WS_CHILD) != 0 && owner != 0;
+  if (owner != 0 && !child) owner = GetAncestor(owner, GA_ROOT);
+  const uint32_t style = child ? dialogTemplate.style : dialogTemplate.style & ~WS_CHILD;
   const RECT place = PlaceDialog(dialogTemplate, owner, style);
   const HWND dialog = CreateWindowEx(0, kDialogClass, dialogTemplate.title.c_str(), style & ~WS_VISIBLE,
                                      place.left, place.top, place.right - place.left, place.bottom - place.top,

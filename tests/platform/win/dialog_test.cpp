@@ -146,6 +146,29 @@ TEST_F(DialogTest, ModelessDialogCreatesItsItemsAndInitialises) {
   EXPECT_EQ(origin.y, expected.y);
 }
 
+TEST_F(DialogTest, AChildTemplateMakesAPageInsideItsParent) {
+  const HWND owner = Frame(100, 100, 500, 400);
+  const HWND outer = CreateDialogIndirectParam(0, Template({Item(10, 10)}), owner, TestDialogProc, 0);
+  ASSERT_NE(outer, 0u);
+  DialogRecord page = Template({Item(20, 10)});
+  page.style = WS_CHILD | WS_VISIBLE;
+  page.rect = {30, 40, 130, 90};
+  const HWND inner = CreateDialogIndirectParam(0, page, outer, TestDialogProc, 0);
+  ASSERT_NE(inner, 0u);
+  EXPECT_EQ(GetParent(inner), outer);
+  EXPECT_TRUE(GetWindowLongPtr(inner, GWL_STYLE) & WS_CHILD);
+  EXPECT_NE(GetDlgItem(inner, 20), 0u);
+  // Placed in the parent's client area, not on the screen.
+  POINT origin{0, 0};
+  ClientToScreen(inner, &origin);
+  POINT expected{30, 40};
+  ClientToScreen(outer, &expected);
+  EXPECT_EQ(origin.x, expected.x);
+  EXPECT_EQ(origin.y, expected.y);
+  DestroyWindow(outer);
+  EXPECT_FALSE(IsWindow(inner));
+}
+
 TEST_F(DialogTest, AnItemOfAMissingClassFailsTheDialogUnlessAskedNotTo) {
   DialogRecord record = Template({Item(10, 10), {"NoSuchClass", "", 11, WS_CHILD | WS_VISIBLE, {0, 0, 5, 5}}});
   EXPECT_EQ(CreateDialogIndirectParam(0, record, 0, TestDialogProc, 0), 0u);
