@@ -26,6 +26,9 @@
 #include "docs/recent_files.h"
 #include "editors/editor_views.h"
 #include "midi/outputs_file.h"
+#include "midi/midi_setup_dialog.h"
+#include "midi/outputs_file.h"
+#include "midi/record_play_setup_dialog.h"
 #include "midi/setup_dialogs.h"
 #include "midi/song_position.h"
 #include "model/current_state.h"
@@ -45,6 +48,8 @@
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
+#include "ui/preferences_dialog.h"
+#include "ui/record_dialogs.h"
 #include "ui/shell_commands.h"
 #include "ui/transport_docking.h"
 #include "ui/window_layout.h"
@@ -155,7 +160,7 @@ void DoFileMenuCommand(int16_t item) {
       break;
     }
     case 22: {
-      std::vector<uint8_t> state(kPreferencesStateBytes, 0);
+      std::vector<uint8_t> state(kPreferencesPageStateRoom, 0);
       ShowPreferencesDialog(state.data());
       break;
     }
@@ -191,7 +196,7 @@ void SpecialMenuCommand(int16_t item) {
     case 4: RunUndoable(ClearLoopsOperation); break;
     case 6: RunModifyOutputsDialog(11); break;
     case 7: RunGroupOutputsDialog(); break;
-    case 8: ApplyModifiedOutputs(0); break;
+    case 8: ApplyModifiedOutputs(); break;
     case 9: NormalizeMixerFaders(); break;
     case 10:
       ReadOutputsFile(true);
@@ -208,7 +213,7 @@ void SpecialMenuCommand(int16_t item) {
 OSErr SetupMenuCommand(int16_t item) {
   switch (item) {
     case 1: EditRecordCriteria(); break;
-    case 2: RunRecordPlaySetup(); break;
+    case 2: RunRecordPlaySetupDialog(); break;
     case 6: FontCommand(); break;
     case 8: EditChaseOptions(); break;
     case 9: RunChangePortsDialog(1); break;

@@ -8,6 +8,7 @@
 #include "core/note_names.h"
 #include "editors/editor_views.h"
 #include "midi/midi_clock.h"
+#include "midi/output_dialogs.h"
 #include "midi/setup_dialogs.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"

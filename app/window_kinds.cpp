@@ -33,7 +33,8 @@
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
-#include "windows/standin_transport_window.h"
+#include "windows/transport_painting.h"
+#include "windows/transport_window.h"
 
 namespace {
 

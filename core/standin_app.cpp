@@ -32,10 +32,13 @@ void TranslateAndDispatchMessageStandIn(MSG* message) {
 
 void OpenOrDeferFileStandIn(const FileSpec*, int32_t, int32_t) {}
 
+// The start-up allocates no MIDI input buffer yet, so a new size waits for it.
+void ReallocateMidiInputBufferStandIn() {}
+
 }  // namespace
 
 ProgramHooks gProgram = {QuitProgramStandIn, GetFrameWindowStandIn, TranslateAndDispatchMessageStandIn,
-                         OpenOrDeferFileStandIn};
+                         OpenOrDeferFileStandIn, ReallocateMidiInputBufferStandIn};
 
 void SetProcessExitRoutine(ProcessExitRoutine routine) { gExitRoutine = routine ? routine : ExitProcess; }
 

@@ -105,6 +105,9 @@ void ResolveOutputTypeAndPortStandIn(int32_t*, int32_t*) {}
 
 void OpenHelpPageStandIn(int16_t, int16_t, int16_t) {}
 
+// No chooser exists yet to start in a remembered folder.
+void LoadRememberedFoldersStandIn() {}
+
 }  // namespace
 
 UserInterfaceHooks gUserInterface = {
@@ -125,6 +128,7 @@ UserInterfaceHooks gUserInterface = {
     SetMenuItemPStringStandIn,
     ResolveOutputTypeAndPortStandIn,
     OpenHelpPageStandIn,
+    LoadRememberedFoldersStandIn,
 };
 
 void GetStandInMenuItemPString(uint32_t menu, int16_t item, StringPtr out) {

@@ -176,6 +176,9 @@ struct UserInterfaceHooks {
   void (*ResolveOutputTypeAndPort)(int32_t* type, int32_t* port);
   // Opens the help page of a dialog (its template id) for the item clicked.
   void (*OpenHelpPage)(int16_t item, int16_t page, int16_t flags);
+  // Fills the choosers' remembered folders from the preferences resource
+  // file (the preferences reader at start-up).
+  void (*LoadRememberedFolders)();
 };
 extern UserInterfaceHooks gUserInterface;
 
@@ -191,5 +194,7 @@ struct ProgramHooks {
   // them), or keeps it to open once a modal operation has ended; the opener
   // reports its own failures.
   void (*OpenOrDeferFile)(const FileSpec* spec, int32_t mode, int32_t flag);
+  // Allocates the MIDI input buffer again for a changed size setting.
+  void (*ReallocateMidiInputBuffer)();
 };
 extern ProgramHooks gProgram;

@@ -19,6 +19,7 @@
 
 #include "platform/draw/surface.h"
 #include "platform/win/beep.h"
+#include "platform/win/common_controls.h"
 #include "platform/win/cursor.h"
 #include "platform/win/gdi.h"
 #include "platform/win/input.h"
@@ -201,4 +202,13 @@ void DebugBreakWithText(ConstStringPtr text) {
   const char* debug = std::getenv("KESTEL_DEBUG");
   if (debug == nullptr || std::strcmp(debug, "1") != 0) return;
   std::fprintf(stderr, "kestel: %.*s\n", int(text[0]), reinterpret_cast<const char*>(text + 1));
+}
+
+bool TakeArrowStep(UINT message, LPARAM lParam, int32_t* item, int32_t* delta) {
+  if (message != WM_NOTIFY || lParam == 0) return false;
+  const auto* change = reinterpret_cast<const NMUPDOWN*>(lParam);
+  if (change->hdr.code != UDN_DELTAPOS) return false;
+  *item = int32_t(change->hdr.idFrom);
+  *delta = change->iDelta;
+  return true;
 }

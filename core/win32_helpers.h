@@ -1,13 +1,14 @@
 // Small routines between the program's classic-shaped code and the system:
 // the cursor, beeps, the mouse button held down, the display's depth and
-// highlight colour, the system time and the debug output, and the scratch
-// rectangle of drawing code. Only what the program calls so far.
+// highlight colour, the system time and the debug output, the arrows of
+// up-down controls, and the scratch rectangle of drawing code. Only what the program calls so far.
 #pragma once
 #include <cstdint>
 
 #include "platform/draw/port.h"
 #include "platform/status.h"
 #include "platform/types.h"
+#include "platform/win/win_types.h"
 
 // Cursor numbers of SetCursorKind.
 constexpr int16_t kCursorArrow = 0;
@@ -54,6 +55,10 @@ void UppercasePString(StringPtr text);
 // An internal-consistency failure: the text goes to the debug output, which
 // is standard error when KESTEL_DEBUG is 1 and nowhere otherwise.
 void DebugBreakWithText(ConstStringPtr text);
+
+// A press of an up-down control's arrows as its parent receives it
+// (WM_NOTIFY with UDN_DELTAPOS): true with the control's item and the step.
+bool TakeArrowStep(UINT message, LPARAM lParam, int32_t* item, int32_t* delta);
 
 // The shared scratch rectangle: top, left, bottom, right in the local
 // coordinates of the current drawing port. It holds one rectangle at a time.

@@ -4,10 +4,37 @@
 #include "docs/callback_files.h"
 
 #include "core/busy_cursor.h"
+#include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "docs/document_save_file.h"
 #include "docs/file_stream.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
+#include "platform/memory.h"
+
+namespace {
+
+constexpr int16_t kExportDrumSetSlot = 19;
+
+// The save chooser hands its routine only the reply: the block being
+// exported waits here meanwhile.
+Handle gDrumSetExported = 0;
+
+void WriteDrumSetBlock(void* block) { WriteHandleBlock(*static_cast<const Handle*>(block)); }
+
+OSErr SaveDrumSetFile(FileReply* reply, uint8_t*) {
+  return WriteFileWithCallback(&reply->spec, kDrumSetFileType, WriteDrumSetBlock, &gDrumSetExported);
+}
+
+// The drum set's first word between memory and file order (the same swap
+// both ways).
+void SwapFirstWord(Handle drumSet) {
+  if (TbHandleSize(drumSet) < 2) return;
+  SwapField16(TbHandleLock(drumSet), 0);
+  TbHandleUnlock(drumSet);
+}
+
+}  // namespace
 
 OSErr WriteFileWithCallback(const FileSpec* spec, OSType type, FileWriteCallback callback, void* data) {
   gFileFullError = noErr;
@@ -26,5 +53,19 @@ OSErr WriteFileWithCallback(const FileSpec* spec, OSType type, FileWriteCallback
     gFileError = status;
     ReportFileIoError();
   }
+  return status;
+}
+
+OSErr ExportDrumSet(Handle drumSet, ConstStringPtr name) {
+  if (drumSet == 0) return kErrParam;
+  static const OSType kTypes[] = {kDrumSetFileType};
+  SwapFirstWord(drumSet);
+  gDrumSetExported = drumSet;
+  FileReply reply = {};
+  uint8_t context = 0;
+  const OSErr status = gUserInterface.ChooseFileToSave(kTypes, 1, 0, name, &reply, nullptr, kExportDrumSetSlot,
+                                                       SaveDrumSetFile, &context);
+  gDrumSetExported = 0;
+  SwapFirstWord(drumSet);
   return status;
 }

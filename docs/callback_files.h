@@ -10,3 +10,9 @@ using FileWriteCallback = void (*)(void* data);
 // named is replaced only once everything was written and flushed; a write
 // that fails leaves it as it was, and its error is shown. The status.
 OSErr WriteFileWithCallback(const FileSpec* spec, OSType type, FileWriteCallback callback, void* data);
+
+constexpr OSType kDrumSetFileType = FourCC("KDRM");
+// Asks where to export the drum set (proposing the name) and writes the
+// whole block there, its first word in file order; the block in memory is
+// as it was afterwards. -128 when the user cancels.
+OSErr ExportDrumSet(Handle drumSet, ConstStringPtr name);

@@ -22,6 +22,7 @@ enum PreferenceField : int32_t {
   kFieldFollowPlayback = 39,
   kFieldEventListDisplay = 42,
   kFieldWindowSetting46 = 46,
+  kFieldNoteNameOptions = 47,
   kFieldPortSetting48 = 48,
   kFieldKept50 = 50,
   kFieldShellSetting51 = 51,

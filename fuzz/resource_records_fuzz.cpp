@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DialogTemplate dialog;
   if (ParseDialogTemplate(bytes, size, &dialog) == noErr)
     for (const DialogItemTemplate& item : dialog.items)
-      Check(item.item != 0 && item.kind >= DialogItemKind::kButton && item.kind <= DialogItemKind::kPicture);
+      Check(item.item != 0 && item.kind >= DialogItemKind::kButton && item.kind <= DialogItemKind::kLastDialogItemKind);
   CheckWhole(ParseDialogTemplate, bytes, size);
   return 0;
 }

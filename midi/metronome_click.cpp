@@ -14,6 +14,8 @@ namespace {
 constexpr uint8_t kClickSounds = 0x01;
 constexpr uint8_t kDeviceTypeSoftSynthPort = 20;
 
+}  // namespace
+
 ClickSettings FactoryClickSettings() {
   ClickSettings s{};
   s.deviceType = kDeviceTypeSoftSynthPort;
@@ -23,8 +25,6 @@ ClickSettings FactoryClickSettings() {
   for (ClickAccent& accent : s.accents) accent = {kClickAccentOff, 127};
   return s;
 }
-
-}  // namespace
 
 ClickSettings gClickSettings = FactoryClickSettings();
 std::atomic<MidiSendRoutine> gClickSend{nullptr};

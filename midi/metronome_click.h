@@ -40,6 +40,10 @@ extern uint8_t gClickNote;
 extern uint8_t gClickStatus;
 extern int16_t gClickEndClock;
 
+// The factory settings: the click on the `Metronome` plug-in, bar click
+// note 75 at velocity 127, beat click note 85 at velocity 40, both on
+// channel 1 for 40 clocks, no accents.
+ClickSettings FactoryClickSettings();
 // Puts the factory settings into gClickSettings.
 void SetFactoryClickSettings();
 // The click hook.

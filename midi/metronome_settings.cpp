@@ -5,6 +5,8 @@
 #include "midi/metronome_click.h"
 #include "midi/midi_settings.h"
 #include "midi/port_table.h"
+#include "model/audio_hooks.h"
+#include "model/plugins_hooks.h"
 
 MetronomeAudioOutput gMetronomeAudioOutput = {0, 0, 0};
 
@@ -33,4 +35,11 @@ void UpdateMetronomeFlags() {
   } else {
     gClickSettings.flags &= uint8_t(~kClickLegacyKind);
   }
+}
+
+int32_t GetMetronomeAudioOutput(void* plugin) {
+  uint8_t port = 0, deviceType = 0, third = 0;
+  if (gPluginHost.GetPluginOutputRouting(plugin, 0, &port, &deviceType, &third, true) != noErr) return -1;
+  gMetronomeAudioOutput = {deviceType, port, third};
+  return gAudioEngine.FindMatchingOutput(deviceType, port, 0, 0, false, false);
 }

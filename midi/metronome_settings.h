@@ -24,3 +24,7 @@ void StoreMetronomePortId();
 bool IsMetronomeOnPlugin();
 // Bit 5 of the click flags follows the legacy device type.
 void UpdateMetronomeFlags();
+// Takes the routing of the plug-in's first audio output as the metronome's
+// audio destination; the index of the main output on that destination, or
+// -1.
+int32_t GetMetronomeAudioOutput(void* plugin);

@@ -8,10 +8,12 @@
 #include "midi/audio_clock_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
+#include "midi/movie_clock_hooks.h"
 #include "midi/port_table.h"
 #include "midi/sync_out.h"
 #include "midi/tick_scheduler.h"
 #include "midi/time_base.h"
+#include "midi/time_code_input.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
@@ -22,17 +24,6 @@
 namespace {
 
 constexpr uint8_t kSustainController = 64;
-
-enum SyncMode : int32_t {
-  kSyncInternal = 0,
-  kSyncClock = 1,
-  kSyncMtc = 2,
-  kSyncZire = 3,
-  kSyncMachineControl = 4,
-  kSyncQuickTime = 5,
-  kSyncAudio = 6,
-  kSyncAdat = 7,
-};
 
 void DoNothing() {}
 
@@ -109,7 +100,10 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
     case kSyncAdat:
       NoteTimecodeStart(startTick);
       break;
-    default:  // clock sync, Zire and QuickTime without a sync movie follow no position
+    case kSyncQuickTime:
+      if (gMovieClock.SyncMovieOpen()) sync = MovieSyncHandler;
+      break;
+    default:  // clock sync and Zire follow no position
       break;
   }
   gMidiTimer.syncTickHandler.store(sync);

@@ -16,6 +16,7 @@
 #include "midi/midi_packet.h"
 #include "midi/midi_settings.h"
 #include "midi/port_table.h"
+#include "midi/sync_input.h"
 #include "midi/sysex_send.h"
 #include "platform/memory.h"
 #include "platform/time.h"
@@ -36,10 +37,6 @@ constexpr char kGsWavetable[] = "Microsoft GS Wavetable";
 constexpr uint32_t kResetMessage = 0xA0;  // aftertouch, channel 1, key 0, pressure 0
 
 bool gMidiOutLockReady = false;
-
-bool LeftOut(const char* name) {
-  return (gMidiSetup.options[0] & kSetupLeaveOutGsWavetable) && std::strstr(name, kGsWavetable) != nullptr;
-}
 
 // Opens one input record's device with the record as callback instance;
 // the status of the device.
@@ -90,6 +87,10 @@ int32_t CountSetupInputsPresent() {
 
 }  // namespace
 
+bool IsMidiOutputLeftOut(const char* name) {
+  return (gMidiSetup.options[0] & kSetupLeaveOutGsWavetable) && std::strstr(name, kGsWavetable) != nullptr;
+}
+
 int32_t OpenMidiDevices() {
   if (!gMidiOutLockReady) {
     CriticalSectionInit(&gMidiOutLock, 0);
@@ -130,7 +131,7 @@ int32_t OpenMidiOutputs() {
   for (int32_t n = 0; n < gMidiOutCount && n < kMaxMidiOutputs; ++n) {
     MidiOutCaps caps;
     if (midiOutGetDevCapsA(uint32_t(n), &caps, sizeof(caps)) != MMSYSERR_NOERROR) continue;
-    if (LeftOut(caps.name) || gMidiOutHandles[n] != 0) continue;
+    if (IsMidiOutputLeftOut(caps.name) || gMidiOutHandles[n] != 0) continue;
     HMIDIOUT handle = 0;
     const MidiResult result = midiOutOpen(&handle, uint32_t(n), MidiOutCallback, 0, CALLBACK_FUNCTION);
     if (result != MMSYSERR_NOERROR) {
@@ -161,6 +162,8 @@ int32_t OpenMidiInputs() {
   if (sync.deviceNumber != 0 && int32_t(sync.deviceNumber) <= gMidiInCount && !syncShared) {
     status = OpenInputRecord(&sync, kMidiModeSync, "Failed to open MIDI input sync");
   }
+  // The sync input may be another device now: its handler is chosen anew.
+  ChooseSyncInputHandler();
   return status;
 }
 

@@ -74,6 +74,9 @@ int32_t OpenMidiDevices();
 void RescanMidiDevices(bool closeFirst, bool reopen);
 // gMidiInCount and gMidiOutCount from the device layer.
 void CountMidiDevices();
+// An output the setup leaves out: the "Microsoft GS Wavetable" synth while
+// the option says so.
+bool IsMidiOutputLeftOut(const char* name);
 // Opens every usable output that is not open yet; the first failure or 0.
 int32_t OpenMidiOutputs();
 // -50 when already open or when no input record names a device; else the

@@ -23,6 +23,8 @@ constexpr uint8_t kDisplaySlowAllNotesOff = 0x02;  // "Use slow method for "All 
 // the master output: the audio device of the platform (PortAudio, 24) until
 // the settings say otherwise.
 extern uint8_t gDefaultDeviceType;
+// The port that goes with the default device type.
+extern uint8_t gDefaultPort;
 
 // The destination popup's mask (byte 167 of the settings block): which kinds
 // of destination the popup offers. Each caller sets it before the popup is

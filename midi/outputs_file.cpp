@@ -13,10 +13,16 @@
 #include "docs/file_stream.h"
 #include "docs/output_records.h"
 #include "docs/preferences_resources.h"
+#include "midi/metronome_settings.h"
+#include "midi/output_dialogs.h"
 #include "midi/outputs_table.h"
 #include "midi/tick_scheduler.h"
 #include "model/iterators.h"
 #include "model/outputs_table_records.h"
+#include "model/plugins_hooks.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
+#include "model/windows_hooks.h"
 #include "platform/bytes.h"
 
 namespace {
@@ -31,8 +37,8 @@ void SetMasterVolumeFull() {
   ApplyMasterVolume(kFullMasterVolume, false);
 }
 
-OutputAssignment AssignmentOf(const OutputChannel& output) {
-  return {output.slotType[0], output.slotPort[0], output.slotChannel[0], 0, int16_t(output.slotPortId[0])};
+OutputAssignment AssignmentOf(const OutputChannel& output, int32_t track) {
+  return {output.slotType[0], output.slotPort[0], output.slotChannel[0], 0, int16_t(output.slotPortId[0]), track};
 }
 
 int32_t TrackOutputCount(const Track* track) {
@@ -42,19 +48,24 @@ int32_t TrackOutputCount(const Track* track) {
 
 struct RememberWalk {
   OutputAssignmentMap* map;
+  int32_t track;
 };
 
 void RememberTrack(Track* track, void* data) {
   auto* walk = static_cast<RememberWalk*>(data);
   for (int32_t i = 0; i < TrackOutputCount(track); ++i) {
     const OutputChannel* output = GetOutputRecord(track->outputs[i] >> 8);
-    walk->map->push_back(output != nullptr ? AssignmentOf(*output) : OutputAssignment{});
+    OutputAssignment entry{};
+    if (output != nullptr) entry = AssignmentOf(*output, walk->track);
+    entry.track = walk->track;
+    walk->map->push_back(entry);
   }
+  ++walk->track;
 }
 
 int32_t FindMainOutput(const OutputAssignment& wanted) {
   for (int32_t i = 0; i < gMainOutputCount; ++i) {
-    const OutputAssignment have = AssignmentOf(*GetOutputRecord(i));
+    const OutputAssignment have = AssignmentOf(*GetOutputRecord(i), 0);
     if (have.type == wanted.type && have.port == wanted.port && have.channel == wanted.channel) return i;
   }
   return -1;
@@ -63,13 +74,19 @@ int32_t FindMainOutput(const OutputAssignment& wanted) {
 struct ReapplyWalk {
   const OutputAssignmentMap* map;
   size_t next;
+  int32_t track;
   OSErr status;
 };
 
+// Each track takes only the entries remembered for it, so a track that
+// left the table in between never hands its entries to the next one.
 void ReapplyTrack(Track* track, void* data) {
   auto* walk = static_cast<ReapplyWalk*>(data);
-  for (int32_t i = 0; i < TrackOutputCount(track) && walk->next < walk->map->size(); ++i) {
-    const OutputAssignment& wanted = (*walk->map)[walk->next++];
+  const OutputAssignmentMap& map = *walk->map;
+  const int32_t ordinal = walk->track++;
+  for (int32_t i = 0; walk->next < map.size() && map[walk->next].track == ordinal; ++i) {
+    const OutputAssignment& wanted = map[walk->next++];
+    if (i >= TrackOutputCount(track)) continue;
     int32_t index = FindMainOutput(wanted);
     if (index < 0) {
       OutputChannel fresh;
@@ -148,13 +165,32 @@ OSErr ReadOutputsFile(bool /*undoable*/) {
 
 OSErr RememberOutputAssignments(OutputAssignmentMap* out) {
   out->clear();
-  RememberWalk walk{out};
+  RememberWalk walk{out, 0};
   ForEachSongTrack(RememberTrack, &walk);
   return noErr;
 }
 
 OSErr ReapplyOutputAssignments(const OutputAssignmentMap& map) {
-  ReapplyWalk walk{&map, 0, noErr};
+  ReapplyWalk walk{&map, 0, 0, noErr};
   ForEachSongTrack(ReapplyTrack, &walk);
   return walk.status;
 }
+
+namespace {
+
+constexpr int32_t kOutputDeletionBit = __builtin_ctz(kOutputMarkedForDeletion);
+
+void ModifyOutputs() {
+  SetCurrentUndoKind(kUndoKindModifyOutputs);
+  OutputAssignmentMap map;
+  if (RememberOutputAssignments(&map) != noErr) return;
+  if (void* metronome = gPluginHost.GetMetronomePlugin(); metronome != nullptr) GetMetronomeAudioOutput(metronome);
+  DeleteFlaggedOutputs(kOutputDeletionBit);
+  RebuildOutputControllerMaps();
+  gWindows.RefreshMixerLayout();
+  if (OSErr status = ReapplyOutputAssignments(map); status != noErr) gUserInterface.ShowErrorAlert(status);
+}
+
+}  // namespace
+
+void ApplyModifiedOutputs() { RunUndoableKeepLocators(ModifyOutputs); }

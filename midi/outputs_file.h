@@ -33,11 +33,17 @@ struct OutputAssignment {
   uint8_t channel;
   uint8_t pad;
   int16_t portId;  // so that a recreated output keeps following its port
+  int32_t track;   // the track's place in the walk of the song's tracks
 };
 using OutputAssignmentMap = std::vector<OutputAssignment>;
 
 // Every track's outputs (tracks that use the outputs table), in walk order.
 OSErr RememberOutputAssignments(OutputAssignmentMap* out);
 // Points the same tracks at the main outputs with the remembered identity,
-// adding a main output for each identity the table lacks.
+// adding a main output for each identity the table lacks. A track that no
+// longer uses the table in between is left as it is.
 OSErr ReapplyOutputAssignments(const OutputAssignmentMap& map);
+// The Modify Outputs command, one undoable step that keeps the locators:
+// deletes the main outputs marked for deletion and points every track that
+// still uses the table at the output of its remembered identity.
+void ApplyModifiedOutputs();

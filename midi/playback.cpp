@@ -21,6 +21,7 @@
 #include "midi/play_views_hooks.h"
 #include "midi/playback_external.h"
 #include "midi/song_position.h"
+#include "midi/sync_input.h"
 #include "midi/sync_out.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
@@ -422,6 +423,8 @@ void StartSync(int32_t startTick) {
   } else {
     SetSyncMode(gSyncMode.load());
   }
+  // The sync settings may have changed since the mode was last set.
+  ChooseSyncInputHandler();
   if (gExternalSync.load() != 0) {
     PrepareExternalStart(-1);
     if (gExternalSync.load() != 0 && gRecording.load() == 0) {

@@ -141,16 +141,9 @@ OSErr ReadPreferences(uint16_t* version) {
   *version = 0;
   SetPreferenceDefaults();
   NativeFile file = kNoNativeFile;
-  int64_t size = 0;
-  // Opening the resource part makes an empty file of the first run: it
-  // holds no stream yet, which is no damage.
-  const bool opened = OpenFileSpec(GetPreferencesFileSpec(), kOpenRead, &file) == noErr;
-  if (opened && NativeFileSize(file, &size) == noErr && size == 0) {
-    CloseFile(file);
-    file = kNoNativeFile;
-  }
-  if (file == kNoNativeFile) {
+  if (OpenFileSpec(GetPreferencesFileSpec(), kOpenRead, &file) != noErr) {
     UsePreferencesFile(kResPermReadWrite);
+    gUserInterface.LoadRememberedFolders();
     gPreferredColourScheme = RememberedColourScheme(0);
     return noErr;
   }
@@ -158,10 +151,14 @@ OSErr ReadPreferences(uint16_t* version) {
   gCurrentFile = file;
   gFileError = noErr;
   gFileFullError = noErr;
+  // Opening the resource part on a first run leaves an empty stream beside
+  // it: that is no damage, only a file never written.
+  uint64_t size = 0;
+  const bool empty = GetFileSize64(file, &size) == noErr && size == 0;
   uint8_t word[2];
-  ReadCurrentFile(word, sizeof word);
+  if (!empty) ReadCurrentFile(word, sizeof word);
   OSErr status = gFileError;
-  if (status == noErr) {
+  if (status == noErr && !empty) {
     const uint16_t stored = LoadField<uint16_t>(word, 0);
     if (stored >= kOldestPreferences) {
       *version = stored;
@@ -174,6 +171,7 @@ OSErr ReadPreferences(uint16_t* version) {
   if (status != noErr) gUserInterface.ShowErrorAlert(status);
   ReportPendingMemoryError();
   UsePreferencesFile(kResPermReadWrite);
+  gUserInterface.LoadRememberedFolders();
   gPreferredColourScheme = RememberedColourScheme(*version);
   return status;
 }

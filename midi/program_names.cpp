@@ -3,17 +3,22 @@
 // block is bounded by the block.
 #include "midi/program_names.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "core/pascal_string_lists.h"
 #include "core/program_folders.h"
 #include "core/small_utilities.h"
 #include "docs/document_save_file.h"
 #include "docs/file_stream.h"
 #include "docs/program_name_blocks.h"
+#include "midi/midi_clock.h"
 #include "midi/port_table.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/outputs_table_records.h"
+#include "model/plugins_hooks.h"
 #include "model/track_event.h"
 #include "model/track_outputs.h"
 #include "platform/bytes.h"
@@ -35,6 +40,9 @@ constexpr uint8_t kEventMarkOnlyProgram = 0x08;
 constexpr int32_t kNamesListSize = 2 + kProgramNamesPerList;  // count, then 128 empty names
 constexpr const char kProgramNamesFileName[] = "/KestelProgramNames";
 constexpr uint8_t kMidiPortTypes[] = {6, 18, 22};
+constexpr uint8_t kSynthPluginType = 20, kRewireType = 21;
+constexpr uint16_t kAllChannels = 0xFFFF;
+constexpr uint8_t kNoProgramName[] = "\x02--";
 
 bool IsMidiPortType(uint8_t type) {
   for (uint8_t midi : kMidiPortTypes)
@@ -119,6 +127,7 @@ bool AddProgramNameEntry(uint16_t channelMask, int32_t* outIndex, ConstStringPtr
   entry->deviceType = gProgramDestinationType;
   SetProgramEntryName(entry, name != nullptr && name[0] != 0 ? name : kDefaultListName);
   if (IsMidiPortType(entry->deviceType)) entry->destinationId = uint32_t(int32_t(PortIdOf(entry->port)));
+  if (entry->deviceType == kSynthPluginType) entry->synthLink = GetSynthProgramRecord(entry->port);
   entry->bound = 1;
   entry->names = names;
   entry->listId = UniqueProgramListId(reinterpret_cast<const uint8_t*>(entry), 0);
@@ -161,7 +170,105 @@ bool ParseBankSelect(Handle events, uint8_t* msb, uint8_t* lsb) {
 
 bool EntryMatchesDestination(const ProgramNameEntry& entry, uint8_t port, uint8_t deviceType) {
   if (deviceType == 6 || deviceType == 22) return int16_t(entry.destinationId) == PortIdOf(port);
+  if (deviceType == kSynthPluginType) {
+    if (entry.originKind == kOriginSynthMade || entry.originKind == kOriginSynthOwn)
+      return entry.destinationId == gPluginHost.GetSynthPortInstance(port);
+    return entry.synthLink == GetSynthProgramRecord(port);
+  }
   return entry.port == port && entry.deviceType == deviceType;
+}
+
+int32_t AddSynthProgramList(Handle names, uint16_t bank, int32_t abbreviationNumber, uint8_t originKind,
+                            uint32_t synthInstance, OSErr* status) {
+  OSErr ignored = noErr;
+  if (status == nullptr) status = &ignored;
+  int32_t index = -1;
+  if (AddProgramNameEntry(kAllChannels, &index, nullptr, status)) return -1;
+  if ((*status = SetStandardBankSelect(index, bank)) != noErr) {
+    FreeProgramNameEntry(EntryAt(index));
+    return -1;
+  }
+  ProgramNameEntry* entry = EntryAt(index);
+  TbHandleDispose(entry->names);
+  entry->names = names;
+  char digits[16];
+  const int32_t length = std::snprintf(digits, sizeof digits, "%d", abbreviationNumber);
+  entry->abbreviation[0] = uint8_t(std::min(length, kProgramAbbreviationLength));
+  std::memcpy(entry->abbreviation + 1, digits, entry->abbreviation[0]);
+  entry->originKind = originKind;
+  entry->destinationId = synthInstance;
+  return index;
+}
+
+void RemoveSynthEntries(uint8_t port, uint8_t originKind) {
+  for (int32_t i = 0; i < ProgramEntryCount(gProgramNameList); ++i) {
+    ProgramNameEntry* entry = EntryAt(i);
+    const bool synth = entry->deviceType == kSynthPluginType || entry->deviceType == kRewireType;
+    if (InUse(*entry) && synth && entry->originKind == originKind && (port == 0 || entry->port == port))
+      FreeProgramNameEntry(entry);
+  }
+}
+
+int32_t CountEntriesForDestination(bool channelOnly) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < ProgramEntryCount(gProgramNameList); ++i)
+    if (MatchesCurrent(*EntryAt(i)) && (!channelOnly || ServesCurrentChannel(*EntryAt(i)))) ++count;
+  return count;
+}
+
+int32_t FindEntryByName(ConstStringPtr name) {
+  const uint8_t length = std::min<uint8_t>(name[0], kProgramNameLength);
+  for (int32_t i = 0; i < ProgramEntryCount(gProgramNameList); ++i) {
+    const ProgramNameEntry& entry = *EntryAt(i);
+    if (MatchesCurrent(entry) && entry.name[0] == length && std::memcmp(entry.name + 1, name + 1, length) == 0)
+      return i;
+  }
+  return -1;
+}
+
+int32_t FindEntryByDevice(uint8_t deviceType, uint8_t port) {
+  for (int32_t i = 0; i < ProgramEntryCount(gProgramNameList); ++i) {
+    const ProgramNameEntry& entry = *EntryAt(i);
+    if (InUse(entry) && entry.channelMask != 0 && entry.deviceType == deviceType && entry.port == port) return i;
+  }
+  return -1;
+}
+
+StringPtr GetProgramNameItem(int32_t item, StringPtr out) {
+  out[0] = 0;
+  if (gCurrentProgramEntry >= 0 && gCurrentProgramEntry < ProgramEntryCount(gProgramNameList))
+    GetPStringListItem(EntryAt(gCurrentProgramEntry)->names, out, item);
+  if (out[0] == 0) std::memcpy(out, kNoProgramName, sizeof kNoProgramName);
+  return out;
+}
+
+uint32_t GetSynthProgramRecord(uint8_t port) { return gPluginHost.GetSynthProgramRecord(port); }
+
+void BindEntryToCurrentDestination(int32_t index) {
+  if (index < 0 || index >= ProgramEntryCount(gProgramNameList)) return;
+  ProgramNameEntry* entry = EntryAt(index);
+  if (entry->bound != 0) return;
+  entry->port = gProgramDestinationPort;
+  entry->deviceType = gProgramDestinationType;
+  if (entry->deviceType == kSynthPluginType) entry->synthLink = GetSynthProgramRecord(entry->port);
+  if (IsMidiPortType(entry->deviceType)) entry->destinationId = uint32_t(int32_t(PortIdOf(entry->port)));
+  entry->bound = 1;
+}
+
+void SendBankSelect(int32_t index) {
+  if (index < 0 || index >= ProgramEntryCount(gProgramNameList)) return;
+  const Handle events = EntryAt(index)->bankSelect;
+  if (events == 0) return;
+  const MidiSendRoutine send = GetOutputDriverCallback(gProgramDestinationType);
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(events));
+  const int32_t size = TbHandleSize(events);
+  for (int32_t at = 0; at + kShortEventSize <= size; at += kShortEventSize) {
+    ShortEvent e;
+    std::memcpy(&e, bytes + at, sizeof e);
+    if (e.time == 0 || (e.status & 0xF0) != kEventKindController) break;
+    SendThreeByteMessage(send, gProgramDestinationPort, uint8_t(kEventKindController | (gProgramChannel & 15)),
+                         e.data1, e.data2);
+  }
 }
 
 uint16_t FindEntryByBank(uint16_t bank, uint16_t preferredId) {

@@ -31,6 +31,36 @@ void GetTrackDestination();
 bool AddProgramNameEntry(uint16_t channelMask, int32_t* outIndex, ConstStringPtr name, OSErr* status = nullptr);
 // The entry's name (cut to 31 characters) and its check byte.
 void SetProgramEntryName(ProgramNameEntry* entry, ConstStringPtr name);
+// Adds a list of every channel for a soft synth's programs (the current
+// destination): the names list (which the entry then owns), the standard
+// bank select of bank, the abbreviation the decimal text of
+// abbreviationNumber (at most 5 characters), the origin kind and the
+// synth's instance as its destination. The index, or -1 with *status the
+// memory status (the names then stay the caller's).
+int32_t AddSynthProgramList(Handle names, uint16_t bank, int32_t abbreviationNumber, uint8_t originKind,
+                            uint32_t synthInstance, OSErr* status = nullptr);
+// Frees every soft-synth (device type 20 or 21) entry of the origin kind,
+// of the port unless port is 0.
+void RemoveSynthEntries(uint8_t port, uint8_t originKind);
+// The used entries of the current destination (with channelOnly, of its
+// current channel too).
+int32_t CountEntriesForDestination(bool channelOnly);
+// The used entry of the current destination named `name` (at most 31
+// characters compared); -1.
+int32_t FindEntryByName(ConstStringPtr name);
+// The first used entry with channels, of the device type and port; -1.
+int32_t FindEntryByDevice(uint8_t deviceType, uint8_t port);
+// The name of program `item` in the current entry's list into out, "--"
+// when there is no current entry or the name is missing or empty.
+StringPtr GetProgramNameItem(int32_t item, StringPtr out);
+// Binds an entry that is not bound to the current destination: its port
+// and device type, and its synth link or port id afresh.
+void BindEntryToCurrentDestination(int32_t index);
+// Plays the entry's bank-select events (the controllers it begins with)
+// to the current destination and channel at once.
+void SendBankSelect(int32_t index);
+// The link to the program record of the soft synth on a synth port.
+uint32_t GetSynthProgramRecord(uint8_t port);
 // The bank-select events for bank (controller 0 the MSB, controller 32 the
 // LSB, at tick 1 on channel 1) and the bank stored; the memory status.
 OSErr SetStandardBankSelect(int32_t entryIndex, uint16_t bank);

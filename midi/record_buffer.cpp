@@ -7,11 +7,13 @@
 #include <cstring>
 
 #include "core/app_messages.h"
+#include "core/engine_lock.h"
 #include "core/memory_helpers.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
+#include "midi/recording_hooks.h"
 #include "midi/sync_out.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
@@ -22,6 +24,7 @@
 #include "platform/memory.h"
 
 uint8_t gRecordOptions = 0;
+uint8_t gInputQuantizeOptions = 0;
 bool gPairOldestNote = false;
 uint16_t gPassTempo = 0;
 int32_t gPunchOutHitTick = 0;
@@ -95,8 +98,6 @@ void MakeNote(OpenNote* open, int32_t duration, uint8_t releaseVelocity) {
   note->marker = kEventLongMarker;
   note->duration = StoredDuration(duration);
 }
-
-bool LoopRecording() { return (gEngineEvents.load() & kEngineLoopRecording) != 0; }
 
 int32_t CriteriaBitFor(uint8_t status, uint8_t data1) {
   switch (status & 0xF0) {
@@ -226,7 +227,7 @@ bool PairNoteOff(const InputEvent& off, int32_t tick, MidiInputQueue* queue) {
     // The note-off came after a cycle jump: the note ran to the punch-out
     // and on from the punch-in.
     duration = gPunchOutLocator.tick - open->time;
-    if (LoopRecording()) duration += tick - gPunchInLocator.tick;
+    if (IsLoopRecording()) duration += tick - gPunchInLocator.tick;
   }
   const uint8_t release = off.data2 == 0xFF ? 0 : off.data2;
   MakeNote(open, duration, (off.status & 0xF0) == 0x80 ? release : 64);
@@ -238,7 +239,7 @@ bool PairNoteOff(const InputEvent& off, int32_t tick, MidiInputQueue* queue) {
 // punch-in to here.
 void CloseHeldOverNote(const InputEvent& off, int32_t tick, MidiInputQueue* queue) {
   RecordPart& part = queue->record;
-  if (!LoopRecording() || part.heldOverNotes <= 0) return;
+  if (!IsLoopRecording() || part.heldOverNotes <= 0) return;
   Track* take = GetTrackByIndex(part.takeTrack);
   if (take == nullptr || take->eventList == 0) return;
   const int32_t more = tick - gPunchInLocator.tick;
@@ -258,8 +259,11 @@ void CloseHeldOverNote(const InputEvent& off, int32_t tick, MidiInputQueue* queu
     at += length;
   }
   if (last == nullptr) return;
+  // The take may be playing: the clock thread reads its notes under the lock.
+  AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit);
   last->duration = StoredDuration(int32_t(last->duration) + more);
   last->flags = 0;
+  ReleaseSpinLock(&gEngineLock);
   --part.heldOverNotes;
 }
 
@@ -284,6 +288,10 @@ bool RecordEvent(int32_t tick, const InputEvent* event, MidiInputQueue* queue, b
   if (event->status < 0x80 || part.start == nullptr) return true;
   if (event->status == 0xF2) {
     StoreSongPosition(event->data1, event->data2);
+    return true;
+  }
+  if (event->status == kRemoteMarkerStatus) {
+    gRecordingHooks.RemoteControlMouseButton(event);
     return true;
   }
   const int32_t wanted = CriteriaBitFor(event->status, event->data1);
@@ -314,6 +322,55 @@ bool RecordEvent(int32_t tick, const InputEvent* event, MidiInputQueue* queue, b
   }
   gRecordCriteria |= kRecordEventTaken;
   part.write += size;
+  return part.write < part.limit;
+}
+
+bool RecordPreparedEvent(int32_t tick, uint8_t status, uint8_t data1, uint8_t data2, uint16_t duration) {
+  MidiInputQueue* first = gMidiInputList;
+  if (first == nullptr || first->ring.slots == nullptr || gRecording.load() == 0) return false;
+  if (gRecordCriteria & kRecordMuted) return false;
+  if (gCountInWait.load() != 0) {
+    tick = gPunchInLocator.tick;
+  } else if (tick < gPunchInLocator.tick || tick >= gPunchOutLocator.tick) {
+    return false;
+  }
+  InputEvent event = {};
+  event.tick = tick;
+  event.status = status;
+  event.data1 = data1;
+  event.data2 = data2;
+  event.spare = kQueuedPrepared;
+  std::memcpy(event.reserved, &duration, sizeof duration);
+  if (InputRingPush(&first->ring, event)) return true;
+  first->flags.fetch_or(kQueueOverflowed);
+  return false;
+}
+
+bool AppendRecordedBytes(MidiInputQueue* queue, const InputEvent& event) {
+  RecordPart& part = queue->record;
+  if (part.start == nullptr || event.status < 0x80 || event.status >= 0xF0) return true;
+  if (part.write + kLongEventSize > part.limit) {
+    part.flags.fetch_or(kRecordBufferFull);
+    return false;
+  }
+  if (gRecordCriteria & kRecordFirstEventSetsPunchOut) {
+    gRecordCriteria &= ~(kRecordFirstEventSetsPunchOut | kRecordEventTaken);
+    gPunchOutTick.store(event.tick - 1);
+  }
+  const uint8_t status = ForcedStatus(queue, event.status);
+  if ((status & 0xF0) == 0x90) {
+    uint16_t duration = 0;
+    std::memcpy(&duration, event.reserved, sizeof duration);
+    const NoteEvent note = {event.tick, 0, status, event.data1, event.data2, 0, 0, 0, kEventLongMarker,
+                            StoredDuration(duration)};
+    std::memcpy(part.write, &note, sizeof note);
+    part.write += kLongEventSize;
+  } else {
+    const ShortEvent e = {event.tick, 0, status, event.data1, event.data2 == 0xFF ? uint8_t(0) : event.data2};
+    std::memcpy(part.write, &e, sizeof e);
+    part.write += kShortEventSize;
+  }
+  gRecordCriteria |= kRecordEventTaken;
   return part.write < part.limit;
 }
 

@@ -10,8 +10,10 @@
 #include "core/memory_helpers.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
+#include "midi/midi_devices_input.h"
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
+#include "midi/recording_hooks.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
 #include "model/current_state.h"
@@ -26,8 +28,8 @@ Track* gRecordTrack = nullptr;
 
 namespace {
 
+constexpr uint8_t kAudioInputPassesOn = 0x04;  // a record flag of the audio recording list
 constexpr uint8_t kHandedSysex = 0xF0;  // a ring event that stands for a handed-over message
-constexpr uint8_t kRemoteMarker = 0xFD;
 constexpr int32_t kSysexEntryHead = 4;  // the message's byte count before its bytes
 
 bool ClockPlays() {
@@ -44,12 +46,18 @@ bool InLastSixteenthOfCountIn() {
          gClockInBeat.load() + clocksPerBeat / 4 >= clocksPerBeat;
 }
 
+// Inside the punch window the record track is not heard (the player hears
+// what he plays instead), and the audio inputs of the audio recording list
+// stop passing their input on.
 void SetRecordTrackAudible(bool audible) {
   if (gRecordTrack == nullptr || (gRecordCriteria & kRecordTempoOnly)) return;
   if (audible) {
     gRecordTrack->playFlags |= kTrackAudible | kTrackSettingBit3;
   } else {
     gRecordTrack->playFlags = uint8_t((gRecordTrack->playFlags & ~kTrackAudible) | kTrackSettingBit3);
+  }
+  if (gRecordCriteria & kRecordAudio) {
+    gRecordingHooks.SetRecordInputs(audible ? 0xFF : uint8_t(~kAudioInputPassesOn), audible ? kAudioInputPassesOn : 0);
   }
 }
 
@@ -159,9 +167,11 @@ bool DrainInputQueueIntoBuffer(MidiInputQueue* queue) {
     bool fits = true;
     if (event.status == kHandedSysex) {
       fits = TakeHandedSysex(queue, event, inside);
-    } else if (event.status == kRemoteMarker) {
+    } else if (event.status == kRemoteMarkerStatus) {
       fits = RecordEvent(event.tick, &event, queue, true);
-    } else if (inside) {
+    } else if (event.spare == kQueuedPrepared) {
+      if (inside) fits = AppendRecordedBytes(queue, event);
+    } else if (!TakeRecordedTempo(queue, event) && inside) {
       fits = RecordEvent(event.tick, &event, queue, true);
     }
     if (!fits) {
@@ -169,6 +179,20 @@ bool DrainInputQueueIntoBuffer(MidiInputQueue* queue) {
       return true;
     }
     if (!ClockPlays()) return true;
+  }
+  return false;
+}
+
+bool PollInputForFirstNote(uint8_t* pitch, uint8_t* velocity) {
+  MidiInputQueue* first = gMidiInputList;
+  if (first == nullptr || !TransportRequestHas(kTransportRecordStart | kTransportPunch)) return false;
+  while (const InputEvent* event = ReadInputQueue(first)) {
+    if ((event->status & 0xF0) == 0x90 && event->data2 != 0) {
+      *pitch = event->data1;
+      *velocity = event->data2;
+      return true;
+    }
+    if (gRecordCriteria & kRecordInsidePunch) break;
   }
   return false;
 }
@@ -197,11 +221,17 @@ void RecordReceivedSysEx(MidiInputQueue* destination, const uint8_t* bytes, int3
 
 namespace {
 Handle gSysexRecordBlock = 0;
+// The hand-over ring keeps several messages of the setting's size while the
+// user-interface thread catches up; a message may also span more device
+// buffers than the setting holds, since the devices get theirs back after
+// each one.
+constexpr int32_t kHandOverMessages = 4;
+constexpr int32_t kLargestHandOverRing = 1 << 24;
 
-int32_t PowerOfTwoAtMost(int32_t n) {
-  int32_t p = 1;
-  while (p <= n / 2) p *= 2;
-  return p;
+int32_t HandOverRingSize(int32_t setting) {
+  int32_t size = 16;
+  while (size < kLargestHandOverRing && size / kHandOverMessages < setting) size *= 2;
+  return size;
 }
 }  // namespace
 
@@ -209,7 +239,7 @@ void SetSysExRecording(int32_t step) {
   MidiInputQueue* first = gMidiInputList;
   if (step == 1) {
     if (!(gRecordCriteria & kRecordSysex) || first == nullptr || gSysexInputBufferSize <= 0) return;
-    const int32_t size = PowerOfTwoAtMost(gSysexInputBufferSize);
+    const int32_t size = HandOverRingSize(gSysexInputBufferSize);
     if (gSysexRecordBlock == 0) gSysexRecordBlock = TbHandleNew(size);
     if (gSysexRecordBlock == 0 || TbHandleSize(gSysexRecordBlock) != size) {
       DisposeHandleAndClear(&gSysexRecordBlock);
@@ -221,6 +251,7 @@ void SetSysExRecording(int32_t step) {
     first->sysexCapacity = size;
     first->sysexCount.store(0);
     first->sysexBuffer = static_cast<uint8_t*>(TbHandleLock(gSysexRecordBlock));
+    SetSysexInputBuffers(true);
     return;
   }
   if (step != 2 && step != 3) return;
@@ -228,7 +259,13 @@ void SetSysExRecording(int32_t step) {
     first->sysexBuffer = nullptr;
     first->sysexCapacity = 0;
   }
-  DisposeHandleAndClear(&gSysexRecordBlock);
+  // Between passes the block stays: an input thread that read the buffer
+  // just before it was taken away may still be writing into it. Only once
+  // the devices have given every SysEx buffer back is it freed.
+  if (step == 3) {
+    SetSysexInputBuffers(false);
+    DisposeHandleAndClear(&gSysexRecordBlock);
+  }
 }
 
 OSErr MergeRecordBuffer(MidiInputQueue* queue, int32_t start, int32_t end, bool overdub) {
@@ -264,6 +301,7 @@ OSErr MergeRecordBuffer(MidiInputQueue* queue, int32_t start, int32_t end, bool 
     at += length;
   }
   TbHandleUnlock(part.buffer);
+  MergeRecordedTempos(queue);
   OSErr status = SortTrackEvents(part.buffer);
   if (status == noErr) status = MergeEventsInRange(start, end, part.buffer, !overdub);
   return status;

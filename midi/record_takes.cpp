@@ -5,16 +5,23 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/engine_lock.h"
 #include "core/pascal_strings.h"
+#include "midi/edit_while_playing.h"
 #include "midi/input_queues.h"
+#include "midi/playback.h"
 #include "midi/recording.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
+#include "model/track_end.h"
 #include "model/track_names.h"
 #include "model/track_numbers.h"
 #include "model/track_records.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
+#include "model/windows_hooks.h"
 
 TakeList gTakeList = {};
 int32_t gMaxTakeTracks = 4;
@@ -25,21 +32,18 @@ constexpr int16_t kMiscTakeWord = 50;  // "Take"
 constexpr int32_t kMaxTracks = 32;
 constexpr uint8_t kTakePlayFlagsCleared = kTrackSolo | kTrackAudible | kTrackSettingBit3;
 
-bool LoopRecording() { return (gEngineEvents.load() & kEngineLoopRecording) != 0; }
-bool SongBuilding() { return (gEngineEvents.load() & kEngineSongBuilding) != 0; }
-bool Overdub() { return (gRecordOptions & kRecordOverdub) != 0; }
-
-int32_t RecordTrackIndex() {
-  const int8_t number = gCurrentSection->recordTrack;
-  if (number < 0 || number >= kMaxTracks) return -1;
-  const uint8_t index = gTrackNumberMap[number];
-  return index < gCurrentSection->trackCount ? index : -1;
+// The takes play to the end of the loop at least.
+void ExtendToPunchOut() {
+  const int32_t punchOut = gPunchOutLocator.tick;
+  if (punchOut > 1 && punchOut < kNoEndTick) ExtendTrackEnd(punchOut - 1);
 }
+
+// The snapshot of every track is the undo point; the takes are made after it.
+void KeepTracks() {}
 
 // A new take after the record track: its settings copied, muted, named.
 OSErr AppendTake(const Track& record) {
-  if (!FindFreeTrackNumber()) return kMsgNoRecordTrack;
-  if (!AppendEmptyTrack()) return kErrMemFull;
+  if (!FindFreeTrackNumber() || !AppendEmptyTrack()) return kMsgNoRecordMemory;
   RegisterTrackNumber(nullptr);
   Track* take = gCurrentTrack;
   take->kind = record.kind;
@@ -53,6 +57,7 @@ OSErr AppendTake(const Track& record) {
   GetMiscString(kMiscTakeWord, name);
   SetTrackName(take, name);
   take->endTick = record.endTick;
+  ExtendToPunchOut();
   gTakeList.tracks[gTakeList.count++] = uint8_t(gCurrentSection->currentTrackIndex);
   return noErr;
 }
@@ -65,6 +70,7 @@ void ReleaseHeldOverNotes(MidiInputQueue* queue) {
   const int32_t current = gCurrentSection->currentTrackIndex;
   SetCurrentTrackIndex(part.takeTrack);
   const EventBlock block = CurrentTrackEventBlock();
+  AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit);  // the take may be playing
   for (uint8_t* at = block.start; at != nullptr && EventHeadInBlock(reinterpret_cast<TrackEvent*>(at), block.end);) {
     auto* e = reinterpret_cast<TrackEvent*>(at);
     const int32_t length = e->time == 0 ? 0 : CheckedEventLength(e, block.end);
@@ -72,25 +78,48 @@ void ReleaseHeldOverNotes(MidiInputQueue* queue) {
     if (e->flags == kHeldOverFlags) e->flags = 0;
     at += length;
   }
+  ReleaseSpinLock(&gEngineLock);
   part.heldOverNotes = 0;
   SetCurrentTrackIndex(current);
 }
 
 }  // namespace
 
+int32_t RecordTrackIndex() {
+  const int8_t number = gCurrentSection->recordTrack;
+  if (number < 0 || number >= kMaxTracks) return -1;
+  const uint8_t index = gTrackNumberMap[number];
+  return index < gCurrentSection->trackCount ? index : -1;
+}
+
+bool IsLoopRecording() { return (gEngineEvents.load() & kEngineLoopRecording) != 0; }
+bool IsSongBuilding() { return (gEngineEvents.load() & kEngineSongBuilding) != 0; }
+bool IsOverdub() { return (gRecordOptions & kRecordOverdub) != 0; }
+
 OSErr PrepareRecordTracks() {
   gTakeList = {};
   const int32_t record = RecordTrackIndex();
   if (record < 0) return kMsgNoRecordTrack;
   gTakeList.tracks[gTakeList.count++] = uint8_t(record);
-  if (!LoopRecording() || Overdub() || SongBuilding()) return noErr;
-  const int32_t limit = std::min(gMaxTakeTracks, kMaxTracks - gCurrentSection->trackCount + 1);
+  if (!IsLoopRecording()) return noErr;
+  SetCurrentTrackIndex(record);
+  SetUndoKindRecord();
+  if (IsOverdub()) {
+    if (!RunUndoableCurrentTrack(ExtendToPunchOut)) return kMsgNoRecordMemory;
+    return noErr;
+  }
+  if (RunUndoableAllTracks(KeepTracks) != noErr) return kMsgNoRecordMemory;
+  const bool ranged = (gTransportSettings & kTransportSettingRangeModes) != 0;
+  if (ranged) ExtendToPunchOut();
+  const int32_t wanted = ranged ? gMaxTakeTracks - 1 : gMaxTakeTracks;
+  const int32_t limit = std::min(wanted, kMaxTracks - gCurrentSection->trackCount + 1);
   const Track recordTrack = *GetTrackByIndex(record);
   while (gTakeList.count < limit) {
     const OSErr status = AppendTake(recordTrack);
     if (status != noErr) return status;
   }
   SetCurrentTrackIndex(record);
+  gWindows.InvalidateTracksWindow();
   return noErr;
 }
 
@@ -98,7 +127,7 @@ int32_t CurrentTakeTrack() { return gTakeList.count > 0 ? gTakeList.tracks[gTake
 
 void NextTake() {
   if (gTakeList.count == 0) return;
-  if (!Overdub() && !SongBuilding()) {
+  if (!IsOverdub() && !IsSongBuilding()) {
     Track* done = GetTrackByIndex(CurrentTakeTrack());
     done->playFlags |= kTrackMute;
   }
@@ -109,26 +138,34 @@ OSErr MergeIntoTrack(MidiInputQueue* queue, int32_t trackIndex) {
   ReleaseHeldOverNotes(queue);
   SetCurrentTrackIndex(trackIndex);
   queue->record.takeTrack = trackIndex;
+  // A loop recording merges while the song plays: the clock thread must not
+  // walk the list while it changes.
+  BeginTrackEdit();
   const OSErr status =
-      MergeRecordBuffer(queue, gPunchInLocator.tick, gPunchOutLocator.tick, Overdub());
+      MergeRecordBuffer(queue, gPunchInLocator.tick, gPunchOutLocator.tick, IsOverdub());
+  EndTrackEdit();
   if (status == noErr) {
+    gCurrentTrack->trackFlags &= uint8_t(~kTrackFlagEndLocked);
     gCurrentTrack->endTick = std::max(gCurrentTrack->endTick, GetEventsEndTick(gCurrentTrack->eventList, 0));
   }
   return status;
 }
 
-bool EndRecordPass(MidiInputQueue* queue, bool recordingEnds) {
+bool EndRecordPass(MidiInputQueue* queue, int32_t trackIndex, bool recordingEnds) {
   const bool hasEvents = RecordedBytes(queue) > 0;
   const bool overflow = CloseRecordBuffer(queue);
-  if (hasEvents) MergeIntoTrack(queue, CurrentTakeTrack());
+  const bool ranged = (gTransportSettings & kTransportSettingRangeModes) != 0;
+  const bool punch = (gTransportSettings & kTransportSettingPunchOn) != 0;
+  if (hasEvents || punch || (ranged && !IsLoopRecording())) {
+    SetSysExRecording(2);
+    MergeIntoTrack(queue, trackIndex);
+  }
   DisposeRecordBuffer(queue);
   if (recordingEnds || overflow) {
     ReleaseHeldOverNotes(queue);
     return overflow;
   }
-  if (hasEvents && LoopRecording()) NextTake();
-  gEngineEvents.fetch_and(uint8_t(~kEnginePunchOutReached));
-  if (AllocateRecordBufferFor(queue, true, 1) != noErr) return true;
+  if (AllocateRecordBufferFor(queue, ranged, gCurrentSection->hasRecordTrack) != noErr) return true;
   OpenRecordBuffer(queue);
   return false;
 }

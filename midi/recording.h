@@ -35,6 +35,10 @@ constexpr int32_t kRecordEverything = 0x1BF;
 // gCountOffMode), overdub and automation.
 extern uint8_t gRecordOptions;
 constexpr uint8_t kRecordOverdub = 0x10;
+constexpr uint8_t kRecordEnablesAutomation = 0x20;
+// The input-quantize options; bit 2: recorded notes are quantized.
+extern uint8_t gInputQuantizeOptions;
+constexpr uint8_t kInputQuantizeOn = 0x04;
 // Pair a note-off with the oldest open note of its pitch, not the newest.
 extern bool gPairOldestNote;
 // The tempo word when the pass's punch window opened.
@@ -48,6 +52,13 @@ extern int32_t gCountInNow;
 struct Track;
 extern Track* gRecordTrack;
 
+// An event the remote control put into the input queue.
+constexpr uint8_t kRemoteMarkerStatus = 0xFD;
+// The spare byte of a queued event the program made rather than a device
+// sent (a device's events leave it 0): a tempo the sync input measured, or
+// an event prepared whole, a note with its duration.
+constexpr uint8_t kQueuedTempo = 0x01;
+constexpr uint8_t kQueuedPrepared = 0x02;
 // The kind of an open note in the record buffer.
 constexpr uint8_t kOpenNoteKind = 0x60;
 // A note a loop recording's pass left open, in its take.
@@ -120,17 +131,90 @@ int32_t CurrentTakeTrack();
 void NextTake();
 // Merges the closed buffer into the track over the punch window.
 OSErr MergeIntoTrack(MidiInputQueue* queue, int32_t trackIndex);
-// Ends a pass: closes the buffer, merges it into the current take, steps
-// the take and, unless recording ends, opens a new buffer. True on overflow.
-bool EndRecordPass(MidiInputQueue* queue, bool recordingEnds);
+// Ends a pass of one input: closes its buffer, merges it into the track
+// (by index) and, unless recording ends, opens a new buffer. True on
+// overflow, which ends the recording.
+bool EndRecordPass(MidiInputQueue* queue, int32_t trackIndex, bool recordingEnds);
+
+// The tempo list: a tempo the sync input queued is kept (true when the
+// event was one), and the merge makes the list's tempos the conductor's
+// over the punch window when tempos are recorded against an external clock.
+bool TakeRecordedTempo(MidiInputQueue* queue, const InputEvent& event);
+void MergeRecordedTempos(MidiInputQueue* queue);
+
+// While a recording waits for its first note: takes what the first input
+// received until a note-on (its pitch and velocity, true) or the punch
+// window opens. Nothing without a record or punch request.
+bool PollInputForFirstNote(uint8_t* pitch, uint8_t* velocity);
+
+// Records an event the program prepared whole (the arpeggiator's notes come
+// with their durations): any thread, handed over through the first input
+// destination's queue. Kept inside the punch window, or at the punch-in
+// while the count-in waits for the first note; never while recording is
+// muted or no pass runs. False when it was not kept.
+bool RecordPreparedEvent(int32_t tick, uint8_t status, uint8_t data1, uint8_t data2, uint16_t duration);
+// The user-interface thread's side: writes the prepared event at the write
+// position when it fits (false when the buffer is full).
+bool AppendRecordedBytes(MidiInputQueue* queue, const InputEvent& event);
 
 // Steps of SysEx recording: 1 gives the first destination its SysEx buffer
 // (when SysEx is recorded), 2 takes it back, 3 also takes the device
 // buffers back.
 void SetSysExRecording(int32_t step);
 
-// The transport's start routine of a record request.
+// The transport settings byte's punch and range bits (gTransportSettings):
+// punch in/out on, stop playing at the punch-out, and the cue range mode.
+constexpr uint8_t kTransportSettingPunchOn = 0x01;
+constexpr uint8_t kTransportSettingStopAtPunchOut = 0x02;
+constexpr uint8_t kTransportSettingCueRange = 0x20;
+constexpr uint8_t kTransportSettingRangeModes = 0x31;
+
+// Loop recording, its song-building mode, and overdub (else replace).
+bool IsLoopRecording();
+bool IsSongBuilding();
+bool IsOverdub();
+
+// Where a pass starts and the end play is prepared to; stop when loop
+// recording found no range to cycle over.
+struct RecordRange {
+  int32_t start;
+  int32_t end;
+  bool stop;
+};
+// Computes the pass's range and sets the punch locators and the song
+// position from the punch settings, the range mode and loop recording.
+RecordRange ComputeRecordRange();
+
+// The punch times of the "Punch In/Out" dialog: the punch-out, the punch-in
+// (1 when below 2) and punch on; the current section keeps a copy.
+void SetPunchTimes(int32_t in, int32_t out, bool on);
+
+// The transport's start routine of a record request: checks the record
+// track, computes the range, prepares the takes and begins the pass. Its
+// errors are shown and leave the current track as it was.
 void StartRecordingRoutine();
+// Starts play for a pass over the record range (unless play runs already),
+// clearing the armed tracks over what the pass replaces.
+void BeginRecordPass(int32_t recordTrack, int32_t previousTrack);
+// Gives every armed track's input a record buffer and starts the clock.
+void StartRecordPasses();
+// The record buffer of the input destination the armed track records from;
+// false when it could not be had.
+bool RecordPassForInput(Track* track, bool firstUse);
+// The input destination at an index of the list (null: none).
+MidiInputQueue* InputDestinationAt(int32_t index);
+
+// The record procedures: pushed once the pass starts, polled while it runs,
+// and at the bottom when recording ends.
+void RecordRunningProcedure();
+void RecordPassEndProcedure();
+void RecordTakeProcedure();
+// The index of the current section's record track, -1 when it has none.
+int32_t RecordTrackIndex();
+// Puts back the section's last bar that a pass lifted out of the way.
+void RestoreSectionLastBar();
+// Sets the current track's audible bit, clears its mute bit and redraws.
+void UnmuteTrackAndRedraw();
 
 // The input thread's hand-over of a whole SysEx message (its bytes after the
 // leading 0xF0, through the 0xF7) received by the destination: the message

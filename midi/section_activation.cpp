@@ -46,10 +46,6 @@ constexpr int32_t kViewXLow = -16384;
 constexpr int32_t kViewXHigh = 32767;
 constexpr int32_t kViewXBelow = -16385;
 constexpr int32_t kViewXBeyond = 16385;
-constexpr int32_t kSyncInternal = 0;
-constexpr int32_t kSyncQuickTime = 5;
-constexpr int32_t kSyncAudio = 6;
-constexpr int32_t kSyncAdat = 7;
 
 int32_t gSectionsScroll = 0;
 

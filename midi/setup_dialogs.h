@@ -1,13 +1,12 @@
 // The set-up dialogs that the Setup and Special menus open and the checks
-// that follow them.
+// that follow them, where no other module owns them yet (the MIDI Setup,
+// Record Play Setup, Record Criteria and Modify Outputs routines have their
+// own headers).
 #pragma once
 #include <cstdint>
 
 #include "platform/status.h"
 
-void EditRecordCriteria();
-void RunRecordPlaySetup();
-void RunMidiSetupFromMenu();
 void EditChaseOptions();
 void RunChangePortsDialog(int16_t flags);
 void RunProgramNamesDialog();
@@ -15,12 +14,9 @@ void RunFavoriteControllersDialog();
 void RunModifyOutputsDialog(int16_t flags);
 // The "Group Outputs" dialog (138).
 void RunGroupOutputsDialog();
-// Outputs whose tracks are gone are removed (0) or kept.
-void ApplyModifiedOutputs(int16_t keep);
 // The count of tracks and outputs that name a destination that is gone;
 // *deviceTypes receives the device-type bits of the first.
 int32_t HasMissingDestinations(uint32_t* deviceTypes);
 void ClearMidiInputFlags();
-void RebuildVibratoNodes();
 // Names every track after the program its first events select.
 void SetTrackNamesFromPrograms();

@@ -2,20 +2,15 @@
 // exist yet and show nothing; no destination is ever missing.
 #include "midi/setup_dialogs.h"
 
-void EditRecordCriteria() {}
-void RunRecordPlaySetup() {}
-void RunMidiSetupFromMenu() {}
 void EditChaseOptions() {}
 void RunChangePortsDialog(int16_t) {}
 void RunProgramNamesDialog() {}
 void RunFavoriteControllersDialog() {}
 void RunModifyOutputsDialog(int16_t) {}
 void RunGroupOutputsDialog() {}
-void ApplyModifiedOutputs(int16_t) {}
 int32_t HasMissingDestinations(uint32_t* deviceTypes) {
   if (deviceTypes != nullptr) *deviceTypes = 0;
   return 0;
 }
 void ClearMidiInputFlags() {}
-void RebuildVibratoNodes() {}
 void SetTrackNamesFromPrograms() {}

@@ -8,6 +8,8 @@
 
 #include "midi/midi_clock.h"
 #include "midi/midi_packet.h"
+#include "midi/recording_hooks.h"
+#include "midi/transport_state.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 
@@ -22,8 +24,14 @@ constexpr uint8_t kBankLsb = 32;
 constexpr uint8_t kBankMsbChanged = 0x40;
 constexpr uint8_t kBankLsbChanged = 0x20;
 constexpr uint8_t kQuarterFrame = 0xF1;
+constexpr uint8_t kArpeggiatorStreams = 8;
 
 bool IsChannelMessage(uint8_t status) { return status >= 0x80 && status < 0xF0; }
+
+// The destination feeds one of the arpeggiator's streams while they run.
+bool FeedsStream(const ThruSettings& thru) {
+  return thru.stream < kArpeggiatorStreams && gInputStreamsActive.load() != 0;
+}
 
 void SendPacket(MidiSendRoutine send, uint8_t port, uint8_t status, uint8_t data1, uint8_t data2) {
   if (send == nullptr) return;
@@ -101,6 +109,7 @@ void ProcessLiveInput(uint8_t status, MidiInputQueue* destination, const InputEv
     data1 = uint8_t(std::clamp(int32_t(data1) + thru.transpose, 0, 127));
     if (kind == 0x90 && data2 != 0) {
       thru.heldChannels.fetch_or(uint16_t(1u << (status & 0x0F)));
+      if (FeedsStream(thru)) passes = gArpeggiatorStreams.StreamNoteOn(thru.stream, &thru, data1, data2) && passes;
       thru.heldCount[data1].fetch_add(1);
       int32_t highest = thru.highestVelocity.load();
       while (data2 > highest && !thru.highestVelocity.compare_exchange_weak(highest, data2)) {
@@ -108,6 +117,7 @@ void ProcessLiveInput(uint8_t status, MidiInputQueue* destination, const InputEv
     } else if (thru.heldCount[data1].load() == 0) {
       passes = false;  // a note-off for a pitch not held is only queued
     } else {
+      if (FeedsStream(thru)) passes = gArpeggiatorStreams.StreamNoteOff(thru.stream, &thru, data1) && passes;
       thru.heldCount[data1].fetch_sub(1);
       thru.lastNoteOffTick.store(event->tick);
     }
@@ -120,8 +130,11 @@ void ProcessLiveInput(uint8_t status, MidiInputQueue* destination, const InputEv
       }
       thru.heldAtPedal[n] = 0;
     } else {
+      if (FeedsStream(thru)) gArpeggiatorStreams.StreamPedalUp(thru.stream, &thru);
       thru.lastNoteOffTick.store(0);
     }
+    // A stream sustains its own notes.
+    if (FeedsStream(thru)) passes = false;
   }
   if (passes) SendToThru(destination, status, data1, data2);
   QueueInputEvent(destination, event);

@@ -5,6 +5,8 @@
 #include "midi/tick_scheduler.h"
 #include "midi/time_base_smpte.h"
 #include "model/conductor_event.h"
+#include "model/current_state.h"
+#include "model/section.h"
 #include "model/tempo_map.h"
 
 std::atomic<int32_t> gTimecodeStartSubframes{0};
@@ -23,4 +25,12 @@ void SetRunningTimeFromTick(int32_t tick) {
   gFramesPerSecond.store(uint8_t(FramesPerSecond()));
   gSubframeAccumulator.store(time.subframes * 65536);
   gTempoWord.store(uint16_t(gConductorState.tempo));
+}
+
+void SetSmpteFormat(int32_t format) {
+  constexpr int32_t kThirtyFrames = 3;
+  if (format < 0 || format > kThirtyFrames) format = kThirtyFrames;
+  gSmpteFormat = uint16_t(format);
+  if (gCurrentSection != nullptr) gCurrentSection->smpteFormat = uint8_t(format);
+  gFramesPerSecond.store(uint8_t(FramesPerSecond()));
 }

@@ -17,3 +17,7 @@ extern std::atomic<int64_t> gTimecodeStartMs;
 // time-code offset) in the current format, remembered as the start
 // subframes; gTempoWord becomes the conductor state's tempo.
 void SetRunningTimeFromTick(int32_t tick);
+// The song's time-code format (0 = 24, 1 = 25, 2 = 29.97 drop-frame, 3 = 30
+// frames per second; anything else, negative values among them, is 3), in
+// the settings and the current section; the running time counts its frames.
+void SetSmpteFormat(int32_t format);

@@ -10,12 +10,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/busy_cursor.h"
 #include "midi/midi_clock.h"
+#include "midi/movie_clock_hooks.h"
 #include "midi/playback_external.h"
 #include "midi/tick_scheduler.h"
 #include "midi/time_base.h"
 #include "midi/transport_state.h"
 #include "model/tempo_map.h"
+#include "model/time_code.h"
+#include "platform/status.h"
+#include "platform/time.h"
 
 std::atomic<uint8_t> gMtcFlags{0};
 std::atomic<int32_t> gMtcPosition{0};
@@ -37,6 +42,8 @@ constexpr int32_t kRingSize = 16;
 constexpr int32_t kFullFrameLength = 9;  // 7F dev 01 01 hh mm ss ff F7
 constexpr int32_t kBackStepTolerance = 10;
 constexpr uint32_t kTransportBitsRemembered = kTransportPlay | kTransportRecordStart;
+constexpr uint32_t kUserInterfaceSilence = 599;  // platform ticks: 10 s
+constexpr int32_t kMovieWindow = 250;
 
 // Only the dispatcher thread touches these.
 SmpteTime gAssembling = {};
@@ -99,7 +106,9 @@ bool PlayingOrAsked() {
   return (gEngineFlags.load() & kEngineFlagClockPlays) != 0 || TransportRequestHas(kTransportPlay);
 }
 
-void FullFrame() {
+// A full-frame message (7F dev 01 01 hh mm ss ff) ended: the position jumps
+// there, and the song relocates when it is stopped or far from it.
+void MtcFullTime() {
   if (gRingIndex != kFullFrameLength || gRing[0] != 0x7F || gRing[2] != 0x01 || gRing[3] != 0x01) return;
   const SmpteTime time = {gRing[4], gRing[5], gRing[6], gRing[7]};
   if (!TimeExists(time)) return;
@@ -121,7 +130,7 @@ void SysexByte(uint8_t byte) {
   ++gRingIndex;
   if ((byte & 0x80) == 0) return;
   gMtcFlags.fetch_and(uint8_t(~kMtcInSysex));
-  if (byte == kSysexEnd) FullFrame();
+  if (byte == kSysexEnd) MtcFullTime();
 }
 
 void OnQuarterFrameStatus() {
@@ -235,4 +244,18 @@ void FollowExternalPosition(int64_t position, int32_t /*window*/, bool /*adjustM
   const long double ms = (long double)(position) / 4294967296.0L;
   const int64_t subframes = int64_t(ms * SubframesPerMillisecond()) - gTimecodeOffset;
   MtcChaseStep(int32_t(std::clamp<int64_t>(subframes, 0, INT32_MAX)));
+}
+
+void MovieSyncHandler() {
+  // A movie keeps running while the user-interface thread hangs; the song
+  // must not run on with it unattended.
+  if (TbTicks() - gMouseTime.load(std::memory_order_relaxed) > kUserInterfaceSilence) {
+    PostEngineError(kMsgTooSlowForPlayback);
+    return;
+  }
+  const int64_t movieMs = gMovieClock.SyncMovieTime() << 16;  // 16.16 to 32.32
+  const int64_t countIn = int64_t((long double)(gCountInLength.load()) / SubframesPerMillisecond() * 4294967296.0L);
+  if (movieMs < gTimecodeStartMs.load() + countIn) return;
+  if (TransportRequestHas(kTransportFixedTempo)) return;
+  FollowExternalPosition(movieMs - countIn, kMovieWindow, false);
 }

@@ -12,6 +12,7 @@
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/recording.h"
+#include "midi/sync_input.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
@@ -223,14 +224,28 @@ void SetSyncMode(int32_t mode) {
     gClockRunning.store(0);
   }
   if (mode == 1 || mode == 7) gExternalSync.store(1);
+  // Who reads the sync input, and whether clock goes out, follow the mode.
+  ChooseSyncInputHandler();
 }
 
 void SetPlayPosition(int32_t tick) { gMidiTimer.endTick.store(tick); }
 
+void UpdatePlayEndAndPosition() {
+  ComputePlayEndTick();
+  SetPlayPosition(gPlayEndTick);
+}
+
 void ResetPlaybackRate() {
   ClearTransportRequestBits(kTransportFixedTempo);
   gTransportState &= uint8_t(~kTransportFixedTempo);
+  if (gPlaybackRate.load() == kNormalPlaybackRate) return;
+  SetPlaybackRate(kNormalPlaybackRate);
+  const uint8_t mode = gSyncMode.load();
+  if (mode != kSyncQuickTime && mode != kSyncAudio) SetEngineTempo(gTempoWord.load());
+  gWindows.UpdateTransportStatus();
 }
+
+void SetPlaybackRate(int32_t rate) { gPlaybackRate.store(rate); }
 
 void PrimeAudioAtPosition() {
   if (gAudioEngine.AudioChannelNodesExist() || !gAudioEngine.AudioPrimingAllowed()) return;

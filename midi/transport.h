@@ -51,9 +51,14 @@ void RecordEndedProcedure();
 void SetSyncMode(int32_t mode);
 // Stores the play end tick as the MIDI timer's end tick.
 void SetPlayPosition(int32_t tick);
-// Clears the rate flags (bit 5 of the request and the applied state) and
-// returns the playback rate to 1.0.
+// Recomputes the play end tick and stores it as the play position.
+void UpdatePlayEndAndPosition();
+// Clears the rate flags (bit 5 of the request and the applied state),
+// returns the playback rate to 1.0 and, unless synced to a movie or audio,
+// gives the clock the song's tempo again.
 void ResetPlaybackRate();
+// Stores and applies a playback rate (16.16).
+void SetPlaybackRate(int32_t rate);
 
 // Primes the audio engine at the song position when nothing stands in the
 // way (no nodes yet, the option allows it, no render runs).

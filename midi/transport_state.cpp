@@ -8,6 +8,7 @@
 
 std::atomic<uint32_t> gTransportRequest{0};
 std::atomic<int16_t> gEngineError{0};
+std::atomic<int32_t> gPlaybackRate{kNormalPlaybackRate};
 std::atomic<uint8_t> gSyncMode{0};
 std::atomic<uint8_t> gMachineControl{0};
 std::atomic<uint8_t> gRecording{0};
@@ -25,6 +26,7 @@ std::atomic<int32_t> gCountInLength{0};
 int64_t gCountInStartMs = 0;
 uint8_t gCountOffMode = 0;
 int32_t gCountOffBarsBeforePlay = 0;
+int32_t gCountOffBarsBeforeRecord = 0;
 std::atomic<uint8_t> gArpeggiatorStartFlag{0};
 std::atomic<uint8_t> gInputStreamsActive{0};
 uint8_t gGeneratorBusy = 0;

@@ -28,9 +28,24 @@ inline void SetTransportRequestBits(uint32_t bits) { gTransportRequest.fetch_or(
 inline void ClearTransportRequestBits(uint32_t bits) { gTransportRequest.fetch_and(~bits); }
 inline bool TransportRequestHas(uint32_t bits) { return (gTransportRequest.load() & bits) != 0; }
 
+// The playback rate, 16.16 fixed point: 0x10000 plays at normal speed.
+// Fast forward changes it while its button is held.
+constexpr int32_t kNormalPlaybackRate = 0x10000;
+extern std::atomic<int32_t> gPlaybackRate;
+
 // The sync mode: 0 Internal, 1 Clock, 2 MTC, 3 Zire, 4 Machine Control,
 // 5 QuickTime, 6 Audio, 7 ADAT. Read by the clock thread.
 extern std::atomic<uint8_t> gSyncMode;
+enum SyncMode : int32_t {
+  kSyncInternal = 0,
+  kSyncClock = 1,
+  kSyncMtc = 2,
+  kSyncZire = 3,
+  kSyncMachineControl = 4,
+  kSyncQuickTime = 5,
+  kSyncAudio = 6,
+  kSyncAdat = 7,
+};
 // Set by the sync mode "Machine Control".
 extern std::atomic<uint8_t> gMachineControl;
 // Set while a recording pass runs; the clock clears it when play stops.
@@ -83,6 +98,10 @@ extern int64_t gCountInStartMs;
 // 1 count off, 2 wait for the first note) and the bars before playback.
 extern uint8_t gCountOffMode;
 extern int32_t gCountOffBarsBeforePlay;
+// The count-off bars before recording.
+extern int32_t gCountOffBarsBeforeRecord;
+constexpr uint8_t kCountOffModeMask = 0x07;
+constexpr uint8_t kCountOffNone = 0, kCountOff = 1, kCountOffWaitForNote = 2;
 
 // The current arpeggiator's start flag: cleared when a count-in begins and
 // set when play begins, so the arpeggiator starts on the first beat of play.

@@ -92,5 +92,9 @@ struct AudioEngineHooks {
   // At the punch-in tick: every entry of the audio recording list takes its
   // punch start as its current start, its punch counter 0.
   void (*MarkAudioRecordPunchIn)();
+  // The index of the first main output whose slot 0 has the device type and
+  // port (and the channel, with matchChannel), or -1.
+  int16_t (*FindMatchingOutput)(uint8_t deviceType, uint8_t port, uint8_t channel, int32_t value, bool matchChannel,
+                                bool flag);
 };
 extern AudioEngineHooks gAudioEngine;

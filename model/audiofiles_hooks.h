@@ -81,5 +81,15 @@ struct AudioFilesHooks {
   // colons, minutes and seconds with two digits each ("1:02:03"); the
   // progress window's time texts. Flags 0 give that plain form.
   void (*FormatSecondsHms)(StringPtr out, double seconds, int16_t flags);
+  // The name the jukebox gives a temporary file of that name; false when it
+  // gives none (the name is used as it is).
+  bool (*MapJukeboxTempName)(ConstStringPtr name, Str255 out);
+
+  // The path of the MP3 encoder library (260 bytes, NUL-terminated), which
+  // the Preferences dialog shows and replaces with the library chosen.
+  char* (*GetMp3EncoderPath)();
+  // A jukebox command with its argument (the Preferences dialog's sleep
+  // timer toggle is command 41 with 17).
+  void (*HandleJukeboxCommand)(int32_t command, int32_t argument);
 };
 extern AudioFilesHooks gAudioFiles;

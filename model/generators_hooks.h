@@ -63,5 +63,7 @@ struct GeneratorHooks {
   // Whether the current scale chooser shows the default major and minor
   // scales (model/scale_choosers.h).
   bool (*IsDefaultScaleInUse)();
+  // Whether the Keyboard window exists (it is a source of MIDI input).
+  bool (*KeyboardWindowExists)();
 };
 extern GeneratorHooks gGenerators;

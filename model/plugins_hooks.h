@@ -57,5 +57,25 @@ struct PluginHostHooks {
   int32_t (*SavePluginStateForUndo)(void* data, Track* track);
   // Hands saved state chunks back to the plug-ins they came from.
   void (*RestorePluginStateFromUndo)(Handle state);
+
+  // The loaded `Metronome` plug-in's instance; null when it is not loaded.
+  void* (*GetMetronomePlugin)();
+  // The soft-synth port id of the `Metronome` plug-in, loading it first
+  // when needed.
+  int32_t (*GetMetronomePluginPort)();
+  // The three routing bytes of an instance's audio output 0..31 (-50 above,
+  // nothing given); with asPresent, a device type that is 0 or has no
+  // audio driver is given as 11 (none).
+  OSErr (*GetPluginOutputRouting)(void* instance, int32_t output, uint8_t* port, uint8_t* deviceType,
+                                  uint8_t* third, bool asPresent);
+  // Routes the instance's audio output to a destination.
+  void (*SetPluginOutputRouting)(void* instance, int32_t output, uint8_t port, uint8_t deviceType, uint8_t third);
+  // The n-th (from 0) loaded plug-in that produces MIDI: its id as an input
+  // source, and its name; 0 when there are fewer.
+  int32_t (*GetMidiPluginSource)(int32_t n, StringPtr name);
+  // The soft synth on a synth port: the 32-bit link to its program record
+  // and its instance id (0 when the port has no synth).
+  uint32_t (*GetSynthProgramRecord)(uint8_t port);
+  uint32_t (*GetSynthPortInstance)(uint8_t port);
 };
 extern PluginHostHooks gPluginHost;

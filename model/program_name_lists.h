@@ -55,10 +55,25 @@ static_assert(offsetof(ProgramNameEntry, destinationId) == 116);
 inline constexpr Handle ProgramNameEntry::*kProgramEntryHandles[] = {
     &ProgramNameEntry::names, &ProgramNameEntry::bankSelect, &ProgramNameEntry::controllerNames};
 
+// Origin kinds of the lists made for a soft synth.
+constexpr uint8_t kOriginSynthOwn = 'A', kOriginSynthMade = 'M', kOriginGeneral = 'G';
+
 // The entries of a list block (null for 0) and how many it holds.
 ProgramNameEntry* ProgramEntries(Handle list);
 int32_t ProgramEntryCount(Handle list);
-// Disposes the entry's handles and zero-fills it.
+// The entry of gProgramNameList that the program-name dialogs work on, by
+// index (-1 none): entries move with their block, so none is held by
+// address.
+extern int32_t gCurrentProgramEntry;
+void SetCurrentProgramEntry(int32_t index);
+// Disposes the entry's handles and zero-fills it; it is no longer the
+// current entry.
 void FreeProgramNameEntry(ProgramNameEntry* entry);
 // Frees every entry, and the block with dispose (else it is emptied).
 void FreeProgramNameList(Handle* list, bool dispose);
+// A deep copy of gProgramNameList (each entry's handles cloned) into *out;
+// on a memory error the partial copy is freed, *out is 0 and the status
+// returned.
+OSErr CloneProgramNameList(Handle* out);
+// The entries with a name or an abbreviation.
+int32_t CountNamedEntries();

@@ -2,8 +2,11 @@
 // gAudioEngine at start-up. No engine, driver, node, input stream or ReWire
 // channel exists yet: nothing starts or runs, no track needs the engine, an
 // output has nothing to deliver to, and MIDI plays alone. None of these
-// allocates or locks, so the MIDI clock thread may call them.
+// allocates or locks, so the MIDI clock thread may call them. Outputs are
+// matched by their slot 0 alone, as the engine matches them.
 #include "model/audio_hooks.h"
+
+#include "model/outputs_table_records.h"
 
 namespace {
 
@@ -41,6 +44,18 @@ void StepSourceStreamsStandIn() {}
 void ResyncSourceStreamsStandIn(int32_t) {}
 void MarkAudioRecordPunchInStandIn() {}
 
+int16_t FindMatchingOutputStandIn(uint8_t deviceType, uint8_t port, uint8_t channel, int32_t, bool matchChannel,
+                                  bool) {
+  for (int32_t i = 0; i < gMainOutputCount; ++i) {
+    const OutputChannel* output = GetOutputRecord(i);
+    if (output == nullptr) break;
+    if (output->slotType[0] == deviceType && output->slotPort[0] == port &&
+        (!matchChannel || output->slotChannel[0] == channel))
+      return int16_t(i);
+  }
+  return -1;
+}
+
 }  // namespace
 
 AudioEngineHooks gAudioEngine = {
@@ -71,4 +86,5 @@ AudioEngineHooks gAudioEngine = {
     StepSourceStreamsStandIn,
     ResyncSourceStreamsStandIn,
     MarkAudioRecordPunchInStandIn,
+    FindMatchingOutputStandIn,
 };

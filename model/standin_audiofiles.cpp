@@ -70,6 +70,9 @@ bool IsFlacFileStandIn(const FileSpec* spec) {
 }
 bool IsOggFileStandIn(OSType type) { return type == FourCC("OggV") || type == FourCC("OGG "); }
 
+// No jukebox maps names yet.
+bool MapJukeboxTempNameStandIn(ConstStringPtr, Str255) { return false; }
+
 void FormatSecondsHmsStandIn(StringPtr out, double seconds, int16_t) {
   const int64_t whole = seconds > 0 ? int64_t(seconds) : 0;
   char text[32];
@@ -80,6 +83,14 @@ void FormatSecondsHmsStandIn(StringPtr out, double seconds, int16_t) {
   std::memcpy(out + 1 + out[0], text, size_t(taken));
   out[0] = uint8_t(out[0] + taken);
 }
+
+// The encoder's path lives where the subsystem will keep it, so that the
+// Preferences dialog can show and change it already.
+char* GetMp3EncoderPathStandIn() {
+  static char path[260] = {};
+  return path;
+}
+void HandleJukeboxCommandStandIn(int32_t, int32_t) {}
 
 }  // namespace
 
@@ -108,4 +119,7 @@ AudioFilesHooks gAudioFiles = {
     IsFlacFileStandIn,
     IsOggFileStandIn,
     FormatSecondsHmsStandIn,
+    MapJukeboxTempNameStandIn,
+    GetMp3EncoderPathStandIn,
+    HandleJukeboxCommandStandIn,
 };

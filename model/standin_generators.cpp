@@ -6,7 +6,7 @@
 // generated and play start and stop have nothing to tell it; no input stream
 // ever starts; nothing is key-mapped; no remote-control entry exists, so none
 // refers to a port and every received message passes; the keyboard window's
-// arpeggiator is never on. The tonic of a key is read from the circle of
+// arpeggiator is never on, and the keyboard window is never there. The tonic of a key is read from the circle of
 // fifths without touching a chooser's step cursor, and with no scale tables
 // the scale chooser shows only the default major and minor scales.
 #include "model/generators_hooks.h"
@@ -41,6 +41,7 @@ int16_t KeyFromKeySignatureStandIn() {
   return int16_t(tonic);
 }
 bool IsDefaultScaleInUseStandIn() { return gCurrentScale == &gScaleChooser; }
+bool KeyboardWindowExistsStandIn() { return false; }
 
 }  // namespace
 
@@ -61,4 +62,5 @@ GeneratorHooks gGenerators = {
     SetRealTimeArpeggiatorOnStandIn,
     KeyFromKeySignatureStandIn,
     IsDefaultScaleInUseStandIn,
+    KeyboardWindowExistsStandIn,
 };

@@ -3,6 +3,9 @@
 // exists (nothing to rebuild, renumber or deliver to), no audio channel node
 // exists to be walked, a rack is only its block and no chain is live, and
 // with no editor window and no plug-in there is no state for the undo store.
+// The `Metronome` plug-in is not loaded: its port is the one the host would
+// give it, a plug-in's outputs are routed nowhere and no plug-in produces
+// MIDI.
 #include "model/plugins_hooks.h"
 
 #include "platform/memory.h"
@@ -31,6 +34,22 @@ void CapturePluginWindowPlacementsStandIn(Handle*) {}
 int32_t SavePluginStateForUndoStandIn(void*, Track*) { return 0; }
 void RestorePluginStateFromUndoStandIn(Handle) {}
 
+constexpr int32_t kMetronomePluginPortStandIn = 254;
+constexpr int32_t kPluginOutputs = 32;
+constexpr uint8_t kNoDeviceType = 11;
+void* GetMetronomePluginStandIn() { return nullptr; }
+int32_t GetMetronomePluginPortStandIn() { return kMetronomePluginPortStandIn; }
+OSErr GetPluginOutputRoutingStandIn(void*, int32_t output, uint8_t* port, uint8_t* deviceType, uint8_t* third,
+                                    bool) {
+  if (output < 0 || output >= kPluginOutputs) return kErrParam;
+  *port = 0, *deviceType = kNoDeviceType, *third = 0;
+  return noErr;
+}
+void SetPluginOutputRoutingStandIn(void*, int32_t, uint8_t, uint8_t, uint8_t) {}
+int32_t GetMidiPluginSourceStandIn(int32_t, StringPtr) { return 0; }
+uint32_t GetSynthProgramRecordStandIn(uint8_t) { return 0; }
+uint32_t GetSynthPortInstanceStandIn(uint8_t) { return 0; }
+
 }  // namespace
 
 PluginHostHooks gPluginHost = {
@@ -49,4 +68,11 @@ PluginHostHooks gPluginHost = {
     CapturePluginWindowPlacementsStandIn,
     SavePluginStateForUndoStandIn,
     RestorePluginStateFromUndoStandIn,
+    GetMetronomePluginStandIn,
+    GetMetronomePluginPortStandIn,
+    GetPluginOutputRoutingStandIn,
+    SetPluginOutputRoutingStandIn,
+    GetMidiPluginSourceStandIn,
+    GetSynthProgramRecordStandIn,
+    GetSynthPortInstanceStandIn,
 };

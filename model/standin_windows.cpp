@@ -55,6 +55,7 @@ void RefreshMixerLayoutStandIn() {}
 
 void UpdateTransportStatusStandIn() {}
 void RedrawTransportLocatorsStandIn(uint8_t) {}
+void UpdateTempoSliderStandIn() {}
 
 void GetNextChainSectionStandIn(int32_t* mode, int32_t* pauseSeconds) {
   *mode = 0;
@@ -106,6 +107,7 @@ WindowsHooks gWindows = {
     RefreshMixerLayoutStandIn,
     UpdateTransportStatusStandIn,
     RedrawTransportLocatorsStandIn,
+    UpdateTempoSliderStandIn,
     GetNextChainSectionStandIn,
     StepChainSectionStandIn,
     GetSectionsWindowOptionStandIn,

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 
+#include "model/current_state.h"
+#include "model/section.h"
 #include "model/time_code.h"
+#include "model/windows_hooks.h"
 
 int32_t gTempoTickTable[kTempoTableSize];
 const double gFixedOne = 65536.0;
@@ -16,7 +19,16 @@ namespace {
 std::atomic<uint32_t> gTableGeneration{1};
 }
 
-void ApplyTempoFromControl(int32_t scale) { gTempoScale.store(uint16_t(scale)); }
+void SetTempoScale(int32_t scale) {
+  if (scale <= 0 || scale > UINT16_MAX) return;
+  gTempoScale.store(uint16_t(scale));
+  if (gCurrentSection != nullptr) gCurrentSection->tempoScale = uint16_t(scale);
+}
+
+void ApplyTempoFromControl(int32_t scale) {
+  SetTempoScale(scale);
+  gWindows.UpdateTempoSlider();
+}
 
 int32_t ScaleTempo(int32_t tempo, int32_t factor) {
   if (factor == 0) factor = gTempoScale;

@@ -19,7 +19,12 @@ constexpr int32_t kMaxTempo = 4500;
 // 2048 = 1.0. Changed by the user-interface thread, read by the clock.
 extern std::atomic<uint16_t> gTempoScale;
 
-// Sets the tempo scale as the control bar's tempo control does (2048 = 1.0).
+// Stores the tempo scale (2048 = 1.0) in gTempoScale and the current
+// section. A scale of 0 would make every tempo 0 and is refused, as is one
+// beyond the 16-bit field.
+void SetTempoScale(int32_t scale);
+// Sets the tempo scale as the Transport window's tempo control does, and
+// has the window show the new tempo.
 void ApplyTempoFromControl(int32_t scale);
 
 // (tempo x factor + 1024) >> 11, with gTempoScale for a factor of 0, clamped

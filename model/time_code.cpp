@@ -50,6 +50,12 @@ int32_t SubframesFromMilliseconds(int32_t ms, uint32_t fraction, int32_t minus) 
   return int32_t(subframes);
 }
 
+int64_t MillisecondsFromSubframes(int32_t subframes) {
+  const __int128 fixed = (__int128(subframes) << 32) * 10000;
+  const __int128 rate = RateTimes10000();
+  return int64_t((fixed + rate / 2) / rate);
+}
+
 int32_t MillisecondsToTick(int64_t milliseconds) {
   int32_t whole = int32_t(milliseconds >> 32);
   uint32_t fraction = uint32_t(milliseconds & 0xFFFFFFFF);

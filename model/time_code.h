@@ -24,3 +24,5 @@ int32_t MillisecondsToTick(int64_t milliseconds);
 // ms.fraction (fraction in 1/2^32) in subframes, rounded, less minus; a
 // result below 0 gives 0.
 int32_t SubframesFromMilliseconds(int32_t ms, uint32_t fraction, int32_t minus);
+// Subframes in milliseconds (32.32), the reverse of the above.
+int64_t MillisecondsFromSubframes(int32_t subframes);

@@ -49,6 +49,9 @@ struct WindowsHooks {
   // buttons, bit 4 the range item).
   void (*UpdateTransportStatus)();
   void (*RedrawTransportLocators)(uint8_t mask);
+  // The tempo scale changed: the tempo slider and readout show the tempo
+  // now in effect.
+  void (*UpdateTempoSlider)();
 
   // The sections window. The chain of sections to play one after another:
   // its mode (0 none, 2 stop, 3 allowed to go back) and the pause in seconds

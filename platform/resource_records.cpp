@@ -543,7 +543,7 @@ OSErr ParseDialogTemplate(const uint8_t* data, size_t size, DialogTemplate* out)
     DialogItemHead head;
     if (!reader.Head(&head, kDialogItemLayout) || !reader.PString(item.text)) return kErrRecordTooShort;
     if (head.item == 0 || head.kind < uint8_t(DialogItemKind::kButton) ||
-        head.kind > uint8_t(DialogItemKind::kPicture) || !numbers.insert(head.item).second)
+        head.kind > uint8_t(DialogItemKind::kLastDialogItemKind) || !numbers.insert(head.item).second)
       return kErrResourceBadFormat;
     item.item = head.item;
     item.kind = DialogItemKind(head.kind);

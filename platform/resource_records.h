@@ -225,9 +225,15 @@ enum class DialogItemKind : uint8_t {
   kUser,
   kIcon,
   kPicture,
+  kList,
+  kCombo,
+  kUpDown,
+  kLastDialogItemKind = kUpDown,
 };
 constexpr uint8_t kDialogItemEnabled = 1;
 constexpr uint8_t kDialogItemDefault = 2;
+constexpr uint8_t kDialogItemMultiple = 4;  // a list in which several rows may be selected
+constexpr uint8_t kDialogItemGroup = 8;     // the first item of a group of radio buttons
 
 struct DialogItemTemplate {
   uint16_t item;

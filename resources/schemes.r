@@ -64,7 +64,7 @@ resource 'KCOL' 131 "LowTech" {
   entry  36  44  58   #  41 panel ground
   entry  36  44  58   #  42 panel ground
   entry  28  34  46   #  43 bars area
-  entry  36  44  58   #  44 panel ground
+  entry  64 255 192   #  44 transport tempo readout: figures
   entry  36  44  58   #  45 panel ground
   entry 128 208 255   #  46 text of clickable names (flat style)
   entry 128 208 255   #  47 underline of clickable names
@@ -73,7 +73,7 @@ resource 'KCOL' 131 "LowTech" {
   entry  36  44  58   #  50 panel ground
   entry  36  44  58   #  51 panel ground
   entry  64 255 192   #  52 transport: key, meter and counter figures
-  entry  36  44  58   #  53 panel ground
+  entry   0   0   0   #  53 transport tempo readout: ground
   entry  36  44  58   #  54 panel ground
   entry  32 208  96   #  55 level fill
   entry 240 208  32   #  56 level fill, second kind
@@ -189,7 +189,7 @@ resource 'KCOL' 137 "Tweed" {
   entry 196 174 136   #  41 panel ground
   entry 196 174 136   #  42 panel ground
   entry 236 226 204   #  43 bars area
-  entry 196 174 136   #  44 panel ground
+  entry 244 216 144   #  44 transport tempo readout: figures
   entry 196 174 136   #  45 panel ground
   entry 122  40  16   #  46 text of clickable names (flat style)
   entry 122  40  16   #  47 underline of clickable names
@@ -198,7 +198,7 @@ resource 'KCOL' 137 "Tweed" {
   entry 196 174 136   #  50 panel ground
   entry 196 174 136   #  51 panel ground
   entry 244 216 144   #  52 transport: key, meter and counter figures
-  entry 196 174 136   #  53 panel ground
+  entry  42  32  22   #  53 transport tempo readout: ground
   entry 196 174 136   #  54 panel ground
   entry  76 140  52   #  55 level fill
   entry 224 168  32   #  56 level fill, second kind
@@ -313,7 +313,7 @@ resource 'KCOL' 138 "Golden" {
   entry 228 204 128   #  41 panel ground
   entry 228 204 128   #  42 panel ground
   entry 244 240 224   #  43 bars area
-  entry 228 204 128   #  44 panel ground
+  entry 255 216  80   #  44 transport tempo readout: figures
   entry 228 204 128   #  45 panel ground
   entry  16  64 160   #  46 text of clickable names (flat style)
   entry  16  64 160   #  47 underline of clickable names
@@ -322,7 +322,7 @@ resource 'KCOL' 138 "Golden" {
   entry 228 204 128   #  50 panel ground
   entry 228 204 128   #  51 panel ground
   entry 255 216  80   #  52 transport: key, meter and counter figures
-  entry 228 204 128   #  53 panel ground
+  entry  32  28  16   #  53 transport tempo readout: ground
   entry 228 204 128   #  54 panel ground
   entry  48 176  64   #  55 level fill
   entry 240 192   0   #  56 level fill, second kind

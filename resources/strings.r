@@ -265,3 +265,26 @@ resource 'KSTR' 442 { "F12" }
 resource 'KSTR' 443 { "Middle Mouse Button" }
 resource 'KSTR' 444 { "Mouse Button 4" }
 resource 'KSTR' 445 { "Mouse Button 5" }
+
+# The Transport window's texts: the sync modes (entries 1 to 8) and the
+# count-off modes (entries 16 to 18).
+resource 'STR#' 136 "TransportStrs" {
+  "Internal Sync",    # 1
+  "Clock Sync",       # 2
+  "MTC Sync",         # 3
+  "Zire Sync",        # 4
+  "Machine Control",  # 5
+  "QuickTime Sync",   # 6
+  "Audio Sync",       # 7
+  "ADAT Sync",        # 8
+  "",                 # 9
+  "",                 # 10
+  "",                 # 11
+  "",                 # 12
+  "",                 # 13
+  "",                 # 14
+  "",                 # 15
+  "No CountOff",      # 16
+  "CountOff",         # 17
+  "Wait",             # 18
+}

@@ -1,8 +1,7 @@
-// What the colour schemes ask of the subsystems that come later: the
-// preferences behind the scheme, the bitmap and counter drawing, the window
-// layouts, and the windows redrawn after a scheme change. The owners fill
-// these records at start-up; until then the defaults answer (see
-// ui/standin_preferences.cpp, ui/standin_bitmaps.cpp and
+// What the colour schemes ask of the preferences behind the scheme
+// (ui/preference_settings.cpp) and of the subsystems that come later: the
+// window layouts and the windows redrawn after a scheme change. The later
+// owners fill these records at start-up; until then the defaults answer (see
 // ui/standin_windows.cpp).
 #pragma once
 #include <cstdint>
@@ -11,7 +10,8 @@
 #include "platform/types.h"
 
 // A Windows icon of the scheme: the icon, three fields the icon's
-// information fills, its four-character tag and its size in pixels.
+// information fills (together the rectangle of its pixels: top, left,
+// bottom, right), its four-character tag and its size in pixels.
 #pragma pack(push, 2)
 struct WindowsIconRecord {
   Handle icon;
@@ -45,23 +45,9 @@ struct SchemeSettingsHooks {
 };
 extern SchemeSettingsHooks gSchemeSettings;
 
-// What the scheme asks of the bitmap and counter drawing.
-struct SchemeBitmapHooks {
-  // Fills the fields of the record that the icon's information gives.
-  void (*GetIconInfoRecord)(WindowsIconRecord* record);
-  // Lets the counters' cached font and brush go, to be made again from the
-  // new scheme on the next draw.
-  void (*ReleaseCounterDrawing)();
-  // The frame window class's background brush from the new scheme colours.
-  void (*UpdateClassBackgroundBrush)();
-};
-extern SchemeBitmapHooks gSchemeBitmaps;
-
 // What applying a scheme asks of the windows: the sizes they show before
 // and the layouts that depend on the style record after.
 struct SchemeLayoutHooks {
-  // The screen's work area.
-  void (*GetScreenRect)(Rect* out);
   // The rows the Tracks and Sections windows show (0 when closed).
   int16_t (*CountVisibleTrackRows)();
   int16_t (*CountVisibleSectionRows)();
@@ -73,7 +59,6 @@ struct SchemeLayoutHooks {
   // Fills the fields past the short record's end with the graphic editor's
   // defaults; grown tells that the colour table had to be grown.
   void (*FillStyleExtensionDefaults)(uint8_t* style, bool grown);
-  void (*LayoutToolBar)();
   // Lays out every window again from gStyle: with resetFonts the program's
   // font first; the Tracks and Sections windows keep the rows they showed.
   void (*RelayoutWindows)(bool resetFonts, int16_t trackRows, int16_t sectionRows);

@@ -1,5 +1,7 @@
 #include "ui/colour_resources.h"
 
+#include "ui/bitmaps.h"
+
 #include "platform/memory.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
@@ -119,7 +121,7 @@ void LoadSchemeIcons(int16_t iconSize) {
     LoadIcon(6 + j, int16_t(tracks + j));
     WindowsIconRecord& record = gSchemeWinIcons[j];
     if (LoadWindowsIconRecord(&record, int16_t(tracks + j), iconSize, kFirstTrackIconTag + OSType(j)) == noErr)
-      gSchemeBitmaps.GetIconInfoRecord(&record);
+      GetIconInfoRecord(&record);
   }
 }
 

@@ -21,6 +21,9 @@
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/custom_controls.h"
+#include "ui/screen_display.h"
+#include "ui/transport_backdrop.h"
+#include "ui/transport_counters.h"
 
 uint8_t gStyle[kStyleRecordBytes] = {};
 Handle gStyleResource = 0;
@@ -146,9 +149,7 @@ int16_t GetStyleWord(uint16_t offset) {
 uint8_t GetStyleByte(uint16_t offset) { return offset >= sizeof gStyle ? 0 : gStyle[offset]; }
 
 int16_t DefaultColorSchemeId() {
-  Rect screen{};
-  gSchemeLayout.GetScreenRect(&screen);
-  return screen.right - screen.left >= kWideScreenWidth ? kSchemeWide : kSchemeGolden;
+  return gScreenRect.right - gScreenRect.left >= kWideScreenWidth ? kSchemeWide : kSchemeGolden;
 }
 
 int16_t KstlRecordKind(Handle record) {
@@ -191,7 +192,7 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
   if (!atStartUp) {
     trackRows = gSchemeLayout.CountVisibleTrackRows();
     sectionRows = gSchemeLayout.CountVisibleSectionRows();
-    gSchemeBitmaps.ReleaseCounterDrawing();
+    ReleaseCounterDrawing();
     gSchemeLayout.ReleaseWindowCaches();
   }
   TbHandlePurgeOff(record);
@@ -220,7 +221,7 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
     return finish(true);
   }
 
-  gSchemeLayout.LayoutToolBar();
+  LayoutToolBar();
   gScratchRect = StyleRect(kStyleScratchRect);
   gStyleRect384Width = int16_t(gScratchRect.right - gScratchRect.left);
   ApplySchemeDecorations(GetStyleWord(kStyleGoldenHeight) == 0 ? kSchemeGolden : id, toSettings);
@@ -233,7 +234,7 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
     for (int16_t entry : kSettingEntries)
       if (const uint8_t* colour = TableEntry(entry)) gSchemeSettings.StoreSchemeColor(entry, colour);
   }
-  gSchemeBitmaps.UpdateClassBackgroundBrush();
+  UpdateClassBackgroundBrush();
   if (resetFonts) SetUpFonts();
   gSchemeLayout.RelayoutWindows(resetFonts, trackRows, sectionRows);
   RedrawAfterSchemeChange();

@@ -133,3 +133,9 @@ bool LoadSchemeColorTable(int16_t id, bool toSettings) {
   }
   return grown;
 }
+
+COLORREF SchemeColorRef(int32_t n) {
+  TbRGBColor color{0, 0, 0};
+  if (gSchemeColorTable == 0 || !SchemeColorAt(gSchemeColorTable, n, &color)) return RGB(0, 0, 0);
+  return RGB(uint8_t(color.red >> 8), uint8_t(color.green >> 8), uint8_t(color.blue >> 8));
+}

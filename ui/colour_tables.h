@@ -9,6 +9,7 @@
 
 #include "platform/draw/port.h"
 #include "platform/types.h"
+#include "platform/win/gdi.h"
 
 constexpr uint16_t kSchemeColorCount = 117;
 constexpr int32_t kSchemeColorTableBytes = 2 + 4 * kSchemeColorCount;
@@ -29,6 +30,10 @@ uint16_t SchemeColorTableCount(Handle table);
 // Entry n of a table as a 16-bit colour (each byte b as b * 256); false and
 // black when the block does not hold it.
 bool SchemeColorAt(Handle table, int32_t n, TbRGBColor* out);
+
+// Entry n of the loaded table as a Windows colour value; black without a
+// table or past its end.
+COLORREF SchemeColorRef(int32_t n);
 
 // Loads 'KCOL' id (or makes it from 'clut' id) as gSchemeColorTable; with
 // toSettings its entries 30 and 31 become the editor colours of the

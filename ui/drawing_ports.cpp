@@ -28,6 +28,10 @@ void SetPortAndClipToWindow(const WindowRecord* record) {
 
 void SetPortToTransport() { TbPortCurrentSet(gTransportWindow == nullptr ? nullptr : gTransportWindow->port); }
 
+void ClipToTransportWindow() {
+  if (gTransportWindow != nullptr && gTransportWindow->port != nullptr) SetPortAndClipToWindow(gTransportWindow);
+}
+
 void GetPenLocation(Point* out) { TbPenLocationGet(out); }
 
 void GetWindowPortRect(const WindowRecord* record, Rect* out) {

@@ -28,6 +28,9 @@ void SetPortToWindow(const WindowRecord* record);
 void SetPortAndClipToWindow(const WindowRecord* record);
 // Makes the Transport window's port current (no port when it has none).
 void SetPortToTransport();
+// Makes the Transport window's port current and clips drawing to its port
+// rectangle; nothing when the window is not made.
+void ClipToTransportWindow();
 void GetPenLocation(Point* out);
 
 // The record's port rectangle; a null record leaves *out as it was.

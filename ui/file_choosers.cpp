@@ -12,6 +12,7 @@
 #include "docs/companion_files.h"
 #include "docs/file_dialogs.h"
 #include "docs/file_types.h"
+#include "docs/preferences_resources.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
@@ -193,35 +194,18 @@ void WriteRememberedFoldersRecord(uint8_t* record) {
 }
 
 void LoadRememberedFolders() {
-  if (gPrefsResFile == -1) return;
-  const ResFileRef current = TbResourceFileCurrent();
-  TbResourceFileUse(gPrefsResFile);
-  if (const Handle record = TbResourceGetInCurrent(kBmidType, kRememberedFoldersId); record != 0) {
+  if (const Handle record = LoadBmidRecord(kRememberedFoldersId); record != 0) {
     int32_t size = 0;
     if (const void* bytes = TbHandleDerefSized(record, &size)) ReadRememberedFoldersRecord(static_cast<const uint8_t*>(bytes), size);
-    TbResourceRelease(record);
+    TbHandleDispose(record);
   }
-  TbResourceFileUse(current);
 }
 
 OSErr SaveRememberedFolders() {
-  if (gPrefsResFile == -1) return kErrResFileNotFound;
   uint8_t record[kRememberedFoldersSize];
   WriteRememberedFoldersRecord(record);
   const ResFileRef current = TbResourceFileCurrent();
-  TbResourceFileUse(gPrefsResFile);
-  if (const Handle old = TbResourceGetInCurrent(kBmidType, kRememberedFoldersId); old != 0) {
-    TbResourceRemove(old);
-    TbHandleDispose(old);
-  }
-  Handle block = 0;
-  OSErr status = TbHandleFromBytes(record, &block, kRememberedFoldersSize);
-  if (status == noErr) {
-    TbResourceAdd(block, kBmidType, kRememberedFoldersId, nullptr);
-    status = TbResourceLastError();
-    if (status == noErr) TbResourceFileUpdate(gPrefsResFile);
-    if (status == noErr) status = TbResourceLastError();
-  }
+  const OSErr status = SaveBmidRecord(kRememberedFoldersId, record, kRememberedFoldersSize, nullptr);
   TbResourceFileUse(current);
   return status;
 }
@@ -293,4 +277,5 @@ void InstallFileChoosers() {
   gUserInterface.ChooseFileToOpen = ChooseFileToOpen;
   gUserInterface.ChooseFileToSave = ChooseFileToSave;
   gUserInterface.ChooseFolderDialog = ChooseFolderDialog;
+  gUserInterface.LoadRememberedFolders = LoadRememberedFolders;
 }

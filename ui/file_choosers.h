@@ -38,8 +38,9 @@ void ReadRememberedFoldersRecord(const uint8_t* record, int32_t size);
 // The 6026-byte record of the slots.
 void WriteRememberedFoldersRecord(uint8_t* record);
 // Reads the record from the preferences resource file (start-up) and
-// writes it back (quit); the current resource file stays current. Saving
-// gives the resource error, or -193 when the preferences are not open.
+// writes it back (quit), opening the file when needed; the current
+// resource file stays current. Saving gives the resource error, or
+// kErrPermission in an instance that does not own the preferences.
 void LoadRememberedFolders();
 OSErr SaveRememberedFolders();
 

@@ -1,5 +1,5 @@
 // Commands and windows of the program shell that the menus reach: the
-// list font, the preferences, the text styles of the Jukebox and the Note
+// list font, the text styles of the Jukebox and the Note
 // Pad, the Record Loop window, the scroll bars of the Event Editor and the
 // Markers window, and the Windows-menu item of each window.
 #pragma once
@@ -8,9 +8,6 @@
 #include "platform/draw/port.h"
 
 void FontCommand();
-// The Preferences dialog on a zero-filled 66-byte state block.
-constexpr int32_t kPreferencesStateBytes = 66;
-void ShowPreferencesDialog(void* state);
 void ToggleJukeboxTextStyle(int16_t item);
 void SetParagraphAlignment(int16_t item);
 void ShowRecordLoopWindow();

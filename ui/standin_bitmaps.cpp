@@ -1,9 +1,7 @@
-// STAND-IN(bitmaps): the bitmap and counter drawing's defaults, until it
-// fills gSchemeBitmaps and gBitmapDrawing at start-up. Nothing is cached
-// yet, so a scheme change releases or remakes nothing, and an icon's
-// information adds nothing. No 'BYBM' resource exists yet: a note-value
-// picture is drawn as the note's name ("1/4", "1/8.", "1/16T"), every other
-// bitmap is missing.
+// STAND-IN(bitmaps): the note-value pictures of the popups, until their
+// 'BYBM' bitmaps exist and gBitmapDrawing is filled at start-up: a
+// note-value picture is drawn as the note's name ("1/4", "1/8.", "1/16T"),
+// every other bitmap is missing.
 #include <string>
 
 #include "model/resolution.h"
@@ -11,13 +9,9 @@
 #include "platform/draw/port.h"
 #include "platform/draw/text.h"
 #include "ui/bitmap_hooks.h"
-#include "ui/colour_hooks.h"
 
 namespace {
 
-void GetIconInfoRecordStandIn(WindowsIconRecord*) {}
-void ReleaseCounterDrawingStandIn() {}
-void UpdateClassBackgroundBrushStandIn() {}
 
 // The fraction of a whole note, with "." for a dotted and "T" for a triplet
 // length.
@@ -49,11 +43,5 @@ int16_t DrawBitmapAtStandIn(int16_t h, int16_t v, int16_t lift, int16_t id) {
 }
 
 }  // namespace
-
-SchemeBitmapHooks gSchemeBitmaps = {
-    GetIconInfoRecordStandIn,
-    ReleaseCounterDrawingStandIn,
-    UpdateClassBackgroundBrushStandIn,
-};
 
 BitmapDrawingHooks gBitmapDrawing = {DrawBitmapAtStandIn};

@@ -1,6 +1,6 @@
-// STAND-IN(shell commands): the font command, the preferences dialog, the
-// text styles, the Record Loop window and the scroll bars of the list
-// windows do not exist yet and do nothing. Windows-menu items are known for
+// STAND-IN(shell commands): the font command, the text styles, the Record
+// Loop window and the scroll bars of the list windows do not exist yet and
+// do nothing. Windows-menu items are known for
 // the fixed windows; no plug-in editor window exists yet.
 #include "ui/shell_commands.h"
 
@@ -8,7 +8,6 @@
 #include "ui/window_records.h"
 
 void FontCommand() {}
-void ShowPreferencesDialog(void*) {}
 void ToggleJukeboxTextStyle(int16_t) {}
 void SetParagraphAlignment(int16_t) {}
 void ShowRecordLoopWindow() {}

@@ -1,7 +1,7 @@
 // STAND-IN(windows): the windows' defaults for a scheme change until the
 // window layer fills gSchemeWindows and gSchemeLayout at start-up. No window
 // exists yet, so nothing is drawn or laid out; each redraw request is only
-// noted, in order, and the screen is the one a test gives (none at first).
+// noted, in order.
 // Highlighted text takes the system's selection colours until the windows
 // give the scheme's. The preset folders are the plain folders of their
 // names.
@@ -29,16 +29,13 @@ OSErr MakePresetFolderSpecStandIn(FileSpec* out, ConstStringPtr subfolder) {
   return GetCompanyFolderSpec(out, name.c_str(), kCsidlCommonDocuments) == noErr ? noErr : kErrFileNotFound;
 }
 
-Rect gStandInScreen = {0, 0, 0, 0};
 // The list font's row height at the program's default size.
 constexpr int16_t kStandInListRowHeight = 14;
 
-void GetScreenRectStandIn(Rect* out) { *out = gStandInScreen; }
 int16_t CountNoRows() { return 0; }
 int16_t ListRowHeightStandIn() { return kStandInListRowHeight; }
 void NothingCached() {}
 void FillStyleExtensionDefaultsStandIn(uint8_t*, bool) {}
-void LayoutToolBarStandIn() {}
 void RelayoutWindowsStandIn(bool, int16_t, int16_t) {}
 void UpdateStatusAreaStandIn() {}
 void RefreshMenusAndWindowsStandIn() {}
@@ -56,19 +53,15 @@ SchemeWindowHooks gSchemeWindows = {
 };
 
 SchemeLayoutHooks gSchemeLayout = {
-    GetScreenRectStandIn,
     CountNoRows,
     CountNoRows,
     ListRowHeightStandIn,
     NothingCached,
     FillStyleExtensionDefaultsStandIn,
-    LayoutToolBarStandIn,
     RelayoutWindowsStandIn,
     UpdateStatusAreaStandIn,
     RefreshMenusAndWindowsStandIn,
 };
-
-void SetStandInScreenRect(const Rect& screen) { gStandInScreen = screen; }
 
 std::vector<std::pair<SchemeWindow, char>>& SchemeWindowRequests() {
   static auto* requests = new std::vector<std::pair<SchemeWindow, char>>;

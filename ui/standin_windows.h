@@ -9,5 +9,3 @@
 // What a scheme change asked of each window, in order: 'c' clip to the
 // port, 'i' invalidate, 'r' redraw with the scroll bar.
 std::vector<std::pair<SchemeWindow, char>>& SchemeWindowRequests();
-// The screen work area the windows' default answers with.
-void SetStandInScreenRect(const Rect& screen);

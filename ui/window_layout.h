@@ -12,6 +12,7 @@
 #include "platform/status.h"
 #include "platform/types.h"
 #include "platform/win/win_types.h"
+#include "ui/screen_display.h"
 #include "ui/window_records.h"
 
 // Bit k - 1 set while window kind k is visible: measured by
@@ -112,10 +113,6 @@ OSErr ConvertOldLayoutRecord(Handle* slot);
 // The work area of the monitor nearest the rectangle; returns its
 // height x width.
 int32_t GetMonitorWorkArea(const Rect* rect, Rect* out);
-// The screen's work area (top, left, bottom, right), as UpdateScreenBounds
-// last measured it at start-up or after a display change.
-extern Rect gScreenRect;
-void UpdateScreenBounds();
 // Whether the two rectangles overlap (edges that only touch do not).
 bool RectsMeet(const RECT& a, const RECT& b);
 // Gives the port's window a client area of width x height.

@@ -19,7 +19,6 @@ uint8_t gWindowZOrder[kLayoutWindowCount] = {};
 uint8_t gToolWindowsShown = 0;
 uint16_t gShellFlagWord = 0;
 uint16_t gToolWindowOptions = 0;
-Rect gScreenRect = {0, 0, 0, 0};
 
 namespace {
 
@@ -36,11 +35,6 @@ WindowLayoutRecord* LiveWindowLayout() {
 
 bool RectsMeet(const RECT& a, const RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-void UpdateScreenBounds() {
-  Rect area{};
-  GetMonitorWorkArea(&area, &gScreenRect);
 }
 
 int32_t GetMonitorWorkArea(const Rect*, Rect* out) {

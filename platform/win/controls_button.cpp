@@ -11,6 +11,7 @@
 #include "platform/win/activation.h"
 #include "platform/win/controls.h"
 #include "platform/win/controls_internal.h"
+#include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
@@ -57,11 +58,20 @@ void SetCheck(HWND button, WPARAM check) {
   InvalidateRect(button, nullptr, true);
 }
 
-// An automatic radio button clears the automatic radio buttons beside it.
+bool StartsGroup(HWND control) { return (GetWindowLongPtr(control, GWL_STYLE) & WS_GROUP) != 0; }
+
+// An automatic radio button clears the automatic radio buttons of its
+// group: the siblings from the nearest one at or before it that starts a
+// group (WS_GROUP) up to the next one that does; without any, all of them.
 void CheckRadio(HWND button) {
-  const HWND parent = GetParent(button);
-  for (HWND sibling = parent == 0 ? 0 : GetWindow(button, GW_HWNDFIRST); sibling != 0;
-       sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+  HWND first = GetParent(button) == 0 ? 0 : button;
+  while (first != 0 && !StartsGroup(first)) {
+    const HWND previous = GetWindow(first, GW_HWNDPREV);
+    if (previous == 0) break;
+    first = previous;
+  }
+  for (HWND sibling = first; sibling != 0; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+    if (sibling != first && StartsGroup(sibling)) break;
     if (sibling == button || Buttons().count(sibling) == 0 || Kind(sibling) != BS_AUTORADIOBUTTON) continue;
     SetCheck(sibling, BST_UNCHECKED);
   }

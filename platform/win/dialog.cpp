@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "platform/win/activation.h"
+#include "platform/win/common_controls.h"
 #include "platform/win/dialog_internal.h"
 #include "platform/win/input.h"
+#include "platform/win/list_controls.h"
 #include "platform/win/message.h"
 #include "platform/win/win_keys.h"
 #include "platform/win/win_messages.h"
@@ -74,7 +76,7 @@ RECT PlaceDialog(const DialogRecord& dialogTemplate, HWND owner, uint32_t style)
     return {x, y, x + width, y + height};
   }
   POINT origin{rect.left, rect.top};
-  if (owner != 0) ClientToScreen(owner, &origin);
+  if (owner != 0 && !(style & WS_CHILD)) ClientToScreen(owner, &origin);
   return {origin.x, origin.y, origin.x + width, origin.y + height};
 }
 
@@ -101,6 +103,7 @@ DialogRecord DialogRecordFromTemplate(const DialogTemplate& parsed, int32_t temp
     out.rect = {item.bounds.left, item.bounds.top, item.bounds.right, item.bounds.bottom};
     out.style = WS_CHILD | WS_VISIBLE;
     if (!(item.flags & kDialogItemEnabled)) out.style |= WS_DISABLED;
+    if (item.flags & kDialogItemGroup) out.style |= WS_GROUP;
     switch (item.kind) {
       case DialogItemKind::kButton:
         out.className = "Button";
@@ -122,6 +125,19 @@ DialogRecord DialogRecordFromTemplate(const DialogTemplate& parsed, int32_t temp
       case DialogItemKind::kIcon: out.className = "Static", out.style |= SS_ICON; break;
       case DialogItemKind::kPicture: out.className = "Static", out.style |= SS_BITMAP; break;
       case DialogItemKind::kUser: out.className = "Static", out.style |= SS_OWNERDRAW; break;
+      case DialogItemKind::kList:
+        out.className = WC_LISTBOX;
+        out.style |= WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
+                     ((item.flags & kDialogItemMultiple) ? LBS_MULTIPLESEL : 0);
+        break;
+      case DialogItemKind::kCombo:
+        out.className = WC_COMBOBOX;
+        out.style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+        break;
+      case DialogItemKind::kUpDown:
+        out.className = UPDOWN_CLASS;
+        out.style |= UDS_ARROWKEYS;
+        break;
     }
     record.items.push_back(std::move(out));
   }
@@ -131,8 +147,11 @@ DialogRecord DialogRecordFromTemplate(const DialogTemplate& parsed, int32_t temp
 HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogRecord& dialogTemplate, HWND owner, DLGPROC proc,
                                LPARAM param) {
   if (!RegisterDialogClass()) return 0;
-  if (owner != 0) owner = GetAncestor(owner, GA_ROOT);
-  const uint32_t style = dialogTemplate.style & ~WS_CHILD;
+  // A child dialog (a page inside another dialog) lives in its parent's
+  // client area; any other is a pop-up owned by the top-level window.
+  const bool child = (dialogTemplate.style & WS_CHILD) != 0 && owner != 0;
+  if (owner != 0 && !child) owner = GetAncestor(owner, GA_ROOT);
+  const uint32_t style = child ? dialogTemplate.style : dialogTemplate.style & ~WS_CHILD;
   const RECT place = PlaceDialog(dialogTemplate, owner, style);
   const HWND dialog = CreateWindowEx(0, kDialogClass, dialogTemplate.title.c_str(), style & ~WS_VISIBLE,
                                      place.left, place.top, place.right - place.left, place.bottom - place.top,

@@ -70,7 +70,8 @@ struct DialogRecord {
 DialogRecord DialogRecordFromTemplate(const DialogTemplate& parsed, int32_t templateId);
 
 // Creates the dialog, sends WM_INITDIALOG with the parameter and, when that
-// returns nonzero, gives the focus to the first Tab stop. An item whose
+// returns nonzero, gives the focus to the first Tab stop. A template with
+// WS_CHILD makes a child of the owner placed in its client area. An item whose
 // class does not exist fails the creation unless the style has
 // DS_NOFAILCREATE.
 HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogRecord& dialogTemplate, HWND owner, DLGPROC proc,

@@ -50,6 +50,11 @@ struct LOGFONT {
 constexpr int32_t FW_NORMAL = 400, FW_BOLD = 700;
 // Character sets; the face name alone decides the glyphs here.
 constexpr uint32_t ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2;
+// Precision, quality and pitch of a new font: kept in its record, no
+// effect on the glyphs here.
+constexpr uint32_t OUT_DEFAULT_PRECIS = 0, OUT_OUTLINE_PRECIS = 8, CLIP_DEFAULT_PRECIS = 0;
+constexpr uint32_t DEFAULT_QUALITY = 0, PROOF_QUALITY = 2, CLEARTYPE_QUALITY = 5;
+constexpr uint32_t DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2;
 
 // Stock objects.
 constexpr int32_t WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4,

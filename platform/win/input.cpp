@@ -291,6 +291,11 @@ int16_t GetAsyncKeyState(int32_t virtualKey) {
   return KeyDown(virtualKey) ? int16_t(0x8000) : 0;
 }
 
+void GetAsyncKeyStates(const int32_t* virtualKeys, int16_t* states, int32_t count) {
+  WinInputPump(true);
+  for (int32_t i = 0; i < count; ++i) states[i] = KeyDown(virtualKeys[i]) ? int16_t(0x8000) : 0;
+}
+
 int16_t GetKeyState(int32_t virtualKey) {
   const uint8_t state = WinCurrentQueue()->syncKeys[virtualKey & 0xFF];
   return int16_t((state & 0x80 ? 0x8000 : 0) | (state & 0x01));

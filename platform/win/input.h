@@ -13,6 +13,10 @@
 #include "platform/win/win_types.h"
 
 int16_t GetAsyncKeyState(int32_t virtualKey);  // 0x8000 while down
+// GetAsyncKeyState of several keys at one moment: one poll for them all, so
+// that on the virtual clock a reading of the keyboard never runs the clock
+// on past scripted input between two of its keys.
+void GetAsyncKeyStates(const int32_t* virtualKeys, int16_t* states, int32_t count);
 int16_t GetKeyState(int32_t virtualKey);       // as of the last key message taken; bit 0 toggles
 bool GetCursorPos(POINT* point);
 bool SetCursorPos(int32_t x, int32_t y);

@@ -14,6 +14,10 @@ ATOM RegisterClass(const WNDCLASS* windowClass);
 bool UnregisterClass(const char* className, HINSTANCE instance);
 bool GetClassInfo(HINSTANCE instance, const char* className, WNDCLASS* windowClass);
 int32_t GetClassName(HWND window, char* name, int32_t capacity);
+// A field of the window's class; only the background brush is kept here.
+// Returns the previous value, 0 for another index or no window.
+constexpr int32_t GCLP_HBRBACKGROUND = -10;
+uintptr_t SetClassLongPtr(HWND window, int32_t index, uintptr_t value);
 
 // Creation sends WM_GETMINMAXINFO, WM_NCCREATE, WM_CREATE
 // (a result of -1 or a false WM_NCCREATE destroys the window and gives 0),

@@ -141,6 +141,16 @@ bool GetClassInfo(HINSTANCE, const char* className, WNDCLASS* windowClass) {
   return true;
 }
 
+uintptr_t SetClassLongPtr(HWND id, int32_t index, uintptr_t value) {
+  WinState& state = WinGlobals();
+  std::lock_guard<std::recursive_mutex> lock(state.mutex);
+  WinWindow* window = WinFind(id);
+  if (window == nullptr || index != GCLP_HBRBACKGROUND) return 0;
+  const uintptr_t previous = window->cls->info.hbrBackground;
+  window->cls->info.hbrBackground = HBRUSH(value);
+  return previous;
+}
+
 int32_t GetClassName(HWND id, char* name, int32_t capacity) {
   WinWindow* window = WinFind(id);
   return window == nullptr ? 0 : CopyText(window->cls->name, name, capacity);

@@ -19,10 +19,12 @@
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/win/dialog.h"
+#include "tests/app/scheme_fixture.h"
 #include "tests/support/test_env.h"
 #include "ui/colour_resources.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
+#include "ui/screen_display.h"
 #include "ui/standin_windows.h"
 
 namespace {
@@ -30,20 +32,13 @@ namespace {
 constexpr Rect kWideScreen{0, 0, 1040, 1920};
 constexpr Rect kNarrowScreen{0, 0, 768, 999};
 
-class ColourSchemes : public ::testing::Test {
+class ColourSchemes : public ProgramSchemeTest {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(RegisterResourceSwappers(), noErr); }
-  static void TearDownTestSuite() {
-    DisposeColorScheme();
-    CloseProgramResources(&program_);
-  }
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&program_, "colour_schemes"));
-    TbResourceFileUse(program_);
     savedOptions_ = gOptionBits;
-    gOptionBits |= kOptionColorDrawing | kOptionDeepDisplay;
+    ASSERT_NO_FATAL_FAILURE(OpenSchemes("colour_schemes"));
     gWindowBackColorSetting = ColourSetting{0, 0, 0, 0};
-    SetStandInScreenRect(kNarrowScreen);
+    gScreenRect = kNarrowScreen;
     // Any alert or message box would be answered at once, and counted.
     WinSetModalHook([this](const ModalRequest&, intptr_t* answer) {
       ++modalRequests_;
@@ -61,12 +56,10 @@ class ColourSchemes : public ::testing::Test {
     ApplyColorSchemeById(true, true);
   }
 
-  static int16_t program_;
   uint8_t savedOptions_ = 0;
   int32_t modalRequests_ = 0;
 };
 
-int16_t ColourSchemes::program_ = -1;
 
 TbRGBColor Entry(int32_t n) {
   TbRGBColor color;
@@ -184,7 +177,7 @@ TEST_F(ColourSchemes, TheDefaultFollowsTheScreenAndAlwaysApplies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    SetStandInScreenRect(c.screen);
+    gScreenRect = c.screen;
     EXPECT_EQ(DefaultColorSchemeId(), c.defaultId);
     DisposeColorScheme();  // a fresh start: no scheme yet
     Apply(c.stored);
@@ -260,7 +253,7 @@ TEST_F(ColourSchemes, AtStartUpTheStoredSchemesTableComesFirstAndTheRecordLater)
     SCOPED_TRACE(c.name);
     DisposeColorScheme();
     std::memset(gStyle, 0, sizeof gStyle);
-    SetStandInScreenRect(c.screen);
+    gScreenRect = c.screen;
     gPrefsResFile = c.prefsFile;
     EXPECT_EQ(LoadColorSchemeAtStartUp(), c.found);
     gPrefsResFile = -1;

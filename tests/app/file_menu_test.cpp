@@ -12,6 +12,7 @@
 #include "app/menu_commands.h"
 #include "docs/companion_files.h"
 #include "docs/document_save_state.h"
+#include "midi/song_position.h"
 #include "platform/win/common_dialogs.h"
 #include "tests/docs/document_test_song.h"
 #include "ui/file_choosers.h"
@@ -104,8 +105,8 @@ TEST_F(FileMenu, SaveAsRevertNewOpenAndSaveWorkOnTheDocumentsFile) {
   EXPECT_EQ(gSaveSpec.name[0], 0);
   EXPECT_EQ(gDocumentDirty, 0);
 
-  // Open: the chooser's file, read through the program's opener as the
-  // document reader reads it.
+  // Open: the chooser's file, read as the document reader reads it, with
+  // its start section activated.
   gDocHeader.listFontSize = uint16_t(gDocHeader.listFontSize + 1);
   const std::string beforeOpen = Dump();
   choosersShown_ = 0;
@@ -117,6 +118,7 @@ TEST_F(FileMenu, SaveAsRevertNewOpenAndSaveWorkOnTheDocumentsFile) {
   const std::string opened = Dump();
   EXPECT_NE(opened, beforeOpen);
   ReadFrom(path_);
+  ActivateStartSection(true);
   EXPECT_EQ(opened, Dump());
 
   // Save: over the document's own file, without asking for one.

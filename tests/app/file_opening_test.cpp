@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/file_commands.h"
 #include "app/file_opening.h"
 #include "core/ui_hooks.h"
 #include "docs/file_types.h"
 #include "model/document_header.h"
 #include "model/section_lifecycle.h"
 #include "platform/files.h"
+#include "ui/file_choosers.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
 
@@ -195,6 +197,97 @@ TEST_F(FileOpening, UnsavedChangesAreAskedAboutForEveryOpen) {
   EXPECT_EQ(gQuestions, 3) << "asked again";
   EXPECT_EQ(gCalls.size(), 1u);
   gDocumentDirty = 0;
+  gUserInterface.ShowAlert = savedAsk;
+}
+
+std::string gChosenPath;  // empty: the user cancels the chooser
+std::vector<int16_t> gChooserSlots;
+OSErr ChooserRecorder(const OSType*, int16_t, FileReply* reply, int16_t slot) {
+  gChooserSlots.push_back(slot);
+  if (gChosenPath.empty()) {
+    reply->good = 0;
+    return kErrUserCanceled;
+  }
+  reply->good = 1;
+  reply->spec = SpecOfPath(gChosenPath);
+  return noErr;
+}
+
+// File > Open... and File > Import MIDI File...: the chosen file reaches the
+// reader of its class; a MIDI file becomes a new song, and one that is no
+// MIDI file is read as a song document. A cancelled question or chooser
+// opens nothing.
+TEST_F(FileOpening, TheOpenCommandsHandTheChosenFileToItsReader) {
+  const auto savedChooser = gUserInterface.ChooseFileToOpen;
+  const auto savedOpener = gProgram.OpenOrDeferFile;
+  const auto savedAsk = gUserInterface.ShowAlert;
+  gUserInterface.ChooseFileToOpen = ChooserRecorder;
+  gProgram.OpenOrDeferFile = OpenOrDeferFile;
+  gUserInterface.ShowAlert = AnswerRecorder;
+
+  struct Case {
+    const char* name;
+    OSType stored;
+    OSErr midiResult;
+    std::vector<Call> calls;
+  };
+  const Case cases[] = {
+      {"song.BYSQ", 0, noErr, {{"document", 0, false}}},
+      {"pack.bndl", 0, noErr, {{"document", 0, true}}},
+      {"tune.mid", 0, noErr, {{"midi", 0, false}}},
+      {"notes", FourCC("Midi"), noErr, {{"midi", 0, false}}},
+      {"song.kar", 0, kMsgNotMidiFile, {{"midi", 0, false}, {"document", 0, false}}},
+      {"film", FourCC("MooV"), noErr, {{"movie", 0, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gCalls.clear();
+    gChooserSlots.clear();
+    gMidiResult = c.midiResult;
+    gChosenPath = folder_ + "/" + c.name;
+    WriteFileBytes(gChosenPath, "data");
+    if (c.stored != 0) ASSERT_EQ(FileSetTypeCreator(gChosenPath.c_str(), c.stored, FourCC("KSle")), noErr);
+    OpenCommand();
+    EXPECT_EQ(gCalls, c.calls);
+    EXPECT_EQ(gChooserSlots, std::vector<int16_t>{kOpenFolderSlot});
+    EXPECT_EQ(gPendingOpen.fallBack, 0);
+  }
+  EXPECT_TRUE(gAlerts.empty());
+
+  // A MIDI import that fails otherwise is reported.
+  gCalls.clear();
+  gMidiResult = kMsgMidiFileError;
+  gChosenPath = folder_ + "/tune.mid";
+  OpenCommand();
+  EXPECT_EQ(gCalls, (std::vector<Call>{{"midi", 0, false}}));
+  EXPECT_EQ(gAlerts, (std::vector<OSErr>{kMsgMidiFileError}));
+
+  // Unsaved changes and Cancel: not even the chooser shows. A cancelled
+  // chooser opens nothing.
+  gCalls.clear();
+  gChooserSlots.clear();
+  gDocumentDirty = 1;
+  gAnswer = 2;
+  OpenCommand();
+  EXPECT_TRUE(gChooserSlots.empty());
+  gDocumentDirty = 0;
+  gChosenPath.clear();
+  OpenCommand();
+  ImportMidiFileCommand();
+  EXPECT_TRUE(gCalls.empty());
+
+  // Import MIDI File... starts in its own folder and never falls back.
+  gMidiResult = noErr;
+  gChooserSlots.clear();
+  gPendingOpen.fallBack = 1;
+  gChosenPath = folder_ + "/tune.mid";
+  ImportMidiFileCommand();
+  EXPECT_EQ(gCalls, (std::vector<Call>{{"midi", 0, false}}));
+  EXPECT_EQ(gChooserSlots, std::vector<int16_t>{kImportMidiSlot});
+  EXPECT_EQ(gPendingOpen.fallBack, 0);
+
+  gUserInterface.ChooseFileToOpen = savedChooser;
+  gProgram.OpenOrDeferFile = savedOpener;
   gUserInterface.ShowAlert = savedAsk;
 }
 

@@ -37,8 +37,10 @@ TEST_F(WindowKinds, APressOnABackgroundWindowComesForwardActsOrBothByKind) {
   } cases[] = {
       {kKindMarkers, true, false},   {kKindEventEditor, true, false}, {kKindRemoteControl, true, false},
       {kKindTracks, true, true},     {kKindSections, true, true},     {kKindEffects, true, true},
-      {kKindMixer, false, true},     {kKindTransport, false, true},
+      {kKindMixer, false, true},
   };
+  // (The Transport is pressed without activation too, but its own handler
+  // brings it forward for a press off its buttons: its tests cover it.)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     WindowRecord* pressed = MakeWindow(c.kind);

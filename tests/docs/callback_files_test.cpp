@@ -3,6 +3,8 @@
 // as it was, and shows the error once.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,11 @@
 #include "docs/callback_files.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
+#include "docs/temp_files.h"
+#include "model/audiofiles_hooks.h"
 #include "platform/files.h"
+#include "platform/memory.h"
+#include "tests/support/save_chooser.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -62,6 +68,77 @@ TEST_F(CallbackFiles, AFailedWriteKeepsThePreviousFileAndReportsOnce) {
   EXPECT_EQ(ReadFileBytes(path_), "the user's drum set");
   EXPECT_EQ(gShown, (std::vector<OSErr>{kErrDiskFull}));
   EXPECT_EQ(gFileFullError, noErr) << "the latch is cleared by the report";
+}
+
+// An exported drum set is the whole block behind its byte count, its first
+// word big-endian; the block in memory stays as it was, saved or not.
+TEST_F(CallbackFiles, ADrumSetIsExportedWholeWithItsFirstWordInFileOrder) {
+  const auto savedChooser = InstallSaveChooser();
+  const Handle drums = TbHandleNewZeroed(4);
+  auto* bytes = static_cast<uint8_t*>(TbHandleDeref(drums));
+  const uint16_t first = 0x0102;
+  std::memcpy(bytes, &first, 2);
+  bytes[2] = 0xAA;
+  bytes[3] = 0xBB;
+  const std::vector<uint8_t> before(bytes, bytes + 4);
+  const uint8_t name[] = "\x05" "Drums";
+
+  gSaveChooser.target = path_;
+  ASSERT_EQ(ExportDrumSet(drums, name), noErr);
+  EXPECT_EQ(gSaveChooser.proposed, std::vector<std::string>{"Drums"});
+  EXPECT_EQ(gSaveChooser.slots, std::vector<int16_t>{19});
+  EXPECT_EQ(ReadFileBytes(path_), std::string("\0\0\0\4\x01\x02\xAA\xBB", 8));
+  FileInfo info{};
+  ASSERT_EQ(TbFileInfoGet(&spec_, &info), noErr);
+  EXPECT_EQ(info.type, kDrumSetFileType);
+  bytes = static_cast<uint8_t*>(TbHandleDeref(drums));
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), before);
+
+  gSaveChooser.target.clear();
+  EXPECT_EQ(ExportDrumSet(drums, name), kErrUserCanceled);
+  bytes = static_cast<uint8_t*>(TbHandleDeref(drums));
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), before);
+  TbHandleDispose(drums);
+  gUserInterface.ChooseFileToSave = savedChooser;
+}
+
+bool MapToWorkCopy(ConstStringPtr, Str255 out) {
+  out[0] = 9;
+  std::memcpy(out + 1, "work.copy", 9);
+  return true;
+}
+
+// A temporary file is named in the temporary folder, under the jukebox's
+// name for it when it has one, and in the program's folder of the cache
+// when there is no temporary folder.
+TEST(TempFiles, TemporaryFilesAreNamedInTheTemporaryFolder) {
+  const std::string folder = MakeTestFolder("temp_files");
+  const char* savedTemp = std::getenv("TMPDIR");
+  const std::string restoreTemp = savedTemp != nullptr ? savedTemp : "";
+  setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+  const uint8_t name[] = "\x08" "clip.wav";
+  FileSpec spec = {};
+  ASSERT_EQ(MakeTempFileSpec(&spec, name), noErr);
+  EXPECT_EQ(SpecPath(&spec), folder + "/tmp/clip.wav");
+
+  const auto savedMap = gAudioFiles.MapJukeboxTempName;
+  gAudioFiles.MapJukeboxTempName = MapToWorkCopy;
+  ASSERT_EQ(MakeTempFileSpec(&spec, name), noErr);
+  EXPECT_EQ(SpecPath(&spec), folder + "/tmp/work.copy");
+  gAudioFiles.MapJukeboxTempName = savedMap;
+
+  WriteFileBytes(folder + "/plain", "x");
+  setenv("TMPDIR", (folder + "/plain/tmp").c_str(), 1);  // cannot be made: a file stands in the way
+  ASSERT_EQ(MakeTempFileSpec(&spec, name), noErr);
+  EXPECT_EQ(SpecPath(&spec), folder + "/cache/DevuvaRuzirudeda/clip.wav");
+
+  if (savedTemp != nullptr) {
+    setenv("TMPDIR", restoreTemp.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  unsetenv("XDG_CACHE_HOME");
 }
 
 }  // namespace

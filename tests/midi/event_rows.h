@@ -38,3 +38,11 @@ inline std::vector<Row> Rows(Handle list, int32_t from, int32_t to) {
   return rows;
 }
 
+// The rows of a table whose time lies outside [from, to).
+inline std::vector<Row> RowsOutside(const std::vector<Row>& rows, int32_t from, int32_t to) {
+  std::vector<Row> outside;
+  for (const Row& r : rows) {
+    if (std::get<0>(r) < from || std::get<0>(r) >= to) outside.push_back(r);
+  }
+  return outside;
+}

@@ -10,14 +10,19 @@
 #include <vector>
 
 #include "core/pascal_string_lists.h"
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
 #include "core/small_utilities.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
+#include "midi/instrument_file_save.h"
+#include "midi/output_type_labels.h"
 #include "midi/play_engine_install.h"
 #include "midi/program_names.h"
 #include "model/editors_hooks.h"
 #include "model/program_name_lists.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/save_chooser.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -164,6 +169,33 @@ TEST_F(InstrumentFiles, AFixtureImportsWritesAndReadsBack) {
   FreeProgramNameList(&gProgramNameList, true);
   ASSERT_EQ(Import(written), noErr);
   EXPECT_EQ(Lists(), imported);
+}
+
+// Save As... of the program names: nothing to save asks nothing; otherwise
+// the destination's label names the proposed file, and the file holds what
+// the instrument file writer writes for the destination.
+TEST_F(InstrumentFiles, TheDestinationsNamesAreSavedAsAnInstrumentFile) {
+  const auto savedChooser = InstallSaveChooser();
+  gSaveChooser.target = MakeTestFolder("instrument_save") + "/mine.ins";
+  EXPECT_FALSE(SaveProgramNamesAsInstrumentFile());
+  EXPECT_TRUE(gSaveChooser.proposed.empty()) << "no names: nothing is asked";
+
+  ASSERT_EQ(Import(TestDataPath("midi/instruments.ins")), noErr);
+  const std::string label = Text(GetOutputTypeLabel(21, 3, false, 0));
+  EXPECT_TRUE(SaveProgramNamesAsInstrumentFile());
+  EXPECT_EQ(gSaveChooser.proposed, std::vector<std::string>{label + ".ins"});
+  EXPECT_EQ(gSaveChooser.slots, std::vector<int16_t>{15});
+  EXPECT_EQ(Text(gPascalScratch), "mine.ins");
+  const std::string text = ReadFileBytes(gSaveChooser.target);
+  EXPECT_NE(text.find("Patch[128]=Variation Bank\n"), std::string::npos);
+  const std::map<std::string, ListContent> imported = Lists();
+  FreeProgramNameList(&gProgramNameList, true);
+  ASSERT_EQ(Import(gSaveChooser.target), noErr);
+  EXPECT_EQ(Lists(), imported);
+
+  gSaveChooser.target.clear();
+  EXPECT_FALSE(SaveProgramNamesAsInstrumentFile());
+  gUserInterface.ChooseFileToSave = savedChooser;
 }
 
 }  // namespace

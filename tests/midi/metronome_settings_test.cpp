@@ -7,6 +7,8 @@
 #include "midi/metronome_click.h"
 #include "midi/midi_settings.h"
 #include "model/document_header.h"
+#include "model/outputs_table_records.h"
+#include "model/plugins_hooks.h"
 #include "model/port_table_records.h"
 #include "platform/memory.h"
 
@@ -66,6 +68,37 @@ TEST_F(MetronomeSettings, AMidiClickKeepsItsPortsId) {
     EXPECT_EQ(IsMetronomeOnPlugin(), c.onPlugin);
     EXPECT_EQ(gClickSettings.flags, uint8_t(kClickRecordOnly | (c.legacy ? kClickLegacyKind : 0)));
   }
+}
+
+
+// The plug-in's first output routed to port 1 of device type 24: the
+// metronome takes that destination and finds the main output on it.
+OSErr RoutedToDevice24Port1(void*, int32_t output, uint8_t* port, uint8_t* deviceType, uint8_t* third, bool) {
+  if (output != 0) return kErrParam;
+  *port = 1, *deviceType = 24, *third = 2;
+  return noErr;
+}
+
+TEST(MetronomeAudioOutput, IsTheMainOutputOnThePluginsDestination) {
+  const PluginHostHooks saved = gPluginHost;
+  gPluginHost.GetPluginOutputRouting = RoutedToDevice24Port1;
+  gOutputsHandle = TbHandleNewZeroed(3 * kOutputChannelSize);
+  ASSERT_NE(gOutputsHandle, 0u);
+  TakeOutputsPointer();
+  gOutputs[0].slotType[0] = 24, gOutputs[0].slotPort[0] = 0;
+  gOutputs[1].slotType[0] = 24, gOutputs[1].slotPort[0] = 1;
+  int dummy = 0;
+  EXPECT_EQ(GetMetronomeAudioOutput(&dummy), 1);
+  EXPECT_EQ(gMetronomeAudioOutput.deviceType, 24);
+  EXPECT_EQ(gMetronomeAudioOutput.port, 1);
+  EXPECT_EQ(gMetronomeAudioOutput.routing, 2);
+  gOutputs[1].slotPort[0] = 5;
+  EXPECT_EQ(GetMetronomeAudioOutput(&dummy), -1);
+  TbHandleDispose(gOutputsHandle);
+  gOutputsHandle = 0;
+  TakeOutputsPointer();
+  gPluginHost = saved;
+  gMetronomeAudioOutput = {0, 0, 0};
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class PlaybackJack : public TransportSong {
     ASSERT_EQ(midiOutOpen(&jackOut_, uint32_t(device), nullptr, 0, 0), MMSYSERR_NOERROR);
     ASSERT_TRUE(PrivateJackServer::WaitForConnection("PlayPeer:in"));
     MakePortEntry(gMidiPorts, 0, "PlayPeer:in", jackOut_, 0xFFFF, uint8_t(device));
-    gSyncHandle = jackOut_;
+    SetSyncOutput(jackOut_);
 
     // A short song: 240.0 BPM, 90.0 from bar 3; the SysEx track stays quiet.
     gCurrentSection->defaultTempo = 2400;

@@ -54,14 +54,15 @@ class TransportSong : public PlaybackSong {
     AnswerDialogsWith(kItemOk);
     PlaybackSong::SetUp();
     if (HasFatalFailure()) return;
-    gSyncHandle = handles_[1];
+    SetSyncOutput(handles_[1]);
+    gLoopback2 = handles_[1];
     AddConductorEvent(kBar3, {kConductorTempo, 0, kBar3, 900, 0});
     AddConductorEvent(kBar5, {kConductorTimeSignature, 3, kBar5, 384, 1152});
     gCurrentSection->sectionLength = kSongEnd;
     gCurrentSection->lastBarLow = kSongLastBar;
     gCurrentSection->lastBarHigh = 0;
     MmTimerSetManual(true);
-    gSyncSend.store(SyncToLoopback2);
+    gSyncSend.store(SendShortToAllPorts);
     gSendSongPosition = 0;
     gChaseOptions = 0;
     gCountOffMode = 0;
@@ -90,6 +91,7 @@ class TransportSong : public PlaybackSong {
     StopMidiTimer();
     MmTimerSetManual(false);
     gSyncSend.store(SendNothing);
+    gMidiSetup.syncOutputs[0].handle = 0;
     gCycleHook.store(nullptr);
     StopAnsweringDialogs();
     PlaybackSong::TearDown();
@@ -104,12 +106,17 @@ class TransportSong : public PlaybackSong {
     NoteConductorListChanged();
   }
 
-  // The sync output of the tests: loopback 2, bypassing the port table.
-  static inline HMIDIOUT gSyncHandle = 0;
-  static void SyncToLoopback2(const MidiPacket* packet, uint8_t) {
+  // The sync output of the tests (loopback 2 unless a test names another):
+  // the one sync output of the MIDI setup, which the sync settings send to.
+  static void SetSyncOutput(HMIDIOUT handle) { gMidiSetup.syncOutputs[0].handle = handle; }
+
+  // A send routine straight to loopback 2, bypassing the port table (the
+  // thru of the recording tests).
+  static inline HMIDIOUT gLoopback2 = 0;
+  static void SendToLoopback2(const MidiPacket* packet, uint8_t) {
     uint32_t message = 0;
     for (uint8_t i = 0; i < MidiPacketByteCount(packet); ++i) message |= uint32_t(packet->data[i]) << (8 * i);
-    midiOutShortMsg(gSyncHandle, message);
+    midiOutShortMsg(gLoopback2, message);
   }
 
   // The service pass's transport step.

@@ -5,11 +5,15 @@
 #include "midi/preferences_file.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -221,6 +225,52 @@ TEST_F(Preferences, AFailedWriteLeavesThePreviousFilesByteForByte) {
   EXPECT_EQ(ReadFileBytes(OutputsPath()), outputs);
 }
 
+// A child process mounts a small file system of its own over the settings
+// folder and fills it, so that the disk is really full when the
+// preferences are written again. Where no file system may be mounted (no
+// user namespaces for this user) the test is skipped.
+TEST_F(Preferences, AFullDiskLeavesThePreviousFilesByteForByte) {
+  constexpr int kCannotMount = 77;
+  const std::string folder = std::filesystem::path(PreferencesPath()).parent_path().string();
+  ASSERT_EQ(std::filesystem::path(OutputsPath()).parent_path().string(), folder);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (uid == 0) {
+      if (unshare(CLONE_NEWNS) != 0) _exit(kCannotMount);
+    } else {
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(kCannotMount);
+      WriteFileBytes("/proc/self/setgroups", "deny");
+      WriteFileBytes("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+      WriteFileBytes("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(kCannotMount);
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=512k") != 0) _exit(kCannotMount);
+    if (WritePreferences(0) != noErr) _exit(10);
+    const std::string stream = ReadFileBytes(PreferencesPath());
+    const std::string outputs = ReadFileBytes(OutputsPath());
+    if (stream.empty() || outputs.empty()) _exit(11);
+    // Fill what is left of the disk.
+    if (FILE* filler = std::fopen((folder + "/filler").c_str(), "wb")) {
+      const std::vector<char> block(4096, 'x');
+      while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+      }
+      std::fclose(filler);
+    }
+    SetPreferenceField(4, 0xDEADBEEF);
+    if (WritePreferences(0) == noErr) _exit(12);
+    if (ReadFileBytes(PreferencesPath()) != stream || ReadFileBytes(OutputsPath()) != outputs) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "no file system can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(Preferences, TheOutputsFileKeepsEveryTracksRouting) {
   ASSERT_EQ(WriteOutputsFile(), noErr);
   const std::string file = ReadFileBytes(OutputsPath());
@@ -329,6 +379,22 @@ TEST_F(Preferences, ADamagedFileGivesTheDefaultsAndIsKept) {
   const uint8_t record[4] = {1, 2, 3, 4};
   EXPECT_NE(SaveBmidRecord(kWindowPlacementsId, record, 4, nullptr), noErr);
   EXPECT_EQ(ReadFileBytes(PreferencesPath() + ".rsrc"), damaged);
+}
+
+// A first run opens the resource part before anything was written, which
+// leaves an empty stream: the next start takes the defaults and reports
+// nothing.
+TEST_F(Preferences, TheEmptyStreamOfAFirstRunGivesTheDefaultsUnreported) {
+  UsePreferencesFileReadWrite();
+  ASSERT_TRUE(std::filesystem::exists(PreferencesPath()));
+  ASSERT_EQ(ReadFileBytes(PreferencesPath()), "");
+  ClosePreferencesResources();
+  MessageJournalClear();
+  uint16_t version = 1;
+  EXPECT_EQ(ReadPreferences(&version), noErr);
+  EXPECT_EQ(version, 0);
+  EXPECT_TRUE(MessageJournalEntries().empty());
+  EXPECT_EQ(GetPreferenceField(4), 0u);
 }
 
 // The first instance (this process) owns the preferences; a second one

@@ -11,9 +11,13 @@
 
 #include "core/pascal_string_lists.h"
 #include "core/small_utilities.h"
+#include "midi/midi_packet.h"
 #include "midi/play_engine_install.h"
+#include "model/plugins_hooks.h"
 #include "model/program_name_lists.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
@@ -149,6 +153,119 @@ TEST_F(ProgramNames, TheCompanionFileKeepsTheLists) {
   const std::vector<uint8_t> before = BytesOf(gProgramNameList);
   EXPECT_NE(ReadProgramNamesFile(), noErr);
   EXPECT_EQ(BytesOf(gProgramNameList), before);
+}
+
+TEST_F(ProgramNames, ListsAreFoundCountedAndRemovedByTheirDestination) {
+  const int32_t alpha = AddList("Alpha", 1);
+  int32_t tenth = -1;
+  ASSERT_FALSE(AddProgramNameEntry(0x0200, &tenth, P("Channel ten").data()));  // channel 10 alone
+  gProgramDestinationPort = kSynthPort + 1;
+  int32_t other = -1;
+  ASSERT_FALSE(AddProgramNameEntry(0xFFFF, &other, P("Alpha").data()));
+  gProgramDestinationPort = kSynthPort;
+  const Handle names = TbHandleNewZeroed(2 + 128);
+  StoreField<uint16_t>(TbHandleDeref(names), 0, 128);
+  OSErr status = kErrParam;
+  const int32_t synth = AddSynthProgramList(names, 131, 1234567, kOriginSynthOwn, 77, &status);
+  ASSERT_EQ(status, noErr);
+  ASSERT_GE(synth, 0);
+  const ProgramNameEntry& made = ProgramEntries(gProgramNameList)[synth];
+  EXPECT_EQ(made.names, names);
+  EXPECT_EQ(made.bank, 131);
+  EXPECT_EQ(Text(made.abbreviation), "12345");
+  EXPECT_EQ(made.originKind, kOriginSynthOwn);
+  EXPECT_EQ(made.destinationId, 77u);
+
+  struct Case {
+    uint8_t channel;
+    int32_t forDestination, forChannel;
+  };
+  for (const Case& c : {Case{0, 3, 2}, Case{9, 3, 3}, Case{15, 3, 2}}) {
+    gProgramChannel = c.channel;
+    EXPECT_EQ(CountEntriesForDestination(false), c.forDestination) << int(c.channel);
+    EXPECT_EQ(CountEntriesForDestination(true), c.forChannel) << int(c.channel);
+  }
+  EXPECT_EQ(CountNamedEntries(), 4);
+  EXPECT_EQ(FindEntryByName(P("Alpha").data()), alpha);  // not the other destination's
+  EXPECT_EQ(FindEntryByName(P("Beta").data()), -1);
+  EXPECT_EQ(FindEntryByDevice(kSynthType, kSynthPort + 1), other);
+  EXPECT_EQ(FindEntryByDevice(kSynthType, kSynthPort + 2), -1);
+
+  Str255 name;
+  SetCurrentProgramEntry(alpha);
+  EXPECT_EQ(Text(GetProgramNameItem(5, name)), "Alpha five");
+  EXPECT_EQ(Text(GetProgramNameItem(1, name)), "--");    // empty
+  EXPECT_EQ(Text(GetProgramNameItem(400, name)), "--");  // missing
+  SetCurrentProgramEntry(-1);
+  EXPECT_EQ(Text(GetProgramNameItem(5, name)), "--");
+
+  // Only the synth lists of the origin go, and a freed entry is no longer
+  // the one the dialogs work on.
+  SetCurrentProgramEntry(synth);
+  RemoveSynthEntries(kSynthPort, kOriginSynthMade);
+  EXPECT_EQ(gCurrentProgramEntry, synth);
+  RemoveSynthEntries(0, kOriginSynthOwn);
+  EXPECT_EQ(gCurrentProgramEntry, -1);
+  EXPECT_EQ(ProgramEntries(gProgramNameList)[synth].names, 0u);
+  EXPECT_NE(ProgramEntries(gProgramNameList)[other].names, 0u);
+  EXPECT_EQ(CountNamedEntries(), 3);
+}
+
+TEST_F(ProgramNames, AClonedListOwnsCopiesAndAFailedCloneGivesNoList) {
+  AddList("First", 1);
+  const int32_t second = AddList("Second", 2);
+  Handle copy = 0;
+  ASSERT_EQ(CloneProgramNameList(&copy), noErr);
+  ASSERT_EQ(ProgramEntryCount(copy), 2);
+  for (int32_t i = 0; i < 2; ++i)
+    for (Handle ProgramNameEntry::*owned : kProgramEntryHandles) {
+      const Handle original = ProgramEntries(gProgramNameList)[i].*owned;
+      const Handle cloned = ProgramEntries(copy)[i].*owned;
+      EXPECT_EQ(BytesOf(cloned), BytesOf(original));
+      if (original != 0) EXPECT_NE(cloned, original);
+    }
+  FreeProgramNameList(&copy, true);
+
+  // The second entry's names are too large to copy under the limit.
+  TbHandleResize(ProgramEntries(gProgramNameList)[second].names, 1 << 20);
+  ASSERT_EQ(TbMemoryLastError(), noErr);
+  const int64_t probe = int64_t(1) << 30;
+  TbMemorySetLimit(probe);
+  const int64_t held = probe - TbMemoryFreeBytes();
+  TbMemorySetLimit(held + 200000);
+  copy = 1;
+  EXPECT_EQ(CloneProgramNameList(&copy), kErrMemFull);
+  TbMemorySetLimit(kNoMemoryLimit);
+  EXPECT_EQ(copy, 0u);
+}
+
+std::vector<std::vector<uint8_t>> gSentToSynth;
+void RecordSynthPacket(const MidiPacket* packet, uint8_t port) {
+  gSentToSynth.push_back({port, packet->data[0], packet->data[1], packet->data[2]});
+}
+
+TEST_F(ProgramNames, AChosenListIsBoundAndItsBankSelectSentOnTheChannel) {
+  constexpr uint8_t kSynthPluginType = 20;
+  gProgramDestinationType = kSynthPluginType;
+  gProgramChannel = 4;
+  const int32_t index = AddList("Synth", 131);
+  ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[index];
+  entry.bound = 0;
+  entry.port = 9;
+  BindEntryToCurrentDestination(index);
+  EXPECT_EQ(entry.bound, 1);
+  EXPECT_EQ(entry.port, kSynthPort);
+  EXPECT_EQ(entry.deviceType, kSynthPluginType);
+
+  const PluginHostHooks saved = gPluginHost;
+  gPluginHost.DeliverToSynthPort = RecordSynthPacket;
+  gSentToSynth.clear();
+  SendBankSelect(index);
+  SendBankSelect(-1);
+  SendBankSelect(index + 1);
+  gPluginHost = saved;
+  const std::vector<std::vector<uint8_t>> expected = {{kSynthPort, 0xB4, 0, 1}, {kSynthPort, 0xB4, 32, 3}};
+  EXPECT_EQ(gSentToSynth, expected);
 }
 
 }  // namespace

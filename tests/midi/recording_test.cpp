@@ -12,12 +12,14 @@
 
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
+#include "midi/sync_input.h"
 #include "midi/midi_devices_input.h"
 #include "midi/midi_packet.h"
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
+#include "model/conductor_state.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/midi/event_rows.h"
 #include "tests/support/wait_until.h"
@@ -151,14 +153,8 @@ TEST_F(RecordingTest, PassKeepsWhatThePunchWindowAndCountInAllowAndSurvivesSavin
   SetCurrentTrackIndex(kRecordedTrack);
   EXPECT_EQ(Rows(gCurrentTrack->eventList, kPunchIn, kPunchOut), expected);
   // Outside the punch window the track is as it was.
-  std::vector<Row> outside = Rows(gCurrentTrack->eventList, 0, kPunchIn);
-  const std::vector<Row> after = Rows(gCurrentTrack->eventList, kPunchOut, 0x7FFFFFFF);
-  outside.insert(outside.end(), after.begin(), after.end());
-  std::vector<Row> beforeOutside;
-  for (const Row& r : before) {
-    if (std::get<0>(r) < kPunchIn || std::get<0>(r) >= kPunchOut) beforeOutside.push_back(r);
-  }
-  EXPECT_EQ(outside, beforeOutside);
+  EXPECT_EQ(RowsOutside(Rows(gCurrentTrack->eventList, 0, 0x7FFFFFFF), kPunchIn, kPunchOut),
+            RowsOutside(before, kPunchIn, kPunchOut));
 }
 
 TEST_F(RecordingTest, FirstNoteEndsACountInThatWaitsForIt) {
@@ -200,7 +196,10 @@ TEST_F(RecordingTest, LoopPassesLandOnTheirTakesAndANoteHeldAcrossTheJumpEnds) {
   for (size_t n = 0; n < std::size(passes); ++n) {
     for (const auto& [tick, bytes] : passes[n].played) PlayAt(tick, bytes);
     gEngineEvents.fetch_or(kEnginePunchOutReached);  // the cycle jumps back
-    ASSERT_FALSE(EndRecordPass(&queue_, n + 1 == std::size(passes))) << n;
+    const bool last = n + 1 == std::size(passes);
+    ASSERT_FALSE(EndRecordPass(&queue_, CurrentTakeTrack(), last)) << n;
+    gEngineEvents.fetch_and(uint8_t(~kEnginePunchOutReached));
+    if (!last) NextTake();
   }
 
   // The note held across the jump runs to the loop's end and on from its
@@ -299,6 +298,80 @@ TEST_F(RecordingTest, FullRingIsReportedWhenTheBufferCloses) {
   CloseRecordBuffer(&queue_);
   ASSERT_FALSE(Messages().empty());
   EXPECT_NE(Messages().front().find("Input buffer overflowed during record!"), std::string::npos);
+}
+
+TEST_F(RecordingTest, TemposHeardFromAnExternalClockBecomeTheWindowsTempos) {
+  gExternalSync.store(1);
+  gRecordCriteria = kRecordTempo;
+  gPassTempo = 1000;
+  // As the sync input measures them, on its own thread.
+  std::thread syncInput([] {
+    const std::pair<int32_t, uint16_t> heard[] = {
+        {1600, 1100}, {1700, 1100}, {1800, 50}, {2000, 1300}, {kPunchOut + 10, 1500}};
+    for (const auto& [tick, tempo] : heard) EXPECT_EQ(RecordTempoChange(tick, tempo), noErr);
+  });
+  syncInput.join();
+  gTickCount.store(kPunchOut + 20);
+  DrainInputQueueIntoBuffer(&queue_);
+  ASSERT_FALSE(CloseRecordBuffer(&queue_));
+  SetCurrentTrackIndex(kRecordedTrack);
+  ASSERT_EQ(MergeRecordBuffer(&queue_, kPunchIn, kPunchOut, false), noErr);
+  gExternalSync.store(0);
+
+  std::vector<int32_t> tempos;
+  for (int32_t tick : {1000, kPunchIn, 1650, 1850, 2000, kPunchOut + 50}) {
+    ConductorState state = {};
+    GetConductorStateAt(tick, gCurrentSection, &state);
+    tempos.push_back(state.tempo);
+  }
+  // Before the window as it was; the pass's tempo at the punch-in; repeats
+  // and tempos out of range or outside the window are not kept.
+  EXPECT_EQ(tempos, (std::vector<int32_t>{1400, 1000, 1100, 1100, 1300, 1300}));
+}
+
+TEST_F(RecordingTest, WaitingForTheFirstNoteFindsItsPitchAndVelocity) {
+  uint8_t pitch = 0;
+  uint8_t velocity = 0;
+  Play({0x90, 61, 70});
+  EXPECT_FALSE(PollInputForFirstNote(&pitch, &velocity));  // no record request: nothing taken
+  SetTransportRequestBits(kTransportRecordStart);
+  Play({0xB0, 7, 1});
+  Play({0x80, 61, 0});
+  Play({0x90, 64, 99});
+  EXPECT_TRUE(PollInputForFirstNote(&pitch, &velocity));  // the first note-on of all
+  EXPECT_EQ(pitch, 61);
+  EXPECT_EQ(velocity, 70);
+  EXPECT_TRUE(PollInputForFirstNote(&pitch, &velocity));  // the controller and note-off are passed over
+  EXPECT_EQ(pitch, 64);
+  EXPECT_EQ(velocity, 99);
+  EXPECT_FALSE(PollInputForFirstNote(&pitch, &velocity));
+  ClearTransportRequestBits(kTransportRecordStart);
+}
+
+TEST_F(RecordingTest, PreparedEventsAreKeptInsideThePunchWindowWithTheirDurations) {
+  gRecording.store(1);
+  // Made on another thread, as the arpeggiator makes its notes.
+  std::thread maker([] {
+    EXPECT_TRUE(RecordPreparedEvent(kPunchIn + 10, 0x90, 60, 100, 48));
+    EXPECT_TRUE(RecordPreparedEvent(kPunchIn + 20, 0xB0, 7, 90, 0));
+    EXPECT_FALSE(RecordPreparedEvent(kPunchIn - 1, 0x90, 61, 100, 48));  // before the window
+    EXPECT_FALSE(RecordPreparedEvent(kPunchOut, 0x90, 62, 100, 48));     // at its end
+    gRecordCriteria |= kRecordMuted;
+    EXPECT_FALSE(RecordPreparedEvent(kPunchIn + 30, 0x90, 63, 100, 48));  // recording muted
+    gRecordCriteria &= ~kRecordMuted;
+    gCountInWait.store(1);
+    EXPECT_TRUE(RecordPreparedEvent(5, 0x90, 64, 90, 24));  // the count-in waits: at the punch-in
+    gCountInWait.store(0);
+  });
+  maker.join();
+  gTickCount.store(kPunchIn + 40);
+  DrainInputQueueIntoBuffer(&queue_);
+  gRecording.store(0);
+  EXPECT_FALSE(RecordPreparedEvent(kPunchIn + 50, 0x90, 65, 100, 48));  // no pass runs
+  ASSERT_FALSE(CloseRecordBuffer(&queue_));
+  const std::vector<Row> expected = {
+      {kPunchIn + 10, 0x90, 60, 100, 48}, {kPunchIn + 20, 0xB0, 7, 90, 0}, {kPunchIn, 0x90, 64, 90, 24}};
+  EXPECT_EQ(Rows(queue_.record.buffer, 0, 0x7FFFFFFF), expected);
 }
 
 }  // namespace

@@ -32,10 +32,8 @@ void Feed(std::initializer_list<uint8_t> bytes) {
 
 // Puts the sync input's state where a freshly chosen clock sync leaves it.
 void ResetSyncInput() {
-  gSyncMode.store(1);
-  gExternalSync.store(1);
   gSyncFlags.store(0);
-  ChooseSyncInputHandler();
+  SetSyncMode(1);
   gMidiClockCountdown.store(0);
   gMidiClockStartCountdown.store(12);
   gSppValue.store(0);
@@ -165,6 +163,29 @@ TEST_F(SyncInputFilterTest, TheSetupChoosesTheSyncInputHandler) {
     EXPECT_EQ(gSyncSend.load() == SendShortToAllPorts, c.clockOut);
   }
   gSyncEnableOption = 0;
+  gSyncFlags.store(0);
+
+  // Choosing a sync mode installs the handler it needs at once: the clock
+  // sync's handler must be reading the input before the device's Start.
+  struct ModeCase {
+    int32_t mode;
+    uint8_t flags;
+    SyncInputHandler handler;
+  };
+  const ModeCase modes[] = {
+      {1, 0, MidiClockSyncInput},
+      {0, 0, AcceptSyncInput},
+      {2, kSyncFlagTimeCode, MtcInputFilter},
+      {1, kSyncFlagInputOff, AcceptSyncInput},
+      {6, 0, AcceptSyncInput},
+  };
+  for (const ModeCase& c : modes) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode);
+    gSyncInputHandler.store(nullptr);
+    gSyncFlags.store(c.flags);
+    SetSyncMode(c.mode);
+    EXPECT_EQ(gSyncInputHandler.load(), c.handler);
+  }
   gSyncFlags.store(0);
   gSyncSend.store(SendNothing);
 }

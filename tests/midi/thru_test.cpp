@@ -9,7 +9,9 @@
 #include "midi/input_queues.h"
 #include "midi/midi_devices_input.h"
 #include "midi/midi_packet.h"
+#include "midi/recording_hooks.h"
 #include "midi/thru.h"
+#include "midi/transport_state.h"
 
 namespace {
 
@@ -106,6 +108,44 @@ TEST_F(ThruTest, PedalListsTheHeldPitchesAndStopReleasesNotesAndPedal) {
   gSent.clear();
   ReleaseAllHeldNotes();
   EXPECT_TRUE(gSent.empty());
+}
+
+// A stream of the arpeggiator hears the destination's notes and decides
+// whether each also goes thru; it sustains its own notes, so the pedal only
+// tells it when it lifts.
+std::vector<std::vector<int>> gStreamCalls;
+bool StreamOn(uint8_t stream, ThruSettings*, uint8_t pitch, uint8_t velocity) {
+  gStreamCalls.push_back({stream, 1, pitch, velocity});
+  return pitch != 60;
+}
+bool StreamOff(uint8_t stream, ThruSettings*, uint8_t pitch) {
+  gStreamCalls.push_back({stream, 0, pitch});
+  return pitch != 60;
+}
+void StreamPedalUp(uint8_t stream, ThruSettings*) { gStreamCalls.push_back({stream, 2}); }
+
+TEST_F(ThruTest, AnActiveStreamDecidesWhichNotesGoThru) {
+  const ArpeggiatorStreamHooks saved = gArpeggiatorStreams;
+  gArpeggiatorStreams = {StreamOn, StreamOff, StreamPedalUp};
+  gStreamCalls.clear();
+  queue_.thru.transpose = 0;
+  queue_.thru.stream = 3;
+  gInputStreamsActive.store(1);
+  for (const std::vector<uint8_t>& in : std::vector<std::vector<uint8_t>>{
+           {0x90, 60, 100}, {0x90, 62, 90}, {0xB0, 64, 127}, {0xB0, 64, 0}, {0x80, 60, 0}, {0x80, 62, 0}}) {
+    Play(in);
+  }
+  const std::vector<std::vector<uint8_t>> thru = {{0x92, 62, 90}, {0x82, 62, 0}};
+  EXPECT_EQ(gSent, thru);
+  const std::vector<std::vector<int>> heard = {{3, 1, 60, 100}, {3, 1, 62, 90}, {3, 2}, {3, 0, 60}, {3, 0, 62}};
+  EXPECT_EQ(gStreamCalls, heard);
+  EXPECT_EQ(Queued().size(), 6u);  // all of it for recording
+  // Stopped streams hear nothing: every note goes thru.
+  gInputStreamsActive.store(0);
+  gSent.clear();
+  Play({0x90, 60, 100});
+  EXPECT_EQ(gSent, (std::vector<std::vector<uint8_t>>{{0x92, 60, 100}}));
+  gArpeggiatorStreams = saved;
 }
 
 }  // namespace

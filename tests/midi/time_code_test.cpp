@@ -5,18 +5,25 @@
 // and the machine-control messages as the machine's port receives them.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "core/busy_cursor.h"
 #include "midi/machine_control.h"
 #include "midi/midi_clock.h"
+#include "midi/movie_clock_hooks.h"
 #include "midi/playback_external.h"
 #include "midi/sync_input.h"
 #include "midi/tick_scheduler.h"
+#include "midi/time_base.h"
 #include "midi/time_code_input.h"
+#include "midi/time_texts.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
+#include "model/document_header.h"
 #include "model/tempo_tables.h"
 #include "model/time_code.h"
+#include "platform/time.h"
 #include "tests/midi/playback_fixture.h"
 
 namespace {
@@ -158,6 +165,40 @@ TEST_F(MtcInput, TimeCodeThatCannotExistIsRefused) {
   EXPECT_NE(gMtcFlags.load() & kMtcLockLost, 0);
 }
 
+// A movie the song follows: its time is followed once past the start, never
+// while the tempo is fixed, and a user-interface thread that stopped
+// stamping the mouse time stops the song with error 47.
+TEST_F(MtcInput, AMovieIsFollowedWhileTheUserInterfaceRuns) {
+  static int64_t movieMs = 0;
+  const MovieClockHooks saved = gMovieClock;
+  gMovieClock = {[] { return true; }, [] { return movieMs << 16; }};
+  gClockPrimed.store(1);
+  SetElapsed(4000);
+  gCountInLength.store(0);
+  gTimecodeStartMs.store(int64_t(1000) << 32);
+  gMouseTime.store(TbTicks());
+
+  movieMs = 500;  // before the start
+  MovieSyncHandler();
+  EXPECT_EQ(gMtcLastPosition.load(), 0);
+  movieMs = 2000;  // 4000 subframes at 25 frames: where the engine is
+  MovieSyncHandler();
+  EXPECT_EQ(gMtcLastPosition.load(), 4000);
+  EXPECT_EQ(gTicksBehind.load(), 0);
+
+  SetTransportRequestBits(kTransportFixedTempo);
+  movieMs = 3000;
+  MovieSyncHandler();
+  EXPECT_EQ(gMtcLastPosition.load(), 4000) << "a fixed tempo follows nothing";
+  gTransportRequest.store(0);
+
+  gMouseTime.store(TbTicks() - 600);
+  MovieSyncHandler();
+  EXPECT_EQ(TakeEngineError(), kMsgTooSlowForPlayback);
+  EXPECT_TRUE(TransportRequestHas(kTransportStop));
+  gMovieClock = saved;
+}
+
 // Machine control as the machine's port receives it.
 class MachineControl : public PlaybackSong {
  protected:
@@ -204,6 +245,71 @@ TEST_F(MachineControl, ResetLocatePlayAndStopSendExactlyTheirBytes) {
       {0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7},
   };
   EXPECT_EQ(Received(int32_t(expected.size())), expected);
+}
+
+TEST(SmpteFormat, AFormatOutOfRangeIsThirtyFrames) {
+  struct Case {
+    int32_t format;
+    uint16_t stored;
+    uint8_t framesPerSecond;
+  };
+  const Case cases[] = {{0, 0, 24}, {1, 1, 25}, {2, 2, 30}, {3, 3, 30}, {4, 3, 30}, {-1, 3, 30}, {0x8001, 3, 30}};
+  for (const Case& c : cases) {
+    SetSmpteFormat(c.format);
+    EXPECT_EQ(gSmpteFormat, c.stored) << c.format;
+    EXPECT_EQ(gFramesPerSecond.load(), c.framesPerSecond) << c.format;
+  }
+  SetSmpteFormat(3);
+}
+
+// The counter texts of a song of 120.0 BPM in 4/4 at 384 per quarter.
+class TimeTexts : public PlaybackSong {
+ protected:
+  void TearDown() override {
+    gSmpteFormat = 3;
+    LoadTempoTables();
+    gTimecodeOffset = 0;
+    gDocHeader.eventListDisplay = 0;
+    PlaybackSong::TearDown();
+  }
+  static std::string Text(const uint8_t* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+};
+
+TEST_F(TimeTexts, TicksReadAsTimeCodeOrBarsBeatsAndClocks) {
+  struct Case {
+    uint16_t format;
+    SmpteTime offset;
+    int32_t tick;
+    const char* smpte;
+    const char* bars;
+  };
+  const Case cases[] = {
+      {1, {1, 2, 3, 4}, 1, "01:02:03.04", "1:1:000"},
+      {1, {1, 2, 3, 4}, 769, "01:02:04.04", "1:3:000"},
+      {3, {0, 0, 0, 0}, 1 + 4 * 384 + 384 + 96, "00:00:02.18", "2:2:096"},
+      {2, {0, 1, 0, 2}, 1, "00:01:00.02", "1:1:000"},  // frames 0 and 1 of minute 1 do not exist
+      {2, {0, 9, 59, 29}, 769, "00:10:00.28", "1:3:000"},  // minute 10 keeps them
+  };
+  uint8_t text[256];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tick);
+    gSmpteFormat = c.format;
+    LoadTempoTables();  // the tempo map counts in the format's subframes
+    gTimecodeOffset = SmpteToSubframes(&c.offset, 0);
+    FormatSmpteText(text, c.tick);
+    EXPECT_EQ(Text(text), c.smpte);
+    FormatTimeText(c.tick, text, kTimeTextBars);
+    EXPECT_EQ(Text(text), c.bars);
+    gDocHeader.eventListDisplay = 1;
+    FormatTimeText(c.tick, text, kTimeTextAsDisplayed);
+    EXPECT_EQ(Text(text), c.smpte) << "the SMPTE display is on";
+    gDocHeader.eventListDisplay = 0;
+    FormatTimeText(c.tick, text, kTimeTextAsDisplayed);
+    EXPECT_EQ(Text(text), c.bars);
+  }
+  gSmpteFormat = 1;
+  EXPECT_EQ(MillisecondsFromSubframes(2000), int64_t(1000) << 32);
+  EXPECT_EQ(MillisecondsFromSubframes(1), (int64_t(1) << 32) / 2);
 }
 
 }  // namespace

@@ -404,7 +404,7 @@ TEST(ResourceRecords, DamagedFieldsGiveTheirStatus) {
       {"image offset wraps", "KICO", Patched(kico, 6 + 12, {0xFF, 0xFF, 0xFF, 0xFF}), kErrRecordTooShort},
       {"empty image", "KICO", Patched(kico, 6 + 8, {0, 0, 0, 0}), kErrResourceBadFormat},
       {"count overruns the items", "KDLG", Patched(kdlg, 14, {0xFF, 0xFF}), kErrRecordTooShort},
-      {"unknown item kind", "KDLG", Patched(kdlg, 18, {9}), kErrResourceBadFormat},
+      {"unknown item kind", "KDLG", Patched(kdlg, 18, {12}), kErrResourceBadFormat},
       {"item number 0", "KDLG", Patched(kdlg, 16, {0, 0}), kErrResourceBadFormat},
       {"item number twice", "KDLG", Patched(kdlg, 16, {0, 3}), kErrResourceBadFormat},
       {"a byte after the items", "KDLG", Patched(kdlg, kdlg.size(), {0}), kErrRecordBadSize},

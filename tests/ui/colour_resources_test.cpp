@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "docs/preference_fields.h"
 #include "platform/bytes.h"
 #include "platform/draw/port.h"
 #include "platform/draw/surface.h"
@@ -26,7 +27,6 @@
 #include "tests/support/test_env.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
-#include "ui/standin_preferences.h"
 #include "ui/standin_windows.h"
 #include "ui/window_records.h"
 
@@ -175,9 +175,12 @@ TEST_F(ColourResources, ConversionOfTheClutBytesAlone) {
 }
 
 TEST_F(ColourResources, StoredTablesGrowAndFeedTheSettings) {
-  TbRGBColor first, second;
-  int32_t stores = 0, storesBefore = 0;
-  GetStandInEditorColors(&first, &second, &storesBefore);
+  // The editor colours land in the first 12 bytes of the settings block.
+  std::memset(gSettingsHead, 0, sizeof gSettingsHead);
+  const auto editorColour = [](int32_t n) {
+    return TbRGBColor{LoadField<uint16_t>(gSettingsHead, n * 6), LoadField<uint16_t>(gSettingsHead, n * 6 + 2),
+                      LoadField<uint16_t>(gSettingsHead, n * 6 + 4)};
+  };
 
   EXPECT_TRUE(LoadSchemeColorTable(kShortTable, false));
   EXPECT_EQ(SchemeColorTableCount(gSchemeColorTable), kSchemeColorCount);
@@ -185,16 +188,13 @@ TEST_F(ColourResources, StoredTablesGrowAndFeedTheSettings) {
   TbRGBColor color;
   ASSERT_TRUE(SchemeColorAt(gSchemeColorTable, 4, &color));
   EXPECT_TRUE(Same(color, TbRGBColor{(255 - 4) << 8, 0x0900, 0}));
-  GetStandInEditorColors(&first, &second, &stores);
-  EXPECT_EQ(stores, storesBefore);
+  EXPECT_TRUE(Same(editorColour(0), TbRGBColor{0, 0, 0}));
 
   EXPECT_FALSE(LoadSchemeColorTable(kFullTable, true));
   EXPECT_EQ(SchemeColorTableCount(gSchemeColorTable), kSchemeColorCount);
   EXPECT_TRUE(Same(gSchemeColor11, TbRGBColor{(255 - 11) << 8, 0x0900, 0}));
-  GetStandInEditorColors(&first, &second, &stores);
-  EXPECT_EQ(stores, storesBefore + 1);
-  EXPECT_TRUE(Same(first, TbRGBColor{(255 - 30) << 8, 0x0900, 0}));
-  EXPECT_TRUE(Same(second, TbRGBColor{(255 - 31) << 8, 0x0900, 0}));
+  EXPECT_TRUE(Same(editorColour(0), TbRGBColor{(255 - 30) << 8, 0x0900, 0}));
+  EXPECT_TRUE(Same(editorColour(1), TbRGBColor{(255 - 31) << 8, 0x0900, 0}));
 
   // Neither a 'KCOL' nor a 'clut': the loaded table is let go.
   EXPECT_FALSE(LoadSchemeColorTable(999, true));
@@ -209,8 +209,7 @@ TEST_F(ColourResources, StoredTablesGrowAndFeedTheSettings) {
   TbResourceWrite(damaged);
   EXPECT_FALSE(LoadSchemeColorTable(320, true));
   EXPECT_EQ(gSchemeColorTable, 0u);
-  GetStandInEditorColors(&first, &second, &stores);
-  EXPECT_EQ(stores, storesBefore + 1);
+  EXPECT_TRUE(Same(editorColour(0), TbRGBColor{(255 - 30) << 8, 0x0900, 0}));
 }
 
 TEST_F(ColourResources, SchemePatternsLoadUntilOneIsMissing) {

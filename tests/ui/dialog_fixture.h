@@ -53,6 +53,23 @@ inline std::vector<uint8_t> DialogTemplateBytes(const std::string& title, const 
   return bytes;
 }
 
+// The virtual clock and a frame window that owns the dialogs, and back.
+inline HWND OpenDialogFrame() {
+  TimeUseVirtualClock(true);
+  WinInputReset();
+  const HWND frame = CreateWindowEx(0, "Static", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 700, 0, 0, 0,
+                                    nullptr);
+  SetStandInFrameWindow(frame);
+  return frame;
+}
+inline void CloseDialogFrame() {
+  StopAnsweringDialogs();
+  SetStandInFrameWindow(0);
+  while (HWND top = GetTopWindow(0)) DestroyWindow(top);
+  WinInputReset();
+  TimeUseVirtualClock(false);
+}
+
 class DialogFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -69,21 +86,13 @@ class DialogFixture : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(tests_, -1);
     TbResourceFileUse(tests_);
-    TimeUseVirtualClock(true);
-    WinInputReset();
-    frame_ = CreateWindowEx(0, "Static", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 700, 0, 0, 0,
-                            nullptr);
-    SetStandInFrameWindow(frame_);
+    frame_ = OpenDialogFrame();
     gModalActive = 0;
     gShellOptionFlags = 0;
     MessageJournalClear();
   }
   void TearDown() override {
-    StopAnsweringDialogs();
-    SetStandInFrameWindow(0);
-    while (HWND top = GetTopWindow(0)) DestroyWindow(top);
-    WinInputReset();
-    TimeUseVirtualClock(false);
+    CloseDialogFrame();
   }
   // Adds a test template once per suite.
   static void AddTemplate(int16_t id, const std::string& title, const std::vector<TestItem>& items) {

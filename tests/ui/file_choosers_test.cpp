@@ -15,6 +15,8 @@
 
 #include "core/program_folders.h"
 #include "core/stored_records.h"
+#include "docs/preferences_resources.h"
+#include "midi/preferences_file.h"
 #include "platform/resources.h"
 #include "platform/win/common_dialogs.h"
 #include "platform/win/win_keys.h"
@@ -28,6 +30,12 @@ namespace {
 
 class FileChoosers : public DialogFixture {
  protected:
+  // The preferences' interlock is machine-wide: this process keeps its own.
+  static void SetUpTestSuite() {
+    DialogFixture::SetUpTestSuite();
+    const std::string locks = MakeTestFolder("file_chooser_locks");
+    setenv("XDG_RUNTIME_DIR", locks.c_str(), 1);
+  }
   void SetUp() override {
     DialogFixture::SetUp();
     folder_ = MakeTestFolder("file_choosers");
@@ -274,25 +282,19 @@ TEST_F(FileChoosers, RememberedFoldersSurviveARestartAndADamagedRecordGivesNone)
   Remember(folder_ + "/last/", 22);
 
   const ResFileRef before = TbResourceFileCurrent();
-  gPrefsResFile = CreateResourceFile(folder_ + "/prefs");
-  ASSERT_NE(gPrefsResFile, -1);
-  TbResourceFileUse(before);
-  ASSERT_EQ(SaveRememberedFolders(), noErr);
+  ClosePreferencesResources();
+  ASSERT_EQ(SaveRememberedFolders(), noErr);  // opens the preferences when needed
   Remember(folder_ + "/changed/", 1);
   ASSERT_EQ(SaveRememberedFolders(), noErr);  // a second save replaces the record
   EXPECT_EQ(TbResourceFileCurrent(), before);
-  TbResourceFileClose(gPrefsResFile);
 
-  // The next run.
+  // The next run: the preferences reader brings the folders back.
+  ClosePreferencesResources();
   for (auto& slot : gRememberedFolders) slot.reset();
-  const FileSpec prefs = SpecOfPath(folder_ + "/prefs");
-  gPrefsResFile = TbResourceFileOpen(&prefs, kResPermRead);
-  ASSERT_NE(gPrefsResFile, -1);
+  uint16_t version = 0;
+  ReadPreferences(&version);
+  ClosePreferencesResources();
   TbResourceFileUse(before);
-  LoadRememberedFolders();
-  EXPECT_EQ(TbResourceFileCurrent(), before);
-  TbResourceFileClose(gPrefsResFile);
-  gPrefsResFile = -1;
   for (int16_t slot = 0; slot < kRememberedFolderCount; ++slot) {
     const std::string expected = slot == 1 ? folder_ + "/changed/" : slot == 22 ? folder_ + "/last/" : "(empty)";
     EXPECT_EQ(Slot(slot), expected) << slot;

@@ -24,6 +24,7 @@
 #include "platform/win/win_keys.h"
 #include "platform/win/window_ports.h"
 #include "tests/platform/win/win_fixture.h"
+#include "tests/ui/popup_window_fixture.h"
 #include "tests/support/test_env.h"
 #include "ui/drawing_fonts.h"
 #include "ui/window_creation.h"
@@ -59,30 +60,12 @@ std::vector<std::pair<std::string, POINT>> DrawnList(HWND window) {
   return texts;
 }
 
-class PopupMenus : public WinTest {
+class PopupMenus : public PopupWindowTest {
  protected:
-  static void TearDownTestSuite() { CloseProgramResources(&file_); }
   void SetUp() override {
-    WinTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&file_, "popup_menus_resources"));
-    frame_ = Frame(0, 0, 1000, 700, "Kestel");
-    SetStandInFrameWindow(frame_);
-    OSErr status = noErr;
-    CreateFloatingWindow(&gPopupMenuWindow, &popup_, 300, kKindPopupMenu, &status);
-    ASSERT_EQ(status, noErr);
-    popup_.port = TbPortFromHwnd(popup_.window);
-    ASSERT_NE(popup_.port, nullptr);
-    savedOptions_ = gNoteNameOptions;
-    gNoteNameOptions = 0;
+    PopupWindowTest::SetUp();
     DrawTextJournalClear();
     Drain();
-  }
-  void TearDown() override {
-    gNoteNameOptions = savedOptions_;
-    UnlinkWindowRecord(&popup_);
-    gPopupMenuWindow = nullptr;
-    SetStandInFrameWindow(0);
-    WinTest::TearDown();
   }
 
   static void Build(int16_t count, const char* prefix = "Item ") {
@@ -128,13 +111,7 @@ class PopupMenus : public WinTest {
     Drain();
     return DrawnTexts(popup_.window);
   }
-
-  static int16_t file_;
-  HWND frame_ = 0;
-  WindowRecord popup_{};
-  uint8_t savedOptions_ = 0;
 };
-int16_t PopupMenus::file_ = -1;
 
 TEST_F(PopupMenus, FortyItemsMakeTwoColumnsOfTwenty) {
   const POINT at{300, 200};

@@ -15,6 +15,7 @@
 #include "platform/win/listview.h"
 #include "platform/win/paint.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/sdl_on_xvfb.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/alerts.h"
@@ -152,14 +153,7 @@ TEST_F(WindowPictures, AlertAndEveryControlLookTheSameHeadlessAndOnScreen) {
   }
 
   if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-  static PrivateXServer* server = new PrivateXServer;
-  if (server->display().empty()) ASSERT_TRUE(server->Start());
-  // The software renderer keeps what it presented; the pixels go to the X
-  // server directly, never through an OpenGL driver.
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  ASSERT_TRUE(WinBackendStart(kWinBackendSdl));
+  ASSERT_TRUE(StartSdlOnPrivateXServer());
   const std::string shown = MakeTestFolder("pictures_sdl");
   ASSERT_NO_FATAL_FAILURE(WritePictures(shown));
   for (const char* name : {"/alert.png", "/dialog.png"}) {

@@ -634,7 +634,7 @@ class Compiler:
         return struct.pack(">H", len(items)) + b"".join(items)
 
     DIALOG_KINDS = {"button": 1, "static": 2, "edit": 3, "checkbox": 4, "radio": 5,
-                    "user": 6, "icon": 7, "picture": 8}
+                    "user": 6, "icon": 7, "picture": 8, "list": 9, "combo": 10, "updown": 11}
 
     def dialog_body(self):
         bounds = None
@@ -680,6 +680,12 @@ class Compiler:
                     elif self.is_word("default"):
                         self.next()
                         flags |= 2
+                    elif self.is_word("multiple"):
+                        self.next()
+                        flags |= 4
+                    elif self.is_word("group"):
+                        self.next()
+                        flags |= 8
                     elif self.is_word("res"):
                         self.next()
                         res_id = self.typed_int("s16", "a resource id")

@@ -44,6 +44,7 @@ resource 'KDLG' 400 "Dialog" {
   item 3 static rect 10 10 60 190 "Text"
   item 2 checkbox rect 70 10 90 100 "Check" disabled
   item 100 icon rect 0 0 16 16 res 539
+  item 5 list rect 10 10 60 100 multiple
 }
 
 resource 'ALRT' 400 { bounds 40 40 140 240 dialog 400 stages 0x5555 }

@@ -18,38 +18,12 @@
 #include "platform/draw/surface.h"
 #include "platform/memory.h"
 #include "tests/platform/draw/draw_fixture.h"
+#include "tests/support/png_bytes.h"
 
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kBlack = 0xFF000000;
-
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::vector<uint8_t>*>(closure)->insert(static_cast<std::vector<uint8_t>*>(closure)->end(), data,
-                                                      data + length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-// A PNG of the pixels (0xAARRGGBB, rows top first), written by cairo.
-std::vector<uint8_t> MakePng(int width, int height, const std::vector<uint32_t>& pixels) {
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_surface_flush(image);
-  unsigned char* data = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t argb = pixels[size_t(y * width + x)], alpha = argb >> 24;
-      uint32_t premultiplied = alpha << 24;
-      for (int shift = 0; shift < 24; shift += 8) premultiplied |= (((argb >> shift) & 0xFF) * alpha / 255) << shift;
-      reinterpret_cast<uint32_t*>(data + y * stride)[x] = premultiplied;
-    }
-  }
-  cairo_surface_mark_dirty(image);
-  std::vector<uint8_t> png;
-  cairo_surface_write_to_png_stream(image, AppendBytes, &png);
-  cairo_surface_destroy(image);
-  return png;
-}
 
 // A baseline JPEG of one colour per half (left, right), made by libjpeg.
 std::vector<uint8_t> MakeJpeg(int width, int height, uint32_t left, uint32_t right) {

@@ -7,6 +7,7 @@
 
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
+#include "platform/win/dialog.h"
 #include "platform/time.h"
 #include "platform/win/gdi.h"
 #include "platform/win/win_keys.h"
@@ -76,6 +77,23 @@ TEST_F(ControlsTest, AnAutomaticRadioButtonClearsItsNeighboursAndSetCheckAndClic
   EXPECT_EQ(SendMessage(second, BM_GETCHECK, 0, 0), LRESULT(BST_CHECKED));
   EXPECT_EQ(SendMessage(check, BM_GETCHECK, 0, 0), LRESULT(BST_CHECKED));
   EXPECT_EQ(Commands(), (CommandList{{2, BN_CLICKED}}));
+}
+
+TEST_F(ControlsTest, AnAutomaticRadioButtonClearsOnlyTheButtonsOfItsGroup) {
+  const HWND a1 = Control(WC_BUTTON, "A1", BS_AUTORADIOBUTTON | WS_GROUP, 20, 20, 120, 24, 1);
+  const HWND a2 = Control(WC_BUTTON, "A2", BS_AUTORADIOBUTTON, 20, 50, 120, 24, 2);
+  const HWND b1 = Control(WC_BUTTON, "B1", BS_AUTORADIOBUTTON | WS_GROUP, 20, 80, 120, 24, 3);
+  const HWND b2 = Control(WC_BUTTON, "B2", BS_AUTORADIOBUTTON, 20, 110, 120, 24, 4);
+  // Siblings in the order made, as a dialog lays out its items.
+  for (HWND button : {a1, a2, b1, b2}) SetWindowPos(button, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SendMessage(a1, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessage(b1, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessage(b2, BM_CLICK, 0, 0);
+  EXPECT_EQ(SendMessage(a1, BM_GETCHECK, 0, 0), LRESULT(BST_CHECKED));
+  EXPECT_EQ(SendMessage(b1, BM_GETCHECK, 0, 0), LRESULT(BST_UNCHECKED));
+  SendMessage(a2, BM_CLICK, 0, 0);
+  EXPECT_EQ(SendMessage(a1, BM_GETCHECK, 0, 0), LRESULT(BST_UNCHECKED));
+  EXPECT_EQ(SendMessage(b2, BM_GETCHECK, 0, 0), LRESULT(BST_CHECKED));
 }
 
 TEST_F(ControlsTest, AButtonShowsItsTextAndItsNewTextAfterSetWindowText) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/time.h"
+#include "platform/win/list_controls.h"
 #include "platform/win/win_keys.h"
 #include "tests/platform/win/win_fixture.h"
 
@@ -145,6 +146,29 @@ TEST_F(DialogTest, ModelessDialogCreatesItsItemsAndInitialises) {
   EXPECT_EQ(origin.y, expected.y);
 }
 
+TEST_F(DialogTest, AChildTemplateMakesAPageInsideItsParent) {
+  const HWND owner = Frame(100, 100, 500, 400);
+  const HWND outer = CreateDialogIndirectParam(0, Template({Item(10, 10)}), owner, TestDialogProc, 0);
+  ASSERT_NE(outer, 0u);
+  DialogRecord page = Template({Item(20, 10)});
+  page.style = WS_CHILD | WS_VISIBLE;
+  page.rect = {30, 40, 130, 90};
+  const HWND inner = CreateDialogIndirectParam(0, page, outer, TestDialogProc, 0);
+  ASSERT_NE(inner, 0u);
+  EXPECT_EQ(GetParent(inner), outer);
+  EXPECT_TRUE(GetWindowLongPtr(inner, GWL_STYLE) & WS_CHILD);
+  EXPECT_NE(GetDlgItem(inner, 20), 0u);
+  // Placed in the parent's client area, not on the screen.
+  POINT origin{0, 0};
+  ClientToScreen(inner, &origin);
+  POINT expected{30, 40};
+  ClientToScreen(outer, &expected);
+  EXPECT_EQ(origin.x, expected.x);
+  EXPECT_EQ(origin.y, expected.y);
+  DestroyWindow(outer);
+  EXPECT_FALSE(IsWindow(inner));
+}
+
 TEST_F(DialogTest, AnItemOfAMissingClassFailsTheDialogUnlessAskedNotTo) {
   DialogRecord record = Template({Item(10, 10), {"NoSuchClass", "", 11, WS_CHILD | WS_VISIBLE, {0, 0, 5, 5}}});
   EXPECT_EQ(CreateDialogIndirectParam(0, record, 0, TestDialogProc, 0), 0u);
@@ -175,9 +199,13 @@ TEST_F(DialogTest, ConvertsAParsedTemplate) {
   parsed.items = {item(1, DialogItemKind::kButton, kDialogItemEnabled | kDialogItemDefault, "OK"),
                   item(2, DialogItemKind::kButton, kDialogItemEnabled, "Cancel"),
                   item(3, DialogItemKind::kCheckBox, kDialogItemEnabled, "Loop"),
-                  item(4, DialogItemKind::kRadio, kDialogItemEnabled, "Bars"),
+                  item(4, DialogItemKind::kRadio, kDialogItemEnabled | kDialogItemGroup, "Bars"),
                   item(5, DialogItemKind::kEditText, kDialogItemEnabled, "120"),
-                  item(6, DialogItemKind::kStaticText, 0, "Tempo:")};
+                  item(6, DialogItemKind::kStaticText, 0, "Tempo:"),
+                  item(7, DialogItemKind::kList, kDialogItemEnabled | kDialogItemMultiple, ""),
+                  item(8, DialogItemKind::kList, kDialogItemEnabled, ""),
+                  item(9, DialogItemKind::kCombo, kDialogItemEnabled, ""),
+                  item(10, DialogItemKind::kUpDown, kDialogItemEnabled, "")};
   const DialogRecord record = DialogRecordFromTemplate(parsed, 300);
   EXPECT_EQ(record.templateId, 300);
   EXPECT_EQ(record.title, "Options");
@@ -197,7 +225,11 @@ TEST_F(DialogTest, ConvertsAParsedTemplate) {
                                {"Button", BS_AUTOCHECKBOX, true, false, "Loop"},
                                {"Button", BS_AUTORADIOBUTTON, true, false, "Bars"},
                                {"Edit", 0, true, false, "120"},
-                               {"Static", SS_LEFT, false, true, "Tempo:"}};
+                               {"Static", SS_LEFT, false, true, "Tempo:"},
+                               {"ListBox", LBS_MULTIPLESEL, true, false, ""},
+                               {"ListBox", 0, true, false, ""},
+                               {"ComboBox", CBS_DROPDOWNLIST, true, false, ""},
+                               {"msctls_updown32", 0, false, false, ""}};
   ASSERT_EQ(record.items.size(), std::size(expected));
   for (size_t index = 0; index < record.items.size(); ++index) {
     const DialogItemRecord& got = record.items[index];
@@ -206,8 +238,11 @@ TEST_F(DialogTest, ConvertsAParsedTemplate) {
     EXPECT_EQ(got.id, int32_t(index + 1));
     EXPECT_EQ(got.text, expected[index].text);
     if (got.className == "Button") EXPECT_EQ(got.style & BS_TYPEMASK, expected[index].kind);
+    if (got.className == "ListBox") EXPECT_EQ(got.style & LBS_MULTIPLESEL, expected[index].kind);
+    if (got.className == "ComboBox") EXPECT_EQ(got.style & CBS_TYPEMASK, expected[index].kind);
     EXPECT_EQ((got.style & WS_TABSTOP) != 0, expected[index].tabStop);
     EXPECT_EQ((got.style & WS_DISABLED) != 0, expected[index].disabled);
+    EXPECT_EQ((got.style & WS_GROUP) != 0, index == 3);
     EXPECT_TRUE(got.style & WS_CHILD);
     EXPECT_EQ(got.rect.top, int32_t(20 * (index + 1)));
     EXPECT_EQ(got.rect.right, 90);

@@ -44,6 +44,16 @@ inline LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProc(window, message, wParam, lParam);
 }
 
+// Takes and dispatches everything there is now; WM_QUIT is dropped.
+inline void DrainMessages() {
+  MSG message;
+  while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) continue;
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+}
+
 constexpr const char* kClickClass = "KestelTestWindow";  // double clicks
 constexpr const char* kPlainClass = "KestelPlainWindow";
 
@@ -81,15 +91,7 @@ class WinTest : public ::testing::Test {
     return CreateWindowEx(0, className, "", WS_CHILD | WS_VISIBLE, x, y, width, height, parent, id, 0, nullptr);
   }
 
-  // Takes and dispatches everything there is now; WM_QUIT is dropped.
-  static void Drain() {
-    MSG message;
-    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) continue;
-      TranslateMessage(&message);
-      DispatchMessage(&message);
-    }
-  }
+  static void Drain() { DrainMessages(); }
 
   static void AdvanceMs(uint32_t ms) { TimeAdvanceVirtual(uint64_t(ms) * 1000); }
 

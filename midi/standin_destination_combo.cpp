@@ -1,0 +1,66 @@
+// STAND-IN(output dialogs): the destination list until the output dialogs
+// build the destination popup. It offers "Off", the MIDI ports and "None"
+// as the mask asks; no audio device, soft synth, ReWire channel or extra
+// destination is offered yet, so a pair of those kinds shows as "Error"
+// and is kept as it is.
+#include "midi/destination_combo.h"
+
+#include <string>
+
+#include "midi/midi_settings.h"
+#include "midi/output_type_labels.h"
+#include "midi/port_table.h"
+#include "model/port_table_records.h"
+#include "platform/win/dialog.h"
+#include "platform/win/list_controls.h"
+
+namespace {
+
+constexpr uint8_t kTypeOff = 11, kTypeMidiPort = 22, kTypeNone = 127, kTypeError = 12;
+constexpr uint8_t kMaskOff = 0x01, kMaskNone = 0x10;
+
+LPARAM Pair(uint8_t type, uint8_t port) { return LPARAM((type << 8) | port); }
+
+void AddRow(HWND dialog, int32_t item, ConstStringPtr label, uint8_t type, uint8_t port) {
+  const std::string text(reinterpret_cast<const char*>(label + 1), label[0]);
+  const LRESULT row = SendDlgItemMessage(dialog, item, CB_ADDSTRING, 0, LPARAM(text.c_str()));
+  SendDlgItemMessage(dialog, item, CB_SETITEMDATA, WPARAM(row), Pair(type, port));
+}
+
+}  // namespace
+
+bool SelectDestinationComboPair(HWND dialog, int32_t item, uint8_t type, uint8_t port) {
+  const auto rows = int32_t(SendDlgItemMessage(dialog, item, CB_GETCOUNT, 0, 0));
+  for (int32_t row = 0; row < rows; ++row) {
+    if (SendDlgItemMessage(dialog, item, CB_GETITEMDATA, WPARAM(row), 0) != Pair(type, port)) continue;
+    SendDlgItemMessage(dialog, item, CB_SETCURSEL, WPARAM(row), 0);
+    return true;
+  }
+  return false;
+}
+
+int32_t FillDestinationCombo(HWND dialog, int32_t item, uint8_t mask, uint8_t type, uint8_t port) {
+  gDestinationPopupMask = mask;
+  SendDlgItemMessage(dialog, item, CB_RESETCONTENT, 0, 0);
+  if (mask & kMaskOff) AddRow(dialog, item, GetOutputTypeLabel(kTypeOff, 0, false, 0), kTypeOff, 0);
+  const int32_t ports = CountMenuPorts(kPortTableCapacity);
+  for (int32_t n = 0; n < ports; ++n) {
+    const int32_t index = NthMenuPort(n);
+    AddRow(dialog, item, GetPortName(index + 1), kTypeMidiPort, uint8_t(index));
+  }
+  if (mask & kMaskNone) AddRow(dialog, item, GetOutputTypeLabel(kTypeNone, 0, false, 0), kTypeNone, 0);
+  if (!SelectDestinationComboPair(dialog, item, type, port)) {
+    AddRow(dialog, item, GetOutputTypeLabel(kTypeError, 0, false, 0), kTypeError, 0);
+    SendDlgItemMessage(dialog, item, CB_SETCURSEL, WPARAM(SendDlgItemMessage(dialog, item, CB_GETCOUNT, 0, 0) - 1), 0);
+  }
+  return int32_t(SendDlgItemMessage(dialog, item, CB_GETCURSEL, 0, 0));
+}
+
+bool GetDestinationComboPair(HWND dialog, int32_t item, uint8_t* type, uint8_t* port) {
+  const LRESULT row = SendDlgItemMessage(dialog, item, CB_GETCURSEL, 0, 0);
+  if (row < 0) return false;
+  const auto pair = uint16_t(SendDlgItemMessage(dialog, item, CB_GETITEMDATA, WPARAM(row), 0));
+  *type = uint8_t(pair >> 8);
+  *port = uint8_t(pair);
+  return true;
+}

@@ -1,0 +1,36 @@
+// The defaults of recording's hook records until their owners fill them.
+#include "midi/recording_hooks.h"
+
+namespace {
+
+// STAND-IN(windows): the "Record Loop" window does not exist yet; song
+// building records its passes without it.
+void ShowRecordLoopWindowStandIn() {}
+void HideRecordLoopWindowStandIn() {}
+void RefreshRecordLoopWindowStandIn() {}
+// STAND-IN(audio): no audio recording list exists yet, so there are no
+// audio takes and no record flags to set.
+void PrepareAudioTakeListStandIn() {}
+void RefreshAudioTakesStandIn() {}
+void SetRecordInputsStandIn(uint8_t, uint8_t) {}
+// STAND-IN(editors): no editor takes live input yet; what waits in the
+// queues stays for recording's own drain before the pass.
+void ProcessEditorInputQueuesStandIn() {}
+// STAND-IN(generators): no remote control queues markers yet.
+void RemoteControlMouseButtonStandIn(const InputEvent*) {}
+
+// STAND-IN(generators): no arpeggiator runs yet: every stream is stopped,
+// so every note goes thru.
+bool StreamNoteOnStandIn(uint8_t, ThruSettings*, uint8_t, uint8_t) { return true; }
+bool StreamNoteOffStandIn(uint8_t, ThruSettings*, uint8_t) { return true; }
+void StreamPedalUpStandIn(uint8_t, ThruSettings*) {}
+
+}  // namespace
+
+RecordingHooks gRecordingHooks = {
+    ShowRecordLoopWindowStandIn, HideRecordLoopWindowStandIn, RefreshRecordLoopWindowStandIn,
+    PrepareAudioTakeListStandIn, RefreshAudioTakesStandIn,    SetRecordInputsStandIn,
+    ProcessEditorInputQueuesStandIn, RemoteControlMouseButtonStandIn,
+};
+
+ArpeggiatorStreamHooks gArpeggiatorStreams = {StreamNoteOnStandIn, StreamNoteOffStandIn, StreamPedalUpStandIn};

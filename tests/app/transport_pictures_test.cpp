@@ -1,0 +1,131 @@
+// Pictures of the Transport window, stopped and playing, in each factory
+// scheme applied as the program applies it, written as PNG files; shown
+// through the SDL2 backend under a private Xvfb the window gives the same
+// bytes as on the headless desktop. KESTEL_PICTURES_DIR names a folder to
+// keep them in (the README's pictures in screenshots/ are made so).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "midi/tick_scheduler.h"
+#include "midi/transport_state.h"
+#include "model/locators.h"
+#include "platform/time.h"
+#include "platform/win/backend.h"
+#include "platform/win/message.h"
+#include "platform/win/paint.h"
+#include "platform/win/win_messages.h"
+#include "platform/win/window.h"
+#include "platform/win/window_ports.h"
+#include "tests/app/scheme_fixture.h"
+#include "tests/support/test_env.h"
+#include "tests/support/sdl_on_xvfb.h"
+#include "tests/support/xvfb_server.h"
+#include "ui/colour_schemes.h"
+#include "ui/colour_tables.h"
+#include "ui/colours.h"
+#include "ui/transport_counters.h"
+#include "ui/window_records.h"
+#include "windows/transport_painting.h"
+
+// SDL loads the system's X11, D-Bus and audio libraries, which keep memory
+// to the end of the process without a pointer the leak checker can follow.
+extern "C" int __lsan_is_turned_off() { return 1; }
+
+namespace {
+
+constexpr int32_t kWidth = 485, kHeight = 71;
+constexpr int16_t kSchemes[] = {kSchemeLowTech, kSchemeTweed, kSchemeGolden};
+
+TransportCounterValues gShown;
+void GiveShown(TransportCounterValues* out) { *out = gShown; }
+
+// D major in 4/4 at 120.0 BPM: stopped at the start, playing in bar 9.
+const TransportCounterValues kStopped{1, 1, 0, 0x02, 4, 4, 0, 0, 0, 0, 0, 1200, 0, 7680};
+const TransportCounterValues kPlaying{9, 3, 192, 0x02, 4, 4, 0, 0, 17, 12, 40, 1200, 3264, 7680};
+
+class TransportPictures : public ProgramSchemeTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(OpenSchemes("transport_pictures"));
+    gScreenDepth = 32;
+    gTransportCounterSource.GetCounterValues = GiveShown;
+  }
+  void TearDown() override {
+    gTransportCounterSource.GetCounterValues = ReadTransportCounterValues;
+    gTransportRequest = 0;
+    WinBackendStop();
+  }
+
+  // Both looks of the window in every factory scheme, into the folder.
+  static void WritePictures(const std::string& folder) {
+    TimeUseVirtualClock(false);
+    TimeUseVirtualClock(true);
+    const HWND window =
+        CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 40, 40, kWidth, kHeight, 0, 0, 0, nullptr);
+    ASSERT_NE(window, 0u);
+    WindowRecord record;
+    record.window = window;
+    record.port = TbPortCreateForWindow(window, nullptr, 0);
+    gTransportWindow = &record;
+    for (int16_t scheme : kSchemes) {
+      ASSERT_TRUE(ApplyColorSchemeResource(scheme, false, false, false)) << scheme;
+      // The tempo readout's figures must show on its ground.
+      EXPECT_NE(SchemeColorRef(44), SchemeColorRef(53)) << scheme;
+      for (const bool playing : {false, true}) {
+        gShown = playing ? kPlaying : kStopped;
+        gTransportRequest = playing ? kTransportPlay : 0;
+        gLocatorMask = playing ? 0x02 : 0;
+        gEngineEvents = playing ? kEngineLoopRecording : 0;
+        // What the window layer paints first (the new window's background)
+        // comes before the window's own painting.
+        MSG message;
+        while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+        PaintTransportWindow();
+        WinSurfaceChanged(window, nullptr);
+        const std::string name = "/transport-" + std::to_string(scheme) + (playing ? "-playing" : "-stopped") + ".png";
+        EXPECT_TRUE(WinWritePng(window, (folder + name).c_str())) << name;
+      }
+    }
+    gLocatorMask = 0;
+    gEngineEvents = 0;
+    gTransportWindow = nullptr;
+    TbPortCurrentSet(nullptr);
+    DestroyWindow(window);
+  }
+};
+
+std::vector<std::string> PictureNames() {
+  std::vector<std::string> names;
+  for (int16_t scheme : kSchemes)
+    for (const char* state : {"-stopped", "-playing"})
+      names.push_back("/transport-" + std::to_string(scheme) + state + ".png");
+  return names;
+}
+
+TEST_F(TransportPictures, StoppedAndPlayingInEveryFactorySchemeLookTheSameHeadlessAndOnScreen) {
+  const std::string headless = MakeTestFolder("transport_headless");
+  ASSERT_NO_FATAL_FAILURE(WritePictures(headless));
+  const char* keep = std::getenv("KESTEL_PICTURES_DIR");
+  for (const std::string& name : PictureNames()) {
+    const std::string bytes = ReadFileBytes(headless + name);
+    EXPECT_EQ(bytes.compare(0, 4, "\x89PNG"), 0) << name;
+    if (keep != nullptr) WriteFileBytes(std::string(keep) + name, bytes);
+  }
+  // Stopped and playing differ in every scheme.
+  for (size_t i = 0; i < PictureNames().size(); i += 2)
+    EXPECT_NE(ReadFileBytes(headless + PictureNames()[i]), ReadFileBytes(headless + PictureNames()[i + 1]));
+
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(StartSdlOnPrivateXServer());
+  const std::string shown = MakeTestFolder("transport_sdl");
+  ASSERT_NO_FATAL_FAILURE(WritePictures(shown));
+  for (const std::string& name : PictureNames()) {
+    const std::string bytes = ReadFileBytes(shown + name);
+    EXPECT_FALSE(bytes.empty()) << name;
+    EXPECT_TRUE(bytes == ReadFileBytes(headless + name)) << name;
+  }
+}
+
+}  // namespace

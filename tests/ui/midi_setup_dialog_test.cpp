@@ -1,0 +1,151 @@
+// The MIDI Setup dialog run through the program's dialog machinery over the
+// loopback ports, answered like a user: the inputs, the sync input and the
+// sync outputs chosen are stored by their devices' hashes and saved, the
+// options and the clocks per quarter note follow their items, and Cancel
+// keeps the setup as it was.
+#include "midi/midi_setup_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "docs/companion_files.h"
+#include "docs/preferences_resources.h"
+#include "midi/device_names.h"
+#include "midi/midi_devices.h"
+#include "midi/port_table.h"
+#include "midi/sync_out.h"
+#include "model/document_header.h"
+#include "model/port_table_records.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/win/list_controls.h"
+#include "tests/ui/dialog_fixture.h"
+
+namespace {
+
+constexpr char kLoopback1[] = "Kestel Loopback 1";
+constexpr char kLoopback2[] = "Kestel Loopback 2";
+
+class MidiSetupDialog : public DialogFixture {
+ protected:
+  static void SetUpTestSuite() {
+    DialogFixture::SetUpTestSuite();
+    const std::string locks = MakeTestFolder("locks");
+    setenv("XDG_RUNTIME_DIR", locks.c_str(), 1);
+  }
+  void SetUp() override {
+    DialogFixture::SetUp();
+    ClosePreferencesResources();
+    const FileSpec* spec = GetPreferencesFileSpec();
+    const std::string path(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
+    NativeFileDelete((path + ".rsrc").c_str());
+    UsePreferencesFileReadWrite();
+    MidiDevicesPoll();
+    std::memset(&gMidiSetup, 0, sizeof gMidiSetup);
+    gMidiSetup.options[0] = kSetupLeaveOutGsWavetable;
+    std::memset(gMidiOutHandles, 0, sizeof gMidiOutHandles);
+    CountMidiDevices();
+    ASSERT_EQ(OpenMidiOutputs(), 0);
+    int32_t count = 0;
+    gMidiPorts = BuildDefaultPortTable(&count);
+    gMidiPortCount = uint8_t(count);
+    ASSERT_NE(gMidiPorts, 0u);
+    ReconcilePortTable(false);
+    gDocHeader.clocksPerQuarter = 384;
+    gSendSongPosition = 0;
+  }
+  void TearDown() override {
+    CloseMidiDevices();
+    if (gMidiPorts != 0) TbHandleDispose(gMidiPorts);
+    gMidiPorts = 0;
+    gMidiPortCount = 0;
+    gListedPortCount = 0;
+    std::memset(&gMidiSetup, 0, sizeof gMidiSetup);
+    ClosePreferencesResources();
+    DialogFixture::TearDown();
+  }
+
+  static void Select(HWND dialog, int32_t item, const char* name) {
+    const LRESULT row = SendDlgItemMessage(dialog, item, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name));
+    ASSERT_NE(row, LB_ERR) << name;
+    SendDlgItemMessage(dialog, item, LB_SETSEL, 1, row);
+  }
+  static int32_t SelectedCount(HWND dialog, int32_t item) {
+    return int32_t(SendDlgItemMessage(dialog, item, LB_GETSELCOUNT, 0, 0));
+  }
+};
+
+TEST_F(MidiSetupDialog, TheChosenLoopbackPortsAreStoredAndSaved) {
+  int32_t shownClocks = -1;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kMidiSetupDialog) return 0;
+    shownClocks = int32_t(SendDlgItemMessage(dialog, kSetupClocksPerQuarter, CB_GETCURSEL, 0, 0));
+    Select(dialog, kSetupRecordFrom, kLoopback1);
+    Select(dialog, kSetupRecordFrom, kLoopback2);
+    const LRESULT sync = SendDlgItemMessage(dialog, kSetupSyncInput, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                            LPARAM(kLoopback2));
+    SendDlgItemMessage(dialog, kSetupSyncInput, CB_SETCURSEL, WPARAM(sync), 0);
+    Select(dialog, kSetupSendSyncTo, kLoopback1);
+    SendDlgItemMessage(dialog, kSetupClocksPerQuarter, CB_SETCURSEL, 10, 0);
+    CheckDlgButton(dialog, kSetupSendSongPosition, 1);
+    CheckDlgButton(dialog, kSetupIgnoreUsbPort, 1);
+    return kItemOk;
+  });
+  EXPECT_EQ(RunMidiSetupDialog(), kItemOk);
+
+  EXPECT_EQ(shownClocks, 5);  // 384
+  EXPECT_EQ(gMidiSetup.inputs[0].hash, HashDeviceName(kLoopback1, false));
+  EXPECT_STREQ(gMidiSetup.inputs[0].name, kLoopback1);
+  EXPECT_EQ(gMidiSetup.inputs[1].hash, HashDeviceName(kLoopback2, false));
+  EXPECT_EQ(gMidiSetup.inputs[2].hash, 0u);
+  EXPECT_EQ(gMidiSetup.syncInput.hash, HashDeviceName(kLoopback2, false));
+  EXPECT_EQ(gMidiSetup.syncOutputs[0].hash, HashDeviceName(kLoopback1, false));
+  EXPECT_EQ(gMidiSetup.syncOutputs[1].hash, 0u);
+  EXPECT_EQ(gDocHeader.clocksPerQuarter, 960u);
+  EXPECT_EQ(gSendSongPosition, 1);
+  EXPECT_TRUE(gMidiSetup.options[1] & kSetupIgnoreNumberPrefix);
+  // The input chosen for both recording and sync is opened once, in both modes.
+  EXPECT_EQ(gMidiSetup.inputs[1].mode, kMidiModeRecord | kMidiModeSync);
+
+  const Handle saved = LoadBmidRecord(kMidiDeviceBlockId);
+  ASSERT_NE(saved, 0u);
+  ASSERT_EQ(TbHandleSize(saved), int32_t(sizeof(MidiDeviceBlock)));
+  const auto* block = static_cast<const MidiDeviceBlock*>(TbHandleDeref(saved));
+  EXPECT_EQ(block->setup.inputs[1].hash, gMidiSetup.inputs[1].hash);
+  EXPECT_EQ(block->setup.syncOutputs[0].hash, gMidiSetup.syncOutputs[0].hash);
+  TbHandleDispose(saved);
+
+  // Opened again, the dialog shows what was stored.
+  int32_t records = -1, syncs = -1;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kMidiSetupDialog) return 0;
+    records = SelectedCount(dialog, kSetupRecordFrom);
+    syncs = SelectedCount(dialog, kSetupSendSyncTo);
+    return kItemCancel;
+  });
+  RunMidiSetupDialog();
+  EXPECT_EQ(records, 2);
+  EXPECT_EQ(syncs, 1);
+}
+
+TEST_F(MidiSetupDialog, CancelKeepsTheSetup) {
+  std::strcpy(gMidiSetup.inputs[0].name, kLoopback1);
+  gMidiSetup.inputs[0].hash = HashDeviceName(kLoopback1, false);
+  const MidiSetup before = gMidiSetup;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kMidiSetupDialog) return 0;
+    EXPECT_EQ(SelectedCount(dialog, kSetupRecordFrom), 1);
+    Select(dialog, kSetupRecordFrom, kLoopback2);
+    SendDlgItemMessage(dialog, kSetupClocksPerQuarter, CB_SETCURSEL, 0, 0);
+    return kItemCancel;
+  });
+  EXPECT_EQ(RunMidiSetupDialog(), kItemCancel);
+  EXPECT_EQ(gMidiSetup.inputs[0].hash, before.inputs[0].hash);
+  EXPECT_EQ(gMidiSetup.inputs[1].hash, 0u);
+  EXPECT_EQ(gDocHeader.clocksPerQuarter, 384u);
+  EXPECT_EQ(LoadBmidRecord(kMidiDeviceBlockId), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// The Preferences dialog driven like a user: values changed on several
+// pages reach the settings as each page is left and Cancel puts every one
+// back; Save writes the stream and the resource records that a fresh read
+// of the files gives back; the MIDI input buffer size becomes a power of
+// two from 64 up, whatever the entry; the horizontal-scroll setting shows
+// and reads back in its signed form.
+#include "ui/preferences_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/note_names.h"
+#include "core/pascal_string_lists.h"
+#include "docs/companion_files.h"
+#include "docs/preference_fields.h"
+#include "docs/preferences_resources.h"
+#include "midi/midi_clock.h"
+#include "midi/midi_settings.h"
+#include "midi/preferences_file.h"
+#include "midi/thru.h"
+#include "model/undo_store.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "platform/registry.h"
+#include "platform/win/common_controls.h"
+#include "platform/win/list_controls.h"
+#include "platform/win/message.h"
+#include "tests/support/pascal_text.h"
+#include "tests/ui/dialog_fixture.h"
+#include "ui/preference_settings.h"
+#include "ui/preferences_pages.h"
+
+namespace {
+
+// Every value a page can change, as bytes, so that two moments compare whole.
+std::vector<uint8_t> SettingsBytes() {
+  std::vector<uint8_t> bytes;
+  auto add = [&bytes](const void* at, size_t size) {
+    const auto* first = static_cast<const uint8_t*>(at);
+    bytes.insert(bytes.end(), first, first + size);
+  };
+  add(gSettingsHead, 12);
+  add(&gSelectionHighlightColour, sizeof gSelectionHighlightColour);
+  add(&gPlayBarColour, sizeof gPlayBarColour);
+  add(&gContinuousDataColour, sizeof gContinuousDataColour);
+  for (const uint8_t* byte : {&gThruTimeCode, &gThruOptions, &gNoteNameOptions, &gDisplayOptions, &gCheckOptions,
+                              &gStrictPluginTiming, &gJukeboxFlags[0], &gJukeboxFlags[1], &gOverviewKeys,
+                              &gOverviewQuality})
+    add(byte, 1);
+  for (const int32_t* value : {&gSleepTimerSeconds, &gSysexInputBufferSize, &gPlaybackAllocationBytes,
+                               &gRecordBufferCount, &gRecordBufferBytes, &gRecordPreallocMegabytes,
+                               &gMidiInputBufferSize})
+    add(value, sizeof *value);
+  add(&gOverviewFlags, sizeof gOverviewFlags);
+  add(&gHorizontalScrollButton, sizeof gHorizontalScrollButton);
+  add(gMp3ExportSettings, sizeof gMp3ExportSettings);
+  add(gVstPluginPath, sizeof gVstPluginPath);
+  return bytes;
+}
+
+class PreferencesDialog : public DialogFixture {
+ protected:
+  static void SetUpTestSuite() {
+    DialogFixture::SetUpTestSuite();
+    const std::string locks = MakeTestFolder("preference_locks");
+    setenv("XDG_RUNTIME_DIR", locks.c_str(), 1);
+  }
+  void SetUp() override {
+    DialogFixture::SetUp();
+    ASSERT_EQ(AllocUndoStore(4), noErr);
+    gLastPreferencesPage = kPageGeneral;
+    gSysexInputBufferSize = 8 * 1024;
+    gMidiInputBufferSize = 1024;
+    gRecordBufferCount = 4;
+    gNoteNameOptions = 0;
+    gThruTimeCode = 0;
+    gHorizontalScrollButton = -1;
+    std::memset(gMp3ExportSettings, 0, sizeof gMp3ExportSettings);
+    StoreField<int32_t>(gMp3ExportSettings, kMp3BitRateAt, 192);
+    StoreField<int32_t>(gMp3ExportSettings, kMp3ConstantFlagAt, 1);
+  }
+  void TearDown() override {
+    ReleaseTagDefaults();
+    ClosePreferencesResources();
+    DialogFixture::TearDown();
+  }
+
+  // The page shown: the dialog's child dialog.
+  static HWND Page(HWND dialog) {
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
+      char name[32];
+      GetClassName(child, name, int32_t(sizeof name));
+      if (std::strcmp(name, "#32770") == 0) return child;
+    }
+    return 0;
+  }
+  // Chooses the tab as a click does: the selection, then its notification.
+  static HWND ShowTab(HWND dialog, int32_t page) {
+    HWND tabs = 0;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != 0 && tabs == 0; child = GetWindow(child, GW_HWNDNEXT)) {
+      char name[32];
+      GetClassName(child, name, int32_t(sizeof name));
+      if (std::strcmp(name, WC_TABCONTROL) == 0) tabs = child;
+    }
+    SendMessage(tabs, TCM_SETCURSEL, WPARAM(page), 0);
+    NMHDR header{tabs, 0, TCN_SELCHANGE};
+    SendMessage(dialog, WM_NOTIFY, 0, LPARAM(&header));
+    return Page(dialog);
+  }
+  static void Click(HWND page, int32_t item) {
+    SendMessage(page, WM_COMMAND, MAKEWPARAM(item, BN_CLICKED), LPARAM(GetDlgItem(page, item)));
+  }
+  // Runs the dialog; `user` acts on it and names the button that ends it.
+  static int32_t Run(const std::function<int32_t(HWND dialog)>& user) {
+    AnswerLiveDialogs([&user](int32_t templateId, HWND dialog) {
+      return templateId == kPreferencesTemplate ? user(dialog) : 0;
+    });
+    PreferencesPageState state;
+    return RunPreferencesDialog(&state);
+  }
+};
+
+TEST_F(PreferencesDialog, CancelPutsBackEveryValueThePagesChanged) {
+  gLastPreferencesPage = kPageBuffers;
+  const std::vector<uint8_t> before = SettingsBytes();
+  const int32_t undoLevels = gUndoLevels;
+  const int32_t result = Run([](HWND dialog) {
+    HWND page = Page(dialog);
+    EXPECT_EQ(ItemText(page, 23), "1024");  // the dialog opens on the page shown last
+    SetDlgItemText(page, 4, "100");
+    SetDlgItemText(page, 6, "99");
+    SetDlgItemText(page, 20, "9");
+    SetDlgItemText(page, 23, "1000");
+    page = ShowTab(dialog, kPageGeneral);
+    // The page left has already changed the settings, within its ranges.
+    EXPECT_EQ(gSysexInputBufferSize, 100 * 1024);
+    EXPECT_EQ(gRecordBufferCount, 8);
+    EXPECT_EQ(gMidiInputBufferSize, 512);
+    CheckDlgButton(page, 5, BST_CHECKED);
+    Click(page, 7);
+    EXPECT_EQ(IsDlgButtonChecked(page, 3), BST_CHECKED);  // the pairs are groups of their own
+    EXPECT_EQ(IsDlgButtonChecked(page, 7), BST_CHECKED);
+    page = ShowTab(dialog, kPageMp3);
+    EXPECT_NE(gNoteNameOptions & kNoteNameMiddleCIsC4, 0);
+    EXPECT_EQ(gThruTimeCode, 1);
+    SendDlgItemMessage(page, 10, TBM_SETPOS, 1, 13);
+    CheckDlgButton(page, 12, BST_CHECKED);
+    page = ShowTab(dialog, kPageVodaMouse);
+    EXPECT_EQ(LoadField<int32_t>(gMp3ExportSettings, kMp3BitRateAt), 320);
+    SendDlgItemMessage(page, 8, LB_SETSEL, 1, 2);
+    CheckDlgButton(page, 10, BST_CHECKED);
+    CheckDlgButton(page, 11, BST_CHECKED);
+    SetDlgItemText(page, 12, "5");
+    ShowTab(dialog, kPageJukebox);
+    EXPECT_EQ(gOverviewKeys, 0x04);
+    EXPECT_EQ(gHorizontalScrollButton, 3);
+    return IDCANCEL;
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(SettingsBytes(), before);
+  EXPECT_EQ(gUndoLevels, undoLevels);
+  EXPECT_EQ(gLastPreferencesPage, kPageJukebox);
+}
+
+TEST_F(PreferencesDialog, SaveWritesTheStreamAndTheRecordsReadBackFromTheFiles) {
+  const uint8_t vstPath[] = "\x0C/opt/vst/fx/";
+  std::memcpy(gVstPluginPath, vstPath, sizeof vstPath);
+  gLastPreferencesPage = kPageTimer;
+  const int32_t result = Run([](HWND dialog) {
+    HWND page = Page(dialog);
+    CheckRadioButton(page, 3, 4, 4);
+    page = ShowTab(dialog, kPageGeneral);
+    Click(page, 7);
+    CheckDlgButton(page, 22, BST_CHECKED);
+    page = ShowTab(dialog, kPageBuffers);
+    SetDlgItemText(page, 20, "7");
+    page = ShowTab(dialog, kPageMp3);
+    SetDlgItemText(page, 14, "Someone");
+    CheckDlgButton(page, 13, BST_CHECKED);
+    SendDlgItemMessage(page, 10, TBM_SETPOS, 1, 8);
+    CheckDlgButton(page, 12, BST_UNCHECKED);
+    page = ShowTab(dialog, kPageVodaMouse);
+    SendDlgItemMessage(page, 8, LB_SETSEL, 1, 0);
+    SendDlgItemMessage(page, 8, LB_SETSEL, 1, 3);
+    SendDlgItemMessage(page, 9, CB_SETCURSEL, 2, 0);
+    CheckDlgButton(page, 10, BST_CHECKED);
+    return kPreferencesSaveItem;  // the page shown is read as the dialog closes
+  });
+  ASSERT_EQ(result, kPreferencesSaveItem);
+  EXPECT_EQ(gClockSource, kTimerMultimedia);  // the time manager waits for the next start
+  EXPECT_EQ(gUndoLevels, 7);
+  ClosePreferencesResources();
+  ReleaseTagDefaults();
+
+  uint16_t version = 0;
+  ASSERT_EQ(ReadPreferences(&version), noErr);
+  EXPECT_EQ(version, kPreferencesVersion);
+  EXPECT_EQ(GetPreferenceField(kFieldClockSource), kTimerTimeManager);
+  EXPECT_EQ(GetPreferenceField(kFieldNoteNameOptions), uint32_t(kNoteNameMiddleCIsC4 | kNoteNameAiffDefault));
+  EXPECT_EQ(GetPreferenceField(kFieldUndoLevels), 7u);
+
+  const Handle mp3 = LoadBmidRecord(kMp3SettingsRecordId);
+  ASSERT_NE(mp3, 0u);
+  ASSERT_EQ(TbHandleSize(mp3), kMp3SettingsBytes);
+  const auto* record = static_cast<const uint8_t*>(TbHandleDeref(mp3));
+  EXPECT_EQ(LoadField<int32_t>(record, kMp3BitRateAt), 128);
+  EXPECT_EQ(LoadField<int32_t>(record, kMp3ConstantFlagAt), 1);
+  EXPECT_EQ(LoadField<int32_t>(record, kMp3ConstantFlag2At), 1);
+  EXPECT_EQ(LoadField<int32_t>(record, kMp3VbrModeAt), 4);
+  EXPECT_EQ(LoadField<int32_t>(record, kMp3MaxBitRateAt), 128000);
+  TbHandleDispose(mp3);
+
+  const Handle overview = LoadBmidRecord(kWindowOverviewRecordId);
+  ASSERT_NE(overview, 0u);
+  ASSERT_EQ(TbHandleSize(overview), 4);
+  const auto* keys = static_cast<const uint8_t*>(TbHandleDeref(overview));
+  EXPECT_EQ(keys[0], 0x09);
+  EXPECT_EQ(keys[1], 3);  // the third quality, "Medium"
+  EXPECT_EQ(LoadField<uint16_t>(keys, 2), kOverviewLiveUpdate);
+  TbHandleDispose(overview);
+
+  const Handle vst = LoadBmidRecord(kVstPluginPathRecordId);
+  ASSERT_NE(vst, 0u);
+  EXPECT_EQ(Text(static_cast<const uint8_t*>(TbHandleDeref(vst))), "/opt/vst/fx/");
+  TbHandleDispose(vst);
+  char registered[256];
+  ASSERT_EQ(RegistryGetString("HKEY_LOCAL_MACHINE\\Software\\VST", "VSTPluginsPath", registered, 256), noErr);
+  EXPECT_STREQ(registered, "/opt/vst/fx/");
+
+  const Handle tags = LoadBmidRecord(kTagDefaultsRecordId);
+  ASSERT_NE(tags, 0u);
+  Str255 text;
+  EXPECT_EQ(Text(GetPStringListItem(tags, text, 58)), "Someone");
+  EXPECT_EQ(Text(GetPStringListItem(tags, text, 47)), "%title");
+  EXPECT_EQ(Text(GetPStringListItem(tags, text, 59)), "");  // the automatic year
+  TbHandleDispose(tags);
+}
+
+TEST_F(PreferencesDialog, TheMidiInputBufferIsAPowerOfTwoFrom64Up) {
+  struct Case {
+    int64_t entry;
+    int32_t size;
+  };
+  for (const Case& c : {Case{1000, 512}, Case{100000, 32768}, Case{10, 64}, Case{0, 64}, Case{-5, 64},
+                        Case{64, 64}, Case{127, 64}, Case{128, 128}, Case{32768, 32768}, Case{int64_t(1) << 40, 32768}})
+    EXPECT_EQ(MidiInputBufferSizeFor(c.entry), c.size) << c.entry;
+  // Through the page, where entries that have no logarithm are typed too.
+  // The General page, never shown, changes nothing of its own.
+  gLastPreferencesPage = kPageBuffers;
+  gNoteNameOptions = kNoteNameMiddleCIsC4 | kNoteNameOverlapInOrder;
+  gThruOptions = kThruOptionNoPrograms;
+  const uint8_t general[] = {gNoteNameOptions, gThruOptions, gThruTimeCode, gDisplayOptions, gCheckOptions};
+  for (const Case& c : {Case{0, 64}, Case{-300, 64}, Case{1000, 512}, Case{100000, 32768}}) {
+    Run([&c](HWND dialog) {
+      SetDlgItemText(Page(dialog), 23, std::to_string(c.entry).c_str());
+      return IDOK;
+    });
+    EXPECT_EQ(gMidiInputBufferSize, c.size) << c.entry;
+    const uint8_t after[] = {gNoteNameOptions, gThruOptions, gThruTimeCode, gDisplayOptions, gCheckOptions};
+    EXPECT_EQ(std::memcmp(after, general, sizeof general), 0) << c.entry;
+  }
+}
+
+TEST_F(PreferencesDialog, TheHorizontalScrollButtonShowsAndReadsBackSigned) {
+  struct Case {
+    int16_t stored;
+    const char* shown;
+    bool checked;
+  };
+  gLastPreferencesPage = kPageVodaMouse;
+  for (const Case& c : {Case{0, "2", true}, Case{-5, "7", false}, Case{5, "7", true}}) {
+    gHorizontalScrollButton = c.stored;
+    // As the File menu runs it, on the zero-filled block it gives.
+    bool shown = false;
+    AnswerLiveDialogs([&c, &shown](int32_t templateId, HWND dialog) {
+      if (templateId != kPreferencesTemplate) return 0;
+      shown = true;
+      const HWND page = Page(dialog);
+      EXPECT_EQ(ItemText(page, 12), c.shown) << c.stored;
+      EXPECT_EQ(IsDlgButtonChecked(page, 11) == BST_CHECKED, c.checked) << c.stored;
+      return IDOK;
+    });
+    std::vector<uint8_t> block(kPreferencesPageStateRoom, 0);
+    ShowPreferencesDialog(block.data());
+    EXPECT_TRUE(shown) << c.stored;
+    EXPECT_EQ(gHorizontalScrollButton, c.stored);
+  }
+}
+
+}  // namespace

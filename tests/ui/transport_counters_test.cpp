@@ -1,0 +1,213 @@
+// The Transport window's counters: their texts and where they are drawn,
+// a second draw of unchanged counters drawing nothing, positions that a
+// packed key would have taken for one another, keys without accidentals,
+// the counter font's fallback, and the counters' text formats.
+#include "ui/transport_counters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/draw/text.h"
+#include "platform/memory.h"
+#include "platform/win/gdi.h"
+#include "platform/win/window_ports.h"
+#include "model/conductor_bars.h"
+#include "model/conductor_state.h"
+#include "model/current_state.h"
+#include "model/resolution.h"
+#include "midi/transport_state.h"
+#include "tests/support/pascal_text.h"
+#include "tests/support/song_support.h"
+#include "tests/ui/transport_window_fixture.h"
+#include "ui/bitmaps.h"
+#include "ui/colour_schemes.h"
+#include "ui/colour_tables.h"
+#include "ui/colours.h"
+#include "ui/counter_text.h"
+#include "ui/transport_layout.h"
+#include "ui/window_records.h"
+
+namespace {
+
+class TransportCounters : public TransportWindowTest {
+ protected:
+  void SetUp() override {
+    TransportWindowTest::SetUp();
+    DrawTextJournalClear();
+  }
+  void TearDown() override {
+    std::memset(gStyle + kStyleCounterFontName, 0, 32);
+    TransportWindowTest::TearDown();
+  }
+
+  // The texts drawn since the journal was last cleared, in order.
+  static std::vector<DrawTextRecord> Drawn() {
+    std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+    DrawTextJournalClear();
+    return drawn;
+  }
+  static std::vector<std::string> Texts(const std::vector<DrawTextRecord>& drawn) {
+    std::vector<std::string> texts;
+    for (const DrawTextRecord& r : drawn) texts.push_back(r.text);
+    return texts;
+  }
+  static const DrawTextRecord* Find(const std::vector<DrawTextRecord>& drawn, const std::string& text) {
+    for (const DrawTextRecord& r : drawn)
+      if (r.text == text) return &r;
+    return nullptr;
+  }
+
+};
+
+TransportCounterValues& gShown = ShownCounterValues();
+
+TEST_F(TransportCounters, EachCounterIsDrawnInItsField) {
+  DrawTransportCounters(true);
+  const std::vector<DrawTextRecord> drawn = Drawn();
+  const struct {
+    const char* text;
+    int16_t item;
+    bool rightAligned;
+  } fields[] = {{"12:03:007", kTransportItemPositionCounter, true},
+                {"01:02:03:04", kTransportItemTimeCounter, true},
+                {"120.0", kTransportItemTempoReadout, false}};
+  for (const auto& field : fields) {
+    const DrawTextRecord* found = Find(drawn, field.text);
+    ASSERT_NE(found, nullptr) << field.text;
+    const Rect item = GetTransportItemRect(field.item);
+    EXPECT_GE(found->rect.left, item.left) << field.text;
+    EXPECT_LE(found->rect.right, item.right) << field.text;
+    const int32_t middle = (found->rect.top + found->rect.bottom) / 2;
+    EXPECT_NEAR(middle, (item.top + item.bottom) / 2, 2) << field.text;
+    // The counters end 3 pixels in from their field's right edge.
+    if (field.rightAligned) EXPECT_NEAR(found->rect.right, item.right - 3, 1) << field.text;
+  }
+}
+
+TEST_F(TransportCounters, OnlyWhatChangedIsDrawnAgain) {
+  DrawTransportCounters(true);
+  Drawn();
+  DrawTransportCounters(false);
+  EXPECT_TRUE(Drawn().empty());
+
+  gShown.clock = 8;
+  DrawTransportCounters(false);
+  EXPECT_EQ(Texts(Drawn()), std::vector<std::string>{"12:03:008"});
+  // A subframe less than two away leaves the time code as it is.
+  gShown.subframes = 6;
+  DrawTransportCounters(false);
+  EXPECT_TRUE(Drawn().empty());
+  gShown.subframes = 7;
+  DrawTransportCounters(false);
+  EXPECT_EQ(Texts(Drawn()), std::vector<std::string>{"01:02:03:04"});
+  gShown.tempo = 1201;
+  DrawTransportCounters(false);
+  EXPECT_EQ(Texts(Drawn()), std::vector<std::string>{"120.1"});
+  // A full draw draws every counter, changed or not.
+  DrawTransportCounters(true);
+  EXPECT_EQ(Drawn().size(), 3u);
+}
+
+TEST_F(TransportCounters, PositionsThatWouldShareAPackedKeyAreBothShown) {
+  // Bar, beat and clock packed as ((bar << 12) + beat) << 4 + clock give
+  // beat 2 clock 0 and beat 1 clock 16 the same key.
+  gShown.bar = 1;
+  gShown.beat = 2;
+  gShown.clock = 0;
+  DrawTransportCounters(true);
+  Drawn();
+  gShown.beat = 1;
+  gShown.clock = 16;
+  DrawTransportCounters(false);
+  EXPECT_EQ(Texts(Drawn()), std::vector<std::string>{"1:01:016"});
+}
+
+TEST_F(TransportCounters, KeysWithoutAccidentalsSpaceNone) {
+  constexpr int16_t kUntouched = 99;
+  const struct {
+    const char* key;
+    uint8_t keyByte;
+    int16_t spacing;
+  } keys[] = {{"C major", 0x00, kUntouched}, {"A minor", 0x80, kUntouched}, {"A major", 0x03, 6},
+              {"E flat major", 0x40 | 9, 6}};
+  for (const auto& k : keys) {
+    gAccidentalSpacing = kUntouched;
+    gShown.keyByte = k.keyByte;
+    DrawTransportCounters(true);
+    EXPECT_EQ(gAccidentalSpacing, k.spacing) << k.key;
+  }
+}
+
+TEST_F(TransportCounters, WithoutAStyleFaceTheFirstInstalledFallbackIsTaken) {
+  DrawTransportCounters(true);
+  ASSERT_NE(gCounterFont, 0u);
+  // The platform's font table stands a face in for each of the four, so the
+  // first is found; the face taken is written back into the style.
+  Str255 face;
+  for (int i = 0; i < 32; ++i) face[i] = GetStyleByte(uint16_t(kStyleCounterFontName + i));
+  EXPECT_EQ(Text(face), "Century Gothic");
+  // A scheme change lets the font go; the next draw makes it again.
+  ReleaseCounterDrawing();
+  EXPECT_EQ(gCounterFont, 0u);
+}
+
+TEST_F(TransportCounters, ReadoutTextEndsAtItsRightEdge) {
+  TbPortCurrentSet(record_.port);
+  TbPenMoveTo(5, 40);
+  DrawReadoutText(P("123.4").data(), 200);
+  const std::vector<DrawTextRecord> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_NEAR(drawn[0].rect.right, 200, 1);
+  Point pen;
+  TbPenLocationGet(&pen);
+  EXPECT_EQ(pen.v, 40);
+}
+
+TEST(TransportCounterValuesOfTheSong, ThePositionInBarsBeatsAndClocksWithTheMeterAndTempo) {
+  FreshDocumentSection();
+  gCurrentSection->defaultBeatsPerBar = 3;
+  gCurrentSection->defaultClocksPerBeat = uint16_t(gClocksPerWhole / 8);  // 3/8
+  gCurrentSection->defaultTempo = 1000;
+  gCurrentSection->defaultKey = 0x02;
+  gPlaying = 0;
+  GetMeterAtTime(1);
+  const int32_t tick = BarBeatClockToTicks(2, 1, 17);  // bar 3, beat 2
+  gSongPosition.tick = tick;
+  TransportCounterValues values;
+  ReadTransportCounterValues(&values);
+  EXPECT_EQ(values.bar, 3);
+  EXPECT_EQ(values.beat, 2);
+  EXPECT_EQ(values.clock, 17);
+  EXPECT_EQ(values.beatsPerBar, 3);
+  EXPECT_EQ(values.beatUnit, 8);
+  EXPECT_EQ(values.keyByte, 0x02);
+  EXPECT_EQ(values.tempo, 1000);  // the scale at 1.0
+  EXPECT_EQ(values.tick, tick);
+  EXPECT_EQ(values.sectionLength, gCurrentSection->sectionLength);
+  DisposeEverySection();
+  gSongPosition.tick = 0;
+}
+
+TEST(CounterText, Formats) {
+  Str255 out;
+  FormatBarBeatClock(out, 12, 3, 7);
+  EXPECT_EQ(Text(out), "12:03:007");
+  FormatTimeFields(out, 1, 2, 3, 4, 5);
+  EXPECT_EQ(Text(out), "01:02:03:04.05");
+  FormatTwoDigits(out, 7);
+  EXPECT_EQ(Text(out), "07");
+  const struct {
+    int32_t hours, minutes, seconds, hundredths;
+    const char* text;
+  } clock[] = {{0, 1, 59, 15, "2:00"},  {0, 1, 59, 14, "1:59"},  {0, 59, 59, 50, "1:00:00"},
+               {1, 2, 3, 0, "1:02:03"}, {0, 0, 5, 99, "0:06"}};
+  for (const auto& c : clock) {
+    FormatHoursMinutesSeconds(out, c.hours, c.minutes, c.seconds, c.hundredths);
+    EXPECT_EQ(Text(out), c.text);
+  }
+}
+
+}  // namespace

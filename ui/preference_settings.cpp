@@ -1,0 +1,138 @@
+// The preferences' own settings. The tag defaults are a copy of the stored
+// list, so that the dialog's edits reach the file only when it saves them.
+#include "ui/preference_settings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "core/stored_records.h"
+#include "docs/preference_fields.h"
+#include "docs/preferences_resources.h"
+#include "midi/input_queues.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "platform/registry.h"
+
+uint8_t gThruOptions = 0;
+uint8_t gCheckOptions = 0;
+uint8_t gStrictPluginTiming = 0;
+uint8_t gJukeboxFlags[2] = {0, kJukeboxSleepOff};
+int32_t gSleepTimerSeconds = 0;
+int32_t gPlaybackAllocationBytes = 64 * 1024;
+int32_t gRecordBufferCount = 4;
+int32_t gRecordBufferBytes = 64 * 1024;
+int32_t gRecordPreallocMegabytes = 0;
+int32_t gMidiInputBufferSize = 1024;
+int32_t gTempoEventSpace = 1000;
+uint8_t gRealtimePriorityIndex = 0;
+Rgb8 gSelectionHighlightColour = {0xCC, 0xCC, 0xFF};
+Rgb8 gEditorHighlightColour = gSelectionHighlightColour;
+Rgb8 gPlayBarColour = {0xFF, 0, 0};
+Rgb8 gContinuousDataColour = {0xF0, 0xF0, 0xF0};
+uint8_t gOverviewKeys = 0;
+uint8_t gOverviewQuality = 0;
+uint16_t gOverviewFlags = 0;
+int16_t gHorizontalScrollButton = -1;
+uint8_t gVstPluginPath[256] = {};
+uint8_t gAltAudioPath[256] = {};
+uint8_t gMp3ExportSettings[kMp3SettingsBytes] = {};
+
+namespace {
+
+constexpr int16_t kSchemeColourEntries[] = {96, 97, 113, 114, 115, 116};
+ColourSetting gSchemeColours[std::size(kSchemeColourEntries)] = {};
+
+constexpr int32_t kTagDefaultEntries = 256;
+Handle gTagDefaults = 0;
+
+constexpr const char* kVstKey = "HKEY_LOCAL_MACHINE\\Software\\VST";
+constexpr const char* kVstValue = "VSTPluginsPath";
+
+int32_t SchemeColourSlot(int16_t entry) {
+  const auto* found = std::find(std::begin(kSchemeColourEntries), std::end(kSchemeColourEntries), entry);
+  return found == std::end(kSchemeColourEntries) ? -1 : int32_t(found - std::begin(kSchemeColourEntries));
+}
+
+// The editor colours are the first two colours of the settings block.
+void SetEditorColors(const TbRGBColor* first, const TbRGBColor* second) {
+  const TbRGBColor* colours[] = {first, second};
+  for (int32_t i = 0; i < 2; ++i) {
+    StoreField<uint16_t>(gSettingsHead, i * 6, colours[i]->red);
+    StoreField<uint16_t>(gSettingsHead, i * 6 + 2, colours[i]->green);
+    StoreField<uint16_t>(gSettingsHead, i * 6 + 4, colours[i]->blue);
+  }
+}
+
+void StoreSchemeColor(int16_t entry, const uint8_t bytes[4]) {
+  const int32_t slot = SchemeColourSlot(entry);
+  if (slot >= 0) gSchemeColours[slot] = ColourSetting{bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+bool OpenPreferencesResources() {
+  UsePreferencesFile(kResPermReadWrite);
+  return gPrefsResFile != -1;
+}
+
+// A list of 256 empty entries: the count, then 256 empty strings.
+Handle NewTagDefaults() {
+  const Handle list = TbHandleNewZeroed(2 + kTagDefaultEntries);
+  if (list != 0) StoreField<uint16_t>(static_cast<uint8_t*>(TbHandleDeref(list)), 0, kTagDefaultEntries);
+  return list;
+}
+
+}  // namespace
+
+void ApplyThruProgramOption() {
+  const bool noPrograms = (gThruOptions & kThruOptionNoPrograms) != 0;
+  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next)
+    queue->thru.options = uint8_t(noPrograms ? queue->thru.options | kThruNoPrograms
+                                             : queue->thru.options & ~kThruNoPrograms);
+}
+
+int32_t MidiInputBufferSizeFor(int64_t entry) {
+  int32_t shift = kMinMidiInputShift;
+  while (shift < kMaxMidiInputShift && (int64_t(1) << (shift + 1)) <= entry) ++shift;
+  return int32_t(1) << shift;
+}
+
+ColourSetting GetSchemeColourSetting(int16_t entry) {
+  const int32_t slot = SchemeColourSlot(entry);
+  return slot < 0 ? ColourSetting{0, 0, 0, 0} : gSchemeColours[slot];
+}
+
+Handle GetTagDefaults(bool makeCurrent) {
+  if (gTagDefaults != 0) return gTagDefaults;
+  if (makeCurrent) UsePreferencesFile(kResPermReadWrite);
+  gTagDefaults = LoadBmidRecord(kTagDefaultsRecordId);
+  if (gTagDefaults != 0) return gTagDefaults;
+  gTagDefaults = NewTagDefaults();
+  if (gTagDefaults != 0)
+    SaveBmidRecord(kTagDefaultsRecordId, TbHandleDeref(gTagDefaults), TbHandleSize(gTagDefaults), nullptr);
+  return gTagDefaults;
+}
+
+void ReleaseTagDefaults() {
+  if (gTagDefaults != 0) TbHandleDispose(gTagDefaults);
+  gTagDefaults = 0;
+}
+
+OSErr AccessVstPluginsPathKey(bool write, uint8_t* text, int32_t size) {
+  if (size < 2) return kErrParam;
+  if (write) {
+    char value[256];
+    const int32_t length = std::min<int32_t>(text[0], std::min<int32_t>(size, 256) - 1);
+    std::memcpy(value, text + 1, size_t(length));
+    value[length] = 0;
+    return RegistrySetString(kVstKey, kVstValue, value);
+  }
+  char value[256];
+  const OSErr status = RegistryGetString(kVstKey, kVstValue, value, std::min<int32_t>(size - 1, 256));
+  if (status != noErr) return status;
+  const auto length = uint8_t(std::strlen(value));
+  text[0] = length;
+  std::memcpy(text + 1, value, length);
+  return noErr;
+}
+
+SchemeSettingsHooks gSchemeSettings = {SetEditorColors, StoreSchemeColor, OpenPreferencesResources};

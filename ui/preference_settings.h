@@ -1,0 +1,116 @@
+// The settings that the Preferences dialog edits and that no lower module
+// keeps: option bytes, buffer sizes, the jukebox and window-overview
+// choices, the colours the preferences hand the editors, the plug-in and
+// audio folders, the MP3 export settings record and the tag defaults. The
+// subsystems that act on them read them here; start-up fills them from the
+// preferences. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/colour_choice.h"
+#include "platform/types.h"
+#include "ui/colour_hooks.h"
+
+// The 'BMID' records of the preferences resource file that the dialog saves.
+constexpr int16_t kMp3SettingsRecordId = 145;
+constexpr int16_t kVstPluginPathRecordId = 146;
+constexpr int16_t kWindowOverviewRecordId = 150;
+constexpr int16_t kAltAudioPathRecordId = 153;
+constexpr int16_t kTagDefaultsRecordId = 154;
+
+// The thru-options byte; bit 5 keeps program changes out of MIDI thru.
+extern uint8_t gThruOptions;
+constexpr uint8_t kThruOptionNoPrograms = 0x20;
+// Sets bit 2 of every input destination's thru options from bit 5 of
+// gThruOptions, so that live input follows the setting.
+void ApplyThruProgramOption();
+
+// The display-options byte's colour choice: selection info in colour.
+constexpr uint8_t kDisplaySelectionInColour = 0x04;
+// Bits of gNoteNameOptions beside middle C (core/note_names.h).
+constexpr uint8_t kNoteNameSyncTrackSelection = 0x01;
+constexpr uint8_t kNoteNameOverlapInOrder = 0x02;
+constexpr uint8_t kNoteNameAiffDefault = 0x80;
+
+// The check-options byte: bit 0 set turns GlitchCheck off, bit 1 the new
+// versions of the About box.
+extern uint8_t gCheckOptions;
+constexpr uint8_t kCheckNoGlitchCheck = 0x01, kCheckNoNewVersions = 0x02;
+// 1 when plug-ins that overrun their time are held to it.
+extern uint8_t gStrictPluginTiming;
+
+// The jukebox: first flags byte bits 0 to 3 (fast scan, automatic column
+// sizes, reshuffle after the last song, remember the last folder) and bit 5
+// (plain fonts); second byte bit 2 (sleep timer off) and bit 4 (play MP3
+// through the system's media services); the sleep time in seconds.
+extern uint8_t gJukeboxFlags[2];
+constexpr uint8_t kJukeboxPlainFonts = 0x20;
+constexpr uint8_t kJukeboxSleepOff = 0x04, kJukeboxSystemMp3 = 0x10;
+extern int32_t gSleepTimerSeconds;
+
+// The audio buffers: playback allocation per mono track and record buffer
+// size in bytes, the number of record buffers, the megabytes preallocated
+// before recording.
+extern int32_t gPlaybackAllocationBytes;
+extern int32_t gRecordBufferCount;
+extern int32_t gRecordBufferBytes;
+extern int32_t gRecordPreallocMegabytes;
+// The MIDI input buffer size in bytes, a power of two from 64 to 32768.
+extern int32_t gMidiInputBufferSize;
+constexpr int32_t kMinMidiInputShift = 6, kMaxMidiInputShift = 15;
+// The largest power of two not above the entry, within 64..32768; entries
+// of 0 or less give 64.
+int32_t MidiInputBufferSizeFor(int64_t entry);
+// Room for tempo events, and the program's real-time priority (0 normal to
+// 3 real time).
+extern int32_t gTempoEventSpace;
+extern uint8_t gRealtimePriorityIndex;
+
+// Colours of three bytes: the selection highlight (and the copy the editors
+// draw with, refreshed when the dialog ends), the play bar and the
+// continuous-data background.
+extern Rgb8 gSelectionHighlightColour;
+extern Rgb8 gEditorHighlightColour;
+extern Rgb8 gPlayBarColour;
+extern Rgb8 gContinuousDataColour;
+// The colour a scheme stored for entry 96, 97 or 113 to 116 (zeros when
+// none or for another entry).
+ColourSetting GetSchemeColourSetting(int16_t entry);
+
+// The window overview: the keys that open it (bits 0 to 7), the image
+// scaling quality (0, 1, 3 or 4), its flags (bit 0 live update), and the
+// horizontal-scroll simulation: the mouse button number - 2, negative
+// while off.
+extern uint8_t gOverviewKeys;
+extern uint8_t gOverviewQuality;
+extern uint16_t gOverviewFlags;
+constexpr uint16_t kOverviewLiveUpdate = 0x0001;
+extern int16_t gHorizontalScrollButton;
+
+// The VST plug-in folder and the alternate audio search folder,
+// length-prefixed.
+extern uint8_t gVstPluginPath[256];
+extern uint8_t gAltAudioPath[256];
+
+// The MP3 export settings record of the audio files (591 bytes, stored as
+// 'BMID' 145): the bit rate in kbit/s, the quality preset, two
+// constant-bitrate flags, the maximum bit rate in bit/s and the
+// variable-bitrate mode, each a signed 32-bit value at its offset; the
+// other bytes are the encoder's own.
+constexpr int32_t kMp3SettingsBytes = 591;
+constexpr int32_t kMp3BitRateAt = 284, kMp3PresetAt = 292, kMp3ConstantFlagAt = 324, kMp3ConstantFlag2At = 328,
+                  kMp3MaxBitRateAt = 336, kMp3VbrModeAt = 340;
+extern uint8_t gMp3ExportSettings[kMp3SettingsBytes];
+
+// The tag-defaults string list ('BMID' 154 of the preferences resource
+// file), loaded on first use; with makeCurrent the preferences resource
+// file is made current while it is read. 0 when there is none.
+Handle GetTagDefaults(bool makeCurrent);
+// Lets the loaded list go, so that unsaved edits are dropped.
+void ReleaseTagDefaults();
+
+// Reads or writes the registry value "VSTPluginsPath" of
+// HKEY_LOCAL_MACHINE\Software\VST: writing stores the length-prefixed text
+// of the buffer, reading fills it (at most size - 1 characters after the
+// length byte). The registry status.
+OSErr AccessVstPluginsPathKey(bool write, uint8_t* text, int32_t size);

@@ -1,0 +1,58 @@
+// The Transport window's painting: the background picture with every
+// control off, the "on" picture copied into the rectangles of the controls
+// that are active, and over them the text fields (sync, count-off, MIDI
+// thru), the doors, the loop switches, the cue lights and the counters.
+// User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+#include "ui/transport_layout.h"
+
+// Style-record field: the mask of the state bits that have no "on" look
+// (bit 2 stands for bit 6).
+constexpr uint16_t kStyleTransportNoOnLook = 1126;
+
+// The cue buttons light by bits 0 to 3 of gLocatorMask and the set-cue
+// mode button by its bit 4; the loop switches by the record-loop and
+// cue-cycling bits of gEngineEvents.
+// The doors drawn open: bit 0 the tempo door, bit 1 the time-signature door.
+extern uint8_t gTransportDoors;
+constexpr uint8_t kTempoDoorOpen = 0x01, kMeterDoorOpen = 0x02;
+
+// The popups' rectangles: 0 the sync popup, 1 the count-off popup.
+Rect GetTransportPopupRect(int16_t popup);
+// gScratchRect = the counter's rectangle: 0 bar:beat:clock, 1 time code.
+void GetTransportCounterRect(int16_t counter);
+// The union of the transport buttons' rectangles.
+Rect GetTransportStatusRect(bool full);
+
+// Start-up: the lower layers' requests to redraw the status and the
+// locator buttons come here.
+void InstallTransportPainting();
+
+// The paint routine of the window kind: the whole window.
+void PaintTransportWindow();
+void DrawTransportWindow();
+void DrawTransportBackground();
+void DrawTransportStatusPart();
+void DrawTransportPopups();
+// The MIDI-thru field's text: "Multi" for several outputs, else the port's
+// name, "-" and the channel (0-based; 16 and up "all"); the channel part
+// alone goes to channelOut when given, the whole text to out.
+void FormatThruFieldText(StringPtr out, ConstStringPtr portName, int16_t channel, bool multi, StringPtr channelOut);
+void DrawThruField(int16_t height);
+void DrawCueLights();
+// Redraws the items of the mask: bits 0 to 3 the cue buttons, bit 4 the
+// set-cue mode button.
+void RedrawTransportLocators(uint8_t mask);
+void DrawTransportDoor(int16_t door);
+void RedrawTransportCounterArea();
+// Redraws the status area (the transport buttons) when the transport state
+// changed since the last call, then leaves the window clipped with
+// background colour 2.
+void UpdateTransportStatus();
+// Entry mode + 1 of "TransportStrs" into out: the sync modes 0 to 7.
+void TransportSyncText(int16_t mode, StringPtr out);
+// The count-off texts of modes 0 to 2; an empty text from 3 on.
+void TransportCountOffText(int16_t mode, StringPtr out);

@@ -1,0 +1,223 @@
+// The Transport window's tempo readout, arrows and slider. They change the
+// tempo scale, never the stored tempo events; what they show is always the
+// effective tempo, which the scale keeps within 12.0..450.0 BPM.
+#include "windows/transport_tempo.h"
+
+#include <algorithm>
+
+#include "core/arithmetic.h"
+#include "core/modal_loops.h"
+#include "core/scratch_drawing.h"
+#include "core/win32_helpers.h"
+#include "midi/midi_clock.h"
+#include "midi/play_procedures.h"
+#include "midi/recording.h"
+#include "midi/midi_settings.h"
+#include "midi/song_position.h"
+#include "midi/sync_input.h"
+#include "midi/transport_state.h"
+#include "model/audiofiles_hooks.h"
+#include "model/conductor_state.h"
+#include "model/current_state.h"
+#include "model/markers.h"
+#include "model/section.h"
+#include "model/tempo_table.h"
+#include "platform/draw/port.h"
+#include "platform/draw/rect.h"
+#include "platform/draw/shapes.h"
+#include "platform/time.h"
+#include "platform/win/activation.h"
+#include "platform/win/paint.h"
+#include "ui/drawing_ports.h"
+#include "ui/transport_counters.h"
+#include "ui/transport_layout.h"
+#include "ui/window_records.h"
+#include "windows/standin_transport_calls.h"
+
+int32_t gTempoSliderPos = 0;
+
+namespace {
+
+constexpr int32_t kSliderSpan = kSliderHighestTempo - kSliderLowestTempo;  // 2880 tenths
+constexpr int32_t kSliderSteps = kSliderSpan / 10;                         // whole BPM
+constexpr int16_t kThumbHalfWidth = 3;
+// The arrows repeat after 20 platform ticks, then every 3.
+constexpr uint32_t kFirstRepeatTicks = 20, kRepeatTicks = 3;
+// Recording of tempo changes: both bits of the record criteria.
+constexpr int32_t kRecordTempoChanges = kRecordTempo | kRecordInsidePunch;
+
+bool ExternallyClocked() { return gExternalSync.load() != 0; }
+
+Rect SliderRect() { return GetTransportItemRect(kTransportItemTempoSlider); }
+int32_t SliderWidth() {
+  const Rect r = SliderRect();
+  return r.right - r.left;
+}
+bool HasSlider() { return SliderWidth() > 0; }
+
+// The thumb's rectangle at a position, kept inside the slider.
+Rect ThumbRect(int32_t pos) {
+  const Rect slider = SliderRect();
+  const int16_t centre = int16_t(std::clamp<int32_t>(slider.left + pos, slider.left + kThumbHalfWidth,
+                                                     slider.right - kThumbHalfWidth));
+  return Rect{slider.top, int16_t(centre - kThumbHalfWidth), slider.bottom, int16_t(centre + kThumbHalfWidth)};
+}
+
+// Moves the thumb: the old one erased, the new one drawn, the window told.
+void MoveThumb(int32_t pos) {
+  if (!HasSlider()) {
+    gTempoSliderPos = pos;
+    return;
+  }
+  TbPort* const saved = TbPortCurrentGet();
+  SetPortToTransport();
+  if (TbPortCurrentGet() != nullptr) {
+    const Rect old = ThumbRect(gTempoSliderPos);
+    TbRectErase(&old);
+    const Rect now = ThumbRect(pos);
+    TbRectPaint(&now);
+  }
+  gTempoSliderPos = pos;
+  TbPortCurrentSet(saved);
+}
+
+void ShowTempo(int32_t tempo) {
+  TbPort* const saved = TbPortCurrentGet();
+  SetPortToTransport();
+  if (TbPortCurrentGet() != nullptr) DrawTempoReadout(int16_t(tempo));
+  TbPortCurrentSet(saved);
+}
+
+void FlushTransport() {
+  if (gTransportWindow != nullptr && gTransportWindow->window != 0) UpdateWindow(gTransportWindow->window);
+}
+
+// The scale that turns the stored tempo into the wanted one, rounded to
+// nearest; a stored tempo of 0 (no conductor yet) counts as the wanted one.
+int32_t ScaleFor(int32_t tempo, int32_t stored) {
+  if (stored <= 0) return kTempoScaleUnity;
+  int32_t remainder = 0;
+  const int32_t scale = DivModRounded(tempo << 11, stored, &remainder);
+  return std::clamp<int32_t>(scale, 1, UINT16_MAX);
+}
+
+// The effective tempo, the recording and the clock told of it.
+void AnnounceTempo(int32_t tempo) {
+  RecordTempoChange(tempo);
+  SetTickLengthForTempo(tempo);
+}
+
+void RetimeMarkers() { UpdateMarkerTimes(true); }
+
+}  // namespace
+
+int32_t CurrentStoredTempo() {
+  if (gCurrentSection == nullptr) return kMinTempo;
+  ConductorState state{};
+  GetConductorStateAt(gSongPosition.tick, gCurrentSection, &state);
+  return state.tempo;
+}
+
+int32_t EffectiveTempo() { return ScaleTempo(CurrentStoredTempo(), 0); }
+
+int32_t TempoAtSliderPosition(int32_t pos, int32_t width) {
+  if (width <= 0) return kSliderLowestTempo;
+  pos = std::clamp(pos, 0, width);
+  return MulDivRounded(pos, kSliderSteps, width) * 10 + kSliderLowestTempo;
+}
+
+void UpdateTempoSlider() {
+  const int32_t tempo = EffectiveTempo();
+  const int32_t width = SliderWidth();
+  const int32_t pos = std::clamp(MulDivRounded(tempo - kSliderLowestTempo, width, kSliderSpan), 0, std::max(width, 0));
+  if (pos != gTempoSliderPos) MoveThumb(pos);
+  ShowTempo(tempo);
+}
+
+void SetTempoFromSlider(int32_t pos) {
+  if (pos == gTempoSliderPos || ExternallyClocked()) return;
+  MoveThumb(pos);
+  const int32_t tempo = TempoAtSliderPosition(pos, SliderWidth());
+  SetTempoScale(ScaleFor(tempo, CurrentStoredTempo()));
+  const int32_t effective = EffectiveTempo();
+  ShowTempo(effective);
+  AnnounceTempo(effective);
+  FlushTransport();
+}
+
+void SetTempoFromValue(int32_t tempo, bool relocate) {
+  if (relocate) gAudioFiles.RelocateAudioAfterTempoChange();
+  ApplyTempoFromControl(ScaleFor(tempo, CurrentStoredTempo()));
+  AnnounceTempo(EffectiveTempo());
+  RetimeMarkers();
+}
+
+void RecordTempoChange(int32_t tempo) {
+  if ((gRecordCriteria & kRecordTempoChanges) != kRecordTempoChanges) return;
+  RecordTempoChange(gTickCount.load(), uint16_t(tempo));
+  RunPlayProcedure(true);
+}
+
+int32_t HandleTempoArrows(Point where) {
+  const Rect down = GetTransportItemRect(kTransportItemTempoDown);
+  const Rect up = GetTransportItemRect(kTransportItemTempoUp);
+  const int32_t step = TbPointInRect(where, &up) ? 1 : TbPointInRect(where, &down) ? -1 : 0;
+  if (step == 0 || ExternallyClocked()) return 0;
+  const Rect arrow = step > 0 ? up : down;
+  gScratchRect = arrow;
+  gAudioFiles.RelocateAudioAfterTempoChange();
+  const HWND window = CurrentPortWindow();
+  if (window != 0) SetCapture(window);
+  uint32_t wait = kFirstRepeatTicks;
+  bool held = true;
+  while (held) {
+    UpdateMousePosition();
+    if (IsMouseInScratchRect()) {
+      const int32_t stored = CurrentStoredTempo();
+      const int32_t target = EffectiveTempo() + step;
+      if (target >= kMinTempo && target <= kMaxTempo && stored > 0) {
+        // The smallest change of the scale that reaches the target.
+        int32_t scale = gTempoScale.load();
+        while (scale > 1 && scale < UINT16_MAX &&
+               (step > 0 ? ScaleTempo(stored, scale) < target : ScaleTempo(stored, scale) > target)) {
+          scale += step;
+        }
+        ApplyTempoFromControl(scale);
+        AnnounceTempo(EffectiveTempo());
+      }
+    }
+    const uint32_t due = TbTicks() + wait;
+    do {
+      held = IsMouseButtonStillDown();
+    } while (held && int32_t(TbTicks() - due) < 0);
+    wait = kRepeatTicks;
+  }
+  if (window != 0) ReleaseCapture();
+  if (gTransportWindow != nullptr && gTransportWindow->window != 0)
+    InvalidateRect(gTransportWindow->window, nullptr, false);
+  RetimeMarkers();
+  return step;
+}
+
+void DragTempoSlider(Point) {
+  if (!HasSlider()) return;
+  gAudioFiles.RelocateAudioAfterTempoChange();
+  const Rect slider = SliderRect();
+  do {
+    UpdateMousePosition();
+    SetTempoFromSlider(std::clamp<int32_t>(gMousePoint.h - slider.left, 0, SliderWidth()));
+  } while (IsMouseButtonStillDown());
+  RetimeMarkers();
+}
+
+void ClickTempoDisplay(Point where) {
+  if (HasSlider()) {
+    SetTempoFromValue(CurrentStoredTempo(), true);
+  } else {
+    DragTransportTempo(where, false);
+  }
+}
+
+void ClickTempoReadout(Point where) {
+  if (!HasSlider()) DragTransportTempo(where, true);
+}
