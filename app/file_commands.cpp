@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "app/file_opening.h"
-#include "app/standin_startup.h"
+#include "app/program_shell.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save.h"
 #include "docs/document_save_state.h"

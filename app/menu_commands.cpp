@@ -8,7 +8,7 @@
 #include "app/document_commands.h"
 #include "app/file_commands.h"
 #include "app/menu_bar.h"
-#include "app/standin_startup.h"
+#include "app/program_shell.h"
 #include "app/window_kinds.h"
 #include "audio/audio_commands.h"
 #include "audiofiles/audio_edit_commands.h"

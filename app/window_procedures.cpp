@@ -5,6 +5,7 @@
 // against the menu states first: a greyed item's key does nothing.
 #include "app/window_procedures.h"
 
+#include "app/about_window.h"
 #include "app/menu_states.h"
 #include "app/window_kinds.h"
 #include "app/window_scrolling.h"
@@ -362,6 +363,10 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT:
       if (kind == kKindTransport) {
         OnPaint(dialog, TbPortFromHwnd(dialog), kind);
+        return 1;
+      }
+      if (kind == kKindAbout) {
+        PaintAboutWindow(dialog);
         return 1;
       }
       return 0;

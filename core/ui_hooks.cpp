@@ -10,4 +10,5 @@ int16_t gOsVersion = 0xA0;
 uint8_t gQuitRequested = 0;
 uint8_t gBeepPending = 0;
 uint8_t gWindowRefreshHold = 0;
+std::atomic<uint32_t> gPendingWindowUpdates{0};
 EventRecord gEventRecord = {};

@@ -7,6 +7,7 @@
 // the program fill at start-up. Until then the defaults answer (see
 // core/standin_ui.cpp and core/standin_app.cpp).
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -73,6 +74,9 @@ extern int32_t gModalActive;
 extern uint8_t gAppStateBits;
 constexpr uint8_t kAppStateAboutShowing = 0x04;
 constexpr uint8_t kAppStateUiStarted = 0x10;
+constexpr uint8_t kAppStateMenuTracking = 0x01;
+constexpr uint8_t kAppStateSuspending = 0x08;
+constexpr uint8_t kAppStateOpeningDocument = 0x80;
 // The system's version, major x 16 + minor (0xA0 is Windows 10, the
 // version the platform layer reports).
 extern int16_t gOsVersion;
@@ -91,6 +95,19 @@ extern uint8_t gBeepPending;
 // Window refreshes are held while bit 0 is set: the undo store sets it while
 // it frees or exchanges song blocks, so that no window draws from them.
 extern uint8_t gWindowRefreshHold;
+// Windows whose content the next service pass redraws: bit n asks for the
+// window of kind n (2 to 31). The engine threads set bits while the
+// user-interface thread takes them, so the word is only changed atomically.
+extern std::atomic<uint32_t> gPendingWindowUpdates;
+inline void RequestWindowUpdate(int32_t kind) {
+  if (kind >= 2 && kind < 32) gPendingWindowUpdates.fetch_or(1u << kind, std::memory_order_relaxed);
+}
+// Takes every pending request at once; a bit set afterwards waits for the
+// next pass instead of being lost.
+inline uint32_t TakePendingWindowUpdates() {
+  constexpr uint32_t kServiced = ~uint32_t(0x3);
+  return gPendingWindowUpdates.fetch_and(~kServiced, std::memory_order_acq_rel) & kServiced;
+}
 
 // The program's current event record in the Toolbox style: the event the
 // message pump is handling, with its time and modifier keys.

@@ -37,6 +37,13 @@ extern uint16_t gToolWindowOptions;
 constexpr uint16_t kToolOptionsAfterLayout = 0x0008, kToolOptionTransportOnTop = 0x0008,
                    kToolOptionMixerOnTop = 0x0040;
 
+// The Tracks window's row heights the user can set; a stored height outside
+// them is refused wherever a layout comes from.
+constexpr int16_t kLowestTrackRowHeight = 11, kHighestTrackRowHeight = 150;
+inline bool IsTrackRowHeight(int32_t height) {
+  return height >= kLowestTrackRowHeight && height <= kHighestTrackRowHeight;
+}
+
 // The live layout record, or null while there is none of the full size.
 // The address holds until the next call that may move blocks.
 WindowLayoutRecord* LiveWindowLayout();

@@ -263,7 +263,7 @@ void ApplyWindowLayout(bool forceFirst, const Rect* frameRect, int16_t show) {
     std::memcpy(&layout, LiveWindowLayout(), sizeof(layout));
     if (std::memcmp(layout.depths, gWindowZOrder, kLayoutWindowCount) != 0 || wanted != gWindowVisibleMask)
       RestackWindows(layout.depths, wanted, forceFirst, transportFloating);
-    gWindowLayoutHooks.SetTrackRowHeight(layout.rowHeight);
+    if (IsTrackRowHeight(layout.rowHeight)) gWindowLayoutHooks.SetTrackRowHeight(layout.rowHeight);
   }
   gShellFlagWord &= uint16_t(~kShellLayoutApplying);
   if (gPluginsWindow != nullptr) InvalidateWindowContent(gPluginsWindow);

@@ -15,7 +15,6 @@
 namespace {
 
 // The row heights the Tracks window can show, as its zoom reaches them.
-constexpr uint16_t kLowestRowHeight = 11, kHighestRowHeight = 150;
 constexpr uint32_t kRefusalBeepHz = 1000, kRefusalBeepMs = 160;
 
 }  // namespace
@@ -32,7 +31,7 @@ int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
   TbResourceFileUse(previous);
   if (!whole) return 0;
 
-  if (stored.rowHeight >= kLowestRowHeight && stored.rowHeight <= kHighestRowHeight) {
+  if (IsTrackRowHeight(stored.rowHeight)) {
     if (WindowLayoutRecord* live = LiveWindowLayout()) live->rowHeight = int16_t(stored.rowHeight);
   } else if (stored.rowHeight != 0) {
     Beep(kRefusalBeepHz, kRefusalBeepMs);

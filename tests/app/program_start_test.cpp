@@ -1,5 +1,5 @@
-// The built kestel program starts, finds its appended resources and ends
-// quietly; without them, or with them damaged, it reports one line on stderr
+// The built kestel program starts, finds its appended resources and, told
+// to quit, ends quietly; without them, or with them damaged, it reports one line on stderr
 // and exits with status 1 instead of crashing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -35,7 +35,10 @@ RunResult RunProgram(const std::string& program, const std::string& arguments) {
   const std::string sanitizers = "ASAN_OPTIONS=exitcode=" + std::to_string(kSanitizerExit) +
                                  " UBSAN_OPTIONS=exitcode=" + std::to_string(kSanitizerExit) +
                                  ":halt_on_error=1";
-  const std::string command = "env -u KESTEL_DEBUG " + sanitizers + " '" + program + "' " +
+  // The leak report names the suppressions it used unless told not to.
+  const char* leaks = std::getenv("LSAN_OPTIONS");
+  const std::string leakOptions = " LSAN_OPTIONS=" + std::string(leaks != nullptr ? leaks : "") + ":print_suppressions=0";
+  const std::string command = "env -u KESTEL_DEBUG " + sanitizers + leakOptions + " '" + program + "' " +
                               arguments + " > '" + out + "' 2> '" + err + "' < /dev/null";
   int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};
@@ -65,7 +68,9 @@ uint64_t ForkStart(const std::string& bytes) {
 
 TEST(ProgramStart, StartsHeadlessAndEndsQuietly) {
   ASSERT_NE(ForkStart(ReadFileBytes(Program())), 0u) << "the build appends the resources";
-  for (const char* arguments : {"--headless", "--headless some-document.ksd --unknown"}) {
+  const std::string script = MakeTestFolder("program-quit") + "/quit.ks";
+  std::ofstream(script) << "wait passes 2\nquit\n";
+  for (const std::string arguments : {"--headless --script " + script, "--headless --unknown --script " + script}) {
     RunResult r = RunProgram(Program(), arguments);
     EXPECT_EQ(r.exitCode, 0) << arguments << "\n" << r.err;
     EXPECT_EQ(r.out, "") << arguments;

@@ -20,6 +20,7 @@
 #include "platform/win/message.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
+#include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
 #include "tests/support/test_env.h"
 
@@ -648,6 +649,28 @@ TEST_F(WindowLayout, TheStoredRowHeightIsTakenWithinTheZoomsRangeAndRefusedWithA
     const std::vector<BeepRecord> beeps = BeepJournalRead();
     EXPECT_EQ(!beeps.empty(), c.beeps);
   }
+}
+
+// A document's layout brings its row height to the Tracks window only
+// within the range the user can set, as the preferences' layout does.
+TEST_F(WindowLayout, ADocumentsRowHeightIsTakenOnlyInTheRangeTheUserCanSet) {
+  static std::vector<int16_t> taken;
+  const auto saved = gWindowLayoutHooks.SetTrackRowHeight;
+  gWindowLayoutHooks.SetTrackRowHeight = [](int16_t height) { taken.push_back(height); };
+  const struct Case {
+    int16_t height;
+    bool taken;
+  } cases[] = {{0, false}, {10, false}, {11, true}, {64, true}, {65, true}, {150, true}, {151, false}, {-1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    taken.clear();
+    std::vector<uint8_t> bytes = Measure();
+    Of(bytes).rowHeight = c.height;
+    EXPECT_EQ(Apply(bytes), noErr);
+    EXPECT_EQ(taken == std::vector<int16_t>{c.height}, c.taken);
+    if (!c.taken) EXPECT_TRUE(taken.empty());
+  }
+  gWindowLayoutHooks.SetTrackRowHeight = saved;
 }
 
 }  // namespace

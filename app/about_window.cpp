@@ -1,0 +1,190 @@
+// The About window runs a message loop of its own so that it closes at the
+// first click or key wherever it lands; every other message is handled as
+// the main loop would, and the play procedures keep running, so playback
+// and the frame timer go on behind it.
+#include "app/about_window.h"
+
+#include <cstring>
+
+#include "app/main_loop.h"
+#include "app/program_shell.h"
+#include "core/ui_hooks.h"
+#include "midi/play_procedures.h"
+#include "model/document_header.h"
+#include "platform/resource_records.h"
+#include "platform/win/activation.h"
+#include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/paint.h"
+#include "platform/win/string_table.h"
+#include "platform/win/win_messages.h"
+#include "platform/win/window.h"
+#include "ui/dialog_hooks.h"
+#include "ui/window_creation.h"
+#include "ui/window_records.h"
+
+namespace {
+
+constexpr int32_t kItemBackdrop = 1, kItemNameVersion = 2, kItemYear = 4, kFirstLink = 5, kLastLink = 7;
+constexpr uint32_t kYearString = 3110, kFirstLinkString = 3111;
+constexpr COLORREF kBackdropColour = RGB(0x1E, 0x2A, 0x3A), kShadowColour = RGB(0x0C, 0x0C, 0x0C),
+                   kTextColour = RGB(0x00, 0xFF, 0xFF);
+
+void MoveRect(RECT* rect, int32_t dx, int32_t dy) {
+  rect->left += dx;
+  rect->right += dx;
+  rect->top += dy;
+  rect->bottom += dy;
+}
+
+bool Contains(const RECT& rect, POINT p) {
+  return p.x >= rect.left && p.x < rect.right && p.y >= rect.top && p.y < rect.bottom;
+}
+
+HWND AboutWindow() { return gAboutWindow != nullptr ? gAboutWindow->window : 0; }
+
+// The About window is a floating window, whose items the program lays out
+// and draws itself: their places come from its template.
+constexpr int16_t kAboutTemplate = 556;
+
+bool ItemRect(HWND, int32_t item, RECT* rect) {
+  static const DialogTemplate layout = [] {
+    DialogTemplate parsed;
+    if (ReadResourceRecord(FourCC("KDLG"), kAboutTemplate, ParseDialogTemplate, &parsed) != noErr) parsed = {};
+    return parsed;
+  }();
+  for (const DialogItemTemplate& entry : layout.items) {
+    if (entry.item != item) continue;
+    *rect = RECT{entry.bounds.left, entry.bounds.top, entry.bounds.right, entry.bounds.bottom};
+    return true;
+  }
+  return false;
+}
+
+void DrawCaption(HDC dc, const std::string& text, RECT rect) {
+  const HFONT font = CreateFont(-13, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+  const HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  MoveRect(&rect, 1, -2);
+  SetTextColor(dc, kShadowColour);
+  DrawText(dc, text.c_str(), int32_t(text.size()), &rect, DT_CENTER);
+  MoveRect(&rect, -1, 2);
+  SetTextColor(dc, kTextColour);
+  DrawText(dc, text.c_str(), int32_t(text.size()), &rect, DT_CENTER);
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+
+// The link area under the screen point, 0 for none; with several the later
+// one wins.
+int32_t LinkAt(HWND window, POINT screen) {
+  ScreenToClient(window, &screen);
+  int32_t hit = 0;
+  for (int32_t item = kFirstLink; item <= kLastLink; ++item) {
+    RECT rect;
+    if (ItemRect(window, item, &rect) && Contains(rect, screen)) hit = item;
+  }
+  return hit;
+}
+
+}  // namespace
+
+void PaintAboutWindow(HWND window) {
+  PAINTSTRUCT paint;
+  const HDC dc = BeginPaint(window, &paint);
+  for (int32_t item : {kItemBackdrop, kItemNameVersion, kItemYear}) {
+    DRAWITEMSTRUCT draw{};
+    draw.CtlID = UINT(item);
+    draw.hDC = dc;
+    if (ItemRect(window, item, &draw.rcItem)) DrawAboutItem(window, item, &draw);
+  }
+  EndPaint(window, &paint);
+}
+
+std::string BuildAboutText(bool full) {
+  std::string text;
+  if (full) text = std::string(gAppName) + " x86 ";
+  const uint16_t word = gProgramVersionWord;
+  text += char('0' + ((word >> 8) & 0xF));
+  text += '.';
+  text += char('0' + ((word >> 4) & 0xF));
+  const uint16_t revision = word & 0xF;
+  if ((full || revision != 0) && (revision != 0 || gProgramBuildNumber != 0)) {
+    text += "." + std::to_string(revision);
+    if (gProgramBuildNumber != 0) text += "." + std::to_string(gProgramBuildNumber);
+  }
+  return text + " ";
+}
+
+void DrawAboutItem(HWND, int32_t item, const DRAWITEMSTRUCT* draw) {
+  switch (item) {
+    case kItemBackdrop: {
+      const HBRUSH brush = CreateSolidBrush(kBackdropColour);
+      FillRect(draw->hDC, &draw->rcItem, brush);
+      DeleteObject(brush);
+      break;
+    }
+    case kItemNameVersion: DrawCaption(draw->hDC, BuildAboutText(true), draw->rcItem); break;
+    case kItemYear: {
+      char year[64] = "";
+      LoadString(gAppInstance, kYearString, year, sizeof year);
+      DrawCaption(draw->hDC, year, draw->rcItem);
+      break;
+    }
+    default: break;
+  }
+}
+
+void ShowSplash() {
+  const HWND window = AboutWindow();
+  if (window == 0) return;
+  RECT rect, screen;
+  GetWindowRect(window, &rect);
+  GetClientRect(GetDesktopWindow() != 0 ? GetDesktopWindow() : gFrameWindow, &screen);
+  if (screen.right <= 0) screen = RECT{0, 0, 1280, 800};
+  const int32_t width = rect.right - rect.left, height = rect.bottom - rect.top;
+  MoveWindow(window, (screen.right - width) / 2, (screen.bottom - height) / 3, width, height, false);
+  ShowWindow(window, SW_SHOWNORMAL);
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+  RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+void HideAboutWindow() {
+  const HWND window = AboutWindow();
+  if (window == 0) return;
+  ShowWindow(window, SW_HIDE);
+  gAppStateBits &= uint8_t(~kAppStateAboutShowing);
+}
+
+void RunAboutWindow() {
+  const HWND window = AboutWindow();
+  if (window == 0 || gModalActive) return;
+  ShowSplash();
+  gAppStateBits |= kAppStateAboutShowing;
+  SetCapture(window);
+  MSG message{};
+  UINT ending = 0;
+  POINT where{};
+  while (GetMessage(&message, 0, 0, 0)) {
+    const UINT kind = message.message;
+    if (kind == WM_ACTIVATE || kind == WM_CHAR || kind == WM_KEYDOWN || kind == WM_LBUTTONDOWN ||
+        kind == WM_RBUTTONDOWN || kind == WM_CAPTURECHANGED) {
+      ending = kind;
+      where = message.pt;
+      break;
+    }
+    TranslateAndDispatchMessage(&message);
+    if (!(gAppStateBits & kAppStateAboutShowing) || gQuitRequested) break;
+    RunPlayProcedure(true);
+  }
+  if (message.message == WM_QUIT) WinRepostQuit(message);
+  if (GetCapture() == window) ReleaseCapture();
+  if (ending == WM_LBUTTONDOWN) {
+    if (const int32_t link = LinkAt(window, where); link != 0) {
+      char address[128] = "";
+      if (LoadString(gAppInstance, kFirstLinkString + uint32_t(link - kFirstLink), address, sizeof address) > 0)
+        gDialogShell.OpenAddress(address);
+    }
+  }
+  HideAboutWindow();
+}

@@ -1,0 +1,25 @@
+// The About window, which also serves as the splash while the program
+// starts: the program's name and version over the style's colours, and
+// three link areas. User-interface thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/win/controls.h"
+#include "platform/win/win_types.h"
+
+// The About text: with full, the program's name, " x86 " and the version
+// ("7.5", then ".revision" and ".build" when either is not 0), then a
+// blank; without, the version alone (and its blank).
+std::string BuildAboutText(bool full);
+// Lays the window out and shows it above everything.
+void ShowSplash();
+// Hides the window and clears the About state.
+void HideAboutWindow();
+// Draws item 1 (the backdrop), 2 (name and version) or 4 (the year).
+void DrawAboutItem(HWND window, int32_t item, const DRAWITEMSTRUCT* draw);
+// WM_PAINT of the window: the items over the backdrop.
+void PaintAboutWindow(HWND window);
+// Help ▸ About: shows the window until the first click or key; a click in
+// a link area opens that link. Playback goes on meanwhile.
+void RunAboutWindow();

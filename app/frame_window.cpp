@@ -1,0 +1,243 @@
+// The frame window's procedure, its timer and the service pass. The timer
+// drives everything that must happen while the user does nothing: redraws
+// other threads asked for, the transport's requests, the end of playback,
+// documents handed over by another instance and the end of the session.
+#include "app/frame_window.h"
+
+#include <cstring>
+
+#include "app/about_window.h"
+#include "app/instance_handover.h"
+#include "app/main_loop.h"
+#include "app/menu_bar.h"
+#include "app/menu_states.h"
+#include "app/program_shell.h"
+#include "core/ui_hooks.h"
+#include "midi/midi_clock.h"
+#include "midi/midi_devices.h"
+#include "midi/play_procedures.h"
+#include "midi/play_views_hooks.h"
+#include "midi/playback.h"
+#include "midi/transport.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
+#include "platform/midi.h"
+#include "platform/time.h"
+#include "platform/win/dialog.h"
+#include "platform/win/menu.h"
+#include "platform/win/paint.h"
+#include "platform/win/win_messages.h"
+#include "platform/win/window.h"
+#include "ui/drawing_ports.h"
+#include "ui/window_creation.h"
+#include "ui/window_hooks.h"
+#include "ui/window_records.h"
+
+uint8_t gRefreshRateSetting = 0;
+uint8_t gDeviceChangePending = 0;
+uint32_t gIdleHoldOffTick = 0;
+
+namespace {
+
+constexpr int32_t kMaxTickTasks = 4;
+void (*gTickTasks[kMaxTickTasks])() = {};
+constexpr uint32_t kIdleHoldOffTicks = 60;
+
+bool IsPlaying() { return gMidiTimer.mode > kClockModeIdle; }
+
+LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+  const uint16_t id = LOWORD(wParam);
+  if (id == kCommandAbout) {
+    RunAboutWindow();
+    return 0;
+  }
+  if (id == kCommandQuit) return FrameWindowProc(window, WM_CLOSE, 0, lParam);
+  if (DispatchMenuCommandId(id)) return 0;
+  return DefWindowProc(window, WM_COMMAND, wParam, lParam);
+}
+
+LRESULT OnClose(HWND window) {
+  if (!gQuitRequested) {
+    if (gAppStateBits & kAppStateOpeningDocument) return 0;
+    ConfirmQuit();
+    if (!gQuitRequested) return 0;
+  }
+  QuitProgram(!(gAppStateBits & kAppStateUiStarted));
+  DestroyWindow(window);
+  gFrameWindow = 0;
+  return 0;
+}
+
+// A document handed over by another instance is opened as one dropped on
+// the program would be, once the user interface is ready for it.
+LRESULT OnCopyData(const COPYDATASTRUCT* data) {
+  if (data == nullptr || data->dwData != kHandOverTag || !(gAppStateBits & kAppStateUiStarted)) return 0;
+  if (data->cbData == 0 || data->cbData > kHandOverMaxLine + 1) return 0;
+  const char* text = static_cast<const char*>(data->lpData);
+  if (text == nullptr || std::memchr(text, '\0', data->cbData) == nullptr) return 0;
+  FileSpec spec;
+  if (OpenCommandLineDocument(text, &spec, false) != 0) gProgram.OpenOrDeferFile(&spec, 1, 0);
+  return 0;
+}
+
+void TakeHandedOverLine(const std::string& line) {
+  if (gFrameWindow == 0) return;
+  COPYDATASTRUCT data{kHandOverTag, uint32_t(line.size() + 1), const_cast<char*>(line.c_str())};
+  SendMessage(gFrameWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+}  // namespace
+
+void RegisterFrameWindowClass() {
+  WNDCLASS frameClass{};
+  frameClass.lpfnWndProc = FrameWindowProc;
+  frameClass.hInstance = gAppInstance;
+  frameClass.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+  frameClass.lpszMenuName = "109";
+  frameClass.lpszClassName = gFrameClassName;
+  RegisterClass(&frameClass);
+}
+
+void RegisterChildWindowClass() {
+  WNDCLASS childClass{};
+  childClass.style = CS_DBLCLKS;
+  childClass.lpfnWndProc = gWindowProcedures.DocumentWindowProc;
+  childClass.hInstance = gAppInstance;
+  childClass.lpszMenuName = "109";
+  childClass.lpszClassName = gChildClassName;
+  RegisterClass(&childClass);
+}
+
+bool CreateFrameWindow() {
+  gFrameWindow = CreateWindowEx(0, gFrameClassName, gAppName,
+                                WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                                CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, 0, 0, gAppInstance, nullptr);
+  if (gFrameWindow == 0) return false;
+  SetWindowKindProp(gFrameWindow, kKindFrame);
+  return true;
+}
+
+uint32_t FrameTimerPeriod(uint8_t rate) { return 1000u / (rate == 0 ? kDefaultRefreshRate : rate); }
+
+int32_t SetFrameTimer(int32_t mode, uintptr_t id, uint8_t rate) {
+  if (mode == 0) return SetTimer(gFrameWindow, id, FrameTimerPeriod(rate), nullptr) != 0 ? 0 : kErrParam;
+  return KillTimer(gFrameWindow, id) ? 0 : kErrParam;
+}
+
+void AddFrameTickTask(void (*task)()) {
+  for (auto& slot : gTickTasks) {
+    if (slot == task) return;
+    if (slot == nullptr) {
+      slot = task;
+      return;
+    }
+  }
+}
+
+void FrameTimerTick() {
+  const uint32_t now = TbTicks();
+  if (gModalActive || gBeepPending) {
+    if (IsPlaying() && !gBeepPending) RunPlayProcedure(false);
+    return;
+  }
+  if (gQuitRequested) return;
+  if (gSessionEnding.load()) {
+    SendMessage(gFrameWindow, WM_ENDSESSION, 1, 0);
+    return;
+  }
+  AcceptHandedOverLines(TakeHandedOverLine);
+  if (gDeviceChangePending) {
+    gDeviceChangePending = 0;
+    if (int32_t(midiInGetNumDevs()) != gMidiInCount || int32_t(midiOutGetNumDevs()) != gMidiOutCount)
+      RescanMidiDevices(true, true);
+  }
+  if (gCurrentSection != nullptr && (gIdleHoldOffTick == 0 || now - gIdleHoldOffTick > kIdleHoldOffTicks)) {
+    gIdleHoldOffTick = 0;
+    RunIdleUpdates();
+  }
+  for (auto task : gTickTasks)
+    if (task != nullptr && !gQuitRequested) task();
+}
+
+void RunIdleUpdates() {
+  if (gAppStateBits & kAppStateSuspending) return;
+  const ResFileRef resources = TbResourceFileCurrent();
+  TbPort* port = TbPortCurrentGet();
+  const uint32_t pending = TakePendingWindowUpdates();
+  for (int16_t kind = 2; kind < 32; ++kind) {
+    if (!(pending & (1u << kind))) continue;
+    if (WindowRecord* record = GetWindowByKind(kind); record != nullptr) InvalidateWindowContent(record);
+  }
+  RunPlayProcedure(true);
+  ProcessTransportRequests();
+  if (port != nullptr) TbPortCurrentSet(port);
+  if (TbResourceFileCurrent() != resources) TbResourceFileUse(resources);
+}
+
+void UpdateFrameScrollInfo() {
+  if (!(gAppStateBits & kAppStateUiStarted) || gFrameWindow == 0) return;
+  RECT client;
+  GetClientRect(gFrameWindow, &client);
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+  info.nMax = client.right - 1;
+  info.nPage = UINT(client.right);
+  SetScrollInfo(gFrameWindow, SB_HORZ, &info, true);
+  info.nMax = client.bottom - 1;
+  info.nPage = UINT(client.bottom);
+  SetScrollInfo(gFrameWindow, SB_VERT, &info, true);
+}
+
+LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: return 0;
+    case WM_DESTROY:
+      SetFrameTimer(1, kFrameTimerId, 0);
+      PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+      UpdateFrameScrollInfo();
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_CLOSE: return OnClose(window);
+    case WM_QUERYENDSESSION:
+      StopTransportIfRunning(false);
+      return 1;
+    case WM_ENDSESSION:
+      if (wParam) {
+        SaveDocumentForSessionEnd();
+        QuitProgram(1);
+      }
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      BeginPaint(window, &paint);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_ACTIVATEAPP:
+      if (!gQuitRequested && !gBeepPending) gInBackground = wParam ? 0 : 1;
+      return 0;
+    case WM_COPYDATA: return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR: return gWindowProcedures.ChildWindowMessage(window, message, wParam, lParam, true);
+    case WM_COMMAND: return OnCommand(window, wParam, lParam);
+    case WM_TIMER:
+      if (!gQuitRequested) MakeEventRecord(window, WM_TIMER, wParam, lParam, nullptr);
+      if (wParam == kFrameTimerId) FrameTimerTick();
+      return 0;
+    case WM_INITMENU:
+      if (HMENU(wParam) != GetMenu(window)) return 1;
+      if (!gModalActive) UpdateMenuStates();
+      return 0;
+    case WM_ENTERMENULOOP:
+      gAppStateBits |= kAppStateMenuTracking;
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_EXITMENULOOP:
+      gAppStateBits &= uint8_t(~kAppStateMenuTracking);
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_DEVICECHANGE:
+      if (!gQuitRequested) ++gDeviceChangePending;
+      return DefWindowProc(window, message, wParam, lParam);
+    default: return DefWindowProc(window, message, wParam, lParam);
+  }
+}

@@ -1,0 +1,43 @@
+// The frame window that holds the program's windows, its timer and the
+// service pass the timer runs. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/win/message.h"
+#include "platform/win/win_types.h"
+
+// Commands of the frame itself.
+constexpr uint16_t kCommandAbout = 104, kCommandQuit = 105;
+
+// The frame timer: 30 passes per second unless the refresh-rate setting
+// says otherwise (0 counts as 30).
+constexpr uintptr_t kFrameTimerId = 14327;
+constexpr uint8_t kDefaultRefreshRate = 30;
+extern uint8_t gRefreshRateSetting;
+// Device arrivals and changes since the last tick.
+extern uint8_t gDeviceChangePending;
+// While fewer than 61 ticks have passed since it was set, the timer skips
+// the service pass (0: none).
+extern uint32_t gIdleHoldOffTick;
+
+void RegisterFrameWindowClass();
+void RegisterChildWindowClass();
+// The frame, hidden until the window layout places it; false when it could
+// not be made.
+bool CreateFrameWindow();
+LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Mode 0 sets the timer with the rate's period, mode 1 kills it; 0 or the
+// failure.
+int32_t SetFrameTimer(int32_t mode, uintptr_t id, uint8_t rate);
+// The period in milliseconds of a refresh rate.
+uint32_t FrameTimerPeriod(uint8_t rate);
+void FrameTimerTick();
+// The service pass: pending window redraws, play procedures, transport
+// requests, polls of playback and input.
+void RunIdleUpdates();
+// Work that rides on every frame tick after the service pass (a script,
+// the headless player); at most a few.
+void AddFrameTickTask(void (*task)());
+// Recomputes the frame's scroll ranges from the child windows.
+void UpdateFrameScrollInfo();

@@ -1,0 +1,27 @@
+// The program's message loop and the handling every message gets, which
+// the program's modal message pumps share. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/win/message.h"
+#include "platform/win/win_types.h"
+
+// Shows the desktop in a native window unless headless is asked or there
+// is no display (then says so on one line and runs headless). True when
+// shown.
+bool StartDisplay(bool headless);
+void StopDisplay();
+
+// Fills the program's record for the layers below.
+void InstallProgramHooks();
+
+// Runs until the program quits or the frame window is destroyed.
+void RunMainLoop();
+// The whole handling of one message taken from the queue: the frame's key
+// commands, the floating windows' dialogs, then dispatch.
+void TranslateAndDispatchMessage(MSG* message);
+// The character the program's key handling expects for a navigation key;
+// any other key as it is.
+uint32_t MapNavigationKey(uint32_t virtualKey);
+// The window when it is an edit, combo box or rich edit control, else 0.
+HWND IsEditLikeWindow(HWND window);

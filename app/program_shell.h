@@ -1,0 +1,77 @@
+// The program's spine: start-up from the entry to the main loop, the main
+// loop itself, and every orderly end. All of it runs on the user-interface
+// thread.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "docs/companion_files.h"
+#include "platform/resources.h"
+#include "platform/types.h"
+#include "platform/win/message.h"
+#include "platform/win/win_types.h"
+
+// What the command line asks: kestel [--headless] [--script FILE] [document].
+struct ProgramArguments {
+  bool headless = false;
+  std::string script;
+  std::string document;  // the whole rest of the line, blanks included
+};
+ProgramArguments ParseProgramArguments(int argc, char** argv);
+
+extern char gFrameClassName[32];
+extern HWND gFrameWindow;
+extern uint32_t gMainThreadId;
+// The program file opened as a resource file (negative when it could not be)
+// and the resource file current when the user interface started.
+extern ResFileRef gAppResFile;
+extern ResFileRef gBaseResFile;
+extern uint32_t gProgramBuildNumber;
+extern HACCEL gAccelTable;
+// Non-zero while the program is not the active application.
+extern uint16_t gInBackground;
+// Set by SIGTERM and SIGHUP: the session ends; the main loop saves a changed
+// document as the auto-save file and quits.
+extern std::atomic<bool> gSessionEnding;
+
+// The entry after the runtime's start-up: hands the document to a running
+// instance or starts, runs the main loop and tears down. The process's
+// exit status: 0, or 1 when a script step failed or the program's
+// resources are unusable.
+int AppWinMain(const ProgramArguments& arguments);
+// Everything between the platform start and the main loop that builds the
+// windows, tables, settings and devices; called once.
+void StartUpUserInterface();
+
+// Stops and saves everything; with the flag, ends the process.
+void QuitProgram(uint8_t endProcess);
+// Asks whether a changed document is to be saved; sets gQuitRequested when
+// the quit may go on.
+void ConfirmQuit();
+// True when the MIDI clock runs from the multimedia timer and plays.
+bool IsClockPlaying();
+
+// The document named on a command line: a path between the first and the
+// last double quote, else the whole line; a path of 256 characters or more
+// is ignored. Returns the line's first character (0 for an empty line);
+// with open, the document is opened.
+char OpenCommandLineDocument(const char* line, FileSpec* spec, bool open);
+
+// The auto-save file "shutdown.ksd" in the temporary folder; false when the
+// folder's path is empty or too long.
+bool GetAutoSaveFileSpec(FileSpec* spec);
+// Offers the auto-saved document when one exists; true when it existed (it
+// is then deleted at the end of the run).
+bool OfferAutoSavedDocument();
+// A changed document saved as the auto-save file (an older one replaced).
+void SaveDocumentForSessionEnd();
+// SIGTERM and SIGHUP only set gSessionEnding.
+void InstallSessionEndSignals();
+
+// A fresh untitled document: start-up and File ▸ New. keepSectionSettings
+// keeps the current section's time and meter settings; readOutputsFile
+// takes the outputs from the outputs file; full clears the open document
+// first.
+void ResetToNewDocument(bool keepSectionSettings, bool readOutputsFile, bool full);
+void NewDocumentCommand(int16_t readOutputsFile);

@@ -1,0 +1,128 @@
+// Every orderly end passes through QuitProgram: the transport stops, the
+// settings, the window layout and the recent lists are written while the
+// windows and the preferences are still there, and only then do the
+// document and the devices go. The fresh document that start-up and File ▸
+// New share is made here too.
+#include <cstdlib>
+#include <cstring>
+
+#include "app/about_window.h"
+#include "app/instance_handover.h"
+#include "app/program_shell.h"
+#include "core/standin_app.h"
+#include "core/ui_hooks.h"
+#include "docs/document_save.h"
+#include "docs/document_save_clear.h"
+#include "docs/document_save_state.h"
+#include "docs/preferences_resources.h"
+#include "docs/recent_files.h"
+#include "docs/window_layout.h"
+#include "midi/midi_clock.h"
+#include "midi/midi_devices.h"
+#include "midi/outputs_file.h"
+#include "midi/playback.h"
+#include "midi/port_table.h"
+#include "midi/song_position.h"
+#include "midi/timed_events.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
+#include "model/port_table_records.h"
+#include "model/section_lifecycle.h"
+#include "model/selection_range.h"
+#include "model/track_numbers.h"
+#include "model/undo_store.h"
+#include "platform/memory.h"
+#include "ui/colour_schemes.h"
+#include "ui/file_choosers.h"
+#include "ui/window_layout.h"
+
+namespace {
+
+// The current section's time and meter settings, which a new document
+// keeps unless the caller keeps the section's own.
+constexpr size_t kSectionTimeSettings = 154, kSectionTimeSettingsSize = 24;
+
+// Why the "Save?" question asks: the program quits.
+constexpr int16_t kConfirmReasonQuit = 4;
+
+// The window layout and the list columns go to the preferences only from
+// the instance that owns them.
+void SaveWindowPlacements() {
+  if (!OwnsPreferences()) return;
+  StoreWindowLayout();
+  // The stacking and visibility just measured go with the rectangles.
+  if (WindowLayoutRecord* layout = LiveWindowLayout()) {
+    std::memcpy(layout->depths, gWindowZOrder, sizeof layout->depths);
+    layout->visibleBits[0] = gWindowVisibleMask;
+  }
+  uint8_t columns[kLayoutWindowCount] = {};
+  BuildWindowPlacements(uint16_t(gColorSchemeId), columns);
+}
+
+}  // namespace
+
+bool IsClockPlaying() {
+  return gClockSource == kClockSourceMultimediaTimer && gMidiTimer.mode.load() > kClockModeIdle;
+}
+
+void ConfirmQuit() {
+  gQuitRequested = 0;
+  if (!ConfirmSaveChanges(kConfirmReasonQuit)) gQuitRequested = 1;
+}
+
+void QuitProgram(uint8_t endProcess) {
+  gBeepPending = 1;
+  StopTransportIfRunning(false);
+  SaveWindowPlacements();
+  HideAboutWindow();
+  ClearDocument();
+  FlushTimedEventsLocked();
+  StopMidiClock();
+  CloseMidiDevices();
+  SaveRememberedFolders();
+  for (int16_t list = 0; list < kRecentListCount; ++list) {
+    SaveRecentFiles(list);
+    if (list == kRecentDocuments) ForgetRecentFiles(list);
+  }
+  DropUndoRecords(1, true);
+  StopHandOverListener();
+  gQuitRequested = 1;
+  if (endProcess) {
+    ClosePreferencesResources();
+    std::exit(1);
+  }
+}
+
+void ResetToNewDocument(bool keepSectionSettings, bool readOutputsFile, bool full) {
+  uint8_t timeAndMeter[kSectionTimeSettingsSize];
+  const bool carrySettings = !keepSectionSettings && gCurrentSection != nullptr;
+  if (carrySettings)
+    std::memcpy(timeAndMeter, reinterpret_cast<const uint8_t*>(gCurrentSection) + kSectionTimeSettings,
+                sizeof timeAndMeter);
+  if (full) ClearDocument();
+  if (gMidiPorts != 0) {
+    TbHandleDispose(gMidiPorts);
+    gMidiPorts = 0;
+  }
+  ClearUndoHistory();
+  if (readOutputsFile) ReadOutputsFile(false);
+  NewDocumentSections();
+  ReconcilePortTable(false);
+  RebuildTrackNumberMap();
+  SelectTrackNumber(0);
+  ResetToUntitledDocument();
+  SetRangeTicks(1, 1);
+  ClearUndoHistory();
+  ActivateStartSection(!readOutputsFile);
+  if (carrySettings && gCurrentSection != nullptr)
+    std::memcpy(reinterpret_cast<uint8_t*>(gCurrentSection) + kSectionTimeSettings, timeAndMeter,
+                sizeof timeAndMeter);
+  gDocumentDirty = 0;
+}
+
+void NewDocumentCommand(int16_t readOutputsFile) {
+  StopTransportIfRunning(true);
+  ResetToNewDocument(true, readOutputsFile, true);
+  ClearUndoHistory();
+  gDocumentDirty = 0;
+}

@@ -1,0 +1,328 @@
+// Start-up, from the entry to the main loop, and the teardown after it. The
+// order matters: the platform layer before any window, the program's
+// resources before anything reads one, the preferences before the settings
+// that come from them, the windows before the layout that places them, and
+// the MIDI devices before the document that plays to them.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/about_window.h"
+#include "app/frame_window.h"
+#include "app/headless_player.h"
+#include "app/instance_handover.h"
+#include "app/main_loop.h"
+#include "app/menu_bar.h"
+#include "app/program_shell.h"
+#include "app/resource_swappers.h"
+#include "app/script_runner.h"
+#include "core/app_messages.h"
+#include "core/modal_loops.h"
+#include "core/ui_hooks.h"
+#include "docs/preferences_resources.h"
+#include "docs/recent_files.h"
+#include "docs/window_layout.h"
+#include "midi/midi_clock.h"
+#include "midi/midi_devices.h"
+#include "midi/outputs_table.h"
+#include "midi/play_procedures.h"
+#include "midi/port_table.h"
+#include "midi/preferences_file.h"
+#include "midi/song_position.h"
+#include "midi/timed_events.h"
+#include "midi/transport_state.h"
+#include "midi/velocity.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
+#include "model/outputs_table_records.h"
+#include "model/port_table_records.h"
+#include "platform/memory.h"
+#include "model/section_lifecycle.h"
+#include "model/resolution.h"
+#include "model/section_slots.h"
+#include "platform/files.h"
+#include "platform/layer.h"
+#include "platform/resources.h"
+#include "platform/win/activation.h"
+#include "platform/win/backend.h"
+#include "platform/win/dialog.h"
+#include "platform/win/menu.h"
+#include "platform/win/string_table.h"
+#include "platform/win/window.h"
+#include "ui/colour_schemes.h"
+#include "ui/colours.h"
+#include "ui/file_choosers.h"
+#include "ui/window_creation.h"
+#include "ui/window_layout.h"
+#include "ui/window_records.h"
+
+char gFrameClassName[32] = "RORAVAVOD";
+HWND gFrameWindow = 0;
+uint32_t gMainThreadId = 0;
+ResFileRef gAppResFile = -1;
+ResFileRef gBaseResFile = -1;
+uint32_t gProgramBuildNumber = 0;
+HACCEL gAccelTable = 0;
+uint16_t gInBackground = 0;
+
+namespace {
+
+constexpr int16_t kErrStringListId = 505;
+constexpr uint32_t kAppNameString = 103, kFrameClassString = 109, kChildClassString = 114;
+constexpr uint16_t kProgramVersionWord = 0x750;
+
+// The records of the program's fixed windows, which live for the whole run.
+WindowRecord gTransportRecord, gTracksRecord, gSectionsRecord, gGraphicEditorRecord, gMixerRecord,
+    gEventEditorRecord, gSectionEventsRecord, gRemoteControlRecord, gNotePadRecord, gMarkersRecord,
+    gPluginsRecord, gEffectsRecord;
+
+struct DocumentWindowPlan {
+  WindowRecord** global;
+  WindowRecord* record;
+  int16_t windId;
+  int16_t kind;
+  uint8_t startVisible;
+};
+// In creation order: the order of the window list, which layouts and the
+// Windows menu follow.
+const DocumentWindowPlan kDocumentWindows[] = {
+    {&gGraphicEditorWindow, &gGraphicEditorRecord, 355, kKindGraphicEditor, 1},
+    {&gTransportWindow, &gTransportRecord, 350, kKindTransport, 0},
+    {&gTrackWindow, &gTracksRecord, 353, kKindTracks, 1},
+    {&gSectionsWindow, &gSectionsRecord, 354, kKindSections, 1},
+    {&gMixerWindow, &gMixerRecord, 359, kKindMixer, 1},
+    {&gEventEditorWindow, &gEventEditorRecord, 357, kKindEventEditor, 1},
+    {&gSectionEventEditorWindow, &gSectionEventsRecord, 360, kKindSectionEventEditor, 1},
+    {&gMarkersWindow, &gMarkersRecord, 362, kKindMarkers, 1},
+    {&gRemoteControlWindow, &gRemoteControlRecord, 361, kKindRemoteControl, 1},
+    {&gNotePadWindow, &gNotePadRecord, 358, kKindNotePad, 1},
+    {&gPluginsWindow, &gPluginsRecord, 364, kKindPlugins, 1},
+    {&gEfxWindow, &gEffectsRecord, 365, kKindEffects, 1},
+};
+
+bool DebugEnabled() {
+  const char* debug = std::getenv("KESTEL_DEBUG");
+  return debug != nullptr && std::strcmp(debug, "1") == 0;
+}
+
+void LoadName(uint32_t id, char* out) {
+  char text[32];
+  if (LoadString(gAppInstance, id, text, sizeof text) > 0) std::memcpy(out, text, sizeof text);
+}
+
+// The program file as the base of the resource chain, read-only: the
+// program never writes into its own resources (an overlay file takes what
+// it would write).
+ResFileRef OpenProgramResourceFile(OSErr* status) {
+  char path[kMaxNativePath];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length < 0) {
+    *status = kErrFileNotFound;
+    return -1;
+  }
+  path[length] = '\0';
+  FileSpec spec;
+  *status = TbPathToFileSpec(path, &spec);
+  if (*status != noErr) return -1;
+  const ResFileRef file = TbResourceFileOpen(&spec, kResPermRead);
+  if (file < 0) *status = TbResourceLastError();
+  return file;
+}
+
+// A program without usable resources could show no message at all: the
+// reason goes to stderr and the process ends with status 1.
+bool ProgramResourcesUsable() {
+  OSErr status = noErr;
+  gAppResFile = OpenProgramResourceFile(&status);
+  const char* problem = nullptr;
+  if (gAppResFile < 0) {
+    problem = "the program's resources are missing";
+  } else {
+    gProgramResFile = gAppResFile;
+    TbResourceFileUse(gAppResFile);
+    const Handle messages = TbResourceGet(FourCC("STR#"), kErrStringListId);
+    if (messages == 0) {
+      status = TbResourceLastError();
+      problem = "the program's resources are damaged: no message list";
+    } else {
+      TbResourceRelease(messages);
+    }
+  }
+  if (problem == nullptr) return true;
+  std::fprintf(stderr, "kestel: %s (status %d)\n", problem, int(status));
+  return false;
+}
+
+void CreateProgramWindows() {
+  for (const DocumentWindowPlan& plan : kDocumentWindows) {
+    const OSErr status = CreateDocumentWindow(plan.global, plan.windId, plan.record, plan.kind, plan.startVisible);
+    if (status != noErr && DebugEnabled())
+      std::fprintf(stderr, "kestel: window %d not made (status %d)\n", int(plan.windId), int(status));
+  }
+}
+
+// The windows a fresh settings folder shows: every window that starts
+// visible, in its resource's place.
+void ShowStartWindows() {
+  for (const DocumentWindowPlan& plan : kDocumentWindows) {
+    if (*plan.global != nullptr && plan.startVisible) ShowWindow((*plan.global)->window, SW_SHOWNA);
+  }
+}
+
+// The outputs table the document's tracks play through: built from the
+// open ports, or the default table when there are none.
+void PrepareOutputs() {
+  if (gOutputsHandle == 0) {
+    gOutputsHandle = TbHandleNewZeroed(int32_t(sizeof(OutputChannel)) * (gMainOutputCount + gAuxChannelCount + 1));
+    if (gOutputsHandle == 0) ShowFatalMemoryError(kErrMemFull);
+  }
+  ReconcilePortTable(false);
+  if (gMidiPorts == 0 || MakeOutputsFromPorts(true) == kErrNoPortChannels) {
+    Handle saved = 0;
+    int32_t count = 0;
+    if (AllocateOutputs(gMainOutputCount, &saved, &count, gAuxChannelCount) == noErr) RestoreAuxAndMaster(saved);
+  }
+  ResetMasterRecord(false);
+}
+
+void PlaceWindowsFromPreferences() {
+  Rect frameRect{0, 0, 0, 0};
+  int16_t show = SW_SHOWNORMAL;
+  if (LoadWindowsPreference(&frameRect, &show) == 0) {
+    // The first run: the frame takes the screen.
+    ShowWindow(gFrameWindow, SW_SHOWMAXIMIZED);
+    ShowStartWindows();
+    return;
+  }
+  ApplyWindowLayout(false, &frameRect, show);
+}
+
+// Help ▸ About names the program: its own text followed by the name.
+void SetAboutMenuItemText() {
+  HMENU help = 0;
+  if (GetHelpMenu(&help) != noErr) return;
+  char text[256] = "";
+  GetMenuString(help, 0, text, sizeof text, MF_BYPOSITION);
+  const std::string named = std::string(text) + gAppName + "...";
+  ModifyMenu(help, 0, MF_BYPOSITION | MF_STRING, GetMenuItemID(help, 0), named.c_str());
+}
+
+// The running instance may have another working folder.
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/' || path.find('"') != std::string::npos) return path;
+  char folder[kMaxNativePath];
+  if (getcwd(folder, sizeof folder) == nullptr) return path;
+  return std::string(folder) + "/" + path;
+}
+
+}  // namespace
+
+void StartUpUserInterface() {
+  gBaseResFile = TbResourceFileCurrent();
+  // Drawing in colour, and the MIDI clock starting with playback from the
+  // multimedia timer.
+  gOptionBits |= kOptionColorDrawing;
+  gProgramOptions |= kProgramOptionClockWithPlay;
+  gClockSource = kClockSourceMultimediaTimer;
+  if (RegisterResourceSwappers() != noErr) ShowFatalResourceError(1);
+  ResizeSectionArray(32);
+  InitTimeBase();
+  CreateProgramWindows();
+  CreateAboutWindow();
+  const bool schemeStored = LoadColorSchemeAtStartUp();
+  ShowSplash();
+  PumpMessagesKeepPort(kPumpPaint);
+  if (InitTimedEvents() != noErr || InitVelocityTable() != noErr) ShowFatalMemoryError(kErrMemFull);
+  NewDocumentSections();
+  if (EnsureWindowLayout() != noErr) ShowFatalMemoryError(89);
+  ApplyColorSchemeById(true, !schemeStored);
+  BuildMenuHandleTable();
+  SetAboutMenuItemText();
+
+  uint16_t streamVersion = 0;
+  ReadPreferences(&streamVersion);
+  LoadRecentFiles(kRecentDocuments);
+  StartMidiTimer(1, kTimerModeIdle);
+  OpenMidiDevices();
+  PrepareOutputs();
+  ResetToNewDocument(false, false, false);
+  PlaceWindowsFromPreferences();
+  for (int16_t list = kRecentAudioFiles; list < kRecentListCount; ++list) LoadRecentFiles(list);
+  HideAboutWindow();
+  gAppStateBits |= kAppStateUiStarted;
+}
+
+int AppWinMain(const ProgramArguments& arguments) {
+  // A document for a running instance goes there.
+  if (!arguments.document.empty() && SendCommandLineToInstance(AbsolutePath(arguments.document))) return 0;
+
+  const OSErr layer = TbLayerInit(0x47);
+  if (layer != noErr) {
+    std::fprintf(stderr, "kestel: cannot start the platform layer (status %d)\n", int(layer));
+    return 1;
+  }
+  const bool shown = StartDisplay(arguments.headless);
+  if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");
+  InstallProgramHooks();
+  gMainThreadId = GetCurrentThreadId();
+  if (!ProgramResourcesUsable()) {
+    StopDisplay();
+    TbLayerTerm();
+    return 1;
+  }
+  LoadName(kAppNameString, gAppName);
+  LoadName(kFrameClassString, gFrameClassName);
+  LoadName(kChildClassString, gChildClassName);
+  gProgramVersionWord = kProgramVersionWord;
+
+  RegisterFrameWindowClass();
+  RegisterChildWindowClass();
+  if (!CreateFrameWindow()) {
+    StopDisplay();
+    TbLayerTerm();
+    return 0;
+  }
+  SetMenu(gFrameWindow, LoadMenuBar());
+  gAccelTable = LoadMenuAccelerators();
+  StartHandOverListener();
+  InstallSessionEndSignals();
+
+  UsePreferencesFile(kResPermReadWrite);
+  LoadRememberedFolders();
+  StartUpUserInterface();
+  SetFocus(gFrameWindow);
+
+  bool scriptUnreadable = false, autoSaveFound = false;
+  FileSpec spec;
+  if (!arguments.script.empty()) {
+    scriptUnreadable = !StartScript(arguments.script);
+  } else if (!shown) {
+    AnswerDialogsUnattended();
+  }
+  if (!scriptUnreadable) {
+    if (!arguments.document.empty()) OpenCommandLineDocument(arguments.document.c_str(), &spec, true);
+    autoSaveFound = OfferAutoSavedDocument();
+    if (arguments.script.empty() && !shown && !arguments.document.empty()) StartHeadlessPlayback();
+  }
+  UpdateFrameScrollInfo();
+  if (scriptUnreadable) gQuitRequested = 1;
+  if (!gQuitRequested) RunMainLoop();
+  // A quit asked for outside the Quit command (a script's end, the end of
+  // the song played headless) still goes the orderly way.
+  if (gFrameWindow != 0) {
+    gQuitRequested = 1;
+    FrameWindowProc(gFrameWindow, WM_CLOSE, 0, 0);
+  }
+  const int status = scriptUnreadable ? 1 : ScriptExitStatus();
+
+  // The teardown.
+  if (autoSaveFound && GetAutoSaveFileSpec(&spec)) TbFileDelete(&spec);
+  StopHandOverListener();
+  ClosePreferencesResources();
+  if (gAppResFile >= 0) TbResourceFileClose(gAppResFile);
+  StopDisplay();
+  TbLayerTerm();
+  return status;
+}

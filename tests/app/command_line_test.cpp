@@ -1,0 +1,48 @@
+// The command line: the program's options, and the document path a line
+// names, with or without quotes, up to 255 characters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/program_shell.h"
+#include "platform/files.h"
+
+namespace {
+
+TEST(CommandLine, TheDocumentPathOfALine) {
+  const std::string longest = "/" + std::string(254, 'a');
+  const struct Case {
+    const char* name;
+    std::string line;
+    bool named;  // a path was taken
+    std::string path;
+  } cases[] = {
+      {"plain", "/songs/a.bysq", true, "/songs/a.bysq"},
+      {"blanks, unquoted", "/my songs/a b.bysq", true, "/my songs/a b.bysq"},
+      {"quoted with blanks", "\"/my songs/a b.bysq\" --x", true, "/my songs/a b.bysq"},
+      {"one quote", "\"", false, ""},
+      {"255 characters", longest, true, longest},
+      {"256 characters", longest + "b", false, ""},
+      {"empty", "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileSpec spec{};
+    spec.name[0] = 0;
+    EXPECT_EQ(OpenCommandLineDocument(c.line.c_str(), &spec, false), c.line.empty() ? '\0' : c.line[0]);
+    EXPECT_EQ(SpecPath(&spec), c.named ? c.path : std::string());
+  }
+}
+
+TEST(CommandLine, OptionsAndTheDocument) {
+  std::vector<std::string> words = {"kestel", "--headless", "--script", "run.ks", "My", "Song.bysq", "--later"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  const ProgramArguments arguments = ParseProgramArguments(int(argv.size()), argv.data());
+  EXPECT_TRUE(arguments.headless);
+  EXPECT_EQ(arguments.script, "run.ks");
+  EXPECT_EQ(arguments.document, "My Song.bysq");
+}
+
+}  // namespace

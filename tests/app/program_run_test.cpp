@@ -1,0 +1,321 @@
+// The built program run as a user runs it, each run in a settings home of
+// its own: what a quit leaves for the next start, a document handed to the
+// instance that runs already (and not to a socket that only looks like
+// one), the end of a session with a changed document, and a script that
+// plays, stops and saves.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "app/instance_handover.h"
+#include "docs/recent_files.h"
+#include "platform/files.h"
+#include "platform/resources.h"
+#include "tests/support/program_runs.h"
+#include "tests/support/test_env.h"
+#include "tests/support/wait_until.h"
+#include "tests/support/xvfb_server.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kTicksPerBar = 4 * 384;
+
+struct Home {
+  std::string path;
+  std::vector<std::string> environment;
+};
+
+Home FreshHome(const std::string& name) {
+  Home home;
+  home.path = MakeTestFolder(name);
+  fs::create_directories(home.path + "/tmp");
+  home.environment = {"KESTEL_HOME=" + home.path, "TMPDIR=" + home.path + "/tmp"};
+  return home;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The frame's windows as a script lists them, without the Transport and
+// the Mixer, which can also float and keep their places in that form.
+std::vector<std::string> DocumentWindows(const std::string& path) {
+  std::vector<std::string> shown;
+  std::set<std::string> hidden;
+  for (const std::string& line : Lines(ReadFileBytes(path))) {
+    if (line.rfind("\"Transport\"", 0) == 0 || line.rfind("\"Mixer\"", 0) == 0) continue;
+    if (line.find("\" hidden ") != std::string::npos) {
+      hidden.insert(line.substr(0, line.find("\" hidden ") + 1));
+    } else {
+      shown.push_back(line);
+    }
+  }
+  // Hidden windows have no stacking that matters: only which they are.
+  shown.insert(shown.end(), hidden.begin(), hidden.end());
+  return shown;
+}
+
+bool HasPreferenceRecord(const Home& home, int16_t id) {
+  const std::string path = home.path + "/DevuvaRuzirudeda/Kestel Sequencer 7w Preferences";
+  const FileSpec spec = SpecOfPath(path);
+  const ResFileRef file = TbResourceFileOpen(&spec, kResPermRead);
+  if (file < 0) return false;
+  const ResFileRef previous = TbResourceFileCurrent();
+  TbResourceFileUse(file);
+  const Handle record = TbResourceGetInCurrent(FourCC("BMID"), id);
+  TbResourceFileUse(previous);
+  TbResourceFileClose(file);
+  return record != 0;
+}
+
+TEST(ProgramRun, QuitKeepsTheLayoutAndTheRecentListsForTheNextStart) {
+  const Home home = FreshHome("layout");
+  const std::string first = home.path + "/first.txt", second = home.path + "/second.txt";
+  const std::string quitting = WriteScript(home.path, "first.ks",
+                                           "open " + DemoSongPath() + "\nwait passes 2\n"
+                                           "move Tracks 20 40 500 300\nclose Sections\nwait passes 2\n"
+                                           "dump-windows " + first + "\nquit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", quitting}, home.environment, &err), 0) << err;
+  EXPECT_TRUE(HasPreferenceRecord(home, 193)) << "the window layout";
+  EXPECT_TRUE(HasPreferenceRecord(home, int16_t(GetRecentList(kRecentDocuments)->baseId))) << "the recent songs";
+
+  const std::string looking = WriteScript(home.path, "second.ks", "wait passes 2\ndump-windows " + second + "\nquit\n");
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", looking}, home.environment, &err), 0) << err;
+  const std::vector<std::string> before = DocumentWindows(first), after = DocumentWindows(second);
+  ASSERT_FALSE(before.empty());
+  EXPECT_NE(std::find(before.begin(), before.end(), "\"Tracks\" shown 20 40 520 340"), before.end());
+  EXPECT_NE(std::find(before.begin(), before.end(), "\"Sections\""), before.end()) << "closed, so hidden";
+  EXPECT_EQ(after, before) << "places, stacking and visibility";
+}
+
+// A second start with a document hands it to the running instance, which
+// opens it; a socket nobody answers on, or answers wrongly on, leaves the
+// second start to run by itself.
+TEST(ProgramRun, SecondStartHandsTheDocumentToTheRunningInstance) {
+  const Home home = FreshHome("handover");
+  const std::string waiting = WriteScript(home.path, "first.ks", "wait document demo.bysq\nquit\n");
+  ProgramRun first = StartProgram({"--headless", "--script", waiting}, home.environment);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(home.path + "/kestel.sock"); }, std::chrono::seconds(30)));
+
+  std::string err;
+  EXPECT_EQ(RunProgramToEnd({"--headless", DemoSongPath()}, home.environment, &err), 0) << err;
+  EXPECT_EQ(WaitForProgram(&first), 0) << ReadFileBytes(first.err);
+  EXPECT_FALSE(fs::exists(home.path + "/kestel.sock")) << "the instance takes its socket away";
+}
+
+// A listener on the socket that answers with anything but the tag: a
+// process of its own, which takes one connection, reads what comes and
+// answers "no".
+class GarbageListener {
+ public:
+  explicit GarbageListener(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    bound_ = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0;
+    if (bound_) child_ = fork();
+    if (child_ == 0) {
+      const int client = accept(fd, nullptr, nullptr);
+      char buffer[512];
+      if (client >= 0 && read(client, buffer, sizeof buffer) > 0 && write(client, "no", 2) == 2) _exit(0);
+      _exit(1);
+    }
+    close(fd);
+  }
+  ~GarbageListener() {
+    if (child_ > 0 && !Answered()) kill(child_, SIGKILL);
+    if (child_ > 0) waitpid(child_, nullptr, 0);
+  }
+  bool bound() const { return bound_ && child_ > 0; }
+  // True once the listener has answered a connection.
+  bool Answered() {
+    if (child_ <= 0) return false;
+    if (!ended_) {
+      int status = 0;
+      if (waitpid(child_, &status, WNOHANG) == child_) {
+        ended_ = true;
+        answered_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        child_ = -1;
+      }
+    }
+    return answered_;
+  }
+
+ private:
+  pid_t child_ = -1;
+  bool bound_ = false, ended_ = false, answered_ = false;
+};
+
+TEST(ProgramRun, ForeignSocketsLeaveTheSecondStartToRunByItself) {
+  struct Case {
+    const char* name;
+    bool listens;  // false: a socket file left behind, nobody listening
+  };
+  for (const Case c : {Case{"stale", false}, Case{"garbage", true}}) {
+    SCOPED_TRACE(c.name);
+    const Home home = FreshHome(std::string("foreign-") + c.name);
+    const std::string socketPath = home.path + "/kestel.sock";
+    std::unique_ptr<GarbageListener> listener;
+    if (c.listens) {
+      listener = std::make_unique<GarbageListener>(socketPath);
+      ASSERT_TRUE(listener->bound());
+    } else {
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+      ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      close(fd);
+    }
+    const std::string proof = home.path + "/ran.txt";
+    const std::string script =
+        WriteScript(home.path, "own.ks", "wait document demo.bysq\ndump-windows " + proof + "\nquit\n");
+    std::string err;
+    EXPECT_EQ(RunProgramToEnd({"--headless", "--script", script, DemoSongPath()}, home.environment, &err), 0)
+        << err;
+    EXPECT_TRUE(fs::exists(proof)) << "the second start ran with the document itself";
+    if (listener) EXPECT_TRUE(WaitUntil([&] { return listener->Answered(); }));
+  }
+}
+
+// The end of a session saves a changed document as "shutdown.ksd" in the
+// temporary folder; the next start offers it, and either answer deletes it.
+TEST(ProgramRun, SessionEndKeepsAChangedDocumentUntilTheNextStart) {
+  const Home home = FreshHome("session-end");
+  const std::string autoSave = home.path + "/tmp/shutdown.ksd";
+  const std::string ready = home.path + "/ready.txt";
+  // An imported MIDI file is a changed document.
+  const std::string working = WriteScript(home.path, "work.ks",
+                                          "open " + DemoMidiPath() + "\ndump-windows " + ready + "\nwait ms 60000\n");
+  ProgramRun run = StartProgram({"--headless", "--script", working}, home.environment);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(ready); }, std::chrono::seconds(30))) << ReadFileBytes(run.err);
+  kill(run.pid, SIGTERM);
+  WaitForProgram(&run);
+  ASSERT_TRUE(fs::exists(autoSave)) << ReadFileBytes(run.err);
+  const std::string saved = ReadFileBytes(autoSave);
+
+  struct Answer {
+    const char* name;
+    int button;
+    const char* check;  // what the next start shows of the answer
+  };
+  for (const Answer a : {Answer{"yes", 6, "wait document shutdown.ksd\n"}, Answer{"no", 7, "wait passes 2\n"}}) {
+    SCOPED_TRACE(a.name);
+    WriteFileBytes(autoSave, saved);
+    const std::string answering =
+        WriteScript(home.path, std::string(a.name) + ".ks",
+                    "answer dialog " + std::to_string(a.button) + "\n" + a.check + "answer dialog 3\nquit\n");
+    std::string err;
+    EXPECT_EQ(RunProgramToEnd({"--headless", "--script", answering}, home.environment, &err), 0) << err;
+    EXPECT_FALSE(fs::exists(autoSave));
+  }
+}
+
+// One line of what a loopback port received: the tick and the bytes.
+struct Sent {
+  int32_t tick;
+  std::vector<int> bytes;
+};
+
+std::vector<Sent> ReadSent(const std::string& path) {
+  std::vector<Sent> sent;
+  for (const std::string& line : Lines(ReadFileBytes(path))) {
+    std::istringstream in(line);
+    Sent s{};
+    in >> s.tick;
+    for (std::string hex; in >> hex;) s.bytes.push_back(std::stoi(hex, nullptr, 16));
+    sent.push_back(s);
+  }
+  return sent;
+}
+
+// The note-ons of the first two bars of a song as loopback 1 received them:
+// status and pitch.
+std::multiset<std::pair<int, int>> FirstTwoBars(const std::string& sentPath) {
+  std::multiset<std::pair<int, int>> played;
+  for (const Sent& s : ReadSent(sentPath)) {
+    if (s.bytes.size() == 3 && (s.bytes[0] & 0xF0) == 0x90 && s.bytes[2] > 0 && s.tick <= 2 * kTicksPerBar)
+      played.insert({s.bytes[0], s.bytes[1]});
+  }
+  return played;
+}
+
+// Opens the song through the File menu, plays it for two bars under a
+// script, then saves it through Save As as `saveAs` when given; what
+// loopback 1 received goes to `sentPath`.
+void PlayTwoBars(const Home& home, const std::string& song, const std::string& sentPath, const std::string& saveAs) {
+  const std::string opening = "answer chooser " + song + "\nmenu Open \"Open...\"\nwait document " +
+                              fs::path(song).filename().string() + "\n";
+  const std::string saving = saveAs.empty() ? "" : "answer chooser " + saveAs + "\nmenu File \"Save As...\"\n" +
+                                                       "wait document " + fs::path(saveAs).filename().string() + "\n";
+  const std::string script =
+      WriteScript(home.path, "play.ks",
+                  opening + "play\nwait bar 3\nstop\nwait stopped\ndump-sent 1 " + sentPath + "\n" + saving + "quit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+}
+
+TEST(ProgramRun, ScriptPlaysTwoBarsStopsAndSavesUnderANewName) {
+  const Home home = FreshHome("script-play");
+  const std::string sent = home.path + "/sent.txt", copy = home.path + "/copy.bysq";
+  ASSERT_NO_FATAL_FAILURE(PlayTwoBars(home, DemoSongPath(), sent, copy));
+
+  // The chords C and A minor on channel 1 on every beat, the bass on
+  // channel 2 on every half bar, the melody on channel 3 on every beat.
+  std::multiset<std::pair<int, int>> expected;
+  for (int pitch : {60, 64, 67, 57, 60, 64})
+    for (int beat = 0; beat < 4; ++beat) expected.insert({0x90, pitch});
+  for (int pitch : {36, 48, 33, 45}) expected.insert({0x91, pitch});
+  for (int pitch : {72, 71, 72, 74, 76, 74, 72, 69}) expected.insert({0x92, pitch});
+  EXPECT_TRUE(FirstTwoBars(sent) == expected);
+
+  // The copy reads back as the same song: it plays the same notes.
+  const std::string copySent = home.path + "/copy-sent.txt";
+  ASSERT_NO_FATAL_FAILURE(PlayTwoBars(home, copy, copySent, ""));
+  EXPECT_TRUE(FirstTwoBars(copySent) == expected);
+}
+
+// With a display the program shows its frame with its menus, opens its
+// About window from the Help menu, which names the program, and quits by
+// its key command.
+TEST(ProgramRun, ShowsItsFrameInAWindowAndQuitsByItsKey) {
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  PrivateXServer server;
+  ASSERT_TRUE(server.Start());
+  const Home home = FreshHome("shown");
+  const std::string frame = home.path + "/frame.png", about = home.path + "/about.png";
+  const std::string script = WriteScript(home.path, "shown.ks",
+                                         "wait passes 5\npicture frame " + frame +
+                                             "\nmenu Help \"About Kestel Sequencer...\"\nwait passes 3\n"
+                                             "picture About " + about +
+                                             "\nkey escape\nwait passes 3\nkey ctrl+q\nwait ms 10000\n"
+                                             "fail \"the program did not quit by its key\"\n");
+  // The X libraries that SDL loads keep memory of their own until the
+  // process ends; this run looks at the window, not at leaks.
+  std::vector<std::string> environment = home.environment;
+  environment.push_back("ASAN_OPTIONS=detect_leaks=0:exitcode=86");
+  std::string err;
+  EXPECT_EQ(RunProgramToEnd({"--script", script}, environment, &err), 0) << err;
+  EXPECT_EQ(err.find("no display"), std::string::npos) << err;
+  for (const std::string& picture : {frame, about}) {
+    const std::string bytes = ReadFileBytes(picture);
+    EXPECT_EQ(bytes.substr(0, 4), "\x89PNG") << picture;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "tests/support/program_runs.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "tests/support/test_env.h"
+
+extern char** environ;
+
+namespace {
+
+// A sanitizer report must not pass for an expected exit status.
+constexpr int kSanitizerExit = 86;
+
+}  // namespace
+
+std::string ProgramPath() { return TestBinaryDir() + "/kestel"; }
+std::string DemoSongPath() { return TestBinaryDir() + "/share/kestel/demo.bysq"; }
+std::string DemoMidiPath() { return TestBinaryDir() + "/tools/demo_song/demo.mid"; }
+
+std::string WriteScript(const std::string& folder, const std::string& name, const std::string& text) {
+  const std::string path = folder + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+ProgramRun StartProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+  static int serial = 0;
+  ProgramRun run;
+  const std::string folder = MakeTestFolder("run-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+  run.out = folder + "/out.txt";
+  run.err = folder + "/err.txt";
+
+  std::vector<std::string> env;
+  // A name given in `environment` replaces the test's own value.
+  auto replaced = [&](const char* entry) {
+    if (std::strncmp(entry, "KESTEL_DEBUG=", 13) == 0 || std::strncmp(entry, "ASAN_OPTIONS=", 13) == 0 ||
+        std::strncmp(entry, "UBSAN_OPTIONS=", 14) == 0)
+      return true;
+    for (const std::string& extra : environment) {
+      const size_t name = extra.find('=');
+      if (name != std::string::npos && std::strncmp(entry, extra.c_str(), name + 1) == 0) return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (replaced(*e)) continue;
+    env.emplace_back(*e);
+    // The leak report names the suppressions it used unless told not to.
+    if (std::strncmp(*e, "LSAN_OPTIONS=", 13) == 0) env.back() += ":print_suppressions=0";
+  }
+  const std::vector<std::string> sanitizers = {"ASAN_OPTIONS=exitcode=" + std::to_string(kSanitizerExit),
+                                                "UBSAN_OPTIONS=halt_on_error=1:exitcode=" + std::to_string(kSanitizerExit)};
+  for (const std::string& option : sanitizers) {
+    const std::string name = option.substr(0, option.find('=') + 1);
+    bool given = false;
+    for (const std::string& extra : environment) given = given || extra.rfind(name, 0) == 0;
+    if (!given) env.push_back(option);
+  }
+  for (const std::string& extra : environment) env.push_back(extra);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> args = {ProgramPath()};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, run.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (posix_spawn(&run.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) run.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+int WaitForProgram(ProgramRun* run, std::chrono::milliseconds bound) {
+  if (run->pid < 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(run->pid, &status, WNOHANG);
+    if (done == run->pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(run->pid, SIGKILL);
+      waitpid(run->pid, &status, 0);
+      run->pid = -1;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  run->pid = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunProgramToEnd(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                    std::string* err) {
+  ProgramRun run = StartProgram(arguments, environment);
+  const int status = WaitForProgram(&run);
+  if (err != nullptr) *err = ReadFileBytes(run.err);
+  return status;
+}
