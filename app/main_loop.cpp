@@ -16,6 +16,7 @@
 #include "app/window_procedures.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
+#include "editors/scheme_drawing.h"
 #include "midi/play_engine_install.h"
 #include "platform/win/activation.h"
 #include "platform/win/backend.h"
@@ -27,6 +28,9 @@
 #include "ui/dialog_hooks.h"
 #include "ui/modal_dialogs.h"
 #include "ui/window_records.h"
+#include "windows/keyboard_focus.h"
+#include "windows/transport_painting.h"
+#include "windows/transport_window.h"
 
 namespace {
 
@@ -88,6 +92,10 @@ void InstallProgramHooks() {
   InstallPlayEngineHooks();
   InstallDialogs();
   InstallWindowProcedures();
+  InstallSchemeDrawing();
+  InstallTransportPainting();
+  InstallTransportWindowHooks();
+  InstallKeyboardFocusHook();
   gProgram.QuitProgram = QuitProgramForLowerLayers;
   gProgram.GetFrameWindow = GetFrameWindowOfProgram;
   gProgram.TranslateAndDispatchMessage = TranslateAndDispatchMessage;

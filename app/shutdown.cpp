@@ -22,6 +22,7 @@
 #include "midi/outputs_file.h"
 #include "midi/playback.h"
 #include "midi/port_table.h"
+#include "midi/setup_record.h"
 #include "midi/song_position.h"
 #include "midi/timed_events.h"
 #include "model/current_state.h"
@@ -73,6 +74,7 @@ void ConfirmQuit() {
 void QuitProgram(uint8_t endProcess) {
   gBeepPending = 1;
   StopTransportIfRunning(false);
+  SaveRecordPlaySetup();
   SaveWindowPlacements();
   HideAboutWindow();
   ClearDocument();

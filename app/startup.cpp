@@ -30,6 +30,7 @@
 #include "midi/play_procedures.h"
 #include "midi/port_table.h"
 #include "midi/preferences_file.h"
+#include "midi/setup_record.h"
 #include "midi/song_position.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
@@ -54,6 +55,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/colours.h"
 #include "ui/file_choosers.h"
+#include "ui/screen_display.h"
 #include "ui/window_creation.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
@@ -230,6 +232,7 @@ void StartUpUserInterface() {
   ResizeSectionArray(32);
   InitTimeBase();
   CreateProgramWindows();
+  InitDisplayInfo();
   CreateAboutWindow();
   const bool schemeStored = LoadColorSchemeAtStartUp();
   ShowSplash();
@@ -240,6 +243,7 @@ void StartUpUserInterface() {
   ApplyColorSchemeById(true, !schemeStored);
   BuildMenuHandleTable();
   SetAboutMenuItemText();
+  ApplySetupRecord();
 
   uint16_t streamVersion = 0;
   ReadPreferences(&streamVersion);
