@@ -29,6 +29,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/transport_backdrop.h"
 #include "ui/transport_counters.h"
+#include "windows/transport_tempo.h"
 
 uint8_t gTransportDoors = 0;
 
@@ -289,6 +290,7 @@ void DrawTransportWindow() {
   DrawCueLights();
   SetSchemeForeColor(kFieldText);
   DrawTransportCounters(true);
+  DrawTempoSlider();
   SetCounterFont();
 }
 

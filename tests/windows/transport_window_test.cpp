@@ -4,7 +4,8 @@
 // their request bits and the service pass plays the song to the loopback
 // port and stops it; fast forward steps bar by bar, faster each step; the
 // switches, the cue buttons and the popups change their settings; the tempo
-// arrows step the tempo by the scale and never leave 12.0..450.0 BPM.
+// arrows and the slider set the tempo by the scale and never leave
+// 12.0..450.0 BPM.
 #include "windows/transport_window.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "model/tempo_table.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/port.h"
+#include "platform/draw/surface.h"
 #include "platform/time.h"
 #include "platform/win/beep.h"
 #include "platform/win/input.h"
@@ -128,6 +130,22 @@ class TransportWindow : public TransportSong {
     RunScript();
   }
   static void Click(int16_t item) { ClickAt(Centre(item)); }
+  // Pressed at the first point, moved through the others, released at the
+  // last.
+  static void Drag(const std::vector<Point>& path) {
+    uint32_t t = TimeMilliseconds() + 1;
+    bool first = true;
+    for (const Point& p : path) {
+      const POINT at = ScreenPoint(p);
+      WinScriptMouseMove(t, at.x, at.y);
+      if (first) WinScriptButton(t, WinButton::kLeft, true);
+      first = false;
+      t += kMoveStepMs;
+    }
+    WinScriptButton(t, WinButton::kLeft, false);
+    RunScript();
+  }
+  uint32_t PixelAt(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y); }
   // The button held on the item for that many platform ticks, the mouse
   // nudged meanwhile so that the virtual clock moves in small steps.
   static void Hold(int16_t item, uint32_t ticks) {
@@ -519,4 +537,58 @@ TEST_F(TransportWindow, HelpTagsNameTheItemUnderThePoint) {
   ASSERT_TRUE(HelpTagForTransport(Centre(kTransportItemPunch), title, text));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]),
             "Click to enable/disable. Click the door for options.");
+}
+
+TEST_F(TransportWindow, ClicksAndDragsOnTheSliderSetTheTempoByTheScaleAndMoveTheThumb) {
+  const Rect slider = GetTransportItemRect(kTransportItemTempoSlider);
+  const int32_t width = slider.right - slider.left;
+  ASSERT_GT(width, 0) << "the window has a tempo slider";
+  const auto at = [&](int32_t x) { return Point{int16_t((slider.top + slider.bottom) / 2), int16_t(slider.left + x)}; };
+  // The slider's top row: the thumb's colour where the thumb is, the
+  // ground's elsewhere.
+  const auto pixel = [&](int32_t x) { return PixelAt(slider.left + x, slider.top); };
+  const int32_t quarter = width / 4;
+
+  struct Case {
+    const char* name;
+    std::vector<Point> path;
+    int32_t thumb;
+    int32_t tempo;
+  };
+  const Case cases[] = {
+      {"click at the left end", {at(0)}, 0, 120},
+      {"click in the middle", {at(width / 2)}, width / 2, TempoAtSliderPosition(width / 2, width)},
+      {"dragged past the right end", {at(quarter), at(width / 2), at(width + 30)}, width, 3000},
+      {"dragged out and back", {at(width - 2), at(width + 30), at(-20), at(quarter)}, quarter,
+       TempoAtSliderPosition(quarter, width)},
+  };
+  for (const Case& c : cases) {
+    ApplyTempoFromControl(kTempoScaleUnity);
+    if (c.path.size() == 1) {
+      ClickAt(c.path.front());
+    } else {
+      Drag(c.path);
+    }
+    EXPECT_EQ(gTempoSliderPos, c.thumb) << c.name;
+    EXPECT_EQ(EffectiveTempo(), c.tempo) << c.name;
+    EXPECT_EQ(CurrentStoredTempo(), 1200) << c.name << ": the tempo events are not edited";
+    EXPECT_EQ(gCurrentSection->tempoScale, gTempoScale.load()) << c.name;
+  }
+
+  // The thumb is drawn where it went and its old place gets the ground back.
+  ClickAt(at(1));
+  const uint32_t thumbColour = pixel(1), ground = pixel(width - 1);
+  ASSERT_NE(thumbColour, ground);
+  Drag({at(quarter), at(width + 30)});
+  EXPECT_EQ(pixel(width - 1), thumbColour);
+  EXPECT_EQ(pixel(1), ground);
+
+  // While externally clocked neither a click nor a drag moves anything.
+  ApplyTempoFromControl(kTempoScaleUnity);
+  const int32_t thumb = gTempoSliderPos;
+  gExternalSync.store(1);
+  ClickAt(at(0));
+  Drag({at(quarter), at(width)});
+  EXPECT_EQ(gTempoScale.load(), kTempoScaleUnity);
+  EXPECT_EQ(gTempoSliderPos, thumb);
 }
