@@ -207,6 +207,7 @@ void RecordEndedProcedure() {
 void SetSyncMode(int32_t mode) {
   if (mode < 0 || mode > 7) mode = 0;
   if (mode == 7 && gAudioEngine.AudioDriverTypeInUse() == 0) mode = 0;
+  const bool changed = gSyncMode.load() != mode;
   gSyncMode.store(uint8_t(mode));
   gExternalSync.store(0);
   gEngineFlags.fetch_and(uint8_t(~kEngineFlagFollowsTimeCode));
@@ -226,6 +227,7 @@ void SetSyncMode(int32_t mode) {
   if (mode == 1 || mode == 7) gExternalSync.store(1);
   // Who reads the sync input, and whether clock goes out, follow the mode.
   ChooseSyncInputHandler();
+  if (changed) gWindows.RedrawTransportSyncField();
 }
 
 void SetPlayPosition(int32_t tick) { gMidiTimer.endTick.store(tick); }

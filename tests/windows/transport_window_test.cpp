@@ -5,11 +5,13 @@
 // port and stops it; fast forward steps bar by bar, faster each step; the
 // switches, the cue buttons and the popups change their settings; the tempo
 // arrows and the slider set the tempo by the scale and never leave
-// 12.0..450.0 BPM.
+// 12.0..450.0 BPM; what a click changes is shown at once, before any full
+// paint.
 #include "windows/transport_window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "model/windows_hooks.h"
 #include "platform/draw/port.h"
 #include "platform/draw/surface.h"
+#include "platform/draw/text.h"
 #include "platform/time.h"
 #include "platform/win/beep.h"
 #include "platform/win/input.h"
@@ -35,6 +38,7 @@
 #include "tests/platform/win/win_fixture.h"
 #include "ui/transport_layout.h"
 #include "ui/window_records.h"
+#include "windows/transport_painting.h"
 #include "windows/transport_tempo.h"
 
 namespace {
@@ -87,6 +91,7 @@ class TransportWindow : public TransportSong {
     gTransportWindow = &record_;
     savedWindowHooks_ = gWindows;
     InstallTransportWindowHooks();
+    InstallTransportPainting();
     savedClick_ = gClickSettings.flags;
     savedEvents_ = gEngineEvents.load();
     gLocatorMask = 0;
@@ -146,6 +151,16 @@ class TransportWindow : public TransportSong {
     RunScript();
   }
   uint32_t PixelAt(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y); }
+  // The texts drawn since the journal was last cleared.
+  static std::vector<std::string> TextsDrawn() {
+    std::vector<std::string> texts;
+    for (const DrawTextRecord& r : DrawTextJournalRead()) texts.push_back(r.text);
+    return texts;
+  }
+  static bool Drew(const std::string& text) {
+    const auto texts = TextsDrawn();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
   // The button held on the item for that many platform ticks, the mouse
   // nudged meanwhile so that the virtual clock moves in small steps.
   static void Hold(int16_t item, uint32_t ticks) {
@@ -591,4 +606,43 @@ TEST_F(TransportWindow, ClicksAndDragsOnTheSliderSetTheTempoByTheScaleAndMoveThe
   Drag({at(quarter), at(width)});
   EXPECT_EQ(gTempoScale.load(), kTempoScaleUnity);
   EXPECT_EQ(gTempoSliderPos, thumb);
+}
+
+TEST_F(TransportWindow, PopupsAndLoopSwitchesShowTheirNewStateRightAfterTheClick) {
+  struct Case {
+    int16_t item;
+    UINT answer;
+    const char* shown;
+  };
+  const Case popups[] = {{kTransportItemSyncPopup, 2, "Clock Sync"},
+                         {kTransportItemSyncPopup, 3, "Audio Sync"},
+                         {kTransportItemSyncPopup, 1, "Internal Sync"},
+                         {kTransportItemCountOffPopup, 3, "Wait"},
+                         {kTransportItemCountOffPopup, 2, "CountOff"},
+                         {kTransportItemCountOffPopup, 1, "No CountOff"}};
+  gCountOffMode = 0;
+  for (const Case& c : popups) {
+    WinMenuAnswerNextPopup(c.answer);
+    DrawTextJournalClear();
+    Click(c.item);
+    EXPECT_TRUE(Drew(c.shown)) << c.shown;
+  }
+
+  WindowRecord recordLoopWindow;
+  gRecordLoopWindow = &recordLoopWindow;
+  gEngineEvents.store(0);
+  for (const int16_t item : {kTransportItemRecordLoop, kTransportItemCueLoop}) {
+    const Rect r = GetTransportItemRect(item);
+    const auto look = [&] { return PixelAt((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    // Switched on, off, on and off: each click shows the switch's new look.
+    std::vector<uint32_t> looks;
+    for (int i = 0; i < 4; ++i) {
+      Click(item);
+      looks.push_back(look());
+      AdvanceSeconds();
+    }
+    EXPECT_NE(looks[0], looks[1]) << item;
+    EXPECT_EQ(looks[2], looks[0]) << item;
+    EXPECT_EQ(looks[3], looks[1]) << item;
+  }
 }
