@@ -17,8 +17,10 @@
 
 #include "core/key_map.h"
 #include "midi/metronome_click.h"
+#include "midi/midi_clock.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
+#include "model/audio_hooks.h"
 #include "model/locators.h"
 #include "model/tempo_table.h"
 #include "model/windows_hooks.h"
@@ -645,4 +647,67 @@ TEST_F(TransportWindow, PopupsAndLoopSwitchesShowTheirNewStateRightAfterTheClick
     EXPECT_EQ(looks[2], looks[0]) << item;
     EXPECT_EQ(looks[3], looks[1]) << item;
   }
+}
+
+namespace {
+// Stand-in audio drivers for the sync mode's choice of driver sync.
+constexpr uint8_t kFakeDriverType = 24;
+bool gFakeDriverHasSync = false;
+int gFakeDriverRecord = 0;
+AudioDriverOps* FakeDriver() { return reinterpret_cast<AudioDriverOps*>(&gFakeDriverRecord); }
+}  // namespace
+
+TEST_F(TransportWindow, SyncModesSetTheirFlagsFallBackWithoutDriverSyncAndRedrawTheSyncField) {
+  enum Driver { kNoDriver, kDriverWithoutSync, kDriverWithSync };
+  struct Case {
+    int32_t mode;
+    uint8_t clockSource;
+    Driver driver;
+    int32_t expectedMode;
+    bool external, machineControl, timeCode;
+  };
+  const uint8_t timer = kClockSourceMultimediaTimer, outside = kClockSourceExternal;
+  const Case cases[] = {
+      {1, timer, kNoDriver, 1, true, false, false},
+      {2, timer, kNoDriver, 2, false, false, true},
+      {2, outside, kNoDriver, 2, true, false, true},
+      {4, outside, kNoDriver, 4, true, true, true},
+      {4, timer, kNoDriver, 4, true, true, true},
+      {6, timer, kNoDriver, 6, false, false, false},
+      {7, timer, kNoDriver, 0, false, false, false},
+      {7, timer, kDriverWithoutSync, 6, false, false, false},
+      {7, timer, kDriverWithSync, 7, true, false, false},
+  };
+  const AudioEngineHooks savedAudio = gAudioEngine;
+  const uint8_t savedSource = gClockSource;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", clock source " << int(c.clockSource) << ", driver "
+                                      << c.driver);
+    gAudioEngine = savedAudio;
+    if (c.driver != kNoDriver) {
+      gFakeDriverHasSync = c.driver == kDriverWithSync;
+      gAudioEngine.AudioDriverTypeInUse = [] { return kFakeDriverType; };
+      gAudioEngine.GetTrackOutputDriver = [](int32_t slot) { return slot == 0 ? FakeDriver() : nullptr; };
+      gAudioEngine.AudioDriverDeviceType = [](const AudioDriverOps* d) {
+        return d == FakeDriver() ? kFakeDriverType : uint8_t(0);
+      };
+      gAudioEngine.AudioDriverHasSync = [](const AudioDriverOps*) { return gFakeDriverHasSync; };
+    }
+    gClockSource = c.clockSource;
+    SetSyncMode(kSyncInternal);
+    DrawTextJournalClear();
+    SetSyncMode(c.mode);
+    EXPECT_EQ(gSyncMode.load(), c.expectedMode);
+    EXPECT_EQ(gExternalSync.load() != 0, c.external);
+    EXPECT_EQ(gMachineControl.load() != 0, c.machineControl);
+    EXPECT_EQ((gEngineFlags.load() & kEngineFlagFollowsTimeCode) != 0, c.timeCode);
+    // The sync field is redrawn with the new mode, and only when it changed.
+    Str255 text;
+    TransportSyncText(int16_t(c.expectedMode), text);
+    const std::string shown(reinterpret_cast<const char*>(text + 1), text[0]);
+    EXPECT_EQ(Drew(shown), c.expectedMode != kSyncInternal) << shown;
+  }
+  gClockSource = savedSource;
+  gAudioEngine = savedAudio;
+  SetSyncMode(kSyncInternal);
 }
