@@ -600,6 +600,12 @@ TEST_F(TransportWindow, ClicksAndDragsOnTheSliderSetTheTempoByTheScaleAndMoveThe
   EXPECT_EQ(pixel(width - 1), thumbColour);
   EXPECT_EQ(pixel(1), ground);
 
+  // With a slider, a click on the tempo display returns the scale to 1.0.
+  ApplyTempoFromControl(5120);
+  Click(kTransportItemTempoDisplay);
+  EXPECT_EQ(gTempoScale.load(), kTempoScaleUnity);
+  EXPECT_EQ(EffectiveTempo(), 1200);
+
   // While externally clocked neither a click nor a drag moves anything.
   ApplyTempoFromControl(kTempoScaleUnity);
   const int32_t thumb = gTempoSliderPos;
