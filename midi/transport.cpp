@@ -21,6 +21,7 @@
 #include "model/locators.h"
 #include "model/section_stack.h"
 #include "model/track_numbers.h"
+#include "model/track_outputs.h"
 #include "model/windows_hooks.h"
 
 uint8_t gTransportState = 0;
@@ -205,27 +206,41 @@ void RecordEndedProcedure() {
 }
 
 void SetSyncMode(int32_t mode) {
-  if (mode < 0 || mode > 7) mode = 0;
-  if (mode == 7 && gAudioEngine.AudioDriverTypeInUse() == 0) mode = 0;
+  if (mode < kSyncInternal || mode > kSyncAdat) mode = kSyncInternal;
+  if (mode == kSyncAdat) {
+    // The driver in use clocks the song; one that cannot is still the audio
+    // clock, and without a driver there is nothing to follow.
+    const AudioDriverOps* driver = FindOutputDriver(gAudioEngine.AudioDriverTypeInUse());
+    if (driver == nullptr) {
+      mode = kSyncInternal;
+    } else if (!gAudioEngine.AudioDriverHasSync(driver)) {
+      mode = kSyncAudio;
+    }
+  }
+  const bool changed = gSyncMode.load() != mode;
   gSyncMode.store(uint8_t(mode));
   gExternalSync.store(0);
   gEngineFlags.fetch_and(uint8_t(~kEngineFlagFollowsTimeCode));
   gMachineControl.store(0);
-  if (mode == 4) {
+  const bool clockedFromOutside = gClockSource == kClockSourceExternal;
+  if (mode == kSyncMachineControl) {
     gMachineControl.store(1);
     gExternalSync.store(1);
-    if (gClockSource != kClockSourceExternal) {
+    if (!clockedFromOutside) {
       MmcReset();
       MmcInit();
     }
   }
-  if (mode == 2 || mode == 4) {
+  if (mode == kSyncMtc || mode == kSyncMachineControl) {
     gEngineFlags.fetch_or(kEngineFlagFollowsTimeCode);
     gClockRunning.store(0);
+    // An outside clock source then drives the engine as a MIDI clock would.
+    if (clockedFromOutside) gExternalSync.store(1);
   }
-  if (mode == 1 || mode == 7) gExternalSync.store(1);
+  if (mode == kSyncClock || mode == kSyncAdat) gExternalSync.store(1);
   // Who reads the sync input, and whether clock goes out, follow the mode.
   ChooseSyncInputHandler();
+  if (changed) gWindows.RedrawTransportSyncField();
 }
 
 void SetPlayPosition(int32_t tick) { gMidiTimer.endTick.store(tick); }

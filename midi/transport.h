@@ -47,7 +47,10 @@ void RecordEndedProcedure();
 
 // Stores the sync mode and sets the flags that follow it: modes 1 and 7
 // follow an external clock, mode 2 follows time code, mode 4 is machine
-// control. Mode 7 needs an audio driver: without one it becomes 0.
+// control; modes 2 and 4 also follow an external clock source. Mode 7
+// needs the audio driver in use: without one it becomes 0, with one that
+// has no sync of its own it becomes 6. A changed mode is redrawn in the
+// transport's sync field.
 void SetSyncMode(int32_t mode);
 // Stores the play end tick as the MIDI timer's end tick.
 void SetPlayPosition(int32_t tick);

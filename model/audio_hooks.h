@@ -37,6 +37,8 @@ struct AudioEngineHooks {
   // the slot is empty.
   AudioDriverOps* (*GetTrackOutputDriver)(int32_t slot);
   uint8_t (*AudioDriverDeviceType)(const AudioDriverOps* driver);
+  // Whether the driver can clock the song itself (its sync operation).
+  bool (*AudioDriverHasSync)(const AudioDriverOps* driver);
   // The routine that delivers a track's events to an output of the driver.
   MidiSendRoutine (*AudioDriverEventCallback)(const AudioDriverOps* driver);
   // Device type 21: into the ReWire channel's ring of events.

@@ -16,6 +16,7 @@ int32_t GetSynthPortTrackStandIn(int32_t) { return -1; }
 void ForgetSectionInAudioNodesStandIn(Handle) {}
 AudioDriverOps* GetTrackOutputDriverStandIn(int32_t) { return nullptr; }
 uint8_t AudioDriverDeviceTypeStandIn(const AudioDriverOps*) { return 0; }
+bool AudioDriverHasSyncStandIn(const AudioDriverOps*) { return false; }
 MidiSendRoutine AudioDriverEventCallbackStandIn(const AudioDriverOps*) { return SendNothing; }
 void DeliverToRewireChannelStandIn(const MidiPacket*, uint8_t) {}
 // With no device open, no layout can disagree with one.
@@ -63,6 +64,7 @@ AudioEngineHooks gAudioEngine = {
     ForgetSectionInAudioNodesStandIn,
     GetTrackOutputDriverStandIn,
     AudioDriverDeviceTypeStandIn,
+    AudioDriverHasSyncStandIn,
     AudioDriverEventCallbackStandIn,
     DeliverToRewireChannelStandIn,
     OutputLayoutFitsDeviceStandIn,

@@ -56,6 +56,7 @@ void RefreshMixerLayoutStandIn() {}
 void UpdateTransportStatusStandIn() {}
 void RedrawTransportLocatorsStandIn(uint8_t) {}
 void UpdateTempoSliderStandIn() {}
+void RedrawTransportSyncFieldStandIn() {}
 
 void GetNextChainSectionStandIn(int32_t* mode, int32_t* pauseSeconds) {
   *mode = 0;
@@ -108,6 +109,7 @@ WindowsHooks gWindows = {
     UpdateTransportStatusStandIn,
     RedrawTransportLocatorsStandIn,
     UpdateTempoSliderStandIn,
+    RedrawTransportSyncFieldStandIn,
     GetNextChainSectionStandIn,
     StepChainSectionStandIn,
     GetSectionsWindowOptionStandIn,

@@ -52,6 +52,8 @@ struct WindowsHooks {
   // The tempo scale changed: the tempo slider and readout show the tempo
   // now in effect.
   void (*UpdateTempoSlider)();
+  // The sync mode changed: the sync field shows the new one.
+  void (*RedrawTransportSyncField)();
 
   // The sections window. The chain of sections to play one after another:
   // its mode (0 none, 2 stop, 3 allowed to go back) and the pause in seconds

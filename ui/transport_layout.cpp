@@ -1,5 +1,6 @@
 // The fixed positions fit the window of the default transport width (485
-// by 71): the tempo and meter column at the left, the two counters one
+// by 71): the tempo and meter column at the left with the tempo slider at
+// its foot, the two counters one
 // above the other (wide enough for their texts in the fallback faces) with
 // the position bar beside them and the six buttons below, the cue buttons,
 // loop switches and MIDI-thru field beside them and the popups and switches
@@ -35,7 +36,7 @@ constexpr Rect kFixedRects[kTransportItemCount] = {
     {0, 0, 0, 0},         // key: drawn as accidentals
     {4, 22, 34, 36},      // meter figures
     {50, 22, 63, 58},     // tempo readout
-    {0, 0, 0, 0},         // no tempo slider
+    {64, 4, 70, 68},      // tempo slider, under the readout and its arrows
     {50, 1, 63, 14},      // tempo down
     {50, 60, 63, 73},     // tempo up
 };

@@ -38,7 +38,7 @@ enum TransportItem : int16_t {
   kTransportItemKey = 25,    // empty: the key is drawn as accidentals
   kTransportItemMeter = 26,  // the two stacked figures of the meter
   kTransportItemTempoReadout = 27,
-  kTransportItemTempoSlider = 28,  // empty: the layout has no slider
+  kTransportItemTempoSlider = 28,
   kTransportItemTempoDown = 29,
   kTransportItemTempoUp = 30,
   kTransportItemCount = 31,

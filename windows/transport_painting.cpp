@@ -29,6 +29,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/transport_backdrop.h"
 #include "ui/transport_counters.h"
+#include "windows/transport_tempo.h"
 
 uint8_t gTransportDoors = 0;
 
@@ -106,6 +107,30 @@ void DrawLoopSwitches() {
   }
 }
 
+void DrawSyncField() {
+  Str255 text;
+  gScratchRect = GetTransportItemRect(kTransportItemSyncPopup);
+  TransportSyncText(gSyncMode.load(), text);
+  DrawTransportFieldText(text, true);
+}
+
+void DrawCountOffField() {
+  const int16_t countOff = int16_t(gCountOffMode & kCountOffMask);
+  if (countOff >= kCountOffModes) return;
+  Str255 text;
+  gScratchRect = GetTransportItemRect(kTransportItemCountOffPopup);
+  TransportCountOffText(countOff, text);
+  DrawTransportFieldText(text, true);
+}
+
+// The punch switch lit with its state bit, when it has an "on" look.
+void DrawPunchSwitch() {
+  if (TransportRequestHas(kTransportPunch) && HasOnLook(kPunchBit))
+    DrawOnLookInRect(GetTransportItemRect(kTransportItemPunch));
+}
+
+void RedrawTransportSyncField() { RedrawTransportItem(kTransportItemSyncPopup); }
+
 }  // namespace
 
 Rect GetTransportPopupRect(int16_t popup) {
@@ -181,16 +206,8 @@ void DrawThruField(int16_t) {
 
 void DrawTransportPopups() {
   SetCounterFont();
-  Str255 text;
-  gScratchRect = GetTransportPopupRect(0);
-  TransportSyncText(gSyncMode.load(), text);
-  DrawTransportFieldText(text, true);
-  const int16_t countOff = int16_t(gCountOffMode & kCountOffMask);
-  if (countOff < kCountOffModes) {
-    gScratchRect = GetTransportPopupRect(1);
-    TransportCountOffText(countOff, text);
-    DrawTransportFieldText(text, true);
-  }
+  DrawSyncField();
+  DrawCountOffField();
 }
 
 void DrawTransportBackground() {
@@ -289,12 +306,42 @@ void DrawTransportWindow() {
   DrawCueLights();
   SetSchemeForeColor(kFieldText);
   DrawTransportCounters(true);
+  DrawTempoSlider();
   SetCounterFont();
+}
+
+void RedrawTransportItem(int16_t item) {
+  if (gTransportWindow == nullptr || gTransportWindow->port == nullptr) return;
+  TbPort* const savedPort = TbPortCurrentGet();
+  const Rect savedRect = gScratchRect;
+  ClipToTransportWindow();
+  const Rect rect = GetTransportItemRect(item);
+  SetSchemeBackColor(kPanelBackground);
+  TbRectErase(&rect);
+  gScratchRect = rect;
+  DrawTransportBackdrop();
+  TbClipRectSet(&rect);
+  SetCounterFont();
+  SetSchemeForeColor(kFieldText);
+  switch (item) {
+    case kTransportItemSyncPopup: DrawSyncField(); break;
+    case kTransportItemCountOffPopup: DrawCountOffField(); break;
+    case kTransportItemRecordLoop:
+    case kTransportItemCueLoop: DrawLoopSwitches(); break;
+    case kTransportItemPunch: DrawPunchSwitch(); break;
+    default: break;
+  }
+  TbPortFlush(gTransportWindow->port);
+  ClipToTransportWindow();
+  SetSchemeBackColor(kStatusBackground);
+  gScratchRect = savedRect;
+  TbPortCurrentSet(savedPort);
 }
 
 void InstallTransportPainting() {
   gWindows.UpdateTransportStatus = UpdateTransportStatus;
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
+  gWindows.RedrawTransportSyncField = RedrawTransportSyncField;
 }
 
 void PaintTransportWindow() {

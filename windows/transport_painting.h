@@ -27,8 +27,8 @@ void GetTransportCounterRect(int16_t counter);
 // The union of the transport buttons' rectangles.
 Rect GetTransportStatusRect(bool full);
 
-// Start-up: the lower layers' requests to redraw the status and the
-// locator buttons come here.
+// Start-up: the lower layers' requests to redraw the status, the locator
+// buttons and the sync field come here.
 void InstallTransportPainting();
 
 // The paint routine of the window kind: the whole window.
@@ -48,6 +48,10 @@ void DrawCueLights();
 void RedrawTransportLocators(uint8_t mask);
 void DrawTransportDoor(int16_t door);
 void RedrawTransportCounterArea();
+// Redraws one item over its ground at once: the sync or count-off field
+// with the mode's text, a loop switch (both are redrawn) or the punch
+// switch in its state; any other item gets its ground back.
+void RedrawTransportItem(int16_t item);
 // Redraws the status area (the transport buttons) when the transport state
 // changed since the last call, then leaves the window clipped with
 // background colour 2.

@@ -9,6 +9,7 @@
 #include "core/modal_loops.h"
 #include "core/scratch_drawing.h"
 #include "core/win32_helpers.h"
+#include "editors/scheme_drawing.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
 #include "midi/recording.h"
@@ -29,6 +30,8 @@
 #include "platform/win/activation.h"
 #include "platform/win/paint.h"
 #include "ui/drawing_ports.h"
+#include "ui/drawing_state.h"
+#include "ui/transport_backdrop.h"
 #include "ui/transport_counters.h"
 #include "ui/transport_layout.h"
 #include "ui/window_records.h"
@@ -41,6 +44,9 @@ namespace {
 constexpr int32_t kSliderSpan = kSliderHighestTempo - kSliderLowestTempo;  // 2880 tenths
 constexpr int32_t kSliderSteps = kSliderSpan / 10;                         // whole BPM
 constexpr int16_t kThumbHalfWidth = 3;
+// The slider in the tempo readout's colours.
+constexpr int16_t kTempoBackground = 53;
+constexpr int16_t kTempoText = 44;
 // The arrows repeat after 20 platform ticks, then every 3.
 constexpr uint32_t kFirstRepeatTicks = 20, kRepeatTicks = 3;
 // Recording of tempo changes: both bits of the record criteria.
@@ -63,22 +69,10 @@ Rect ThumbRect(int32_t pos) {
   return Rect{slider.top, int16_t(centre - kThumbHalfWidth), slider.bottom, int16_t(centre + kThumbHalfWidth)};
 }
 
-// Moves the thumb: the old one erased, the new one drawn, the window told.
+// Moves the thumb and shows it there.
 void MoveThumb(int32_t pos) {
-  if (!HasSlider()) {
-    gTempoSliderPos = pos;
-    return;
-  }
-  TbPort* const saved = TbPortCurrentGet();
-  SetPortToTransport();
-  if (TbPortCurrentGet() != nullptr) {
-    const Rect old = ThumbRect(gTempoSliderPos);
-    TbRectErase(&old);
-    const Rect now = ThumbRect(pos);
-    TbRectPaint(&now);
-  }
   gTempoSliderPos = pos;
-  TbPortCurrentSet(saved);
+  DrawTempoSlider();
 }
 
 void ShowTempo(int32_t tempo) {
@@ -119,6 +113,31 @@ int32_t CurrentStoredTempo() {
 }
 
 int32_t EffectiveTempo() { return ScaleTempo(CurrentStoredTempo(), 0); }
+
+void DrawTempoSlider() {
+  if (!HasSlider() || gTransportWindow == nullptr || gTransportWindow->port == nullptr) return;
+  TbPort* const savedPort = TbPortCurrentGet();
+  ClipToTransportWindow();
+  DrawingState saved;
+  SaveDrawingState(&saved);
+  const Rect savedScratch = gScratchRect;
+  // The old thumb goes with the ground: the backdrop where the style has
+  // one, else the tempo's background colour.
+  const Rect slider = SliderRect();
+  SetSchemeBackColor(kTempoBackground);
+  TbRectErase(&slider);
+  gScratchRect = slider;
+  DrawTransportBackdrop();
+  SetSchemeForeColor(kTempoText);
+  const auto middle = int16_t((slider.top + slider.bottom) / 2);
+  const Rect groove{middle, slider.left, int16_t(middle + 1), slider.right};
+  TbRectPaint(&groove);
+  const Rect thumb = ThumbRect(gTempoSliderPos);
+  TbRectPaint(&thumb);
+  gScratchRect = savedScratch;
+  RestoreDrawingState(&saved);
+  TbPortCurrentSet(savedPort);
+}
 
 int32_t TempoAtSliderPosition(int32_t pos, int32_t width) {
   if (width <= 0) return kSliderLowestTempo;

@@ -21,6 +21,8 @@ int32_t CurrentStoredTempo();
 // The tempo now playing: the stored tempo scaled.
 int32_t EffectiveTempo();
 
+// The slider: its groove and the thumb at gTempoSliderPos over the ground.
+void DrawTempoSlider();
 // Moves the thumb to the effective tempo and redraws the readout.
 void UpdateTempoSlider();
 // The tempo of a slider position: 120..3000 tenths over the slider's width.

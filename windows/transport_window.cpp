@@ -51,6 +51,7 @@
 #include "ui/transport_layout.h"
 #include "ui/window_records.h"
 #include "windows/standin_transport_calls.h"
+#include "windows/transport_painting.h"
 #include "windows/transport_tempo.h"
 
 namespace {
@@ -168,6 +169,7 @@ void ClickOptionSwitch(int32_t which, bool onDoor) {
     SetTransportRequestBits(kTransportPunch);
   }
   gWindows.UpdateTransportStatus();
+  RedrawTransportItem(which == 0 ? kTransportItemPunch : kTransportItemMetronome);
 }
 
 // The song-position bar: the position follows the mouse while it is held.
@@ -466,6 +468,7 @@ void ToggleTransportLoopSwitch(int32_t n) {
   gEngineEvents.fetch_xor(bit);
   // Loop recording needs its window.
   if (gRecordLoopWindow == nullptr) gEngineEvents.fetch_and(uint8_t(~kEngineLoopRecording));
+  RedrawTransportItem(n == kLoopSwitchRecord ? kTransportItemRecordLoop : kTransportItemCueLoop);
   gWindows.UpdateTransportStatus();
   UpdateCycleFlag();
 }
@@ -489,6 +492,7 @@ void RunTransportSyncPopup() {
   const int32_t next = kModes[chosen - 1];
   if (next == mode) return;
   if (Playing()) ResetTransportState();
+  // The sync field follows the mode: SetSyncMode redraws it.
   SetSyncMode(next);
   gWindows.UpdateTransportStatus();
 }
@@ -502,7 +506,7 @@ void RunCountOffPopup() {
   const UINT chosen = RunTransportMenu(kTransportItemCountOffPopup, kEntries, kCountOffModes, gCountOffMode & kCountOffMask);
   if (chosen == 0) return;
   gCountOffMode = uint8_t((gCountOffMode & ~kCountOffMask) | uint8_t(chosen - 1));
-  gWindows.UpdateTransportStatus();
+  RedrawTransportItem(kTransportItemCountOffPopup);
 }
 
 bool HelpTagForTransport(Point where, Str255 title, Str255 text) {

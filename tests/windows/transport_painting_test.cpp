@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/style_pictures.h"
+#include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
 #include "model/locators.h"
 #include "platform/bytes.h"
@@ -153,6 +154,25 @@ TEST_F(TransportPainting, TheStatusIsRedrawnWhenTheRequestChanges) {
   gTransportRequest = 0;
   UpdateTransportStatus();
   EXPECT_EQ(ButtonsOn(), "000000");
+}
+
+TEST_F(TransportPainting, TheLoopAndPunchSwitchesAreRedrawnInTheirState) {
+  PaintTransportWindow();
+  const struct {
+    int16_t item;
+    void (*set)(bool on);
+  } switches[] = {
+      {kTransportItemPunch,
+       [](bool on) { on ? SetTransportRequestBits(kTransportPunch) : ClearTransportRequestBits(kTransportPunch); }},
+      {kTransportItemCueLoop, [](bool on) { gEngineEvents.store(on ? kEngineCueCycling : 0); }},
+  };
+  for (const auto& s : switches) {
+    for (const bool on : {true, false}) {
+      s.set(on);
+      RedrawTransportItem(s.item);
+      EXPECT_EQ(PixelIn(s.item), on ? kOn : kOff) << s.item << (on ? " on" : " off");
+    }
+  }
 }
 
 TEST_F(TransportPainting, CueButtonsFollowTheLocatorMask) {

@@ -4,22 +4,29 @@
 // their request bits and the service pass plays the song to the loopback
 // port and stops it; fast forward steps bar by bar, faster each step; the
 // switches, the cue buttons and the popups change their settings; the tempo
-// arrows step the tempo by the scale and never leave 12.0..450.0 BPM.
+// arrows and the slider set the tempo by the scale and never leave
+// 12.0..450.0 BPM; what a click changes is shown at once, before any full
+// paint.
 #include "windows/transport_window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/key_map.h"
 #include "midi/metronome_click.h"
+#include "midi/midi_clock.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
+#include "model/audio_hooks.h"
 #include "model/locators.h"
 #include "model/tempo_table.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/port.h"
+#include "platform/draw/surface.h"
+#include "platform/draw/text.h"
 #include "platform/time.h"
 #include "platform/win/beep.h"
 #include "platform/win/input.h"
@@ -33,6 +40,7 @@
 #include "tests/platform/win/win_fixture.h"
 #include "ui/transport_layout.h"
 #include "ui/window_records.h"
+#include "windows/transport_painting.h"
 #include "windows/transport_tempo.h"
 
 namespace {
@@ -85,6 +93,7 @@ class TransportWindow : public TransportSong {
     gTransportWindow = &record_;
     savedWindowHooks_ = gWindows;
     InstallTransportWindowHooks();
+    InstallTransportPainting();
     savedClick_ = gClickSettings.flags;
     savedEvents_ = gEngineEvents.load();
     gLocatorMask = 0;
@@ -128,6 +137,32 @@ class TransportWindow : public TransportSong {
     RunScript();
   }
   static void Click(int16_t item) { ClickAt(Centre(item)); }
+  // Pressed at the first point, moved through the others, released at the
+  // last.
+  static void Drag(const std::vector<Point>& path) {
+    uint32_t t = TimeMilliseconds() + 1;
+    bool first = true;
+    for (const Point& p : path) {
+      const POINT at = ScreenPoint(p);
+      WinScriptMouseMove(t, at.x, at.y);
+      if (first) WinScriptButton(t, WinButton::kLeft, true);
+      first = false;
+      t += kMoveStepMs;
+    }
+    WinScriptButton(t, WinButton::kLeft, false);
+    RunScript();
+  }
+  uint32_t PixelAt(int32_t x, int32_t y) const { return DrawSurfacePixel(record_.port->surface, x, y); }
+  // The texts drawn since the journal was last cleared.
+  static std::vector<std::string> TextsDrawn() {
+    std::vector<std::string> texts;
+    for (const DrawTextRecord& r : DrawTextJournalRead()) texts.push_back(r.text);
+    return texts;
+  }
+  static bool Drew(const std::string& text) {
+    const auto texts = TextsDrawn();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
   // The button held on the item for that many platform ticks, the mouse
   // nudged meanwhile so that the virtual clock moves in small steps.
   static void Hold(int16_t item, uint32_t ticks) {
@@ -519,4 +554,166 @@ TEST_F(TransportWindow, HelpTagsNameTheItemUnderThePoint) {
   ASSERT_TRUE(HelpTagForTransport(Centre(kTransportItemPunch), title, text));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]),
             "Click to enable/disable. Click the door for options.");
+}
+
+TEST_F(TransportWindow, ClicksAndDragsOnTheSliderSetTheTempoByTheScaleAndMoveTheThumb) {
+  const Rect slider = GetTransportItemRect(kTransportItemTempoSlider);
+  const int32_t width = slider.right - slider.left;
+  ASSERT_GT(width, 0) << "the window has a tempo slider";
+  const auto at = [&](int32_t x) { return Point{int16_t((slider.top + slider.bottom) / 2), int16_t(slider.left + x)}; };
+  // The slider's top row: the thumb's colour where the thumb is, the
+  // ground's elsewhere.
+  const auto pixel = [&](int32_t x) { return PixelAt(slider.left + x, slider.top); };
+  const int32_t quarter = width / 4;
+
+  struct Case {
+    const char* name;
+    std::vector<Point> path;
+    int32_t thumb;
+    int32_t tempo;
+  };
+  const Case cases[] = {
+      {"click at the left end", {at(0)}, 0, 120},
+      {"click in the middle", {at(width / 2)}, width / 2, TempoAtSliderPosition(width / 2, width)},
+      {"dragged past the right end", {at(quarter), at(width / 2), at(width + 30)}, width, 3000},
+      {"dragged out and back", {at(width - 2), at(width + 30), at(-20), at(quarter)}, quarter,
+       TempoAtSliderPosition(quarter, width)},
+  };
+  for (const Case& c : cases) {
+    ApplyTempoFromControl(kTempoScaleUnity);
+    if (c.path.size() == 1) {
+      ClickAt(c.path.front());
+    } else {
+      Drag(c.path);
+    }
+    EXPECT_EQ(gTempoSliderPos, c.thumb) << c.name;
+    EXPECT_EQ(EffectiveTempo(), c.tempo) << c.name;
+    EXPECT_EQ(CurrentStoredTempo(), 1200) << c.name << ": the tempo events are not edited";
+    EXPECT_EQ(gCurrentSection->tempoScale, gTempoScale.load()) << c.name;
+  }
+
+  // The thumb is drawn where it went and its old place gets the ground back.
+  ClickAt(at(1));
+  const uint32_t thumbColour = pixel(1), ground = pixel(width - 1);
+  ASSERT_NE(thumbColour, ground);
+  Drag({at(quarter), at(width + 30)});
+  EXPECT_EQ(pixel(width - 1), thumbColour);
+  EXPECT_EQ(pixel(1), ground);
+
+  // With a slider, a click on the tempo display returns the scale to 1.0.
+  ApplyTempoFromControl(5120);
+  Click(kTransportItemTempoDisplay);
+  EXPECT_EQ(gTempoScale.load(), kTempoScaleUnity);
+  EXPECT_EQ(EffectiveTempo(), 1200);
+
+  // While externally clocked neither a click nor a drag moves anything.
+  ApplyTempoFromControl(kTempoScaleUnity);
+  const int32_t thumb = gTempoSliderPos;
+  gExternalSync.store(1);
+  ClickAt(at(0));
+  Drag({at(quarter), at(width)});
+  EXPECT_EQ(gTempoScale.load(), kTempoScaleUnity);
+  EXPECT_EQ(gTempoSliderPos, thumb);
+}
+
+TEST_F(TransportWindow, PopupsAndLoopSwitchesShowTheirNewStateRightAfterTheClick) {
+  struct Case {
+    int16_t item;
+    UINT answer;
+    const char* shown;
+  };
+  const Case popups[] = {{kTransportItemSyncPopup, 2, "Clock Sync"},
+                         {kTransportItemSyncPopup, 3, "Audio Sync"},
+                         {kTransportItemSyncPopup, 1, "Internal Sync"},
+                         {kTransportItemCountOffPopup, 3, "Wait"},
+                         {kTransportItemCountOffPopup, 2, "CountOff"},
+                         {kTransportItemCountOffPopup, 1, "No CountOff"}};
+  gCountOffMode = 0;
+  for (const Case& c : popups) {
+    WinMenuAnswerNextPopup(c.answer);
+    DrawTextJournalClear();
+    Click(c.item);
+    EXPECT_TRUE(Drew(c.shown)) << c.shown;
+  }
+
+  WindowRecord recordLoopWindow;
+  gRecordLoopWindow = &recordLoopWindow;
+  gEngineEvents.store(0);
+  for (const int16_t item : {kTransportItemRecordLoop, kTransportItemCueLoop}) {
+    const Rect r = GetTransportItemRect(item);
+    const auto look = [&] { return PixelAt((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    // Switched on, off, on and off: each click shows the switch's new look.
+    std::vector<uint32_t> looks;
+    for (int i = 0; i < 4; ++i) {
+      Click(item);
+      looks.push_back(look());
+      AdvanceSeconds();
+    }
+    EXPECT_NE(looks[0], looks[1]) << item;
+    EXPECT_EQ(looks[2], looks[0]) << item;
+    EXPECT_EQ(looks[3], looks[1]) << item;
+  }
+}
+
+namespace {
+// Stand-in audio drivers for the sync mode's choice of driver sync.
+constexpr uint8_t kFakeDriverType = 24;
+bool gFakeDriverHasSync = false;
+int gFakeDriverRecord = 0;
+AudioDriverOps* FakeDriver() { return reinterpret_cast<AudioDriverOps*>(&gFakeDriverRecord); }
+}  // namespace
+
+TEST_F(TransportWindow, SyncModesSetTheirFlagsFallBackWithoutDriverSyncAndRedrawTheSyncField) {
+  enum Driver { kNoDriver, kDriverWithoutSync, kDriverWithSync };
+  struct Case {
+    int32_t mode;
+    uint8_t clockSource;
+    Driver driver;
+    int32_t expectedMode;
+    bool external, machineControl, timeCode;
+  };
+  const uint8_t timer = kClockSourceMultimediaTimer, outside = kClockSourceExternal;
+  const Case cases[] = {
+      {1, timer, kNoDriver, 1, true, false, false},
+      {2, timer, kNoDriver, 2, false, false, true},
+      {2, outside, kNoDriver, 2, true, false, true},
+      {4, outside, kNoDriver, 4, true, true, true},
+      {4, timer, kNoDriver, 4, true, true, true},
+      {6, timer, kNoDriver, 6, false, false, false},
+      {7, timer, kNoDriver, 0, false, false, false},
+      {7, timer, kDriverWithoutSync, 6, false, false, false},
+      {7, timer, kDriverWithSync, 7, true, false, false},
+  };
+  const AudioEngineHooks savedAudio = gAudioEngine;
+  const uint8_t savedSource = gClockSource;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", clock source " << int(c.clockSource) << ", driver "
+                                      << c.driver);
+    gAudioEngine = savedAudio;
+    if (c.driver != kNoDriver) {
+      gFakeDriverHasSync = c.driver == kDriverWithSync;
+      gAudioEngine.AudioDriverTypeInUse = [] { return kFakeDriverType; };
+      gAudioEngine.GetTrackOutputDriver = [](int32_t slot) { return slot == 0 ? FakeDriver() : nullptr; };
+      gAudioEngine.AudioDriverDeviceType = [](const AudioDriverOps* d) {
+        return d == FakeDriver() ? kFakeDriverType : uint8_t(0);
+      };
+      gAudioEngine.AudioDriverHasSync = [](const AudioDriverOps*) { return gFakeDriverHasSync; };
+    }
+    gClockSource = c.clockSource;
+    SetSyncMode(kSyncInternal);
+    DrawTextJournalClear();
+    SetSyncMode(c.mode);
+    EXPECT_EQ(gSyncMode.load(), c.expectedMode);
+    EXPECT_EQ(gExternalSync.load() != 0, c.external);
+    EXPECT_EQ(gMachineControl.load() != 0, c.machineControl);
+    EXPECT_EQ((gEngineFlags.load() & kEngineFlagFollowsTimeCode) != 0, c.timeCode);
+    // The sync field is redrawn with the new mode, and only when it changed.
+    Str255 text;
+    TransportSyncText(int16_t(c.expectedMode), text);
+    const std::string shown(reinterpret_cast<const char*>(text + 1), text[0]);
+    EXPECT_EQ(Drew(shown), c.expectedMode != kSyncInternal) << shown;
+  }
+  gClockSource = savedSource;
+  gAudioEngine = savedAudio;
+  SetSyncMode(kSyncInternal);
 }
