@@ -8,9 +8,12 @@
 #include <cstring>
 
 #include "docs/preferences_resources.h"
+#include "core/engine_lock.h"
 #include "midi/device_names.h"
 #include "midi/edit_while_playing.h"
+#include "midi/input_queues.h"
 #include "midi/midi_clock.h"
+#include "midi/midi_clock_lfo.h"
 #include "midi/midi_devices.h"
 #include "midi/name_list_editor.h"
 #include "midi/output_dialogs.h"
@@ -243,17 +246,44 @@ intptr_t MidiSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
 }
 
+namespace {
+
+// The pitch-bend LFO list's head as it was before the devices were closed
+// and reopened: the list itself and the first record's fields.
+struct LfoListHead {
+  PitchBendLfo* first;
+  PitchBendLfo record;
+};
+
+LfoListHead TakeLfoListHead() {
+  LfoListHead head{gLfoList.load(), {}};
+  if (head.first != nullptr) head.record = *head.first;
+  return head;
+}
+
+void RestoreLfoListHead(const LfoListHead& head) {
+  const bool locked = AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit) == 0;
+  if (head.first != nullptr) *head.first = head.record;
+  gLfoList.store(head.first);
+  if (locked) ReleaseSpinLock(&gEngineLock);
+}
+
+}  // namespace
+
 int32_t RunMidiSetupDialog() { return gUserInterface.RunModalDialog(kMidiSetupDialog, MidiSetupDialogProc, nullptr); }
 
 void RunMidiSetupFromMenu() {
   gEditors.StoreEditorTracksInSection();
   StoreSelectionInSection();
   StopPlaybackForEdit(1);
+  ClearMidiInputFlags();
   const bool wasSynced = gMidiTimer.mode.load() == kClockModeSyncedPlay;
   StopMidiClock();
+  const LfoListHead lfos = TakeLfoListHead();
   RunMidiSetupDialog();
   ChangeClockResolution();
   if (wasSynced) RestartClockIfIdle();
+  RestoreLfoListHead(lfos);
   RebuildVibratoNodes();
   ActivateCurrentSection(false);
   RebindProgramNamePorts();
