@@ -37,6 +37,9 @@ constexpr int32_t kRecordNameMost = 31;
 
 // Set once the missing devices were reported, until devices appear again.
 bool gNoDevicesReported = false;
+// The sync input shown when its list was dropped down: choosing it again
+// lets it go, as a selected row of the other lists is let go by a click.
+int32_t gSyncRowAtDrop = -1;
 
 bool InputCaps(uint32_t number, MidiInCaps* caps) {
   return midiInGetDevCapsA(number, caps, sizeof *caps) == MMSYSERR_NOERROR;
@@ -240,6 +243,14 @@ intptr_t MidiSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case kSetupRecordFrom:
     case kSetupSendSyncTo:
       if (HIWORD(wParam) == LBN_SELCHANGE) LimitSelection(dialog, item);
+      return 1;
+    case kSetupSyncInput:
+      if (HIWORD(wParam) == CBN_DROPDOWN) {
+        gSyncRowAtDrop = int32_t(ToList(dialog, item, CB_GETCURSEL));
+      } else if (HIWORD(wParam) == CBN_SELENDOK && gSyncRowAtDrop >= 0 &&
+                 ToList(dialog, item, CB_GETCURSEL) == gSyncRowAtDrop) {
+        ToList(dialog, item, CB_SETCURSEL, WPARAM(-1));
+      }
       return 1;
     default:
       return 0;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "docs/companion_files.h"
 #include "docs/preferences_resources.h"
@@ -23,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/win/list_controls.h"
+#include "platform/win/win_keys.h"
 #include "tests/ui/dialog_fixture.h"
 
 namespace {
@@ -148,6 +150,35 @@ TEST_F(MidiSetupDialog, CancelKeepsTheSetup) {
   EXPECT_EQ(gMidiSetup.inputs[1].hash, 0u);
   EXPECT_EQ(gDocHeader.clocksPerQuarter, 384u);
   EXPECT_EQ(LoadBmidRecord(kMidiDeviceBlockId), 0u);
+}
+
+// The sync input is let go by choosing it again, the way a click lets a
+// selected row of the other lists go; choosing another input keeps it.
+TEST_F(MidiSetupDialog, ChoosingTheSyncInputAgainClearsIt) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> keys;  // pressed in the "Receive Sync From:" list
+    const char* kept;            // the sync input stored, null for none
+  };
+  const Case cases[] = {
+      {"chosen again", {VK_F4, VK_F4}, nullptr},
+      {"another chosen", {VK_F4, VK_UP, VK_F4}, kLoopback1},
+      {"list left alone", {}, kLoopback2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gMidiSetup.syncInput = MidiDeviceRecord{};
+    std::strcpy(gMidiSetup.syncInput.name, kLoopback2);
+    gMidiSetup.syncInput.hash = HashDeviceName(kLoopback2, false);
+    AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+      if (templateId != kMidiSetupDialog) return 0;
+      const HWND list = GetDlgItem(dialog, kSetupSyncInput);
+      for (uint32_t key : c.keys) SendMessage(list, WM_KEYDOWN, key, 0);
+      return kItemOk;
+    });
+    EXPECT_EQ(RunMidiSetupDialog(), kItemOk);
+    EXPECT_EQ(gMidiSetup.syncInput.hash, c.kept == nullptr ? 0u : HashDeviceName(c.kept, false));
+  }
 }
 
 // From the Setup menu the inputs lose their pass-thru bits for good, and
