@@ -65,6 +65,12 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
   fsync(fd);
   close(fd);
   if (rename(fresh.c_str(), path.c_str()) != 0) std::abort();
+  // The folder entry reaches the disk too, as the program's writes make sure.
+  const int folder = open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
 }
 
 // The settings of a busy user: 128 outputs and 75 recent documents.
@@ -88,7 +94,9 @@ void BM_PreferencesWrite(benchmark::State& state) {
   for (auto _ : state) {
     if (WritePreferences(0) != noErr) state.SkipWithError("the preferences could not be written");
     SaveRecentFiles(kRecentDocuments);
+    state.PauseTiming();
     LoadRecentFiles(kRecentDocuments);  // the entries take their alias records back for the next round
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_PreferencesWrite)->Unit(benchmark::kMicrosecond);

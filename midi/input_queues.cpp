@@ -12,6 +12,11 @@ namespace {
 constexpr uint8_t kQuarterFrame = 0xF1;
 }  // namespace
 
+void ClearMidiInputFlags() {
+  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next)
+    queue->inputFlags &= uint8_t(~kInputFlagsOfEdits);
+}
+
 void QueueInputEvent(MidiInputQueue* queue, const InputEvent* event) {
   if (queue == nullptr || queue->ring.slots == nullptr) return;
   if (event->status == kQuarterFrame) return;

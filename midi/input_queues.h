@@ -14,6 +14,7 @@
 using InputFilter = bool (*)(uint8_t status);
 
 constexpr uint8_t kInputThruOn = 0x01;       // input flags: pass thru
+constexpr uint8_t kInputFlagsOfEdits = 0x03;  // input flags an edit of the setup takes away
 constexpr uint8_t kQueueOverflowed = 0x01;   // queue flags: the ring overflowed
 
 struct MidiInputQueue {
@@ -37,6 +38,10 @@ struct MidiInputQueue {
 };
 
 extern MidiInputQueue* gMidiInputList;
+
+// Takes the pass-thru bits (0 and 1) from every destination, so that no
+// input is echoed while the devices or the outputs are being changed.
+void ClearMidiInputFlags();
 
 // Stores the event in the destination's ring; any thread. A quarter frame is
 // never queued; a full ring drops the event, counts it and sets the overflow

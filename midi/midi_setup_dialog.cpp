@@ -8,9 +8,12 @@
 #include <cstring>
 
 #include "docs/preferences_resources.h"
+#include "core/engine_lock.h"
 #include "midi/device_names.h"
 #include "midi/edit_while_playing.h"
+#include "midi/input_queues.h"
 #include "midi/midi_clock.h"
+#include "midi/midi_clock_lfo.h"
 #include "midi/midi_devices.h"
 #include "midi/name_list_editor.h"
 #include "midi/output_dialogs.h"
@@ -34,6 +37,9 @@ constexpr int32_t kRecordNameMost = 31;
 
 // Set once the missing devices were reported, until devices appear again.
 bool gNoDevicesReported = false;
+// The sync input shown when its list was dropped down: choosing it again
+// lets it go, as a selected row of the other lists is let go by a click.
+int32_t gSyncRowAtDrop = -1;
 
 bool InputCaps(uint32_t number, MidiInCaps* caps) {
   return midiInGetDevCapsA(number, caps, sizeof *caps) == MMSYSERR_NOERROR;
@@ -238,10 +244,42 @@ intptr_t MidiSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case kSetupSendSyncTo:
       if (HIWORD(wParam) == LBN_SELCHANGE) LimitSelection(dialog, item);
       return 1;
+    case kSetupSyncInput:
+      if (HIWORD(wParam) == CBN_DROPDOWN) {
+        gSyncRowAtDrop = int32_t(ToList(dialog, item, CB_GETCURSEL));
+      } else if (HIWORD(wParam) == CBN_SELENDOK && gSyncRowAtDrop >= 0 &&
+                 ToList(dialog, item, CB_GETCURSEL) == gSyncRowAtDrop) {
+        ToList(dialog, item, CB_SETCURSEL, WPARAM(-1));
+      }
+      return 1;
     default:
       return 0;
   }
 }
+
+namespace {
+
+// The pitch-bend LFO list's head as it was before the devices were closed
+// and reopened: the list itself and the first record's fields.
+struct LfoListHead {
+  PitchBendLfo* first;
+  PitchBendLfo record;
+};
+
+LfoListHead TakeLfoListHead() {
+  LfoListHead head{gLfoList.load(), {}};
+  if (head.first != nullptr) head.record = *head.first;
+  return head;
+}
+
+void RestoreLfoListHead(const LfoListHead& head) {
+  const bool locked = AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit) == 0;
+  if (head.first != nullptr) *head.first = head.record;
+  gLfoList.store(head.first);
+  if (locked) ReleaseSpinLock(&gEngineLock);
+}
+
+}  // namespace
 
 int32_t RunMidiSetupDialog() { return gUserInterface.RunModalDialog(kMidiSetupDialog, MidiSetupDialogProc, nullptr); }
 
@@ -249,11 +287,14 @@ void RunMidiSetupFromMenu() {
   gEditors.StoreEditorTracksInSection();
   StoreSelectionInSection();
   StopPlaybackForEdit(1);
+  ClearMidiInputFlags();
   const bool wasSynced = gMidiTimer.mode.load() == kClockModeSyncedPlay;
   StopMidiClock();
+  const LfoListHead lfos = TakeLfoListHead();
   RunMidiSetupDialog();
   ChangeClockResolution();
   if (wasSynced) RestartClockIfIdle();
+  RestoreLfoListHead(lfos);
   RebuildVibratoNodes();
   ActivateCurrentSection(false);
   RebindProgramNamePorts();

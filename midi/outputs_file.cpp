@@ -13,6 +13,7 @@
 #include "docs/file_stream.h"
 #include "docs/output_records.h"
 #include "docs/preferences_resources.h"
+#include "midi/input_queues.h"
 #include "midi/metronome_settings.h"
 #include "midi/output_dialogs.h"
 #include "midi/outputs_table.h"
@@ -20,6 +21,7 @@
 #include "model/iterators.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
+#include "model/track_outputs.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
@@ -38,7 +40,7 @@ void SetMasterVolumeFull() {
 }
 
 OutputAssignment AssignmentOf(const OutputChannel& output, int32_t track) {
-  return {output.slotType[0], output.slotPort[0], output.slotChannel[0], 0, int16_t(output.slotPortId[0]), track};
+  return {output.slotType[0], output.slotPort[0], output.slotChannel[0], 0, int16_t(output.slotPortId[0]), track, true};
 }
 
 int32_t TrackOutputCount(const Track* track) {
@@ -54,9 +56,11 @@ struct RememberWalk {
 void RememberTrack(Track* track, void* data) {
   auto* walk = static_cast<RememberWalk*>(data);
   for (int32_t i = 0; i < TrackOutputCount(track); ++i) {
-    const OutputChannel* output = GetOutputRecord(track->outputs[i] >> 8);
+    const OutputChannel* output =
+        track->outputs[i] == kNoOutputEntry ? nullptr : GetOutputRecord(track->outputs[i] >> 8);
     OutputAssignment entry{};
     if (output != nullptr) entry = AssignmentOf(*output, walk->track);
+    entry.named = output != nullptr;
     entry.track = walk->track;
     walk->map->push_back(entry);
   }
@@ -78,28 +82,86 @@ struct ReapplyWalk {
   OSErr status;
 };
 
+// The main output of the identity, added when the table lacks it; when it
+// cannot be added, the last main output, so that no entry is left naming a
+// place beyond the table.
+int32_t MainOutputFor(const OutputAssignment& wanted, OSErr* status) {
+  if (int32_t index = FindMainOutput(wanted); index >= 0) return index;
+  OutputChannel fresh;
+  InitOutputRecord(&fresh, wanted.channel, wanted.type, wanted.port, nullptr, wanted.portId);
+  if (OSErr added = AddOutput(&fresh); added != noErr) {
+    *status = added;
+    return gMainOutputCount - 1;
+  }
+  return FindMainOutput(wanted);
+}
+
 // Each track takes only the entries remembered for it, so a track that
-// left the table in between never hands its entries to the next one.
+// left the table in between never hands its entries to the next one. An
+// entry that named no output keeps naming none.
 void ReapplyTrack(Track* track, void* data) {
   auto* walk = static_cast<ReapplyWalk*>(data);
   const OutputAssignmentMap& map = *walk->map;
   const int32_t ordinal = walk->track++;
   for (int32_t i = 0; walk->next < map.size() && map[walk->next].track == ordinal; ++i) {
     const OutputAssignment& wanted = map[walk->next++];
-    if (i >= TrackOutputCount(track)) continue;
-    int32_t index = FindMainOutput(wanted);
-    if (index < 0) {
-      OutputChannel fresh;
-      InitOutputRecord(&fresh, wanted.channel, wanted.type, wanted.port, nullptr, wanted.portId);
-      if (OSErr status = AddOutput(&fresh); status != noErr) {
-        walk->status = status;
-        continue;
-      }
-      index = FindMainOutput(wanted);
-      if (index < 0) continue;
-    }
-    track->outputs[i] = uint16_t((index << 8) | (track->outputs[i] & 0xFF));
+    if (i >= TrackOutputCount(track) || !wanted.named) continue;
+    const int32_t index = MainOutputFor(wanted, &walk->status);
+    track->outputs[i] = index < 0 ? kNoOutputEntry : uint16_t((index << 8) | (track->outputs[i] & 0xFF));
   }
+}
+
+// A plug-in's audio output on a main output, by the output's identity.
+struct NodeAssignment {
+  AudioChannelNode* node;
+  OutputAssignment output;
+};
+
+int32_t RememberNode(AudioChannelNode* node, void* data) {
+  const int32_t index = gPluginHost.GetAudioNodeOutputIndex(node);
+  if (index >= 0 && index < gMainOutputCount)
+    static_cast<std::vector<NodeAssignment>*>(data)->push_back({node, AssignmentOf(*GetOutputRecord(index), 0)});
+  return 0;
+}
+
+OSErr ReapplyNodes(const std::vector<NodeAssignment>& nodes) {
+  OSErr status = noErr;
+  for (const NodeAssignment& entry : nodes)
+    gPluginHost.SetAudioNodeOutputIndex(entry.node, int16_t(MainOutputFor(entry.output, &status)));
+  return status;
+}
+
+// Loads the open outputs file's table (the head already checked) into the
+// song, keeping every track's and plug-in's routing; the status stays in
+// gFileError for the caller.
+void LoadOutputTable() {
+  OutputAssignmentMap map;
+  if (OSErr status = RememberOutputAssignments(&map); status != noErr) {
+    gFileError = status;
+    return;
+  }
+  std::vector<NodeAssignment> nodes;
+  gPluginHost.ForEachAudioChannelNode(RememberNode, &nodes);
+  // No input is passed through to an output while the table is replaced.
+  std::vector<uint8_t> inputFlags;
+  for (const MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next)
+    inputFlags.push_back(queue->inputFlags);
+  ClearMidiInputFlags();
+  OSErr status = ReadOutputTableBlock(kOutputsTableVersion, false);
+  SetMasterVolumeFull();
+  size_t input = 0;
+  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr && input < inputFlags.size(); queue = queue->next)
+    queue->inputFlags = inputFlags[input++];
+  // Whatever table a failed read left, the entries name its outputs again.
+  const OSErr tracks = ReapplyOutputAssignments(map);
+  const OSErr plugIns = ReapplyNodes(nodes);
+  gFileError = status != noErr ? status : tracks != noErr ? tracks : plugIns;
+}
+
+// Undo names the load after the command that changes the same table.
+void LoadOutputTableAsStep() {
+  SetCurrentUndoKind(kUndoKindModifyOutputs);
+  LoadOutputTable();
 }
 
 }  // namespace
@@ -132,7 +194,7 @@ OSErr WriteOutputsFile() {
   });
 }
 
-OSErr ReadOutputsFile(bool /*undoable*/) {
+OSErr ReadOutputsFile(bool undoable) {
   FileSpec spec;
   NativeFile file = kNoNativeFile;
   if (MakeOutputsFileSpec(&spec) == 0 || OpenFileSpec(&spec, kOpenRead, &file) != noErr) {
@@ -147,17 +209,17 @@ OSErr ReadOutputsFile(bool /*undoable*/) {
   OSErr status = noErr;
   if (gFileError == noErr && LoadField<uint32_t>(head, 0) == kOutputsFileMagic &&
       LoadField<uint32_t>(head, 4) == kOutputsFileVersion) {
-    OutputAssignmentMap map;
-    status = RememberOutputAssignments(&map);
-    if (status == noErr) status = ReadOutputTableBlock(kOutputsTableVersion, false);
-    if (status == noErr) MoveTracksOffDroppedOutputs();
-    SetMasterVolumeFull();
-    if (status == noErr) status = ReapplyOutputAssignments(map);
+    if (undoable) {
+      RunUndoableKeepLocators(LoadOutputTableAsStep);
+    } else {
+      LoadOutputTable();
+    }
+    status = gFileError;
     if (status != noErr) gUserInterface.ShowErrorAlert(status);
   } else {
-    gFileError = noErr;
     SetMasterVolumeFull();
   }
+  gFileError = noErr;
   CloseFile(file);
   gCurrentFile = previous;
   return status;

@@ -22,8 +22,11 @@ int32_t MakeOutputsFileSpec(FileSpec* out);
 // owns the preferences writes. Drops the table's former place in the
 // resource part ('BMID' 149). The status, also left in gFileError.
 OSErr WriteOutputsFile();
-// Loads the file's table into the song. A missing file, or one of another
-// magic or version, changes nothing but the master volume (127).
+// Loads the file's table into the song (undoable: as one step that keeps
+// the locators). Every track and plug-in output stays on the output of its
+// type, port and channel, which is added when the file lacks it. A missing
+// file, or one of another magic or version, changes nothing but the master
+// volume (127).
 OSErr ReadOutputsFile(bool undoable);
 
 // One output a track plays through, by identity.
@@ -34,6 +37,7 @@ struct OutputAssignment {
   uint8_t pad;
   int16_t portId;  // so that a recreated output keeps following its port
   int32_t track;   // the track's place in the walk of the song's tracks
+  bool named;      // false: the entry named no output
 };
 using OutputAssignmentMap = std::vector<OutputAssignment>;
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "midi/input_queues.h"  // ClearMidiInputFlags, which the menus call beside these
 #include "platform/status.h"
 
 void EditChaseOptions();
@@ -17,6 +18,5 @@ void RunGroupOutputsDialog();
 // The count of tracks and outputs that name a destination that is gone;
 // *deviceTypes receives the device-type bits of the first.
 int32_t HasMissingDestinations(uint32_t* deviceTypes);
-void ClearMidiInputFlags();
 // Names every track after the program its first events select.
 void SetTrackNamesFromPrograms();

@@ -12,5 +12,4 @@ int32_t HasMissingDestinations(uint32_t* deviceTypes) {
   if (deviceTypes != nullptr) *deviceTypes = 0;
   return 0;
 }
-void ClearMidiInputFlags() {}
 void SetTrackNamesFromPrograms() {}

@@ -29,6 +29,9 @@
 #include "midi/outputs_table.h"
 #include "midi/play_engine_install.h"
 #include "model/outputs_table_records.h"
+#include "model/plugins_hooks.h"
+#include "model/track_outputs.h"
+#include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -299,6 +302,53 @@ TEST_F(Preferences, TheOutputsFileKeepsEveryTracksRouting) {
     EXPECT_EQ(gMainOutputCount, count);
     EXPECT_EQ(RoutingOf(TrackAt(2)), lacking);
   }
+}
+
+// Plug-in audio outputs of the test, each naming a main output by index.
+std::vector<int16_t> gPluginOutputs;
+
+void ForEachPluginOutput(AudioNodeFn routine, void* data) {
+  for (int16_t& index : gPluginOutputs)
+    if (routine(reinterpret_cast<AudioChannelNode*>(&index), data) != 0) return;
+}
+int16_t PluginOutputIndex(const AudioChannelNode* node) { return *reinterpret_cast<const int16_t*>(node); }
+void SetPluginOutputIndex(AudioChannelNode* node, int16_t index) { *reinterpret_cast<int16_t*>(node) = index; }
+
+// Loaded as an undoable step, the file keeps a plug-in on the output it
+// played through as well as the tracks, makes no output for an entry that
+// named none, and one Undo brings the song's table back.
+TEST_F(Preferences, ReloadingKeepsPlugInsOnTheirOutputsAndUndoes) {
+  ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
+  ASSERT_EQ(WriteOutputsFile(), noErr);
+  const PluginHostHooks host = gPluginHost;
+  gPluginHost.ForEachAudioChannelNode = ForEachPluginOutput;
+  gPluginHost.GetAudioNodeOutputIndex = PluginOutputIndex;
+  gPluginHost.SetAudioNodeOutputIndex = SetPluginOutputIndex;
+  gPluginOutputs = {2, 0};
+  Track* twoEntries = TrackAt(1);
+  twoEntries->outputCount = 2;
+  twoEntries->outputs[1] = kNoOutputEntry;
+  // Output 2 changes after the file was written: the file lacks it.
+  InitOutputRecord(GetOutputRecord(2), 9, GetOutputRecord(2)->slotType[0], 5, nullptr, 0);
+  const std::vector<int> lacking = RoutingOf(TrackAt(2));
+  const std::vector<int> first = RoutingOf(TrackAt(0));
+
+  ASSERT_EQ(ReadOutputsFile(true), noErr);
+  EXPECT_EQ(gMainOutputCount, 4);
+  EXPECT_EQ(RoutingOf(TrackAt(2)), lacking);
+  EXPECT_EQ(twoEntries->outputs[1], kNoOutputEntry);
+  auto routingAt = [](int16_t index) {
+    const OutputChannel* output = GetOutputRecord(index);
+    return output == nullptr ? std::vector<int>{} : std::vector<int>{output->slotType[0], output->slotPort[0], output->slotChannel[0]};
+  };
+  EXPECT_EQ(routingAt(gPluginOutputs[0]), lacking);
+  EXPECT_EQ(routingAt(gPluginOutputs[1]), first);
+
+  UndoLastStep();
+  EXPECT_EQ(gMainOutputCount, 3);
+  EXPECT_EQ(RoutingOf(TrackAt(2)), lacking);
+  gPluginHost = host;
+  gPluginOutputs.clear();
 }
 
 TEST_F(Preferences, AShorterTableLeavesNoStaleTail) {

@@ -9,10 +9,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "docs/companion_files.h"
 #include "docs/preferences_resources.h"
 #include "midi/device_names.h"
+#include "midi/input_queues.h"
+#include "midi/midi_clock_lfo.h"
 #include "midi/midi_devices.h"
 #include "midi/port_table.h"
 #include "midi/sync_out.h"
@@ -21,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/win/list_controls.h"
+#include "platform/win/win_keys.h"
 #include "tests/ui/dialog_fixture.h"
 
 namespace {
@@ -146,6 +150,73 @@ TEST_F(MidiSetupDialog, CancelKeepsTheSetup) {
   EXPECT_EQ(gMidiSetup.inputs[1].hash, 0u);
   EXPECT_EQ(gDocHeader.clocksPerQuarter, 384u);
   EXPECT_EQ(LoadBmidRecord(kMidiDeviceBlockId), 0u);
+}
+
+// The sync input is let go by choosing it again, the way a click lets a
+// selected row of the other lists go; choosing another input keeps it.
+TEST_F(MidiSetupDialog, ChoosingTheSyncInputAgainClearsIt) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> keys;  // pressed in the "Receive Sync From:" list
+    const char* kept;            // the sync input stored, null for none
+  };
+  const Case cases[] = {
+      {"chosen again", {VK_F4, VK_F4}, nullptr},
+      {"another chosen", {VK_F4, VK_UP, VK_F4}, kLoopback1},
+      {"list left alone", {}, kLoopback2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gMidiSetup.syncInput = MidiDeviceRecord{};
+    std::strcpy(gMidiSetup.syncInput.name, kLoopback2);
+    gMidiSetup.syncInput.hash = HashDeviceName(kLoopback2, false);
+    AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+      if (templateId != kMidiSetupDialog) return 0;
+      const HWND list = GetDlgItem(dialog, kSetupSyncInput);
+      for (uint32_t key : c.keys) SendMessage(list, WM_KEYDOWN, key, 0);
+      return kItemOk;
+    });
+    EXPECT_EQ(RunMidiSetupDialog(), kItemOk);
+    EXPECT_EQ(gMidiSetup.syncInput.hash, c.kept == nullptr ? 0u : HashDeviceName(c.kept, false));
+  }
+}
+
+// From the Setup menu the inputs lose their pass-thru bits for good, and
+// the pitch-bend LFO list comes back as it was whatever the device rescan
+// did to it.
+TEST_F(MidiSetupDialog, TheMenuCommandTakesThePassThruBitsAndKeepsTheLfoListHead) {
+  MidiInputQueue first{};
+  MidiInputQueue second{};
+  first.inputFlags = 0x07;
+  second.inputFlags = 0x02;
+  first.next = &second;
+  gMidiInputList = &first;
+  PitchBendLfo lfo{};
+  lfo.port = 3;
+  lfo.channel = 5;
+  lfo.depth = 100;
+  gLfoList.store(&lfo);
+  uint8_t flagsWhileUp[2] = {0xFF, 0xFF};
+  AnswerLiveDialogs([&](int32_t templateId, HWND) {
+    if (templateId != kMidiSetupDialog) return 0;
+    flagsWhileUp[0] = first.inputFlags;
+    flagsWhileUp[1] = second.inputFlags;
+    lfo.port = 9;
+    lfo.depth = 0;
+    gLfoList.store(nullptr);
+    return kItemCancel;
+  });
+  RunMidiSetupFromMenu();
+  EXPECT_EQ(flagsWhileUp[0], 0x04);
+  EXPECT_EQ(flagsWhileUp[1], 0x00);
+  EXPECT_EQ(first.inputFlags, 0x04);
+  EXPECT_EQ(second.inputFlags, 0x00);
+  EXPECT_EQ(gLfoList.load(), &lfo);
+  EXPECT_EQ(lfo.port, 3);
+  EXPECT_EQ(lfo.channel, 5);
+  EXPECT_EQ(lfo.depth, 100);
+  gMidiInputList = nullptr;
+  gLfoList.store(nullptr);
 }
 
 }  // namespace
