@@ -161,6 +161,9 @@ bool AppendRecordedBytes(MidiInputQueue* queue, const InputEvent& event);
 // (when SysEx is recorded), 2 takes it back, 3 also takes the device
 // buffers back.
 void SetSysExRecording(int32_t step);
+// The bytes of the ring that hands whole SysEx messages over to recording,
+// for the SysEx input buffer size setting.
+int32_t SysexHandOverRingSize(int32_t setting);
 
 // The transport settings byte's punch and range bits (gTransportSettings):
 // punch in/out on, stop playing at the punch-out, and the cue range mode.
