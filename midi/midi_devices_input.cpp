@@ -30,9 +30,9 @@ constexpr uint32_t kInputPassTicks = 180;  // 3 s of platform ticks
 constexpr int32_t kReleasePassLimit = 1000;
 constexpr uint8_t kMaxRoutedLength = 10;
 
-// The devices' slices, then the one reassembly room shared by all inputs
+// The devices' slices, and the one reassembly room shared by all inputs
 // (their callbacks all run on the dispatcher thread). The dispatcher thread
-// never allocates: the room comes with the slices and holds the largest
+// never allocates: the room is taken with the slices and holds the largest
 // message the hand-over to recording can take; a longer one is dropped.
 uint8_t* gSysexInputBlock = nullptr;
 uint8_t* gSysexReassembly = nullptr;
@@ -115,6 +115,14 @@ void ReassembleSysex(const MidiDeviceRecord* record, const MidiHeader& header, i
 
 bool InsidePunch(int32_t tick) { return tick >= gPunchInLocator.tick && tick < gPunchOutLocator.tick; }
 
+void TakeReassemblyRoom() {
+  if (gSysexReassembly != nullptr || gSysexInputBufferSize <= 0) return;
+  const int32_t room = SysexHandOverRingSize(gSysexInputBufferSize);
+  gSysexReassembly = static_cast<uint8_t*>(TbPointerNew(room));
+  gSysexReassemblyRoom = gSysexReassembly != nullptr ? room : 0;
+  EndReassembly();
+}
+
 void GiveInputBuffers() {
   int32_t records[kMidiInputRecords];
   int32_t count = 0;
@@ -125,12 +133,8 @@ void GiveInputBuffers() {
   if (count == 0 || gSysexInputBufferSize <= 0 || gSysexInputBlock != nullptr) return;
   const uint32_t slice = uint32_t(gSysexInputBufferSize) / uint32_t(2 * count);
   if (slice == 0) return;
-  const int32_t room = SysexHandOverRingSize(gSysexInputBufferSize);
-  gSysexInputBlock = static_cast<uint8_t*>(TbPointerNewZeroed(gSysexInputBufferSize + room));
+  gSysexInputBlock = static_cast<uint8_t*>(TbPointerNewZeroed(gSysexInputBufferSize));
   if (gSysexInputBlock == nullptr) return;
-  EndReassembly();
-  gSysexReassembly = gSysexInputBlock + gSysexInputBufferSize;
-  gSysexReassemblyRoom = room;
   for (int32_t k = 0; k < count; ++k) {
     const HMIDIIN handle = RecordAt(records[k])->handle;
     for (int32_t buffer = 0; buffer < 2; ++buffer) {
@@ -288,6 +292,7 @@ void MidiInCallback(HMIDIIN handle, uint32_t message, uintptr_t instance, uintpt
 
 void SetSysexInputBuffers(bool prepare) {
   if (prepare) {
+    TakeReassemblyRoom();
     GiveInputBuffers();
     return;
   }
@@ -298,6 +303,7 @@ void SetSysexInputBuffers(bool prepare) {
     // Only a block that no device holds any more may go.
     TbPointerDispose(gSysexInputBlock);
     gSysexInputBlock = nullptr;
+    TbPointerDispose(gSysexReassembly);
     gSysexReassembly = nullptr;
     gSysexReassemblyRoom = 0;
     EndReassembly();
