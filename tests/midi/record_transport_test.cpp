@@ -14,8 +14,12 @@
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
 #include "midi/thru.h"
+#include "model/track_records.h"
 #include "model/event_list_merge.h"
+#include "model/iterators.h"
+#include "model/section_lifecycle.h"
 #include "model/selection_range.h"
+#include "tests/docs/document_file.h"
 #include "tests/midi/event_rows.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/support/wait_until.h"
@@ -71,6 +75,7 @@ class RecordTransport : public TransportSong {
       EXPECT_EQ(midiInClose(handle), MMSYSERR_NOERROR);
     }
     gMidiSetup.inputs[0] = {};
+    ReleaseDocumentState();
     TransportSong::TearDown();
     gMidiInputList = nullptr;
     gRecordCriteria = 0;
@@ -121,6 +126,19 @@ class RecordTransport : public TransportSong {
     }
     SetCurrentTrackIndex(kArmedTrack);
     ASSERT_EQ(MergeEventsInRange(1, 0x7FFFFFFF, 0, true), noErr);
+  }
+  // Saves the song, empties every track and opens the saved file again:
+  // whatever the tests then find was read back from the file.
+  void SaveAndReopen(const char* folder) {
+    const std::string path = MakeTestFolder(folder) + "/song.bysq";
+    gDocHeader.clocksPerQuarter = uint16_t(gClocksPerQuarter);
+    ASSERT_EQ(WriteDocumentTo(path), noErr);
+    ForEachTrack(ClearTrackContents, nullptr);
+    ASSERT_TRUE(Rows(TrackAt(kArmedTrack)->eventList, 0, 0x7FFFFFFF).empty());
+    MessageJournalClear();
+    ReadDocumentFrom(path);
+    EXPECT_TRUE(MessageJournalEntries().empty()) << MessageJournalEntries()[0].text;
+    SelectSectionByIndex(0);
   }
   // Steps the clock through the cycle's jump back to its start.
   static void RunThroughCycleJump() {
@@ -177,6 +195,7 @@ TEST_F(RecordTransport, PunchedPassAfterACountInRecordsWhatThePunchWindowHolds) 
       {1900, 0x95, 55, 70, 192},     {2300, 0xB5, 11, 1, 0},    {2300, 0xB5, 11, 2, 0},
       {2300, 0xB5, 11, 3, 0},        {2500, 0x40, 0xF0, 0xF7, 20}, {2700, 0xC5, 9, 0, 0},
   };
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen("punched"));
   const Handle list = TrackAt(kArmedTrack)->eventList;
   EXPECT_EQ(Rows(list, kBar2, kBar4), recorded);
   EXPECT_EQ(RowsOutside(Rows(list, 0, 0x7FFFFFFF), kBar2, kBar4), RowsOutside(before, kBar2, kBar4));
@@ -247,6 +266,8 @@ TEST_F(RecordTransport, LoopPassesLandOnNamedTakesAndANoteHeldAcrossTheCycleEnds
   SettleTransport();
   ASSERT_TRUE(TransportAtRest());
 
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen("takes"));
+  ASSERT_EQ(gCurrentSection->trackCount, tracksBefore + 2);
   const std::vector<std::vector<Row>> takes = {
       {{100, 0x95, 60, 100, 100}, {3000, 0x95, 62, 90, (kLoopEnd - 3000) + (50 - 1)}},
       {{500, 0x95, 64, 80, 100}},
