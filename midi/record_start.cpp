@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/app_messages.h"
+#include "core/modal_loops.h"
 #include "core/ui_hooks.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
@@ -35,6 +36,10 @@ namespace {
 constexpr uint8_t kTrackArchived = kTrackNeverAudible;
 constexpr uint8_t kRecordingAtOnce = kTransportSettingRecordingAtOnce;
 constexpr int32_t kLastBarDivisor = 12;
+// Windows catch up on what the start of the pass changed (the current
+// track, the lifted last bar) before the buffers are opened, without
+// keeping the pass waiting on a flood of messages.
+constexpr int kMessagesBeforePass = 64;
 
 // The last bar the section had before a pass lifted it out of the way.
 uint16_t gSavedLastBarLow = 0;
@@ -240,6 +245,7 @@ void BeginRecordPass(int32_t recordTrack, int32_t previousTrack) {
   gRecording.store(1);
   if (!playing) StartPlayForPass(range);
   SetCurrentTrackIndex(previousTrack);
+  RunPendingMessages(kMessagesBeforePass);
   StartRecordPasses();
   gStreamSuspendCount.fetch_sub(1);
 }
