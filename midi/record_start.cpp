@@ -275,6 +275,12 @@ bool RecordPassForInput(Track* track, bool firstUse) {
 }
 
 void StartRecordPasses() {
+  // Recording against time code counts as following an external clock from
+  // its first pass on.
+  if (gEngineFlags.load() & kEngineFlagFollowsTimeCode) {
+    gEngineFlags2.fetch_or(kEngineFlag2RecordsOnTimeCode);
+    gExternalSync.store(1);
+  }
   if ((gTransportSettings & kRecordingAtOnce) == 0) AllocateLoopSnapshot();
   SetSysExRecording(1);
   bool firstUse = true;

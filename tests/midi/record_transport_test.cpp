@@ -312,6 +312,19 @@ TEST_F(RecordTransport, BuildingASongEachTakeRunsAWholeCycleFromItsFirstEvent) {
   }
 }
 
+TEST_F(RecordTransport, RecordingOnTimeCodeFollowsAnExternalClock) {
+  gEngineFlags.fetch_or(kEngineFlagFollowsTimeCode);
+  Request(kTransportRecordStart);
+  EXPECT_EQ(gExternalSync.load(), 1);
+  EXPECT_TRUE(gEngineFlags2.load() & kEngineFlag2RecordsOnTimeCode);
+  Request(kTransportStop);
+  SettleTransport();
+  EXPECT_TRUE(TransportAtRest());
+  gEngineFlags.fetch_and(uint8_t(~kEngineFlagFollowsTimeCode));
+  gEngineFlags2.store(0);
+  gExternalSync.store(0);
+}
+
 TEST_F(RecordTransport, ARecordRequestThatCannotRecordSaysWhyAndChangesNothing) {
   struct Case {
     const char* message;
