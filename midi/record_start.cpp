@@ -21,6 +21,7 @@
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
+#include "model/event_list.h"
 #include "model/event_list_merge.h"
 #include "model/locators.h"
 #include "model/selection.h"
@@ -104,6 +105,21 @@ void LiftSectionLastBar() {
   gCurrentSection->lastBarHigh = uint16_t(lastBar >> 16);
 }
 
+void SetEventFlagOnTrack(Track* track, uint8_t flag, bool on) {
+  const EventBlock block = EventBlockOf(track->eventList);
+  for (uint8_t* at = block.start; at != nullptr && EventHeadInBlock(reinterpret_cast<TrackEvent*>(at), block.end);) {
+    auto* event = reinterpret_cast<TrackEvent*>(at);
+    const int32_t length = CheckedEventLength(event, block.end);
+    if (event->time == 0 || length == 0) return;
+    event->flags = on ? uint8_t(event->flags | flag) : uint8_t(event->flags & ~flag);
+    at += length;
+  }
+}
+
+bool InCueRangeMode() {
+  return (gTransportSettings & (kTransportSettingCueRange | kTransportSettingPunchOn)) == kTransportSettingCueRange;
+}
+
 void StartPlayForPass(const RecordRange& range) {
   EnterPlayingState();
   gWindows.TracksWindowPlayStarts();
@@ -116,6 +132,17 @@ void StartPlayForPass(const RecordRange& range) {
 }
 
 }  // namespace
+
+void SilenceTrackEventsForRecording(Track* track) {
+  SetEventFlagOnTrack(track, kEventSilencedForRecording, true);
+  track->oldVersionValue |= kTrackEventsSilenced;
+}
+
+void RestoreSilencedTrackEvents(Track* track) {
+  if ((track->oldVersionValue & kTrackEventsSilenced) == 0) return;
+  SetEventFlagOnTrack(track, kEventSilencedForRecording, false);
+  track->oldVersionValue &= uint16_t(~kTrackEventsSilenced);
+}
 
 void RestoreSectionLastBar() {
   if (!gLastBarLifted || gCurrentSection == nullptr) return;
@@ -244,6 +271,12 @@ void BeginRecordPass(int32_t recordTrack, int32_t previousTrack) {
   LiftSectionLastBar();
   gRecording.store(1);
   if (!playing) StartPlayForPass(range);
+  if (InCueRangeMode() && !IsOverdub()) {
+    for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
+      Track* track = GetTrackByIndex(i);
+      if (track != nullptr && IsArmed(track)) SilenceTrackEventsForRecording(track);
+    }
+  }
   SetCurrentTrackIndex(previousTrack);
   RunPendingMessages(kMessagesBeforePass);
   StartRecordPasses();

@@ -312,6 +312,46 @@ TEST_F(RecordTransport, BuildingASongEachTakeRunsAWholeCycleFromItsFirstEvent) {
   }
 }
 
+// Recording over a cue range from bar 2 replaces the track from there on:
+// what the track held is not heard while recording (the track plays on the
+// loopback the keyboard comes in on, so anything it sounded would be
+// recorded again), and afterwards what lies before bar 2 sounds again.
+TEST_F(RecordTransport, CueRangeRecordingSilencesTheTrackUntilPlayEnds) {
+  for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
+    if (i != kArmedTrack) TrackAt(i)->playFlags = uint8_t((TrackAt(i)->playFlags & ~kTrackAudible) | kTrackMute);
+  }
+  const std::vector<Row> before = Rows(TrackAt(kArmedTrack)->eventList, 0, 0x7FFFFFFF);
+  ASSERT_FALSE(Rows(TrackAt(kArmedTrack)->eventList, kBar2, 0x7FFFFFFF).empty());
+  const auto eventFlags = [this] {
+    std::vector<uint8_t> flags;
+    const EventBlock block = EventBlockOf(TrackAt(kArmedTrack)->eventList);
+    for (uint8_t* at = block.start; EventHeadInBlock(reinterpret_cast<TrackEvent*>(at), block.end);) {
+      auto* e = reinterpret_cast<TrackEvent*>(at);
+      if (e->time == 0) break;
+      flags.push_back(e->flags & kEventSilencedForRecording);
+      at += CheckedEventLength(e, block.end);
+    }
+    return flags;
+  };
+  gTransportSettings = kTransportSettingCueRange;
+  SetLocatorTick(&gPunchInLocator, kBar2);
+  Request(kTransportRecordStart);
+  const std::vector<uint8_t> silenced = eventFlags();
+  EXPECT_EQ(silenced, std::vector<uint8_t>(before.size(), kEventSilencedForRecording));
+  EXPECT_TRUE(TrackAt(kArmedTrack)->oldVersionValue & kTrackEventsSilenced);
+  KeyAt(2000, {0xB0, 30, 99});
+  RunClockToTick(kBar4);
+  Request(kTransportStop);
+  SettleTransport();
+  ASSERT_TRUE(TransportAtRest());
+
+  const Handle list = TrackAt(kArmedTrack)->eventList;
+  EXPECT_EQ(Rows(list, kBar2, 0x7FFFFFFF), (std::vector<Row>{{2000, 0xB5, 30, 99, 0}}));
+  EXPECT_EQ(Rows(list, 0, kBar2), RowsOutside(before, kBar2, 0x7FFFFFFF));
+  EXPECT_EQ(eventFlags(), std::vector<uint8_t>(Rows(list, 0, 0x7FFFFFFF).size(), 0));
+  EXPECT_FALSE(TrackAt(kArmedTrack)->oldVersionValue & kTrackEventsSilenced);
+}
+
 TEST_F(RecordTransport, RecordingOnTimeCodeFollowsAnExternalClock) {
   gEngineFlags.fetch_or(kEngineFlagFollowsTimeCode);
   Request(kTransportRecordStart);
