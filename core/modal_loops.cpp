@@ -98,6 +98,12 @@ void PumpMessages(uint16_t flags) {
   gBeepPending = beepPending;
 }
 
+void RunPendingMessages(int limit) {
+  for (int i = 0; i < limit; ++i) {
+    if (DispatchOne(0, 0) != Taken::kMessage) return;
+  }
+}
+
 void PumpMessagesKeepPort(uint16_t flags) {
   const EventRecord event = gEventRecord;
   TbPort* const port = TbPortCurrentGet();

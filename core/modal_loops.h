@@ -23,6 +23,9 @@ extern IdleCallback gIdleCallback;
 // name, holding gBeepPending; stops at once when the program is asked to
 // quit. Not re-entrant.
 void PumpMessages(uint16_t flags);
+// Dispatches at most `limit` waiting messages of any kind, in the order they
+// wait; a quit met on the way is left for the main loop.
+void RunPendingMessages(int limit);
 // PumpMessages with the current event record and drawing port kept.
 void PumpMessagesKeepPort(uint16_t flags);
 // Lets windows repaint and activate with no idle callback in the way.

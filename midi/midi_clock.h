@@ -80,9 +80,11 @@ constexpr uint8_t kEngineFlagMeasuring = 0x10;
 constexpr uint8_t kEngineFlagClockPlays = 0x40;
 constexpr uint8_t kEngineFlagFollowsTimeCode = 0x80;
 // Second engine flags byte: bit 0 an external song position arrived and waits
-// to be applied (the song-position relocation flag).
+// to be applied (the song-position relocation flag); bit 2 recording started
+// while the engine follows time code.
 extern std::atomic<uint8_t> gEngineFlags2;
 constexpr uint8_t kEngineFlag2Relocate = 0x01;
+constexpr uint8_t kEngineFlag2RecordsOnTimeCode = 0x04;
 extern std::atomic<uint8_t> gEngineHold;  // bit 1 suspends the idle servicing
 constexpr uint8_t kEngineHoldIdle = 0x02;
 extern std::atomic<uint8_t> gKeyboardFocus;  // the timer also polls the key map

@@ -1,9 +1,11 @@
 // Input from the devices. Short messages become packets routed to the input
 // destinations; SysEx buffers are put back together into whole messages for
-// recording. A SysEx that overflows the destination's capacity, that cannot
-// be kept for lack of memory, or whose start was never seen is dropped whole
-// (and an overflow is flagged): recording never gets a message with a hole.
+// recording. A SysEx that overflows the destination's capacity or the
+// reassembly room, or whose start was never seen, is dropped whole (and an
+// overflow is flagged): recording never gets a message with a hole.
 #include "midi/midi_devices_input.h"
+
+#include <cstring>
 
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
@@ -19,6 +21,7 @@
 #include "platform/time.h"
 
 SysexInputHeader gSysexInputHeaders[kSysexInputHeaderCount] = {};
+std::atomic<uint32_t> gSysexInputDropped{0};
 
 namespace {
 
@@ -27,11 +30,15 @@ constexpr uint32_t kInputPassTicks = 180;  // 3 s of platform ticks
 constexpr int32_t kReleasePassLimit = 1000;
 constexpr uint8_t kMaxRoutedLength = 10;
 
-// The one reassembly buffer shared by all inputs (their callbacks all run on
-// the dispatcher thread) and whether a message is being put together.
-Handle gSysexReassembly = 0;
-bool gSysexReassembling = false;
+// The devices' slices, and the one reassembly room shared by all inputs
+// (their callbacks all run on the dispatcher thread). The dispatcher thread
+// never allocates: the room is taken with the slices and holds the largest
+// message the hand-over to recording can take; a longer one is dropped.
 uint8_t* gSysexInputBlock = nullptr;
+uint8_t* gSysexReassembly = nullptr;
+int32_t gSysexReassemblyRoom = 0;
+int32_t gSysexReassembled = 0;  // bytes of the message put together so far
+bool gSysexReassembling = false;
 
 bool DefaultInputFilter(uint8_t status) { return status < 0xF8; }
 
@@ -49,12 +56,12 @@ MidiDeviceRecord* RecordAt(int32_t index) {
 }
 
 void EndReassembly() {
-  if (gSysexReassembly != 0) TbHandleDispose(gSysexReassembly);
-  gSysexReassembly = 0;
+  gSysexReassembled = 0;
   gSysexReassembling = false;
 }
 
 void DropMessage(MidiInputQueue* destination) {
+  gSysexInputDropped.fetch_add(1, std::memory_order_relaxed);
   destination->sysexOverflow.store(1, std::memory_order_relaxed);
   destination->sysexCount.store(0, std::memory_order_relaxed);
   EndReassembly();
@@ -82,22 +89,21 @@ void ReassembleSysex(const MidiDeviceRecord* record, const MidiHeader& header, i
     return;
   }
   const bool ends = count > 0 && bytes[count - 1] == 0xF7;
-  const bool pending = gSysexReassembly != 0 && TbHandleSize(gSysexReassembly) > 0;
-  if (!ends || pending) {
-    const OSErr status = gSysexReassembly == 0 ? TbHandleFromBytes(bytes, &gSysexReassembly, count)
-                                               : TbHandleAppendBytes(bytes, gSysexReassembly, count);
-    if (status != noErr) {
+  // A message that ends in its first buffer is handed over from there.
+  if (!ends || gSysexReassembled > 0) {
+    if (count > gSysexReassemblyRoom - gSysexReassembled) {
       DropMessage(destination);
       return;
     }
+    std::memcpy(gSysexReassembly + gSysexReassembled, bytes, size_t(count));
+    gSysexReassembled += count;
   }
   if (!ends) {
     destination->sysexCount.store(taken, std::memory_order_relaxed);
     return;
   }
-  if (gSysexReassembly != 0) {
-    RecordReceivedSysEx(destination, static_cast<const uint8_t*>(TbHandleDeref(gSysexReassembly)),
-                        TbHandleSize(gSysexReassembly));
+  if (gSysexReassembled > 0) {
+    RecordReceivedSysEx(destination, gSysexReassembly, gSysexReassembled);
   } else {
     RecordReceivedSysEx(destination, bytes, count);
   }
@@ -108,6 +114,14 @@ void ReassembleSysex(const MidiDeviceRecord* record, const MidiHeader& header, i
 }
 
 bool InsidePunch(int32_t tick) { return tick >= gPunchInLocator.tick && tick < gPunchOutLocator.tick; }
+
+void TakeReassemblyRoom() {
+  if (gSysexReassembly != nullptr || gSysexInputBufferSize <= 0) return;
+  const int32_t room = SysexHandOverRingSize(gSysexInputBufferSize);
+  gSysexReassembly = static_cast<uint8_t*>(TbPointerNew(room));
+  gSysexReassemblyRoom = gSysexReassembly != nullptr ? room : 0;
+  EndReassembly();
+}
 
 void GiveInputBuffers() {
   int32_t records[kMidiInputRecords];
@@ -278,6 +292,7 @@ void MidiInCallback(HMIDIIN handle, uint32_t message, uintptr_t instance, uintpt
 
 void SetSysexInputBuffers(bool prepare) {
   if (prepare) {
+    TakeReassemblyRoom();
     GiveInputBuffers();
     return;
   }
@@ -288,6 +303,10 @@ void SetSysexInputBuffers(bool prepare) {
     // Only a block that no device holds any more may go.
     TbPointerDispose(gSysexInputBlock);
     gSysexInputBlock = nullptr;
+    TbPointerDispose(gSysexReassembly);
+    gSysexReassembly = nullptr;
+    gSysexReassemblyRoom = 0;
+    EndReassembly();
     return;
   }
 }

@@ -4,6 +4,7 @@
 // on the device layer's dispatcher thread; it only builds records, routes
 // them and queues them.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +30,9 @@ static_assert(offsetof(SysexInputHeader, bufferNumber) == 72);
 static_assert(sizeof(SysexInputHeader) == 80);
 
 extern SysexInputHeader gSysexInputHeaders[kSysexInputHeaderCount];
+// Received SysEx messages dropped whole: longer than the destination or the
+// reassembly room takes.
+extern std::atomic<uint32_t> gSysexInputDropped;
 
 // The input callback of every input; instance is the input's device record.
 void MidiInCallback(HMIDIIN handle, uint32_t message, uintptr_t instance, uintptr_t param1, uintptr_t param2);
@@ -43,6 +47,6 @@ void RouteMidiInput(const MidiPacket* packet, const MidiDeviceRecord* input, int
 // otherwise null.
 MidiInputQueue* NextInputRoute(MidiInputQueue* from, uint32_t hash, bool* found);
 // prepare: gives every open recording input two slices of the SysEx input
-// block. Otherwise takes all SysEx buffers back, output and input, until a
+// block, which also holds the room a message is put together in. Otherwise takes all SysEx buffers back, output and input, until a
 // whole pass finds none in use.
 void SetSysexInputBuffers(bool prepare);

@@ -9,6 +9,7 @@
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/playback_external.h"
+#include "midi/recording.h"
 #include "midi/section_activation.h"
 #include "midi/song_position.h"
 #include "midi/tick_scheduler.h"
@@ -49,6 +50,7 @@ void ResetPlayedSubsection(void*) {
 void ResetTrackAfterPlay(void*) {
   ForEachSubsectionRef(ResetPlayedSubsection, nullptr);
   Track* t = gCurrentTrack;
+  RestoreSilencedTrackEvents(t);
   if ((t->audioFlags & kTrackAudioMuteAtEnd) != 0 && (t->playFlags & kTrackAudible) != 0) {
     t->playFlags = uint8_t((t->playFlags & ~kTrackAudible) | kTrackMute);
     gWindows.InvalidateTracksWindow();

@@ -227,19 +227,19 @@ Handle gSysexRecordBlock = 0;
 // each one.
 constexpr int32_t kHandOverMessages = 4;
 constexpr int32_t kLargestHandOverRing = 1 << 24;
+}  // namespace
 
-int32_t HandOverRingSize(int32_t setting) {
+int32_t SysexHandOverRingSize(int32_t setting) {
   int32_t size = 16;
   while (size < kLargestHandOverRing && size / kHandOverMessages < setting) size *= 2;
   return size;
 }
-}  // namespace
 
 void SetSysExRecording(int32_t step) {
   MidiInputQueue* first = gMidiInputList;
   if (step == 1) {
     if (!(gRecordCriteria & kRecordSysex) || first == nullptr || gSysexInputBufferSize <= 0) return;
-    const int32_t size = HandOverRingSize(gSysexInputBufferSize);
+    const int32_t size = SysexHandOverRingSize(gSysexInputBufferSize);
     if (gSysexRecordBlock == 0) gSysexRecordBlock = TbHandleNew(size);
     if (gSysexRecordBlock == 0 || TbHandleSize(gSysexRecordBlock) != size) {
       DisposeHandleAndClear(&gSysexRecordBlock);

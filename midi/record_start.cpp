@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/app_messages.h"
+#include "core/modal_loops.h"
 #include "core/ui_hooks.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
@@ -20,6 +21,7 @@
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
+#include "model/event_list.h"
 #include "model/event_list_merge.h"
 #include "model/locators.h"
 #include "model/selection.h"
@@ -35,6 +37,10 @@ namespace {
 constexpr uint8_t kTrackArchived = kTrackNeverAudible;
 constexpr uint8_t kRecordingAtOnce = kTransportSettingRecordingAtOnce;
 constexpr int32_t kLastBarDivisor = 12;
+// Windows catch up on what the start of the pass changed (the current
+// track, the lifted last bar) before the buffers are opened, without
+// keeping the pass waiting on a flood of messages.
+constexpr int kMessagesBeforePass = 64;
 
 // The last bar the section had before a pass lifted it out of the way.
 uint16_t gSavedLastBarLow = 0;
@@ -99,6 +105,21 @@ void LiftSectionLastBar() {
   gCurrentSection->lastBarHigh = uint16_t(lastBar >> 16);
 }
 
+void SetEventFlagOnTrack(Track* track, uint8_t flag, bool on) {
+  const EventBlock block = EventBlockOf(track->eventList);
+  for (uint8_t* at = block.start; at != nullptr && EventHeadInBlock(reinterpret_cast<TrackEvent*>(at), block.end);) {
+    auto* event = reinterpret_cast<TrackEvent*>(at);
+    const int32_t length = CheckedEventLength(event, block.end);
+    if (event->time == 0 || length == 0) return;
+    event->flags = on ? uint8_t(event->flags | flag) : uint8_t(event->flags & ~flag);
+    at += length;
+  }
+}
+
+bool InCueRangeMode() {
+  return (gTransportSettings & (kTransportSettingCueRange | kTransportSettingPunchOn)) == kTransportSettingCueRange;
+}
+
 void StartPlayForPass(const RecordRange& range) {
   EnterPlayingState();
   gWindows.TracksWindowPlayStarts();
@@ -111,6 +132,17 @@ void StartPlayForPass(const RecordRange& range) {
 }
 
 }  // namespace
+
+void SilenceTrackEventsForRecording(Track* track) {
+  SetEventFlagOnTrack(track, kEventSilencedForRecording, true);
+  track->oldVersionValue |= kTrackEventsSilenced;
+}
+
+void RestoreSilencedTrackEvents(Track* track) {
+  if ((track->oldVersionValue & kTrackEventsSilenced) == 0) return;
+  SetEventFlagOnTrack(track, kEventSilencedForRecording, false);
+  track->oldVersionValue &= uint16_t(~kTrackEventsSilenced);
+}
 
 void RestoreSectionLastBar() {
   if (!gLastBarLifted || gCurrentSection == nullptr) return;
@@ -239,7 +271,14 @@ void BeginRecordPass(int32_t recordTrack, int32_t previousTrack) {
   LiftSectionLastBar();
   gRecording.store(1);
   if (!playing) StartPlayForPass(range);
+  if (InCueRangeMode() && !IsOverdub()) {
+    for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
+      Track* track = GetTrackByIndex(i);
+      if (track != nullptr && IsArmed(track)) SilenceTrackEventsForRecording(track);
+    }
+  }
   SetCurrentTrackIndex(previousTrack);
+  RunPendingMessages(kMessagesBeforePass);
   StartRecordPasses();
   gStreamSuspendCount.fetch_sub(1);
 }
@@ -269,6 +308,12 @@ bool RecordPassForInput(Track* track, bool firstUse) {
 }
 
 void StartRecordPasses() {
+  // Recording against time code counts as following an external clock from
+  // its first pass on.
+  if (gEngineFlags.load() & kEngineFlagFollowsTimeCode) {
+    gEngineFlags2.fetch_or(kEngineFlag2RecordsOnTimeCode);
+    gExternalSync.store(1);
+  }
   if ((gTransportSettings & kRecordingAtOnce) == 0) AllocateLoopSnapshot();
   SetSysExRecording(1);
   bool firstUse = true;

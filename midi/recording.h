@@ -161,6 +161,9 @@ bool AppendRecordedBytes(MidiInputQueue* queue, const InputEvent& event);
 // (when SysEx is recorded), 2 takes it back, 3 also takes the device
 // buffers back.
 void SetSysExRecording(int32_t step);
+// The bytes of the ring that hands whole SysEx messages over to recording,
+// for the SysEx input buffer size setting.
+int32_t SysexHandOverRingSize(int32_t setting);
 
 // The transport settings byte's punch and range bits (gTransportSettings):
 // punch in/out on, stop playing at the punch-out, and the cue range mode.
@@ -196,6 +199,14 @@ void StartRecordingRoutine();
 // Starts play for a pass over the record range (unless play runs already),
 // clearing the armed tracks over what the pass replaces.
 void BeginRecordPass(int32_t recordTrack, int32_t previousTrack);
+// Recording over a cue range replaces what the track held: its events are
+// kept silent (event flag bit 7, which playback never sends) while the
+// passes run, and the track is marked (bit 2 of its word 14) so that the
+// end of play gives them their voice back.
+constexpr uint8_t kEventSilencedForRecording = 0x80;
+constexpr uint16_t kTrackEventsSilenced = 0x0004;
+void SilenceTrackEventsForRecording(Track* track);
+void RestoreSilencedTrackEvents(Track* track);
 // Gives every armed track's input a record buffer and starts the clock.
 void StartRecordPasses();
 // The record buffer of the input destination the armed track records from;

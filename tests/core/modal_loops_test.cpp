@@ -113,6 +113,22 @@ TEST_F(ModalLoops, PumpDispatchesPostedMessagesInAtMostSixPasses) {
   EXPECT_EQ(SeenOf(kTestMessage), (std::vector<UINT>{6, 7}));
 }
 
+TEST_F(ModalLoops, PendingMessagesRunUpToTheLimitAndStopAtAQuit) {
+  for (WPARAM i = 0; i < 70; ++i) PostMessage(window_, kTestMessage, i, 0);
+  RunPendingMessages(64);
+  const std::vector<UINT> first = SeenOf(kTestMessage);
+  ASSERT_EQ(first.size(), 64u);
+  EXPECT_EQ(first.back(), 63u);
+  gSeen.clear();
+  PostQuitMessage(4);
+  RunPendingMessages(64);
+  // The six left; the quit stays for the main loop.
+  EXPECT_EQ(SeenOf(kTestMessage), (std::vector<UINT>{64, 65, 66, 67, 68, 69}));
+  MSG message;
+  ASSERT_TRUE(PeekMessage(&message, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(message.wParam, 4u);
+}
+
 TEST_F(ModalLoops, PumpGoesThroughTheProgramsMessageHandling) {
   static std::vector<UINT> handled;
   handled.clear();

@@ -42,6 +42,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/resources.h"
+#include "tests/docs/document_file.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
@@ -64,15 +65,7 @@ class DocumentSong : public TrackSong {
 
   void TearDown() override {
     StopAnsweringDialogs();
-    for (DocumentBlockSlot* slot : AllSlots()) {
-      if (slot->presence != 0) TbHandleDispose(slot->presence);
-      *slot = {};
-    }
-    EmptyNotePad();
-    for (int32_t i = 0; i < OutputRecordCount(); ++i) FreeChannelHandles(GetOutputRecord(i));
-    // Reading a document starts an undo history.
-    DropUndoRecords(1, false);
-    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
+    ReleaseDocumentState();
     TrackSong::TearDown();
   }
 
@@ -242,27 +235,8 @@ class DocumentSong : public TrackSong {
     gCurrentTrackNumber = 0;
   }
 
-  static FileSpec SpecOf(const std::string& path) {
-    FileSpec spec = {};
-    EXPECT_EQ(TbPathToFileSpec(path.c_str(), &spec), noErr);
-    return spec;
-  }
-
-  // Writes the open document to the file; the writer's status.
-  static OSErr WriteTo(const std::string& path) {
-    std::remove(path.c_str());
-    NativeFile file = kNoNativeFile;
-    EXPECT_EQ(NativeFileOpen(path.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways, &file),
-              noErr);
-    NativeFileClose(file);
-    const FileSpec spec = SpecOf(path);
-    EXPECT_EQ(OpenSpecAsCurrentFile(&spec), noErr);
-    const OSErr status = WriteDocument();
-    CloseFile(gCurrentFile);
-    gCurrentFile = kNoNativeFile;
-    gFileError = noErr;
-    return status;
-  }
+  static FileSpec SpecOf(const std::string& path) { return DocumentSpecOf(path); }
+  static OSErr WriteTo(const std::string& path) { return WriteDocumentTo(path); }
 
   static std::vector<uint8_t> FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -273,10 +247,7 @@ class DocumentSong : public TrackSong {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
 
-  static void ReadFrom(const std::string& path) {
-    const FileSpec spec = SpecOf(path);
-    ReadDocument(&spec, false, false);
-  }
+  static void ReadFrom(const std::string& path) { ReadDocumentFrom(path); }
 
   // Messages shown since the journal was last cleared.
   static std::vector<std::string> Messages() {

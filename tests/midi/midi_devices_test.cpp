@@ -20,6 +20,7 @@
 #include "midi/midi_packet.h"
 #include "midi/midi_settings.h"
 #include "midi/port_table.h"
+#include "midi/recording.h"
 #include "midi/sysex_send.h"
 #include "midi/transport_state.h"
 #include "platform/files.h"
@@ -347,6 +348,17 @@ class MidiInputsTest : public MidiDevicesTest {
     EXPECT_EQ(gMidiSetup.inputs[0].handle, 0u);  // cleared by the close callback
     MidiDevicesTest::TearDown();
   }
+  // SysEx recording into the destination's buffer, with the one recording
+  // input given two device buffers of 100 bytes.
+  void RecordSysexInto(std::vector<uint8_t>* recorded) {
+    queue_.sysexBuffer = recorded->data();
+    queue_.sysexCapacity = int32_t(recorded->size());
+    gRecordCriteria = kRecordSysex;
+    gPunchInLocator.tick = 1;
+    gPunchOutLocator.tick = 1000;
+    gSysexInputBufferSize = 200;
+    SetSysexInputBuffers(true);
+  }
   std::vector<InputEvent> Drain() {
     std::vector<InputEvent> events;
     while (const InputEvent* event = ReadInputQueue(&queue_)) events.push_back(*event);
@@ -408,13 +420,7 @@ TEST_F(MidiInputsTest, InputForAnotherSourceIsOnlyMatchedNotQueued) {
 TEST_F(MidiInputsTest, SysexAcrossThreeBuffersIsRecordedOnce) {
   ASSERT_EQ(OpenMidiDevices(), MMSYSERR_NOERROR);
   std::vector<uint8_t> recorded(1000, 0);
-  queue_.sysexBuffer = recorded.data();
-  queue_.sysexCapacity = int32_t(recorded.size());
-  gRecordCriteria = kRecordSysex;
-  gPunchInLocator.tick = 1;
-  gPunchOutLocator.tick = 1000;
-  gSysexInputBufferSize = 200;  // one recording input: two buffers of 100
-  SetSysexInputBuffers(true);
+  RecordSysexInto(&recorded);
   std::vector<uint8_t> sysex(250);
   for (size_t i = 0; i < sysex.size(); ++i) sysex[i] = uint8_t(i % 100);
   sysex.front() = 0xF0;
@@ -450,6 +456,50 @@ TEST_F(MidiInputsTest, SysexAcrossThreeBuffersIsRecordedOnce) {
   EXPECT_EQ(recorded[0], 0);
   SetSysexInputBuffers(false);
   for (const SysexInputHeader& header : gSysexInputHeaders) EXPECT_EQ(header.header.data, nullptr);
+}
+
+// The dispatcher thread puts messages together in the room that came with
+// the device buffers: one that spans many buffers and fits arrives whole,
+// one longer than the room is dropped and counted, never grown into.
+TEST_F(MidiInputsTest, SysexLongerThanTheReassemblyRoomIsDroppedAndCounted) {
+  ASSERT_EQ(OpenMidiDevices(), MMSYSERR_NOERROR);
+  std::vector<uint8_t> recorded(8192, 0);
+  RecordSysexInto(&recorded);
+  const int32_t room = SysexHandOverRingSize(gSysexInputBufferSize);
+  struct Case {
+    int32_t bytesAfterStart;
+    bool arrives;
+  };
+  for (const Case& c : {Case{room, true}, Case{room + 1, false}, Case{150, true}}) {
+    SCOPED_TRACE(c.bytesAfterStart);
+    std::fill(recorded.begin(), recorded.end(), 0);
+    queue_.record.sysexHead.store(0);
+    queue_.record.sysexTail.store(0);
+    queue_.sysexOverflow.store(0);
+    queue_.sysexCount.store(0);
+    const uint32_t droppedBefore = gSysexInputDropped.load();
+    std::vector<uint8_t> sysex(size_t(c.bytesAfterStart) + 1);
+    for (size_t i = 0; i < sysex.size(); ++i) sysex[i] = uint8_t(i % 127);
+    sysex.front() = 0xF0;
+    sysex.back() = 0xF7;
+    ASSERT_EQ(MidiLoopbackInject(0, sysex.data(), int32_t(sysex.size())), MMSYSERR_NOERROR);
+    if (c.arrives) {
+      ASSERT_TRUE(WaitUntil([&] { return queue_.sysexCount.load() == c.bytesAfterStart; }));
+      int32_t count = 0;
+      std::memcpy(&count, recorded.data(), sizeof count);
+      EXPECT_EQ(count, c.bytesAfterStart);
+      EXPECT_TRUE(std::equal(sysex.begin() + 1, sysex.end(), recorded.begin() + sizeof count));
+      EXPECT_EQ(gSysexInputDropped.load(), droppedBefore);
+      const InputEvent* handed = ReadInputQueue(&queue_);
+      ASSERT_NE(handed, nullptr);
+      EXPECT_EQ(handed->status, 0xF0);
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return gSysexInputDropped.load() == droppedBefore + 1; }));
+      EXPECT_EQ(queue_.sysexOverflow.load(), 1);
+      EXPECT_EQ(recorded[0], 0);
+    }
+  }
+  SetSysexInputBuffers(false);
 }
 
 TEST_F(MidiInputsTest, ClosingAnInputThatHoldsBuffersSucceedsAfterResets) {

@@ -14,8 +14,12 @@
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
 #include "midi/thru.h"
+#include "model/track_records.h"
 #include "model/event_list_merge.h"
+#include "model/iterators.h"
+#include "model/section_lifecycle.h"
 #include "model/selection_range.h"
+#include "tests/docs/document_file.h"
 #include "tests/midi/event_rows.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/support/wait_until.h"
@@ -71,6 +75,7 @@ class RecordTransport : public TransportSong {
       EXPECT_EQ(midiInClose(handle), MMSYSERR_NOERROR);
     }
     gMidiSetup.inputs[0] = {};
+    ReleaseDocumentState();
     TransportSong::TearDown();
     gMidiInputList = nullptr;
     gRecordCriteria = 0;
@@ -121,6 +126,19 @@ class RecordTransport : public TransportSong {
     }
     SetCurrentTrackIndex(kArmedTrack);
     ASSERT_EQ(MergeEventsInRange(1, 0x7FFFFFFF, 0, true), noErr);
+  }
+  // Saves the song, empties every track and opens the saved file again:
+  // whatever the tests then find was read back from the file.
+  void SaveAndReopen(const char* folder) {
+    const std::string path = MakeTestFolder(folder) + "/song.bysq";
+    gDocHeader.clocksPerQuarter = uint16_t(gClocksPerQuarter);
+    ASSERT_EQ(WriteDocumentTo(path), noErr);
+    ForEachTrack(ClearTrackContents, nullptr);
+    ASSERT_TRUE(Rows(TrackAt(kArmedTrack)->eventList, 0, 0x7FFFFFFF).empty());
+    MessageJournalClear();
+    ReadDocumentFrom(path);
+    EXPECT_TRUE(MessageJournalEntries().empty()) << MessageJournalEntries()[0].text;
+    SelectSectionByIndex(0);
   }
   // Steps the clock through the cycle's jump back to its start.
   static void RunThroughCycleJump() {
@@ -177,6 +195,7 @@ TEST_F(RecordTransport, PunchedPassAfterACountInRecordsWhatThePunchWindowHolds) 
       {1900, 0x95, 55, 70, 192},     {2300, 0xB5, 11, 1, 0},    {2300, 0xB5, 11, 2, 0},
       {2300, 0xB5, 11, 3, 0},        {2500, 0x40, 0xF0, 0xF7, 20}, {2700, 0xC5, 9, 0, 0},
   };
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen("punched"));
   const Handle list = TrackAt(kArmedTrack)->eventList;
   EXPECT_EQ(Rows(list, kBar2, kBar4), recorded);
   EXPECT_EQ(RowsOutside(Rows(list, 0, 0x7FFFFFFF), kBar2, kBar4), RowsOutside(before, kBar2, kBar4));
@@ -247,6 +266,8 @@ TEST_F(RecordTransport, LoopPassesLandOnNamedTakesAndANoteHeldAcrossTheCycleEnds
   SettleTransport();
   ASSERT_TRUE(TransportAtRest());
 
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen("takes"));
+  ASSERT_EQ(gCurrentSection->trackCount, tracksBefore + 2);
   const std::vector<std::vector<Row>> takes = {
       {{100, 0x95, 60, 100, 100}, {3000, 0x95, 62, 90, (kLoopEnd - 3000) + (50 - 1)}},
       {{500, 0x95, 64, 80, 100}},
@@ -289,6 +310,59 @@ TEST_F(RecordTransport, BuildingASongEachTakeRunsAWholeCycleFromItsFirstEvent) {
   for (size_t take = 0; take < std::size(takeTracks); ++take) {
     EXPECT_EQ(Rows(TrackAt(takeTracks[take])->eventList, 1, kLoopEnd), takes[take]) << take;
   }
+}
+
+// Recording over a cue range from bar 2 replaces the track from there on:
+// what the track held is not heard while recording (the track plays on the
+// loopback the keyboard comes in on, so anything it sounded would be
+// recorded again), and afterwards what lies before bar 2 sounds again.
+TEST_F(RecordTransport, CueRangeRecordingSilencesTheTrackUntilPlayEnds) {
+  for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
+    if (i != kArmedTrack) TrackAt(i)->playFlags = uint8_t((TrackAt(i)->playFlags & ~kTrackAudible) | kTrackMute);
+  }
+  const std::vector<Row> before = Rows(TrackAt(kArmedTrack)->eventList, 0, 0x7FFFFFFF);
+  ASSERT_FALSE(Rows(TrackAt(kArmedTrack)->eventList, kBar2, 0x7FFFFFFF).empty());
+  const auto eventFlags = [this] {
+    std::vector<uint8_t> flags;
+    const EventBlock block = EventBlockOf(TrackAt(kArmedTrack)->eventList);
+    for (uint8_t* at = block.start; EventHeadInBlock(reinterpret_cast<TrackEvent*>(at), block.end);) {
+      auto* e = reinterpret_cast<TrackEvent*>(at);
+      if (e->time == 0) break;
+      flags.push_back(e->flags & kEventSilencedForRecording);
+      at += CheckedEventLength(e, block.end);
+    }
+    return flags;
+  };
+  gTransportSettings = kTransportSettingCueRange;
+  SetLocatorTick(&gPunchInLocator, kBar2);
+  Request(kTransportRecordStart);
+  const std::vector<uint8_t> silenced = eventFlags();
+  EXPECT_EQ(silenced, std::vector<uint8_t>(before.size(), kEventSilencedForRecording));
+  EXPECT_TRUE(TrackAt(kArmedTrack)->oldVersionValue & kTrackEventsSilenced);
+  KeyAt(2000, {0xB0, 30, 99});
+  RunClockToTick(kBar4);
+  Request(kTransportStop);
+  SettleTransport();
+  ASSERT_TRUE(TransportAtRest());
+
+  const Handle list = TrackAt(kArmedTrack)->eventList;
+  EXPECT_EQ(Rows(list, kBar2, 0x7FFFFFFF), (std::vector<Row>{{2000, 0xB5, 30, 99, 0}}));
+  EXPECT_EQ(Rows(list, 0, kBar2), RowsOutside(before, kBar2, 0x7FFFFFFF));
+  EXPECT_EQ(eventFlags(), std::vector<uint8_t>(Rows(list, 0, 0x7FFFFFFF).size(), 0));
+  EXPECT_FALSE(TrackAt(kArmedTrack)->oldVersionValue & kTrackEventsSilenced);
+}
+
+TEST_F(RecordTransport, RecordingOnTimeCodeFollowsAnExternalClock) {
+  gEngineFlags.fetch_or(kEngineFlagFollowsTimeCode);
+  Request(kTransportRecordStart);
+  EXPECT_EQ(gExternalSync.load(), 1);
+  EXPECT_TRUE(gEngineFlags2.load() & kEngineFlag2RecordsOnTimeCode);
+  Request(kTransportStop);
+  SettleTransport();
+  EXPECT_TRUE(TransportAtRest());
+  gEngineFlags.fetch_and(uint8_t(~kEngineFlagFollowsTimeCode));
+  gEngineFlags2.store(0);
+  gExternalSync.store(0);
 }
 
 TEST_F(RecordTransport, ARecordRequestThatCannotRecordSaysWhyAndChangesNothing) {
