@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -139,11 +140,26 @@ TEST_F(PlaybackEdit, EventsInsertedAndDeletedWhilePlayingAreSentExactlyOnce) {
   Request(kTransportPlay);
   ASSERT_TRUE(IsMidiClockPlaying());
   std::atomic<bool> clockOn{true};
+  // A track under edit is silent, and what fell due meanwhile goes out at the
+  // first tick after the bracket. The song ending inside a bracket would
+  // leave nothing to send it at, however slowly this thread is scheduled:
+  // while a bracket is open the clock stops short of the last ticks (a step
+  // runs at most three when it owes some), so that at least one tick follows
+  // every bracket.
+  std::mutex gate;
+  bool editOpen = false;
+  const auto setEditOpen = [&](bool open) {
+    std::lock_guard<std::mutex> hold(gate);
+    editOpen = open;
+  };
   std::thread clock([&] {
     // Like the timer thread: one period, then the lock stays free until the
     // next one.
     while (clockOn.load()) {
-      if (IsMidiClockPlaying()) MmTimerStep(1);
+      {
+        std::lock_guard<std::mutex> hold(gate);
+        if (IsMidiClockPlaying() && !(editOpen && gTickCount.load() >= kEditSongEnd - 4)) MmTimerStep(1);
+      }
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   });
@@ -159,6 +175,7 @@ TEST_F(PlaybackEdit, EventsInsertedAndDeletedWhilePlayingAreSentExactlyOnce) {
   while (IsMidiClockPlaying()) {
     if (++passes % 8 == 0) ServicePass();
     SetCurrentTrackIndex(kNotesTrack);
+    setEditOpen(true);
     BeginTrackEdit();
     const int32_t now = gTickCount.load();
     const int32_t tick = now + kInsertAhead + int32_t(inserted.size() * 37 % 200);
@@ -185,6 +202,7 @@ TEST_F(PlaybackEdit, EventsInsertedAndDeletedWhilePlayingAreSentExactlyOnce) {
       }
     }
     EndTrackEdit();
+    setEditOpen(false);
   }
   SettleTransport();
   clockOn.store(false);
