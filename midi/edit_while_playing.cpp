@@ -52,8 +52,8 @@ constexpr uint16_t kSectionNumberPlayedCopy = 0xFFFF;
 constexpr int16_t kMiscSubWord = 30;   // "Sub " (entry 31)
 constexpr int16_t kMiscSectWord = 31;  // "Sect " (entry 32)
 
-// What a bracket remembers of a playing track when it opens: the tick of
-// the first event the clock had not sent yet, the track's play tick, and the
+// What a bracket remembers of a playing track when it opens: the first tick
+// whose events the clock had not sent yet, the track's play tick, and the
 // number of song ticks and cycle jumps played so far. A bracket covers the
 // current track and, for a linked copy, the tracks of the played section at
 // the same index: a handful at most.
@@ -108,18 +108,21 @@ int32_t LastSentTick(const Track* track) {
   return lookup > tick ? lookup : tick;
 }
 
-// The first event the clock has not sent: the one its position names (the
-// clock always sends every event of a tick together), else the tick after
-// the last one it looked up.
+// The first tick whose events the clock has not sent: the tick after the
+// last one it looked up, or earlier when its position still names an event
+// that a catch-up left due and no tick has sent yet. Not the position's time
+// alone: that may lie far ahead, and an event the edit inserts between the
+// two would be passed over.
 int32_t NextUnsentTick(Track* track, uint8_t (&slot)[8]) {
+  const int32_t afterLastSent = LastSentTick(track) + 1;
   const auto* position = static_cast<const TrackEvent*>(LoadRunTimePointer(slot));
   const EventBlock block = EventBlockOf(track->eventList);
   const auto* at = reinterpret_cast<const uint8_t*>(position);
   if (position != nullptr && block.start != nullptr && at >= block.start && at < block.end &&
-      EventHeadInBlock(position, block.end) && position->time != 0) {
+      EventHeadInBlock(position, block.end) && position->time != 0 && position->time < afterLastSent) {
     return position->time;
   }
-  return LastSentTick(track) + 1;
+  return afterLastSent;
 }
 
 uint8_t (&PlayListSlot(Track* track))[8] {

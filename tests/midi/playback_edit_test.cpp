@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -66,6 +67,72 @@ class PlaybackEdit : public TransportSong {
   }
 };
 
+// The clock stepped by hand on this thread, so that each interleaving of an
+// edit with the clock is exact. The track's next event when the bracket
+// opens lies far ahead (the song's note at 385, after ticks 97 and 193 have
+// played): a note inserted before it, up to the tick the clock has reached,
+// must still be sent once, on time when the clock did not pass it during the
+// bracket, else at the first tick after the bracket closed (also when a
+// second bracket opens and closes before that tick).
+TEST_F(PlaybackEdit, NoteInsertedBeforeTheTracksNextEventIsSentOnce) {
+  struct Case {
+    int32_t openAt;       // the clock's tick when the bracket opens
+    int32_t insertAt;     // the inserted note's tick
+    int32_t clockInEdit;  // the tick the clock reaches while the bracket is open
+    int32_t sentAt;
+    bool reopen;          // a second, empty bracket before the clock's next tick
+  };
+  const Case cases[] = {
+      {200, 300, 200, 300, false},  // well before the next event
+      {200, 201, 200, 201, false},  // the very next tick
+      {200, 384, 200, 384, false},  // just before the next event
+      {200, 250, 260, 261, false},  // passed while the bracket was open: sent late
+      {200, 250, 260, 261, true},   // still owed when the second bracket opens
+      {385, 386, 385, 386, false},  // next event after the clock's own
+  };
+  const NoteKey key{30, kFirstInsertedVelocity};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "open at " << c.openAt << ", insert at " << c.insertAt << ", clock at "
+                                    << c.clockInEdit << (c.reopen ? ", reopened" : ""));
+    ClearSent();
+    Request(kTransportPlay);
+    ASSERT_TRUE(IsMidiClockPlaying());
+    RunClockToTick(c.openAt);
+    ASSERT_EQ(gTickCount.load(), c.openAt);
+    SetCurrentTrackIndex(kNotesTrack);
+    BeginTrackEdit();
+    const auto record = NoteRecord(c.insertAt, 0x90, uint8_t(key.first), uint8_t(key.second), 10);
+    ASSERT_EQ(GrowTrackEvents(int32_t(record.size())), noErr);
+    ASSERT_EQ(InsertEventBytes(c.insertAt, record.data(), int32_t(record.size())), noErr);
+    RunClockToTick(c.clockInEdit);
+    EndTrackEdit();
+    if (c.reopen) {
+      BeginTrackEdit();
+      EndTrackEdit();
+    }
+    RunClockToTick(kBar3 - 1);
+    Request(kTransportStop);
+    SettleTransport();
+    ASSERT_TRUE(TransportAtRest());
+
+    const std::vector<SentMessage> sent = Sent(0);
+    std::vector<int32_t> sentAt;
+    for (const SentMessage& m : sent) {
+      if (IsNoteOn(m) && m.bytes[1] == key.first && m.bytes[2] == key.second) sentAt.push_back(m.tick);
+    }
+    EXPECT_EQ(sentAt, std::vector<int32_t>{c.sentAt});
+    const NoteKey songNote{67, 50};  // the track's own next event
+    EXPECT_EQ(NotesOnChannel1(sent)[songNote], 1);
+
+    // The next case starts from the song as it was.
+    gCurrentEvent = FindNote(c.insertAt, key);
+    ASSERT_NE(gCurrentEvent, nullptr);
+    DeleteCurrentEvent();
+    TbHandleResize(gCurrentTrack->eventList, TbHandleSize(gCurrentTrack->eventList) - kLongEventSize);
+    LocateSongPosition(1);
+  }
+}
+
 TEST_F(PlaybackEdit, EventsInsertedAndDeletedWhilePlayingAreSentExactlyOnce) {
   // The song's own notes on the edited track, before the end.
   std::map<NoteKey, int32_t> expected = {{{60, 100}, 1}, {{64, 90}, 1}, {{62, 70}, 1}, {{65, 60}, 1}, {{67, 50}, 1}};
@@ -73,11 +140,26 @@ TEST_F(PlaybackEdit, EventsInsertedAndDeletedWhilePlayingAreSentExactlyOnce) {
   Request(kTransportPlay);
   ASSERT_TRUE(IsMidiClockPlaying());
   std::atomic<bool> clockOn{true};
+  // A track under edit is silent, and what fell due meanwhile goes out at the
+  // first tick after the bracket. The song ending inside a bracket would
+  // leave nothing to send it at, however slowly this thread is scheduled:
+  // while a bracket is open the clock stops short of the last ticks (a step
+  // runs at most three when it owes some), so that at least one tick follows
+  // every bracket.
+  std::mutex gate;
+  bool editOpen = false;
+  const auto setEditOpen = [&](bool open) {
+    std::lock_guard<std::mutex> hold(gate);
+    editOpen = open;
+  };
   std::thread clock([&] {
     // Like the timer thread: one period, then the lock stays free until the
     // next one.
     while (clockOn.load()) {
-      if (IsMidiClockPlaying()) MmTimerStep(1);
+      {
+        std::lock_guard<std::mutex> hold(gate);
+        if (IsMidiClockPlaying() && !(editOpen && gTickCount.load() >= kEditSongEnd - 4)) MmTimerStep(1);
+      }
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   });
@@ -93,6 +175,7 @@ TEST_F(PlaybackEdit, EventsInsertedAndDeletedWhilePlayingAreSentExactlyOnce) {
   while (IsMidiClockPlaying()) {
     if (++passes % 8 == 0) ServicePass();
     SetCurrentTrackIndex(kNotesTrack);
+    setEditOpen(true);
     BeginTrackEdit();
     const int32_t now = gTickCount.load();
     const int32_t tick = now + kInsertAhead + int32_t(inserted.size() * 37 % 200);
@@ -119,6 +202,7 @@ TEST_F(PlaybackEdit, EventsInsertedAndDeletedWhilePlayingAreSentExactlyOnce) {
       }
     }
     EndTrackEdit();
+    setEditOpen(false);
   }
   SettleTransport();
   clockOn.store(false);
