@@ -55,6 +55,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/colours.h"
 #include "ui/file_choosers.h"
+#include "ui/preference_settings.h"
 #include "ui/screen_display.h"
 #include "ui/window_creation.h"
 #include "ui/window_layout.h"
@@ -295,6 +296,7 @@ int AppWinMain(const ProgramArguments& arguments) {
 
   UsePreferencesFile(kResPermReadWrite);
   LoadRememberedFolders();
+  LoadPreferenceRecords();
   StartUpUserInterface();
   SetFocus(gFrameWindow);
 

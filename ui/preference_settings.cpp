@@ -136,3 +136,41 @@ OSErr AccessVstPluginsPathKey(bool write, uint8_t* text, int32_t size) {
 }
 
 SchemeSettingsHooks gSchemeSettings = {SetEditorColors, StoreSchemeColor, OpenPreferencesResources};
+
+namespace {
+
+// A record of exactly `size` bytes into `into`; false when it is missing or
+// of another size.
+bool LoadRecordOfSize(int16_t id, void* into, int32_t size) {
+  const Handle record = LoadBmidRecord(id);
+  if (record == 0) return false;
+  const bool fits = TbHandleSize(record) == size;
+  if (fits) std::memcpy(into, TbHandleDeref(record), size_t(size));
+  TbHandleDispose(record);
+  return fits;
+}
+
+// A length-prefixed path record into a 256-byte buffer, bounded by the
+// record's own size.
+void LoadPathRecord(int16_t id, uint8_t (&path)[256]) {
+  const Handle record = LoadBmidRecord(id);
+  if (record == 0) return;
+  const int32_t size = TbHandleSize(record);
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(record));
+  if (size >= 1 && bytes[0] < size) std::memcpy(path, bytes, size_t(bytes[0]) + 1);
+  TbHandleDispose(record);
+}
+
+}  // namespace
+
+void LoadPreferenceRecords() {
+  LoadRecordOfSize(kMp3SettingsRecordId, gMp3ExportSettings, kMp3SettingsBytes);
+  LoadPathRecord(kVstPluginPathRecordId, gVstPluginPath);
+  LoadPathRecord(kAltAudioPathRecordId, gAltAudioPath);
+  uint8_t overview[kOverviewRecordBytes];
+  if (LoadRecordOfSize(kWindowOverviewRecordId, overview, kOverviewRecordBytes)) {
+    gOverviewKeys = overview[0];
+    gOverviewQuality = overview[1];
+    gOverviewFlags = LoadField<uint16_t>(overview, 2);
+  }
+}

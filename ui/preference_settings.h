@@ -84,6 +84,8 @@ ColourSetting GetSchemeColourSetting(int16_t entry);
 extern uint8_t gOverviewKeys;
 extern uint8_t gOverviewQuality;
 extern uint16_t gOverviewFlags;
+// The window-overview record: keys, quality, then the 16-bit flags.
+constexpr int32_t kOverviewRecordBytes = 4;
 constexpr uint16_t kOverviewLiveUpdate = 0x0001;
 extern int16_t gHorizontalScrollButton;
 
@@ -114,3 +116,9 @@ void ReleaseTagDefaults();
 // of the buffer, reading fills it (at most size - 1 characters after the
 // length byte). The registry status.
 OSErr AccessVstPluginsPathKey(bool write, uint8_t* text, int32_t size);
+
+// Start-up: the records the Preferences dialog saves beside the stream (the
+// MP3 export settings, the two folders and the window-overview options)
+// come back into these settings. A missing record, or one whose size is not
+// its own, leaves the setting as it is.
+void LoadPreferenceRecords();

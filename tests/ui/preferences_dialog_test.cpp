@@ -238,6 +238,31 @@ TEST_F(PreferencesDialog, SaveWritesTheStreamAndTheRecordsReadBackFromTheFiles) 
   EXPECT_EQ(Text(GetPStringListItem(tags, text, 47)), "%title");
   EXPECT_EQ(Text(GetPStringListItem(tags, text, 59)), "");  // the automatic year
   TbHandleDispose(tags);
+
+  // The next start takes the records back into the settings.
+  std::memset(gMp3ExportSettings, 0, sizeof gMp3ExportSettings);
+  std::memset(gVstPluginPath, 0, sizeof gVstPluginPath);
+  gOverviewKeys = 0, gOverviewQuality = 0, gOverviewFlags = 0;
+  LoadPreferenceRecords();
+  EXPECT_EQ(LoadField<int32_t>(gMp3ExportSettings, kMp3BitRateAt), 128);
+  EXPECT_EQ(LoadField<int32_t>(gMp3ExportSettings, kMp3MaxBitRateAt), 128000);
+  EXPECT_EQ(Text(gVstPluginPath), "/opt/vst/fx/");
+  EXPECT_EQ(gOverviewKeys, 0x09);
+  EXPECT_EQ(gOverviewQuality, 3);
+  EXPECT_EQ(gOverviewFlags, kOverviewLiveUpdate);
+}
+
+TEST_F(PreferencesDialog, RecordsOfTheWrongSizeLeaveTheSettingsAsTheyAre) {
+  const uint8_t longPath[] = "\x40short";  // claims 64 characters in a record of 7 bytes
+  const uint8_t overview[3] = {1, 2, 3};
+  ASSERT_EQ(SaveBmidRecord(kVstPluginPathRecordId, longPath, 7, nullptr), noErr);
+  ASSERT_EQ(SaveBmidRecord(kWindowOverviewRecordId, overview, sizeof overview, nullptr), noErr);
+  const uint8_t vstPath[] = "\x05/vst/";
+  std::memcpy(gVstPluginPath, vstPath, sizeof vstPath);
+  gOverviewKeys = 0x21;
+  LoadPreferenceRecords();
+  EXPECT_EQ(Text(gVstPluginPath), "/vst/");
+  EXPECT_EQ(gOverviewKeys, 0x21);
 }
 
 TEST_F(PreferencesDialog, TheMidiInputBufferIsAPowerOfTwoFrom64Up) {
