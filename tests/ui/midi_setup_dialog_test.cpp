@@ -167,6 +167,9 @@ TEST_F(MidiSetupDialog, ChoosingTheSyncInputAgainClearsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The last case's OK opened the sync input: it is closed before its
+    // record is replaced, or it would go on delivering into the new one.
+    CloseMidiDevices();
     gMidiSetup.syncInput = MidiDeviceRecord{};
     std::strcpy(gMidiSetup.syncInput.name, kLoopback2);
     gMidiSetup.syncInput.hash = HashDeviceName(kLoopback2, false);
