@@ -4,6 +4,7 @@
 // documents handed over by another instance and the end of the session.
 #include "app/frame_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/about_window.h"
@@ -29,6 +30,7 @@
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "ui/drawing_ports.h"
+#include "ui/numeric_entry.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
@@ -36,12 +38,18 @@
 uint8_t gRefreshRateSetting = 0;
 uint8_t gDeviceChangePending = 0;
 uint32_t gIdleHoldOffTick = 0;
+uint32_t gResumeTick = 0;
 
 namespace {
 
 constexpr int32_t kMaxTickTasks = 4;
 void (*gTickTasks[kMaxTickTasks])() = {};
 constexpr uint32_t kIdleHoldOffTicks = 60;
+// After a resume the system shuffles windows about while displays come
+// back; the program keeps them where the user left them this long.
+constexpr uint32_t kResumeFreezeTicks = 1200;
+constexpr uint16_t kCommandFirstArrowKey = 87, kCommandLastArrowKey = 90;
+constexpr LPARAM kAltHeld = 0x20000000;
 
 bool IsPlaying() { return gMidiTimer.mode > kClockModeIdle; }
 
@@ -52,8 +60,26 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (id == kCommandQuit) return FrameWindowProc(window, WM_CLOSE, 0, lParam);
+  // The accelerators for Alt with the arrow keys: odd ids step down, even up.
+  if (id >= kCommandFirstArrowKey && id <= kCommandLastArrowKey)
+    return gWindowProcedures.ChildWindowMessage(window, WM_CHAR, (id & 1) ? 0x1F : 0x1E, kAltHeld, false);
   if (DispatchMenuCommandId(id)) return 0;
   return DefWindowProc(window, WM_COMMAND, wParam, lParam);
+}
+
+LRESULT OnPowerBroadcast(WPARAM event) {
+  if (event == PBT_APMSUSPEND) {
+    gAppStateBits |= kAppStateSuspending;
+    return 1;
+  }
+  if (event == PBT_APMRESUMEAUTOMATIC) {
+    if (gAppStateBits & kAppStateSuspending) {
+      gAppStateBits &= uint8_t(~kAppStateSuspending);
+      gResumeTick = std::max<uint32_t>(TbTicks(), 1);  // 0 means no resume
+    }
+    return 1;
+  }
+  return 0;
 }
 
 LRESULT OnClose(HWND window) {
@@ -174,6 +200,13 @@ void RunIdleUpdates() {
   if (TbResourceFileCurrent() != resources) TbResourceFileUse(resources);
 }
 
+void OnFramePosChanging(HWND, WINDOWPOS* pos) {
+  if (pos == nullptr) return;
+  const bool frozen = gResumeTick != 0 && int32_t(TbTicks() - gResumeTick) < int32_t(kResumeFreezeTicks);
+  if ((pos->flags & SWP_ASYNCWINDOWPOS) || frozen)
+    pos->flags |= SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+}
+
 void UpdateFrameScrollInfo() {
   if (!(gAppStateBits & kAppStateUiStarted) || gFrameWindow == 0) return;
   RECT client;
@@ -235,6 +268,14 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_EXITMENULOOP:
       gAppStateBits &= uint8_t(~kAppStateMenuTracking);
       return DefWindowProc(window, message, wParam, lParam);
+    case WM_WINDOWPOSCHANGING:
+      OnFramePosChanging(window, reinterpret_cast<WINDOWPOS*>(lParam));
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+      gResumeTick = 0;
+      CommitNumericEntry();
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_POWERBROADCAST: return OnPowerBroadcast(wParam);
     case WM_DEVICECHANGE:
       if (!gQuitRequested) ++gDeviceChangePending;
       return DefWindowProc(window, message, wParam, lParam);

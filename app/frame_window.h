@@ -20,12 +20,21 @@ extern uint8_t gDeviceChangePending;
 // the service pass (0: none).
 extern uint32_t gIdleHoldOffTick;
 
+// The platform tick of the last resume from suspend (0: none); until 1200
+// ticks have passed or the user clicks a window frame, the program's
+// windows keep their places.
+extern uint32_t gResumeTick;
+
 void RegisterFrameWindowClass();
 void RegisterChildWindowClass();
 // The frame, hidden until the window layout places it; false when it could
 // not be made.
 bool CreateFrameWindow();
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Holds program-initiated moves of the frame and the floating windows still
+// while the windows are frozen after a resume; asynchronous moves always.
+void OnFramePosChanging(HWND window, WINDOWPOS* pos);
 
 // Mode 0 sets the timer with the rate's period, mode 1 kills it; 0 or the
 // failure.

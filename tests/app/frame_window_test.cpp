@@ -1,0 +1,127 @@
+// The frame's procedure on the headless window layer: suspend and resume,
+// the window freeze after a resume and the arrow-key accelerators.
+#include "app/frame_window.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/program_shell.h"
+#include "core/ui_hooks.h"
+#include "platform/time.h"
+#include "platform/win/input.h"
+#include "platform/win/message.h"
+#include "platform/win/win_messages.h"
+#include "platform/win/window.h"
+#include "tests/app/frame_fixture.h"
+#include "ui/window_hooks.h"
+
+namespace {
+
+struct ChildCall {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<ChildCall> gChildCalls;
+
+LRESULT RecordChildMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, bool) {
+  gChildCalls.push_back({message, wParam, lParam});
+  return 0;
+}
+
+class FrameWindow : public FrameFixture {
+ protected:
+  void SetUp() override {
+    FrameFixture::SetUp();
+    SetWindowPos(gFrameWindow, 0, 10, 20, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    gAppStateBits = 0;
+    gResumeTick = 0;
+    gChildCalls.clear();
+    savedHooks_ = gWindowProcedures;
+    gWindowProcedures.ChildWindowMessage = RecordChildMessage;
+  }
+  void TearDown() override {
+    gWindowProcedures = savedHooks_;
+    gAppStateBits = 0;
+    gResumeTick = 0;
+    FrameFixture::TearDown();
+  }
+  static RECT FrameRect() {
+    RECT r;
+    GetWindowRect(gFrameWindow, &r);
+    return r;
+  }
+  static LRESULT Power(WPARAM event) { return SendMessage(gFrameWindow, WM_POWERBROADCAST, event, 0); }
+  WindowProcedureHooks savedHooks_{};
+};
+
+TEST_F(FrameWindow, SuspendHoldsTheServicePassUntilResume) {
+  EXPECT_EQ(Power(0x000A), 0) << "other power events are not handled";
+  EXPECT_EQ(Power(PBT_APMSUSPEND), 1);
+  EXPECT_TRUE(gAppStateBits & kAppStateSuspending);
+  RequestWindowUpdate(5);
+  RunIdleUpdates();
+  EXPECT_TRUE(gPendingWindowUpdates.load() & (1u << 5)) << "no redraw while the computer suspends";
+
+  EXPECT_EQ(Power(PBT_APMRESUMEAUTOMATIC), 1);
+  EXPECT_FALSE(gAppStateBits & kAppStateSuspending);
+  EXPECT_NE(gResumeTick, 0u);
+  RunIdleUpdates();
+  EXPECT_FALSE(gPendingWindowUpdates.load() & (1u << 5));
+
+  const uint32_t resumed = gResumeTick;
+  EXPECT_EQ(Power(PBT_APMRESUMEAUTOMATIC), 1);
+  EXPECT_EQ(gResumeTick, resumed) << "a resume without a suspend keeps the first resume's tick";
+}
+
+TEST_F(FrameWindow, WindowsKeepTheirPlacesForTwentySecondsAfterAResume) {
+  Power(PBT_APMSUSPEND);
+  Power(PBT_APMRESUMEAUTOMATIC);
+  const RECT before = FrameRect();
+  SetWindowPos(gFrameWindow, 0, 50, 60, 200, 100, SWP_NOZORDER);
+  RECT now = FrameRect();
+  EXPECT_EQ(now.left, before.left);
+  EXPECT_EQ(now.right - now.left, before.right - before.left) << "neither moved nor resized";
+
+  TimeAdvanceVirtual(19000000);
+  SetWindowPos(gFrameWindow, 0, 50, 60, 200, 100, SWP_NOZORDER);
+  EXPECT_EQ(FrameRect().left, before.left) << "still frozen after 19 s";
+
+  TimeAdvanceVirtual(1100000);
+  SetWindowPos(gFrameWindow, 0, 50, 60, 200, 100, SWP_NOZORDER);
+  now = FrameRect();
+  EXPECT_EQ(now.left, 50);
+  EXPECT_EQ(now.right - now.left, 200) << "the freeze ends after 20 s";
+}
+
+TEST_F(FrameWindow, AClickOnAWindowFrameLiftsTheFreeze) {
+  Power(PBT_APMSUSPEND);
+  Power(PBT_APMRESUMEAUTOMATIC);
+  SendMessage(gFrameWindow, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  EXPECT_EQ(gResumeTick, 0u);
+  SetWindowPos(gFrameWindow, 0, 50, 60, 200, 100, SWP_NOZORDER);
+  EXPECT_EQ(FrameRect().left, 50);
+
+  const RECT before = FrameRect();
+  SetWindowPos(gFrameWindow, 0, 70, 80, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_ASYNCWINDOWPOS);
+  EXPECT_EQ(FrameRect().left, before.left) << "asynchronous moves are always refused";
+}
+
+TEST_F(FrameWindow, AltArrowAcceleratorsReachTheFrontWindowAsCharacters) {
+  const struct Case {
+    uint16_t id;
+    WPARAM character;
+  } cases[] = {{87, 0x1F}, {88, 0x1E}, {89, 0x1F}, {90, 0x1E}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    gChildCalls.clear();
+    SendMessage(gFrameWindow, WM_COMMAND, MAKEWPARAM(c.id, 1), 0);
+    ASSERT_EQ(gChildCalls.size(), 1u);
+    EXPECT_EQ(gChildCalls[0].message, UINT(WM_CHAR));
+    EXPECT_EQ(gChildCalls[0].wParam, c.character);
+    EXPECT_EQ(gChildCalls[0].lParam, LPARAM(0x20000000)) << "with Alt held";
+  }
+}
+
+}  // namespace
