@@ -19,6 +19,7 @@
 #include "midi/play_procedures.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
+#include "midi/timed_events.h"
 #include "midi/transport.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -196,6 +197,9 @@ void RunIdleUpdates() {
   }
   RunPlayProcedure(true);
   ProcessTransportRequests();
+  // Notes a key or an editor sounded outside playback end on time even
+  // while the MIDI clock is off.
+  CatchUpIdleNoteTimers();
   if (port != nullptr) TbPortCurrentSet(port);
   if (TbResourceFileCurrent() != resources) TbResourceFileUse(resources);
 }

@@ -43,7 +43,8 @@ int32_t SetFrameTimer(int32_t mode, uintptr_t id, uint8_t rate);
 uint32_t FrameTimerPeriod(uint8_t rate);
 void FrameTimerTick();
 // The service pass: pending window redraws, play procedures, transport
-// requests, polls of playback and input.
+// requests, the note-offs due while the clock is off, polls of playback
+// and input.
 void RunIdleUpdates();
 // Work that rides on every frame tick after the service pass (a script,
 // the headless player); at most a few.

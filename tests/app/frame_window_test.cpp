@@ -8,6 +8,10 @@
 
 #include "app/program_shell.h"
 #include "core/ui_hooks.h"
+#include "midi/midi_clock.h"
+#include "midi/midi_packet.h"
+#include "midi/timed_events.h"
+#include "model/current_state.h"
 #include "platform/time.h"
 #include "platform/win/input.h"
 #include "platform/win/message.h"
@@ -24,6 +28,7 @@ struct ChildCall {
   LPARAM lParam;
 };
 std::vector<ChildCall> gChildCalls;
+std::vector<uint8_t> gSentStatuses;
 
 LRESULT RecordChildMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, bool) {
   gChildCalls.push_back({message, wParam, lParam});
@@ -73,6 +78,30 @@ TEST_F(FrameWindow, SuspendHoldsTheServicePassUntilResume) {
   const uint32_t resumed = gResumeTick;
   EXPECT_EQ(Power(PBT_APMRESUMEAUTOMATIC), 1);
   EXPECT_EQ(gResumeTick, resumed) << "a resume without a suspend keeps the first resume's tick";
+}
+
+void RecordSend(const MidiPacket* packet, uint8_t) { gSentStatuses.push_back(packet->data[0]); }
+
+TEST_F(FrameWindow, TheServicePassEndsNotesDueWhileTheClockIsOff) {
+  ASSERT_EQ(InitTimedEvents(), noErr);
+  ASSERT_TRUE(IsMidiClockStopped());
+  gPlaying = 0;
+  gSentStatuses.clear();
+  NoteEvent note{};
+  note.time = 1;
+  note.status = 0x90;
+  note.pitch = 60;
+  note.velocity = 100;
+  note.marker = 1;
+  note.duration = 10;
+  QueueTimedEvent(nullptr, &note, RecordSend, 1, 0, true);
+  ASSERT_EQ(gSentStatuses.size(), 1u) << "the note-on";
+  RunIdleUpdates();
+  EXPECT_EQ(gSentStatuses.size(), 1u) << "not due yet";
+  TimeAdvanceVirtual(100000);
+  RunIdleUpdates();
+  ASSERT_EQ(gSentStatuses.size(), 2u) << "the note-off";
+  EXPECT_EQ(gSentStatuses[1], 0x80);
 }
 
 TEST_F(FrameWindow, WindowsKeepTheirPlacesForTwentySecondsAfterAResume) {
