@@ -25,6 +25,7 @@
 #include "model/document_header.h"
 #include "platform/midi.h"
 #include "platform/time.h"
+#include "platform/win/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/menu.h"
 #include "platform/win/paint.h"
@@ -40,6 +41,8 @@ uint8_t gRefreshRateSetting = 0;
 uint8_t gDeviceChangePending = 0;
 uint32_t gIdleHoldOffTick = 0;
 uint32_t gResumeTick = 0;
+int32_t gFrameScrollOrigin[2] = {0, 0};
+SCROLLINFO gFrameScrollRange[2] = {};
 
 namespace {
 
@@ -51,6 +54,7 @@ constexpr uint32_t kIdleHoldOffTicks = 60;
 constexpr uint32_t kResumeFreezeTicks = 1200;
 constexpr uint16_t kCommandFirstArrowKey = 87, kCommandLastArrowKey = 90;
 constexpr LPARAM kAltHeld = 0x20000000;
+constexpr int32_t kFrameScrollLine = 8;
 
 bool IsPlaying() { return gMidiTimer.mode > kClockModeIdle; }
 
@@ -111,6 +115,28 @@ void TakeHandedOverLine(const std::string& line) {
   if (gFrameWindow == 0) return;
   COPYDATASTRUCT data{kHandOverTag, uint32_t(line.size() + 1), const_cast<char*>(line.c_str())};
   SendMessage(gFrameWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+// The program's own windows among the frame's children: those whose kind's
+// record holds them, and plug-in editors.
+bool IsProgramChildWindow(HWND child) {
+  const int16_t kind = GetWindowKindProp(child);
+  if (kind == kKindPluginEditor) return true;
+  const WindowRecord* record = GetWindowByKind(kind);
+  return record != nullptr && record->window == child;
+}
+
+// Calls visit (child, its rectangle in the frame's client coordinates) for
+// every shown program window placed in the frame.
+template <typename Visit>
+void ForEachShownProgramChild(Visit visit) {
+  for (HWND child = GetWindow(gFrameWindow, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child) || !IsProgramChildWindow(child)) continue;
+    RECT placed;
+    GetWindowRect(child, &placed);
+    MapWindowPoints(0, gFrameWindow, reinterpret_cast<POINT*>(&placed), 2);
+    visit(child, placed);
+  }
 }
 
 }  // namespace
@@ -215,13 +241,52 @@ void UpdateFrameScrollInfo() {
   if (!(gAppStateBits & kAppStateUiStarted) || gFrameWindow == 0) return;
   RECT client;
   GetClientRect(gFrameWindow, &client);
-  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
-  info.nMax = client.right - 1;
-  info.nPage = UINT(client.right);
-  SetScrollInfo(gFrameWindow, SB_HORZ, &info, true);
-  info.nMax = client.bottom - 1;
-  info.nPage = UINT(client.bottom);
-  SetScrollInfo(gFrameWindow, SB_VERT, &info, true);
+  RECT content{0, 0, 0, 0};
+  bool any = false;
+  ForEachShownProgramChild([&](HWND child, const RECT& placed) {
+    if (!any) content = placed;
+    content = {std::min(content.left, placed.left), std::min(content.top, placed.top),
+               std::max(content.right, placed.right), std::max(content.bottom, placed.bottom)};
+    any = true;
+  });
+  const int32_t starts[2] = {content.left, content.top}, ends[2] = {content.right, content.bottom};
+  const int32_t extents[2] = {client.right, client.bottom};
+  for (int32_t axis = 0; axis < 2; ++axis) {
+    SCROLLINFO& info = gFrameScrollRange[axis];
+    info = {sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, UINT(extents[axis]), -starts[axis], 0};
+    info.nMax = std::max(extents[axis] - 1, ends[axis]) + std::max(-starts[axis], 0);
+    gFrameScrollOrigin[axis] = -starts[axis];
+    SetScrollInfo(gFrameWindow, axis == 0 ? SB_HORZ : SB_VERT, &info, true);
+  }
+}
+
+void ScrollFrame(HWND window, UINT message, uint16_t request, int32_t delta) {
+  const int32_t axis = message == WM_VSCROLL ? 1 : 0;
+  const SCROLLINFO& info = gFrameScrollRange[axis];
+  int32_t& origin = gFrameScrollOrigin[axis];
+  if (delta == 0) {
+    switch (request) {
+      case SB_LINEUP:
+      case SB_TOP: delta = -kFrameScrollLine; break;
+      case SB_LINEDOWN:
+      case SB_BOTTOM: delta = kFrameScrollLine; break;
+      case SB_PAGEUP: delta = -int32_t(info.nPage); break;
+      case SB_PAGEDOWN: delta = int32_t(info.nPage); break;
+      case SB_THUMBPOSITION:
+      case SB_THUMBTRACK: delta = info.nTrackPos - origin; break;
+      default: return;
+    }
+  }
+  const int32_t position =
+      std::max(info.nMin, std::min(origin + delta, info.nMax + 1 - int32_t(info.nPage)));
+  delta = position - origin;
+  if (delta == 0) return;
+  origin = position;
+  ForEachShownProgramChild([&](HWND child, const RECT& placed) {
+    SetWindowPos(child, 0, placed.left - (axis == 0 ? delta : 0), placed.top - (axis == 1 ? delta : 0), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+  });
+  SetScrollPos(window, axis == 0 ? SB_HORZ : SB_VERT, position, true);
 }
 
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -261,6 +326,10 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
       if (!gQuitRequested) MakeEventRecord(window, WM_TIMER, wParam, lParam, nullptr);
       if (wParam == kFrameTimerId) FrameTimerTick();
+      return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      ScrollFrame(window, message, LOWORD(wParam), 0);
       return 0;
     case WM_INITMENU:
       if (HMENU(wParam) != GetMenu(window)) return 1;

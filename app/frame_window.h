@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/win/controls.h"
 #include "platform/win/message.h"
 #include "platform/win/win_types.h"
 
@@ -49,5 +50,15 @@ void RunIdleUpdates();
 // Work that rides on every frame tick after the service pass (a script,
 // the headless player); at most a few.
 void AddFrameTickTask(void (*task)());
-// Recomputes the frame's scroll ranges from the child windows.
+// The frame scrolls over the program's windows placed in it: its scroll
+// positions (horizontal, vertical) and ranges. The platform's frame has no
+// scroll bars of its own, so the frame keeps the ranges it sets.
+extern int32_t gFrameScrollOrigin[2];
+extern SCROLLINFO gFrameScrollRange[2];
+// Recomputes the frame's scroll ranges from the child windows (once the
+// user interface has started).
 void UpdateFrameScrollInfo();
+// Scrolls the frame's content along the axis of message (WM_HSCROLL or
+// WM_VSCROLL) by delta, or with delta 0 by the scroll-bar request; the
+// position stays within the range.
+void ScrollFrame(HWND window, UINT message, uint16_t request, int32_t delta);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/program_shell.h"
@@ -19,6 +20,7 @@
 #include "platform/win/window.h"
 #include "tests/app/frame_fixture.h"
 #include "ui/window_hooks.h"
+#include "ui/window_records.h"
 
 namespace {
 
@@ -151,6 +153,63 @@ TEST_F(FrameWindow, AltArrowAcceleratorsReachTheFrontWindowAsCharacters) {
     EXPECT_EQ(gChildCalls[0].wParam, c.character);
     EXPECT_EQ(gChildCalls[0].lParam, LPARAM(0x20000000)) << "with Alt held";
   }
+}
+
+// Two plug-in editors placed in the frame, one reaching past its left and
+// top edges; the frame scrolls over both and keeps within their extent.
+TEST_F(FrameWindow, ScrollsOverTheProgramWindowsItHolds) {
+  gAppStateBits = kAppStateUiStarted;
+  ShowWindow(gFrameWindow, SW_SHOWNOACTIVATE);
+  const HWND left = CreateWindowEx(0, gFrameClassName, "", WS_CHILD | WS_VISIBLE, -50, -30, 200, 100, gFrameWindow,
+                                   0, 0, nullptr);
+  const HWND right = CreateWindowEx(0, gFrameClassName, "", WS_CHILD | WS_VISIBLE, 300, 200, 200, 150, gFrameWindow,
+                                    0, 0, nullptr);
+  const HWND stranger = CreateWindowEx(0, gFrameClassName, "", WS_CHILD | WS_VISIBLE, 900, 900, 10, 10,
+                                       gFrameWindow, 0, 0, nullptr);
+  SetWindowKindProp(left, kKindPluginEditor);
+  SetWindowKindProp(right, kKindPluginEditor);
+  RECT client;
+  GetClientRect(gFrameWindow, &client);
+  ASSERT_GT(client.right, 100);
+  UpdateFrameScrollInfo();
+  EXPECT_EQ(gFrameScrollOrigin[0], 50);
+  EXPECT_EQ(gFrameScrollOrigin[1], 30);
+  EXPECT_EQ(gFrameScrollRange[0].nPage, UINT(client.right));
+  EXPECT_EQ(gFrameScrollRange[0].nMax, std::max(client.right - 1, 500) + 50) << "the stranger does not count";
+  EXPECT_EQ(gFrameScrollRange[1].nMax, std::max(client.bottom - 1, 350) + 30);
+
+  const int32_t lastH = gFrameScrollRange[0].nMax + 1 - int32_t(gFrameScrollRange[0].nPage);
+  const struct Step {
+    UINT message;
+    uint16_t request;
+    int32_t delta;
+    int32_t origin;  // of the axis after the step
+  } steps[] = {
+      {WM_HSCROLL, SB_LINEDOWN, 0, 58},         {WM_HSCROLL, SB_ENDSCROLL, 0, 58},
+      {WM_HSCROLL, SB_PAGEDOWN, 0, lastH},      {WM_HSCROLL, SB_LINEDOWN, 0, lastH},
+      {WM_HSCROLL, SB_PAGEUP, 0, 0},            {WM_HSCROLL, SB_LINEUP, 0, 0},
+      {WM_HSCROLL, 0, 20, 20},                  {WM_VSCROLL, SB_TOP, 0, 22},
+  };
+  RECT start;
+  GetWindowRect(left, &start);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.message << " request " << s.request << " delta " << s.delta);
+    if (s.delta != 0)
+      ScrollFrame(gFrameWindow, s.message, s.request, s.delta);
+    else
+      SendMessage(gFrameWindow, s.message, s.request, 0);
+    const int32_t axis = s.message == WM_VSCROLL ? 1 : 0;
+    EXPECT_EQ(gFrameScrollOrigin[axis], s.origin);
+    RECT now;
+    GetWindowRect(left, &now);
+    const int32_t moved = axis == 0 ? start.left - now.left : start.top - now.top;
+    EXPECT_EQ(moved, s.origin - (axis == 0 ? 50 : 30)) << "the content moves against the scroll";
+  }
+  RECT strangerRect;
+  GetWindowRect(stranger, &strangerRect);
+  POINT corner{strangerRect.left, strangerRect.top};
+  ScreenToClient(gFrameWindow, &corner);
+  EXPECT_EQ(corner.x, 900) << "only the program's windows move";
 }
 
 }  // namespace
