@@ -5,6 +5,7 @@
 #include "app/frame_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "app/about_window.h"
@@ -24,6 +25,8 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "platform/midi.h"
+#include "platform/resources.h"
+#include "platform/text.h"
 #include "platform/time.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
@@ -55,6 +58,8 @@ constexpr uint32_t kResumeFreezeTicks = 1200;
 constexpr uint16_t kCommandFirstArrowKey = 87, kCommandLastArrowKey = 90;
 constexpr LPARAM kAltHeld = 0x20000000;
 constexpr int32_t kFrameScrollLine = 8;
+// The string list of the frame's sizes, "width x height" each.
+constexpr int16_t kFrameSizeList = 401, kFrameSizeCount = 4;
 
 bool IsPlaying() { return gMidiTimer.mode > kClockModeIdle; }
 
@@ -237,6 +242,25 @@ void OnFramePosChanging(HWND, WINDOWPOS* pos) {
     pos->flags |= SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
 }
 
+void RunFrameSizeMenu(LPARAM lParam) {
+  HMENU menu = CreatePopupMenu();
+  char sizes[kFrameSizeCount][256];
+  for (int16_t n = 1; n <= kFrameSizeCount; ++n) {
+    Str255 entry;
+    TbStringListGet(entry, kFrameSizeList, n);
+    TbStringCopyPascalToC(entry, sizes[n - 1]);
+    if (sizes[n - 1][0] != '\0') AppendMenu(menu, MF_STRING, UINT(n), sizes[n - 1]);
+  }
+  POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ClientToScreen(gFrameWindow, &at);
+  const intptr_t chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, gFrameWindow, nullptr);
+  DestroyMenu(menu);
+  if (chosen <= 0 || chosen > kFrameSizeCount) return;
+  int32_t width = 0, height = 0;
+  if (std::sscanf(sizes[chosen - 1], "%d x %d", &width, &height) == 2 && width > 0 && height > 0)
+    SetWindowPos(gFrameWindow, 0, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+}
+
 void UpdateFrameScrollInfo() {
   if (!(gAppStateBits & kAppStateUiStarted) || gFrameWindow == 0) return;
   RECT client;
@@ -330,6 +354,9 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_HSCROLL:
     case WM_VSCROLL:
       ScrollFrame(window, message, LOWORD(wParam), 0);
+      return 0;
+    case WM_RBUTTONDOWN:
+      RunFrameSizeMenu(lParam);
       return 0;
     case WM_INITMENU:
       if (HMENU(wParam) != GetMenu(window)) return 1;

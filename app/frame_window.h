@@ -55,6 +55,9 @@ void AddFrameTickTask(void (*task)());
 // scroll bars of its own, so the frame keeps the ranges it sets.
 extern int32_t gFrameScrollOrigin[2];
 extern SCROLLINFO gFrameScrollRange[2];
+// The window-size menu of the frame's empty area at the click point
+// (lParam); a chosen size resizes the frame.
+void RunFrameSizeMenu(LPARAM lParam);
 // Recomputes the frame's scroll ranges from the child windows (once the
 // user interface has started).
 void UpdateFrameScrollInfo();

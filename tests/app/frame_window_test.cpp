@@ -17,8 +17,10 @@
 #include "platform/win/input.h"
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
+#include "platform/win/menu.h"
 #include "platform/win/window.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/support/test_env.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
 
@@ -210,6 +212,26 @@ TEST_F(FrameWindow, ScrollsOverTheProgramWindowsItHolds) {
   POINT corner{strangerRect.left, strangerRect.top};
   ScreenToClient(gFrameWindow, &corner);
   EXPECT_EQ(corner.x, 900) << "only the program's windows move";
+}
+
+TEST_F(FrameWindow, TheEmptyAreaMenuSizesTheFrame) {
+  int16_t resources = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&resources, "frame_sizes"));
+  TbResourceFileUse(resources);
+  const struct Case {
+    UINT choice;
+    int32_t width, height;
+  } cases[] = {{2, 800, 600}, {0, 800, 600}, {4, 1920, 1080}, {1, 640, 480}, {3, 1280, 720}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    WinMenuAnswerNextPopup(c.choice);
+    EXPECT_EQ(SendMessage(gFrameWindow, WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5)), 0);
+    RECT r = FrameRect();
+    EXPECT_EQ(r.right - r.left, c.width);
+    EXPECT_EQ(r.bottom - r.top, c.height);
+    EXPECT_EQ(r.left, 10) << "the frame keeps its place";
+  }
+  CloseProgramResources(&resources);
 }
 
 }  // namespace
