@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/about_window.h"
 #include "app/instance_handover.h"
@@ -25,11 +26,13 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "platform/midi.h"
+#include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/time.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
 #include "platform/win/menu.h"
 #include "platform/win/paint.h"
 #include "platform/win/win_messages.h"
@@ -44,6 +47,9 @@ uint8_t gRefreshRateSetting = 0;
 uint8_t gDeviceChangePending = 0;
 uint32_t gIdleHoldOffTick = 0;
 uint32_t gResumeTick = 0;
+uint32_t gLastResourceCheck = 0;
+uint8_t gGdiWarningShown = 0;
+uint8_t gLowMemoryWarned = 0;
 int32_t gFrameScrollOrigin[2] = {0, 0};
 SCROLLINFO gFrameScrollRange[2] = {};
 
@@ -58,10 +64,33 @@ constexpr uint32_t kResumeFreezeTicks = 1200;
 constexpr uint16_t kCommandFirstArrowKey = 87, kCommandLastArrowKey = 90;
 constexpr LPARAM kAltHeld = 0x20000000;
 constexpr int32_t kFrameScrollLine = 8;
+// A plug-in that leaks drawing objects exhausts them long before memory;
+// the watch looks every 30 s and warns once per run.
+constexpr uint32_t kResourceCheckTicks = 1800;
+constexpr uint32_t kGdiObjectLimit = 9500;
+// The program is 64-bit: the limit of a 32-bit program on a 64-bit system.
+constexpr int64_t kLowMemoryLimit = 3700000000;
+constexpr char kGdiLeakText[] =
+    "A graphic display objects leak has been discovered.\nThis is a bug either in the program or (more likely) in a "
+    "plugin.\nPlease restart the program before strange display anomalies appear. Quit now?";
+constexpr char kLowMemoryText[] =
+    "Memory is very low.\nIf you do not save and quit soon you may not be able to save at all. Quit now?";
 // The string list of the frame's sizes, "width x height" each.
 constexpr int16_t kFrameSizeList = 401, kFrameSizeCount = 4;
 
 bool IsPlaying() { return gMidiTimer.mode > kClockModeIdle; }
+
+void WatchResources(uint32_t now) {
+  if (now - gLastResourceCheck < kResourceCheckTicks) return;
+  bool quit = false;
+  if (!gGdiWarningShown && GdiObjectCount() > kGdiObjectLimit) {
+    gGdiWarningShown = 1;
+    quit = MessageBox(0, kGdiLeakText, "", MB_YESNO | MB_SYSTEMMODAL | MB_ICONERROR) == IDYES;
+  }
+  if (!quit) quit = CheckLowMemory() == IDYES;
+  if (quit) PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
+  gLastResourceCheck = now;
+}
 
 LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   const uint16_t id = LOWORD(wParam);
@@ -212,9 +241,17 @@ void FrameTimerTick() {
   if (gCurrentSection != nullptr && (gIdleHoldOffTick == 0 || now - gIdleHoldOffTick > kIdleHoldOffTicks)) {
     gIdleHoldOffTick = 0;
     RunIdleUpdates();
+    WatchResources(now);
   }
   for (auto task : gTickTasks)
     if (task != nullptr && !gQuitRequested) task();
+}
+
+int32_t CheckLowMemory() {
+  if (gLowMemoryWarned || TbProcessMemoryInUse() <= kLowMemoryLimit) return IDNO;
+  gLowMemoryWarned = 1;
+  const std::string caption = std::string(gAppName) + " Warning";
+  return MessageBox(0, kLowMemoryText, caption.c_str(), MB_YESNO | MB_SYSTEMMODAL | MB_ICONERROR);
 }
 
 void RunIdleUpdates() {

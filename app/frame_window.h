@@ -42,7 +42,15 @@ void OnFramePosChanging(HWND window, WINDOWPOS* pos);
 int32_t SetFrameTimer(int32_t mode, uintptr_t id, uint8_t rate);
 // The period in milliseconds of a refresh rate.
 uint32_t FrameTimerPeriod(uint8_t rate);
+// Each tick that runs the service pass also watches, every 1800 ticks, the
+// drawing objects the process holds and its memory; each warning is given
+// once per run and may quit the program.
 void FrameTimerTick();
+extern uint32_t gLastResourceCheck;
+extern uint8_t gGdiWarningShown, gLowMemoryWarned;
+// Asks once per run whether to quit when the process holds more memory than
+// it safely can; the answer, or IDNO when nothing was asked.
+int32_t CheckLowMemory();
 // The service pass: pending window redraws, play procedures, transport
 // requests, the note-offs due while the clock is off, polls of playback
 // and input.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "app/program_shell.h"
@@ -13,10 +14,13 @@
 #include "midi/midi_packet.h"
 #include "midi/timed_events.h"
 #include "model/current_state.h"
+#include "model/section.h"
 #include "platform/time.h"
 #include "platform/win/input.h"
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
+#include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
 #include "platform/win/menu.h"
 #include "platform/win/window.h"
 #include "tests/app/frame_fixture.h"
@@ -232,6 +236,45 @@ TEST_F(FrameWindow, TheEmptyAreaMenuSizesTheFrame) {
     EXPECT_EQ(r.left, 10) << "the frame keeps its place";
   }
   CloseProgramResources(&resources);
+}
+
+// Drawing objects past the limit bring one warning per run; answering Yes
+// posts Quit to the frame. The memory watch stays quiet below its limit.
+TEST_F(FrameWindow, TheResourceWatchWarnsOncePerRunOfALeak) {
+  std::vector<uint8_t> section(kSectionHeaderSize);
+  gCurrentSection = reinterpret_cast<Section*>(section.data());
+  gLastResourceCheck = TbTicks();
+  gGdiWarningShown = 0;
+  gLowMemoryWarned = 0;
+  std::vector<std::string> asked;
+  WinSetModalHook([&](const ModalRequest& request, intptr_t* answer) {
+    asked.push_back(request.text);
+    *answer = IDYES;
+    return true;
+  });
+  std::vector<HGDIOBJ> leak;
+  while (GdiObjectCount() <= 9500) leak.push_back(CreateSolidBrush(RGB(1, 2, 3)));
+  const auto tickAfter = [](uint64_t seconds) {
+    TimeAdvanceVirtual(seconds * 1000000);
+    FrameTimerTick();
+  };
+  tickAfter(29);
+  EXPECT_TRUE(asked.empty()) << "not yet 30 s since the last look";
+  tickAfter(1);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].rfind("A graphic display objects leak has been discovered.", 0), 0u);
+  MSG message;
+  ASSERT_TRUE(PeekMessage(&message, gFrameWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(LOWORD(message.wParam), kCommandQuit);
+  tickAfter(30);
+  EXPECT_EQ(asked.size(), 1u) << "once per run";
+  EXPECT_FALSE(PeekMessage(&message, gFrameWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(CheckLowMemory(), IDNO) << "a test holds far less than the limit";
+  EXPECT_EQ(asked.size(), 1u);
+
+  for (HGDIOBJ object : leak) DeleteObject(object);
+  WinSetModalHook(nullptr);
+  gCurrentSection = nullptr;
 }
 
 }  // namespace
