@@ -33,12 +33,14 @@
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
+#include "platform/win/input.h"
 #include "platform/win/menu.h"
 #include "platform/win/paint.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "ui/drawing_ports.h"
 #include "ui/numeric_entry.h"
+#include "ui/search_fields.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
@@ -102,8 +104,31 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   // The accelerators for Alt with the arrow keys: odd ids step down, even up.
   if (id >= kCommandFirstArrowKey && id <= kCommandLastArrowKey)
     return gWindowProcedures.ChildWindowMessage(window, WM_CHAR, (id & 1) ? 0x1F : 0x1E, kAltHeld, false);
+  // A search field left empty shows its placeholder again.
+  if ((id == kPluginSearchFieldId || id == kJukeboxSearchFieldId) && HIWORD(wParam) == EN_KILLFOCUS) {
+    RestorePlaceholderIfEmpty(HWND(lParam));
+    return 0;
+  }
   if (DispatchMenuCommandId(id)) return 0;
   return DefWindowProc(window, WM_COMMAND, wParam, lParam);
+}
+
+// A click in the frame leaves the front window active unless it lands on
+// the frame itself; a click into a search field showing its placeholder
+// empties it for typing.
+LRESULT OnMouseActivate(HWND window, LPARAM lParam) {
+  const LRESULT hit = LRESULT(int16_t(LOWORD(lParam)));
+  if (hit == HTCLOSE) return MA_NOACTIVATE;
+  if (hit != HTCLIENT) return MA_ACTIVATE;
+  POINT point;
+  GetCursorPos(&point);
+  ScreenToClient(window, &point);
+  const HWND child = ChildWindowFromPoint(window, point);
+  if ((child == gPluginSearchField || child == gJukeboxSearchField) && child != 0 && ShowsPlaceholder(child)) {
+    SetWindowText(child, "");
+    SetFieldTextColor(child, kSearchTextColour);
+  }
+  return child != 0 && child != window ? MA_NOACTIVATE : MA_ACTIVATE;
 }
 
 LRESULT OnPowerBroadcast(WPARAM event) {
@@ -304,7 +329,7 @@ void UpdateFrameScrollInfo() {
   GetClientRect(gFrameWindow, &client);
   RECT content{0, 0, 0, 0};
   bool any = false;
-  ForEachShownProgramChild([&](HWND child, const RECT& placed) {
+  ForEachShownProgramChild([&](HWND, const RECT& placed) {
     if (!any) content = placed;
     content = {std::min(content.left, placed.left), std::min(content.top, placed.top),
                std::max(content.right, placed.right), std::max(content.bottom, placed.bottom)};
@@ -412,6 +437,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       gResumeTick = 0;
       CommitNumericEntry();
       return DefWindowProc(window, message, wParam, lParam);
+    case WM_MOUSEACTIVATE: return OnMouseActivate(window, lParam);
     case WM_POWERBROADCAST: return OnPowerBroadcast(wParam);
     case WM_DEVICECHANGE:
       if (!gQuitRequested) ++gDeviceChangePending;

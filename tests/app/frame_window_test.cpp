@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/program_shell.h"
+#include "core/standin_app.h"
 #include "core/ui_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_packet.h"
@@ -25,6 +26,7 @@
 #include "platform/win/window.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/test_env.h"
+#include "ui/search_fields.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
 
@@ -275,6 +277,38 @@ TEST_F(FrameWindow, TheResourceWatchWarnsOncePerRunOfALeak) {
   for (HGDIOBJ object : leak) DeleteObject(object);
   WinSetModalHook(nullptr);
   gCurrentSection = nullptr;
+}
+
+TEST_F(FrameWindow, AClickIntoASearchFieldClearsItsPlaceholderForTyping) {
+  ShowWindow(gFrameWindow, SW_SHOWNOACTIVATE);
+  SetStandInFrameWindow(gFrameWindow);
+  gJukeboxSearchField = CreateSearchField(kJukeboxSearchFieldId);
+  ASSERT_NE(gJukeboxSearchField, 0u);
+  ShowWindow(gJukeboxSearchField, SW_SHOWNOACTIVATE);
+  RECT field;
+  GetWindowRect(gJukeboxSearchField, &field);
+  RECT frameClient;
+  GetClientRect(gFrameWindow, &frameClient);
+  POINT emptyArea{frameClient.right - 2, frameClient.bottom - 2};
+  ClientToScreen(gFrameWindow, &emptyArea);
+  const auto activate = [](POINT at, LRESULT hit) {
+    SetCursorPos(at.x, at.y);
+    return SendMessage(gFrameWindow, WM_MOUSEACTIVATE, gFrameWindow, MAKELPARAM(int32_t(hit), WM_LBUTTONDOWN));
+  };
+  EXPECT_EQ(activate(emptyArea, HTCLOSE), MA_NOACTIVATE);
+  EXPECT_EQ(activate(emptyArea, HTCAPTION), MA_ACTIVATE);
+  EXPECT_EQ(activate(emptyArea, HTCLIENT), MA_ACTIVATE) << "the frame's own empty area";
+  EXPECT_TRUE(ShowsPlaceholder(gJukeboxSearchField));
+
+  EXPECT_EQ(activate(POINT{field.left + 3, field.top + 3}, HTCLIENT), MA_NOACTIVATE);
+  char text[64];
+  EXPECT_EQ(GetWindowText(gJukeboxSearchField, text, sizeof text), 0) << "ready for the typed text";
+
+  SendMessage(gFrameWindow, WM_COMMAND, MAKEWPARAM(kJukeboxSearchFieldId, EN_KILLFOCUS), LPARAM(gJukeboxSearchField));
+  EXPECT_TRUE(ShowsPlaceholder(gJukeboxSearchField)) << "left empty, it shows \"Search\" again";
+  DestroyWindow(gJukeboxSearchField);
+  gJukeboxSearchField = 0;
+  SetStandInFrameWindow(0);
 }
 
 }  // namespace
