@@ -40,6 +40,7 @@
 #include "platform/win/window.h"
 #include "ui/drawing_ports.h"
 #include "ui/numeric_entry.h"
+#include "ui/preference_settings.h"
 #include "ui/search_fields.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
@@ -66,6 +67,8 @@ constexpr uint32_t kResumeFreezeTicks = 1200;
 constexpr uint16_t kCommandFirstArrowKey = 87, kCommandLastArrowKey = 90;
 constexpr LPARAM kAltHeld = 0x20000000;
 constexpr int32_t kFrameScrollLine = 8;
+constexpr uintptr_t kAutoScrollTimerBase = 14328;
+constexpr int32_t kWheelDelta = 120;
 // A plug-in that leaks drawing objects exhausts them long before memory;
 // the watch looks every 30 s and warns once per run.
 constexpr uint32_t kResourceCheckTicks = 1800;
@@ -411,8 +414,20 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND: return OnCommand(window, wParam, lParam);
     case WM_TIMER:
       if (!gQuitRequested) MakeEventRecord(window, WM_TIMER, wParam, lParam, nullptr);
-      if (wParam == kFrameTimerId) FrameTimerTick();
+      if (const uintptr_t left = kAutoScrollTimerBase + uintptr_t(gHorizontalScrollButton);
+          gHorizontalScrollButton >= 0 && (wParam == left || wParam == left + 1)) {
+        // While the scroll buttons are held the front window scrolls as by a
+        // tilted wheel: the lower button left, the next right.
+        const int32_t step = wParam == left ? -kWheelDelta : kWheelDelta;
+        gWindowProcedures.ChildWindowMessage(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, step), 0, false);
+      } else if (wParam == kFrameTimerId) {
+        FrameTimerTick();
+      }
       return 0;
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_MOUSEHWHEEL:
+    case WM_CAPTURECHANGED: return gWindowProcedures.ChildWindowMessage(window, message, wParam, lParam, false);
     case WM_HSCROLL:
     case WM_VSCROLL:
       ScrollFrame(window, message, LOWORD(wParam), 0);

@@ -26,6 +26,7 @@
 #include "platform/win/window.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/test_env.h"
+#include "ui/preference_settings.h"
 #include "ui/search_fields.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
@@ -91,6 +92,40 @@ TEST_F(FrameWindow, SuspendHoldsTheServicePassUntilResume) {
 }
 
 void RecordSend(const MidiPacket* packet, uint8_t) { gSentStatuses.push_back(packet->data[0]); }
+
+// Mouse messages the frame itself has no use for go on to the front
+// window; the horizontal-scroll button timers become tilted-wheel steps.
+TEST_F(FrameWindow, PassesSideButtonsAndScrollTimersToTheFrontWindow) {
+  for (UINT message : {WM_XBUTTONDOWN, WM_XBUTTONUP, WM_MOUSEHWHEEL, WM_CAPTURECHANGED}) {
+    SCOPED_TRACE(message);
+    gChildCalls.clear();
+    SendMessage(gFrameWindow, message, 0x10020, 0x30004);
+    ASSERT_EQ(gChildCalls.size(), 1u);
+    EXPECT_EQ(gChildCalls[0].message, message);
+    EXPECT_EQ(gChildCalls[0].wParam, WPARAM(0x10020));
+    EXPECT_EQ(gChildCalls[0].lParam, LPARAM(0x30004));
+  }
+  const int16_t savedButton = gHorizontalScrollButton;
+  const struct Case {
+    int16_t button;
+    WPARAM timer;
+    int32_t wheel;  // 0: no scroll
+  } cases[] = {{3, 14331, -120}, {3, 14332, 120}, {3, 14328, 0}, {-1, 14328, 0}, {0, 14328, -120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "button " << c.button << " timer " << c.timer);
+    gHorizontalScrollButton = c.button;
+    gChildCalls.clear();
+    SendMessage(gFrameWindow, WM_TIMER, c.timer, 0);
+    if (c.wheel == 0) {
+      EXPECT_TRUE(gChildCalls.empty());
+      continue;
+    }
+    ASSERT_EQ(gChildCalls.size(), 1u);
+    EXPECT_EQ(gChildCalls[0].message, UINT(WM_MOUSEHWHEEL));
+    EXPECT_EQ(int16_t(HIWORD(gChildCalls[0].wParam)), c.wheel);
+  }
+  gHorizontalScrollButton = savedButton;
+}
 
 TEST_F(FrameWindow, TheServicePassEndsNotesDueWhileTheClockIsOff) {
   ASSERT_EQ(InitTimedEvents(), noErr);
