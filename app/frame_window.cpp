@@ -4,7 +4,10 @@
 // documents handed over by another instance and the end of the session.
 #include "app/frame_window.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/about_window.h"
 #include "app/instance_handover.h"
@@ -18,17 +21,27 @@
 #include "midi/play_procedures.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
+#include "midi/timed_events.h"
 #include "midi/transport.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "platform/midi.h"
+#include "platform/memory.h"
+#include "platform/resources.h"
+#include "platform/text.h"
 #include "platform/time.h"
+#include "platform/win/controls.h"
 #include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/input.h"
 #include "platform/win/menu.h"
 #include "platform/win/paint.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "ui/drawing_ports.h"
+#include "ui/numeric_entry.h"
+#include "ui/preference_settings.h"
+#include "ui/search_fields.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
@@ -36,14 +49,53 @@
 uint8_t gRefreshRateSetting = 0;
 uint8_t gDeviceChangePending = 0;
 uint32_t gIdleHoldOffTick = 0;
+uint32_t gResumeTick = 0;
+uint32_t gLastResourceCheck = 0;
+uint8_t gGdiWarningShown = 0;
+uint8_t gLowMemoryWarned = 0;
+int32_t gFrameScrollOrigin[2] = {0, 0};
+SCROLLINFO gFrameScrollRange[2] = {};
 
 namespace {
 
 constexpr int32_t kMaxTickTasks = 4;
 void (*gTickTasks[kMaxTickTasks])() = {};
 constexpr uint32_t kIdleHoldOffTicks = 60;
+// After a resume the system shuffles windows about while displays come
+// back; the program keeps them where the user left them this long.
+constexpr uint32_t kResumeFreezeTicks = 1200;
+constexpr uint16_t kCommandFirstArrowKey = 87, kCommandLastArrowKey = 90;
+constexpr LPARAM kAltHeld = 0x20000000;
+constexpr int32_t kFrameScrollLine = 8;
+constexpr uintptr_t kAutoScrollTimerBase = 14328;
+constexpr int32_t kWheelDelta = 120;
+// A plug-in that leaks drawing objects exhausts them long before memory;
+// the watch looks every 30 s and warns once per run.
+constexpr uint32_t kResourceCheckTicks = 1800;
+constexpr uint32_t kGdiObjectLimit = 9500;
+// The program is 64-bit: the limit of a 32-bit program on a 64-bit system.
+constexpr int64_t kLowMemoryLimit = 3700000000;
+constexpr char kGdiLeakText[] =
+    "A graphic display objects leak has been discovered.\nThis is a bug either in the program or (more likely) in a "
+    "plugin.\nPlease restart the program before strange display anomalies appear. Quit now?";
+constexpr char kLowMemoryText[] =
+    "Memory is very low.\nIf you do not save and quit soon you may not be able to save at all. Quit now?";
+// The string list of the frame's sizes, "width x height" each.
+constexpr int16_t kFrameSizeList = 401, kFrameSizeCount = 4;
 
 bool IsPlaying() { return gMidiTimer.mode > kClockModeIdle; }
+
+void WatchResources(uint32_t now) {
+  if (now - gLastResourceCheck < kResourceCheckTicks) return;
+  bool quit = false;
+  if (!gGdiWarningShown && GdiObjectCount() > kGdiObjectLimit) {
+    gGdiWarningShown = 1;
+    quit = MessageBox(0, kGdiLeakText, "", MB_YESNO | MB_SYSTEMMODAL | MB_ICONERROR) == IDYES;
+  }
+  if (!quit) quit = CheckLowMemory() == IDYES;
+  if (quit) PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
+  gLastResourceCheck = now;
+}
 
 LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   const uint16_t id = LOWORD(wParam);
@@ -52,8 +104,49 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (id == kCommandQuit) return FrameWindowProc(window, WM_CLOSE, 0, lParam);
+  // The accelerators for Alt with the arrow keys: odd ids step down, even up.
+  if (id >= kCommandFirstArrowKey && id <= kCommandLastArrowKey)
+    return gWindowProcedures.ChildWindowMessage(window, WM_CHAR, (id & 1) ? 0x1F : 0x1E, kAltHeld, false);
+  // A search field left empty shows its placeholder again.
+  if ((id == kPluginSearchFieldId || id == kJukeboxSearchFieldId) && HIWORD(wParam) == EN_KILLFOCUS) {
+    RestorePlaceholderIfEmpty(HWND(lParam));
+    return 0;
+  }
   if (DispatchMenuCommandId(id)) return 0;
   return DefWindowProc(window, WM_COMMAND, wParam, lParam);
+}
+
+// A click in the frame leaves the front window active unless it lands on
+// the frame itself; a click into a search field showing its placeholder
+// empties it for typing.
+LRESULT OnMouseActivate(HWND window, LPARAM lParam) {
+  const LRESULT hit = LRESULT(int16_t(LOWORD(lParam)));
+  if (hit == HTCLOSE) return MA_NOACTIVATE;
+  if (hit != HTCLIENT) return MA_ACTIVATE;
+  POINT point;
+  GetCursorPos(&point);
+  ScreenToClient(window, &point);
+  const HWND child = ChildWindowFromPoint(window, point);
+  if ((child == gPluginSearchField || child == gJukeboxSearchField) && child != 0 && ShowsPlaceholder(child)) {
+    SetWindowText(child, "");
+    SetFieldTextColor(child, kSearchTextColour);
+  }
+  return child != 0 && child != window ? MA_NOACTIVATE : MA_ACTIVATE;
+}
+
+LRESULT OnPowerBroadcast(WPARAM event) {
+  if (event == PBT_APMSUSPEND) {
+    gAppStateBits |= kAppStateSuspending;
+    return 1;
+  }
+  if (event == PBT_APMRESUMEAUTOMATIC) {
+    if (gAppStateBits & kAppStateSuspending) {
+      gAppStateBits &= uint8_t(~kAppStateSuspending);
+      gResumeTick = std::max<uint32_t>(TbTicks(), 1);  // 0 means no resume
+    }
+    return 1;
+  }
+  return 0;
 }
 
 LRESULT OnClose(HWND window) {
@@ -84,6 +177,28 @@ void TakeHandedOverLine(const std::string& line) {
   if (gFrameWindow == 0) return;
   COPYDATASTRUCT data{kHandOverTag, uint32_t(line.size() + 1), const_cast<char*>(line.c_str())};
   SendMessage(gFrameWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+// The program's own windows among the frame's children: those whose kind's
+// record holds them, and plug-in editors.
+bool IsProgramChildWindow(HWND child) {
+  const int16_t kind = GetWindowKindProp(child);
+  if (kind == kKindPluginEditor) return true;
+  const WindowRecord* record = GetWindowByKind(kind);
+  return record != nullptr && record->window == child;
+}
+
+// Calls visit (child, its rectangle in the frame's client coordinates) for
+// every shown program window placed in the frame.
+template <typename Visit>
+void ForEachShownProgramChild(Visit visit) {
+  for (HWND child = GetWindow(gFrameWindow, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child) || !IsProgramChildWindow(child)) continue;
+    RECT placed;
+    GetWindowRect(child, &placed);
+    MapWindowPoints(0, gFrameWindow, reinterpret_cast<POINT*>(&placed), 2);
+    visit(child, placed);
+  }
 }
 
 }  // namespace
@@ -154,9 +269,17 @@ void FrameTimerTick() {
   if (gCurrentSection != nullptr && (gIdleHoldOffTick == 0 || now - gIdleHoldOffTick > kIdleHoldOffTicks)) {
     gIdleHoldOffTick = 0;
     RunIdleUpdates();
+    WatchResources(now);
   }
   for (auto task : gTickTasks)
     if (task != nullptr && !gQuitRequested) task();
+}
+
+int32_t CheckLowMemory() {
+  if (gLowMemoryWarned || TbProcessMemoryInUse() <= kLowMemoryLimit) return IDNO;
+  gLowMemoryWarned = 1;
+  const std::string caption = std::string(gAppName) + " Warning";
+  return MessageBox(0, kLowMemoryText, caption.c_str(), MB_YESNO | MB_SYSTEMMODAL | MB_ICONERROR);
 }
 
 void RunIdleUpdates() {
@@ -170,21 +293,89 @@ void RunIdleUpdates() {
   }
   RunPlayProcedure(true);
   ProcessTransportRequests();
+  // Notes a key or an editor sounded outside playback end on time even
+  // while the MIDI clock is off.
+  CatchUpIdleNoteTimers();
   if (port != nullptr) TbPortCurrentSet(port);
   if (TbResourceFileCurrent() != resources) TbResourceFileUse(resources);
+}
+
+void OnFramePosChanging(HWND, WINDOWPOS* pos) {
+  if (pos == nullptr) return;
+  const bool frozen = gResumeTick != 0 && int32_t(TbTicks() - gResumeTick) < int32_t(kResumeFreezeTicks);
+  if ((pos->flags & SWP_ASYNCWINDOWPOS) || frozen)
+    pos->flags |= SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+}
+
+void RunFrameSizeMenu(LPARAM lParam) {
+  HMENU menu = CreatePopupMenu();
+  char sizes[kFrameSizeCount][256];
+  for (int16_t n = 1; n <= kFrameSizeCount; ++n) {
+    Str255 entry;
+    TbStringListGet(entry, kFrameSizeList, n);
+    TbStringCopyPascalToC(entry, sizes[n - 1]);
+    if (sizes[n - 1][0] != '\0') AppendMenu(menu, MF_STRING, UINT(n), sizes[n - 1]);
+  }
+  POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ClientToScreen(gFrameWindow, &at);
+  const intptr_t chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, gFrameWindow, nullptr);
+  DestroyMenu(menu);
+  if (chosen <= 0 || chosen > kFrameSizeCount) return;
+  int32_t width = 0, height = 0;
+  if (std::sscanf(sizes[chosen - 1], "%d x %d", &width, &height) == 2 && width > 0 && height > 0)
+    SetWindowPos(gFrameWindow, 0, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
 }
 
 void UpdateFrameScrollInfo() {
   if (!(gAppStateBits & kAppStateUiStarted) || gFrameWindow == 0) return;
   RECT client;
   GetClientRect(gFrameWindow, &client);
-  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
-  info.nMax = client.right - 1;
-  info.nPage = UINT(client.right);
-  SetScrollInfo(gFrameWindow, SB_HORZ, &info, true);
-  info.nMax = client.bottom - 1;
-  info.nPage = UINT(client.bottom);
-  SetScrollInfo(gFrameWindow, SB_VERT, &info, true);
+  RECT content{0, 0, 0, 0};
+  bool any = false;
+  ForEachShownProgramChild([&](HWND, const RECT& placed) {
+    if (!any) content = placed;
+    content = {std::min(content.left, placed.left), std::min(content.top, placed.top),
+               std::max(content.right, placed.right), std::max(content.bottom, placed.bottom)};
+    any = true;
+  });
+  const int32_t starts[2] = {content.left, content.top}, ends[2] = {content.right, content.bottom};
+  const int32_t extents[2] = {client.right, client.bottom};
+  for (int32_t axis = 0; axis < 2; ++axis) {
+    SCROLLINFO& info = gFrameScrollRange[axis];
+    info = {sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, UINT(extents[axis]), -starts[axis], 0};
+    info.nMax = std::max(extents[axis] - 1, ends[axis]) + std::max(-starts[axis], 0);
+    gFrameScrollOrigin[axis] = -starts[axis];
+    SetScrollInfo(gFrameWindow, axis == 0 ? SB_HORZ : SB_VERT, &info, true);
+  }
+}
+
+void ScrollFrame(HWND window, UINT message, uint16_t request, int32_t delta) {
+  const int32_t axis = message == WM_VSCROLL ? 1 : 0;
+  const SCROLLINFO& info = gFrameScrollRange[axis];
+  int32_t& origin = gFrameScrollOrigin[axis];
+  if (delta == 0) {
+    switch (request) {
+      case SB_LINEUP:
+      case SB_TOP: delta = -kFrameScrollLine; break;
+      case SB_LINEDOWN:
+      case SB_BOTTOM: delta = kFrameScrollLine; break;
+      case SB_PAGEUP: delta = -int32_t(info.nPage); break;
+      case SB_PAGEDOWN: delta = int32_t(info.nPage); break;
+      case SB_THUMBPOSITION:
+      case SB_THUMBTRACK: delta = info.nTrackPos - origin; break;
+      default: return;
+    }
+  }
+  const int32_t position =
+      std::max(info.nMin, std::min(origin + delta, info.nMax + 1 - int32_t(info.nPage)));
+  delta = position - origin;
+  if (delta == 0) return;
+  origin = position;
+  ForEachShownProgramChild([&](HWND child, const RECT& placed) {
+    SetWindowPos(child, 0, placed.left - (axis == 0 ? delta : 0), placed.top - (axis == 1 ? delta : 0), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+  });
+  SetScrollPos(window, axis == 0 ? SB_HORZ : SB_VERT, position, true);
 }
 
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -223,7 +414,26 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND: return OnCommand(window, wParam, lParam);
     case WM_TIMER:
       if (!gQuitRequested) MakeEventRecord(window, WM_TIMER, wParam, lParam, nullptr);
-      if (wParam == kFrameTimerId) FrameTimerTick();
+      if (const uintptr_t left = kAutoScrollTimerBase + uintptr_t(gHorizontalScrollButton);
+          gHorizontalScrollButton >= 0 && (wParam == left || wParam == left + 1)) {
+        // While the scroll buttons are held the front window scrolls as by a
+        // tilted wheel: the lower button left, the next right.
+        const int32_t step = wParam == left ? -kWheelDelta : kWheelDelta;
+        gWindowProcedures.ChildWindowMessage(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, step), 0, false);
+      } else if (wParam == kFrameTimerId) {
+        FrameTimerTick();
+      }
+      return 0;
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_MOUSEHWHEEL:
+    case WM_CAPTURECHANGED: return gWindowProcedures.ChildWindowMessage(window, message, wParam, lParam, false);
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      ScrollFrame(window, message, LOWORD(wParam), 0);
+      return 0;
+    case WM_RBUTTONDOWN:
+      RunFrameSizeMenu(lParam);
       return 0;
     case WM_INITMENU:
       if (HMENU(wParam) != GetMenu(window)) return 1;
@@ -235,6 +445,15 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_EXITMENULOOP:
       gAppStateBits &= uint8_t(~kAppStateMenuTracking);
       return DefWindowProc(window, message, wParam, lParam);
+    case WM_WINDOWPOSCHANGING:
+      OnFramePosChanging(window, reinterpret_cast<WINDOWPOS*>(lParam));
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+      gResumeTick = 0;
+      CommitNumericEntry();
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_MOUSEACTIVATE: return OnMouseActivate(window, lParam);
+    case WM_POWERBROADCAST: return OnPowerBroadcast(wParam);
     case WM_DEVICECHANGE:
       if (!gQuitRequested) ++gDeviceChangePending;
       return DefWindowProc(window, message, wParam, lParam);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/win/controls.h"
 #include "platform/win/message.h"
 #include "platform/win/win_types.h"
 
@@ -20,6 +21,11 @@ extern uint8_t gDeviceChangePending;
 // the service pass (0: none).
 extern uint32_t gIdleHoldOffTick;
 
+// The platform tick of the last resume from suspend (0: none); until 1200
+// ticks have passed or the user clicks a window frame, the program's
+// windows keep their places.
+extern uint32_t gResumeTick;
+
 void RegisterFrameWindowClass();
 void RegisterChildWindowClass();
 // The frame, hidden until the window layout places it; false when it could
@@ -27,17 +33,43 @@ void RegisterChildWindowClass();
 bool CreateFrameWindow();
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Holds program-initiated moves of the frame and the floating windows still
+// while the windows are frozen after a resume; asynchronous moves always.
+void OnFramePosChanging(HWND window, WINDOWPOS* pos);
+
 // Mode 0 sets the timer with the rate's period, mode 1 kills it; 0 or the
 // failure.
 int32_t SetFrameTimer(int32_t mode, uintptr_t id, uint8_t rate);
 // The period in milliseconds of a refresh rate.
 uint32_t FrameTimerPeriod(uint8_t rate);
+// Each tick that runs the service pass also watches, every 1800 ticks, the
+// drawing objects the process holds and its memory; each warning is given
+// once per run and may quit the program.
 void FrameTimerTick();
+extern uint32_t gLastResourceCheck;
+extern uint8_t gGdiWarningShown, gLowMemoryWarned;
+// Asks once per run whether to quit when the process holds more memory than
+// it safely can; the answer, or IDNO when nothing was asked.
+int32_t CheckLowMemory();
 // The service pass: pending window redraws, play procedures, transport
-// requests, polls of playback and input.
+// requests, the note-offs due while the clock is off, polls of playback
+// and input.
 void RunIdleUpdates();
 // Work that rides on every frame tick after the service pass (a script,
 // the headless player); at most a few.
 void AddFrameTickTask(void (*task)());
-// Recomputes the frame's scroll ranges from the child windows.
+// The frame scrolls over the program's windows placed in it: its scroll
+// positions (horizontal, vertical) and ranges. The platform's frame has no
+// scroll bars of its own, so the frame keeps the ranges it sets.
+extern int32_t gFrameScrollOrigin[2];
+extern SCROLLINFO gFrameScrollRange[2];
+// The window-size menu of the frame's empty area at the click point
+// (lParam); a chosen size resizes the frame.
+void RunFrameSizeMenu(LPARAM lParam);
+// Recomputes the frame's scroll ranges from the child windows (once the
+// user interface has started).
 void UpdateFrameScrollInfo();
+// Scrolls the frame's content along the axis of message (WM_HSCROLL or
+// WM_VSCROLL) by delta, or with delta 0 by the scroll-bar request; the
+// position stays within the range.
+void ScrollFrame(HWND window, UINT message, uint16_t request, int32_t delta);

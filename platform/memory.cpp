@@ -20,6 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -330,17 +331,23 @@ uint64_t MonotonicNanoseconds() {
   return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
-int64_t ReadMemAvailable() {
-  std::FILE* file = std::fopen("/proc/meminfo", "r");
-  if (file != nullptr) {
-    char line[256];
-    long long kilobytes = -1;
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-      if (std::sscanf(line, "MemAvailable: %lld kB", &kilobytes) == 1) break;
-    }
-    std::fclose(file);
-    if (kilobytes >= 0) return int64_t(kilobytes) * 1024;
+// The kilobytes a "Name: n kB" line of a /proc file gives; -1 when the
+// file or the line is missing.
+int64_t ReadProcKilobytes(const char* path, const char* format) {
+  std::FILE* file = std::fopen(path, "r");
+  if (file == nullptr) return -1;
+  char line[256];
+  long long kilobytes = -1;
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::sscanf(line, format, &kilobytes) == 1) break;
   }
+  std::fclose(file);
+  return kilobytes;
+}
+
+int64_t ReadMemAvailable() {
+  const int64_t kilobytes = ReadProcKilobytes("/proc/meminfo", "MemAvailable: %lld kB");
+  if (kilobytes >= 0) return kilobytes * 1024;
   long pages = sysconf(_SC_AVPHYS_PAGES);
   long pageSize = sysconf(_SC_PAGESIZE);
   if (pages > 0 && pageSize > 0) return int64_t(pages) * pageSize;
@@ -575,6 +582,12 @@ void TbMemoryMove(const void* source, void* destination, int32_t count) {
 OSErr TbMemoryLastError() { return TbLayerStarted() ? tLastError : kErrLayerNotStarted; }
 
 OSErr TbMemoryErrorValue() { return TbMemoryLastError(); }
+
+int64_t TbProcessMemoryInUse() {
+  const int64_t resident = ReadProcKilobytes("/proc/self/status", "VmRSS: %lld kB");
+  const int64_t swapped = ReadProcKilobytes("/proc/self/status", "VmSwap: %lld kB");
+  return (std::max<int64_t>(resident, 0) + std::max<int64_t>(swapped, 0)) * 1024;
+}
 
 int64_t TbMemoryFreeBytes() {
   if (!LayerReady()) return 0;

@@ -59,6 +59,10 @@ OSErr TbMemoryErrorValue();  // the same figure, under the name some callers use
 // the memory limit minus what the program's blocks hold.
 int64_t TbMemoryFreeBytes();
 
+// The memory the process holds, in RAM or swapped out, in bytes (0 when
+// the system does not say).
+int64_t TbProcessMemoryInUse();
+
 // The cap on what the program's blocks may hold together, so that the
 // out-of-memory paths can be exercised. It starts as KESTEL_MEMORY_LIMIT,
 // read once by TbLayerInit (never by an allocation); tests change it here.

@@ -266,6 +266,14 @@ resource 'KSTR' 443 { "Middle Mouse Button" }
 resource 'KSTR' 444 { "Mouse Button 4" }
 resource 'KSTR' 445 { "Mouse Button 5" }
 
+# The frame's window sizes (its empty area's context menu): width x height.
+resource 'STR#' 401 "FrameSizes" {
+  "640 x 480",
+  "800 x 600",
+  "1280 x 720 (HD)",
+  "1920 x 1080 (HD)",
+}
+
 # The Transport window's texts: the sync modes (entries 1 to 8) and the
 # count-off modes (entries 16 to 18).
 resource 'STR#' 136 "TransportStrs" {

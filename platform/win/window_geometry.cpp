@@ -217,7 +217,12 @@ bool SetWindowPos(HWND id, HWND insertAfter, int32_t x, int32_t y, int32_t width
   WINDOWPOS pos{id, insertAfter, origin.x, origin.y, placed.right - placed.left, placed.bottom - placed.top, flags};
   if (!(flags & SWP_NOMOVE)) pos.x = x, pos.y = y;
   if (!(flags & SWP_NOSIZE)) pos.cx = std::max(0, width), pos.cy = std::max(0, height);
-  if (!(flags & SWP_NOSENDCHANGING)) SendMessage(id, WM_WINDOWPOSCHANGING, 0, LPARAM(&pos));
+  if (!(flags & SWP_NOSENDCHANGING)) {
+    SendMessage(id, WM_WINDOWPOSCHANGING, 0, LPARAM(&pos));
+    // The window may refuse the move or the resize by adding the flag.
+    if (pos.flags & SWP_NOMOVE) pos.x = origin.x, pos.y = origin.y;
+    if (pos.flags & SWP_NOSIZE) pos.cx = placed.right - placed.left, pos.cy = placed.bottom - placed.top;
+  }
   window = WinFind(id);
   if (window == nullptr) return false;
   RECT oldClient;

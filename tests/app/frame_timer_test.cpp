@@ -13,6 +13,7 @@
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
+#include "tests/app/frame_fixture.h"
 
 namespace {
 
@@ -24,30 +25,18 @@ void CountTick() {
   if (gTicks == gQuitAfter) gQuitRequested = 1;
 }
 
-class FrameTimer : public ::testing::Test {
+class FrameTimer : public FrameFixture {
  protected:
   void SetUp() override {
-    TimeUseVirtualClock(true);
-    WinInputReset();
-    static const bool registered = [] {
-      RegisterFrameWindowClass();
-      return true;
-    }();
-    (void)registered;
-    ASSERT_TRUE(CreateFrameWindow());
+    FrameFixture::SetUp();
     AddFrameTickTask(CountTick);
     gTicks = 0;
     gQuitAfter = -1;
     gQuitRequested = 0;
   }
   void TearDown() override {
-    DestroyWindow(gFrameWindow);
-    gFrameWindow = 0;
     gQuitRequested = 0;
-    MSG m;
-    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
-    }
-    TimeUseVirtualClock(false);
+    FrameFixture::TearDown();
   }
 };
 
