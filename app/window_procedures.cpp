@@ -6,6 +6,8 @@
 #include "app/window_procedures.h"
 
 #include "app/about_window.h"
+#include "app/frame_window.h"
+#include "app/main_loop.h"
 #include "app/menu_states.h"
 #include "app/window_kinds.h"
 #include "app/window_scrolling.h"
@@ -45,6 +47,7 @@ TbPort* gLastActivatedPort = nullptr;
 uint8_t gForegroundChangePending = 0;
 uint8_t gActivationOptions = 0;
 uint16_t gActivationRefreshBits = 0;
+uint8_t gSizingState = 0;
 
 namespace {
 
@@ -187,6 +190,31 @@ LRESULT OnCharacter(HWND window, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// Navigation keys arrive as key-downs; the key handling takes them as the
+// characters the classic keyboard gave them. The extended-key bit is not
+// part of the scan code the event carries.
+LRESULT OnKeyDown(HWND window, WPARAM wParam, LPARAM lParam, bool takeDefault) {
+  constexpr LPARAM kExtendedKey = 0x01000000;
+  const LPARAM key = lParam & ~kExtendedKey;
+  const uint32_t mapped = MapNavigationKey(uint32_t(wParam));
+  if (mapped != uint32_t(wParam)) return OnCharacter(window, mapped, key);
+  return takeDefault ? DefWindowProc(window, WM_KEYDOWN, wParam, key) : 0;
+}
+
+// The size-or-move loop: the window comes forward and takes the keys while
+// it is dragged; at its end the frame's scroll ranges follow the new place.
+void OnEnterSizeMove(HWND window) {
+  BringWindowToTop(window);
+  SetFocus(window);
+  gSizingState = kSizingMoving;
+}
+
+void OnExitSizeMove(HWND window) {
+  gSizingState = 0;
+  UpdateFrameScrollInfo();
+  RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
 // The Note Pad's text is a rich edit filling the window; it reports
 // changes and mouse events to the window.
 void CreateNotePadEdit(HWND window) {
@@ -302,6 +330,10 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       break;
     case WM_CHILDACTIVATE: OnChildActivate(window); return 0;
     case WM_CHAR: return OnCharacter(window, wParam, lParam);
+    case WM_KEYDOWN: return OnKeyDown(window, wParam, lParam, takeDefault);
+    case WM_ENTERSIZEMOVE: OnEnterSizeMove(window); return 0;
+    case WM_EXITSIZEMOVE: OnExitSizeMove(window); return 0;
+    case WM_SIZING: gSizingState = kSizingDragging; break;
     case WM_COMMAND: {
       if (gModalActive != 0) return 0;
       if (HIWORD(wParam) == kAcceleratorCode && !AcceleratorAllowed(LOWORD(wParam))) return 0;
@@ -384,8 +416,12 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_CHAR:
+    case WM_KEYDOWN:
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
+    case WM_SIZING:
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
     case WM_GETMINMAXINFO: return ChildWindowMessage(dialog, message, wParam, lParam, false);
     default: return 0;
   }
