@@ -349,6 +349,20 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_MOUSEHWHEEL:
       if (OnWheel(message, wParam, lParam)) return 1;
       break;
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+      StartAutoScroll(window, message == WM_MBUTTONDOWN ? 0 : int16_t(HIWORD(wParam)));
+      return 0;
+    case WM_MBUTTONUP:
+    case WM_XBUTTONUP:
+      StopAutoScroll(message == WM_MBUTTONUP ? 0 : int16_t(HIWORD(wParam)));
+      return 0;
+    case WM_CAPTURECHANGED:
+      // The middle button scrolls too when it is the first scrolling button.
+      StopAutoScroll(0);
+      StopAutoScroll(1);
+      StopAutoScroll(2);
+      break;
     case WM_SYSCOMMAND: {
       const LRESULT result = takeDefault ? DefWindowProc(window, message, wParam, lParam) : 0;
       CommitNumericEntry();
@@ -419,6 +433,11 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_KEYDOWN:
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_CAPTURECHANGED:
     case WM_SIZING:
     case WM_ENTERSIZEMOVE:
     case WM_EXITSIZEMOVE:
