@@ -14,6 +14,7 @@
 #include "core/app_messages.h"
 #include "core/menu_helpers.h"
 #include "core/ui_hooks.h"
+#include "core/window_placement.h"
 #include "core/win32_helpers.h"
 #include "editors/editor_views.h"
 #include "model/current_state.h"
@@ -54,6 +55,15 @@ namespace {
 constexpr uint16_t kKeyDownEvent = 3, kActivateEvent = 8;
 constexpr int16_t kModalBeep = 12;
 constexpr WPARAM kAcceleratorCode = 1;
+
+// The About window shows its picture edge to edge: no caption, no frame,
+// the client the template's size.
+void MakeBorderless(HWND dialog) {
+  RECT client{};
+  GetClientRect(dialog, &client);
+  SetWindowLongPtr(dialog, GWL_STYLE, LONG_PTR(WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+  SetWindowPos(dialog, 0, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
 
 bool IsFloatingKindWithOwnPort(int16_t kind) {
   return kind != kKindTransport && kind != kKindMixer && kind != kKindAbout;
@@ -381,6 +391,10 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case kMessageInitDialog: {
       const auto* data = reinterpret_cast<const FloatingCreationData*>(lParam);
       SetWindowKindProp(dialog, data->kind);
+      if (data->kind == kKindAbout) {
+        MakeBorderless(dialog);
+        PlaceWindowOnMonitor(dialog, false, false);
+      }
       if (IsFloatingKindWithOwnPort(data->kind)) TbPortCreateForWindow(dialog, nullptr, 0);
       const bool takesDrops =
           data->kind == kKindMixer || data->kind == kKindJukebox || data->kind == kKindArpeggiatorOptions;
@@ -416,6 +430,11 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         return 1;
       }
       return 0;
+    case WM_DRAWITEM: {
+      const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (kind == kKindAbout && draw != nullptr) DrawAboutItem(dialog, int32_t(draw->CtlID), draw);
+      return 1;
+    }
     case WM_CLOSE: {
       if (kind == kKindKeyboard) OnWindowDeactivate(TbPortFromHwnd(dialog));
       CloseWindowKind(dialog, true);
