@@ -105,10 +105,8 @@ TEST_F(AboutWindow, TheComingAndGoingPictureRedrawsOnlyItsPlace) {
     ShowAboutBlinkItem(about_, show);
     RECT update{};
     ASSERT_TRUE(GetUpdateRect(about_, &update, false));
-    EXPECT_EQ(update.left, 340);
-    EXPECT_EQ(update.top, 20);
-    EXPECT_EQ(update.right, 372);
-    EXPECT_EQ(update.bottom, 52);
+    const RECT item3{340, 20, 372, 52};
+    EXPECT_EQ(std::memcmp(&update, &item3, sizeof update), 0);
     ValidateRect(about_, nullptr);
     ShowAboutBlinkItem(about_, show);  // already so: nothing to redraw
     EXPECT_FALSE(GetUpdateRect(about_, &update, false));
