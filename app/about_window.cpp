@@ -27,7 +27,9 @@
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
+#include "core/window_placement.h"
 #include "ui/dialog_hooks.h"
+#include "ui/transport_backdrop.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 
@@ -62,7 +64,9 @@ HWND AboutWindow() { return gAboutWindow != nullptr ? gAboutWindow->window : 0; 
 // and draws itself: their places come from its template.
 constexpr int16_t kAboutTemplate = 556;
 
-bool ItemRect(HWND, int32_t item, RECT* rect) {
+bool ItemRect(HWND window, int32_t item, RECT* rect) {
+  // The picture fills the window, which takes the picture's size.
+  if (item == kItemBackdrop) return GetClientRect(window, rect);
   static const DialogTemplate layout = [] {
     DialogTemplate parsed;
     if (ReadResourceRecord(FourCC("KDLG"), kAboutTemplate, ParseDialogTemplate, &parsed) != noErr) parsed = {};
@@ -218,6 +222,15 @@ void DrawAboutItem(HWND window, int32_t item, const DRAWITEMSTRUCT* draw) {
 void ShowSplash() {
   const HWND window = AboutWindow();
   if (window == 0) return;
+  Rect bounds{};
+  const Handle picture = GetStylePicture(AboutPictureId());
+  if (picture != 0 && GetPictureBoundsAuto(picture, &bounds) == noErr) {
+    const int32_t width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+    RECT client{};
+    GetClientRect(window, &client);
+    if (width > 0 && height > 0 && (client.right != width || client.bottom != height))
+      SetWindowClientSize(window, width, height);
+  }
   RECT rect, screen;
   GetWindowRect(window, &rect);
   GetClientRect(GetDesktopWindow() != 0 ? GetDesktopWindow() : gFrameWindow, &screen);

@@ -9,6 +9,7 @@
 #include "app/program_shell.h"
 #include "core/key_map.h"
 #include "model/document_header.h"
+#include "platform/resources.h"
 #include "platform/win/paint.h"
 #include "tests/app/menu_fixture.h"
 #include "ui/window_creation.h"
@@ -47,6 +48,7 @@ class AboutWindow : public MenuFixture {
   }
   void TearDown() override {
     gKeyModifiers = 0;
+    gAboutPictureId = 0;
     if (IsWindow(about_)) DestroyWindow(about_);
     MenuFixture::TearDown();
   }
@@ -77,6 +79,35 @@ TEST_F(AboutWindow, IsBorderlessAndDrawsItsOwnItems) {
     EXPECT_EQ(FloatingWindowProc(about_, WM_DRAWITEM, item, LPARAM(&draw)), 1);
   }
   ReleaseDC(about_, dc);
+}
+
+TEST_F(AboutWindow, TakesTheSizeOfTheStylesPicture) {
+  // A classic picture: its size word, then its frame (top, left, bottom,
+  // right) of 300 x 500, big-endian.
+  const uint8_t bytes[] = {0x00, 0x0C, 0, 0, 0, 0, 0x01, 0x2C, 0x01, 0xF4, 0x00, 0xFF};
+  const FileSpec spec = SpecOfPath(MakeTestFolder("about-picture") + "/style");
+  TbResourceFileCreate(&spec, FourCC("KSTL"), FourCC("rsrc"));
+  const ResFileRef style = TbResourceFileOpen(&spec, kResPermReadWrite);
+  ASSERT_NE(style, -1);
+  Handle picture = 0;
+  ASSERT_EQ(TbHandleFromBytes(bytes, &picture, int32_t(sizeof bytes)), noErr);
+  TbResourceAdd(picture, FourCC("PICT"), 4321, nullptr);
+  gAboutPictureId = 4321;
+  ShowSplash();
+  RECT client;
+  GetClientRect(about_, &client);
+  EXPECT_EQ(client.right, 500);
+  EXPECT_EQ(client.bottom, 300);
+  EXPECT_TRUE(IsWindowVisible(about_));
+  // Without a picture of the style's id the window keeps its size.
+  gAboutPictureId = 4322;
+  ShowSplash();
+  GetClientRect(about_, &client);
+  EXPECT_EQ(client.right, 500);
+  HideAboutWindow();
+  EXPECT_FALSE(IsWindowVisible(about_));
+  TbResourceFileClose(style);
+  TbResourceFileUse(program_);
 }
 
 TEST_F(AboutWindow, TheOptionKeyMakesEveryLinkAreaCount) {
