@@ -8,24 +8,41 @@
 
 #include "app/main_loop.h"
 #include "app/program_shell.h"
+#include "core/arithmetic.h"
+#include "core/key_map.h"
+#include "core/style_pictures.h"
+#include "core/win32_helpers.h"
 #include "core/ui_hooks.h"
 #include "midi/play_procedures.h"
 #include "model/document_header.h"
 #include "platform/resource_records.h"
+#include "platform/time.h"
 #include "platform/win/activation.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
+#include "platform/win/input.h"
 #include "platform/win/paint.h"
 #include "platform/win/string_table.h"
+#include "platform/win/toolbox_windows.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
+#include "platform/win/window_ports.h"
+#include "core/window_placement.h"
 #include "ui/dialog_hooks.h"
+#include "ui/transport_backdrop.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 
 namespace {
 
-constexpr int32_t kItemBackdrop = 1, kItemNameVersion = 2, kItemYear = 4, kFirstLink = 5, kLastLink = 7;
+constexpr int32_t kItemBackdrop = 1, kItemNameVersion = 2, kItemBlink = 3, kItemYear = 4, kFirstLink = 5,
+                  kLastLink = 7;
+constexpr int16_t kOwnAboutPicture = 5110, kBlinkPicture = 132;
+constexpr int16_t kCursorLink = 10;
+// The picture that comes and goes stays 10 s and is away 20 s (and up to
+// 4 s more, so that it does not come back like a clock).
+constexpr uint32_t kBlinkAway = 1200, kBlinkShown = 600, kBlinkJitter = 60, kTextRefresh = 60;
+bool gBlinkItemShown = false;
 constexpr uint32_t kYearString = 3110, kFirstLinkString = 3111;
 constexpr COLORREF kBackdropColour = RGB(0x1E, 0x2A, 0x3A), kShadowColour = RGB(0x0C, 0x0C, 0x0C),
                    kTextColour = RGB(0x00, 0xFF, 0xFF);
@@ -47,7 +64,9 @@ HWND AboutWindow() { return gAboutWindow != nullptr ? gAboutWindow->window : 0; 
 // and draws itself: their places come from its template.
 constexpr int16_t kAboutTemplate = 556;
 
-bool ItemRect(HWND, int32_t item, RECT* rect) {
+bool ItemRect(HWND window, int32_t item, RECT* rect) {
+  // The picture fills the window, which takes the picture's size.
+  if (item == kItemBackdrop) return GetClientRect(window, rect);
   static const DialogTemplate layout = [] {
     DialogTemplate parsed;
     if (ReadResourceRecord(FourCC("KDLG"), kAboutTemplate, ParseDialogTemplate, &parsed) != noErr) parsed = {};
@@ -78,13 +97,52 @@ void DrawCaption(HDC dc, const std::string& text, RECT rect) {
 // The link area under the screen point, 0 for none; with several the later
 // one wins.
 int32_t LinkAt(HWND window, POINT screen) {
-  ScreenToClient(window, &screen);
   int32_t hit = 0;
-  for (int32_t item = kFirstLink; item <= kLastLink; ++item) {
-    RECT rect;
-    if (ItemRect(window, item, &rect) && Contains(rect, screen)) hit = item;
-  }
+  for (int32_t item = kFirstLink; item <= kLastLink; ++item)
+    if (IsPointInAboutItem(window, item, screen)) hit = item;
   return hit;
+}
+
+// The window has no port of its own; its pictures are drawn through one
+// made for the drawing, on the same surface as the window's contexts.
+bool DrawPictureInWindow(HWND window, int16_t id, const RECT& rect) {
+  TbPort* port = TbPortFromHwnd(window);
+  const bool borrowed = port == nullptr;
+  if (borrowed) port = TbPortCreateForWindow(window, nullptr, 0);
+  if (port == nullptr) return false;
+  const bool drew = DrawPictureFileAt(port, id, int16_t(rect.left), int16_t(rect.top));
+  if (borrowed) TbPortDisposeForWindow(port);
+  return drew;
+}
+
+void InvalidateItem(HWND window, int32_t item) {
+  RECT rect;
+  if (ItemRect(window, item, &rect)) InvalidateRect(window, &rect, false);
+}
+
+// One turn of the About loop's upkeep: the picture that comes and goes, the
+// text rebuilt each second, the hand over the links.
+struct AboutLoopTimes {
+  uint32_t blinkPeriod = kBlinkAway;
+  uint32_t blinkTick = 0;
+  uint32_t refreshTick = 0;
+};
+
+void KeepAboutWindow(HWND window, AboutLoopTimes* times) {
+  const uint32_t now = TbTicks();
+  if (now - times->blinkTick >= times->blinkPeriod) {
+    ShowAboutBlinkItem(window, !gBlinkItemShown);
+    times->blinkPeriod = gBlinkItemShown ? kBlinkShown : kBlinkAway + kBlinkJitter * uint32_t(RandomBelow(5));
+    times->blinkTick = now;
+    InvalidateItem(window, kItemNameVersion);
+  }
+  if (now - times->refreshTick > kTextRefresh) {
+    times->refreshTick = now;
+    InvalidateItem(window, kItemNameVersion);
+  }
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  SetCursorKind(LinkAt(window, pointer) != 0 ? kCursorLink : kCursorArrow);
 }
 
 }  // namespace
@@ -92,7 +150,7 @@ int32_t LinkAt(HWND window, POINT screen) {
 void PaintAboutWindow(HWND window) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(window, &paint);
-  for (int32_t item : {kItemBackdrop, kItemNameVersion, kItemYear}) {
+  for (int32_t item : {kItemBackdrop, kItemNameVersion, kItemBlink, kItemYear}) {
     DRAWITEMSTRUCT draw{};
     draw.CtlID = UINT(item);
     draw.hDC = dc;
@@ -116,14 +174,40 @@ std::string BuildAboutText(bool full) {
   return text + " ";
 }
 
-void DrawAboutItem(HWND, int32_t item, const DRAWITEMSTRUCT* draw) {
+int16_t gAboutPictureId = 0;
+
+int16_t AboutPictureId() {
+  if (gAboutPictureId == 0) gAboutPictureId = kOwnAboutPicture;
+  return gAboutPictureId;
+}
+
+bool IsPointInAboutItem(HWND window, int32_t item, POINT screen) {
+  if (gKeyModifiers & kModifierOption) return true;
+  RECT rect;
+  if (!ItemRect(window, item, &rect)) return false;
+  ScreenToClient(window, &screen);
+  return Contains(rect, screen);
+}
+
+void ShowAboutBlinkItem(HWND window, bool show) {
+  if (gBlinkItemShown == show) return;
+  gBlinkItemShown = show;
+  InvalidateItem(window, kItemBlink);
+}
+
+void DrawAboutItem(HWND window, int32_t item, const DRAWITEMSTRUCT* draw) {
   switch (item) {
-    case kItemBackdrop: {
-      const HBRUSH brush = CreateSolidBrush(kBackdropColour);
-      FillRect(draw->hDC, &draw->rcItem, brush);
-      DeleteObject(brush);
+    case kItemBackdrop:
+      if (!DrawPictureInWindow(window, AboutPictureId(), draw->rcItem)) {
+        // Without the picture file the backdrop still carries the text.
+        const HBRUSH brush = CreateSolidBrush(kBackdropColour);
+        FillRect(draw->hDC, &draw->rcItem, brush);
+        DeleteObject(brush);
+      }
       break;
-    }
+    case kItemBlink:
+      if (gBlinkItemShown) DrawPictureInWindow(window, kBlinkPicture, draw->rcItem);
+      break;
     case kItemNameVersion: DrawCaption(draw->hDC, BuildAboutText(true), draw->rcItem); break;
     case kItemYear: {
       char year[64] = "";
@@ -138,6 +222,15 @@ void DrawAboutItem(HWND, int32_t item, const DRAWITEMSTRUCT* draw) {
 void ShowSplash() {
   const HWND window = AboutWindow();
   if (window == 0) return;
+  Rect bounds{};
+  const Handle picture = GetStylePicture(AboutPictureId());
+  if (picture != 0 && GetPictureBoundsAuto(picture, &bounds) == noErr) {
+    const int32_t width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+    RECT client{};
+    GetClientRect(window, &client);
+    if (width > 0 && height > 0 && (client.right != width || client.bottom != height))
+      SetWindowClientSize(window, width, height);
+  }
   RECT rect, screen;
   GetWindowRect(window, &rect);
   GetClientRect(GetDesktopWindow() != 0 ? GetDesktopWindow() : gFrameWindow, &screen);
@@ -162,6 +255,8 @@ void RunAboutWindow() {
   ShowSplash();
   gAppStateBits |= kAppStateAboutShowing;
   SetCapture(window);
+  AboutLoopTimes times;
+  times.blinkTick = times.refreshTick = TbTicks();
   MSG message{};
   UINT ending = 0;
   POINT where{};
@@ -174,11 +269,13 @@ void RunAboutWindow() {
       break;
     }
     TranslateAndDispatchMessage(&message);
+    if (IsWindow(window)) KeepAboutWindow(window, &times);
     if (!(gAppStateBits & kAppStateAboutShowing) || gQuitRequested) break;
     RunPlayProcedure(true);
   }
   if (message.message == WM_QUIT) WinRepostQuit(message);
   if (GetCapture() == window) ReleaseCapture();
+  ShowAboutBlinkItem(window, false);
   if (ending == WM_LBUTTONDOWN) {
     if (const int32_t link = LinkAt(window, where); link != 0) {
       char address[128] = "";

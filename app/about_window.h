@@ -12,11 +12,21 @@
 // ("7.5", then ".revision" and ".build" when either is not 0), then a
 // blank; without, the version alone (and its blank).
 std::string BuildAboutText(bool full);
+// The current style's About picture; 0 until a style names one, when the
+// program's own picture stands in (AboutPictureId).
+extern int16_t gAboutPictureId;
+int16_t AboutPictureId();
+// Whether the screen point lies in the item (client rectangle mapped to the
+// screen); with the option modifier held every item counts as hit.
+bool IsPointInAboutItem(HWND window, int32_t item, POINT screen);
+// Shows or hides the picture that comes and goes while the window is up.
+void ShowAboutBlinkItem(HWND window, bool show);
 // Lays the window out and shows it above everything.
 void ShowSplash();
 // Hides the window and clears the About state.
 void HideAboutWindow();
-// Draws item 1 (the backdrop), 2 (name and version) or 4 (the year).
+// Draws item 1 (the style's picture), 2 (name and version), 3 (the picture
+// that comes and goes, while shown) or 4 (the year).
 void DrawAboutItem(HWND window, int32_t item, const DRAWITEMSTRUCT* draw);
 // WM_PAINT of the window: the items over the backdrop.
 void PaintAboutWindow(HWND window);

@@ -6,12 +6,15 @@
 #include "app/window_procedures.h"
 
 #include "app/about_window.h"
+#include "app/frame_window.h"
+#include "app/main_loop.h"
 #include "app/menu_states.h"
 #include "app/window_kinds.h"
 #include "app/window_scrolling.h"
 #include "core/app_messages.h"
 #include "core/menu_helpers.h"
 #include "core/ui_hooks.h"
+#include "core/window_placement.h"
 #include "core/win32_helpers.h"
 #include "editors/editor_views.h"
 #include "model/current_state.h"
@@ -45,12 +48,22 @@ TbPort* gLastActivatedPort = nullptr;
 uint8_t gForegroundChangePending = 0;
 uint8_t gActivationOptions = 0;
 uint16_t gActivationRefreshBits = 0;
+uint8_t gSizingState = 0;
 
 namespace {
 
 constexpr uint16_t kKeyDownEvent = 3, kActivateEvent = 8;
 constexpr int16_t kModalBeep = 12;
 constexpr WPARAM kAcceleratorCode = 1;
+
+// The About window shows its picture edge to edge: no caption, no frame,
+// the client the template's size.
+void MakeBorderless(HWND dialog) {
+  RECT client{};
+  GetClientRect(dialog, &client);
+  SetWindowLongPtr(dialog, GWL_STYLE, LONG_PTR(WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+  SetWindowPos(dialog, 0, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
 
 bool IsFloatingKindWithOwnPort(int16_t kind) {
   return kind != kKindTransport && kind != kKindMixer && kind != kKindAbout;
@@ -187,6 +200,31 @@ LRESULT OnCharacter(HWND window, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// Navigation keys arrive as key-downs; the key handling takes them as the
+// characters the classic keyboard gave them. The extended-key bit is not
+// part of the scan code the event carries.
+LRESULT OnKeyDown(HWND window, WPARAM wParam, LPARAM lParam, bool takeDefault) {
+  constexpr LPARAM kExtendedKey = 0x01000000;
+  const LPARAM key = lParam & ~kExtendedKey;
+  const uint32_t mapped = MapNavigationKey(uint32_t(wParam));
+  if (mapped != uint32_t(wParam)) return OnCharacter(window, mapped, key);
+  return takeDefault ? DefWindowProc(window, WM_KEYDOWN, wParam, key) : 0;
+}
+
+// The size-or-move loop: the window comes forward and takes the keys while
+// it is dragged; at its end the frame's scroll ranges follow the new place.
+void OnEnterSizeMove(HWND window) {
+  BringWindowToTop(window);
+  SetFocus(window);
+  gSizingState = kSizingMoving;
+}
+
+void OnExitSizeMove(HWND window) {
+  gSizingState = 0;
+  UpdateFrameScrollInfo();
+  RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
 // The Note Pad's text is a rich edit filling the window; it reports
 // changes and mouse events to the window.
 void CreateNotePadEdit(HWND window) {
@@ -302,6 +340,10 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       break;
     case WM_CHILDACTIVATE: OnChildActivate(window); return 0;
     case WM_CHAR: return OnCharacter(window, wParam, lParam);
+    case WM_KEYDOWN: return OnKeyDown(window, wParam, lParam, takeDefault);
+    case WM_ENTERSIZEMOVE: OnEnterSizeMove(window); return 0;
+    case WM_EXITSIZEMOVE: OnExitSizeMove(window); return 0;
+    case WM_SIZING: gSizingState = kSizingDragging; break;
     case WM_COMMAND: {
       if (gModalActive != 0) return 0;
       if (HIWORD(wParam) == kAcceleratorCode && !AcceleratorAllowed(LOWORD(wParam))) return 0;
@@ -316,6 +358,20 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
       if (OnWheel(message, wParam, lParam)) return 1;
+      break;
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+      StartAutoScroll(window, message == WM_MBUTTONDOWN ? 0 : int16_t(HIWORD(wParam)));
+      return 0;
+    case WM_MBUTTONUP:
+    case WM_XBUTTONUP:
+      StopAutoScroll(message == WM_MBUTTONUP ? 0 : int16_t(HIWORD(wParam)));
+      return 0;
+    case WM_CAPTURECHANGED:
+      // The middle button scrolls too when it is the first scrolling button.
+      StopAutoScroll(0);
+      StopAutoScroll(1);
+      StopAutoScroll(2);
       break;
     case WM_SYSCOMMAND: {
       const LRESULT result = takeDefault ? DefWindowProc(window, message, wParam, lParam) : 0;
@@ -335,6 +391,10 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case kMessageInitDialog: {
       const auto* data = reinterpret_cast<const FloatingCreationData*>(lParam);
       SetWindowKindProp(dialog, data->kind);
+      if (data->kind == kKindAbout) {
+        MakeBorderless(dialog);
+        PlaceWindowOnMonitor(dialog, false, false);
+      }
       if (IsFloatingKindWithOwnPort(data->kind)) TbPortCreateForWindow(dialog, nullptr, 0);
       const bool takesDrops =
           data->kind == kKindMixer || data->kind == kKindJukebox || data->kind == kKindArpeggiatorOptions;
@@ -370,6 +430,11 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         return 1;
       }
       return 0;
+    case WM_DRAWITEM: {
+      const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (kind == kKindAbout && draw != nullptr) DrawAboutItem(dialog, int32_t(draw->CtlID), draw);
+      return 1;
+    }
     case WM_CLOSE: {
       if (kind == kKindKeyboard) OnWindowDeactivate(TbPortFromHwnd(dialog));
       CloseWindowKind(dialog, true);
@@ -384,8 +449,17 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_CHAR:
+    case WM_KEYDOWN:
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_SIZING:
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
     case WM_GETMINMAXINFO: return ChildWindowMessage(dialog, message, wParam, lParam, false);
     default: return 0;
   }

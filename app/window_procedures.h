@@ -21,6 +21,10 @@ extern uint8_t gForegroundChangePending;
 // Bits of the windows whose contents follow activation: 0 Sections,
 // 3 Markers, 4 Effects.
 extern uint16_t gActivationRefreshBits;
+// 1 from the start of a window's size-or-move loop to its end, 2 while
+// its frame is being dragged to a new size; 0 otherwise.
+extern uint8_t gSizingState;
+constexpr uint8_t kSizingMoving = 1, kSizingDragging = 2;
 // Bit 0 switches activation handling off.
 extern uint8_t gActivationOptions;
 constexpr uint8_t kActivationOff = 0x01;

@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 
+#include "app/frame_window.h"
 #include "app/window_procedures.h"
 #include "core/ui_hooks.h"
 #include "model/editors_hooks.h"
 #include "model/windows_hooks.h"
+#include "platform/win/activation.h"
 #include "platform/win/controls.h"
 #include "platform/win/input.h"
 #include "platform/win/message.h"
@@ -16,11 +18,23 @@
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
+#include "ui/preference_settings.h"
 #include "ui/window_records.h"
+
+uint8_t gAutoScrollTimers = 0;
 
 namespace {
 
 constexpr int32_t kWheelStep = 120;
+// Thirty steps a second while a scrolling button is held.
+constexpr uint8_t kAutoScrollRate = 30;
+
+constexpr int16_t kLastScrollingButton = 2;
+
+bool IsScrollingButton(int16_t button) {
+  return gHorizontalScrollButton >= 0 && button <= kLastScrollingButton &&
+         (button == gHorizontalScrollButton || button == gHorizontalScrollButton + 1);
+}
 constexpr OSErr kViewStayed = 129;
 
 // The time-scrolling windows' bar values, read and set through their owners.
@@ -123,4 +137,26 @@ bool OnWheel(UINT message, WPARAM wParam, LPARAM lParam) {
   const HWND window = ProgramWindowAt(point);
   if (amount == 0) return false;
   return ScrollWindowUnderMouse(window, WheelSteps(amount), horizontal, point.x, point.y) == noErr;
+}
+
+bool StartAutoScroll(HWND window, int16_t button) {
+  if (!IsScrollingButton(button)) return false;
+  SetCapture(window);
+  gAutoScrollTimers |= uint8_t(1u << button);
+  SetFrameTimer(0, kAutoScrollTimerBase + uintptr_t(button), kAutoScrollRate);
+  AutoScrollStep(window, button);
+  return true;
+}
+
+void AutoScrollStep(HWND window, int16_t button) {
+  const int16_t delta = button == gHorizontalScrollButton ? -kWheelStep : kWheelStep;
+  // lParam 0: the window under the pointer scrolls.
+  ChildWindowMessage(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, uint16_t(delta)), 0, false);
+}
+
+void StopAutoScroll(int16_t button) {
+  if (button < 0 || button > kLastScrollingButton || !(gAutoScrollTimers & (1u << button))) return;
+  if (SetFrameTimer(1, kAutoScrollTimerBase + uintptr_t(button), 0) == 0)
+    gAutoScrollTimers &= uint8_t(~(1u << button));
+  ReleaseCapture();
 }

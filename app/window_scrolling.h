@@ -26,3 +26,17 @@ int16_t WheelSteps(int32_t delta);
 // WM_MOUSEWHEEL and WM_MOUSEHWHEEL (true when a window scrolled).
 void OnScrollBar(HWND window, int16_t kind, UINT message, WPARAM wParam, LPARAM lParam);
 bool OnWheel(UINT message, WPARAM wParam, LPARAM lParam);
+
+// Auto-scroll by mouse buttons: the button set as the horizontal-scroll
+// button (0 middle, 1 and 2 the extra buttons) scrolls left, the next one
+// right, once at the press and then on the frame's timer while it is held.
+// Bit n is set while button n's timer runs.
+extern uint8_t gAutoScrollTimers;
+constexpr uintptr_t kAutoScrollTimerBase = 14328;
+// WM_MBUTTONDOWN and WM_XBUTTONDOWN of a window: true when the button is
+// one of the two scrolling buttons, which then captures the mouse.
+bool StartAutoScroll(HWND window, int16_t button);
+// One step of the button's scroll through the window under the pointer.
+void AutoScrollStep(HWND window, int16_t button);
+// Kills the button's timer when it runs and releases the capture.
+void StopAutoScroll(int16_t button);

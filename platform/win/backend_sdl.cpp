@@ -78,6 +78,13 @@ void Upload(DrawSurface* desktop, const cairo_region_t* changed) {
   for (int i = 0; i < count; ++i) {
     cairo_rectangle_int_t box;
     cairo_region_get_rectangle(changed, i, &box);
+    // A window partly off the screen reports changes outside it; only the
+    // screen's pixels exist.
+    const int left = std::max(box.x, 0), top = std::max(box.y, 0);
+    const int right = std::min(box.x + box.width, kWinScreenWidth);
+    const int bottom = std::min(box.y + box.height, kWinScreenHeight);
+    if (right <= left || bottom <= top) continue;
+    box = {left, top, right - left, bottom - top};
     const SDL_Rect area{box.x, box.y, box.width, box.height};
     SDL_UpdateTexture(Sdl().texture, &area, pixels + size_t(box.y) * size_t(stride) + size_t(box.x) * 4, stride);
   }

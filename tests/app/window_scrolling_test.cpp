@@ -1,13 +1,18 @@
 // Scrolling by wheel and scroll bar: wheel turns become steps (a short turn
 // still one), the horizontal wheel and the shifted vertical wheel scroll
 // the window under the pointer in time, and the time bar's arrows, pages
-// and thumb move the view.
+// and thumb move the view, and the scrolling mouse buttons scroll in time
+// until they are let go or lose the capture.
 #include <gtest/gtest.h>
 
 #include "app/window_scrolling.h"
 #include "model/editors_hooks.h"
 #include "model/windows_hooks.h"
+#include "app/program_shell.h"
+#include "platform/win/activation.h"
 #include "platform/win/controls.h"
+#include "platform/win/input.h"
+#include "ui/preference_settings.h"
 #include "platform/win/win_keys.h"
 #include "tests/app/menu_fixture.h"
 
@@ -90,6 +95,47 @@ TEST_F(WindowScrolling, TheTimeBarsArrowsPagesAndThumbMoveTheView) {
   }
   EXPECT_EQ(ScrollWindowToThumb(42, kKindGraphicEditor), 129);  // already there
   EXPECT_EQ(ScrollWindowToThumb(7, kKindMarkers), kErrNotHandled);
+}
+
+TEST_F(WindowScrolling, TheScrollingButtonsScrollInTimeWhileHeld) {
+  WindowRecord* tracks = MakeWindow(kKindTracks);
+  POINT inTracks{50, 50};
+  ClientToScreen(tracks->window, &inTracks);
+  SetCursorPos(inTracks.x, inTracks.y);
+  const HWND savedFrame = gFrameWindow;
+  const int16_t savedButton = gHorizontalScrollButton;
+  gFrameWindow = frame_;  // the frame's timer repeats the step
+  const struct {
+    int16_t setting;
+    UINT down, up;
+    uint16_t button;
+    int32_t moved;  // 0: the button does not scroll
+  } cases[] = {
+      {1, WM_XBUTTONDOWN, WM_XBUTTONUP, 1, -1}, {1, WM_XBUTTONDOWN, WM_XBUTTONUP, 2, 1},
+      {0, WM_MBUTTONDOWN, WM_MBUTTONUP, 0, -1}, {0, WM_XBUTTONDOWN, WM_XBUTTONUP, 1, 1},
+      {0, WM_XBUTTONDOWN, WM_XBUTTONUP, 2, 0},  {-1, WM_XBUTTONDOWN, WM_XBUTTONUP, 1, 0},
+      {1, WM_XBUTTONDOWN, WM_XBUTTONUP, 0xFFFF, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "setting " << c.setting << " button " << c.button);
+    gHorizontalScrollButton = c.setting;
+    gTracksValue = 100;
+    SendMessage(tracks->window, c.down, MAKEWPARAM(0, c.button), MAKELPARAM(50, 50));
+    EXPECT_EQ(gTracksValue - 100, c.moved);
+    EXPECT_EQ(GetCapture() == tracks->window, c.moved != 0);
+    EXPECT_EQ(gAutoScrollTimers != 0, c.moved != 0);
+    SendMessage(tracks->window, c.up, MAKEWPARAM(0, c.button), MAKELPARAM(50, 50));
+    EXPECT_EQ(gAutoScrollTimers, 0);
+    EXPECT_EQ(GetCapture(), 0u);
+  }
+  // Losing the capture while held ends the scroll as letting go does.
+  gHorizontalScrollButton = 1;
+  SendMessage(tracks->window, WM_XBUTTONDOWN, MAKEWPARAM(0, 2), MAKELPARAM(50, 50));
+  ASSERT_NE(gAutoScrollTimers, 0);
+  ReleaseCapture();
+  EXPECT_EQ(gAutoScrollTimers, 0);
+  gHorizontalScrollButton = savedButton;
+  gFrameWindow = savedFrame;
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// Each kind of window knows its own parts; this routes the question to it
+// with the point in the window's own coordinates and the window's port
+// current, so that the kind's code measures its parts as it draws them.
+#include "app/help_tags_by_kind.h"
+
+#include "app/window_procedures.h"
+#include "core/port_windows.h"
+#include "core/win32_helpers.h"
+#include "platform/resources.h"
+#include "platform/win/window_ports.h"
+#include "ui/drawing_ports.h"
+#include "ui/window_records.h"
+#include "windows/transport_window.h"
+
+namespace {
+
+bool IsEmpty(const Rect& rect) { return rect.bottom <= rect.top || rect.right <= rect.left; }
+
+// gScratchRect of the current port on the screen; empty means the port's
+// whole area.
+void SetAreaFromScratch(HelpTagRecord* record) {
+  if (IsEmpty(gScratchRect)) GetPortBoundsLocal(TbPortCurrentGet(), &gScratchRect);
+  ConvertScratchRectToScreen();
+  record->area = gScratchRect;
+}
+
+}  // namespace
+
+bool GetHelpTagForPoint(TbPort* port, Point screen, HelpTagRecord* record) {
+  if (port == nullptr) return false;
+  const WindowRecord* window = ProgramWindowRecord(port);
+  const int16_t kind = window != nullptr ? window->kind : GetWindowKindProp(TbHwndFromPort(port));
+  if (kind == 0) return false;
+  TbPort* saved = TbPortCurrentGet();
+  TbPortCurrentSet(port);
+  Point local = screen;
+  MapPointToPortWindow(&local, false);
+  bool found = false;
+  switch (kind) {
+    case kKindTransport:
+      found = HelpTagForTransport(local, record->title, record->text);
+      if (found) {
+        gScratchRect = {};
+        SetAreaFromScratch(record);
+      }
+      break;
+    // The other kinds' parts have no tags yet.
+    default: break;
+  }
+  TbPortCurrentSet(saved);
+  return found;
+}
+
+void SetHelpTagFromRect(HelpTagRecord* record, int16_t n, int16_t second) {
+  if (n < 0) return;
+  SetAreaFromScratch(record);
+  TbStringListGet(record->title, record->stringList, int16_t(2 * n + 1));
+  if (second != -1) TbStringListGet(record->text, record->stringList, int16_t(2 * n + 2));
+}

@@ -1,0 +1,14 @@
+// What a window says about the part of it under the pointer: the part's
+// area on the screen and the tag's title and text, taken from a string
+// list ('STR#') whose entries 2n + 1 and 2n + 2 are part n's title and text.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct HelpTagRecord {
+  int16_t stringList = 0;
+  Rect area{};  // screen coordinates
+  Str255 title{};
+  Str255 text{};
+};
