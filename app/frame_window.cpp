@@ -2,19 +2,20 @@
 // drives everything that must happen while the user does nothing: redraws
 // other threads asked for, the transport's requests, the end of playback,
 // documents handed over by another instance and the end of the session.
-#include "app/frame_window.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <string>
 
 #include "app/about_window.h"
+#include "app/frame_window.h"
 #include "app/instance_handover.h"
 #include "app/main_loop.h"
 #include "app/menu_bar.h"
 #include "app/menu_states.h"
 #include "app/program_shell.h"
+#include "app/window_scrolling.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include "core/ui_hooks.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
@@ -67,8 +68,6 @@ constexpr uint32_t kResumeFreezeTicks = 1200;
 constexpr uint16_t kCommandFirstArrowKey = 87, kCommandLastArrowKey = 90;
 constexpr LPARAM kAltHeld = 0x20000000;
 constexpr int32_t kFrameScrollLine = 8;
-constexpr uintptr_t kAutoScrollTimerBase = 14328;
-constexpr int32_t kWheelDelta = 120;
 // A plug-in that leaks drawing objects exhausts them long before memory;
 // the watch looks every 30 s and warns once per run.
 constexpr uint32_t kResourceCheckTicks = 1800;
@@ -416,10 +415,9 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       if (!gQuitRequested) MakeEventRecord(window, WM_TIMER, wParam, lParam, nullptr);
       if (const uintptr_t left = kAutoScrollTimerBase + uintptr_t(gHorizontalScrollButton);
           gHorizontalScrollButton >= 0 && (wParam == left || wParam == left + 1)) {
-        // While the scroll buttons are held the front window scrolls as by a
-        // tilted wheel: the lower button left, the next right.
-        const int32_t step = wParam == left ? -kWheelDelta : kWheelDelta;
-        gWindowProcedures.ChildWindowMessage(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, step), 0, false);
+        // While the scroll buttons are held the window under the pointer
+        // scrolls as by a tilted wheel: the lower button left, the next right.
+        AutoScrollStep(window, int16_t(wParam - kAutoScrollTimerBase));
       } else if (wParam == kFrameTimerId) {
         FrameTimerTick();
       }

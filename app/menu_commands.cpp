@@ -25,10 +25,11 @@
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "editors/editor_views.h"
-#include "midi/outputs_file.h"
 #include "midi/midi_setup_dialog.h"
 #include "midi/outputs_file.h"
+#include "midi/outputs_file.h"
 #include "midi/record_play_setup_dialog.h"
+#include "midi/recording_hooks.h"
 #include "midi/setup_dialogs.h"
 #include "midi/song_position.h"
 #include "model/current_state.h"
@@ -176,7 +177,7 @@ void WindowsMenuCommand(int16_t item) {
                                               kKindSectionEventEditor, kKindMixer, kKindMarkers, 0,
                                               kKindRemoteControl, 0, kKindGenerator, 0, kKindPlugins, kKindEffects};
   switch (item) {
-    case 14: ShowRecordLoopWindow(); return;
+    case 14: gRecordingHooks.ShowRecordLoopWindow(); return;
     case 16: ShowNotePad(); return;
     default: break;
   }

@@ -9,6 +9,7 @@
 #include "app/menu_states.h"
 #include "app/window_procedures.h"
 #include "core/app_messages.h"
+#include "core/key_map.h"
 #include "core/port_windows.h"
 #include "core/scratch_drawing.h"
 #include "core/ui_hooks.h"
@@ -68,7 +69,7 @@ int32_t ToolBitOfKind(int16_t kind) {
   }
 }
 
-bool OptionKeyDown() { return (GetKeyState(VK_MENU) & 0x8000) != 0; }
+bool OptionKeyDown() { return IsKeyDown(kKeyCodeOption); }
 
 void DrawByKind(TbPort* port, int16_t kind) {
   switch (kind) {

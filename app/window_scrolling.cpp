@@ -19,6 +19,7 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "ui/preference_settings.h"
+#include "ui/window_hooks.h"
 #include "ui/window_records.h"
 
 uint8_t gAutoScrollTimers = 0;
@@ -150,8 +151,9 @@ bool StartAutoScroll(HWND window, int16_t button) {
 
 void AutoScrollStep(HWND window, int16_t button) {
   const int16_t delta = button == gHorizontalScrollButton ? -kWheelStep : kWheelStep;
-  // lParam 0: the window under the pointer scrolls.
-  ChildWindowMessage(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, uint16_t(delta)), 0, false);
+  // lParam 0: the window under the pointer scrolls. The step goes the way
+  // the frame passes its messages on, so the frame's repeats take it too.
+  gWindowProcedures.ChildWindowMessage(window, WM_MOUSEHWHEEL, MAKEWPARAM(0, uint16_t(delta)), 0, false);
 }
 
 void StopAutoScroll(int16_t button) {

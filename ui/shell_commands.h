@@ -1,7 +1,7 @@
 // Commands and windows of the program shell that the menus reach: the
-// list font, the text styles of the Jukebox and the Note
-// Pad, the Record Loop window, the scroll bars of the Event Editor and the
-// Markers window, and the Windows-menu item of each window.
+// list font, the text styles of the Jukebox and the Note Pad, the scroll
+// bars of the Event Editor and the Markers window, and the Windows-menu
+// item of each window.
 #pragma once
 #include <cstdint>
 
@@ -10,7 +10,6 @@
 void FontCommand();
 void ToggleJukeboxTextStyle(int16_t item);
 void SetParagraphAlignment(int16_t item);
-void ShowRecordLoopWindow();
 void UpdateEventEditorScrollBar();
 void UpdateMarkersScrollBar();
 // The window's item in the Windows menu: a fixed number by kind, 20 plus

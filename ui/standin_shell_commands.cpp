@@ -1,7 +1,7 @@
-// STAND-IN(shell commands): the font command, the text styles, the Record
-// Loop window and the scroll bars of the list windows do not exist yet and
-// do nothing. Windows-menu items are known for
-// the fixed windows; no plug-in editor window exists yet.
+// STAND-IN(shell commands): the font command, the text styles and the
+// scroll bars of the list windows do not exist yet and do nothing.
+// Windows-menu items are known for the fixed windows; no plug-in editor
+// window exists yet.
 #include "ui/shell_commands.h"
 
 #include "platform/win/window_ports.h"
@@ -10,7 +10,6 @@
 void FontCommand() {}
 void ToggleJukeboxTextStyle(int16_t) {}
 void SetParagraphAlignment(int16_t) {}
-void ShowRecordLoopWindow() {}
 void UpdateEventEditorScrollBar() {}
 void UpdateMarkersScrollBar() {}
 
