@@ -1,5 +1,5 @@
-// The frame window that holds the program's windows, its timer and the
-// service pass the timer runs. User-interface thread only.
+// The frame window that holds the program's windows and arms the frame
+// timer (the tick itself is in app/service_pass.h). User-interface thread only.
 #pragma once
 #include <cstdint>
 
@@ -15,11 +15,6 @@ constexpr uint16_t kCommandAbout = 104, kCommandQuit = 105;
 constexpr uintptr_t kFrameTimerId = 14327;
 constexpr uint8_t kDefaultRefreshRate = 30;
 extern uint8_t gRefreshRateSetting;
-// Device arrivals and changes since the last tick.
-extern uint8_t gDeviceChangePending;
-// While fewer than 61 ticks have passed since it was set, the timer skips
-// the service pass (0: none).
-extern uint32_t gIdleHoldOffTick;
 
 // The platform tick of the last resume from suspend (0: none); until 1200
 // ticks have passed or the user clicks a window frame, the program's
@@ -42,22 +37,6 @@ void OnFramePosChanging(HWND window, WINDOWPOS* pos);
 int32_t SetFrameTimer(int32_t mode, uintptr_t id, uint8_t rate);
 // The period in milliseconds of a refresh rate.
 uint32_t FrameTimerPeriod(uint8_t rate);
-// Each tick that runs the service pass also watches, every 1800 ticks, the
-// drawing objects the process holds and its memory; each warning is given
-// once per run and may quit the program.
-void FrameTimerTick();
-extern uint32_t gLastResourceCheck;
-extern uint8_t gGdiWarningShown, gLowMemoryWarned;
-// Asks once per run whether to quit when the process holds more memory than
-// it safely can; the answer, or IDNO when nothing was asked.
-int32_t CheckLowMemory();
-// The service pass: pending window redraws, play procedures, transport
-// requests, the note-offs due while the clock is off, polls of playback
-// and input.
-void RunIdleUpdates();
-// Work that rides on every frame tick after the service pass (a script,
-// the headless player); at most a few.
-void AddFrameTickTask(void (*task)());
 // The frame scrolls over the program's windows placed in it: its scroll
 // positions (horizontal, vertical) and ranges. The platform's frame has no
 // scroll bars of its own, so the frame keeps the ranges it sets.

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/frame_window.h"
+#include "app/service_pass.h"
 #include "app/program_shell.h"
 #include "core/ui_hooks.h"
 #include "midi/midi_clock.h"

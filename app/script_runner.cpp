@@ -55,6 +55,7 @@
 
 #include "app/file_opening.h"
 #include "app/frame_window.h"
+#include "app/service_pass.h"
 #include "app/headless_player.h"
 #include "app/program_shell.h"
 #include "core/ui_hooks.h"

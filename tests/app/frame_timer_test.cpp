@@ -2,6 +2,7 @@
 // setting, and the main loop arming it with its first message, so that the
 // service pass runs 30 times a second from the start.
 #include "app/frame_window.h"
+#include "app/service_pass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The frame's procedure on the headless window layer: suspend and resume,
 // the window freeze after a resume and the arrow-key accelerators.
 #include "app/frame_window.h"
+#include "app/service_pass.h"
 
 #include <gtest/gtest.h>
 
