@@ -1,0 +1,11 @@
+// STAND-IN(editor_rows): no tool has a cursor of its own yet, so every
+// window shows the arrow; the Tracks window's zoom buttons change nothing
+// until its rows and time zoom exist.
+#include "editors/editor_rows.h"
+
+bool ChoosePointerShape(HWND, int16_t* cursor) {
+  if (cursor != nullptr) *cursor = 0;
+  return false;
+}
+
+void StepViewByButton(int16_t, int16_t) {}
