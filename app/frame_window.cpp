@@ -40,6 +40,7 @@
 
 uint8_t gRefreshRateSetting = 0;
 uint32_t gResumeTick = 0;
+uint32_t gFrameStateChangeTick = 0;
 int32_t gFrameScrollOrigin[2] = {0, 0};
 SCROLLINFO gFrameScrollRange[2] = {};
 

@@ -20,6 +20,10 @@ extern uint8_t gRefreshRateSetting;
 // ticks have passed or the user clicks a window frame, the program's
 // windows keep their places.
 extern uint32_t gResumeTick;
+// The platform tick of the frame's last change of state by the system
+// (minimised, restored, shown; 0: none since the last click or activation
+// change): plug-in editors keep their stacking for 10 s after it.
+extern uint32_t gFrameStateChangeTick;
 
 void RegisterFrameWindowClass();
 void RegisterChildWindowClass();
