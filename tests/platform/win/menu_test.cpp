@@ -124,6 +124,17 @@ TEST_F(MenuTest, ChangesByCommandAndPosition) {
   DestroyMenu(menus.bar);
 }
 
+TEST_F(MenuTest, AnItemThatBeginsAColumnKeepsItsBreak) {
+  const HMENU menu = CreatePopupMenu();
+  EXPECT_TRUE(AppendMenu(menu, MF_STRING, 1, "One"));
+  EXPECT_TRUE(AppendMenu(menu, MF_STRING | MF_MENUBARBREAK | MF_CHECKED, 2, "Two"));
+  EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION), MF_STRING);
+  EXPECT_EQ(GetMenuState(menu, 1, MF_BYPOSITION), MF_MENUBARBREAK | MF_CHECKED);
+  EXPECT_EQ(CheckMenuItem(menu, 2, MF_BYCOMMAND | MF_UNCHECKED), MF_CHECKED);
+  EXPECT_EQ(GetMenuState(menu, 2, MF_BYCOMMAND), MF_MENUBARBREAK) << "checking leaves the break";
+  EXPECT_TRUE(DestroyMenu(menu));
+}
+
 TEST_F(MenuTest, AWindowTakesItsMenuBarAlongWhenDestroyed) {
   const Built menus = BuildMenus();
   const HWND window = Frame(20, 20, 200, 150);
