@@ -212,14 +212,6 @@ void SetAboutMenuItemText() {
   ModifyMenu(help, 0, MF_BYPOSITION | MF_STRING, GetMenuItemID(help, 0), named.c_str());
 }
 
-// The running instance may have another working folder.
-std::string AbsolutePath(const std::string& path) {
-  if (path.empty() || path[0] == '/' || path.find('"') != std::string::npos) return path;
-  char folder[kMaxNativePath];
-  if (getcwd(folder, sizeof folder) == nullptr) return path;
-  return std::string(folder) + "/" + path;
-}
-
 }  // namespace
 
 void StartUpUserInterface() {
@@ -261,7 +253,7 @@ void StartUpUserInterface() {
 
 int AppWinMain(const ProgramArguments& arguments) {
   // A document for a running instance goes there.
-  if (!arguments.document.empty() && SendCommandLineToInstance(AbsolutePath(arguments.document))) return 0;
+  if (!arguments.document.empty() && HandOverToRunningInstance(arguments.document) == 1) return 0;
 
   const OSErr layer = TbLayerInit(0x47);
   if (layer != noErr) {
