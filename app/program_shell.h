@@ -27,6 +27,8 @@ extern uint32_t gMainThreadId;
 // and the resource file current when the user interface started.
 extern ResFileRef gAppResFile;
 extern ResFileRef gBaseResFile;
+// The program file itself.
+extern FileSpec gAppFileSpec;
 extern uint32_t gProgramBuildNumber;
 extern HACCEL gAccelTable;
 // Non-zero while the program is not the active application.

@@ -3,8 +3,6 @@
 // resources before anything reads one, the preferences before the settings
 // that come from them, the windows before the layout that places them, and
 // the MIDI devices before the document that plays to them.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +19,7 @@
 #include "core/app_messages.h"
 #include "core/modal_loops.h"
 #include "core/ui_hooks.h"
+#include "core/version_info.h"
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "docs/window_layout.h"
@@ -45,6 +44,7 @@
 #include "model/section_slots.h"
 #include "platform/files.h"
 #include "platform/layer.h"
+#include "platform/program_path.h"
 #include "platform/resources.h"
 #include "platform/win/activation.h"
 #include "platform/win/backend.h"
@@ -66,6 +66,7 @@ HWND gFrameWindow = 0;
 uint32_t gMainThreadId = 0;
 ResFileRef gAppResFile = -1;
 ResFileRef gBaseResFile = -1;
+FileSpec gAppFileSpec{};
 uint32_t gProgramBuildNumber = 0;
 HACCEL gAccelTable = 0;
 uint16_t gInBackground = 0;
@@ -74,7 +75,6 @@ namespace {
 
 constexpr int16_t kErrStringListId = 505;
 constexpr uint32_t kAppNameString = 103, kFrameClassString = 109, kChildClassString = 114;
-constexpr uint16_t kProgramVersionWord = 0x750;
 
 // The records of the program's fixed windows, which live for the whole run.
 WindowRecord gTransportRecord, gTracksRecord, gSectionsRecord, gGraphicEditorRecord, gMixerRecord,
@@ -117,19 +117,15 @@ void LoadName(uint32_t id, char* out) {
 
 // The program file as the base of the resource chain, read-only: the
 // program never writes into its own resources (an overlay file takes what
-// it would write).
+// it would write). Its version record gives the program's version.
 ResFileRef OpenProgramResourceFile(OSErr* status) {
   char path[kMaxNativePath];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length < 0) {
-    *status = kErrFileNotFound;
-    return -1;
-  }
-  path[length] = '\0';
-  FileSpec spec;
-  *status = TbPathToFileSpec(path, &spec);
+  *status = ProgramFilePath(path, sizeof path);
   if (*status != noErr) return -1;
-  const ResFileRef file = TbResourceFileOpen(&spec, kResPermRead);
+  ReadExeVersionInfo(path, &gProgramVersionWord, &gProgramBuildNumber, nullptr);
+  *status = TbPathToFileSpec(path, &gAppFileSpec);
+  if (*status != noErr) return -1;
+  const ResFileRef file = TbResourceFileOpen(&gAppFileSpec, kResPermRead);
   if (file < 0) *status = TbResourceLastError();
   return file;
 }
@@ -272,7 +268,6 @@ int AppWinMain(const ProgramArguments& arguments) {
   LoadName(kAppNameString, gAppName);
   LoadName(kFrameClassString, gFrameClassName);
   LoadName(kChildClassString, gChildClassName);
-  gProgramVersionWord = kProgramVersionWord;
 
   RegisterFrameWindowClass();
   RegisterChildWindowClass();
