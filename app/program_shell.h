@@ -45,6 +45,12 @@ int AppWinMain(const ProgramArguments& arguments);
 // Everything between the platform start and the main loop that builds the
 // windows, tables, settings and devices; called once.
 void StartUpUserInterface();
+// The shortcut text of Edit menu item `item`: from its tab character to the
+// end, at most kMenuShortcutLength characters, into out (16 bytes); empty
+// when the item has no tab. The undo store adds it to the Undo and Redo
+// items' texts it makes.
+constexpr uint8_t kMenuShortcutLength = 15;
+void ReadMenuShortcutText(int16_t item, StringPtr out);
 
 // Stops and saves everything; with the flag, ends the process.
 void QuitProgram(uint8_t endProcess);

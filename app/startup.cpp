@@ -3,6 +3,7 @@
 // resources before anything reads one, the preferences before the settings
 // that come from them, the windows before the layout that places them, and
 // the MIDI devices before the document that plays to them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +18,11 @@
 #include "app/resource_swappers.h"
 #include "app/script_runner.h"
 #include "core/app_messages.h"
+#include "core/menu_helpers.h"
 #include "core/modal_loops.h"
 #include "core/ui_hooks.h"
 #include "core/version_info.h"
+#include "core/win32_helpers.h"
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "docs/window_layout.h"
@@ -36,6 +39,7 @@
 #include "midi/velocity.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/undo_menu.h"
 #include "model/outputs_table_records.h"
 #include "model/port_table_records.h"
 #include "platform/memory.h"
@@ -210,6 +214,17 @@ void SetAboutMenuItemText() {
 
 }  // namespace
 
+void ReadMenuShortcutText(int16_t item, StringPtr out) {
+  out[0] = 0;
+  Str255 text;
+  GetMenuItemPString(GetMenuHandle(kMenuEdit), item, text);
+  const auto* begin = text + 1;
+  const auto* end = begin + text[0];
+  const auto* tab = std::find(begin, end, uint8_t('\t'));
+  out[0] = uint8_t(std::min<ptrdiff_t>(end - tab, kMenuShortcutLength));
+  std::memcpy(out + 1, tab, out[0]);
+}
+
 void StartUpUserInterface() {
   gBaseResFile = TbResourceFileCurrent();
   // Drawing in colour, and the MIDI clock starting with playback from the
@@ -232,6 +247,8 @@ void StartUpUserInterface() {
   ApplyColorSchemeById(true, !schemeStored);
   BuildMenuHandleTable();
   SetAboutMenuItemText();
+  ReadMenuShortcutText(kEditRedoItem, gRedoShortcutText);
+  ReadMenuShortcutText(kEditUndoItem, gUndoShortcutText);
   ApplySetupRecord();
 
   uint16_t streamVersion = 0;
@@ -268,6 +285,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   LoadName(kAppNameString, gAppName);
   LoadName(kFrameClassString, gFrameClassName);
   LoadName(kChildClassString, gChildClassName);
+  gProcessorCount = uint16_t(CountProcessors());
 
   RegisterFrameWindowClass();
   RegisterChildWindowClass();
