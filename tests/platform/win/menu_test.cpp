@@ -317,6 +317,33 @@ TEST_F(MenuTest, TrackPopupMenuReturnsTheChoice) {
   }
 }
 
+TEST_F(MenuTest, AnItemWithABreakBeginsTheNextColumnToTheRight) {
+  const POINT at{300, 300};
+  // Short labels make every column the narrowest popup, 80 wide.
+  constexpr int32_t kColumn = 80;
+  const struct {
+    const char* what;
+    int32_t column, row;
+    UINT expected;
+  } cases[] = {
+      {"first column, second row", 0, 1, 2},
+      {"second column, first row", 1, 0, 3},
+      {"second column, second row", 1, 1, 4},
+  };
+  for (const auto& c : cases) {
+    WinInputReset();
+    const HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 1, "A");
+    AppendMenu(menu, MF_STRING, 2, "B");
+    AppendMenu(menu, MF_STRING | MF_MENUBARBREAK, 3, "C");
+    AppendMenu(menu, MF_STRING, 4, "D");
+    const POINT item = ItemPoint(at, c.row);
+    WinScriptClick(uint32_t(TimeMilliseconds()) + 10, item.x + c.column * kColumn, item.y);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, owner_, nullptr), intptr_t(c.expected)) << c.what;
+    DestroyMenu(menu);
+  }
+}
+
 TEST_F(MenuTest, ASubMenuOpensBesideItsItem) {
   enum : UINT { kFirst = 301, kSecond = 302 };
   const POINT at{300, 300};
