@@ -39,7 +39,6 @@ constexpr int16_t kGlyphSpacing = 2, kMinGlyphWidth = 6;
 // The check mark (the Wingdings check of the system's menus).
 constexpr uint8_t kCheckMark[] = {3, 0xE2, 0x9C, 0x93};
 constexpr int16_t kMiscList = 129, kMiscNone = 24;
-constexpr UINT kMenuBarBreak = 0x0020;  // MF_MENUBARBREAK
 constexpr int16_t kChannels = 16, kChannelsPerColumn = 4;
 
 bool StandardPopups() { return (gNoteNameOptions & kNoteNameStandardPopups) != 0; }
@@ -183,7 +182,7 @@ int16_t RunSystemPopupMenu(int16_t top, int16_t left, int16_t initial) {
   TbStringListGet(none, kMiscList, kMiscNone);
   for (int16_t i = 0; i < gPopupItemCount && GetPopupItemText(i, text); ++i) {
     UINT flags = MF_STRING;
-    if (i > 0 && i % gPopup.perColumn == 0) flags |= kMenuBarBreak;
+    if (i > 0 && i % gPopup.perColumn == 0) flags |= MF_MENUBARBREAK;
     if (text[0] == 1 && text[1] == kPopupSeparatorMarker) {
       AppendMenu(menu, flags | MF_SEPARATOR | MF_GRAYED, UINT(i + 1), nullptr);
       continue;

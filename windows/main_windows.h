@@ -10,6 +10,15 @@ void DrawSectionsWindow();
 void ClickSectionsWindow(EventRecord* event);
 void DrawTracksWindow();
 void ClickTracksWindow();
+// Makes a track current and refreshes the windows; with choose -1 the user
+// picks it from a popup of the current section's tracks first (nothing
+// changes when the popup is dismissed).
+void ChooseCurrentTrack(int16_t track, int16_t refresh, int16_t choose, int16_t follow);
+// The action of the Tracks window's track-choice buttons (and of the track
+// header's notification): with the window current and drawing clipped to
+// it, the status line's rectangle in gScratchRect, the user picks the
+// current track. The arguments are those of a tool-strip button's action.
+void RefreshAfterTrackMenu(int32_t index, int32_t flag);
 void DrawMixerWindow();
 // 1 when the press was taken.
 int16_t ClickMixerWindow();

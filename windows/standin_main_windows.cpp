@@ -1,12 +1,14 @@
 // STAND-IN(main windows): the Sections, Tracks, Mixer, Effects and Markers
 // windows have no contents yet: nothing is drawn, presses are taken without
-// effect and their commands do nothing.
+// effect and their commands do nothing. No track is picked from a popup:
+// the current track stays, as when the popup is dismissed.
 #include "windows/main_windows.h"
 
 void DrawSectionsWindow() {}
 void ClickSectionsWindow(EventRecord*) {}
 void DrawTracksWindow() {}
 void ClickTracksWindow() {}
+void ChooseCurrentTrack(int16_t, int16_t, int16_t, int16_t) {}
 void DrawMixerWindow() {}
 int16_t ClickMixerWindow() { return 1; }
 void HandleMixerToolbarButton(int16_t, int16_t) {}
