@@ -1,0 +1,224 @@
+// The way of a message from the queue to its window: keys of the floating
+// tool windows become characters for the frame's key commands, key presses
+// go to an idle callback, the frame's accelerators find their window, the
+// search fields take Tab and their first typed character, a click on the
+// Sections window's caption opens the document's path menu, and the
+// computer keyboard goes back to the Keyboard window after a click.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/document_path_menu.h"
+#include "app/frame_window.h"
+#include "app/main_loop.h"
+#include "app/program_shell.h"
+#include "audiofiles/jukebox_files.h"
+#include "audiofiles/standin_audiofiles.h"
+#include "core/key_map.h"
+#include "core/modal_loops.h"
+#include "core/standin_app.h"
+#include "core/ui_hooks.h"
+#include "docs/document_save_state.h"
+#include "platform/files.h"
+#include "platform/time.h"
+#include "platform/win/activation.h"
+#include "platform/win/common_controls.h"
+#include "platform/win/input.h"
+#include "platform/win/menu.h"
+#include "platform/win/message.h"
+#include "platform/win/richedit.h"
+#include "platform/win/win_keys.h"
+#include "platform/win/win_messages.h"
+#include "platform/win/window.h"
+#include "platform/win/window_ports.h"
+#include "tests/app/frame_fixture.h"
+#include "ui/note_pad_edit.h"
+#include "ui/numeric_entry.h"
+#include "ui/popup_menu_hooks.h"
+#include "ui/search_fields.h"
+#include "ui/window_hooks.h"
+#include "ui/window_records.h"
+
+namespace {
+
+struct Arrival {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+// What reached the test's windows through dispatch, and what reached the
+// frame's key handling (the characters for the frame's key commands).
+std::vector<Arrival> gArrivals;
+std::vector<Arrival> gFrameKeys;
+// The messages relayed to the tooltip, as they were when relayed.
+std::vector<MSG> gRelayed;
+
+constexpr const char* kTestClass = "KestelDispatchTestWindow";
+
+LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == TTM_RELAYEVENT) {
+    gRelayed.push_back(*reinterpret_cast<const MSG*>(lParam));
+    return 0;
+  }
+  gArrivals.push_back({window, message, wParam, lParam});
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT RecordFrameKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool) {
+  gFrameKeys.push_back({window, message, wParam, lParam});
+  return 0;
+}
+
+HWND gToolTip = 0;
+class MessageDispatch : public FrameFixture {
+ protected:
+  void SetUp() override {
+    FrameFixture::SetUp();
+    static const bool registered = [] {
+      WNDCLASS test{0, TestWindowProc, 0, 0, 0, 0, 0, 0, nullptr, kTestClass};
+      return RegisterClass(&test) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    SetWindowPos(gFrameWindow, 0, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(gFrameWindow, SW_SHOWNOACTIVATE);
+    SetStandInFrameWindow(gFrameWindow);
+    savedProcedures_ = gWindowProcedures;
+    savedHelpTags_ = gHelpTags;
+    gWindowProcedures.ChildWindowMessage = RecordFrameKey;
+    gArrivals.clear();
+    gFrameKeys.clear();
+    gRelayed.clear();
+    PathsShownInExplorer().clear();
+  }
+
+  void TearDown() override {
+    for (HWND made : made_)
+      if (IsWindow(made)) DestroyWindow(made);
+    for (WindowRecord** global : {&gKeyboardWindow, &gGeneratorWindow, &gJukeboxWindow, &gPluginsWindow,
+                                  &gSectionsWindow, &gTransportWindow})
+      *global = nullptr;
+    gWindowListHead = gWindowListTail = nullptr;
+    gPluginSearchField = gJukeboxSearchField = gNotePadEdit = 0;
+    gNumericEntry.flags = 0;
+    gIdleCallback = nullptr;
+    gModalActive = 0;
+    gFloatingClick = 0;
+    gKeyboardWindowFocused.store(0);
+    gSaveSpec = FileSpec{};
+    if (gAccelTable != 0) DestroyAcceleratorTable(gAccelTable);
+    gAccelTable = 0;
+    gToolTip = 0;
+    gWindowProcedures = savedProcedures_;
+    gHelpTags = savedHelpTags_;
+    SetStandInFrameWindow(0);
+    FrameFixture::TearDown();
+  }
+
+  HWND Remember(HWND window) {
+    EXPECT_NE(window, 0u);
+    made_.push_back(window);
+    return window;
+  }
+  // A shown floating window of the kind, owned by the frame.
+  HWND MakeFloating(int16_t kind) {
+    const HWND window = Remember(CreateWindowEx(0, kTestClass, "Floating", WS_POPUP | WS_VISIBLE, 500, 100, 200, 120,
+                                                gFrameWindow, 0, 0, nullptr));
+    SetWindowKindProp(window, kind);
+    return window;
+  }
+  // A shown document window of the kind inside the frame.
+  HWND MakeDocument(int16_t kind) {
+    const HWND window = Remember(CreateWindowEx(0, kTestClass, "Document", WS_CHILD | WS_VISIBLE, 20, 20, 300, 200,
+                                                gFrameWindow, 0, 0, nullptr));
+    SetWindowKindProp(window, kind);
+    return window;
+  }
+  HWND MakeControl(HWND parent, const char* className = kTestClass, uint32_t id = 0) {
+    return Remember(CreateWindowEx(0, className, "", WS_CHILD | WS_VISIBLE, 5, 5, 80, 20, parent, id, 0, nullptr));
+  }
+  // A record for the window, held by the kind's global.
+  WindowRecord* Record(HWND window, int16_t kind, WindowRecord** global) {
+    WindowRecord* record = &records_.emplace_back();
+    record->window = window;
+    record->kind = kind;
+    *global = record;
+    return record;
+  }
+  HWND ShownSearchField(uint32_t id) {
+    const HWND field = Remember(CreateSearchField(id));
+    ShowWindow(field, SW_SHOWNOACTIVATE);
+    return field;
+  }
+
+  // Sends one message the way the main loop does and forgets the input its
+  // dispatch left in the queue (the characters of key presses); windows are
+  // painted. The message as it left is returned.
+  static MSG Route(HWND window, UINT kind, WPARAM wParam, LPARAM lParam = 0x00010001) {
+    gArrivals.clear();
+    gFrameKeys.clear();
+    MSG message{window, kind, wParam, lParam, 0, {0, 0}, 0};
+    TranslateAndDispatchMessage(&message);
+    Forget();
+    return message;
+  }
+  static void Forget() {
+    MSG left;
+    while (PeekMessage(&left, 0, 0, 0, PM_REMOVE))
+      if (left.message == WM_PAINT) DispatchMessage(&left);
+  }
+  // Takes the messages of the scripted input due within the next 10 ms
+  // the way the main loop does.
+  static void PlayInput() {
+    TimeAdvanceVirtual(10 * 1000);
+    MSG message;
+    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) TranslateAndDispatchMessage(&message);
+  }
+  static std::vector<Arrival> ArrivalsOf(UINT kind) {
+    std::vector<Arrival> found;
+    for (const Arrival& a : gArrivals)
+      if (a.message == kind) found.push_back(a);
+    return found;
+  }
+  static std::string Text(HWND window) {
+    char text[256] = {};
+    GetWindowText(window, text, sizeof text);
+    return text;
+  }
+
+  std::vector<HWND> made_;
+  std::deque<WindowRecord> records_;
+  WindowProcedureHooks savedProcedures_{};
+  HelpTagHooks savedHelpTags_{};
+};
+
+TEST_F(MessageDispatch, TheDocumentPathHasALevelPerFolderDeepestFirst) {
+  const auto labels = [](const std::vector<DocumentPathLevel>& levels) {
+    std::vector<std::string> out;
+    for (const DocumentPathLevel& level : levels) out.push_back(level.label);
+    return out;
+  };
+  const std::vector<DocumentPathLevel> three = DocumentPathLevels("/music/live/set.bysq");
+  EXPECT_EQ(labels(three), (std::vector<std::string>{"set.bysq", "live", "music", "/"}));
+  ASSERT_EQ(three.size(), 4u);
+  EXPECT_EQ(three[0].path, "/music/live/set.bysq");
+  EXPECT_EQ(three[1].path, "/music/live");
+  EXPECT_EQ(three[3].path, "/");
+  EXPECT_EQ(labels(DocumentPathLevels("/music//live/")), (std::vector<std::string>{"live", "music", "/"}));
+
+  std::string deep;
+  for (int level = 1; level <= 20; ++level) deep += "/f" + std::to_string(level);
+  const std::vector<DocumentPathLevel> levels = DocumentPathLevels(deep);
+  ASSERT_EQ(levels.size(), kMaxDocumentPathLevels);
+  EXPECT_EQ(levels.front().label, "f20");
+  EXPECT_EQ(levels.back().label, "f5");
+  EXPECT_EQ(levels.back().path, deep.substr(0, deep.find("/f6")));
+
+  EXPECT_TRUE(DocumentPathLevels("").empty());
+  EXPECT_TRUE(DocumentPathLevels("relative/song.bysq").empty());
+}
+
+}  // namespace
