@@ -1,7 +1,10 @@
-// The main loop. The frame timer is armed by the first message (and again
-// whenever the refresh-rate setting changes), so a loop that never takes a
-// message never runs the service pass; the loop ends once a quit is asked
-// for or WM_QUIT arrives.
+// The main loop and the way of every message to its window. The frame
+// timer is armed by the first message (and again whenever the refresh-rate
+// setting changes), so a loop that never takes a message never runs the
+// service pass; the loop ends once a quit is asked for or WM_QUIT arrives.
+// On its way a message may be taken before it reaches its window: keys of
+// the floating tool windows become characters for the frame's key commands,
+// and the floating windows' own messages go through their dialogs.
 #include "app/main_loop.h"
 
 #include <cctype>
@@ -14,6 +17,7 @@
 #include "app/frame_window.h"
 #include "app/program_shell.h"
 #include "app/window_procedures.h"
+#include "audiofiles/jukebox_files.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
@@ -22,11 +26,14 @@
 #include "platform/win/backend.h"
 #include "platform/win/beep.h"
 #include "platform/win/dialog.h"
+#include "platform/win/input.h"
 #include "platform/win/win_keys.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "ui/dialog_hooks.h"
 #include "ui/modal_dialogs.h"
+#include "ui/note_pad_edit.h"
+#include "ui/numeric_entry.h"
 #include "ui/window_records.h"
 #include "windows/keyboard_focus.h"
 #include "windows/transport_painting.h"
@@ -63,16 +70,92 @@ constexpr NavigationKey kNavigationKeys[] = {
     {VK_PRIOR, 0x0B}, {VK_NEXT, 0x0C}, {0xB1, 0x0D},     {0xB0, 0x04},    {0xB3, 0x60},
 };
 
-bool IsFloatingOrInside(HWND window, HWND* floating) {
-  for (HWND w = window; w != 0; w = GetParent(w)) {
-    const uint32_t style = uint32_t(GetWindowLongPtr(w, GWL_STYLE));
-    if (w == gFrameWindow) return false;
-    if (style & WS_POPUP) {
-      *floating = w;
-      return true;
-    }
+// The program's floating windows are the pop-ups of the frame that carry a
+// window kind (modal dialogs and menus carry none).
+bool IsFloatingWindowOfProgram(HWND window) {
+  return window != 0 && gFrameWindow != 0 && GetWindow(window, GW_OWNER) == gFrameWindow &&
+         (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_POPUP) != 0 && GetWindowKindProp(window) != 0;
+}
+
+// The floating window that is the window or holds it (its parents, and the
+// owners of pop-ups, walked up to the frame); 0 for none.
+HWND FloatingOwnerOf(HWND window) {
+  for (HWND w = window; w != 0 && w != gFrameWindow; w = GetParent(w))
+    if (IsFloatingWindowOfProgram(w)) return w;
+  return 0;
+}
+
+// The Plug-Ins window's list of plug-ins.
+HWND PluginListControl() { return gPluginsWindow != nullptr ? gPluginsWindow->control1 : 0; }
+
+// A key of a floating window becomes the character the frame's key
+// commands know it by; the window itself does not see it.
+void PassKeyToFrame(MSG* message, HWND owner) {
+  const UINT key = UINT(message->wParam);
+  uint32_t character = MapNavigationKey(key);
+  if (character == key) character = MapVirtualKey(key, MAPVK_VK_TO_CHAR);
+  message->wParam = character;
+  FrameWindowProc(owner, WM_CHAR, character, message->lParam);
+}
+
+// What the floating window that owns the message makes of it by its kind;
+// true when the message was taken.
+bool RouteByFloatingOwner(MSG* message, HWND owner) {
+  const bool key = message->message == WM_KEYDOWN, character = message->message == WM_CHAR;
+  const bool entering = gNumericEntry.flags != 0;
+  switch (GetWindowKindProp(owner)) {
+    case kKindTransport:
+      if (key && (!entering || message->wParam == VK_TAB)) {
+        PassKeyToFrame(message, owner);
+        return true;
+      }
+      break;
+    case kKindGenerator:
+    case kKindKeyboard:
+      if (key && !entering) {
+        PassKeyToFrame(message, owner);
+        return true;
+      }
+      break;
+    case kKindJukebox: return false;
+    default:
+      // '?' asks for help wherever it is typed.
+      if (character && message->wParam == '?') {
+        FrameWindowProc(owner, WM_CHAR, '?', message->lParam);
+        return true;
+      }
+      return false;
+  }
+  // The Transport, generator and Keyboard windows type into the entry in
+  // progress through the frame's key handling.
+  if (character && entering) {
+    FrameWindowProc(owner, WM_CHAR, message->wParam, message->lParam);
+    return true;
   }
   return false;
+}
+
+// Every step of the handling after the targets are known: the message is
+// dispatched to its window or taken on the way.
+void RouteMessage(MSG* message, HWND target, HWND owner) {
+  // Space and the keypad's decimal key are the transport's keys wherever
+  // the focus is, unless it is in a text field.
+  if (message->message == WM_KEYDOWN && (message->wParam == VK_SPACE || message->wParam == VK_DECIMAL) &&
+      IsEditLikeWindow(GetFocus()) == 0)
+    target = gFrameWindow;
+  if (gAccelTable != 0 && target != 0 && TranslateAccelerator(target, gAccelTable, message)) return;
+  if (owner != 0) {
+    if (message->message == WM_LBUTTONDOWN) gFloatingClick = 1;
+    if (RouteByFloatingOwner(message, owner)) return;
+    // Only the owner's dialog can take the message: a dialog takes the
+    // messages of its own window and its children alone.
+    if (IsDialogMessage(owner, message)) {
+      message->wParam = 0;
+      return;
+    }
+  }
+  TranslateMessage(message);
+  DispatchMessage(message);
 }
 
 }  // namespace
@@ -121,20 +204,14 @@ HWND IsEditLikeWindow(HWND window) {
 
 void TranslateAndDispatchMessage(MSG* message) {
   HWND target = message->hwnd;
+  // The Note Pad's text takes the frame's key commands.
+  if (target != 0 && target == gNotePadEdit) target = gFrameWindow;
   HWND owner = 0;
-  if (target != 0 && IsFloatingOrInside(target, &owner)) target = gFrameWindow;
-  // Space and the keypad's decimal key are the transport's keys wherever
-  // the focus is, unless it is in a text field.
-  if (message->message == WM_KEYDOWN && (message->wParam == VK_SPACE || message->wParam == 0x6E) &&
-      IsEditLikeWindow(GetFocus()) == 0)
+  if (target != 0 && target == PluginListControl())
     target = gFrameWindow;
-  if (gAccelTable != 0 && target != 0 && TranslateAccelerator(target, gAccelTable, message)) return;
-  if (owner != 0 && IsDialogMessage(owner, message)) {
-    message->wParam = 0;
-    return;
-  }
-  TranslateMessage(message);
-  DispatchMessage(message);
+  else if ((owner = FloatingOwnerOf(target)) != 0)
+    target = gFrameWindow;
+  RouteMessage(message, target, owner);
 }
 
 void RunMainLoop() {

@@ -73,6 +73,13 @@ LRESULT RecordFrameKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
   return 0;
 }
 
+// The frame keeps its own procedure; the commands that reach it are noted.
+std::vector<Arrival> gFrameCommands;
+LRESULT NotingFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) gFrameCommands.push_back({window, message, wParam, lParam});
+  return FrameWindowProc(window, message, wParam, lParam);
+}
+
 HWND gToolTip = 0;
 class MessageDispatch : public FrameFixture {
  protected:
@@ -91,6 +98,7 @@ class MessageDispatch : public FrameFixture {
     gWindowProcedures.ChildWindowMessage = RecordFrameKey;
     gArrivals.clear();
     gFrameKeys.clear();
+    gFrameCommands.clear();
     gRelayed.clear();
     PathsShownInExplorer().clear();
   }
@@ -194,6 +202,113 @@ class MessageDispatch : public FrameFixture {
   WindowProcedureHooks savedProcedures_{};
   HelpTagHooks savedHelpTags_{};
 };
+
+TEST_F(MessageDispatch, EachWindowKindsKeysGoWhereItsKindSends) {
+  enum Outcome { kDispatched, kCharacterForFrame, kTaken };
+  constexpr int16_t kDocument = -1;  // a document window (Tracks), no floating owner
+  const struct Case {
+    const char* what;
+    int16_t kind;
+    bool inControl;  // sent to a control inside the window
+    bool entering;   // a numeric entry in progress
+    UINT message;
+    WPARAM wParam;
+    Outcome outcome;
+    WPARAM character;  // what the frame's key handling got
+  } cases[] = {
+      {"Transport letter", kKindTransport, false, false, WM_KEYDOWN, 'A', kCharacterForFrame, 'A'},
+      {"Transport arrow", kKindTransport, false, false, WM_KEYDOWN, VK_LEFT, kCharacterForFrame, 0x1C},
+      {"Transport key inside a control", kKindTransport, true, false, WM_KEYDOWN, 'B', kCharacterForFrame, 'B'},
+      {"Transport key while entering", kKindTransport, false, true, WM_KEYDOWN, '5', kDispatched, 0},
+      {"Transport Tab while entering", kKindTransport, false, true, WM_KEYDOWN, VK_TAB, kCharacterForFrame, '\t'},
+      {"Transport digit while entering", kKindTransport, false, true, WM_CHAR, '5', kCharacterForFrame, '5'},
+      {"Transport character, no entry", kKindTransport, false, false, WM_CHAR, '5', kDispatched, 0},
+      {"Transport key release", kKindTransport, false, false, WM_KEYUP, 'A', kDispatched, 0},
+      {"Keyboard letter", kKindKeyboard, false, false, WM_KEYDOWN, 'Z', kCharacterForFrame, 'Z'},
+      {"Keyboard space", kKindKeyboard, false, false, WM_KEYDOWN, VK_SPACE, kCharacterForFrame, ' '},
+      {"Keyboard digit while entering", kKindKeyboard, false, true, WM_CHAR, '7', kCharacterForFrame, '7'},
+      {"Keyboard key while entering", kKindKeyboard, false, true, WM_KEYDOWN, '7', kDispatched, 0},
+      {"generator Home", kKindGenerator, false, false, WM_KEYDOWN, VK_HOME, kCharacterForFrame, 0x01},
+      {"generator page down", kKindGenerator, false, false, WM_KEYDOWN, VK_NEXT, kCharacterForFrame, 0x0C},
+      {"Jukebox letter", kKindJukebox, false, false, WM_KEYDOWN, 'A', kDispatched, 0},
+      {"floating Mixer asks for help", kKindMixer, false, false, WM_CHAR, '?', kCharacterForFrame, '?'},
+      {"floating Mixer letter", kKindMixer, false, false, WM_CHAR, 'x', kDispatched, 0},
+      {"floating Mixer key", kKindMixer, false, false, WM_KEYDOWN, 'X', kDispatched, 0},
+      {"document window key", kDocument, false, false, WM_KEYDOWN, 'A', kDispatched, 0},
+      {"document window help", kDocument, false, false, WM_CHAR, '?', kDispatched, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HWND window = c.kind == kDocument ? MakeDocument(kKindTracks) : MakeFloating(c.kind);
+    const HWND target = c.inControl ? MakeControl(window) : window;
+    gNumericEntry.flags = c.entering ? 1 : 0;
+    const MSG left = Route(target, c.message, c.wParam);
+    const std::vector<Arrival> dispatched = ArrivalsOf(c.message);
+    switch (c.outcome) {
+      case kDispatched:
+        ASSERT_EQ(dispatched.size(), 1u);
+        EXPECT_EQ(dispatched[0].window, target);
+        EXPECT_EQ(dispatched[0].wParam, c.wParam);
+        EXPECT_TRUE(gFrameKeys.empty());
+        break;
+      case kCharacterForFrame:
+        EXPECT_TRUE(dispatched.empty()) << "the window does not see it";
+        ASSERT_EQ(gFrameKeys.size(), 1u);
+        EXPECT_EQ(gFrameKeys[0].message, UINT(WM_CHAR));
+        EXPECT_EQ(gFrameKeys[0].window, window) << "on behalf of the floating window";
+        EXPECT_EQ(gFrameKeys[0].wParam, c.character);
+        EXPECT_EQ(left.wParam, c.character);
+        break;
+      case kTaken:
+        EXPECT_TRUE(dispatched.empty());
+        EXPECT_TRUE(gFrameKeys.empty());
+        break;
+    }
+    DestroyWindow(window);
+  }
+}
+
+TEST_F(MessageDispatch, AcceleratorsAreTranslatedForTheFrameFromItsTextsListsAndFloatingWindows) {
+  constexpr uint16_t kF5Command = 4242, kSpaceCommand = 4243;
+  const ACCEL table[] = {{FVIRTKEY, VK_F5, kF5Command}, {FVIRTKEY, VK_SPACE, kSpaceCommand}};
+  gAccelTable = CreateAcceleratorTable(table, 2);
+  SetWindowLongPtr(gFrameWindow, GWLP_WNDPROC, LONG_PTR(NotingFrameProc));
+
+  const HWND notePad = MakeDocument(kKindNotePad);
+  gNotePadEdit = MakeControl(notePad);
+  const HWND plugins = MakeDocument(kKindPlugins);
+  Record(plugins, kKindPlugins, &gPluginsWindow)->control1 = MakeControl(plugins);
+  const HWND transport = MakeFloating(kKindTransport);
+  const HWND tracks = MakeDocument(kKindTracks);
+  const HWND edit = MakeControl(tracks, "Edit");
+  const struct Case {
+    const char* what;
+    HWND target;
+    HWND focus;
+    WPARAM key;
+    HWND commanded;  // the window that got the command
+  } cases[] = {
+      {"the Note Pad's text", gNotePadEdit, 0, VK_F5, gFrameWindow},
+      {"the plug-in list", gPluginsWindow->control1, 0, VK_F5, gFrameWindow},
+      {"a control of a floating window", MakeControl(transport), 0, VK_F5, gFrameWindow},
+      {"a document window", tracks, 0, VK_F5, tracks},
+      {"Space in a document window", tracks, tracks, VK_SPACE, gFrameWindow},
+      {"Space while typing into an edit", tracks, edit, VK_SPACE, tracks},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gFrameCommands.clear();
+    SetFocus(c.focus);
+    Route(c.target, WM_KEYDOWN, c.key);
+    std::vector<Arrival> commands = c.commanded == gFrameWindow ? gFrameCommands : ArrivalsOf(WM_COMMAND);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].window, c.commanded);
+    EXPECT_EQ(LOWORD(commands[0].wParam), c.key == VK_F5 ? kF5Command : kSpaceCommand);
+    EXPECT_EQ(HIWORD(commands[0].wParam), 1u) << "as an accelerator";
+    EXPECT_TRUE(ArrivalsOf(WM_KEYDOWN).empty()) << "the key itself goes no further";
+  }
+  SetWindowLongPtr(gFrameWindow, GWLP_WNDPROC, LONG_PTR(FrameWindowProc));
+}
 
 TEST_F(MessageDispatch, TheDocumentPathHasALevelPerFolderDeepestFirst) {
   const auto labels = [](const std::vector<DocumentPathLevel>& levels) {
