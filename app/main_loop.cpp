@@ -18,6 +18,7 @@
 #include "app/program_shell.h"
 #include "app/window_procedures.h"
 #include "audiofiles/jukebox_files.h"
+#include "core/modal_loops.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
@@ -25,6 +26,7 @@
 #include "platform/win/activation.h"
 #include "platform/win/backend.h"
 #include "platform/win/beep.h"
+#include "platform/win/common_controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/input.h"
 #include "platform/win/win_keys.h"
@@ -34,6 +36,8 @@
 #include "ui/modal_dialogs.h"
 #include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
+#include "ui/popup_menu_hooks.h"
+#include "ui/window_overview.h"
 #include "ui/window_records.h"
 #include "windows/keyboard_focus.h"
 #include "windows/transport_painting.h"
@@ -88,6 +92,36 @@ HWND FloatingOwnerOf(HWND window) {
 // The Plug-Ins window's list of plug-ins.
 HWND PluginListControl() { return gPluginsWindow != nullptr ? gPluginsWindow->control1 : 0; }
 
+bool IsKeyDownMessage(UINT message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
+
+bool IsModifierKey(WPARAM key) {
+  switch (key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_LMENU:
+    case VK_RMENU: return true;
+    default: return false;
+  }
+}
+
+constexpr LPARAM kAltHeldBit = LPARAM(1) << 29;
+
+// While an idle callback runs, a long operation watches the keys through
+// the frame's key handling: each key press (modifiers alone excepted) goes
+// there as a character at once and is not dispatched.
+void PassKeyToIdleCallback(MSG* message) {
+  const WPARAM key = message->wParam;
+  if (GetAsyncKeyState(VK_MENU) & 0x8000) message->lParam |= kAltHeldBit;
+  const HWND focus = GetFocus();
+  FrameWindowProc(focus != 0 ? focus : gFrameWindow, WM_CHAR, key, message->lParam);
+  message->wParam = 0;
+}
+
 // A key of a floating window becomes the character the frame's key
 // commands know it by; the window itself does not see it.
 void PassKeyToFrame(MSG* message, HWND owner) {
@@ -135,9 +169,13 @@ bool RouteByFloatingOwner(MSG* message, HWND owner) {
   return false;
 }
 
-// Every step of the handling after the targets are known: the message is
-// dispatched to its window or taken on the way.
+// Every step of the handling after the overview and the tooltip: the
+// message is dispatched to its window or taken on the way.
 void RouteMessage(MSG* message, HWND target, HWND owner) {
+  if (gIdleCallback != nullptr && IsKeyDownMessage(message->message) && !IsModifierKey(message->wParam)) {
+    PassKeyToIdleCallback(message);
+    return;
+  }
   // Space and the keypad's decimal key are the transport's keys wherever
   // the focus is, unless it is in a text field.
   if (message->message == WM_KEYDOWN && (message->wParam == VK_SPACE || message->wParam == VK_DECIMAL) &&
@@ -206,11 +244,14 @@ void TranslateAndDispatchMessage(MSG* message) {
   HWND target = message->hwnd;
   // The Note Pad's text takes the frame's key commands.
   if (target != 0 && target == gNotePadEdit) target = gFrameWindow;
+  if (IsOverviewTrigger(message)) return;
   HWND owner = 0;
   if (target != 0 && target == PluginListControl())
     target = gFrameWindow;
   else if ((owner = FloatingOwnerOf(target)) != 0)
     target = gFrameWindow;
+  if (message->message >= WM_MOUSEFIRST && message->message <= WM_MOUSELAST)
+    if (const HWND tip = gHelpTags.ToolTipWindow()) SendMessage(tip, TTM_RELAYEVENT, 0, LPARAM(message));
   RouteMessage(message, target, owner);
 }
 

@@ -81,6 +81,10 @@ LRESULT NotingFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 HWND gToolTip = 0;
+HWND TestToolTip() { return gToolTip; }
+
+void NoIdleWork() {}
+
 class MessageDispatch : public FrameFixture {
  protected:
   void SetUp() override {
@@ -310,6 +314,49 @@ TEST_F(MessageDispatch, AcceleratorsAreTranslatedForTheFrameFromItsTextsListsAnd
   SetWindowLongPtr(gFrameWindow, GWLP_WNDPROC, LONG_PTR(FrameWindowProc));
 }
 
+TEST_F(MessageDispatch, WhileAnIdleCallbackRunsKeyPressesGoToTheFrameAtOnce) {
+  gIdleCallback = NoIdleWork;
+  const HWND tracks = MakeDocument(kKindTracks);
+  SetFocus(tracks);
+  const struct Case {
+    const char* what;
+    UINT message;
+    WPARAM key;
+    bool altHeld;
+    bool taken;
+  } cases[] = {
+      {"a letter", WM_KEYDOWN, 'Q', false, true},
+      {"Escape", WM_KEYDOWN, VK_ESCAPE, false, true},
+      {"a system key with Alt", WM_SYSKEYDOWN, 'F', true, true},
+      {"Shift alone", WM_KEYDOWN, VK_SHIFT, false, false},
+      {"Control alone", WM_KEYDOWN, VK_CONTROL, false, false},
+      {"Alt alone", WM_SYSKEYDOWN, VK_MENU, true, false},
+      {"a release", WM_KEYUP, 'Q', false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WinInputReset();
+    if (c.altHeld) {
+      WinScriptKey(TimeMilliseconds() + 1, VK_MENU, true, 0);
+      TimeAdvanceVirtual(10 * 1000);
+      Forget();
+    }
+    const MSG left = Route(tracks, c.message, c.key);
+    if (!c.taken) {
+      EXPECT_TRUE(gFrameKeys.empty());
+      EXPECT_EQ(ArrivalsOf(c.message).size(), 1u);
+      continue;
+    }
+    EXPECT_TRUE(ArrivalsOf(c.message).empty()) << "not dispatched";
+    EXPECT_EQ(left.wParam, 0u);
+    ASSERT_EQ(gFrameKeys.size(), 1u);
+    EXPECT_EQ(gFrameKeys[0].message, UINT(WM_CHAR));
+    EXPECT_EQ(gFrameKeys[0].window, tracks) << "the focus window";
+    EXPECT_EQ(gFrameKeys[0].wParam, c.key) << "the virtual key as it came";
+    EXPECT_EQ((gFrameKeys[0].lParam >> 29) & 1, c.altHeld ? 1 : 0);
+  }
+}
+
 TEST_F(MessageDispatch, TheDocumentPathHasALevelPerFolderDeepestFirst) {
   const auto labels = [](const std::vector<DocumentPathLevel>& levels) {
     std::vector<std::string> out;
@@ -334,6 +381,44 @@ TEST_F(MessageDispatch, TheDocumentPathHasALevelPerFolderDeepestFirst) {
 
   EXPECT_TRUE(DocumentPathLevels("").empty());
   EXPECT_TRUE(DocumentPathLevels("relative/song.bysq").empty());
+}
+
+TEST_F(MessageDispatch, MouseMessagesReachTheTooltipAndFloatingWindowClicksAreNoted) {
+  gHelpTags.ToolTipWindow = TestToolTip;
+  const HWND tracks = MakeDocument(kKindTracks);
+  const HWND mixer = MakeFloating(kKindMixer);
+  Route(tracks, WM_MOUSEMOVE, 0, MAKELPARAM(5, 6));
+  EXPECT_TRUE(gRelayed.empty()) << "no tooltip yet";
+
+  gToolTip = Remember(CreateWindowEx(0, kTestClass, "", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr));
+  const struct Case {
+    const char* what;
+    HWND window;
+    UINT message;
+    bool relayed;
+    uint8_t floatingClick;
+  } cases[] = {
+      {"a move", tracks, WM_MOUSEMOVE, true, 0},
+      {"a press in a document window", tracks, WM_LBUTTONDOWN, true, 0},
+      {"a press in a floating window", mixer, WM_LBUTTONDOWN, true, 1},
+      {"a right press in a floating window", mixer, WM_RBUTTONDOWN, true, 0},
+      {"a wheel", tracks, WM_MOUSEWHEEL, true, 0},
+      {"a key", tracks, WM_KEYDOWN, false, 0},
+      {"a press on a caption", tracks, WM_NCLBUTTONDOWN, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gRelayed.clear();
+    gFloatingClick = 0;
+    Route(c.window, c.message, 0, MAKELPARAM(5, 6));
+    ASSERT_EQ(gRelayed.size(), c.relayed ? 1u : 0u);
+    if (c.relayed) {
+      EXPECT_EQ(gRelayed[0].hwnd, c.window);
+      EXPECT_EQ(gRelayed[0].message, c.message);
+    }
+    EXPECT_EQ(gFloatingClick, c.floatingClick);
+    EXPECT_EQ(ArrivalsOf(c.message).size(), 1u) << "and the window has it too";
+  }
 }
 
 }  // namespace
