@@ -13,15 +13,18 @@
 #include <cstring>
 
 #include "app/about_window.h"
+#include "app/document_path_menu.h"
 #include "app/file_opening.h"
 #include "app/frame_window.h"
 #include "app/program_shell.h"
 #include "app/window_procedures.h"
 #include "audiofiles/jukebox_files.h"
+#include "core/key_map.h"
 #include "core/modal_loops.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
+#include "generators/keyboard_window.h"
 #include "midi/play_engine_install.h"
 #include "platform/win/activation.h"
 #include "platform/win/backend.h"
@@ -32,11 +35,14 @@
 #include "platform/win/win_keys.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
+#include "platform/win/window_ports.h"
+#include "plugins/plugin_menus.h"
 #include "ui/dialog_hooks.h"
 #include "ui/modal_dialogs.h"
 #include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
+#include "ui/search_fields.h"
 #include "ui/window_overview.h"
 #include "ui/window_records.h"
 #include "windows/keyboard_focus.h"
@@ -89,6 +95,8 @@ HWND FloatingOwnerOf(HWND window) {
   return 0;
 }
 
+HWND WindowOf(const WindowRecord* record) { return record != nullptr ? record->window : 0; }
+
 // The Plug-Ins window's list of plug-ins.
 HWND PluginListControl() { return gPluginsWindow != nullptr ? gPluginsWindow->control1 : 0; }
 
@@ -110,6 +118,7 @@ bool IsModifierKey(WPARAM key) {
 }
 
 constexpr LPARAM kAltHeldBit = LPARAM(1) << 29;
+constexpr int32_t kJukeboxListItem = 10;
 
 // While an idle callback runs, a long operation watches the keys through
 // the frame's key handling: each key press (modifiers alone excepted) goes
@@ -132,6 +141,13 @@ void PassKeyToFrame(MSG* message, HWND owner) {
   FrameWindowProc(owner, WM_CHAR, character, message->lParam);
 }
 
+// Tab from a floating window to its search field: the text is selected so
+// that typing replaces it, unless it is only the placeholder.
+void FocusSearchField(HWND field) {
+  SetFocus(field);
+  if (!ShowsPlaceholder(field)) SelectAllText(field);
+}
+
 // What the floating window that owns the message makes of it by its kind;
 // true when the message was taken.
 bool RouteByFloatingOwner(MSG* message, HWND owner) {
@@ -151,7 +167,12 @@ bool RouteByFloatingOwner(MSG* message, HWND owner) {
         return true;
       }
       break;
-    case kKindJukebox: return false;
+    case kKindJukebox:
+      if (key && message->wParam == VK_TAB && gJukeboxSearchField != 0 && GetFocus() != gJukeboxSearchField) {
+        FocusSearchField(gJukeboxSearchField);
+        return true;
+      }
+      return false;
     default:
       // '?' asks for help wherever it is typed.
       if (character && message->wParam == '?') {
@@ -167,6 +188,76 @@ bool RouteByFloatingOwner(MSG* message, HWND owner) {
     return true;
   }
   return false;
+}
+
+bool IsSearchField(HWND window) {
+  return window != 0 && (window == gPluginSearchField || window == gJukeboxSearchField);
+}
+
+// Where Tab moves the focus between the Jukebox's and the Plug-Ins
+// window's search fields and their lists; 0 elsewhere.
+HWND NextByTab(HWND from) {
+  if (from == 0) return 0;
+  if (from == gJukeboxSearchField) return GetDlgItem(WindowOf(gJukeboxWindow), kJukeboxListItem);
+  if (from == gPluginSearchField) return PluginListControl();
+  const HWND plugins = WindowOf(gPluginsWindow);
+  return plugins != 0 && (from == plugins || IsChild(plugins, from)) ? gPluginSearchField : 0;
+}
+
+// True when the Tab was taken.
+bool MoveFocusByTab(HWND from) {
+  const HWND next = NextByTab(from);
+  if (next == 0) return false;
+  if (next == gPluginSearchField)
+    FocusSearchField(next);
+  else
+    SetFocus(next);
+  return true;
+}
+
+// The first character typed into a field that shows its placeholder
+// replaces the placeholder: it is selected, in the typed text's colour,
+// without telling the frame of the change.
+void ClearPlaceholderForTyping(HWND field) {
+  SendMessage(field, EM_SETEVENTMASK, 0, 0);
+  SetFieldTextColor(field, kSearchTextColour);
+  SelectAllText(field);
+  SendMessage(field, EM_SETEVENTMASK, 0, LPARAM(kSearchFieldEvents));
+}
+
+// The plug-in editor window that holds the window (the walk stops at the
+// frame); 0 for none.
+HWND FindPluginEditorContainer(HWND window) {
+  for (HWND w = window; w != 0 && w != gFrameWindow; w = GetParent(w)) {
+    const TbPort* port = TbPortFromHwnd(w);
+    if (port != nullptr && GetPluginEditorIndex(port) >= 0) return w;
+  }
+  return 0;
+}
+
+// The work on the messages that reach no floating window's dialog: true
+// when the message was taken.
+bool RouteAfterFloatingWindows(MSG* message, HWND target) {
+  switch (message->message) {
+    case WM_NCRBUTTONDOWN:
+      if (message->wParam == HTCAPTION && message->hwnd != 0 && message->hwnd == WindowOf(gSectionsWindow))
+        RunDocumentPathMenu(message->hwnd);
+      return false;
+    case WM_CHAR:
+      if (message->wParam == VK_TAB && MoveFocusByTab(message->hwnd)) {
+        ActivateKeyboardIfNoEdit();
+        return true;
+      }
+      if (message->wParam != VK_BACK && IsSearchField(message->hwnd) && ShowsPlaceholder(message->hwnd))
+        ClearPlaceholderForTyping(message->hwnd);
+      ActivateKeyboardIfNoEdit();
+      return false;
+    case WM_LBUTTONDOWN:
+      if (const HWND editor = FindPluginEditorContainer(target))
+        if (GetTopWindow(gFrameWindow) != editor) BringWindowToTop(editor);
+      return false;
+    default: return false;
+  }
 }
 
 // Every step of the handling after the overview and the tooltip: the
@@ -192,6 +283,7 @@ void RouteMessage(MSG* message, HWND target, HWND owner) {
       return;
     }
   }
+  if (RouteAfterFloatingWindows(message, target)) return;
   TranslateMessage(message);
   DispatchMessage(message);
 }
@@ -253,6 +345,21 @@ void TranslateAndDispatchMessage(MSG* message) {
   if (message->message >= WM_MOUSEFIRST && message->message <= WM_MOUSELAST)
     if (const HWND tip = gHelpTags.ToolTipWindow()) SendMessage(tip, TTM_RELAYEVENT, 0, LPARAM(message));
   RouteMessage(message, target, owner);
+  // A click that ends outside a text field gives the computer keyboard back
+  // to the Keyboard window; the generator window keeps it.
+  if ((message->message == WM_LBUTTONUP || message->message == WM_RBUTTONUP) &&
+      GetWindowKindProp(owner) != kKindGenerator)
+    ActivateKeyboardIfNoEdit();
+}
+
+bool ActivateKeyboardIfNoEdit() {
+  if (gModalActive != 0) return false;
+  const HWND keyboard = WindowOf(gKeyboardWindow);
+  if (keyboard == 0 || !IsWindowVisible(keyboard) || IsKeyboardWindowLocked()) return false;
+  const bool noEdit = IsEditLikeWindow(GetFocus()) == 0;
+  if (noEdit != (gKeyboardWindowFocused.load() != 0)) UpdateKeyboardFocusFlag(noEdit ? 1 : 0);
+  if (noEdit) SetActiveWindow(keyboard);
+  return noEdit;
 }
 
 void RunMainLoop() {

@@ -357,6 +357,78 @@ TEST_F(MessageDispatch, WhileAnIdleCallbackRunsKeyPressesGoToTheFrameAtOnce) {
   }
 }
 
+TEST_F(MessageDispatch, TabMovesBetweenTheSearchFieldsAndTheirLists) {
+  const HWND jukebox = MakeFloating(kKindJukebox);
+  Record(jukebox, kKindJukebox, &gJukeboxWindow);
+  const HWND jukeboxList = MakeControl(jukebox, kTestClass, 10);
+  const HWND plugins = MakeDocument(kKindPlugins);
+  const HWND pluginList = MakeControl(plugins);
+  Record(plugins, kKindPlugins, &gPluginsWindow)->control1 = pluginList;
+  gJukeboxSearchField = ShownSearchField(kJukeboxSearchFieldId);
+  gPluginSearchField = ShownSearchField(kPluginSearchFieldId);
+  const std::string pluginPlaceholder = Text(gPluginSearchField);
+
+  const struct Step {
+    const char* what;
+    HWND target;
+    UINT message;
+    HWND focus;  // afterwards
+  } steps[] = {
+      {"Tab in the Jukebox's list", jukeboxList, WM_KEYDOWN, gJukeboxSearchField},
+      {"Tab in the Jukebox's field", gJukeboxSearchField, WM_CHAR, jukeboxList},
+      {"Tab in the Plug-Ins window", plugins, WM_CHAR, gPluginSearchField},
+      {"Tab in the Plug-Ins field", gPluginSearchField, WM_CHAR, pluginList},
+      {"Tab in the plug-in list", pluginList, WM_CHAR, gPluginSearchField},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    SetFocus(step.target);
+    Route(step.target, step.message, VK_TAB);
+    EXPECT_EQ(GetFocus(), step.focus);
+    EXPECT_TRUE(ArrivalsOf(step.message).empty()) << "the Tab goes no further";
+  }
+  EXPECT_EQ(Text(gPluginSearchField), pluginPlaceholder) << "Tab types nothing into a field";
+  CHARRANGE selection{};
+  SendMessage(gPluginSearchField, EM_EXGETSEL, 0, LPARAM(&selection));
+  EXPECT_EQ(selection.cpMin, selection.cpMax) << "a placeholder is not selected";
+
+  SetWindowText(gJukeboxSearchField, "drums");
+  SetFocus(jukeboxList);
+  Route(jukeboxList, WM_KEYDOWN, VK_TAB);
+  EXPECT_EQ(GetFocus(), gJukeboxSearchField);
+  SendMessage(gJukeboxSearchField, EM_EXGETSEL, 0, LPARAM(&selection));
+  EXPECT_EQ(selection.cpMin, 0);
+  EXPECT_EQ(selection.cpMax, 5) << "a search is selected, so that typing replaces it";
+
+  const HWND tracks = MakeDocument(kKindTracks);
+  Route(tracks, WM_CHAR, VK_TAB);
+  EXPECT_EQ(ArrivalsOf(WM_CHAR).size(), 1u) << "elsewhere Tab reaches its window";
+}
+
+TEST_F(MessageDispatch, TheFirstCharacterTypedIntoAFieldShowingItsPlaceholderReplacesIt) {
+  const HWND plugins = MakeDocument(kKindPlugins);
+  Record(plugins, kKindPlugins, &gPluginsWindow)->control1 = MakeControl(plugins);
+  gPluginSearchField = ShownSearchField(kPluginSearchFieldId);
+  ASSERT_TRUE(ShowsPlaceholder(gPluginSearchField));
+  SetFocus(gPluginSearchField);
+
+  WinScriptKey(TimeMilliseconds() + 1, 'D', true, 0);
+  WinScriptKey(TimeMilliseconds() + 1, 'D', false, 0);
+  PlayInput();
+  EXPECT_EQ(Text(gPluginSearchField), "d");
+  SelectAllText(gPluginSearchField);
+  CHARFORMAT format{};
+  format.cbSize = sizeof format;
+  SendMessage(gPluginSearchField, EM_GETCHARFORMAT, SCF_SELECTION, LPARAM(&format));
+  EXPECT_EQ(format.crTextColor, kSearchTextColour);
+  EXPECT_EQ(SendMessage(gPluginSearchField, EM_GETEVENTMASK, 0, 0), LRESULT(kSearchFieldEvents));
+
+  CHARRANGE end{1, 1};
+  SendMessage(gPluginSearchField, EM_EXSETSEL, 0, LPARAM(&end));
+  Route(gPluginSearchField, WM_CHAR, 'r');
+  EXPECT_EQ(Text(gPluginSearchField), "dr") << "typed text is kept";
+}
+
 TEST_F(MessageDispatch, TheDocumentPathHasALevelPerFolderDeepestFirst) {
   const auto labels = [](const std::vector<DocumentPathLevel>& levels) {
     std::vector<std::string> out;
@@ -381,6 +453,94 @@ TEST_F(MessageDispatch, TheDocumentPathHasALevelPerFolderDeepestFirst) {
 
   EXPECT_TRUE(DocumentPathLevels("").empty());
   EXPECT_TRUE(DocumentPathLevels("relative/song.bysq").empty());
+}
+
+TEST_F(MessageDispatch, AClickOnTheSectionsCaptionShowsTheChosenLevelOfTheDocumentsPath) {
+  const HWND sections = MakeDocument(kKindSections);
+  Record(sections, kKindSections, &gSectionsWindow);
+  const HWND tracks = MakeDocument(kKindTracks);
+
+  // An untitled document has no path to show.
+  Route(sections, WM_NCRBUTTONDOWN, HTCAPTION);
+  ASSERT_EQ(TbPathToFileSpec("/music/live/set.bysq", &gSaveSpec), noErr);
+  const struct Case {
+    const char* what;
+    HWND window;
+    WPARAM hit;
+    UINT answer;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"the folder holding the document", sections, HTCAPTION, kFirstDocumentPathItem + 1, {"/music/live"}},
+      {"the document itself", sections, HTCAPTION, kFirstDocumentPathItem, {"/music/live/set.bysq"}},
+      {"the root", sections, HTCAPTION, kFirstDocumentPathItem + 3, {"/"}},
+      {"nothing chosen", sections, HTCAPTION, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PathsShownInExplorer().clear();
+    WinMenuAnswerNextPopup(c.answer);
+    Route(c.window, WM_NCRBUTTONDOWN, c.hit);
+    EXPECT_EQ(PathsShownInExplorer(), c.shown);
+  }
+  // Elsewhere the press opens no menu: the armed answer is still there
+  // for the next menu.
+  PathsShownInExplorer().clear();
+  WinMenuAnswerNextPopup(kFirstDocumentPathItem);
+  Route(sections, WM_NCRBUTTONDOWN, HTSYSMENU);
+  Route(tracks, WM_NCRBUTTONDOWN, HTCAPTION);
+  EXPECT_TRUE(PathsShownInExplorer().empty());
+  RunDocumentPathMenu(sections);
+  EXPECT_EQ(PathsShownInExplorer(), (std::vector<std::string>{"/music/live/set.bysq"}));
+}
+
+TEST_F(MessageDispatch, TheKeyboardWindowTakesTheKeysBackUnlessATextFieldHasThem) {
+  EXPECT_FALSE(ActivateKeyboardIfNoEdit()) << "no Keyboard window";
+  const HWND keyboard = MakeFloating(kKindKeyboard);
+  Record(keyboard, kKindKeyboard, &gKeyboardWindow)->port = TbPortCreateForWindow(keyboard, nullptr, 0);
+  const HWND tracks = MakeDocument(kKindTracks);
+  const HWND edit = MakeControl(tracks, "Edit");
+
+  SetFocus(tracks);
+  gModalActive = 1;
+  EXPECT_FALSE(ActivateKeyboardIfNoEdit()) << "while a modal operation runs";
+  gModalActive = 0;
+  ShowWindow(keyboard, SW_HIDE);
+  EXPECT_FALSE(ActivateKeyboardIfNoEdit()) << "while hidden";
+  ShowWindow(keyboard, SW_SHOWNOACTIVATE);
+
+  SetActiveWindow(gFrameWindow);
+  SetFocus(edit);
+  gKeyboardWindowFocused.store(1);
+  EXPECT_FALSE(ActivateKeyboardIfNoEdit()) << "typing into a text field";
+  EXPECT_EQ(gKeyboardWindowFocused.load(), 0) << "the Keyboard window no longer plays the keys";
+  EXPECT_NE(GetActiveWindow(), keyboard);
+
+  SetFocus(tracks);
+  EXPECT_TRUE(ActivateKeyboardIfNoEdit());
+  EXPECT_EQ(GetActiveWindow(), keyboard);
+  EXPECT_EQ(gKeyboardWindowFocused.load(), 1);
+
+  // After a click: not when it ended in the generator window.
+  const HWND generator = MakeFloating(kKindGenerator);
+  const struct Case {
+    const char* what;
+    HWND window;
+    UINT message;
+    bool activates;
+  } cases[] = {
+      {"left button released in a document window", tracks, WM_LBUTTONUP, true},
+      {"right button released in a document window", tracks, WM_RBUTTONUP, true},
+      {"left button pressed", tracks, WM_LBUTTONDOWN, false},
+      {"left button released in the generator window", generator, WM_LBUTTONUP, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetActiveWindow(gFrameWindow);
+    SetFocus(tracks);
+    Route(c.window, c.message, 0);
+    EXPECT_EQ(GetActiveWindow() == keyboard, c.activates);
+  }
+  TbPortDisposeForWindow(gKeyboardWindow->port);
 }
 
 TEST_F(MessageDispatch, MouseMessagesReachTheTooltipAndFloatingWindowClicksAreNoted) {
