@@ -10,6 +10,7 @@ PluginWindowPlacement* FindPluginWindowPlacement(const TbPort*, void** instance)
   if (instance != nullptr) *instance = nullptr;
   return nullptr;
 }
+int16_t GetPluginEditorIndex(const TbPort*) { return -1; }
 void DrawPluginEditor(void*) {}
 void ClickPluginEditor(void*, Point) {}
 void ClosePluginEditor(void*) {}
