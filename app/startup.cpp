@@ -18,6 +18,7 @@
 #include "app/program_shell.h"
 #include "app/resource_swappers.h"
 #include "app/script_runner.h"
+#include "app/window_kinds.h"
 #include "core/app_messages.h"
 #include "core/modal_loops.h"
 #include "core/ui_hooks.h"
@@ -233,6 +234,9 @@ void StartUpUserInterface() {
   ResizeSectionArray(32);
   InitTimeBase();
   CreateProgramWindows();
+  // The Transport starts as a document window; the layout stacks it with
+  // the other document windows only when the flag says so.
+  if (!IsTransportFloating()) gWindowOptionWord |= kWindowOptionDockedTransport;
   InitDisplayInfo();
   CreateAboutWindow();
   const bool schemeStored = LoadColorSchemeAtStartUp();
@@ -257,6 +261,9 @@ void StartUpUserInterface() {
   for (int16_t list = kRecentAudioFiles; list < kRecentListCount; ++list) LoadRecentFiles(list);
   HideAboutWindow();
   gAppStateBits |= kAppStateUiStarted;
+  // The layout never shows a tool window: the Transport, the Keyboard and
+  // the generator come back here when they were shown at the last quit.
+  ShowHideFloatingWindows(1);
 }
 
 int AppWinMain(const ProgramArguments& arguments) {

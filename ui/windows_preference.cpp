@@ -39,10 +39,9 @@ int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
   *frameRect = {stored.frameRect[0], stored.frameRect[1], stored.frameRect[2], stored.frameRect[3]};
   *show = stored.frameShow;
   gWindowVisibleMask = stored.visibleBits;
-  const int32_t count = std::min<int32_t>(stored.rectCount, kLayoutWindowCount);
-  for (int32_t k = 0; k < count; ++k)
-    RestoreWindowFromLayout(&stored.rects[k], GetWindowByKind(int16_t(k + 1)), k, frameRect, *show);
-  SetMixerScrollValue(stored.mixerScroll);
+  // The depths go first: a depth of 0 tells that the window floated when it
+  // was measured, so its rectangle is in screen terms, and the placing below
+  // reads that from the live record.
   if (WindowLayoutRecord* live = LiveWindowLayout()) {
     live->mixerScroll = int16_t(stored.mixerScroll);
     // The depths, the bytes after them and the frame's show command, as one
@@ -52,5 +51,9 @@ int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
     std::memcpy(reinterpret_cast<uint8_t*>(live) + offsetof(WindowLayoutRecord, depths),
                 reinterpret_cast<const uint8_t*>(&stored) + offsetof(WindowsPreferenceRecord, depths), kRun);
   }
+  const int32_t count = std::min<int32_t>(stored.rectCount, kLayoutWindowCount);
+  for (int32_t k = 0; k < count; ++k)
+    RestoreWindowFromLayout(&stored.rects[k], GetWindowByKind(int16_t(k + 1)), k, frameRect, *show);
+  SetMixerScrollValue(stored.mixerScroll);
   return int16_t(stored.colourScheme);
 }

@@ -102,6 +102,33 @@ TEST(ProgramRun, QuitKeepsTheLayoutAndTheRecentListsForTheNextStart) {
   EXPECT_EQ(after, before) << "places, stacking and visibility";
 }
 
+// The Transport and the Mixer, moved and shown, come back where they were,
+// in the same form, shown, and the Transport at the same size.
+TEST(ProgramRun, QuitKeepsTheTransportAndTheMixerInPlace) {
+  const Home home = FreshHome("tool-places");
+  const std::string before = home.path + "/before.txt", after = home.path + "/after.txt";
+  const std::string dump = "dump-place Transport %s\ndump-place Mixer %s\n";
+  const auto places = [&dump](const std::string& file) {
+    std::string steps = dump;
+    for (size_t at; (at = steps.find("%s")) != std::string::npos;) steps.replace(at, 2, file);
+    return steps;
+  };
+  const std::string moving = WriteScript(home.path, "move.ks",
+                                         "wait passes 2\nmenu Windows Transports\nwait passes 2\n"
+                                         "move Transport 30 50 500 80\nmove Mixer 60 200 600 320\nwait passes 2\n" +
+                                             places(before) + "quit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", moving}, home.environment, &err), 0) << err;
+  const std::string looking = WriteScript(home.path, "look.ks", "wait passes 2\n" + places(after) + "quit\n");
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", looking}, home.environment, &err), 0) << err;
+
+  const std::vector<std::string> moved = Lines(ReadFileBytes(before));
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_NE(moved[0].find("\"Transport\" docked shown"), std::string::npos) << moved[0];
+  EXPECT_NE(moved[1].find("\"Mixer\" docked shown"), std::string::npos) << moved[1];
+  EXPECT_EQ(Lines(ReadFileBytes(after)), moved);
+}
+
 // A second start with a document hands it to the running instance, which
 // opens it; a socket nobody answers on, or answers wrongly on, leaves the
 // second start to run by itself.
