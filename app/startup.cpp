@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/about_window.h"
+#include "app/document_commands.h"
 #include "app/frame_window.h"
 #include "app/headless_player.h"
 #include "app/instance_handover.h"
@@ -278,6 +279,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   const bool shown = StartDisplay(arguments.headless);
   if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");
   InstallProgramHooks();
+  InstallDocumentTitle();
   gMainThreadId = GetCurrentThreadId();
   if (!ProgramResourcesUsable()) {
     StopDisplay();
