@@ -23,6 +23,17 @@ resource 'WIND' 362 "Markers" { bounds 30 910 230 1140  goaway title "Markers" }
 resource 'WIND' 364 "Plug-Ins" { bounds 240 910 480 1140  goaway title "Plug-Ins" }
 resource 'WIND' 365 "Effects" { bounds 490 910 640 1140  goaway title "Effects" }
 
+# The Transport and the Mixer as floating windows (Switches ▸ Float ...):
+# the same client area as their document windows.
+resource 'KDLG' 350 "Transport" {
+  bounds 0 0 68 480
+  title "Transport"
+}
+resource 'KDLG' 359 "Mixer" {
+  bounds 0 0 280 500
+  title "Mixer"
+}
+
 # The About window and splash: a borderless window whose items the program
 # draws and moves to the places the colour style gives.
 resource 'KDLG' 556 "About" {
