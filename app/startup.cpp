@@ -16,6 +16,7 @@
 #include "app/instance_handover.h"
 #include "app/main_loop.h"
 #include "app/menu_bar.h"
+#include "app/menu_commands.h"
 #include "app/program_shell.h"
 #include "app/resource_swappers.h"
 #include "app/script_runner.h"
@@ -60,6 +61,7 @@
 #include "ui/preference_settings.h"
 #include "ui/screen_display.h"
 #include "ui/window_creation.h"
+#include "ui/transport_docking.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 
@@ -192,7 +194,18 @@ void PrepareOutputs() {
   ResetMasterRecord(false);
 }
 
+// The Transport and the Mixer take the form they had at the last quit
+// before anything is placed, since a floating window's rectangle is kept in
+// screen terms.
+void FloatWindowsAsAtQuit() {
+  if (gTransportWindow != nullptr && !IsTransportFloating() && WasFloatingAtQuit(kKindTransport))
+    ToggleFloatingTransport();
+  if (gMixerWindow != nullptr && !IsFloatingWindow(gMixerWindow->port) && WasFloatingAtQuit(kKindMixer))
+    ToggleFloatingMixer();
+}
+
 void PlaceWindowsFromPreferences() {
+  FloatWindowsAsAtQuit();
   Rect frameRect{0, 0, 0, 0};
   int16_t show = SW_SHOWNORMAL;
   if (LoadWindowsPreference(&frameRect, &show) == 0) {

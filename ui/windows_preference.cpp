@@ -17,19 +17,30 @@ namespace {
 // The row heights the Tracks window can show, as its zoom reaches them.
 constexpr uint32_t kRefusalBeepHz = 1000, kRefusalBeepMs = 160;
 
-}  // namespace
-
-int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
-  if (gPrefsResFile == -1) return 0;
+// The whole record, or false when the file is not open or the record is
+// missing or short.
+bool ReadWindowsRecord(WindowsPreferenceRecord* stored) {
+  if (gPrefsResFile == -1) return false;
   const ResFileRef previous = TbResourceFileCurrent();
   SelectPrefsResourceFile();
   const Handle resource = TbResourceGetInCurrent(FourCC("BMID"), kWindowPlacementsId);
-  WindowsPreferenceRecord stored{};
-  const bool whole = resource != 0 && TbHandleSize(resource) >= int32_t(sizeof(stored));
-  if (whole) std::memcpy(&stored, TbHandleDeref(resource), sizeof(stored));
+  const bool whole = resource != 0 && TbHandleSize(resource) >= int32_t(sizeof(*stored));
+  if (whole) std::memcpy(stored, TbHandleDeref(resource), sizeof(*stored));
   if (resource != 0) TbResourceRelease(resource);
   TbResourceFileUse(previous);
-  if (!whole) return 0;
+  return whole;
+}
+
+}  // namespace
+
+bool WasFloatingAtQuit(int16_t kind) {
+  WindowsPreferenceRecord stored{};
+  return kind >= 1 && kind <= kLayoutWindowCount && ReadWindowsRecord(&stored) && stored.depths[kind - 1] == 0;
+}
+
+int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
+  WindowsPreferenceRecord stored{};
+  if (!ReadWindowsRecord(&stored)) return 0;
 
   if (IsTrackRowHeight(stored.rowHeight)) {
     if (WindowLayoutRecord* live = LiveWindowLayout()) live->rowHeight = int16_t(stored.rowHeight);

@@ -105,30 +105,44 @@ TEST(ProgramRun, QuitKeepsTheLayoutAndTheRecentListsForTheNextStart) {
 }
 
 // The Transport and the Mixer, moved and shown, come back where they were,
-// in the same form, shown, and the Transport at the same size.
+// in the same form (docked in the frame or floating on the screen), shown,
+// and the Transport at the same size, full or compact.
 TEST(ProgramRun, QuitKeepsTheTransportAndTheMixerInPlace) {
-  const Home home = FreshHome("tool-places");
-  const std::string before = home.path + "/before.txt", after = home.path + "/after.txt";
-  const std::string dump = "dump-place Transport %s\ndump-place Mixer %s\n";
-  const auto places = [&dump](const std::string& file) {
-    std::string steps = dump;
-    for (size_t at; (at = steps.find("%s")) != std::string::npos;) steps.replace(at, 2, file);
-    return steps;
+  struct Case {
+    const char* name;
+    const char* steps;  // after the Transport is shown
+    const char* form;
   };
-  const std::string moving = WriteScript(home.path, "move.ks",
-                                         "wait passes 2\nmenu Windows Transports\nwait passes 2\n"
-                                         "move Transport 30 50 500 80\nmove Mixer 60 200 600 320\nwait passes 2\n" +
-                                             places(before) + "quit\n");
-  std::string err;
-  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", moving}, home.environment, &err), 0) << err;
-  const std::string looking = WriteScript(home.path, "look.ks", "wait passes 2\n" + places(after) + "quit\n");
-  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", looking}, home.environment, &err), 0) << err;
+  const Case cases[] = {
+      {"docked", "move Transport 30 50 500 80\nmove Mixer 60 200 600 320\n", "docked"},
+      {"floating",
+       "menu Switches \"Float Transport Window\"\nmenu Switches \"Float Mixer Window\"\nwait passes 2\n"
+       "move Transport 130 150 260 80\nmove Mixer 160 300 600 320\n",
+       "floating"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Home home = FreshHome(std::string("tool-places-") + c.name);
+    const std::string before = home.path + "/before.txt", after = home.path + "/after.txt";
+    const auto places = [](const std::string& file) {
+      return "dump-place Transport " + file + "\ndump-place Mixer " + file + "\n";
+    };
+    const std::string moving = WriteScript(
+        home.path, "move.ks",
+        "wait passes 2\nmenu Windows Transports\nwait passes 2\n" + std::string(c.steps) + "wait passes 2\n" +
+            places(before) + "quit\n");
+    std::string err;
+    ASSERT_EQ(RunProgramToEnd({"--headless", "--script", moving}, home.environment, &err), 0) << err;
+    const std::string looking = WriteScript(home.path, "look.ks", "wait passes 2\n" + places(after) + "quit\n");
+    ASSERT_EQ(RunProgramToEnd({"--headless", "--script", looking}, home.environment, &err), 0) << err;
 
-  const std::vector<std::string> moved = Lines(ReadFileBytes(before));
-  ASSERT_EQ(moved.size(), 2u);
-  EXPECT_NE(moved[0].find("\"Transport\" docked shown"), std::string::npos) << moved[0];
-  EXPECT_NE(moved[1].find("\"Mixer\" docked shown"), std::string::npos) << moved[1];
-  EXPECT_EQ(Lines(ReadFileBytes(after)), moved);
+    const std::vector<std::string> moved = Lines(ReadFileBytes(before));
+    ASSERT_EQ(moved.size(), 2u);
+    const std::string form = std::string(c.form) + " shown";
+    EXPECT_NE(moved[0].find("\"Transport\" " + form), std::string::npos) << moved[0];
+    EXPECT_NE(moved[1].find("\"Mixer\" " + form), std::string::npos) << moved[1];
+    EXPECT_EQ(Lines(ReadFileBytes(after)), moved);
+  }
 }
 
 // The sections window's title names the open document: the default name
