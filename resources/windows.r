@@ -8,9 +8,10 @@ resource 'KSTR' 114 { "RURERAZOVARAVO" }
 resource 'KSTR' 128 { "An auto-saved document exists. Load it?" }
 
 # The document windows, children of the frame: bounds are the client area in
-# the frame's client coordinates. The frame places them again from the saved
-# layout once there is one.
-resource 'WIND' 350 "Transport" { bounds 4 300 72 780  title "Transport" }
+# the frame's client coordinates, their captions above the bounds, so a top
+# of at least a caption's height keeps the whole window in the frame. The
+# frame places them again from the saved layout once there is one.
+resource 'WIND' 350 "Transport" { bounds 30 300 98 780  title "Transport" }
 resource 'WIND' 353 "Tracks" { bounds 30 6 330 620  visible goaway title "Tracks" }
 resource 'WIND' 354 "Sections" { bounds 30 630 200 900  visible goaway title "Sections" }
 resource 'WIND' 355 "Graphic Editor" { bounds 360 6 640 620  visible goaway title "Graphic Editor" }

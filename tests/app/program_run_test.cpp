@@ -114,6 +114,7 @@ TEST(ProgramRun, QuitKeepsTheTransportAndTheMixerInPlace) {
     const char* form;
   };
   const Case cases[] = {
+      {"untouched", "", "docked"},
       {"docked", "move Transport 30 50 500 80\nmove Mixer 60 200 600 320\n", "docked"},
       {"floating",
        "menu Switches \"Float Transport Window\"\nmenu Switches \"Float Mixer Window\"\nwait passes 2\n"
