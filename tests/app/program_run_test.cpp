@@ -104,22 +104,27 @@ TEST(ProgramRun, QuitKeepsTheLayoutAndTheRecentListsForTheNextStart) {
   EXPECT_EQ(after, before) << "places, stacking and visibility";
 }
 
-// The Transport and the Mixer, moved and shown, come back where they were,
-// in the same form (docked in the frame or floating on the screen), shown,
-// and the Transport at the same size, full or compact.
+// The Transport and the Mixer come back where they were, in the same form
+// (docked in the frame or floating on the screen), shown or hidden as they
+// were, and the Transport at the same size, full or compact.
 TEST(ProgramRun, QuitKeepsTheTransportAndTheMixerInPlace) {
   struct Case {
     const char* name;
     const char* steps;  // after the Transport is shown
-    const char* form;
+    const char* transport;
+    const char* mixer;
   };
   const Case cases[] = {
-      {"untouched", "", "docked"},
-      {"docked", "move Transport 30 50 500 80\nmove Mixer 60 200 600 320\n", "docked"},
+      {"untouched", "", "docked shown", "docked shown"},
+      {"docked", "move Transport 30 50 500 80\nmove Mixer 60 200 600 320\n", "docked shown", "docked shown"},
       {"floating",
        "menu Switches \"Float Transport Window\"\nmenu Switches \"Float Mixer Window\"\nwait passes 2\n"
        "move Transport 130 150 260 80\nmove Mixer 160 300 600 320\n",
-       "floating"},
+       "floating shown", "floating shown"},
+      {"closed",
+       "menu Switches \"Float Mixer Window\"\nwait passes 2\nmove Mixer 160 300 600 320\nclose Mixer\n"
+       "close Transport\n",
+       "docked hidden", "floating hidden"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,9 +144,8 @@ TEST(ProgramRun, QuitKeepsTheTransportAndTheMixerInPlace) {
 
     const std::vector<std::string> moved = Lines(ReadFileBytes(before));
     ASSERT_EQ(moved.size(), 2u);
-    const std::string form = std::string(c.form) + " shown";
-    EXPECT_NE(moved[0].find("\"Transport\" " + form), std::string::npos) << moved[0];
-    EXPECT_NE(moved[1].find("\"Mixer\" " + form), std::string::npos) << moved[1];
+    EXPECT_NE(moved[0].find("\"Transport\" " + std::string(c.transport)), std::string::npos) << moved[0];
+    EXPECT_NE(moved[1].find("\"Mixer\" " + std::string(c.mixer)), std::string::npos) << moved[1];
     EXPECT_EQ(Lines(ReadFileBytes(after)), moved);
   }
 }
