@@ -9,14 +9,17 @@
 #include <cstring>
 
 #include "app/about_window.h"
+#include "app/document_commands.h"
 #include "app/frame_window.h"
 #include "app/headless_player.h"
 #include "app/instance_handover.h"
 #include "app/main_loop.h"
 #include "app/menu_bar.h"
+#include "app/menu_commands.h"
 #include "app/program_shell.h"
 #include "app/resource_swappers.h"
 #include "app/script_runner.h"
+#include "app/window_kinds.h"
 #include "core/app_messages.h"
 #include "core/menu_helpers.h"
 #include "core/modal_loops.h"
@@ -62,6 +65,7 @@
 #include "ui/preference_settings.h"
 #include "ui/screen_display.h"
 #include "ui/window_creation.h"
+#include "ui/transport_docking.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 
@@ -190,7 +194,18 @@ void PrepareOutputs() {
   ResetMasterRecord(false);
 }
 
+// The Transport and the Mixer take the form they had at the last quit
+// before anything is placed, since a floating window's rectangle is kept in
+// screen terms.
+void FloatWindowsAsAtQuit() {
+  if (gTransportWindow != nullptr && !IsTransportFloating() && WasFloatingAtQuit(kKindTransport))
+    ToggleFloatingTransport();
+  if (gMixerWindow != nullptr && !IsFloatingWindow(gMixerWindow->port) && WasFloatingAtQuit(kKindMixer))
+    ToggleFloatingMixer();
+}
+
 void PlaceWindowsFromPreferences() {
+  FloatWindowsAsAtQuit();
   Rect frameRect{0, 0, 0, 0};
   int16_t show = SW_SHOWNORMAL;
   if (LoadWindowsPreference(&frameRect, &show) == 0) {
@@ -236,6 +251,9 @@ void StartUpUserInterface() {
   ResizeSectionArray(32);
   InitTimeBase();
   CreateProgramWindows();
+  // The Transport starts as a document window; the layout stacks it with
+  // the other document windows only when the flag says so.
+  if (!IsTransportFloating()) gWindowOptionWord |= kWindowOptionDockedTransport;
   InitDisplayInfo();
   CreateAboutWindow();
   const bool schemeStored = LoadColorSchemeAtStartUp();
@@ -262,6 +280,9 @@ void StartUpUserInterface() {
   for (int16_t list = kRecentAudioFiles; list < kRecentListCount; ++list) LoadRecentFiles(list);
   HideAboutWindow();
   gAppStateBits |= kAppStateUiStarted;
+  // The layout never shows a tool window: the Transport, the Keyboard and
+  // the generator come back here when they were shown at the last quit.
+  ShowHideFloatingWindows(1);
 }
 
 int AppWinMain(const ProgramArguments& arguments) {
@@ -276,6 +297,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   const bool shown = StartDisplay(arguments.headless);
   if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");
   InstallProgramHooks();
+  InstallDocumentTitle();
   gMainThreadId = GetCurrentThreadId();
   if (!ProgramResourcesUsable()) {
     StopDisplay();

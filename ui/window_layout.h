@@ -86,6 +86,9 @@ void RestoreWindowFromLayout(const LayoutRect* rect, WindowRecord* record, int32
 // stored with it; 0, with nothing placed, when the file is not open or the
 // record is missing or short.
 int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show);
+// Whether the 'Windows' record measured the window of the kind as a
+// floating window (its depth 0); false without a record.
+bool WasFloatingAtQuit(int16_t kind);
 // Every window of kinds 2 to 14 at its default rectangle.
 void ResetWindowPositions();
 // Takes a layout record into the live one and applies it: rectangles,
