@@ -1,6 +1,8 @@
 // STAND-IN(plugins): no plug-in host exists yet: no plug-in menu or editor
-// window, an empty Plug-Ins window.
+// window, an empty Plug-Ins window, no plug-in or soft-synth port to
+// service.
 #include "plugins/plugin_menus.h"
+#include "plugins/plugin_service.h"
 
 bool HandlePluginMenuCommand(UINT) { return false; }
 void UpdatePluginMenuStates() {}
@@ -18,3 +20,6 @@ void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 void DrawPluginsWindow(int16_t) {}
 int16_t ClickPluginsWindow() { return 1; }
 void FocusPluginsSearchField() {}
+void ServicePluginsOnMainThread() {}
+void RebuildPluginWindowMenuItems() {}
+int32_t CountSynthPorts(bool) { return 0; }

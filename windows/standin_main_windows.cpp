@@ -1,6 +1,7 @@
 // STAND-IN(main windows): the Sections, Tracks, Mixer, Effects and Markers
 // windows have no contents yet: nothing is drawn, presses are taken without
-// effect and their commands do nothing.
+// effect, their commands do nothing and they have no meters, displays or
+// outline to keep moving; the Tracks window does not follow playback.
 #include "windows/main_windows.h"
 
 void DrawSectionsWindow() {}
@@ -16,3 +17,7 @@ void DrawMarkersWindow() {}
 void ClickMarkersWindow() {}
 void SendMidiMessageCommand(int16_t) {}
 OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
+void UpdateMixerMeters() {}
+void UpdateEffectsWindowDisplays() {}
+void AnimateSelectionOutline() {}
+bool TracksWindowFollowsPlayback() { return false; }
