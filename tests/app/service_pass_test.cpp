@@ -15,7 +15,10 @@
 #include "audiofiles/audio_service.h"
 #include "core/app_messages.h"
 #include "editors/hover_state.h"
+#include "midi/machine_control.h"
+#include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
+#include "midi/playback_external.h"
 #include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "model/clipboard.h"
@@ -234,6 +237,37 @@ TEST_F(ServicePass, LeavesMidiInputToWhoeverReadsIt) {
     TearDown();
     SetUp();
   }
+}
+
+// The song position follows an external clock's song position pointer
+// only while that clock leads; the machine's record strobe follows the
+// punch window only while a machine follows and a recording runs.
+TEST_F(ServicePass, FollowsTheSongPositionAndStrobesTheMachineOnlyWhileTheyLead) {
+  gCurrentSection = nullptr;
+  gSongPosition = {1, 0, 0.0f};
+  gLastExternalSppTick = 0;
+  gReceivedSongPosition = 8;
+  RunIdleUpdates();
+  EXPECT_EQ(gSongPosition.tick, 1) << "no external clock is followed";
+  gExternalSync = 1;
+  RunIdleUpdates();
+  gExternalSync = 0;
+  EXPECT_EQ(gSongPosition.tick, SppToTicks(8));
+
+  ASSERT_FALSE(MmcRecording());
+  gRecording = 1;
+  RunIdleUpdates();
+  EXPECT_FALSE(MmcRecording()) << "no machine follows";
+  gMachineControl = 1;
+  RunIdleUpdates();
+  EXPECT_TRUE(MmcRecording()) << "recording without a punch strobes at once";
+  gRecording = 0;
+  RunIdleUpdates();
+  EXPECT_TRUE(MmcRecording()) << "the end of recording is the stop's to send";
+  MmcRecord(false);
+  gMachineControl = 0;
+  gReceivedSongPosition = 0;
+  gSongPosition = {1, 0, 0.0f};
 }
 
 TEST_F(ServicePass, SuspendStopsThePassAtOnce) {
