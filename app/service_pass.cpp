@@ -14,7 +14,7 @@
 #include "editors/editor_views.h"
 #include "editors/hover_state.h"
 #include "generators/generator_window.h"
-#include "generators/keyboard_window.h"
+#include "generators/keyboard_display.h"
 #include "midi/machine_control.h"
 #include "midi/movie_clock_hooks.h"
 #include "midi/playback_external.h"

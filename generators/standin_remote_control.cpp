@@ -2,7 +2,7 @@
 // have no contents yet: nothing is drawn, presses change nothing and there
 // is no octave, key or control to refresh.
 #include "generators/generator_window.h"
-#include "generators/keyboard_window.h"
+#include "generators/keyboard_display.h"
 #include "generators/remote_control.h"
 
 void DrawRemoteControlList() {}

@@ -7,6 +7,9 @@
 bool HandlePluginMenuCommand(UINT) { return false; }
 void UpdatePluginMenuStates() {}
 void UpdatePluginMenuItems() {}
+void ServicePluginsOnMainThread() {}
+void RebuildPluginWindowMenuItems() {}
+int32_t CountSynthPorts(bool) { return 0; }
 void ShowPluginWindowForItem(int16_t, int16_t) {}
 PluginWindowPlacement* FindPluginWindowPlacement(const TbPort*, void** instance) {
   if (instance != nullptr) *instance = nullptr;
@@ -20,6 +23,3 @@ void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 void DrawPluginsWindow(int16_t) {}
 int16_t ClickPluginsWindow() { return 1; }
 void FocusPluginsSearchField() {}
-void ServicePluginsOnMainThread() {}
-void RebuildPluginWindowMenuItems() {}
-int32_t CountSynthPorts(bool) { return 0; }

@@ -8,6 +8,10 @@ void DrawSectionsWindow() {}
 void ClickSectionsWindow(EventRecord*) {}
 void DrawTracksWindow() {}
 void ClickTracksWindow() {}
+void UpdateMixerMeters() {}
+void UpdateEffectsWindowDisplays() {}
+void AnimateSelectionOutline() {}
+bool TracksWindowFollowsPlayback() { return false; }
 void DrawMixerWindow() {}
 int16_t ClickMixerWindow() { return 1; }
 void HandleMixerToolbarButton(int16_t, int16_t) {}
@@ -17,7 +21,3 @@ void DrawMarkersWindow() {}
 void ClickMarkersWindow() {}
 void SendMidiMessageCommand(int16_t) {}
 OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
-void UpdateMixerMeters() {}
-void UpdateEffectsWindowDisplays() {}
-void AnimateSelectionOutline() {}
-bool TracksWindowFollowsPlayback() { return false; }
