@@ -7,40 +7,35 @@
 
 #include <string>
 
+#include "app/frame_window.h"
+#include "app/instance_handover.h"
+#include "app/program_shell.h"
 #include "audio/audio_idle.h"
 #include "audiofiles/audio_service.h"
 #include "core/app_messages.h"
 #include "core/port_windows.h"
+#include "core/ui_hooks.h"
 #include "editors/editor_views.h"
 #include "editors/hover_state.h"
 #include "generators/generator_window.h"
 #include "generators/keyboard_display.h"
 #include "midi/machine_control.h"
+#include "midi/midi_clock.h"
+#include "midi/midi_devices.h"
 #include "midi/movie_clock_hooks.h"
+#include "midi/play_procedures.h"
+#include "midi/playback.h"
 #include "midi/playback_external.h"
 #include "midi/recording.h"
+#include "midi/timed_events.h"
+#include "midi/transport.h"
 #include "midi/transport_state.h"
 #include "midi/velocity.h"
+#include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/generators_hooks.h"
 #include "model/undo_store.h"
 #include "model/windows_hooks.h"
-#include "platform/win/toolbox_windows.h"
-#include "plugins/plugin_service.h"
-#include "ui/window_layout.h"
-#include "windows/main_windows.h"
-
-#include "app/frame_window.h"
-#include "app/instance_handover.h"
-#include "app/program_shell.h"
-#include "core/ui_hooks.h"
-#include "midi/midi_clock.h"
-#include "midi/midi_devices.h"
-#include "midi/play_procedures.h"
-#include "midi/playback.h"
-#include "midi/timed_events.h"
-#include "midi/transport.h"
-#include "model/current_state.h"
 #include "platform/memory.h"
 #include "platform/midi.h"
 #include "platform/resources.h"
@@ -48,11 +43,15 @@
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/message.h"
+#include "platform/win/toolbox_windows.h"
 #include "platform/win/window.h"
+#include "plugins/plugin_service.h"
 #include "ui/drawing_ports.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
+#include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/main_windows.h"
 
 uint8_t gDeviceChangePending = 0;
 uint32_t gIdleHoldOffTick = 0;
@@ -61,16 +60,26 @@ uint8_t gGdiWarningShown = 0;
 uint8_t gLowMemoryWarned = 0;
 
 ServicePassCalls gServicePassCalls = {
-    ShowKeyboardOctave,         RedrawKeyboardKeys,
-    IsOverviewBuildRunning,     GraphicEditorToolMode,
-    GraphicEditorIdle,          AnimateSelectionOutline,
-    EventEditorIdle,            ServicePluginsOnMainThread,
-    ReWireIdle,                 UpdateEffectsWindowDisplays,
-    UpdateMixerMeters,          PollInputForFirstNote,
-    RefillVelocityRows,         CollectInputStartKeys,
-    CountSynthPorts,            TracksWindowFollowsPlayback,
-    RebuildPluginWindowMenuItems, UpdateGeneratorControls,
-    HandleAsioResetRequest,     AudioDeviceIdle,
+    ShowKeyboardOctave,
+    RedrawKeyboardKeys,
+    IsOverviewBuildRunning,
+    GraphicEditorToolMode,
+    GraphicEditorIdle,
+    AnimateSelectionOutline,
+    EventEditorIdle,
+    ServicePluginsOnMainThread,
+    ReWireIdle,
+    UpdateEffectsWindowDisplays,
+    UpdateMixerMeters,
+    PollInputForFirstNote,
+    RefillVelocityRows,
+    CollectInputStartKeys,
+    CountSynthPorts,
+    TracksWindowFollowsPlayback,
+    RebuildPluginWindowMenuItems,
+    UpdateGeneratorControls,
+    HandleAsioResetRequest,
+    AudioDeviceIdle,
 };
 
 namespace {
