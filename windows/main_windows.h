@@ -10,6 +10,13 @@ void DrawSectionsWindow();
 void ClickSectionsWindow(EventRecord* event);
 void DrawTracksWindow();
 void ClickTracksWindow();
+void DrawMixerWindow();
+// 1 when the press was taken.
+int16_t ClickMixerWindow();
+// Runs the action of Mixer tool button `button` (0-based).
+void HandleMixerToolbarButton(int16_t button, int16_t code);
+void DrawEffectsWindow();
+void ClickEffectsWindow(int16_t clicks);
 // Steps of the service pass: the Mixer's level meters, the plug-in
 // displays of the visible Effects window, and the Tracks window's moving
 // selection outline while it is the front window.
@@ -18,13 +25,6 @@ void UpdateEffectsWindowDisplays();
 void AnimateSelectionOutline();
 // The Tracks window's follow flag: its view follows playback.
 bool TracksWindowFollowsPlayback();
-void DrawMixerWindow();
-// 1 when the press was taken.
-int16_t ClickMixerWindow();
-// Runs the action of Mixer tool button `button` (0-based).
-void HandleMixerToolbarButton(int16_t button, int16_t code);
-void DrawEffectsWindow();
-void ClickEffectsWindow(int16_t clicks);
 void DrawMarkersWindow();
 void ClickMarkersWindow();
 // Options > MIDI Messages: sends the item's message to every output.

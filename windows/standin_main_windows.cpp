@@ -1,22 +1,22 @@
 // STAND-IN(main windows): the Sections, Tracks, Mixer, Effects and Markers
 // windows have no contents yet: nothing is drawn, presses are taken without
-// effect, their commands do nothing and they have no meters, displays or
-// outline to keep moving; the Tracks window does not follow playback.
+// effect and their commands do nothing.
 #include "windows/main_windows.h"
 
 void DrawSectionsWindow() {}
 void ClickSectionsWindow(EventRecord*) {}
 void DrawTracksWindow() {}
 void ClickTracksWindow() {}
-void UpdateMixerMeters() {}
-void UpdateEffectsWindowDisplays() {}
-void AnimateSelectionOutline() {}
-bool TracksWindowFollowsPlayback() { return false; }
 void DrawMixerWindow() {}
 int16_t ClickMixerWindow() { return 1; }
 void HandleMixerToolbarButton(int16_t, int16_t) {}
 void DrawEffectsWindow() {}
 void ClickEffectsWindow(int16_t) {}
+// No meter, display or outline moves yet; the Tracks window follows nothing.
+void UpdateMixerMeters() {}
+void UpdateEffectsWindowDisplays() {}
+void AnimateSelectionOutline() {}
+bool TracksWindowFollowsPlayback() { return false; }
 void DrawMarkersWindow() {}
 void ClickMarkersWindow() {}
 void SendMidiMessageCommand(int16_t) {}
