@@ -17,6 +17,12 @@ int16_t ClickMixerWindow();
 void HandleMixerToolbarButton(int16_t button, int16_t code);
 void DrawEffectsWindow();
 void ClickEffectsWindow(int16_t clicks);
+void DrawMarkersWindow();
+void ClickMarkersWindow();
+// Options > MIDI Messages: sends the item's message to every output.
+void SendMidiMessageCommand(int16_t item);
+// Applies the plug-in with the identifier to the time selection; >= 0 done.
+OSErr ApplyPluginToSelection(intptr_t identifier);
 // Steps of the service pass: the Mixer's level meters, the plug-in
 // displays of the visible Effects window, and the Tracks window's moving
 // selection outline while it is the front window.
@@ -25,9 +31,3 @@ void UpdateEffectsWindowDisplays();
 void AnimateSelectionOutline();
 // The Tracks window's follow flag: its view follows playback.
 bool TracksWindowFollowsPlayback();
-void DrawMarkersWindow();
-void ClickMarkersWindow();
-// Options > MIDI Messages: sends the item's message to every output.
-void SendMidiMessageCommand(int16_t item);
-// Applies the plug-in with the identifier to the time selection; >= 0 done.
-OSErr ApplyPluginToSelection(intptr_t identifier);

@@ -12,12 +12,12 @@ int16_t ClickMixerWindow() { return 1; }
 void HandleMixerToolbarButton(int16_t, int16_t) {}
 void DrawEffectsWindow() {}
 void ClickEffectsWindow(int16_t) {}
+void DrawMarkersWindow() {}
+void ClickMarkersWindow() {}
+void SendMidiMessageCommand(int16_t) {}
+OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
 // No meter, display or outline moves yet; the Tracks window follows nothing.
 void UpdateMixerMeters() {}
 void UpdateEffectsWindowDisplays() {}
 void AnimateSelectionOutline() {}
 bool TracksWindowFollowsPlayback() { return false; }
-void DrawMarkersWindow() {}
-void ClickMarkersWindow() {}
-void SendMidiMessageCommand(int16_t) {}
-OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
