@@ -1,10 +1,15 @@
 // STAND-IN(plugins): no plug-in host exists yet: no plug-in menu or editor
-// window, an empty Plug-Ins window.
+// window, an empty Plug-Ins window, no plug-in or soft-synth port to
+// service.
 #include "plugins/plugin_menus.h"
+#include "plugins/plugin_service.h"
 
 bool HandlePluginMenuCommand(UINT) { return false; }
 void UpdatePluginMenuStates() {}
 void UpdatePluginMenuItems() {}
+void ServicePluginsOnMainThread() {}
+void RebuildPluginWindowMenuItems() {}
+int32_t CountSynthPorts(bool) { return 0; }
 void ShowPluginWindowForItem(int16_t, int16_t) {}
 PluginWindowPlacement* FindPluginWindowPlacement(const TbPort*, void** instance) {
   if (instance != nullptr) *instance = nullptr;

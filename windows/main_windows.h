@@ -32,3 +32,11 @@ void ClickMarkersWindow();
 void SendMidiMessageCommand(int16_t item);
 // Applies the plug-in with the identifier to the time selection; >= 0 done.
 OSErr ApplyPluginToSelection(intptr_t identifier);
+// Steps of the service pass: the Mixer's level meters, the plug-in
+// displays of the visible Effects window, and the Tracks window's moving
+// selection outline while it is the front window.
+void UpdateMixerMeters();
+void UpdateEffectsWindowDisplays();
+void AnimateSelectionOutline();
+// The Tracks window's follow flag: its view follows playback.
+bool TracksWindowFollowsPlayback();

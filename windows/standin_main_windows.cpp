@@ -18,3 +18,8 @@ void DrawMarkersWindow() {}
 void ClickMarkersWindow() {}
 void SendMidiMessageCommand(int16_t) {}
 OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
+// No meter, display or outline moves yet; the Tracks window follows nothing.
+void UpdateMixerMeters() {}
+void UpdateEffectsWindowDisplays() {}
+void AnimateSelectionOutline() {}
+bool TracksWindowFollowsPlayback() { return false; }
