@@ -66,6 +66,19 @@ void ParkingCall(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
   parker->parked.store(MmTimerParkUnless(&parker->word, ParkerBusy));
 }
 
+// Work given, and its wake sent, while the callback decides to park: the
+// moment a wake could be lost.
+bool WokenWhileDeciding() {
+  MmTimerWake(&gParker->word);
+  return false;
+}
+
+void ParkRacingAWake(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
+  auto* parker = reinterpret_cast<Parker*>(user);
+  parker->calls.fetch_add(1);
+  MmTimerParkUnless(&parker->word, WokenWhileDeciding);
+}
+
 // Whether the thread sleeps in the futex its park waits on (and so runs
 // nothing until woken).
 bool SleepsOnFutex(pid_t thread) {
@@ -205,6 +218,24 @@ TEST_F(MmTimerTest, ParkedClockThreadSleepsUntilWokenAndDiesAtOnceWhenKilled) {
   ASSERT_EQ(timeKillEvent(id), kTimerNoError);
   ASSERT_TRUE(WaitUntil([&] { return ThreadEnded(parker.clockThread.load()); }));
   EXPECT_EQ(parker.calls.load(), calls) << "the kill woke the thread only to end it";
+}
+
+TEST_F(MmTimerTest, AWakeWhileTheCallbackDecidesIsNotLost) {
+  Parker parker;
+  gParker = &parker;
+  for (const bool manual : {true, false}) {
+    MmTimerSetManual(manual);
+    parker.calls.store(0);
+    const uint32_t id = timeSetEvent(1, 0, ParkRacingAWake, reinterpret_cast<uintptr_t>(&parker),
+                                     kTimePeriodic | kTimeKillSynchronous);
+    ASSERT_NE(id, 0u);
+    if (manual) {
+      EXPECT_EQ(MmTimerStep(3), 3u);
+    } else {
+      EXPECT_TRUE(WaitUntil([&] { return parker.calls.load() >= 3; }));
+    }
+    EXPECT_EQ(timeKillEvent(id), kTimerNoError);
+  }
 }
 
 }  // namespace
