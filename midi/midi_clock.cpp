@@ -232,7 +232,9 @@ void OnMidiTimer(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     if (gKeyboardFocus.load(std::memory_order_relaxed) != 0) gGenerators.PollKeyboardMap();
   }
   timer->balance = balance;
-  if (timer->mode.load(std::memory_order_relaxed) == kClockModeIdle) MmTimerParkUnless(&gClockParking, IdleClockHasWork);
+  if (timer->mode.load(std::memory_order_relaxed) == kClockModeIdle) {
+    MmTimerParkUnless(&gClockParking, IdleClockHasWork);
+  }
 }
 
 int32_t StartMidiTimer(int32_t startTick, int32_t mode) {

@@ -92,7 +92,7 @@ extern std::atomic<uint8_t> gEngineHold;  // bit 1 suspends the idle servicing
 constexpr uint8_t kEngineHoldIdle = 0x02;
 // The timer also polls the key map; whoever sets it calls WakeMidiClock.
 extern std::atomic<uint8_t> gKeyboardFocus;
-extern uint8_t gClockSource;                 // always 3, the multimedia timer
+extern uint8_t gClockSource;  // always 3, the multimedia timer
 // Input streams are suspended while non-zero (the input-stream code counts
 // it down).
 extern std::atomic<int32_t> gStreamSuspendCount;
@@ -132,7 +132,8 @@ void StopMidiClock();
 // pitch-bend LFO linked into gLfoList, input streams or the keyboard focus
 // set running. Never blocks: safe from any thread.
 void WakeMidiClock();
-// True while the idle timer sleeps with nothing to service.
+// True while the idle timer sleeps with nothing to service (user-interface
+// thread).
 bool IsMidiClockParked();
 // True when the timer is off (mode 0).
 bool IsMidiClockStopped();
