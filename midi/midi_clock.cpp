@@ -232,8 +232,12 @@ void OnMidiTimer(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     if (gKeyboardFocus.load(std::memory_order_relaxed) != 0) gGenerators.PollKeyboardMap();
   }
   timer->balance = balance;
-  if (timer->mode.load(std::memory_order_relaxed) == kClockModeIdle) {
-    MmTimerParkUnless(&gClockParking, IdleClockHasWork);
+  // Parked, the clock owes nothing: the first tick falls due within the
+  // first period after the wake (which starts the periods afresh), as soon
+  // as for a note sounded while the clock runs.
+  if (timer->mode.load(std::memory_order_relaxed) == kClockModeIdle &&
+      MmTimerParkUnless(&gClockParking, IdleClockHasWork)) {
+    timer->balance = std::min(std::max(timer->tickMicros.load(std::memory_order_relaxed), 1), timer->periodMicros);
   }
 }
 

@@ -454,6 +454,18 @@ TEST_F(ParkedClockTest, ANoteSoundedWhileParkedEndsOnTime) {
   EXPECT_TRUE(IsMidiClockParked()) << "nothing left: parked again in the same period";
 }
 
+TEST_F(ParkedClockTest, TheFirstPeriodAfterAWakeRunsAStep) {
+  SetTick(2500, 0);
+  StartMidiTimer(1, kClockModeIdle);
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  ASSERT_TRUE(IsMidiClockParked()) << "parked with 1.5 ms of the tick still to come";
+  const NoteEvent note = Note(64, 3);
+  QueueTimedEvent(nullptr, &note, RecordSend, 1, 0, true);
+  const uint32_t tick = gTimedTick.load();
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  EXPECT_EQ(gTimedTick.load(), tick + 1) << "the time before the park is not owed after it";
+}
+
 TEST_F(ParkedClockTest, AnLfoLinkedWhileParkedSteps) {
   PitchBendLfo lfo = SineLfo();
   gLfoList.store(&lfo);
