@@ -27,9 +27,9 @@ extern uint8_t gWindowZOrder[kLayoutWindowCount];
 // the generator window.
 extern uint8_t gToolWindowsShown;
 constexpr int32_t kToolBitTransport = 0, kToolBitKeyboard = 1, kToolBitGenerator = 2;
-// The shell's flag word: bit 0 while ApplyWindowLayout runs.
-extern uint16_t gShellFlagWord;
-constexpr uint16_t kShellLayoutApplying = 0x0001;
+// Set while ApplyWindowLayout runs: the windows it stacks are not shown
+// when they are tool windows, whose shown state stays their own.
+extern bool gLayoutApplying;
 // The shell's tool-window option word (the main windows read its bits): a
 // layout sets it to 8, clears bit 3 for a Transport below the top and
 // bit 6 for a Mixer below the top.
