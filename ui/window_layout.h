@@ -96,6 +96,21 @@ void ResetWindowPositions();
 // layout and the live record stays as it was.
 OSErr ApplyLayoutRecord(Handle record, bool forceFirst);
 
+// The graphic editor's track slots a layout and a section carry
+// (ui/editor_slot_state.h).
+// Writes the lane count, the current lane and the low byte of the row mask
+// into byte 13 of the first three live entries.
+void SaveEditorSlotState();
+// A new 704-byte block with the live entries and their state, the lanes'
+// windows left out; null when memory is short.
+Handle CopyEditorSlotsToHandle();
+// Takes stored entries into the live ones, the lanes' own windows kept: a
+// different lane count makes the lanes anew; the stored row mask and
+// current lane come back (the first selected lane when the stored one shows
+// no selected track); with relayout the lanes are laid out again. Nothing
+// for a null or short block; a stored count above 16 takes 16.
+void ApplyEditorTrackSlots(Handle slots, bool relayout);
+
 // Older forms of the blocks a layout brings.
 struct DocumentBlockSlot;
 // Reads the editor track slots block into the slot and brings it to sixteen
