@@ -271,6 +271,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   const bool shown = StartDisplay(arguments.headless);
   if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");
   InstallProgramHooks();
+  InstallSectionView();
   gMainThreadId = GetCurrentThreadId();
   if (!ProgramResourcesUsable()) {
     StopDisplay();

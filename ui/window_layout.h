@@ -110,6 +110,17 @@ Handle CopyEditorSlotsToHandle();
 // no selected track); with relayout the lanes are laid out again. Nothing
 // for a null or short block; a stored count above 16 takes 16.
 void ApplyEditorTrackSlots(Handle slots, bool relayout);
+// A section became current: its track selection, its stored view of the
+// Graphic Editor and the Tracks window (unless window positions are
+// ignored), its edit range and, with resetTracks, the editor's lanes
+// (ResetEditorTracks).
+void ApplySectionView(bool resetTracks);
+// Every lane's track made current in turn and given the lane's kind (the
+// track's own while window positions are ignored) and row height; the lane
+// selection is rebuilt when no lane is selected.
+void ResetEditorTracks();
+// Gives the MIDI side's activation of a section the view above.
+void InstallSectionView();
 
 // Older forms of the blocks a layout brings.
 struct DocumentBlockSlot;
