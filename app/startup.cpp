@@ -224,6 +224,7 @@ std::string AbsolutePath(const std::string& path) {
 
 void StartUpUserInterface() {
   gBaseResFile = TbResourceFileCurrent();
+  InstallSectionView();
   // Drawing in colour, and the MIDI clock starting with playback from the
   // multimedia timer.
   gOptionBits |= kOptionColorDrawing;
@@ -271,7 +272,6 @@ int AppWinMain(const ProgramArguments& arguments) {
   const bool shown = StartDisplay(arguments.headless);
   if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");
   InstallProgramHooks();
-  InstallSectionView();
   gMainThreadId = GetCurrentThreadId();
   if (!ProgramResourcesUsable()) {
     StopDisplay();
