@@ -242,6 +242,7 @@ void ReadMenuShortcutText(int16_t item, StringPtr out) {
 
 void StartUpUserInterface() {
   gBaseResFile = TbResourceFileCurrent();
+  InstallSectionView();
   // Drawing in colour, and the MIDI clock starting with playback from the
   // multimedia timer.
   gOptionBits |= kOptionColorDrawing;

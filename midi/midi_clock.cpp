@@ -292,6 +292,14 @@ void RestartClockIfIdle() {
   if (gClockSource == kClockSourceMultimediaTimer) StartMidiTimer(1, kTimerModeIdle);
 }
 
+void UseMultimediaTimerClock() {
+  if (gClockSource == kClockSourceMultimediaTimer) return;
+  StopMidiClock();
+  gClockSource = kClockSourceMultimediaTimer;
+  if (gExternalSync.load() != 0) StartMidiTimer(1, kTimerModeIdle);
+  InitTimeBase();
+}
+
 void SetTickLengthForTempo(int32_t effectiveTempo) {
   const int32_t tempo = std::clamp(effectiveTempo, int32_t(kMinTempo), int32_t(kMaxTempo));
   const TickLength length = TickLengthAtTempo(tempo);

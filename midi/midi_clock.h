@@ -142,6 +142,10 @@ bool IsMidiClockPlaying();
 // When the clock is stopped: flushes its work and, with the multimedia timer
 // as clock source, re-arms the timer in idle mode.
 void RestartClockIfIdle();
+// Makes the multimedia timer the clock source when it is not already: the
+// clock stops, the timer is restarted in idle mode while an external clock
+// is followed, and the time base is rebuilt. Nothing when it is the source.
+void UseMultimediaTimerClock();
 // Ends MIDI playback and returns the timer to idle mode; with takeLock the
 // engine lock is taken (owner 3) for the duration. Returns the lock state.
 int32_t StopMidiPlayback(bool takeLock);
