@@ -1,7 +1,7 @@
 // The main loop and the way of every message to its window. The frame
-// timer is armed by the first message (and again whenever the refresh-rate
-// setting changes), so a loop that never takes a message never runs the
-// service pass; the loop ends once a quit is asked for or WM_QUIT arrives.
+// timer is armed as the loop begins (and again whenever the refresh-rate
+// setting changes); the loop ends once a quit is asked for or WM_QUIT
+// arrives.
 // On its way a message may be taken before it reaches its window: keys of
 // the floating tool windows become characters for the frame's key commands,
 // and the floating windows' own messages go through their dialogs.
@@ -66,6 +66,12 @@ bool DisplayAvailable() {
 }
 
 HWND GetFrameWindowOfProgram() { return gFrameWindow; }
+
+void ArmFrameTimerForRefreshRate() {
+  if (gRefreshRateSetting == gLastRefreshRate) return;
+  gLastRefreshRate = gRefreshRateSetting;
+  SetFrameTimer(0, kFrameTimerId, gRefreshRateSetting);
+}
 
 void QuitProgramForLowerLayers(uint8_t endProcess) { QuitProgram(endProcess); }
 
@@ -364,12 +370,12 @@ bool ActivateKeyboardIfNoEdit() {
 
 void RunMainLoop() {
   MSG message;
+  // Armed before the first wait: when a question at start-up has taken
+  // every message already queued, nothing else would ever arrive to arm it.
+  ArmFrameTimerForRefreshRate();
   while (!gQuitRequested && GetMessage(&message, 0, 0, 0)) {
     TranslateAndDispatchMessage(&message);
-    if (gRefreshRateSetting != gLastRefreshRate) {
-      gLastRefreshRate = gRefreshRateSetting;
-      SetFrameTimer(0, kFrameTimerId, gRefreshRateSetting);
-    }
+    ArmFrameTimerForRefreshRate();
     if (gQuitRequested) break;
     if (gBeepPending) {
       PlayBeep(5);

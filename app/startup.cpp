@@ -299,6 +299,9 @@ int AppWinMain(const ProgramArguments& arguments) {
   if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");
   InstallProgramHooks();
   InstallDocumentTitle();
+  // Without a display nobody can answer a question: from here on each is
+  // printed and given its default answer (a script may queue its own).
+  if (!shown) AnswerDialogsUnattended();
   gMainThreadId = GetCurrentThreadId();
   if (!ProgramResourcesUsable()) {
     StopDisplay();
@@ -330,11 +333,7 @@ int AppWinMain(const ProgramArguments& arguments) {
 
   bool scriptUnreadable = false, autoSaveFound = false;
   FileSpec spec;
-  if (!arguments.script.empty()) {
-    scriptUnreadable = !StartScript(arguments.script);
-  } else if (!shown) {
-    AnswerDialogsUnattended();
-  }
+  if (!arguments.script.empty()) scriptUnreadable = !StartScript(arguments.script);
   if (!scriptUnreadable) {
     if (!arguments.document.empty()) OpenCommandLineDocument(arguments.document.c_str(), &spec, true);
     autoSaveFound = OfferAutoSavedDocument();

@@ -11,6 +11,7 @@
 #include "core/ui_hooks.h"
 #include "docs/companion_files.h"
 #include "docs/file_stream.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/threads.h"
 
@@ -24,8 +25,12 @@ NamedMutex* gPrefsMutex = nullptr;
 
 void AskForMutexOnce() {
   if (gMutexState != MutexState::kNotAsked) return;
+  // The claim guards the preferences of one settings folder: instances
+  // that keep their settings apart (another $KESTEL_HOME) never refuse each
+  // other.
   const std::string name = std::string("Global\\") + gAppName + "PRFMTX";
-  gPrefsMutex = NamedMutexCreate(name.c_str());
+  char folder[kMaxNativePath];
+  if (SettingsFolderPath(folder, sizeof folder) == noErr) gPrefsMutex = NamedMutexCreateIn(folder, name.c_str());
   if (gPrefsMutex != nullptr && NamedMutexWait(gPrefsMutex, 0) == WaitResult::Signaled) {
     gMutexState = MutexState::kOwned;
     return;

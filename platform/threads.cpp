@@ -293,13 +293,15 @@ std::string LockFolder() {
 }
 }  // namespace
 
-NamedMutex* NamedMutexCreate(const char* name) {
-  if (name == nullptr || *name == '\0') return nullptr;
+NamedMutex* NamedMutexCreate(const char* name) { return NamedMutexCreateIn(LockFolder().c_str(), name); }
+
+NamedMutex* NamedMutexCreateIn(const char* folder, const char* name) {
+  if (folder == nullptr || *folder == '\0' || name == nullptr || *name == '\0') return nullptr;
   std::string fileName = name;
   for (char& c : fileName) {
     if (c == '\\' || c == '/') c = '_';
   }
-  std::string path = LockFolder() + "/" + fileName + ".lock";
+  std::string path = std::string(folder) + "/" + fileName + ".lock";
   int file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (file < 0) return nullptr;
   NamedMutex* mutex = new (std::nothrow) NamedMutex();

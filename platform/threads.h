@@ -87,6 +87,9 @@ bool ThreadRunsRealTimeWork();
 struct NamedMutex;
 
 NamedMutex* NamedMutexCreate(const char* name);  // nullptr when the lock file cannot be opened
+// The same with the lock file in the given folder: a mutex that guards what
+// lives in that folder, shared only by the processes that use the folder.
+NamedMutex* NamedMutexCreateIn(const char* folder, const char* name);
 WaitResult NamedMutexWait(NamedMutex* mutex, uint32_t timeoutMs);
 void NamedMutexRelease(NamedMutex* mutex);
 void NamedMutexClose(NamedMutex* mutex);  // releases it when owned

@@ -1,5 +1,5 @@
 // The frame timer on the virtual clock: its period by the refresh-rate
-// setting, and the main loop arming it with its first message, so that the
+// setting, and the main loop arming it before its first wait, so that the
 // service pass runs 30 times a second from the start.
 #include "app/frame_window.h"
 #include "app/service_pass.h"
@@ -61,10 +61,9 @@ TEST_F(FrameTimer, RunsAtTheRateOfTheSetting) {
   EXPECT_NE(SetFrameTimer(1, kFrameTimerId, 0), 0) << "no timer left to kill";
 }
 
-TEST_F(FrameTimer, TheMainLoopArmsItWithTheFirstMessage) {
+TEST_F(FrameTimer, TheMainLoopArmsItBeforeAnyMessageArrives) {
   gRefreshRateSetting = 0;
   gQuitAfter = 30;
-  PostMessage(gFrameWindow, WM_NULL, 0, 0);
   const uint32_t start = TimeMilliseconds();
   RunMainLoop();
   EXPECT_EQ(gTicks, 30);

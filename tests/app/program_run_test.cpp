@@ -19,6 +19,7 @@
 #include "docs/recent_files.h"
 #include "platform/files.h"
 #include "platform/resources.h"
+#include "platform/threads.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait_until.h"
@@ -180,6 +181,43 @@ TEST(ProgramRun, TheSectionsWindowNamesTheOpenDocument) {
   EXPECT_EQ(RunProgramToEnd({"--headless", DemoSongPath()}, home.environment, &err), 0) << err;
   EXPECT_EQ(WaitForProgram(&first), 0) << ReadFileBytes(first.err);
   EXPECT_EQ(Lines(ReadFileBytes(seen)).size(), 7u);
+}
+
+// A question at start-up, before any script runs, is given its default
+// answer when there is no display: the run goes on instead of waiting for
+// an answer nobody can give. Here another instance holds the preferences,
+// so this one may only read them, and there are none yet.
+TEST(ProgramRun, AHeadlessStartAnswersItsOwnQuestions) {
+  const Home home = FreshHome("unanswerable");
+  const std::string settings = home.path + "/DevuvaRuzirudeda";
+  fs::create_directories(settings);
+  NamedMutex* claim = NamedMutexCreateIn(settings.c_str(), "Global\\Kestel SequencerPRFMTX");
+  ASSERT_NE(claim, nullptr);
+  ASSERT_EQ(NamedMutexWait(claim, 0), WaitResult::Signaled);
+  const std::string quitting = WriteScript(home.path, "quit.ks", "wait passes 2\nquit\n");
+  std::string err;
+  EXPECT_EQ(RunProgramToEnd({"--headless", "--script", quitting}, home.environment, &err), 0) << err;
+  NamedMutexClose(claim);
+}
+
+// Instances that keep their settings in different homes never wait on each
+// other: each owns and writes its own preferences.
+TEST(ProgramRun, InstancesWithTheirOwnHomesEachKeepTheirPreferences) {
+  const Home running = FreshHome("own-home-running");
+  Home other = FreshHome("own-home-other");
+  other.environment[1] = running.environment[1];  // one temporary folder for both
+  const std::string waiting = WriteScript(running.path, "wait.ks", "wait document demo.bysq\nquit\n");
+  ProgramRun first = StartProgram({"--headless", "--script", waiting}, running.environment);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(running.path + "/kestel.sock"); }, std::chrono::seconds(30)));
+
+  std::string err;
+  const std::string quitting = WriteScript(other.path, "quit.ks", "wait passes 2\nquit\n");
+  EXPECT_EQ(RunProgramToEnd({"--headless", "--script", quitting}, other.environment, &err), 0) << err;
+  EXPECT_TRUE(HasPreferenceRecord(other, 193)) << "the second home's own window layout";
+
+  EXPECT_EQ(RunProgramToEnd({"--headless", DemoSongPath()}, running.environment, &err), 0) << err;
+  EXPECT_EQ(WaitForProgram(&first), 0) << ReadFileBytes(first.err);
+  EXPECT_TRUE(HasPreferenceRecord(running, 193));
 }
 
 // A second start with a document hands it to the running instance, which

@@ -217,6 +217,22 @@ TEST(Processes, OnlyExistingIdsAreRunning) {
   }
 }
 
+TEST(NamedMutex, InAFolderIsSharedOnlyByThoseWhoUseThatFolder) {
+  const std::string one = MakeTestFolder("mutex-one"), two = MakeTestFolder("mutex-two");
+  NamedMutex* first = NamedMutexCreateIn(one.c_str(), "Global\\KestelPRFMTX");
+  NamedMutex* sameFolder = NamedMutexCreateIn(one.c_str(), "Global\\KestelPRFMTX");
+  NamedMutex* otherFolder = NamedMutexCreateIn(two.c_str(), "Global\\KestelPRFMTX");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(sameFolder, nullptr);
+  ASSERT_NE(otherFolder, nullptr);
+  EXPECT_EQ(NamedMutexWait(first, 0), WaitResult::Signaled);
+  EXPECT_EQ(NamedMutexWait(sameFolder, 0), WaitResult::TimedOut);
+  EXPECT_EQ(NamedMutexWait(otherFolder, 0), WaitResult::Signaled);
+  EXPECT_EQ(NamedMutexCreateIn("", "x"), nullptr);
+  EXPECT_EQ(NamedMutexCreateIn((one + "/missing").c_str(), "x"), nullptr);
+  for (NamedMutex* mutex : {first, sameFolder, otherFolder}) NamedMutexClose(mutex);
+}
+
 TEST(NamedMutex, HasOneHolderAtATime) {
   // Lock files of this test go into its own folder.
   setenv("XDG_RUNTIME_DIR", MakeTestFolder("runtime").c_str(), 1);
