@@ -29,7 +29,6 @@ intptr_t EndOnOkOrCancel(HWND dialog, int32_t item) {
 // Record Criteria: items 3 to 11 show criteria bits 0 to 8, item 12 bit 10
 // and item 13 bit 16.
 constexpr int32_t kFirstKindItem = 3;
-constexpr int32_t kKindItems = 9;
 constexpr int32_t kAudioItem = 12;
 constexpr int32_t kVideoItem = 13;
 constexpr int32_t kAudioBit = 10;
