@@ -3,4 +3,5 @@
 #include "generators/remote_control.h"
 
 void DrawRemoteControlList() {}
+void HandleRemoteControlButton(int16_t) {}
 void ClickRemoteControlWindow() {}

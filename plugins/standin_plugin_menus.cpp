@@ -3,6 +3,8 @@
 #include "plugins/plugin_menus.h"
 
 bool HandlePluginMenuCommand(UINT) { return false; }
+void HandlePluginMenuChoice(int16_t) {}
+void RefreshPluginList() {}
 void UpdatePluginMenuStates() {}
 void UpdatePluginMenuItems() {}
 void ShowPluginWindowForItem(int16_t, int16_t) {}
@@ -18,3 +20,4 @@ void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 void DrawPluginsWindow(int16_t) {}
 int16_t ClickPluginsWindow() { return 1; }
 void FocusPluginsSearchField() {}
+bool GetPluginEditorRect(const TbPort*, Rect*) { return false; }

@@ -15,6 +15,10 @@ void DrawMixerWindow();
 int16_t ClickMixerWindow();
 // Runs the action of Mixer tool button `button` (0-based).
 void HandleMixerToolbarButton(int16_t button, int16_t code);
+// Makes a track current and refreshes the windows that show it: a negative
+// track is picked from a popup of the tracks first; the other three values
+// say how the choice is shown (the frame's track button passes 0, 0, 0).
+void ChooseCurrentTrack(int16_t track, int16_t how, int16_t row, int16_t refresh);
 void DrawEffectsWindow();
 void ClickEffectsWindow(int16_t clicks);
 void DrawMarkersWindow();

@@ -10,6 +10,7 @@ void ClickTracksWindow() {}
 void DrawMixerWindow() {}
 int16_t ClickMixerWindow() { return 1; }
 void HandleMixerToolbarButton(int16_t, int16_t) {}
+void ChooseCurrentTrack(int16_t, int16_t, int16_t, int16_t) {}
 void DrawEffectsWindow() {}
 void ClickEffectsWindow(int16_t) {}
 void DrawMarkersWindow() {}
