@@ -9,38 +9,59 @@
 #include "app/menu_bar.h"
 #include "app/menu_states.h"
 #include "app/program_shell.h"
+#include "app/window_procedures.h"
 #include "app/window_scrolling.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "audio/audio_commands.h"
+#include "core/app_messages.h"
+#include "core/port_windows.h"
 #include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
+#include "editors/editor_rows.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
+#include "midi/setup_record.h"
+#include "midi/song_position.h"
 #include "midi/transport.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "platform/text.h"
 #include "platform/time.h"
+#include "platform/win/activation.h"
 #include "platform/win/controls.h"
+#include "platform/win/cursor.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/input.h"
 #include "platform/win/menu.h"
 #include "platform/win/paint.h"
+#include "platform/win/richedit.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
+#include "platform/win/window_ports.h"
+#include "plugins/plugin_menus.h"
+#include "ui/colour_tables.h"
 #include "ui/drawing_ports.h"
+#include "ui/help_tags.h"
+#include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/preference_settings.h"
+#include "ui/progress_window.h"
+#include "ui/screen_display.h"
 #include "ui/search_fields.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
+#include "ui/window_layout.h"
+#include "ui/window_overview.h"
 #include "ui/window_records.h"
 
 uint8_t gRefreshRateSetting = 0;
 uint32_t gResumeTick = 0;
 uint32_t gFrameStateChangeTick = 0;
+int32_t gLastFrameShowCommand = -1;
 int32_t gFrameScrollOrigin[2] = {0, 0};
 SCROLLINFO gFrameScrollRange[2] = {};
 
@@ -49,6 +70,11 @@ namespace {
 // After a resume the system shuffles windows about while displays come
 // back; the program keeps them where the user left them this long.
 constexpr uint32_t kResumeFreezeTicks = 1200;
+// The flags only the system sets when it minimises, restores or shows the
+// frame itself.
+constexpr UINT kSystemStateChangeFlags = 0xFF8000;
+// The show commands that leave a window minimised or hidden, one bit each.
+constexpr uint32_t kMinimisedShowCommands = 0x8C5;
 constexpr uint16_t kCommandFirstArrowKey = 87, kCommandLastArrowKey = 90;
 constexpr LPARAM kAltHeld = 0x20000000;
 constexpr int32_t kFrameScrollLine = 8;
@@ -131,6 +157,148 @@ LRESULT OnCopyData(const COPYDATASTRUCT* data) {
   return 0;
 }
 
+// The keyboard goes to the front window, which is activated first when
+// the frame did not activate it last.
+LRESULT OnSetFocus(HWND window) {
+  if (gWindowOverviewRunning != 0 || gQuitRequested || (gAlertFlags & kAlertNoPump)) return 0;
+  TbPort* port = TbPortFromHwnd(GetForegroundWindow());
+  if (port == nullptr) port = GetFrontWindowPort(false);
+  WindowRecord* record = FindWindowRecord(port);
+  if (record == nullptr) return 0;
+  if (GetFocus() != window || record->port != gLastActivatedPort) {
+    if (gLastActivatedPort != nullptr) OnWindowDeactivate(gLastActivatedPort);
+    OnWindowActivate(record->port);
+    gLastActivatedPort = record->port;
+  }
+  SetFocus(record->window);
+  return 0;
+}
+
+// Over the program's windows the pointer takes the shape of what lies
+// under it, or the arrow.
+LRESULT OnSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
+  const LRESULT hit = LRESULT(int16_t(LOWORD(lParam)));
+  const bool idle = (gAppStateBits & kAppStateUiStarted) && gModalActive == 0 && !(gAlertFlags & kAlertNoPump) &&
+                    !gBeepPending;
+  if (!idle || (hit != HTNOWHERE && hit != HTCLIENT && hit != HTCAPTION))
+    return DefWindowProc(window, WM_SETCURSOR, wParam, lParam);
+  EventRecord* event = MakeEventRecord(window, WM_SETCURSOR, wParam, lParam, nullptr);
+  POINT pointer;
+  GetCursorPos(&pointer);
+  event->where = {int16_t(pointer.y), int16_t(pointer.x)};
+  const bool chosen = ChoosePointerShape(HWND(wParam), nullptr);
+  if (!chosen) SetCursorKind(kCursorArrow);
+  return chosen ? 1 : 0;
+}
+
+// The program's background state follows the system's activation, once
+// start-up has found the setup that it is kept for.
+LRESULT OnActivateApp(WPARAM active) {
+  if (!active) gForegroundChangePending = 0;
+  if (gQuitRequested || !gSetupLoaded || gBeepPending) return 0;
+  gFrameStateChangeTick = 0;
+  if ((gInBackground != 0) == (active != 0)) {
+    gInBackground = active ? 0 : 1;
+    OnAppActivationChanged(active != 0);
+  }
+  return 0;
+}
+
+// Minimising or hiding the frame puts the program in the background as
+// deactivating it does; a change of its show state ends a pending hold of
+// the windows' z-order.
+void OnFramePosChanged(HWND window) {
+  if (window != gFrameWindow || gQuitRequested) return;
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (!GetWindowPlacement(window, &placement)) return;
+  const bool minimised = IsMinimisedShowCommand(placement.showCmd);
+  if (int32_t(placement.showCmd) != gLastFrameShowCommand) {
+    gLastFrameShowCommand = int32_t(placement.showCmd);
+    gForegroundChangePending = 0;
+  }
+  if (!gSetupLoaded || gForegroundChangePending || (gInBackground != 0) == minimised) return;
+  gInBackground = minimised ? 1 : 0;
+  if (gAppStateBits & kAppStateUiStarted) OnAppActivationChanged(!minimised);
+}
+
+// A plug-in editor in front keeps the size its editor asks for; any other
+// front window lets the frame's scroll ranges follow the new size.
+LRESULT OnSize(HWND window, WPARAM wParam, LPARAM lParam) {
+  TbPort* front = GetFrontWindowPort(false);
+  const HWND editor = TbHwndFromPort(front);
+  if (editor != 0 && GetWindowKindProp(editor) == kKindPluginEditor) {
+    Rect editorRect{};
+    if (!GetPluginEditorRect(front, &editorRect) || editorRect.top == editorRect.bottom)
+      return DefWindowProc(window, WM_SIZE, wParam, lParam);
+    RECT frame{editorRect.left, editorRect.top, editorRect.right, editorRect.bottom};
+    AdjustWindowRectEx(&frame, uint32_t(GetWindowLongPtr(editor, GWL_STYLE)), false,
+                       uint32_t(GetWindowLongPtr(editor, GWL_EXSTYLE)));
+    SetWindowPos(editor, 0, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    return 0;
+  }
+  UpdateFrameScrollInfo();
+  return DefWindowProc(window, WM_SIZE, wParam, lParam);
+}
+
+// A press into the Note Pad's text while the Note Pad lies behind other
+// windows brings it to the top first; that press only brings it forward.
+LRESULT OnNotify(HWND window, WPARAM wParam, LPARAM lParam) {
+  const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (header == nullptr || header->idFrom != kNotePadEditId || header->code != EN_MSGFILTER)
+    return DefWindowProc(window, WM_NOTIFY, wParam, lParam);
+  const MSGFILTER* filter = reinterpret_cast<const MSGFILTER*>(lParam);
+  if (filter->msg != WM_LBUTTONDOWN && filter->msg != WM_RBUTTONDOWN)
+    return DefWindowProc(window, WM_NOTIFY, wParam, lParam);
+  HWND notePad = header->hwndFrom;
+  while (notePad != 0 && GetParent(notePad) != window) notePad = GetParent(notePad);
+  if (notePad == 0 || notePad == GetWindow(window, GW_CHILD)) return 0;
+  ShowNotePad();
+  FitNotePadEdit();
+  return 1;
+}
+
+LRESULT OnPaint(HWND window) {
+  PAINTSTRUCT paint;
+  const HDC dc = BeginPaint(window, &paint);
+  // The child windows cover the frame; only the overview paints it, with
+  // the picture of its thumbnails.
+  const HDC overview = gWindowOverviewRunning != 0 ? GetOverviewPictureDC() : 0;
+  if (overview != 0) {
+    RECT client;
+    GetClientRect(window, &client);
+    BitBlt(dc, 0, 0, client.right, client.bottom, overview, 0, 0, SRCCOPY);
+  }
+  EndPaint(window, &paint);
+  return 0;
+}
+
+// Static controls on the frame show on the scheme's background.
+LRESULT OnStaticColour(HWND window, WPARAM wParam, LPARAM lParam) {
+  if (gClassBackgroundBrush == 0) return DefWindowProc(window, WM_CTLCOLORSTATIC, wParam, lParam);
+  SetBkColor(HDC(wParam), SchemeColorRef(kFrameBackgroundColour));
+  return LRESULT(gClassBackgroundBrush);
+}
+
+// A press on the frame's empty area over the Transport's place takes the
+// Transport out of the frame and, unless it floats, puts it back on top.
+LRESULT OnFramePress(HWND window, WPARAM wParam, LPARAM lParam) {
+  if (gTransportWindow != nullptr && gTransportWindow->window != 0) {
+    TbPort* const saved = TbPortCurrentGet();
+    SetPortToTransport();
+    POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(window, &screen);
+    TbPort* hit = nullptr;
+    if (HitTestFrameChild(screen, &hit) == 3 && hit == gTransportWindow->port) {
+      SetParent(gTransportWindow->window, 0);
+      if (!IsTransportFloating()) SetParent(gTransportWindow->window, window);
+    }
+    TbPortCurrentSet(saved);
+  }
+  return DefWindowProc(window, WM_LBUTTONDOWN, wParam, lParam);
+}
+
 // The program's own windows among the frame's children: those whose kind's
 // record holds them, and plug-in editors.
 bool IsProgramChildWindow(HWND child) {
@@ -191,8 +359,20 @@ int32_t SetFrameTimer(int32_t mode, uintptr_t id, uint8_t rate) {
   return KillTimer(gFrameWindow, id) ? 0 : kErrParam;
 }
 
-void OnFramePosChanging(HWND, WINDOWPOS* pos) {
+bool IsMinimisedShowCommand(uint32_t showCommand) {
+  return showCommand < 32 && ((kMinimisedShowCommands >> showCommand) & 1) != 0;
+}
+
+void OnFramePosChanging(HWND window, WINDOWPOS* pos) {
   if (pos == nullptr) return;
+  if (window == gFrameWindow && window != 0 && (pos->flags & kSystemStateChangeFlags))
+    gFrameStateChangeTick = std::max<uint32_t>(TbTicks(), 1);  // 0 means none
+  if (gForegroundChangePending) {
+    if (gJukeboxWindow != nullptr && window == gJukeboxWindow->window && window != 0)
+      gForegroundChangePending = 0;
+    else
+      pos->flags |= SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+  }
   const bool frozen = gResumeTick != 0 && int32_t(TbTicks() - gResumeTick) < int32_t(kResumeFreezeTicks);
   if ((pos->flags & SWP_ASYNCWINDOWPOS) || frozen)
     pos->flags |= SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
@@ -273,12 +453,12 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_CREATE: return 0;
     case WM_DESTROY:
+      StopWorkerThread(gDiskWorker);
       SetFrameTimer(1, kFrameTimerId, 0);
       PostQuitMessage(0);
       return 0;
-    case WM_SIZE:
-      UpdateFrameScrollInfo();
-      return DefWindowProc(window, message, wParam, lParam);
+    case WM_SIZE: return OnSize(window, wParam, lParam);
+    case WM_SETFOCUS: return OnSetFocus(window);
     case WM_CLOSE: return OnClose(window);
     case WM_QUERYENDSESSION:
       StopTransportIfRunning(false);
@@ -289,22 +469,39 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         QuitProgram(1);
       }
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      BeginPaint(window, &paint);
-      EndPaint(window, &paint);
-      return 0;
-    }
-    case WM_ACTIVATEAPP:
-      if (!gQuitRequested && !gBeepPending) gInBackground = wParam ? 0 : 1;
-      return 0;
+    case WM_PAINT: return OnPaint(window);
+    case WM_ACTIVATEAPP: return OnActivateApp(wParam);
+    case WM_SETCURSOR: return OnSetCursor(window, wParam, lParam);
+    case WM_MOUSEACTIVATE: return OnMouseActivate(window, lParam);
+    case WM_WINDOWPOSCHANGING:
+      OnFramePosChanging(window, reinterpret_cast<WINDOWPOS*>(lParam));
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_WINDOWPOSCHANGED:
+      OnFramePosChanged(window);
+      return DefWindowProc(window, message, wParam, lParam);
     case WM_COPYDATA: return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case WM_NOTIFY: return OnNotify(window, wParam, lParam);
+    case WM_DISPLAYCHANGE:
+      InitDisplayInfo();
+      return 0;
+    case WM_NCACTIVATE:
+    case WM_MOUSEWHEEL:
+      // The overview owns the frame while it shows.
+      if (gWindowOverviewRunning != 0) return 0;
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+      gResumeTick = 0;
+      CommitNumericEntry();
+      return DefWindowProc(window, message, wParam, lParam);
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR: return gWindowProcedures.ChildWindowMessage(window, message, wParam, lParam, true);
     case WM_COMMAND: return OnCommand(window, wParam, lParam);
     case WM_TIMER:
-      if (!gQuitRequested) MakeEventRecord(window, WM_TIMER, wParam, lParam, nullptr);
+      if (!gQuitRequested) {
+        MakeEventRecord(window, WM_TIMER, wParam, lParam, nullptr);
+        UpdateHelpTag(TbTicks());
+      }
       if (const uintptr_t left = kAutoScrollTimerBase + uintptr_t(gHorizontalScrollButton);
           gHorizontalScrollButton >= 0 && (wParam == left || wParam == left + 1)) {
         // While the scroll buttons are held the window under the pointer
@@ -314,39 +511,34 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         FrameTimerTick();
       }
       return 0;
-    case WM_XBUTTONDOWN:
-    case WM_XBUTTONUP:
-    case WM_MOUSEHWHEEL:
-    case WM_CAPTURECHANGED: return gWindowProcedures.ChildWindowMessage(window, message, wParam, lParam, false);
     case WM_HSCROLL:
     case WM_VSCROLL:
       ScrollFrame(window, message, LOWORD(wParam), 0);
       return 0;
+    case WM_INITMENU:
+      if (HMENU(wParam) != GetMenu(window)) return 1;
+      if (gProgress == nullptr && !gModalActive) UpdateMenuStates();
+      return 0;
+    case WM_CTLCOLORSTATIC: return OnStaticColour(window, wParam, lParam);
+    case WM_LBUTTONDOWN: return OnFramePress(window, wParam, lParam);
     case WM_RBUTTONDOWN:
       RunFrameSizeMenu(lParam);
       return 0;
-    case WM_INITMENU:
-      if (HMENU(wParam) != GetMenu(window)) return 1;
-      if (!gModalActive) UpdateMenuStates();
-      return 0;
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_MOUSEHWHEEL:
+    case WM_CAPTURECHANGED: return gWindowProcedures.ChildWindowMessage(window, message, wParam, lParam, false);
     case WM_ENTERMENULOOP:
       gAppStateBits |= kAppStateMenuTracking;
       return DefWindowProc(window, message, wParam, lParam);
     case WM_EXITMENULOOP:
       gAppStateBits &= uint8_t(~kAppStateMenuTracking);
       return DefWindowProc(window, message, wParam, lParam);
-    case WM_WINDOWPOSCHANGING:
-      OnFramePosChanging(window, reinterpret_cast<WINDOWPOS*>(lParam));
-      return DefWindowProc(window, message, wParam, lParam);
-    case WM_NCLBUTTONDOWN:
-      gResumeTick = 0;
-      CommitNumericEntry();
-      return DefWindowProc(window, message, wParam, lParam);
-    case WM_MOUSEACTIVATE: return OnMouseActivate(window, lParam);
     case WM_POWERBROADCAST: return OnPowerBroadcast(wParam);
     case WM_DEVICECHANGE:
-      if (!gQuitRequested) ++gDeviceChangePending;
+      if (!gQuitRequested && (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVNODES_CHANGED)) ++gDeviceChangePending;
       return DefWindowProc(window, message, wParam, lParam);
+    case WM_HOTKEY: return 0;
     default: return DefWindowProc(window, message, wParam, lParam);
   }
 }

@@ -24,6 +24,10 @@ extern uint32_t gResumeTick;
 // (minimised, restored, shown; 0: none since the last click or activation
 // change): plug-in editors keep their stacking for 10 s after it.
 extern uint32_t gFrameStateChangeTick;
+// The frame's show command as its placement last gave it (-1: none yet).
+extern int32_t gLastFrameShowCommand;
+// Whether a show command leaves the frame minimised or hidden.
+bool IsMinimisedShowCommand(uint32_t showCommand);
 
 void RegisterFrameWindowClass();
 void RegisterChildWindowClass();
@@ -32,8 +36,11 @@ void RegisterChildWindowClass();
 bool CreateFrameWindow();
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Holds program-initiated moves of the frame and the floating windows still
-// while the windows are frozen after a resume; asynchronous moves always.
+// Notes a change of the frame's state by the system (the flags only it
+// sets), keeps the z-order of every window but the Jukebox while a press
+// no window handled is pending, and holds program-initiated moves of the
+// frame and the floating windows still while the windows are frozen after a
+// resume; asynchronous moves always.
 void OnFramePosChanging(HWND window, WINDOWPOS* pos);
 
 // Mode 0 sets the timer with the rate's period, mode 1 kills it; 0 or the
