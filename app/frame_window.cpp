@@ -7,6 +7,7 @@
 #include "app/main_loop.h"
 #include "app/service_pass.h"
 #include "app/menu_bar.h"
+#include "app/menu_commands.h"
 #include "app/menu_states.h"
 #include "app/program_shell.h"
 #include "app/window_procedures.h"
@@ -17,15 +18,20 @@
 #include <string>
 #include "audio/audio_commands.h"
 #include "core/app_messages.h"
+#include "core/key_map.h"
 #include "core/port_windows.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
+#include "editors/dropped_files.h"
 #include "editors/editor_rows.h"
+#include "editors/editor_views.h"
+#include "generators/remote_control.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
 #include "midi/setup_record.h"
 #include "midi/song_position.h"
 #include "midi/transport.h"
+#include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "platform/text.h"
@@ -44,6 +50,7 @@
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
 #include "ui/colour_tables.h"
+#include "ui/control_buttons.h"
 #include "ui/drawing_ports.h"
 #include "ui/help_tags.h"
 #include "ui/note_pad_edit.h"
@@ -55,13 +62,16 @@
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout.h"
+#include "ui/window_layout_hooks.h"
 #include "ui/window_overview.h"
 #include "ui/window_records.h"
+#include "windows/main_windows.h"
 
 uint8_t gRefreshRateSetting = 0;
 uint32_t gResumeTick = 0;
 uint32_t gFrameStateChangeTick = 0;
 int32_t gLastFrameShowCommand = -1;
+uint8_t gTransportKeyFlags = 0;
 int32_t gFrameScrollOrigin[2] = {0, 0};
 SCROLLINFO gFrameScrollRange[2] = {};
 
@@ -76,24 +86,125 @@ constexpr UINT kSystemStateChangeFlags = 0xFF8000;
 // The show commands that leave a window minimised or hidden, one bit each.
 constexpr uint32_t kMinimisedShowCommands = 0x8C5;
 constexpr uint16_t kCommandFirstArrowKey = 87, kCommandLastArrowKey = 90;
+constexpr uint16_t kCommandPreviousItem = 91, kCommandNextItem = 92;
+constexpr uint16_t kCommandFirstTransportKey = 93, kCommandLastTransportKey = 100;
+constexpr uint16_t kCommandFirstZoomButton = 708, kCommandLastZoomButton = 711;
+constexpr uint16_t kCommandChooseTrack = 714;
 constexpr LPARAM kAltHeld = 0x20000000;
 constexpr int32_t kFrameScrollLine = 8;
 // The string list of the frame's sizes, "width x height" each.
 constexpr int16_t kFrameSizeList = 401, kFrameSizeCount = 4;
+// The jukebox's command that filters its list by the search text.
+constexpr int32_t kJukeboxSearchCommand = 42;
+// The Jukebox's list among its items.
+constexpr int32_t kJukeboxListItem = 10;
+
+// The tool buttons whose presses reach the frame: their ids, how many, and
+// what a press does once its popup (if any) has given its choice.
+struct ButtonGroup {
+  uint16_t firstId;
+  uint16_t count;
+  ButtonAction action;
+};
+const ButtonGroup kButtonGroups[] = {
+    {5050, 5, [](int32_t index, int32_t) { HandleRemoteControlButton(int16_t(index)); }},
+    {184, 2, RefreshAfterTrackMenu},
+    {7012, 7, [](int32_t index, int32_t flag) { HandleMixerToolbarButton(int16_t(index), int16_t(flag)); }},
+};
+
+// A press of one of the tool buttons: its group's popup and action, with
+// the group's buttons found beside it in its window.
+bool RunToolButton(uint16_t id, uint16_t code, HWND button) {
+  for (const ButtonGroup& group : kButtonGroups) {
+    if (id < group.firstId || id >= group.firstId + group.count) continue;
+    HWND table[8] = {};
+    const HWND parent = button != 0 ? GetParent(button) : 0;
+    for (uint16_t i = 0; i < group.count; ++i)
+      table[i] = parent != 0 ? GetDlgItem(parent, int32_t(group.firstId + i)) : 0;
+    if (table[id - group.firstId] == 0) table[id - group.firstId] = button;
+    RunButtonPopupMenu(button, code, table, id, group.firstId, group.action);
+    return true;
+  }
+  return false;
+}
+
+// A search field's text changed: the list it filters follows, and is
+// redrawn whole when the search was emptied or has just begun.
+void OnSearchTextChanged(HWND field, HWND list) {
+  if (field == 0) return;
+  if (GetEditTextUnlessPlaceholder(field)[0] <= 1 && list != 0)
+    RedrawWindow(list, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+HWND JukeboxList() {
+  return gJukeboxWindow != nullptr && gJukeboxWindow->window != 0
+             ? GetDlgItem(gJukeboxWindow->window, kJukeboxListItem)
+             : 0;
+}
+
+HWND PluginsWindow() { return gPluginsWindow != nullptr ? gPluginsWindow->window : 0; }
 
 LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
-  const uint16_t id = LOWORD(wParam);
+  const uint16_t id = LOWORD(wParam), code = HIWORD(wParam);
+  const HWND control = HWND(lParam);
+  if (id == kNotePadEditId && code == EN_CHANGE) {
+    gDocumentDirty = 1;
+    return 0;
+  }
   if (id == kCommandAbout) {
     RunAboutWindow();
     return 0;
   }
   if (id == kCommandQuit) return FrameWindowProc(window, WM_CLOSE, 0, lParam);
+  if (id == kPluginSearchFieldId || id == kJukeboxSearchFieldId) {
+    // A search field left empty shows its placeholder again.
+    if (code == EN_KILLFOCUS) RestorePlaceholderIfEmpty(control);
+    if (code == EN_CHANGE && id == kPluginSearchFieldId) {
+      RefreshPluginList();
+      OnSearchTextChanged(control, PluginsWindow());
+    } else if (code == EN_CHANGE) {
+      gAudioFiles.HandleJukeboxCommand(kJukeboxSearchCommand, 0);
+      OnSearchTextChanged(control, JukeboxList());
+    }
+    return 0;
+  }
+  if (id == kCommandOpenQueuedDocuments) {
+    OpenQueuedDocuments();
+    return 0;
+  }
+  if (id == kCommandWindowOverview) {
+    RunWindowOverview(lParam);
+    return 0;
+  }
   // The accelerators for Alt with the arrow keys: odd ids step down, even up.
-  if (id >= kCommandFirstArrowKey && id <= kCommandLastArrowKey)
+  if (id >= kCommandFirstArrowKey && id <= kCommandLastArrowKey) {
+    if (code == 1) gKeyModifiers = 0;
     return gWindowProcedures.ChildWindowMessage(window, WM_CHAR, (id & 1) ? 0x1F : 0x1E, kAltHeld, false);
-  // A search field left empty shows its placeholder again.
-  if ((id == kPluginSearchFieldId || id == kJukeboxSearchFieldId) && HIWORD(wParam) == EN_KILLFOCUS) {
-    RestorePlaceholderIfEmpty(HWND(lParam));
+  }
+  if (id == kCommandPreviousItem || id == kCommandNextItem) {
+    gKeyModifiers |= kModifierOption;
+    StepFrontWindowItem(id == kCommandPreviousItem ? -1 : 1);
+    return 0;
+  }
+  if (id >= kCommandFirstTransportKey && id <= kCommandLastTransportKey) {
+    if (id == kCommandLastTransportKey && !gPlaying)
+      gTransportKeyFlags |= kTransportKeyWhileStopped;
+    else
+      gTransportKeyFlags &= uint8_t(~kTransportKeyWhileStopped);
+    HandleTransportKey(TransportKeyForCommand(id));
+    return 0;
+  }
+  if (id >= kCommandFirstZoomButton && id <= kCommandLastZoomButton && code == 0) {
+    StepViewByButton(int16_t(id - kCommandFirstZoomButton), 0);
+    if (gTrackWindow != nullptr) {
+      gWindowLayoutHooks.UpdateScrollBarsByKind(gTrackWindow);
+      SetFocus(gTrackWindow->window);
+    }
+    return 0;
+  }
+  if (RunToolButton(id, code, control)) return 0;
+  if (id == kCommandChooseTrack && code == 0) {
+    ChooseCurrentTrack(-1, 0, 0, 0);
     return 0;
   }
   if (DispatchMenuCommandId(id)) return 0;
@@ -145,15 +256,17 @@ LRESULT OnClose(HWND window) {
   return 0;
 }
 
-// A document handed over by another instance is opened as one dropped on
-// the program would be, once the user interface is ready for it.
-LRESULT OnCopyData(const COPYDATASTRUCT* data) {
+// A document handed over by another instance waits with the dropped files
+// and is opened by the command posted here, once the sender has its answer.
+LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* data) {
   if (data == nullptr || data->dwData != kHandOverTag || !(gAppStateBits & kAppStateUiStarted)) return 0;
+  if (gProgress != nullptr) return 0;
   if (data->cbData == 0 || data->cbData > kHandOverMaxLine + 1) return 0;
   const char* text = static_cast<const char*>(data->lpData);
   if (text == nullptr || std::memchr(text, '\0', data->cbData) == nullptr) return 0;
   FileSpec spec;
-  if (OpenCommandLineDocument(text, &spec, false) != 0) gProgram.OpenOrDeferFile(&spec, 1, 0);
+  if (OpenCommandLineDocument(text, &spec, false) != 0 && QueueDroppedFile(kKindSections, 0, &spec) == noErr)
+    PostMessage(window, WM_COMMAND, kCommandOpenQueuedDocuments, 0);
   return 0;
 }
 
@@ -363,6 +476,12 @@ bool IsMinimisedShowCommand(uint32_t showCommand) {
   return showCommand < 32 && ((kMinimisedShowCommands >> showCommand) & 1) != 0;
 }
 
+uint8_t TransportKeyForCommand(uint16_t id) {
+  static constexpr uint8_t kKeys[] = {0xA9, 0xBD, 0xCA, 0x8D, 0xA7, 0xB5, 0xA8, 0xA9};
+  if (id < kCommandFirstTransportKey || id > kCommandLastTransportKey) return 0;
+  return kKeys[id - kCommandFirstTransportKey];
+}
+
 void OnFramePosChanging(HWND window, WINDOWPOS* pos) {
   if (pos == nullptr) return;
   if (window == gFrameWindow && window != 0 && (pos->flags & kSystemStateChangeFlags))
@@ -479,7 +598,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_WINDOWPOSCHANGED:
       OnFramePosChanged(window);
       return DefWindowProc(window, message, wParam, lParam);
-    case WM_COPYDATA: return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case WM_COPYDATA: return OnCopyData(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_NOTIFY: return OnNotify(window, wParam, lParam);
     case WM_DISPLAYCHANGE:
       InitDisplayInfo();

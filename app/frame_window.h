@@ -9,6 +9,9 @@
 
 // Commands of the frame itself.
 constexpr uint16_t kCommandAbout = 104, kCommandQuit = 105;
+// The command that opens the documents dropped on the program or handed
+// over by another instance, once the drop or the hand-over has returned.
+constexpr uint16_t kCommandOpenQueuedDocuments = 712;
 
 // The frame timer: 30 passes per second unless the refresh-rate setting
 // says otherwise (0 counts as 30).
@@ -28,6 +31,15 @@ extern uint32_t gFrameStateChangeTick;
 extern int32_t gLastFrameShowCommand;
 // Whether a show command leaves the frame minimised or hidden.
 bool IsMinimisedShowCommand(uint32_t showCommand);
+
+// The key commands of the transport (ids 93 to 100) reach the key handling
+// as the classic characters of the transport keys; command 100 while
+// stopped also sets kTransportKeyWhileStopped, which the next typed key
+// takes along and clears.
+extern uint8_t gTransportKeyFlags;
+constexpr uint8_t kTransportKeyWhileStopped = 0x40;
+// The transport key of a key command; 0 for any other id.
+uint8_t TransportKeyForCommand(uint16_t id);
 
 void RegisterFrameWindowClass();
 void RegisterChildWindowClass();

@@ -1,23 +1,29 @@
-// The frame's procedure on the headless window layer: the program's
-// background state as the system activates, minimises and restores the
-// frame, the focus, the pointer shape, the Note Pad's presses and the hold
-// on window positions.
+// The frame's procedure on the headless window layer: its commands, the
+// program's background state as the system activates, minimises and
+// restores the frame, the focus, the pointer shape, the search fields, the
+// Note Pad's presses and the hold on window positions.
 #include "app/frame_window.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "app/menu_commands.h"
 #include "app/program_shell.h"
 #include "app/service_pass.h"
 #include "app/window_procedures.h"
 #include "core/app_messages.h"
 #include "core/port_windows.h"
 #include "core/win32_helpers.h"
+#include "core/key_map.h"
 #include "core/standin_app.h"
 #include "core/ui_hooks.h"
+#include "editors/dropped_files.h"
 #include "midi/setup_record.h"
+#include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "platform/resource_chain.h"
 #include "platform/resources.h"
 #include "platform/time.h"
@@ -38,9 +44,24 @@
 #include "ui/note_pad_edit.h"
 #include "ui/screen_display.h"
 #include "ui/search_fields.h"
+#include "ui/window_hooks.h"
+#include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
 
 namespace {
+
+struct JukeboxCall {
+  int32_t command, argument;
+};
+std::vector<JukeboxCall> gJukeboxCalls;
+std::vector<FileSpec> gOpenedFiles;
+std::vector<const WindowRecord*> gScrollBarUpdates;
+std::vector<WPARAM> gChildCharacters;
+
+LRESULT RecordChildMessage(HWND, UINT message, WPARAM wParam, LPARAM, bool) {
+  if (message == WM_CHAR) gChildCharacters.push_back(wParam);
+  return 0;
+}
 
 class FrameMessages : public FrameFixture {
  protected:
@@ -48,12 +69,28 @@ class FrameMessages : public FrameFixture {
     FrameFixture::SetUp();
     SetWindowPos(gFrameWindow, 0, 10, 20, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE);
     SetStandInFrameWindow(gFrameWindow);
+    savedProcedures_ = gWindowProcedures;
+    savedAudioFiles_ = gAudioFiles;
+    savedProgram_ = gProgram;
+    savedLayout_ = gWindowLayoutHooks;
+    gWindowProcedures.ChildWindowMessage = RecordChildMessage;
+    gAudioFiles.HandleJukeboxCommand = [](int32_t command, int32_t argument) {
+      gJukeboxCalls.push_back({command, argument});
+    };
+    gProgram.OpenOrDeferFile = [](const FileSpec* spec, int32_t, int32_t) { gOpenedFiles.push_back(*spec); };
+    gWindowLayoutHooks.UpdateScrollBarsByKind = [](WindowRecord* record) { gScrollBarUpdates.push_back(record); };
+    gJukeboxCalls.clear();
+    gOpenedFiles.clear();
+    gScrollBarUpdates.clear();
+    gChildCharacters.clear();
     gAppStateBits = kAppStateUiStarted;
     gSetupLoaded = true;
     gInBackground = 0;
     gForegroundChangePending = 0;
     gFrameStateChangeTick = 0;
     gLastFrameShowCommand = -1;
+    gTransportKeyFlags = 0;
+    gDocumentDirty = 0;
     gBeepPending = 0;
     gQuitRequested = 0;
     gModalActive = 0;
@@ -64,15 +101,24 @@ class FrameMessages : public FrameFixture {
       if (*global != nullptr) DestroyWindow((*global)->window);
       *global = nullptr;
     }
+    gWindowProcedures = savedProcedures_;
+    gAudioFiles = savedAudioFiles_;
+    gProgram = savedProgram_;
+    gWindowLayoutHooks = savedLayout_;
     gAppStateBits = 0;
     gSetupLoaded = false;
     gInBackground = 0;
     gForegroundChangePending = 0;
     gFrameStateChangeTick = 0;
+    gKeyModifiers = 0;
+    gDocumentDirty = 0;
     SetStandInFrameWindow(0);
     FrameFixture::TearDown();
   }
 
+  static LRESULT Command(uint16_t id, uint16_t code = 0, HWND control = 0) {
+    return SendMessage(gFrameWindow, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(control));
+  }
   // A program window of the kind inside the frame, with its port, held by
   // the record (and its kind's global) until the test ends.
   static HWND MakeProgramWindow(WindowRecord* record, WindowRecord** global, int16_t kind, int32_t x) {
@@ -85,7 +131,93 @@ class FrameMessages : public FrameFixture {
     return record->window;
   }
   WindowRecord tracks_, jukebox_, notePad_;
+
+  WindowProcedureHooks savedProcedures_{};
+  AudioFilesHooks savedAudioFiles_{};
+  ProgramHooks savedProgram_{};
+  WindowLayoutHooks savedLayout_{};
 };
+
+// Each of the frame's own commands reaches what it stands for.
+TEST_F(FrameMessages, CommandsReachTheirRoutines) {
+  const HWND tracksWindow = MakeProgramWindow(&tracks_, &gTrackWindow, kKindTracks, 0);
+  // A tool strip of three groups in one window: a press of a button without
+  // a menu runs its action at once and gives the focus back to the strip.
+  const HWND strip = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 200, 0, 300, 40, gFrameWindow, 0, 0,
+                                    nullptr);
+  const auto button = [&](int32_t id) {
+    return CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, (id % 16) * 10, 0, 10, 10, strip,
+                          uint32_t(id), 0, nullptr);
+  };
+  const HWND remote = button(5052), trackChoice = button(185), mixer = button(7016);
+
+  const struct Case {
+    const char* what;
+    uint16_t id, code;
+    HWND control;
+    bool (*reached)(HWND strip, HWND tracksWindow);
+  } cases[] = {
+      {"the Note Pad's text changed", 705, EN_CHANGE, 0, [](HWND, HWND) { return gDocumentDirty == 1; }},
+      {"the Note Pad's other notices", 705, EN_SETFOCUS, 0, [](HWND, HWND) { return gDocumentDirty == 0; }},
+      {"the previous item", 91, 0, 0,
+       [](HWND, HWND) { return (gKeyModifiers & kModifierOption) != 0 && gChildCharacters.empty(); }},
+      {"the next item", 92, 0, 0, [](HWND, HWND) { return (gKeyModifiers & kModifierOption) != 0; }},
+      {"Alt with the down arrow, modifiers cleared", 87, 1, 0,
+       [](HWND, HWND) {
+         return gKeyModifiers == 0 && gChildCharacters.size() == 1 && gChildCharacters[0] == 0x1F;
+       }},
+      {"a zoom button of the Tracks window", 710, 0, 0,
+       [](HWND, HWND window) {
+         return gScrollBarUpdates.size() == 1 && gScrollBarUpdates[0] == gTrackWindow && GetFocus() == window;
+       }},
+      {"a zoom button's other notices", 709, 5, 0, [](HWND, HWND) { return gScrollBarUpdates.empty(); }},
+      {"a Remote Control button", 5052, 0, remote, [](HWND s, HWND) { return GetFocus() == s; }},
+      {"a Mixer tool button", 7016, 0, mixer, [](HWND s, HWND) { return GetFocus() == s; }},
+      {"a track-choice button", 185, 0, trackChoice,
+       [](HWND s, HWND) { return GetFocus() == s && TbPortCurrentGet() == gTrackWindow->port; }},
+      {"the jukebox's search", kJukeboxSearchFieldId, EN_CHANGE, 0,
+       [](HWND, HWND) { return gJukeboxCalls.size() == 1 && gJukeboxCalls[0].command == 42; }},
+      {"the jukebox field's other notices", kJukeboxSearchFieldId, EN_SETFOCUS, 0,
+       [](HWND, HWND) { return gJukeboxCalls.empty(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gDocumentDirty = 0;
+    gKeyModifiers = kModifierShift;
+    gJukeboxCalls.clear();
+    gScrollBarUpdates.clear();
+    gChildCharacters.clear();
+    SetFocus(gFrameWindow);
+    TbPortCurrentSet(nullptr);
+    EXPECT_EQ(Command(c.id, c.code, c.control), 0);
+    EXPECT_TRUE(c.reached(strip, tracksWindow));
+  }
+  DestroyWindow(strip);
+}
+
+// The key commands of the transport hand the classic transport characters
+// on; the last one, while stopped, marks the key for the key handling.
+TEST_F(FrameMessages, TransportKeyCommandsUseTheTransportKeyTable) {
+  const struct Case {
+    uint16_t id;
+    uint8_t key;
+  } table[] = {{92, 0},    {93, 0xA9},  {94, 0xBD},  {95, 0xCA}, {96, 0x8D},
+               {97, 0xA7}, {98, 0xB5}, {99, 0xA8}, {100, 0xA9}, {101, 0}};
+  for (const Case& c : table) EXPECT_EQ(TransportKeyForCommand(c.id), c.key) << c.id;
+
+  const struct FlagCase {
+    uint16_t id;
+    uint8_t playing;
+    bool flagged;
+  } flags[] = {{100, 0, true}, {93, 0, false}, {100, 1, false}, {100, 0, true}, {99, 0, false}};
+  for (const FlagCase& c : flags) {
+    SCOPED_TRACE(testing::Message() << c.id << (c.playing ? " playing" : " stopped"));
+    gPlaying = c.playing;
+    Command(c.id);
+    EXPECT_EQ((gTransportKeyFlags & kTransportKeyWhileStopped) != 0, c.flagged);
+  }
+  gPlaying = 0;
+}
 
 // Activation and deactivation of the program set its background state once
 // per change, only while the setup is kept and no beep or quit is pending;
@@ -260,6 +392,61 @@ TEST_F(FrameMessages, StateChangesOfTheFrameAndTheZOrderHold) {
   OnFramePosChanging(jukeboxWindow, &jukeboxMove);
   EXPECT_EQ(gForegroundChangePending, 0);
   EXPECT_FALSE(jukeboxMove.flags & SWP_NOZORDER);
+}
+
+// A document handed over by another instance waits in the dropped files
+// until the frame's command opens it; documents dropped meanwhile follow
+// in order.
+TEST_F(FrameMessages, AHandedOverDocumentOpensThroughTheQueue) {
+  const char line[] = "\"/tmp/handed over.ksd\"";
+  COPYDATASTRUCT data{0x5A5A, sizeof line, const_cast<char*>(line)};
+  EXPECT_EQ(SendMessage(gFrameWindow, WM_COPYDATA, 0, LPARAM(&data)), 0);
+  EXPECT_TRUE(gOpenedFiles.empty()) << "not inside the sender's call";
+  FileSpec dropped{};
+  dropped.name[0] = 4;
+  std::memcpy(&dropped.name[1], "drop", 4);
+  ASSERT_EQ(QueueDroppedFile(kKindTracks, 3, &dropped), noErr);
+  MSG message;
+  ASSERT_TRUE(PeekMessage(&message, gFrameWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(LOWORD(message.wParam), kCommandOpenQueuedDocuments);
+  DispatchMessage(&message);
+  ASSERT_EQ(gOpenedFiles.size(), 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&gOpenedFiles[0].name[1]), gOpenedFiles[0].name[0]),
+            "/tmp/handed over.ksd");
+  EXPECT_EQ(gOpenedFiles[1].name[0], 4);
+  Command(kCommandOpenQueuedDocuments);
+  EXPECT_EQ(gOpenedFiles.size(), 2u) << "each opens once";
+
+  gAppStateBits = 0;
+  EXPECT_EQ(SendMessage(gFrameWindow, WM_COPYDATA, 0, LPARAM(&data)), 0);
+  EXPECT_FALSE(PeekMessage(&message, gFrameWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+      << "nothing before the user interface has started";
+}
+
+// A click into the Jukebox's search field while it shows its placeholder
+// empties it; the character typed then is the search, which the jukebox
+// is told of.
+TEST_F(FrameMessages, TypingIntoASearchFieldShowingItsPlaceholderSearchesForTheCharacter) {
+  ShowWindow(gFrameWindow, SW_SHOWNOACTIVATE);
+  gJukeboxSearchField = CreateSearchField(kJukeboxSearchFieldId);
+  ASSERT_NE(gJukeboxSearchField, 0u);
+  ShowWindow(gJukeboxSearchField, SW_SHOWNOACTIVATE);
+  ASSERT_TRUE(ShowsPlaceholder(gJukeboxSearchField));
+  RECT field;
+  GetWindowRect(gJukeboxSearchField, &field);
+  SetCursorPos(field.left + 3, field.top + 3);
+  SendMessage(gFrameWindow, WM_MOUSEACTIVATE, gFrameWindow, MAKELPARAM(int32_t(HTCLIENT), WM_LBUTTONDOWN));
+  gJukeboxCalls.clear();
+  SetFocus(gJukeboxSearchField);
+  SendMessage(gJukeboxSearchField, WM_CHAR, 'x', 0);
+  char text[64];
+  GetWindowText(gJukeboxSearchField, text, sizeof text);
+  EXPECT_STREQ(text, "x");
+  ASSERT_FALSE(gJukeboxCalls.empty());
+  EXPECT_EQ(gJukeboxCalls.back().command, 42);
+  EXPECT_EQ(GetEditTextUnlessPlaceholder(gJukeboxSearchField)[0], 1);
+  DestroyWindow(gJukeboxSearchField);
+  gJukeboxSearchField = 0;
 }
 
 // While the window overview shows, the frame's caption keeps its state and
