@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/menu_helpers.h"
 #include "core/note_names.h"
 #include "core/pascal_string_lists.h"
 #include "core/scratch_drawing.h"
@@ -154,6 +155,20 @@ int16_t GetStringListCount(int16_t listId) {
   int32_t size = 0;
   const auto* bytes = static_cast<const uint8_t*>(list == 0 ? nullptr : TbHandleDerefSized(list, &size));
   return bytes == nullptr || size < 2 ? 0 : int16_t((bytes[0] << 8) | bytes[1]);
+}
+
+HMENU BuildMenuFromStringList(int16_t listId, uint32_t enableMask, int32_t menuId) {
+  const int16_t count = GetStringListCount(listId);
+  if (count < 2) return 0;
+  const HMENU menu = CreatePopupMenuWithId(menuId != 0 ? menuId : kStringListMenuId);
+  for (int16_t entry = 2; entry <= count; ++entry) {
+    Str255 text;
+    TbStringListGet(text, listId, entry);
+    AppendMenuPString(menu, text, 0);
+    const int16_t item = int16_t(entry - 1);
+    if (enableMask != 0 && (item >= 32 || !((enableMask >> item) & 1))) DisableMenuItemAt(menu, item);
+  }
+  return menu;
 }
 
 void AddStringListToPopup(int16_t listId, int16_t first, int16_t perColumn) {
