@@ -19,6 +19,7 @@
 #include "audio/audio_commands.h"
 #include "core/app_messages.h"
 #include "core/key_map.h"
+#include "core/menu_helpers.h"
 #include "core/port_windows.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
@@ -56,6 +57,7 @@
 #include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/preference_settings.h"
+#include "ui/popup_menus.h"
 #include "ui/progress_window.h"
 #include "ui/screen_display.h"
 #include "ui/search_fields.h"
@@ -90,6 +92,10 @@ constexpr uint16_t kCommandPreviousItem = 91, kCommandNextItem = 92;
 constexpr uint16_t kCommandFirstTransportKey = 93, kCommandLastTransportKey = 100;
 constexpr uint16_t kCommandFirstZoomButton = 708, kCommandLastZoomButton = 711;
 constexpr uint16_t kCommandChooseTrack = 714;
+// The Plug-Ins window's menu button, its menu and the category list.
+constexpr uint16_t kCommandPluginsMenuButton = 702, kPluginsMenuButtonPressed = 6;
+constexpr int16_t kPluginsButtonMenu = 506, kPluginCategoryList = 211, kPluginsCategoryItem = 6;
+constexpr uint8_t kRescanPluginsText[] = "\x0eRescan Plugins";
 constexpr LPARAM kAltHeld = 0x20000000;
 constexpr int32_t kFrameScrollLine = 8;
 // The string list of the frame's sizes, "width x height" each.
@@ -144,6 +150,31 @@ HWND JukeboxList() {
 
 HWND PluginsWindow() { return gPluginsWindow != nullptr ? gPluginsWindow->window : 0; }
 
+// The Plug-Ins window's menu button: its menu, with the category list as
+// the submenu of its sixth item (the categories shown checked), under the
+// button; a choice goes to the plug-in host by its command id.
+void RunPluginsMenuButton(HWND button) {
+  HMENU menu = BuildMenuFromResource(kPluginsButtonMenu, 1);
+  if (menu != 0) {
+    if (GetMenuItemCount(menu) <= 4) {
+      AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+      AppendMenuPString(menu, kRescanPluginsText, 0);
+    }
+    if (const HMENU categories = BuildMenuFromStringList(kPluginCategoryList, 0, 0); categories != 0) {
+      const uint32_t shown = GetPluginCategoryBits();
+      for (int16_t item = 1; item <= GetMenuItemCount(categories) && item <= 32; ++item)
+        if ((shown >> (item - 1)) & 1) CheckMenuItemAt(categories, item, true);
+      SetMenuItemSubmenu(menu, kPluginsCategoryItem, kStringListMenuId, categories);
+    }
+    RECT placed{};
+    if (button != 0) GetWindowRect(button, &placed);
+    const UINT chosen = TrackPopupMenuAt(menu, POINT{placed.left, placed.bottom});
+    DestroyMenuTree(menu);
+    if (chosen > 0) HandlePluginMenuChoice(int16_t(chosen - 1));
+  }
+  if (PluginsWindow() != 0) SetFocus(PluginsWindow());
+}
+
 LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   const uint16_t id = LOWORD(wParam), code = HIWORD(wParam);
   const HWND control = HWND(lParam);
@@ -156,6 +187,10 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (id == kCommandQuit) return FrameWindowProc(window, WM_CLOSE, 0, lParam);
+  if (id == kCommandPluginsMenuButton) {
+    if (code == kPluginsMenuButtonPressed) RunPluginsMenuButton(control);
+    return 0;
+  }
   if (id == kPluginSearchFieldId || id == kJukeboxSearchFieldId) {
     // A search field left empty shows its placeholder again.
     if (code == EN_KILLFOCUS) RestorePlaceholderIfEmpty(control);

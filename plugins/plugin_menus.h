@@ -10,8 +10,11 @@
 
 // True when a plug-in menu took the command id.
 bool HandlePluginMenuCommand(UINT id);
-// A category choice (from 0) of the Plug-Ins window's menu button.
+// A choice (from 0) of the Plug-Ins window's menu button.
 void HandlePluginMenuChoice(int16_t index);
+// The plug-in categories the Plug-Ins window shows: bit i for entry i + 2
+// of the category list.
+uint32_t GetPluginCategoryBits();
 // Filters the plug-in list by the Plug-Ins window's search text and
 // refreshes the list control.
 void RefreshPluginList();

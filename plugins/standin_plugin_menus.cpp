@@ -4,6 +4,7 @@
 
 bool HandlePluginMenuCommand(UINT) { return false; }
 void HandlePluginMenuChoice(int16_t) {}
+uint32_t GetPluginCategoryBits() { return 0; }
 void RefreshPluginList() {}
 void UpdatePluginMenuStates() {}
 void UpdatePluginMenuItems() {}

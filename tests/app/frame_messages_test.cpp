@@ -97,7 +97,7 @@ class FrameMessages : public FrameFixture {
   }
   void TearDown() override {
     // Destroying a window lets its port go.
-    for (WindowRecord** global : {&gTrackWindow, &gJukeboxWindow, &gNotePadWindow}) {
+    for (WindowRecord** global : {&gTrackWindow, &gJukeboxWindow, &gNotePadWindow, &gPluginsWindow}) {
       if (*global != nullptr) DestroyWindow((*global)->window);
       *global = nullptr;
     }
@@ -130,7 +130,7 @@ class FrameMessages : public FrameFixture {
     *global = record;
     return record->window;
   }
-  WindowRecord tracks_, jukebox_, notePad_;
+  WindowRecord tracks_, jukebox_, notePad_, plugins_;
 
   WindowProcedureHooks savedProcedures_{};
   AudioFilesHooks savedAudioFiles_{};
@@ -193,6 +193,18 @@ TEST_F(FrameMessages, CommandsReachTheirRoutines) {
     EXPECT_TRUE(c.reached(strip, tracksWindow));
   }
   DestroyWindow(strip);
+}
+
+// The Plug-Ins window's menu button runs its menu only when pressed, and
+// gives the focus back to the Plug-Ins window (without the menu's resource
+// there is no menu to run).
+TEST_F(FrameMessages, ThePluginsMenuButtonGivesTheFocusBackToThePluginsWindow) {
+  const HWND pluginsWindow = MakeProgramWindow(&plugins_, &gPluginsWindow, kKindPlugins, 0);
+  SetFocus(gFrameWindow);
+  EXPECT_EQ(Command(702, 0), 0);
+  EXPECT_EQ(GetFocus(), gFrameWindow) << "not a press";
+  EXPECT_EQ(Command(702, 6), 0);
+  EXPECT_EQ(GetFocus(), pluginsWindow);
 }
 
 // The key commands of the transport hand the classic transport characters
