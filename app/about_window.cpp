@@ -28,6 +28,7 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "core/window_placement.h"
+#include "ui/colour_schemes.h"
 #include "ui/dialog_hooks.h"
 #include "ui/transport_backdrop.h"
 #include "ui/window_creation.h"
@@ -43,6 +44,9 @@ constexpr int16_t kCursorLink = 10;
 // 4 s more, so that it does not come back like a clock).
 constexpr uint32_t kBlinkAway = 1200, kBlinkShown = 600, kBlinkJitter = 60, kTextRefresh = 60;
 bool gBlinkItemShown = false;
+// The first word of the program's name, which the alternative layout's
+// smaller text leaves out.
+constexpr const char* kProductWord = "Kestel ";
 constexpr uint32_t kYearString = 3110, kFirstLinkString = 3111;
 constexpr COLORREF kBackdropColour = RGB(0x1E, 0x2A, 0x3A), kShadowColour = RGB(0x0C, 0x0C, 0x0C),
                    kTextColour = RGB(0x00, 0xFF, 0xFF);
@@ -159,9 +163,18 @@ void PaintAboutWindow(HWND window) {
   EndPaint(window, &paint);
 }
 
+void RemoveProductWord(std::string* text) {
+  const size_t at = text->find(kProductWord);
+  if (at != std::string::npos) text->erase(at, std::strlen(kProductWord));
+}
+
 std::string BuildAboutText(bool full) {
   std::string text;
-  if (full) text = std::string(gAppName) + " x86 ";
+  if (full) {
+    text = gAppName;
+    if (DrawFlags() & kDrawFlagAltLayout) RemoveProductWord(&text);
+    text += " x86 ";
+  }
   const uint16_t word = gProgramVersionWord;
   text += char('0' + ((word >> 8) & 0xF));
   text += '.';

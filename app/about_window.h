@@ -8,10 +8,14 @@
 #include "platform/win/controls.h"
 #include "platform/win/win_types.h"
 
-// The About text: with full, the program's name, " x86 " and the version
+// The About text: with full, the program's name (without its product word
+// when the current style has the alternative layout), " x86 " and the version
 // ("7.5", then ".revision" and ".build" when either is not 0), then a
 // blank; without, the version alone (and its blank).
 std::string BuildAboutText(bool full);
+// Removes the first "Kestel " from the text: with the alternative layout
+// the About text names the program without its product word.
+void RemoveProductWord(std::string* text);
 // The current style's About picture; 0 until a style names one, when the
 // program's own picture stands in (AboutPictureId).
 extern int16_t gAboutPictureId;

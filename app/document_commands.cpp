@@ -3,6 +3,8 @@
 // Revert reads the document's own file again.
 #include "app/document_commands.h"
 
+#include <string>
+
 #include "app/menu_commands.h"
 #include "app/window_kinds.h"
 #include "core/ui_hooks.h"
@@ -14,8 +16,10 @@
 #include "model/document_header.h"
 #include "model/undo_menu.h"
 #include "model/undo_store.h"
+#include "model/windows_hooks.h"
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
+#include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
@@ -55,6 +59,14 @@ void CloseFrontWindow() {
   else
     CloseWindowOfKind(port, true);
 }
+
+void SetSectionsWindowTitle(ConstStringPtr title) {
+  if (gSectionsWindow == nullptr || gSectionsWindow->window == 0) return;
+  const std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
+  SetWindowText(gSectionsWindow->window, text.c_str());
+}
+
+void InstallDocumentTitle() { gWindows.SetSectionsWindowTitle = SetSectionsWindowTitle; }
 
 void MarkUndoStep(int32_t kind) {
   UndoRecord* record = GetCurrentUndoRecord();

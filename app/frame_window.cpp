@@ -57,7 +57,7 @@
 #include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/preference_settings.h"
-#include "ui/popup_menus.h"
+#include "ui/menu_popups.h"
 #include "ui/progress_window.h"
 #include "ui/screen_display.h"
 #include "ui/search_fields.h"
@@ -164,12 +164,11 @@ void RunPluginsMenuButton(HWND button) {
       const uint32_t shown = GetPluginCategoryBits();
       for (int16_t item = 1; item <= GetMenuItemCount(categories) && item <= 32; ++item)
         if ((shown >> (item - 1)) & 1) CheckMenuItemAt(categories, item, true);
-      SetMenuItemSubmenu(menu, kPluginsCategoryItem, kStringListMenuId, categories);
+      SetMenuItemSubmenu(menu, kPluginsCategoryItem, kStringPopupMenuId, categories);
     }
-    RECT placed{};
-    if (button != 0) GetWindowRect(button, &placed);
-    const UINT chosen = TrackPopupMenuAt(menu, POINT{placed.left, placed.bottom});
-    DestroyMenuTree(menu);
+    // The run destroys the menu with its submenu.
+    const int32_t chosen = button != 0 ? RunStringTablePopupAt(button, 0, 0, 0, kStringPopupKeepOwnerText, menu, 0) : 0;
+    if (button == 0) DestroyPopupMenu(menu);
     if (chosen > 0) HandlePluginMenuChoice(int16_t(chosen - 1));
   }
   if (PluginsWindow() != 0) SetFocus(PluginsWindow());

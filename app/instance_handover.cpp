@@ -121,6 +121,15 @@ bool SendCommandLineToInstance(const std::string& line) {
   return delivered;
 }
 
+int16_t HandOverToRunningInstance(const std::string& commandLine) {
+  std::string line = commandLine;
+  if (!line.empty() && line[0] != '/' && line.find('"') == std::string::npos) {
+    char folder[kMaxNativePath];
+    if (getcwd(folder, sizeof folder) != nullptr) line = std::string(folder) + "/" + line;
+  }
+  return SendCommandLineToInstance(line) ? 1 : 0;
+}
+
 bool StartHandOverListener() {
   if (gListener >= 0) return true;
   sockaddr_un address;

@@ -29,6 +29,11 @@ bool ParseHandOverMessage(const uint8_t* bytes, size_t count, std::string* line)
 // Sends the line to the running instance; true only when the whole message
 // was written and the instance answered with the tag.
 bool SendCommandLineToInstance(const std::string& line);
+// The start of a second instance: its document, a relative path made
+// absolute (the running instance may work in another folder), is sent to
+// the running instance. 1 when that instance took it (this start then
+// ends), else 0: no instance runs, or the line is empty or too long.
+int16_t HandOverToRunningInstance(const std::string& commandLine);
 
 // The running instance's side: starts listening (false when another
 // instance already listens, or no socket can be made), takes the waiting

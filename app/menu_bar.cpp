@@ -152,13 +152,12 @@ void BuildMenuHandleTable() {
 void BuildColorSchemesMenu() {
   const HMENU schemes = GetMenuHandle(kMenuColorSchemes);
   if (schemes == 0) return;
-  while (GetMenuItemCount(schemes) > 0) DeleteMenu(schemes, 0, MF_BYPOSITION);
+  DeleteMenuItemsFrom(schemes, 0);
   // The names may not outgrow the block, whose end is the next block's start.
   const UINT saved = gNextMenuCommandId;
   gNextMenuCommandId = kFirstColorSchemeId;
   AppendSortedResourceNames(schemes, kColorSchemeType);
-  while (GetMenuItemCount(schemes) > int32_t(kRuntimeMenuBlock))
-    DeleteMenu(schemes, UINT(GetMenuItemCount(schemes) - 1), MF_BYPOSITION);
+  DeleteMenuItemsFrom(schemes, int16_t(kRuntimeMenuBlock));
   gNextMenuCommandId = saved;
 }
 

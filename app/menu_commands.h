@@ -29,10 +29,6 @@ void ApplyAudioPluginToSelection(HMENU menu, int16_t item);
 void ChooseColorScheme(int16_t item);
 // Makes the Mixer a floating window or a document window again.
 void ToggleFloatingMixer();
-// The Tracks window's track-choice buttons (either one, with flag 0): the
-// current track chosen again and shown, drawing clipped to the Tracks
-// window.
-void RefreshAfterTrackMenu(int32_t button, int32_t flag);
 
 // The plug-in applied last (menu 0: the Plugins submenu), item -1 while
 // none was applied; the item is kept with the settings.

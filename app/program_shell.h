@@ -27,6 +27,8 @@ extern uint32_t gMainThreadId;
 // and the resource file current when the user interface started.
 extern ResFileRef gAppResFile;
 extern ResFileRef gBaseResFile;
+// The program file itself.
+extern FileSpec gAppFileSpec;
 extern uint32_t gProgramBuildNumber;
 extern HACCEL gAccelTable;
 // Non-zero while the program is not the active application.
@@ -43,6 +45,12 @@ int AppWinMain(const ProgramArguments& arguments);
 // Everything between the platform start and the main loop that builds the
 // windows, tables, settings and devices; called once.
 void StartUpUserInterface();
+// The shortcut text of Edit menu item `item`: from its tab character to the
+// end, at most kMenuShortcutLength characters, into out (16 bytes); empty
+// when the item has no tab. The undo store adds it to the Undo and Redo
+// items' texts it makes.
+constexpr uint8_t kMenuShortcutLength = 15;
+void ReadMenuShortcutText(int16_t item, StringPtr out);
 
 // Stops and saves everything; with the flag, ends the process.
 void QuitProgram(uint8_t endProcess);

@@ -32,6 +32,9 @@
 //   dump-windows FILE        the frame's windows, front to back, one per
 //                            line: title, shown or hidden, and the rectangle
 //                            (left top right bottom) in the frame's client area
+//   dump-place WINDOW FILE   appends the window's line to FILE: title,
+//                            floating or docked, shown or hidden, and the
+//                            rectangle (left top right bottom) on the screen
 //   picture WINDOW FILE      a PNG of the window ("desktop": everything)
 //   expect-text WINDOW TEXT  the window (or "*": any) has drawn TEXT
 //   expect-sent PORT MIN     loopback PORT (1 or 2) has received at least
@@ -365,6 +368,19 @@ StepResult RunStep(const ScriptLine& line) {
       out << '"' << title << "\" " << (IsWindowVisible(child) ? "shown " : "hidden ") << corners[0].x << ' '
           << corners[0].y << ' ' << corners[1].x << ' ' << corners[1].y << '\n';
     }
+    return out.good() ? Done() : Failed("the file was not written");
+  }
+  if (step == "dump-place" && w.size() == 2) {
+    const HWND window = FindWindowByTitle(w[0]);
+    if (window == 0) return Failed("no such window");
+    char title[256] = "";
+    GetWindowText(window, title, sizeof title);
+    const bool floating = (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_POPUP) != 0;
+    RECT rect;
+    GetWindowRect(window, &rect);
+    std::ofstream out(w[1], std::ios::app);
+    out << '"' << title << "\" " << (floating ? "floating " : "docked ") << (IsWindowVisible(window) ? "shown " : "hidden ")
+        << rect.left << ' ' << rect.top << ' ' << rect.right << ' ' << rect.bottom << '\n';
     return out.good() ? Done() : Failed("the file was not written");
   }
   if (step == "picture" && w.size() == 2) {

@@ -1,7 +1,8 @@
 // The frame timer's tick and the service pass it runs. The timer drives
 // everything that must happen while the user does nothing: redraws other
-// threads asked for, the transport's requests, the end of playback,
-// documents handed over by another instance and the end of the session.
+// threads asked for, the transport's requests, the end of playback, the
+// idle work of the windows, plug-ins and audio devices, documents handed
+// over by another instance and the end of the session.
 #include "app/service_pass.h"
 
 #include <string>
@@ -9,14 +10,32 @@
 #include "app/frame_window.h"
 #include "app/instance_handover.h"
 #include "app/program_shell.h"
+#include "audio/audio_idle.h"
+#include "audiofiles/audio_service.h"
+#include "core/app_messages.h"
+#include "core/port_windows.h"
 #include "core/ui_hooks.h"
+#include "editors/editor_views.h"
+#include "editors/hover_state.h"
+#include "generators/generator_window.h"
+#include "generators/keyboard_display.h"
+#include "midi/machine_control.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
+#include "midi/movie_clock_hooks.h"
 #include "midi/play_procedures.h"
 #include "midi/playback.h"
+#include "midi/playback_external.h"
+#include "midi/recording.h"
 #include "midi/timed_events.h"
 #include "midi/transport.h"
+#include "midi/transport_state.h"
+#include "midi/velocity.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
+#include "model/generators_hooks.h"
+#include "model/undo_store.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "platform/midi.h"
 #include "platform/resources.h"
@@ -24,17 +43,44 @@
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/message.h"
+#include "platform/win/toolbox_windows.h"
 #include "platform/win/window.h"
+#include "plugins/plugin_service.h"
 #include "ui/drawing_ports.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
+#include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/main_windows.h"
 
 uint8_t gDeviceChangePending = 0;
 uint32_t gIdleHoldOffTick = 0;
 uint32_t gLastResourceCheck = 0;
 uint8_t gGdiWarningShown = 0;
 uint8_t gLowMemoryWarned = 0;
+
+ServicePassCalls gServicePassCalls = {
+    ShowKeyboardOctave,
+    RedrawKeyboardKeys,
+    IsOverviewBuildRunning,
+    GraphicEditorToolMode,
+    GraphicEditorIdle,
+    AnimateSelectionOutline,
+    EventEditorIdle,
+    ServicePluginsOnMainThread,
+    ReWireIdle,
+    UpdateEffectsWindowDisplays,
+    UpdateMixerMeters,
+    PollInputForFirstNote,
+    RefillVelocityRows,
+    CollectInputStartKeys,
+    CountSynthPorts,
+    TracksWindowFollowsPlayback,
+    RebuildPluginWindowMenuItems,
+    UpdateGeneratorControls,
+    HandleAsioResetRequest,
+    AudioDeviceIdle,
+};
 
 namespace {
 
@@ -53,7 +99,46 @@ constexpr char kGdiLeakText[] =
 constexpr char kLowMemoryText[] =
     "Memory is very low.\nIf you do not save and quit soon you may not be able to save at all. Quit now?";
 
-bool IsPlaying() { return gMidiTimer.mode > kClockModeIdle; }
+// The Graphic Editor's tool whose idle step reads MIDI input itself.
+constexpr int16_t kToolModeWithIdleStep = 2;
+// The device type whose outputs wake the stopped audio drivers.
+constexpr int32_t kSoftSynthDeviceType = 20;
+constexpr int32_t kMaxStartKeys = 16;
+// While waveform overviews are built, the pass leaves the builder a moment.
+constexpr uint32_t kOverviewBuildPauseMs = 5;
+
+bool IsPlaying() { return gPlaying != 0; }
+
+// A modal operation, an error message or a pending beep: the program waits
+// for the user and runs no pass.
+bool ProgramIsBusy() { return gModalActive != 0 || (gAlertFlags & kAlertNoPump) != 0 || gBeepPending != 0; }
+
+// While the program waits, a playing song or jukebox keeps its play
+// procedure and its meters moving.
+void KeepPlaybackMoving() {
+  if (gBeepPending || !(IsPlaying() || gJukeboxPlayState == 1)) return;
+  TbPort* port = TbPortCurrentGet();
+  RunPlayProcedure(false);
+  gServicePassCalls.UpdateMixerMeters();
+  gServicePassCalls.UpdateGeneratorControls();
+  if (port != nullptr) TbPortCurrentSet(port);
+}
+
+// The hover state ends four seconds after it began, unless the user still
+// holds a button (a scroll in progress).
+void EndHoverStateWhenDue(uint32_t now) {
+  if (IsHoverStateOn() && now - HoverStateStartTick() > kHoverStateTicks && !TbMouseButtonDown())
+    SetHoverState(0, 1);
+}
+
+// The pass works on the live song only: not on a section that the
+// clipboard or the undo history holds, not while a drop is under way over
+// the program, and not just after one.
+bool MayRunServicePass(uint32_t now) {
+  if (gCurrentSection == nullptr || UndoRecordsReferClipboard() || UndoRecordsReferSection()) return false;
+  if (gDropTargets.IsDragOverProgram()) return false;
+  return gIdleHoldOffTick == 0 || now - gIdleHoldOffTick > kIdleHoldOffTicks;
+}
 
 void WatchResources(uint32_t now) {
   if (now - gLastResourceCheck < kResourceCheckTicks) return;
@@ -73,6 +158,89 @@ void TakeHandedOverLine(const std::string& line) {
   SendMessage(gFrameWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
 }
 
+// Windows other threads asked to redraw; the Keyboard window and the
+// arpeggiator panel also have their keys drawn again.
+void RedrawRequestedWindows() {
+  const uint32_t pending = TakePendingWindowUpdates();
+  for (int16_t kind = 2; kind < 32; ++kind) {
+    if (!(pending & (1u << kind))) continue;
+    if (kind == kKindKeyboard || kind == kKindArpeggiatorOptions) gServicePassCalls.RedrawKeyboardKeys();
+    if (WindowRecord* record = GetWindowByKind(kind); record != nullptr) InvalidateWindowContent(record);
+  }
+}
+
+// The front window's own idle step; false when that window reads MIDI
+// input itself, so that the pass leaves the input alone.
+bool RunFrontWindowIdleStep() {
+  const WindowRecord* front = GetFrontWindowRecord();
+  if (front == nullptr) return true;
+  switch (front->kind) {
+    case kKindGraphicEditor:
+      if (IsPlaying() || gServicePassCalls.GraphicEditorToolMode() != kToolModeWithIdleStep) return true;
+      gServicePassCalls.GraphicEditorIdle();
+      return false;
+    case kKindTracks: gServicePassCalls.AnimateSelectionOutline(); return true;
+    case kKindEventEditor: return !gServicePassCalls.EventEditorIdle();
+    default: return true;
+  }
+}
+
+void ServicePluginsAndMeters() {
+  gServicePassCalls.ServicePluginsOnMainThread();
+  gServicePassCalls.ReWireIdle();
+  if (gEfxWindow != nullptr && IsWindowVisible(gEfxWindow->window)) gServicePassCalls.UpdateEffectsWindowDisplays();
+  gServicePassCalls.UpdateMixerMeters();
+}
+
+// While a punch is armed and no recording has started, the first input's
+// events are read and dropped up to the first note-on, so that nothing
+// played before the recording starts is recorded later; the note found is
+// not used.
+void PollFirstNote() {
+  uint8_t pitch = 0, velocity = 0;
+  gServicePassCalls.PollInputForFirstNote(&pitch, &velocity);
+}
+
+void PollInputAndSongPosition(bool pollInput) {
+  if (gInBackground != 0) {
+    PollFirstNote();
+    return;
+  }
+  if (gAudioPreviewPosition == 0) RefreshCurrentTrack();
+  // A pending record request reads the inputs itself when it starts.
+  if (pollInput && !TransportRequestHas(kTransportRecordStart)) PollFirstNote();
+  if (gExternalSync.load() != 0) FollowExternalSpp();
+  gServicePassCalls.RefillVelocityRows();
+}
+
+void ApplyTransportAndTimeCode() {
+  ProcessTransportRequests();
+  gWindows.UpdateTransportStatus();
+  CatchUpIdleNoteTimers();
+  gServicePassCalls.RefillVelocityRows();
+  // The machine's record strobe follows the punch window while recording.
+  if (gMachineControl.load() != 0 && gRecording.load() != 0) MmcUpdatePunch();
+  gGenerators.RemoteControlStopHook();
+}
+
+// Input and soft synths wake the stopped audio drivers, so that the first
+// note played or auditioned is heard at once.
+void WakeAudioDrivers() {
+  int32_t keys[kMaxStartKeys];
+  const int32_t count = gServicePassCalls.CollectInputStartKeys(keys, kMaxStartKeys);
+  for (int32_t i = 0; i < count && i < kMaxStartKeys; ++i) gEditors.MaybeStartPlaybackFollow(0, keys[i]);
+  const bool synthsWait = gAudioPreviewPosition == 0 && gServicePassCalls.CountSynthPorts(false) > 0;
+  if ((gMovieClock.SyncMovieOpen() || synthsWait) && !gServicePassCalls.TracksWindowFollowsPlayback())
+    gEditors.MaybeStartPlaybackFollow(0, kSoftSynthDeviceType);
+}
+
+void ServiceMenusAndDevices() {
+  gServicePassCalls.RebuildPluginWindowMenuItems();
+  gServicePassCalls.UpdateGeneratorControls();
+  if (!IsPlaying()) gServicePassCalls.HandleAsioResetRequest();
+  if (gWindowOverviewRunning == 0) gServicePassCalls.AudioDeviceIdle(0);
+}
+
 }  // namespace
 
 void AddFrameTickTask(void (*task)()) {
@@ -87,8 +255,8 @@ void AddFrameTickTask(void (*task)()) {
 
 void FrameTimerTick() {
   const uint32_t now = TbTicks();
-  if (gModalActive || gBeepPending) {
-    if (IsPlaying() && !gBeepPending) RunPlayProcedure(false);
+  if (ProgramIsBusy()) {
+    KeepPlaybackMoving();
     return;
   }
   if (gQuitRequested) return;
@@ -102,7 +270,8 @@ void FrameTimerTick() {
     if (int32_t(midiInGetNumDevs()) != gMidiInCount || int32_t(midiOutGetNumDevs()) != gMidiOutCount)
       RescanMidiDevices(true, true);
   }
-  if (gCurrentSection != nullptr && (gIdleHoldOffTick == 0 || now - gIdleHoldOffTick > kIdleHoldOffTicks)) {
+  EndHoverStateWhenDue(now);
+  if (MayRunServicePass(now)) {
     gIdleHoldOffTick = 0;
     RunIdleUpdates();
     WatchResources(now);
@@ -119,20 +288,22 @@ int32_t CheckLowMemory() {
 }
 
 void RunIdleUpdates() {
-  if (gAppStateBits & kAppStateSuspending) return;
   const ResFileRef resources = TbResourceFileCurrent();
+  if (gAppStateBits & kAppStateSuspending) return;
   TbPort* port = TbPortCurrentGet();
-  const uint32_t pending = TakePendingWindowUpdates();
-  for (int16_t kind = 2; kind < 32; ++kind) {
-    if (!(pending & (1u << kind))) continue;
-    if (WindowRecord* record = GetWindowByKind(kind); record != nullptr) InvalidateWindowContent(record);
-  }
+  gServicePassCalls.ShowKeyboardOctave();
+  RedrawRequestedWindows();
   RunPlayProcedure(true);
-  ProcessTransportRequests();
-  // Notes a key or an editor sounded outside playback end on time even
-  // while the MIDI clock is off.
-  CatchUpIdleNoteTimers();
+  if (gServicePassCalls.IsOverviewBuildRunning()) {
+    TimeSleepMilliseconds(kOverviewBuildPauseMs);
+    SelectTrackNumber(gCurrentTrackNumber);
+  }
+  const bool pollInput = RunFrontWindowIdleStep();
+  ServicePluginsAndMeters();
+  PollInputAndSongPosition(pollInput);
+  ApplyTransportAndTimeCode();
+  WakeAudioDrivers();
   if (port != nullptr) TbPortCurrentSet(port);
   if (TbResourceFileCurrent() != resources) TbResourceFileUse(resources);
+  ServiceMenusAndDevices();
 }
-

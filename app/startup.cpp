@@ -3,24 +3,29 @@
 // resources before anything reads one, the preferences before the settings
 // that come from them, the windows before the layout that places them, and
 // the MIDI devices before the document that plays to them.
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/about_window.h"
+#include "app/document_commands.h"
 #include "app/frame_window.h"
 #include "app/headless_player.h"
 #include "app/instance_handover.h"
 #include "app/main_loop.h"
 #include "app/menu_bar.h"
+#include "app/menu_commands.h"
 #include "app/program_shell.h"
 #include "app/resource_swappers.h"
 #include "app/script_runner.h"
+#include "app/window_kinds.h"
 #include "core/app_messages.h"
+#include "core/menu_helpers.h"
 #include "core/modal_loops.h"
 #include "core/ui_hooks.h"
+#include "core/version_info.h"
+#include "core/win32_helpers.h"
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "docs/window_layout.h"
@@ -37,6 +42,7 @@
 #include "midi/velocity.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/undo_menu.h"
 #include "model/outputs_table_records.h"
 #include "model/port_table_records.h"
 #include "platform/memory.h"
@@ -45,6 +51,7 @@
 #include "model/section_slots.h"
 #include "platform/files.h"
 #include "platform/layer.h"
+#include "platform/program_path.h"
 #include "platform/resources.h"
 #include "platform/win/activation.h"
 #include "platform/win/backend.h"
@@ -58,6 +65,7 @@
 #include "ui/preference_settings.h"
 #include "ui/screen_display.h"
 #include "ui/window_creation.h"
+#include "ui/transport_docking.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 
@@ -66,6 +74,7 @@ HWND gFrameWindow = 0;
 uint32_t gMainThreadId = 0;
 ResFileRef gAppResFile = -1;
 ResFileRef gBaseResFile = -1;
+FileSpec gAppFileSpec{};
 uint32_t gProgramBuildNumber = 0;
 HACCEL gAccelTable = 0;
 uint16_t gInBackground = 0;
@@ -74,7 +83,6 @@ namespace {
 
 constexpr int16_t kErrStringListId = 505;
 constexpr uint32_t kAppNameString = 103, kFrameClassString = 109, kChildClassString = 114;
-constexpr uint16_t kProgramVersionWord = 0x750;
 
 // The records of the program's fixed windows, which live for the whole run.
 WindowRecord gTransportRecord, gTracksRecord, gSectionsRecord, gGraphicEditorRecord, gMixerRecord,
@@ -117,19 +125,15 @@ void LoadName(uint32_t id, char* out) {
 
 // The program file as the base of the resource chain, read-only: the
 // program never writes into its own resources (an overlay file takes what
-// it would write).
+// it would write). Its version record gives the program's version.
 ResFileRef OpenProgramResourceFile(OSErr* status) {
   char path[kMaxNativePath];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length < 0) {
-    *status = kErrFileNotFound;
-    return -1;
-  }
-  path[length] = '\0';
-  FileSpec spec;
-  *status = TbPathToFileSpec(path, &spec);
+  *status = ProgramFilePath(path, sizeof path);
   if (*status != noErr) return -1;
-  const ResFileRef file = TbResourceFileOpen(&spec, kResPermRead);
+  ReadExeVersionInfo(path, &gProgramVersionWord, &gProgramBuildNumber, nullptr);
+  *status = TbPathToFileSpec(path, &gAppFileSpec);
+  if (*status != noErr) return -1;
+  const ResFileRef file = TbResourceFileOpen(&gAppFileSpec, kResPermRead);
   if (file < 0) *status = TbResourceLastError();
   return file;
 }
@@ -190,7 +194,18 @@ void PrepareOutputs() {
   ResetMasterRecord(false);
 }
 
+// The Transport and the Mixer take the form they had at the last quit
+// before anything is placed, since a floating window's rectangle is kept in
+// screen terms.
+void FloatWindowsAsAtQuit() {
+  if (gTransportWindow != nullptr && !IsTransportFloating() && WasFloatingAtQuit(kKindTransport))
+    ToggleFloatingTransport();
+  if (gMixerWindow != nullptr && !IsFloatingWindow(gMixerWindow->port) && WasFloatingAtQuit(kKindMixer))
+    ToggleFloatingMixer();
+}
+
 void PlaceWindowsFromPreferences() {
+  FloatWindowsAsAtQuit();
   Rect frameRect{0, 0, 0, 0};
   int16_t show = SW_SHOWNORMAL;
   if (LoadWindowsPreference(&frameRect, &show) == 0) {
@@ -212,18 +227,22 @@ void SetAboutMenuItemText() {
   ModifyMenu(help, 0, MF_BYPOSITION | MF_STRING, GetMenuItemID(help, 0), named.c_str());
 }
 
-// The running instance may have another working folder.
-std::string AbsolutePath(const std::string& path) {
-  if (path.empty() || path[0] == '/' || path.find('"') != std::string::npos) return path;
-  char folder[kMaxNativePath];
-  if (getcwd(folder, sizeof folder) == nullptr) return path;
-  return std::string(folder) + "/" + path;
-}
-
 }  // namespace
+
+void ReadMenuShortcutText(int16_t item, StringPtr out) {
+  out[0] = 0;
+  Str255 text;
+  GetMenuItemPString(GetMenuHandle(kMenuEdit), item, text);
+  const auto* begin = text + 1;
+  const auto* end = begin + text[0];
+  const auto* tab = std::find(begin, end, uint8_t('\t'));
+  out[0] = uint8_t(std::min<ptrdiff_t>(end - tab, kMenuShortcutLength));
+  std::memcpy(out + 1, tab, out[0]);
+}
 
 void StartUpUserInterface() {
   gBaseResFile = TbResourceFileCurrent();
+  InstallSectionView();
   // Drawing in colour, and the MIDI clock starting with playback from the
   // multimedia timer.
   gOptionBits |= kOptionColorDrawing;
@@ -233,6 +252,9 @@ void StartUpUserInterface() {
   ResizeSectionArray(32);
   InitTimeBase();
   CreateProgramWindows();
+  // The Transport starts as a document window; the layout stacks it with
+  // the other document windows only when the flag says so.
+  if (!IsTransportFloating()) gWindowOptionWord |= kWindowOptionDockedTransport;
   InitDisplayInfo();
   CreateAboutWindow();
   const bool schemeStored = LoadColorSchemeAtStartUp();
@@ -244,6 +266,8 @@ void StartUpUserInterface() {
   ApplyColorSchemeById(true, !schemeStored);
   BuildMenuHandleTable();
   SetAboutMenuItemText();
+  ReadMenuShortcutText(kEditRedoItem, gRedoShortcutText);
+  ReadMenuShortcutText(kEditUndoItem, gUndoShortcutText);
   ApplySetupRecord();
 
   uint16_t streamVersion = 0;
@@ -257,11 +281,14 @@ void StartUpUserInterface() {
   for (int16_t list = kRecentAudioFiles; list < kRecentListCount; ++list) LoadRecentFiles(list);
   HideAboutWindow();
   gAppStateBits |= kAppStateUiStarted;
+  // The layout never shows a tool window: the Transport, the Keyboard and
+  // the generator come back here when they were shown at the last quit.
+  ShowHideFloatingWindows(1);
 }
 
 int AppWinMain(const ProgramArguments& arguments) {
   // A document for a running instance goes there.
-  if (!arguments.document.empty() && SendCommandLineToInstance(AbsolutePath(arguments.document))) return 0;
+  if (!arguments.document.empty() && HandOverToRunningInstance(arguments.document) == 1) return 0;
 
   const OSErr layer = TbLayerInit(0x47);
   if (layer != noErr) {
@@ -271,6 +298,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   const bool shown = StartDisplay(arguments.headless);
   if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");
   InstallProgramHooks();
+  InstallDocumentTitle();
   gMainThreadId = GetCurrentThreadId();
   if (!ProgramResourcesUsable()) {
     StopDisplay();
@@ -280,7 +308,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   LoadName(kAppNameString, gAppName);
   LoadName(kFrameClassString, gFrameClassName);
   LoadName(kChildClassString, gChildClassName);
-  gProgramVersionWord = kProgramVersionWord;
+  gProcessorCount = uint16_t(CountProcessors());
 
   RegisterFrameWindowClass();
   RegisterChildWindowClass();

@@ -1,6 +1,5 @@
 // The Edit menu's track operations (archive, freeze, group), its audio
-// edits and its plug-in items: each acts on the selected tracks. Also the
-// Tracks window's track-choice buttons.
+// edits and its plug-in items: each acts on the selected tracks.
 #include <cstdint>
 
 #include "app/document_commands.h"
@@ -24,8 +23,6 @@
 #include "model/track_records.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
-#include "ui/drawing_ports.h"
-#include "ui/window_records.h"
 #include "windows/main_windows.h"
 
 namespace {
@@ -145,9 +142,4 @@ void ApplyAudioPluginToSelection(HMENU menu, int16_t item) {
     gLastPluginMenu = menu;
     gLastPluginItem = item;
   }
-}
-
-void RefreshAfterTrackMenu(int32_t, int32_t) {
-  SetPortAndClipToWindow(gTrackWindow);
-  ChooseCurrentTrack(0, 1, -1, 1);
 }

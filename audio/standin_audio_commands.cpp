@@ -1,6 +1,8 @@
 // STAND-IN(audio): no audio engine exists yet: rendering, freezing, ReWire
-// and the audio setup do nothing, and ReWire stays off.
+// and the audio setup do nothing, ReWire stays off, and the service pass
+// finds no driver or device to look after.
 #include "audio/audio_commands.h"
+#include "audio/audio_idle.h"
 
 uint8_t gRewireState = 0;
 int16_t gRewireDevice = -1;
@@ -13,3 +15,8 @@ void ThawTrack() {}
 void StopWorkerThread(WorkerThread*) {}
 void RewireCommand(int16_t) {}
 void RunDigitalAudioDialog() {}
+
+void ReWireIdle() {}
+bool HandleAsioResetRequest() { return false; }
+void AudioDeviceIdle(int32_t) {}
+int32_t CollectInputStartKeys(int32_t*, int32_t) { return 0; }

@@ -1,5 +1,17 @@
 // STAND-IN(audiofiles): there is no jukebox yet; the opener reports that
-// the file was not opened.
+// the file was not opened. No file manager is asked to show anything: the
+// paths are only noted.
+#include "audiofiles/standin_audiofiles.h"
+
 #include "audiofiles/jukebox_files.h"
 
+uint8_t gFloatingClick = 0;
+
 OSErr OpenJukeboxFile(const FileSpec*) { return kErrUnimplemented; }
+
+std::vector<std::string>& PathsShownInExplorer() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
+void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path != nullptr ? path : ""); }

@@ -1,7 +1,7 @@
-// The MIDI clock: what the 1 kHz idle clock costs in CPU, how regular its
-// periods are against a plain clock_nanosleep loop measured in the same run,
-// and how far the tick count drifts in an hour of song time with and without
-// the tick-length fraction carried.
+// The MIDI clock: what the idle clock costs in CPU, parked and stepping, how
+// regular its periods are against a plain clock_nanosleep loop measured in
+// the same run, and how far the tick count drifts in an hour of song time
+// with and without the tick-length fraction carried.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "midi/midi_clock.h"
+#include "midi/midi_clock_lfo.h"
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
 #include "model/tempo_tables.h"
@@ -96,14 +97,19 @@ void BM_ClockPeriodJitter(benchmark::State& state) {
 }
 BENCHMARK(BM_ClockPeriodJitter)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The MIDI clock idling at 1 kHz with nothing to do: CPU time of the process
-// per second of wall time, as a percentage of one core.
+// The MIDI clock idling with nothing to service (it parks), beside the same
+// clock kept stepping at its 1 kHz period by a silent LFO (depth 0): CPU
+// time of the process per second of wall time, as a percentage of one core.
 void BM_IdleClockCpu(benchmark::State& state) {
   StartLayer();
   MmTimerSetManual(false);
   InitTimedEvents();
   LoadTempoTables();
   SetTickLengthForTempo(1200);
+  PitchBendLfo silent{};
+  silent.send = SendNothing;
+  silent.enabled = 1;
+  gLfoList.store(state.range(0) != 0 ? &silent : nullptr);
   for (auto _ : state) {
     StartMidiTimer(1, kClockModeIdle);
     const int64_t cpu0 = NowNanos(CLOCK_PROCESS_CPUTIME_ID);
@@ -114,8 +120,15 @@ void BM_IdleClockCpu(benchmark::State& state) {
     StopMidiTimer();
     state.counters["cpu_percent"] = 100.0 * double(cpu) / double(wall);
   }
+  gLfoList.store(nullptr);
 }
-BENCHMARK(BM_IdleClockCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleClockCpu)
+    ->ArgName("stepping")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int32_t gTicks = 0;
 void CountTick() { ++gTicks; }

@@ -1,17 +1,23 @@
 // The program as a whole, run as a separate process: the time from start
 // to its first service pass (a script that quits there) beside spawning
 // /bin/true, and the processor time it takes while it idles with no song
-// playing, per second of wall time, beside a process that only sleeps.
+// playing, as a share of one core, beside a process that only sleeps. The
+// idle share is read from the process's own processor clock over two seconds
+// once its start is over, so the start's cost stays out of it.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -32,21 +38,71 @@ std::string Script(const std::string& name, const std::string& text) {
   return path;
 }
 
-// Runs the command to its end; its processor time (user + system, seconds)
-// goes to *cpu.
-void Run(std::vector<std::string> args, double* cpu = nullptr) {
+pid_t Spawn(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   setenv("KESTEL_HOME", Home().c_str(), 1);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) std::abort();
+  return pid;
+}
+
+// Waits for the process to end; its processor time (user + system, seconds).
+double Reap(pid_t pid) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  if (cpu != nullptr)
-    *cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the command to its end; its processor time goes to *cpu.
+void Run(std::vector<std::string> args, double* cpu = nullptr) {
+  const double used = Reap(Spawn(std::move(args)));
+  if (cpu != nullptr) *cpu = used;
+}
+
+// The processor time of a running process so far, in seconds, to the
+// nanosecond.
+double ProcessCpu(pid_t pid) {
+  clockid_t clock{};
+  timespec t{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return 0;
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The processor time so far of the process's threads that bear the name, in
+// seconds; the kernel counts it per thread only in clock ticks (10 ms).
+double ThreadsCpu(pid_t pid, const std::string& name) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  double total = 0;
+  DIR* folder = opendir(tasks.c_str());
+  if (folder == nullptr) return 0;
+  while (dirent* entry = readdir(folder)) {
+    const std::string task = tasks + "/" + entry->d_name;
+    std::string comm;
+    std::getline(std::ifstream(task + "/comm"), comm);
+    if (comm != name) continue;
+    std::string stat;
+    std::getline(std::ifstream(task + "/stat"), stat);
+    // The fields after the name: state is the 3rd field, utime the 14th.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int32_t i = 3; i <= 15 && fields >> field; ++i) {
+      if (i >= 14) ticks += std::stod(field);
+    }
+    total += ticks / double(sysconf(_SC_CLK_TCK));
+  }
+  closedir(folder);
+  return total;
+}
+
+std::string LoadAverage() {
+  std::string load;
+  std::ifstream("/proc/loadavg") >> load;
+  return "load " + load;
 }
 
 const std::string kProgram = std::string(KESTEL_BINARY_DIR) + "/kestel";
@@ -64,28 +120,41 @@ void BM_StartToFirstServicePass(benchmark::State& state) {
     Run({kProgram, "--headless", "--script", script}, &cpu);
     total += cpu;
   }
-  // What the start itself costs, to take from the idle runs below.
+  // What the start itself costs (the idle shares below leave it out).
   state.counters["cpu_s"] = total / double(state.iterations());
 }
 BENCHMARK(BM_StartToFirstServicePass)->Unit(benchmark::kMillisecond);
 
-// Processor time per second while idling for two seconds (the program's
-// figure includes its start: take BM_StartToFirstServicePass's cpu_s off).
+constexpr auto kSettle = std::chrono::seconds(1);  // the program's start is over by then
+constexpr double kIdleSeconds = 2;
+
+// The command idles for kSettle + kIdleSeconds + 1 s; measured: its processor
+// time over the kIdleSeconds after kSettle, as a percentage of one core, and
+// the share of its clock thread (named by the timer layer).
 void IdleCpu(benchmark::State& state, std::vector<std::string> command) {
-  double total = 0;
+  double process = 0;
+  double clock = 0;
   for (auto _ : state) {
-    double cpu = 0;
-    Run(command, &cpu);
-    total += cpu;
+    const pid_t pid = Spawn(command);
+    std::this_thread::sleep_for(kSettle);
+    const double process0 = ProcessCpu(pid);
+    const double clock0 = ThreadsCpu(pid, "mm timer");
+    std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
+    process += ProcessCpu(pid) - process0;
+    clock += ThreadsCpu(pid, "mm timer") - clock0;
+    Reap(pid);
   }
-  state.counters["cpu_per_s"] = total / 2.0 / double(state.iterations());
+  const double runs = double(state.iterations()) * kIdleSeconds;
+  state.counters["cpu_percent"] = 100 * process / runs;
+  state.counters["clock_thread_percent"] = 100 * clock / runs;
+  state.SetLabel(LoadAverage());
 }
 
-void BM_IdleSleepingProcess(benchmark::State& state) { IdleCpu(state, {"/bin/sleep", "2"}); }
+void BM_IdleSleepingProcess(benchmark::State& state) { IdleCpu(state, {"/bin/sleep", "4"}); }
 BENCHMARK(BM_IdleSleepingProcess)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_IdleProgram(benchmark::State& state) {
-  IdleCpu(state, {kProgram, "--headless", "--script", Script("idle.ks", "wait ms 2000\nquit\n")});
+  IdleCpu(state, {kProgram, "--headless", "--script", Script("idle.ks", "wait ms 4000\nquit\n")});
 }
 BENCHMARK(BM_IdleProgram)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -53,6 +53,13 @@ OSErr SetMenuItemPString(HMENU menu, int16_t item, ConstStringPtr text);
 // Appends an item with the text (the separator marker as above) and the
 // command id; id 0 takes gNextMenuCommandId and advances it.
 OSErr AppendMenuPString(HMENU menu, ConstStringPtr text, UINT id);
+// Deletes every item from the 0-based position on; the count of items
+// left (0 for no menu).
+int16_t DeleteMenuItemsFrom(HMENU menu, int16_t position);
+// Appends an item with the text (the separator marker as above) and the
+// command id gNextMenuCommandId, which advances; the new item's 1-based
+// number, 0 when the menu refused it.
+int16_t AppendNumberedMenuItem(HMENU menu, ConstStringPtr text);
 // A new popup menu that stands for the classic menu id.
 HMENU CreatePopupMenuWithId(int32_t menuId);
 

@@ -117,6 +117,19 @@ OSErr AppendMenuPString(HMENU menu, ConstStringPtr text, UINT id) {
   return SetMenuItemPString(menu, int16_t(GetMenuItemCount(menu)), text);
 }
 
+int16_t DeleteMenuItemsFrom(HMENU menu, int16_t position) {
+  if (!IsMenu(menu)) return 0;
+  const int32_t first = position < 0 ? 0 : position;
+  while (GetMenuItemCount(menu) > first && DeleteMenu(menu, UINT(first), MF_BYPOSITION)) {
+  }
+  return int16_t(GetMenuItemCount(menu));
+}
+
+int16_t AppendNumberedMenuItem(HMENU menu, ConstStringPtr text) {
+  if (AppendMenuPString(menu, text, 0) != noErr) return 0;
+  return int16_t(GetMenuItemCount(menu));
+}
+
 HMENU CreatePopupMenuWithId(int32_t menuId) {
   const HMENU menu = CreatePopupMenu();
   SetMenuData(menu, menuId);

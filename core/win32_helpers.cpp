@@ -187,6 +187,8 @@ StringPtr FormatFileTime(uint64_t fileTime, bool withTime) {
   return gPascalScratch;
 }
 
+uint16_t gProcessorCount = 0;
+
 int32_t CountProcessors() {
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? int32_t(online) : 0;

@@ -49,6 +49,9 @@ void FormatFileTimeDate(double fileTime, int16_t width, StringPtr out);
 StringPtr FormatFileTime(uint64_t fileTime, bool withTime);
 // The number of logical processors; 0 when the system cannot tell.
 int32_t CountProcessors();
+// CountProcessors as start-up found it: the most cores the audio engine
+// mixes on.
+extern uint16_t gProcessorCount;
 // Upper-cases the ASCII letters of the string in place; the bytes of other
 // UTF-8 characters stay as they are.
 void UppercasePString(StringPtr text);

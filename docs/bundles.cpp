@@ -142,7 +142,7 @@ OSErr ReadBundleMedia() {
     uint8_t name[kBundleNameBytes];
     ReadCurrentFile(name, kBundleNameBytes);
     status = gFileError;
-    if (status == noErr) CopyPascalStringMax(name, gDocumentName, kMaxDocumentName);
+    if (status == noErr) SetDocumentName(name);
   } else if (status == noErr) {
     NameDocumentAfterFile(&gDocumentSpec);
   }

@@ -392,6 +392,8 @@ void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent) {
   const OSErr status = ReadStatus(closeStatus);
   if (status == noErr && gSectionHandles != nullptr && gSectionHandles[0] != 0) {
     FinishRead(spec, addToRecent);
+    // A bundle has named the document already, from its own record.
+    if (!bundle) NameDocumentAfterFile(spec);
     if (untitled) ResetToUntitledDocument();
   } else {
     EmptyDocumentContent();

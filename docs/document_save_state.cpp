@@ -8,6 +8,7 @@
 
 #include "core/pascal_strings.h"
 #include "docs/file_stream.h"
+#include "model/windows_hooks.h"
 #include "platform/files.h"
 
 FileReply gSaveReply;
@@ -16,7 +17,9 @@ FileSpec gDocumentSpec;
 Str255 gDocumentName;
 FileSpec gMediaFolderSpec;
 
-namespace {
+void SetDocumentName(ConstStringPtr name) {
+  CopyPascalStringMax(name, gDocumentName, kMaxDocumentName);
+  gWindows.SetSectionsWindowTitle(gDocumentName);
 }
 
 void NameDocumentAfterFile(const FileSpec* spec) {
@@ -25,7 +28,7 @@ void NameDocumentAfterFile(const FileSpec* spec) {
   Str255 name;
   name[0] = uint8_t(spec->name[0] - start);
   std::memcpy(name + 1, spec->name + 1 + start, name[0]);
-  CopyPascalStringMax(name, gDocumentName, kMaxDocumentName);
+  SetDocumentName(name);
 }
 
 OSErr BuildDefaultDocumentSpec(FileSpec* spec) {
@@ -38,7 +41,7 @@ OSErr BuildDefaultDocumentSpec(FileSpec* spec) {
   return TbPathToFileSpec(path.c_str(), spec);
 }
 
-void ShowDefaultDocumentTitle() { CopyPascalString(CStringToPascal(kDefaultDocumentName), gDocumentName); }
+void ShowDefaultDocumentTitle() { SetDocumentName(CStringToPascal(kDefaultDocumentName)); }
 
 void ResetToUntitledDocument() {
   gSaveSpec.name[0] = 0;

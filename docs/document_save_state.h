@@ -20,11 +20,14 @@ constexpr OSType kOldDocumentType = FourCC("BSEQ");
 constexpr OSType kBundleType = FourCC("BNDL");
 constexpr const char* kDefaultDocumentName = "KestelDemoDoc.bysq";
 
-// The document name becomes the file name of the spec, cut to 63 bytes.
+// The document name becomes the name given (cut to 63 bytes) and the
+// sections window's title shows it.
+void SetDocumentName(ConstStringPtr name);
+// The document name becomes the file name of the spec.
 void NameDocumentAfterFile(const FileSpec* spec);
 // The default document, "KestelDemoDoc.bysq" in the user's documents folder.
 OSErr BuildDefaultDocumentSpec(FileSpec* spec);
-// The document name becomes "KestelDemoDoc.bysq".
+// The document name becomes "KestelDemoDoc.bysq", shown as well.
 void ShowDefaultDocumentTitle();
 // The document becomes untitled: the save target loses its name (so Save
 // asks for one), the title is the default document's, and gDocumentSpec's

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/alias_records.h"
+#include "core/menu_helpers.h"
 #include "core/ui_hooks.h"
 #include "docs/file_layer.h"
 #include "docs/preferences_resources.h"
@@ -117,7 +118,7 @@ void BuildRecentMenu(int16_t list, HMENU menu, int16_t firstPosition, bool displ
   RecentList* recent = GetRecentList(list);
   if (recent == nullptr) return;
   recent->menu = menu;
-  while (GetMenuItemCount(menu) > firstPosition) DeleteMenu(menu, UINT(firstPosition), MF_BYPOSITION);
+  DeleteMenuItemsFrom(menu, firstPosition);
   const uint32_t began = TbTicks();
   int32_t index = 0;
   while (index < EntryCount(recent)) {

@@ -1,6 +1,6 @@
 // The graphic editor's rows and lanes as the rest of the program sees them:
 // the pointer shape over the program's windows and the Tracks window's zoom
-// buttons.
+// buttons, and the status line's place.
 #pragma once
 #include <cstdint>
 
@@ -10,6 +10,8 @@
 // zone under the pointer; true when it set one (the caller shows the arrow
 // otherwise), with the cursor number in *cursor when cursor is not null.
 bool ChoosePointerShape(HWND window, int16_t* cursor);
+// gScratchRect becomes the status line's rectangle in the main window.
+void SetStatusRect();
 // The Tracks window's four zoom buttons: 0 and 1 make the rows lower and
 // higher, 2 and 3 step the time zoom; flag is 0 for a click.
 void StepViewByButton(int16_t button, int16_t flag);

@@ -27,5 +27,11 @@ void TogglePitchBendDisplay();
 bool IsPitchBendShown();
 // A character typed into a window, with its key event.
 void HandleKeyEvent(uint16_t character, EventRecord* event);
+// Their steps in the service pass: the Graphic Editor's tool mode and its
+// idle step (run in tool mode 2 while nothing plays), and the event list's,
+// true when it has work of its own with MIDI input.
+int16_t GraphicEditorToolMode();
+void GraphicEditorIdle();
+bool EventEditorIdle();
 // Bit 7 set while editing mode is off.
 extern uint8_t gFollowViewBits;

@@ -1,6 +1,7 @@
 // STAND-IN(editors): the editors have no contents yet: nothing is drawn,
-// presses and keys change nothing, no view follows playback. The pitch-bend
-// display is a plain switch until the editor shows it.
+// presses and keys change nothing, no view follows playback or has an idle
+// step (the Graphic Editor has no tool chosen). The pitch-bend display is a
+// plain switch until the editor shows it.
 #include "editors/editor_views.h"
 
 namespace {
@@ -24,3 +25,6 @@ void ZoomFrontView(int16_t, int16_t, int16_t) {}
 void TogglePitchBendDisplay() { gPitchBendShown = !gPitchBendShown; }
 bool IsPitchBendShown() { return gPitchBendShown; }
 void HandleKeyEvent(uint16_t, EventRecord*) {}
+int16_t GraphicEditorToolMode() { return 0; }
+void GraphicEditorIdle() {}
+bool EventEditorIdle() { return false; }

@@ -1,7 +1,13 @@
-// STAND-IN(generators): the Remote Control window has no contents yet:
-// nothing is drawn and presses change nothing.
+// STAND-IN(generators): the Remote Control, Keyboard and generator windows
+// have no contents yet: nothing is drawn, presses change nothing and there
+// is no octave, key or control to refresh.
+#include "generators/generator_window.h"
+#include "generators/keyboard_display.h"
 #include "generators/remote_control.h"
 
 void DrawRemoteControlList() {}
 void HandleRemoteControlButton(int16_t) {}
 void ClickRemoteControlWindow() {}
+void ShowKeyboardOctave() {}
+void RedrawKeyboardKeys() {}
+void UpdateGeneratorControls() {}

@@ -12,9 +12,17 @@ namespace {
 constexpr uint8_t kQuarterFrame = 0xF1;
 }  // namespace
 
-void ClearMidiInputFlags() {
+void ClearMidiInputFlags() { SetMidiInputFlags(uint8_t(~kInputFlagsOfEdits), 0); }
+
+uint8_t TakeFirstMidiInputFlags() {
+  const uint8_t first = gMidiInputList != nullptr ? gMidiInputList->inputFlags : 0;
+  ClearMidiInputFlags();
+  return first;
+}
+
+void SetMidiInputFlags(uint8_t keep, uint8_t add) {
   for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next)
-    queue->inputFlags &= uint8_t(~kInputFlagsOfEdits);
+    queue->inputFlags = uint8_t((queue->inputFlags & keep) | add);
 }
 
 void QueueInputEvent(MidiInputQueue* queue, const InputEvent* event) {

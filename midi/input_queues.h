@@ -42,6 +42,12 @@ extern MidiInputQueue* gMidiInputList;
 // Takes the pass-thru bits (0 and 1) from every destination, so that no
 // input is echoed while the devices or the outputs are being changed.
 void ClearMidiInputFlags();
+// The flags of the first destination (0 without one), then the pass-thru
+// bits taken from every destination: what a caller gives back afterwards
+// with SetMidiInputFlags.
+uint8_t TakeFirstMidiInputFlags();
+// Every destination's flags become (flags AND keep) OR add.
+void SetMidiInputFlags(uint8_t keep, uint8_t add);
 
 // Stores the event in the destination's ring; any thread. A quarter frame is
 // never queued; a full ring drops the event, counts it and sets the overflow

@@ -5,6 +5,8 @@
 // A tick lasts a whole number of microseconds plus a 1/65536 fraction; the
 // fractions are summed and carried into the balance, so over a long run the
 // clock keeps the exact tempo instead of running fast.
+// In idle mode a period that leaves nothing to service parks the timer, so a
+// program that stands still spends no processor time on its clock.
 #include "midi/midi_clock.h"
 
 #include <algorithm>
@@ -58,6 +60,17 @@ constexpr uint8_t kEnginePacketFlags = 0x80;
 constexpr uint32_t kBrakeIdleTicks = 45;  // 0.75 s without the user interface
 constexpr int32_t kBrakeStep = 100;       // 10.0 BPM
 constexpr int32_t kMaxSyncedExtraPasses = 3;
+
+// The word the timer parks on (platform/mm_timer).
+std::atomic<uint32_t> gClockParking{kTimerAwake};
+
+// Whether an idle step has anything to do: note-offs to send, input streams
+// or LFOs to step, the key map to poll.
+bool IdleClockHasWork() {
+  return HasPendingTimedEvents() || gInputStreamsActive.load(std::memory_order_relaxed) != 0 ||
+         gLfoList.load(std::memory_order_relaxed) != nullptr ||
+         gKeyboardFocus.load(std::memory_order_relaxed) != 0;
+}
 
 bool TryEngineLock() { return TryAcquireSpinLock(&gEngineLock, kEngineOwnerTimer); }
 
@@ -219,6 +232,13 @@ void OnMidiTimer(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     if (gKeyboardFocus.load(std::memory_order_relaxed) != 0) gGenerators.PollKeyboardMap();
   }
   timer->balance = balance;
+  // Parked, the clock owes nothing: the first tick falls due within the
+  // first period after the wake (which starts the periods afresh), as soon
+  // as for a note sounded while the clock runs.
+  if (timer->mode.load(std::memory_order_relaxed) == kClockModeIdle &&
+      MmTimerParkUnless(&gClockParking, IdleClockHasWork)) {
+    timer->balance = std::min(std::max(timer->tickMicros.load(std::memory_order_relaxed), 1), timer->periodMicros);
+  }
 }
 
 int32_t StartMidiTimer(int32_t startTick, int32_t mode) {
@@ -240,6 +260,7 @@ int32_t StartMidiTimer(int32_t startTick, int32_t mode) {
   gMidiTimer.fractionBalance = 0;
   gMidiTimer.balance = gMidiTimer.tickMicros.load();
   gMidiTimer.mode.store(uint32_t(mode));
+  gClockParking.store(kTimerAwake);
   gMidiTimerId = timeSetEvent(period, 0, OnMidiTimer, reinterpret_cast<uintptr_t>(&gMidiTimer),
                               kTimePeriodic | kTimeKillSynchronous);
   if (gMidiTimerId == 0) {
@@ -257,6 +278,10 @@ void StopMidiTimer() {
   timeEndPeriod(gMidiTimer.period);
 }
 
+void WakeMidiClock() { MmTimerWake(&gClockParking); }
+
+bool IsMidiClockParked() { return gMidiTimerId != 0 && gClockParking.load() == kTimerParked; }
+
 bool IsMidiClockStopped() { return gMidiTimer.mode.load() == kClockModeOff; }
 
 bool IsMidiClockPlaying() { return gMidiTimer.mode.load() >= kClockModeInternalPlay; }
@@ -265,6 +290,14 @@ void RestartClockIfIdle() {
   if (!IsMidiClockStopped()) return;
   StopMidiClock();
   if (gClockSource == kClockSourceMultimediaTimer) StartMidiTimer(1, kTimerModeIdle);
+}
+
+void UseMultimediaTimerClock() {
+  if (gClockSource == kClockSourceMultimediaTimer) return;
+  StopMidiClock();
+  gClockSource = kClockSourceMultimediaTimer;
+  if (gExternalSync.load() != 0) StartMidiTimer(1, kTimerModeIdle);
+  InitTimeBase();
 }
 
 void SetTickLengthForTempo(int32_t effectiveTempo) {

@@ -5,7 +5,10 @@
 // sounding outside playback and the pitch-bend LFOs. The timer thread never
 // waits: it tries gEngineLock once per step and owes the tick when the lock
 // is busy. It reports only through flags, the stop bit of the transport
-// request and the first pending engine error.
+// request and the first pending engine error. While the song stands still
+// with nothing to service the timer parks and costs nothing; whoever gives
+// it work wakes it (WakeMidiClock), and meanwhile the step count in
+// gTickCount stands still, as it does while the timer is off.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -87,8 +90,9 @@ constexpr uint8_t kEngineFlag2Relocate = 0x01;
 constexpr uint8_t kEngineFlag2RecordsOnTimeCode = 0x04;
 extern std::atomic<uint8_t> gEngineHold;  // bit 1 suspends the idle servicing
 constexpr uint8_t kEngineHoldIdle = 0x02;
-extern std::atomic<uint8_t> gKeyboardFocus;  // the timer also polls the key map
-extern uint8_t gClockSource;                 // always 3, the multimedia timer
+// The timer also polls the key map; whoever sets it calls WakeMidiClock.
+extern std::atomic<uint8_t> gKeyboardFocus;
+extern uint8_t gClockSource;  // always 3, the multimedia timer
 // Input streams are suspended while non-zero (the input-stream code counts
 // it down).
 extern std::atomic<int32_t> gStreamSuspendCount;
@@ -123,6 +127,14 @@ void MidiClockOutStep();
 int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDrivers);
 // Flushes the sync input's pending clock and stops the timer.
 void StopMidiClock();
+// Wakes the idle timer when it parked for want of work. Whoever gives the
+// idle clock work calls it once the work is in place: a pending note-off, a
+// pitch-bend LFO linked into gLfoList, input streams or the keyboard focus
+// set running. Never blocks: safe from any thread.
+void WakeMidiClock();
+// True while the idle timer sleeps with nothing to service (user-interface
+// thread).
+bool IsMidiClockParked();
 // True when the timer is off (mode 0).
 bool IsMidiClockStopped();
 // True while the clock is in one of its play modes (internal or synced).
@@ -130,6 +142,10 @@ bool IsMidiClockPlaying();
 // When the clock is stopped: flushes its work and, with the multimedia timer
 // as clock source, re-arms the timer in idle mode.
 void RestartClockIfIdle();
+// Makes the multimedia timer the clock source when it is not already: the
+// clock stops, the timer is restarted in idle mode while an external clock
+// is followed, and the time base is rebuilt. Nothing when it is the source.
+void UseMultimediaTimerClock();
 // Ends MIDI playback and returns the timer to idle mode; with takeLock the
 // engine lock is taken (owner 3) for the duration. Returns the lock state.
 int32_t StopMidiPlayback(bool takeLock);

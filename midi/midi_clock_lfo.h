@@ -1,7 +1,8 @@
 // The pitch-bend LFOs that the MIDI clock steps once per engine step. The
 // records belong to the mixer's output channels, which link and unlink them;
 // the list is walked by the timer thread under the engine lock and changed by
-// the user-interface thread only under the same lock.
+// the user-interface thread only under the same lock, which then wakes the
+// idle clock (WakeMidiClock) so that a parked clock steps the new LFO.
 #pragma once
 #include <atomic>
 #include <cstdint>

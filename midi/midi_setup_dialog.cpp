@@ -277,6 +277,7 @@ void RestoreLfoListHead(const LfoListHead& head) {
   if (head.first != nullptr) *head.first = head.record;
   gLfoList.store(head.first);
   if (locked) ReleaseSpinLock(&gEngineLock);
+  WakeMidiClock();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "docs/preferences_resources.h"
 #include "docs/program_name_blocks.h"
 #include "docs/window_layout.h"
+#include "midi/input_queues.h"
 #include "midi/outputs_file.h"
 #include "model/document_header.h"
 #include "model/port_table_records.h"
@@ -114,7 +115,12 @@ OSErr ReadStreamBody(uint16_t version) {
   ReadCurrentFile(head, kSettingsHeadBytes);
   if (gFileError != noErr) return gFileError;
   std::memcpy(gSettingsHead, head, sizeof head);
-  if (OSErr status = ReadOutputTableBlock(OutputTableVersionFor(version), false); status != noErr) return status;
+  // No input passes thru to an output while the table is replaced; the
+  // first input's pass-thru bits come back to every input afterwards.
+  const uint8_t inputFlags = TakeFirstMidiInputFlags();
+  const OSErr table = ReadOutputTableBlock(OutputTableVersionFor(version), false);
+  SetMidiInputFlags(0xFF, uint8_t(inputFlags & kInputFlagsOfEdits));
+  if (table != noErr) return table;
   MoveTracksOffDroppedOutputs();
   return ReadProgramNameBlocks();
 }

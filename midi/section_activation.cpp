@@ -7,6 +7,7 @@
 #include "midi/midi_clock.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
+#include "midi/section_view_hooks.h"
 #include "midi/time_base.h"
 #include "midi/time_base_smpte.h"
 #include "midi/transport.h"
@@ -99,6 +100,7 @@ void LoadSectionState() {
     ApplySectionTempoScale();
   }
 
+  gSectionView.ApplySectionView(true);
   ScrollEditorToSection();
   gEditors.RedrawTrackViews(false);
   SetTrackWindowTitle();

@@ -309,6 +309,7 @@ void QueueTimedEvent(MidiInputQueue* echo, const NoteEvent* event, MidiSendRouti
     SendThreeByteMessage(send, port, event->status, event->pitch, velocity);
   }
   if (locked) ReleaseSpinLock(&gEngineLock);
+  if (node != nullptr) WakeMidiClock();
 }
 
 bool QueueNoteOff(uint8_t status, uint8_t pitch, uint8_t releaseVelocity, uint8_t port, MidiSendRoutine send,
@@ -324,6 +325,7 @@ bool QueueNoteOff(uint8_t status, uint8_t pitch, uint8_t releaseVelocity, uint8_
   node->send = send;
   node->echo = nullptr;
   InsertNode(node, std::max<uint32_t>(duration, 1), false);
+  WakeMidiClock();
   return true;
 }
 

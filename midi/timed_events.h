@@ -8,7 +8,8 @@
 // duration 0 keep their note-offs in a 128-entry ring that is flushed at
 // stop and at a cycle jump. The timer thread works on both under the engine
 // lock it holds; the user-interface thread only under the engine lock or
-// while the timer is off.
+// while the timer is off. Scheduling a note-off wakes an idle clock that
+// parked with nothing to send.
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -107,7 +107,8 @@ constexpr uint8_t kCountOffNone = 0, kCountOff = 1, kCountOffWaitForNote = 2;
 // set when play begins, so the arpeggiator starts on the first beat of play.
 extern std::atomic<uint8_t> gArpeggiatorStartFlag;
 // Set while arpeggiator input streams run; the clock steps them, and their
-// clock keeps the timer on.
+// clock keeps the timer on. Whoever sets it wakes the idle clock
+// (WakeMidiClock).
 extern std::atomic<uint8_t> gInputStreamsActive;
 // Set while the generator runs an operation (the song chain waits).
 extern uint8_t gGeneratorBusy;

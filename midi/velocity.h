@@ -29,3 +29,6 @@ OSErr InitVelocityTable();
 uint8_t VaryVelocity(const NoteEvent* event, uint8_t velocity);
 // The next value of row r.
 uint8_t RandomFromRow(uint8_t row);
+// The service pass's refill of the values the clock took from the rows
+// since the table was last used.
+void RefillVelocityRows();

@@ -66,6 +66,7 @@ void StepChainSectionStandIn(int32_t) {}
 uint8_t GetSectionsWindowOptionStandIn() { return 0; }
 void RedrawSectionsWindowStandIn() {}
 void SelectSectionRowStandIn(int32_t, bool) {}
+void SetSectionsWindowTitleStandIn(ConstStringPtr) {}
 
 void RedrawMarkersWindowStandIn() {}
 
@@ -115,6 +116,7 @@ WindowsHooks gWindows = {
     GetSectionsWindowOptionStandIn,
     RedrawSectionsWindowStandIn,
     SelectSectionRowStandIn,
+    SetSectionsWindowTitleStandIn,
     RedrawMarkersWindowStandIn,
     GetEffectsWindowFrameStandIn,
     SetEffectsWindowFrameStandIn,

@@ -67,6 +67,8 @@ struct WindowsHooks {
   void (*RedrawSectionsWindow)();
   // Selects the section's row (scrolled into view with the flag).
   void (*SelectSectionRow)(int32_t sectionIndex, bool scroll);
+  // Its title, which names the open document (length-prefixed).
+  void (*SetSectionsWindowTitle)(ConstStringPtr title);
 
   // Redraws the markers window's list and its scroll bar.
   void (*RedrawMarkersWindow)();

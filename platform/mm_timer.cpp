@@ -2,10 +2,15 @@
 // on CLOCK_MONOTONIC, one period apart, so a late wake-up shortens the next
 // sleep instead of shifting every later period. The invariant that matters
 // most: once timeKillEvent returns, the timer's callback is not running and
-// never runs again.
+// never runs again. A parked thread sleeps on its owner's word with a futex,
+// so neither the sleeper nor the waker ever takes a lock.
 #include "platform/mm_timer.h"
 
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,13 +48,22 @@ struct TimerSlot {
   // waits for it; runner names the thread inside a callback.
   std::mutex running;
   std::atomic<std::thread::id> runner{};
+  // The word the timer parks on once its callback returns; null while it
+  // runs its periods. Stays set while the thread sleeps, so that a kill
+  // finds the word to wake it by.
+  std::atomic<std::atomic<uint32_t>*> parkWord{nullptr};
 };
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+              "a futex sleeps on the word itself");
 
 std::mutex gTimersLock;
 std::vector<std::shared_ptr<TimerSlot>> gTimers;
 uint32_t gNextId = 1;
 std::atomic<bool> gManual{false};
 std::atomic<bool> gAvailable{true};
+// The timer whose callback runs on this thread, for a park asked from inside.
+thread_local TimerSlot* tRunningSlot = nullptr;
 
 bool DeviceUsable() { return TbLayerStarted() && gAvailable.load(); }
 
@@ -64,12 +78,38 @@ timespec FromNanos(int64_t n) {
 
 void RunCallback(TimerSlot* slot) {
   slot->runner.store(std::this_thread::get_id());
+  tRunningSlot = slot;
   slot->callback(slot->id, 0, slot->user, 0, 0);
+  tRunningSlot = nullptr;
   slot->runner.store(std::thread::id());
+}
+
+uint32_t* FutexWord(std::atomic<uint32_t>* word) { return reinterpret_cast<uint32_t*>(word); }
+
+// Whether the timer parked; a parked manual timer stays so until woken.
+bool StaysParked(TimerSlot* slot) {
+  std::atomic<uint32_t>* word = slot->parkWord.load();
+  if (word == nullptr) return false;
+  if (word->load() == kTimerParked) return true;
+  slot->parkWord.store(nullptr);
+  return false;
+}
+
+// Sleeps while the timer is parked and not being killed. True when it had
+// parked: its periods then start afresh.
+bool SleepWhileParked(TimerSlot* slot) {
+  std::atomic<uint32_t>* word = slot->parkWord.load();
+  if (word == nullptr) return false;
+  while (word->load() == kTimerParked && !slot->stop.load()) {
+    syscall(SYS_futex, FutexWord(word), FUTEX_WAIT_PRIVATE, kTimerParked, nullptr, nullptr, 0);
+  }
+  slot->parkWord.store(nullptr);
+  return true;
 }
 
 void ClockThread(std::shared_ptr<TimerSlot> slot) {
   while (!slot->started.load(std::memory_order_acquire)) std::this_thread::yield();
+  pthread_setname_np(pthread_self(), "mm timer");
   slot->realTime.store(ThreadRequestRealTime());
   ThreadMarkRealTimeWork();
   const int64_t period = int64_t(slot->period) * 1000000;
@@ -84,8 +124,10 @@ void ClockThread(std::shared_ptr<TimerSlot> slot) {
     if (slot->stop.load()) break;
     RunCallback(slot.get());
     if (slot->stop.load()) break;
+    const bool parked = SleepWhileParked(slot.get());
+    if (slot->stop.load()) break;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (ToNanos(now) - next > kMaxLatePeriods * period) next = ToNanos(now);
+    if (parked || ToNanos(now) - next > kMaxLatePeriods * period) next = ToNanos(now);
   }
 }
 
@@ -145,6 +187,7 @@ uint32_t timeKillEvent(uint32_t id) {
   std::shared_ptr<TimerSlot> slot = TakeTimer(id);
   if (!slot) return kTimerNoCanDo;
   slot->stop.store(true);
+  if (std::atomic<uint32_t>* word = slot->parkWord.load()) MmTimerWake(word);
   const bool fromCallback = slot->runner.load() == std::this_thread::get_id();
   if (slot->thread.joinable()) {
     // From inside its own callback the thread ends by itself once the
@@ -158,6 +201,29 @@ uint32_t timeKillEvent(uint32_t id) {
     std::lock_guard<std::mutex> wait(slot->running);
   }
   return kTimerNoError;
+}
+
+bool MmTimerParkUnless(std::atomic<uint32_t>* word, bool (*busy)()) {
+  TimerSlot* slot = tRunningSlot;
+  if (slot == nullptr || word == nullptr || busy == nullptr) return false;
+  word->store(kTimerParked, std::memory_order_relaxed);
+  // Pairs with the fence in MmTimerWake: either `busy` sees the giver's work
+  // or the giver sees the mark.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (busy()) {
+    word->store(kTimerAwake);
+    return false;
+  }
+  slot->parkWord.store(word);
+  return true;
+}
+
+void MmTimerWake(std::atomic<uint32_t>* word) {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (word->load(std::memory_order_relaxed) != kTimerParked) return;
+  if (word->exchange(kTimerAwake) == kTimerParked) {
+    syscall(SYS_futex, FutexWord(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+  }
 }
 
 void MmTimerSetManual(bool on) { gManual.store(on); }
@@ -174,7 +240,7 @@ uint32_t MmTimerStep(uint32_t periods) {
     }
     for (const auto& t : due) {
       std::lock_guard<std::mutex> running(t->running);
-      if (t->stop.load()) continue;
+      if (t->stop.load() || StaysParked(t.get())) continue;
       RunCallback(t.get());
       ++ran;
     }

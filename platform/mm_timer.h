@@ -2,9 +2,12 @@
 // own thread, driven by an absolute CLOCK_MONOTONIC schedule so that periods
 // never drift, at real-time priority when the system grants it. Killing a
 // timer is synchronous: once timeKillEvent returns, no callback of that timer
-// runs or will run. In manual step mode (tests) a timer gets no thread and
-// MmTimerStep runs its callbacks on the caller's thread, one per period.
+// runs or will run. A timer with nothing to do can park: its thread sleeps,
+// costing nothing, until another thread wakes it. In manual step mode (tests)
+// a timer gets no thread and MmTimerStep runs its callbacks on the caller's
+// thread, one per period.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 constexpr uint32_t kTimerNoError = 0;
@@ -35,12 +38,31 @@ uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, TimerCallback callbac
 // thread. Called from the timer's own callback it only stops the timer.
 uint32_t timeKillEvent(uint32_t id);
 
+// --- Parking ----------------------------------------------------------------------
+// A timer whose callback finds nothing to do parks instead of running empty
+// periods: its thread sleeps until woken, then starts its periods afresh, the
+// first callback one period after the wake. The timer's owner keeps the word
+// the timer parks on (kTimerAwake or kTimerParked) and shares it with the
+// threads that give the timer work.
+constexpr uint32_t kTimerAwake = 0;
+constexpr uint32_t kTimerParked = 1;
+// From inside the timer's own callback: marks the word parked, then asks
+// `busy`. When it answers false the timer parks once the callback returns;
+// otherwise the word reads awake again and the periods go on. The mark comes
+// before the question, so work given while the callback decides is never
+// missed: either `busy` sees it or the giver's MmTimerWake sees the mark.
+// True when the timer parks; false outside a callback.
+bool MmTimerParkUnless(std::atomic<uint32_t>* word, bool (*busy)());
+// Any thread, once the work it gives is in place: wakes the timer parked on
+// the word. Never blocks; a fence and a load when the timer is awake.
+void MmTimerWake(std::atomic<uint32_t>* word);
+
 // --- Manual step mode (tests) ---------------------------------------------------
 // Timers started while manual mode is on run only when stepped. Switching the
 // mode does not affect timers that already run.
 void MmTimerSetManual(bool on);
-// Runs `periods` callbacks of every running manual timer, in period order.
-// Returns the number of callbacks run.
+// Runs `periods` callbacks of every running manual timer that is not parked,
+// in period order. Returns the number of callbacks run.
 uint32_t MmTimerStep(uint32_t periods);
 // While false the timer device reads as absent: timeGetDevCaps and
 // timeSetEvent refuse. For the failure paths of the clock.

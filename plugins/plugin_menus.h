@@ -26,6 +26,9 @@ void ShowPluginWindowForItem(int16_t item, int16_t flags);
 // The placement of a plug-in editor window: null when the port is none.
 struct PluginWindowPlacement;
 PluginWindowPlacement* FindPluginWindowPlacement(const TbPort* port, void** instance);
+// The index (0 or more) of the plug-in editor window whose port this is;
+// negative for a port of any other window.
+int16_t GetPluginEditorIndex(const TbPort* port);
 void DrawPluginEditor(void* instance);
 void ClickPluginEditor(void* instance, Point where);
 void ClosePluginEditor(void* instance);

@@ -1,6 +1,8 @@
 // STAND-IN(plugins): no plug-in host exists yet: no plug-in menu or editor
-// window, an empty Plug-Ins window.
+// window, an empty Plug-Ins window, no plug-in or soft-synth port to
+// service.
 #include "plugins/plugin_menus.h"
+#include "plugins/plugin_service.h"
 
 bool HandlePluginMenuCommand(UINT) { return false; }
 void HandlePluginMenuChoice(int16_t) {}
@@ -8,11 +10,15 @@ uint32_t GetPluginCategoryBits() { return 0; }
 void RefreshPluginList() {}
 void UpdatePluginMenuStates() {}
 void UpdatePluginMenuItems() {}
+void ServicePluginsOnMainThread() {}
+void RebuildPluginWindowMenuItems() {}
+int32_t CountSynthPorts(bool) { return 0; }
 void ShowPluginWindowForItem(int16_t, int16_t) {}
 PluginWindowPlacement* FindPluginWindowPlacement(const TbPort*, void** instance) {
   if (instance != nullptr) *instance = nullptr;
   return nullptr;
 }
+int16_t GetPluginEditorIndex(const TbPort*) { return -1; }
 void DrawPluginEditor(void*) {}
 void ClickPluginEditor(void*, Point) {}
 void ClosePluginEditor(void*) {}

@@ -8,9 +8,10 @@ resource 'KSTR' 114 { "RURERAZOVARAVO" }
 resource 'KSTR' 128 { "An auto-saved document exists. Load it?" }
 
 # The document windows, children of the frame: bounds are the client area in
-# the frame's client coordinates. The frame places them again from the saved
-# layout once there is one.
-resource 'WIND' 350 "Transport" { bounds 4 300 72 780  title "Transport" }
+# the frame's client coordinates, their captions above the bounds, so a top
+# of at least a caption's height keeps the whole window in the frame. The
+# frame places them again from the saved layout once there is one.
+resource 'WIND' 350 "Transport" { bounds 30 300 98 780  title "Transport" }
 resource 'WIND' 353 "Tracks" { bounds 30 6 330 620  visible goaway title "Tracks" }
 resource 'WIND' 354 "Sections" { bounds 30 630 200 900  visible goaway title "Sections" }
 resource 'WIND' 355 "Graphic Editor" { bounds 360 6 640 620  visible goaway title "Graphic Editor" }
@@ -22,6 +23,17 @@ resource 'WIND' 361 "Remote Control" { bounds 270 670 440 880  goaway title "Rem
 resource 'WIND' 362 "Markers" { bounds 30 910 230 1140  goaway title "Markers" }
 resource 'WIND' 364 "Plug-Ins" { bounds 240 910 480 1140  goaway title "Plug-Ins" }
 resource 'WIND' 365 "Effects" { bounds 490 910 640 1140  goaway title "Effects" }
+
+# The Transport and the Mixer as floating windows (Switches ▸ Float ...):
+# the same client area as their document windows.
+resource 'KDLG' 350 "Transport" {
+  bounds 0 0 68 480
+  title "Transport"
+}
+resource 'KDLG' 359 "Mixer" {
+  bounds 0 0 280 500
+  title "Mixer"
+}
 
 # The About window and splash: a borderless window whose items the program
 # draws and moves to the places the colour style gives.

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/menu_helpers.h"
 #include "core/note_names.h"
 #include "core/pascal_string_lists.h"
 #include "core/scratch_drawing.h"
@@ -40,7 +39,6 @@ constexpr int16_t kGlyphSpacing = 2, kMinGlyphWidth = 6;
 // The check mark (the Wingdings check of the system's menus).
 constexpr uint8_t kCheckMark[] = {3, 0xE2, 0x9C, 0x93};
 constexpr int16_t kMiscList = 129, kMiscNone = 24;
-constexpr UINT kMenuBarBreak = 0x0020;  // MF_MENUBARBREAK
 constexpr int16_t kChannels = 16, kChannelsPerColumn = 4;
 
 bool StandardPopups() { return (gNoteNameOptions & kNoteNameStandardPopups) != 0; }
@@ -157,20 +155,6 @@ int16_t GetStringListCount(int16_t listId) {
   return bytes == nullptr || size < 2 ? 0 : int16_t((bytes[0] << 8) | bytes[1]);
 }
 
-HMENU BuildMenuFromStringList(int16_t listId, uint32_t enableMask, int32_t menuId) {
-  const int16_t count = GetStringListCount(listId);
-  if (count < 2) return 0;
-  const HMENU menu = CreatePopupMenuWithId(menuId != 0 ? menuId : kStringListMenuId);
-  for (int16_t entry = 2; entry <= count; ++entry) {
-    Str255 text;
-    TbStringListGet(text, listId, entry);
-    AppendMenuPString(menu, text, 0);
-    const int16_t item = int16_t(entry - 1);
-    if (enableMask != 0 && (item >= 32 || !((enableMask >> item) & 1))) DisableMenuItemAt(menu, item);
-  }
-  return menu;
-}
-
 void AddStringListToPopup(int16_t listId, int16_t first, int16_t perColumn) {
   // The items are measured in the popup's port; the caller's port comes back.
   TbPort* port = TbPortCurrentGet();
@@ -198,7 +182,7 @@ int16_t RunSystemPopupMenu(int16_t top, int16_t left, int16_t initial) {
   TbStringListGet(none, kMiscList, kMiscNone);
   for (int16_t i = 0; i < gPopupItemCount && GetPopupItemText(i, text); ++i) {
     UINT flags = MF_STRING;
-    if (i > 0 && i % gPopup.perColumn == 0) flags |= kMenuBarBreak;
+    if (i > 0 && i % gPopup.perColumn == 0) flags |= MF_MENUBARBREAK;
     if (text[0] == 1 && text[1] == kPopupSeparatorMarker) {
       AppendMenu(menu, flags | MF_SEPARATOR | MF_GRAYED, UINT(i + 1), nullptr);
       continue;

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "platform/win/menu.h"
 
 // The item texts, packed length-prefixed strings in order (0 when none).
 extern Handle gPopupItems;
@@ -52,13 +51,6 @@ void ComputePopupColumns(int16_t count);
 
 // The count of string list id, 0 when there is none.
 int16_t GetStringListCount(int16_t listId);
-// A system popup menu standing for menuId (kStringListMenuId for 0) with
-// entries 2 to n of the string list (entry 1 is its title), each with the
-// next command id (gNextMenuCommandId); with a mask other than 0, item i
-// (from 1) is enabled while bit i of the mask is set and greyed otherwise.
-// 0 for a missing or empty list.
-constexpr int32_t kStringListMenuId = 31924;
-HMENU BuildMenuFromStringList(int16_t listId, uint32_t enableMask, int32_t menuId);
 // Resets the popup with the current port kept and adds the list's entries
 // after entry `first`; perColumn 0 keeps the default.
 void AddStringListToPopup(int16_t listId, int16_t first, int16_t perColumn);

@@ -163,11 +163,7 @@ void ApplyResult(int32_t result, const PreferencesPageState& state, const SavedS
     // The time manager is no timer of this platform: the choice waits in
     // the preferences for a start that may offer it, and this run keeps the
     // multimedia timer.
-    if (gClockSource != kTimerMultimedia) {
-      StopMidiClock();
-      gClockSource = kTimerMultimedia;
-      RestartClockIfIdle();
-    }
+    UseMultimediaTimerClock();
     if (gMidiInputBufferSize != saved.midiInputBytes) gProgram.ReallocateMidiInputBuffer();
   } else if (result == kPreferencesSaveItem) {
     SetPreferenceField(kFieldNoteNameOptions, gNoteNameOptions);

@@ -1,5 +1,5 @@
 // STAND-IN(help_tags): no tooltip exists until the help tags fill gHelpTags
-// at start-up, so there is none to hide.
+// at start-up, so there is none to hide or to relay the mouse to.
 #include "ui/popup_menu_hooks.h"
 #include "ui/help_tags.h"
 
@@ -9,7 +9,8 @@ void UpdateHelpTag(uint32_t) {}
 namespace {
 
 void HideToolTipStandIn(bool) {}
+HWND ToolTipWindowStandIn() { return 0; }
 
 }  // namespace
 
-HelpTagHooks gHelpTags = {HideToolTipStandIn};
+HelpTagHooks gHelpTags = {HideToolTipStandIn, ToolTipWindowStandIn};

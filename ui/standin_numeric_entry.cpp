@@ -1,5 +1,7 @@
-// STAND-IN(numeric entry): no field takes typed numbers yet, so there is
-// never an entry to commit.
+// STAND-IN(numeric entry): no field takes typed numbers yet; an entry in
+// progress (only ever marked by its flags) ends without a value to take.
 #include "ui/numeric_entry.h"
 
-void CommitNumericEntry() {}
+NumericEntryState gNumericEntry;
+
+void CommitNumericEntry() { gNumericEntry.flags = 0; }

@@ -208,7 +208,9 @@ OSErr RecreateWindowAsFloating(WindowRecord** global, int16_t id, int16_t kind, 
     *global = record;
   } else {
     CreateFloatingWindow(global, record, id, kind, &status);
-    record->port = TbPortFromHwnd(record->window);
+    // Floating, the window draws, is measured and placed through a port as
+    // it was docked.
+    record->port = TbPortCreateForWindow(record->window, nullptr, 0);
   }
   if (status != noErr) return status;
 

@@ -33,6 +33,8 @@ extern WindowProcedureHooks gWindowProcedures;
 struct DropTargetHooks {
   // Registers a drop target for the window; null when none was registered.
   void* (*RegisterDropTarget)(HWND window);
+  // True while a drag is over one of the program's windows.
+  bool (*IsDragOverProgram)();
 };
 extern DropTargetHooks gDropTargets;
 

@@ -27,9 +27,9 @@ extern uint8_t gWindowZOrder[kLayoutWindowCount];
 // the generator window.
 extern uint8_t gToolWindowsShown;
 constexpr int32_t kToolBitTransport = 0, kToolBitKeyboard = 1, kToolBitGenerator = 2;
-// The shell's flag word: bit 0 while ApplyWindowLayout runs.
-extern uint16_t gShellFlagWord;
-constexpr uint16_t kShellLayoutApplying = 0x0001;
+// Set while ApplyWindowLayout runs: the windows it stacks are not shown
+// when they are tool windows, whose shown state stays their own.
+extern bool gLayoutApplying;
 // The shell's tool-window option word (the main windows read its bits): a
 // layout sets it to 8, clears bit 3 for a Transport below the top and
 // bit 6 for a Mixer below the top.
@@ -86,6 +86,9 @@ void RestoreWindowFromLayout(const LayoutRect* rect, WindowRecord* record, int32
 // stored with it; 0, with nothing placed, when the file is not open or the
 // record is missing or short.
 int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show);
+// Whether the 'Windows' record measured the window of the kind as a
+// floating window (its depth 0); false without a record.
+bool WasFloatingAtQuit(int16_t kind);
 // Every window of kinds 2 to 14 at its default rectangle.
 void ResetWindowPositions();
 // Takes a layout record into the live one and applies it: rectangles,
@@ -95,6 +98,32 @@ void ResetWindowPositions();
 // extent) with kErrRecordBadSize; the windows then take their default
 // layout and the live record stays as it was.
 OSErr ApplyLayoutRecord(Handle record, bool forceFirst);
+
+// The graphic editor's track slots a layout and a section carry
+// (ui/editor_slot_state.h).
+// Writes the lane count, the current lane and the low byte of the row mask
+// into byte 13 of the first three live entries.
+void SaveEditorSlotState();
+// A new 704-byte block with the live entries and their state, the lanes'
+// windows left out; null when memory is short.
+Handle CopyEditorSlotsToHandle();
+// Takes stored entries into the live ones, the lanes' own windows kept: a
+// different lane count makes the lanes anew; the stored row mask and
+// current lane come back (the first selected lane when the stored one shows
+// no selected track); with relayout the lanes are laid out again. Nothing
+// for a null or short block; a stored count above 16 takes 16.
+void ApplyEditorTrackSlots(Handle slots, bool relayout);
+// A section became current: its track selection, its stored view of the
+// Graphic Editor and the Tracks window (unless window positions are
+// ignored), its edit range and, with resetTracks, the editor's lanes
+// (ResetEditorTracks).
+void ApplySectionView(bool resetTracks);
+// Every lane's track made current in turn and given the lane's kind (the
+// track's own while window positions are ignored) and row height; the lane
+// selection is rebuilt when no lane is selected.
+void ResetEditorTracks();
+// Gives the MIDI side's activation of a section the view above.
+void InstallSectionView();
 
 // Older forms of the blocks a layout brings.
 struct DocumentBlockSlot;
@@ -117,6 +146,18 @@ int32_t GetMonitorWorkArea(const Rect* rect, Rect* out);
 bool RectsMeet(const RECT& a, const RECT& b);
 // Gives the port's window a client area of width x height.
 void ResizeWindowPort(TbPort* port, int16_t width, int16_t height);
+
+// The Transport window's two sizes, both the height of the style's compact
+// rectangle (top, left, bottom, right at kStyleTransportCompactRect). Compact:
+// the rectangle's width, the port's origin at its top-left. Full: the style's
+// transport width with the origin at 0, 0; floating in the alternative layout
+// the origin is 3, 3 and the window 7 narrower and 6 lower. The Transport's
+// port stays current and is invalidated whole. Nothing without the window or
+// while the style gives an empty size.
+constexpr uint16_t kStyleTransportCompactRect = 392;
+void SetTransportSize(bool compact);
+// Compact when the Transport's port is no wider than the compact rectangle.
+void FitTransportToWidth();
 
 // Showing and finding.
 // Shows without activating (or hides), keeping the start-visible byte and

@@ -167,7 +167,7 @@ void RestackWindows(const uint8_t* depths, uint32_t wanted, bool forceFirst, boo
     if (previous == 0) {
       if (floatingTransport && !forceFirst) continue;
       previous = record->window;
-      if (!(toolBit >= 0 && (gShellFlagWord & kShellLayoutApplying))) ShowAndActivateWindow(record);
+      if (!(toolBit >= 0 && gLayoutApplying)) ShowAndActivateWindow(record);
       continue;
     }
     if (record->kind != kKindGenerator) StackBehind(record->window, previous);
@@ -253,7 +253,7 @@ void ApplyWindowLayout(bool forceFirst, const Rect* frameRect, int16_t show) {
   gWindowLayoutHooks.SetTrackWindowTitle();
   gWindowLayoutHooks.ResetTracksControls();
   const uint32_t wanted = gWindowVisibleMask;
-  gShellFlagWord |= kShellLayoutApplying;
+  gLayoutApplying = true;
   const bool transportFloating = !(gWindowOptionWord & kWindowOptionDockedTransport);
   gToolWindowOptions = kToolOptionsAfterLayout;
   ApplyFramePlacement(frameRect, show);
@@ -265,7 +265,7 @@ void ApplyWindowLayout(bool forceFirst, const Rect* frameRect, int16_t show) {
       RestackWindows(layout.depths, wanted, forceFirst, transportFloating);
     if (IsTrackRowHeight(layout.rowHeight)) gWindowLayoutHooks.SetTrackRowHeight(layout.rowHeight);
   }
-  gShellFlagWord &= uint16_t(~kShellLayoutApplying);
+  gLayoutApplying = false;
   if (gPluginsWindow != nullptr) InvalidateWindowContent(gPluginsWindow);
   if (const HWND frame = gProgram.GetFrameWindow(); frame != 0) SetForegroundWindow(frame);
 }
@@ -279,6 +279,7 @@ void ResetWindowPositions() {
                        uint32_t(GetWindowLongPtr(record->window, GWL_EXSTYLE)));
     MoveWindow(record->window, r.left, r.top, r.right - r.left, r.bottom - r.top, true);
   }
+  SetTransportSize(false);
   if (gTrackWindow != nullptr) InvalidateWindowContent(gTrackWindow);
 }
 

@@ -17,7 +17,7 @@
 uint32_t gWindowVisibleMask = 0;
 uint8_t gWindowZOrder[kLayoutWindowCount] = {};
 uint8_t gToolWindowsShown = 0;
-uint16_t gShellFlagWord = 0;
+bool gLayoutApplying = false;
 uint16_t gToolWindowOptions = 0;
 
 namespace {

@@ -17,19 +17,30 @@ namespace {
 // The row heights the Tracks window can show, as its zoom reaches them.
 constexpr uint32_t kRefusalBeepHz = 1000, kRefusalBeepMs = 160;
 
-}  // namespace
-
-int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
-  if (gPrefsResFile == -1) return 0;
+// The whole record, or false when the file is not open or the record is
+// missing or short.
+bool ReadWindowsRecord(WindowsPreferenceRecord* stored) {
+  if (gPrefsResFile == -1) return false;
   const ResFileRef previous = TbResourceFileCurrent();
   SelectPrefsResourceFile();
   const Handle resource = TbResourceGetInCurrent(FourCC("BMID"), kWindowPlacementsId);
-  WindowsPreferenceRecord stored{};
-  const bool whole = resource != 0 && TbHandleSize(resource) >= int32_t(sizeof(stored));
-  if (whole) std::memcpy(&stored, TbHandleDeref(resource), sizeof(stored));
+  const bool whole = resource != 0 && TbHandleSize(resource) >= int32_t(sizeof(*stored));
+  if (whole) std::memcpy(stored, TbHandleDeref(resource), sizeof(*stored));
   if (resource != 0) TbResourceRelease(resource);
   TbResourceFileUse(previous);
-  if (!whole) return 0;
+  return whole;
+}
+
+}  // namespace
+
+bool WasFloatingAtQuit(int16_t kind) {
+  WindowsPreferenceRecord stored{};
+  return kind >= 1 && kind <= kLayoutWindowCount && ReadWindowsRecord(&stored) && stored.depths[kind - 1] == 0;
+}
+
+int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
+  WindowsPreferenceRecord stored{};
+  if (!ReadWindowsRecord(&stored)) return 0;
 
   if (IsTrackRowHeight(stored.rowHeight)) {
     if (WindowLayoutRecord* live = LiveWindowLayout()) live->rowHeight = int16_t(stored.rowHeight);
@@ -39,10 +50,9 @@ int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
   *frameRect = {stored.frameRect[0], stored.frameRect[1], stored.frameRect[2], stored.frameRect[3]};
   *show = stored.frameShow;
   gWindowVisibleMask = stored.visibleBits;
-  const int32_t count = std::min<int32_t>(stored.rectCount, kLayoutWindowCount);
-  for (int32_t k = 0; k < count; ++k)
-    RestoreWindowFromLayout(&stored.rects[k], GetWindowByKind(int16_t(k + 1)), k, frameRect, *show);
-  SetMixerScrollValue(stored.mixerScroll);
+  // The depths go first: a depth of 0 tells that the window floated when it
+  // was measured, so its rectangle is in screen terms, and the placing below
+  // reads that from the live record.
   if (WindowLayoutRecord* live = LiveWindowLayout()) {
     live->mixerScroll = int16_t(stored.mixerScroll);
     // The depths, the bytes after them and the frame's show command, as one
@@ -52,5 +62,9 @@ int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
     std::memcpy(reinterpret_cast<uint8_t*>(live) + offsetof(WindowLayoutRecord, depths),
                 reinterpret_cast<const uint8_t*>(&stored) + offsetof(WindowsPreferenceRecord, depths), kRun);
   }
+  const int32_t count = std::min<int32_t>(stored.rectCount, kLayoutWindowCount);
+  for (int32_t k = 0; k < count; ++k)
+    RestoreWindowFromLayout(&stored.rects[k], GetWindowByKind(int16_t(k + 1)), k, frameRect, *show);
+  SetMixerScrollValue(stored.mixerScroll);
   return int16_t(stored.colourScheme);
 }

@@ -10,15 +10,20 @@ void DrawSectionsWindow();
 void ClickSectionsWindow(EventRecord* event);
 void DrawTracksWindow();
 void ClickTracksWindow();
+// Makes a track current and refreshes the windows; with choose -1 the user
+// picks it from a popup of the current section's tracks first (nothing
+// changes when the popup is dismissed).
+void ChooseCurrentTrack(int16_t track, int16_t refresh, int16_t choose, int16_t follow);
+// The action of the Tracks window's track-choice buttons (and of the track
+// header's notification): with the window current and drawing clipped to
+// it, the status line's rectangle in gScratchRect, the user picks the
+// current track. The arguments are those of a tool-strip button's action.
+void RefreshAfterTrackMenu(int32_t index, int32_t flag);
 void DrawMixerWindow();
 // 1 when the press was taken.
 int16_t ClickMixerWindow();
 // Runs the action of Mixer tool button `button` (0-based).
 void HandleMixerToolbarButton(int16_t button, int16_t code);
-// Makes a track current and refreshes the windows that show it: a negative
-// track is picked from a popup of the tracks first; the other three values
-// say how the choice is shown (the frame's track button passes 0, 0, 0).
-void ChooseCurrentTrack(int16_t track, int16_t how, int16_t row, int16_t refresh);
 void DrawEffectsWindow();
 void ClickEffectsWindow(int16_t clicks);
 void DrawMarkersWindow();
@@ -27,3 +32,11 @@ void ClickMarkersWindow();
 void SendMidiMessageCommand(int16_t item);
 // Applies the plug-in with the identifier to the time selection; >= 0 done.
 OSErr ApplyPluginToSelection(intptr_t identifier);
+// Steps of the service pass: the Mixer's level meters, the plug-in
+// displays of the visible Effects window, and the Tracks window's moving
+// selection outline while it is the front window.
+void UpdateMixerMeters();
+void UpdateEffectsWindowDisplays();
+void AnimateSelectionOutline();
+// The Tracks window's follow flag: its view follows playback.
+bool TracksWindowFollowsPlayback();

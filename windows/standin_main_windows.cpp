@@ -1,19 +1,25 @@
 // STAND-IN(main windows): the Sections, Tracks, Mixer, Effects and Markers
 // windows have no contents yet: nothing is drawn, presses are taken without
-// effect and their commands do nothing.
+// effect and their commands do nothing. No track is picked from a popup:
+// the current track stays, as when the popup is dismissed.
 #include "windows/main_windows.h"
 
 void DrawSectionsWindow() {}
 void ClickSectionsWindow(EventRecord*) {}
 void DrawTracksWindow() {}
 void ClickTracksWindow() {}
+void ChooseCurrentTrack(int16_t, int16_t, int16_t, int16_t) {}
 void DrawMixerWindow() {}
 int16_t ClickMixerWindow() { return 1; }
 void HandleMixerToolbarButton(int16_t, int16_t) {}
-void ChooseCurrentTrack(int16_t, int16_t, int16_t, int16_t) {}
 void DrawEffectsWindow() {}
 void ClickEffectsWindow(int16_t) {}
 void DrawMarkersWindow() {}
 void ClickMarkersWindow() {}
 void SendMidiMessageCommand(int16_t) {}
 OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
+// No meter, display or outline moves yet; the Tracks window follows nothing.
+void UpdateMixerMeters() {}
+void UpdateEffectsWindowDisplays() {}
+void AnimateSelectionOutline() {}
+bool TracksWindowFollowsPlayback() { return false; }

@@ -69,7 +69,7 @@ HMENU NewMenu(bool popup) {
 
 bool MakeItem(UINT flags, uintptr_t newItem, const char* text, WinMenuItem* item) {
   item->type = (flags & MF_SEPARATOR) ? MF_SEPARATOR : (flags & MF_POPUP) ? MF_POPUP : MF_STRING;
-  item->state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+  item->state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_MENUBARBREAK);
   item->id = item->type == MF_STRING ? UINT(newItem) : 0;
   item->sub = item->type == MF_POPUP ? HMENU(newItem) : 0;
   if (item->type == MF_POPUP && FindMenu(item->sub) == nullptr) return false;

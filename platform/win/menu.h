@@ -13,7 +13,7 @@ using HMENU = uint32_t;  // 0 is none
 // Item flags of AppendMenu, InsertMenu, ModifyMenu and GetMenuState.
 constexpr UINT MF_STRING = 0x0000, MF_ENABLED = 0x0000, MF_UNCHECKED = 0x0000, MF_BYCOMMAND = 0x0000,
                MF_GRAYED = 0x0001, MF_DISABLED = 0x0002, MF_CHECKED = 0x0008, MF_POPUP = 0x0010,
-               MF_HILITE = 0x0080, MF_BYPOSITION = 0x0400, MF_SEPARATOR = 0x0800;
+               MF_MENUBARBREAK = 0x0020, MF_HILITE = 0x0080, MF_BYPOSITION = 0x0400, MF_SEPARATOR = 0x0800;
 // MENUITEMINFO masks, types and states.
 constexpr UINT MIIM_STATE = 0x0001, MIIM_ID = 0x0002, MIIM_SUBMENU = 0x0004, MIIM_TYPE = 0x0010,
                MIIM_DATA = 0x0020, MIIM_STRING = 0x0040, MIIM_FTYPE = 0x0100;

@@ -11,7 +11,7 @@ struct WinWindow;
 
 struct WinMenuItem {
   UINT type = MF_STRING;  // MF_STRING, MF_SEPARATOR or MF_POPUP
-  UINT state = 0;         // MF_GRAYED, MF_DISABLED, MF_CHECKED
+  UINT state = 0;         // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_MENUBARBREAK
   UINT id = 0;
   HMENU sub = 0;
   std::string text;

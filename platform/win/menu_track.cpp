@@ -97,10 +97,32 @@ int32_t PopupWidth(const std::vector<WinMenuItem>& items) {
 
 int32_t ItemHeight(const WinMenuItem& item) { return item.type == MF_SEPARATOR ? kSeparatorHeight : kItemHeight; }
 
-// The item at a height in the popup's client area, -1 for none.
-int32_t ItemAtY(const std::vector<WinMenuItem>& items, int32_t y) {
-  for (size_t i = 0, top = 0; i < items.size(); top += size_t(ItemHeight(items[i])), ++i)
-    if (y >= int32_t(top) && y < int32_t(top) + ItemHeight(items[i])) return int32_t(i);
+// Where each item lies in the popup's client area: the items stack in a
+// column, and one marked MF_MENUBARBREAK begins the next column to the
+// right. Every column is as wide as the widest item.
+std::vector<RECT> ItemRects(const std::vector<WinMenuItem>& items) {
+  const int32_t width = PopupWidth(items);
+  std::vector<RECT> rects;
+  int32_t left = 0, top = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0 && (items[i].state & MF_MENUBARBREAK)) {
+      left += width;
+      top = 0;
+    }
+    const int32_t height = ItemHeight(items[i]);
+    rects.push_back(RECT{left, top, left + width, top + height});
+    top += height;
+  }
+  return rects;
+}
+
+// The item at a point of the popup's client area, -1 for none.
+int32_t ItemAt(const std::vector<WinMenuItem>& items, POINT at) {
+  const std::vector<RECT> rects = ItemRects(items);
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const RECT& r = rects[i];
+    if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) return int32_t(i);
+  }
   return -1;
 }
 
@@ -154,32 +176,31 @@ void DrawPopup(HWND popup, const std::vector<WinMenuItem>& items, int32_t hot) {
   SetColour(cr, WinSystemColour(COLOR_MENU));
   cairo_paint(cr);
   UseFont(cr);
-  const double width = DrawSurfaceWidth(surface);
-  int32_t top = 0;
+  const std::vector<RECT> rects = ItemRects(items);
   for (size_t i = 0; i < items.size(); ++i) {
     const WinMenuItem& item = items[i];
-    const int32_t height = ItemHeight(item);
+    const int32_t left = rects[i].left, top = rects[i].top;
+    const int32_t width = rects[i].right - left, height = rects[i].bottom - top;
     if (item.type == MF_SEPARATOR) {
       SetColour(cr, 0xFF808080);
-      cairo_rectangle(cr, 2, top + height / 2, width - 4, 1);
+      cairo_rectangle(cr, left + 2, top + height / 2, width - 4, 1);
       cairo_fill(cr);
     } else {
       if (int32_t(i) == hot) {
         SetColour(cr, WinSystemColour(COLOR_ACTIVECAPTION));
-        cairo_rectangle(cr, 0, top, width, height);
+        cairo_rectangle(cr, left, top, width, height);
         cairo_fill(cr);
       }
-      DrawItemText(cr, item, kTextInset, top + height - 5, int32_t(i) == hot, width - kTextInset);
+      DrawItemText(cr, item, left + kTextInset, top + height - 5, int32_t(i) == hot, left + width - kTextInset);
       if (item.state & MF_CHECKED) {
-        cairo_move_to(cr, 6, top + height - 5);
+        cairo_move_to(cr, left + 6, top + height - 5);
         cairo_show_text(cr, item.radioCheck ? "\u2022" : "\u2713");
       }
       if (item.type == MF_POPUP) {
-        cairo_move_to(cr, width - 12, top + height - 5);
+        cairo_move_to(cr, left + width - 12, top + height - 5);
         cairo_show_text(cr, "\u25B8");
       }
     }
-    top += height;
   }
   cairo_destroy(cr);
   WinSurfaceChanged(popup, nullptr);
@@ -191,10 +212,12 @@ HWND CreatePopupWindow(HWND owner, const std::vector<WinMenuItem>& items, POINT 
     return RegisterClass(&popupClass) != 0;
   }();
   if (!registered) return 0;
-  const int32_t width = PopupWidth(items);
-  int32_t height = 0;
-  for (const WinMenuItem& item : items) height += ItemHeight(item);
-  RECT outer{0, 0, width, height};
+  int32_t width = 0, height = 0;
+  for (const RECT& r : ItemRects(items)) {
+    width = std::max(width, int32_t(r.right));
+    height = std::max(height, int32_t(r.bottom));
+  }
+  RECT outer{0, 0, std::max(width, PopupWidth(items)), height};
   AdjustWindowRectEx(&outer, WS_POPUP | WS_BORDER, false, 0);
   const int32_t outerWidth = outer.right - outer.left, outerHeight = outer.bottom - outer.top;
   // Kept on the screen, as far as it fits.
@@ -360,8 +383,8 @@ class MenuLoop {
     POINT origin{0, 0};
     ClientToScreen(level.window, &origin);
     // The sub-menu's first item lines up with the item that opens it.
-    POINT at{outer.right - 1, origin.y - 1};
-    for (int32_t i = 0; i < level.hot; ++i) at.y += ItemHeight(level.items[size_t(i)]);
+    const RECT opener = ItemRects(level.items)[size_t(level.hot)];
+    POINT at{outer.right - 1, origin.y - 1 + opener.top};
     Open(item.sub, at);
   }
 
@@ -388,7 +411,7 @@ class MenuLoop {
     const Level& level = levels_[size_t(depth)];
     POINT at = screen;
     ScreenToClient(level.window, &at);
-    const int32_t under = ItemAtY(level.items, at.y);
+    const int32_t under = ItemAt(level.items, at);
     const WinMenuItem* item = under >= 0 ? &level.items[size_t(under)] : nullptr;
     if ((kind == WM_LBUTTONUP || kind == WM_RBUTTONUP) && item != nullptr && item->Choosable()) {
       *chosen = item->id;

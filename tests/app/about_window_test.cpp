@@ -12,6 +12,7 @@
 #include "platform/resources.h"
 #include "platform/win/paint.h"
 #include "tests/app/menu_fixture.h"
+#include "ui/colour_schemes.h"
 #include "ui/window_creation.h"
 #include "model/document_header.h"
 
@@ -37,6 +38,36 @@ TEST(AboutText, VersionFromTheWordAndTheBuild) {
     gProgramBuildNumber = c.build;
     EXPECT_EQ(BuildAboutText(c.full), c.text);
   }
+}
+
+TEST(AboutText, TheAlternativeLayoutLeavesOutTheProductWord) {
+  const struct Case {
+    const char* before;
+    const char* after;
+  } words[] = {
+      {"Kestel Sequencer", "Sequencer"},
+      {"My Kestel Sequencer", "My Sequencer"},
+      {"Kestel Kestel Pro", "Kestel Pro"},
+      {"Kestel", "Kestel"},
+      {"KestelSequencer", "KestelSequencer"},
+      {"", ""},
+  };
+  for (const Case& c : words) {
+    std::string text = c.before;
+    RemoveProductWord(&text);
+    EXPECT_EQ(text, c.after) << c.before;
+  }
+
+  std::snprintf(gAppName, sizeof gAppName, "%s", "Kestel Sequencer");
+  gProgramVersionWord = 0x760;
+  gProgramBuildNumber = 0;
+  const uint8_t flags = gStyle[kStyleDrawFlags];
+  gStyle[kStyleDrawFlags] = uint8_t(flags | kDrawFlagAltLayout);
+  EXPECT_EQ(BuildAboutText(true), "Sequencer x86 7.6 ");
+  EXPECT_EQ(BuildAboutText(false), "7.6 ");
+  gStyle[kStyleDrawFlags] = uint8_t(flags & ~kDrawFlagAltLayout);
+  EXPECT_EQ(BuildAboutText(true), "Kestel Sequencer x86 7.6 ");
+  gStyle[kStyleDrawFlags] = flags;
 }
 
 class AboutWindow : public MenuFixture {

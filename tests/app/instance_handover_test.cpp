@@ -52,6 +52,9 @@ TEST(HandOver, NothingIsDeliveredWithoutAListener) {
   // No instance runs in this test's home: the send reports that honestly.
   EXPECT_FALSE(SendCommandLineToInstance("/tmp/song.bysq"));
   EXPECT_FALSE(SendCommandLineToInstance(std::string(kHandOverMaxLine + 1, 'x')));
+  EXPECT_EQ(HandOverToRunningInstance("/tmp/song.bysq"), 0);
+  EXPECT_EQ(HandOverToRunningInstance("song.bysq"), 0) << "a relative path, made absolute";
+  EXPECT_EQ(HandOverToRunningInstance(""), 0);
 }
 
 }  // namespace

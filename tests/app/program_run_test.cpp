@@ -86,20 +86,100 @@ TEST(ProgramRun, QuitKeepsTheLayoutAndTheRecentListsForTheNextStart) {
   const std::string first = home.path + "/first.txt", second = home.path + "/second.txt";
   const std::string quitting = WriteScript(home.path, "first.ks",
                                            "open " + DemoSongPath() + "\nwait passes 2\n"
-                                           "move Tracks 20 40 500 300\nclose Sections\nwait passes 2\n"
+                                           "move Tracks 20 40 500 300\nclose demo.bysq\nwait passes 2\n"
                                            "dump-windows " + first + "\nquit\n");
   std::string err;
   ASSERT_EQ(RunProgramToEnd({"--headless", "--script", quitting}, home.environment, &err), 0) << err;
   EXPECT_TRUE(HasPreferenceRecord(home, 193)) << "the window layout";
   EXPECT_TRUE(HasPreferenceRecord(home, int16_t(GetRecentList(kRecentDocuments)->baseId))) << "the recent songs";
 
-  const std::string looking = WriteScript(home.path, "second.ks", "wait passes 2\ndump-windows " + second + "\nquit\n");
+  // The same document again, so that the sections window has the same title.
+  const std::string looking = WriteScript(home.path, "second.ks",
+                                          "open " + DemoSongPath() + "\nwait passes 2\ndump-windows " + second + "\nquit\n");
   ASSERT_EQ(RunProgramToEnd({"--headless", "--script", looking}, home.environment, &err), 0) << err;
   const std::vector<std::string> before = DocumentWindows(first), after = DocumentWindows(second);
   ASSERT_FALSE(before.empty());
   EXPECT_NE(std::find(before.begin(), before.end(), "\"Tracks\" shown 20 40 520 340"), before.end());
-  EXPECT_NE(std::find(before.begin(), before.end(), "\"Sections\""), before.end()) << "closed, so hidden";
+  EXPECT_NE(std::find(before.begin(), before.end(), "\"demo.bysq\""), before.end()) << "the sections, closed";
   EXPECT_EQ(after, before) << "places, stacking and visibility";
+}
+
+// The Transport and the Mixer come back where they were, in the same form
+// (docked in the frame or floating on the screen), shown or hidden as they
+// were, and the Transport at the same size, full or compact.
+TEST(ProgramRun, QuitKeepsTheTransportAndTheMixerInPlace) {
+  struct Case {
+    const char* name;
+    const char* steps;  // after the Transport is shown
+    const char* transport;
+    const char* mixer;
+  };
+  const Case cases[] = {
+      {"untouched", "", "docked shown", "docked shown"},
+      {"docked", "move Transport 30 50 500 80\nmove Mixer 60 200 600 320\n", "docked shown", "docked shown"},
+      {"floating",
+       "menu Switches \"Float Transport Window\"\nmenu Switches \"Float Mixer Window\"\nwait passes 2\n"
+       "move Transport 130 150 260 80\nmove Mixer 160 300 600 320\n",
+       "floating shown", "floating shown"},
+      {"closed",
+       "menu Switches \"Float Mixer Window\"\nwait passes 2\nmove Mixer 160 300 600 320\nclose Mixer\n"
+       "close Transport\n",
+       "docked hidden", "floating hidden"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Home home = FreshHome(std::string("tool-places-") + c.name);
+    const std::string before = home.path + "/before.txt", after = home.path + "/after.txt";
+    const auto places = [](const std::string& file) {
+      return "dump-place Transport " + file + "\ndump-place Mixer " + file + "\n";
+    };
+    const std::string moving = WriteScript(
+        home.path, "move.ks",
+        "wait passes 2\nmenu Windows Transports\nwait passes 2\n" + std::string(c.steps) + "wait passes 2\n" +
+            places(before) + "quit\n");
+    std::string err;
+    ASSERT_EQ(RunProgramToEnd({"--headless", "--script", moving}, home.environment, &err), 0) << err;
+    const std::string looking = WriteScript(home.path, "look.ks", "wait passes 2\n" + places(after) + "quit\n");
+    ASSERT_EQ(RunProgramToEnd({"--headless", "--script", looking}, home.environment, &err), 0) << err;
+
+    const std::vector<std::string> moved = Lines(ReadFileBytes(before));
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_NE(moved[0].find("\"Transport\" " + std::string(c.transport)), std::string::npos) << moved[0];
+    EXPECT_NE(moved[1].find("\"Mixer\" " + std::string(c.mixer)), std::string::npos) << moved[1];
+    EXPECT_EQ(Lines(ReadFileBytes(after)), moved);
+  }
+}
+
+// The sections window's title names the open document: the default name
+// for a new one, the file's name once one is opened, saved under a name
+// or read again; the frame keeps the program's name throughout. A step
+// that finds no window of the title fails the script.
+TEST(ProgramRun, TheSectionsWindowNamesTheOpenDocument) {
+  const Home home = FreshHome("titles");
+  const std::string copy = home.path + "/copy.bysq", seen = home.path + "/seen.txt";
+  const auto titled = [&seen](const std::string& title) { return "dump-place \"" + title + "\" " + seen + "\n"; };
+  const std::string script =
+      WriteScript(home.path, "titles.ks",
+                  "wait passes 2\n" + titled("KestelDemoDoc.bysq") + "open " + DemoSongPath() +
+                      "\nwait document demo.bysq\n" + titled("demo.bysq") + "answer chooser " + copy +
+                      "\nmenu File \"Save As...\"\nwait document copy.bysq\n" + titled("copy.bysq") +
+                      "answer dialog 2\nmenu File Revert\nwait passes 2\n" + titled("copy.bysq") +
+                      "menu File New\nwait passes 2\n" + titled("KestelDemoDoc.bysq") + titled("Kestel Sequencer") +
+                      "quit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+  const std::vector<std::string> lines = Lines(ReadFileBytes(seen));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5].rfind("\"Kestel Sequencer\"", 0), 0u) << "the frame";
+
+  // A document handed over by a second start names the window as well.
+  const std::string waiting =
+      WriteScript(home.path, "wait.ks", "wait document demo.bysq\n" + titled("demo.bysq") + "quit\n");
+  ProgramRun first = StartProgram({"--headless", "--script", waiting}, home.environment);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(home.path + "/kestel.sock"); }, std::chrono::seconds(30)));
+  EXPECT_EQ(RunProgramToEnd({"--headless", DemoSongPath()}, home.environment, &err), 0) << err;
+  EXPECT_EQ(WaitForProgram(&first), 0) << ReadFileBytes(first.err);
+  EXPECT_EQ(Lines(ReadFileBytes(seen)).size(), 7u);
 }
 
 // A second start with a document hands it to the running instance, which

@@ -353,4 +353,30 @@ TEST(PopupMenus, AChoiceComesBackAsTheMenuIdOfItsMenuAndItsItem) {
   DestroyWindow(window);
 }
 
+TEST(MenuItems, NumberedItemsTakeTheCounterAndDeletingFromAPositionLeavesThoseBefore) {
+  const HMENU menu = CreatePopupMenu();
+  gMenuSeparatorMarker = '-';
+  gNextMenuCommandId = 700;
+  EXPECT_EQ(AppendNumberedMenuItem(menu, P("One").data()), 1);
+  EXPECT_EQ(AppendNumberedMenuItem(menu, P("-").data()), 2);
+  EXPECT_EQ(AppendNumberedMenuItem(menu, P("Three").data()), 3);
+  EXPECT_EQ(gNextMenuCommandId, 703u);
+  EXPECT_EQ(GetMenuItemID(menu, 2), 702u);
+  EXPECT_TRUE(State(menu, 2) & MF_SEPARATOR) << "the marker makes a separator";
+  EXPECT_EQ(AppendNumberedMenuItem(0, P("None").data()), 0) << "no menu";
+  EXPECT_EQ(gNextMenuCommandId, 703u) << "a refused item takes no id";
+
+  struct Case {
+    int16_t position;
+    int16_t left;
+  };
+  for (const Case& c : {Case{5, 3}, Case{3, 3}, Case{2, 2}, Case{-1, 0}, Case{0, 0}}) {
+    EXPECT_EQ(DeleteMenuItemsFrom(menu, c.position), c.left) << "from " << c.position;
+    EXPECT_EQ(GetMenuItemCount(menu), c.left);
+  }
+  EXPECT_EQ(ItemText(menu, 1), "") << "all gone";
+  EXPECT_EQ(DeleteMenuItemsFrom(0, 0), 0) << "no menu";
+  DestroyMenu(menu);
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "docs/document_read_bounds.h"
+#include "docs/document_save_state.h"
 #include "docs/header_swap.h"
+#include "model/windows_hooks.h"
 #include "tests/docs/document_test_song.h"
 
 namespace {
@@ -56,6 +58,32 @@ TEST_F(DocumentRoundTrip, ReadsBackTheSameSongAndWritesTheSameBytes) {
     PutFile(SeedPath(), a);
   }
   EXPECT_EQ(blocks, ReadText(golden));
+}
+
+// A read names the document after its file and shows the name in the
+// sections window; stationery reads untitled, under the default name.
+TEST_F(DocumentRoundTrip, ReadingNamesTheDocumentAfterItsFile) {
+  static std::string shown;
+  const WindowsHooks saved = gWindows;
+  gWindows.SetSectionsWindowTitle = [](ConstStringPtr title) {
+    shown.assign(reinterpret_cast<const char*>(title + 1), title[0]);
+  };
+  BuildSong();
+  const std::string folder = MakeTestFolder("named");
+  struct Case {
+    const char* file;
+    const char* name;
+  };
+  for (const Case c : {Case{"Tune.bysq", "Tune.bysq"}, Case{"Pattern.ksd", "KestelDemoDoc.bysq"}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(WriteTo(folder + "/" + c.file), noErr);
+    shown.clear();
+    ReadFrom(folder + "/" + c.file);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gDocumentName + 1), gDocumentName[0]), c.name);
+    EXPECT_EQ(shown, c.name);
+  }
+  gWindows = saved;
 }
 
 // Locking the song for writing marks the outputs of audible tracks and the

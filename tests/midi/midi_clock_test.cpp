@@ -2,7 +2,8 @@
 // counting tick handler in place of the scheduler. Covers the catch-up of
 // ticks per period, the exact long-run rate with the tick fraction carried,
 // owed ticks behind a busy engine lock, the synced-mode limit and error 47,
-// the fixed-tempo brake, and stopping playback.
+// the fixed-tempo brake, stopping playback, and the idle clock that parks
+// with nothing to service and wakes for the work it is given.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -15,6 +16,8 @@
 #include "midi/time_base.h"
 #include "midi/timed_events.h"
 #include "midi/transport_state.h"
+#include "model/audio_hooks.h"
+#include "model/generators_hooks.h"
 #include "model/resolution.h"
 #include "model/tempo_table.h"
 #include "model/tempo_tables.h"
@@ -371,7 +374,8 @@ TEST_F(MidiClockTest, StartMidiClockSyncedWaitsForTheSource) {
   gEngineFlags.store(0);
 }
 
-TEST_F(MidiClockTest, LfosSendOnlyChangedValues) {
+// A sine LFO of 4 steps and depth 100 about the centre, on port 3, channel 2.
+PitchBendLfo SineLfo() {
   PitchBendLfo lfo{};
   lfo.send = RecordSend;
   lfo.period = 4.0f;
@@ -382,6 +386,11 @@ TEST_F(MidiClockTest, LfosSendOnlyChangedValues) {
   lfo.port = 3;
   lfo.channel = 2;
   lfo.sineShape = 1;
+  return lfo;
+}
+
+TEST_F(MidiClockTest, LfosSendOnlyChangedValues) {
+  PitchBendLfo lfo = SineLfo();
   gLfoList.store(&lfo);
   for (int32_t i = 0; i < 4; ++i) StepLfos();
   // sin at phases 0, 1, 2, 3 of 4: centre, +depth, centre, -depth
@@ -397,6 +406,116 @@ TEST_F(MidiClockTest, LfosSendOnlyChangedValues) {
   lfo.depth = 0;
   for (int32_t i = 0; i < 4; ++i) StepLfos();
   EXPECT_TRUE(gSent.empty()) << "a depth of 0 disables the LFO";
+}
+
+// The idle clock on a 1 ms tick, parked after its first period: nothing was
+// pending.
+class ParkedClockTest : public MidiClockTest {
+ protected:
+  void SetUp() override {
+    MidiClockTest::SetUp();
+    SetTick(1000, 0);
+    StartMidiTimer(1, kClockModeIdle);
+    EXPECT_FALSE(IsMidiClockParked());
+    EXPECT_EQ(MmTimerStep(1), 1u);
+    EXPECT_TRUE(IsMidiClockParked());
+  }
+  static NoteEvent Note(uint8_t pitch, uint16_t duration) {
+    NoteEvent note{};
+    note.status = 0x90;
+    note.pitch = pitch;
+    note.velocity = 100;
+    note.releaseVelocity = kReleaseAsNoteOn;
+    note.duration = duration;
+    return note;
+  }
+};
+
+TEST_F(ParkedClockTest, AParkedClockRunsNoPeriods) {
+  const int32_t steps = gTickCount.load();
+  EXPECT_EQ(MmTimerStep(50), 0u);
+  EXPECT_EQ(gTickCount.load(), steps) << "the step count stands still, as with the timer off";
+  WakeMidiClock();
+  EXPECT_EQ(MmTimerStep(50), 1u) << "woken with nothing to do, it parks again after one period";
+}
+
+TEST_F(ParkedClockTest, ANoteSoundedWhileParkedEndsOnTime) {
+  const NoteEvent note = Note(64, 5);
+  QueueTimedEvent(nullptr, &note, RecordSend, 1, 0, true);
+  ASSERT_EQ(gSent.size(), 1u);
+  EXPECT_FALSE(IsMidiClockParked());
+  EXPECT_EQ(MmTimerStep(4), 4u);
+  EXPECT_EQ(gSent.size(), 1u);
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  ASSERT_EQ(gSent.size(), 2u) << "the note-off comes 5 ticks after the note-on";
+  EXPECT_EQ(gSent[1].bytes[0], 0x90);
+  EXPECT_EQ(gSent[1].bytes[1], 64);
+  EXPECT_EQ(gSent[1].bytes[2], 0);
+  EXPECT_TRUE(IsMidiClockParked()) << "nothing left: parked again in the same period";
+}
+
+TEST_F(ParkedClockTest, TheFirstPeriodAfterAWakeRunsAStep) {
+  SetTick(2500, 0);
+  StartMidiTimer(1, kClockModeIdle);
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  ASSERT_TRUE(IsMidiClockParked()) << "parked with 1.5 ms of the tick still to come";
+  const NoteEvent note = Note(64, 3);
+  QueueTimedEvent(nullptr, &note, RecordSend, 1, 0, true);
+  const uint32_t tick = gTimedTick.load();
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  EXPECT_EQ(gTimedTick.load(), tick + 1) << "the time before the park is not owed after it";
+}
+
+TEST_F(ParkedClockTest, AnLfoLinkedWhileParkedSteps) {
+  PitchBendLfo lfo = SineLfo();
+  gLfoList.store(&lfo);
+  WakeMidiClock();
+  EXPECT_EQ(MmTimerStep(4), 4u);
+  EXPECT_EQ(gSent.size(), 3u) << "stepped once per tick while the LFO exists";
+  gLfoList.store(nullptr);
+  EXPECT_EQ(MmTimerStep(4), 1u) << "unlinked: the clock parks again";
+}
+
+int32_t gWorkSteps = 0;
+void CountStreamStep() { ++gWorkSteps; }
+int32_t CountKeyboardPoll() {
+  ++gWorkSteps;
+  return 0;
+}
+
+TEST_F(ParkedClockTest, RunningInputStreamsAndTheKeyboardFocusKeepTheClockAwake) {
+  const AudioEngineHooks audio = gAudioEngine;
+  const GeneratorHooks generators = gGenerators;
+  gAudioEngine.StepSourceStreams = CountStreamStep;
+  gGenerators.PollKeyboardMap = CountKeyboardPoll;
+  std::atomic<uint8_t>* const sources[] = {&gInputStreamsActive, &gKeyboardFocus};
+  for (std::atomic<uint8_t>* source : sources) {
+    gWorkSteps = 0;
+    source->store(1);
+    WakeMidiClock();
+    EXPECT_EQ(MmTimerStep(10), 10u);
+    EXPECT_EQ(gWorkSteps, 10);
+    source->store(0);
+    EXPECT_EQ(MmTimerStep(10), 1u);
+    EXPECT_TRUE(IsMidiClockParked());
+  }
+  gAudioEngine = audio;
+  gGenerators = generators;
+}
+
+std::vector<int32_t> gHandlerTicks;
+void RecordHandlerTick() { gHandlerTicks.push_back(gTickCount.load()); }
+
+TEST_F(ParkedClockTest, PlaybackStartedWhileParkedPlaysItsFirstTickInTheFirstPeriod) {
+  gHandlerTicks.clear();
+  gMidiTimer.tickHandler.store(RecordHandlerTick);
+  StartMidiTimer(385, kClockModeInternalPlay);
+  EXPECT_FALSE(IsMidiClockParked());
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  EXPECT_EQ(gHandlerTicks, std::vector<int32_t>{385});
+  StopMidiPlayback(true);
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  EXPECT_TRUE(IsMidiClockParked()) << "back to idle with nothing pending";
 }
 
 }  // namespace

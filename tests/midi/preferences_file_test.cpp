@@ -25,6 +25,7 @@
 #include "docs/preference_fields.h"
 #include "docs/preferences_resources.h"
 #include "docs/window_layout.h"
+#include "midi/input_queues.h"
 #include "midi/outputs_file.h"
 #include "midi/outputs_table.h"
 #include "midi/play_engine_install.h"
@@ -136,6 +137,25 @@ TEST_F(Preferences, TheCurrentStreamReadsBackEveryField) {
   EXPECT_EQ(static_cast<uint8_t*>(TbHandleDeref(gWindowLayout))[kLayoutShowCommand], 3);
   EXPECT_EQ(gMainOutputCount, 3);
   EXPECT_EQ(gUndoLevels, 12);
+}
+
+// The inputs pass nothing thru while the outputs table is replaced; after
+// it every input has the first one's pass-thru bits again, its other bits
+// its own.
+TEST_F(Preferences, TheInputsGetTheFirstInputsPassThruBitsBackAfterReading) {
+  ASSERT_EQ(WritePreferences(0), noErr);
+  MidiInputQueue first{};
+  MidiInputQueue second{};
+  first.inputFlags = 0x05;
+  second.inputFlags = 0x82;
+  first.next = &second;
+  gMidiInputList = &first;
+  uint16_t version = 0;
+  const OSErr status = ReadPreferences(&version);
+  gMidiInputList = nullptr;
+  ASSERT_EQ(status, noErr);
+  EXPECT_EQ(first.inputFlags, 0x05);
+  EXPECT_EQ(second.inputFlags, 0x81);
 }
 
 // Streams of older (and one newer) versions, made by hand: the fields the

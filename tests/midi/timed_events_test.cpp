@@ -1,8 +1,9 @@
 // The timed-event queue: note-offs falling due on the timed-event tick, their
 // order, the note-off forms, varying velocities, the idle clock and the
 // catch-up while the clock is off, the zero-length ring that refuses rather
-// than overwrites, the pool and its growth, flushes by owner, and thru notes echoed to
-// an input queue.
+// than overwrites, the pool and its growth, flushes by owner, thru notes echoed to
+// an input queue, and the parked clock thread woken by notes queued on other
+// threads.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "model/section.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -363,6 +365,39 @@ TEST_F(TimedEventsTest, NotesQueuedWhileTheClockThreadRunsAllEnd) {
   }
   StopMidiTimer();
   EXPECT_EQ(gThreadSends.load(), 400);
+  EXPECT_FALSE(HasPendingTimedEvents());
+  EXPECT_EQ(gEngineLock.load(), 0);
+}
+
+std::atomic<int32_t> gPortSends[2];
+void CountPortSend(const MidiPacket*, uint8_t port) { gPortSends[port & 1].fetch_add(1); }
+
+// The real clock thread parks once it has nothing to send; notes queued on
+// other threads wake it, each one queued the moment the previous one ended,
+// racing the clock's decision to park, and every one of them ends.
+TEST_F(TimedEventsTest, NotesQueuedOnOtherThreadsWakeTheParkedClock) {
+  gMidiTimer.tickMicros.store(250);
+  gMidiTimer.tickMicrosFraction.store(0);
+  StartMidiTimer(1, kClockModeIdle);
+  ASSERT_TRUE(WaitUntil([] { return IsMidiClockParked(); }));
+  constexpr int32_t kNotesPerThread = 100;
+  std::atomic<int32_t> ended{0};
+  auto play = [&ended](uint8_t port) {
+    gPortSends[port].store(0);
+    for (int32_t i = 0; i < kNotesPerThread; ++i) {
+      const NoteEvent note = Note(uint8_t(60 + port), 3);
+      QueueTimedEvent(nullptr, &note, CountPortSend, port, 0, true);
+      if (!WaitUntil([port, i] { return gPortSends[port].load() == 2 * (i + 1); })) return;
+      ended.fetch_add(1);
+    }
+  };
+  std::thread first(play, uint8_t(0));
+  std::thread second(play, uint8_t(1));
+  first.join();
+  second.join();
+  EXPECT_EQ(ended.load(), 2 * kNotesPerThread);
+  EXPECT_TRUE(WaitUntil([] { return IsMidiClockParked(); }));
+  StopMidiTimer();
   EXPECT_FALSE(HasPendingTimedEvents());
   EXPECT_EQ(gEngineLock.load(), 0);
 }

@@ -1,10 +1,13 @@
-// The multimedia timer: manual stepping, refusals, and the promise that no
+// The multimedia timer: manual stepping, refusals, the promise that no
 // callback runs once timeKillEvent has returned, from another thread or from
-// inside the callback itself.
+// inside the callback itself, and parking: a parked timer runs no periods
+// until woken, and a kill ends it at once.
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -37,11 +40,52 @@ void CountCall(uint32_t id, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
   }
 }
 
-// Whether the clock thread that last called has ended: from then on nothing
-// can call the callback, so its count is final.
-bool ClockThreadEnded(const Counter& counter) {
-  const std::string task = "/proc/self/task/" + std::to_string(counter.clockThread.load());
+// Whether a clock thread has ended: from then on nothing can call its
+// callback, so its count is final.
+bool ThreadEnded(pid_t thread) {
+  const std::string task = "/proc/self/task/" + std::to_string(thread);
   return access(task.c_str(), F_OK) != 0;
+}
+bool ClockThreadEnded(const Counter& counter) { return ThreadEnded(counter.clockThread.load()); }
+
+// A callback that parks its timer unless told it is busy.
+struct Parker {
+  std::atomic<int32_t> calls{0};
+  std::atomic<bool> busy{false};
+  std::atomic<uint32_t> word{kTimerAwake};
+  std::atomic<bool> parked{false};  // the last answer of the park request
+  std::atomic<pid_t> clockThread{0};
+};
+Parker* gParker = nullptr;
+bool ParkerBusy() { return gParker->busy.load(); }
+
+void ParkingCall(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
+  auto* parker = reinterpret_cast<Parker*>(user);
+  parker->clockThread.store(gettid());
+  parker->calls.fetch_add(1);
+  parker->parked.store(MmTimerParkUnless(&parker->word, ParkerBusy));
+}
+
+// Work given, and its wake sent, while the callback decides to park: the
+// moment a wake could be lost.
+bool WokenWhileDeciding() {
+  MmTimerWake(&gParker->word);
+  return false;
+}
+
+void ParkRacingAWake(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
+  auto* parker = reinterpret_cast<Parker*>(user);
+  parker->calls.fetch_add(1);
+  MmTimerParkUnless(&parker->word, WokenWhileDeciding);
+}
+
+// Whether the thread sleeps in the futex its park waits on (and so runs
+// nothing until woken).
+bool SleepsOnFutex(pid_t thread) {
+  std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  call >> number;
+  return number == SYS_futex;
 }
 
 class MmTimerTest : public ::testing::Test {
@@ -121,6 +165,77 @@ TEST_F(MmTimerTest, ClockThreadCallbackMayKillItsOwnTimer) {
   EXPECT_TRUE(counter.killed.load());
   EXPECT_EQ(counter.calls.load(), 3);
   EXPECT_EQ(timeKillEvent(id), kTimerNoCanDo);
+}
+
+TEST_F(MmTimerTest, ParkedManualTimerRunsNoPeriodsUntilWoken) {
+  MmTimerSetManual(true);
+  Parker parker;
+  gParker = &parker;
+  const uint32_t id = timeSetEvent(1, 0, ParkingCall, reinterpret_cast<uintptr_t>(&parker), kTimePeriodic);
+  ASSERT_NE(id, 0u);
+  parker.busy.store(true);
+  EXPECT_EQ(MmTimerStep(3), 3u);
+  EXPECT_FALSE(parker.parked.load()) << "a busy callback keeps its periods";
+  EXPECT_EQ(parker.word.load(), kTimerAwake);
+
+  parker.busy.store(false);
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  EXPECT_TRUE(parker.parked.load());
+  EXPECT_EQ(parker.word.load(), kTimerParked);
+  EXPECT_EQ(MmTimerStep(5), 0u);
+  EXPECT_EQ(parker.calls.load(), 4);
+
+  MmTimerWake(&parker.word);
+  EXPECT_EQ(parker.word.load(), kTimerAwake);
+  EXPECT_EQ(MmTimerStep(3), 1u) << "woken for one period, after which it parks again";
+  MmTimerWake(&parker.word);
+  MmTimerWake(&parker.word);
+  EXPECT_EQ(MmTimerStep(1), 1u) << "a second wake is the same as one";
+
+  EXPECT_FALSE(MmTimerParkUnless(&parker.word, ParkerBusy)) << "only a callback parks its timer";
+  EXPECT_EQ(timeKillEvent(id), kTimerNoError);
+  EXPECT_EQ(parker.word.load(), kTimerAwake) << "a killed timer is not parked";
+}
+
+TEST_F(MmTimerTest, ParkedClockThreadSleepsUntilWokenAndDiesAtOnceWhenKilled) {
+  Parker parker;
+  gParker = &parker;
+  const uint32_t id = timeSetEvent(1, 0, ParkingCall, reinterpret_cast<uintptr_t>(&parker),
+                                   kTimePeriodic | kTimeKillSynchronous);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitUntil([&] { return parker.calls.load() >= 1 && SleepsOnFutex(parker.clockThread.load()); }));
+  const int32_t atPark = parker.calls.load();
+  EXPECT_EQ(atPark, 1) << "the first period found nothing to do";
+  EXPECT_EQ(parker.word.load(), kTimerParked);
+
+  parker.busy.store(true);
+  MmTimerWake(&parker.word);
+  ASSERT_TRUE(WaitUntil([&] { return parker.calls.load() >= atPark + 3; })) << "periods go on once woken";
+
+  parker.busy.store(false);
+  ASSERT_TRUE(WaitUntil([&] { return parker.parked.load() && SleepsOnFutex(parker.clockThread.load()); }));
+  const int32_t calls = parker.calls.load();
+  ASSERT_EQ(timeKillEvent(id), kTimerNoError);
+  ASSERT_TRUE(WaitUntil([&] { return ThreadEnded(parker.clockThread.load()); }));
+  EXPECT_EQ(parker.calls.load(), calls) << "the kill woke the thread only to end it";
+}
+
+TEST_F(MmTimerTest, AWakeWhileTheCallbackDecidesIsNotLost) {
+  Parker parker;
+  gParker = &parker;
+  for (const bool manual : {true, false}) {
+    MmTimerSetManual(manual);
+    parker.calls.store(0);
+    const uint32_t id = timeSetEvent(1, 0, ParkRacingAWake, reinterpret_cast<uintptr_t>(&parker),
+                                     kTimePeriodic | kTimeKillSynchronous);
+    ASSERT_NE(id, 0u);
+    if (manual) {
+      EXPECT_EQ(MmTimerStep(3), 3u);
+    } else {
+      EXPECT_TRUE(WaitUntil([&] { return parker.calls.load() >= 3; }));
+    }
+    EXPECT_EQ(timeKillEvent(id), kTimerNoError);
+  }
 }
 
 }  // namespace

@@ -103,6 +103,15 @@ int16_t CreateResourceFile(const std::string& path) {
   return TbResourceFileOpen(&spec, kResPermReadWrite);
 }
 
+std::vector<uint8_t> StringListBytes(const std::vector<std::string>& entries) {
+  std::vector<uint8_t> bytes{uint8_t(entries.size() >> 8), uint8_t(entries.size())};
+  for (const std::string& entry : entries) {
+    bytes.push_back(uint8_t(entry.size()));
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+  }
+  return bytes;
+}
+
 void AddResource(ResType type, int16_t id, const std::vector<uint8_t>& bytes) {
   Handle data = 0;
   ASSERT_EQ(TbHandleFromBytes(bytes.data(), &data, int32_t(bytes.size())), noErr);

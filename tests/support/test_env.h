@@ -37,5 +37,7 @@ int16_t CreateResourceFile(const std::string& path);
 // Adds a resource of the bytes, unnamed, to the current resource file (a
 // test fails when it cannot).
 void AddResource(ResType type, int16_t id, const std::vector<uint8_t>& bytes);
+// The bytes of a 'STR#' string list of the entries.
+std::vector<uint8_t> StringListBytes(const std::vector<std::string>& entries);
 // A process id above the system's largest, which no process can have.
 int64_t IdOfNoProcess();

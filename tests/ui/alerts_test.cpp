@@ -257,15 +257,6 @@ TEST_F(Alerts, TheFlaggedErrorAlertKeepsThePumpAndResetsTheRecordInputAfterMessa
 // Error texts from resource files made here: a lower file with "Misc" and
 // two 'SERR' lists, a file with the table above it, and a damaged table on
 // top.
-std::vector<uint8_t> StringList(const std::vector<std::string>& entries) {
-  std::vector<uint8_t> bytes{uint8_t(entries.size() >> 8), uint8_t(entries.size())};
-  for (const std::string& entry : entries) {
-    bytes.push_back(uint8_t(entry.size()));
-    bytes.insert(bytes.end(), entry.begin(), entry.end());
-  }
-  return bytes;
-}
-
 std::vector<uint8_t> ErrorTable(const std::vector<std::pair<int16_t, std::string>>& entries) {
   std::vector<uint8_t> head{uint8_t(entries.size() >> 8), uint8_t(entries.size()), 0, 0}, texts;
   size_t at = 4 + 4 * entries.size();
@@ -286,9 +277,9 @@ class ErrorTexts : public ::testing::Test {
     lists_ = CreateResourceFile(folder + "/lists");
     std::vector<std::string> misc(72, "entry");
     misc[71] = "Out of memory";
-    AddResource(FourCC("STR#"), 129, StringList(misc));
-    AddResource(FourCC("SERR"), -300, StringList({"List -300", "List -299"}));
-    AddResource(FourCC("SERR"), -50, StringList({"Bad parameter, from the list"}));
+    AddResource(FourCC("STR#"), 129, StringListBytes(misc));
+    AddResource(FourCC("SERR"), -300, StringListBytes({"List -300", "List -299"}));
+    AddResource(FourCC("SERR"), -50, StringListBytes({"Bad parameter, from the list"}));
     table_ = CreateResourceFile(folder + "/table");
     AddResource(FourCC("SERR"), 128, ErrorTable({{-50, "A parameter was not valid."}, {-43, "Not found."}}));
     damaged_ = CreateResourceFile(folder + "/damaged");

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "core/menu_helpers.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/standin_app.h"
@@ -253,34 +252,6 @@ TEST_F(PopupMenus, TheStandardFormShowsTheSameItemsAsASystemMenu) {
   Drain();
   WinMenuAnswerNextPopup(0);  // the answer was not used: give it up
   TrackPopupMenu(CreatePopupMenu(), TPM_RETURNCMD, 0, 0, 0, frame_, nullptr);
-}
-
-// A string list as a system popup: the entries after its title, each with
-// the next command id; a mask greys the items whose bits are clear.
-TEST_F(PopupMenus, AStringListBecomesASystemPopupWithoutItsTitle) {
-  ASSERT_EQ(GetStringListCount(401), 4);  // the frame's sizes
-  EXPECT_EQ(BuildMenuFromStringList(-1234, 0, 0), 0u);
-  const struct Case {
-    uint32_t mask;
-    int32_t menuId, expectedId;
-    bool enabled[3];
-  } cases[] = {{0, 0, kStringListMenuId, {true, true, true}}, {0x0A, 77, 77, {true, false, true}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mask);
-    gNextMenuCommandId = 40;
-    const HMENU menu = BuildMenuFromStringList(401, c.mask, c.menuId);
-    ASSERT_NE(menu, 0u);
-    EXPECT_EQ(GetMenuId(menu), c.expectedId);
-    ASSERT_EQ(GetMenuItemCount(menu), 3);
-    Str255 text;
-    GetMenuItemPString(menu, 1, text);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "800 x 600");
-    for (int16_t item = 1; item <= 3; ++item) {
-      EXPECT_EQ(IsMenuItemEnabled(menu, item), c.enabled[item - 1]) << item;
-      EXPECT_EQ(GetMenuItemID(menu, item - 1), UINT(39 + item));
-    }
-    DestroyMenuTree(menu);
-  }
 }
 
 TEST_F(PopupMenus, MarksAndCounts) {

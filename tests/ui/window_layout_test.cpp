@@ -605,10 +605,28 @@ TEST_F(WindowLayout, TheWindowsPreferencePlacesEveryWindowAtStartUp) {
   EXPECT_EQ(tracks.left, 50);
   EXPECT_EQ(tracks.top, 100);
   EXPECT_EQ(tracks.right - tracks.left, 300);
+  // The Mixer, measured docked (depth 1), keeps the frame's client
+  // coordinates it was measured in, whatever depths the live record held.
+  const RECT mixer = PlacedRect(Window(kKindMixer));
+  EXPECT_EQ(mixer.left, 400);
+  EXPECT_EQ(mixer.top, 60);
   EXPECT_FALSE(IsWindowVisible(Window(kKindSections))) << "a window the record has hidden is hidden";
 
   ApplyWindowLayout(false, &frame, show);
   EXPECT_EQ(VisibleChildren(), (std::vector<HWND>{Window(kKindMixer), Window(kKindTracks)}));
+}
+
+// A depth of 0 in the record marks a window measured floating.
+TEST_F(WindowLayout, TheWindowsPreferenceTellsWhichWindowsFloatedAtQuit) {
+  EXPECT_FALSE(WasFloatingAtQuit(kKindTransport)) << "without a preferences file";
+  std::vector<uint8_t> record = WindowsRecord(0);
+  reinterpret_cast<WindowsPreferenceRecord*>(record.data())->depths[kKindTransport - 1] = 0;
+  reinterpret_cast<WindowsPreferenceRecord*>(record.data())->depths[kKindSections - 1] = 3;
+  PreferencesHolding prefs(record);
+  EXPECT_TRUE(WasFloatingAtQuit(kKindTransport));
+  EXPECT_FALSE(WasFloatingAtQuit(kKindMixer));
+  EXPECT_FALSE(WasFloatingAtQuit(kKindSections));
+  EXPECT_FALSE(WasFloatingAtQuit(0)) << "no such kind";
 }
 
 TEST_F(WindowLayout, AMissingOrShortWindowsPreferencePlacesNothing) {

@@ -124,6 +124,17 @@ TEST_F(MenuTest, ChangesByCommandAndPosition) {
   DestroyMenu(menus.bar);
 }
 
+TEST_F(MenuTest, AnItemThatBeginsAColumnKeepsItsBreak) {
+  const HMENU menu = CreatePopupMenu();
+  EXPECT_TRUE(AppendMenu(menu, MF_STRING, 1, "One"));
+  EXPECT_TRUE(AppendMenu(menu, MF_STRING | MF_MENUBARBREAK | MF_CHECKED, 2, "Two"));
+  EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION), MF_STRING);
+  EXPECT_EQ(GetMenuState(menu, 1, MF_BYPOSITION), MF_MENUBARBREAK | MF_CHECKED);
+  EXPECT_EQ(CheckMenuItem(menu, 2, MF_BYCOMMAND | MF_UNCHECKED), MF_CHECKED);
+  EXPECT_EQ(GetMenuState(menu, 2, MF_BYCOMMAND), MF_MENUBARBREAK) << "checking leaves the break";
+  EXPECT_TRUE(DestroyMenu(menu));
+}
+
 TEST_F(MenuTest, AWindowTakesItsMenuBarAlongWhenDestroyed) {
   const Built menus = BuildMenus();
   const HWND window = Frame(20, 20, 200, 150);
@@ -303,6 +314,33 @@ TEST_F(MenuTest, TrackPopupMenuReturnsTheChoice) {
     Drain();
     EXPECT_TRUE(Received(owner_, WM_COMMAND).empty()) << entry.what;
     DestroyMenu(menus.bar);
+  }
+}
+
+TEST_F(MenuTest, AnItemWithABreakBeginsTheNextColumnToTheRight) {
+  const POINT at{300, 300};
+  // Short labels make every column the narrowest popup, 80 wide.
+  constexpr int32_t kColumn = 80;
+  const struct {
+    const char* what;
+    int32_t column, row;
+    UINT expected;
+  } cases[] = {
+      {"first column, second row", 0, 1, 2},
+      {"second column, first row", 1, 0, 3},
+      {"second column, second row", 1, 1, 4},
+  };
+  for (const auto& c : cases) {
+    WinInputReset();
+    const HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 1, "A");
+    AppendMenu(menu, MF_STRING, 2, "B");
+    AppendMenu(menu, MF_STRING | MF_MENUBARBREAK, 3, "C");
+    AppendMenu(menu, MF_STRING, 4, "D");
+    const POINT item = ItemPoint(at, c.row);
+    WinScriptClick(uint32_t(TimeMilliseconds()) + 10, item.x + c.column * kColumn, item.y);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, owner_, nullptr), intptr_t(c.expected)) << c.what;
+    DestroyMenu(menu);
   }
 }
 

@@ -1,0 +1,5 @@
+// The generator window as the frame timer reaches it.
+#pragma once
+
+// Refreshes the generator window's controls from the current track.
+void UpdateGeneratorControls();

@@ -1,0 +1,157 @@
+// A section made current gives back its own view: its track selection, its
+// editor lanes (unless window positions are ignored), its edit range in
+// ticks or in samples, and each lane's kind and row height reaching the
+// editor; the activation of a section asks for it once the shell installed it.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "docs/window_layout.h"
+#include "midi/section_activation.h"
+#include "midi/section_view_hooks.h"
+#include "model/menu_switches.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
+#include "platform/memory.h"
+#include "tests/support/song_support.h"
+#include "ui/editor_lane_hooks.h"
+#include "ui/editor_slot_state.h"
+#include "ui/window_layout.h"
+
+namespace {
+
+struct EditorCalls {
+  std::vector<int32_t> kindTracks;  // the current track number at each kind applied
+  std::vector<uint8_t> kinds, trackKinds;
+  std::vector<int16_t> heights;
+  int32_t selectionResets = 0;
+};
+EditorCalls gCalls;
+
+void RecordKind(uint8_t kind) {
+  gCalls.kinds.push_back(kind);
+  gCalls.kindTracks.push_back(gCurrentTrackNumber);
+}
+void RecordTrackKind(uint8_t kind) { gCalls.trackKinds.push_back(kind); }
+void RecordHeight(int16_t height) { gCalls.heights.push_back(height); }
+void RecordSelectionReset() { ++gCalls.selectionResets; }
+
+class SectionView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreshDocumentSection();
+    saved_ = gEditorLanes;
+    gEditorLanes.SetGraphicEditorLaneKind = RecordKind;
+    gEditorLanes.ApplyLaneKind = RecordTrackKind;
+    gEditorLanes.ApplyEditorRowHeight = RecordHeight;
+    gEditorLanes.ResetEditorSlotSelection = RecordSelectionReset;
+    gCalls = EditorCalls{};
+    gWindowOptionByte = 0;
+    gTrackSelection = TrackSelection{};
+    // The section's stored lanes: two, showing track 0 (kind 3, height 40)
+    // and track 0 again (kind 7, height 24), lane 0 current and selected.
+    stored_ = TbHandleNewZeroed(kEditorTrackSlotsSize);
+    auto* entries = static_cast<EditorTrackSlot*>(TbHandleDeref(stored_));
+    entries[0].savedState = 2;
+    entries[2].savedState = 0x01;
+    entries[0].laneKind = 3;
+    entries[0].rowHeight = 40;
+    entries[1].laneKind = 7;
+    entries[1].rowHeight = 24;
+    gCurrentSection->editorTrackRows = stored_;
+    gCurrentSection->trackSelection[0] = 0;
+    gCurrentSection->trackSelection[1] = 3;
+    gCurrentSection->trackSelection[2] = 0x0F;
+  }
+  void TearDown() override {
+    gEditorLanes = saved_;
+    gWindowOptionByte = 0;
+    DisposeEverySection();
+    if (gEditorTrackSlots != 0) TbHandleDispose(gEditorTrackSlots);
+    gEditorTrackSlots = 0;
+    gEditorTrackSlotCount = gCurrentEditorTrackSlot = 0;
+    gTrackRowMask = 0;
+    gTrackSelection = TrackSelection{};
+  }
+
+  EditorLaneHooks saved_{};
+  Handle stored_ = 0;
+};
+
+TEST_F(SectionView, TheSectionsLanesAndSelectionComeBackAndReachTheEditor) {
+  ApplySectionView(true);
+  EXPECT_EQ(gTrackSelection.last, 3);
+  EXPECT_EQ(gTrackSelection.bits[0], 0x0F);
+  EXPECT_EQ(gEditorTrackSlotCount, 2);
+  EXPECT_EQ(gTrackRowMask, 0x01u);
+  EXPECT_EQ(gCalls.kinds, (std::vector<uint8_t>{3, 7}));
+  EXPECT_EQ(gCalls.kindTracks, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(gCalls.heights, (std::vector<int16_t>{40, 24}));
+  const auto* live = static_cast<const EditorTrackSlot*>(TbHandleDeref(gEditorTrackSlots));
+  EXPECT_EQ(live[0].laneKind, kLaneKindApplied);
+  EXPECT_EQ(live[1].laneKind, kLaneKindApplied);
+  EXPECT_EQ(gCalls.selectionResets, 0) << "a lane is selected";
+}
+
+TEST_F(SectionView, IgnoredWindowPositionsKeepTheLanesAndApplyTheTracksOwnKinds) {
+  gWindowOptionByte = kWindowOptionIgnorePositions;
+  gCurrentTrack->laneKind = 5;
+  ApplySectionView(false);
+  EXPECT_EQ(gTrackSelection.last, 3) << "the selection comes back all the same";
+  EXPECT_EQ(gEditorTrackSlotCount, 0) << "the stored lanes are not taken";
+  EXPECT_TRUE(gCalls.kinds.empty() && gCalls.heights.empty()) << "no lanes reset without being asked";
+
+  // The editor's own lanes, reset: the track's kind, the lane's height, and
+  // the selection rebuilt when no lane is selected.
+  gEditorTrackSlotCount = 1;
+  gTrackRowMask = 0;
+  ResetEditorTracks();
+  EXPECT_EQ(gCalls.trackKinds, (std::vector<uint8_t>{5}));
+  EXPECT_TRUE(gCalls.kinds.empty());
+  EXPECT_EQ(gCalls.heights.size(), 1u);
+  EXPECT_EQ(gCalls.selectionResets, 1);
+}
+
+TEST_F(SectionView, TheEditRangeComesBackInTicksOrInSamples) {
+  struct Case {
+    const char* what;
+    bool samples;
+    int32_t start, end;
+    int32_t startTick, endTick;
+    int64_t startSample, endSample;
+  };
+  const Case cases[] = {
+      {"ticks", false, 385, 1537, 385, 1537, -1, -1},
+      {"samples", true, 44100, 88200, -1, -1, 44100, 88200},
+      {"no range kept", false, 0, 900, 7, 8, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gSelectionStartTick = 7;
+    gSelectionEndTick = 8;
+    gCurrentSection->playFlags = c.samples ? kSectionLocatorMode : 0;
+    gCurrentSection->selectionStart = c.start;
+    gCurrentSection->selectionEnd = c.end;
+    gCurrentSection->selectionSampleRate = 44100.0f;
+    ApplySectionView(false);
+    if (c.startTick >= 0) {
+      EXPECT_EQ(gSelectionStartTick, c.startTick);
+      EXPECT_EQ(gSelectionEndTick, c.endTick);
+    }
+    if (c.startSample >= 0) {
+      EXPECT_EQ(gSelectionStartSample, c.startSample);
+      EXPECT_EQ(gSelectionEndSample, c.endSample);
+    }
+  }
+}
+
+TEST_F(SectionView, ASectionMadeCurrentAsksForItsView) {
+  const SectionViewHooks saved = gSectionView;
+  InstallSectionView();
+  LoadSectionState();
+  EXPECT_EQ(gTrackSelection.last, 3);
+  EXPECT_EQ(gCalls.kinds, (std::vector<uint8_t>{3, 7}));
+  gSectionView = saved;
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The track slots a layout or a section stores, and taking them back into
+// the live ones. A stored block comes from a file: its state bytes are
+// bounded before they index anything, and the window ids it holds are never
+// taken, since they name windows of another run.
+#include <algorithm>
+#include <cstring>
+
+#include "docs/window_layout.h"
+#include "model/current_state.h"
+#include "model/editors_hooks.h"
+#include "model/selection.h"
+#include "platform/memory.h"
+#include "platform/win/window.h"
+#include "ui/editor_lane_hooks.h"
+#include "ui/editor_slot_state.h"
+#include "ui/window_layout.h"
+
+namespace {
+
+void DestroyLaneWindows(EditorTrackSlot* live) {
+  const int16_t count = std::clamp<int16_t>(gEditorTrackSlotCount, 0, kEditorTrackSlotCount);
+  for (int16_t lane = 0; lane < count; ++lane) {
+    if (live[lane].laneWindow != 0) DestroyWindow(live[lane].laneWindow);
+    live[lane].laneWindow = 0;
+  }
+  gEditorTrackSlotCount = 0;
+}
+
+bool ShowsSelectedTrack(const EditorTrackSlot& lane) {
+  return lane.laneType == 0 && lane.trackNumber >= gTrackSelection.first && lane.trackNumber <= gTrackSelection.last;
+}
+
+}  // namespace
+
+void SaveEditorSlotState() {
+  uint8_t state = 0;
+  EditorTrackSlot* live = LockEditorTrackSlots(&state);
+  if (live == nullptr) return;
+  live[kSlotStateLaneCount].savedState = uint8_t(gEditorTrackSlotCount);
+  live[kSlotStateCurrentLane].savedState = uint8_t(gCurrentEditorTrackSlot);
+  live[kSlotStateRowMask].savedState = uint8_t(gTrackRowMask);
+  RestoreEditorTrackSlots(state);
+}
+
+Handle CopyEditorSlotsToHandle() {
+  SaveEditorSlotState();
+  if (gEditorTrackSlots == 0) return 0;
+  Handle copy = 0;
+  if (TbHandleDuplicate(gEditorTrackSlots, &copy) != noErr || copy == 0) return 0;
+  auto* entries = static_cast<EditorTrackSlot*>(TbHandleDeref(copy));
+  for (int32_t lane = 0; lane < kEditorTrackSlotCount; ++lane) entries[lane].laneWindow = 0;
+  return copy;
+}
+
+void ApplyEditorTrackSlots(Handle slots, bool relayout) {
+  if (slots == 0 || TbHandleSize(slots) < kEditorTrackSlotsSize) return;
+  uint8_t liveState = 0;
+  EditorTrackSlot* live = LockEditorTrackSlots(&liveState);
+  if (live == nullptr) return;
+  const uint8_t storedState = TbHandleStateGet(slots);
+  const auto* stored = static_cast<const EditorTrackSlot*>(TbHandleLock(slots));
+
+  const int16_t count = std::min<int16_t>(stored[kSlotStateLaneCount].savedState, kEditorTrackSlotCount);
+  const bool recount = count != gEditorTrackSlotCount;
+  if (recount) DestroyLaneWindows(live);
+  gTrackRowMask = stored[kSlotStateRowMask].savedState;
+  const int16_t current = stored[kSlotStateCurrentLane].savedState;
+
+  for (int16_t lane = 0; lane < count; ++lane) {
+    HWND window = live[lane].laneWindow;
+    if (recount) {
+      // The new lane is made from its stored entry.
+      live[lane] = stored[lane];
+      live[lane].laneWindow = 0;
+      window = gEditorLanes.CreateLaneWindow(lane);
+      gEditorTrackSlotCount = int16_t(lane + 1);
+    }
+    gEditorLanes.SelectEditorLane(lane);
+    live[lane] = stored[lane];
+    live[lane].laneWindow = window;
+    if (lane > 0 && stored[lane].laneTop < 0) live[lane].laneTop = stored[lane - 1].laneTop;
+  }
+
+  int16_t select = current;
+  if (recount || current >= count || !ShowsSelectedTrack(live[current])) {
+    gCurrentEditorTrackSlot = std::min<int16_t>(current, int16_t(std::max<int16_t>(count - 1, 0)));
+    select = gEditorLanes.FirstSelectedEditorRow(true);
+  }
+  gEditorLanes.SelectEditorTrackSlot(select);
+  if (gTrackRowMask == 0) SelectTrackNumber(gTrackSelection.first);
+  gEditors.MarkEditorSlotsDirty();
+  if (relayout) {
+    gEditorLanes.LayoutEditorLanes();
+    gEditorLanes.UpdateAllLaneScrollBars();
+  }
+  TbHandleStateSet(slots, storedState);
+  RestoreEditorTrackSlots(liveState);
+}
