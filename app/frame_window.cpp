@@ -164,7 +164,9 @@ void RunPluginsMenuButton(HWND button) {
       const uint32_t shown = GetPluginCategoryBits();
       for (int16_t item = 1; item <= GetMenuItemCount(categories) && item <= 32; ++item)
         if ((shown >> (item - 1)) & 1) CheckMenuItemAt(categories, item, true);
-      SetMenuItemSubmenu(menu, kPluginsCategoryItem, kStringPopupMenuId, categories);
+      // A menu too short to hold it lets the category list go.
+      if (SetMenuItemSubmenu(menu, kPluginsCategoryItem, kStringPopupMenuId, categories) != noErr)
+        DestroyPopupMenu(categories);
     }
     // The run destroys the menu with its submenu.
     const int32_t chosen = button != 0 ? RunStringTablePopupAt(button, 0, 0, 0, kStringPopupKeepOwnerText, menu, 0) : 0;
