@@ -9,6 +9,9 @@
 
 // Commands of the frame itself.
 constexpr uint16_t kCommandAbout = 104, kCommandQuit = 105;
+// The command that opens the documents dropped on the program or handed
+// over by another instance, once the drop or the hand-over has returned.
+constexpr uint16_t kCommandOpenQueuedDocuments = 712;
 
 // The frame timer: 30 passes per second unless the refresh-rate setting
 // says otherwise (0 counts as 30).
@@ -24,6 +27,19 @@ extern uint32_t gResumeTick;
 // (minimised, restored, shown; 0: none since the last click or activation
 // change): plug-in editors keep their stacking for 10 s after it.
 extern uint32_t gFrameStateChangeTick;
+// The frame's show command as its placement last gave it (-1: none yet).
+extern int32_t gLastFrameShowCommand;
+// Whether a show command leaves the frame minimised or hidden.
+bool IsMinimisedShowCommand(uint32_t showCommand);
+
+// The key commands of the transport (ids 93 to 100) reach the key handling
+// as the classic characters of the transport keys; command 100 while
+// stopped also sets kTransportKeyWhileStopped, which the next typed key
+// takes along and clears.
+extern uint8_t gTransportKeyFlags;
+constexpr uint8_t kTransportKeyWhileStopped = 0x40;
+// The transport key of a key command; 0 for any other id.
+uint8_t TransportKeyForCommand(uint16_t id);
 
 void RegisterFrameWindowClass();
 void RegisterChildWindowClass();
@@ -32,8 +48,11 @@ void RegisterChildWindowClass();
 bool CreateFrameWindow();
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Holds program-initiated moves of the frame and the floating windows still
-// while the windows are frozen after a resume; asynchronous moves always.
+// Notes a change of the frame's state by the system (the flags only it
+// sets), keeps the z-order of every window but the Jukebox while a press
+// no window handled is pending, and holds program-initiated moves of the
+// frame and the floating windows still while the windows are frozen after a
+// resume; asynchronous moves always.
 void OnFramePosChanging(HWND window, WINDOWPOS* pos);
 
 // Mode 0 sets the timer with the rate's period, mode 1 kills it; 0 or the

@@ -1,5 +1,6 @@
-// The audio engine's commands as the menus reach them: rendering and
-// freezing tracks, the mixer's faders, thawing, ReWire and the audio setup.
+// The audio engine's commands as the menus and the frame reach them:
+// rendering and freezing tracks, the mixer's faders, thawing, ReWire, the
+// audio setup and stopping the disk worker.
 #pragma once
 #include <cstdint>
 
@@ -19,3 +20,11 @@ void RunDigitalAudioDialog();
 extern uint8_t gRewireState;
 extern int16_t gRewireDevice;
 extern void* gRewireDeviceHandle;
+
+// The disk worker thread reads audio ahead and writes record files; null
+// while it does not run.
+struct WorkerThread;
+extern WorkerThread* gDiskWorker;
+// Sends a running worker its stop command and returns once it has stopped;
+// nothing for a worker that does not run.
+void StopWorkerThread(WorkerThread* worker);

@@ -12,6 +12,11 @@ void DrawEventEditor();
 void ClickEventEditor();
 void DrawSectionEventEditor();
 void ClickSectionEventEditor();
+// Steps the current item of the front window by delta (-1 or +1).
+void StepFrontWindowItem(int16_t delta);
+// Turns a transport key (its classic character code) typed in a window into
+// a transport request.
+void HandleTransportKey(uint8_t key);
 // Picks the view that follows the play position.
 void ChooseFollowView();
 // Redraws the views that follow the edit position.

@@ -9,6 +9,9 @@ bool gPitchBendShown = false;
 }
 
 uint8_t gFollowViewBits = 0x80;
+// No front item to step and no transport key to act on yet.
+void StepFrontWindowItem(int16_t) {}
+void HandleTransportKey(uint8_t) {}
 
 void DrawGraphicEditor() {}
 void ClickGraphicEditor(EventRecord*) {}

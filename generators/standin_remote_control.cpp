@@ -6,6 +6,7 @@
 #include "generators/remote_control.h"
 
 void DrawRemoteControlList() {}
+void HandleRemoteControlButton(int16_t) {}
 void ClickRemoteControlWindow() {}
 void ShowKeyboardOctave() {}
 void RedrawKeyboardKeys() {}

@@ -29,6 +29,7 @@
 
 uint8_t gCarriedSetup[kSetupRecordSize] = {};
 float gCarriedSampleRate = 44100.0f;
+bool gSetupLoaded = false;
 
 namespace {
 
@@ -222,6 +223,7 @@ void ApplySetupRecordBytes(const uint8_t* record, int32_t size) {
 
 bool ApplySetupRecord() {
   const Handle stored = LoadBmidRecord(kStoredMidiSetup);
+  gSetupLoaded = stored != 0;
   if (stored == 0) return false;
   ApplySetupRecordBytes(static_cast<const uint8_t*>(TbHandleDeref(stored)), TbHandleSize(stored));
   TbHandleDispose(stored);

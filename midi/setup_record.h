@@ -35,8 +35,12 @@ void FillSetupRecord(uint8_t* record);
 // Takes a record of `size` bytes back into the settings it was written
 // from. A record shorter than kSetupRecordMinimum is ignored.
 void ApplySetupRecordBytes(const uint8_t* record, int32_t size);
-// Start-up: applies 'BMID' 128 of the preferences; whether it was there.
+// Start-up: applies 'BMID' 128 of the preferences; whether it was there,
+// which gSetupLoaded keeps.
 bool ApplySetupRecord();
+// Set once start-up found the setup record: only then does the frame follow
+// whether the program is in the background.
+extern bool gSetupLoaded;
 // Writes the record into 'BMID' 128 when this instance owns the
 // preferences, only when its bytes change (a missing record is written
 // afresh); a resource error is shown and returned.

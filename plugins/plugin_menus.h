@@ -10,6 +10,14 @@
 
 // True when a plug-in menu took the command id.
 bool HandlePluginMenuCommand(UINT id);
+// A choice (from 0) of the Plug-Ins window's menu button.
+void HandlePluginMenuChoice(int16_t index);
+// The plug-in categories the Plug-Ins window shows: bit i for entry i + 2
+// of the category list.
+uint32_t GetPluginCategoryBits();
+// Filters the plug-in list by the Plug-Ins window's search text and
+// refreshes the list control.
+void RefreshPluginList();
 void UpdatePluginMenuStates();
 void UpdatePluginMenuItems();
 // Shows the plug-in editor window of the Windows-menu item.
@@ -34,3 +42,6 @@ int16_t ClickPluginsWindow();
 // Gives the keyboard focus to the Plug-Ins window's search field when its
 // list holds more than one plug-in.
 void FocusPluginsSearchField();
+// The editor rectangle of the plug-in editor window of the port (its
+// client area as the plug-in asks for it); false for none.
+bool GetPluginEditorRect(const TbPort* port, Rect* editor);

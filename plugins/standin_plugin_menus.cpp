@@ -5,6 +5,9 @@
 #include "plugins/plugin_service.h"
 
 bool HandlePluginMenuCommand(UINT) { return false; }
+void HandlePluginMenuChoice(int16_t) {}
+uint32_t GetPluginCategoryBits() { return 0; }
+void RefreshPluginList() {}
 void UpdatePluginMenuStates() {}
 void UpdatePluginMenuItems() {}
 void ServicePluginsOnMainThread() {}
@@ -24,3 +27,4 @@ void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 void DrawPluginsWindow(int16_t) {}
 int16_t ClickPluginsWindow() { return 1; }
 void FocusPluginsSearchField() {}
+bool GetPluginEditorRect(const TbPort*, Rect*) { return false; }

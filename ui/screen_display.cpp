@@ -43,10 +43,9 @@ void UpdateScreenBounds() {
 }
 
 void UpdateClassBackgroundBrush() {
-  constexpr int16_t kFrameBackground = 27;
   const HWND frame = gProgram.GetFrameWindow();
   if (frame == 0 || gSchemeColorTable == 0) return;
-  const HBRUSH brush = CreateSolidBrush(SchemeColorRef(kFrameBackground));
+  const HBRUSH brush = CreateSolidBrush(SchemeColorRef(kFrameBackgroundColour));
   SetClassLongPtr(frame, GCLP_HBRBACKGROUND, brush);
   if (gClassBackgroundBrush != 0) DeleteObject(gClassBackgroundBrush);
   gClassBackgroundBrush = brush;

@@ -26,7 +26,9 @@ void UpdateScreenBounds();
 // the depth (gScreenDepth) and the deep-display option bit.
 void InitDisplayInfo();
 
-// The frame window class's background: a solid brush of scheme colour 27
-// (a scheme being applied); the brush it replaces goes.
+// The frame window class's background: a solid brush of scheme colour
+// kFrameBackgroundColour (a scheme being applied); the brush it replaces
+// goes.
+constexpr int16_t kFrameBackgroundColour = 27;
 extern HBRUSH gClassBackgroundBrush;
 void UpdateClassBackgroundBrush();

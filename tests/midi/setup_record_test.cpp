@@ -195,11 +195,16 @@ TEST_F(SetupRecord, SavingTwiceWithoutAChangeWritesOnce) {
 }
 
 TEST_F(SetupRecord, AMissingRecordIsWrittenAfresh) {
+  EXPECT_FALSE(ApplySetupRecord());
+  EXPECT_FALSE(gSetupLoaded) << "without the record the program does not follow its background state";
   ASSERT_EQ(SaveRecordPlaySetup(), noErr);
   const std::vector<uint8_t> saved = StoredBytes();
   ASSERT_EQ(saved.size(), size_t(kSetupRecordSize));
   EXPECT_EQ(LoadField<uint16_t>(saved.data(), 400), 1200);
   EXPECT_EQ(saved[3], 0);
+  EXPECT_TRUE(ApplySetupRecord());
+  EXPECT_TRUE(gSetupLoaded) << "the next start finds it";
+  gSetupLoaded = false;
 }
 
 }  // namespace

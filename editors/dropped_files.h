@@ -1,0 +1,13 @@
+// Files dropped on the program or handed over by another instance wait in
+// one list until the frame opens them, outside the drop itself.
+#pragma once
+#include <cstdint>
+
+#include "platform/status.h"
+#include "platform/types.h"
+
+// Appends the file to the pending drops with the window kind and row it
+// was dropped on; kErrMemFull when the list cannot grow.
+OSErr QueueDroppedFile(int16_t kind, int16_t row, const FileSpec* file);
+// Opens the files waiting, in the order they came, and empties the list.
+void OpenQueuedDocuments();
