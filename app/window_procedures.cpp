@@ -11,6 +11,7 @@
 #include "app/menu_states.h"
 #include "app/window_kinds.h"
 #include "app/window_scrolling.h"
+#include "app/window_sizing.h"
 #include "core/app_messages.h"
 #include "core/menu_helpers.h"
 #include "core/ui_hooks.h"
@@ -343,7 +344,8 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_KEYDOWN: return OnKeyDown(window, wParam, lParam, takeDefault);
     case WM_ENTERSIZEMOVE: OnEnterSizeMove(window); return 0;
     case WM_EXITSIZEMOVE: OnExitSizeMove(window); return 0;
-    case WM_SIZING: gSizingState = kSizingDragging; break;
+    case WM_SIZING: OnWindowSizing(window, kind, wParam, reinterpret_cast<RECT*>(lParam)); return 1;
+    case WM_GETMINMAXINFO: OnGetMinMaxInfo(window, kind, reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
     case WM_COMMAND: {
       if (gModalActive != 0) return 0;
       if (HIWORD(wParam) == kAcceleratorCode && !AcceleratorAllowed(LOWORD(wParam))) return 0;

@@ -31,3 +31,6 @@ int16_t ClickPluginsWindow();
 // Gives the keyboard focus to the Plug-Ins window's search field when its
 // list holds more than one plug-in.
 void FocusPluginsSearchField();
+// The editor rectangle of the plug-in editor window of the port (its
+// client area as the plug-in asks for it); false for none.
+bool GetPluginEditorRect(const TbPort* port, Rect* editor);

@@ -18,3 +18,4 @@ void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 void DrawPluginsWindow(int16_t) {}
 int16_t ClickPluginsWindow() { return 1; }
 void FocusPluginsSearchField() {}
+bool GetPluginEditorRect(const TbPort*, Rect*) { return false; }

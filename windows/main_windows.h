@@ -23,3 +23,7 @@ void ClickMarkersWindow();
 void SendMidiMessageCommand(int16_t item);
 // Applies the plug-in with the identifier to the time selection; >= 0 done.
 OSErr ApplyPluginToSelection(intptr_t identifier);
+// The Mixer's measures: the width of one channel strip and the number of
+// aux busses, whose strips follow the main channels before the master's.
+extern int16_t gMixerStripWidth;
+extern int16_t gAuxBusCount;

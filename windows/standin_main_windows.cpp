@@ -16,3 +16,6 @@ void DrawMarkersWindow() {}
 void ClickMarkersWindow() {}
 void SendMidiMessageCommand(int16_t) {}
 OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
+// No Mixer strips are laid out yet: a width of 0 keeps any Mixer width.
+int16_t gMixerStripWidth = 0;
+int16_t gAuxBusCount = 0;

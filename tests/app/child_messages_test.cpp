@@ -1,0 +1,197 @@
+// The document and floating windows' messages beyond keys and activation:
+// the shapes a window keeps while its frame is dragged (whole rows, whole
+// strips, a plug-in editor no larger than its editor) and its tracking
+// sizes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/window_procedures.h"
+#include "app/window_sizing.h"
+#include "tests/app/menu_fixture.h"
+#include "ui/colour_schemes.h"
+#include "ui/drawing_ports.h"
+#include "ui/screen_display.h"
+#include "ui/window_size_limits.h"
+
+namespace {
+
+int32_t Height(const RECT& r) { return r.bottom - r.top; }
+int32_t Width(const RECT& r) { return r.right - r.left; }
+
+TEST(WindowSizing, TheDraggedEdgeMovesAndTheOppositeOneStays) {
+  const RECT start{100, 50, 400, 250};  // left, top, right, bottom
+  const struct {
+    WPARAM edge;
+    RECT moved;
+  } cases[] = {
+      {WMSZ_LEFT, {200, 50, 400, 130}},        {WMSZ_RIGHT, {100, 50, 300, 130}},
+      {WMSZ_TOP, {100, 170, 300, 250}},        {WMSZ_BOTTOM, {100, 50, 300, 130}},
+      {WMSZ_TOPLEFT, {200, 170, 400, 250}},    {WMSZ_TOPRIGHT, {100, 170, 300, 250}},
+      {WMSZ_BOTTOMLEFT, {200, 50, 400, 130}},  {WMSZ_BOTTOMRIGHT, {100, 50, 300, 130}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edge);
+    RECT r = start;
+    ResizeAtDraggedEdge(&r, c.edge, 200, 80);
+    EXPECT_EQ(r.left, c.moved.left);
+    EXPECT_EQ(r.top, c.moved.top);
+    EXPECT_EQ(r.right, c.moved.right);
+    EXPECT_EQ(r.bottom, c.moved.bottom);
+  }
+  RECT r = start;
+  ResizeAtDraggedEdge(&r, WMSZ_TOPLEFT, -1, -1);
+  EXPECT_EQ(r.left, start.left);
+  EXPECT_EQ(r.bottom, start.bottom);
+  EXPECT_EQ(r.top, start.top) << "a negative size leaves its axis alone";
+}
+
+TEST(WindowSizing, TheTracksWindowKeepsWholeRowsTakingARowOnceHalfOfItShows) {
+  // Fixed part 60 (header, scroll bar, frame), rows of 14.
+  const struct {
+    int32_t dragged, kept;
+  } cases[] = {
+      {60, 60}, {66, 60}, {67, 74}, {74, 74}, {80, 74}, {81, 88}, {200, 200}, {206, 200}, {207, 214}, {30, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dragged);
+    EXPECT_EQ(SnapToTrackRows(c.dragged, 60, 14), c.kept);
+  }
+  EXPECT_EQ(SnapToTrackRows(123, 60, 0), 123) << "no row height, no snapping";
+}
+
+TEST(WindowSizing, TheSectionsWindowKeepsWholeRowsAndAtLeastOne) {
+  // Fixed part 41, rows of 16.
+  const struct {
+    int32_t dragged, kept;
+  } cases[] = {{20, 57}, {41, 57}, {57, 57}, {72, 57}, {73, 73}, {88, 73}, {89, 89}, {300, 297}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dragged);
+    EXPECT_EQ(SnapToSectionRows(c.dragged, 41, 16), c.kept);
+  }
+}
+
+TEST(WindowSizing, TheAlternativeMixerKeepsWholeStripsAndTheFewestItMustShow) {
+  // Frame 10, strips of 70; two aux busses and the master beside one main
+  // channel at least: four strips.
+  const struct {
+    int32_t dragged, kept;
+  } cases[] = {{100, 290}, {290, 290}, {359, 290}, {360, 360}, {429, 360}, {430, 430}, {1000, 990}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dragged);
+    EXPECT_EQ(SnapToMixerStrips(c.dragged, 10, 70, 4), c.kept);
+  }
+}
+
+TEST(WindowSizing, APluginEditorIsKeptNoLargerThanItsEditorAtTheDraggedEdge) {
+  // At most 300 x 200; start 100, 50 to 500, 350.
+  const struct {
+    WPARAM edge;
+    RECT kept;
+  } cases[] = {
+      {WMSZ_BOTTOMRIGHT, {100, 50, 400, 250}},
+      {WMSZ_TOPLEFT, {200, 150, 500, 350}},
+      {WMSZ_RIGHT, {100, 50, 400, 250}},
+      {WMSZ_TOP, {100, 150, 400, 350}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edge);
+    RECT r{100, 50, 500, 350};
+    LimitAtDraggedEdge(&r, c.edge, 300, 200);
+    EXPECT_EQ(r.left, c.kept.left);
+    EXPECT_EQ(r.top, c.kept.top);
+    EXPECT_EQ(r.right, c.kept.right);
+    EXPECT_EQ(r.bottom, c.kept.bottom);
+  }
+  RECT small{10, 10, 110, 60};
+  LimitAtDraggedEdge(&small, WMSZ_BOTTOMRIGHT, 300, 200);
+  EXPECT_EQ(small.right, 110);
+  EXPECT_EQ(small.bottom, 60) << "a smaller window stays as dragged";
+}
+
+// The window procedures on live windows: the rectangle WM_SIZING carries is
+// reshaped for the kind at the dragged edge.
+class ChildSizing : public MenuFixture {
+ protected:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    std::memcpy(savedStyle_, gStyle, sizeof gStyle);
+    savedScreen_ = gScreenRect;
+    savedScrollBarWidth_ = gScrollBarWidth;
+    gScreenRect = Rect{0, 0, 800, 1280};
+    gScrollBarWidth = 15;
+  }
+  void TearDown() override {
+    std::memcpy(gStyle, savedStyle_, sizeof gStyle);
+    gScreenRect = savedScreen_;
+    gScrollBarWidth = savedScrollBarWidth_;
+    MenuFixture::TearDown();
+  }
+  static void SetStyleWord(uint16_t offset, int16_t value) { std::memcpy(gStyle + offset, &value, 2); }
+  static SIZE Frame(HWND window) {
+    RECT outer, client;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    return {Width(outer) - client.right, Height(outer) - client.bottom};
+  }
+
+  uint8_t savedStyle_[kStyleRecordBytes];
+  Rect savedScreen_{};
+  int16_t savedScrollBarWidth_ = 0;
+};
+
+TEST_F(ChildSizing, TheTracksWindowsDraggedEdgeStopsAtAWholeRow) {
+  WindowRecord* tracks = MakeWindow(kKindTracks);
+  SetStyleWord(kStyleTrackListTop, 40);
+  SetStyleWord(kStyleTrackRowHeight, 20);
+  const int32_t fixed = 40 + 15 + Frame(tracks->window).cy;
+  for (const WPARAM edge : {WMSZ_BOTTOM, WMSZ_TOP, WMSZ_BOTTOMRIGHT, WMSZ_TOPLEFT}) {
+    SCOPED_TRACE(edge);
+    RECT wanted{10, 100, 310, 100 + fixed + 3 * 20 + 11};  // three rows and more than half a row
+    SendMessage(tracks->window, WM_SIZING, edge, LPARAM(&wanted));
+    EXPECT_EQ(Height(wanted), fixed + 4 * 20);
+    EXPECT_EQ(Width(wanted), 300);
+    const bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT;
+    EXPECT_EQ(top ? wanted.bottom : wanted.top, top ? 100 + fixed + 71 : 100) << "the other edge stays";
+    EXPECT_EQ(gSizingState, kSizingDragging);
+  }
+  gSizingState = 0;
+}
+
+TEST_F(ChildSizing, TrackingSizesAreTheKindsContentLimitsPlusTheFrame) {
+  WindowRecord* markers = MakeWindow(kKindMarkers);
+  WindowRecord* tracks = MakeWindow(kKindTracks);
+  SetStyleWord(kStyleTrackListTop, 40);
+  SetStyleWord(kStyleTrackRowHeight, 20);
+  const struct {
+    WindowRecord* record;
+    POINT least, most;  // content sizes
+  } cases[] = {
+      {markers, {95, 77}, {500, 800}},
+      // The top of row 1; the top of row 32, the scroll bar and a pixel.
+      {tracks, {79, 40}, {1280, 40 + 31 * 20 + 15 + 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record->kind);
+    MINMAXINFO info{};
+    SendMessage(c.record->window, WM_GETMINMAXINFO, 0, LPARAM(&info));
+    const SIZE frame = Frame(c.record->window);
+    EXPECT_EQ(info.ptMinTrackSize.x, c.least.x + frame.cx);
+    EXPECT_EQ(info.ptMinTrackSize.y, c.least.y + frame.cy);
+    EXPECT_EQ(info.ptMaxTrackSize.x, c.most.x + frame.cx);
+    EXPECT_EQ(info.ptMaxTrackSize.y, c.most.y + frame.cy);
+  }
+}
+
+TEST_F(ChildSizing, NoTrackingSizesWhileTheWindowOverviewShows) {
+  WindowRecord* markers = MakeWindow(kKindMarkers);
+  gWindowOverviewRunning = 1;
+  MINMAXINFO info{};
+  info.ptMaxTrackSize = {1, 2};
+  SendMessage(markers->window, WM_GETMINMAXINFO, 0, LPARAM(&info));
+  gWindowOverviewRunning = 0;
+  EXPECT_EQ(info.ptMaxTrackSize.x, 1);
+  EXPECT_EQ(info.ptMaxTrackSize.y, 2);
+}
+
+}  // namespace
