@@ -1,7 +1,7 @@
 // The document and floating windows' messages beyond keys and activation:
 // the shapes a window keeps while its frame is dragged (whole rows, whole
 // strips, a plug-in editor no larger than its editor) and its tracking
-// sizes.
+// sizes, a floating window made from a template with its items.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,9 +9,11 @@
 #include "app/window_procedures.h"
 #include "app/window_sizing.h"
 #include "tests/app/menu_fixture.h"
+#include "tests/ui/dialog_fixture.h"
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
 #include "ui/screen_display.h"
+#include "ui/window_dialog_templates.h"
 #include "ui/window_size_limits.h"
 
 namespace {
@@ -192,6 +194,59 @@ TEST_F(ChildSizing, NoTrackingSizesWhileTheWindowOverviewShows) {
   gWindowOverviewRunning = 0;
   EXPECT_EQ(info.ptMaxTrackSize.x, 1);
   EXPECT_EQ(info.ptMaxTrackSize.y, 2);
+}
+
+// A floating window made from a template has the template's items as its
+// child controls, there already when its procedure first hears of it.
+class FloatingTemplates : public MenuFixture {
+ protected:
+  static void SetUpTestSuite() {
+    MenuFixture::SetUpTestSuite();
+    templates_ = CreateResourceFile(MakeTestFolder("floating_templates") + "/templates");
+    ASSERT_NE(templates_, -1);
+    AddResource(FourCC("KDLG"), kTemplate,
+                DialogTemplateBytes("Record Loop", {{3, DialogItemKind::kStaticText, {10, 10, 30, 150}, "Takes"},
+                                                    {5, DialogItemKind::kButton, {40, 10, 64, 90}, "Stop"}}));
+  }
+  static void TearDownTestSuite() {
+    if (templates_ != -1) TbResourceFileClose(templates_);
+    templates_ = -1;
+    MenuFixture::TearDownTestSuite();
+  }
+  void SetUp() override {
+    MenuFixture::SetUp();
+    TbResourceFileUse(templates_);
+  }
+  static constexpr int16_t kTemplate = 462;
+  static inline int16_t templates_ = -1;
+};
+
+TEST_F(FloatingTemplates, AFloatingWindowFromATemplateHasItsItems) {
+  WindowRecord record;
+  OSErr status = -1;
+  const HWND window = CreateFloatingWindow(&gRecordLoopWindow, &record, kTemplate, kKindRecordLoop, &status);
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(status, noErr);
+  const struct {
+    int32_t id;
+    const char* className;
+    const char* text;
+  } items[] = {{3, "Static", "Takes"}, {5, "Button", "Stop"}};
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.id);
+    const HWND control = GetDlgItem(window, item.id);
+    ASSERT_NE(control, 0u);
+    EXPECT_EQ(GetParent(control), window);
+    char name[32], text[32];
+    GetClassName(control, name, int32_t(sizeof name));
+    GetWindowText(control, text, int32_t(sizeof text));
+    EXPECT_STREQ(name, item.className);
+    EXPECT_STREQ(text, item.text);
+  }
+  EXPECT_EQ(GetWindowKindProp(window), kKindRecordLoop);
+  EXPECT_FALSE(IsWindowVisible(window)) << "shown by its own code";
+  DestroyWindow(window);
+  gRecordLoopWindow = nullptr;
 }
 
 }  // namespace
