@@ -8,6 +8,7 @@
 #include "app/about_window.h"
 #include "app/frame_window.h"
 #include "app/main_loop.h"
+#include "app/program_shell.h"
 #include "app/menu_states.h"
 #include "app/window_kinds.h"
 #include "app/window_scrolling.h"
@@ -20,6 +21,7 @@
 #include "editors/editor_views.h"
 #include "model/current_state.h"
 #include "platform/draw/port.h"
+#include "platform/time.h"
 #include "platform/win/activation.h"
 #include "platform/win/controls.h"
 #include "platform/win/message.h"
@@ -38,6 +40,7 @@
 #include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/progress_window.h"
+#include "ui/search_fields.h"
 #include "ui/shell_commands.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
@@ -54,6 +57,13 @@ uint8_t gSizingState = 0;
 namespace {
 
 constexpr uint16_t kKeyDownEvent = 3, kActivateEvent = 8;
+// A plug-in editor keeps its place in the stacking order for ten seconds
+// after the system changed the frame's state (restored it, say), so that
+// the editor the user had in front stays there.
+constexpr uint32_t kPluginEditorStackingHold = 600;
+// The search field moves with the Plug-Ins window without disturbing the
+// stacking or repainting what it uncovers.
+constexpr UINT kSearchFieldFollows = SWP_NOZORDER | SWP_NOCOPYBITS | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
 constexpr int16_t kModalBeep = 12;
 constexpr WPARAM kAcceleratorCode = 1;
 
@@ -170,6 +180,10 @@ bool AcceleratorAllowed(UINT id) {
 }
 
 LRESULT OnPress(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A press is the user's own doing: the holds that follow a resume or a
+  // change of the frame's state end.
+  gResumeTick = 0;
+  gFrameStateChangeTick = 0;
   if (gModalActive != 0) return 0;
   const uint8_t beepPending = gBeepPending;
   TbPort* port = TbPortFromHwnd(window);
@@ -214,16 +228,34 @@ LRESULT OnKeyDown(HWND window, WPARAM wParam, LPARAM lParam, bool takeDefault) {
 
 // The size-or-move loop: the window comes forward and takes the keys while
 // it is dragged; at its end the frame's scroll ranges follow the new place.
-void OnEnterSizeMove(HWND window) {
+void OnEnterSizeMove(HWND window, int16_t kind) {
   BringWindowToTop(window);
   SetFocus(window);
+  if (kind == kKindPlugins) PlacePluginSearchField(kSearchFieldFollows);
   gSizingState = kSizingMoving;
 }
 
-void OnExitSizeMove(HWND window) {
+void OnExitSizeMove(HWND window, int16_t kind) {
+  if (kind == kKindPlugins) PlacePluginSearchField(kSearchFieldFollows);
   gSizingState = 0;
   UpdateFrameScrollInfo();
   RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+// While the frame's last state change is recent, a plug-in editor keeps its
+// z-order unless the user is pressing a button in the program.
+void HoldPluginEditorStacking(WINDOWPOS* pos) {
+  if (pos == nullptr || gFrameStateChangeTick == 0) return;
+  if (gInBackground == 0 && TbMouseButtonDown()) return;
+  if (TbTicks() - gFrameStateChangeTick < kPluginEditorStackingHold) pos->flags |= SWP_NOZORDER;
+}
+
+// A plug-in editor takes the focus without the frame's activation: it
+// becomes the activated window itself.
+void OnPluginEditorFocus(TbPort* port) {
+  if (port == nullptr || port == gLastActivatedPort) return;
+  if (gLastActivatedPort != nullptr) OnWindowDeactivate(gLastActivatedPort);
+  gLastActivatedPort = port;
 }
 
 // The Note Pad's text is a rich edit filling the window; it reports
@@ -322,8 +354,10 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT: OnPaint(window, port, kind); return 0;
     case WM_SIZE: OnSize(window, port, kind); break;
     case WM_NCLBUTTONDOWN: {
+      gFrameStateChangeTick = 0;
       // A press on a background window's frame brings it forward first.
       const HWND frame = gProgram.GetFrameWindow();
+      if (kind == kKindPluginEditor && frame != 0) SetForegroundWindow(frame);
       if (kind != kKindNotePad && frame != 0 && GetParent(window) == frame && GetTopWindow(frame) != window) {
         BringWindowToTop(window);
         RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -335,15 +369,20 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_KILLFOCUS: return 0;
     case WM_SETFOCUS:
       if (kind == kKindNotePad && gNotePadEdit != 0) SetFocus(gNotePadEdit);
+      if (kind == kKindPluginEditor) OnPluginEditorFocus(port);
       return 0;
+    case WM_WINDOWPOSCHANGING:
+      if (kind == kKindPluginEditor) HoldPluginEditorStacking(reinterpret_cast<WINDOWPOS*>(lParam));
+      break;
     case WM_WINDOWPOSCHANGED:
       if (kind == kKindNotePad) FitNotePadEdit();
+      if (kind == kKindPlugins) PlacePluginSearchField(kSearchFieldFollows);
       break;
     case WM_CHILDACTIVATE: OnChildActivate(window); return 0;
     case WM_CHAR: return OnCharacter(window, wParam, lParam);
     case WM_KEYDOWN: return OnKeyDown(window, wParam, lParam, takeDefault);
-    case WM_ENTERSIZEMOVE: OnEnterSizeMove(window); return 0;
-    case WM_EXITSIZEMOVE: OnExitSizeMove(window); return 0;
+    case WM_ENTERSIZEMOVE: OnEnterSizeMove(window, kind); return 0;
+    case WM_EXITSIZEMOVE: OnExitSizeMove(window, kind); return 0;
     case WM_SIZING: OnWindowSizing(window, kind, wParam, reinterpret_cast<RECT*>(lParam)); return 1;
     case WM_GETMINMAXINFO: OnGetMinMaxInfo(window, kind, reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
     case WM_COMMAND: {

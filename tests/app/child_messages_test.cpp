@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "app/frame_window.h"
+#include "app/program_shell.h"
 #include "app/window_procedures.h"
 #include "app/window_sizing.h"
 #include "tests/app/menu_fixture.h"
@@ -194,6 +196,77 @@ TEST_F(ChildSizing, NoTrackingSizesWhileTheWindowOverviewShows) {
   gWindowOverviewRunning = 0;
   EXPECT_EQ(info.ptMaxTrackSize.x, 1);
   EXPECT_EQ(info.ptMaxTrackSize.y, 2);
+}
+
+// The holds of the stacking order: a plug-in editor keeps its z-order for
+// 600 ticks after the frame's state changed, unless the user presses a
+// button in the program; a press anywhere ends the holds.
+class StackingHolds : public MenuFixture {
+ protected:
+  void TearDown() override {
+    gFrameStateChangeTick = gResumeTick = 0;
+    gInBackground = 0;
+    MenuFixture::TearDown();
+  }
+  static void AdvanceTicks(uint32_t ticks) { TimeAdvanceVirtual(uint64_t(ticks) * 1000000 / 60 + 1); }
+};
+
+TEST_F(StackingHolds, APluginEditorKeepsItsPlaceFor600TicksAfterTheFramesStateChanged) {
+  const struct {
+    uint32_t after;
+    uint16_t background;
+    bool buttonDown;
+    bool held;
+  } cases[] = {
+      {10, 0, false, true},  {599, 0, false, true}, {600, 0, false, false}, {900, 0, false, false},
+      {10, 0, true, false},  // the user's own press moves it
+      {10, 1, true, true},   // a press elsewhere while the program is in the background does not
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.after << " ticks, background " << c.background << ", button "
+                                    << c.buttonDown);
+    WindowRecord* editor = MakeWindow(kKindPluginEditor);
+    MakeWindow(kKindMarkers);
+    ASSERT_NE(GetTopWindow(frame_), editor->window);
+    AdvanceTicks(5);
+    gFrameStateChangeTick = TbTicks();
+    AdvanceTicks(c.after);
+    gInBackground = c.background;
+    WinScriptButton(TimeMilliseconds(), WinButton::kLeft, c.buttonDown);
+    Pump();
+    SetWindowPos(editor->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(GetTopWindow(frame_) != editor->window, c.held);
+    WinScriptButton(TimeMilliseconds(), WinButton::kLeft, false);
+    Pump();
+  }
+}
+
+TEST_F(StackingHolds, APressInAWindowOrOnAFrameEndsTheHolds) {
+  WindowRecord* markers = MakeWindow(kKindMarkers);
+  const UINT presses[] = {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_NCLBUTTONDOWN};
+  for (const UINT press : presses) {
+    SCOPED_TRACE(press);
+    gFrameStateChangeTick = 77;
+    gResumeTick = press == WM_NCLBUTTONDOWN ? 0 : 99;
+    SendMessage(markers->window, press, 0, MAKELPARAM(20, 20));
+    EXPECT_EQ(gFrameStateChangeTick, 0u);
+    EXPECT_EQ(gResumeTick, 0u);
+  }
+  gModalActive = 1;
+  gFrameStateChangeTick = 77;
+  SendMessage(markers->window, WM_LBUTTONDOWN, 0, MAKELPARAM(20, 20));
+  gModalActive = 0;
+  EXPECT_EQ(gFrameStateChangeTick, 0u) << "even while a modal operation runs";
+}
+
+TEST_F(StackingHolds, APluginEditorTakingTheFocusBecomesTheActivatedWindow) {
+  WindowRecord* markers = MakeWindow(kKindMarkers);
+  WindowRecord* editor = MakeWindow(kKindPluginEditor);
+  gLastActivatedPort = markers->port;
+  gActivationRefreshBits = 0x08;
+  SendMessage(editor->window, WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(gLastActivatedPort, editor->port);
+  EXPECT_EQ(gActivationRefreshBits & 0x08, 0) << "the Markers window was deactivated";
 }
 
 // A floating window made from a template has the template's items as its
