@@ -10,6 +10,7 @@
 #include "app/program_shell.h"
 #include "app/window_procedures.h"
 #include "app/window_sizing.h"
+#include "editors/hover_state.h"
 #include "tests/app/menu_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/colour_schemes.h"
@@ -267,6 +268,72 @@ TEST_F(StackingHolds, APluginEditorTakingTheFocusBecomesTheActivatedWindow) {
   SendMessage(editor->window, WM_SETFOCUS, 0, 0);
   EXPECT_EQ(gLastActivatedPort, editor->port);
   EXPECT_EQ(gActivationRefreshBits & 0x08, 0) << "the Markers window was deactivated";
+}
+
+// Scrolling begins the editors' hover state: the wheel and every scroll-bar
+// request but the end of a scroll, which only counts its time again.
+class HoverByScrolling : public MenuFixture {
+ protected:
+  void TearDown() override {
+    SetHoverState(0, 0);
+    MenuFixture::TearDown();
+  }
+  static void AdvanceTicks(uint32_t ticks) { TimeAdvanceVirtual(uint64_t(ticks) * 1000000 / 60 + 1); }
+  static HWND MakeBar(HWND parent, int32_t position) {
+    const HWND bar = CreateWindowEx(0, "ScrollBar", nullptr, WS_CHILD | WS_VISIBLE | SBS_VERT, 280, 0, 16, 180,
+                                    parent, 0, 0, nullptr);
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 100, 10, position, position};
+    SetScrollInfo(bar, SB_CTL, &info, false);
+    return bar;
+  }
+};
+
+TEST_F(HoverByScrolling, TheWheelAndTheBarsBeginItAndTheEndOfAScrollOnlyRestartsItsTime) {
+  WindowRecord* markers = MakeWindow(kKindMarkers);
+  const HWND bar = MakeBar(markers->window, 40);
+  POINT inside{30, 30};
+  ClientToScreen(markers->window, &inside);
+  const struct {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool begins;
+  } cases[] = {
+      {WM_MOUSEWHEEL, MAKEWPARAM(0, uint16_t(-120)), MAKELPARAM(inside.x, inside.y), true},
+      {WM_MOUSEHWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(inside.x, inside.y), true},
+      {WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), LPARAM(bar), true},
+      {WM_HSCROLL, MAKEWPARAM(SB_PAGEUP, 0), 0, true},
+      {WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0), LPARAM(bar), true},
+      {WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), LPARAM(bar), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.message << " " << LOWORD(c.wParam));
+    SetHoverState(0, 0);
+    AdvanceTicks(300);
+    ASSERT_FALSE(IsHoverActive());
+    SendMessage(markers->window, c.message, c.wParam, c.lParam);
+    EXPECT_EQ(IsHoverStateOn(), c.begins);
+    EXPECT_EQ(HoverStateStartTick(), TbTicks()) << "its time counts from now";
+    EXPECT_TRUE(IsHoverActive());
+  }
+}
+
+TEST_F(HoverByScrolling, AListsVerticalBarMovesByLineAndPageWithinItsRange) {
+  WindowRecord* markers = MakeWindow(kKindMarkers);
+  const HWND bar = MakeBar(markers->window, 40);  // 0 to 100, a page of 10
+  const struct {
+    uint16_t request;
+    int32_t value;
+  } steps[] = {
+      {SB_LINEDOWN, 41}, {SB_LINEUP, 40},   {SB_PAGEDOWN, 50}, {SB_PAGEUP, 40},   {SB_PAGEDOWN, 50},
+      {SB_PAGEDOWN, 60}, {SB_PAGEDOWN, 70}, {SB_PAGEDOWN, 80}, {SB_PAGEDOWN, 90}, {SB_PAGEDOWN, 91},
+      {SB_LINEDOWN, 91}, {SB_ENDSCROLL, 91},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.request);
+    SendMessage(markers->window, WM_VSCROLL, MAKEWPARAM(step.request, 0), LPARAM(bar));
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), step.value);
+  }
 }
 
 // A floating window made from a template has the template's items as its
