@@ -18,6 +18,7 @@
 #include "core/ui_hooks.h"
 #include "core/window_placement.h"
 #include "core/win32_helpers.h"
+#include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "model/current_state.h"
 #include "platform/draw/port.h"
@@ -215,6 +216,21 @@ LRESULT OnCharacter(HWND window, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// Shift and Control change what a press would do, so the pointer shows it
+// at once; holding Control makes the Graphic Editor's readout show more.
+LRESULT OnKeyUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool takeDefault) {
+  constexpr LPARAM kKeyWasDown = 0x40000000;
+  const bool quiet =
+      (gAppStateBits & kAppStateUiStarted) && gModalActive == 0 && !(gAlertFlags & kAlertNoPump) && gBeepPending == 0;
+  if (quiet && (wParam == VK_SHIFT || wParam == VK_CONTROL)) {
+    if (!ChoosePointerShape(window, nullptr)) SetCursorKind(kCursorArrow);
+    if (message == WM_KEYDOWN && wParam == VK_CONTROL && !(lParam & kKeyWasDown) &&
+        IsWindowRecordVisible(gGraphicEditorWindow))
+      RedrawEditorReadout();
+  }
+  return takeDefault ? DefWindowProc(window, message, wParam, lParam) : 0;
+}
+
 // Navigation keys arrive as key-downs; the key handling takes them as the
 // characters the classic keyboard gave them. The extended-key bit is not
 // part of the scan code the event carries.
@@ -223,7 +239,7 @@ LRESULT OnKeyDown(HWND window, WPARAM wParam, LPARAM lParam, bool takeDefault) {
   const LPARAM key = lParam & ~kExtendedKey;
   const uint32_t mapped = MapNavigationKey(uint32_t(wParam));
   if (mapped != uint32_t(wParam)) return OnCharacter(window, mapped, key);
-  return takeDefault ? DefWindowProc(window, WM_KEYDOWN, wParam, key) : 0;
+  return OnKeyUp(window, WM_KEYDOWN, wParam, key, takeDefault);
 }
 
 // The size-or-move loop: the window comes forward and takes the keys while
@@ -381,6 +397,7 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CHILDACTIVATE: OnChildActivate(window); return 0;
     case WM_CHAR: return OnCharacter(window, wParam, lParam);
     case WM_KEYDOWN: return OnKeyDown(window, wParam, lParam, takeDefault);
+    case WM_KEYUP: return OnKeyUp(window, message, wParam, lParam, takeDefault);
     case WM_ENTERSIZEMOVE: OnEnterSizeMove(window, kind); return 0;
     case WM_EXITSIZEMOVE: OnExitSizeMove(window, kind); return 0;
     case WM_SIZING: OnWindowSizing(window, kind, wParam, reinterpret_cast<RECT*>(lParam)); return 1;
@@ -491,6 +508,7 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_RBUTTONDOWN:
     case WM_CHAR:
     case WM_KEYDOWN:
+    case WM_KEYUP:
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
     case WM_MBUTTONDOWN:

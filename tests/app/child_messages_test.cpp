@@ -10,6 +10,9 @@
 #include "app/program_shell.h"
 #include "app/window_procedures.h"
 #include "app/window_sizing.h"
+#include "core/win32_helpers.h"
+#include "platform/win/cursor.h"
+#include "platform/win/win_keys.h"
 #include "editors/hover_state.h"
 #include "tests/app/menu_fixture.h"
 #include "tests/ui/dialog_fixture.h"
@@ -333,6 +336,50 @@ TEST_F(HoverByScrolling, AListsVerticalBarMovesByLineAndPageWithinItsRange) {
     SCOPED_TRACE(step.request);
     SendMessage(markers->window, WM_VSCROLL, MAKEWPARAM(step.request, 0), LPARAM(bar));
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), step.value);
+  }
+}
+
+// Shift and Control show at once what a press would do: the pointer is
+// chosen again (the arrow while no tool chooses one), only while the user
+// interface runs undisturbed.
+class ModifierKeys : public MenuFixture {
+ protected:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    savedStateBits_ = gAppStateBits;
+    gAppStateBits |= kAppStateUiStarted;
+  }
+  void TearDown() override {
+    gAppStateBits = savedStateBits_;
+    gModalActive = gBeepPending = 0;
+    MenuFixture::TearDown();
+  }
+  uint8_t savedStateBits_ = 0;
+};
+
+TEST_F(ModifierKeys, ShiftAndControlChooseThePointerAgain) {
+  WindowRecord* editor = MakeWindow(kKindGraphicEditor);
+  const struct {
+    UINT message;
+    WPARAM key;
+    bool started, modal, beep;
+    bool chosen;
+  } cases[] = {
+      {WM_KEYUP, VK_SHIFT, true, false, false, true},     {WM_KEYUP, VK_CONTROL, true, false, false, true},
+      {WM_KEYDOWN, VK_SHIFT, true, false, false, true},   {WM_KEYUP, 'A', true, false, false, false},
+      {WM_KEYUP, VK_SHIFT, false, false, false, false},   {WM_KEYUP, VK_SHIFT, true, true, false, false},
+      {WM_KEYUP, VK_SHIFT, true, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.message << " key " << c.key);
+    SetCursorKind(kCursorIBeam);
+    const HCURSOR before = GetCursor();
+    gAppStateBits = uint8_t(c.started ? (gAppStateBits | kAppStateUiStarted) : (gAppStateBits & ~kAppStateUiStarted));
+    gModalActive = c.modal ? 1 : 0;
+    gBeepPending = c.beep ? 1 : 0;
+    SendMessage(editor->window, c.message, c.key, 1);
+    gModalActive = gBeepPending = 0;
+    EXPECT_EQ(GetCursor() != before, c.chosen);
   }
 }
 
