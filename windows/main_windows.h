@@ -17,13 +17,13 @@ int16_t ClickMixerWindow();
 void HandleMixerToolbarButton(int16_t button, int16_t code);
 void DrawEffectsWindow();
 void ClickEffectsWindow(int16_t clicks);
+// The Mixer's measures: the width of one channel strip and the number of
+// aux busses, whose strips follow the main channels before the master's.
+extern int16_t gMixerStripWidth;
+extern int16_t gAuxBusCount;
 void DrawMarkersWindow();
 void ClickMarkersWindow();
 // Options > MIDI Messages: sends the item's message to every output.
 void SendMidiMessageCommand(int16_t item);
 // Applies the plug-in with the identifier to the time selection; >= 0 done.
 OSErr ApplyPluginToSelection(intptr_t identifier);
-// The Mixer's measures: the width of one channel strip and the number of
-// aux busses, whose strips follow the main channels before the master's.
-extern int16_t gMixerStripWidth;
-extern int16_t gAuxBusCount;
