@@ -8,30 +8,34 @@
 #include "app/about_window.h"
 #include "app/frame_window.h"
 #include "app/main_loop.h"
-#include "app/program_shell.h"
 #include "app/menu_states.h"
+#include "app/program_shell.h"
 #include "app/window_kinds.h"
 #include "app/window_scrolling.h"
 #include "app/window_sizing.h"
+#include "audiofiles/jukebox_window.h"
 #include "core/app_messages.h"
 #include "core/menu_helpers.h"
 #include "core/ui_hooks.h"
-#include "core/window_placement.h"
 #include "core/win32_helpers.h"
+#include "core/window_placement.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
+#include "generators/tool_windows.h"
 #include "model/current_state.h"
 #include "platform/draw/port.h"
 #include "platform/time.h"
 #include "platform/win/activation.h"
 #include "platform/win/controls.h"
+#include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/input.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
 #include "platform/win/richedit.h"
 #include "platform/win/toolbox_windows.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/input.h"
 #include "platform/win/win_keys.h"
+#include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
@@ -41,6 +45,7 @@
 #include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/progress_window.h"
+#include "ui/screen_display.h"
 #include "ui/search_fields.h"
 #include "ui/shell_commands.h"
 #include "ui/window_creation.h"
@@ -48,12 +53,14 @@
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
+#include "windows/main_windows.h"
 
 TbPort* gLastActivatedPort = nullptr;
 uint8_t gForegroundChangePending = 0;
 uint8_t gActivationOptions = 0;
 uint16_t gActivationRefreshBits = 0;
 uint8_t gSizingState = 0;
+int16_t gFloatingWindowNesting = 0;
 
 namespace {
 
@@ -327,6 +334,72 @@ void OnPaint(HWND window, TbPort* port, int16_t kind) {
   TbPortCurrentSet(saved);
 }
 
+// The arpeggiator options show inside the Keyboard window, at the top-left
+// of its client area.
+void PlaceInsideKeyboard(HWND dialog) {
+  if (gKeyboardWindow == nullptr || gKeyboardWindow->window == 0) return;
+  POINT origin{0, 0};
+  ClientToScreen(gKeyboardWindow->window, &origin);
+  SetWindowPos(dialog, 0, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A plug-in editor dialog's client area is the editor's rectangle.
+void SizeToPluginEditor(HWND dialog) {
+  Rect editor{};
+  if (!GetPluginEditorRect(TbPortFromHwnd(dialog), &editor)) return;
+  RECT outer{0, 0, editor.right - editor.left, editor.bottom - editor.top};
+  GetWindowFrameExtent(dialog, &outer);
+  SetWindowPos(dialog, 0, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A floating window's answer to a message it handled: the result goes
+// where the dialog manager takes it from.
+LRESULT Answer(HWND dialog, LRESULT result) {
+  SetWindowLongPtr(dialog, DWLP_MSGRESULT, result);
+  return 1;
+}
+
+// Offers a message to the floating window's own code (which may run a
+// modal step of its own, during which the frame must not quit); true when
+// the kind took it.
+bool KindTakes(HWND dialog, int16_t kind, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  *result = 0;
+  ++gFloatingWindowNesting;
+  bool taken = false;
+  switch (kind) {
+    case kKindTransport:
+    case kKindMixer: taken = HandleMainFloatingMessage(dialog, kind, message, wParam, lParam); break;
+    case kKindGenerator:
+    case kKindKeyboard:
+    case kKindArpeggiatorOptions:
+      taken = HandleToolWindowMessage(dialog, kind, message, wParam, lParam, result);
+      break;
+    case kKindJukebox: taken = HandleJukeboxWindowMessage(dialog, message, wParam, lParam, result); break;
+    case kKindPluginEditor: taken = HandlePluginEditorMessage(dialog, message, wParam, lParam); break;
+    default: break;
+  }
+  --gFloatingWindowNesting;
+  return taken;
+}
+
+// The floating windows are painted over the scheme's background.
+LRESULT EraseWithSchemeBackground(HWND dialog, WPARAM wParam) {
+  if (gClassBackgroundBrush == 0) return 0;
+  RECT client{};
+  GetClientRect(dialog, &client);
+  FillRect(HDC(wParam), &client, gClassBackgroundBrush);
+  return Answer(dialog, 1);
+}
+
+// The Jukebox's search field follows it; while it is sized or hidden the
+// field's move leaves the stacking alone.
+void PlaceJukeboxFieldAfterMove(HWND dialog) {
+  const bool quiet = gSizingState != 0 || !IsWindowVisible(dialog);
+  PlaceJukeboxSearchField(quiet ? (SWP_NOZORDER | SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOCOPYBITS)
+                                : (SWP_NOSENDCHANGING | SWP_NOCOPYBITS));
+}
+
 }  // namespace
 
 WindowRecord* ProgramWindowRecord(const TbPort* port) {
@@ -395,6 +468,11 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       if (kind == kKindPlugins) PlacePluginSearchField(kSearchFieldFollows);
       break;
     case WM_CHILDACTIVATE: OnChildActivate(window); return 0;
+    case WM_NOTIFY: {
+      LRESULT result = 0;
+      if (HandlePluginListNotify(reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
+      break;
+    }
     case WM_CHAR: return OnCharacter(window, wParam, lParam);
     case WM_KEYDOWN: return OnKeyDown(window, wParam, lParam, takeDefault);
     case WM_KEYUP: return OnKeyUp(window, message, wParam, lParam, takeDefault);
@@ -453,7 +531,9 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         MakeBorderless(dialog);
         PlaceWindowOnMonitor(dialog, false, false);
       }
+      if (data->kind == kKindArpeggiatorOptions) PlaceInsideKeyboard(dialog);
       if (IsFloatingKindWithOwnPort(data->kind)) TbPortCreateForWindow(dialog, nullptr, 0);
+      if (data->kind == kKindPluginEditor) SizeToPluginEditor(dialog);
       const bool takesDrops =
           data->kind == kKindMixer || data->kind == kKindJukebox || data->kind == kKindArpeggiatorOptions;
       if (takesDrops && data->record != nullptr) data->record->dropTarget = gDropTargets.RegisterDropTarget(dialog);
@@ -500,9 +580,24 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       return 1;
     }
     case WM_COMMAND: {
+      LRESULT result = 0;
+      if (KindTakes(dialog, kind, message, wParam, lParam, &result)) return Answer(dialog, result);
       const HWND frame = gProgram.GetFrameWindow();
-      return frame != 0 ? SendMessage(frame, WM_COMMAND, wParam, lParam) : 0;
+      return frame != 0 ? Answer(dialog, SendMessage(frame, WM_COMMAND, wParam, lParam)) : 0;
     }
+    case WM_TIMER:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_NOTIFY:
+    case WM_CONTEXTMENU: {
+      LRESULT result = 0;
+      return KindTakes(dialog, kind, message, wParam, lParam, &result) ? Answer(dialog, result) : 0;
+    }
+    case WM_ERASEBKGND: return EraseWithSchemeBackground(dialog, wParam);
+    case WM_WINDOWPOSCHANGING: OnFramePosChanging(dialog, reinterpret_cast<WINDOWPOS*>(lParam)); return 0;
+    case WM_WINDOWPOSCHANGED:
+      if (kind == kKindJukebox) PlaceJukeboxFieldAfterMove(dialog);
+      return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
@@ -519,7 +614,7 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SIZING:
     case WM_ENTERSIZEMOVE:
     case WM_EXITSIZEMOVE:
-    case WM_GETMINMAXINFO: return ChildWindowMessage(dialog, message, wParam, lParam, false);
+    case WM_GETMINMAXINFO: return Answer(dialog, ChildWindowMessage(dialog, message, wParam, lParam, false));
     default: return 0;
   }
 }

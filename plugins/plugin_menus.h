@@ -6,6 +6,7 @@
 
 #include "platform/draw/port.h"
 #include "platform/types.h"
+#include "platform/win/controls.h"
 #include "platform/win/menu.h"
 
 // True when a plug-in menu took the command id.
@@ -34,3 +35,9 @@ void FocusPluginsSearchField();
 // The editor rectangle of the plug-in editor window of the port (its
 // client area as the plug-in asks for it); false for none.
 bool GetPluginEditorRect(const TbPort* port, Rect* editor);
+// A plug-in editor dialog's own handling of a command, timer or scroll-bar
+// message (its window placement included); true when it took the message.
+bool HandlePluginEditorMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// A notification from the Plug-Ins window's list control; true when it was
+// the list's, with its result in *result.
+bool HandlePluginListNotify(const NMHDR* header, LRESULT* result);

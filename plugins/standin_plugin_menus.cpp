@@ -15,6 +15,8 @@ void ClickPluginEditor(void*, Point) {}
 void ClosePluginEditor(void*) {}
 bool GetPluginListEntryFlags(void*, uint32_t*) { return false; }
 bool GetPluginEditorRect(const TbPort*, Rect*) { return false; }
+bool HandlePluginEditorMessage(HWND, UINT, WPARAM, LPARAM) { return false; }
+bool HandlePluginListNotify(const NMHDR*, LRESULT*) { return false; }
 void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 void DrawPluginsWindow(int16_t) {}
 int16_t ClickPluginsWindow() { return 1; }

@@ -21,6 +21,9 @@ void ClickEffectsWindow(int16_t clicks);
 // aux busses, whose strips follow the main channels before the master's.
 extern int16_t gMixerStripWidth;
 extern int16_t gAuxBusCount;
+// The Transport's and the floating Mixer's own handling of a command,
+// timer or scroll-bar message; true when the window took it.
+bool HandleMainFloatingMessage(HWND dialog, int16_t kind, UINT message, WPARAM wParam, LPARAM lParam);
 void DrawMarkersWindow();
 void ClickMarkersWindow();
 // Options > MIDI Messages: sends the item's message to every output.

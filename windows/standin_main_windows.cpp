@@ -15,6 +15,7 @@ void ClickEffectsWindow(int16_t) {}
 // No Mixer strips are laid out yet: a width of 0 keeps any Mixer width.
 int16_t gMixerStripWidth = 0;
 int16_t gAuxBusCount = 0;
+bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return false; }
 void DrawMarkersWindow() {}
 void ClickMarkersWindow() {}
 void SendMidiMessageCommand(int16_t) {}

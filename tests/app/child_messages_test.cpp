@@ -15,6 +15,7 @@
 #include "platform/win/win_keys.h"
 #include "editors/hover_state.h"
 #include "tests/app/menu_fixture.h"
+#include "tests/platform/win/win_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
@@ -394,6 +395,8 @@ class FloatingTemplates : public MenuFixture {
     AddResource(FourCC("KDLG"), kTemplate,
                 DialogTemplateBytes("Record Loop", {{3, DialogItemKind::kStaticText, {10, 10, 30, 150}, "Takes"},
                                                     {5, DialogItemKind::kButton, {40, 10, 64, 90}, "Stop"}}));
+    AddResource(FourCC("KDLG"), kKindKeyboard, DialogTemplateBytes("Keyboard", {}));
+    AddResource(FourCC("KDLG"), kKindArpeggiatorOptions, DialogTemplateBytes("Arpeggiator", {}));
   }
   static void TearDownTestSuite() {
     if (templates_ != -1) TbResourceFileClose(templates_);
@@ -432,6 +435,57 @@ TEST_F(FloatingTemplates, AFloatingWindowFromATemplateHasItsItems) {
   }
   EXPECT_EQ(GetWindowKindProp(window), kKindRecordLoop);
   EXPECT_FALSE(IsWindowVisible(window)) << "shown by its own code";
+  DestroyWindow(window);
+  gRecordLoopWindow = nullptr;
+}
+
+TEST_F(FloatingTemplates, TheArpeggiatorOptionsOpenInsideTheKeyboardWindow) {
+  WindowRecord keyboard, arpeggiator;
+  const HWND keys = CreateFloatingWindow(&gKeyboardWindow, &keyboard, kKindKeyboard, kKindKeyboard);
+  ASSERT_NE(keys, 0u);
+  SetWindowPos(keys, 0, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  WindowRecord* holder = nullptr;
+  const HWND options = CreateFloatingWindow(&holder, &arpeggiator, kKindArpeggiatorOptions, kKindArpeggiatorOptions);
+  ASSERT_NE(options, 0u);
+  POINT origin{0, 0};
+  ClientToScreen(keys, &origin);
+  RECT placed;
+  GetWindowRect(options, &placed);
+  EXPECT_EQ(placed.left, origin.x);
+  EXPECT_EQ(placed.top, origin.y);
+  DestroyWindow(options);
+  DestroyWindow(keys);
+  gKeyboardWindow = nullptr;
+}
+
+TEST_F(FloatingTemplates, AFloatingWindowPaintsTheSchemesBackgroundAndKeepsItsPlaceAfterAResume) {
+  WindowRecord record;
+  const HWND window = CreateFloatingWindow(&gRecordLoopWindow, &record, kTemplate, kKindRecordLoop);
+  ASSERT_NE(window, 0u);
+  const HBRUSH saved = gClassBackgroundBrush;
+  gClassBackgroundBrush = CreateSolidBrush(RGB(10, 20, 30));
+  ShowWindow(window, SW_SHOWNA);
+  RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  POINT clear{350, 150};  // beside the items
+  ClientToScreen(window, &clear);
+  const std::vector<uint32_t> pixels = DesktopPixels();
+  const int32_t width = GetSystemMetrics(SM_CXSCREEN);
+  EXPECT_EQ(pixels[size_t(clear.y) * size_t(width) + size_t(clear.x)] & 0xFFFFFF, 0x0A141Eu);
+  DeleteObject(gClassBackgroundBrush);
+  gClassBackgroundBrush = saved;
+
+  RECT before;
+  GetWindowRect(window, &before);
+  TimeAdvanceVirtual(1000000);
+  gResumeTick = TbTicks();
+  SetWindowPos(window, 0, before.left + 50, before.top + 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT held;
+  GetWindowRect(window, &held);
+  EXPECT_EQ(held.left, before.left) << "a program move within 20 s of a resume is held";
+  gResumeTick = 0;
+  SetWindowPos(window, 0, before.left + 50, before.top + 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(window, &held);
+  EXPECT_EQ(held.left, before.left + 50);
   DestroyWindow(window);
   gRecordLoopWindow = nullptr;
 }
