@@ -26,6 +26,12 @@ void ClosePluginEditor(void* instance);
 bool GetPluginListEntryFlags(void* instance, uint32_t* flags);
 constexpr uint32_t kPluginEntryKeepEditor = 0x00100000, kPluginEntryDestroyWindow = 0x00800000;
 void DestroyPluginEditorWindow(PluginWindowPlacement* placement);
+// A plug-in editor dialog's own handling of a command, timer or scroll-bar
+// message (its window placement included); true when it took the message.
+bool HandlePluginEditorMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// A notification from the Plug-Ins window's list control; true when it was
+// the list's, with its result in *result.
+bool HandlePluginListNotify(const NMHDR* header, LRESULT* result);
 void DrawPluginsWindow(int16_t whole);
 // 1 when the press was taken.
 int16_t ClickPluginsWindow();
@@ -35,9 +41,3 @@ void FocusPluginsSearchField();
 // The editor rectangle of the plug-in editor window of the port (its
 // client area as the plug-in asks for it); false for none.
 bool GetPluginEditorRect(const TbPort* port, Rect* editor);
-// A plug-in editor dialog's own handling of a command, timer or scroll-bar
-// message (its window placement included); true when it took the message.
-bool HandlePluginEditorMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// A notification from the Plug-Ins window's list control; true when it was
-// the list's, with its result in *result.
-bool HandlePluginListNotify(const NMHDR* header, LRESULT* result);

@@ -14,10 +14,10 @@ void DrawPluginEditor(void*) {}
 void ClickPluginEditor(void*, Point) {}
 void ClosePluginEditor(void*) {}
 bool GetPluginListEntryFlags(void*, uint32_t*) { return false; }
-bool GetPluginEditorRect(const TbPort*, Rect*) { return false; }
+void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 bool HandlePluginEditorMessage(HWND, UINT, WPARAM, LPARAM) { return false; }
 bool HandlePluginListNotify(const NMHDR*, LRESULT*) { return false; }
-void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 void DrawPluginsWindow(int16_t) {}
 int16_t ClickPluginsWindow() { return 1; }
 void FocusPluginsSearchField() {}
+bool GetPluginEditorRect(const TbPort*, Rect*) { return false; }
