@@ -555,23 +555,37 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       if (IsFloatingKindWithOwnPort(kind)) TbPortDisposeForWindow(port);
       return 0;
     }
-    case WM_ACTIVATE:
+    case WM_ACTIVATE: {
+      LRESULT result = 0;
+      KindTakes(dialog, kind, message, wParam, lParam, &result);
       if (LOWORD(wParam) == WA_ACTIVE) ChildWindowMessage(dialog, WM_CHILDACTIVATE, wParam, lParam, false);
       return 0;
-    case WM_PAINT:
-      if (kind == kKindTransport) {
+    }
+    case WM_SIZE:
+    case WM_SETFOCUS: {
+      LRESULT result = 0;
+      return KindTakes(dialog, kind, message, wParam, lParam, &result) ? Answer(dialog, result) : 0;
+    }
+    case WM_PAINT: {
+      if (kind == kKindTransport || kind == kKindMixer || kind == kKindPluginEditor) {
         OnPaint(dialog, TbPortFromHwnd(dialog), kind);
         return 1;
       }
+      // The Keyboard draws its key display itself.
+      LRESULT result = 0;
+      if (kind == kKindKeyboard && KindTakes(dialog, kind, message, wParam, lParam, &result)) return 1;
       if (kind == kKindAbout) {
         PaintAboutWindow(dialog);
         return 1;
       }
       return 0;
+    }
     case WM_DRAWITEM: {
       const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (kind == kKindAbout && draw != nullptr) DrawAboutItem(dialog, int32_t(draw->CtlID), draw);
-      return 1;
+      LRESULT result = 0;
+      if (kind == kKindGenerator) KindTakes(dialog, kind, message, wParam, lParam, &result);
+      return Answer(dialog, 1);
     }
     case WM_CLOSE: {
       if (kind == kKindKeyboard) OnWindowDeactivate(TbPortFromHwnd(dialog));
@@ -598,9 +612,17 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_WINDOWPOSCHANGED:
       if (kind == kKindJukebox) PlaceJukeboxFieldAfterMove(dialog);
       return 0;
-    case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
+      // A double click in the Transport or floating Mixer is theirs; a
+      // plug-in editor dialog's presses reach its window placement.
+      const bool ownPress = kind == kKindPluginEditor || (message == WM_LBUTTONDBLCLK &&
+                                                          (kind == kKindTransport || kind == kKindMixer));
+      LRESULT result = 0;
+      if (ownPress && KindTakes(dialog, kind, message, wParam, lParam, &result)) return Answer(dialog, result);
+      return ChildWindowMessage(dialog, message, wParam, lParam, false);
+    }
     case WM_CHAR:
     case WM_KEYDOWN:
     case WM_KEYUP:
