@@ -197,12 +197,26 @@ LRESULT OnPress(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TbPort* port = TbPortFromHwnd(window);
   EventRecord* event = MakeEventRecord(window, 1, wParam, lParam, nullptr);
   if (message == WM_RBUTTONDOWN) event->modifiers |= kModifierControl;
+  // Alt with a click is the option key; Control then gives the control
+  // modifier as the press reports it.
+  if (GetKeyState(VK_MENU) & 0x8000) {
+    event->modifiers |= kModifierOption;
+    event->modifiers = uint16_t((wParam & MK_CONTROL) ? (event->modifiers | kModifierControl)
+                                                      : (event->modifiers & ~kModifierControl));
+  }
+  const bool wasPending = gForegroundChangePending != 0;
   const bool handled = port != nullptr && DispatchWindowClick(event, port) != 0;
   gForegroundChangePending = handled ? 0 : 1;
   TbPort* front = GetFrontWindowPort(false);
   if (handled) {
+    // A press that follows one nobody took brings the program forward.
+    if (wasPending) {
+      const HWND frame = gProgram.GetFrameWindow();
+      if (frame != 0) BringWindowToTop(frame);
+    }
     if (port == front && GetWindowKindProp(window) != kKindKeyboard) SetFocus(window);
-  } else if (front != nullptr && front != (gTransportWindow ? gTransportWindow->port : nullptr) &&
+  } else if (front != nullptr && gInBackground == 0 &&
+             front != (gTransportWindow ? gTransportWindow->port : nullptr) &&
              front != (gGeneratorWindow ? gGeneratorWindow->port : nullptr)) {
     SetFocus(TbHwndFromPort(front));
   }

@@ -384,6 +384,31 @@ TEST_F(ModifierKeys, ShiftAndControlChooseThePointerAgain) {
   }
 }
 
+TEST_F(ModifierKeys, AltWithAPressIsTheOptionKeyAndControlFollowsThePress) {
+  WindowRecord* markers = MakeWindow(kKindMarkers);
+  const struct {
+    UINT message;
+    bool alt;
+    WPARAM keys;
+    bool option, control;
+  } cases[] = {
+      {WM_LBUTTONDOWN, false, 0, false, false},         {WM_RBUTTONDOWN, false, 0, false, true},
+      {WM_LBUTTONDOWN, true, MK_CONTROL, true, true},  {WM_RBUTTONDOWN, true, 0, true, false},
+      {WM_LBUTTONDOWN, true, 0, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.message << (c.alt ? " alt" : "") << " keys " << c.keys);
+    WinScriptKey(TimeMilliseconds(), VK_MENU, c.alt, 0);
+    Pump();
+    gEventRecord = {};
+    SendMessage(markers->window, c.message, c.keys, MAKELPARAM(20, 20));
+    EXPECT_EQ((gEventRecord.modifiers & kModifierOption) != 0, c.option);
+    EXPECT_EQ((gEventRecord.modifiers & kModifierControl) != 0, c.control);
+  }
+  WinScriptKey(TimeMilliseconds(), VK_MENU, false, 0);
+  Pump();
+}
+
 // A floating window made from a template has the template's items as its
 // child controls, there already when its procedure first hears of it.
 class FloatingTemplates : public MenuFixture {
