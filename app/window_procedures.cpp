@@ -327,11 +327,12 @@ void OnSize(HWND window, TbPort* port, int16_t kind) {
     case kKindGraphicEditor:
     case kKindTracks: PositionSizeGrip(record); break;
     case kKindNotePad:
-    case kKindPlugins:
     case 15:
     case 16: break;
+    case kKindPlugins: PlacePluginList(); break;
     default:
-      if (IsWindowVisible(window)) InvalidateRect(window, nullptr, false);
+      // Drawn at once, so that the frame being dragged shows the new layout.
+      if (CanDrawWindowNow(record, nullptr, true)) RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
       break;
   }
 }

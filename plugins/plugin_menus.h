@@ -32,6 +32,9 @@ bool HandlePluginEditorMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 // A notification from the Plug-Ins window's list control; true when it was
 // the list's, with its result in *result.
 bool HandlePluginListNotify(const NMHDR* header, LRESULT* result);
+// Places the plug-in list control in the Plug-Ins window below its tool
+// row, as wide and as high as the rest of the client area, and shows it.
+void PlacePluginList();
 void DrawPluginsWindow(int16_t whole);
 // 1 when the press was taken.
 int16_t ClickPluginsWindow();

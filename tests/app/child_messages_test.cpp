@@ -192,6 +192,13 @@ TEST_F(ChildSizing, TrackingSizesAreTheKindsContentLimitsPlusTheFrame) {
   }
 }
 
+TEST_F(ChildSizing, AResizedWindowIsDrawnAtOnce) {
+  WindowRecord* markers = MakeWindow(kKindMarkers);
+  SetWindowPos(markers->window, 0, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT pending{};
+  EXPECT_FALSE(GetUpdateRect(markers->window, &pending, false)) << "nothing left waiting for a paint";
+}
+
 TEST_F(ChildSizing, NoTrackingSizesWhileTheWindowOverviewShows) {
   WindowRecord* markers = MakeWindow(kKindMarkers);
   gWindowOverviewRunning = 1;
