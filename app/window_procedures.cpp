@@ -552,9 +552,14 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       const bool takesDrops =
           data->kind == kKindMixer || data->kind == kKindJukebox || data->kind == kKindArpeggiatorOptions;
       if (takesDrops && data->record != nullptr) data->record->dropTarget = gDropTargets.RegisterDropTarget(dialog);
+      // Then the kind's own set-up (the Jukebox's size grip and list, say).
+      LRESULT ignored = 0;
+      KindTakes(dialog, data->kind, message, wParam, lParam, &ignored);
       return 1;
     }
     case WM_DESTROY: {
+      LRESULT ignored = 0;
+      KindTakes(dialog, kind, message, wParam, lParam, &ignored);
       TbPort* port = TbPortFromHwnd(dialog);
       if (port == nullptr) return 0;
       if (port == gLastActivatedPort) gLastActivatedPort = nullptr;
