@@ -237,9 +237,10 @@ LRESULT OnCharacter(HWND window, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-// Shift and Control change what a press would do, so the pointer shows it
-// at once; holding Control makes the Graphic Editor's readout show more.
-LRESULT OnKeyUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool takeDefault) {
+// A key going up, or down without a character of its own. Shift and Control
+// change what a press would do, so the pointer shows it at once; holding
+// Control makes the Graphic Editor's readout show more.
+LRESULT OnPlainKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool takeDefault) {
   constexpr LPARAM kKeyWasDown = 0x40000000;
   const bool quiet =
       (gAppStateBits & kAppStateUiStarted) && gModalActive == 0 && !(gAlertFlags & kAlertNoPump) && gBeepPending == 0;
@@ -260,7 +261,7 @@ LRESULT OnKeyDown(HWND window, WPARAM wParam, LPARAM lParam, bool takeDefault) {
   const LPARAM key = lParam & ~kExtendedKey;
   const uint32_t mapped = MapNavigationKey(uint32_t(wParam));
   if (mapped != uint32_t(wParam)) return OnCharacter(window, mapped, key);
-  return OnKeyUp(window, WM_KEYDOWN, wParam, key, takeDefault);
+  return OnPlainKey(window, WM_KEYDOWN, wParam, key, takeDefault);
 }
 
 // The size-or-move loop: the window comes forward and takes the keys while
@@ -490,7 +491,7 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
     case WM_CHAR: return OnCharacter(window, wParam, lParam);
     case WM_KEYDOWN: return OnKeyDown(window, wParam, lParam, takeDefault);
-    case WM_KEYUP: return OnKeyUp(window, message, wParam, lParam, takeDefault);
+    case WM_KEYUP: return OnPlainKey(window, message, wParam, lParam, takeDefault);
     case WM_ENTERSIZEMOVE: OnEnterSizeMove(window, kind); return 0;
     case WM_EXITSIZEMOVE: OnExitSizeMove(window, kind); return 0;
     case WM_SIZING: OnWindowSizing(window, kind, wParam, reinterpret_cast<RECT*>(lParam)); return 1;
