@@ -75,6 +75,14 @@ constexpr UINT kSearchFieldFollows = SWP_NOZORDER | SWP_NOCOPYBITS | SWP_NOOWNER
 constexpr int16_t kModalBeep = 12;
 constexpr WPARAM kAcceleratorCode = 1;
 
+// The About window draws its items itself, over its picture, at the places
+// its template and the style give: the item windows stay hidden so that
+// they do not cover what it draws.
+void HideItemWindows(HWND dialog) {
+  for (HWND item = GetWindow(dialog, GW_CHILD); item != 0; item = GetWindow(item, GW_HWNDNEXT))
+    ShowWindow(item, SW_HIDE);
+}
+
 // The About window shows its picture edge to edge: no caption, no frame,
 // the client the template's size.
 void MakeBorderless(HWND dialog) {
@@ -544,6 +552,7 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       const auto* data = reinterpret_cast<const FloatingCreationData*>(lParam);
       SetWindowKindProp(dialog, data->kind);
       if (data->kind == kKindAbout) {
+        HideItemWindows(dialog);
         MakeBorderless(dialog);
         PlaceWindowOnMonitor(dialog, false, false);
       }

@@ -522,4 +522,30 @@ TEST_F(FloatingTemplates, AFloatingWindowPaintsTheSchemesBackgroundAndKeepsItsPl
   gRecordLoopWindow = nullptr;
 }
 
+// The About window draws its items itself over its picture: its item
+// windows, made from its template like any floating window's, stay hidden.
+using AboutItems = MenuFixture;
+
+TEST_F(AboutItems, TheItemWindowsDoNotCoverWhatTheAboutWindowDraws) {
+  const HWND about = CreateAboutWindow();
+  ASSERT_NE(about, 0u);
+  ASSERT_NE(GetDlgItem(about, 2), 0u);
+  for (HWND item = GetWindow(about, GW_CHILD); item != 0; item = GetWindow(item, GW_HWNDNEXT))
+    EXPECT_FALSE(IsWindowVisible(item)) << GetDlgCtrlID(item);
+  ShowWindow(about, SW_SHOWNORMAL);
+  RedrawWindow(about, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // The name and version are drawn in cyan over the backdrop.
+  RECT area;
+  GetWindowRect(about, &area);
+  const std::vector<uint32_t> pixels = DesktopPixels();
+  const int32_t width = GetSystemMetrics(SM_CXSCREEN);
+  int32_t text = 0;
+  for (int32_t y = std::max<int32_t>(area.top, 0); y < area.bottom; ++y)
+    for (int32_t x = std::max<int32_t>(area.left, 0); x < std::min(area.right, width); ++x)
+      if ((pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) == 0x00FFFF) ++text;
+  EXPECT_GT(text, 20);
+  DestroyWindow(about);
+  gAboutWindow = nullptr;
+}
+
 }  // namespace
