@@ -9,25 +9,33 @@
 #include "app/frame_window.h"
 #include "app/main_loop.h"
 #include "app/menu_states.h"
+#include "app/program_shell.h"
 #include "app/window_kinds.h"
 #include "app/window_scrolling.h"
+#include "app/window_sizing.h"
+#include "audiofiles/jukebox_window.h"
 #include "core/app_messages.h"
 #include "core/menu_helpers.h"
 #include "core/ui_hooks.h"
-#include "core/window_placement.h"
 #include "core/win32_helpers.h"
+#include "core/window_placement.h"
+#include "editors/editor_rows.h"
 #include "editors/editor_views.h"
+#include "generators/tool_windows.h"
 #include "model/current_state.h"
 #include "platform/draw/port.h"
+#include "platform/time.h"
 #include "platform/win/activation.h"
 #include "platform/win/controls.h"
+#include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/input.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
 #include "platform/win/richedit.h"
 #include "platform/win/toolbox_windows.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/input.h"
 #include "platform/win/win_keys.h"
+#include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
@@ -37,24 +45,43 @@
 #include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/progress_window.h"
+#include "ui/screen_display.h"
+#include "ui/search_fields.h"
 #include "ui/shell_commands.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
+#include "windows/main_windows.h"
 
 TbPort* gLastActivatedPort = nullptr;
 uint8_t gForegroundChangePending = 0;
 uint8_t gActivationOptions = 0;
 uint16_t gActivationRefreshBits = 0;
 uint8_t gSizingState = 0;
+int16_t gFloatingWindowNesting = 0;
 
 namespace {
 
 constexpr uint16_t kKeyDownEvent = 3, kActivateEvent = 8;
+// A plug-in editor keeps its place in the stacking order for ten seconds
+// after the system changed the frame's state (restored it, say), so that
+// the editor the user had in front stays there.
+constexpr uint32_t kPluginEditorStackingHold = 600;
+// The search field moves with the Plug-Ins window without disturbing the
+// stacking or repainting what it uncovers.
+constexpr UINT kSearchFieldFollows = SWP_NOZORDER | SWP_NOCOPYBITS | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
 constexpr int16_t kModalBeep = 12;
 constexpr WPARAM kAcceleratorCode = 1;
+
+// The About window draws its items itself, over its picture, at the places
+// its template and the style give: the item windows stay hidden so that
+// they do not cover what it draws.
+void HideItemWindows(HWND dialog) {
+  for (HWND item = GetWindow(dialog, GW_CHILD); item != 0; item = GetWindow(item, GW_HWNDNEXT))
+    ShowWindow(item, SW_HIDE);
+}
 
 // The About window shows its picture edge to edge: no caption, no frame,
 // the client the template's size.
@@ -169,17 +196,35 @@ bool AcceleratorAllowed(UINT id) {
 }
 
 LRESULT OnPress(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A press is the user's own doing: the holds that follow a resume or a
+  // change of the frame's state end.
+  gResumeTick = 0;
+  gFrameStateChangeTick = 0;
   if (gModalActive != 0) return 0;
   const uint8_t beepPending = gBeepPending;
   TbPort* port = TbPortFromHwnd(window);
   EventRecord* event = MakeEventRecord(window, 1, wParam, lParam, nullptr);
   if (message == WM_RBUTTONDOWN) event->modifiers |= kModifierControl;
+  // Alt with a click is the option key; Control then gives the control
+  // modifier as the press reports it.
+  if (GetKeyState(VK_MENU) & 0x8000) {
+    event->modifiers |= kModifierOption;
+    event->modifiers = uint16_t((wParam & MK_CONTROL) ? (event->modifiers | kModifierControl)
+                                                      : (event->modifiers & ~kModifierControl));
+  }
+  const bool wasPending = gForegroundChangePending != 0;
   const bool handled = port != nullptr && DispatchWindowClick(event, port) != 0;
   gForegroundChangePending = handled ? 0 : 1;
   TbPort* front = GetFrontWindowPort(false);
   if (handled) {
+    // A press that follows one nobody took brings the program forward.
+    if (wasPending) {
+      const HWND frame = gProgram.GetFrameWindow();
+      if (frame != 0) BringWindowToTop(frame);
+    }
     if (port == front && GetWindowKindProp(window) != kKindKeyboard) SetFocus(window);
-  } else if (front != nullptr && front != (gTransportWindow ? gTransportWindow->port : nullptr) &&
+  } else if (front != nullptr && gInBackground == 0 &&
+             front != (gTransportWindow ? gTransportWindow->port : nullptr) &&
              front != (gGeneratorWindow ? gGeneratorWindow->port : nullptr)) {
     SetFocus(TbHwndFromPort(front));
   }
@@ -200,6 +245,22 @@ LRESULT OnCharacter(HWND window, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// A key going up, or down without a character of its own. Shift and Control
+// change what a press would do, so the pointer shows it at once; holding
+// Control makes the Graphic Editor's readout show more.
+LRESULT OnPlainKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool takeDefault) {
+  constexpr LPARAM kKeyWasDown = 0x40000000;
+  const bool quiet =
+      (gAppStateBits & kAppStateUiStarted) && gModalActive == 0 && !(gAlertFlags & kAlertNoPump) && gBeepPending == 0;
+  if (quiet && (wParam == VK_SHIFT || wParam == VK_CONTROL)) {
+    if (!ChoosePointerShape(window, nullptr)) SetCursorKind(kCursorArrow);
+    if (message == WM_KEYDOWN && wParam == VK_CONTROL && !(lParam & kKeyWasDown) &&
+        IsWindowRecordVisible(gGraphicEditorWindow))
+      RedrawEditorReadout();
+  }
+  return takeDefault ? DefWindowProc(window, message, wParam, lParam) : 0;
+}
+
 // Navigation keys arrive as key-downs; the key handling takes them as the
 // characters the classic keyboard gave them. The extended-key bit is not
 // part of the scan code the event carries.
@@ -208,21 +269,39 @@ LRESULT OnKeyDown(HWND window, WPARAM wParam, LPARAM lParam, bool takeDefault) {
   const LPARAM key = lParam & ~kExtendedKey;
   const uint32_t mapped = MapNavigationKey(uint32_t(wParam));
   if (mapped != uint32_t(wParam)) return OnCharacter(window, mapped, key);
-  return takeDefault ? DefWindowProc(window, WM_KEYDOWN, wParam, key) : 0;
+  return OnPlainKey(window, WM_KEYDOWN, wParam, key, takeDefault);
 }
 
 // The size-or-move loop: the window comes forward and takes the keys while
 // it is dragged; at its end the frame's scroll ranges follow the new place.
-void OnEnterSizeMove(HWND window) {
+void OnEnterSizeMove(HWND window, int16_t kind) {
   BringWindowToTop(window);
   SetFocus(window);
+  if (kind == kKindPlugins) PlacePluginSearchField(kSearchFieldFollows);
   gSizingState = kSizingMoving;
 }
 
-void OnExitSizeMove(HWND window) {
+void OnExitSizeMove(HWND window, int16_t kind) {
+  if (kind == kKindPlugins) PlacePluginSearchField(kSearchFieldFollows);
   gSizingState = 0;
   UpdateFrameScrollInfo();
   RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+// While the frame's last state change is recent, a plug-in editor keeps its
+// z-order unless the user is pressing a button in the program.
+void HoldPluginEditorStacking(WINDOWPOS* pos) {
+  if (pos == nullptr || gFrameStateChangeTick == 0) return;
+  if (gInBackground == 0 && TbMouseButtonDown()) return;
+  if (TbTicks() - gFrameStateChangeTick < kPluginEditorStackingHold) pos->flags |= SWP_NOZORDER;
+}
+
+// A plug-in editor takes the focus without the frame's activation: it
+// becomes the activated window itself.
+void OnPluginEditorFocus(TbPort* port) {
+  if (port == nullptr || port == gLastActivatedPort) return;
+  if (gLastActivatedPort != nullptr) OnWindowDeactivate(gLastActivatedPort);
+  gLastActivatedPort = port;
 }
 
 // The Note Pad's text is a rich edit filling the window; it reports
@@ -257,11 +336,12 @@ void OnSize(HWND window, TbPort* port, int16_t kind) {
     case kKindGraphicEditor:
     case kKindTracks: PositionSizeGrip(record); break;
     case kKindNotePad:
-    case kKindPlugins:
     case 15:
     case 16: break;
+    case kKindPlugins: PlacePluginList(); break;
     default:
-      if (IsWindowVisible(window)) InvalidateRect(window, nullptr, false);
+      // Drawn at once, so that the frame being dragged shows the new layout.
+      if (CanDrawWindowNow(record, nullptr, true)) RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
       break;
   }
 }
@@ -276,6 +356,72 @@ void OnPaint(HWND window, TbPort* port, int16_t kind) {
   }
   EndPaint(window, &paint);
   TbPortCurrentSet(saved);
+}
+
+// The arpeggiator options show inside the Keyboard window, at the top-left
+// of its client area.
+void PlaceInsideKeyboard(HWND dialog) {
+  if (gKeyboardWindow == nullptr || gKeyboardWindow->window == 0) return;
+  POINT origin{0, 0};
+  ClientToScreen(gKeyboardWindow->window, &origin);
+  SetWindowPos(dialog, 0, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A plug-in editor dialog's client area is the editor's rectangle.
+void SizeToPluginEditor(HWND dialog) {
+  Rect editor{};
+  if (!GetPluginEditorRect(TbPortFromHwnd(dialog), &editor)) return;
+  RECT outer{0, 0, editor.right - editor.left, editor.bottom - editor.top};
+  GetWindowFrameExtent(dialog, &outer);
+  SetWindowPos(dialog, 0, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A floating window's answer to a message it handled: the result goes
+// where the dialog manager takes it from.
+LRESULT Answer(HWND dialog, LRESULT result) {
+  SetWindowLongPtr(dialog, DWLP_MSGRESULT, result);
+  return 1;
+}
+
+// Offers a message to the floating window's own code (which may run a
+// modal step of its own, during which the frame must not quit); true when
+// the kind took it.
+bool KindTakes(HWND dialog, int16_t kind, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  *result = 0;
+  ++gFloatingWindowNesting;
+  bool taken = false;
+  switch (kind) {
+    case kKindTransport:
+    case kKindMixer: taken = HandleMainFloatingMessage(dialog, kind, message, wParam, lParam); break;
+    case kKindGenerator:
+    case kKindKeyboard:
+    case kKindArpeggiatorOptions:
+      taken = HandleToolWindowMessage(dialog, kind, message, wParam, lParam, result);
+      break;
+    case kKindJukebox: taken = HandleJukeboxWindowMessage(dialog, message, wParam, lParam, result); break;
+    case kKindPluginEditor: taken = HandlePluginEditorMessage(dialog, message, wParam, lParam); break;
+    default: break;
+  }
+  --gFloatingWindowNesting;
+  return taken;
+}
+
+// The floating windows are painted over the scheme's background.
+LRESULT EraseWithSchemeBackground(HWND dialog, WPARAM wParam) {
+  if (gClassBackgroundBrush == 0) return 0;
+  RECT client{};
+  GetClientRect(dialog, &client);
+  FillRect(HDC(wParam), &client, gClassBackgroundBrush);
+  return Answer(dialog, 1);
+}
+
+// The Jukebox's search field follows it; while it is sized or hidden the
+// field's move leaves the stacking alone.
+void PlaceJukeboxFieldAfterMove(HWND dialog) {
+  const bool quiet = gSizingState != 0 || !IsWindowVisible(dialog);
+  PlaceJukeboxSearchField(quiet ? (SWP_NOZORDER | SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOCOPYBITS)
+                                : (SWP_NOSENDCHANGING | SWP_NOCOPYBITS));
 }
 
 }  // namespace
@@ -321,8 +467,10 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT: OnPaint(window, port, kind); return 0;
     case WM_SIZE: OnSize(window, port, kind); break;
     case WM_NCLBUTTONDOWN: {
+      gFrameStateChangeTick = 0;
       // A press on a background window's frame brings it forward first.
       const HWND frame = gProgram.GetFrameWindow();
+      if (kind == kKindPluginEditor && frame != 0) SetForegroundWindow(frame);
       if (kind != kKindNotePad && frame != 0 && GetParent(window) == frame && GetTopWindow(frame) != window) {
         BringWindowToTop(window);
         RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -334,16 +482,28 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_KILLFOCUS: return 0;
     case WM_SETFOCUS:
       if (kind == kKindNotePad && gNotePadEdit != 0) SetFocus(gNotePadEdit);
+      if (kind == kKindPluginEditor) OnPluginEditorFocus(port);
       return 0;
+    case WM_WINDOWPOSCHANGING:
+      if (kind == kKindPluginEditor) HoldPluginEditorStacking(reinterpret_cast<WINDOWPOS*>(lParam));
+      break;
     case WM_WINDOWPOSCHANGED:
       if (kind == kKindNotePad) FitNotePadEdit();
+      if (kind == kKindPlugins) PlacePluginSearchField(kSearchFieldFollows);
       break;
     case WM_CHILDACTIVATE: OnChildActivate(window); return 0;
+    case WM_NOTIFY: {
+      LRESULT result = 0;
+      if (HandlePluginListNotify(reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
+      break;
+    }
     case WM_CHAR: return OnCharacter(window, wParam, lParam);
     case WM_KEYDOWN: return OnKeyDown(window, wParam, lParam, takeDefault);
-    case WM_ENTERSIZEMOVE: OnEnterSizeMove(window); return 0;
-    case WM_EXITSIZEMOVE: OnExitSizeMove(window); return 0;
-    case WM_SIZING: gSizingState = kSizingDragging; break;
+    case WM_KEYUP: return OnPlainKey(window, message, wParam, lParam, takeDefault);
+    case WM_ENTERSIZEMOVE: OnEnterSizeMove(window, kind); return 0;
+    case WM_EXITSIZEMOVE: OnExitSizeMove(window, kind); return 0;
+    case WM_SIZING: OnWindowSizing(window, kind, wParam, reinterpret_cast<RECT*>(lParam)); return 1;
+    case WM_GETMINMAXINFO: OnGetMinMaxInfo(window, kind, reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
     case WM_COMMAND: {
       if (gModalActive != 0) return 0;
       if (HIWORD(wParam) == kAcceleratorCode && !AcceleratorAllowed(LOWORD(wParam))) return 0;
@@ -392,16 +552,24 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       const auto* data = reinterpret_cast<const FloatingCreationData*>(lParam);
       SetWindowKindProp(dialog, data->kind);
       if (data->kind == kKindAbout) {
+        HideItemWindows(dialog);
         MakeBorderless(dialog);
         PlaceWindowOnMonitor(dialog, false, false);
       }
+      if (data->kind == kKindArpeggiatorOptions) PlaceInsideKeyboard(dialog);
       if (IsFloatingKindWithOwnPort(data->kind)) TbPortCreateForWindow(dialog, nullptr, 0);
+      if (data->kind == kKindPluginEditor) SizeToPluginEditor(dialog);
       const bool takesDrops =
           data->kind == kKindMixer || data->kind == kKindJukebox || data->kind == kKindArpeggiatorOptions;
       if (takesDrops && data->record != nullptr) data->record->dropTarget = gDropTargets.RegisterDropTarget(dialog);
+      // Then the kind's own set-up (the Jukebox's size grip and list, say).
+      LRESULT ignored = 0;
+      KindTakes(dialog, data->kind, message, wParam, lParam, &ignored);
       return 1;
     }
     case WM_DESTROY: {
+      LRESULT ignored = 0;
+      KindTakes(dialog, kind, message, wParam, lParam, &ignored);
       TbPort* port = TbPortFromHwnd(dialog);
       if (port == nullptr) return 0;
       if (port == gLastActivatedPort) gLastActivatedPort = nullptr;
@@ -417,23 +585,37 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       if (IsFloatingKindWithOwnPort(kind)) TbPortDisposeForWindow(port);
       return 0;
     }
-    case WM_ACTIVATE:
+    case WM_ACTIVATE: {
+      LRESULT result = 0;
+      KindTakes(dialog, kind, message, wParam, lParam, &result);
       if (LOWORD(wParam) == WA_ACTIVE) ChildWindowMessage(dialog, WM_CHILDACTIVATE, wParam, lParam, false);
       return 0;
-    case WM_PAINT:
-      if (kind == kKindTransport) {
+    }
+    case WM_SIZE:
+    case WM_SETFOCUS: {
+      LRESULT result = 0;
+      return KindTakes(dialog, kind, message, wParam, lParam, &result) ? Answer(dialog, result) : 0;
+    }
+    case WM_PAINT: {
+      if (kind == kKindTransport || kind == kKindMixer || kind == kKindPluginEditor) {
         OnPaint(dialog, TbPortFromHwnd(dialog), kind);
         return 1;
       }
+      // The Keyboard draws its key display itself.
+      LRESULT result = 0;
+      if (kind == kKindKeyboard && KindTakes(dialog, kind, message, wParam, lParam, &result)) return 1;
       if (kind == kKindAbout) {
         PaintAboutWindow(dialog);
         return 1;
       }
       return 0;
+    }
     case WM_DRAWITEM: {
       const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (kind == kKindAbout && draw != nullptr) DrawAboutItem(dialog, int32_t(draw->CtlID), draw);
-      return 1;
+      LRESULT result = 0;
+      if (kind == kKindGenerator) KindTakes(dialog, kind, message, wParam, lParam, &result);
+      return Answer(dialog, 1);
     }
     case WM_CLOSE: {
       if (kind == kKindKeyboard) OnWindowDeactivate(TbPortFromHwnd(dialog));
@@ -442,14 +624,38 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       return 1;
     }
     case WM_COMMAND: {
+      LRESULT result = 0;
+      if (KindTakes(dialog, kind, message, wParam, lParam, &result)) return Answer(dialog, result);
       const HWND frame = gProgram.GetFrameWindow();
-      return frame != 0 ? SendMessage(frame, WM_COMMAND, wParam, lParam) : 0;
+      return frame != 0 ? Answer(dialog, SendMessage(frame, WM_COMMAND, wParam, lParam)) : 0;
     }
-    case WM_LBUTTONDOWN:
+    case WM_TIMER:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_NOTIFY:
+    case WM_CONTEXTMENU: {
+      LRESULT result = 0;
+      return KindTakes(dialog, kind, message, wParam, lParam, &result) ? Answer(dialog, result) : 0;
+    }
+    case WM_ERASEBKGND: return EraseWithSchemeBackground(dialog, wParam);
+    case WM_WINDOWPOSCHANGING: OnFramePosChanging(dialog, reinterpret_cast<WINDOWPOS*>(lParam)); return 0;
+    case WM_WINDOWPOSCHANGED:
+      if (kind == kKindJukebox) PlaceJukeboxFieldAfterMove(dialog);
+      return 0;
     case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
+      // A double click in the Transport or floating Mixer is theirs; a
+      // plug-in editor dialog's presses reach its window placement.
+      const bool ownPress = kind == kKindPluginEditor || (message == WM_LBUTTONDBLCLK &&
+                                                          (kind == kKindTransport || kind == kKindMixer));
+      LRESULT result = 0;
+      if (ownPress && KindTakes(dialog, kind, message, wParam, lParam, &result)) return Answer(dialog, result);
+      return ChildWindowMessage(dialog, message, wParam, lParam, false);
+    }
     case WM_CHAR:
     case WM_KEYDOWN:
+    case WM_KEYUP:
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
     case WM_MBUTTONDOWN:
@@ -460,7 +666,7 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SIZING:
     case WM_ENTERSIZEMOVE:
     case WM_EXITSIZEMOVE:
-    case WM_GETMINMAXINFO: return ChildWindowMessage(dialog, message, wParam, lParam, false);
+    case WM_GETMINMAXINFO: return Answer(dialog, ChildWindowMessage(dialog, message, wParam, lParam, false));
     default: return 0;
   }
 }

@@ -25,6 +25,9 @@ extern uint16_t gActivationRefreshBits;
 // its frame is being dragged to a new size; 0 otherwise.
 extern uint8_t gSizingState;
 constexpr uint8_t kSizingMoving = 1, kSizingDragging = 2;
+// Raised while a floating window's own code runs (it may run a modal step
+// of its own); the frame does not quit while it is above 0.
+extern int16_t gFloatingWindowNesting;
 // Bit 0 switches activation handling off.
 extern uint8_t gActivationOptions;
 constexpr uint8_t kActivationOff = 0x01;

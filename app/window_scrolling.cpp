@@ -3,22 +3,29 @@
 // is over one, otherwise the frame's child there.
 #include "app/window_scrolling.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/frame_window.h"
 #include "app/window_procedures.h"
+#include "core/port_windows.h"
 #include "core/ui_hooks.h"
+#include "editors/hover_state.h"
+#include "midi/play_views_hooks.h"
+#include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/windows_hooks.h"
 #include "platform/win/activation.h"
 #include "platform/win/controls.h"
 #include "platform/win/input.h"
 #include "platform/win/message.h"
+#include "platform/win/paint.h"
 #include "platform/win/win_keys.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "ui/preference_settings.h"
+#include "ui/scroll_bars.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
 
@@ -76,6 +83,48 @@ HWND ProgramWindowAt(POINT screen) {
   return child != frame ? child : 0;
 }
 
+// The windows whose vertical bar scrolls a list of rows: the Sections
+// list, the Graphic Editor's lanes, the Tracks window's rows, the event
+// lists, the Remote Control's list and the Markers list.
+bool ScrollsRowsVertically(int16_t kind) {
+  switch (kind) {
+    case kKindSections:
+    case kKindGraphicEditor:
+    case kKindTracks:
+    case kKindEventEditor:
+    case kKindSectionEventEditor:
+    case kKindRemoteControl:
+    case kKindMarkers: return true;
+    default: return false;
+  }
+}
+
+// A vertical bar's request: the bar takes the new first row and the
+// window, whose code draws its rows from the bar, is redrawn. While the
+// song plays the views that follow it are brought up to date around it.
+void ScrollListBar(HWND window, int16_t kind, HWND control, uint16_t request, const SCROLLINFO& info) {
+  if (!ScrollsRowsVertically(kind)) return;
+  if (gPlaying) gPlayViews.RefreshEditingViews(1);
+  const int32_t page = info.nPage > 0 ? int32_t(info.nPage) : 1;
+  int32_t value = info.nPos;
+  switch (request) {
+    case SB_LINEUP: value -= 1; break;
+    case SB_LINEDOWN: value += 1; break;
+    case SB_PAGEUP: value -= page; break;
+    case SB_PAGEDOWN: value += page; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: value = info.nTrackPos; break;
+    default: return;
+  }
+  const int32_t last = std::max(info.nMin, info.nMax - page + 1);
+  value = std::clamp(value, int32_t(info.nMin), last);
+  if (value != info.nPos) {
+    SetScrollBarValue(ProgramWindowRecord(TbPortFromHwnd(window)), control, kAxisVertical, value);
+    InvalidateRect(window, nullptr, false);
+  }
+  if (gPlaying) gPlayViews.RunIdleTasks(1);
+}
+
 }  // namespace
 
 OSErr ScrollWindowByPart(int16_t kind, int16_t part, int32_t page) {
@@ -95,6 +144,7 @@ OSErr ScrollWindowToThumb(int32_t position, int16_t kind) {
 OSErr ScrollWindowUnderMouse(HWND window, int16_t steps, bool horizontal, int32_t, int32_t) {
   if (window == 0) return kErrNotHandled;
   const WindowRecord* record = ProgramWindowRecord(TbPortFromHwnd(window));
+  RestartHoverTick();
   if (record == nullptr || !horizontal) return kErrNotHandled;
   return ScrollTimeBy(record->kind, steps);
 }
@@ -105,13 +155,27 @@ int16_t WheelSteps(int32_t delta) {
 }
 
 void OnScrollBar(HWND window, int16_t kind, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_HSCROLL) return;
-  const HWND bar = lParam != 0 ? HWND(lParam) : window;
+  const uint16_t request = LOWORD(wParam);
+  // The end of a scroll only counts the hover time again from now.
+  if (request == SB_ENDSCROLL) {
+    RestartHoverTick();
+    return;
+  }
+  SetHoverState(1, 0);
+  const bool vertical = message == WM_VSCROLL;
+  const HWND control = HWND(lParam);
+  const HWND bar = control != 0 ? control : window;
   SCROLLINFO info{};
   info.cbSize = sizeof info;
   info.fMask = SIF_ALL;
-  GetScrollInfo(bar, SB_CTL, &info);
-  switch (LOWORD(wParam)) {
+  GetScrollInfo(bar, control != 0 ? SB_CTL : (vertical ? SB_VERT : SB_HORZ), &info);
+  const bool thumb = request == SB_THUMBPOSITION || request == SB_THUMBTRACK;
+  if (thumb) RestartHoverTick();
+  if (vertical) {
+    ScrollListBar(window, kind, control, request, info);
+    return;
+  }
+  switch (request) {
     case SB_LINEUP: ScrollWindowByPart(kind, kPartLineUp, 0); break;
     case SB_LINEDOWN: ScrollWindowByPart(kind, kPartLineDown, 0); break;
     case SB_PAGEUP: ScrollWindowByPart(kind, kPartPageUp, int32_t(info.nPage)); break;
@@ -123,6 +187,7 @@ void OnScrollBar(HWND window, int16_t kind, UINT message, WPARAM wParam, LPARAM 
 }
 
 bool OnWheel(UINT message, WPARAM wParam, LPARAM lParam) {
+  SetHoverState(1, 0);
   bool horizontal = message == WM_MOUSEHWHEEL;
   int32_t delta = int16_t(HIWORD(wParam));
   if (horizontal) {
@@ -131,6 +196,7 @@ bool OnWheel(UINT message, WPARAM wParam, LPARAM lParam) {
     while (PeekMessage(&waiting, 0, WM_MOUSEHWHEEL, WM_MOUSEHWHEEL, PM_REMOVE))
       delta += int16_t(HIWORD(waiting.wParam));
   }
+  if (gWindowOverviewRunning != 0) return false;
   POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   if (lParam == 0) GetCursorPos(&point);
   const int32_t amount = horizontal ? delta : -delta;

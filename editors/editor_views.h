@@ -21,6 +21,9 @@ void HandleTransportKey(uint8_t key);
 void ChooseFollowView();
 // Redraws the views that follow the edit position.
 void RefreshEditingViews(int16_t how);
+// Redraws the Graphic Editor's readout area (what it shows changes while
+// Control is held).
+void RedrawEditorReadout();
 // Zooms the front view: zoomOut 0 zooms in.
 void ZoomFrontView(int16_t zoomOut, int16_t vertical, int16_t step);
 void TogglePitchBendDisplay();

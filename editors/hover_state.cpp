@@ -21,6 +21,11 @@ void SetHoverState(int16_t state, int16_t redraw) {
   if (redraw != 0 && wasOn) RequestWindowUpdate(kKindGraphicEditor);
 }
 
+void RestartHoverTick() {
+  gHoverEverBegan = true;
+  gHoverStartTick = TbTicks();
+}
+
 bool IsHoverStateOn() { return gHoverOn; }
 
 uint32_t HoverStateStartTick() { return gHoverStartTick; }

@@ -11,6 +11,9 @@ constexpr uint32_t kHoverStateTicks = 240;
 // State 1 begins (or restarts) the state at the current tick; state 0 ends
 // it, and with redraw set the Graphic Editor is drawn whole again.
 void SetHoverState(int16_t state, int16_t redraw);
+// Counts the state's time again from the current tick without beginning
+// it (the end of a scroll: the views stay light for the full time after).
+void RestartHoverTick();
 // True from the start of the state until it is ended.
 bool IsHoverStateOn();
 // The tick at which the state last began.

@@ -21,6 +21,7 @@ void DrawSectionEventEditor() {}
 void ClickSectionEventEditor() {}
 void ChooseFollowView() {}
 void RefreshEditingViews(int16_t) {}
+void RedrawEditorReadout() {}
 void ZoomFrontView(int16_t, int16_t, int16_t) {}
 void TogglePitchBendDisplay() { gPitchBendShown = !gPitchBendShown; }
 bool IsPitchBendShown() { return gPitchBendShown; }

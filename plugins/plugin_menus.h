@@ -6,6 +6,7 @@
 
 #include "platform/draw/port.h"
 #include "platform/types.h"
+#include "platform/win/controls.h"
 #include "platform/win/menu.h"
 
 // True when a plug-in menu took the command id.
@@ -36,6 +37,15 @@ void ClosePluginEditor(void* instance);
 bool GetPluginListEntryFlags(void* instance, uint32_t* flags);
 constexpr uint32_t kPluginEntryKeepEditor = 0x00100000, kPluginEntryDestroyWindow = 0x00800000;
 void DestroyPluginEditorWindow(PluginWindowPlacement* placement);
+// A plug-in editor dialog's own handling of a command, timer or scroll-bar
+// message (its window placement included); true when it took the message.
+bool HandlePluginEditorMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// A notification from the Plug-Ins window's list control; true when it was
+// the list's, with its result in *result.
+bool HandlePluginListNotify(const NMHDR* header, LRESULT* result);
+// Places the plug-in list control in the Plug-Ins window below its tool
+// row, as wide and as high as the rest of the client area, and shows it.
+void PlacePluginList();
 void DrawPluginsWindow(int16_t whole);
 // 1 when the press was taken.
 int16_t ClickPluginsWindow();

@@ -24,6 +24,9 @@ void ClickPluginEditor(void*, Point) {}
 void ClosePluginEditor(void*) {}
 bool GetPluginListEntryFlags(void*, uint32_t*) { return false; }
 void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
+bool HandlePluginEditorMessage(HWND, UINT, WPARAM, LPARAM) { return false; }
+bool HandlePluginListNotify(const NMHDR*, LRESULT*) { return false; }
+void PlacePluginList() {}
 void DrawPluginsWindow(int16_t) {}
 int16_t ClickPluginsWindow() { return 1; }
 void FocusPluginsSearchField() {}

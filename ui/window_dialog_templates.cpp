@@ -1,11 +1,10 @@
 #include "ui/window_dialog_templates.h"
 
-#include <string>
-
 #include "core/ui_hooks.h"
 #include "platform/memory.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
+#include "platform/win/dialog.h"
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
@@ -13,33 +12,9 @@
 
 namespace {
 
-constexpr char kFloatingClassName[] = "KestelFloatingWindow";
-// The floating-window procedure lives in a property: its value is an address.
-constexpr char kDialogProcProp[] = "KestelDialogProc";
-
-LRESULT FloatingClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
-    SetProp(window, kDialogProcProp, reinterpret_cast<uintptr_t>(create->lpCreateParams));
-  } else if (message == WM_NCDESTROY) {
-    RemoveProp(window, kDialogProcProp);
-  } else if (auto proc = reinterpret_cast<FloatingDialogProc>(GetProp(window, kDialogProcProp))) {
-    if (proc(window, message, wParam, lParam) != 0) return 0;
-  }
-  return DefWindowProc(window, message, wParam, lParam);
-}
-
-bool RegisterFloatingClass() {
-  WNDCLASS existing{};
-  if (GetClassInfo(gAppInstance, kFloatingClassName, &existing)) return true;
-  WNDCLASS windowClass{};
-  windowClass.style = CS_DBLCLKS;
-  windowClass.lpfnWndProc = FloatingClassProc;
-  windowClass.hInstance = gAppInstance;
-  windowClass.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = kFloatingClassName;
-  return RegisterClass(&windowClass) != 0;
-}
+// A floating window is a dialog of the dialog manager's class, framed as a
+// tool window the user moves about; it is shown by its owner's code.
+constexpr uint32_t kFloatingStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
 }  // namespace
 
@@ -63,20 +38,13 @@ HWND CreateDialogFromTemplate(int16_t templateId, HWND owner, FloatingDialogProc
     TbHandleUnlock(resource);
     TbResourceRelease(resource);
   }
-  if (result == noErr && !RegisterFloatingClass()) result = kErrMemFull;
   if (result == noErr) {
-    constexpr uint32_t kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    RECT rect;
-    WinRectFromRect(&parsed.bounds, &rect);
-    AdjustWindowRectEx(&rect, kStyle, false, 0);
-    const std::string title(reinterpret_cast<const char*>(parsed.title + 1), parsed.title[0]);
-    dialog = CreateWindowEx(0, kFloatingClassName, title.c_str(), kStyle, rect.left, rect.top,
-                            rect.right - rect.left, rect.bottom - rect.top, owner, 0, gAppInstance,
-                            reinterpret_cast<void*>(proc));
-    if (dialog == 0)
-      result = kErrMemFull;
-    else
-      SendMessage(dialog, kMessageInitDialog, 0, data);
+    // Through the dialog manager the template's items become the window's
+    // child controls, made before the procedure's first message.
+    DialogRecord record = DialogRecordFromTemplate(parsed, templateId);
+    record.style = kFloatingStyle;
+    dialog = CreateDialogIndirectParam(gAppInstance, record, owner, proc, data);
+    if (dialog == 0) result = kErrMemFull;
   }
   if (status != nullptr) *status = result;
   return dialog;

@@ -1,9 +1,9 @@
-// Modeless floating windows made from 'KDLG' dialog templates: a pop-up
-// owned by the given window whose client area is the template's bounds,
-// titled by the template, driven by a floating-window procedure that
-// receives kMessageInitDialog (core/ui_hooks.h) with the caller's data
-// once the window exists. The template's items are the dialog's own
-// business and are not made here.
+// Modeless floating windows made from 'KDLG' dialog templates: a dialog
+// owned by the given window whose client area is the template's bounds
+// (placed in the owner's client coordinates), titled by the template, with
+// the template's items as its child controls, driven by a floating-window
+// procedure that receives kMessageInitDialog (core/ui_hooks.h) with the
+// caller's data once the window and its items exist.
 #pragma once
 #include <cstdint>
 

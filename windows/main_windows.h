@@ -26,6 +26,13 @@ int16_t ClickMixerWindow();
 void HandleMixerToolbarButton(int16_t button, int16_t code);
 void DrawEffectsWindow();
 void ClickEffectsWindow(int16_t clicks);
+// The Mixer's measures: the width of one channel strip and the number of
+// aux busses, whose strips follow the main channels before the master's.
+extern int16_t gMixerStripWidth;
+extern int16_t gAuxBusCount;
+// The Transport's and the floating Mixer's own handling of a command,
+// timer or scroll-bar message; true when the window took it.
+bool HandleMainFloatingMessage(HWND dialog, int16_t kind, UINT message, WPARAM wParam, LPARAM lParam);
 void DrawMarkersWindow();
 void ClickMarkersWindow();
 // Options > MIDI Messages: sends the item's message to every output.

@@ -14,6 +14,10 @@ int16_t ClickMixerWindow() { return 1; }
 void HandleMixerToolbarButton(int16_t, int16_t) {}
 void DrawEffectsWindow() {}
 void ClickEffectsWindow(int16_t) {}
+// No Mixer strips are laid out yet: a width of 0 keeps any Mixer width.
+int16_t gMixerStripWidth = 0;
+int16_t gAuxBusCount = 0;
+bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return false; }
 void DrawMarkersWindow() {}
 void ClickMarkersWindow() {}
 void SendMidiMessageCommand(int16_t) {}

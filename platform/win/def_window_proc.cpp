@@ -52,14 +52,14 @@ LRESULT HitTest(const WinWindow& window, POINT at) {
 // WM_SIZING's edge codes for the hit-test values of the frame.
 WPARAM SizingEdge(LRESULT hit) {
   switch (hit) {
-    case HTLEFT: return 1;
-    case HTRIGHT: return 2;
-    case HTTOP: return 3;
-    case HTTOPLEFT: return 4;
-    case HTTOPRIGHT: return 5;
-    case HTBOTTOM: return 6;
-    case HTBOTTOMLEFT: return 7;
-    case HTBOTTOMRIGHT: return 8;
+    case HTLEFT: return WMSZ_LEFT;
+    case HTRIGHT: return WMSZ_RIGHT;
+    case HTTOP: return WMSZ_TOP;
+    case HTTOPLEFT: return WMSZ_TOPLEFT;
+    case HTTOPRIGHT: return WMSZ_TOPRIGHT;
+    case HTBOTTOM: return WMSZ_BOTTOM;
+    case HTBOTTOMLEFT: return WMSZ_BOTTOMLEFT;
+    case HTBOTTOMRIGHT: return WMSZ_BOTTOMRIGHT;
     default: return 0;
   }
 }

@@ -29,6 +29,10 @@ constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOV
                WM_CTLCOLOREDIT = 0x0133, WM_CTLCOLORBTN = 0x0135, WM_CTLCOLORSTATIC = 0x0138, WM_MOVING = 0x0216, WM_POWERBROADCAST = 0x0218, WM_DEVICECHANGE = 0x0219, WM_ENTERSIZEMOVE = 0x0231,
                WM_EXITSIZEMOVE = 0x0232, WM_HOTKEY = 0x0312, WM_USER = 0x0400, WM_APP = 0x8000;
 
+// WM_SIZING's wParam: the edge or corner being dragged.
+constexpr WPARAM WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEFT = 4, WMSZ_TOPRIGHT = 5, WMSZ_BOTTOM = 6,
+                 WMSZ_BOTTOMLEFT = 7, WMSZ_BOTTOMRIGHT = 8;
+
 // What WM_COPYDATA carries: the sender's tag, the length and the bytes.
 struct COPYDATASTRUCT {
   uintptr_t dwData;

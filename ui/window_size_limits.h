@@ -1,0 +1,24 @@
+// How large and small each kind of window may be made: the limits of its
+// content (the client area), which the window procedures turn into the
+// tracking sizes of the size loop and the layout respects when it places a
+// window. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "ui/window_records.h"
+
+struct WindowSizeLimits {
+  int16_t minHeight, minWidth, maxHeight, maxWidth;
+};
+
+// The content limits of the record's window by its kind; without a record
+// the defaults: 63 x 63 up to the screen's size.
+WindowSizeLimits GetWindowSizeLimits(const WindowRecord* record);
+
+// The Tracks window's row height in pixels (the layout's, else the style's,
+// else the plain default) and the top of its row n, counted from 1.
+int16_t TracksRowHeight();
+int32_t TracksRowTop(int32_t row);
+// The Sections window's content height beside its rows (of the list row
+// height).
+int32_t SectionsListFixedHeight();
