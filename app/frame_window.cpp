@@ -286,6 +286,10 @@ LRESULT OnClose(HWND window) {
     ConfirmQuit();
     if (!gQuitRequested) return 0;
   }
+  // A floating window inside a modal step of its own still stands on the
+  // frame: the quit waits until that step has ended (the step's loop stops
+  // at once once a quit is asked for, and the main loop closes again).
+  if (gFloatingWindowNesting > 0) return 0;
   QuitProgram(!(gAppStateBits & kAppStateUiStarted));
   DestroyWindow(window);
   gFrameWindow = 0;

@@ -13,6 +13,7 @@
 #include "app/window_kinds.h"
 #include "app/window_scrolling.h"
 #include "app/window_sizing.h"
+#include "audiofiles/jukebox_files.h"
 #include "audiofiles/jukebox_window.h"
 #include "core/app_messages.h"
 #include "core/menu_helpers.h"
@@ -65,6 +66,11 @@ int16_t gFloatingWindowNesting = 0;
 namespace {
 
 constexpr uint16_t kKeyDownEvent = 3, kActivateEvent = 8;
+// The notification the Tracks window's header sends when its columns change.
+constexpr UINT kTracksHeaderChanged = UINT(-1248);
+// The bit of a key event's message that marks the key typed after a
+// transport key command given while stopped.
+constexpr uint32_t kKeyAfterTransportCommand = 1u << 16;
 // A plug-in editor keeps its place in the stacking order for ten seconds
 // after the system changed the frame's state (restored it, say), so that
 // the editor the user had in front stays there.
@@ -201,6 +207,7 @@ LRESULT OnPress(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   gResumeTick = 0;
   gFrameStateChangeTick = 0;
   if (gModalActive != 0) return 0;
+  gFloatingClick = 1;
   const uint8_t beepPending = gBeepPending;
   TbPort* port = TbPortFromHwnd(window);
   EventRecord* event = MakeEventRecord(window, 1, wParam, lParam, nullptr);
@@ -241,6 +248,12 @@ LRESULT OnCharacter(HWND window, WPARAM wParam, LPARAM lParam) {
   event->message = uint32_t(wParam & 0xFF) | ((uint32_t(lParam) >> 8) & 0x1FF00);
   if (GetKeyState(VK_MENU) & 0x8000) event->modifiers |= kModifierOption;
   if (event->what == 0) event->what = kKeyDownEvent;
+  // A transport key command typed while stopped marks the key that follows
+  // it (unless it goes into a number being typed).
+  if (gNumericEntry.flags == 0 && (gTransportKeyFlags & kTransportKeyWhileStopped)) {
+    gTransportKeyFlags = uint8_t(gTransportKeyFlags & ~kTransportKeyWhileStopped);
+    event->message |= kKeyAfterTransportCommand;
+  }
   if ((wParam & 0xFF) != 0) HandleKeyEvent(uint16_t(wParam & 0xFF), event);
   return 0;
 }
@@ -494,7 +507,17 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CHILDACTIVATE: OnChildActivate(window); return 0;
     case WM_NOTIFY: {
       LRESULT result = 0;
-      if (HandlePluginListNotify(reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
+      const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (HandlePluginListNotify(header, &result)) return result;
+      if (header == nullptr) break;
+      if (header->code == kTracksHeaderChanged) {
+        RefreshAfterTrackMenu(0, 0);
+        return 0;
+      }
+      // The Note Pad's text sits in this window, but the frame decides
+      // what a press into it does.
+      if (kind == kKindNotePad && header->idFrom == kNotePadEditId)
+        return SendMessage(gProgram.GetFrameWindow(), WM_NOTIFY, wParam, lParam);
       break;
     }
     case WM_CHAR: return OnCharacter(window, wParam, lParam);
@@ -534,6 +557,13 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       StopAutoScroll(2);
       break;
     case WM_SYSCOMMAND: {
+      // Maximising the Transport switches it between its full and compact
+      // forms instead.
+      if (takeDefault && kind == kKindTransport && (wParam & 0xFFF0) == SC_MAXIMIZE) {
+        SetTransportSize(!IsTransportCompact());
+        CommitNumericEntry();
+        return 0;
+      }
       const LRESULT result = takeDefault ? DefWindowProc(window, message, wParam, lParam) : 0;
       CommitNumericEntry();
       return result;

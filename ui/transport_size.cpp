@@ -49,10 +49,15 @@ void SetTransportSize(bool compact) {
   InvalidateWindowContent(gTransportWindow);
 }
 
-void FitTransportToWidth() {
-  if (gTransportWindow == nullptr || gTransportWindow->port == nullptr) return;
+bool IsTransportCompact() {
+  if (gTransportWindow == nullptr || gTransportWindow->port == nullptr) return false;
   Rect bounds{};
   TbPortBoundsGet(gTransportWindow->port, &bounds);
   const Rect compact = CompactTransportRect();
-  SetTransportSize(bounds.right - bounds.left <= compact.right - compact.left);
+  return bounds.right - bounds.left <= compact.right - compact.left;
+}
+
+void FitTransportToWidth() {
+  if (gTransportWindow == nullptr || gTransportWindow->port == nullptr) return;
+  SetTransportSize(IsTransportCompact());
 }

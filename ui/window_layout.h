@@ -156,7 +156,9 @@ void ResizeWindowPort(TbPort* port, int16_t width, int16_t height);
 // while the style gives an empty size.
 constexpr uint16_t kStyleTransportCompactRect = 392;
 void SetTransportSize(bool compact);
-// Compact when the Transport's port is no wider than the compact rectangle.
+// The Transport is compact when its port is no wider than the compact
+// rectangle (false without the window); fitting gives it that form's size.
+bool IsTransportCompact();
 void FitTransportToWidth();
 
 // Showing and finding.

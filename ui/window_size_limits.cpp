@@ -17,10 +17,9 @@
 namespace {
 
 constexpr int16_t kDefaultMinimum = 63;
-// Style fields: the Transport's compact rectangle (top, left, bottom,
-// right), the Sections list's extra height, the Mixer's strip head and the
-// Graphic Editor's narrowest width.
-constexpr uint16_t kStyleCompactTransport = 392, kStyleSectionsExtra = 938, kStyleMixerHead = 800,
+// Style fields: the Sections list's extra height, the Mixer's strip head
+// and the Graphic Editor's narrowest width.
+constexpr uint16_t kStyleSectionsExtra = 938, kStyleMixerHead = 800,
                    kStyleEditorMinWidth = 1068;
 constexpr int16_t kPlainTrackRowHeight = 14, kWideTrackRowHeight = 28;
 constexpr int32_t kMostSectionRows = 8, kMostTrackRows = 32;
@@ -67,8 +66,8 @@ WindowSizeLimits GetWindowSizeLimits(const WindowRecord* record) {
       LowerTo(&limits.maxHeight, SectionCountUpTo8() * gSchemeLayout.ListRowHeight() + SectionsListFixedHeight());
       break;
     case kKindTransport: {
-      const Rect compact{GetStyleWord(kStyleCompactTransport), GetStyleWord(kStyleCompactTransport + 2),
-                         GetStyleWord(kStyleCompactTransport + 4), GetStyleWord(kStyleCompactTransport + 6)};
+      const Rect compact{GetStyleWord(kStyleTransportCompactRect), GetStyleWord(kStyleTransportCompactRect + 2),
+                         GetStyleWord(kStyleTransportCompactRect + 4), GetStyleWord(kStyleTransportCompactRect + 6)};
       limits.minHeight = limits.maxHeight = int16_t(compact.bottom - compact.top);
       limits.minWidth = int16_t(compact.right - compact.left);
       const int16_t left = record->port != nullptr ? record->port->portRect.left : 0;

@@ -10,7 +10,9 @@
 #include "app/program_shell.h"
 #include "app/window_procedures.h"
 #include "app/window_sizing.h"
+#include "audiofiles/jukebox_files.h"
 #include "core/win32_helpers.h"
+#include "platform/bytes.h"
 #include "platform/win/cursor.h"
 #include "platform/win/win_keys.h"
 #include "editors/hover_state.h"
@@ -19,8 +21,10 @@
 #include "tests/ui/dialog_fixture.h"
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
+#include "ui/numeric_entry.h"
 #include "ui/screen_display.h"
 #include "ui/window_dialog_templates.h"
+#include "ui/window_layout.h"
 #include "ui/window_size_limits.h"
 
 namespace {
@@ -549,3 +553,61 @@ TEST_F(AboutItems, TheItemWindowsDoNotCoverWhatTheAboutWindowDraws) {
 }
 
 }  // namespace
+
+// Keys and presses reaching a document window carry what the frame and the
+// floating windows noted before them.
+class KeysAndPressesCarry : public ModifierKeys {};
+
+TEST_F(KeysAndPressesCarry, TheKeyAfterATransportCommandGivenWhileStoppedIsMarkedOnce) {
+  WindowRecord* markers = MakeWindow(kKindMarkers);
+  const auto type = [&](char c) {
+    gEventRecord = {};
+    SendMessage(markers->window, WM_CHAR, WPARAM(c), 1);
+    return (gEventRecord.message & (1u << 16)) != 0;
+  };
+  gTransportKeyFlags = kTransportKeyWhileStopped;
+  gNumericEntry.flags = 1;
+  EXPECT_FALSE(type('1')) << "a digit typed into a number";
+  EXPECT_EQ(gTransportKeyFlags, kTransportKeyWhileStopped);
+  gNumericEntry.flags = 0;
+  EXPECT_TRUE(type('a'));
+  EXPECT_EQ(gTransportKeyFlags, 0);
+  EXPECT_FALSE(type('b'));
+}
+
+TEST_F(KeysAndPressesCarry, APressIsNotedAsTheLastClick) {
+  WindowRecord* markers = MakeWindow(kKindMarkers);
+  gFloatingClick = 0;
+  SendMessage(markers->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  EXPECT_EQ(gFloatingClick, 1);
+  gFloatingClick = 0;
+  gModalActive = 1;
+  SendMessage(markers->window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
+  EXPECT_EQ(gFloatingClick, 0) << "nothing while a dialog runs";
+}
+
+// Maximising the Transport switches it between its full and compact forms.
+TEST_F(KeysAndPressesCarry, MaximisingTheTransportSwitchesItsForm) {
+  constexpr int16_t kCompactWidth = 240, kFullWidth = 485;
+  uint8_t savedStyle[sizeof gStyle];
+  std::memcpy(savedStyle, gStyle, sizeof gStyle);
+  StoreField<int16_t>(gStyle, kStyleTransportCompactRect, 10);
+  StoreField<int16_t>(gStyle, kStyleTransportCompactRect + 2, 20);
+  StoreField<int16_t>(gStyle, kStyleTransportCompactRect + 4, 81);
+  StoreField<int16_t>(gStyle, kStyleTransportCompactRect + 6, 20 + kCompactWidth);
+  StoreField<int16_t>(gStyle, kStyleTransportWidth, kFullWidth);
+  WindowRecord* transport = MakeWindow(kKindTransport);
+  const auto width = [&] {
+    RECT client{};
+    GetClientRect(transport->window, &client);
+    return client.right;
+  };
+  SetTransportSize(false);
+  ASSERT_EQ(width(), kFullWidth);
+  SendMessage(transport->window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  EXPECT_EQ(width(), kCompactWidth);
+  EXPECT_FALSE(IsZoomed(transport->window));
+  SendMessage(transport->window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  EXPECT_EQ(width(), kFullWidth);
+  std::memcpy(gStyle, savedStyle, sizeof gStyle);
+}

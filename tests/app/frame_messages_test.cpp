@@ -550,3 +550,15 @@ TEST_F(FrameMessages, DeviceArrivalsAreCountedForTheNextTick) {
 }
 
 }  // namespace
+
+// A quit while a floating window runs a modal step of its own waits: the
+// frame stays until the step is over.
+TEST_F(FrameMessages, AQuitWaitsForAFloatingWindowsOwnModalStep) {
+  gQuitRequested = 1;
+  gFloatingWindowNesting = 1;
+  EXPECT_EQ(SendMessage(gFrameWindow, WM_CLOSE, 0, 0), 0);
+  EXPECT_NE(gFrameWindow, 0u);
+  EXPECT_TRUE(IsWindow(gFrameWindow));
+  gFloatingWindowNesting = 0;
+  gQuitRequested = 0;
+}
