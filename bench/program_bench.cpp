@@ -125,6 +125,20 @@ void BM_StartToFirstServicePass(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstServicePass)->Unit(benchmark::kMillisecond);
 
+// The same start shown in a window: run the benchmarks under a display
+// (xvfb-run, say); without one the program runs headless and the figure
+// says nothing, so it is skipped.
+void BM_StartToFirstServicePassInAWindow(benchmark::State& state) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    state.SkipWithError("no display");
+    return;
+  }
+  const std::string script = Script("quit.ks", "quit\n");
+  for (auto _ : state) Run({kProgram, "--script", script});
+}
+BENCHMARK(BM_StartToFirstServicePassInAWindow)->Unit(benchmark::kMillisecond);
+
 constexpr auto kSettle = std::chrono::seconds(1);  // the program's start is over by then
 constexpr double kIdleSeconds = 2;
 
