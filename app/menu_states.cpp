@@ -355,7 +355,7 @@ void UpdateSwitchesMenu() {
 
   const HMENU scrolling = GetMenuHandle(kMenuPlaybackScrolling);
   for (int16_t item = 1; item <= 3; ++item)
-    CheckItem(scrolling, item, gSettingsBlock[kSettingFollowPlayback] == item - 1);
+    CheckItem(scrolling, item, gFollowPlayback == item - 1);
   CheckItem(scrolling, 5, gEditingMode != 0);
   const HMENU quantize = GetMenuHandle(kMenuQuantizeMode);
   for (int16_t item = 1; item <= 4; ++item) CheckItem(quantize, item, gChosenQuantizeMode == item);
