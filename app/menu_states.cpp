@@ -100,8 +100,13 @@ void UpdateEditMenuStates(const TrackKindCounts& counts) {
   const int16_t kind = FrontKind();
   TbPort* front = GetFrontWindowPort(false);
   uint32_t mask;
-  if (kind == kKindNotePad) {
+  int16_t textKind = 0;
+  GetTextEditTarget(&textKind);
+  if (textKind != 0) {
     mask = kEditTextMask;
+    // The Note Pad's text undoes itself; other fields go through the undo store.
+    if (kind != kKindNotePad && !CanUndo()) mask &= ~kEditUndo;
+    if (kind != kKindNotePad && !CanRedo()) mask &= ~kEditRedo;
   } else if (front == nullptr) {
     mask = kEditNoWindowMask;
     ResetUndoMenuTexts();
