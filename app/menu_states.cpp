@@ -9,7 +9,9 @@
 #include "app/menu_commands.h"
 #include "app/window_procedures.h"
 #include "audio/audio_commands.h"
+#include "audio/track_routing.h"
 #include "audiofiles/audio_edit_commands.h"
+#include "audiofiles/track_audio.h"
 #include "commands/edit_commands.h"
 #include "core/menu_helpers.h"
 #include "core/note_names.h"
@@ -21,7 +23,6 @@
 #include "editors/editor_views.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
-#include "model/audiofiles_hooks.h"
 #include "model/clipboard.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -79,7 +80,7 @@ void TestCurrentTrackForAudio(void* data) {
   auto* test = static_cast<AudioTest*>(data);
   if (gCurrentTrack == nullptr || (gCurrentTrack->playFlags & 0x10)) return;
   if ((test->mode & 2) && (gCurrentTrack->audioFlags & 0x08)) test->found = true;
-  if (gAudioFiles.IsCurrentTrackAudio() && gAudioFiles.GetCurrentAudioData() != 0) test->found = true;
+  if (IsCurrentTrackAudioOrRouted() && GetTrackAudioData(nullptr) != 0) test->found = true;
   if ((test->mode & 1) && IsTrackAudioCapable()) test->found = true;
 }
 
