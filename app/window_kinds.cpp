@@ -201,11 +201,12 @@ void CloseWindowOfKind(TbPort* port, bool all) {
     }
     void* instance = nullptr;
     PluginWindowPlacement* placement = OptionKeyDown() ? nullptr : FindPluginWindowPlacement(closing, &instance);
-    uint32_t flags = 0;
-    if (placement != nullptr && !(GetPluginListEntryFlags(instance, &flags) && (flags & kPluginEntryKeepEditor))) {
+    const PluginListEntry* entry =
+        placement != nullptr ? GetPluginListEntry(reinterpret_cast<intptr_t>(instance), kPluginEntryByInstance) : nullptr;
+    if (placement != nullptr && (entry == nullptr || !(entry->flags & kPluginEntryKeepEditor))) {
       TbWindowHide(closing);
       ClosePluginEditor(instance);
-      if (flags & kPluginEntryDestroyWindow) DestroyPluginEditorWindow(placement);
+      if (entry != nullptr && (entry->flags & kPluginEntryDestroyWindow)) DestroyPluginEditorWindow(placement);
     } else {
       TbWindowHide(closing);
       const int32_t toolBit = ToolBitOfKind(kind);
