@@ -83,7 +83,11 @@ void DrawByKind(TbPort* port, int16_t kind) {
     case kKindMixer: DrawMixerWindow(); break;
     case kKindEventEditor: DrawEventEditor(); break;
     case kKindSectionEventEditor: DrawSectionEventEditor(); break;
-    case kKindRemoteControl: DrawRemoteControlList(); break;
+    case kKindRemoteControl:
+      DrawRemoteControlList();
+      ShowRemoteControlWindow();
+      UseButtonFaceColors();
+      break;
     case kKindNotePad:
       if (gNotePadEdit != 0) RedrawWindow(gNotePadEdit, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
       break;
