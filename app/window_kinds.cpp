@@ -25,6 +25,7 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
+#include "ui/colours.h"
 #include "ui/custom_controls.h"
 #include "ui/drawing_ports.h"
 #include "ui/note_pad_edit.h"
@@ -95,6 +96,7 @@ void DrawByKind(TbPort* port, int16_t kind) {
     case kKindMovie: {
       Rect bounds;
       GetPortBoundsLocal(port, &bounds);
+      SetBackColorIfColor(&gBackdropColor);
       TbRectErase(&bounds);
       break;
     }

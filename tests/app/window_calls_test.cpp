@@ -1,12 +1,15 @@
 // What the window procedures hand on when they paint: the strips of a
-// window that hang outside the frame's client area join its update area.
+// window that hang outside the frame's client area join its update area,
+// and the Movie window is cleared to the backdrop colour.
 #include <gtest/gtest.h>
 
+#include "app/window_kinds.h"
 #include "app/window_procedures.h"
 #include "platform/win/gdi.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "tests/app/menu_fixture.h"
+#include "ui/colours.h"
 
 namespace {
 
@@ -54,6 +57,23 @@ TEST_F(WindowCalls, APaintDrawsAndValidatesTheOutsideStripsWithTheUpdateArea) {
   // Added before the paint began, the strips are validated with the rest.
   RECT left{};
   EXPECT_FALSE(GetUpdateRect(editor->window, &left, false));
+}
+
+TEST_F(WindowCalls, TheMovieWindowIsClearedToTheBackdropInColour) {
+  WindowRecord* movie = MakeWindow(kKindMovie);
+  const TbRGBColor savedBackdrop = gBackdropColor;
+  const uint8_t savedOptions = gOptionBits;
+  gBackdropColor = {0xFFFF, 0, 0};
+  for (const bool colour : {true, false}) {
+    SCOPED_TRACE(colour);
+    gOptionBits = colour ? uint8_t(savedOptions | kOptionColorDrawing) : uint8_t(savedOptions & ~kOptionColorDrawing);
+    TbPortCurrentSet(movie->port);
+    TbColorBackSet(&gWhiteColor);
+    RefreshWindowKind(movie->port, kKindMovie);
+    EXPECT_EQ(DrawSurfacePixel(WinGetSurface(movie->window), 20, 20) & 0xFFFFFF, colour ? 0xFF0000u : 0xFFFFFFu);
+  }
+  gBackdropColor = savedBackdrop;
+  gOptionBits = savedOptions;
 }
 
 }  // namespace
