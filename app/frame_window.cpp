@@ -61,10 +61,10 @@
 #include "ui/progress_window.h"
 #include "ui/screen_display.h"
 #include "ui/search_fields.h"
-#include "ui/shell_commands.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout.h"
+#include "ui/window_layout_hooks.h"
 #include "ui/window_overview.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
@@ -232,8 +232,10 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   }
   if (id >= kCommandFirstZoomButton && id <= kCommandLastZoomButton && code == 0) {
     StepViewByButton(int16_t(id - kCommandFirstZoomButton), 0);
-    UpdateTrackScrollBars();
-    if (gTrackWindow != nullptr) SetFocus(gTrackWindow->window);
+    if (gTrackWindow != nullptr) {
+      gWindowLayoutHooks.UpdateScrollBarsByKind(gTrackWindow);
+      SetFocus(gTrackWindow->window);
+    }
     return 0;
   }
   if (RunToolButton(id, code, control)) return 0;

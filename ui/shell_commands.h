@@ -17,8 +17,6 @@ void ToggleJukeboxTextStyle(int16_t item);
 void SetParagraphAlignment(int16_t item);
 void UpdateEventEditorScrollBar();
 void UpdateMarkersScrollBar();
-// The Tracks window's scroll bars after its rows or time zoom changed.
-void UpdateTrackScrollBars();
 // The window's item in the Windows menu: a fixed number by kind, 20 plus
 // the plug-in window index for a plug-in editor window, 0 for none.
 int16_t WindowMenuItem(const TbPort* port);

@@ -24,7 +24,6 @@ void ToggleJukeboxTextStyle(int16_t) {}
 void SetParagraphAlignment(int16_t) {}
 void UpdateEventEditorScrollBar() {}
 void UpdateMarkersScrollBar() {}
-void UpdateTrackScrollBars() {}
 
 int16_t WindowMenuItem(const TbPort* port) {
   switch (GetWindowKindProp(TbHwndFromPort(port))) {
