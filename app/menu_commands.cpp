@@ -146,6 +146,7 @@ void DoFileMenuCommand(int16_t item) {
     case 10: RevertCommand(); break;
     case 12: ImportAudioCommand(); break;
     case 13:
+      GetEditFocusKind(1);
       if (RequireTimeSelection()) RunRenderToFile(kRenderDialog);
       break;
     case 16:
