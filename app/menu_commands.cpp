@@ -274,7 +274,7 @@ void TrackTypeCommand(int16_t item) {
   PropagateTrackFlag(1);
   gWindows.InvalidateTracksWindow();
   gDocumentDirty = 1;
-  gEditors.RedrawTrackViews(false);
+  InvalidateTrackRows();
 }
 
 }  // namespace
