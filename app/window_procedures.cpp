@@ -120,6 +120,7 @@ OSErr ActivationStep(TbPort* port, bool active) {
     case kKindGraphicEditor:
       EnableScrollBar(record, active);
       if (gPlaying) ChooseFollowView();
+      if (active) ReselectEventsOfSelectedTracks();
       if (!active) RefreshEditingViews(1);
       return noErr;
     case kKindMarkers:
