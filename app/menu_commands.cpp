@@ -146,6 +146,7 @@ void DoFileMenuCommand(int16_t item) {
     case 10: RevertCommand(); break;
     case 12: ImportAudioCommand(); break;
     case 13:
+      GetEditFocusKind(1);
       if (RequireTimeSelection()) RunRenderToFile(kRenderDialog);
       break;
     case 16:
@@ -273,7 +274,7 @@ void TrackTypeCommand(int16_t item) {
   PropagateTrackFlag(1);
   gWindows.InvalidateTracksWindow();
   gDocumentDirty = 1;
-  gEditors.RedrawTrackViews(false);
+  InvalidateTrackRows();
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "app/menu_commands.h"
 #include "app/window_procedures.h"
 #include "audio/audio_commands.h"
+#include "audio/track_routing.h"
 #include "audiofiles/audio_edit_commands.h"
+#include "audiofiles/track_audio.h"
 #include "commands/edit_commands.h"
 #include "core/menu_helpers.h"
 #include "core/note_names.h"
@@ -21,7 +23,6 @@
 #include "editors/editor_views.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
-#include "model/audiofiles_hooks.h"
 #include "model/clipboard.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -79,7 +80,7 @@ void TestCurrentTrackForAudio(void* data) {
   auto* test = static_cast<AudioTest*>(data);
   if (gCurrentTrack == nullptr || (gCurrentTrack->playFlags & 0x10)) return;
   if ((test->mode & 2) && (gCurrentTrack->audioFlags & 0x08)) test->found = true;
-  if (gAudioFiles.IsCurrentTrackAudio() && gAudioFiles.GetCurrentAudioData() != 0) test->found = true;
+  if (IsCurrentTrackAudioOrRouted() && GetTrackAudioData(nullptr) != 0) test->found = true;
   if ((test->mode & 1) && IsTrackAudioCapable()) test->found = true;
 }
 
@@ -100,8 +101,13 @@ void UpdateEditMenuStates(const TrackKindCounts& counts) {
   const int16_t kind = FrontKind();
   TbPort* front = GetFrontWindowPort(false);
   uint32_t mask;
-  if (kind == kKindNotePad) {
+  int16_t textKind = 0;
+  GetTextEditTarget(&textKind);
+  if (textKind != 0) {
     mask = kEditTextMask;
+    // The Note Pad's text undoes itself; other fields go through the undo store.
+    if (kind != kKindNotePad && !CanUndo()) mask &= ~kEditUndo;
+    if (kind != kKindNotePad && !CanRedo()) mask &= ~kEditRedo;
   } else if (front == nullptr) {
     mask = kEditNoWindowMask;
     ResetUndoMenuTexts();
@@ -355,7 +361,7 @@ void UpdateSwitchesMenu() {
 
   const HMENU scrolling = GetMenuHandle(kMenuPlaybackScrolling);
   for (int16_t item = 1; item <= 3; ++item)
-    CheckItem(scrolling, item, gSettingsBlock[kSettingFollowPlayback] == item - 1);
+    CheckItem(scrolling, item, gFollowPlayback == item - 1);
   CheckItem(scrolling, 5, gEditingMode != 0);
   const HMENU quantize = GetMenuHandle(kMenuQuantizeMode);
   for (int16_t item = 1; item <= 4; ++item) CheckItem(quantize, item, gChosenQuantizeMode == item);

@@ -98,7 +98,7 @@ void SwitchesMenuCommand(int16_t item) {
 void PlaybackScrollingCommand(int16_t item) {
   if (item >= 1 && item <= 3) {
     RefreshEditingViews(1);
-    gSettingsBlock[kSettingFollowPlayback] = uint8_t(item - 1);
+    gFollowPlayback = uint8_t(item - 1);
     ChooseFollowView();
   } else if (item == 5) {
     gEditingMode = gEditingMode ? 0 : 1;

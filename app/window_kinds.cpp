@@ -25,6 +25,7 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
+#include "ui/colours.h"
 #include "ui/custom_controls.h"
 #include "ui/drawing_ports.h"
 #include "ui/note_pad_edit.h"
@@ -83,7 +84,11 @@ void DrawByKind(TbPort* port, int16_t kind) {
     case kKindMixer: DrawMixerWindow(); break;
     case kKindEventEditor: DrawEventEditor(); break;
     case kKindSectionEventEditor: DrawSectionEventEditor(); break;
-    case kKindRemoteControl: DrawRemoteControlList(); break;
+    case kKindRemoteControl:
+      DrawRemoteControlList();
+      ShowRemoteControlWindow();
+      UseButtonFaceColors();
+      break;
     case kKindNotePad:
       if (gNotePadEdit != 0) RedrawWindow(gNotePadEdit, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
       break;
@@ -91,6 +96,7 @@ void DrawByKind(TbPort* port, int16_t kind) {
     case kKindMovie: {
       Rect bounds;
       GetPortBoundsLocal(port, &bounds);
+      SetBackColorIfColor(&gBackdropColor);
       TbRectErase(&bounds);
       break;
     }
@@ -201,11 +207,12 @@ void CloseWindowOfKind(TbPort* port, bool all) {
     }
     void* instance = nullptr;
     PluginWindowPlacement* placement = OptionKeyDown() ? nullptr : FindPluginWindowPlacement(closing, &instance);
-    uint32_t flags = 0;
-    if (placement != nullptr && !(GetPluginListEntryFlags(instance, &flags) && (flags & kPluginEntryKeepEditor))) {
+    const PluginListEntry* entry =
+        placement != nullptr ? GetPluginListEntry(reinterpret_cast<intptr_t>(instance), kPluginEntryByInstance) : nullptr;
+    if (placement != nullptr && (entry == nullptr || !(entry->flags & kPluginEntryKeepEditor))) {
       TbWindowHide(closing);
       ClosePluginEditor(instance);
-      if (flags & kPluginEntryDestroyWindow) DestroyPluginEditorWindow(placement);
+      if (entry != nullptr && (entry->flags & kPluginEntryDestroyWindow)) DestroyPluginEditorWindow(placement);
     } else {
       TbWindowHide(closing);
       const int32_t toolBit = ToolBitOfKind(kind);

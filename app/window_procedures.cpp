@@ -5,6 +5,8 @@
 // against the menu states first: a greyed item's key does nothing.
 #include "app/window_procedures.h"
 
+#include <algorithm>
+
 #include "app/about_window.h"
 #include "app/frame_window.h"
 #include "app/main_loop.h"
@@ -118,6 +120,7 @@ OSErr ActivationStep(TbPort* port, bool active) {
     case kKindGraphicEditor:
       EnableScrollBar(record, active);
       if (gPlaying) ChooseFollowView();
+      if (active) ReselectEventsOfSelectedTracks();
       if (!active) RefreshEditingViews(1);
       return noErr;
     case kKindMarkers:
@@ -361,6 +364,15 @@ void OnSize(HWND window, TbPort* port, int16_t kind) {
 
 void OnPaint(HWND window, TbPort* port, int16_t kind) {
   TbPort* saved = TbPortCurrentGet();
+  if (!HasOwnPainting(kind)) {
+    // The window's drawing keeps its whole surface current, so the parts
+    // that hang outside the frame are drawn along with what needs it.
+    const HRGN update = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(window, update, false);
+    AddOutsideFrameToRegion(window, update);
+    InvalidateRgn(window, update, false);
+    DeleteObject(update);
+  }
   PAINTSTRUCT paint;
   BeginPaint(window, &paint);
   if (port != nullptr && !gQuitRequested && (!(gAlertFlags & kAlertNoPump) || kind == kKindTransport)) {
@@ -739,6 +751,30 @@ void CloseWindowKind(HWND window, bool activateNext) {
       gLastActivatedPort = nextPort;
     }
     return;
+  }
+}
+
+void AddOutsideFrameToRegion(HWND window, HRGN region) {
+  const HWND frame = gProgram.GetFrameWindow();
+  RECT client{}, frameClient{};
+  if (region == 0 || !GetClientRect(window, &client) || !GetClientRect(frame, &frameClient)) return;
+  POINT windowOrigin{0, 0}, frameOrigin{0, 0};
+  ClientToScreen(window, &windowOrigin);
+  ClientToScreen(frame, &frameOrigin);
+  // The frame's client area in the window's client coordinates.
+  const int32_t dx = frameOrigin.x - windowOrigin.x, dy = frameOrigin.y - windowOrigin.y;
+  const RECT inside{frameClient.left + dx, frameClient.top + dy, frameClient.right + dx, frameClient.bottom + dy};
+  const RECT strips[] = {
+      {client.left, client.top, std::min(inside.left, client.right), client.bottom},
+      {std::max(inside.right, client.left), client.top, client.right, client.bottom},
+      {client.left, client.top, client.right, std::min(inside.top, client.bottom)},
+      {client.left, std::max(inside.bottom, client.top), client.right, client.bottom},
+  };
+  for (const RECT& strip : strips) {
+    if (strip.left >= strip.right || strip.top >= strip.bottom) continue;
+    const HRGN part = CreateRectRgnIndirect(&strip);
+    CombineRgn(region, region, part, RGN_OR);
+    DeleteObject(part);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/draw/port.h"
 #include "platform/status.h"
+#include "platform/win/gdi.h"
 #include "platform/win/menu.h"
 #include "platform/win/win_types.h"
 
@@ -54,6 +55,9 @@ int16_t WindowKindOfPort(const TbPort* port);
 void CloseWindowKind(HWND window, bool activateNext);
 // Kinds painted straight into their port between BeginPaint and EndPaint.
 bool HasOwnPainting(int16_t kind);
+// Adds to the region (the window's client coordinates) the strips of the
+// window's client area that lie outside the frame's client area.
+void AddOutsideFrameToRegion(HWND window, HRGN region);
 // The next window below in z-order that has a port (the frame's children
 // searched from the top when the walk reaches the frame); 0 for none.
 HWND NextPortWindow(HWND window);

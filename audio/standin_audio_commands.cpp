@@ -1,8 +1,12 @@
 // STAND-IN(audio): no audio engine exists yet: rendering, freezing, ReWire
 // and the audio setup do nothing, ReWire stays off, and the service pass
-// finds no driver or device to look after.
+// finds no driver or device to look after. No output routes a track like
+// an audio track: only audio tracks count as audio.
 #include "audio/audio_commands.h"
 #include "audio/audio_idle.h"
+#include "audio/track_routing.h"
+#include "model/current_state.h"
+#include "model/section.h"
 
 uint8_t gRewireState = 0;
 int16_t gRewireDevice = -1;
@@ -20,3 +24,5 @@ void ReWireIdle() {}
 bool HandleAsioResetRequest() { return false; }
 void AudioDeviceIdle(int32_t) {}
 int32_t CollectInputStartKeys(int32_t*, int32_t) { return 0; }
+
+bool IsCurrentTrackAudioOrRouted() { return gCurrentTrack != nullptr && gCurrentTrack->kind == kTrackKindAudio; }

@@ -9,6 +9,9 @@ OSErr DoEditMenuCommand(int16_t item);
 // An Options item; `fromKey` when a key command runs it.
 void RunOptionsCommand(int16_t item, int16_t fromKey);
 void ExpandCommand(int16_t item);
+// Chooses the target of the edit commands from the front window and gives
+// its kind (0 none); mode 1 as a menu command asks.
+int16_t GetEditFocusKind(int16_t mode);
 // True when a time range is selected; otherwise "Nothing Selected!" shows.
 bool RequireTimeSelection();
 // The event list's columns laid out again after the time display changed.

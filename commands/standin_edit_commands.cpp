@@ -1,12 +1,13 @@
 // STAND-IN(commands): the editing commands do not exist yet: Edit and
 // Options items and their dialogs do nothing, no time range is ever
-// selected (so commands that need one end quietly) and the selection is
-// empty.
+// selected (so commands that need one end quietly), no window is an edit
+// target and the selection is empty.
 #include "commands/edit_commands.h"
 
 OSErr DoEditMenuCommand(int16_t) { return noErr; }
 void RunOptionsCommand(int16_t, int16_t) {}
 void ExpandCommand(int16_t) {}
+int16_t GetEditFocusKind(int16_t) { return 0; }
 bool RequireTimeSelection() { return false; }
 void LayoutEventListColumns() {}
 void RunLoopingOptions(int16_t) {}

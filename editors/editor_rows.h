@@ -10,6 +10,10 @@
 // zone under the pointer; true when it set one (the caller shows the arrow
 // otherwise), with the cursor number in *cursor when cursor is not null.
 bool ChoosePointerShape(HWND window, int16_t* cursor);
+// For every track selected in the Graphic Editor's rows, the event
+// selection is cleared and the front window's filter selects the events
+// it accepts again.
+void ReselectEventsOfSelectedTracks();
 // gScratchRect becomes the status line's rectangle in the main window.
 void SetStatusRect();
 // The Tracks window's four zoom buttons: 0 and 1 make the rows lower and

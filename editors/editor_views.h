@@ -21,6 +21,8 @@ void HandleTransportKey(uint8_t key);
 void ChooseFollowView();
 // Redraws the views that follow the edit position.
 void RefreshEditingViews(int16_t how);
+// Redraws the track rows after a change to the tracks' kind or flags.
+void InvalidateTrackRows();
 // Redraws the Graphic Editor's readout area (what it shows changes while
 // Control is held).
 void RedrawEditorReadout();

@@ -1,8 +1,11 @@
 // STAND-IN(editors): the editors have no contents yet: nothing is drawn,
 // presses and keys change nothing, no view follows playback or has an idle
 // step (the Graphic Editor has no tool chosen). The pitch-bend display is a
-// plain switch until the editor shows it.
+// plain switch until the editor shows it. The track rows are redrawn with
+// the track views.
 #include "editors/editor_views.h"
+
+#include "model/editors_hooks.h"
 
 namespace {
 bool gPitchBendShown = false;
@@ -29,3 +32,5 @@ void HandleKeyEvent(uint16_t, EventRecord*) {}
 int16_t GraphicEditorToolMode() { return 0; }
 void GraphicEditorIdle() {}
 bool EventEditorIdle() { return false; }
+
+void InvalidateTrackRows() { gEditors.RedrawTrackViews(false); }

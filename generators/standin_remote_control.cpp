@@ -1,11 +1,14 @@
 // STAND-IN(generators): the Remote Control, Keyboard and generator windows
 // have no contents yet: nothing is drawn, presses change nothing and there
-// is no octave, key or control to refresh.
+// is no octave, key or control to refresh, and the Remote Control keeps
+// the port's colours.
 #include "generators/generator_window.h"
 #include "generators/keyboard_display.h"
 #include "generators/remote_control.h"
 
 void DrawRemoteControlList() {}
+void ShowRemoteControlWindow() {}
+void UseButtonFaceColors() {}
 void HandleRemoteControlButton(int16_t) {}
 void ClickRemoteControlWindow() {}
 void ShowKeyboardOctave() {}

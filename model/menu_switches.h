@@ -24,6 +24,8 @@ enum SettingsBlockByte : int32_t {
   kSettingGridKind = 299,          // 0 none, 1 fifths and octave, 2 white keys, 3 shaded
   kSettingHelpPage = 308,          // a 16-bit word: how help pages open
 };
+// Which views follow playback: 0 none, 1 the front view, 2 all views.
+inline uint8_t& gFollowPlayback = gSettingsBlock[kSettingFollowPlayback];
 // Velocity stems as the menu keeps them, and the drawing option byte the
 // editors read (a copy).
 extern uint8_t gVelocityStems;

@@ -33,9 +33,17 @@ int16_t GetPluginEditorIndex(const TbPort* port);
 void DrawPluginEditor(void* instance);
 void ClickPluginEditor(void* instance, Point where);
 void ClosePluginEditor(void* instance);
-// The flags of the instance's plug-in list entry; false without an entry.
-bool GetPluginListEntryFlags(void* instance, uint32_t* flags);
+// A plug-in's entry in the plug-in list; the list's owner keeps the rest
+// of the entry behind the flags.
+struct PluginListEntry {
+  uint32_t flags;
+};
 constexpr uint32_t kPluginEntryKeepEditor = 0x00100000, kPluginEntryDestroyWindow = 0x00800000;
+// How GetPluginListEntry reads its identifier: a list index or an instance.
+constexpr int16_t kPluginEntryByIndex = 0, kPluginEntryByInstance = 1;
+// The plug-in's entry, or null when the index lies outside the list or the
+// instance has none.
+const PluginListEntry* GetPluginListEntry(intptr_t identifier, int16_t lookup);
 void DestroyPluginEditorWindow(PluginWindowPlacement* placement);
 // A plug-in editor dialog's own handling of a command, timer or scroll-bar
 // message (its window placement included); true when it took the message.

@@ -22,7 +22,7 @@ int16_t GetPluginEditorIndex(const TbPort*) { return -1; }
 void DrawPluginEditor(void*) {}
 void ClickPluginEditor(void*, Point) {}
 void ClosePluginEditor(void*) {}
-bool GetPluginListEntryFlags(void*, uint32_t*) { return false; }
+const PluginListEntry* GetPluginListEntry(intptr_t, int16_t) { return nullptr; }
 void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 bool HandlePluginEditorMessage(HWND, UINT, WPARAM, LPARAM) { return false; }
 bool HandlePluginListNotify(const NMHDR*, LRESULT*) { return false; }

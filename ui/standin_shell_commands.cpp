@@ -1,13 +1,25 @@
 // STAND-IN(shell commands): the font command, the text styles and the
-// scroll bars of the list windows do not exist yet and do nothing.
+// scroll bars of the list windows do not exist yet and do nothing. The
+// only text edit target is the Note Pad's: no in-place edit field opens yet.
 // Windows-menu items are known for the fixed windows; no plug-in editor
 // window exists yet.
 #include "ui/shell_commands.h"
 
+#include "core/ui_hooks.h"
 #include "platform/win/window_ports.h"
+#include "ui/note_pad_edit.h"
 #include "ui/window_records.h"
 
 void FontCommand() {}
+
+HWND GetTextEditTarget(int16_t* kind) {
+  if (gUserInterface.GetFrontWindowKind() == kKindNotePad) {
+    *kind = 3;
+    return gNotePadEdit;
+  }
+  *kind = 0;
+  return 0;
+}
 void ToggleJukeboxTextStyle(int16_t) {}
 void SetParagraphAlignment(int16_t) {}
 void UpdateEventEditorScrollBar() {}

@@ -69,6 +69,17 @@ bool InvalidateRect(HWND id, const RECT* rect, bool erase) {
   return true;
 }
 
+bool InvalidateRgn(HWND id, HRGN region, bool erase) {
+  if (region == 0) return InvalidateRect(id, nullptr, erase);
+  TbRegion pixels;
+  if (WinFind(id) == nullptr || !GdiRegionCopyTo(region, &pixels)) return false;
+  for (const RegionSpan& span : pixels.spans) {
+    const RECT row{span.x0, span.top, span.x1, span.bottom};
+    InvalidateRect(id, &row, erase);
+  }
+  return true;
+}
+
 bool ValidateRect(HWND id, const RECT* rect) {
   WinWindow* window = WinFind(id);
   if (window == nullptr) return false;

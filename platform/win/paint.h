@@ -11,6 +11,8 @@
 #include "platform/win/win_types.h"
 
 bool InvalidateRect(HWND window, const RECT* rect, bool erase);  // null: the whole client
+// Adds the region (client coordinates) to the invalid area; null: the whole client.
+bool InvalidateRgn(HWND window, HRGN region, bool erase);
 bool ValidateRect(HWND window, const RECT* rect);
 bool GetUpdateRect(HWND window, RECT* rect, bool erase);
 // Sets the region to the invalid area (client coordinates); gives its kind,

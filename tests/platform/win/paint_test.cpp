@@ -179,3 +179,32 @@ TEST_F(PaintTest, PngOfAWindowAndOfTheDesktop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintTest, InvalidateRgnAddsTheRegionsPixelsClippedToTheClient) {
+  const HWND window = Frame(0, 0, 200, 150);
+  Drain();
+  const HRGN region = CreateRectRgn(10, 10, 20, 20);
+  const HRGN second = CreateRectRgn(150, 100, 400, 400);  // reaches past the client
+  CombineRgn(region, region, second, RGN_OR);
+  ASSERT_TRUE(InvalidateRgn(window, region, false));
+  const HRGN update = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_EQ(GetUpdateRgn(window, update, false), COMPLEXREGION);
+  EXPECT_TRUE(PtInRegion(update, 10, 10));
+  EXPECT_TRUE(PtInRegion(update, 19, 19));
+  EXPECT_FALSE(PtInRegion(update, 20, 20));
+  EXPECT_TRUE(PtInRegion(update, 150, 100));
+  RECT box;
+  GetRgnBox(update, &box);
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(box.right, client.right);
+  EXPECT_EQ(box.bottom, client.bottom);
+
+  EXPECT_FALSE(InvalidateRgn(window, 0x7FFFFFF0u, false));  // no region
+  EXPECT_FALSE(InvalidateRgn(0x7FFFFFF0u, region, false));  // no window
+  for (HRGN r : {region, second, update}) DeleteObject(r);
+}
+
+}  // namespace
