@@ -1,7 +1,7 @@
 // STAND-IN(commands): the editing commands do not exist yet: Edit and
 // Options items and their dialogs do nothing, no time range is ever
 // selected (so commands that need one end quietly) and the selection is
-// empty.
+// empty; no walker filters events, so there are none to install.
 #include "commands/edit_commands.h"
 
 OSErr DoEditMenuCommand(int16_t) { return noErr; }
@@ -12,4 +12,5 @@ void LayoutEventListColumns() {}
 void RunLoopingOptions(int16_t) {}
 void RunNudgingDialog() {}
 void RunDrumSetEditor() {}
+void InstallInputEventFilter() {}
 bool IsSelectionNonEmpty() { return false; }

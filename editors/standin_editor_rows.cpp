@@ -1,7 +1,8 @@
 // STAND-IN(editor_rows): no tool has a cursor of its own yet, so every
 // window shows the arrow; the Tracks window's zoom buttons change nothing
 // until its rows and time zoom exist; the status line is not laid out, so
-// its rectangle leaves gScratchRect as it is.
+// its rectangle leaves gScratchRect as it is. Rows have no lanes to choose
+// a kind for.
 #include "editors/editor_rows.h"
 
 bool ChoosePointerShape(HWND, int16_t* cursor) {
@@ -10,5 +11,7 @@ bool ChoosePointerShape(HWND, int16_t* cursor) {
 }
 
 void StepViewByButton(int16_t, int16_t) {}
+
+void ChooseTrackLaneKind(int16_t) {}
 
 void SetStatusRect() {}
