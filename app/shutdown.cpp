@@ -9,6 +9,7 @@
 #include "app/about_window.h"
 #include "app/instance_handover.h"
 #include "app/program_shell.h"
+#include "audiofiles/audio_file_table.h"
 #include "core/standin_app.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save.h"
@@ -17,6 +18,7 @@
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "docs/window_layout.h"
+#include "generators/remote_control.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/outputs_file.h"
@@ -25,17 +27,23 @@
 #include "midi/setup_record.h"
 #include "midi/song_position.h"
 #include "midi/timed_events.h"
+#include "model/audiofiles_hooks.h"
+#include "model/clipboard.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/generators_hooks.h"
 #include "model/port_table_records.h"
 #include "model/section_lifecycle.h"
 #include "model/selection_range.h"
 #include "model/track_numbers.h"
 #include "model/undo_store.h"
 #include "platform/memory.h"
+#include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
 #include "ui/file_choosers.h"
 #include "ui/window_layout.h"
+#include "ui/window_panes.h"
+#include "ui/window_records.h"
 
 namespace {
 
@@ -45,6 +53,8 @@ constexpr size_t kSectionTimeSettings = 154, kSectionTimeSettingsSize = 24;
 
 // Why the "Save?" question asks: the program quits.
 constexpr int16_t kConfirmReasonQuit = 4;
+
+constexpr uint8_t kAllJukeboxPlayers = 255;
 
 // The window layout and the list columns go to the preferences only from
 // the instance that owns them.
@@ -72,8 +82,12 @@ void ConfirmQuit() {
 }
 
 void QuitProgram(uint8_t endProcess) {
+  gGenerators.SetRealTimeArpeggiatorOn(0);
+  gGenerators.RemoteControlStopHook();
+  RemoteControlPreferences(0);
   gBeepPending = 1;
   StopTransportIfRunning(false);
+  if (gJukeboxWindow != nullptr) gAudioFiles.StopJukeboxPlayers(kAllJukeboxPlayers, 0);
   SaveRecordPlaySetup();
   SaveWindowPlacements();
   HideAboutWindow();
@@ -86,7 +100,10 @@ void QuitProgram(uint8_t endProcess) {
     SaveRecentFiles(list);
     if (list == kRecentDocuments) ForgetRecentFiles(list);
   }
+  ClearClipboardSection(1);
   DropUndoRecords(1, true);
+  ClearAudioFileTable();
+  SavePluginInfo();
   StopHandOverListener();
   gQuitRequested = 1;
   if (endProcess) {
@@ -107,7 +124,9 @@ void ResetToNewDocument(bool keepSectionSettings, bool readOutputsFile, bool ful
     gMidiPorts = 0;
   }
   ClearUndoHistory();
+  ClearAudioFileTable();
   if (readOutputsFile) ReadOutputsFile(false);
+  if (full) FitMixerWindowHeight();
   NewDocumentSections();
   ReconcilePortTable(false);
   RebuildTrackNumberMap();
