@@ -32,6 +32,7 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/generators_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/port_table_records.h"
 #include "model/section_lifecycle.h"
 #include "model/selection_range.h"
@@ -40,6 +41,7 @@
 #include "platform/memory.h"
 #include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
+#include "ui/editor_lane_hooks.h"
 #include "ui/file_choosers.h"
 #include "ui/window_layout.h"
 #include "ui/window_panes.h"
@@ -133,12 +135,14 @@ void ResetToNewDocument(bool keepSectionSettings, bool readOutputsFile, bool ful
   SelectTrackNumber(0);
   ResetToUntitledDocument();
   SetRangeTicks(1, 1);
+  gEditorLanes.ResetEditorSlotSelection();
   ClearUndoHistory();
   ActivateStartSection(!readOutputsFile);
   if (carrySettings && gCurrentSection != nullptr)
     std::memcpy(reinterpret_cast<uint8_t*>(gCurrentSection) + kSectionTimeSettings, timeAndMeter,
                 sizeof timeAndMeter);
   gDocumentDirty = 0;
+  gPluginHost.RebuildSynthPorts();
 }
 
 void NewDocumentCommand(int16_t readOutputsFile) {

@@ -41,6 +41,9 @@
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/midi_settings.h"
+#include "midi/output_dialogs.h"
+#include "midi/play_views_hooks.h"
+#include "midi/sync_input.h"
 #include "midi/outputs_table.h"
 #include "midi/play_procedures.h"
 #include "midi/port_table.h"
@@ -52,6 +55,7 @@
 #include "midi/velocity.h"
 #include "model/current_state.h"
 #include "model/output_channel.h"
+#include "model/section.h"
 #include "model/track_outputs.h"
 #include "model/windows_hooks.h"
 #include "model/document_header.h"
@@ -78,6 +82,8 @@
 #include "ui/colours.h"
 #include "ui/drawing_fonts.h"
 #include "ui/help_tags.h"
+#include "ui/note_pad_edit.h"
+#include "ui/search_fields.h"
 #include "ui/file_choosers.h"
 #include "ui/preference_settings.h"
 #include "ui/screen_display.h"
@@ -85,6 +91,7 @@
 #include "ui/transport_docking.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/keyboard_focus.h"
 
 char gFrameClassName[32] = "RORAVAVOD";
 HWND gFrameWindow = 0;
@@ -346,6 +353,7 @@ void StartUpUserInterface() {
   SetAboutMenuItemText();
   ReadMenuShortcutText(kEditRedoItem, gRedoShortcutText);
   ReadMenuShortcutText(kEditUndoItem, gUndoShortcutText);
+  ApplyConductorTempo();
   ApplySetupRecord();
 
   uint16_t streamVersion = 0;
@@ -359,6 +367,7 @@ void StartUpUserInterface() {
   OpenMidiDevices();
   PrepareOutputs();
   InstallInputEventFilter();
+  UpdateCurrentChannel();
   ChooseTrackLaneKind(1);
   ResetSpareOutputEntry(1);
   ResetToNewDocument(false, false, false);
@@ -371,6 +380,8 @@ void StartUpUserInterface() {
   RewireCommand(0);
   RemoteControlPreferences(1);
   gAppStateBits |= kAppStateUiStarted;
+  if (gCurrentSection != nullptr) gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 1);
+  RebuildOutputControllerMaps();
   // The layout never shows a tool window: the Transport, the Keyboard and
   // the generator come back here when they were shown at the last quit.
   ShowHideFloatingWindows(1);
@@ -426,7 +437,13 @@ int AppWinMain(const ProgramArguments& arguments) {
   LoadRememberedFolders();
   LoadPreferenceRecords();
   StartUpUserInterface();
+  // The search fields and the Note Pad's edit take their windows' places.
+  PlacePluginSearchField(kSearchFieldFollows);
+  FitNotePadEdit();
+  PlaceJukeboxSearchField(kSearchFieldFollows);
+  if (gKeyboardWindow != nullptr && IsWindowVisible(gKeyboardWindow->window)) UpdateKeyboardFocusFlag(1);
   SetFocus(gFrameWindow);
+  PlacePluginList();
 
   bool scriptUnreadable = false, autoSaveFound = false;
   FileSpec spec;
