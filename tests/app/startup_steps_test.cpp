@@ -1,7 +1,8 @@
 // Start-up's and quit's own steps: the list font taken from the stored
 // setup record (bounded by its field), the list font set by name, the
 // add-on colour styles dropped while other resources stay, and the
-// clipboard emptied at quit.
+// clipboard emptied at quit; a new document rebuilds the lane selection
+// before the soft-synth ports.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,11 +16,14 @@
 #include "docs/preferences_resources.h"
 #include "midi/setup_record.h"
 #include "model/clipboard.h"
+#include "model/plugins_hooks.h"
 #include "model/section_lifecycle.h"
 #include "platform/draw/fonts.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
+#include "tests/docs/document_test_song.h"
 #include "tests/support/test_env.h"
+#include "ui/editor_lane_hooks.h"
 #include "ui/drawing_fonts.h"
 
 namespace {
@@ -137,6 +141,35 @@ TEST(Clipboard, ClearingItFreesTheSectionAndTheInfo) {
   EXPECT_EQ(gClipboardKind, 0);
   ClearClipboardSection(1);  // an empty clipboard stays empty
   EXPECT_EQ(gClipboardSection, Handle(0));
+}
+
+std::vector<std::string> gNewDocumentSteps;
+
+class NewDocument : public DocumentSong {
+ protected:
+  void SetUp() override {
+    DocumentSong::SetUp();
+    savedLanes_ = gEditorLanes;
+    savedPlugins_ = gPluginHost;
+    gEditorLanes.ResetEditorSlotSelection = [] { gNewDocumentSteps.push_back("lane selection"); };
+    gPluginHost.RebuildSynthPorts = [] { gNewDocumentSteps.push_back("synth ports"); };
+    gNewDocumentSteps.clear();
+    BuildSong();
+    gDocumentDirty = 1;
+  }
+  void TearDown() override {
+    gEditorLanes = savedLanes_;
+    gPluginHost = savedPlugins_;
+    DocumentSong::TearDown();
+  }
+  EditorLaneHooks savedLanes_{};
+  PluginHostHooks savedPlugins_{};
+};
+
+TEST_F(NewDocument, RebuildsTheLaneSelectionThenTheSynthPorts) {
+  NewDocumentCommand(0);
+  EXPECT_EQ(gNewDocumentSteps, (std::vector<std::string>{"lane selection", "synth ports"}));
+  EXPECT_EQ(gDocumentDirty, 0);
 }
 
 }  // namespace
