@@ -11,6 +11,7 @@
 #include "app/program_shell.h"
 #include "audiofiles/audio_file_table.h"
 #include "core/standin_app.h"
+#include "core/style_pictures.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save.h"
 #include "docs/document_save_clear.h"
@@ -72,6 +73,14 @@ void SaveWindowPlacements() {
   BuildWindowPlacements(uint16_t(gColorSchemeId), columns);
 }
 
+// The add-on file's pictures go with it.
+void CloseAddOnResourceFile() {
+  if (gAddOnResFile < 0) return;
+  ReleaseStylePictures();
+  UseAppResourceFile(gAddOnResFile);
+  gAddOnResFile = -1;
+}
+
 }  // namespace
 
 bool IsClockPlaying() {
@@ -105,6 +114,7 @@ void QuitProgram(uint8_t endProcess) {
   ClearClipboardSection(1);
   DropUndoRecords(1, true);
   ClearAudioFileTable();
+  CloseAddOnResourceFile();
   SavePluginInfo();
   StopHandOverListener();
   gQuitRequested = 1;

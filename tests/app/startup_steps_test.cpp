@@ -2,7 +2,8 @@
 // setup record (bounded by its field), the list font set by name, the
 // add-on colour styles dropped while other resources stay, and the
 // clipboard emptied at quit; a new document rebuilds the lane selection
-// before the soft-synth ports.
+// before the soft-synth ports; quit stops the arpeggiator and the remote
+// control first and lets the clipboard and the add-on file go.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include "docs/preferences_resources.h"
 #include "midi/setup_record.h"
 #include "model/clipboard.h"
+#include "model/current_state.h"
+#include "model/generators_hooks.h"
 #include "model/plugins_hooks.h"
 #include "model/section_lifecycle.h"
 #include "platform/draw/fonts.h"
@@ -143,33 +146,66 @@ TEST(Clipboard, ClearingItFreesTheSectionAndTheInfo) {
   EXPECT_EQ(gClipboardSection, Handle(0));
 }
 
-std::vector<std::string> gNewDocumentSteps;
+// The calls a new document and a quit make into the lanes, the plug-in
+// host and the generators, in order.
+std::vector<std::string> gSteps;
 
-class NewDocument : public DocumentSong {
+class DocumentLife : public DocumentSong {
  protected:
   void SetUp() override {
     DocumentSong::SetUp();
     savedLanes_ = gEditorLanes;
     savedPlugins_ = gPluginHost;
-    gEditorLanes.ResetEditorSlotSelection = [] { gNewDocumentSteps.push_back("lane selection"); };
-    gPluginHost.RebuildSynthPorts = [] { gNewDocumentSteps.push_back("synth ports"); };
-    gNewDocumentSteps.clear();
+    savedGenerators_ = gGenerators;
+    gEditorLanes.ResetEditorSlotSelection = [] { gSteps.push_back("lane selection"); };
+    gPluginHost.RebuildSynthPorts = [] { gSteps.push_back("synth ports"); };
+    gGenerators.SetRealTimeArpeggiatorOn = [](uint8_t on) { gSteps.push_back("arpeggiator " + std::to_string(on)); };
+    gGenerators.RemoteControlStopHook = [] { gSteps.push_back("remote control"); };
     BuildSong();
+    gSteps.clear();
     gDocumentDirty = 1;
   }
   void TearDown() override {
     gEditorLanes = savedLanes_;
     gPluginHost = savedPlugins_;
+    gGenerators = savedGenerators_;
+    gQuitRequested = 0;
     DocumentSong::TearDown();
   }
   EditorLaneHooks savedLanes_{};
   PluginHostHooks savedPlugins_{};
+  GeneratorHooks savedGenerators_{};
 };
 
-TEST_F(NewDocument, RebuildsTheLaneSelectionThenTheSynthPorts) {
+TEST_F(DocumentLife, ANewDocumentRebuildsTheLaneSelectionThenTheSynthPorts) {
   NewDocumentCommand(0);
-  EXPECT_EQ(gNewDocumentSteps, (std::vector<std::string>{"lane selection", "synth ports"}));
+  // Clearing the old document switches the arpeggiator off on its way.
+  std::vector<std::string> rebuilt;
+  for (const std::string& step : gSteps)
+    if (step != "arpeggiator 0") rebuilt.push_back(step);
+  EXPECT_EQ(rebuilt, (std::vector<std::string>{"lane selection", "synth ports"}));
   EXPECT_EQ(gDocumentDirty, 0);
+}
+
+TEST_F(DocumentLife, AQuitStopsTheArpeggiatorFirstAndLetsTheClipboardAndTheAddOnFileGo) {
+  Handle section = 0;
+  ASSERT_EQ(NewOneTrackSectionBlock(&section), noErr);
+  gClipboardSection = section;
+  const FileSpec spec = SpecOfPath(MakeTestFolder("quit-add-on") + "/add-on");
+  TbResourceFileCreate(&spec, FourCC("KSTL"), FourCC("rsrc"));
+  gAddOnResFile = TbResourceFileOpen(&spec, kResPermReadWrite);
+  ASSERT_NE(gAddOnResFile, -1);
+  gDocumentDirty = 0;
+
+  QuitProgram(0);
+
+  // Clearing the document may switch the arpeggiator off again later.
+  ASSERT_GE(gSteps.size(), 2u);
+  EXPECT_EQ(gSteps[0], "arpeggiator 0");
+  EXPECT_EQ(gSteps[1], "remote control");
+  EXPECT_EQ(gClipboardSection, Handle(0));
+  EXPECT_EQ(gAddOnResFile, -1);
+  EXPECT_EQ(gQuitRequested, 1);
 }
 
 }  // namespace
