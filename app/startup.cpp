@@ -346,8 +346,7 @@ void StartUpUserInterface() {
   if (EnsureWindowLayout() != noErr) ShowFatalMemoryError(89);
   ApplyColorSchemeById(true, !schemeStored);
   // Held at start-up, the option key drops the add-on colour styles.
-  const bool optionKeyHeld = IsKeyDown(kOptionKeyCode);
-  if (optionKeyHeld) RemoveAddOnStyleResources();
+  if (IsKeyDown(kOptionKeyCode)) RemoveAddOnStyleResources();
   BuildMenuHandleTable();
   BuildChordScaleMenu(1);
   SetAboutMenuItemText();
