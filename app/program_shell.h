@@ -83,3 +83,17 @@ void InstallSessionEndSignals();
 // first.
 void ResetToNewDocument(bool keepSectionSettings, bool readOutputsFile, bool full);
 void NewDocumentCommand(int16_t readOutputsFile);
+
+// The list font's saved name (length-prefixed, at most 63 characters).
+constexpr uint8_t kListFontNameSize = 64;
+extern uint8_t gListFontName[kListFontNameSize];
+// Saves the name (cut to 63 characters) and makes its font the list font
+// (font 1 for an empty name).
+void SetListFontByName(ConstStringPtr name);
+// The list font name the stored setup record holds becomes the saved name;
+// it is bounded by the record's name field whatever its length byte says.
+// Nothing changes without a stored record.
+void ReadListFontFromSetup();
+// Removes the colour styles, their pictures and colour tables ('KSTL',
+// 'JPEG', 'clut') from the add-on resource file, when one is open.
+void RemoveAddOnStyleResources();

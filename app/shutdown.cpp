@@ -9,7 +9,9 @@
 #include "app/about_window.h"
 #include "app/instance_handover.h"
 #include "app/program_shell.h"
+#include "audiofiles/audio_file_table.h"
 #include "core/standin_app.h"
+#include "core/style_pictures.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save.h"
 #include "docs/document_save_clear.h"
@@ -17,6 +19,7 @@
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "docs/window_layout.h"
+#include "generators/remote_control.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/outputs_file.h"
@@ -25,17 +28,25 @@
 #include "midi/setup_record.h"
 #include "midi/song_position.h"
 #include "midi/timed_events.h"
+#include "model/audiofiles_hooks.h"
+#include "model/clipboard.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/generators_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/port_table_records.h"
 #include "model/section_lifecycle.h"
 #include "model/selection_range.h"
 #include "model/track_numbers.h"
 #include "model/undo_store.h"
 #include "platform/memory.h"
+#include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
+#include "ui/editor_lane_hooks.h"
 #include "ui/file_choosers.h"
 #include "ui/window_layout.h"
+#include "ui/window_panes.h"
+#include "ui/window_records.h"
 
 namespace {
 
@@ -45,6 +56,8 @@ constexpr size_t kSectionTimeSettings = 154, kSectionTimeSettingsSize = 24;
 
 // Why the "Save?" question asks: the program quits.
 constexpr int16_t kConfirmReasonQuit = 4;
+
+constexpr uint8_t kAllJukeboxPlayers = 255;
 
 // The window layout and the list columns go to the preferences only from
 // the instance that owns them.
@@ -60,6 +73,14 @@ void SaveWindowPlacements() {
   BuildWindowPlacements(uint16_t(gColorSchemeId), columns);
 }
 
+// The add-on file's pictures go with it.
+void CloseAddOnResourceFile() {
+  if (gAddOnResFile < 0) return;
+  ReleaseStylePictures();
+  UseAppResourceFile(gAddOnResFile);
+  gAddOnResFile = -1;
+}
+
 }  // namespace
 
 bool IsClockPlaying() {
@@ -72,8 +93,12 @@ void ConfirmQuit() {
 }
 
 void QuitProgram(uint8_t endProcess) {
+  gGenerators.SetRealTimeArpeggiatorOn(0);
+  gGenerators.RemoteControlStopHook();
+  RemoteControlPreferences(0);
   gBeepPending = 1;
   StopTransportIfRunning(false);
+  if (gJukeboxWindow != nullptr) gAudioFiles.StopJukeboxPlayers(kAllJukeboxPlayers, 0);
   SaveRecordPlaySetup();
   SaveWindowPlacements();
   HideAboutWindow();
@@ -86,7 +111,11 @@ void QuitProgram(uint8_t endProcess) {
     SaveRecentFiles(list);
     if (list == kRecentDocuments) ForgetRecentFiles(list);
   }
+  ClearClipboardSection(1);
   DropUndoRecords(1, true);
+  ClearAudioFileTable();
+  CloseAddOnResourceFile();
+  SavePluginInfo();
   StopHandOverListener();
   gQuitRequested = 1;
   if (endProcess) {
@@ -107,19 +136,23 @@ void ResetToNewDocument(bool keepSectionSettings, bool readOutputsFile, bool ful
     gMidiPorts = 0;
   }
   ClearUndoHistory();
+  ClearAudioFileTable();
   if (readOutputsFile) ReadOutputsFile(false);
+  if (full) FitMixerWindowHeight();
   NewDocumentSections();
   ReconcilePortTable(false);
   RebuildTrackNumberMap();
   SelectTrackNumber(0);
   ResetToUntitledDocument();
   SetRangeTicks(1, 1);
+  gEditorLanes.ResetEditorSlotSelection();
   ClearUndoHistory();
   ActivateStartSection(!readOutputsFile);
   if (carrySettings && gCurrentSection != nullptr)
     std::memcpy(reinterpret_cast<uint8_t*>(gCurrentSection) + kSectionTimeSettings, timeAndMeter,
                 sizeof timeAndMeter);
   gDocumentDirty = 0;
+  gPluginHost.RebuildSynthPorts();
 }
 
 void NewDocumentCommand(int16_t readOutputsFile) {

@@ -20,17 +20,30 @@
 #include "app/resource_swappers.h"
 #include "app/script_runner.h"
 #include "app/window_kinds.h"
+#include "audio/audio_commands.h"
+#include "audio/audio_drivers.h"
+#include "commands/edit_commands.h"
 #include "core/app_messages.h"
+#include "core/key_map.h"
 #include "core/menu_helpers.h"
 #include "core/modal_loops.h"
+#include "core/style_pictures.h"
 #include "core/ui_hooks.h"
 #include "core/version_info.h"
 #include "core/win32_helpers.h"
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "docs/window_layout.h"
+#include "editors/editor_rows.h"
+#include "generators/generator_window.h"
+#include "generators/keyboard_display.h"
+#include "generators/remote_control.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
+#include "midi/midi_settings.h"
+#include "midi/output_dialogs.h"
+#include "midi/play_views_hooks.h"
+#include "midi/sync_input.h"
 #include "midi/outputs_table.h"
 #include "midi/play_procedures.h"
 #include "midi/port_table.h"
@@ -41,6 +54,10 @@
 #include "midi/transport_state.h"
 #include "midi/velocity.h"
 #include "model/current_state.h"
+#include "model/output_channel.h"
+#include "model/section.h"
+#include "model/track_outputs.h"
+#include "model/windows_hooks.h"
 #include "model/document_header.h"
 #include "model/undo_menu.h"
 #include "model/outputs_table_records.h"
@@ -51,6 +68,7 @@
 #include "model/section_slots.h"
 #include "platform/files.h"
 #include "platform/layer.h"
+#include "platform/movie_layer.h"
 #include "platform/program_path.h"
 #include "platform/resources.h"
 #include "platform/win/activation.h"
@@ -59,8 +77,13 @@
 #include "platform/win/menu.h"
 #include "platform/win/string_table.h"
 #include "platform/win/window.h"
+#include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
 #include "ui/colours.h"
+#include "ui/drawing_fonts.h"
+#include "ui/help_tags.h"
+#include "ui/note_pad_edit.h"
+#include "ui/search_fields.h"
 #include "ui/file_choosers.h"
 #include "ui/preference_settings.h"
 #include "ui/screen_display.h"
@@ -68,6 +91,7 @@
 #include "ui/transport_docking.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/keyboard_focus.h"
 
 char gFrameClassName[32] = "RORAVAVOD";
 HWND gFrameWindow = 0;
@@ -78,11 +102,16 @@ FileSpec gAppFileSpec{};
 uint32_t gProgramBuildNumber = 0;
 HACCEL gAccelTable = 0;
 uint16_t gInBackground = 0;
+uint8_t gListFontName[kListFontNameSize] = {};
 
 namespace {
 
 constexpr int16_t kErrStringListId = 505;
 constexpr uint32_t kAppNameString = 103, kFrameClassString = 109, kChildClassString = 114;
+// The key that, held at start-up, discards the add-on colour styles.
+constexpr int32_t kOptionKeyCode = 58;
+// The tracks that a first run gives an output of the default audio device.
+constexpr int32_t kFirstRunAudioTracks = 4;
 
 // The records of the program's fixed windows, which live for the whole run.
 WindowRecord gTransportRecord, gTracksRecord, gSectionsRecord, gGraphicEditorRecord, gMixerRecord,
@@ -227,7 +256,57 @@ void SetAboutMenuItemText() {
   ModifyMenu(help, 0, MF_BYPOSITION | MF_STRING, GetMenuItemID(help, 0), named.c_str());
 }
 
+// A first run, before any preferences, with an audio device but no output
+// playing through one: the first tracks get an output of the default device
+// type and port.
+void GiveFirstTracksAudioOutputs(bool preferencesRead) {
+  if (preferencesRead || gActiveAudioDrivers == nullptr || gOutputsHandle == 0) return;
+  const auto* outputs = static_cast<const OutputChannel*>(TbHandleDeref(gOutputsHandle));
+  for (int32_t i = 0; i < gMainOutputCount; ++i)
+    if (FindOutputDriver(outputs[i].slotType[0]) != nullptr) return;
+  for (int32_t n = 0; n < kFirstRunAudioTracks; ++n)
+    if (Track* track = GetTrackByIndex(n))
+      gWindows.AssignNewOutputToTrack(track, gDefaultDeviceType, gDefaultPort, 0);
+}
+
 }  // namespace
+
+void ReadListFontFromSetup() {
+  const Handle record = GetSetupRecord();
+  if (record == 0) return;
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(record));
+  const int32_t size = TbHandleSize(record);
+  gListFontName[0] = 0;
+  if (size > kSetupListFontName) {
+    const int32_t room = std::min(size, kSetupListFontName + kSetupListFontNameRoom) - kSetupListFontName - 1;
+    gListFontName[0] = uint8_t(std::min<int32_t>(bytes[kSetupListFontName], room));
+    std::memcpy(gListFontName + 1, bytes + kSetupListFontName + 1, gListFontName[0]);
+  }
+  TbHandleDispose(record);
+}
+
+void SetListFontByName(ConstStringPtr name) {
+  const uint8_t length = std::min<uint8_t>(name[0], kListFontNameSize - 1);
+  gListFontName[0] = length;
+  std::memmove(gListFontName + 1, name + 1, length);
+  int16_t font = 0;
+  TbFontNumberGet(gListFontName, &font);
+  gListFont = font != 0 ? font : 1;
+}
+
+void RemoveAddOnStyleResources() {
+  if (gAddOnResFile < 0) return;
+  const ResFileRef previous = TbResourceFileCurrent();
+  TbResourceFileUse(gAddOnResFile);
+  ReleaseStylePictures();
+  for (const ResType type : {FourCC("KSTL"), FourCC("JPEG"), FourCC("clut")}) {
+    while (const Handle resource = TbResourceGetIndexedInCurrent(type, 1)) {
+      TbResourceRemove(resource);
+      TbHandleDispose(resource);
+    }
+  }
+  TbResourceFileUse(previous);
+}
 
 void ReadMenuShortcutText(int16_t item, StringPtr out) {
   out[0] = 0;
@@ -251,6 +330,8 @@ void StartUpUserInterface() {
   if (RegisterResourceSwappers() != noErr) ShowFatalResourceError(1);
   ResizeSectionArray(32);
   InitTimeBase();
+  ReadListFontFromSetup();
+  PreparePluginList(2);
   CreateProgramWindows();
   // The Transport starts as a document window; the layout stacks it with
   // the other document windows only when the flag says so.
@@ -264,23 +345,42 @@ void StartUpUserInterface() {
   NewDocumentSections();
   if (EnsureWindowLayout() != noErr) ShowFatalMemoryError(89);
   ApplyColorSchemeById(true, !schemeStored);
+  // Held at start-up, the option key drops the add-on colour styles.
+  if (IsKeyDown(kOptionKeyCode)) RemoveAddOnStyleResources();
   BuildMenuHandleTable();
+  BuildChordScaleMenu(1);
   SetAboutMenuItemText();
   ReadMenuShortcutText(kEditRedoItem, gRedoShortcutText);
   ReadMenuShortcutText(kEditUndoItem, gUndoShortcutText);
+  ApplyConductorTempo();
   ApplySetupRecord();
 
   uint16_t streamVersion = 0;
   ReadPreferences(&streamVersion);
+  const bool preferencesRead = streamVersion != 0;
+  if (gKeyboardWindow != nullptr) ShowKeyboardVelocity();
   LoadRecentFiles(kRecentDocuments);
+  SetListFontByName(gListFontName);
+  ReadAudioPreferences();
   StartMidiTimer(1, kTimerModeIdle);
   OpenMidiDevices();
   PrepareOutputs();
+  InstallInputEventFilter();
+  UpdateCurrentChannel();
+  ChooseTrackLaneKind(1);
+  ResetSpareOutputEntry(1);
   ResetToNewDocument(false, false, false);
   PlaceWindowsFromPreferences();
   for (int16_t list = kRecentAudioFiles; list < kRecentListCount; ++list) LoadRecentFiles(list);
+  RefreshPluginList();
+  BuildPluginList(1, 0);
   HideAboutWindow();
+  GiveFirstTracksAudioOutputs(preferencesRead);
+  RewireCommand(0);
+  RemoteControlPreferences(1);
   gAppStateBits |= kAppStateUiStarted;
+  if (gCurrentSection != nullptr) gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 1);
+  RebuildOutputControllerMaps();
   // The layout never shows a tool window: the Transport, the Keyboard and
   // the generator come back here when they were shown at the last quit.
   ShowHideFloatingWindows(1);
@@ -290,7 +390,11 @@ int AppWinMain(const ProgramArguments& arguments) {
   // A document for a running instance goes there.
   if (!arguments.document.empty() && HandOverToRunningInstance(arguments.document) == 1) return 0;
 
-  const OSErr layer = TbLayerInit(0x47);
+  OSErr layer = TbLayerInit(0x47);
+  if (layer == noErr) {
+    layer = TbMovieLayerInit();
+    if (layer != noErr) TbLayerTerm();
+  }
   if (layer != noErr) {
     std::fprintf(stderr, "kestel: cannot start the platform layer (status %d)\n", int(layer));
     return 1;
@@ -305,6 +409,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   gMainThreadId = GetCurrentThreadId();
   if (!ProgramResourcesUsable()) {
     StopDisplay();
+    TbMovieLayerTerm();
     TbLayerTerm();
     return 1;
   }
@@ -317,11 +422,13 @@ int AppWinMain(const ProgramArguments& arguments) {
   RegisterChildWindowClass();
   if (!CreateFrameWindow()) {
     StopDisplay();
+    TbMovieLayerTerm();
     TbLayerTerm();
     return 0;
   }
   SetMenu(gFrameWindow, LoadMenuBar());
   gAccelTable = LoadMenuAccelerators();
+  CreateToolTipWindow();
   StartHandOverListener();
   InstallSessionEndSignals();
 
@@ -329,7 +436,13 @@ int AppWinMain(const ProgramArguments& arguments) {
   LoadRememberedFolders();
   LoadPreferenceRecords();
   StartUpUserInterface();
+  // The search fields and the Note Pad's edit take their windows' places.
+  PlacePluginSearchField(kSearchFieldFollows);
+  FitNotePadEdit();
+  PlaceJukeboxSearchField(kSearchFieldFollows);
+  if (gKeyboardWindow != nullptr && IsWindowVisible(gKeyboardWindow->window)) UpdateKeyboardFocusFlag(1);
   SetFocus(gFrameWindow);
+  PlacePluginList();
 
   bool scriptUnreadable = false, autoSaveFound = false;
   FileSpec spec;
@@ -356,6 +469,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   ClosePreferencesResources();
   if (gAppResFile >= 0) TbResourceFileClose(gAppResFile);
   StopDisplay();
+  TbMovieLayerTerm();
   TbLayerTerm();
   return status;
 }

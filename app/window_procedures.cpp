@@ -77,9 +77,6 @@ constexpr uint32_t kKeyAfterTransportCommand = 1u << 16;
 // after the system changed the frame's state (restored it, say), so that
 // the editor the user had in front stays there.
 constexpr uint32_t kPluginEditorStackingHold = 600;
-// The search field moves with the Plug-Ins window without disturbing the
-// stacking or repainting what it uncovers.
-constexpr UINT kSearchFieldFollows = SWP_NOZORDER | SWP_NOCOPYBITS | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
 constexpr int16_t kModalBeep = 12;
 constexpr WPARAM kAcceleratorCode = 1;
 

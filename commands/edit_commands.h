@@ -22,5 +22,7 @@ void RunLoopingOptions(int16_t kind);
 void RunNudgingDialog();
 // The "Drum Set Editor" dialog (537).
 void RunDrumSetEditor();
+// The walkers' event filters for input: any note first, then any event.
+void InstallInputEventFilter();
 // The selection has events or a time range.
 bool IsSelectionNonEmpty();

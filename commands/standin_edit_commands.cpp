@@ -1,7 +1,8 @@
 // STAND-IN(commands): the editing commands do not exist yet: Edit and
 // Options items and their dialogs do nothing, no time range is ever
 // selected (so commands that need one end quietly), no window is an edit
-// target and the selection is empty.
+// target, the selection is empty and no walker filters events, so there
+// are none to install.
 #include "commands/edit_commands.h"
 
 OSErr DoEditMenuCommand(int16_t) { return noErr; }
@@ -13,4 +14,5 @@ void LayoutEventListColumns() {}
 void RunLoopingOptions(int16_t) {}
 void RunNudgingDialog() {}
 void RunDrumSetEditor() {}
+void InstallInputEventFilter() {}
 bool IsSelectionNonEmpty() { return false; }

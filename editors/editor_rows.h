@@ -19,3 +19,6 @@ void SetStatusRect();
 // The Tracks window's four zoom buttons: 0 and 1 make the rows lower and
 // higher, 2 and 3 step the time zoom; flag is 0 for a click.
 void StepViewByButton(int16_t button, int16_t flag);
+// Picks the lane kind of the current row from the selected mixer strip or,
+// with keep, the current track's stored lane kind.
+void ChooseTrackLaneKind(int16_t keep);

@@ -2,7 +2,8 @@
 // window shows the arrow; the Tracks window's zoom buttons change nothing
 // until its rows and time zoom exist; the status line is not laid out, so
 // its rectangle leaves gScratchRect as it is; with no rows there is no
-// selected track whose events to select again.
+// selected track whose events to select again, and no lanes to choose a
+// kind for.
 #include "editors/editor_rows.h"
 
 bool ChoosePointerShape(HWND, int16_t* cursor) {
@@ -11,6 +12,8 @@ bool ChoosePointerShape(HWND, int16_t* cursor) {
 }
 
 void StepViewByButton(int16_t, int16_t) {}
+
+void ChooseTrackLaneKind(int16_t) {}
 
 void SetStatusRect() {}
 void ReselectEventsOfSelectedTracks() {}

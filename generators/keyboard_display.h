@@ -8,3 +8,5 @@
 void ShowKeyboardOctave();
 // Redraws the keys of the Keyboard window and of the arpeggiator panel.
 void RedrawKeyboardKeys();
+// Writes the Keyboard window's velocity into its velocity field.
+void ShowKeyboardVelocity();

@@ -1,7 +1,8 @@
 // STAND-IN(generators): the Remote Control, Keyboard and generator windows
 // have no contents yet: nothing is drawn, presses change nothing and there
-// is no octave, key or control to refresh, and the Remote Control keeps
-// the port's colours.
+// is no octave, key, velocity or control to refresh, the Remote Control
+// keeps the port's colours, no remote-control preferences file is read or
+// written and no chord or scale menu is built.
 #include "generators/generator_window.h"
 #include "generators/keyboard_display.h"
 #include "generators/remote_control.h"
@@ -14,3 +15,6 @@ void ClickRemoteControlWindow() {}
 void ShowKeyboardOctave() {}
 void RedrawKeyboardKeys() {}
 void UpdateGeneratorControls() {}
+void RemoteControlPreferences(int16_t) {}
+void ShowKeyboardVelocity() {}
+void BuildChordScaleMenu(int16_t) {}

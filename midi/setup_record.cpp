@@ -221,8 +221,10 @@ void ApplySetupRecordBytes(const uint8_t* record, int32_t size) {
   ApplyTail(record, size);
 }
 
+Handle GetSetupRecord() { return LoadBmidRecord(kStoredMidiSetup); }
+
 bool ApplySetupRecord() {
-  const Handle stored = LoadBmidRecord(kStoredMidiSetup);
+  const Handle stored = GetSetupRecord();
   gSetupLoaded = stored != 0;
   if (stored == 0) return false;
   ApplySetupRecordBytes(static_cast<const uint8_t*>(TbHandleDeref(stored)), TbHandleSize(stored));
@@ -234,7 +236,7 @@ OSErr SaveRecordPlaySetup() {
   if (!OwnsPreferences()) return noErr;
   std::vector<uint8_t> loaded(size_t(kSetupRecordSize), 0);
   int32_t storedSize = 0;
-  if (const Handle stored = LoadBmidRecord(kStoredMidiSetup); stored != 0) {
+  if (const Handle stored = GetSetupRecord(); stored != 0) {
     storedSize = TbHandleSize(stored);
     std::memcpy(loaded.data(), TbHandleDeref(stored), size_t(std::min(storedSize, kSetupRecordSize)));
     TbHandleDispose(stored);

@@ -38,6 +38,13 @@ void ApplySetupRecordBytes(const uint8_t* record, int32_t size);
 // Start-up: applies 'BMID' 128 of the preferences; whether it was there,
 // which gSetupLoaded keeps.
 bool ApplySetupRecord();
+// A copy of the stored record 'BMID' 128 of the preferences in memory
+// order, the current resource file left as it was; 0 when there is none.
+// The caller disposes it.
+Handle GetSetupRecord();
+// Where the record keeps the list font: its size word, then its name,
+// length-prefixed, in a field of kSetupListFontNameRoom bytes.
+constexpr int32_t kSetupListFontSize = 86, kSetupListFontName = 88, kSetupListFontNameRoom = 32;
 // Set once start-up found the setup record: only then does the frame follow
 // whether the program is in the background.
 extern bool gSetupLoaded;

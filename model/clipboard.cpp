@@ -19,3 +19,8 @@ void ReleaseClipboardSnapshot(Handle* info, Handle* data) {
     *info = 0;
   }
 }
+
+void ClearClipboardSection(int16_t) {
+  ReleaseClipboardSnapshot(&gClipboardInfo, &gClipboardSection);
+  gClipboardKind = 0;
+}

@@ -13,3 +13,7 @@ extern uint8_t gClipboardKind;    // kind of what the clipboard holds
 // Clears and frees the snapshot's section block, frees its info block, and
 // clears both variables.
 void ReleaseClipboardSnapshot(Handle* info, Handle* data);
+// Frees what the clipboard holds: its section block with its data and its
+// info block; the clipboard is empty afterwards. The edit engine's flag
+// asks for the whole clipboard, which is all this does.
+void ClearClipboardSection(int16_t flag);

@@ -90,6 +90,10 @@ void AssignOutputToTrackStandIn(Track* track, int32_t type, int32_t port, bool f
   track->audioFlags &= uint8_t(~kAudioUsesTable);
 }
 
+void AssignNewOutputToTrackStandIn(Track* track, int32_t type, int32_t port, int32_t) {
+  if (track != nullptr) AssignOutputToTrackStandIn(track, type, port, false);
+}
+
 }  // namespace
 
 WindowsHooks gWindows = {
@@ -122,4 +126,5 @@ WindowsHooks gWindows = {
     SetEffectsWindowFrameStandIn,
     DisposeSavedRackStandIn,
     AssignOutputToTrackStandIn,
+    AssignNewOutputToTrackStandIn,
 };

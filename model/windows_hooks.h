@@ -84,5 +84,8 @@ struct WindowsHooks {
   // The output dialogs: gives the track (slot 7 with forSlot7) an output of
   // the device type and port.
   void (*AssignOutputToTrack)(Track* track, int32_t type, int32_t port, bool forSlot7);
+  // Makes a new output for the device type, port and channel and, with a
+  // track, points the track at it.
+  void (*AssignNewOutputToTrack)(Track* track, int32_t type, int32_t port, int32_t channel);
 };
 extern WindowsHooks gWindows;

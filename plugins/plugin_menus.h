@@ -19,6 +19,14 @@ uint32_t GetPluginCategoryBits();
 // Filters the plug-in list by the Plug-Ins window's search text and
 // refreshes the list control.
 void RefreshPluginList();
+// Gets the plug-in list ready for the Plug-Ins window before its list is
+// built; start-up passes 2.
+void PreparePluginList(int16_t flag);
+// Builds the Plug-Ins window's list from the plug-in list; start-up passes
+// (1, 0).
+void BuildPluginList(int16_t rebuild, int16_t keepSelection);
+// Writes the plug-in list and its cache at quit.
+void SavePluginInfo();
 void UpdatePluginMenuStates();
 void UpdatePluginMenuItems();
 // Shows the plug-in editor window of the Windows-menu item.

@@ -7,3 +7,6 @@
 // shows once the pointer has rested, follows the part under it and hides
 // when there is none.
 void UpdateHelpTag(uint32_t now);
+// Makes the program's one tooltip at start-up: topmost, tracking the frame
+// window, at most 400 pixels wide, transparent to hit testing.
+void CreateToolTipWindow();

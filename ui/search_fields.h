@@ -32,6 +32,9 @@ HWND CreateSearchField(uint32_t id);
 // it otherwise. Nothing while the window overview shows, before the frame
 // exists, or without the field.
 void PlaceSearchField(HWND owner, HWND field, int32_t x, int32_t y, int32_t rightLimit, int32_t height, UINT flags);
+// The flags of a search field that moves with its window without
+// disturbing the stacking or repainting what it uncovers.
+constexpr UINT kSearchFieldFollows = SWP_NOZORDER | SWP_NOCOPYBITS | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
 void PlacePluginSearchField(UINT flags);
 void PlaceJukeboxSearchField(UINT flags);
 
