@@ -39,7 +39,7 @@ constexpr int16_t kShallowDepth = 2;
 constexpr uint8_t kRaisedStyle = kDrawFlagAltLayout;
 constexpr uint8_t kWhiteEntry[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
-bool RaisedStyle() { return (DrawFlags() & kRaisedStyle) != 0; }
+bool RaisedStyle() { return (gDrawFlags & kRaisedStyle) != 0; }
 bool DeepDisplay() { return gScreenDepth > kShallowDepth; }
 
 // The picture's size (width, height) in pixels; false without one.

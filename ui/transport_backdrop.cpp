@@ -17,7 +17,7 @@
 #include "ui/bitmaps.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
-#include "ui/colour_hooks.h"
+#include "ui/layout_sizes.h"
 #include "ui/colours.h"
 #include "ui/control_drawing_hooks.h"
 #include "ui/drawing_ports.h"
@@ -236,7 +236,7 @@ void LayoutToolBar() {
   if (RenderPictureOffscreen(&gTransportBackdrop, &gTransportPictureRect, backdrop) != noErr) {
     if (gTransportBackdrop != nullptr) TbOffscreenDispose(gTransportBackdrop);
     gTransportBackdrop = nullptr;
-  } else if ((DrawFlags() & kDrawFlagNoBackdrop) == 0) {
+  } else if ((gDrawFlags & kDrawFlagNoBackdrop) == 0) {
     Rect at = GetTransportItemRect(kTransportItemTempoDisplay);
     at.left = int16_t(at.left + GetStyleWord(kStyleBackdropShift));
     PaintWithSchemeColor(kShadeColor);
@@ -282,7 +282,7 @@ void LayoutToolBar() {
 
 void LayoutColumnItems() {
   if ((GetStyleByte(kStyleColumnOptions) & kColumnStylePlacesFader) != 0) return;
-  const int16_t rowHeight = gSchemeLayout.ListRowHeight();
+  const int16_t rowHeight = gListRowHeight;
   Rect cell{int16_t(rowHeight < kCellHeight ? kCellHeight - rowHeight : 0), 0, kCellHeight, gColumnItemWidth};
   Rect fifth = cell, last = cell;
   for (size_t i = 0; i < std::size(kColumnCellFields); ++i) {

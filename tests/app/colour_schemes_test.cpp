@@ -93,7 +93,7 @@ TEST_F(ColourSchemes, EachFactorySchemeLoadsWholeAndReadsWell) {
     ASSERT_NE(gStyleResource, 0u);
     EXPECT_EQ(KstlRecordKind(gStyleResource), 1);
     EXPECT_EQ(GetStyleWord(kStyleColorTableId), c.id);
-    EXPECT_EQ(DrawFlags() & (kDrawFlagLowTech | kDrawFlagGolden), c.drawFlags);
+    EXPECT_EQ(gDrawFlags & (kDrawFlagLowTech | kDrawFlagGolden), c.drawFlags);
 
     ASSERT_NE(gSchemeColorTable, 0u);
     EXPECT_EQ(SchemeColorTableCount(gSchemeColorTable), kSchemeColorCount);
