@@ -162,7 +162,8 @@ void RelayoutAfterScheme(bool resetFonts, int16_t trackRows, int16_t sectionRows
   ApplyZoomStep(0);
   gSchemeLayout.RefreshJukeboxList();
   UpdateClassBackgroundBrush();
-  if (const HWND frame = gProgram.GetFrameWindow(); frame != 0) RedrawWindow(frame, nullptr, RDW_INVALIDATE | RDW_ERASE);
+  if (const HWND frame = gProgram.GetFrameWindow(); frame != 0)
+    RedrawWindow(frame, nullptr, RDW_INVALIDATE | RDW_ERASE);
   if (resetFonts) {
     SetUpFonts();
     if ((GetStyleByte(kStyleOptions) & kStyleOptionTrackRowHeight) != 0)
