@@ -1,7 +1,8 @@
-// STAND-IN(ui): the main windows have no panes of their own yet: there is
-// nothing to place or lay out, and the Graphic Editor and the Mixer take the
-// limits every window has (up to the screen; the Mixer at least the common
-// minimum).
+// STAND-IN(ui): the Mixer has no columns laid out yet, so there is no
+// height to fit it to and it keeps its size. The main windows have no panes
+// of their own yet either: there is nothing to place or lay out, and the
+// Graphic Editor and the Mixer take the limits every window has (up to the
+// screen; the Mixer at least the common minimum).
 #include "ui/screen_display.h"
 #include "ui/window_panes.h"
 
@@ -10,6 +11,8 @@ namespace {
 constexpr int16_t kCommonMinimumWidth = 63;
 
 }  // namespace
+
+void FitMixerWindowHeight() {}
 
 void LayoutWindowControls() {}
 

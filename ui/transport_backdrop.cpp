@@ -22,6 +22,7 @@
 #include "ui/control_drawing_hooks.h"
 #include "ui/drawing_ports.h"
 #include "ui/transport_layout.h"
+#include "ui/window_panes.h"
 
 TbPort* gTransportBackdrop = nullptr;
 TbPort* gTransportOnLook = nullptr;
@@ -278,6 +279,8 @@ void LayoutToolBar() {
   }
   MeasureColumnParts();
   TbPortCurrentSet(savedPort);
+  // The Mixer's fixed height follows the column just laid out.
+  FitMixerWindowHeight();
 }
 
 void LayoutColumnItems() {

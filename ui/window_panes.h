@@ -1,11 +1,13 @@
-// The panes of the main windows: their controls (size boxes, zoom buttons,
-// scroll bars) placed for the window's size, the scroll ranges, the layout
-// by window kind and the sizes the Graphic Editor and the Mixer may take.
-// User-interface thread only.
+// The window panes as start-up and a new document reach them, and as a
+// colour scheme change and the windows' size limits do.
 #pragma once
 #include <cstdint>
 
 #include "ui/window_records.h"
+
+// Fits the Mixer's height to its columns and scroll bar; only its width is
+// kept.
+void FitMixerWindowHeight();
 
 // The size boxes and zoom buttons of the main windows, made when missing
 // and shown or custom-drawn as the style asks.
