@@ -14,9 +14,9 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
-#include "ui/layout_sizes.h"
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
+#include "ui/layout_sizes.h"
 #include "ui/window_size_limits.h"
 #include "windows/main_windows.h"
 

@@ -2,8 +2,9 @@
 // windows' own code until its owners fill gWindowLayoutHooks. The Tracks
 // window has no title or controls of its own yet, and a new row height
 // only becomes the setting; closing a window hides it; a resize only sets
-// the client size, with no panes to lay out; the Keyboard has no frozen keys and no key strip, and
-// the generator window is a tool window, as the generator options start.
+// the client size, with no panes to lay out; the Keyboard has no frozen
+// keys and no key strip, and the generator window is a tool window, as the
+// generator options start.
 #include "core/window_placement.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"

@@ -17,10 +17,10 @@
 #include "ui/bitmaps.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
-#include "ui/layout_sizes.h"
 #include "ui/colours.h"
 #include "ui/control_drawing_hooks.h"
 #include "ui/drawing_ports.h"
+#include "ui/layout_sizes.h"
 #include "ui/transport_layout.h"
 #include "ui/window_panes.h"
 
