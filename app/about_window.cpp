@@ -172,7 +172,7 @@ std::string BuildAboutText(bool full) {
   std::string text;
   if (full) {
     text = gAppName;
-    if (DrawFlags() & kDrawFlagAltLayout) RemoveProductWord(&text);
+    if (gDrawFlags & kDrawFlagAltLayout) RemoveProductWord(&text);
     text += " x86 ";
   }
   const uint16_t word = gProgramVersionWord;

@@ -14,9 +14,9 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
-#include "ui/colour_hooks.h"
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
+#include "ui/layout_sizes.h"
 #include "ui/window_size_limits.h"
 #include "windows/main_windows.h"
 
@@ -101,7 +101,7 @@ void OnWindowSizing(HWND window, int16_t kind, WPARAM edge, RECT* wanted) {
   const SIZE frame = FrameExtent(window);
   switch (kind) {
     case kKindMixer:
-      if (!(DrawFlags() & kDrawFlagAltLayout)) return;
+      if (!(gDrawFlags & kDrawFlagAltLayout)) return;
       // Beside the main channels: the aux busses and the master.
       ResizeAtDraggedEdge(wanted, edge,
                           SnapToMixerStrips(Width(*wanted), frame.cx, gMixerStripWidth, gAuxBusCount + 2), -1);
@@ -113,7 +113,7 @@ void OnWindowSizing(HWND window, int16_t kind, WPARAM edge, RECT* wanted) {
     }
     case kKindSections: {
       const int32_t fixed = SectionsListFixedHeight() + frame.cy;
-      ResizeAtDraggedEdge(wanted, edge, -1, SnapToSectionRows(Height(*wanted), fixed, gSchemeLayout.ListRowHeight()));
+      ResizeAtDraggedEdge(wanted, edge, -1, SnapToSectionRows(Height(*wanted), fixed, gSectionsRowHeight));
       return;
     }
     case kKindPluginEditor: {

@@ -118,16 +118,21 @@ OSErr ReadBytesIntoNewBlock(uint32_t count, Handle* out) {
     gWalkAbort = 1;
     return gMemoryErrorPending;
   }
-  if (count > 0) {
-    ReadCurrentFile(TbHandleLock(block), int32_t(count));
-    TbHandleUnlock(block);
-  }
-  if (gFileError != noErr) {
+  if (const OSErr status = ReadIntoHandle(block, int32_t(count)); status != noErr) {
     TbHandleDispose(block);
-    return gFileError;
+    return status;
   }
   *out = block;
   return noErr;
+}
+
+OSErr ReadIntoHandle(Handle block, int32_t count) {
+  if (count > TbHandleSize(block)) return kErrParam;
+  if (count > 0) {
+    ReadCurrentFile(TbHandleLock(block), count);
+    TbHandleUnlock(block);
+  }
+  return gFileError;
 }
 
 OSErr ReadHandleBlock(DocumentBlockSlot* slot, bool useFallback) {

@@ -63,4 +63,8 @@ uint64_t BytesLeftInCurrentFile();
 // allocation (or a count past 2 GB) is a pending memory error that stops
 // the walk.
 OSErr ReadBytesIntoNewBlock(uint32_t count, Handle* out);
+// Reads count bytes of the current file into the start of the block (locked
+// meanwhile); the file's status. A count beyond the block is refused with
+// kErrParam and reads nothing.
+OSErr ReadIntoHandle(Handle block, int32_t count);
 

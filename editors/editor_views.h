@@ -38,5 +38,10 @@ void HandleKeyEvent(uint16_t character, EventRecord* event);
 int16_t GraphicEditorToolMode();
 void GraphicEditorIdle();
 bool EventEditorIdle();
+// After a colour scheme change: the cached drawing objects of the Graphic
+// Editor's lanes released (made again from the new scheme), and the
+// editors' text row sizes set from the list font.
+void ReleaseLaneDrawingCaches();
+void UpdateEditorTextSizes();
 // Bit 7 set while editing mode is off.
 extern uint8_t gFollowViewBits;

@@ -8,11 +8,13 @@
 #include "core/ui_hooks.h"
 #include "core/style_pictures.h"
 #include "core/win32_helpers.h"
+#include "editors/editor_views.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
 #include "platform/win/window_ports.h"
+#include "ui/colour_hooks.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
@@ -39,7 +41,7 @@ constexpr int16_t kShallowDepth = 2;
 constexpr uint8_t kRaisedStyle = kDrawFlagAltLayout;
 constexpr uint8_t kWhiteEntry[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
-bool RaisedStyle() { return (DrawFlags() & kRaisedStyle) != 0; }
+bool RaisedStyle() { return (gDrawFlags & kRaisedStyle) != 0; }
 bool DeepDisplay() { return gScreenDepth > kShallowDepth; }
 
 // The picture's size (width, height) in pixels; false without one.
@@ -61,6 +63,8 @@ void InstallSchemeDrawing() {
   gSchemeDrawing.SetSchemeForeColor = SetSchemeForeColor;
   gSchemeDrawing.SetSchemeBackColor = SetSchemeBackColor;
   gUserInterface.DrawShadowedText = DrawCaptionInStyle;
+  gSchemeLayout.ReleaseLaneDrawingCaches = ReleaseLaneDrawingCaches;
+  gSchemeLayout.UpdateEditorTextSizes = UpdateEditorTextSizes;
 }
 
 const uint8_t* GetSchemeColorEntry(int16_t n) {

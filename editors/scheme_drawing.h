@@ -16,7 +16,8 @@
 
 // Start-up: the drawing of the lower layers (the custom-drawn controls,
 // the captions of scratch drawing) takes the scheme colours and the
-// embossed text from here.
+// embossed text from here, and a scheme change reaches the editors' lane
+// caches and text sizes.
 void InstallSchemeDrawing();
 
 // Colours.

@@ -16,6 +16,10 @@ uint8_t gFollowViewBits = 0x80;
 void StepFrontWindowItem(int16_t) {}
 void HandleTransportKey(uint8_t) {}
 
+// No lane caches drawing objects, and no editor lays out text rows yet.
+void ReleaseLaneDrawingCaches() {}
+void UpdateEditorTextSizes() {}
+
 void DrawGraphicEditor() {}
 void ClickGraphicEditor(EventRecord*) {}
 void DrawEventEditor() {}

@@ -101,7 +101,7 @@ void RecordRunningProcedure() {
   // comes: the next take begins there.
   if (IsLoopRecording() && IsSongBuilding()) gRecordCriteria |= kRecordFirstEventSetsPunchOut;
   ReadyArmedTracks();
-  gRecordingHooks.RefreshRecordLoopWindow();
+  gRecordingHooks.UpdateRecordLoopCount();
   PopPlayProcedure();
   PushPlayProcedure(RecordPassEndProcedure);
   gEngineEvents.fetch_and(uint8_t(~kEnginePunchOutReached));

@@ -13,7 +13,8 @@ struct ThruSettings;
 struct RecordingHooks {
   void (*ShowRecordLoopWindow)();
   void (*HideRecordLoopWindow)();
-  void (*RefreshRecordLoopWindow)();
+  // The window's count of the takes still to come shown again.
+  void (*UpdateRecordLoopCount)();
   // The audio recording list made ready for takes, and its takes redrawn
   // once a pass has been merged.
   void (*PrepareAudioTakeList)();

@@ -7,7 +7,7 @@ namespace {
 // building records its passes without it.
 void ShowRecordLoopWindowStandIn() {}
 void HideRecordLoopWindowStandIn() {}
-void RefreshRecordLoopWindowStandIn() {}
+void UpdateRecordLoopCountStandIn() {}
 // STAND-IN(audio): no audio recording list exists yet, so there are no
 // audio takes and no record flags to set.
 void PrepareAudioTakeListStandIn() {}
@@ -28,7 +28,7 @@ void StreamPedalUpStandIn(uint8_t, ThruSettings*) {}
 }  // namespace
 
 RecordingHooks gRecordingHooks = {
-    ShowRecordLoopWindowStandIn, HideRecordLoopWindowStandIn, RefreshRecordLoopWindowStandIn,
+    ShowRecordLoopWindowStandIn, HideRecordLoopWindowStandIn, UpdateRecordLoopCountStandIn,
     PrepareAudioTakeListStandIn, RefreshAudioTakesStandIn,    SetRecordInputsStandIn,
     ProcessEditorInputQueuesStandIn, RemoteControlMouseButtonStandIn,
 };

@@ -45,23 +45,30 @@ struct SchemeSettingsHooks {
 };
 extern SchemeSettingsHooks gSchemeSettings;
 
-// What applying a scheme asks of the windows: the sizes they show before
-// and the layouts that depend on the style record after.
+// What applying a scheme asks of the windows of later layers: the sizes
+// they show before, the caches they drop, and the parts of them that follow
+// the style record after.
 struct SchemeLayoutHooks {
   // The rows the Tracks and Sections windows show (0 when closed).
   int16_t (*CountVisibleTrackRows)();
   int16_t (*CountVisibleSectionRows)();
-  // The height of a row of the program's lists.
-  int16_t (*ListRowHeight)();
-  // Drops what the windows cached from the old scheme (the graphic
-  // editor's lane objects, the transport's drawn value).
-  void (*ReleaseWindowCaches)();
+  // The graphic editor's cached lane drawing objects released.
+  void (*ReleaseLaneDrawingCaches)();
+  // The Transport window's cached value cleared (it is drawn again).
+  void (*ClearTransportCache)();
   // Fills the fields past the short record's end with the graphic editor's
   // defaults; grown tells that the colour table had to be grown.
   void (*FillStyleExtensionDefaults)(uint8_t* style, bool grown);
-  // Lays out every window again from gStyle: with resetFonts the program's
-  // font first; the Tracks and Sections windows keep the rows they showed.
-  void (*RelayoutWindows)(bool resetFonts, int16_t trackRows, int16_t sectionRows);
+  // The Jukebox's list refreshed and repainted.
+  void (*RefreshJukeboxList)();
+  // After the program's font changed: the effects window fitted to its
+  // rack, the output strips laid out and the graphic editor's tool window
+  // placed.
+  void (*FitWindowsToFont)();
+  // The plug-in list's background from the scheme's colour table.
+  void (*SetPluginListBackground)();
+  // The editors' text row sizes from the list font.
+  void (*UpdateEditorTextSizes)();
   // Makes and sizes the Tracks window's status controls and updates the
   // status line.
   void (*UpdateStatusArea)();

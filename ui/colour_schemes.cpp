@@ -9,21 +9,32 @@
 
 #include "core/stored_records.h"
 #include "core/style_pictures.h"
+#include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
+#include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/draw/fonts.h"
 #include "platform/draw/picture.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/win/input.h"
+#include "platform/win/paint.h"
 #include "platform/win/win_keys.h"
 #include "ui/colour_resources.h"
+#include "ui/colour_scheme_files.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/custom_controls.h"
+#include "ui/drawing_ports.h"
+#include "ui/editor_lane_hooks.h"
+#include "ui/layout_sizes.h"
 #include "ui/screen_display.h"
 #include "ui/transport_backdrop.h"
 #include "ui/transport_counters.h"
+#include "ui/window_layout.h"
+#include "ui/window_panes.h"
+#include "ui/window_records.h"
+#include "ui/window_size_limits.h"
 
 uint8_t gStyle[kStyleRecordBytes] = {};
 Handle gStyleResource = 0;
@@ -104,11 +115,11 @@ int16_t PictureBottom(int16_t id) {
 // What sets one scheme apart from the rest beyond its record.
 void ApplySchemeDecorations(int16_t scheme, bool toSettings) {
   if (scheme == kSchemeLowTech) {
-    gStyle[kStyleDrawFlags] |= kDrawFlagLowTech;
+    gDrawFlags |= kDrawFlagLowTech;
     gStyle[kStyleCounterStyle] = kLowTechCounterStyle;
     if (uint8_t* entry = TableEntry(kEntryWindowBack)) std::memcpy(entry, kLowTechWindowBack, 3);
   } else if (scheme == kSchemeGolden || scheme == kSchemeGoldenVariant) {
-    gStyle[kStyleDrawFlags] |= kDrawFlagGolden;
+    gDrawFlags |= kDrawFlagGolden;
     StoreField<int16_t>(gStyle, kStyleGoldenHeight, PictureBottom(GetStyleWord(kStyleGoldenPicture)));
     if (toSettings) gWindowBackColorSetting = kGoldenWindowBack;
   }
@@ -132,6 +143,46 @@ void SetUpFonts() {
     name[0] = std::min(name[0], kMaxFontName);
     std::memcpy(gStyle + kStyleFontName, name, size_t(name[0]) + 1);
   }
+}
+
+// The Tracks window keeps the rows it showed before the scheme changed its
+// row height and list top.
+void KeepTrackRows(int16_t rows) {
+  if (rows <= 0 || gTrackWindow == nullptr || gTrackWindow->port == nullptr) return;
+  const Rect& port = gTrackWindow->port->portRect;
+  const int16_t pad = (gDrawFlags & kDrawFlagAltLayout) != 0 ? 0 : 1;
+  const int32_t height = rows * TracksRowHeight() + GetStyleWord(kStyleTrackListTop) + gScrollBarWidth + pad;
+  ResizeWindowPort(gTrackWindow->port, int16_t(port.right - port.left), int16_t(height));
+}
+
+// Everything laid out from the style record, in the order in which each
+// step relies on the ones before: sizes, fonts, controls, then the windows
+// that size themselves from those.
+void RelayoutAfterScheme(bool resetFonts, int16_t trackRows, int16_t sectionRows) {
+  ApplyZoomStep(0);
+  gSchemeLayout.RefreshJukeboxList();
+  UpdateClassBackgroundBrush();
+  if (const HWND frame = gProgram.GetFrameWindow(); frame != 0)
+    RedrawWindow(frame, nullptr, RDW_INVALIDATE | RDW_ERASE);
+  if (resetFonts) {
+    SetUpFonts();
+    if ((GetStyleByte(kStyleOptions) & kStyleOptionTrackRowHeight) != 0)
+      ApplyTrackRowHeight(GetStyleWord(kStyleTrackRowHeight));
+    gSchemeLayout.FitWindowsToFont();
+  }
+  gSchemeLayout.SetPluginListBackground();
+  LayoutWindowControls();
+  gWindows.RefreshMixerLayout();
+  gEditorLanes.RecomputeWindowLayoutValues();
+  KeepTrackRows(trackRows);
+  UpdateScrollRanges(gTrackWindow);
+  UpdateScrollRanges(gMixerWindow);
+  gSchemeLayout.UpdateEditorTextSizes();
+  SetSectionsRowHeight((gAppStateBits & kAppStateUiStarted) != 0 ? sectionRows : 0);
+  LayoutWindowByKind(gGraphicEditorWindow);
+  gEditorLanes.LayoutEditorLanes();
+  gEditorLanes.UpdateAllLaneScrollBars();
+  RedrawAfterSchemeChange();
 }
 
 void DisposeAppliedRecord() {
@@ -193,7 +244,8 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
     trackRows = gSchemeLayout.CountVisibleTrackRows();
     sectionRows = gSchemeLayout.CountVisibleSectionRows();
     ReleaseCounterDrawing();
-    gSchemeLayout.ReleaseWindowCaches();
+    gSchemeLayout.ReleaseLaneDrawingCaches();
+    gSchemeLayout.ClearTransportCache();
   }
   TbHandlePurgeOff(record);
   const auto* bytes = static_cast<const uint8_t*>(TbHandleLock(record));
@@ -228,16 +280,13 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
   const uint8_t iconSize = GetStyleByte(kStyleIconSize);
   LoadSchemeIcons(iconSize == 0 ? kDefaultSchemeIconSize : iconSize);
   TakeBackdropBounds();
-  gEditorHeaderHeight = int16_t((gSchemeLayout.ListRowHeight() + 4) * 2 + StyleRect(kStyleBackdropRect).bottom);
+  gEditorHeaderHeight = int16_t((gListRowHeight + 4) * 2 + StyleRect(kStyleBackdropRect).bottom);
   if (gSchemeColorTable != 0) {
     TakeWindowBackColor(toSettings);
     for (int16_t entry : kSettingEntries)
       if (const uint8_t* colour = TableEntry(entry)) gSchemeSettings.StoreSchemeColor(entry, colour);
   }
-  UpdateClassBackgroundBrush();
-  if (resetFonts) SetUpFonts();
-  gSchemeLayout.RelayoutWindows(resetFonts, trackRows, sectionRows);
-  RedrawAfterSchemeChange();
+  RelayoutAfterScheme(resetFonts, trackRows, sectionRows);
   gSchemeLayout.UpdateStatusArea();
   return finish(true);
 }
@@ -282,6 +331,8 @@ bool LoadColorSchemeAtStartUp() {
       gColorSchemeId = LoadField<int16_t>(TbHandleDeref(windows), kWindowsRecordSchemeId);
     if (found) TbHandleDispose(windows);
   }
+  // Without the add-on file only the factory schemes are there to apply.
+  OpenAddOnResourceFile();
   ApplyColorSchemeResource(gColorSchemeId, true, false, true);
   if (open && !wasOpen) SelectPrefsResourceFile();
   return found;

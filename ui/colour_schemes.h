@@ -76,7 +76,8 @@ extern int16_t gStyleRect384Width;
 // The signed 16-bit field or the byte at the offset of gStyle (0 past its end).
 int16_t GetStyleWord(uint16_t offset);
 uint8_t GetStyleByte(uint16_t offset);
-inline uint8_t DrawFlags() { return GetStyleByte(kStyleDrawFlags); }
+// The style's flag byte, read by the drawing of many windows.
+inline uint8_t& gDrawFlags = gStyle[kStyleDrawFlags];
 
 // kSchemeWide on a screen whose work area (gScreenRect) is at least
 // kWideScreenWidth wide, else kSchemeGolden.

@@ -1,12 +1,14 @@
 // STAND-IN(windows, ui, generators): what placing the windows asks of the
 // windows' own code until its owners fill gWindowLayoutHooks. The Tracks
-// window has no title or controls of its own yet and keeps its rows;
-// closing a window hides it; a resize only sets the client size, with no
-// panes to lay out; the Keyboard has no frozen keys and no key strip, and
-// the generator window is a tool window, as the generator options start.
+// window has no title or controls of its own yet, and a new row height
+// only becomes the setting; closing a window hides it; a resize only sets
+// the client size, with no panes to lay out; the Keyboard has no frozen
+// keys and no key strip, and the generator window is a tool window, as the
+// generator options start.
 #include "core/window_placement.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
+#include "ui/layout_sizes.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
 
@@ -14,7 +16,9 @@ namespace {
 
 void SetTrackWindowTitleStandIn() {}
 void ResetTracksControlsStandIn() {}
-void SetTrackRowHeightStandIn(int16_t) {}
+void SetTrackRowHeightStandIn(int16_t height) {
+  if (IsTrackRowHeight(height) && height != gTrackRowHeightSetting) ApplyTrackRowHeight(height);
+}
 
 void CloseWindowOfKindStandIn(TbPort* port, int16_t) {
   const HWND window = port != nullptr ? TbHwndFromPort(port) : 0;

@@ -29,16 +29,9 @@ OSErr MakePresetFolderSpecStandIn(FileSpec* out, ConstStringPtr subfolder) {
   return GetCompanyFolderSpec(out, name.c_str(), kCsidlCommonDocuments) == noErr ? noErr : kErrFileNotFound;
 }
 
-// The list font's row height at the program's default size.
-constexpr int16_t kStandInListRowHeight = 14;
-
 int16_t CountNoRows() { return 0; }
-int16_t ListRowHeightStandIn() { return kStandInListRowHeight; }
-void NothingCached() {}
+void NothingToDo() {}
 void FillStyleExtensionDefaultsStandIn(uint8_t*, bool) {}
-void RelayoutWindowsStandIn(bool, int16_t, int16_t) {}
-void UpdateStatusAreaStandIn() {}
-void RefreshMenusAndWindowsStandIn() {}
 
 }  // namespace
 
@@ -53,14 +46,17 @@ SchemeWindowHooks gSchemeWindows = {
 };
 
 SchemeLayoutHooks gSchemeLayout = {
-    CountNoRows,
-    CountNoRows,
-    ListRowHeightStandIn,
-    NothingCached,
-    FillStyleExtensionDefaultsStandIn,
-    RelayoutWindowsStandIn,
-    UpdateStatusAreaStandIn,
-    RefreshMenusAndWindowsStandIn,
+    CountNoRows,                        // CountVisibleTrackRows
+    CountNoRows,                        // CountVisibleSectionRows
+    NothingToDo,                        // ReleaseLaneDrawingCaches
+    NothingToDo,                        // ClearTransportCache
+    FillStyleExtensionDefaultsStandIn,  // FillStyleExtensionDefaults
+    NothingToDo,                        // RefreshJukeboxList
+    NothingToDo,                        // FitWindowsToFont
+    NothingToDo,                        // SetPluginListBackground
+    NothingToDo,                        // UpdateEditorTextSizes
+    NothingToDo,                        // UpdateStatusArea
+    NothingToDo,                        // RefreshMenusAndWindows
 };
 
 std::vector<std::pair<SchemeWindow, char>>& SchemeWindowRequests() {

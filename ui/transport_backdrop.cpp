@@ -17,11 +17,12 @@
 #include "ui/bitmaps.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
-#include "ui/colour_hooks.h"
 #include "ui/colours.h"
 #include "ui/control_drawing_hooks.h"
 #include "ui/drawing_ports.h"
+#include "ui/layout_sizes.h"
 #include "ui/transport_layout.h"
+#include "ui/window_panes.h"
 
 TbPort* gTransportBackdrop = nullptr;
 TbPort* gTransportOnLook = nullptr;
@@ -236,7 +237,7 @@ void LayoutToolBar() {
   if (RenderPictureOffscreen(&gTransportBackdrop, &gTransportPictureRect, backdrop) != noErr) {
     if (gTransportBackdrop != nullptr) TbOffscreenDispose(gTransportBackdrop);
     gTransportBackdrop = nullptr;
-  } else if ((DrawFlags() & kDrawFlagNoBackdrop) == 0) {
+  } else if ((gDrawFlags & kDrawFlagNoBackdrop) == 0) {
     Rect at = GetTransportItemRect(kTransportItemTempoDisplay);
     at.left = int16_t(at.left + GetStyleWord(kStyleBackdropShift));
     PaintWithSchemeColor(kShadeColor);
@@ -278,11 +279,13 @@ void LayoutToolBar() {
   }
   MeasureColumnParts();
   TbPortCurrentSet(savedPort);
+  // The Mixer's fixed height follows the column just laid out.
+  FitMixerWindowHeight();
 }
 
 void LayoutColumnItems() {
   if ((GetStyleByte(kStyleColumnOptions) & kColumnStylePlacesFader) != 0) return;
-  const int16_t rowHeight = gSchemeLayout.ListRowHeight();
+  const int16_t rowHeight = gListRowHeight;
   Rect cell{int16_t(rowHeight < kCellHeight ? kCellHeight - rowHeight : 0), 0, kCellHeight, gColumnItemWidth};
   Rect fifth = cell, last = cell;
   for (size_t i = 0; i < std::size(kColumnCellFields); ++i) {

@@ -159,7 +159,7 @@ class CounterContext {
     SetBkColor(dc_, ColorRefOf(port_->backColor));
     SetBkMode(dc_, TRANSPARENT);
     UINT format = DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX;
-    format |= (DrawFlags() & kDrawFlagBottomAligned) != 0 ? DT_BOTTOM : DT_VCENTER;
+    format |= (gDrawFlags & kDrawFlagBottomAligned) != 0 ? DT_BOTTOM : DT_VCENTER;
     if (!clip) format |= DT_NOCLIP;
     DrawText(dc_, text.c_str(), int32_t(text.size()), &area, format);
   }
@@ -176,7 +176,7 @@ std::string TextOf(ConstStringPtr text) { return std::string(reinterpret_cast<co
 void DrawKeyAndMeter(CounterContext& context, const TransportCounterValues& values) {
   gSchemeDrawing.SetSchemeForeColor(kCounterText);
   const Rect display = GetTransportItemRect(kTransportItemMeterDisplay);
-  if ((DrawFlags() & kDrawFlagNoBackdrop) == 0) {
+  if ((gDrawFlags & kDrawFlagNoBackdrop) == 0) {
     gScratchRect = display;
     DrawTransportBackdrop();
   }
@@ -206,7 +206,7 @@ void DrawKeyAndMeter(CounterContext& context, const TransportCounterValues& valu
     }
   }
   const Rect meter = GetTransportItemRect(kTransportItemMeter);
-  if ((DrawFlags() & kDrawFlagNoBackdrop) != 0) {
+  if ((gDrawFlags & kDrawFlagNoBackdrop) != 0) {
     context.DrawCounterText(std::to_string(values.beatsPerBar) + "/" + std::to_string(values.beatUnit), meter, true);
   } else {
     const auto middle = int16_t((meter.top + meter.bottom) / 2);

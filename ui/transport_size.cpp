@@ -33,7 +33,7 @@ void SetTransportSize(bool compact) {
   } else {
     width = GetStyleWord(kStyleTransportWidth);
     const bool floating = !(gWindowOptionWord & kWindowOptionDockedTransport);
-    if (floating && (DrawFlags() & kDrawFlagAltLayout)) {
+    if (floating && (gDrawFlags & kDrawFlagAltLayout)) {
       origin = {kAltLayoutInset, kAltLayoutInset};
       width = int16_t(width - kAltLayoutWidthLoss);
       height = int16_t(height - kAltLayoutHeightLoss);

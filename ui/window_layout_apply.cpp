@@ -13,8 +13,10 @@
 #include "platform/win/activation.h"
 #include "platform/win/window.h"
 #include "ui/drawing_ports.h"
+#include "ui/layout_sizes.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
+#include "ui/window_size_limits.h"
 
 namespace {
 
@@ -271,6 +273,7 @@ void ApplyWindowLayout(bool forceFirst, const Rect* frameRect, int16_t show) {
 }
 
 void ResetWindowPositions() {
+  gTrackRowHeightSetting = DefaultTrackRowHeight();
   for (const DefaultPlace& place : kDefaultPlaces) {
     const WindowRecord* record = GetWindowByKind(place.kind);
     if (record == nullptr || record->window == 0) continue;

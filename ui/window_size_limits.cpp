@@ -7,12 +7,13 @@
 
 #include "model/current_state.h"
 #include "platform/win/paint.h"
-#include "ui/colour_hooks.h"
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
+#include "ui/layout_sizes.h"
 #include "ui/screen_display.h"
 #include "ui/transport_backdrop.h"
 #include "ui/window_layout.h"
+#include "ui/window_panes.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ constexpr int32_t kMostSectionRows = 8, kMostTrackRows = 32;
 int16_t ScreenHeight() { return int16_t(gScreenRect.bottom - gScreenRect.top); }
 int16_t ScreenWidth() { return int16_t(gScreenRect.right - gScreenRect.left); }
 
-int32_t SectionCountUpTo8() {
-  int32_t count = 0;
-  for (int32_t slot = 0; slot < SectionSlotCount() && count < kMostSectionRows; ++slot)
-    if (gSectionHandles != nullptr && gSectionHandles[slot] != 0) ++count;
-  return count;
-}
-
 // A limit below the screen's size replaces it; one beyond it does not.
 void LowerTo(int16_t* limit, int32_t value) {
   if (value > 0 && value < *limit) *limit = int16_t(value);
@@ -41,11 +35,21 @@ void LowerTo(int16_t* limit, int32_t value) {
 
 }  // namespace
 
+int32_t GetSectionCountUpTo8() {
+  int32_t count = 0;
+  for (int32_t slot = 0; slot < SectionSlotCount() && count < kMostSectionRows; ++slot)
+    if (gSectionHandles != nullptr && gSectionHandles[slot] != 0) ++count;
+  return count;
+}
+
 int16_t TracksRowHeight() {
-  if (const WindowLayoutRecord* layout = LiveWindowLayout(); layout != nullptr && IsTrackRowHeight(layout->rowHeight))
-    return layout->rowHeight;
+  if (IsTrackRowHeight(gTrackRowHeightSetting)) return gTrackRowHeightSetting;
   if (const int16_t styled = GetStyleWord(kStyleTrackRowHeight); IsTrackRowHeight(styled)) return styled;
-  return (DrawFlags() & kDrawFlagAltLayout) ? kWideTrackRowHeight : kPlainTrackRowHeight;
+  return DefaultTrackRowHeight();
+}
+
+int16_t DefaultTrackRowHeight() {
+  return (gDrawFlags & kDrawFlagAltLayout) ? kWideTrackRowHeight : kPlainTrackRowHeight;
 }
 
 int32_t TracksRowTop(int32_t row) { return GetStyleWord(kStyleTrackListTop) + (row - 1) * TracksRowHeight(); }
@@ -63,7 +67,7 @@ WindowSizeLimits GetWindowSizeLimits(const WindowRecord* record) {
     case kKindSections:
       minimum(80, 170);
       limits.maxWidth = 440;
-      LowerTo(&limits.maxHeight, SectionCountUpTo8() * gSchemeLayout.ListRowHeight() + SectionsListFixedHeight());
+      LowerTo(&limits.maxHeight, GetSectionCountUpTo8() * gSectionsRowHeight + SectionsListFixedHeight());
       break;
     case kKindTransport: {
       const Rect compact{GetStyleWord(kStyleTransportCompactRect), GetStyleWord(kStyleTransportCompactRect + 2),
@@ -74,13 +78,18 @@ WindowSizeLimits GetWindowSizeLimits(const WindowRecord* record) {
       limits.maxWidth = int16_t(GetStyleWord(kStyleTransportWidth) - left);
       break;
     }
-    case kKindGraphicEditor: limits.minWidth = GetStyleWord(kStyleEditorMinWidth); break;
+    case kKindGraphicEditor:
+      LowerTo(&limits.maxHeight, GraphicEditorFullHeight());
+      limits.minWidth = GetStyleWord(kStyleEditorMinWidth);
+      break;
     case kKindTracks:
       minimum(int16_t(TracksRowTop(1)), 79);
       LowerTo(&limits.maxHeight, TracksRowTop(kMostTrackRows) + gScrollBarWidth + 1);
       break;
     case kKindMixer:
       limits.minHeight = limits.maxHeight = int16_t(gColumnHeight + GetStyleWord(kStyleMixerHead) + gScrollBarWidth - 1);
+      limits.minWidth = MixerMinWidth();
+      limits.maxWidth = MixerMaxWidth();
       break;
     case kKindEventEditor:
     case kKindSectionEventEditor:

@@ -15,10 +15,17 @@ struct WindowSizeLimits {
 // the defaults: 63 x 63 up to the screen's size.
 WindowSizeLimits GetWindowSizeLimits(const WindowRecord* record);
 
-// The Tracks window's row height in pixels (the layout's, else the style's,
-// else the plain default) and the top of its row n, counted from 1.
+// The Tracks window's row height in pixels (gTrackRowHeightSetting once
+// set, else the style's, else the plain default) and the top of its row n,
+// counted from 1.
 int16_t TracksRowHeight();
+// The row height of a Tracks window put back to its defaults: the
+// alternative layout's taller rows, else the plain ones.
+int16_t DefaultTrackRowHeight();
 int32_t TracksRowTop(int32_t row);
-// The Sections window's content height beside its rows (of the list row
-// height).
+// The number of sections of the song, counted up to 8 (the Sections
+// window's tallest list).
+int32_t GetSectionCountUpTo8();
+// The Sections window's content height beside its rows (of
+// gSectionsRowHeight).
 int32_t SectionsListFixedHeight();

@@ -9,6 +9,7 @@
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/win/beep.h"
+#include "ui/layout_sizes.h"
 #include "ui/scroll_bars.h"
 #include "ui/window_layout.h"
 
@@ -43,6 +44,7 @@ int16_t LoadWindowsPreference(Rect* frameRect, int16_t* show) {
   if (!ReadWindowsRecord(&stored)) return 0;
 
   if (IsTrackRowHeight(stored.rowHeight)) {
+    gTrackRowHeightSetting = int16_t(stored.rowHeight);
     if (WindowLayoutRecord* live = LiveWindowLayout()) live->rowHeight = int16_t(stored.rowHeight);
   } else if (stored.rowHeight != 0) {
     Beep(kRefusalBeepHz, kRefusalBeepMs);

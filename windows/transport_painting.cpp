@@ -80,7 +80,7 @@ void DrawOnLookInRect(const Rect& rect) {
 void DrawTransportFieldText(ConstStringPtr text, bool shadowed) {
   Rect field = gScratchRect;
   field.left += 1;
-  field.bottom -= (DrawFlags() & kDrawFlagAltLayout) != 0 ? 2 : 1;
+  field.bottom -= (gDrawFlags & kDrawFlagAltLayout) != 0 ? 2 : 1;
   field.right -= 2;
   TbClipRectSet(&field);
   TbFontInfo info{};

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/resource_swappers.h"
@@ -21,9 +22,11 @@
 #include "platform/win/dialog.h"
 #include "tests/app/scheme_fixture.h"
 #include "tests/support/test_env.h"
+#include "ui/colour_hooks.h"
 #include "ui/colour_resources.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
+#include "ui/layout_sizes.h"
 #include "ui/screen_display.h"
 #include "ui/standin_windows.h"
 
@@ -93,7 +96,7 @@ TEST_F(ColourSchemes, EachFactorySchemeLoadsWholeAndReadsWell) {
     ASSERT_NE(gStyleResource, 0u);
     EXPECT_EQ(KstlRecordKind(gStyleResource), 1);
     EXPECT_EQ(GetStyleWord(kStyleColorTableId), c.id);
-    EXPECT_EQ(DrawFlags() & (kDrawFlagLowTech | kDrawFlagGolden), c.drawFlags);
+    EXPECT_EQ(gDrawFlags & (kDrawFlagLowTech | kDrawFlagGolden), c.drawFlags);
 
     ASSERT_NE(gSchemeColorTable, 0u);
     EXPECT_EQ(SchemeColorTableCount(gSchemeColorTable), kSchemeColorCount);
@@ -222,6 +225,64 @@ TEST_F(ColourSchemes, MissingOrDamagedSchemesGiveTheDefaultQuietly) {
   }
   TbResourceFileClose(damaged);
   TbResourceFileUse(program_);
+}
+
+// A scheme may bring the Tracks window's row height; it is taken only when
+// the fonts are reset with the scheme and the scheme's option asks for it.
+TEST_F(ColourSchemes, AFontResetTakesTheSchemesTrackRowHeightWhenItsOptionAsks) {
+  const int16_t file = CreateResourceFile(MakeTestFolder("row_height_schemes") + "/schemes");
+  ASSERT_NE(file, -1);
+  // Whole records on Tweed's colour table.
+  std::vector<uint8_t> record(kStyleRecordBytes, 0);
+  StoreField<int16_t>(record.data(), kStyleColorTableId, kSchemeTweed);
+  StoreField<int16_t>(record.data(), kStyleTrackRowHeight, 22);
+  AddResource(FourCC("KSTL"), 710, record);
+  record[kStyleOptions] = kStyleOptionTrackRowHeight;
+  AddResource(FourCC("KSTL"), 711, record);
+  AddResource(FourCC("KSTL"), 712, record);
+
+  const struct Case {
+    int16_t id;
+    bool resetFonts;
+    int16_t setting;
+  } cases[] = {{710, true, 14}, {711, false, 14}, {712, true, 22}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    gTrackRowHeightSetting = 14;
+    ASSERT_TRUE(ApplyColorSchemeResource(c.id, true, c.resetFonts, false));
+    EXPECT_EQ(gTrackRowHeightSetting, c.setting);
+  }
+  TbResourceFileClose(file);
+  TbResourceFileUse(program_);
+  Apply(kSchemeTweed);
+}
+
+// What the later windows are asked, in order: their caches dropped before
+// the record is taken, then their layouts after it (the font-dependent ones
+// only with a font reset), the status area last.
+TEST_F(ColourSchemes, TheWindowsAreAskedInTheOrderTheirLayoutsDependOn) {
+  static std::vector<std::string> asked;
+  const SchemeLayoutHooks saved = gSchemeLayout;
+  gSchemeLayout.ReleaseLaneDrawingCaches = [] { asked.push_back("lanes"); };
+  gSchemeLayout.ClearTransportCache = [] { asked.push_back("transport"); };
+  gSchemeLayout.RefreshJukeboxList = [] { asked.push_back("jukebox"); };
+  gSchemeLayout.FitWindowsToFont = [] { asked.push_back("font"); };
+  gSchemeLayout.SetPluginListBackground = [] { asked.push_back("plug-ins"); };
+  gSchemeLayout.UpdateEditorTextSizes = [] { asked.push_back("editors"); };
+  gSchemeLayout.UpdateStatusArea = [] { asked.push_back("status"); };
+  const std::vector<std::string> withFonts{"lanes", "transport", "jukebox", "font", "plug-ins", "editors", "status"};
+  const std::vector<std::string> withoutFonts{"lanes", "transport", "jukebox", "plug-ins", "editors", "status"};
+  Apply(kSchemeTweed);
+  asked.clear();
+  ASSERT_TRUE(ApplyColorSchemeResource(kSchemeGolden, true, true, false));
+  EXPECT_EQ(asked, withFonts);
+  asked.clear();
+  ASSERT_TRUE(ApplyColorSchemeResource(kSchemeTweed, true, false, false));
+  EXPECT_EQ(asked, withoutFonts);
+  asked.clear();
+  ASSERT_TRUE(ApplyColorSchemeResource(kSchemeTweed, true, true, false));
+  EXPECT_TRUE(asked.empty()) << "the scheme already applied";
+  gSchemeLayout = saved;
 }
 
 TEST_F(ColourSchemes, AtStartUpTheStoredSchemesTableComesFirstAndTheRecordLater) {

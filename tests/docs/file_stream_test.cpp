@@ -179,6 +179,23 @@ TEST_F(Stream, ReadsCountDeliveredBytesAndShortReadsFail) {
   EXPECT_FALSE(IsFileIoOk());
 }
 
+// Reading into an existing block fills its start and never runs past its
+// end, whatever count a damaged file asks for.
+TEST_F(Stream, ReadingIntoABlockStaysInsideIt) {
+  ReplaceContents("0123456");
+  const Handle block = TbHandleNew(4);
+  ASSERT_NE(block, 0u);
+  std::memset(TbHandleDeref(block), 'x', 4);
+  EXPECT_EQ(ReadIntoHandle(block, 5), kErrParam);
+  EXPECT_EQ(gFileBytesRead, 0u) << "nothing read";
+  EXPECT_EQ(ReadIntoHandle(block, 3), noErr);
+  EXPECT_EQ(std::string(static_cast<const char*>(TbHandleDeref(block)), 4), "012x");
+  EXPECT_EQ(ReadIntoHandle(block, 4), noErr);
+  EXPECT_EQ(std::string(static_cast<const char*>(TbHandleDeref(block)), 4), "3456");
+  EXPECT_EQ(ReadIntoHandle(block, 1), kErrEndOfFile);
+  TbHandleDispose(block);
+}
+
 TEST_F(Stream, BlockFraming) {
   Handle empty = HandleOf("");
   Handle three = HandleOf("abc");

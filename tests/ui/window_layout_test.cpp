@@ -20,7 +20,11 @@
 #include "platform/win/message.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
+#include "platform/bytes.h"
+#include "ui/colour_schemes.h"
+#include "ui/layout_sizes.h"
 #include "ui/window_layout_hooks.h"
+#include "ui/window_size_limits.h"
 #include "ui/window_records.h"
 #include "tests/support/test_env.h"
 
@@ -650,7 +654,7 @@ TEST_F(WindowLayout, AMissingOrShortWindowsPreferencePlacesNothing) {
 TEST_F(WindowLayout, TheStoredRowHeightIsTakenWithinTheZoomsRangeAndRefusedWithABeepOutsideIt) {
   struct Case {
     uint16_t stored;
-    int16_t live;  // the live record's row height afterwards
+    int16_t live;  // the live record's row height afterwards, and the setting's
     bool beeps;
   };
   const Case cases[] = {{0, 17, false}, {11, 11, false}, {64, 64, false}, {150, 150, false},
@@ -658,12 +662,15 @@ TEST_F(WindowLayout, TheStoredRowHeightIsTakenWithinTheZoomsRangeAndRefusedWithA
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     static_cast<WindowLayoutRecord*>(TbHandleDeref(gWindowLayout))->rowHeight = 17;
+    gTrackRowHeightSetting = 17;
     PreferencesHolding prefs(WindowsRecord(c.stored));
     BeepJournalClear();
     Rect frame{};
     int16_t show = 0;
     LoadWindowsPreference(&frame, &show);
     EXPECT_EQ(static_cast<WindowLayoutRecord*>(TbHandleDeref(gWindowLayout))->rowHeight, c.live);
+    EXPECT_EQ(gTrackRowHeightSetting, c.live);
+    EXPECT_EQ(TracksRowHeight(), c.live);
     const std::vector<BeepRecord> beeps = BeepJournalRead();
     EXPECT_EQ(!beeps.empty(), c.beeps);
   }
@@ -689,6 +696,53 @@ TEST_F(WindowLayout, ADocumentsRowHeightIsTakenOnlyInTheRangeTheUserCanSet) {
     if (!c.taken) EXPECT_TRUE(taken.empty());
   }
   gWindowLayoutHooks.SetTrackRowHeight = saved;
+}
+
+// The setting rules the Tracks window's rows once there is one; before, the
+// scheme's height, else the layout's default height.
+TEST_F(WindowLayout, TheTracksRowHeightIsTheSettingElseTheSchemesElseTheDefault) {
+  const uint8_t savedFlags = gDrawFlags;
+  const int16_t savedStyled = GetStyleWord(kStyleTrackRowHeight);
+  const struct Case {
+    int16_t setting, styled;
+    bool altLayout;
+    int16_t height;
+  } cases[] = {{20, 30, false, 20}, {0, 30, false, 30}, {0, 0, false, 14}, {0, 0, true, 28},
+               {10, 151, true, 28}, {151, 12, false, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.setting << " " << c.styled << " " << c.altLayout);
+    gTrackRowHeightSetting = c.setting;
+    StoreField<int16_t>(gStyle, kStyleTrackRowHeight, c.styled);
+    gDrawFlags = c.altLayout ? kDrawFlagAltLayout : 0;
+    EXPECT_EQ(TracksRowHeight(), c.height);
+  }
+  StoreField<int16_t>(gStyle, kStyleTrackRowHeight, savedStyled);
+  gDrawFlags = savedFlags;
+}
+
+TEST_F(WindowLayout, ResettingThePositionsGivesTheTracksRowsTheirDefaultHeight) {
+  const uint8_t savedFlags = gDrawFlags;
+  for (const bool altLayout : {false, true}) {
+    SCOPED_TRACE(altLayout);
+    gTrackRowHeightSetting = 40;
+    gDrawFlags = altLayout ? kDrawFlagAltLayout : 0;
+    ResetWindowPositions();
+    EXPECT_EQ(gTrackRowHeightSetting, altLayout ? 28 : 14);
+  }
+  gDrawFlags = savedFlags;
+}
+
+// A document's layout within the range brings its row height to the
+// setting; the same height again changes nothing.
+TEST_F(WindowLayout, ADocumentsRowHeightBecomesTheSetting) {
+  gTrackRowHeightSetting = 14;
+  std::vector<uint8_t> bytes = Measure();
+  Of(bytes).rowHeight = 22;
+  EXPECT_EQ(Apply(bytes), noErr);
+  EXPECT_EQ(gTrackRowHeightSetting, 22);
+  Of(bytes).rowHeight = 151;
+  EXPECT_EQ(Apply(bytes), noErr);
+  EXPECT_EQ(gTrackRowHeightSetting, 22);
 }
 
 }  // namespace
