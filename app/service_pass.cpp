@@ -255,15 +255,18 @@ void AddFrameTickTask(void (*task)()) {
 
 void FrameTimerTick() {
   const uint32_t now = TbTicks();
+  // The end of the session does not wait for an open dialog: nobody may
+  // answer it before the system ends the process, and the changed song
+  // must be kept first.
+  if (gSessionEnding.load() && !gQuitRequested) {
+    SendMessage(gFrameWindow, WM_ENDSESSION, 1, 0);
+    return;
+  }
   if (ProgramIsBusy()) {
     KeepPlaybackMoving();
     return;
   }
   if (gQuitRequested) return;
-  if (gSessionEnding.load()) {
-    SendMessage(gFrameWindow, WM_ENDSESSION, 1, 0);
-    return;
-  }
   AcceptHandedOverLines(TakeHandedOverLine);
   if (gDeviceChangePending) {
     gDeviceChangePending = 0;

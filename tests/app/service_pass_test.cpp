@@ -377,6 +377,40 @@ TEST_F(ServicePass, TheTickRunsNoPassAwayFromTheLiveSongOrDuringADrop) {
   EXPECT_EQ(gIdleHoldOffTick, 0u) << "cleared once the pass runs";
 }
 
+// The end of the session is not held up by an open dialog: nobody may
+// answer it before the system ends the process. A quit already under way
+// ends the program by itself.
+int gSessionEnds = 0;
+LRESULT SessionFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ENDSESSION && wParam != 0) ++gSessionEnds;
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(ServicePass, TheEndOfTheSessionDoesNotWaitForAnOpenDialog) {
+  static const bool registered = [] {
+    WNDCLASS frame{0, SessionFrameProc, 0, 0, 0, 0, 0, 0, nullptr, "KestelSessionFrame"};
+    return RegisterClass(&frame) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  const HWND frame = CreateWindowEx(0, "KestelSessionFrame", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0,
+                                    nullptr);
+  const HWND savedFrame = gFrameWindow;
+  gFrameWindow = frame;
+  gSessionEnds = 0;
+  gSessionEnding.store(true);
+  gModalActive = 1;
+  FrameTimerTick();
+  EXPECT_EQ(gSessionEnds, 1);
+  gQuitRequested = 1;
+  FrameTimerTick();
+  EXPECT_EQ(gSessionEnds, 1) << "a quit under way";
+  gQuitRequested = 0;
+  gModalActive = 0;
+  gSessionEnding.store(false);
+  gFrameWindow = savedFrame;
+  DestroyWindow(frame);
+}
+
 TEST_F(ServicePass, GivesThePortAndTheResourceFileBack) {
   const ResFileRef program = TbResourceFileCurrent();
   const std::string folder = MakeTestFolder("service-pass");
