@@ -203,8 +203,14 @@ void FillSetupRecord(uint8_t* r) {
   r[kSectionByteAt] = gCurrentSection != nullptr ? gCurrentSection->zoomStep : 0;
 }
 
-void ApplySetupRecordBytes(const uint8_t* record, int32_t size) {
-  if (record == nullptr || size < kSetupRecordMinimum) return;
+void ApplySetupRecordBytes(const uint8_t* stored, int32_t size) {
+  if (stored == nullptr || size < kSetupRecordMinimum) return;
+  // Read from a copy grown with zeros: a field that the stored record cuts
+  // off reads as zeros, never past the record's end.
+  uint8_t grown[kSetupRecordSize] = {};
+  size = std::min(size, kSetupRecordSize);
+  std::memcpy(grown, stored, size_t(size));
+  const uint8_t* record = grown;
   ApplyCarried(record, size);
   ApplyClicks(record);
   gDefaultPort = record[kDefaultPortAt];

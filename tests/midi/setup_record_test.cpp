@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "core/stored_records.h"
@@ -111,6 +112,20 @@ TEST_F(SetupRecord, EachStoredLengthReadsTheFieldsItReaches) {
     EXPECT_EQ(gMetronomeAudioOutput.deviceType, c.audioType);
     EXPECT_EQ(gConductorState.beatsPerBar, c.beatsPerBar);
     EXPECT_EQ(gDocClocksPerQuarter, 480);
+  }
+}
+
+// A record cut at any length is read within its own bytes: each length
+// sits in a block of exactly that size, so a read past it is caught.
+TEST_F(SetupRecord, ARecordCutAnywhereIsReadWithinItsBytes) {
+  for (int32_t size = kSetupRecordMinimum; size <= kSetupRecordSize; ++size) {
+    SCOPED_TRACE(size);
+    SetUp();
+    const std::vector<uint8_t> full = StoredRecord(kSetupRecordSize);
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[size_t(size)]);
+    std::memcpy(exact.get(), full.data(), size_t(size));
+    ApplySetupRecordBytes(exact.get(), size);
+    EXPECT_EQ(gMetronomePortId, size >= 399 ? 7 : 0) << "the port id lies in bytes 398 and 399";
   }
 }
 
