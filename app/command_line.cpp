@@ -39,7 +39,8 @@ char OpenCommandLineDocument(const char* line, FileSpec* spec, bool open) {
     const char* last = std::strrchr(line, '"');
     path = last > quote ? std::string(quote + 1, last) : std::string();
   }
-  if (path.empty() || path.size() > kMaxCommandLinePath) return first;
+  // No path, no document: the caller must not take the spec for one.
+  if (path.empty() || path.size() > kMaxCommandLinePath) return 0;
   std::memset(spec, 0, sizeof *spec);
   spec->name[0] = uint8_t(path.size());
   std::memcpy(spec->name + 1, path.data(), path.size());

@@ -62,8 +62,9 @@ bool IsClockPlaying();
 
 // The document named on a command line: a path between the first and the
 // last double quote, else the whole line; a path of 256 characters or more
-// is ignored. Returns the line's first character (0 for an empty line);
-// with open, the document is opened.
+// is ignored. Returns the line's first character, or 0 when the line names
+// no document (the spec is then left alone); with open, the document is
+// opened.
 char OpenCommandLineDocument(const char* line, FileSpec* spec, bool open);
 
 // The auto-save file "shutdown.ksd" in the temporary folder; false when the

@@ -325,8 +325,8 @@ StepResult RunStep(const ScriptLine& line) {
     return Done();
   }
   if (step == "open" && w.size() == 1) {
-    FileSpec spec;
-    OpenCommandLineDocument(w[0].c_str(), &spec, true);
+    FileSpec spec{};
+    if (OpenCommandLineDocument(w[0].c_str(), &spec, true) == 0) return Failed("no file is named");
     return gPendingOpen.status == noErr ? Done() : Failed("the file did not open");
   }
   if (step == "save" && w.size() == 1) {

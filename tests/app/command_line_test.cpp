@@ -30,7 +30,8 @@ TEST(CommandLine, TheDocumentPathOfALine) {
     SCOPED_TRACE(c.name);
     FileSpec spec{};
     spec.name[0] = 0;
-    EXPECT_EQ(OpenCommandLineDocument(c.line.c_str(), &spec, false), c.line.empty() ? '\0' : c.line[0]);
+    // A line that names no document answers 0, so nobody queues the spec.
+    EXPECT_EQ(OpenCommandLineDocument(c.line.c_str(), &spec, false), c.named ? c.line[0] : '\0');
     EXPECT_EQ(SpecPath(&spec), c.named ? c.path : std::string());
   }
 }
