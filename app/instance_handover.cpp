@@ -17,6 +17,7 @@
 
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "platform/time.h"
 #include "platform/types.h"
 
 namespace {
@@ -38,12 +39,16 @@ bool FillAddress(const std::string& path, sockaddr_un* address) {
 }
 
 // Reads up to `capacity` bytes until the peer closes, the buffer is full or
-// the deadline passes.
+// the deadline passes. The deadline holds for the whole message: a peer
+// trickling bytes cannot hold the user interface longer.
 size_t ReadWithDeadline(int fd, uint8_t* buffer, size_t capacity, int deadlineMs) {
+  const uint32_t end = TimeMilliseconds() + uint32_t(deadlineMs);
   size_t got = 0;
   while (got < capacity) {
+    const int32_t left = int32_t(end - TimeMilliseconds());
+    if (left <= 0) break;
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, deadlineMs) <= 0) break;
+    if (poll(&p, 1, left) <= 0) break;
     const ssize_t n = read(fd, buffer + got, capacity - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
