@@ -570,6 +570,10 @@ OSErr ParseAcceleratorTemplate(const uint8_t* data, size_t size, std::vector<Acc
   ByteReader reader(data, size);
   uint16_t count = 0;
   if (!reader.Word(&count)) return kErrRecordTooShort;
+  // Each entry is five bytes: a damaged count is refused before anything is
+  // allocated for it.
+  constexpr size_t kAcceleratorEntrySize = 5;
+  if (reader.Left() < size_t(count) * kAcceleratorEntrySize) return kErrRecordTooShort;
   std::vector<AcceleratorTemplateEntry> entries(count);
   for (AcceleratorTemplateEntry& entry : entries)
     if (!reader.Byte(&entry.flags) || !reader.Word(&entry.key) || !reader.Word(&entry.command))
