@@ -257,13 +257,6 @@ TbRegion* GetCurrentVisibleRegion() {
 
 bool IsRectVisible(const Rect* rect) { return TbRegionHitsRect(rect, GetCurrentVisibleRegion()); }
 
-void UnionRect16(Rect* a, const Rect* b) {
-  a->top = std::min(a->top, b->top);
-  a->left = std::min(a->left, b->left);
-  a->bottom = std::max(a->bottom, b->bottom);
-  a->right = std::max(a->right, b->right);
-}
-
 void ClipToNoteEditorWindow() {
   if (gGraphicEditorWindow == nullptr || gGraphicEditorWindow->port == nullptr) return;
   SetPortToWindow(gGraphicEditorWindow);

@@ -65,8 +65,6 @@ TbRegion* GetCurrentVisibleRegion();
 bool IsRectVisible(const Rect* rect);
 
 // Rectangles.
-// a becomes the rectangle that encloses both.
-void UnionRect16(Rect* a, const Rect* b);
 void ClipToNoteEditorWindow();
 void GetNoteEditorContentRect(Rect* out);
 void GetNoteEditorFullRect(Rect* out);

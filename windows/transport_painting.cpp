@@ -146,7 +146,7 @@ Rect GetTransportStatusRect(bool) {
   Rect status = GetTransportItemRect(0);
   for (int16_t i = 1; i < kTransportItemButtonCount; ++i) {
     const Rect r = GetTransportItemRect(i);
-    UnionRect16(&status, &r);
+    TbRectUnion(&status, &r, &status);
   }
   return status;
 }
@@ -286,7 +286,7 @@ void RedrawTransportCounterArea() {
   GetTransportCounterRect(0);
   Rect both = gScratchRect;
   GetTransportCounterRect(1);
-  UnionRect16(&both, &gScratchRect);
+  TbRectUnion(&both, &gScratchRect, &both);
   InvalidatePortRect(&both);
 }
 

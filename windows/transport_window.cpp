@@ -6,6 +6,7 @@
 #include "windows/transport_window.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/arithmetic.h"
 #include "core/key_map.h"
@@ -104,7 +105,8 @@ uint32_t gLastSwitchClick[2] = {0, 0};
 bool Contains(const Rect& r, Point p) { return TbPointInRect(p, &r); }
 
 Rect Grown(Rect r, int16_t dh, int16_t dv) {
-  return Rect{int16_t(r.top - dv), int16_t(r.left - dh), int16_t(r.bottom + dv), int16_t(r.right + dh)};
+  TbRectInset(&r, int16_t(-dh), int16_t(-dv));
+  return r;
 }
 
 bool OnItem(int16_t item, Point where) { return Contains(GetTransportItemRect(item), where); }
@@ -487,7 +489,10 @@ void RunTransportSyncPopup() {
   static const int16_t kEntries[] = {kInternalSyncEntry, kClockSyncEntry, kAudioSyncEntry};
   static const int32_t kModes[] = {0, 1, 6};
   const int32_t mode = gSyncMode.load();
-  const UINT chosen = RunTransportMenu(kTransportItemSyncPopup, kEntries, 3, std::min(mode, 2));
+  // A mode the popup does not offer (time code, say) ticks no item.
+  const int32_t* shown = std::find(std::begin(kModes), std::end(kModes), mode);
+  const int32_t checked = shown == std::end(kModes) ? -1 : int32_t(shown - std::begin(kModes));
+  const UINT chosen = RunTransportMenu(kTransportItemSyncPopup, kEntries, 3, checked);
   if (chosen == 0) return;
   const int32_t next = kModes[chosen - 1];
   if (next == mode) return;
