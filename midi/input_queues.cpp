@@ -15,14 +15,16 @@ constexpr uint8_t kQuarterFrame = 0xF1;
 void ClearMidiInputFlags() { SetMidiInputFlags(uint8_t(~kInputFlagsOfEdits), 0); }
 
 uint8_t TakeFirstMidiInputFlags() {
-  const uint8_t first = gMidiInputList != nullptr ? gMidiInputList->inputFlags : 0;
+  const uint8_t first = gMidiInputList != nullptr ? gMidiInputList->inputFlags.load() : uint8_t(0);
   ClearMidiInputFlags();
   return first;
 }
 
 void SetMidiInputFlags(uint8_t keep, uint8_t add) {
-  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next)
-    queue->inputFlags = uint8_t((queue->inputFlags & keep) | add);
+  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next) {
+    queue->inputFlags.fetch_and(keep);
+    queue->inputFlags.fetch_or(add);
+  }
 }
 
 void QueueInputEvent(MidiInputQueue* queue, const InputEvent* event) {

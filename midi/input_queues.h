@@ -22,7 +22,7 @@ struct MidiInputQueue {
   uint32_t sourceId;       // the input listened to; 0 = every input
   InputFilter syncFilter;  // set on the destination that follows MIDI clock
   uint16_t channelFilter;  // bit n set: channel n + 1 is excluded
-  uint8_t inputFlags;
+  std::atomic<uint8_t> inputFlags;  // the user-interface thread sets, the input thread reads
   std::atomic<uint8_t> flags;  // set by any producer, read by the user-interface thread
   // Received SysEx of recording: the buffer, its capacity, the bytes taken
   // so far, the tick the message began and the overflow flag. The input
