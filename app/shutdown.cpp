@@ -10,7 +10,6 @@
 #include "app/instance_handover.h"
 #include "app/program_shell.h"
 #include "audiofiles/audio_file_table.h"
-#include "core/standin_app.h"
 #include "core/style_pictures.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save.h"
