@@ -62,18 +62,6 @@ constexpr int16_t kDefaultTransportWidth = 485;
 constexpr int16_t kDefaultTransportSecond = 71;
 constexpr uint8_t kMaxFontName = 31;
 
-Rect StyleRect(uint16_t offset) {
-  return Rect{GetStyleWord(offset), GetStyleWord(uint16_t(offset + 2)), GetStyleWord(uint16_t(offset + 4)),
-              GetStyleWord(uint16_t(offset + 6))};
-}
-
-void PutStyleRect(uint16_t offset, const Rect& r) {
-  StoreField<int16_t>(gStyle, offset, r.top);
-  StoreField<int16_t>(gStyle, offset + 2u, r.left);
-  StoreField<int16_t>(gStyle, offset + 4u, r.bottom);
-  StoreField<int16_t>(gStyle, offset + 6u, r.right);
-}
-
 bool IsEmptyRect(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 
 uint8_t* TableEntry(int32_t n) {
@@ -201,6 +189,18 @@ uint8_t GetStyleByte(uint16_t offset) { return offset >= sizeof gStyle ? 0 : gSt
 
 int16_t DefaultColorSchemeId() {
   return gScreenRect.right - gScreenRect.left >= kWideScreenWidth ? kSchemeWide : kSchemeGolden;
+}
+
+Rect StyleRect(uint16_t offset) {
+  return Rect{GetStyleWord(offset), GetStyleWord(uint16_t(offset + 2)), GetStyleWord(uint16_t(offset + 4)),
+              GetStyleWord(uint16_t(offset + 6))};
+}
+
+void PutStyleRect(uint16_t offset, const Rect& r) {
+  StoreField<int16_t>(gStyle, offset, r.top);
+  StoreField<int16_t>(gStyle, offset + 2u, r.left);
+  StoreField<int16_t>(gStyle, offset + 4u, r.bottom);
+  StoreField<int16_t>(gStyle, offset + 6u, r.right);
 }
 
 int16_t KstlRecordKind(Handle record) {

@@ -76,6 +76,10 @@ extern int16_t gStyleRect384Width;
 // The signed 16-bit field or the byte at the offset of gStyle (0 past its end).
 int16_t GetStyleWord(uint16_t offset);
 uint8_t GetStyleByte(uint16_t offset);
+// The rectangle (top, left, bottom, right) at the offset of gStyle, and
+// storing one there.
+Rect StyleRect(uint16_t offset);
+void PutStyleRect(uint16_t offset, const Rect& r);
 // The style's flag byte, read by the drawing of many windows.
 inline uint8_t& gDrawFlags = gStyle[kStyleDrawFlags];
 

@@ -97,16 +97,8 @@ void TakeColumnPicture() {
 }
 
 void TakeStyleFaderRect() {
-  gFaderIconRect = Rect{GetStyleWord(kStyleFaderRect), GetStyleWord(kStyleFaderRect + 2),
-                        GetStyleWord(kStyleFaderRect + 4), GetStyleWord(kStyleFaderRect + 6)};
+  gFaderIconRect = StyleRect(kStyleFaderRect);
   gFaderSpan = Width(gFaderIconRect);
-}
-
-void StoreStyleRect(uint16_t offset, const Rect& r) {
-  StoreField<int16_t>(gStyle, offset, r.top);
-  StoreField<int16_t>(gStyle, offset + 2, r.left);
-  StoreField<int16_t>(gStyle, offset + 4, r.bottom);
-  StoreField<int16_t>(gStyle, offset + 6, r.right);
 }
 
 Rect Lowered(Rect r, int16_t by) {
@@ -289,7 +281,7 @@ void LayoutColumnItems() {
   Rect cell{int16_t(rowHeight < kCellHeight ? kCellHeight - rowHeight : 0), 0, kCellHeight, gColumnItemWidth};
   Rect fifth = cell, last = cell;
   for (size_t i = 0; i < std::size(kColumnCellFields); ++i) {
-    StoreStyleRect(kColumnCellFields[i], cell);
+    PutStyleRect(kColumnCellFields[i], cell);
     if (i == 4) fifth = cell;
     last = cell;
     cell = Lowered(cell, kCellStep);
@@ -297,11 +289,11 @@ void LayoutColumnItems() {
   Rect narrow{int16_t(last.bottom + kColumnGap), kNarrowInset, int16_t(last.bottom + kColumnGap + kCellHeight),
               int16_t(gColumnItemWidth - kNarrowInset)};
   for (uint16_t field : kColumnNarrowFields) {
-    StoreStyleRect(field, narrow);
+    PutStyleRect(field, narrow);
     last = narrow;
     narrow = Lowered(narrow, kCellStep);
   }
-  StoreStyleRect(kColumnLowField, Lowered(fifth, kLowDrop));
+  PutStyleRect(kColumnLowField, Lowered(fifth, kLowDrop));
   // The lane tabs: two side by side beside a fader icon, else one above the
   // other across the column.
   const bool halves = gFaderIcon != nullptr;
@@ -309,8 +301,8 @@ void LayoutColumnItems() {
   const int16_t tabHeight = halves ? 13 : 16;
   const int16_t tabWidth = int16_t(halves ? gColumnItemWidth / 2 - 2 : gColumnItemWidth - 4);
   const Rect tab{tabTop, 2, int16_t(tabTop + tabHeight), int16_t(2 + tabWidth)};
-  StoreStyleRect(kColumnTabField, tab);
-  StoreStyleRect(kColumnLastField, halves ? Rect{tab.top, tab.right, tab.bottom, int16_t(tab.right + tabWidth)}
+  PutStyleRect(kColumnTabField, tab);
+  PutStyleRect(kColumnLastField, halves ? Rect{tab.top, tab.right, tab.bottom, int16_t(tab.right + tabWidth)}
                                           : Lowered(tab, int16_t(tabHeight + 9)));
 }
 

@@ -42,9 +42,8 @@ constexpr Rect kFixedRects[kTransportItemCount] = {
 };
 
 // The style's rectangle at the offset, when it gives a non-empty one.
-bool StyleRect(uint16_t offset, Rect* out) {
-  const Rect r{GetStyleWord(offset), GetStyleWord(uint16_t(offset + 2)), GetStyleWord(uint16_t(offset + 4)),
-               GetStyleWord(uint16_t(offset + 6))};
+bool NonEmptyStyleRect(uint16_t offset, Rect* out) {
+  const Rect r = StyleRect(offset);
   if (r.bottom <= r.top || r.right <= r.left) return false;
   *out = r;
   return true;
@@ -56,9 +55,9 @@ Rect GetTransportItemRect(int16_t item) {
   if (item < 0 || item >= kTransportItemCount) return Rect{0, 0, 0, 0};
   Rect r = kFixedRects[item];
   switch (item) {
-    case kTransportItemPositionCounter: StyleRect(kStylePositionCounterRect, &r); break;
-    case kTransportItemTimeCounter: StyleRect(kStyleTimeCounterRect, &r); break;
-    case kTransportItemPositionBar: StyleRect(kStylePositionBarRect, &r); break;
+    case kTransportItemPositionCounter: NonEmptyStyleRect(kStylePositionCounterRect, &r); break;
+    case kTransportItemTimeCounter: NonEmptyStyleRect(kStyleTimeCounterRect, &r); break;
+    case kTransportItemPositionBar: NonEmptyStyleRect(kStylePositionBarRect, &r); break;
     default: break;
   }
   return r;

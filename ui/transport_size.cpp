@@ -14,11 +14,7 @@ constexpr int16_t kAltLayoutInset = 3;
 constexpr int16_t kAltLayoutWidthLoss = 7;
 constexpr int16_t kAltLayoutHeightLoss = 6;
 
-Rect CompactTransportRect() {
-  const uint16_t r = kStyleTransportCompactRect;
-  return {GetStyleWord(r), GetStyleWord(uint16_t(r + 2)), GetStyleWord(uint16_t(r + 4)),
-          GetStyleWord(uint16_t(r + 6))};
-}
+Rect CompactTransportRect() { return StyleRect(kStyleTransportCompactRect); }
 
 }  // namespace
 

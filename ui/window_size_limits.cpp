@@ -70,8 +70,7 @@ WindowSizeLimits GetWindowSizeLimits(const WindowRecord* record) {
       LowerTo(&limits.maxHeight, GetSectionCountUpTo8() * gSectionsRowHeight + SectionsListFixedHeight());
       break;
     case kKindTransport: {
-      const Rect compact{GetStyleWord(kStyleTransportCompactRect), GetStyleWord(kStyleTransportCompactRect + 2),
-                         GetStyleWord(kStyleTransportCompactRect + 4), GetStyleWord(kStyleTransportCompactRect + 6)};
+      const Rect compact = StyleRect(kStyleTransportCompactRect);
       limits.minHeight = limits.maxHeight = int16_t(compact.bottom - compact.top);
       limits.minWidth = int16_t(compact.right - compact.left);
       const int16_t left = record->port != nullptr ? record->port->portRect.left : 0;
