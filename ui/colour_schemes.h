@@ -53,6 +53,8 @@ constexpr int16_t kWindowsRecordId = 193;
 constexpr int32_t kWindowsRecordSchemeId = 576;
 // Bits of kStyleDrawFlags and kStyleOptions.
 constexpr uint8_t kDrawFlagGolden = 0x02;
+// No Transport backdrop is painted; the meter is drawn as text.
+constexpr uint8_t kDrawFlagNoBackdrop = 0x08;
 constexpr uint8_t kDrawFlagLowTech = 0x10;
 constexpr uint8_t kDrawFlagAltLayout = 0x40;
 constexpr uint8_t kStyleOptionCustomScrollBars = 0x04;

@@ -52,7 +52,6 @@ constexpr int16_t kColumnFrameColor = 21;
 constexpr int16_t kColumnCellColor = 19;
 constexpr int16_t kColumnCells = 7;
 constexpr int16_t kColumnCellStep = 16;
-constexpr uint8_t kDrawFlagNoBackdrop = 0x08;
 constexpr uint8_t kColumnStylePlacesFader = 0x01;
 // The pan icon's size when the style has none.
 constexpr int16_t kDefaultPanWidth = 37, kDefaultPanHeight = 33;

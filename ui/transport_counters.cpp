@@ -58,8 +58,6 @@ constexpr int16_t kCounterRightInset = 3;
 constexpr int16_t kSmallCounterSize = 10;
 constexpr int16_t kMaxAccidentals = 7;
 constexpr int32_t kCircleOfFifths = 12;
-constexpr uint8_t kDrawFlagNoBackdrop = 0x08;  // also: the meter as text
-constexpr uint8_t kDrawFlagBottomAligned = 0x10;
 constexpr int32_t kFaceNameBytes = 32;
 constexpr char kDefaultCounterFace[] = "Century Gothic";
 // The list font's size in the fields of the window when the style gives no
@@ -159,7 +157,8 @@ class CounterContext {
     SetBkColor(dc_, ColorRefOf(port_->backColor));
     SetBkMode(dc_, TRANSPARENT);
     UINT format = DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX;
-    format |= (gDrawFlags & kDrawFlagBottomAligned) != 0 ? DT_BOTTOM : DT_VCENTER;
+    // LowTech's counters stand on their cell's bottom line.
+    format |= (gDrawFlags & kDrawFlagLowTech) != 0 ? DT_BOTTOM : DT_VCENTER;
     if (!clip) format |= DT_NOCLIP;
     DrawText(dc_, text.c_str(), int32_t(text.size()), &area, format);
   }
