@@ -57,8 +57,6 @@ void QuitProgram(uint8_t endProcess);
 // Asks whether a changed document is to be saved; sets gQuitRequested when
 // the quit may go on.
 void ConfirmQuit();
-// True when the MIDI clock runs from the multimedia timer and plays.
-bool IsClockPlaying();
 
 // The document named on a command line: a path between the first and the
 // last double quote, else the whole line; a path of 256 characters or more

@@ -221,8 +221,6 @@ int32_t CurrentBar() {
   return bar;
 }
 
-bool Playing() { return gMidiTimer.mode.load() > kClockModeIdle; }
-
 std::vector<MidiLoopbackMessage> SentSoFar(int32_t port) {
   // Reading takes the messages: they are put back in a copy kept here, so
   // that several steps can look at the same port.
@@ -257,9 +255,9 @@ StepResult WaitStep(const std::vector<std::string>& w) {
   if (w[0] == "passes" && w.size() == 2 && Number(w[1], &n)) return ++gWaitCount > n ? Done() : Waiting();
   if (w[0] == "ms" && w.size() == 2 && Number(w[1], &n)) return now - gWaitStartMs >= uint32_t(n) ? Done() : Waiting();
   if (w[0] == "bar" && w.size() == 2 && Number(w[1], &n)) {
-    if (Playing() && CurrentBar() >= n) return Done();
+    if (IsMidiClockPlaying() && CurrentBar() >= n) return Done();
     if (now - gWaitStartMs > kSongWaitLimitMs) return Failed("the song did not reach the bar");
-    if (!Playing() && ++gWaitCount > kDefaultRefreshRate * 5)
+    if (!IsMidiClockPlaying() && ++gWaitCount > kDefaultRefreshRate * 5)
       return Failed("the song is not playing: tick " + std::to_string(gTickCount.load()) + ", bar " +
                     std::to_string(CurrentBar()));
     return Waiting();
@@ -270,7 +268,7 @@ StepResult WaitStep(const std::vector<std::string>& w) {
     return now - gWaitStartMs > kDocumentWaitLimitMs ? Failed("the document is " + name) : Waiting();
   }
   if (w[0] == "stopped" && w.size() == 1) {
-    if (!Playing()) return Done();
+    if (!IsMidiClockPlaying()) return Done();
     return now - gWaitStartMs > kSongWaitLimitMs ? Failed("the song did not stop") : Waiting();
   }
   return Failed("unknown wait");

@@ -82,10 +82,6 @@ void CloseAddOnResourceFile() {
 
 }  // namespace
 
-bool IsClockPlaying() {
-  return gClockSource == kClockSourceMultimediaTimer && gMidiTimer.mode.load() > kClockModeIdle;
-}
-
 void ConfirmQuit() {
   gQuitRequested = 0;
   if (!ConfirmSaveChanges(kConfirmReasonQuit)) gQuitRequested = 1;
