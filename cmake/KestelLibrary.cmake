@@ -26,10 +26,11 @@ function(kestel_library folder)
 endfunction()
 
 # kestel_test_folder(<folder> libraries...): one GoogleTest binary per test
-# file of tests/<folder> (test_<folder>_<file>), so a test can be built alone;
-# every test is registered with CTest. The binaries named in
-# KESTEL_THREADED_TESTS get the label "threaded" and join the target
-# kestel_threaded_tests.
+# file of tests/<folder> (test_<folder>_<file>), so a test can be built alone.
+# Each binary is one CTest test that runs all its cases in one process: a
+# process per case cost more than the cases themselves, and every binary
+# passes run whole. The binaries named in KESTEL_THREADED_TESTS get the label
+# "threaded" and join the target kestel_threaded_tests.
 function(kestel_test_folder folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
   foreach(source IN LISTS sources)
@@ -39,26 +40,19 @@ function(kestel_test_folder folder)
     set(target test_${name}_${stem})
     add_executable(${target} ${source})
     target_link_libraries(${target} PRIVATE ${ARGN} kestel_test_support GTest::gtest GTest::gmock)
-    # The discovery script splits every property value at ';', so the two
-    # variables travel in two properties that hold one value each.
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${target} PROPERTIES
+      ENVIRONMENT "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;KESTEL_BINARY_DIR=${CMAKE_BINARY_DIR}")
     # Tests that start a JACK server and play in real time run alone: a
     # dummy server on a machine saturated by the other tests misses its
     # cycles and drops messages.
-    set(lock "")
     if(stem MATCHES "jack")
-      set(lock RUN_SERIAL TRUE)
+      set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
     endif()
-    set(label "")
     if(target IN_LIST KESTEL_THREADED_TESTS)
-      set(label LABELS threaded)
+      set_tests_properties(${target} PROPERTIES LABELS threaded)
       add_dependencies(kestel_threaded_tests ${target})
     endif()
-    gtest_discover_tests(${target}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
-                 ENVIRONMENT_MODIFICATION "KESTEL_BINARY_DIR=set:${CMAKE_BINARY_DIR}"
-                 ${lock} ${label}
-      DISCOVERY_TIMEOUT 60)
     # Tests read the program's own resources and run the program itself.
     add_dependencies(${target} kestel_resources kestel)
   endforeach()
