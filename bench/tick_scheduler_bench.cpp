@@ -6,13 +6,19 @@
 // Sends go to the routine of a device type without a driver, so the figure
 // is the scheduler's own work (the device layer has its own benchmark).
 // The section has its track wakes and the note-off pool its size, as when
-// playback is prepared.
+// playback is prepared. A running program always has outputs (two loopback
+// ports of 16 channels give 32): each benchmark makes its own outputs table
+// of the size it names, one output per channel of ports of the tracks'
+// device type, and puts back the table it found when it ends. Every
+// controller a track sends is looked up among them (the track's port and
+// channel are output 0's, its controller is none of theirs).
 //
-// BM_ScheduleTick gives the mean. BM_TickCostAgainstBudget times every tick
-// on its own for the mean and the 99th percentile, beside a bare loop that
-// only reads each track's play tick (timed the same way, in the same run);
-// its second argument 1 plays sparse tracks instead (a note every 96 ticks,
-// nothing between), which sleep between their notes.
+// BM_ScheduleTick gives the mean, with 32 outputs. BM_TickCostAgainstBudget
+// (tracks, outputs, sparse) times every tick on its own for the mean and the
+// 99th percentile, beside a bare loop over the same events (timed the same
+// way, in the same run): each track's events due at the tick read once,
+// nothing sent. With sparse 1 the tracks play a note every 96 ticks and
+// nothing between, and sleep between their notes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,7 +26,9 @@
 #include <climits>
 #include <vector>
 
+#include "bench/bench_state.h"
 #include "midi/midi_clock.h"
+#include "midi/outputs_table.h"
 #include "midi/play_engine_install.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
@@ -39,6 +47,8 @@ constexpr uint8_t kDeviceTypeWithoutDriver = 18;
 constexpr int32_t kSparseNoteStep = 96;
 constexpr double kBudgetMicros = 60.0 / (450.0 * 1728.0) * 1e6;
 constexpr int32_t kTimedTicks = 20000;
+constexpr int32_t kChannelsPerPort = 16;
+constexpr int32_t kProgramOutputs = 32;
 
 template <typename Record>
 void Append(std::vector<uint8_t>* bytes, const Record& record) {
@@ -102,6 +112,22 @@ void DisposeSong(const BenchSong& song) {
   TbHandleDispose(song.list);
 }
 
+// The outputs of a running program, for the benchmark's life: one per
+// channel of ports of the tracks' device type.
+class BenchOutputs {
+ public:
+  explicit BenchOutputs(int32_t count) : table_(count) {
+    const uint8_t name[] = {3, 'O', 'u', 't'};
+    for (int32_t i = 0; i < count; ++i) {
+      InitOutputRecord(&gOutputs[i], i % kChannelsPerPort, kDeviceTypeWithoutDriver, i / kChannelsPerPort, name, 0);
+    }
+    RecountOutputs();
+  }
+
+ private:
+  BenchOutputsTable table_;
+};
+
 void PlaceAtStart(const BenchSong& song) {
   Section* s = song.Deref();
   auto* first = static_cast<TrackEvent*>(TbHandleDeref(song.list));
@@ -119,6 +145,7 @@ void PlaceAtStart(const BenchSong& song) {
 
 void BM_ScheduleTick(benchmark::State& state) {
   const BenchSong song = MakeSong(int32_t(state.range(0)), false);
+  const BenchOutputs outputs(kProgramOutputs);
   PlaceAtStart(song);
   for (auto _ : state) {
     PlayTickHandler();
@@ -130,6 +157,7 @@ void BM_ScheduleTick(benchmark::State& state) {
   }
   state.counters["pending_note_offs"] = PendingTimedEventCount();  // shows the notes really start
   state.counters["tracks"] = double(state.range(0));
+  state.counters["outputs"] = kProgramOutputs;
   state.counters["budget_us"] = kBudgetMicros;
   DisposeSong(song);
 }
@@ -150,9 +178,23 @@ double MicrosSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The bare loop's cursor of each track: the next event it has not read.
+void ReadDueEvents(std::vector<const uint8_t*>* cursors, int32_t tick, int64_t* sink) {
+  for (const uint8_t*& at : *cursors) {
+    for (auto* e = reinterpret_cast<const TrackEvent*>(at); e->time != 0 && e->time <= tick;
+         e = reinterpret_cast<const TrackEvent*>(at)) {
+      *sink += e->status + at[6];
+      at += (e->status & 0xF0) == kEventKindNote ? sizeof(NoteEvent) : sizeof(ShortEvent);
+    }
+  }
+}
+
 void BM_TickCostAgainstBudget(benchmark::State& state) {
-  const BenchSong song = MakeSong(int32_t(state.range(0)), state.range(1) != 0);
-  Section* s = song.Deref();
+  const int32_t tracks = int32_t(state.range(0));
+  const BenchSong song = MakeSong(tracks, state.range(2) != 0);
+  const BenchOutputs outputs(int32_t(state.range(1)));
+  const auto* listStart = static_cast<const uint8_t*>(TbHandleDeref(song.list));
+  std::vector<const uint8_t*> cursors(size_t(tracks), listStart);
   std::vector<double> ticks;
   std::vector<double> bare;
   ticks.reserve(kTimedTicks);
@@ -162,37 +204,41 @@ void BM_TickCostAgainstBudget(benchmark::State& state) {
     ticks.clear();
     bare.clear();
     PlaceAtStart(song);
+    std::fill(cursors.begin(), cursors.end(), listStart);
     while (int32_t(ticks.size()) < kTimedTicks) {
-      if (gTickCount.load() >= kListTicks - 100) PlaceAtStart(song);
+      if (gTickCount.load() >= kListTicks - 100) {
+        PlaceAtStart(song);
+        std::fill(cursors.begin(), cursors.end(), listStart);
+      }
       auto start = std::chrono::steady_clock::now();
       PlayTickHandler();
       ticks.push_back(MicrosSince(start));
       start = std::chrono::steady_clock::now();
-      Track* t = SectionFirstTrack(s);
-      for (int32_t i = 0; i < s->trackCount; ++i, t = NextTrackRecord(t)) sink += t->playStartTick;
+      ReadDueEvents(&cursors, gTickCount.load(), &sink);
       benchmark::DoNotOptimize(sink);
       bare.push_back(MicrosSince(start));
     }
   }
   const double mean = Mean(ticks);
   const double p99 = Percentile(ticks, 0.99);
-  state.counters["tracks"] = double(state.range(0));
-  state.counters["sparse"] = double(state.range(1));
+  state.counters["tracks"] = double(tracks);
+  state.counters["outputs"] = double(state.range(1));
+  state.counters["sparse"] = double(state.range(2));
   state.counters["mean_us"] = mean;
   state.counters["p99_us"] = p99;
   state.counters["mean_budget_pct"] = mean / kBudgetMicros * 100;
   state.counters["p99_budget_pct"] = p99 / kBudgetMicros * 100;
   state.counters["bare_mean_us"] = Mean(bare);
+  state.counters["bare_p99_us"] = Percentile(bare, 0.99);
   state.counters["mean_vs_bare"] = mean / Mean(bare);
   state.counters["pending_note_offs"] = PendingTimedEventCount();
   DisposeSong(song);
 }
 BENCHMARK(BM_TickCostAgainstBudget)
-    ->Args({32, 0})
-    ->Args({256, 0})
-    ->Args({1024, 0})
-    ->Args({256, 1})
-    ->Args({1024, 1})
+    ->ArgNames({"tracks", "outputs", "sparse"})
+    ->ArgsProduct({{32, 256, 1024}, {0, 32, 128}, {0}})
+    ->Args({256, 32, 1})
+    ->Args({1024, 32, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "midi/controller_map.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_packet.h"
 #include "midi/outputs_table.h"
@@ -68,6 +69,26 @@ void FollowBankSelect(OutputChannel* output, uint8_t controller, uint8_t value) 
   }
 }
 
+// A controller mapped to an output's volume or pan: the output follows it
+// when it is enabled for MIDI control (the volume then scaled by the master),
+// otherwise the controller is not sent.
+bool ApplyMappedController(OutputChannel* output, bool isPan, int32_t deviceType, uint8_t* message) {
+  const bool midiControl = (output->flags & kOutputMadeByInit) && (gSyncFlags.load() & kSyncFlagMidiControl);
+  if (!midiControl) return false;
+  if (isPan) {
+    output->panReceived = uint8_t(message[2] | 0x80);
+  } else {
+    output->volume = message[2];
+    output->options |= kOutputVolumeFromController;
+  }
+  if (message[1] == kControllerVolume) {
+    message[2] = uint8_t(std::clamp(ScaleByMasterVolume(message[2], deviceType), 0, 127));
+  }
+  return true;
+}
+
+bool IsMappedType(int32_t deviceType) { return deviceType < kMidiControllerMapTypes && deviceType != kDeviceTypeOff; }
+
 }  // namespace
 
 void SendTrackEvent(MidiSendRoutine routine, OutputChannel* output, const TrackEvent* event, uint8_t port,
@@ -83,38 +104,20 @@ void SendTrackEvent(MidiSendRoutine routine, OutputChannel* output, const TrackE
   if (kind == kEventKindController) {
     if (output != nullptr) FollowBankSelect(output, data->data1, data->data2);
     if ((track->stateFlags & kTrackStateRepeatPass) && (event->flags & kEventControllerFirstPassOnly)) return;
-    if (!MapControllerToOutput(deviceType, port, message, status)) return;
+    if (IsMappedType(deviceType)) {
+      bool isPan = false;
+      OutputChannel* mapped = FindControllerOutput(deviceType, port, status & 0x0F, message[1], &isPan);
+      if (mapped != nullptr && !ApplyMappedController(mapped, isPan, deviceType, message)) return;
+    }
   }
   Send(routine, port, length, message[0], message[1], message[2]);
 }
 
 bool MapControllerToOutput(int32_t deviceType, int32_t port, uint8_t* message, uint8_t status) {
-  if (deviceType >= kMidiControllerMapTypes || deviceType == kDeviceTypeOff) return true;
-  const uint8_t controller = message[1];
-  const uint8_t channel = status & 0x0F;
-  for (int32_t i = 0; i < gMainOutputCount; ++i) {
-    OutputChannel* output = GetOutputRecord(i);
-    if (output == nullptr) break;
-    if ((output->slotMask & 0x01) == 0 || output->slotType[0] != deviceType || output->slotPort[0] != port ||
-        (output->slotChannel[0] & 0x0F) != channel) {
-      continue;
-    }
-    const bool isPan = controller == output->panController;
-    if (!isPan && controller != output->volumeController) continue;
-    const bool midiControl = (output->flags & kOutputMadeByInit) && (gSyncFlags.load() & kSyncFlagMidiControl);
-    if (!midiControl) return false;
-    if (isPan) {
-      output->panReceived = uint8_t(message[2] | 0x80);
-    } else {
-      output->volume = message[2];
-      output->options |= kOutputVolumeFromController;
-    }
-    if (controller == kControllerVolume) {
-      message[2] = uint8_t(std::clamp(ScaleByMasterVolume(message[2], deviceType), 0, 127));
-    }
-    return true;
-  }
-  return true;
+  if (!IsMappedType(deviceType)) return true;
+  bool isPan = false;
+  OutputChannel* output = WalkForControllerOutput(deviceType, port, status & 0x0F, message[1], &isPan);
+  return output == nullptr || ApplyMappedController(output, isPan, deviceType, message);
 }
 
 bool SysexEventBytes(const TrackEvent* event, const uint8_t** bytes, uint32_t* count) {

@@ -7,6 +7,7 @@
 // (midi/track_wakes.h): it only counts its play tick.
 #include "midi/tick_scheduler.h"
 
+#include "midi/controller_map.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_clock_lfo.h"
 #include "midi/note_output.h"
@@ -330,6 +331,7 @@ void ScheduleTick() {
   // A cycle jump runs the tick once more at the loop start, never twice.
   for (int32_t pass = 0; pass < 2; ++pass) {
     ForgetRoutinesOfTypes();
+    RecheckControllerMap();
     RefreshTrackWakes();
     AdvanceMusicalPosition();
     IdleTimedEventsStep();

@@ -8,6 +8,8 @@
 
 #include "midi/edit_while_playing.h"
 #include "midi/metronome_click.h"
+#include "midi/note_output.h"
+#include "midi/outputs_table.h"
 #include "midi/sync_out.h"
 #include "midi/sysex_send.h"
 #include "midi/tick_scheduler.h"
@@ -367,6 +369,124 @@ TEST_F(TickScheduler, MasterVolumeEventScalesTheOutputsVolume) {
   EXPECT_EQ(gMasterScale.load(), 4096);
   gMasterVolumeSetting = 0;
 }
+
+// A volume or pan controller that a track sends changes the first main
+// output whose slot 0 plays the track's type, port and channel and whose
+// volume or pan controller it is: with MIDI control the output follows it and
+// it goes out (volume scaled by the master), without it is held back; a
+// controller no output maps goes out as it is. The outputs are edited while
+// the song plays, after the first controller went through them: each later
+// controller follows the table as it then stands.
+struct OutputEdit {
+  const char* name;
+  void (*edit)();
+};
+
+class ControllerThroughOutputs : public TickScheduler, public ::testing::WithParamInterface<OutputEdit> {
+ protected:
+  // The rule, over the table as it stands.
+  static const OutputChannel* MappingOutput(uint8_t controller) {
+    for (int32_t i = 0; i < gMainOutputCount; ++i) {
+      const OutputChannel& o = gOutputs[i];
+      if ((o.slotMask & 0x01) == 0 || o.slotType[0] != kDeviceTypeMidiPort || o.slotPort[0] != 0 ||
+          (o.slotChannel[0] & 0x0F) != 0) {
+        continue;
+      }
+      if (controller == o.panController || controller == o.volumeController) return &o;
+    }
+    return nullptr;
+  }
+};
+
+TEST_P(ControllerThroughOutputs, LaterControllersFollowTheEditedTable) {
+  SetMasterVolume(127, false);
+  gSyncFlags.store(uint8_t(gSyncFlags.load() | kSyncFlagMidiControl));
+  gOutputs[1] = gOutputs[0];  // a second output on another channel: the table has two to walk
+  gOutputs[1].slotChannel[0] = 9;
+  gOutputs[0].slotChannel[0] = 0;  // the notes track's port and channel
+  PrepareSchedulerAt(1);
+  RunTicks(20);
+  ASSERT_EQ(gOutputs[0].volume, 80) << "controller 7 at tick 10 went through output 0";
+  ClearSent();
+  GetParam().edit();
+  // What the rule gives for controller 7 (value 90, tick 1800) and 10 (30,
+  // tick 1900): an output's pan controller is asked before its volume one.
+  struct Expected {
+    uint8_t controller;
+    uint8_t value;
+    int32_t tick;
+    const OutputChannel* output;
+    bool isPan;
+    bool sent;
+  };
+  Expected expected[2] = {{7, 90, 1800, nullptr, false, true}, {10, 30, 1900, nullptr, false, true}};
+  for (Expected& x : expected) {
+    x.output = MappingOutput(x.controller);
+    x.isPan = x.output != nullptr && x.controller == x.output->panController;
+    x.sent = x.output == nullptr || (x.output->flags & kOutputMadeByInit) != 0;
+  }
+  std::vector<int16_t> volumes;
+  std::vector<uint8_t> pans;
+  for (int32_t i = 0; i < gMainOutputCount; ++i) {
+    volumes.push_back(gOutputs[i].volume);
+    pans.push_back(gOutputs[i].panReceived);
+  }
+  const OutputChannel* table = gOutputs;
+  RunTicks(1930);
+  ASSERT_EQ(gOutputs, table);
+  std::vector<SentMessage> controllersSent;
+  for (const SentMessage& m : ChannelMessages(Sent(0))) {
+    if (m.bytes[0] == 0xB0 && (m.bytes[1] == 7 || m.bytes[1] == 10)) controllersSent.push_back(m);
+  }
+  std::vector<SentMessage> wanted;
+  for (const Expected& x : expected) {
+    if (x.sent) wanted.push_back(M(x.tick, {0xB0, x.controller, x.value}));
+  }
+  EXPECT_EQ(controllersSent, wanted);
+  for (const Expected& x : expected) {
+    if (x.output == nullptr || !x.sent) continue;
+    const auto i = size_t(x.output - gOutputs);
+    if (x.isPan) {
+      pans[i] = uint8_t(x.value | 0x80);
+    } else {
+      volumes[i] = x.value;
+    }
+  }
+  for (int32_t i = 0; i < gMainOutputCount; ++i) {
+    EXPECT_EQ(gOutputs[i].volume, volumes[size_t(i)]) << "output " << i;
+    EXPECT_EQ(gOutputs[i].panReceived, pans[size_t(i)]) << "output " << i;
+  }
+  gSyncFlags.store(uint8_t(gSyncFlags.load() & ~kSyncFlagMidiControl));
+}
+
+const OutputEdit kOutputEdits[] = {
+    {"Unchanged", [] {}},
+    {"VolumeControllerMoved", [] { gOutputs[0].volumeController = 11; }},
+    {"PanControllerIsTheVolumeOne", [] { gOutputs[0].panController = 7; }},
+    {"ChannelMoved", [] { gOutputs[0].slotChannel[0] = 3; }},
+    {"SlotZeroOff", [] { gOutputs[0].slotMask &= uint8_t(~0x01); }},
+    {"LaterOutputTakesOverWithoutMidiControl",
+     [] {
+       gOutputs[0].slotChannel[0] = 3;
+       gOutputs[1].slotChannel[0] = 0;
+       gOutputs[1].flags = 0;
+     }},
+    {"TableGrownAndMoved",
+     [] {
+       OutputChannel copy = gOutputs[0];
+       copy.flags = 0;
+       gOutputs[0].slotChannel[0] = 3;
+       for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(AddOutput(&copy), noErr);
+     }},
+    {"OutputsDeleted",
+     [] {
+       for (int32_t i = 0; i < gMainOutputCount; ++i) gOutputs[i].flags |= kOutputMarkedForDeletion;
+       DeleteFlaggedOutputs(4);
+       ASSERT_EQ(gMainOutputCount, 0);
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Edits, ControllerThroughOutputs, ::testing::ValuesIn(kOutputEdits),
+                         [](const ::testing::TestParamInfo<OutputEdit>& info) { return std::string(info.param.name); });
 
 TEST_F(TickScheduler, EndOfPlayWithoutCycleStops) {
   gEngineEvents.store(0);
