@@ -2,6 +2,9 @@
 // nothing, never waits and tries the engine lock once per step: a busy lock
 // owes the tick. Catch-up is bounded per step (three handler calls in
 // internal play, six in synced play), so a stall cannot make it run away.
+// A stall of the clock thread is made up: the timer runs the periods of a
+// short one back to back and hands a long one over as a count, whose ticks
+// the next period runs at once with their notes held back.
 // A tick lasts a whole number of microseconds plus a 1/65536 fraction; the
 // fractions are summed and carried into the balance, so over a long run the
 // clock keeps the exact tempo instead of running fast.
@@ -52,6 +55,9 @@ std::atomic<uint8_t> gEngineHold{0};
 std::atomic<uint8_t> gKeyboardFocus{0};
 uint8_t gClockSource = kClockSourceMultimediaTimer;
 std::atomic<int32_t> gStreamSuspendCount{0};
+std::atomic<uint32_t> gClockSkipCount{0};
+std::atomic<uint32_t> gClockSkippedMillis{0};
+std::atomic<bool> gClockSkipping{false};
 
 namespace {
 
@@ -215,6 +221,27 @@ int32_t NextTickMicros(MidiTimerRecord* timer) {
   return std::max(timer->tickMicros.load(std::memory_order_relaxed), 1) + int32_t(sum >> 16);
 }
 
+// The ticks that fell due in the periods the timer skipped, run now. While
+// the song plays their notes are held back and the skip is counted; the
+// idle clock only sends its note-offs and steps its LFOs, which may all go.
+// A synced clock follows its source and makes up nothing here.
+void MakeUpSkippedPeriods(MidiTimerRecord* timer, uint32_t skipped) {
+  const uint32_t mode = timer->mode.load(std::memory_order_relaxed);
+  if (mode == kClockModeSyncedPlay) return;
+  const bool playing = mode == kClockModeInternalPlay;
+  if (playing) gClockSkipping.store(true, std::memory_order_relaxed);
+  int64_t balance = int64_t(timer->balance) - int64_t(skipped) * timer->periodMicros;
+  while (balance <= 0) {
+    balance += NextTickMicros(timer);
+    RunStep();
+  }
+  timer->balance = int32_t(balance);
+  if (!playing) return;
+  gClockSkipping.store(false, std::memory_order_relaxed);
+  gClockSkippedMillis.store(uint32_t(std::min<uint64_t>(uint64_t(skipped) * timer->period, UINT32_MAX)));
+  gClockSkipCount.fetch_add(1);
+}
+
 }  // namespace
 
 void SendThreeByteMessage(MidiSendRoutine send, uint8_t port, uint8_t status, uint8_t data1, uint8_t data2) {
@@ -225,6 +252,7 @@ void SendThreeByteMessage(MidiSendRoutine send, uint8_t port, uint8_t status, ui
 
 void OnMidiTimer(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
   auto* timer = reinterpret_cast<MidiTimerRecord*>(user);
+  if (const uint32_t skipped = MmTimerSkippedPeriods()) MakeUpSkippedPeriods(timer, skipped);
   int32_t balance = timer->balance - timer->periodMicros;
   while (balance <= 0) {
     balance += NextTickMicros(timer);

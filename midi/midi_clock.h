@@ -97,6 +97,19 @@ extern uint8_t gClockSource;  // always 3, the multimedia timer
 // it down).
 extern std::atomic<int32_t> gStreamSuspendCount;
 
+// A stall of the clock thread longer than the timer makes up by itself (a
+// loaded machine, a stopped process: see MmTimerSkippedPeriods) is made up
+// at once while the song plays: the next period runs the ticks of the missed
+// time in one go with their notes held back (played late they would all
+// sound together; controllers, programs, pitch bend and SysEx still go out
+// and sounding notes still end), so the song position is back on the tempo
+// map's time and later notes play on time. Each such skip is counted and its
+// length kept, for the program to report. gClockSkipping is set while the
+// ticks of a skip run.
+extern std::atomic<uint32_t> gClockSkipCount;
+extern std::atomic<uint32_t> gClockSkippedMillis;  // the length of the last skip
+extern std::atomic<bool> gClockSkipping;
+
 // Sends {status, data1, data2} now, as an engine packet (flags 0x80).
 void SendThreeByteMessage(MidiSendRoutine send, uint8_t port, uint8_t status, uint8_t data1, uint8_t data2);
 

@@ -107,6 +107,7 @@ void SendProgramThroughOutput(OutputChannel* output, const TrackEvent* event, Tr
 
 void SendChannelEvent(const TrackEvent* event, Track* track) {
   const uint8_t kind = event->status & 0xF0;
+  if (kind < kEventKindPolyPressure && gClockSkipping.load(std::memory_order_relaxed)) return;
   if (kind == kEventKindNote && (track->stateFlags & kTrackStateDrumFilter) && track->drumSet != 0 &&
       !gEditors.IsDrumPitchAudible(track->drumSet, reinterpret_cast<const NoteEvent*>(event)->pitch)) {
     return;

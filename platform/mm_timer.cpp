@@ -1,6 +1,7 @@
 // Periodic timers on clock threads. Each thread sleeps to absolute deadlines
 // on CLOCK_MONOTONIC, one period apart, so a late wake-up shortens the next
-// sleep instead of shifting every later period. The invariant that matters
+// sleep instead of shifting every later period, and a long stall shifts
+// nothing either: its periods are handed to the next callback as a count. The invariant that matters
 // most: once timeKillEvent returns, the timer's callback is not running and
 // never runs again. A parked thread sleeps on its owner's word with a futex,
 // so neither the sleeper nor the waker ever takes a lock.
@@ -27,9 +28,10 @@ namespace {
 
 constexpr uint32_t kPeriodMin = 1;
 constexpr uint32_t kPeriodMax = 1000000;
-// After a stall longer than this many periods (a suspended process, a
-// debugger) the schedule restarts from now rather than firing the missed
-// periods back to back.
+// After a stall longer than this many periods (a loaded machine, a
+// suspended process, a debugger) the missed periods are not fired back to
+// back: the schedule moves past them in one step, keeping its phase, and
+// the next callback learns how many it stands for (MmTimerSkippedPeriods).
 constexpr int64_t kMaxLatePeriods = 100;
 
 struct TimerSlot {
@@ -52,6 +54,9 @@ struct TimerSlot {
   // runs its periods. Stays set while the thread sleeps, so that a kill
   // finds the word to wake it by.
   std::atomic<std::atomic<uint32_t>*> parkWord{nullptr};
+  // The periods the next callback stands for besides its own (the timer's
+  // own thread, or the stepping thread in manual mode).
+  uint32_t skipped = 0;
 };
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
@@ -80,6 +85,7 @@ void RunCallback(TimerSlot* slot) {
   slot->runner.store(std::this_thread::get_id());
   tRunningSlot = slot;
   slot->callback(slot->id, 0, slot->user, 0, 0);
+  slot->skipped = 0;
   tRunningSlot = nullptr;
   slot->runner.store(std::thread::id());
 }
@@ -127,7 +133,13 @@ void ClockThread(std::shared_ptr<TimerSlot> slot) {
     const bool parked = SleepWhileParked(slot.get());
     if (slot->stop.load()) break;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (parked || ToNanos(now) - next > kMaxLatePeriods * period) next = ToNanos(now);
+    if (parked) {
+      next = ToNanos(now);
+    } else if (ToNanos(now) - next > kMaxLatePeriods * period) {
+      const int64_t missed = (ToNanos(now) - next) / period;
+      next += missed * period;
+      slot->skipped = uint32_t(std::min<int64_t>(missed, UINT32_MAX));
+    }
   }
 }
 
@@ -226,24 +238,47 @@ void MmTimerWake(std::atomic<uint32_t>* word) {
   }
 }
 
+uint32_t MmTimerSkippedPeriods() { return tRunningSlot != nullptr ? tRunningSlot->skipped : 0; }
+
 void MmTimerSetManual(bool on) { gManual.store(on); }
+
+namespace {
+
+std::vector<std::shared_ptr<TimerSlot>> ManualTimers() {
+  std::vector<std::shared_ptr<TimerSlot>> due;
+  std::lock_guard<std::mutex> guard(gTimersLock);
+  for (const auto& t : gTimers) {
+    if (t->manual) due.push_back(t);
+  }
+  return due;
+}
+
+}  // namespace
 
 uint32_t MmTimerStep(uint32_t periods) {
   uint32_t ran = 0;
   for (uint32_t p = 0; p < periods; ++p) {
-    std::vector<std::shared_ptr<TimerSlot>> due;
-    {
-      std::lock_guard<std::mutex> guard(gTimersLock);
-      for (const auto& t : gTimers) {
-        if (t->manual) due.push_back(t);
-      }
-    }
-    for (const auto& t : due) {
+    for (const auto& t : ManualTimers()) {
       std::lock_guard<std::mutex> running(t->running);
       if (t->stop.load() || StaysParked(t.get())) continue;
       RunCallback(t.get());
       ++ran;
     }
+  }
+  return ran;
+}
+
+uint32_t MmTimerStall(uint32_t milliseconds) {
+  uint32_t ran = 0;
+  for (const auto& t : ManualTimers()) {
+    std::lock_guard<std::mutex> running(t->running);
+    if (t->stop.load() || StaysParked(t.get())) continue;
+    const uint32_t missed = milliseconds / t->period;
+    if (missed > kMaxLatePeriods) {
+      t->skipped = missed;
+      continue;
+    }
+    for (uint32_t p = 0; p < missed && !t->stop.load(); ++p, ++ran) RunCallback(t.get());
   }
   return ran;
 }

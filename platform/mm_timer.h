@@ -37,6 +37,13 @@ uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, TimerCallback callbac
 // Stops the timer and waits for a callback that is running on another
 // thread. Called from the timer's own callback it only stops the timer.
 uint32_t timeKillEvent(uint32_t id);
+// From inside a timer's callback: the periods that passed without a
+// callback before this one, when the timer's thread was held up for more
+// than 100 periods (a loaded machine, a stopped process); 0 otherwise.
+// Shorter delays are made up by callbacks back to back. The schedule keeps
+// its phase either way, so a callback that makes up for the skipped
+// periods is back on time.
+uint32_t MmTimerSkippedPeriods();
 
 // --- Parking ----------------------------------------------------------------------
 // A timer whose callback finds nothing to do parks instead of running empty
@@ -64,6 +71,11 @@ void MmTimerSetManual(bool on);
 // Runs `periods` callbacks of every running manual timer that is not parked,
 // in period order. Returns the number of callbacks run.
 uint32_t MmTimerStep(uint32_t periods);
+// The clock threads of the manual timers that are not parked are held up
+// this long: as the timer's thread would after such a stall, up to 100
+// missed periods run now back to back; more are handed to the next
+// callback as skipped periods. Returns the number of callbacks run.
+uint32_t MmTimerStall(uint32_t milliseconds);
 // While false the timer device reads as absent: timeGetDevCaps and
 // timeSetEvent refuse. For the failure paths of the clock.
 void MmTimerSetAvailable(bool available);

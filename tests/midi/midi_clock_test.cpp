@@ -6,6 +6,7 @@
 // with nothing to service and wakes for the work it is given.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/busy_cursor.h"
@@ -208,6 +209,80 @@ TEST_F(MidiClockTest, SysexRaisesTheSyncedLimit) {
   for (int32_t p = 0; p < 500; ++p) RunPeriod();
   EXPECT_FALSE(TransportRequestHas(kTransportStop));
 }
+
+// A stall of the clock thread while the song plays: the song position comes
+// back to the tempo map's time. Up to 100 ms the missed periods run back to
+// back as soon as the thread runs again (their ticks late, but sounded);
+// longer, the next period runs the ticks of the missed time at once with
+// their notes held back, and the skip is counted with its length. Either
+// way every tick due after the first period past the stall runs within 1 ms
+// of its time, on the virtual clock.
+struct TickRun {
+  uint64_t at;  // the virtual time of the period that ran it
+  bool notesHeldBack;
+};
+std::vector<TickRun> gTickRuns;
+void RecordingHandler() { gTickRuns.push_back({TimeMicroseconds(), gClockSkipping.load()}); }
+
+class StalledClockTest : public MidiClockTest, public ::testing::WithParamInterface<uint32_t> {
+ protected:
+  static void Periods(int32_t n) {
+    for (int32_t p = 0; p < n; ++p) {
+      TimeAdvanceVirtual(1000);
+      ASSERT_EQ(MmTimerStep(1), 1u);
+    }
+  }
+};
+
+TEST_P(StalledClockTest, SongTimeComesBackToTheTempoMap) {
+  const uint32_t stall = GetParam();
+  constexpr int32_t kClocksPerQuarter = 384;
+  SetTickLengthForTempo(1200);
+  const double tickMicros = 60e6 / (120.0 * kClocksPerQuarter);  // the tempo map at 120 BPM
+  gSyncSend.store(SendNothing);
+  gMidiTimer.tickHandler.store(RecordingHandler);
+  gTickRuns.clear();
+  const uint32_t skipsBefore = gClockSkipCount.load();
+  TimeUseVirtualClock(true);
+  StartMidiTimer(1, kClockModeInternalPlay);
+  Periods(300);
+  const uint64_t stallStart = TimeMicroseconds();
+  TimeAdvanceVirtual(uint64_t(stall) * 1000);
+  const uint32_t ranAtOnce = MmTimerStall(stall);
+  const uint64_t stallEnd = TimeMicroseconds();
+  Periods(700);
+  const uint64_t end = TimeMicroseconds();
+
+  // Tick n (from 1) falls due n tick lengths after the start.
+  EXPECT_NEAR(double(gTickRuns.size()), std::floor(double(end) / tickMicros), 1)
+      << "the song position is the tempo map's at the end";
+  int32_t heldBack = 0;
+  for (size_t i = 0; i < gTickRuns.size(); ++i) {
+    const double due = double(i + 1) * tickMicros;
+    const double late = double(gTickRuns[i].at) - due;
+    ASSERT_GE(late, -1) << "tick " << i + 1 << " ran early";
+    if (due > double(stallEnd) + 1000) {
+      EXPECT_LT(late, 1000 + 1) << "tick " << i + 1 << " after the stall";
+      EXPECT_FALSE(gTickRuns[i].notesHeldBack);
+    } else if (due <= double(stallStart)) {
+      EXPECT_LT(late, 1000 + 1) << "tick " << i + 1 << " before the stall";
+    }
+    heldBack += gTickRuns[i].notesHeldBack ? 1 : 0;
+  }
+  if (stall <= 100) {
+    EXPECT_EQ(ranAtOnce, stall) << "the missed periods run back to back";
+    EXPECT_EQ(heldBack, 0);
+    EXPECT_EQ(gClockSkipCount.load(), skipsBefore);
+  } else {
+    EXPECT_EQ(ranAtOnce, 0u);
+    EXPECT_NEAR(heldBack, double(stall) * 1000 / tickMicros, 1) << "the missed time's ticks, notes held back";
+    EXPECT_EQ(gClockSkipCount.load(), skipsBefore + 1);
+    EXPECT_EQ(gClockSkippedMillis.load(), stall);
+  }
+  EXPECT_FALSE(gClockSkipping.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledClockTest, ::testing::Values(50u, 150u, 500u));
 
 struct SyncedCase {
   int16_t behind;

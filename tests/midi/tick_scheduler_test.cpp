@@ -8,6 +8,7 @@
 
 #include "midi/edit_while_playing.h"
 #include "midi/metronome_click.h"
+#include "midi/midi_clock.h"
 #include "midi/note_output.h"
 #include "midi/outputs_table.h"
 #include "midi/sync_out.h"
@@ -313,6 +314,26 @@ TEST_F(TickScheduler, PositionOutsideItsBlockReseeksInsteadOfReading) {
     if (m.bytes[0] == 0xB0) track0.push_back(m);
   }
   EXPECT_EQ(track0, (std::vector<SentMessage>{M(5, {0xB0, 10, 20}), M(10, {0xB0, 7, 80})}));
+}
+
+// The ticks of a skipped stall of the clock run with their notes held back:
+// program changes and controllers go out (what the outputs hold stays
+// right), note-ons do not and leave no note-off behind; the notes after the
+// skip sound.
+TEST_F(TickScheduler, NotesOfASkippedStallAreHeldBack) {
+  PrepareSchedulerAt(1);
+  gClockSkipping.store(true);
+  RunTicks(60);
+  gClockSkipping.store(false);
+  EXPECT_EQ(ChannelMessages(Sent(0)), (std::vector<SentMessage>{M(1, {0xC2, 7}), M(2, {0xC0, 5}),
+                                                                M(5, {0xB0, 10, 20}), M(10, {0xB0, 7, 80}),
+                                                                M(49, {0xB2, 1, 64})}));
+  EXPECT_EQ(ChannelMessages(Sent(1)), (std::vector<SentMessage>{M(49, {0xB5, 1, 64})}));
+  ClearSent();
+  RunTicks(60);  // ticks 61..120
+  EXPECT_EQ(ChannelMessages(Sent(0)), (std::vector<SentMessage>{M(97, {0x90, 62, 70}), M(98, {0x80, 62, 40})}));
+  EXPECT_EQ(ChannelMessages(Sent(1)), (std::vector<SentMessage>{M(90, {0x93, 74, 100}), M(93, {0x93, 74, 0}),
+                                                                M(97, {0x93, 72, 100}), M(107, {0x93, 72, 0})}));
 }
 
 TEST_F(TickScheduler, PunchOutIsFlaggedOnceAtItsTick) {
