@@ -8,6 +8,7 @@
 #include "midi/tick_scheduler.h"
 
 #include "midi/controller_map.h"
+#include "midi/edit_while_playing.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_clock_lfo.h"
 #include "midi/note_output.h"
@@ -218,12 +219,15 @@ bool ReseekTrack(Track* track, const EventBlock& block) {
 
 // One track's tick. Returns the play tick at which the track next has work
 // when until then it only waits for its next event or its end, else 0.
-int32_t PlayTrackTick(Section* section, Section* first, Track* track) {
+int32_t PlayTrackTick(Section* section, Section* first, Track* track, TrackWake* wake) {
   const bool kindIsMidi = track->kind == 0;
   TrackEvent* position = TrackPlayPosition(track);
   const bool finished = position == nullptr && track->loopRecord == 0 && (track->trackFlags & kPlayReseek) == 0;
   if (kindIsMidi && finished) return 0;  // its list is not even looked up
-  const EventBlock block = EventBlockOf(track->eventList);
+  // A list under edit may move at any time: its block is looked up afresh.
+  const EventBlock block = wake != nullptr && (track->trackFlags & kTrackEditing) == 0
+                               ? WakeEventBlock(track, wake)
+                               : EventBlockOf(track->eventList);
   if (!kindIsMidi && track->subsectionRefCount == 0) {
     CountTrackTick(track, block);
     return 0;
@@ -294,8 +298,12 @@ void PlayChainSection(Section* section, Section* first) {
     if (wake != nullptr && TrackSleeps(track, *wake)) {
       track->playStartTick += 1;
     } else {
-      const int32_t at = PlayTrackTick(section, first, track);
-      if (wake != nullptr) *wake = {TrackPlayPosition(track), at, track->endTick};
+      const int32_t at = PlayTrackTick(section, first, track, wake);
+      if (wake != nullptr) {
+        wake->position = TrackPlayPosition(track);
+        wake->tick = at;
+        wake->endTick = track->endTick;
+      }
     }
     track = NextTrackRecord(track);
   }

@@ -42,7 +42,18 @@ void RefreshTrackWakes() {
   const uint32_t forgotten = gWakesForgotten.load(std::memory_order_acquire);
   if (forgotten == gWakesForgottenSeen) return;
   gWakesForgottenSeen = forgotten;
-  for (int32_t i = 0; i < gWakeTable.count; ++i) gWakeTable.wakes[size_t(i)].tick = 0;
+  for (int32_t i = 0; i < gWakeTable.count; ++i) {
+    gWakeTable.wakes[size_t(i)].tick = 0;
+    gWakeTable.wakes[size_t(i)].list = 0;
+  }
+}
+
+EventBlock WakeEventBlock(const Track* track, TrackWake* wake) {
+  if (wake->list != track->eventList || wake->list == 0) {
+    wake->list = track->eventList;
+    wake->block = EventBlockOf(track->eventList);
+  }
+  return wake->block;
 }
 
 void ForgetTrackWakes() { gWakesForgotten.fetch_add(1, std::memory_order_acq_rel); }

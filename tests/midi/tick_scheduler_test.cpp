@@ -41,6 +41,63 @@ class TickScheduler : public PlaybackSong {
     }
     return out;
   }
+
+  // With the section's wakes prepared, the notes track's event at tick 97
+  // moves to tick 50 through the edit bracket after tick 20 (its list first
+  // grown past its room when asked, so that the block moves and the old one
+  // is freed); the note messages of ticks 21..120.
+  std::vector<SentMessage> NotesAfterMovingTick97To50(bool moveList) {
+    PrepareSchedulerAt(1);
+    PrepareTrackWakes(gCurrentSection);
+    RunTicks(20);
+    SetCurrentTrackIndex(kNotesTrack);
+    const Handle list = gCurrentTrack->eventList;
+    const void* before = TbHandleDeref(list);
+    BeginTrackEdit();
+    if (moveList) {
+      TbHandleResize(list, TbHandleSize(list) + (4 << 20));
+      EXPECT_NE(TbHandleDeref(list), before) << "the block moved";
+    }
+    const EventBlock block = CurrentTrackEventBlock();
+    TrackEvent* e = FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end, 97);
+    if (e == nullptr || e->time != 97) {
+      ADD_FAILURE() << "no event at tick 97";
+      return {};
+    }
+    e->time = 50;
+    EndTrackEdit();
+    ClearSent();
+    RunTicks(100);
+    PrepareTrackWakes(nullptr);
+    std::vector<SentMessage> notes;  // of the edited track: channel 1
+    for (const SentMessage& m : ChannelMessages(Sent(0))) {
+      if (m.bytes[0] == 0x90 || m.bytes[0] == 0x80) notes.push_back(m);
+    }
+    return notes;
+  }
+
+  // After tick 4 the notes track's list is swapped for a copy without the
+  // edit bracket and the old one freed, while the track keeps its address:
+  // the controllers of ticks 5..10.
+  std::vector<SentMessage> ControllersAfterTheListIsSwapped(bool wakes) {
+    PrepareSchedulerAt(1);
+    if (wakes) PrepareTrackWakes(gCurrentSection);
+    RunTicks(4);
+    SetCurrentTrackIndex(kNotesTrack);
+    const Handle old = gCurrentTrack->eventList;
+    Handle copy = 0;
+    EXPECT_EQ(TbHandleFromBytes(TbHandleDeref(old), &copy, TbHandleSize(old)), noErr);
+    gCurrentTrack->eventList = copy;
+    TbHandleDispose(old);
+    ClearSent();
+    RunTicks(6);
+    PrepareTrackWakes(nullptr);
+    std::vector<SentMessage> controllers;
+    for (const SentMessage& m : Sent(0)) {
+      if (m.bytes[0] == 0xB0) controllers.push_back(m);
+    }
+    return controllers;
+  }
 };
 
 // Every channel message appears once, in order, on the port and channel of
@@ -98,28 +155,10 @@ TEST_F(TickScheduler, SleepingTracksSendWhatTracksLookedAtEveryTickSend) {
 // A track asleep until its next event at tick 97: that event moved to tick
 // 50 through the edit bracket plays at 50, and the track sleeps again after.
 TEST_F(TickScheduler, AnEditWakesASleepingTrack) {
-  PrepareSchedulerAt(1);
-  PrepareTrackWakes(gCurrentSection);
-  RunTicks(20);
-  SetCurrentTrackIndex(kNotesTrack);
-  BeginTrackEdit();
-  const EventBlock block = CurrentTrackEventBlock();
-  TrackEvent* e = FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end, 97);
-  ASSERT_NE(e, nullptr);
-  ASSERT_EQ(e->time, 97);
-  e->time = 50;
-  EndTrackEdit();
-  ClearSent();
-  RunTicks(100);
-  PrepareTrackWakes(nullptr);
-  std::vector<SentMessage> notes;  // of the edited track: channel 1
-  for (const SentMessage& m : ChannelMessages(Sent(0))) {
-    if (m.bytes[0] == 0x90 || m.bytes[0] == 0x80) notes.push_back(m);
-  }
   // The two notes of tick 1 end at 97 as before.
   const std::vector<SentMessage> expected = {M(50, {0x90, 62, 70}), M(51, {0x80, 62, 40}), M(97, {0x90, 64, 0}),
                                              M(97, {0x90, 60, 0})};
-  EXPECT_EQ(notes, expected);
+  EXPECT_EQ(NotesAfterMovingTick97To50(false), expected);
 }
 
 TEST_F(TickScheduler, ZeroLengthNoteEndsAtTheNextFlush) {
@@ -296,24 +335,21 @@ TEST_F(TickScheduler, DamagedSysexRecordIsNotSent) {
   EXPECT_EQ(sysex[0].bytes, (std::vector<uint8_t>{0xF0, 0x7D, 0x01, 0xF7}));
 }
 
+// The list moves (as a resize may move it) while the track keeps the old
+// address: the scheduler must not read through it.
 TEST_F(TickScheduler, PositionOutsideItsBlockReseeksInsteadOfReading) {
-  PrepareSchedulerAt(1);
-  RunTicks(4);
-  SetCurrentTrackIndex(kNotesTrack);
-  // The list moves (as a resize may move it) while the track keeps the old
-  // address: the scheduler must not read through it.
-  const Handle old = gCurrentTrack->eventList;
-  Handle copy = 0;
-  ASSERT_EQ(TbHandleFromBytes(TbHandleDeref(old), &copy, TbHandleSize(old)), noErr);
-  gCurrentTrack->eventList = copy;
-  TbHandleDispose(old);
-  ClearSent();
-  RunTicks(6);  // ticks 5..10
-  std::vector<SentMessage> track0;
-  for (const SentMessage& m : Sent(0)) {
-    if (m.bytes[0] == 0xB0) track0.push_back(m);
-  }
-  EXPECT_EQ(track0, (std::vector<SentMessage>{M(5, {0xB0, 10, 20}), M(10, {0xB0, 7, 80})}));
+  EXPECT_EQ(ControllersAfterTheListIsSwapped(false),
+            (std::vector<SentMessage>{M(5, {0xB0, 10, 20}), M(10, {0xB0, 7, 80})}));
+}
+
+// Tracks of a playing section keep their list's block from one tick to the
+// next: a list that moved through the edit bracket, or was swapped without
+// it, is still followed, and the old block (freed) is never read.
+TEST_F(TickScheduler, SleepingTracksFollowTheirListsAcrossEdits) {
+  EXPECT_EQ(NotesAfterMovingTick97To50(true), (std::vector<SentMessage>{M(50, {0x90, 62, 70}), M(51, {0x80, 62, 40}),
+                                                                        M(97, {0x90, 64, 0}), M(97, {0x90, 60, 0})}));
+  EXPECT_EQ(ControllersAfterTheListIsSwapped(true),
+            (std::vector<SentMessage>{M(5, {0xB0, 10, 20}), M(10, {0xB0, 7, 80})}));
 }
 
 // The ticks of a skipped stall of the clock run with their notes held back:
