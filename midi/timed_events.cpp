@@ -325,7 +325,8 @@ bool QueueNoteOff(uint8_t status, uint8_t pitch, uint8_t releaseVelocity, uint8_
   node->send = send;
   node->echo = nullptr;
   InsertNode(node, std::max<uint32_t>(duration, 1), false);
-  WakeMidiClock();
+  // No wake: the scheduler runs on the playing clock, which never parks, and
+  // the idle clock looks for pending note-offs before it parks.
   return true;
 }
 
