@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_state.h"
 #include "docs/document_reader.h"
 #include "docs/document_writer.h"
 #include "docs/file_layer.h"
@@ -47,12 +48,10 @@ constexpr int32_t kConductorEvents = 500;
 constexpr int32_t kMarkers = 200;
 constexpr int32_t kTicksBetweenEvents = 24;
 
+// The document the benchmarks share, in a folder removed with the process.
 const std::string& DocumentPath() {
-  static const std::string path = [] {
-    char folder[] = "/tmp/kestel_document_bench_XXXXXX";
-    const char* made = mkdtemp(folder);
-    return std::string(made != nullptr ? made : "/tmp") + "/large.bysq";
-  }();
+  static const ScratchFolder folder("kestel_document_bench");
+  static const std::string path = folder.Path() + "/large.bysq";
   return path;
 }
 
@@ -168,6 +167,7 @@ BENCHMARK(BM_WriteLargeDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReadLargeDocument(benchmark::State& state) {
   PrepareSong();
+  const BenchOutputsTable outputs(0);  // the outputs the reads leave go with the benchmark
   if (WriteSong() != noErr) state.SkipWithError("the document could not be written");
   FileSpec spec = {};
   TbPathToFileSpec(DocumentPath().c_str(), &spec);

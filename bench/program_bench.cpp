@@ -20,20 +20,22 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "bench/bench_state.h"
 
 namespace {
 
-std::string Home() {
-  static const std::string home = [] {
-    char folder[] = "/tmp/kestel-bench-XXXXXX";
-    return std::string(mkdtemp(folder));
-  }();
-  return home;
-}
+// The settings folder of the programs a benchmark runs: its own, made when
+// the benchmark starts and removed when it ends.
+const ScratchFolder* gHome = nullptr;
+
+struct ProgramHome {
+  ScratchFolder folder{"kestel-bench"};
+  ProgramHome() { gHome = &folder; }
+  ~ProgramHome() { gHome = nullptr; }
+};
 
 std::string Script(const std::string& name, const std::string& text) {
-  const std::string path = Home() + "/" + name;
+  const std::string path = gHome->Path() + "/" + name;
   std::ofstream(path) << text;
   return path;
 }
@@ -42,9 +44,12 @@ pid_t Spawn(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  setenv("KESTEL_HOME", Home().c_str(), 1);
+  std::vector<std::string> environment = EnvironmentWith("KESTEL_HOME", gHome != nullptr ? gHome->Path() : "");
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) std::abort();
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) std::abort();
   return pid;
 }
 
@@ -108,11 +113,13 @@ std::string LoadAverage() {
 const std::string kProgram = std::string(KESTEL_BINARY_DIR) + "/kestel";
 
 void BM_SpawnTrue(benchmark::State& state) {
+  const ProgramHome home;
   for (auto _ : state) Run({"/bin/true"});
 }
 BENCHMARK(BM_SpawnTrue)->Unit(benchmark::kMillisecond);
 
 void BM_StartToFirstServicePass(benchmark::State& state) {
+  const ProgramHome home;
   const std::string script = Script("quit.ks", "quit\n");
   double total = 0;
   for (auto _ : state) {
@@ -134,6 +141,7 @@ void BM_StartToFirstServicePassInAWindow(benchmark::State& state) {
     state.SkipWithError("no display");
     return;
   }
+  const ProgramHome home;
   const std::string script = Script("quit.ks", "quit\n");
   for (auto _ : state) Run({kProgram, "--script", script});
 }
@@ -164,10 +172,14 @@ void IdleCpu(benchmark::State& state, std::vector<std::string> command) {
   state.SetLabel(LoadAverage());
 }
 
-void BM_IdleSleepingProcess(benchmark::State& state) { IdleCpu(state, {"/bin/sleep", "4"}); }
+void BM_IdleSleepingProcess(benchmark::State& state) {
+  const ProgramHome home;
+  IdleCpu(state, {"/bin/sleep", "4"});
+}
 BENCHMARK(BM_IdleSleepingProcess)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_IdleProgram(benchmark::State& state) {
+  const ProgramHome home;
   IdleCpu(state, {kProgram, "--headless", "--script", Script("idle.ks", "wait ms 4000\nquit\n")});
 }
 BENCHMARK(BM_IdleProgram)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/frame_window.h"
+#include "bench/bench_state.h"
 #include "app/program_shell.h"
 #include "app/service_pass.h"
 #include "core/ui_hooks.h"
@@ -43,14 +44,6 @@ const char* const kWindowsMenu[] = {"Transports",   "JukeBox",   "Keyboard", "Se
                                     "Graphic Editor", "Event Editor", "Section Event Editor", "Mixer",
                                     "Markers",      "Remote Control", "Cadrille", "Note Pad", "Plug-Ins",
                                     "Instantiated Effects/Synths"};
-
-std::string Home() {
-  static const std::string home = [] {
-    char folder[] = "/tmp/kestel-pass-bench-XXXXXX";
-    return std::string(mkdtemp(folder));
-  }();
-  return home;
-}
 
 constexpr int32_t kPasses = 300;
 
@@ -104,12 +97,12 @@ void TimeThePass() {
 
 // The program runs in a process of its own, so that what it leaves behind
 // (its document cleared, its layer ended) does not reach other benchmarks.
-[[noreturn]] void RunProgramAndReport(int out) {
-  setenv("KESTEL_HOME", Home().c_str(), 1);
+[[noreturn]] void RunProgramAndReport(int out, const std::string& home) {
+  setenv("KESTEL_HOME", home.c_str(), 1);
   std::string script = "open " + std::string(KESTEL_BINARY_DIR) + "/share/kestel/demo.bysq\nwait passes 2\n";
   for (const char* item : kWindowsMenu) script += "menu Windows \"" + std::string(item) + "\"\n";
   script += "wait passes 2\nplay\nwait ms 60000\nquit\n";
-  const std::string path = Home() + "/pass.ks";
+  const std::string path = home + "/pass.ks";
   std::ofstream(path) << script;
   AddFrameTickTask(TimeThePass);
   ProgramArguments arguments;
@@ -120,13 +113,13 @@ void TimeThePass() {
   _exit(written == ssize_t(sizeof gFigures) ? 0 : 1);
 }
 
-bool RunProgramInChild(PassFigures* figures) {
+bool RunProgramInChild(PassFigures* figures, const std::string& home) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return false;
   const pid_t child = fork();
   if (child == 0) {
     close(pipeEnds[0]);
-    RunProgramAndReport(pipeEnds[1]);
+    RunProgramAndReport(pipeEnds[1], home);
   }
   close(pipeEnds[1]);
   bool read = false;
@@ -152,8 +145,9 @@ void BM_CopyScreenPixels(benchmark::State& state) {
 BENCHMARK(BM_CopyScreenPixels)->Unit(benchmark::kMicrosecond);
 
 void BM_ServicePassWhilePlaying(benchmark::State& state) {
+  const ScratchFolder home("kestel-pass-bench");
   PassFigures figures;
-  if (!RunProgramInChild(&figures)) {
+  if (!RunProgramInChild(&figures, home.Path())) {
     state.SkipWithError("the program did not play the song");
     return;
   }

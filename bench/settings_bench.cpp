@@ -2,7 +2,10 @@
 // run: the preferences (stream, outputs file and the resource part with 75
 // recent documents, 128 outputs) written and read, against the same bytes
 // written (flushed, renamed over) and read with plain POSIX calls; and an
-// instrument file of 100 lists imported, against reading its bytes.
+// instrument file of 100 lists imported, against reading its bytes. Each
+// benchmark makes its settings and puts back what it found: the settings
+// folder is set for its own run only, its outputs table and recent
+// documents go when it ends, and the folder goes with the process.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_state.h"
 #include "core/small_utilities.h"
 #include "docs/companion_files.h"
 #include "docs/file_layer.h"
@@ -33,17 +37,16 @@ constexpr int32_t kRecentCount = 75;
 constexpr int32_t kOutputs = 128;
 constexpr int32_t kInstrumentLists = 100;
 
+// One folder for the process: the preferences file's place is taken once.
 const std::string& Home() {
-  static const std::string home = [] {
-    char folder[] = "/tmp/kestel_settings_bench_XXXXXX";
-    std::string made = mkdtemp(folder) != nullptr ? folder : "/tmp";
-    setenv("KESTEL_HOME", made.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", made.c_str(), 1);
-    TbLayerInit(0x47);
+  static const ScratchFolder folder("kestel_settings_bench");
+  static const bool started = [] {
+    if (!TbLayerStarted()) TbLayerInit(0x47);
     InstallPlayEngineHooks();
-    return made;
+    return true;
   }();
-  return home;
+  (void)started;
+  return folder.Path();
 }
 
 std::string PathOf(const FileSpec* spec) { return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]); }
@@ -73,24 +76,31 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
   }
 }
 
-// The settings of a busy user: 128 outputs and 75 recent documents.
-void MakeSettings() {
-  static bool made = false;
-  if (made) return;
-  made = true;
-  SetOutputCount(kOutputs);
-  for (int32_t i = 0; i < kRecentCount; ++i) {
-    const std::string path = Home() + "/song" + std::to_string(i) + ".bysq";
-    WriteWhole(path, "x");
-    FileSpec spec;
-    TbPathToFileSpec(path.c_str(), &spec);
-    AddRecentFile(kRecentDocuments, &spec, 0);
+// The settings of a busy user, 128 outputs and 75 recent documents, for
+// one benchmark's life.
+class BusyUserSettings {
+ public:
+  BusyUserSettings() {
+    for (int32_t i = 0; i < kRecentCount; ++i) {
+      const std::string path = Home() + "/song" + std::to_string(i) + ".bysq";
+      WriteWhole(path, "x");
+      FileSpec spec;
+      TbPathToFileSpec(path.c_str(), &spec);
+      AddRecentFile(kRecentDocuments, &spec, 0);
+    }
   }
-}
+  ~BusyUserSettings() { ForgetRecentFiles(kRecentDocuments); }
+  BusyUserSettings(const BusyUserSettings&) = delete;
+  BusyUserSettings& operator=(const BusyUserSettings&) = delete;
+
+ private:
+  ScopedEnvironment home_{"KESTEL_HOME", Home()};
+  ScopedEnvironment runtime_{"XDG_RUNTIME_DIR", Home()};
+  BenchOutputsTable outputs_{kOutputs};
+};
 
 void BM_PreferencesWrite(benchmark::State& state) {
-  Home();
-  MakeSettings();
+  const BusyUserSettings settings;
   for (auto _ : state) {
     if (WritePreferences(0) != noErr) state.SkipWithError("the preferences could not be written");
     SaveRecentFiles(kRecentDocuments);
@@ -102,8 +112,7 @@ void BM_PreferencesWrite(benchmark::State& state) {
 BENCHMARK(BM_PreferencesWrite)->Unit(benchmark::kMicrosecond);
 
 void BM_PreferencesWriteBaseline(benchmark::State& state) {
-  Home();
-  MakeSettings();
+  const BusyUserSettings settings;
   WritePreferences(0);
   SaveRecentFiles(kRecentDocuments);
   FileSpec outputs;
@@ -118,8 +127,7 @@ void BM_PreferencesWriteBaseline(benchmark::State& state) {
 BENCHMARK(BM_PreferencesWriteBaseline)->Unit(benchmark::kMicrosecond);
 
 void BM_PreferencesRead(benchmark::State& state) {
-  Home();
-  MakeSettings();
+  const BusyUserSettings settings;
   WritePreferences(0);
   SaveRecentFiles(kRecentDocuments);
   for (auto _ : state) {
@@ -132,8 +140,7 @@ void BM_PreferencesRead(benchmark::State& state) {
 BENCHMARK(BM_PreferencesRead)->Unit(benchmark::kMicrosecond);
 
 void BM_PreferencesReadBaseline(benchmark::State& state) {
-  Home();
-  MakeSettings();
+  const BusyUserSettings settings;
   const std::string paths[] = {PathOf(GetPreferencesFileSpec()), PathOf(GetPreferencesFileSpec()) + ".rsrc"};
   for (auto _ : state)
     for (const std::string& path : paths) benchmark::DoNotOptimize(ReadAll(path));
@@ -158,6 +165,9 @@ const std::string& InstrumentFile() {
 }
 
 void BM_InstrumentImport(benchmark::State& state) {
+  const ScopedEnvironment home("KESTEL_HOME", Home());
+  const auto type = gProgramDestinationType;
+  const auto port = gProgramDestinationPort;
   FileSpec spec;
   TbPathToFileSpec(InstrumentFile().c_str(), &spec);
   gProgramDestinationType = 21;
@@ -171,6 +181,8 @@ void BM_InstrumentImport(benchmark::State& state) {
     FreeProgramNameList(&gProgramNameList, true);
     state.ResumeTiming();
   }
+  gProgramDestinationType = type;
+  gProgramDestinationPort = port;
 }
 BENCHMARK(BM_InstrumentImport)->Unit(benchmark::kMicrosecond);
 
