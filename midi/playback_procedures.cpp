@@ -1,5 +1,7 @@
 // The play procedures of a play and of a cue: polled once per service pass,
 // each sees the end of its phase and pops itself.
+#include <cstdio>
+
 #include "midi/chase.h"
 #include "midi/midi_clock.h"
 #include "midi/play_procedures.h"
@@ -30,6 +32,17 @@ double TickToQuarters(int32_t tick) {
 
 bool DeadlineAhead(uint32_t deadline) { return int32_t(deadline - TbTicks()) > 0; }
 
+// A stall of the clock thread that the clock made up by skipping ahead
+// (midi/midi_clock.h) is said on standard error once per skip.
+void ReportClockSkips() {
+  static uint32_t reported = 0;
+  const uint32_t skips = gClockSkipCount.load();
+  if (skips == reported) return;
+  reported = skips;
+  std::fprintf(stderr, "kestel: the MIDI clock was held up for %u ms; the song skipped ahead to keep time\n",
+               unsigned(gClockSkippedMillis.load()));
+}
+
 void EndSongChain() {
   if (gWindows.GetSectionsWindowOption() == 2) gWindows.RedrawSectionsWindow();
   PopPlayProcedure();
@@ -38,6 +51,7 @@ void EndSongChain() {
 }  // namespace
 
 void PlayRunningProcedure() {
+  ReportClockSkips();
   gPlayViews.RunIdleTasks(0);
   KeepTimedEventsHeadroom();
   if ((gTransportSettings & kTransportSettingRecordingAtOnce) != 0 ||
