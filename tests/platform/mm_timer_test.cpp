@@ -1,7 +1,9 @@
 // The multimedia timer: manual stepping, refusals, the promise that no
 // callback runs once timeKillEvent has returned, from another thread or from
 // inside the callback itself, and parking: a parked timer runs no periods
-// until woken, and a kill ends it at once.
+// until woken, and a kill ends it at once; a stall of the clock thread
+// keeps the schedule's phase, its periods made up back to back or, past 100,
+// handed to the next callback as skipped.
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -88,6 +90,27 @@ bool SleepsOnFutex(pid_t thread) {
   return number == SYS_futex;
 }
 
+// Counts each call with the periods it stands for; the third call holds the
+// clock thread up for 150 ms.
+struct Staller {
+  std::chrono::steady_clock::time_point start;
+  std::atomic<int32_t> calls{0};
+  std::atomic<int64_t> periods{0};      // calls plus the periods skipped before them
+  std::atomic<int64_t> lastCallMs{0};   // since start
+  std::atomic<uint32_t> largestSkip{0};
+};
+
+void StallingCall(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
+  auto* staller = reinterpret_cast<Staller*>(user);
+  const uint32_t skipped = MmTimerSkippedPeriods();
+  staller->periods.fetch_add(1 + int64_t(skipped));
+  if (skipped > staller->largestSkip.load()) staller->largestSkip.store(skipped);
+  staller->lastCallMs.store(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - staller->start)
+                                .count());
+  if (staller->calls.fetch_add(1) + 1 == 3) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
 class MmTimerTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -153,6 +176,45 @@ TEST_F(MmTimerTest, ClockThreadRunsAndStopsSynchronously) {
   ASSERT_TRUE(WaitUntil([&] { return ClockThreadEnded(counter); }));
   EXPECT_EQ(counter.calls.load(), atKill);
   EXPECT_FALSE(counter.calledAfterKill.load());
+}
+
+TEST_F(MmTimerTest, AStalledClockThreadKeepsItsSchedule) {
+  Staller staller;
+  staller.start = std::chrono::steady_clock::now();
+  const uint32_t id = timeSetEvent(1, 0, StallingCall, reinterpret_cast<uintptr_t>(&staller),
+                                   kTimePeriodic | kTimeKillSynchronous);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitUntil([&] { return staller.calls.load() >= 30; }));
+  ASSERT_EQ(timeKillEvent(id), kTimerNoError);
+  EXPECT_GE(staller.largestSkip.load(), 100u) << "the stall was handed over as skipped periods";
+  // The periods accounted for are those due by the last call: none lost.
+  // A call comes at or after its deadline, and on a loaded machine a few
+  // periods late.
+  const int64_t due = staller.lastCallMs.load();
+  EXPECT_LE(staller.periods.load(), due + 1);
+  EXPECT_GE(staller.periods.load(), due - 20);
+}
+
+struct StallCase {
+  uint32_t stallMs;
+  uint32_t runAtOnce;
+  uint32_t skippedNext;
+};
+
+TEST_F(MmTimerTest, ManualStallRunsShortStallsBackToBackAndHandsLongOnesOver) {
+  MmTimerSetManual(true);
+  for (const StallCase& c : {StallCase{50, 50, 0}, StallCase{100, 100, 0}, StallCase{101, 0, 101},
+                             StallCase{500, 0, 500}}) {
+    Staller staller;
+    const uint32_t id = timeSetEvent(1, 0, StallingCall, reinterpret_cast<uintptr_t>(&staller), kTimePeriodic);
+    ASSERT_NE(id, 0u);
+    staller.calls.store(10);  // the callback's own stall stays out of it
+    EXPECT_EQ(MmTimerStall(c.stallMs), c.runAtOnce) << c.stallMs;
+    EXPECT_EQ(MmTimerStep(1), 1u);
+    EXPECT_EQ(staller.largestSkip.load(), c.skippedNext) << c.stallMs;
+    EXPECT_EQ(staller.periods.load(), int64_t(c.stallMs) + 1) << "every period accounted for, " << c.stallMs;
+    EXPECT_EQ(timeKillEvent(id), kTimerNoError);
+  }
 }
 
 TEST_F(MmTimerTest, ClockThreadCallbackMayKillItsOwnTimer) {
