@@ -145,6 +145,9 @@ bool BuildSong(Song* song, int32_t seconds) {
 }
 
 void DisposeSong(Song* song) {
+  // Playing left the clock idling on its own thread: it goes with the song,
+  // or it would step the timed events of the benchmarks after this one.
+  StopMidiTimer();
   if (gMidiPorts != 0) TbHandleDispose(gMidiPorts);
   gMidiPorts = 0;
   if (song->out != 0) midiOutClose(song->out);
