@@ -21,7 +21,9 @@
 namespace {
 
 constexpr int16_t kReplaceDocumentQuestion = 5;
-constexpr OSType kOpenTypes[] = {FourCC("BYSQ"), FourCC("BSEQ"), FourCC("BNDL"), FourCC("Midi")};
+// Songs first, then every file: a file of any name may still be a song or
+// a MIDI file, and the chooser must be able to show it.
+constexpr OSType kOpenTypes[] = {FourCC("BYSQ"), FourCC("BSEQ"), FourCC("BNDL"), FourCC("Midi"), FourCC("****")};
 constexpr OSType kImportTypes[] = {FourCC("Midi")};
 
 bool Choose(const OSType* types, int16_t count, int16_t slot, FileReply* reply) {
