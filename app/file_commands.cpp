@@ -2,7 +2,8 @@
 // question leaves the song exactly as it was. A file that claims to be MIDI
 // but is not is tried as a song document; whatever a MIDI import read, the
 // document is untitled afterwards, so a later Save never writes over the
-// file it came from.
+// file it came from (it is titled after that file, with the document
+// extension).
 #include "app/file_commands.h"
 
 #include <iterator>
@@ -38,9 +39,13 @@ void ImportAsNewSong(const FileSpec* spec) {
   if (status == kMsgNotMidiFile) {
     gFileOpeners.ReadDocument(spec, false, true);
   } else if (status != noErr) {
-    gUserInterface.ShowErrorAlert(status);
+    gUserInterface.ShowFileErrorAlert(spec, status);
   }
-  ResetToUntitledDocument();
+  if (status == noErr) {
+    ResetToUntitledDocumentFrom(spec);
+  } else {
+    ResetToUntitledDocument();
+  }
 }
 
 }  // namespace
