@@ -2,7 +2,8 @@
 // question leaves the song exactly as it was. A file that claims to be MIDI
 // but is not is tried as a song document; whatever a MIDI import read, the
 // document is untitled afterwards, so a later Save never writes over the
-// file it came from.
+// file it came from (it is titled after that file, with the document
+// extension).
 #include "app/file_commands.h"
 
 #include <iterator>
@@ -21,7 +22,9 @@
 namespace {
 
 constexpr int16_t kReplaceDocumentQuestion = 5;
-constexpr OSType kOpenTypes[] = {FourCC("BYSQ"), FourCC("BSEQ"), FourCC("BNDL"), FourCC("Midi")};
+// Songs first, then every file: a file of any name may still be a song or
+// a MIDI file, and the chooser must be able to show it.
+constexpr OSType kOpenTypes[] = {FourCC("BYSQ"), FourCC("BSEQ"), FourCC("BNDL"), FourCC("Midi"), FourCC("****")};
 constexpr OSType kImportTypes[] = {FourCC("Midi")};
 
 bool Choose(const OSType* types, int16_t count, int16_t slot, FileReply* reply) {
@@ -36,9 +39,13 @@ void ImportAsNewSong(const FileSpec* spec) {
   if (status == kMsgNotMidiFile) {
     gFileOpeners.ReadDocument(spec, false, true);
   } else if (status != noErr) {
-    gUserInterface.ShowErrorAlert(status);
+    gUserInterface.ShowFileErrorAlert(spec, status);
   }
-  ResetToUntitledDocument();
+  if (status == noErr) {
+    ResetToUntitledDocumentFrom(spec);
+  } else {
+    ResetToUntitledDocument();
+  }
 }
 
 }  // namespace

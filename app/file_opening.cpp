@@ -82,7 +82,7 @@ bool HasExtension(const FileSpec* spec) {
 void ReportOpenStatus(OSErr status) {
   if (status == noErr || status == kMsgCompressedAudio) return;
   if (status != kMsgMidiFileError) {
-    gUserInterface.ShowErrorAlert(status);
+    gUserInterface.ShowFileErrorAlert(&gPendingOpen.spec, status);
     return;
   }
   Str255 text = {};
@@ -101,9 +101,15 @@ void ReportOpenStatus(OSErr status) {
   gUserInterface.ShowAlert(kInvalidMidiFileAlert, 0);
 }
 
+// The status of a document read in this open: the read shows its own
+// failure, the caller only learns of it.
+OSErr gDocumentOpenStatus = noErr;
+
 void ReadAsDocument(bool bundle) {
   ShowDefaultDocumentTitle();
+  gDocumentReadStatus = noErr;
   gFileOpeners.ReadDocument(&gPendingOpen.spec, bundle, true);
+  gDocumentOpenStatus = gDocumentReadStatus;
   gPendingOpen.confirmed = kOpenConfirmed;
 }
 
@@ -127,6 +133,9 @@ OSErr OpenAsMovie(int16_t fileClass, bool* opened) {
 
 OSErr OpenAsMidiFile(int32_t mode, bool* opened, bool* fallBack) {
   gGenerators.ResetTrackGenerator(0);
+  // Into a song nobody has touched or named, the file makes a new song,
+  // which is titled after it.
+  const bool newSong = mode == 0 && gSaveSpec.name[0] == 0 && IsFreshDefaultSection();
   PushCurrentSection();
   OSErr status = TakeSectionForImport();
   if (status == noErr) status = gFileOpeners.ImportMidiFile(&gPendingOpen.spec, mode != 0, mode);
@@ -141,7 +150,11 @@ OSErr OpenAsMidiFile(int32_t mode, bool* opened, bool* fallBack) {
   }
   DropCurrentSection();
   *opened = true;
-  ResetToUntitledDocument();
+  if (newSong) {
+    ResetToUntitledDocumentFrom(&gPendingOpen.spec);
+  } else {
+    ResetToUntitledDocument();
+  }
   return noErr;
 }
 
@@ -160,9 +173,10 @@ bool OpenFileByType(int32_t mode) {
   const int16_t fileClass = ClassifyFile(&gPendingOpen.spec, &type);
   if (fileClass < 0) {
     gPendingOpen.status = fileClass;
-    gUserInterface.ShowErrorAlert(fileClass);
+    gUserInterface.ShowFileErrorAlert(&gPendingOpen.spec, fileClass);
     return true;
   }
+  gDocumentOpenStatus = noErr;
   if (fileClass == kFileClassPreset || fileClass == kFileClassNothing) return true;
   const bool replacesDocument =
       fileClass == kFileClassDocument || fileClass == kFileClassBundle || fileClass == kFileClassMovie;
@@ -201,8 +215,8 @@ bool OpenFileByType(int32_t mode) {
     default:
       break;
   }
-  gPendingOpen.status = status;
   ReportOpenStatus(status);
+  gPendingOpen.status = status != noErr ? status : gDocumentOpenStatus;
   return !opened;
 }
 

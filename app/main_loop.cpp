@@ -296,10 +296,12 @@ void RouteMessage(MSG* message, HWND target, HWND owner) {
 
 }  // namespace
 
-bool StartDisplay(bool headless) {
+bool StartDisplay(bool headless, bool hasWork) {
   if (headless) return false;
   if (!DisplayAvailable() || !WinBackendStart(kWinBackendSdl)) {
-    std::fprintf(stderr, "kestel: no display could be opened; running without one\n");
+    std::fprintf(stderr, hasWork ? "kestel: no display could be opened; running without one\n"
+                                 : "kestel: no display could be opened, and without one there is nothing to do "
+                                   "without a song to play or a --script to run (see kestel --help)\n");
     return false;
   }
   return true;

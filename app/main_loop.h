@@ -7,9 +7,10 @@
 #include "platform/win/win_types.h"
 
 // Shows the desktop in a native window unless headless is asked or there
-// is no display (then says so on one line and runs headless). True when
-// shown.
-bool StartDisplay(bool headless);
+// is no display. Without a display it says so on one line: that the run goes
+// on without one when it has work (a document or a script), else that it
+// ends, which the caller then does. True when shown.
+bool StartDisplay(bool headless, bool hasWork);
 void StopDisplay();
 
 // Fills the program's record for the layers below.

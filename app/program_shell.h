@@ -12,13 +12,21 @@
 #include "platform/win/message.h"
 #include "platform/win/win_types.h"
 
-// What the command line asks: kestel [--headless] [--script FILE] [document].
+// What the command line asks: kestel [--headless] [--script FILE] [document],
+// or --help or --version alone. The program holds one song at a time, so a
+// second document is a mistake of the line, not a song to open after the
+// first: the line's problem says so and nothing starts.
 struct ProgramArguments {
   bool headless = false;
+  bool help = false;
+  bool version = false;
   std::string script;
-  std::string document;  // the whole rest of the line, blanks included
+  std::string document;  // one argument, blanks and all
+  std::string problem;   // what is wrong with the line; empty when nothing is
 };
 ProgramArguments ParseProgramArguments(int argc, char** argv);
+// The answer to --help: how to call the program and what each run does.
+std::string ProgramUsageText();
 
 extern char gFrameClassName[32];
 extern HWND gFrameWindow;

@@ -49,6 +49,9 @@
 // status 1; the end of the script quits it with status 0.
 #include "app/script_runner.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +64,7 @@
 #include "app/service_pass.h"
 #include "app/headless_player.h"
 #include "app/program_shell.h"
+#include "core/message_journal.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save.h"
 #include "docs/document_save_state.h"
@@ -109,33 +113,62 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// A menu item's text as the script names it.
-std::string ItemName(const char* text) {
+// A menu item's text as the menu shows it: up to a tab, '&' left out.
+std::string ShownName(const std::string& text) {
   std::string name;
-  for (const char* c = text; *c != '\0' && *c != '\t'; ++c)
-    if (*c != '&') name += *c;
+  for (size_t k = 0; k < text.size() && text[k] != '\t'; ++k)
+    if (text[k] != '&') name += text[k];
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  return Lower(name);
+  return name;
 }
 
-int32_t FindMenuCommand(HMENU menu, const std::string& menuName, const std::string& itemName) {
+// A menu item's text as the script names it.
+std::string ItemName(const std::string& text) { return Lower(ShownName(text)); }
+
+std::string MenuText(HMENU menu, int32_t position) {
+  char text[256] = "";
+  GetMenuString(menu, UINT(position), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+// The menus of that name, menus of the bar and submenus at any depth, in
+// the order the bar shows them.
+void FindMenus(HMENU menu, const std::string& menuName, std::vector<HMENU>* found) {
   const int32_t count = GetMenuItemCount(menu);
   for (int32_t i = 0; i < count; ++i) {
-    char text[256] = "";
-    GetMenuString(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
     const HMENU sub = GetSubMenu(menu, i);
     if (sub == 0) continue;
-    if (ItemName(text) == menuName) {
-      const int32_t items = GetMenuItemCount(sub);
-      for (int32_t j = 0; j < items; ++j) {
-        char item[256] = "";
-        GetMenuString(sub, UINT(j), item, sizeof item, MF_BYPOSITION);
-        if (ItemName(item) == itemName && GetSubMenu(sub, j) == 0) return int32_t(GetMenuItemID(sub, j));
-      }
-    }
-    if (const int32_t id = FindMenuCommand(sub, menuName, itemName); id > 0) return id;
+    if (ItemName(MenuText(menu, i)) == menuName) found->push_back(sub);
+    FindMenus(sub, menuName, found);
   }
+}
+
+// The command of the item in the menu, or else in its submenus (File's
+// "Open..." sits in its "Open" submenu); -1 when there is none.
+int32_t FindItemCommand(HMENU menu, const std::string& itemName) {
+  const int32_t count = GetMenuItemCount(menu);
+  for (int32_t j = 0; j < count; ++j)
+    if (GetSubMenu(menu, j) == 0 && ItemName(MenuText(menu, j)) == itemName)
+      return int32_t(GetMenuItemID(menu, j));
+  for (int32_t j = 0; j < count; ++j)
+    if (const HMENU sub = GetSubMenu(menu, j))
+      if (const int32_t id = FindItemCommand(sub, itemName); id > 0) return id;
   return -1;
+}
+
+// The names of a menu's entries as a script writes them, quoted where they
+// hold blanks; a submenu marked as one where items and menus mix.
+std::string ListEntries(HMENU menu, bool markMenus) {
+  std::string list;
+  const int32_t count = GetMenuItemCount(menu);
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string name = ShownName(MenuText(menu, i));
+    if (name.empty()) continue;  // a separator
+    if (!list.empty()) list += ", ";
+    list += name.find(' ') != std::string::npos ? "\"" + name + "\"" : name;
+    if (markMenus && GetSubMenu(menu, i) != 0) list += " (a menu)";
+  }
+  return list;
 }
 
 struct WindowSearch {
@@ -234,6 +267,38 @@ bool IsChannelMessage(const MidiLoopbackMessage& m) {
   return !m.bytes.empty() && m.bytes[0] >= 0x80 && m.bytes[0] < 0xF0;
 }
 
+// The messages of the journal printed so far (see MessageJournalAdded).
+uint64_t gJournalPrinted = 0;
+
+// A message on one line of stderr: its line breaks become blanks.
+void PrintMessage(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    const bool lineBreak = c == '\r' || c == '\n';
+    if (lineBreak && (line.empty() || line.back() == ' ')) continue;
+    line += lineBreak ? ' ' : c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (!line.empty()) std::fprintf(stderr, "kestel: %s\n", line.c_str());
+}
+
+void PrintNewJournalEntries() {
+  const uint64_t added = MessageJournalAdded();
+  const std::vector<JournalEntry> entries = MessageJournalEntries();
+  const uint64_t fresh = std::min<uint64_t>(added - gJournalPrinted, entries.size());
+  for (size_t i = entries.size() - size_t(fresh); i < entries.size(); ++i) PrintMessage(entries[i].text);
+  gJournalPrinted = added;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char* folder = getcwd(nullptr, 0);
+  if (folder == nullptr) return path;
+  std::string absolute = std::string(folder) + "/" + path;
+  std::free(folder);
+  return absolute;
+}
+
 enum class Outcome { kDone, kWaiting, kFailed };
 
 struct StepResult {
@@ -243,6 +308,21 @@ struct StepResult {
 StepResult Done() { return {Outcome::kDone, {}}; }
 StepResult Waiting() { return {Outcome::kWaiting, {}}; }
 StepResult Failed(const std::string& reason) { return {Outcome::kFailed, reason}; }
+
+StepResult MenuStep(const std::string& menuName, const std::string& itemName) {
+  const HMENU bar = GetMenu(gFrameWindow);
+  std::vector<HMENU> menus;
+  FindMenus(bar, Lower(menuName), &menus);
+  if (menus.empty()) return Failed("no menu \"" + menuName + "\"; the menu bar has " + ListEntries(bar, false));
+  for (const HMENU menu : menus) {
+    if (const int32_t id = FindItemCommand(menu, Lower(itemName)); id > 0) {
+      PostMessage(gFrameWindow, WM_COMMAND, WPARAM(id), 0);
+      return Done();
+    }
+  }
+  return Failed("menu \"" + menuName + "\" has no command \"" + itemName + "\"; its items are " +
+                ListEntries(menus.front(), true));
+}
 
 StepResult WaitStep(const std::vector<std::string>& w) {
   if (w.empty()) return Failed("wait what?");
@@ -282,7 +362,9 @@ StepResult AnswerStep(const std::vector<std::string>& w) {
     return Done();
   }
   if (w[0] == "chooser") {
-    gChooserAnswer = w[1];
+    // A relative path is the script's, like every other path it names: from
+    // the folder the program runs in, not from the folder the chooser shows.
+    gChooserAnswer = w[1] == "cancel" ? w[1] : AbsolutePath(w[1]);
     return Done();
   }
   if (w[0] == "popup" && Number(w[1], &n)) {
@@ -298,12 +380,7 @@ StepResult RunStep(const ScriptLine& line) {
   long n = 0, x = 0, y = 0;
   if (step == "wait") return WaitStep(w);
   if (step == "answer") return AnswerStep(w);
-  if (step == "menu" && w.size() == 2) {
-    const int32_t id = FindMenuCommand(GetMenu(gFrameWindow), Lower(w[0]), Lower(w[1]));
-    if (id <= 0) return Failed("no such menu command");
-    PostMessage(gFrameWindow, WM_COMMAND, WPARAM(id), 0);
-    return Done();
-  }
+  if (step == "menu" && w.size() == 2) return MenuStep(w[0], w[1]);
   if (step == "command" && w.size() == 1 && Number(w[0], &n)) {
     PostMessage(gFrameWindow, WM_COMMAND, WPARAM(n), 0);
     return Done();
@@ -328,7 +405,7 @@ StepResult RunStep(const ScriptLine& line) {
     return gPendingOpen.status == noErr ? Done() : Failed("the file did not open");
   }
   if (step == "save" && w.size() == 1) {
-    gChooserAnswer = w[0];
+    gChooserAnswer = AbsolutePath(w[0]);
     return SaveAsDialog() == noErr ? Done() : Failed("the document was not saved");
   }
   if (step == "play" && w.empty()) {
@@ -496,13 +573,18 @@ bool SplitScript(const std::string& text, std::vector<ScriptLine>* lines, int* b
 }
 
 void AnswerDialogsUnattended() {
+  gJournalPrinted = MessageJournalAdded();
   WinSetModalHook([](const ModalRequest& request, intptr_t* answer) {
     if (gDialogAnswer != 0) {
       *answer = gDialogAnswer;
       gDialogAnswer = 0;
+      gJournalPrinted = MessageJournalAdded();
       return true;
     }
-    if (request.text != nullptr && *request.text != '\0') std::fprintf(stderr, "kestel: %s\n", request.text);
+    if (request.text != nullptr && *request.text != '\0') PrintMessage(request.text);
+    // A dialog of a template (the Error dialog, an alert) shows the words
+    // it was given for the journal.
+    if (request.templateId != 0) PrintNewJournalEntries();
     const UINT buttons = request.type & 0xF;
     if (request.templateId != 0) *answer = IDCANCEL;
     else *answer = buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : IDOK;

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/about_window.h"
 #include "app/document_commands.h"
+#include "app/file_opening.h"
 #include "app/frame_window.h"
 #include "app/headless_player.h"
 #include "app/instance_handover.h"
@@ -386,7 +388,61 @@ void StartUpUserInterface() {
   ShowHideFloatingWindows(1);
 }
 
+namespace {
+
+// "kestel 7.5.0 (build 0)" from the program file's own version record.
+std::string ProgramVersionText() {
+  char path[kMaxNativePath];
+  uint16_t word = 0;
+  uint32_t build = 0;
+  uint8_t minor = 0;
+  if (ProgramFilePath(path, sizeof path) != noErr ||
+      ReadExeVersionInfo(path, &word, &build, &minor) != noErr)
+    return "kestel (version unknown: the program's resources are missing)";
+  return "kestel " + std::to_string(word >> 8) + "." + std::to_string(minor) + "." + std::to_string(word & 0xF) +
+         " (build " + std::to_string(build) + ")";
+}
+
+// The answers that need no program: help, version, a line that asks for
+// something impossible. Returns the exit status, or -1 to go on.
+int AnswerCommandLine(const ProgramArguments& arguments) {
+  if (arguments.help) {
+    std::fputs(ProgramUsageText().c_str(), stdout);
+    return 0;
+  }
+  if (arguments.version) {
+    std::printf("%s\n", ProgramVersionText().c_str());
+    return 0;
+  }
+  if (!arguments.problem.empty()) {
+    std::fprintf(stderr, "kestel: %s\nUsage: kestel [--headless] [--script FILE] [DOCUMENT] (see kestel --help)\n",
+                 arguments.problem.c_str());
+    return 2;
+  }
+  return -1;
+}
+
+// Opens the document the command line names; false, with the reason told
+// (the open's own message, or a line on stderr), when it did not open.
+bool OpenNamedDocument(const std::string& path, FileSpec* spec) {
+  if (OpenCommandLineDocument(path.c_str(), spec, true) == 0) {
+    std::fprintf(stderr, "kestel: %s: the path is too long to open\n", path.c_str());
+    return false;
+  }
+  return gPendingOpen.status == noErr;
+}
+
+}  // namespace
+
 int AppWinMain(const ProgramArguments& arguments) {
+  if (const int answered = AnswerCommandLine(arguments); answered >= 0) return answered;
+  // Without a window, a run with neither a song nor a script could only
+  // idle until killed: it ends at once and says why.
+  const bool hasWork = !arguments.document.empty() || !arguments.script.empty();
+  if (arguments.headless && !hasWork) {
+    std::fprintf(stderr, "kestel: --headless needs a song to play or a --script to run (see kestel --help)\n");
+    return 2;
+  }
   // A document for a running instance goes there.
   if (!arguments.document.empty() && HandOverToRunningInstance(arguments.document) == 1) return 0;
 
@@ -399,7 +455,12 @@ int AppWinMain(const ProgramArguments& arguments) {
     std::fprintf(stderr, "kestel: cannot start the platform layer (status %d)\n", int(layer));
     return 1;
   }
-  const bool shown = StartDisplay(arguments.headless);
+  const bool shown = StartDisplay(arguments.headless, hasWork);
+  if (!shown && !hasWork) {
+    TbMovieLayerTerm();
+    TbLayerTerm();
+    return 1;
+  }
   if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");
   InstallProgramHooks();
   InstallDocumentTitle();
@@ -444,13 +505,21 @@ int AppWinMain(const ProgramArguments& arguments) {
   SetFocus(gFrameWindow);
   PlacePluginList();
 
-  bool scriptUnreadable = false, autoSaveFound = false;
+  bool scriptUnreadable = false, autoSaveFound = false, documentRefused = false;
   FileSpec spec;
   if (!arguments.script.empty()) scriptUnreadable = !StartScript(arguments.script);
   if (!scriptUnreadable) {
-    if (!arguments.document.empty()) OpenCommandLineDocument(arguments.document.c_str(), &spec, true);
+    if (!arguments.document.empty()) documentRefused = !OpenNamedDocument(arguments.document, &spec);
     autoSaveFound = OfferAutoSavedDocument();
-    if (arguments.script.empty() && !shown && !arguments.document.empty()) StartHeadlessPlayback();
+    // Played headless, a song that did not open is the end of the run: its
+    // message has gone to stderr, and an empty song has nothing to play.
+    if (arguments.script.empty() && !shown && !arguments.document.empty()) {
+      if (documentRefused) {
+        gQuitRequested = 1;
+      } else {
+        StartHeadlessPlayback();
+      }
+    }
   }
   UpdateFrameScrollInfo();
   if (scriptUnreadable) gQuitRequested = 1;
@@ -461,7 +530,8 @@ int AppWinMain(const ProgramArguments& arguments) {
     gQuitRequested = 1;
     FrameWindowProc(gFrameWindow, WM_CLOSE, 0, 0);
   }
-  const int status = scriptUnreadable ? 1 : ScriptExitStatus();
+  const bool playedHeadless = arguments.script.empty() && !shown;
+  const int status = scriptUnreadable || (playedHeadless && documentRefused) ? 1 : ScriptExitStatus();
 
   // The teardown.
   if (autoSaveFound && GetAutoSaveFileSpec(&spec)) TbFileDelete(&spec);

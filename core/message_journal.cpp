@@ -7,10 +7,12 @@
 namespace {
 constexpr size_t kJournalLimit = 256;
 std::deque<JournalEntry> gJournal;
+uint64_t gAdded = 0;
 
 void Append(JournalEntry entry) {
   if (gJournal.size() == kJournalLimit) gJournal.pop_front();
   gJournal.push_back(std::move(entry));
+  ++gAdded;
 }
 }  // namespace
 
@@ -21,3 +23,5 @@ void MessageJournalAddText(ConstStringPtr text) {
 std::vector<JournalEntry> MessageJournalEntries() { return {gJournal.begin(), gJournal.end()}; }
 
 void MessageJournalClear() { gJournal.clear(); }
+
+uint64_t MessageJournalAdded() { return gAdded; }

@@ -1,6 +1,6 @@
-// The journal of the messages given to the Error dialog, kept even when the
-// dialog was answered before it drew; tests and scripted runs read it. Only
-// the most recent entries are kept.
+// The journal of the messages given to the Error dialog and the alerts,
+// kept even when the dialog was answered before it drew; tests and scripted
+// runs read it. Only the most recent entries are kept.
 // User-interface thread only. Beeps have a journal of their own in the
 // window layer (platform/win/beep.h).
 #pragma once
@@ -20,3 +20,6 @@ struct JournalEntry {
 void MessageJournalAddText(ConstStringPtr text);  // length-prefixed
 std::vector<JournalEntry> MessageJournalEntries();  // oldest first
 void MessageJournalClear();
+// How many entries were ever added (clearing does not count back): a reader
+// that keeps the figure knows which entries are new to it.
+uint64_t MessageJournalAdded();

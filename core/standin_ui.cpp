@@ -59,6 +59,8 @@ void ShowErrorAlertStandIn(OSErr code) {
   }
 }
 
+void ShowFileErrorAlertStandIn(const FileSpec*, OSErr code) { gUserInterface.ShowErrorAlert(code); }
+
 void SetAlertParamsStandIn(ConstStringPtr, ConstStringPtr, ConstStringPtr, ConstStringPtr) {}
 
 uint16_t ShowAlertStandIn(int16_t alertId, int16_t kind) {
@@ -113,6 +115,7 @@ void LoadRememberedFoldersStandIn() {}
 UserInterfaceHooks gUserInterface = {
     RunModalDialogStandIn,
     ShowErrorAlertStandIn,
+    ShowFileErrorAlertStandIn,
     SetAlertParamsStandIn,
     ShowAlertStandIn,
     ChooseFileToOpenStandIn,

@@ -132,6 +132,9 @@ struct UserInterfaceHooks {
   // (code - 500), negative codes the error table's text; the codes of a
   // cancelled or stopped operation show nothing.
   void (*ShowErrorAlert)(OSErr code);
+  // The same for a file that could not be opened: the message names the
+  // file and says in words what is wrong with it.
+  void (*ShowFileErrorAlert)(const FileSpec* spec, OSErr code);
   // Alerts: the four texts that replace ^0..^3 in the next alert, and the
   // alert itself (the pressed button, 1 to 3; 65535 when the alert could
   // not be shown, which callers treat as cancel).

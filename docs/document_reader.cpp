@@ -353,6 +353,8 @@ void FinishAnyRead(bool documentHadPorts) {
 }
 }  // namespace
 
+OSErr gDocumentReadStatus = noErr;
+
 void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent) {
   FinderInfo info;
   const OSType extension = GetExtensionType(spec, &info);
@@ -389,8 +391,11 @@ void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent) {
     closeStatus = CloseFile(gCurrentFile);
     gCurrentFile = kNoNativeFile;
   }
-  const OSErr status = ReadStatus(closeStatus);
-  if (status == noErr && gSectionHandles != nullptr && gSectionHandles[0] != 0) {
+  OSErr status = ReadStatus(closeStatus);
+  // A file that holds no section is no song, whatever else it held.
+  if (status == noErr && (gSectionHandles == nullptr || gSectionHandles[0] == 0)) status = kErrRecordBadSize;
+  gDocumentReadStatus = status;
+  if (status == noErr) {
     FinishRead(spec, addToRecent);
     // A bundle has named the document already, from its own record.
     if (!bundle) NameDocumentAfterFile(spec);
@@ -401,7 +406,7 @@ void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent) {
     ResetToUntitledDocument();
     gMemoryErrorPending = 0;
     gWalkAbort = 0;
-    gUserInterface.ShowErrorAlert(status);
+    gUserInterface.ShowFileErrorAlert(spec, status);
     gFileError = noErr;
     documentHadPorts = false;
   }

@@ -9,3 +9,6 @@
 // isBundle (or a name whose extension is BNDL): the document is a bundle.
 // addToRecent: a document read whole becomes the first recent document.
 void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent);
+// The status the last ReadDocument ended with (0 when the document was
+// read); its failure has been shown already.
+extern OSErr gDocumentReadStatus;

@@ -58,11 +58,12 @@ void RemoveLeftoversOfDeadSaves(const std::string& folder) {
   }
 }
 
-// The new document takes the previous one's permission bits, so a private
-// document stays private; a document saved for the first time gets the
-// umask's.
+// The new document takes the previous one's permission bits and group, so
+// a private document stays private and a shared one stays shared; a
+// document saved for the first time gets the umask's and the user's group.
 OSErr CreateFresh(const std::string& path, const FileInfo* previous) {
-  if (previous != nullptr) return NativeFileCreateWithPermissions(path.c_str(), previous->permissions, &gCurrentFile);
+  if (previous != nullptr)
+    return NativeFileCreateWithPermissions(path.c_str(), previous->permissions, &gCurrentFile, previous->group);
   return NativeFileOpen(path.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateNew,
                         &gCurrentFile);
 }

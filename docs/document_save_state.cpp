@@ -3,6 +3,7 @@
 // always asks for one instead of writing over the default document.
 #include "docs/document_save_state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -47,6 +48,17 @@ void ResetToUntitledDocument() {
   gSaveSpec.name[0] = 0;
   ShowDefaultDocumentTitle();
   gDocumentSpec.volume = 1;
+}
+
+void ResetToUntitledDocumentFrom(const FileSpec* source) {
+  ResetToUntitledDocument();
+  std::string name = SpecFileName(source);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  if (name.empty()) return;
+  // A long name loses the end of its stem, never the extension.
+  name.resize(std::min(name.size(), size_t(kMaxDocumentName) - std::strlen(kDocumentExtension)));
+  name += kDocumentExtension;
+  SetDocumentName(CStringToPascal(name.c_str()));
 }
 
 void ForgetDerivedSpecs() {

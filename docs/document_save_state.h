@@ -19,6 +19,7 @@ constexpr OSType kDocumentType = FourCC("BYSQ");
 constexpr OSType kOldDocumentType = FourCC("BSEQ");
 constexpr OSType kBundleType = FourCC("BNDL");
 constexpr const char* kDefaultDocumentName = "KestelDemoDoc.bysq";
+constexpr const char* kDocumentExtension = ".bysq";
 
 // The document name becomes the name given (cut to 63 bytes) and the
 // sections window's title shows it.
@@ -33,6 +34,11 @@ void ShowDefaultDocumentTitle();
 // asks for one), the title is the default document's, and gDocumentSpec's
 // volume word is 1.
 void ResetToUntitledDocument();
+// The same for a song made from another file (a MIDI file opened as a new
+// song): still untitled, so Save asks where to write and never writes over
+// that file, but titled after it, its name with the document extension in
+// place of its own ("Tune.mid" becomes "Tune.bysq"), which Save As proposes.
+void ResetToUntitledDocumentFrom(const FileSpec* source);
 
 // Empties the save target and the media folder.
 void ForgetDerivedSpecs();

@@ -1,12 +1,15 @@
 // The filter list follows the offered types in order; a type offered twice
 // (or the save forms of an arpeggiator, bundle or movie type) names its
-// second filter for the second form. Movies are matched by ".mov", the
-// extension movie files carry, whichever of the two movie types is offered.
+// second filter for the second form. Each filter matches the extensions
+// files of its type carry on Linux, in lower case (the chooser ignores case
+// when it matches, and the first pattern is the extension a typed name
+// takes): MIDI files are ".mid", ".midi" or ".kar", never ".Midi".
 #include "docs/file_dialogs.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +38,30 @@ std::string Letters(OSType type, size_t count) {
   for (size_t i = 0; i < count; ++i) letters += char(type >> (24 - 8 * i));
   while (!letters.empty() && letters.back() == ' ') letters.pop_back();
   return letters;
+}
+
+// The extensions of the types whose files carry others than the type's
+// own letters.
+struct TypePatterns {
+  OSType type;
+  const char* patterns;
+};
+constexpr TypePatterns kTypePatterns[] = {
+    {FourCC("Midi"), "*.mid;*.midi;*.kar"}, {FourCC("BNDL"), "*.bndl;*.bnd"},  {FourCC("AIFF"), "*.aif;*.aiff"},
+    {FourCC("AIF "), "*.aif;*.aiff"},       {FourCC("WAVE"), "*.wav"},          {FourCC("caff"), "*.caf"},
+    {FourCC("MooV"), "*.mov"},              {FourCC("mov "), "*.mov"},          {FourCC("DLL "), "*.so;*.so.*"},
+    {FourCC("FLAC"), "*.flac"},             {FourCC("MP3 "), "*.mp3"},          {FourCC("mp3 "), "*.mp3"},
+};
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string PatternsOf(OSType type) {
+  for (const TypePatterns& t : kTypePatterns)
+    if (t.type == type) return t.patterns;
+  return "*." + Lowered(Letters(type, 4));
 }
 
 std::string TypeName(OSType type) {
@@ -67,24 +94,22 @@ FilterList BuildFilters(const OSType* types, int16_t typeCount, uint8_t save) {
       if (offered[0] != kDocumentType) list.defaultIndex = uint32_t(list.filters.size());
     } else if (type == kDocumentType || type == kOldDocumentType) {
       if (documents == 0) {
-        list.Add(TypeName(type), "*." + Letters(type, 4));
+        list.Add(TypeName(type), PatternsOf(type));
         documents = list.filters.size();
       } else {
-        list.filters[documents - 1].patterns += ";*.ksd;*.bndl";
+        list.filters[documents - 1].patterns += ";*.ksd;*.bndl;*.bnd";
         list.Add("Kestel Stationery File", "*.ksd");
       }
     } else if (type == kBundleType) {
-      list.Add(bundles++ == 0 ? TypeName(type) : "Kestel Compacted Bundle File", "*." + Letters(type, 4));
+      list.Add(bundles++ == 0 ? TypeName(type) : "Kestel Compacted Bundle File", PatternsOf(type));
     } else if (type == kMovieType || type == kOtherMovieType) {
-      list.Add(movies++ == 0 ? TypeName(type) : "QuickTime Movie w/Alternate Audio File", "*.mov");
+      list.Add(movies++ == 0 ? TypeName(type) : "QuickTime Movie w/Alternate Audio File", PatternsOf(type));
     } else if (type == kArpeggiatorType) {
-      list.Add(arpeggiators++ == 0 ? TypeName(type) : "Selected Arpeggiator Only", "*." + Letters(type, 4));
-    } else if (type == FourCC("AIFF") || type == FourCC("WAVE") || type == FourCC("caff") || type == FourCC("DLL ")) {
-      list.Add(TypeName(type), "*." + Letters(type, 3));
+      list.Add(arpeggiators++ == 0 ? TypeName(type) : "Selected Arpeggiator Only", PatternsOf(type));
     } else {
       std::string name = TypeName(type);
       if (name.empty() && offered.size() == 1) name = Letters(type, 3);
-      list.Add(name, "*." + Letters(type, 4));
+      list.Add(name, PatternsOf(type));
     }
   }
   return list;

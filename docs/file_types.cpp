@@ -42,7 +42,7 @@ struct ExtensionType {
 };
 constexpr ExtensionType kExtensionTypes[] = {
     {".AIF", FourCC("AIFF")}, {".AIFF", FourCC("AIFF")}, {".caf", FourCC("AIFF")}, {".FRZ", FourCC("AIFF")},
-    {".MID", FourCC("Midi")}, {".kar", FourCC("Midi")},  {".WAV", FourCC("WAVE")}, {".BNDL", FourCC("BNDL")},
+    {".MID", FourCC("Midi")}, {".MIDI", FourCC("Midi")}, {".kar", FourCC("Midi")},  {".WAV", FourCC("WAVE")}, {".BNDL", FourCC("BNDL")},
     {".BND", FourCC("BNDL")}, {".ksd", FourCC("BYSQ")},  {".BYSQ", FourCC("BYSQ")},
 };
 

@@ -23,16 +23,26 @@ void SetText(StringPtr out, const uint8_t* text, size_t length) {
   std::memcpy(out + 1, text, out[0]);
 }
 
+// A word of the table: in memory order once the program's swapper has
+// converted it, in the file's big-endian order where no swapper is set.
+uint16_t TableWord(const uint8_t* at, bool converted) {
+  if (!converted) return ReadBE16(at);
+  uint16_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
 // The table: a count, a spare word, then (code, offset) pairs; each text
 // ends at its NUL or at the table's end.
 bool FindInTable(const uint8_t* table, size_t size, OSErr code, StringPtr out) {
   if (size < 4) return false;
-  const int16_t declared = int16_t(ReadBE16(table));
+  const bool converted = TbResourceSwapperRegistered(kErrorTextType);
+  const int16_t declared = int16_t(TableWord(table, converted));
   const size_t count = std::min<size_t>(declared < 0 ? 0 : size_t(declared), (size - 4) / 4);
   for (size_t index = 0; index < count; ++index) {
     const uint8_t* entry = table + 4 + index * 4;
-    if (int16_t(ReadBE16(entry)) != code) continue;
-    const size_t offset = ReadBE16(entry + 2);
+    if (int16_t(TableWord(entry, converted)) != code) continue;
+    const size_t offset = TableWord(entry + 2, converted);
     if (offset >= size) return false;
     const uint8_t* text = table + offset;
     const auto* end = static_cast<const uint8_t*>(std::memchr(text, 0, size - offset));

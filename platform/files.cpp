@@ -295,6 +295,7 @@ OSErr TbFileInfoGet(const FileSpec* spec, FileInfo* out) {
   out->modified = int64_t(info.st_mtim.tv_sec);
   out->folder = S_ISDIR(info.st_mode);
   out->permissions = uint32_t(info.st_mode & 0777);
+  out->group = uint32_t(info.st_gid);
   return noErr;
 }
 
@@ -352,6 +353,13 @@ OSErr OpenWithMode(const char* path, FileAccess access, FileShare share, FileDis
   return noErr;
 }
 
+// Gives the file to the group where the user may (a member of it, or the
+// superuser); otherwise it stays in the user's group, as a copy made by
+// hand would, and that is no failure.
+void GiveGroup(int fd, gid_t group) {
+  if (fchown(fd, uid_t(-1), group) != 0) errno = 0;
+}
+
 }  // namespace
 
 OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share, FileDisposition disposition,
@@ -359,10 +367,12 @@ OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share, FileD
   return OpenWithMode(path, access, share, disposition, 0666, out);
 }
 
-OSErr NativeFileCreateWithPermissions(const char* path, uint32_t permissions, NativeFile* out) {
+OSErr NativeFileCreateWithPermissions(const char* path, uint32_t permissions, NativeFile* out, int64_t group) {
   const mode_t mode = mode_t(permissions & 0777);
   OSErr status = OpenWithMode(path, FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateNew, mode, out);
   if (status != noErr) return status;
+  // Still empty, the file may change hands.
+  if (group >= 0) GiveGroup(*out, gid_t(group));
   // The umask may have taken bits away, never added any. A file system
   // without permission bits has none to keep.
   if (fchmod(*out, mode) != 0 && errno != EPERM && !AttributesUnsupported(errno)) {
@@ -509,6 +519,8 @@ OSErr NativeFileCopy(const char* from, const char* to) {
     return status;
   }
   status = CopyRest(source, copy);
+  // The copy keeps the group where the user may give it, as it keeps the bits.
+  if (status == noErr) GiveGroup(copy, info.st_gid);
   if (status == noErr && fchmod(copy, info.st_mode & 0777) != 0) status = LastStatus();
   if (status == noErr && fsync(copy) != 0) status = LastStatus();
   if (close(copy) != 0 && status == noErr) status = LastStatus();

@@ -38,6 +38,7 @@ struct FileInfo {
   int64_t modified;  // seconds since 1970
   bool folder;
   uint32_t permissions;  // the owner's, group's and others' bits, of 0777
+  uint32_t group;        // the id of the group the file belongs to
 };
 OSErr TbFileInfoGet(const FileSpec* spec, FileInfo* out);  // symbolic links followed
 OSErr FileSetTypeCreator(const char* path, OSType type, OSType creator);
@@ -55,8 +56,10 @@ OSErr NativeFileOpen(const char* path, FileAccess access, FileShare share,
 // Creates the new file `path` (-48 when it exists) for reading and writing,
 // others may read, with the permission bits `permissions` (of 0777) from
 // its first moment, whatever the umask: it is never more open than asked,
-// not even while empty.
-OSErr NativeFileCreateWithPermissions(const char* path, uint32_t permissions, NativeFile* out);
+// not even while empty. It belongs to `group` where the user may give it
+// that group (a member of it), else (and for -1) to the user's.
+OSErr NativeFileCreateWithPermissions(const char* path, uint32_t permissions, NativeFile* out,
+                                      int64_t group = -1);
 // A read that delivers fewer bytes than asked answers kErrEndOfFile and
 // zero-fills the rest of the buffer.
 OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got);

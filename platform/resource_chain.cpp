@@ -411,6 +411,8 @@ bool ResourceConvertingId(int16_t* id) {
   return gConverting;
 }
 
+bool ResourceSwapperIsSet(ResType type) { return gResourceSwappers.count(type) != 0; }
+
 void ResourceSwapperSet(ResType type, ResourceSwapper swapper) {
   if (swapper == nullptr)
     gResourceSwappers.erase(type);

@@ -105,3 +105,4 @@ Handle ResourceLoad(ResourceEntry* entry, OSErr* status);
 // One swapper per type; null removes it.
 bool ResourceConvertingId(int16_t* id);
 void ResourceSwapperSet(ResType type, ResourceSwapper swapper);
+bool ResourceSwapperIsSet(ResType type);

@@ -293,6 +293,12 @@ OSErr TbResourceSwapperRegister(ResType type, ResourceSwapper swapper) {
   return noErr;
 }
 
+bool TbResourceSwapperRegistered(ResType type) {
+  if (!TbLayerStarted()) return false;
+  Guard guard(ResourceLock());
+  return ResourceSwapperIsSet(type);
+}
+
 // No lock: the answer is the calling thread's own, and swappers run while
 // the chain's lock is held.
 bool TbResourceConvertingId(int16_t* id) { return ResourceConvertingId(id); }

@@ -51,6 +51,9 @@ void TbResourceRelease(Handle resource);
 OSErr TbResourceLastError();
 
 OSErr TbResourceSwapperRegister(ResType type, ResourceSwapper swapper);
+// True when a swapper converts the type: its resources are then in memory
+// order once loaded, no longer in the file's big-endian order.
+bool TbResourceSwapperRegistered(ResType type);
 // Inside a swapper called by this layer: true, with the id of the resource
 // being converted. Outside such a call: false.
 bool TbResourceConvertingId(int16_t* id);

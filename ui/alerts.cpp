@@ -8,9 +8,13 @@
 #include <string>
 
 #include "core/dialog_context.h"
+#include "core/message_journal.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "core/window_placement.h"
+#include "platform/memory.h"
+#include "platform/resource_records.h"
+#include "platform/resources.h"
 #include "platform/win/activation.h"
 #include "platform/win/dialog.h"
 #include "platform/win/message.h"
@@ -98,27 +102,64 @@ void SetAlertParams(ConstStringPtr p0, ConstStringPtr p1, ConstStringPtr p2, Con
   }
 }
 
-void ExpandAlertParams(HWND dialog, int32_t item) {
-  char buffer[kTextLimit + 1];
-  GetDlgItemText(dialog, item, buffer, int32_t(sizeof buffer));
-  const std::string text(buffer);
+namespace {
+
+// The text with ^0 to ^3 replaced by the parameters; *replaced tells
+// whether any was.
+std::string ExpandParams(const std::string& text, bool* replaced) {
   std::string expanded;
-  bool replaced = false;
   for (size_t at = 0; at < text.size(); ++at) {
     if (text[at] == '^' && at + 1 < text.size() && text[at + 1] >= '0' && text[at + 1] <= '3') {
       const uint8_t* slot = gAlertParams[text[at + 1] - '0'];
       // A slot's text ends at its length or at a NUL inside it.
       const auto* bytes = reinterpret_cast<const char*>(slot + 1);
       expanded.append(bytes, strnlen(bytes, slot[0]));
-      replaced = true;
+      *replaced = true;
       ++at;
     } else {
       expanded += text[at];
     }
   }
-  if (!replaced) return;
   expanded.resize(CharacterBoundary(expanded, kTextLimit));
-  SetDlgItemText(dialog, item, expanded.c_str());
+  return expanded;
+}
+
+// The alert's texts as it will show them, one after the other, into the
+// message journal: a run that answers the alert before it draws (a script,
+// a run without a display) still has the words to report.
+void JournalAlertText(int16_t alertId) {
+  const Handle resource = TbResourceGet(FourCC("KDLG"), alertId);
+  if (resource == 0) return;
+  DialogTemplate parsed;
+  TbHandleLock(resource);
+  int32_t size = 0;
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(resource, &size));
+  const bool read = bytes != nullptr && ParseDialogTemplate(bytes, size_t(size), &parsed) == noErr;
+  TbHandleUnlock(resource);
+  TbResourceRelease(resource);
+  if (!read) return;
+  std::string text;
+  for (const DialogItemTemplate& item : parsed.items) {
+    if (item.item < kFirstTextItem || item.kind != DialogItemKind::kStaticText || item.text[0] == 0) continue;
+    bool replaced = false;
+    if (!text.empty()) text += ' ';
+    text += ExpandParams(std::string(reinterpret_cast<const char*>(item.text + 1), item.text[0]), &replaced);
+  }
+  if (text.empty()) return;
+  Str255 entry;
+  entry[0] = uint8_t(CharacterBoundary(text, kTextLimit));
+  std::memcpy(entry + 1, text.data(), entry[0]);
+  MessageJournalAddText(entry);
+}
+
+}  // namespace
+
+void ExpandAlertParams(HWND dialog, int32_t item) {
+  char buffer[kTextLimit + 1];
+  GetDlgItemText(dialog, item, buffer, int32_t(sizeof buffer));
+  bool replaced = false;
+  const std::string expanded = ExpandParams(buffer, &replaced);
+  if (replaced) SetDlgItemText(dialog, item, expanded.c_str());
 }
 
 intptr_t AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -147,6 +188,7 @@ uint16_t ShowAlert(int16_t alertId, int16_t kind) {
   ShowArrowCursor();
   DialogContext context{};
   context.alertKind = kind;
+  JournalAlertText(alertId);
   const int32_t item = RunModalDialog(alertId, AlertDialogProc, &context);
   gModalActive = savedModal;
   return uint16_t(item);

@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/status.h"
 #include "platform/types.h"
@@ -44,6 +45,12 @@ extern std::atomic<int32_t> gUnsupportedAsioType;
 // table's text for other codes up to 0; a user's cancel or stop and an
 // unhandled command show nothing.
 void ShowErrorAlert(OSErr code);
+// The message of a file that could not be opened: its name, then what is
+// wrong in words (the error table's text for the status, or the program's
+// own where the table has none: a damaged document never shows a bare
+// number).
+void ShowFileErrorAlert(const FileSpec* spec, OSErr code);
+std::string FileErrorText(const FileSpec* spec, OSErr code);
 // ShowErrorAlert with the Error dialog keeping the message pump; after
 // message 110 the record input selection goes back to the default.
 void ShowErrorAlertWithFlag(OSErr code);

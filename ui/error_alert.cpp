@@ -1,11 +1,16 @@
 // The error alert decodes the program's status codes; it is the only place
 // that does, so a code means the same wherever it comes from.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "core/app_messages.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "midi/error_texts.h"
+#include "platform/files.h"
+#include "platform/text.h"
 #include "ui/alerts.h"
 #include "ui/dialog_hooks.h"
 
@@ -36,6 +41,65 @@ void ShowErrorAlert(OSErr code) {
   } else {
     ShowErrorText(GetErrorText(code, text));
   }
+}
+
+namespace {
+
+// The program's words for statuses the error table has no text for, as
+// they come from reading a document or a settings file.
+struct OwnText {
+  OSErr code;
+  const char* text;
+};
+constexpr OwnText kOwnTexts[] = {
+    {kErrRecordBadSize, "The file is damaged: a record in it has the wrong size."},
+    {kErrRecordTooShort, "The file is damaged: a record in it is cut short."},
+    {kErrStoredRecordShort, "The file is damaged: a record in it is cut short."},
+};
+constexpr char kUnknownProblem[] = "The file is damaged or is not a file this program reads";
+
+std::string Text(ConstStringPtr text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+
+// What is wrong, in words.
+std::string ProblemText(OSErr code) {
+  Str255 text;
+  text[0] = 0;
+  if (code > kLastAppMessage) return Text(GetSystemErrorText(code - kErrnoBase, text));
+  if (code >= 1) {
+    AppendIndexedString(kErrStringList, code, text);
+    return Text(text);
+  }
+  for (const OwnText& own : kOwnTexts)
+    if (own.code == code) return own.text;
+  // The table's last resort is the code's digits: a number says nothing.
+  Str255 digits;
+  TbNumberToString(code, digits);
+  const std::string found = Text(GetErrorText(code, text));
+  if (found.compare(0, digits[0], Text(digits)) != 0) return found;
+  return std::string(kUnknownProblem) + " (status " + std::to_string(code) + ").";
+}
+
+}  // namespace
+
+std::string FileErrorText(const FileSpec* spec, OSErr code) {
+  std::string problem = ProblemText(code);
+  // Texts of the lists may end in a line break; the message goes on one line.
+  while (!problem.empty() && (problem.back() == '\r' || problem.back() == '\n' || problem.back() == ' '))
+    problem.pop_back();
+  return "\"" + SpecFileName(spec) + "\" cannot be opened. " + problem;
+}
+
+void ShowFileErrorAlert(const FileSpec* spec, OSErr code) {
+  if (code == noErr || code == kErrNotHandled || IsUserStop(code)) return;
+  if (code == kErrMemFull) {
+    ShowMemoryAlert(code);
+    return;
+  }
+  const std::string text = FileErrorText(spec, code);
+  Str255 message;
+  message[0] = uint8_t(std::min<size_t>(text.size(), 255));
+  std::memcpy(message + 1, text.data(), message[0]);
+  ShowErrorText(message);
 }
 
 void ShowErrorAlertWithFlag(OSErr code) {

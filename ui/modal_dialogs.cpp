@@ -35,6 +35,7 @@ int32_t RunModalDialog(int16_t templateId, DialogProc proc, DialogContext* conte
 void InstallDialogs() {
   gUserInterface.RunModalDialog = RunModalDialog;
   gUserInterface.ShowErrorAlert = ShowErrorAlert;
+  gUserInterface.ShowFileErrorAlert = ShowFileErrorAlert;
   gUserInterface.SetAlertParams = SetAlertParams;
   gUserInterface.ShowAlert = ShowAlert;
   InstallFileChoosers();

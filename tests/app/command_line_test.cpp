@@ -37,13 +37,35 @@ TEST(CommandLine, TheDocumentPathOfALine) {
 }
 
 TEST(CommandLine, OptionsAndTheDocument) {
-  std::vector<std::string> words = {"kestel", "--headless", "--script", "run.ks", "My", "Song.bysq", "--later"};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  const ProgramArguments arguments = ParseProgramArguments(int(argv.size()), argv.data());
-  EXPECT_TRUE(arguments.headless);
-  EXPECT_EQ(arguments.script, "run.ks");
-  EXPECT_EQ(arguments.document, "My Song.bysq");
+  const struct Case {
+    std::vector<std::string> words;  // after the program's name
+    bool headless, help, version;
+    const char* script;
+    const char* document;
+    bool problem;
+  } cases[] = {
+      {{"--headless", "--script", "run.ks", "My Song.bysq", "--later"}, true, false, false, "run.ks", "My Song.bysq",
+       false},
+      {{"--help"}, false, true, false, "", "", false},
+      {{"--version", "a.bysq"}, false, false, true, "", "a.bysq", false},
+      // Two words are two documents, never one path joined with a blank.
+      {{"--headless", "My", "Song.bysq"}, true, false, false, "", "My", true},
+      {{"a.bysq", "b.bysq", "c.mid"}, false, false, false, "", "a.bysq", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"kestel"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    SCOPED_TRACE(words.size() > 1 ? words[1] : "");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    const ProgramArguments arguments = ParseProgramArguments(int(argv.size()), argv.data());
+    EXPECT_EQ(arguments.headless, c.headless);
+    EXPECT_EQ(arguments.help, c.help);
+    EXPECT_EQ(arguments.version, c.version);
+    EXPECT_EQ(arguments.script, c.script);
+    EXPECT_EQ(arguments.document, c.document);
+    EXPECT_EQ(!arguments.problem.empty(), c.problem) << arguments.problem;
+  }
 }
 
 }  // namespace

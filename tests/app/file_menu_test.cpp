@@ -2,10 +2,14 @@
 // chooser says, Revert reads it back after asking (and keeps the changes
 // when the answer is no), New leaves an untitled document, Open reads the
 // file the chooser gives through the program's opener, and Save writes
-// over the document's own file.
+// over the document's own file; Open's chooser lists the files of each of
+// its types by their real names.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/file_opening.h"
 #include "app/menu_bar.h"
@@ -13,6 +17,7 @@
 #include "docs/companion_files.h"
 #include "docs/document_save_state.h"
 #include "midi/song_position.h"
+#include "platform/win/chooser_internal.h"
 #include "platform/win/common_dialogs.h"
 #include "tests/docs/document_test_song.h"
 #include "ui/file_choosers.h"
@@ -143,3 +148,42 @@ TEST_F(FileMenu, SaveOfAnUntitledDocumentAsksForAFile) {
 }
 
 }  // namespace
+
+// File ▸ Open's chooser shows, under each of its types, the files of that
+// type by the names they carry on Linux (any case), and every file under
+// "All Files". The listing is the chooser's own, for the filter it offers.
+TEST_F(FileMenu, OpenListsEachTypeByTheExtensionsItsFilesCarryAndAllFiles) {
+  std::vector<ChooserFilter> offered;
+  WinSetChooserHook([&](const ChooserRequest& request, ChooserAnswer* answer) {
+    offered = request.filters;
+    answer->chosen = false;
+    return true;
+  });
+  gDocumentDirty = 0;  // no question about saving first
+  MenuCommand(kMenuFile, kOpen);
+  const std::string folder = MakeTestFolder("open_types");
+  const std::vector<std::string> names = {"a.mid", "B.MID", "c.midi", "D.Midi", "e.kar", "F.KAR", "song.bysq",
+                                          "Old.BYSQ", "stationery.ksd", "pack.bndl", "Pack2.BND", "picture.png",
+                                          "notes.txt", "no-extension", "mid", "x.mid.txt"};
+  for (const std::string& name : names) WriteFileBytes(folder + "/" + name, "x");
+  const auto listed = [&](const std::string& patterns) {
+    std::set<std::string> shown;
+    for (const FolderEntry& entry : ListFolder(folder, false, patterns)) shown.insert(entry.name);
+    return shown;
+  };
+  const std::set<std::string> songs = {"song.bysq", "Old.BYSQ", "stationery.ksd", "pack.bndl", "Pack2.BND"};
+  const std::map<std::string, std::set<std::string>> expected = {
+      {"Kestel File", songs},
+      {"Kestel Stationery File", {"stationery.ksd"}},
+      {"Kestel Bundle File", {"pack.bndl", "Pack2.BND"}},
+      {"Kestel MIDI File", {"a.mid", "B.MID", "c.midi", "D.Midi", "e.kar", "F.KAR"}},
+      {"All Files", std::set<std::string>(names.begin(), names.end())},
+  };
+  ASSERT_EQ(offered.size(), expected.size());
+  for (const ChooserFilter& filter : offered) {
+    SCOPED_TRACE(filter.name + " " + filter.patterns);
+    const auto wanted = expected.find(filter.name);
+    ASSERT_NE(wanted, expected.end());
+    EXPECT_EQ(listed(filter.patterns), wanted->second);
+  }
+}

@@ -54,6 +54,7 @@ OSErr OpenJukeboxRecorder(const FileSpec*) {
   return noErr;
 }
 void AlertRecorder(OSErr code) { gAlerts.push_back(code); }
+void FileAlertRecorder(const FileSpec*, OSErr code) { gAlerts.push_back(code); }
 
 class FileOpening : public TrackSong {
  protected:
@@ -61,9 +62,11 @@ class FileOpening : public TrackSong {
     MakeSong(1);
     saved_ = gFileOpeners;
     savedAlert_ = gUserInterface.ShowErrorAlert;
+    savedFileAlert_ = gUserInterface.ShowFileErrorAlert;
     gFileOpeners = {ReadDocumentRecorder, ImportMidiRecorder, ImportAudioRecorder, ImportMovieRecorder,
                     OpenJukeboxRecorder};
     gUserInterface.ShowErrorAlert = AlertRecorder;
+    gUserInterface.ShowFileErrorAlert = FileAlertRecorder;
     gCalls.clear();
     gAlerts.clear();
     gMidiResult = noErr;
@@ -73,6 +76,7 @@ class FileOpening : public TrackSong {
   void TearDown() override {
     gFileOpeners = saved_;
     gUserInterface.ShowErrorAlert = savedAlert_;
+    gUserInterface.ShowFileErrorAlert = savedFileAlert_;
     TrackSong::TearDown();
   }
   // Opens a file made with the name and stored type; true when nothing
@@ -89,6 +93,7 @@ class FileOpening : public TrackSong {
 
   FileOpeners saved_{};
   void (*savedAlert_)(OSErr) = nullptr;
+  void (*savedFileAlert_)(const FileSpec*, OSErr) = nullptr;
   std::string folder_;
 };
 

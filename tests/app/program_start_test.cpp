@@ -97,9 +97,12 @@ TEST(ProgramStart, MissingOrDamagedResourcesEndWithStatusOne) {
          WriteBE32(&b[b.size() - 4], 0xFFFFFFF0u);
        }},
   };
+  // A run with something to do, so that it gets as far as the resources.
+  const std::string script = MakeTestFolder("program-resources") + "/quit.ks";
+  std::ofstream(script) << "quit\n";
   for (const Case& c : cases) {
     const std::string copy = EditedCopy(c.name, c.edit);
-    RunResult r = RunProgram(copy, "--headless");
+    RunResult r = RunProgram(copy, "--headless --script " + script);
     EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.err;
     EXPECT_EQ(r.out, "") << c.name;
     ASSERT_FALSE(r.err.empty()) << c.name;

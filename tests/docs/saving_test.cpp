@@ -2,11 +2,13 @@
 // save with its backup rotation, its failures and crashes between its steps,
 // the leftovers of killed saves, links, folders and permission bits at the
 // target's name and bundle media.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -438,6 +440,57 @@ TEST_F(SaveFiles, TheDocumentKeepsItsPermissionBits) {
   EXPECT_EQ(Save("first"), noErr);
   umask(mask);
   EXPECT_EQ(ModeOf(target_), 0640u);
+}
+
+gid_t GroupOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_gid : gid_t(-1);
+}
+
+// A group other than the user's own that the user may give a file: any
+// group for the superuser, else one the user is a member of; -1 for none.
+gid_t AnotherGivableGroup() {
+  const gid_t own = getegid();
+  if (geteuid() == 0) {
+    setgrent();
+    gid_t found = gid_t(-1);
+    while (const group* entry = getgrent())
+      if (entry->gr_gid != own) {
+        found = entry->gr_gid;
+        break;
+      }
+    endgrent();
+    return found;
+  }
+  std::vector<gid_t> groups(size_t(getgroups(0, nullptr)));
+  groups.resize(size_t(std::max(0, getgroups(int(groups.size()), groups.data()))));
+  for (gid_t g : groups)
+    if (g != own) return g;
+  return gid_t(-1);
+}
+
+// A document shared through a group (mode 0640, a group of the user's
+// choosing) stays shared after a save: the new file, and the last-save copy
+// of the previous one, belong to that group, not to the user's own.
+TEST_F(SaveFiles, TheDocumentKeepsItsGroup) {
+  const gid_t shared = AnotherGivableGroup();
+  if (shared == gid_t(-1)) GTEST_SKIP() << "the user may give a file no group but the own one";
+  for (bool withBackup : {true, false}) {
+    SCOPED_TRACE(withBackup);
+    fs::remove(target_);
+    WriteFileBytes(target_, "previous");
+    ASSERT_EQ(chown(target_.c_str(), uid_t(-1), shared), 0);
+    fs::permissions(target_, fs::perms(0640));
+    ASSERT_EQ(Save("new", withBackup), noErr);
+    EXPECT_EQ(ReadFileBytes(target_), "new");
+    EXPECT_EQ(GroupOf(target_), shared);
+    EXPECT_EQ(ModeOf(target_), 0640u);
+    EXPECT_EQ(GroupOf(Path("KestelLastSave.ksd")), shared);
+  }
+  // A first save belongs to the user's group.
+  fs::remove(target_);
+  ASSERT_EQ(Save("first"), noErr);
+  EXPECT_EQ(GroupOf(target_), getegid());
 }
 
 TEST_F(SaveFiles, SavingThroughALinkReplacesTheFileItNamesBesideIt) {

@@ -15,6 +15,7 @@
 #include "platform/win/activation.h"
 #include "platform/win/win_keys.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/test_env.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/dialog_hooks.h"
 #include "ui/window_records.h"
@@ -224,6 +225,36 @@ TEST_F(Alerts, TheErrorAlertShowsTheMessageOfEachCode) {
     ShowErrorAlert(c.code);
     EXPECT_EQ(gShown, c.shown);
     EXPECT_EQ(gUnsupportedAsioType.load(), 0);
+    EXPECT_EQ(gModalActive, 0);
+  }
+}
+
+// A file that cannot be opened: the message names it and says what is
+// wrong in words, the error table's where it has them, the program's own
+// where not; never a bare number.
+TEST_F(Alerts, TheFileErrorAlertNamesTheFileAndSaysWhatIsWrong) {
+  const FileSpec spec = SpecOfPath("/songs/My Song.bysq");
+  const std::string cannot = "\"My Song.bysq\" cannot be opened. ";
+  struct Case {
+    OSErr code;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {kErrFileNotFound, {cannot + "The file was not found."}},
+      {kErrEndOfFile, {cannot + "The end of the file was reached unexpectedly."}},
+      {kErrRecordBadSize, {cannot + "The file is damaged: a record in it has the wrong size."}},
+      {kErrRecordTooShort, {cannot + "The file is damaged: a record in it is cut short."}},
+      {-31000, {cannot + "The file is damaged or is not a file this program reads (status -31000)."}},
+      {27, {cannot + "Value out of range."}},
+      {kErrnoBase + 2, {cannot + strerrordesc_np(2)}},
+      {kErrUserCanceled, {}},
+      {noErr, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    RecordErrorDialogs();
+    ShowFileErrorAlert(&spec, c.code);
+    EXPECT_EQ(gShown, c.shown);
     EXPECT_EQ(gModalActive, 0);
   }
 }

@@ -1,0 +1,244 @@
+// The built program as a newcomer first meets it on a command line: --help
+// and --version, a run without a display and without a document, documents
+// that cannot be opened, a line with two documents, a MIDI file opened as a
+// new song, the messages of failing script steps and alerts, and the
+// README's own example script run as it is written.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "tests/support/program_runs.h"
+#include "tests/support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Home {
+  std::string path;
+  std::vector<std::string> environment;
+};
+
+// A settings home of its own, and no display whatever the machine has.
+Home FreshHome(const std::string& name) {
+  Home home;
+  home.path = MakeTestFolder(name);
+  fs::create_directories(home.path + "/tmp");
+  home.environment = {"KESTEL_HOME=" + home.path, "TMPDIR=" + home.path + "/tmp", "DISPLAY=", "WAYLAND_DISPLAY=",
+                      "SDL_VIDEODRIVER="};
+  return home;
+}
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome RunKestel(const Home& home, const std::vector<std::string>& arguments) {
+  ProgramRun run = StartProgram(arguments, home.environment);
+  Outcome outcome;
+  outcome.status = WaitForProgram(&run);
+  outcome.out = ReadFileBytes(run.out);
+  outcome.err = ReadFileBytes(run.err);
+  return outcome;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A MIDI file whose one track chunk claims far more bytes than follow.
+std::string DamagedMidi() {
+  static constexpr char kBytes[] = "MThd\0\0\0\6\0\1\0\1\0\x60MTrk\0\0\x10\0\0\x90\x3C";
+  return std::string(kBytes, sizeof kBytes - 1);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(ProgramCommandLine, HelpAndVersionAnswerOnStdoutAndStartNothing) {
+  const Home home = FreshHome("help");
+  const Outcome help = RunKestel(home, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: kestel [--headless] [--script FILE] [DOCUMENT]\n", 0), 0u) << help.out;
+  for (const char* option : {"--headless", "--script FILE", "--help", "--version"})
+    EXPECT_TRUE(Has(help.out, option)) << option;
+
+  const Outcome version = RunKestel(home, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("kestel [0-9]+\\.[0-9]+\\.[0-9]+ \\(build [0-9]+\\)\n")))
+      << version.out;
+  // Neither started the program: no settings, no socket for a second start.
+  EXPECT_FALSE(fs::exists(home.path + "/DevuvaRuzirudeda"));
+  EXPECT_FALSE(fs::exists(home.path + "/kestel.sock"));
+}
+
+// Without a display a run with neither a song nor a script has nothing to
+// do: it says so in one line and ends instead of idling until killed.
+TEST(ProgramCommandLine, WithoutADisplayOrADocumentTheRunEndsSayingWhy) {
+  const Home home = FreshHome("nothing-to-do");
+  const struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* says;
+  } cases[] = {
+      {{}, 1, "no display could be opened, and without one there is nothing to do"},
+      {{"--headless"}, 2, "--headless needs a song to play or a --script to run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const Outcome outcome = RunKestel(home, c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    const std::vector<std::string> lines = Lines(outcome.err);
+    ASSERT_EQ(lines.size(), 1u) << outcome.err;
+    EXPECT_TRUE(Has(lines[0], c.says)) << lines[0];
+    EXPECT_TRUE(Has(lines[0], "kestel --help")) << lines[0];
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+// A document that cannot be opened is refused with its message on stderr,
+// naming the file and saying what is wrong in words, and a non-zero exit;
+// nothing plays. Two documents are a mistake of the line.
+TEST(ProgramCommandLine, ADocumentThatCannotBeOpenedEndsTheHeadlessRunWithItsMessage) {
+  const Home home = FreshHome("refused");
+  const std::string damagedMidi = home.path + "/damaged.mid";
+  WriteFileBytes(damagedMidi, DamagedMidi());
+  const std::string picture = home.path + "/picture.png";
+  WriteFileBytes(picture, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(64, '\x11'));
+  const std::string song = ReadFileBytes(DemoSongPath());
+  ASSERT_GT(song.size(), 200u);
+  const std::string cut = home.path + "/cut.bysq";
+  WriteFileBytes(cut, song.substr(0, song.size() / 2));
+  const std::string garbage = home.path + "/garbage.bysq";
+  WriteFileBytes(garbage, std::string(song.size(), '\x7f'));
+
+  const struct Case {
+    std::string path;
+    std::vector<const char*> says;
+  } cases[] = {
+      {home.path + "/missing.bysq", {"\"missing.bysq\" cannot be opened. The file was not found."}},
+      {damagedMidi, {"MIDI file is not valid or complete", "damaged.mid"}},
+      {picture, {"\"picture.png\" cannot be opened."}},
+      {cut, {"\"cut.bysq\" cannot be opened."}},
+      {garbage, {"\"garbage.bysq\" cannot be opened."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Outcome outcome = RunKestel(home, {"--headless", c.path});
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    for (const char* part : c.says) EXPECT_TRUE(Has(outcome.err, part)) << outcome.err;
+    EXPECT_FALSE(Has(outcome.err, "Bar ")) << "nothing plays: " << outcome.err;
+    EXPECT_FALSE(std::regex_search(outcome.err, std::regex("Error +-?[0-9]"))) << "a bare number: " << outcome.err;
+  }
+
+  const Outcome two = RunKestel(home, {"--headless", DemoSongPath(), DemoSongPath()});
+  EXPECT_EQ(two.status, 2);
+  EXPECT_TRUE(Has(two.err, "one document at a time: 2 were given")) << two.err;
+  EXPECT_FALSE(Has(two.err, "Bar ")) << two.err;
+}
+
+// Under a script the alerts go to stderr too, before the failing step's line.
+TEST(ProgramCommandLine, ScriptedAlertsWriteTheirTextToStderr) {
+  const Home home = FreshHome("alerts");
+  const std::string damagedMidi = home.path + "/damaged.mid";
+  WriteFileBytes(damagedMidi, DamagedMidi());
+  const struct Case {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {home.path + "/missing.bysq", "kestel: \"missing.bysq\" cannot be opened. The file was not found.\n"},
+      {damagedMidi, "kestel: MIDI file is not valid or complete: damaged.mid\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string script = WriteScript(home.path, "open.ks", "open \"" + c.path + "\"\nquit\n");
+    const Outcome outcome = RunKestel(home, {"--headless", "--script", script});
+    EXPECT_EQ(outcome.status, 1);
+    const size_t alert = outcome.err.find(c.says), failed = outcome.err.find("script line 1 failed: open");
+    EXPECT_NE(alert, std::string::npos) << outcome.err;
+    EXPECT_NE(failed, std::string::npos) << outcome.err;
+    EXPECT_LT(alert, failed) << outcome.err;
+  }
+}
+
+// A MIDI file opened as a new song is titled after it, with the document
+// extension, from the command line and from File ▸ Open alike, until it is
+// saved elsewhere; Save As proposes that name.
+TEST(ProgramCommandLine, AMidiFileOpenedAsANewSongIsTitledAfterTheFile) {
+  const Home home = FreshHome("midi-title");
+  const std::string tune = home.path + "/My Tune.MID";
+  fs::copy_file(DemoMidiPath(), tune);
+  const std::string seen = home.path + "/seen.txt", copy = home.path + "/Kept.bysq";
+  const auto titled = [&seen](const std::string& title) { return "dump-place \"" + title + "\" " + seen + "\n"; };
+  const std::string script = WriteScript(
+      home.path, "title.ks",
+      "wait passes 2\n" + titled("My Tune.bysq") + "answer dialog 3\nmenu File New\nwait passes 2\n" + titled("KestelDemoDoc.bysq") +
+          "answer chooser \"" + tune + "\"\nmenu File \"Open...\"\nwait passes 2\n" + titled("My Tune.bysq") +
+          "answer chooser \"" + copy + "\"\nmenu File \"Save As...\"\nwait document Kept.bysq\n" +
+          titled("Kept.bysq") + "quit\n");
+  const Outcome outcome = RunKestel(home, {"--headless", "--script", script, tune});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(Lines(ReadFileBytes(seen)).size(), 4u);
+  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(home.path + "/My Tune.bysq")) << "the title is no file until saved";
+}
+
+// A menu step that finds nothing says what it looked for and what there is.
+TEST(ProgramCommandLine, AFailingMenuStepNamesTheMenuTheItemAndWhatTheMenuHolds) {
+  const Home home = FreshHome("menu-step");
+  const struct Case {
+    const char* step;
+    std::vector<const char*> says;
+  } cases[] = {
+      {"menu File \"Open Sesame\"",
+       {"menu \"File\" has no command \"Open Sesame\"; its items are New, Open (a menu), \"Close Window\",",
+        "\"Save As...\""}},
+      {"menu Fiel New", {"no menu \"Fiel\"; the menu bar has File, Edit,"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    const std::string script = WriteScript(home.path, "menu.ks", std::string(c.step) + "\nquit\n");
+    const Outcome outcome = RunKestel(home, {"--headless", "--script", script});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(Has(outcome.err, "script line 1 failed: menu (")) << outcome.err;
+    for (const char* part : c.says) EXPECT_TRUE(Has(outcome.err, part)) << outcome.err;
+  }
+}
+
+// The example script of the README's "Scripts", run word for word from the
+// folder it is written for (where "build" is the build folder).
+TEST(ProgramCommandLine, TheReadmeExampleScriptRunsAsWritten) {
+  const std::vector<std::string> readme = Lines(ReadFileBytes(TestDataPath("../../README.md")));
+  std::string example;
+  bool inExample = false;
+  for (const std::string& line : readme) {
+    if (line.rfind("For example, open the demo song", 0) == 0) {
+      inExample = true;
+    } else if (inExample && line.rfind("    ", 0) == 0) {
+      example += line.substr(4) + "\n";
+    } else if (inExample && !example.empty()) {
+      break;
+    }
+  }
+  ASSERT_TRUE(Has(example, "menu File \"Open...\"")) << example;
+  const Home home = FreshHome("readme-example");
+  fs::create_directory_symlink(TestBinaryDir(), home.path + "/build");
+  const std::string script = WriteScript(home.path, "example.ks", example);
+  const fs::path kept = fs::current_path();
+  fs::current_path(home.path);
+  const Outcome outcome = RunKestel(home, {"--headless", "--script", "example.ks"});
+  fs::current_path(kept);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_FALSE(ReadFileBytes(home.path + "/sent.txt").empty());
+  EXPECT_EQ(ReadFileBytes(home.path + "/copy.bysq").substr(0, 4), ReadFileBytes(DemoSongPath()).substr(0, 4));
+}
+
+}  // namespace
