@@ -7,6 +7,7 @@
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "docs/file_layer.h"
+#include "docs/recent_files.h"
 #include "midi/input_queues.h"
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
@@ -21,6 +22,7 @@
 #include "model/resolution.h"
 #include "model/section_lifecycle.h"
 #include "model/tempo_map.h"
+#include "model/tempo_table.h"
 #include "model/track_names.h"
 #include "model/track_numbers.h"
 #include "model/track_records.h"
@@ -343,6 +345,31 @@ void NameSectionAfterFile(const FileSpec* spec) {
   std::memcpy(gCurrentSection->name + 1, name.data(), size_t(n));
 }
 
+// A new song from the file in place of the current section, under a
+// section number that no other section, undo step or clipboard holds. Slot
+// 0 and a block the undo store still refers to are emptied in place; any
+// other section is freed and made anew in its slot.
+OSErr ReplaceCurrentSection(int32_t trackCount) {
+  ApplyTempoFromControl(kTempoScaleUnity);
+  if (gCurrentSection != nullptr) gCurrentSection->sectionNumber = 0;  // free for the new song
+  const bool keepBlock = gCurrentSection != nullptr && (gCurrentSectionIndex == 0 || UndoHoldsSongData());
+  if (!keepBlock) DisposeCurrentSection(nullptr);
+  FindFreeSectionNumber();
+  if (keepBlock) {
+    ClearSection(gCurrentSectionHandle);
+    CreateMarkerList();
+    CreateConductorList();
+  } else {
+    const OSErr status = CreateSection(kSectionHeaderSize + trackCount * kTrackRecordSize);
+    if (gCurrentSection == nullptr) return status != noErr ? status : kErrMemFull;
+    gCurrentSection->playFlags |= kSectionChanged;
+  }
+  ResetSectionTracks(trackCount);
+  if (gCurrentSection->trackCount != trackCount) return kErrMemFull;
+  gCurrentSection->recordTrack = -1;
+  return noErr;
+}
+
 }  // namespace
 
 bool ReadVarLenQuantity(const uint8_t** position, const uint8_t* end, int32_t* value) {
@@ -383,7 +410,8 @@ OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, int3
   OSErr status = FindSmfChunk(&file, "MThd", &header);
   if (status == noErr && header.length < kHeaderLength) status = kMsgNotMidiFile;
   if (status != noErr) return status;
-  if (gCurrentSection == nullptr) return kErrParam;
+  // A new song may go into an empty slot; a merge needs a section.
+  if (gCurrentSection == nullptr && (merge || startTick > 0)) return kErrParam;
   static MidiInputQueue importQueue;
   importQueue.thru.forcedChannel = kThruChannelKept;
   SmfImport import = {};
@@ -399,9 +427,8 @@ OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, int3
   count = std::min(count, kMaxImportedTracks);
 
   if (!import.merge) {
-    DisposeCurrentSection(nullptr);
-    ResetSectionTracks(std::max(count, 1));
-    gCurrentSection->recordTrack = -1;
+    status = ReplaceCurrentSection(std::max(count, 1));
+    if (status != noErr) return status;
   } else if (startTick == 0 && (import.format != 0 || count > 1)) {
     if (!AppendEmptyTrack()) return kErrMemFull;
     FindFreeTrackNumber();
@@ -474,5 +501,7 @@ OSErr ImportMidiFile(const FileSpec* spec, bool merge, int32_t startTick) {
   }
   CloseFile(file);
   if (status != noErr) return status;
-  return ImportStandardMidiFile(bytes.data(), int32_t(bytes.size()), merge, startTick, spec);
+  status = ImportStandardMidiFile(bytes.data(), int32_t(bytes.size()), merge, startTick, spec);
+  if (status == noErr && !merge && startTick == 0) AddRecentFile(kRecentMidiFiles, spec, 0);
+  return status;
 }
