@@ -11,6 +11,7 @@
 #include "midi/input_queues.h"
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
+#include "midi/time_base.h"
 #include "midi/transport_state.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_list.h"
@@ -23,6 +24,8 @@
 #include "model/section_lifecycle.h"
 #include "model/tempo_map.h"
 #include "model/tempo_table.h"
+#include "model/tempo_tables.h"
+#include "model/time_code.h"
 #include "model/track_names.h"
 #include "model/track_numbers.h"
 #include "model/track_records.h"
@@ -150,7 +153,11 @@ void SetSmpteOffsetFromFile(const uint8_t* data) {
   section->smpteOffset[3] = data[3];
   section->smpteOffset[4] = uint8_t((data[4] * 80 + 50) / 100);
   const uint8_t rate = (data[0] >> 5) & 0x03;
-  if (section->smpteFormat != rate) section->smpteFormat = rate;
+  if (gSmpteFormat != rate || section->smpteFormat != rate) {
+    // The song's own rate: what the document keeps and the tempo map counts in.
+    SetSmpteFormat(rate);
+    LoadTempoTables();
+  }
 }
 
 // One meta event whose data lies wholly in the chunk. True at the end of

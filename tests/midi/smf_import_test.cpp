@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "midi/smf_import.h"
+#include "midi/time_base.h"
 #include "model/conductor_list.h"
 #include "model/markers.h"
+#include "model/tempo_tables.h"
+#include "model/time_code.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/midi/event_rows.h"
 #include "tests/midi/smf_file_builder.h"
@@ -187,6 +190,33 @@ TEST_F(SmfImportTest, FormatOneMakesATrackPerChunkAndKeepsTheConductorsNotes) {
   const std::string dump = SongDump();
   EXPECT_EQ(dump, expected);
   EXPECT_EQ(AfterSaving(), dump);
+}
+
+// A file timed in frames: its SMPTE offset names 25 frames a second, which
+// becomes the song's rate, kept by the document; the file's times are
+// subframes (80 a frame) of that rate.
+TEST_F(SmfImportTest, SmpteOffsetSetsTheSongsFrameRate) {
+  SetSmpteFormat(3);
+  LoadTempoTables();
+  constexpr uint32_t kSecond = 25 * 80;  // subframes of a second at 25 frames
+  const SmfBytes conductor = SmfTrack().Meta(0, 0x54, {0x20 | 1, 0, 0, 0, 0}).Chunk();
+  const SmfBytes notes = SmfTrack().Event(kSecond, {0x90, 60, 100}).Event(kSecond, {0x80, 60, 0}).Chunk();
+  ASSERT_EQ(Import(SmfFileOf(1, 0xE728, {conductor, notes})), noErr);  // -25 frames, 40 ticks a frame
+  EXPECT_EQ(gSmpteFormat, 1);
+  EXPECT_EQ(gCurrentSection->smpteFormat, 1);
+  // A second at 120.0 beats a minute is two quarters.
+  const int32_t secondInTicks = gCurrentSection->defaultTempo * gDocClocksPerQuarter / 600;
+  const std::vector<Row> expected = {{1 + secondInTicks, 0x90, 60, 100, secondInTicks}};
+  EXPECT_EQ(Rows(TrackAt(0)->eventList, 0, kAll), expected);
+
+  const std::string path = MakeTestFolder("smpte") + "/song.bysq";
+  ASSERT_EQ(WriteTo(path), noErr);
+  SetSmpteFormat(3);
+  LoadTempoTables();
+  ReadFrom(path);
+  EXPECT_EQ(gSmpteFormat, 1) << "the document keeps the rate";
+  SetSmpteFormat(3);
+  LoadTempoTables();
 }
 
 TEST_F(SmfImportTest, FileOnDiskIsReadWholeAndAMissingOneGivesItsFileError) {
