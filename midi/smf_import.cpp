@@ -75,7 +75,7 @@ struct SmfImport {
   bool merge;
   int32_t startTick;
   bool firstChunk;
-  bool nameSet;      // a track-name event of this chunk named the track
+  bool nameSet;      // this chunk held a track-name event
   int32_t endTime;   // the chunk's end-of-track tick
   int32_t lastTick;  // of the last event read
   MidiInputQueue* queue;  // whose record buffer the parser fills
@@ -166,7 +166,7 @@ bool ReadSmfMetaEvent(SmfImport& import, int32_t tick, uint8_t type, const uint8
   const bool conductor = !import.merge && gMemoryErrorPending == 0;
   switch (type) {
     case kMetaText:
-      if (!import.nameSet && !(import.firstChunk && import.format != 0)) {
+      if (!import.nameSet) {
         Str255 name;
         MetaText(data, length, kTrackNameLength, name);
         SetTrackName(gCurrentTrack, name);
@@ -182,8 +182,8 @@ bool ReadSmfMetaEvent(SmfImport& import, int32_t tick, uint8_t type, const uint8
       } else {
         MetaText(data, length, kTrackNameLength, name);
         SetTrackName(gCurrentTrack, name);
-        import.nameSet = true;
       }
+      import.nameSet = true;
       break;
     }
     case kMetaCopyright:

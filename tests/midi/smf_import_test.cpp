@@ -219,6 +219,32 @@ TEST_F(SmfImportTest, SmpteOffsetSetsTheSongsFrameRate) {
   LoadTempoTables();
 }
 
+// A text event names the track its chunk goes into unless the chunk named
+// it first, the conductor's chunk of a format 1 file included: that chunk
+// and the first track's share track 0.
+TEST_F(SmfImportTest, TextsOfTheFirstChunkNameTheFirstTrack) {
+  const SmfBytes notes = SmfTrack().Event(0, {0x90, 60, 1}).Event(1, {0x80, 60, 0}).Chunk();
+  struct Case {
+    const char* what;
+    SmfBytes conductor, track;
+    std::string section, name;
+  };
+  const Case cases[] = {
+      {"a text in the first chunk", SmfTrack().Text(0, 1, "Piano part").Chunk(), notes, "Song.mid", "Piano part"},
+      {"the track's own name", SmfTrack().Text(0, 1, "Piano part").Chunk(),
+       SmfTrack().Text(0, 3, "Left hand").Event(0, {0x90, 60, 1}).Event(1, {0x80, 60, 0}).Chunk(), "Song.mid",
+       "Left hand"},
+      {"a text after the chunk's name", SmfTrack().Text(0, 3, "Tune").Text(0, 1, "Words").Chunk(), notes, "Tune",
+       "Untitled"},
+  };
+  for (const Case& c : cases) {
+    BuildSong();
+    ASSERT_EQ(Import(SmfFileOf(1, 96, {c.conductor, c.track})), noErr) << c.what;
+    EXPECT_EQ(Pascal(gCurrentSection->name), c.section) << c.what;
+    EXPECT_EQ(TrackName(TrackAt(0)), c.name) << c.what;
+  }
+}
+
 TEST_F(SmfImportTest, FileOnDiskIsReadWholeAndAMissingOneGivesItsFileError) {
   const std::string folder = MakeTestFolder("midi_files");
   const SmfBytes file = SmfFileOf(0, 96, {SmfTrack().Event(0, {0x90, 60, 1}).Event(96, {0x80, 60, 0}).Chunk()});
