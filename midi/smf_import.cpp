@@ -382,17 +382,17 @@ OSErr ReplaceCurrentSection(int32_t trackCount) {
 bool ReadVarLenQuantity(const uint8_t** position, const uint8_t* end, int32_t* value) {
   const uint8_t* p = *position;
   uint32_t result = 0;
-  for (int32_t n = 0; n < 4; ++n) {
-    if (p >= end) return false;
+  while (p < end) {
     const uint8_t byte = *p++;
+    // Bits past 32 fall off the top, as they would in any 32-bit reader.
     result = result << 7 | (byte & 0x7F);
     if (!(byte & 0x80)) {
       *position = p;
-      *value = int32_t(result);
+      *value = std::max(int32_t(result), 0);
       return true;
     }
   }
-  return false;  // longer than four bytes
+  return false;
 }
 
 OSErr FindSmfChunk(SmfFile* file, const char id[4], SmfChunk* out) {

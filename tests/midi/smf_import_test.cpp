@@ -120,7 +120,7 @@ TEST_F(SmfImportTest, LyingChunkStopsWithFileErrorKeepingWhatWasRead) {
   const Case cases[] = {
       {"more tracks promised than exist", SmfFileOf(1, 96, {note, note}, 4), 2},
       {"a chunk past the file", SmfFileOf(0, 96, {pastFile}), 0},
-      {"a delta time of five bytes", SmfFileOf(0, 96, {lyingTail({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 1, 1})}), 1},
+      {"a delta time running past the chunk", SmfFileOf(0, 96, {lyingTail({0x81, 0x81, 0x81, 0x81, 0x81})}), 1},
       {"a meta length past the chunk", SmfFileOf(0, 96, {lyingTail({0x00, 0xFF, 0x01, 0x40, 'a'})}), 1},
       {"a SysEx length past the chunk", SmfFileOf(0, 96, {lyingTail({0x00, 0xF0, 0x7F, 0x43})}), 1},
   };
@@ -243,6 +243,44 @@ TEST_F(SmfImportTest, TextsOfTheFirstChunkNameTheFirstTrack) {
     EXPECT_EQ(Pascal(gCurrentSection->name), c.section) << c.what;
     EXPECT_EQ(TrackName(TrackAt(0)), c.name) << c.what;
   }
+}
+
+// Variable-length quantities of any length, as a 32-bit reader takes them:
+// 7 bits a byte, the bits past 32 lost, a negative result read as 0.
+TEST_F(SmfImportTest, LongVariableLengthQuantitiesAreRead) {
+  auto byRule = [](const SmfBytes& bytes) {
+    uint32_t value = 0;
+    for (uint8_t b : bytes) value = value << 7 | (b & 0x7F);
+    return std::max(int32_t(value), 0);
+  };
+  const SmfBytes cases[] = {
+      {0x00}, {0x81, 0x00}, {0xFF, 0xFF, 0xFF, 0x7F},
+      {0x80, 0x80, 0x80, 0x80, 0x01},        // five bytes, leading zeros
+      {0x90, 0x80, 0x80, 0x80, 0x03},        // five bytes, the top bits lost
+      {0x8F, 0xFF, 0xFF, 0xFF, 0x7F},        // negative as 32 bits
+      {0x80, 0x80, 0x80, 0x80, 0x80, 0x05},  // six bytes
+  };
+  for (const SmfBytes& q : cases) {
+    SmfBytes bytes = q;
+    bytes.push_back(0x42);  // what follows
+    const uint8_t* p = bytes.data();
+    int32_t value = -1;
+    ASSERT_TRUE(ReadVarLenQuantity(&p, bytes.data() + bytes.size(), &value)) << q.size();
+    EXPECT_EQ(value, byRule(q)) << q.size();
+    EXPECT_EQ(*p, 0x42) << q.size();
+    // Cut short by the end of its chunk.
+    p = bytes.data();
+    EXPECT_FALSE(ReadVarLenQuantity(&p, bytes.data() + q.size() - 1, &value)) << q.size();
+  }
+
+  // A delta of five bytes in a file: its note comes at its time.
+  const SmfBytes fiveBytes = {0x80, 0x80, 0x80, 0x80, 0x03};
+  SmfBytes body = fiveBytes;
+  for (uint8_t b : {0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}) body.push_back(b);
+  ASSERT_EQ(Import(SmfFileOf(0, 96, {SmfChunk("MTrk", body)})), noErr);
+  const int32_t tick = byRule(fiveBytes) * gDocClocksPerQuarter / 96 + 1;
+  const std::vector<Row> expected = {{tick, 0x90, 60, 100, gDocClocksPerQuarter}};
+  EXPECT_EQ(Rows(TrackAt(0)->eventList, 0, kAll), expected);
 }
 
 TEST_F(SmfImportTest, FileOnDiskIsReadWholeAndAMissingOneGivesItsFileError) {
