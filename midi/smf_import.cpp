@@ -24,6 +24,7 @@
 #include "model/section_lifecycle.h"
 #include "model/tempo_map.h"
 #include "model/tempo_table.h"
+#include "model/track_end.h"
 #include "model/tempo_tables.h"
 #include "model/time_code.h"
 #include "model/track_names.h"
@@ -322,7 +323,12 @@ OSErr ReadSmfTrack(SmfImport& import, SmfFile& file) {
   gRecordCriteria = savedCriteria;
   gPairOldestNote = savedPairing;
   const int32_t end = std::max(import.endTime, GetEventsEndTick(gCurrentTrack->eventList, 0));
-  if (end > gCurrentTrack->endTick) gCurrentTrack->endTick = end;
+  if (end > gCurrentTrack->endTick) {
+    // The file says where the track ends: locked there.
+    gCurrentTrack->endTick = end;
+    gCurrentTrack->trackFlags = uint8_t((gCurrentTrack->trackFlags & ~kTrackFlagKeep) | kTrackFlagEndLocked);
+    UpdateSectionEndBar();
+  }
   return status;
 }
 

@@ -283,6 +283,25 @@ TEST_F(SmfImportTest, LongVariableLengthQuantitiesAreRead) {
   EXPECT_EQ(Rows(TrackAt(0)->eventList, 0, kAll), expected);
 }
 
+// Where a file says its track ends, the track's end is locked: bit 5 of
+// its flags set, bit 4 cleared, whether the track is new or the file is
+// dropped into one.
+TEST_F(SmfImportTest, TheEndAFileGivesLocksTheTrackEnd) {
+  const SmfBytes file = SmfFileOf(0, 96, {SmfTrack().Event(0, {0x90, 60, 1}).Event(96, {0x80, 60, 0}).Chunk(960)});
+  constexpr int32_t kDropTick = 100000;
+  for (int32_t startTick : {0, kDropTick}) {
+    BuildSong();
+    SetCurrentTrackIndex(1);
+    gCurrentTrack->trackFlags |= kTrackFlagKeep;
+    ASSERT_EQ(Import(file, false, startTick), noErr) << startTick;
+    const Track* t = startTick == 0 ? TrackAt(0) : TrackAt(1);
+    // The end-of-track event, 1056 file ticks in, by the import's rule.
+    const int32_t end = 1056 * gDocClocksPerQuarter / 96 + 1 + (startTick > 0 ? startTick - 1 : 0);
+    EXPECT_EQ(t->endTick, end) << startTick;
+    EXPECT_EQ(t->trackFlags & (kTrackFlagKeep | kTrackFlagEndLocked), kTrackFlagEndLocked) << startTick;
+  }
+}
+
 TEST_F(SmfImportTest, FileOnDiskIsReadWholeAndAMissingOneGivesItsFileError) {
   const std::string folder = MakeTestFolder("midi_files");
   const SmfBytes file = SmfFileOf(0, 96, {SmfTrack().Event(0, {0x90, 60, 1}).Event(96, {0x80, 60, 0}).Chunk()});
