@@ -433,7 +433,6 @@ bool ParseRecordByte(MidiInputQueue* queue, uint8_t byte, int32_t tick, bool* co
       gParser.sysex = (gRecordCriteria & kRecordSysex) != 0 && part.start != nullptr &&
                       part.write + int32_t(sizeof(SysexMessageHead)) + 2 < part.limit;
       gParser.sysexSkipped = !gParser.sysex;
-      if (gParser.sysex) part.write[sizeof(SysexMessageHead)] = 0xF0, gParser.sysexLength = 1;
     } else if (gParser.needed == 0) {
       gParser.status = 0;
       if (complete != nullptr) *complete = true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/note_output.h"
 #include "midi/smf_import.h"
 #include "midi/time_base.h"
 #include "model/conductor_list.h"
@@ -165,7 +166,7 @@ TEST_F(SmfImportTest, FormatZeroWithEveryKindOfEventAndMeta) {
   const std::string expected =
       "section 'Lead Sheet' tracks 1 tempo 1200 meter 6/192 key 74 smpte 3 1 2 3 4 40\n"
       "track 0 'Song.mid' channel 0 end 2369:"
-      " (1 90 60 100 384) (1 90 64 90 384) (1 b0 7 10 0) (1 b0 7 20 0) (1 c5 12 0 0) (1 40 240 247 5)"
+      " (1 90 60 100 384) (1 90 64 90 384) (1 b0 7 10 0) (1 b0 7 20 0) (1 c5 12 0 0) (1 40 67 247 4)"
       " (577 91 67 80 192)\n"
       "conductor: (2 385 1500 0 0) (1 1153 384 3 1152)\n"
       "markers: (1 3 '(c) Kestel') (385 2 'la') (577 1 'Verse') (577 1 'Cue')";
@@ -300,6 +301,69 @@ TEST_F(SmfImportTest, TheEndAFileGivesLocksTheTrackEnd) {
     EXPECT_EQ(t->endTick, end) << startTick;
     EXPECT_EQ(t->trackFlags & (kTrackFlagKeep | kTrackFlagEndLocked), kTrackFlagEndLocked) << startTick;
   }
+}
+
+// Documents of earlier builds hold each SysEx message with its 0xF0. Read
+// back, a record holds the bytes after it, keeps its name, and the port is
+// sent the message as before; the records after it stay as they were.
+TEST_F(SmfImportTest, SysexOfEarlierDocumentsReadsAsTheBytesAfterTheF0) {
+  // A record as those builds wrote it, made by hand: head, count, name,
+  // the whole message padded to an even length, tail.
+  auto oldRecord = [](int32_t time, const std::vector<uint8_t>& message, const char* name) {
+    const int32_t count = int32_t(message.size());
+    const int32_t total = 30 + count + (count & 1) + 8;
+    std::vector<uint8_t> r(size_t(total), 0);
+    std::memcpy(r.data(), &time, 4);
+    r[5] = 0x40;
+    std::memcpy(r.data() + 6, &total, 4);
+    std::memcpy(r.data() + 10, &count, 4);
+    r[14] = uint8_t(std::strlen(name));
+    std::memcpy(r.data() + 15, name, std::strlen(name));
+    std::memcpy(r.data() + 30, message.data(), message.size());
+    std::memcpy(r.data() + total - 8, &total, 4);
+    r[size_t(total - 3)] = 2;
+    return r;
+  };
+  const std::vector<uint8_t> odd = {0xF0, 0x43, 0x10, 0x4C, 0xF7};
+  const std::vector<uint8_t> even = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  std::vector<uint8_t> controller(kShortEventSize, 0);  // a record after them
+  const int32_t controllerTime = 12;
+  std::memcpy(controller.data(), &controllerTime, 4);
+  controller[5] = 0xB0;
+  controller[6] = 7;
+  controller[7] = 99;
+  SelectSectionByIndex(0);
+  SetCurrentTrackIndex(0);
+  TbHandleDispose(gCurrentTrack->eventList);
+  AttachList({oldRecord(5, odd, "Reverb"), oldRecord(9, even, "GM On"), controller});
+
+  const std::string path = MakeTestFolder("old_sysex") + "/song.bysq";
+  ASSERT_EQ(WriteTo(path), noErr);
+  ReadFrom(path);
+  SelectSectionByIndex(0);
+  SetCurrentTrackIndex(0);
+  const std::vector<Row> expected = {{5, 0x40, 0x43, 0xF7, 4}, {9, 0x40, 0x7E, 0xF7, 5}, {12, 0xB0, 7, 99, 0}};
+  EXPECT_EQ(Rows(gCurrentTrack->eventList, 0, kAll), expected);
+  const EventBlock block = EventBlockOf(gCurrentTrack->eventList);
+  EXPECT_EQ(CheckEventList(block.start, block.end, nullptr), noErr);
+  // The odd message lost its pad byte with its 0xF0; the even one gained one.
+  EXPECT_EQ(TbHandleSize(gCurrentTrack->eventList), int32_t(44 - 2 + 44 + 8 + kEventEndRecordSize));
+  std::vector<std::vector<uint8_t>> sent;
+  std::vector<std::string> names;
+  for (uint8_t* at = block.start; at < block.end && reinterpret_cast<TrackEvent*>(at)->time != 0;
+       at += GetEventLength(reinterpret_cast<TrackEvent*>(at))) {
+    const auto* e = reinterpret_cast<TrackEvent*>(at);
+    if ((e->status & 0xF0) != kEventKindSysex) continue;
+    const uint8_t* bytes = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(SysexEventBytes(e, &bytes, &count));
+    std::vector<uint8_t> message = {0xF0};  // the sender's start byte
+    message.insert(message.end(), bytes, bytes + count);
+    sent.push_back(message);
+    names.push_back(Pascal(at + 14));
+  }
+  EXPECT_EQ(sent, (std::vector<std::vector<uint8_t>>{odd, even}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Reverb", "GM On"}));
 }
 
 TEST_F(SmfImportTest, FileOnDiskIsReadWholeAndAMissingOneGivesItsFileError) {
