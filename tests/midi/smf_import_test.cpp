@@ -366,6 +366,17 @@ TEST_F(SmfImportTest, SysexOfEarlierDocumentsReadsAsTheBytesAfterTheF0) {
   EXPECT_EQ(names, (std::vector<std::string>{"Reverb", "GM On"}));
 }
 
+// A note longer than a note's duration can hold (65,535 ticks) sounds that
+// long: its end is cut, the note itself is kept whole.
+TEST_F(SmfImportTest, ANoteTooLongForItsDurationSoundsTheLongestItCan) {
+  constexpr uint32_t kTicks = 70000;
+  const uint32_t fileTicks = kTicks * 96 / uint32_t(gDocClocksPerQuarter);
+  const SmfBytes track = SmfTrack().Event(0, {0x90, 60, 100}).Event(fileTicks, {0x80, 60, 0}).Chunk();
+  ASSERT_EQ(Import(SmfFileOf(0, 96, {track})), noErr);
+  const std::vector<Row> expected = {{1, 0x90, 60, 100, 0xFFFF}};
+  EXPECT_EQ(Rows(TrackAt(0)->eventList, 0, kAll), expected);
+}
+
 TEST_F(SmfImportTest, FileOnDiskIsReadWholeAndAMissingOneGivesItsFileError) {
   const std::string folder = MakeTestFolder("midi_files");
   const SmfBytes file = SmfFileOf(0, 96, {SmfTrack().Event(0, {0x90, 60, 1}).Event(96, {0x80, 60, 0}).Chunk()});
