@@ -57,18 +57,36 @@ bool IsFreshDefaultSection() {
   return !touched;
 }
 
-// Makes the section a MIDI file goes into current.
-OSErr TakeSectionForImport() {
+// Makes the section a MIDI file goes into current; *made tells that it
+// was created for the import.
+OSErr TakeSectionForImport(bool* made) {
+  *made = false;
   if (IsFreshDefaultSection()) return noErr;
   for (int32_t slot = gCurrentSectionIndex + 1; slot <= kLastImportSlot; ++slot) {
     if (slot >= SectionSlotCount()) {
       if (OSErr status = ResizeSectionArray(slot + 1); status != noErr) return status;
     }
     SelectSectionByIndex(slot);
-    if (gCurrentSectionHandle == 0) return CreateSection(kFreshSectionSize);
+    if (gCurrentSectionHandle == 0) {
+      FindFreeSectionNumber();
+      *made = true;
+      return CreateSection(kFreshSectionSize);
+    }
     if (IsFreshDefaultSection()) return noErr;
   }
   return kMsgNotSupported;
+}
+
+// A refused file leaves the song as it was: the section made for it goes
+// again while nothing went into it (an import that read anything names the
+// section after the file).
+void DropSectionMadeForImport(bool made) {
+  if (made && gCurrentSectionIndex > 0 && gCurrentSection != nullptr && gCurrentSection->name[0] == 0) {
+    bool touched = false;
+    ForEachTrack(SectionIsUntouched, &touched);
+    if (!touched) DisposeCurrentSection(nullptr);
+  }
+  PopCurrentSection();
 }
 
 bool HasExtension(const FileSpec* spec) {
@@ -137,15 +155,16 @@ OSErr OpenAsMidiFile(int32_t mode, bool* opened, bool* fallBack) {
   // which is titled after it.
   const bool newSong = mode == 0 && gSaveSpec.name[0] == 0 && IsFreshDefaultSection();
   PushCurrentSection();
-  OSErr status = TakeSectionForImport();
+  bool made = false;
+  OSErr status = TakeSectionForImport(&made);
   if (status == noErr) status = gFileOpeners.ImportMidiFile(&gPendingOpen.spec, mode != 0, mode);
   if (status == kMsgNotMidiFile && gPendingOpen.fallBack != 0) {
-    PopCurrentSection();
+    DropSectionMadeForImport(made);
     *fallBack = true;
     return noErr;
   }
   if (status != noErr) {
-    PopCurrentSection();
+    DropSectionMadeForImport(made);
     return status;
   }
   DropCurrentSection();

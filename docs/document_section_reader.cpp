@@ -32,6 +32,7 @@
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
+#include "model/sysex_records.h"
 #include "model/track_names.h"
 #include "model/track_outputs.h"
 #include "platform/bytes.h"
@@ -164,6 +165,10 @@ void ReadEventList(uint16_t version) {
     TbHandleDispose(list);
     DropDamagedEventList(version);
     return;
+  }
+  // Earlier documents keep the 0xF0 of every SysEx message in its record.
+  if (const int32_t shrunk = DropStoredSysexStarts(block.start, block.end); shrunk > 0) {
+    TbHandleResize(list, TbHandleSize(list) - shrunk);
   }
   gCurrentTrack->eventList = list;
   gCurrentTrack->eventBytes = TbHandleSize(list);

@@ -128,12 +128,7 @@ bool SysexEventBytes(const TrackEvent* event, const uint8_t** bytes, uint32_t* c
   if (total < kSysexDataOffset + kSysexTailSize) return false;
   std::memcpy(&length, record + 10, 4);
   if (length > uint32_t(total - kSysexDataOffset - kSysexTailSize)) return false;
-  const uint8_t* data = record + kSysexDataOffset;
-  if (length > 0 && data[0] == 0xF0) {
-    ++data;
-    --length;
-  }
-  *bytes = data;
+  *bytes = record + kSysexDataOffset;
   *count = length;
   return length > 0;
 }

@@ -81,7 +81,10 @@ void RebuildChain(RecordPart& part) {
 }
 
 // A duration that fits the note's 16-bit field: a note longer than that
-// sounds for the longest time the field holds rather than for none.
+// sounds for the longest time the field holds rather than for none. A
+// duration of 0 with the note-off kept apart would not do: playback sends
+// a note of duration 0 as a note-on with its note-off at once, and no kind
+// of the event list plays a lone note-off.
 uint16_t StoredDuration(int32_t duration) { return uint16_t(std::clamp(duration, 1, kMaxDuration)); }
 
 void MakeNote(OpenNote* open, int32_t duration, uint8_t releaseVelocity) {
@@ -433,7 +436,6 @@ bool ParseRecordByte(MidiInputQueue* queue, uint8_t byte, int32_t tick, bool* co
       gParser.sysex = (gRecordCriteria & kRecordSysex) != 0 && part.start != nullptr &&
                       part.write + int32_t(sizeof(SysexMessageHead)) + 2 < part.limit;
       gParser.sysexSkipped = !gParser.sysex;
-      if (gParser.sysex) part.write[sizeof(SysexMessageHead)] = 0xF0, gParser.sysexLength = 1;
     } else if (gParser.needed == 0) {
       gParser.status = 0;
       if (complete != nullptr) *complete = true;

@@ -92,8 +92,7 @@ void CopyIntoRing(MidiInputQueue* queue, uint32_t position, const uint8_t* bytes
 }
 
 // Takes the handed-over message the ring event points at and writes it into
-// the buffer as one SysEx event (the message with its 0xF0 again). False
-// when the buffer is full.
+// the buffer as one SysEx event. False when the buffer is full.
 bool TakeHandedSysex(MidiInputQueue* queue, const InputEvent& event, bool keep) {
   RecordPart& part = queue->record;
   if (queue->sysexBuffer == nullptr) return true;
@@ -106,9 +105,8 @@ bool TakeHandedSysex(MidiInputQueue* queue, const InputEvent& event, bool keep) 
   if (count <= 0 || uint32_t(count) > head - position - kSysexEntryHead) return true;
   bool fits = true;
   if (keep) {
-    std::vector<uint8_t> message(size_t(count) + 1);
-    message[0] = 0xF0;
-    CopyFromRing(queue, position + kSysexEntryHead, message.data() + 1, count);
+    std::vector<uint8_t> message(static_cast<size_t>(count));
+    CopyFromRing(queue, position + kSysexEntryHead, message.data(), count);
     fits = WriteRecordedSysex(queue, event.tick, message.data(), int32_t(message.size()));
   }
   part.sysexTail.store(position + kSysexEntryHead + uint32_t(count), std::memory_order_release);

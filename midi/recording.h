@@ -90,8 +90,8 @@ int32_t RecordedBytes(const MidiInputQueue* queue);
 
 // Stores one received event; false when the buffer is full.
 bool RecordEvent(int32_t tick, const InputEvent* event, MidiInputQueue* queue, bool pairNotes);
-// Writes a whole message (0xF0 through 0xF7) as a SysEx event; false when
-// the buffer is full.
+// Writes a whole message (its bytes after the 0xF0, through the 0xF7) as a
+// SysEx event; false when the buffer is full.
 bool WriteRecordedSysex(MidiInputQueue* queue, int32_t tick, const uint8_t* message, int32_t count);
 // The byte-stream parser: one byte of a message at its tick. False when the
 // buffer is full. *complete (when given) is set when the byte ended a

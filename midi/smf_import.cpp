@@ -7,9 +7,11 @@
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "docs/file_layer.h"
+#include "docs/recent_files.h"
 #include "midi/input_queues.h"
 #include "midi/midi_settings.h"
 #include "midi/recording.h"
+#include "midi/time_base.h"
 #include "midi/transport_state.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_list.h"
@@ -21,6 +23,10 @@
 #include "model/resolution.h"
 #include "model/section_lifecycle.h"
 #include "model/tempo_map.h"
+#include "model/tempo_table.h"
+#include "model/track_end.h"
+#include "model/tempo_tables.h"
+#include "model/time_code.h"
 #include "model/track_names.h"
 #include "model/track_numbers.h"
 #include "model/track_records.h"
@@ -70,7 +76,7 @@ struct SmfImport {
   bool merge;
   int32_t startTick;
   bool firstChunk;
-  bool nameSet;      // a track-name event of this chunk named the track
+  bool nameSet;      // this chunk held a track-name event
   int32_t endTime;   // the chunk's end-of-track tick
   int32_t lastTick;  // of the last event read
   MidiInputQueue* queue;  // whose record buffer the parser fills
@@ -148,7 +154,11 @@ void SetSmpteOffsetFromFile(const uint8_t* data) {
   section->smpteOffset[3] = data[3];
   section->smpteOffset[4] = uint8_t((data[4] * 80 + 50) / 100);
   const uint8_t rate = (data[0] >> 5) & 0x03;
-  if (section->smpteFormat != rate) section->smpteFormat = rate;
+  if (gSmpteFormat != rate || section->smpteFormat != rate) {
+    // The song's own rate: what the document keeps and the tempo map counts in.
+    SetSmpteFormat(rate);
+    LoadTempoTables();
+  }
 }
 
 // One meta event whose data lies wholly in the chunk. True at the end of
@@ -157,7 +167,7 @@ bool ReadSmfMetaEvent(SmfImport& import, int32_t tick, uint8_t type, const uint8
   const bool conductor = !import.merge && gMemoryErrorPending == 0;
   switch (type) {
     case kMetaText:
-      if (!import.nameSet && !(import.firstChunk && import.format != 0)) {
+      if (!import.nameSet) {
         Str255 name;
         MetaText(data, length, kTrackNameLength, name);
         SetTrackName(gCurrentTrack, name);
@@ -173,8 +183,8 @@ bool ReadSmfMetaEvent(SmfImport& import, int32_t tick, uint8_t type, const uint8
       } else {
         MetaText(data, length, kTrackNameLength, name);
         SetTrackName(gCurrentTrack, name);
-        import.nameSet = true;
       }
+      import.nameSet = true;
       break;
     }
     case kMetaCopyright:
@@ -313,7 +323,12 @@ OSErr ReadSmfTrack(SmfImport& import, SmfFile& file) {
   gRecordCriteria = savedCriteria;
   gPairOldestNote = savedPairing;
   const int32_t end = std::max(import.endTime, GetEventsEndTick(gCurrentTrack->eventList, 0));
-  if (end > gCurrentTrack->endTick) gCurrentTrack->endTick = end;
+  if (end > gCurrentTrack->endTick) {
+    // The file says where the track ends: locked there.
+    gCurrentTrack->endTick = end;
+    gCurrentTrack->trackFlags = uint8_t((gCurrentTrack->trackFlags & ~kTrackFlagKeep) | kTrackFlagEndLocked);
+    UpdateSectionEndBar();
+  }
   return status;
 }
 
@@ -343,22 +358,47 @@ void NameSectionAfterFile(const FileSpec* spec) {
   std::memcpy(gCurrentSection->name + 1, name.data(), size_t(n));
 }
 
+// A new song from the file in place of the current section, under a
+// section number that no other section, undo step or clipboard holds. Slot
+// 0 and a block the undo store still refers to are emptied in place; any
+// other section is freed and made anew in its slot.
+OSErr ReplaceCurrentSection(int32_t trackCount) {
+  ApplyTempoFromControl(kTempoScaleUnity);
+  if (gCurrentSection != nullptr) gCurrentSection->sectionNumber = 0;  // free for the new song
+  const bool keepBlock = gCurrentSection != nullptr && (gCurrentSectionIndex == 0 || UndoHoldsSongData());
+  if (!keepBlock) DisposeCurrentSection(nullptr);
+  FindFreeSectionNumber();
+  if (keepBlock) {
+    ClearSection(gCurrentSectionHandle);
+    CreateMarkerList();
+    CreateConductorList();
+  } else {
+    const OSErr status = CreateSection(kSectionHeaderSize + trackCount * kTrackRecordSize);
+    if (gCurrentSection == nullptr) return status != noErr ? status : kErrMemFull;
+    gCurrentSection->playFlags |= kSectionChanged;
+  }
+  ResetSectionTracks(trackCount);
+  if (gCurrentSection->trackCount != trackCount) return kErrMemFull;
+  gCurrentSection->recordTrack = -1;
+  return noErr;
+}
+
 }  // namespace
 
 bool ReadVarLenQuantity(const uint8_t** position, const uint8_t* end, int32_t* value) {
   const uint8_t* p = *position;
   uint32_t result = 0;
-  for (int32_t n = 0; n < 4; ++n) {
-    if (p >= end) return false;
+  while (p < end) {
     const uint8_t byte = *p++;
+    // Bits past 32 fall off the top, as they would in any 32-bit reader.
     result = result << 7 | (byte & 0x7F);
     if (!(byte & 0x80)) {
       *position = p;
-      *value = int32_t(result);
+      *value = std::max(int32_t(result), 0);
       return true;
     }
   }
-  return false;  // longer than four bytes
+  return false;
 }
 
 OSErr FindSmfChunk(SmfFile* file, const char id[4], SmfChunk* out) {
@@ -383,7 +423,8 @@ OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, int3
   OSErr status = FindSmfChunk(&file, "MThd", &header);
   if (status == noErr && header.length < kHeaderLength) status = kMsgNotMidiFile;
   if (status != noErr) return status;
-  if (gCurrentSection == nullptr) return kErrParam;
+  // A new song may go into an empty slot; a merge needs a section.
+  if (gCurrentSection == nullptr && (merge || startTick > 0)) return kErrParam;
   static MidiInputQueue importQueue;
   importQueue.thru.forcedChannel = kThruChannelKept;
   SmfImport import = {};
@@ -399,9 +440,8 @@ OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, int3
   count = std::min(count, kMaxImportedTracks);
 
   if (!import.merge) {
-    DisposeCurrentSection(nullptr);
-    ResetSectionTracks(std::max(count, 1));
-    gCurrentSection->recordTrack = -1;
+    status = ReplaceCurrentSection(std::max(count, 1));
+    if (status != noErr) return status;
   } else if (startTick == 0 && (import.format != 0 || count > 1)) {
     if (!AppendEmptyTrack()) return kErrMemFull;
     FindFreeTrackNumber();
@@ -474,5 +514,7 @@ OSErr ImportMidiFile(const FileSpec* spec, bool merge, int32_t startTick) {
   }
   CloseFile(file);
   if (status != noErr) return status;
-  return ImportStandardMidiFile(bytes.data(), int32_t(bytes.size()), merge, startTick, spec);
+  status = ImportStandardMidiFile(bytes.data(), int32_t(bytes.size()), merge, startTick, spec);
+  if (status == noErr && !merge && startTick == 0) AddRecentFile(kRecentMidiFiles, spec, 0);
+  return status;
 }

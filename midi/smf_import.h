@@ -25,8 +25,9 @@ struct SmfChunk {
 // looking for the header, kMsgMidiFileError for any other id, when the file
 // ends first or a chunk claims more bytes than the file has.
 OSErr FindSmfChunk(SmfFile* file, const char id[4], SmfChunk* out);
-// A variable-length quantity at *position, at most 4 bytes, before end; the
-// position moves past it. False when it runs past end or past 4 bytes.
+// A variable-length quantity at *position, of any number of bytes before
+// end, kept to its low 32 bits; a value negative as a 32-bit number counts
+// as 0. The position moves past it. False when it runs past end.
 bool ReadVarLenQuantity(const uint8_t** position, const uint8_t* end, int32_t* value);
 
 // The import of the bytes of a file into the song: a new song replacing the

@@ -26,6 +26,7 @@ constexpr uint8_t kSectionEditedWhilePlaying = 0x40;
 constexpr uint8_t kSectionPlays = 0x01;
 // Section play flags (header byte 48).
 constexpr uint8_t kSectionConductorRepeats = 0x01;
+constexpr uint8_t kSectionChanged = 0x04;  // shown as changed in the sections window
 constexpr uint8_t kSectionLocatorMode = 0x08;
 
 // Track play flags (track byte 13).

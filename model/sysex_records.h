@@ -1,10 +1,16 @@
-// Building a SysEx record of an event list from a whole message (0xF0
-// through 0xF7): the head with its size, the byte count and the name
-// "SysEx", the message padded to an even length, and the tail.
+// SysEx records of an event list. A record holds the message's bytes after
+// its leading 0xF0, through the closing 0xF7: the head with its size, the
+// byte count and the name "SysEx", those bytes padded to an even length,
+// and the tail.
 #pragma once
 #include <cstdint>
 
 int32_t SysexRecordSize(int32_t messageBytes);
-// Writes the record at `at` (SysexRecordSize bytes); the message may
-// already lie where the record puts it.
+// Writes the record at `at` (SysexRecordSize bytes) from the bytes after the
+// 0xF0; they may already lie where the record puts them.
 void WriteSysexRecord(uint8_t* at, int32_t tick, const uint8_t* message, int32_t messageBytes);
+// Documents written before the records held only the bytes after the 0xF0
+// keep the 0xF0 as their first byte (no byte after it can be one). Each
+// such record of the checked list at [start, end) loses it, the rest of
+// the list closing up behind; the bytes the list shrank by.
+int32_t DropStoredSysexStarts(uint8_t* start, uint8_t* end);

@@ -101,7 +101,8 @@ class DocumentSong : public TrackSong {
     SysexEventHead head = {time, 0, kEventKindSysex, total};
     std::memcpy(r.data(), &head, sizeof head);
     StoreField<int32_t>(r.data(), 10, length);
-    for (int32_t i = 0; i < length; ++i) r[size_t(30 + i)] = uint8_t(0xF0 + i);
+    // The message after its 0xF0: data bytes, then the 0xF7.
+    for (int32_t i = 0; i < length; ++i) r[size_t(30 + i)] = i + 1 < length ? uint8_t(0x41 + i) : uint8_t(0xF7);
     StoreField<int32_t>(r.data(), size_t(total - kSysexTailSize), total);
     r[size_t(total - 3)] = kEventSysexMarker;
     return r;
@@ -117,7 +118,8 @@ class DocumentSong : public TrackSong {
     StoreField<int32_t>(r.data(), 16, 0x1111);
     StoreField<int32_t>(r.data(), 20, 0x2222);
     StoreField<int32_t>(r.data(), 24, 0x3333);
-    for (int32_t i = 0; i < length; ++i) r[size_t(30 + i)] = uint8_t(0xF0 + i);
+    // The message after its 0xF0: data bytes, then the 0xF7.
+    for (int32_t i = 0; i < length; ++i) r[size_t(30 + i)] = i + 1 < length ? uint8_t(0x41 + i) : uint8_t(0xF7);
     StoreField<int32_t>(r.data(), size_t(total - 4), total);
     return r;
   }

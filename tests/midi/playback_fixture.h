@@ -180,8 +180,8 @@ class PlaybackSong : public TrackSong {
     std::memcpy(r.data() + 10, &count, 4);
     r[14] = 5;
     std::memcpy(r.data() + 15, "SysEx", 5);
+    // The message after its 0xF0: data bytes, then the 0xF7.
     for (uint32_t i = 0; i < count; ++i) r[30 + i] = uint8_t(i % 0x70);
-    r[30] = 0xF0;
     r[30 + count - 1] = 0xF7;
     std::memcpy(r.data() + total - 8, &total, 4);
     const uint32_t marker = 512;
@@ -195,10 +195,13 @@ class PlaybackSong : public TrackSong {
     return {b, b + sizeof e};
   }
 
-  // The expected bytes of the fixture's SysEx as the port receives it.
+  // The expected bytes of the fixture's SysEx as the port receives it: the
+  // 0xF0, then the record's message.
   static std::vector<uint8_t> FixtureSysexBytes() {
     const auto r = SysexRecord(kSysexTick, kSysexRecordSize);
-    return {r.begin() + 30, r.begin() + 30 + (kSysexRecordSize - 38)};
+    std::vector<uint8_t> bytes = {0xF0};
+    bytes.insert(bytes.end(), r.begin() + 30, r.begin() + 30 + (kSysexRecordSize - 38));
+    return bytes;
   }
 
   // Makes track `index` current, sends it to its own port and channel.

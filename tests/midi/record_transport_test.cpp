@@ -193,7 +193,7 @@ TEST_F(RecordTransport, PunchedPassAfterACountInRecordsWhatThePunchWindowHolds) 
   const std::vector<Row> recorded = {
       {kBar2, 0x95, 60, 90, 63},     {1900, 0x95, 48, 70, 192}, {1900, 0x95, 52, 70, 192},
       {1900, 0x95, 55, 70, 192},     {2300, 0xB5, 11, 1, 0},    {2300, 0xB5, 11, 2, 0},
-      {2300, 0xB5, 11, 3, 0},        {2500, 0x40, 0xF0, 0xF7, 20}, {2700, 0xC5, 9, 0, 0},
+      {2300, 0xB5, 11, 3, 0},        {2500, 0x40, 0x43, 0xF7, 19}, {2700, 0xC5, 9, 0, 0},
   };
   ASSERT_NO_FATAL_FAILURE(SaveAndReopen("punched"));
   const Handle list = TrackAt(kArmedTrack)->eventList;

@@ -141,7 +141,7 @@ TEST_F(RecordingTest, PassKeepsWhatThePunchWindowAndCountInAllowAndSurvivesSavin
       {2200, 0xB0, 7, 10, 0},
       {2200, 0xB0, 7, 20, 0},
       {2200, 0xB0, 7, 30, 0},
-      {2500, 0x40, 0xF0, 0xF7, 9},
+      {2500, 0x40, 0x43, 0xF7, 8},  // the message after its 0xF0
       {2600, 0xC0, 5, 0, 0},
   };
   EXPECT_EQ(Rows(gCurrentTrack->eventList, kPunchIn, kPunchOut), expected);
