@@ -34,7 +34,6 @@ constexpr ResType kBmidType = FourCC("BMID");
 constexpr int32_t kCloseAttempts = 1000;
 constexpr int32_t kWinmmErrorBase = 5000;
 constexpr char kGsWavetable[] = "Microsoft GS Wavetable";
-constexpr uint32_t kResetMessage = 0xA0;  // aftertouch, channel 1, key 0, pressure 0
 
 bool gMidiOutLockReady = false;
 
@@ -139,10 +138,8 @@ int32_t OpenMidiOutputs() {
       if (firstFailure == 0) firstFailure = result;
       continue;
     }
+    // Nothing goes out as it opens: a device hears only what the song holds.
     gMidiOutHandles[n] = handle;
-    CriticalSectionEnter(&gMidiOutLock);
-    midiOutShortMsg(handle, kResetMessage);
-    CriticalSectionLeave(&gMidiOutLock);
   }
   return firstFailure;
 }

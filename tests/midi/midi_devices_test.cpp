@@ -3,6 +3,7 @@
 // SysEx from the done callbacks, the header pool, input routing of every
 // message kind, SysEx reassembly and closing.
 #include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
 
 #include <cstring>
 #include <mutex>
@@ -87,12 +88,9 @@ class MidiDevicesTest : public ::testing::Test {
     ASSERT_GE(out2_, 0);
     ASSERT_NE(gMidiOutHandles[out1_], 0u);
     ASSERT_NE(gMidiOutHandles[out2_], 0u);
-    // Every output hears a silent aftertouch message as it opens.
-    for (int32_t port = 0; port < 2; ++port) {
-      MidiLoopbackMessage opened;
-      ASSERT_TRUE(MidiLoopbackNextSent(port, &opened));
-      EXPECT_EQ(opened.bytes, (std::vector<uint8_t>{0xA0, 0x00, 0x00}));
-    }
+    // An output hears nothing as it opens.
+    EXPECT_EQ(MidiLoopbackSentCount(0), 0);
+    EXPECT_EQ(MidiLoopbackSentCount(1), 0);
     BuildPortTable();
   }
   void TearDown() override {
@@ -574,6 +572,52 @@ TEST_F(MidiDevicesTest, ARescanCarriesOnAfterTheJackServerStopped) {
   EXPECT_NE(gMidiOutHandles[out2_], 0u);
   const MidiPacket note = {0x80, 9, 0, {0x91, 0x40, 0x50}};
   EXPECT_EQ(SendShortMidi(&note, gMidiOutHandles[out1_]), MMSYSERR_NOERROR);
+}
+
+// A monitor on a JACK port hears only what the program sends: opening the
+// outputs sends nothing, so the first message to arrive is the first sent.
+struct MonitorArrivals {
+  std::mutex lock;
+  std::vector<std::vector<uint8_t>> messages;
+};
+
+void MonitorInput(double, std::vector<unsigned char>* message, void* user) {
+  auto* arrivals = static_cast<MonitorArrivals*>(user);
+  std::lock_guard<std::mutex> guard(arrivals->lock);
+  arrivals->messages.push_back(*message);
+}
+
+TEST_F(MidiDevicesTest, AJackMonitorHearsNothingAsTheOutputsOpen) {
+  if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+  PrivateJackServer server;
+  ASSERT_TRUE(server.Start("kestel-open-"));
+  MonitorArrivals arrivals;
+  {
+    RtMidiIn monitor(RtMidi::UNIX_JACK, "Monitor");
+    monitor.ignoreTypes(false, false, false);
+    monitor.setCallback(MonitorInput, &arrivals);
+    monitor.openVirtualPort("in");
+    MidiDevicesPoll();
+    CountMidiDevices();
+    ASSERT_EQ(OpenMidiOutputs(), 0);
+    const int32_t jackOut = OutputNumber("Monitor:in");
+    ASSERT_GE(jackOut, 0);
+    ASSERT_NE(gMidiOutHandles[jackOut], 0u);
+    ASSERT_TRUE(PrivateJackServer::WaitForConnection("Monitor:in"));
+
+    const MidiPacket note = {0x80, 9, 0, {0x92, 0x3C, 0x40}};
+    EXPECT_EQ(SendShortMidi(&note, gMidiOutHandles[jackOut]), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitUntil([&] {
+      std::lock_guard<std::mutex> guard(arrivals.lock);
+      return !arrivals.messages.empty();
+    }));
+    CloseMidiDevices();  // lets what is queued reach the monitor first
+    monitor.closePort();
+  }
+  std::lock_guard<std::mutex> guard(arrivals.lock);
+  EXPECT_EQ(arrivals.messages, (std::vector<std::vector<uint8_t>>{{0x92, 0x3C, 0x40}}));
+  server.Stop();
+  MidiDevicesPoll();
 }
 
 }  // namespace
