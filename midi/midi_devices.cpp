@@ -26,7 +26,6 @@ int32_t gMidiOutCount = 0;
 int32_t gListedPortCount = 0;
 HMIDIOUT gMidiOutHandles[kMaxMidiOutputs] = {};
 MidiSetup gMidiSetup = {};
-CriticalSection gMidiOutLock;
 
 namespace {
 
@@ -34,8 +33,6 @@ constexpr ResType kBmidType = FourCC("BMID");
 constexpr int32_t kCloseAttempts = 1000;
 constexpr int32_t kWinmmErrorBase = 5000;
 constexpr char kGsWavetable[] = "Microsoft GS Wavetable";
-
-bool gMidiOutLockReady = false;
 
 // Opens one input record's device with the record as callback instance;
 // the status of the device.
@@ -91,10 +88,6 @@ bool IsMidiOutputLeftOut(const char* name) {
 }
 
 int32_t OpenMidiDevices() {
-  if (!gMidiOutLockReady) {
-    CriticalSectionInit(&gMidiOutLock, 0);
-    gMidiOutLockReady = true;
-  }
   CountMidiDevices();
   ReadSetupFromPreferences();
   if (RelinkMidiInputs()) ResolveMidiSetupDevices();
@@ -212,10 +205,7 @@ MidiResult SendShortMidi(const MidiPacket* packet, HMIDIOUT handle) {
   const uint8_t count = MidiPacketByteCount(packet);
   uint32_t message = 0;
   for (uint8_t i = 0; i < count; ++i) message |= uint32_t(packet->data[i]) << (8 * i);
-  CriticalSectionEnter(&gMidiOutLock);
-  const MidiResult result = midiOutShortMsg(handle, message);
-  CriticalSectionLeave(&gMidiOutLock);
-  return result;
+  return midiOutShortMsg(handle, message);
 }
 
 void SendShortToAllPorts(const MidiPacket* packet, uint8_t /*port*/) {
