@@ -4,6 +4,7 @@
 // is cleared by the MIM_CLOSE callback, not by the closer.
 #include "midi/midi_devices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -70,6 +71,9 @@ void ReadSetupFromPreferences() {
   if (block != 0) TbResourceRelease(block);
   SelectPrefsResourceFile();
 }
+
+// Overruns of each port's output at the start of play, by port index.
+uint32_t gOverrunsAtPlayStart[kPortTableCapacity] = {};
 
 int32_t CountSetupInputsPresent() {
   int32_t present = 0;
@@ -212,6 +216,36 @@ void SendShortToAllPorts(const MidiPacket* packet, uint8_t /*port*/) {
   for (const MidiDeviceRecord& record : gMidiSetup.syncOutputs) {
     if (record.handle != kNoMidiHandle && record.handle != 0) SendShortMidi(packet, record.handle);
   }
+}
+
+void NoteOutputOverruns() {
+  for (int32_t i = 0; i < kPortTableCapacity; ++i) {
+    const MidiPort* port = i < gListedPortCount ? PortTableEntry(i) : nullptr;
+    const bool open = port != nullptr && port->outputHandle != kPortClosed;
+    gOverrunsAtPlayStart[i] = open ? MidiOutputOverruns(port->outputHandle) : 0;
+  }
+}
+
+void ReportOutputOverruns() {
+  uint32_t missed = 0;
+  char name[sizeof(MidiPort::name)] = {};
+  for (int32_t i = 0; i < kPortTableCapacity && i < gListedPortCount; ++i) {
+    const MidiPort* port = PortTableEntry(i);
+    if (port == nullptr || port->outputHandle == kPortClosed || (port->flags & kPortFlagUsed) == 0) continue;
+    const uint32_t more = MidiOutputOverruns(port->outputHandle) - gOverrunsAtPlayStart[i];
+    if (more <= missed) continue;
+    missed = more;
+    const size_t length = std::min<size_t>(port->name[0], sizeof(name) - 1);
+    std::memcpy(name, port->name + 1, length);
+    name[length] = 0;
+  }
+  if (missed == 0) return;
+  char message[192];
+  std::snprintf(message, sizeof(message),
+                "The JACK server missed %u cycles while the song played: some of the MIDI sent to '%s' may not "
+                "have arrived.",
+                missed, name);
+  ShowErrorText(CStringToPascal(message));
 }
 
 void ReportMidiError(int32_t code, const char* text, const char* deviceName) {

@@ -90,6 +90,11 @@ void CloseMidiDevices();
 MidiResult SendShortMidi(const MidiPacket* packet, HMIDIOUT handle);
 // The MIDI sync output routine: to the sync outputs that have a port.
 void SendShortToAllPorts(const MidiPacket* packet, uint8_t port);
+// Playback's watch over what the JACK server loses: the start notes how many
+// overruns each port's output had seen; the end says, once, when a port that
+// was played saw more, so a user knows some of what was sent may be missing.
+void NoteOutputOverruns();
+void ReportOutputOverruns();
 // "text, error #code on device 'name'" in the Error dialog; nothing for 0.
 void ReportMidiError(int32_t code, const char* text, const char* deviceName);
 // The device block as it is saved.

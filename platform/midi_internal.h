@@ -60,6 +60,8 @@ class OutputSink {
  public:
   virtual ~OutputSink() = default;
   virtual bool Send(const uint8_t* bytes, size_t length) = 0;
+  // See MidiOutputOverruns.
+  virtual uint32_t Overruns() const { return 0; }
 };
 // The receiving end of an open input: it hands what arrives to InputPush.
 class InputSource {

@@ -38,6 +38,7 @@ class JackOutputSink : public OutputSink {
 
   bool Open(const DeviceEntry& entry) {
     if (!client_.Open(kBackendClientName)) return false;
+    if (jack_set_xrun_callback(client_.get(), OnOverrun, this) != 0) return false;
     if (!client_.Start("out", JackPortIsOutput, Process, this, &port_)) return false;
     return jack_connect(client_.get(), jack_port_name(port_), entry.backendName.c_str()) == 0;
   }
@@ -46,7 +47,15 @@ class JackOutputSink : public OutputSink {
     return client_.Alive() && length <= kRingBytes && ring_.Push(bytes, uint32_t(length));
   }
 
+  uint32_t Overruns() const override { return overruns_.load(std::memory_order_relaxed); }
+
  private:
+  // On libjack's notification thread.
+  static int OnOverrun(void* argument) {
+    static_cast<JackOutputSink*>(argument)->overruns_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+  }
+
   // On JACK's process thread. A message that does not fit into what is left
   // of this cycle's buffer waits for the next cycle; one that cannot fit even
   // into an empty buffer is dropped.
@@ -79,6 +88,7 @@ class JackOutputSink : public OutputSink {
   jack_port_t* port_ = nullptr;
   MidiSendRing ring_{kRingBytes};
   std::atomic<bool> closing_{false};
+  std::atomic<uint32_t> overruns_{0};
   sem_t drained_;
 };
 

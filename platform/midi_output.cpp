@@ -393,3 +393,10 @@ MidiResult midiOutReset(HMIDIOUT handle) {
   output->resetting.store(false);
   return MMSYSERR_NOERROR;
 }
+
+uint32_t MidiOutputOverruns(HMIDIOUT handle) {
+  if (!TbLayerStarted()) return 0;
+  OutputUse output(handle);
+  if (output.get() == nullptr || output->sink == nullptr) return 0;
+  return output->sink->Overruns();
+}
