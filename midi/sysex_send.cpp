@@ -129,7 +129,7 @@ bool SendSysexBytes(const uint8_t* bytes, uint32_t length, int32_t portIndex) {
   if (gMidiPorts == 0 || length == 0 || portIndex < 0 || portIndex > gListedPortCount - 1) return false;
   MidiPort* port = PortTableEntry(portIndex);
   if (port == nullptr || port->outputHandle == kPortClosed) return false;
-  port->flags |= kPortFlagUsed;
+  MarkPortUsed(port);
   const HMIDIOUT handle = port->outputHandle;
 
   const int32_t first = AcquireSysexHeader();
