@@ -221,12 +221,14 @@ class DenseSongUnderLoad : public PlaybackJack {
   struct Outcome {
     std::vector<int32_t> ons;   // note numbers, as they arrived
     std::vector<int32_t> offs;  // pitches, as they arrived
+    bool started = false;       // Start arrived
     double latestMs = 0;        // the latest note-on after its time, from Start's arrival
     uint32_t serverOverruns = 0;
     uint32_t programOverruns = 0;
   };
 
-  Outcome Play() {
+  // With `load`, other threads keep every core busy while the song plays.
+  Outcome Play(bool load) {
     SetCurrentTrackIndex(kNotesTrack);
     DisposeList(gCurrentTrack->eventList);
     std::vector<std::vector<uint8_t>> notes;
@@ -241,7 +243,7 @@ class DenseSongUnderLoad : public PlaybackJack {
     XrunWatch xruns;
     EXPECT_TRUE(xruns.Open());
     {
-      CoreLoad load;
+      std::unique_ptr<CoreLoad> busy = load ? std::make_unique<CoreLoad>() : nullptr;
       PlayToTheEnd();
     }
     outcome.serverOverruns = xruns.count();
@@ -249,32 +251,33 @@ class DenseSongUnderLoad : public PlaybackJack {
 
     std::lock_guard<std::mutex> guard(arrivals_.lock);
     std::chrono::steady_clock::time_point start{};
-    bool started = false;
     for (const auto& [when, m] : arrivals_.messages) {
-      if (m.size() == 1 && m[0] == kStartByte && !started) {
+      if (m.size() == 1 && m[0] == kStartByte && !outcome.started) {
         start = when;
-        started = true;
+        outcome.started = true;
       }
+    }
+    for (const auto& [when, m] : arrivals_.messages) {
       if (m.size() != 3 || (m[0] & 0xE0) != 0x80) continue;
       if ((m[0] & 0xF0) == 0x90 && m[2] != 0) {
         const int32_t number = (m[2] - 1) * 128 + m[1];
         outcome.ons.push_back(number);
         const double dueMs = (number * kSpacing) * 60000.0 / (240.0 * 384);
-        outcome.latestMs =
-            std::max(outcome.latestMs, std::chrono::duration<double, std::milli>(when - start).count() - dueMs);
+        const double lateMs = std::chrono::duration<double, std::milli>(when - start).count() - dueMs;
+        if (outcome.started) outcome.latestMs = std::max(outcome.latestMs, lateMs);
       } else {
         outcome.offs.push_back(m[1]);
       }
     }
-    EXPECT_TRUE(started);
     RecordProperty("note_ons", int(outcome.ons.size()));
     RecordProperty("note_offs", int(outcome.offs.size()));
     RecordProperty("latest_ms", std::to_string(outcome.latestMs));
     RecordProperty("server_overruns", int(outcome.serverOverruns));
     RecordProperty("program_overruns", int(outcome.programOverruns));
-    std::printf("%s server: %zu/%d note-ons, %zu/%d note-offs, latest %.1f ms late, overruns %u (program saw %u)\n",
-                asynchronous_ ? "asynchronous" : "synchronous", outcome.ons.size(), kNotes, outcome.offs.size(),
-                kNotes, outcome.latestMs, outcome.serverOverruns, outcome.programOverruns);
+    std::printf("%s, %s server: %zu/%d note-ons, %zu/%d note-offs, latest %.1f ms late, overruns %u (program %u)\n",
+                load ? "every core busy" : "at rest", asynchronous_ ? "asynchronous" : "synchronous",
+                outcome.ons.size(), kNotes, outcome.offs.size(), kNotes, outcome.latestMs, outcome.serverOverruns,
+                outcome.programOverruns);
     return outcome;
   }
 
@@ -304,7 +307,17 @@ class DenseSongUnderLoad : public PlaybackJack {
 // A server in step with its clients waits for a late one: nothing is lost,
 // and everything arrives in the song's order.
 TEST_F(DenseSongUnderLoad, ToAServerInStepEverythingArrivesInOrder) {
-  const Outcome outcome = Play();
+  const Outcome outcome = Play(true);
+  EXPECT_TRUE(outcome.started);
+  EXPECT_EQ(outcome.ons, ExpectedOns());
+  EXPECT_EQ(outcome.offs, ExpectedOffs());
+}
+
+// The same song with the machine at rest, the baseline of the lateness
+// figures above.
+TEST_F(DenseSongUnderLoad, AtRestEverythingArrivesInOrder) {
+  const Outcome outcome = Play(false);
+  EXPECT_TRUE(outcome.started);
   EXPECT_EQ(outcome.ons, ExpectedOns());
   EXPECT_EQ(outcome.offs, ExpectedOffs());
 }
@@ -320,14 +333,14 @@ class DenseSongUnderLoadAsynchronous : public DenseSongUnderLoad {
 };
 
 TEST_F(DenseSongUnderLoadAsynchronous, WhatArrivesKeepsTheSongsOrderAndALossIsReported) {
-  const Outcome outcome = Play();
+  const Outcome outcome = Play(true);
   EXPECT_TRUE(KeepsOrder(outcome.ons, ExpectedOns()));
   EXPECT_TRUE(KeepsOrder(outcome.offs, ExpectedOffs()));
   bool said = false;
   for (const JournalEntry& entry : MessageJournalEntries()) {
     said = said || entry.text.rfind("The JACK server missed ", 0) == 0;
   }
-  if (outcome.ons != ExpectedOns() || outcome.offs != ExpectedOffs()) {
+  if (!outcome.started || outcome.ons != ExpectedOns() || outcome.offs != ExpectedOffs()) {
     EXPECT_GT(outcome.programOverruns, 0u);
     EXPECT_TRUE(said);
   }
