@@ -39,7 +39,6 @@ BENCHMARK(BM_ShortSendLayer);
 
 void BM_SendShortMidi(benchmark::State& state) {
   StartLayer();
-  CriticalSectionInit(&gMidiOutLock, 0);
   HMIDIOUT out = 0;
   if (midiOutOpen(&out, kLoopbackDevice, nullptr, 0, 0) != MMSYSERR_NOERROR) {
     state.SkipWithError("no loopback output");

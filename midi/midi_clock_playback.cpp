@@ -51,9 +51,7 @@ void SendSustainOff() {
           (port->flags & kPortFlagUsed) == 0) {
         continue;
       }
-      CriticalSectionEnter(&gMidiOutLock);
       midiOutShortMsg(HMIDIOUT(port->outputHandle), uint32_t(0xB0 | channel) | uint32_t(kSustainController) << 8);
-      CriticalSectionLeave(&gMidiOutLock);
     }
   }
 }

@@ -4,6 +4,7 @@
 // is cleared by the MIM_CLOSE callback, not by the closer.
 #include "midi/midi_devices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -26,7 +27,6 @@ int32_t gMidiOutCount = 0;
 int32_t gListedPortCount = 0;
 HMIDIOUT gMidiOutHandles[kMaxMidiOutputs] = {};
 MidiSetup gMidiSetup = {};
-CriticalSection gMidiOutLock;
 
 namespace {
 
@@ -34,9 +34,6 @@ constexpr ResType kBmidType = FourCC("BMID");
 constexpr int32_t kCloseAttempts = 1000;
 constexpr int32_t kWinmmErrorBase = 5000;
 constexpr char kGsWavetable[] = "Microsoft GS Wavetable";
-constexpr uint32_t kResetMessage = 0xA0;  // aftertouch, channel 1, key 0, pressure 0
-
-bool gMidiOutLockReady = false;
 
 // Opens one input record's device with the record as callback instance;
 // the status of the device.
@@ -75,6 +72,9 @@ void ReadSetupFromPreferences() {
   SelectPrefsResourceFile();
 }
 
+// Overruns of each port's output at the start of play, by port index.
+uint32_t gOverrunsAtPlayStart[kPortTableCapacity] = {};
+
 int32_t CountSetupInputsPresent() {
   int32_t present = 0;
   for (int32_t n = 0; n < gMidiInCount; ++n) {
@@ -92,10 +92,6 @@ bool IsMidiOutputLeftOut(const char* name) {
 }
 
 int32_t OpenMidiDevices() {
-  if (!gMidiOutLockReady) {
-    CriticalSectionInit(&gMidiOutLock, 0);
-    gMidiOutLockReady = true;
-  }
   CountMidiDevices();
   ReadSetupFromPreferences();
   if (RelinkMidiInputs()) ResolveMidiSetupDevices();
@@ -139,10 +135,8 @@ int32_t OpenMidiOutputs() {
       if (firstFailure == 0) firstFailure = result;
       continue;
     }
+    // Nothing goes out as it opens: a device hears only what the song holds.
     gMidiOutHandles[n] = handle;
-    CriticalSectionEnter(&gMidiOutLock);
-    midiOutShortMsg(handle, kResetMessage);
-    CriticalSectionLeave(&gMidiOutLock);
   }
   return firstFailure;
 }
@@ -215,16 +209,43 @@ MidiResult SendShortMidi(const MidiPacket* packet, HMIDIOUT handle) {
   const uint8_t count = MidiPacketByteCount(packet);
   uint32_t message = 0;
   for (uint8_t i = 0; i < count; ++i) message |= uint32_t(packet->data[i]) << (8 * i);
-  CriticalSectionEnter(&gMidiOutLock);
-  const MidiResult result = midiOutShortMsg(handle, message);
-  CriticalSectionLeave(&gMidiOutLock);
-  return result;
+  return midiOutShortMsg(handle, message);
 }
 
 void SendShortToAllPorts(const MidiPacket* packet, uint8_t /*port*/) {
   for (const MidiDeviceRecord& record : gMidiSetup.syncOutputs) {
     if (record.handle != kNoMidiHandle && record.handle != 0) SendShortMidi(packet, record.handle);
   }
+}
+
+void NoteOutputOverruns() {
+  for (int32_t i = 0; i < kPortTableCapacity; ++i) {
+    const MidiPort* port = i < gListedPortCount ? PortTableEntry(i) : nullptr;
+    const bool open = port != nullptr && port->outputHandle != kPortClosed;
+    gOverrunsAtPlayStart[i] = open ? MidiOutputOverruns(port->outputHandle) : 0;
+  }
+}
+
+void ReportOutputOverruns() {
+  uint32_t missed = 0;
+  char name[sizeof(MidiPort::name)] = {};
+  for (int32_t i = 0; i < kPortTableCapacity && i < gListedPortCount; ++i) {
+    const MidiPort* port = PortTableEntry(i);
+    if (port == nullptr || port->outputHandle == kPortClosed || (port->flags & kPortFlagUsed) == 0) continue;
+    const uint32_t more = MidiOutputOverruns(port->outputHandle) - gOverrunsAtPlayStart[i];
+    if (more <= missed) continue;
+    missed = more;
+    const size_t length = std::min<size_t>(port->name[0], sizeof(name) - 1);
+    std::memcpy(name, port->name + 1, length);
+    name[length] = 0;
+  }
+  if (missed == 0) return;
+  char message[192];
+  std::snprintf(message, sizeof(message),
+                "The JACK server missed %u cycles while the song played: some of the MIDI sent to '%s' may not "
+                "have arrived.",
+                missed, name);
+  ShowErrorText(CStringToPascal(message));
 }
 
 void ReportMidiError(int32_t code, const char* text, const char* deviceName) {

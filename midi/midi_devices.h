@@ -2,15 +2,15 @@
 // the inputs named by the MIDI setup, short sends, the setup records and the
 // device block saved as 'BMID' 144. Devices are known by a hash of their
 // names, never by their device numbers, which change when devices come and go.
-// Every output call and the start of every SysEx send run inside
-// gMidiOutLock, which may be taken while the engine lock is held, never the
-// other way round.
+// Sends take no lock of the program's: the device layer keeps the sends to
+// one output apart, and SysEx starts are handed over through their own
+// queue (sysex_starts.h), so the clock never waits for another thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/midi.h"
-#include "platform/threads.h"
+#include "platform/status.h"
 
 struct MidiPacket;
 
@@ -63,7 +63,6 @@ extern int32_t gMidiOutCount;
 extern int32_t gListedPortCount;  // used entries of the port table
 extern HMIDIOUT gMidiOutHandles[kMaxMidiOutputs];  // by output device number; 0 not open
 extern MidiSetup gMidiSetup;
-extern CriticalSection gMidiOutLock;
 
 // Start-up: reads the setup from the preferences, the user's device names,
 // opens the outputs and, when the setup names a present input, the inputs.
@@ -87,10 +86,15 @@ MidiResult CloseMidiInput(HMIDIIN handle);
 OSErr CloseMidiInputs();
 void CloseMidiDevices();
 
-// The packet's bytes to one output, inside gMidiOutLock.
+// The packet's bytes to one output; any thread, never waits for another.
 MidiResult SendShortMidi(const MidiPacket* packet, HMIDIOUT handle);
 // The MIDI sync output routine: to the sync outputs that have a port.
 void SendShortToAllPorts(const MidiPacket* packet, uint8_t port);
+// Playback's watch over what the JACK server loses: the start notes how many
+// overruns each port's output had seen; the end says, once, when a port that
+// was played saw more, so a user knows some of what was sent may be missing.
+void NoteOutputOverruns();
+void ReportOutputOverruns();
 // "text, error #code on device 'name'" in the Error dialog; nothing for 0.
 void ReportMidiError(int32_t code, const char* text, const char* deviceName);
 // The device block as it is saved.

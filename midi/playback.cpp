@@ -15,6 +15,7 @@
 #include "midi/chase.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_clock.h"
+#include "midi/midi_devices.h"
 #include "midi/note_capacity.h"
 #include "midi/outputs_table.h"
 #include "midi/play_procedures.h"
@@ -192,6 +193,7 @@ void StartPlayAt() {
 
 void EnterPlayingState() {
   PrepareTransportForPlay();
+  NoteOutputOverruns();
   gPlaying = 1;
 }
 

@@ -5,6 +5,7 @@
 #include "docs/song_handle_locks.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_clock.h"
+#include "midi/midi_devices.h"
 #include "midi/play_procedures.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback.h"
@@ -72,6 +73,7 @@ void FinishPlayback(bool redraw) {
   ResetTransportState();
   gPlayViews.DrainAllMidiInputs();
   ReportNotesNotPlayed();
+  ReportOutputOverruns();
   PrepareTrackWakes(nullptr);
 
   RestoreInputList();

@@ -38,10 +38,16 @@ void CopyName(const MidiPort* port, StringPtr out) {
 }
 
 void SendToPort(MidiPort* port, const MidiPacket* packet) {
-  port->flags |= kPortFlagUsed;
+  MarkPortUsed(port);
   SendShortMidi(packet, port->outputHandle);
 }
 }  // namespace
+
+void MarkPortUsed(MidiPort* port) {
+  if ((__atomic_load_n(&port->flags, __ATOMIC_RELAXED) & kPortFlagUsed) == 0) {
+    __atomic_fetch_or(&port->flags, kPortFlagUsed, __ATOMIC_RELAXED);
+  }
+}
 
 int32_t CountPorts(bool all) {
   int32_t count = 0;

@@ -66,6 +66,9 @@ int32_t FindPortById(int16_t id, bool* found);
 void MapHashToPortId(int16_t* idInOut);
 
 // --- Senders (port_table.cpp) -------------------------------------------------
+// Marks the port as played. The clock and the user-interface thread both
+// send, so the flag is set with an atomic operation, and only once.
+void MarkPortUsed(MidiPort* port);
 // The send routine of device type 22: to the port at index when it is listed
 // and open (marking it used); any other index is ignored.
 void SendShortToPortIndex(const MidiPacket* packet, uint8_t index);

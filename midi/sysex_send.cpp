@@ -1,6 +1,7 @@
-// The SysEx output pool. The start of a send runs inside gMidiOutLock on the
-// user-interface thread or on the clock; every later chunk goes out from the
-// output's done callback without the lock. A header stays claimed (busy)
+// The SysEx output pool. A send starts on the user-interface thread or on the
+// clock, its two first headers handed over through the start queue (so the
+// clock never waits for the user-interface thread); every later chunk goes
+// out from the output's done callback. A header stays claimed (busy)
 // until its chain has ended, so a new send can never take over a context
 // whose callback is still reading it. Each context keeps a reserved copy
 // buffer made when the devices open, so the clock copies a message without
@@ -11,6 +12,7 @@
 
 #include "midi/midi_devices.h"
 #include "midi/port_table.h"
+#include "midi/sysex_starts.h"
 #include "platform/memory.h"
 #include "platform/threads.h"
 
@@ -22,7 +24,7 @@ namespace {
 
 constexpr uint32_t kKeptCopyCapacity = 1 << 20;
 
-int16_t gNextSysexHeader = 0;
+std::atomic<uint32_t> gNextSysexHeader{0};  // the user-interface thread and the clock both start sends
 uint8_t gSysexStartByte = 0xF0;
 
 // Gives the context a buffer of `capacity` bytes in place of its own; false
@@ -65,6 +67,17 @@ int32_t HeaderIndex(const MidiHeader* header) {
   return -1;
 }
 
+// Both headers of a start, from whichever thread holds the start queue's turn.
+void SendSysexStart(SysexStart start) {
+  const HMIDIOUT handle = gSysexContexts[start.first].handle;
+  const bool started = midiOutLongMsg(handle, &gSysexHeaders[start.first], sizeof(MidiHeader)) == MMSYSERR_NOERROR;
+  // Without its 0xF0 the rest would reach the device as stray data bytes.
+  const bool bodySent =
+      started && midiOutLongMsg(handle, &gSysexHeaders[start.second], sizeof(MidiHeader)) == MMSYSERR_NOERROR;
+  if (!started) EndSend(start.first);
+  if (!bodySent) EndSend(start.second);
+}
+
 }  // namespace
 
 bool ReserveSysexCopies() {
@@ -78,8 +91,7 @@ bool ReserveSysexCopies() {
 
 int32_t AcquireSysexHeader() {
   for (int32_t tries = 0; tries < kSysexHeaderCount; ++tries) {
-    const int32_t index = gNextSysexHeader;
-    gNextSysexHeader = int16_t((gNextSysexHeader + 1) % kSysexHeaderCount);
+    const int32_t index = int32_t(gNextSysexHeader.fetch_add(1, std::memory_order_relaxed) % kSysexHeaderCount);
     if (gSysexHeaders[index].flags.load() & MHDR_INQUEUE) continue;
     uint8_t idle = 0;
     if (gSysexContexts[index].busy.compare_exchange_strong(idle, 1)) return index;
@@ -117,7 +129,7 @@ bool SendSysexBytes(const uint8_t* bytes, uint32_t length, int32_t portIndex) {
   if (gMidiPorts == 0 || length == 0 || portIndex < 0 || portIndex > gListedPortCount - 1) return false;
   MidiPort* port = PortTableEntry(portIndex);
   if (port == nullptr || port->outputHandle == kPortClosed) return false;
-  port->flags |= kPortFlagUsed;
+  MarkPortUsed(port);
   const HMIDIOUT handle = port->outputHandle;
 
   const int32_t first = AcquireSysexHeader();
@@ -145,17 +157,14 @@ bool SendSysexBytes(const uint8_t* bytes, uint32_t length, int32_t portIndex) {
     EndSend(second);
     return false;
   }
-  CriticalSectionEnter(&gMidiOutLock);
   uint32_t chunk = 0;
-  const MidiResult prepared = PrepareNextSysexChunk(&gSysexHeaders[second], &chunk);
-  const MidiResult started = midiOutLongMsg(handle, &gSysexHeaders[first], sizeof(MidiHeader));
-  // Without its 0xF0 the rest would reach the device as stray data bytes.
-  const bool bodySent = started == MMSYSERR_NOERROR && prepared == MMSYSERR_NOERROR && chunk > 0 &&
-                        midiOutLongMsg(handle, &gSysexHeaders[second], sizeof(MidiHeader)) == MMSYSERR_NOERROR;
-  CriticalSectionLeave(&gMidiOutLock);
-  if (started != MMSYSERR_NOERROR) EndSend(first);
-  if (!bodySent) EndSend(second);
-  return started == MMSYSERR_NOERROR && bodySent;
+  if (PrepareNextSysexChunk(&gSysexHeaders[second], &chunk) != MMSYSERR_NOERROR || chunk == 0 ||
+      !QueueSysexStart({int8_t(first), int8_t(second)}, SendSysexStart)) {
+    EndSend(first);
+    EndSend(second);
+    return false;
+  }
+  return true;
 }
 
 void MidiOutCallback(HMIDIOUT /*handle*/, uint32_t message, uintptr_t /*instance*/, uintptr_t param1, uintptr_t /*param2*/) {

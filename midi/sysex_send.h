@@ -46,7 +46,8 @@ bool ReserveSysexCopies();
 // free.
 void SendSysex(const uint8_t* event, int32_t portIndex);
 // The same for `length` bytes after the 0xF0, wherever they lie; true when
-// the message went out (false also when the headers were all in use).
+// the message was handed on to go out, false when it was refused (also when
+// the headers were all in use). Never waits for another thread's send.
 bool SendSysexBytes(const uint8_t* bytes, uint32_t length, int32_t portIndex);
 // The index of a free header from the rotating index, now part of a send;
 // -1 when all 8 are queued or in use.

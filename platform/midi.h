@@ -114,6 +114,11 @@ MidiResult midiOutLongMsg(HMIDIOUT handle, MidiHeader* header, uint32_t size);
 // Returns every queued header as done (MOM_DONE) and drops a SysEx that was
 // being put together.
 MidiResult midiOutReset(HMIDIOUT handle);
+// Overruns the output's backend reported since it opened: cycles of the JACK
+// server that a client (the server itself, ours or the peer) missed, in which
+// what the output handed over may not have reached the peer. 0 for other
+// backends and for a bad handle.
+uint32_t MidiOutputOverruns(HMIDIOUT handle);
 
 // --- Inputs -----------------------------------------------------------------
 uint32_t midiInGetNumDevs();

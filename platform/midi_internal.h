@@ -53,12 +53,15 @@ void ListBackendPorts(std::vector<DeviceEntry>* outputs, std::vector<DeviceEntry
 bool JackServerRunning();
 void ListJackPorts(std::vector<DeviceEntry>* outputs, std::vector<DeviceEntry>* inputs);
 
-// The sending end of an open output. Send is called with one whole message,
-// never two at once for the same output.
+// The sending end of an open output. Send takes one whole message, from any
+// number of threads at once; the JACK and ALSA outputs put it into a send
+// ring (midi_send_ring.h) and never make a sender wait for another.
 class OutputSink {
  public:
   virtual ~OutputSink() = default;
   virtual bool Send(const uint8_t* bytes, size_t length) = 0;
+  // See MidiOutputOverruns.
+  virtual uint32_t Overruns() const { return 0; }
 };
 // The receiving end of an open input: it hands what arrives to InputPush.
 class InputSource {

@@ -1,5 +1,5 @@
-// Open MIDI outputs and their send contexts. Short messages go out at once
-// under the output's send lock. Long messages queue their headers; the
+// Open MIDI outputs and their send contexts. Short messages go to the
+// output's sink at once, without a lock. Long messages queue their headers; the
 // output's worker thread sends them in order and calls MOM_DONE for each,
 // so a caller may send the next part of a SysEx from the done callback. The
 // parts of one SysEx are put together here and handed to the backend whole.
@@ -10,8 +10,8 @@
 // for an open, a close or a SysEx being put together: open outputs sit in a
 // fixed table that senders read without a lock (a close takes the output
 // out and waits for the senders still inside), queued headers are linked
-// through their own `next` field, and the send lock is only ever held around
-// the backend's send of one whole message.
+// through their own `next` field, and a sink takes messages from several
+// threads at once without making one wait for another.
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -41,8 +41,6 @@ struct OutputDevice {
   std::unique_ptr<OutputSink> sink;
   std::atomic<bool> vanished{false};
   std::atomic<bool> resetting{false};
-
-  std::mutex sendLock;  // around one whole message going to the sink
 
   std::mutex assemblyLock;  // the SysEx being put together: worker and reset only
   std::vector<uint8_t> assembly;
@@ -135,13 +133,12 @@ uint32_t ShortMessageLength(uint8_t status) {
 }
 
 bool SinkSend(OutputDevice& device, const uint8_t* bytes, size_t length) {
-  std::lock_guard<std::mutex> guard(device.sendLock);
   if (device.vanished.load() || device.sink == nullptr) return false;
   return device.sink->Send(bytes, length);
 }
 
 // One header's bytes, on the worker thread. A SysEx in parts is put together
-// outside the send lock, so a sender never waits for the copy.
+// here, and reaches the sink whole.
 void Transmit(OutputDevice& device, const MidiHeader& header) {
   const uint8_t* bytes = header.data;
   const size_t length = header.bufferLength;
@@ -395,4 +392,11 @@ MidiResult midiOutReset(HMIDIOUT handle) {
   }
   output->resetting.store(false);
   return MMSYSERR_NOERROR;
+}
+
+uint32_t MidiOutputOverruns(HMIDIOUT handle) {
+  if (!TbLayerStarted()) return 0;
+  OutputUse output(handle);
+  if (output.get() == nullptr || output->sink == nullptr) return 0;
+  return output->sink->Overruns();
 }

@@ -7,12 +7,18 @@
 // running server. RtMidi reports errors through a callback of ours and never
 // prints or throws past this file.
 #include <rtmidi/RtMidi.h>
+#include <semaphore.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <mutex>
+#include <vector>
 
 #include "platform/midi.h"
 #include "platform/midi_internal.h"
+#include "platform/midi_send_ring.h"
+#include "platform/threads.h"
 
 namespace midi_layer {
 namespace {
@@ -79,20 +85,58 @@ bool BackendAvailable(const DeviceEntry& entry) {
   return entry.backend == kMidiBackendAlsa && AlsaPresent();
 }
 
+// An ALSA output. RtMidi may allocate and may block while ALSA's queue is
+// full, so senders only put their message into the output's send ring and
+// wake its sender thread, which hands the messages to RtMidi in the order
+// they were sent.
 class RtMidiOutputSink : public OutputSink {
  public:
-  explicit RtMidiOutputSink(std::unique_ptr<RtMidiOut> port) : port_(std::move(port)) {}
+  explicit RtMidiOutputSink(std::unique_ptr<RtMidiOut> port) : port_(std::move(port)) {
+    sem_init(&wake_, 0, 0);
+    sender_ = ThreadStart(SenderMain, this, false);
+  }
+  ~RtMidiOutputSink() override {
+    stopping_.store(true);
+    sem_post(&wake_);
+    if (sender_ != nullptr) ThreadJoin(sender_);
+    sem_destroy(&wake_);
+  }
+  bool Started() const { return sender_ != nullptr; }
+
   bool Send(const uint8_t* bytes, size_t length) override {
-    try {
-      port_->sendMessage(bytes, length);
-      return true;
-    } catch (...) {
-      return false;
-    }
+    if (length > kRingBytes || !ring_.Push(bytes, uint32_t(length))) return false;
+    sem_post(&wake_);
+    return true;
   }
 
  private:
+  static constexpr uint32_t kRingBytes = 1 << 16;
+
+  // Whatever is in the ring when the sink closes still goes out.
+  static void SenderMain(void* argument) {
+    auto* sink = static_cast<RtMidiOutputSink*>(argument);
+    std::vector<uint8_t> message;
+    for (;;) {
+      while (sem_wait(&sink->wake_) != 0 && errno == EINTR) {
+      }
+      while (const uint32_t length = sink->ring_.PeekLength()) {
+        message.resize(length);
+        sink->ring_.Read(message.data());
+        sink->ring_.Pop();
+        try {
+          sink->port_->sendMessage(message.data(), message.size());
+        } catch (...) {
+        }
+      }
+      if (sink->stopping_.load() && sink->ring_.Drained()) return;
+    }
+  }
+
   std::unique_ptr<RtMidiOut> port_;
+  MidiSendRing ring_{kRingBytes};
+  sem_t wake_;
+  std::atomic<bool> stopping_{false};
+  Thread* sender_ = nullptr;
 };
 
 // RtMidi calls this on its ALSA thread: it only hands the bytes to the input's ring, and counts what a full ring loses.
@@ -135,7 +179,9 @@ std::unique_ptr<OutputSink> OpenBackendOutput(const DeviceEntry& entry) {
   if (entry.backend == kMidiBackendJack) return OpenJackOutput(entry);
   std::unique_ptr<RtMidiOut> port = MakePort<RtMidiOut>();
   if (port == nullptr || !OpenNamedPort(port.get(), entry, "out")) return nullptr;
-  return std::make_unique<RtMidiOutputSink>(std::move(port));
+  auto sink = std::make_unique<RtMidiOutputSink>(std::move(port));
+  if (!sink->Started()) return nullptr;
+  return sink;
 }
 
 std::unique_ptr<InputSource> OpenBackendInput(const DeviceEntry& entry, InputDevice* device) {

@@ -3,7 +3,9 @@
 // SysEx from the done callbacks, the header pool, input routing of every
 // message kind, SysEx reassembly and closing.
 #include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -22,6 +24,7 @@
 #include "midi/port_table.h"
 #include "midi/recording.h"
 #include "midi/sysex_send.h"
+#include "midi/sysex_starts.h"
 #include "midi/transport_state.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -87,12 +90,9 @@ class MidiDevicesTest : public ::testing::Test {
     ASSERT_GE(out2_, 0);
     ASSERT_NE(gMidiOutHandles[out1_], 0u);
     ASSERT_NE(gMidiOutHandles[out2_], 0u);
-    // Every output hears a silent aftertouch message as it opens.
-    for (int32_t port = 0; port < 2; ++port) {
-      MidiLoopbackMessage opened;
-      ASSERT_TRUE(MidiLoopbackNextSent(port, &opened));
-      EXPECT_EQ(opened.bytes, (std::vector<uint8_t>{0xA0, 0x00, 0x00}));
-    }
+    // An output hears nothing as it opens.
+    EXPECT_EQ(MidiLoopbackSentCount(0), 0);
+    EXPECT_EQ(MidiLoopbackSentCount(1), 0);
     BuildPortTable();
   }
   void TearDown() override {
@@ -574,6 +574,177 @@ TEST_F(MidiDevicesTest, ARescanCarriesOnAfterTheJackServerStopped) {
   EXPECT_NE(gMidiOutHandles[out2_], 0u);
   const MidiPacket note = {0x80, 9, 0, {0x91, 0x40, 0x50}};
   EXPECT_EQ(SendShortMidi(&note, gMidiOutHandles[out1_]), MMSYSERR_NOERROR);
+}
+
+// A monitor on a JACK port hears only what the program sends: opening the
+// outputs sends nothing, so the first message to arrive is the first sent.
+struct MonitorArrivals {
+  std::mutex lock;
+  std::vector<std::vector<uint8_t>> messages;
+};
+
+void MonitorInput(double, std::vector<unsigned char>* message, void* user) {
+  auto* arrivals = static_cast<MonitorArrivals*>(user);
+  std::lock_guard<std::mutex> guard(arrivals->lock);
+  arrivals->messages.push_back(*message);
+}
+
+TEST_F(MidiDevicesTest, AJackMonitorHearsNothingAsTheOutputsOpen) {
+  if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+  PrivateJackServer server;
+  ASSERT_TRUE(server.Start("kestel-open-"));
+  MonitorArrivals arrivals;
+  {
+    RtMidiIn monitor(RtMidi::UNIX_JACK, "Monitor");
+    monitor.ignoreTypes(false, false, false);
+    monitor.setCallback(MonitorInput, &arrivals);
+    monitor.openVirtualPort("in");
+    MidiDevicesPoll();
+    CountMidiDevices();
+    ASSERT_EQ(OpenMidiOutputs(), 0);
+    const int32_t jackOut = OutputNumber("Monitor:in");
+    ASSERT_GE(jackOut, 0);
+    ASSERT_NE(gMidiOutHandles[jackOut], 0u);
+    ASSERT_TRUE(PrivateJackServer::WaitForConnection("Monitor:in"));
+
+    const MidiPacket note = {0x80, 9, 0, {0x92, 0x3C, 0x40}};
+    EXPECT_EQ(SendShortMidi(&note, gMidiOutHandles[jackOut]), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitUntil([&] {
+      std::lock_guard<std::mutex> guard(arrivals.lock);
+      return !arrivals.messages.empty();
+    }));
+    CloseMidiDevices();  // lets what is queued reach the monitor first
+    monitor.closePort();
+  }
+  std::lock_guard<std::mutex> guard(arrivals.lock);
+  EXPECT_EQ(arrivals.messages, (std::vector<std::vector<uint8_t>>{{0x92, 0x3C, 0x40}}));
+  server.Stop();
+  MidiDevicesPoll();
+}
+
+// --- The start queue -------------------------------------------------------------
+// Starts a test's sender saw, in the order it sent them; the queue lets only
+// one thread send at a time, so the sender's record needs no lock of its own.
+std::vector<SysexStart> gStartsSent;
+std::atomic<int32_t> gSendersInside{0};
+std::atomic<int32_t> gMostSendersInside{0};
+std::atomic<bool> gHoldSender{false};
+std::atomic<bool> gSenderHeld{false};
+
+void RecordingSender(SysexStart start) {
+  const int32_t inside = gSendersInside.fetch_add(1) + 1;
+  int32_t most = gMostSendersInside.load();
+  while (inside > most && !gMostSendersInside.compare_exchange_weak(most, inside)) {
+  }
+  if (gHoldSender.load()) {
+    gSenderHeld.store(true);
+    while (gHoldSender.load()) std::this_thread::yield();
+  }
+  gStartsSent.push_back(start);
+  gSendersInside.fetch_sub(1);
+}
+
+void ClearStartRecord() {
+  gStartsSent.clear();
+  gMostSendersInside.store(0);
+}
+
+// The user-interface thread is stopped in the middle of sending a start: the
+// clock's start is queued at once, and goes out right after, before the
+// user-interface thread lets go.
+TEST(SysexStartQueue, AStartNeverWaitsForAThreadStoppedInsideOne) {
+  ClearStartRecord();
+  gHoldSender.store(true);
+  std::thread interfaceThread([] { EXPECT_TRUE(QueueSysexStart({0, 1}, RecordingSender)); });
+  ASSERT_TRUE(WaitUntil([] { return gSenderHeld.load(); }));
+  std::atomic<bool> clockReturned{false};
+  std::thread clock([&] {
+    ThreadMarkRealTimeWork();
+    EXPECT_TRUE(QueueSysexStart({2, 3}, RecordingSender));
+    clockReturned.store(true);
+  });
+  EXPECT_TRUE(WaitUntil([&] { return clockReturned.load(); }));
+  EXPECT_TRUE(gHoldSender.load());  // returned while the other start was still held
+  gHoldSender.store(false);
+  clock.join();
+  interfaceThread.join();
+  gSenderHeld.store(false);
+  ASSERT_EQ(gStartsSent.size(), 2u);
+  EXPECT_EQ(gStartsSent[0].first, 0);
+  EXPECT_EQ(gStartsSent[1].first, 2);
+  EXPECT_EQ(gStartsSent[1].second, 3);
+}
+
+// Several threads queue starts as fast as they can: every start is sent
+// exactly once, each thread's in the order it queued them, and never two at
+// once. A full queue refuses a start, which its thread offers again.
+TEST(SysexStartQueue, StartsOfManyThreadsAreEachSentOnceInTheirOrder) {
+  constexpr int32_t kThreads = 4;
+  constexpr int32_t kStarts = 3000;
+  ClearStartRecord();
+  std::atomic<int32_t> refused{0};
+  std::vector<std::thread> threads;
+  for (int32_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &refused] {
+      for (int32_t i = 0; i < kStarts; ++i) {
+        // The thread in .first, the running number over both bytes.
+        const SysexStart start = {int8_t(t), int8_t(i % 128)};
+        while (!QueueSysexStart(start, RecordingSender)) {
+          refused.fetch_add(1);
+          std::this_thread::yield();
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(gMostSendersInside.load(), 1);
+  ASSERT_EQ(gStartsSent.size(), size_t(kThreads * kStarts));
+  std::vector<int32_t> next(kThreads, 0);
+  for (const SysexStart& start : gStartsSent) {
+    ASSERT_GE(start.first, 0);
+    ASSERT_LT(start.first, kThreads);
+    EXPECT_EQ(start.second, int8_t(next[size_t(start.first)] % 128)) << "thread " << int(start.first);
+    ++next[size_t(start.first)];
+  }
+  for (int32_t count : next) EXPECT_EQ(count, kStarts);
+  RecordProperty("refused_while_full", refused.load());
+}
+
+// The user-interface thread and the clock send SysEx to the same output at
+// the same time, with notes between them: every SysEx arrives whole, none
+// cut by the other's start.
+TEST_F(MidiDevicesTest, SysexFromTwoThreadsAtOnceArriveWhole) {
+  constexpr int32_t kEach = 200;
+  auto send = [](uint8_t mark, bool clock) {
+    if (clock) ThreadMarkRealTimeWork();
+    std::vector<uint8_t> bytes(40 + mark, mark);
+    bytes.back() = 0xF7;
+    const MidiPacket note = {0x80, 9, 0, {uint8_t(0x90 | (mark & 0x0F)), 0x40, 0x40}};
+    for (int32_t i = 0; i < kEach; ++i) {
+      while (!SendSysexBytes(bytes.data(), uint32_t(bytes.size()), 0)) std::this_thread::yield();
+      SendShortMidi(&note, PortTableEntry(0)->outputHandle);
+    }
+  };
+  std::thread interfaceThread(send, uint8_t(0x11), false);
+  std::thread clock(send, uint8_t(0x22), true);
+  interfaceThread.join();
+  clock.join();
+  ASSERT_TRUE(MidiLoopbackWaitSent(0, 4 * kEach, 20000));
+  ASSERT_TRUE(WaitUntil(PoolIdle));
+  int32_t sysex[2] = {0, 0};
+  MidiLoopbackMessage message;
+  while (MidiLoopbackNextSent(0, &message)) {
+    if (message.bytes[0] != 0xF0) continue;
+    const uint8_t mark = message.bytes[1];
+    ASSERT_TRUE(mark == 0x11 || mark == 0x22);
+    std::vector<uint8_t> expected(41 + mark, mark);
+    expected[0] = 0xF0;
+    expected.back() = 0xF7;
+    ASSERT_EQ(message.bytes, expected);
+    ++sysex[mark == 0x22];
+  }
+  EXPECT_EQ(sysex[0], kEach);
+  EXPECT_EQ(sysex[1], kEach);
 }
 
 }  // namespace

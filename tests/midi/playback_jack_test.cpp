@@ -3,13 +3,21 @@
 // 0 and the sync output go to a JACK peer, which stamps what arrives with its
 // own clock. The checks are loose, as real time allows: the song takes the
 // time its tempo map says within 20 %, and every note that starts also ends.
+// A dense song played while every core is busy shows where messages go under
+// load, to a server in step with its clients and to one that is not.
 #include <rtmidi/RtMidi.h>
 
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/support/jack_server.h"
@@ -46,7 +54,7 @@ class PlaybackJack : public TransportSong {
  protected:
   void SetUp() override {
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
-    ASSERT_TRUE(server_.Start("kestel-play-"));
+    ASSERT_TRUE(server_.Start("kestel-play-", asynchronous_));
     TransportSong::SetUp();
     songReady_ = true;
     if (HasFatalFailure()) return;
@@ -81,7 +89,34 @@ class PlaybackJack : public TransportSong {
     MidiDevicesPoll();
   }
 
+  // Plays the song from its start to its end, and waits until the peer has
+  // heard Stop, which leaves after every note-off: once it has crossed JACK,
+  // all has.
+  void PlayToTheEnd() {
+    Request(kTransportPlay);
+    ASSERT_TRUE(IsMidiClockPlaying());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (IsMidiClockPlaying() && std::chrono::steady_clock::now() < deadline) {
+      ServicePass();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    SettleTransport();
+    EXPECT_TRUE(TransportAtRest());
+    const auto stopDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto stopArrived = [&] {
+      std::lock_guard<std::mutex> guard(arrivals_.lock);
+      for (const auto& arrival : arrivals_.messages) {
+        if (arrival.second.size() == 1 && arrival.second[0] == kStopByte) return true;
+      }
+      return false;
+    };
+    while (!stopArrived() && std::chrono::steady_clock::now() < stopDeadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
   PrivateJackServer server_;
+  bool asynchronous_ = false;
   bool songReady_ = false;
   HMIDIOUT jackOut_ = 0;
   std::unique_ptr<RtMidiIn> peer_;
@@ -89,27 +124,7 @@ class PlaybackJack : public TransportSong {
 };
 
 TEST_F(PlaybackJack, SongPlaysInTimeToAJackPeer) {
-  Request(kTransportPlay);
-  ASSERT_TRUE(IsMidiClockPlaying());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (IsMidiClockPlaying() && std::chrono::steady_clock::now() < deadline) {
-    ServicePass();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  SettleTransport();
-  EXPECT_TRUE(TransportAtRest());
-  // Stop leaves after every note-off: once it has crossed JACK, all has.
-  const auto stopDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  auto stopArrived = [&] {
-    std::lock_guard<std::mutex> guard(arrivals_.lock);
-    for (const auto& arrival : arrivals_.messages) {
-      if (arrival.second.size() == 1 && arrival.second[0] == kStopByte) return true;
-    }
-    return false;
-  };
-  while (!stopArrived() && std::chrono::steady_clock::now() < stopDeadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  PlayToTheEnd();
 
   std::lock_guard<std::mutex> guard(arrivals_.lock);
   const auto& got = arrivals_.messages;
@@ -139,4 +154,195 @@ TEST_F(PlaybackJack, SongPlaysInTimeToAJackPeer) {
   RecordProperty("seconds", std::to_string(took));
   RecordProperty("expected_seconds", std::to_string(expected));
   EXPECT_NEAR(took, expected, expected * 0.2) << "took " << took << " s";
+}
+
+namespace {
+
+// Threads that keep every core busy until they are let go.
+class CoreLoad {
+ public:
+  CoreLoad() {
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) {
+      threads_.emplace_back([this] {
+        uint64_t x = 1;
+        while (!stop_.load(std::memory_order_relaxed)) {
+          for (int j = 0; j < 1000; ++j) x = x * 6364136223846793005u + 1442695040888963407u;
+        }
+        sink_.fetch_add(x, std::memory_order_relaxed);
+      });
+    }
+  }
+  ~CoreLoad() {
+    stop_.store(true);
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> sink_{0};
+  std::vector<std::thread> threads_;
+};
+
+// Counts the server's overruns from a client of the test's own, to set
+// beside what the program saw.
+class XrunWatch {
+ public:
+  ~XrunWatch() {
+    if (client_ == nullptr) return;
+    jack_deactivate(client_);
+    jack_client_close(client_);
+  }
+  bool Open() {
+    client_ = jack_client_open("XrunWatch", JackNoStartServer, nullptr);
+    return client_ != nullptr && jack_set_xrun_callback(client_, OnXrun, &count_) == 0 && jack_activate(client_) == 0;
+  }
+  uint32_t count() const { return count_.load(); }
+
+ private:
+  static int OnXrun(void* count) {
+    static_cast<std::atomic<uint32_t>*>(count)->fetch_add(1);
+    return 0;
+  }
+  jack_client_t* client_ = nullptr;
+  std::atomic<uint32_t> count_{0};
+};
+
+}  // namespace
+
+// A dense song of a few hundred notes played to a JACK peer while other
+// threads keep every core busy. Each note carries its number in its pitch and
+// velocity, so loss and order show note by note.
+class DenseSongUnderLoad : public PlaybackJack {
+ protected:
+  static constexpr int32_t kNotes = 320;
+  static constexpr int32_t kSpacing = 7;  // ticks: 4.6 ms apart at 240.0 BPM
+
+  struct Outcome {
+    std::vector<int32_t> ons;   // note numbers, as they arrived
+    std::vector<int32_t> offs;  // pitches, as they arrived
+    bool started = false;       // Start arrived
+    double latestMs = 0;        // the latest note-on after its time, from Start's arrival
+    uint32_t serverOverruns = 0;
+    uint32_t programOverruns = 0;
+  };
+
+  // With `load`, other threads keep every core busy while the song plays.
+  Outcome Play(bool load) {
+    SetCurrentTrackIndex(kNotesTrack);
+    DisposeList(gCurrentTrack->eventList);
+    std::vector<std::vector<uint8_t>> notes;
+    for (int32_t i = 0; i < kNotes; ++i) {
+      notes.push_back(NoteRecord(1 + i * kSpacing, 0x90, uint8_t(i % 128), uint8_t(1 + i / 128), 3));
+    }
+    AttachList(notes);
+    for (int32_t track = 0; track < kPlaybackTrackCount; ++track) {
+      if (track != kNotesTrack) TrackAt(track)->playFlags &= uint8_t(~kTrackAudible);
+    }
+    Outcome outcome;
+    XrunWatch xruns;
+    EXPECT_TRUE(xruns.Open());
+    {
+      std::unique_ptr<CoreLoad> busy = load ? std::make_unique<CoreLoad>() : nullptr;
+      PlayToTheEnd();
+    }
+    outcome.serverOverruns = xruns.count();
+    outcome.programOverruns = MidiOutputOverruns(jackOut_);
+
+    std::lock_guard<std::mutex> guard(arrivals_.lock);
+    std::chrono::steady_clock::time_point start{};
+    for (const auto& [when, m] : arrivals_.messages) {
+      if (m.size() == 1 && m[0] == kStartByte && !outcome.started) {
+        start = when;
+        outcome.started = true;
+      }
+    }
+    for (const auto& [when, m] : arrivals_.messages) {
+      if (m.size() != 3 || (m[0] & 0xE0) != 0x80) continue;
+      if ((m[0] & 0xF0) == 0x90 && m[2] != 0) {
+        const int32_t number = (m[2] - 1) * 128 + m[1];
+        outcome.ons.push_back(number);
+        const double dueMs = (number * kSpacing) * 60000.0 / (240.0 * 384);
+        const double lateMs = std::chrono::duration<double, std::milli>(when - start).count() - dueMs;
+        if (outcome.started) outcome.latestMs = std::max(outcome.latestMs, lateMs);
+      } else {
+        outcome.offs.push_back(m[1]);
+      }
+    }
+    RecordProperty("note_ons", int(outcome.ons.size()));
+    RecordProperty("note_offs", int(outcome.offs.size()));
+    RecordProperty("latest_ms", std::to_string(outcome.latestMs));
+    RecordProperty("server_overruns", int(outcome.serverOverruns));
+    RecordProperty("program_overruns", int(outcome.programOverruns));
+    std::printf("%s, %s server: %zu/%d note-ons, %zu/%d note-offs, latest %.1f ms late, overruns %u (program %u)\n",
+                load ? "every core busy" : "at rest", asynchronous_ ? "asynchronous" : "synchronous",
+                outcome.ons.size(), kNotes, outcome.offs.size(), kNotes, outcome.latestMs, outcome.serverOverruns,
+                outcome.programOverruns);
+    return outcome;
+  }
+
+  // Whether what arrived follows the expected order, messages missing or
+  // doubled aside.
+  static bool KeepsOrder(const std::vector<int32_t>& arrived, const std::vector<int32_t>& expected) {
+    size_t at = 0;
+    for (int32_t value : arrived) {
+      while (at < expected.size() && expected[at] != value) ++at;
+      if (at == expected.size()) return false;
+    }
+    return true;
+  }
+
+  static std::vector<int32_t> ExpectedOns() {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < kNotes; ++i) out.push_back(i);
+    return out;
+  }
+  static std::vector<int32_t> ExpectedOffs() {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < kNotes; ++i) out.push_back(i % 128);
+    return out;
+  }
+};
+
+// A server in step with its clients waits for a late one: nothing is lost,
+// and everything arrives in the song's order.
+TEST_F(DenseSongUnderLoad, ToAServerInStepEverythingArrivesInOrder) {
+  const Outcome outcome = Play(true);
+  EXPECT_TRUE(outcome.started);
+  EXPECT_EQ(outcome.ons, ExpectedOns());
+  EXPECT_EQ(outcome.offs, ExpectedOffs());
+}
+
+// The same song with the machine at rest, the baseline of the lateness
+// figures above.
+TEST_F(DenseSongUnderLoad, AtRestEverythingArrivesInOrder) {
+  const Outcome outcome = Play(false);
+  EXPECT_TRUE(outcome.started);
+  EXPECT_EQ(outcome.ons, ExpectedOns());
+  EXPECT_EQ(outcome.offs, ExpectedOffs());
+}
+
+// A server that does not wait for a late client loses what was written in a
+// cycle the peer missed, and hands the peer a port buffer again that the
+// program had no cycle to refill. What arrives keeps the song's order, and
+// whenever something is missing or doubled, the program has seen the
+// server's overruns and said so.
+class DenseSongUnderLoadAsynchronous : public DenseSongUnderLoad {
+ protected:
+  DenseSongUnderLoadAsynchronous() { asynchronous_ = true; }
+};
+
+TEST_F(DenseSongUnderLoadAsynchronous, WhatArrivesKeepsTheSongsOrderAndALossIsReported) {
+  const Outcome outcome = Play(true);
+  EXPECT_TRUE(KeepsOrder(outcome.ons, ExpectedOns()));
+  EXPECT_TRUE(KeepsOrder(outcome.offs, ExpectedOffs()));
+  bool said = false;
+  for (const JournalEntry& entry : MessageJournalEntries()) {
+    said = said || entry.text.rfind("The JACK server missed ", 0) == 0;
+  }
+  if (!outcome.started || outcome.ons != ExpectedOns() || outcome.offs != ExpectedOffs()) {
+    EXPECT_GT(outcome.programOverruns, 0u);
+    EXPECT_TRUE(said);
+  }
+  EXPECT_GE(outcome.programOverruns, outcome.serverOverruns);
 }

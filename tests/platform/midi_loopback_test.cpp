@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/midi.h"
+#include "platform/midi_send_ring.h"
 #include "platform/time.h"
 #include "tests/support/midi_ports.h"
 #include "tests/support/wait_until.h"
@@ -470,3 +471,106 @@ TEST_F(MidiLoopbackTest, SendsRaceOpenCloseAndLogReadsSafely) {
 }
 
 }  // namespace
+
+// --- The send ring of the JACK and ALSA outputs -------------------------------------
+namespace {
+
+using midi_layer::MidiSendRing;
+
+// A message of `length` bytes naming its sender and number, so that order,
+// loss and torn copies all show.
+std::vector<uint8_t> RingMessage(uint8_t sender, uint32_t number, uint32_t length) {
+  std::vector<uint8_t> bytes(length);
+  for (uint32_t i = 0; i < length; ++i) bytes[i] = uint8_t(sender * 31 + number * 7 + i);
+  if (length >= 1) bytes[0] = sender;
+  if (length >= 3) {
+    bytes[1] = uint8_t(number);
+    bytes[2] = uint8_t(number >> 8);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> TakeOne(MidiSendRing& ring) {
+  std::vector<uint8_t> out(ring.PeekLength());
+  if (out.empty()) return out;
+  ring.Read(out.data());
+  ring.Pop();
+  return out;
+}
+
+// Messages of every length from 1 to 40 bytes go round a 64-byte ring many
+// times, across its end: each comes out as it went in, and a message is
+// refused only when its room (its length rounded up to whole words) is not
+// free, leaving the ring as it was.
+TEST(MidiSendRing, MessagesComeOutWholeAcrossTheEndAndAFullRingRefuses) {
+  MidiSendRing ring(64);
+  EXPECT_FALSE(ring.Push(nullptr, 0));
+  EXPECT_TRUE(ring.Drained());
+  uint32_t number = 0;
+  for (int32_t round = 0; round < 50; ++round) {
+    for (uint32_t length = 1; length <= 40; ++length) {
+      const std::vector<uint8_t> first = RingMessage(1, number++, length);
+      const std::vector<uint8_t> second = RingMessage(2, number++, 64 - (length + 3) / 4 * 4);
+      ASSERT_TRUE(ring.Push(first.data(), length));
+      ASSERT_TRUE(ring.Push(second.data(), uint32_t(second.size())));  // exactly the room left
+      ASSERT_FALSE(ring.Push(first.data(), 1));
+      ASSERT_EQ(TakeOne(ring), first);
+      ASSERT_EQ(TakeOne(ring), second);
+      ASSERT_TRUE(ring.Drained());
+      ASSERT_EQ(ring.PeekLength(), 0u);
+    }
+  }
+  const std::vector<uint8_t> tooLong(65, 0x90);
+  EXPECT_FALSE(ring.Push(tooLong.data(), 65));
+  EXPECT_TRUE(ring.Drained());
+}
+
+// Four threads send at once as fast as they can while one reader takes the
+// messages out: every message arrives once, whole, and each sender's in the
+// order it sent them. A refused message is offered again.
+TEST(MidiSendRing, ManySendersAtOnceLoseNothingAndKeepTheirOrder) {
+  constexpr uint8_t kSenders = 4;
+  constexpr uint32_t kEach = 20000;
+  MidiSendRing ring(1024);
+  std::atomic<uint32_t> refused{0};
+  std::atomic<uint32_t> done{0};
+  std::vector<std::thread> senders;
+  for (uint8_t sender = 0; sender < kSenders; ++sender) {
+    senders.emplace_back([&ring, &refused, &done, sender] {
+      for (uint32_t number = 0; number < kEach; ++number) {
+        const std::vector<uint8_t> message = RingMessage(sender, number, 3 + number % 29);
+        while (!ring.Push(message.data(), uint32_t(message.size()))) {
+          refused.fetch_add(1, std::memory_order_relaxed);
+          std::this_thread::yield();
+        }
+      }
+      done.fetch_add(1);
+    });
+  }
+  std::vector<uint32_t> next(kSenders, 0);
+  uint32_t mismatches = 0;
+  // Reads until every sender is through and the ring is empty, whatever
+  // came out, so that a fault fails the test instead of stalling it.
+  for (;;) {
+    const bool sendersDone = done.load() == kSenders;
+    const std::vector<uint8_t> message = TakeOne(ring);
+    if (message.empty()) {
+      if (sendersDone && ring.Drained()) break;
+      std::this_thread::yield();
+      continue;
+    }
+    const uint8_t sender = message[0];
+    if (sender >= kSenders || message != RingMessage(sender, next[sender], 3 + next[sender] % 29)) {
+      ++mismatches;
+      continue;
+    }
+    ++next[sender];
+  }
+  for (std::thread& thread : senders) thread.join();
+  EXPECT_EQ(mismatches, 0u);
+  for (uint32_t count : next) EXPECT_EQ(count, kEach);
+  RecordProperty("refused_while_full", int(refused.load()));
+}
+
+}  // namespace
+

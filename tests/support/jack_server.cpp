@@ -26,7 +26,7 @@ jack_client_t* OpenProbe(const char* name) {
 
 bool PrivateJackServer::Installed() { return std::system("command -v jackd > /dev/null 2>&1") == 0; }
 
-bool PrivateJackServer::Start(const std::string& prefix) {
+bool PrivateJackServer::Start(const std::string& prefix, bool asynchronous) {
   const std::string name = prefix + std::to_string(getpid());
   setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
@@ -42,8 +42,13 @@ bool PrivateJackServer::Start(const std::string& prefix) {
     // A generous client timeout: a slow (sanitized) client is late, not gone.
     // Synchronous mode: every cycle waits for every client, so a slow client
     // delays the cycle instead of losing what it sent in it.
-    execlp("jackd", "jackd", "--no-realtime", "--sync", "-t", "5000", "-n", name.c_str(), "-d", "dummy", "-r",
-           "48000", "-p", "256", static_cast<char*>(nullptr));
+    if (asynchronous) {
+      execlp("jackd", "jackd", "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p", "256",
+             static_cast<char*>(nullptr));
+    } else {
+      execlp("jackd", "jackd", "--no-realtime", "--sync", "-t", "5000", "-n", name.c_str(), "-d", "dummy", "-r",
+             "48000", "-p", "256", static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   for (int attempt = 0; attempt < 200; ++attempt) {

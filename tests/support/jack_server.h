@@ -11,7 +11,9 @@ class PrivateJackServer {
   ~PrivateJackServer() { Stop(); }
   static bool Installed();
   // Starts jackd named `prefix` + pid and waits until a client can open.
-  bool Start(const std::string& prefix);
+  // In step with its clients unless `asynchronous`: then, as a server set
+  // up by hand usually runs, a cycle does not wait for a late client.
+  bool Start(const std::string& prefix, bool asynchronous = false);
   void Stop();
   bool running() const { return pid_ > 0; }
 
