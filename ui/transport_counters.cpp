@@ -317,6 +317,9 @@ void DrawTransportCounters(bool full) {
   TbPort* const savedPort = TbPortCurrentGet();
   const Rect savedRect = gScratchRect;
   TbPortCurrentSet(port);
+  // The counters look the same whoever asks for them: a refresh from the
+  // service pass finds the port in whatever colours were last used.
+  gSchemeDrawing.SetSchemeForeColor(kCounterText);
   gSchemeDrawing.SetSchemeBackColor(kCounterBackground);
   TbTextStyleSet(0);
   TbTextModeSet(kTbModeSrcCopy);

@@ -408,6 +408,18 @@ TEST(ProgramRun, ScriptPlaysTwoBarsStopsAndSavesUnderANewName) {
   EXPECT_TRUE(FirstTwoBars(copySent) == expected);
 }
 
+// The Transport's counters follow the song as it plays: at bar 3 of the
+// demo song (4/4 at 120 BPM) they show bar 3 and four seconds.
+TEST(ProgramRun, TheTransportCountersFollowThePlayingSong) {
+  const Home home = FreshHome("counters");
+  const std::string script = WriteScript(home.path, "counters.ks",
+                                         "open " + DemoSongPath() + "\nwait passes 2\nmenu Windows Transports\n"
+                                         "play\nwait bar 3\nwait passes 1\nexpect-text Transport 3:0\n"
+                                         "expect-text Transport 00:00:04:\nstop\nwait stopped\nquit\n");
+  std::string err;
+  EXPECT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+}
+
 // With a display the program shows its frame with its menus, opens its
 // About window from the Help menu, which names the program, and quits by
 // its key command.
