@@ -408,6 +408,29 @@ TEST(ProgramRun, ScriptPlaysTwoBarsStopsAndSavesUnderANewName) {
   EXPECT_TRUE(FirstTwoBars(copySent) == expected);
 }
 
+// A first start, with a fresh settings folder, shows the Transport docked
+// in front of the other windows; the next start shows it as the first
+// left it.
+TEST(ProgramRun, TheFirstStartShowsTheTransportInFront) {
+  const Home home = FreshHome("first-start");
+  const std::string windows = home.path + "/windows.txt", place = home.path + "/place.txt";
+  const std::string script = WriteScript(home.path, "look.ks",
+                                         "wait passes 2\ndump-windows " + windows + "\ndump-place Transport " + place +
+                                             "\nquit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+  const std::vector<std::string> front = Lines(ReadFileBytes(windows));
+  ASSERT_FALSE(front.empty());
+  EXPECT_EQ(front[0].rfind("\"Transport\" shown ", 0), 0u) << front[0];
+  EXPECT_EQ(ReadFileBytes(place).rfind("\"Transport\" docked shown ", 0), 0u) << ReadFileBytes(place);
+
+  const std::string closing = WriteScript(home.path, "close.ks", "wait passes 2\nclose Transport\nquit\n");
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", closing}, home.environment, &err), 0) << err;
+  fs::remove(place);
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+  EXPECT_EQ(ReadFileBytes(place).rfind("\"Transport\" docked hidden ", 0), 0u) << ReadFileBytes(place);
+}
+
 // The Transport's counters follow the song as it plays: at bar 3 of the
 // demo song (4/4 at 120 BPM) they show bar 3 and four seconds.
 TEST(ProgramRun, TheTransportCountersFollowThePlayingSong) {
