@@ -431,6 +431,27 @@ TEST(ProgramRun, TheFirstStartShowsTheTransportInFront) {
   EXPECT_EQ(ReadFileBytes(place).rfind("\"Transport\" docked hidden ", 0), 0u) << ReadFileBytes(place);
 }
 
+// Choosing another colour scheme redraws every window at once: the
+// Transport then looks as it does when the program starts in that scheme.
+// The scheme is no part of the song, so the quit asks nothing.
+TEST(ProgramRun, AnotherColourSchemeRedrawsEveryWindowAndLeavesTheSongUnchanged) {
+  const Home home = FreshHome("scheme");
+  const std::string changed = home.path + "/changed.png", started = home.path + "/started.png";
+  const std::string changing = WriteScript(home.path, "change.ks",
+                                           "open " + DemoSongPath() + "\nwait passes 3\n"
+                                           "menu \"Color Schemes\" Tweed\nwait passes 1\npicture Transport " +
+                                               changed + "\nquit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", changing}, home.environment, &err), 0) << err;
+  const std::string starting = WriteScript(home.path, "start.ks",
+                                           "open " + DemoSongPath() + "\nwait passes 3\npicture Transport " +
+                                               started + "\nquit\n");
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", starting}, home.environment, &err), 0) << err;
+  const std::string afterChange = ReadFileBytes(changed), afterStart = ReadFileBytes(started);
+  ASSERT_EQ(afterChange.substr(0, 4), "\x89PNG");
+  EXPECT_TRUE(afterChange == afterStart) << "the Transport after the change differs from a start in the scheme";
+}
+
 // The Transport's counters follow the song as it plays: at bar 3 of the
 // demo song (4/4 at 120 BPM) they show bar 3 and four seconds.
 TEST(ProgramRun, TheTransportCountersFollowThePlayingSong) {
