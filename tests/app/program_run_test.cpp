@@ -17,6 +17,7 @@
 
 #include "app/instance_handover.h"
 #include "docs/recent_files.h"
+#include "platform/draw/picture.h"
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "platform/threads.h"
@@ -450,6 +451,34 @@ TEST(ProgramRun, AnotherColourSchemeRedrawsEveryWindowAndLeavesTheSongUnchanged)
   const std::string afterChange = ReadFileBytes(changed), afterStart = ReadFileBytes(started);
   ASSERT_EQ(afterChange.substr(0, 4), "\x89PNG");
   EXPECT_TRUE(afterChange == afterStart) << "the Transport after the change differs from a start in the scheme";
+}
+
+// A window with nothing to show draws its background, active or not: the
+// middle of the Markers window has the same colour before and after a click
+// makes it the active window, and not the colour of its caption.
+TEST(ProgramRun, AnActiveWindowWithNothingToShowDrawsItsBackground) {
+  const Home home = FreshHome("empty-window");
+  const std::string before = home.path + "/before.png", after = home.path + "/after.png";
+  const std::string script = WriteScript(home.path, "click.ks",
+                                         "open " + DemoSongPath() + "\nwait passes 2\npicture Markers " + before +
+                                             "\nclick Markers 50 50\nwait passes 2\npicture Markers " + after +
+                                             "\nquit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+  const auto pixels = [](const std::string& path, uint32_t* middle, uint32_t* caption) {
+    const std::string bytes = ReadFileBytes(path);
+    TbImage* image = nullptr;
+    ASSERT_EQ(TbImageFromPng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image), noErr) << path;
+    *middle = image->pixels[size_t(image->height / 2) * size_t(image->width) + size_t(image->width / 2)];
+    *caption = image->pixels[size_t(5) * size_t(image->width) + 5];
+    TbImageDispose(image);
+  };
+  uint32_t middleBefore = 0, captionBefore = 0, middleAfter = 0, captionAfter = 0;
+  ASSERT_NO_FATAL_FAILURE(pixels(before, &middleBefore, &captionBefore));
+  ASSERT_NO_FATAL_FAILURE(pixels(after, &middleAfter, &captionAfter));
+  EXPECT_NE(captionAfter, captionBefore) << "the click made the window active";
+  EXPECT_EQ(middleAfter, middleBefore) << std::hex << middleAfter << " " << middleBefore;
+  EXPECT_NE(middleAfter, captionAfter);
 }
 
 // The Transport's counters follow the song as it plays: at bar 3 of the
