@@ -481,6 +481,33 @@ TEST(ProgramRun, AnActiveWindowWithNothingToShowDrawsItsBackground) {
   EXPECT_NE(middleAfter, captionAfter);
 }
 
+// The docked Transport stays in front where it is docked whichever pane is
+// clicked; the pane clicked comes right behind it.
+TEST(ProgramRun, TheDockedTransportStaysInFrontOfAClickedPane) {
+  const Home home = FreshHome("transport-in-front");
+  const std::string before = home.path + "/before.txt", after = home.path + "/after.txt";
+  std::string steps = "open " + DemoSongPath() + "\nwait passes 2\ndump-place Transport " + before + "\n";
+  const char* panes[] = {"Tracks", "Markers", "demo.bysq", "\"Graphic Editor\""};
+  for (int i = 0; i < 4; ++i) {
+    const std::string file = home.path + "/windows" + std::to_string(i) + ".txt";
+    steps += "click " + std::string(panes[i]) + " 20 150\nwait passes 2\ndump-windows " + file + "\n";
+  }
+  steps += "dump-place Transport " + after + "\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "click.ks", steps)}, home.environment,
+                            &err),
+            0)
+      << err;
+  const char* titles[] = {"\"Tracks\"", "\"Markers\"", "\"demo.bysq\"", "\"Graphic Editor\""};
+  for (int i = 0; i < 4; ++i) {
+    const std::vector<std::string> windows = Lines(ReadFileBytes(home.path + "/windows" + std::to_string(i) + ".txt"));
+    ASSERT_GE(windows.size(), 2u) << titles[i];
+    EXPECT_EQ(windows[0].rfind("\"Transport\" shown ", 0), 0u) << titles[i] << ": " << windows[0];
+    EXPECT_EQ(windows[1].rfind(std::string(titles[i]) + " shown ", 0), 0u) << windows[1];
+  }
+  EXPECT_EQ(ReadFileBytes(after), ReadFileBytes(before)) << "where it is docked";
+}
+
 // The Transport's counters follow the song as it plays: at bar 3 of the
 // demo song (4/4 at 120 BPM) they show bar 3 and four seconds.
 TEST(ProgramRun, TheTransportCountersFollowThePlayingSong) {
