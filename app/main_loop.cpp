@@ -16,6 +16,7 @@
 #include "app/document_path_menu.h"
 #include "app/file_opening.h"
 #include "app/frame_window.h"
+#include "app/menu_commands.h"
 #include "app/program_shell.h"
 #include "app/window_procedures.h"
 #include "audiofiles/jukebox_files.h"
@@ -37,6 +38,7 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
+#include "ui/colour_hooks.h"
 #include "ui/dialog_hooks.h"
 #include "ui/modal_dialogs.h"
 #include "ui/note_pad_edit.h"
@@ -317,6 +319,7 @@ void InstallProgramHooks() {
   InstallTransportPainting();
   InstallTransportWindowHooks();
   InstallKeyboardFocusHook();
+  gSchemeLayout.RefreshMenusAndWindows = RefreshMenusAndWindows;
   gProgram.QuitProgram = QuitProgramForLowerLayers;
   gProgram.GetFrameWindow = GetFrameWindowOfProgram;
   gProgram.TranslateAndDispatchMessage = TranslateAndDispatchMessage;

@@ -44,7 +44,10 @@
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
 #include "platform/resources.h"
+#include "platform/win/menu.h"
 #include "platform/win/message.h"
+#include "platform/win/paint.h"
+#include "platform/win/window.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
@@ -251,13 +254,26 @@ void ChooseColorScheme(int16_t item) {
     int16_t id = 0;
     ResType type = 0;
     TbResourceInfoGet(scheme, &id, &type, nullptr);
+    // The scheme is a setting of the program, kept with the preferences,
+    // not part of the song: the song stays as it was.
     if (id != gColorSchemeId) {
       gColorSchemeId = id;
       ApplyColorSchemeById(true, true);
-      gDocumentDirty = 1;
     }
   }
   TbResourceFileUse(saved);
+}
+
+void RefreshMenusAndWindows() {
+  const HWND frame = gProgram.GetFrameWindow();
+  if (frame == 0) return;
+  DrawMenuBar(frame);
+  constexpr UINT kEverything = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
+  RedrawWindow(frame, nullptr, kEverything);
+  // Floating windows (the Transport or the Mixer when they float) are the
+  // frame's own windows on the screen, not its children.
+  for (HWND w = GetWindow(frame, GW_HWNDFIRST); w != 0; w = GetWindow(w, GW_HWNDNEXT))
+    if (w != frame && GetWindow(w, GW_OWNER) == frame) RedrawWindow(w, nullptr, kEverything);
 }
 
 namespace {

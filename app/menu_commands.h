@@ -27,6 +27,9 @@ void AudioMenuCommand(int16_t item);
 // item as the plug-in's identifier.
 void ApplyAudioPluginToSelection(HMENU menu, int16_t item);
 void ChooseColorScheme(int16_t item);
+// After a colour scheme was applied: the menu bar and every window, docked
+// or floating, drawn again at once in the new colours.
+void RefreshMenusAndWindows();
 // Makes the Mixer a floating window or a document window again.
 void ToggleFloatingMixer();
 

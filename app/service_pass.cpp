@@ -52,6 +52,7 @@
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/transport_painting.h"
 
 uint8_t gDeviceChangePending = 0;
 uint32_t gIdleHoldOffTick = 0;
@@ -216,6 +217,7 @@ void PollInputAndSongPosition(bool pollInput) {
 void ApplyTransportAndTimeCode() {
   ProcessTransportRequests();
   gWindows.UpdateTransportStatus();
+  RefreshTransportPart();
   CatchUpIdleNoteTimers();
   gServicePassCalls.RefillVelocityRows();
   // The machine's record strobe follows the punch window while recording.

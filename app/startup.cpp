@@ -202,11 +202,16 @@ void CreateProgramWindows() {
 }
 
 // The windows a fresh settings folder shows: every window that starts
-// visible, in its resource's place.
+// visible, in its resource's place, and the Transport in front of them,
+// since play and stop are the first things a musician reaches for. Later
+// starts show it as the last session left it.
 void ShowStartWindows() {
   for (const DocumentWindowPlan& plan : kDocumentWindows) {
     if (*plan.global != nullptr && plan.startVisible) ShowWindow((*plan.global)->window, SW_SHOWNA);
   }
+  if (gTransportWindow == nullptr || gTransportWindow->window == 0) return;
+  ShowWindowRecord(gTransportWindow, true);
+  SetWindowPos(gTransportWindow->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // The outputs table the document's tracks play through: built from the

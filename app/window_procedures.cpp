@@ -303,6 +303,16 @@ void OnExitSizeMove(HWND window, int16_t kind) {
 
 // While the frame's last state change is recent, a plug-in editor keeps its
 // z-order unless the user is pressing a button in the program.
+// A window of the frame that comes to the top goes right behind the docked
+// Transport, which stays in front where it is docked.
+void KeepDockedTransportInFront(HWND window, WINDOWPOS* pos) {
+  if (pos == nullptr || (pos->flags & SWP_NOZORDER) != 0 || pos->hwndInsertAfter != HWND_TOP) return;
+  if (gTransportWindow == nullptr || IsTransportFloating()) return;
+  const HWND transport = gTransportWindow->window;
+  if (transport == 0 || transport == window || GetParent(window) != GetParent(transport)) return;
+  if (IsWindowVisible(transport)) pos->hwndInsertAfter = transport;
+}
+
 void HoldPluginEditorStacking(WINDOWPOS* pos) {
   if (pos == nullptr || gFrameStateChangeTick == 0) return;
   if (gInBackground == 0 && TbMouseButtonDown()) return;
@@ -493,7 +503,8 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       // A press on a background window's frame brings it forward first.
       const HWND frame = gProgram.GetFrameWindow();
       if (kind == kKindPluginEditor && frame != 0) SetForegroundWindow(frame);
-      if (kind != kKindNotePad && frame != 0 && GetParent(window) == frame && GetTopWindow(frame) != window) {
+      if (kind != kKindNotePad && frame != 0 && GetParent(window) == frame &&
+          GetTopWindow(frame) != window && GetFrontWindowPort(false) != port) {
         BringWindowToTop(window);
         RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
       }
@@ -508,6 +519,7 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_WINDOWPOSCHANGING:
       if (kind == kKindPluginEditor) HoldPluginEditorStacking(reinterpret_cast<WINDOWPOS*>(lParam));
+      KeepDockedTransportInFront(window, reinterpret_cast<WINDOWPOS*>(lParam));
       break;
     case WM_WINDOWPOSCHANGED:
       if (kind == kKindNotePad) FitNotePadEdit();

@@ -1,11 +1,12 @@
-// STAND-IN(editors): the editors have no contents yet: nothing is drawn,
-// presses and keys change nothing, no view follows playback or has an idle
-// step (the Graphic Editor has no tool chosen). The pitch-bend display is a
+// STAND-IN(editors): the editors have no contents yet: they draw their
+// background, presses and keys change nothing, no view follows playback or
+// has an idle step (the Graphic Editor has no tool chosen). The pitch-bend display is a
 // plain switch until the editor shows it. The track rows are redrawn with
 // the track views.
 #include "editors/editor_views.h"
 
 #include "model/editors_hooks.h"
+#include "ui/colour_resources.h"
 
 namespace {
 bool gPitchBendShown = false;
@@ -20,11 +21,11 @@ void HandleTransportKey(uint8_t) {}
 void ReleaseLaneDrawingCaches() {}
 void UpdateEditorTextSizes() {}
 
-void DrawGraphicEditor() {}
+void DrawGraphicEditor() { DrawEmptyWindow(); }
 void ClickGraphicEditor(EventRecord*) {}
-void DrawEventEditor() {}
+void DrawEventEditor() { DrawEmptyWindow(); }
 void ClickEventEditor() {}
-void DrawSectionEventEditor() {}
+void DrawSectionEventEditor() { DrawEmptyWindow(); }
 void ClickSectionEventEditor() {}
 void ChooseFollowView() {}
 void RefreshEditingViews(int16_t) {}

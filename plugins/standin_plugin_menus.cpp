@@ -1,8 +1,9 @@
 // STAND-IN(plugins): no plug-in host exists yet: no plug-in menu or editor
-// window, an empty Plug-Ins window, no plug-in or soft-synth port to
-// service, and no list or cache to prepare, build or save.
+// window, an empty Plug-Ins window that draws its background, no plug-in
+// or soft-synth port to service, and no list or cache to prepare, build or save.
 #include "plugins/plugin_menus.h"
 #include "plugins/plugin_service.h"
+#include "ui/colour_resources.h"
 
 bool HandlePluginMenuCommand(UINT) { return false; }
 void HandlePluginMenuChoice(int16_t) {}
@@ -30,7 +31,7 @@ void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 bool HandlePluginEditorMessage(HWND, UINT, WPARAM, LPARAM) { return false; }
 bool HandlePluginListNotify(const NMHDR*, LRESULT*) { return false; }
 void PlacePluginList() {}
-void DrawPluginsWindow(int16_t) {}
+void DrawPluginsWindow(int16_t) { DrawEmptyWindow(); }
 int16_t ClickPluginsWindow() { return 1; }
 void FocusPluginsSearchField() {}
 bool GetPluginEditorRect(const TbPort*, Rect*) { return false; }

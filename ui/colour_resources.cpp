@@ -2,6 +2,8 @@
 
 #include "ui/bitmaps.h"
 
+#include "core/port_windows.h"
+#include "platform/draw/shapes.h"
 #include "platform/memory.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
@@ -138,6 +140,17 @@ void RedrawAfterSchemeChange() {
        {SchemeWindow::kEffects, SchemeWindow::kGenerator, SchemeWindow::kJukebox, SchemeWindow::kPlugIns})
     gSchemeWindows.InvalidateWindowContent(window);
   gSchemeWindows.RedrawWindowWithScrollBar(SchemeWindow::kSectionEventEditor);
+}
+
+void DrawEmptyWindow() {
+  TbPort* const port = TbPortCurrentGet();
+  if (port == nullptr) return;
+  const TbRGBColor color = WindowBackColor();
+  TbBackPatternSet(&gZeroPattern);
+  TbColorBackSet(&color);
+  Rect bounds;
+  GetPortBoundsLocal(port, &bounds);
+  TbRectErase(&bounds);
 }
 
 void ApplyBackColorToWindows(bool all) {

@@ -42,3 +42,7 @@ void RedrawAfterSchemeChange();
 // the current port, or with all of every listed window's port; the scheme
 // patterns are released afterwards, so that the plain colour shows.
 void ApplyBackColorToWindows(bool all);
+// A window with nothing to show draws its background: the current port's
+// whole area in the windows' background colour, which becomes the port's
+// plain background.
+void DrawEmptyWindow();

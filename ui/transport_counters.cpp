@@ -317,6 +317,14 @@ void DrawTransportCounters(bool full) {
   TbPort* const savedPort = TbPortCurrentGet();
   const Rect savedRect = gScratchRect;
   TbPortCurrentSet(port);
+  // The counters look the same whoever asks for them (a refresh from the
+  // service pass finds the port as it was last used), and leave the port's
+  // colours and text mode as they found them: the fields drawn after them
+  // in a full paint draw their text over the backdrop, not over a box of
+  // the counters' background.
+  DrawingState savedState;
+  SaveDrawingState(&savedState);
+  gSchemeDrawing.SetSchemeForeColor(kCounterText);
   gSchemeDrawing.SetSchemeBackColor(kCounterBackground);
   TbTextStyleSet(0);
   TbTextModeSet(kTbModeSrcCopy);
@@ -365,6 +373,7 @@ void DrawTransportCounters(bool full) {
   }
   DrawPositionBar(values);
   TbPortFlush(port);
+  RestoreDrawingState(&savedState);
   gScratchRect = savedRect;
   TbPortCurrentSet(savedPort);
 }

@@ -178,8 +178,12 @@ void ShowNotePad();
 int32_t NoteWindowShown(TbPort* port, bool shown);
 // Enables the port's window, brings it to the top and gives it the focus.
 void ActivateWindowPort(TbPort* port);
+// The windows that stay in front of the document windows without being the
+// front window themselves: the floating ones, and the Transport, which
+// stays in front where it is docked.
+bool StaysInFront(const TbPort* port);
 // From the window along the stacking order: the first visible window with a
-// port (floating ones only with includeFloating).
+// port (those that stay in front only with includeFloating).
 TbPort* FindVisiblePortWindow(HWND first, bool includeFloating);
 TbPort* GetFrontWindowPort(bool includeFloating);
 // The frame's child under the screen point (hidden, disabled and

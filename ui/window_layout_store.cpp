@@ -196,9 +196,13 @@ TbPort* FindVisiblePortWindow(HWND first, bool includeFloating) {
   for (HWND w = first; w != 0; w = GetWindow(w, GW_HWNDNEXT)) {
     if (!IsWindowVisible(w)) continue;
     TbPort* port = TbPortFromHwnd(w);
-    if (port != nullptr && (includeFloating || !IsFloatingWindow(port))) return port;
+    if (port != nullptr && (includeFloating || !StaysInFront(port))) return port;
   }
   return nullptr;
+}
+
+bool StaysInFront(const TbPort* port) {
+  return IsFloatingWindow(port) || (gTransportWindow != nullptr && port == gTransportWindow->port);
 }
 
 TbPort* GetFrontWindowPort(bool includeFloating) {

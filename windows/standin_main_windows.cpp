@@ -1,24 +1,26 @@
 // STAND-IN(main windows): the Sections, Tracks, Mixer, Effects and Markers
-// windows have no contents yet: nothing is drawn, presses are taken without
-// effect and their commands do nothing. No track is picked from a popup:
+// windows have no contents yet: they draw their background, presses are
+// taken without effect and their commands do nothing. No track is picked from a popup:
 // the current track stays, as when the popup is dismissed.
 #include "windows/main_windows.h"
 
-void DrawSectionsWindow() {}
+#include "ui/colour_resources.h"
+
+void DrawSectionsWindow() { DrawEmptyWindow(); }
 void ClickSectionsWindow(EventRecord*) {}
-void DrawTracksWindow() {}
+void DrawTracksWindow() { DrawEmptyWindow(); }
 void ClickTracksWindow() {}
 void ChooseCurrentTrack(int16_t, int16_t, int16_t, int16_t) {}
-void DrawMixerWindow() {}
+void DrawMixerWindow() { DrawEmptyWindow(); }
 int16_t ClickMixerWindow() { return 1; }
 void HandleMixerToolbarButton(int16_t, int16_t) {}
-void DrawEffectsWindow() {}
+void DrawEffectsWindow() { DrawEmptyWindow(); }
 void ClickEffectsWindow(int16_t) {}
 // No Mixer strips are laid out yet: a width of 0 keeps any Mixer width.
 int16_t gMixerStripWidth = 0;
 int16_t gAuxBusCount = 0;
 bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return false; }
-void DrawMarkersWindow() {}
+void DrawMarkersWindow() { DrawEmptyWindow(); }
 void ClickMarkersWindow() {}
 void SendMidiMessageCommand(int16_t) {}
 OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }

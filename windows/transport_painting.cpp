@@ -22,6 +22,7 @@
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
 #include "platform/text.h"
+#include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "ui/colours.h"
 #include "ui/colour_schemes.h"
@@ -349,6 +350,12 @@ void PaintTransportWindow() {
   ClipToTransportWindow();
   SetSchemeBackColor(kStatusBackground);
   SetCounterFont();
+}
+
+void RefreshTransportPart() {
+  if (gTransportWindow == nullptr || gTransportWindow->window == 0 || !IsWindowVisible(gTransportWindow->window))
+    return;
+  RefreshTransportCounters();
 }
 
 void UpdateTransportStatus() {

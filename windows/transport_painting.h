@@ -56,6 +56,10 @@ void RedrawTransportItem(int16_t item);
 // changed since the last call, then leaves the window clipped with
 // background colour 2.
 void UpdateTransportStatus();
+// The counters follow the song position: while the Transport shows, the
+// ones whose values changed since they were drawn are drawn again. The
+// service pass calls it, so that play, a relocation and a stop all show.
+void RefreshTransportPart();
 // Entry mode + 1 of "TransportStrs" into out: the sync modes 0 to 7.
 void TransportSyncText(int16_t mode, StringPtr out);
 // The count-off texts of modes 0 to 2; an empty text from 3 on.

@@ -344,7 +344,7 @@ TEST_F(Menus, RepeatLastNamesThePlugInAppliedLast) {
   gLastPluginItem = -1;
 }
 
-TEST_F(Menus, ChoosingAColourSchemeAppliesItAndMovesTheCheckMark) {
+TEST_F(Menus, ChoosingAColourSchemeAppliesItMovesTheCheckMarkAndLeavesTheSongUnchanged) {
   const HMENU schemes = GetMenuHandle(kMenuColorSchemes);
   ASSERT_GE(GetMenuItemCount(schemes), 2);
   const int16_t savedScheme = gColorSchemeId;
@@ -360,7 +360,7 @@ TEST_F(Menus, ChoosingAColourSchemeAppliesItAndMovesTheCheckMark) {
     gDocumentDirty = 0;
     ASSERT_TRUE(DispatchMenuCommandId(UINT(kFirstColorSchemeId + item - 1)));
     EXPECT_EQ(gColorSchemeId, id);
-    EXPECT_EQ(gDocumentDirty, 1);
+    EXPECT_EQ(gDocumentDirty, 0) << "the scheme is a setting, no part of the song";
     UpdateMenuStates();
     for (int16_t other = 1; other <= GetMenuItemCount(schemes); ++other)
       EXPECT_EQ(Checked(kMenuColorSchemes, other), other == item) << other;

@@ -17,6 +17,7 @@
 
 #include "app/instance_handover.h"
 #include "docs/recent_files.h"
+#include "platform/draw/picture.h"
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "platform/threads.h"
@@ -406,6 +407,117 @@ TEST(ProgramRun, ScriptPlaysTwoBarsStopsAndSavesUnderANewName) {
   const std::string copySent = home.path + "/copy-sent.txt";
   ASSERT_NO_FATAL_FAILURE(PlayTwoBars(home, copy, copySent, ""));
   EXPECT_TRUE(FirstTwoBars(copySent) == expected);
+}
+
+// A first start, with a fresh settings folder, shows the Transport docked
+// in front of the other windows; the next start shows it as the first
+// left it.
+TEST(ProgramRun, TheFirstStartShowsTheTransportInFront) {
+  const Home home = FreshHome("first-start");
+  const std::string windows = home.path + "/windows.txt", place = home.path + "/place.txt";
+  const std::string script = WriteScript(home.path, "look.ks",
+                                         "wait passes 2\ndump-windows " + windows + "\ndump-place Transport " + place +
+                                             "\nquit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+  const std::vector<std::string> front = Lines(ReadFileBytes(windows));
+  ASSERT_FALSE(front.empty());
+  EXPECT_EQ(front[0].rfind("\"Transport\" shown ", 0), 0u) << front[0];
+  EXPECT_EQ(ReadFileBytes(place).rfind("\"Transport\" docked shown ", 0), 0u) << ReadFileBytes(place);
+
+  const std::string closing = WriteScript(home.path, "close.ks", "wait passes 2\nclose Transport\nquit\n");
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", closing}, home.environment, &err), 0) << err;
+  fs::remove(place);
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+  EXPECT_EQ(ReadFileBytes(place).rfind("\"Transport\" docked hidden ", 0), 0u) << ReadFileBytes(place);
+}
+
+// Choosing another colour scheme redraws every window at once: the
+// Transport then looks as it does when the program starts in that scheme.
+// The scheme is no part of the song, so the quit asks nothing.
+TEST(ProgramRun, AnotherColourSchemeRedrawsEveryWindowAndLeavesTheSongUnchanged) {
+  const Home home = FreshHome("scheme");
+  const std::string changed = home.path + "/changed.png", started = home.path + "/started.png";
+  const std::string changing = WriteScript(home.path, "change.ks",
+                                           "open " + DemoSongPath() + "\nwait passes 3\n"
+                                           "menu \"Color Schemes\" Tweed\nwait passes 1\npicture Transport " +
+                                               changed + "\nquit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", changing}, home.environment, &err), 0) << err;
+  const std::string starting = WriteScript(home.path, "start.ks",
+                                           "open " + DemoSongPath() + "\nwait passes 3\npicture Transport " +
+                                               started + "\nquit\n");
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", starting}, home.environment, &err), 0) << err;
+  const std::string afterChange = ReadFileBytes(changed), afterStart = ReadFileBytes(started);
+  ASSERT_EQ(afterChange.substr(0, 4), "\x89PNG");
+  EXPECT_TRUE(afterChange == afterStart) << "the Transport after the change differs from a start in the scheme";
+}
+
+// A window with nothing to show draws its background, active or not: the
+// middle of the Markers window has the same colour before and after a click
+// makes it the active window, and not the colour of its caption.
+TEST(ProgramRun, AnActiveWindowWithNothingToShowDrawsItsBackground) {
+  const Home home = FreshHome("empty-window");
+  const std::string before = home.path + "/before.png", after = home.path + "/after.png";
+  const std::string script = WriteScript(home.path, "click.ks",
+                                         "open " + DemoSongPath() + "\nwait passes 2\npicture Markers " + before +
+                                             "\nclick Markers 50 50\nwait passes 2\npicture Markers " + after +
+                                             "\nquit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+  const auto pixels = [](const std::string& path, uint32_t* middle, uint32_t* caption) {
+    const std::string bytes = ReadFileBytes(path);
+    TbImage* image = nullptr;
+    ASSERT_EQ(TbImageFromPng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image), noErr) << path;
+    *middle = image->pixels[size_t(image->height / 2) * size_t(image->width) + size_t(image->width / 2)];
+    *caption = image->pixels[size_t(5) * size_t(image->width) + 5];
+    TbImageDispose(image);
+  };
+  uint32_t middleBefore = 0, captionBefore = 0, middleAfter = 0, captionAfter = 0;
+  ASSERT_NO_FATAL_FAILURE(pixels(before, &middleBefore, &captionBefore));
+  ASSERT_NO_FATAL_FAILURE(pixels(after, &middleAfter, &captionAfter));
+  EXPECT_NE(captionAfter, captionBefore) << "the click made the window active";
+  EXPECT_EQ(middleAfter, middleBefore) << std::hex << middleAfter << " " << middleBefore;
+  EXPECT_NE(middleAfter, captionAfter);
+}
+
+// The docked Transport stays in front where it is docked whichever pane is
+// clicked; the pane clicked comes right behind it.
+TEST(ProgramRun, TheDockedTransportStaysInFrontOfAClickedPane) {
+  const Home home = FreshHome("transport-in-front");
+  const std::string before = home.path + "/before.txt", after = home.path + "/after.txt";
+  std::string steps = "open " + DemoSongPath() + "\nwait passes 2\ndump-place Transport " + before + "\n";
+  const char* panes[] = {"Tracks", "Markers", "demo.bysq", "\"Graphic Editor\""};
+  for (int i = 0; i < 4; ++i) {
+    const std::string file = home.path + "/windows" + std::to_string(i) + ".txt";
+    steps += "click " + std::string(panes[i]) + " 20 150\nwait passes 2\ndump-windows " + file + "\n";
+  }
+  steps += "dump-place Transport " + after + "\nquit\n";
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", WriteScript(home.path, "click.ks", steps)}, home.environment,
+                            &err),
+            0)
+      << err;
+  const char* titles[] = {"\"Tracks\"", "\"Markers\"", "\"demo.bysq\"", "\"Graphic Editor\""};
+  for (int i = 0; i < 4; ++i) {
+    const std::vector<std::string> windows = Lines(ReadFileBytes(home.path + "/windows" + std::to_string(i) + ".txt"));
+    ASSERT_GE(windows.size(), 2u) << titles[i];
+    EXPECT_EQ(windows[0].rfind("\"Transport\" shown ", 0), 0u) << titles[i] << ": " << windows[0];
+    EXPECT_EQ(windows[1].rfind(std::string(titles[i]) + " shown ", 0), 0u) << windows[1];
+  }
+  EXPECT_EQ(ReadFileBytes(after), ReadFileBytes(before)) << "where it is docked";
+}
+
+// The Transport's counters follow the song as it plays: at bar 3 of the
+// demo song (4/4 at 120 BPM) they show bar 3 and four seconds.
+TEST(ProgramRun, TheTransportCountersFollowThePlayingSong) {
+  const Home home = FreshHome("counters");
+  const std::string script = WriteScript(home.path, "counters.ks",
+                                         "open " + DemoSongPath() + "\nwait passes 2\nmenu Windows Transports\n"
+                                         "play\nwait bar 3\nwait passes 1\nexpect-text Transport 3:0\n"
+                                         "expect-text Transport 00:00:04:\nstop\nwait stopped\nquit\n");
+  std::string err;
+  EXPECT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
 }
 
 // With a display the program shows its frame with its menus, opens its

@@ -717,3 +717,73 @@ TEST_F(TransportWindow, SyncModesSetTheirFlagsFallBackWithoutDriverSyncAndRedraw
   gAudioEngine = savedAudio;
   SetSyncMode(kSyncInternal);
 }
+
+namespace {
+// The counter texts of a tick of the transport song (4/4 at 384 ticks a
+// beat up to bar 5, 120.0 BPM up to bar 3 and 90.0 after it): bar:beat:clock
+// and the whole seconds of the time code.
+std::string PositionTextOf(int32_t tick) {
+  const int32_t t = tick - 1;
+  char text[32];
+  std::snprintf(text, sizeof text, "%d:%02d:%03d", t / 1536 + 1, t % 1536 / 384 + 1, t % 384);
+  return text;
+}
+std::string SecondsTextOf(int32_t tick) {
+  const int32_t t = tick - 1, bar3 = kBar3 - 1;
+  const double seconds = t <= bar3 ? t / 384.0 * 0.5 : bar3 / 384.0 * 0.5 + (t - bar3) / 384.0 * (60.0 / 90.0);
+  char text[32];
+  std::snprintf(text, sizeof text, "00:00:%02d:", int(seconds));
+  return text;
+}
+}  // namespace
+
+// The counters follow the song as the service pass refreshes them: while
+// the song plays, where it stopped, and where Return put it; a refresh with
+// nothing changed draws nothing.
+TEST_F(TransportWindow, TheCountersFollowTheSongWhilePlayingAfterStopAndOnReturn) {
+  DrawTransportWindow();
+  const auto shows = [](const std::string& position, const std::string& seconds) {
+    bool positionShown = false, secondsShown = false;
+    for (const std::string& text : TextsDrawn()) {
+      positionShown = positionShown || text == position;
+      secondsShown = secondsShown || text.rfind(seconds, 0) == 0;
+    }
+    return positionShown && secondsShown;
+  };
+
+  Click(kTransportItemPlay);
+  ServicePass();
+  ASSERT_TRUE(IsMidiClockPlaying());
+  RunClockToTick(kBar3 + 200);
+  DrawTextJournalClear();
+  RefreshTransportPart();
+  const int32_t playing = gTickCount.load();
+  EXPECT_TRUE(shows(PositionTextOf(playing), SecondsTextOf(playing))) << playing;
+  DrawTextJournalClear();
+  RefreshTransportPart();
+  EXPECT_TRUE(TextsDrawn().empty()) << "nothing changed, nothing is drawn";
+
+  RunClockToTick(kBar3 + 500);
+  Click(kTransportItemStop);
+  SettleTransport();
+  ASSERT_TRUE(TransportAtRest());
+  DrawTextJournalClear();
+  RefreshTransportPart();
+  const int32_t stopped = gSongPosition.tick;
+  EXPECT_GE(stopped, kBar3 + 500);
+  EXPECT_TRUE(shows(PositionTextOf(stopped), SecondsTextOf(stopped))) << stopped;
+
+  AdvanceSeconds();
+  Click(kTransportItemReturn);
+  SettleTransport();
+  DrawTextJournalClear();
+  RefreshTransportPart();
+  EXPECT_TRUE(shows("1:01:000", "00:00:00:")) << "back at the start";
+
+  ShowWindow(window_, SW_HIDE);
+  DrawTextJournalClear();
+  RunClockToTick(kBar3);
+  gSongPosition.tick = kBar3;
+  RefreshTransportPart();
+  EXPECT_TRUE(TextsDrawn().empty()) << "a hidden Transport is not drawn";
+}
