@@ -15,7 +15,7 @@ resource 'KDLG' 156 "MIDI Setup" {
   item 23 static rect 204 270 220 504 "Clocks per quarter note:"
   item 1010 combo rect 224 270 248 400
   item 1002 checkbox rect 260 16 280 504 "Send Song Position to Synced Devices"
-  item 1003 checkbox rect 284 16 304 504 "Disable Microsoft GS Wavetable Synth Output"
+  item 1003 checkbox rect 284 16 304 504 "Disable the System Synth Output (FluidSynth, TiMidity)"
   item 5 checkbox rect 308 16 328 504 "Ignore USB Device Input Port"
   item 3 button rect 352 16 376 176 "Rename MIDI Inputs..."
   item 4 button rect 352 184 376 344 "Rename MIDI Outputs..."

@@ -48,8 +48,8 @@ resource 'KDLG' 144 "General" {
 
 resource 'KDLG' 143 "Timer" {
   bounds 0 0 160 420
-  item 3 radio rect 8 8 26 400 "Windows Multimedia Timer"
-  item 4 radio rect 30 8 48 400 "QuickTime Time Manager"
+  item 3 radio rect 8 8 26 400 "1 ms Timer Thread"
+  item 4 radio rect 30 8 48 400 "Alternate Timer (the 1 ms timer thread here)"
   item 6 static rect 60 8 78 220 "Application Realtime Priority: *"
   item 5 user rect 58 228 160 400 ""
 }
@@ -85,7 +85,7 @@ resource 'KDLG' 155 "Jukebox" {
   item 13 checkbox rect 100 8 118 140 "Sleep Timer:"
   item 14 edit rect 100 148 118 210 ""
   item 16 static rect 100 216 118 300 "minutes"
-  item 15 checkbox rect 126 8 144 400 "Use Windows Media Foundation to play MP3 files"
+  item 15 checkbox rect 126 8 144 400 "Use the FFmpeg media reader to play MP3 files"
 }
 
 resource 'KDLG' 160 "MP3" {

@@ -222,4 +222,29 @@ TEST_F(MidiSetupDialog, TheMenuCommandTakesThePassThruBitsAndKeepsTheLfoListHead
   gLfoList.store(nullptr);
 }
 
+// The option that the dialog's check box sets leaves out the General MIDI
+// synth a Linux desktop starts by default, under the names its ports carry
+// (ALSA's client and port names), and nothing else.
+TEST(SystemSynthOption, LeavesOutTheDesktopSynthAndNothingElse) {
+  const struct Case {
+    const char* name;
+    bool leftOut;
+  } cases[] = {
+      {"FLUID Synth (4711):Synth input", true},
+      {"TiMidity:TiMidity port 0", true},
+      {"Kestel Loopback 1", false},
+      {"Midi Through:Midi Through Port", false},
+      {"Microsoft GS Wavetable Synth", false},
+      {"", false},
+  };
+  const MidiSetup saved = gMidiSetup;
+  for (const Case& c : cases) {
+    gMidiSetup.options[0] = kSetupLeaveOutGsWavetable;
+    EXPECT_EQ(IsMidiOutputLeftOut(c.name), c.leftOut) << c.name;
+    gMidiSetup.options[0] = 0;
+    EXPECT_FALSE(IsMidiOutputLeftOut(c.name)) << c.name;
+  }
+  gMidiSetup = saved;
+}
+
 }  // namespace
