@@ -1,11 +1,29 @@
-// What the program's own texts say: no text names a platform component
-// that this program does not run on.
+// What the program's own texts say and how they fit. No text names a
+// platform component that this program does not run on. Every dialog's
+// items, read back from the window layer, hold their texts whole in the
+// font they draw them with: nothing is cut off, no item hides another, a
+// drop-down list shows more than one row, and alerts draw their icons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "midi/metronome_click.h"
+#include "midi/metronome_dialog.h"
+#include "midi/metronome_settings.h"
+#include "model/document_header.h"
+#include "model/port_table_records.h"
+#include "platform/draw/text.h"
 #include "platform/memory.h"
+#include "platform/resource_records.h"
 #include "platform/resources.h"
+#include "platform/win/gdi.h"
+#include "platform/win/list_controls.h"
+#include "platform/win/paint.h"
+#include "platform/win/string_table.h"
 #include "tests/ui/dialog_fixture.h"
 
 namespace {
@@ -26,6 +44,163 @@ constexpr const char* kForeignComponents[] = {
     "Multimedia Timer", "Time Manager",  "QuickTime", "Quicktime", "Media Foundation", "Microsoft",
     "GS Wavetable",     "Sound Manager", "get info",  "OMS ",      "x86",              "for Windows",
     "Alias Manager"};
+
+// The room the window layer's controls leave for a text (their painting):
+// a check box's or radio button's mark and its gap, a push button's frame,
+// the inset of a list row and a combo box's arrow button.
+constexpr int32_t kMarkRoom = 13 + 4, kPushFrame = 4, kListInset = 3 + 3, kComboFieldInset = 7;
+// A drop-down list shows at least this many rows when it holds that many.
+constexpr int32_t kFewestDroppedRows = 4;
+
+struct Misfit {
+  int32_t item;
+  std::string text;
+  std::string why;
+};
+
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  GetClassName(window, name, int32_t(sizeof name));
+  return name;
+}
+
+std::string TextOf(HWND window) {
+  char text[1024] = {};
+  GetWindowText(window, text, int32_t(sizeof text));
+  return text;
+}
+
+RECT ScreenRect(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Measures texts in the item's own font, as its painting selects it.
+class ItemFont {
+ public:
+  explicit ItemFont(HWND item) : item_(item), dc_(GetDC(item)) {
+    if (const auto font = HFONT(SendMessage(item, WM_GETFONT, 0, 0))) SelectObject(dc_, font);
+  }
+  ~ItemFont() { ReleaseDC(item_, dc_); }
+  ItemFont(const ItemFont&) = delete;
+  ItemFont& operator=(const ItemFont&) = delete;
+
+  SIZE Line(const std::string& text, UINT prefix) const {
+    RECT rect{0, 0, 0, 0};
+    DrawText(dc_, text.c_str(), -1, &rect, DT_CALCRECT | DT_SINGLELINE | prefix);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+  }
+  SIZE Wrapped(const std::string& text, int32_t width) const {
+    RECT rect{0, 0, width, 0};
+    DrawText(dc_, text.c_str(), -1, &rect, DT_CALCRECT | DT_WORDBREAK);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+  }
+
+ private:
+  HWND item_;
+  HDC dc_;
+};
+
+void Fits(std::vector<Misfit>* misfits, int32_t item, const std::string& text, SIZE need, int32_t width,
+          int32_t height) {
+  if (need.cx <= width && need.cy <= height) return;
+  std::ostringstream why;
+  why << "needs " << need.cx << " x " << need.cy << ", has " << width << " x " << height;
+  misfits->push_back({item, text, why.str()});
+}
+
+std::vector<std::string> Rows(HWND control, UINT countMessage, UINT lengthMessage, UINT textMessage) {
+  std::vector<std::string> rows;
+  const auto count = int32_t(SendMessage(control, countMessage, 0, 0));
+  for (int32_t row = 0; row < count; ++row) {
+    std::string text(size_t(std::max<LRESULT>(0, SendMessage(control, lengthMessage, WPARAM(row), 0))) + 1, '\0');
+    SendMessage(control, textMessage, WPARAM(row), LPARAM(&text[0]));
+    rows.push_back(text.c_str());
+  }
+  return rows;
+}
+
+void MeasureItem(HWND item, std::vector<Misfit>* misfits) {
+  const int32_t id = GetDlgCtrlID(item);
+  const std::string kind = ClassOf(item);
+  const auto style = uint32_t(GetWindowLongPtr(item, GWL_STYLE));
+  const std::string text = TextOf(item);
+  RECT client{};
+  GetClientRect(item, &client);
+  const int32_t width = client.right - client.left, height = client.bottom - client.top;
+  const ItemFont font(item);
+  if (kind == "Button") {
+    const uint32_t type = style & BS_TYPEMASK;
+    const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || (style & BS_PUSHLIKE) != 0;
+    if (type == BS_OWNERDRAW || type == BS_GROUPBOX || text.empty()) return;
+    Fits(misfits, id, text, font.Line(text, 0), width - (push ? kPushFrame : kMarkRoom), height);
+  } else if (kind == "Static") {
+    const uint32_t type = style & SS_TYPEMASK;
+    if (type == SS_ICON || type == SS_BITMAP || type == SS_OWNERDRAW || text.empty()) return;
+    Fits(misfits, id, text, font.Wrapped(text, width), width, height);
+  } else if (kind == WC_COMBOBOX) {
+    const int32_t room = width - GetSystemMetrics(SM_CXVSCROLL) - kComboFieldInset;
+    const std::vector<std::string> rows = Rows(item, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+    for (const std::string& row : rows) Fits(misfits, id, row, font.Line(row, DT_NOPREFIX), room, height);
+    RECT dropped{};
+    SendMessage(item, CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&dropped));
+    const auto rowHeight = int32_t(std::max<LRESULT>(1, SendMessage(item, CB_GETITEMHEIGHT, 0, 0)));
+    const int32_t shown = (dropped.bottom - dropped.top - height) / rowHeight;
+    const int32_t wanted = std::max(kFewestDroppedRows, int32_t(rows.size()));
+    if (shown < std::min(wanted, 8)) {
+      misfits->push_back({id, "(drop-down list)", "shows " + std::to_string(shown) + " rows of " +
+                                                      std::to_string(rows.size())});
+    }
+  } else if (kind == WC_LISTBOX) {
+    const int32_t room = width - GetSystemMetrics(SM_CXVSCROLL) - kListInset;
+    for (const std::string& row : Rows(item, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT))
+      Fits(misfits, id, row, font.Line(row, DT_NOPREFIX), room, height);
+  }
+}
+
+// Items that lie over one another hide one of them; group boxes hold
+// others by design, owner-drawn areas get their controls later, and a
+// static without text is a place for a text that its window shows in one
+// mode and hides in another.
+bool Covers(HWND item) {
+  const auto style = uint32_t(GetWindowLongPtr(item, GWL_STYLE));
+  const std::string kind = ClassOf(item);
+  if (kind == "Button") return (style & BS_TYPEMASK) != BS_GROUPBOX;
+  if (kind == "Static") return (style & SS_TYPEMASK) != SS_OWNERDRAW && !TextOf(item).empty();
+  return true;
+}
+
+std::vector<Misfit> MeasureDialogTexts(HWND dialog) {
+  std::vector<HWND> items;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT))
+    if (IsWindowVisible(child)) items.push_back(child);
+  std::vector<Misfit> misfits;
+  for (size_t a = 0; a < items.size(); ++a) {
+    MeasureItem(items[a], &misfits);
+    if (!Covers(items[a])) continue;
+    for (size_t b = a + 1; b < items.size(); ++b) {
+      if (Covers(items[b]) && Overlap(ScreenRect(items[a]), ScreenRect(items[b])))
+        misfits.push_back({GetDlgCtrlID(items[a]), TextOf(items[a]),
+                           "lies over item " + std::to_string(GetDlgCtrlID(items[b])) + " \"" +
+                               TextOf(items[b]) + "\""});
+    }
+  }
+  return misfits;
+}
+
+std::string Describe(const std::vector<Misfit>& misfits) {
+  std::ostringstream out;
+  for (const Misfit& misfit : misfits)
+    out << "  item " << misfit.item << " \"" << misfit.text << "\": " << misfit.why << "\n";
+  return out.str();
+}
+
+intptr_t StaticDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? 1 : 0; }
 
 class DialogTexts : public DialogFixture {};
 
@@ -50,6 +225,128 @@ TEST_F(DialogTexts, NoTextNamesAComponentOfAnotherSystem) {
     }
   }
   EXPECT_GT(scanned, 50);  // the program's texts were there to read
+}
+
+// Every dialog template of the program, made as a dialog and read back.
+TEST_F(DialogTexts, EveryDialogHoldsItsTextsWhole) {
+  TbResourceFileUse(program_);
+  const int16_t count = TbResourceCountInCurrent(FourCC("KDLG"));
+  ASSERT_GT(count, 20);
+  for (int16_t index = 1; index <= count; ++index) {
+    int16_t id = 0;
+    Str255 name;
+    ASSERT_EQ(TbResourceIndexedInfoGet(FourCC("KDLG"), index, &id, name), noErr);
+    DialogTemplate parsed;
+    ASSERT_EQ(ReadResourceRecord(FourCC("KDLG"), id, ParseDialogTemplate, &parsed), noErr) << id;
+    const HWND dialog = CreateDialogIndirectParam(0, DialogRecordFromTemplate(parsed, id), frame_, StaticDialogProc, 0);
+    ASSERT_NE(dialog, 0u) << id;
+    const std::vector<Misfit> misfits = MeasureDialogTexts(dialog);
+    EXPECT_TRUE(misfits.empty()) << "dialog " << id << " \"" << std::string(name + 1, name + 1 + name[0])
+                                 << "\":\n"
+                                 << Describe(misfits);
+    DestroyWindow(dialog);
+  }
+}
+
+// The auto-save question as the program asks it: both its sentences show,
+// and the warning icon is drawn beside them.
+TEST_F(DialogTexts, AMessageBoxHoldsItsWholeTextBesideItsIcon) {
+  TbResourceFileUse(program_);
+  char question[256] = {};
+  ASSERT_GT(LoadString(0, 128, question, int32_t(sizeof question)), 0);
+  ASSERT_NE(std::strstr(question, "Load it?"), nullptr);
+  std::vector<Misfit> misfits{{0, "", "the message box never came up"}};
+  std::vector<DrawTextRecord> drawn;
+  AnswerLiveDialogs([&](int32_t, HWND box) {
+    misfits = MeasureDialogTexts(box);
+    DrawTextJournalClear();
+    RedrawWindow(box, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    drawn = DrawTextJournalRead();
+    return IDNO;
+  });
+  EXPECT_EQ(MessageBox(frame_, question, "Kestel", MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL), IDNO);
+  EXPECT_TRUE(misfits.empty()) << Describe(misfits);
+  const auto mark = std::find_if(drawn.begin(), drawn.end(), [](const DrawTextRecord& r) { return r.text == "!"; });
+  EXPECT_NE(mark, drawn.end()) << "no warning icon drawn";
+  std::string lines;
+  for (const DrawTextRecord& record : drawn) lines += record.text + " ";
+  EXPECT_NE(lines.find("Load it?"), std::string::npos) << lines;
+}
+
+// The alerts' icon items draw the system's icons, each with its mark.
+TEST_F(DialogTexts, AlertsDrawTheirIcons) {
+  const struct Case {
+    int16_t dialog;
+    const char* mark;
+  } cases[] = {{804, "!"}, {561, "i"}};
+  TbResourceFileUse(program_);
+  for (const Case& c : cases) {
+    DialogTemplate parsed;
+    ASSERT_EQ(ReadResourceRecord(FourCC("KDLG"), c.dialog, ParseDialogTemplate, &parsed), noErr);
+    const HWND dialog =
+        CreateDialogIndirectParam(0, DialogRecordFromTemplate(parsed, c.dialog), frame_, StaticDialogProc, 0);
+    ASSERT_NE(dialog, 0u);
+    DrawTextJournalClear();
+    RedrawWindow(dialog, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const DrawTextRecord& r) { return r.text == c.mark; }))
+        << "dialog " << c.dialog << " draws no \"" << c.mark << "\" icon";
+    DestroyWindow(dialog);
+  }
+}
+
+// The Metronome dialog over a port table of long device names: the port
+// list offers every port by its whole name, shows several at once, and the
+// factory click's plug-in is named as such.
+class MetronomePorts : public DialogTexts {
+ protected:
+  static constexpr int32_t kTableEntries = 16;
+  void SetUp() override {
+    DialogTexts::SetUp();
+    savedPorts_ = gMidiPorts;
+    savedCount_ = gMidiPortCount;
+    gMidiPorts = TbHandleNewZeroed(kTableEntries * int32_t(sizeof(MidiPort)));
+    ASSERT_NE(gMidiPorts, 0u);
+    gMidiPortCount = kTableEntries;
+    for (size_t n = 0; n < std::size(kNames); ++n) {
+      MidiPort* port = PortTableEntry(int32_t(n));
+      port->hash = uint32_t(0x1000 + n);
+      port->id = int16_t(0x1000 + n);
+      port->outputHandle = uint32_t(n + 1);
+      port->name[0] = uint8_t(std::strlen(kNames[n]));
+      std::memcpy(port->name + 1, kNames[n], port->name[0]);
+    }
+    SetFactoryClickSettings();
+  }
+  void TearDown() override {
+    TbHandleDispose(gMidiPorts);
+    gMidiPorts = savedPorts_;
+    gMidiPortCount = savedCount_;
+    SetFactoryClickSettings();
+    DialogTexts::TearDown();
+  }
+  // ALSA and JACK names at the most a device name holds (31 characters).
+  static constexpr const char* kNames[] = {"FLUID Synth (4711):Synth input",  "Midi Through:Midi Through Port",
+                                           "Kestel Loopback 1",               "Kestel Loopback 2",
+                                           "USB MIDI Interface:MIDI 1 Out 1", "Scarlett 18i20 USB:Scarlett 18i"};
+  Handle savedPorts_ = 0;
+  uint8_t savedCount_ = 0;
+};
+
+TEST_F(MetronomePorts, ThePortListShowsWholePortNames) {
+  std::vector<Misfit> misfits{{0, "", "the dialog never came up"}};
+  std::vector<std::string> rows;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kMetronomeDialog) return 0;
+    misfits = MeasureDialogTexts(dialog);
+    rows = Rows(GetDlgItem(dialog, kClickPortItem), CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+    return kItemCancel;
+  });
+  EXPECT_EQ(RunMetronomeDialog(), kItemCancel);
+  EXPECT_TRUE(misfits.empty()) << Describe(misfits);
+  for (const char* name : kNames) EXPECT_NE(std::find(rows.begin(), rows.end(), name), rows.end()) << name;
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Metronome"), rows.end());
+  EXPECT_EQ(std::find(rows.begin(), rows.end(), "SC"), rows.end());
 }
 
 }  // namespace
