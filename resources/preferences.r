@@ -2,7 +2,8 @@
 # template per tab, shown one at a time inside the tab control. Items whose
 # class the template format has no kind for (combo boxes, list boxes,
 # up-down controls, trackbars, clickable colour swatches) are 'user' items
-# here; the dialog gives them their classes when it builds the page.
+# here; the dialog gives them their classes when it builds the page. A combo
+# box's rectangle holds its drop-down list too: the field takes its top.
 
 resource 'KDLG' 600 "Preferences" {
   bounds 0 0 420 560
@@ -96,7 +97,7 @@ resource 'KDLG' 160 "MP3" {
   item 18 static rect 54 8 72 120 "Bitrate:"
   item 10 user rect 52 128 80 492 ""
   item 19 static rect 90 8 108 260 "Encoding engine quality preset:"
-  item 11 user rect 88 268 200 492 ""
+  item 11 user rect 88 268 300 492 ""
   item 12 checkbox rect 118 8 136 492 "Restrict encoder to constant bitrate"
   item 13 checkbox rect 146 8 164 492 "Filename is title"
   item 20 static rect 172 8 190 120 "Artist:"
@@ -122,7 +123,7 @@ resource 'KDLG' 162 "Voda/Mouse" {
   item 7 static rect 8 8 26 300 "Window overview keys:"
   item 8 user rect 28 8 128 220 ""
   item 14 static rect 138 8 156 200 "Image scaling quality:"
-  item 9 user rect 136 208 220 340 ""
+  item 9 user rect 136 208 240 340 ""
   item 10 checkbox rect 162 8 180 300 "Live Update"
   item 11 checkbox rect 188 8 206 512 "Simulate Horizontal Scroll Starting with Mouse Button Number:"
   item 12 edit rect 212 28 230 90 ""
