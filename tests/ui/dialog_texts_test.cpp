@@ -25,7 +25,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/string_table.h"
 #include "tests/ui/dialog_fixture.h"
-#include "tests/ui/dialog_text_fit.h"
+#include "tests/support/dialog_text_fit.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "platform/win/list_controls.h"
 #include "platform/win/win_keys.h"
 #include "tests/ui/dialog_fixture.h"
-#include "tests/ui/dialog_text_fit.h"
+#include "tests/support/dialog_text_fit.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "platform/win/message.h"
 #include "tests/support/pascal_text.h"
 #include "tests/ui/dialog_fixture.h"
-#include "tests/ui/dialog_text_fit.h"
+#include "tests/support/dialog_text_fit.h"
 #include "ui/preference_settings.h"
 #include "ui/preferences_pages.h"
 
