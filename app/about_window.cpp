@@ -15,6 +15,7 @@
 #include "core/ui_hooks.h"
 #include "midi/play_procedures.h"
 #include "model/document_header.h"
+#include "platform/program_path.h"
 #include "platform/resource_records.h"
 #include "platform/time.h"
 #include "platform/win/activation.h"
@@ -173,7 +174,7 @@ std::string BuildAboutText(bool full) {
   if (full) {
     text = gAppName;
     if (gDrawFlags & kDrawFlagAltLayout) RemoveProductWord(&text);
-    text += " x86 ";
+    text += " " + MachineArchitecture() + " ";
   }
   const uint16_t word = gProgramVersionWord;
   text += char('0' + ((word >> 8) & 0xF));

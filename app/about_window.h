@@ -9,9 +9,10 @@
 #include "platform/win/win_types.h"
 
 // The About text: with full, the program's name (without its product word
-// when the current style has the alternative layout), " x86 " and the version
-// ("7.5", then ".revision" and ".build" when either is not 0), then a
-// blank; without, the version alone (and its blank).
+// when the current style has the alternative layout), the machine's
+// architecture between blanks (" x86_64 ") and the version ("7.5", then
+// ".revision" and ".build" when either is not 0), then a blank; without,
+// the version alone (and its blank).
 std::string BuildAboutText(bool full);
 // Removes the first "Kestel " from the text: with the alternative layout
 // the About text names the program without its product word.

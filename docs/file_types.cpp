@@ -32,7 +32,7 @@ constexpr TypeName kTypeNames[] = {
     {FourCC("KRT "), "Arpeggiator File"},              {FourCC("Midi"), "Kestel MIDI File"},
     {FourCC("MooV"), "QuickTime Movie"},               {FourCC("mov "), "QuickTime Movie"},
     {FourCC("WAV "), "Wave Audio File"},               {FourCC("WAVE"), "Wave Audio File"},
-    {FourCC("WMFT"), "Windows Media Foundation"},      {FourCC("fxb "), "EFX Bank"},
+    {FourCC("WMFT"), "FFmpeg Media File"},             {FourCC("fxb "), "EFX Bank"},
     {FourCC("fxp "), "EFX Preset"},                    {FourCC("kPiP"), "Kestel EFX Preset"},
 };
 

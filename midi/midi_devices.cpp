@@ -33,7 +33,10 @@ namespace {
 constexpr ResType kBmidType = FourCC("BMID");
 constexpr int32_t kCloseAttempts = 1000;
 constexpr int32_t kWinmmErrorBase = 5000;
-constexpr char kGsWavetable[] = "Microsoft GS Wavetable";
+// The General MIDI synthesizers a Linux desktop starts as its default
+// synth, as their ports name them: the setup's option leaves them out,
+// since a song's parts would sound on them beside the outputs they go to.
+constexpr const char* kSystemSynthNames[] = {"FLUID Synth", "TiMidity"};
 
 // Opens one input record's device with the record as callback instance;
 // the status of the device.
@@ -88,7 +91,10 @@ int32_t CountSetupInputsPresent() {
 }  // namespace
 
 bool IsMidiOutputLeftOut(const char* name) {
-  return (gMidiSetup.options[0] & kSetupLeaveOutGsWavetable) && std::strstr(name, kGsWavetable) != nullptr;
+  if (!(gMidiSetup.options[0] & kSetupLeaveOutGsWavetable)) return false;
+  for (const char* synth : kSystemSynthNames)
+    if (std::strstr(name, synth) != nullptr) return true;
+  return false;
 }
 
 int32_t OpenMidiDevices() {

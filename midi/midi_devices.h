@@ -35,7 +35,7 @@ static_assert(sizeof(MidiDeviceRecord) == 48);
 
 // Option bytes of the setup.
 constexpr uint8_t kSetupInputsOpen = 0x10;          // byte 0, run time only
-constexpr uint8_t kSetupLeaveOutGsWavetable = 0x40;  // byte 0
+constexpr uint8_t kSetupLeaveOutGsWavetable = 0x40;  // byte 0: the system's synth (IsMidiOutputLeftOut)
 constexpr uint8_t kSetupIgnoreNumberPrefix = 0x80;   // byte 1
 
 struct MidiSetup {
@@ -73,8 +73,8 @@ int32_t OpenMidiDevices();
 void RescanMidiDevices(bool closeFirst, bool reopen);
 // gMidiInCount and gMidiOutCount from the device layer.
 void CountMidiDevices();
-// An output the setup leaves out: the "Microsoft GS Wavetable" synth while
-// the option says so.
+// An output the setup leaves out: the system's default software synth
+// (FluidSynth's or TiMidity's port) while the option says so.
 bool IsMidiOutputLeftOut(const char* name);
 // Opens every usable output that is not open yet; the first failure or 0.
 int32_t OpenMidiOutputs();

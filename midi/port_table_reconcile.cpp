@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr char kGsWavetable[] = "Microsoft GS Wavetable";
 constexpr uint8_t kNoMetronomePort = 255;
 
 bool IsOpen(const MidiPort* port) { return port->outputHandle != kPortClosed; }
@@ -32,7 +31,7 @@ bool IsBracketed(const MidiPort* port) { return port->name[0] > 0 && port->name[
 bool IsListedOutput(int32_t device, MidiOutCaps* caps) {
   if (midiOutGetDevCapsA(uint32_t(device), caps, sizeof(*caps)) != MMSYSERR_NOERROR) return false;
   caps->name[sizeof(caps->name) - 1] = 0;
-  if ((gMidiSetup.options[0] & kSetupLeaveOutGsWavetable) && std::strstr(caps->name, kGsWavetable)) return false;
+  if (IsMidiOutputLeftOut(caps->name)) return false;
   return gMidiOutHandles[device] != 0;
 }
 

@@ -1,12 +1,15 @@
 // STAND-IN(output dialogs): the destination list until the output dialogs
 // build the destination popup. It offers "Off", the MIDI ports and "None"
 // as the mask asks; no audio device, soft synth, ReWire channel or extra
-// destination is offered yet, so a pair of those kinds shows as "Error"
-// and is kept as it is.
+// destination is offered yet, so a pair of those kinds is kept as it is in
+// a row of its own: the factory click's plug-in by its name, any other as
+// "Error".
 #include "midi/destination_combo.h"
 
 #include <string>
 
+#include "core/pascal_strings.h"
+#include "midi/metronome_click.h"
 #include "midi/midi_settings.h"
 #include "midi/output_type_labels.h"
 #include "midi/port_table.h"
@@ -16,8 +19,10 @@
 
 namespace {
 
-constexpr uint8_t kTypeOff = 11, kTypeMidiPort = 22, kTypeNone = 127, kTypeError = 12;
+constexpr uint8_t kTypeOff = 11, kTypeMidiPort = 22, kTypeNone = 127, kTypeError = 12, kTypeSoftSynth = 20;
 constexpr uint8_t kMaskOff = 0x01, kMaskNone = 0x10;
+constexpr int32_t kErrorPortName = 12;  // "Error" of the legacy port names
+constexpr auto kMetronomePluginName = PStringLiteral("Metronome");
 
 LPARAM Pair(uint8_t type, uint8_t port) { return LPARAM((type << 8) | port); }
 
@@ -50,7 +55,10 @@ int32_t FillDestinationCombo(HWND dialog, int32_t item, uint8_t mask, uint8_t ty
   }
   if (mask & kMaskNone) AddRow(dialog, item, GetOutputTypeLabel(kTypeNone, 0, false, 0), kTypeNone, 0);
   if (!SelectDestinationComboPair(dialog, item, type, port)) {
-    AddRow(dialog, item, GetOutputTypeLabel(kTypeError, 0, false, 0), kTypeError, 0);
+    if (type == kTypeSoftSynth && port == kMetronomePluginPort)
+      AddRow(dialog, item, kMetronomePluginName, type, port);
+    else
+      AddRow(dialog, item, GetLegacyPortName(kErrorPortName), kTypeError, 0);
     SendDlgItemMessage(dialog, item, CB_SETCURSEL, WPARAM(SendDlgItemMessage(dialog, item, CB_GETCOUNT, 0, 0) - 1), 0);
   }
   return int32_t(SendDlgItemMessage(dialog, item, CB_GETCURSEL, 0, 0));

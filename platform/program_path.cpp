@@ -1,7 +1,8 @@
 // The kernel names the executable of a process through /proc/self/exe,
-// whatever name or link it was started by.
+// whatever name or link it was started by, and the machine through uname.
 #include "platform/program_path.h"
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,4 +16,10 @@ OSErr ProgramFilePath(char* out, int32_t size) {
   if (length >= size) return kErrPathTooLong;
   out[length] = '\0';
   return noErr;
+}
+
+std::string MachineArchitecture() {
+  utsname names{};
+  if (uname(&names) != 0 || names.machine[0] == '\0') return "unknown";
+  return names.machine;
 }

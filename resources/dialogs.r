@@ -96,14 +96,14 @@ resource 'KDLG' 561 "Warning" {
 }
 resource 'ALRT' 561 { bounds 0 0 168 416  dialog 561 }
 
-# Item 5 is the download page of QuickTime for Windows.
-resource 'KDLG' 805 "Quicktime Required" {
+# Item 5 is the download page of FFmpeg, the movie reader here.
+resource 'KDLG' 805 "FFmpeg Required" {
   bounds 0 0 184 416
-  title "Quicktime Required"
+  title "FFmpeg Required"
   item 1 button rect 148 320 172 408 "OK" default
   item 4 static rect 16 64 80 408
-    "The 32 bit version of Kestel requires QuickTime for Windows which is not currently installed. Quicktime can be found here:"
-  item 5 static rect 84 64 104 408 "https://support.apple.com/downloads/quicktime"
+    "Kestel reads movies through the FFmpeg libraries, which are not currently installed. FFmpeg can be found here:"
+  item 5 static rect 84 64 104 408 "https://ffmpeg.org/download.html"
   item 6 static rect 112 64 136 408 "Please download, install it and then try again."
   item 10 icon rect 16 16 48 48 res kSystemIconExclamation disabled
 }

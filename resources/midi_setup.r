@@ -1,26 +1,27 @@
 # The dialogs of the MIDI and record set-up. Item numbers are the ones the
-# dialog procedures address; buttons 1 and 2 are OK and Cancel.
+# dialog procedures address; buttons 1 and 2 are OK and Cancel. A combo
+# box's rectangle holds its drop-down list too: the field takes its top.
 
 # MIDI Setup: the inputs to record from (1012), the sync input (1000), the
 # sync outputs (1014), device options and the clocks per quarter note.
 resource 'KDLG' 156 "MIDI Setup" {
-  bounds 0 0 392 520
+  bounds 0 0 392 600
   title "MIDI Setup"
-  item 20 static rect 12 16 28 250 "Record From:"
-  item 1012 list rect 32 16 192 250 multiple
-  item 21 static rect 12 270 28 504 "Send Sync To:"
-  item 1014 list rect 32 270 192 504 multiple
-  item 22 static rect 204 16 220 250 "Receive Sync From:"
-  item 1000 combo rect 224 16 248 250
-  item 23 static rect 204 270 220 504 "Clocks per quarter note:"
-  item 1010 combo rect 224 270 248 400
-  item 1002 checkbox rect 260 16 280 504 "Send Song Position to Synced Devices"
-  item 1003 checkbox rect 284 16 304 504 "Disable Microsoft GS Wavetable Synth Output"
-  item 5 checkbox rect 308 16 328 504 "Ignore USB Device Input Port"
-  item 3 button rect 352 16 376 176 "Rename MIDI Inputs..."
-  item 4 button rect 352 184 376 344 "Rename MIDI Outputs..."
-  item 2 button rect 352 352 376 424 "Cancel"
-  item 1 button rect 352 432 376 504 "OK" default
+  item 20 static rect 12 16 30 290 "Record From:"
+  item 1012 list rect 32 16 192 290 multiple
+  item 21 static rect 12 310 30 584 "Send Sync To:"
+  item 1014 list rect 32 310 192 584 multiple
+  item 22 static rect 204 16 222 290 "Receive Sync From:"
+  item 1000 combo rect 224 16 424 290
+  item 23 static rect 204 310 222 584 "Clocks per quarter note:"
+  item 1010 combo rect 224 310 424 440
+  item 1002 checkbox rect 260 16 280 584 "Send Song Position to Synced Devices"
+  item 1003 checkbox rect 284 16 304 584 "Disable the System Synth Output (FluidSynth, TiMidity)"
+  item 5 checkbox rect 308 16 328 584 "Ignore USB Device Input Port"
+  item 3 button rect 352 16 376 212 "Rename MIDI Inputs..."
+  item 4 button rect 352 220 376 416 "Rename MIDI Outputs..."
+  item 2 button rect 352 432 376 504 "Cancel"
+  item 1 button rect 352 512 376 584 "OK" default
 }
 
 # Record Play Setup: how recording starts, how loop recording keeps its
@@ -38,12 +39,12 @@ resource 'KDLG' 507 "Record Play Setup" {
   item 8 updown rect 88 268 132 284
   item 16 radio rect 148 16 168 300 "Multiple take mode" group
   item 17 radio rect 172 16 192 300 "Song building mode"
-  item 32 static rect 200 32 220 260 "Tracks maximum when loop recording:"
-  item 14 edit rect 200 264 220 304 ""
-  item 15 updown rect 200 308 220 324
+  item 32 static rect 200 32 220 320 "Tracks maximum when loop recording:"
+  item 14 edit rect 200 324 220 364 ""
+  item 15 updown rect 200 368 220 384
   item 21 radio rect 236 16 256 200 "Replace" group
   item 22 radio rect 236 210 256 420 "Overdub"
-  item 23 checkbox rect 268 16 288 200 ""
+  item 23 checkbox rect 268 16 288 36 ""
   item 24 button rect 266 40 290 200 "Input Quantize..."
   item 25 checkbox rect 300 16 320 420 "Record Enables Automation Record"
   item 2 button rect 332 264 356 344 "Cancel"
@@ -55,14 +56,14 @@ resource 'KDLG' 507 "Record Play Setup" {
 resource 'KDLG' 582 "Metronome" {
   bounds 0 0 360 480
   title "Metronome"
-  item 40 static rect 12 16 28 120 "Port:"
-  item 4 combo rect 8 124 32 464
-  item 41 static rect 40 16 56 260 "Audio port for factory metronome:"
-  item 5 combo rect 36 264 60 464
-  item 42 static rect 76 100 92 160 "Channel"
-  item 43 static rect 76 170 92 230 "Note"
-  item 44 static rect 76 240 92 300 "Duration"
-  item 45 static rect 76 310 92 370 "Velocity"
+  item 40 static rect 12 16 30 120 "Port:"
+  item 4 combo rect 8 124 208 464
+  item 41 static rect 40 16 58 284 "Audio port for factory metronome:"
+  item 5 combo rect 36 288 236 464
+  item 42 static rect 76 100 94 166 "Channel"
+  item 43 static rect 76 170 94 236 "Note"
+  item 44 static rect 76 240 94 306 "Duration"
+  item 45 static rect 76 310 94 376 "Velocity"
   item 46 static rect 100 16 120 96 "Bar:"
   item 7 edit rect 100 100 120 160 ""
   item 8 edit rect 100 170 120 230 ""
@@ -74,8 +75,8 @@ resource 'KDLG' 582 "Metronome" {
   item 13 edit rect 128 240 148 300 ""
   item 14 edit rect 128 310 148 370 ""
   item 25 updown rect 100 380 148 396
-  item 48 static rect 160 100 176 200 "Beat"
-  item 49 static rect 160 240 176 300 "Velocity"
+  item 48 static rect 160 100 178 200 "Beat"
+  item 49 static rect 160 240 178 306 "Velocity"
   item 15 checkbox rect 184 16 204 96 "Accent"
   item 18 edit rect 184 100 204 160 ""
   item 21 edit rect 184 240 204 300 ""

@@ -2,7 +2,8 @@
 # template per tab, shown one at a time inside the tab control. Items whose
 # class the template format has no kind for (combo boxes, list boxes,
 # up-down controls, trackbars, clickable colour swatches) are 'user' items
-# here; the dialog gives them their classes when it builds the page.
+# here; the dialog gives them their classes when it builds the page. A combo
+# box's rectangle holds its drop-down list too: the field takes its top.
 
 resource 'KDLG' 600 "Preferences" {
   bounds 0 0 420 560
@@ -14,66 +15,66 @@ resource 'KDLG' 600 "Preferences" {
 }
 
 resource 'KDLG' 144 "General" {
-  bounds 0 0 352 520
-  item 5 checkbox rect 8 8 26 250 "Send MIDI time code in MIDI thru"
-  item 8 checkbox rect 30 8 48 250 "Send pgm changes in MIDI thru"
-  item 2 static rect 56 8 72 250 "Interpret overlapped notes as:"
-  item 3 radio rect 74 20 92 250 "Separate notes"
-  item 4 radio rect 94 20 112 250 "Pairs in order played"
-  item 9 static rect 120 8 136 250 "Middle C is:"
+  bounds 0 0 352 604
+  item 5 checkbox rect 8 8 26 296 "Send MIDI time code in MIDI thru"
+  item 8 checkbox rect 30 8 48 296 "Send pgm changes in MIDI thru"
+  item 2 static rect 56 8 74 296 "Interpret overlapped notes as:"
+  item 3 radio rect 74 20 92 296 "Separate notes"
+  item 4 radio rect 94 20 112 296 "Pairs in order played"
+  item 9 static rect 120 8 138 296 "Middle C is:"
   item 6 radio rect 138 20 156 120 "C3"
-  item 7 radio rect 138 130 156 250 "C4"
-  item 10 radio rect 164 8 182 250 "Use color for channel info"
-  item 11 radio rect 184 8 202 250 "Use color for selection info"
-  item 17 checkbox rect 210 8 228 250 "Use slow method for \"All Notes Off\""
-  item 18 checkbox rect 232 8 250 250 "Use quality fonts"
-  item 19 checkbox rect 254 8 272 250 "Use standard popup menus"
-  item 20 checkbox rect 276 8 294 250 "Software thru feedback protection"
-  item 21 checkbox rect 8 264 26 512 "Strict plug-in time enforcement"
-  item 22 checkbox rect 30 264 48 512 "Use AIF as default audio file format"
-  item 23 checkbox rect 52 264 70 512 "Sync track selection in graphic editor"
-  item 24 checkbox rect 74 264 92 512 "GlitchCheck"
-  item 25 checkbox rect 96 264 114 512 "Show new versions in about box"
-  item 27 static rect 124 264 140 440 "Note color:"
-  item 13 user rect 124 448 140 504 ""
-  item 28 static rect 146 264 162 440 "Selected note color:"
-  item 14 user rect 146 448 162 504 ""
-  item 29 static rect 168 264 184 440 "Selection highlight color:"
-  item 15 user rect 168 448 184 504 ""
-  item 30 static rect 190 264 206 440 "Play Bar:"
-  item 16 user rect 190 448 206 504 ""
-  item 31 static rect 212 264 228 440 "Continuous Data Background:"
-  item 26 user rect 212 448 228 504 ""
+  item 7 radio rect 138 130 156 296 "C4"
+  item 10 radio rect 164 8 182 296 "Use color for channel info"
+  item 11 radio rect 184 8 202 296 "Use color for selection info"
+  item 17 checkbox rect 210 8 228 296 "Use slow method for \"All Notes Off\""
+  item 18 checkbox rect 232 8 250 296 "Use quality fonts"
+  item 19 checkbox rect 254 8 272 296 "Use standard popup menus"
+  item 20 checkbox rect 276 8 294 296 "Software thru feedback protection"
+  item 21 checkbox rect 8 304 26 596 "Strict plug-in time enforcement"
+  item 22 checkbox rect 30 304 48 596 "Use AIF as default audio file format"
+  item 23 checkbox rect 52 304 70 596 "Sync track selection in graphic editor"
+  item 24 checkbox rect 74 304 92 596 "GlitchCheck"
+  item 25 checkbox rect 96 304 114 596 "Show new versions in about box"
+  item 27 static rect 124 304 142 532 "Note color:"
+  item 13 user rect 124 540 140 596 ""
+  item 28 static rect 146 304 164 532 "Selected note color:"
+  item 14 user rect 146 540 162 596 ""
+  item 29 static rect 168 304 186 532 "Selection highlight color:"
+  item 15 user rect 168 540 184 596 ""
+  item 30 static rect 190 304 208 532 "Play Bar:"
+  item 16 user rect 190 540 206 596 ""
+  item 31 static rect 212 304 230 532 "Continuous Data Background:"
+  item 26 user rect 212 540 228 596 ""
 }
 
 resource 'KDLG' 143 "Timer" {
   bounds 0 0 160 420
-  item 3 radio rect 8 8 26 400 "Windows Multimedia Timer"
-  item 4 radio rect 30 8 48 400 "QuickTime Time Manager"
-  item 6 static rect 60 8 78 220 "Application Realtime Priority: *"
-  item 5 user rect 58 228 160 400 ""
+  item 3 radio rect 8 8 26 400 "1 ms Timer Thread"
+  item 4 radio rect 30 8 48 400 "Alternate Timer (the 1 ms timer thread here)"
+  item 6 static rect 60 8 78 250 "Application Realtime Priority: *"
+  item 5 user rect 58 258 160 412 ""
 }
 
 resource 'KDLG' 157 "Buffers" {
   bounds 0 0 260 480
-  item 8 static rect 8 8 26 300 "K bytes for the SysEx buffer"
-  item 4 edit rect 8 308 26 380 ""
-  item 22 user rect 8 382 26 398 ""
-  item 9 static rect 32 8 50 300 "tempo events"
-  item 21 edit rect 32 308 50 380 ""
-  item 10 static rect 56 8 74 300 "Undo History Size"
-  item 20 edit rect 56 308 74 380 ""
-  item 11 static rect 80 8 98 300 "K bytes playback allocation per mono audio track"
-  item 5 edit rect 80 308 98 380 ""
-  item 12 static rect 104 8 122 300 "record buffers"
-  item 6 edit rect 104 308 122 380 ""
-  item 13 static rect 128 8 146 300 "K bytes per record buffer"
-  item 7 edit rect 128 308 146 380 ""
-  item 14 static rect 152 8 170 300 "MB preallocated before recording"
-  item 17 edit rect 152 308 170 380 ""
-  item 15 static rect 176 8 194 300 "MIDI Input Buffer Size"
-  item 23 edit rect 176 308 194 380 ""
-  item 16 static rect 196 8 214 300 "Must be a power of 2"
+  item 8 static rect 8 8 26 372 "K bytes for the SysEx buffer"
+  item 4 edit rect 8 380 26 452 ""
+  item 22 user rect 8 454 26 470 ""
+  item 9 static rect 32 8 50 372 "tempo events"
+  item 21 edit rect 32 380 50 452 ""
+  item 10 static rect 56 8 74 372 "Undo History Size"
+  item 20 edit rect 56 380 74 452 ""
+  item 11 static rect 80 8 98 372 "K bytes playback allocation per mono audio track"
+  item 5 edit rect 80 380 98 452 ""
+  item 12 static rect 104 8 122 372 "record buffers"
+  item 6 edit rect 104 380 122 452 ""
+  item 13 static rect 128 8 146 372 "K bytes per record buffer"
+  item 7 edit rect 128 380 146 452 ""
+  item 14 static rect 152 8 170 372 "MB preallocated before recording"
+  item 17 edit rect 152 380 170 452 ""
+  item 15 static rect 176 8 194 372 "MIDI Input Buffer Size"
+  item 23 edit rect 176 380 194 452 ""
+  item 16 static rect 196 8 214 372 "Must be a power of 2"
 }
 
 resource 'KDLG' 155 "Jukebox" {
@@ -85,18 +86,18 @@ resource 'KDLG' 155 "Jukebox" {
   item 13 checkbox rect 100 8 118 140 "Sleep Timer:"
   item 14 edit rect 100 148 118 210 ""
   item 16 static rect 100 216 118 300 "minutes"
-  item 15 checkbox rect 126 8 144 400 "Use Windows Media Foundation to play MP3 files"
+  item 15 checkbox rect 126 8 144 400 "Use the FFmpeg media reader to play MP3 files"
 }
 
 resource 'KDLG' 160 "MP3" {
   bounds 0 0 300 500
-  item 7 static rect 8 8 26 120 "Encoder library:"
-  item 9 static rect 8 128 44 420 ""
+  item 7 static rect 8 8 26 144 "Encoder library:"
+  item 9 static rect 8 152 44 420 ""
   item 8 button rect 8 428 30 492 "Set..."
   item 18 static rect 54 8 72 120 "Bitrate:"
   item 10 user rect 52 128 80 492 ""
   item 19 static rect 90 8 108 260 "Encoding engine quality preset:"
-  item 11 user rect 88 268 200 492 ""
+  item 11 user rect 88 268 300 492 ""
   item 12 checkbox rect 118 8 136 492 "Restrict encoder to constant bitrate"
   item 13 checkbox rect 146 8 164 492 "Filename is title"
   item 20 static rect 172 8 190 120 "Artist:"
@@ -118,13 +119,13 @@ resource 'KDLG' 161 "VST/Paths" {
 }
 
 resource 'KDLG' 162 "Voda/Mouse" {
-  bounds 0 0 260 480
+  bounds 0 0 260 520
   item 7 static rect 8 8 26 300 "Window overview keys:"
   item 8 user rect 28 8 128 220 ""
   item 14 static rect 138 8 156 200 "Image scaling quality:"
-  item 9 user rect 136 208 220 340 ""
+  item 9 user rect 136 208 240 340 ""
   item 10 checkbox rect 162 8 180 300 "Live Update"
-  item 11 checkbox rect 188 8 206 400 "Simulate Horizontal Scroll Starting with Mouse Button Number:"
+  item 11 checkbox rect 188 8 206 512 "Simulate Horizontal Scroll Starting with Mouse Button Number:"
   item 12 edit rect 212 28 230 90 ""
   item 13 user rect 212 92 230 108 ""
 }

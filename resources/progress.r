@@ -2,17 +2,17 @@
 # shows how far the operation is, 7 runs while the total is not known, and
 # 8 is the second message line of that mode.
 resource 'KDLG' 150 "Progress" {
-  bounds 0 0 136 400
+  bounds 0 0 136 440
   title "Progress"
-  item 3 static rect 12 16 44 384 "Progress"
-  item 4 user rect 52 16 68 384
-  item 7 user rect 52 16 68 384
-  item 8 static rect 76 16 92 384 ""
-  item 9 static rect 76 16 92 112 "Elapsed Time:"
-  item 10 static rect 76 116 92 200 ""
-  item 5 static rect 76 208 92 320 "Time Remaining:"
-  item 6 static rect 76 324 92 384 ""
-  item 2 button rect 102 304 126 384 "Stop" default
+  item 3 static rect 12 16 44 424 "Progress"
+  item 4 user rect 52 16 68 424
+  item 7 user rect 52 16 68 424
+  item 8 static rect 76 16 94 424 ""
+  item 9 static rect 76 16 94 128 "Elapsed Time:"
+  item 10 static rect 76 132 94 200 ""
+  item 5 static rect 76 208 94 336 "Time Remaining:"
+  item 6 static rect 76 340 94 424 ""
+  item 2 button rect 102 344 126 424 "Stop" default
 }
 
 # The plug-in loading variant: an icon, the plug-in's name and its bar.

@@ -24,9 +24,9 @@ resource 'KDLG' 580 "Record Criteria" {
 resource 'KDLG' 505 "Punch In/Out" {
   bounds 0 0 224 336
   title "Punch In/Out"
-  item 14 static rect 16 80 32 136 "Bar"
-  item 15 static rect 16 144 32 200 "Beat"
-  item 16 static rect 16 208 32 264 "Clock"
+  item 14 static rect 16 80 34 136 "Bar"
+  item 15 static rect 16 144 34 200 "Beat"
+  item 16 static rect 16 208 34 264 "Clock"
   item 3 static rect 40 16 60 72 "In:"
   item 4 edit rect 40 80 60 136 ""
   item 5 edit rect 40 144 60 200 ""

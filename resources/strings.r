@@ -29,10 +29,10 @@ resource 'STR#' 505 "Err" {
   "Can not create overlapping subsections or paste subsection across tracks.",  # 18
   "MIDI chasing logic error #2.",  # 19
   "Audio logic error (srcPtr == NULL) in ApplyFaderFloat",  # 20
-  "Can’t load linked data file because there is no Alias Manager.",  # 21
+  "Can’t load linked data file because its alias cannot be resolved.",  # 21
   "MIDI data events corrupted. Data loss likely.",  # 22
   "MIDI data error! Some data may be lost.",  # 23
-  "There is not enough memory to use full color windows. Allocating more memory in the get info box should alleviate this problem.\r",  # 24
+  "There is not enough memory to use full color windows. Closing other programs should alleviate this problem.\r",  # 24
   "",  # 25
   "Can not create time signature events! Dangerously low Memory condition.",  # 26
   "Value out of range.",  # 27
@@ -41,7 +41,7 @@ resource 'STR#' 505 "Err" {
   "Could not Extract Names.",  # 30
   "Program Names Extracted Successfully.",  # 31
   "Harmony will only be generated for first selected track.",  # 32
-  "Error Creating OMS Port.",  # 33
+  "Error Creating MIDI Port.",  # 33
   "Nothing to Quantize to in specified groove.",  # 34
   "No note types selected for quantize!",  # 35
   "Out of memory. System exclusive recording Disabled!",  # 36
@@ -53,7 +53,7 @@ resource 'STR#' 505 "Err" {
   "Can’t connect to Zire™ II because it is not launched.\r",  # 42
   "Not a MIDI File!",  # 43
   "Can’t write this file because it already exists and is of a different type. Try a different file name.",  # 44
-  "The OMS Timer does not support the selected clock resolution. Reverting to 192 clocks per quarter note.",  # 45
+  "The 1 ms timer thread does not support the selected clock resolution. Reverting to 192 clocks per quarter note.",  # 45
   "The selected Adobe Premiere™ plugin is not usable on this computer.",  # 46
   "Hard Disk too slow for playback. Try:\r1. Reducing the number of tracks or parts per quarter note (PPQ). \r2. Exporting Audio Tracks (to different disks if possible).\r3. Changing Playback Buffer Size.\r4. Removing any CD from drive.\r",  # 47
   "This compressed audio file is unsupported. Decompress and try importing again.",  # 48
@@ -73,7 +73,7 @@ resource 'STR#' 505 "Err" {
   "Destination Movie File is the same name as the source Movie File. Try saving under a new name and then deleting source.",  # 62
   "Movie has no video or audio tracks that can be used in this version of Kestel.",  # 63
   "Compatible Adobe Premiere™ plugins do not support sample sizes greater than 16 bit.",  # 64
-  "Some real time sample rate and/or file type conversions require Sound Manager 3.6 to be installed (part of Quicktime).",  # 65
+  "Some real time sample rate and/or file type conversions require the FFmpeg libraries to be installed.",  # 65
   "MIDI Services was unable to find any MIDI Devices.",  # 66
   "Input buffer size must be equal to the output buffer size for ‘Software Audio Thru’ to work. Try changing the output buffer size from recording options in the ‘Digital Audio’ dialog, accessed from the Setup menu.",  # 67
   "Core Audio buffer timing inconsistencies found.",  # 68
@@ -198,7 +198,7 @@ resource 'STR#' 129 "Misc" {
   "Each Remain",  # 55
   "Total Remain",  # 56
   "Data file",  # 57
-  "QuickTime data file",  # 58
+  "Movie data file",  # 58
   "Movie file",  # 59
   "it has been moved",  # 60
   "it cannot be found",  # 61
@@ -282,7 +282,7 @@ resource 'STR#' 136 "TransportStrs" {
   "MTC Sync",         # 3
   "Zire Sync",        # 4
   "Machine Control",  # 5
-  "QuickTime Sync",   # 6
+  "Movie Sync",       # 6
   "Audio Sync",       # 7
   "ADAT Sync",        # 8
   "",                 # 9

@@ -16,12 +16,11 @@ void WinSetChooserError(uint32_t error);
 // The choosers' list: rows of text, one selected, drawn by the list itself;
 // an entry whose data has kChooserEntryFolder set gets a folder mark. It
 // takes LB_ADDSTRING, LB_RESETCONTENT, LB_SETITEMDATA and LB_GETITEMDATA
-// beside the queries of common_dialogs.h, moves its selection with the
+// beside the other list-box queries (list_controls.h), moves its selection with the
 // arrows, Home, End, the page keys and a typed first letter, scrolls with
 // the wheel, and tells its parent LBN_SELCHANGE, LBN_DBLCLK (also for Enter
 // on a selected row) and, for Backspace, kChooserListBack.
 constexpr const char* kChooserListClass = "KestelChooserList";
-constexpr UINT LB_ADDSTRING = 0x0180, LB_RESETCONTENT = 0x0184, LB_GETITEMDATA = 0x0199, LB_SETITEMDATA = 0x019A;
 constexpr uint16_t kChooserListBack = 0x0100;
 constexpr uintptr_t kChooserEntryFolder = 1;
 void WinChooserListRegister();

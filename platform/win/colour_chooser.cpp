@@ -263,17 +263,17 @@ DialogRecord ColourChooserTemplate() {
   DialogRecord record = ChooserTemplate("Color", 400, 290);
   const uint32_t field = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
   record.items = {
-      ChooserItem(WC_STATIC, "Basic colors:", IDC_STATIC, SS_LEFT, 10, 8, 192, 16),
+      ChooserItem(WC_STATIC, "Basic colors:", IDC_STATIC, SS_LEFT, 10, 8, 192, 18),
       ChooserItem(kSwatchClass, "", kColourBasicId, WS_TABSTOP, 10, 26, 192, 120),
-      ChooserItem(WC_STATIC, "Custom colors:", IDC_STATIC, SS_LEFT, 10, 154, 192, 16),
+      ChooserItem(WC_STATIC, "Custom colors:", IDC_STATIC, SS_LEFT, 10, 154, 192, 18),
       ChooserItem(kSwatchClass, "", kColourCustomId, WS_TABSTOP, 10, 172, 192, 44),
       ChooserItem(WC_BUTTON, "Define Custom Colors >>", kColourDefineId, WS_TABSTOP | BS_PUSHBUTTON, 10, 224, 192, 23),
       ChooserItem(kSwatchClass, "", kPreviewId, 0, 220, 26, 170, 60),
-      ChooserItem(WC_STATIC, "Red:", kColourRedId + 0x10, SS_LEFT, 220, 102, 50, 16),
+      ChooserItem(WC_STATIC, "Red:", kColourRedId + 0x10, SS_LEFT, 220, 102, 50, 18),
       ChooserItem(WC_EDIT, "", kColourRedId, field, 280, 98, 60, 22),
-      ChooserItem(WC_STATIC, "Green:", kColourGreenId + 0x10, SS_LEFT, 220, 130, 50, 16),
+      ChooserItem(WC_STATIC, "Green:", kColourGreenId + 0x10, SS_LEFT, 220, 130, 50, 18),
       ChooserItem(WC_EDIT, "", kColourGreenId, field, 280, 126, 60, 22),
-      ChooserItem(WC_STATIC, "Blue:", kColourBlueId + 0x10, SS_LEFT, 220, 158, 50, 16),
+      ChooserItem(WC_STATIC, "Blue:", kColourBlueId + 0x10, SS_LEFT, 220, 158, 50, 18),
       ChooserItem(WC_EDIT, "", kColourBlueId, field, 280, 154, 60, 22),
       ChooserItem(WC_BUTTON, "Add to Custom Colors", kColourAddId, WS_TABSTOP | BS_PUSHBUTTON, 220, 188, 170, 23),
   };

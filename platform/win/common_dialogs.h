@@ -14,6 +14,7 @@
 
 #include "platform/win/controls.h"
 #include "platform/win/gdi.h"
+#include "platform/win/list_controls.h"
 #include "platform/win/win_types.h"
 
 constexpr int32_t MAX_PATH = 260;
@@ -85,10 +86,7 @@ bool GetSaveFileName(OPENFILENAME* record);
 // path field, the list of entries, the name field and the filter button.
 constexpr int32_t kChooserPathId = 0x481, kChooserListId = 0x460, kChooserNameId = 0x480,
                   kChooserFilterId = 0x470, kChooserUpId = 0x4A0;
-// The entries' list answers the published list-box queries.
-constexpr UINT LB_SETCURSEL = 0x0186, LB_GETCURSEL = 0x0188, LB_GETTEXT = 0x0189, LB_GETTEXTLEN = 0x018A,
-               LB_GETCOUNT = 0x018B, LB_GETITEMRECT = 0x0198;
-constexpr uint16_t LBN_SELCHANGE = 1, LBN_DBLCLK = 2;
+// The entries' list answers the published list-box queries (list_controls.h).
 
 // --- Folders -------------------------------------------------------------
 // An item list of ours: one entry holding a folder's path, then the empty

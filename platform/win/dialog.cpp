@@ -122,7 +122,10 @@ DialogRecord DialogRecordFromTemplate(const DialogTemplate& parsed, int32_t temp
         out.style |= WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
         break;
       case DialogItemKind::kStaticText: out.className = "Static", out.style |= SS_LEFT; break;
-      case DialogItemKind::kIcon: out.className = "Static", out.style |= SS_ICON; break;
+      case DialogItemKind::kIcon:
+        out.className = "Static", out.style |= SS_ICON;
+        out.text = "#" + std::to_string(item.resourceId);
+        break;
       case DialogItemKind::kPicture: out.className = "Static", out.style |= SS_BITMAP; break;
       case DialogItemKind::kUser: out.className = "Static", out.style |= SS_OWNERDRAW; break;
       case DialogItemKind::kList:

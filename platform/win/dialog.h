@@ -31,6 +31,10 @@ constexpr uint16_t DC_HASDEFID = 0x534B;
 constexpr uint32_t DS_SETFONT = 0x40, DS_MODALFRAME = 0x80, DS_NOFAILCREATE = 0x10, DS_CENTER = 0x0800,
                    WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000;
 constexpr uint32_t SS_ICON = 0x3, SS_BITMAP = 0xE;
+// The system's icons, which an SS_ICON static names by number in its text
+// ("#-1") and an icon item of a template by a negative resource id.
+constexpr int32_t kSystemIconExclamation = -1, kSystemIconInformation = -2, kSystemIconStop = -3,
+                  kSystemIconQuestion = -4;
 
 // Window words of a dialog.
 constexpr int32_t DWLP_MSGRESULT = 0, DWLP_DLGPROC = int32_t(sizeof(LRESULT)),

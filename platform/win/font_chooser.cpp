@@ -191,11 +191,11 @@ DialogRecord FontChooserTemplate(const CHOOSEFONT& record) {
   DialogRecord dialog = ChooserTemplate("Font", 420, 320);
   const uint32_t list = WS_TABSTOP | WS_BORDER;
   dialog.items = {
-      ChooserItem(WC_STATIC, "Font:", IDC_STATIC, SS_LEFT, 10, 8, 180, 16),
+      ChooserItem(WC_STATIC, "Font:", IDC_STATIC, SS_LEFT, 10, 8, 180, 18),
       ChooserItem(kChooserListClass, "", kFontFamilyListId, list, 10, 26, 180, 170),
-      ChooserItem(WC_STATIC, "Font style:", IDC_STATIC, SS_LEFT, 200, 8, 110, 16),
+      ChooserItem(WC_STATIC, "Font style:", IDC_STATIC, SS_LEFT, 200, 8, 110, 18),
       ChooserItem(kChooserListClass, "", kFontStyleListId, list, 200, 26, 110, 80),
-      ChooserItem(WC_STATIC, "Size:", IDC_STATIC, SS_LEFT, 320, 8, 90, 16),
+      ChooserItem(WC_STATIC, "Size:", IDC_STATIC, SS_LEFT, 320, 8, 90, 18),
       ChooserItem(kChooserListClass, "", kFontSizeListId, list, 320, 26, 90, 170),
   };
   if (record.Flags & CF_EFFECTS) {

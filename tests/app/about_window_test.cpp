@@ -5,6 +5,7 @@
 #include "app/about_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 
 #include "app/program_shell.h"
 #include "core/key_map.h"
@@ -18,16 +19,26 @@
 
 namespace {
 
+// The architecture as the kernel names it, asked here apart from the
+// program: the text names the machine it runs on, never a fixed one.
+std::string KernelMachine() {
+  utsname names{};
+  EXPECT_EQ(uname(&names), 0);
+  return names.machine;
+}
+
 TEST(AboutText, VersionFromTheWordAndTheBuild) {
+  const std::string machine = KernelMachine();
+  ASSERT_FALSE(machine.empty());
   const struct Case {
     uint16_t word;
     uint32_t build;
     bool full;
-    const char* text;
+    std::string text;
   } cases[] = {
-      {0x760, 0, true, "Kestel Sequencer x86 7.6 "},
-      {0x760, 12, true, "Kestel Sequencer x86 7.6.0.12 "},
-      {0x751, 0, true, "Kestel Sequencer x86 7.5.1 "},
+      {0x760, 0, true, "Kestel Sequencer " + machine + " 7.6 "},
+      {0x760, 12, true, "Kestel Sequencer " + machine + " 7.6.0.12 "},
+      {0x751, 0, true, "Kestel Sequencer " + machine + " 7.5.1 "},
       {0x760, 12, false, "7.6 "},
       {0x751, 3, false, "7.5.1.3 "},
   };
@@ -63,10 +74,11 @@ TEST(AboutText, TheAlternativeLayoutLeavesOutTheProductWord) {
   gProgramBuildNumber = 0;
   const uint8_t flags = gStyle[kStyleDrawFlags];
   gStyle[kStyleDrawFlags] = uint8_t(flags | kDrawFlagAltLayout);
-  EXPECT_EQ(BuildAboutText(true), "Sequencer x86 7.6 ");
+  const std::string machine = KernelMachine();
+  EXPECT_EQ(BuildAboutText(true), "Sequencer " + machine + " 7.6 ");
   EXPECT_EQ(BuildAboutText(false), "7.6 ");
   gStyle[kStyleDrawFlags] = uint8_t(flags & ~kDrawFlagAltLayout);
-  EXPECT_EQ(BuildAboutText(true), "Kestel Sequencer x86 7.6 ");
+  EXPECT_EQ(BuildAboutText(true), "Kestel Sequencer " + machine + " 7.6 ");
   gStyle[kStyleDrawFlags] = flags;
 }
 

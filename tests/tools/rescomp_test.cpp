@@ -536,9 +536,9 @@ TEST_F(ProgramResourcesTest, ErrMessagesReadBackExactly) {
       {12, "This song cannot be saved: a section holds more than 32 tracks, or a track without a number from 1 "
            "to 32. Remove the extra tracks and save again."},
       {14, "This Data file is too old. Try using the old version to Export, then Import."},
-      {21, "Can\xE2\x80\x99t load linked data file because there is no Alias Manager."},
-      {24, "There is not enough memory to use full color windows. Allocating more memory in the get "
-           "info box should alleviate this problem.\r"},
+      {21, "Can\xE2\x80\x99t load linked data file because its alias cannot be resolved."},
+      {24, "There is not enough memory to use full color windows. Closing other programs should alleviate "
+           "this problem.\r"},
       {25, ""},
       {41, " needs your attention."},
       {42, "Can\xE2\x80\x99t connect to Zire\xE2\x84\xA2 II because it is not launched.\r"},

@@ -26,6 +26,7 @@
 #include "platform/win/list_controls.h"
 #include "platform/win/win_keys.h"
 #include "tests/ui/dialog_fixture.h"
+#include "tests/support/dialog_text_fit.h"
 
 namespace {
 
@@ -220,6 +221,50 @@ TEST_F(MidiSetupDialog, TheMenuCommandTakesThePassThruBitsAndKeepsTheLfoListHead
   EXPECT_EQ(lfo.depth, 100);
   gMidiInputList = nullptr;
   gLfoList.store(nullptr);
+}
+
+// The dialog as it comes up over the ports, with a device of the longest
+// name a device has (31 characters) in its lists: every text whole, and the
+// drop-down lists showing several rows.
+TEST_F(MidiSetupDialog, TheDialogHoldsItsTextsAndTheLongestDeviceNamesWhole) {
+  constexpr char kLongest[] = "USB MIDI Interface:MIDI 1 Out 1";
+  static_assert(sizeof kLongest - 1 == 31);
+  std::vector<Misfit> misfits{{0, "", "the dialog never came up"}};
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kMidiSetupDialog) return 0;
+    for (int32_t list : {kSetupRecordFrom, kSetupSendSyncTo})
+      SendDlgItemMessage(dialog, list, LB_ADDSTRING, 0, LPARAM(kLongest));
+    SendDlgItemMessage(dialog, kSetupSyncInput, CB_ADDSTRING, 0, LPARAM(kLongest));
+    misfits = MeasureDialogTexts(dialog);
+    return kItemCancel;
+  });
+  EXPECT_EQ(RunMidiSetupDialog(), kItemCancel);
+  EXPECT_TRUE(misfits.empty()) << Describe(misfits);
+}
+
+// The option that the dialog's check box sets leaves out the General MIDI
+// synth a Linux desktop starts by default, under the names its ports carry
+// (ALSA's client and port names), and nothing else.
+TEST(SystemSynthOption, LeavesOutTheDesktopSynthAndNothingElse) {
+  const struct Case {
+    const char* name;
+    bool leftOut;
+  } cases[] = {
+      {"FLUID Synth (4711):Synth input", true},
+      {"TiMidity:TiMidity port 0", true},
+      {"Kestel Loopback 1", false},
+      {"Midi Through:Midi Through Port", false},
+      {"Microsoft GS Wavetable Synth", false},
+      {"", false},
+  };
+  const MidiSetup saved = gMidiSetup;
+  for (const Case& c : cases) {
+    gMidiSetup.options[0] = kSetupLeaveOutGsWavetable;
+    EXPECT_EQ(IsMidiOutputLeftOut(c.name), c.leftOut) << c.name;
+    gMidiSetup.options[0] = 0;
+    EXPECT_FALSE(IsMidiOutputLeftOut(c.name)) << c.name;
+  }
+  gMidiSetup = saved;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "platform/win/message.h"
 #include "tests/support/pascal_text.h"
 #include "tests/ui/dialog_fixture.h"
+#include "tests/support/dialog_text_fit.h"
 #include "ui/preference_settings.h"
 #include "ui/preferences_pages.h"
 
@@ -314,6 +315,33 @@ TEST_F(PreferencesDialog, TheHorizontalScrollButtonShowsAndReadsBackSigned) {
     EXPECT_TRUE(shown) << c.stored;
     EXPECT_EQ(gHorizontalScrollButton, c.stored);
   }
+}
+
+// Every page as the dialog shows it, with the classes and lists its
+// procedure gives the items: each text whole, and the page inside the frame.
+TEST_F(PreferencesDialog, EveryPageHoldsItsTextsWhole) {
+  const int32_t result = Run([](HWND dialog) -> int32_t {
+    RECT frame{};
+    GetWindowRect(dialog, &frame);
+    const std::vector<Misfit> frameMisfits = MeasureDialogTexts(dialog);
+    EXPECT_TRUE(frameMisfits.empty()) << Describe(frameMisfits);
+    for (int32_t index = 0; index < kPreferencesPageCount; ++index) {
+      const HWND page = ShowTab(dialog, index);
+      if (page == 0) {
+        ADD_FAILURE() << "page " << index << " not shown";
+        continue;
+      }
+      const std::vector<Misfit> misfits = MeasureDialogTexts(page);
+      EXPECT_TRUE(misfits.empty()) << "page " << index << ":\n" << Describe(misfits);
+      RECT shown{};
+      GetWindowRect(page, &shown);
+      EXPECT_TRUE(shown.left >= frame.left && shown.right <= frame.right && shown.top >= frame.top &&
+                  shown.bottom <= frame.bottom)
+          << "page " << index;
+    }
+    return IDCANCEL;
+  });
+  EXPECT_EQ(result, IDCANCEL);
 }
 
 }  // namespace

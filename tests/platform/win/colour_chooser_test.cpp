@@ -7,6 +7,7 @@
 #include "platform/win/common_dialogs.h"
 #include "platform/win/win_keys.h"
 #include "tests/platform/win/chooser_script.h"
+#include "tests/support/dialog_text_fit.h"
 #include "tests/platform/win/win_fixture.h"
 
 namespace {
@@ -126,7 +127,9 @@ TEST_F(ColourChooserTest, ScriptedInputPicksTypesAndKeepsCustomColours) {
     record_.rgbResult = kStart;
     for (size_t index = 0; index < custom_.size(); ++index) custom_[index] = RGB(uint8_t(index), 0, 0);
     std::string red;
+    std::vector<Misfit> misfits{{0, "", "the chooser never came up"}};
     WhenChooserShows(owner_, [&](HWND dialog) {
+      misfits = MeasureDialogTexts(dialog);
       char text[16];
       GetDlgItemText(dialog, kColourRedId, text, int32_t(sizeof text));
       red = text;
@@ -136,6 +139,7 @@ TEST_F(ColourChooserTest, ScriptedInputPicksTypesAndKeepsCustomColours) {
     });
     EXPECT_EQ(ChooseColor(&record_), entry.result);
     EXPECT_EQ(red, "10");  // the fields start at the caller's colour
+    EXPECT_TRUE(misfits.empty()) << Describe(misfits);  // every text whole
     EXPECT_EQ(record_.rgbResult, entry.after);
     EXPECT_EQ(custom_[0], entry.firstCustom);
     EXPECT_EQ(custom_[15], RGB(15, 0, 0));

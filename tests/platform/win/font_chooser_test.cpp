@@ -9,6 +9,7 @@
 #include "platform/win/menu.h"
 #include "platform/win/win_keys.h"
 #include "tests/platform/win/chooser_script.h"
+#include "tests/support/dialog_text_fit.h"
 #include "tests/platform/win/win_fixture.h"
 
 namespace {
@@ -111,7 +112,9 @@ TEST_F(FontChooserTest, TheHookAnswersAndTheLogicalFontTellsTheChoice) {
 TEST_F(FontChooserTest, ShowsTheCallersFontAndTheSizesWithinItsLimits) {
   std::string family, style, size;
   std::vector<std::string> sizes;
+  std::vector<Misfit> misfits{{0, "", "the chooser never came up"}};
   WhenChooserShows(owner_, [&](HWND dialog) {
+    misfits = MeasureDialogTexts(dialog);
     const auto selected = [&](int32_t id) {
       const auto row = SendDlgItemMessage(dialog, id, LB_GETCURSEL, 0, 0);
       return row < 0 ? std::string("none") : ListTexts(dialog, id)[size_t(row)];
@@ -128,6 +131,8 @@ TEST_F(FontChooserTest, ShowsTheCallersFontAndTheSizesWithinItsLimits) {
   EXPECT_EQ(size, "11");
   EXPECT_EQ(sizes, (std::vector<std::string>{"8", "9", "10", "11", "12", "14", "16", "18", "20"}));
   EXPECT_STREQ(font_.lfFaceName, "Tahoma");
+  // Every text of the chooser shows whole.
+  EXPECT_TRUE(misfits.empty()) << Describe(misfits);
 }
 
 TEST_F(FontChooserTest, ScriptedInputChoosesFamilyStyleSizeAndEffects) {
