@@ -24,7 +24,6 @@
 #include "platform/win/gdi.h"
 #include "platform/win/input.h"
 #include "platform/win/message.h"
-#include "platform/win/paint.h"
 #include "platform/win/win_keys.h"
 #include "platform/win/win_messages.h"
 
