@@ -168,6 +168,10 @@ bool StartHandOverListener() {
 void AcceptHandedOverLines(void (*take)(const std::string& line)) {
   if (gListener < 0) return;
   for (;;) {
+    // Asked every pass: a look at the listener costs far less than an
+    // accept, which makes a socket before it finds no one waiting.
+    pollfd waiting{gListener, POLLIN, 0};
+    if (poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0) return;
     const int client = accept4(gListener, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
     uint8_t message[kMaxMessage + 1];

@@ -1,7 +1,9 @@
 // The program as a whole, run as a separate process: the time from start
 // to its first service pass (a script that quits there) beside spawning
 // /bin/true, and the processor time it takes while it idles with no song
-// playing, as a share of one core, beside a process that only sleeps. The
+// playing, as a share of one core, beside a process that only sleeps and
+// beside bare programs that wake as often (a 30 Hz timer headless, an SDL2
+// window ticking at 30 Hz under a display). The
 // idle share is read from the process's own processor clock over two seconds
 // once its start is over, so the start's cost stays out of it.
 #include <benchmark/benchmark.h>
@@ -148,29 +150,63 @@ void BM_StartToFirstServicePassInAWindow(benchmark::State& state) {
 BENCHMARK(BM_StartToFirstServicePassInAWindow)->Unit(benchmark::kMillisecond);
 
 constexpr auto kSettle = std::chrono::seconds(1);  // the program's start is over by then
+// In a window the start (a GL context on a software renderer, say) takes
+// longer on a loaded machine.
+constexpr auto kSettleInAWindow = std::chrono::seconds(3);
 constexpr double kIdleSeconds = 2;
 
-// The command idles for kSettle + kIdleSeconds + 1 s; measured: its processor
-// time over the kIdleSeconds after kSettle, as a percentage of one core, and
+struct IdleShare {
+  double process = 0;  // percent of one core
+  double clock = 0;    // of it, the clock thread's
+};
+
+// The command idles for settle + kIdleSeconds + 1 s; measured: its processor
+// time over the kIdleSeconds after settle, as a percentage of one core, and
 // the share of its clock thread (named by the timer layer).
+IdleShare IdleCpuOnce(const std::vector<std::string>& command,
+                      std::chrono::seconds settle = kSettle) {
+  const pid_t pid = Spawn(command);
+  std::this_thread::sleep_for(settle);
+  const double process0 = ProcessCpu(pid);
+  const double clock0 = ThreadsCpu(pid, "mm timer");
+  std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
+  IdleShare share{100 * (ProcessCpu(pid) - process0) / kIdleSeconds,
+                  100 * (ThreadsCpu(pid, "mm timer") - clock0) / kIdleSeconds};
+  Reap(pid);
+  return share;
+}
+
 void IdleCpu(benchmark::State& state, std::vector<std::string> command) {
-  double process = 0;
-  double clock = 0;
+  IdleShare total;
   for (auto _ : state) {
-    const pid_t pid = Spawn(command);
-    std::this_thread::sleep_for(kSettle);
-    const double process0 = ProcessCpu(pid);
-    const double clock0 = ThreadsCpu(pid, "mm timer");
-    std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
-    process += ProcessCpu(pid) - process0;
-    clock += ThreadsCpu(pid, "mm timer") - clock0;
-    Reap(pid);
+    const IdleShare share = IdleCpuOnce(command);
+    total.process += share.process;
+    total.clock += share.clock;
   }
-  const double runs = double(state.iterations()) * kIdleSeconds;
-  state.counters["cpu_percent"] = 100 * process / runs;
-  state.counters["clock_thread_percent"] = 100 * clock / runs;
+  const double runs = double(state.iterations());
+  state.counters["cpu_percent"] = total.process / runs;
+  state.counters["clock_thread_percent"] = total.clock / runs;
   state.SetLabel(LoadAverage());
 }
+
+// The program idling beside a bare program that wakes as often, run in
+// turns so that both see the same machine: both shares and their ratio.
+void IdleBesideBare(benchmark::State& state, std::vector<std::string> program, std::vector<std::string> bare,
+                    std::chrono::seconds settle = kSettle) {
+  double programShare = 0, bareShare = 0;
+  for (auto _ : state) {
+    bareShare += IdleCpuOnce(bare, settle).process;
+    programShare += IdleCpuOnce(program, settle).process;
+  }
+  const double runs = double(state.iterations());
+  state.counters["cpu_percent"] = programShare / runs;
+  state.counters["bare_cpu_percent"] = bareShare / runs;
+  state.counters["ratio"] = bareShare > 0 ? programShare / bareShare : 0;
+  state.SetLabel(LoadAverage());
+}
+
+const std::string kBareTimer = std::string(KESTEL_BENCH_DIR) + "/bare_timer";
+const std::string kBareSdlWindow = std::string(KESTEL_BENCH_DIR) + "/bare_sdl_window";
 
 void BM_IdleSleepingProcess(benchmark::State& state) {
   const ProgramHome home;
@@ -183,5 +219,27 @@ void BM_IdleProgram(benchmark::State& state) {
   IdleCpu(state, {kProgram, "--headless", "--script", Script("idle.ks", "wait ms 4000\nquit\n")});
 }
 BENCHMARK(BM_IdleProgram)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Headless, the program beside a bare 30 Hz timer.
+void BM_IdleProgramBesideBareTimer(benchmark::State& state) {
+  const ProgramHome home;
+  IdleBesideBare(state, {kProgram, "--headless", "--script", Script("idle.ks", "wait ms 4000\nquit\n")},
+                 {kBareTimer, "4"});
+}
+BENCHMARK(BM_IdleProgramBesideBareTimer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// In a window, the program beside a bare SDL2 window ticking at 30 Hz; run
+// under a display (xvfb-run, say), skipped without one.
+void BM_IdleProgramInAWindowBesideBareSdlWindow(benchmark::State& state) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    state.SkipWithError("no display");
+    return;
+  }
+  const ProgramHome home;
+  IdleBesideBare(state, {kProgram, "--script", Script("idle-window.ks", "wait ms 6000\nquit\n")},
+                 {kBareSdlWindow, "6"}, kSettleInAWindow);
+}
+BENCHMARK(BM_IdleProgramInAWindowBesideBareSdlWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

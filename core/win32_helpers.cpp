@@ -24,7 +24,6 @@
 #include "platform/win/gdi.h"
 #include "platform/win/input.h"
 #include "platform/win/message.h"
-#include "platform/win/paint.h"
 #include "platform/win/win_keys.h"
 #include "platform/win/win_messages.h"
 
@@ -128,10 +127,10 @@ bool IsMouseButtonStillDown() {
   return !released;
 }
 
+// Every surface has one format, so the desktop's is known without
+// composing it.
 int16_t GetDisplayBitsPerPixel() {
-  DrawSurface* desktop = WinDesktopCompose();
-  if (desktop == nullptr) return 0;
-  switch (cairo_image_surface_get_format(DrawSurfaceCairo(desktop))) {
+  switch (kDrawSurfaceFormat) {
     case CAIRO_FORMAT_ARGB32:
     case CAIRO_FORMAT_RGB24: return 32;
     case CAIRO_FORMAT_RGB16_565: return 16;

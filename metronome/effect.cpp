@@ -92,10 +92,8 @@ intptr_t Effect::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* p
     case effSetSampleRate: SetSampleRate(opt); return 0;
     case effSetBlockSize: SetBlockSize(int32_t(value)); return 0;
     case effMainsChanged:
-      if (value != 0)
-        Resume();
-      else
-        Suspend();
+      if (value != 0) return Resume();
+      Suspend();
       return 0;
     // This base has no editor: the editor's opcodes answer 0.
     case effEditGetRect:

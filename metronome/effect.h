@@ -25,7 +25,9 @@ class Effect {
   virtual void Open() {}
   virtual void Close() {}
   virtual void Suspend() {}
-  virtual void Resume() {}
+  // Switched on; the answer goes back to the host as the opcode's result
+  // (0: ready), so that a host can tell why an effect stays silent.
+  virtual intptr_t Resume() { return 0; }
   virtual void SetSampleRate(float rate) { sampleRate_ = rate; }
   virtual void SetBlockSize(int32_t size) { blockSize_ = size; }
   virtual void ProcessReplacing(float** inputs, float** outputs, int32_t frames);
@@ -52,8 +54,8 @@ class Effect {
   bool IsOutputConnected(int32_t output);
   // Sets the parameter, then tells the host that the user changed it.
   void SetParameterAutomated(int32_t index, float value);
-  // The folder the host loaded the plug-in from, ending in '/'; null when
-  // the host does not say.
+  // The folder the host loaded the plug-in from, with or without a final
+  // '/'; null (or empty) when the host does not say.
   const char* GetDirectory();
 
   float GetSampleRate() const { return sampleRate_; }

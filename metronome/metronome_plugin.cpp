@@ -5,6 +5,8 @@
 // rate, as the interface asks of it.
 #include "metronome/metronome_plugin.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,25 @@ void CopyText(char* to, const char* from, size_t capacity) {
 // Paths the plug-in builds stay within what the program's file layer takes.
 constexpr size_t kMaxClickPath = 260;
 
+// The folder this library was loaded from: many Linux hosts answer the
+// folder request with 0, and the build makes the clicks beside the library.
+std::string OwnLibraryFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&OwnLibraryFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+  const std::string path = info.dli_fname;
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Folder and file name joined by exactly one '/', whether or not the host's
+// folder ends in one.
+std::string JoinPath(const std::string& folder, const char* name) {
+  size_t end = folder.size();
+  while (end > 0 && folder[end - 1] == '/') --end;
+  return folder.substr(0, end) + '/' + name;
+}
+
 }  // namespace
 
 MetronomePlugin::MetronomePlugin(audioMasterCallback host) : ExtendedEffect(host, 1, 0) {
@@ -34,14 +55,16 @@ MetronomePlugin::MetronomePlugin(audioMasterCallback host) : ExtendedEffect(host
 
 OSErr MetronomePlugin::LoadClickSamples() {
   if (!beatSamples_.empty()) return kErrFileNotFound;
-  const char* folder = GetDirectory();
-  if (folder == nullptr) return kErrFileNotFound;
+  const char* hostFolder = GetDirectory();
+  const std::string folder =
+      hostFolder != nullptr && hostFolder[0] != '\0' ? std::string(hostFolder) : OwnLibraryFolder();
+  if (folder.empty()) return kErrFileNotFound;
   struct Click {
     const char* name;
     std::vector<float>* samples;
   };
   for (const Click& click : {Click{"MBeat.aif", &beatSamples_}, Click{"MBar.aif", &barSamples_}}) {
-    const std::string path = std::string(folder) + click.name;
+    const std::string path = JoinPath(folder, click.name);
     if (path.size() >= kMaxClickPath) return kErrPathTooLong;
     if (!click.samples->empty()) continue;
     double fileRate = 0;

@@ -1,7 +1,8 @@
 // The click instrument: a mono synth with no inputs that plays the bar
 // click for keys below 85 and the beat click from 85 up, at the gain of the
 // note's velocity. The clicks are "MBar.aif" and "MBeat.aif" in the folder
-// the host reports, converted once to floats at the host's rate.
+// the host reports (or, when it reports none, the folder of this library),
+// converted once to floats at the host's rate.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -15,7 +16,8 @@ class MetronomePlugin : public ExtendedEffect {
  public:
   explicit MetronomePlugin(audioMasterCallback host);
 
-  // Switched on: loads the clicks. The status is the load's.
+  // Switched on: loads the clicks. The status is the load's, and is what
+  // the host reads back from switching the plug-in on.
   OSErr ResumeMetronome();
   // A new host rate: unless it is the rate the clicks were converted to,
   // the click stops and both clicks are loaded again at the new rate.
@@ -26,7 +28,7 @@ class MetronomePlugin : public ExtendedEffect {
   // its gain, and silence after it.
   void RenderClick(float** outputs, int32_t frames);
 
-  void Resume() override { ResumeMetronome(); }
+  intptr_t Resume() override { return ResumeMetronome(); }
   void SetSampleRate(float rate) override { SetMetronomeSampleRate(rate); }
   int32_t ProcessEvents(VstEvents* events) override { return ProcessMidiEvents(events); }
   void ProcessReplacing(float**, float** outputs, int32_t frames) override { RenderClick(outputs, frames); }
@@ -42,8 +44,8 @@ class MetronomePlugin : public ExtendedEffect {
   bool IsPlaying() const { return playing_ != 0; }
 
  private:
-  // Loads the clicks that have no samples yet; kErrFileNotFound without a
-  // folder, or when the beat click is already there.
+  // Loads the clicks that have no samples yet; kErrFileNotFound when no
+  // folder is known, or when the beat click is already there.
   OSErr LoadClickSamples();
   void TriggerClick(int32_t key, int32_t velocity, int32_t deltaFrames);
   void StopPlaying();

@@ -3,6 +3,8 @@
 // restores every opaque pixel (all that windows and offscreen worlds hold).
 #include "platform/draw/compose.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
@@ -51,6 +53,52 @@ std::vector<RegionSpan> SpansOnSurface(const TbPort& port, const std::vector<Reg
   const std::vector<RegionSpan> surface{
       {0, DrawSurfaceHeight(port.surface), 0, DrawSurfaceWidth(port.surface)}};
   return RegionCombine(spans, surface, RegionOp::kIntersect);
+}
+
+bool RectangularClipOnSurface(const TbPort& port, RegionSpan* clip) {
+  const std::vector<RegionSpan>& clipSpans = port.clip->spans;
+  const std::vector<RegionSpan>& visibleSpans = port.visible->spans;
+  if (clipSpans.size() > 1 || visibleSpans.size() > 1) return false;
+  *clip = RegionSpan{0, 0, 0, 0};
+  if (clipSpans.empty() || visibleSpans.empty()) return true;
+  const RegionSpan& a = clipSpans.front();
+  const RegionSpan& b = visibleSpans.front();
+  const int32_t dh = -port.portRect.left, dv = -port.portRect.top;
+  clip->top = std::max({a.top + dv, b.top + dv, 0});
+  clip->bottom = std::min({a.bottom + dv, b.bottom + dv, DrawSurfaceHeight(port.surface)});
+  clip->x0 = std::max({a.x0 + dh, b.x0 + dh, 0});
+  clip->x1 = std::min({a.x1 + dh, b.x1 + dh, DrawSurfaceWidth(port.surface)});
+  if (clip->top >= clip->bottom || clip->x0 >= clip->x1) *clip = RegionSpan{0, 0, 0, 0};
+  return true;
+}
+
+std::vector<RegionSpan> ThinLineOnSurface(const TbPort& port, const RegionSpan& clip, Point from, Point to,
+                                          bool leaveOutEnd) {
+  std::vector<RegionSpan> spans;
+  const int32_t dh = -port.portRect.left, dv = -port.portRect.top;
+  ForEachLinePoint(from, to, [&](int32_t x, int32_t y) {
+    if (leaveOutEnd && x == to.h && y == to.v) return;
+    x += dh;
+    y += dv;
+    if (x < clip.x0 || x >= clip.x1 || y < clip.top || y >= clip.bottom) return;
+    // Neighbouring points join the run they continue: a straight line is
+    // one span, a slanted one a span per run.
+    if (!spans.empty()) {
+      RegionSpan& last = spans.back();
+      if (last.bottom == last.top + 1 && last.top == y && (last.x1 == x || last.x0 == x + 1)) {
+        last.x0 = std::min(last.x0, x);
+        last.x1 = std::max(last.x1, x + 1);
+        return;
+      }
+      if (last.x1 == last.x0 + 1 && last.x0 == x && (last.bottom == y || last.top == y + 1)) {
+        last.top = std::min(last.top, y);
+        last.bottom = std::max(last.bottom, y + 1);
+        return;
+      }
+    }
+    spans.push_back({y, y + 1, x, x + 1});
+  });
+  return spans;
 }
 
 void PaintSpans(TbPort* port, const std::vector<RegionSpan>& surfaceSpans, const Paint& paint) {

@@ -19,6 +19,18 @@ uint32_t RgbOf(const TbRGBColor& color);
 // The part of a shape in the port's local coordinates that the clip region,
 // the visible region and the surface let through, in surface pixels.
 std::vector<RegionSpan> SpansOnSurface(const TbPort& port, const std::vector<RegionSpan>& local);
+// The port's clip, its visible region and its surface as one rectangle of
+// surface pixels, when both regions are rectangles (as they mostly are):
+// shapes drawn through it need no region arithmetic. False when either
+// region is not a rectangle.
+bool RectangularClipOnSurface(const TbPort& port, RegionSpan* clip);
+// The surface pixels of a line one pixel wide between two points (the
+// port's local coordinates) that lie in the rectangle, each pixel in one
+// span only; exactly the pixels of SpansOnSurface(OutlineLine(from, to,
+// {1, 1})) when the rectangle is RectangularClipOnSurface's. With
+// leaveOutEnd the end point is left out.
+std::vector<RegionSpan> ThinLineOnSurface(const TbPort& port, const RegionSpan& clip, Point from, Point to,
+                                          bool leaveOutEnd);
 void PaintSpans(TbPort* port, const std::vector<RegionSpan>& surfaceSpans, const Paint& paint);
 void InvertSpans(TbPort* port, const std::vector<RegionSpan>& surfaceSpans);
 

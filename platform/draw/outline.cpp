@@ -123,23 +123,7 @@ std::vector<RegionSpan> OutlineLine(Point from, Point to, Point penSize) {
     RegionNormalizeRows(&spans);
     return spans;
   }
-  int32_t x = from.h, y = from.v;
-  const int32_t dx = std::abs(to.h - from.h), dy = -std::abs(to.v - from.v);
-  const int32_t sx = from.h < to.h ? 1 : -1, sy = from.v < to.v ? 1 : -1;
-  int32_t error = dx + dy;
-  for (;;) {
-    RegionAddRows(&spans, x, y, x + penSize.h, y + penSize.v);
-    if (x == to.h && y == to.v) break;
-    const int32_t twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      x += sx;
-    }
-    if (twice <= dx) {
-      error += dx;
-      y += sy;
-    }
-  }
+  ForEachLinePoint(from, to, [&](int32_t x, int32_t y) { RegionAddRows(&spans, x, y, x + penSize.h, y + penSize.v); });
   RegionNormalizeRows(&spans);
   return spans;
 }

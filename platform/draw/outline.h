@@ -17,6 +17,29 @@ std::vector<RegionSpan> OutlineRoundRect(const Rect& rect, int16_t cornerWidth, 
 std::vector<RegionSpan> OutlineArc(const Rect& rect, int16_t startAngle, int16_t arcAngle);
 // Points enclosed an odd number of times by the closed polygon.
 std::vector<RegionSpan> OutlinePolygon(const Point* points, int32_t count);
+// The points of the path from one point to the other, both ends included,
+// each visited once: the line every line drawing call follows.
+template <typename Visit>
+void ForEachLinePoint(Point from, Point to, Visit visit) {
+  int32_t x = from.h, y = from.v;
+  const int32_t dx = to.h > from.h ? to.h - from.h : from.h - to.h;
+  const int32_t dy = -(to.v > from.v ? to.v - from.v : from.v - to.v);
+  const int32_t sx = from.h < to.h ? 1 : -1, sy = from.v < to.v ? 1 : -1;
+  int32_t error = dx + dy;
+  for (;;) {
+    visit(x, y);
+    if (x == to.h && y == to.v) break;
+    const int32_t twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      x += sx;
+    }
+    if (twice <= dx) {
+      error += dx;
+      y += sy;
+    }
+  }
+}
 // The pixels the pen's rectangle (its top-left on the path) passes over
 // going from one point to the other.
 std::vector<RegionSpan> OutlineLine(Point from, Point to, Point penSize);

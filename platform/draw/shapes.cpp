@@ -184,6 +184,15 @@ void TbPenLineTo(int16_t h, int16_t v) {
   const Point from = port->penLocation, to{v, h};
   port->penLocation = to;
   if (!gRecording.active) {
+    // A one-pixel pen through a rectangular clip goes straight to its
+    // pixels: the same pixels, without region work.
+    RegionSpan clip;
+    if (port->penSize.h == 1 && port->penSize.v == 1 && RectangularClipOnSurface(*port, &clip)) {
+      const std::vector<RegionSpan> spans = ThinLineOnSurface(*port, clip, from, to, false);
+      if (!spans.empty())
+        PaintSpans(port, spans, Paint{port->penMode, port->penPattern, RgbOf(port->foreColor), RgbOf(port->backColor)});
+      return;
+    }
     Draw(Verb::kPaint, OutlineLine(from, to, port->penSize), nullptr);
     return;
   }

@@ -2,6 +2,9 @@
 // record only adds the owner.
 #include "platform/draw/surface.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <new>
 
 struct DrawSurface {
@@ -11,11 +14,54 @@ struct DrawSurface {
 
 namespace {
 
+const cairo_user_data_key_t kPixelsKey{};
+
+// A surface's own block of pixels.
+struct Pixels {
+  void* data;
+  size_t bytes;
+  bool mapped;
+};
+
+// Blocks this large come straight from the system, zeroed and untouched.
+constexpr size_t kMappedPixelBytes = size_t(64) << 10;
+
+void FreePixels(void* record) {
+  auto* pixels = static_cast<Pixels*>(record);
+  if (pixels->mapped)
+    munmap(pixels->data, pixels->bytes);
+  else
+    std::free(pixels->data);
+  delete pixels;
+}
+
+// The pixels are zeroed pages of the system rather than cairo's, which
+// clears them with memset: so the pages of a surface cost nothing until
+// something is drawn on them (most windows made at start-up are hidden,
+// and most of a large window is never drawn before it is resized).
 cairo_surface_t* NewImage(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return nullptr;
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+  const int32_t stride = cairo_format_stride_for_width(kDrawSurfaceFormat, width);
+  if (stride <= 0) return nullptr;
+  auto* pixels = new (std::nothrow) Pixels{nullptr, size_t(height) * size_t(stride), false};
+  if (pixels == nullptr) return nullptr;
+  pixels->mapped = pixels->bytes >= kMappedPixelBytes;
+  if (pixels->mapped) {
+    pixels->data = mmap(nullptr, pixels->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pixels->data == MAP_FAILED) pixels->data = nullptr;
+  } else {
+    pixels->data = std::calloc(1, pixels->bytes);
+  }
+  if (pixels->data == nullptr) {
+    delete pixels;
+    return nullptr;
+  }
+  cairo_surface_t* image = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels->data),
+                                                               kDrawSurfaceFormat, width, height, stride);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(image, &kPixelsKey, pixels, FreePixels) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(image);
+    FreePixels(pixels);
     return nullptr;
   }
   return image;
@@ -45,6 +91,9 @@ void DrawSurfaceFree(DrawSurface* surface) {
 
 bool DrawSurfaceResize(DrawSurface* surface, int32_t width, int32_t height) {
   if (surface == nullptr) return false;
+  // Windows are moved far more often than resized: a surface of the same
+  // size keeps its pixels where they are.
+  if (width == DrawSurfaceWidth(surface) && height == DrawSurfaceHeight(surface)) return true;
   cairo_surface_t* image = NewImage(width, height);
   if (image == nullptr) return false;
   cairo_t* cr = cairo_create(image);

@@ -11,6 +11,9 @@
 
 struct DrawSurface;
 
+// The pixel format of every surface, the desktop's included.
+constexpr cairo_format_t kDrawSurfaceFormat = CAIRO_FORMAT_ARGB32;
+
 // A surface of width x height pixels, cleared to transparent black; null
 // when the size is not positive or memory ran out.
 DrawSurface* DrawSurfaceNew(int32_t width, int32_t height);

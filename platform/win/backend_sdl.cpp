@@ -32,7 +32,12 @@
 
 namespace {
 
-constexpr uint64_t kPollIntervalUs = 10000;  // how long a waiting queue goes without looking
+// How long a waiting queue goes without looking for events: often while the
+// user is at work, and at the frame rate once nothing has come for a while,
+// so that a program left alone wakes no more than it must.
+constexpr uint64_t kPollIntervalUs = 10000;
+constexpr uint64_t kIdlePollIntervalUs = 1000000 / 30;
+constexpr uint64_t kBusyAfterEventUs = 1000000;
 constexpr int32_t kToneHz = 880, kToneRate = 44100;
 
 struct Modifier {
@@ -53,6 +58,7 @@ struct SdlState {
   SDL_AudioDeviceID audio = 0;
   uint32_t thread = 0;
   bool presentDue = false;
+  uint64_t lastEventUs = 0;  // when the last event came in
   bool modifiersDown[std::size(kModifiers)] = {};
   POINT mouse{};  // where the last mouse event put the cursor, applied or not
   bool dropping = false;
@@ -351,6 +357,7 @@ void Poll() {
   std::vector<SDL_Event> events;
   SDL_Event event;
   while (SDL_PollEvent(&event)) events.push_back(event);
+  if (!events.empty()) Sdl().lastEventUs = TimeMicroseconds();
   for (size_t i = 0; i < events.size(); ++i) {
     bool usedNext = false;
     Handle(events[i], i + 1 < events.size() ? &events[i + 1] : nullptr, &usedNext);
@@ -360,7 +367,11 @@ void Poll() {
   if (Sdl().presentDue) Present();
 }
 
-uint64_t NextPollUs() { return OnSdlThread() ? TimeMicroseconds() + kPollIntervalUs : UINT64_MAX; }
+uint64_t NextPollUs() {
+  if (!OnSdlThread()) return UINT64_MAX;
+  const uint64_t now = TimeMicroseconds();
+  return now + (now - Sdl().lastEventUs < kBusyAfterEventUs ? kPollIntervalUs : kIdlePollIntervalUs);
+}
 
 void Frame(DrawSurface* desktop, const cairo_region_t* changed) {
   if (OnSdlThread()) {

@@ -270,9 +270,8 @@ uint32_t Mix(int32_t rop2, uint32_t pixel, uint32_t color) {
   }
 }
 
-// Combines a shape given in logical coordinates with the surface.
-void PaintShape(Dc& dc, const std::vector<RegionSpan>& local, int32_t rop2, const Ink& ink) {
-  const std::vector<RegionSpan> spans = SpansOnSurface(*dc.port, local);
+// Combines spans of surface pixels with the surface.
+void PaintOnSurface(Dc& dc, const std::vector<RegionSpan>& spans, int32_t rop2, const Ink& ink) {
   if (spans.empty() || rop2 == R2_NOP) return;
   SurfacePixels pixels(dc.port->surface);
   for (const RegionSpan& span : spans) {
@@ -281,6 +280,11 @@ void PaintShape(Dc& dc, const std::vector<RegionSpan>& local, int32_t rop2, cons
       for (int32_t x = span.x0; x < span.x1; ++x) row[x] = Mix(rop2, row[x], ink.At(x, y));
     }
   }
+}
+
+// Combines a shape given in logical coordinates with the surface.
+void PaintShape(Dc& dc, const std::vector<RegionSpan>& local, int32_t rop2, const Ink& ink) {
+  PaintOnSurface(dc, SpansOnSurface(*dc.port, local), rop2, ink);
 }
 
 // The pixels a pen puts down: its dashes, and the gaps between them that an
@@ -944,6 +948,16 @@ bool LineTo(HDC handle, int32_t x, int32_t y) {
   const POINT from = std::exchange(dc->state.penPosition, POINT{x, y});
   const GdiObject& pen = PenOf(*dc);
   if (pen.hollow || !Prepare(*dc)) return true;
+  // A thin solid line through a rectangular clip (grids, rulers, frames)
+  // goes straight to its pixels: the same pixels, without region work.
+  RegionSpan clip;
+  if (pen.penWidth <= 1 && DashesOf(pen).empty() && RectangularClipOnSurface(*dc->port, &clip)) {
+    const Point start{int16_t(from.y), int16_t(from.x)}, end{int16_t(y), int16_t(x)};
+    const bool leaveOutEnd = from.x != x || from.y != y;
+    PaintOnSurface(*dc, ThinLineOnSurface(*dc->port, clip, start, end, leaveOutEnd), dc->state.rop2,
+                   Ink{RgbOfColorRef(pen.color), {}});
+    return true;
+  }
   PaintStroke(*dc, pen, StrokeOf(pen, {from, POINT{x, y}}));
   return true;
 }

@@ -33,11 +33,16 @@ bool NeedsPaint(const WinWindow& window) {
   return (!cairo_region_is_empty(window.update) || window.internalPaint) && WinIsShown(window);
 }
 
-// Depth first, parents before their children, front windows first.
+// Depth first, parents before their children, front windows first. The
+// children of a hidden or minimised window are never shown, so the walk
+// (asked on every look at the queue) passes them by: every window it
+// reaches has its parents shown, and needs paint by its own state alone.
 HWND FirstToPaint(const std::vector<HWND>& list, const WinQueue& queue, HWND filter) {
   for (HWND id : list) {
     const WinWindow* window = WinFind(id);
-    if (window->queue == &queue && NeedsPaint(*window) && (filter == 0 || id == filter || IsChild(filter, id)))
+    if (!(window->style & WS_VISIBLE) || (window->style & WS_MINIMIZE)) continue;
+    const bool needsPaint = !cairo_region_is_empty(window->update) || window->internalPaint;
+    if (window->queue == &queue && needsPaint && (filter == 0 || id == filter || IsChild(filter, id)))
       return id;
     const HWND child = FirstToPaint(window->children, queue, filter);
     if (child != 0) return child;

@@ -196,11 +196,10 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* windowN
     siblings.insert(siblings.begin(), id);
   }
   WinWindow* window = WinFind(id);
-  window->surface = DrawSurfaceNew(std::max(1, width), std::max(1, height));
   {
     RECT client;
     GetClientRect(id, &client);
-    DrawSurfaceResize(window->surface, std::max(1, int32_t(client.right)), std::max(1, int32_t(client.bottom)));
+    window->surface = DrawSurfaceNew(std::max(1, int32_t(client.right)), std::max(1, int32_t(client.bottom)));
     DrawSurfaceSetOwner(window->surface, id);
   }
   CREATESTRUCT create{param, instance, hMenu, parent, height, width, y, x, style, windowName,

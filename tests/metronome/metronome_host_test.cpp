@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
 #include "plugins/vst2.h"
 #include "tests/metronome/aiff_fixture.h"
 #include "tests/support/test_env.h"
@@ -18,14 +19,15 @@ namespace {
 
 struct HostAnswers {
   intptr_t version = 2400;
-  std::string directory;  // ends in '/'
+  bool answersDirectory = true;  // false: the folder request answers 0
+  std::string directory;
 };
 HostAnswers gHost;
 
 intptr_t HostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
   switch (opcode) {
     case audioMasterVersion: return gHost.version;
-    case audioMasterGetDirectory: return intptr_t(gHost.directory.c_str());
+    case audioMasterGetDirectory: return gHost.answersDirectory ? intptr_t(gHost.directory.c_str()) : 0;
     default: return 0;
   }
 }
@@ -98,15 +100,17 @@ class MetronomeHost : public ::testing::Test {
     if (effect_ != nullptr) EXPECT_EQ(Call(effClose), 1);
   }
 
-  // Loads and switches the plug-in on at a rate, as a host does.
-  AEffect* Start(float rate) {
-    effect_ = entry_(HostCallback);
+  // Loads and switches the plug-in on at a rate, as a host does; *status
+  // gets what switching on answered.
+  AEffect* Start(float rate, intptr_t* status = nullptr, VstPluginMainProc entry = entry_) {
+    effect_ = entry(HostCallback);
     EXPECT_NE(effect_, nullptr);
     if (effect_ == nullptr) return nullptr;
     Call(effOpen);
     Call(effSetSampleRate, 0, 0, nullptr, rate);
     Call(effSetBlockSize, 0, kBlock);
-    Call(effMainsChanged, 0, 1);
+    const intptr_t answer = Call(effMainsChanged, 0, 1);
+    if (status != nullptr) *status = answer;
     return effect_;
   }
 
@@ -297,6 +301,71 @@ TEST_F(MetronomeHost, ARateChangeStopsTheClickAndLoadsItAgain) {
   Call(effMainsChanged, 0, 1);
   Note(60, 127);
   ExpectClickAt(Render(barClick.size() / kBlock + 2), 0, barClick, 1.0f, "after a second resume");
+}
+
+// Copies the built library, alone or with the two clicks, into a folder of
+// its own and opens that copy: the folder a host without a folder answer
+// leaves the plug-in to find by itself.
+struct LibraryCopy {
+  void* library = nullptr;
+  VstPluginMainProc entry = nullptr;
+  explicit LibraryCopy(const std::string& folder, bool withClicks) {
+    WriteFileBytes(folder + "/Metronome.so", ReadFileBytes(TestBinaryDir() + "/Metronome.so"));
+    if (withClicks)
+      for (const char* name : {"/MBar.aif", "/MBeat.aif"})
+        WriteFileBytes(folder + name, ReadFileBytes(TestBinaryDir() + name));
+    library = dlopen((folder + "/Metronome.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library != nullptr) entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
+  }
+  ~LibraryCopy() {
+    if (library != nullptr) dlclose(library);
+  }
+};
+
+TEST_F(MetronomeHost, FindsItsClicksWhateverFolderTheHostAnswers) {
+  const std::string built = TestBinaryDir();
+  const std::string empty = MakeTestFolder("a folder without clicks");
+  LibraryCopy alone(MakeTestFolder("library alone"), false);
+  LibraryCopy withClicks(MakeTestFolder("library with clicks"), true);
+  ASSERT_NE(alone.entry, nullptr) << dlerror();
+  ASSERT_NE(withClicks.entry, nullptr) << dlerror();
+  struct Case {
+    const char* what;
+    bool answersDirectory;
+    std::string directory;
+    VstPluginMainProc entry;
+    bool sounds;
+  };
+  const Case cases[] = {
+      {"no folder: the built library's own", false, "", entry_, true},
+      {"an empty folder name: the library's own", true, "", entry_, true},
+      {"no folder: a copied library's own", false, "", withClicks.entry, true},
+      {"no folder, and none beside the library", false, "", alone.entry, false},
+      {"a folder without a final '/'", true, built, alone.entry, true},
+      {"a folder with a final '/'", true, built + "/", alone.entry, true},
+      {"a folder with two final '/'", true, built + "//", entry_, true},
+      {"a folder without the files", true, empty, entry_, false},
+      {"a folder without the files, with a final '/'", true, empty + "/", withClicks.entry, false},
+  };
+  const std::vector<float> barClick = Reference(ReadReferenceClick(built + "/MBar.aif"), 44100);
+  for (const Case& entry : cases) {
+    gHost.answersDirectory = entry.answersDirectory;
+    gHost.directory = entry.directory;
+    intptr_t status = 1;
+    ASSERT_NE(Start(44100, &status, entry.entry), nullptr) << entry.what;
+    Note(60, 127);
+    const std::vector<float> rendered = Render(barClick.size() / kBlock + 2);
+    if (entry.sounds) {
+      EXPECT_EQ(status, 0) << entry.what;
+      ExpectClickAt(rendered, 0, barClick, 1.0f, entry.what);
+    } else {
+      // Silent, and switching on says why.
+      EXPECT_EQ(status, kErrFileNotFound) << entry.what;
+      for (const float sample : rendered) ASSERT_EQ(sample, 0.0f) << entry.what;
+    }
+    EXPECT_EQ(Call(effClose), 1);
+    effect_ = nullptr;
+  }
 }
 
 TEST_F(MetronomeHost, DamagedOrMissingClickFilesLeaveItSilent) {

@@ -1,9 +1,13 @@
 // Shapes and modes by pixel probes: what each shape covers, the transfer
-// modes over a table of cases, reversible modes drawn twice, clipping to a
-// region, patterns, the origin, the pen state and region recording.
+// modes over a table of cases, reversible modes drawn twice, thin lines
+// through rectangles and regions, clipping to a region, patterns, the
+// origin, the pen state and region recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
@@ -145,6 +149,71 @@ TEST_F(DrawShapes, ReversibleModesTwiceGiveThePixelsBack) {
     EXPECT_TRUE(SameAsBefore(before)) << c.name;
   }
   DrawSurfaceFree(before);
+}
+
+// Thin lines go straight to their pixels when the clip is a rectangle and
+// through region arithmetic when it is not: both must give the pixels the
+// line and the clip give, each pixel changed once (an XOR pen shows a
+// pixel drawn twice).
+TEST_F(DrawShapes, ThinLinesThroughARectangleOrARegionCoverTheSamePixels) {
+  struct Line {
+    int16_t h0, v0, h1, v1;
+  };
+  const Line lines[] = {{3, 5, 60, 5},     {60, 9, 3, 9},     {7, 2, 7, 61},    {11, 61, 11, 2},  {0, 0, 63, 63},
+                        {63, 0, 0, 63},    {5, 40, 62, 50},   {62, 52, 5, 42},  {20, 1, 30, 62},  {31, 62, 21, 1},
+                        {-20, 30, 90, 34}, {40, -9, 44, 80},  {-5, -5, 70, 70}, {33, 33, 33, 33}, {50, 20, 51, 21},
+                        {200, 5, 300, 9},  {-30, 12, -2, 60}};
+  const Rect rects[] = {{10, 12, 50, 55}, {-8, -8, 30, 70}, {20, 20, 20, 20}, {0, 0, 64, 64}, {-100, -100, 300, 300}};
+  // A pixel far off the surface makes the same visible clip a region of two
+  // rectangles.
+  const Rect farAway{-3000, -3000, -2999, -2999};
+  TbRegion* clip = TbRegionNew();
+  TbRegion* extra = TbRegionNew();
+  TbRegionSetRect(extra, &farAway);
+  Stripes();
+  DrawSurface* before = Copy();
+  for (const Rect& rect : rects) {
+    DrawSurface* drawn[2] = {};
+    for (int asRegion = 0; asRegion < 2; ++asRegion) {
+      cairo_t* cr = cairo_create(DrawSurfaceCairo(surface_));
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_surface(cr, DrawSurfaceCairo(before), 0, 0);
+      cairo_paint(cr);
+      cairo_destroy(cr);
+      TbRegionSetRect(clip, &rect);
+      if (asRegion) TbRegionUnion(clip, extra, clip);
+      TbClipSet(clip);
+      TbPenReset();
+      TbPenModeSet(kTbModePatXor);
+      for (const Line& line : lines) {
+        TbPenMoveTo(line.h0, line.v0);
+        TbPenLineTo(line.h1, line.v1);
+      }
+      drawn[asRegion] = Copy();
+    }
+    // Which pixels the lines should have flipped, by parity.
+    std::vector<int> flips(64 * 64, 0);
+    for (const Line& line : lines) {
+      for (const auto& [x, y] : LinePixels(line.h0, line.v0, line.h1, line.v1)) {
+        if (x >= std::max<int>(rect.left, 0) && x < std::min<int>(rect.right, 64) &&
+            y >= std::max<int>(rect.top, 0) && y < std::min<int>(rect.bottom, 64))
+          flips[size_t(y * 64 + x)] ^= 1;
+      }
+    }
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const uint32_t rectangle = DrawSurfacePixel(drawn[0], x, y), region = DrawSurfacePixel(drawn[1], x, y);
+        ASSERT_EQ(rectangle, region) << "clip " << rect.left << "," << rect.top << " at " << x << "," << y;
+        ASSERT_EQ(rectangle != DrawSurfacePixel(before, x, y), flips[size_t(y * 64 + x)] == 1)
+            << "clip " << rect.left << "," << rect.top << " at " << x << "," << y;
+      }
+    }
+    DrawSurfaceFree(drawn[0]);
+    DrawSurfaceFree(drawn[1]);
+  }
+  DrawSurfaceFree(before);
+  TbRegionDispose(clip);
+  TbRegionDispose(extra);
 }
 
 TEST_F(DrawShapes, HiliteSwapsBackgroundAndHighlightOnly) {

@@ -1,5 +1,6 @@
 // Drawing surfaces: size, pixels read back unpremultiplied, a resize that
-// keeps the overlap, the owner and PNG output.
+// keeps the overlap, the owner and PNG output, small and large surfaces
+// cleared at the start.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,6 +38,27 @@ TEST(DrawSurfaces, FillResizeAndReadBack) {
   std::fclose(file);
   EXPECT_EQ(signature[1], 'P');
   DrawSurfaceFree(surface);
+}
+
+// Small surfaces and large ones (whose pixels are pages of their own) start
+// transparent black, and keep what they hold through resizes that grow,
+// shrink or keep their size.
+TEST(DrawSurfaces, SmallAndLargeSurfacesStartClearAndKeepTheirPixels) {
+  for (const int32_t side : {3, 200, 1300}) {
+    DrawSurface* surface = DrawSurfaceNew(side, side);
+    ASSERT_NE(surface, nullptr) << side;
+    for (const int32_t at : {0, side / 2, side - 1}) EXPECT_EQ(DrawSurfacePixel(surface, at, at), 0u) << side;
+    DrawSurfaceFill(surface, 0xFF102030);
+    for (const int32_t grown : {side, side + 7, side / 2 + 1, side / 2 + 1}) {
+      ASSERT_TRUE(DrawSurfaceResize(surface, grown, grown)) << side;
+      EXPECT_EQ(DrawSurfaceWidth(surface), grown);
+      EXPECT_EQ(DrawSurfacePixel(surface, 0, 0), 0xFF102030u) << side << " to " << grown;
+      EXPECT_EQ(DrawSurfacePixel(surface, side / 2, side / 2), 0xFF102030u) << side << " to " << grown;
+    }
+    ASSERT_TRUE(DrawSurfaceResize(surface, side * 2, side * 2));
+    EXPECT_EQ(DrawSurfacePixel(surface, side * 2 - 1, side * 2 - 1), 0u) << side;
+    DrawSurfaceFree(surface);
+  }
 }
 
 }  // namespace

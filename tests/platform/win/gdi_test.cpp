@@ -3,10 +3,12 @@
 // regions; blits from memory contexts; text journaled with its rectangle;
 // saved and restored context states; flushing to the desktop; the update
 // area as a region and the window's port held to it in WM_PAINT; filled,
-// framed and inverted regions; text metrics, alignment and end ellipses;
+// framed and inverted regions; thin lines through rectangles and regions;
+// text metrics, alignment and end ellipses;
 // dashed and dotted pens; bitmaps from bits and pattern brushes; copies
 // that leave out a key colour; the
 // context of an offscreen world going with the world.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -20,6 +22,7 @@
 #include "platform/draw/text.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window_ports.h"
+#include "tests/platform/draw/draw_fixture.h"
 #include "tests/platform/win/win_fixture.h"
 
 namespace {
@@ -182,6 +185,84 @@ TEST_F(GdiTest, AnEllipticClipRegionLetsThroughExactlyItsPixels) {
   EXPECT_EQ(SelectClipRgn(dc, 0), SIMPLEREGION);
   FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
   EXPECT_EQ(DrawSurfacePixel(surface, 0, 0), kBlack);
+  ReleaseDC(window, dc);
+}
+
+// One-pixel solid lines go straight to their pixels when the clip is a
+// rectangle and through region arithmetic when it is not: both give the
+// pixels of the line less its end point inside the clip, each changed once
+// (an XOR pen shows a pixel drawn twice), at the context's origin.
+TEST_F(GdiTest, ThinLinesThroughARectangleOrARegionCoverTheSamePixels) {
+  const HWND window = Frame(0, 0, 200, 150);
+  const HDC dc = GetDC(window);
+  PaintBackdrop(dc);
+  DrawSurface* surface = WinGetSurface(window);
+  const int32_t width = DrawSurfaceWidth(surface), height = DrawSurfaceHeight(surface);
+  const std::vector<uint32_t> before = Snapshot(surface);
+  struct Line {
+    int32_t x0, y0, x1, y1;
+  };
+  const Line lines[] = {{3, 5, 190, 5},      {190, 9, 3, 9},    {7, 2, 7, 140},    {11, 140, 11, 2},
+                        {0, 0, 149, 149},    {149, 0, 0, 149},  {5, 40, 190, 70},  {190, 72, 5, 42},
+                        {20, 1, 60, 140},    {61, 140, 21, 1},  {-20, 30, 300, 34}, {40, -9, 44, 400},
+                        {-5, -5, 170, 170},  {33, 33, 33, 33},  {50, 20, 51, 21},  {400, 5, 500, 9},
+                        {-30, 12, -2, 60}};
+  const RECT clips[] = {{12, 10, 150, 120}, {-8, -8, 70, 300}, {20, 20, 20, 20}, {0, 0, 200, 150}};
+  const POINT origins[] = {{0, 0}, {7, -4}};
+  const HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 60, 10));
+  SelectObject(dc, pen);
+  SetROP2(dc, R2_XORPEN);
+  for (const POINT& origin : origins) {
+    for (const RECT& rect : clips) {
+      std::vector<uint32_t> drawn[2];
+      for (int32_t asRegion = 0; asRegion < 2; ++asRegion) {
+        SelectClipRgn(dc, 0);
+        SetViewportOrgEx(dc, 0, 0, nullptr);
+        SetROP2(dc, R2_COPYPEN);
+        PaintBackdrop(dc);
+        ASSERT_EQ(Snapshot(surface), before);
+        // A pixel far off the surface makes the same visible clip a region
+        // of two rectangles.
+        const HRGN clip = CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
+        if (asRegion) {
+          const HRGN farAway = CreateRectRgn(-3000, -3000, -2999, -2999);
+          CombineRgn(clip, clip, farAway, RGN_OR);
+          DeleteObject(farAway);
+        }
+        SelectClipRgn(dc, clip);
+        DeleteObject(clip);
+        SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+        SetROP2(dc, R2_XORPEN);
+        for (const Line& line : lines) {
+          MoveToEx(dc, line.x0, line.y0, nullptr);
+          LineTo(dc, line.x1, line.y1);
+        }
+        drawn[asRegion] = Snapshot(surface);
+      }
+      // Which pixels the lines should have flipped, by parity.
+      std::vector<int32_t> flips(before.size(), 0);
+      for (const Line& line : lines) {
+        std::vector<std::pair<int32_t, int32_t>> pixels = LinePixels(line.x0, line.y0, line.x1, line.y1);
+        if (pixels.size() > 1) pixels.pop_back();
+        for (const auto& [px, py] : pixels) {
+          const int32_t x = px + origin.x, y = py + origin.y;
+          if (x >= std::max<int32_t>(rect.left, 0) && x < std::min<int32_t>(rect.right, width) &&
+              y >= std::max<int32_t>(rect.top, 0) && y < std::min<int32_t>(rect.bottom, height))
+            flips[size_t(y * width + x)] ^= 1;
+        }
+      }
+      for (size_t i = 0; i < before.size(); ++i) {
+        ASSERT_EQ(drawn[0][i], drawn[1][i]) << "clip " << rect.left << "," << rect.top << " origin " << origin.x
+                                            << " at " << i % size_t(width) << "," << i / size_t(width);
+        ASSERT_EQ(drawn[0][i] != before[i], flips[i] == 1) << "clip " << rect.left << "," << rect.top << " origin "
+                                                           << origin.x << " at " << i % size_t(width) << ","
+                                                           << i / size_t(width);
+      }
+    }
+  }
+  SelectClipRgn(dc, 0);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  DeleteObject(pen);
   ReleaseDC(window, dc);
 }
 
