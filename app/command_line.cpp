@@ -26,6 +26,8 @@ ProgramArguments ParseProgramArguments(int argc, char** argv) {
       arguments.help = true;
     } else if (std::strcmp(argument, "--version") == 0) {
       arguments.version = true;
+    } else if (std::strcmp(argument, "--script-help") == 0) {
+      arguments.scriptHelp = true;
     } else if (std::strcmp(argument, "--script") == 0 && i + 1 < argc) {
       arguments.script = argv[++i];
     } else if (std::strncmp(argument, "--", 2) == 0) {
@@ -42,7 +44,7 @@ ProgramArguments ParseProgramArguments(int argc, char** argv) {
 
 std::string ProgramUsageText() {
   return "Usage: kestel [--headless] [--script FILE] [DOCUMENT]\n"
-         "       kestel --help | --version\n"
+         "       kestel --help | --version | --script-help\n"
          "\n"
          "Kestel, a multitrack MIDI sequencer. With a display it shows its window and\n"
          "opens DOCUMENT (a song or a MIDI file) when one is given. Without a display,\n"
@@ -53,6 +55,7 @@ std::string ProgramUsageText() {
          "  --headless       run without a window even where a display exists\n"
          "  --script FILE    run the steps of FILE (see the README's \"Scripts\");\n"
          "                   the run ends with status 1 when a step fails\n"
+         "  --script-help    show the steps a script may use and exit\n"
          "  --help           show this text and exit\n"
          "  --version        show the program's version and exit\n"
          "\n"

@@ -13,13 +13,14 @@
 #include "platform/win/win_types.h"
 
 // What the command line asks: kestel [--headless] [--script FILE] [document],
-// or --help or --version alone. The program holds one song at a time, so a
+// or --help, --version or --script-help alone. The program holds one song at a time, so a
 // second document is a mistake of the line, not a song to open after the
 // first: the line's problem says so and nothing starts.
 struct ProgramArguments {
   bool headless = false;
   bool help = false;
   bool version = false;
+  bool scriptHelp = false;
   std::string script;
   std::string document;  // one argument, blanks and all
   std::string problem;   // what is wrong with the line; empty when nothing is

@@ -1,52 +1,6 @@
-// The script language: one step per line, words separated by blanks, a
-// word in double quotes may hold blanks, '#' starts a comment.
-//
-//   menu MENU ITEM           the menu command whose menu and item texts
-//                            these are (the item's text up to a tab, '&'
-//                            left out, case ignored)
-//   command ID               WM_COMMAND ID to the frame
-//   key [ctrl+][shift+][alt+]NAME   a key pressed and released (a letter,
-//                            a digit, space, enter, escape, tab, left,
-//                            right, up, down, home, end, delete, backspace,
-//                            f1 .. f12)
-//   type TEXT                the characters of TEXT
-//   click WINDOW X Y         a click at the client point of the window with
-//                            that title ("frame": the frame)
-//   answer dialog N          the next dialog or message box ends with item N
-//                            (answers at the top of the script are given
-//                            before the program starts, for the questions
-//                            of its start)
-//   answer chooser PATH      the next file or folder chooser chooses PATH
-//                            ("cancel": is cancelled)
-//   answer popup ID          the next popup menu chooses command ID
-//   open PATH                opens the file as the command line would
-//   save PATH                Save As, choosing PATH
-//   play | stop              the transport's play and stop requests
-//   wait passes N            N service passes
-//   wait ms N                N milliseconds of the program's clock
-//   wait bar N               until the song position reaches bar N
-//   wait stopped             until playback has stopped
-//   wait document NAME       until the open document is the file NAME
-//   move WINDOW X Y W H      the window placed in its parent's client area
-//   close WINDOW             the window's close box
-//   dump-windows FILE        the frame's windows, front to back, one per
-//                            line: title, shown or hidden, and the rectangle
-//                            (left top right bottom) in the frame's client area
-//   dump-place WINDOW FILE   appends the window's line to FILE: title,
-//                            floating or docked, shown or hidden, and the
-//                            rectangle (left top right bottom) on the screen
-//   picture WINDOW FILE      a PNG of the window ("desktop": everything)
-//   expect-text WINDOW TEXT  the window (or "*": any) has drawn TEXT
-//   expect-sent PORT MIN     loopback PORT (1 or 2) has received at least
-//                            MIN channel messages so far
-//   dump-sent PORT FILE      what loopback PORT received, one message per
-//                            line: the tick, then the bytes in hex
-//   fail TEXT                fails with TEXT (a step the script must not
-//                            reach: after a quit, say)
-//   quit                     the Quit command
-//
-// A failing step names its line on stderr and quits the program with
-// status 1; the end of the script quits it with status 0.
+// The script runner: a script's lines taken apart, its steps run one by one
+// from the frame timer, and the unattended answers to dialogs. The steps
+// themselves are one table (kScriptSteps) that also prints their reference.
 #include "app/script_runner.h"
 
 #include <unistd.h>
@@ -309,7 +263,13 @@ StepResult Done() { return {Outcome::kDone, {}}; }
 StepResult Waiting() { return {Outcome::kWaiting, {}}; }
 StepResult Failed(const std::string& reason) { return {Outcome::kFailed, reason}; }
 
-StepResult MenuStep(const std::string& menuName, const std::string& itemName) {
+using Words = std::vector<std::string>;
+
+StepResult NotANumber(const std::string& word) { return Failed("\"" + word + "\" is not a number"); }
+
+StepResult MenuStep(const Words& a) {
+  const std::string& menuName = a[0];
+  const std::string& itemName = a[1];
   const HMENU bar = GetMenu(gFrameWindow);
   std::vector<HMENU> menus;
   FindMenus(bar, Lower(menuName), &menus);
@@ -324,184 +284,368 @@ StepResult MenuStep(const std::string& menuName, const std::string& itemName) {
                 ListEntries(menus.front(), true));
 }
 
-StepResult WaitStep(const std::vector<std::string>& w) {
-  if (w.empty()) return Failed("wait what?");
-  const uint32_t now = TimeMilliseconds();
-  if (gWaitCount < 0) {
-    gWaitStartMs = now;
-    gWaitCount = 0;
-  }
-  long n = 0;
-  if (w[0] == "passes" && w.size() == 2 && Number(w[1], &n)) return ++gWaitCount > n ? Done() : Waiting();
-  if (w[0] == "ms" && w.size() == 2 && Number(w[1], &n)) return now - gWaitStartMs >= uint32_t(n) ? Done() : Waiting();
-  if (w[0] == "bar" && w.size() == 2 && Number(w[1], &n)) {
-    if (IsMidiClockPlaying() && CurrentBar() >= n) return Done();
-    if (now - gWaitStartMs > kSongWaitLimitMs) return Failed("the song did not reach the bar");
-    if (!IsMidiClockPlaying() && ++gWaitCount > kDefaultRefreshRate * 5)
-      return Failed("the song is not playing: tick " + std::to_string(gTickCount.load()) + ", bar " +
-                    std::to_string(CurrentBar()));
-    return Waiting();
-  }
-  if (w[0] == "document" && w.size() == 2) {
-    const std::string name = SpecFileName(&gDocumentSpec);
-    if (name == w[1]) return Done();
-    return now - gWaitStartMs > kDocumentWaitLimitMs ? Failed("the document is " + name) : Waiting();
-  }
-  if (w[0] == "stopped" && w.size() == 1) {
-    if (!IsMidiClockPlaying()) return Done();
-    return now - gWaitStartMs > kSongWaitLimitMs ? Failed("the song did not stop") : Waiting();
-  }
-  return Failed("unknown wait");
+StepResult CommandStep(const Words& a) {
+  long id = 0;
+  if (!Number(a[0], &id)) return NotANumber(a[0]);
+  PostMessage(gFrameWindow, WM_COMMAND, WPARAM(id), 0);
+  return Done();
 }
 
-StepResult AnswerStep(const std::vector<std::string>& w) {
-  if (w.size() != 2) return Failed("answer takes a kind and a value");
+StepResult KeyStep(const Words& a) { return PressKey(a[0]) ? Done() : Failed("unknown key"); }
+
+StepResult TypeStep(const Words& a) {
+  uint32_t at = TimeMilliseconds();
+  for (unsigned char c : a[0]) WinScriptCharacter(at++, c);
+  return Done();
+}
+
+StepResult ClickStep(const Words& a) {
+  long x = 0, y = 0;
+  if (!Number(a[1], &x)) return NotANumber(a[1]);
+  if (!Number(a[2], &y)) return NotANumber(a[2]);
+  const HWND window = FindWindowByTitle(a[0]);
+  if (window == 0) return Failed("no such window");
+  POINT p{int32_t(x), int32_t(y)};
+  ClientToScreen(window, &p);
+  WinScriptClick(TimeMilliseconds(), p.x, p.y);
+  return Done();
+}
+
+StepResult MoveStep(const Words& a) {
+  long place[4];
+  for (size_t i = 0; i < 4; ++i)
+    if (!Number(a[i + 1], &place[i])) return Failed("move takes four numbers");
+  const HWND window = FindWindowByTitle(a[0]);
+  if (window == 0) return Failed("no such window");
+  MoveWindow(window, int32_t(place[0]), int32_t(place[1]), int32_t(place[2]), int32_t(place[3]), true);
+  return Done();
+}
+
+StepResult CloseStep(const Words& a) {
+  const HWND window = FindWindowByTitle(a[0]);
+  if (window == 0) return Failed("no such window");
+  PostMessage(window, WM_CLOSE, 0, 0);
+  return Done();
+}
+
+StepResult AnswerDialogStep(const Words& a) {
   long n = 0;
-  if (w[0] == "dialog" && Number(w[1], &n)) {
-    gDialogAnswer = n;
-    return Done();
+  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  gDialogAnswer = n;
+  return Done();
+}
+
+StepResult AnswerChooserStep(const Words& a) {
+  // A relative path is the script's, like every other path it names: from
+  // the folder the program runs in, not from the folder the chooser shows.
+  gChooserAnswer = a[0] == "cancel" ? a[0] : AbsolutePath(a[0]);
+  return Done();
+}
+
+StepResult AnswerPopupStep(const Words& a) {
+  long n = 0;
+  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  WinMenuAnswerNextPopup(UINT(n));
+  return Done();
+}
+
+StepResult OpenStep(const Words& a) {
+  FileSpec spec{};
+  if (OpenCommandLineDocument(a[0].c_str(), &spec, true) == 0) return Failed("no file is named");
+  return gPendingOpen.status == noErr ? Done() : Failed("the file did not open");
+}
+
+StepResult SaveStep(const Words& a) {
+  gChooserAnswer = AbsolutePath(a[0]);
+  return SaveAsDialog() == noErr ? Done() : Failed("the document was not saved");
+}
+
+StepResult PlayStep(const Words&) {
+  gTransportRequest.fetch_or(kTransportPlay);
+  return Done();
+}
+
+StepResult StopStep(const Words&) {
+  gTransportRequest.fetch_or(kTransportStop);
+  return Done();
+}
+
+// A waiting step is run again on every pass until it is done; its first run
+// starts its clock and its count.
+uint32_t WaitStartMs() {
+  if (gWaitCount < 0) {
+    gWaitStartMs = TimeMilliseconds();
+    gWaitCount = 0;
   }
-  if (w[0] == "chooser") {
-    // A relative path is the script's, like every other path it names: from
-    // the folder the program runs in, not from the folder the chooser shows.
-    gChooserAnswer = w[1] == "cancel" ? w[1] : AbsolutePath(w[1]);
-    return Done();
+  return gWaitStartMs;
+}
+
+uint32_t WaitedMs() {
+  const uint32_t start = WaitStartMs();
+  return TimeMilliseconds() - start;
+}
+
+StepResult WaitPassesStep(const Words& a) {
+  long n = 0;
+  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  WaitStartMs();
+  return ++gWaitCount > n ? Done() : Waiting();
+}
+
+StepResult WaitMsStep(const Words& a) {
+  long n = 0;
+  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  return WaitedMs() >= uint32_t(n) ? Done() : Waiting();
+}
+
+StepResult WaitBarStep(const Words& a) {
+  long n = 0;
+  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  const uint32_t waited = WaitedMs();
+  if (IsMidiClockPlaying() && CurrentBar() >= n) return Done();
+  if (waited > kSongWaitLimitMs) return Failed("the song did not reach the bar");
+  if (!IsMidiClockPlaying() && ++gWaitCount > kDefaultRefreshRate * 5)
+    return Failed("the song is not playing: tick " + std::to_string(gTickCount.load()) + ", bar " +
+                  std::to_string(CurrentBar()));
+  return Waiting();
+}
+
+StepResult WaitStoppedStep(const Words&) {
+  const uint32_t waited = WaitedMs();
+  if (!IsMidiClockPlaying()) return Done();
+  return waited > kSongWaitLimitMs ? Failed("the song did not stop") : Waiting();
+}
+
+StepResult WaitDocumentStep(const Words& a) {
+  const uint32_t waited = WaitedMs();
+  const std::string name = SpecFileName(&gDocumentSpec);
+  if (name == a[0]) return Done();
+  return waited > kDocumentWaitLimitMs ? Failed("the document is " + name) : Waiting();
+}
+
+StepResult PictureStep(const Words& a) {
+  const bool desktop = Lower(a[0]) == "desktop";
+  const HWND window = desktop ? 0 : FindWindowByTitle(a[0]);
+  if (window == 0 && !desktop) return Failed("no such window");
+  return WinWritePng(window, a[1].c_str()) ? Done() : Failed("the picture was not written");
+}
+
+StepResult DumpWindowsStep(const Words& a) {
+  std::ofstream out(a[0]);
+  for (HWND child = GetTopWindow(gFrameWindow); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
+    char title[256] = "";
+    if (GetWindowText(child, title, sizeof title) <= 0) continue;
+    RECT rect;
+    GetWindowRect(child, &rect);
+    POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+    MapWindowPoints(0, gFrameWindow, corners, 2);
+    out << '"' << title << "\" " << (IsWindowVisible(child) ? "shown " : "hidden ") << corners[0].x << ' '
+        << corners[0].y << ' ' << corners[1].x << ' ' << corners[1].y << '\n';
   }
-  if (w[0] == "popup" && Number(w[1], &n)) {
-    WinMenuAnswerNextPopup(UINT(n));
-    return Done();
+  return out.good() ? Done() : Failed("the file was not written");
+}
+
+StepResult DumpPlaceStep(const Words& a) {
+  const HWND window = FindWindowByTitle(a[0]);
+  if (window == 0) return Failed("no such window");
+  char title[256] = "";
+  GetWindowText(window, title, sizeof title);
+  const bool floating = (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_POPUP) != 0;
+  RECT rect;
+  GetWindowRect(window, &rect);
+  std::ofstream out(a[1], std::ios::app);
+  out << '"' << title << "\" " << (floating ? "floating " : "docked ")
+      << (IsWindowVisible(window) ? "shown " : "hidden ") << rect.left << ' ' << rect.top << ' ' << rect.right << ' '
+      << rect.bottom << '\n';
+  return out.good() ? Done() : Failed("the file was not written");
+}
+
+StepResult ExpectTextStep(const Words& a) {
+  const HWND window = a[0] == "*" ? 0 : FindWindowByTitle(a[0]);
+  if (window == 0 && a[0] != "*") return Failed("no such window");
+  for (const DrawTextRecord& record : DrawTextJournalRead()) {
+    const HWND owner = HWND(record.owner);
+    const bool inWindow = window == 0 || owner == window || IsChild(window, owner);
+    if (inWindow && record.text.find(a[1]) != std::string::npos) return Done();
   }
-  return Failed("unknown answer");
+  return Failed("the text was not drawn");
+}
+
+// The loopback port a script names (1 or 2) as the port's index; false when
+// the word names none.
+bool LoopbackPort(const std::string& word, int32_t* port) {
+  long n = 0;
+  if (!Number(word, &n) || n < 1 || n > kMidiLoopbackCount) return false;
+  *port = int32_t(n - 1);
+  return true;
+}
+
+StepResult NotAPort(const std::string& word) {
+  return Failed("no loopback port \"" + word + "\"; the ports are 1 to " + std::to_string(kMidiLoopbackCount));
+}
+
+StepResult ExpectSentStep(const Words& a) {
+  int32_t port = 0;
+  long least = 0;
+  if (!LoopbackPort(a[0], &port)) return NotAPort(a[0]);
+  if (!Number(a[1], &least)) return Failed("expect-sent takes a count");
+  long count = 0;
+  for (const MidiLoopbackMessage& m : SentSoFar(port)) count += IsChannelMessage(m) ? 1 : 0;
+  return count >= least ? Done() : Failed("only " + std::to_string(count) + " channel messages were sent");
+}
+
+StepResult DumpSentStep(const Words& a) {
+  int32_t port = 0;
+  if (!LoopbackPort(a[0], &port)) return NotAPort(a[0]);
+  std::ofstream out(a[1]);
+  for (const MidiLoopbackMessage& m : SentSoFar(port)) {
+    out << m.tick;
+    char hex[4];
+    for (uint8_t b : m.bytes) {
+      std::snprintf(hex, sizeof hex, " %02X", b);
+      out << hex;
+    }
+    out << '\n';
+  }
+  return out.good() ? Done() : Failed("the file was not written");
+}
+
+StepResult FailStep(const Words& a) { return Failed(a[0]); }
+
+StepResult QuitStep(const Words&) {
+  PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
+  gRunning = false;
+  gPassesSinceQuit = 0;
+  return Done();
+}
+
+// One step of the language. Steps that come in kinds (wait, answer) have
+// one entry per kind: the kind is the step's first word, and the arity
+// counts the words after it. `arguments` names those words as the
+// reference shows them; `help` is the reference's text, in Markdown.
+struct ScriptStep {
+  const char* word;
+  const char* kind;
+  const char* arguments;
+  size_t arity;
+  StepResult (*run)(const Words& arguments);
+  const char* help;
+};
+
+// The language, in the order its reference lists it: `kestel --script-help`
+// prints this table, and the README's table of steps is this one.
+constexpr ScriptStep kScriptSteps[] = {
+    {"menu", "", "MENU ITEM", 2, MenuStep,
+     "the menu command of that menu and item text (text up to a tab, `&` left out, case ignored), found in the menu "
+     "or else in its submenus: `menu File \"Save As...\"`, `menu File \"Open...\"`; a step that finds none names the "
+     "menu and item and lists the menu's items"},
+    {"command", "", "ID", 1, CommandStep, "`WM_COMMAND` ID to the frame (104 About, 105 Quit)"},
+    {"key", "", "[ctrl+][shift+][alt+]NAME", 1, KeyStep,
+     "a key pressed and released: a letter or digit, `space`, `enter`, `escape`, `tab`, `left`, `right`, `up`, "
+     "`down`, `home`, `end`, `delete`, `backspace`, `f1` to `f12`"},
+    {"type", "", "TEXT", 1, TypeStep, "the characters of TEXT"},
+    {"click", "", "WINDOW X Y", 3, ClickStep,
+     "a click at a client point of the window with that title (`frame`: the frame)"},
+    {"move", "", "WINDOW X Y W H", 5, MoveStep, "the window placed in the frame"},
+    {"close", "", "WINDOW", 1, CloseStep, "the window's close box"},
+    {"answer", "dialog", "N", 1, AnswerDialogStep,
+     "the next dialog or message box ends with item N (6 Yes, 7 No, 3 Don't Save); answers at the top of a script "
+     "are given before the program starts, for the questions of its start"},
+    {"answer", "chooser", "PATH", 1, AnswerChooserStep,
+     "the next file or folder chooser chooses PATH (`cancel`: cancels); a relative PATH, here as in every step, "
+     "starts from the folder the program runs in"},
+    {"answer", "popup", "ID", 1, AnswerPopupStep, "the next popup menu chooses command ID"},
+    {"open", "", "PATH", 1, OpenStep, "opens a file as the command line does"},
+    {"save", "", "PATH", 1, SaveStep, "Save As, choosing PATH"},
+    {"play", "", "", 0, PlayStep, "the transport's play request"},
+    {"stop", "", "", 0, StopStep, "the transport's stop request"},
+    {"wait", "passes", "N", 1, WaitPassesStep, "N service passes (30 a second)"},
+    {"wait", "ms", "N", 1, WaitMsStep, "N milliseconds of the program's clock"},
+    {"wait", "bar", "N", 1, WaitBarStep, "until the song position reaches bar N (fails when nothing plays)"},
+    {"wait", "stopped", "", 0, WaitStoppedStep, "until playback has stopped"},
+    {"wait", "document", "NAME", 1, WaitDocumentStep, "until the open document is the file NAME"},
+    {"picture", "", "WINDOW FILE", 2, PictureStep, "a PNG of the window (`desktop`: everything)"},
+    {"dump-windows", "", "FILE", 1, DumpWindowsStep,
+     "the frame's windows front to back: title, shown or hidden, rectangle"},
+    {"dump-place", "", "WINDOW FILE", 2, DumpPlaceStep,
+     "appends the window's line to FILE: title, floating or docked, shown or hidden, screen rectangle"},
+    {"expect-text", "", "WINDOW TEXT", 2, ExpectTextStep, "the window (`*`: any) has drawn TEXT"},
+    {"expect-sent", "", "PORT MIN", 2, ExpectSentStep,
+     "loopback PORT (1 or 2) has received at least MIN channel messages"},
+    {"dump-sent", "", "PORT FILE", 2, DumpSentStep,
+     "what loopback PORT received: the song tick, then the bytes in hex"},
+    {"fail", "", "TEXT", 1, FailStep, "fails with TEXT: a step the script must never reach (after a quit, say)"},
+    {"quit", "", "", 0, QuitStep, "the Quit command (answer its question first when the song changed)"},
+};
+
+constexpr size_t WordCount(const char* text) {
+  size_t count = 0;
+  for (bool inWord = false; *text != '\0'; ++text) {
+    if (*text != ' ' && !inWord) ++count;
+    inWord = *text != ' ';
+  }
+  return count;
+}
+
+// The reference and the runner cannot disagree on how many words a step takes.
+constexpr bool AritiesMatchTheirArguments() {
+  for (const ScriptStep& step : kScriptSteps)
+    if (WordCount(step.arguments) != step.arity) return false;
+  return true;
+}
+static_assert(AritiesMatchTheirArguments(), "a step's arity differs from the words its reference names");
+
+// How the reference writes a step: `wait passes N`.
+std::string StepUsage(const ScriptStep& step) {
+  std::string usage = step.word;
+  for (const char* part : {step.kind, step.arguments})
+    if (*part != '\0') usage += std::string(" ") + part;
+  return usage;
+}
+
+std::string JoinedList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+// The step a line names, with the words it hands the step; null, with the
+// reason, when the line names none or gives it the wrong number of words.
+const ScriptStep* FindStep(const ScriptLine& line, Words* arguments, std::string* problem) {
+  std::vector<std::string> words, kinds;
+  const ScriptStep* found = nullptr;
+  for (const ScriptStep& step : kScriptSteps) {
+    if (std::find(words.begin(), words.end(), step.word) == words.end()) words.push_back(step.word);
+    if (line.step != step.word) continue;
+    if (*step.kind != '\0') kinds.push_back(step.kind);
+    const bool kindMatches = *step.kind == '\0' || (!line.words.empty() && line.words[0] == step.kind);
+    if (found == nullptr && kindMatches) found = &step;
+  }
+  if (found == nullptr && kinds.empty()) {
+    *problem = "not a step; the steps are " + JoinedList(words);
+    return nullptr;
+  }
+  if (found == nullptr) {
+    const std::string named = line.words.empty() ? " is named" : " \"" + line.words[0] + "\"";
+    *problem = "no " + line.step + named + "; the kinds are " + JoinedList(kinds);
+    return nullptr;
+  }
+  const size_t skipped = *found->kind != '\0' ? 1 : 0;
+  arguments->assign(line.words.begin() + std::ptrdiff_t(skipped), line.words.end());
+  if (arguments->size() != found->arity) {
+    const std::string name = skipped != 0 ? line.step + " " + found->kind : line.step;
+    *problem = name + " takes " + std::to_string(found->arity) + (found->arity == 1 ? " word" : " words") + " (" +
+               StepUsage(*found) + "), not " + std::to_string(arguments->size());
+    return nullptr;
+  }
+  return found;
 }
 
 StepResult RunStep(const ScriptLine& line) {
-  const std::vector<std::string>& w = line.words;
-  const std::string& step = line.step;
-  long n = 0, x = 0, y = 0;
-  if (step == "wait") return WaitStep(w);
-  if (step == "answer") return AnswerStep(w);
-  if (step == "menu" && w.size() == 2) return MenuStep(w[0], w[1]);
-  if (step == "command" && w.size() == 1 && Number(w[0], &n)) {
-    PostMessage(gFrameWindow, WM_COMMAND, WPARAM(n), 0);
-    return Done();
-  }
-  if (step == "key" && w.size() == 1) return PressKey(w[0]) ? Done() : Failed("unknown key");
-  if (step == "type" && w.size() == 1) {
-    uint32_t at = TimeMilliseconds();
-    for (unsigned char c : w[0]) WinScriptCharacter(at++, c);
-    return Done();
-  }
-  if (step == "click" && w.size() == 3 && Number(w[1], &x) && Number(w[2], &y)) {
-    const HWND window = FindWindowByTitle(w[0]);
-    if (window == 0) return Failed("no such window");
-    POINT p{int32_t(x), int32_t(y)};
-    ClientToScreen(window, &p);
-    WinScriptClick(TimeMilliseconds(), p.x, p.y);
-    return Done();
-  }
-  if (step == "open" && w.size() == 1) {
-    FileSpec spec{};
-    if (OpenCommandLineDocument(w[0].c_str(), &spec, true) == 0) return Failed("no file is named");
-    return gPendingOpen.status == noErr ? Done() : Failed("the file did not open");
-  }
-  if (step == "save" && w.size() == 1) {
-    gChooserAnswer = AbsolutePath(w[0]);
-    return SaveAsDialog() == noErr ? Done() : Failed("the document was not saved");
-  }
-  if (step == "play" && w.empty()) {
-    gTransportRequest.fetch_or(kTransportPlay);
-    return Done();
-  }
-  if (step == "stop" && w.empty()) {
-    gTransportRequest.fetch_or(kTransportStop);
-    return Done();
-  }
-  if (step == "move" && w.size() == 5) {
-    long place[4];
-    for (int i = 0; i < 4; ++i)
-      if (!Number(w[size_t(i) + 1], &place[i])) return Failed("move takes four numbers");
-    const HWND window = FindWindowByTitle(w[0]);
-    if (window == 0) return Failed("no such window");
-    MoveWindow(window, int32_t(place[0]), int32_t(place[1]), int32_t(place[2]), int32_t(place[3]), true);
-    return Done();
-  }
-  if (step == "close" && w.size() == 1) {
-    const HWND window = FindWindowByTitle(w[0]);
-    if (window == 0) return Failed("no such window");
-    PostMessage(window, WM_CLOSE, 0, 0);
-    return Done();
-  }
-  if (step == "dump-windows" && w.size() == 1) {
-    std::ofstream out(w[0]);
-    for (HWND child = GetTopWindow(gFrameWindow); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
-      char title[256] = "";
-      if (GetWindowText(child, title, sizeof title) <= 0) continue;
-      RECT rect;
-      GetWindowRect(child, &rect);
-      POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
-      MapWindowPoints(0, gFrameWindow, corners, 2);
-      out << '"' << title << "\" " << (IsWindowVisible(child) ? "shown " : "hidden ") << corners[0].x << ' '
-          << corners[0].y << ' ' << corners[1].x << ' ' << corners[1].y << '\n';
-    }
-    return out.good() ? Done() : Failed("the file was not written");
-  }
-  if (step == "dump-place" && w.size() == 2) {
-    const HWND window = FindWindowByTitle(w[0]);
-    if (window == 0) return Failed("no such window");
-    char title[256] = "";
-    GetWindowText(window, title, sizeof title);
-    const bool floating = (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_POPUP) != 0;
-    RECT rect;
-    GetWindowRect(window, &rect);
-    std::ofstream out(w[1], std::ios::app);
-    out << '"' << title << "\" " << (floating ? "floating " : "docked ") << (IsWindowVisible(window) ? "shown " : "hidden ")
-        << rect.left << ' ' << rect.top << ' ' << rect.right << ' ' << rect.bottom << '\n';
-    return out.good() ? Done() : Failed("the file was not written");
-  }
-  if (step == "picture" && w.size() == 2) {
-    const HWND window = Lower(w[0]) == "desktop" ? 0 : FindWindowByTitle(w[0]);
-    if (window == 0 && Lower(w[0]) != "desktop") return Failed("no such window");
-    return WinWritePng(window, w[1].c_str()) ? Done() : Failed("the picture was not written");
-  }
-  if (step == "expect-text" && w.size() == 2) {
-    const HWND window = w[0] == "*" ? 0 : FindWindowByTitle(w[0]);
-    if (window == 0 && w[0] != "*") return Failed("no such window");
-    for (const DrawTextRecord& record : DrawTextJournalRead()) {
-      const HWND owner = HWND(record.owner);
-      const bool inWindow = window == 0 || owner == window || IsChild(window, owner);
-      if (inWindow && record.text.find(w[1]) != std::string::npos) return Done();
-    }
-    return Failed("the text was not drawn");
-  }
-  if ((step == "expect-sent" || step == "dump-sent") && w.size() == 2 && Number(w[0], &n) && n >= 1 &&
-      n <= kMidiLoopbackCount) {
-    const std::vector<MidiLoopbackMessage> sent = SentSoFar(int32_t(n - 1));
-    if (step == "expect-sent") {
-      long count = 0, least = 0;
-      if (!Number(w[1], &least)) return Failed("expect-sent takes a count");
-      for (const MidiLoopbackMessage& m : sent) count += IsChannelMessage(m) ? 1 : 0;
-      return count >= least ? Done() : Failed("only " + std::to_string(count) + " channel messages were sent");
-    }
-    std::ofstream out(w[1]);
-    for (const MidiLoopbackMessage& m : sent) {
-      out << m.tick;
-      char hex[4];
-      for (uint8_t b : m.bytes) {
-        std::snprintf(hex, sizeof hex, " %02X", b);
-        out << hex;
-      }
-      out << '\n';
-    }
-    return out.good() ? Done() : Failed("the file was not written");
-  }
-  if (step == "fail" && w.size() == 1) return Failed(w[0]);
-  if (step == "quit" && w.empty()) {
-    PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
-    gRunning = false;
-    gPassesSinceQuit = 0;
-    return Done();
-  }
-  return Failed("not a step");
+  Words arguments;
+  std::string problem;
+  const ScriptStep* step = FindStep(line, &arguments, &problem);
+  return step != nullptr ? step->run(arguments) : Failed(problem);
 }
 
 // The end of the script ends the program without questions.
@@ -629,3 +773,16 @@ bool StartScript(const std::string& path) {
 }
 
 int ScriptExitStatus() { return gExitStatus; }
+
+std::string ScriptStepProblem(const ScriptLine& line) {
+  Words arguments;
+  std::string problem;
+  FindStep(line, &arguments, &problem);
+  return problem;
+}
+
+std::string ScriptStepReference() {
+  std::string table = "| step | what it does |\n| --- | --- |\n";
+  for (const ScriptStep& step : kScriptSteps) table += "| `" + StepUsage(step) + "` | " + step.help + " |\n";
+  return table;
+}

@@ -7,7 +7,9 @@
 #include <vector>
 
 // Reads the script; false (with the reason on stderr) when it cannot be
-// read or a line is not a step. The steps start with the first frame tick.
+// read, a line has an unclosed quote or an answer at its top fails. The
+// steps start with the first frame tick; a line that is not a step fails
+// when its turn comes.
 bool StartScript(const std::string& path);
 // Without anybody to answer them (no display, or a script that gave no
 // answer), dialogs take their default answer (No where there is one, else
@@ -27,3 +29,10 @@ struct ScriptLine {
 // False with the failing line's number when a line cannot be split (an
 // unclosed quote).
 bool SplitScript(const std::string& text, std::vector<ScriptLine>* lines, int* badLine);
+// Why the line is no step the runner can run: not a step, a kind the step
+// does not have, or the wrong number of words, each named in the text;
+// empty when the step and its number of words are right.
+std::string ScriptStepProblem(const ScriptLine& line);
+// The reference of every step, as a Markdown table: what `kestel
+// --script-help` prints and the README shows.
+std::string ScriptStepReference();

@@ -408,7 +408,7 @@ std::string ProgramVersionText() {
          " (build " + std::to_string(build) + ")";
 }
 
-// The answers that need no program: help, version, a line that asks for
+// The answers that need no program: help, version, the script steps, a line that asks for
 // something impossible. Returns the exit status, or -1 to go on.
 int AnswerCommandLine(const ProgramArguments& arguments) {
   if (arguments.help) {
@@ -417,6 +417,10 @@ int AnswerCommandLine(const ProgramArguments& arguments) {
   }
   if (arguments.version) {
     std::printf("%s\n", ProgramVersionText().c_str());
+    return 0;
+  }
+  if (arguments.scriptHelp) {
+    std::fputs(ScriptStepReference().c_str(), stdout);
     return 0;
   }
   if (!arguments.problem.empty()) {

@@ -1,11 +1,14 @@
 // The command line: the program's options, and the document path a line
-// names, with or without quotes, up to 255 characters.
+// names, with or without quotes, up to 255 characters; and the lines of a
+// script, which name a step and give it its words.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/program_shell.h"
+#include "app/script_runner.h"
 #include "platform/files.h"
 
 namespace {
@@ -39,18 +42,20 @@ TEST(CommandLine, TheDocumentPathOfALine) {
 TEST(CommandLine, OptionsAndTheDocument) {
   const struct Case {
     std::vector<std::string> words;  // after the program's name
-    bool headless, help, version;
+    bool headless, help, version, scriptHelp;
     const char* script;
     const char* document;
     bool problem;
   } cases[] = {
-      {{"--headless", "--script", "run.ks", "My Song.bysq", "--later"}, true, false, false, "run.ks", "My Song.bysq",
-       false},
-      {{"--help"}, false, true, false, "", "", false},
-      {{"--version", "a.bysq"}, false, false, true, "", "a.bysq", false},
+      {{"--headless", "--script", "run.ks", "My Song.bysq", "--later"}, true, false, false, false, "run.ks",
+       "My Song.bysq", false},
+      {{"--help"}, false, true, false, false, "", "", false},
+      {{"--version", "a.bysq"}, false, false, true, false, "", "a.bysq", false},
+      {{"--script-help"}, false, false, false, true, "", "", false},
+      {{"--script", "--script-help"}, false, false, false, false, "--script-help", "", false},
       // Two words are two documents, never one path joined with a blank.
-      {{"--headless", "My", "Song.bysq"}, true, false, false, "", "My", true},
-      {{"a.bysq", "b.bysq", "c.mid"}, false, false, false, "", "a.bysq", true},
+      {{"--headless", "My", "Song.bysq"}, true, false, false, false, "", "My", true},
+      {{"a.bysq", "b.bysq", "c.mid"}, false, false, false, false, "", "a.bysq", true},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = {"kestel"};
@@ -62,10 +67,72 @@ TEST(CommandLine, OptionsAndTheDocument) {
     EXPECT_EQ(arguments.headless, c.headless);
     EXPECT_EQ(arguments.help, c.help);
     EXPECT_EQ(arguments.version, c.version);
+    EXPECT_EQ(arguments.scriptHelp, c.scriptHelp);
     EXPECT_EQ(arguments.script, c.script);
     EXPECT_EQ(arguments.document, c.document);
     EXPECT_EQ(!arguments.problem.empty(), c.problem) << arguments.problem;
   }
+}
+
+// What the runner says of a script of one line.
+std::string StepProblem(const std::string& text) {
+  std::vector<ScriptLine> lines;
+  int badLine = 0;
+  if (!SplitScript(text, &lines, &badLine) || lines.size() != 1) return "not one line";
+  return ScriptStepProblem(lines[0]);
+}
+
+// A line with a word that names no step, a kind the step lacks or the
+// wrong number of words is refused, and the refusal names the step and
+// what it takes; the step word's case does not matter.
+TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
+  const std::string steps =
+      "menu, command, key, type, click, move, close, answer, open, save, play, stop, wait, picture, "
+      "dump-windows, dump-place, expect-text, expect-sent, dump-sent, fail, quit";
+  const std::string waits = "passes, ms, bar, stopped, document";
+  const struct Case {
+    const char* line;
+    std::string problem;
+  } cases[] = {
+      {"jump 1", "not a step; the steps are " + steps},
+      {"menus File New", "not a step; the steps are " + steps},
+      {"menu File", "menu takes 2 words (menu MENU ITEM), not 1"},
+      {"menu File New Old", "menu takes 2 words (menu MENU ITEM), not 3"},
+      {"move frame 1 2 3", "move takes 5 words (move WINDOW X Y W H), not 4"},
+      {"play now", "play takes 0 words (play), not 1"},
+      {"quit 1", "quit takes 0 words (quit), not 1"},
+      {"type", "type takes 1 word (type TEXT), not 0"},
+      {"wait", "no wait is named; the kinds are " + waits},
+      {"wait forever", "no wait \"forever\"; the kinds are " + waits},
+      {"wait passes", "wait passes takes 1 word (wait passes N), not 0"},
+      {"wait stopped now", "wait stopped takes 0 words (wait stopped), not 1"},
+      {"answer dialog 6 7", "answer dialog takes 1 word (answer dialog N), not 2"},
+      {"answer menu 1", "no answer \"menu\"; the kinds are dialog, chooser, popup"},
+      {"MENU File \"Save As...\"", ""},
+      {"Wait passes 3", ""},
+      {"answer chooser cancel", ""},
+      {"expect-text * \"two words\"", ""},
+      {"fail \"never here\"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(StepProblem(c.line), c.problem);
+  }
+}
+
+// Every step of the reference, written as the reference writes it, is a
+// step the runner takes with that number of words.
+TEST(ScriptSteps, EveryStepOfTheReferenceIsOneTheRunnerTakes) {
+  std::istringstream reference(ScriptStepReference());
+  size_t rows = 0;
+  for (std::string row; std::getline(reference, row);) {
+    if (row.rfind("| `", 0) != 0) continue;
+    const std::string usage = row.substr(3, row.find('`', 3) - 3);
+    SCOPED_TRACE(row);
+    EXPECT_EQ(StepProblem(usage), "");
+    ++rows;
+  }
+  EXPECT_GT(rows, 0u) << ScriptStepReference();
 }
 
 }  // namespace

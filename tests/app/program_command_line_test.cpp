@@ -1,11 +1,13 @@
 // The built program as a newcomer first meets it on a command line: --help
 // and --version, a run without a display and without a document, documents
 // that cannot be opened, a line with two documents, a MIDI file opened as a
-// new song, the messages of failing script steps and alerts, and the
+// new song, the messages of failing script steps and alerts, the step
+// reference of --script-help against the README's table of steps, and the
 // README's own example script run as it is written.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -211,6 +213,58 @@ TEST(ProgramCommandLine, AFailingMenuStepNamesTheMenuTheItemAndWhatTheMenuHolds)
     EXPECT_TRUE(Has(outcome.err, "script line 1 failed: menu (")) << outcome.err;
     for (const char* part : c.says) EXPECT_TRUE(Has(outcome.err, part)) << outcome.err;
   }
+}
+
+// A line that names no step, or gives a step the wrong number of words,
+// fails the script at that line, naming the step and what it takes; the
+// steps before it have run.
+TEST(ProgramCommandLine, AScriptLineThatIsNoStepFailsNamingTheStep) {
+  const Home home = FreshHome("bad-steps");
+  const struct Case {
+    const char* line;
+    const char* says;
+  } cases[] = {
+      {"jump 3", "script line 2 failed: jump (not a step; the steps are menu, command,"},
+      {"menu File", "script line 2 failed: menu (menu takes 2 words (menu MENU ITEM), not 1)"},
+      {"wait passes x", "script line 2 failed: wait (\"x\" is not a number)"},
+      {"dump-sent 3 sent.txt", "script line 2 failed: dump-sent (no loopback port \"3\"; the ports are 1 to 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string reached = home.path + "/reached.txt";
+    const std::string script =
+        WriteScript(home.path, "bad.ks", "dump-windows \"" + reached + "\"\n" + c.line + "\nquit\n");
+    fs::remove(reached);
+    const Outcome outcome = RunKestel(home, {"--headless", "--script", script});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(Has(outcome.err, c.says)) << outcome.err;
+    EXPECT_TRUE(fs::exists(reached)) << "the step before ran";
+  }
+}
+
+// `kestel --script-help` prints the steps the runner takes, and the
+// README's table of script steps is that text, row for row.
+TEST(ProgramCommandLine, TheReadmeTableOfScriptStepsIsWhatScriptHelpPrints) {
+  const Home home = FreshHome("script-help");
+  const Outcome help = RunKestel(home, {"--script-help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  EXPECT_EQ(help.err, "");
+  const std::vector<std::string> printed = Lines(help.out);
+  ASSERT_GT(printed.size(), 2u) << help.out;
+  EXPECT_EQ(printed[0], "| step | what it does |");
+
+  std::vector<std::string> readme;
+  for (const std::string& line : Lines(ReadFileBytes(TestDataPath("../../README.md")))) {
+    if (line == printed[0]) readme.push_back(line);
+    else if (!readme.empty() && line.rfind("|", 0) == 0) readme.push_back(line);
+    else if (!readme.empty()) break;
+  }
+  ASSERT_FALSE(readme.empty()) << "the README has no table of script steps";
+  for (const std::string& row : printed)
+    EXPECT_NE(std::find(readme.begin(), readme.end(), row), readme.end()) << "not in the README: " << row;
+  for (const std::string& row : readme)
+    EXPECT_NE(std::find(printed.begin(), printed.end(), row), printed.end()) << "not a step of the program: " << row;
+  if (!HasFailure()) EXPECT_EQ(readme, printed) << "the same rows in another order";
 }
 
 // The example script of the README's "Scripts", run word for word from the
