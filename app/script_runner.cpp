@@ -760,8 +760,10 @@ bool StartScript(const std::string& path) {
   gRunning = true;
   AnswerDialogsUnattended();
   while (gNext < gLines.size() && gLines[gNext].step == "answer") {
-    if (RunStep(gLines[gNext]).outcome == Outcome::kFailed) {
-      std::fprintf(stderr, "kestel: script line %d failed: answer\n", gLines[gNext].number);
+    const StepResult result = RunStep(gLines[gNext]);
+    if (result.outcome == Outcome::kFailed) {
+      std::fprintf(stderr, "kestel: script line %d failed: answer (%s)\n", gLines[gNext].number,
+                   result.reason.c_str());
       return false;
     }
     ++gNext;

@@ -69,7 +69,7 @@ TEST(ProgramCommandLine, HelpAndVersionAnswerOnStdoutAndStartNothing) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: kestel [--headless] [--script FILE] [DOCUMENT]\n", 0), 0u) << help.out;
-  for (const char* option : {"--headless", "--script FILE", "--help", "--version"})
+  for (const char* option : {"--headless", "--script FILE", "--help", "--version", "--script-help"})
     EXPECT_TRUE(Has(help.out, option)) << option;
 
   const Outcome version = RunKestel(home, {"--version"});
@@ -240,6 +240,13 @@ TEST(ProgramCommandLine, AScriptLineThatIsNoStepFailsNamingTheStep) {
     EXPECT_TRUE(Has(outcome.err, c.says)) << outcome.err;
     EXPECT_TRUE(fs::exists(reached)) << "the step before ran";
   }
+  // An answer at the top is given before the program starts: a wrong one
+  // ends the run there, with the same words.
+  const std::string script = WriteScript(home.path, "answer.ks", "answer dialog\nquit\n");
+  const Outcome outcome = RunKestel(home, {"--headless", "--script", script});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(Has(outcome.err, "script line 1 failed: answer (answer dialog takes 1 word (answer dialog N), not 0)"))
+      << outcome.err;
 }
 
 // `kestel --script-help` prints the steps the runner takes, and the
