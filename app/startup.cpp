@@ -21,6 +21,7 @@
 #include "app/program_shell.h"
 #include "app/resource_swappers.h"
 #include "app/script_runner.h"
+#include "app/script_steps.h"
 #include "app/window_kinds.h"
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/program_shell.h"
-#include "app/script_runner.h"
+#include "app/script_steps.h"
 #include "platform/files.h"
 
 namespace {

@@ -1,0 +1,669 @@
+// The steps of the script language: a script's lines taken apart into
+// words, and one table of steps {word, kind, words, handler, help} that
+// runs them and prints their reference.
+#include "app/script_steps.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/file_opening.h"
+#include "app/frame_window.h"
+#include "app/program_shell.h"
+#include "app/script_runner.h"
+#include "docs/document_save.h"
+#include "docs/document_save_state.h"
+#include "midi/midi_clock.h"
+#include "midi/transport_state.h"
+#include "model/conductor_bars.h"
+#include "platform/draw/text.h"
+#include "platform/files.h"
+#include "platform/midi.h"
+#include "platform/time.h"
+#include "platform/win/input.h"
+#include "platform/win/menu.h"
+#include "platform/win/paint.h"
+#include "platform/win/win_keys.h"
+#include "platform/win/win_messages.h"
+#include "platform/win/window.h"
+
+namespace {
+
+// How long a wait for the song may take before the step fails.
+constexpr uint32_t kSongWaitLimitMs = 120000;
+constexpr uint32_t kDocumentWaitLimitMs = 20000;
+constexpr uint32_t kKeyStepMs = 1;
+
+// The answers `answer dialog` and `answer chooser` keep for the next
+// dialog and chooser; 0 and empty: none.
+intptr_t gDialogAnswer = 0;
+std::string gChooserAnswer;
+// The step that waits: its start and what it has counted.
+uint32_t gWaitStartMs = 0;
+int32_t gWaitCount = -1;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A menu item's text as the menu shows it: up to a tab, '&' left out.
+std::string ShownName(const std::string& text) {
+  std::string name;
+  for (size_t k = 0; k < text.size() && text[k] != '\t'; ++k)
+    if (text[k] != '&') name += text[k];
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+// A menu item's text as the script names it.
+std::string ItemName(const std::string& text) { return Lower(ShownName(text)); }
+
+std::string MenuText(HMENU menu, int32_t position) {
+  char text[256] = "";
+  GetMenuString(menu, UINT(position), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+// The menus of that name, menus of the bar and submenus at any depth, in
+// the order the bar shows them.
+void FindMenus(HMENU menu, const std::string& menuName, std::vector<HMENU>* found) {
+  const int32_t count = GetMenuItemCount(menu);
+  for (int32_t i = 0; i < count; ++i) {
+    const HMENU sub = GetSubMenu(menu, i);
+    if (sub == 0) continue;
+    if (ItemName(MenuText(menu, i)) == menuName) found->push_back(sub);
+    FindMenus(sub, menuName, found);
+  }
+}
+
+// The command of the item in the menu, or else in its submenus (File's
+// "Open..." sits in its "Open" submenu); -1 when there is none.
+int32_t FindItemCommand(HMENU menu, const std::string& itemName) {
+  const int32_t count = GetMenuItemCount(menu);
+  for (int32_t j = 0; j < count; ++j)
+    if (GetSubMenu(menu, j) == 0 && ItemName(MenuText(menu, j)) == itemName)
+      return int32_t(GetMenuItemID(menu, j));
+  for (int32_t j = 0; j < count; ++j)
+    if (const HMENU sub = GetSubMenu(menu, j))
+      if (const int32_t id = FindItemCommand(sub, itemName); id > 0) return id;
+  return -1;
+}
+
+// The names of a menu's entries as a script writes them, quoted where they
+// hold blanks; a submenu marked as one where items and menus mix.
+std::string ListEntries(HMENU menu, bool markMenus) {
+  std::string list;
+  const int32_t count = GetMenuItemCount(menu);
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string name = ShownName(MenuText(menu, i));
+    if (name.empty()) continue;  // a separator
+    if (!list.empty()) list += ", ";
+    list += name.find(' ') != std::string::npos ? "\"" + name + "\"" : name;
+    if (markMenus && GetSubMenu(menu, i) != 0) list += " (a menu)";
+  }
+  return list;
+}
+
+struct WindowSearch {
+  const char* title;
+  HWND found;
+};
+
+bool MatchTitle(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<WindowSearch*>(data);
+  char text[256] = "";
+  GetWindowText(window, text, sizeof text);
+  if (Lower(text) == Lower(search->title)) {
+    search->found = window;
+    return false;
+  }
+  return true;
+}
+
+HWND FindWindowByTitle(const std::string& title) {
+  if (Lower(title) == "frame") return gFrameWindow;
+  WindowSearch search{title.c_str(), 0};
+  if (gFrameWindow != 0) EnumChildWindows(gFrameWindow, MatchTitle, reinterpret_cast<LPARAM>(&search));
+  if (search.found == 0) EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+struct KeyName {
+  const char* name;
+  int32_t key;
+};
+constexpr KeyName kKeyNames[] = {
+    {"space", VK_SPACE}, {"enter", VK_RETURN}, {"return", VK_RETURN}, {"escape", VK_ESCAPE}, {"tab", VK_TAB},
+    {"left", VK_LEFT},   {"right", VK_RIGHT},  {"up", VK_UP},         {"down", VK_DOWN},     {"home", VK_HOME},
+    {"end", VK_END},     {"delete", VK_DELETE}, {"backspace", VK_BACK},
+};
+
+int32_t KeyCode(const std::string& name) {
+  const std::string lower = Lower(name);
+  if (lower.size() == 1 && std::isalnum(static_cast<unsigned char>(lower[0])))
+    return std::toupper(static_cast<unsigned char>(lower[0]));
+  for (const KeyName& k : kKeyNames)
+    if (lower == k.name) return k.key;
+  if (lower.size() >= 2 && lower[0] == 'f') {
+    const int n = std::atoi(lower.c_str() + 1);
+    if (n >= 1 && n <= 12) return VK_F1 + n - 1;
+  }
+  return 0;
+}
+
+bool PressKey(const std::string& spec) {
+  std::vector<int32_t> modifiers;
+  std::string rest = spec;
+  for (;;) {
+    const size_t plus = rest.find('+');
+    if (plus == std::string::npos || plus + 1 == rest.size()) break;
+    const std::string word = Lower(rest.substr(0, plus));
+    if (word == "ctrl") modifiers.push_back(VK_CONTROL);
+    else if (word == "shift") modifiers.push_back(VK_SHIFT);
+    else if (word == "alt") modifiers.push_back(VK_MENU);
+    else return false;
+    rest = rest.substr(plus + 1);
+  }
+  const int32_t key = KeyCode(rest);
+  if (key == 0) return false;
+  uint32_t at = TimeMilliseconds();
+  for (int32_t m : modifiers) WinScriptKey(at, m, true, 0);
+  WinScriptKey(at, key, true, 0);
+  at += kKeyStepMs;
+  WinScriptKey(at, key, false, 0);
+  for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) WinScriptKey(at, *m, false, 0);
+  return true;
+}
+
+bool Number(const std::string& word, long* out) {
+  char* end = nullptr;
+  *out = std::strtol(word.c_str(), &end, 0);
+  return !word.empty() && *end == '\0';
+}
+
+int32_t CurrentBar() {
+  int32_t bar = 0, beat = 0, clock = 0;
+  TicksToBarBeatClock(gTickCount.load(), &bar, &beat, &clock);
+  return bar;
+}
+
+std::vector<MidiLoopbackMessage> SentSoFar(int32_t port) {
+  // Reading takes the messages: they are put back in a copy kept here, so
+  // that several steps can look at the same port.
+  static std::vector<MidiLoopbackMessage> kept[kMidiLoopbackCount];
+  MidiLoopbackMessage m;
+  while (MidiLoopbackNextSent(port, &m)) kept[port].push_back(m);
+  return kept[port];
+}
+
+bool IsChannelMessage(const MidiLoopbackMessage& m) {
+  return !m.bytes.empty() && m.bytes[0] >= 0x80 && m.bytes[0] < 0xF0;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char* folder = getcwd(nullptr, 0);
+  if (folder == nullptr) return path;
+  std::string absolute = std::string(folder) + "/" + path;
+  std::free(folder);
+  return absolute;
+}
+
+StepResult Done() { return {StepOutcome::kDone, {}}; }
+StepResult Waiting() { return {StepOutcome::kWaiting, {}}; }
+StepResult Failed(const std::string& reason) { return {StepOutcome::kFailed, reason}; }
+
+using Words = std::vector<std::string>;
+
+StepResult NotANumber(const std::string& word) { return Failed("\"" + word + "\" is not a number"); }
+
+StepResult MenuStep(const Words& a) {
+  const std::string& menuName = a[0];
+  const std::string& itemName = a[1];
+  const HMENU bar = GetMenu(gFrameWindow);
+  std::vector<HMENU> menus;
+  FindMenus(bar, Lower(menuName), &menus);
+  if (menus.empty()) return Failed("no menu \"" + menuName + "\"; the menu bar has " + ListEntries(bar, false));
+  for (const HMENU menu : menus) {
+    if (const int32_t id = FindItemCommand(menu, Lower(itemName)); id > 0) {
+      PostMessage(gFrameWindow, WM_COMMAND, WPARAM(id), 0);
+      return Done();
+    }
+  }
+  return Failed("menu \"" + menuName + "\" has no command \"" + itemName + "\"; its items are " +
+                ListEntries(menus.front(), true));
+}
+
+StepResult CommandStep(const Words& a) {
+  long id = 0;
+  if (!Number(a[0], &id)) return NotANumber(a[0]);
+  PostMessage(gFrameWindow, WM_COMMAND, WPARAM(id), 0);
+  return Done();
+}
+
+StepResult KeyStep(const Words& a) { return PressKey(a[0]) ? Done() : Failed("unknown key"); }
+
+StepResult TypeStep(const Words& a) {
+  uint32_t at = TimeMilliseconds();
+  for (unsigned char c : a[0]) WinScriptCharacter(at++, c);
+  return Done();
+}
+
+StepResult ClickStep(const Words& a) {
+  long x = 0, y = 0;
+  if (!Number(a[1], &x)) return NotANumber(a[1]);
+  if (!Number(a[2], &y)) return NotANumber(a[2]);
+  const HWND window = FindWindowByTitle(a[0]);
+  if (window == 0) return Failed("no such window");
+  POINT p{int32_t(x), int32_t(y)};
+  ClientToScreen(window, &p);
+  WinScriptClick(TimeMilliseconds(), p.x, p.y);
+  return Done();
+}
+
+StepResult MoveStep(const Words& a) {
+  long place[4];
+  for (size_t i = 0; i < 4; ++i)
+    if (!Number(a[i + 1], &place[i])) return Failed("move takes four numbers");
+  const HWND window = FindWindowByTitle(a[0]);
+  if (window == 0) return Failed("no such window");
+  MoveWindow(window, int32_t(place[0]), int32_t(place[1]), int32_t(place[2]), int32_t(place[3]), true);
+  return Done();
+}
+
+StepResult CloseStep(const Words& a) {
+  const HWND window = FindWindowByTitle(a[0]);
+  if (window == 0) return Failed("no such window");
+  PostMessage(window, WM_CLOSE, 0, 0);
+  return Done();
+}
+
+StepResult AnswerDialogStep(const Words& a) {
+  long n = 0;
+  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  gDialogAnswer = n;
+  return Done();
+}
+
+StepResult AnswerChooserStep(const Words& a) {
+  // A relative path is the script's, like every other path it names: from
+  // the folder the program runs in, not from the folder the chooser shows.
+  gChooserAnswer = a[0] == "cancel" ? a[0] : AbsolutePath(a[0]);
+  return Done();
+}
+
+StepResult AnswerPopupStep(const Words& a) {
+  long n = 0;
+  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  WinMenuAnswerNextPopup(UINT(n));
+  return Done();
+}
+
+StepResult OpenStep(const Words& a) {
+  FileSpec spec{};
+  if (OpenCommandLineDocument(a[0].c_str(), &spec, true) == 0) return Failed("no file is named");
+  return gPendingOpen.status == noErr ? Done() : Failed("the file did not open");
+}
+
+StepResult SaveStep(const Words& a) {
+  gChooserAnswer = AbsolutePath(a[0]);
+  return SaveAsDialog() == noErr ? Done() : Failed("the document was not saved");
+}
+
+StepResult PlayStep(const Words&) {
+  gTransportRequest.fetch_or(kTransportPlay);
+  return Done();
+}
+
+StepResult StopStep(const Words&) {
+  gTransportRequest.fetch_or(kTransportStop);
+  return Done();
+}
+
+// A waiting step is run again on every pass until it is done; its first run
+// starts its clock and its count.
+uint32_t WaitStartMs() {
+  if (gWaitCount < 0) {
+    gWaitStartMs = TimeMilliseconds();
+    gWaitCount = 0;
+  }
+  return gWaitStartMs;
+}
+
+uint32_t WaitedMs() {
+  const uint32_t start = WaitStartMs();
+  return TimeMilliseconds() - start;
+}
+
+StepResult WaitPassesStep(const Words& a) {
+  long n = 0;
+  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  WaitStartMs();
+  return ++gWaitCount > n ? Done() : Waiting();
+}
+
+StepResult WaitMsStep(const Words& a) {
+  long n = 0;
+  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  return WaitedMs() >= uint32_t(n) ? Done() : Waiting();
+}
+
+StepResult WaitBarStep(const Words& a) {
+  long n = 0;
+  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  const uint32_t waited = WaitedMs();
+  if (IsMidiClockPlaying() && CurrentBar() >= n) return Done();
+  if (waited > kSongWaitLimitMs) return Failed("the song did not reach the bar");
+  if (!IsMidiClockPlaying() && ++gWaitCount > kDefaultRefreshRate * 5)
+    return Failed("the song is not playing: tick " + std::to_string(gTickCount.load()) + ", bar " +
+                  std::to_string(CurrentBar()));
+  return Waiting();
+}
+
+StepResult WaitStoppedStep(const Words&) {
+  const uint32_t waited = WaitedMs();
+  if (!IsMidiClockPlaying()) return Done();
+  return waited > kSongWaitLimitMs ? Failed("the song did not stop") : Waiting();
+}
+
+StepResult WaitDocumentStep(const Words& a) {
+  const uint32_t waited = WaitedMs();
+  const std::string name = SpecFileName(&gDocumentSpec);
+  if (name == a[0]) return Done();
+  return waited > kDocumentWaitLimitMs ? Failed("the document is " + name) : Waiting();
+}
+
+StepResult PictureStep(const Words& a) {
+  const bool desktop = Lower(a[0]) == "desktop";
+  const HWND window = desktop ? 0 : FindWindowByTitle(a[0]);
+  if (window == 0 && !desktop) return Failed("no such window");
+  return WinWritePng(window, a[1].c_str()) ? Done() : Failed("the picture was not written");
+}
+
+StepResult DumpWindowsStep(const Words& a) {
+  std::ofstream out(a[0]);
+  for (HWND child = GetTopWindow(gFrameWindow); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
+    char title[256] = "";
+    if (GetWindowText(child, title, sizeof title) <= 0) continue;
+    RECT rect;
+    GetWindowRect(child, &rect);
+    POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+    MapWindowPoints(0, gFrameWindow, corners, 2);
+    out << '"' << title << "\" " << (IsWindowVisible(child) ? "shown " : "hidden ") << corners[0].x << ' '
+        << corners[0].y << ' ' << corners[1].x << ' ' << corners[1].y << '\n';
+  }
+  return out.good() ? Done() : Failed("the file was not written");
+}
+
+StepResult DumpPlaceStep(const Words& a) {
+  const HWND window = FindWindowByTitle(a[0]);
+  if (window == 0) return Failed("no such window");
+  char title[256] = "";
+  GetWindowText(window, title, sizeof title);
+  const bool floating = (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_POPUP) != 0;
+  RECT rect;
+  GetWindowRect(window, &rect);
+  std::ofstream out(a[1], std::ios::app);
+  out << '"' << title << "\" " << (floating ? "floating " : "docked ")
+      << (IsWindowVisible(window) ? "shown " : "hidden ") << rect.left << ' ' << rect.top << ' ' << rect.right << ' '
+      << rect.bottom << '\n';
+  return out.good() ? Done() : Failed("the file was not written");
+}
+
+StepResult ExpectTextStep(const Words& a) {
+  const HWND window = a[0] == "*" ? 0 : FindWindowByTitle(a[0]);
+  if (window == 0 && a[0] != "*") return Failed("no such window");
+  for (const DrawTextRecord& record : DrawTextJournalRead()) {
+    const HWND owner = HWND(record.owner);
+    const bool inWindow = window == 0 || owner == window || IsChild(window, owner);
+    if (inWindow && record.text.find(a[1]) != std::string::npos) return Done();
+  }
+  return Failed("the text was not drawn");
+}
+
+// The loopback port a script names (1 or 2) as the port's index; false when
+// the word names none.
+bool LoopbackPort(const std::string& word, int32_t* port) {
+  long n = 0;
+  if (!Number(word, &n) || n < 1 || n > kMidiLoopbackCount) return false;
+  *port = int32_t(n - 1);
+  return true;
+}
+
+StepResult NotAPort(const std::string& word) {
+  return Failed("no loopback port \"" + word + "\"; the ports are 1 to " + std::to_string(kMidiLoopbackCount));
+}
+
+StepResult ExpectSentStep(const Words& a) {
+  int32_t port = 0;
+  long least = 0;
+  if (!LoopbackPort(a[0], &port)) return NotAPort(a[0]);
+  if (!Number(a[1], &least)) return Failed("expect-sent takes a count");
+  long count = 0;
+  for (const MidiLoopbackMessage& m : SentSoFar(port)) count += IsChannelMessage(m) ? 1 : 0;
+  return count >= least ? Done() : Failed("only " + std::to_string(count) + " channel messages were sent");
+}
+
+StepResult DumpSentStep(const Words& a) {
+  int32_t port = 0;
+  if (!LoopbackPort(a[0], &port)) return NotAPort(a[0]);
+  std::ofstream out(a[1]);
+  for (const MidiLoopbackMessage& m : SentSoFar(port)) {
+    out << m.tick;
+    char hex[4];
+    for (uint8_t b : m.bytes) {
+      std::snprintf(hex, sizeof hex, " %02X", b);
+      out << hex;
+    }
+    out << '\n';
+  }
+  return out.good() ? Done() : Failed("the file was not written");
+}
+
+StepResult FailStep(const Words& a) { return Failed(a[0]); }
+
+StepResult QuitStep(const Words&) {
+  PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
+  ScriptQuitPosted();
+  return Done();
+}
+
+// One step of the language. Steps that come in kinds (wait, answer) have
+// one entry per kind: the kind is the step's first word, and the arity
+// counts the words after it. `arguments` names those words as the
+// reference shows them; `help` is the reference's text, in Markdown.
+struct ScriptStep {
+  const char* word;
+  const char* kind;
+  const char* arguments;
+  size_t arity;
+  StepResult (*run)(const Words& arguments);
+  const char* help;
+};
+
+// The language, in the order its reference lists it: `kestel --script-help`
+// prints this table, and the README's table of steps is this one.
+constexpr ScriptStep kScriptSteps[] = {
+    {"menu", "", "MENU ITEM", 2, MenuStep,
+     "the menu command of that menu and item text (text up to a tab, `&` left out, case ignored), found in the menu "
+     "or else in its submenus: `menu File \"Save As...\"`, `menu File \"Open...\"`; a step that finds none names the "
+     "menu and item and lists the menu's items"},
+    {"command", "", "ID", 1, CommandStep, "`WM_COMMAND` ID to the frame (104 About, 105 Quit)"},
+    {"key", "", "[ctrl+][shift+][alt+]NAME", 1, KeyStep,
+     "a key pressed and released: a letter or digit, `space`, `enter`, `escape`, `tab`, `left`, `right`, `up`, "
+     "`down`, `home`, `end`, `delete`, `backspace`, `f1` to `f12`"},
+    {"type", "", "TEXT", 1, TypeStep, "the characters of TEXT"},
+    {"click", "", "WINDOW X Y", 3, ClickStep,
+     "a click at a client point of the window with that title (`frame`: the frame)"},
+    {"move", "", "WINDOW X Y W H", 5, MoveStep, "the window placed in the frame"},
+    {"close", "", "WINDOW", 1, CloseStep, "the window's close box"},
+    {"answer", "dialog", "N", 1, AnswerDialogStep,
+     "the next dialog or message box ends with item N (6 Yes, 7 No, 3 Don't Save); answers at the top of a script "
+     "are given before the program starts, for the questions of its start"},
+    {"answer", "chooser", "PATH", 1, AnswerChooserStep,
+     "the next file or folder chooser chooses PATH (`cancel`: cancels); a relative PATH, here as in every step, "
+     "starts from the folder the program runs in"},
+    {"answer", "popup", "ID", 1, AnswerPopupStep, "the next popup menu chooses command ID"},
+    {"open", "", "PATH", 1, OpenStep, "opens a file as the command line does"},
+    {"save", "", "PATH", 1, SaveStep, "Save As, choosing PATH"},
+    {"play", "", "", 0, PlayStep, "the transport's play request"},
+    {"stop", "", "", 0, StopStep, "the transport's stop request"},
+    {"wait", "passes", "N", 1, WaitPassesStep, "N service passes (30 a second)"},
+    {"wait", "ms", "N", 1, WaitMsStep, "N milliseconds of the program's clock"},
+    {"wait", "bar", "N", 1, WaitBarStep, "until the song position reaches bar N (fails when nothing plays)"},
+    {"wait", "stopped", "", 0, WaitStoppedStep, "until playback has stopped"},
+    {"wait", "document", "NAME", 1, WaitDocumentStep, "until the open document is the file NAME"},
+    {"picture", "", "WINDOW FILE", 2, PictureStep, "a PNG of the window (`desktop`: everything)"},
+    {"dump-windows", "", "FILE", 1, DumpWindowsStep,
+     "the frame's windows front to back: title, shown or hidden, rectangle"},
+    {"dump-place", "", "WINDOW FILE", 2, DumpPlaceStep,
+     "appends the window's line to FILE: title, floating or docked, shown or hidden, screen rectangle"},
+    {"expect-text", "", "WINDOW TEXT", 2, ExpectTextStep, "the window (`*`: any) has drawn TEXT"},
+    {"expect-sent", "", "PORT MIN", 2, ExpectSentStep,
+     "loopback PORT (1 or 2) has received at least MIN channel messages"},
+    {"dump-sent", "", "PORT FILE", 2, DumpSentStep,
+     "what loopback PORT received: the song tick, then the bytes in hex"},
+    {"fail", "", "TEXT", 1, FailStep, "fails with TEXT: a step the script must never reach (after a quit, say)"},
+    {"quit", "", "", 0, QuitStep, "the Quit command (answer its question first when the song changed)"},
+};
+
+constexpr size_t WordCount(const char* text) {
+  size_t count = 0;
+  for (bool inWord = false; *text != '\0'; ++text) {
+    if (*text != ' ' && !inWord) ++count;
+    inWord = *text != ' ';
+  }
+  return count;
+}
+
+// The reference and the runner cannot disagree on how many words a step takes.
+constexpr bool AritiesMatchTheirArguments() {
+  for (const ScriptStep& step : kScriptSteps)
+    if (WordCount(step.arguments) != step.arity) return false;
+  return true;
+}
+static_assert(AritiesMatchTheirArguments(), "a step's arity differs from the words its reference names");
+
+// How the reference writes a step: `wait passes N`.
+std::string StepUsage(const ScriptStep& step) {
+  std::string usage = step.word;
+  for (const char* part : {step.kind, step.arguments})
+    if (*part != '\0') usage += std::string(" ") + part;
+  return usage;
+}
+
+std::string JoinedList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+// The step a line names, with the words it hands the step; null, with the
+// reason, when the line names none or gives it the wrong number of words.
+const ScriptStep* FindStep(const ScriptLine& line, Words* arguments, std::string* problem) {
+  std::vector<std::string> words, kinds;
+  const ScriptStep* found = nullptr;
+  for (const ScriptStep& step : kScriptSteps) {
+    if (std::find(words.begin(), words.end(), step.word) == words.end()) words.push_back(step.word);
+    if (line.step != step.word) continue;
+    if (*step.kind != '\0') kinds.push_back(step.kind);
+    const bool kindMatches = *step.kind == '\0' || (!line.words.empty() && line.words[0] == step.kind);
+    if (found == nullptr && kindMatches) found = &step;
+  }
+  if (found == nullptr && kinds.empty()) {
+    *problem = "not a step; the steps are " + JoinedList(words);
+    return nullptr;
+  }
+  if (found == nullptr) {
+    const std::string named = line.words.empty() ? " is named" : " \"" + line.words[0] + "\"";
+    *problem = "no " + line.step + named + "; the kinds are " + JoinedList(kinds);
+    return nullptr;
+  }
+  const size_t skipped = *found->kind != '\0' ? 1 : 0;
+  arguments->assign(line.words.begin() + std::ptrdiff_t(skipped), line.words.end());
+  if (arguments->size() != found->arity) {
+    const std::string name = skipped != 0 ? line.step + " " + found->kind : line.step;
+    *problem = name + " takes " + std::to_string(found->arity) + (found->arity == 1 ? " word" : " words") + " (" +
+               StepUsage(*found) + "), not " + std::to_string(arguments->size());
+    return nullptr;
+  }
+  return found;
+}
+
+}  // namespace
+
+bool SplitScript(const std::string& text, std::vector<ScriptLine>* lines, int* badLine) {
+  std::istringstream in(text);
+  std::string raw;
+  int number = 0;
+  while (std::getline(in, raw)) {
+    ++number;
+    ScriptLine line;
+    line.number = number;
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < raw.size()) {
+      while (i < raw.size() && std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
+      if (i >= raw.size() || raw[i] == '#') break;
+      std::string word;
+      if (raw[i] == '"') {
+        const size_t close = raw.find('"', i + 1);
+        if (close == std::string::npos) {
+          *badLine = number;
+          return false;
+        }
+        word = raw.substr(i + 1, close - i - 1);
+        i = close + 1;
+      } else {
+        while (i < raw.size() && !std::isspace(static_cast<unsigned char>(raw[i]))) word += raw[i++];
+      }
+      words.push_back(word);
+    }
+    if (words.empty()) continue;
+    line.step = Lower(words[0]);
+    line.words.assign(words.begin() + 1, words.end());
+    lines->push_back(line);
+  }
+  return true;
+}
+
+StepResult RunScriptStep(const ScriptLine& line) {
+  Words arguments;
+  std::string problem;
+  const ScriptStep* step = FindStep(line, &arguments, &problem);
+  return step != nullptr ? step->run(arguments) : Failed(problem);
+}
+
+
+void ScriptStepFinished() { gWaitCount = -1; }
+
+intptr_t TakeScriptDialogAnswer() {
+  const intptr_t answer = gDialogAnswer;
+  gDialogAnswer = 0;
+  return answer;
+}
+
+std::string TakeScriptChooserAnswer() {
+  std::string answer;
+  answer.swap(gChooserAnswer);
+  return answer;
+}
+
+std::string ScriptStepProblem(const ScriptLine& line) {
+  Words arguments;
+  std::string problem;
+  FindStep(line, &arguments, &problem);
+  return problem;
+}
+
+std::string ScriptStepReference() {
+  std::string table = "| step | what it does |\n| --- | --- |\n";
+  for (const ScriptStep& step : kScriptSteps) table += "| `" + StepUsage(step) + "` | " + step.help + " |\n";
+  return table;
+}

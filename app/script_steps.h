@@ -1,0 +1,42 @@
+// The script language (kestel --script FILE): one step per line, words
+// separated by blanks, a word in double quotes may hold blanks, '#' starts
+// a comment. Every step is one entry of one table, which runs it and prints
+// the reference of all of them (kestel --script-help, the README's table).
+// All of it runs on the user-interface thread.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One line taken apart: the step's name (lower case) and its words.
+struct ScriptLine {
+  int number = 0;
+  std::string step;
+  std::vector<std::string> words;
+};
+// The lines of a script text; blank lines and comments (#) are left out.
+// False with the failing line's number when a line cannot be split (an
+// unclosed quote).
+bool SplitScript(const std::string& text, std::vector<ScriptLine>* lines, int* badLine);
+
+enum class StepOutcome { kDone, kWaiting, kFailed };
+struct StepResult {
+  StepOutcome outcome;
+  std::string reason;  // why the step failed
+};
+// Runs the step a line names. A waiting step is run again on each pass
+// until it is done; ScriptStepFinished then lets the next wait start anew.
+StepResult RunScriptStep(const ScriptLine& line);
+void ScriptStepFinished();
+// What `answer dialog` and `answer chooser` gave for the next dialog and
+// chooser, taken once: 0 and empty when none was given.
+intptr_t TakeScriptDialogAnswer();
+std::string TakeScriptChooserAnswer();
+
+// Why the line is no step the runner can run: not a step, a kind the step
+// does not have, or the wrong number of words, each named in the text;
+// empty when the step and its number of words are right.
+std::string ScriptStepProblem(const ScriptLine& line);
+// The reference of every step, as a Markdown table: what `kestel
+// --script-help` prints and the README shows.
+std::string ScriptStepReference();
