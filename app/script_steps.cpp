@@ -640,7 +640,6 @@ StepResult RunScriptStep(const ScriptLine& line) {
   return step != nullptr ? step->run(arguments) : Failed(problem);
 }
 
-
 void ScriptStepFinished() { gWaitCount = -1; }
 
 intptr_t TakeScriptDialogAnswer() {

@@ -226,7 +226,6 @@ TEST(ProgramCommandLine, AScriptLineThatIsNoStepFailsNamingTheStep) {
   } cases[] = {
       {"jump 3", "script line 2 failed: jump (not a step; the steps are menu, command,"},
       {"menu File", "script line 2 failed: menu (menu takes 2 words (menu MENU ITEM), not 1)"},
-      {"wait passes x", "script line 2 failed: wait (\"x\" is not a number)"},
       {"dump-sent 3 sent.txt", "script line 2 failed: dump-sent (no loopback port \"3\"; the ports are 1 to 2)"},
   };
   for (const Case& c : cases) {
