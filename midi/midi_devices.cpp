@@ -13,6 +13,7 @@
 #include "core/pascal_strings.h"
 #include "core/stored_records.h"
 #include "core/ui_hooks.h"
+#include "docs/preferences_resources.h"
 #include "midi/device_names.h"
 #include "midi/midi_devices_input.h"
 #include "midi/midi_packet.h"
@@ -30,8 +31,6 @@ HMIDIOUT gMidiOutHandles[kMaxMidiOutputs] = {};
 MidiSetup gMidiSetup = {};
 
 namespace {
-
-constexpr ResType kBmidType = FourCC("BMID");
 constexpr int32_t kCloseAttempts = 1000;
 constexpr int32_t kWinmmErrorBase = 5000;
 // The General MIDI synthesizers a Linux desktop starts as its default
