@@ -49,7 +49,6 @@ namespace {
 
 constexpr uint8_t kSectionChangedByUndo = 0x04;  // header byte 48, bit 2
 constexpr int32_t kHighestSelectableTrack = 33;
-constexpr size_t kPositionWordOffset = offsetof(Section, undoPosition);
 constexpr size_t kHeaderTail = kSectionHeaderSize - sizeof(uint16_t);  // the bytes after the track count
 
 // Track record `index` of the current section, after making `section`

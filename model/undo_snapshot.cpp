@@ -28,8 +28,6 @@
 #include "platform/memory.h"
 
 namespace {
-
-constexpr size_t kPositionWordOffset = offsetof(Section, undoPosition);
 constexpr int32_t kMaxCopyDepth = 4;  // subsection nesting kept in a copy
 constexpr size_t kGeneratorHandleA = 86;
 constexpr size_t kGeneratorHandleB = 320;
