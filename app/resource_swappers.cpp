@@ -9,6 +9,7 @@
 
 #include "core/stored_records.h"
 #include "docs/track_record_swap.h"
+#include "midi/error_texts.h"
 #include "model/section.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -24,7 +25,6 @@ constexpr int32_t kColorSchemeSize = 768;
 constexpr int32_t kColorSchemeLongSize = 1808;
 
 constexpr int32_t kBitmapHeadSize = 14;
-constexpr int16_t kErrorTableId = 128;
 constexpr int32_t kErrorTableHeadSize = 4;
 constexpr int32_t kErrorTableMinSize = 8;
 constexpr int32_t kErrorTableEntrySize = 4;

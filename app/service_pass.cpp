@@ -32,6 +32,7 @@
 #include "midi/transport_state.h"
 #include "midi/velocity.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/editors_hooks.h"
 #include "model/generators_hooks.h"
 #include "model/undo_store.h"
@@ -103,7 +104,6 @@ constexpr char kLowMemoryText[] =
 // The Graphic Editor's tool whose idle step reads MIDI input itself.
 constexpr int16_t kToolModeWithIdleStep = 2;
 // The device type whose outputs wake the stopped audio drivers.
-constexpr int32_t kSoftSynthDeviceType = 20;
 constexpr int32_t kMaxStartKeys = 16;
 // While waveform overviews are built, the pass leaves the builder a moment.
 constexpr uint32_t kOverviewBuildPauseMs = 5;
@@ -233,7 +233,7 @@ void WakeAudioDrivers() {
   for (int32_t i = 0; i < count && i < kMaxStartKeys; ++i) gEditors.MaybeStartPlaybackFollow(0, keys[i]);
   const bool synthsWait = gAudioPreviewPosition == 0 && gServicePassCalls.CountSynthPorts(false) > 0;
   if ((gMovieClock.SyncMovieOpen() || synthsWait) && !gServicePassCalls.TracksWindowFollowsPlayback())
-    gEditors.MaybeStartPlaybackFollow(0, kSoftSynthDeviceType);
+    gEditors.MaybeStartPlaybackFollow(0, kDeviceTypeSoftSynth);
 }
 
 void ServiceMenusAndDevices() {

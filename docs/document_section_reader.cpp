@@ -29,6 +29,7 @@
 #include "model/document_header.h"
 #include "model/event_list.h"
 #include "model/markers.h"
+#include "model/section.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
@@ -44,7 +45,6 @@ constexpr int32_t kSmallestConductorList = 200;
 constexpr uint8_t kSectionViewChanged = 0x02;  // byte 48
 constexpr uint16_t kCurrentLoopsFrom = 1617;
 constexpr uint16_t kBendRangeBefore = 1846;
-constexpr uint8_t kDefaultBendRange = 2;
 constexpr uint16_t kBankNumberBefore = 1543;
 constexpr uint16_t kFlagCheckBefore = 899;
 constexpr uint16_t kWorkFlagsBefore = 896;

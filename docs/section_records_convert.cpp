@@ -276,19 +276,19 @@ OSErr ConvertSectionBlockFromFile(std::vector<uint8_t>* block, uint16_t version)
 
 void ConvertTrackFields(uint16_t version) {
   constexpr uint16_t kClearOldValueBefore = 1025;
-  constexpr uint16_t kLastByte107 = 1049;
+  constexpr uint16_t kLastWithoutArpeggiator = 1049;
   constexpr uint16_t kDoubledOutputsBefore = 1121;
-  constexpr uint16_t kClear116Before = 1845;
+  constexpr uint16_t kClearLastChannelBefore = 1845;
   constexpr uint16_t kKindFromOutputBefore = 1536;
   constexpr uint16_t kLastSubsectionBytes = 1833;
   Track* t = gCurrentTrack;
   if (version < kClearOldValueBefore) t->oldVersionValue = 0;
-  if (version <= kLastByte107) t->arpeggiator = 0xFF;
+  if (version <= kLastWithoutArpeggiator) t->arpeggiator = 0xFF;
   if (version < kDoubledOutputsBefore) {
     const int32_t n = std::min<int32_t>(t->outputCount, 8);
     for (int32_t i = 0; i < n; ++i) t->outputs[i] = uint16_t(t->outputs[i] * 2);
   }
-  if (version < kClear116Before) {
+  if (version < kClearLastChannelBefore) {
     t->lastChannel = 0;
     std::memset(t->reserved117, 0, sizeof t->reserved117);
   }

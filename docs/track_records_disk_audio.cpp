@@ -9,6 +9,7 @@
 #include "docs/document_read_bounds.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
+#include "model/midi_bytes.h"
 #include "model/outputs_table_records.h"
 #include "model/time_code.h"
 #include "model/track_event.h"
@@ -31,7 +32,6 @@ constexpr int32_t kAutomationKind = 12;
 constexpr uint8_t kAutomationVolume = 1;
 constexpr uint8_t kAutomationPan = 2;
 constexpr uint8_t kAutomationEffect = 3;
-constexpr uint8_t kVolumeController = 7;
 constexpr uint8_t kPanController = 10;
 constexpr uint16_t kDefaultVolume = 100;
 constexpr uint16_t kDefaultPan = 63;

@@ -10,12 +10,10 @@
 #include "midi/transport_state.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
+#include "model/midi_bytes.h"
 #include "model/track_outputs.h"
 
 namespace {
-
-constexpr uint8_t kControllerBankMsb = 0;
-constexpr uint8_t kControllerBankLsb = 32;
 
 // The output destination being scanned (0 for the first, or without output).
 int32_t gScannedDestination = 0;

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr ResType kErrorTextType = FourCC("SERR");
-constexpr int16_t kErrorTableId = 128;
 constexpr int16_t kMiscOutOfMemory = 71;  // "Misc" entry 72
 
 void SetText(StringPtr out, const uint8_t* text, size_t length) {

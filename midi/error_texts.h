@@ -6,6 +6,9 @@
 #include "platform/status.h"
 #include "platform/types.h"
 
+// The id of the program's error table ('SERR').
+constexpr int16_t kErrorTableId = 128;
+
 // The system's message for an errno value into out, length-prefixed; the
 // empty text when the system has none. Returns out.
 StringPtr GetSystemErrorText(int32_t error, StringPtr out);

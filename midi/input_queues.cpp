@@ -5,11 +5,11 @@
 
 #include "midi/playback_external.h"
 #include "midi/transport_state.h"
+#include "model/midi_bytes.h"
 
 MidiInputQueue* gMidiInputList = nullptr;
 
 namespace {
-constexpr uint8_t kQuarterFrame = 0xF1;
 }  // namespace
 
 void ClearMidiInputFlags() { SetMidiInputFlags(uint8_t(~kInputFlagsOfEdits), 0); }

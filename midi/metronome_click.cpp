@@ -8,17 +8,17 @@
 
 #include "midi/midi_packet.h"
 #include "midi/tick_scheduler.h"
+#include "model/device_types.h"
 
 namespace {
 
 constexpr uint8_t kClickSounds = 0x01;
-constexpr uint8_t kDeviceTypeSoftSynthPort = 20;
 
 }  // namespace
 
 ClickSettings FactoryClickSettings() {
   ClickSettings s{};
-  s.deviceType = kDeviceTypeSoftSynthPort;
+  s.deviceType = kDeviceTypeSoftSynth;
   s.port = kMetronomePluginPort;
   s.bar = {0x90, 75, 40, 127};
   s.beat = {0x90, 85, 40, 40};

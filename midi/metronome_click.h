@@ -26,6 +26,7 @@ struct ClickSettings {
   uint8_t flags;       // bit 5 legacy kind 5, bit 6 record only, bit 7 click on
 };
 constexpr uint8_t kClickAccentOff = 0x80;
+constexpr uint8_t kClickWhileRecording = 0x40;  // the click sounds only while recording
 constexpr uint8_t kClickOn = 0x80;
 // The soft-synth port the host gives the `Metronome` plug-in.
 constexpr uint8_t kMetronomePluginPort = 254;

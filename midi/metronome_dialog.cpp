@@ -17,6 +17,7 @@
 #include "midi/metronome_settings.h"
 #include "midi/setup_record.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/plugins_hooks.h"
 #include "platform/win/dialog.h"
 #include "platform/win/list_controls.h"
@@ -25,8 +26,6 @@ bool gMetronomeDialogOpen = false;
 
 namespace {
 
-constexpr uint8_t kTypeError = 12;
-constexpr uint8_t kSoftSynthType = 20;
 constexpr uint8_t kNoteOn = 0x90;
 constexpr int32_t kAccents = 3;
 constexpr int32_t kMostAccentBeat = 64;
@@ -112,7 +111,7 @@ void Open(HWND dialog) {
 
 void ChooseFactorySettings(HWND dialog) {
   ShowSettings(dialog, FactoryClickSettings());
-  gState.type = kSoftSynthType;
+  gState.type = kDeviceTypeSoftSynth;
   gState.port = uint8_t(gPluginHost.GetMetronomePluginPort());
   SelectDestinationComboPair(dialog, kClickPortItem, gState.type, gState.port);
 }
@@ -122,7 +121,7 @@ void ChooseFactorySettings(HWND dialog) {
 bool RouteAudio(HWND dialog) {
   void* plugin = gPluginHost.GetMetronomePlugin();
   uint8_t type = 0, port = 0;
-  if (plugin == nullptr || !GetDestinationComboPair(dialog, kClickAudioItem, &type, &port) || type == kTypeError)
+  if (plugin == nullptr || !GetDestinationComboPair(dialog, kClickAudioItem, &type, &port) || type == kDeviceTypeError)
     return false;
   if (type == gMetronomeAudioOutput.deviceType && port == gMetronomeAudioOutput.port) return false;
   gPluginHost.SetPluginOutputRouting(plugin, 0, port, type, 0);
@@ -142,7 +141,7 @@ void Store(HWND dialog) {
     settings.accents[i].beat = uint8_t(beat | (on ? 0 : kClickAccentOff));
     settings.accents[i].velocity = uint8_t(ClampWithBeep(0, 127, ReadNumber(dialog, kFirstAccentVelocity + i)));
   }
-  if (gState.type != kTypeError) {
+  if (gState.type != kDeviceTypeError) {
     int32_t type = gState.type, port = gState.port;
     gUserInterface.ResolveOutputTypeAndPort(&type, &port);
     settings.deviceType = uint8_t(type);

@@ -6,16 +6,16 @@
 #include "midi/midi_settings.h"
 #include "midi/port_table.h"
 #include "model/audio_hooks.h"
+#include "model/device_types.h"
 #include "model/plugins_hooks.h"
 
 MetronomeAudioOutput gMetronomeAudioOutput = {0, 0, 0};
 
 namespace {
-constexpr uint8_t kSoftSynthType = 20;
 }  // namespace
 
 void StoreMetronomePortId() {
-  if (gClickSettings.deviceType == kSoftSynthType) {
+  if (gClickSettings.deviceType == kDeviceTypeSoftSynth) {
     gMetronomePortId = 0;
     return;
   }
@@ -26,7 +26,7 @@ void StoreMetronomePortId() {
 }
 
 bool IsMetronomeOnPlugin() {
-  return gClickSettings.deviceType == kSoftSynthType && gClickSettings.port == kMetronomePluginPort;
+  return gClickSettings.deviceType == kDeviceTypeSoftSynth && gClickSettings.port == kMetronomePluginPort;
 }
 
 void UpdateMetronomeFlags() {

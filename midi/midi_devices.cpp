@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/app_messages.h"
 #include "core/pascal_strings.h"
 #include "core/stored_records.h"
 #include "core/ui_hooks.h"
+#include "docs/preferences_resources.h"
 #include "midi/device_names.h"
 #include "midi/midi_devices_input.h"
 #include "midi/midi_packet.h"
@@ -29,8 +31,6 @@ HMIDIOUT gMidiOutHandles[kMaxMidiOutputs] = {};
 MidiSetup gMidiSetup = {};
 
 namespace {
-
-constexpr ResType kBmidType = FourCC("BMID");
 constexpr int32_t kCloseAttempts = 1000;
 constexpr int32_t kWinmmErrorBase = 5000;
 // The General MIDI synthesizers a Linux desktop starts as its default
@@ -46,12 +46,12 @@ int32_t OpenInputRecord(MidiDeviceRecord* record, uint32_t mode, const char* ope
   MidiResult result = midiInOpen(&handle, record->deviceNumber - 1, MidiInCallback,
                                  reinterpret_cast<uintptr_t>(record), CALLBACK_FUNCTION);
   if (result != MMSYSERR_NOERROR) {
-    ReportMidiError(result, openText, record->name);
+    ReportMidiError(result, openText, record->name, MidiOpenErrorText());
     return result;
   }
   record->handle = handle;
   result = midiInStart(handle);
-  if (result != MMSYSERR_NOERROR) ReportMidiError(result, "Failed to start MIDI in", record->name);
+  if (result != MMSYSERR_NOERROR) ReportMidiError(result, "Failed to start MIDI in", record->name, nullptr);
   return result;
 }
 
@@ -137,7 +137,7 @@ int32_t OpenMidiOutputs() {
     HMIDIOUT handle = 0;
     const MidiResult result = midiOutOpen(&handle, uint32_t(n), MidiOutCallback, 0, CALLBACK_FUNCTION);
     if (result != MMSYSERR_NOERROR) {
-      ReportMidiError(result, "Failed to open MIDI output", caps.name);
+      ReportMidiError(result, "Failed to open MIDI output", caps.name, MidiOpenErrorText());
       if (firstFailure == 0) firstFailure = result;
       continue;
     }
@@ -254,7 +254,7 @@ void ReportOutputOverruns() {
   ShowErrorText(CStringToPascal(message));
 }
 
-void ReportMidiError(int32_t code, const char* text, const char* deviceName) {
+void ReportMidiError(int32_t code, const char* text, const char* deviceName, const char* backendText) {
   if (code == 0) return;
   char message[128];
   int used = text != nullptr ? std::snprintf(message, sizeof(message), "%s, error #%d", text, code)
@@ -262,7 +262,11 @@ void ReportMidiError(int32_t code, const char* text, const char* deviceName) {
   if (deviceName != nullptr && used >= 0 && size_t(used) < sizeof(message)) {
     std::snprintf(message + used, sizeof(message) - size_t(used), " on device '%s'", deviceName);
   }
-  ShowErrorText(CStringToPascal(message));
+  std::string shown = message;
+  if (backendText != nullptr && backendText[0] != 0) shown += std::string(" (") + backendText + ")";
+  // A length-prefixed text holds 255 bytes.
+  if (shown.size() > 255) shown.resize(255);
+  ShowErrorText(CStringToPascal(shown.c_str()));
 }
 
 void FillMidiDeviceBlock(MidiDeviceBlock* out) {

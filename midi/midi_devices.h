@@ -96,7 +96,9 @@ void SendShortToAllPorts(const MidiPacket* packet, uint8_t port);
 void NoteOutputOverruns();
 void ReportOutputOverruns();
 // "text, error #code on device 'name'" in the Error dialog; nothing for 0.
-void ReportMidiError(int32_t code, const char* text, const char* deviceName);
+// The backend's own words for the failure, when it gave any, follow in
+// parentheses, so the user learns why and not only a number.
+void ReportMidiError(int32_t code, const char* text, const char* deviceName, const char* backendText);
 // The device block as it is saved.
 void FillMidiDeviceBlock(MidiDeviceBlock* out);
 

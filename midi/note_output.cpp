@@ -16,13 +16,12 @@
 #include "midi/tick_scheduler_fields.h"
 #include "midi/timed_events.h"
 #include "midi/velocity.h"
+#include "model/midi_bytes.h"
 #include "model/track_outputs.h"
 
 namespace {
 
 constexpr uint8_t kPacketFlags = 0x80;
-constexpr uint8_t kControllerBankMsb = 0;
-constexpr uint8_t kControllerBankLsb = 32;
 constexpr uint8_t kControllerVolume = 7;
 constexpr int32_t kSysexNameSize = 16;
 constexpr int32_t kSysexDataOffset = 14 + kSysexNameSize;  // after head, data count and name

@@ -10,8 +10,10 @@
 #include "midi/outputs_table.h"
 #include "midi/port_table.h"
 #include "model/audio_hooks.h"
+#include "model/midi_bytes.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
+#include "model/section.h"
 #include "model/track_outputs.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
@@ -21,8 +23,6 @@ constexpr uint32_t kUnityGain = 0x8000;
 constexpr uint8_t kDefaultVolume = 127;
 constexpr uint8_t kDefaultPanController = 10;
 constexpr uint8_t kCentrePan = 64;
-constexpr uint8_t kDefaultBendRange = 2;
-constexpr uint8_t kVolumeController = 7;
 constexpr uint8_t kModulationController = 1;
 constexpr uint8_t kSendAudiblePostFader = 0x50;
 constexpr uint8_t kSynthNameHalf = 6;

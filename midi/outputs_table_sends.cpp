@@ -9,6 +9,7 @@
 #include "midi/thru.h"
 #include "midi/tick_scheduler.h"
 #include "midi/timed_events.h"
+#include "model/midi_bytes.h"
 #include "model/plugins_hooks.h"
 #include "model/send_routines.h"
 #include "platform/time.h"
@@ -16,7 +17,6 @@
 namespace {
 constexpr uint8_t kControlChange = 0xB0;
 constexpr uint8_t kNoteOff = 0x80;
-constexpr uint8_t kVolumeController = 7;
 constexpr uint8_t kAllNotesOffController = 123;
 constexpr uint8_t kEngineSend = 0x80;
 

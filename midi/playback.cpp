@@ -69,9 +69,6 @@ int32_t gLoopRecordBarStart = -1;
 namespace {
 
 constexpr uint8_t kPlayingByte = 1;
-constexpr uint8_t kSectionIsSubsectionBlock = 0x80;
-constexpr uint8_t kTrackArchived = kTrackNeverAudible;
-constexpr uint8_t kClickWhileRecording = 0x40;
 constexpr double kNeverEndsAsSubsection = 2147483647.0;
 constexpr uint8_t kSubsectionRefsLimit = 64;
 
@@ -96,7 +93,7 @@ void TallyNoteOffs(void* tally) { static_cast<NoteOffTally*>(tally)->AddTrack(gC
 // its tracks are made ready to be linked in at their SubSection event, and
 // their notes counted in the tally.
 void PrepareReferencedSubsection(void* tally) {
-  if ((gCurrentSection->sectionFlags & kSectionIsSubsectionBlock) == 0) return;
+  if ((gCurrentSection->sectionFlags & kSectionIsSubsection) == 0) return;
   ForEachTrack(ReleaseFlaggedAudio, nullptr);
   ForEachTrack([](void*) { PrepareTrackForPlay(); }, nullptr);
   ForEachTrack(TakeLoopPositionAtZero, nullptr);
@@ -295,7 +292,7 @@ void PreparePlaybackAt(int32_t endTick) {
 void LinkRunningSubsections() {
   Track* track = gCurrentTrack;
   Section* chainFirst = gCurrentSection;
-  if (track->endTick <= 1 || track->subsectionRefCount == 0 || (track->playFlags & kTrackArchived) != 0 ||
+  if (track->endTick <= 1 || track->subsectionRefCount == 0 || (track->playFlags & kTrackNeverAudible) != 0 ||
       TrackOnlyCounts(track) || track->eventList == 0) {
     return;
   }

@@ -33,15 +33,12 @@
 #include "platform/time.h"
 
 namespace {
-
-constexpr uint8_t kSectionIsSubsectionBlock = 0x80;
-constexpr uint8_t kClickWhileRecording = 0x40;
 constexpr uint8_t kDriverTypeKeepsClockA = 23;
 constexpr uint8_t kDriverTypeKeepsClockB = 24;
 
 // A subsection block that played: its run-time values are cleared.
 void ResetPlayedSubsection(void*) {
-  if ((gCurrentSection->sectionFlags & kSectionIsSubsectionBlock) == 0) return;
+  if ((gCurrentSection->sectionFlags & kSectionIsSubsection) == 0) return;
   SubsectionBaseTick(gCurrentSection) = 0;
   SubsectionCountdown(gCurrentSection) = 0;
   gCurrentSection->sectionFlags &= uint8_t(~(kChainSectionLinked | kChainSectionFlushNotes));

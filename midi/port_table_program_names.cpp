@@ -6,11 +6,11 @@
 #include "core/small_utilities.h"
 #include "core/ui_hooks.h"
 #include "midi/port_table.h"
+#include "model/device_types.h"
 #include "model/program_name_lists.h"
 
 namespace {
 
-constexpr uint8_t kMidiPortType = 22;
 
 int16_t DestinationId(const ProgramNameEntry& entry) { return int16_t(entry.destinationId); }
 void SetDestinationId(ProgramNameEntry* entry, int16_t id) { entry->destinationId = uint32_t(int32_t(id)); }
@@ -43,7 +43,7 @@ void RebindEntry(ProgramNameEntry* entry) {
   gUserInterface.ResolveOutputTypeAndPort(&type, &port);
   entry->deviceType = uint8_t(type);
   entry->port = uint8_t(port);
-  if (type != kMidiPortType) return;
+  if (type != kDeviceTypeMidiPort) return;
   if (entry->bound == 0) SetDestinationId(entry, IdOfDevice(entry->port));
   int16_t id = DestinationId(*entry);
   if (id == 0) {

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr uint8_t kTrackArchived = kTrackNeverAudible;
 constexpr uint8_t kRecordingAtOnce = kTransportSettingRecordingAtOnce;
 constexpr int32_t kLastBarDivisor = 12;
 // Windows catch up on what the start of the pass changed (the current
@@ -222,7 +221,7 @@ void StartRecordingRoutine() {
   const int32_t recordIndex = RecordTrackIndex();
   if (number < 0 || number > kMaxTrackNumber || recordIndex < 0) {
     status = kMsgNoRecordTrack;
-  } else if (GetTrackByIndex(recordIndex)->playFlags & kTrackArchived) {
+  } else if (GetTrackByIndex(recordIndex)->playFlags & kTrackNeverAudible) {
     status = kMsgArchivedTrack;
   } else {
     const RecordRange range = ComputeRecordRange();

@@ -40,7 +40,6 @@ int32_t gTransportEndSubframes = 0;
 namespace {
 
 constexpr uint8_t kSectionPlayFlagBit1 = 0x02;
-constexpr uint8_t kSectionMarkedForChain = 0x04;
 constexpr uint8_t kFirstFlaggedStart = 9;
 constexpr uint32_t kDoubleClickTicks = 30;  // half a second
 constexpr int32_t kViewXLow = -16384;

@@ -182,7 +182,7 @@ void FillSetupRecord(uint8_t* r) {
   r[kClickTypeAt] = gClickSettings.deviceType;
   r[kClickPortAt] = gClickSettings.port;
   r[kNewTrackTypeAt] = uint8_t(gNewTrackDeviceType);
-  const uint8_t newTrackAudio[4] = {gNewTrackDefault136, uint8_t(gNewTrackDefaultBits59 >> 6), gNewTrackDefault137,
+  const uint8_t newTrackAudio[4] = {gNewTrackAudioDeviceType, uint8_t(gNewTrackAudioSetting >> 6), gNewTrackAudioPort,
                                     0};
   std::memcpy(r + kNewTrackAudioAt, newTrackAudio, sizeof newTrackAudio);
   std::memset(r + 38, 0, 8);
@@ -218,9 +218,9 @@ void ApplySetupRecordBytes(const uint8_t* stored, int32_t size) {
   gDocClocksPerQuarter = kClocksPerQuarterChoices[ClocksPerQuarterChoice(resolution)];
   gMidiOptionByte = record[kMidiOptionsAt];
   gNewTrackDeviceType = record[kNewTrackTypeAt];
-  gNewTrackDefault136 = record[kNewTrackAudioAt];
-  gNewTrackDefaultBits59 = uint8_t((record[kNewTrackAudioAt + 1] & 0x03) << 6);
-  gNewTrackDefault137 = record[kNewTrackAudioAt + 2];
+  gNewTrackAudioDeviceType = record[kNewTrackAudioAt];
+  gNewTrackAudioSetting = uint8_t((record[kNewTrackAudioAt + 1] & 0x03) << 6);
+  gNewTrackAudioPort = record[kNewTrackAudioAt + 2];
   gNewTrackPortId = LoadField<int16_t>(record, kNewTrackPortIdAt);
   gSyncFlags.store(record[kPlayOptionsAt], std::memory_order_relaxed);
   ApplySampleRate(record, size);

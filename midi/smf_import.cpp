@@ -40,9 +40,7 @@ constexpr int32_t kHeaderLength = 6;
 constexpr int32_t kLatestTick = 0x7FFFFF00;
 constexpr int32_t kSectionNameLength = 31;
 constexpr int32_t kMarkerTextLength = 255;
-constexpr int32_t kMinTempo = 120;
-constexpr int32_t kMaxTempo = 4500;
-constexpr int32_t kDefaultTempo = 1200;
+constexpr int32_t kStandardMidiFileTempo = 1200;  // 120.0 BPM, a file's tempo until it sets one
 // Marker kinds.
 constexpr uint8_t kMarkerPlain = 1;
 constexpr uint8_t kMarkerLyric = 2;
@@ -112,7 +110,7 @@ void SetTempoFromFile(int32_t tick, const uint8_t* data) {
   const uint32_t micros = uint32_t(data[0]) << 16 | uint32_t(data[1]) << 8 | data[2];
   if (micros == 0) return;  // no such tempo: skipped
   int32_t tempo = int32_t((600000000u + micros / 2) / micros);
-  if (tempo < kMinTempo) tempo = kDefaultTempo;
+  if (tempo < kMinTempo) tempo = kStandardMidiFileTempo;
   tempo = std::min(tempo, kMaxTempo);
   if (tick == 1) {
     gCurrentSection->defaultTempo = uint16_t(tempo);

@@ -27,7 +27,6 @@ constexpr uint8_t kPositionFlagBit4 = 0x10;
 constexpr int32_t kUndoKindSetupChange = 15;
 constexpr int32_t kUndoKindOutputsChange = 38;
 constexpr int32_t kUndoKindOutputsEdit = 51;
-constexpr uint8_t kSectionMarkedForChain = 0x04;  // play flags (48), the sections window's mark
 }  // namespace
 
 void LocateSongPosition(int32_t tick) {

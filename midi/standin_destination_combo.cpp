@@ -13,13 +13,13 @@
 #include "midi/midi_settings.h"
 #include "midi/output_type_labels.h"
 #include "midi/port_table.h"
+#include "model/device_types.h"
 #include "model/port_table_records.h"
 #include "platform/win/dialog.h"
 #include "platform/win/list_controls.h"
 
 namespace {
 
-constexpr uint8_t kTypeOff = 11, kTypeMidiPort = 22, kTypeNone = 127, kTypeError = 12, kTypeSoftSynth = 20;
 constexpr uint8_t kMaskOff = 0x01, kMaskNone = 0x10;
 constexpr int32_t kErrorPortName = 12;  // "Error" of the legacy port names
 constexpr auto kMetronomePluginName = PStringLiteral("Metronome");
@@ -47,18 +47,18 @@ bool SelectDestinationComboPair(HWND dialog, int32_t item, uint8_t type, uint8_t
 int32_t FillDestinationCombo(HWND dialog, int32_t item, uint8_t mask, uint8_t type, uint8_t port) {
   gDestinationPopupMask = mask;
   SendDlgItemMessage(dialog, item, CB_RESETCONTENT, 0, 0);
-  if (mask & kMaskOff) AddRow(dialog, item, GetOutputTypeLabel(kTypeOff, 0, false, 0), kTypeOff, 0);
+  if (mask & kMaskOff) AddRow(dialog, item, GetOutputTypeLabel(kDeviceTypeOff, 0, false, 0), kDeviceTypeOff, 0);
   const int32_t ports = CountMenuPorts(kPortTableCapacity);
   for (int32_t n = 0; n < ports; ++n) {
     const int32_t index = NthMenuPort(n);
-    AddRow(dialog, item, GetPortName(index + 1), kTypeMidiPort, uint8_t(index));
+    AddRow(dialog, item, GetPortName(index + 1), kDeviceTypeMidiPort, uint8_t(index));
   }
-  if (mask & kMaskNone) AddRow(dialog, item, GetOutputTypeLabel(kTypeNone, 0, false, 0), kTypeNone, 0);
+  if (mask & kMaskNone) AddRow(dialog, item, GetOutputTypeLabel(kDeviceTypeNone, 0, false, 0), kDeviceTypeNone, 0);
   if (!SelectDestinationComboPair(dialog, item, type, port)) {
-    if (type == kTypeSoftSynth && port == kMetronomePluginPort)
+    if (type == kDeviceTypeSoftSynth && port == kMetronomePluginPort)
       AddRow(dialog, item, kMetronomePluginName, type, port);
     else
-      AddRow(dialog, item, GetLegacyPortName(kErrorPortName), kTypeError, 0);
+      AddRow(dialog, item, GetLegacyPortName(kErrorPortName), kDeviceTypeError, 0);
     SendDlgItemMessage(dialog, item, CB_SETCURSEL, WPARAM(SendDlgItemMessage(dialog, item, CB_GETCOUNT, 0, 0) - 1), 0);
   }
   return int32_t(SendDlgItemMessage(dialog, item, CB_GETCURSEL, 0, 0));

@@ -10,6 +10,7 @@
 #include "midi/midi_packet.h"
 #include "midi/recording_hooks.h"
 #include "midi/transport_state.h"
+#include "model/midi_bytes.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 
@@ -23,7 +24,6 @@ constexpr uint8_t kBankMsb = 0;
 constexpr uint8_t kBankLsb = 32;
 constexpr uint8_t kBankMsbChanged = 0x40;
 constexpr uint8_t kBankLsbChanged = 0x20;
-constexpr uint8_t kQuarterFrame = 0xF1;
 constexpr uint8_t kArpeggiatorStreams = 8;
 
 bool IsChannelMessage(uint8_t status) { return status >= 0x80 && status < 0xF0; }

@@ -4,11 +4,10 @@
 // ten.
 #include "midi/time_base_smpte.h"
 
+#include "midi/tick_scheduler.h"
 #include "midi/time_base.h"
 
 namespace {
-
-constexpr int32_t kSubframesPerFrame = 80;
 constexpr int32_t kDropTenMinutes = 1438560;  // 17,982 frames
 constexpr int32_t kDropFirstMinute = 144000;  // 1,800 frames
 constexpr int32_t kDropMinute = 143840;       // 1,798 frames

@@ -17,6 +17,7 @@
 #include "midi/tick_scheduler.h"
 #include "midi/time_base.h"
 #include "midi/transport_state.h"
+#include "model/midi_bytes.h"
 #include "model/tempo_map.h"
 #include "model/time_code.h"
 #include "platform/status.h"
@@ -31,9 +32,6 @@ int32_t gMtcJumpToleranceReload = 4;
 std::atomic<int32_t> gMtcJumpCount{0};
 
 namespace {
-
-constexpr uint8_t kQuarterFrame = 0xF1;
-constexpr uint8_t kSysexStart = 0xF0;
 constexpr uint8_t kSysexEnd = 0xF7;
 constexpr int32_t kQuarterFrameSubframes = 20;
 constexpr int32_t kAfterLastPiece = 140;  // seven quarter frames passed since piece 0

@@ -34,7 +34,6 @@ uint8_t gRelocateResumes = 0;
 namespace {
 
 constexpr uint32_t kKeptByStop = kTransportRelocate | kTransportFixedTempo | kTransportFromParent;
-constexpr int32_t kHighestRecordTrack = 32;
 
 uint32_t Request() { return gTransportRequest.load(); }
 

@@ -7,6 +7,9 @@
 
 #include "midi/play_procedures.h"
 #include "platform/types.h"
+
+// The highest track number that can be armed for recording.
+constexpr int32_t kHighestRecordTrack = 32;
 constexpr int32_t kResumeStatusPasses = 4;
 
 // The request bits as last applied; bit 1 takes no part in the comparison.

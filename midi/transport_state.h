@@ -97,6 +97,7 @@ extern int64_t gCountInStartMs;
 // The count-off of the record and play setup: the mode (bits 0-2: 0 none,
 // 1 count off, 2 wait for the first note) and the bars before playback.
 extern uint8_t gCountOffMode;
+constexpr uint8_t kCountOffMask = 0x07;
 extern int32_t gCountOffBarsBeforePlay;
 // The count-off bars before recording.
 extern int32_t gCountOffBarsBeforeRecord;

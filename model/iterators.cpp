@@ -291,7 +291,6 @@ void ForEachSubsectionInRange(TrackRecordFn fn, void* data) {
 
 namespace {
 
-constexpr uint8_t kSubsectionShared = 0x80;  // section byte 17: no tracks of its own
 
 struct SongWalk {
   SongTrackFn visit;
@@ -312,7 +311,7 @@ void VisitSectionTracks(SongWalk* walk) {
 }
 
 void VisitSubsection(void* data) {
-  if (gCurrentSection->sectionFlags & kSubsectionShared) return;
+  if (gCurrentSection->sectionFlags & kSectionIsSubsection) return;
   VisitSectionTracks(static_cast<SongWalk*>(data));
 }
 

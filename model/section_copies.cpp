@@ -108,19 +108,19 @@ void CopySectionKeepingPlayState(UndoCopyContext* context) {
     return;
   }
   const uint8_t flags = destination->sectionFlags;
-  const uint8_t byte47 = destination->undoByte;
-  const int32_t value18 = destination->mixerFocus;
+  const uint8_t undoByte = destination->undoByte;
+  const int32_t mixerFocus = destination->mixerFocus;
   uint16_t colour[3];
   std::memcpy(colour, destination->subsectionColour, sizeof colour);
-  const uint8_t byte332 = destination->mixerFocusKind;
+  const uint8_t mixerFocusKind = destination->mixerFocusKind;
   CopySectionBlock(context, true);
   if (context->failed) return;
   destination = SectionOf(context->destination);
   destination->sectionFlags = flags;
-  destination->undoByte = byte47;
-  destination->mixerFocus = value18;
+  destination->undoByte = undoByte;
+  destination->mixerFocus = mixerFocus;
   std::memcpy(destination->subsectionColour, colour, sizeof colour);
-  destination->mixerFocusKind = byte332;
+  destination->mixerFocusKind = mixerFocusKind;
 }
 
 void CopySectionDeep(UndoCopyContext* context) {

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "model/midi_bytes.h"
 #include "model/track_event.h"
 
 namespace {
 
 constexpr char kSysexName[] = "SysEx";
-constexpr uint8_t kSysexStart = 0xF0;
 
 // The size fields, the pad byte and the tail of the record at `at` around
 // its message bytes; the rest of the head is left as it is.

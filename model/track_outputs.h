@@ -4,20 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "model/device_types.h"
 #include "model/output_channel.h"
 #include "model/section.h"
 #include "model/send_routines.h"
 
-// Device types of track outputs and output slots.
-constexpr uint8_t kDeviceTypeOff = 11;
-constexpr uint8_t kDeviceTypeSoftSynth = 20;
-constexpr uint8_t kDeviceTypeRewire = 21;
-constexpr uint8_t kDeviceTypeMidiPort = 22;
-constexpr uint8_t kDeviceTypeNone = 127;
-
 // An output entry that names no output.
 constexpr uint16_t kNoOutputEntry = 0xFFFF;
-constexpr uint8_t kTrackAudioUsesTable = 0x10;  // track byte 121, bit 4
 
 struct AudioDriverOps;
 

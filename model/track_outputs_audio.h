@@ -20,6 +20,7 @@ constexpr int32_t kAudioDataAutomation = 150;
 constexpr uint8_t kAudioDataAudioCapable = 0x08;
 constexpr uint8_t kAudioDataSavedRack = 0x10;
 constexpr uint8_t kAudioDataRackHandle = 0x20;
+constexpr uint8_t kAudioDataRackBits = kAudioDataSavedRack | kAudioDataRackHandle;
 constexpr uint8_t kAudioDataReleaseWithTrack = 0x80;
 
 constexpr int32_t kRegionSize = 256;

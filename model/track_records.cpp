@@ -12,6 +12,7 @@
 #include "model/audiofiles_hooks.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/generators_hooks.h"
@@ -27,16 +28,15 @@
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
 
-int32_t gNewTrackDeviceType = 22;  // a MIDI port
+int32_t gNewTrackDeviceType = kDeviceTypeMidiPort;
 int32_t gNewTrackPort = 0;
-uint8_t gNewTrackDefault136 = 0;
-uint8_t gNewTrackDefault137 = 0;
-uint8_t gNewTrackDefaultBits59 = 0;
+uint8_t gNewTrackAudioDeviceType = 0;
+uint8_t gNewTrackAudioPort = 0;
+uint8_t gNewTrackAudioSetting = 0;
 uint8_t gDefaultMidiChannel = 0;
 
 namespace {
 
-constexpr uint8_t kDeviceSoftSynth = 20;
 constexpr int32_t kCentreBend = 8192;
 
 uint8_t* RecordBytes(Track* t) { return reinterpret_cast<uint8_t*>(t); }
@@ -67,9 +67,9 @@ void InitCurrentTrack(int32_t size, int32_t number) {
   t->bankNumber = -1;
   UpdateTrackAudible();
   t->deviceType = uint8_t(gNewTrackDeviceType);
-  t->audioDeviceType = gNewTrackDefault136;
-  t->audioPort = gNewTrackDefault137;
-  t->stateFlags = uint8_t((t->stateFlags & ~kTrackStateDefaultBits) | (gNewTrackDefaultBits59 & kTrackStateDefaultBits));
+  t->audioDeviceType = gNewTrackAudioDeviceType;
+  t->audioPort = gNewTrackAudioPort;
+  t->stateFlags = uint8_t((t->stateFlags & ~kTrackStateDefaultBits) | (gNewTrackAudioSetting & kTrackStateDefaultBits));
   t->channel = gDefaultMidiChannel;
   int32_t type = t->deviceType;
   int32_t port = t->outputPort;
@@ -100,7 +100,7 @@ void InitDummyTrack() {
 bool IsTrackAudioCapable() {
   const Track* t = gCurrentTrack;
   return t->kind == kTrackKindRoutedAudio ||
-         ((t->audioFlags & kTrackAudioSecondSlot) && t->deviceType == kDeviceSoftSynth &&
+         ((t->audioFlags & kTrackAudioSecondSlot) && t->deviceType == kDeviceTypeSoftSynth &&
           t->kind == kTrackKindAudio);
 }
 
@@ -277,10 +277,10 @@ void BuildUnusedTemplate(Track* t, const uint8_t* name) {
   d.playStartTick = t->playStartTick;
   // A track ending beyond the first bar is never taken for unused.
   d.endTick = t->endTick <= gConductorState.beatsPerBar ? t->endTick : 0;
-  constexpr uint8_t kKept59 = kTrackStateLoopPlays | kTrackStateSettingBit3 | kTrackStateArmed;
-  d.stateFlags = uint8_t((d.stateFlags & ~kKept59) | (t->stateFlags & kKept59));
-  constexpr uint8_t kKept13 = kTrackSettingBit3 | kTrackNeverAudible;
-  d.playFlags = uint8_t((d.playFlags & ~kKept13) | (t->playFlags & kKept13));
+  constexpr uint8_t kKeptStateFlags = kTrackStateLoopPlays | kTrackStateSettingBit3 | kTrackStateArmed;
+  d.stateFlags = uint8_t((d.stateFlags & ~kKeptStateFlags) | (t->stateFlags & kKeptStateFlags));
+  constexpr uint8_t kKeptPlayFlags = kTrackSettingBit3 | kTrackNeverAudible;
+  d.playFlags = uint8_t((d.playFlags & ~kKeptPlayFlags) | (t->playFlags & kKeptPlayFlags));
   if (t->kind != kTrackKindAudio && t->kind != kTrackKindRoutedAudio) {
     d.audioDeviceType = t->audioDeviceType;
     d.audioPort = t->audioPort;

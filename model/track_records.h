@@ -10,9 +10,9 @@
 // Output and defaults given to new tracks.
 extern int32_t gNewTrackDeviceType;
 extern int32_t gNewTrackPort;
-extern uint8_t gNewTrackDefault136;
-extern uint8_t gNewTrackDefault137;
-extern uint8_t gNewTrackDefaultBits59;  // the two-bit setting, already in bits 6-7
+extern uint8_t gNewTrackAudioDeviceType;
+extern uint8_t gNewTrackAudioPort;
+extern uint8_t gNewTrackAudioSetting;  // the two-bit setting, already in bits 6-7
 extern uint8_t gDefaultMidiChannel;
 
 void InitCurrentTrack(int32_t size, int32_t number);

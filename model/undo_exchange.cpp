@@ -49,9 +49,7 @@ namespace {
 
 constexpr uint8_t kSectionChangedByUndo = 0x04;  // header byte 48, bit 2
 constexpr int32_t kHighestSelectableTrack = 33;
-constexpr size_t kPositionWordOffset = offsetof(Section, undoPosition);
 constexpr size_t kHeaderTail = kSectionHeaderSize - sizeof(uint16_t);  // the bytes after the track count
-constexpr uint8_t kAudioDataRackBits = kAudioDataSavedRack | kAudioDataRackHandle;
 
 // Track record `index` of the current section, after making `section`
 // current (and locked); null when it has no such record.

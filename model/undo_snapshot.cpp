@@ -28,13 +28,10 @@
 #include "platform/memory.h"
 
 namespace {
-
-constexpr size_t kPositionWordOffset = offsetof(Section, undoPosition);
 constexpr int32_t kMaxCopyDepth = 4;  // subsection nesting kept in a copy
 constexpr size_t kGeneratorHandleA = 86;
 constexpr size_t kGeneratorHandleB = 320;
 constexpr int32_t kGeneratorSettingsMinimum = 324;
-constexpr uint8_t kAudioDataRackBits = kAudioDataSavedRack | kAudioDataRackHandle;
 
 // Offset after the last whole track record of the block.
 int32_t RecordsEnd(Handle section) {

@@ -12,6 +12,9 @@
 #include "model/undo_store.h"
 #include "platform/types.h"
 
+// Where a snapshot of a section header records the position it was taken at.
+constexpr size_t kPositionWordOffset = offsetof(Section, undoPosition);
+
 // The copy context a RunUndoable... caller owns and hands to the copiers.
 struct UndoCopyContext {
   Handle source;       // section the track comes from

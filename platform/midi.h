@@ -98,6 +98,12 @@ constexpr uint16_t kMidiBackendJack = 3;
 using MidiOutProc = void (*)(HMIDIOUT handle, uint32_t message, uintptr_t instance, uintptr_t param1, uintptr_t param2);
 using MidiInProc = void (*)(HMIDIIN handle, uint32_t message, uintptr_t instance, uintptr_t param1, uintptr_t param2);
 
+// The backend's own words (RtMidi's, JACK's, or the layer's when the port is
+// gone) for why the last midiOutOpen or midiInOpen on this thread failed;
+// empty after a success and where the backend gave none. Valid until the
+// thread's next open.
+const char* MidiOpenErrorText();
+
 // --- Outputs ----------------------------------------------------------------
 uint32_t midiOutGetNumDevs();
 MidiResult midiOutGetDevCapsA(uint32_t device, MidiOutCaps* caps, uint32_t size);

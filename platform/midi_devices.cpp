@@ -145,6 +145,21 @@ void MakeShownNames(std::vector<DeviceEntry>* entries) {
   }
 }
 
+namespace {
+// Long enough for a backend's sentence and a port name; a longer text is cut.
+constexpr size_t kOpenErrorRoom = 240;
+thread_local std::string tOpenError;
+}  // namespace
+
+void ClearOpenError() { tOpenError.clear(); }
+
+void NoteOpenError(const std::string& text) {
+  if (text.empty() || tOpenError.size() >= kOpenErrorRoom) return;
+  if (!tOpenError.empty()) tOpenError += "; ";
+  tOpenError += text;
+  if (tOpenError.size() > kOpenErrorRoom) tOpenError.resize(kOpenErrorRoom);
+}
+
 void DebugNote(const char* where, const std::string& text) {
   static const bool enabled = [] {
     const char* value = std::getenv("KESTEL_DEBUG");
@@ -237,3 +252,5 @@ void MidiSetDeviceChangeNotice(MidiDeviceChangeNotice notice) {
 bool MidiDeviceChangePending(bool clear) {
   return clear ? gChangePending.exchange(false) : gChangePending.load();
 }
+
+const char* MidiOpenErrorText() { return midi_layer::tOpenError.c_str(); }

@@ -224,6 +224,7 @@ void MarkVanishedInputs(const std::vector<DeviceEntry>& listed) {
 using namespace midi_layer;
 
 MidiResult midiInOpen(HMIDIIN* handle, uint32_t device, MidiInProc callback, uintptr_t instance, uint32_t /*flags*/) {
+  ClearOpenError();
   if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   if (handle == nullptr) return MMSYSERR_INVALPARAM;
   *handle = 0;

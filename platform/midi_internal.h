@@ -100,6 +100,12 @@ void InputDropped(InputDevice* device);
 // Whether the caller is the dispatcher thread that runs input callbacks.
 bool OnDispatcherThread();
 
+// What MidiOpenErrorText answers: cleared when an open starts; each note
+// of the backend during it is added, so the backend's first words are kept
+// beside the layer's own.
+void ClearOpenError();
+void NoteOpenError(const std::string& text);
+
 // Test hook of the debug output: KESTEL_DEBUG=1 prints layer errors.
 void DebugNote(const char* where, const std::string& text);
 

@@ -23,6 +23,12 @@ std::atomic<uint32_t> gServer{0};
 std::recursive_mutex gJackLock;
 
 void QuietJackMessage(const char* text) { DebugNote("jack", text != nullptr ? text : ""); }
+// libjack reports a failed call on the calling thread, so during an open its
+// text becomes the open's error text.
+void QuietJackError(const char* text) {
+  QuietJackMessage(text);
+  if (text != nullptr) NoteOpenError(text);
+}
 
 // On a thread of libjack's, possibly JACK's real-time one: no lock, no
 // allocation. The argument is the server's number, not a pointer, since the
@@ -64,7 +70,7 @@ void AddPorts(jack_client_t* probe, unsigned long flags, std::vector<DeviceEntry
 bool JackClient::Open(const char* name) {
   static std::once_flag silenced;
   std::call_once(silenced, [] {
-    jack_set_error_function(QuietJackMessage);
+    jack_set_error_function(QuietJackError);
     jack_set_info_function(QuietJackMessage);
   });
   std::lock_guard<std::recursive_mutex> guard(gJackLock);

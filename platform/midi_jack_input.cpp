@@ -28,9 +28,14 @@ class JackInputSource : public InputSource {
   ~JackInputSource() override { client_.Close(); }  // no process call after this
 
   bool Open(const DeviceEntry& entry) {
-    if (!client_.Open(kBackendClientName)) return false;
+    if (!client_.Open(kBackendClientName)) {
+      NoteOpenError("JACK refused a client");
+      return false;
+    }
     if (!client_.Start("in", JackPortIsInput, Process, this, &port_)) return false;
-    return jack_connect(client_.get(), entry.backendName.c_str(), jack_port_name(port_)) == 0;
+    if (jack_connect(client_.get(), entry.backendName.c_str(), jack_port_name(port_)) == 0) return true;
+    NoteOpenError("JACK cannot connect to the port '" + entry.backendName + "'");
+    return false;
   }
 
  private:

@@ -37,10 +37,15 @@ class JackOutputSink : public OutputSink {
   }
 
   bool Open(const DeviceEntry& entry) {
-    if (!client_.Open(kBackendClientName)) return false;
+    if (!client_.Open(kBackendClientName)) {
+      NoteOpenError("JACK refused a client");
+      return false;
+    }
     if (jack_set_xrun_callback(client_.get(), OnOverrun, this) != 0) return false;
     if (!client_.Start("out", JackPortIsOutput, Process, this, &port_)) return false;
-    return jack_connect(client_.get(), jack_port_name(port_), entry.backendName.c_str()) == 0;
+    if (jack_connect(client_.get(), jack_port_name(port_), entry.backendName.c_str()) == 0) return true;
+    NoteOpenError("JACK cannot connect to the port '" + entry.backendName + "'");
+    return false;
   }
 
   bool Send(const uint8_t* bytes, size_t length) override {

@@ -262,6 +262,7 @@ void MarkVanishedOutputs(const std::vector<DeviceEntry>& listed) {
 using namespace midi_layer;
 
 MidiResult midiOutOpen(HMIDIOUT* handle, uint32_t device, MidiOutProc callback, uintptr_t instance, uint32_t /*flags*/) {
+  ClearOpenError();
   if (!TbLayerStarted()) return MMSYSERR_NOTENABLED;
   if (handle == nullptr) return MMSYSERR_INVALPARAM;
   *handle = 0;

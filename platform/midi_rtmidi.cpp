@@ -23,8 +23,11 @@
 namespace midi_layer {
 namespace {
 
+// RtMidi calls this on the thread whose call failed, so during an open the
+// text becomes the open's error text.
 void QuietRtMidiError(RtMidiError::Type /*type*/, const std::string& text, void* /*user*/) {
   DebugNote("rtmidi", text);
+  NoteOpenError(text);
 }
 
 bool AlsaPresent() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
@@ -42,6 +45,7 @@ std::unique_ptr<Port> MakePort() {
     return port;
   } catch (const std::exception& error) {
     DebugNote("open", error.what());
+    NoteOpenError(error.what());
   } catch (...) {
   }
   return nullptr;
@@ -75,14 +79,23 @@ bool OpenNamedPort(Port* port, const DeviceEntry& entry, const char* ourName) {
       port->openPort(i, ourName);
       return port->isPortOpen();
     }
+    NoteOpenError("the ALSA port '" + entry.backendName + "' is gone");
+  } catch (const std::exception& error) {
+    NoteOpenError(error.what());
   } catch (...) {
   }
   return false;
 }
 
 bool BackendAvailable(const DeviceEntry& entry) {
-  if (entry.backend == kMidiBackendJack) return JackServerRunning();
-  return entry.backend == kMidiBackendAlsa && AlsaPresent();
+  if (entry.backend == kMidiBackendJack) {
+    if (JackServerRunning()) return true;
+    NoteOpenError("no JACK server is running");
+    return false;
+  }
+  if (entry.backend == kMidiBackendAlsa && AlsaPresent()) return true;
+  NoteOpenError("the ALSA sequencer cannot be opened");
+  return false;
 }
 
 // An ALSA output. RtMidi may allocate and may block while ALSA's queue is
@@ -192,6 +205,9 @@ std::unique_ptr<InputSource> OpenBackendInput(const DeviceEntry& entry, InputDev
   try {
     port->ignoreTypes(false, false, false);
     port->setCallback(OnRtMidiInput, device);
+  } catch (const std::exception& error) {
+    NoteOpenError(error.what());
+    return nullptr;
   } catch (...) {
     return nullptr;
   }

@@ -25,8 +25,6 @@
 std::array<std::unique_ptr<FileSpec>, kRememberedFolderCount> gRememberedFolders;
 
 namespace {
-
-constexpr ResType kBmidType = FourCC("BMID");
 constexpr int16_t kNavigationList = 169;
 constexpr int16_t kSaveTitleList = 149;
 constexpr OSType kArpeggiatorPresetType = FourCC("KRT ");

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "core/alias_records.h"
+#include "core/app_messages.h"
 #include "core/modal_loops.h"
 #include "core/small_utilities.h"
 #include "core/ui_hooks.h"
@@ -39,7 +40,6 @@ constexpr int16_t kLastProgressMessage = 39, kExportingAudioMessage = 26;
 constexpr int64_t kMovieProgressEnd = 65536;
 constexpr int16_t kFirstFloatingKind = 3, kLastFloatingKind = 23;
 // While the Error dialog shows, the pump leaves paint messages alone.
-constexpr int32_t kModalErrorDialog = 4;
 
 HWND ProgressWindow() { return gProgress != nullptr ? gProgress->window.window : 0; }
 

@@ -45,7 +45,6 @@ constexpr int16_t kStatusBackground = 2;
 constexpr int16_t kPanelBackground = 32;
 constexpr int16_t kSwitchBackground = 3;
 constexpr int16_t kFieldText = 52;
-constexpr uint8_t kCountOffMask = 0x07;
 constexpr int16_t kThruChannelOffset = 15;
 constexpr int16_t kStatusBits = 7;
 constexpr uint8_t kPunchBit = 6;

@@ -64,12 +64,10 @@ constexpr int16_t kHelpTagStrings = 188;
 constexpr int16_t kInternalSyncEntry = 1, kClockSyncEntry = 2, kAudioSyncEntry = 7;
 constexpr int16_t kFirstCountOffEntry = 16;
 constexpr int32_t kCountOffModes = 3;
-constexpr uint8_t kCountOffMask = 0x07;
 // A click on a modal dialog's owner: 5 x 16 ms.
 constexpr int16_t kRefusedClickBeep = 5;
 // Play options bit 4 leaves the record track unlocked when punching in.
 constexpr uint8_t kPlayOptionNoRecordLock = 0x10;
-constexpr int32_t kHighestRecordTrack = 32;
 // The door of the punch and metronome switches: its top-left lies this far
 // into the switch.
 constexpr int16_t kDoorDown = 13, kDoorRight = 28, kDoorSize = 8;

@@ -297,14 +297,20 @@ TEST_F(MidiDevicesTest, AnOutputThatCannotOpenIsReportedAndTheOthersOpen) {
 
 TEST_F(MidiDevicesTest, ReportMidiErrorFormats) {
   MessageJournalClear();
-  ReportMidiError(0, "Nothing", nullptr);
-  ReportMidiError(6, nullptr, nullptr);
-  ReportMidiError(7, "Failed to start MIDI in", std::string(200, 'x').c_str());
+  ReportMidiError(0, "Nothing", nullptr, "ignored");
+  ReportMidiError(6, nullptr, nullptr, nullptr);
+  ReportMidiError(7, "Failed to start MIDI in", std::string(200, 'x').c_str(), "");
+  ReportMidiError(6, "Failed to open MIDI in", "Synth", "the ALSA port 'Synth 128:0' is gone");
+  ReportMidiError(6, "Failed to open MIDI output", std::string(200, 'x').c_str(), std::string(300, 'y').c_str());
   const std::vector<JournalEntry> shown = MessageJournalEntries();
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 4u);
   EXPECT_EQ(shown[0].text, "?IErr? #6");
   EXPECT_EQ(shown[1].text.size(), 127u);  // cut to the 128-byte buffer
   EXPECT_EQ(shown[1].text.rfind("Failed to start MIDI in, error #7 on device 'xx", 0), 0u);
+  EXPECT_EQ(shown[2].text, "Failed to open MIDI in, error #6 on device 'Synth' (the ALSA port 'Synth 128:0' is gone)");
+  // The backend's words follow the cut message, up to a length-prefixed text.
+  EXPECT_EQ(shown[3].text.size(), 255u);
+  EXPECT_EQ(shown[3].text.substr(127, 6), " (yyyy");
 }
 
 // A preferences resource file holding the setup, as the MIDI Setup dialog

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "midi/midi_devices.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/support/jack_server.h"
 
@@ -159,6 +160,47 @@ TEST_F(PlaybackJack, SongPlaysInTimeToAJackPeer) {
 namespace {
 
 // Threads that keep every core busy until they are let go.
+// A JACK port that goes between the listing and the open: the message the
+// user sees gives JACK's reason beside the error number.
+class VanishedJackPort : public TransportSong {
+ protected:
+  void SetUp() override {
+    if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+    ASSERT_TRUE(server_.Start("kestel-gone-"));
+    TransportSong::SetUp();
+    songReady_ = true;
+  }
+  void TearDown() override {
+    if (!server_.running()) return;
+    CloseMidiDevices();
+    if (songReady_) TransportSong::TearDown();
+    server_.Stop();
+    MidiDevicesPoll();
+  }
+
+  PrivateJackServer server_;
+  bool songReady_ = false;
+};
+
+TEST_F(VanishedJackPort, TheFailedOpenShowsTheBackendsReason) {
+  {
+    RtMidiIn peer(RtMidi::UNIX_JACK, "GonePeer");
+    peer.openVirtualPort("in");
+    MidiDevicesPoll();
+    ASSERT_GE(FindJackOutput("GonePeer:in"), 0);
+  }  // the port is gone; the device list keeps it until the next poll
+  gMidiOutCount = int32_t(midiOutGetNumDevs());
+  MessageJournalClear();
+  EXPECT_NE(OpenMidiOutputs(), MMSYSERR_NOERROR);
+  const std::string expected = "Failed to open MIDI output, error #6 on device 'GonePeer:in' (";
+  std::string shown;
+  for (const JournalEntry& entry : MessageJournalEntries()) {
+    if (entry.text.rfind(expected, 0) == 0) shown = entry.text;
+  }
+  EXPECT_NE(shown.find("JACK cannot connect to the port 'GonePeer:in'"), std::string::npos) << shown;
+  EXPECT_EQ(shown.back(), ')') << shown;
+}
+
 class CoreLoad {
  public:
   CoreLoad() {

@@ -18,6 +18,7 @@
 #include "midi/midi_packet.h"
 #include "midi/midi_settings.h"
 #include "midi/port_table.h"
+#include "model/device_types.h"
 #include "model/track_records.h"
 #include "platform/memory.h"
 #include "tests/support/midi_ports.h"
@@ -255,7 +256,7 @@ TEST_F(PortTableTest, StoredSettingsFollowTheirPortsByIdAfterReconciling) {
   Present(false, true);
   gMidiSetup.syncOutputs[0].hash = HashDeviceName(kLoop2, false);
   UseTable(StoredTable({"Gone", kLoop2}, false));
-  gNewTrackDeviceType = 22;
+  gNewTrackDeviceType = kDeviceTypeMidiPort;
   gNewTrackPortId = IdOf(kLoop2);
   gNewTrackPort = 0;
   gMetronomePortId = IdOf(kLoop2);
@@ -275,7 +276,7 @@ TEST_F(PortTableTest, StoredSettingsFollowTheirPortsByIdAfterReconciling) {
   EXPECT_EQ(gClickSettings.port, 255);
 
   // Only a MIDI port destination holds a port index to re-point.
-  gNewTrackDeviceType = 20;
+  gNewTrackDeviceType = kDeviceTypeSoftSynth;
   gNewTrackPort = 7;
   ReconcilePortTable(false);
   EXPECT_EQ(gNewTrackPort, 7);

@@ -13,6 +13,7 @@
 #include "core/small_utilities.h"
 #include "midi/midi_packet.h"
 #include "midi/play_engine_install.h"
+#include "model/device_types.h"
 #include "model/plugins_hooks.h"
 #include "model/program_name_lists.h"
 #include "platform/bytes.h"
@@ -245,8 +246,7 @@ void RecordSynthPacket(const MidiPacket* packet, uint8_t port) {
 }
 
 TEST_F(ProgramNames, AChosenListIsBoundAndItsBankSelectSentOnTheChannel) {
-  constexpr uint8_t kSynthPluginType = 20;
-  gProgramDestinationType = kSynthPluginType;
+  gProgramDestinationType = kDeviceTypeSoftSynth;
   gProgramChannel = 4;
   const int32_t index = AddList("Synth", 131);
   ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[index];
@@ -255,7 +255,7 @@ TEST_F(ProgramNames, AChosenListIsBoundAndItsBankSelectSentOnTheChannel) {
   BindEntryToCurrentDestination(index);
   EXPECT_EQ(entry.bound, 1);
   EXPECT_EQ(entry.port, kSynthPort);
-  EXPECT_EQ(entry.deviceType, kSynthPluginType);
+  EXPECT_EQ(entry.deviceType, kDeviceTypeSoftSynth);
 
   const PluginHostHooks saved = gPluginHost;
   gPluginHost.DeliverToSynthPort = RecordSynthPacket;

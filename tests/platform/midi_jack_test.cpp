@@ -302,6 +302,27 @@ TEST_F(MidiJackTest, ASysexInPiecesArrivesWhole) {
   EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
 }
 
+// A port that goes between two polls: its device still answers, and the
+// open's failure comes with the backend's words for it; a good open clears them.
+TEST_F(MidiJackTest, AFailedOpenKeepsTheBackendsReason) {
+  auto peer = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "Fleeting");
+  peer->openVirtualPort("in");
+  ASSERT_TRUE(PrivateJackServer::OpenMutePeer("Mute"));
+  MidiDevicesPoll();
+  const int32_t gone = FindDevice(true, "Fleeting:in");
+  const int32_t stays = FindDevice(true, "Mute:in");
+  ASSERT_GE(gone, 0);
+  ASSERT_GE(stays, 0);
+  peer.reset();
+  HMIDIOUT out = 0;
+  EXPECT_EQ(midiOutOpen(&out, uint32_t(gone), nullptr, 0, CALLBACK_FUNCTION), MMSYSERR_NODRIVER);
+  EXPECT_NE(std::string(MidiOpenErrorText()).find("JACK cannot connect to the port 'Fleeting:in'"), std::string::npos)
+      << MidiOpenErrorText();
+  ASSERT_EQ(midiOutOpen(&out, uint32_t(stays), nullptr, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  EXPECT_STREQ(MidiOpenErrorText(), "");
+  EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+}
+
 // The server stops under an open output and input: like any vanished device,
 // they answer an error once the poll noticed, closing them is safe, and the
 // devices of the next server open as before.

@@ -11,6 +11,7 @@
 
 #include "midi/metronome_click.h"
 #include "midi/metronome_settings.h"
+#include "model/device_types.h"
 #include "platform/win/beep.h"
 #include "tests/ui/dialog_fixture.h"
 
@@ -23,7 +24,7 @@ class MetronomeDialog : public DialogFixture {
   void SetUp() override {
     DialogFixture::SetUp();
     SetFactoryClickSettings();
-    gClickSettings.deviceType = 22;
+    gClickSettings.deviceType = kDeviceTypeMidiPort;
     gClickSettings.port = 0;
     gClickSettings.bar = {0x92, 60, 10, 100};
     BeepJournalClear();

@@ -2,6 +2,7 @@
 // through the window layer's hook: what the dialog procedure reads on OK
 // reaches the opener, Cancel and Esc change nothing, the modal state nests,
 // and the item routines read and write items within their buffers.
+#include "model/device_types.h"
 #include "ui/modal_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -479,7 +480,7 @@ TEST_F(DialogItems, TheOutputPopupListsEveryOutputAndSelectsTheFirstOfTheDestina
   for (int32_t n = 0; n < 3; ++n) {
     outputs[n].name[0] = uint8_t(std::strlen(names[n]));
     std::memcpy(outputs[n].name + 1, names[n], outputs[n].name[0]);
-    outputs[n].slotType[0] = 22;
+    outputs[n].slotType[0] = kDeviceTypeMidiPort;
     outputs[n].slotPort[0] = ports[n];
   }
   TakeOutputsPointer();

@@ -1,0 +1,43 @@
+// The flag bits of the section header and of the track record, as song
+// documents store them: one name for each bit, whichever layer reads it.
+#pragma once
+#include <cstdint>
+
+// Section flags (header byte 17).
+constexpr uint8_t kSectionIsSubsection = 0x80;
+constexpr uint8_t kSectionEditedWhilePlaying = 0x40;
+constexpr uint8_t kSectionPlays = 0x01;
+// Section play flags (header byte 48).
+constexpr uint8_t kSectionConductorRepeats = 0x01;
+constexpr uint8_t kSectionChanged = 0x04;  // shown as changed in the sections window
+// The same bit while a song plays: the section is marked to play in the chain.
+constexpr uint8_t kSectionMarkedForChain = kSectionChanged;
+constexpr uint8_t kSectionLocatorMode = 0x08;
+
+// Track play flags (track byte 13).
+constexpr uint8_t kTrackSolo = 0x01;
+constexpr uint8_t kTrackMute = 0x02;
+constexpr uint8_t kTrackAudible = 0x04;
+constexpr uint8_t kTrackSettingBit3 = 0x08;
+constexpr uint8_t kTrackNeverAudible = 0x10;  // an archived track
+constexpr uint8_t kTrackMultiOutput = 0x20;
+constexpr uint8_t kTrackLoops = 0x40;
+// Track flags (track byte 16).
+constexpr uint8_t kTrackFlagNew = 0x08;
+constexpr uint8_t kTrackFlagKeep = 0x10;
+constexpr uint8_t kTrackFlagEndLocked = 0x20;
+// Track state flags (track byte 59).
+constexpr uint8_t kTrackStateLoopPlays = 0x01;
+constexpr uint8_t kTrackStateHasDrumSet = 0x04;
+constexpr uint8_t kTrackStateSettingBit3 = 0x08;
+constexpr uint8_t kTrackStateArmed = 0x10;
+constexpr uint8_t kTrackStateDefaultBits = 0xC0;
+// Track audio flags (track byte 121).
+constexpr uint8_t kTrackAudioMuteAtEnd = 0x01;
+constexpr uint8_t kTrackAudioUnmuteOnActivate = 0x02;
+constexpr uint8_t kTrackAudioSecondSlot = 0x08;
+constexpr uint8_t kTrackAudioUsesTable = 0x10;
+// Track kinds (track byte 120); any other value is a MIDI track.
+constexpr uint8_t kTrackKindAudio = 1;
+constexpr uint8_t kTrackKindNoOutput = 2;
+constexpr uint8_t kTrackKindRoutedAudio = 3;
