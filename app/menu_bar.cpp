@@ -1,8 +1,7 @@
-// The frame's menu bar and the walk from a command id to its menu. Every
-// range is inclusive at its top (first + item count): the Special menu's
-// last command relies on that. The submenus filled at run time take their
-// ids from blocks far above the fixed ones, so a long list of colour
-// schemes or ReWire devices can never reach another menu's ids.
+// The frame's menu bar and the walk from a command id to its command. The
+// submenus filled at run time take their ids from blocks far above the
+// fixed ones, so a long list of colour schemes or ReWire devices can never
+// reach another menu's ids.
 #include "app/menu_bar.h"
 
 #include <array>
@@ -14,7 +13,6 @@
 #include "platform/resource_records.h"
 #include "platform/resources.h"
 #include "plugins/plugin_menus.h"
-#include "ui/numeric_entry.h"
 
 bool gOpeningFromRecent = false;
 
@@ -49,35 +47,6 @@ std::array<MenuHandleEntry, kMenuCount> gMenuHandles = [] {
   for (size_t i = 0; i < kMenuCount; ++i) table[i] = {kMenuPlaces[i].number, 0};
   return table;
 }();
-
-// The ranges in the order the frame tries them; the ReWire devices and the
-// colour schemes have blocks of their own (below).
-struct MenuRange {
-  int16_t number;
-  UINT first;
-};
-constexpr MenuRange kMenuRanges[] = {
-    {kMenuWindows, kFirstWindowsId},     {kMenuFile, kFirstFileId},
-    {kMenuEdit, kFirstEditId},           {kMenuRecentDocuments, 6000},
-    {kMenuRecentAudio, 6100},            {kMenuRecentMidi, 6400},
-    {kMenuOptions, kFirstOptionsId},     {kMenuSwitches, kFirstSwitchesId},
-    {kMenuSpecial, kFirstSpecialId},     {kMenuSetup, kFirstSetupId},
-    {kMenuTrackOperation, 1130},         {kMenuTrackType, 1140},
-    {kMenuAudio, 1150},                  {kMenuExpand, 1170},
-    {kMenuMidiMessages, 1180},           {kMenuPlaybackScrolling, 1450},
-    {kMenuZeroCrossing, 1460},           {kMenuQuantizeMode, 1470},
-    {kMenuGrids, 1540},                  {kMenuColorSchemes, kFirstColorSchemeId},
-    {kMenuSetCue, 1364},                 {kMenuRestoreCue, 1360},
-    {kMenuRewire, kFirstRewireId},       {kMenuPlugins, 2100},
-};
-
-// A range of count items from first, inclusive at first + count, whose
-// item numbers start at firstItem.
-bool InIdBlock(int16_t number, UINT first, int32_t count, int16_t firstItem, UINT id, MenuChoice* out) {
-  if (id < first || int64_t(id) > int64_t(first) + count) return false;
-  *out = {number, int16_t(firstItem + int32_t(id - first))};
-  return true;
-}
 
 void AppendItems(HMENU menu, const std::vector<MenuBarItem>& items) {
   for (const MenuBarItem& item : items) {
@@ -176,41 +145,16 @@ OSErr GetHelpMenu(HMENU* out) {
   return *out != 0 ? noErr : kErrParam;
 }
 
-int16_t DispatchMenuItemRange(int16_t menuNumber, UINT first, HMENU menu, UINT id) {
-  MenuChoice choice{};
-  if (!InIdBlock(menuNumber, first, GetMenuItemCount(menu), 1, id, &choice)) return 0;
-  CommitNumericEntry();
-  MenuCommand(choice.menuNumber, choice.item);
-  return 1;
-}
-
-bool FindMenuCommand(UINT id, MenuChoice* out) {
-  for (const MenuRange& range : kMenuRanges) {
-    const HMENU menu = GetMenuHandle(range.number);
-    if (range.number != kMenuRewire) {
-      if (InIdBlock(range.number, range.first, GetMenuItemCount(menu), 1, id, out)) return true;
-      continue;
-    }
-    // The fixed items keep their ids; the devices that follow them have
-    // their own block but keep their item numbers.
-    const int32_t count = GetMenuItemCount(menu);
-    if (menu != 0 && (InIdBlock(kMenuRewire, range.first, kRewireFixedItems - 1, 1, id, out) ||
-                      InIdBlock(kMenuRewire, kFirstRewireDeviceId, count - kRewireFixedItems - 1,
-                                kRewireFixedItems + 1, id, out)))
-      return true;
-  }
-  HMENU help = 0;
-  return GetHelpMenu(&help) == noErr && InIdBlock(kMenuHelp, kFirstHelpId, GetMenuItemCount(help), 1, id, out);
-}
-
 bool DispatchMenuCommandId(UINT id) {
-  MenuChoice choice{};
-  const bool found = FindMenuCommand(id, &choice);
-  // The plug-in menus come after every fixed range and before Help.
-  if (!(found && choice.menuNumber != kMenuHelp) && HandlePluginMenuCommand(id)) return true;
-  if (!found) return false;
-  if (choice.menuNumber == kMenuFile) gOpeningFromRecent = false;
-  CommitNumericEntry();
-  MenuCommand(choice.menuNumber, choice.item);
+  const MenuCommandRow* row = FindMenuCommandRow(id);
+  // The plug-in menus come after every other menu and before Help.
+  if (row != nullptr && row->menuNumber != kMenuHelp) {
+    RunMenuCommand(*row);
+    return true;
+  }
+  if (row == nullptr && RunRuntimeMenuItem(id)) return true;
+  if (HandlePluginMenuCommand(id)) return true;
+  if (row == nullptr) return false;
+  RunMenuCommand(*row);
   return true;
 }

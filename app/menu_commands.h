@@ -1,27 +1,59 @@
-// The menu commands: MenuCommand hands a (menu number, item) pair, as the
-// menu bar's ranges give it (app/menu_bar.h), to the handler of that menu.
-// Items are 1-based positions (the Special menu's run one above). A menu
-// number no handler knows answers kErrNotHandled and shows nothing.
+// The menu commands, one row per command id of the menu bar's resource:
+// the menu that holds the item, what choosing it runs and the rule that
+// enables it when the menus open. A command travels from its id straight
+// to its row; where an item sits in its menu matters only to the modules
+// whose handlers still take an item number, and that number is read from
+// the menu itself. The submenus filled at run time (recent files, colour
+// schemes, ReWire devices, plug-ins, plug-in windows) have no rows: their
+// items are handled by their place in their menu.
 // User-interface thread only; a handler may run another command, and every
 // level gives the beep flag back as it found it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "model/track_kind_counts.h"
 #include "platform/status.h"
 #include "platform/win/menu.h"
 
-OSErr MenuCommand(int16_t menuNumber, int16_t item);
+// What the enable rules read, gathered once each time the menus open.
+struct MenuStateFacts {
+  TrackKindCounts counts;     // the tracks of the current section, by kind
+  bool hasGroup;              // a selected track is grouped
+  bool selectedAudio;         // a selected track holds audio data
+  bool selectedAudioCapable;  // ...or can carry audio, or uses its second slot
+};
 
-// The handlers of the menus and submenus.
-void DoFileMenuCommand(int16_t item);
+struct MenuCommandRow {
+  UINT id;             // the item's command id in the menu bar's resource
+  int16_t menuNumber;  // the menu or submenu that holds the item
+  OSErr (*run)(const MenuCommandRow& row);
+  // nullptr: the item keeps the state it has (the resource's, or what a
+  // menu's own update gives it).
+  bool (*enabled)(const MenuStateFacts& facts);
+  // What a handler serving several items needs of this one: a window
+  // kind, a locator, a mode.
+  int16_t argument;
+};
+
+// The row of the command id; nullptr when none has it.
+const MenuCommandRow* FindMenuCommandRow(UINT id);
+// Every row, for the walks that check them against the menus.
+const MenuCommandRow* MenuCommandRows(size_t* count);
+// Runs the row's handler: an entry typed into a counter ends first, the
+// beep flag is kept and the arrow cursor shown afterwards.
+OSErr RunMenuCommand(const MenuCommandRow& row);
+// Runs, as RunMenuCommand does, the item of a submenu filled at run time
+// that holds the id: true when one did.
+bool RunRuntimeMenuItem(UINT id);
+// Enables or greys every item whose row has a rule.
+void ApplyMenuEnableRules(const MenuStateFacts& facts);
+
 void RevertCommand();
-void WindowsMenuCommand(int16_t item);
-void SwitchesMenuCommand(int16_t item);
-void SpecialMenuCommand(int16_t item);
-OSErr SetupMenuCommand(int16_t item);
-void PlaybackScrollingCommand(int16_t item);
 void TrackOperationCommand(int16_t item);
 void AudioMenuCommand(int16_t item);
+void PlaybackScrollingCommand(int16_t item);
+void SwitchesMenuCommand(int16_t item);
 // Applies a plug-in to the time selection of the current track: menu 0 is
 // the Plugins submenu (its item 1 repeats the last plug-in), -1 takes the
 // item as the plug-in's identifier.

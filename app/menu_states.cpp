@@ -45,9 +45,6 @@
 
 namespace {
 
-// Item positions of the File, Edit, Special and Setup menus.
-constexpr int16_t kFileClose = 4, kFileSaveACopy = 8, kFileSaveAsBundle = 9, kFileRevert = 10, kFileMix = 13,
-                  kFileExportTrack = 14, kFileExportMidi = 17, kFileLyrics = 19, kFileLinks = 21;
 constexpr int16_t kEditItemCount = 22;
 constexpr uint32_t Bit(int16_t item) { return 1u << (item - 1); }
 constexpr uint32_t kEditUndo = Bit(1), kEditRedo = Bit(2), kEditCut = Bit(4), kEditPaste = Bit(7),
@@ -57,10 +54,7 @@ constexpr uint32_t kEditUndo = Bit(1), kEditRedo = Bit(2), kEditCut = Bit(4), kE
 constexpr uint32_t kEditTextMask = 0x002000FB, kEditNoWindowMask = 0xD9, kEditMarkersMask = 0x002050DB,
                    kEditListMask = 0x00205083;
 constexpr int16_t kEditAudioItem = 13, kEditPluginsItem = 14;
-constexpr int16_t kSpecialGroupings = 6, kSpecialRestoreOutputs = 9;  // positions
-constexpr int16_t kSetupMidi = 17;
 constexpr int16_t kSwitchesIgnorePositions = 14;
-constexpr int16_t kAudioDefineSilence = 9;
 constexpr int16_t kMenuMiscList = 143;
 constexpr auto kSmpteShortcut = PStringLiteral("\t Ctrl+Shift+D");
 
@@ -138,12 +132,6 @@ void UpdateEditMenuStates(const TrackKindCounts& counts) {
     if (kind == kKindEffects) mask &= kEditUndo | kEditRedo;
   }
   EnableMenuItemRange(kEditItemCount, mask, edit);
-  UpdateAudioMenusStates();
-  const HMENU expand = GetMenuHandle(kMenuExpand);
-  EnableMenuItemIf(counts.hasSubsectionRefs, 1, expand);
-  EnableMenuItemIf(counts.hasEvents, 2, expand);
-  EnableMenuItemIf(counts.hasLoopsOrSubsections, 3, expand);
-  EnableMenuItemIf(counts.noteLikeLane, 4, expand);
 }
 
 void UpdateTrackOperationStates(const TrackKindCounts& counts, bool hasGroup) {
@@ -164,12 +152,9 @@ void UpdateTrackOperationStates(const TrackKindCounts& counts, bool hasGroup) {
 void UpdateRewireStates() {
   const HMENU rewire = GetMenuHandle(kMenuRewire);
   if (rewire == 0) return;
-  const bool on = gRewireState & 0x10;
-  CheckItem(rewire, 1, on);
+  CheckItem(rewire, 1, gRewireState & 0x10);
   CheckItem(rewire, 2, gRewireState & 0x08);
   CheckItem(rewire, 3, gRewireState & 0x04);
-  EnableMenuItemIf(on, 2, rewire);
-  EnableMenuItemIf(gRewireDeviceHandle != nullptr, 4, rewire);
   for (int16_t item = kRewireFixedItems + 1, count = int16_t(GetMenuItemCount(rewire)); item <= count; ++item)
     CheckItem(rewire, item, item - kRewireFixedItems - 1 == gRewireDevice);
 }
@@ -227,26 +212,21 @@ void EnableMenuItemRange(int16_t count, uint32_t mask, HMENU menu) {
   for (int16_t item = 1; item <= count; ++item) EnableMenuItemIf(item > 32 || (mask & Bit(item)), item, menu);
 }
 
-void EnableMenuItemList(const int16_t* list, bool enable, HMENU menu) {
-  for (int16_t i = 1; i <= list[0]; ++i) EnableMenuItemIf(enable, list[i], menu);
-}
-
 bool SelectedTracksHaveAudio(int16_t mode) { return WalkTracksForAudio(mode, true); }
 bool AnyTrackNeedsAudioEngine() { return WalkTracksForAudio(1, false); }
 
 void UpdateMenuStates() {
   if (gModalActive != 0) return;
-  EnableMenuItemAt(GetMenuHandle(kMenuSetup), kSetupMidi);
-  const HMENU special = GetMenuHandle(kMenuSpecial);
-  // The Special menu's item numbers run one above its positions.
-  EnableMenuItemIf(!gPlaying, kSpecialRestoreOutputs, special);
   UpdateRewireStates();
-  EnableMenuItemIf(CountFlaggedOutputs(7) != 0, kSpecialGroupings, special);
-  TrackKindCounts counts{};
-  const bool hasGroup = CountTrackKinds(&counts) != 0;
+  MenuStateFacts facts{};
+  facts.hasGroup = CountTrackKinds(&facts.counts) != 0;
+  facts.selectedAudio = SelectedTracksHaveAudio(0);
+  facts.selectedAudioCapable = SelectedTracksHaveAudio(-1);
   UpdateFileMenuStates();
-  UpdateEditMenuStates(counts);
-  UpdateTrackOperationStates(counts, hasGroup);
+  UpdateEditMenuStates(facts.counts);
+  UpdateAudioMenusStates(facts);
+  ApplyMenuEnableRules(facts);
+  UpdateTrackOperationStates(facts.counts, facts.hasGroup);
   UpdateOptionsMenuStates();
   UpdatePluginMenuStates();
   UpdatePluginMenuItems();
@@ -255,16 +235,6 @@ void UpdateMenuStates() {
 }
 
 void UpdateFileMenuStates() {
-  const HMENU file = GetMenuHandle(kMenuFile);
-  EnableMenuItemIf(GetFrontWindowPort(false) != nullptr, kFileClose, file);
-  EnableMenuItemIf(SelectedTracksHaveAudio(-1), kFileMix, file);
-  EnableMenuItemIf(gSaveSpec.name[0] != 0 && gDocumentDirty != 0, kFileRevert, file);
-  EnableMenuItemIf(gCurrentTrack != nullptr && gCurrentTrack->kind == 0, kFileLyrics, file);
-  EnableMenuItemIf(CountLinkedFiles() != 0, kFileLinks, file);
-  // No writer exists behind these: they stay greyed.
-  static constexpr int16_t kWithoutWriter[] = {4, kFileSaveACopy, kFileSaveAsBundle, kFileExportTrack,
-                                               kFileExportMidi};
-  EnableMenuItemList(kWithoutWriter, false, file);
   BuildRecentMenu(kRecentDocuments, GetMenuHandle(kMenuRecentDocuments), kRecentMenuFirstEntryPosition, true);
   BuildRecentMenu(kRecentAudioFiles, GetMenuHandle(kMenuRecentAudio), kRecentMenuFirstEntryPosition, true);
   BuildRecentMenu(kRecentMidiFiles, GetMenuHandle(kMenuRecentMidi), kRecentMenuFirstEntryPosition, true);
@@ -288,21 +258,17 @@ void UpdateOptionsMenuStates() {
   EnableMenuItemRange(int16_t(GetMenuItemCount(options) - 1), mask, options);
 }
 
-void UpdateAudioMenusStates() {
+void UpdateAudioMenusStates(const MenuStateFacts& facts) {
   const HMENU edit = GetMenuHandle(kMenuEdit);
   const HMENU plugins = GetMenuHandle(kMenuPlugins);
-  const HMENU audio = GetMenuHandle(kMenuAudio);
-  const bool hasAudio = SelectedTracksHaveAudio(0);
   EnableMenuItemAt(edit, kEditAudioItem);
-  EnableMenuItemIf(hasAudio, kEditPluginsItem, edit);
+  EnableMenuItemIf(facts.selectedAudio, kEditPluginsItem, edit);
   // A plug-in remembered by its identifier (menu -1) has no item to name it.
   if (gLastPluginItem >= 0 && gLastPluginMenu != HMENU(-1)) {
     Str255 name;
     GetMenuItemPString(gLastPluginMenu != 0 ? gLastPluginMenu : plugins, gLastPluginItem, name);
     AppendToFirstItemText(plugins, name);
   }
-  EnableMenuItemIf(gLastPluginItem >= 0, 1, plugins);
-  for (int16_t item = 1; item <= 12; ++item) EnableMenuItemIf(hasAudio || item == kAudioDefineSilence, item, audio);
 }
 
 void MarkWindowsMenuItem(int16_t item, int16_t mark) {
@@ -327,7 +293,6 @@ void UpdateWindowsMenuChecks() {
       mark = IsFloatingWindow(port) ? kMarkFloating : port == front ? kMarkFront : kMarkVisible;
     MarkWindowsMenuItem(item, mark);
   }
-  EnableMenuItemIf(GetFrontWindowPort(false) != nullptr, kFileClose, GetMenuHandle(kMenuFile));
   CheckItem(GetMenuHandle(kMenuSwitches), kSwitchesIgnorePositions, gWindowOptionByte & kWindowOptionIgnorePositions);
 }
 

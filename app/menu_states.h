@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
+#include "app/menu_commands.h"
 #include "platform/win/menu.h"
 
 // Enables or greys one item.
 void EnableMenuItemIf(bool enable, int16_t item, HMENU menu);
 // Items 1..count, each enabled when bit item - 1 of the mask is set.
 void EnableMenuItemRange(int16_t count, uint32_t mask, HMENU menu);
-// Every item of the list (a count, then the items) enabled or greyed.
-void EnableMenuItemList(const int16_t* list, bool enable, HMENU menu);
 
 // Whether a selected track holds audio for the mode: bit 0 counts tracks
 // that can carry audio, bit 1 tracks with a second audio slot in use; mode
@@ -22,11 +21,17 @@ bool SelectedTracksHaveAudio(int16_t mode);
 // The same over every track of the current section with mode 1.
 bool AnyTrackNeedsAudioEngine();
 
-// The whole recomputation; nothing while a modal operation runs.
+// The whole recomputation; nothing while a modal operation runs. The items
+// with a command id follow their rows' enable rules; the parts below cover
+// what the rows do not: submenu headers, the recent lists, the menus whose
+// states are masks, and the check marks.
 void UpdateMenuStates();
+// Rebuilds the recent lists of the File menu's submenus.
 void UpdateFileMenuStates();
 void UpdateOptionsMenuStates();
-void UpdateAudioMenusStates();
+// The Audio and Plugins submenus' headers in the Edit menu and the text of
+// Repeat Last.
+void UpdateAudioMenusStates(const MenuStateFacts& facts);
 void UpdateWindowsMenuChecks();
 void UpdateSwitchesMenu();
 
