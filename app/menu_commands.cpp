@@ -9,6 +9,7 @@
 #include "app/document_commands.h"
 #include "app/file_commands.h"
 #include "app/menu_bar.h"
+#include "app/switch_commands.h"
 #include "app/window_procedures.h"
 #include "app/program_shell.h"
 #include "app/window_kinds.h"
@@ -17,6 +18,7 @@
 #include "commands/edit_commands.h"
 #include "core/core_helpers.h"
 #include "core/memory_helpers.h"
+#include "core/note_names.h"
 #include "core/menu_helpers.h"
 #include "core/style_pictures.h"
 #include "core/ui_hooks.h"
@@ -30,6 +32,7 @@
 #include "editors/editor_views.h"
 #include "midi/midi_setup_dialog.h"
 #include "midi/outputs_file.h"
+#include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
 #include "midi/record_play_setup_dialog.h"
 #include "midi/recording_hooks.h"
@@ -80,11 +83,18 @@ constexpr uint8_t kTrackAudioSetup = 0x01;
 
 // The item number a module's handler takes: the item's 1-based position in
 // the row's menu; 0 when the menu lacks the item.
-int16_t ItemOf(const MenuCommandRow& row) {
-  HMENU holder = 0;
-  int16_t enabled = 0, position = 0;
-  return FindMenuItemById(GetMenuHandle(row.menuNumber), row.id, &holder, &enabled, &position) == noErr ? position
-                                                                                                      : 0;
+int16_t ItemOf(const MenuCommandRow& row) { return ItemOfCommand(row.menuNumber, row.id); }
+
+// Every switch shows in the Graphic Editor, or may.
+template <void (*Toggle)()>
+OSErr Switch(const MenuCommandRow&) {
+  Toggle();
+  gEditors.InvalidateGraphicEditor();
+  return noErr;
+}
+OSErr ChooseFollow(const MenuCommandRow& row) {
+  ChooseFollowPlayback(uint8_t(row.argument));
+  return noErr;
 }
 
 // Every File command leaves the document opened from a recent list behind
@@ -254,6 +264,37 @@ bool RewireDeviceOpen(const MenuStateFacts&) { return gRewireDeviceHandle != nul
 bool HasGroupedOutputs(const MenuStateFacts&) { return CountFlaggedOutputs(kGroupedOutputsFlag) != 0; }
 bool Stopped(const MenuStateFacts&) { return !gPlaying; }
 
+// The check rules.
+bool SysexShown(const MenuCommandRow&) { return (gSettingsBlock[kSettingSysexDisplay] & 0x01) != 0; }
+bool VelocityStemsShown(const MenuCommandRow&) { return gVelocityStems != 0; }
+bool PitchBendShown(const MenuCommandRow&) { return IsPitchBendShown(); }
+bool EditingInSelectionOnly(const MenuCommandRow&) { return (gSettingsBlock[kSettingSelectionEditing] & 0x80) != 0; }
+bool DoubleClickOpensEvents(const MenuCommandRow&) { return (gWindowOptionByte & kWindowOptionDoubleClickEvents) != 0; }
+bool PartialRecording(const MenuCommandRow&) { return (gSettingsBlock[kSettingRecording] & 0x20) != 0; }
+bool MidiThruOn(const MenuCommandRow&) { return (gSettingsBlock[kSettingThru] & 0x01) != 0; }
+bool NoteDraggingConstrained(const MenuCommandRow&) { return (gSettingsBlock[kSettingNoteDragging] & 0x01) != 0; }
+bool TransportFloats(const MenuCommandRow&) { return IsTransportFloating(); }
+bool MixerFloats(const MenuCommandRow&) { return gMixerWindow != nullptr && IsFloatingWindow(gMixerWindow->port); }
+bool WindowPositionsIgnored(const MenuCommandRow&) { return (gWindowOptionByte & kWindowOptionIgnorePositions) != 0; }
+bool PlaysWhileStepping(const MenuCommandRow&) { return (gEngineHold.load() & kEngineHoldPlayWhileStepping) != 0; }
+bool DataBackgroundShown(const MenuCommandRow&) { return !(gNoteNameOptions & kNoteNameOptionNoDataBackground); }
+bool AutomationRecording(const MenuCommandRow&) { return (gSettingsBlock[kSettingAutomation] & 0x02) != 0; }
+bool RegionEditingOn(const MenuCommandRow&) { return gRegionEditing != 0; }
+bool AudioRegionsShown(const MenuCommandRow&) { return (gSettingsBlock[kSettingRegions] & 0x01) != 0; }
+bool RegionsTiedToTempo(const MenuCommandRow&) { return (gSettingsBlock[kSettingTempoTie] & 0x01) != 0; }
+bool FastOverviews(const MenuCommandRow&) { return (gSettingsBlock[kSettingOverviews] & 0x01) != 0; }
+bool NoteEditorQuantizes(const MenuCommandRow&) { return gNoteEditorQuantize != 0; }
+bool EditingModeOn(const MenuCommandRow&) { return gEditingMode != 0; }
+bool DragsSnapToMeasures(const MenuCommandRow&) { return gSettingsBlock[kSettingSnapDrags] != 0; }
+bool VerticalGridShown(const MenuCommandRow&) { return gSettingsBlock[kSettingVerticalGrid] != 0; }
+bool RewireOnChecked(const MenuCommandRow&) { return (gRewireState & kRewireOn) != 0; }
+bool RewireTransportsConnected(const MenuCommandRow&) { return (gRewireState & 0x08) != 0; }
+bool RewireAllChannelsShown(const MenuCommandRow&) { return (gRewireState & 0x04) != 0; }
+bool FollowsPlaybackIn(const MenuCommandRow& row) { return gFollowPlayback == row.argument; }
+bool ZeroCrossingIs(const MenuCommandRow& row) { return gZeroCrossingMode == row.argument; }
+bool QuantizeModeIs(const MenuCommandRow& row) { return gChosenQuantizeMode == row.argument; }
+bool GridKindIs(const MenuCommandRow& row) { return gSettingsBlock[kSettingGridKind] == row.argument; }
+
 constexpr MenuCommandRow kRows[] = {
     {1000, kMenuFile, FileCommand<NewCommand>, nullptr, 0},
     {1001, kMenuRecentDocuments, FileCommand<OpenCommand>, nullptr, 0},
@@ -356,43 +397,43 @@ constexpr MenuCommandRow kRows[] = {
     {134, kMenuWindows, ShowPluginsWindow, nullptr, kKindPlugins},
     {135, kMenuWindows, ShowWindowOfKind, nullptr, kKindEffects},
 
-    {1400, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1403, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1404, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1405, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1406, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1407, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1408, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1409, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1410, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1411, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1412, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1413, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1414, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1415, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1416, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1418, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1419, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1420, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1421, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1424, kMenuSwitches, ByItem<SwitchesMenuCommand>, nullptr, 0},
-    {1450, kMenuPlaybackScrolling, ByItem<PlaybackScrollingCommand>, nullptr, 0},
-    {1451, kMenuPlaybackScrolling, ByItem<PlaybackScrollingCommand>, nullptr, 0},
-    {1452, kMenuPlaybackScrolling, ByItem<PlaybackScrollingCommand>, nullptr, 0},
-    {1454, kMenuPlaybackScrolling, ByItem<PlaybackScrollingCommand>, nullptr, 0},
-    {1460, kMenuZeroCrossing, ChooseZeroCrossing, nullptr, 0},
-    {1461, kMenuZeroCrossing, ChooseZeroCrossing, nullptr, 1},
-    {1462, kMenuZeroCrossing, ChooseZeroCrossing, nullptr, 2},
-    {1463, kMenuZeroCrossing, ChooseZeroCrossing, nullptr, 3},
-    {1470, kMenuQuantizeMode, ChooseQuantizeMode, nullptr, 1},
-    {1471, kMenuQuantizeMode, ChooseQuantizeMode, nullptr, 2},
-    {1472, kMenuQuantizeMode, ChooseQuantizeMode, nullptr, 3},
-    {1473, kMenuQuantizeMode, ChooseQuantizeMode, nullptr, 4},
-    {1475, kMenuQuantizeMode, Plain<ToggleSnapDrags>, nullptr, 0},
+    {1400, kMenuSwitches, Switch<ToggleTimeDisplay>, nullptr, 0},
+    {1403, kMenuSwitches, Switch<ToggleSysexDisplay>, nullptr, 0, SysexShown},
+    {1404, kMenuSwitches, Switch<ToggleVelocityStems>, nullptr, 0, VelocityStemsShown},
+    {1405, kMenuSwitches, Switch<TogglePitchBendDisplay>, nullptr, 0, PitchBendShown},
+    {1406, kMenuSwitches, Switch<ToggleSelectionEditing>, nullptr, 0, EditingInSelectionOnly},
+    {1407, kMenuSwitches, Switch<ToggleDoubleClickEvents>, nullptr, 0, DoubleClickOpensEvents},
+    {1408, kMenuSwitches, Switch<TogglePartialRecording>, nullptr, 0, PartialRecording},
+    {1409, kMenuSwitches, Switch<ToggleMidiThru>, nullptr, 0, MidiThruOn},
+    {1410, kMenuSwitches, Switch<ToggleNoteDragging>, nullptr, 0, NoteDraggingConstrained},
+    {1411, kMenuSwitches, Switch<ToggleFloatingTransportWindow>, nullptr, 0, TransportFloats},
+    {1412, kMenuSwitches, Switch<ToggleFloatingMixer>, nullptr, 0, MixerFloats},
+    {1413, kMenuSwitches, Switch<ToggleIgnorePositions>, nullptr, 0, WindowPositionsIgnored},
+    {1414, kMenuSwitches, Switch<TogglePlayWhileStepping>, nullptr, 0, PlaysWhileStepping},
+    {1415, kMenuSwitches, Switch<ToggleDataBackground>, nullptr, 0, DataBackgroundShown},
+    {1416, kMenuSwitches, Switch<ToggleAutomationRecord>, nullptr, 0, AutomationRecording},
+    {1418, kMenuSwitches, Switch<ToggleRegionEditing>, nullptr, 0, RegionEditingOn},
+    {1419, kMenuSwitches, Switch<ToggleAudioRegions>, nullptr, 0, AudioRegionsShown},
+    {1420, kMenuSwitches, Switch<ToggleRegionsTempoTie>, nullptr, 0, RegionsTiedToTempo},
+    {1421, kMenuSwitches, Switch<ToggleFastOverviews>, nullptr, 0, FastOverviews},
+    {1424, kMenuSwitches, Switch<ToggleNoteEditorQuantize>, nullptr, 0, NoteEditorQuantizes},
+    {1450, kMenuPlaybackScrolling, ChooseFollow, nullptr, 0, FollowsPlaybackIn},
+    {1451, kMenuPlaybackScrolling, ChooseFollow, nullptr, 1, FollowsPlaybackIn},
+    {1452, kMenuPlaybackScrolling, ChooseFollow, nullptr, 2, FollowsPlaybackIn},
+    {1454, kMenuPlaybackScrolling, Plain<ToggleEditingMode>, nullptr, 0, EditingModeOn},
+    {1460, kMenuZeroCrossing, ChooseZeroCrossing, nullptr, 0, ZeroCrossingIs},
+    {1461, kMenuZeroCrossing, ChooseZeroCrossing, nullptr, 1, ZeroCrossingIs},
+    {1462, kMenuZeroCrossing, ChooseZeroCrossing, nullptr, 2, ZeroCrossingIs},
+    {1463, kMenuZeroCrossing, ChooseZeroCrossing, nullptr, 3, ZeroCrossingIs},
+    {1470, kMenuQuantizeMode, ChooseQuantizeMode, nullptr, 1, QuantizeModeIs},
+    {1471, kMenuQuantizeMode, ChooseQuantizeMode, nullptr, 2, QuantizeModeIs},
+    {1472, kMenuQuantizeMode, ChooseQuantizeMode, nullptr, 3, QuantizeModeIs},
+    {1473, kMenuQuantizeMode, ChooseQuantizeMode, nullptr, 4, QuantizeModeIs},
+    {1475, kMenuQuantizeMode, Plain<ToggleSnapDrags>, nullptr, 0, DragsSnapToMeasures},
 
-    {1560, kMenuRewire, ByItem<RewireCommand>, nullptr, 0},
-    {1561, kMenuRewire, ByItem<RewireCommand>, RewireOn, 0},
-    {1562, kMenuRewire, ByItem<RewireCommand>, nullptr, 0},
+    {1560, kMenuRewire, ByItem<RewireCommand>, nullptr, 0, RewireOnChecked},
+    {1561, kMenuRewire, ByItem<RewireCommand>, RewireOn, 0, RewireTransportsConnected},
+    {1562, kMenuRewire, ByItem<RewireCommand>, nullptr, 0, RewireAllChannelsShown},
     {1563, kMenuRewire, ByItem<RewireCommand>, RewireDeviceOpen, 0},
     {1300, kMenuSpecial, Plain<LoopingCommand>, nullptr, 0},
     {1301, kMenuSpecial, Plain<ClearLoopsCommand>, nullptr, 0},
@@ -416,11 +457,11 @@ constexpr MenuCommandRow kRows[] = {
 
     {1500, kMenuSetup, Plain<EditRecordCriteria>, nullptr, 0},
     {1501, kMenuSetup, Plain<RecordPlaySetup>, nullptr, 0},
-    {1540, kMenuGrids, ChooseGrid, nullptr, 0},
-    {1541, kMenuGrids, ChooseGrid, nullptr, 1},
-    {1542, kMenuGrids, ChooseGrid, nullptr, 2},
-    {1543, kMenuGrids, ChooseGrid, nullptr, 3},
-    {1545, kMenuGrids, Plain<ToggleVerticalGrid>, nullptr, 0},
+    {1540, kMenuGrids, ChooseGrid, nullptr, 0, GridKindIs},
+    {1541, kMenuGrids, ChooseGrid, nullptr, 1, GridKindIs},
+    {1542, kMenuGrids, ChooseGrid, nullptr, 2, GridKindIs},
+    {1543, kMenuGrids, ChooseGrid, nullptr, 3, GridKindIs},
+    {1545, kMenuGrids, Plain<ToggleVerticalGrid>, nullptr, 0, VerticalGridShown},
     {1505, kMenuSetup, Plain<FontCommand>, nullptr, 0},
     {1507, kMenuSetup, Plain<EditChaseOptions>, nullptr, 0},
     {1508, kMenuSetup, Plain<ChangePorts>, nullptr, 0},
@@ -501,12 +542,21 @@ bool RunRuntimeMenuItem(UINT id) {
   return false;
 }
 
-void ApplyMenuEnableRules(const MenuStateFacts& facts) {
+void ApplyMenuRules(const MenuStateFacts& facts) {
   for (const MenuCommandRow& row : kRows) {
-    if (row.enabled == nullptr) continue;
     const HMENU menu = GetMenuHandle(row.menuNumber);
-    if (menu != 0) EnableMenuItem(menu, row.id, MF_BYCOMMAND | (row.enabled(facts) ? MF_ENABLED : MF_GRAYED));
+    if (menu == 0) continue;
+    if (row.enabled != nullptr)
+      EnableMenuItem(menu, row.id, MF_BYCOMMAND | (row.enabled(facts) ? MF_ENABLED : MF_GRAYED));
+    if (row.checked != nullptr)
+      CheckMenuItem(menu, row.id, MF_BYCOMMAND | (row.checked(row) ? MF_CHECKED : MF_UNCHECKED));
   }
+}
+
+int16_t ItemOfCommand(int16_t menuNumber, UINT id) {
+  HMENU holder = 0;
+  int16_t enabled = 0, position = 0;
+  return FindMenuItemById(GetMenuHandle(menuNumber), id, &holder, &enabled, &position) == noErr ? position : 0;
 }
 
 void ChooseColorScheme(int16_t item) {

@@ -31,9 +31,11 @@ struct MenuCommandRow {
   // nullptr: the item keeps the state it has (the resource's, or what a
   // menu's own update gives it).
   bool (*enabled)(const MenuStateFacts& facts);
-  // What a handler serving several items needs of this one: a window
-  // kind, a locator, a mode.
+  // What a handler or rule serving several items needs of this one: a
+  // window kind, a locator, a mode.
   int16_t argument;
+  // nullptr: the table leaves the item's check mark alone.
+  bool (*checked)(const MenuCommandRow& row) = nullptr;
 };
 
 // The row of the command id; nullptr when none has it.
@@ -46,14 +48,18 @@ OSErr RunMenuCommand(const MenuCommandRow& row);
 // Runs, as RunMenuCommand does, the item of a submenu filled at run time
 // that holds the id: true when one did.
 bool RunRuntimeMenuItem(UINT id);
-// Enables or greys every item whose row has a rule.
-void ApplyMenuEnableRules(const MenuStateFacts& facts);
+// Enables or greys every item whose row has an enable rule, and checks or
+// clears every item whose row has a check rule.
+void ApplyMenuRules(const MenuStateFacts& facts);
+// The 1-based position of the command's item in the menu, 0 when the menu
+// lacks it.
+int16_t ItemOfCommand(int16_t menuNumber, UINT id);
+// The item whose text names the time display the Switches menu turns to.
+constexpr UINT kCommandTimeDisplay = 1400;
 
 void RevertCommand();
 void TrackOperationCommand(int16_t item);
 void AudioMenuCommand(int16_t item);
-void PlaybackScrollingCommand(int16_t item);
-void SwitchesMenuCommand(int16_t item);
 // Applies a plug-in to the time selection of the current track: menu 0 is
 // the Plugins submenu (its item 1 repeats the last plug-in), -1 takes the
 // item as the plug-in's identifier.
@@ -62,8 +68,6 @@ void ChooseColorScheme(int16_t item);
 // After a colour scheme was applied: the menu bar and every window, docked
 // or floating, drawn again at once in the new colours.
 void RefreshMenusAndWindows();
-// Makes the Mixer a floating window or a document window again.
-void ToggleFloatingMixer();
 
 // The plug-in applied last (menu 0: the Plugins submenu), item -1 while
 // none was applied; the item is kept with the settings.

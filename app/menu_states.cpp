@@ -54,7 +54,6 @@ constexpr uint32_t kEditUndo = Bit(1), kEditRedo = Bit(2), kEditCut = Bit(4), kE
 constexpr uint32_t kEditTextMask = 0x002000FB, kEditNoWindowMask = 0xD9, kEditMarkersMask = 0x002050DB,
                    kEditListMask = 0x00205083;
 constexpr int16_t kEditAudioItem = 13, kEditPluginsItem = 14;
-constexpr int16_t kSwitchesIgnorePositions = 14;
 constexpr int16_t kMenuMiscList = 143;
 constexpr auto kSmpteShortcut = PStringLiteral("\t Ctrl+Shift+D");
 
@@ -149,12 +148,9 @@ void UpdateTrackOperationStates(const TrackKindCounts& counts, bool hasGroup) {
   EnableMenuItemRange(8, mask, GetMenuHandle(kMenuTrackOperation));
 }
 
-void UpdateRewireStates() {
+void UpdateRewireDeviceChecks() {
   const HMENU rewire = GetMenuHandle(kMenuRewire);
   if (rewire == 0) return;
-  CheckItem(rewire, 1, gRewireState & 0x10);
-  CheckItem(rewire, 2, gRewireState & 0x08);
-  CheckItem(rewire, 3, gRewireState & 0x04);
   for (int16_t item = kRewireFixedItems + 1, count = int16_t(GetMenuItemCount(rewire)); item <= count; ++item)
     CheckItem(rewire, item, item - kRewireFixedItems - 1 == gRewireDevice);
 }
@@ -217,7 +213,7 @@ bool AnyTrackNeedsAudioEngine() { return WalkTracksForAudio(1, false); }
 
 void UpdateMenuStates() {
   if (gModalActive != 0) return;
-  UpdateRewireStates();
+  UpdateRewireDeviceChecks();
   MenuStateFacts facts{};
   facts.hasGroup = CountTrackKinds(&facts.counts) != 0;
   facts.selectedAudio = SelectedTracksHaveAudio(0);
@@ -225,7 +221,7 @@ void UpdateMenuStates() {
   UpdateFileMenuStates();
   UpdateEditMenuStates(facts.counts);
   UpdateAudioMenusStates(facts);
-  ApplyMenuEnableRules(facts);
+  ApplyMenuRules(facts);
   UpdateTrackOperationStates(facts.counts, facts.hasGroup);
   UpdateOptionsMenuStates();
   UpdatePluginMenuStates();
@@ -293,53 +289,12 @@ void UpdateWindowsMenuChecks() {
       mark = IsFloatingWindow(port) ? kMarkFloating : port == front ? kMarkFront : kMarkVisible;
     MarkWindowsMenuItem(item, mark);
   }
-  CheckItem(GetMenuHandle(kMenuSwitches), kSwitchesIgnorePositions, gWindowOptionByte & kWindowOptionIgnorePositions);
 }
 
 void UpdateSwitchesMenu() {
   UpdateColorSchemeChecks();
-  const HMENU switches = GetMenuHandle(kMenuSwitches);
-  const struct {
-    int16_t item;
-    bool checked;
-  } checks[] = {
-      {4, (gSettingsBlock[kSettingSysexDisplay] & 0x01) != 0},
-      {5, gVelocityStems != 0},
-      {6, IsPitchBendShown()},
-      {7, (gSettingsBlock[kSettingSelectionEditing] & 0x80) != 0},
-      {8, (gWindowOptionByte & kWindowOptionDoubleClickEvents) != 0},
-      {9, (gSettingsBlock[kSettingRecording] & 0x20) != 0},
-      {10, (gSettingsBlock[kSettingThru] & 0x01) != 0},
-      {11, (gSettingsBlock[kSettingNoteDragging] & 0x01) != 0},
-      {12, IsTransportFloating()},
-      {13, gMixerWindow != nullptr && IsFloatingWindow(gMixerWindow->port)},
-      {15, (gEngineHold.load() & kEngineHoldPlayWhileStepping) != 0},
-      {16, !(gNoteNameOptions & kNoteNameOptionNoDataBackground)},
-      {17, (gSettingsBlock[kSettingAutomation] & 0x02) != 0},
-      {19, gRegionEditing != 0},
-      {20, (gSettingsBlock[kSettingRegions] & 0x01) != 0},
-      {21, (gSettingsBlock[kSettingTempoTie] & 0x01) != 0},
-      {22, (gSettingsBlock[kSettingOverviews] & 0x01) != 0},
-      {25, gNoteEditorQuantize != 0},
-  };
-  for (const auto& check : checks) CheckItem(switches, check.item, check.checked);
-
-  const HMENU scrolling = GetMenuHandle(kMenuPlaybackScrolling);
-  for (int16_t item = 1; item <= 3; ++item)
-    CheckItem(scrolling, item, gFollowPlayback == item - 1);
-  CheckItem(scrolling, 5, gEditingMode != 0);
-  const HMENU quantize = GetMenuHandle(kMenuQuantizeMode);
-  for (int16_t item = 1; item <= 4; ++item) CheckItem(quantize, item, gChosenQuantizeMode == item);
-  CheckItem(quantize, 6, gSettingsBlock[kSettingSnapDrags] != 0);
-  const HMENU crossing = GetMenuHandle(kMenuZeroCrossing);
-  for (int16_t item = 1, count = int16_t(GetMenuItemCount(crossing)); item <= count; ++item)
-    CheckItem(crossing, item, gZeroCrossingMode == item - 1);
-  const HMENU grids = GetMenuHandle(kMenuGrids);
-  for (int16_t item = 1; item <= 4; ++item) CheckItem(grids, item, gSettingsBlock[kSettingGridKind] == item - 1);
-  CheckItem(grids, 6, gSettingsBlock[kSettingVerticalGrid] != 0);
-
   Str255 text = {0};
   AppendIndexedString(kMenuMiscList, gDocHeader.eventListDisplay ? 1 : 0, text);
   AppendPString(text, kSmpteShortcut);
-  SetMenuItemPString(switches, 1, text);
+  SetMenuItemPString(GetMenuHandle(kMenuSwitches), ItemOfCommand(kMenuSwitches, kCommandTimeDisplay), text);
 }

@@ -24,7 +24,7 @@ bool AnyTrackNeedsAudioEngine();
 // The whole recomputation; nothing while a modal operation runs. The items
 // with a command id follow their rows' enable rules; the parts below cover
 // what the rows do not: submenu headers, the recent lists, the menus whose
-// states are masks, and the check marks.
+// states are masks, and the marks of run-time items and windows.
 void UpdateMenuStates();
 // Rebuilds the recent lists of the File menu's submenus.
 void UpdateFileMenuStates();
@@ -33,6 +33,8 @@ void UpdateOptionsMenuStates();
 // Repeat Last.
 void UpdateAudioMenusStates(const MenuStateFacts& facts);
 void UpdateWindowsMenuChecks();
+// The check mark of the colour scheme in use and the text of the time
+// display's item.
 void UpdateSwitchesMenu();
 
 // Marks a Windows-menu item: 196 a visible floating window, 18 the front
