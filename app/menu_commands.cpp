@@ -264,6 +264,27 @@ bool RewireDeviceOpen(const MenuStateFacts&) { return gRewireDeviceHandle != nul
 bool HasGroupedOutputs(const MenuStateFacts&) { return CountFlaggedOutputs(kGroupedOutputsFlag) != 0; }
 bool Stopped(const MenuStateFacts&) { return !gPlaying; }
 
+template <uint32_t Permit>
+bool EditAllows(const MenuStateFacts& facts) {
+  return (facts.editPermits & Permit) != 0;
+}
+bool ForEvents(const MenuStateFacts& facts) { return facts.optionsScope == OptionsScope::kEvents; }
+bool ForAnything(const MenuStateFacts& facts) { return facts.optionsScope != OptionsScope::kNothing; }
+bool ForEventsOrMarkers(const MenuStateFacts& facts) {
+  return facts.optionsScope == OptionsScope::kEvents || facts.optionsScope == OptionsScope::kMarkers;
+}
+bool ForEventsOrAudio(const MenuStateFacts& facts) {
+  return facts.optionsScope == OptionsScope::kEvents || facts.optionsScope == OptionsScope::kAudio;
+}
+bool CanArchive(const MenuStateFacts& f) { return !(f.counts.tracks != 0 && f.counts.offTracks == f.counts.tracks); }
+bool CanUnarchive(const MenuStateFacts& f) { return f.counts.offTracks != 0; }
+bool CanFreeze(const MenuStateFacts& f) {
+  return !(f.counts.tracks != 0 && f.counts.secondSlotTracks == f.counts.tracks);
+}
+bool CanThaw(const MenuStateFacts& f) { return f.counts.secondSlotTracks != 0; }
+bool CanGroup(const MenuStateFacts& f) { return !f.hasGroup && f.counts.tracks >= 2; }
+bool CanUngroup(const MenuStateFacts& f) { return !f.hasGroup && f.counts.groupedTracks != 0; }
+
 // The check rules.
 bool SysexShown(const MenuCommandRow&) { return (gSettingsBlock[kSettingSysexDisplay] & 0x01) != 0; }
 bool VelocityStemsShown(const MenuCommandRow&) { return gVelocityStems != 0; }
@@ -317,26 +338,26 @@ constexpr MenuCommandRow kRows[] = {
     {1020, kMenuFile, FileCommand<LinksCommand>, HasLinkedFiles, 0},
     {1021, kMenuFile, FileCommand<PreferencesCommand>, nullptr, 0},
 
-    {1100, kMenuEdit, EditCommand, nullptr, 0},
-    {1101, kMenuEdit, EditCommand, nullptr, 0},
-    {1103, kMenuEdit, EditCommand, nullptr, 0},
-    {1104, kMenuEdit, EditCommand, nullptr, 0},
-    {1105, kMenuEdit, EditCommand, nullptr, 0},
-    {1106, kMenuEdit, EditCommand, nullptr, 0},
-    {1107, kMenuEdit, EditCommand, nullptr, 0},
-    {1108, kMenuEdit, EditCommand, nullptr, 0},
-    {1115, kMenuEdit, EditCommand, nullptr, 0},
-    {1116, kMenuEdit, EditCommand, nullptr, 0},
-    {1117, kMenuEdit, EditCommand, nullptr, 0},
-    {1118, kMenuEdit, EditCommand, nullptr, 0},
-    {1119, kMenuEdit, EditCommand, nullptr, 0},
-    {1121, kMenuEdit, EditCommand, nullptr, 0},
-    {1130, kMenuTrackOperation, ByItem<TrackOperationCommand>, nullptr, 0},
-    {1131, kMenuTrackOperation, ByItem<TrackOperationCommand>, nullptr, 0},
-    {1133, kMenuTrackOperation, ByItem<TrackOperationCommand>, nullptr, 0},
-    {1134, kMenuTrackOperation, ByItem<TrackOperationCommand>, nullptr, 0},
-    {1136, kMenuTrackOperation, ByItem<TrackOperationCommand>, nullptr, 0},
-    {1137, kMenuTrackOperation, ByItem<TrackOperationCommand>, nullptr, 0},
+    {1100, kMenuEdit, EditCommand, EditAllows<kPermitUndo>, 0},
+    {1101, kMenuEdit, EditCommand, EditAllows<kPermitRedo>, 0},
+    {1103, kMenuEdit, EditCommand, EditAllows<kPermitCut>, 0},
+    {1104, kMenuEdit, EditCommand, EditAllows<kPermitCopy>, 0},
+    {1105, kMenuEdit, EditCommand, EditAllows<kPermitDuplicate>, 0},
+    {1106, kMenuEdit, EditCommand, EditAllows<kPermitPaste>, 0},
+    {1107, kMenuEdit, EditCommand, EditAllows<kPermitClear>, 0},
+    {1108, kMenuEdit, EditCommand, EditAllows<kPermitDeleteTrack>, 0},
+    {1115, kMenuEdit, EditCommand, EditAllows<kPermitGetSectionEvents>, 0},
+    {1116, kMenuEdit, EditCommand, EditAllows<kPermitMergeData>, 0},
+    {1117, kMenuEdit, EditCommand, EditAllows<kPermitMergeTracks>, 0},
+    {1118, kMenuEdit, EditCommand, EditAllows<kPermitDeleteTime>, 0},
+    {1119, kMenuEdit, EditCommand, EditAllows<kPermitInsertTime>, 0},
+    {1121, kMenuEdit, EditCommand, EditAllows<kPermitSelectAll>, 0},
+    {1130, kMenuTrackOperation, ByItem<TrackOperationCommand>, CanArchive, 0},
+    {1131, kMenuTrackOperation, ByItem<TrackOperationCommand>, CanUnarchive, 0},
+    {1133, kMenuTrackOperation, ByItem<TrackOperationCommand>, CanFreeze, 0},
+    {1134, kMenuTrackOperation, ByItem<TrackOperationCommand>, CanThaw, 0},
+    {1136, kMenuTrackOperation, ByItem<TrackOperationCommand>, CanGroup, 0},
+    {1137, kMenuTrackOperation, ByItem<TrackOperationCommand>, CanUngroup, 0},
     {1140, kMenuTrackType, Plain<NormalTrackType>, nullptr, 0},
     {1141, kMenuTrackType, Plain<SetupTrackType>, nullptr, 0},
     {1150, kMenuAudio, ByItem<AudioMenuCommand>, HasAudio, 0},
@@ -355,18 +376,18 @@ constexpr MenuCommandRow kRows[] = {
     {1172, kMenuExpand, ByItem<ExpandCommand>, HasLoopsOrSubsections, 0},
     {1173, kMenuExpand, ByItem<ExpandCommand>, HasNoteLikeLane, 0},
 
-    {1200, kMenuOptions, OptionsCommand, nullptr, 0},
-    {1201, kMenuOptions, OptionsCommand, nullptr, 0},
-    {1202, kMenuOptions, OptionsCommand, nullptr, 0},
-    {1203, kMenuOptions, OptionsCommand, nullptr, 0},
-    {1204, kMenuOptions, OptionsCommand, nullptr, 0},
-    {1205, kMenuOptions, OptionsCommand, nullptr, 0},
-    {1206, kMenuOptions, OptionsCommand, nullptr, 0},
-    {1207, kMenuOptions, OptionsCommand, nullptr, 0},
-    {1208, kMenuOptions, OptionsCommand, nullptr, 0},
-    {1209, kMenuOptions, OptionsCommand, nullptr, 0},
-    {1211, kMenuOptions, OptionsCommand, nullptr, 0},
-    {1212, kMenuOptions, OptionsCommand, nullptr, 0},
+    {1200, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1201, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1202, kMenuOptions, OptionsCommand, ForAnything, 0},
+    {1203, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1204, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1205, kMenuOptions, OptionsCommand, ForEventsOrMarkers, 0},
+    {1206, kMenuOptions, OptionsCommand, ForEventsOrAudio, 0},
+    {1207, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1208, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1209, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1211, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1212, kMenuOptions, OptionsCommand, Always, 0},
     {1180, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
     {1182, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
     {1184, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},

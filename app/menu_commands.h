@@ -16,12 +16,41 @@
 #include "platform/status.h"
 #include "platform/win/menu.h"
 
+// What the front window lets the Edit menu do, one flag a command or
+// submenu.
+enum EditPermit : uint32_t {
+  kPermitUndo = 1u << 0,
+  kPermitRedo = 1u << 1,
+  kPermitCut = 1u << 2,
+  kPermitCopy = 1u << 3,
+  kPermitDuplicate = 1u << 4,
+  kPermitPaste = 1u << 5,
+  kPermitClear = 1u << 6,
+  kPermitDeleteTrack = 1u << 7,
+  kPermitTrackOperation = 1u << 8,
+  kPermitTrackType = 1u << 9,
+  kPermitExpand = 1u << 10,
+  kPermitGetSectionEvents = 1u << 11,
+  kPermitMergeData = 1u << 12,
+  kPermitMergeTracks = 1u << 13,
+  kPermitDeleteTime = 1u << 14,
+  kPermitInsertTime = 1u << 15,
+  kPermitSelectAll = 1u << 16,
+  kPermitEverything = (1u << 17) - 1,
+};
+
+// What the Options menu's commands may work on: events of the selected
+// tracks, the Markers window's markers, audio only, or nothing.
+enum class OptionsScope : uint8_t { kNothing, kAudio, kMarkers, kEvents };
+
 // What the enable rules read, gathered once each time the menus open.
 struct MenuStateFacts {
   TrackKindCounts counts;     // the tracks of the current section, by kind
   bool hasGroup;              // a selected track is grouped
   bool selectedAudio;         // a selected track holds audio data
   bool selectedAudioCapable;  // ...or can carry audio, or uses its second slot
+  uint32_t editPermits;       // EditPermit flags
+  OptionsScope optionsScope;
 };
 
 struct MenuCommandRow {

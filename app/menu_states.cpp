@@ -45,15 +45,21 @@
 
 namespace {
 
-constexpr int16_t kEditItemCount = 22;
-constexpr uint32_t Bit(int16_t item) { return 1u << (item - 1); }
-constexpr uint32_t kEditUndo = Bit(1), kEditRedo = Bit(2), kEditCut = Bit(4), kEditPaste = Bit(7),
-                   kEditClear = Bit(8), kEditDeleteTrack = Bit(9), kEditTrackType = Bit(11),
-                   kEditGetSectionEvents = Bit(16), kEditMergeData = Bit(17), kEditMergeTracks = Bit(18),
-                   kEditDeleteTime = Bit(19), kEditInsertTime = Bit(20);
-constexpr uint32_t kEditTextMask = 0x002000FB, kEditNoWindowMask = 0xD9, kEditMarkersMask = 0x002050DB,
-                   kEditListMask = 0x00205083;
-constexpr int16_t kEditAudioItem = 13, kEditPluginsItem = 14;
+constexpr uint32_t kTextEditPermits = kPermitUndo | kPermitRedo | kPermitCut | kPermitCopy | kPermitDuplicate |
+                                     kPermitPaste | kPermitClear | kPermitSelectAll;
+constexpr uint32_t kNoWindowPermits = kPermitUndo | kPermitCut | kPermitCopy | kPermitPaste | kPermitClear;
+constexpr uint32_t kMarkersPermits = kPermitUndo | kPermitRedo | kPermitCut | kPermitCopy | kPermitPaste |
+                                     kPermitClear | kPermitExpand | kPermitSelectAll;
+constexpr uint32_t kListPermits = kPermitUndo | kPermitRedo | kPermitClear | kPermitExpand | kPermitSelectAll;
+// The Edit menu's submenus that follow the front window like its commands.
+const struct {
+  int16_t menuNumber;
+  uint32_t permit;
+} kEditSubmenuPermits[] = {
+    {kMenuTrackOperation, kPermitTrackOperation},
+    {kMenuTrackType, kPermitTrackType},
+    {kMenuExpand, kPermitExpand},
+};
 constexpr int16_t kMenuMiscList = 143;
 constexpr auto kSmpteShortcut = PStringLiteral("\t Ctrl+Shift+D");
 
@@ -89,63 +95,66 @@ bool WalkTracksForAudio(int16_t mode, bool onlySelected) {
   return test.found;
 }
 
-void UpdateEditMenuStates(const TrackKindCounts& counts) {
-  const HMENU edit = GetMenuHandle(kMenuEdit);
+// What the front window lets the Edit menu do.
+uint32_t EditPermits(const TrackKindCounts& counts) {
   const int16_t kind = FrontKind();
   TbPort* front = GetFrontWindowPort(false);
   uint32_t mask;
   int16_t textKind = 0;
   GetTextEditTarget(&textKind);
   if (textKind != 0) {
-    mask = kEditTextMask;
+    mask = kTextEditPermits;
     // The Note Pad's text undoes itself; other fields go through the undo store.
-    if (kind != kKindNotePad && !CanUndo()) mask &= ~kEditUndo;
-    if (kind != kKindNotePad && !CanRedo()) mask &= ~kEditRedo;
+    if (kind != kKindNotePad && !CanUndo()) mask &= ~kPermitUndo;
+    if (kind != kKindNotePad && !CanRedo()) mask &= ~kPermitRedo;
   } else if (front == nullptr) {
-    mask = kEditNoWindowMask;
+    mask = kNoWindowPermits;
     ResetUndoMenuTexts();
   } else {
-    mask = 0xFFFFFFFF;
-    if (!CanUndo()) mask &= ~kEditUndo;
-    if (!CanRedo()) mask &= ~kEditRedo;
+    mask = kPermitEverything;
+    if (!CanUndo()) mask &= ~kPermitUndo;
+    if (!CanRedo()) mask &= ~kPermitRedo;
     const bool listWindow = kind == kKindRemoteControl || kind == kKindPlugins || kind == kKindEffects ||
                             kind == kKindJukebox;
     if (kind == kKindMarkers) {
-      mask &= kEditMarkersMask;
+      mask &= kMarkersPermits;
     } else if (listWindow) {
-      mask &= kEditListMask;
+      mask &= kListPermits;
     } else {
-      if (kind == kKindMixer) mask &= kEditMarkersMask;
+      if (kind == kKindMixer) mask &= kMarkersPermits;
       const bool rangeEdits = (counts.secondSlotTracks == 0 && IsSelectionNonEmpty()) ||
                               kind == kKindSections || kind == kKindTracks;
       if (kind != kKindMixer && !rangeEdits)
-        mask &= ~(kEditCut | kEditClear | kEditGetSectionEvents | kEditDeleteTime | kEditInsertTime);
-      if (!counts.hasSubsectionRefs) mask &= ~kEditGetSectionEvents;
-      if (gClipboardSection == 0) mask &= ~(kEditPaste | kEditMergeData);
+        mask &= ~(kPermitCut | kPermitClear | kPermitGetSectionEvents | kPermitDeleteTime | kPermitInsertTime);
+      if (!counts.hasSubsectionRefs) mask &= ~kPermitGetSectionEvents;
+      if (gClipboardSection == 0) mask &= ~(kPermitPaste | kPermitMergeData);
     }
-    if (kind == 0 || kind == kKindPlugins) mask &= kEditUndo | kEditRedo;
-    if (gPlaying) mask &= ~kEditGetSectionEvents;
-    if (!(kind == kKindTracks && gTrackSelection.first != gTrackSelection.last)) mask &= ~kEditMergeTracks;
-    if (kind != kKindGraphicEditor && kind != kKindTracks && kind != kKindEventEditor) mask &= ~kEditDeleteTrack;
-    if (counts.tracks == 0) mask &= ~(kEditDeleteTrack | kEditTrackType);
-    if (kind == kKindEffects) mask &= kEditUndo | kEditRedo;
+    if (kind == 0 || kind == kKindPlugins) mask &= kPermitUndo | kPermitRedo;
+    if (gPlaying) mask &= ~kPermitGetSectionEvents;
+    if (!(kind == kKindTracks && gTrackSelection.first != gTrackSelection.last)) mask &= ~kPermitMergeTracks;
+    if (kind != kKindGraphicEditor && kind != kKindTracks && kind != kKindEventEditor) mask &= ~kPermitDeleteTrack;
+    if (counts.tracks == 0) mask &= ~(kPermitDeleteTrack | kPermitTrackType);
+    if (kind == kKindEffects) mask &= kPermitUndo | kPermitRedo;
   }
-  EnableMenuItemRange(kEditItemCount, mask, edit);
+  return mask;
 }
 
-void UpdateTrackOperationStates(const TrackKindCounts& counts, bool hasGroup) {
-  uint32_t mask = 0xFFFFFFFF;
-  if (counts.offTracks == 0) mask &= ~Bit(2);
-  if (counts.tracks != 0 && counts.offTracks == counts.tracks) mask &= ~Bit(1);
-  if (counts.secondSlotTracks == 0) mask &= ~Bit(5);
-  if (counts.tracks != 0 && counts.secondSlotTracks == counts.tracks) mask &= ~Bit(4);
-  if (hasGroup) {
-    mask &= ~(Bit(7) | Bit(8));
-  } else {
-    if (counts.groupedTracks == 0) mask &= ~Bit(8);
-    if (counts.tracks < 2) mask &= ~Bit(7);
-  }
-  EnableMenuItemRange(8, mask, GetMenuHandle(kMenuTrackOperation));
+OptionsScope OptionsScopeOf(bool selectedAudio) {
+  if (FrontKind() == kKindMarkers) return OptionsScope::kMarkers;
+  int32_t withEvents = 0;
+  ForEachSelectedTrackWithEvents([](void* data) { ++*static_cast<int32_t*>(data); }, &withEvents);
+  TrackKindCounts counts{};
+  CountTrackKinds(&counts);
+  if (withEvents != 0 && counts.secondSlotTracks == 0) return OptionsScope::kEvents;
+  return selectedAudio ? OptionsScope::kAudio : OptionsScope::kNothing;
+}
+
+// Enables or greys the item of the parent menu that opens the submenu.
+void EnableSubmenuIf(bool enable, HMENU parent, HMENU submenu) {
+  if (parent == 0 || submenu == 0) return;
+  for (int32_t position = 0, count = GetMenuItemCount(parent); position < count; ++position)
+    if (GetSubMenu(parent, position) == submenu)
+      EnableMenuItem(parent, UINT(position), MF_BYPOSITION | (enable ? MF_ENABLED : MF_GRAYED));
 }
 
 void UpdateRewireDeviceChecks() {
@@ -197,17 +206,6 @@ void UpdateColorSchemeChecks() {
 
 }  // namespace
 
-void EnableMenuItemIf(bool enable, int16_t item, HMENU menu) {
-  if (enable)
-    EnableMenuItemAt(menu, item);
-  else
-    DisableMenuItemAt(menu, item);
-}
-
-void EnableMenuItemRange(int16_t count, uint32_t mask, HMENU menu) {
-  for (int16_t item = 1; item <= count; ++item) EnableMenuItemIf(item > 32 || (mask & Bit(item)), item, menu);
-}
-
 bool SelectedTracksHaveAudio(int16_t mode) { return WalkTracksForAudio(mode, true); }
 bool AnyTrackNeedsAudioEngine() { return WalkTracksForAudio(1, false); }
 
@@ -218,12 +216,14 @@ void UpdateMenuStates() {
   facts.hasGroup = CountTrackKinds(&facts.counts) != 0;
   facts.selectedAudio = SelectedTracksHaveAudio(0);
   facts.selectedAudioCapable = SelectedTracksHaveAudio(-1);
+  facts.editPermits = EditPermits(facts.counts);
+  facts.optionsScope = OptionsScopeOf(facts.selectedAudio);
   UpdateFileMenuStates();
-  UpdateEditMenuStates(facts.counts);
+  const HMENU edit = GetMenuHandle(kMenuEdit);
+  for (const auto& submenu : kEditSubmenuPermits)
+    EnableSubmenuIf(facts.editPermits & submenu.permit, edit, GetMenuHandle(submenu.menuNumber));
   UpdateAudioMenusStates(facts);
   ApplyMenuRules(facts);
-  UpdateTrackOperationStates(facts.counts, facts.hasGroup);
-  UpdateOptionsMenuStates();
   UpdatePluginMenuStates();
   UpdatePluginMenuItems();
   UpdateWindowsMenuChecks();
@@ -236,29 +236,11 @@ void UpdateFileMenuStates() {
   BuildRecentMenu(kRecentMidiFiles, GetMenuHandle(kMenuRecentMidi), kRecentMenuFirstEntryPosition, true);
 }
 
-void UpdateOptionsMenuStates() {
-  const HMENU options = GetMenuHandle(kMenuOptions);
-  uint32_t mask;
-  if (FrontKind() == kKindMarkers) {
-    mask = 0x3024;
-  } else {
-    int32_t withEvents = 0;
-    ForEachSelectedTrackWithEvents([](void* data) { ++*static_cast<int32_t*>(data); }, &withEvents);
-    TrackKindCounts counts{};
-    CountTrackKinds(&counts);
-    if (withEvents != 0 && counts.secondSlotTracks == 0)
-      mask = 0xFFFFFFFF;
-    else
-      mask = SelectedTracksHaveAudio(0) ? 0x3044 : 0x3000;
-  }
-  EnableMenuItemRange(int16_t(GetMenuItemCount(options) - 1), mask, options);
-}
-
 void UpdateAudioMenusStates(const MenuStateFacts& facts) {
   const HMENU edit = GetMenuHandle(kMenuEdit);
   const HMENU plugins = GetMenuHandle(kMenuPlugins);
-  EnableMenuItemAt(edit, kEditAudioItem);
-  EnableMenuItemIf(facts.selectedAudio, kEditPluginsItem, edit);
+  EnableSubmenuIf(true, edit, GetMenuHandle(kMenuAudio));
+  EnableSubmenuIf(facts.selectedAudio, edit, plugins);
   // A plug-in remembered by its identifier (menu -1) has no item to name it.
   if (gLastPluginItem >= 0 && gLastPluginMenu != HMENU(-1)) {
     Str255 name;

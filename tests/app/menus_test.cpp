@@ -304,9 +304,13 @@ TEST_F(Menus, TheKeyOfAGreyedItemIsIgnored) {
 TEST_F(Menus, WithNoFrontWindowCloseIsGreyedAndEditOffersTheBasicItems) {
   UpdateMenuStates();
   EXPECT_FALSE(Enabled(kMenuFile, 4));
-  std::vector<int16_t> enabled;  // of the commands; the submenus follow their own states
+  // Of the commands; the submenus follow their own states, a separator has
+  // none to speak of.
+  const HMENU edit = GetMenuHandle(kMenuEdit);
+  std::vector<int16_t> enabled;
   for (int16_t item = 1; item <= 22; ++item)
-    if (GetSubMenu(GetMenuHandle(kMenuEdit), item - 1) == 0 && Enabled(kMenuEdit, item)) enabled.push_back(item);
+    if (GetSubMenu(edit, item - 1) == 0 && GetMenuItemID(edit, item - 1) != 0 && Enabled(kMenuEdit, item))
+      enabled.push_back(item);
   EXPECT_EQ(enabled, (std::vector<int16_t>{1, 4, 5, 7, 8}));  // Undo, Cut, Copy, Paste, Clear
   // Items with nothing behind them stay greyed; Define Silence never is.
   EXPECT_FALSE(Enabled(kMenuFile, 8));
