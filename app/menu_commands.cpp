@@ -370,7 +370,7 @@ constexpr MenuCommandRow kRows[] = {
     {1159, kMenuAudio, ByItem<AudioMenuCommand>, HasAudio, 0},
     {1160, kMenuAudio, ByItem<AudioMenuCommand>, HasAudio, 0},
     {1161, kMenuAudio, ByItem<AudioMenuCommand>, HasAudio, 0},
-    {2100, kMenuPlugins, ByItem<ApplyPlugin>, PluginAppliedBefore, 0},
+    {kCommandRepeatPlugin, kMenuPlugins, ByItem<ApplyPlugin>, PluginAppliedBefore, 0},
     {1170, kMenuExpand, ByItem<ExpandCommand>, HasSubsectionRefs, 0},
     {1171, kMenuExpand, ByItem<ExpandCommand>, HasEvents, 0},
     {1172, kMenuExpand, ByItem<ExpandCommand>, HasLoopsOrSubsections, 0},
@@ -418,7 +418,7 @@ constexpr MenuCommandRow kRows[] = {
     {134, kMenuWindows, ShowPluginsWindow, nullptr, kKindPlugins},
     {135, kMenuWindows, ShowWindowOfKind, nullptr, kKindEffects},
 
-    {1400, kMenuSwitches, Switch<ToggleTimeDisplay>, nullptr, 0},
+    {kCommandTimeDisplay, kMenuSwitches, Switch<ToggleTimeDisplay>, nullptr, 0},
     {1403, kMenuSwitches, Switch<ToggleSysexDisplay>, nullptr, 0, SysexShown},
     {1404, kMenuSwitches, Switch<ToggleVelocityStems>, nullptr, 0, VelocityStemsShown},
     {1405, kMenuSwitches, Switch<TogglePitchBendDisplay>, nullptr, 0, PitchBendShown},

@@ -85,6 +85,8 @@ void ApplyMenuRules(const MenuStateFacts& facts);
 int16_t ItemOfCommand(int16_t menuNumber, UINT id);
 // The item whose text names the time display the Switches menu turns to.
 constexpr UINT kCommandTimeDisplay = 1400;
+// The Plugins submenu's Repeat Last, whose text names the plug-in.
+constexpr UINT kCommandRepeatPlugin = 2100;
 
 void RevertCommand();
 void TrackOperationCommand(int16_t item);

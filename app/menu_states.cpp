@@ -164,18 +164,19 @@ void UpdateRewireDeviceChecks() {
     CheckItem(rewire, item, item - kRewireFixedItems - 1 == gRewireDevice);
 }
 
-// Item 1 of the menu becomes its text as first seen (kept by its length),
-// a blank and the text given.
-void AppendToFirstItemText(HMENU menu, ConstStringPtr text) {
+// Repeat Last becomes its text as first seen (kept by its length), a blank
+// and the plug-in's name.
+void NameRepeatedPlugin(HMENU plugins, ConstStringPtr name) {
   static uint8_t firstLength = 0;
+  const int16_t position = ItemOfCommand(kMenuPlugins, kCommandRepeatPlugin);
   Str255 item;
-  GetMenuItemPString(menu, 1, item);
+  GetMenuItemPString(plugins, position, item);
   if (firstLength == 0) firstLength = item[0];
   item[0] = std::min(item[0], firstLength);
   const uint8_t blank[] = {1, ' '};
   AppendPString(item, blank);
-  AppendPString(item, text);
-  SetMenuItemPString(menu, 1, item);
+  AppendPString(item, name);
+  SetMenuItemPString(plugins, position, item);
 }
 
 // The name of the applied scheme: the 'KSTL' resource of gColorSchemeId,
@@ -245,7 +246,7 @@ void UpdateAudioMenusStates(const MenuStateFacts& facts) {
   if (gLastPluginItem >= 0 && gLastPluginMenu != HMENU(-1)) {
     Str255 name;
     GetMenuItemPString(gLastPluginMenu != 0 ? gLastPluginMenu : plugins, gLastPluginItem, name);
-    AppendToFirstItemText(plugins, name);
+    NameRepeatedPlugin(plugins, name);
   }
 }
 
