@@ -76,8 +76,8 @@ constexpr int16_t kAudioSetupFlagsOneMissing = 7, kAudioSetupFlagsMissing = 3;
 constexpr uint32_t kOneMissingDeviceTypes = 0x018A0000;
 // The dialog of Outputs and Aux Busses opens on its outputs page.
 constexpr int16_t kOutputsDialogPage = 11;
-// Outputs flagged for a grouping.
-constexpr int32_t kGroupedOutputsFlag = 7;
+// Output Groupings is offered once a main output carries this flag bit.
+constexpr int32_t kGroupingsOutputFlagBit = 7;
 constexpr uint8_t kRewireOn = 0x10;
 constexpr uint8_t kTrackAudioSetup = 0x01;
 
@@ -261,7 +261,7 @@ bool HasLoopsOrSubsections(const MenuStateFacts& facts) { return facts.counts.ha
 bool HasNoteLikeLane(const MenuStateFacts& facts) { return facts.counts.noteLikeLane; }
 bool RewireOn(const MenuStateFacts&) { return gRewireState & kRewireOn; }
 bool RewireDeviceOpen(const MenuStateFacts&) { return gRewireDeviceHandle != nullptr; }
-bool HasGroupedOutputs(const MenuStateFacts&) { return CountFlaggedOutputs(kGroupedOutputsFlag) != 0; }
+bool HasGroupedOutputs(const MenuStateFacts&) { return CountFlaggedOutputs(kGroupingsOutputFlagBit) != 0; }
 bool Stopped(const MenuStateFacts&) { return !gPlaying; }
 
 template <uint32_t Permit>
