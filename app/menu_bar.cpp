@@ -1,20 +1,20 @@
-// The frame's menu bar and the walk from a command id to its menu. Every
-// range is inclusive at its top (first + item count): the Special menu's
-// last command relies on that. The submenus filled at run time take their
-// ids from blocks far above the fixed ones, so a long list of colour
-// schemes or ReWire devices can never reach another menu's ids.
+// The frame's menu bar and the walk from a command id to its command. The
+// submenus filled at run time take their ids from blocks far above the
+// fixed ones, so a long list of colour schemes or ReWire devices can never
+// reach another menu's ids.
 #include "app/menu_bar.h"
 
 #include <array>
 #include <vector>
 
+#include "app/frame_window.h"
 #include "app/menu_commands.h"
+#include "app/window_procedures.h"
 #include "core/menu_helpers.h"
 #include "core/ui_hooks.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
 #include "plugins/plugin_menus.h"
-#include "ui/numeric_entry.h"
 
 bool gOpeningFromRecent = false;
 
@@ -23,60 +23,55 @@ namespace {
 constexpr ResType kMenuBarType = FourCC("KMNU");
 constexpr ResType kAcceleratorType = FourCC("KACC");
 constexpr ResType kColorSchemeType = FourCC("KSTL");
-constexpr int32_t kHelpBarPosition = 7;
+// The item the resource puts in the Color Schemes submenu until the names
+// of the schemes replace it at start-up.
+constexpr UINT kColorSchemesPlaceMarker = 40086;
 
-// Where each menu sits: its popup in the bar, then (or -1) the submenu's
-// position in that popup.
-struct MenuPlace {
+// Each menu is found by a command id it holds as its own item.
+struct MenuMark {
   int16_t number;
-  int8_t barPosition;
-  int8_t subPosition;
+  UINT id;
 };
-constexpr MenuPlace kMenuPlaces[] = {
-    {kMenuFile, 0, -1},           {kMenuEdit, 1, -1},          {kMenuOptions, 2, -1},
-    {kMenuWindows, 3, -1},        {kMenuSwitches, 4, -1},      {kMenuSpecial, 5, -1},
-    {kMenuSetup, 6, -1},          {kMenuRecentDocuments, 0, 1}, {kMenuRecentAudio, 0, 11},
-    {kMenuRecentMidi, 0, 15},     {kMenuTrackOperation, 1, 9}, {kMenuTrackType, 1, 10},
-    {kMenuExpand, 1, 14},         {kMenuMidiMessages, 2, 14},  {kMenuPlaybackScrolling, 4, 2},
-    {kMenuZeroCrossing, 4, 22},   {kMenuQuantizeMode, 4, 25},  {kMenuRewire, 5, 0},
-    {kMenuRestoreCue, 5, 10},     {kMenuSetCue, 5, 11},        {kMenuGrids, 6, 3},
-    {kMenuColorSchemes, 6, 4},    {kMenuAudio, 1, 12},         {kMenuPlugins, 1, 13},
+constexpr MenuMark kMenuMarks[] = {
+    {kMenuFile, 1000},
+    {kMenuEdit, 1100},
+    {kMenuOptions, 1200},
+    {kMenuWindows, 118},
+    {kMenuSwitches, 1400},
+    {kMenuSpecial, 1300},
+    {kMenuSetup, 1500},
+    {kMenuRecentDocuments, 1001},
+    {kMenuRecentAudio, 1011},
+    {kMenuRecentMidi, 1015},
+    {kMenuTrackOperation, 1130},
+    {kMenuTrackType, 1140},
+    {kMenuExpand, 1170},
+    {kMenuMidiMessages, 1180},
+    {kMenuPlaybackScrolling, 1450},
+    {kMenuZeroCrossing, 1460},
+    {kMenuQuantizeMode, 1470},
+    {kMenuRewire, 1560},
+    {kMenuRestoreCue, 1360},
+    {kMenuSetCue, 1364},
+    {kMenuGrids, 1540},
+    {kMenuColorSchemes, kColorSchemesPlaceMarker},
+    {kMenuAudio, 1150},
+    {kMenuPlugins, 2100},
 };
-constexpr size_t kMenuCount = sizeof kMenuPlaces / sizeof kMenuPlaces[0];
+constexpr size_t kMenuCount = sizeof kMenuMarks / sizeof kMenuMarks[0];
 
 std::array<MenuHandleEntry, kMenuCount> gMenuHandles = [] {
   std::array<MenuHandleEntry, kMenuCount> table{};
-  for (size_t i = 0; i < kMenuCount; ++i) table[i] = {kMenuPlaces[i].number, 0};
+  for (size_t i = 0; i < kMenuCount; ++i) table[i] = {kMenuMarks[i].number, 0};
   return table;
 }();
 
-// The ranges in the order the frame tries them; the ReWire devices and the
-// colour schemes have blocks of their own (below).
-struct MenuRange {
-  int16_t number;
-  UINT first;
-};
-constexpr MenuRange kMenuRanges[] = {
-    {kMenuWindows, kFirstWindowsId},     {kMenuFile, kFirstFileId},
-    {kMenuEdit, kFirstEditId},           {kMenuRecentDocuments, 6000},
-    {kMenuRecentAudio, 6100},            {kMenuRecentMidi, 6400},
-    {kMenuOptions, kFirstOptionsId},     {kMenuSwitches, kFirstSwitchesId},
-    {kMenuSpecial, kFirstSpecialId},     {kMenuSetup, kFirstSetupId},
-    {kMenuTrackOperation, 1130},         {kMenuTrackType, 1140},
-    {kMenuAudio, 1150},                  {kMenuExpand, 1170},
-    {kMenuMidiMessages, 1180},           {kMenuPlaybackScrolling, 1450},
-    {kMenuZeroCrossing, 1460},           {kMenuQuantizeMode, 1470},
-    {kMenuGrids, 1540},                  {kMenuColorSchemes, kFirstColorSchemeId},
-    {kMenuSetCue, 1364},                 {kMenuRestoreCue, 1360},
-    {kMenuRewire, kFirstRewireId},       {kMenuPlugins, 2100},
-};
-
-// A range of count items from first, inclusive at first + count, whose
-// item numbers start at firstItem.
-bool InIdBlock(int16_t number, UINT first, int32_t count, int16_t firstItem, UINT id, MenuChoice* out) {
-  if (id < first || int64_t(id) > int64_t(first) + count) return false;
-  *out = {number, int16_t(firstItem + int32_t(id - first))};
-  return true;
+// The menu or submenu of the bar that holds the id as its own item, 0 for
+// none.
+HMENU MenuHolding(HMENU bar, UINT id) {
+  HMENU holder = 0;
+  int16_t enabled = 0, position = 0;
+  return bar != 0 && FindMenuItemById(bar, id, &holder, &enabled, &position) == noErr ? holder : 0;
 }
 
 void AppendItems(HMENU menu, const std::vector<MenuBarItem>& items) {
@@ -140,12 +135,7 @@ HACCEL LoadMenuAccelerators(OSErr* status) {
 void BuildMenuHandleTable() {
   const HWND frame = gProgram.GetFrameWindow();
   const HMENU bar = frame != 0 ? GetMenu(frame) : 0;
-  for (size_t i = 0; i < kMenuCount; ++i) {
-    const MenuPlace& place = kMenuPlaces[i];
-    HMENU menu = bar != 0 ? GetSubMenu(bar, place.barPosition) : 0;
-    if (menu != 0 && place.subPosition >= 0) menu = GetSubMenu(menu, place.subPosition);
-    gMenuHandles[i].menu = menu;
-  }
+  for (size_t i = 0; i < kMenuCount; ++i) gMenuHandles[i].menu = MenuHolding(bar, kMenuMarks[i].id);
   BuildColorSchemesMenu();
 }
 
@@ -172,45 +162,20 @@ OSErr AppendRewireDevice(ConstStringPtr name) {
 OSErr GetHelpMenu(HMENU* out) {
   const HWND frame = gProgram.GetFrameWindow();
   const HMENU bar = frame != 0 ? GetMenu(frame) : 0;
-  *out = bar != 0 ? GetSubMenu(bar, kHelpBarPosition) : 0;
+  *out = MenuHolding(bar, kCommandAbout);
   return *out != 0 ? noErr : kErrParam;
 }
 
-int16_t DispatchMenuItemRange(int16_t menuNumber, UINT first, HMENU menu, UINT id) {
-  MenuChoice choice{};
-  if (!InIdBlock(menuNumber, first, GetMenuItemCount(menu), 1, id, &choice)) return 0;
-  CommitNumericEntry();
-  MenuCommand(choice.menuNumber, choice.item);
-  return 1;
-}
-
-bool FindMenuCommand(UINT id, MenuChoice* out) {
-  for (const MenuRange& range : kMenuRanges) {
-    const HMENU menu = GetMenuHandle(range.number);
-    if (range.number != kMenuRewire) {
-      if (InIdBlock(range.number, range.first, GetMenuItemCount(menu), 1, id, out)) return true;
-      continue;
-    }
-    // The fixed items keep their ids; the devices that follow them have
-    // their own block but keep their item numbers.
-    const int32_t count = GetMenuItemCount(menu);
-    if (menu != 0 && (InIdBlock(kMenuRewire, range.first, kRewireFixedItems - 1, 1, id, out) ||
-                      InIdBlock(kMenuRewire, kFirstRewireDeviceId, count - kRewireFixedItems - 1,
-                                kRewireFixedItems + 1, id, out)))
-      return true;
-  }
-  HMENU help = 0;
-  return GetHelpMenu(&help) == noErr && InIdBlock(kMenuHelp, kFirstHelpId, GetMenuItemCount(help), 1, id, out);
-}
-
 bool DispatchMenuCommandId(UINT id) {
-  MenuChoice choice{};
-  const bool found = FindMenuCommand(id, &choice);
-  // The plug-in menus come after every fixed range and before Help.
-  if (!(found && choice.menuNumber != kMenuHelp) && HandlePluginMenuCommand(id)) return true;
-  if (!found) return false;
-  if (choice.menuNumber == kMenuFile) gOpeningFromRecent = false;
-  CommitNumericEntry();
-  MenuCommand(choice.menuNumber, choice.item);
+  const MenuCommandRow* row = FindMenuCommandRow(id);
+  // The plug-in menus come after every other menu and before Help.
+  if (row != nullptr && row->menuNumber != kMenuHelp) {
+    RunMenuCommand(*row);
+    return true;
+  }
+  if (row == nullptr && RunRuntimeMenuItem(id)) return true;
+  if (HandlePluginMenuCommand(id)) return true;
+  if (row == nullptr) return false;
+  RunMenuCommand(*row);
   return true;
 }

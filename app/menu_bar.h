@@ -1,10 +1,9 @@
 // The frame's menu bar: loaded with its key commands from resource 109, its
 // menus and submenus kept by menu number in gMenuHandles, and a command id
-// turned into (menu number, item) by walking one id range per menu in a
-// fixed order. The submenus whose items are made at run time (colour
-// schemes, ReWire devices, recent files, plug-ins) keep their handles but
-// take their ids from blocks of their own, so no two ranges ever meet.
-// User-interface thread only.
+// handed to its row of the menu commands (app/menu_commands.h). The
+// submenus whose items are made at run time (colour schemes, ReWire
+// devices) take their ids from blocks of their own, far above the ids of
+// the resource. User-interface thread only.
 #pragma once
 #include <cstdint>
 
@@ -19,16 +18,11 @@ constexpr int16_t kMenuFile = 428, kMenuEdit = 429, kMenuOptions = 430, kMenuSwi
                   kMenuRecentMidi = 96, kMenuTrackOperation = 86, kMenuTrackType = 91, kMenuAudio = 85,
                   kMenuPlugins = 95, kMenuExpand = 69, kMenuMidiMessages = 68, kMenuPlaybackScrolling = 87,
                   kMenuZeroCrossing = 79, kMenuQuantizeMode = 72, kMenuRewire = 77, kMenuRestoreCue = 67,
-                  kMenuSetCue = 66, kMenuGrids = 70, kMenuColorSchemes = 73, kMenuHelp = -16490,
-                  kMenuTextStyle = 13, kMenuJustification = 193;
+                  kMenuSetCue = 66, kMenuGrids = 70, kMenuColorSchemes = 73, kMenuHelp = -16490;
 
 // The resource of the menu bar and of its key commands.
 constexpr int16_t kMenuBarResource = 109;
 
-// First command ids. The Special menu's first id lies two below its first
-// command, so its item numbers run one above the item's position.
-constexpr UINT kFirstFileId = 1000, kFirstEditId = 1100, kFirstOptionsId = 1200, kFirstWindowsId = 118,
-               kFirstSwitchesId = 1400, kFirstSpecialId = 1298, kFirstSetupId = 1500, kFirstHelpId = 1570;
 // The blocks of the submenus filled at run time: each holds up to
 // kRuntimeMenuBlock items, so a long list of schemes or devices can never
 // reach the next menu's ids.
@@ -36,7 +30,6 @@ constexpr UINT kRuntimeMenuBlock = 200;
 constexpr UINT kFirstColorSchemeId = 20000, kFirstRewireDeviceId = kFirstColorSchemeId + kRuntimeMenuBlock;
 // The ReWire submenu's own items keep their resource ids; the devices follow
 // them in its item list but take ids from their own block.
-constexpr UINT kFirstRewireId = 1560;
 constexpr int16_t kRewireFixedItems = 5;  // four commands and a separator
 
 // The menu handles by menu number, 0 where the bar has no such menu.
@@ -66,18 +59,9 @@ OSErr AppendRewireDevice(ConstStringPtr name);
 // The Help popup of the frame's menu bar: kErrParam (-50) when there is none.
 OSErr GetHelpMenu(HMENU* out);
 
-// When first <= id <= first + item count of the menu, runs MenuCommand
-// (menuNumber, id - first + 1) and returns 1; otherwise 0.
-int16_t DispatchMenuItemRange(int16_t menuNumber, UINT first, HMENU menu, UINT id);
-// The menu and item of a command id, by the ranges in the frame's order
-// (the Help menu last); false when no range holds the id.
-struct MenuChoice {
-  int16_t menuNumber;
-  int16_t item;
-};
-bool FindMenuCommand(UINT id, MenuChoice* out);
-// The frame's walk over every range, the plug-in menus and the Help menu:
-// true when a menu took the command.
+// The frame's walk from a command id: its row of the menu commands, the
+// submenus filled at run time, the plug-in menus, then the Help menu; true
+// when one took the command.
 bool DispatchMenuCommandId(UINT id);
 // Set while a document is opened from a recent list; a File command
 // clears it.

@@ -1,6 +1,7 @@
-// MenuCommand and the handlers of the File, Windows, Special and Setup
-// menus and of the small submenus. What a command does deep down belongs
-// to the module named at each call; here is only which command runs.
+// The table of menu commands and the handlers of the File, Windows,
+// Special and Setup menus and of the small submenus. What a command does
+// deep down belongs to the module named at each call; here is only which
+// command runs and when its item is enabled.
 #include "app/menu_commands.h"
 
 #include <vector>
@@ -8,6 +9,8 @@
 #include "app/document_commands.h"
 #include "app/file_commands.h"
 #include "app/menu_bar.h"
+#include "app/switch_commands.h"
+#include "app/window_procedures.h"
 #include "app/program_shell.h"
 #include "app/window_kinds.h"
 #include "audio/audio_commands.h"
@@ -15,11 +18,13 @@
 #include "commands/edit_commands.h"
 #include "core/core_helpers.h"
 #include "core/memory_helpers.h"
+#include "core/note_names.h"
 #include "core/menu_helpers.h"
 #include "core/style_pictures.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "docs/document_save.h"
+#include "docs/document_save_state.h"
 #include "docs/document_track_flags.h"
 #include "docs/import_commands.h"
 #include "docs/preferences_resources.h"
@@ -27,7 +32,8 @@
 #include "editors/editor_views.h"
 #include "midi/midi_setup_dialog.h"
 #include "midi/outputs_file.h"
-#include "midi/outputs_file.h"
+#include "midi/midi_clock.h"
+#include "midi/outputs_table.h"
 #include "midi/record_play_setup_dialog.h"
 #include "midi/recording_hooks.h"
 #include "midi/setup_dialogs.h"
@@ -52,6 +58,7 @@
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
+#include "ui/numeric_entry.h"
 #include "ui/preferences_dialog.h"
 #include "ui/record_dialogs.h"
 #include "ui/shell_commands.h"
@@ -65,11 +72,93 @@ namespace {
 constexpr ResType kColorSchemeType = FourCC("KSTL");
 // The ending of the "Save?" question that New asks.
 constexpr int16_t kConfirmNew = 3;
-constexpr int16_t kWindowsMenuPluginsSearch = 17;
 constexpr int16_t kAudioSetupFlagsOneMissing = 7, kAudioSetupFlagsMissing = 3;
 constexpr uint32_t kOneMissingDeviceTypes = 0x018A0000;
+// The dialog of Outputs and Aux Busses opens on its outputs page.
+constexpr int16_t kOutputsDialogPage = 11;
+// Output Groupings is offered once a main output carries this flag bit.
+constexpr int32_t kGroupingsOutputFlagBit = 7;
+constexpr uint8_t kRewireOn = 0x10;
+constexpr uint8_t kTrackAudioSetup = 0x01;
 
-void TrackTypeCommand(int16_t item);
+// The item number a module's handler takes: the item's 1-based position in
+// the row's menu; 0 when the menu lacks the item.
+int16_t ItemOf(const MenuCommandRow& row) { return ItemOfCommand(row.menuNumber, row.id); }
+
+// Every switch shows in the Graphic Editor, or may.
+template <void (*Toggle)()>
+OSErr Switch(const MenuCommandRow&) {
+  Toggle();
+  gEditors.InvalidateGraphicEditor();
+  return noErr;
+}
+OSErr ChooseFollow(const MenuCommandRow& row) {
+  ChooseFollowPlayback(uint8_t(row.argument));
+  return noErr;
+}
+
+// Every File command leaves the document opened from a recent list behind
+// and brings the Event Editor's scroll bar up to date.
+template <void (*Command)()>
+OSErr FileCommand(const MenuCommandRow&) {
+  gOpeningFromRecent = false;
+  Command();
+  UpdateEventEditorScrollBar();
+  return noErr;
+}
+
+template <void (*Command)()>
+OSErr Plain(const MenuCommandRow&) {
+  Command();
+  return noErr;
+}
+
+void NewCommand() {
+  if (!ConfirmSaveChanges(kConfirmNew)) NewDocumentCommand(1);
+}
+// The copies, bundles and exports have no writer yet: their items stay
+// greyed and choosing one does nothing.
+void NoWriter() {}
+void SaveAs() { SaveAsDialog(); }
+void RecordPlaySetup() { RunRecordPlaySetupDialog(); }
+void MixCommand() {
+  GetEditFocusKind(1);
+  if (RequireTimeSelection()) RunRenderToFile(kRenderDialog);
+}
+void ImportMidiFile() {
+  ImportMidiFileCommand();
+  ActivateStartSection(true);
+}
+void LinksCommand() {
+  gAudioFiles.PurgeAudioFileTable();
+  const int32_t linked = CountLinkedFiles();
+  if (linked != 0) RunLinksDialog(linked);
+}
+void PreferencesCommand() {
+  std::vector<uint8_t> state(kPreferencesPageStateRoom, 0);
+  ShowPreferencesDialog(state.data());
+}
+
+OSErr ClearRecents(const MenuCommandRow& row) {
+  RecentMenuCommand(row.argument, kRecentItemClear);
+  return noErr;
+}
+
+OSErr EditCommand(const MenuCommandRow& row) { return DoEditMenuCommand(ItemOf(row)); }
+OSErr OptionsCommand(const MenuCommandRow& row) {
+  RunOptionsCommand(ItemOf(row), 0);
+  return noErr;
+}
+template <void (*Command)(int16_t item)>
+OSErr ByItem(const MenuCommandRow& row) {
+  Command(ItemOf(row));
+  return noErr;
+}
+void ApplyPlugin(int16_t item) { ApplyAudioPluginToSelection(0, item); }
+void OpenHelp(int16_t item) {
+  gUserInterface.OpenHelpPage(item, 0, int16_t(gSettingsBlock[kSettingHelpPage] << 8 |
+                                               gSettingsBlock[kSettingHelpPage + 1]));
+}
 
 void ClearLoopsOperation() {
   MarkUndoStep(kUndoKindClear);
@@ -77,168 +166,418 @@ void ClearLoopsOperation() {
   gDocumentDirty = 1;
 }
 
-}  // namespace
+void SetTrackType(uint8_t setupFlag) {
+  AdvanceBusyCursor();
+  ForEachSelectedTrackInPlace(
+      [](void* data) {
+        const auto flag = *static_cast<uint8_t*>(data);
+        if (flag == 0) gCurrentTrack->audioFlags = 0;
+        gCurrentTrack->audioFlags |= flag;
+      },
+      &setupFlag);
+  PropagateTrackFlag(1);
+  gWindows.InvalidateTracksWindow();
+  gDocumentDirty = 1;
+  InvalidateTrackRows();
+}
+void NormalTrackType() { SetTrackType(0); }
+void SetupTrackType() { SetTrackType(kTrackAudioSetup); }
 
-HMENU gLastPluginMenu = 0;
-int16_t gLastPluginItem = -1;
+OSErr ShowWindowOfKind(const MenuCommandRow& row) {
+  WindowRecord* record = GetWindowByKind(row.argument);
+  if (record != nullptr) ShowAndActivateWindow(record);
+  return noErr;
+}
+OSErr ShowPluginsWindow(const MenuCommandRow& row) {
+  WindowRecord* record = GetWindowByKind(row.argument);
+  if (record == nullptr) return noErr;
+  ShowAndActivateWindow(record);
+  FocusPluginsSearchField();
+  return noErr;
+}
+void ShowRecordLoop() { gRecordingHooks.ShowRecordLoopWindow(); }
 
-OSErr MenuCommand(int16_t menuNumber, int16_t item) {
+void LoopingCommand() { RunLoopingOptions(1); }
+void ClearLoopsCommand() { RunUndoable(ClearLoopsOperation); }
+void OutputsCommand() { RunModifyOutputsDialog(kOutputsDialogPage); }
+void RestoreOutputsCommand() {
+  ReadOutputsFile(true);
+  FinishDocumentOpen();
+}
+void ZoomIn() { ZoomFrontView(0, 0, 0); }
+void ZoomOut() { ZoomFrontView(1, 0, 0); }
+OSErr RecallCue(const MenuCommandRow& row) {
+  StoreOrRecallLocator(row.argument, false);
+  return noErr;
+}
+OSErr SetCue(const MenuCommandRow& row) {
+  StoreOrRecallLocator(row.argument, true);
+  return noErr;
+}
+
+void ChangePorts() { RunChangePortsDialog(1); }
+void DigitalAudioCommand() {
+  RunDigitalAudioDialog();
+  uint32_t deviceTypes = 0;
+  const int32_t missing = HasMissingDestinations(&deviceTypes);
+  if (missing != 0)
+    RunChangePortsDialog(missing == 1 && (deviceTypes & kOneMissingDeviceTypes) ? kAudioSetupFlagsOneMissing
+                                                                                : kAudioSetupFlagsMissing);
+}
+
+OSErr ChooseZeroCrossing(const MenuCommandRow& row) {
+  gZeroCrossingMode = uint8_t(row.argument);
+  return noErr;
+}
+OSErr ChooseQuantizeMode(const MenuCommandRow& row) {
+  gChosenQuantizeMode = uint8_t(row.argument);
+  if (gNoteEditorQuantize != 0) gNoteEditorQuantize = uint8_t(row.argument);
+  return noErr;
+}
+void ToggleSnapDrags() { gSettingsBlock[kSettingSnapDrags] = gSettingsBlock[kSettingSnapDrags] ? 0 : 1; }
+OSErr ChooseGrid(const MenuCommandRow& row) {
+  gSettingsBlock[kSettingGridKind] = uint8_t(row.argument);
+  gEditors.InvalidateGraphicEditor();
+  return noErr;
+}
+void ToggleVerticalGrid() {
+  gSettingsBlock[kSettingVerticalGrid] = gSettingsBlock[kSettingVerticalGrid] ? 0 : 1;
+  gEditors.InvalidateGraphicEditor();
+}
+
+// The enable rules.
+bool FrontWindowOpen(const MenuStateFacts&) { return GetFrontWindowPort(false) != nullptr; }
+bool Never(const MenuStateFacts&) { return false; }
+bool Always(const MenuStateFacts&) { return true; }
+bool CanRevert(const MenuStateFacts&) { return gSaveSpec.name[0] != 0 && gDocumentDirty != 0; }
+bool CanMix(const MenuStateFacts& facts) { return facts.selectedAudioCapable; }
+bool CurrentTrackTakesLyrics(const MenuStateFacts&) { return gCurrentTrack != nullptr && gCurrentTrack->kind == 0; }
+bool HasLinkedFiles(const MenuStateFacts&) { return CountLinkedFiles() != 0; }
+bool HasAudio(const MenuStateFacts& facts) { return facts.selectedAudio; }
+bool PluginAppliedBefore(const MenuStateFacts&) { return gLastPluginItem >= 0; }
+bool HasSubsectionRefs(const MenuStateFacts& facts) { return facts.counts.hasSubsectionRefs; }
+bool HasEvents(const MenuStateFacts& facts) { return facts.counts.hasEvents; }
+bool HasLoopsOrSubsections(const MenuStateFacts& facts) { return facts.counts.hasLoopsOrSubsections; }
+bool HasNoteLikeLane(const MenuStateFacts& facts) { return facts.counts.noteLikeLane; }
+bool RewireOn(const MenuStateFacts&) { return gRewireState & kRewireOn; }
+bool RewireDeviceOpen(const MenuStateFacts&) { return gRewireDeviceHandle != nullptr; }
+bool HasGroupedOutputs(const MenuStateFacts&) { return CountFlaggedOutputs(kGroupingsOutputFlagBit) != 0; }
+bool Stopped(const MenuStateFacts&) { return !gPlaying; }
+
+template <uint32_t Permit>
+bool EditAllows(const MenuStateFacts& facts) {
+  return (facts.editPermits & Permit) != 0;
+}
+bool ForEvents(const MenuStateFacts& facts) { return facts.optionsScope == OptionsScope::kEvents; }
+bool ForAnything(const MenuStateFacts& facts) { return facts.optionsScope != OptionsScope::kNothing; }
+bool ForEventsOrMarkers(const MenuStateFacts& facts) {
+  return facts.optionsScope == OptionsScope::kEvents || facts.optionsScope == OptionsScope::kMarkers;
+}
+bool ForEventsOrAudio(const MenuStateFacts& facts) {
+  return facts.optionsScope == OptionsScope::kEvents || facts.optionsScope == OptionsScope::kAudio;
+}
+bool CanArchive(const MenuStateFacts& f) { return !(f.counts.tracks != 0 && f.counts.offTracks == f.counts.tracks); }
+bool CanUnarchive(const MenuStateFacts& f) { return f.counts.offTracks != 0; }
+bool CanFreeze(const MenuStateFacts& f) {
+  return !(f.counts.tracks != 0 && f.counts.secondSlotTracks == f.counts.tracks);
+}
+bool CanThaw(const MenuStateFacts& f) { return f.counts.secondSlotTracks != 0; }
+bool CanGroup(const MenuStateFacts& f) { return !f.hasGroup && f.counts.tracks >= 2; }
+bool CanUngroup(const MenuStateFacts& f) { return !f.hasGroup && f.counts.groupedTracks != 0; }
+
+// The check rules.
+bool SysexShown(const MenuCommandRow&) { return (gSettingsBlock[kSettingSysexDisplay] & 0x01) != 0; }
+bool VelocityStemsShown(const MenuCommandRow&) { return gVelocityStems != 0; }
+bool PitchBendShown(const MenuCommandRow&) { return IsPitchBendShown(); }
+bool EditingInSelectionOnly(const MenuCommandRow&) { return (gSettingsBlock[kSettingSelectionEditing] & 0x80) != 0; }
+bool DoubleClickOpensEvents(const MenuCommandRow&) { return (gWindowOptionByte & kWindowOptionDoubleClickEvents) != 0; }
+bool PartialRecording(const MenuCommandRow&) { return (gSettingsBlock[kSettingRecording] & 0x20) != 0; }
+bool MidiThruOn(const MenuCommandRow&) { return (gSettingsBlock[kSettingThru] & 0x01) != 0; }
+bool NoteDraggingConstrained(const MenuCommandRow&) { return (gSettingsBlock[kSettingNoteDragging] & 0x01) != 0; }
+bool TransportFloats(const MenuCommandRow&) { return IsTransportFloating(); }
+bool MixerFloats(const MenuCommandRow&) { return gMixerWindow != nullptr && IsFloatingWindow(gMixerWindow->port); }
+bool WindowPositionsIgnored(const MenuCommandRow&) { return (gWindowOptionByte & kWindowOptionIgnorePositions) != 0; }
+bool PlaysWhileStepping(const MenuCommandRow&) { return (gEngineHold.load() & kEngineHoldPlayWhileStepping) != 0; }
+bool DataBackgroundShown(const MenuCommandRow&) { return !(gNoteNameOptions & kNoteNameOptionNoDataBackground); }
+bool AutomationRecording(const MenuCommandRow&) { return (gSettingsBlock[kSettingAutomation] & 0x02) != 0; }
+bool RegionEditingOn(const MenuCommandRow&) { return gRegionEditing != 0; }
+bool AudioRegionsShown(const MenuCommandRow&) { return (gSettingsBlock[kSettingRegions] & 0x01) != 0; }
+bool RegionsTiedToTempo(const MenuCommandRow&) { return (gSettingsBlock[kSettingTempoTie] & 0x01) != 0; }
+bool FastOverviews(const MenuCommandRow&) { return (gSettingsBlock[kSettingOverviews] & 0x01) != 0; }
+bool NoteEditorQuantizes(const MenuCommandRow&) { return gNoteEditorQuantize != 0; }
+bool EditingModeOn(const MenuCommandRow&) { return gEditingMode != 0; }
+bool DragsSnapToMeasures(const MenuCommandRow&) { return gSettingsBlock[kSettingSnapDrags] != 0; }
+bool VerticalGridShown(const MenuCommandRow&) { return gSettingsBlock[kSettingVerticalGrid] != 0; }
+bool RewireOnChecked(const MenuCommandRow&) { return (gRewireState & kRewireOn) != 0; }
+bool RewireTransportsConnected(const MenuCommandRow&) { return (gRewireState & 0x08) != 0; }
+bool RewireAllChannelsShown(const MenuCommandRow&) { return (gRewireState & 0x04) != 0; }
+bool FollowsPlaybackIn(const MenuCommandRow& row) { return gFollowPlayback == row.argument; }
+bool ZeroCrossingIs(const MenuCommandRow& row) { return gZeroCrossingMode == row.argument; }
+bool QuantizeModeIs(const MenuCommandRow& row) { return gChosenQuantizeMode == row.argument; }
+bool GridKindIs(const MenuCommandRow& row) { return gSettingsBlock[kSettingGridKind] == row.argument; }
+
+constexpr MenuCommandRow kRows[] = {
+    {1000, kMenuFile, FileCommand<NewCommand>, nullptr, 0},
+    {1001, kMenuRecentDocuments, FileCommand<OpenCommand>, nullptr, 0},
+    {6002, kMenuRecentDocuments, ClearRecents, nullptr, kRecentDocuments},
+    {1003, kMenuFile, FileCommand<CloseFrontWindow>, FrontWindowOpen, 0},
+    {1005, kMenuFile, FileCommand<SaveCommand>, nullptr, 0},
+    {1006, kMenuFile, FileCommand<SaveAs>, nullptr, 0},
+    {1007, kMenuFile, FileCommand<NoWriter>, Never, 0},
+    {1008, kMenuFile, FileCommand<NoWriter>, Never, 0},
+    {1009, kMenuFile, FileCommand<RevertCommand>, CanRevert, 0},
+    {1011, kMenuRecentAudio, FileCommand<ImportAudioCommand>, nullptr, 0},
+    {6102, kMenuRecentAudio, ClearRecents, nullptr, kRecentAudioFiles},
+    {1012, kMenuFile, FileCommand<MixCommand>, CanMix, 0},
+    {1013, kMenuFile, FileCommand<NoWriter>, Never, 0},
+    {1015, kMenuRecentMidi, FileCommand<ImportMidiFile>, nullptr, 0},
+    {6402, kMenuRecentMidi, ClearRecents, nullptr, kRecentMidiFiles},
+    {1016, kMenuFile, FileCommand<NoWriter>, Never, 0},
+    {1017, kMenuFile, FileCommand<ImportSysexFile>, nullptr, 0},
+    {1018, kMenuFile, FileCommand<ImportLyricsFile>, CurrentTrackTakesLyrics, 0},
+    {1020, kMenuFile, FileCommand<LinksCommand>, HasLinkedFiles, 0},
+    {1021, kMenuFile, FileCommand<PreferencesCommand>, nullptr, 0},
+
+    {1100, kMenuEdit, EditCommand, EditAllows<kPermitUndo>, 0},
+    {1101, kMenuEdit, EditCommand, EditAllows<kPermitRedo>, 0},
+    {1103, kMenuEdit, EditCommand, EditAllows<kPermitCut>, 0},
+    {1104, kMenuEdit, EditCommand, EditAllows<kPermitCopy>, 0},
+    {1105, kMenuEdit, EditCommand, EditAllows<kPermitDuplicate>, 0},
+    {1106, kMenuEdit, EditCommand, EditAllows<kPermitPaste>, 0},
+    {1107, kMenuEdit, EditCommand, EditAllows<kPermitClear>, 0},
+    {1108, kMenuEdit, EditCommand, EditAllows<kPermitDeleteTrack>, 0},
+    {1115, kMenuEdit, EditCommand, EditAllows<kPermitGetSectionEvents>, 0},
+    {1116, kMenuEdit, EditCommand, EditAllows<kPermitMergeData>, 0},
+    {1117, kMenuEdit, EditCommand, EditAllows<kPermitMergeTracks>, 0},
+    {1118, kMenuEdit, EditCommand, EditAllows<kPermitDeleteTime>, 0},
+    {1119, kMenuEdit, EditCommand, EditAllows<kPermitInsertTime>, 0},
+    {1121, kMenuEdit, EditCommand, EditAllows<kPermitSelectAll>, 0},
+    {1130, kMenuTrackOperation, ByItem<TrackOperationCommand>, CanArchive, 0},
+    {1131, kMenuTrackOperation, ByItem<TrackOperationCommand>, CanUnarchive, 0},
+    {1133, kMenuTrackOperation, ByItem<TrackOperationCommand>, CanFreeze, 0},
+    {1134, kMenuTrackOperation, ByItem<TrackOperationCommand>, CanThaw, 0},
+    {1136, kMenuTrackOperation, ByItem<TrackOperationCommand>, CanGroup, 0},
+    {1137, kMenuTrackOperation, ByItem<TrackOperationCommand>, CanUngroup, 0},
+    {1140, kMenuTrackType, Plain<NormalTrackType>, nullptr, 0},
+    {1141, kMenuTrackType, Plain<SetupTrackType>, nullptr, 0},
+    {1150, kMenuAudio, ByItem<AudioMenuCommand>, HasAudio, 0},
+    {1151, kMenuAudio, ByItem<AudioMenuCommand>, HasAudio, 0},
+    {1153, kMenuAudio, ByItem<AudioMenuCommand>, HasAudio, 0},
+    {1154, kMenuAudio, ByItem<AudioMenuCommand>, HasAudio, 0},
+    {1156, kMenuAudio, ByItem<AudioMenuCommand>, HasAudio, 0},
+    {1157, kMenuAudio, ByItem<AudioMenuCommand>, HasAudio, 0},
+    {1158, kMenuAudio, ByItem<AudioMenuCommand>, Always, 0},  // Define Silence needs no audio
+    {1159, kMenuAudio, ByItem<AudioMenuCommand>, HasAudio, 0},
+    {1160, kMenuAudio, ByItem<AudioMenuCommand>, HasAudio, 0},
+    {1161, kMenuAudio, ByItem<AudioMenuCommand>, HasAudio, 0},
+    {kCommandRepeatPlugin, kMenuPlugins, ByItem<ApplyPlugin>, PluginAppliedBefore, 0},
+    {1170, kMenuExpand, ByItem<ExpandCommand>, HasSubsectionRefs, 0},
+    {1171, kMenuExpand, ByItem<ExpandCommand>, HasEvents, 0},
+    {1172, kMenuExpand, ByItem<ExpandCommand>, HasLoopsOrSubsections, 0},
+    {1173, kMenuExpand, ByItem<ExpandCommand>, HasNoteLikeLane, 0},
+
+    {1200, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1201, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1202, kMenuOptions, OptionsCommand, ForAnything, 0},
+    {1203, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1204, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1205, kMenuOptions, OptionsCommand, ForEventsOrMarkers, 0},
+    {1206, kMenuOptions, OptionsCommand, ForEventsOrAudio, 0},
+    {1207, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1208, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1209, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1211, kMenuOptions, OptionsCommand, ForEvents, 0},
+    {1212, kMenuOptions, OptionsCommand, Always, 0},
+    {1180, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
+    {1182, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
+    {1184, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
+    {1186, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
+    {1187, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
+    {1189, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
+    {1190, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
+    {1192, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
+    {1194, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
+    {1195, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
+    {1196, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
+    {1197, kMenuMidiMessages, ByItem<SendMidiMessageCommand>, nullptr, 0},
+
+    {118, kMenuWindows, ShowWindowOfKind, nullptr, kKindTransport},
+    {119, kMenuWindows, ShowWindowOfKind, nullptr, kKindJukebox},
+    {120, kMenuWindows, ShowWindowOfKind, nullptr, kKindKeyboard},
+    {122, kMenuWindows, ShowWindowOfKind, nullptr, kKindSections},
+    {123, kMenuWindows, ShowWindowOfKind, nullptr, kKindTracks},
+    {124, kMenuWindows, ShowWindowOfKind, nullptr, kKindGraphicEditor},
+    {125, kMenuWindows, ShowWindowOfKind, nullptr, kKindEventEditor},
+    {126, kMenuWindows, ShowWindowOfKind, nullptr, kKindSectionEventEditor},
+    {127, kMenuWindows, ShowWindowOfKind, nullptr, kKindMixer},
+    {128, kMenuWindows, ShowWindowOfKind, nullptr, kKindMarkers},
+    {130, kMenuWindows, ShowWindowOfKind, nullptr, kKindRemoteControl},
+    {131, kMenuWindows, Plain<ShowRecordLoop>, nullptr, 0},
+    {132, kMenuWindows, ShowWindowOfKind, nullptr, kKindGenerator},
+    {133, kMenuWindows, Plain<ShowNotePad>, nullptr, 0},
+    {134, kMenuWindows, ShowPluginsWindow, nullptr, kKindPlugins},
+    {135, kMenuWindows, ShowWindowOfKind, nullptr, kKindEffects},
+
+    {kCommandTimeDisplay, kMenuSwitches, Switch<ToggleTimeDisplay>, nullptr, 0},
+    {1403, kMenuSwitches, Switch<ToggleSysexDisplay>, nullptr, 0, SysexShown},
+    {1404, kMenuSwitches, Switch<ToggleVelocityStems>, nullptr, 0, VelocityStemsShown},
+    {1405, kMenuSwitches, Switch<TogglePitchBendDisplay>, nullptr, 0, PitchBendShown},
+    {1406, kMenuSwitches, Switch<ToggleSelectionEditing>, nullptr, 0, EditingInSelectionOnly},
+    {1407, kMenuSwitches, Switch<ToggleDoubleClickEvents>, nullptr, 0, DoubleClickOpensEvents},
+    {1408, kMenuSwitches, Switch<TogglePartialRecording>, nullptr, 0, PartialRecording},
+    {1409, kMenuSwitches, Switch<ToggleMidiThru>, nullptr, 0, MidiThruOn},
+    {1410, kMenuSwitches, Switch<ToggleNoteDragging>, nullptr, 0, NoteDraggingConstrained},
+    {1411, kMenuSwitches, Switch<ToggleFloatingTransportWindow>, nullptr, 0, TransportFloats},
+    {1412, kMenuSwitches, Switch<ToggleFloatingMixer>, nullptr, 0, MixerFloats},
+    {1413, kMenuSwitches, Switch<ToggleIgnorePositions>, nullptr, 0, WindowPositionsIgnored},
+    {1414, kMenuSwitches, Switch<TogglePlayWhileStepping>, nullptr, 0, PlaysWhileStepping},
+    {1415, kMenuSwitches, Switch<ToggleDataBackground>, nullptr, 0, DataBackgroundShown},
+    {1416, kMenuSwitches, Switch<ToggleAutomationRecord>, nullptr, 0, AutomationRecording},
+    {1418, kMenuSwitches, Switch<ToggleRegionEditing>, nullptr, 0, RegionEditingOn},
+    {1419, kMenuSwitches, Switch<ToggleAudioRegions>, nullptr, 0, AudioRegionsShown},
+    {1420, kMenuSwitches, Switch<ToggleRegionsTempoTie>, nullptr, 0, RegionsTiedToTempo},
+    {1421, kMenuSwitches, Switch<ToggleFastOverviews>, nullptr, 0, FastOverviews},
+    {1424, kMenuSwitches, Switch<ToggleNoteEditorQuantize>, nullptr, 0, NoteEditorQuantizes},
+    {1450, kMenuPlaybackScrolling, ChooseFollow, nullptr, 0, FollowsPlaybackIn},
+    {1451, kMenuPlaybackScrolling, ChooseFollow, nullptr, 1, FollowsPlaybackIn},
+    {1452, kMenuPlaybackScrolling, ChooseFollow, nullptr, 2, FollowsPlaybackIn},
+    {1454, kMenuPlaybackScrolling, Plain<ToggleEditingMode>, nullptr, 0, EditingModeOn},
+    {1460, kMenuZeroCrossing, ChooseZeroCrossing, nullptr, 0, ZeroCrossingIs},
+    {1461, kMenuZeroCrossing, ChooseZeroCrossing, nullptr, 1, ZeroCrossingIs},
+    {1462, kMenuZeroCrossing, ChooseZeroCrossing, nullptr, 2, ZeroCrossingIs},
+    {1463, kMenuZeroCrossing, ChooseZeroCrossing, nullptr, 3, ZeroCrossingIs},
+    {1470, kMenuQuantizeMode, ChooseQuantizeMode, nullptr, 1, QuantizeModeIs},
+    {1471, kMenuQuantizeMode, ChooseQuantizeMode, nullptr, 2, QuantizeModeIs},
+    {1472, kMenuQuantizeMode, ChooseQuantizeMode, nullptr, 3, QuantizeModeIs},
+    {1473, kMenuQuantizeMode, ChooseQuantizeMode, nullptr, 4, QuantizeModeIs},
+    {1475, kMenuQuantizeMode, Plain<ToggleSnapDrags>, nullptr, 0, DragsSnapToMeasures},
+
+    {1560, kMenuRewire, ByItem<RewireCommand>, nullptr, 0, RewireOnChecked},
+    {1561, kMenuRewire, ByItem<RewireCommand>, RewireOn, 0, RewireTransportsConnected},
+    {1562, kMenuRewire, ByItem<RewireCommand>, nullptr, 0, RewireAllChannelsShown},
+    {1563, kMenuRewire, ByItem<RewireCommand>, RewireDeviceOpen, 0},
+    {1300, kMenuSpecial, Plain<LoopingCommand>, nullptr, 0},
+    {1301, kMenuSpecial, Plain<ClearLoopsCommand>, nullptr, 0},
+    {1303, kMenuSpecial, Plain<OutputsCommand>, nullptr, 0},
+    {1304, kMenuSpecial, Plain<RunGroupOutputsDialog>, HasGroupedOutputs, 0},
+    {1305, kMenuSpecial, Plain<ApplyModifiedOutputs>, nullptr, 0},
+    {1306, kMenuSpecial, Plain<NormalizeMixerFaders>, nullptr, 0},
+    {1307, kMenuSpecial, Plain<RestoreOutputsCommand>, Stopped, 0},
+    {1360, kMenuRestoreCue, RecallCue, nullptr, 0},
+    {1361, kMenuRestoreCue, RecallCue, nullptr, 1},
+    {1362, kMenuRestoreCue, RecallCue, nullptr, 2},
+    {1363, kMenuRestoreCue, RecallCue, nullptr, 3},
+    {1364, kMenuSetCue, SetCue, nullptr, 0},
+    {1365, kMenuSetCue, SetCue, nullptr, 1},
+    {1366, kMenuSetCue, SetCue, nullptr, 2},
+    {1367, kMenuSetCue, SetCue, nullptr, 3},
+    {1312, kMenuSpecial, Plain<ZoomIn>, nullptr, 0},
+    {1313, kMenuSpecial, Plain<ZoomOut>, nullptr, 0},
+    {1315, kMenuSpecial, Plain<SetTrackNamesFromPrograms>, nullptr, 0},
+    {1317, kMenuSpecial, Plain<ResetWindowPositions>, nullptr, 0},
+
+    {1500, kMenuSetup, Plain<EditRecordCriteria>, nullptr, 0},
+    {1501, kMenuSetup, Plain<RecordPlaySetup>, nullptr, 0},
+    {1540, kMenuGrids, ChooseGrid, nullptr, 0, GridKindIs},
+    {1541, kMenuGrids, ChooseGrid, nullptr, 1, GridKindIs},
+    {1542, kMenuGrids, ChooseGrid, nullptr, 2, GridKindIs},
+    {1543, kMenuGrids, ChooseGrid, nullptr, 3, GridKindIs},
+    {1545, kMenuGrids, Plain<ToggleVerticalGrid>, nullptr, 0, VerticalGridShown},
+    {1505, kMenuSetup, Plain<FontCommand>, nullptr, 0},
+    {1507, kMenuSetup, Plain<EditChaseOptions>, nullptr, 0},
+    {1508, kMenuSetup, Plain<ChangePorts>, nullptr, 0},
+    {1509, kMenuSetup, Plain<RunProgramNamesDialog>, nullptr, 0},
+    {1510, kMenuSetup, Plain<RunDrumSetEditor>, nullptr, 0},
+    {1511, kMenuSetup, Plain<RunFavoriteControllersDialog>, nullptr, 0},
+    {1512, kMenuSetup, Plain<RunNudgingDialog>, nullptr, 0},
+    {1514, kMenuSetup, Plain<DigitalAudioCommand>, nullptr, 0},
+    // MIDI Setup stays open to the user whatever else is greyed.
+    {1516, kMenuSetup, Plain<RunMidiSetupFromMenu>, Always, 0},
+
+    {1572, kMenuHelp, ByItem<OpenHelp>, nullptr, 0},
+    {1573, kMenuHelp, ByItem<OpenHelp>, nullptr, 0},
+    {1575, kMenuHelp, ByItem<OpenHelp>, nullptr, 0},
+    {1576, kMenuHelp, ByItem<OpenHelp>, nullptr, 0},
+};
+
+// The submenus the program fills at run time: an item's number is its
+// place in its menu.
+struct RuntimeMenu {
+  int16_t menuNumber;
+  void (*run)(int16_t item);
+};
+const RuntimeMenu kRuntimeMenus[] = {
+    {kMenuWindows, [](int16_t item) { ShowPluginWindowForItem(item, 0); }},
+    {kMenuRecentDocuments, [](int16_t item) { RecentMenuCommand(kRecentDocuments, item); }},
+    {kMenuRecentAudio, [](int16_t item) { RecentMenuCommand(kRecentAudioFiles, item); }},
+    {kMenuRecentMidi, [](int16_t item) { RecentMenuCommand(kRecentMidiFiles, item); }},
+    {kMenuPlugins, ApplyPlugin},
+    {kMenuColorSchemes, ChooseColorScheme},
+    {kMenuRewire, RewireCommand},
+};
+
+// A menu that takes a command first ends the entry typed into a counter.
+template <class Run>
+OSErr WithBeepKept(Run run) {
+  CommitNumericEntry();
   const uint8_t beepPending = gBeepPending;
   gBeepPending = 1;
-  OSErr result = noErr;
-  switch (menuNumber) {
-    case kMenuFile: DoFileMenuCommand(item); break;
-    case kMenuEdit: result = DoEditMenuCommand(item); break;
-    case kMenuOptions: RunOptionsCommand(item, 0); break;
-    case kMenuSwitches: SwitchesMenuCommand(item); break;
-    case kMenuWindows: WindowsMenuCommand(item); break;
-    case kMenuSpecial: SpecialMenuCommand(item); break;
-    case kMenuSetup: result = SetupMenuCommand(item); break;
-    case kMenuRecentDocuments: RecentMenuCommand(kRecentDocuments, item); break;
-    case kMenuRecentAudio: RecentMenuCommand(kRecentAudioFiles, item); break;
-    case kMenuRecentMidi: RecentMenuCommand(kRecentMidiFiles, item); break;
-    case kMenuTrackOperation: TrackOperationCommand(item); break;
-    case kMenuTrackType: TrackTypeCommand(item); break;
-    case kMenuAudio: AudioMenuCommand(item); break;
-    case kMenuPlugins: ApplyAudioPluginToSelection(0, item); break;
-    case kMenuExpand: ExpandCommand(item); break;
-    case kMenuMidiMessages: SendMidiMessageCommand(item); break;
-    case kMenuPlaybackScrolling: PlaybackScrollingCommand(item); break;
-    case kMenuZeroCrossing: gZeroCrossingMode = uint8_t(item - 1); break;
-    case kMenuQuantizeMode:
-      if (item == 6) {
-        gSettingsBlock[kSettingSnapDrags] = gSettingsBlock[kSettingSnapDrags] ? 0 : 1;
-      } else {
-        gChosenQuantizeMode = uint8_t(item);
-        if (gNoteEditorQuantize != 0) gNoteEditorQuantize = uint8_t(item);
-      }
-      break;
-    case kMenuGrids:
-      if (item >= 1 && item <= 4) gSettingsBlock[kSettingGridKind] = uint8_t(item - 1);
-      if (item == 6) gSettingsBlock[kSettingVerticalGrid] = gSettingsBlock[kSettingVerticalGrid] ? 0 : 1;
-      gEditors.InvalidateGraphicEditor();
-      break;
-    case kMenuColorSchemes: ChooseColorScheme(item); break;
-    case kMenuSetCue: StoreOrRecallLocator(item - 1, true); break;
-    case kMenuRestoreCue: StoreOrRecallLocator(item - 1, false); break;
-    case kMenuRewire: RewireCommand(item); break;
-    case kMenuHelp:
-      gUserInterface.OpenHelpPage(item, 0, int16_t(gSettingsBlock[kSettingHelpPage] << 8 |
-                                                   gSettingsBlock[kSettingHelpPage + 1]));
-      break;
-    case kMenuTextStyle: ToggleJukeboxTextStyle(item); break;
-    case kMenuJustification: SetParagraphAlignment(item); break;
-    case 10:
-    case 84: break;
-    default: result = kErrNotHandled; break;
-  }
+  const OSErr result = run();
   ShowArrowCursor();
   gBeepPending = beepPending;
   return result;
 }
 
-void DoFileMenuCommand(int16_t item) {
-  switch (item) {
-    case 1:
-      if (!ConfirmSaveChanges(kConfirmNew)) NewDocumentCommand(1);
-      break;
-    case 2: OpenCommand(); break;
-    case 4: CloseFrontWindow(); break;
-    case 6: SaveCommand(); break;
-    case 7: SaveAsDialog(); break;
-    case 10: RevertCommand(); break;
-    case 12: ImportAudioCommand(); break;
-    case 13:
-      GetEditFocusKind(1);
-      if (RequireTimeSelection()) RunRenderToFile(kRenderDialog);
-      break;
-    case 16:
-      ImportMidiFileCommand();
-      ActivateStartSection(true);
-      break;
-    case 18: ImportSysexFile(); break;
-    case 19: ImportLyricsFile(); break;
-    case 21: {
-      gAudioFiles.PurgeAudioFileTable();
-      const int32_t linked = CountLinkedFiles();
-      if (linked != 0) RunLinksDialog(linked);
-      break;
-    }
-    case 22: {
-      std::vector<uint8_t> state(kPreferencesPageStateRoom, 0);
-      ShowPreferencesDialog(state.data());
-      break;
-    }
-    case 24: ConfirmQuit(); break;
-    default: break;
-  }
-  UpdateEventEditorScrollBar();
+}  // namespace
+
+HMENU gLastPluginMenu = 0;
+int16_t gLastPluginItem = -1;
+
+const MenuCommandRow* FindMenuCommandRow(UINT id) {
+  for (const MenuCommandRow& row : kRows)
+    if (row.id == id) return &row;
+  return nullptr;
 }
 
-void WindowsMenuCommand(int16_t item) {
-  static constexpr int16_t kWindowOfItem[] = {0, kKindTransport, kKindJukebox, kKindKeyboard, 0,
-                                              kKindSections, kKindTracks, kKindGraphicEditor, kKindEventEditor,
-                                              kKindSectionEventEditor, kKindMixer, kKindMarkers, 0,
-                                              kKindRemoteControl, 0, kKindGenerator, 0, kKindPlugins, kKindEffects};
-  switch (item) {
-    case 14: gRecordingHooks.ShowRecordLoopWindow(); return;
-    case 16: ShowNotePad(); return;
-    default: break;
-  }
-  if (item < 1 || item >= int16_t(sizeof kWindowOfItem / sizeof kWindowOfItem[0])) {
-    ShowPluginWindowForItem(item, 0);
-    return;
-  }
-  WindowRecord* record = GetWindowByKind(kWindowOfItem[item]);
-  if (record == nullptr) return;
-  ShowAndActivateWindow(record);
-  if (item == kWindowsMenuPluginsSearch) FocusPluginsSearchField();
+const MenuCommandRow* MenuCommandRows(size_t* count) {
+  *count = sizeof kRows / sizeof kRows[0];
+  return kRows;
 }
 
-void SpecialMenuCommand(int16_t item) {
-  switch (item) {
-    case 3: RunLoopingOptions(1); break;
-    case 4: RunUndoable(ClearLoopsOperation); break;
-    case 6: RunModifyOutputsDialog(11); break;
-    case 7: RunGroupOutputsDialog(); break;
-    case 8: ApplyModifiedOutputs(); break;
-    case 9: NormalizeMixerFaders(); break;
-    case 10:
-      ReadOutputsFile(true);
-      FinishDocumentOpen();
-      break;
-    case 15: ZoomFrontView(0, 0, 0); break;
-    case 16: ZoomFrontView(1, 0, 0); break;
-    case 18: SetTrackNamesFromPrograms(); break;
-    case 20: ResetWindowPositions(); break;
-    default: break;
+OSErr RunMenuCommand(const MenuCommandRow& row) {
+  return WithBeepKept([&row] { return row.run(row); });
+}
+
+bool RunRuntimeMenuItem(UINT id) {
+  for (const RuntimeMenu& runtime : kRuntimeMenus) {
+    const HMENU menu = GetMenuHandle(runtime.menuNumber);
+    HMENU holder = 0;
+    int16_t enabled = 0, position = 0;
+    if (menu == 0 || FindMenuItemById(menu, id, &holder, &enabled, &position) != noErr || holder != menu) continue;
+    WithBeepKept([&runtime, position] {
+      runtime.run(position);
+      return noErr;
+    });
+    return true;
+  }
+  return false;
+}
+
+void ApplyMenuRules(const MenuStateFacts& facts) {
+  for (const MenuCommandRow& row : kRows) {
+    const HMENU menu = GetMenuHandle(row.menuNumber);
+    if (menu == 0) continue;
+    if (row.enabled != nullptr)
+      EnableMenuItem(menu, row.id, MF_BYCOMMAND | (row.enabled(facts) ? MF_ENABLED : MF_GRAYED));
+    if (row.checked != nullptr)
+      CheckMenuItem(menu, row.id, MF_BYCOMMAND | (row.checked(row) ? MF_CHECKED : MF_UNCHECKED));
   }
 }
 
-OSErr SetupMenuCommand(int16_t item) {
-  switch (item) {
-    case 1: EditRecordCriteria(); break;
-    case 2: RunRecordPlaySetupDialog(); break;
-    case 6: FontCommand(); break;
-    case 8: EditChaseOptions(); break;
-    case 9: RunChangePortsDialog(1); break;
-    case 10: RunProgramNamesDialog(); break;
-    case 11: RunDrumSetEditor(); break;
-    case 12: RunFavoriteControllersDialog(); break;
-    case 13: RunNudgingDialog(); break;
-    case 15: {
-      RunDigitalAudioDialog();
-      uint32_t deviceTypes = 0;
-      const int32_t missing = HasMissingDestinations(&deviceTypes);
-      if (missing != 0)
-        RunChangePortsDialog(missing == 1 && (deviceTypes & kOneMissingDeviceTypes) ? kAudioSetupFlagsOneMissing
-                                                                                    : kAudioSetupFlagsMissing);
-      break;
-    }
-    case 17: RunMidiSetupFromMenu(); break;
-    default: break;
-  }
-  return noErr;
+int16_t ItemOfCommand(int16_t menuNumber, UINT id) {
+  HMENU holder = 0;
+  int16_t enabled = 0, position = 0;
+  return FindMenuItemById(GetMenuHandle(menuNumber), id, &holder, &enabled, &position) == noErr ? position : 0;
 }
 
 void ChooseColorScheme(int16_t item) {
@@ -276,21 +615,3 @@ void RefreshMenusAndWindows() {
     if (w != frame && GetWindow(w, GW_OWNER) == frame) RedrawWindow(w, nullptr, kEverything);
 }
 
-namespace {
-
-void TrackTypeCommand(int16_t item) {
-  AdvanceBusyCursor();
-  ForEachSelectedTrackInPlace(
-      [](void* data) {
-        const auto item = *static_cast<int16_t*>(data);
-        if (item == 1) gCurrentTrack->audioFlags = 0;
-        if (item == 2) gCurrentTrack->audioFlags |= 0x01;
-      },
-      &item);
-  PropagateTrackFlag(1);
-  gWindows.InvalidateTracksWindow();
-  gDocumentDirty = 1;
-  InvalidateTrackRows();
-}
-
-}  // namespace

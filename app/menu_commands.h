@@ -1,25 +1,94 @@
-// The menu commands: MenuCommand hands a (menu number, item) pair, as the
-// menu bar's ranges give it (app/menu_bar.h), to the handler of that menu.
-// Items are 1-based positions (the Special menu's run one above). A menu
-// number no handler knows answers kErrNotHandled and shows nothing.
+// The menu commands, one row per command id of the menu bar's resource:
+// the menu that holds the item, what choosing it runs and the rule that
+// enables it when the menus open. A command travels from its id straight
+// to its row; where an item sits in its menu matters only to the modules
+// whose handlers still take an item number, and that number is read from
+// the menu itself. The submenus filled at run time (recent files, colour
+// schemes, ReWire devices, plug-ins, plug-in windows) have no rows: their
+// items are handled by their place in their menu.
 // User-interface thread only; a handler may run another command, and every
 // level gives the beep flag back as it found it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "model/track_kind_counts.h"
 #include "platform/status.h"
 #include "platform/win/menu.h"
 
-OSErr MenuCommand(int16_t menuNumber, int16_t item);
+// What the front window lets the Edit menu do, one flag a command or
+// submenu.
+enum EditPermit : uint32_t {
+  kPermitUndo = 1u << 0,
+  kPermitRedo = 1u << 1,
+  kPermitCut = 1u << 2,
+  kPermitCopy = 1u << 3,
+  kPermitDuplicate = 1u << 4,
+  kPermitPaste = 1u << 5,
+  kPermitClear = 1u << 6,
+  kPermitDeleteTrack = 1u << 7,
+  kPermitTrackOperation = 1u << 8,
+  kPermitTrackType = 1u << 9,
+  kPermitExpand = 1u << 10,
+  kPermitGetSectionEvents = 1u << 11,
+  kPermitMergeData = 1u << 12,
+  kPermitMergeTracks = 1u << 13,
+  kPermitDeleteTime = 1u << 14,
+  kPermitInsertTime = 1u << 15,
+  kPermitSelectAll = 1u << 16,
+  kPermitEverything = (1u << 17) - 1,
+};
 
-// The handlers of the menus and submenus.
-void DoFileMenuCommand(int16_t item);
+// What the Options menu's commands may work on: events of the selected
+// tracks, the Markers window's markers, audio only, or nothing.
+enum class OptionsScope : uint8_t { kNothing, kAudio, kMarkers, kEvents };
+
+// What the enable rules read, gathered once each time the menus open.
+struct MenuStateFacts {
+  TrackKindCounts counts;     // the tracks of the current section, by kind
+  bool hasGroup;              // a selected track is grouped
+  bool selectedAudio;         // a selected track holds audio data
+  bool selectedAudioCapable;  // ...or can carry audio, or uses its second slot
+  uint32_t editPermits;       // EditPermit flags
+  OptionsScope optionsScope;
+};
+
+struct MenuCommandRow {
+  UINT id;             // the item's command id in the menu bar's resource
+  int16_t menuNumber;  // the menu or submenu that holds the item
+  OSErr (*run)(const MenuCommandRow& row);
+  // nullptr: the item keeps the state it has (the resource's, or what a
+  // menu's own update gives it).
+  bool (*enabled)(const MenuStateFacts& facts);
+  // What a handler or rule serving several items needs of this one: a
+  // window kind, a locator, a mode.
+  int16_t argument;
+  // nullptr: the table leaves the item's check mark alone.
+  bool (*checked)(const MenuCommandRow& row) = nullptr;
+};
+
+// The row of the command id; nullptr when none has it.
+const MenuCommandRow* FindMenuCommandRow(UINT id);
+// Every row, for the walks that check them against the menus.
+const MenuCommandRow* MenuCommandRows(size_t* count);
+// Runs the row's handler: an entry typed into a counter ends first, the
+// beep flag is kept and the arrow cursor shown afterwards.
+OSErr RunMenuCommand(const MenuCommandRow& row);
+// Runs, as RunMenuCommand does, the item of a submenu filled at run time
+// that holds the id: true when one did.
+bool RunRuntimeMenuItem(UINT id);
+// Enables or greys every item whose row has an enable rule, and checks or
+// clears every item whose row has a check rule.
+void ApplyMenuRules(const MenuStateFacts& facts);
+// The 1-based position of the command's item in the menu, 0 when the menu
+// lacks it.
+int16_t ItemOfCommand(int16_t menuNumber, UINT id);
+// The item whose text names the time display the Switches menu turns to.
+constexpr UINT kCommandTimeDisplay = 1400;
+// The Plugins submenu's Repeat Last, whose text names the plug-in.
+constexpr UINT kCommandRepeatPlugin = 2100;
+
 void RevertCommand();
-void WindowsMenuCommand(int16_t item);
-void SwitchesMenuCommand(int16_t item);
-void SpecialMenuCommand(int16_t item);
-OSErr SetupMenuCommand(int16_t item);
-void PlaybackScrollingCommand(int16_t item);
 void TrackOperationCommand(int16_t item);
 void AudioMenuCommand(int16_t item);
 // Applies a plug-in to the time selection of the current track: menu 0 is
@@ -30,8 +99,6 @@ void ChooseColorScheme(int16_t item);
 // After a colour scheme was applied: the menu bar and every window, docked
 // or floating, drawn again at once in the new colours.
 void RefreshMenusAndWindows();
-// Makes the Mixer a floating window or a document window again.
-void ToggleFloatingMixer();
 
 // The plug-in applied last (menu 0: the Plugins submenu), item -1 while
 // none was applied; the item is kept with the settings.

@@ -45,22 +45,21 @@
 
 namespace {
 
-// Item positions of the File, Edit, Special and Setup menus.
-constexpr int16_t kFileClose = 4, kFileSaveACopy = 8, kFileSaveAsBundle = 9, kFileRevert = 10, kFileMix = 13,
-                  kFileExportTrack = 14, kFileExportMidi = 17, kFileLyrics = 19, kFileLinks = 21;
-constexpr int16_t kEditItemCount = 22;
-constexpr uint32_t Bit(int16_t item) { return 1u << (item - 1); }
-constexpr uint32_t kEditUndo = Bit(1), kEditRedo = Bit(2), kEditCut = Bit(4), kEditPaste = Bit(7),
-                   kEditClear = Bit(8), kEditDeleteTrack = Bit(9), kEditTrackType = Bit(11),
-                   kEditGetSectionEvents = Bit(16), kEditMergeData = Bit(17), kEditMergeTracks = Bit(18),
-                   kEditDeleteTime = Bit(19), kEditInsertTime = Bit(20);
-constexpr uint32_t kEditTextMask = 0x002000FB, kEditNoWindowMask = 0xD9, kEditMarkersMask = 0x002050DB,
-                   kEditListMask = 0x00205083;
-constexpr int16_t kEditAudioItem = 13, kEditPluginsItem = 14;
-constexpr int16_t kSpecialGroupings = 6, kSpecialRestoreOutputs = 9;  // positions
-constexpr int16_t kSetupMidi = 17;
-constexpr int16_t kSwitchesIgnorePositions = 14;
-constexpr int16_t kAudioDefineSilence = 9;
+constexpr uint32_t kTextEditPermits = kPermitUndo | kPermitRedo | kPermitCut | kPermitCopy | kPermitDuplicate |
+                                     kPermitPaste | kPermitClear | kPermitSelectAll;
+constexpr uint32_t kNoWindowPermits = kPermitUndo | kPermitCut | kPermitCopy | kPermitPaste | kPermitClear;
+constexpr uint32_t kMarkersPermits = kPermitUndo | kPermitRedo | kPermitCut | kPermitCopy | kPermitPaste |
+                                     kPermitClear | kPermitExpand | kPermitSelectAll;
+constexpr uint32_t kListPermits = kPermitUndo | kPermitRedo | kPermitClear | kPermitExpand | kPermitSelectAll;
+// The Edit menu's submenus that follow the front window like its commands.
+const struct {
+  int16_t menuNumber;
+  uint32_t permit;
+} kEditSubmenuPermits[] = {
+    {kMenuTrackOperation, kPermitTrackOperation},
+    {kMenuTrackType, kPermitTrackType},
+    {kMenuExpand, kPermitExpand},
+};
 constexpr int16_t kMenuMiscList = 143;
 constexpr auto kSmpteShortcut = PStringLiteral("\t Ctrl+Shift+D");
 
@@ -96,96 +95,88 @@ bool WalkTracksForAudio(int16_t mode, bool onlySelected) {
   return test.found;
 }
 
-void UpdateEditMenuStates(const TrackKindCounts& counts) {
-  const HMENU edit = GetMenuHandle(kMenuEdit);
+// What the front window lets the Edit menu do.
+uint32_t EditPermits(const TrackKindCounts& counts) {
   const int16_t kind = FrontKind();
   TbPort* front = GetFrontWindowPort(false);
   uint32_t mask;
   int16_t textKind = 0;
   GetTextEditTarget(&textKind);
   if (textKind != 0) {
-    mask = kEditTextMask;
+    mask = kTextEditPermits;
     // The Note Pad's text undoes itself; other fields go through the undo store.
-    if (kind != kKindNotePad && !CanUndo()) mask &= ~kEditUndo;
-    if (kind != kKindNotePad && !CanRedo()) mask &= ~kEditRedo;
+    if (kind != kKindNotePad && !CanUndo()) mask &= ~kPermitUndo;
+    if (kind != kKindNotePad && !CanRedo()) mask &= ~kPermitRedo;
   } else if (front == nullptr) {
-    mask = kEditNoWindowMask;
+    mask = kNoWindowPermits;
     ResetUndoMenuTexts();
   } else {
-    mask = 0xFFFFFFFF;
-    if (!CanUndo()) mask &= ~kEditUndo;
-    if (!CanRedo()) mask &= ~kEditRedo;
+    mask = kPermitEverything;
+    if (!CanUndo()) mask &= ~kPermitUndo;
+    if (!CanRedo()) mask &= ~kPermitRedo;
     const bool listWindow = kind == kKindRemoteControl || kind == kKindPlugins || kind == kKindEffects ||
                             kind == kKindJukebox;
     if (kind == kKindMarkers) {
-      mask &= kEditMarkersMask;
+      mask &= kMarkersPermits;
     } else if (listWindow) {
-      mask &= kEditListMask;
+      mask &= kListPermits;
     } else {
-      if (kind == kKindMixer) mask &= kEditMarkersMask;
+      if (kind == kKindMixer) mask &= kMarkersPermits;
       const bool rangeEdits = (counts.secondSlotTracks == 0 && IsSelectionNonEmpty()) ||
                               kind == kKindSections || kind == kKindTracks;
       if (kind != kKindMixer && !rangeEdits)
-        mask &= ~(kEditCut | kEditClear | kEditGetSectionEvents | kEditDeleteTime | kEditInsertTime);
-      if (!counts.hasSubsectionRefs) mask &= ~kEditGetSectionEvents;
-      if (gClipboardSection == 0) mask &= ~(kEditPaste | kEditMergeData);
+        mask &= ~(kPermitCut | kPermitClear | kPermitGetSectionEvents | kPermitDeleteTime | kPermitInsertTime);
+      if (!counts.hasSubsectionRefs) mask &= ~kPermitGetSectionEvents;
+      if (gClipboardSection == 0) mask &= ~(kPermitPaste | kPermitMergeData);
     }
-    if (kind == 0 || kind == kKindPlugins) mask &= kEditUndo | kEditRedo;
-    if (gPlaying) mask &= ~kEditGetSectionEvents;
-    if (!(kind == kKindTracks && gTrackSelection.first != gTrackSelection.last)) mask &= ~kEditMergeTracks;
-    if (kind != kKindGraphicEditor && kind != kKindTracks && kind != kKindEventEditor) mask &= ~kEditDeleteTrack;
-    if (counts.tracks == 0) mask &= ~(kEditDeleteTrack | kEditTrackType);
-    if (kind == kKindEffects) mask &= kEditUndo | kEditRedo;
+    if (kind == 0 || kind == kKindPlugins) mask &= kPermitUndo | kPermitRedo;
+    if (gPlaying) mask &= ~kPermitGetSectionEvents;
+    if (!(kind == kKindTracks && gTrackSelection.first != gTrackSelection.last)) mask &= ~kPermitMergeTracks;
+    if (kind != kKindGraphicEditor && kind != kKindTracks && kind != kKindEventEditor) mask &= ~kPermitDeleteTrack;
+    if (counts.tracks == 0) mask &= ~(kPermitDeleteTrack | kPermitTrackType);
+    if (kind == kKindEffects) mask &= kPermitUndo | kPermitRedo;
   }
-  EnableMenuItemRange(kEditItemCount, mask, edit);
-  UpdateAudioMenusStates();
-  const HMENU expand = GetMenuHandle(kMenuExpand);
-  EnableMenuItemIf(counts.hasSubsectionRefs, 1, expand);
-  EnableMenuItemIf(counts.hasEvents, 2, expand);
-  EnableMenuItemIf(counts.hasLoopsOrSubsections, 3, expand);
-  EnableMenuItemIf(counts.noteLikeLane, 4, expand);
+  return mask;
 }
 
-void UpdateTrackOperationStates(const TrackKindCounts& counts, bool hasGroup) {
-  uint32_t mask = 0xFFFFFFFF;
-  if (counts.offTracks == 0) mask &= ~Bit(2);
-  if (counts.tracks != 0 && counts.offTracks == counts.tracks) mask &= ~Bit(1);
-  if (counts.secondSlotTracks == 0) mask &= ~Bit(5);
-  if (counts.tracks != 0 && counts.secondSlotTracks == counts.tracks) mask &= ~Bit(4);
-  if (hasGroup) {
-    mask &= ~(Bit(7) | Bit(8));
-  } else {
-    if (counts.groupedTracks == 0) mask &= ~Bit(8);
-    if (counts.tracks < 2) mask &= ~Bit(7);
-  }
-  EnableMenuItemRange(8, mask, GetMenuHandle(kMenuTrackOperation));
+OptionsScope OptionsScopeOf(bool selectedAudio) {
+  if (FrontKind() == kKindMarkers) return OptionsScope::kMarkers;
+  int32_t withEvents = 0;
+  ForEachSelectedTrackWithEvents([](void* data) { ++*static_cast<int32_t*>(data); }, &withEvents);
+  TrackKindCounts counts{};
+  CountTrackKinds(&counts);
+  if (withEvents != 0 && counts.secondSlotTracks == 0) return OptionsScope::kEvents;
+  return selectedAudio ? OptionsScope::kAudio : OptionsScope::kNothing;
 }
 
-void UpdateRewireStates() {
+// Enables or greys the item of the parent menu that opens the submenu.
+void EnableSubmenuIf(bool enable, HMENU parent, HMENU submenu) {
+  if (parent == 0 || submenu == 0) return;
+  for (int32_t position = 0, count = GetMenuItemCount(parent); position < count; ++position)
+    if (GetSubMenu(parent, position) == submenu)
+      EnableMenuItem(parent, UINT(position), MF_BYPOSITION | (enable ? MF_ENABLED : MF_GRAYED));
+}
+
+void UpdateRewireDeviceChecks() {
   const HMENU rewire = GetMenuHandle(kMenuRewire);
   if (rewire == 0) return;
-  const bool on = gRewireState & 0x10;
-  CheckItem(rewire, 1, on);
-  CheckItem(rewire, 2, gRewireState & 0x08);
-  CheckItem(rewire, 3, gRewireState & 0x04);
-  EnableMenuItemIf(on, 2, rewire);
-  EnableMenuItemIf(gRewireDeviceHandle != nullptr, 4, rewire);
   for (int16_t item = kRewireFixedItems + 1, count = int16_t(GetMenuItemCount(rewire)); item <= count; ++item)
     CheckItem(rewire, item, item - kRewireFixedItems - 1 == gRewireDevice);
 }
 
-// Item 1 of the menu becomes its text as first seen (kept by its length),
-// a blank and the text given.
-void AppendToFirstItemText(HMENU menu, ConstStringPtr text) {
+// Repeat Last becomes its text as first seen (kept by its length), a blank
+// and the plug-in's name.
+void NameRepeatedPlugin(HMENU plugins, ConstStringPtr name) {
   static uint8_t firstLength = 0;
+  const int16_t position = ItemOfCommand(kMenuPlugins, kCommandRepeatPlugin);
   Str255 item;
-  GetMenuItemPString(menu, 1, item);
+  GetMenuItemPString(plugins, position, item);
   if (firstLength == 0) firstLength = item[0];
   item[0] = std::min(item[0], firstLength);
   const uint8_t blank[] = {1, ' '};
   AppendPString(item, blank);
-  AppendPString(item, text);
-  SetMenuItemPString(menu, 1, item);
+  AppendPString(item, name);
+  SetMenuItemPString(plugins, position, item);
 }
 
 // The name of the applied scheme: the 'KSTL' resource of gColorSchemeId,
@@ -216,38 +207,24 @@ void UpdateColorSchemeChecks() {
 
 }  // namespace
 
-void EnableMenuItemIf(bool enable, int16_t item, HMENU menu) {
-  if (enable)
-    EnableMenuItemAt(menu, item);
-  else
-    DisableMenuItemAt(menu, item);
-}
-
-void EnableMenuItemRange(int16_t count, uint32_t mask, HMENU menu) {
-  for (int16_t item = 1; item <= count; ++item) EnableMenuItemIf(item > 32 || (mask & Bit(item)), item, menu);
-}
-
-void EnableMenuItemList(const int16_t* list, bool enable, HMENU menu) {
-  for (int16_t i = 1; i <= list[0]; ++i) EnableMenuItemIf(enable, list[i], menu);
-}
-
 bool SelectedTracksHaveAudio(int16_t mode) { return WalkTracksForAudio(mode, true); }
 bool AnyTrackNeedsAudioEngine() { return WalkTracksForAudio(1, false); }
 
 void UpdateMenuStates() {
   if (gModalActive != 0) return;
-  EnableMenuItemAt(GetMenuHandle(kMenuSetup), kSetupMidi);
-  const HMENU special = GetMenuHandle(kMenuSpecial);
-  // The Special menu's item numbers run one above its positions.
-  EnableMenuItemIf(!gPlaying, kSpecialRestoreOutputs, special);
-  UpdateRewireStates();
-  EnableMenuItemIf(CountFlaggedOutputs(7) != 0, kSpecialGroupings, special);
-  TrackKindCounts counts{};
-  const bool hasGroup = CountTrackKinds(&counts) != 0;
+  UpdateRewireDeviceChecks();
+  MenuStateFacts facts{};
+  facts.hasGroup = CountTrackKinds(&facts.counts) != 0;
+  facts.selectedAudio = SelectedTracksHaveAudio(0);
+  facts.selectedAudioCapable = SelectedTracksHaveAudio(-1);
+  facts.editPermits = EditPermits(facts.counts);
+  facts.optionsScope = OptionsScopeOf(facts.selectedAudio);
   UpdateFileMenuStates();
-  UpdateEditMenuStates(counts);
-  UpdateTrackOperationStates(counts, hasGroup);
-  UpdateOptionsMenuStates();
+  const HMENU edit = GetMenuHandle(kMenuEdit);
+  for (const auto& submenu : kEditSubmenuPermits)
+    EnableSubmenuIf(facts.editPermits & submenu.permit, edit, GetMenuHandle(submenu.menuNumber));
+  UpdateAudioMenusStates(facts);
+  ApplyMenuRules(facts);
   UpdatePluginMenuStates();
   UpdatePluginMenuItems();
   UpdateWindowsMenuChecks();
@@ -255,54 +232,22 @@ void UpdateMenuStates() {
 }
 
 void UpdateFileMenuStates() {
-  const HMENU file = GetMenuHandle(kMenuFile);
-  EnableMenuItemIf(GetFrontWindowPort(false) != nullptr, kFileClose, file);
-  EnableMenuItemIf(SelectedTracksHaveAudio(-1), kFileMix, file);
-  EnableMenuItemIf(gSaveSpec.name[0] != 0 && gDocumentDirty != 0, kFileRevert, file);
-  EnableMenuItemIf(gCurrentTrack != nullptr && gCurrentTrack->kind == 0, kFileLyrics, file);
-  EnableMenuItemIf(CountLinkedFiles() != 0, kFileLinks, file);
-  // No writer exists behind these: they stay greyed.
-  static constexpr int16_t kWithoutWriter[] = {4, kFileSaveACopy, kFileSaveAsBundle, kFileExportTrack,
-                                               kFileExportMidi};
-  EnableMenuItemList(kWithoutWriter, false, file);
   BuildRecentMenu(kRecentDocuments, GetMenuHandle(kMenuRecentDocuments), kRecentMenuFirstEntryPosition, true);
   BuildRecentMenu(kRecentAudioFiles, GetMenuHandle(kMenuRecentAudio), kRecentMenuFirstEntryPosition, true);
   BuildRecentMenu(kRecentMidiFiles, GetMenuHandle(kMenuRecentMidi), kRecentMenuFirstEntryPosition, true);
 }
 
-void UpdateOptionsMenuStates() {
-  const HMENU options = GetMenuHandle(kMenuOptions);
-  uint32_t mask;
-  if (FrontKind() == kKindMarkers) {
-    mask = 0x3024;
-  } else {
-    int32_t withEvents = 0;
-    ForEachSelectedTrackWithEvents([](void* data) { ++*static_cast<int32_t*>(data); }, &withEvents);
-    TrackKindCounts counts{};
-    CountTrackKinds(&counts);
-    if (withEvents != 0 && counts.secondSlotTracks == 0)
-      mask = 0xFFFFFFFF;
-    else
-      mask = SelectedTracksHaveAudio(0) ? 0x3044 : 0x3000;
-  }
-  EnableMenuItemRange(int16_t(GetMenuItemCount(options) - 1), mask, options);
-}
-
-void UpdateAudioMenusStates() {
+void UpdateAudioMenusStates(const MenuStateFacts& facts) {
   const HMENU edit = GetMenuHandle(kMenuEdit);
   const HMENU plugins = GetMenuHandle(kMenuPlugins);
-  const HMENU audio = GetMenuHandle(kMenuAudio);
-  const bool hasAudio = SelectedTracksHaveAudio(0);
-  EnableMenuItemAt(edit, kEditAudioItem);
-  EnableMenuItemIf(hasAudio, kEditPluginsItem, edit);
+  EnableSubmenuIf(true, edit, GetMenuHandle(kMenuAudio));
+  EnableSubmenuIf(facts.selectedAudio, edit, plugins);
   // A plug-in remembered by its identifier (menu -1) has no item to name it.
   if (gLastPluginItem >= 0 && gLastPluginMenu != HMENU(-1)) {
     Str255 name;
     GetMenuItemPString(gLastPluginMenu != 0 ? gLastPluginMenu : plugins, gLastPluginItem, name);
-    AppendToFirstItemText(plugins, name);
+    NameRepeatedPlugin(plugins, name);
   }
-  EnableMenuItemIf(gLastPluginItem >= 0, 1, plugins);
-  for (int16_t item = 1; item <= 12; ++item) EnableMenuItemIf(hasAudio || item == kAudioDefineSilence, item, audio);
 }
 
 void MarkWindowsMenuItem(int16_t item, int16_t mark) {
@@ -327,54 +272,12 @@ void UpdateWindowsMenuChecks() {
       mark = IsFloatingWindow(port) ? kMarkFloating : port == front ? kMarkFront : kMarkVisible;
     MarkWindowsMenuItem(item, mark);
   }
-  EnableMenuItemIf(GetFrontWindowPort(false) != nullptr, kFileClose, GetMenuHandle(kMenuFile));
-  CheckItem(GetMenuHandle(kMenuSwitches), kSwitchesIgnorePositions, gWindowOptionByte & kWindowOptionIgnorePositions);
 }
 
 void UpdateSwitchesMenu() {
   UpdateColorSchemeChecks();
-  const HMENU switches = GetMenuHandle(kMenuSwitches);
-  const struct {
-    int16_t item;
-    bool checked;
-  } checks[] = {
-      {4, (gSettingsBlock[kSettingSysexDisplay] & 0x01) != 0},
-      {5, gVelocityStems != 0},
-      {6, IsPitchBendShown()},
-      {7, (gSettingsBlock[kSettingSelectionEditing] & 0x80) != 0},
-      {8, (gWindowOptionByte & kWindowOptionDoubleClickEvents) != 0},
-      {9, (gSettingsBlock[kSettingRecording] & 0x20) != 0},
-      {10, (gSettingsBlock[kSettingThru] & 0x01) != 0},
-      {11, (gSettingsBlock[kSettingNoteDragging] & 0x01) != 0},
-      {12, IsTransportFloating()},
-      {13, gMixerWindow != nullptr && IsFloatingWindow(gMixerWindow->port)},
-      {15, (gEngineHold.load() & kEngineHoldPlayWhileStepping) != 0},
-      {16, !(gNoteNameOptions & kNoteNameOptionNoDataBackground)},
-      {17, (gSettingsBlock[kSettingAutomation] & 0x02) != 0},
-      {19, gRegionEditing != 0},
-      {20, (gSettingsBlock[kSettingRegions] & 0x01) != 0},
-      {21, (gSettingsBlock[kSettingTempoTie] & 0x01) != 0},
-      {22, (gSettingsBlock[kSettingOverviews] & 0x01) != 0},
-      {25, gNoteEditorQuantize != 0},
-  };
-  for (const auto& check : checks) CheckItem(switches, check.item, check.checked);
-
-  const HMENU scrolling = GetMenuHandle(kMenuPlaybackScrolling);
-  for (int16_t item = 1; item <= 3; ++item)
-    CheckItem(scrolling, item, gFollowPlayback == item - 1);
-  CheckItem(scrolling, 5, gEditingMode != 0);
-  const HMENU quantize = GetMenuHandle(kMenuQuantizeMode);
-  for (int16_t item = 1; item <= 4; ++item) CheckItem(quantize, item, gChosenQuantizeMode == item);
-  CheckItem(quantize, 6, gSettingsBlock[kSettingSnapDrags] != 0);
-  const HMENU crossing = GetMenuHandle(kMenuZeroCrossing);
-  for (int16_t item = 1, count = int16_t(GetMenuItemCount(crossing)); item <= count; ++item)
-    CheckItem(crossing, item, gZeroCrossingMode == item - 1);
-  const HMENU grids = GetMenuHandle(kMenuGrids);
-  for (int16_t item = 1; item <= 4; ++item) CheckItem(grids, item, gSettingsBlock[kSettingGridKind] == item - 1);
-  CheckItem(grids, 6, gSettingsBlock[kSettingVerticalGrid] != 0);
-
   Str255 text = {0};
   AppendIndexedString(kMenuMiscList, gDocHeader.eventListDisplay ? 1 : 0, text);
   AppendPString(text, kSmpteShortcut);
-  SetMenuItemPString(switches, 1, text);
+  SetMenuItemPString(GetMenuHandle(kMenuSwitches), ItemOfCommand(kMenuSwitches, kCommandTimeDisplay), text);
 }

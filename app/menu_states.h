@@ -1,19 +1,14 @@
 // What the menus show when they open: which items are enabled and which
 // carry a check mark, recomputed from the document, the selection, the
 // front window and the switches each time the menu bar opens or a key
-// command is about to run. Nothing is cached. Items are 1-based positions;
-// position 0 is ignored. User-interface thread only.
+// command is about to run. Nothing is cached. Items with a command id are
+// reached by it; the items the program adds at run time by their 1-based
+// position. User-interface thread only.
 #pragma once
 #include <cstdint>
 
+#include "app/menu_commands.h"
 #include "platform/win/menu.h"
-
-// Enables or greys one item.
-void EnableMenuItemIf(bool enable, int16_t item, HMENU menu);
-// Items 1..count, each enabled when bit item - 1 of the mask is set.
-void EnableMenuItemRange(int16_t count, uint32_t mask, HMENU menu);
-// Every item of the list (a count, then the items) enabled or greyed.
-void EnableMenuItemList(const int16_t* list, bool enable, HMENU menu);
 
 // Whether a selected track holds audio for the mode: bit 0 counts tracks
 // that can carry audio, bit 1 tracks with a second audio slot in use; mode
@@ -22,12 +17,19 @@ bool SelectedTracksHaveAudio(int16_t mode);
 // The same over every track of the current section with mode 1.
 bool AnyTrackNeedsAudioEngine();
 
-// The whole recomputation; nothing while a modal operation runs.
+// The whole recomputation; nothing while a modal operation runs. The items
+// with a command id follow their rows' enable rules; the parts below cover
+// what the rows do not: submenu headers, the recent lists and the marks of
+// run-time items and windows.
 void UpdateMenuStates();
+// Rebuilds the recent lists of the File menu's submenus.
 void UpdateFileMenuStates();
-void UpdateOptionsMenuStates();
-void UpdateAudioMenusStates();
+// The Audio and Plugins submenus' headers in the Edit menu and the text of
+// Repeat Last.
+void UpdateAudioMenusStates(const MenuStateFacts& facts);
 void UpdateWindowsMenuChecks();
+// The check mark of the colour scheme in use and the text of the time
+// display's item.
 void UpdateSwitchesMenu();
 
 // Marks a Windows-menu item: 196 a visible floating window, 18 the front

@@ -1,7 +1,9 @@
-// The Switches menu: each item toggles one switch and the windows that
-// show it follow; Playback Scrolling picks the views that follow playback;
-// Float Mixer Window rebuilds the Mixer as the other sort of window.
+// The Switches menu's commands: each toggles one switch; Playback Scrolling
+// picks the views that follow playback; Float Mixer Window rebuilds the
+// Mixer as the other sort of window.
 #include <cstdint>
+
+#include "app/switch_commands.h"
 
 #include "app/menu_commands.h"
 #include "commands/edit_commands.h"
@@ -41,6 +43,8 @@ void RelayoutTimeDisplays() {
     if (record != nullptr && record->window != 0) InvalidateRect(record->window, nullptr, true);
 }
 
+}  // namespace
+
 void ToggleAutomationRecord() {
   if (gMixerWindow == nullptr || gMixerWindow->window == 0) return;
   const HWND button = GetDlgItem(gMixerWindow->window, int32_t(kFirstMixerToolButton + kAutomationRecordButton));
@@ -49,61 +53,50 @@ void ToggleAutomationRecord() {
   HandleMixerToolbarButton(kAutomationRecordButton, 0);
 }
 
-}  // namespace
+void ToggleTimeDisplay() {
+  gDocHeader.eventListDisplay = gDocHeader.eventListDisplay ? 0 : 1;
+  RelayoutTimeDisplays();
+}
+void ToggleSysexDisplay() { ToggleBit(gSettingsBlock[kSettingSysexDisplay], 0x01); }
+void ToggleVelocityStems() {
+  gVelocityStems = gVelocityStems ? 0 : 1;
+  gEditorDrawVelocityStems = gVelocityStems;
+}
+void ToggleSelectionEditing() { ToggleBit(gSettingsBlock[kSettingSelectionEditing], 0x80); }
+void ToggleDoubleClickEvents() { ToggleBit(gWindowOptionByte, kWindowOptionDoubleClickEvents); }
+void TogglePartialRecording() { ToggleBit(gSettingsBlock[kSettingRecording], 0x20); }
+void ToggleMidiThru() {
+  ToggleBit(gSettingsBlock[kSettingThru], 0x01);
+  ClearMidiInputFlags();
+  RebuildVibratoNodes();
+  gWindows.UpdateTransportStatus();
+}
+void ToggleNoteDragging() { ToggleBit(gSettingsBlock[kSettingNoteDragging], 0x01); }
+void ToggleFloatingTransportWindow() { ToggleFloatingTransport(); }
+void ToggleIgnorePositions() { ToggleBit(gWindowOptionByte, kWindowOptionIgnorePositions); }
+void TogglePlayWhileStepping() { gEngineHold.fetch_xor(kEngineHoldPlayWhileStepping); }
+void ToggleDataBackground() { ToggleBit(gNoteNameOptions, kNoteNameOptionNoDataBackground); }
+void ToggleRegionEditing() { gRegionEditing = gRegionEditing ? 0 : 1; }
+void ToggleAudioRegions() {
+  ToggleBit(gSettingsBlock[kSettingRegions], 0x01);
+  gWindows.InvalidateTracksWindow();
+}
+void ToggleRegionsTempoTie() { ToggleBit(gSettingsBlock[kSettingTempoTie], 0x01); }
+void ToggleFastOverviews() {
+  ToggleBit(gSettingsBlock[kSettingOverviews], 0x01);
+  if (!(gSettingsBlock[kSettingOverviews] & 0x01)) gAudioFiles.WaitForEngineIdle();
+}
+void ToggleNoteEditorQuantize() { gNoteEditorQuantize = gNoteEditorQuantize != 0 ? 0 : gChosenQuantizeMode; }
 
-void SwitchesMenuCommand(int16_t item) {
-  switch (item) {
-    case 1:
-      gDocHeader.eventListDisplay = gDocHeader.eventListDisplay ? 0 : 1;
-      RelayoutTimeDisplays();
-      break;
-    case 4: ToggleBit(gSettingsBlock[kSettingSysexDisplay], 0x01); break;
-    case 5:
-      gVelocityStems = gVelocityStems ? 0 : 1;
-      gEditorDrawVelocityStems = gVelocityStems;
-      break;
-    case 6: TogglePitchBendDisplay(); break;
-    case 7: ToggleBit(gSettingsBlock[kSettingSelectionEditing], 0x80); break;
-    case 8: ToggleBit(gWindowOptionByte, kWindowOptionDoubleClickEvents); break;
-    case 9: ToggleBit(gSettingsBlock[kSettingRecording], 0x20); break;
-    case 10:
-      ToggleBit(gSettingsBlock[kSettingThru], 0x01);
-      ClearMidiInputFlags();
-      RebuildVibratoNodes();
-      gWindows.UpdateTransportStatus();
-      break;
-    case 11: ToggleBit(gSettingsBlock[kSettingNoteDragging], 0x01); break;
-    case 12: ToggleFloatingTransport(); break;
-    case 13: ToggleFloatingMixer(); break;
-    case 14: ToggleBit(gWindowOptionByte, kWindowOptionIgnorePositions); break;
-    case 15: gEngineHold.fetch_xor(kEngineHoldPlayWhileStepping); break;
-    case 16: ToggleBit(gNoteNameOptions, kNoteNameOptionNoDataBackground); break;
-    case 17: ToggleAutomationRecord(); break;
-    case 19: gRegionEditing = gRegionEditing ? 0 : 1; break;
-    case 20:
-      ToggleBit(gSettingsBlock[kSettingRegions], 0x01);
-      gWindows.InvalidateTracksWindow();
-      break;
-    case 21: ToggleBit(gSettingsBlock[kSettingTempoTie], 0x01); break;
-    case 22:
-      ToggleBit(gSettingsBlock[kSettingOverviews], 0x01);
-      if (!(gSettingsBlock[kSettingOverviews] & 0x01)) gAudioFiles.WaitForEngineIdle();
-      break;
-    case 25: gNoteEditorQuantize = gNoteEditorQuantize != 0 ? 0 : gChosenQuantizeMode; break;
-    default: break;
-  }
-  gEditors.InvalidateGraphicEditor();
+void ChooseFollowPlayback(uint8_t views) {
+  RefreshEditingViews(1);
+  gFollowPlayback = views;
+  ChooseFollowView();
 }
 
-void PlaybackScrollingCommand(int16_t item) {
-  if (item >= 1 && item <= 3) {
-    RefreshEditingViews(1);
-    gFollowPlayback = uint8_t(item - 1);
-    ChooseFollowView();
-  } else if (item == 5) {
-    gEditingMode = gEditingMode ? 0 : 1;
-    gFollowViewBits = uint8_t((gFollowViewBits & 0x7F) | (gEditingMode ? 0 : 0x80));
-  }
+void ToggleEditingMode() {
+  gEditingMode = gEditingMode ? 0 : 1;
+  gFollowViewBits = uint8_t((gFollowViewBits & 0x7F) | (gEditingMode ? 0 : 0x80));
 }
 
 void ToggleFloatingMixer() {

@@ -24,8 +24,14 @@
 
 namespace {
 
-constexpr int16_t kNew = 1, kOpen = 2, kSave = 6, kSaveAs = 7, kRevert = 10;
+// The File menu's command ids.
+constexpr UINT kNew = 1000, kOpen = 1001, kSave = 1005, kSaveAs = 1006, kRevert = 1009;
 constexpr int32_t kRevertAlert = 535, kRevertYes = 2, kRevertNo = 1;
+
+OSErr Choose(UINT id) {
+  const MenuCommandRow* row = FindMenuCommandRow(id);
+  return row != nullptr ? RunMenuCommand(*row) : kErrNotHandled;
+}
 
 class FileMenu : public DocumentSong {
  protected:
@@ -81,14 +87,14 @@ class FileMenu : public DocumentSong {
 
 TEST_F(FileMenu, SaveAsRevertNewOpenAndSaveWorkOnTheDocumentsFile) {
   // Save As: the file the chooser names, written whole; the document is clean.
-  ASSERT_EQ(MenuCommand(kMenuFile, kSaveAs), noErr);
+  ASSERT_EQ(Choose(kSaveAs), noErr);
   EXPECT_EQ(choosersShown_, 1);
   EXPECT_EQ(SaveName(), "Song.bysq");
   EXPECT_EQ(gDocumentDirty, 0);
   const std::vector<uint8_t> written = FileBytes(path_);
   ASSERT_FALSE(written.empty());
   // The song as a revert leaves it: read back with its start section active.
-  MenuCommand(kMenuFile, kRevert);
+  Choose(kRevert);
   const std::string song = Dump();
 
   // Revert answered no keeps the change; answered yes reads the file back.
@@ -97,16 +103,16 @@ TEST_F(FileMenu, SaveAsRevertNewOpenAndSaveWorkOnTheDocumentsFile) {
   const std::string changed = Dump();
   ASSERT_NE(changed, song);
   revertAnswer_ = kRevertNo;
-  MenuCommand(kMenuFile, kRevert);
+  Choose(kRevert);
   EXPECT_EQ(Dump(), changed);
   revertAnswer_ = kRevertYes;
-  MenuCommand(kMenuFile, kRevert);
+  Choose(kRevert);
   EXPECT_EQ(Dump(), song);
   EXPECT_EQ(gDocumentDirty, 0);
   EXPECT_EQ(SaveName(), "Song.bysq");
 
   // New: an untitled document, which Revert leaves alone.
-  MenuCommand(kMenuFile, kNew);
+  Choose(kNew);
   EXPECT_EQ(gSaveSpec.name[0], 0);
   EXPECT_EQ(gDocumentDirty, 0);
 
@@ -115,7 +121,7 @@ TEST_F(FileMenu, SaveAsRevertNewOpenAndSaveWorkOnTheDocumentsFile) {
   gDocHeader.listFontSize = uint16_t(gDocHeader.listFontSize + 1);
   const std::string beforeOpen = Dump();
   choosersShown_ = 0;
-  MenuCommand(kMenuFile, kOpen);
+  Choose(kOpen);
   EXPECT_EQ(choosersShown_, 1);
   EXPECT_EQ(gPendingOpen.status, noErr);
   EXPECT_TRUE(Messages().empty());
@@ -131,7 +137,7 @@ TEST_F(FileMenu, SaveAsRevertNewOpenAndSaveWorkOnTheDocumentsFile) {
   gDocumentDirty = 1;
   const std::string saved = Dump();
   choosersShown_ = 0;
-  MenuCommand(kMenuFile, kSave);
+  Choose(kSave);
   EXPECT_EQ(choosersShown_, 0);
   EXPECT_EQ(gDocumentDirty, 0);
   EXPECT_NE(FileBytes(path_), written);
@@ -141,7 +147,7 @@ TEST_F(FileMenu, SaveAsRevertNewOpenAndSaveWorkOnTheDocumentsFile) {
 
 TEST_F(FileMenu, SaveOfAnUntitledDocumentAsksForAFile) {
   ASSERT_EQ(gSaveSpec.name[0], 0);
-  MenuCommand(kMenuFile, kSave);
+  Choose(kSave);
   EXPECT_EQ(choosersShown_, 1);
   EXPECT_EQ(SaveName(), "Song.bysq");
   EXPECT_FALSE(FileBytes(path_).empty());
@@ -160,7 +166,7 @@ TEST_F(FileMenu, OpenListsEachTypeByTheExtensionsItsFilesCarryAndAllFiles) {
     return true;
   });
   gDocumentDirty = 0;  // no question about saving first
-  MenuCommand(kMenuFile, kOpen);
+  Choose(kOpen);
   const std::string folder = MakeTestFolder("open_types");
   const std::vector<std::string> names = {"a.mid", "B.MID", "c.midi", "D.Midi", "e.kar", "F.KAR", "song.bysq",
                                           "Old.BYSQ", "stationery.ksd", "pack.bndl", "Pack2.BND", "picture.png",

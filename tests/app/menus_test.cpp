@@ -1,14 +1,19 @@
-// The menu bar: every menu where the handle table finds it, command ids
-// walked to their menu and item (inclusive range tops, Set Cue before
-// Restore Cue, run-time submenus that never reach another menu's ids),
-// commands that reach their handlers by menu and by key, greyed items whose
-// keys do nothing, and the enabling and check marks the menus show.
+// The menu bar: every menu where the handle table finds it, the table of
+// menu commands walked against the menus (one row per command id, each in
+// the menu its row names), run-time submenus that never reach another
+// menu's ids, commands that reach their handlers by menu and by key, greyed
+// items whose keys do nothing, and the enabling and check marks the menus
+// show, by the rows' rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "app/frame_window.h"
+#include "audio/audio_commands.h"
 #include "audiofiles/audio_edit_commands.h"
 #include "core/note_names.h"
+#include "model/current_state.h"
 #include "ui/colour_schemes.h"
 #include "platform/memory.h"
 #include "platform/win/activation.h"
@@ -16,6 +21,14 @@
 #include "tests/app/menu_fixture.h"
 
 namespace {
+
+// The 1-based position of the id among the menu's own items (not its
+// submenus'), 0 when it is not one of them.
+int16_t PositionIn(HMENU menu, UINT id) {
+  HMENU holder = 0;
+  int16_t enabled = 0, position = 0;
+  return FindMenuItemById(menu, id, &holder, &enabled, &position) == noErr && holder == menu ? position : 0;
+}
 
 std::string ItemText(HMENU menu, int16_t item) {
   char text[256] = {};
@@ -60,10 +73,10 @@ TEST_F(Menus, TheHandleTableFindsEveryMenuOfTheBar) {
   EXPECT_NE(ItemText(GetMenuHandle(kMenuColorSchemes), 1), "PlaceMarker");
 }
 
-TEST_F(Menus, CommandIdsFindTheirMenuAndItem) {
+TEST_F(Menus, CommandIdsFindTheirRowInTheMenuThatHoldsThem) {
   const struct {
     UINT id;
-    int16_t menu;  // 0: no range holds it
+    int16_t menu;  // 0: no row has it
     int16_t item;
   } cases[] = {
       {118, kMenuWindows, 1},         {135, kMenuWindows, 18},        {1000, kMenuFile, 1},
@@ -72,24 +85,62 @@ TEST_F(Menus, CommandIdsFindTheirMenuAndItem) {
       {1161, kMenuAudio, 12},         {2100, kMenuPlugins, 1},        {1173, kMenuExpand, 4},
       {1197, kMenuMidiMessages, 18},  {1212, kMenuOptions, 13},       {1400, kMenuSwitches, 1},
       {1424, kMenuSwitches, 25},      {1454, kMenuPlaybackScrolling, 5}, {1463, kMenuZeroCrossing, 4},
-      {1475, kMenuQuantizeMode, 6},   {1300, kMenuSpecial, 3},
-      {1317, kMenuSpecial, 20},  // one above first + count - 1: the top is inclusive
-      {1363, kMenuRestoreCue, 4},
-      {1364, kMenuSetCue, 1},  // also the Restore Cue range's inclusive top: Set Cue is tried first
-      {1367, kMenuSetCue, 4},         {1500, kMenuSetup, 1},          {1516, kMenuSetup, 17},
-      {1545, kMenuGrids, 6},          {1560, kMenuRewire, 1},         {1563, kMenuRewire, 4},
-      {6002, kMenuRecentDocuments, 3}, {6102, kMenuRecentAudio, 3},   {6402, kMenuRecentMidi, 3},
-      {1572, kMenuHelp, 3},           {1576, kMenuHelp, 7},           {kFirstColorSchemeId, kMenuColorSchemes, 1},
-      {105, 0, 0},  // Quit and About are the frame's own commands
-      {104, 0, 0},                    {5000, 0, 0},
+      {1475, kMenuQuantizeMode, 6},   {1300, kMenuSpecial, 2},        {1317, kMenuSpecial, 19},
+      {1363, kMenuRestoreCue, 4},     {1364, kMenuSetCue, 1},         {1367, kMenuSetCue, 4},
+      {1500, kMenuSetup, 1},          {1516, kMenuSetup, 17},         {1545, kMenuGrids, 6},
+      {1560, kMenuRewire, 1},         {1563, kMenuRewire, 4},         {6002, kMenuRecentDocuments, 3},
+      {6102, kMenuRecentAudio, 3},    {6402, kMenuRecentMidi, 3},     {1572, kMenuHelp, 3},
+      {1576, kMenuHelp, 7},
+      {1001, kMenuRecentDocuments, 1},  // Open sits in its recent list, a File command all the same
+      {kCommandQuit, 0, 0},  // Quit and About are the frame's own commands
+      {kCommandAbout, 0, 0},          {5000, 0, 0},                   {kFirstColorSchemeId, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    MenuChoice choice{};
-    ASSERT_EQ(FindMenuCommand(c.id, &choice), c.menu != 0);
-    if (c.menu == 0) continue;
-    EXPECT_EQ(choice.menuNumber, c.menu);
-    EXPECT_EQ(choice.item, c.item);
+    const MenuCommandRow* row = FindMenuCommandRow(c.id);
+    ASSERT_EQ(row != nullptr, c.menu != 0);
+    if (row == nullptr) continue;
+    EXPECT_EQ(row->menuNumber, c.menu);
+    EXPECT_EQ(PositionIn(GetMenuHandle(c.menu), c.id), c.item);
+  }
+}
+
+// The walk of the table against the menu bar as the resource makes it:
+// every command id of an item has exactly one row, and every row's id is an
+// item of the menu its row names. The frame's own commands and the place
+// marker of the submenu filled with the colour schemes have none.
+void CollectCommandIds(HMENU menu, std::vector<UINT>* ids) {
+  for (int32_t position = 0; position < GetMenuItemCount(menu); ++position) {
+    if (const HMENU submenu = GetSubMenu(menu, position)) {
+      char text[64] = {};
+      GetMenuString(menu, UINT(position), text, sizeof text, MF_BYPOSITION);
+      if (std::string(text) != "Color Schemes") CollectCommandIds(submenu, ids);
+      continue;
+    }
+    const UINT id = GetMenuItemID(menu, position);
+    if (id != 0 && id != kCommandQuit && id != kCommandAbout) ids->push_back(id);
+  }
+}
+
+TEST_F(Menus, EveryCommandOfTheMenusHasOneRowAndEveryRowAnItem) {
+  OSErr status = noErr;
+  const HMENU bar = LoadMenuBar(&status);
+  ASSERT_EQ(status, noErr);
+  std::vector<UINT> ids;
+  CollectCommandIds(bar, &ids);
+  DestroyMenuTree(bar);
+  ASSERT_FALSE(ids.empty());
+  size_t count = 0;
+  const MenuCommandRow* rows = MenuCommandRows(&count);
+  for (const UINT id : ids) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(std::count_if(rows, rows + count, [id](const MenuCommandRow& row) { return row.id == id; }), 1);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(rows[i].id);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), rows[i].id), 1);
+    EXPECT_NE(PositionIn(GetMenuHandle(rows[i].menuNumber), rows[i].id), 0) << "not in the menu its row names";
+    EXPECT_NE(rows[i].run, nullptr);
   }
 }
 
@@ -126,10 +177,13 @@ TEST_F(Menus, ManySchemesAndReWireDevicesNeverReachAnotherMenusIds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    MenuChoice choice{};
-    ASSERT_TRUE(FindMenuCommand(c.id, &choice));
-    EXPECT_EQ(choice.menuNumber, c.menu);
-    EXPECT_EQ(choice.item, c.item);
+    EXPECT_EQ(PositionIn(GetMenuHandle(c.menu), c.id), c.item);
+    // A fixed item keeps its row; a run-time item has none, its place in
+    // its menu tells which it is.
+    const MenuCommandRow* row = FindMenuCommandRow(c.id);
+    if (row != nullptr) EXPECT_EQ(row->menuNumber, c.menu);
+    for (const int16_t other : {kMenuColorSchemes, kMenuRewire, kMenuHelp})
+      if (other != c.menu) EXPECT_EQ(PositionIn(GetMenuHandle(other), c.id), 0) << other;
   }
   // Every item of the two submenus carries an id that finds it again.
   for (const int16_t menuNumber : {kMenuColorSchemes, kMenuRewire}) {
@@ -137,10 +191,7 @@ TEST_F(Menus, ManySchemesAndReWireDevicesNeverReachAnotherMenusIds) {
     for (int32_t position = 0; position < GetMenuItemCount(menu); ++position) {
       const UINT id = GetMenuItemID(menu, position);
       if (id == 0) continue;  // the separator
-      MenuChoice choice{};
-      ASSERT_TRUE(FindMenuCommand(id, &choice)) << id;
-      EXPECT_EQ(choice.menuNumber, menuNumber);
-      EXPECT_EQ(choice.item, position + 1);
+      EXPECT_EQ(PositionIn(menu, id), position + 1) << id;
     }
   }
   TbResourceFileClose(schemes);
@@ -214,8 +265,7 @@ TEST_F(Menus, AKeyCommandDoesWhatTheMenuCommandDoes) {
       DispatchMessage(&message);
     }
     ASSERT_EQ(FrameCommands(), std::vector<UINT>{c.id});
-    MenuChoice choice{};
-    ASSERT_TRUE(FindMenuCommand(c.id, &choice));
+    ASSERT_NE(FindMenuCommandRow(c.id), nullptr);
     for (const Observed& o : kObserved) {
       if (o.id != c.id) continue;
       // The key changed the value; the menu command changes it back.
@@ -254,9 +304,13 @@ TEST_F(Menus, TheKeyOfAGreyedItemIsIgnored) {
 TEST_F(Menus, WithNoFrontWindowCloseIsGreyedAndEditOffersTheBasicItems) {
   UpdateMenuStates();
   EXPECT_FALSE(Enabled(kMenuFile, 4));
-  std::vector<int16_t> enabled;  // of the commands; the submenus follow their own states
+  // Of the commands; the submenus follow their own states, a separator has
+  // none to speak of.
+  const HMENU edit = GetMenuHandle(kMenuEdit);
+  std::vector<int16_t> enabled;
   for (int16_t item = 1; item <= 22; ++item)
-    if (GetSubMenu(GetMenuHandle(kMenuEdit), item - 1) == 0 && Enabled(kMenuEdit, item)) enabled.push_back(item);
+    if (GetSubMenu(edit, item - 1) == 0 && GetMenuItemID(edit, item - 1) != 0 && Enabled(kMenuEdit, item))
+      enabled.push_back(item);
   EXPECT_EQ(enabled, (std::vector<int16_t>{1, 4, 5, 7, 8}));  // Undo, Cut, Copy, Paste, Clear
   // Items with nothing behind them stay greyed; Define Silence never is.
   EXPECT_FALSE(Enabled(kMenuFile, 8));
@@ -267,6 +321,56 @@ TEST_F(Menus, WithNoFrontWindowCloseIsGreyedAndEditOffersTheBasicItems) {
   MakeWindow(kKindTracks);
   UpdateMenuStates();
   EXPECT_TRUE(Enabled(kMenuFile, 4));
+}
+
+// The enable rules the tests above leave out, each item read by its id
+// in the state that should grey it and in the state that should enable it.
+TEST_F(Menus, ItemsFollowTheirRowsEnableRules) {
+  auto enabled = [](UINT id) {
+    const UINT state = GetMenuState(GetMenu(gProgram.GetFrameWindow()), id, MF_BYCOMMAND);
+    return state != UINT(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+  };
+  const uint8_t rewire = gRewireState;
+  void* const device = gRewireDeviceHandle;
+  const uint8_t playing = gPlaying;
+  static int deviceStandIn;
+  const struct {
+    const char* rule;
+    UINT id;
+    void (*grey)();
+    void (*enable)();
+  } cases[] = {
+      {"Connect Transports while ReWire is on", 1561, [] { gRewireState = 0; }, [] { gRewireState = 0x10; }},
+      {"Quit ReWire with a device open", 1563, [] { gRewireDeviceHandle = nullptr; },
+       [] { gRewireDeviceHandle = &deviceStandIn; }},
+      {"Restore Outputs while stopped", 1307, [] { gPlaying = 1; }, [] { gPlaying = 0; }},
+      {"MIDI Setup always", 1516, [] { EnableMenuItem(GetMenuHandle(kMenuSetup), 1516, MF_BYCOMMAND | MF_GRAYED); },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    c.grey();
+    UpdateMenuStates();
+    EXPECT_EQ(enabled(c.id), c.enable == nullptr);
+    if (c.enable == nullptr) continue;
+    c.enable();
+    UpdateMenuStates();
+    EXPECT_TRUE(enabled(c.id));
+  }
+  gRewireState = rewire;
+  gRewireDeviceHandle = device;
+  gPlaying = playing;
+
+  // With no track and no song to speak of: nothing to mix, expand or put
+  // lyrics on; the copies and exports have no writer and stay greyed.
+  Track* const current = gCurrentTrack;
+  gCurrentTrack = nullptr;
+  UpdateMenuStates();
+  for (const UINT id : {1012u, 1018u, 1007u, 1008u, 1013u, 1016u, 1170u, 1171u, 1172u, 1304u}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(enabled(id));
+  }
+  gCurrentTrack = current;
 }
 
 TEST_F(Menus, CheckMarksFollowTheSettingsTheyShow) {
@@ -312,9 +416,8 @@ TEST_F(Menus, CheckMarksFollowTheSettingsTheyShow) {
     SCOPED_TRACE(g.id);
     ASSERT_TRUE(DispatchMenuCommandId(g.id));
     UpdateMenuStates();
-    MenuChoice choice{};
-    ASSERT_TRUE(FindMenuCommand(g.id, &choice));
-    for (int16_t item = g.first; item <= g.last; ++item) EXPECT_EQ(Checked(g.menu, item), item == choice.item);
+    const int16_t chosen = PositionIn(GetMenuHandle(g.menu), g.id);
+    for (int16_t item = g.first; item <= g.last; ++item) EXPECT_EQ(Checked(g.menu, item), item == chosen);
   }
   // Quantize on takes the mode chosen while it was off.
   gNoteEditorQuantize = 0;
