@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int16_t kReplaceDocumentQuestion = 5;
 // Songs first, then every file: a file of any name may still be a song or
 // a MIDI file, and the chooser must be able to show it.
 constexpr OSType kOpenTypes[] = {FourCC("BYSQ"), FourCC("BSEQ"), FourCC("BNDL"), FourCC("Midi"), FourCC("****")};

@@ -42,7 +42,6 @@ FileOpeners gFileOpeners = {ReadDocument, ImportMidiFile, ImportAudioFile, Impor
 
 namespace {
 
-constexpr int16_t kReplaceDocumentQuestion = 5;
 constexpr int32_t kLastImportSlot = 7;  // slots 1 to 8
 constexpr int32_t kFreshSectionSize = kSectionHeaderSize + kTrackRecordSize;
 constexpr int16_t kInvalidMidiFileAlert = 520;

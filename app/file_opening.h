@@ -18,6 +18,8 @@ struct PendingOpen {
   OSErr status;
 };
 constexpr uint8_t kOpenConfirmed = 0x80;
+// The question that asks before the open document is replaced.
+constexpr int16_t kReplaceDocumentQuestion = 5;
 extern PendingOpen gPendingOpen;
 // Set while an open is in progress.
 extern bool gOpenInProgress;

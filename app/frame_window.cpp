@@ -102,8 +102,6 @@ constexpr int32_t kFrameScrollLine = 8;
 constexpr int16_t kFrameSizeList = 401, kFrameSizeCount = 4;
 // The jukebox's command that filters its list by the search text.
 constexpr int32_t kJukeboxSearchCommand = 42;
-// The Jukebox's list among its items.
-constexpr int32_t kJukeboxListItem = 10;
 
 // The tool buttons whose presses reach the frame: their ids, how many, and
 // what a press does once its popup (if any) has given its choice.

@@ -126,7 +126,6 @@ bool IsModifierKey(WPARAM key) {
 }
 
 constexpr LPARAM kAltHeldBit = LPARAM(1) << 29;
-constexpr int32_t kJukeboxListItem = 10;
 
 // While an idle callback runs, a long operation watches the keys through
 // the frame's key handling: each key press (modifiers alone excepted) goes

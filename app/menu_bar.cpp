@@ -15,6 +15,7 @@
 #include "platform/resource_records.h"
 #include "platform/resources.h"
 #include "plugins/plugin_menus.h"
+#include "ui/colour_schemes.h"
 
 bool gOpeningFromRecent = false;
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr ResType kMenuBarType = FourCC("KMNU");
 constexpr ResType kAcceleratorType = FourCC("KACC");
-constexpr ResType kColorSchemeType = FourCC("KSTL");
 // The item the resource puts in the Color Schemes submenu until the names
 // of the schemes replace it at start-up.
 constexpr UINT kColorSchemesPlaceMarker = 40086;

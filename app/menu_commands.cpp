@@ -69,7 +69,6 @@
 
 namespace {
 
-constexpr ResType kColorSchemeType = FourCC("KSTL");
 // The ending of the "Save?" question that New asks.
 constexpr int16_t kConfirmNew = 3;
 constexpr int16_t kAudioSetupFlagsOneMissing = 7, kAudioSetupFlagsMissing = 3;

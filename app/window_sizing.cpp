@@ -17,14 +17,11 @@
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
 #include "ui/layout_sizes.h"
+#include "ui/window_creation.h"
 #include "ui/window_size_limits.h"
 #include "windows/main_windows.h"
 
 namespace {
-
-// A plug-in editor window's frame, as the host makes it.
-constexpr uint32_t kPluginEditorStyle =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
 bool DragsLeft(WPARAM edge) { return edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT; }
 bool DragsTop(WPARAM edge) { return edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT; }

@@ -66,7 +66,6 @@ int16_t PStringMatches(ConstStringPtr a, ConstStringPtr b) { return ComparePStri
 int32_t HandleSizeIn128s(Handle block) { return block ? TbHandleSize(block) / 128 : 0; }
 
 namespace {
-constexpr int32_t kProgramEntrySize = 128;
 constexpr size_t kEntryNameOffset = 12;   // length-prefixed, at most 31 characters
 constexpr uint8_t kEntryNameMaximum = 31;
 constexpr size_t kEntryListIdOffset = 50;

@@ -32,6 +32,7 @@ int32_t HandleSizeIn128s(Handle block);
 // The song's program-name lists: 128-byte entries in one block; an entry is
 // in use when its names handle is not null.
 extern Handle gProgramNameList;
+constexpr int32_t kProgramEntrySize = 128;
 // An id for the program-name entry (128-byte record) that no entry in use
 // carries: `id` when not 0, else one made from the entry's name.
 uint16_t UniqueProgramListId(const uint8_t* entry, uint16_t id);

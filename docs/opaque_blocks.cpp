@@ -9,6 +9,7 @@
 #include "core/memory_helpers.h"
 #include "docs/document_read_bounds.h"
 #include "docs/file_stream.h"
+#include "docs/window_layout.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "platform/bytes.h"
@@ -98,8 +99,6 @@ constexpr int32_t kGeneratorFirstNestedFrom = 222;
 
 // Window layout records.
 constexpr int32_t kOldLayoutSize = 600;
-constexpr int32_t kOldLayoutSlotsWord = 584;
-constexpr int32_t kLayoutSlotsWord = 600;
 
 // Audio links.
 constexpr int32_t kLinkSize = 64;
@@ -111,7 +110,6 @@ constexpr int32_t kLinkAliasWord = 40;
 // Soft-synth ports.
 constexpr int32_t kSynthPortSize = 80;
 constexpr int32_t kOldSynthPortSize = 64;
-constexpr uint16_t kCurrentLayoutVersion = 1617;
 
 // Arpeggiators.
 constexpr int32_t kArpeggiatorMaskOffset = 18;
@@ -157,7 +155,7 @@ OSErr CarryGeneratorBlock(Handle* carried, bool trackForm) {
 OSErr CarryWindowLayout(Handle* carried) {
   ReadBlock record;
   if (!CarryAndKeep(carried, &record)) return Status();
-  const int32_t at = int32_t(record.bytes.size()) == kOldLayoutSize ? kOldLayoutSlotsWord : kLayoutSlotsWord;
+  const int32_t at = int32_t(record.bytes.size()) == kOldLayoutSize ? kLayoutOldSlotsWord : kLayoutSlotsWord;
   CarryIf(carried, WordAt(record.bytes, at));
   return Status();
 }

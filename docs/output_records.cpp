@@ -20,6 +20,7 @@
 #include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
+#include "model/port_table_records.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"
@@ -29,10 +30,8 @@ namespace {
 constexpr int32_t kOldOutputSize = 128;
 constexpr uint16_t kFirstOldOutputs = 513;
 constexpr uint16_t kLastOldOutputs = 1120;
-constexpr uint16_t kCurrentLayoutVersion = 1617;
 constexpr uint16_t kAudioDataFrom = 1136;
 constexpr uint16_t kBussNibbleBefore = 1536;
-constexpr int32_t kPortRecordSize = 64;
 constexpr int32_t kSysexHeaderEnd = 30;
 
 // Handle and pointer words of a record: cleared on disk unless they are

@@ -20,7 +20,6 @@
 namespace {
 constexpr int32_t kOldAudioDataSize = 68;
 constexpr int32_t kOldAudioDataSizeLong = 70;
-constexpr int32_t kKindWithShortFields = 2;
 
 constexpr int32_t kOldRegionSize = 64;
 constexpr int32_t kMiddleRegionSize = 128;

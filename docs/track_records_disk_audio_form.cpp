@@ -25,7 +25,6 @@ constexpr uint8_t kFlagsRack = 0x70;
 constexpr uint16_t kRacksFrom = 887;
 constexpr uint16_t kFixedRateTrustedFrom = 1344;
 constexpr uint16_t kAutomationStoredAfter = 888;
-constexpr int32_t kKindWithShortFields = 2;
 constexpr uint16_t kInsertedBytesFrom = 880;
 constexpr int32_t kInsertedBytesAt = 48;
 constexpr int32_t kInsertedBytes = 22;

@@ -59,6 +59,7 @@ extern uint32_t gMidiTimerId;  // 0 when no timer runs
 
 // Engine counters and flags.
 extern std::atomic<int16_t> gTicksBehind;   // owed (> 0) or, synced, ahead (< 0)
+constexpr int16_t kWaitForSource = -1000;    // gTicksBehind while a sync source has not started
 extern std::atomic<int32_t> gBehindLimit;   // synced-mode limit of owed ticks
 constexpr int32_t kBehindLimit = 100;
 constexpr int32_t kBehindLimitSysex = 30000;

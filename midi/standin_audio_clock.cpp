@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int16_t kWaitForSource = -1000;
-
 void AudioClockSyncHandlerStandIn() { gTicksBehind.store(kWaitForSource); }
 
 void AudioClockStartHandlerStandIn() {

@@ -16,6 +16,7 @@
 #include "midi/midi_settings.h"
 #include "midi/playback.h"
 #include "midi/playback_external.h"
+#include "midi/recording.h"
 #include "midi/sync_out.h"
 #include "midi/transport_state.h"
 #include "model/conductor_event.h"
@@ -37,9 +38,6 @@ constexpr int32_t kClocksPerEighth = 12;
 constexpr int32_t kSixteenthMark = 7;  // the countdown value whose clock ends the first sixteenth
 constexpr int32_t kLastTick = 0x7FFFFFFE;
 constexpr int32_t kMaxSongPosition = 0x3FFF;  // 14 bits
-// The recorded-tempo option: bit 6 of the record criteria's first byte.
-constexpr int32_t kRecordTempoChanges = 0x40;
-
 // The song position pointer being collected: 0 none, 1 waiting for the low
 // 7 bits, 2 for the high 7 bits. Only the dispatcher thread touches it.
 uint16_t gSppCollect = 0;
@@ -78,7 +76,7 @@ void MeasureEighth() {
   const int64_t present = gTempoWord.load();
   const int64_t tempo = std::clamp<int64_t>((perEighth * present + steps / 2) / steps, kMinTempo, kMaxTempo);
   gFollowTempo.store(uint16_t(tempo));
-  if (tempo != present && gClockRunning.load() != 0 && (gRecordCriteria & kRecordTempoChanges) != 0) {
+  if (tempo != present && gClockRunning.load() != 0 && (gRecordCriteria & kRecordTempo) != 0) {
     RecordTempoChange(gExpectedTick.load(), uint16_t(tempo));
   }
 }

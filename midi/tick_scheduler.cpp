@@ -361,7 +361,7 @@ void ScheduleTick() {
     RunTickHooks();
     if (first == nullptr) return;
     CountDownRunningSubsections(first);
-    int32_t guard = kMaxChainSections;
+    int32_t guard = kMaxScheduledChainSections;
     for (Section* s = first; s != nullptr && guard-- > 0; s = ChainNext(s)) PlayChainSection(s, first);
     return;
   }

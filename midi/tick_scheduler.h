@@ -106,7 +106,7 @@ extern int32_t gPlayStartTick;
 // or at a cycle jump. Timer thread, engine lock held.
 
 // A chain longer than this is damaged: the walks stop there.
-constexpr int32_t kMaxChainSections = 1024;
+constexpr int32_t kMaxScheduledChainSections = 1024;
 constexpr int32_t kStartSubsectionPlay = 0;
 
 // Starts the subsection that a SubSection event of the track names: links it

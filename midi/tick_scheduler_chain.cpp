@@ -95,7 +95,7 @@ void StartSubsection(const TrackEvent* event, int32_t /*mode*/, Section* section
 
 void CountDownRunningSubsections(Section* first) {
   Section* previous = first;
-  int32_t guard = kMaxChainSections;
+  int32_t guard = kMaxScheduledChainSections;
   for (Section* s = ChainNext(first); s != nullptr && guard-- > 0;) {
     Section* next = ChainNext(s);
     const bool linked = (s->sectionFlags & kChainSectionLinked) != 0;

@@ -173,7 +173,7 @@ void TakeLoopSnapshot(Section* first, int32_t startTick) {
     StoreRunTimePointer(header->conductorPosition, first ? ChainConductorPosition(first) : nullptr);
     header->sectionCount = 0;
   }
-  int32_t guard = kMaxChainSections;
+  int32_t guard = kMaxScheduledChainSections;
   for (Section* s = first; s != nullptr && guard-- > 0; s = ChainNext(s)) {
     SnapshotSection* entry = header != nullptr ? cursor.Take<SnapshotSection>() : nullptr;
     if (entry != nullptr) {

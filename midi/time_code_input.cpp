@@ -35,7 +35,6 @@ namespace {
 constexpr uint8_t kSysexEnd = 0xF7;
 constexpr int32_t kQuarterFrameSubframes = 20;
 constexpr int32_t kAfterLastPiece = 140;  // seven quarter frames passed since piece 0
-constexpr int16_t kWaitForSource = -1000;
 constexpr int32_t kRingSize = 16;
 constexpr int32_t kFullFrameLength = 9;  // 7F dev 01 01 hh mm ss ff F7
 constexpr int32_t kBackStepTolerance = 10;

@@ -79,7 +79,7 @@ std::atomic<int32_t> gPoolCapacity{kTimedEventPoolSize};
 std::atomic<int32_t> gNotesNotPlayed{0};
 
 constexpr int32_t kMaxCatchUpSteps = 500;
-constexpr int32_t kMaxChainSections = 4096;  // bounds a walk of a damaged chain
+constexpr int32_t kMaxFlushedChainSections = 4096;  // bounds a walk of a damaged chain
 constexpr uint8_t kNoteOffVelocityOnEcho = 64;
 
 // A node for a note-off; none when the pool is exhausted, and the note
@@ -368,7 +368,7 @@ void FlushSectionNoteOffs(Section* section) {
 
 void FlushChainNoteOffs() {
   Section* section = gPlayChainStart.load();
-  for (int32_t n = 0; section != nullptr && n < kMaxChainSections; ++n) {
+  for (int32_t n = 0; section != nullptr && n < kMaxFlushedChainSections; ++n) {
     FlushTracksOf(section);
     section->sectionFlags &= uint8_t(~kChainSectionLinked);
     section = ChainNext(section);

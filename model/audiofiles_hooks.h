@@ -14,6 +14,8 @@
 // The reply a file dialog fills (core/ui_hooks.h).
 struct FileReply;
 
+constexpr int32_t kEncoderPathBytes = 260;  // the MP3 encoder library's path buffer
+
 struct AudioFilesHooks {
   // Hands a track's play flags to the audio node of its audio data.
   void (*SetAudioNodeFlags)(Handle audioData, uint8_t playFlags);
@@ -85,7 +87,7 @@ struct AudioFilesHooks {
   // gives none (the name is used as it is).
   bool (*MapJukeboxTempName)(ConstStringPtr name, Str255 out);
 
-  // The path of the MP3 encoder library (260 bytes, NUL-terminated), which
+  // The path of the MP3 encoder library (kEncoderPathBytes, NUL-terminated), which
   // the Preferences dialog shows and replaces with the library chosen.
   char* (*GetMp3EncoderPath)();
   // A jukebox command with its argument (the Preferences dialog's sleep

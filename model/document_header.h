@@ -91,6 +91,7 @@ inline constexpr DocumentBlockSlot DocumentHeader::*kDocumentBlockSlots[] = {
 constexpr uint16_t kDocumentWrittenVersion = 0x750;  // every file the program writes
 constexpr uint16_t kOldestReadableVersion = 784;     // older files are refused
 constexpr uint16_t kSlotAreaVersion = 1617;           // the twelve-slot area exists from here
+constexpr uint16_t kCurrentLayoutVersion = 1617;      // records take their present sizes from here
 // The program's own version word; a document newer than it is refused. The
 // start-up sets it from the version resource.
 extern uint16_t gProgramVersionWord;

@@ -39,6 +39,7 @@ struct MidiPort {
 };
 #pragma pack(pop)
 static_assert(sizeof(MidiPort) == 64);
+constexpr int32_t kPortRecordSize = int32_t(sizeof(MidiPort));
 static_assert(offsetof(MidiPort, name) == 6);
 static_assert(offsetof(MidiPort, channelMask) == 38);
 static_assert(offsetof(MidiPort, flags) == 41);

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/small_utilities.h"
 #include "platform/types.h"
 
-constexpr int32_t kProgramEntrySize = 128;
 constexpr int32_t kProgramNameLength = 31;
 constexpr int32_t kProgramAbbreviationLength = 5;
 constexpr int32_t kProgramNamesPerList = 128;

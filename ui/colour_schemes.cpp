@@ -47,7 +47,6 @@ int16_t gStyleRect384Width = 0;
 
 namespace {
 
-constexpr ResType kStyleType = FourCC("KSTL");
 constexpr ResType kStoredRecordType = FourCC("BMID");
 // The colour-table entries a scheme hands on.
 constexpr int32_t kEntryWindowBack = 79;
@@ -224,7 +223,7 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
     return applied;
   };
 
-  const Handle record = TbResourceGet(kStyleType, id);
+  const Handle record = TbResourceGet(kColorSchemeType, id);
   if (record == 0) return finish(false);
   const int16_t kind = KstlRecordKind(record);
   // A damaged record is left alone and the caller falls back to a scheme

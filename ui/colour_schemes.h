@@ -12,6 +12,7 @@
 #include "ui/colour_hooks.h"
 
 // The record in both of its stored sizes.
+constexpr ResType kColorSchemeType = FourCC("KSTL");
 constexpr int32_t kStyleRecordBytes = 1808;
 constexpr int32_t kStyleRecordShortBytes = 768;
 

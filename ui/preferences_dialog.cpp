@@ -40,7 +40,6 @@ namespace {
 
 constexpr int32_t kNoPage = -1;
 constexpr int32_t kTabFontHeight = 14;
-constexpr int32_t kEncoderPathBytes = 260;
 constexpr int32_t kNoteColourBytes = 12;  // the two 16-bit colours at the head of the settings block
 
 // Dialog units of the program's dialog font, for the margins round a page.

@@ -112,7 +112,6 @@ constexpr int32_t kVbrMode = 4, kConstantMode = -1, kBitsPerKilobit = 1000;
 constexpr uint8_t kTitleFromFilename[] = "\x06%title";
 constexpr uint8_t kEmptyText[] = "";
 constexpr OSType kLibraryType = FourCC("DLL ");
-constexpr int32_t kEncoderPathBytes = 260;
 
 // VST/Paths.
 constexpr int32_t kVstSetItem = 8, kVstPathItem = 9, kAudioSetItem = 10, kAudioPathItem = 11;

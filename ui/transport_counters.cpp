@@ -52,8 +52,6 @@ namespace {
 constexpr int16_t kCounterBackground = 2;
 constexpr int16_t kCounterText = 52;
 constexpr int16_t kPositionBarColor = 22;
-constexpr int16_t kTempoBackground = 53;
-constexpr int16_t kTempoText = 44;
 constexpr int16_t kCounterRightInset = 3;
 constexpr int16_t kSmallCounterSize = 10;
 constexpr int16_t kMaxAccidentals = 7;

@@ -27,6 +27,9 @@ constexpr uint16_t kStyleCounterFontSize = 1104;  // points, 0: the fallbacks'
 // The transport display options: bit 0 shows the position counter.
 extern uint8_t gTransportDisplayOptions;
 constexpr uint8_t kTransportShowPosition = 0x01;
+// The tempo readout's colours, which its slider shares.
+constexpr int16_t kTempoBackground = 53;
+constexpr int16_t kTempoText = 44;
 
 // What the counters show: the position (bar, beat, clock), the key byte,
 // the meter, the time code and the tempo in force, and the tick within the

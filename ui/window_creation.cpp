@@ -23,7 +23,6 @@ namespace {
 constexpr ResType kWindType = FourCC("WIND");
 constexpr uint32_t kDocumentBaseStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION;
 constexpr uint32_t kSizeBoxes = WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-constexpr uint32_t kPluginEditorStyle = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 
 WindowRecord gAboutRecord;
 WindowRecord gKeyboardRecord;

@@ -58,6 +58,8 @@ HWND CreateKeyboardWindow();
 // dialog template 666, otherwise a document window of kind 666 (flag
 // 0x2000) or a top-level one of kind 667.
 constexpr int32_t kPluginEditorAsDialog = 0x400, kPluginEditorAsChild = 0x2000;
+// A plug-in editor window's frame, as the host makes it.
+constexpr uint32_t kPluginEditorStyle = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 TbPort* CreatePluginEditorWindow(const Rect* rect, int32_t flags, SIZE* extent);
 
 // A "ScrollBar" child with WS_CHILD | style at the default size.

@@ -9,6 +9,8 @@
 #include "platform/types.h"
 #include "ui/transport_layout.h"
 
+constexpr int16_t kTransportStrings = 136;  // the "TransportStrs" string list
+
 // Style-record field: the mask of the state bits that have no "on" look
 // (bit 2 stands for bit 6).
 constexpr uint16_t kStyleTransportNoOnLook = 1126;

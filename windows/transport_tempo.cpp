@@ -44,13 +44,10 @@ namespace {
 constexpr int32_t kSliderSpan = kSliderHighestTempo - kSliderLowestTempo;  // 2880 tenths
 constexpr int32_t kSliderSteps = kSliderSpan / 10;                         // whole BPM
 constexpr int16_t kThumbHalfWidth = 3;
-// The slider in the tempo readout's colours.
-constexpr int16_t kTempoBackground = 53;
-constexpr int16_t kTempoText = 44;
 // The arrows repeat after 20 platform ticks, then every 3.
 constexpr uint32_t kFirstRepeatTicks = 20, kRepeatTicks = 3;
 // Recording of tempo changes: both bits of the record criteria.
-constexpr int32_t kRecordTempoChanges = kRecordTempo | kRecordInsidePunch;
+constexpr int32_t kRecordTempoInsidePunch = kRecordTempo | kRecordInsidePunch;
 
 bool ExternallyClocked() { return gExternalSync.load() != 0; }
 
@@ -172,7 +169,7 @@ void SetTempoFromValue(int32_t tempo, bool relocate) {
 }
 
 void RecordTempoChange(int32_t tempo) {
-  if ((gRecordCriteria & kRecordTempoChanges) != kRecordTempoChanges) return;
+  if ((gRecordCriteria & kRecordTempoInsidePunch) != kRecordTempoInsidePunch) return;
   RecordTempoChange(gTickCount.load(), uint16_t(tempo));
   RunPlayProcedure(true);
 }

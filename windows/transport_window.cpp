@@ -57,7 +57,6 @@
 
 namespace {
 
-constexpr int16_t kTransportStrings = 136;
 constexpr int16_t kHelpTagStrings = 188;
 // "TransportStrs" entries of the sync modes the popup offers, and of the
 // count-off modes.

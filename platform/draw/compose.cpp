@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kOpaque = 0xFF000000u;
-constexpr uint32_t kColorBits = 0x00FFFFFFu;
-
 // The Toolbox's own value of the highlight mode, accepted beside ours.
 constexpr int16_t kToolboxHiliteMode = 50;
 

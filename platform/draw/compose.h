@@ -9,6 +9,10 @@
 #include "platform/draw/port.h"
 #include "platform/draw/region_spans.h"
 
+// A surface pixel: the alpha byte over the colour bits (0xRRGGBB).
+constexpr uint32_t kOpaque = 0xFF000000u;
+constexpr uint32_t kColorBits = 0x00FFFFFFu;
+
 struct Paint {
   int16_t mode;
   TbPattern pattern;

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kOpaque = 0xFF000000u;
-constexpr uint32_t kColorBits = 0x00FFFFFFu;
-
 std::atomic<TbOffscreenDisposeHook> gDisposeHook{nullptr};
 
 uint32_t Mix(uint32_t fore, uint32_t back, uint32_t source) {

@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr int32_t kWheelLines = 3;
-
 std::map<HWND, EditState>& Edits() {
   static std::map<HWND, EditState> edits;
   return edits;

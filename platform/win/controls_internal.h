@@ -30,6 +30,11 @@ std::string WinControlText(HWND control);
 // Stores a new text and has the control redrawn with it.
 LRESULT WinControlSetText(HWND control, LPARAM text);
 
+// A held arrow repeats on this timer: first after kFirstRepeatMs, then every kRepeatMs.
+constexpr uintptr_t kRepeatTimer = 1;
+constexpr UINT kFirstRepeatMs = 500, kRepeatMs = 100;
+constexpr int32_t kWheelLines = 3;  // rows or lines scrolled per wheel notch
+
 constexpr COLORREF kControlFace = RGB(0xE8, 0xE8, 0xE8), kControlPressed = RGB(0xC0, 0xC0, 0xC0),
                    kControlLine = RGB(0x60, 0x60, 0x60), kControlText = RGB(0, 0, 0),
                    kControlField = RGB(0xFF, 0xFF, 0xFF), kControlSelection = RGB(0x33, 0x66, 0xCC);

@@ -23,8 +23,6 @@
 namespace {
 
 constexpr int32_t kThumbLength = 11, kChannelWidth = 4, kTickLength = 3;
-constexpr uintptr_t kRepeatTimer = 1;
-constexpr UINT kFirstRepeatMs = 500, kRepeatMs = 100;
 
 struct TrackbarState {
   int32_t min = 0, max = 100, pos = 0;

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr uintptr_t kRepeatTimer = 1;
-constexpr UINT kFirstRepeatMs = 500, kRepeatMs = 100;
 
 struct UpDownState {
   int32_t lower = 100, upper = 0;  // the published default runs downwards

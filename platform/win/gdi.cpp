@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kOpaque = 0xFF000000u;
-constexpr uint32_t kColorBits = 0x00FFFFFFu;
 constexpr uint32_t kSystemBrushLimit = 0x100;  // below: a system colour index + 1
 constexpr uint32_t kStockBase = 0x00F00000;
 constexpr uint32_t kFirstObject = 0x01000000;

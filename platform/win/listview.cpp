@@ -29,7 +29,6 @@ constexpr int32_t kCellInset = 4;       // a cell's text from its edges
 constexpr int32_t kImageGap = 2;        // around a small image
 constexpr int32_t kHeaderPadding = 6;   // the header row over its text's height
 constexpr int32_t kTextCapacity = 260;  // the buffer a cell's text is asked into
-constexpr int32_t kWheelLines = 3;      // rows per wheel notch
 constexpr UINT kBothStates = LVIS_SELECTED | LVIS_FOCUSED;
 
 // Disjoint, non-adjacent runs of items, first to last.
