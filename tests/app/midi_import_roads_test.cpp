@@ -60,18 +60,11 @@ std::vector<Row> SectionNotes(int32_t slot) {
   return rows;
 }
 
-struct Home {
-  std::string path;
-  std::vector<std::string> environment;
-};
-
 class MidiImportRoads : public DocumentSong {
  protected:
   void SetUp() override {
     DocumentSong::SetUp();
-    home_.path = MakeTestFolder("midi_import_roads");
-    fs::create_directories(home_.path + "/tmp");
-    home_.environment = {"KESTEL_HOME=" + home_.path, "TMPDIR=" + home_.path + "/tmp"};
+    home_ = FreshProgramHome("midi_import_roads");
     a_ = home_.path + "/a.mid";
     b_ = home_.path + "/b.mid";
     bad_ = home_.path + "/bad.mid";
@@ -104,7 +97,7 @@ class MidiImportRoads : public DocumentSong {
   // quarter of the file is a quarter of the song's clock, ticks count from 1.
   static std::vector<Row> Note(uint8_t pitch) { return {Row{1, 0x90, pitch, 100, gDocClocksPerQuarter}}; }
 
-  Home home_;
+  ProgramHome home_;
   std::string a_, b_, bad_, out_, err_;
 };
 

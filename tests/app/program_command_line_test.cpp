@@ -19,18 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Home {
-  std::string path;
-  std::vector<std::string> environment;
-};
+using Home = ProgramHome;
 
 // A settings home of its own, and no display whatever the machine has.
 Home FreshHome(const std::string& name) {
-  Home home;
-  home.path = MakeTestFolder(name);
-  fs::create_directories(home.path + "/tmp");
-  home.environment = {"KESTEL_HOME=" + home.path, "TMPDIR=" + home.path + "/tmp", "DISPLAY=", "WAYLAND_DISPLAY=",
-                      "SDL_VIDEODRIVER="};
+  Home home = FreshProgramHome(name);
+  home.environment.insert(home.environment.end(), {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
   return home;
 }
 

@@ -32,18 +32,9 @@ namespace {
 
 constexpr int32_t kTicksPerBar = 4 * 384;
 
-struct Home {
-  std::string path;
-  std::vector<std::string> environment;
-};
+using Home = ProgramHome;
 
-Home FreshHome(const std::string& name) {
-  Home home;
-  home.path = MakeTestFolder(name);
-  fs::create_directories(home.path + "/tmp");
-  home.environment = {"KESTEL_HOME=" + home.path, "TMPDIR=" + home.path + "/tmp"};
-  return home;
-}
+Home FreshHome(const std::string& name) { return FreshProgramHome(name); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -20,6 +21,14 @@ namespace {
 constexpr int kSanitizerExit = 86;
 
 }  // namespace
+
+ProgramHome FreshProgramHome(const std::string& name) {
+  ProgramHome home;
+  home.path = MakeTestFolder(name);
+  std::filesystem::create_directories(home.path + "/tmp");
+  home.environment = {"KESTEL_HOME=" + home.path, "TMPDIR=" + home.path + "/tmp"};
+  return home;
+}
 
 std::string ProgramPath() { return TestBinaryDir() + "/kestel"; }
 std::string DemoSongPath() { return TestBinaryDir() + "/share/kestel/demo.bysq"; }

@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+// A settings home of a test's own: a fresh folder, with a temporary folder
+// inside it, and the environment entries that send the program to both.
+struct ProgramHome {
+  std::string path;
+  std::vector<std::string> environment;
+};
+ProgramHome FreshProgramHome(const std::string& name);
+
 struct ProgramRun {
   pid_t pid = -1;
   std::string out, err;  // the files stdout and stderr went to
