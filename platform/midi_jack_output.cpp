@@ -22,8 +22,6 @@
 namespace midi_layer {
 namespace {
 
-constexpr uint32_t kRingBytes = 1 << 16;
-
 class JackOutputSink : public OutputSink {
  public:
   JackOutputSink() { sem_init(&drained_, 0, 0); }
@@ -49,7 +47,7 @@ class JackOutputSink : public OutputSink {
   }
 
   bool Send(const uint8_t* bytes, size_t length) override {
-    return client_.Alive() && length <= kRingBytes && ring_.Push(bytes, uint32_t(length));
+    return client_.Alive() && length <= kOutputRingBytes && ring_.Push(bytes, uint32_t(length));
   }
 
   uint32_t Overruns() const override { return overruns_.load(std::memory_order_relaxed); }
@@ -91,7 +89,7 @@ class JackOutputSink : public OutputSink {
 
   JackClient client_;
   jack_port_t* port_ = nullptr;
-  MidiSendRing ring_{kRingBytes};
+  MidiSendRing ring_{kOutputRingBytes};
   std::atomic<bool> closing_{false};
   std::atomic<uint32_t> overruns_{0};
   sem_t drained_;

@@ -117,14 +117,12 @@ class RtMidiOutputSink : public OutputSink {
   bool Started() const { return sender_ != nullptr; }
 
   bool Send(const uint8_t* bytes, size_t length) override {
-    if (length > kRingBytes || !ring_.Push(bytes, uint32_t(length))) return false;
+    if (length > kOutputRingBytes || !ring_.Push(bytes, uint32_t(length))) return false;
     sem_post(&wake_);
     return true;
   }
 
  private:
-  static constexpr uint32_t kRingBytes = 1 << 16;
-
   // Whatever is in the ring when the sink closes still goes out.
   static void SenderMain(void* argument) {
     auto* sink = static_cast<RtMidiOutputSink*>(argument);
@@ -146,7 +144,7 @@ class RtMidiOutputSink : public OutputSink {
   }
 
   std::unique_ptr<RtMidiOut> port_;
-  MidiSendRing ring_{kRingBytes};
+  MidiSendRing ring_{kOutputRingBytes};
   sem_t wake_;
   std::atomic<bool> stopping_{false};
   Thread* sender_ = nullptr;

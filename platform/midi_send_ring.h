@@ -15,6 +15,9 @@
 
 namespace midi_layer {
 
+// The room of each output's ring: the longest message an output takes.
+constexpr uint32_t kOutputRingBytes = 1 << 16;
+
 class MidiSendRing {
  public:
   // `bytes`: a power of two, at least 8.
