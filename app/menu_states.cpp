@@ -183,11 +183,10 @@ void NameRepeatedPlugin(HMENU plugins, ConstStringPtr name) {
 // found by its entry without loading it; empty when none has that id.
 void GetCurrentSchemeName(StringPtr name) {
   name[0] = 0;
-  const ResType kind = FourCC("KSTL");
-  for (int16_t index = 1, count = TbResourceCount(kind); index <= count; ++index) {
+  for (int16_t index = 1, count = TbResourceCount(kColorSchemeType); index <= count; ++index) {
     int16_t id = 0;
     Str255 entry;
-    if (TbResourceIndexedInfoGet(kind, index, &id, entry) == noErr && id == gColorSchemeId) {
+    if (TbResourceIndexedInfoGet(kColorSchemeType, index, &id, entry) == noErr && id == gColorSchemeId) {
       CopyPascalString(entry, name);
       return;
     }

@@ -14,6 +14,7 @@
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "ui/colour_schemes.h"
 
 int16_t gLastResourceId = 0;
 
@@ -244,7 +245,7 @@ OSErr RegisterResourceSwappers() {
     ResourceSwapper swapper;
   };
   static const Registration kRegistrations[] = {
-      {FourCC("KSTL"), SwapColorSchemeResource},
+      {kColorSchemeType, SwapColorSchemeResource},
       {FourCC("aIsN"), SwapFirstWordResource},
       {FourCC("aOsN"), SwapFirstWordResource},
       {FourCC("DRUM"), SwapFirstWordResource},

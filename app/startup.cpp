@@ -83,6 +83,7 @@
 #include "platform/win/window.h"
 #include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
+#include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/drawing_fonts.h"
 #include "ui/help_tags.h"
@@ -308,7 +309,7 @@ void RemoveAddOnStyleResources() {
   const ResFileRef previous = TbResourceFileCurrent();
   TbResourceFileUse(gAddOnResFile);
   ReleaseStylePictures();
-  for (const ResType type : {FourCC("KSTL"), FourCC("JPEG"), FourCC("clut")}) {
+  for (const ResType type : {kColorSchemeType, kStylePictureMarkerType, kClutType}) {
     while (const Handle resource = TbResourceGetIndexedInCurrent(type, 1)) {
       TbResourceRemove(resource);
       TbHandleDispose(resource);

@@ -11,6 +11,8 @@
 #include "platform/types.h"
 #include "platform/win/gdi.h"
 
+// The classic colour table a factory scheme carries beside its style record.
+constexpr ResType kClutType = FourCC("clut");
 constexpr uint16_t kSchemeColorCount = 117;
 constexpr int32_t kSchemeColorTableBytes = 2 + 4 * kSchemeColorCount;
 // What fills the entries a converted 'clut' does not have.
