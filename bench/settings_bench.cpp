@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "bench/bench_state.h"
-#include "core/small_utilities.h"
 #include "docs/companion_files.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"

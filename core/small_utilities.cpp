@@ -5,13 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/arithmetic.h"
 #include "core/pascal_strings.h"
-#include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/text.h"
-
-Handle gProgramNameList = 0;
 
 const uint8_t* FindPStringInPString(ConstStringPtr text, ConstStringPtr pattern, bool ignoreCase) {
   char haystack[256];
@@ -64,44 +60,3 @@ int16_t ComparePStrings(ConstStringPtr a, ConstStringPtr b) { return TbStringCom
 int16_t PStringMatches(ConstStringPtr a, ConstStringPtr b) { return ComparePStrings(a, b) == 0 ? 1 : 0; }
 
 int32_t HandleSizeIn128s(Handle block) { return block ? TbHandleSize(block) / 128 : 0; }
-
-namespace {
-constexpr size_t kEntryNameOffset = 12;   // length-prefixed, at most 31 characters
-constexpr uint8_t kEntryNameMaximum = 31;
-constexpr size_t kEntryListIdOffset = 50;
-constexpr size_t kEntryNamesOffset = 92;  // handle of the names; 0 when the entry is free
-
-bool IdInUse(uint16_t candidate) {
-  int32_t count = HandleSizeIn128s(gProgramNameList);
-  const auto* entries = static_cast<const uint8_t*>(TbHandleDeref(gProgramNameList));
-  if (!entries) return false;
-  for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* entry = entries + i * kProgramEntrySize;
-    if (LoadField<uint32_t>(entry, kEntryNamesOffset) != 0 &&
-        LoadField<uint16_t>(entry, kEntryListIdOffset) == candidate) {
-      return true;
-    }
-  }
-  return false;
-}
-}  // namespace
-
-uint16_t UniqueProgramListId(const uint8_t* entry, uint16_t id) {
-  uint16_t candidate = id;
-  if (candidate == 0) {
-    // The name field holds 31 characters; a damaged length byte must not
-    // carry the sum past the field.
-    const uint8_t* name = entry + kEntryNameOffset;
-    uint8_t length = std::min(name[0], kEntryNameMaximum);
-    if (length > 0) {
-      uint32_t sum = uint32_t(name[1]) * 512u;
-      for (int i = 2; i <= length; ++i) sum += name[i];
-      candidate = uint16_t(sum);
-    }
-    if (candidate == 0) candidate = uint16_t(RandomBelow(65535));
-  }
-  // Each step moves to the next id; once every 16-bit id was tried (all in
-  // use) the search ends rather than running forever.
-  for (uint32_t tried = 0; tried < 0x10000 && IdInUse(candidate); ++tried) ++candidate;
-  return candidate;
-}

@@ -1,6 +1,6 @@
 // Small shared routines: length-prefixed string operations (one length byte,
-// at most 255 characters, no terminator), the count of 128-byte records in a
-// block and the choice of a unique program-name list id.
+// at most 255 characters, no terminator) and the count of 128-byte records
+// in a block.
 #pragma once
 #include <cstdint>
 
@@ -28,11 +28,3 @@ int16_t PStringMatches(ConstStringPtr a, ConstStringPtr b);
 
 // The number of 128-byte records the block holds (0 for none).
 int32_t HandleSizeIn128s(Handle block);
-
-// The song's program-name lists: 128-byte entries in one block; an entry is
-// in use when its names handle is not null.
-extern Handle gProgramNameList;
-constexpr int32_t kProgramEntrySize = 128;
-// An id for the program-name entry (128-byte record) that no entry in use
-// carries: `id` when not 0, else one made from the entry's name.
-uint16_t UniqueProgramListId(const uint8_t* entry, uint16_t id);

@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "core/small_utilities.h"
 #include "docs/file_stream.h"
 #include "model/document_header.h"
 #include "model/program_name_lists.h"

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/small_utilities.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "fuzz/preferences_fuzz.h"

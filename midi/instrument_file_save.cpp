@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/pascal_strings.h"
-#include "core/small_utilities.h"
 #include "core/ui_hooks.h"
 #include "docs/callback_files.h"
 #include "midi/instrument_files.h"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/pascal_string_lists.h"
-#include "core/small_utilities.h"
 #include "core/ui_hooks.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"

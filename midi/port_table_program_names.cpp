@@ -3,7 +3,6 @@
 // lists kept instead, or, for a list never bound, by the port's device
 // number. The entries are walked as the list's records, and only as far
 // as its block reaches.
-#include "core/small_utilities.h"
 #include "core/ui_hooks.h"
 #include "midi/port_table.h"
 #include "model/device_types.h"

@@ -9,16 +9,18 @@
 
 #include "core/pascal_string_lists.h"
 #include "core/program_folders.h"
-#include "core/small_utilities.h"
 #include "docs/document_save_file.h"
 #include "docs/file_stream.h"
 #include "docs/program_name_blocks.h"
 #include "midi/midi_clock.h"
 #include "midi/port_table.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/event_list.h"
+#include "model/midi_bytes.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
+#include "model/program_name_lists.h"
 #include "model/track_event.h"
 #include "model/track_outputs.h"
 #include "platform/bytes.h"
@@ -32,15 +34,12 @@ uint8_t gProgramListFlags = 0;
 namespace {
 
 constexpr uint8_t kDefaultListName[] = "\x08Untitled";
-constexpr uint8_t kBankMsbController = 0;
-constexpr uint8_t kBankLsbController = 32;
 constexpr int32_t kBankSelectTick = 1;
 constexpr uint8_t kEventMarkBankSelect = 0x04;
 constexpr uint8_t kEventMarkOnlyProgram = 0x08;
 constexpr int32_t kNamesListSize = 2 + kProgramNamesPerList;  // count, then 128 empty names
 constexpr const char kProgramNamesFileName[] = "/KestelProgramNames";
 constexpr uint8_t kMidiPortTypes[] = {6, 18, 22};
-constexpr uint8_t kSynthPluginType = 20, kRewireType = 21;
 constexpr uint16_t kAllChannels = 0xFFFF;
 constexpr uint8_t kNoProgramName[] = "\x02--";
 
@@ -127,10 +126,10 @@ bool AddProgramNameEntry(uint16_t channelMask, int32_t* outIndex, ConstStringPtr
   entry->deviceType = gProgramDestinationType;
   SetProgramEntryName(entry, name != nullptr && name[0] != 0 ? name : kDefaultListName);
   if (IsMidiPortType(entry->deviceType)) entry->destinationId = uint32_t(int32_t(PortIdOf(entry->port)));
-  if (entry->deviceType == kSynthPluginType) entry->synthLink = GetSynthProgramRecord(entry->port);
+  if (entry->deviceType == kDeviceTypeSoftSynth) entry->synthLink = GetSynthProgramRecord(entry->port);
   entry->bound = 1;
   entry->names = names;
-  entry->listId = UniqueProgramListId(reinterpret_cast<const uint8_t*>(entry), 0);
+  entry->listId = UniqueProgramListId(*entry, 0);
   *outIndex = index;
   *status = noErr;
   return false;
@@ -140,8 +139,8 @@ OSErr SetStandardBankSelect(int32_t entryIndex, uint16_t bank) {
   const Handle events = TbHandleNewZeroed(kStandardBankSelectSize);
   if (events == 0) return kErrMemFull;
   auto* bytes = static_cast<uint8_t*>(TbHandleDeref(events));
-  const ShortEvent msb{kBankSelectTick, 0, kEventKindController, kBankMsbController, uint8_t(bank >> 7)};
-  const ShortEvent lsb{kBankSelectTick, 0, kEventKindController, kBankLsbController, uint8_t(bank & 0x7F)};
+  const ShortEvent msb{kBankSelectTick, 0, kEventKindController, kControllerBankMsb, uint8_t(bank >> 7)};
+  const ShortEvent lsb{kBankSelectTick, 0, kEventKindController, kControllerBankLsb, uint8_t(bank & 0x7F)};
   std::memcpy(bytes, &msb, sizeof msb);
   std::memcpy(bytes + kShortEventSize, &lsb, sizeof lsb);
   ProgramNameEntry* entry = EntryAt(entryIndex);
@@ -162,15 +161,15 @@ bool ParseBankSelect(Handle events, uint8_t* msb, uint8_t* lsb) {
     std::memcpy(&e, bytes + at, sizeof e);
     if (e.time == 0 || (e.status & 0xF0) != kEventKindController) break;
     any = true;
-    if (e.data1 == kBankMsbController) *msb = e.data2;
-    if (e.data1 == kBankLsbController) *lsb = e.data2;
+    if (e.data1 == kControllerBankMsb) *msb = e.data2;
+    if (e.data1 == kControllerBankLsb) *lsb = e.data2;
   }
   return any;
 }
 
 bool EntryMatchesDestination(const ProgramNameEntry& entry, uint8_t port, uint8_t deviceType) {
   if (deviceType == 6 || deviceType == 22) return int16_t(entry.destinationId) == PortIdOf(port);
-  if (deviceType == kSynthPluginType) {
+  if (deviceType == kDeviceTypeSoftSynth) {
     if (entry.originKind == kOriginSynthMade || entry.originKind == kOriginSynthOwn)
       return entry.destinationId == gPluginHost.GetSynthPortInstance(port);
     return entry.synthLink == GetSynthProgramRecord(port);
@@ -203,7 +202,7 @@ int32_t AddSynthProgramList(Handle names, uint16_t bank, int32_t abbreviationNum
 void RemoveSynthEntries(uint8_t port, uint8_t originKind) {
   for (int32_t i = 0; i < ProgramEntryCount(gProgramNameList); ++i) {
     ProgramNameEntry* entry = EntryAt(i);
-    const bool synth = entry->deviceType == kSynthPluginType || entry->deviceType == kRewireType;
+    const bool synth = entry->deviceType == kDeviceTypeSoftSynth || entry->deviceType == kDeviceTypeRewire;
     if (InUse(*entry) && synth && entry->originKind == originKind && (port == 0 || entry->port == port))
       FreeProgramNameEntry(entry);
   }
@@ -250,7 +249,7 @@ void BindEntryToCurrentDestination(int32_t index) {
   if (entry->bound != 0) return;
   entry->port = gProgramDestinationPort;
   entry->deviceType = gProgramDestinationType;
-  if (entry->deviceType == kSynthPluginType) entry->synthLink = GetSynthProgramRecord(entry->port);
+  if (entry->deviceType == kDeviceTypeSoftSynth) entry->synthLink = GetSynthProgramRecord(entry->port);
   if (IsMidiPortType(entry->deviceType)) entry->destinationId = uint32_t(int32_t(PortIdOf(entry->port)));
   entry->bound = 1;
 }
@@ -319,9 +318,9 @@ void UpdateTrackProgramFromEvents() {
     const int32_t length = CheckedEventLength(afterRun, block.end);
     if (length == 0) return;
     const auto* c = reinterpret_cast<const ShortEvent*>(afterRun);
-    if (c->data1 == kBankMsbController || c->data1 == kBankLsbController) bankSelect = true;
-    if (c->data1 == kBankMsbController) msb = c->data2;
-    if (c->data1 == kBankLsbController) lsb = c->data2;
+    if (c->data1 == kControllerBankMsb || c->data1 == kControllerBankLsb) bankSelect = true;
+    if (c->data1 == kControllerBankMsb) msb = c->data2;
+    if (c->data1 == kControllerBankLsb) lsb = c->data2;
     afterRun = EventAfter(afterRun, length);
   }
   if (bankSelect) {

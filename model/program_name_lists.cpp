@@ -1,17 +1,22 @@
 // An entry owns its three handles; freeing one frees them all.
 #include "model/program_name_lists.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/arithmetic.h"
 #include "core/memory_helpers.h"
 #include "core/small_utilities.h"
 #include "platform/memory.h"
+
+Handle gProgramNameList = 0;
 
 ProgramNameEntry* ProgramEntries(Handle list) {
   return list != 0 ? static_cast<ProgramNameEntry*>(TbHandleDeref(list)) : nullptr;
 }
 
-int32_t ProgramEntryCount(Handle list) { return list != 0 ? TbHandleSize(list) / kProgramEntrySize : 0; }
+static_assert(kProgramEntrySize == 128, "entries are counted as 128-byte records");
+int32_t ProgramEntryCount(Handle list) { return HandleSizeIn128s(list); }
 
 int32_t gCurrentProgramEntry = -1;
 
@@ -72,4 +77,33 @@ int32_t CountNamedEntries() {
     if (entry.name[0] != 0 || entry.abbreviation[0] != 0) ++named;
   }
   return named;
+}
+
+namespace {
+bool ListIdInUse(uint16_t id) {
+  const int32_t count = ProgramEntryCount(gProgramNameList);
+  for (int32_t i = 0; i < count; ++i) {
+    const ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[i];
+    if (entry.names != 0 && entry.listId == id) return true;
+  }
+  return false;
+}
+}  // namespace
+
+uint16_t UniqueProgramListId(const ProgramNameEntry& entry, uint16_t id) {
+  uint16_t candidate = id;
+  if (candidate == 0) {
+    // A damaged length byte must not carry the sum past the name field.
+    const uint8_t length = std::min(entry.name[0], uint8_t(kProgramNameLength));
+    if (length > 0) {
+      uint32_t sum = uint32_t(entry.name[1]) * 512u;
+      for (int32_t i = 2; i <= length; ++i) sum += entry.name[i];
+      candidate = uint16_t(sum);
+    }
+    if (candidate == 0) candidate = uint16_t(RandomBelow(65535));
+  }
+  // Once every 16-bit id was tried (all in use) the search ends rather than
+  // running forever.
+  for (uint32_t tried = 0; tried < 0x10000 && ListIdInUse(candidate); ++tried) ++candidate;
+  return candidate;
 }

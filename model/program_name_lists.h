@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/small_utilities.h"
 #include "platform/types.h"
 
+// The song's program-name lists; 0 while there are none.
+extern Handle gProgramNameList;
+constexpr int32_t kProgramEntrySize = 128;
 constexpr int32_t kProgramNameLength = 31;
 constexpr int32_t kProgramAbbreviationLength = 5;
 constexpr int32_t kProgramNamesPerList = 128;
@@ -77,3 +79,7 @@ void FreeProgramNameList(Handle* list, bool dispose);
 OSErr CloneProgramNameList(Handle* out);
 // The entries with a name or an abbreviation.
 int32_t CountNamedEntries();
+// An id that no entry in use carries: `id` when not 0, else one made from
+// the entry's name (a random one for an empty name), then the next free one
+// above it, wrapping.
+uint16_t UniqueProgramListId(const ProgramNameEntry& entry, uint16_t id);

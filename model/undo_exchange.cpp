@@ -14,7 +14,6 @@
 
 #include "core/app_messages.h"
 #include "core/memory_helpers.h"
-#include "core/small_utilities.h"
 #include "core/ui_hooks.h"
 #include "model/audiofiles_hooks.h"
 #include "model/clipboard.h"
@@ -26,6 +25,7 @@
 #include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
+#include "model/program_name_lists.h"
 #include "model/section.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "core/small_utilities.h"
 #include "midi/program_names.h"
 #include "model/current_state.h"
 #include "model/output_channel.h"
+#include "model/program_name_lists.h"
 #include "platform/win/input.h"
 #include "platform/win/win_keys.h"
 #include "ui/popup_menus.h"

@@ -1,6 +1,6 @@
 // Small utilities: length-prefixed string operations, string lists in one
 // block (damaged ones included), the sort with callbacks, the byte bubble
-// sort, 128-byte record counts and unique program-name list ids.
+// sort and 128-byte record counts.
 #include "core/small_utilities.h"
 
 #include <gtest/gtest.h>
@@ -295,62 +295,13 @@ TEST(BubbleSortBytes, SortsSignedBytesAscending) {
 }
 
 // ---------------------------------------------------------------------------
-// Records and program-name list ids.
+// Records.
 
 TEST(Records, HandleSizeIn128s) {
   EXPECT_EQ(HandleSizeIn128s(0), 0);
   Handle h = TbHandleNewZeroed(300);
   EXPECT_EQ(HandleSizeIn128s(h), 2);
   TbHandleDispose(h);
-}
-
-class ProgramListIds : public ::testing::Test {
- protected:
-  void TearDown() override {
-    if (gProgramNameList) TbHandleDispose(gProgramNameList);
-    gProgramNameList = 0;
-  }
-  static std::vector<uint8_t> Entry(const std::string& name, uint16_t id, bool inUse) {
-    std::vector<uint8_t> entry(128, 0);
-    entry[12] = uint8_t(name.size());
-    std::memcpy(&entry[13], name.data(), name.size());
-    StoreField<uint16_t>(entry.data(), 50, id);
-    StoreField<uint32_t>(entry.data(), 92, inUse ? 0x1234u : 0u);
-    return entry;
-  }
-  void SetList(const std::vector<std::vector<uint8_t>>& entries) {
-    std::vector<uint8_t> bytes;
-    for (const auto& e : entries) bytes.insert(bytes.end(), e.begin(), e.end());
-    ASSERT_EQ(TbHandleFromBytes(bytes.data(), &gProgramNameList, int32_t(bytes.size())), noErr);
-  }
-};
-
-TEST_F(ProgramListIds, FromTheNameAndPastIdsInUse) {
-  std::vector<uint8_t> gm = Entry("GM", 0, false);
-  EXPECT_EQ(UniqueProgramListId(gm.data(), 0), 36429);  // 'G' x 512 + 'M'
-
-  SetList({Entry("GS", 36430, true), Entry("GM", 36429, true), Entry("free", 36431, false)});
-  EXPECT_EQ(UniqueProgramListId(gm.data(), 0), 36431);  // the free entry's id does not count
-  EXPECT_EQ(UniqueProgramListId(gm.data(), 500), 500);
-  EXPECT_EQ(UniqueProgramListId(gm.data(), 36430), 36431);
-}
-
-TEST_F(ProgramListIds, WrapsPastTheTopId) {
-  SetList({Entry("a", 65535, true), Entry("b", 0, true)});
-  std::vector<uint8_t> entry = Entry("z", 0, false);
-  EXPECT_EQ(UniqueProgramListId(entry.data(), 65535), 1);
-}
-
-TEST_F(ProgramListIds, EmptyNameDrawsARandomIdAndDamagedLengthIsBounded) {
-  std::vector<uint8_t> empty = Entry("", 0, false);
-  gRandomState = {0, 0, 0, 0, 1234};  // next sample 1234
-  EXPECT_EQ(UniqueProgramListId(empty.data(), 0), 1234);
-
-  // A length byte of 200 sums only the 31 characters the field holds.
-  std::vector<uint8_t> damaged = Entry(std::string(31, 'a'), 0, false);
-  damaged[12] = 200;
-  std::fill(damaged.begin() + 44, damaged.end(), 0xFF);
-  EXPECT_EQ(UniqueProgramListId(damaged.data(), 0), uint16_t('a' * 512 + 30 * 'a'));
 }
 
 }  // namespace

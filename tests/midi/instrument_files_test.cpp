@@ -12,7 +12,6 @@
 #include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
-#include "core/small_utilities.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "midi/instrument_file_save.h"

@@ -1,16 +1,18 @@
-// Program names: entries made and named, the standard bank select, a
+// Program names: entries made and named, their unique list ids, the standard bank select, a
 // track's list and program found from its first events, and the lists kept
 // in their companion file.
 #include "midi/program_names.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/pascal_string_lists.h"
-#include "core/small_utilities.h"
+#include "core/random.h"
 #include "midi/midi_packet.h"
 #include "midi/play_engine_install.h"
 #include "model/device_types.h"
@@ -25,7 +27,6 @@
 
 namespace {
 
-constexpr uint8_t kSynthType = 21;
 constexpr uint8_t kSynthPort = 3;
 
 std::string Text(ConstStringPtr text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
@@ -41,7 +42,7 @@ class ProgramNames : public TrackSong {
   void SetUp() override {
     InstallPlayEngineHooks();
     MakeSong(1);
-    gCurrentTrack->deviceType = kSynthType;
+    gCurrentTrack->deviceType = kDeviceTypeRewire;
     gCurrentTrack->outputPort = kSynthPort;
     GetTrackDestination();
   }
@@ -70,7 +71,7 @@ TEST_F(ProgramNames, EntriesAreNamedAndFreedEntriesReused) {
   EXPECT_EQ(Text(entry.name), std::string(31, 'n'));
   EXPECT_EQ(entry.nameCheck, uint8_t(31 + 31 * 'n'));
   EXPECT_EQ(entry.port, kSynthPort);
-  EXPECT_EQ(entry.deviceType, kSynthType);
+  EXPECT_EQ(entry.deviceType, kDeviceTypeRewire);
   EXPECT_NE(entry.listId, 0);
 
   // Channel 10 only (mask bit 9).
@@ -189,8 +190,8 @@ TEST_F(ProgramNames, ListsAreFoundCountedAndRemovedByTheirDestination) {
   EXPECT_EQ(CountNamedEntries(), 4);
   EXPECT_EQ(FindEntryByName(P("Alpha").data()), alpha);  // not the other destination's
   EXPECT_EQ(FindEntryByName(P("Beta").data()), -1);
-  EXPECT_EQ(FindEntryByDevice(kSynthType, kSynthPort + 1), other);
-  EXPECT_EQ(FindEntryByDevice(kSynthType, kSynthPort + 2), -1);
+  EXPECT_EQ(FindEntryByDevice(kDeviceTypeRewire, kSynthPort + 1), other);
+  EXPECT_EQ(FindEntryByDevice(kDeviceTypeRewire, kSynthPort + 2), -1);
 
   Str255 name;
   SetCurrentProgramEntry(alpha);
@@ -266,6 +267,55 @@ TEST_F(ProgramNames, AChosenListIsBoundAndItsBankSelectSentOnTheChannel) {
   gPluginHost = saved;
   const std::vector<std::vector<uint8_t>> expected = {{kSynthPort, 0xB4, 0, 1}, {kSynthPort, 0xB4, 32, 3}};
   EXPECT_EQ(gSentToSynth, expected);
+}
+
+// Entries of a list as the id search sees them: a name, an id, and in use
+// while a names handle is set (never dereferenced here).
+class ProgramListIds : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (gProgramNameList) TbHandleDispose(gProgramNameList);
+    gProgramNameList = 0;
+  }
+  static ProgramNameEntry Entry(const std::string& name, uint16_t id, bool inUse) {
+    ProgramNameEntry entry{};
+    entry.name[0] = uint8_t(name.size());
+    std::memcpy(entry.name + 1, name.data(), name.size());
+    entry.listId = id;
+    entry.names = inUse ? Handle(0x1234) : Handle(0);
+    return entry;
+  }
+  void SetList(const std::vector<ProgramNameEntry>& entries) {
+    ASSERT_EQ(TbHandleFromBytes(entries.data(), &gProgramNameList, int32_t(entries.size() * sizeof(ProgramNameEntry))),
+              noErr);
+  }
+};
+
+TEST_F(ProgramListIds, FromTheNameAndPastIdsInUse) {
+  const ProgramNameEntry gm = Entry("GM", 0, false);
+  EXPECT_EQ(UniqueProgramListId(gm, 0), 'G' * 512 + 'M');
+
+  SetList({Entry("GS", 36430, true), Entry("GM", 36429, true), Entry("free", 36431, false)});
+  EXPECT_EQ(UniqueProgramListId(gm, 0), 36431);  // the free entry's id does not count
+  EXPECT_EQ(UniqueProgramListId(gm, 500), 500);
+  EXPECT_EQ(UniqueProgramListId(gm, 36430), 36431);
+}
+
+TEST_F(ProgramListIds, WrapsPastTheTopId) {
+  SetList({Entry("a", 65535, true), Entry("b", 0, true)});
+  EXPECT_EQ(UniqueProgramListId(Entry("z", 0, false), 65535), 1);
+}
+
+TEST_F(ProgramListIds, EmptyNameDrawsARandomIdAndDamagedLengthIsBounded) {
+  gRandomState = {0, 0, 0, 0, 1234};  // next sample 1234
+  EXPECT_EQ(UniqueProgramListId(Entry("", 0, false), 0), 1234);
+
+  // A length byte of 200 sums only the 31 characters the field holds.
+  ProgramNameEntry damaged = Entry(std::string(31, 'a'), 0, false);
+  damaged.name[0] = 200;
+  auto* bytes = reinterpret_cast<uint8_t*>(&damaged);
+  std::fill(bytes + offsetof(ProgramNameEntry, flags), bytes + sizeof damaged, 0xFF);
+  EXPECT_EQ(UniqueProgramListId(damaged, 0), uint16_t('a' * 512 + 30 * 'a'));
 }
 
 }  // namespace

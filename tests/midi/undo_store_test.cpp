@@ -12,7 +12,6 @@
 
 #include "core/memory_helpers.h"
 #include "core/message_journal.h"
-#include "core/small_utilities.h"
 #include "core/standin_ui.h"
 #include "tests/support/dialog_answers.h"
 #include "midi/play_engine_install.h"

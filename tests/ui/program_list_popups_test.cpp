@@ -8,10 +8,11 @@
 
 #include <vector>
 
-#include "core/small_utilities.h"
 #include "midi/midi_packet.h"
 #include "midi/program_names.h"
+#include "model/device_types.h"
 #include "model/output_channel.h"
+#include "model/program_name_lists.h"
 #include "model/audio_hooks.h"
 #include "platform/win/menu.h"
 #include "tests/support/pascal_text.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr uint8_t kRewireType = 21, kPort = 3, kChannel = 4;
+constexpr uint8_t kPort = 3, kChannel = 4;
 
 std::vector<std::vector<uint8_t>> gSent;
 void RecordPacket(const MidiPacket* packet, uint8_t port) {
@@ -42,7 +43,7 @@ class ProgramListPopups : public PopupWindowTest {
   }
   // A list of the destination's port with the channels of the mask.
   static int32_t AddList(uint8_t port, uint16_t mask, const char* name, uint16_t bank) {
-    gProgramDestinationType = kRewireType;
+    gProgramDestinationType = kDeviceTypeRewire;
     gProgramDestinationPort = port;
     int32_t index = -1;
     EXPECT_FALSE(AddProgramNameEntry(mask, &index, P(name).data()));
@@ -75,7 +76,7 @@ TEST_F(ProgramListPopups, TheDestinationsListsAreOfferedAndAnOutputKeepsTheOneCh
   EXPECT_TRUE(gSent.empty());
 
   OutputChannel output{};
-  output.slotType[0] = kRewireType;
+  output.slotType[0] = kDeviceTypeRewire;
   output.slotPort[0] = kPort;
   output.slotChannel[0] = kChannel;
   WinMenuAnswerNextPopup(2);
