@@ -22,6 +22,7 @@
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
 #include "model/generators_hooks.h"
+#include "model/midi_bytes.h"
 #include "model/plugins_hooks.h"
 #include "model/resolution.h"
 #include "model/tempo_table.h"
@@ -61,7 +62,6 @@ std::atomic<bool> gClockSkipping{false};
 
 namespace {
 
-constexpr uint8_t kMidiClockByte = 0xF8;
 constexpr uint8_t kEnginePacketFlags = 0x80;
 constexpr uint32_t kBrakeIdleTicks = 45;  // 0.75 s without the user interface
 constexpr int32_t kBrakeStep = 100;       // 10.0 BPM

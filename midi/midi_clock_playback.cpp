@@ -19,11 +19,11 @@
 #include "model/audio_hooks.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
+#include "model/midi_bytes.h"
 #include "platform/midi.h"
 
 namespace {
 
-constexpr uint8_t kSustainController = 64;
 
 void DoNothing() {}
 

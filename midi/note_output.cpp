@@ -22,7 +22,6 @@
 namespace {
 
 constexpr uint8_t kPacketFlags = 0x80;
-constexpr uint8_t kControllerVolume = 7;
 constexpr int32_t kSysexNameSize = 16;
 constexpr int32_t kSysexDataOffset = 14 + kSysexNameSize;  // after head, data count and name
 constexpr int32_t kMidiControllerMapTypes = 25;
@@ -80,7 +79,7 @@ bool ApplyMappedController(OutputChannel* output, bool isPan, int32_t deviceType
     output->volume = message[2];
     output->options |= kOutputVolumeFromController;
   }
-  if (message[1] == kControllerVolume) {
+  if (message[1] == kVolumeController) {
     message[2] = uint8_t(std::clamp(ScaleByMasterVolume(message[2], deviceType), 0, 127));
   }
   return true;

@@ -20,6 +20,7 @@
 #include "midi/sync_out.h"
 #include "midi/transport_state.h"
 #include "model/conductor_event.h"
+#include "model/midi_bytes.h"
 #include "model/resolution.h"
 #include "model/tempo_table.h"
 
@@ -29,14 +30,8 @@ uint8_t gMidiPreferenceBits = 0;
 
 namespace {
 
-constexpr uint8_t kClock = 0xF8;
-constexpr uint8_t kStart = 0xFA;
-constexpr uint8_t kContinue = 0xFB;
-constexpr uint8_t kStop = 0xFC;
-constexpr uint8_t kSongPosition = 0xF2;
 constexpr int32_t kClocksPerEighth = 12;
 constexpr int32_t kSixteenthMark = 7;  // the countdown value whose clock ends the first sixteenth
-constexpr int32_t kLastTick = 0x7FFFFFFE;
 constexpr int32_t kMaxSongPosition = 0x3FFF;  // 14 bits
 // The song position pointer being collected: 0 none, 1 waiting for the low
 // 7 bits, 2 for the high 7 bits. Only the dispatcher thread touches it.
@@ -111,7 +106,7 @@ bool OnClock() {
 
 bool OnStartOrContinue(uint8_t byte) {
   int32_t position = gSppValue.load();
-  if (byte == kStart) {
+  if (byte == kStartByte) {
     gMidiClockStartCountdown.store(kClocksPerEighth);
     gSppValue.store(0);
     position = 0;
@@ -166,20 +161,20 @@ bool SyncInputFilter(uint8_t byte) {
     }
     return true;
   }
-  if (byte == kSongPosition) {
+  if (byte == kSongPositionByte) {
     gSppCollect = 1;
     return false;
   }
-  if (byte < kClock) {
+  if (byte < kMidiClockByte) {
     gSppCollect = 0;  // another message cut the position short
     return true;
   }
   if (gSyncInputSuppress.exchange(0) != 0) return false;
   switch (byte) {
-    case kClock: return OnClock();
-    case kStart:
-    case kContinue: return OnStartOrContinue(byte);
-    case kStop: return OnStop();
+    case kMidiClockByte: return OnClock();
+    case kStartByte:
+    case kContinueByte: return OnStartOrContinue(byte);
+    case kStopByte: return OnStop();
     default: return false;
   }
 }
@@ -193,7 +188,7 @@ bool MidiClockSyncInput(const MidiPacket* packet) {
 }
 
 bool AcceptSyncInput(const MidiPacket* packet) {
-  return MidiPacketByteCount(packet) > 0 && packet->data[0] < kClock;
+  return MidiPacketByteCount(packet) > 0 && packet->data[0] < kMidiClockByte;
 }
 
 void ApplyConductorTempo() {

@@ -7,6 +7,7 @@
 
 #include "midi/midi_clock.h"
 #include "midi/midi_packet.h"
+#include "model/midi_bytes.h"
 #include "model/resolution.h"
 
 uint8_t gSendSongPosition = 0;
@@ -17,10 +18,6 @@ namespace {
 constexpr int32_t kClockHeldUntilPlay = 127;
 constexpr int32_t kSixteenthsPerWholeNote = 16;
 
-constexpr uint8_t kSongPositionByte = 0xF2;
-constexpr uint8_t kStartByte = 0xFA;
-constexpr uint8_t kContinueByte = 0xFB;
-constexpr uint8_t kStopByte = 0xFC;
 
 void SendSync(uint8_t length, uint8_t b0, uint8_t b1, uint8_t b2) {
   MidiPacket packet = {0x80, length, 0, {b0, b1, b2}};

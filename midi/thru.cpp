@@ -19,11 +19,6 @@ uint8_t gMidiControlsOutputs = 0;
 
 namespace {
 
-constexpr uint8_t kSustain = 64;
-constexpr uint8_t kBankMsb = 0;
-constexpr uint8_t kBankLsb = 32;
-constexpr uint8_t kBankMsbChanged = 0x40;
-constexpr uint8_t kBankLsbChanged = 0x20;
 constexpr uint8_t kArpeggiatorStreams = 8;
 
 bool IsChannelMessage(uint8_t status) { return status >= 0x80 && status < 0xF0; }
@@ -58,12 +53,12 @@ void ApplyControllerToOutput(OutputChannel* output, uint8_t controller, uint8_t 
   } else if (controller == output->panController) {
     output->pan = uint8_t(value | 0x80);
   }
-  if (controller == kBankMsb) {
+  if (controller == kControllerBankMsb) {
     output->bankWord = uint16_t((output->bankWord & 0xC07F) | (uint16_t(value & 0x7F) << 7));
-    output->bankFlags |= kBankMsbChanged;
-  } else if (controller == kBankLsb) {
+    output->bankFlags |= kOutputBankMsbReceived;
+  } else if (controller == kControllerBankLsb) {
     output->bankWord = uint16_t((output->bankWord & 0xFF80) | (value & 0x7F));
-    output->bankFlags |= kBankLsbChanged;
+    output->bankFlags |= kOutputBankLsbReceived;
   }
 }
 
@@ -121,7 +116,7 @@ void ProcessLiveInput(uint8_t status, MidiInputQueue* destination, const InputEv
       thru.heldCount[data1].fetch_sub(1);
       thru.lastNoteOffTick.store(event->tick);
     }
-  } else if (kind == 0xB0 && data1 == kSustain) {
+  } else if (kind == 0xB0 && data1 == kSustainController) {
     thru.sustain.store(data2 >= 64);
     if (data2 >= 64) {
       int32_t n = 0;
@@ -148,7 +143,7 @@ void ReleaseHeldNotes(MidiInputQueue* queue, bool queueNoteOffs) {
   if (thru.sustain.exchange(false)) {
     // The pedal is let up too, or the released notes would go on sounding.
     for (uint8_t channel = 0; channel < 16; ++channel) {
-      if (!forced || channel == thru.forcedChannel) SendToThru(queue, uint8_t(0xB0 | channel), kSustain, 0);
+      if (!forced || channel == thru.forcedChannel) SendToThru(queue, uint8_t(0xB0 | channel), kSustainController, 0);
     }
   }
   for (int32_t pitch = 0; pitch < 128; ++pitch) {

@@ -32,7 +32,6 @@ int32_t gMtcJumpToleranceReload = 4;
 std::atomic<int32_t> gMtcJumpCount{0};
 
 namespace {
-constexpr uint8_t kSysexEnd = 0xF7;
 constexpr int32_t kQuarterFrameSubframes = 20;
 constexpr int32_t kAfterLastPiece = 140;  // seven quarter frames passed since piece 0
 constexpr int32_t kRingSize = 16;

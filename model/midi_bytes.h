@@ -5,6 +5,14 @@
 
 constexpr uint8_t kSysexStart = 0xF0;
 constexpr uint8_t kQuarterFrame = 0xF1;  // MIDI time code
+constexpr uint8_t kSongPositionByte = 0xF2;
+constexpr uint8_t kSysexEnd = 0xF7;
+// The real-time bytes of MIDI beat clock.
+constexpr uint8_t kMidiClockByte = 0xF8;
+constexpr uint8_t kStartByte = 0xFA;
+constexpr uint8_t kContinueByte = 0xFB;
+constexpr uint8_t kStopByte = 0xFC;
 constexpr uint8_t kControllerBankMsb = 0;
 constexpr uint8_t kVolumeController = 7;
 constexpr uint8_t kControllerBankLsb = 32;
+constexpr uint8_t kSustainController = 64;

@@ -29,6 +29,7 @@
 #include "model/conductor_list.h"
 #include "model/document_header.h"
 #include "model/locators.h"
+#include "model/midi_bytes.h"
 #include "platform/files.h"
 #include "platform/mm_timer.h"
 #include "platform/resources.h"
@@ -40,11 +41,6 @@ constexpr int32_t kBar3 = 3073;       // 120.0 BPM until here, then 90.0
 constexpr int32_t kBar5 = 6145;       // 4/4 until here, then 3/4
 constexpr int32_t kSongEnd = 8449;    // two bars of 3/4 after bar 5
 constexpr int32_t kSongLastBar = 6;
-constexpr uint8_t kClockByte = 0xF8;
-constexpr uint8_t kStartByte = 0xFA;
-constexpr uint8_t kContinueByte = 0xFB;
-constexpr uint8_t kStopByte = 0xFC;
-constexpr uint8_t kSongPositionByte = 0xF2;
 
 class TransportSong : public PlaybackSong {
  protected:

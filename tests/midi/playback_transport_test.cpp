@@ -134,7 +134,7 @@ TEST_F(PlaybackTransport, PlayFromTheStartFollowsTheTempoMapAndStopsAtTheEnd) {
   EXPECT_EQ(sync.back().tick, kSongEnd);
   EXPECT_TRUE(OfStatus(sync, kSongPositionByte).empty());
   // MIDI clock: 24 per quarter, one every 16 ticks.
-  const auto clocks = OfStatus(sync, kClockByte);
+  const auto clocks = OfStatus(sync, kMidiClockByte);
   ASSERT_GE(clocks.size(), 2u);
   for (size_t i = 1; i < clocks.size(); ++i) EXPECT_EQ(clocks[i].tick - clocks[i - 1].tick, 16) << i;
   EXPECT_NEAR(double(clocks.size()), (kSongEnd - 1) / 16.0, 1.0);
@@ -307,7 +307,7 @@ TEST_F(PlaybackTransport, ClickCountsOffOneBarBeforePlayStarts) {
     before.push_back(m);
   }
   ASSERT_LT(before.size(), port1.size()) << "Start was sent";
-  EXPECT_TRUE(OfStatus(before, kClockByte).empty());
+  EXPECT_TRUE(OfStatus(before, kMidiClockByte).empty());
   std::vector<SentMessage> clicks;
   for (const SentMessage& m : before) {
     if (IsNoteOn(m)) clicks.push_back(m);

@@ -26,7 +26,7 @@ void AppendStart(std::vector<SentMessage>* out, bool songPosition, int32_t start
   const int32_t sixteenths = (firstClock - 1) / kTicksPerSixteenth;
   if (songPosition && sixteenths != 0) out->push_back({positionTick, SongPositionBytes(sixteenths)});
   out->push_back({start, Bytes{songPosition && sixteenths != 0 ? kContinueByte : kStartByte}});
-  for (int32_t tick = firstClock; tick < end; tick += kTicksPerClock) out->push_back({tick, Bytes{kClockByte}});
+  for (int32_t tick = firstClock; tick < end; tick += kTicksPerClock) out->push_back({tick, Bytes{kMidiClockByte}});
 }
 
 // The song position sent before play carries whatever tick the idle clock
