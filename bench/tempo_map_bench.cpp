@@ -20,7 +20,7 @@ namespace {
 
 constexpr int32_t kTempoChanges = 1000;
 constexpr int32_t kTicksBetweenChanges = 480;
-constexpr int32_t kLastTick = kTempoChanges * kTicksBetweenChanges + 10000;
+constexpr int32_t kSongLength = kTempoChanges * kTicksBetweenChanges + 10000;
 
 // A section whose list holds 1,000 tempo changes, made once.
 void PrepareSong() {
@@ -35,7 +35,7 @@ void PrepareSong() {
   TbHandleLock(section);
   SetCurrentSection(section);
   gCurrentSection->defaultTempo = 1200;
-  gCurrentSection->sectionLength = kLastTick;
+  gCurrentSection->sectionLength = kSongLength;
   CreateConductorList();
   for (int32_t i = 1; i <= kTempoChanges; ++i) {
     SetTempoAt(i * kTicksBetweenChanges, 600 + (i * 37) % 1800);
@@ -44,7 +44,7 @@ void PrepareSong() {
 
 std::vector<int32_t> RandomTicks() {
   std::mt19937 random(3);
-  std::uniform_int_distribution<int32_t> tick(1, kLastTick);
+  std::uniform_int_distribution<int32_t> tick(1, kSongLength);
   std::vector<int32_t> ticks(4096);
   for (int32_t& t : ticks) t = tick(random);
   return ticks;

@@ -9,6 +9,7 @@
 // opened, so no event is lost and none is sent twice.
 #include "midi/edit_while_playing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -32,6 +33,7 @@
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
+#include "model/resolution.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/selection_range.h"
@@ -300,7 +302,7 @@ void ResyncTrackPlayPointer(void*) {
     // lies in the list as it was).
     TbHandleLock(track->eventList);
     const int64_t played = int64_t(edit.playTick) + (SongTicksPlayed() - edit.ticksPlayed);
-    track->playStartTick = played > 0x7FFFFFFE ? 0x7FFFFFFE : int32_t(played);
+    track->playStartTick = int32_t(std::min<int64_t>(played, kLastTick));
     StoreRunTimePointer(PlayListSlot(track), next);
     track->trackFlags = uint8_t((track->trackFlags | kPlayReseekFromPlayTick) & ~(kTrackEditing | kTrackEditReseek));
   } else {

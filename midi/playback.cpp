@@ -43,6 +43,7 @@
 #include "model/locators.h"
 #include "model/loops.h"
 #include "model/plugins_hooks.h"
+#include "model/resolution.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/tempo_map.h"
@@ -142,7 +143,7 @@ int32_t SubsectionBarOffset(const SubsectionEvent* record, const Section* sub) {
   const int64_t beats = sub->defaultBeatsPerBar ? sub->defaultBeatsPerBar : 1;
   const int64_t clocks = sub->defaultClocksPerBeat ? sub->defaultClocksPerBeat : 1;
   const int64_t offset = bars * beats * clocks;
-  return offset > 0x7FFFFFFE ? 0x7FFFFFFE : int32_t(offset);
+  return int32_t(std::min<int64_t>(offset, kLastTick));
 }
 
 int32_t ClocksPerSixteenth() { return gClocksPerQuarter >= 4 ? gClocksPerQuarter / 4 : 1; }

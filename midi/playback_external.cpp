@@ -18,6 +18,7 @@
 #include "midi/transport_state.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
+#include "model/resolution.h"
 #include "model/tempo_map.h"
 #include "model/tempo_table.h"
 #include "platform/time.h"
@@ -47,7 +48,7 @@ int32_t SppToTicks(int32_t sixteenths) {
   const int32_t intoSixteenth = clocksIn < 6 ? clocksIn : clocksIn - 6;
   const int64_t tick =
       int64_t(sixteenths < 0 ? 0 : sixteenths) * perSixteenth + intoSixteenth * (perSixteenth / 6) + 1;
-  return tick > 0x7FFFFFFE ? 0x7FFFFFFE : int32_t(tick);
+  return int32_t(std::min<int64_t>(tick, kLastTick));
 }
 
 void PrepareExternalStart(int32_t position) {

@@ -16,6 +16,7 @@
 #include "model/conductor_list.h"
 #include "model/event_list.h"
 #include "model/loops.h"
+#include "model/resolution.h"
 #include "model/tempo_table.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
@@ -69,7 +70,7 @@ void StartSubsection(const TrackEvent* event, int32_t /*mode*/, Section* section
   const int32_t beats = block->defaultBeatsPerBar ? block->defaultBeatsPerBar : 1;
   const int32_t clocks = block->defaultClocksPerBeat ? block->defaultClocksPerBeat : 1;
   const int64_t offset = int64_t(bars) * beats * clocks;
-  const int32_t c = offset > 0x7FFFFFFE ? 0x7FFFFFFE : int32_t(offset);
+  const int32_t c = int32_t(std::min<int64_t>(offset, kLastTick));
   SubsectionCountdown(block) = (sub->lengthHigh << 16) | sub->lengthLow;
   if ((block->sectionFlags & kChainSectionLinked) == 0) {
     block->sectionFlags |= kChainSectionLinked;

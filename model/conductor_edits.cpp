@@ -13,11 +13,11 @@
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/resolution.h"
 #include "model/selection_range.h"
 
 namespace {
 
-constexpr int32_t kLastTick = 0x7FFFFFFE;
 constexpr int32_t kMasterVolumeLane = 15;
 
 int32_t RangeStart() { return gConductorEditStart; }

@@ -16,6 +16,7 @@
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
 #include "model/iterators.h"
+#include "model/resolution.h"
 #include "model/section_blocks.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int32_t kLastTick = 0x7FFFFFFE;
 constexpr int32_t kPitchBendCentre = 8192;
 constexpr uint8_t kTrackRunTimeFlags = 0x01 | 0x02 | 0x40 | 0x80;
 

@@ -13,6 +13,8 @@ extern int32_t gClocksPerTripletEighth;  // resolution / 3
 extern int32_t gTicksPerMidiClock;     // resolution / 24 (MIDI beat clock)
 extern int32_t gResolutionBefore;      // the old resolution during a conversion
 
+// The last tick a song position may take (0x7FFFFFFF ends the lists).
+constexpr int32_t kLastTick = 0x7FFFFFFE;
 constexpr int32_t kDefaultClocksPerQuarter = 384;
 constexpr int32_t kDefaultTempo = 1100;  // 110.0 BPM
 

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int32_t kMaxSubsectionLength = 0xFFFFFF;
-constexpr int64_t kLastEventTime = 0x7FFFFFFE;  // 0 ends a list; the end time is past every event
 
 struct Scale {
   int32_t numerator;
@@ -25,7 +24,7 @@ struct Scale {
 // hand gives.
 int32_t ScaleEventTime(int32_t time, const Scale& s) {
   const int64_t scaled = int64_t(time - 1) * s.numerator / s.denominator + 1;
-  return int32_t(std::clamp<int64_t>(scaled, 1, kLastEventTime));
+  return int32_t(std::clamp<int64_t>(scaled, 1, kLastTick));
 }
 
 int32_t ScaleLength(int32_t length, const Scale& s, int32_t maximum) {

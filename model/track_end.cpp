@@ -13,13 +13,13 @@
 #include "model/loops.h"
 #include "model/markers.h"
 #include "model/midi_hooks.h"
+#include "model/resolution.h"
 #include "model/tempo_map.h"
 #include "model/time_ruler.h"
 #include "model/windows_hooks.h"
 
 namespace {
 
-constexpr int32_t kLastTick = 0x7FFFFFFE;
 constexpr int32_t kLastDrawnBar = 9999;
 
 Track* OrCurrent(const Track* track) {
