@@ -29,7 +29,6 @@
 #include "platform/memory.h"
 
 namespace {
-constexpr uint8_t kToFile = 1;
 constexpr int32_t kLargestSectionRecord = 0xFFFF;
 // Run-time pointer slots are zero on disk; handle words become presence words.
 constexpr size_t kPointerSlotSize = sizeof(Section::playChainNext);

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint8_t kFromFile = 0;
-
 constexpr RecordField kNoteEventFields[] = {
     RECORD_FIELD(NoteEvent, time, kBigEndian),
     RECORD_FIELD(NoteEvent, flags, kBytes),
@@ -286,7 +284,7 @@ WalkResult ConvertWalk(uint8_t* list, int32_t byteSize, uint8_t direction) {
 // whole records already in the other order.
 void UndoConversion(uint8_t* list, int32_t bytes, uint8_t direction) {
   const SwapPlans& plans = Plans();
-  const uint8_t back = direction == kFromFile ? 1 : kFromFile;
+  const uint8_t back = direction == kFromFile ? kToFile : kFromFile;
   int64_t at = 0;
   while (at < bytes) {
     uint8_t* event = list + at;

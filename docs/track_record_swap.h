@@ -12,8 +12,12 @@
 extern const RecordLayout* const kEventLayouts[16];
 extern const RecordLayout kSysexTailLayout;
 
-// Converts the event list in place: direction 0 from file order, 1 to file
-// order. Each record by the layout of its kind, a SysEx record's tail by its
+// The directions of a conversion.
+constexpr uint8_t kFromFile = 0;
+constexpr uint8_t kToFile = 1;
+
+// Converts the event list in place: direction kFromFile from file order,
+// kToFile to file order. Each record by the layout of its kind, a SysEx record's tail by its
 // own: the time; SysEx: its size, its message length and the size again
 // after the message; subsection: the reference word and the low length;
 // note: the duration. The walk stops at the record whose time is 0 or at the

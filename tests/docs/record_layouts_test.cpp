@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr uint8_t kFromFile = 0;
-constexpr uint8_t kToFile = 1;
-
 struct LayoutCase {
   const char* record;
   const RecordLayout* layout;
