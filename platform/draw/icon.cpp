@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
 constexpr uint32_t kInfoHeaderBytes = 40;
 
 int32_t Side(uint8_t stored) { return stored == 0 ? 256 : stored; }
@@ -98,8 +97,7 @@ OSErr TbIconImageDecode(const uint8_t* data, size_t size, int32_t pixels, TbImag
   const IconDirectoryEntry* entry = Choose(directory, pixels);
   const uint8_t* image = data + entry->image.offset;
   const size_t bytes = entry->image.size;
-  if (bytes >= sizeof kPngSignature && std::equal(kPngSignature, kPngSignature + sizeof kPngSignature, image))
-    return TbImageFromPng(image, bytes, out);
+  if (TbImageIsPng(image, bytes)) return TbImageFromPng(image, bytes, out);
   auto* decoded = new (std::nothrow) TbImage{0, 0, {}};
   if (decoded == nullptr) return kErrMemFull;
   if (OSErr status = DecodeBitmap(image, bytes, decoded)) {

@@ -131,8 +131,12 @@ uint32_t Over(uint32_t under, uint32_t argb) {
 
 }  // namespace
 
+bool TbImageIsPng(const uint8_t* data, size_t size) {
+  return StartsWith(data, size, kPngSignature, sizeof kPngSignature);
+}
+
 OSErr TbImageFromPng(const uint8_t* data, size_t size, TbImage** out) {
-  if (out == nullptr || !StartsWith(data, size, kPngSignature, sizeof kPngSignature)) return kErrResourceBadFormat;
+  if (out == nullptr || !TbImageIsPng(data, size)) return kErrResourceBadFormat;
   // The size in the leading IHDR block is checked before cairo reserves
   // the pixels for it.
   constexpr size_t kWidthAt = 16, kHeightAt = 20;

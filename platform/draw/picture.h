@@ -21,6 +21,8 @@ constexpr int32_t kTbImageMaxSide = 8192;
 // The decoders give kErrResourceBadFormat for bytes that are not a whole
 // image of their kind (and *out untouched), kErrMemFull without memory.
 OSErr TbImageFromPng(const uint8_t* data, size_t size, TbImage** out);
+// Whether the bytes open with the PNG signature.
+bool TbImageIsPng(const uint8_t* data, size_t size);
 // Grey and colour JPEG (baseline or progressive) through libjpeg.
 OSErr TbImageFromJpeg(const uint8_t* data, size_t size, TbImage** out);
 // PNG or JPEG, told apart by their signatures.
