@@ -17,8 +17,8 @@ namespace {
 constexpr int16_t kLastNoteValue = kNoteLengthCount - 1;
 constexpr int16_t kPopupFont = 1, kPopupFontSize = 10;
 constexpr int16_t kOpeningInset = 4;
-// Room for the widest picture, and the column's padding.
-constexpr int16_t kPictureRoom = 40, kColumnPadding = 10;
+// Room for the widest picture.
+constexpr int16_t kPictureRoom = 40;
 constexpr uint8_t kNoneItem[] = {2, '-', '-'};
 
 // The values offered for a step, in order; their count.
@@ -69,7 +69,7 @@ int16_t RunValuePopupInRect(int16_t step, bool withNone, int16_t current, uint32
   }
   if (withNone) AddPopupItem(kNoneItem);
   gPopup.columnWidth = std::max<int16_t>(
-      gPopup.columnWidth, int16_t(kPictureRoom + kColumnPadding + (gPopup.glyphColumn ? gPopup.glyphWidth : 0)));
+      gPopup.columnWidth, int16_t(kPictureRoom + kPopupColumnPadding + (gPopup.glyphColumn ? gPopup.glyphWidth : 0)));
   TbPortCurrentSet(port);
   ConvertScratchRectToScreen();
   if (RunPopupMenu(int16_t(gScratchRect.top + kOpeningInset), int16_t(gScratchRect.left + kOpeningInset), initial,

@@ -7,13 +7,18 @@
 #include "platform/draw/port.h"
 #include "ui/popup_menus.h"
 
+// The check mark beside checked items (the Wingdings check of the system's
+// menus), and the room a column leaves beside its widest item.
+constexpr uint8_t kPopupCheckMark[] = {3, 0xE2, 0x9C, 0x93};
+constexpr int16_t kPopupColumnPadding = 10;
+
 struct PopupMenuState {
   int32_t itemsLength = 0;
   std::bitset<kPopupMarkedItems> enabled, checked, italic;
   int16_t perColumn = 17;
   int16_t rowHeight = 0;
   int16_t baselineOffset = 0;
-  int16_t columnWidth = 10;
+  int16_t columnWidth = kPopupColumnPadding;
   int16_t columnHeight = 0;
   int16_t glyphWidth = 0;
   bool glyphColumn = true;

@@ -36,7 +36,6 @@ constexpr int16_t kTextInset = 4;
 constexpr uint32_t kQuickClickTicks = 40;
 constexpr uint32_t kPageTurnTicks = 60;
 constexpr int16_t kNextPagePicture = 339, kPreviousPagePicture = 340;
-constexpr uint8_t kCheckMark[] = {3, 0xE2, 0x9C, 0x93};
 constexpr int16_t kItalic = 2;
 
 // The layout of one run.
@@ -139,7 +138,7 @@ void DrawCell(int16_t cell, bool highlighted) {
   if (gPopup.glyphColumn) {
     if (gPopup.IsChecked(item)) {
       TbPenMoveTo(x, y);
-      TbTextDraw(kCheckMark);
+      TbTextDraw(kPopupCheckMark);
     }
     x = int16_t(x + gPopup.glyphWidth);
   }

@@ -34,10 +34,7 @@ PopupMenuState gPopup;
 namespace {
 
 constexpr int16_t kDefaultPerColumn = 17;
-constexpr int16_t kColumnPadding = 10;
 constexpr int16_t kGlyphSpacing = 2, kMinGlyphWidth = 6;
-// The check mark (the Wingdings check of the system's menus).
-constexpr uint8_t kCheckMark[] = {3, 0xE2, 0x9C, 0x93};
 constexpr int16_t kMiscList = 129, kMiscNone = 24;
 constexpr int16_t kChannels = 16, kChannelsPerColumn = 4;
 
@@ -49,7 +46,7 @@ void MeasureRows() {
   gPopup.rowHeight = StandardPopups() ? int16_t(GetSystemMetrics(SM_CYMENU))
                                       : int16_t(font.ascent + font.descent + font.leading);
   gPopup.baselineOffset = int16_t(font.descent + font.leading);
-  gPopup.glyphWidth = std::max<int16_t>(kMinGlyphWidth, int16_t(TbTextWidth(kCheckMark) + kGlyphSpacing));
+  gPopup.glyphWidth = std::max<int16_t>(kMinGlyphWidth, int16_t(TbTextWidth(kPopupCheckMark) + kGlyphSpacing));
 }
 
 void DropItems() {
@@ -72,7 +69,7 @@ void ResetPopupMenu() {
   DropItems();
   gPopupItems = TbHandleNew(0);
   gPopup.perColumn = kDefaultPerColumn;
-  gPopup.columnWidth = kColumnPadding;
+  gPopup.columnWidth = kPopupColumnPadding;
   gPopup.columnHeight = 0;
   gPopup.draw = nullptr;
   gPopup.drawContext = 0;
@@ -95,7 +92,7 @@ void AddPopupItem(ConstStringPtr text) {
   }
   gPopup.itemsLength += int32_t(text[0]) + 1;
   const int16_t width =
-      int16_t(TbTextWidth(text) + kColumnPadding + (gPopup.glyphColumn ? gPopup.glyphWidth : 0));
+      int16_t(TbTextWidth(text) + kPopupColumnPadding + (gPopup.glyphColumn ? gPopup.glyphWidth : 0));
   gPopup.columnWidth = std::max(gPopup.columnWidth, width);
   if (gPopupItemCount < gPopup.perColumn) gPopup.columnHeight = int16_t(gPopup.columnHeight + gPopup.rowHeight);
   ++gPopupItemCount;
