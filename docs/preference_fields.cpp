@@ -31,10 +31,10 @@ bool Known(int32_t field) { return field >= 1 && field <= kPreferenceFieldCount;
 constexpr uint32_t kEngineSetting5Limit = 31;
 constexpr uint32_t kEngineOptionsBit4 = 0x10;
 constexpr uint32_t kEngineOptionsDefaultBits = 0x1C;  // bits 2, 3 and 4
-constexpr uint32_t kKept36OldBit = 0x400;
+constexpr uint32_t kRecordAudioBit = 0x400;  // the record criteria's "record audio"
 constexpr uint32_t kDefaultWindowSetting46 = 6;
 constexpr uint32_t kDefaultKept50 = 4;
-constexpr uint32_t kKept50ShellSetting51 = 0x2000;
+constexpr uint32_t kDefaultSysexInputBufferSize = 0x2000;
 constexpr uint32_t kDefaultAudioSetting73 = 0xF000;
 constexpr uint32_t kDefaultAudioFilesSetting75 = 0x20000;
 
@@ -43,7 +43,7 @@ void FillUnsetValues() {
   if (GetPreferenceField(kFieldWindowSetting46) == 0) SetPreferenceField(kFieldWindowSetting46, kDefaultWindowSetting46);
   if (GetPreferenceField(kFieldKept50) == 0) {
     SetPreferenceField(kFieldKept50, kDefaultKept50);
-    SetPreferenceField(kFieldShellSetting51, kKept50ShellSetting51);
+    SetPreferenceField(kFieldSysexInputBufferSize, kDefaultSysexInputBufferSize);
   }
   if (GetPreferenceField(kFieldEditorSetting72) == 0) {
     SetPreferenceField(kFieldEditorSetting72, 1);
@@ -103,17 +103,19 @@ void SetPreferenceDefaults() {
 }
 
 void NormalisePreferenceFields(uint16_t version) {
-  constexpr uint16_t kShellCopySplit = 922;
-  constexpr uint16_t kKept36BitUntil = 789;
+  constexpr uint16_t kVerticalGridSplit = 922;
+  constexpr uint16_t kRecordAudioBitUntil = 789;
   constexpr uint16_t kFollowInvertedUntil = 916;
-  if (version < kShellCopySplit) {
-    const uint32_t shell = GetPreferenceField(kFieldShellSetting2);
-    SetPreferenceField(kFieldShellSetting2, shell == 0 ? 0 : (GetPreferenceField(kFieldShellCopy) == 0 ? 2 : 1));
+  // Older streams kept one grid switch, and the vertical grid told its kind.
+  if (version < kVerticalGridSplit) {
+    const uint32_t grid = GetPreferenceField(kFieldGridKind);
+    SetPreferenceField(kFieldGridKind, grid == 0 ? 0 : (GetPreferenceField(kFieldVerticalGrid) == 0 ? 2 : 1));
   }
   if (GetPreferenceField(kFieldEngineSetting5) > kEngineSetting5Limit) SetPreferenceField(kFieldEngineSetting5, 1);
   const uint32_t options = GetPreferenceField(kFieldEngineOptions35);
   if ((options & kEngineOptionsBit4) == 0) SetPreferenceField(kFieldEngineOptions35, options | kEngineOptionsDefaultBits);
-  if (version < kKept36BitUntil) SetPreferenceField(kFieldKept36, GetPreferenceField(kFieldKept36) | kKept36OldBit);
+  if (version < kRecordAudioBitUntil)
+    SetPreferenceField(kFieldOldRecordCriteria, GetPreferenceField(kFieldOldRecordCriteria) | kRecordAudioBit);
   if (version < kFollowInvertedUntil)
     SetPreferenceField(kFieldFollowPlayback, GetPreferenceField(kFieldFollowPlayback) == 0 ? 1 : 0);
   SetPreferenceField(kFieldEditorSwitch54, 0);

@@ -9,23 +9,25 @@ constexpr int32_t kPreferenceFieldCount = 108;
 constexpr int32_t kPreferenceFieldBytes = 347;  // the widths of fields 1 to 108
 constexpr int32_t kSettingsHeadBytes = 96;
 
-// Fields that the stream's reader treats by name.
+// Fields that the stream's reader treats by name. Those named by their number
+// carry settings of parts of the program that do not read them yet; the
+// stream only keeps them and applies their defaults.
 enum PreferenceField : int32_t {
   kFieldVersion = 1,
-  kFieldShellSetting2 = 2,
-  kFieldShellCopy = 3,
+  kFieldGridKind = 2,              // the note editors' grid: 0 none, 1 fifths and octave, 2 white keys, 3 shaded
+  kFieldVerticalGrid = 3,          // the vertical note-editor grid switch
   kFieldEngineSetting5 = 5,
   kFieldWindowSetting8 = 8,
   kFieldWindowSettingCopy = 9,
   kFieldEngineOptions35 = 35,
-  kFieldKept36 = 36,
+  kFieldOldRecordCriteria = 36,    // the record criteria's low 16 bits, as older streams keep them
   kFieldFollowPlayback = 39,
   kFieldEventListDisplay = 42,
   kFieldWindowSetting46 = 46,
   kFieldNoteNameOptions = 47,
-  kFieldPortSetting48 = 48,
+  kFieldPortAndSnapDrags = 48,     // a port setting; its second byte is 1 while external drags do not snap
   kFieldKept50 = 50,
-  kFieldShellSetting51 = 51,
+  kFieldSysexInputBufferSize = 51,  // bytes
   kFieldAlwaysZero = 52,
   kFieldEditorSwitch54 = 54,
   kFieldClockSource = 55,

@@ -223,6 +223,46 @@ TEST_F(Preferences, OlderStreamsAreReadThroughTheirVersionGates) {
   }
 }
 
+// The rules an older stream's values go through, each by the version that
+// ended it: one grid switch whose kind the vertical grid told (before 922),
+// the record criteria without "record audio" (before 789), and fields that
+// were never set.
+TEST_F(Preferences, OlderStreamsValuesAreBroughtToTheirCurrentMeaning) {
+  constexpr uint32_t kRecordAudio = 1u << 10;
+  struct Case {
+    uint16_t version;
+    uint32_t grid, vertical, criteria;
+    uint32_t gridAfter, criteriaAfter;
+  };
+  const Case cases[] = {
+      {921, 0, 1, 0x0041, 0, 0x0041},
+      {921, 3, 0, 0x0041, 2, 0x0041},
+      {921, 3, 1, 0x0041, 1, 0x0041},
+      {922, 3, 0, 0x0041, 3, 0x0041},
+      {788, 1, 0, 0x0041, 2, 0x0041 | kRecordAudio},
+      {789, 1, 0, 0x0041, 2, 0x0041},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.version << " " << c.grid << " " << c.vertical);
+    SetPreferenceDefaults();
+    SetPreferenceField(kFieldGridKind, c.grid);
+    SetPreferenceField(kFieldVerticalGrid, c.vertical);
+    SetPreferenceField(kFieldOldRecordCriteria, c.criteria);
+    NormalisePreferenceFields(c.version);
+    EXPECT_EQ(GetPreferenceField(kFieldGridKind), c.gridAfter);
+    EXPECT_EQ(GetPreferenceField(kFieldOldRecordCriteria), c.criteriaAfter);
+  }
+  // A SysEx input buffer is sized only with its companion field unset.
+  SetPreferenceField(kFieldKept50, 0);
+  SetPreferenceField(kFieldSysexInputBufferSize, 100);
+  NormalisePreferenceFields(kPreferencesVersion);
+  EXPECT_EQ(GetPreferenceField(kFieldKept50), 4u);
+  EXPECT_EQ(GetPreferenceField(kFieldSysexInputBufferSize), 8192u);
+  SetPreferenceField(kFieldSysexInputBufferSize, 100);
+  NormalisePreferenceFields(kPreferencesVersion);
+  EXPECT_EQ(GetPreferenceField(kFieldSysexInputBufferSize), 100u);
+}
+
 TEST_F(Preferences, AFailedWriteLeavesThePreviousFilesByteForByte) {
   ASSERT_EQ(WritePreferences(0), noErr);
   const std::string stream = ReadFileBytes(PreferencesPath());
