@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr char kCompanyFolder[] = "/DevuvaRuzirudeda";
 constexpr int32_t kAddOnPathSize = 260;
 
 bool FolderOfCsidl(int32_t csidl, FolderKind* kind) {

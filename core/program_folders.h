@@ -10,6 +10,9 @@
 #include "platform/status.h"
 #include "platform/types.h"
 
+// The shared settings folder's name, as appended to a system folder.
+constexpr char kCompanyFolder[] = "/DevuvaRuzirudeda";
+
 // The CSIDL numbers callers name folders by.
 constexpr int32_t kCsidlPersonal = 0x05;
 constexpr int32_t kCsidlCommonAppData = 0x23;

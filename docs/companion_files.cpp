@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/pascal_strings.h"
+#include "core/program_folders.h"
+#include "model/audiofiles_hooks.h"
 #include "platform/files.h"
 
 // Start-up replaces it with the name from the string table.
@@ -49,4 +51,21 @@ const FileSpec* GetPreferencesFileSpec() {
   static bool made = false;
   if (!made && MakeAppDataFileSpec(&spec, kPreferencesName) == noErr) made = true;
   return &spec;
+}
+
+OSErr MakeTempFileSpec(FileSpec* outSpec, ConstStringPtr name) {
+  Str255 mapped;
+  if (gAudioFiles.MapJukeboxTempName(name, mapped)) name = mapped;
+  char folder[kMaxNativePath];
+  std::string path;
+  if (PlatformFolderPath(FolderKind::Temporary, folder, sizeof folder) == noErr) {
+    path = folder;
+  } else {
+    const OSErr status = PlatformFolderPath(FolderKind::Cache, folder, sizeof folder);
+    if (status != noErr) return status;
+    path = std::string(folder) + kCompanyFolder;
+  }
+  path += '/';
+  path.append(reinterpret_cast<const char*>(name + 1), name[0]);
+  return TbPathToFileSpec(path.c_str(), outSpec);
 }

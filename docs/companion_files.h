@@ -1,7 +1,8 @@
 // File specs of the program's companion files in the shared settings folder
-// "DevuvaRuzirudeda" of the all-users documents folder ($KESTEL_HOME in tests).
-// File names are the application name followed by the file's own name, cut
-// to 31 bytes.
+// "DevuvaRuzirudeda" of the all-users documents folder ($KESTEL_HOME in tests),
+// and of the temporary files it makes on the way to a result (conversions,
+// the jukebox's working copies). Companion file names are the application
+// name followed by the file's own name, cut to 31 bytes.
 #pragma once
 #include <cstdint>
 
@@ -18,3 +19,7 @@ StringPtr TruncateNameTo31(ConstStringPtr name);
 OSErr MakeAppDataFileSpec(FileSpec* out, ConstStringPtr name);
 // The preferences file, gAppName + " 7w Preferences"; made once per process.
 const FileSpec* GetPreferencesFileSpec();
+// The spec of `name` (the jukebox's name for it when it maps it) in the
+// temporary folder, or in "DevuvaRuzirudeda" of the cache folder when there
+// is no temporary folder. -2110 when the path is too long.
+OSErr MakeTempFileSpec(FileSpec* outSpec, ConstStringPtr name);

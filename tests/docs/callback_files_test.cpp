@@ -12,7 +12,7 @@
 #include "docs/callback_files.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
-#include "docs/temp_files.h"
+#include "docs/companion_files.h"
 #include "model/audiofiles_hooks.h"
 #include "platform/files.h"
 #include "platform/memory.h"
