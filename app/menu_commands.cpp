@@ -25,7 +25,7 @@
 #include "core/win32_helpers.h"
 #include "docs/document_save.h"
 #include "docs/document_save_state.h"
-#include "docs/document_track_flags.h"
+#include "docs/document_reader.h"
 #include "docs/import_commands.h"
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"

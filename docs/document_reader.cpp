@@ -19,7 +19,6 @@
 #include "docs/document_save_clear.h"
 #include "docs/document_save_state.h"
 #include "docs/document_section_reader.h"
-#include "docs/document_track_flags.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
@@ -29,6 +28,7 @@
 #include "docs/recent_files.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/iterators.h"
 #include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/port_table_records.h"
@@ -411,4 +411,24 @@ void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent) {
   }
   FinishAnyRead(documentHadPorts);
   gDocumentReading = 0;
+}
+
+namespace {
+int32_t MarkTrackToUnmute(void*, Track* track) {
+  if (track->audioFlags & kTrackAudioMuteAtEnd) track->audioFlags |= kTrackAudioUnmuteOnActivate;
+  return 0;
+}
+
+void MarkSectionTracksToUnmute(DeepWalkContext* context) {
+  const Handle skipped = *static_cast<const Handle*>(context->data);
+  if (gCurrentSectionHandle != 0 && gCurrentSectionHandle == skipped) return;
+  ForEachTrackRecord(MarkTrackToUnmute, nullptr, false);
+}
+}  // namespace
+
+void PropagateTrackFlag(uint8_t includeCurrent) {
+  Handle skipped = includeCurrent ? 0 : gCurrentSectionHandle;
+  DeepWalkContext context = {nullptr, &skipped};
+  ForEachSectionDeep(&context, MarkSectionTracksToUnmute, kKeptUndoSnapshots | kKeptClipboard, true);
+  gWalkAbort = 0;
 }
