@@ -112,8 +112,8 @@ TEST_F(LayoutBlocks, AnOlderDocumentsRowHeightMovesFromByte15ToTheWordAt22) {
   struct Case {
     uint16_t version;
     int8_t marker;
-    int16_t word22;  // afterwards
-    uint8_t byte15;  // afterwards
+    int16_t rowHeightAfter;  // the word at 22
+    uint8_t markerAfter;     // byte 15
   };
   const Case cases[] = {
       {1615, 18, 18, 255},
@@ -132,8 +132,8 @@ TEST_F(LayoutBlocks, AnOlderDocumentsRowHeightMovesFromByte15ToTheWordAt22) {
     ASSERT_EQ(ConvertEditorSlotsBlock(&slot, false), noErr);
     const std::vector<uint8_t> slots = Bytes(slot.presence);
     for (int32_t e = 0; e < 16; ++e) {
-      EXPECT_EQ(WordAt(slots, size_t(e * kSlotSize + 22)), c.word22);
-      EXPECT_EQ(slots[size_t(e * kSlotSize + 15)], c.byte15);
+      EXPECT_EQ(WordAt(slots, size_t(e * kSlotSize + 22)), c.rowHeightAfter);
+      EXPECT_EQ(slots[size_t(e * kSlotSize + 15)], c.markerAfter);
     }
     TbHandleDispose(slot.presence);
   }
