@@ -76,7 +76,7 @@ static_assert(offsetof(DocumentHeader, generatorSlot) == 248);
 static_assert(offsetof(DocumentHeader, midiPortSlot) == 280);
 static_assert(offsetof(DocumentHeader, arpeggiatorSlot) == 344);
 
-extern DocumentHeader gDocHeader;
+inline DocumentHeader gDocHeader;
 
 // Every block slot of the header, in the order of their offsets.
 inline constexpr DocumentBlockSlot DocumentHeader::*kDocumentBlockSlots[] = {
@@ -94,7 +94,7 @@ constexpr uint16_t kSlotAreaVersion = 1617;           // the twelve-slot area ex
 constexpr uint16_t kCurrentLayoutVersion = 1617;      // records take their present sizes from here
 // The program's own version word; a document newer than it is refused. The
 // start-up sets it from the version resource.
-extern uint16_t gProgramVersionWord;
+inline uint16_t gProgramVersionWord = 0x751;
 
 // Document flags (header byte 128).
 constexpr uint8_t kDocFlagNotePadRtf = 0x04;
@@ -104,5 +104,5 @@ constexpr uint8_t kDocFlagSectionsRead = 0x80;
 
 // Whether the open document has unsaved changes, and whether it is being
 // read (model operations then leave playback and the play section alone).
-extern uint8_t gDocumentDirty;
-extern uint8_t gDocumentReading;
+inline uint8_t gDocumentDirty = 0;
+inline uint8_t gDocumentReading = 0;

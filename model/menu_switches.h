@@ -7,7 +7,7 @@
 
 // The settings block, its bytes by offset.
 constexpr int32_t kSettingsBlockBytes = 320;
-extern uint8_t gSettingsBlock[kSettingsBlockBytes];
+inline uint8_t gSettingsBlock[kSettingsBlockBytes] = {};  // every switch off
 enum SettingsBlockByte : int32_t {
   kSettingAutomation = 111,        // bit 1: automation playback on
   kSettingThru = 162,              // bit 0: Auto MIDI Thru
@@ -28,19 +28,19 @@ enum SettingsBlockByte : int32_t {
 inline uint8_t& gFollowPlayback = gSettingsBlock[kSettingFollowPlayback];
 // Velocity stems as the menu keeps them, and the drawing option byte the
 // editors read (a copy).
-extern uint8_t gVelocityStems;
-extern uint8_t gEditorDrawVelocityStems;
+inline uint8_t gVelocityStems = 0;
+inline uint8_t gEditorDrawVelocityStems = 0;
 // The window option byte: bit 6 a double click opens the Event Editor,
 // bit 7 window positions stored with documents are ignored.
-extern uint8_t gWindowOptionByte;
+inline uint8_t gWindowOptionByte = 0;
 constexpr uint8_t kWindowOptionDoubleClickEvents = 0x40, kWindowOptionIgnorePositions = 0x80;
-extern uint8_t gRegionEditing;
-extern uint8_t gEditingMode;
+inline uint8_t gRegionEditing = 0;
+inline uint8_t gEditingMode = 0;
 // The note editor's quantize: 0 off, else the active mode (1 absolute,
 // 2 relative, 3 absolute with selection, 4 to vertical grids); the mode
 // last chosen is kept while quantize is off.
-extern uint8_t gNoteEditorQuantize;
-extern uint8_t gChosenQuantizeMode;
+inline uint8_t gNoteEditorQuantize = 0;
+inline uint8_t gChosenQuantizeMode = 1;
 
 // Bit 5 of the note-name options: continuous data drawn without background.
 constexpr uint8_t kNoteNameOptionNoDataBackground = 0x20;
