@@ -32,7 +32,7 @@ constexpr uint8_t kAutomationVolume = 1;
 constexpr uint8_t kAutomationPan = 2;
 constexpr uint8_t kAutomationEffect = 3;
 constexpr uint8_t kPanController = 10;
-constexpr uint16_t kDefaultVolume = 100;
+constexpr uint16_t kDefaultAutomationVolume = 100;
 constexpr uint16_t kDefaultPan = 63;
 
 void MoveBytes(uint8_t* to, const uint8_t* from, int32_t toOffset, int32_t fromOffset, int32_t count) {
@@ -155,7 +155,7 @@ OSErr TrimAutomationList(Handle list) {
 }
 
 Handle BuildAutomationFromControllers() {
-  uint16_t volume = kDefaultVolume;
+  uint16_t volume = kDefaultAutomationVolume;
   uint16_t pan = kDefaultPan;
   if (const OutputChannel* output = GetOutputRecord(GetTrackOutputIndex())) {
     volume = uint16_t(output->volume);

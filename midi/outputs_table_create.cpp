@@ -20,7 +20,7 @@
 
 namespace {
 constexpr uint32_t kUnityGain = 0x8000;
-constexpr uint8_t kDefaultVolume = 127;
+constexpr uint8_t kDefaultOutputVolume = 127;
 constexpr uint8_t kDefaultPanController = 10;
 constexpr uint8_t kCentrePan = 64;
 constexpr uint8_t kModulationController = 1;
@@ -60,7 +60,7 @@ void InitOutputRecord(OutputChannel* record, int32_t channel, int32_t type, int3
   record->slotPort[0] = uint8_t(port);
   record->slotType[0] = uint8_t(type);
   record->slotChannel[0] = uint8_t(channel & (FindOutputDriver(type) ? 63 : 15));
-  record->volume = kDefaultVolume;
+  record->volume = kDefaultOutputVolume;
   record->gain = kUnityGain;
   record->panController = kDefaultPanController;
   record->pan = kCentrePan;

@@ -18,7 +18,7 @@ constexpr int32_t kRecordsPerSample = 32;
 // index was made have outgrown it: the list is indexed again.
 constexpr int64_t kStepsBeforeRebuild = 4 * kRecordsPerSample;
 constexpr int kIndexedLists = 4;
-constexpr size_t kHeadBytes = 8;
+constexpr size_t kRecordHeadBytes = 8;
 
 struct ListIndex {
   Handle list = 0;
@@ -35,7 +35,7 @@ thread_local uint32_t tUseCount = 0;
 
 uint64_t HeadAt(const uint8_t* start, int32_t offset) {
   uint64_t head;
-  std::memcpy(&head, start + offset, kHeadBytes);
+  std::memcpy(&head, start + offset, kRecordHeadBytes);
   return head;
 }
 
@@ -92,7 +92,7 @@ void Build(ListIndex& index, uint8_t* start, const uint8_t* searchEnd) {
 
 bool Confirmed(const ListIndex& index, const uint8_t* start, size_t i) {
   const int32_t offset = index.offsets[i];
-  return offset >= 0 && int64_t(offset) + int64_t(kHeadBytes) <= index.size &&
+  return offset >= 0 && int64_t(offset) + int64_t(kRecordHeadBytes) <= index.size &&
          HeadAt(start, offset) == index.heads[i];
 }
 

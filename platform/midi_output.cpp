@@ -30,7 +30,7 @@ namespace midi_layer {
 namespace {
 
 constexpr size_t kKeptAssemblyCapacity = 1 << 20;
-constexpr uint32_t kOutputSlots = 256;       // a handle's low byte is its slot
+constexpr uint32_t kHandleSlots = 256;       // a handle's low byte is its slot
 constexpr uint32_t kFirstGeneration = 0x10;  // so that no handle is below 0x1000
 
 struct OutputDevice {
@@ -65,7 +65,7 @@ struct OutputSlot {
   std::atomic<int32_t> users{0};
 };
 
-OutputSlot gSlots[kOutputSlots];
+OutputSlot gSlots[kHandleSlots];
 std::mutex gOpenLock;  // open, close and the poll; never taken by a sender
 uint32_t gNextGeneration = kFirstGeneration;
 
@@ -73,8 +73,8 @@ uint32_t gNextGeneration = kFirstGeneration;
 class OutputUse {
  public:
   explicit OutputUse(HMIDIOUT handle) {
-    const uint32_t index = handle % kOutputSlots;
-    if (handle < kFirstGeneration * kOutputSlots) return;
+    const uint32_t index = handle % kHandleSlots;
+    if (handle < kFirstGeneration * kHandleSlots) return;
     slot_ = &gSlots[index];
     slot_->users.fetch_add(1);
     OutputDevice* device = slot_->device.load();
@@ -103,9 +103,9 @@ class OutputUse {
 // slot is taken.
 bool ListOpenOutput(OutputDevice* device) {
   std::lock_guard<std::mutex> guard(gOpenLock);
-  for (uint32_t index = 0; index < kOutputSlots; ++index) {
+  for (uint32_t index = 0; index < kHandleSlots; ++index) {
     if (gSlots[index].device.load() != nullptr) continue;
-    device->handle = gNextGeneration * kOutputSlots + index;
+    device->handle = gNextGeneration * kHandleSlots + index;
     gNextGeneration = gNextGeneration == 0xFFFFFF ? kFirstGeneration : gNextGeneration + 1;
     gSlots[index].device.store(device);
     return true;
@@ -115,7 +115,7 @@ bool ListOpenOutput(OutputDevice* device) {
 
 // Takes the device out of its slot and waits for the calls still inside it.
 void UnlistOpenOutput(OutputDevice* device) {
-  OutputSlot& slot = gSlots[device->handle % kOutputSlots];
+  OutputSlot& slot = gSlots[device->handle % kHandleSlots];
   {
     std::lock_guard<std::mutex> guard(gOpenLock);
     slot.device.store(nullptr);
