@@ -1,8 +1,9 @@
-// The MIDI status bytes and controller numbers the program names, as they
-// go over the wire and into event lists.
+// The MIDI channel count, and the status bytes and controller numbers the
+// program names, as they go over the wire and into event lists.
 #pragma once
 #include <cstdint>
 
+constexpr int32_t kMidiChannelCount = 16;
 constexpr uint8_t kSysexStart = 0xF0;
 constexpr uint8_t kQuarterFrame = 0xF1;  // MIDI time code
 constexpr uint8_t kSongPositionByte = 0xF2;

@@ -12,6 +12,7 @@
 #include "core/pascal_string_lists.h"
 #include "core/scratch_drawing.h"
 #include "core/win32_helpers.h"
+#include "model/midi_bytes.h"
 #include "platform/draw/fonts.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
@@ -36,7 +37,7 @@ namespace {
 constexpr int16_t kDefaultPerColumn = 17;
 constexpr int16_t kGlyphSpacing = 2, kMinGlyphWidth = 6;
 constexpr int16_t kMiscList = 129, kMiscNone = 24;
-constexpr int16_t kChannels = 16, kChannelsPerColumn = 4;
+constexpr int16_t kChannelsPerColumn = 4;
 
 bool StandardPopups() { return (gNoteNameOptions & kNoteNameStandardPopups) != 0; }
 
@@ -218,7 +219,7 @@ int16_t RunChannelPopup(uint32_t enabledMask, int16_t current, int16_t extra) {
   TbPort* port = TbPortCurrentGet();
   ResetPopupMenu();
   SetPopupItemsPerColumn(kChannelsPerColumn);
-  for (int16_t channel = 1; channel <= kChannels; ++channel) {
+  for (int16_t channel = 1; channel <= kMidiChannelCount; ++channel) {
     const std::string name = std::to_string(channel);
     Str255 text;
     text[0] = uint8_t(name.size());
