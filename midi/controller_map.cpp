@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int32_t kControllers = 256;  // a damaged record's byte is matched as it stands
-constexpr int32_t kChannels = 16;
+constexpr int32_t kMidiChannels = 16;
 constexpr int16_t kNoEntry = -1;
 
 // What a main output contributes to the map; compared whole to notice edits.
@@ -39,8 +39,8 @@ struct ControllerMap {
   int32_t outputs = 0;
   OutputKey keys[kMaxMainOutputs];
   // Bucket heads by controller and channel, and each bucket's last entry.
-  int16_t head[kControllers * kChannels];
-  int16_t tail[kControllers * kChannels];
+  int16_t head[kControllers * kMidiChannels];
+  int16_t tail[kControllers * kMidiChannels];
   MapEntry entries[2 * kMaxMainOutputs];
   int32_t entryCount = 0;
   bool checked = false;
@@ -52,7 +52,7 @@ OutputKey KeyOf(const OutputChannel& output) {
           output.panController, output.volumeController};
 }
 
-int32_t Bucket(uint8_t controller, int32_t channel) { return controller * kChannels + channel; }
+int32_t Bucket(uint8_t controller, int32_t channel) { return controller * kMidiChannels + channel; }
 
 void AddEntry(const OutputKey& key, int32_t output, uint8_t controller, bool isPan) {
   const int32_t bucket = Bucket(controller, key.channel);
@@ -107,7 +107,7 @@ OutputChannel* FindControllerOutput(int32_t deviceType, int32_t port, int32_t ch
   // A table that moved since the check is checked again rather than read
   // through the old address.
   if (!gMap.checked || (gMap.table != nullptr && gMap.table != gOutputs)) Check();
-  if (gMap.outputs == 0 || channel < 0 || channel >= kChannels) return nullptr;
+  if (gMap.outputs == 0 || channel < 0 || channel >= kMidiChannels) return nullptr;
   for (int16_t e = gMap.head[Bucket(controller, channel)]; e != kNoEntry; e = gMap.entries[e].next) {
     const MapEntry& entry = gMap.entries[e];
     if (entry.type != deviceType || entry.port != port) continue;

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kLastTick = 0x7FFFFFFE;
 constexpr int32_t kMasterVolumeLane = 15;
 
 int32_t RangeStart() { return gConductorEditStart; }

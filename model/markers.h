@@ -23,6 +23,8 @@
 
 constexpr int32_t kMarkerEndTime = 0x7FFFFFFF;
 constexpr int32_t kMarkerListHeaderSize = 4;
+// Each marker starts with its time, a 32-bit tick.
+constexpr int32_t kMarkerTimeSize = 4;
 constexpr int32_t kEmptyMarkerListSize = 42;
 constexpr int32_t kShortMarkerFixedSize = 6;
 constexpr int32_t kFullMarkerFixedSize = 37;

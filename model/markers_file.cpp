@@ -21,7 +21,6 @@ constexpr uint16_t kOldestLayoutVersion = 576;    // and below: the oldest layou
 constexpr uint16_t kShortFullFormVersion = 1829;  // and below: name at offset 14
 constexpr int32_t kOldNameOffset = 14;
 constexpr int32_t kNameOffset = kFullMarkerFixedSize - 1;
-constexpr int32_t kTimeSize = 4;
 
 constexpr RecordField kMarkerFields[] = {
     RECORD_FIELD(Marker, time, kBigEndian),
@@ -60,7 +59,7 @@ int32_t EntrySize(const uint8_t* block, int32_t size, int32_t offset, int32_t na
   const int32_t lengthAt = block[offset + 4] == kMarkerKindShort ? kShortMarkerFixedSize - 1 : nameOffset;
   if (offset + lengthAt + 1 > size) return 0;
   const int32_t total = (lengthAt + 1 + block[offset + lengthAt] + 1) & ~1;
-  if (int64_t(offset) + total + kTimeSize > size) return 0;
+  if (int64_t(offset) + total + kMarkerTimeSize > size) return 0;
   return total;
 }
 
@@ -70,11 +69,11 @@ int32_t EntrySize(const uint8_t* block, int32_t size, int32_t offset, int32_t na
 std::vector<Marker> ReadEntries(const uint8_t* block, int32_t size, int32_t nameOffset, bool* sound) {
   std::vector<Marker> out;
   *sound = false;
-  if (size < kMarkerListHeaderSize + kTimeSize) return out;
+  if (size < kMarkerListHeaderSize + kMarkerTimeSize) return out;
   const int32_t count = int32_t(ReadBE32(block));
   int32_t offset = kMarkerListHeaderSize;
   while (int32_t(out.size()) < count) {
-    if (offset + kTimeSize > size || int32_t(ReadBE32(block + offset)) == kMarkerEndTime) break;
+    if (offset + kMarkerTimeSize > size || int32_t(ReadBE32(block + offset)) == kMarkerEndTime) break;
     const int32_t step = EntrySize(block, size, offset, nameOffset);
     if (step == 0) break;
     Marker m = {};
@@ -89,7 +88,7 @@ std::vector<Marker> ReadEntries(const uint8_t* block, int32_t size, int32_t name
     out.push_back(m);
     offset += step;
   }
-  if (int32_t(out.size()) == count && offset + kTimeSize <= size) {
+  if (int32_t(out.size()) == count && offset + kMarkerTimeSize <= size) {
     const int32_t end = int32_t(ReadBE32(block + offset));
     *sound = end == kMarkerEndTime || end == -1;
   }

@@ -12,7 +12,6 @@
 #include "platform/memory.h"
 
 namespace {
-constexpr int32_t kTimeSize = 4;
 
 int32_t TimeAt(const uint8_t* block, int32_t offset, bool fileOrder) {
   return fileOrder ? static_cast<int32_t>(ReadBE32(block + offset)) : LoadField<int32_t>(block, offset);
@@ -72,24 +71,24 @@ int32_t MarkerSizeInBlock(const uint8_t* block, int32_t size, int32_t offset) {
   const int32_t fixed = block[offset + 4] == kMarkerKindShort ? kShortMarkerFixedSize : kFullMarkerFixedSize;
   if (offset + fixed > size) return 0;
   const int32_t total = (fixed + block[offset + fixed - 1] + 1) & ~1;
-  if (int64_t(offset) + total + kTimeSize > size) return 0;
+  if (int64_t(offset) + total + kMarkerTimeSize > size) return 0;
   return total;
 }
 
 MarkerListScan ScanMarkerBlock(const uint8_t* block, int32_t size, bool fileOrder, bool acceptOldEnd) {
   MarkerListScan scan = {0, kMarkerListHeaderSize, kErrRecordBadSize};
-  if (block == nullptr || size < kMarkerListHeaderSize + kTimeSize) return scan;
+  if (block == nullptr || size < kMarkerListHeaderSize + kMarkerTimeSize) return scan;
   const int32_t count = TimeAt(block, 0, fileOrder);
   int32_t offset = kMarkerListHeaderSize;
   while (scan.markers < count) {
-    if (offset + kTimeSize > size || TimeAt(block, offset, fileOrder) == kMarkerEndTime) break;
+    if (offset + kMarkerTimeSize > size || TimeAt(block, offset, fileOrder) == kMarkerEndTime) break;
     const int32_t step = MarkerSizeInBlock(block, size, offset);
     if (step == 0) break;
     offset += step;
     ++scan.markers;
   }
   scan.endOffset = offset;
-  if (scan.markers != count || offset + kTimeSize > size) return scan;
+  if (scan.markers != count || offset + kMarkerTimeSize > size) return scan;
   const int32_t end = TimeAt(block, offset, fileOrder);
   if (end == kMarkerEndTime || (acceptOldEnd && end == -1)) scan.status = noErr;
   return scan;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kLastTick = 0x7FFFFFFE;
 constexpr int32_t kLastDrawnBar = 9999;
 
 Track* OrCurrent(const Track* track) {

@@ -18,7 +18,7 @@ constexpr int16_t kLastNoteValue = kNoteLengthCount - 1;
 constexpr int16_t kPopupFont = 1, kPopupFontSize = 10;
 constexpr int16_t kOpeningInset = 4;
 // Room for the widest picture, and the column's padding.
-constexpr int16_t kPictureRoom = 40, kColumnPadding = 10;
+constexpr int16_t kPictureRoom = 40;
 constexpr uint8_t kNoneItem[] = {2, '-', '-'};
 
 // The values offered for a step, in order; their count.

@@ -7,6 +7,11 @@
 #include "platform/draw/port.h"
 #include "ui/popup_menus.h"
 
+// Room between an item's text and the next column.
+constexpr int16_t kColumnPadding = 10;
+// The check mark (the Wingdings check of the system's menus).
+constexpr uint8_t kCheckMark[] = {3, 0xE2, 0x9C, 0x93};
+
 struct PopupMenuState {
   int32_t itemsLength = 0;
   std::bitset<kPopupMarkedItems> enabled, checked, italic;

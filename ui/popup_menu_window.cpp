@@ -36,7 +36,6 @@ constexpr int16_t kTextInset = 4;
 constexpr uint32_t kQuickClickTicks = 40;
 constexpr uint32_t kPageTurnTicks = 60;
 constexpr int16_t kNextPagePicture = 339, kPreviousPagePicture = 340;
-constexpr uint8_t kCheckMark[] = {3, 0xE2, 0x9C, 0x93};
 constexpr int16_t kItalic = 2;
 
 // The layout of one run.
@@ -227,7 +226,7 @@ void RunClickMode() {
   }
 }
 
-void Track() {
+void TrackPopupMouse() {
   const HWND window = PopupWindow();
   SetCapture(window);
   const uint32_t pressedAt = TbTicks();
@@ -314,7 +313,7 @@ int16_t RunCustomPopupMenu(int16_t top, int16_t left, int16_t initial, bool noPr
   const int16_t initialCell = int16_t(initial - gLayout.first);
   if (!noPreselect && initialCell >= 0 && ItemOfCell(initialCell) == initial) Highlight(initialCell);
 
-  Track();
+  TrackPopupMouse();
 
   ShowWindow(window, SW_HIDE);
   const int16_t chosen = gPopupSelection;

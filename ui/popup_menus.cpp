@@ -34,10 +34,7 @@ PopupMenuState gPopup;
 namespace {
 
 constexpr int16_t kDefaultPerColumn = 17;
-constexpr int16_t kColumnPadding = 10;
 constexpr int16_t kGlyphSpacing = 2, kMinGlyphWidth = 6;
-// The check mark (the Wingdings check of the system's menus).
-constexpr uint8_t kCheckMark[] = {3, 0xE2, 0x9C, 0x93};
 constexpr int16_t kMiscList = 129, kMiscNone = 24;
 constexpr int16_t kChannels = 16, kChannelsPerColumn = 4;
 

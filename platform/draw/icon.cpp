@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
 constexpr uint32_t kInfoHeaderBytes = 40;
 
 int32_t Side(uint8_t stored) { return stored == 0 ? 256 : stored; }

@@ -242,7 +242,7 @@ void DropDone() {
   sdl.dropped.clear();
 }
 
-void Handle(const SDL_Event& event, const SDL_Event* next, bool* usedNext) {
+void HandleEvent(const SDL_Event& event, const SDL_Event* next, bool* usedNext) {
   const uint32_t now = TimeMilliseconds();
   switch (event.type) {
     case SDL_MOUSEMOTION: MoveTo(event.motion.x, event.motion.y, now); break;
@@ -360,7 +360,7 @@ void Poll() {
   if (!events.empty()) Sdl().lastEventUs = TimeMicroseconds();
   for (size_t i = 0; i < events.size(); ++i) {
     bool usedNext = false;
-    Handle(events[i], i + 1 < events.size() ? &events[i + 1] : nullptr, &usedNext);
+    HandleEvent(events[i], i + 1 < events.size() ? &events[i + 1] : nullptr, &usedNext);
     if (usedNext) ++i;
   }
   WinDesktopCompose();
