@@ -46,7 +46,6 @@ void ForEachRecordingInput(Fn fn) {
   }
 }
 
-
 void ReadyArmedTracks() {
   const int32_t current = GetCurrentTrackIndex();
   const bool audible = IsPunchOn() || (gTransportSettings & kTransportSettingRangeModes) == 0;

@@ -46,7 +46,6 @@ void NavigationTitle(int16_t slot, StringPtr title) {
   if (slot > 0) AppendIndexedString(kNavigationList, int16_t(slot - 1), title);
 }
 
-
 // The chooser's start for the open slots that begin in a preset folder.
 const FileSpec* PresetStart(const OSType* types, int16_t typeCount, const FileReply* reply, int16_t slot,
                             FileSpec* preset) {
