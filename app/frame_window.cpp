@@ -375,7 +375,7 @@ void OnFramePosChanged(HWND window) {
 
 // A plug-in editor in front keeps the size its editor asks for; any other
 // front window lets the frame's scroll ranges follow the new size.
-LRESULT OnSize(HWND window, WPARAM wParam, LPARAM lParam) {
+LRESULT OnFrameSize(HWND window, WPARAM wParam, LPARAM lParam) {
   TbPort* front = GetFrontWindowPort(false);
   const HWND editor = TbHwndFromPort(front);
   if (editor != 0 && GetWindowKindProp(editor) == kKindPluginEditor) {
@@ -410,7 +410,7 @@ LRESULT OnNotify(HWND window, WPARAM wParam, LPARAM lParam) {
   return 1;
 }
 
-LRESULT OnPaint(HWND window) {
+LRESULT OnFramePaint(HWND window) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(window, &paint);
   // The child windows cover the frame; only the overview paints it, with
@@ -614,7 +614,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       SetFrameTimer(1, kFrameTimerId, 0);
       PostQuitMessage(0);
       return 0;
-    case WM_SIZE: return OnSize(window, wParam, lParam);
+    case WM_SIZE: return OnFrameSize(window, wParam, lParam);
     case WM_SETFOCUS: return OnSetFocus(window);
     case WM_CLOSE: return OnClose(window);
     case WM_QUERYENDSESSION:
@@ -626,7 +626,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         QuitProgram(1);
       }
       return 0;
-    case WM_PAINT: return OnPaint(window);
+    case WM_PAINT: return OnFramePaint(window);
     case WM_ACTIVATEAPP: return OnActivateApp(wParam);
     case WM_SETCURSOR: return OnSetCursor(window, wParam, lParam);
     case WM_MOUSEACTIVATE: return OnMouseActivate(window, lParam);

@@ -25,37 +25,114 @@ function(kestel_library folder)
   target_include_directories(kestel_${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
-# kestel_test_folder(<folder> libraries...): one GoogleTest binary per test
-# file of tests/<folder> (test_<folder>_<file>), so a test can be built alone.
-# Each binary is one CTest test that runs all its cases in one process: a
-# process per case cost more than the cases themselves, and every binary
-# passes run whole. The binaries named in KESTEL_THREADED_TESTS get the label
-# "threaded" and join the target kestel_threaded_tests.
+# kestel_test_folder(<folder> libraries...): the GoogleTest files of
+# tests/<folder> linked into one binary, kestel_tests_<name> (and a second,
+# kestel_tests_<name>_threaded, for the files named in KESTEL_THREADED_TESTS,
+# so that the ThreadSanitizer build compiles those alone): a link per folder
+# instead of one per file. Each file stays one CTest test,
+# test_<name>_<file>, that runs the binary in a process of its own filtered
+# to that file's test suites, so every file still starts from a fresh
+# process as it would alone. Threaded files get the label "threaded" and
+# their binary joins the target kestel_threaded_tests.
 function(kestel_test_folder folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  kestel_target_name(${folder} name)
+  set(plain_sources "")
+  set(threaded_sources "")
   foreach(source IN LISTS sources)
     get_filename_component(stem ${source} NAME_WE)
     string(REGEX REPLACE "_test$" "" stem ${stem})
-    kestel_target_name(${folder} name)
-    set(target test_${name}_${stem})
-    add_executable(${target} ${source})
-    target_link_libraries(${target} PRIVATE ${ARGN} kestel_test_support GTest::gtest GTest::gmock)
-    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${target} PROPERTIES
+    set(label "")
+    if(test_${name}_${stem} IN_LIST KESTEL_THREADED_TESTS)
+      set(label threaded)
+    endif()
+    # A file that turns off the leak check turns it off for its whole
+    # process: it keeps a binary of its own.
+    file(STRINGS ${source} leak_check_off REGEX "__lsan_is_turned_off")
+    if(leak_check_off)
+      kestel_test_binary(test_${name}_${stem} ${name} "${source}" "${label}" ${ARGN})
+    elseif(label)
+      list(APPEND threaded_sources ${source})
+    else()
+      list(APPEND plain_sources ${source})
+    endif()
+  endforeach()
+  if(plain_sources)
+    kestel_test_binary(kestel_tests_${name} ${name} "${plain_sources}" "" ${ARGN})
+  endif()
+  if(threaded_sources)
+    kestel_test_binary(kestel_tests_${name}_threaded ${name} "${threaded_sources}" threaded ${ARGN})
+  endif()
+endfunction()
+
+# kestel_test_binary(<target> <name> <sources> <label> libraries...): one
+# test binary from <sources>, and a CTest test per source file. A file's
+# tests are found by their suites (TEST, TEST_F and TEST_P name one first);
+# a suite named in two files of one binary would run twice and stops the
+# configure.
+function(kestel_test_binary target name sources label)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARGN} kestel_test_support GTest::gtest GTest::gmock)
+  # Tests read the program's own resources and run the program itself.
+  add_dependencies(${target} kestel_resources kestel)
+  if(KESTEL_UNITY)
+    # Test files keep their own file-local fixtures: each is compiled alone,
+    # with the GoogleTest headers they all read compiled once beforehand.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  if(label STREQUAL "threaded")
+    add_dependencies(kestel_threaded_tests ${target})
+  endif()
+  set(seen_suites "")
+  foreach(source IN LISTS sources)
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    set(test test_${name}_${stem})
+    file(STRINGS ${source} suite_lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P)\\(")
+    set(filter "")
+    set(file_suites "")
+    foreach(line IN LISTS suite_lines)
+      string(REGEX REPLACE "^[ \t]*TEST(_F|_P)?\\([ \t]*([A-Za-z0-9_]+).*" "\\2" suite "${line}")
+      if(suite IN_LIST file_suites)
+        continue()
+      endif()
+      if(suite IN_LIST seen_suites)
+        message(FATAL_ERROR "${source}: test suite ${suite} is also named in another file of ${target}; give it a name of its own")
+      endif()
+      list(APPEND file_suites ${suite})
+      list(APPEND seen_suites ${suite})
+      # A parameterised suite runs as <instantiation>/<suite>.
+      string(APPEND filter "${suite}.*:*/${suite}.*:")
+    endforeach()
+    if(NOT file_suites)
+      message(FATAL_ERROR "${source}: no TEST, TEST_F or TEST_P found to run")
+    endif()
+    string(REGEX REPLACE ":$" "" filter "${filter}")
+    add_test(NAME ${test} COMMAND ${target} --gtest_filter=${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_property(GLOBAL PROPERTY kestel_test_binary_${test} ${target})
+    set_tests_properties(${test} PROPERTIES
       ENVIRONMENT "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;KESTEL_BINARY_DIR=${CMAKE_BINARY_DIR}")
     # Tests that start a JACK server and play in real time run alone: a
     # dummy server on a machine saturated by the other tests misses its
     # cycles and drops messages.
     if(stem MATCHES "jack")
-      set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
+      set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
     endif()
-    if(target IN_LIST KESTEL_THREADED_TESTS)
-      set_tests_properties(${target} PROPERTIES LABELS threaded)
-      add_dependencies(kestel_threaded_tests ${target})
+    if(label)
+      set_tests_properties(${test} PROPERTIES LABELS ${label})
     endif()
-    # Tests read the program's own resources and run the program itself.
-    add_dependencies(${target} kestel_resources kestel)
   endforeach()
+endfunction()
+
+# kestel_test_target(<test> <variable>): the binary that runs CTest test
+# <test>, for the dependencies and libraries a single test file needs.
+function(kestel_test_target test variable)
+  get_property(target GLOBAL PROPERTY kestel_test_binary_${test})
+  if(NOT target)
+    message(FATAL_ERROR "no test ${test}: its file tests/.../<name>_test.cpp is missing or was renamed")
+  endif()
+  set(${variable} ${target} PARENT_SCOPE)
 endfunction()
 
 # kestel_append_resources(<target>): after linking, append the compiled

@@ -53,6 +53,11 @@ OSErr DisposeHandleAndClear(Handle* variable) {
   return status;
 }
 
+Handle Disposed(Handle h) {
+  DisposeHandleAndClear(&h);
+  return h;
+}
+
 Handle ReportMemoryError() {
   gAllocStatus = TbMemoryErrorValue();
   gUserInterface.ShowErrorAlert(gAllocStatus);

@@ -27,6 +27,9 @@ OSErr SetHandleSizeChecked(Handle block, int32_t size);
 OSErr CloneHandleChecked(Handle block, Handle* out);
 // Disposes *variable when it is not 0 and clears it; the disposal's status.
 OSErr DisposeHandleAndClear(Handle* variable);
+// Frees a handle read from a packed record field; the caller stores the
+// result (0) back into the field.
+Handle Disposed(Handle h);
 
 // Takes the platform's last memory status into gAllocStatus and shows it
 // (ShowErrorAlert); returns 0 so that an allocator can end with it.

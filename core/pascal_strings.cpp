@@ -13,6 +13,8 @@ Str255 gPascalScratch;
 Str255 gPascalScratch2;
 char gCStringScratch[256];
 
+std::string StringFromPascal(ConstStringPtr text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+
 void CopyPascalString(ConstStringPtr source, StringPtr destination) {
   std::memmove(destination, source, size_t(source[0]) + 1);
 }

@@ -4,8 +4,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
+
+// The string's bytes, for text handed to the window layer.
+std::string StringFromPascal(ConstStringPtr text);
 
 extern Str255 gCStringBuffer;   // result of CStringToPascal
 extern Str255 gPascalScratch;   // messages, menu, status and item texts

@@ -111,12 +111,6 @@ OSErr ReadSectionBlock(int32_t minimum, std::vector<uint8_t>* block) {
   return noErr;
 }
 
-Handle ReadPresentBlock(uint32_t presence) {
-  DocumentBlockSlot slot = {presence, 0};
-  ReadHandleBlock(&slot, false);
-  return slot.presence;
-}
-
 // An event list read whole but damaged. Files before 899 may hold events of
 // kinds no later program knows: that track alone loses its events, the user
 // is told which one, and the read goes on. In later files it is damage.

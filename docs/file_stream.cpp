@@ -150,3 +150,9 @@ OSErr ReadHandleBlock(DocumentBlockSlot* slot, bool useFallback) {
   slot->presence = block;
   return status;
 }
+
+Handle ReadPresentBlock(uint32_t presence) {
+  DocumentBlockSlot slot = {presence, 0};
+  ReadHandleBlock(&slot, false);
+  return slot.presence;
+}

@@ -56,6 +56,8 @@ OSErr WriteHandleBlock(Handle block);
 // nothing; a refused allocation sets gMemoryErrorPending and gWalkAbort.
 // Returns the step's status (0 also when no block followed).
 OSErr ReadHandleBlock(DocumentBlockSlot* slot, bool useFallback);
+// Reads the block a presence word announces; its handle, or 0.
+Handle ReadPresentBlock(uint32_t presence);
 // Bytes between the stream's position and the end of the current file.
 uint64_t BytesLeftInCurrentFile();
 // Reads `count` bytes into a new block (*out, 0 on failure). A count the

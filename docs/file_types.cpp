@@ -16,11 +16,11 @@ namespace {
 constexpr int32_t kTypeNameSize = 64;
 constexpr int32_t kLongestExtension = 5;  // the dot included
 
-struct TypeName {
+struct FileTypeEntry {
   OSType type;
   const char* name;
 };
-constexpr TypeName kTypeNames[] = {
+constexpr FileTypeEntry kTypeNames[] = {
     {FourCC("AIF "), "Audio Interchange File Format"}, {FourCC("AIFF"), "Audio Interchange File Format"},
     {FourCC("BNDL"), "Kestel Bundle File"},            {FourCC("BSEQ"), "Kestel File"},
     {FourCC("BYSQ"), "Kestel File"},                   {FourCC("CAF "), "Core Audio File Format"},
@@ -83,7 +83,7 @@ OSType TypeOfExtension(const FileSpec* spec) {
 
 char* GetFileTypeName(OSType type, char* buffer) {
   const char* name = nullptr;
-  for (const TypeName& t : kTypeNames) {
+  for (const FileTypeEntry& t : kTypeNames) {
     if (t.type == type) name = t.name;
   }
   if (name == nullptr && gAudioFiles.IsOggFile(type)) name = "Ogg Vorbis Audio File";

@@ -83,12 +83,6 @@ struct RecordPresence {
   uint32_t sysex2;
 };
 
-Handle ReadPresentBlock(uint32_t presence) {
-  DocumentBlockSlot slot = {presence, 0};
-  ReadHandleBlock(&slot, false);
-  return slot.presence;
-}
-
 // The stored SysEx block a presence word announces, in memory order.
 Handle ReadStoredSysex(uint32_t presence, bool convert) {
   if (presence == 0) return 0;

@@ -39,13 +39,6 @@ void SetHandleAt(Handle data, int32_t offset, Handle value) {
   StoreField<Handle>(TbHandleDeref(data), size_t(offset), value);
 }
 
-// Reads the block a presence word announces; its handle, or 0.
-Handle ReadPresentBlock(uint32_t presence) {
-  DocumentBlockSlot slot = {presence, 0};
-  ReadHandleBlock(&slot, false);
-  return slot.presence;
-}
-
 OSErr Fail(Handle* data, OSErr code) {
   ReleaseAudioData(data);
   return NoteDocumentDamage(code);

@@ -29,7 +29,7 @@ bool IsChasedDestinationType(int32_t type) {
 
 // A controller moves the output's volume, pan and bank words when outputs
 // follow MIDI controllers.
-void ApplyControllerToOutput(OutputChannel* output, uint8_t controller, uint8_t value) {
+void ApplyChasedController(OutputChannel* output, uint8_t controller, uint8_t value) {
   if ((gSyncFlags.load() & kSyncFlagMidiControl) == 0) return;
   if (controller == output->volumeController) {
     output->volume = value;
@@ -146,7 +146,7 @@ TrackEvent* ScanTrackForChase(int32_t deviceType, int32_t port, int32_t tick, Tr
         track->program = data->data1;
         if (output != nullptr && gScannedDestination == 0) output->shownProgram = uint8_t(0x80 | (data->data1 & 0x7F));
       } else if (kind == kEventKindController && output != nullptr) {
-        ApplyControllerToOutput(output, data->data1, data->data2);
+        ApplyChasedController(output, data->data1, data->data2);
       } else if (kind == kEventKindPitchBend) {
         track->pitchBend = (data->data1 & 0x7F) | ((data->data2 & 0x7F) << 7);
       }

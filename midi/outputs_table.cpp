@@ -27,7 +27,7 @@ OSErr ResizeTable(int32_t records) {
 }
 
 // Applies the master record's volume to the master channel and the engine.
-void ApplyMasterVolume() {
+void ApplyMasterRecordVolume() {
   if (const OutputChannel* master = GetMasterOutput()) SetMasterVolume(master->volume, false);
 }
 }  // namespace
@@ -90,12 +90,12 @@ void RestoreAuxAndMaster(Handle saved) {
     }
   }
   DisposeHandleAndClear(&saved);
-  ApplyMasterVolume();
+  ApplyMasterRecordVolume();
 }
 
 void ResetMasterRecord(bool force) {
   RefreshOutputsPointer();
-  ApplyMasterVolume();
+  ApplyMasterRecordVolume();
   OutputChannel* master = GetMasterOutput();
   if (master == nullptr) return;
   if ((master->flags & kOutputMasterInitialised) == 0 || force) {

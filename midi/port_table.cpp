@@ -20,7 +20,6 @@ constexpr int16_t kNameCompareLength = 16;
 constexpr auto kEmptyPortName = PStringLiteral("[MIDI Output]");
 
 bool IsUsed(const MidiPort* port) { return port != nullptr && port->hash != 0; }
-bool IsOpen(const MidiPort* port) { return port->outputHandle != kPortClosed; }
 
 // The menu lists ports only when the popup offers MIDI ports; closed ones
 // only when it asks for them too.
@@ -28,7 +27,7 @@ bool MenuListsPorts() {
   return (gDestinationPopupMask & (kPopupMidiPorts | kPopupSynthsAndRewire)) != 0;
 }
 bool MenuCounts(const MidiPort* port) {
-  return (gDestinationPopupMask & kPopupClosedPorts) != 0 || IsOpen(port);
+  return (gDestinationPopupMask & kPopupClosedPorts) != 0 || IsPortOpen(port);
 }
 
 void CopyName(const MidiPort* port, StringPtr out) {
@@ -43,6 +42,8 @@ void SendToPort(MidiPort* port, const MidiPacket* packet) {
 }
 }  // namespace
 
+bool IsPortOpen(const MidiPort* port) { return port->outputHandle != kPortClosed; }
+
 void MarkPortUsed(MidiPort* port) {
   if ((__atomic_load_n(&port->flags, __ATOMIC_RELAXED) & kPortFlagUsed) == 0) {
     __atomic_fetch_or(&port->flags, kPortFlagUsed, __ATOMIC_RELAXED);
@@ -53,7 +54,7 @@ int32_t CountPorts(bool all) {
   int32_t count = 0;
   for (int32_t i = 0; const MidiPort* port = PortTableEntry(i); ++i) {
     if (!IsUsed(port)) break;
-    if (all || IsOpen(port)) ++count;
+    if (all || IsPortOpen(port)) ++count;
   }
   return count;
 }
@@ -85,7 +86,7 @@ bool IsPortIndexOpen(int32_t index) {
   if (gMidiPorts == 0) return false;
   if (index >= PortTableCapacity()) return true;
   const MidiPort* port = PortTableEntry(index);
-  return IsUsed(port) && IsOpen(port);
+  return IsUsed(port) && IsPortOpen(port);
 }
 
 bool IsPortNumberOpen(int32_t number) {
@@ -166,7 +167,7 @@ void MapHashToPortId(int16_t* idInOut) {
 void SendShortToPortIndex(const MidiPacket* packet, uint8_t index) {
   if (gMidiPorts == 0 || index >= gListedPortCount) return;
   MidiPort* port = PortTableEntry(index);
-  if (!IsUsed(port) || !IsOpen(port)) return;
+  if (!IsUsed(port) || !IsPortOpen(port)) return;
   SendToPort(port, packet);
 }
 
@@ -175,7 +176,7 @@ void SendShortToChannelPorts(const MidiPacket* packet, bool usedOnly) {
   const uint16_t channelBit = uint16_t(1u << (packet->data[0] & 0x0F));
   for (int32_t i = 0; MidiPort* port = PortTableEntry(i); ++i) {
     if (!IsUsed(port)) break;
-    if (!IsOpen(port) || (port->channelMask & channelBit) == 0) continue;
+    if (!IsPortOpen(port) || (port->channelMask & channelBit) == 0) continue;
     if (usedOnly && (port->flags & kPortFlagUsed) == 0) continue;
     SendToPort(port, packet);
   }

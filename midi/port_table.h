@@ -34,6 +34,8 @@ void ReconcilePortTable(bool notify);
 void RebindProgramNamePorts();
 
 // --- Queries (port_table.cpp) -------------------------------------------------
+// Whether a device is open behind the entry.
+bool IsPortOpen(const MidiPort* port);
 // Used entries; without all only the open ones.
 int32_t CountPorts(bool all);
 // The ports the destination popup lists, up to max entries of the table.

@@ -23,7 +23,6 @@ namespace {
 
 constexpr uint8_t kNoMetronomePort = 255;
 
-bool IsOpen(const MidiPort* port) { return port->outputHandle != kPortClosed; }
 bool IsBracketed(const MidiPort* port) { return port->name[0] > 0 && port->name[1] == '['; }
 
 // The tests of OpenMidiOutputs, and the device open: the outputs a table
@@ -81,7 +80,7 @@ bool Matches(const MidiPort* old, const MidiPort* fresh) {
 // The next closed slot from `from` upward, or -1.
 int32_t NextClosedSlot(int32_t from) {
   for (int32_t i = from; MidiPort* port = PortTableEntry(i); ++i) {
-    if (!IsOpen(port)) return i;
+    if (!IsPortOpen(port)) return i;
   }
   return -1;
 }
@@ -112,7 +111,7 @@ int32_t MatchAndPlace(Handle fresh, int32_t freshCount) {
   int32_t end = 0;
   for (; MidiPort* port = PortTableEntry(end); ++end) {
     if (port->hash == 0) break;
-    if (!IsOpen(port)) BracketName(port->name);
+    if (!IsPortOpen(port)) BracketName(port->name);
   }
   int32_t slot = end;
   bool secondPass = false;
@@ -138,7 +137,7 @@ void PutReturnedPortsBack() {
     if (!IsBracketed(absent)) continue;
     for (int32_t k = i + 1; MidiPort* later = PortTableEntry(k); ++k) {
       if (later->hash == 0) break;
-      if (!IsOpen(later) || later->hash != absent->hash || later->alternateId != absent->alternateId) continue;
+      if (!IsPortOpen(later) || later->hash != absent->hash || later->alternateId != absent->alternateId) continue;
       const MidiPort swapped = *absent;
       *absent = *later;
       *later = swapped;

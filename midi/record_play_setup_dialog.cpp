@@ -20,12 +20,12 @@
 
 namespace {
 
-struct DialogState {
+struct RecordPlayDialogState {
   bool filling;       // the dialog sets its own fields: no change of the user's
   bool loopChanged;
   int32_t barsField;  // the bars field the arrows step
 };
-DialogState gState{};
+RecordPlayDialogState gRecordPlayDialog{};
 
 // A loop recording may add tracks up to the last track number.
 int32_t MostLoopTracks() { return std::max(kMaxTrackNumber + 1 - gCurrentTrackNumber, 1); }
@@ -37,7 +37,7 @@ int32_t FieldValue(HWND dialog, int32_t item) {
 }
 
 void Fill(HWND dialog) {
-  gState = DialogState{true, false, kBarsBeforeRecordItem};
+  gRecordPlayDialog = RecordPlayDialogState{true, false, kBarsBeforeRecordItem};
   const int32_t mode = gCountOffMode & kCountOffModeMask;
   CheckRadioButton(dialog, kNoCountOffItem, kWaitForNoteItem,
                    mode == kCountOff ? kCountOffItem : mode == kCountOffWaitForNote ? kWaitForNoteItem : kNoCountOffItem);
@@ -51,12 +51,12 @@ void Fill(HWND dialog) {
   CheckRadioButton(dialog, kReplaceItem, kOverdubItem, (gRecordOptions & kRecordOverdub) ? kOverdubItem : kReplaceItem);
   CheckDlgButton(dialog, kInputQuantizeCheckItem, (gInputQuantizeOptions & kInputQuantizeOn) ? 1 : 0);
   CheckDlgButton(dialog, kAutomationRecordItem, (gRecordOptions & kRecordEnablesAutomation) ? 1 : 0);
-  gState.filling = false;
+  gRecordPlayDialog.filling = false;
 }
 
 uint8_t WithBit(uint8_t byte, uint8_t bit, bool on) { return uint8_t(on ? byte | bit : byte & ~bit); }
 
-void Store(HWND dialog) {
+void StoreRecordPlaySetup(HWND dialog) {
   uint8_t mode = kCountOffNone;
   if (IsDlgButtonChecked(dialog, kWaitForNoteItem)) {
     mode = kCountOffWaitForNote;
@@ -71,33 +71,33 @@ void Store(HWND dialog) {
   gWindows.UpdateTransportStatus();
   gMaxTakeTracks = std::clamp(FieldValue(dialog, kLoopTracksItem), 1, MostLoopTracks());
   uint8_t events = WithBit(gEngineEvents.load(), kEngineSongBuilding, IsDlgButtonChecked(dialog, kSongBuildingItem) != 0);
-  if (gState.loopChanged) events |= kEngineLoopRecording;
+  if (gRecordPlayDialog.loopChanged) events |= kEngineLoopRecording;
   gEngineEvents.store(events);
   gInputQuantizeOptions =
       WithBit(gInputQuantizeOptions, kInputQuantizeOn, IsDlgButtonChecked(dialog, kInputQuantizeCheckItem) != 0);
 }
 
 // The arrows step the field they serve within its range.
-void Step(HWND dialog, int32_t arrows, int32_t delta) {
+void StepRecordPlayArrows(HWND dialog, int32_t arrows, int32_t delta) {
   const bool bars = arrows == kBarsArrowsItem;
-  const int32_t field = bars ? gState.barsField : kLoopTracksItem;
+  const int32_t field = bars ? gRecordPlayDialog.barsField : kLoopTracksItem;
   const int32_t low = bars ? 0 : 1, high = bars ? kMostCountOffBars : MostLoopTracks();
   SetDlgItemInt(dialog, field, UINT(std::clamp(FieldValue(dialog, field) + delta, low, high)), false);
 }
 
-void Command(HWND dialog, int32_t item, int32_t code) {
+void RecordPlayCommand(HWND dialog, int32_t item, int32_t code) {
   switch (item) {
     case kBarsBeforeRecordItem:
     case kBarsBeforePlayItem:
-      if (code == EN_SETFOCUS) gState.barsField = item;
-      if (code == EN_CHANGE && !gState.filling) CheckRadioButton(dialog, kNoCountOffItem, kWaitForNoteItem, kCountOffItem);
+      if (code == EN_SETFOCUS) gRecordPlayDialog.barsField = item;
+      if (code == EN_CHANGE && !gRecordPlayDialog.filling) CheckRadioButton(dialog, kNoCountOffItem, kWaitForNoteItem, kCountOffItem);
       break;
     case kLoopTracksItem:
-      if (code == EN_CHANGE && !gState.filling) gState.loopChanged = true;
+      if (code == EN_CHANGE && !gRecordPlayDialog.filling) gRecordPlayDialog.loopChanged = true;
       break;
     case kMultipleTakeItem:
     case kSongBuildingItem:
-      gState.loopChanged = true;
+      gRecordPlayDialog.loopChanged = true;
       break;
     case kInputQuantizeItem:
       EnableWindow(dialog, false);
@@ -106,7 +106,7 @@ void Command(HWND dialog, int32_t item, int32_t code) {
       CheckDlgButton(dialog, kInputQuantizeCheckItem, 1);
       break;
     case kItemOk:
-      Store(dialog);
+      StoreRecordPlaySetup(dialog);
       EndDialog(dialog, item);
       break;
     case kItemCancel:
@@ -123,11 +123,11 @@ intptr_t RecordPlaySetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
   int32_t arrows = 0, delta = 0;
   if (TakeArrowStep(message, lParam, &arrows, &delta)) {
     if (arrows != kBarsArrowsItem && arrows != kLoopTracksArrowsItem) return 0;
-    Step(dialog, arrows, delta);
+    StepRecordPlayArrows(dialog, arrows, delta);
     return 1;
   }
   if (message == WM_INITDIALOG) Fill(dialog);
-  if (message == WM_COMMAND) Command(dialog, LOWORD(wParam), HIWORD(wParam));
+  if (message == WM_COMMAND) RecordPlayCommand(dialog, LOWORD(wParam), HIWORD(wParam));
   return message == WM_INITDIALOG || message == WM_COMMAND ? 1 : 0;
 }
 

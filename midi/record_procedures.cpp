@@ -46,11 +46,9 @@ void ForEachRecordingInput(Fn fn) {
   }
 }
 
-bool PunchOn() { return (gTransportSettings & kTransportSettingPunchOn) != 0; }
-
 void ReadyArmedTracks() {
   const int32_t current = GetCurrentTrackIndex();
-  const bool audible = PunchOn() || (gTransportSettings & kTransportSettingRangeModes) == 0;
+  const bool audible = IsPunchOn() || (gTransportSettings & kTransportSettingRangeModes) == 0;
   for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
     const Track* track = GetTrackByIndex(i);
     if (track == nullptr || (track->stateFlags & kTrackStateArmed) == 0) continue;

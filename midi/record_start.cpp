@@ -47,7 +47,6 @@ uint16_t gSavedLastBarHigh = 0;
 bool gLastBarLifted = false;
 
 uint8_t RangeSettings() { return gTransportSettings & kTransportSettingRangeModes; }
-bool PunchOn() { return (gTransportSettings & kTransportSettingPunchOn) != 0; }
 
 bool IsArmed(const Track* track) { return (track->stateFlags & kTrackStateArmed) != 0; }
 
@@ -70,7 +69,7 @@ TrackSelection ArmedTrackSelection() {
 // the punch window; without punch or a range mode the whole track; with only
 // a range mode nothing (each pass merges over its range).
 void ClearArmedTracksForPass() {
-  const bool punchReplaces = PunchOn() && !IsOverdub();
+  const bool punchReplaces = IsPunchOn() && !IsOverdub();
   const bool wholeTrack = RangeSettings() == 0;
   if (!punchReplaces && !wholeTrack) return;
   const int32_t current = GetCurrentTrackIndex();
@@ -192,7 +191,7 @@ RecordRange ComputeRecordRange() {
     }
     range.end = gCueEnd.tick;
   }
-  if (PunchOn()) {
+  if (IsPunchOn()) {
     if (gTransportSettings & kTransportSettingStopAtPunchOut) {
       range.end = gPunchOutLocator.tick;
     } else if (loop && range.end < gPunchOutTicks) {

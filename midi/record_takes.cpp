@@ -95,6 +95,7 @@ int32_t RecordTrackIndex() {
 bool IsLoopRecording() { return (gEngineEvents.load() & kEngineLoopRecording) != 0; }
 bool IsSongBuilding() { return (gEngineEvents.load() & kEngineSongBuilding) != 0; }
 bool IsOverdub() { return (gRecordOptions & kRecordOverdub) != 0; }
+bool IsPunchOn() { return (gTransportSettings & kTransportSettingPunchOn) != 0; }
 
 OSErr PrepareRecordTracks() {
   gTakeList = {};

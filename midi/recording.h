@@ -176,6 +176,8 @@ constexpr uint8_t kTransportSettingRangeModes = 0x31;
 bool IsLoopRecording();
 bool IsSongBuilding();
 bool IsOverdub();
+// Punch in/out is on.
+bool IsPunchOn();
 
 // Where a pass starts and the end play is prepared to; stop when loop
 // recording found no range to cycle over.

@@ -39,7 +39,7 @@ constexpr uint8_t kSetupRecordName[] = "\x05Setup";
 enum : int32_t {
   kMetronomeFlagBits = 5,
   kClicks = 6,  // beat status, beat note, bar velocity, beat velocity, beat duration, bar status, bar note, bar duration
-  kAccents = 15,
+  kAccentsAt = 15,
   kDefaultPortAt = 21,
   kClocksPerQuarterAt = 22,
   kMidiOptionsAt = 26,
@@ -97,8 +97,8 @@ void FillClicks(uint8_t* r) {
                             c.beat.duration, c.bar.status, c.bar.note,    c.bar.duration};
   std::memcpy(r + kClicks, clicks, sizeof clicks);
   for (int32_t i = 0; i < 3; ++i) {
-    r[kAccents + 2 * i] = c.accents[i].beat;
-    r[kAccents + 2 * i + 1] = c.accents[i].velocity;
+    r[kAccentsAt + 2 * i] = c.accents[i].beat;
+    r[kAccentsAt + 2 * i + 1] = c.accents[i].velocity;
   }
 }
 
@@ -107,7 +107,7 @@ void ApplyClicks(const uint8_t* r) {
   const uint8_t* k = r + kClicks;
   c.beat.status = k[0], c.beat.note = k[1], c.bar.velocity = k[2], c.beat.velocity = k[3];
   c.beat.duration = k[4], c.bar.status = k[5], c.bar.note = k[6], c.bar.duration = k[7];
-  for (int32_t i = 0; i < 3; ++i) c.accents[i] = {r[kAccents + 2 * i], r[kAccents + 2 * i + 1]};
+  for (int32_t i = 0; i < 3; ++i) c.accents[i] = {r[kAccentsAt + 2 * i], r[kAccentsAt + 2 * i + 1]};
   c.deviceType = r[kClickTypeAt];
   c.port = r[kClickPortAt];
   gClickPort.store(c.port, std::memory_order_relaxed);

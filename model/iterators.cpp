@@ -92,9 +92,9 @@ void CallContext(void* data) {
 
 void WalkTrackSubsections(void* data) { ForEachSubsectionRef(CallContext, data); }
 
-void WalkSectionDeep(void* data) { ForEachTrackAndSubsection(static_cast<DeepWalkContext*>(data)); }
-
 }  // namespace
+
+void WalkSectionDeep(void* data) { ForEachTrackAndSubsection(static_cast<DeepWalkContext*>(data)); }
 
 void ForEachTrack(TrackWalkFn fn, void* data) { WalkByIndex(fn, data, nullptr); }
 

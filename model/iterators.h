@@ -45,6 +45,9 @@ struct DeepWalkContext {
 constexpr int32_t kKeptUndoSnapshots = 0x01;
 constexpr int32_t kKeptClipboard = 0x02;
 void ForEachTrackAndSubsection(DeepWalkContext* context);
+// ForEachSection's callback that walks each section's tracks and
+// subsections with the context given as its data.
+void WalkSectionDeep(void* data);
 void ForEachSectionDeep(DeepWalkContext* context, void (*fn)(DeepWalkContext*), int32_t flags,
                         bool lockClipboard);
 void ForEachSectionKept(DeepWalkContext* context, int32_t flags, bool lockClipboard);

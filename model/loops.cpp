@@ -28,7 +28,7 @@ namespace {
 constexpr int32_t kPitchBendCentre = 8192;
 constexpr uint8_t kTrackRunTimeFlags = 0x01 | 0x02 | 0x40 | 0x80;
 
-int32_t ClampTick(int64_t tick) { return int32_t(std::clamp<int64_t>(tick, 1, kLastTick)); }
+int32_t ClampLoopTick(int64_t tick) { return int32_t(std::clamp<int64_t>(tick, 1, kLastTick)); }
 
 int32_t EventOffset(Handle list, int32_t tick) {
   EventBlock block = EventBlockOf(list);
@@ -56,7 +56,7 @@ OSErr ShiftTrackEventsFrom(int32_t tick, int32_t amount) {
   while (EventHeadInBlock(e, block.end) && e->time != 0) {
     int32_t length = CheckedEventLength(e, block.end);
     if (length == 0) return kErrRecordBadSize;
-    if (e->time >= tick) e->time = ClampTick(int64_t(e->time) + amount);
+    if (e->time >= tick) e->time = ClampLoopTick(int64_t(e->time) + amount);
     e = EventAfter(e, length);
   }
   return amount < 0 ? SortTrackEvents(list) : noErr;
@@ -89,7 +89,7 @@ OSErr RepeatEvents(int32_t from, int32_t to, int32_t copies, int32_t step) {
     while (reinterpret_cast<uint8_t*>(e) < copyEnd) {
       int32_t length = CheckedEventLength(e, copyEnd);
       if (length == 0) break;
-      e->time = ClampTick(int64_t(e->time) + int64_t(k) * step);
+      e->time = ClampLoopTick(int64_t(e->time) + int64_t(k) * step);
       e = EventAfter(e, length);
     }
   }
@@ -318,8 +318,8 @@ int32_t ScaleLoopEntry(void* factor, LoopEntry* entry) {
   double f = *static_cast<const double*>(factor);
   int32_t start = gSelectionStartTick;
   if (entry->start < start || entry->start >= gSelectionEndTick) return 0;
-  entry->start = ClampTick(int64_t((entry->start - double(start)) * f + start));
-  entry->end = ClampTick(int64_t((entry->end - double(start)) * f + start));
+  entry->start = ClampLoopTick(int64_t((entry->start - double(start)) * f + start));
+  entry->end = ClampLoopTick(int64_t((entry->end - double(start)) * f + start));
   ComputeLoopSpan(entry);
   return 0;
 }
@@ -349,8 +349,8 @@ void ShiftLoops(int32_t delta) {
     } else {
       end = s0;  // the deletion takes the loop's tail
     }
-    entry.start = ClampTick(start);
-    entry.end = ClampTick(end);
+    entry.start = ClampLoopTick(start);
+    entry.end = ClampLoopTick(end);
     ComputeLoopSpan(&entry);
   }
   std::stable_sort(view.entries, view.entries + view.count,
@@ -369,7 +369,7 @@ int32_t MergeLoopRecord(Handle record, const LoopPaste* paste) {
     if (start >= limit || end <= start) continue;
     int64_t count = entry.count;
     if (count == 0 || start + (end - start) * count > limit) count = std::max<int64_t>((limit - start) / (end - start), 1);
-    LoopParameters parameters{ClampTick(start), ClampTick(end), int32_t(count)};
+    LoopParameters parameters{ClampLoopTick(start), ClampLoopTick(end), int32_t(count)};
     if (AddLoopEntry(&parameters, gCurrentTrack) != 0) return 1;
   }
   return 0;

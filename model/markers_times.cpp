@@ -17,7 +17,7 @@
 #include "model/windows_hooks.h"
 
 namespace {
-int32_t ClampTick(int64_t tick) { return int32_t(std::clamp<int64_t>(tick, 1, kMarkerEndTime - 1)); }
+int32_t ClampMarkerTick(int64_t tick) { return int32_t(std::clamp<int64_t>(tick, 1, kMarkerEndTime - 1)); }
 
 bool IsFullForm(const Marker* m) { return m->kind != kMarkerKindShort; }
 bool IsLocked(const Marker* m) { return IsFullForm(m) && (m->flags & kMarkerLocked); }
@@ -48,7 +48,7 @@ bool LinkedSectionCopyPlays() {
 
 bool IsMarkerTimeLocked(Marker* marker) {
   if (!IsLocked(marker)) return false;
-  marker->time = ClampTick(SubframesToTicks(marker->realTime));
+  marker->time = ClampMarkerTick(SubframesToTicks(marker->realTime));
   return true;
 }
 
@@ -81,7 +81,7 @@ void ShiftMarkersInRange(int32_t start, int32_t end, int32_t delta) {
         if (DeleteMarker(m) != noErr) break;
         continue;
       }
-      m->time = ClampTick(int64_t(m->time) + delta);
+      m->time = ClampMarkerTick(int64_t(m->time) + delta);
       if (IsFullForm(m)) m->realTime = TicksToSubframes(m->time);
     }
     ++i;

@@ -58,8 +58,6 @@ int32_t RescaleGeneratorRange(void* data, Track* track) {
   return 0;
 }
 
-void WalkSectionDeep(void* data) { ForEachTrackAndSubsection(static_cast<DeepWalkContext*>(data)); }
-
 // Marker ticks follow the resolution like every other tick of the section;
 // a marker locked to its real time gets its tick from it again afterwards.
 int32_t RescaleMarker(void* data, Marker* marker) {

@@ -39,11 +39,6 @@ constexpr uint16_t kListRowSetting = 5;
 constexpr uint16_t kLastListColumnMinimum = 888;
 constexpr int32_t kFatalMemoryCode = 4;
 
-Handle Disposed(Handle h) {
-  DisposeHandleAndClear(&h);
-  return h;
-}
-
 void FreeTrackDataOfTrack(void*) { FreeTrackData(); }
 void ReleaseFlaggedAudio(void*) { ReleaseTrackAudioIfFlagged(); }
 

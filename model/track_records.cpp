@@ -41,13 +41,6 @@ constexpr int32_t kCentreBend = 8192;
 
 uint8_t* RecordBytes(Track* t) { return reinterpret_cast<uint8_t*>(t); }
 
-// Frees a handle read from a packed record field; the caller stores the
-// result (0) back into the field.
-Handle Disposed(Handle h) {
-  DisposeHandleAndClear(&h);
-  return h;
-}
-
 }  // namespace
 
 void InitCurrentTrack(int32_t size, int32_t number) {

@@ -16,12 +16,12 @@
 
 namespace {
 
-struct Block {
+struct AliasBlock {
   const uint8_t* bytes = nullptr;
   int32_t size = 0;
 };
 
-bool BlockOf(Handle alias, Block* out) {
+bool BlockOf(Handle alias, AliasBlock* out) {
   if (alias == 0) return false;
   out->bytes = static_cast<const uint8_t*>(TbHandleDeref(alias));
   out->size = TbHandleSize(alias);
@@ -57,7 +57,7 @@ std::string PathFromColonPath(const std::string& colonPath) {
 
 // The whole paths a classic record names, the POSIX path first. Paths that
 // no file spec can hold are left out.
-std::vector<std::string> ClassicPaths(const Block& block) {
+std::vector<std::string> ClassicPaths(const AliasBlock& block) {
   int32_t extent = ClassicAliasExtent(block.bytes, block.size);
   std::string posix;
   std::string colon;
@@ -81,7 +81,7 @@ std::string LastComponent(const std::string& path) {
 
 // The target's name as the classic header keeps it, when it is plain text
 // (names in an older script's encoding are left to the path entries).
-std::string ClassicFileName(const Block& block) {
+std::string ClassicFileName(const AliasBlock& block) {
   int32_t extent = ClassicAliasExtent(block.bytes, block.size);
   if (extent <= kClassicAliasFileNameOffset) return {};
   const uint8_t* name = block.bytes + kClassicAliasFileNameOffset;
@@ -91,7 +91,7 @@ std::string ClassicFileName(const Block& block) {
   return std::string(reinterpret_cast<const char*>(name + 1), size_t(length));
 }
 
-bool OwnSpec(const Block& block, FileSpec* out) {
+bool OwnSpec(const AliasBlock& block, FileSpec* out) {
   if (block.size < int32_t(sizeof(OwnAliasRecord))) return false;
   OwnAliasRecord record;
   std::memcpy(&record, block.bytes, sizeof record);
@@ -101,7 +101,7 @@ bool OwnSpec(const Block& block, FileSpec* out) {
 
 // The target's full path, resolved or not: 0, or -50 when the block is no
 // alias record or names no path.
-OSErr TargetPath(const Block& block, std::string* out) {
+OSErr TargetPath(const AliasBlock& block, std::string* out) {
   FileSpec spec;
   if (IsOwnAliasRecord(block.bytes, block.size)) {
     if (!OwnSpec(block, &spec) || spec.name[0] == 0) return kErrParam;
@@ -162,7 +162,7 @@ OSErr TbAliasNew(const FileSpec* /*fromFile*/, const FileSpec* target, Handle* o
 OSErr TbAliasResolve(const FileSpec* /*fromFile*/, Handle alias, FileSpec* out, bool* changed) {
   if (!TbLayerStarted()) return kErrLayerNotStarted;
   if (changed != nullptr) *changed = false;
-  Block block;
+  AliasBlock block;
   if (out == nullptr || !BlockOf(alias, &block)) return kErrParam;
   if (IsOwnAliasRecord(block.bytes, block.size)) {
     FileSpec spec;
@@ -186,7 +186,7 @@ OSErr TbAliasFullPathText(Handle alias, OSType type, int16_t style, char* out, i
   if (!TbLayerStarted()) return kErrLayerNotStarted;
   if (out == nullptr || size <= 0) return kErrParam;
   out[0] = '\0';
-  Block block;
+  AliasBlock block;
   if (type != kAliasDataRefType || style != kNativePathStyle || !BlockOf(alias, &block)) return kErrParam;
   std::string path;
   if (OSErr status = TargetPath(block, &path); status != noErr) return status;
@@ -200,7 +200,7 @@ OSErr TbPathToFileSpecEx(Handle alias, char* name, int32_t limit, int32_t* lengt
   if (length != nullptr) *length = 0;
   if (name == nullptr || limit <= 0) return kErrParam;
   name[0] = '\0';
-  Block block;
+  AliasBlock block;
   if (!BlockOf(alias, &block)) return kErrParam;
   std::string text = IsOwnAliasRecord(block.bytes, block.size) ? std::string() : ClassicFileName(block);
   if (text.empty()) {

@@ -43,7 +43,7 @@ struct Key {
   std::vector<Value> values;
 };
 
-using Store = std::vector<Key>;
+using KeyStore = std::vector<Key>;
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -165,14 +165,14 @@ bool ParseNumber(const std::string& text, uint32_t* out) {
   return true;
 }
 
-int32_t FindKeyIndex(const Store& store, const std::string& path) {
+int32_t FindKeyIndex(const KeyStore& store, const std::string& path) {
   for (size_t i = 0; i < store.size(); ++i) {
     if (SameName(store[i].path, path)) return int32_t(i);
   }
   return -1;
 }
 
-Key& FindOrAddKey(Store& store, const std::string& path) {
+Key& FindOrAddKey(KeyStore& store, const std::string& path) {
   int32_t index = FindKeyIndex(store, path);
   if (index >= 0) return store[size_t(index)];
   store.push_back(Key{path, {}});
@@ -218,7 +218,7 @@ bool ParseValueLine(const char* begin, const char* end, Value* out) {
   return true;
 }
 
-void ParseStore(const std::string& bytes, Store* store) {
+void ParseStore(const std::string& bytes, KeyStore* store) {
   int32_t current = -1;  // the key that value lines belong to; -1 after a damaged key line
   size_t start = 0;
   while (start < bytes.size()) {
@@ -257,7 +257,7 @@ OSErr StorePath(std::string* out) {
 }
 
 // A missing file is an empty store.
-OSErr LoadStore(const std::string& path, Store* store) {
+OSErr LoadStore(const std::string& path, KeyStore* store) {
   store->clear();
   int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) return errno == ENOENT ? noErr : StatusFromErrno(errno);
@@ -276,7 +276,7 @@ OSErr LoadStore(const std::string& path, Store* store) {
   return noErr;
 }
 
-std::string FormatStore(const Store& store) {
+std::string FormatStore(const KeyStore& store) {
   std::string text;
   for (const Key& key : store) {
     if (!text.empty()) text += "\n";
@@ -305,7 +305,7 @@ OSErr WriteAll(int file, const std::string& text) {
   return noErr;
 }
 
-OSErr SaveStore(const std::string& path, const Store& store) {
+OSErr SaveStore(const std::string& path, const KeyStore& store) {
   std::string temporary = path + ".tmp." + std::to_string(getpid()) + "." +
                           std::to_string(gTemporaryCounter.fetch_add(1));
   int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -328,7 +328,7 @@ OSErr SaveStore(const std::string& path, const Store& store) {
   return noErr;
 }
 
-OSErr CopyOut(const std::string& text, char* out, int32_t size) {
+OSErr CopyValueOut(const std::string& text, char* out, int32_t size) {
   if (text.size() >= size_t(size)) {
     out[0] = '\0';
     return kErrParam;
@@ -344,7 +344,7 @@ OSErr ChangeStore(Change change) {
   std::lock_guard<std::mutex> guard(gRegistryLock);
   std::string path;
   OSErr status = StorePath(&path);
-  Store store;
+  KeyStore store;
   if (status == noErr) status = LoadStore(path, &store);
   if (status != noErr) return status;
   status = change(store);
@@ -357,7 +357,7 @@ OSErr ReadValue(const char* key, const char* valueName, Value* found) {
   std::string path;
   if (!NormalKey(key, &path) || !ValidName(valueName)) return kErrParam;
   std::string storePath;
-  Store store;
+  KeyStore store;
   OSErr status = StorePath(&storePath);
   if (status == noErr) status = LoadStore(storePath, &store);
   if (status != noErr) return status;
@@ -379,14 +379,14 @@ OSErr RegistryGetString(const char* key, const char* valueName, char* out, int32
   OSErr status = ReadValue(key, valueName, &value);
   if (status != noErr) return status;
   if (value.isNumber) return kErrParam;
-  return CopyOut(value.text, out, size);
+  return CopyValueOut(value.text, out, size);
 }
 
 OSErr RegistrySetString(const char* key, const char* valueName, const char* value) {
   std::string path;
   if (!NormalKey(key, &path) || !ValidName(valueName) || value == nullptr) return kErrParam;
   if (std::strlen(value) > kMaxStringBytes) return kErrParam;
-  return ChangeStore([&](Store& store) {
+  return ChangeStore([&](KeyStore& store) {
     Value entry;
     entry.name = valueName;
     entry.text = value;
@@ -409,7 +409,7 @@ OSErr RegistryGetNumber(const char* key, const char* valueName, uint32_t* out) {
 OSErr RegistrySetNumber(const char* key, const char* valueName, uint32_t number) {
   std::string path;
   if (!NormalKey(key, &path) || !ValidName(valueName)) return kErrParam;
-  return ChangeStore([&](Store& store) {
+  return ChangeStore([&](KeyStore& store) {
     Value entry;
     entry.name = valueName;
     entry.isNumber = true;
@@ -422,7 +422,7 @@ OSErr RegistrySetNumber(const char* key, const char* valueName, uint32_t number)
 OSErr RegistryDeleteValue(const char* key, const char* valueName) {
   std::string path;
   if (!NormalKey(key, &path) || !ValidName(valueName)) return kErrParam;
-  return ChangeStore([&](Store& store) {
+  return ChangeStore([&](KeyStore& store) {
     int32_t index = FindKeyIndex(store, path);
     if (index < 0) return kErrFileNotFound;
     std::vector<Value>& values = store[size_t(index)].values;
@@ -442,7 +442,7 @@ OSErr RegistryEnumerateSubkeys(const char* key, int32_t index, char* out, int32_
   if (!NormalKey(key, &path) || index < 0) return kErrParam;
   std::lock_guard<std::mutex> guard(gRegistryLock);
   std::string storePath;
-  Store store;
+  KeyStore store;
   OSErr status = StorePath(&storePath);
   if (status == noErr) status = LoadStore(storePath, &store);
   if (status != noErr) return status;
@@ -460,5 +460,5 @@ OSErr RegistryEnumerateSubkeys(const char* key, int32_t index, char* out, int32_
   std::sort(children.begin(), children.end(),
             [](const std::string& a, const std::string& b) { return Folded(a) < Folded(b); });
   if (size_t(index) >= children.size()) return kErrFileNotFound;
-  return CopyOut(children[size_t(index)], out, size);
+  return CopyValueOut(children[size_t(index)], out, size);
 }

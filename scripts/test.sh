@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang, so the fuzz targets build too) and runs
-# every test, the short fuzz runs included.
+# every test, the short fuzz runs included. Both sanitizer builds are unity
+# builds (KESTEL_UNITY): a clean build compiles far less.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,7 +13,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON
+  -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON -DKESTEL_UNITY=ON
 cmake --build build-test -j "$(nproc)"
 # ThreadSanitizer excludes the other sanitizers: a second build of only the
 # tests that start threads (the label "threaded", see tests/CMakeLists.txt),
@@ -20,7 +21,7 @@ cmake --build build-test -j "$(nproc)"
 # so that its summary stays last.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF
+  -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF -DKESTEL_UNITY=ON
 cmake --build build-tsan --target kestel_threaded_tests -j "$(nproc)"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L threaded --output-on-failure -j "$(nproc)")
 cd build-test

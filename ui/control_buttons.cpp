@@ -36,7 +36,7 @@ uint32_t ButtonStyle(const ControlTemplate& control) {
 }
 
 // The popup button's menu, 0 for any other button.
-HMENU PopupMenuOf(HWND control) {
+HMENU MenuOfPopupButton(HWND control) {
   const auto data = uintptr_t(GetWindowLongPtr(control, GWLP_USERDATA));
   return data != 0 && data == HMENU(data) && IsMenu(HMENU(data)) ? HMENU(data) : 0;
 }
@@ -85,12 +85,12 @@ uint32_t CreateToolStripButtons(HWND* table, const WindowRecord* record, int16_t
 }
 
 int32_t GetChoiceControlValue(HWND control) {
-  const HMENU menu = PopupMenuOf(control);
+  const HMENU menu = MenuOfPopupButton(control);
   return menu != 0 ? GetMenuId(menu) : int32_t(SendMessage(control, BM_GETCHECK, 0, 0));
 }
 
 void SetChoiceControlValue(HWND control, int32_t value) {
-  if (const HMENU menu = PopupMenuOf(control)) {
+  if (const HMENU menu = MenuOfPopupButton(control)) {
     MENUINFO info{sizeof(MENUINFO), MIM_MENUDATA, uintptr_t(intptr_t(value))};
     SetMenuInfo(menu, &info);
     Str255 text;
@@ -111,7 +111,7 @@ int32_t RunButtonPopupMenu(HWND button, int32_t code, const HWND* table, int32_t
   const HWND parent = GetParent(button);
   const HWND popupButton = table[id - firstId];
   int32_t chosen = 0;
-  if (const HMENU menu = PopupMenuOf(popupButton)) {
+  if (const HMENU menu = MenuOfPopupButton(popupButton)) {
     RECT bounds{};
     GetWindowRect(button, &bounds);
     chosen = int32_t(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, bounds.left, bounds.bottom, 0, parent, nullptr));

@@ -58,24 +58,22 @@ constexpr OwnText kOwnTexts[] = {
 };
 constexpr char kUnknownProblem[] = "The file is damaged or is not a file this program reads";
 
-std::string Text(ConstStringPtr text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
-
 // What is wrong, in words.
 std::string ProblemText(OSErr code) {
   Str255 text;
   text[0] = 0;
-  if (code > kLastAppMessage) return Text(GetSystemErrorText(code - kErrnoBase, text));
+  if (code > kLastAppMessage) return StringFromPascal(GetSystemErrorText(code - kErrnoBase, text));
   if (code >= 1) {
     AppendIndexedString(kErrStringList, code, text);
-    return Text(text);
+    return StringFromPascal(text);
   }
   for (const OwnText& own : kOwnTexts)
     if (own.code == code) return own.text;
   // The table's last resort is the code's digits: a number says nothing.
   Str255 digits;
   TbNumberToString(code, digits);
-  const std::string found = Text(GetErrorText(code, text));
-  if (found.compare(0, digits[0], Text(digits)) != 0) return found;
+  const std::string found = StringFromPascal(GetErrorText(code, text));
+  if (found.compare(0, digits[0], StringFromPascal(digits)) != 0) return found;
   return std::string(kUnknownProblem) + " (status " + std::to_string(code) + ").";
 }
 

@@ -46,8 +46,6 @@ void NavigationTitle(int16_t slot, StringPtr title) {
   if (slot > 0) AppendIndexedString(kNavigationList, int16_t(slot - 1), title);
 }
 
-std::string Text(ConstStringPtr text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
-
 // The chooser's start for the open slots that begin in a preset folder.
 const FileSpec* PresetStart(const OSType* types, int16_t typeCount, const FileReply* reply, int16_t slot,
                             FileSpec* preset) {
@@ -258,8 +256,8 @@ OSErr ChooseFolderDialog(FileReply* reply, int16_t slot) {
   }
   const int32_t modal = gModalActive;
   gModalActive = 1;
-  const OSErr status = gOsVersion >= kVistaVersion ? ChooseFolderWithDialogObject(Text(title), reply, slot)
-                                                   : ChooseFolderWithBrowser(Text(title), reply, slot);
+  const OSErr status = gOsVersion >= kVistaVersion ? ChooseFolderWithDialogObject(StringFromPascal(title), reply, slot)
+                                                   : ChooseFolderWithBrowser(StringFromPascal(title), reply, slot);
   gModalActive = modal;
   return status;
 }

@@ -226,7 +226,7 @@ void RunClickMode() {
   }
 }
 
-void Track() {
+void TrackPopupMouse() {
   const HWND window = PopupWindow();
   SetCapture(window);
   const uint32_t pressedAt = TbTicks();
@@ -313,7 +313,7 @@ int16_t RunCustomPopupMenu(int16_t top, int16_t left, int16_t initial, bool noPr
   const int16_t initialCell = int16_t(initial - gLayout.first);
   if (!noPreselect && initialCell >= 0 && ItemOfCell(initialCell) == initial) Highlight(initialCell);
 
-  Track();
+  TrackPopupMouse();
 
   ShowWindow(window, SW_HIDE);
   const int16_t chosen = gPopupSelection;

@@ -30,7 +30,7 @@ OSErr MakePresetFolderSpecStandIn(FileSpec* out, ConstStringPtr subfolder) {
 }
 
 int16_t CountNoRows() { return 0; }
-void NothingToDo() {}
+void WindowsNothingToDo() {}
 void FillStyleExtensionDefaultsStandIn(uint8_t*, bool) {}
 
 }  // namespace
@@ -48,15 +48,15 @@ SchemeWindowHooks gSchemeWindows = {
 SchemeLayoutHooks gSchemeLayout = {
     CountNoRows,                        // CountVisibleTrackRows
     CountNoRows,                        // CountVisibleSectionRows
-    NothingToDo,                        // ReleaseLaneDrawingCaches
-    NothingToDo,                        // ClearTransportCache
+    WindowsNothingToDo,                        // ReleaseLaneDrawingCaches
+    WindowsNothingToDo,                        // ClearTransportCache
     FillStyleExtensionDefaultsStandIn,  // FillStyleExtensionDefaults
-    NothingToDo,                        // RefreshJukeboxList
-    NothingToDo,                        // FitWindowsToFont
-    NothingToDo,                        // SetPluginListBackground
-    NothingToDo,                        // UpdateEditorTextSizes
-    NothingToDo,                        // UpdateStatusArea
-    NothingToDo,                        // RefreshMenusAndWindows
+    WindowsNothingToDo,                        // RefreshJukeboxList
+    WindowsNothingToDo,                        // FitWindowsToFont
+    WindowsNothingToDo,                        // SetPluginListBackground
+    WindowsNothingToDo,                        // UpdateEditorTextSizes
+    WindowsNothingToDo,                        // UpdateStatusArea
+    WindowsNothingToDo,                        // RefreshMenusAndWindows
 };
 
 std::vector<std::pair<SchemeWindow, char>>& SchemeWindowRequests() {

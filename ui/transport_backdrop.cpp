@@ -70,13 +70,13 @@ constexpr int16_t kColumnLowerParts = 131;
 int16_t Width(const Rect& r) { return int16_t(r.right - r.left); }
 int16_t Height(const Rect& r) { return int16_t(r.bottom - r.top); }
 
-bool SchemeColor(int16_t entry, TbRGBColor* out) {
+bool CurrentSchemeColor(int16_t entry, TbRGBColor* out) {
   return gSchemeColorTable != 0 && SchemeColorAt(gSchemeColorTable, entry, out);
 }
 
 void PaintWithSchemeColor(int16_t entry) {
   TbRGBColor color;
-  if (SchemeColor(entry, &color)) TbColorForeSet(&color);
+  if (CurrentSchemeColor(entry, &color)) TbColorForeSet(&color);
 }
 
 // The bounds of style picture id; false when it is missing.
@@ -365,7 +365,7 @@ void DrawLampOval() {
     return;
   }
   TbRGBColor colors[3];
-  for (int i = 0; i < 3; ++i) SchemeColor(kLampColors[i], &colors[i]);
+  for (int i = 0; i < 3; ++i) CurrentSchemeColor(kLampColors[i], &colors[i]);
   const TbRGBColor& middle = colors[1];
   if (int32_t(middle.red) + middle.green + middle.blue < kDarkLampSum) {
     TbColorForeGet(&colors[0]);

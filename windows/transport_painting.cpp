@@ -37,7 +37,6 @@ uint8_t gTransportDoors = 0;
 namespace {
 
 constexpr int16_t kCountOffEntry = 15;  // entries 16 to 18, counted from 0
-constexpr int16_t kCountOffModes = 3;
 constexpr int16_t kMiscAll = 83;        // "all"
 constexpr int16_t kMiscMulti = 97;      // "Multi"
 constexpr int16_t kStatusBackground = 2;

@@ -64,5 +64,7 @@ void UpdateTransportStatus();
 void RefreshTransportPart();
 // Entry mode + 1 of "TransportStrs" into out: the sync modes 0 to 7.
 void TransportSyncText(int16_t mode, StringPtr out);
+// The count-off modes: none, count off, wait for a note.
+constexpr int16_t kCountOffModes = 3;
 // The count-off texts of modes 0 to 2; an empty text from 3 on.
 void TransportCountOffText(int16_t mode, StringPtr out);

@@ -62,7 +62,6 @@ constexpr int16_t kHelpTagStrings = 188;
 // count-off modes.
 constexpr int16_t kInternalSyncEntry = 1, kClockSyncEntry = 2, kAudioSyncEntry = 7;
 constexpr int16_t kFirstCountOffEntry = 16;
-constexpr int32_t kCountOffModes = 3;
 // A click on a modal dialog's owner: 5 x 16 ms.
 constexpr int16_t kRefusedClickBeep = 5;
 // Play options bit 4 leaves the record track unlocked when punching in.

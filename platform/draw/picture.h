@@ -18,6 +18,8 @@ struct TbImage {
 // program comes near it, and a forged size must not reserve gigabytes.
 constexpr int32_t kTbImageMaxSide = 8192;
 
+// The eight bytes every PNG file starts with.
+inline constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // The decoders give kErrResourceBadFormat for bytes that are not a whole
 // image of their kind (and *out untouched), kErrMemFull without memory.
 OSErr TbImageFromPng(const uint8_t* data, size_t size, TbImage** out);

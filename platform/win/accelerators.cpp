@@ -23,11 +23,9 @@ Tables& AllTables() {
   return *tables;
 }
 
-bool Down(int32_t key) { return (GetKeyState(key) & 0x8000) != 0; }
-
 bool ModifiersMatch(uint8_t flags) {
-  return Down(VK_SHIFT) == ((flags & FSHIFT) != 0) && Down(VK_CONTROL) == ((flags & FCONTROL) != 0) &&
-         Down(VK_MENU) == ((flags & FALT) != 0);
+  return KeyStateDown(VK_SHIFT) == ((flags & FSHIFT) != 0) && KeyStateDown(VK_CONTROL) == ((flags & FCONTROL) != 0) &&
+         KeyStateDown(VK_MENU) == ((flags & FALT) != 0);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Drop {
+struct PendingDrop {
   std::vector<std::string> paths;
   POINT client{};
   bool inClient = false;
@@ -21,7 +21,7 @@ struct Drop {
 
 struct DropTable {
   std::mutex mutex;
-  std::map<HDROP, Drop> drops;
+  std::map<HDROP, PendingDrop> drops;
   HDROP next = 1;
 };
 
@@ -72,7 +72,7 @@ void DragFinish(HDROP handle) {
 bool WinDropFiles(const std::vector<std::string>& paths, POINT screenPoint) {
   const HWND window = Acceptor(WindowFromPoint(screenPoint));
   if (window == 0 || paths.empty()) return false;
-  Drop drop;
+  PendingDrop drop;
   drop.paths = paths;
   drop.client = screenPoint;
   ScreenToClient(window, &drop.client);

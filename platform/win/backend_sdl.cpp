@@ -191,7 +191,7 @@ void Button(const SDL_MouseButtonEvent& event, uint32_t nowMs) {
   WinScriptButton(nowMs, button, event.type == SDL_MOUSEBUTTONDOWN);
 }
 
-void Wheel(const SDL_MouseWheelEvent& event, uint32_t nowMs) {
+void SdlWheel(const SDL_MouseWheelEvent& event, uint32_t nowMs) {
   const int32_t sign = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
   if (event.y != 0) WinScriptWheel(nowMs, sign * event.y * WHEEL_DELTA, false);
   if (event.x != 0) WinScriptWheel(nowMs, sign * event.x * WHEEL_DELTA, true);
@@ -199,7 +199,7 @@ void Wheel(const SDL_MouseWheelEvent& event, uint32_t nowMs) {
 
 // A key press carries the text it typed (the event after it), so that
 // TranslateMessage gives the layout's character rather than the US one.
-void Key(const SDL_KeyboardEvent& event, const SDL_Event* next, bool* usedNext, uint32_t nowMs) {
+void SdlKey(const SDL_KeyboardEvent& event, const SDL_Event* next, bool* usedNext, uint32_t nowMs) {
   const int32_t virtualKey = WinSdlVirtualKey(event.keysym.sym, event.keysym.scancode);
   if (virtualKey == 0) return;
   const bool down = event.type == SDL_KEYDOWN;
@@ -242,15 +242,15 @@ void DropDone() {
   sdl.dropped.clear();
 }
 
-void Handle(const SDL_Event& event, const SDL_Event* next, bool* usedNext) {
+void HandleEvent(const SDL_Event& event, const SDL_Event* next, bool* usedNext) {
   const uint32_t now = TimeMilliseconds();
   switch (event.type) {
     case SDL_MOUSEMOTION: MoveTo(event.motion.x, event.motion.y, now); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: Button(event.button, now); break;
-    case SDL_MOUSEWHEEL: Wheel(event.wheel, now); break;
+    case SDL_MOUSEWHEEL: SdlWheel(event.wheel, now); break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: Key(event.key, next, usedNext, now); break;
+    case SDL_KEYUP: SdlKey(event.key, next, usedNext, now); break;
     case SDL_TEXTINPUT:
       for (uint32_t point : CodePoints(event.text.text)) WinScriptCharacter(now, point);
       break;
@@ -360,7 +360,7 @@ void Poll() {
   if (!events.empty()) Sdl().lastEventUs = TimeMicroseconds();
   for (size_t i = 0; i < events.size(); ++i) {
     bool usedNext = false;
-    Handle(events[i], i + 1 < events.size() ? &events[i + 1] : nullptr, &usedNext);
+    HandleEvent(events[i], i + 1 < events.size() ? &events[i + 1] : nullptr, &usedNext);
     if (usedNext) ++i;
   }
   WinDesktopCompose();

@@ -30,25 +30,25 @@ struct ListRow {
   std::string text;
   uintptr_t data;
 };
-struct ListState {
+struct ChooserListState {
   std::vector<ListRow> rows;
   int32_t selected = -1;
   int32_t top = 0;  // the first row shown
 };
 
-std::map<HWND, ListState>& Lists() {
-  static std::map<HWND, ListState> lists;
+std::map<HWND, ChooserListState>& ChooserLists() {
+  static std::map<HWND, ChooserListState> lists;
   return lists;
 }
 
-int32_t VisibleRows(HWND list) {
+int32_t ChooserVisibleRows(HWND list) {
   RECT client;
   GetClientRect(list, &client);
   return std::max(1, (client.bottom - client.top) / kRowHeight);
 }
 
-void ScrollTo(HWND list, ListState& state, int32_t top) {
-  const int32_t last = std::max(0, int32_t(state.rows.size()) - VisibleRows(list));
+void ChooserScrollTo(HWND list, ChooserListState& state, int32_t top) {
+  const int32_t last = std::max(0, int32_t(state.rows.size()) - ChooserVisibleRows(list));
   top = std::clamp(top, 0, last);
   if (top == state.top) return;
   state.top = top;
@@ -57,13 +57,13 @@ void ScrollTo(HWND list, ListState& state, int32_t top) {
 
 // Selects a row, keeps it in view and, when it changed and notify is set,
 // tells the parent.
-void Select(HWND list, int32_t row, bool notify) {
-  ListState& state = Lists()[list];
+void ChooserSelect(HWND list, int32_t row, bool notify) {
+  ChooserListState& state = ChooserLists()[list];
   if (state.rows.empty()) return;
   row = std::clamp(row, -1, int32_t(state.rows.size()) - 1);
   if (row >= 0) {
-    if (row < state.top) ScrollTo(list, state, row);
-    else if (row >= state.top + VisibleRows(list)) ScrollTo(list, state, row - VisibleRows(list) + 1);
+    if (row < state.top) ChooserScrollTo(list, state, row);
+    else if (row >= state.top + ChooserVisibleRows(list)) ChooserScrollTo(list, state, row - ChooserVisibleRows(list) + 1);
   }
   if (row == state.selected) return;
   state.selected = row;
@@ -71,14 +71,14 @@ void Select(HWND list, int32_t row, bool notify) {
   if (notify) WinControlNotify(list, LBN_SELCHANGE);
 }
 
-int32_t RowAt(HWND list, LPARAM point) {
-  const ListState& state = Lists()[list];
+int32_t ChooserRowAt(HWND list, LPARAM point) {
+  const ChooserListState& state = ChooserLists()[list];
   const int32_t row = state.top + GET_Y_LPARAM(point) / kRowHeight;
   return row >= 0 && row < int32_t(state.rows.size()) ? row : -1;
 }
 
 // The next row after the selection whose text begins with the character.
-int32_t RowByLetter(const ListState& state, uint32_t character) {
+int32_t RowByLetter(const ChooserListState& state, uint32_t character) {
   const int32_t count = int32_t(state.rows.size());
   for (int32_t step = 1; step <= count; ++step) {
     const int32_t row = (state.selected + step + count) % count;
@@ -88,16 +88,16 @@ int32_t RowByLetter(const ListState& state, uint32_t character) {
   return -1;
 }
 
-void Key(HWND list, int32_t key) {
-  ListState& state = Lists()[list];
-  const int32_t page = VisibleRows(list);
+void ChooserListKey(HWND list, int32_t key) {
+  ChooserListState& state = ChooserLists()[list];
+  const int32_t page = ChooserVisibleRows(list);
   switch (key) {
-    case VK_UP: Select(list, std::max(0, state.selected - 1), true); break;
-    case VK_DOWN: Select(list, state.selected + 1, true); break;
-    case VK_HOME: Select(list, 0, true); break;
-    case VK_END: Select(list, int32_t(state.rows.size()) - 1, true); break;
-    case VK_PRIOR: Select(list, std::max(0, state.selected - page), true); break;
-    case VK_NEXT: Select(list, state.selected + page, true); break;
+    case VK_UP: ChooserSelect(list, std::max(0, state.selected - 1), true); break;
+    case VK_DOWN: ChooserSelect(list, state.selected + 1, true); break;
+    case VK_HOME: ChooserSelect(list, 0, true); break;
+    case VK_END: ChooserSelect(list, int32_t(state.rows.size()) - 1, true); break;
+    case VK_PRIOR: ChooserSelect(list, std::max(0, state.selected - page), true); break;
+    case VK_NEXT: ChooserSelect(list, state.selected + page, true); break;
     case VK_BACK: WinControlNotify(list, kChooserListBack); break;
     case VK_RETURN:
       if (state.selected >= 0) WinControlNotify(list, LBN_DBLCLK);
@@ -106,15 +106,15 @@ void Key(HWND list, int32_t key) {
   }
 }
 
-void Paint(HWND list) {
+void PaintChooserList(HWND list) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(list, &paint);
   RECT client;
   GetClientRect(list, &client);
   WinControlBox(dc, client, kControlField, true);
-  const ListState& state = Lists()[list];
+  const ChooserListState& state = ChooserLists()[list];
   SetBkMode(dc, TRANSPARENT);
-  const int32_t shown = std::min(int32_t(state.rows.size()), state.top + VisibleRows(list));
+  const int32_t shown = std::min(int32_t(state.rows.size()), state.top + ChooserVisibleRows(list));
   for (int32_t row = state.top; row < shown; ++row) {
     const ListRow& entry = state.rows[size_t(row)];
     const int32_t y = (row - state.top) * kRowHeight;
@@ -136,51 +136,51 @@ void Paint(HWND list) {
 
 LRESULT ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE: Lists()[list] = ListState{}; return 0;
-    case WM_NCDESTROY: Lists().erase(list); break;
+    case WM_CREATE: ChooserLists()[list] = ChooserListState{}; return 0;
+    case WM_NCDESTROY: ChooserLists().erase(list); break;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(list); return 0;
+    case WM_PAINT: PaintChooserList(list); return 0;
     case WM_GETDLGCODE:
       // Enter on a selected row opens it, as a double click does; with no
       // row selected it is the dialog's.
-      if (wParam == VK_RETURN && Lists()[list].selected >= 0) return DLGC_WANTMESSAGE;
+      if (wParam == VK_RETURN && ChooserLists()[list].selected >= 0) return DLGC_WANTMESSAGE;
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(list, nullptr, false); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (GetFocus() != list) SetFocus(list);
-      const int32_t row = RowAt(list, lParam);
+      const int32_t row = ChooserRowAt(list, lParam);
       if (row < 0) return 0;
-      Select(list, row, true);
+      ChooserSelect(list, row, true);
       if (message == WM_LBUTTONDBLCLK) WinControlNotify(list, LBN_DBLCLK);
       return 0;
     }
     case WM_MOUSEWHEEL: {
-      ListState& state = Lists()[list];
+      ChooserListState& state = ChooserLists()[list];
       const auto delta = int16_t(HIWORD(wParam));
-      ScrollTo(list, state, state.top - delta / WHEEL_DELTA * kWheelRows);
+      ChooserScrollTo(list, state, state.top - delta / WHEEL_DELTA * kWheelRows);
       return 0;
     }
-    case WM_KEYDOWN: Key(list, int32_t(wParam)); return 0;
+    case WM_KEYDOWN: ChooserListKey(list, int32_t(wParam)); return 0;
     case WM_CHAR: {
-      const int32_t row = wParam > 0x20 ? RowByLetter(Lists()[list], uint32_t(wParam)) : -1;
-      if (row >= 0) Select(list, row, true);
+      const int32_t row = wParam > 0x20 ? RowByLetter(ChooserLists()[list], uint32_t(wParam)) : -1;
+      if (row >= 0) ChooserSelect(list, row, true);
       return 0;
     }
     case LB_ADDSTRING: {
-      ListState& state = Lists()[list];
+      ChooserListState& state = ChooserLists()[list];
       state.rows.push_back({reinterpret_cast<const char*>(lParam), 0});
       InvalidateRect(list, nullptr, false);
       return LRESULT(state.rows.size() - 1);
     }
-    case LB_RESETCONTENT: Lists()[list] = ListState{}; InvalidateRect(list, nullptr, false); return 0;
-    case LB_GETCOUNT: return LRESULT(Lists()[list].rows.size());
-    case LB_GETCURSEL: return Lists()[list].selected;
+    case LB_RESETCONTENT: ChooserLists()[list] = ChooserListState{}; InvalidateRect(list, nullptr, false); return 0;
+    case LB_GETCOUNT: return LRESULT(ChooserLists()[list].rows.size());
+    case LB_GETCURSEL: return ChooserLists()[list].selected;
     case LB_SETCURSEL: {
       const int32_t row = int32_t(wParam);
-      if (row >= int32_t(Lists()[list].rows.size())) return -1;
-      Select(list, row, false);
+      if (row >= int32_t(ChooserLists()[list].rows.size())) return -1;
+      ChooserSelect(list, row, false);
       return row;
     }
     default: break;
@@ -188,7 +188,7 @@ LRESULT ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   // The queries of one row answer -1 (LB_ERR) for a row the list has not.
   if (message == LB_GETTEXT || message == LB_GETTEXTLEN || message == LB_GETITEMDATA ||
       message == LB_SETITEMDATA || message == LB_GETITEMRECT) {
-    ListState& state = Lists()[list];
+    ChooserListState& state = ChooserLists()[list];
     if (wParam >= state.rows.size()) return -1;
     ListRow& row = state.rows[wParam];
     switch (message) {
@@ -211,7 +211,7 @@ LRESULT ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool Hidden(const char* name) { return name[0] == '.'; }
 
-bool Matches(const std::string& name, const std::string& patterns) {
+bool ChooserMatches(const std::string& name, const std::string& patterns) {
   size_t start = 0;
   while (start <= patterns.size()) {
     size_t end = patterns.find(';', start);
@@ -225,7 +225,7 @@ bool Matches(const std::string& name, const std::string& patterns) {
   return false;
 }
 
-ChooserHook& Hook() {
+ChooserHook& ChooserHookSlot() {
   static ChooserHook hook;
   return hook;
 }
@@ -243,12 +243,12 @@ bool NameOrder(const FolderEntry& a, const FolderEntry& b) {
 
 }  // namespace
 
-void WinSetChooserHook(ChooserHook hook) { Hook() = std::move(hook); }
+void WinSetChooserHook(ChooserHook hook) { ChooserHookSlot() = std::move(hook); }
 
-bool WinChooserHookSet() { return bool(Hook()); }
+bool WinChooserHookSet() { return bool(ChooserHookSlot()); }
 
 bool WinAnswerChooser(const ChooserRequest& request, ChooserAnswer* answer) {
-  return Hook() && Hook()(request, answer);
+  return ChooserHookSlot() && ChooserHookSlot()(request, answer);
 }
 
 uint32_t CommDlgExtendedError() { return LastError(); }
@@ -279,7 +279,7 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, bool withFolders,
   while (const dirent* entry = readdir(stream)) {
     if (Hidden(entry->d_name)) continue;
     const bool folderEntry = IsFolder(folder + "/" + entry->d_name);
-    if (folderEntry ? withFolders : Matches(entry->d_name, patterns)) entries.push_back({entry->d_name, folderEntry});
+    if (folderEntry ? withFolders : ChooserMatches(entry->d_name, patterns)) entries.push_back({entry->d_name, folderEntry});
   }
   closedir(stream);
   std::sort(entries.begin(), entries.end(), NameOrder);

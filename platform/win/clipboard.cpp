@@ -25,14 +25,14 @@ Clipboard& Board() {
   return board;
 }
 
-void Drop(UINT format) {
+void ClipboardDrop(UINT format) {
   auto found = Board().formats.find(format);
   if (found == Board().formats.end()) return;
   TbHandleDispose(found->second);
   Board().formats.erase(found);
 }
 
-std::string TextOf(Handle block) {
+std::string ClipboardTextOf(Handle block) {
   int32_t size = 0;
   const auto* bytes = static_cast<const char*>(TbHandleDerefSized(block, &size));
   if (bytes == nullptr) return {};
@@ -45,7 +45,7 @@ void AdoptSystemText() {
   if (!WinBackendClipboardGet(&text) || text == Board().mirrored) return;
   Handle block = 0;
   if (TbHandleFromBytes(text.c_str(), &block, int32_t(text.size() + 1)) != 0) return;
-  Drop(CF_TEXT);
+  ClipboardDrop(CF_TEXT);
   Board().formats[CF_TEXT] = block;
   Board().mirrored = text;
 }
@@ -69,17 +69,17 @@ bool CloseClipboard() {
 
 bool EmptyClipboard() {
   if (!Board().open) return false;
-  while (!Board().formats.empty()) Drop(Board().formats.begin()->first);
+  while (!Board().formats.empty()) ClipboardDrop(Board().formats.begin()->first);
   return true;
 }
 
 Handle SetClipboardData(UINT format, Handle data) {
   if (!Board().open || !TbHandleIsValid(data)) return 0;
   if (Board().formats.count(format) != 0 && Board().formats[format] == data) return data;
-  Drop(format);
+  ClipboardDrop(format);
   Board().formats[format] = data;
   if (format == CF_TEXT) {
-    Board().mirrored = TextOf(data);
+    Board().mirrored = ClipboardTextOf(data);
     WinBackendClipboardPut(Board().mirrored);
   }
   return data;

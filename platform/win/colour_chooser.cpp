@@ -160,7 +160,7 @@ struct ColourChooser {
   bool updatingFields = false;
 };
 
-ColourChooser* Chooser(HWND dialog) {
+ColourChooser* ColourChooserOf(HWND dialog) {
   return reinterpret_cast<ColourChooser*>(GetWindowLongPtr(dialog, DWLP_USER));
 }
 
@@ -202,7 +202,7 @@ void AddCustom(HWND dialog, ColourChooser& chooser) {
   SendDlgItemMessage(dialog, kColourCustomId, kSwatchSetColour, WPARAM(place), LPARAM(chooser.colour));
 }
 
-void Command(HWND dialog, ColourChooser& chooser, int32_t id, uint16_t code) {
+void ColourChooserCommand(HWND dialog, ColourChooser& chooser, int32_t id, uint16_t code) {
   switch (id) {
     case IDOK: chooser.colour = FieldColour(dialog), EndDialog(dialog, IDOK); break;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); break;
@@ -226,7 +226,7 @@ void Command(HWND dialog, ColourChooser& chooser, int32_t id, uint16_t code) {
   }
 }
 
-void InitDialog(HWND dialog, ColourChooser& chooser) {
+void InitColourChooser(HWND dialog, ColourChooser& chooser) {
   const HWND basic = GetDlgItem(dialog, kColourBasicId), custom = GetDlgItem(dialog, kColourCustomId);
   SendMessage(basic, kSwatchSetup, kBasicColumns, kBasicRows);
   for (size_t index = 0; index < kBasicColours.size(); ++index)
@@ -245,12 +245,12 @@ void InitDialog(HWND dialog, ColourChooser& chooser) {
 intptr_t ColourChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtr(dialog, DWLP_USER, lParam);
-    InitDialog(dialog, *reinterpret_cast<ColourChooser*>(lParam));
+    InitColourChooser(dialog, *reinterpret_cast<ColourChooser*>(lParam));
     return 1;
   }
-  ColourChooser* chooser = Chooser(dialog);
+  ColourChooser* chooser = ColourChooserOf(dialog);
   if (message != WM_COMMAND || chooser == nullptr) return 0;
-  Command(dialog, *chooser, LOWORD(wParam), HIWORD(wParam));
+  ColourChooserCommand(dialog, *chooser, LOWORD(wParam), HIWORD(wParam));
   return 1;
 }
 

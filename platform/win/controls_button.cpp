@@ -35,7 +35,7 @@ std::map<HWND, ButtonState>& Buttons() {
 constexpr int32_t kMarkSize = 13, kMarkGap = 4;
 constexpr COLORREF kIndeterminateFace = RGB(0xD4, 0xD4, 0xD4);
 
-uint32_t Kind(HWND button) { return WinControlStyle(button) & BS_TYPEMASK; }
+uint32_t ButtonKind(HWND button) { return WinControlStyle(button) & BS_TYPEMASK; }
 
 bool IsThreeState(uint32_t kind) { return kind == BS_3STATE || kind == BS_AUTO3STATE; }
 bool IsCheckKind(uint32_t kind) { return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || IsThreeState(kind); }
@@ -45,13 +45,13 @@ bool IsSplitKind(uint32_t kind) { return kind == BS_SPLITBUTTON || kind == BS_DE
 // Push buttons, split buttons and the check and radio kinds made push-like
 // share the push button's face.
 bool DrawnAsPush(HWND button) {
-  const uint32_t kind = Kind(button);
+  const uint32_t kind = ButtonKind(button);
   if (IsCheckKind(kind) || IsRadioKind(kind)) return (WinControlStyle(button) & BS_PUSHLIKE) != 0;
   return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || IsSplitKind(kind);
 }
 
 void SetCheck(HWND button, WPARAM check) {
-  if (!IsThreeState(Kind(button)) || check != BST_INDETERMINATE) check &= BST_CHECKED;
+  if (!IsThreeState(ButtonKind(button)) || check != BST_INDETERMINATE) check &= BST_CHECKED;
   ButtonState& state = Buttons()[button];
   if (state.check == check) return;
   state.check = check;
@@ -72,7 +72,7 @@ void CheckRadio(HWND button) {
   }
   for (HWND sibling = first; sibling != 0; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
     if (sibling != first && StartsGroup(sibling)) break;
-    if (sibling == button || Buttons().count(sibling) == 0 || Kind(sibling) != BS_AUTORADIOBUTTON) continue;
+    if (sibling == button || Buttons().count(sibling) == 0 || ButtonKind(sibling) != BS_AUTORADIOBUTTON) continue;
     SetCheck(sibling, BST_UNCHECKED);
   }
   SetCheck(button, BST_CHECKED);
@@ -80,7 +80,7 @@ void CheckRadio(HWND button) {
 
 void Click(HWND button) {
   const WPARAM check = Buttons()[button].check;
-  switch (Kind(button)) {
+  switch (ButtonKind(button)) {
     case BS_AUTOCHECKBOX: SetCheck(button, check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED); break;
     // Unchecked, checked, indeterminate, and round again.
     case BS_AUTO3STATE: SetCheck(button, (check + 1) % 3); break;
@@ -114,7 +114,7 @@ RECT DropPart(HWND button) {
 }
 
 bool InDropPart(HWND button, LPARAM lParam) {
-  return IsSplitKind(Kind(button)) && Inside(button, lParam) && GET_X_LPARAM(lParam) >= DropPart(button).left;
+  return IsSplitKind(ButtonKind(button)) && Inside(button, lParam) && GET_X_LPARAM(lParam) >= DropPart(button).left;
 }
 
 void TellDropDown(HWND button) {
@@ -159,7 +159,7 @@ void DrawDropPart(HDC dc, const RECT& part) {
 }
 
 void DrawPushFace(HDC dc, HWND button, const ButtonState& state, const std::string& text) {
-  const uint32_t kind = Kind(button);
+  const uint32_t kind = ButtonKind(button);
   RECT client;
   GetClientRect(button, &client);
   COLORREF face = kControlFace;
@@ -193,11 +193,11 @@ void DrawOwnerDrawn(HDC dc, HWND button, const ButtonState& state) {
   if (parent != 0) SendMessage(parent, WM_DRAWITEM, WPARAM(item.CtlID), LPARAM(&item));
 }
 
-void Paint(HWND button) {
+void PaintButton(HWND button) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(button, &paint);
   const ButtonState& state = Buttons()[button];
-  const uint32_t kind = Kind(button);
+  const uint32_t kind = ButtonKind(button);
   if (kind == BS_OWNERDRAW) {
     DrawOwnerDrawn(dc, button, state);
     EndPaint(button, &paint);
@@ -235,7 +235,7 @@ void Paint(HWND button) {
 
 bool Notifies(HWND button) { return (WinControlStyle(button) & BS_NOTIFY) != 0; }
 
-void Press(HWND button, LPARAM lParam) {
+void PressButton(HWND button, LPARAM lParam) {
   if (GetFocus() != button) SetFocus(button);
   if (InDropPart(button, lParam)) {
     TellDropDown(button);
@@ -253,7 +253,7 @@ LRESULT WinButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: Buttons()[button] = ButtonState{}; return 0;
     case WM_NCDESTROY: Buttons().erase(button); break;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(button); return 0;
+    case WM_PAINT: PaintButton(button); return 0;
     case WM_SETTEXT: return WinControlSetText(button, lParam);
     case WM_SETFONT:
       Buttons()[button].font = HFONT(wParam);
@@ -269,13 +269,13 @@ LRESULT WinButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       // Buttons that tell of double clicks take the second click as one,
       // not as another press.
-      if (Notifies(button) || Kind(button) == BS_OWNERDRAW) {
+      if (Notifies(button) || ButtonKind(button) == BS_OWNERDRAW) {
         WinControlNotify(button, BN_DBLCLK);
         return 0;
       }
       [[fallthrough]];
     case WM_LBUTTONDOWN:
-      if (Kind(button) != BS_GROUPBOX) Press(button, lParam);
+      if (ButtonKind(button) != BS_GROUPBOX) PressButton(button, lParam);
       return 0;
     case WM_MOUSEMOVE:
       if (Buttons()[button].tracking) SetPushed(button, Inside(button, lParam));

@@ -86,7 +86,7 @@ void FitField(HWND combo) {
 
 LRESULT FieldEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
 
-void Create(HWND combo, const CREATESTRUCT& create) {
+void CreateCombo(HWND combo, const CREATESTRUCT& create) {
   ComboState state;
   const int32_t field = FieldHeight(combo);
   state.droppedHeight = std::max(field, create.cy - field);
@@ -102,7 +102,7 @@ void Create(HWND combo, const CREATESTRUCT& create) {
   FitField(combo);
 }
 
-void Drop(HWND combo) {
+void DropCombo(HWND combo) {
   ComboState& state = Combos()[combo];
   if (state.dropped || !IsWindow(state.list)) return;
   WinControlNotify(combo, CBN_DROPDOWN);  // the parent may fill the list now
@@ -143,7 +143,7 @@ void Toggle(HWND combo) {
   if (Combos()[combo].dropped) {
     Close(combo, true);
   } else {
-    Drop(combo);
+    DropCombo(combo);
   }
 }
 
@@ -161,7 +161,7 @@ void Move(HWND combo, int32_t to) {
   WinControlNotify(combo, CBN_SELCHANGE);
 }
 
-bool Key(HWND combo, int32_t key, bool alt) {
+bool ComboKey(HWND combo, int32_t key, bool alt) {
   const bool dropped = Combos()[combo].dropped;
   const int32_t selected = Selection(combo);
   const int32_t page = std::max(
@@ -194,7 +194,7 @@ bool Key(HWND combo, int32_t key, bool alt) {
 
 // In a drop-down list a typed character selects the next string that
 // begins with it.
-void Character(HWND combo, uint32_t character) {
+void ComboCharacter(HWND combo, uint32_t character) {
   if (EditField(combo) || character < 0x20 || character >= 0x7F) return;
   const char text[2] = {char(character), '\0'};
   const LRESULT found = ToList(combo, LB_FINDSTRING, WPARAM(Selection(combo)), LPARAM(text));
@@ -205,7 +205,7 @@ void Character(HWND combo, uint32_t character) {
 // list to its combo box.
 LRESULT FieldEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) &&
-      Key(GetParent(edit), int32_t(wParam), message == WM_SYSKEYDOWN))
+      ComboKey(GetParent(edit), int32_t(wParam), message == WM_SYSKEYDOWN))
     return 0;
   return WinEditProc(edit, message, wParam, lParam);
 }
@@ -227,7 +227,7 @@ void EditCommand(HWND combo, WPARAM wParam) {
   if (IsWindow(combo)) WinControlNotify(combo, CBN_EDITCHANGE);
 }
 
-void Paint(HWND combo) {
+void PaintCombo(HWND combo) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(combo, &paint);
   WinControlSelectFont(dc, combo);
@@ -295,7 +295,7 @@ LRESULT WinComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) 
     return result;
   }
   switch (message) {
-    case WM_CREATE: Create(combo, *reinterpret_cast<const CREATESTRUCT*>(lParam)); return 0;
+    case WM_CREATE: CreateCombo(combo, *reinterpret_cast<const CREATESTRUCT*>(lParam)); return 0;
     case WM_DESTROY:
       if (IsWindow(Combos()[combo].list)) DestroyWindow(Combos()[combo].list);
       break;
@@ -311,7 +311,7 @@ LRESULT WinComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_GETFONT: return LRESULT(WinControlFont(combo));
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(combo); return 0;
+    case WM_PAINT: PaintCombo(combo); return 0;
     case WM_SETTEXT: {
       // The program's text is no change the user made.
       ComboState& state = Combos()[combo];
@@ -344,9 +344,9 @@ LRESULT WinComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (Key(combo, int32_t(wParam), message == WM_SYSKEYDOWN)) return 0;
+      if (ComboKey(combo, int32_t(wParam), message == WM_SYSKEYDOWN)) return 0;
       break;
-    case WM_CHAR: Character(combo, uint32_t(wParam)); return 0;
+    case WM_CHAR: ComboCharacter(combo, uint32_t(wParam)); return 0;
     case WM_MOUSEWHEEL:
       if (!Combos()[combo].dropped)
         Move(combo, Selection(combo) + (int16_t(HIWORD(wParam)) > 0 ? -1 : 1));
@@ -358,7 +358,7 @@ LRESULT WinComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case CB_SHOWDROPDOWN:
       if (wParam != 0) {
-        Drop(combo);
+        DropCombo(combo);
       } else {
         Close(combo, false);
       }

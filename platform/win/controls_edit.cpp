@@ -86,7 +86,7 @@ void Snapshot(HWND edit, EditState& state, bool typing) {
 }
 
 // The text and styles stored, the selection set, the parent told.
-void Store(HWND edit, const std::string& text) {
+void EditStore(HWND edit, const std::string& text) {
   DefWindowProc(edit, WM_SETTEXT, 0, LPARAM(text.c_str()));
   WinEditState(edit).keptRtf.clear();
   WinEditScrollCaretIntoView(edit);
@@ -104,7 +104,7 @@ void Undo(HWND edit) {
   state.anchor = current.anchor;
   state.caret = current.caret;
   state.typing = false;
-  Store(edit, current.text);
+  EditStore(edit, current.text);
 }
 
 void CopySelection(HWND edit) {
@@ -140,7 +140,7 @@ void Paste(HWND edit) {
   if (!text.empty()) ReplaceSelection(edit, text, false);
 }
 
-void Character(HWND edit, uint32_t character) {
+void EditCharacter(HWND edit, uint32_t character) {
   if (ReadOnly(edit)) return;
   EditState& state = WinEditState(edit);
   if (character == '\b') {
@@ -167,7 +167,7 @@ bool Shortcut(HWND edit, int32_t key) {
   }
 }
 
-void Key(HWND edit, int32_t key) {
+void EditKey(HWND edit, int32_t key) {
   if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 && Shortcut(edit, key)) return;
   const std::string text = WinControlText(edit);
   const EditState state = WinEditState(edit);
@@ -304,7 +304,7 @@ bool WinEditReplace(HWND edit, size_t from, size_t to, const std::string& incomi
     state.styleOf.insert(state.styleOf.begin() + ptrdiff_t(from), insert.size(), uint16_t(std::max(style, 0)));
   }
   state.anchor = state.caret = from + insert.size();
-  Store(edit, text);
+  EditStore(edit, text);
   return true;
 }
 
@@ -325,7 +325,7 @@ void WinEditSetContent(HWND edit, const StyledText& content) {
   state.firstLine = 0;
   state.canUndo = state.typing = false;
   state.insertionStyle = -1;
-  Store(edit, text);
+  EditStore(edit, text);
 }
 
 StyledText WinEditContent(HWND edit) {
@@ -407,8 +407,8 @@ LRESULT WinEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
       Redraw(edit);
       return 0;
     }
-    case WM_CHAR: Character(edit, uint32_t(wParam)); return 0;
-    case WM_KEYDOWN: Key(edit, int32_t(wParam)); return 0;
+    case WM_CHAR: EditCharacter(edit, uint32_t(wParam)); return 0;
+    case WM_KEYDOWN: EditKey(edit, int32_t(wParam)); return 0;
     case WM_COPY: CopySelection(edit); return 0;
     case WM_CUT:
       if (ReadOnly(edit)) return 0;

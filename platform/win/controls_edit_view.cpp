@@ -1,6 +1,6 @@
 // The view of an edit: its lines laid out from the top (a single line
 // centred), in the fonts of their styles, the offsets under points, the
-// scrolling that keeps the caret in view, and the drawing. Layout is
+// scrolling that keeps the caret in view, and the drawing. LayoutLines is
 // recomputed from the text each time: edits hold notes and searches, not
 // documents, and one source of geometry cannot go stale.
 #include "platform/win/controls_edit.h"
@@ -137,7 +137,7 @@ struct LineBox {
 
 // Where each line stands in the client area, the first line shown at the
 // top (a single line centred vertically).
-std::vector<LineBox> Layout(HWND edit, TextPainter& painter, const std::string& text) {
+std::vector<LineBox> LayoutLines(HWND edit, TextPainter& painter, const std::string& text) {
   RECT client;
   GetClientRect(edit, &client);
   std::vector<LineBox> boxes;
@@ -230,7 +230,7 @@ size_t WinEditOffsetAt(HWND edit, POINT point) {
   size_t offset = 0;
   {
     TextPainter painter(edit, dc);
-    const std::vector<LineBox> boxes = Layout(edit, painter, text);
+    const std::vector<LineBox> boxes = LayoutLines(edit, painter, text);
     size_t line = 0;
     while (line + 1 < boxes.size() && point.y >= boxes[line + 1].top) ++line;
     offset = OffsetOnLine(edit, painter, text, boxes[line].line, point.x);
@@ -305,7 +305,7 @@ void WinEditPaint(HWND edit) {
   {
     TextPainter painter(edit, dc);
     SetBkMode(dc, TRANSPARENT);
-    for (const LineBox& box : Layout(edit, painter, text)) {
+    for (const LineBox& box : LayoutLines(edit, painter, text)) {
       if (box.top + box.height < 0 || box.top > client.bottom) continue;
       int32_t x = LineLeft(edit, painter, text, box.line);
       if (focused && from < box.line.end + 1 && to > box.line.start && from != to) {

@@ -27,7 +27,7 @@ struct BarState {
   int32_t grab = 0;  // where along the thumb the drag holds it
 };
 
-std::map<HWND, BarState>& Bars() {
+std::map<HWND, BarState>& ScrollBars() {
   static std::map<HWND, BarState> bars;
   return bars;
 }
@@ -54,16 +54,16 @@ void PaintSizeBox(HDC dc, const RECT& client) {
 }
 
 // The bar's layout along its length: the arrows' size, the track and the thumb.
-struct Layout {
+struct ScrollBarLayout {
   int32_t length = 0, arrow = 0, trackStart = 0, trackEnd = 0, thumbStart = 0, thumbSize = 0;
 };
 
 int32_t MaxPos(const BarState& state) { return std::max(state.min, state.max - std::max(0, int32_t(state.page) - 1)); }
 
-Layout LayoutOf(HWND bar, const BarState& state, int32_t pos) {
+ScrollBarLayout ScrollBarLayoutOf(HWND bar, const BarState& state, int32_t pos) {
   RECT client;
   GetClientRect(bar, &client);
-  Layout layout;
+  ScrollBarLayout layout;
   const bool vertical = Vertical(bar);
   layout.length = vertical ? client.bottom : client.right;
   layout.arrow = std::min(vertical ? client.right : client.bottom, layout.length / 2);
@@ -85,7 +85,7 @@ RECT Along(HWND bar, int32_t from, int32_t to) {
   return Vertical(bar) ? RECT{0, from, client.right, to} : RECT{from, 0, to, client.bottom};
 }
 
-void Paint(HWND bar) {
+void PaintScrollBar(HWND bar) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(bar, &paint);
   if (SizeBox(bar)) {
@@ -95,8 +95,8 @@ void Paint(HWND bar) {
     EndPaint(bar, &paint);
     return;
   }
-  const BarState& state = Bars()[bar];
-  const Layout layout = LayoutOf(bar, state, state.dragging ? state.trackPos : state.pos);
+  const BarState& state = ScrollBars()[bar];
+  const ScrollBarLayout layout = ScrollBarLayoutOf(bar, state, state.dragging ? state.trackPos : state.pos);
   WinControlBox(dc, Along(bar, layout.trackStart, layout.trackEnd), kControlPressed, false);
   WinControlBox(dc, Along(bar, 0, layout.arrow), kControlFace, true);
   WinControlBox(dc, Along(bar, layout.trackEnd, layout.length), kControlFace, true);
@@ -113,8 +113,8 @@ void Send(HWND bar, uint16_t code, int32_t pos) {
 int32_t Along(HWND bar, LPARAM lParam) { return Vertical(bar) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam); }
 
 // The position whose thumb starts at the given offset along the bar.
-int32_t PosAt(HWND bar, const BarState& state, int32_t thumbStart) {
-  const Layout layout = LayoutOf(bar, state, state.min);
+int32_t ScrollBarPosAt(HWND bar, const BarState& state, int32_t thumbStart) {
+  const ScrollBarLayout layout = ScrollBarLayoutOf(bar, state, state.min);
   const int32_t room = layout.trackEnd - layout.trackStart - layout.thumbSize;
   const int32_t span = MaxPos(state) - state.min;
   if (room <= 0 || span <= 0) return state.min;
@@ -122,10 +122,10 @@ int32_t PosAt(HWND bar, const BarState& state, int32_t thumbStart) {
   return state.min + int32_t((int64_t(offset) * span + room / 2) / room);
 }
 
-void Press(HWND bar, LPARAM lParam) {
-  BarState& state = Bars()[bar];
+void PressScrollBar(HWND bar, LPARAM lParam) {
+  BarState& state = ScrollBars()[bar];
   if (SizeBox(bar) || MaxPos(state) <= state.min) return;
-  const Layout layout = LayoutOf(bar, state, state.pos);
+  const ScrollBarLayout layout = ScrollBarLayoutOf(bar, state, state.pos);
   const int32_t at = Along(bar, lParam);
   SetCapture(bar);
   if (at < layout.arrow) {
@@ -137,17 +137,17 @@ void Press(HWND bar, LPARAM lParam) {
   } else if (at >= layout.thumbStart + layout.thumbSize) {
     Send(bar, SB_PAGEDOWN, 0);
   } else {
-    BarState& current = Bars()[bar];
+    BarState& current = ScrollBars()[bar];
     current.dragging = true;
     current.grab = at - layout.thumbStart;
     current.trackPos = current.pos;
   }
 }
 
-void Drag(HWND bar, LPARAM lParam) {
-  BarState& state = Bars()[bar];
+void DragScrollBar(HWND bar, LPARAM lParam) {
+  BarState& state = ScrollBars()[bar];
   if (!state.dragging) return;
-  const int32_t pos = PosAt(bar, state, Along(bar, lParam) - state.grab);
+  const int32_t pos = ScrollBarPosAt(bar, state, Along(bar, lParam) - state.grab);
   if (pos == state.trackPos) return;
   state.trackPos = pos;
   InvalidateRect(bar, nullptr, false);
@@ -156,11 +156,11 @@ void Drag(HWND bar, LPARAM lParam) {
 
 void Release(HWND bar) {
   if (GetCapture() != bar) return;
-  BarState& state = Bars()[bar];
+  BarState& state = ScrollBars()[bar];
   const bool dragged = state.dragging;
   state.dragging = false;
   ReleaseCapture();
-  if (dragged) Send(bar, SB_THUMBPOSITION, Bars()[bar].trackPos);
+  if (dragged) Send(bar, SB_THUMBPOSITION, ScrollBars()[bar].trackPos);
   Send(bar, SB_ENDSCROLL, 0);
   InvalidateRect(bar, nullptr, false);
 }
@@ -168,7 +168,7 @@ void Release(HWND bar) {
 int32_t Clamp(const BarState& state, int32_t pos) { return std::max(state.min, std::min(MaxPos(state), pos)); }
 
 LRESULT SetInfo(HWND bar, const SCROLLINFO& info, bool redraw) {
-  BarState& state = Bars()[bar];
+  BarState& state = ScrollBars()[bar];
   if ((info.fMask & SIF_RANGE) != 0) state.min = info.nMin, state.max = std::max(info.nMin, info.nMax);
   if ((info.fMask & SIF_PAGE) != 0)
     state.page = std::min(info.nPage, UINT(std::max<int64_t>(0, int64_t(state.max) - state.min + 1)));
@@ -179,7 +179,7 @@ LRESULT SetInfo(HWND bar, const SCROLLINFO& info, bool redraw) {
 }
 
 bool GetInfo(HWND bar, SCROLLINFO* info) {
-  const BarState& state = Bars()[bar];
+  const BarState& state = ScrollBars()[bar];
   if ((info->fMask & SIF_RANGE) != 0) info->nMin = state.min, info->nMax = state.max;
   if ((info->fMask & SIF_PAGE) != 0) info->nPage = state.page;
   if ((info->fMask & SIF_POS) != 0) info->nPos = state.pos;
@@ -192,32 +192,32 @@ bool GetInfo(HWND bar, SCROLLINFO* info) {
 LRESULT WinScrollBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      Bars()[bar] = BarState{};
+      ScrollBars()[bar] = BarState{};
       if (SizeBox(bar)) PlaceSizeBox(bar, *reinterpret_cast<const CREATESTRUCT*>(lParam));
       return 0;
-    case WM_NCDESTROY: Bars().erase(bar); break;
+    case WM_NCDESTROY: ScrollBars().erase(bar); break;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(bar); return 0;
+    case WM_PAINT: PaintScrollBar(bar); return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: Press(bar, lParam); return 0;
-    case WM_MOUSEMOVE: Drag(bar, lParam); return 0;
+    case WM_LBUTTONDBLCLK: PressScrollBar(bar, lParam); return 0;
+    case WM_MOUSEMOVE: DragScrollBar(bar, lParam); return 0;
     case WM_LBUTTONUP: Release(bar); return 0;
-    case WM_CAPTURECHANGED: Bars()[bar].dragging = false; return 0;
+    case WM_CAPTURECHANGED: ScrollBars()[bar].dragging = false; return 0;
     case SBM_SETPOS: {
-      BarState& state = Bars()[bar];
+      BarState& state = ScrollBars()[bar];
       const int32_t old = state.pos;
       state.pos = Clamp(state, int32_t(wParam));
       if (lParam != 0) InvalidateRect(bar, nullptr, false);
       return old;
     }
-    case SBM_GETPOS: return Bars()[bar].pos;
+    case SBM_GETPOS: return ScrollBars()[bar].pos;
     case SBM_SETRANGE: {
       SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE, int32_t(wParam), int32_t(lParam), 0, 0, 0};
       SetInfo(bar, info, false);
-      return Bars()[bar].pos;
+      return ScrollBars()[bar].pos;
     }
     case SBM_GETRANGE: {
-      const BarState& state = Bars()[bar];
+      const BarState& state = ScrollBars()[bar];
       if (wParam != 0) *reinterpret_cast<int32_t*>(wParam) = state.min;
       if (lParam != 0) *reinterpret_cast<int32_t*>(lParam) = state.max;
       return 0;
@@ -231,7 +231,7 @@ LRESULT WinScrollBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-bool IsBar(HWND window, int32_t bar) { return bar == SB_CTL && Bars().count(window) != 0; }
+bool IsBar(HWND window, int32_t bar) { return bar == SB_CTL && ScrollBars().count(window) != 0; }
 
 }  // namespace
 

@@ -64,7 +64,7 @@ bool IconNumber(const std::string& text, int32_t* number) {
   return *end == '\0';
 }
 
-void Paint(HWND control) {
+void PaintStatic(HWND control) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(control, &paint);
   RECT client;
@@ -103,7 +103,7 @@ void Paint(HWND control) {
 LRESULT WinStaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(control); return 0;
+    case WM_PAINT: PaintStatic(control); return 0;
     case WM_SETTEXT: return WinControlSetText(control, lParam);
     case WM_LBUTTONDOWN:
       if (WinControlStyle(control) & SS_NOTIFY) WinControlNotify(control, STN_CLICKED);

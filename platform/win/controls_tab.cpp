@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int32_t kMargin = 4, kTabPadding = 6, kFirstTab = 2;
+constexpr int32_t kTabMargin = 4, kTabPadding = 6, kFirstTab = 2;
 
 struct Tab {
   std::string text;
@@ -40,12 +40,12 @@ std::map<HWND, TabState>& TabControls() {
   return tabControls;
 }
 
-int32_t RowHeight(HWND control) { return WinControlTextHeight(control) + kTabPadding; }
+int32_t TabRowHeight(HWND control) { return WinControlTextHeight(control) + kTabPadding; }
 
 // The tabs' rectangles in the row, left to right.
 std::vector<RECT> TabRects(HWND control) {
   const TabState& state = TabControls()[control];
-  const int32_t height = RowHeight(control);
+  const int32_t height = TabRowHeight(control);
   const HDC dc = GetDC(control);
   WinControlSelectFont(dc, control);
   std::vector<RECT> rects;
@@ -64,11 +64,11 @@ std::vector<RECT> TabRects(HWND control) {
 // Turns a window rectangle into its display area or, with larger, a
 // display area into the window rectangle that holds it.
 void AdjustRect(HWND control, bool larger, RECT* rect) {
-  const int32_t top = RowHeight(control) + kMargin, sign = larger ? -1 : 1;
-  rect->left += sign * kMargin;
+  const int32_t top = TabRowHeight(control) + kTabMargin, sign = larger ? -1 : 1;
+  rect->left += sign * kTabMargin;
   rect->top += sign * top;
-  rect->right -= sign * kMargin;
-  rect->bottom -= sign * kMargin;
+  rect->right -= sign * kTabMargin;
+  rect->bottom -= sign * kTabMargin;
 }
 
 int32_t TabAt(HWND control, POINT at) {
@@ -91,7 +91,7 @@ void Choose(HWND control, int32_t index) {
   WinControlNotifyParent(control, &header, TCN_SELCHANGE);
 }
 
-void Key(HWND control, int32_t key) {
+void TabKey(HWND control, int32_t key) {
   const TabState& state = TabControls()[control];
   const auto count = int32_t(state.tabs.size());
   if (count == 0) return;
@@ -123,7 +123,7 @@ void WriteTab(Tab* tab, const TCITEM& item) {
   if ((item.mask & TCIF_STATE) != 0) tab->state = (tab->state & ~item.dwStateMask) | (item.dwState & item.dwStateMask);
 }
 
-LRESULT Insert(HWND control, WPARAM at, const TCITEM* item) {
+LRESULT InsertTab(HWND control, WPARAM at, const TCITEM* item) {
   if (item == nullptr) return -1;
   TabState& state = TabControls()[control];
   const auto index = int32_t(std::min<size_t>(at, state.tabs.size()));
@@ -139,7 +139,7 @@ LRESULT Insert(HWND control, WPARAM at, const TCITEM* item) {
   return index;
 }
 
-bool Delete(HWND control, WPARAM at) {
+bool DeleteTab(HWND control, WPARAM at) {
   TabState& state = TabControls()[control];
   if (at >= state.tabs.size()) return false;
   const auto index = int32_t(at);
@@ -153,14 +153,14 @@ bool Delete(HWND control, WPARAM at) {
   return true;
 }
 
-void Paint(HWND control) {
+void PaintTabs(HWND control) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(control, &paint);
   WinControlSelectFont(dc, control);
   RECT client;
   GetClientRect(control, &client);
   WinControlBox(dc, client, kControlFace, false);
-  const RECT page{0, RowHeight(control) - 1, client.right, client.bottom};
+  const RECT page{0, TabRowHeight(control) - 1, client.right, client.bottom};
   WinControlBox(dc, page, kControlFace, true);
   const TabState& state = TabControls()[control];
   const std::vector<RECT> rects = TabRects(control);
@@ -184,17 +184,17 @@ LRESULT WinTabControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SETFONT: return WinControlSetFont(control, wParam, lParam);
     case WM_GETFONT: return LRESULT(WinControlFont(control));
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(control); return 0;
+    case WM_PAINT: PaintTabs(control); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (GetFocus() != control) SetFocus(control);
       Choose(control, TabAt(control, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
       return 0;
     }
-    case WM_KEYDOWN: Key(control, int32_t(wParam)); return 0;
+    case WM_KEYDOWN: TabKey(control, int32_t(wParam)); return 0;
     case TCM_GETITEMCOUNT: return LRESULT(TabControls()[control].tabs.size());
-    case TCM_INSERTITEM: return Insert(control, wParam, reinterpret_cast<const TCITEM*>(lParam));
-    case TCM_DELETEITEM: return Delete(control, wParam);
+    case TCM_INSERTITEM: return InsertTab(control, wParam, reinterpret_cast<const TCITEM*>(lParam));
+    case TCM_DELETEITEM: return DeleteTab(control, wParam);
     case TCM_DELETEALLITEMS:
       TabControls()[control] = TabState{};
       InvalidateRect(control, nullptr, false);

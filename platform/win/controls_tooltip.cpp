@@ -28,7 +28,7 @@ namespace {
 
 constexpr uintptr_t kShowTimer = 1, kPopTimer = 2, kWatchTimer = 3;
 constexpr UINT kWatchMs = 50;
-constexpr int32_t kMargin = 3, kBelowPointer = 20;
+constexpr int32_t kTipMargin = 3, kBelowPointer = 20;
 constexpr COLORREF kTipBack = RGB(0xFF, 0xFF, 0xE1);
 
 struct Tool {
@@ -106,7 +106,7 @@ void NotifyTool(HWND tip, const Tool& tool, NMHDR* header, UINT code) {
   if (IsWindow(tool.window)) SendMessage(tool.window, WM_NOTIFY, WPARAM(tool.id), LPARAM(header));
 }
 
-std::string TextOf(HWND tip, int32_t index) {
+std::string TipTextOf(HWND tip, int32_t index) {
   const Tool tool = Tips()[tip].tools[size_t(index)];
   if (!tool.callback) return tool.text;
   NMTTDISPINFO info{};
@@ -128,16 +128,16 @@ SIZE TipSize(HWND tip, const std::string& text) {
   const HDC dc = GetDC(tip);
   WinControlSelectFont(dc, tip);
   const int32_t maxWidth = Tips()[tip].maxWidth;
-  RECT bounds{0, 0, maxWidth > 0 ? std::max(1, maxWidth - 2 * kMargin) : 10000, 0};
+  RECT bounds{0, 0, maxWidth > 0 ? std::max(1, maxWidth - 2 * kTipMargin) : 10000, 0};
   DrawText(dc, text.c_str(), -1, &bounds, TextFormat(tip) | DT_CALCRECT);
   ReleaseDC(tip, dc);
-  return SIZE{bounds.right - bounds.left + 2 * kMargin, bounds.bottom - bounds.top + 2 * kMargin};
+  return SIZE{bounds.right - bounds.left + 2 * kTipMargin, bounds.bottom - bounds.top + 2 * kTipMargin};
 }
 
 // Shows (or moves and refreshes) the tip with the tool's text at a screen
 // point, kept on the desktop; an empty text shows nothing.
 bool Place(HWND tip, int32_t index, POINT at) {
-  const std::string text = TextOf(tip, index);
+  const std::string text = TipTextOf(tip, index);
   if (!IsWindow(tip) || Tips()[tip].tools.size() <= size_t(index)) return false;
   TipState& state = Tips()[tip];
   if (text.empty()) return false;
@@ -316,14 +316,14 @@ void Refresh(HWND tip) {
   if (!Place(tip, state.shown, POINT{rect.left, rect.top})) Pop(tip);
 }
 
-void Paint(HWND tip) {
+void PaintTip(HWND tip) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(tip, &paint);
   WinControlSelectFont(dc, tip);
   RECT client;
   GetClientRect(tip, &client);
   WinControlBox(dc, client, kTipBack, true);
-  RECT text{kMargin, kMargin, client.right - kMargin, client.bottom - kMargin};
+  RECT text{kTipMargin, kTipMargin, client.right - kTipMargin, client.bottom - kTipMargin};
   WinControlTextColours(dc, tip);
   DrawText(dc, Tips()[tip].text.c_str(), -1, &text, TextFormat(tip));
   EndPaint(tip, &paint);
@@ -366,7 +366,7 @@ LRESULT WinTooltipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT: return WinControlSetFont(tip, wParam, lParam);
     case WM_GETFONT: return LRESULT(WinControlFont(tip));
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(tip); return 0;
+    case WM_PAINT: PaintTip(tip); return 0;
     case WM_TIMER:
       if (wParam == kShowTimer) ShowWaiting(tip);
       if (wParam == kPopTimer && Tips()[tip].tracked < 0) Pop(tip);
@@ -395,7 +395,7 @@ LRESULT WinTooltipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
         TrackPosition(tip, MAKELPARAM(Tips()[tip].trackAt.x, Tips()[tip].trackAt.y));
       } else if (Tips()[tip].shown < 0) {
         // The program may read the size of a tip before it shows it.
-        const SIZE size = TipSize(tip, TextOf(tip, index));
+        const SIZE size = TipSize(tip, TipTextOf(tip, index));
         SetWindowPos(tip, 0, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
       return 0;
@@ -403,7 +403,7 @@ LRESULT WinTooltipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
     case TTM_GETBUBBLESIZE: {
       const int32_t index = FindTool(tip, reinterpret_cast<const TOOLINFO*>(lParam));
       if (index < 0) return 0;
-      const SIZE size = TipSize(tip, TextOf(tip, index));
+      const SIZE size = TipSize(tip, TipTextOf(tip, index));
       return LRESULT(MAKELPARAM(size.cx, size.cy));
     }
     case TTM_GETTOOLCOUNT: return LRESULT(Tips()[tip].tools.size());

@@ -37,24 +37,24 @@ std::map<HWND, TrackbarState>& Trackbars() {
   return trackbars;
 }
 
-bool Vertical(HWND trackbar) { return (WinControlStyle(trackbar) & TBS_VERT) != 0; }
+bool IsVerticalTrackbar(HWND trackbar) { return (WinControlStyle(trackbar) & TBS_VERT) != 0; }
 
-int32_t Clamp(const TrackbarState& state, int64_t pos) {
+int32_t ClampTrackbar(const TrackbarState& state, int64_t pos) {
   return int32_t(std::max<int64_t>(state.min, std::min<int64_t>(state.max, pos)));
 }
 
 // The channel runs across the middle of the control, along its length,
 // leaving half a thumb at each end.
-struct Layout {
+struct TrackbarLayout {
   int32_t length = 0, across = 0;  // the client's size along and across
   int32_t from = 0, to = 0;        // where the thumb's centre may go
 };
 
-Layout LayoutOf(HWND trackbar) {
+TrackbarLayout TrackbarLayoutOf(HWND trackbar) {
   RECT client;
   GetClientRect(trackbar, &client);
-  Layout layout;
-  const bool vertical = Vertical(trackbar);
+  TrackbarLayout layout;
+  const bool vertical = IsVerticalTrackbar(trackbar);
   layout.length = vertical ? client.bottom : client.right;
   layout.across = vertical ? client.right : client.bottom;
   layout.from = kThumbLength / 2 + 2;
@@ -62,61 +62,61 @@ Layout LayoutOf(HWND trackbar) {
   return layout;
 }
 
-int32_t OffsetOf(const TrackbarState& state, const Layout& layout, int32_t pos) {
+int32_t TrackbarOffsetOf(const TrackbarState& state, const TrackbarLayout& layout, int32_t pos) {
   const int64_t span = int64_t(state.max) - state.min;
   if (span <= 0) return layout.from;
   return layout.from + int32_t(int64_t(layout.to - layout.from) * (pos - state.min) / span);
 }
 
-int32_t PosAt(const TrackbarState& state, const Layout& layout, int32_t offset) {
+int32_t TrackbarPosAt(const TrackbarState& state, const TrackbarLayout& layout, int32_t offset) {
   const int32_t room = layout.to - layout.from;
   const int64_t span = int64_t(state.max) - state.min;
   if (room <= 0 || span <= 0) return state.min;
   const int32_t clamped = std::max(0, std::min(room, offset - layout.from));
-  return Clamp(state, state.min + (int64_t(clamped) * span + room / 2) / room);
+  return ClampTrackbar(state, state.min + (int64_t(clamped) * span + room / 2) / room);
 }
 
 // A rectangle given along and across the control, turned for a vertical one.
 RECT Oriented(HWND trackbar, int32_t alongFrom, int32_t alongTo, int32_t acrossFrom, int32_t acrossTo) {
-  return Vertical(trackbar) ? RECT{acrossFrom, alongFrom, acrossTo, alongTo}
+  return IsVerticalTrackbar(trackbar) ? RECT{acrossFrom, alongFrom, acrossTo, alongTo}
                             : RECT{alongFrom, acrossFrom, alongTo, acrossTo};
 }
 
 RECT ThumbRect(HWND trackbar) {
   const TrackbarState& state = Trackbars()[trackbar];
-  const Layout layout = LayoutOf(trackbar);
-  const int32_t centre = OffsetOf(state, layout, state.pos);
+  const TrackbarLayout layout = TrackbarLayoutOf(trackbar);
+  const int32_t centre = TrackbarOffsetOf(state, layout, state.pos);
   return Oriented(trackbar, centre - kThumbLength / 2, centre + kThumbLength / 2 + 1, 2,
                   std::max(3, layout.across - 2));
 }
 
 RECT ChannelRect(HWND trackbar) {
-  const Layout layout = LayoutOf(trackbar);
+  const TrackbarLayout layout = TrackbarLayoutOf(trackbar);
   const int32_t middle = layout.across / 2;
   return Oriented(trackbar, layout.from - 2, layout.to + 3, middle - kChannelWidth / 2, middle + kChannelWidth / 2);
 }
 
-void Notify(HWND trackbar, uint16_t code) {
+void NotifyTrackbar(HWND trackbar, uint16_t code) {
   const HWND parent = GetParent(trackbar);
   if (parent == 0) return;
   const bool positioned = code == TB_THUMBTRACK || code == TB_THUMBPOSITION;
-  SendMessage(parent, Vertical(trackbar) ? WM_VSCROLL : WM_HSCROLL,
+  SendMessage(parent, IsVerticalTrackbar(trackbar) ? WM_VSCROLL : WM_HSCROLL,
               MAKEWPARAM(code, positioned ? Trackbars()[trackbar].pos : 0), LPARAM(trackbar));
 }
 
-bool SetPos(HWND trackbar, int64_t pos) {
+bool SetTrackbarPos(HWND trackbar, int64_t pos) {
   TrackbarState& state = Trackbars()[trackbar];
-  const int32_t next = Clamp(state, pos);
+  const int32_t next = ClampTrackbar(state, pos);
   if (next == state.pos) return false;
   state.pos = next;
   InvalidateRect(trackbar, nullptr, false);
   return true;
 }
 
-void SetRange(HWND trackbar, int32_t min, int32_t max) {
+void SetTrackbarRange(HWND trackbar, int32_t min, int32_t max) {
   TrackbarState& state = Trackbars()[trackbar];
   state.min = min, state.max = std::max(min, max);
-  state.pos = Clamp(state, state.pos);
+  state.pos = ClampTrackbar(state, state.pos);
   InvalidateRect(trackbar, nullptr, false);
 }
 
@@ -131,23 +131,23 @@ int32_t TickCount(HWND trackbar) {
   return int32_t((span - 1) / state.tickFrequency) + 2;
 }
 
-int32_t Along(HWND trackbar, LPARAM lParam) { return Vertical(trackbar) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam); }
+int32_t TrackbarAlong(HWND trackbar, LPARAM lParam) { return IsVerticalTrackbar(trackbar) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam); }
 
 // One page towards the pointer, while the thumb has not reached it.
 void PageTowards(HWND trackbar, int32_t at) {
   TrackbarState& state = Trackbars()[trackbar];
-  const int32_t centre = OffsetOf(state, LayoutOf(trackbar), state.pos);
+  const int32_t centre = TrackbarOffsetOf(state, TrackbarLayoutOf(trackbar), state.pos);
   if (state.paging < 0 ? at >= centre - kThumbLength / 2 : at <= centre + kThumbLength / 2) return;
-  SetPos(trackbar, int64_t(state.pos) + int64_t(state.paging) * state.page);
-  Notify(trackbar, state.paging < 0 ? TB_PAGEUP : TB_PAGEDOWN);
+  SetTrackbarPos(trackbar, int64_t(state.pos) + int64_t(state.paging) * state.page);
+  NotifyTrackbar(trackbar, state.paging < 0 ? TB_PAGEUP : TB_PAGEDOWN);
 }
 
-void Press(HWND trackbar, LPARAM lParam) {
+void PressTrackbar(HWND trackbar, LPARAM lParam) {
   if (GetFocus() != trackbar) SetFocus(trackbar);
   SetCapture(trackbar);
   TrackbarState& state = Trackbars()[trackbar];
-  const Layout layout = LayoutOf(trackbar);
-  const int32_t at = Along(trackbar, lParam), centre = OffsetOf(state, layout, state.pos);
+  const TrackbarLayout layout = TrackbarLayoutOf(trackbar);
+  const int32_t at = TrackbarAlong(trackbar, lParam), centre = TrackbarOffsetOf(state, layout, state.pos);
   if (at >= centre - kThumbLength / 2 && at <= centre + kThumbLength / 2) {
     state.dragging = true;
     state.grab = at - centre;
@@ -159,33 +159,33 @@ void Press(HWND trackbar, LPARAM lParam) {
   if (IsWindow(trackbar) && GetCapture() == trackbar) SetTimer(trackbar, kRepeatTimer, kFirstRepeatMs, nullptr);
 }
 
-void Repeat(HWND trackbar) {
+void RepeatTrackbar(HWND trackbar) {
   if (Trackbars()[trackbar].paging == 0) return;
   SetTimer(trackbar, kRepeatTimer, kRepeatMs, nullptr);
   POINT at;
   GetCursorPos(&at);
   ScreenToClient(trackbar, &at);
-  PageTowards(trackbar, Vertical(trackbar) ? at.y : at.x);
+  PageTowards(trackbar, IsVerticalTrackbar(trackbar) ? at.y : at.x);
 }
 
-void Drag(HWND trackbar, LPARAM lParam) {
+void DragTrackbar(HWND trackbar, LPARAM lParam) {
   TrackbarState& state = Trackbars()[trackbar];
   if (!state.dragging) return;
-  const int32_t pos = PosAt(state, LayoutOf(trackbar), Along(trackbar, lParam) - state.grab);
-  if (SetPos(trackbar, pos)) Notify(trackbar, TB_THUMBTRACK);
+  const int32_t pos = TrackbarPosAt(state, TrackbarLayoutOf(trackbar), TrackbarAlong(trackbar, lParam) - state.grab);
+  if (SetTrackbarPos(trackbar, pos)) NotifyTrackbar(trackbar, TB_THUMBTRACK);
 }
 
-void EndPress(HWND trackbar) {
+void EndTrackbarPress(HWND trackbar) {
   TrackbarState& state = Trackbars()[trackbar];
   const bool dragged = state.dragging, paged = state.paging != 0;
   state.dragging = false, state.paging = 0;
   KillTimer(trackbar, kRepeatTimer);
   InvalidateRect(trackbar, nullptr, false);
-  if (dragged) Notify(trackbar, TB_THUMBPOSITION);
-  if (dragged || paged) Notify(trackbar, TB_ENDTRACK);
+  if (dragged) NotifyTrackbar(trackbar, TB_THUMBPOSITION);
+  if (dragged || paged) NotifyTrackbar(trackbar, TB_ENDTRACK);
 }
 
-void Key(HWND trackbar, int32_t key) {
+void TrackbarKey(HWND trackbar, int32_t key) {
   const TrackbarState& state = Trackbars()[trackbar];
   int64_t pos = state.pos;
   uint16_t code = 0;
@@ -200,8 +200,8 @@ void Key(HWND trackbar, int32_t key) {
     case VK_END: pos = state.max, code = TB_BOTTOM; break;
     default: return;
   }
-  SetPos(trackbar, pos);
-  Notify(trackbar, code);
+  SetTrackbarPos(trackbar, pos);
+  NotifyTrackbar(trackbar, code);
 }
 
 bool MovingKey(int32_t key) {
@@ -218,7 +218,7 @@ bool MovingKey(int32_t key) {
   }
 }
 
-void Paint(HWND trackbar) {
+void PaintTrackbar(HWND trackbar) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(trackbar, &paint);
   RECT client;
@@ -226,12 +226,12 @@ void Paint(HWND trackbar) {
   WinControlBox(dc, client, kControlFace, false);
   WinControlBox(dc, ChannelRect(trackbar), kControlField, true);
   const TrackbarState& state = Trackbars()[trackbar];
-  const Layout layout = LayoutOf(trackbar);
+  const TrackbarLayout layout = TrackbarLayoutOf(trackbar);
   const int32_t ticks = TickCount(trackbar);
   for (int32_t tick = 0; tick < ticks; ++tick) {
     const int32_t pos =
-        tick == ticks - 1 ? state.max : Clamp(state, int64_t(state.min) + int64_t(tick) * state.tickFrequency);
-    const int32_t at = OffsetOf(state, layout, pos);
+        tick == ticks - 1 ? state.max : ClampTrackbar(state, int64_t(state.min) + int64_t(tick) * state.tickFrequency);
+    const int32_t at = TrackbarOffsetOf(state, layout, pos);
     const RECT mark = Oriented(trackbar, at, at + 1, layout.across - kTickLength - 1, layout.across - 1);
     WinControlBox(dc, mark, kControlLine, false);
   }
@@ -247,28 +247,28 @@ LRESULT WinTrackbarProc(HWND trackbar, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CREATE: Trackbars()[trackbar] = TrackbarState{}; return 0;
     case WM_NCDESTROY: Trackbars().erase(trackbar); break;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(trackbar); return 0;
+    case WM_PAINT: PaintTrackbar(trackbar); return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: Press(trackbar, lParam); return 0;
-    case WM_MOUSEMOVE: Drag(trackbar, lParam); return 0;
+    case WM_LBUTTONDBLCLK: PressTrackbar(trackbar, lParam); return 0;
+    case WM_MOUSEMOVE: DragTrackbar(trackbar, lParam); return 0;
     case WM_LBUTTONUP:
       if (GetCapture() == trackbar) ReleaseCapture();  // ends the press through WM_CAPTURECHANGED
       return 0;
-    case WM_CAPTURECHANGED: EndPress(trackbar); return 0;
+    case WM_CAPTURECHANGED: EndTrackbarPress(trackbar); return 0;
     case WM_TIMER:
-      if (wParam == kRepeatTimer) Repeat(trackbar);
+      if (wParam == kRepeatTimer) RepeatTrackbar(trackbar);
       return 0;
-    case WM_KEYDOWN: Key(trackbar, int32_t(wParam)); return 0;
+    case WM_KEYDOWN: TrackbarKey(trackbar, int32_t(wParam)); return 0;
     case WM_KEYUP:
-      if (MovingKey(int32_t(wParam))) Notify(trackbar, TB_ENDTRACK);
+      if (MovingKey(int32_t(wParam))) NotifyTrackbar(trackbar, TB_ENDTRACK);
       return 0;
     case TBM_GETPOS: return Trackbars()[trackbar].pos;
-    case TBM_SETPOS: SetPos(trackbar, int32_t(lParam)); return 0;
+    case TBM_SETPOS: SetTrackbarPos(trackbar, int32_t(lParam)); return 0;
     case TBM_GETRANGEMIN: return Trackbars()[trackbar].min;
     case TBM_GETRANGEMAX: return Trackbars()[trackbar].max;
-    case TBM_SETRANGE: SetRange(trackbar, LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam))); return 0;
-    case TBM_SETRANGEMIN: SetRange(trackbar, int32_t(lParam), Trackbars()[trackbar].max); return 0;
-    case TBM_SETRANGEMAX: SetRange(trackbar, Trackbars()[trackbar].min, int32_t(lParam)); return 0;
+    case TBM_SETRANGE: SetTrackbarRange(trackbar, LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam))); return 0;
+    case TBM_SETRANGEMIN: SetTrackbarRange(trackbar, int32_t(lParam), Trackbars()[trackbar].max); return 0;
+    case TBM_SETRANGEMAX: SetTrackbarRange(trackbar, Trackbars()[trackbar].min, int32_t(lParam)); return 0;
     case TBM_SETTICFREQ:
       Trackbars()[trackbar].tickFrequency = int32_t(wParam);
       InvalidateRect(trackbar, nullptr, false);

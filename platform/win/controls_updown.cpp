@@ -40,7 +40,7 @@ std::map<HWND, UpDownState>& UpDowns() {
 
 bool Horizontal(HWND upDown) { return (WinControlStyle(upDown) & UDS_HORZ) != 0; }
 
-int32_t Clamp(const UpDownState& state, int64_t pos) {
+int32_t ClampUpDown(const UpDownState& state, int64_t pos) {
   const int64_t low = std::min(state.lower, state.upper), high = std::max(state.lower, state.upper);
   return int32_t(std::max(low, std::min(high, pos)));
 }
@@ -61,22 +61,22 @@ bool ReadBuddy(HWND upDown) {
   char* end = nullptr;
   const long long value = std::strtoll(text.c_str(), &end, 10);
   if (end == text.c_str() || *end != '\0' || errno == ERANGE) return false;
-  state.pos = Clamp(state, value);
+  state.pos = ClampUpDown(state, value);
   return true;
 }
 
-int32_t SetPos(HWND upDown, int64_t pos) {
+int32_t SetUpDownPos(HWND upDown, int64_t pos) {
   UpDownState& state = UpDowns()[upDown];
   const int32_t old = state.pos;
-  state.pos = Clamp(state, pos);
+  state.pos = ClampUpDown(state, pos);
   WriteBuddy(upDown);
   return old;
 }
 
-void SetRange(HWND upDown, int32_t lower, int32_t upper) {
+void SetUpDownRange(HWND upDown, int32_t lower, int32_t upper) {
   UpDownState& state = UpDowns()[upDown];
   state.lower = lower, state.upper = upper;
-  state.pos = Clamp(state, state.pos);
+  state.pos = ClampUpDown(state, state.pos);
 }
 
 // UDS_ALIGNRIGHT and UDS_ALIGNLEFT put the arrows inside the buddy's edge,
@@ -112,7 +112,7 @@ HWND PreviousSibling(HWND upDown) {
   return found;
 }
 
-void Notify(HWND upDown, uint16_t code) {
+void NotifyUpDown(HWND upDown, uint16_t code) {
   const HWND parent = GetParent(upDown);
   if (parent == 0) return;
   SendMessage(parent, Horizontal(upDown) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, UpDowns()[upDown].pos),
@@ -132,9 +132,9 @@ void Step(HWND upDown, int32_t direction) {
   const int64_t low = std::min(now.lower, now.upper), high = std::max(now.lower, now.upper);
   int64_t next = int64_t(now.pos) + change.iDelta;
   if ((WinControlStyle(upDown) & UDS_WRAP) != 0 && (next < low || next > high)) next = next < low ? high : low;
-  SetPos(upDown, next);
+  SetUpDownPos(upDown, next);
   InvalidateRect(upDown, nullptr, false);
-  Notify(upDown, SB_THUMBPOSITION);
+  NotifyUpDown(upDown, SB_THUMBPOSITION);
 }
 
 // The arrow under a point: +1 for the up (right) half, -1 for the other.
@@ -145,7 +145,7 @@ int32_t ArrowAt(HWND upDown, LPARAM lParam) {
   return GET_Y_LPARAM(lParam) < client.bottom / 2 ? 1 : -1;
 }
 
-void Press(HWND upDown, LPARAM lParam) {
+void PressUpDown(HWND upDown, LPARAM lParam) {
   const int32_t arrow = ArrowAt(upDown, lParam);
   SetCapture(upDown);
   UpDowns()[upDown].held = arrow;
@@ -154,7 +154,7 @@ void Press(HWND upDown, LPARAM lParam) {
 }
 
 // A held arrow repeats while the pointer stays on it.
-void Repeat(HWND upDown) {
+void RepeatUpDown(HWND upDown) {
   const int32_t held = UpDowns()[upDown].held;
   if (held == 0) return;
   SetTimer(upDown, kRepeatTimer, kRepeatMs, nullptr);
@@ -167,13 +167,13 @@ void Repeat(HWND upDown) {
   if (inside && ArrowAt(upDown, MAKELPARAM(at.x, at.y)) == held) Step(upDown, held);
 }
 
-void EndPress(HWND upDown, bool notify) {
+void EndUpDownPress(HWND upDown, bool notify) {
   UpDownState& state = UpDowns()[upDown];
   if (state.held == 0) return;
   state.held = 0;
   KillTimer(upDown, kRepeatTimer);
   InvalidateRect(upDown, nullptr, false);
-  if (notify) Notify(upDown, SB_ENDSCROLL);
+  if (notify) NotifyUpDown(upDown, SB_ENDSCROLL);
 }
 
 // UDS_ARROWKEYS: Up and Down in the buddy step the arrows. The buddy's
@@ -198,7 +198,7 @@ LRESULT BuddyProc(HWND buddy, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == WM_KEYUP && arrow) {
-    Notify(wrapped.upDown, SB_ENDSCROLL);
+    NotifyUpDown(wrapped.upDown, SB_ENDSCROLL);
     return 0;
   }
   if (message == WM_NCDESTROY) {
@@ -245,7 +245,7 @@ void DrawArrow(HDC dc, const RECT& box, int32_t direction, bool vertical, bool p
   SelectObject(dc, old);
 }
 
-void Paint(HWND upDown) {
+void PaintUpDown(HWND upDown) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(upDown, &paint);
   RECT client;
@@ -263,7 +263,7 @@ void Paint(HWND upDown) {
   EndPaint(upDown, &paint);
 }
 
-void Key(HWND upDown, int32_t key) {
+void UpDownKey(HWND upDown, int32_t key) {
   const bool horizontal = Horizontal(upDown);
   if (key == (horizontal ? VK_RIGHT : VK_UP)) Step(upDown, 1);
   if (key == (horizontal ? VK_LEFT : VK_DOWN)) Step(upDown, -1);
@@ -282,33 +282,33 @@ LRESULT WinUpDownProc(HWND upDown, UINT message, WPARAM wParam, LPARAM lParam) {
       UpDowns().erase(upDown);
       break;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(upDown); return 0;
+    case WM_PAINT: PaintUpDown(upDown); return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: Press(upDown, lParam); return 0;
+    case WM_LBUTTONDBLCLK: PressUpDown(upDown, lParam); return 0;
     case WM_LBUTTONUP:
       if (GetCapture() == upDown) ReleaseCapture();  // ends the press through WM_CAPTURECHANGED
       return 0;
-    case WM_CAPTURECHANGED: EndPress(upDown, true); return 0;
+    case WM_CAPTURECHANGED: EndUpDownPress(upDown, true); return 0;
     case WM_TIMER:
-      if (wParam == kRepeatTimer) Repeat(upDown);
+      if (wParam == kRepeatTimer) RepeatUpDown(upDown);
       return 0;
-    case WM_KEYDOWN: Key(upDown, int32_t(wParam)); return 0;
+    case WM_KEYDOWN: UpDownKey(upDown, int32_t(wParam)); return 0;
     case UDM_SETRANGE:
-      SetRange(upDown, int16_t(HIWORD(uintptr_t(lParam))), int16_t(LOWORD(uintptr_t(lParam))));
+      SetUpDownRange(upDown, int16_t(HIWORD(uintptr_t(lParam))), int16_t(LOWORD(uintptr_t(lParam))));
       return 0;
     case UDM_GETRANGE: {
       const UpDownState& state = UpDowns()[upDown];
       return LRESULT(MAKELPARAM(state.upper, state.lower));
     }
-    case UDM_SETRANGE32: SetRange(upDown, int32_t(wParam), int32_t(lParam)); return 0;
+    case UDM_SETRANGE32: SetUpDownRange(upDown, int32_t(wParam), int32_t(lParam)); return 0;
     case UDM_GETRANGE32: {
       const UpDownState& state = UpDowns()[upDown];
       if (wParam != 0) *reinterpret_cast<int32_t*>(wParam) = state.lower;
       if (lParam != 0) *reinterpret_cast<int32_t*>(lParam) = state.upper;
       return 0;
     }
-    case UDM_SETPOS: return SetPos(upDown, int16_t(LOWORD(uintptr_t(lParam))));
-    case UDM_SETPOS32: return SetPos(upDown, int32_t(lParam));
+    case UDM_SETPOS: return SetUpDownPos(upDown, int16_t(LOWORD(uintptr_t(lParam))));
+    case UDM_SETPOS32: return SetUpDownPos(upDown, int32_t(lParam));
     case UDM_GETPOS: {
       const bool valid = ReadBuddy(upDown);
       return LRESULT(MAKELPARAM(UpDowns()[upDown].pos, valid ? 0 : 1));

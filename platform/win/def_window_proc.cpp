@@ -20,7 +20,7 @@ namespace {
 
 constexpr int32_t kCornerReach = 16;  // how far along an edge a corner grip reaches
 
-LRESULT HitTest(const WinWindow& window, POINT at) {
+LRESULT FrameHitTest(const WinWindow& window, POINT at) {
   const RECT& r = window.rect;
   if (at.x < r.left || at.x >= r.right || at.y < r.top || at.y >= r.bottom) return HTNOWHERE;
   const RECT client = WinClientScreenRect(window);
@@ -151,7 +151,7 @@ LRESULT DefWindowProc(HWND id, UINT message, WPARAM wParam, LPARAM lParam) {
   const HWND parent = window->parent;
   switch (message) {
     case WM_NCCREATE: return 1;
-    case WM_NCHITTEST: return HitTest(*window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCHITTEST: return FrameHitTest(*window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_MOUSEACTIVATE:
       if (parent != 0) {
         const LRESULT asked = SendMessage(parent, WM_MOUSEACTIVATE, wParam, lParam);

@@ -44,7 +44,7 @@ DialogState* FindDialog(HWND dialog) {
   return found == Dialogs().end() ? nullptr : &found->second;
 }
 
-ModalHook& Hook() {
+ModalHook& ModalHookSlot() {
   static ModalHook hook;
   return hook;
 }
@@ -406,8 +406,8 @@ bool IsDialogMessage(HWND dialog, MSG* message) {
   return true;
 }
 
-void WinSetModalHook(ModalHook hook) { Hook() = std::move(hook); }
+void WinSetModalHook(ModalHook hook) { ModalHookSlot() = std::move(hook); }
 
 bool WinAnswerModal(const ModalRequest& request, intptr_t* answer) {
-  return Hook() && Hook()(request, answer);
+  return ModalHookSlot() && ModalHookSlot()(request, answer);
 }

@@ -30,7 +30,7 @@ constexpr ButtonSet kButtonSets[] = {
     {2, {IDRETRY, IDCANCEL}, {"&Retry", "Cancel"}},
 };
 
-constexpr int32_t kMargin = 12, kButtonWidth = 75, kButtonHeight = 23, kButtonGap = 6, kIconSide = 32,
+constexpr int32_t kMessageBoxMargin = 12, kButtonWidth = 75, kButtonHeight = 23, kButtonGap = 6, kIconSide = 32,
                   kMinTextWidth = 160, kMaxTextWidth = 560;
 constexpr UINT kIconMask = 0xF0;
 
@@ -70,17 +70,17 @@ SIZE MeasureText(HWND item, int32_t narrowest) {
 void LayOut(HWND dialog, const ButtonSet& buttons) {
   const HWND text = GetDlgItem(dialog, kTextItem);
   const bool icon = GetDlgItem(dialog, kIconItem) != 0;
-  const int32_t textLeft = icon ? kMargin + kIconSide + kMargin : kMargin;
+  const int32_t textLeft = icon ? kMessageBoxMargin + kIconSide + kMessageBoxMargin : kMessageBoxMargin;
   const int32_t rowWidth = buttons.count * kButtonWidth + (buttons.count - 1) * kButtonGap;
-  const SIZE size = MeasureText(text, std::max(kMinTextWidth, rowWidth - (textLeft - kMargin)));
+  const SIZE size = MeasureText(text, std::max(kMinTextWidth, rowWidth - (textLeft - kMessageBoxMargin)));
   const int32_t textHeight = std::max(int32_t(size.cy), icon ? kIconSide : 0);
-  MoveWindow(text, textLeft, kMargin, size.cx, textHeight, false);
-  const int32_t width = textLeft + size.cx + kMargin;
-  const int32_t buttonTop = kMargin + textHeight + kMargin;
-  int32_t left = width - kMargin - rowWidth;
+  MoveWindow(text, textLeft, kMessageBoxMargin, size.cx, textHeight, false);
+  const int32_t width = textLeft + size.cx + kMessageBoxMargin;
+  const int32_t buttonTop = kMessageBoxMargin + textHeight + kMessageBoxMargin;
+  int32_t left = width - kMessageBoxMargin - rowWidth;
   for (int32_t index = 0; index < buttons.count; ++index, left += kButtonWidth + kButtonGap)
     MoveWindow(GetDlgItem(dialog, buttons.ids[index]), left, buttonTop, kButtonWidth, kButtonHeight, false);
-  RECT frame{0, 0, width, buttonTop + kButtonHeight + kMargin};
+  RECT frame{0, 0, width, buttonTop + kButtonHeight + kMessageBoxMargin};
   AdjustWindowRectEx(&frame, uint32_t(GetWindowLongPtr(dialog, GWL_STYLE)), false, 0);
   RECT now{};
   GetWindowRect(dialog, &now);
@@ -114,12 +114,12 @@ intptr_t MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 DialogRecord MessageBoxTemplate(const char* text, const char* caption, UINT type, const ButtonSet& buttons,
                                 int32_t defaultIndex) {
   DialogRecord record{0, caption, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_NOFAILCREATE,
-                      {0, 0, kMinTextWidth + 2 * kMargin, kIconSide + kButtonHeight + 3 * kMargin}, {}};
+                      {0, 0, kMinTextWidth + 2 * kMessageBoxMargin, kIconSide + kButtonHeight + 3 * kMessageBoxMargin}, {}};
   if (const int32_t icon = TypeIcon(type))
     record.items.push_back({"Static", "#" + std::to_string(icon), kIconItem, WS_CHILD | WS_VISIBLE | SS_ICON,
-                            {kMargin, kMargin, kMargin + kIconSide, kMargin + kIconSide}});
+                            {kMessageBoxMargin, kMessageBoxMargin, kMessageBoxMargin + kIconSide, kMessageBoxMargin + kIconSide}});
   record.items.push_back({"Static", text, kTextItem, WS_CHILD | WS_VISIBLE | SS_LEFT,
-                          {kMargin, kMargin, kMargin + kMinTextWidth, kMargin + kIconSide}});
+                          {kMessageBoxMargin, kMessageBoxMargin, kMessageBoxMargin + kMinTextWidth, kMessageBoxMargin + kIconSide}});
   for (int32_t index = 0; index < buttons.count; ++index) {
     const uint32_t kind = index == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
     record.items.push_back({"Button", buttons.labels[index], buttons.ids[index],

@@ -66,7 +66,7 @@ std::string WithExtension(const std::string& path, const FileChooser& chooser) {
 
 // Writes the chosen path into the caller's record; a path that does not
 // fit writes only the size it needs.
-bool WriteResult(OPENFILENAME* record, const std::string& path, uint32_t filterIndex) {
+bool WriteFileChooserResult(OPENFILENAME* record, const std::string& path, uint32_t filterIndex) {
   const size_t needed = path.size() + 1;
   if (needed > record->nMaxFile) {
     if (record->nMaxFile >= 2) {
@@ -94,9 +94,9 @@ bool WriteResult(OPENFILENAME* record, const std::string& path, uint32_t filterI
   return true;
 }
 
-FileChooser* Chooser(HWND dialog) { return reinterpret_cast<FileChooser*>(GetWindowLongPtr(dialog, DWLP_USER)); }
+FileChooser* FileChooserOf(HWND dialog) { return reinterpret_cast<FileChooser*>(GetWindowLongPtr(dialog, DWLP_USER)); }
 
-void ShowFolder(HWND dialog, FileChooser& chooser, const std::string& folder) {
+void ShowFileChooserFolder(HWND dialog, FileChooser& chooser, const std::string& folder) {
   chooser.view.Show(dialog, folder, Patterns(chooser));
 }
 
@@ -132,7 +132,7 @@ void Accept(HWND dialog, FileChooser& chooser, const std::string& typedPath) {
 // Opens a folder or accepts a file.
 void OpenPath(HWND dialog, FileChooser& chooser, const std::string& path) {
   if (IsFolder(path)) {
-    ShowFolder(dialog, chooser, path);
+    ShowFileChooserFolder(dialog, chooser, path);
     SetDlgItemText(dialog, kChooserNameId, "");
   } else {
     Accept(dialog, chooser, path);
@@ -141,10 +141,10 @@ void OpenPath(HWND dialog, FileChooser& chooser, const std::string& path) {
 
 // Enter in the path field goes to the folder typed; otherwise Enter and OK
 // open or accept the name typed (Enter in the list is the list's).
-void Ok(HWND dialog, FileChooser& chooser) {
+void FileChooserOk(HWND dialog, FileChooser& chooser) {
   if (GetFocus() == GetDlgItem(dialog, kChooserPathId)) {
     const std::string typed = chooser.view.PathOf(WinControlText(GetDlgItem(dialog, kChooserPathId)));
-    if (IsFolder(typed)) ShowFolder(dialog, chooser, typed);
+    if (IsFolder(typed)) ShowFileChooserFolder(dialog, chooser, typed);
     return;
   }
   const std::string name = WinControlText(GetDlgItem(dialog, kChooserNameId));
@@ -165,19 +165,19 @@ void ChooseFilter(HWND dialog, FileChooser& chooser) {
   if (chosen == 0) return;
   chooser.filterIndex = chosen;
   SetDlgItemText(dialog, kChooserFilterId, chooser.filters[chosen - 1].name.c_str());
-  ShowFolder(dialog, chooser, chooser.view.folder);
+  ShowFileChooserFolder(dialog, chooser, chooser.view.folder);
 }
 
-void Command(HWND dialog, FileChooser& chooser, int32_t id, uint16_t code) {
+void FileChooserCommand(HWND dialog, FileChooser& chooser, int32_t id, uint16_t code) {
   switch (id) {
-    case IDOK: Ok(dialog, chooser); break;
+    case IDOK: FileChooserOk(dialog, chooser); break;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); break;
-    case kChooserUpId: ShowFolder(dialog, chooser, ParentFolder(chooser.view.folder)); break;
+    case kChooserUpId: ShowFileChooserFolder(dialog, chooser, ParentFolder(chooser.view.folder)); break;
     case kChooserFilterId: ChooseFilter(dialog, chooser); break;
     case kChooserListId: {
       const FolderEntry* selected = chooser.view.Selected(dialog);
       if (code == kChooserListBack) {
-        ShowFolder(dialog, chooser, ParentFolder(chooser.view.folder));
+        ShowFileChooserFolder(dialog, chooser, ParentFolder(chooser.view.folder));
       } else if (code == LBN_SELCHANGE && selected != nullptr && !selected->folder) {
         SetDlgItemText(dialog, kChooserNameId, selected->name.c_str());
       } else if (code == LBN_DBLCLK && selected != nullptr) {
@@ -195,7 +195,7 @@ intptr_t FileChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     SetWindowLongPtr(dialog, DWLP_USER, lParam);
     if (!chooser->filters.empty())
       SetDlgItemText(dialog, kChooserFilterId, chooser->filters[chooser->filterIndex - 1].name.c_str());
-    ShowFolder(dialog, *chooser, chooser->view.folder);
+    ShowFileChooserFolder(dialog, *chooser, chooser->view.folder);
     OPENFILENAME* record = chooser->record;
     if ((record->Flags & OFN_ENABLEHOOK) && record->lpfnHook != nullptr) {
       // The caller's hook sees a child of the dialog, as the Explorer-style dialog gives it.
@@ -206,9 +206,9 @@ intptr_t FileChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     }
     return 1;
   }
-  FileChooser* chooser = Chooser(dialog);
+  FileChooser* chooser = FileChooserOf(dialog);
   if (message != WM_COMMAND || chooser == nullptr) return 0;
-  Command(dialog, *chooser, LOWORD(wParam), HIWORD(wParam));
+  FileChooserCommand(dialog, *chooser, LOWORD(wParam), HIWORD(wParam));
   return 1;
 }
 
@@ -266,14 +266,14 @@ bool RunFileChooser(OPENFILENAME* record, bool save) {
   if (WinAnswerChooser(request, &answer)) {
     if (!answer.chosen || answer.path.empty()) return false;
     if (answer.filterIndex >= 1 && answer.filterIndex <= chooser.filters.size()) chooser.filterIndex = answer.filterIndex;
-    return WriteResult(record, WithExtension(chooser.view.PathOf(answer.path), chooser), chooser.filterIndex);
+    return WriteFileChooserResult(record, WithExtension(chooser.view.PathOf(answer.path), chooser), chooser.filterIndex);
   }
   const intptr_t result =
       WinRunModalDialog(0, FileChooserTemplate(chooser, defaultName), record->hwndOwner, FileChooserProc,
                              LPARAM(&chooser));
   if (result < 0) WinSetChooserError(CDERR_DIALOGFAILURE);
   if (result != IDOK) return false;
-  return WriteResult(record, chooser.chosen, chooser.filterIndex);
+  return WriteFileChooserResult(record, chooser.chosen, chooser.filterIndex);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::string SelectionPath(WPARAM isPath, LPARAM target) {
   return SHGetPathFromIDList(reinterpret_cast<const ITEMIDLIST*>(target), path) ? path : "";
 }
 
-FolderChooser* Chooser(HWND dialog) {
+FolderChooser* FolderChooserOf(HWND dialog) {
   return reinterpret_cast<FolderChooser*>(GetWindowLongPtr(dialog, DWLP_USER));
 }
 
@@ -50,33 +50,33 @@ void TellSelection(HWND dialog, const FolderChooser& chooser) {
   CoTaskMemFree(list);
 }
 
-void ShowFolder(HWND dialog, FolderChooser& chooser, const std::string& folder) {
+void ShowChosenFolder(HWND dialog, FolderChooser& chooser, const std::string& folder) {
   chooser.view.Show(dialog, folder, "");
   TellSelection(dialog, chooser);
 }
 
 // Enter in the path field goes to the folder typed; otherwise OK chooses
 // (Enter in the list is the list's).
-void Ok(HWND dialog, FolderChooser& chooser) {
+void FolderChooserOk(HWND dialog, FolderChooser& chooser) {
   if (GetFocus() == GetDlgItem(dialog, kChooserPathId)) {
     const std::string typed = chooser.view.PathOf(WinControlText(GetDlgItem(dialog, kChooserPathId)));
-    if (IsFolder(typed)) ShowFolder(dialog, chooser, typed);
+    if (IsFolder(typed)) ShowChosenFolder(dialog, chooser, typed);
     return;
   }
   chooser.chosen = Target(dialog, chooser);
   EndDialog(dialog, IDOK);
 }
 
-void Command(HWND dialog, FolderChooser& chooser, int32_t id, uint16_t code) {
+void FolderChooserCommand(HWND dialog, FolderChooser& chooser, int32_t id, uint16_t code) {
   switch (id) {
-    case IDOK: Ok(dialog, chooser); break;
+    case IDOK: FolderChooserOk(dialog, chooser); break;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); break;
-    case kChooserUpId: ShowFolder(dialog, chooser, ParentFolder(chooser.view.folder)); break;
+    case kChooserUpId: ShowChosenFolder(dialog, chooser, ParentFolder(chooser.view.folder)); break;
     case kChooserListId:
-      if (code == kChooserListBack) ShowFolder(dialog, chooser, ParentFolder(chooser.view.folder));
+      if (code == kChooserListBack) ShowChosenFolder(dialog, chooser, ParentFolder(chooser.view.folder));
       else if (code == LBN_SELCHANGE) TellSelection(dialog, chooser);
       else if (code == LBN_DBLCLK && chooser.view.Selected(dialog) != nullptr)
-        ShowFolder(dialog, chooser, Target(dialog, chooser));
+        ShowChosenFolder(dialog, chooser, Target(dialog, chooser));
       break;
     default: break;
   }
@@ -86,17 +86,17 @@ intptr_t FolderChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
   if (message == WM_INITDIALOG) {
     auto* chooser = reinterpret_cast<FolderChooser*>(lParam);
     SetWindowLongPtr(dialog, DWLP_USER, lParam);
-    ShowFolder(dialog, *chooser, chooser->view.folder);
+    ShowChosenFolder(dialog, *chooser, chooser->view.folder);
     if (chooser->callback != nullptr) chooser->callback(dialog, BFFM_INITIALIZED, 0, chooser->data);
     return 1;
   }
-  FolderChooser* chooser = Chooser(dialog);
+  FolderChooser* chooser = FolderChooserOf(dialog);
   if (chooser == nullptr) return 0;
   switch (message) {
-    case WM_COMMAND: Command(dialog, *chooser, LOWORD(wParam), HIWORD(wParam)); return 1;
+    case WM_COMMAND: FolderChooserCommand(dialog, *chooser, LOWORD(wParam), HIWORD(wParam)); return 1;
     case BFFM_SETSELECTION: {
       const std::string path = SelectionPath(wParam, lParam);
-      if (IsFolder(path)) ShowFolder(dialog, *chooser, path);
+      if (IsFolder(path)) ShowChosenFolder(dialog, *chooser, path);
       return 1;
     }
     case BFFM_ENABLEOK: EnableWindow(GetDlgItem(dialog, IDOK), lParam != 0); return 1;

@@ -70,7 +70,7 @@ FontChoice InitialChoice(const CHOOSEFONT& record) {
   return font;
 }
 
-void WriteResult(CHOOSEFONT* record, const FontChoice& font) {
+void WriteFontChooserResult(CHOOSEFONT* record, const FontChoice& font) {
   LOGFONT& logical = *record->lpLogFont;
   const int32_t pixelsPerInch = GetDeviceCaps(0, LOGPIXELSY);
   logical.lfHeight = -((font.points * pixelsPerInch + 36) / 72);
@@ -91,7 +91,7 @@ void WriteResult(CHOOSEFONT* record, const FontChoice& font) {
                                (!bold && !font.italic ? REGULAR_FONTTYPE : 0));
 }
 
-FontChooser* Chooser(HWND dialog) { return reinterpret_cast<FontChooser*>(GetWindowLongPtr(dialog, DWLP_USER)); }
+FontChooser* FontChooserOf(HWND dialog) { return reinterpret_cast<FontChooser*>(GetWindowLongPtr(dialog, DWLP_USER)); }
 
 int32_t StyleIndex(const FontChoice& font) { return (font.weight >= kBoldFrom ? 2 : 0) + (font.italic ? 1 : 0); }
 
@@ -117,7 +117,7 @@ void ChooseColour(HWND dialog, FontChooser& chooser) {
 }
 
 // Accepts the choice unless its size is outside the caller's limits.
-void Ok(HWND dialog, FontChooser& chooser) {
+void FontChooserOk(HWND dialog, FontChooser& chooser) {
   const CHOOSEFONT& record = *chooser.record;
   if (Limited(record) && (chooser.font.points < record.nSizeMin || chooser.font.points > record.nSizeMax)) {
     char text[64];
@@ -128,11 +128,11 @@ void Ok(HWND dialog, FontChooser& chooser) {
   EndDialog(dialog, IDOK);
 }
 
-void Command(HWND dialog, FontChooser& chooser, int32_t id, uint16_t code) {
+void FontChooserCommand(HWND dialog, FontChooser& chooser, int32_t id, uint16_t code) {
   // The row a list's selection moved to.
   const int32_t row = code == LBN_SELCHANGE ? int32_t(SendDlgItemMessage(dialog, id, LB_GETCURSEL, 0, 0)) : -1;
   switch (id) {
-    case IDOK: Ok(dialog, chooser); return;
+    case IDOK: FontChooserOk(dialog, chooser); return;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); return;
     case kFontColourId: ChooseColour(dialog, chooser); return;
     case kFontUnderlineId: chooser.font.underline = IsDlgButtonChecked(dialog, id) == BST_CHECKED; return;
@@ -152,10 +152,10 @@ void Command(HWND dialog, FontChooser& chooser, int32_t id, uint16_t code) {
     default: return;
   }
   // A double click in a list (or Enter on its row) is OK.
-  if (code == LBN_DBLCLK) Ok(dialog, chooser);
+  if (code == LBN_DBLCLK) FontChooserOk(dialog, chooser);
 }
 
-void InitDialog(HWND dialog, FontChooser& chooser) {
+void InitFontChooser(HWND dialog, FontChooser& chooser) {
   const FontChoice& font = chooser.font;
   int32_t family = -1;
   for (size_t index = 0; index < chooser.families.size(); ++index)
@@ -178,12 +178,12 @@ void InitDialog(HWND dialog, FontChooser& chooser) {
 intptr_t FontChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtr(dialog, DWLP_USER, lParam);
-    InitDialog(dialog, *reinterpret_cast<FontChooser*>(lParam));
+    InitFontChooser(dialog, *reinterpret_cast<FontChooser*>(lParam));
     return 1;
   }
-  FontChooser* chooser = Chooser(dialog);
+  FontChooser* chooser = FontChooserOf(dialog);
   if (message != WM_COMMAND || chooser == nullptr) return 0;
-  Command(dialog, *chooser, LOWORD(wParam), HIWORD(wParam));
+  FontChooserCommand(dialog, *chooser, LOWORD(wParam), HIWORD(wParam));
   return 1;
 }
 
@@ -235,13 +235,13 @@ bool ChooseFont(CHOOSEFONT* record) {
   request.colour = chooser.font.colour;
   ChooserAnswer answer;
   if (WinAnswerChooser(request, &answer)) {
-    if (answer.chosen) WriteResult(record, answer.font);
+    if (answer.chosen) WriteFontChooserResult(record, answer.font);
     return answer.chosen;
   }
   const intptr_t result =
       WinRunModalDialog(0, FontChooserTemplate(*record), record->hwndOwner, FontChooserProc, LPARAM(&chooser));
   if (result < 0) WinSetChooserError(CDERR_DIALOGFAILURE);
   if (result != IDOK) return false;
-  WriteResult(record, chooser.font);
+  WriteFontChooserResult(record, chooser.font);
   return true;
 }

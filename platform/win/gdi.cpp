@@ -81,7 +81,7 @@ struct Dc {
   TbPort* port = nullptr;  // private, over the current surface
 };
 
-std::recursive_mutex gMutex;
+std::recursive_mutex gGdiMutex;
 std::map<uint32_t, GdiObject> gObjects;
 std::map<HDC, Dc> gDcs;
 uint32_t gNextObject = kFirstObject;
@@ -127,7 +127,7 @@ GdiObject MakeStock(int32_t index) {
 constexpr int32_t kStockDefaultBitmap = 0xFF;
 
 // Stock objects live in the table from the first use.
-GdiObject* Find(uint32_t handle) {
+GdiObject* FindGdiObject(uint32_t handle) {
   auto it = gObjects.find(handle);
   if (it != gObjects.end()) return &it->second;
   if (handle < kStockBase || handle > kStockBase + kStockDefaultBitmap) return nullptr;
@@ -138,7 +138,7 @@ GdiObject* Find(uint32_t handle) {
 }
 
 GdiObject* FindKind(uint32_t handle, Kind kind) {
-  GdiObject* object = Find(handle);
+  GdiObject* object = FindGdiObject(handle);
   return object != nullptr && object->kind == kind ? object : nullptr;
 }
 
@@ -156,7 +156,7 @@ Dc* FindDc(HDC dc) {
 
 // Gives one point of the context's state a new value, answering the old one.
 bool ExchangeStatePoint(HDC handle, POINT DcState::*field, POINT value, POINT* previous) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return false;
   if (previous != nullptr) *previous = dc->state.*field;
@@ -188,12 +188,12 @@ std::optional<Ink> BrushInk(const Dc& dc, HBRUSH brush) {
 
 const GdiObject& PenOf(const Dc& dc) {
   const GdiObject* pen = FindKind(dc.state.pen, Kind::kPen);
-  return pen != nullptr ? *pen : *Find(kStockBase + BLACK_PEN);
+  return pen != nullptr ? *pen : *FindGdiObject(kStockBase + BLACK_PEN);
 }
 
-const GdiObject& FontOf(const Dc& dc) {
+const GdiObject& GdiFontOf(const Dc& dc) {
   const GdiObject* font = FindKind(dc.state.font, Kind::kFont);
-  return font != nullptr ? *font : *Find(kStockBase + SYSTEM_FONT);
+  return font != nullptr ? *font : *FindGdiObject(kStockBase + SYSTEM_FONT);
 }
 
 DrawSurface* SurfaceOf(const Dc& dc) {
@@ -211,7 +211,7 @@ const TbPort* OriginPortOf(const Dc& dc) {
 }
 
 // Logical coordinates less this offset are surface pixels.
-POINT OffsetOf(const Dc& dc) {
+POINT GdiOffsetOf(const Dc& dc) {
   POINT offset{dc.state.windowOrg.x - dc.state.viewportOrg.x, dc.state.windowOrg.y - dc.state.viewportOrg.y};
   if (const TbPort* origin = OriginPortOf(dc)) {
     offset.x += origin->portRect.left;
@@ -232,7 +232,7 @@ bool Prepare(Dc& dc) {
   }
   TbPort& port = *dc.port;
   port.surface = surface;
-  const POINT offset = OffsetOf(dc);
+  const POINT offset = GdiOffsetOf(dc);
   port.portRect = Rect{int16_t(offset.y), int16_t(offset.x), int16_t(offset.y + DrawSurfaceHeight(surface)),
                        int16_t(offset.x + DrawSurfaceWidth(surface))};
   std::vector<RegionSpan> clip{{INT16_MIN, INT16_MAX, INT16_MIN, INT16_MAX}};
@@ -382,7 +382,7 @@ void DrawClosedShape(Dc& dc, const std::vector<RegionSpan>& filled, const Rect* 
   if (framed) PaintStroke(dc, pen, frame);
 }
 
-std::string TextOf(const char* text, int32_t count) {
+std::string GdiTextOf(const char* text, int32_t count) {
   if (text == nullptr) return {};
   return count < 0 ? std::string(text) : std::string(text, size_t(count));
 }
@@ -392,7 +392,7 @@ std::string TextOf(const char* text, int32_t count) {
 class TextScope {
  public:
   explicit TextScope(Dc& dc) : previous_(TbPortCurrentGet()), port_(dc.port) {
-    const GdiObject& font = FontOf(dc);
+    const GdiObject& font = GdiFontOf(dc);
     port_->textFont = font.fontNumber;
     port_->textSize = font.fontSize;
     port_->textStyle = font.fontStyle;
@@ -560,7 +560,7 @@ HDC AddDc(Dc dc) {
 
 HDC GetDC(HWND window) {
   if (!IsWindow(window)) return 0;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc dc;
   dc.window = window;
   return AddDc(std::move(dc));
@@ -573,7 +573,7 @@ int32_t GetDeviceCaps(HDC, int32_t index) {
 
 int32_t ReleaseDC(HWND window, HDC handle) {
   {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
     const Dc* dc = FindDc(handle);
     if (dc == nullptr || dc->memory || dc->boundPort != nullptr) return 0;
   }
@@ -584,7 +584,7 @@ int32_t ReleaseDC(HWND window, HDC handle) {
 }
 
 HDC CreateCompatibleDC(HDC /*dc*/) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc dc;
   dc.memory = true;
   dc.state.bitmap = kStockBase + kStockDefaultBitmap;
@@ -592,7 +592,7 @@ HDC CreateCompatibleDC(HDC /*dc*/) {
 }
 
 bool DeleteDC(HDC handle) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return false;
   Unselect(dc->state.bitmap);
@@ -606,7 +606,7 @@ bool DeleteDC(HDC handle) {
 }
 
 int32_t SaveDC(HDC handle) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return 0;
   dc->saved.push_back(dc->state);
@@ -615,7 +615,7 @@ int32_t SaveDC(HDC handle) {
 }
 
 bool RestoreDC(HDC handle, int32_t level) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return false;
   const int32_t count = int32_t(dc->saved.size());
@@ -629,7 +629,7 @@ bool RestoreDC(HDC handle, int32_t level) {
 }
 
 HPEN CreatePen(int32_t style, int32_t width, COLORREF color) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   GdiObject pen;
   pen.kind = Kind::kPen;
   pen.penStyle = style;
@@ -640,7 +640,7 @@ HPEN CreatePen(int32_t style, int32_t width, COLORREF color) {
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   GdiObject brush;
   brush.kind = Kind::kBrush;
   brush.color = color & kColorBits;
@@ -655,7 +655,7 @@ HFONT CreateFont(int32_t height, int32_t /*width*/, int32_t /*escapement*/, int3
   const size_t length = face == nullptr ? 0 : std::min<size_t>(std::strlen(face), LF_FACESIZE - 1);
   name[0] = uint8_t(length);
   if (length > 0) std::memcpy(name + 1, face, length);
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   GdiObject font = MakeStock(SYSTEM_FONT);
   font.stock = false;
   font.fontStyle = 0;
@@ -682,7 +682,7 @@ HBITMAP CreateCompatibleBitmap(HDC /*dc*/, int32_t width, int32_t height) {
   DrawSurface* surface = DrawSurfaceNew(width, height);
   if (surface == nullptr) return 0;
   DrawSurfaceFill(surface, kOpaque);
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   GdiObject bitmap;
   bitmap.kind = Kind::kBitmap;
   bitmap.surface = surface;
@@ -711,7 +711,7 @@ HBITMAP CreateBitmap(int32_t width, int32_t height, uint32_t planes, uint32_t bi
       }
     }
   }
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   GdiObject bitmap;
   bitmap.kind = Kind::kBitmap;
   bitmap.surface = surface;
@@ -720,7 +720,7 @@ HBITMAP CreateBitmap(int32_t width, int32_t height, uint32_t planes, uint32_t bi
 }
 
 int32_t GetObject(HGDIOBJ handle, int32_t size, void* out) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   const GdiObject* bitmap = FindKind(handle, Kind::kBitmap);
   if (bitmap == nullptr || bitmap->surface == nullptr || out == nullptr || size < int32_t(sizeof(BITMAP))) return 0;
   BITMAP record{};
@@ -734,7 +734,7 @@ int32_t GetObject(HGDIOBJ handle, int32_t size, void* out) {
 }
 
 HBRUSH CreatePatternBrush(HBITMAP handle) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   const GdiObject* bitmap = FindKind(handle, Kind::kBitmap);
   if (bitmap == nullptr || bitmap->surface == nullptr) return 0;
   GdiObject brush;
@@ -749,15 +749,15 @@ HBRUSH CreatePatternBrush(HBITMAP handle) {
 
 HGDIOBJ GetStockObject(int32_t index) {
   if (index < 0 || index > DEFAULT_GUI_FONT) return 0;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   const HGDIOBJ handle = kStockBase + uint32_t(index);
-  return Find(handle) != nullptr ? handle : 0;
+  return FindGdiObject(handle) != nullptr ? handle : 0;
 }
 
 HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
-  GdiObject* found = Find(object);
+  GdiObject* found = FindGdiObject(object);
   if (dc == nullptr || found == nullptr) return 0;
   HGDIOBJ previous = 0;
   switch (found->kind) {
@@ -777,8 +777,8 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
 }
 
 bool DeleteObject(HGDIOBJ handle) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
-  GdiObject* object = Find(handle);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
+  GdiObject* object = FindGdiObject(handle);
   if (object == nullptr) return false;
   if (object->stock) return true;
   if (object->kind == Kind::kBitmap) {
@@ -791,12 +791,12 @@ bool DeleteObject(HGDIOBJ handle) {
 }
 
 uint32_t GdiObjectCount() {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   return gLiveObjects;
 }
 
 HRGN CreateRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   GdiObject region;
   region.kind = Kind::kRegion;
   region.spans = OutlineRect(RectOf(left, top, right, bottom));
@@ -808,7 +808,7 @@ HRGN CreateRectRgnIndirect(const RECT* rect) {
 }
 
 HRGN CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   GdiObject region;
   region.kind = Kind::kRegion;
   region.spans = OutlineOval(RectOf(left, top, right, bottom));
@@ -816,7 +816,7 @@ HRGN CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom)
 }
 
 int32_t CombineRgn(HRGN destination, HRGN a, HRGN b, int32_t mode) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   GdiObject* out = FindKind(destination, Kind::kRegion);
   const GdiObject* first = FindKind(a, Kind::kRegion);
   const GdiObject* second = mode == RGN_COPY ? first : FindKind(b, Kind::kRegion);
@@ -833,7 +833,7 @@ int32_t CombineRgn(HRGN destination, HRGN a, HRGN b, int32_t mode) {
 }
 
 bool SetRectRgn(HRGN handle, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   GdiObject* region = FindKind(handle, Kind::kRegion);
   if (region == nullptr) return false;
   region->spans = OutlineRect(RectOf(left, top, right, bottom));
@@ -841,7 +841,7 @@ bool SetRectRgn(HRGN handle, int32_t left, int32_t top, int32_t right, int32_t b
 }
 
 bool OffsetRgn(HRGN handle, int32_t dx, int32_t dy) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   GdiObject* region = FindKind(handle, Kind::kRegion);
   if (region == nullptr) return false;
   RegionShift(&region->spans, dx, dy);
@@ -849,7 +849,7 @@ bool OffsetRgn(HRGN handle, int32_t dx, int32_t dy) {
 }
 
 bool PtInRegion(HRGN handle, int32_t x, int32_t y) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   const GdiObject* region = FindKind(handle, Kind::kRegion);
   if (region == nullptr) return false;
   return std::any_of(region->spans.begin(), region->spans.end(), [&](const RegionSpan& span) {
@@ -858,7 +858,7 @@ bool PtInRegion(HRGN handle, int32_t x, int32_t y) {
 }
 
 int32_t GetRgnBox(HRGN handle, RECT* box) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   const GdiObject* region = FindKind(handle, Kind::kRegion);
   if (region == nullptr || box == nullptr) return RGN_ERROR;
   *box = RECT{0, 0, 0, 0};
@@ -873,35 +873,35 @@ int32_t GetRgnBox(HRGN handle, RECT* box) {
 }
 
 COLORREF SetTextColor(HDC handle, COLORREF color) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return CLR_INVALID;
   return std::exchange(dc->state.text, color & kColorBits);
 }
 
 COLORREF SetBkColor(HDC handle, COLORREF color) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return CLR_INVALID;
   return std::exchange(dc->state.back, color & kColorBits);
 }
 
 int32_t SetBkMode(HDC handle, int32_t mode) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
   return std::exchange(dc->state.bkMode, mode);
 }
 
 int32_t SetROP2(HDC handle, int32_t mode) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr || mode < R2_BLACK || mode > R2_WHITE) return 0;
   return std::exchange(dc->state.rop2, mode);
 }
 
 int32_t SelectClipRgn(HDC handle, HRGN region) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return RGN_ERROR;
   if (region == 0) {
@@ -915,7 +915,7 @@ int32_t SelectClipRgn(HDC handle, HRGN region) {
 }
 
 int32_t IntersectClipRect(HDC handle, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return RGN_ERROR;
   // Logical to device coordinates: the context's own origins only, as in
@@ -940,7 +940,7 @@ bool MoveToEx(HDC handle, int32_t x, int32_t y, POINT* previous) {
 }
 
 bool LineTo(HDC handle, int32_t x, int32_t y) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return false;
   const POINT from = std::exchange(dc->state.penPosition, POINT{x, y});
@@ -961,7 +961,7 @@ bool LineTo(HDC handle, int32_t x, int32_t y) {
 }
 
 bool Rectangle(HDC handle, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return false;
   const Rect box = RectOf(left, top, right, bottom);
@@ -970,7 +970,7 @@ bool Rectangle(HDC handle, int32_t left, int32_t top, int32_t right, int32_t bot
 }
 
 bool Ellipse(HDC handle, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return false;
   if (Prepare(*dc)) DrawClosedShape(*dc, OutlineOval(RectOf(left, top, right, bottom)));
@@ -979,7 +979,7 @@ bool Ellipse(HDC handle, int32_t left, int32_t top, int32_t right, int32_t botto
 
 bool RoundRect(HDC handle, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,
                int32_t height) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return false;
   if (Prepare(*dc))
@@ -989,7 +989,7 @@ bool RoundRect(HDC handle, int32_t left, int32_t top, int32_t right, int32_t bot
 
 bool Polygon(HDC handle, const POINT* points, int32_t count) {
   if (points == nullptr || count < 2) return false;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return false;
   if (!Prepare(*dc)) return true;
@@ -1014,7 +1014,7 @@ bool Polygon(HDC handle, const POINT* points, int32_t count) {
 
 int32_t FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
   if (rect == nullptr) return 0;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return 0;
   const std::optional<Ink> ink = BrushInk(*dc, brush);
@@ -1026,7 +1026,7 @@ int32_t FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
 
 int32_t FrameRect(HDC handle, const RECT* rect, HBRUSH brush) {
   if (rect == nullptr) return 0;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return 0;
   const std::optional<Ink> ink = BrushInk(*dc, brush);
@@ -1040,7 +1040,7 @@ int32_t FrameRect(HDC handle, const RECT* rect, HBRUSH brush) {
 
 bool InvertRect(HDC handle, const RECT* rect) {
   if (rect == nullptr) return false;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return false;
   if (Prepare(*dc))
@@ -1055,7 +1055,7 @@ enum class RegionDraw { kFill, kFrame, kInvert, kPaint };
 // False when either handle is wrong, the brush is hollow or there is
 // nothing to draw on.
 bool DrawRegion(HDC handle, HRGN region, RegionDraw how, HBRUSH brush = 0, Point frame = Point{0, 0}) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   const GdiObject* found = FindKind(region, Kind::kRegion);
   if (dc == nullptr || found == nullptr || !Prepare(*dc)) return false;
@@ -1105,7 +1105,7 @@ SourceRead ReadSource(HDC sourceHandle, int32_t width, int32_t height, int32_t s
   if (source == nullptr || sourceWidth == 0 || sourceHeight == 0) return SourceRead::kFailed;
   if (!Prepare(*source)) return SourceRead::kNothing;
   copied->assign(size_t(std::abs(width)) * size_t(std::abs(height)), kOpaque | kColorBits);
-  const POINT offset = OffsetOf(*source);
+  const POINT offset = GdiOffsetOf(*source);
   SurfacePixels pixels(source->port->surface);
   for (int32_t row = 0; row < std::abs(height); ++row) {
     for (int32_t column = 0; column < std::abs(width); ++column) {
@@ -1126,7 +1126,7 @@ SourceRead ReadSource(HDC sourceHandle, int32_t width, int32_t height, int32_t s
 
 bool StretchBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height, HDC sourceHandle,
                 int32_t sourceX, int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight, uint32_t rop) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr || width == 0 || height == 0) return false;
   if (!Prepare(*dc)) return true;
@@ -1142,7 +1142,7 @@ bool StretchBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height,
 
 bool TransparentBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height, HDC sourceHandle,
                     int32_t sourceX, int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight, COLORREF key) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return false;
   if (!Prepare(*dc)) return true;
@@ -1156,7 +1156,7 @@ bool TransparentBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t hei
 
 bool PatBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop) {
   if (UsesSource(rop)) return false;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return false;
   if (Prepare(*dc))
@@ -1165,12 +1165,12 @@ bool PatBlt(HDC handle, int32_t x, int32_t y, int32_t width, int32_t height, uin
 }
 
 bool TextOut(HDC handle, int32_t x, int32_t y, const char* text, int32_t count) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr || text == nullptr) return false;
   if (!Prepare(*dc)) return true;
   const TextScope scope(*dc);
-  const std::string line = TextOf(text, count);
+  const std::string line = GdiTextOf(text, count);
   const UINT align = dc->state.textAlign;
   const bool followPen = (align & TA_UPDATECP) != 0;
   const POINT at = followPen ? dc->state.penPosition : POINT{x, y};
@@ -1188,24 +1188,24 @@ bool TextOut(HDC handle, int32_t x, int32_t y, const char* text, int32_t count) 
 }
 
 UINT SetTextAlign(HDC handle, UINT align) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr) return GDI_ERROR;
   return std::exchange(dc->state.textAlign, align);
 }
 
 UINT GetTextAlign(HDC handle) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   const Dc* dc = FindDc(handle);
   return dc == nullptr ? GDI_ERROR : dc->state.textAlign;
 }
 
 int32_t DrawText(HDC handle, const char* text, int32_t count, RECT* rect, UINT format) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr || text == nullptr || rect == nullptr) return 0;
   if (!Prepare(*dc)) return 0;
-  std::string all = TextOf(text, count);
+  std::string all = GdiTextOf(text, count);
   if (!(format & DT_NOPREFIX)) all = DropPrefixes(all);
   const TextScope scope(*dc);
   std::vector<std::string> lines = BreakLines(scope, all, format, rect->right - rect->left);
@@ -1242,22 +1242,22 @@ int32_t DrawText(HDC handle, const char* text, int32_t count, RECT* rect, UINT f
 }
 
 bool GetTextExtentPoint32(HDC handle, const char* text, int32_t count, SIZE* size) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr || text == nullptr || size == nullptr) return false;
   if (!PrepareToMeasure(*dc)) return false;
   const TextScope scope(*dc);
-  *size = SIZE{scope.Width(TextOf(text, count)), scope.Height()};
+  *size = SIZE{scope.Width(GdiTextOf(text, count)), scope.Height()};
   return true;
 }
 
 bool GetTextMetrics(HDC handle, TEXTMETRIC* metrics) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc* dc = FindDc(handle);
   if (dc == nullptr || metrics == nullptr || !PrepareToMeasure(*dc)) return false;
   const TextScope scope(*dc);
   const TbFontInfo& info = scope.Info();
-  const GdiObject& font = FontOf(*dc);
+  const GdiObject& font = GdiFontOf(*dc);
   *metrics = TEXTMETRIC{};
   metrics->tmHeight = scope.Height();
   metrics->tmAscent = info.ascent;
@@ -1282,13 +1282,13 @@ bool GetTextMetrics(HDC handle, TEXTMETRIC* metrics) {
 HDC GdiPaintDc(HWND window, const cairo_region_t* update) {
   const HDC handle = GetDC(window);
   if (handle == 0 || update == nullptr) return handle;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   FindDc(handle)->state.clip = AreaSpans(update);
   return handle;
 }
 
 void GdiForgetWindow(HWND window) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   for (auto& entry : gDcs) {
     if (entry.second.window != window) continue;
     entry.second.detached = true;
@@ -1297,14 +1297,14 @@ void GdiForgetWindow(HWND window) {
 
 HDC GdiDcForPort(TbPort* port) {
   if (port == nullptr) return 0;
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   Dc dc;
   dc.boundPort = port;
   return AddDc(std::move(dc));
 }
 
 bool GdiRegionCopyTo(HRGN handle, TbRegion* out) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   const GdiObject* region = FindKind(handle, Kind::kRegion);
   if (region == nullptr || out == nullptr) return false;
   out->spans = region->spans;
@@ -1312,7 +1312,7 @@ bool GdiRegionCopyTo(HRGN handle, TbRegion* out) {
 }
 
 bool GdiRegionSetFrom(HRGN handle, const TbRegion* pixels) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   GdiObject* region = FindKind(handle, Kind::kRegion);
   if (region == nullptr || pixels == nullptr) return false;
   region->spans = pixels->spans;
@@ -1324,7 +1324,7 @@ void GdiAreaToRegion(const cairo_region_t* area, TbRegion* out) {
 }
 
 DrawSurface* GdiBitmapSurface(HBITMAP handle) {
-  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   const GdiObject* bitmap = FindKind(handle, Kind::kBitmap);
   return bitmap == nullptr || bitmap->stock ? nullptr : bitmap->surface;
 }

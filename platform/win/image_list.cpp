@@ -28,19 +28,19 @@ struct ImageList {
   HDC blitter = 0;  // a memory context the images are selected into to be drawn
 };
 
-std::map<HIMAGELIST, ImageList>& Lists() {
+std::map<HIMAGELIST, ImageList>& ImageLists() {
   static std::map<HIMAGELIST, ImageList> lists;
   return lists;
 }
 
 HIMAGELIST gNextImageList = kFirstImageList;
 
-ImageList* Find(HIMAGELIST handle) {
-  const auto it = Lists().find(handle);
-  return it == Lists().end() ? nullptr : &it->second;
+ImageList* FindImageList(HIMAGELIST handle) {
+  const auto it = ImageLists().find(handle);
+  return it == ImageLists().end() ? nullptr : &it->second;
 }
 
-void Free(const Image& image) {
+void FreeImageList(const Image& image) {
   DeleteObject(image.colours);
   DeleteObject(image.mask);
 }
@@ -49,7 +49,7 @@ void Free(const Image& image) {
 // whether the bitmap's pixel at x, y (0xRRGGBB) is left out.
 template <typename LeftOut>
 int32_t AddImages(HIMAGELIST handle, HBITMAP bitmap, const LeftOut& leftOut) {
-  ImageList* list = Find(handle);
+  ImageList* list = FindImageList(handle);
   DrawSurface* source = GdiBitmapSurface(bitmap);
   if (list == nullptr || source == nullptr) return -1;
   const int32_t cx = list->cx, cy = list->cy;
@@ -75,7 +75,7 @@ int32_t AddImages(HIMAGELIST handle, HBITMAP bitmap, const LeftOut& leftOut) {
     }
     const Image image{CreateBitmap(cx, cy, 1, 32, colours.data()), CreateBitmap(cx, cy, 1, 1, mask.data())};
     if (image.colours == 0 || image.mask == 0) {
-      Free(image);
+      FreeImageList(image);
       break;
     }
     list->images.push_back(image);
@@ -94,16 +94,16 @@ HIMAGELIST ImageList_Create(int32_t cx, int32_t cy, UINT flags, int32_t initial,
   list.flags = flags;
   list.images.reserve(size_t(std::max(0, std::min(initial, 1024))));
   const HIMAGELIST handle = gNextImageList++;
-  Lists()[handle] = std::move(list);
+  ImageLists()[handle] = std::move(list);
   return handle;
 }
 
 bool ImageList_Destroy(HIMAGELIST handle) {
-  ImageList* list = Find(handle);
+  ImageList* list = FindImageList(handle);
   if (list == nullptr) return false;
-  for (const Image& image : list->images) Free(image);
+  for (const Image& image : list->images) FreeImageList(image);
   if (list->blitter != 0) DeleteDC(list->blitter);
-  Lists().erase(handle);
+  ImageLists().erase(handle);
   return true;
 }
 
@@ -121,12 +121,12 @@ int32_t ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF maskColor) 
 }
 
 int32_t ImageList_GetImageCount(HIMAGELIST handle) {
-  const ImageList* list = Find(handle);
+  const ImageList* list = FindImageList(handle);
   return list == nullptr ? 0 : int32_t(list->images.size());
 }
 
 bool ImageList_GetIconSize(HIMAGELIST handle, int32_t* cx, int32_t* cy) {
-  const ImageList* list = Find(handle);
+  const ImageList* list = FindImageList(handle);
   if (list == nullptr || cx == nullptr || cy == nullptr) return false;
   *cx = list->cx;
   *cy = list->cy;
@@ -134,7 +134,7 @@ bool ImageList_GetIconSize(HIMAGELIST handle, int32_t* cx, int32_t* cy) {
 }
 
 bool ImageList_Draw(HIMAGELIST handle, int32_t index, HDC dc, int32_t x, int32_t y, UINT style) {
-  ImageList* list = Find(handle);
+  ImageList* list = FindImageList(handle);
   if (list == nullptr || index < 0 || index >= int32_t(list->images.size())) return false;
   if (list->blitter == 0) list->blitter = CreateCompatibleDC(0);
   const Image& image = list->images[size_t(index)];
@@ -156,14 +156,14 @@ bool ImageList_Draw(HIMAGELIST handle, int32_t index, HDC dc, int32_t x, int32_t
 }
 
 bool ImageList_Remove(HIMAGELIST handle, int32_t index) {
-  ImageList* list = Find(handle);
+  ImageList* list = FindImageList(handle);
   if (list == nullptr || index < -1 || index >= int32_t(list->images.size())) return false;
   if (index == -1) {
-    for (const Image& image : list->images) Free(image);
+    for (const Image& image : list->images) FreeImageList(image);
     list->images.clear();
     return true;
   }
-  Free(list->images[size_t(index)]);
+  FreeImageList(list->images[size_t(index)]);
   list->images.erase(list->images.begin() + index);
   return true;
 }

@@ -20,10 +20,10 @@
 
 namespace {
 
-enum class Kind { kMove, kButton, kWheel, kKey, kCharacter };
+enum class InputKind { kMove, kButton, kWheel, kKey, kCharacter };
 
 struct Event {
-  Kind kind = Kind::kMove;
+  InputKind kind = InputKind::kMove;
   POINT at{};
   WinButton button = WinButton::kLeft;
   bool down = false;
@@ -219,11 +219,11 @@ void ApplyCharacter(uint32_t character) {
 
 void Apply(const Event& event) {
   switch (event.kind) {
-    case Kind::kMove: ApplyMove(event.at); break;
-    case Kind::kButton: ApplyButton(event.button, event.down); break;
-    case Kind::kWheel: ApplyWheel(event.amount, event.horizontal); break;
-    case Kind::kKey: ApplyKey(event.amount, event.down, event.character); break;
-    case Kind::kCharacter: ApplyCharacter(event.character); break;
+    case InputKind::kMove: ApplyMove(event.at); break;
+    case InputKind::kButton: ApplyButton(event.button, event.down); break;
+    case InputKind::kWheel: ApplyWheel(event.amount, event.horizontal); break;
+    case InputKind::kKey: ApplyKey(event.amount, event.down, event.character); break;
+    case InputKind::kCharacter: ApplyCharacter(event.character); break;
   }
 }
 
@@ -301,6 +301,8 @@ int16_t GetKeyState(int32_t virtualKey) {
   return int16_t((state & 0x80 ? 0x8000 : 0) | (state & 0x01));
 }
 
+bool KeyStateDown(int32_t virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
+
 bool GetCursorPos(POINT* point) {
   if (point == nullptr) return false;
   WinInputPump(true);
@@ -360,14 +362,14 @@ UINT MapVirtualKey(UINT code, UINT mapType) {
 
 void WinScriptMouseMove(uint32_t atMs, int32_t x, int32_t y) {
   Event event;
-  event.kind = Kind::kMove;
+  event.kind = InputKind::kMove;
   event.at = {x, y};
   Script(atMs, event);
 }
 
 void WinScriptButton(uint32_t atMs, WinButton button, bool down) {
   Event event;
-  event.kind = Kind::kButton;
+  event.kind = InputKind::kButton;
   event.button = button;
   event.down = down;
   Script(atMs, event);
@@ -375,7 +377,7 @@ void WinScriptButton(uint32_t atMs, WinButton button, bool down) {
 
 void WinScriptWheel(uint32_t atMs, int32_t delta, bool horizontal) {
   Event event;
-  event.kind = Kind::kWheel;
+  event.kind = InputKind::kWheel;
   event.amount = delta;
   event.horizontal = horizontal;
   Script(atMs, event);
@@ -383,7 +385,7 @@ void WinScriptWheel(uint32_t atMs, int32_t delta, bool horizontal) {
 
 void WinScriptKey(uint32_t atMs, int32_t virtualKey, bool down, uint32_t character) {
   Event event;
-  event.kind = Kind::kKey;
+  event.kind = InputKind::kKey;
   event.amount = virtualKey;
   event.down = down;
   event.character = character;
@@ -392,7 +394,7 @@ void WinScriptKey(uint32_t atMs, int32_t virtualKey, bool down, uint32_t charact
 
 void WinScriptCharacter(uint32_t atMs, uint32_t character) {
   Event event;
-  event.kind = Kind::kCharacter;
+  event.kind = InputKind::kCharacter;
   event.character = character;
   Script(atMs, event);
 }

@@ -18,6 +18,7 @@ int16_t GetAsyncKeyState(int32_t virtualKey);  // 0x8000 while down
 // on past scripted input between two of its keys.
 void GetAsyncKeyStates(const int32_t* virtualKeys, int16_t* states, int32_t count);
 int16_t GetKeyState(int32_t virtualKey);       // as of the last key message taken; bit 0 toggles
+bool KeyStateDown(int32_t virtualKey);         // GetKeyState's down bit
 bool GetCursorPos(POINT* point);
 bool SetCursorPos(int32_t x, int32_t y);
 UINT GetDoubleClickTime();

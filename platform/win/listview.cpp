@@ -105,14 +105,14 @@ struct Column {
 };
 
 // A press of a mouse button on the list, told to the parent at its release.
-struct Press {
+struct ListViewPress {
   UINT button = 0;  // WM_LBUTTONDOWN or WM_RBUTTONDOWN; 0 for none
   bool onHeader = false;
   int32_t item = -1, subItem = -1;  // on the header: the column
   POINT at{0, 0};
 };
 
-struct ListState {
+struct ListViewState {
   std::vector<Column> columns;
   int32_t count = 0, top = 0;
   ItemRuns selected;
@@ -122,25 +122,25 @@ struct ListState {
   HFONT font = 0;
   int32_t rowHeight = 1, headerHeight = 0;
   HWND bar = 0;
-  Press press;
+  ListViewPress press;
   int32_t wheel = 0;  // wheel travel short of a notch
 };
 
-std::map<HWND, ListState>& Lists() {
-  static std::map<HWND, ListState> lists;
+std::map<HWND, ListViewState>& ListViews() {
+  static std::map<HWND, ListViewState> lists;
   return lists;
 }
 
-ListState* Find(HWND list) {
-  const auto it = Lists().find(list);
-  return it == Lists().end() ? nullptr : &it->second;
+ListViewState* FindListViewItem(HWND list) {
+  const auto it = ListViews().find(list);
+  return it == ListViews().end() ? nullptr : &it->second;
 }
 
-HFONT FontOf(const ListState& state) {
+HFONT ListViewFontOf(const ListViewState& state) {
   return state.font != 0 ? state.font : HFONT(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-HIMAGELIST SmallImages(const ListState& state) { return state.images[LVSIL_SMALL]; }
+HIMAGELIST SmallImages(const ListViewState& state) { return state.images[LVSIL_SMALL]; }
 
 // Geometry. Rows start below the header; the scroll bar, when shown,
 // covers the right edge.
@@ -150,33 +150,33 @@ RECT Client(HWND list) {
   return client;
 }
 
-int32_t PerPage(HWND list, const ListState& state) {
+int32_t PerPage(HWND list, const ListViewState& state) {
   return std::max(0, (Client(list).bottom - state.headerHeight) / state.rowHeight);
 }
 
-int32_t MaxTop(HWND list, const ListState& state) { return std::max(0, state.count - PerPage(list, state)); }
+int32_t MaxTop(HWND list, const ListViewState& state) { return std::max(0, state.count - PerPage(list, state)); }
 
-bool BarShown(HWND list, const ListState& state) { return state.count > PerPage(list, state); }
+bool BarShown(HWND list, const ListViewState& state) { return state.count > PerPage(list, state); }
 
-int32_t RowsRight(HWND list, const ListState& state) {
+int32_t RowsRight(HWND list, const ListViewState& state) {
   const RECT client = Client(list);
   return BarShown(list, state) ? client.right - GetSystemMetrics(SM_CXVSCROLL) : client.right;
 }
 
-int32_t ColumnsWidth(const ListState& state) {
+int32_t ColumnsWidth(const ListViewState& state) {
   int32_t width = 0;
   for (const Column& column : state.columns) width += column.width;
   return width;
 }
 
-int32_t ColumnLeft(const ListState& state, int32_t index) {
+int32_t ColumnLeft(const ListViewState& state, int32_t index) {
   int32_t left = 0;
   for (int32_t i = 0; i < index; ++i) left += state.columns[size_t(i)].width;
   return left;
 }
 
 // The column at x, -1 past the last.
-int32_t ColumnAt(const ListState& state, int32_t x) {
+int32_t ColumnAt(const ListViewState& state, int32_t x) {
   int32_t left = 0;
   for (size_t i = 0; i < state.columns.size(); ++i) {
     left += state.columns[i].width;
@@ -187,25 +187,25 @@ int32_t ColumnAt(const ListState& state, int32_t x) {
 
 int32_t Clamp32(int64_t value) { return int32_t(std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, value))); }
 
-RECT RowRect(const ListState& state, int32_t item) {
+RECT ListViewRowRect(const ListViewState& state, int32_t item) {
   const int32_t top = Clamp32(state.headerHeight + int64_t(item - int64_t(state.top)) * state.rowHeight);
   return RECT{0, top, ColumnsWidth(state), Clamp32(int64_t(top) + state.rowHeight)};
 }
 
-int32_t ImageWidth(const ListState& state) {
+int32_t ImageWidth(const ListViewState& state) {
   int32_t cx = 0, cy = 0;
   return ImageList_GetIconSize(SmallImages(state), &cx, &cy) ? cx + 2 * kImageGap : 0;
 }
 
-RECT IconRect(const ListState& state, int32_t item) {
-  RECT rect = RowRect(state, item);
+RECT IconRect(const ListViewState& state, int32_t item) {
+  RECT rect = ListViewRowRect(state, item);
   rect.right = rect.left + ImageWidth(state);
   return rect;
 }
 
 // The first column's text part, after the image.
-RECT LabelRect(const ListState& state, int32_t item) {
-  RECT rect = RowRect(state, item);
+RECT LabelRect(const ListViewState& state, int32_t item) {
+  RECT rect = ListViewRowRect(state, item);
   rect.left += ImageWidth(state);
   rect.right = std::max(rect.left, state.columns.empty() ? rect.left : state.columns[0].width);
   return rect;
@@ -214,10 +214,10 @@ RECT LabelRect(const ListState& state, int32_t item) {
 // The rows' height follows the font and the small images; the header's
 // the font.
 void Measure(HWND list) {
-  ListState* state = Find(list);
+  ListViewState* state = FindListViewItem(list);
   if (state == nullptr) return;
   const HDC dc = GetDC(list);
-  SelectObject(dc, FontOf(*state));
+  SelectObject(dc, ListViewFontOf(*state));
   TEXTMETRIC metrics{};
   GetTextMetrics(dc, &metrics);
   ReleaseDC(list, dc);
@@ -227,30 +227,30 @@ void Measure(HWND list) {
   state->headerHeight = (WinControlStyle(list) & LVS_NOCOLUMNHEADER) ? 0 : metrics.tmHeight + kHeaderPadding;
 }
 
-void InvalidateRows(HWND list, const ListState& state) {
+void InvalidateRows(HWND list, const ListViewState& state) {
   const RECT rows{0, state.headerHeight, Client(list).right, Client(list).bottom};
   InvalidateRect(list, &rows, false);
 }
 
-void InvalidateItem(HWND list, const ListState& state, int32_t item) {
+void InvalidateItem(HWND list, const ListViewState& state, int32_t item) {
   if (item < state.top || item > state.top + PerPage(list, state)) return;
-  RECT row = RowRect(state, item);
+  RECT row = ListViewRowRect(state, item);
   row.right = Client(list).right;
   InvalidateRect(list, &row, false);
 }
 
 // The bar down the right edge, shown while there are more items than the
 // page holds.
-void PlaceBar(HWND list) {
-  const ListState* state = Find(list);
+void PlaceListViewBar(HWND list) {
+  const ListViewState* state = FindListViewItem(list);
   if (state == nullptr || state->bar == 0) return;
   const RECT client = Client(list);
   const int32_t width = GetSystemMetrics(SM_CXVSCROLL);
   MoveWindow(state->bar, client.right - width, 0, width, client.bottom, true);
 }
 
-void UpdateBar(HWND list) {
-  const ListState* state = Find(list);
+void UpdateListViewBar(HWND list) {
+  const ListViewState* state = FindListViewItem(list);
   if (state == nullptr || state->bar == 0) return;
   const SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, state->count - 1),
                         UINT(PerPage(list, *state)), state->top, 0};
@@ -258,33 +258,33 @@ void UpdateBar(HWND list) {
   ShowWindow(state->bar, BarShown(list, *state) ? SW_SHOWNA : SW_HIDE);
 }
 
-void ScrollTo(HWND list, int64_t top) {
-  ListState* state = Find(list);
+void ListViewScrollTo(HWND list, int64_t top) {
+  ListViewState* state = FindListViewItem(list);
   if (state == nullptr) return;
   const int32_t clamped = int32_t(std::max<int64_t>(0, std::min<int64_t>(MaxTop(list, *state), top)));
   if (clamped == state->top) return;
   state->top = clamped;
   InvalidateRows(list, *state);
-  UpdateBar(list);
+  UpdateListViewBar(list);
 }
 
 void ScrollBy(HWND list, int64_t rows) {
-  if (const ListState* state = Find(list)) ScrollTo(list, state->top + rows);
+  if (const ListViewState* state = FindListViewItem(list)) ListViewScrollTo(list, state->top + rows);
 }
 
 bool EnsureVisible(HWND list, int32_t item, bool partialOk) {
-  const ListState* state = Find(list);
+  const ListViewState* state = FindListViewItem(list);
   if (state == nullptr || item < 0 || item >= state->count) return false;
   const int32_t perPage = std::max(1, PerPage(list, *state));
   const int32_t partial = (Client(list).bottom - state->headerHeight) % state->rowHeight != 0 ? 1 : 0;
-  if (item < state->top) ScrollTo(list, item);
-  else if (item >= state->top + perPage + (partialOk ? partial : 0)) ScrollTo(list, int64_t(item) - perPage + 1);
+  if (item < state->top) ListViewScrollTo(list, item);
+  else if (item >= state->top + perPage + (partialOk ? partial : 0)) ListViewScrollTo(list, int64_t(item) - perPage + 1);
   return true;
 }
 
 // Notifications.
 
-UINT StateOf(const ListState& state, int32_t item) {
+UINT StateOf(const ListViewState& state, int32_t item) {
   return (state.selected.Contains(item) ? LVIS_SELECTED : 0) | (state.focus == item ? LVIS_FOCUSED : 0);
 }
 
@@ -298,7 +298,7 @@ LRESULT NotifyChange(HWND list, UINT code, int32_t item, UINT newState, UINT old
   return WinControlNotifyParent(list, &change.hdr, code);
 }
 
-UINT KeyFlags(WPARAM mouseKeys) {
+UINT ListViewKeyFlags(WPARAM mouseKeys) {
   return ((mouseKeys & MK_CONTROL) ? LVKF_CONTROL : 0) | ((mouseKeys & MK_SHIFT) ? LVKF_SHIFT : 0) |
          ((GetKeyState(VK_MENU) & 0x8000) ? LVKF_ALT : 0);
 }
@@ -308,7 +308,7 @@ void NotifyActivate(HWND list, UINT code, int32_t item, int32_t subItem, POINT a
   activate.iItem = item;
   activate.iSubItem = subItem;
   activate.ptAction = at;
-  activate.uKeyFlags = KeyFlags(mouseKeys);
+  activate.uKeyFlags = ListViewKeyFlags(mouseKeys);
   WinControlNotifyParent(list, &activate.hdr, code);
 }
 
@@ -316,18 +316,18 @@ void NotifyActivate(HWND list, UINT code, int32_t item, int32_t subItem, POINT a
 // the item that had the focus before gives it up first. False when the
 // parent refused.
 bool ChangeItem(HWND list, int32_t item, UINT newState, UINT mask) {
-  ListState* state = Find(list);
+  ListViewState* state = FindListViewItem(list);
   mask &= kBothStates;
   if (state == nullptr || item < 0 || item >= state->count) return false;
   if ((newState & mask & LVIS_FOCUSED) && state->focus >= 0 && state->focus != item &&
       !ChangeItem(list, state->focus, 0, LVIS_FOCUSED))
     return false;
-  state = Find(list);
+  state = FindListViewItem(list);
   if (state == nullptr) return false;
   const UINT old = StateOf(*state, item), next = (old & ~mask) | (newState & mask);
   if (next == old) return true;
   if (NotifyChange(list, LVN_ITEMCHANGING, item, next, old) != 0) return false;
-  if ((state = Find(list)) == nullptr || item >= state->count) return false;
+  if ((state = FindListViewItem(list)) == nullptr || item >= state->count) return false;
   if (next & LVIS_SELECTED) state->selected.Add(item, item);
   else state->selected.Remove(item, item);
   if (next & LVIS_FOCUSED) state->focus = item;
@@ -339,13 +339,13 @@ bool ChangeItem(HWND list, int32_t item, UINT newState, UINT mask) {
 
 // Clears or selects every item, told as a change of item -1.
 bool ChangeAll(HWND list, bool select) {
-  ListState* state = Find(list);
+  ListViewState* state = FindListViewItem(list);
   if (state == nullptr) return false;
   const bool all = state->selected.Covers(0, state->count - 1);
   if (select ? all || state->count == 0 : state->selected.Empty()) return true;
   const UINT newState = select ? LVIS_SELECTED : 0, oldState = select ? 0 : LVIS_SELECTED;
   if (NotifyChange(list, LVN_ITEMCHANGING, -1, newState, oldState) != 0) return false;
-  if ((state = Find(list)) == nullptr) return false;
+  if ((state = FindListViewItem(list)) == nullptr) return false;
   if (select) state->selected.Add(0, state->count - 1);
   else state->selected.Clear();
   InvalidateRows(list, *state);
@@ -355,7 +355,7 @@ bool ChangeAll(HWND list, bool select) {
 
 // Selects the items from one to another at once.
 void SelectRange(HWND list, int32_t from, int32_t to) {
-  ListState* state = Find(list);
+  ListViewState* state = FindListViewItem(list);
   if (state == nullptr) return;
   const int32_t first = std::max(0, std::min(from, to)), last = std::min(state->count - 1, std::max(from, to));
   if (first > last) return;
@@ -380,7 +380,7 @@ Extend ExtendOf(HWND list, bool control, bool shift) {
 // Makes item the focus and selects as a click or a key with these
 // modifiers does.
 void SelectAs(HWND list, int32_t item, Extend extend) {
-  const ListState* state = Find(list);
+  const ListViewState* state = FindListViewItem(list);
   if (state == nullptr) return;
   const int32_t anchor = state->anchor >= 0 && state->anchor < state->count ? state->anchor : item;
   switch (extend) {
@@ -401,14 +401,14 @@ void SelectAs(HWND list, int32_t item, Extend extend) {
       ChangeItem(list, item, LVIS_FOCUSED, LVIS_FOCUSED);
       break;
   }
-  ListState* after = Find(list);
+  ListViewState* after = FindListViewItem(list);
   if (after == nullptr) return;
   after->anchor = extend == Extend::kRange || extend == Extend::kAddRange ? anchor : item;
   EnsureVisible(list, item, false);
 }
 
 // Hit testing, in client coordinates.
-LVHITTESTINFO HitTest(HWND list, const ListState& state, POINT at) {
+LVHITTESTINFO ListViewHitTest(HWND list, const ListViewState& state, POINT at) {
   LVHITTESTINFO hit{at, LVHT_NOWHERE, -1, -1, 0};
   const RECT client = Client(list);
   if (at.y < 0) hit.flags = LVHT_ABOVE;
@@ -444,7 +444,7 @@ bool AskCell(HWND list, int32_t item, int32_t subItem, bool wantImage, Cell* cel
   info.item.cchTextMax = kTextCapacity;
   info.item.iImage = I_IMAGENONE;
   WinControlNotifyParent(list, &info.hdr, LVN_GETDISPINFO);
-  if (Find(list) == nullptr) return false;
+  if (FindListViewItem(list) == nullptr) return false;
   // The parent writes into the buffer or points at its own text; either is
   // read no further than the buffer would hold.
   const char* text = info.item.pszText != nullptr ? info.item.pszText : "";
@@ -469,7 +469,7 @@ void DrawCellText(HDC dc, const std::string& text, RECT box, UINT align) {
            align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
-void PaintHeader(HDC dc, const ListState& state, int32_t right) {
+void PaintHeader(HDC dc, const ListViewState& state, int32_t right) {
   SetTextColor(dc, kControlText);
   int32_t left = 0;
   for (const Column& column : state.columns) {
@@ -494,12 +494,12 @@ void DrawFocus(HDC dc, const RECT& box) {
 
 // One row, its cells asked of the parent; false when the list went.
 bool PaintRow(HWND list, HDC dc, int32_t item, int32_t right) {
-  const ListState* state = Find(list);
+  const ListViewState* state = FindListViewItem(list);
   const bool focused = GetFocus() == list;
   const bool selected = state->selected.Contains(item) &&
                         (focused || (WinControlStyle(list) & LVS_SHOWSELALWAYS));
   const bool fullRow = (state->exStyle & LVS_EX_FULLROWSELECT) != 0;
-  const RECT row = RowRect(*state, item);
+  const RECT row = ListViewRowRect(*state, item);
   RECT highlight = fullRow ? row : LabelRect(*state, item);
   for (size_t column = 0; column < state->columns.size(); ++column) {
     const int32_t left = ColumnLeft(*state, int32_t(column));
@@ -507,7 +507,7 @@ bool PaintRow(HWND list, HDC dc, int32_t item, int32_t right) {
     Cell cell;
     const bool first = column == 0;
     if (!AskCell(list, item, int32_t(column), first && SmallImages(*state) != 0, &cell)) return false;
-    state = Find(list);
+    state = FindListViewItem(list);
     RECT box{left, row.top, left + state->columns[column].width, row.bottom};
     if (first) {
       if (selected) {
@@ -530,11 +530,11 @@ bool PaintRow(HWND list, HDC dc, int32_t item, int32_t right) {
   return true;
 }
 
-void Paint(HWND list) {
+void PaintListView(HWND list) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(list, &paint);
-  const ListState* state = Find(list);
-  SelectObject(dc, FontOf(*state));
+  const ListViewState* state = FindListViewItem(list);
+  SelectObject(dc, ListViewFontOf(*state));
   SetBkMode(dc, TRANSPARENT);
   const RECT client = Client(list);
   const int32_t right = RowsRight(list, *state);
@@ -553,9 +553,9 @@ void Paint(HWND list) {
 
 // Autosizing: the widest visible cell of the column, or its header.
 int32_t FittedWidth(HWND list, int32_t column, int32_t how) {
-  ListState* state = Find(list);
+  ListViewState* state = FindListViewItem(list);
   const HDC dc = GetDC(list);
-  SelectObject(dc, FontOf(*state));
+  SelectObject(dc, ListViewFontOf(*state));
   auto widthOf = [dc](const std::string& text) {
     SIZE extent{0, 0};
     if (!text.empty()) GetTextExtentPoint32(dc, text.c_str(), int32_t(text.size()), &extent);
@@ -573,7 +573,7 @@ int32_t FittedWidth(HWND list, int32_t column, int32_t how) {
       if (!AskCell(list, item, column, false, &cell)) break;
       width = std::max(width, widthOf(cell.text));
     }
-    if (column == 0 && (state = Find(list)) != nullptr) width += ImageWidth(*state);
+    if (column == 0 && (state = FindListViewItem(list)) != nullptr) width += ImageWidth(*state);
   }
   ReleaseDC(list, dc);
   return width;
@@ -581,7 +581,7 @@ int32_t FittedWidth(HWND list, int32_t column, int32_t how) {
 
 // Messages.
 
-LRESULT InsertColumn(HWND list, ListState& state, WPARAM at, const LVCOLUMN* info) {
+LRESULT InsertColumn(HWND list, ListViewState& state, WPARAM at, const LVCOLUMN* info) {
   if (info == nullptr) return -1;
   Column column;
   if (info->mask & LVCF_FMT) column.fmt = info->fmt;
@@ -594,19 +594,19 @@ LRESULT InsertColumn(HWND list, ListState& state, WPARAM at, const LVCOLUMN* inf
 }
 
 LRESULT SetColumnWidth(HWND list, WPARAM index, LPARAM width) {
-  const ListState* state = Find(list);
+  const ListViewState* state = FindListViewItem(list);
   if (state == nullptr || index >= state->columns.size()) return false;
   const int32_t fitted = width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER
                              ? FittedWidth(list, int32_t(index), int32_t(width))
                              : Clamp32(std::max<LPARAM>(0, width));
-  ListState* after = Find(list);
+  ListViewState* after = FindListViewItem(list);
   if (after == nullptr || index >= after->columns.size()) return false;
   after->columns[index].width = fitted;
   InvalidateRect(list, nullptr, false);
   return true;
 }
 
-LRESULT SetItemCount(HWND list, ListState& state, WPARAM wParam, LPARAM flags) {
+LRESULT SetItemCount(HWND list, ListViewState& state, WPARAM wParam, LPARAM flags) {
   const auto count = intptr_t(wParam);
   if (count < 0 || count > INT_MAX) return false;
   const int32_t old = state.count;
@@ -626,20 +626,20 @@ LRESULT SetItemCount(HWND list, ListState& state, WPARAM wParam, LPARAM flags) {
     const int32_t last = std::min(std::max(old, state.count) - 1, state.top + PerPage(list, state));
     for (int32_t item = first; item <= last; ++item) InvalidateItem(list, state, item);
   }
-  UpdateBar(list);
+  UpdateListViewBar(list);
   return true;
 }
 
-LRESULT GetItemRect(const ListState& state, WPARAM item, RECT* rect) {
+LRESULT GetItemRect(const ListViewState& state, WPARAM item, RECT* rect) {
   if (rect == nullptr || item >= WPARAM(state.count)) return false;
   switch (rect->left) {
     case LVIR_ICON: *rect = IconRect(state, int32_t(item)); break;
     case LVIR_LABEL: *rect = LabelRect(state, int32_t(item)); break;
     case LVIR_SELECTBOUNDS:
-      *rect = (state.exStyle & LVS_EX_FULLROWSELECT) ? RowRect(state, int32_t(item)) : LabelRect(state, int32_t(item));
+      *rect = (state.exStyle & LVS_EX_FULLROWSELECT) ? ListViewRowRect(state, int32_t(item)) : LabelRect(state, int32_t(item));
       if (!(state.exStyle & LVS_EX_FULLROWSELECT)) rect->left = 0;
       break;
-    default: *rect = RowRect(state, int32_t(item)); break;
+    default: *rect = ListViewRowRect(state, int32_t(item)); break;
   }
   return true;
 }
@@ -650,14 +650,14 @@ LRESULT SetItemState(HWND list, WPARAM wParam, const LVITEM* item) {
   if (index >= 0) return ChangeItem(list, index, item->state, item->stateMask);
   bool done = true;
   if (item->stateMask & LVIS_SELECTED) done = ChangeAll(list, (item->state & LVIS_SELECTED) != 0);
-  const ListState* state = Find(list);
+  const ListViewState* state = FindListViewItem(list);
   if (done && state != nullptr && (item->stateMask & LVIS_FOCUSED) && !(item->state & LVIS_FOCUSED) &&
       state->focus >= 0)
     done = ChangeItem(list, state->focus, 0, LVIS_FOCUSED);
   return done;
 }
 
-LRESULT GetNextItem(const ListState& state, WPARAM wParam, LPARAM flags) {
+LRESULT GetNextItem(const ListViewState& state, WPARAM wParam, LPARAM flags) {
   const auto start = int32_t(intptr_t(wParam));
   const bool up = (flags & LVNI_ABOVE) != 0;
   if (up && start <= 0) return -1;
@@ -678,7 +678,7 @@ LRESULT GetNextItem(const ListState& state, WPARAM wParam, LPARAM flags) {
 // Focus and selection moved by a key; false when the key is none of the
 // list's.
 bool MoveByKey(HWND list, int32_t key) {
-  const ListState* state = Find(list);
+  const ListViewState* state = FindListViewItem(list);
   if (state == nullptr || state->count == 0) return false;
   const int32_t perPage = std::max(1, PerPage(list, *state));
   const int32_t focus = state->focus;
@@ -703,7 +703,7 @@ bool MoveByKey(HWND list, int32_t key) {
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0, control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   if (control && !shift) {
     ChangeItem(list, item, LVIS_FOCUSED, LVIS_FOCUSED);
-    if (ListState* after = Find(list)) after->anchor = item;
+    if (ListViewState* after = FindListViewItem(list)) after->anchor = item;
     EnsureVisible(list, item, false);
   } else {
     SelectAs(list, item, shift ? Extend::kRange : Extend::kNone);
@@ -713,14 +713,14 @@ bool MoveByKey(HWND list, int32_t key) {
 
 void ButtonDown(HWND list, UINT button, WPARAM keys, LPARAM lParam, bool twice) {
   if (GetFocus() != list) SetFocus(list);
-  ListState* state = Find(list);
+  ListViewState* state = FindListViewItem(list);
   if (state == nullptr) return;
   const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-  const LVHITTESTINFO hit = HitTest(list, *state, at);
+  const LVHITTESTINFO hit = ListViewHitTest(list, *state, at);
   const bool onHeader = at.y >= 0 && at.y < state->headerHeight;
   if (onHeader) {
     if (button == WM_LBUTTONDOWN) {
-      state->press = Press{button, true, -1, ColumnAt(*state, at.x), at};
+      state->press = ListViewPress{button, true, -1, ColumnAt(*state, at.x), at};
       SetCapture(list);
     }
     return;
@@ -734,25 +734,25 @@ void ButtonDown(HWND list, UINT button, WPARAM keys, LPARAM lParam, bool twice) 
   } else {
     SelectAs(list, hit.iItem, extend);
   }
-  if ((state = Find(list)) == nullptr) return;
+  if ((state = FindListViewItem(list)) == nullptr) return;
   if (twice && button == WM_LBUTTONDOWN) {
-    state->press = Press{};
+    state->press = ListViewPress{};
     NotifyActivate(list, NM_DBLCLK, hit.iItem, hit.iSubItem, at, keys);
     return;
   }
-  state->press = Press{button, false, hit.iItem, hit.iSubItem, at};
+  state->press = ListViewPress{button, false, hit.iItem, hit.iSubItem, at};
   SetCapture(list);
 }
 
 void ButtonUp(HWND list, UINT button, WPARAM keys, LPARAM lParam) {
-  ListState* state = Find(list);
+  ListViewState* state = FindListViewItem(list);
   if (state == nullptr) return;
-  const Press press = state->press;
-  state->press = Press{};
+  const ListViewPress press = state->press;
+  state->press = ListViewPress{};
   if (GetCapture() == list) ReleaseCapture();
   if (press.button != button) return;
   if (press.onHeader) {
-    if ((state = Find(list)) == nullptr) return;
+    if ((state = FindListViewItem(list)) == nullptr) return;
     const int32_t column = ColumnAt(*state, GET_X_LPARAM(lParam));
     const int32_t y = GET_Y_LPARAM(lParam);
     if (column < 0 || column != press.subItem || y < 0 || y >= state->headerHeight) return;
@@ -766,8 +766,8 @@ void ButtonUp(HWND list, UINT button, WPARAM keys, LPARAM lParam) {
   NotifyActivate(list, button == WM_LBUTTONDOWN ? NM_CLICK : NM_RCLICK, press.item, press.subItem, press.at, keys);
 }
 
-void Wheel(HWND list, WPARAM wParam) {
-  ListState* state = Find(list);
+void ListViewWheel(HWND list, WPARAM wParam) {
+  ListViewState* state = FindListViewItem(list);
   if (state == nullptr) return;
   state->wheel += int16_t(HIWORD(wParam));
   const int32_t notches = state->wheel / WHEEL_DELTA;
@@ -776,7 +776,7 @@ void Wheel(HWND list, WPARAM wParam) {
 }
 
 void BarScrolled(HWND list, uint16_t code) {
-  const ListState* state = Find(list);
+  const ListViewState* state = FindListViewItem(list);
   if (state == nullptr) return;
   const int32_t page = std::max(1, PerPage(list, *state));
   switch (code) {
@@ -784,27 +784,27 @@ void BarScrolled(HWND list, uint16_t code) {
     case SB_LINEDOWN: ScrollBy(list, 1); break;
     case SB_PAGEUP: ScrollBy(list, -page); break;
     case SB_PAGEDOWN: ScrollBy(list, page); break;
-    case SB_TOP: ScrollTo(list, 0); break;
-    case SB_BOTTOM: ScrollTo(list, state->count); break;
+    case SB_TOP: ListViewScrollTo(list, 0); break;
+    case SB_BOTTOM: ListViewScrollTo(list, state->count); break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
       // The position in the message has 16 bits; the bar's own has all 32.
       SCROLLINFO info{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      if (GetScrollInfo(state->bar, SB_CTL, &info)) ScrollTo(list, info.nTrackPos);
+      if (GetScrollInfo(state->bar, SB_CTL, &info)) ListViewScrollTo(list, info.nTrackPos);
       break;
     }
     default: break;
   }
 }
 
-void Create(HWND list) {
-  ListState& state = Lists()[list] = ListState{};
+void CreateListView(HWND list) {
+  ListViewState& state = ListViews()[list] = ListViewState{};
   state.bar = CreateWindowEx(0, WC_SCROLLBAR, nullptr, WS_CHILD | SBS_VERT, 0, 0, 0, 0, list, 0, 0, nullptr);
   Measure(list);
-  UpdateBar(list);
+  UpdateListViewBar(list);
 }
 
-LRESULT ListMessage(HWND list, ListState& state, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ListMessage(HWND list, ListViewState& state, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case LVM_GETITEMCOUNT: return state.count;
     case LVM_SETITEMCOUNT: return SetItemCount(list, state, wParam, lParam);
@@ -821,7 +821,7 @@ LRESULT ListMessage(HWND list, ListState& state, UINT message, WPARAM wParam, LP
     case LVM_HITTEST: {
       auto* hit = reinterpret_cast<LVHITTESTINFO*>(lParam);
       if (hit == nullptr) return -1;
-      *hit = HitTest(list, state, hit->pt);
+      *hit = ListViewHitTest(list, state, hit->pt);
       return hit->iItem;
     }
     case LVM_SETITEMSTATE: return SetItemState(list, wParam, reinterpret_cast<const LVITEM*>(lParam));
@@ -849,7 +849,7 @@ LRESULT ListMessage(HWND list, ListState& state, UINT message, WPARAM wParam, LP
       const HIMAGELIST old = state.images[wParam];
       state.images[wParam] = HIMAGELIST(lParam);
       Measure(list);
-      UpdateBar(list);
+      UpdateListViewBar(list);
       InvalidateRect(list, nullptr, false);
       return LRESULT(old);
     }
@@ -862,26 +862,26 @@ LRESULT ListMessage(HWND list, ListState& state, UINT message, WPARAM wParam, LP
 
 LRESULT WinListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
-    Create(list);
+    CreateListView(list);
     return 0;
   }
-  ListState* state = Find(list);
+  ListViewState* state = FindListViewItem(list);
   if (state == nullptr) return DefWindowProc(list, message, wParam, lParam);
   switch (message) {
-    case WM_NCDESTROY: Lists().erase(list); break;
+    case WM_NCDESTROY: ListViews().erase(list); break;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(list); return 0;
+    case WM_PAINT: PaintListView(list); return 0;
     case WM_SIZE:
-      PlaceBar(list);
-      ScrollTo(list, state->top);
-      UpdateBar(list);
+      PlaceListViewBar(list);
+      ListViewScrollTo(list, state->top);
+      UpdateListViewBar(list);
       InvalidateRect(list, nullptr, false);
       return 0;
     case WM_SETFONT:
       state->font = HFONT(wParam);
       Measure(list);
-      ScrollTo(list, Find(list)->top);
-      UpdateBar(list);
+      ListViewScrollTo(list, FindListViewItem(list)->top);
+      UpdateListViewBar(list);
       if (lParam != 0) InvalidateRect(list, nullptr, false);
       return 0;
     case WM_GETFONT: return LRESULT(state->font);
@@ -893,14 +893,14 @@ LRESULT WinListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONDBLCLK: ButtonDown(list, WM_RBUTTONDOWN, wParam, lParam, false); return 0;
     case WM_LBUTTONUP: ButtonUp(list, WM_LBUTTONDOWN, wParam, lParam); return 0;
     case WM_RBUTTONUP: ButtonUp(list, WM_RBUTTONDOWN, wParam, lParam); return 0;
-    case WM_CAPTURECHANGED: state->press = Press{}; return 0;
-    case WM_MOUSEWHEEL: Wheel(list, wParam); return 0;
+    case WM_CAPTURECHANGED: state->press = ListViewPress{}; return 0;
+    case WM_MOUSEWHEEL: ListViewWheel(list, wParam); return 0;
     case WM_VSCROLL: BarScrolled(list, LOWORD(wParam)); return 0;
     case WM_KEYDOWN: {
       NMLVKEYDOWN key{};
       key.wVKey = uint16_t(wParam);
       WinControlNotifyParent(list, &key.hdr, LVN_KEYDOWN);
-      if (Find(list) != nullptr && !MoveByKey(list, int32_t(wParam))) return DefWindowProc(list, message, wParam, lParam);
+      if (FindListViewItem(list) != nullptr && !MoveByKey(list, int32_t(wParam))) return DefWindowProc(list, message, wParam, lParam);
       return 0;
     }
     default: return ListMessage(list, *state, message, wParam, lParam);

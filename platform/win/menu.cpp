@@ -26,14 +26,14 @@ struct MenuStore {
   HMENU next = 0x20000001;  // apart from window ids, so that a mix-up shows
 };
 
-MenuStore& Store() {
+MenuStore& Menus() {
   static MenuStore store;
   return store;
 }
 
 Menu* FindMenu(HMENU handle) {
-  auto at = Store().menus.find(handle);
-  return at == Store().menus.end() ? nullptr : &at->second;
+  auto at = Menus().menus.find(handle);
+  return at == Menus().menus.end() ? nullptr : &at->second;
 }
 
 struct ItemRef {
@@ -61,9 +61,9 @@ ItemRef FindItem(HMENU handle, UINT item, UINT flags) {
 }
 
 HMENU NewMenu(bool popup) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
-  const HMENU handle = Store().next++;
-  Store().menus[handle].popup = popup;
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
+  const HMENU handle = Menus().next++;
+  Menus().menus[handle].popup = popup;
   return handle;
 }
 
@@ -77,19 +77,19 @@ bool MakeItem(UINT flags, uintptr_t newItem, const char* text, WinMenuItem* item
   return true;
 }
 
-void DestroyTree(HMENU handle) {
+void DestroyMenuAndSubmenus(HMENU handle) {
   Menu* menu = FindMenu(handle);
   if (menu == nullptr) return;
   const std::vector<WinMenuItem> items = std::move(menu->items);
-  Store().menus.erase(handle);
+  Menus().menus.erase(handle);
   for (const WinMenuItem& item : items)
-    if (item.type == MF_POPUP) DestroyTree(item.sub);
+    if (item.type == MF_POPUP) DestroyMenuAndSubmenus(item.sub);
 }
 
 }  // namespace
 
 std::vector<WinMenuItem> WinMenuItems(HMENU handle) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   const Menu* menu = FindMenu(handle);
   return menu == nullptr ? std::vector<WinMenuItem>{} : menu->items;
 }
@@ -98,14 +98,14 @@ HMENU CreateMenu() { return NewMenu(false); }
 HMENU CreatePopupMenu() { return NewMenu(true); }
 
 bool IsMenu(HMENU handle) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   return FindMenu(handle) != nullptr;
 }
 
 bool DestroyMenu(HMENU handle) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   if (FindMenu(handle) == nullptr) return false;
-  DestroyTree(handle);
+  DestroyMenuAndSubmenus(handle);
   return true;
 }
 
@@ -114,7 +114,7 @@ bool AppendMenu(HMENU handle, UINT flags, uintptr_t newItem, const char* text) {
 }
 
 bool InsertMenu(HMENU handle, UINT position, UINT flags, uintptr_t newItem, const char* text) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   WinMenuItem item;
   if (!MakeItem(flags, newItem, text, &item)) return false;
   ItemRef at{FindMenu(handle), 0};
@@ -130,7 +130,7 @@ bool InsertMenu(HMENU handle, UINT position, UINT flags, uintptr_t newItem, cons
 }
 
 bool ModifyMenu(HMENU handle, UINT position, UINT flags, uintptr_t newItem, const char* text) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   WinMenuItem* item = FindItem(handle, position, flags).Item();
   WinMenuItem changed;
   if (item == nullptr || !MakeItem(flags, newItem, text, &changed)) return false;
@@ -140,7 +140,7 @@ bool ModifyMenu(HMENU handle, UINT position, UINT flags, uintptr_t newItem, cons
 }
 
 bool RemoveMenu(HMENU handle, UINT position, UINT flags) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   const ItemRef at = FindItem(handle, position, flags);
   if (at.menu == nullptr) return false;
   at.menu->items.erase(at.menu->items.begin() + ptrdiff_t(at.index));
@@ -148,35 +148,35 @@ bool RemoveMenu(HMENU handle, UINT position, UINT flags) {
 }
 
 bool DeleteMenu(HMENU handle, UINT position, UINT flags) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   const WinMenuItem* item = FindItem(handle, position, flags).Item();
   if (item == nullptr) return false;
   const HMENU sub = item->type == MF_POPUP ? item->sub : 0;
   RemoveMenu(handle, position, flags);
-  if (sub != 0) DestroyTree(sub);
+  if (sub != 0) DestroyMenuAndSubmenus(sub);
   return true;
 }
 
 int32_t GetMenuItemCount(HMENU handle) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   const Menu* menu = FindMenu(handle);
   return menu == nullptr ? -1 : int32_t(menu->items.size());
 }
 
 UINT GetMenuItemID(HMENU handle, int32_t position) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   const WinMenuItem* item = position < 0 ? nullptr : FindItem(handle, UINT(position), MF_BYPOSITION).Item();
   return item == nullptr || item->type == MF_POPUP ? UINT(-1) : item->id;
 }
 
 HMENU GetSubMenu(HMENU handle, int32_t position) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   const WinMenuItem* item = position < 0 ? nullptr : FindItem(handle, UINT(position), MF_BYPOSITION).Item();
   return item == nullptr ? 0 : item->sub;
 }
 
 int32_t GetMenuString(HMENU handle, UINT position, char* text, int32_t capacity, UINT flags) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   const WinMenuItem* item = FindItem(handle, position, flags).Item();
   if (item == nullptr) {
     if (text != nullptr && capacity > 0) text[0] = 0;
@@ -190,7 +190,7 @@ int32_t GetMenuString(HMENU handle, UINT position, char* text, int32_t capacity,
 }
 
 UINT EnableMenuItem(HMENU handle, UINT position, UINT enable) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   WinMenuItem* item = FindItem(handle, position, enable).Item();
   if (item == nullptr) return UINT(-1);
   const UINT old = item->state & (MF_GRAYED | MF_DISABLED);
@@ -199,7 +199,7 @@ UINT EnableMenuItem(HMENU handle, UINT position, UINT enable) {
 }
 
 UINT CheckMenuItem(HMENU handle, UINT position, UINT check) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   WinMenuItem* item = FindItem(handle, position, check).Item();
   if (item == nullptr) return UINT(-1);
   const UINT old = item->state & MF_CHECKED;
@@ -208,7 +208,7 @@ UINT CheckMenuItem(HMENU handle, UINT position, UINT check) {
 }
 
 UINT GetMenuState(HMENU handle, UINT position, UINT flags) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   const WinMenuItem* item = FindItem(handle, position, flags).Item();
   if (item == nullptr) return UINT(-1);
   if (item->type != MF_POPUP) return item->type | item->state;
@@ -218,7 +218,7 @@ UINT GetMenuState(HMENU handle, UINT position, UINT flags) {
 }
 
 bool GetMenuItemInfo(HMENU handle, UINT position, bool byPosition, MENUITEMINFO* info) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   const WinMenuItem* item = FindItem(handle, position, byPosition ? MF_BYPOSITION : MF_BYCOMMAND).Item();
   if (item == nullptr || info == nullptr) return false;
   if (info->fMask & (MIIM_FTYPE | MIIM_TYPE))
@@ -240,7 +240,7 @@ bool GetMenuItemInfo(HMENU handle, UINT position, bool byPosition, MENUITEMINFO*
 }
 
 bool SetMenuItemInfo(HMENU handle, UINT position, bool byPosition, const MENUITEMINFO* info) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   WinMenuItem* item = FindItem(handle, position, byPosition ? MF_BYPOSITION : MF_BYCOMMAND).Item();
   if (item == nullptr || info == nullptr) return false;
   if ((info->fMask & MIIM_SUBMENU) && info->hSubMenu != 0 && FindMenu(info->hSubMenu) == nullptr) return false;
@@ -268,7 +268,7 @@ bool SetMenuItemInfo(HMENU handle, UINT position, bool byPosition, const MENUITE
 }
 
 bool GetMenuInfo(HMENU handle, MENUINFO* info) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   const Menu* menu = FindMenu(handle);
   if (menu == nullptr || info == nullptr) return false;
   if (info->fMask & MIM_MENUDATA) info->dwMenuData = menu->data;
@@ -276,7 +276,7 @@ bool GetMenuInfo(HMENU handle, MENUINFO* info) {
 }
 
 bool SetMenuInfo(HMENU handle, const MENUINFO* info) {
-  std::lock_guard<std::recursive_mutex> lock(Store().mutex);
+  std::lock_guard<std::recursive_mutex> lock(Menus().mutex);
   Menu* menu = FindMenu(handle);
   if (menu == nullptr || info == nullptr) return false;
   if (info->fMask & MIM_MENUDATA) menu->data = info->dwMenuData;

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kItemHeight = 18, kSeparatorHeight = 8, kTextInset = 20, kBarInset = 8, kShortcutGap = 24;
+constexpr int32_t kItemHeight = 18, kSeparatorHeight = 8, kMenuTextInset = 20, kBarInset = 8, kShortcutGap = 24;
 constexpr double kFontSize = 12;
 constexpr const char* kPopupClass = "KestelMenuPopup";
 
@@ -36,7 +36,7 @@ Answer& NextAnswer() {
   return answer;
 }
 
-void SetColour(cairo_t* cr, uint32_t argb) {
+void SetMenuColour(cairo_t* cr, uint32_t argb) {
   cairo_set_source_rgb(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0);
 }
 
@@ -92,7 +92,7 @@ int32_t PopupWidth(const std::vector<WinMenuItem>& items) {
     labels = std::max(labels, label.Width());
     if (!label.shortcut.empty()) shortcuts = std::max(shortcuts, TextWidth(label.shortcut) + kShortcutGap);
   }
-  return std::max(80, labels + shortcuts + 2 * kTextInset);
+  return std::max(80, labels + shortcuts + 2 * kMenuTextInset);
 }
 
 int32_t ItemHeight(const WinMenuItem& item) { return item.type == MF_SEPARATOR ? kSeparatorHeight : kItemHeight; }
@@ -142,7 +142,7 @@ std::vector<RECT> BarTitles(const RECT& bar, const std::vector<WinMenuItem>& ite
 // one and a right edge is given, ends at that edge.
 void DrawItemText(cairo_t* cr, const WinMenuItem& item, double x, double baseline, bool hot, double right = 0) {
   const bool grey = (item.state & (MF_GRAYED | MF_DISABLED)) != 0;
-  SetColour(cr, grey ? 0xFF808080 : hot ? 0xFFFFFFFF : WinSystemColour(COLOR_WINDOWTEXT));
+  SetMenuColour(cr, grey ? 0xFF808080 : hot ? 0xFFFFFFFF : WinSystemColour(COLOR_WINDOWTEXT));
   const Label label(item.text);
   cairo_move_to(cr, x, baseline);
   cairo_show_text(cr, label.text.c_str());
@@ -173,7 +173,7 @@ void DrawPopup(HWND popup, const std::vector<WinMenuItem>& items, int32_t hot) {
   DrawSurface* surface = WinGetSurface(popup);
   if (surface == nullptr) return;
   cairo_t* cr = cairo_create(DrawSurfaceCairo(surface));
-  SetColour(cr, WinSystemColour(COLOR_MENU));
+  SetMenuColour(cr, WinSystemColour(COLOR_MENU));
   cairo_paint(cr);
   UseFont(cr);
   const std::vector<RECT> rects = ItemRects(items);
@@ -182,16 +182,16 @@ void DrawPopup(HWND popup, const std::vector<WinMenuItem>& items, int32_t hot) {
     const int32_t left = rects[i].left, top = rects[i].top;
     const int32_t width = rects[i].right - left, height = rects[i].bottom - top;
     if (item.type == MF_SEPARATOR) {
-      SetColour(cr, 0xFF808080);
+      SetMenuColour(cr, 0xFF808080);
       cairo_rectangle(cr, left + 2, top + height / 2, width - 4, 1);
       cairo_fill(cr);
     } else {
       if (int32_t(i) == hot) {
-        SetColour(cr, WinSystemColour(COLOR_ACTIVECAPTION));
+        SetMenuColour(cr, WinSystemColour(COLOR_ACTIVECAPTION));
         cairo_rectangle(cr, left, top, width, height);
         cairo_fill(cr);
       }
-      DrawItemText(cr, item, left + kTextInset, top + height - 5, int32_t(i) == hot, left + width - kTextInset);
+      DrawItemText(cr, item, left + kMenuTextInset, top + height - 5, int32_t(i) == hot, left + width - kMenuTextInset);
       if (item.state & MF_CHECKED) {
         cairo_move_to(cr, left + 6, top + height - 5);
         cairo_show_text(cr, item.radioCheck ? "\u2022" : "\u2713");
@@ -570,7 +570,7 @@ void WinDrawMenuBar(cairo_t* cr, const WinWindow& window) {
   cairo_save(cr);
   cairo_rectangle(cr, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top);
   cairo_clip(cr);
-  SetColour(cr, WinSystemColour(COLOR_MENU));
+  SetMenuColour(cr, WinSystemColour(COLOR_MENU));
   cairo_paint(cr);
   UseFont(cr);
   const std::vector<RECT> titles = BarTitles(bar, items);
@@ -582,7 +582,7 @@ void WinDrawMenuBar(cairo_t* cr, const WinWindow& window) {
   for (size_t i = 0; i < items.size(); ++i) {
     const RECT& title = titles[i];
     if (int32_t(i) == open) {
-      SetColour(cr, WinSystemColour(COLOR_ACTIVECAPTION));
+      SetMenuColour(cr, WinSystemColour(COLOR_ACTIVECAPTION));
       cairo_rectangle(cr, title.left, title.top, title.right - title.left, title.bottom - title.top);
       cairo_fill(cr);
     }

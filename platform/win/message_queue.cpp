@@ -25,7 +25,7 @@ bool InRange(UINT message, UINT low, UINT high) {
   return message >= low && message <= high;
 }
 
-bool Matches(const MSG& message, HWND window, UINT low, UINT high) {
+bool MessageMatches(const MSG& message, HWND window, UINT low, UINT high) {
   if (window != 0 && message.hwnd != window && !IsChild(window, message.hwnd)) return false;
   return InRange(message.message, low, high);
 }
@@ -89,7 +89,7 @@ void TrackSyncKeys(WinQueue& queue, const MSG& message) {
 
 bool TakeFrom(std::deque<MSG>& list, HWND window, UINT low, UINT high, bool remove, MSG* out) {
   for (auto at = list.begin(); at != list.end(); ++at) {
-    if (!Matches(*at, window, low, high)) continue;
+    if (!MessageMatches(*at, window, low, high)) continue;
     *out = *at;
     if (remove) list.erase(at);
     return true;

@@ -25,17 +25,17 @@ struct Tracking {
   uintptr_t timer = 0;
 };
 
-Tracking& Track() {
+Tracking& TrackingState() {
   static Tracking tracking;
   return tracking;
 }
 
 void StopHoverTimer() {
-  if (Track().timer != 0) KillTimer(0, Track().timer);
-  Track().timer = 0;
+  if (TrackingState().timer != 0) KillTimer(0, TrackingState().timer);
+  TrackingState().timer = 0;
 }
 
-WPARAM KeyFlags() {
+WPARAM MouseKeyFlags() {
   WPARAM flags = 0;
   if (GetAsyncKeyState(VK_LBUTTON) < 0) flags |= MK_LBUTTON;
   return flags;
@@ -43,25 +43,25 @@ WPARAM KeyFlags() {
 
 void HoverDue(HWND, UINT, uintptr_t, uint32_t) {
   StopHoverTimer();
-  Tracking& tracking = Track();
+  Tracking& tracking = TrackingState();
   if (!(tracking.flags & TME_HOVER) || !IsWindow(tracking.window)) return;
   tracking.flags &= ~TME_HOVER;
   POINT at = tracking.restAt;
   ScreenToClient(tracking.window, &at);
-  PostMessage(tracking.window, WM_MOUSEHOVER, KeyFlags(), MAKELPARAM(at.x, at.y));
+  PostMessage(tracking.window, WM_MOUSEHOVER, MouseKeyFlags(), MAKELPARAM(at.x, at.y));
 }
 
 void StartHoverWait(POINT screen) {
   StopHoverTimer();
-  Track().restAt = screen;
-  Track().timer = SetTimer(0, 0, Track().hoverMs, HoverDue);
+  TrackingState().restAt = screen;
+  TrackingState().timer = SetTimer(0, 0, TrackingState().hoverMs, HoverDue);
 }
 
 }  // namespace
 
 bool TrackMouseEvent(TRACKMOUSEEVENT* request) {
   if (request == nullptr || request->cbSize < sizeof(TRACKMOUSEEVENT)) return false;
-  Tracking& tracking = Track();
+  Tracking& tracking = TrackingState();
   if (request->dwFlags & TME_QUERY) {
     request->hwndTrack = tracking.window;
     request->dwFlags = tracking.flags;
@@ -98,7 +98,7 @@ bool TrackMouseEvent(TRACKMOUSEEVENT* request) {
 }
 
 void WinTrackMouseMoved(HWND under, POINT screen) {
-  Tracking& tracking = Track();
+  Tracking& tracking = TrackingState();
   if (tracking.flags == 0 || tracking.window == 0) return;
   if (under != tracking.window) {
     const HWND window = tracking.window;

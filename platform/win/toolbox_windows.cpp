@@ -11,16 +11,14 @@
 
 namespace {
 
-bool Down(int32_t virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
-
 uint16_t ModifiersOfKeyState() {
   uint16_t modifiers = 0;
-  if (!Down(VK_LBUTTON)) modifiers |= kModifierButtonUp;
-  if (Down(VK_CONTROL)) modifiers |= kModifierCommand;
-  if (Down(VK_SHIFT)) modifiers |= kModifierShift;
+  if (!KeyStateDown(VK_LBUTTON)) modifiers |= kModifierButtonUp;
+  if (KeyStateDown(VK_CONTROL)) modifiers |= kModifierCommand;
+  if (KeyStateDown(VK_SHIFT)) modifiers |= kModifierShift;
   if ((GetKeyState(VK_CAPITAL) & 1) != 0) modifiers |= kModifierCapsLock;
-  if (Down(VK_MENU)) modifiers |= kModifierOption;
-  if (Down(VK_RBUTTON)) modifiers |= kModifierControl;
+  if (KeyStateDown(VK_MENU)) modifiers |= kModifierOption;
+  if (KeyStateDown(VK_RBUTTON)) modifiers |= kModifierControl;
   return modifiers;
 }
 

@@ -33,7 +33,7 @@ char32_t NextUtf8(const uint8_t* text, size_t count, size_t* at) {
 }
 
 template <typename Unit>
-size_t Length(const Unit* text, int32_t count) {
+size_t WideLength(const Unit* text, int32_t count) {
   if (count >= 0) return size_t(count);
   size_t length = 0;
   while (text[length] != 0) ++length;
@@ -54,7 +54,7 @@ int32_t Deliver(const std::basic_string<Unit>& converted, Unit* out, int32_t cap
 
 int32_t MultiByteToWideChar(UINT, uint32_t, const char* text, int32_t count, WCHAR* out, int32_t capacity) {
   if (text == nullptr || count == 0 || count < -1) return 0;
-  const size_t length = Length(text, count);
+  const size_t length = WideLength(text, count);
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   std::u16string converted;
   for (size_t at = 0; at < length;) {
@@ -73,7 +73,7 @@ int32_t WideCharToMultiByte(UINT, uint32_t, const WCHAR* text, int32_t count, ch
                             const char*, bool* usedDefault) {
   if (usedDefault != nullptr) *usedDefault = false;
   if (text == nullptr || count == 0 || count < -1) return 0;
-  const size_t length = Length(text, count);
+  const size_t length = WideLength(text, count);
   std::string converted;
   for (size_t at = 0; at < length; ++at) {
     char32_t character = text[at];

@@ -23,7 +23,7 @@ struct PortOfWindow {
 
 // Windows may be destroyed from any thread that owns one; the table is only
 // looked at and changed under the lock, never drawn through under it.
-std::mutex gMutex;
+std::mutex gPortMutex;
 std::map<HWND, PortOfWindow> gWindowPorts;
 std::map<const TbPort*, HDC> gOtherPortDcs;  // offscreen worlds and ports of no window
 
@@ -36,7 +36,7 @@ std::map<HWND, PortOfWindow>::iterator FindPort(const TbPort* port) {
 // Takes the window's entry out of the table so that it can be freed
 // without the lock.
 PortOfWindow Detach(HWND window) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(gPortMutex);
   const auto it = gWindowPorts.find(window);
   if (it == gWindowPorts.end()) return {};
   const PortOfWindow entry = it->second;
@@ -48,7 +48,7 @@ PortOfWindow Detach(HWND window) {
 void ForgetWorld(TbPort* world) {
   HDC dc = 0;
   {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gPortMutex);
     const auto it = gOtherPortDcs.find(world);
     if (it == gOtherPortDcs.end()) return;
     dc = it->second;
@@ -57,7 +57,7 @@ void ForgetWorld(TbPort* world) {
   DeleteDC(dc);
 }
 
-void Free(const PortOfWindow& entry) {
+void FreePortRecord(const PortOfWindow& entry) {
   if (entry.dc != 0) DeleteDC(entry.dc);
   if (entry.port != nullptr) TbPortDispose(entry.port);
 }
@@ -71,7 +71,7 @@ TbPort* TbPortCreateForWindow(HWND window, void* storage, int32_t /*flags*/) {
   if (surface == nullptr) return nullptr;
   TbPort* port = TbPortNewOnSurface(surface);
   if (port == nullptr) return nullptr;
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(gPortMutex);
   gWindowPorts[window].port = port;
   return port;
 }
@@ -79,18 +79,18 @@ TbPort* TbPortCreateForWindow(HWND window, void* storage, int32_t /*flags*/) {
 void TbPortDisposeForWindow(TbPort* port) {
   HWND window = 0;
   {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gPortMutex);
     const auto it = FindPort(port);
     if (it == gWindowPorts.end()) return;
     window = it->first;
   }
-  Free(Detach(window));
+  FreePortRecord(Detach(window));
 }
 
 TbPort* TbPortFromHwnd(HWND window) {
   TbPort* port = nullptr;
   {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gPortMutex);
     const auto it = gWindowPorts.find(window);
     if (it != gWindowPorts.end()) port = it->second.port;
   }
@@ -100,7 +100,7 @@ TbPort* TbPortFromHwnd(HWND window) {
 
 HWND TbHwndFromPort(const TbPort* port) {
   if (port == nullptr) return 0;
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(gPortMutex);
   const auto it = FindPort(port);
   return it == gWindowPorts.end() ? 0 : it->first;
 }
@@ -109,7 +109,7 @@ void TbPortDcGet(const TbPort* port, HDC* out) {
   if (out == nullptr) return;
   *out = 0;
   if (port == nullptr) return;
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(gPortMutex);
   const auto it = FindPort(port);
   if (it != gWindowPorts.end()) {
     *out = it->second.dc;
@@ -133,7 +133,7 @@ HDC TbPortDcGetOrCreate(TbPort* port) {
 void TbPortDcSet(TbPort* port, const HDC* dc) {
   if (port == nullptr) return;
   const HDC value = dc == nullptr ? 0 : *dc;
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(gPortMutex);
   const auto it = FindPort(port);
   if (it != gWindowPorts.end()) {
     it->second.dc = value;
@@ -157,14 +157,14 @@ void TbPortFlush(TbPort* port) {
 void TbDrawingFlush(int16_t /*flag*/) {
   std::vector<HWND> windows;
   {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gPortMutex);
     for (const auto& entry : gWindowPorts) windows.push_back(entry.first);
   }
   for (HWND window : windows) WinSurfaceChanged(window, nullptr);
 }
 
 void WinPortsPaintBegin(HWND window, const TbRegion* update) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(gPortMutex);
   const auto it = gWindowPorts.find(window);
   if (it == gWindowPorts.end() || update == nullptr || it->second.visibleBeforePaint) return;
   TbPort& port = *it->second.port;
@@ -176,7 +176,7 @@ void WinPortsPaintBegin(HWND window, const TbRegion* update) {
 }
 
 void WinPortsPaintEnd(HWND window) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(gPortMutex);
   const auto it = gWindowPorts.find(window);
   if (it == gWindowPorts.end() || !it->second.visibleBeforePaint) return;
   it->second.port->visible->spans = std::move(*it->second.visibleBeforePaint);
@@ -184,6 +184,6 @@ void WinPortsPaintEnd(HWND window) {
 }
 
 void WinPortsForgetWindow(HWND window) {
-  Free(Detach(window));
+  FreePortRecord(Detach(window));
   GdiForgetWindow(window);
 }

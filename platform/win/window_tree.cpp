@@ -25,7 +25,7 @@ std::string Lower(const char* text) {
 
 bool SameName(const std::string& a, const char* b) { return Lower(a.c_str()) == Lower(b); }
 
-int32_t CopyText(const std::string& text, char* out, int32_t capacity) {
+int32_t TreeCopyText(const std::string& text, char* out, int32_t capacity) {
   if (out == nullptr || capacity <= 0) return 0;
   const int32_t n = std::min<int32_t>(int32_t(text.size()), capacity - 1);
   std::memcpy(out, text.data(), size_t(n));
@@ -47,17 +47,17 @@ std::vector<HWND> OwnedWindows(WinState& state, HWND owner) {
   return owned;
 }
 
-void DestroyTree(HWND id, bool notify);
+void DestroyWindowTree(HWND id, bool notify);
 
 void SendDestroy(HWND id) {
   SendMessage(id, WM_DESTROY, 0, 0);
   WinWindow* window = WinFind(id);
   if (window == nullptr) return;
   const std::vector<HWND> children = window->children;
-  for (HWND child : children) DestroyTree(child, true);
+  for (HWND child : children) DestroyWindowTree(child, true);
 }
 
-void DestroyTree(HWND id, bool notify) {
+void DestroyWindowTree(HWND id, bool notify) {
   WinState& state = WinGlobals();
   WinWindow* window = WinFind(id);
   if (window == nullptr || window->destroying) return;
@@ -153,7 +153,7 @@ uintptr_t SetClassLongPtr(HWND id, int32_t index, uintptr_t value) {
 
 int32_t GetClassName(HWND id, char* name, int32_t capacity) {
   WinWindow* window = WinFind(id);
-  return window == nullptr ? 0 : CopyText(window->cls->name, name, capacity);
+  return window == nullptr ? 0 : TreeCopyText(window->cls->name, name, capacity);
 }
 
 HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int32_t x,
@@ -209,7 +209,7 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* windowN
     SendMessage(id, WM_GETMINMAXINFO, 0, LPARAM(&limits));
   }
   if (!SendMessage(id, WM_NCCREATE, 0, LPARAM(&create)) || SendMessage(id, WM_CREATE, 0, LPARAM(&create)) == -1) {
-    DestroyTree(id, false);
+    DestroyWindowTree(id, false);
     return 0;
   }
   if (!IsWindow(id)) return 0;
@@ -224,7 +224,7 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* windowN
 
 bool DestroyWindow(HWND id) {
   if (WinFind(id) == nullptr) return false;
-  DestroyTree(id, true);
+  DestroyWindowTree(id, true);
   return true;
 }
 
@@ -463,7 +463,7 @@ LRESULT WinDefaultText(HWND id, UINT message, WPARAM wParam, LPARAM lParam) {
   WinWindow* window = WinFind(id);
   if (window == nullptr) return 0;
   switch (message) {
-    case WM_GETTEXT: return CopyText(window->text, reinterpret_cast<char*>(lParam), int32_t(wParam));
+    case WM_GETTEXT: return TreeCopyText(window->text, reinterpret_cast<char*>(lParam), int32_t(wParam));
     case WM_GETTEXTLENGTH: return LRESULT(window->text.size());
     default:
       window->text = lParam == 0 ? "" : reinterpret_cast<const char*>(lParam);
