@@ -18,9 +18,6 @@ constexpr int32_t kTrackRecordSize = 384;  // fixed part, before subsection refe
 constexpr int32_t kSubsectionRefSize = 8;
 constexpr int32_t kTrackNameLength = 32;
 constexpr int32_t kMaxTrackNumber = 31;
-// The last tick an edit may move an event, a loop or a track end to: one
-// before the end mark of a list.
-constexpr int32_t kLastTick = 0x7FFFFFFE;
 constexpr int32_t kMaxTracksPerSection = kMaxTrackNumber + 1;  // every track has its own number
 constexpr uint8_t kUnnumberedTrack = 255;
 
