@@ -92,10 +92,10 @@
 #include "ui/preference_settings.h"
 #include "ui/screen_display.h"
 #include "ui/window_creation.h"
-#include "ui/transport_docking.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/keyboard_focus.h"
+#include "windows/transport_docking.h"
 
 char gFrameClassName[32] = "RORAVAVOD";
 HWND gFrameWindow = 0;

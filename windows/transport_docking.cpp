@@ -1,6 +1,6 @@
 // The procedure the subclass replaced belongs to the window it was taken
 // from: each docking takes it again from the new window.
-#include "ui/transport_docking.h"
+#include "windows/transport_docking.h"
 
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
