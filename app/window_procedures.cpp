@@ -57,6 +57,7 @@
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/transport_size.h"
 
 TbPort* gLastActivatedPort = nullptr;
 uint8_t gForegroundChangePending = 0;
