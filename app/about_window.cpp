@@ -31,7 +31,7 @@
 #include "core/window_placement.h"
 #include "ui/colour_schemes.h"
 #include "ui/dialog_hooks.h"
-#include "ui/transport_backdrop.h"
+#include "ui/picture_offscreens.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 

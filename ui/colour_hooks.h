@@ -56,6 +56,10 @@ struct SchemeLayoutHooks {
   void (*ReleaseLaneDrawingCaches)();
   // The Transport window's cached value cleared (it is drawn again).
   void (*ClearTransportCache)();
+  // The Transport's backdrop, its picture with every control on and the
+  // control column rendered from the style just applied, and the column
+  // laid out.
+  void (*LayoutToolBar)();
   // Fills the fields past the short record's end with the graphic editor's
   // defaults; grown tells that the colour table had to be grown.
   void (*FillStyleExtensionDefaults)(uint8_t* style, bool grown);

@@ -50,6 +50,7 @@ SchemeLayoutHooks gSchemeLayout = {
     CountNoRows,                        // CountVisibleSectionRows
     NothingToDo,                        // ReleaseLaneDrawingCaches
     NothingToDo,                        // ClearTransportCache
+    NothingToDo,                        // LayoutToolBar
     FillStyleExtensionDefaultsStandIn,  // FillStyleExtensionDefaults
     NothingToDo,                        // RefreshJukeboxList
     NothingToDo,                        // FitWindowsToFont
