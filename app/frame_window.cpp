@@ -1,7 +1,6 @@
 // The frame window's procedure: its messages and commands, its scrolling
 // over the program's windows, and the timer it arms for the service pass.
 
-#include "app/about_window.h"
 #include "app/frame_window.h"
 #include "app/instance_handover.h"
 #include "app/main_loop.h"
@@ -67,6 +66,7 @@
 #include "ui/window_layout_hooks.h"
 #include "ui/window_overview.h"
 #include "ui/window_records.h"
+#include "windows/about_window.h"
 #include "windows/main_windows.h"
 
 uint8_t gRefreshRateSetting = 0;

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/about_window.h"
 #include "app/document_path_menu.h"
 #include "app/file_opening.h"
 #include "app/frame_window.h"
@@ -47,6 +46,7 @@
 #include "ui/search_fields.h"
 #include "ui/window_overview.h"
 #include "ui/window_records.h"
+#include "windows/about_window.h"
 #include "windows/keyboard_focus.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_window.h"

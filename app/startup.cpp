@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/about_window.h"
 #include "app/document_commands.h"
 #include "app/file_opening.h"
 #include "app/frame_window.h"
@@ -94,6 +93,7 @@
 #include "ui/window_creation.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/about_window.h"
 #include "windows/keyboard_focus.h"
 #include "windows/transport_docking.h"
 
@@ -103,7 +103,6 @@ uint32_t gMainThreadId = 0;
 ResFileRef gAppResFile = -1;
 ResFileRef gBaseResFile = -1;
 FileSpec gAppFileSpec{};
-uint32_t gProgramBuildNumber = 0;
 HACCEL gAccelTable = 0;
 uint16_t gInBackground = 0;
 uint8_t gListFontName[kListFontNameSize] = {};

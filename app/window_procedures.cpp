@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "app/about_window.h"
 #include "app/frame_window.h"
 #include "app/main_loop.h"
 #include "app/menu_states.h"
@@ -56,6 +55,7 @@
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
+#include "windows/about_window.h"
 #include "windows/main_windows.h"
 #include "windows/transport_size.h"
 
