@@ -68,6 +68,7 @@
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/main_windows.h"
+#include "windows/transport_docking.h"
 
 uint8_t gRefreshRateSetting = 0;
 uint32_t gResumeTick = 0;

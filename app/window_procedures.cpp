@@ -57,6 +57,7 @@
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/main_windows.h"
+#include "windows/transport_docking.h"
 #include "windows/transport_size.h"
 
 TbPort* gLastActivatedPort = nullptr;
@@ -304,16 +305,6 @@ void OnExitSizeMove(HWND window, int16_t kind) {
 
 // While the frame's last state change is recent, a plug-in editor keeps its
 // z-order unless the user is pressing a button in the program.
-// A window of the frame that comes to the top goes right behind the docked
-// Transport, which stays in front where it is docked.
-void KeepDockedTransportInFront(HWND window, WINDOWPOS* pos) {
-  if (pos == nullptr || (pos->flags & SWP_NOZORDER) != 0 || pos->hwndInsertAfter != HWND_TOP) return;
-  if (gTransportWindow == nullptr || IsTransportFloating()) return;
-  const HWND transport = gTransportWindow->window;
-  if (transport == 0 || transport == window || GetParent(window) != GetParent(transport)) return;
-  if (IsWindowVisible(transport)) pos->hwndInsertAfter = transport;
-}
-
 void HoldPluginEditorStacking(WINDOWPOS* pos) {
   if (pos == nullptr || gFrameStateChangeTick == 0) return;
   if (gInBackground == 0 && TbMouseButtonDown()) return;

@@ -121,8 +121,6 @@ bool IsFloatingWindow(const TbPort* port) {
   return window != 0 && (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_POPUP) != 0;
 }
 
-bool IsTransportFloating() { return gTransportWindow != nullptr && IsFloatingWindow(gTransportWindow->port); }
-
 void MakeChildWindow(HWND window, HWND parent) {
   const uint32_t style = uint32_t(GetWindowLongPtr(window, GWL_STYLE));
   SetWindowLongPtr(window, GWL_STYLE, LONG_PTR((style & ~(WS_POPUP | WS_CHILD)) | WS_CHILD));

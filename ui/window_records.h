@@ -96,7 +96,6 @@ constexpr uint16_t kWindowOptionFloatingMixer = 0x0400;
 
 // True when the port's window is a pop-up (a floating window).
 bool IsFloatingWindow(const TbPort* port);
-bool IsTransportFloating();
 // Makes the window a plain child of the parent (pop-up bits replaced).
 void MakeChildWindow(HWND window, HWND parent);
 

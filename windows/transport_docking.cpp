@@ -52,3 +52,13 @@ LRESULT TransportSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   return gTransportKeptProc != nullptr ? CallWindowProc(gTransportKeptProc, window, message, wParam, lParam)
                                        : DefWindowProc(window, message, wParam, lParam);
 }
+
+bool IsTransportFloating() { return gTransportWindow != nullptr && IsFloatingWindow(gTransportWindow->port); }
+
+void KeepDockedTransportInFront(HWND window, WINDOWPOS* pos) {
+  if (pos == nullptr || (pos->flags & SWP_NOZORDER) != 0 || pos->hwndInsertAfter != HWND_TOP) return;
+  if (gTransportWindow == nullptr || IsTransportFloating()) return;
+  const HWND transport = gTransportWindow->window;
+  if (transport == 0 || transport == window || GetParent(window) != GetParent(transport)) return;
+  if (IsWindowVisible(transport)) pos->hwndInsertAfter = transport;
+}

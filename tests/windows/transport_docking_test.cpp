@@ -1,6 +1,7 @@
 // The Transport docked in the frame and floating above it: the switch keeps
-// its place, client size and visibility, and docked it never takes the
-// activation from a click.
+// its place, client size and visibility; docked it never takes the
+// activation from a click, and the frame's other windows coming to the top
+// stay behind it.
 #include "windows/transport_docking.h"
 
 #include "tests/ui/window_creation_fixture.h"
@@ -103,6 +104,45 @@ TEST_F(WindowCreation, TheDockedTransportNeverTakesTheActivationFromAClick) {
     }
   }
   gWindowProcedures.ChildWindowMessage = saved;
+  gWindowOptionWord = 0;
+}
+
+TEST_F(WindowCreation, WindowsComingToTheTopStayBehindTheDockedTransport) {
+  WindowRecord& transport = *Record();
+  WindowRecord& tracks = *Record();
+  ASSERT_EQ(CreateDocumentWindow(&gTransportWindow, 350, &transport, kKindTransport, 0), noErr);
+  ASSERT_EQ(CreateDocumentWindow(&gTrackWindow, 353, &tracks, kKindTracks, 0), noErr);
+  const HWND other = HWND(0x4321);
+  const struct Case {
+    const char* what;
+    HWND moving;
+    HWND insertAfter;
+    UINT flags;
+    bool transportShown, floating;
+    HWND expected;
+  } cases[] = {
+      {"to the top, behind the Transport", tracks.window, HWND_TOP, 0, true, false, transport.window},
+      {"no change of order asked", tracks.window, HWND_TOP, SWP_NOZORDER, true, false, HWND_TOP},
+      {"placed behind another", tracks.window, other, 0, true, false, other},
+      {"the Transport itself", transport.window, HWND_TOP, 0, true, false, HWND_TOP},
+      {"the Transport hidden", tracks.window, HWND_TOP, 0, false, false, HWND_TOP},
+      // Last: floating makes the Transport a window of its own.
+      {"the Transport floating", tracks.window, HWND_TOP, 0, true, true, HWND_TOP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (IsTransportFloating() != c.floating) ASSERT_EQ(ToggleFloatingTransport(), noErr);
+    ShowWindow(transport.window, c.transportShown ? SW_SHOWNA : SW_HIDE);
+    WINDOWPOS pos{};
+    pos.hwnd = c.moving;
+    pos.hwndInsertAfter = c.insertAfter;
+    pos.flags = c.flags;
+    KeepDockedTransportInFront(c.moving, &pos);
+    EXPECT_EQ(pos.hwndInsertAfter, c.expected);
+  }
+  KeepDockedTransportInFront(tracks.window, nullptr);  // nothing to change
+  gTransportWindow = gTrackWindow = nullptr;
+  EXPECT_FALSE(IsTransportFloating());
   gWindowOptionWord = 0;
 }
 
