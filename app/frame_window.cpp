@@ -53,13 +53,11 @@
 #include "ui/control_buttons.h"
 #include "ui/drawing_ports.h"
 #include "ui/help_tags.h"
-#include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/preference_settings.h"
 #include "ui/menu_popups.h"
 #include "ui/progress_window.h"
 #include "ui/screen_display.h"
-#include "ui/search_fields.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout.h"
@@ -68,6 +66,8 @@
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/main_windows.h"
+#include "windows/note_pad_edit.h"
+#include "windows/search_fields.h"
 #include "windows/transport_docking.h"
 
 uint8_t gRefreshRateSetting = 0;

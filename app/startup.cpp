@@ -85,8 +85,6 @@
 #include "ui/colours.h"
 #include "ui/drawing_fonts.h"
 #include "ui/help_tags.h"
-#include "ui/note_pad_edit.h"
-#include "ui/search_fields.h"
 #include "ui/file_choosers.h"
 #include "ui/preference_settings.h"
 #include "ui/screen_display.h"
@@ -95,6 +93,8 @@
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/keyboard_focus.h"
+#include "windows/note_pad_edit.h"
+#include "windows/search_fields.h"
 #include "windows/transport_docking.h"
 
 char gFrameClassName[32] = "RORAVAVOD";

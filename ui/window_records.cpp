@@ -27,6 +27,7 @@ WindowRecord* gJukeboxWindow = nullptr;
 WindowRecord* gKeyboardWindow = nullptr;
 WindowRecord* gRecordLoopWindow = nullptr;
 WindowRecord* gPopupMenuWindow = nullptr;
+HWND gNotePadEdit = 0;
 
 WindowRecord* gWindowListHead = nullptr;
 WindowRecord* gWindowListTail = nullptr;

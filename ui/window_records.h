@@ -55,6 +55,9 @@ extern WindowRecord* gJukeboxWindow;
 extern WindowRecord* gKeyboardWindow;
 extern WindowRecord* gRecordLoopWindow;
 extern WindowRecord* gPopupMenuWindow;
+// The Note Pad's rich edit, the text-edit target while the Note Pad is in
+// front; 0 until made.
+extern HWND gNotePadEdit;
 
 // The window list, walked from the head along next.
 extern WindowRecord* gWindowListHead;
