@@ -3,17 +3,14 @@
 #include "windows/transport_backdrop.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 #include "core/style_pictures.h"
 #include "core/win32_helpers.h"
 #include "platform/bytes.h"
 #include "platform/draw/offscreen.h"
-#include "platform/draw/picture.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
-#include "platform/memory.h"
 #include "ui/bitmaps.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"

@@ -6,7 +6,6 @@
 
 #include "platform/draw/color_icon.h"
 #include "platform/draw/port.h"
-#include "platform/status.h"
 #include "platform/types.h"
 
 // Style-record fields: the backdrop picture, the column's fader icon and
