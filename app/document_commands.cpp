@@ -23,6 +23,7 @@
 #include "platform/win/window_ports.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/transport_docking.h"
 
 namespace {
 

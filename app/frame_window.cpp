@@ -1,7 +1,6 @@
 // The frame window's procedure: its messages and commands, its scrolling
 // over the program's windows, and the timer it arms for the service pass.
 
-#include "app/about_window.h"
 #include "app/frame_window.h"
 #include "app/instance_handover.h"
 #include "app/main_loop.h"
@@ -54,20 +53,22 @@
 #include "ui/control_buttons.h"
 #include "ui/drawing_ports.h"
 #include "ui/help_tags.h"
-#include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/preference_settings.h"
 #include "ui/menu_popups.h"
 #include "ui/progress_window.h"
 #include "ui/screen_display.h"
-#include "ui/search_fields.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_overview.h"
 #include "ui/window_records.h"
+#include "windows/about_window.h"
 #include "windows/main_windows.h"
+#include "windows/note_pad_edit.h"
+#include "windows/search_fields.h"
+#include "windows/transport_docking.h"
 
 uint8_t gRefreshRateSetting = 0;
 uint32_t gResumeTick = 0;

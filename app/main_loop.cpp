@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/about_window.h"
 #include "app/document_path_menu.h"
 #include "app/file_opening.h"
 #include "app/frame_window.h"
@@ -41,13 +40,14 @@
 #include "ui/colour_hooks.h"
 #include "ui/dialog_hooks.h"
 #include "ui/modal_dialogs.h"
-#include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
-#include "ui/search_fields.h"
 #include "ui/window_overview.h"
 #include "ui/window_records.h"
+#include "windows/about_window.h"
 #include "windows/keyboard_focus.h"
+#include "windows/note_pad_edit.h"
+#include "windows/search_fields.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_window.h"
 

@@ -62,10 +62,10 @@
 #include "ui/preferences_dialog.h"
 #include "ui/record_dialogs.h"
 #include "ui/shell_commands.h"
-#include "ui/transport_docking.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/transport_docking.h"
 
 namespace {
 

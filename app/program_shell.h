@@ -38,7 +38,6 @@ extern ResFileRef gAppResFile;
 extern ResFileRef gBaseResFile;
 // The program file itself.
 extern FileSpec gAppFileSpec;
-extern uint32_t gProgramBuildNumber;
 extern HACCEL gAccelTable;
 // Non-zero while the program is not the active application.
 extern uint16_t gInBackground;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/about_window.h"
 #include "app/instance_handover.h"
 #include "app/program_shell.h"
 #include "audiofiles/audio_file_table.h"
@@ -46,6 +45,7 @@
 #include "ui/window_layout.h"
 #include "ui/window_panes.h"
 #include "ui/window_records.h"
+#include "windows/about_window.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/about_window.h"
 #include "app/document_commands.h"
 #include "app/file_opening.h"
 #include "app/frame_window.h"
@@ -87,16 +86,17 @@
 #include "ui/colours.h"
 #include "ui/drawing_fonts.h"
 #include "ui/help_tags.h"
-#include "ui/note_pad_edit.h"
-#include "ui/search_fields.h"
 #include "ui/file_choosers.h"
 #include "ui/preference_settings.h"
 #include "ui/screen_display.h"
 #include "ui/window_creation.h"
-#include "ui/transport_docking.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/about_window.h"
 #include "windows/keyboard_focus.h"
+#include "windows/note_pad_edit.h"
+#include "windows/search_fields.h"
+#include "windows/transport_docking.h"
 
 char gFrameClassName[32] = "RORAVAVOD";
 HWND gFrameWindow = 0;
@@ -104,7 +104,6 @@ uint32_t gMainThreadId = 0;
 ResFileRef gAppResFile = -1;
 ResFileRef gBaseResFile = -1;
 FileSpec gAppFileSpec{};
-uint32_t gProgramBuildNumber = 0;
 HACCEL gAccelTable = 0;
 uint16_t gInBackground = 0;
 uint8_t gListFontName[kListFontNameSize] = {};

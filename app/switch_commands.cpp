@@ -25,9 +25,9 @@
 #include "ui/custom_controls.h"
 #include "ui/window_creation.h"
 #include "ui/window_layout.h"
-#include "ui/transport_docking.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/transport_docking.h"
 
 namespace {
 

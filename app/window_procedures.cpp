@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "app/about_window.h"
 #include "app/frame_window.h"
 #include "app/main_loop.h"
 #include "app/menu_states.h"
@@ -45,18 +44,21 @@
 #include "ui/custom_controls.h"
 #include "ui/dialog_hooks.h"
 #include "ui/drawing_ports.h"
-#include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/progress_window.h"
 #include "ui/screen_display.h"
-#include "ui/search_fields.h"
 #include "ui/shell_commands.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
+#include "windows/about_window.h"
 #include "windows/main_windows.h"
+#include "windows/note_pad_edit.h"
+#include "windows/search_fields.h"
+#include "windows/transport_docking.h"
+#include "windows/transport_size.h"
 
 TbPort* gLastActivatedPort = nullptr;
 uint8_t gForegroundChangePending = 0;
@@ -303,16 +305,6 @@ void OnExitSizeMove(HWND window, int16_t kind) {
 
 // While the frame's last state change is recent, a plug-in editor keeps its
 // z-order unless the user is pressing a button in the program.
-// A window of the frame that comes to the top goes right behind the docked
-// Transport, which stays in front where it is docked.
-void KeepDockedTransportInFront(HWND window, WINDOWPOS* pos) {
-  if (pos == nullptr || (pos->flags & SWP_NOZORDER) != 0 || pos->hwndInsertAfter != HWND_TOP) return;
-  if (gTransportWindow == nullptr || IsTransportFloating()) return;
-  const HWND transport = gTransportWindow->window;
-  if (transport == 0 || transport == window || GetParent(window) != GetParent(transport)) return;
-  if (IsWindowVisible(transport)) pos->hwndInsertAfter = transport;
-}
-
 void HoldPluginEditorStacking(WINDOWPOS* pos) {
   if (pos == nullptr || gFrameStateChangeTick == 0) return;
   if (gInBackground == 0 && TbMouseButtonDown()) return;

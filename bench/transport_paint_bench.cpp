@@ -20,9 +20,9 @@
 #include "platform/win/window_ports.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
-#include "ui/transport_backdrop.h"
-#include "ui/transport_counters.h"
 #include "ui/window_records.h"
+#include "windows/transport_backdrop.h"
+#include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
 
 namespace {

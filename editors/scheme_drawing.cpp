@@ -21,8 +21,7 @@
 #include "ui/control_drawing_hooks.h"
 #include "ui/drawing_fonts.h"
 #include "ui/drawing_ports.h"
-#include "ui/transport_backdrop.h"
-#include "ui/transport_layout.h"
+#include "ui/picture_offscreens.h"
 
 int16_t gHeaderPictureId = 0;
 
@@ -277,15 +276,4 @@ int16_t GetNoteEditorRight() {
   Rect r{0, 0, 0, 0};
   GetNoteEditorFullRect(&r);
   return r.right;
-}
-
-void RedrawTransportKeepingRect() {
-  if (gTransportWindow == nullptr || gTransportWindow->port == nullptr) return;
-  TbPort* const savedPort = TbPortCurrentGet();
-  const Rect savedRect = gScratchRect;
-  SetPortToTransport();
-  const Rect thru = GetTransportThruRect();
-  InvalidatePortRect(&thru);
-  gScratchRect = savedRect;
-  TbPortCurrentSet(savedPort);
 }

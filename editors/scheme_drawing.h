@@ -69,8 +69,3 @@ void ClipToNoteEditorWindow();
 void GetNoteEditorContentRect(Rect* out);
 void GetNoteEditorFullRect(Rect* out);
 int16_t GetNoteEditorRight();
-
-// The transport window.
-// Asks for the MIDI-thru field to be redrawn; the port and gScratchRect
-// stay.
-void RedrawTransportKeepingRect();

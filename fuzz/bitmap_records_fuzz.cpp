@@ -9,7 +9,7 @@
 
 #include "platform/memory.h"
 #include "ui/bitmaps.h"
-#include "ui/transport_backdrop.h"
+#include "ui/picture_offscreens.h"
 
 namespace {
 

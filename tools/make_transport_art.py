@@ -16,7 +16,7 @@ their own. The one-bit bitmaps ('BYBM') are the small digits of the meter
 
 Choices:
 - The art is laid out on the window's fixed item rectangles
-  (ui/transport_layout.cpp): what is drawn is where the clicks land.
+  (windows/transport_layout.cpp): what is drawn is where the clicks land.
 - Every field the program writes into (the counters, the tempo readout,
   the sync and count-off popups, the MIDI-thru field) is a recessed well
   in the scheme's counter ground (entry 2), so that the figures (entry 52)
@@ -34,7 +34,7 @@ import zlib
 
 WIDTH, HEIGHT = 485, 71
 
-# Item rectangles: top, left, bottom, right (ui/transport_layout.cpp).
+# Item rectangles: top, left, bottom, right (windows/transport_layout.cpp).
 BUTTONS = [(44, 82 + 34 * i, 68, 114 + 34 * i) for i in range(6)]
 CUE_BUTTONS = [(53, 295 + 13 * i, 67, 299 + 13 * i) for i in range(4)]
 SYNC_POPUP = (4, 401, 17, 480)

@@ -54,8 +54,13 @@ struct SchemeLayoutHooks {
   int16_t (*CountVisibleSectionRows)();
   // The graphic editor's cached lane drawing objects released.
   void (*ReleaseLaneDrawingCaches)();
-  // The Transport window's cached value cleared (it is drawn again).
+  // The Transport window's cached drawing let go (its counters' font and
+  // brush), to be made from the new scheme when it is next drawn.
   void (*ClearTransportCache)();
+  // The Transport's backdrop, its picture with every control on and the
+  // control column rendered from the style just applied, and the column
+  // laid out.
+  void (*LayoutToolBar)();
   // Fills the fields past the short record's end with the graphic editor's
   // defaults; grown tells that the colour table had to be grown.
   void (*FillStyleExtensionDefaults)(uint8_t* style, bool grown);

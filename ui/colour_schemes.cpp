@@ -29,8 +29,6 @@
 #include "ui/editor_lane_hooks.h"
 #include "ui/layout_sizes.h"
 #include "ui/screen_display.h"
-#include "ui/transport_backdrop.h"
-#include "ui/transport_counters.h"
 #include "ui/window_layout.h"
 #include "ui/window_panes.h"
 #include "ui/window_records.h"
@@ -242,7 +240,6 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
   if (!atStartUp) {
     trackRows = gSchemeLayout.CountVisibleTrackRows();
     sectionRows = gSchemeLayout.CountVisibleSectionRows();
-    ReleaseCounterDrawing();
     gSchemeLayout.ReleaseLaneDrawingCaches();
     gSchemeLayout.ClearTransportCache();
   }
@@ -272,7 +269,7 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
     return finish(true);
   }
 
-  LayoutToolBar();
+  gSchemeLayout.LayoutToolBar();
   gScratchRect = StyleRect(kStyleScratchRect);
   gStyleRect384Width = int16_t(gScratchRect.right - gScratchRect.left);
   ApplySchemeDecorations(GetStyleWord(kStyleGoldenHeight) == 0 ? kSchemeGolden : id, toSettings);

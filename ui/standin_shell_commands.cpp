@@ -7,7 +7,6 @@
 
 #include "core/ui_hooks.h"
 #include "platform/win/window_ports.h"
-#include "ui/note_pad_edit.h"
 #include "ui/window_records.h"
 
 void FontCommand() {}

@@ -3,8 +3,8 @@
 // window has no title or controls of its own yet, and a new row height
 // only becomes the setting; closing a window hides it; a resize only sets
 // the client size, with no panes to lay out; the Keyboard has no frozen
-// keys and no key strip, and the generator window is a tool window, as the
-// generator options start.
+// keys and no key strip, the generator window is a tool window, as the
+// generator options start, and there is no Transport to size.
 #include "core/window_placement.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
@@ -36,6 +36,7 @@ void ResizeAndLayoutStandIn(WindowRecord* record, int16_t width, int16_t height)
 void UpdateKeyboardFocusFlagStandIn(int16_t) {}
 int16_t KeyboardStripWidthStandIn() { return 0; }
 bool IsGeneratorToolWindowStandIn() { return true; }
+void SetTransportSizeStandIn(bool) {}
 
 }  // namespace
 
@@ -43,4 +44,5 @@ WindowLayoutHooks gWindowLayoutHooks = {
     SetTrackWindowTitleStandIn,    ResetTracksControlsStandIn,     SetTrackRowHeightStandIn,
     CloseWindowOfKindStandIn,      UpdateScrollBarsByKindStandIn,  ResizeAndLayoutStandIn,
     UpdateKeyboardFocusFlagStandIn, KeyboardStripWidthStandIn,     IsGeneratorToolWindowStandIn,
+    SetTransportSizeStandIn,
 };

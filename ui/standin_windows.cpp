@@ -50,6 +50,7 @@ SchemeLayoutHooks gSchemeLayout = {
     CountNoRows,                        // CountVisibleSectionRows
     WindowsNothingToDo,                        // ReleaseLaneDrawingCaches
     WindowsNothingToDo,                        // ClearTransportCache
+    WindowsNothingToDo,                        // LayoutToolBar
     FillStyleExtensionDefaultsStandIn,  // FillStyleExtensionDefaults
     WindowsNothingToDo,                        // RefreshJukeboxList
     WindowsNothingToDo,                        // FitWindowsToFont

@@ -147,19 +147,9 @@ bool RectsMeet(const RECT& a, const RECT& b);
 // Gives the port's window a client area of width x height.
 void ResizeWindowPort(TbPort* port, int16_t width, int16_t height);
 
-// The Transport window's two sizes, both the height of the style's compact
-// rectangle (top, left, bottom, right at kStyleTransportCompactRect). Compact:
-// the rectangle's width, the port's origin at its top-left. Full: the style's
-// transport width with the origin at 0, 0; floating in the alternative layout
-// the origin is 3, 3 and the window 7 narrower and 6 lower. The Transport's
-// port stays current and is invalidated whole. Nothing without the window or
-// while the style gives an empty size.
+// The style's rectangle of the compact Transport (top, left, bottom, right),
+// whose height both of the window's sizes share.
 constexpr uint16_t kStyleTransportCompactRect = 392;
-void SetTransportSize(bool compact);
-// The Transport is compact when its port is no wider than the compact
-// rectangle (false without the window); fitting gives it that form's size.
-bool IsTransportCompact();
-void FitTransportToWidth();
 
 // Showing and finding.
 // Shows without activating (or hides), keeping the start-visible byte and

@@ -282,7 +282,7 @@ void ResetWindowPositions() {
                        uint32_t(GetWindowLongPtr(record->window, GWL_EXSTYLE)));
     MoveWindow(record->window, r.left, r.top, r.right - r.left, r.bottom - r.top, true);
   }
-  SetTransportSize(false);
+  gWindowLayoutHooks.SetTransportSize(false);
   if (gTrackWindow != nullptr) InvalidateWindowContent(gTrackWindow);
 }
 

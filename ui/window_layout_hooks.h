@@ -29,5 +29,7 @@ struct WindowLayoutHooks {
   // Whether the generator window counts as a tool window (bit 3 of the
   // generator option byte clear).
   bool (*IsGeneratorToolWindow)();
+  // The Transport window at its compact or its full size.
+  void (*SetTransportSize)(bool compact);
 };
 extern WindowLayoutHooks gWindowLayoutHooks;

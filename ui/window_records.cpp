@@ -27,6 +27,7 @@ WindowRecord* gJukeboxWindow = nullptr;
 WindowRecord* gKeyboardWindow = nullptr;
 WindowRecord* gRecordLoopWindow = nullptr;
 WindowRecord* gPopupMenuWindow = nullptr;
+HWND gNotePadEdit = 0;
 
 WindowRecord* gWindowListHead = nullptr;
 WindowRecord* gWindowListTail = nullptr;
@@ -120,8 +121,6 @@ bool IsFloatingWindow(const TbPort* port) {
   const HWND window = TbHwndFromPort(port);
   return window != 0 && (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_POPUP) != 0;
 }
-
-bool IsTransportFloating() { return gTransportWindow != nullptr && IsFloatingWindow(gTransportWindow->port); }
 
 void MakeChildWindow(HWND window, HWND parent) {
   const uint32_t style = uint32_t(GetWindowLongPtr(window, GWL_STYLE));

@@ -55,6 +55,9 @@ extern WindowRecord* gJukeboxWindow;
 extern WindowRecord* gKeyboardWindow;
 extern WindowRecord* gRecordLoopWindow;
 extern WindowRecord* gPopupMenuWindow;
+// The Note Pad's rich edit, the text-edit target while the Note Pad is in
+// front; 0 until made.
+extern HWND gNotePadEdit;
 
 // The window list, walked from the head along next.
 extern WindowRecord* gWindowListHead;
@@ -96,7 +99,6 @@ constexpr uint16_t kWindowOptionFloatingMixer = 0x0400;
 
 // True when the port's window is a pop-up (a floating window).
 bool IsFloatingWindow(const TbPort* port);
-bool IsTransportFloating();
 // Makes the window a plain child of the parent (pop-up bits replaced).
 void MakeChildWindow(HWND window, HWND parent);
 

@@ -11,9 +11,10 @@
 #include "ui/drawing_ports.h"
 #include "ui/layout_sizes.h"
 #include "ui/screen_display.h"
-#include "ui/transport_backdrop.h"
 #include "ui/window_layout.h"
 #include "ui/window_panes.h"
+
+int16_t gColumnHeight = 259;
 
 namespace {
 

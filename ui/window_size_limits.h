@@ -11,6 +11,10 @@ struct WindowSizeLimits {
   int16_t minHeight, minWidth, maxHeight, maxWidth;
 };
 
+// The control column's height, which the Transport's layout sets when a
+// colour scheme is applied; the Mixer's fixed height follows it.
+extern int16_t gColumnHeight;
+
 // The content limits of the record's window by its kind; without a record
 // the defaults: 63 x 63 up to the screen's size.
 WindowSizeLimits GetWindowSizeLimits(const WindowRecord* record);

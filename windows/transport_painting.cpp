@@ -25,11 +25,13 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "ui/colours.h"
+#include "ui/colour_hooks.h"
 #include "ui/colour_schemes.h"
 #include "ui/drawing_fonts.h"
 #include "ui/drawing_ports.h"
-#include "ui/transport_backdrop.h"
-#include "ui/transport_counters.h"
+#include "ui/picture_offscreens.h"
+#include "windows/transport_backdrop.h"
+#include "windows/transport_counters.h"
 #include "windows/transport_tempo.h"
 
 uint8_t gTransportDoors = 0;
@@ -340,6 +342,8 @@ void InstallTransportPainting() {
   gWindows.UpdateTransportStatus = UpdateTransportStatus;
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;
+  gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
+  gSchemeLayout.LayoutToolBar = LayoutToolBar;
 }
 
 void PaintTransportWindow() {
@@ -368,4 +372,15 @@ void UpdateTransportStatus() {
   TbPortFlush(gTransportWindow->port);
   ClipToTransportWindow();
   SetSchemeBackColor(kStatusBackground);
+}
+
+void RedrawTransportKeepingRect() {
+  if (gTransportWindow == nullptr || gTransportWindow->port == nullptr) return;
+  TbPort* const savedPort = TbPortCurrentGet();
+  const Rect savedRect = gScratchRect;
+  SetPortToTransport();
+  const Rect thru = GetTransportThruRect();
+  InvalidatePortRect(&thru);
+  gScratchRect = savedRect;
+  TbPortCurrentSet(savedPort);
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "ui/transport_layout.h"
+#include "windows/transport_layout.h"
 
 constexpr int16_t kTransportStrings = 136;  // the "TransportStrs" string list
 
@@ -30,7 +30,8 @@ void GetTransportCounterRect(int16_t counter);
 Rect GetTransportStatusRect(bool full);
 
 // Start-up: the lower layers' requests to redraw the status, the locator
-// buttons and the sync field come here.
+// buttons and the sync field come here, and a colour scheme being applied
+// renders the backdrop and lets the counters' drawing go here.
 void InstallTransportPainting();
 
 // The paint routine of the window kind: the whole window.
@@ -62,6 +63,9 @@ void UpdateTransportStatus();
 // ones whose values changed since they were drawn are drawn again. The
 // service pass calls it, so that play, a relocation and a stop all show.
 void RefreshTransportPart();
+// Asks for the MIDI-thru field to be redrawn; the port and gScratchRect
+// stay.
+void RedrawTransportKeepingRect();
 // Entry mode + 1 of "TransportStrs" into out: the sync modes 0 to 7.
 void TransportSyncText(int16_t mode, StringPtr out);
 // The count-off modes: none, count off, wait for a note.

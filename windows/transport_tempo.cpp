@@ -31,11 +31,11 @@
 #include "platform/win/paint.h"
 #include "ui/drawing_ports.h"
 #include "ui/drawing_state.h"
-#include "ui/transport_backdrop.h"
-#include "ui/transport_counters.h"
-#include "ui/transport_layout.h"
 #include "ui/window_records.h"
 #include "windows/standin_transport_calls.h"
+#include "windows/transport_backdrop.h"
+#include "windows/transport_counters.h"
+#include "windows/transport_layout.h"
 
 int32_t gTempoSliderPos = 0;
 

@@ -49,10 +49,12 @@
 #include "ui/drawing_ports.h"
 #include "ui/numeric_entry.h"
 #include "ui/record_dialogs.h"
-#include "ui/transport_layout.h"
+#include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
 #include "windows/standin_transport_calls.h"
+#include "windows/transport_layout.h"
 #include "windows/transport_painting.h"
+#include "windows/transport_size.h"
 #include "windows/transport_tempo.h"
 
 namespace {
@@ -347,7 +349,10 @@ void FastForwardTempo(int32_t held) {
 
 }  // namespace
 
-void InstallTransportWindowHooks() { gWindows.UpdateTempoSlider = UpdateTempoSlider; }
+void InstallTransportWindowHooks() {
+  gWindows.UpdateTempoSlider = UpdateTempoSlider;
+  gWindowLayoutHooks.SetTransportSize = SetTransportSize;
+}
 
 int32_t ClickTransportWindow(Point where) {
   HandleTransportClick(where);

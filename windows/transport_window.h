@@ -31,7 +31,8 @@ constexpr uint32_t kFastForwardFirstDelay = 30;
 constexpr uint32_t kFastForwardStepShrink = 5;
 
 // Gives the engine's record of window calls (gWindows) the Transport
-// window's own: the tempo slider follows every change of the tempo scale.
+// window's own: the tempo slider follows every change of the tempo scale;
+// and the window placement's record (gWindowLayoutHooks) its sizing.
 // Start-up calls it once.
 void InstallTransportWindowHooks();
 

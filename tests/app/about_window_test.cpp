@@ -2,7 +2,7 @@
 // its version word and build number give it. The window: borderless, its
 // items drawn by the program, link areas that the option key makes count
 // everywhere, a picture that comes and goes.
-#include "app/about_window.h"
+#include "windows/about_window.h"
 
 #include <gtest/gtest.h>
 #include <sys/utsname.h>

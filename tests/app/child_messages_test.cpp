@@ -26,6 +26,7 @@
 #include "ui/window_dialog_templates.h"
 #include "ui/window_layout.h"
 #include "ui/window_size_limits.h"
+#include "windows/transport_size.h"
 
 namespace {
 

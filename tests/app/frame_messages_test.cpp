@@ -41,12 +41,12 @@
 #include "tests/support/test_env.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
-#include "ui/note_pad_edit.h"
 #include "ui/screen_display.h"
-#include "ui/search_fields.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
+#include "windows/note_pad_edit.h"
+#include "windows/search_fields.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include "tests/app/frame_fixture.h"
 #include "tests/support/test_env.h"
 #include "ui/preference_settings.h"
-#include "ui/search_fields.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
+#include "windows/search_fields.h"
 
 namespace {
 

@@ -34,12 +34,12 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "tests/app/frame_fixture.h"
-#include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
-#include "ui/search_fields.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
+#include "windows/note_pad_edit.h"
+#include "windows/search_fields.h"
 
 namespace {
 

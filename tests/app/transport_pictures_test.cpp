@@ -25,8 +25,8 @@
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
-#include "ui/transport_counters.h"
 #include "ui/window_records.h"
+#include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
 
 // SDL loads the system's X11, D-Bus and audio libraries, which keep memory
@@ -50,6 +50,9 @@ class TransportPictures : public ProgramSchemeTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(OpenSchemes("transport_pictures"));
     gScreenDepth = 32;
+    // A scheme applied renders the backdrop through the Transport's own
+    // routines, as start-up gives them.
+    InstallTransportPainting();
     gTransportCounterSource.GetCounterValues = GiveShown;
   }
   void TearDown() override {

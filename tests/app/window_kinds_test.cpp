@@ -9,10 +9,10 @@
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/window_ports.h"
-#include "ui/note_pad_edit.h"
 #include "platform/win/window.h"
 #include "tests/app/menu_fixture.h"
 #include "ui/shell_commands.h"
+#include "windows/note_pad_edit.h"
 
 namespace {
 

@@ -31,3 +31,13 @@ inline std::vector<uint8_t> MakePng(int width, int height, const std::vector<uin
   cairo_surface_destroy(image);
   return png;
 }
+
+// A classic picture of height x width (its frame from 0, 0) holding a grey
+// one-pixel PNG.
+inline std::vector<uint8_t> ClassicPictureBytes(int16_t height, int16_t width) {
+  std::vector<uint8_t> bytes = {0, 0, 0, 0, 0, 0, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
+                                uint8_t(width)};
+  const std::vector<uint8_t> png = MakePng(1, 1, {0xFF808080});
+  bytes.insert(bytes.end(), png.begin(), png.end());
+  return bytes;
+}

@@ -22,13 +22,13 @@
 #include "tests/support/pascal_text.h"
 #include "tests/support/png_bytes.h"
 #include "tests/support/test_env.h"
-#include "tests/ui/transport_window_fixture.h"
+#include "tests/windows/transport_window_fixture.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
-#include "ui/transport_backdrop.h"
-#include "ui/transport_counters.h"
 #include "ui/window_records.h"
+#include "windows/transport_backdrop.h"
+#include "windows/transport_counters.h"
 
 namespace {
 

@@ -38,8 +38,8 @@
 #include "platform/win/window_ports.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/platform/win/win_fixture.h"
-#include "ui/transport_layout.h"
 #include "ui/window_records.h"
+#include "windows/transport_layout.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_tempo.h"
 

@@ -1,6 +1,6 @@
 // The procedure the subclass replaced belongs to the window it was taken
 // from: each docking takes it again from the new window.
-#include "ui/transport_docking.h"
+#include "windows/transport_docking.h"
 
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
@@ -51,4 +51,14 @@ LRESULT TransportSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   }
   return gTransportKeptProc != nullptr ? CallWindowProc(gTransportKeptProc, window, message, wParam, lParam)
                                        : DefWindowProc(window, message, wParam, lParam);
+}
+
+bool IsTransportFloating() { return gTransportWindow != nullptr && IsFloatingWindow(gTransportWindow->port); }
+
+void KeepDockedTransportInFront(HWND window, WINDOWPOS* pos) {
+  if (pos == nullptr || (pos->flags & SWP_NOZORDER) != 0 || pos->hwndInsertAfter != HWND_TOP) return;
+  if (gTransportWindow == nullptr || IsTransportFloating()) return;
+  const HWND transport = gTransportWindow->window;
+  if (transport == 0 || transport == window || GetParent(window) != GetParent(transport)) return;
+  if (IsWindowVisible(transport)) pos->hwndInsertAfter = transport;
 }

@@ -2,7 +2,7 @@
 // input destination's channel, the port popup gives its thru a port (and a
 // channel that port carries), and a click picks one of the two by where it
 // lands.
-#include "ui/input_select.h"
+#include "windows/input_select.h"
 
 #include <gtest/gtest.h>
 

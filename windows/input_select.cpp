@@ -1,7 +1,7 @@
 // The input selection of the keyboard window. The first input destination
 // is the one recording and the keyboard window listen to; its thru settings
 // are read by the input threads, which see either the old or the new port.
-#include "ui/input_select.h"
+#include "windows/input_select.h"
 
 #include "core/win32_helpers.h"
 #include "midi/input_queues.h"

@@ -2,7 +2,7 @@
 // a second draw of unchanged counters drawing nothing, positions that a
 // packed key would have taken for one another, keys without accidentals,
 // the counter font's fallback, and the counters' text formats.
-#include "ui/transport_counters.h"
+#include "windows/transport_counters.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,14 @@
 #include "midi/transport_state.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/song_support.h"
-#include "tests/ui/transport_window_fixture.h"
+#include "tests/windows/transport_window_fixture.h"
 #include "ui/bitmaps.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/counter_text.h"
-#include "ui/transport_layout.h"
 #include "ui/window_records.h"
+#include "windows/transport_layout.h"
 
 namespace {
 

@@ -1,19 +1,16 @@
 // The backdrop and the control column are rendered once per scheme into
 // offscreen worlds, so that a paint only copies pixels.
-#include "ui/transport_backdrop.h"
+#include "windows/transport_backdrop.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 #include "core/style_pictures.h"
 #include "core/win32_helpers.h"
 #include "platform/bytes.h"
 #include "platform/draw/offscreen.h"
-#include "platform/draw/picture.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
-#include "platform/memory.h"
 #include "ui/bitmaps.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
@@ -21,8 +18,10 @@
 #include "ui/control_drawing_hooks.h"
 #include "ui/drawing_ports.h"
 #include "ui/layout_sizes.h"
-#include "ui/transport_layout.h"
+#include "ui/picture_offscreens.h"
 #include "ui/window_panes.h"
+#include "ui/window_size_limits.h"
+#include "windows/transport_layout.h"
 
 TbPort* gTransportBackdrop = nullptr;
 TbPort* gTransportOnLook = nullptr;
@@ -30,7 +29,6 @@ TbPort* gTransportColumn = nullptr;
 Rect gTransportColumnRect = {0, 0, 0, 0};
 Rect gTransportPictureRect = {0, 0, 0, 0};
 int16_t gColumnItemWidth = 35;
-int16_t gColumnHeight = 259;
 TbColorIcon* gFaderIcon = nullptr;
 Rect gFaderIconRect = {0, 0, 0, 0};
 int16_t gFaderSpan = 94;
@@ -56,7 +54,6 @@ constexpr uint8_t kColumnStylePlacesFader = 0x01;
 // The pan icon's size when the style has none.
 constexpr int16_t kDefaultPanWidth = 37, kDefaultPanHeight = 33;
 constexpr int16_t kDefaultPart52Height = 131;
-constexpr int32_t kMarkerMinBytes = 4;
 // The column's items: six cells of 14 pixels every 16, a narrower pair
 // after a gap, one further down and the row of the lane tabs.
 constexpr uint16_t kColumnCellFields[] = {64, 72, 80, 152, 88, 96};
@@ -130,76 +127,6 @@ void MeasureColumnParts() {
 }
 
 }  // namespace
-
-bool IsBigEndianPicture(Handle picture) {
-  if (picture == 0) return true;
-  int32_t size = 0;
-  const void* bytes = TbHandleDerefSized(picture, &size);
-  if (bytes == nullptr || size < kMarkerMinBytes) return true;
-  uint32_t tag = 0;
-  std::memcpy(&tag, bytes, sizeof tag);
-  return tag != kAddOnPictureTag;
-}
-
-OSErr GetPictureBounds(Handle picture, Rect* out, bool bigEndian) {
-  if (picture == 0) {
-    out->top = out->left = out->bottom = 0;
-    return noErr;
-  }
-  if (bigEndian) {
-    Rect frame{0, 0, 0, 0};
-    if (const OSErr err = TbPictureFrameGet(picture, &frame); err != noErr) {
-      out->top = out->left = out->bottom = 0;
-      return kErrResourceBadFormat;
-    }
-    *out = frame;
-    return noErr;
-  }
-  const StylePictureState state = StylePictureStateOf(picture);
-  *out = Rect{0, 0, int16_t(state.height), int16_t(state.width)};
-  return noErr;
-}
-
-OSErr GetPictureBoundsAuto(Handle picture, Rect* out) {
-  return GetPictureBounds(picture, out, IsBigEndianPicture(picture));
-}
-
-OSErr RenderPictureOffscreen(TbPort** slot, Rect* boundsOut, int16_t id) {
-  const Handle picture = TbPictureGet(id);
-  if (picture == 0) return kErrResNotFound;
-  Rect bounds{0, 0, 0, 0};
-  if (GetPictureBounds(picture, &bounds, true) != noErr) return kErrResourceBadFormat;
-  *boundsOut = bounds;
-  if (*slot != nullptr && !TbRectEqual(&(*slot)->portRect, &bounds)) {
-    TbOffscreenDispose(*slot);
-    *slot = nullptr;
-  }
-  if (*slot == nullptr) {
-    if (const OSErr err = TbOffscreenNew(slot, 0, &bounds); err != noErr) return err;
-  }
-  TbPortCurrentSet(*slot);
-  DrawPictureGuarded(picture, &bounds);
-  TbPictureDispose(picture);
-  return noErr;
-}
-
-void CopyOffscreenToPort(TbPort* offscreen, const Rect* destination) {
-  if (offscreen != nullptr) CopyOffscreenPart(offscreen, &offscreen->portRect, destination, nullptr);
-}
-
-void CopyOffscreenPart(TbPort* offscreen, const Rect* source, const Rect* destination, const TbRegion* mask) {
-  TbPort* const port = TbPortCurrentGet();
-  if (offscreen == nullptr || port == nullptr) return;
-  // A copy colours the source's black and white with the port's colours.
-  TbRGBColor fore, back;
-  TbColorForeGet(&fore);
-  TbColorBackGet(&back);
-  TbColorForeSet(&gBackdropColor);
-  TbColorBackSet(&gWhiteColor);
-  TbBitsCopy(offscreen, port, source, destination, kTbModeSrcCopy, mask);
-  TbColorForeSet(&fore);
-  TbColorBackSet(&back);
-}
 
 void DrawTransportBackdrop() {
   TbPort* const port = TbPortCurrentGet();

@@ -1,6 +1,8 @@
 // The Transport window between its two forms. Both are windows onto the one
 // backdrop the style paints: the compact form shows only the part inside the
 // compact rectangle, so its port's origin moves to that rectangle's corner.
+#include "windows/transport_size.h"
+
 #include "platform/draw/port.h"
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"

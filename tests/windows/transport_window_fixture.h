@@ -9,8 +9,8 @@
 #include "tests/platform/win/win_fixture.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
-#include "ui/transport_counters.h"
 #include "ui/window_records.h"
+#include "windows/transport_counters.h"
 
 inline TransportCounterValues& ShownCounterValues() {
   static TransportCounterValues shown;

@@ -5,7 +5,7 @@
 // the position bar beside them and the six buttons below, the cue buttons,
 // loop switches and MIDI-thru field beside them and the popups and switches
 // at the right.
-#include "ui/transport_layout.h"
+#include "windows/transport_layout.h"
 
 #include "core/win32_helpers.h"
 #include "core/style_pictures.h"

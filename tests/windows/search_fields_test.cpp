@@ -3,7 +3,7 @@
 // and showing the magnifier or the clear mark by the field's content, a
 // click on it emptying the field; the placeholder; and the Note Pad's edit
 // fitted and streamed through memory blocks.
-#include "ui/search_fields.h"
+#include "windows/search_fields.h"
 
 #include <functional>
 #include <string>
@@ -18,10 +18,10 @@
 #include "platform/win/richedit.h"
 #include "tests/platform/win/win_fixture.h"
 #include "tests/support/test_env.h"
-#include "ui/note_pad_edit.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
+#include "windows/note_pad_edit.h"
 
 namespace {
 

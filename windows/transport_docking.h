@@ -12,6 +12,14 @@
 // without a Transport window, else RecreateWindowAsFloating's status.
 OSErr ToggleFloatingTransport();
 
+// Whether the Transport window floats (false without it).
+bool IsTransportFloating();
+
+// A window of the frame coming to the top (pos of its WM_WINDOWPOSCHANGING)
+// goes right behind the docked Transport, which stays in front where it is
+// docked; a floating or hidden Transport changes nothing.
+void KeepDockedTransportInFront(HWND window, WINDOWPOS* pos);
+
 // The docked Transport's procedure: a click does not activate it
 // (MA_NOACTIVATE); an activation by other means goes to the window
 // procedures as WM_CHILDACTIVATE and answers 0, a click activation answers

@@ -8,6 +8,10 @@
 #include "platform/win/controls.h"
 #include "platform/win/win_types.h"
 
+// The program's build number, which start-up reads from the version
+// resource beside the version word.
+extern uint32_t gProgramBuildNumber;
+
 // The About text: with full, the program's name (without its product word
 // when the current style has the alternative layout), the machine's
 // architecture between blanks (" x86_64 ") and the version ("7.5", then

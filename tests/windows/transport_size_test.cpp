@@ -1,6 +1,8 @@
 // The Transport window's compact and full sizes from the style's compact
 // rectangle and transport width, docked and floating, in both layouts, and
 // the choice between them from the window's width.
+#include "windows/transport_size.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // the field hands wheel turns on to the Plug-Ins window and draws the
 // button (its child) on WM_DRAWITEM; the button tracks the pointer for its
 // hover colour and empties the field when clicked.
-#include "ui/search_fields.h"
+#include "windows/search_fields.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // clock or a beat unit wider than its bits in a packed key would let two
 // different positions share a key, and the counter would keep showing the
 // old one.
-#include "ui/transport_counters.h"
+#include "windows/transport_counters.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,8 +40,8 @@
 #include "ui/counter_text.h"
 #include "ui/drawing_fonts.h"
 #include "ui/drawing_ports.h"
-#include "ui/transport_backdrop.h"
-#include "ui/transport_layout.h"
+#include "windows/transport_backdrop.h"
+#include "windows/transport_layout.h"
 
 HFONT gCounterFont = 0;
 HBRUSH gCounterBrush = 0;

@@ -2,17 +2,16 @@
 // first click or key wherever it lands; every other message is handled as
 // the main loop would, and the play procedures keep running, so playback
 // and the frame timer go on behind it.
-#include "app/about_window.h"
+#include "windows/about_window.h"
 
 #include <cstring>
 
-#include "app/main_loop.h"
-#include "app/program_shell.h"
 #include "core/arithmetic.h"
 #include "core/key_map.h"
 #include "core/style_pictures.h"
 #include "core/win32_helpers.h"
 #include "core/ui_hooks.h"
+#include "docs/companion_files.h"
 #include "midi/play_procedures.h"
 #include "model/document_header.h"
 #include "platform/program_path.h"
@@ -22,6 +21,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/input.h"
+#include "platform/win/message.h"
 #include "platform/win/paint.h"
 #include "platform/win/string_table.h"
 #include "platform/win/toolbox_windows.h"
@@ -31,9 +31,11 @@
 #include "core/window_placement.h"
 #include "ui/colour_schemes.h"
 #include "ui/dialog_hooks.h"
-#include "ui/transport_backdrop.h"
+#include "ui/picture_offscreens.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
+
+uint32_t gProgramBuildNumber = 0;
 
 namespace {
 
@@ -247,7 +249,7 @@ void ShowSplash() {
   }
   RECT rect, screen;
   GetWindowRect(window, &rect);
-  GetClientRect(GetDesktopWindow() != 0 ? GetDesktopWindow() : gFrameWindow, &screen);
+  GetClientRect(GetDesktopWindow() != 0 ? GetDesktopWindow() : gProgram.GetFrameWindow(), &screen);
   if (screen.right <= 0) screen = RECT{0, 0, 1280, 800};
   const int32_t width = rect.right - rect.left, height = rect.bottom - rect.top;
   MoveWindow(window, (screen.right - width) / 2, (screen.bottom - height) / 3, width, height, false);
@@ -282,7 +284,7 @@ void RunAboutWindow() {
       where = message.pt;
       break;
     }
-    TranslateAndDispatchMessage(&message);
+    gProgram.TranslateAndDispatchMessage(&message);
     if (IsWindow(window)) KeepAboutWindow(window, &times);
     if (!(gAppStateBits & kAppStateAboutShowing) || gQuitRequested) break;
     RunPlayProcedure(true);

@@ -6,8 +6,7 @@
 #include "platform/win/win_types.h"
 
 constexpr uint32_t kNotePadEditId = 705;
-// The Note Pad's rich edit; 0 until made.
-extern HWND gNotePadEdit;
+// The edit itself is gNotePadEdit (ui/window_records.h).
 
 // Gives the edit the whole client area of the Note Pad window.
 void FitNotePadEdit();

@@ -1,15 +1,11 @@
-// The bounds of the program's pictures (classic pictures with a big-endian
-// header, and the add-on styles' marker records), pictures rendered once
-// into offscreen worlds, and the Transport window's backdrop and control
-// column, rendered whenever a colour scheme is applied and copied to the
-// window when it paints. User-interface thread only.
+// The Transport window's backdrop, its picture with every control on, and
+// the control column, rendered whenever a colour scheme is applied and
+// copied to the window when it paints. User-interface thread only.
 #pragma once
 #include <cstdint>
 
 #include "platform/draw/color_icon.h"
 #include "platform/draw/port.h"
-#include "platform/draw/region.h"
-#include "platform/status.h"
 #include "platform/types.h"
 
 // Style-record fields: the backdrop picture, the column's fader icon and
@@ -31,9 +27,6 @@ constexpr int16_t kTransportColumnPicture = 140;
 constexpr int16_t kBackdropBitmapShade = 147;
 constexpr int16_t kBackdropBitmapMark = 136;
 
-// The add-on picture marker's tag, as the native-order first 32 bits.
-constexpr uint32_t kAddOnPictureTag = FourCC("KSTx");
-
 extern TbPort* gTransportBackdrop;
 // The transport's picture with every control on, rendered with the
 // backdrop; null when the scheme has none.
@@ -43,36 +36,12 @@ extern Rect gTransportColumnRect;
 extern Rect gTransportPictureRect;
 // The control column's layout.
 extern int16_t gColumnItemWidth;
-extern int16_t gColumnHeight;
 extern TbColorIcon* gFaderIcon;
 extern Rect gFaderIconRect;
 extern int16_t gFaderSpan;
 extern int16_t gFaderStart;
 // Width and height of the pan icon, then of the pictures of fields 52 and 56.
 extern int16_t gColumnPartSizes[6];
-
-// False for a picture that begins with the add-on marker; true otherwise,
-// also for a null picture.
-bool IsBigEndianPicture(Handle picture);
-// The picture's rectangle: a classic picture's frame in native order, an
-// add-on marker's 0, 0, height, width. A null picture gives top, left and
-// bottom 0 and leaves right. kErrResourceBadFormat (and *out as for a null
-// picture) when the block is too short for what it claims to be.
-OSErr GetPictureBounds(Handle picture, Rect* out, bool bigEndian);
-OSErr GetPictureBoundsAuto(Handle picture, Rect* out);
-
-// Renders classic picture id into the offscreen of the slot (made at the
-// picture's bounds, or made again when they differ) and leaves it the
-// current port; callers restore theirs. 0, the offscreen's error, or
-// kErrResNotFound for a missing picture.
-OSErr RenderPictureOffscreen(TbPort** slot, Rect* boundsOut, int16_t id);
-// Copies the whole offscreen into the rectangle of the current port.
-void CopyOffscreenToPort(TbPort* offscreen, const Rect* destination);
-// Copies the source part of the offscreen into the destination of the
-// current port, through the mask region when one is given; the colours
-// stay. Both copies map the offscreen's black to gBackdropColor and keep
-// its other colours.
-void CopyOffscreenPart(TbPort* offscreen, const Rect* source, const Rect* destination, const TbRegion* mask);
 
 // The backdrop into gScratchRect of the current port, then the clip to the
 // Transport window.

@@ -1,7 +1,7 @@
 // The Note Pad's rich edit. The stream callbacks work on a block position
 // kept in the cookie; the block is read through its current address at each
 // call, so it may move between calls.
-#include "ui/note_pad_edit.h"
+#include "windows/note_pad_edit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +11,6 @@
 #include "platform/win/richedit.h"
 #include "platform/win/window.h"
 #include "ui/window_records.h"
-
-HWND gNotePadEdit = 0;
 
 namespace {
 
