@@ -30,11 +30,9 @@
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "editors/editor_views.h"
-#include "midi/midi_setup_dialog.h"
 #include "midi/outputs_file.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
-#include "midi/record_play_setup_dialog.h"
 #include "midi/recording_hooks.h"
 #include "midi/setup_dialogs.h"
 #include "midi/song_position.h"
@@ -66,6 +64,8 @@
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/midi_setup_dialog.h"
+#include "windows/record_play_setup_dialog.h"
 
 namespace {
 

@@ -29,7 +29,6 @@
 #include "docs/document_save_clear.h"
 #include "docs/document_save_file.h"
 #include "docs/document_save_state.h"
-#include "docs/file_dialogs.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
@@ -37,7 +36,6 @@
 #include "platform/bytes.h"
 #include "platform/resources.h"
 #include "platform/threads.h"
-#include "platform/win/common_dialogs.h"
 #include "platform/win/dialog.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/support/pascal_text.h"
@@ -682,29 +680,24 @@ bool AnswerAlert(const ModalRequest& request, intptr_t* answer) {
 
 std::vector<std::string> gChoices;  // the paths the Save As chooser answers, in turn; empty: cancel
 int32_t gDialogsShown = 0;
-bool AnswerSaveAs(const ChooserRequest& request, ChooserAnswer* answer) {
-  ++gDialogsShown;
-  EXPECT_EQ(request.kind, ChooserKind::kSaveFile);
-  EXPECT_EQ(request.title, "Save Kestel Document as:");
-  EXPECT_EQ(request.filters.size(), 2u);  // the song documents, then the stationery
-  if (gChoices.empty()) return true;
-  answer->chosen = true;
-  answer->path = gChoices.front();
-  answer->filterIndex = 1;
-  gChoices.erase(gChoices.begin());
-  return true;
-}
 
-// What the user interface's save chooser does for the document: the file
-// dialog, then the routine that writes the file chosen.
-OSErr SaveThroughTheFileDialog(const OSType* types, int16_t typeCount, int16_t titleIndex, ConstStringPtr name,
-                               FileReply* reply, const FileSpec* start, int16_t, SaveRoutine save,
-                               uint8_t* context) {
+// What the user interface's save chooser does for the document, answered
+// as a user would: the next path of gChoices as the song document type, or
+// a cancel; then the routine that writes the file chosen.
+OSErr SaveThroughTheChooser(const OSType*, int16_t typeCount, int16_t titleIndex, ConstStringPtr, FileReply* reply,
+                            const FileSpec*, int16_t, SaveRoutine save, uint8_t* context) {
+  ++gDialogsShown;
   Str255 title;
   GetMiscString(titleIndex, title);
-  const OSErr status = RunFileDialog(types, typeCount, title, name, reply, start, 1);
-  if (reply->good == 0) return status;
-  context[0] = reply->filterIndex == 0 ? 1 : 0;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]), "Save Kestel Document as:");
+  EXPECT_EQ(typeCount, 2);  // the song documents, then the stationery
+  reply->good = 0;
+  if (gChoices.empty()) return kErrUserCanceled;
+  if (OSErr status = TbPathToFileSpec(gChoices.front().c_str(), &reply->spec); status != noErr) return status;
+  gChoices.erase(gChoices.begin());
+  reply->good = 1;
+  reply->filterIndex = 0;
+  context[0] = 1;
   return save(reply, context);
 }
 
@@ -727,15 +720,13 @@ class SongSaving : public DocumentSong {
     gChoices.clear();
     gDialogsShown = 0;
     WinSetModalHook(AnswerAlert);
-    WinSetChooserHook(AnswerSaveAs);
     savedChooser_ = gUserInterface.ChooseFileToSave;
-    gUserInterface.ChooseFileToSave = SaveThroughTheFileDialog;
+    gUserInterface.ChooseFileToSave = SaveThroughTheChooser;
     BuildSong();
     gDocumentDirty = 1;
   }
   void TearDown() override {
     InjectFileWriteFault(0, noErr);
-    WinSetChooserHook(nullptr);
     gUserInterface.ChooseFileToSave = savedChooser_;
     std::memcpy(gAppName, savedAppName_, sizeof savedAppName_);
     DocumentSong::TearDown();

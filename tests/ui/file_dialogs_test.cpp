@@ -10,11 +10,11 @@
 
 #include "core/ui_hooks.h"
 #include "docs/companion_files.h"
-#include "docs/file_dialogs.h"
 #include "platform/win/common_dialogs.h"
 #include "platform/win/dialog.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
+#include "ui/file_dialogs.h"
 
 namespace {
 

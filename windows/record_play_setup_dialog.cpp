@@ -1,7 +1,7 @@
 // Nothing is stored before OK: Cancel leaves every setting as it was. The
 // loop recording flags are told to the engine only when one of the loop
 // items was touched.
-#include "midi/record_play_setup_dialog.h"
+#include "windows/record_play_setup_dialog.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The input-source menu: the sources it offers in order, the channel
 // filters its choices give, and the shown names of the sources.
-#include "midi/input_source_menu.h"
+#include "windows/input_source_menu.h"
 
 #include <gtest/gtest.h>
 

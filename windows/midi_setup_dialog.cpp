@@ -2,7 +2,7 @@
 // names are opened afresh, in their new modes, when it ends; Cancel opens
 // them again as they were. A sync output is stored by the hash of the
 // device's own name, so that renaming the device never loses it.
-#include "midi/midi_setup_dialog.h"
+#include "windows/midi_setup_dialog.h"
 
 #include <cstdio>
 #include <cstring>

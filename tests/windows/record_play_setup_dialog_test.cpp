@@ -1,7 +1,7 @@
 // The Record Play Setup dialog run through the program's dialog machinery,
 // answered like a user: OK stores what was typed and chosen, within the
 // limits of each value; Cancel leaves every setting as it was.
-#include "midi/record_play_setup_dialog.h"
+#include "windows/record_play_setup_dialog.h"
 
 #include <gtest/gtest.h>
 

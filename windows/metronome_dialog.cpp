@@ -2,7 +2,7 @@
 // typed value out of range is stored as the nearest one the click can
 // send. The destination is held apart from the list: "Factory Settings"
 // chooses the plug-in's port even when the list does not offer it yet.
-#include "midi/metronome_dialog.h"
+#include "windows/metronome_dialog.h"
 
 #include <algorithm>
 #include <cstring>

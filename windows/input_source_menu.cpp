@@ -1,7 +1,7 @@
 // The menu is built fresh for every use and destroyed with its submenus
 // afterwards; its items carry their place among the sources in their
 // command ids, so a choice is mapped back without reading texts.
-#include "midi/input_source_menu.h"
+#include "windows/input_source_menu.h"
 
 #include <algorithm>
 #include <cstdio>

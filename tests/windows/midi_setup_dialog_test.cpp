@@ -3,7 +3,7 @@
 // sync outputs chosen are stored by their devices' hashes and saved, the
 // options and the clocks per quarter note follow their items, and Cancel
 // keeps the setup as it was.
-#include "midi/midi_setup_dialog.h"
+#include "windows/midi_setup_dialog.h"
 
 #include <gtest/gtest.h>
 

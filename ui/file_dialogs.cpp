@@ -4,7 +4,7 @@
 // files of its type carry on Linux, in lower case (the chooser ignores case
 // when it matches, and the first pattern is the extension a typed name
 // takes): MIDI files are ".mid", ".midi" or ".kar", never ".Midi".
-#include "docs/file_dialogs.h"
+#include "ui/file_dialogs.h"
 
 #include <unistd.h>
 
