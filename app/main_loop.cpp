@@ -18,6 +18,7 @@
 #include "app/frame_window.h"
 #include "app/menu_commands.h"
 #include "app/program_shell.h"
+#include "app/user_feedback_wiring.h"
 #include "app/window_procedures.h"
 #include "audiofiles/jukebox_files.h"
 #include "core/key_map.h"
@@ -313,6 +314,7 @@ void StopDisplay() { WinBackendStop(); }
 void InstallProgramHooks() {
   InstallPlayEngineHooks();
   InstallDialogs();
+  WireUserFeedback();
   InstallWindowProcedures();
   InstallSchemeDrawing();
   InstallTransportPainting();

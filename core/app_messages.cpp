@@ -4,6 +4,7 @@
 #include "core/app_messages.h"
 
 #include "core/dialog_context.h"
+#include "core/memory_helpers.h"
 #include "core/message_journal.h"
 #include "core/modal_loops.h"
 #include "core/pascal_strings.h"
@@ -81,6 +82,12 @@ void ShowMessageWithCode(OSErr code, ConstStringPtr message) {
   AppendPString(gPascalScratch, kGap);
   AppendPString(gPascalScratch, number);
   ShowErrorText(gPascalScratch);
+}
+
+void ShowMemoryAlert(OSErr code) {
+  static constexpr auto kInsufficientMemory = PStringLiteral(" Insufficient Memory");
+  gMemoryErrorPending = 1;
+  ShowMessageWithCode(code, kInsufficientMemory);
 }
 
 namespace {

@@ -26,6 +26,8 @@ int32_t ShowErrorMessage(ConstStringPtr message);
 void ShowAppMessage(int16_t n);
 // Shows message + four blanks + the decimal code.
 void ShowMessageWithCode(OSErr code, ConstStringPtr message);
+// Sets gMemoryErrorPending and shows " Insufficient Memory" with the code.
+void ShowMemoryAlert(OSErr code);
 // Show "Fatal resource not found Error!" / "Fatal out of memory Error!"
 // with the code, then end the program.
 void ShowFatalResourceError(OSErr code);

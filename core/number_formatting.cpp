@@ -11,7 +11,7 @@
 
 #include "core/modal_loops.h"
 #include "core/pascal_strings.h"
-#include "core/win32_helpers.h"
+#include "core/user_feedback.h"
 #include "platform/text.h"
 
 float gLastTypedValue = 0.0f;
@@ -75,7 +75,7 @@ int32_t ParseTenths(ConstStringPtr text) {
 
 int32_t ClampWithBeep(int32_t lo, int32_t hi, int32_t v) {
   if (v >= lo && v <= hi) return v;
-  PlayBeep(kClampBeepUnits);
+  SignalBeep(kClampBeepUnits);
   return v < lo ? lo : hi;
 }
 

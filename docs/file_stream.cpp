@@ -78,7 +78,7 @@ OSErr ReportFileIoError() {
 
 void ReportPendingMemoryError() {
   if (gMemoryErrorPending == 0) return;
-  ShowMemoryAlert(gMemoryErrorPending < 0 ? gMemoryErrorPending : kErrMemFull);
+  ReportOutOfMemory(gMemoryErrorPending < 0 ? gMemoryErrorPending : kErrMemFull);
   gMemoryErrorPending = 0;
 }
 

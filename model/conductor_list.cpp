@@ -175,7 +175,7 @@ OSErr PutConductorEvent(int32_t tick, const ConductorEvent* event) {
     int32_t grown = std::max(size + kConductorGrowth, used + 2 * kConductorEventSize);
     OSErr status = SetHandleSizeChecked(list, grown);
     if (status != noErr) {
-      ShowMemoryAlert(status);
+      ReportOutOfMemory(status);
       return status;
     }
   }

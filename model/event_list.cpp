@@ -148,7 +148,7 @@ OSErr GrowTrackEvents(int32_t n) {
   if (list == 0) return kErrNilHandle;
   const OSErr status = SetHandleSizeChecked(list, TbHandleSize(list) + n);
   if (status != noErr) {
-    ShowMemoryAlert(status);
+    ReportOutOfMemory(status);
     return status;
   }
   RecacheCurrentTrackBytes();

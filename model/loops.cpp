@@ -216,7 +216,7 @@ int32_t AddLoopEntry(const LoopParameters* parameters, Track* track) {
   if (track->loopRecord == 0) {
     Handle record = NewHandleChecked(kNewLoopRecordSize);
     if (record == 0) {
-      ShowMemoryAlert(gAllocStatus);
+      ReportOutOfMemory(gAllocStatus);
       return 1;
     }
     track->loopRecord = record;
@@ -226,7 +226,7 @@ int32_t AddLoopEntry(const LoopParameters* parameters, Track* track) {
     int32_t size = kLoopRecordHeaderSize + (view.count + 1) * kLoopEntrySize;
     OSErr status = SetHandleSizeChecked(track->loopRecord, size);
     if (status != noErr) {
-      ShowMemoryAlert(status);
+      ReportOutOfMemory(status);
       return 1;
     }
     view = ViewLoopRecord(track->loopRecord);

@@ -53,7 +53,7 @@ void AddToCount(uint8_t* block, int32_t delta) {
 // left alone when it cannot grow.
 OSErr OpenGap(Handle list, int32_t offset, int32_t count) {
   const OSErr err = HandleInsertBytes(list, offset, count, true);
-  if (err != noErr) ShowMemoryAlert(err);
+  if (err != noErr) ReportOutOfMemory(err);
   return err;
 }
 }  // namespace

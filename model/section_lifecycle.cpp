@@ -56,7 +56,7 @@ bool CurrentThroughSlot() { return gCurrentSubsectionRef < 0 || gCurrentSubsecti
 OSErr CreateMarkerList() {
   const Handle h = NewHandleChecked(kMarkerListSize);
   if (h == 0) {
-    ShowMemoryAlert(gAllocStatus);
+    ReportOutOfMemory(gAllocStatus);
   } else {
     const int32_t noEnd = 0x7FFFFFFF;
     std::memcpy(static_cast<uint8_t*>(TbHandleDeref(h)) + kMarkerListEndField, &noEnd, sizeof noEnd);
@@ -178,7 +178,7 @@ void NewDocumentSections() {
     PrepareUndoRecordSection();
     Handle h = 0;
     if (NewOneTrackSectionBlock(&h) != noErr) {
-      ShowFatalMemoryError(kFatalMemoryCode);
+      ReportFatalMemoryError(kFatalMemoryCode);
       return;
     }
     gSectionHandles[0] = h;

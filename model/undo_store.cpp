@@ -79,7 +79,7 @@ void GiveSnapshotSection(UndoRecord* record) {
   record->kind = kUndoKindNone;
   Handle section = 0;
   if (NewOneTrackSectionBlock(&section) != noErr) {
-    ShowMemoryAlert(gAllocStatus);
+    ReportOutOfMemory(gAllocStatus);
     return;
   }
   auto* s = static_cast<Section*>(TbHandleDeref(section));
@@ -120,7 +120,7 @@ OSErr AllocUndoStore(int32_t levels) {
     for (int32_t slot = 0; slot <= attempt; ++slot) Records()[slot].kind = kUndoKindNone;
     return noErr;
   }
-  ShowFatalMemoryError(kUndoStoreFatalCode);
+  ReportFatalMemoryError(kUndoStoreFatalCode);
   return kErrMemFull;
 }
 
