@@ -11,7 +11,6 @@
 #include "core/message_journal.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
-#include "core/window_placement.h"
 #include "platform/memory.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
@@ -21,6 +20,7 @@
 #include "platform/win/window.h"
 #include "ui/dialog_hooks.h"
 #include "ui/modal_dialogs.h"
+#include "ui/toolkit/window_placement.h"
 #include "ui/window_records.h"
 
 Str255 gAlertParams[4];

@@ -5,7 +5,7 @@
 // the client size, with no panes to lay out; the Keyboard has no frozen
 // keys and no key strip, and the generator window is a tool window, as the
 // generator options start.
-#include "core/window_placement.h"
+#include "ui/toolkit/window_placement.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "ui/layout_sizes.h"

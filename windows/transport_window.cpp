@@ -9,7 +9,6 @@
 #include <iterator>
 
 #include "core/arithmetic.h"
-#include "core/key_map.h"
 #include "core/modal_loops.h"
 #include "core/small_utilities.h"
 #include "core/menu_helpers.h"
@@ -47,6 +46,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/numeric_entry.h"
 #include "ui/record_dialogs.h"
+#include "ui/toolkit/key_map.h"
 #include "ui/transport_layout.h"
 #include "ui/window_records.h"
 #include "windows/metronome_dialog.h"

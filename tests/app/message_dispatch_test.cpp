@@ -16,7 +16,6 @@
 #include "app/program_shell.h"
 #include "audiofiles/jukebox_files.h"
 #include "audiofiles/standin_audiofiles.h"
-#include "core/key_map.h"
 #include "core/modal_loops.h"
 #include "core/standin_app.h"
 #include "core/ui_hooks.h"
@@ -38,6 +37,7 @@
 #include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
 #include "ui/search_fields.h"
+#include "ui/toolkit/key_map.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
 

@@ -1,6 +1,6 @@
 // A port's local coordinates have the top-left of its port rectangle as
 // their origin; its window's client coordinates start at 0, 0.
-#include "core/port_windows.h"
+#include "ui/toolkit/port_windows.h"
 
 #include "platform/draw/shapes.h"
 #include "platform/draw/surface.h"

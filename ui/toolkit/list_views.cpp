@@ -1,7 +1,7 @@
 // List views are reached through their messages only, as the program's
 // other windows reach them, so the helpers work on any list the parent
 // answers for.
-#include "core/list_views.h"
+#include "ui/toolkit/list_views.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/colour_choice.h"
+#include "ui/toolkit/colour_choice.h"
 
 #include "platform/win/common_dialogs.h"
 

@@ -3,7 +3,7 @@
 // it is the same unless forced; an item scrolled to the middle of the page
 // or its top; and the current picture of the image list drawn into an
 // owner-drawn item.
-#include "core/list_views.h"
+#include "ui/toolkit/list_views.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // an offscreen world, rather than by drawing it again in a reversible mode:
 // so it shows in the highlight colour over any content, and the content
 // comes back exactly.
-#include "core/selection_outline.h"
+#include "ui/toolkit/selection_outline.h"
 
 #include "core/win32_helpers.h"
 #include "platform/draw/offscreen.h"

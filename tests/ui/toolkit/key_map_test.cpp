@@ -2,7 +2,7 @@
 // of the table sets its classic code and only it, codes without a PC key
 // never read as down, modifiers held during a drag are seen as they change,
 // and with the Keyboard window focused the answer waits for the next scan.
-#include "core/key_map.h"
+#include "ui/toolkit/key_map.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A child window's position is in its parent's client coordinates, so a
 // placement in a parent works in those and a top-level one in the screen's.
-#include "core/window_placement.h"
+#include "ui/toolkit/window_placement.h"
 
 #include "core/ui_hooks.h"
 #include "platform/win/message.h"

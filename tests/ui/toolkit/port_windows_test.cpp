@@ -4,7 +4,7 @@
 // window's port: the selection outline in the system's highlight colour
 // taken away again to the pixel, and icons stretched into a rectangle
 // through the clip.
-#include "core/port_windows.h"
+#include "ui/toolkit/port_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/scratch_drawing.h"
-#include "core/selection_outline.h"
 #include "core/win32_helpers.h"
 #include "platform/draw/port.h"
 #include "platform/draw/region.h"
@@ -25,6 +24,7 @@
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
+#include "ui/toolkit/selection_outline.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The key table and the two ways of reading it: live from the PC keys, or
 // the copy the keyboard scan froze.
-#include "core/key_map.h"
+#include "ui/toolkit/key_map.h"
 
 #include "core/ui_hooks.h"
 #include "platform/win/input.h"

@@ -1,6 +1,6 @@
 // The program's colour chooser: the run's custom colours, the colour written
 // back only when the user confirms.
-#include "core/colour_choice.h"
+#include "ui/toolkit/colour_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Placing windows: a dialog centred over its owner and kept on the screen,
 // windows centred on the screen, in their parent or over the frame, client
 // areas of a given size, and the mouse of the last message in a window.
-#include "core/window_placement.h"
+#include "ui/toolkit/window_placement.h"
 
 #include <gtest/gtest.h>
 
