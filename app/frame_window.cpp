@@ -17,8 +17,6 @@
 #include <cstring>
 #include <string>
 #include "audio/audio_commands.h"
-#include "core/app_messages.h"
-#include "core/menu_helpers.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "editors/dropped_files.h"
@@ -59,7 +57,9 @@
 #include "ui/progress_window.h"
 #include "ui/screen_display.h"
 #include "ui/search_fields.h"
+#include "ui/toolkit/app_messages.h"
 #include "ui/toolkit/key_map.h"
+#include "ui/toolkit/menu_helpers.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"

@@ -13,7 +13,6 @@
 #include "audiofiles/audio_edit_commands.h"
 #include "audiofiles/track_audio.h"
 #include "commands/edit_commands.h"
-#include "core/menu_helpers.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
@@ -40,6 +39,7 @@
 #include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
 #include "ui/shell_commands.h"
+#include "ui/toolkit/menu_helpers.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 

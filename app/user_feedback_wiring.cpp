@@ -4,11 +4,12 @@
 // codes.
 #include "app/user_feedback_wiring.h"
 
-#include "core/app_messages.h"
-#include "core/busy_cursor.h"
 #include "core/user_feedback.h"
 #include "core/win32_helpers.h"
 #include "ui/alerts.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/busy_cursor.h"
+#include "ui/toolkit/screen_helpers.h"
 
 namespace {
 

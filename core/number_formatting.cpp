@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/modal_loops.h"
 #include "core/pascal_strings.h"
 #include "core/user_feedback.h"
 #include "platform/text.h"
@@ -88,9 +87,3 @@ StringPtr FormatTenthsWithPoint(int32_t value, StringPtr out) {
   return out;
 }
 
-int32_t gRadioOffset = 0;
-
-bool IsRadioValueInRange(int32_t first, int32_t last) {
-  const int64_t value = gRadioValue;
-  return value >= int64_t(first) + gRadioOffset && value <= int64_t(last) + gRadioOffset;
-}

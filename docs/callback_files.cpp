@@ -3,7 +3,7 @@
 // must not cost the user the file they replaced.
 #include "docs/callback_files.h"
 
-#include "core/busy_cursor.h"
+#include "ui/toolkit/busy_cursor.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "docs/document_save_file.h"

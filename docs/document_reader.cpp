@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/busy_cursor.h"
+#include "ui/toolkit/busy_cursor.h"
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
 #include "docs/bundles.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/alias_records.h"
-#include "core/menu_helpers.h"
+#include "ui/toolkit/menu_helpers.h"
 #include "core/ui_hooks.h"
 #include "docs/file_layer.h"
 #include "docs/preferences_resources.h"

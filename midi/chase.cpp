@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/app_messages.h"
+#include "ui/toolkit/app_messages.h"
 #include "core/ui_hooks.h"
 #include "midi/midi_packet.h"
 #include "midi/note_output.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/app_messages.h"
+#include "ui/toolkit/app_messages.h"
 #include "core/pascal_strings.h"
 #include "core/stored_records.h"
 #include "core/ui_hooks.h"

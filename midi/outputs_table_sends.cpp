@@ -2,7 +2,7 @@
 // routine, or to every port and soft synth at once.
 #include "midi/outputs_table_sends.h"
 
-#include "core/busy_cursor.h"
+#include "ui/toolkit/busy_cursor.h"
 #include "midi/midi_packet.h"
 #include "midi/midi_settings.h"
 #include "midi/port_table.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/app_messages.h"
+#include "ui/toolkit/app_messages.h"
 #include "core/engine_lock.h"
 #include "core/memory_helpers.h"
 #include "midi/input_queues.h"

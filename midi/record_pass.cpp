@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/app_messages.h"
+#include "ui/toolkit/app_messages.h"
 #include "core/memory_helpers.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"

@@ -6,8 +6,8 @@
 // request's end procedure.
 #include <algorithm>
 
-#include "core/app_messages.h"
-#include "core/modal_loops.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/modal_loops.h"
 #include "core/ui_hooks.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"

@@ -5,7 +5,7 @@
 // sets meanwhile survives.
 #include "midi/transport.h"
 
-#include "core/app_messages.h"
+#include "ui/toolkit/app_messages.h"
 #include "core/ui_hooks.h"
 #include "midi/machine_control.h"
 #include "midi/midi_clock.h"

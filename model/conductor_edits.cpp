@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/busy_cursor.h"
+#include "ui/toolkit/busy_cursor.h"
 #include "model/audiofiles_hooks.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_list.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/app_messages.h"
+#include "ui/toolkit/app_messages.h"
 #include "core/memory_helpers.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_state.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/busy_cursor.h"
+#include "ui/toolkit/busy_cursor.h"
 #include "model/audiofiles_hooks.h"
 #include "model/clipboard.h"
 #include "model/current_state.h"

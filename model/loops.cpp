@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/busy_cursor.h"
+#include "ui/toolkit/busy_cursor.h"
 #include "core/memory_helpers.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"

@@ -2,7 +2,7 @@
 #include "model/resolution.h"
 
 #include "core/arithmetic.h"
-#include "core/busy_cursor.h"
+#include "ui/toolkit/busy_cursor.h"
 #include "model/conductor_event.h"
 #include "model/tempo_table.h"
 #include "model/tempo_tables.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/app_messages.h"
+#include "ui/toolkit/app_messages.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/app_messages.h"
+#include "ui/toolkit/app_messages.h"
 #include "core/memory_helpers.h"
 #include "core/small_utilities.h"
 #include "core/ui_hooks.h"

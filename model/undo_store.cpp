@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/app_messages.h"
+#include "ui/toolkit/app_messages.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"

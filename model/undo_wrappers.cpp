@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/app_messages.h"
+#include "ui/toolkit/app_messages.h"
 #include "core/memory_helpers.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/dialog_context.h"
 #include "core/message_journal.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
@@ -20,6 +19,7 @@
 #include "platform/win/window.h"
 #include "ui/dialog_hooks.h"
 #include "ui/modal_dialogs.h"
+#include "ui/toolkit/dialog_context.h"
 #include "ui/toolkit/window_placement.h"
 #include "ui/window_records.h"
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/style_pictures.h"
 #include "core/win32_helpers.h"
 #include "platform/bytes.h"
 #include "platform/draw/offscreen.h"
@@ -21,6 +20,7 @@
 #include "ui/control_drawing_hooks.h"
 #include "ui/drawing_ports.h"
 #include "ui/layout_sizes.h"
+#include "ui/toolkit/style_pictures.h"
 #include "ui/transport_layout.h"
 #include "ui/window_panes.h"
 

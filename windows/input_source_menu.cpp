@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/menu_helpers.h"
 #include "core/pascal_strings.h"
 #include "midi/midi_devices.h"
 #include "model/current_state.h"
@@ -18,6 +17,7 @@
 #include "model/section.h"
 #include "model/track_records.h"
 #include "platform/win/menu.h"
+#include "ui/toolkit/menu_helpers.h"
 
 namespace {
 

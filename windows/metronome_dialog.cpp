@@ -10,7 +10,6 @@
 
 #include "core/note_names.h"
 #include "core/number_formatting.h"
-#include "core/win32_helpers.h"
 #include "midi/destination_combo.h"
 #include "midi/edit_while_playing.h"
 #include "midi/metronome_click.h"
@@ -21,6 +20,7 @@
 #include "model/plugins_hooks.h"
 #include "platform/win/dialog.h"
 #include "platform/win/list_controls.h"
+#include "ui/toolkit/screen_helpers.h"
 
 bool gMetronomeDialogOpen = false;
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "core/win32_helpers.h"
 #include "midi/recording.h"
 #include "midi/setup_record.h"
 #include "midi/tick_scheduler.h"
@@ -17,6 +16,7 @@
 #include "platform/win/common_controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/window.h"
+#include "ui/toolkit/screen_helpers.h"
 
 namespace {
 

@@ -6,8 +6,6 @@
 #include <algorithm>
 
 #include "core/arithmetic.h"
-#include "core/modal_loops.h"
-#include "core/scratch_drawing.h"
 #include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
 #include "midi/midi_clock.h"
@@ -31,6 +29,9 @@
 #include "platform/win/paint.h"
 #include "ui/drawing_ports.h"
 #include "ui/drawing_state.h"
+#include "ui/toolkit/modal_loops.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
 #include "ui/transport_backdrop.h"
 #include "ui/transport_counters.h"
 #include "ui/transport_layout.h"

@@ -9,10 +9,7 @@
 #include <iterator>
 
 #include "core/arithmetic.h"
-#include "core/modal_loops.h"
 #include "core/small_utilities.h"
-#include "core/menu_helpers.h"
-#include "core/scratch_drawing.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "midi/edit_while_playing.h"
@@ -47,6 +44,10 @@
 #include "ui/numeric_entry.h"
 #include "ui/record_dialogs.h"
 #include "ui/toolkit/key_map.h"
+#include "ui/toolkit/menu_helpers.h"
+#include "ui/toolkit/modal_loops.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
 #include "ui/transport_layout.h"
 #include "ui/window_records.h"
 #include "windows/metronome_dialog.h"

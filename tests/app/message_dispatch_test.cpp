@@ -16,7 +16,6 @@
 #include "app/program_shell.h"
 #include "audiofiles/jukebox_files.h"
 #include "audiofiles/standin_audiofiles.h"
-#include "core/modal_loops.h"
 #include "core/standin_app.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save_state.h"
@@ -38,6 +37,7 @@
 #include "ui/popup_menu_hooks.h"
 #include "ui/search_fields.h"
 #include "ui/toolkit/key_map.h"
+#include "ui/toolkit/modal_loops.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
 

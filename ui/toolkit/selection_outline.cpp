@@ -4,11 +4,11 @@
 // comes back exactly.
 #include "ui/toolkit/selection_outline.h"
 
-#include "core/win32_helpers.h"
 #include "platform/draw/offscreen.h"
 #include "platform/draw/port.h"
 #include "platform/draw/shapes.h"
 #include "platform/win/window_ports.h"
+#include "ui/toolkit/screen_helpers.h"
 
 namespace {
 

@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/scratch_drawing.h"
-#include "core/win32_helpers.h"
 #include "platform/draw/port.h"
 #include "platform/draw/region.h"
 #include "platform/draw/shapes.h"
@@ -24,6 +22,8 @@
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
 #include "ui/toolkit/selection_outline.h"
 
 namespace {

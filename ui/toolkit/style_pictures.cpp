@@ -4,7 +4,7 @@
 // marked changed, nothing is written back into the add-on file or into the
 // program's own resources, and a file written by an older run whose marker
 // carried a cache is read as not loaded.
-#include "core/style_pictures.h"
+#include "ui/toolkit/style_pictures.h"
 
 #include <cstdio>
 #include <cstring>

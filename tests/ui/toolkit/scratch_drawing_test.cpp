@@ -2,16 +2,15 @@
 // in right-aligned columns, centred captions, text drawn only where it can
 // show, the mouse sampled in a window port's local coordinates, the
 // cursor kinds and the beep.
-#include "core/scratch_drawing.h"
+#include "ui/toolkit/scratch_drawing.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/busy_cursor.h"
+#include "core/mouse_time.h"
 #include "core/pascal_strings.h"
-#include "core/style_pictures.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "platform/draw/fonts.h"
@@ -30,6 +29,8 @@
 #include "platform/win/window.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
+#include "ui/toolkit/screen_helpers.h"
+#include "ui/toolkit/style_pictures.h"
 
 namespace {
 

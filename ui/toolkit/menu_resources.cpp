@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/menu_helpers.h"
+#include "ui/toolkit/menu_helpers.h"
 #include "core/small_utilities.h"
 #include "core/sorting.h"
 #include "platform/resource_records.h"

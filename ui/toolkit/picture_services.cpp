@@ -1,7 +1,7 @@
 // The picture services on the drawing layer's images: a loaded picture is a
 // decoded TbImage, drawn through the current port's clip. Tests put their
 // own entries into the record to see what the style pictures ask.
-#include "core/style_pictures.h"
+#include "ui/toolkit/style_pictures.h"
 
 #include <algorithm>
 

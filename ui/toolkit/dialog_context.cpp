@@ -1,6 +1,6 @@
 // The context lives in the dialog's user data, a pointer-sized word, so the
 // opener's record is reached by address for the dialog's whole life.
-#include "core/dialog_context.h"
+#include "ui/toolkit/dialog_context.h"
 
 #include "platform/win/window.h"
 

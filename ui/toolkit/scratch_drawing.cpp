@@ -1,13 +1,12 @@
 // Numeric columns are drawn in the number font measured once
 // (MeasureNumberFont), so a column of numbers lines up without measuring
 // every number again.
-#include "core/scratch_drawing.h"
+#include "ui/toolkit/scratch_drawing.h"
 
 #include <cstring>
 
-#include "core/busy_cursor.h"
+#include "core/mouse_time.h"
 #include "core/pascal_strings.h"
-#include "core/style_pictures.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "platform/draw/fonts.h"
@@ -22,6 +21,7 @@
 #include "platform/time.h"
 #include "platform/win/input.h"
 #include "platform/win/window.h"
+#include "ui/toolkit/style_pictures.h"
 
 Point gMousePoint = {0, 0};
 NumberFontInfo gNumberFontInfo = {0, 0, 0, 0};

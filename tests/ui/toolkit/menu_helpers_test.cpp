@@ -3,7 +3,7 @@
 // from classic 'MENU' resources (damaged ones refused whole) and from the
 // sorted names of a resource type, menu trees destroyed with their
 // submenus, and popups whose choice comes back as menu id and item.
-#include "core/menu_helpers.h"
+#include "ui/toolkit/menu_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,13 @@
 // bits, so a wrapped (negative) step still names one of the eight cursors.
 // Tick comparisons go through a signed difference so the wrap of the tick
 // counter does not stop the animation.
-#include "core/busy_cursor.h"
+#include "ui/toolkit/busy_cursor.h"
 
 #include "core/win32_helpers.h"
 #include "platform/time.h"
 
 uint32_t gBusyCursorDue = 0;
 int16_t gBusyCursorStep = 0;
-std::atomic<uint32_t> gMouseTime{0};
 
 namespace {
 constexpr uint32_t kBusyCursorTicks = 10;

@@ -47,6 +47,10 @@ bool TrackMousePress(PressRepeatRoutine repeat, PressHiliteRoutine hilite, intpt
 // a stack of kDialogEditDepth (the stack's height is the word after it).
 constexpr int kDialogEditDepth = 4;
 extern int32_t gRadioValue;
+// Radio groups: gRadioOffset is added to a group's first and last values.
+extern int32_t gRadioOffset;
+// True when gRadioValue lies in first + gRadioOffset .. last + gRadioOffset.
+bool IsRadioValueInRange(int32_t first, int32_t last);
 extern int32_t gDialogEditWords[4];
 extern int32_t gDialogEditStacked;
 extern int32_t gDialogEditStack[kDialogEditDepth];

@@ -2,15 +2,13 @@
 // window reached through the program's record, the press loop of
 // custom-drawn buttons driven by scripted input, and a call made with the
 // dialog-editing state put aside.
-#include "core/modal_loops.h"
+#include "ui/toolkit/modal_loops.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "core/scratch_drawing.h"
 #include "core/ui_hooks.h"
-#include "core/win32_helpers.h"
 #include "platform/draw/port.h"
 #include "platform/time.h"
 #include "platform/win/activation.h"
@@ -19,6 +17,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
+#include "ui/toolkit/scratch_drawing.h"
 
 namespace {
 

@@ -2,19 +2,19 @@
 // it, and at most six passes, so a window that keeps invalidating itself
 // cannot hold the work up. A WM_QUIT it meets is posted again for the main
 // loop and ends the pump.
-#include "core/modal_loops.h"
+#include "ui/toolkit/modal_loops.h"
 
 #include <cstdlib>
 
-#include "core/scratch_drawing.h"
 #include "core/ui_hooks.h"
-#include "core/win32_helpers.h"
 #include "platform/draw/port.h"
 #include "platform/win/activation.h"
 #include "platform/win/message.h"
 #include "platform/win/paint.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
 
 IdleCallback gIdleCallback = nullptr;
 int32_t gRadioValue = 0;
@@ -173,4 +173,11 @@ intptr_t CallWithSavedUiState(SavedUiStateRoutine routine, intptr_t argument) {
   gModalActive = modal;
   if (port != nullptr) TbPortCurrentSet(port);
   return result;
+}
+
+int32_t gRadioOffset = 0;
+
+bool IsRadioValueInRange(int32_t first, int32_t last) {
+  const int64_t value = gRadioValue;
+  return value >= int64_t(first) + gRadioOffset && value <= int64_t(last) + gRadioOffset;
 }

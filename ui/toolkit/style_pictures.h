@@ -30,7 +30,7 @@ extern std::mutex gPictureLock;
 using LoadedPicture = uintptr_t;
 
 // The decoding and drawing of pictures, on the drawing layer's images (see
-// core/picture_services.cpp); a record, so that tests can watch the calls.
+// ui/toolkit/picture_services.cpp); a record, so that tests can watch the calls.
 struct PictureServices {
   // Decodes a whole image file held in memory; 0 when it is no image this
   // decoder reads. Sets the size in pixels of what it returns.

@@ -2,7 +2,7 @@
 // markers looked up in the add-on file, image files found in the add-on
 // folder first, the state of a loaded picture kept out of the marker, and
 // the geometry of a drawn picture.
-#include "core/style_pictures.h"
+#include "ui/toolkit/style_pictures.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/menu_helpers.h"
+#include "ui/toolkit/menu_helpers.h"
 
 uint8_t gMenuSeparatorMarker = '-';
 UINT gNextMenuCommandId = 1;

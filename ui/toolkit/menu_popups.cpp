@@ -2,7 +2,7 @@
 // knows a choice by its classic menu id and item, not by command id, so the
 // command is looked up in the menu and its submenus, in the window layer's
 // depth-first order, to find the menu that holds it.
-#include "core/menu_helpers.h"
+#include "ui/toolkit/menu_helpers.h"
 #include "core/ui_hooks.h"
 #include "platform/draw/port.h"
 #include "platform/win/window.h"

@@ -1,18 +1,19 @@
 // Messages reach the user only through the Error dialog. Bit 6 of
 // gAlertFlags gets back its value from entry after every dialog, so nested
 // reports and the fatal messages see a consistent pump state.
-#include "core/app_messages.h"
+#include "ui/toolkit/app_messages.h"
 
-#include "core/dialog_context.h"
 #include "core/memory_helpers.h"
 #include "core/message_journal.h"
-#include "core/modal_loops.h"
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "platform/text.h"
 #include "platform/win/dialog.h"
+#include "ui/toolkit/dialog_context.h"
+#include "ui/toolkit/modal_loops.h"
+#include "ui/toolkit/screen_helpers.h"
 
 uint8_t gAlertFlags = 0;
 
