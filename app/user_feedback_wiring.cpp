@@ -6,6 +6,7 @@
 
 #include "core/app_messages.h"
 #include "core/busy_cursor.h"
+#include "core/modal_loops.h"
 #include "core/user_feedback.h"
 #include "core/win32_helpers.h"
 #include "ui/alerts.h"
@@ -42,4 +43,7 @@ void WireUserFeedback() {
   gUserFeedback.SetAskParams = SetAlertParams;
   gUserFeedback.Beep = PlayBeep;
   gUserFeedback.AnimateBusyCursor = AnimateBusyCursor;
+  gUserFeedback.AdvanceBusyCursor = AdvanceBusyCursor;
+  gUserFeedback.EndBusyCursor = ShowArrowCursor;
+  gUserFeedback.RunPendingMessages = RunPendingMessages;
 }

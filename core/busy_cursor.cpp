@@ -9,7 +9,6 @@
 
 uint32_t gBusyCursorDue = 0;
 int16_t gBusyCursorStep = 0;
-std::atomic<uint32_t> gMouseTime{0};
 
 namespace {
 constexpr uint32_t kBusyCursorTicks = 10;

@@ -2,8 +2,9 @@
 // long loops animate (cursors 1256..1263 in turn, one step at most every 10
 // platform ticks), and the tick at which the thread last sampled the mouse.
 #pragma once
-#include <atomic>
 #include <cstdint>
+
+#include "core/ui_activity.h"
 
 extern uint32_t gBusyCursorDue;  // platform ticks of the next step
 extern int16_t gBusyCursorStep;
@@ -13,8 +14,3 @@ void AdvanceBusyCursor();
 // AdvanceBusyCursor once the tick counter has passed gBusyCursorDue; long
 // loops call it on every pass.
 void AnimateBusyCursor();
-
-// The platform tick at which the user-interface thread last sampled the
-// mouse or ran a play procedure. The clock's fixed-tempo brake watches it
-// from the clock thread, so it is atomic.
-extern std::atomic<uint32_t> gMouseTime;
