@@ -9,6 +9,7 @@
 #include "app/document_commands.h"
 #include "app/file_commands.h"
 #include "app/menu_bar.h"
+#include "app/menu_states.h"
 #include "app/switch_commands.h"
 #include "app/window_procedures.h"
 #include "app/program_shell.h"
@@ -141,7 +142,7 @@ void PreferencesCommand() {
 }
 
 OSErr ClearRecents(const MenuCommandRow& row) {
-  RecentMenuCommand(row.argument, kRecentItemClear);
+  ChooseRecentMenuItem(row.argument, kRecentItemClear);
   return noErr;
 }
 
@@ -509,9 +510,9 @@ struct RuntimeMenu {
 };
 const RuntimeMenu kRuntimeMenus[] = {
     {kMenuWindows, [](int16_t item) { ShowPluginWindowForItem(item, 0); }},
-    {kMenuRecentDocuments, [](int16_t item) { RecentMenuCommand(kRecentDocuments, item); }},
-    {kMenuRecentAudio, [](int16_t item) { RecentMenuCommand(kRecentAudioFiles, item); }},
-    {kMenuRecentMidi, [](int16_t item) { RecentMenuCommand(kRecentMidiFiles, item); }},
+    {kMenuRecentDocuments, [](int16_t item) { ChooseRecentMenuItem(kRecentDocuments, item); }},
+    {kMenuRecentAudio, [](int16_t item) { ChooseRecentMenuItem(kRecentAudioFiles, item); }},
+    {kMenuRecentMidi, [](int16_t item) { ChooseRecentMenuItem(kRecentMidiFiles, item); }},
     {kMenuPlugins, ApplyPlugin},
     {kMenuColorSchemes, ChooseColorScheme},
     {kMenuRewire, RewireCommand},

@@ -34,6 +34,7 @@
 #include "model/undo_menu.h"
 #include "model/undo_store.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
@@ -229,6 +230,26 @@ void UpdateMenuStates() {
   UpdatePluginMenuItems();
   UpdateWindowsMenuChecks();
   UpdateSwitchesMenu();
+}
+
+void BuildRecentMenu(int16_t list, HMENU menu, int16_t firstPosition, bool display) {
+  RecentList* recent = GetRecentList(list);
+  if (recent == nullptr) return;
+  recent->menu = menu;
+  DeleteMenuItemsFrom(menu, firstPosition);
+  const int32_t count = ResolveRecentEntries(list, display);
+  for (int32_t index = 0; index < count; ++index) {
+    char text[256];
+    TbStringCopyPascalToC(GetRecentEntry(list, index)->spec.name, text);
+    InsertMenu(menu, UINT(firstPosition + index), MF_BYPOSITION | MF_STRING, RecentEntryCommandId(list, index), text);
+  }
+}
+
+void ChooseRecentMenuItem(int16_t list, int16_t item) {
+  RecentMenuCommand(list, item);
+  const RecentList* recent = GetRecentList(list);
+  if (item == kRecentItemClear && recent != nullptr && recent->menu != 0 && GetRecentEntry(list, 0) == nullptr)
+    BuildRecentMenu(list, recent->menu, kRecentMenuFirstEntryPosition, true);
 }
 
 void UpdateFileMenuStates() {

@@ -9,6 +9,7 @@
 #include "ui/alerts.h"
 #include "ui/toolkit/app_messages.h"
 #include "ui/toolkit/busy_cursor.h"
+#include "ui/toolkit/modal_loops.h"
 #include "ui/toolkit/screen_helpers.h"
 
 namespace {
@@ -43,4 +44,7 @@ void WireUserFeedback() {
   gUserFeedback.SetAskParams = SetAlertParams;
   gUserFeedback.Beep = PlayBeep;
   gUserFeedback.AnimateBusyCursor = AnimateBusyCursor;
+  gUserFeedback.AdvanceBusyCursor = AdvanceBusyCursor;
+  gUserFeedback.EndBusyCursor = ShowArrowCursor;
+  gUserFeedback.RunPendingMessages = RunPendingMessages;
 }

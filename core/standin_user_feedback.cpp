@@ -1,8 +1,8 @@
 // STAND-IN(app): the user-feedback defaults until the program shell fills
-// gUserFeedback at start-up. Nothing is shown: a report and a question are
-// kept for tests to read, a question answers kAlertNotShown (cancel), and a
-// beep and the busy cursor do nothing. A fatal out-of-memory report still
-// ends the program, as it would once shown.
+// gUserFeedback at start-up. Nothing is shown: a report, a question and a beep
+// are kept for tests to read, a question answers kAlertNotShown (cancel),
+// and the busy cursor and the message pump do nothing. A fatal
+// out-of-memory report still ends the program, as it would once shown.
 #include "core/standin_user_feedback.h"
 
 #include "core/pascal_strings.h"
@@ -13,6 +13,11 @@ namespace {
 KeptReport gKeptReport = {};
 KeptQuestion gKeptQuestion = {};
 Str255 gPendingParams[4] = {};
+
+std::vector<int16_t>& Beeps() {
+  static std::vector<int16_t> beeps;
+  return beeps;
+}
 
 void ReportStandIn(const ErrorReport& report) {
   gKeptReport.count++;
@@ -41,9 +46,15 @@ uint16_t AskStandIn(int16_t alertId) {
   return kAlertNotShown;
 }
 
-void BeepStandIn(int16_t) {}
+void BeepStandIn(int16_t units) { Beeps().push_back(units); }
 
 void AnimateBusyCursorStandIn() {}
+
+void AdvanceBusyCursorStandIn() {}
+
+void EndBusyCursorStandIn() {}
+
+void RunPendingMessagesStandIn(int) {}
 
 }  // namespace
 
@@ -54,6 +65,9 @@ UserFeedbackHooks gUserFeedback = [] {
   hooks.SetAskParams = SetAskParamsStandIn;
   hooks.Beep = BeepStandIn;
   hooks.AnimateBusyCursor = AnimateBusyCursorStandIn;
+  hooks.AdvanceBusyCursor = AdvanceBusyCursorStandIn;
+  hooks.EndBusyCursor = EndBusyCursorStandIn;
+  hooks.RunPendingMessages = RunPendingMessagesStandIn;
   return hooks;
 }();
 
@@ -61,8 +75,11 @@ const KeptReport& LastKeptReport() { return gKeptReport; }
 
 const KeptQuestion& LastKeptQuestion() { return gKeptQuestion; }
 
+const std::vector<int16_t>& KeptBeeps() { return Beeps(); }
+
 void ClearKeptFeedback() {
   gKeptReport = {};
   gKeptQuestion = {};
+  Beeps().clear();
   for (auto& param : gPendingParams) param[0] = 0;
 }

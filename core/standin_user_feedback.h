@@ -1,7 +1,8 @@
 // STAND-IN(app): what tests read of the user-feedback defaults: the last
-// report and the last question, kept because nothing is shown.
+// report, the last question and the beeps, kept because nothing is shown.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/user_feedback.h"
 
@@ -22,5 +23,8 @@ struct KeptQuestion {
   Str255 params[4];  // the texts set for it (empty when none)
 };
 const KeptQuestion& LastKeptQuestion();
+
+// The lengths (in units of 16 ms) of the beeps asked for, oldest first.
+const std::vector<int16_t>& KeptBeeps();
 
 void ClearKeptFeedback();

@@ -40,6 +40,13 @@ struct UserFeedbackHooks {
   // Advances the busy cursor when its next step is due; long loops call it on
   // every pass.
   void (*AnimateBusyCursor)();
+  // Shows the next busy cursor at once: a long operation is starting.
+  void (*AdvanceBusyCursor)();
+  // Shows the arrow again: the long operation has ended.
+  void (*EndBusyCursor)();
+  // Lets the user interface handle at most `limit` waiting messages, so that
+  // what it shows is up to date before a long operation begins.
+  void (*RunPendingMessages)(int limit);
 };
 extern UserFeedbackHooks gUserFeedback;
 

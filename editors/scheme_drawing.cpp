@@ -4,9 +4,7 @@
 
 #include <algorithm>
 
-#include "core/scratch_drawing.h"
 #include "core/ui_hooks.h"
-#include "core/style_pictures.h"
 #include "core/win32_helpers.h"
 #include "editors/editor_views.h"
 #include "platform/draw/rect.h"
@@ -21,6 +19,8 @@
 #include "ui/control_drawing_hooks.h"
 #include "ui/drawing_fonts.h"
 #include "ui/drawing_ports.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/style_pictures.h"
 #include "ui/transport_backdrop.h"
 #include "ui/transport_layout.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "midi/midi_settings.h"
 #include "midi/tick_scheduler.h"
 #include "model/track_outputs.h"

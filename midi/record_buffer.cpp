@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ui/toolkit/app_messages.h"
 #include "core/engine_lock.h"
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_settings.h"
@@ -488,9 +488,9 @@ bool CloseRecordBuffer(MidiInputQueue* queue) {
   const bool overflow = TbMemoryLastError() != noErr || reachedLimit || (flags & kRecordBufferFull) != 0;
   if (overflow) ReportOutOfMemory(kErrMemFull);
   if ((flags & kRecordRingOverflowed) || (queue->flags.load() & kQueueOverflowed)) {
-    ShowAppMessage(kMsgInputOverflowed);
+    ReportAppMessage(kMsgInputOverflowed);
   }
-  if (flags & kRecordSysexOverflowed) ShowAppMessage(kMsgSysexOverflowed);
+  if (flags & kRecordSysexOverflowed) ReportAppMessage(kMsgSysexOverflowed);
   return overflow;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "model/document_header.h"
 #include "model/generators_hooks.h"
 #include "model/markers.h"

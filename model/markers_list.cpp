@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "model/section_blocks.h"
 #include "model/tempo_map.h"
 #include "platform/bytes.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ui/toolkit/app_messages.h"
 #include "core/engine_lock.h"
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "model/audio_hooks.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"

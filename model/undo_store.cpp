@@ -8,10 +8,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "ui/toolkit/app_messages.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "core/win32_helpers.h"
 #include "model/audiofiles_hooks.h"
 #include "model/clipboard.h"

@@ -3,7 +3,7 @@
 // when the answer is no), New leaves an untitled document, Open reads the
 // file the chooser gives through the program's opener, and Save writes
 // over the document's own file; Open's chooser lists the files of each of
-// its types by their real names.
+// its types by their real names. A recent list's submenu shows its entries.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,12 +14,15 @@
 #include "app/file_opening.h"
 #include "app/menu_bar.h"
 #include "app/menu_commands.h"
+#include "app/menu_states.h"
 #include "docs/companion_files.h"
 #include "docs/document_save_state.h"
+#include "docs/recent_files.h"
 #include "midi/song_position.h"
 #include "platform/win/chooser_internal.h"
 #include "platform/win/common_dialogs.h"
 #include "tests/docs/document_test_song.h"
+#include "tests/support/feedback_answers.h"
 #include "ui/file_choosers.h"
 
 namespace {
@@ -192,4 +195,39 @@ TEST_F(FileMenu, OpenListsEachTypeByTheExtensionsItsFilesCarryAndAllFiles) {
     ASSERT_NE(wanted, expected.end());
     EXPECT_EQ(listed(filter.patterns), wanted->second);
   }
+}
+
+// A recent list's submenu: one item per entry after the fixed items, with
+// the command ids the list's base id gives and the entries' paths, and no
+// entry left once the list is cleared (only when the answer is Yes).
+TEST(RecentMenu, ShowsTheEntriesAndEmptiesWhenTheListIsCleared) {
+  const std::string folder = MakeTestFolder("recent_menu");
+  std::vector<std::string> paths;
+  for (int32_t n = 2; n >= 0; --n) {
+    const std::string path = folder + "/song" + std::to_string(n) + ".ksd";
+    WriteFileBytes(path, "x");
+    const FileSpec spec = SpecOfPath(path);
+    AddRecentFile(kRecentAudioFiles, &spec, 0);
+    paths.insert(paths.begin(), path);
+  }
+  const HMENU menu = CreatePopupMenu();
+  for (const char* fixed : {"Open...", "-", "Clear", "-"}) AppendMenu(menu, MF_STRING, 1, fixed);
+  BuildRecentMenu(kRecentAudioFiles, menu, kRecentMenuFirstEntryPosition, true);
+  ASSERT_EQ(GetMenuItemCount(menu), 7);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(GetMenuItemID(menu, 4 + i), UINT(6100 + 4 + i));
+    char text[300];
+    GetMenuString(menu, UINT(4 + i), text, sizeof text, MF_BYPOSITION);
+    EXPECT_EQ(std::string(text), paths[size_t(i)]);
+  }
+
+  AnswerQuestionsWith(1);
+  ChooseRecentMenuItem(kRecentAudioFiles, kRecentItemClear);
+  EXPECT_EQ(GetMenuItemCount(menu), 7);
+  AnswerQuestionsWith(2);
+  ChooseRecentMenuItem(kRecentAudioFiles, kRecentItemClear);
+  StopAnsweringQuestions();
+  EXPECT_EQ(GetMenuItemCount(menu), 4);
+  ForgetRecentFiles(kRecentAudioFiles);
+  DestroyMenu(menu);
 }

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/mouse_time.h"
+#include "core/ui_activity.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"

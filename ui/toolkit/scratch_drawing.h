@@ -12,7 +12,7 @@
 
 // The last mouse position sampled by UpdateMousePosition, in the local
 // coordinates of the port current then (its tick is gMouseTime,
-// core/mouse_time.h).
+// core/ui_activity.h).
 extern Point gMousePoint;
 
 // The metrics of the font of numeric columns, as MeasureNumberFont took

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mouse_time.h"
+#include "core/ui_activity.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
