@@ -23,7 +23,7 @@
 #include "platform/win/common_dialogs.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/support/feedback_answers.h"
-#include "ui/file_choosers.h"
+#include "ui/modal_dialogs.h"
 
 namespace {
 
@@ -42,10 +42,10 @@ class FileMenu : public DocumentSong {
     DocumentSong::SetUp();
     std::memcpy(savedAppName_, gAppName, sizeof savedAppName_);
     std::strcpy(gAppName, "Kestel");
-    savedOpen_ = gUserInterface.ChooseFileToOpen;
-    savedSave_ = gUserInterface.ChooseFileToSave;
+    savedUi_ = gUserInterface;
     savedOpener_ = gProgram.OpenOrDeferFile;
-    InstallFileChoosers();
+    // The program's own dialogs, alerts and choosers, as start-up installs them.
+    InstallDialogs();
     gProgram.OpenOrDeferFile = OpenOrDeferFile;
     folder_ = MakeTestFolder("file_menu");
     path_ = folder_ + "/Song.bysq";
@@ -67,8 +67,7 @@ class FileMenu : public DocumentSong {
   }
   void TearDown() override {
     WinSetChooserHook(nullptr);
-    gUserInterface.ChooseFileToOpen = savedOpen_;
-    gUserInterface.ChooseFileToSave = savedSave_;
+    gUserInterface = savedUi_;
     gProgram.OpenOrDeferFile = savedOpener_;
     std::memcpy(gAppName, savedAppName_, sizeof savedAppName_);
     DocumentSong::TearDown();
@@ -80,8 +79,7 @@ class FileMenu : public DocumentSong {
   }
 
   char savedAppName_[32];
-  decltype(gUserInterface.ChooseFileToOpen) savedOpen_ = nullptr;
-  decltype(gUserInterface.ChooseFileToSave) savedSave_ = nullptr;
+  UserInterfaceHooks savedUi_{};
   decltype(gProgram.OpenOrDeferFile) savedOpener_ = nullptr;
   std::string folder_, path_;
   int32_t revertAnswer_ = kRevertYes;
@@ -124,6 +122,7 @@ TEST_F(FileMenu, SaveAsRevertNewOpenAndSaveWorkOnTheDocumentsFile) {
   gDocHeader.listFontSize = uint16_t(gDocHeader.listFontSize + 1);
   const std::string beforeOpen = Dump();
   choosersShown_ = 0;
+  MessageJournalClear();  // the Revert alerts' questions
   Choose(kOpen);
   EXPECT_EQ(choosersShown_, 1);
   EXPECT_EQ(gPendingOpen.status, noErr);
