@@ -834,7 +834,7 @@ TEST_F(SongSaving, ASongTheFormatCannotHoldIsRefusedAndTheFileKept) {
   for (const Case& c : cases) {
     c.change();
     gDocumentDirty = 1;
-    MessageJournalClear();
+    ClearMessages();
     EXPECT_EQ(SaveDocument(&gSaveReply, 0), kMsgTooManyTracks) << c.what;
     ASSERT_EQ(Messages().size(), 1u) << c.what;
     EXPECT_NE(Messages()[0].find("more than 32 tracks"), std::string::npos) << c.what << ": " << Messages()[0];
@@ -847,7 +847,7 @@ TEST_F(SongSaving, ASongTheFormatCannotHoldIsRefusedAndTheFileKept) {
 
   // 32 tracks fit, and read back.
   inSection1([&] { tracks(32); });
-  MessageJournalClear();
+  ClearMessages();
   ASSERT_EQ(SaveDocument(&gSaveReply, 1), noErr);
   ReadFrom(target_);
   EXPECT_TRUE(Messages().empty());
@@ -904,7 +904,7 @@ TEST_F(SongSaving, UntitledAndBundleTargetsAskForANameFirst) {
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_EQ(gDocumentDirty, 1);
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{});
-  MessageJournalClear();
+  ClearMessages();
 
   // A bundle is never saved over: the dialog comes back until another name
   // is chosen, and the document takes that name.
