@@ -40,6 +40,7 @@
 #include "platform/win/common_dialogs.h"
 #include "platform/win/dialog.h"
 #include "tests/docs/document_test_song.h"
+#include "tests/support/feedback_answers.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 
@@ -600,6 +601,7 @@ class Bundles : public ::testing::Test {
     gMemoryErrorPending = 0;
     gModalActive = 0;
     MessageJournalClear();
+    RecordReports();
     gDocumentSpec = SpecOfPath(path_);
     gSaveSpec = SpecOfPath(path_);
     std::memset(gDocumentName, 0, sizeof gDocumentName);
@@ -655,6 +657,7 @@ TEST_F(Bundles, BadOrCutMediaPartsAreShownOnceAndKeepTheSong) {
   };
   for (const Case& c : cases) {
     MessageJournalClear();
+    RecordReports();
     gSaveSpec = SpecOfPath(path_);
     OpenBundle(c.bytes);
     EXPECT_EQ(ReadBundleMedia(), c.status) << c.what;
@@ -671,13 +674,14 @@ TEST_F(Bundles, BadOrCutMediaPartsAreShownOnceAndKeepTheSong) {
 // Answers of the "Save?" alert and of the Save As dialog for the song tests.
 int32_t gAlertAnswer = kItemOk;
 int32_t gAlertsShown = 0;
-bool AnswerAlert(const ModalRequest& request, intptr_t* answer) {
+bool AnswerAlert(const ModalRequest&, intptr_t* answer) {
   *answer = kItemOk;  // the Error dialog
-  if (request.templateId == kSaveChangesAlert) {
-    ++gAlertsShown;
-    *answer = gAlertAnswer;
-  }
   return true;
+}
+uint16_t AnswerSaveQuestion(int16_t alertId) {
+  if (alertId != kSaveChangesAlert) return kAlertNotShown;
+  ++gAlertsShown;
+  return uint16_t(gAlertAnswer);
 }
 
 std::vector<std::string> gChoices;  // the paths the Save As chooser answers, in turn; empty: cancel
@@ -730,6 +734,8 @@ class SongSaving : public DocumentSong {
     WinSetChooserHook(AnswerSaveAs);
     savedChooser_ = gUserInterface.ChooseFileToSave;
     gUserInterface.ChooseFileToSave = SaveThroughTheFileDialog;
+    savedAsk_ = gUserFeedback.Ask;
+    gUserFeedback.Ask = AnswerSaveQuestion;
     BuildSong();
     gDocumentDirty = 1;
   }
@@ -737,6 +743,7 @@ class SongSaving : public DocumentSong {
     InjectFileWriteFault(0, noErr);
     WinSetChooserHook(nullptr);
     gUserInterface.ChooseFileToSave = savedChooser_;
+    gUserFeedback.Ask = savedAsk_;
     std::memcpy(gAppName, savedAppName_, sizeof savedAppName_);
     DocumentSong::TearDown();
   }
@@ -746,6 +753,7 @@ class SongSaving : public DocumentSong {
   std::string folder_;
   std::string target_;
   decltype(gUserInterface.ChooseFileToSave) savedChooser_ = nullptr;
+  decltype(gUserFeedback.Ask) savedAsk_ = nullptr;
 };
 
 TEST_F(SongSaving, SavedSongReadsBackAndTheSecondSaveKeepsTheFirstAsLastSave) {

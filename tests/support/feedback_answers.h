@@ -43,14 +43,17 @@ inline std::string KeptReportText() {
 
 // From RecordReports on, every report also goes to the message journal
 // (core/message_journal.h) as a test reads it: its text when it has one,
-// the "Err" entry of a message code, otherwise "Error" with the status (a
-// file report: with the file's name). Tests that read the journal thus see
+// the "Err" entry of a message code, " Insufficient Memory" with the status
+// of a memory shortage, otherwise "Error" with the status (a file report:
+// with the file's name). Tests that read the journal thus see
 // the engine's reports beside what the program's own code shows.
 namespace feedback_answers_detail {
 inline void (*gStandInReport)(const ErrorReport&) = nullptr;
 inline void RecordReport(const ErrorReport& report) {
   std::string text;
-  if (report.text != nullptr) {
+  if (report.kind != ReportKind::kStatus) {
+    text = " Insufficient Memory    " + std::to_string(report.status);
+  } else if (report.text != nullptr) {
     text.assign(reinterpret_cast<const char*>(report.text + 1), report.text[0]);
   } else if (report.status >= 1 && report.status <= kLastAppMessage) {
     Str255 entry;
