@@ -14,6 +14,7 @@
 
 #include "core/message_journal.h"
 #include "core/random.h"
+#include "core/standin_user_feedback.h"
 #include "core/standin_app.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
@@ -125,8 +126,8 @@ TEST(Memory, DisposeHandleAndClear) {
   EXPECT_FALSE(TbHandleIsValid(kept));
 }
 
-TEST(Memory, ReportMemoryErrorTakesThePlatformStatusAndShowsIt) {
-  MessageJournalClear();
+TEST(Memory, ReportMemoryErrorTakesThePlatformStatusAndReportsIt) {
+  ClearKeptFeedback();
   TbMemorySetLimit(1000);
   EXPECT_EQ(TbHandleNew(1000000), 0u);  // the platform itself refuses
   TbMemorySetLimit(kNoMemoryLimit);
@@ -135,7 +136,9 @@ TEST(Memory, ReportMemoryErrorTakesThePlatformStatusAndShowsIt) {
   EXPECT_EQ(ReportMemoryError(), 0u);
   EXPECT_EQ(gAllocStatus, kErrMemFull);
   EXPECT_EQ(gMemoryErrorPending, 1);
-  EXPECT_EQ(JournalTexts(), std::vector<std::string>{" Insufficient Memory    -108"});
+  EXPECT_EQ(LastKeptReport().count, 1u);
+  EXPECT_EQ(LastKeptReport().status, kErrMemFull);
+  EXPECT_EQ(LastKeptReport().kind, ReportKind::kOutOfMemory);
 }
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,7 @@
 #include "platform/threads.h"
 #include "platform/win/dialog.h"
 #include "tests/docs/document_test_song.h"
+#include "tests/support/feedback_answers.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 
@@ -598,6 +599,7 @@ class Bundles : public ::testing::Test {
     gMemoryErrorPending = 0;
     gModalActive = 0;
     MessageJournalClear();
+    RecordReports();
     gDocumentSpec = SpecOfPath(path_);
     gSaveSpec = SpecOfPath(path_);
     std::memset(gDocumentName, 0, sizeof gDocumentName);
@@ -653,6 +655,7 @@ TEST_F(Bundles, BadOrCutMediaPartsAreShownOnceAndKeepTheSong) {
   };
   for (const Case& c : cases) {
     MessageJournalClear();
+    RecordReports();
     gSaveSpec = SpecOfPath(path_);
     OpenBundle(c.bytes);
     EXPECT_EQ(ReadBundleMedia(), c.status) << c.what;
@@ -669,13 +672,14 @@ TEST_F(Bundles, BadOrCutMediaPartsAreShownOnceAndKeepTheSong) {
 // Answers of the "Save?" alert and of the Save As dialog for the song tests.
 int32_t gAlertAnswer = kItemOk;
 int32_t gAlertsShown = 0;
-bool AnswerAlert(const ModalRequest& request, intptr_t* answer) {
+bool AnswerAlert(const ModalRequest&, intptr_t* answer) {
   *answer = kItemOk;  // the Error dialog
-  if (request.templateId == kSaveChangesAlert) {
-    ++gAlertsShown;
-    *answer = gAlertAnswer;
-  }
   return true;
+}
+uint16_t AnswerSaveQuestion(int16_t alertId) {
+  if (alertId != kSaveChangesAlert) return kAlertNotShown;
+  ++gAlertsShown;
+  return uint16_t(gAlertAnswer);
 }
 
 std::vector<std::string> gChoices;  // the paths the Save As chooser answers, in turn; empty: cancel
@@ -722,12 +726,15 @@ class SongSaving : public DocumentSong {
     WinSetModalHook(AnswerAlert);
     savedChooser_ = gUserInterface.ChooseFileToSave;
     gUserInterface.ChooseFileToSave = SaveThroughTheChooser;
+    savedAsk_ = gUserFeedback.Ask;
+    gUserFeedback.Ask = AnswerSaveQuestion;
     BuildSong();
     gDocumentDirty = 1;
   }
   void TearDown() override {
     InjectFileWriteFault(0, noErr);
     gUserInterface.ChooseFileToSave = savedChooser_;
+    gUserFeedback.Ask = savedAsk_;
     std::memcpy(gAppName, savedAppName_, sizeof savedAppName_);
     DocumentSong::TearDown();
   }
@@ -737,6 +744,7 @@ class SongSaving : public DocumentSong {
   std::string folder_;
   std::string target_;
   decltype(gUserInterface.ChooseFileToSave) savedChooser_ = nullptr;
+  decltype(gUserFeedback.Ask) savedAsk_ = nullptr;
 };
 
 TEST_F(SongSaving, SavedSongReadsBackAndTheSecondSaveKeepsTheFirstAsLastSave) {
@@ -825,7 +833,7 @@ TEST_F(SongSaving, ASongTheFormatCannotHoldIsRefusedAndTheFileKept) {
   for (const Case& c : cases) {
     c.change();
     gDocumentDirty = 1;
-    MessageJournalClear();
+    ClearMessages();
     EXPECT_EQ(SaveDocument(&gSaveReply, 0), kMsgTooManyTracks) << c.what;
     ASSERT_EQ(Messages().size(), 1u) << c.what;
     EXPECT_NE(Messages()[0].find("more than 32 tracks"), std::string::npos) << c.what << ": " << Messages()[0];
@@ -838,7 +846,7 @@ TEST_F(SongSaving, ASongTheFormatCannotHoldIsRefusedAndTheFileKept) {
 
   // 32 tracks fit, and read back.
   inSection1([&] { tracks(32); });
-  MessageJournalClear();
+  ClearMessages();
   ASSERT_EQ(SaveDocument(&gSaveReply, 1), noErr);
   ReadFrom(target_);
   EXPECT_TRUE(Messages().empty());
@@ -895,7 +903,7 @@ TEST_F(SongSaving, UntitledAndBundleTargetsAskForANameFirst) {
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_EQ(gDocumentDirty, 1);
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{});
-  MessageJournalClear();
+  ClearMessages();
 
   // A bundle is never saved over: the dialog comes back until another name
   // is chosen, and the document takes that name.
