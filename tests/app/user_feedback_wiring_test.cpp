@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/app_messages.h"
 #include "core/memory_helpers.h"
 #include "core/message_journal.h"
 #include "core/pascal_strings.h"
@@ -18,6 +17,7 @@
 #include "core/user_feedback.h"
 #include "platform/status.h"
 #include "ui/alerts.h"
+#include "ui/toolkit/app_messages.h"
 #include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 
