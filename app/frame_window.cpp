@@ -16,10 +16,6 @@
 #include <cstring>
 #include <string>
 #include "audio/audio_commands.h"
-#include "core/app_messages.h"
-#include "core/key_map.h"
-#include "core/menu_helpers.h"
-#include "core/port_windows.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "editors/dropped_files.h"
@@ -58,6 +54,11 @@
 #include "ui/menu_popups.h"
 #include "ui/progress_window.h"
 #include "ui/screen_display.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/key_map.h"
+#include "ui/toolkit/menu_helpers.h"
+#include "ui/toolkit/port_windows.h"
+#include "windows/search_fields.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout.h"
@@ -67,7 +68,6 @@
 #include "windows/about_window.h"
 #include "windows/main_windows.h"
 #include "windows/note_pad_edit.h"
-#include "windows/search_fields.h"
 #include "windows/transport_docking.h"
 
 uint8_t gRefreshRateSetting = 0;

@@ -4,11 +4,11 @@
 #include "app/help_tags_by_kind.h"
 
 #include "app/window_procedures.h"
-#include "core/port_windows.h"
 #include "core/win32_helpers.h"
 #include "platform/resources.h"
 #include "platform/win/window_ports.h"
 #include "ui/drawing_ports.h"
+#include "ui/toolkit/port_windows.h"
 #include "ui/window_records.h"
 #include "windows/transport_window.h"
 

@@ -17,12 +17,10 @@
 #include "app/frame_window.h"
 #include "app/menu_commands.h"
 #include "app/program_shell.h"
+#include "app/user_feedback_wiring.h"
 #include "app/window_procedures.h"
 #include "audiofiles/jukebox_files.h"
-#include "core/key_map.h"
-#include "core/modal_loops.h"
 #include "core/ui_hooks.h"
-#include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
 #include "generators/keyboard_window.h"
 #include "midi/play_engine_install.h"
@@ -42,12 +40,15 @@
 #include "ui/modal_dialogs.h"
 #include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
+#include "ui/toolkit/key_map.h"
+#include "ui/toolkit/modal_loops.h"
+#include "ui/toolkit/screen_helpers.h"
+#include "windows/search_fields.h"
 #include "ui/window_overview.h"
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/keyboard_focus.h"
 #include "windows/note_pad_edit.h"
-#include "windows/search_fields.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_window.h"
 
@@ -313,6 +314,7 @@ void StopDisplay() { WinBackendStop(); }
 void InstallProgramHooks() {
   InstallPlayEngineHooks();
   InstallDialogs();
+  WireUserFeedback();
   InstallWindowProcedures();
   InstallSchemeDrawing();
   InstallTransportPainting();

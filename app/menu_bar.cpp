@@ -10,12 +10,12 @@
 #include "app/frame_window.h"
 #include "app/menu_commands.h"
 #include "app/window_procedures.h"
-#include "core/menu_helpers.h"
 #include "core/ui_hooks.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
 #include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
+#include "ui/toolkit/menu_helpers.h"
 
 bool gOpeningFromRecent = false;
 

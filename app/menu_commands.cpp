@@ -9,6 +9,7 @@
 #include "app/document_commands.h"
 #include "app/file_commands.h"
 #include "app/menu_bar.h"
+#include "app/menu_states.h"
 #include "app/switch_commands.h"
 #include "app/window_procedures.h"
 #include "app/program_shell.h"
@@ -19,8 +20,6 @@
 #include "core/core_helpers.h"
 #include "core/memory_helpers.h"
 #include "core/note_names.h"
-#include "core/menu_helpers.h"
-#include "core/style_pictures.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "docs/document_save.h"
@@ -30,11 +29,9 @@
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "editors/editor_views.h"
-#include "midi/midi_setup_dialog.h"
 #include "midi/outputs_file.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
-#include "midi/record_play_setup_dialog.h"
 #include "midi/recording_hooks.h"
 #include "midi/setup_dialogs.h"
 #include "midi/song_position.h"
@@ -62,9 +59,15 @@
 #include "ui/preferences_dialog.h"
 #include "ui/record_dialogs.h"
 #include "ui/shell_commands.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/busy_cursor.h"
+#include "ui/toolkit/menu_helpers.h"
+#include "ui/toolkit/style_pictures.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/midi_setup_dialog.h"
+#include "windows/record_play_setup_dialog.h"
 #include "windows/transport_docking.h"
 
 namespace {
@@ -139,7 +142,7 @@ void PreferencesCommand() {
 }
 
 OSErr ClearRecents(const MenuCommandRow& row) {
-  RecentMenuCommand(row.argument, kRecentItemClear);
+  ChooseRecentMenuItem(row.argument, kRecentItemClear);
   return noErr;
 }
 
@@ -507,9 +510,9 @@ struct RuntimeMenu {
 };
 const RuntimeMenu kRuntimeMenus[] = {
     {kMenuWindows, [](int16_t item) { ShowPluginWindowForItem(item, 0); }},
-    {kMenuRecentDocuments, [](int16_t item) { RecentMenuCommand(kRecentDocuments, item); }},
-    {kMenuRecentAudio, [](int16_t item) { RecentMenuCommand(kRecentAudioFiles, item); }},
-    {kMenuRecentMidi, [](int16_t item) { RecentMenuCommand(kRecentMidiFiles, item); }},
+    {kMenuRecentDocuments, [](int16_t item) { ChooseRecentMenuItem(kRecentDocuments, item); }},
+    {kMenuRecentAudio, [](int16_t item) { ChooseRecentMenuItem(kRecentAudioFiles, item); }},
+    {kMenuRecentMidi, [](int16_t item) { ChooseRecentMenuItem(kRecentMidiFiles, item); }},
     {kMenuPlugins, ApplyPlugin},
     {kMenuColorSchemes, ChooseColorScheme},
     {kMenuRewire, RewireCommand},

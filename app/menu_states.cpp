@@ -13,7 +13,6 @@
 #include "audiofiles/audio_edit_commands.h"
 #include "audiofiles/track_audio.h"
 #include "commands/edit_commands.h"
-#include "core/menu_helpers.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
@@ -35,11 +34,13 @@
 #include "model/undo_menu.h"
 #include "model/undo_store.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
 #include "ui/shell_commands.h"
+#include "ui/toolkit/menu_helpers.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 
@@ -228,6 +229,26 @@ void UpdateMenuStates() {
   UpdatePluginMenuItems();
   UpdateWindowsMenuChecks();
   UpdateSwitchesMenu();
+}
+
+void BuildRecentMenu(int16_t list, HMENU menu, int16_t firstPosition, bool display) {
+  RecentList* recent = GetRecentList(list);
+  if (recent == nullptr) return;
+  recent->menu = menu;
+  DeleteMenuItemsFrom(menu, firstPosition);
+  const int32_t count = ResolveRecentEntries(list, display);
+  for (int32_t index = 0; index < count; ++index) {
+    char text[256];
+    TbStringCopyPascalToC(GetRecentEntry(list, index)->spec.name, text);
+    InsertMenu(menu, UINT(firstPosition + index), MF_BYPOSITION | MF_STRING, RecentEntryCommandId(list, index), text);
+  }
+}
+
+void ChooseRecentMenuItem(int16_t list, int16_t item) {
+  RecentMenuCommand(list, item);
+  const RecentList* recent = GetRecentList(list);
+  if (item == kRecentItemClear && recent != nullptr && recent->menu != 0 && GetRecentEntry(list, 0) == nullptr)
+    BuildRecentMenu(list, recent->menu, kRecentMenuFirstEntryPosition, true);
 }
 
 void UpdateFileMenuStates() {

@@ -24,6 +24,12 @@ bool AnyTrackNeedsAudioEngine();
 void UpdateMenuStates();
 // Rebuilds the recent lists of the File menu's submenus.
 void UpdateFileMenuStates();
+// Fills a recent list's submenu from `firstPosition` on: one item per entry
+// that can be resolved (see ResolveRecentEntries).
+void BuildRecentMenu(int16_t list, HMENU menu, int16_t firstPosition, bool display);
+// A choice in a recent list's submenu (RecentMenuCommand); a cleared list
+// leaves its submenu empty at once.
+void ChooseRecentMenuItem(int16_t list, int16_t item);
 // The Audio and Plugins submenus' headers in the Edit menu and the text of
 // Repeat Last.
 void UpdateAudioMenusStates(const MenuStateFacts& facts);

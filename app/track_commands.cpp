@@ -9,7 +9,6 @@
 #include "audio/audio_commands.h"
 #include "audiofiles/audio_edit_commands.h"
 #include "commands/edit_commands.h"
-#include "core/menu_helpers.h"
 #include "core/ui_hooks.h"
 #include "midi/edit_while_playing.h"
 #include "midi/section_activation.h"
@@ -23,6 +22,7 @@
 #include "model/track_records.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
+#include "ui/toolkit/menu_helpers.h"
 #include "windows/main_windows.h"
 
 namespace {

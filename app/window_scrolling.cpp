@@ -8,7 +8,6 @@
 
 #include "app/frame_window.h"
 #include "app/window_procedures.h"
-#include "core/port_windows.h"
 #include "core/ui_hooks.h"
 #include "editors/hover_state.h"
 #include "midi/play_views_hooks.h"
@@ -26,6 +25,7 @@
 #include "platform/win/window_ports.h"
 #include "ui/preference_settings.h"
 #include "ui/scroll_bars.h"
+#include "ui/toolkit/port_windows.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
 

@@ -8,7 +8,6 @@
 #include <map>
 
 #include "app/window_procedures.h"
-#include "core/port_windows.h"
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
@@ -17,6 +16,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
 #include "ui/layout_sizes.h"
+#include "ui/toolkit/port_windows.h"
 #include "ui/window_creation.h"
 #include "ui/window_size_limits.h"
 #include "windows/main_windows.h"

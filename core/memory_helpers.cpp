@@ -2,9 +2,7 @@
 // neither a large free figure nor a large request can wrap around.
 #include "core/memory_helpers.h"
 
-#include "core/app_messages.h"
-#include "core/pascal_strings.h"
-#include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "platform/memory.h"
 
 OSErr gAllocStatus = noErr;
@@ -60,14 +58,17 @@ Handle Disposed(Handle h) {
 
 Handle ReportMemoryError() {
   gAllocStatus = TbMemoryErrorValue();
-  gUserInterface.ShowErrorAlert(gAllocStatus);
+  ReportError(gAllocStatus);
   return 0;
 }
 
-void ShowMemoryAlert(OSErr code) {
-  static constexpr auto kInsufficientMemory = PStringLiteral(" Insufficient Memory");
+void ReportOutOfMemory(OSErr code) {
   gMemoryErrorPending = 1;
-  ShowMessageWithCode(code, kInsufficientMemory);
+  gUserFeedback.Report(ErrorReport{code, nullptr, nullptr, ReportKind::kOutOfMemory});
 }
 
-void ReportFatalMemoryError() { ShowFatalMemoryError(TbMemoryErrorValue()); }
+void ReportFatalMemoryError(OSErr code) {
+  gUserFeedback.Report(ErrorReport{code, nullptr, nullptr, ReportKind::kFatalOutOfMemory});
+}
+
+void ReportFatalMemoryError() { ReportFatalMemoryError(TbMemoryErrorValue()); }

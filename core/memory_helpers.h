@@ -11,7 +11,7 @@ constexpr int64_t kFreeMemoryFloor = 32768;  // at least one byte more must stay
 
 // Status of the last NewHandleChecked (0, or -108); also set by ReportMemoryError.
 extern OSErr gAllocStatus;
-// Set by ShowMemoryAlert; the document reader and writer test and clear it.
+// Set by ReportOutOfMemory and ShowMemoryAlert; the document reader and writer test and clear it.
 extern int16_t gMemoryErrorPending;
 
 // Free memory in bytes (the platform's figure; a negative one reads as none).
@@ -31,10 +31,13 @@ OSErr DisposeHandleAndClear(Handle* variable);
 // result (0) back into the field.
 Handle Disposed(Handle h);
 
-// Takes the platform's last memory status into gAllocStatus and shows it
-// (ShowErrorAlert); returns 0 so that an allocator can end with it.
+// Takes the platform's last memory status into gAllocStatus and reports it
+// (ReportError); returns 0 so that an allocator can end with it.
 Handle ReportMemoryError();
-// Sets gMemoryErrorPending and shows " Insufficient Memory" with the code.
-void ShowMemoryAlert(OSErr code);
-// The fatal out-of-memory message with the platform's last memory status.
+// Sets gMemoryErrorPending and reports the shortage with the code (the user
+// sees " Insufficient Memory" with it).
+void ReportOutOfMemory(OSErr code);
+// Reports the fatal shortage, after which the program ends: with the code,
+// or with the platform's last memory status.
+void ReportFatalMemoryError(OSErr code);
 void ReportFatalMemoryError();

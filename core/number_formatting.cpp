@@ -9,9 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/modal_loops.h"
 #include "core/pascal_strings.h"
-#include "core/win32_helpers.h"
+#include "core/user_feedback.h"
 #include "platform/text.h"
 
 float gLastTypedValue = 0.0f;
@@ -75,7 +74,7 @@ int32_t ParseTenths(ConstStringPtr text) {
 
 int32_t ClampWithBeep(int32_t lo, int32_t hi, int32_t v) {
   if (v >= lo && v <= hi) return v;
-  PlayBeep(kClampBeepUnits);
+  SignalBeep(kClampBeepUnits);
   return v < lo ? lo : hi;
 }
 
@@ -88,9 +87,3 @@ StringPtr FormatTenthsWithPoint(int32_t value, StringPtr out) {
   return out;
 }
 
-int32_t gRadioOffset = 0;
-
-bool IsRadioValueInRange(int32_t first, int32_t last) {
-  const int64_t value = gRadioValue;
-  return value >= int64_t(first) + gRadioOffset && value <= int64_t(last) + gRadioOffset;
-}

@@ -29,8 +29,3 @@ int32_t ClampWithBeep(int32_t lo, int32_t hi, int32_t v);
 // 5 gives "0.5". Returns out.
 StringPtr FormatTenthsWithPoint(int32_t value, StringPtr out);
 
-// Radio groups: the value behind a group is gRadioValue (core/modal_loops.h);
-// gRadioOffset is added to the group's first and last values.
-extern int32_t gRadioOffset;
-// True when gRadioValue lies in first + gRadioOffset .. last + gRadioOffset.
-bool IsRadioValueInRange(int32_t first, int32_t last);

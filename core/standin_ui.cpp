@@ -1,11 +1,7 @@
 // STAND-IN(ui): the user interface's defaults until its windows and dialogs fill
-// gUserInterface at start-up. A dialog runs through the window layer with
-// the frame as owner and the modal flag framing it, so code that checks
-// gModalActive meanwhile sees what it will see on screen and tests answer
-// it through the window layer's modal hook; the floating windows, the
-// cursor and the About window are the real routine's business. An alert's
-// texts have nowhere to go and its template runs with no procedure, errors
-// go to the Error dialog with their code, and a file or folder chooser is
+// gUserInterface at start-up. Nothing here opens a window: a dialog answers
+// as if the user had cancelled it at once, an alert as one that could not
+// be shown, an error shows nothing, and a file or folder chooser is
 // cancelled. Progress shows nothing and never stops. Without
 // a colour scheme a caption is plain text and no style picture exists.
 // There is no front window to redraw, a menu is only the texts of its
@@ -19,12 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/app_messages.h"
-#include "core/memory_helpers.h"
-#include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "platform/draw/text.h"
-#include "platform/win/dialog.h"
 
 namespace {
 
@@ -33,45 +26,18 @@ std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>>& MenuTexts() {
   return texts;
 }
 
-int32_t RunModalDialogStandIn(int16_t templateId, DialogProc proc, DialogContext* context) {
-  int32_t savedModal = gModalActive;
-  gModalActive = 1;
+int32_t RunModalDialogStandIn(int16_t templateId, DialogProc, DialogContext* context) {
   if (context) context->templateId = templateId;
-  const intptr_t item =
-      DialogBoxParam(0, templateId, gProgram.GetFrameWindow(), proc, reinterpret_cast<LPARAM>(context));
-  gModalActive = savedModal;
-  return int32_t(item);
+  return kItemCancel;
 }
 
-void ShowErrorAlertStandIn(OSErr code) {
-  if (code > kLastAppMessage) {
-    ShowErrorText(CStringToPascal(std::strerror(code - kErrnoBase)));
-  } else if (code >= 1) {
-    ShowAppMessage(code);
-  } else if (code == kErrNotHandled || IsUserStop(code)) {
-    return;
-  } else if (code == kErrPathTooLong) {
-    ShowErrorText(CStringToPascal("Path Too Long!"));
-  } else if (code == kErrMemFull) {
-    ShowMemoryAlert(code);
-  } else {
-    ShowMessageWithCode(code, CStringToPascal("Error"));
-  }
-}
+void ShowErrorAlertStandIn(OSErr) {}
 
-void ShowFileErrorAlertStandIn(const FileSpec*, OSErr code) { gUserInterface.ShowErrorAlert(code); }
+void ShowFileErrorAlertStandIn(const FileSpec*, OSErr) {}
 
 void SetAlertParamsStandIn(ConstStringPtr, ConstStringPtr, ConstStringPtr, ConstStringPtr) {}
 
-uint16_t ShowAlertStandIn(int16_t alertId, int16_t kind) {
-  int32_t modal = gModalActive;
-  gModalActive = 1;
-  DialogContext context{};
-  context.alertKind = kind;
-  int32_t item = gUserInterface.RunModalDialog(alertId, nullptr, &context);
-  gModalActive = modal;
-  return uint16_t(item);
-}
+uint16_t ShowAlertStandIn(int16_t, int16_t) { return kAlertNotShown; }
 
 OSErr ChooseFileToOpenStandIn(const OSType*, int16_t, FileReply* reply, int16_t) {
   reply->good = 0;

@@ -1,10 +1,8 @@
-// The cursor and the beep go to the window layer, which records them on the
-// headless desktop. A program cursor is looked up in the program's
+// The cursor goes to the window layer, which records it on the headless
+// desktop. A program cursor is looked up in the program's
 // resources first and in the system's second, so that the program can give
 // a standard cursor its own look.
 #include "core/win32_helpers.h"
-
-#include <cairo.h>
 
 #include <unistd.h>
 
@@ -13,19 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <vector>
 
 #include "core/pascal_strings.h"
 
-#include "platform/draw/surface.h"
-#include "platform/win/beep.h"
-#include "platform/win/common_controls.h"
 #include "platform/win/cursor.h"
-#include "platform/win/gdi.h"
-#include "platform/win/input.h"
-#include "platform/win/message.h"
-#include "platform/win/win_keys.h"
-#include "platform/win/win_messages.h"
 
 Rect gScratchRect = {0, 0, 0, 0};
 
@@ -33,8 +22,6 @@ namespace {
 
 // The program's own resources, as LoadCursor takes them.
 constexpr HINSTANCE kProgramInstance = 1;
-constexpr uint32_t kBeepFrequency = 1000;
-constexpr uint32_t kBeepUnitMs = 16;
 
 HCURSOR ProgramCursor(int16_t id) { return LoadCursor(kProgramInstance, uint16_t(id)); }
 
@@ -55,19 +42,6 @@ HCURSOR CursorOfKind(int16_t n) {
   const HCURSOR own = ProgramCursor(n);
   return own != 0 ? own : LoadCursor(0, uint16_t(n));
 }
-
-// The button of the press being followed, as of the last message taken:
-// the right one only while it is down alone. The state of the messages,
-// not the device's, so that asking lets no time pass.
-int32_t PressedButtonKey() {
-  const bool left = (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
-  const bool right = (GetKeyState(VK_RBUTTON) & 0x8000) != 0;
-  return right && !left ? VK_RBUTTON : VK_LBUTTON;
-}
-
-UINT ReleaseMessageOf(int32_t buttonKey) { return buttonKey == VK_RBUTTON ? WM_RBUTTONUP : WM_LBUTTONUP; }
-
-bool IsKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
 
 // File times count 100 ns intervals from 1601; the Unix epoch is
 // 11,644,473,600 seconds later.
@@ -103,47 +77,6 @@ void ShowArrowCursor() {
   while (ShowCursor(true) < 0) {
   }
   SetCursor(LoadCursor(0, IDC_ARROW));
-}
-
-void PlayBeep(int16_t n) { Beep(kBeepFrequency, n > 0 ? uint32_t(n) * kBeepUnitMs : 0u); }
-
-bool IsMouseButtonStillDown() {
-  MSG message;
-  while (PeekMessage(&message, 0, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
-  }
-  const int32_t button = PressedButtonKey();
-  if ((GetAsyncKeyState(button) & 0x8000) == 0) return false;
-  std::vector<MSG> keys;
-  bool released = false;
-  while (!released && PeekMessage(&message, 0, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
-    if (message.message == WM_QUIT) {
-      WinRepostQuit(message);
-      break;
-    }
-    if (IsKeyMessage(message.message)) keys.push_back(message);
-    released = message.message == ReleaseMessageOf(button);
-  }
-  for (const MSG& key : keys) PostMessage(key.hwnd, key.message, key.wParam, key.lParam);
-  return !released;
-}
-
-// Every surface has one format, so the desktop's is known without
-// composing it.
-int16_t GetDisplayBitsPerPixel() {
-  switch (kDrawSurfaceFormat) {
-    case CAIRO_FORMAT_ARGB32:
-    case CAIRO_FORMAT_RGB24: return 32;
-    case CAIRO_FORMAT_RGB16_565: return 16;
-    case CAIRO_FORMAT_A8: return 8;
-    case CAIRO_FORMAT_A1: return 1;
-    default: return 0;
-  }
-}
-
-void GetHighlightColor(TbRGBColor* out) {
-  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-  *out = TbRGBColor{uint16_t(GetRValue(highlight) << 8), uint16_t(GetGValue(highlight) << 8),
-                    uint16_t(GetBValue(highlight) << 8)};
 }
 
 double GetFileTimeNow() {
@@ -205,11 +138,3 @@ void DebugBreakWithText(ConstStringPtr text) {
   std::fprintf(stderr, "kestel: %.*s\n", int(text[0]), reinterpret_cast<const char*>(text + 1));
 }
 
-bool TakeArrowStep(UINT message, LPARAM lParam, int32_t* item, int32_t* delta) {
-  if (message != WM_NOTIFY || lParam == 0) return false;
-  const auto* change = reinterpret_cast<const NMUPDOWN*>(lParam);
-  if (change->hdr.code != UDN_DELTAPOS) return false;
-  *item = int32_t(change->hdr.idFrom);
-  *delta = change->iDelta;
-  return true;
-}

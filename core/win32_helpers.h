@@ -1,7 +1,6 @@
 // Small routines between the program's classic-shaped code and the system:
-// the cursor, beeps, the mouse button held down, the display's depth and
-// highlight colour, the system time and the debug output, the arrows of
-// up-down controls, and the scratch rectangle of drawing code. Only what the program calls so far.
+// the cursor, the system time, the processors, the debug output, and the
+// scratch rectangle of drawing code. Only what the program calls so far.
 #pragma once
 #include <cstdint>
 
@@ -28,16 +27,6 @@ constexpr int16_t kLastBusyCursor = 1264;
 OSErr SetCursorKind(int16_t n);
 // Makes the cursor visible, as the arrow.
 void ShowArrowCursor();
-// A 1000 Hz beep of n x 16 ms.
-void PlayBeep(int16_t n);
-// True while the mouse button last pressed is still down. Mouse moves
-// waiting meanwhile are dropped; key messages met meanwhile are posted
-// again, so that a press loop loses no typing.
-bool IsMouseButtonStillDown();
-// The bits per pixel of the display, 0 when it cannot be told.
-int16_t GetDisplayBitsPerPixel();
-// The system's highlight colour, each 8-bit component in the high byte.
-void GetHighlightColor(TbRGBColor* out);
 // The system time as a file time (100 ns units since 1 January 1601, UTC).
 double GetFileTimeNow();
 // The local date of a file time, into out: nothing for 0; "m/d/yyyy" for a
@@ -58,10 +47,6 @@ void UppercasePString(StringPtr text);
 // An internal-consistency failure: the text goes to the debug output, which
 // is standard error when KESTEL_DEBUG is 1 and nowhere otherwise.
 void DebugBreakWithText(ConstStringPtr text);
-
-// A press of an up-down control's arrows as its parent receives it
-// (WM_NOTIFY with UDN_DELTAPOS): true with the control's item and the step.
-bool TakeArrowStep(UINT message, LPARAM lParam, int32_t* item, int32_t* delta);
 
 // The shared scratch rectangle: top, left, bottom, right in the local
 // coordinates of the current drawing port. It holds one rectangle at a time.

@@ -8,6 +8,7 @@
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
@@ -165,7 +166,7 @@ OSErr ReadBundleMedia() {
   gSaveSpec.name[0] = 0;
   if (status != noErr) {
     // The song itself was read whole: it stays, the media failure is told once.
-    gUserInterface.ShowErrorAlert(status);
+    ReportError(status);
     gFileError = noErr;
   }
   return status;

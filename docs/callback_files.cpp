@@ -3,9 +3,8 @@
 // must not cost the user the file they replaced.
 #include "docs/callback_files.h"
 
-#include "core/busy_cursor.h"
 #include "core/ui_hooks.h"
-#include "core/win32_helpers.h"
+#include "core/user_feedback.h"
 #include "docs/document_save_file.h"
 #include "docs/file_stream.h"
 #include "platform/bytes.h"
@@ -38,7 +37,7 @@ void SwapFirstWord(Handle drumSet) {
 
 OSErr WriteFileWithCallback(const FileSpec* spec, OSType type, FileWriteCallback callback, void* data) {
   gFileFullError = noErr;
-  AdvanceBusyCursor();
+  gUserFeedback.AdvanceBusyCursor();
   SaveFile file;
   OSErr status = BeginSaveFile(spec, &file);
   if (status == noErr) {
@@ -48,7 +47,7 @@ OSErr WriteFileWithCallback(const FileSpec* spec, OSType type, FileWriteCallback
     status = FinishSaveFile(&file, status, false, &backupMade);
     if (status == noErr) status = FileSetTypeCreator(SpecPath(&file.target).c_str(), type, kKestelCreator);
   }
-  ShowArrowCursor();
+  gUserFeedback.EndBusyCursor();
   if (status != noErr) {
     gFileError = status;
     ReportFileIoError();

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/busy_cursor.h"
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/bundles.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_read_bounds.h"
@@ -358,7 +358,7 @@ void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent) {
   FinderInfo info;
   const OSType extension = GetExtensionType(spec, &info);
   const bool bundle = isBundle || extension == kBundleType;
-  AdvanceBusyCursor();
+  gUserFeedback.AdvanceBusyCursor();
   gDocumentReading = 1;
   gFileFullError = noErr;
   EmptyDocumentContent();
@@ -405,7 +405,7 @@ void ReadDocument(const FileSpec* spec, bool isBundle, bool addToRecent) {
     ResetToUntitledDocument();
     gMemoryErrorPending = 0;
     gWalkAbort = 0;
-    gUserInterface.ShowFileErrorAlert(spec, status);
+    ReportFileError(spec, status);
     gFileError = noErr;
     documentHadPorts = false;
   }

@@ -9,6 +9,7 @@
 
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/backups.h"
 #include "docs/document_save_file.h"
 #include "docs/document_writer.h"
@@ -60,7 +61,7 @@ OSErr SaveDocumentWithBackup(FileReply* reply, uint8_t noBackup) {
   // The document is safely saved by now: a failed copy of the previous
   // version is worth a message, not the loss of the save.
   if (backupMade) {
-    if (OSErr copy = KeepBackupAsLastSave(&file.target); copy != noErr) gUserInterface.ShowErrorAlert(copy);
+    if (OSErr copy = KeepBackupAsLastSave(&file.target); copy != noErr) ReportError(copy);
   }
   return noErr;
 }
@@ -102,8 +103,8 @@ bool ConfirmSaveChanges(int16_t action) {
   if (gDocumentDirty == 0) return false;
   Str255 ending;
   GetMiscString(action, ending);
-  gUserInterface.SetAlertParams(gDocumentName, ending, nullptr, nullptr);
-  uint16_t button = gUserInterface.ShowAlert(kSaveChangesAlert, 0);
+  gUserFeedback.SetAskParams(gDocumentName, ending, nullptr, nullptr);
+  uint16_t button = AskUser(kSaveChangesAlert);
   if (button == kSaveChangesDontSave) return false;
   if (button != kSaveChangesSave) return true;
   gPlayEngine.ResetTransportState();

@@ -13,6 +13,7 @@
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/document_read_bounds.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
@@ -123,8 +124,8 @@ void DropDamagedEventList(uint16_t version) {
   char text[kAlertTextSize];
   std::snprintf(text, sizeof text, "Bad MIDI data found and removed from:\r\rSection %d, Track %d \"%.*s\"",
                 int(gCurrentSectionIndex + 1), int(gCurrentTrack->number + 1), int(name[0]), name + 1);
-  gUserInterface.SetAlertParams(CStringToPascal(text), nullptr, nullptr, nullptr);
-  gUserInterface.ShowAlert(kBadEventDataAlert, 0);
+  gUserFeedback.SetAskParams(CStringToPascal(text), nullptr, nullptr, nullptr);
+  AskUser(kBadEventDataAlert);
 }
 
 void ReadEventList(uint16_t version) {

@@ -7,6 +7,7 @@
 
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/companion_files.h"
 #include "docs/file_layer.h"
 #include "model/current_state.h"
@@ -70,7 +71,7 @@ OSErr ReportFileIoError() {
   OSErr code = gFileError != noErr ? gFileError : (gFileFullError != noErr ? kMsgDiskFull : noErr);
   gFileFullError = noErr;
   if (code != noErr) {
-    gUserInterface.ShowErrorAlert(code);
+    ReportError(code);
     gMemoryErrorPending = 0;
   }
   return code;
@@ -78,7 +79,7 @@ OSErr ReportFileIoError() {
 
 void ReportPendingMemoryError() {
   if (gMemoryErrorPending == 0) return;
-  ShowMemoryAlert(gMemoryErrorPending < 0 ? gMemoryErrorPending : kErrMemFull);
+  ReportOutOfMemory(gMemoryErrorPending < 0 ? gMemoryErrorPending : kErrMemFull);
   gMemoryErrorPending = 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/stored_records.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/companion_files.h"
 #include "docs/file_stream.h"
 #include "platform/files.h"
@@ -80,7 +81,7 @@ void UsePreferencesFile(int8_t permission) {
       break;
     }
     if (permission == kResPermRead) return;
-    gUserInterface.ShowErrorAlert(status);
+    ReportError(status);
     permission = kResPermRead;
   }
   TbResourceFileUse(gPrefsResFile);

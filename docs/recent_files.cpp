@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/alias_records.h"
-#include "core/menu_helpers.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/file_layer.h"
 #include "docs/preferences_resources.h"
 #include "platform/files.h"
@@ -114,11 +114,9 @@ void RemoveRecentEntry(int16_t list, int32_t index) {
   std::memset(entries + last, 0, sizeof(RecentEntry));
 }
 
-void BuildRecentMenu(int16_t list, HMENU menu, int16_t firstPosition, bool display) {
+int32_t ResolveRecentEntries(int16_t list, bool display) {
   RecentList* recent = GetRecentList(list);
-  if (recent == nullptr) return;
-  recent->menu = menu;
-  DeleteMenuItemsFrom(menu, firstPosition);
+  if (recent == nullptr) return 0;
   const uint32_t began = TbTicks();
   int32_t index = 0;
   while (index < EntryCount(recent)) {
@@ -130,23 +128,23 @@ void BuildRecentMenu(int16_t list, HMENU menu, int16_t firstPosition, bool displ
       RemoveRecentEntry(list, index);
       continue;
     }
-    char text[256];
-    std::memcpy(text, entry->spec.name + 1, entry->spec.name[0]);
-    text[entry->spec.name[0]] = '\0';
-    InsertMenu(menu, UINT(firstPosition + index), MF_BYPOSITION | MF_STRING,
-               recent->baseId + kMenuCommandOffset + uint32_t(index), text);
     ++index;
   }
   recent->resolved = uint16_t(index);
+  return index;
+}
+
+uint32_t RecentEntryCommandId(int16_t list, int32_t index) {
+  const RecentList* recent = GetRecentList(list);
+  return recent == nullptr ? 0 : recent->baseId + kMenuCommandOffset + uint32_t(index);
 }
 
 void RecentMenuCommand(int16_t list, int16_t item) {
   RecentList* recent = GetRecentList(list);
   if (recent == nullptr) return;
   if (item == kRecentItemClear) {
-    if (gUserInterface.ShowAlert(kClearRecentAlert, 0) != kClearYes) return;
+    if (AskUser(kClearRecentAlert) != kClearYes) return;
     ForgetRecentFiles(list);
-    if (recent->menu != 0) BuildRecentMenu(list, recent->menu, kRecentMenuFirstEntryPosition, true);
     return;
   }
   if (item < kRecentItemFirstEntry) return;

@@ -33,7 +33,7 @@ struct RecentList {
   uint32_t capacity;
   uint32_t baseId;   // entry i: 'BMID' baseId + i, menu command baseId + 4 + i
   Handle entries;    // capacity entries, made on first use
-  HMENU menu;        // the submenu the list was last shown in
+  HMENU menu;        // the submenu the list was last shown in (its owner's)
   uint16_t resolved; // entries below it were resolved during a menu rebuild
 };
 
@@ -60,12 +60,15 @@ void RemoveRecentEntry(int16_t list, int32_t index);
 // unresolved entry from its alias record first; null when the entry has no
 // name or cannot be resolved (*status says why).
 ConstStringPtr GetRecentEntryPath(RecentEntry* entry, OSErr* status, StringPtr path, bool display);
-// Fills the submenu from `firstPosition` on: one item per entry, dropping
-// entries that cannot be resolved; entries past the first half second of
-// resolving are shown on a later rebuild.
-void BuildRecentMenu(int16_t list, HMENU menu, int16_t firstPosition, bool display);
+// Resolves the entries a submenu shows, dropping those that cannot be
+// resolved; entries past the first half second of resolving wait for a
+// later rebuild. The count of entries to show, each named by its spec.
+int32_t ResolveRecentEntries(int16_t list, bool display);
+// The menu command of the list's entry `index`.
+uint32_t RecentEntryCommandId(int16_t list, int32_t index);
 // A choice in the submenu: clearing the list (after asking) or opening
-// entry item - 5 (an entry whose file is gone is dropped, with a beep).
+// entry item - 5 (an entry whose file is gone is dropped, with a beep). The
+// submenu's owner shows a cleared list again.
 void RecentMenuCommand(int16_t list, int16_t item);
 // The alias records as 'BMID' records of the preferences (at quit; the
 // entries then forget them), and back (at start-up, in the saved order).

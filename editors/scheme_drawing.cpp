@@ -4,9 +4,7 @@
 
 #include <algorithm>
 
-#include "core/scratch_drawing.h"
 #include "core/ui_hooks.h"
-#include "core/style_pictures.h"
 #include "core/win32_helpers.h"
 #include "editors/editor_views.h"
 #include "platform/draw/rect.h"
@@ -22,6 +20,10 @@
 #include "ui/drawing_fonts.h"
 #include "ui/drawing_ports.h"
 #include "ui/picture_offscreens.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/style_pictures.h"
+#include "windows/transport_backdrop.h"
+#include "windows/transport_layout.h"
 
 int16_t gHeaderPictureId = 0;
 

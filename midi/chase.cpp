@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/app_messages.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "midi/midi_packet.h"
 #include "midi/note_output.h"
 #include "midi/outputs_table.h"
@@ -95,7 +95,7 @@ int32_t SendChaseList(ChaseListEntry* entry) {
       auto* event = static_cast<const TrackEvent*>(LoadRunTimePointer(slot.event));
       auto* track = static_cast<Track*>(LoadRunTimePointer(slot.track));
       if (event == nullptr || track == nullptr) {
-        ShowAppMessage(kMsgChaseLogic1);
+        ReportAppMessage(kMsgChaseLogic1);
         sent = -1;
         break;
       }
@@ -112,7 +112,7 @@ int32_t SendChaseList(ChaseListEntry* entry) {
       }
       ++sent;
     } else {
-      ShowAppMessage(kMsgChaseLogic2);
+      ReportAppMessage(kMsgChaseLogic2);
       sent = -1;
       break;
     }

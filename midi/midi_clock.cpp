@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "core/busy_cursor.h"
+#include "core/ui_activity.h"
 #include "midi/midi_clock_lfo.h"
 #include "midi/midi_packet.h"
 #include "midi/tick_scheduler.h"

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/app_messages.h"
 #include "core/pascal_strings.h"
 #include "core/stored_records.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/preferences_resources.h"
 #include "midi/device_names.h"
 #include "midi/midi_devices_input.h"
@@ -191,7 +191,7 @@ OSErr CloseMidiInputs() {
       return;
     }
     shown = OSErr(result - kWinmmErrorBase);
-    gUserInterface.ShowErrorAlert(shown);
+    ReportError(shown);
   };
   for (MidiDeviceRecord& record : gMidiSetup.inputs) close(record);
   close(gMidiSetup.syncInput);
@@ -251,7 +251,7 @@ void ReportOutputOverruns() {
                 "The JACK server missed %u cycles while the song played: some of the MIDI sent to '%s' may not "
                 "have arrived.",
                 missed, name);
-  ShowErrorText(CStringToPascal(message));
+  ReportErrorText(kErrIo, CStringToPascal(message));
 }
 
 void ReportMidiError(int32_t code, const char* text, const char* deviceName, const char* backendText) {
@@ -266,7 +266,7 @@ void ReportMidiError(int32_t code, const char* text, const char* deviceName, con
   if (backendText != nullptr && backendText[0] != 0) shown += std::string(" (") + backendText + ")";
   // A length-prefixed text holds 255 bytes.
   if (shown.size() > 255) shown.resize(255);
-  ShowErrorText(CStringToPascal(shown.c_str()));
+  ReportErrorText(kErrIo, CStringToPascal(shown.c_str()));
 }
 
 void FillMidiDeviceBlock(MidiDeviceBlock* out) {

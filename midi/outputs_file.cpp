@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/companion_files.h"
 #include "docs/document_save_file.h"
 #include "docs/file_layer.h"
@@ -215,7 +216,7 @@ OSErr ReadOutputsFile(bool undoable) {
       LoadOutputTable();
     }
     status = gFileError;
-    if (status != noErr) gUserInterface.ShowErrorAlert(status);
+    if (status != noErr) ReportError(status);
   } else {
     SetMasterVolumeFull();
   }
@@ -250,7 +251,7 @@ void ModifyOutputs() {
   DeleteFlaggedOutputs(kOutputDeletionBit);
   RebuildOutputControllerMaps();
   gWindows.RefreshMixerLayout();
-  if (OSErr status = ReapplyOutputAssignments(map); status != noErr) gUserInterface.ShowErrorAlert(status);
+  if (OSErr status = ReapplyOutputAssignments(map); status != noErr) ReportError(status);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "midi/midi_settings.h"
 #include "midi/tick_scheduler.h"
 #include "model/track_outputs.h"
@@ -54,7 +55,7 @@ OSErr AllocateOutputs(int32_t main, Handle* savedOut, int32_t* countOut, int32_t
   if (kept > 0) {
     if (TbHandleFromBytes(&gOutputs[gMainOutputCount], savedOut, kept * kOutputChannelSize) != noErr) {
       *savedOut = 0;
-      ShowMemoryAlert(kErrMemFull);
+      ReportOutOfMemory(kErrMemFull);
       return kErrMemFull;
     }
   }
@@ -64,7 +65,7 @@ OSErr AllocateOutputs(int32_t main, Handle* savedOut, int32_t* countOut, int32_t
   if (status != noErr) {
     gAuxChannelCount = oldAux;
     DisposeHandleAndClear(savedOut);
-    ShowMemoryAlert(status);
+    ReportOutOfMemory(status);
     RefreshOutputsPointer();
     return status;
   }

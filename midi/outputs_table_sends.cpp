@@ -2,7 +2,7 @@
 // routine, or to every port and soft synth at once.
 #include "midi/outputs_table_sends.h"
 
-#include "core/busy_cursor.h"
+#include "core/user_feedback.h"
 #include "midi/midi_packet.h"
 #include "midi/midi_settings.h"
 #include "midi/port_table.h"
@@ -78,7 +78,7 @@ void SendAllNotesOff() {
       SendToAllDestinations(message);
       if (note & 1) {
         TbDelayTicks(1, nullptr);
-        AnimateBusyCursor();
+        gUserFeedback.AnimateBusyCursor();
       }
     }
   }

@@ -1,7 +1,7 @@
 // The play-procedure stack. Only the user-interface thread touches it.
 #include "midi/play_procedures.h"
 
-#include "core/busy_cursor.h"
+#include "core/ui_activity.h"
 #include "midi/midi_clock.h"
 #include "midi/playback_meters.h"
 #include "midi/transport.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/companion_files.h"
 #include "docs/document_save_file.h"
 #include "docs/file_layer.h"
@@ -174,7 +175,7 @@ OSErr ReadPreferences(uint16_t* version) {
   CloseFile(file);
   gCurrentFile = previous;
   gFileError = noErr;
-  if (status != noErr) gUserInterface.ShowErrorAlert(status);
+  if (status != noErr) ReportError(status);
   ReportPendingMemoryError();
   UsePreferencesFile(kResPermReadWrite);
   gUserInterface.LoadRememberedFolders();

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/app_messages.h"
 #include "core/engine_lock.h"
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_settings.h"
@@ -160,7 +160,7 @@ OSErr AllocateRecordBufferOfSize(MidiInputQueue* queue, int32_t bytes) {
   if (part.buffer != 0) return kErrRecordBufferExists;
   part.buffer = TbHandleNew(std::max(bytes, kRecordBufferReserve + kLongEventSize));
   if (part.buffer == 0) {
-    ShowMemoryAlert(kErrMemFull);
+    ReportOutOfMemory(kErrMemFull);
     return kErrMemFull;
   }
   part.tempoList = TbHandleNewZeroed(kTempoListEntries * int32_t(sizeof(RecordedTempo)));
@@ -173,7 +173,7 @@ OSErr AllocateRecordBuffer(MidiInputQueue* queue, int32_t numerator, int32_t den
   if (queue->record.buffer != 0) return kErrRecordBufferExists;
   const int64_t largest = TbMemoryFreeBytes();
   if (largest < kMinimumRecordMemory || denominator <= 0) {
-    ShowMemoryAlert(kErrMemFull);
+    ReportOutOfMemory(kErrMemFull);
     return kErrMemFull;
   }
   const int64_t share = largest <= kLargeMemory ? largest - kMinimumRecordMemory : kLargeMemoryShare;
@@ -486,11 +486,11 @@ bool CloseRecordBuffer(MidiInputQueue* queue) {
   part.rebuildChain = true;
   const uint8_t flags = part.flags.load();
   const bool overflow = TbMemoryLastError() != noErr || reachedLimit || (flags & kRecordBufferFull) != 0;
-  if (overflow) ShowMemoryAlert(kErrMemFull);
+  if (overflow) ReportOutOfMemory(kErrMemFull);
   if ((flags & kRecordRingOverflowed) || (queue->flags.load() & kQueueOverflowed)) {
-    ShowAppMessage(kMsgInputOverflowed);
+    ReportAppMessage(kMsgInputOverflowed);
   }
-  if (flags & kRecordSysexOverflowed) ShowAppMessage(kMsgSysexOverflowed);
+  if (flags & kRecordSysexOverflowed) ReportAppMessage(kMsgSysexOverflowed);
   return overflow;
 }
 

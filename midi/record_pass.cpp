@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/app_messages.h"
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices_input.h"
@@ -241,7 +241,7 @@ void SetSysExRecording(int32_t step) {
     if (gSysexRecordBlock == 0) gSysexRecordBlock = TbHandleNew(size);
     if (gSysexRecordBlock == 0 || TbHandleSize(gSysexRecordBlock) != size) {
       DisposeHandleAndClear(&gSysexRecordBlock);
-      ShowAppMessage(kMsgNoSysexMemory);
+      ReportAppMessage(kMsgNoSysexMemory);
       return;
     }
     first->record.sysexHead.store(0);

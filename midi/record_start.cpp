@@ -6,9 +6,8 @@
 // request's end procedure.
 #include <algorithm>
 
-#include "core/app_messages.h"
-#include "core/modal_loops.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_settings.h"
@@ -233,7 +232,7 @@ void StartRecordingRoutine() {
   }
   if (status != noErr) {
     if (gAudioEngine.AudioEngineMode() >= 0) StopAudioEngineAndReport(false, false);
-    gUserInterface.ShowErrorAlert(status);
+    ReportError(status);
     SetCurrentTrackIndex(previous);
     return;
   }
@@ -276,7 +275,7 @@ void BeginRecordPass(int32_t recordTrack, int32_t previousTrack) {
     }
   }
   SetCurrentTrackIndex(previousTrack);
-  RunPendingMessages(kMessagesBeforePass);
+  gUserFeedback.RunPendingMessages(kMessagesBeforePass);
   StartRecordPasses();
   gStreamSuspendCount.fetch_sub(1);
 }

@@ -11,6 +11,7 @@
 
 #include "core/stored_records.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/preferences_resources.h"
 #include "midi/metronome_click.h"
 #include "midi/metronome_settings.h"
@@ -251,6 +252,6 @@ OSErr SaveRecordPlaySetup() {
   FillSetupRecord(record.data());
   if (storedSize == kSetupRecordSize && record == loaded) return noErr;
   const OSErr status = SaveBmidRecord(kStoredMidiSetup, record.data(), kSetupRecordSize, kSetupRecordName);
-  if (status != noErr) gUserInterface.ShowErrorAlert(status);
+  if (status != noErr) ReportError(status);
   return status;
 }

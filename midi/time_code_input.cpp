@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/busy_cursor.h"
+#include "core/ui_activity.h"
 #include "midi/midi_clock.h"
 #include "midi/movie_clock_hooks.h"
 #include "midi/playback_external.h"

@@ -13,6 +13,7 @@
 
 #include "core/engine_lock.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
@@ -283,7 +284,7 @@ void KeepTimedEventsHeadroom() {
 int32_t TakeNotesNotPlayed() { return gNotesNotPlayed.exchange(0); }
 
 void ReportNotesNotPlayed() {
-  if (TakeNotesNotPlayed() > 0) gUserInterface.ShowErrorAlert(kMsgTooManyNotesAtOnce);
+  if (TakeNotesNotPlayed() > 0) ReportError(kMsgTooManyNotesAtOnce);
 }
 
 void QueueTimedEvent(MidiInputQueue* echo, const NoteEvent* event, MidiSendRoutine send, uint8_t port,

@@ -5,8 +5,8 @@
 // sets meanwhile survives.
 #include "midi/transport.h"
 
-#include "core/app_messages.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "midi/machine_control.h"
 #include "midi/midi_clock.h"
 #include "midi/play_views_hooks.h"
@@ -62,7 +62,7 @@ bool ApplyPlay() {
       ClearRequestBits(kTransportRecordStart);
     } else if (gCurrentSection == nullptr || uint8_t(gCurrentSection->recordTrack) > kHighestRecordTrack) {
       ClearRequestBits(kTransportRecordStart | kTransportPunch);
-      ShowAppMessage(kMsgNoRecordTrack);
+      ReportAppMessage(kMsgNoRecordTrack);
       return false;
     } else {
       gTransportSettings |= kTransportSettingRecordingAtOnce;
@@ -93,7 +93,7 @@ void ApplyRecordOrCue() {
     if (set || cleared) gWindows.UpdateTransportStatus();
     PushPlayProcedure(CueEndedProcedure);
     if (gCueStart.tick == gCueEnd.tick) {
-      ShowAppMessage(kMsgNoCue);
+      ReportAppMessage(kMsgNoCue);
     } else {
       RunTransportRoutine(StartCueRoutine);
     }
@@ -171,7 +171,7 @@ void RunTransportRoutine(void (*routine)()) {
 }
 
 void StopWithMessage(OSErr code) {
-  ShowAppMessage(code);
+  ReportAppMessage(code);
   ResetTransportState();
 }
 

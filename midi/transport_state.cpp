@@ -3,6 +3,7 @@
 #include "midi/transport_state.h"
 
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
 
@@ -45,6 +46,6 @@ void StopAudioEngineAndReport(bool flush, bool restorePriority) {
   const OSErr error = TakeEngineError();
   if (error != 0) {
     gPlaying = 0;
-    gUserInterface.ShowErrorAlert(error);
+    ReportError(error);
   }
 }

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/busy_cursor.h"
+#include "core/user_feedback.h"
 #include "model/audiofiles_hooks.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_list.h"
@@ -209,7 +209,7 @@ void SnapTimeSignaturesToBars() {
     ConductorEvent* e = EventAt(index);
     while (e != nullptr && e->type != kConductorTimeSignature) e = EventAt(++index);
     if (e == nullptr) break;
-    AnimateBusyCursor();
+    gUserFeedback.AnimateBusyCursor();
     ConductorEvent event = *e;
     int32_t barStart = event.time == 1 ? 1 : BarStartAtOrAfter(event.time);
     if (barStart < 1 || (barStart == event.time && event.time != 1)) {

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/app_messages.h"
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
@@ -147,7 +147,7 @@ OSErr CreateConductorList() {
   OSErr status = CreateConductorListHandle(kFirstListBytes);
   if (status != noErr) status = CreateConductorListHandle(kConductorEventSize);
   if (status != noErr) {
-    ShowAppMessage(kMessageNoConductorList);
+    ReportAppMessage(kMessageNoConductorList);
     return status;
   }
   SetMeterAt(1);
@@ -175,7 +175,7 @@ OSErr PutConductorEvent(int32_t tick, const ConductorEvent* event) {
     int32_t grown = std::max(size + kConductorGrowth, used + 2 * kConductorEventSize);
     OSErr status = SetHandleSizeChecked(list, grown);
     if (status != noErr) {
-      ShowMemoryAlert(status);
+      ReportOutOfMemory(status);
       return status;
     }
   }

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "core/app_messages.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
+#include "core/user_feedback.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/event_list_index.h"
@@ -114,7 +114,7 @@ int32_t GetEventsEndTick(Handle list, int32_t startValue) {
     if (gEventKind == 0) {
       // The list is cut here so that every later walk ends at this record.
       static constexpr auto kBug = PStringLiteral("Internal Database BUG!");
-      ShowErrorText(kBug);
+      ReportErrorText(kMsgEventDataDamaged, kBug);
       e->time = 0;
       break;
     }
@@ -148,7 +148,7 @@ OSErr GrowTrackEvents(int32_t n) {
   if (list == 0) return kErrNilHandle;
   const OSErr status = SetHandleSizeChecked(list, TbHandleSize(list) + n);
   if (status != noErr) {
-    ShowMemoryAlert(status);
+    ReportOutOfMemory(status);
     return status;
   }
   RecacheCurrentTrackBytes();

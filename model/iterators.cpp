@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/busy_cursor.h"
+#include "core/user_feedback.h"
 #include "model/audiofiles_hooks.h"
 #include "model/clipboard.h"
 #include "model/current_state.h"
@@ -125,7 +125,7 @@ void ForEachSelectedTrackWithEvents(TrackWalkFn fn, void* data) {
 }
 
 void ForEachSelectedAudioTrack(TrackWalkFn fn, void* data) {
-  AdvanceBusyCursor();
+  gUserFeedback.AdvanceBusyCursor();
   WalkSelectedByIndex(fn, data, IsAudioWithRegions);
 }
 

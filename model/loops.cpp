@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/busy_cursor.h"
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
@@ -81,7 +81,7 @@ OSErr RepeatEvents(int32_t from, int32_t to, int32_t copies, int32_t step) {
   if (status != noErr) return status;
   block = EventBlockOf(list);
   for (int32_t k = 1; k <= copies; ++k) {
-    AnimateBusyCursor();
+    gUserFeedback.AnimateBusyCursor();
     uint8_t* copy = block.start + insertOffset + (k - 1) * bytes;
     std::memcpy(copy, block.start + firstOffset, size_t(bytes));
     auto* e = reinterpret_cast<TrackEvent*>(copy);
@@ -216,7 +216,7 @@ int32_t AddLoopEntry(const LoopParameters* parameters, Track* track) {
   if (track->loopRecord == 0) {
     Handle record = NewHandleChecked(kNewLoopRecordSize);
     if (record == 0) {
-      ShowMemoryAlert(gAllocStatus);
+      ReportOutOfMemory(gAllocStatus);
       return 1;
     }
     track->loopRecord = record;
@@ -226,7 +226,7 @@ int32_t AddLoopEntry(const LoopParameters* parameters, Track* track) {
     int32_t size = kLoopRecordHeaderSize + (view.count + 1) * kLoopEntrySize;
     OSErr status = SetHandleSizeChecked(track->loopRecord, size);
     if (status != noErr) {
-      ShowMemoryAlert(status);
+      ReportOutOfMemory(status);
       return 1;
     }
     view = ViewLoopRecord(track->loopRecord);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "model/document_header.h"
 #include "model/generators_hooks.h"
 #include "model/markers.h"
@@ -115,7 +116,7 @@ OSErr BuildList(const std::vector<Marker>& markers, Handle* out) {
   StoreField<int32_t>(bytes.data(), end, kMarkerEndTime);
   const Handle list = NewHandleChecked(int32_t(bytes.size()));
   if (list == 0) {
-    ShowMemoryAlert(gAllocStatus);
+    ReportOutOfMemory(gAllocStatus);
     return gAllocStatus;
   }
   std::memcpy(TbHandleDeref(list), bytes.data(), bytes.size());
@@ -130,7 +131,7 @@ OSErr ConvertOldestList(Handle* list, bool* sound) {
   const std::vector<Marker> entries = ReadEntries(block, TbHandleSize(*list), kOldNameOffset, sound);
   Handle converted = NewMarkerList();
   if (converted == 0) {
-    ShowMemoryAlert(gAllocStatus);
+    ReportOutOfMemory(gAllocStatus);
     return gAllocStatus;
   }
   for (const Marker& entry : entries) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "model/section_blocks.h"
 #include "model/tempo_map.h"
 #include "platform/bytes.h"
@@ -52,7 +53,7 @@ void AddToCount(uint8_t* block, int32_t delta) {
 // left alone when it cannot grow.
 OSErr OpenGap(Handle list, int32_t offset, int32_t count) {
   const OSErr err = HandleInsertBytes(list, offset, count, true);
-  if (err != noErr) ShowMemoryAlert(err);
+  if (err != noErr) ReportOutOfMemory(err);
   return err;
 }
 }  // namespace

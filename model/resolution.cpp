@@ -2,7 +2,7 @@
 #include "model/resolution.h"
 
 #include "core/arithmetic.h"
-#include "core/busy_cursor.h"
+#include "core/user_feedback.h"
 #include "model/conductor_event.h"
 #include "model/tempo_table.h"
 #include "model/tempo_tables.h"
@@ -34,7 +34,7 @@ int32_t InitDefaultMeter() {
 }
 
 void InitTimeBase() {
-  AdvanceBusyCursor();
+  gUserFeedback.AdvanceBusyCursor();
   int32_t resolution = gDocClocksPerQuarter;
   gClocksPerWhole = resolution * 4;
   gClocksPerSixteenth = resolution / 4;

@@ -12,6 +12,7 @@
 #include "core/engine_lock.h"
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/midi_hooks.h"
@@ -23,7 +24,7 @@ OSErr HandleInsertBytes(Handle block, int32_t offset, int32_t count, bool quiet)
   if (offset < 0 || offset > oldSize || count < 0) return kErrParam;
   const OSErr status = SetHandleSizeChecked(block, oldSize + count);
   if (status != noErr) {
-    if (!quiet) gUserInterface.ShowErrorAlert(status);
+    if (!quiet) ReportError(status);
     return status;
   }
   auto* p = static_cast<uint8_t*>(TbHandleDeref(block));
@@ -143,7 +144,7 @@ OSErr ResizeCurrentSection(int32_t size, int32_t mode) {
   } else if (!gDocumentReading && !gPlaying && !UndoHoldsSongData()) {
     SetPlaySection(0);
   }
-  if (status != noErr) gUserInterface.ShowErrorAlert(status);
+  if (status != noErr) ReportError(status);
   return status;
 }
 

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "core/app_messages.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
+#include "core/user_feedback.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/section_lifecycle.h"
@@ -156,7 +156,7 @@ OSErr MakeSubsectionFromSection(bool copy, int32_t sourceSlot, int32_t reference
   SelectSectionByIndex(sourceSlot);
   RefreshCurrentTrack();
   if (gCurrentTrack->subsectionRefCount != 0) {
-    ShowAppMessage(kMsgSubsectionNesting);
+    ReportAppMessage(kMsgSubsectionNesting);
     PopCurrentSection();
     return 1;
   }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/app_messages.h"
 #include "core/engine_lock.h"
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "model/audio_hooks.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
@@ -51,7 +51,7 @@ bool CurrentThroughSlot() { return gCurrentSubsectionRef < 0 || gCurrentSubsecti
 OSErr CreateMarkerList() {
   const Handle h = NewHandleChecked(kMarkerListSize);
   if (h == 0) {
-    ShowMemoryAlert(gAllocStatus);
+    ReportOutOfMemory(gAllocStatus);
   } else {
     const int32_t noEnd = 0x7FFFFFFF;
     std::memcpy(static_cast<uint8_t*>(TbHandleDeref(h)) + kMarkerListEndField, &noEnd, sizeof noEnd);
@@ -173,7 +173,7 @@ void NewDocumentSections() {
     PrepareUndoRecordSection();
     Handle h = 0;
     if (NewOneTrackSectionBlock(&h) != noErr) {
-      ShowFatalMemoryError(kFatalMemoryCode);
+      ReportFatalMemoryError(kFatalMemoryCode);
       return;
     }
     gSectionHandles[0] = h;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "platform/memory.h"

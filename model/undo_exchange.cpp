@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/app_messages.h"
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "model/audiofiles_hooks.h"
 #include "model/clipboard.h"
 #include "model/conductor_list.h"
@@ -384,7 +384,7 @@ bool ExchangeUndoSnapshot(UndoRecord* record) {
   if (ok && record->outputs != 0) outputsChanged = ExchangeOutputsSnapshot(record);
   if (!ok) {
     ClearUndoHistory();
-    ShowAppMessage(kUndoMemoryMessage);
+    ReportAppMessage(kUndoMemoryMessage);
     gWindowRefreshHold = hold;
     return false;
   }

@@ -13,6 +13,7 @@
 
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/iterators.h"
@@ -224,7 +225,7 @@ void CloneHandleInPlace(Handle* slot, UndoCopyContext* context) {
   *slot = copy;
   if (status == noErr) return;
   context->failed = 1;
-  gUserInterface.ShowErrorAlert(status);
+  ReportError(status);
 }
 
 void CopyTrackToSection(UndoCopyContext* context) {
@@ -299,7 +300,7 @@ Handle CloneSectionForUndo(Handle source, UndoCopyContext* context) {
   Handle copy = NewHandleChecked(kSectionHeaderSize);
   if (copy == 0) {
     context->failed = 1;
-    gUserInterface.ShowErrorAlert(gAllocStatus);
+    ReportError(gAllocStatus);
     return 0;
   }
   const int32_t count = header.trackCount;

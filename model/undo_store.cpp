@@ -8,10 +8,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/app_messages.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "core/win32_helpers.h"
 #include "model/audiofiles_hooks.h"
 #include "model/clipboard.h"
@@ -79,7 +79,7 @@ void GiveSnapshotSection(UndoRecord* record) {
   record->kind = kUndoKindNone;
   Handle section = 0;
   if (NewOneTrackSectionBlock(&section) != noErr) {
-    ShowMemoryAlert(gAllocStatus);
+    ReportOutOfMemory(gAllocStatus);
     return;
   }
   auto* s = static_cast<Section*>(TbHandleDeref(section));
@@ -120,7 +120,7 @@ OSErr AllocUndoStore(int32_t levels) {
     for (int32_t slot = 0; slot <= attempt; ++slot) Records()[slot].kind = kUndoKindNone;
     return noErr;
   }
-  ShowFatalMemoryError(kUndoStoreFatalCode);
+  ReportFatalMemoryError(kUndoStoreFatalCode);
   return kErrMemFull;
 }
 

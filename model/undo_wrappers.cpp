@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/app_messages.h"
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/iterators.h"
@@ -23,7 +23,7 @@ namespace {
 
 void RefuseForMemory() {
   ClearUndoHistory();
-  ShowAppMessage(kUndoMemoryMessage);
+  ReportAppMessage(kUndoMemoryMessage);
 }
 
 // Begins a step and copies the current section's header, lists and

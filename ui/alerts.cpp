@@ -7,11 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/dialog_context.h"
 #include "core/message_journal.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
-#include "core/window_placement.h"
 #include "platform/memory.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
@@ -21,6 +19,8 @@
 #include "platform/win/window.h"
 #include "ui/dialog_hooks.h"
 #include "ui/modal_dialogs.h"
+#include "ui/toolkit/dialog_context.h"
+#include "ui/toolkit/window_placement.h"
 #include "ui/window_records.h"
 
 Str255 gAlertParams[4];

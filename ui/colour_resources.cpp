@@ -2,7 +2,6 @@
 
 #include "ui/bitmaps.h"
 
-#include "core/port_windows.h"
 #include "platform/draw/shapes.h"
 #include "platform/memory.h"
 #include "platform/resource_records.h"
@@ -10,6 +9,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
+#include "ui/toolkit/port_windows.h"
 #include "ui/window_records.h"
 
 TbPixPattern* gSchemePatterns[kSchemePatternCount] = {};

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "core/stored_records.h"
-#include "core/style_pictures.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "model/windows_hooks.h"
@@ -29,6 +28,9 @@
 #include "ui/editor_lane_hooks.h"
 #include "ui/layout_sizes.h"
 #include "ui/screen_display.h"
+#include "ui/toolkit/style_pictures.h"
+#include "windows/transport_backdrop.h"
+#include "windows/transport_counters.h"
 #include "ui/window_layout.h"
 #include "ui/window_panes.h"
 #include "ui/window_records.h"

@@ -8,6 +8,7 @@
 #include "platform/draw/pixpat.h"
 #include "platform/draw/shapes.h"
 #include "ui/colour_math.h"
+#include "ui/toolkit/screen_helpers.h"
 
 uint8_t gOptionBits = 0;
 int16_t gScreenDepth = 0;

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/colour_choice.h"
+#include "ui/toolkit/colour_choice.h"
 #include "platform/draw/port.h"
 
 // The program option byte: colour drawing is on, and the display shows more

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "core/menu_helpers.h"
 #include "platform/resource_records.h"
 #include "platform/win/activation.h"
 #include "platform/win/controls.h"
@@ -15,6 +14,7 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "ui/custom_controls.h"
+#include "ui/toolkit/menu_helpers.h"
 #include "ui/window_creation.h"
 
 namespace {

@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/modal_loops.h"
-#include "core/scratch_drawing.h"
-#include "core/menu_helpers.h"
+#include "ui/toolkit/modal_loops.h"
 #include "core/win32_helpers.h"
 #include "platform/draw/rect.h"
 #include "platform/time.h"
@@ -23,6 +21,9 @@
 #include "ui/control_drawing_hooks.h"
 #include "ui/custom_control_parts.h"
 #include "ui/custom_controls.h"
+#include "ui/toolkit/menu_helpers.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
 
 namespace {
 

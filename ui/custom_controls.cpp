@@ -9,7 +9,6 @@
 #include <strings.h>
 
 #include "core/pascal_strings.h"
-#include "core/scratch_drawing.h"
 #include "ui/control_buttons.h"
 #include "core/win32_helpers.h"
 #include "platform/draw/fonts.h"
@@ -27,6 +26,7 @@
 #include "ui/control_drawing_hooks.h"
 #include "ui/custom_control_parts.h"
 #include "ui/drawing_state.h"
+#include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_creation.h"
 
 WNDPROC gOriginalSizeBoxProc = nullptr;

@@ -11,11 +11,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/app_messages.h"
 #include "core/arithmetic.h"
 #include "core/key_signatures.h"
-#include "core/menu_helpers.h"
-#include "core/modal_loops.h"
 #include "core/note_names.h"
 #include "core/number_formatting.h"
 #include "core/pascal_string_lists.h"
@@ -45,6 +42,10 @@
 #include "platform/win/window.h"
 #include "ui/alerts.h"
 #include "ui/control_buttons.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/menu_helpers.h"
+#include "ui/toolkit/modal_loops.h"
+#include "ui/toolkit/screen_helpers.h"
 #include "ui/window_creation.h"
 
 uint8_t gDialogValuesValid = 0;

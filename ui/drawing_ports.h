@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/port_windows.h"
+#include "ui/toolkit/port_windows.h"
 #include "platform/draw/port.h"
 #include "platform/types.h"
 #include "platform/win/win_types.h"

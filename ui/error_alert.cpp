@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/app_messages.h"
+#include "ui/toolkit/app_messages.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "midi/error_texts.h"

@@ -10,7 +10,6 @@
 #include "core/pascal_strings.h"
 #include "core/stored_records.h"
 #include "docs/companion_files.h"
-#include "docs/file_dialogs.h"
 #include "docs/file_types.h"
 #include "docs/preferences_resources.h"
 #include "platform/files.h"
@@ -21,6 +20,7 @@
 #include "platform/win/file_dialog_object.h"
 #include "platform/win/message.h"
 #include "platform/win/wide_text.h"
+#include "ui/file_dialogs.h"
 
 std::array<std::unique_ptr<FileSpec>, kRememberedFolderCount> gRememberedFolders;
 

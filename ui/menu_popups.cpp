@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "core/menu_helpers.h"
 #include "core/stored_records.h"
 #include "core/win32_helpers.h"
 #include "platform/resources.h"
@@ -13,6 +12,7 @@
 #include "platform/win/window.h"
 #include "ui/drawing_ports.h"
 #include "ui/popup_menus.h"
+#include "ui/toolkit/menu_helpers.h"
 #include "ui/window_creation.h"
 
 namespace {

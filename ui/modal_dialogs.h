@@ -1,7 +1,7 @@
 // The program's modal dialogs: every one runs from its 'KDLG' template
 // through RunModalDialog, with the frame window as owner and a
 // DialogContext (core/ui_hooks.h) handed to its procedure, which fetches it
-// with GetDialogContext (core/dialog_context.h). User-interface thread only.
+// with GetDialogContext (ui/toolkit/dialog_context.h). User-interface thread only.
 #pragma once
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/style_pictures.h"
+#include "ui/toolkit/style_pictures.h"
 #include "platform/draw/offscreen.h"
 #include "platform/draw/picture.h"
 #include "platform/draw/rect.h"

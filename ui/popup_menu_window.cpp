@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/style_pictures.h"
-#include "core/win32_helpers.h"
+#include "ui/toolkit/style_pictures.h"
 #include "midi/play_procedures.h"
 #include "platform/draw/fonts.h"
 #include "platform/draw/rect.h"
@@ -27,6 +26,7 @@
 #include "ui/colours.h"
 #include "ui/popup_menu_hooks.h"
 #include "ui/popup_menu_state.h"
+#include "ui/toolkit/screen_helpers.h"
 #include "ui/window_records.h"
 
 namespace {

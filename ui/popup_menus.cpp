@@ -10,7 +10,6 @@
 
 #include "core/note_names.h"
 #include "core/pascal_string_lists.h"
-#include "core/scratch_drawing.h"
 #include "core/win32_helpers.h"
 #include "model/midi_bytes.h"
 #include "platform/draw/fonts.h"
@@ -24,6 +23,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/popup_menu_hooks.h"
 #include "ui/popup_menu_state.h"
+#include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_records.h"
 
 Handle gPopupItems = 0;

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/colour_choice.h"
+#include "ui/toolkit/colour_choice.h"
 #include "platform/types.h"
 #include "ui/colour_hooks.h"
 

@@ -9,7 +9,6 @@
 #include <tuple>
 #include <type_traits>
 
-#include "core/dialog_context.h"
 #include "core/note_names.h"
 #include "docs/preference_fields.h"
 #include "docs/preferences_resources.h"
@@ -32,6 +31,7 @@
 #include "ui/modal_dialogs.h"
 #include "ui/preference_settings.h"
 #include "ui/preferences_pages.h"
+#include "ui/toolkit/dialog_context.h"
 #include "ui/window_creation.h"
 
 uint8_t gLastPreferencesPage = 0;

@@ -8,7 +8,6 @@
 #include <ctime>
 #include <iterator>
 
-#include "core/colour_choice.h"
 #include "core/note_names.h"
 #include "core/number_formatting.h"
 #include "core/pascal_string_lists.h"
@@ -31,6 +30,7 @@
 #include "ui/file_choosers.h"
 #include "ui/popup_menus.h"
 #include "ui/preference_settings.h"
+#include "ui/toolkit/colour_choice.h"
 
 namespace {
 

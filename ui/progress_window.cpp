@@ -6,8 +6,6 @@
 #include <strings.h>
 
 #include "core/alias_records.h"
-#include "core/app_messages.h"
-#include "core/modal_loops.h"
 #include "core/small_utilities.h"
 #include "core/ui_hooks.h"
 #include "model/audiofiles_hooks.h"
@@ -20,6 +18,8 @@
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "ui/dialog_items.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/modal_loops.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "core/dialog_context.h"
 #include "midi/midi_settings.h"
 #include "midi/playback.h"
 #include "midi/recording.h"
@@ -17,6 +16,7 @@
 #include "platform/win/dialog.h"
 #include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
+#include "ui/toolkit/dialog_context.h"
 
 namespace {
 

@@ -2,13 +2,14 @@
 
 #include <cstdlib>
 
-#include "core/app_messages.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "platform/win/window.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/drawing_ports.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/screen_helpers.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "core/pascal_strings.h"
-#include "core/style_pictures.h"
 #include "core/win32_helpers.h"
 #include "platform/draw/fonts.h"
 #include "platform/draw/text.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/control_drawing_hooks.h"
+#include "ui/toolkit/style_pictures.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 // the client size, with no panes to lay out; the Keyboard has no frozen
 // keys and no key strip, the generator window is a tool window, as the
 // generator options start, and there is no Transport to size.
-#include "core/window_placement.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "ui/layout_sizes.h"
+#include "ui/toolkit/window_placement.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
 

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "core/ui_hooks.h"
-#include "core/window_placement.h"
 #include "platform/memory.h"
 #include "platform/win/activation.h"
 #include "platform/win/toolbox_windows.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "ui/drawing_ports.h"
+#include "ui/toolkit/window_placement.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
 

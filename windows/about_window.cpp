@@ -7,8 +7,6 @@
 #include <cstring>
 
 #include "core/arithmetic.h"
-#include "core/key_map.h"
-#include "core/style_pictures.h"
 #include "core/win32_helpers.h"
 #include "core/ui_hooks.h"
 #include "docs/companion_files.h"
@@ -28,10 +26,13 @@
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
-#include "core/window_placement.h"
 #include "ui/colour_schemes.h"
 #include "ui/dialog_hooks.h"
 #include "ui/picture_offscreens.h"
+#include "ui/toolkit/key_map.h"
+#include "ui/toolkit/style_pictures.h"
+#include "ui/toolkit/window_placement.h"
+#include "windows/transport_backdrop.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 

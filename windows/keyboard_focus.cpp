@@ -1,11 +1,11 @@
 // The Keyboard window's claim on the keyboard, kept in gKeyboardWindowFocused.
 #include "windows/keyboard_focus.h"
 
-#include "core/key_map.h"
 #include "core/ui_hooks.h"
 #include "platform/win/activation.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
+#include "ui/toolkit/key_map.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"

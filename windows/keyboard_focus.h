@@ -1,6 +1,6 @@
 // Whether the Keyboard window has the keyboard: while it does, its notes are
 // read from the PC keys by the MIDI timer thread alone, and IsKeyDown answers
-// from the map that thread froze (core/key_map.h). The shell tells this
+// from the map that thread froze (ui/toolkit/key_map.h). The shell tells this
 // module whenever activation or focus changes. User-interface thread only.
 #pragma once
 #include <cstdint>

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "core/pascal_strings.h"
-#include "core/port_windows.h"
 #include "core/ui_hooks.h"
 #include "platform/text.h"
 #include "platform/win/activation.h"
@@ -21,6 +20,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/win_messages.h"
 #include "platform/win/window.h"
+#include "ui/toolkit/port_windows.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"

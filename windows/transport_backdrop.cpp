@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/style_pictures.h"
 #include "core/win32_helpers.h"
 #include "platform/bytes.h"
 #include "platform/draw/offscreen.h"
@@ -19,9 +18,10 @@
 #include "ui/drawing_ports.h"
 #include "ui/layout_sizes.h"
 #include "ui/picture_offscreens.h"
+#include "ui/toolkit/style_pictures.h"
+#include "windows/transport_layout.h"
 #include "ui/window_panes.h"
 #include "ui/window_size_limits.h"
-#include "windows/transport_layout.h"
 
 TbPort* gTransportBackdrop = nullptr;
 TbPort* gTransportOnLook = nullptr;

@@ -8,9 +8,9 @@
 #include "windows/transport_layout.h"
 
 #include "core/win32_helpers.h"
-#include "core/style_pictures.h"
 #include "ui/colour_schemes.h"
 #include "ui/colours.h"
+#include "ui/toolkit/style_pictures.h"
 
 namespace {
 

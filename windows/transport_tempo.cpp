@@ -6,8 +6,6 @@
 #include <algorithm>
 
 #include "core/arithmetic.h"
-#include "core/modal_loops.h"
-#include "core/scratch_drawing.h"
 #include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
 #include "midi/midi_clock.h"
@@ -31,11 +29,14 @@
 #include "platform/win/paint.h"
 #include "ui/drawing_ports.h"
 #include "ui/drawing_state.h"
-#include "ui/window_records.h"
-#include "windows/standin_transport_calls.h"
+#include "ui/toolkit/modal_loops.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_layout.h"
+#include "ui/window_records.h"
+#include "windows/standin_transport_calls.h"
 
 int32_t gTempoSliderPos = 0;
 

@@ -8,12 +8,12 @@
 #include <sys/utsname.h>
 
 #include "app/program_shell.h"
-#include "core/key_map.h"
 #include "model/document_header.h"
 #include "platform/resources.h"
 #include "platform/win/paint.h"
 #include "tests/app/menu_fixture.h"
 #include "ui/colour_schemes.h"
+#include "ui/toolkit/key_map.h"
 #include "ui/window_creation.h"
 #include "model/document_header.h"
 

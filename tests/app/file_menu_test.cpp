@@ -3,7 +3,7 @@
 // when the answer is no), New leaves an untitled document, Open reads the
 // file the chooser gives through the program's opener, and Save writes
 // over the document's own file; Open's chooser lists the files of each of
-// its types by their real names.
+// its types by their real names. A recent list's submenu shows its entries.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,13 +14,16 @@
 #include "app/file_opening.h"
 #include "app/menu_bar.h"
 #include "app/menu_commands.h"
+#include "app/menu_states.h"
 #include "docs/companion_files.h"
 #include "docs/document_save_state.h"
+#include "docs/recent_files.h"
 #include "midi/song_position.h"
 #include "platform/win/chooser_internal.h"
 #include "platform/win/common_dialogs.h"
 #include "tests/docs/document_test_song.h"
-#include "ui/file_choosers.h"
+#include "tests/support/feedback_answers.h"
+#include "ui/modal_dialogs.h"
 
 namespace {
 
@@ -39,10 +42,10 @@ class FileMenu : public DocumentSong {
     DocumentSong::SetUp();
     std::memcpy(savedAppName_, gAppName, sizeof savedAppName_);
     std::strcpy(gAppName, "Kestel");
-    savedOpen_ = gUserInterface.ChooseFileToOpen;
-    savedSave_ = gUserInterface.ChooseFileToSave;
+    savedUi_ = gUserInterface;
     savedOpener_ = gProgram.OpenOrDeferFile;
-    InstallFileChoosers();
+    // The program's own dialogs, alerts and choosers, as start-up installs them.
+    InstallDialogs();
     gProgram.OpenOrDeferFile = OpenOrDeferFile;
     folder_ = MakeTestFolder("file_menu");
     path_ = folder_ + "/Song.bysq";
@@ -64,8 +67,7 @@ class FileMenu : public DocumentSong {
   }
   void TearDown() override {
     WinSetChooserHook(nullptr);
-    gUserInterface.ChooseFileToOpen = savedOpen_;
-    gUserInterface.ChooseFileToSave = savedSave_;
+    gUserInterface = savedUi_;
     gProgram.OpenOrDeferFile = savedOpener_;
     std::memcpy(gAppName, savedAppName_, sizeof savedAppName_);
     DocumentSong::TearDown();
@@ -77,8 +79,7 @@ class FileMenu : public DocumentSong {
   }
 
   char savedAppName_[32];
-  decltype(gUserInterface.ChooseFileToOpen) savedOpen_ = nullptr;
-  decltype(gUserInterface.ChooseFileToSave) savedSave_ = nullptr;
+  UserInterfaceHooks savedUi_{};
   decltype(gProgram.OpenOrDeferFile) savedOpener_ = nullptr;
   std::string folder_, path_;
   int32_t revertAnswer_ = kRevertYes;
@@ -121,6 +122,7 @@ TEST_F(FileMenu, SaveAsRevertNewOpenAndSaveWorkOnTheDocumentsFile) {
   gDocHeader.listFontSize = uint16_t(gDocHeader.listFontSize + 1);
   const std::string beforeOpen = Dump();
   choosersShown_ = 0;
+  MessageJournalClear();  // the Revert alerts' questions
   Choose(kOpen);
   EXPECT_EQ(choosersShown_, 1);
   EXPECT_EQ(gPendingOpen.status, noErr);
@@ -192,4 +194,39 @@ TEST_F(FileMenu, OpenListsEachTypeByTheExtensionsItsFilesCarryAndAllFiles) {
     ASSERT_NE(wanted, expected.end());
     EXPECT_EQ(listed(filter.patterns), wanted->second);
   }
+}
+
+// A recent list's submenu: one item per entry after the fixed items, with
+// the command ids the list's base id gives and the entries' paths, and no
+// entry left once the list is cleared (only when the answer is Yes).
+TEST(RecentMenu, ShowsTheEntriesAndEmptiesWhenTheListIsCleared) {
+  const std::string folder = MakeTestFolder("recent_menu");
+  std::vector<std::string> paths;
+  for (int32_t n = 2; n >= 0; --n) {
+    const std::string path = folder + "/song" + std::to_string(n) + ".ksd";
+    WriteFileBytes(path, "x");
+    const FileSpec spec = SpecOfPath(path);
+    AddRecentFile(kRecentAudioFiles, &spec, 0);
+    paths.insert(paths.begin(), path);
+  }
+  const HMENU menu = CreatePopupMenu();
+  for (const char* fixed : {"Open...", "-", "Clear", "-"}) AppendMenu(menu, MF_STRING, 1, fixed);
+  BuildRecentMenu(kRecentAudioFiles, menu, kRecentMenuFirstEntryPosition, true);
+  ASSERT_EQ(GetMenuItemCount(menu), 7);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(GetMenuItemID(menu, 4 + i), UINT(6100 + 4 + i));
+    char text[300];
+    GetMenuString(menu, UINT(4 + i), text, sizeof text, MF_BYPOSITION);
+    EXPECT_EQ(std::string(text), paths[size_t(i)]);
+  }
+
+  AnswerQuestionsWith(1);
+  ChooseRecentMenuItem(kRecentAudioFiles, kRecentItemClear);
+  EXPECT_EQ(GetMenuItemCount(menu), 7);
+  AnswerQuestionsWith(2);
+  ChooseRecentMenuItem(kRecentAudioFiles, kRecentItemClear);
+  StopAnsweringQuestions();
+  EXPECT_EQ(GetMenuItemCount(menu), 4);
+  ForgetRecentFiles(kRecentAudioFiles);
+  DestroyMenu(menu);
 }

@@ -13,10 +13,6 @@
 #include "app/program_shell.h"
 #include "app/service_pass.h"
 #include "app/window_procedures.h"
-#include "core/app_messages.h"
-#include "core/port_windows.h"
-#include "core/win32_helpers.h"
-#include "core/key_map.h"
 #include "core/standin_app.h"
 #include "core/ui_hooks.h"
 #include "editors/dropped_files.h"
@@ -42,11 +38,15 @@
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/screen_display.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/key_map.h"
+#include "ui/toolkit/port_windows.h"
+#include "ui/toolkit/screen_helpers.h"
+#include "windows/search_fields.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
 #include "windows/note_pad_edit.h"
-#include "windows/search_fields.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "core/port_windows.h"
 #include "core/win32_helpers.h"
 #include "tests/app/menu_fixture.h"
+#include "ui/toolkit/port_windows.h"
 
 namespace {
 

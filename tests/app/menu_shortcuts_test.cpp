@@ -6,8 +6,8 @@
 
 #include "app/menu_bar.h"
 #include "app/program_shell.h"
-#include "core/menu_helpers.h"
 #include "tests/support/pascal_text.h"
+#include "ui/toolkit/menu_helpers.h"
 
 namespace {
 

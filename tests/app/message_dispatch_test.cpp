@@ -16,8 +16,6 @@
 #include "app/program_shell.h"
 #include "audiofiles/jukebox_files.h"
 #include "audiofiles/standin_audiofiles.h"
-#include "core/key_map.h"
-#include "core/modal_loops.h"
 #include "core/standin_app.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save_state.h"
@@ -36,10 +34,12 @@
 #include "tests/app/frame_fixture.h"
 #include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
+#include "ui/toolkit/key_map.h"
+#include "ui/toolkit/modal_loops.h"
+#include "windows/search_fields.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
 #include "windows/note_pad_edit.h"
-#include "windows/search_fields.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 
 #include "app/program_shell.h"
 #include "audiofiles/audio_service.h"
-#include "core/app_messages.h"
 #include "editors/hover_state.h"
 #include "midi/machine_control.h"
 #include "midi/midi_clock.h"
@@ -28,6 +27,7 @@
 #include "model/windows_hooks.h"
 #include "platform/draw/port.h"
 #include "tests/app/menu_fixture.h"
+#include "ui/toolkit/app_messages.h"
 
 namespace {
 

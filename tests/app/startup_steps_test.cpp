@@ -13,7 +13,6 @@
 
 #include "app/program_shell.h"
 #include "core/stored_records.h"
-#include "core/style_pictures.h"
 #include "docs/preferences_resources.h"
 #include "midi/setup_record.h"
 #include "model/clipboard.h"
@@ -28,6 +27,7 @@
 #include "tests/support/test_env.h"
 #include "ui/editor_lane_hooks.h"
 #include "ui/drawing_fonts.h"
+#include "ui/toolkit/style_pictures.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // front window hands the front to the next one.
 #include <gtest/gtest.h>
 
-#include "core/scratch_drawing.h"
+#include "ui/toolkit/scratch_drawing.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/window_ports.h"

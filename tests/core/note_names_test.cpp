@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/number_formatting.h"
-#include "platform/win/beep.h"
+#include "core/standin_user_feedback.h"
 #include "tests/support/pascal_text.h"
 
 namespace {
@@ -29,7 +29,7 @@ uint8_t FlatKey(int position) { return uint8_t(kKeyFlatSide | position); }
 
 std::vector<uint32_t> Beeps() {
   std::vector<uint32_t> beeps;
-  for (const BeepRecord& beep : BeepJournalRead()) beeps.push_back(beep.milliseconds);
+  for (const int16_t units : KeptBeeps()) beeps.push_back(uint32_t(units) * 16);
   return beeps;
 }
 
@@ -39,7 +39,7 @@ class NoteNamesTest : public ::testing::Test {
     gKeyByte = 0;
     gNoteNameOptions = kNoteNameMiddleCIsC4;
     gTypedAccidentals = 0;
-    BeepJournalClear();
+    ClearKeptFeedback();
   }
   std::string Name(int n, int mode = kSpellByKey) {
     Str255 out;
@@ -212,7 +212,7 @@ TEST(NumberFormattingTest, TenthsKeepTheTypedValue) {
 }
 
 TEST(NumberFormattingTest, ClampBeepsOnlyWhenItClamps) {
-  BeepJournalClear();
+  ClearKeptFeedback();
   EXPECT_EQ(ClampWithBeep(0, 127, 64), 64);
   EXPECT_TRUE(Beeps().empty());
   EXPECT_EQ(ClampWithBeep(0, 127, 130), 127);

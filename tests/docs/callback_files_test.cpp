@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/callback_files.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
@@ -22,7 +23,7 @@
 namespace {
 
 std::vector<OSErr> gShown;
-void RecordAlert(OSErr code) { gShown.push_back(code); }
+void RecordReport(const ErrorReport& report) { gShown.push_back(report.status); }
 
 void WriteTwoSteps(void* data) {
   const std::string& text = *static_cast<const std::string*>(data);
@@ -33,17 +34,17 @@ void WriteTwoSteps(void* data) {
 class CallbackFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = gUserInterface.ShowErrorAlert;
-    gUserInterface.ShowErrorAlert = RecordAlert;
+    saved_ = gUserFeedback.Report;
+    gUserFeedback.Report = RecordReport;
     gShown.clear();
     path_ = MakeTestFolder("callback_files") + "/drums.kdrm";
     spec_ = SpecOfPath(path_);
   }
   void TearDown() override {
     InjectFileWriteFault(0, noErr);
-    gUserInterface.ShowErrorAlert = saved_;
+    gUserFeedback.Report = saved_;
   }
-  void (*saved_)(OSErr) = nullptr;
+  void (*saved_)(const ErrorReport&) = nullptr;
   std::string path_;
   FileSpec spec_{};
 };

@@ -154,7 +154,7 @@ class DocumentDamage : public DocumentSong {
 
   void Read(const std::vector<uint8_t>& bytes) {
     PutFile(Path(), bytes);
-    MessageJournalClear();
+    ClearMessages();
     ReadFrom(Path());
   }
 
@@ -693,7 +693,7 @@ TEST_F(DocumentDamage, AnOverFullOutputsTableKeepsItsFirst254MainOutputs) {
   }
   ASSERT_EQ(WriteTo(Path()), noErr);
 
-  MessageJournalClear();
+  ClearMessages();
   ReadFrom(Path());
   ExpectLoaded("over-full outputs table");
   EXPECT_EQ(gMainOutputCount, 254);
@@ -895,19 +895,19 @@ std::vector<int16_t> gAlertsShown;
 void RecordAlertParams(ConstStringPtr p0, ConstStringPtr, ConstStringPtr, ConstStringPtr) {
   gAlertTexts.emplace_back(p0 ? std::string(reinterpret_cast<const char*>(p0 + 1), p0[0]) : "");
 }
-uint16_t RecordAlert(int16_t alertId, int16_t) {
+uint16_t RecordAlert(int16_t alertId) {
   gAlertsShown.push_back(alertId);
   return 1;
 }
 
-// Alerts are recorded while it lives.
+// The questions asked are recorded while it lives.
 struct AlertRecorder {
-  AlertRecorder() : saved(gUserInterface) {
-    gUserInterface.SetAlertParams = RecordAlertParams;
-    gUserInterface.ShowAlert = RecordAlert;
+  AlertRecorder() : saved(gUserFeedback) {
+    gUserFeedback.SetAskParams = RecordAlertParams;
+    gUserFeedback.Ask = RecordAlert;
   }
-  ~AlertRecorder() { gUserInterface = saved; }
-  const UserInterfaceHooks saved;
+  ~AlertRecorder() { gUserFeedback = saved; }
+  const UserFeedbackHooks saved;
 };
 
 // Before 899 an event list of unknown kinds costs that track its events

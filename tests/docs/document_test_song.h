@@ -45,6 +45,7 @@
 #include "tests/docs/document_file.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/dialog_answers.h"
+#include "tests/support/feedback_answers.h"
 #include "tests/support/test_env.h"
 
 class DocumentSong : public TrackSong {
@@ -59,12 +60,14 @@ class DocumentSong : public TrackSong {
   void SetUp() override {
     ASSERT_NE(resources_, -1) << "build kestel_resources";
     MessageJournalClear();
+    RecordReports();
     AnswerDialogsWith(kItemOk);
     gProgramVersionWord = 0x751;
   }
 
   void TearDown() override {
     StopAnsweringDialogs();
+    StopRecordingReports();
     ReleaseDocumentState();
     TrackSong::TearDown();
   }
@@ -251,7 +254,8 @@ class DocumentSong : public TrackSong {
 
   static void ReadFrom(const std::string& path) { ReadDocumentFrom(path); }
 
-  // Messages shown since the journal was last cleared.
+  // Messages shown, and reports made (see RecordReports), since
+  // ClearMessages.
   static std::vector<std::string> Messages() {
     std::vector<std::string> texts;
     for (const JournalEntry& e : MessageJournalEntries()) {
@@ -259,6 +263,7 @@ class DocumentSong : public TrackSong {
     }
     return texts;
   }
+  static void ClearMessages() { MessageJournalClear(); }
 
   // --- Semantic dump ----------------------------------------------------------
   static std::string Hex(const uint8_t* p, size_t n) {

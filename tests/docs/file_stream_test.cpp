@@ -18,6 +18,7 @@
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "tests/support/dialog_answers.h"
+#include "tests/support/feedback_answers.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 
@@ -60,6 +61,7 @@ class Stream : public ::testing::Test {
   void SetUp() override {
     ResetStreamState();
     MessageJournalClear();
+    RecordReports();
     AnswerDialogsWith(kItemOk);
     gModalActive = 0;
     folder_ = MakeTestFolder("file_stream");
@@ -70,6 +72,7 @@ class Stream : public ::testing::Test {
   }
   void TearDown() override {
     StopAnsweringDialogs();
+    StopRecordingReports();
     InjectFileWriteFault(0, noErr);
     if (gCurrentFile != kNoNativeFile) CloseFile(gCurrentFile);
     gCurrentFile = kNoNativeFile;

@@ -1,6 +1,6 @@
 // The recent-files lists: newest first with a bounded length, a file added
 // again moving to the front, the lists kept in the preferences between runs,
-// their submenu, and the clear and open choices.
+// the entries their submenu shows, and the clear and open choices.
 #include "docs/recent_files.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "docs/companion_files.h"
 #include "docs/preferences_resources.h"
 #include "platform/files.h"
-#include "tests/support/dialog_answers.h"
+#include "tests/support/feedback_answers.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -35,7 +35,7 @@ class RecentFiles : public ::testing::Test {
   void TearDown() override {
     for (int16_t list = 0; list < kRecentListCount; ++list) ForgetRecentFiles(list);
     ClosePreferencesResources();
-    WinSetModalHook(nullptr);
+    StopAnsweringQuestions();
   }
 
   // A file that exists, named by its number.
@@ -107,22 +107,17 @@ TEST_F(RecentFiles, SavedListsReadBackInTheirOrder) {
   EXPECT_EQ(Paths(kRecentMidiFiles), expected);
 }
 
-TEST_F(RecentFiles, TheSubmenuFollowsTheBaseIdsAndTheChoices) {
+TEST_F(RecentFiles, TheSubmenuEntriesFollowTheBaseIdsAndTheChoices) {
   for (int32_t n = 2; n >= 0; --n) {
     const FileSpec spec = File(n);
     AddRecentFile(kRecentAudioFiles, &spec, 0);
   }
-  const HMENU menu = CreatePopupMenu();
-  for (const char* fixed : {"Open...", "-", "Clear", "-"}) AppendMenu(menu, MF_STRING, 1, fixed);
   NativeFileDelete(PathOf(1).c_str());
-  BuildRecentMenu(kRecentAudioFiles, menu, kRecentMenuFirstEntryPosition, true);
   // The entry whose file is gone is still listed: its spec is known.
-  ASSERT_EQ(GetMenuItemCount(menu), 7);
+  ASSERT_EQ(ResolveRecentEntries(kRecentAudioFiles, true), 3);
   for (int32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(GetMenuItemID(menu, 4 + i), UINT(6100 + 4 + i));
-    char text[300];
-    GetMenuString(menu, UINT(4 + i), text, sizeof text, MF_BYPOSITION);
-    EXPECT_EQ(std::string(text), PathOf(i));
+    EXPECT_EQ(RecentEntryCommandId(kRecentAudioFiles, i), UINT(6100 + 4 + i));
+    EXPECT_EQ(Text(GetRecentEntry(kRecentAudioFiles, i)->spec.name), PathOf(i));
   }
 
   // Choosing the entry whose file is gone drops it with a beep.
@@ -132,15 +127,20 @@ TEST_F(RecentFiles, TheSubmenuFollowsTheBaseIdsAndTheChoices) {
   EXPECT_EQ(gBeepPending, 1);
   gBeepPending = 0;
 
-  // Clearing answered No changes nothing; Yes empties the list and menu.
-  AnswerDialogsWith(1);
+  // Clearing is asked first: No, or no alert at all, changes nothing; Yes
+  // empties the list.
+  ClearKeptFeedback();
+  RecentMenuCommand(kRecentAudioFiles, kRecentItemClear);
+  EXPECT_EQ(LastKeptQuestion().alertId, kClearRecentAlert);
+  EXPECT_EQ(Paths(kRecentAudioFiles).size(), 2u);
+  AnswerQuestionsWith(1);
   RecentMenuCommand(kRecentAudioFiles, kRecentItemClear);
   EXPECT_EQ(Paths(kRecentAudioFiles).size(), 2u);
-  AnswerDialogsWith(2);
+  AnswerQuestionsWith(2);
   RecentMenuCommand(kRecentAudioFiles, kRecentItemClear);
+  StopAnsweringQuestions();
   EXPECT_TRUE(Paths(kRecentAudioFiles).empty());
-  EXPECT_EQ(GetMenuItemCount(menu), 4);
-  DestroyMenu(menu);
+  EXPECT_EQ(LastKeptQuestion().count, 3u);
 }
 
 }  // namespace

@@ -29,7 +29,6 @@
 #include "docs/document_save_clear.h"
 #include "docs/document_save_file.h"
 #include "docs/document_save_state.h"
-#include "docs/file_dialogs.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
@@ -37,9 +36,9 @@
 #include "platform/bytes.h"
 #include "platform/resources.h"
 #include "platform/threads.h"
-#include "platform/win/common_dialogs.h"
 #include "platform/win/dialog.h"
 #include "tests/docs/document_test_song.h"
+#include "tests/support/feedback_answers.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 
@@ -600,6 +599,7 @@ class Bundles : public ::testing::Test {
     gMemoryErrorPending = 0;
     gModalActive = 0;
     MessageJournalClear();
+    RecordReports();
     gDocumentSpec = SpecOfPath(path_);
     gSaveSpec = SpecOfPath(path_);
     std::memset(gDocumentName, 0, sizeof gDocumentName);
@@ -655,6 +655,7 @@ TEST_F(Bundles, BadOrCutMediaPartsAreShownOnceAndKeepTheSong) {
   };
   for (const Case& c : cases) {
     MessageJournalClear();
+    RecordReports();
     gSaveSpec = SpecOfPath(path_);
     OpenBundle(c.bytes);
     EXPECT_EQ(ReadBundleMedia(), c.status) << c.what;
@@ -671,40 +672,36 @@ TEST_F(Bundles, BadOrCutMediaPartsAreShownOnceAndKeepTheSong) {
 // Answers of the "Save?" alert and of the Save As dialog for the song tests.
 int32_t gAlertAnswer = kItemOk;
 int32_t gAlertsShown = 0;
-bool AnswerAlert(const ModalRequest& request, intptr_t* answer) {
+bool AnswerAlert(const ModalRequest&, intptr_t* answer) {
   *answer = kItemOk;  // the Error dialog
-  if (request.templateId == kSaveChangesAlert) {
-    ++gAlertsShown;
-    *answer = gAlertAnswer;
-  }
   return true;
+}
+uint16_t AnswerSaveQuestion(int16_t alertId) {
+  if (alertId != kSaveChangesAlert) return kAlertNotShown;
+  ++gAlertsShown;
+  return uint16_t(gAlertAnswer);
 }
 
 std::vector<std::string> gChoices;  // the paths the Save As chooser answers, in turn; empty: cancel
 int32_t gDialogsShown = 0;
-bool AnswerSaveAs(const ChooserRequest& request, ChooserAnswer* answer) {
-  ++gDialogsShown;
-  EXPECT_EQ(request.kind, ChooserKind::kSaveFile);
-  EXPECT_EQ(request.title, "Save Kestel Document as:");
-  EXPECT_EQ(request.filters.size(), 2u);  // the song documents, then the stationery
-  if (gChoices.empty()) return true;
-  answer->chosen = true;
-  answer->path = gChoices.front();
-  answer->filterIndex = 1;
-  gChoices.erase(gChoices.begin());
-  return true;
-}
 
-// What the user interface's save chooser does for the document: the file
-// dialog, then the routine that writes the file chosen.
-OSErr SaveThroughTheFileDialog(const OSType* types, int16_t typeCount, int16_t titleIndex, ConstStringPtr name,
-                               FileReply* reply, const FileSpec* start, int16_t, SaveRoutine save,
-                               uint8_t* context) {
+// What the user interface's save chooser does for the document, answered
+// as a user would: the next path of gChoices as the song document type, or
+// a cancel; then the routine that writes the file chosen.
+OSErr SaveThroughTheChooser(const OSType*, int16_t typeCount, int16_t titleIndex, ConstStringPtr, FileReply* reply,
+                            const FileSpec*, int16_t, SaveRoutine save, uint8_t* context) {
+  ++gDialogsShown;
   Str255 title;
   GetMiscString(titleIndex, title);
-  const OSErr status = RunFileDialog(types, typeCount, title, name, reply, start, 1);
-  if (reply->good == 0) return status;
-  context[0] = reply->filterIndex == 0 ? 1 : 0;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]), "Save Kestel Document as:");
+  EXPECT_EQ(typeCount, 2);  // the song documents, then the stationery
+  reply->good = 0;
+  if (gChoices.empty()) return kErrUserCanceled;
+  if (OSErr status = TbPathToFileSpec(gChoices.front().c_str(), &reply->spec); status != noErr) return status;
+  gChoices.erase(gChoices.begin());
+  reply->good = 1;
+  reply->filterIndex = 0;
+  context[0] = 1;
   return save(reply, context);
 }
 
@@ -727,16 +724,17 @@ class SongSaving : public DocumentSong {
     gChoices.clear();
     gDialogsShown = 0;
     WinSetModalHook(AnswerAlert);
-    WinSetChooserHook(AnswerSaveAs);
     savedChooser_ = gUserInterface.ChooseFileToSave;
-    gUserInterface.ChooseFileToSave = SaveThroughTheFileDialog;
+    gUserInterface.ChooseFileToSave = SaveThroughTheChooser;
+    savedAsk_ = gUserFeedback.Ask;
+    gUserFeedback.Ask = AnswerSaveQuestion;
     BuildSong();
     gDocumentDirty = 1;
   }
   void TearDown() override {
     InjectFileWriteFault(0, noErr);
-    WinSetChooserHook(nullptr);
     gUserInterface.ChooseFileToSave = savedChooser_;
+    gUserFeedback.Ask = savedAsk_;
     std::memcpy(gAppName, savedAppName_, sizeof savedAppName_);
     DocumentSong::TearDown();
   }
@@ -746,6 +744,7 @@ class SongSaving : public DocumentSong {
   std::string folder_;
   std::string target_;
   decltype(gUserInterface.ChooseFileToSave) savedChooser_ = nullptr;
+  decltype(gUserFeedback.Ask) savedAsk_ = nullptr;
 };
 
 TEST_F(SongSaving, SavedSongReadsBackAndTheSecondSaveKeepsTheFirstAsLastSave) {
@@ -834,7 +833,7 @@ TEST_F(SongSaving, ASongTheFormatCannotHoldIsRefusedAndTheFileKept) {
   for (const Case& c : cases) {
     c.change();
     gDocumentDirty = 1;
-    MessageJournalClear();
+    ClearMessages();
     EXPECT_EQ(SaveDocument(&gSaveReply, 0), kMsgTooManyTracks) << c.what;
     ASSERT_EQ(Messages().size(), 1u) << c.what;
     EXPECT_NE(Messages()[0].find("more than 32 tracks"), std::string::npos) << c.what << ": " << Messages()[0];
@@ -847,7 +846,7 @@ TEST_F(SongSaving, ASongTheFormatCannotHoldIsRefusedAndTheFileKept) {
 
   // 32 tracks fit, and read back.
   inSection1([&] { tracks(32); });
-  MessageJournalClear();
+  ClearMessages();
   ASSERT_EQ(SaveDocument(&gSaveReply, 1), noErr);
   ReadFrom(target_);
   EXPECT_TRUE(Messages().empty());
@@ -904,7 +903,7 @@ TEST_F(SongSaving, UntitledAndBundleTargetsAskForANameFirst) {
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_EQ(gDocumentDirty, 1);
   EXPECT_EQ(FolderContents(folder_), std::set<std::string>{});
-  MessageJournalClear();
+  ClearMessages();
 
   // A bundle is never saved over: the dialog comes back until another name
   // is chosen, and the document takes that name.

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/busy_cursor.h"
+#include "core/ui_activity.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_clock_lfo.h"
 #include "midi/midi_packet.h"

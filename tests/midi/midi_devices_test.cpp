@@ -31,6 +31,7 @@
 #include "platform/resources.h"
 #include "platform/threads.h"
 #include "platform/time.h"
+#include "tests/support/feedback_answers.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/midi_ports.h"
 #include "tests/support/test_env.h"
@@ -286,6 +287,7 @@ TEST_F(MidiDevicesTest, AnOutputThatCannotOpenIsReportedAndTheOthersOpen) {
   HMIDIOUT held = 0;
   ASSERT_EQ(midiOutOpen(&held, uint32_t(out1_), nullptr, 0, 0), MMSYSERR_NOERROR);
   MessageJournalClear();
+  RecordReports();
   EXPECT_EQ(OpenMidiOutputs(), MMSYSERR_ALLOCATED);
   EXPECT_EQ(gMidiOutHandles[out1_], 0u);
   EXPECT_NE(gMidiOutHandles[out2_], 0u);
@@ -297,6 +299,7 @@ TEST_F(MidiDevicesTest, AnOutputThatCannotOpenIsReportedAndTheOthersOpen) {
 
 TEST_F(MidiDevicesTest, ReportMidiErrorFormats) {
   MessageJournalClear();
+  RecordReports();
   ReportMidiError(0, "Nothing", nullptr, "ignored");
   ReportMidiError(6, nullptr, nullptr, nullptr);
   ReportMidiError(7, "Failed to start MIDI in", std::string(200, 'x').c_str(), "");

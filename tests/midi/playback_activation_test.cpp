@@ -6,6 +6,7 @@
 #include "model/time_ruler.h"
 #include "model/track_records.h"
 #include "tests/midi/playback_transport_fixture.h"
+#include "tests/support/feedback_answers.h"
 
 class SectionActivation : public TransportSong {};
 
@@ -158,6 +159,7 @@ class SectionCopies : public TransportSong {
 };
 
 TEST_F(SectionCopies, NestedSubsectionsAreRefusedWithTheNestingMessage) {
+  RecordReports();
   ASSERT_NO_FATAL_FAILURE(MakeSourceSection("Chorus", 1));
   SetCurrentTrackIndex(kNotesTrack);
   ResizeSubsectionRefs(1);

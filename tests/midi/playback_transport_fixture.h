@@ -35,6 +35,7 @@
 #include "platform/resources.h"
 #include "tests/midi/playback_fixture.h"
 #include "tests/support/dialog_answers.h"
+#include "tests/support/feedback_answers.h"
 #include "tests/support/test_env.h"
 
 constexpr int32_t kBar3 = 3073;       // 120.0 BPM until here, then 90.0
@@ -47,6 +48,7 @@ class TransportSong : public PlaybackSong {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&gResources, "playback_resources"));
     MessageJournalClear();
+    RecordReports();
     AnswerDialogsWith(kItemOk);
     PlaybackSong::SetUp();
     if (HasFatalFailure()) return;

@@ -38,6 +38,7 @@
 #include "platform/memory.h"
 #include "platform/threads.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/feedback_answers.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -471,6 +472,7 @@ TEST_F(Preferences, ADamagedFileGivesTheDefaultsAndIsKept) {
     SCOPED_TRACE(cut);
     WriteFileBytes(PreferencesPath(), stream.substr(0, cut));
     MessageJournalClear();
+    RecordReports();
     uint16_t version = 0;
     EXPECT_NE(ReadPreferences(&version), noErr);
     EXPECT_EQ(MessageJournalEntries().size(), 1u);
@@ -500,6 +502,7 @@ TEST_F(Preferences, TheEmptyStreamOfAFirstRunGivesTheDefaultsUnreported) {
   ASSERT_EQ(ReadFileBytes(PreferencesPath()), "");
   ClosePreferencesResources();
   MessageJournalClear();
+  RecordReports();
   uint16_t version = 1;
   EXPECT_EQ(ReadPreferences(&version), noErr);
   EXPECT_EQ(version, 0);

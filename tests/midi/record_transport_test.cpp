@@ -22,6 +22,7 @@
 #include "tests/docs/document_file.h"
 #include "tests/midi/event_rows.h"
 #include "tests/midi/playback_transport_fixture.h"
+#include "tests/support/feedback_answers.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -136,6 +137,7 @@ class RecordTransport : public TransportSong {
     ForEachTrack(ClearTrackContents, nullptr);
     ASSERT_TRUE(Rows(TrackAt(kArmedTrack)->eventList, 0, 0x7FFFFFFF).empty());
     MessageJournalClear();
+    RecordReports();
     ReadDocumentFrom(path);
     EXPECT_TRUE(MessageJournalEntries().empty()) << MessageJournalEntries()[0].text;
     SelectSectionByIndex(0);
@@ -382,6 +384,7 @@ TEST_F(RecordTransport, ARecordRequestThatCannotRecordSaysWhyAndChangesNothing) 
   const uint8_t playFlags = TrackAt(kArmedTrack)->playFlags;
   for (const Case& c : cases) {
     MessageJournalClear();
+    RecordReports();
     gCurrentSection->recordTrack = c.recordTrack < 0 ? int8_t(-1) : int8_t(TrackAt(kArmedTrack)->number);
     TrackAt(kArmedTrack)->playFlags = uint8_t(playFlags | c.playFlags);
     gEngineEvents.store(c.loopWithoutRange ? kEngineLoopRecording : 0);

@@ -294,7 +294,7 @@ TEST_F(RecordingTest, FullRingIsReportedWhenTheBufferCloses) {
   for (int32_t i = 0; i < 300; ++i) Play({0xB0, 7, 1});
   EXPECT_TRUE(queue_.flags.load() & kQueueOverflowed);
   EXPECT_EQ(queue_.ring.dropped.load(), 300u - 255u);
-  MessageJournalClear();
+  ClearMessages();
   CloseRecordBuffer(&queue_);
   ASSERT_FALSE(Messages().empty());
   EXPECT_NE(Messages().front().find("Input buffer overflowed during record!"), std::string::npos);

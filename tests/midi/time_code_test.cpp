@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/busy_cursor.h"
+#include "core/ui_activity.h"
 #include "midi/machine_control.h"
 #include "midi/midi_clock.h"
 #include "midi/movie_clock_hooks.h"

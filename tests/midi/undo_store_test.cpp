@@ -38,6 +38,7 @@
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/feedback_answers.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -291,6 +292,7 @@ class UndoStoreTest : public TrackSong {
     InstallPlayEngineHooks();
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&file_, "undo_resources"));
     MessageJournalClear();
+    RecordReports();
     gModalActive = 0;
     AnswerDialogsWith(kItemOk);
     ASSERT_NO_FATAL_FAILURE(MakeSong(3));
@@ -581,6 +583,7 @@ TEST_F(UndoStoreTest, SnapshotOutOfMemoryLeavesNoHistoryAndDoesNotRun) {
   // Room for the small blocks of the snapshot but not for the list's copy.
   TbMemorySetLimit(held + kFreeMemoryFloor + 60000);
   MessageJournalClear();
+  RecordReports();
   EXPECT_EQ(RunUndoableCurrentTrack(InsertOnCurrentTrack), 0);
   TbMemorySetLimit(kNoMemoryLimit);
 
@@ -604,6 +607,7 @@ TEST_F(UndoStoreTest, WholeSongStepWithoutMemoryDoesNotRun) {
   const uint64_t before = HashSong();
   TbMemorySetLimit(1);
   MessageJournalClear();
+  RecordReports();
   EXPECT_EQ(RunUndoableOnAllSections(CountCall, true), 0);
   TbMemorySetLimit(kNoMemoryLimit);
   EXPECT_EQ(gOperationCalls, 0);

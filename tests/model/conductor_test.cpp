@@ -15,6 +15,7 @@
 #include "model/tempo_map.h"
 #include "platform/memory.h"
 #include "tests/model/tempo_fixture.h"
+#include "tests/support/feedback_answers.h"
 
 namespace {
 
@@ -303,6 +304,7 @@ TEST_F(ConductorList, AFullListThatCannotGrowIsLeftUnchanged) {
   ASSERT_EQ(+gCurrentSection->conductorBytesUsed, 190);
   ASSERT_EQ(TbHandleSize(gCurrentSection->conductorList), 200);
   MessageJournalClear();
+  RecordReports();
   TbMemorySetLimit(1000);
   OSErr status = SetTempoAt(50, 900);
   TbMemorySetLimit(kNoMemoryLimit);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/app_messages.h"
 #include "midi/error_texts.h"
 #include "platform/memory.h"
 #include "platform/win/activation.h"
@@ -18,6 +17,7 @@
 #include "tests/support/test_env.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/dialog_hooks.h"
+#include "ui/toolkit/app_messages.h"
 #include "ui/window_records.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/menu_helpers.h"
 #include "platform/resources.h"
 #include "platform/win/activation.h"
 #include "platform/win/controls.h"
@@ -21,6 +20,7 @@
 #include "tests/support/test_env.h"
 #include "ui/colour_schemes.h"
 #include "ui/custom_controls.h"
+#include "ui/toolkit/menu_helpers.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "core/message_journal.h"
 #include "core/standin_app.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "platform/win/dialog.h"
@@ -19,6 +20,7 @@
 #include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 #include "ui/modal_dialogs.h"
+#include "ui/toolkit/screen_helpers.h"
 
 // An item of a 'KDLG' template built in a test.
 struct TestItem {
@@ -74,6 +76,8 @@ class DialogFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     InstallDialogs();
+    // A clamp beep that settings code signals sounds as the shell makes it.
+    gUserFeedback.Beep = PlayBeep;
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&program_, "dialog_program"));
     tests_ = CreateResourceFile(MakeTestFolder("dialog_templates") + "/templates");
     ASSERT_NE(tests_, -1);

@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "midi/metronome_click.h"
-#include "midi/metronome_dialog.h"
-#include "midi/metronome_settings.h"
 #include "model/document_header.h"
 #include "model/port_table_records.h"
 #include "platform/draw/text.h"
@@ -28,8 +25,6 @@
 #include "tests/support/dialog_text_fit.h"
 
 namespace {
-
-using dialog_text_fit::Rows;
 
 std::string TypeName(ResType type) {
   return {char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
@@ -141,60 +136,6 @@ TEST_F(DialogTexts, AlertsDrawTheirIcons) {
         << "dialog " << c.dialog << " draws no \"" << c.mark << "\" icon";
     DestroyWindow(dialog);
   }
-}
-
-// The Metronome dialog over a port table of long device names: the port
-// list offers every port by its whole name, shows several at once, and the
-// factory click's plug-in is named as such.
-class MetronomePorts : public DialogTexts {
- protected:
-  static constexpr int32_t kTableEntries = 16;
-  void SetUp() override {
-    DialogTexts::SetUp();
-    savedPorts_ = gMidiPorts;
-    savedCount_ = gMidiPortCount;
-    gMidiPorts = TbHandleNewZeroed(kTableEntries * int32_t(sizeof(MidiPort)));
-    ASSERT_NE(gMidiPorts, 0u);
-    gMidiPortCount = kTableEntries;
-    for (size_t n = 0; n < std::size(kNames); ++n) {
-      MidiPort* port = PortTableEntry(int32_t(n));
-      port->hash = uint32_t(0x1000 + n);
-      port->id = int16_t(0x1000 + n);
-      port->outputHandle = uint32_t(n + 1);
-      port->name[0] = uint8_t(std::strlen(kNames[n]));
-      std::memcpy(port->name + 1, kNames[n], port->name[0]);
-    }
-    SetFactoryClickSettings();
-  }
-  void TearDown() override {
-    TbHandleDispose(gMidiPorts);
-    gMidiPorts = savedPorts_;
-    gMidiPortCount = savedCount_;
-    SetFactoryClickSettings();
-    DialogTexts::TearDown();
-  }
-  // ALSA and JACK names at the most a device name holds (31 characters).
-  static constexpr const char* kNames[] = {"FLUID Synth (4711):Synth input",  "Midi Through:Midi Through Port",
-                                           "Kestel Loopback 1",               "Kestel Loopback 2",
-                                           "USB MIDI Interface:MIDI 1 Out 1", "Scarlett 18i20 USB:Scarlett 18i"};
-  Handle savedPorts_ = 0;
-  uint8_t savedCount_ = 0;
-};
-
-TEST_F(MetronomePorts, ThePortListShowsWholePortNames) {
-  std::vector<Misfit> misfits{{0, "", "the dialog never came up"}};
-  std::vector<std::string> rows;
-  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
-    if (templateId != kMetronomeDialog) return 0;
-    misfits = MeasureDialogTexts(dialog);
-    rows = Rows(GetDlgItem(dialog, kClickPortItem), CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
-    return kItemCancel;
-  });
-  EXPECT_EQ(RunMetronomeDialog(), kItemCancel);
-  EXPECT_TRUE(misfits.empty()) << Describe(misfits);
-  for (const char* name : kNames) EXPECT_NE(std::find(rows.begin(), rows.end(), name), rows.end()) << name;
-  EXPECT_NE(std::find(rows.begin(), rows.end(), "Metronome"), rows.end());
-  EXPECT_EQ(std::find(rows.begin(), rows.end(), "SC"), rows.end());
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/menu_helpers.h"
 #include "core/note_names.h"
 #include "platform/resources.h"
 #include "platform/win/menu.h"
@@ -19,6 +18,7 @@
 #include "tests/support/test_env.h"
 #include "tests/ui/popup_window_fixture.h"
 #include "ui/popup_menu_state.h"
+#include "ui/toolkit/menu_helpers.h"
 
 namespace {
 

@@ -13,11 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/app_messages.h"
-#include "core/dialog_context.h"
 #include "core/key_signatures.h"
-#include "core/menu_helpers.h"
-#include "core/modal_loops.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "model/output_channel.h"
@@ -39,6 +35,10 @@
 #include "ui/control_buttons.h"
 #include "ui/dialog_hooks.h"
 #include "ui/dialog_items.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/dialog_context.h"
+#include "ui/toolkit/menu_helpers.h"
+#include "ui/toolkit/modal_loops.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/scratch_drawing.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
 #include "tests/ui/custom_control_fixture.h"
+#include "ui/toolkit/scratch_drawing.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/key_map.h"
 #include "platform/win/activation.h"
 #include "platform/win/window_ports.h"
 #include "tests/platform/win/win_fixture.h"
+#include "ui/toolkit/key_map.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/style_pictures.h"
 #include "midi/tick_scheduler.h"
 #include "midi/transport_state.h"
 #include "model/locators.h"
@@ -26,9 +25,10 @@
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
-#include "ui/window_records.h"
+#include "ui/toolkit/style_pictures.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
+#include "ui/window_records.h"
 
 namespace {
 

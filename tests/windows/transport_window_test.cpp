@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "core/key_map.h"
 #include "midi/metronome_click.h"
 #include "midi/midi_clock.h"
 #include "midi/transport.h"
@@ -38,8 +37,9 @@
 #include "platform/win/window_ports.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/platform/win/win_fixture.h"
-#include "ui/window_records.h"
+#include "ui/toolkit/key_map.h"
 #include "windows/transport_layout.h"
+#include "ui/window_records.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_tempo.h"
 

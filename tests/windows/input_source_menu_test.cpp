@@ -1,0 +1,120 @@
+// The input-source menu: the sources it offers in order, the channel
+// filters its choices give, and the shown names of the sources.
+#include "windows/input_source_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/standin_app.h"
+#include "midi/device_names.h"
+#include "midi/midi_devices.h"
+#include "platform/win/menu.h"
+#include "platform/win/window.h"
+#include "tests/support/pascal_text.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr char kPresent[] = "Kestel Loopback 1";
+constexpr char kAbsent[] = "Gone Interface";
+
+class InputSourceMenu : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { OpenProgramResources(&program_, "input_source_menu"); }
+  static void TearDownTestSuite() { CloseProgramResources(&program_); }
+  void SetUp() override {
+    frame_ = CreateWindowEx(0, "Static", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, 0, 0, 0, nullptr);
+    SetStandInFrameWindow(frame_);
+    CountMidiDevices();
+    std::memset(&gMidiSetup, 0, sizeof gMidiSetup);
+    Record(0, kPresent, 11);
+    Record(1, kAbsent, 12);
+  }
+  void TearDown() override {
+    std::memset(&gMidiSetup, 0, sizeof gMidiSetup);
+    SetStandInFrameWindow(0);
+    DestroyWindow(frame_);
+  }
+
+  static void Record(int32_t index, const char* name, uint32_t handle) {
+    MidiDeviceRecord& record = gMidiSetup.inputs[index];
+    record.hash = HashDeviceName(name, false);
+    record.handle = handle;
+    std::strcpy(record.name, name);
+  }
+
+  static inline int16_t program_ = -1;
+  HWND frame_ = 0;
+};
+
+TEST_F(InputSourceMenu, OffersTheOpenInputsBetweenNoneAndAll) {
+  std::vector<int32_t> sources;
+  HMENU menu = BuildInputSourceMenu(kNoSource, 0, true, &sources);
+  EXPECT_EQ(sources, (std::vector<int32_t>{kNoSource, int32_t(HashDeviceName(kPresent, false)),
+                                           int32_t(HashDeviceName(kAbsent, false)), kAllInputsSource}));
+  // Each input has its channel submenu; the last item holds the tracks.
+  EXPECT_NE(GetSubMenu(menu, 1), HMENU(0));
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 1)), 17);
+  EXPECT_NE(GetSubMenu(menu, GetMenuItemCount(menu) - 1), HMENU(0));
+  DestroyMenu(menu);
+}
+
+TEST_F(InputSourceMenu, ChoicesGiveTheirSourceAndChannelFilter) {
+  const auto present = int32_t(HashDeviceName(kPresent, false));
+  struct Case {
+    const char* what;
+    bool menuContext;
+    int32_t current;
+    uint16_t filter;
+    UINT command;
+    OSErr status;
+    InputSourceChoice expected;
+  };
+  const Case cases[] = {
+      {"channel 3 of a new source passes it alone", true, kNoSource, 0, InputSourceCommand(1, 3), noErr, {present, 0xFFFB}},
+      {"channel 3 again excludes every channel: none", true, present, 0xFFFB, InputSourceCommand(1, 3), noErr,
+       {kNoSource, 0xFFFF}},
+      {"a channel of the current source toggles", true, present, 0x0000, InputSourceCommand(1, 16), noErr,
+       {present, 0x8000}},
+      {"all passes every channel", true, present, 0x00F0, InputSourceCommand(1, kInputSourceAllChannels), noErr,
+       {present, 0x0000}},
+      // Without a menu context the sources have no channel submenus and
+      // no "None".
+      {"the source itself keeps the filter", false, kNoSource, 0x0F0F, InputSourceCommand(0, 0), noErr,
+       {present, 0x0F0F}},
+      {"none", true, present, 0x0000, InputSourceCommand(0, 0), noErr, {kNoSource, 0x0000}},
+      {"nothing chosen", true, present, 0x0000, 0, kErrUserCanceled, {123, 45}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WinMenuAnswerNextPopup(c.command);
+    InputSourceChoice choice{123, 45};
+    EXPECT_EQ(RunInputSourceMenu(c.current, c.filter, c.menuContext, POINT{10, 10}, &choice), c.status);
+    EXPECT_EQ(choice.source, c.expected.source);
+    EXPECT_EQ(choice.channelFilter, c.expected.channelFilter);
+  }
+}
+
+TEST_F(InputSourceMenu, ShownNames) {
+  struct Case {
+    int32_t source;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {kNoSource, ""},
+      {kKeyboardSource, "Keyboard"},
+      {int32_t(HashDeviceName(kPresent, false)), kPresent},
+      {int32_t(HashDeviceName(kAbsent, false)), std::string("[") + kAbsent + "]"},
+      {12345, ""},
+  };
+  for (const Case& c : cases) {
+    Str255 name;
+    GetPortDisplayName(c.source, name);
+    EXPECT_EQ(Text(name), c.expected) << c.source;
+  }
+}
+
+}  // namespace

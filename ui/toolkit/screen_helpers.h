@@ -1,0 +1,24 @@
+// Small routines between the program's user interface and the system: the
+// beep, the mouse button held down, the display's depth and highlight
+// colour, and the arrows of up-down controls. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "platform/draw/port.h"
+#include "platform/types.h"
+#include "platform/win/win_types.h"
+
+// A 1000 Hz beep of n x 16 ms.
+void PlayBeep(int16_t n);
+// True while the mouse button last pressed is still down. Mouse moves
+// waiting meanwhile are dropped; key messages met meanwhile are posted
+// again, so that a press loop loses no typing.
+bool IsMouseButtonStillDown();
+// The bits per pixel of the display, 0 when it cannot be told.
+int16_t GetDisplayBitsPerPixel();
+// The system's highlight colour, each 8-bit component in the high byte.
+void GetHighlightColor(TbRGBColor* out);
+
+// A press of an up-down control's arrows as its parent receives it
+// (WM_NOTIFY with UDN_DELTAPOS): true with the control's item and the step.
+bool TakeArrowStep(UINT message, LPARAM lParam, int32_t* item, int32_t* delta);
