@@ -11,6 +11,7 @@
 #include "app/file_commands.h"
 #include "app/file_opening.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/file_types.h"
 #include "model/document_header.h"
 #include "model/section_lifecycle.h"
@@ -171,7 +172,7 @@ TEST_F(FileOpening, AFileThatIsNoMidiFileFallsBackOrIsReported) {
 
 uint16_t gAnswer = 0;
 int32_t gQuestions = 0;
-uint16_t AnswerRecorder(int16_t, int16_t) {
+uint16_t AnswerRecorder(int16_t) {
   ++gQuestions;
   return gAnswer;
 }
@@ -179,8 +180,8 @@ uint16_t AnswerRecorder(int16_t, int16_t) {
 // With unsaved changes the user is asked before a document is replaced:
 // Cancel opens nothing, and a confirmation holds for that open alone.
 TEST_F(FileOpening, UnsavedChangesAreAskedAboutForEveryOpen) {
-  const auto savedAsk = gUserInterface.ShowAlert;
-  gUserInterface.ShowAlert = AnswerRecorder;
+  const auto savedAsk = gUserFeedback.Ask;
+  gUserFeedback.Ask = AnswerRecorder;
   gQuestions = 0;
   gDocumentDirty = 1;
   const std::string path = folder_ + "/song.BYSQ";
@@ -202,7 +203,7 @@ TEST_F(FileOpening, UnsavedChangesAreAskedAboutForEveryOpen) {
   EXPECT_EQ(gQuestions, 3) << "asked again";
   EXPECT_EQ(gCalls.size(), 1u);
   gDocumentDirty = 0;
-  gUserInterface.ShowAlert = savedAsk;
+  gUserFeedback.Ask = savedAsk;
 }
 
 std::string gChosenPath;  // empty: the user cancels the chooser
@@ -225,10 +226,10 @@ OSErr ChooserRecorder(const OSType*, int16_t, FileReply* reply, int16_t slot) {
 TEST_F(FileOpening, TheOpenCommandsHandTheChosenFileToItsReader) {
   const auto savedChooser = gUserInterface.ChooseFileToOpen;
   const auto savedOpener = gProgram.OpenOrDeferFile;
-  const auto savedAsk = gUserInterface.ShowAlert;
+  const auto savedAsk = gUserFeedback.Ask;
   gUserInterface.ChooseFileToOpen = ChooserRecorder;
   gProgram.OpenOrDeferFile = OpenOrDeferFile;
-  gUserInterface.ShowAlert = AnswerRecorder;
+  gUserFeedback.Ask = AnswerRecorder;
 
   struct Case {
     const char* name;
@@ -293,7 +294,7 @@ TEST_F(FileOpening, TheOpenCommandsHandTheChosenFileToItsReader) {
 
   gUserInterface.ChooseFileToOpen = savedChooser;
   gProgram.OpenOrDeferFile = savedOpener;
-  gUserInterface.ShowAlert = savedAsk;
+  gUserFeedback.Ask = savedAsk;
 }
 
 }  // namespace

@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "core/standin_user_feedback.h"
 #include "midi/metronome_click.h"
 #include "midi/metronome_settings.h"
 #include "model/device_types.h"
 #include "model/port_table_records.h"
-#include "platform/win/beep.h"
 #include "platform/memory.h"
+#include "platform/win/beep.h"
 #include "tests/support/dialog_text_fit.h"
 #include "tests/ui/dialog_fixture.h"
 
@@ -35,16 +36,18 @@ class MetronomeDialog : public DialogFixture {
     gClickSettings.deviceType = kDeviceTypeMidiPort;
     gClickSettings.port = 0;
     gClickSettings.bar = {0x92, 60, 10, 100};
-    BeepJournalClear();
+    ClearKeptFeedback();
   }
   void TearDown() override {
     SetFactoryClickSettings();
     DialogFixture::TearDown();
   }
 
+  // The clamp's beep of 32 ms (2 units of 16), asked through the
+  // user-feedback record.
   static bool ClampBeepHeard() {
-    for (const BeepRecord& beep : BeepJournalRead())
-      if (beep.frequency == 1000 && beep.milliseconds == 32) return true;
+    for (const int16_t units : KeptBeeps())
+      if (units == 2) return true;
     return false;
   }
 };
