@@ -2,6 +2,7 @@
 // gAudioClock at start-up. No audio driver provides a clock yet: the
 // followers hold the engine waiting (a large negative owed count) until a
 // position arrives, which never happens.
+#include "core/hook_slots.h"
 #include "midi/audio_clock_hooks.h"
 
 #include "midi/midi_clock.h"
@@ -17,6 +18,21 @@ void AudioClockStartHandlerStandIn() {
   gMidiTimer.syncTickHandler.store(gAudioClock.AudioClockSyncHandler);
 }
 
+
+constexpr auto kAudioClockSlots = [](auto&& slot) {
+  slot("AudioClockStartHandler", &AudioClockHooks::AudioClockStartHandler, AudioClockStartHandlerStandIn);
+  slot("AudioClockSyncHandler", &AudioClockHooks::AudioClockSyncHandler, AudioClockSyncHandlerStandIn);
+};
+static_assert(ListsEverySlotOnce<AudioClockHooks>(kAudioClockSlots));
+
 }  // namespace
 
-AudioClockHooks gAudioClock = {AudioClockStartHandlerStandIn, AudioClockSyncHandlerStandIn};
+AudioClockHooks gAudioClock = RecordBySlotName<AudioClockHooks>(kAudioClockSlots);
+
+namespace {
+
+const StandInListing kAudioClockListing("gAudioClock", [](StandInReport report) {
+  ReportStandInSlots("gAudioClock", gAudioClock, kAudioClockSlots, report);
+});
+
+}  // namespace

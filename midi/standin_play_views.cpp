@@ -2,6 +2,7 @@
 // gPlayViews at start-up. No editors, views or audio inputs exist yet:
 // nothing follows the play position, nothing waits to be drained and no
 // editor tracks the mouse. A relocate still moves the song position.
+#include "core/hook_slots.h"
 #include "midi/play_views_hooks.h"
 
 #include "midi/song_position.h"
@@ -21,11 +22,31 @@ OSErr PrepareAudioRecordingStandIn(int32_t, int32_t) { return 0; }
 void SetAudioInputsActiveStandIn(int32_t) {}
 bool EditorTracksMouseStandIn() { return false; }
 
+
+constexpr auto kPlayViewsSlots = [](auto&& slot) {
+  slot("RefreshEditingViews", &PlayViewsHooks::RefreshEditingViews, RefreshEditingViewsStandIn);
+  slot("EditorShowsAudioScrubLane", &PlayViewsHooks::EditorShowsAudioScrubLane, EditorShowsAudioScrubLaneStandIn);
+  slot("ChooseFollowView", &PlayViewsHooks::ChooseFollowView, ChooseFollowViewStandIn);
+  slot("EditorTracksPlayStarts", &PlayViewsHooks::EditorTracksPlayStarts, EditorTracksPlayStartsStandIn);
+  slot("ClearEditorTrackPlayValues", &PlayViewsHooks::ClearEditorTrackPlayValues, ClearEditorTrackPlayValuesStandIn);
+  slot("LocateViewsToTime", &PlayViewsHooks::LocateViewsToTime, LocateViewsToTimeStandIn);
+  slot("LocateForRelocate", &PlayViewsHooks::LocateForRelocate, LocateForRelocateStandIn);
+  slot("RunIdleTasks", &PlayViewsHooks::RunIdleTasks, RunIdleTasksStandIn);
+  slot("DrainAllMidiInputs", &PlayViewsHooks::DrainAllMidiInputs, DrainAllMidiInputsStandIn);
+  slot("PrepareAudioRecording", &PlayViewsHooks::PrepareAudioRecording, PrepareAudioRecordingStandIn);
+  slot("SetAudioInputsActive", &PlayViewsHooks::SetAudioInputsActive, SetAudioInputsActiveStandIn);
+  slot("EditorTracksMouse", &PlayViewsHooks::EditorTracksMouse, EditorTracksMouseStandIn);
+};
+static_assert(ListsEverySlotOnce<PlayViewsHooks>(kPlayViewsSlots));
+
 }  // namespace
 
-PlayViewsHooks gPlayViews = {
-    RefreshEditingViewsStandIn,   EditorShowsAudioScrubLaneStandIn, ChooseFollowViewStandIn,
-    EditorTracksPlayStartsStandIn, ClearEditorTrackPlayValuesStandIn, LocateViewsToTimeStandIn,
-    LocateForRelocateStandIn,     RunIdleTasksStandIn,              DrainAllMidiInputsStandIn,
-    PrepareAudioRecordingStandIn, SetAudioInputsActiveStandIn,      EditorTracksMouseStandIn,
-};
+PlayViewsHooks gPlayViews = RecordBySlotName<PlayViewsHooks>(kPlayViewsSlots);
+
+namespace {
+
+const StandInListing kPlayViewsListing("gPlayViews", [](StandInReport report) {
+  ReportStandInSlots("gPlayViews", gPlayViews, kPlayViewsSlots, report);
+});
+
+}  // namespace

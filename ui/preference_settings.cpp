@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/hook_slots.h"
 #include "core/stored_records.h"
 #include "docs/preference_fields.h"
 #include "docs/preferences_resources.h"
@@ -135,7 +136,18 @@ OSErr AccessVstPluginsPathKey(bool write, uint8_t* text, int32_t size) {
   return noErr;
 }
 
-SchemeSettingsHooks gSchemeSettings = {SetEditorColors, StoreSchemeColor, OpenPreferencesResources};
+namespace {
+
+constexpr auto kSchemeSettingsSlots = [](auto&& slot) {
+  slot("SetEditorColors", &SchemeSettingsHooks::SetEditorColors, SetEditorColors);
+  slot("StoreSchemeColor", &SchemeSettingsHooks::StoreSchemeColor, StoreSchemeColor);
+  slot("OpenPreferencesResourceFile", &SchemeSettingsHooks::OpenPreferencesResourceFile, OpenPreferencesResources);
+};
+static_assert(ListsEverySlotOnce<SchemeSettingsHooks>(kSchemeSettingsSlots));
+
+}  // namespace
+
+SchemeSettingsHooks gSchemeSettings = RecordBySlotName<SchemeSettingsHooks>(kSchemeSettingsSlots);
 
 namespace {
 

@@ -4,6 +4,7 @@
 // every other bitmap is missing.
 #include <string>
 
+#include "core/hook_slots.h"
 #include "model/resolution.h"
 #include "platform/draw/fonts.h"
 #include "platform/draw/port.h"
@@ -42,6 +43,20 @@ int16_t DrawBitmapAtStandIn(int16_t h, int16_t v, int16_t lift, int16_t id) {
   return TbTextWidth(text);
 }
 
+
+constexpr auto kBitmapDrawingSlots = [](auto&& slot) {
+  slot("DrawBitmapAt", &BitmapDrawingHooks::DrawBitmapAt, DrawBitmapAtStandIn);
+};
+static_assert(ListsEverySlotOnce<BitmapDrawingHooks>(kBitmapDrawingSlots));
+
 }  // namespace
 
-BitmapDrawingHooks gBitmapDrawing = {DrawBitmapAtStandIn};
+BitmapDrawingHooks gBitmapDrawing = RecordBySlotName<BitmapDrawingHooks>(kBitmapDrawingSlots);
+
+namespace {
+
+const StandInListing kBitmapDrawingListing("gBitmapDrawing", [](StandInReport report) {
+  ReportStandInSlots("gBitmapDrawing", gBitmapDrawing, kBitmapDrawingSlots, report);
+});
+
+}  // namespace

@@ -6,6 +6,7 @@
 // no layout values that follow the list columns.
 #include <algorithm>
 
+#include "core/hook_slots.h"
 #include "docs/window_layout.h"
 #include "model/current_state.h"
 #include "platform/memory.h"
@@ -39,18 +40,30 @@ void NothingToDo() {}
 void NoLaneKind(uint8_t) {}
 void NoRowHeight(int16_t) {}
 
+
+constexpr auto kEditorLanesSlots = [](auto&& slot) {
+  slot("CreateLaneWindow", &EditorLaneHooks::CreateLaneWindow, CreateLaneWindowStandIn);
+  slot("SelectEditorLane", &EditorLaneHooks::SelectEditorLane, SelectEditorLaneStandIn);
+  slot("SelectEditorTrackSlot", &EditorLaneHooks::SelectEditorTrackSlot, SelectEditorTrackSlotStandIn);
+  slot("FirstSelectedEditorRow", &EditorLaneHooks::FirstSelectedEditorRow, FirstSelectedEditorRowStandIn);
+  slot("LayoutEditorLanes", &EditorLaneHooks::LayoutEditorLanes, NothingToDo);
+  slot("UpdateAllLaneScrollBars", &EditorLaneHooks::UpdateAllLaneScrollBars, NothingToDo);
+  slot("ApplyLaneKind", &EditorLaneHooks::ApplyLaneKind, NoLaneKind);
+  slot("SetGraphicEditorLaneKind", &EditorLaneHooks::SetGraphicEditorLaneKind, NoLaneKind);
+  slot("ApplyEditorRowHeight", &EditorLaneHooks::ApplyEditorRowHeight, NoRowHeight);
+  slot("ResetEditorSlotSelection", &EditorLaneHooks::ResetEditorSlotSelection, NothingToDo);
+  slot("RecomputeWindowLayoutValues", &EditorLaneHooks::RecomputeWindowLayoutValues, NothingToDo);
+};
+static_assert(ListsEverySlotOnce<EditorLaneHooks>(kEditorLanesSlots));
+
 }  // namespace
 
-EditorLaneHooks gEditorLanes = {
-    CreateLaneWindowStandIn,
-    SelectEditorLaneStandIn,
-    SelectEditorTrackSlotStandIn,
-    FirstSelectedEditorRowStandIn,
-    NothingToDo,  // LayoutEditorLanes
-    NothingToDo,  // UpdateAllLaneScrollBars
-    NoLaneKind,   // ApplyLaneKind
-    NoLaneKind,   // SetGraphicEditorLaneKind
-    NoRowHeight,  // ApplyEditorRowHeight
-    NothingToDo,  // ResetEditorSlotSelection
-    NothingToDo,  // RecomputeWindowLayoutValues
-};
+EditorLaneHooks gEditorLanes = RecordBySlotName<EditorLaneHooks>(kEditorLanesSlots);
+
+namespace {
+
+const StandInListing kEditorLanesListing("gEditorLanes", [](StandInReport report) {
+  ReportStandInSlots("gEditorLanes", gEditorLanes, kEditorLanesSlots, report);
+});
+
+}  // namespace

@@ -4,6 +4,7 @@
 // rectangle; the caption is drawn at the right edge with a downward mark.
 #include <cstring>
 
+#include "core/hook_slots.h"
 #include "core/pascal_strings.h"
 #include "core/style_pictures.h"
 #include "core/win32_helpers.h"
@@ -50,11 +51,23 @@ void DrawRightAlignedCaptionStandIn() {
   TbTextDraw(text);
 }
 
+
+constexpr auto kSchemeDrawingSlots = [](auto&& slot) {
+  slot("SetSchemeForeColor", &SchemeDrawingHooks::SetSchemeForeColor, SetSchemeForeColorStandIn);
+  slot("SetSchemeBackColor", &SchemeDrawingHooks::SetSchemeBackColor, SetSchemeBackColorStandIn);
+  slot("DrawStylePictureInRect", &SchemeDrawingHooks::DrawStylePictureInRect, DrawStylePictureInRectStandIn);
+  slot("DrawRightAlignedCaption", &SchemeDrawingHooks::DrawRightAlignedCaption, DrawRightAlignedCaptionStandIn);
+};
+static_assert(ListsEverySlotOnce<SchemeDrawingHooks>(kSchemeDrawingSlots));
+
 }  // namespace
 
-SchemeDrawingHooks gSchemeDrawing = {
-    SetSchemeForeColorStandIn,
-    SetSchemeBackColorStandIn,
-    DrawStylePictureInRectStandIn,
-    DrawRightAlignedCaptionStandIn,
-};
+SchemeDrawingHooks gSchemeDrawing = RecordBySlotName<SchemeDrawingHooks>(kSchemeDrawingSlots);
+
+namespace {
+
+const StandInListing kSchemeDrawingListing("gSchemeDrawing", [](StandInReport report) {
+  ReportStandInSlots("gSchemeDrawing", gSchemeDrawing, kSchemeDrawingSlots, report);
+});
+
+}  // namespace

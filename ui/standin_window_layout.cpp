@@ -5,6 +5,7 @@
 // the client size, with no panes to lay out; the Keyboard has no frozen
 // keys and no key strip, and the generator window is a tool window, as the
 // generator options start.
+#include "core/hook_slots.h"
 #include "core/window_placement.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
@@ -37,10 +38,28 @@ void UpdateKeyboardFocusFlagStandIn(int16_t) {}
 int16_t KeyboardStripWidthStandIn() { return 0; }
 bool IsGeneratorToolWindowStandIn() { return true; }
 
+
+constexpr auto kWindowLayoutHooksSlots = [](auto&& slot) {
+  slot("SetTrackWindowTitle", &WindowLayoutHooks::SetTrackWindowTitle, SetTrackWindowTitleStandIn);
+  slot("ResetTracksControls", &WindowLayoutHooks::ResetTracksControls, ResetTracksControlsStandIn);
+  slot("SetTrackRowHeight", &WindowLayoutHooks::SetTrackRowHeight, SetTrackRowHeightStandIn);
+  slot("CloseWindowOfKind", &WindowLayoutHooks::CloseWindowOfKind, CloseWindowOfKindStandIn);
+  slot("UpdateScrollBarsByKind", &WindowLayoutHooks::UpdateScrollBarsByKind, UpdateScrollBarsByKindStandIn);
+  slot("ResizeAndLayout", &WindowLayoutHooks::ResizeAndLayout, ResizeAndLayoutStandIn);
+  slot("UpdateKeyboardFocusFlag", &WindowLayoutHooks::UpdateKeyboardFocusFlag, UpdateKeyboardFocusFlagStandIn);
+  slot("KeyboardStripWidth", &WindowLayoutHooks::KeyboardStripWidth, KeyboardStripWidthStandIn);
+  slot("IsGeneratorToolWindow", &WindowLayoutHooks::IsGeneratorToolWindow, IsGeneratorToolWindowStandIn);
+};
+static_assert(ListsEverySlotOnce<WindowLayoutHooks>(kWindowLayoutHooksSlots));
+
 }  // namespace
 
-WindowLayoutHooks gWindowLayoutHooks = {
-    SetTrackWindowTitleStandIn,    ResetTracksControlsStandIn,     SetTrackRowHeightStandIn,
-    CloseWindowOfKindStandIn,      UpdateScrollBarsByKindStandIn,  ResizeAndLayoutStandIn,
-    UpdateKeyboardFocusFlagStandIn, KeyboardStripWidthStandIn,     IsGeneratorToolWindowStandIn,
-};
+WindowLayoutHooks gWindowLayoutHooks = RecordBySlotName<WindowLayoutHooks>(kWindowLayoutHooksSlots);
+
+namespace {
+
+const StandInListing kWindowLayoutHooksListing("gWindowLayoutHooks", [](StandInReport report) {
+  ReportStandInSlots("gWindowLayoutHooks", gWindowLayoutHooks, kWindowLayoutHooksSlots, report);
+});
+
+}  // namespace

@@ -7,6 +7,7 @@
 // own handling; everything else takes the default path, or
 // answers 0 where the caller asks for no default. No window scrolls
 // smoothly: that is only done before Windows 10, and the system reports 10.
+#include "core/hook_slots.h"
 #include "core/ui_hooks.h"
 #include "platform/win/message.h"
 #include "platform/win/win_messages.h"
@@ -39,7 +40,23 @@ LRESULT ChildWindowMessageStandIn(HWND window, UINT message, WPARAM wParam, LPAR
 
 bool IsSmoothScrollingEditorStandIn(int16_t) { return false; }
 
+
+constexpr auto kWindowProceduresSlots = [](auto&& slot) {
+  slot("DocumentWindowProc", &WindowProcedureHooks::DocumentWindowProc, DocumentWindowProcStandIn);
+  slot("FloatingWindowProc", &WindowProcedureHooks::FloatingWindowProc, FloatingWindowProcStandIn);
+  slot("ChildWindowMessage", &WindowProcedureHooks::ChildWindowMessage, ChildWindowMessageStandIn);
+  slot("IsSmoothScrollingEditor", &WindowProcedureHooks::IsSmoothScrollingEditor, IsSmoothScrollingEditorStandIn);
+};
+static_assert(ListsEverySlotOnce<WindowProcedureHooks>(kWindowProceduresSlots));
+
 }  // namespace
 
-WindowProcedureHooks gWindowProcedures = {DocumentWindowProcStandIn, FloatingWindowProcStandIn,
-                                          ChildWindowMessageStandIn, IsSmoothScrollingEditorStandIn};
+WindowProcedureHooks gWindowProcedures = RecordBySlotName<WindowProcedureHooks>(kWindowProceduresSlots);
+
+namespace {
+
+const StandInListing kWindowProceduresListing("gWindowProcedures", [](StandInReport report) {
+  ReportStandInSlots("gWindowProcedures", gWindowProcedures, kWindowProceduresSlots, report);
+});
+
+}  // namespace

@@ -7,6 +7,7 @@
 // names.
 #include <string>
 
+#include "core/hook_slots.h"
 #include "core/pascal_strings.h"
 #include "core/program_folders.h"
 #include "ui/colours.h"
@@ -33,31 +34,83 @@ int16_t CountNoRows() { return 0; }
 void NothingToDo() {}
 void FillStyleExtensionDefaultsStandIn(uint8_t*, bool) {}
 
+
+constexpr auto kPresetFoldersSlots = [](auto&& slot) {
+  slot("MakePresetFolderSpec", &PresetFolderHooks::MakePresetFolderSpec, MakePresetFolderSpecStandIn);
+};
+static_assert(ListsEverySlotOnce<PresetFolderHooks>(kPresetFoldersSlots));
+
 }  // namespace
 
-PresetFolderHooks gPresetFolders = {MakePresetFolderSpecStandIn};
+PresetFolderHooks gPresetFolders = RecordBySlotName<PresetFolderHooks>(kPresetFoldersSlots);
 
-HighlightColourHooks gHighlightColours = {UseSystemHighlightColors};
+namespace {
 
-SchemeWindowHooks gSchemeWindows = {
-    ClipWindowToPortStandIn,
-    InvalidateWindowContentStandIn,
-    RedrawWindowWithScrollBarStandIn,
+const StandInListing kPresetFoldersListing("gPresetFolders", [](StandInReport report) {
+  ReportStandInSlots("gPresetFolders", gPresetFolders, kPresetFoldersSlots, report);
+});
+
+
+constexpr auto kHighlightColoursSlots = [](auto&& slot) {
+  slot("PaintHighlightTextColor", &HighlightColourHooks::PaintHighlightTextColor, UseSystemHighlightColors);
 };
+static_assert(ListsEverySlotOnce<HighlightColourHooks>(kHighlightColoursSlots));
 
-SchemeLayoutHooks gSchemeLayout = {
-    CountNoRows,                        // CountVisibleTrackRows
-    CountNoRows,                        // CountVisibleSectionRows
-    NothingToDo,                        // ReleaseLaneDrawingCaches
-    NothingToDo,                        // ClearTransportCache
-    FillStyleExtensionDefaultsStandIn,  // FillStyleExtensionDefaults
-    NothingToDo,                        // RefreshJukeboxList
-    NothingToDo,                        // FitWindowsToFont
-    NothingToDo,                        // SetPluginListBackground
-    NothingToDo,                        // UpdateEditorTextSizes
-    NothingToDo,                        // UpdateStatusArea
-    NothingToDo,                        // RefreshMenusAndWindows
+}  // namespace
+
+HighlightColourHooks gHighlightColours = RecordBySlotName<HighlightColourHooks>(kHighlightColoursSlots);
+
+namespace {
+
+const StandInListing kHighlightColoursListing("gHighlightColours", [](StandInReport report) {
+  ReportStandInSlots("gHighlightColours", gHighlightColours, kHighlightColoursSlots, report);
+});
+
+
+constexpr auto kSchemeWindowsSlots = [](auto&& slot) {
+  slot("ClipWindowToPort", &SchemeWindowHooks::ClipWindowToPort, ClipWindowToPortStandIn);
+  slot("InvalidateWindowContent", &SchemeWindowHooks::InvalidateWindowContent, InvalidateWindowContentStandIn);
+  slot("RedrawWindowWithScrollBar", &SchemeWindowHooks::RedrawWindowWithScrollBar, RedrawWindowWithScrollBarStandIn);
 };
+static_assert(ListsEverySlotOnce<SchemeWindowHooks>(kSchemeWindowsSlots));
+
+}  // namespace
+
+SchemeWindowHooks gSchemeWindows = RecordBySlotName<SchemeWindowHooks>(kSchemeWindowsSlots);
+
+namespace {
+
+const StandInListing kSchemeWindowsListing("gSchemeWindows", [](StandInReport report) {
+  ReportStandInSlots("gSchemeWindows", gSchemeWindows, kSchemeWindowsSlots, report);
+});
+
+
+constexpr auto kSchemeLayoutSlots = [](auto&& slot) {
+  slot("CountVisibleTrackRows", &SchemeLayoutHooks::CountVisibleTrackRows, CountNoRows);
+  slot("CountVisibleSectionRows", &SchemeLayoutHooks::CountVisibleSectionRows, CountNoRows);
+  slot("ReleaseLaneDrawingCaches", &SchemeLayoutHooks::ReleaseLaneDrawingCaches, NothingToDo);
+  slot("ClearTransportCache", &SchemeLayoutHooks::ClearTransportCache, NothingToDo);
+  slot("FillStyleExtensionDefaults", &SchemeLayoutHooks::FillStyleExtensionDefaults, FillStyleExtensionDefaultsStandIn);
+  slot("RefreshJukeboxList", &SchemeLayoutHooks::RefreshJukeboxList, NothingToDo);
+  slot("FitWindowsToFont", &SchemeLayoutHooks::FitWindowsToFont, NothingToDo);
+  slot("SetPluginListBackground", &SchemeLayoutHooks::SetPluginListBackground, NothingToDo);
+  slot("UpdateEditorTextSizes", &SchemeLayoutHooks::UpdateEditorTextSizes, NothingToDo);
+  slot("UpdateStatusArea", &SchemeLayoutHooks::UpdateStatusArea, NothingToDo);
+  slot("RefreshMenusAndWindows", &SchemeLayoutHooks::RefreshMenusAndWindows, NothingToDo);
+};
+static_assert(ListsEverySlotOnce<SchemeLayoutHooks>(kSchemeLayoutSlots));
+
+}  // namespace
+
+SchemeLayoutHooks gSchemeLayout = RecordBySlotName<SchemeLayoutHooks>(kSchemeLayoutSlots);
+
+namespace {
+
+const StandInListing kSchemeLayoutListing("gSchemeLayout", [](StandInReport report) {
+  ReportStandInSlots("gSchemeLayout", gSchemeLayout, kSchemeLayoutSlots, report);
+});
+
+}  // namespace
 
 std::vector<std::pair<SchemeWindow, char>>& SchemeWindowRequests() {
   static auto* requests = new std::vector<std::pair<SchemeWindow, char>>;
