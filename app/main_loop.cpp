@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/about_window.h"
 #include "app/document_path_menu.h"
 #include "app/file_opening.h"
 #include "app/frame_window.h"
@@ -24,9 +23,7 @@
 #include "core/modal_loops.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
-#include "editors/scheme_drawing.h"
 #include "generators/keyboard_window.h"
-#include "midi/play_engine_install.h"
 #include "platform/win/activation.h"
 #include "platform/win/backend.h"
 #include "platform/win/beep.h"
@@ -38,9 +35,6 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "plugins/plugin_menus.h"
-#include "ui/colour_hooks.h"
-#include "ui/dialog_hooks.h"
-#include "ui/modal_dialogs.h"
 #include "ui/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
@@ -48,8 +42,6 @@
 #include "ui/window_overview.h"
 #include "ui/window_records.h"
 #include "windows/keyboard_focus.h"
-#include "windows/transport_painting.h"
-#include "windows/transport_window.h"
 
 namespace {
 
@@ -67,17 +59,11 @@ bool DisplayAvailable() {
   return false;
 }
 
-HWND GetFrameWindowOfProgram() { return gFrameWindow; }
-
 void ArmFrameTimerForRefreshRate() {
   if (gRefreshRateSetting == gLastRefreshRate) return;
   gLastRefreshRate = gRefreshRateSetting;
   SetFrameTimer(0, kFrameTimerId, gRefreshRateSetting);
 }
-
-void QuitProgramForLowerLayers(uint8_t endProcess) { QuitProgram(endProcess); }
-
-bool IsProgramInBackground() { return gInBackground != 0; }
 
 struct NavigationKey {
   uint32_t key;
@@ -309,23 +295,6 @@ bool StartDisplay(bool headless, bool hasWork) {
 }
 
 void StopDisplay() { WinBackendStop(); }
-
-void InstallProgramHooks() {
-  InstallPlayEngineHooks();
-  InstallDialogs();
-  InstallWindowProcedures();
-  InstallSchemeDrawing();
-  InstallTransportPainting();
-  InstallTransportWindowHooks();
-  InstallKeyboardFocusHook();
-  gSchemeLayout.RefreshMenusAndWindows = RefreshMenusAndWindows;
-  gProgram.QuitProgram = QuitProgramForLowerLayers;
-  gProgram.GetFrameWindow = GetFrameWindowOfProgram;
-  gProgram.TranslateAndDispatchMessage = TranslateAndDispatchMessage;
-  gProgram.OpenOrDeferFile = OpenOrDeferFile;
-  gDialogShell.HideAboutWindow = HideAboutWindow;
-  gDialogShell.IsProgramInBackground = IsProgramInBackground;
-}
 
 uint32_t MapNavigationKey(uint32_t virtualKey) {
   for (const NavigationKey& k : kNavigationKeys)

@@ -24,10 +24,12 @@
 #include "app/script_runner.h"
 #include "app/script_steps.h"
 #include "app/window_kinds.h"
+#include "app/wiring.h"
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"
 #include "commands/edit_commands.h"
 #include "core/app_messages.h"
+#include "core/hook_slots.h"
 #include "core/key_map.h"
 #include "core/menu_helpers.h"
 #include "core/modal_loops.h"
@@ -330,7 +332,6 @@ void ReadMenuShortcutText(int16_t item, StringPtr out) {
 
 void StartUpUserInterface() {
   gBaseResFile = TbResourceFileCurrent();
-  InstallSectionView();
   // Drawing in colour, and the MIDI clock starting with playback from the
   // multimedia timer.
   gOptionBits |= kOptionColorDrawing;
@@ -425,6 +426,15 @@ int AnswerCommandLine(const ProgramArguments& arguments) {
     std::fputs(ScriptStepReference().c_str(), stdout);
     return 0;
   }
+  if (arguments.listStandIns) {
+    WireProgram();
+  if (DebugEnabled()) {
+    StandInListing::ListStandInSlots(
+        [](const char* record, const char* slot) { std::fprintf(stderr, "kestel: stand-in %s.%s\n", record, slot); });
+  }
+    StandInListing::ListStandInSlots([](const char* record, const char* slot) { std::printf("%s.%s\n", record, slot); });
+    return 0;
+  }
   if (!arguments.problem.empty()) {
     std::fprintf(stderr, "kestel: %s\nUsage: kestel [--headless] [--script FILE] [DOCUMENT] (see kestel --help)\n",
                  arguments.problem.c_str());
@@ -473,8 +483,7 @@ int AppWinMain(const ProgramArguments& arguments) {
     return 1;
   }
   if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");
-  InstallProgramHooks();
-  InstallDocumentTitle();
+  WireProgram();
   // Without a display nobody can answer a question: from here on each is
   // printed and given its default answer (a script may queue its own).
   if (!shown) AnswerDialogsUnattended();

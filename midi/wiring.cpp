@@ -1,5 +1,6 @@
-// The MIDI layer's routines in the song model's record of the play engine.
-#include "midi/play_engine_install.h"
+// Every slot the MIDI layer fills, by name: the song model's record of the
+// play engine.
+#include "midi/wiring.h"
 
 #include "midi/edit_while_playing.h"
 #include "midi/midi_clock.h"
@@ -10,26 +11,18 @@
 #include "midi/transport.h"
 #include "model/midi_hooks.h"
 
-namespace {
-
-uint16_t TempoWord() { return gTempoWord.load(); }
-
-}  // namespace
-
-void InstallPlayEngineHooks() {
-  gPlayEngine = {
-      TempoWord,
-      ReloadKeyAtPlayPosition,
-      StopPlaybackForEdit,
-      ResetTransportState,
-      ActivateCurrentSection,
-      SetSectionLength,
-      RefreshOutputsPointer,
-      ResetMasterRecord,
-      RemoveVanishedSynthOutputs,
-      ReconcilePortTable,
-      SendShortToPortIndex,
-      ReleaseAllHeldNotes,
-      SuspendSourceStreams,
-  };
+void WireMidi() {
+  gPlayEngine.TempoWord = [] { return gTempoWord.load(); };
+  gPlayEngine.ReloadKeyAtPlayPosition = ReloadKeyAtPlayPosition;
+  gPlayEngine.StopPlaybackForEdit = StopPlaybackForEdit;
+  gPlayEngine.ResetTransportState = ResetTransportState;
+  gPlayEngine.ActivateCurrentSection = ActivateCurrentSection;
+  gPlayEngine.SetSectionLength = SetSectionLength;
+  gPlayEngine.RefreshOutputsPointer = RefreshOutputsPointer;
+  gPlayEngine.ResetMasterRecord = ResetMasterRecord;
+  gPlayEngine.RemoveVanishedSynthOutputs = RemoveVanishedSynthOutputs;
+  gPlayEngine.ReconcilePortTable = ReconcilePortTable;
+  gPlayEngine.SendShortToPortIndex = SendShortToPortIndex;
+  gPlayEngine.ReleaseAllHeldNotes = ReleaseAllHeldNotes;
+  gPlayEngine.SuspendSourceStreams = SuspendSourceStreams;
 }

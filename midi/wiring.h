@@ -1,7 +1,8 @@
-// Puts the MIDI engine behind the record through which the song model and
-// the document layer reach it (gPlayEngine, model/midi_hooks.h). The program
-// calls it at start-up, before any thread of the engine runs; so do the
-// tests and benchmarks that drive the real engine.
+// The MIDI layer's wiring: every slot it fills in the records of the layers
+// below it.
 #pragma once
 
-void InstallPlayEngineHooks();
+// Fills the song model's record of the play engine (gPlayEngine) with the
+// MIDI layer's routines. Start-up calls it before anything plays; tests and
+// benchmarks that play call it in their set-up.
+void WireMidi();

@@ -128,9 +128,9 @@ void DrawPunchSwitch() {
     DrawOnLookInRect(GetTransportItemRect(kTransportItemPunch));
 }
 
-void RedrawTransportSyncField() { RedrawTransportItem(kTransportItemSyncPopup); }
-
 }  // namespace
+
+void RedrawTransportSyncField() { RedrawTransportItem(kTransportItemSyncPopup); }
 
 Rect GetTransportPopupRect(int16_t popup) {
   return GetTransportItemRect(int16_t(popup == 0 ? kTransportItemSyncPopup : kTransportItemCountOffPopup));
@@ -335,12 +335,6 @@ void RedrawTransportItem(int16_t item) {
   SetSchemeBackColor(kStatusBackground);
   gScratchRect = savedRect;
   TbPortCurrentSet(savedPort);
-}
-
-void InstallTransportPainting() {
-  gWindows.UpdateTransportStatus = UpdateTransportStatus;
-  gWindows.RedrawTransportLocators = RedrawTransportLocators;
-  gWindows.RedrawTransportSyncField = RedrawTransportSyncField;
 }
 
 void PaintTransportWindow() {

@@ -14,13 +14,16 @@
 #include "app/file_opening.h"
 #include "app/menu_bar.h"
 #include "app/menu_commands.h"
+#include "core/message_journal.h"
 #include "docs/companion_files.h"
 #include "docs/document_save_state.h"
+#include "midi/section_view_hooks.h"
 #include "midi/song_position.h"
 #include "platform/win/chooser_internal.h"
 #include "platform/win/common_dialogs.h"
 #include "tests/docs/document_test_song.h"
 #include "ui/file_choosers.h"
+#include "ui/wiring.h"
 
 namespace {
 
@@ -39,10 +42,10 @@ class FileMenu : public DocumentSong {
     DocumentSong::SetUp();
     std::memcpy(savedAppName_, gAppName, sizeof savedAppName_);
     std::strcpy(gAppName, "Kestel");
-    savedOpen_ = gUserInterface.ChooseFileToOpen;
-    savedSave_ = gUserInterface.ChooseFileToSave;
+    savedUserInterface_ = gUserInterface;
+    savedSectionView_ = gSectionView;
     savedOpener_ = gProgram.OpenOrDeferFile;
-    InstallFileChoosers();
+    WireUi();
     gProgram.OpenOrDeferFile = OpenOrDeferFile;
     folder_ = MakeTestFolder("file_menu");
     path_ = folder_ + "/Song.bysq";
@@ -64,8 +67,8 @@ class FileMenu : public DocumentSong {
   }
   void TearDown() override {
     WinSetChooserHook(nullptr);
-    gUserInterface.ChooseFileToOpen = savedOpen_;
-    gUserInterface.ChooseFileToSave = savedSave_;
+    gUserInterface = savedUserInterface_;
+    gSectionView = savedSectionView_;
     gProgram.OpenOrDeferFile = savedOpener_;
     std::memcpy(gAppName, savedAppName_, sizeof savedAppName_);
     DocumentSong::TearDown();
@@ -77,8 +80,8 @@ class FileMenu : public DocumentSong {
   }
 
   char savedAppName_[32];
-  decltype(gUserInterface.ChooseFileToOpen) savedOpen_ = nullptr;
-  decltype(gUserInterface.ChooseFileToSave) savedSave_ = nullptr;
+  UserInterfaceHooks savedUserInterface_{};
+  SectionViewHooks savedSectionView_{};
   decltype(gProgram.OpenOrDeferFile) savedOpener_ = nullptr;
   std::string folder_, path_;
   int32_t revertAnswer_ = kRevertYes;
@@ -120,6 +123,9 @@ TEST_F(FileMenu, SaveAsRevertNewOpenAndSaveWorkOnTheDocumentsFile) {
   // its start section activated.
   gDocHeader.listFontSize = uint16_t(gDocHeader.listFontSize + 1);
   const std::string beforeOpen = Dump();
+  // Revert's questions went through the real alert, which journals them.
+  EXPECT_EQ(Messages(), std::vector<std::string>(3, "Are you sure you want to discard changes to \"Song.bysq\"?"));
+  MessageJournalClear();
   choosersShown_ = 0;
   Choose(kOpen);
   EXPECT_EQ(choosersShown_, 1);

@@ -15,6 +15,7 @@
 #include "app/menu_states.h"
 #include "app/window_kinds.h"
 #include "app/window_procedures.h"
+#include "app/wiring.h"
 #include "core/menu_helpers.h"
 #include "core/standin_app.h"
 #include "core/ui_hooks.h"
@@ -56,7 +57,7 @@ class MenuFixtureOver : public Base {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&program_, "menu_program"));
-    InstallWindowProcedures();
+    WireApp();
     static const bool registered = [] {
       WNDCLASS frame{0, MenuFrameProc, 0, 0, 0, 0, 0, 0, nullptr, "KestelMenuFrame"};
       WNDCLASS child{CS_DBLCLKS, gWindowProcedures.DocumentWindowProc, 0, 0, gAppInstance, 0, 0, 0, nullptr,

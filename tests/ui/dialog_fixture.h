@@ -19,6 +19,7 @@
 #include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 #include "ui/modal_dialogs.h"
+#include "ui/wiring.h"
 
 // An item of a 'KDLG' template built in a test.
 struct TestItem {
@@ -73,7 +74,7 @@ inline void CloseDialogFrame() {
 class DialogFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InstallDialogs();
+    WireUi();
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&program_, "dialog_program"));
     tests_ = CreateResourceFile(MakeTestFolder("dialog_templates") + "/templates");
     ASSERT_NE(tests_, -1);
