@@ -1,4 +1,4 @@
-// STAND-IN(platform media): the movie services are not built yet; there is
+// STAND-IN(platform): the movie services are not built yet; there is
 // nothing to start or stop, so the start always succeeds.
 #include "platform/movie_layer.h"
 

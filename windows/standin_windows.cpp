@@ -1,11 +1,13 @@
-// STAND-IN(main windows): the Sections, Tracks, Mixer, Effects and Markers
+// The stand-ins in windows/ for the routines and slots windows/ will own; each
+// part says what it answers until then.
+#include "ui/colour_resources.h"
+#include "windows/main_windows.h"
+#include "windows/standin_transport_calls.h"
+
+// STAND-IN(windows): the Sections, Tracks, Mixer, Effects and Markers
 // windows have no contents yet: they draw their background, presses are
 // taken without effect and their commands do nothing. No track is picked from a popup:
 // the current track stays, as when the popup is dismissed.
-#include "windows/main_windows.h"
-
-#include "ui/colour_resources.h"
-
 void DrawSectionsWindow() { DrawEmptyWindow(); }
 void ClickSectionsWindow(EventRecord*) {}
 void DrawTracksWindow() { DrawEmptyWindow(); }
@@ -29,3 +31,19 @@ void UpdateMixerMeters() {}
 void UpdateEffectsWindowDisplays() {}
 void AnimateSelectionOutline() {}
 bool TracksWindowFollowsPlayback() { return false; }
+
+// STAND-IN(windows): typing into the window's numbers is not built
+// yet; a counter click starts no entry.
+void BeginTransportCounterEntry(int16_t, Point, const Rect&) {}
+
+// STAND-IN(windows): the thru port and channel popup is not built yet; its
+// item opens nothing and changes no setting.
+void RunThruPopup() {}
+
+// STAND-IN(windows): the Tempo and Time & Key Signatures dialogs and
+// the drags and popups that change the stored tempo and meter do not exist
+// yet; a click on their items changes nothing.
+void RunTempoDialog() {}
+void DragTransportTempo(Point, bool) {}
+void RunTimeKeySignatureDialog() {}
+void RunTimeSignaturePresetPopup(const Rect*) {}
