@@ -428,10 +428,6 @@ int AnswerCommandLine(const ProgramArguments& arguments) {
   }
   if (arguments.listStandIns) {
     WireProgram();
-  if (DebugEnabled()) {
-    StandInListing::ListStandInSlots(
-        [](const char* record, const char* slot) { std::fprintf(stderr, "kestel: stand-in %s.%s\n", record, slot); });
-  }
     StandInListing::ListStandInSlots([](const char* record, const char* slot) { std::printf("%s.%s\n", record, slot); });
     return 0;
   }
@@ -484,6 +480,10 @@ int AppWinMain(const ProgramArguments& arguments) {
   }
   if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");
   WireProgram();
+  if (DebugEnabled()) {
+    StandInListing::ListStandInSlots(
+        [](const char* record, const char* slot) { std::fprintf(stderr, "kestel: stand-in %s.%s\n", record, slot); });
+  }
   // Without a display nobody can answer a question: from here on each is
   // printed and given its default answer (a script may queue its own).
   if (!shown) AnswerDialogsUnattended();
