@@ -104,8 +104,6 @@ void SetMenuItemPStringStandIn(uint32_t menu, int16_t item, ConstStringPtr text)
   MenuTexts()[{menu, item}] = std::vector<uint8_t>(text + 1, text + 1 + text[0]);
 }
 
-void ResolveOutputTypeAndPortStandIn(int32_t*, int32_t*) {}
-
 void OpenHelpPageStandIn(int16_t, int16_t, int16_t) {}
 
 // No chooser exists yet to start in a remembered folder.
@@ -129,7 +127,6 @@ constexpr auto kUserInterfaceSlots = [](auto&& slot) {
   slot("RefreshFrontWindow", &UserInterfaceHooks::RefreshFrontWindow, RefreshFrontWindowStandIn);
   slot("RefreshFrontScrollBars", &UserInterfaceHooks::RefreshFrontScrollBars, RefreshFrontScrollBarsStandIn);
   slot("SetMenuItemPString", &UserInterfaceHooks::SetMenuItemPString, SetMenuItemPStringStandIn);
-  slot("ResolveOutputTypeAndPort", &UserInterfaceHooks::ResolveOutputTypeAndPort, ResolveOutputTypeAndPortStandIn);
   slot("OpenHelpPage", &UserInterfaceHooks::OpenHelpPage, OpenHelpPageStandIn);
   slot("LoadRememberedFolders", &UserInterfaceHooks::LoadRememberedFolders, LoadRememberedFoldersStandIn);
 };

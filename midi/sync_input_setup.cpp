@@ -52,11 +52,8 @@ void ApplySyncInputFlag() {
 bool IsAsioSyncFollowing() { return gSyncDevice == kSyncDeviceAsio && gExternalSync.load() != 0; }
 
 void RefreshOutputCallbacks() {
-  int32_t type = gClickSettings.deviceType;
-  int32_t port = gClickSettings.port;
-  if (gUserInterface.ResolveOutputTypeAndPort != nullptr) gUserInterface.ResolveOutputTypeAndPort(&type, &port);
-  gClickSend.store(SendRoutineOfDeviceType(type));
-  gClickPort.store(uint8_t(port));
+  gClickSend.store(SendRoutineOfDeviceType(gClickSettings.deviceType));
+  gClickPort.store(gClickSettings.port);
   ForEachOutput(ResolveOutputPorts, nullptr, gMainOutputCount);
   gWindows.InvalidateMixerWindow();
 }
