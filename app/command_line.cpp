@@ -28,6 +28,8 @@ ProgramArguments ParseProgramArguments(int argc, char** argv) {
       arguments.version = true;
     } else if (std::strcmp(argument, "--script-help") == 0) {
       arguments.scriptHelp = true;
+    } else if (std::strcmp(argument, "--list-stand-ins") == 0) {
+      arguments.listStandIns = true;
     } else if (std::strcmp(argument, "--script") == 0 && i + 1 < argc) {
       arguments.script = argv[++i];
     } else if (std::strncmp(argument, "--", 2) == 0) {
@@ -44,7 +46,7 @@ ProgramArguments ParseProgramArguments(int argc, char** argv) {
 
 std::string ProgramUsageText() {
   return "Usage: kestel [--headless] [--script FILE] [DOCUMENT]\n"
-         "       kestel --help | --version | --script-help\n"
+         "       kestel --help | --version | --script-help | --list-stand-ins\n"
          "\n"
          "Kestel, a multitrack MIDI sequencer. With a display it shows its window and\n"
          "opens DOCUMENT (a song or a MIDI file) when one is given. Without a display,\n"
@@ -56,10 +58,13 @@ std::string ProgramUsageText() {
          "  --script FILE    run the steps of FILE (see the README's \"Scripts\");\n"
          "                   the run ends with status 1 when a step fails\n"
          "  --script-help    show the steps a script may use and exit\n"
+         "  --list-stand-ins show the hook slots still on their stand-ins (the\n"
+         "                   subsystems still to come) and exit\n"
          "  --help           show this text and exit\n"
          "  --version        show the program's version and exit\n"
          "\n"
-         "KESTEL_HOME: the folder for settings (default $XDG_DATA_HOME or ~/.local/share).\n";
+         "KESTEL_HOME: the folder for settings (default $XDG_DATA_HOME or ~/.local/share).\n"
+         "KESTEL_DEBUG=1: say more on stderr, the hook slots still on stand-ins among it.\n";
 }
 
 char OpenCommandLineDocument(const char* line, FileSpec* spec, bool open) {

@@ -67,8 +67,6 @@ void SetSectionsWindowTitle(ConstStringPtr title) {
   SetWindowText(gSectionsWindow->window, text.c_str());
 }
 
-void InstallDocumentTitle() { gWindows.SetSectionsWindowTitle = SetSectionsWindowTitle; }
-
 void MarkUndoStep(int32_t kind) {
   UndoRecord* record = GetCurrentUndoRecord();
   if (record == nullptr) return;

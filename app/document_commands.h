@@ -16,5 +16,3 @@ void MarkUndoStep(int32_t kind);
 // The sections window's title (length-prefixed); nothing before the window
 // exists.
 void SetSectionsWindowTitle(ConstStringPtr title);
-// Lets the document code name the document in the sections window.
-void InstallDocumentTitle();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "audiofiles/jukebox_files.h"
+#include "core/hook_slots.h"
 #include "core/ui_hooks.h"
 #include "docs/document_reader.h"
 #include "docs/document_save.h"
@@ -38,7 +39,20 @@
 PendingOpen gPendingOpen = {};
 bool gOpenInProgress = false;
 bool gAwaitingFrameActivation = false;
-FileOpeners gFileOpeners = {ReadDocument, ImportMidiFile, ImportAudioFile, ImportMovieFile, OpenJukeboxFile};
+namespace {
+
+constexpr auto kFileOpenersSlots = [](auto&& slot) {
+  slot("ReadDocument", &FileOpeners::ReadDocument, ReadDocument);
+  slot("ImportMidiFile", &FileOpeners::ImportMidiFile, ImportMidiFile);
+  slot("ImportAudioFile", &FileOpeners::ImportAudioFile, ImportAudioFile);
+  slot("ImportMovieFile", &FileOpeners::ImportMovieFile, ImportMovieFile);
+  slot("OpenJukeboxFile", &FileOpeners::OpenJukeboxFile, OpenJukeboxFile);
+};
+static_assert(ListsEverySlotOnce<FileOpeners>(kFileOpenersSlots));
+
+}  // namespace
+
+FileOpeners gFileOpeners = RecordBySlotName<FileOpeners>(kFileOpenersSlots);
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "app/window_procedures.h"
 #include "audiofiles/jukebox_files.h"
 #include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
 #include "generators/keyboard_window.h"
-#include "midi/play_engine_install.h"
 #include "platform/win/activation.h"
 #include "platform/win/backend.h"
 #include "platform/win/beep.h"
@@ -38,6 +38,7 @@
 #include "ui/colour_hooks.h"
 #include "ui/dialog_hooks.h"
 #include "ui/modal_dialogs.h"
+#include "windows/note_pad_edit.h"
 #include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
 #include "ui/toolkit/key_map.h"
@@ -48,7 +49,6 @@
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/keyboard_focus.h"
-#include "windows/note_pad_edit.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_window.h"
 
@@ -68,17 +68,11 @@ bool DisplayAvailable() {
   return false;
 }
 
-HWND GetFrameWindowOfProgram() { return gFrameWindow; }
-
 void ArmFrameTimerForRefreshRate() {
   if (gRefreshRateSetting == gLastRefreshRate) return;
   gLastRefreshRate = gRefreshRateSetting;
   SetFrameTimer(0, kFrameTimerId, gRefreshRateSetting);
 }
-
-void QuitProgramForLowerLayers(uint8_t endProcess) { QuitProgram(endProcess); }
-
-bool IsProgramInBackground() { return gInBackground != 0; }
 
 struct NavigationKey {
   uint32_t key;
@@ -310,24 +304,6 @@ bool StartDisplay(bool headless, bool hasWork) {
 }
 
 void StopDisplay() { WinBackendStop(); }
-
-void InstallProgramHooks() {
-  InstallPlayEngineHooks();
-  InstallDialogs();
-  WireUserFeedback();
-  InstallWindowProcedures();
-  InstallSchemeDrawing();
-  InstallTransportPainting();
-  InstallTransportWindowHooks();
-  InstallKeyboardFocusHook();
-  gSchemeLayout.RefreshMenusAndWindows = RefreshMenusAndWindows;
-  gProgram.QuitProgram = QuitProgramForLowerLayers;
-  gProgram.GetFrameWindow = GetFrameWindowOfProgram;
-  gProgram.TranslateAndDispatchMessage = TranslateAndDispatchMessage;
-  gProgram.OpenOrDeferFile = OpenOrDeferFile;
-  gDialogShell.HideAboutWindow = HideAboutWindow;
-  gDialogShell.IsProgramInBackground = IsProgramInBackground;
-}
 
 uint32_t MapNavigationKey(uint32_t virtualKey) {
   for (const NavigationKey& k : kNavigationKeys)

@@ -16,8 +16,6 @@ constexpr int32_t kJukeboxListItem = 10;
 bool StartDisplay(bool headless, bool hasWork);
 void StopDisplay();
 
-// Fills the program's record for the layers below.
-void InstallProgramHooks();
 
 // Runs until the program quits or the frame window is destroyed.
 void RunMainLoop();

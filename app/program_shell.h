@@ -13,7 +13,7 @@
 #include "platform/win/win_types.h"
 
 // What the command line asks: kestel [--headless] [--script FILE] [document],
-// or --help, --version or --script-help alone. The program holds one song at a time, so a
+// or --help, --version, --script-help or --list-stand-ins alone. The program holds one song at a time, so a
 // second document is a mistake of the line, not a song to open after the
 // first: the line's problem says so and nothing starts.
 struct ProgramArguments {
@@ -21,6 +21,7 @@ struct ProgramArguments {
   bool help = false;
   bool version = false;
   bool scriptHelp = false;
+  bool listStandIns = false;
   std::string script;
   std::string document;  // one argument, blanks and all
   std::string problem;   // what is wrong with the line; empty when nothing is

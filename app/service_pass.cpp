@@ -12,6 +12,9 @@
 #include "app/program_shell.h"
 #include "audio/audio_idle.h"
 #include "audiofiles/audio_service.h"
+#include "core/hook_slots.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/port_windows.h"
 #include "core/ui_hooks.h"
 #include "editors/editor_views.h"
 #include "editors/hover_state.h"
@@ -46,8 +49,6 @@
 #include "platform/win/window.h"
 #include "plugins/plugin_service.h"
 #include "ui/drawing_ports.h"
-#include "ui/toolkit/app_messages.h"
-#include "ui/toolkit/port_windows.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout.h"
@@ -61,28 +62,35 @@ uint32_t gLastResourceCheck = 0;
 uint8_t gGdiWarningShown = 0;
 uint8_t gLowMemoryWarned = 0;
 
-ServicePassCalls gServicePassCalls = {
-    ShowKeyboardOctave,
-    RedrawKeyboardKeys,
-    IsOverviewBuildRunning,
-    GraphicEditorToolMode,
-    GraphicEditorIdle,
-    AnimateSelectionOutline,
-    EventEditorIdle,
-    ServicePluginsOnMainThread,
-    ReWireIdle,
-    UpdateEffectsWindowDisplays,
-    UpdateMixerMeters,
-    PollInputForFirstNote,
-    RefillVelocityRows,
-    CollectInputStartKeys,
-    CountSynthPorts,
-    TracksWindowFollowsPlayback,
-    RebuildPluginWindowMenuItems,
-    UpdateGeneratorControls,
-    HandleAsioResetRequest,
-    AudioDeviceIdle,
+namespace {
+
+constexpr auto kServicePassCallsSlots = [](auto&& slot) {
+  slot("ShowKeyboardOctave", &ServicePassCalls::ShowKeyboardOctave, ShowKeyboardOctave);
+  slot("RedrawKeyboardKeys", &ServicePassCalls::RedrawKeyboardKeys, RedrawKeyboardKeys);
+  slot("IsOverviewBuildRunning", &ServicePassCalls::IsOverviewBuildRunning, IsOverviewBuildRunning);
+  slot("GraphicEditorToolMode", &ServicePassCalls::GraphicEditorToolMode, GraphicEditorToolMode);
+  slot("GraphicEditorIdle", &ServicePassCalls::GraphicEditorIdle, GraphicEditorIdle);
+  slot("AnimateSelectionOutline", &ServicePassCalls::AnimateSelectionOutline, AnimateSelectionOutline);
+  slot("EventEditorIdle", &ServicePassCalls::EventEditorIdle, EventEditorIdle);
+  slot("ServicePluginsOnMainThread", &ServicePassCalls::ServicePluginsOnMainThread, ServicePluginsOnMainThread);
+  slot("ReWireIdle", &ServicePassCalls::ReWireIdle, ReWireIdle);
+  slot("UpdateEffectsWindowDisplays", &ServicePassCalls::UpdateEffectsWindowDisplays, UpdateEffectsWindowDisplays);
+  slot("UpdateMixerMeters", &ServicePassCalls::UpdateMixerMeters, UpdateMixerMeters);
+  slot("PollInputForFirstNote", &ServicePassCalls::PollInputForFirstNote, PollInputForFirstNote);
+  slot("RefillVelocityRows", &ServicePassCalls::RefillVelocityRows, RefillVelocityRows);
+  slot("CollectInputStartKeys", &ServicePassCalls::CollectInputStartKeys, CollectInputStartKeys);
+  slot("CountSynthPorts", &ServicePassCalls::CountSynthPorts, CountSynthPorts);
+  slot("TracksWindowFollowsPlayback", &ServicePassCalls::TracksWindowFollowsPlayback, TracksWindowFollowsPlayback);
+  slot("RebuildPluginWindowMenuItems", &ServicePassCalls::RebuildPluginWindowMenuItems, RebuildPluginWindowMenuItems);
+  slot("UpdateGeneratorControls", &ServicePassCalls::UpdateGeneratorControls, UpdateGeneratorControls);
+  slot("HandleAsioResetRequest", &ServicePassCalls::HandleAsioResetRequest, HandleAsioResetRequest);
+  slot("AudioDeviceIdle", &ServicePassCalls::AudioDeviceIdle, AudioDeviceIdle);
 };
+static_assert(ListsEverySlotOnce<ServicePassCalls>(kServicePassCallsSlots));
+
+}  // namespace
+
+ServicePassCalls gServicePassCalls = RecordBySlotName<ServicePassCalls>(kServicePassCallsSlots);
 
 namespace {
 

@@ -23,9 +23,16 @@
 #include "app/script_runner.h"
 #include "app/script_steps.h"
 #include "app/window_kinds.h"
+#include "app/wiring.h"
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"
 #include "commands/edit_commands.h"
+#include "core/hook_slots.h"
+#include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/key_map.h"
+#include "ui/toolkit/menu_helpers.h"
+#include "ui/toolkit/modal_loops.h"
+#include "ui/toolkit/style_pictures.h"
 #include "core/ui_hooks.h"
 #include "core/version_info.h"
 #include "core/win32_helpers.h"
@@ -84,11 +91,6 @@
 #include "ui/file_choosers.h"
 #include "ui/preference_settings.h"
 #include "ui/screen_display.h"
-#include "ui/toolkit/app_messages.h"
-#include "ui/toolkit/key_map.h"
-#include "ui/toolkit/menu_helpers.h"
-#include "ui/toolkit/modal_loops.h"
-#include "ui/toolkit/style_pictures.h"
 #include "ui/window_creation.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
@@ -330,7 +332,6 @@ void ReadMenuShortcutText(int16_t item, StringPtr out) {
 
 void StartUpUserInterface() {
   gBaseResFile = TbResourceFileCurrent();
-  InstallSectionView();
   // Drawing in colour, and the MIDI clock starting with playback from the
   // multimedia timer.
   gOptionBits |= kOptionColorDrawing;
@@ -425,6 +426,11 @@ int AnswerCommandLine(const ProgramArguments& arguments) {
     std::fputs(ScriptStepReference().c_str(), stdout);
     return 0;
   }
+  if (arguments.listStandIns) {
+    WireProgram();
+    StandInListing::ListStandInSlots([](const char* record, const char* slot) { std::printf("%s.%s\n", record, slot); });
+    return 0;
+  }
   if (!arguments.problem.empty()) {
     std::fprintf(stderr, "kestel: %s\nUsage: kestel [--headless] [--script FILE] [DOCUMENT] (see kestel --help)\n",
                  arguments.problem.c_str());
@@ -473,8 +479,11 @@ int AppWinMain(const ProgramArguments& arguments) {
     return 1;
   }
   if (DebugEnabled()) std::fprintf(stderr, "kestel: %s\n", shown ? "shown in a window" : "headless");
-  InstallProgramHooks();
-  InstallDocumentTitle();
+  WireProgram();
+  if (DebugEnabled()) {
+    StandInListing::ListStandInSlots(
+        [](const char* record, const char* slot) { std::fprintf(stderr, "kestel: stand-in %s.%s\n", record, slot); });
+  }
   // Without a display nobody can answer a question: from here on each is
   // printed and given its default answer (a script may queue its own).
   if (!shown) AnswerDialogsUnattended();

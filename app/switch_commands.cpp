@@ -28,6 +28,7 @@
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
 #include "windows/transport_docking.h"
+#include "windows/transport_painting.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void ToggleMidiThru() {
   ToggleBit(gSettingsBlock[kSettingThru], 0x01);
   ClearMidiInputFlags();
   RebuildVibratoNodes();
-  gWindows.UpdateTransportStatus();
+  UpdateTransportStatus();
 }
 void ToggleNoteDragging() { ToggleBit(gSettingsBlock[kSettingNoteDragging], 0x01); }
 void ToggleFloatingTransportWindow() { ToggleFloatingTransport(); }

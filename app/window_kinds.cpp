@@ -33,6 +33,7 @@
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
+#include "windows/keyboard_focus.h"
 #include "windows/main_windows.h"
 #include "windows/note_pad_edit.h"
 #include "windows/transport_painting.h"
@@ -201,7 +202,7 @@ void CloseWindowOfKind(TbPort* port, bool all) {
     const int16_t kind = GetWindowKindProp(window);
     const int16_t item = WindowMenuItem(closing);
     if (item != 0) {
-      if (kind == kKindKeyboard) gWindowLayoutHooks.UpdateKeyboardFocusFlag(0);
+      if (kind == kKindKeyboard) UpdateKeyboardFocusFlag(0);
       MarkWindowsMenuItem(item, kMarkNone);
       if (kind == kKindGenerator) gGenerators.ConfirmGeneratorTrackChange();
     }
@@ -236,7 +237,7 @@ void ShowHideFloatingWindows(int16_t show) {
       if (bit == kToolBitTransport) InvalidateRect(record->window, nullptr, false);
     } else {
       TbWindowHide(record->port);
-      if (bit == kToolBitKeyboard) gWindowLayoutHooks.UpdateKeyboardFocusFlag(0);
+      if (bit == kToolBitKeyboard) UpdateKeyboardFocusFlag(0);
     }
   }
 }

@@ -715,14 +715,6 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
   }
 }
 
-void InstallWindowProcedures() {
-  gWindowProcedures.DocumentWindowProc = ChildWindowProc;
-  gWindowProcedures.FloatingWindowProc = FloatingWindowProc;
-  gWindowProcedures.ChildWindowMessage = ChildWindowMessage;
-  gWindowLayoutHooks.CloseWindowOfKind = [](TbPort* port, int16_t all) { CloseWindowOfKind(port, all != 0); };
-  gDialogShell.ShowHideFloatingWindows = ShowHideFloatingWindows;
-}
-
 OSErr OnWindowActivate(TbPort* port) { return ChangeActivation(port, true); }
 OSErr OnWindowDeactivate(TbPort* port) { return ChangeActivation(port, false); }
 

@@ -3,7 +3,7 @@
 // floating windows share for keys, wheels, extra buttons and activation),
 // one for every floating window (FloatingWindowProc), and the activation
 // pair that every change of the front window goes through. Start-up puts
-// them behind gWindowProcedures (InstallWindowProcedures).
+// them behind gWindowProcedures (app/wiring.cpp).
 // User-interface thread only.
 #pragma once
 #include <cstdint>
@@ -37,8 +37,6 @@ LRESULT ChildWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 // With takeDefault false a message it does not handle answers 0.
 LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool takeDefault);
 LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// Fills gWindowProcedures with the routines above.
-void InstallWindowProcedures();
 
 // 0, or kErrNotHandled while activation is off or for a port that is none
 // of the program's windows.

@@ -1,14 +1,19 @@
-// STAND-IN(audiofiles): there is no jukebox yet; the opener reports that
-// the file was not opened. No file manager is asked to show anything: the
-// paths are only noted. A track's audio data is what the model's audio
-// hooks give for the current track.
-#include "audiofiles/standin_audiofiles.h"
-
+// The stand-ins in audiofiles/ for the routines and slots audiofiles/ will own; each
+// part says what it answers until then.
+#include "audiofiles/audio_edit_commands.h"
+#include "audiofiles/audio_file_table.h"
+#include "audiofiles/audio_service.h"
 #include "audiofiles/jukebox_files.h"
+#include "audiofiles/jukebox_window.h"
+#include "audiofiles/standin_audiofiles.h"
 #include "audiofiles/track_audio.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 
+// STAND-IN(audiofiles): there is no jukebox yet; the opener reports that
+// the file was not opened. No file manager is asked to show anything: the
+// paths are only noted. A track's audio data is what the model's audio
+// hooks give for the current track.
 uint8_t gFloatingClick = 0;
 
 OSErr OpenJukeboxFile(const FileSpec*) { return kErrUnimplemented; }
@@ -23,3 +28,26 @@ void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path
 Handle GetTrackAudioData(Track* track) {
   return track == nullptr || track == gCurrentTrack ? gAudioFiles.GetCurrentAudioData() : 0;
 }
+
+// STAND-IN(audiofiles): no audio files exist yet: nothing is linked, no
+// track holds regions, and the audio edits do nothing.
+uint8_t gZeroCrossingMode = 0;
+
+int32_t CountLinkedFiles() { return 0; }
+void RunLinksDialog(int32_t) {}
+void RunAudioEditCommand(int16_t) {}
+bool CurrentTrackHasRegions() { return false; }
+
+// STAND-IN(audiofiles): no document holds audio files yet, so the table is
+// always empty.
+void ClearAudioFileTable() {}
+
+// STAND-IN(audiofiles): nothing plays in the jukebox, no audio preview runs
+// and no waveform overview is built.
+int32_t gJukeboxPlayState = 0;
+int64_t gAudioPreviewPosition = 0;
+bool IsOverviewBuildRunning() { return false; }
+
+// STAND-IN(audiofiles): the Jukebox window has no list or controls yet: it
+// takes no message, so its commands go on to the frame.
+bool HandleJukeboxWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT*) { return false; }

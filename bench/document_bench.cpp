@@ -23,7 +23,7 @@
 #include "docs/document_writer.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "midi/time_base.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
@@ -114,7 +114,7 @@ void PrepareSong() {
   if (prepared) return;
   prepared = true;
   if (!TbLayerStarted()) TbLayerInit(0x47);
-  InstallPlayEngineHooks();
+  WireMidi();
   gDocClocksPerQuarter = 384;
   gTempoScale = kTempoScaleUnity;
   gConductorState.tempo = 1200;

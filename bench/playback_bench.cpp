@@ -27,7 +27,7 @@
 #include "core/engine_lock.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "midi/play_procedures.h"
 #include "midi/port_table.h"
 #include "midi/song_position.h"
@@ -76,7 +76,7 @@ double MicrosAt(const Song& song, int32_t tick) {
 
 bool StartEngine() {
   if (!TbLayerStarted() && TbLayerInit(0x47) != noErr) return false;
-  InstallPlayEngineHooks();
+  WireMidi();
   static bool once = InitTimedEvents() == noErr && InitVelocityTable() == noErr;
   return once;
 }

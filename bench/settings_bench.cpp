@@ -24,7 +24,7 @@
 #include "midi/instrument_files.h"
 #include "midi/outputs_file.h"
 #include "midi/outputs_table.h"
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "midi/preferences_file.h"
 #include "midi/program_names.h"
 #include "model/program_name_lists.h"
@@ -41,7 +41,7 @@ const std::string& Home() {
   static const ScratchFolder folder("kestel_settings_bench");
   static const bool started = [] {
     if (!TbLayerStarted()) TbLayerInit(0x47);
-    InstallPlayEngineHooks();
+    WireMidi();
     return true;
   }();
   (void)started;

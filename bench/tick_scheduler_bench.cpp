@@ -29,7 +29,7 @@
 #include "bench/bench_state.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "midi/tick_scheduler.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/timed_events.h"
@@ -80,7 +80,7 @@ struct BenchSong {
 
 BenchSong MakeSong(int32_t tracks, bool sparse) {
   if (!TbLayerStarted()) TbLayerInit(0x47);
-  InstallPlayEngineHooks();
+  WireMidi();
   InitTimedEvents();
   InitVelocityTable();
   ReserveTimedEvents(kTimedEventPoolSize + int64_t(tracks) * 6);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
@@ -29,7 +29,7 @@ constexpr int32_t kEvents = 1000000;
 // controller events, one per tick, appended in order.
 void PrepareSong() {
   if (!TbLayerStarted()) TbLayerInit(0x47);
-  InstallPlayEngineHooks();
+  WireMidi();
   static bool made = false;
   if (made) return;
   made = true;

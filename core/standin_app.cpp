@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "core/hook_slots.h"
 #include "core/ui_hooks.h"
 #include "platform/win/message.h"
 
@@ -35,10 +36,27 @@ void OpenOrDeferFileStandIn(const FileSpec*, int32_t, int32_t) {}
 // The start-up allocates no MIDI input buffer yet, so a new size waits for it.
 void ReallocateMidiInputBufferStandIn() {}
 
+
+constexpr auto kProgramSlots = [](auto&& slot) {
+  slot("QuitProgram", &ProgramHooks::QuitProgram, QuitProgramStandIn);
+  slot("GetFrameWindow", &ProgramHooks::GetFrameWindow, GetFrameWindowStandIn);
+  slot("TranslateAndDispatchMessage", &ProgramHooks::TranslateAndDispatchMessage, TranslateAndDispatchMessageStandIn);
+  slot("OpenOrDeferFile", &ProgramHooks::OpenOrDeferFile, OpenOrDeferFileStandIn);
+  slot("ReallocateMidiInputBuffer", &ProgramHooks::ReallocateMidiInputBuffer, ReallocateMidiInputBufferStandIn);
+};
+static_assert(ListsEverySlotOnce<ProgramHooks>(kProgramSlots));
+
 }  // namespace
 
-ProgramHooks gProgram = {QuitProgramStandIn, GetFrameWindowStandIn, TranslateAndDispatchMessageStandIn,
-                         OpenOrDeferFileStandIn, ReallocateMidiInputBufferStandIn};
+ProgramHooks gProgram = RecordBySlotName<ProgramHooks>(kProgramSlots);
+
+namespace {
+
+const StandInListing kProgramListing("gProgram", [](StandInReport report) {
+  ReportStandInSlots("gProgram", gProgram, kProgramSlots, report);
+});
+
+}  // namespace
 
 void SetProcessExitRoutine(ProcessExitRoutine routine) { gExitRoutine = routine ? routine : ExitProcess; }
 

@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/hook_slots.h"
+#include "core/memory_helpers.h"
+#include "core/pascal_strings.h"
+#include "ui/toolkit/app_messages.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
 #include "platform/draw/text.h"
@@ -69,36 +73,45 @@ void SetMenuItemPStringStandIn(uint32_t menu, int16_t item, ConstStringPtr text)
   MenuTexts()[{menu, item}] = std::vector<uint8_t>(text + 1, text + 1 + text[0]);
 }
 
-void ResolveOutputTypeAndPortStandIn(int32_t*, int32_t*) {}
-
 void OpenHelpPageStandIn(int16_t, int16_t, int16_t) {}
 
 // No chooser exists yet to start in a remembered folder.
 void LoadRememberedFoldersStandIn() {}
 
+
+constexpr auto kUserInterfaceSlots = [](auto&& slot) {
+  slot("RunModalDialog", &UserInterfaceHooks::RunModalDialog, RunModalDialogStandIn);
+  slot("ShowErrorAlert", &UserInterfaceHooks::ShowErrorAlert, ShowErrorAlertStandIn);
+  slot("ShowFileErrorAlert", &UserInterfaceHooks::ShowFileErrorAlert, ShowFileErrorAlertStandIn);
+  slot("SetAlertParams", &UserInterfaceHooks::SetAlertParams, SetAlertParamsStandIn);
+  slot("ShowAlert", &UserInterfaceHooks::ShowAlert, ShowAlertStandIn);
+  slot("ChooseFileToOpen", &UserInterfaceHooks::ChooseFileToOpen, ChooseFileToOpenStandIn);
+  slot("ChooseFileToSave", &UserInterfaceHooks::ChooseFileToSave, ChooseFileToSaveStandIn);
+  slot("ChooseFolderDialog", &UserInterfaceHooks::ChooseFolderDialog, ChooseFolderDialogStandIn);
+  slot("BeginProgressDefault", &UserInterfaceHooks::BeginProgressDefault, BeginProgressStandIn);
+  slot("UpdateProgress", &UserInterfaceHooks::UpdateProgress, UpdateProgressStandIn);
+  slot("EndProgress", &UserInterfaceHooks::EndProgress, EndProgressStandIn);
+  slot("DrawShadowedText", &UserInterfaceHooks::DrawShadowedText, DrawShadowedTextStandIn);
+  slot("GetFrontWindowKind", &UserInterfaceHooks::GetFrontWindowKind, GetFrontWindowKindStandIn);
+  slot("RefreshFrontWindow", &UserInterfaceHooks::RefreshFrontWindow, RefreshFrontWindowStandIn);
+  slot("RefreshFrontScrollBars", &UserInterfaceHooks::RefreshFrontScrollBars, RefreshFrontScrollBarsStandIn);
+  slot("SetMenuItemPString", &UserInterfaceHooks::SetMenuItemPString, SetMenuItemPStringStandIn);
+  slot("OpenHelpPage", &UserInterfaceHooks::OpenHelpPage, OpenHelpPageStandIn);
+  slot("LoadRememberedFolders", &UserInterfaceHooks::LoadRememberedFolders, LoadRememberedFoldersStandIn);
+};
+static_assert(ListsEverySlotOnce<UserInterfaceHooks>(kUserInterfaceSlots));
+
 }  // namespace
 
-UserInterfaceHooks gUserInterface = {
-    RunModalDialogStandIn,
-    ShowErrorAlertStandIn,
-    ShowFileErrorAlertStandIn,
-    SetAlertParamsStandIn,
-    ShowAlertStandIn,
-    ChooseFileToOpenStandIn,
-    ChooseFileToSaveStandIn,
-    ChooseFolderDialogStandIn,
-    BeginProgressStandIn,
-    UpdateProgressStandIn,
-    EndProgressStandIn,
-    DrawShadowedTextStandIn,
-    GetFrontWindowKindStandIn,
-    RefreshFrontWindowStandIn,
-    RefreshFrontScrollBarsStandIn,
-    SetMenuItemPStringStandIn,
-    ResolveOutputTypeAndPortStandIn,
-    OpenHelpPageStandIn,
-    LoadRememberedFoldersStandIn,
-};
+UserInterfaceHooks gUserInterface = RecordBySlotName<UserInterfaceHooks>(kUserInterfaceSlots);
+
+namespace {
+
+const StandInListing kUserInterfaceListing("gUserInterface", [](StandInReport report) {
+  ReportStandInSlots("gUserInterface", gUserInterface, kUserInterfaceSlots, report);
+});
+
+}  // namespace
 
 void GetStandInMenuItemPString(uint32_t menu, int16_t item, StringPtr out) {
   out[0] = 0;

@@ -175,8 +175,6 @@ struct UserInterfaceHooks {
   // as the menu shows it: the menu bar's owner finds the menu by its number
   // and sets the text with SetMenuItemPString (core/menu_helpers.h).
   void (*SetMenuItemPString)(uint32_t menu, int16_t item, ConstStringPtr text);
-  // Brings an output's type and port pair to the form the engine uses.
-  void (*ResolveOutputTypeAndPort)(int32_t* type, int32_t* port);
   // Opens the help page of a dialog (its template id) for the item clicked.
   void (*OpenHelpPage)(int16_t item, int16_t page, int16_t flags);
   // Fills the choosers' remembered folders from the preferences resource

@@ -54,19 +54,7 @@ bool StylePictureSize(Handle picture, int16_t* width, int16_t* height) {
   return true;
 }
 
-// The caption routine of the lower layers: a style other than 0 asks for
-// the shadow.
-void DrawCaptionInStyle(ConstStringPtr text, int16_t style) { DrawShadowedText(text, style != 0); }
-
 }  // namespace
-
-void InstallSchemeDrawing() {
-  gSchemeDrawing.SetSchemeForeColor = SetSchemeForeColor;
-  gSchemeDrawing.SetSchemeBackColor = SetSchemeBackColor;
-  gUserInterface.DrawShadowedText = DrawCaptionInStyle;
-  gSchemeLayout.ReleaseLaneDrawingCaches = ReleaseLaneDrawingCaches;
-  gSchemeLayout.UpdateEditorTextSizes = UpdateEditorTextSizes;
-}
 
 const uint8_t* GetSchemeColorEntry(int16_t n) {
   if (gSchemeColorTable == 0) return nullptr;

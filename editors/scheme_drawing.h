@@ -14,11 +14,6 @@
 #include "platform/types.h"
 #include "platform/win/gdi.h"
 
-// Start-up: the drawing of the lower layers (the custom-drawn controls,
-// the captions of scratch drawing) takes the scheme colours and the
-// embossed text from here, and a scheme change reaches the editors' lane
-// caches and text sizes.
-void InstallSchemeDrawing();
 
 // Colours.
 // The address of entry n of the loaded table: null without a table, the

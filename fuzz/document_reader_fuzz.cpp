@@ -15,7 +15,7 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "midi/outputs_table.h"
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/event_list.h"
@@ -38,7 +38,7 @@ void Check(bool condition) {
 const std::string& Folder() {
   static const std::string folder = [] {
     TbLayerInit(0x47);
-    InstallPlayEngineHooks();
+    WireMidi();
     char path[] = "/tmp/kestel_document_fuzz_XXXXXX";
     const char* made = mkdtemp(path);
     return std::string(made != nullptr ? made : "/tmp");

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "docs/companion_files.h"
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "platform/layer.h"
 
 inline void StartPreferencesFuzz() {
@@ -23,7 +23,7 @@ inline void StartPreferencesFuzz() {
   }
   setenv("XDG_RUNTIME_DIR", getenv("KESTEL_HOME"), 1);
   TbLayerInit(0x47);
-  InstallPlayEngineHooks();
+  WireMidi();
 }
 
 inline std::string PreferencesPath() {

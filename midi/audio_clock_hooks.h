@@ -3,7 +3,7 @@
 // as its sync tick handler. They step the MIDI clock's own counters, so the
 // record is declared here beside the clock rather than with the engine's
 // gAudioEngine (model/audio_hooks.h); the audio engine fills it at start-up.
-// Until then the defaults answer (see midi/standin_audio_clock.cpp). The
+// Until then the defaults answer (see midi/standin_audio.cpp). The
 // MIDI clock thread calls both entries: they never allocate or wait.
 #pragma once
 

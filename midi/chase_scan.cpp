@@ -7,6 +7,7 @@
 #include "midi/midi_clock.h"
 #include "midi/note_output.h"
 #include "midi/outputs_table.h"
+#include "midi/port_table.h"
 #include "midi/transport_state.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
@@ -95,7 +96,7 @@ TrackEvent* ChaseTrack(int32_t tick, TrackEvent* events, int32_t mode) {
   if ((track->playFlags & kTrackMultiOutput) == 0) {
     GetChaseDestination(track, false, 0, &port, &type, &outputIndex);
     gScannedDestination = 0;
-    return CollectChaseEvents(tick, events, GetOutputDriverCallback(type), type, port, nullptr, enabled,
+    return CollectChaseEvents(tick, events, SendRoutineOfDeviceType(type), type, port, nullptr, enabled,
                               midiControl, mode);
   }
   TrackEvent* next = FirstAtOrAfter(events, tick);

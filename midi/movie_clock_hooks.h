@@ -1,6 +1,6 @@
 // What play synced to a movie asks of the movie code: whether a movie the
 // song follows is open, and where it is. The movie code fills the record at
-// start-up; until then the defaults answer (see midi/standin_movie_clock.cpp).
+// start-up; until then the defaults answer (see midi/standin_audiofiles.cpp).
 // The MIDI clock thread calls both entries: they never allocate or wait.
 #pragma once
 #include <cstdint>

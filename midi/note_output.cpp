@@ -145,7 +145,7 @@ void SendTrackSysEx(Track* track, const TrackEvent* event) {
     port = output->slotPort[0];
     routine = SendRoutineFromId(output->slotRoutine[0]);
   } else {
-    routine = GetOutputDriverCallback(deviceType);
+    routine = SendRoutineOfDeviceType(deviceType);
   }
   if (deviceType == 4 || deviceType == 5 || routine != SendShortToPortIndex) return;
   const uint8_t* bytes = nullptr;

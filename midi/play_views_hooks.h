@@ -4,7 +4,7 @@
 // locating the views. The editors fill this record at start-up. It is the
 // editors' second record beside gEditors (model/editors_hooks.h): until they
 // exist, locating still has to move the song position, which lives here on
-// the MIDI side, so the defaults (midi/standin_play_views.cpp) need it.
+// the MIDI side, so the defaults (midi/standin_editors.cpp) need it.
 #pragma once
 #include <cstdint>
 

@@ -21,6 +21,7 @@
 #include "midi/play_procedures.h"
 #include "midi/play_views_hooks.h"
 #include "midi/playback_external.h"
+#include "midi/port_table.h"
 #include "midi/song_position.h"
 #include "midi/sync_input.h"
 #include "midi/sync_out.h"
@@ -370,7 +371,7 @@ void InstallClickHooks() {
   MidiSendRoutine send = nullptr;
   EngineTickHook hook = nullptr;
   if (gClickSettings.deviceType != kDeviceTypeSoftSynth) {
-    send = GetOutputDriverCallback(gClickSettings.deviceType);
+    send = SendRoutineOfDeviceType(gClickSettings.deviceType);
     if (clickOn) hook = PlayMidiClick;
   }
   // The timer thread ends a sounding click itself; the hooks change only

@@ -11,6 +11,8 @@
 #include "midi/midi_devices.h"
 #include "midi/midi_packet.h"
 #include "midi/midi_settings.h"
+#include "model/device_types.h"
+#include "model/track_outputs.h"
 #include "platform/memory.h"
 
 namespace {
@@ -169,6 +171,10 @@ void SendShortToPortIndex(const MidiPacket* packet, uint8_t index) {
   MidiPort* port = PortTableEntry(index);
   if (!IsUsed(port) || !IsPortOpen(port)) return;
   SendToPort(port, packet);
+}
+
+MidiSendRoutine SendRoutineOfDeviceType(int32_t deviceType) {
+  return deviceType == kDeviceTypeMidiPort ? SendShortToPortIndex : GetOutputDriverCallback(deviceType);
 }
 
 void SendShortToChannelPorts(const MidiPacket* packet, bool usedOnly) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "model/port_table_records.h"
+#include "model/send_routines.h"
 #include "platform/types.h"
 
 struct MidiPacket;
@@ -74,6 +75,12 @@ void MarkPortUsed(MidiPort* port);
 // The send routine of device type 22: to the port at index when it is listed
 // and open (marking it used); any other index is ignored.
 void SendShortToPortIndex(const MidiPacket* packet, uint8_t index);
+// The send routine of an output's device type for the MIDI layer's own
+// senders, the clock thread among them: a MIDI port's is
+// SendShortToPortIndex, taken straight from here rather than through the
+// song model's record of the play engine; every other type's is the one
+// the song's outputs give (GetOutputDriverCallback).
+MidiSendRoutine SendRoutineOfDeviceType(int32_t deviceType);
 // To every open port that serves the message's channel; with usedOnly only
 // to ports that were sent to before.
 void SendShortToChannelPorts(const MidiPacket* packet, bool usedOnly);

@@ -37,12 +37,7 @@ void RebindEntry(ProgramNameEntry* entry) {
       entry->channelMask = PortTableEntry(index)->channelMask;
     }
   }
-  int32_t type = entry->deviceType;
-  int32_t port = entry->port;
-  gUserInterface.ResolveOutputTypeAndPort(&type, &port);
-  entry->deviceType = uint8_t(type);
-  entry->port = uint8_t(port);
-  if (type != kDeviceTypeMidiPort) return;
+  if (entry->deviceType != kDeviceTypeMidiPort) return;
   if (entry->bound == 0) SetDestinationId(entry, IdOfDevice(entry->port));
   int16_t id = DestinationId(*entry);
   if (id == 0) {

@@ -258,7 +258,7 @@ void SendBankSelect(int32_t index) {
   if (index < 0 || index >= ProgramEntryCount(gProgramNameList)) return;
   const Handle events = EntryAt(index)->bankSelect;
   if (events == 0) return;
-  const MidiSendRoutine send = GetOutputDriverCallback(gProgramDestinationType);
+  const MidiSendRoutine send = SendRoutineOfDeviceType(gProgramDestinationType);
   const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(events));
   const int32_t size = TbHandleSize(events);
   for (int32_t at = 0; at + kShortEventSize <= size; at += kShortEventSize) {

@@ -1,8 +1,8 @@
 // What making a section current asks of the shell: the section's own view
 // (its track selection, where it left the Graphic Editor and the Tracks
 // window, the editor's lanes and its edit range). The shell fills the
-// record at start-up (InstallSectionView); until then the default brings
-// nothing back (midi/standin_section_view.cpp).
+// record at start-up (WireUi); until then the default brings
+// nothing back (midi/standin_ui.cpp).
 #pragma once
 
 struct SectionViewHooks {

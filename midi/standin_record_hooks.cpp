@@ -1,4 +1,5 @@
 // The defaults of recording's hook records until their owners fill them.
+#include "core/hook_slots.h"
 #include "midi/recording_hooks.h"
 
 namespace {
@@ -25,12 +26,45 @@ bool StreamNoteOnStandIn(uint8_t, ThruSettings*, uint8_t, uint8_t) { return true
 bool StreamNoteOffStandIn(uint8_t, ThruSettings*, uint8_t) { return true; }
 void StreamPedalUpStandIn(uint8_t, ThruSettings*) {}
 
+
+constexpr auto kRecordingHooksSlots = [](auto&& slot) {
+  slot("ShowRecordLoopWindow", &RecordingHooks::ShowRecordLoopWindow, ShowRecordLoopWindowStandIn);
+  slot("HideRecordLoopWindow", &RecordingHooks::HideRecordLoopWindow, HideRecordLoopWindowStandIn);
+  slot("UpdateRecordLoopCount", &RecordingHooks::UpdateRecordLoopCount, UpdateRecordLoopCountStandIn);
+  slot("PrepareAudioTakeList", &RecordingHooks::PrepareAudioTakeList, PrepareAudioTakeListStandIn);
+  slot("RefreshAudioTakes", &RecordingHooks::RefreshAudioTakes, RefreshAudioTakesStandIn);
+  slot("SetRecordInputs", &RecordingHooks::SetRecordInputs, SetRecordInputsStandIn);
+  slot("ProcessEditorInputQueues", &RecordingHooks::ProcessEditorInputQueues, ProcessEditorInputQueuesStandIn);
+  slot("RemoteControlMouseButton", &RecordingHooks::RemoteControlMouseButton, RemoteControlMouseButtonStandIn);
+};
+static_assert(ListsEverySlotOnce<RecordingHooks>(kRecordingHooksSlots));
+
 }  // namespace
 
-RecordingHooks gRecordingHooks = {
-    ShowRecordLoopWindowStandIn, HideRecordLoopWindowStandIn, UpdateRecordLoopCountStandIn,
-    PrepareAudioTakeListStandIn, RefreshAudioTakesStandIn,    SetRecordInputsStandIn,
-    ProcessEditorInputQueuesStandIn, RemoteControlMouseButtonStandIn,
-};
+RecordingHooks gRecordingHooks = RecordBySlotName<RecordingHooks>(kRecordingHooksSlots);
 
-ArpeggiatorStreamHooks gArpeggiatorStreams = {StreamNoteOnStandIn, StreamNoteOffStandIn, StreamPedalUpStandIn};
+namespace {
+
+const StandInListing kRecordingHooksListing("gRecordingHooks", [](StandInReport report) {
+  ReportStandInSlots("gRecordingHooks", gRecordingHooks, kRecordingHooksSlots, report);
+});
+
+
+constexpr auto kArpeggiatorStreamsSlots = [](auto&& slot) {
+  slot("StreamNoteOn", &ArpeggiatorStreamHooks::StreamNoteOn, StreamNoteOnStandIn);
+  slot("StreamNoteOff", &ArpeggiatorStreamHooks::StreamNoteOff, StreamNoteOffStandIn);
+  slot("StreamPedalUp", &ArpeggiatorStreamHooks::StreamPedalUp, StreamPedalUpStandIn);
+};
+static_assert(ListsEverySlotOnce<ArpeggiatorStreamHooks>(kArpeggiatorStreamsSlots));
+
+}  // namespace
+
+ArpeggiatorStreamHooks gArpeggiatorStreams = RecordBySlotName<ArpeggiatorStreamHooks>(kArpeggiatorStreamsSlots);
+
+namespace {
+
+const StandInListing kArpeggiatorStreamsListing("gArpeggiatorStreams", [](StandInReport report) {
+  ReportStandInSlots("gArpeggiatorStreams", gArpeggiatorStreams, kArpeggiatorStreamsSlots, report);
+});
+
+}  // namespace

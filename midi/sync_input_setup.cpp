@@ -5,6 +5,7 @@
 #include "midi/metronome_click.h"
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
+#include "midi/port_table.h"
 #include "midi/sync_input.h"
 #include "midi/time_code_input.h"
 #include "model/outputs_table_records.h"
@@ -51,11 +52,8 @@ void ApplySyncInputFlag() {
 bool IsAsioSyncFollowing() { return gSyncDevice == kSyncDeviceAsio && gExternalSync.load() != 0; }
 
 void RefreshOutputCallbacks() {
-  int32_t type = gClickSettings.deviceType;
-  int32_t port = gClickSettings.port;
-  if (gUserInterface.ResolveOutputTypeAndPort != nullptr) gUserInterface.ResolveOutputTypeAndPort(&type, &port);
-  gClickSend.store(GetOutputDriverCallback(type));
-  gClickPort.store(uint8_t(port));
+  gClickSend.store(SendRoutineOfDeviceType(gClickSettings.deviceType));
+  gClickPort.store(gClickSettings.port);
   ForEachOutput(ResolveOutputPorts, nullptr, gMainOutputCount);
   gWindows.InvalidateMixerWindow();
 }

@@ -13,6 +13,7 @@
 #include "midi/midi_clock_lfo.h"
 #include "midi/note_output.h"
 #include "midi/outputs_table.h"
+#include "midi/port_table.h"
 #include "midi/sync_out.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/time_base.h"
@@ -60,7 +61,7 @@ void ForgetRoutinesOfTypes() {
 
 MidiSendRoutine RoutineOfDeviceType(uint8_t deviceType) {
   RoutineOfType& entry = gRoutineOfType[deviceType];
-  if (entry.tick != gRoutineTick) entry = {gRoutineTick, GetOutputDriverCallback(deviceType)};
+  if (entry.tick != gRoutineTick) entry = {gRoutineTick, SendRoutineOfDeviceType(deviceType)};
   return entry.routine;
 }
 

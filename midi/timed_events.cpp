@@ -17,6 +17,7 @@
 #include "midi/input_queues.h"
 #include "midi/midi_clock.h"
 #include "midi/outputs_table.h"
+#include "midi/port_table.h"
 #include "midi/tick_scheduler_fields.h"
 #include "midi/velocity.h"
 #include "model/current_state.h"
@@ -434,6 +435,6 @@ void AuditionNoteOnCurrentTrack() {
   NoteEvent note{};
   static_assert(sizeof(note) == sizeof(gEventTemplate));
   std::memcpy(&note, &gEventTemplate, sizeof note);
-  QueueTimedEvent(nullptr, &note, GetOutputDriverCallback(type), uint8_t(port), 0, true);
+  QueueTimedEvent(nullptr, &note, SendRoutineOfDeviceType(type), uint8_t(port), 0, true);
   gEventTemplate.status = saved;
 }

@@ -4,8 +4,8 @@
 // play end that follows the section's length, the outputs table's mixer and
 // master, the port table's devices, and the input side while a document is
 // replaced. The engine lives above them, so they reach it through this
-// record, which the MIDI layer fills at start-up (InstallPlayEngineHooks in
-// midi/play_engine_install.h). Until then the defaults answer as an engine
+// record, which the MIDI layer fills at start-up (WireMidi in
+// midi/wiring.h). Until then the defaults answer as an engine
 // that never plays (see model/standin_midi.cpp). The MIDI clock thread reads
 // SendShortToPortIndex: no entry may allocate or wait.
 #pragma once

@@ -4,6 +4,7 @@
 // output has nothing to deliver to, and MIDI plays alone. None of these
 // allocates or locks, so the MIDI clock thread may call them. Outputs are
 // matched by their slot 0 alone, as the engine matches them.
+#include "core/hook_slots.h"
 #include "model/audio_hooks.h"
 
 #include "model/outputs_table_records.h"
@@ -57,36 +58,48 @@ int16_t FindMatchingOutputStandIn(uint8_t deviceType, uint8_t port, uint8_t chan
   return -1;
 }
 
+
+constexpr auto kAudioEngineSlots = [](auto&& slot) {
+  slot("GetSynthPortTrack", &AudioEngineHooks::GetSynthPortTrack, GetSynthPortTrackStandIn);
+  slot("ForgetSectionInAudioNodes", &AudioEngineHooks::ForgetSectionInAudioNodes, ForgetSectionInAudioNodesStandIn);
+  slot("GetTrackOutputDriver", &AudioEngineHooks::GetTrackOutputDriver, GetTrackOutputDriverStandIn);
+  slot("AudioDriverDeviceType", &AudioEngineHooks::AudioDriverDeviceType, AudioDriverDeviceTypeStandIn);
+  slot("AudioDriverHasSync", &AudioEngineHooks::AudioDriverHasSync, AudioDriverHasSyncStandIn);
+  slot("AudioDriverEventCallback", &AudioEngineHooks::AudioDriverEventCallback, AudioDriverEventCallbackStandIn);
+  slot("DeliverToRewireChannel", &AudioEngineHooks::DeliverToRewireChannel, DeliverToRewireChannelStandIn);
+  slot("OutputLayoutFitsDevice", &AudioEngineHooks::OutputLayoutFitsDevice, OutputLayoutFitsDeviceStandIn);
+  slot("StartAudioEngine", &AudioEngineHooks::StartAudioEngine, StartAudioEngineStandIn);
+  slot("StopAudioEngine", &AudioEngineHooks::StopAudioEngine, StopAudioEngineStandIn);
+  slot("StartActiveDrivers", &AudioEngineHooks::StartActiveDrivers, StartActiveDriversStandIn);
+  slot("AudioEngineMode", &AudioEngineHooks::AudioEngineMode, AudioEngineModeStandIn);
+  slot("AudioChannelNodesExist", &AudioEngineHooks::AudioChannelNodesExist, AudioChannelNodesExistStandIn);
+  slot("AudioPrimingAllowed", &AudioEngineHooks::AudioPrimingAllowed, AudioPrimingAllowedStandIn);
+  slot("ActiveDriverHasClock", &AudioEngineHooks::ActiveDriverHasClock, ActiveDriverHasClockStandIn);
+  slot("AudioDeviceSampleRate", &AudioEngineHooks::AudioDeviceSampleRate, AudioDeviceSampleRateStandIn);
+  slot("AudioDriverTypeInUse", &AudioEngineHooks::AudioDriverTypeInUse, AudioDriverTypeInUseStandIn);
+  slot("AnyTrackNeedsAudioEngine", &AudioEngineHooks::AnyTrackNeedsAudioEngine, AnyTrackNeedsAudioEngineStandIn);
+  slot("AudioEngineMulticore", &AudioEngineHooks::AudioEngineMulticore, AudioEngineMulticoreStandIn);
+  slot("AudioEngineBusyIndex", &AudioEngineHooks::AudioEngineBusyIndex, AudioEngineBusyIndexStandIn);
+  slot("WaitForRenderDone", &AudioEngineHooks::WaitForRenderDone, WaitForRenderDoneStandIn);
+  slot("AudioTrackEditNotify", &AudioEngineHooks::AudioTrackEditNotify, AudioTrackEditNotifyStandIn);
+  slot("AudioEngineWantsReposition", &AudioEngineHooks::AudioEngineWantsReposition, AudioEngineWantsRepositionStandIn);
+  slot("RepositionAudioEngine", &AudioEngineHooks::RepositionAudioEngine, RepositionAudioEngineStandIn);
+  slot("AudioEngineSampleRate", &AudioEngineHooks::AudioEngineSampleRate, AudioEngineSampleRateStandIn);
+  slot("StepSourceStreams", &AudioEngineHooks::StepSourceStreams, StepSourceStreamsStandIn);
+  slot("ResyncSourceStreams", &AudioEngineHooks::ResyncSourceStreams, ResyncSourceStreamsStandIn);
+  slot("MarkAudioRecordPunchIn", &AudioEngineHooks::MarkAudioRecordPunchIn, MarkAudioRecordPunchInStandIn);
+  slot("FindMatchingOutput", &AudioEngineHooks::FindMatchingOutput, FindMatchingOutputStandIn);
+};
+static_assert(ListsEverySlotOnce<AudioEngineHooks>(kAudioEngineSlots));
+
 }  // namespace
 
-AudioEngineHooks gAudioEngine = {
-    GetSynthPortTrackStandIn,
-    ForgetSectionInAudioNodesStandIn,
-    GetTrackOutputDriverStandIn,
-    AudioDriverDeviceTypeStandIn,
-    AudioDriverHasSyncStandIn,
-    AudioDriverEventCallbackStandIn,
-    DeliverToRewireChannelStandIn,
-    OutputLayoutFitsDeviceStandIn,
-    StartAudioEngineStandIn,
-    StopAudioEngineStandIn,
-    StartActiveDriversStandIn,
-    AudioEngineModeStandIn,
-    AudioChannelNodesExistStandIn,
-    AudioPrimingAllowedStandIn,
-    ActiveDriverHasClockStandIn,
-    AudioDeviceSampleRateStandIn,
-    AudioDriverTypeInUseStandIn,
-    AnyTrackNeedsAudioEngineStandIn,
-    AudioEngineMulticoreStandIn,
-    AudioEngineBusyIndexStandIn,
-    WaitForRenderDoneStandIn,
-    AudioTrackEditNotifyStandIn,
-    AudioEngineWantsRepositionStandIn,
-    RepositionAudioEngineStandIn,
-    AudioEngineSampleRateStandIn,
-    StepSourceStreamsStandIn,
-    ResyncSourceStreamsStandIn,
-    MarkAudioRecordPunchInStandIn,
-    FindMatchingOutputStandIn,
-};
+AudioEngineHooks gAudioEngine = RecordBySlotName<AudioEngineHooks>(kAudioEngineSlots);
+
+namespace {
+
+const StandInListing kAudioEngineListing("gAudioEngine", [](StandInReport report) {
+  ReportStandInSlots("gAudioEngine", gAudioEngine, kAudioEngineSlots, report);
+});
+
+}  // namespace

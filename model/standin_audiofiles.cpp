@@ -8,6 +8,7 @@
 // jukebox player ever runs, and a FLAC file is known by its stream marker
 // and an Ogg file by its two file types. Times are formatted as the
 // subsystem will format them, since the progress window shows them already.
+#include "core/hook_slots.h"
 #include "model/audiofiles_hooks.h"
 
 #include <cstdio>
@@ -92,34 +93,46 @@ char* GetMp3EncoderPathStandIn() {
 }
 void HandleJukeboxCommandStandIn(int32_t, int32_t) {}
 
+
+constexpr auto kAudioFilesSlots = [](auto&& slot) {
+  slot("SetAudioNodeFlags", &AudioFilesHooks::SetAudioNodeFlags, SetAudioNodeFlagsStandIn);
+  slot("IsCurrentTrackAudio", &AudioFilesHooks::IsCurrentTrackAudio, IsCurrentTrackAudioStandIn);
+  slot("GetCurrentAudioData", &AudioFilesHooks::GetCurrentAudioData, GetCurrentAudioDataStandIn);
+  slot("LastAudioRegionEnd", &AudioFilesHooks::LastAudioRegionEnd, LastAudioRegionEndStandIn);
+  slot("ReleaseIdleAudioData", &AudioFilesHooks::ReleaseIdleAudioData, ReleaseIdleAudioDataStandIn);
+  slot("RetimeAudioTracks", &AudioFilesHooks::RetimeAudioTracks, RetimeAudioTracksStandIn);
+  slot("UpdateAudioRegionTimes", &AudioFilesHooks::UpdateAudioRegionTimes, UpdateAudioRegionTimesStandIn);
+  slot("RelocateAudioAfterTempoChange", &AudioFilesHooks::RelocateAudioAfterTempoChange, RelocateAudioAfterTempoChangeStandIn);
+  slot("FindOpenAudioFile", &AudioFilesHooks::FindOpenAudioFile, FindOpenAudioFileStandIn);
+  slot("PurgeAudioFileTable", &AudioFilesHooks::PurgeAudioFileTable, PurgeAudioFileTableStandIn);
+  slot("WaitForEngineIdle", &AudioFilesHooks::WaitForEngineIdle, WaitForEngineIdleStandIn);
+  slot("AudioFileEntryCount", &AudioFilesHooks::AudioFileEntryCount, AudioFileEntryCountStandIn);
+  slot("IsMovieAudioFileEntry", &AudioFilesHooks::IsMovieAudioFileEntry, IsMovieAudioFileEntryStandIn);
+  slot("PointAudioFileEntryAt", &AudioFilesHooks::PointAudioFileEntryAt, PointAudioFileEntryAtStandIn);
+  slot("ClearAudioFileEntry", &AudioFilesHooks::ClearAudioFileEntry, ClearAudioFileEntryStandIn);
+  slot("MakeDerivedFileSpec", &AudioFilesHooks::MakeDerivedFileSpec, MakeDerivedFileSpecStandIn);
+  slot("WriteAudioFileHeader", &AudioFilesHooks::WriteAudioFileHeader, WriteAudioFileHeaderStandIn);
+  slot("SaveOverviewFiles", &AudioFilesHooks::SaveOverviewFiles, SaveOverviewFilesStandIn);
+  slot("BuildAudioLinks", &AudioFilesHooks::BuildAudioLinks, BuildAudioLinksStandIn);
+  slot("StopJukeboxAndRefresh", &AudioFilesHooks::StopJukeboxAndRefresh, StopJukeboxAndRefreshStandIn);
+  slot("StopJukeboxPlayers", &AudioFilesHooks::StopJukeboxPlayers, StopJukeboxPlayersStandIn);
+  slot("IsFlacFile", &AudioFilesHooks::IsFlacFile, IsFlacFileStandIn);
+  slot("IsOggFile", &AudioFilesHooks::IsOggFile, IsOggFileStandIn);
+  slot("FormatSecondsHms", &AudioFilesHooks::FormatSecondsHms, FormatSecondsHmsStandIn);
+  slot("MapJukeboxTempName", &AudioFilesHooks::MapJukeboxTempName, MapJukeboxTempNameStandIn);
+  slot("GetMp3EncoderPath", &AudioFilesHooks::GetMp3EncoderPath, GetMp3EncoderPathStandIn);
+  slot("HandleJukeboxCommand", &AudioFilesHooks::HandleJukeboxCommand, HandleJukeboxCommandStandIn);
+};
+static_assert(ListsEverySlotOnce<AudioFilesHooks>(kAudioFilesSlots));
+
 }  // namespace
 
-AudioFilesHooks gAudioFiles = {
-    SetAudioNodeFlagsStandIn,
-    IsCurrentTrackAudioStandIn,
-    GetCurrentAudioDataStandIn,
-    LastAudioRegionEndStandIn,
-    ReleaseIdleAudioDataStandIn,
-    RetimeAudioTracksStandIn,
-    UpdateAudioRegionTimesStandIn,
-    RelocateAudioAfterTempoChangeStandIn,
-    FindOpenAudioFileStandIn,
-    PurgeAudioFileTableStandIn,
-    WaitForEngineIdleStandIn,
-    AudioFileEntryCountStandIn,
-    IsMovieAudioFileEntryStandIn,
-    PointAudioFileEntryAtStandIn,
-    ClearAudioFileEntryStandIn,
-    MakeDerivedFileSpecStandIn,
-    WriteAudioFileHeaderStandIn,
-    SaveOverviewFilesStandIn,
-    BuildAudioLinksStandIn,
-    StopJukeboxAndRefreshStandIn,
-    StopJukeboxPlayersStandIn,
-    IsFlacFileStandIn,
-    IsOggFileStandIn,
-    FormatSecondsHmsStandIn,
-    MapJukeboxTempNameStandIn,
-    GetMp3EncoderPathStandIn,
-    HandleJukeboxCommandStandIn,
-};
+AudioFilesHooks gAudioFiles = RecordBySlotName<AudioFilesHooks>(kAudioFilesSlots);
+
+namespace {
+
+const StandInListing kAudioFilesListing("gAudioFiles", [](StandInReport report) {
+  ReportStandInSlots("gAudioFiles", gAudioFiles, kAudioFilesSlots, report);
+});
+
+}  // namespace

@@ -1,6 +1,7 @@
 // STAND-IN(commands): the edit commands' defaults until they fill gCommands
 // at start-up. No window is in front, so no filter narrows a walk, and
 // there is no input-quantize dialog to show: its settings stay as they are.
+#include "core/hook_slots.h"
 #include "model/commands_hooks.h"
 
 namespace {
@@ -9,6 +10,21 @@ bool AcceptEveryEvent() { return true; }
 EventTest FrontWindowEventTestStandIn() { return AcceptEveryEvent; }
 void RunInputQuantizeDialogStandIn() {}
 
+
+constexpr auto kCommandsSlots = [](auto&& slot) {
+  slot("FrontWindowEventTest", &CommandHooks::FrontWindowEventTest, FrontWindowEventTestStandIn);
+  slot("RunInputQuantizeDialog", &CommandHooks::RunInputQuantizeDialog, RunInputQuantizeDialogStandIn);
+};
+static_assert(ListsEverySlotOnce<CommandHooks>(kCommandsSlots));
+
 }  // namespace
 
-CommandHooks gCommands = {FrontWindowEventTestStandIn, RunInputQuantizeDialogStandIn};
+CommandHooks gCommands = RecordBySlotName<CommandHooks>(kCommandsSlots);
+
+namespace {
+
+const StandInListing kCommandsListing("gCommands", [](StandInReport report) {
+  ReportStandInSlots("gCommands", gCommands, kCommandsSlots, report);
+});
+
+}  // namespace

@@ -4,6 +4,7 @@
 // time shows as musical time, no editor takes recording input, no drum row
 // can be marked silent, no editor follows playback, and without drum maps
 // imported note names have nowhere to go and none are written.
+#include "core/hook_slots.h"
 #include "model/editors_hooks.h"
 
 #include <algorithm>
@@ -39,22 +40,34 @@ int32_t MaybeStartPlaybackFollowStandIn(int32_t port, int32_t) { return port; }
 OSErr NoteNamesToDrumMapStandIn(ConstStringPtr, Handle) { return noErr; }
 void WriteDrumMapNoteNamesStandIn(int32_t, int32_t) {}
 
+
+constexpr auto kEditorsSlots = [](auto&& slot) {
+  slot("InvalidateGraphicEditor", &EditorsHooks::InvalidateGraphicEditor, InvalidateGraphicEditorStandIn);
+  slot("MarkEditorSlotsDirty", &EditorsHooks::MarkEditorSlotsDirty, MarkEditorSlotsDirtyStandIn);
+  slot("RedrawTrackViews", &EditorsHooks::RedrawTrackViews, RedrawTrackViewsStandIn);
+  slot("FindRowOfTrack", &EditorsHooks::FindRowOfTrack, FindRowOfTrackStandIn);
+  slot("StoreEditorTracksInSection", &EditorsHooks::StoreEditorTracksInSection, StoreEditorTracksInSectionStandIn);
+  slot("GetNoteEditorRight", &EditorsHooks::GetNoteEditorRight, GetNoteEditorRightStandIn);
+  slot("GetEditorScrollValue", &EditorsHooks::GetEditorScrollValue, GetEditorScrollValueStandIn);
+  slot("SetEditorScrollValue", &EditorsHooks::SetEditorScrollValue, SetEditorScrollValueStandIn);
+  slot("SetEditorScrollRange", &EditorsHooks::SetEditorScrollRange, SetEditorScrollRangeStandIn);
+  slot("ShowsAudioTime", &EditorsHooks::ShowsAudioTime, ShowsAudioTimeStandIn);
+  slot("ApplyRecordArm", &EditorsHooks::ApplyRecordArm, ApplyRecordArmStandIn);
+  slot("IsDrumPitchAudible", &EditorsHooks::IsDrumPitchAudible, IsDrumPitchAudibleStandIn);
+  slot("MaybeStartPlaybackFollow", &EditorsHooks::MaybeStartPlaybackFollow, MaybeStartPlaybackFollowStandIn);
+  slot("NoteNamesToDrumMap", &EditorsHooks::NoteNamesToDrumMap, NoteNamesToDrumMapStandIn);
+  slot("WriteDrumMapNoteNames", &EditorsHooks::WriteDrumMapNoteNames, WriteDrumMapNoteNamesStandIn);
+};
+static_assert(ListsEverySlotOnce<EditorsHooks>(kEditorsSlots));
+
 }  // namespace
 
-EditorsHooks gEditors = {
-    InvalidateGraphicEditorStandIn,
-    MarkEditorSlotsDirtyStandIn,
-    RedrawTrackViewsStandIn,
-    FindRowOfTrackStandIn,
-    StoreEditorTracksInSectionStandIn,
-    GetNoteEditorRightStandIn,
-    GetEditorScrollValueStandIn,
-    SetEditorScrollValueStandIn,
-    SetEditorScrollRangeStandIn,
-    ShowsAudioTimeStandIn,
-    ApplyRecordArmStandIn,
-    IsDrumPitchAudibleStandIn,
-    MaybeStartPlaybackFollowStandIn,
-    NoteNamesToDrumMapStandIn,
-    WriteDrumMapNoteNamesStandIn,
-};
+EditorsHooks gEditors = RecordBySlotName<EditorsHooks>(kEditorsSlots);
+
+namespace {
+
+const StandInListing kEditorsListing("gEditors", [](StandInReport report) {
+  ReportStandInSlots("gEditors", gEditors, kEditorsSlots, report);
+});
+
+}  // namespace

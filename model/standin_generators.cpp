@@ -9,6 +9,7 @@
 // arpeggiator is never on, and the keyboard window is never there. The tonic of a key is read from the circle of
 // fifths without touching a chooser's step cursor, and with no scale tables
 // the scale chooser shows only the default major and minor scales.
+#include "core/hook_slots.h"
 #include "model/generators_hooks.h"
 
 #include "core/key_signatures.h"
@@ -43,24 +44,36 @@ int16_t KeyFromKeySignatureStandIn() {
 bool IsDefaultScaleInUseStandIn() { return gCurrentScale == &gScaleChooser; }
 bool KeyboardWindowExistsStandIn() { return false; }
 
+
+constexpr auto kGeneratorsSlots = [](auto&& slot) {
+  slot("ParseChordName", &GeneratorHooks::ParseChordName, ParseChordNameStandIn);
+  slot("ScaleOfChord", &GeneratorHooks::ScaleOfChord, ScaleOfChordStandIn);
+  slot("ChordNumberOfScale", &GeneratorHooks::ChordNumberOfScale, ChordNumberOfScaleStandIn);
+  slot("IsChordUpgradeOptionSet", &GeneratorHooks::IsChordUpgradeOptionSet, IsChordUpgradeOptionSetStandIn);
+  slot("ResetTrackGenerator", &GeneratorHooks::ResetTrackGenerator, ResetTrackGeneratorStandIn);
+  slot("ConfirmGeneratorTrackChange", &GeneratorHooks::ConfirmGeneratorTrackChange, ConfirmGeneratorTrackChangeStandIn);
+  slot("PollKeyboardMap", &GeneratorHooks::PollKeyboardMap, PollKeyboardMapStandIn);
+  slot("GeneratorPlayStarts", &GeneratorHooks::GeneratorPlayStarts, GeneratorPlayStartsStandIn);
+  slot("GeneratorPlayEnds", &GeneratorHooks::GeneratorPlayEnds, GeneratorPlayEndsStandIn);
+  slot("StopInputStreams", &GeneratorHooks::StopInputStreams, StopInputStreamsStandIn);
+  slot("RemoteControlStopHook", &GeneratorHooks::RemoteControlStopHook, RemoteControlStopHookStandIn);
+  slot("RefreshRemoteControlPorts", &GeneratorHooks::RefreshRemoteControlPorts, RefreshRemoteControlPortsStandIn);
+  slot("MatchRemoteControlInput", &GeneratorHooks::MatchRemoteControlInput, MatchRemoteControlInputStandIn);
+  slot("SetRealTimeArpeggiatorOn", &GeneratorHooks::SetRealTimeArpeggiatorOn, SetRealTimeArpeggiatorOnStandIn);
+  slot("KeyFromKeySignature", &GeneratorHooks::KeyFromKeySignature, KeyFromKeySignatureStandIn);
+  slot("IsDefaultScaleInUse", &GeneratorHooks::IsDefaultScaleInUse, IsDefaultScaleInUseStandIn);
+  slot("KeyboardWindowExists", &GeneratorHooks::KeyboardWindowExists, KeyboardWindowExistsStandIn);
+};
+static_assert(ListsEverySlotOnce<GeneratorHooks>(kGeneratorsSlots));
+
 }  // namespace
 
-GeneratorHooks gGenerators = {
-    ParseChordNameStandIn,
-    ScaleOfChordStandIn,
-    ChordNumberOfScaleStandIn,
-    IsChordUpgradeOptionSetStandIn,
-    ResetTrackGeneratorStandIn,
-    ConfirmGeneratorTrackChangeStandIn,
-    PollKeyboardMapStandIn,
-    GeneratorPlayStartsStandIn,
-    GeneratorPlayEndsStandIn,
-    StopInputStreamsStandIn,
-    RemoteControlStopHookStandIn,
-    RefreshRemoteControlPortsStandIn,
-    MatchRemoteControlInputStandIn,
-    SetRealTimeArpeggiatorOnStandIn,
-    KeyFromKeySignatureStandIn,
-    IsDefaultScaleInUseStandIn,
-    KeyboardWindowExistsStandIn,
-};
+GeneratorHooks gGenerators = RecordBySlotName<GeneratorHooks>(kGeneratorsSlots);
+
+namespace {
+
+const StandInListing kGeneratorsListing("gGenerators", [](StandInReport report) {
+  ReportStandInSlots("gGenerators", gGenerators, kGeneratorsSlots, report);
+});
+
+}  // namespace

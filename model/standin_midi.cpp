@@ -1,11 +1,12 @@
 // STAND-IN(midi): the MIDI engine's defaults until the MIDI layer fills
-// gPlayEngine at start-up (InstallPlayEngineHooks). They answer as an engine
+// gPlayEngine at start-up (WireMidi). They answer as an engine
 // that never plays: the tempo last requested is the one in force, nothing
 // stops or resets, no view or transport takes state from a section, no
 // mixer is laid out, no master volume is applied, no device is open, no note
 // is held and no input stream runs. What the song itself keeps still
 // happens: an edit goes to the section a linked copy stands for, a section
 // stores its length and the outputs table's pointer is taken again.
+#include "core/hook_slots.h"
 #include "model/midi_hooks.h"
 
 #include "model/conductor_event.h"
@@ -28,20 +29,32 @@ void ReconcilePortTableStandIn(bool) {}
 void ReleaseAllHeldNotesStandIn() {}
 void SuspendSourceStreamsStandIn() {}
 
+
+constexpr auto kPlayEngineSlots = [](auto&& slot) {
+  slot("TempoWord", &PlayEngineHooks::TempoWord, TempoWordStandIn);
+  slot("ReloadKeyAtPlayPosition", &PlayEngineHooks::ReloadKeyAtPlayPosition, ReloadKeyAtPlayPositionStandIn);
+  slot("StopPlaybackForEdit", &PlayEngineHooks::StopPlaybackForEdit, StopPlaybackForEditStandIn);
+  slot("ResetTransportState", &PlayEngineHooks::ResetTransportState, ResetTransportStateStandIn);
+  slot("ActivateCurrentSection", &PlayEngineHooks::ActivateCurrentSection, ActivateCurrentSectionStandIn);
+  slot("SetSectionLength", &PlayEngineHooks::SetSectionLength, SetSectionLengthStandIn);
+  slot("RefreshOutputsPointer", &PlayEngineHooks::RefreshOutputsPointer, RefreshOutputsPointerStandIn);
+  slot("ResetMasterRecord", &PlayEngineHooks::ResetMasterRecord, ResetMasterRecordStandIn);
+  slot("RemoveVanishedSynthOutputs", &PlayEngineHooks::RemoveVanishedSynthOutputs, RemoveVanishedSynthOutputsStandIn);
+  slot("ReconcilePortTable", &PlayEngineHooks::ReconcilePortTable, ReconcilePortTableStandIn);
+  slot("SendShortToPortIndex", &PlayEngineHooks::SendShortToPortIndex, SendNothing);
+  slot("ReleaseAllHeldNotes", &PlayEngineHooks::ReleaseAllHeldNotes, ReleaseAllHeldNotesStandIn);
+  slot("SuspendSourceStreams", &PlayEngineHooks::SuspendSourceStreams, SuspendSourceStreamsStandIn);
+};
+static_assert(ListsEverySlotOnce<PlayEngineHooks>(kPlayEngineSlots));
+
 }  // namespace
 
-PlayEngineHooks gPlayEngine = {
-    TempoWordStandIn,
-    ReloadKeyAtPlayPositionStandIn,
-    StopPlaybackForEditStandIn,
-    ResetTransportStateStandIn,
-    ActivateCurrentSectionStandIn,
-    SetSectionLengthStandIn,
-    RefreshOutputsPointerStandIn,
-    ResetMasterRecordStandIn,
-    RemoveVanishedSynthOutputsStandIn,
-    ReconcilePortTableStandIn,
-    SendNothing,
-    ReleaseAllHeldNotesStandIn,
-    SuspendSourceStreamsStandIn,
-};
+PlayEngineHooks gPlayEngine = RecordBySlotName<PlayEngineHooks>(kPlayEngineSlots);
+
+namespace {
+
+const StandInListing kPlayEngineListing("gPlayEngine", [](StandInReport report) {
+  ReportStandInSlots("gPlayEngine", gPlayEngine, kPlayEngineSlots, report);
+});
+
+}  // namespace

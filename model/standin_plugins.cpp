@@ -6,6 +6,7 @@
 // The `Metronome` plug-in is not loaded: its port is the one the host would
 // give it, a plug-in's outputs are routed nowhere and no plug-in produces
 // MIDI.
+#include "core/hook_slots.h"
 #include "model/plugins_hooks.h"
 
 #include "platform/memory.h"
@@ -50,29 +51,41 @@ int32_t GetMidiPluginSourceStandIn(int32_t, StringPtr) { return 0; }
 uint32_t GetSynthProgramRecordStandIn(uint8_t) { return 0; }
 uint32_t GetSynthPortInstanceStandIn(uint8_t) { return 0; }
 
+
+constexpr auto kPluginHostSlots = [](auto&& slot) {
+  slot("SetAudioTickDuration", &PluginHostHooks::SetAudioTickDuration, SetAudioTickDurationStandIn);
+  slot("DeliverToSynthPort", &PluginHostHooks::DeliverToSynthPort, DeliverToSynthPortStandIn);
+  slot("RebuildSynthPortsIfNeeded", &PluginHostHooks::RebuildSynthPortsIfNeeded, RebuildSynthPortsIfNeededStandIn);
+  slot("RebuildSynthPorts", &PluginHostHooks::RebuildSynthPorts, RebuildSynthPortsStandIn);
+  slot("ShiftSynthPortTrackIndexes", &PluginHostHooks::ShiftSynthPortTrackIndexes, ShiftSynthPortTrackIndexesStandIn);
+  slot("FindSynthPortById", &PluginHostHooks::FindSynthPortById, FindSynthPortByIdStandIn);
+  slot("GetPluginSynthPortId", &PluginHostHooks::GetPluginSynthPortId, GetPluginSynthPortIdStandIn);
+  slot("ForEachAudioChannelNode", &PluginHostHooks::ForEachAudioChannelNode, ForEachAudioChannelNodeStandIn);
+  slot("GetAudioNodeOutputIndex", &PluginHostHooks::GetAudioNodeOutputIndex, GetAudioNodeOutputIndexStandIn);
+  slot("SetAudioNodeOutputIndex", &PluginHostHooks::SetAudioNodeOutputIndex, SetAudioNodeOutputIndexStandIn);
+  slot("RemoveRackPlugins", &PluginHostHooks::RemoveRackPlugins, RemoveRackPluginsStandIn);
+  slot("ReleasePluginChain", &PluginHostHooks::ReleasePluginChain, ReleasePluginChainStandIn);
+  slot("CapturePluginWindowPlacements", &PluginHostHooks::CapturePluginWindowPlacements, CapturePluginWindowPlacementsStandIn);
+  slot("SavePluginStateForUndo", &PluginHostHooks::SavePluginStateForUndo, SavePluginStateForUndoStandIn);
+  slot("RestorePluginStateFromUndo", &PluginHostHooks::RestorePluginStateFromUndo, RestorePluginStateFromUndoStandIn);
+  slot("GetMetronomePlugin", &PluginHostHooks::GetMetronomePlugin, GetMetronomePluginStandIn);
+  slot("GetMetronomePluginPort", &PluginHostHooks::GetMetronomePluginPort, GetMetronomePluginPortStandIn);
+  slot("GetPluginOutputRouting", &PluginHostHooks::GetPluginOutputRouting, GetPluginOutputRoutingStandIn);
+  slot("SetPluginOutputRouting", &PluginHostHooks::SetPluginOutputRouting, SetPluginOutputRoutingStandIn);
+  slot("GetMidiPluginSource", &PluginHostHooks::GetMidiPluginSource, GetMidiPluginSourceStandIn);
+  slot("GetSynthProgramRecord", &PluginHostHooks::GetSynthProgramRecord, GetSynthProgramRecordStandIn);
+  slot("GetSynthPortInstance", &PluginHostHooks::GetSynthPortInstance, GetSynthPortInstanceStandIn);
+};
+static_assert(ListsEverySlotOnce<PluginHostHooks>(kPluginHostSlots));
+
 }  // namespace
 
-PluginHostHooks gPluginHost = {
-    SetAudioTickDurationStandIn,
-    DeliverToSynthPortStandIn,
-    RebuildSynthPortsIfNeededStandIn,
-    RebuildSynthPortsStandIn,
-    ShiftSynthPortTrackIndexesStandIn,
-    FindSynthPortByIdStandIn,
-    GetPluginSynthPortIdStandIn,
-    ForEachAudioChannelNodeStandIn,
-    GetAudioNodeOutputIndexStandIn,
-    SetAudioNodeOutputIndexStandIn,
-    RemoveRackPluginsStandIn,
-    ReleasePluginChainStandIn,
-    CapturePluginWindowPlacementsStandIn,
-    SavePluginStateForUndoStandIn,
-    RestorePluginStateFromUndoStandIn,
-    GetMetronomePluginStandIn,
-    GetMetronomePluginPortStandIn,
-    GetPluginOutputRoutingStandIn,
-    SetPluginOutputRoutingStandIn,
-    GetMidiPluginSourceStandIn,
-    GetSynthProgramRecordStandIn,
-    GetSynthPortInstanceStandIn,
-};
+PluginHostHooks gPluginHost = RecordBySlotName<PluginHostHooks>(kPluginHostSlots);
+
+namespace {
+
+const StandInListing kPluginHostListing("gPluginHost", [](StandInReport report) {
+  ReportStandInSlots("gPluginHost", gPluginHost, kPluginHostSlots, report);
+});
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/hook_slots.h"
 #include "model/section.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
@@ -94,37 +95,49 @@ void AssignNewOutputToTrackStandIn(Track* track, int32_t type, int32_t port, int
   if (track != nullptr) AssignOutputToTrackStandIn(track, type, port, false);
 }
 
+
+constexpr auto kWindowsSlots = [](auto&& slot) {
+  slot("InvalidateTracksWindow", &WindowsHooks::InvalidateTracksWindow, InvalidateTracksWindowStandIn);
+  slot("BuildTrackEventSummary", &WindowsHooks::BuildTrackEventSummary, BuildTrackEventSummaryStandIn);
+  slot("RebuildAllTrackSummaries", &WindowsHooks::RebuildAllTrackSummaries, RebuildAllTrackSummariesStandIn);
+  slot("GetTracksScrollValue", &WindowsHooks::GetTracksScrollValue, GetTracksScrollValueStandIn);
+  slot("SetTracksScrollValue", &WindowsHooks::SetTracksScrollValue, SetTracksScrollValueStandIn);
+  slot("SetTracksScrollRange", &WindowsHooks::SetTracksScrollRange, SetTracksScrollRangeStandIn);
+  slot("TrackMetersShown", &WindowsHooks::TrackMetersShown, TrackMetersShownStandIn);
+  slot("TracksWindowPlayStarts", &WindowsHooks::TracksWindowPlayStarts, TracksWindowPlayStartsStandIn);
+  slot("UpdateTrackActivity", &WindowsHooks::UpdateTrackActivity, UpdateTrackActivityStandIn);
+  slot("SetTracksWindowTitle", &WindowsHooks::SetTracksWindowTitle, SetTracksWindowTitleStandIn);
+  slot("RenumberTrackReference", &WindowsHooks::RenumberTrackReference, RenumberTrackReferenceStandIn);
+  slot("InvalidateMixerWindow", &WindowsHooks::InvalidateMixerWindow, InvalidateMixerWindowStandIn);
+  slot("LayoutMixerPanes", &WindowsHooks::LayoutMixerPanes, LayoutMixerPanesStandIn);
+  slot("RefreshMixerLayout", &WindowsHooks::RefreshMixerLayout, RefreshMixerLayoutStandIn);
+  slot("UpdateTransportStatus", &WindowsHooks::UpdateTransportStatus, UpdateTransportStatusStandIn);
+  slot("RedrawTransportLocators", &WindowsHooks::RedrawTransportLocators, RedrawTransportLocatorsStandIn);
+  slot("UpdateTempoSlider", &WindowsHooks::UpdateTempoSlider, UpdateTempoSliderStandIn);
+  slot("RedrawTransportSyncField", &WindowsHooks::RedrawTransportSyncField, RedrawTransportSyncFieldStandIn);
+  slot("GetNextChainSection", &WindowsHooks::GetNextChainSection, GetNextChainSectionStandIn);
+  slot("StepChainSection", &WindowsHooks::StepChainSection, StepChainSectionStandIn);
+  slot("GetSectionsWindowOption", &WindowsHooks::GetSectionsWindowOption, GetSectionsWindowOptionStandIn);
+  slot("RedrawSectionsWindow", &WindowsHooks::RedrawSectionsWindow, RedrawSectionsWindowStandIn);
+  slot("SelectSectionRow", &WindowsHooks::SelectSectionRow, SelectSectionRowStandIn);
+  slot("SetSectionsWindowTitle", &WindowsHooks::SetSectionsWindowTitle, SetSectionsWindowTitleStandIn);
+  slot("RedrawMarkersWindow", &WindowsHooks::RedrawMarkersWindow, RedrawMarkersWindowStandIn);
+  slot("GetEffectsWindowFrame", &WindowsHooks::GetEffectsWindowFrame, GetEffectsWindowFrameStandIn);
+  slot("SetEffectsWindowFrame", &WindowsHooks::SetEffectsWindowFrame, SetEffectsWindowFrameStandIn);
+  slot("DisposeSavedRack", &WindowsHooks::DisposeSavedRack, DisposeSavedRackStandIn);
+  slot("AssignOutputToTrack", &WindowsHooks::AssignOutputToTrack, AssignOutputToTrackStandIn);
+  slot("AssignNewOutputToTrack", &WindowsHooks::AssignNewOutputToTrack, AssignNewOutputToTrackStandIn);
+};
+static_assert(ListsEverySlotOnce<WindowsHooks>(kWindowsSlots));
+
 }  // namespace
 
-WindowsHooks gWindows = {
-    InvalidateTracksWindowStandIn,
-    BuildTrackEventSummaryStandIn,
-    RebuildAllTrackSummariesStandIn,
-    GetTracksScrollValueStandIn,
-    SetTracksScrollValueStandIn,
-    SetTracksScrollRangeStandIn,
-    TrackMetersShownStandIn,
-    TracksWindowPlayStartsStandIn,
-    UpdateTrackActivityStandIn,
-    SetTracksWindowTitleStandIn,
-    RenumberTrackReferenceStandIn,
-    InvalidateMixerWindowStandIn,
-    LayoutMixerPanesStandIn,
-    RefreshMixerLayoutStandIn,
-    UpdateTransportStatusStandIn,
-    RedrawTransportLocatorsStandIn,
-    UpdateTempoSliderStandIn,
-    RedrawTransportSyncFieldStandIn,
-    GetNextChainSectionStandIn,
-    StepChainSectionStandIn,
-    GetSectionsWindowOptionStandIn,
-    RedrawSectionsWindowStandIn,
-    SelectSectionRowStandIn,
-    SetSectionsWindowTitleStandIn,
-    RedrawMarkersWindowStandIn,
-    GetEffectsWindowFrameStandIn,
-    SetEffectsWindowFrameStandIn,
-    DisposeSavedRackStandIn,
-    AssignOutputToTrackStandIn,
-    AssignNewOutputToTrackStandIn,
-};
+WindowsHooks gWindows = RecordBySlotName<WindowsHooks>(kWindowsSlots);
+
+namespace {
+
+const StandInListing kWindowsListing("gWindows", [](StandInReport report) {
+  ReportStandInSlots("gWindows", gWindows, kWindowsSlots, report);
+});
+
+}  // namespace

@@ -102,12 +102,7 @@ void SetOutputPorts(OutputChannel* entry, uint8_t mask) {
       entry->slotRoutine[slot] = 0;
       continue;
     }
-    int32_t type = entry->slotType[slot];
-    int32_t port = entry->slotPort[slot];
-    gUserInterface.ResolveOutputTypeAndPort(&type, &port);
-    entry->slotType[slot] = uint8_t(type);
-    entry->slotPort[slot] = uint8_t(port);
-    entry->slotRoutine[slot] = SendRoutineId(GetOutputDriverCallback(type));
+    entry->slotRoutine[slot] = SendRoutineId(GetOutputDriverCallback(entry->slotType[slot]));
   }
   entry->slotMask = mask;
 }

@@ -64,11 +64,6 @@ void InitCurrentTrack(int32_t size, int32_t number) {
   t->audioPort = gNewTrackAudioPort;
   t->stateFlags = uint8_t((t->stateFlags & ~kTrackStateDefaultBits) | (gNewTrackAudioSetting & kTrackStateDefaultBits));
   t->channel = gDefaultMidiChannel;
-  int32_t type = t->deviceType;
-  int32_t port = t->outputPort;
-  gUserInterface.ResolveOutputTypeAndPort(&type, &port);
-  t->deviceType = uint8_t(type);
-  t->outputPort = uint8_t(port);
   std::memset(t->name, ' ', kTrackNameLength);
   UpdateTrackKind();
 }

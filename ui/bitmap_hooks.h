@@ -1,6 +1,6 @@
 // What the popups and lists need of the one-bit bitmap drawing, which comes
 // after them: its owner fills gBitmapDrawing at start-up; until then the
-// default answers (ui/standin_bitmaps.cpp).
+// default answers (ui/standin_ui.cpp).
 #pragma once
 #include <cstdint>
 

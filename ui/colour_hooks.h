@@ -30,21 +30,6 @@ struct ColourSetting {
   uint8_t red, green, blue, spare;
 };
 
-// What applying a scheme asks of the preferences, which keep the colours a
-// scheme hands them.
-struct SchemeSettingsHooks {
-  // Stores the two editor colours kept in the preferences.
-  void (*SetEditorColors)(const TbRGBColor* first, const TbRGBColor* second);
-  // Stores scheme colour entry n (its four bytes) where the preferences
-  // keep it: entries 96 and 97 the two further colour settings, 113 to
-  // 116 the jukebox colours.
-  void (*StoreSchemeColor)(int16_t entry, const uint8_t bytes[4]);
-  // Opens the preferences resource file (gPrefsResFile) when it is not
-  // open; whether it is open afterwards.
-  bool (*OpenPreferencesResourceFile)();
-};
-extern SchemeSettingsHooks gSchemeSettings;
-
 // What applying a scheme asks of the windows of later layers: the sizes
 // they show before, the caches they drop, and the parts of them that follow
 // the style record after.

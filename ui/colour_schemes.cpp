@@ -27,6 +27,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/editor_lane_hooks.h"
 #include "ui/layout_sizes.h"
+#include "ui/preference_settings.h"
 #include "ui/screen_display.h"
 #include "ui/toolkit/style_pictures.h"
 #include "windows/transport_backdrop.h"
@@ -282,7 +283,7 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
   if (gSchemeColorTable != 0) {
     TakeWindowBackColor(toSettings);
     for (int16_t entry : kSettingEntries)
-      if (const uint8_t* colour = TableEntry(entry)) gSchemeSettings.StoreSchemeColor(entry, colour);
+      if (const uint8_t* colour = TableEntry(entry)) StoreSchemeColor(entry, colour);
   }
   RelayoutAfterScheme(resetFonts, trackRows, sectionRows);
   gSchemeLayout.UpdateStatusArea();
@@ -316,7 +317,7 @@ Handle GetBmidResource(int16_t id) {
 bool LoadColorSchemeAtStartUp() {
   gColorSchemeId = DefaultColorSchemeId();
   const bool wasOpen = gPrefsResFile != -1;
-  const bool open = gSchemeSettings.OpenPreferencesResourceFile();
+  const bool open = OpenPreferencesResources();
   bool found = false;
   if (open) {
     const ResFileRef saved = TbResourceFileCurrent();

@@ -12,6 +12,7 @@
 #include "platform/resources.h"
 #include "ui/colour_hooks.h"
 #include "ui/colours.h"
+#include "ui/preference_settings.h"
 
 Handle gSchemeColorTable = 0;
 TbRGBColor gSchemeColor11{0, 0, 0};
@@ -128,7 +129,7 @@ bool LoadSchemeColorTable(int16_t id, bool toSettings) {
     TbRGBColor first, second;
     SchemeColorAt(table, 30, &first);
     SchemeColorAt(table, 31, &second);
-    gSchemeSettings.SetEditorColors(&first, &second);
+    SetEditorColors(&first, &second);
   }
   return grown;
 }

@@ -2,7 +2,7 @@
 // them: the scheme-colour and style-picture drawing of the editors, and the
 // action routines of the windows whose buttons are custom-drawn. Their
 // owners fill these records at start-up; until then the defaults answer
-// (ui/standin_editors.cpp, ui/standin_editor_rows.cpp).
+// (ui/standin_editors.cpp, ui/standin_windows.cpp).
 #pragma once
 #include <cstdint>
 

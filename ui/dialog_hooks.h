@@ -2,7 +2,7 @@
 // after them: the floating tool windows, the About window, help tags, the
 // frame window's state, the shell's "open" of an address and the record
 // input selection. Their owners fill the record at start-up; until then the
-// defaults answer (ui/standin_dialog_shell.cpp).
+// defaults answer (ui/standin_app.cpp).
 #pragma once
 #include <cstdint>
 

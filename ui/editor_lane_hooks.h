@@ -3,7 +3,7 @@
 // lane kinds and row heights the editor draws with; also the main windows'
 // layout values that depend on the list columns. The editors and the main
 // windows fill gEditorLanes at start-up; until then the defaults answer
-// (ui/standin_editor_lanes.cpp).
+// (ui/standin_editors.cpp).
 #pragma once
 #include <cstdint>
 

@@ -268,10 +268,3 @@ int32_t BrowseFolderCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
     SendMessage(dialog, BFFM_SETSELECTION, 1, LPARAM(SpecPath(spec).c_str()));
   return 0;
 }
-
-void InstallFileChoosers() {
-  gUserInterface.ChooseFileToOpen = ChooseFileToOpen;
-  gUserInterface.ChooseFileToSave = ChooseFileToSave;
-  gUserInterface.ChooseFolderDialog = ChooseFolderDialog;
-  gUserInterface.LoadRememberedFolders = LoadRememberedFolders;
-}

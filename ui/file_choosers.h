@@ -66,6 +66,3 @@ struct PresetFolderHooks {
   OSErr (*MakePresetFolderSpec)(FileSpec* out, ConstStringPtr subfolder);
 };
 extern PresetFolderHooks gPresetFolders;
-
-// Fills gUserInterface with the choosers.
-void InstallFileChoosers();

@@ -32,12 +32,3 @@ int32_t RunModalDialog(int16_t templateId, DialogProc proc, DialogContext* conte
   return int32_t(result);
 }
 
-void InstallDialogs() {
-  gUserInterface.RunModalDialog = RunModalDialog;
-  gUserInterface.ShowErrorAlert = ShowErrorAlert;
-  gUserInterface.ShowFileErrorAlert = ShowFileErrorAlert;
-  gUserInterface.SetAlertParams = SetAlertParams;
-  gUserInterface.ShowAlert = ShowAlert;
-  InstallFileChoosers();
-  InstallProgressWindow();
-}

@@ -13,7 +13,3 @@
 // option nest: each dialog puts back what it found, and only the outermost
 // shows the floating windows again.
 int32_t RunModalDialog(int16_t templateId, DialogProc proc, DialogContext* context);
-
-// Fills gUserInterface with the real dialogs, alerts, error alert and
-// file and folder choosers and the progress window.
-void InstallDialogs();

@@ -2,7 +2,7 @@
 // tags' tooltip, hidden before a popup shows (and fed the mouse messages by
 // the main loop), and the highlight colours of the main windows' scheme.
 // Their owners fill these records at start-up; until then the defaults
-// answer (ui/standin_help_tags.cpp, ui/standin_windows.cpp).
+// answer (ui/standin_ui.cpp, ui/standin_windows.cpp).
 #pragma once
 #include "platform/win/win_types.h"
 

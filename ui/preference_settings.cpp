@@ -54,6 +54,15 @@ int32_t SchemeColourSlot(int16_t entry) {
   return found == std::end(kSchemeColourEntries) ? -1 : int32_t(found - std::begin(kSchemeColourEntries));
 }
 
+// A list of 256 empty entries: the count, then 256 empty strings.
+Handle NewTagDefaults() {
+  const Handle list = TbHandleNewZeroed(2 + kTagDefaultEntries);
+  if (list != 0) StoreField<uint16_t>(static_cast<uint8_t*>(TbHandleDeref(list)), 0, kTagDefaultEntries);
+  return list;
+}
+
+}  // namespace
+
 // The editor colours are the first two colours of the settings block.
 void SetEditorColors(const TbRGBColor* first, const TbRGBColor* second) {
   const TbRGBColor* colours[] = {first, second};
@@ -73,15 +82,6 @@ bool OpenPreferencesResources() {
   UsePreferencesFile(kResPermReadWrite);
   return gPrefsResFile != -1;
 }
-
-// A list of 256 empty entries: the count, then 256 empty strings.
-Handle NewTagDefaults() {
-  const Handle list = TbHandleNewZeroed(2 + kTagDefaultEntries);
-  if (list != 0) StoreField<uint16_t>(static_cast<uint8_t*>(TbHandleDeref(list)), 0, kTagDefaultEntries);
-  return list;
-}
-
-}  // namespace
 
 void ApplyThruProgramOption() {
   const bool noPrograms = (gThruOptions & kThruOptionNoPrograms) != 0;
@@ -135,7 +135,6 @@ OSErr AccessVstPluginsPathKey(bool write, uint8_t* text, int32_t size) {
   return noErr;
 }
 
-SchemeSettingsHooks gSchemeSettings = {SetEditorColors, StoreSchemeColor, OpenPreferencesResources};
 
 namespace {
 

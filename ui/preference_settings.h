@@ -76,6 +76,15 @@ extern Rgb8 gContinuousDataColour;
 // The colour a scheme stored for entry 96, 97 or 113 to 116 (zeros when
 // none or for another entry).
 ColourSetting GetSchemeColourSetting(int16_t entry);
+// What applying a scheme hands the preferences: the two editor colours,
+// and scheme colour entry n (its four bytes) where the preferences keep it
+// (entries 96 and 97 the two further colour settings, 113 to 116 the
+// jukebox colours).
+void SetEditorColors(const TbRGBColor* first, const TbRGBColor* second);
+void StoreSchemeColor(int16_t entry, const uint8_t bytes[4]);
+// Opens the preferences resource file (gPrefsResFile) when it is not
+// open; whether it is open afterwards.
+bool OpenPreferencesResources();
 
 // The window overview: the keys that open it (bits 0 to 7), the image
 // scaling quality (0, 1, 3 or 4), its flags (bit 0 live update), and the

@@ -353,9 +353,3 @@ LRESULT ProgressWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM) 
     default: return 0;
   }
 }
-
-void InstallProgressWindow() {
-  gUserInterface.BeginProgressDefault = BeginProgressDefault;
-  gUserInterface.UpdateProgress = UpdateProgress;
-  gUserInterface.EndProgress = EndProgress;
-}

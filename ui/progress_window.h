@@ -87,6 +87,3 @@ OSErr MovieProgressCallback(void* movie, int16_t message, int16_t operation, int
 // Stop (item 2) and item 8 set the status, and the window's destruction
 // ends gProgress. Non-zero when handled.
 LRESULT ProgressWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Fills gUserInterface's progress routines.
-void InstallProgressWindow();

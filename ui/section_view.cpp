@@ -69,5 +69,3 @@ void ApplySectionView(bool resetTracks) {
   }
   if (resetTracks) ResetEditorTracks();
 }
-
-void InstallSectionView() { gSectionView.ApplySectionView = ApplySectionView; }

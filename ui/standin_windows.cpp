@@ -1,3 +1,23 @@
+// The stand-ins in ui/ for the routines and slots windows/ will own; each
+// part says what it answers until then.
+#include <string>
+
+#include "core/hook_slots.h"
+#include "core/pascal_strings.h"
+#include "core/program_folders.h"
+#include "ui/toolkit/window_placement.h"
+#include "platform/win/window.h"
+#include "platform/win/window_ports.h"
+#include "ui/colours.h"
+#include "ui/control_drawing_hooks.h"
+#include "ui/file_choosers.h"
+#include "ui/layout_sizes.h"
+#include "ui/popup_menu_hooks.h"
+#include "ui/standin_windows.h"
+#include "ui/window_hooks.h"
+#include "ui/window_layout.h"
+#include "ui/window_layout_hooks.h"
+
 // STAND-IN(windows): the windows' defaults for a scheme change until the
 // window layer fills gSchemeWindows and gSchemeLayout at start-up. No window
 // exists yet, so nothing is drawn or laid out; each redraw request is only
@@ -5,15 +25,6 @@
 // Highlighted text takes the system's selection colours until the windows
 // give the scheme's. The preset folders are the plain folders of their
 // names.
-#include <string>
-
-#include "core/pascal_strings.h"
-#include "core/program_folders.h"
-#include "ui/colours.h"
-#include "ui/file_choosers.h"
-#include "ui/popup_menu_hooks.h"
-#include "ui/standin_windows.h"
-
 namespace {
 
 void ClipWindowToPortStandIn(SchemeWindow window) { SchemeWindowRequests().emplace_back(window, 'c'); }
@@ -33,34 +44,202 @@ int16_t CountNoRows() { return 0; }
 void WindowsNothingToDo() {}
 void FillStyleExtensionDefaultsStandIn(uint8_t*, bool) {}
 
+
+constexpr auto kPresetFoldersSlots = [](auto&& slot) {
+  slot("MakePresetFolderSpec", &PresetFolderHooks::MakePresetFolderSpec, MakePresetFolderSpecStandIn);
+};
+static_assert(ListsEverySlotOnce<PresetFolderHooks>(kPresetFoldersSlots));
+
 }  // namespace
 
-PresetFolderHooks gPresetFolders = {MakePresetFolderSpecStandIn};
+PresetFolderHooks gPresetFolders = RecordBySlotName<PresetFolderHooks>(kPresetFoldersSlots);
 
-HighlightColourHooks gHighlightColours = {UseSystemHighlightColors};
+namespace {
 
-SchemeWindowHooks gSchemeWindows = {
-    ClipWindowToPortStandIn,
-    InvalidateWindowContentStandIn,
-    RedrawWindowWithScrollBarStandIn,
+const StandInListing kPresetFoldersListing("gPresetFolders", [](StandInReport report) {
+  ReportStandInSlots("gPresetFolders", gPresetFolders, kPresetFoldersSlots, report);
+});
+
+
+constexpr auto kHighlightColoursSlots = [](auto&& slot) {
+  slot("PaintHighlightTextColor", &HighlightColourHooks::PaintHighlightTextColor, UseSystemHighlightColors);
 };
+static_assert(ListsEverySlotOnce<HighlightColourHooks>(kHighlightColoursSlots));
 
-SchemeLayoutHooks gSchemeLayout = {
-    CountNoRows,                        // CountVisibleTrackRows
-    CountNoRows,                        // CountVisibleSectionRows
-    WindowsNothingToDo,                        // ReleaseLaneDrawingCaches
-    WindowsNothingToDo,                        // ClearTransportCache
-    WindowsNothingToDo,                        // LayoutToolBar
-    FillStyleExtensionDefaultsStandIn,  // FillStyleExtensionDefaults
-    WindowsNothingToDo,                        // RefreshJukeboxList
-    WindowsNothingToDo,                        // FitWindowsToFont
-    WindowsNothingToDo,                        // SetPluginListBackground
-    WindowsNothingToDo,                        // UpdateEditorTextSizes
-    WindowsNothingToDo,                        // UpdateStatusArea
-    WindowsNothingToDo,                        // RefreshMenusAndWindows
+}  // namespace
+
+HighlightColourHooks gHighlightColours = RecordBySlotName<HighlightColourHooks>(kHighlightColoursSlots);
+
+namespace {
+
+const StandInListing kHighlightColoursListing("gHighlightColours", [](StandInReport report) {
+  ReportStandInSlots("gHighlightColours", gHighlightColours, kHighlightColoursSlots, report);
+});
+
+
+constexpr auto kSchemeWindowsSlots = [](auto&& slot) {
+  slot("ClipWindowToPort", &SchemeWindowHooks::ClipWindowToPort, ClipWindowToPortStandIn);
+  slot("InvalidateWindowContent", &SchemeWindowHooks::InvalidateWindowContent, InvalidateWindowContentStandIn);
+  slot("RedrawWindowWithScrollBar", &SchemeWindowHooks::RedrawWindowWithScrollBar, RedrawWindowWithScrollBarStandIn);
 };
+static_assert(ListsEverySlotOnce<SchemeWindowHooks>(kSchemeWindowsSlots));
+
+}  // namespace
+
+SchemeWindowHooks gSchemeWindows = RecordBySlotName<SchemeWindowHooks>(kSchemeWindowsSlots);
+
+namespace {
+
+const StandInListing kSchemeWindowsListing("gSchemeWindows", [](StandInReport report) {
+  ReportStandInSlots("gSchemeWindows", gSchemeWindows, kSchemeWindowsSlots, report);
+});
+
+
+constexpr auto kSchemeLayoutSlots = [](auto&& slot) {
+  slot("CountVisibleTrackRows", &SchemeLayoutHooks::CountVisibleTrackRows, CountNoRows);
+  slot("CountVisibleSectionRows", &SchemeLayoutHooks::CountVisibleSectionRows, CountNoRows);
+  slot("ReleaseLaneDrawingCaches", &SchemeLayoutHooks::ReleaseLaneDrawingCaches, WindowsNothingToDo);
+  slot("ClearTransportCache", &SchemeLayoutHooks::ClearTransportCache, WindowsNothingToDo);
+  slot("LayoutToolBar", &SchemeLayoutHooks::LayoutToolBar, WindowsNothingToDo);
+  slot("FillStyleExtensionDefaults", &SchemeLayoutHooks::FillStyleExtensionDefaults, FillStyleExtensionDefaultsStandIn);
+  slot("RefreshJukeboxList", &SchemeLayoutHooks::RefreshJukeboxList, WindowsNothingToDo);
+  slot("FitWindowsToFont", &SchemeLayoutHooks::FitWindowsToFont, WindowsNothingToDo);
+  slot("SetPluginListBackground", &SchemeLayoutHooks::SetPluginListBackground, WindowsNothingToDo);
+  slot("UpdateEditorTextSizes", &SchemeLayoutHooks::UpdateEditorTextSizes, WindowsNothingToDo);
+  slot("UpdateStatusArea", &SchemeLayoutHooks::UpdateStatusArea, WindowsNothingToDo);
+  slot("RefreshMenusAndWindows", &SchemeLayoutHooks::RefreshMenusAndWindows, WindowsNothingToDo);
+};
+static_assert(ListsEverySlotOnce<SchemeLayoutHooks>(kSchemeLayoutSlots));
+
+}  // namespace
+
+SchemeLayoutHooks gSchemeLayout = RecordBySlotName<SchemeLayoutHooks>(kSchemeLayoutSlots);
+
+namespace {
+
+const StandInListing kSchemeLayoutListing("gSchemeLayout", [](StandInReport report) {
+  ReportStandInSlots("gSchemeLayout", gSchemeLayout, kSchemeLayoutSlots, report);
+});
+
+}  // namespace
 
 std::vector<std::pair<SchemeWindow, char>>& SchemeWindowRequests() {
   static auto* requests = new std::vector<std::pair<SchemeWindow, char>>;
   return *requests;
 }
+
+// STAND-IN(windows): what placing the windows asks of the
+// windows' own code until its owners fill gWindowLayoutHooks. The Tracks
+// window has no title or controls of its own yet, and a new row height
+// only becomes the setting; closing a window hides it; a resize only sets
+// the client size, with no panes to lay out; the Keyboard has no frozen
+// keys and no key strip, the generator window is a tool window, as the
+// generator options start, and there is no Transport to size.
+namespace {
+
+void SetTrackWindowTitleStandIn() {}
+void ResetTracksControlsStandIn() {}
+void SetTrackRowHeightStandIn(int16_t height) {
+  if (IsTrackRowHeight(height) && height != gTrackRowHeightSetting) ApplyTrackRowHeight(height);
+}
+
+void CloseWindowOfKindStandIn(TbPort* port, int16_t) {
+  const HWND window = port != nullptr ? TbHwndFromPort(port) : 0;
+  if (window == 0) return;
+  ShowWindow(window, SW_HIDE);
+  NoteWindowShown(port, false);
+}
+
+void UpdateScrollBarsByKindStandIn(WindowRecord*) {}
+
+void ResizeAndLayoutStandIn(WindowRecord* record, int16_t width, int16_t height) {
+  if (record != nullptr && record->window != 0) SetWindowClientSize(record->window, width, height);
+}
+
+void UpdateKeyboardFocusFlagStandIn(int16_t) {}
+int16_t KeyboardStripWidthStandIn() { return 0; }
+bool IsGeneratorToolWindowStandIn() { return true; }
+void SetTransportSizeStandIn(bool) {}
+
+
+constexpr auto kWindowLayoutHooksSlots = [](auto&& slot) {
+  slot("SetTrackWindowTitle", &WindowLayoutHooks::SetTrackWindowTitle, SetTrackWindowTitleStandIn);
+  slot("ResetTracksControls", &WindowLayoutHooks::ResetTracksControls, ResetTracksControlsStandIn);
+  slot("SetTrackRowHeight", &WindowLayoutHooks::SetTrackRowHeight, SetTrackRowHeightStandIn);
+  slot("CloseWindowOfKind", &WindowLayoutHooks::CloseWindowOfKind, CloseWindowOfKindStandIn);
+  slot("UpdateScrollBarsByKind", &WindowLayoutHooks::UpdateScrollBarsByKind, UpdateScrollBarsByKindStandIn);
+  slot("ResizeAndLayout", &WindowLayoutHooks::ResizeAndLayout, ResizeAndLayoutStandIn);
+  slot("UpdateKeyboardFocusFlag", &WindowLayoutHooks::UpdateKeyboardFocusFlag, UpdateKeyboardFocusFlagStandIn);
+  slot("KeyboardStripWidth", &WindowLayoutHooks::KeyboardStripWidth, KeyboardStripWidthStandIn);
+  slot("IsGeneratorToolWindow", &WindowLayoutHooks::IsGeneratorToolWindow, IsGeneratorToolWindowStandIn);
+  slot("SetTransportSize", &WindowLayoutHooks::SetTransportSize, SetTransportSizeStandIn);
+};
+static_assert(ListsEverySlotOnce<WindowLayoutHooks>(kWindowLayoutHooksSlots));
+
+}  // namespace
+
+WindowLayoutHooks gWindowLayoutHooks = RecordBySlotName<WindowLayoutHooks>(kWindowLayoutHooksSlots);
+
+namespace {
+
+const StandInListing kWindowLayoutHooksListing("gWindowLayoutHooks", [](StandInReport report) {
+  ReportStandInSlots("gWindowLayoutHooks", gWindowLayoutHooks, kWindowLayoutHooksSlots, report);
+});
+
+}  // namespace
+
+// STAND-IN(windows): nothing can be dropped on a window until drag and
+// drop fills gDropTargets, so no target is registered and no drag is ever
+// over the program.
+namespace {
+
+void* RegisterDropTargetStandIn(HWND) { return nullptr; }
+bool IsDragOverProgramStandIn() { return false; }
+
+
+constexpr auto kDropTargetsSlots = [](auto&& slot) {
+  slot("RegisterDropTarget", &DropTargetHooks::RegisterDropTarget, RegisterDropTargetStandIn);
+  slot("IsDragOverProgram", &DropTargetHooks::IsDragOverProgram, IsDragOverProgramStandIn);
+};
+static_assert(ListsEverySlotOnce<DropTargetHooks>(kDropTargetsSlots));
+
+}  // namespace
+
+DropTargetHooks gDropTargets = RecordBySlotName<DropTargetHooks>(kDropTargetsSlots);
+
+namespace {
+
+const StandInListing kDropTargetsListing("gDropTargets", [](StandInReport report) {
+  ReportStandInSlots("gDropTargets", gDropTargets, kDropTargetsSlots, report);
+});
+
+}  // namespace
+
+// STAND-IN(windows): no button group has an action until the windows
+// that own the groups (the Tracks window's zoom buttons, the Mixer's tool
+// buttons, the Remote Control's buttons) fill gCustomButtons at start-up;
+// a click on a custom-drawn button then only changes its look.
+namespace {
+
+CustomButtonAction FindCustomButtonHandlerStandIn(HWND, int16_t* index) {
+  if (index != nullptr) *index = 0;
+  return nullptr;
+}
+
+
+constexpr auto kCustomButtonsSlots = [](auto&& slot) {
+  slot("FindCustomButtonHandler", &CustomButtonHooks::FindCustomButtonHandler, FindCustomButtonHandlerStandIn);
+};
+static_assert(ListsEverySlotOnce<CustomButtonHooks>(kCustomButtonsSlots));
+
+}  // namespace
+
+CustomButtonHooks gCustomButtons = RecordBySlotName<CustomButtonHooks>(kCustomButtonsSlots);
+
+namespace {
+
+const StandInListing kCustomButtonsListing("gCustomButtons", [](StandInReport report) {
+  ReportStandInSlots("gCustomButtons", gCustomButtons, kCustomButtonsSlots, report);
+});
+
+}  // namespace

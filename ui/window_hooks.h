@@ -1,8 +1,8 @@
 // What window creation needs of subsystems that come after it: the window
 // procedures of document and floating windows, drop targets and the plug-in
 // host. Their owners fill these records at start-up; until then the
-// defaults answer (ui/standin_window_procedures.cpp,
-// ui/standin_drag_drop.cpp, ui/standin_plugin_windows.cpp).
+// defaults answer (ui/standin_app.cpp,
+// ui/standin_windows.cpp, ui/standin_plugins.cpp).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -122,8 +122,6 @@ void ApplySectionView(bool resetTracks);
 // track's own while window positions are ignored) and row height; the lane
 // selection is rebuilt when no lane is selected.
 void ResetEditorTracks();
-// Gives the MIDI side's activation of a section the view above.
-void InstallSectionView();
 
 // Older forms of the blocks a layout brings.
 struct DocumentBlockSlot;

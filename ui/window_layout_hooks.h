@@ -3,7 +3,7 @@
 // window by its kind, scroll bars and panes laid out after a resize, and
 // the Keyboard and generator windows. Their owners fill gWindowLayoutHooks
 // at start-up; until then the defaults answer
-// (ui/standin_window_layout.cpp).
+// (ui/standin_windows.cpp).
 #pragma once
 #include <cstdint>
 

@@ -30,5 +30,3 @@ void UpdateKeyboardFocusFlag(int16_t active) {
       active != 0 && gKeyboardWindow != nullptr && IsKeyboardWindowActive(gKeyboardWindow->port);
   gKeyboardWindowFocused.store(focused ? 1 : 0);
 }
-
-void InstallKeyboardFocusHook() { gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag; }

@@ -15,6 +15,3 @@ bool IsKeyboardWindowActive(TbPort* port);
 // becomes IsKeyboardWindowActive of the Keyboard window. On Windows Vista a
 // non-zero argument counts only while some window is in the foreground.
 void UpdateKeyboardFocusFlag(int16_t active);
-// Gives the window placement's record (gWindowLayoutHooks) this module's
-// UpdateKeyboardFocusFlag. Start-up calls it once.
-void InstallKeyboardFocusHook();

@@ -142,10 +142,8 @@ void Store(HWND dialog) {
     settings.accents[i].velocity = uint8_t(ClampWithBeep(0, 127, ReadNumber(dialog, kFirstAccentVelocity + i)));
   }
   if (gState.type != kDeviceTypeError) {
-    int32_t type = gState.type, port = gState.port;
-    gUserInterface.ResolveOutputTypeAndPort(&type, &port);
-    settings.deviceType = uint8_t(type);
-    settings.port = uint8_t(port);
+    settings.deviceType = uint8_t(gState.type);
+    settings.port = uint8_t(gState.port);
   }
   const bool recordOnly = IsDlgButtonChecked(dialog, kRecordOnlyClickItem) != 0;
   settings.flags = uint8_t(recordOnly ? settings.flags | kClickRecordOnly : settings.flags & ~kClickRecordOnly);

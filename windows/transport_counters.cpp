@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/arithmetic.h"
+#include "core/hook_slots.h"
 #include "core/key_signatures.h"
 #include "core/note_names.h"
 #include "core/number_formatting.h"
@@ -271,7 +272,16 @@ void ReadTransportCounterValues(TransportCounterValues* out) {
   out->sectionLength = gCurrentSection->sectionLength;
 }
 
-TransportCounterSource gTransportCounterSource = {ReadTransportCounterValues};
+namespace {
+
+constexpr auto kTransportCounterSourceSlots = [](auto&& slot) {
+  slot("GetCounterValues", &TransportCounterSource::GetCounterValues, ReadTransportCounterValues);
+};
+static_assert(ListsEverySlotOnce<TransportCounterSource>(kTransportCounterSourceSlots));
+
+}  // namespace
+
+TransportCounterSource gTransportCounterSource = RecordBySlotName<TransportCounterSource>(kTransportCounterSourceSlots);
 
 void ResetTransportCounterCache() { gDrawn = DrawnCounters{}; }
 

@@ -129,9 +129,9 @@ void DrawPunchSwitch() {
     DrawOnLookInRect(GetTransportItemRect(kTransportItemPunch));
 }
 
-void RedrawTransportSyncField() { RedrawTransportItem(kTransportItemSyncPopup); }
-
 }  // namespace
+
+void RedrawTransportSyncField() { RedrawTransportItem(kTransportItemSyncPopup); }
 
 Rect GetTransportPopupRect(int16_t popup) {
   return GetTransportItemRect(int16_t(popup == 0 ? kTransportItemSyncPopup : kTransportItemCountOffPopup));
@@ -336,14 +336,6 @@ void RedrawTransportItem(int16_t item) {
   SetSchemeBackColor(kStatusBackground);
   gScratchRect = savedRect;
   TbPortCurrentSet(savedPort);
-}
-
-void InstallTransportPainting() {
-  gWindows.UpdateTransportStatus = UpdateTransportStatus;
-  gWindows.RedrawTransportLocators = RedrawTransportLocators;
-  gWindows.RedrawTransportSyncField = RedrawTransportSyncField;
-  gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
-  gSchemeLayout.LayoutToolBar = LayoutToolBar;
 }
 
 void PaintTransportWindow() {

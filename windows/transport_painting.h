@@ -29,10 +29,8 @@ void GetTransportCounterRect(int16_t counter);
 // The union of the transport buttons' rectangles.
 Rect GetTransportStatusRect(bool full);
 
-// Start-up: the lower layers' requests to redraw the status, the locator
-// buttons and the sync field come here, and a colour scheme being applied
-// renders the backdrop and lets the counters' drawing go here.
-void InstallTransportPainting();
+// Redraws the Transport's sync field.
+void RedrawTransportSyncField();
 
 // The paint routine of the window kind: the whole window.
 void PaintTransportWindow();

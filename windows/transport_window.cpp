@@ -169,7 +169,7 @@ void ClickOptionSwitch(int32_t which, bool onDoor) {
   } else {
     SetTransportRequestBits(kTransportPunch);
   }
-  gWindows.UpdateTransportStatus();
+  UpdateTransportStatus();
   RedrawTransportItem(which == 0 ? kTransportItemPunch : kTransportItemMetronome);
 }
 
@@ -344,16 +344,12 @@ void FastForwardTempo(int32_t held) {
     if (held != kPressLatched) ResetPlaybackRate();
   }
   gTicksBehind.store(0);
-  gWindows.UpdateTransportStatus();
+  UpdateTransportStatus();
   if (audio) gAudioEngine.ResyncSourceStreams(gTickCount.load());
 }
 
 }  // namespace
 
-void InstallTransportWindowHooks() {
-  gWindows.UpdateTempoSlider = UpdateTempoSlider;
-  gWindowLayoutHooks.SetTransportSize = SetTransportSize;
-}
 
 int32_t ClickTransportWindow(Point where) {
   HandleTransportClick(where);
@@ -383,7 +379,7 @@ void HandleTransportClick(Point where) {
 
 void PressTransportButton(int32_t button, int32_t held) {
   if (button < 0 || button >= kTransportButtons) return;
-  gWindows.UpdateTransportStatus();
+  UpdateTransportStatus();
   const uint32_t old = gTransportRequest.load() & 0xFF;
   SetTransportRequestBits(1u << button);
   if (IsMidiClockStopped() && old != 0) {
@@ -405,7 +401,7 @@ void PressTransportButton(int32_t button, int32_t held) {
       if (gCurrentSectionHandle == gPlaySectionHandle) UpdatePlayEndAndPosition();
       ClearTransportRequestBits(kTransportCue);
       gTransportState &= uint8_t(~kTransportCue);
-      gWindows.UpdateTransportStatus();
+      UpdateTransportStatus();
       if (gSyncMode.load() == kSyncClock) {
         // Play then waits for the external clock to continue.
         ClearTransportRequestBits(kTransportPlay);
@@ -424,7 +420,7 @@ void PressTransportButton(int32_t button, int32_t held) {
   } else if ((old & kTransportRecordStart) != 0) {
     ClearTransportRequestBits(kTransportRecordStart);
     ResetTransportState();
-    gWindows.UpdateTransportStatus();
+    UpdateTransportStatus();
   }
 }
 
@@ -447,7 +443,7 @@ void FastForward(int32_t held) {
 
 void StepForwardByBars() {
   SetTransportRequestBits(kTransportFixedTempo);
-  gWindows.UpdateTransportStatus();
+  UpdateTransportStatus();
   const int32_t end = gCurrentSection != nullptr ? gCurrentSection->sectionLength : 1;
   uint32_t delay = kFastForwardFirstDelay;
   bool held = true;
@@ -462,7 +458,7 @@ void StepForwardByBars() {
     delay = delay > kFastForwardStepShrink ? delay - kFastForwardStepShrink : 0;
   }
   ClearTransportRequestBits(kTransportFixedTempo);
-  gWindows.UpdateTransportStatus();
+  UpdateTransportStatus();
   gPlayViews.LocateViewsToTime(1, gSongPosition.tick);
 }
 
@@ -473,18 +469,18 @@ void ToggleTransportLoopSwitch(int32_t n) {
   // Loop recording needs its window.
   if (gRecordLoopWindow == nullptr) gEngineEvents.fetch_and(uint8_t(~kEngineLoopRecording));
   RedrawTransportItem(n == kLoopSwitchRecord ? kTransportItemRecordLoop : kTransportItemCueLoop);
-  gWindows.UpdateTransportStatus();
+  UpdateTransportStatus();
   UpdateCycleFlag();
 }
 
 void SetOrRestoreCue(int32_t cue) {
   StoreOrRecallLocator(cue, (gLocatorMask & kLocatorRecallMark) != 0);
-  gWindows.RedrawTransportLocators(0x1F);
+  RedrawTransportLocators(0x1F);
 }
 
 void ToggleSetCueMode() {
   gLocatorMask ^= kLocatorRecallMark;
-  gWindows.RedrawTransportLocators(0x1F);
+  RedrawTransportLocators(0x1F);
 }
 
 void RunTransportSyncPopup() {
@@ -501,7 +497,7 @@ void RunTransportSyncPopup() {
   if (Playing()) ResetTransportState();
   // The sync field follows the mode: SetSyncMode redraws it.
   SetSyncMode(next);
-  gWindows.UpdateTransportStatus();
+  UpdateTransportStatus();
 }
 
 void RunCountOffPopup() {

@@ -30,11 +30,6 @@ constexpr int32_t kLoopSwitchCue = 1;
 constexpr uint32_t kFastForwardFirstDelay = 30;
 constexpr uint32_t kFastForwardStepShrink = 5;
 
-// Gives the engine's record of window calls (gWindows) the Transport
-// window's own: the tempo slider follows every change of the tempo scale;
-// and the window placement's record (gWindowLayoutHooks) its sizing.
-// Start-up calls it once.
-void InstallTransportWindowHooks();
 
 // The click entry of the Transport window (window kind 3) with the point in
 // its client coordinates: 1, the press was taken.

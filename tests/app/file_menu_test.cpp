@@ -15,15 +15,19 @@
 #include "app/menu_bar.h"
 #include "app/menu_commands.h"
 #include "app/menu_states.h"
+#include "core/message_journal.h"
 #include "docs/companion_files.h"
 #include "docs/document_save_state.h"
 #include "docs/recent_files.h"
+#include "midi/section_view_hooks.h"
 #include "midi/song_position.h"
 #include "platform/win/chooser_internal.h"
 #include "platform/win/common_dialogs.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/support/feedback_answers.h"
+#include "ui/file_choosers.h"
 #include "ui/modal_dialogs.h"
+#include "ui/wiring.h"
 
 namespace {
 
@@ -42,10 +46,10 @@ class FileMenu : public DocumentSong {
     DocumentSong::SetUp();
     std::memcpy(savedAppName_, gAppName, sizeof savedAppName_);
     std::strcpy(gAppName, "Kestel");
-    savedUi_ = gUserInterface;
+    savedUserInterface_ = gUserInterface;
+    savedSectionView_ = gSectionView;
     savedOpener_ = gProgram.OpenOrDeferFile;
-    // The program's own dialogs, alerts and choosers, as start-up installs them.
-    InstallDialogs();
+    WireUi();
     gProgram.OpenOrDeferFile = OpenOrDeferFile;
     folder_ = MakeTestFolder("file_menu");
     path_ = folder_ + "/Song.bysq";
@@ -67,7 +71,8 @@ class FileMenu : public DocumentSong {
   }
   void TearDown() override {
     WinSetChooserHook(nullptr);
-    gUserInterface = savedUi_;
+    gUserInterface = savedUserInterface_;
+    gSectionView = savedSectionView_;
     gProgram.OpenOrDeferFile = savedOpener_;
     std::memcpy(gAppName, savedAppName_, sizeof savedAppName_);
     DocumentSong::TearDown();
@@ -79,7 +84,8 @@ class FileMenu : public DocumentSong {
   }
 
   char savedAppName_[32];
-  UserInterfaceHooks savedUi_{};
+  UserInterfaceHooks savedUserInterface_{};
+  SectionViewHooks savedSectionView_{};
   decltype(gProgram.OpenOrDeferFile) savedOpener_ = nullptr;
   std::string folder_, path_;
   int32_t revertAnswer_ = kRevertYes;
@@ -121,8 +127,10 @@ TEST_F(FileMenu, SaveAsRevertNewOpenAndSaveWorkOnTheDocumentsFile) {
   // its start section activated.
   gDocHeader.listFontSize = uint16_t(gDocHeader.listFontSize + 1);
   const std::string beforeOpen = Dump();
+  // Revert's questions went through the real alert, which journals them.
+  EXPECT_EQ(Messages(), std::vector<std::string>(3, "Are you sure you want to discard changes to \"Song.bysq\"?"));
+  MessageJournalClear();
   choosersShown_ = 0;
-  MessageJournalClear();  // the Revert alerts' questions
   Choose(kOpen);
   EXPECT_EQ(choosersShown_, 1);
   EXPECT_EQ(gPendingOpen.status, noErr);

@@ -64,8 +64,11 @@ class FileOpening : public TrackSong {
     saved_ = gFileOpeners;
     savedAlert_ = gUserInterface.ShowErrorAlert;
     savedFileAlert_ = gUserInterface.ShowFileErrorAlert;
-    gFileOpeners = {ReadDocumentRecorder, ImportMidiRecorder, ImportAudioRecorder, ImportMovieRecorder,
-                    OpenJukeboxRecorder};
+    gFileOpeners.ReadDocument = ReadDocumentRecorder;
+    gFileOpeners.ImportMidiFile = ImportMidiRecorder;
+    gFileOpeners.ImportAudioFile = ImportAudioRecorder;
+    gFileOpeners.ImportMovieFile = ImportMovieRecorder;
+    gFileOpeners.OpenJukeboxFile = OpenJukeboxRecorder;
     gUserInterface.ShowErrorAlert = AlertRecorder;
     gUserInterface.ShowFileErrorAlert = FileAlertRecorder;
     gCalls.clear();

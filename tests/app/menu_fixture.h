@@ -28,10 +28,12 @@
 #include "platform/win/window.h"
 #include "platform/win/window_ports.h"
 #include "tests/support/test_env.h"
+#include "ui/dialog_hooks.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout.h"
+#include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
 
 // The commands the frame received, in order.
@@ -56,7 +58,14 @@ class MenuFixtureOver : public Base {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&program_, "menu_program"));
-    InstallWindowProcedures();
+    // The shell's window procedures, as start-up wires them; the rest of
+    // the shell's slots stay on their stand-ins, whose frame window is the
+    // fixture's.
+    gWindowProcedures.DocumentWindowProc = ChildWindowProc;
+    gWindowProcedures.FloatingWindowProc = FloatingWindowProc;
+    gWindowProcedures.ChildWindowMessage = ChildWindowMessage;
+    gWindowLayoutHooks.CloseWindowOfKind = [](TbPort* port, int16_t all) { CloseWindowOfKind(port, all != 0); };
+    gDialogShell.ShowHideFloatingWindows = ShowHideFloatingWindows;
     static const bool registered = [] {
       WNDCLASS frame{0, MenuFrameProc, 0, 0, 0, 0, 0, 0, nullptr, "KestelMenuFrame"};
       WNDCLASS child{CS_DBLCLKS, gWindowProcedures.DocumentWindowProc, 0, 0, gAppInstance, 0, 0, 0, nullptr,

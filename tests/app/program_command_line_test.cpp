@@ -76,6 +76,38 @@ TEST(ProgramCommandLine, HelpAndVersionAnswerOnStdoutAndStartNothing) {
   EXPECT_FALSE(fs::exists(home.path + "/kestel.sock"));
 }
 
+// The slots still on their stand-ins once start-up has wired the program:
+// listed on request, and one debug line each in a real run. The slots the
+// layers and the shell fill are off the list; the audio engine, still to
+// come, is on it.
+TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug) {
+  Home home = FreshHome("stand-ins");
+  const Outcome listed = RunKestel(home, {"--list-stand-ins"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.err, "");
+  const std::vector<std::string> slots = Lines(listed.out);
+  for (const std::string& slot : slots) EXPECT_TRUE(std::regex_match(slot, std::regex("g[A-Za-z0-9]+\\.[A-Za-z0-9]+"))) << slot;
+  const auto listedOnce = [&slots](const std::string& slot) {
+    return std::count(slots.begin(), slots.end(), slot) == 1;
+  };
+  for (const char* wired : {"gPlayEngine.TempoWord", "gUserInterface.ShowAlert", "gSectionView.ApplySectionView",
+                            "gSchemeDrawing.SetSchemeForeColor", "gWindows.UpdateTempoSlider",
+                            "gWindows.SetSectionsWindowTitle", "gProgram.QuitProgram"})
+    EXPECT_FALSE(listedOnce(wired)) << wired;
+  for (const char* waiting : {"gAudioEngine.GetSynthPortTrack", "gAudioEngine.GetTrackOutputDriver"})
+    EXPECT_TRUE(listedOnce(waiting)) << waiting;
+
+  home.environment.push_back("KESTEL_DEBUG=1");
+  const std::string script = WriteScript(home.path, "quit.ks", "quit\n");
+  const Outcome run = RunKestel(home, {"--headless", "--script", script});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> debugged;
+  const std::string prefix = "kestel: stand-in ";
+  for (const std::string& line : Lines(run.err))
+    if (line.rfind(prefix, 0) == 0) debugged.push_back(line.substr(prefix.size()));
+  EXPECT_EQ(debugged, slots);
+}
+
 // Without a display a run with neither a song nor a script has nothing to
 // do: it says so in one line and ends instead of idling until killed.
 TEST(ProgramCommandLine, WithoutADisplayOrADocumentTheRunEndsSayingWhy) {

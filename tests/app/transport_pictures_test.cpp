@@ -28,6 +28,7 @@
 #include "ui/window_records.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
+#include "windows/wiring.h"
 
 // SDL loads the system's X11, D-Bus and audio libraries, which keep memory
 // to the end of the process without a pointer the leak checker can follow.
@@ -52,7 +53,7 @@ class TransportPictures : public ProgramSchemeTest {
     gScreenDepth = 32;
     // A scheme applied renders the backdrop through the Transport's own
     // routines, as start-up gives them.
-    InstallTransportPainting();
+    WireWindows();
     gTransportCounterSource.GetCounterValues = GiveShown;
   }
   void TearDown() override {

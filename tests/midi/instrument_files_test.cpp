@@ -16,7 +16,7 @@
 #include "docs/file_stream.h"
 #include "midi/instrument_file_save.h"
 #include "midi/output_type_labels.h"
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "midi/program_names.h"
 #include "model/editors_hooks.h"
 #include "model/program_name_lists.h"
@@ -81,7 +81,7 @@ OSErr CaptureDrumMap(ConstStringPtr name, Handle names) {
 class InstrumentFiles : public TrackSong {
  protected:
   void SetUp() override {
-    InstallPlayEngineHooks();
+    WireMidi();
     MakeSong(1);
     gCurrentTrack->deviceType = 21;
     gCurrentTrack->outputPort = 3;

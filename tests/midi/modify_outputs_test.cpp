@@ -7,7 +7,7 @@
 
 #include "midi/outputs_file.h"
 #include "midi/outputs_table.h"
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "model/output_channel.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
@@ -18,7 +18,7 @@ namespace {
 class ModifyOutputs : public TrackSong {
  protected:
   void SetUp() override {
-    InstallPlayEngineHooks();
+    WireMidi();
     ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
     MakeSong(4);
     MakeOutputs(4, 1);

@@ -14,7 +14,7 @@
 #include "midi/output_names.h"
 #include "midi/outputs_table.h"
 #include "midi/outputs_table_sends.h"
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "midi/port_table.h"
 #include "model/outputs_table_records.h"
 #include "model/send_routines.h"
@@ -40,7 +40,7 @@ std::vector<uint8_t> PString(const std::string& text) {
 class OutputsTable : public TrackSong {
  protected:
   void SetUp() override {
-    InstallPlayEngineHooks();
+    WireMidi();
     MakeSong(3);
   }
 
@@ -438,7 +438,7 @@ class OutputsRoundTrip : public DocumentSong {
   // through the real engine.
   void SetUp() override {
     DocumentSong::SetUp();
-    InstallPlayEngineHooks();
+    WireMidi();
     std::memset(&gMidiSetup, 0, sizeof(gMidiSetup));
     CountMidiDevices();
     ASSERT_EQ(OpenMidiOutputs(), 0);

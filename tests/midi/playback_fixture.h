@@ -35,7 +35,7 @@
 #include "midi/midi_clock.h"
 #include "midi/midi_devices.h"
 #include "midi/outputs_table.h"
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "midi/port_table.h"
 #include "midi/sysex_send.h"
 #include "midi/tick_scheduler.h"
@@ -81,7 +81,7 @@ inline std::ostream& operator<<(std::ostream& os, const SentMessage& m) {
 class PlaybackSong : public TrackSong {
  protected:
   void SetUp() override {
-    InstallPlayEngineHooks();
+    WireMidi();
     ASSERT_EQ(InitTimedEvents(), noErr);
     ASSERT_EQ(InitVelocityTable(), noErr);
     OpenLoopbackPorts();

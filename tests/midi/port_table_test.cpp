@@ -18,7 +18,9 @@
 #include "midi/midi_settings.h"
 #include "midi/port_table.h"
 #include "model/device_types.h"
+#include "model/midi_hooks.h"
 #include "model/program_name_lists.h"
+#include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "platform/memory.h"
 #include "tests/support/midi_ports.h"
@@ -512,6 +514,19 @@ TEST_F(PortTableTest, ChannelSendsGoToThePortsServingTheChannel) {
   SendShortToChannelPorts(&channel1, false);
   ASSERT_TRUE(MidiLoopbackWaitSent(0, 1, 5000));
   EXPECT_NE(+PortTableEntry(0)->flags & kPortFlagUsed, 0);
+}
+
+// The clock thread sends to a MIDI port straight through the port table:
+// the routine of device type 22 is SendShortToPortIndex whatever the song
+// model's record of the play engine holds, while the other types still
+// come from the song's outputs.
+TEST(SendRoutines, AMidiPortIsSentToWithoutGoingThroughThePlayEngineRecord) {
+  const PlayEngineHooks saved = gPlayEngine;
+  gPlayEngine.SendShortToPortIndex = SendNothing;
+  EXPECT_EQ(SendRoutineOfDeviceType(kDeviceTypeMidiPort), &SendShortToPortIndex);
+  for (int32_t type : {int32_t(kDeviceTypeOff), int32_t(kDeviceTypeNone)})
+    EXPECT_EQ(SendRoutineOfDeviceType(type), GetOutputDriverCallback(type)) << type;
+  gPlayEngine = saved;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@
 #include "midi/input_queues.h"
 #include "midi/outputs_file.h"
 #include "midi/outputs_table.h"
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
@@ -79,7 +79,7 @@ class Preferences : public TrackSong {
   }
 
   void SetUp() override {
-    InstallPlayEngineHooks();
+    WireMidi();
     ClosePreferencesResources();
     NativeFileDelete(PreferencesPath().c_str());
     NativeFileDelete((PreferencesPath() + ".rsrc").c_str());

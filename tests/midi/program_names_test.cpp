@@ -14,7 +14,7 @@
 #include "core/pascal_string_lists.h"
 #include "core/random.h"
 #include "midi/midi_packet.h"
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "model/device_types.h"
 #include "model/plugins_hooks.h"
 #include "model/program_name_lists.h"
@@ -40,7 +40,7 @@ std::vector<uint8_t> BytesOf(Handle h) {
 class ProgramNames : public TrackSong {
  protected:
   void SetUp() override {
-    InstallPlayEngineHooks();
+    WireMidi();
     MakeSong(1);
     gCurrentTrack->deviceType = kDeviceTypeRewire;
     gCurrentTrack->outputPort = kSynthPort;

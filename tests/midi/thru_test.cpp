@@ -126,7 +126,9 @@ void StreamPedalUp(uint8_t stream, ThruSettings*) { gStreamCalls.push_back({stre
 
 TEST_F(ThruTest, AnActiveStreamDecidesWhichNotesGoThru) {
   const ArpeggiatorStreamHooks saved = gArpeggiatorStreams;
-  gArpeggiatorStreams = {StreamOn, StreamOff, StreamPedalUp};
+  gArpeggiatorStreams.StreamNoteOn = StreamOn;
+  gArpeggiatorStreams.StreamNoteOff = StreamOff;
+  gArpeggiatorStreams.StreamPedalUp = StreamPedalUp;
   gStreamCalls.clear();
   queue_.thru.transpose = 0;
   queue_.thru.stream = 3;

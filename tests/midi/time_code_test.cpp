@@ -171,7 +171,8 @@ TEST_F(MtcInput, TimeCodeThatCannotExistIsRefused) {
 TEST_F(MtcInput, AMovieIsFollowedWhileTheUserInterfaceRuns) {
   static int64_t movieMs = 0;
   const MovieClockHooks saved = gMovieClock;
-  gMovieClock = {[] { return true; }, [] { return movieMs << 16; }};
+  gMovieClock.SyncMovieOpen = [] { return true; };
+  gMovieClock.SyncMovieTime = [] { return movieMs << 16; };
   gClockPrimed.store(1);
   SetElapsed(4000);
   gCountInLength.store(0);

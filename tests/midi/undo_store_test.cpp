@@ -14,7 +14,7 @@
 #include "core/message_journal.h"
 #include "core/standin_ui.h"
 #include "tests/support/dialog_answers.h"
-#include "midi/play_engine_install.h"
+#include "midi/wiring.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
@@ -289,7 +289,7 @@ class UndoStoreTest : public TrackSong {
   // Each applied exchange is settled by making the section current again,
   // which the engine does.
   void SetUp() override {
-    InstallPlayEngineHooks();
+    WireMidi();
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&file_, "undo_resources"));
     MessageJournalClear();
     RecordReports();

@@ -21,6 +21,7 @@
 #include "tests/support/test_env.h"
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/screen_helpers.h"
+#include "ui/wiring.h"
 
 // An item of a 'KDLG' template built in a test.
 struct TestItem {
@@ -75,7 +76,7 @@ inline void CloseDialogFrame() {
 class DialogFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InstallDialogs();
+    WireUi();
     // A clamp beep that settings code signals sounds as the shell makes it.
     gUserFeedback.Beep = PlayBeep;
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&program_, "dialog_program"));

@@ -13,6 +13,7 @@
 #include "tests/ui/dialog_fixture.h"
 #include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
+#include "ui/wiring.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr int32_t kBar = 1536;
 class RecordDialogs : public TrackSong {
  protected:
   static void SetUpTestSuite() {
-    InstallDialogs();
+    WireUi();
     ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&program_, "record_dialogs"));
   }
   static void TearDownTestSuite() { CloseProgramResources(&program_); }

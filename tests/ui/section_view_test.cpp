@@ -14,9 +14,11 @@
 #include "model/selection_range.h"
 #include "platform/memory.h"
 #include "tests/support/song_support.h"
+#include "core/ui_hooks.h"
 #include "ui/editor_lane_hooks.h"
 #include "ui/editor_slot_state.h"
 #include "ui/window_layout.h"
+#include "ui/wiring.h"
 
 namespace {
 
@@ -147,11 +149,13 @@ TEST_F(SectionView, TheEditRangeComesBackInTicksOrInSamples) {
 
 TEST_F(SectionView, ASectionMadeCurrentAsksForItsView) {
   const SectionViewHooks saved = gSectionView;
-  InstallSectionView();
+  const UserInterfaceHooks savedUserInterface = gUserInterface;
+  WireUi();
   LoadSectionState();
   EXPECT_EQ(gTrackSelection.last, 3);
   EXPECT_EQ(gCalls.kinds, (std::vector<uint8_t>{3, 7}));
   gSectionView = saved;
+  gUserInterface = savedUserInterface;
 }
 
 }  // namespace

@@ -8,21 +8,25 @@
 
 #include "platform/win/activation.h"
 #include "platform/win/window_ports.h"
+#include "model/windows_hooks.h"
 #include "tests/platform/win/win_fixture.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
+#include "windows/wiring.h"
 
 class KeyboardFocus : public WinTest {
  protected:
   void SetUp() override {
     WinTest::SetUp();
     savedHooks_ = gWindowLayoutHooks;
+    savedWindows_ = gWindows;
     frame_ = Frame(0, 0, 600, 400, "Frame");
     Drain();
   }
   void TearDown() override {
     gWindowLayoutHooks = savedHooks_;
+    gWindows = savedWindows_;
     gKeyboardWindow = nullptr;
     gKeyboardWindowFocused.store(0);
     for (TbPort* port : ports_) TbPortDisposeForWindow(port);
@@ -36,6 +40,7 @@ class KeyboardFocus : public WinTest {
     return &record_;
   }
   WindowLayoutHooks savedHooks_{};
+  WindowsHooks savedWindows_{};
   HWND frame_ = 0;
   WindowRecord record_;
   std::vector<TbPort*> ports_;
@@ -46,7 +51,7 @@ TEST_F(KeyboardFocus, AFloatingVisibleKeyboardWindowHasTheKeysADockedOneOnlyWith
   EXPECT_EQ(gKeyboardWindowFocused.load(), 0) << "no Keyboard window";
 
   gKeyboardWindow = Keyboard(WS_POPUP | WS_VISIBLE, frame_);
-  InstallKeyboardFocusHook();
+  WireWindows();
   gWindowLayoutHooks.UpdateKeyboardFocusFlag(1);
   EXPECT_EQ(gKeyboardWindowFocused.load(), 1);
   gWindowLayoutHooks.UpdateKeyboardFocusFlag(0);

@@ -38,10 +38,12 @@
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/platform/win/win_fixture.h"
 #include "ui/toolkit/key_map.h"
+#include "ui/window_layout_hooks.h"
 #include "windows/transport_layout.h"
 #include "ui/window_records.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_tempo.h"
+#include "windows/wiring.h"
 
 namespace {
 
@@ -92,8 +94,8 @@ class TransportWindow : public TransportSong {
     ASSERT_NE(record_.port, nullptr);
     gTransportWindow = &record_;
     savedWindowHooks_ = gWindows;
-    InstallTransportWindowHooks();
-    InstallTransportPainting();
+    savedLayoutHooks_ = gWindowLayoutHooks;
+    WireWindows();
     savedClick_ = gClickSettings.flags;
     savedEvents_ = gEngineEvents.load();
     gLocatorMask = 0;
@@ -105,6 +107,7 @@ class TransportWindow : public TransportSong {
 
   void TearDown() override {
     gWindows = savedWindowHooks_;
+    gWindowLayoutHooks = savedLayoutHooks_;
     gTransportWindow = nullptr;
     gRecordLoopWindow = nullptr;
     TbPortCurrentSet(nullptr);
@@ -192,6 +195,7 @@ class TransportWindow : public TransportSong {
   HWND window_ = 0;
   WindowRecord record_;
   WindowsHooks savedWindowHooks_{};
+  WindowLayoutHooks savedLayoutHooks_{};
   uint8_t savedClick_ = 0;
   uint8_t savedEvents_ = 0;
 };

@@ -1,6 +1,7 @@
 // The picture services on the drawing layer's images: a loaded picture is a
 // decoded TbImage, drawn through the current port's clip. Tests put their
 // own entries into the record to see what the style pictures ask.
+#include "core/hook_slots.h"
 #include "ui/toolkit/style_pictures.h"
 
 #include <algorithm>
@@ -55,6 +56,15 @@ void ReleaseImage(LoadedPicture picture) { TbImageDispose(reinterpret_cast<TbIma
 
 void DrawClassicPicture(Handle picture, const Rect* rect) { TbPictureDraw(picture, rect); }
 
+
+constexpr auto kPictureServicesSlots = [](auto&& slot) {
+  slot("DecodeImage", &PictureServices::DecodeImage, DecodeImage);
+  slot("DrawImage", &PictureServices::DrawImage, DrawImage);
+  slot("ReleaseImage", &PictureServices::ReleaseImage, ReleaseImage);
+  slot("TbPictureDraw", &PictureServices::TbPictureDraw, DrawClassicPicture);
+};
+static_assert(ListsEverySlotOnce<PictureServices>(kPictureServicesSlots));
+
 }  // namespace
 
-PictureServices gPictureServices = {DecodeImage, DrawImage, ReleaseImage, DrawClassicPicture};
+PictureServices gPictureServices = RecordBySlotName<PictureServices>(kPictureServicesSlots);

@@ -89,7 +89,10 @@ class StylePictures : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = gPictureServices;
-    gPictureServices = {FakeDecode, FakeDraw, FakeRelease, FakeClassicDraw};
+    gPictureServices.DecodeImage = FakeDecode;
+    gPictureServices.DrawImage = FakeDraw;
+    gPictureServices.ReleaseImage = FakeRelease;
+    gPictureServices.TbPictureDraw = FakeClassicDraw;
     gDecoded = 0;
     gReleased.clear();
     gDraws.clear();

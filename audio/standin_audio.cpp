@@ -1,0 +1,40 @@
+// The stand-ins in audio/ for the routines and slots audio/ will own; each
+// part says what it answers until then.
+#include "audio/audio_commands.h"
+#include "audio/audio_drivers.h"
+#include "audio/audio_idle.h"
+#include "audio/track_routing.h"
+#include "model/current_state.h"
+#include "model/section.h"
+
+// STAND-IN(audio): no audio engine exists yet: rendering, freezing, ReWire
+// and the audio setup do nothing, ReWire stays off, and the service pass
+// finds no driver or device to look after. No output routes a track like
+// an audio track: only audio tracks count as audio.
+uint8_t gRewireState = 0;
+int16_t gRewireDevice = -1;
+void* gRewireDeviceHandle = nullptr;
+WorkerThread* gDiskWorker = nullptr;
+
+void RunRenderToFile(int16_t) {}
+void NormalizeMixerFaders() {}
+void ThawTrack() {}
+void StopWorkerThread(WorkerThread*) {}
+void RewireCommand(int16_t) {}
+void RunDigitalAudioDialog() {}
+
+void ReWireIdle() {}
+bool HandleAsioResetRequest() { return false; }
+void AudioDeviceIdle(int32_t) {}
+int32_t CollectInputStartKeys(int32_t*, int32_t) { return 0; }
+
+bool IsCurrentTrackAudioOrRouted() { return gCurrentTrack != nullptr && gCurrentTrack->kind == kTrackKindAudio; }
+
+// STAND-IN(audio): no audio driver exists yet: both device records are
+// absent, none is active, there are no audio preferences to read and no
+// spare output entry to reset.
+AudioDriverOps* const gAudioDrivers[kAudioDriverCount] = {nullptr, nullptr};
+AudioDriverOps* gActiveAudioDrivers = nullptr;
+
+void ReadAudioPreferences() {}
+void ResetSpareOutputEntry(int16_t) {}

@@ -1,0 +1,96 @@
+// The stand-ins in editors/ for the routines and slots editors/ will own; each
+// part says what it answers until then.
+#include <new>
+#include <vector>
+
+#include "core/ui_hooks.h"
+#include "editors/dropped_files.h"
+#include "editors/editor_rows.h"
+#include "editors/editor_views.h"
+#include "model/editors_hooks.h"
+#include "ui/colour_resources.h"
+
+// STAND-IN(editors): the editors have no contents yet: they draw their
+// background, presses and keys change nothing, no view follows playback or
+// has an idle step (the Graphic Editor has no tool chosen). The pitch-bend display is a
+// plain switch until the editor shows it. The track rows are redrawn with
+// the track views.
+namespace {
+bool gPitchBendShown = false;
+}
+
+uint8_t gFollowViewBits = 0x80;
+// No front item to step and no transport key to act on yet.
+void StepFrontWindowItem(int16_t) {}
+void HandleTransportKey(uint8_t) {}
+
+// No lane caches drawing objects, and no editor lays out text rows yet.
+void ReleaseLaneDrawingCaches() {}
+void UpdateEditorTextSizes() {}
+
+void DrawGraphicEditor() { DrawEmptyWindow(); }
+void ClickGraphicEditor(EventRecord*) {}
+void DrawEventEditor() { DrawEmptyWindow(); }
+void ClickEventEditor() {}
+void DrawSectionEventEditor() { DrawEmptyWindow(); }
+void ClickSectionEventEditor() {}
+void ChooseFollowView() {}
+void RefreshEditingViews(int16_t) {}
+void RedrawEditorReadout() {}
+void ZoomFrontView(int16_t, int16_t, int16_t) {}
+void TogglePitchBendDisplay() { gPitchBendShown = !gPitchBendShown; }
+bool IsPitchBendShown() { return gPitchBendShown; }
+void HandleKeyEvent(uint16_t, EventRecord*) {}
+int16_t GraphicEditorToolMode() { return 0; }
+void GraphicEditorIdle() {}
+bool EventEditorIdle() { return false; }
+
+void InvalidateTrackRows() { gEditors.RedrawTrackViews(false); }
+
+// STAND-IN(editors): until drops onto the editors place files where they
+// land, the files waiting are opened as documents, wherever they were
+// dropped.
+namespace {
+
+std::vector<FileSpec>& PendingDrops() {
+  static std::vector<FileSpec> drops;
+  return drops;
+}
+
+}  // namespace
+
+OSErr QueueDroppedFile(int16_t, int16_t, const FileSpec* file) {
+  if (file == nullptr) return kErrParam;
+  try {
+    PendingDrops().push_back(*file);
+  } catch (const std::bad_alloc&) {
+    return kErrMemFull;
+  }
+  return noErr;
+}
+
+void OpenQueuedDocuments() {
+  // Opening may queue further files (a drop while a dialog runs): take the
+  // list first so that those wait for the next round.
+  std::vector<FileSpec> drops;
+  drops.swap(PendingDrops());
+  for (const FileSpec& spec : drops) gProgram.OpenOrDeferFile(&spec, 1, 0);
+}
+
+// STAND-IN(editors): no tool has a cursor of its own yet, so every
+// window shows the arrow; the Tracks window's zoom buttons change nothing
+// until its rows and time zoom exist; the status line is not laid out, so
+// its rectangle leaves gScratchRect as it is; with no rows there is no
+// selected track whose events to select again, and no lanes to choose a
+// kind for.
+bool ChoosePointerShape(HWND, int16_t* cursor) {
+  if (cursor != nullptr) *cursor = 0;
+  return false;
+}
+
+void StepViewByButton(int16_t, int16_t) {}
+
+void ChooseTrackLaneKind(int16_t) {}
+
+void SetStatusRect() {}
+void ReselectEventsOfSelectedTracks() {}

@@ -1,0 +1,17 @@
+// Every slot the editors fill, by name.
+#include "editors/wiring.h"
+
+#include "core/ui_hooks.h"
+#include "editors/editor_views.h"
+#include "editors/scheme_drawing.h"
+#include "ui/colour_hooks.h"
+#include "ui/control_drawing_hooks.h"
+
+void WireEditors() {
+  gSchemeDrawing.SetSchemeForeColor = SetSchemeForeColor;
+  gSchemeDrawing.SetSchemeBackColor = SetSchemeBackColor;
+  // The lower layers' caption style: any style but 0 asks for the shadow.
+  gUserInterface.DrawShadowedText = [](ConstStringPtr text, int16_t style) { DrawShadowedText(text, style != 0); };
+  gSchemeLayout.ReleaseLaneDrawingCaches = ReleaseLaneDrawingCaches;
+  gSchemeLayout.UpdateEditorTextSizes = UpdateEditorTextSizes;
+}

@@ -1,0 +1,9 @@
+// The editors' wiring: every slot they fill in the records of the layers
+// below them.
+#pragma once
+
+// The drawing of the lower layers (the custom-drawn controls, the captions
+// of scratch drawing) takes the scheme colours and the embossed text from
+// the editors' scheme drawing, and a scheme change reaches the editors'
+// lane caches and text sizes. Start-up calls it once.
+void WireEditors();

@@ -1,0 +1,34 @@
+// The stand-ins in generators/ for the routines and slots generators/ will own; each
+// part says what it answers until then.
+#include "generators/generator_window.h"
+#include "generators/keyboard_display.h"
+#include "generators/keyboard_window.h"
+#include "generators/remote_control.h"
+#include "generators/tool_windows.h"
+#include "ui/colour_resources.h"
+
+// STAND-IN(generators): the Remote Control, Keyboard and generator windows
+// have no contents yet: they draw their background, presses change
+// nothing and there is no octave, key, velocity or control to refresh, the Remote Control
+// keeps the port's colours, no remote-control preferences file is read or
+// written and no chord or scale menu is built.
+void DrawRemoteControlList() { DrawEmptyWindow(); }
+void ShowRemoteControlWindow() {}
+void UseButtonFaceColors() {}
+void HandleRemoteControlButton(int16_t) {}
+void ClickRemoteControlWindow() {}
+void ShowKeyboardOctave() {}
+void RedrawKeyboardKeys() {}
+void UpdateGeneratorControls() {}
+void RemoteControlPreferences(int16_t) {}
+void ShowKeyboardVelocity() {}
+void BuildChordScaleMenu(int16_t) {}
+
+// STAND-IN(generators): the Keyboard window's own code is not built yet;
+// nothing ever locks it.
+bool IsKeyboardWindowLocked() { return false; }
+
+// STAND-IN(generators): the generator, Keyboard and arpeggiator options
+// windows have no controls of their own yet: they take no message, so
+// their commands go on to the frame.
+bool HandleToolWindowMessage(HWND, int16_t, UINT, WPARAM, LPARAM, LRESULT*) { return false; }

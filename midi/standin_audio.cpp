@@ -1,0 +1,38 @@
+// STAND-IN(audio): the audio clock's followers until the audio engine fills
+// gAudioClock at start-up. No audio driver provides a clock yet: the
+// followers hold the engine waiting (a large negative owed count) until a
+// position arrives, which never happens.
+#include "core/hook_slots.h"
+#include "midi/audio_clock_hooks.h"
+
+#include "midi/midi_clock.h"
+#include "model/audio_hooks.h"
+
+namespace {
+
+void AudioClockSyncHandlerStandIn() { gTicksBehind.store(kWaitForSource); }
+
+void AudioClockStartHandlerStandIn() {
+  gTicksBehind.store(kWaitForSource);
+  gAudioEngine.StartActiveDrivers();
+  gMidiTimer.syncTickHandler.store(gAudioClock.AudioClockSyncHandler);
+}
+
+
+constexpr auto kAudioClockSlots = [](auto&& slot) {
+  slot("AudioClockStartHandler", &AudioClockHooks::AudioClockStartHandler, AudioClockStartHandlerStandIn);
+  slot("AudioClockSyncHandler", &AudioClockHooks::AudioClockSyncHandler, AudioClockSyncHandlerStandIn);
+};
+static_assert(ListsEverySlotOnce<AudioClockHooks>(kAudioClockSlots));
+
+}  // namespace
+
+AudioClockHooks gAudioClock = RecordBySlotName<AudioClockHooks>(kAudioClockSlots);
+
+namespace {
+
+const StandInListing kAudioClockListing("gAudioClock", [](StandInReport report) {
+  ReportStandInSlots("gAudioClock", gAudioClock, kAudioClockSlots, report);
+});
+
+}  // namespace

@@ -1,0 +1,29 @@
+// STAND-IN(audiofiles): no movie can be opened for the song to follow until
+// the movie code fills gMovieClock at start-up, so play synced to a movie
+// follows no position.
+#include "core/hook_slots.h"
+#include "midi/movie_clock_hooks.h"
+
+namespace {
+
+bool SyncMovieOpenStandIn() { return false; }
+int64_t SyncMovieTimeStandIn() { return 0; }
+
+
+constexpr auto kMovieClockSlots = [](auto&& slot) {
+  slot("SyncMovieOpen", &MovieClockHooks::SyncMovieOpen, SyncMovieOpenStandIn);
+  slot("SyncMovieTime", &MovieClockHooks::SyncMovieTime, SyncMovieTimeStandIn);
+};
+static_assert(ListsEverySlotOnce<MovieClockHooks>(kMovieClockSlots));
+
+}  // namespace
+
+MovieClockHooks gMovieClock = RecordBySlotName<MovieClockHooks>(kMovieClockSlots);
+
+namespace {
+
+const StandInListing kMovieClockListing("gMovieClock", [](StandInReport report) {
+  ReportStandInSlots("gMovieClock", gMovieClock, kMovieClockSlots, report);
+});
+
+}  // namespace

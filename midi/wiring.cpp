@@ -1,0 +1,28 @@
+// Every slot the MIDI layer fills, by name: the song model's record of the
+// play engine.
+#include "midi/wiring.h"
+
+#include "midi/edit_while_playing.h"
+#include "midi/midi_clock.h"
+#include "midi/outputs_table.h"
+#include "midi/port_table.h"
+#include "midi/section_activation.h"
+#include "midi/thru.h"
+#include "midi/transport.h"
+#include "model/midi_hooks.h"
+
+void WireMidi() {
+  gPlayEngine.TempoWord = [] { return gTempoWord.load(); };
+  gPlayEngine.ReloadKeyAtPlayPosition = ReloadKeyAtPlayPosition;
+  gPlayEngine.StopPlaybackForEdit = StopPlaybackForEdit;
+  gPlayEngine.ResetTransportState = ResetTransportState;
+  gPlayEngine.ActivateCurrentSection = ActivateCurrentSection;
+  gPlayEngine.SetSectionLength = SetSectionLength;
+  gPlayEngine.RefreshOutputsPointer = RefreshOutputsPointer;
+  gPlayEngine.ResetMasterRecord = ResetMasterRecord;
+  gPlayEngine.RemoveVanishedSynthOutputs = RemoveVanishedSynthOutputs;
+  gPlayEngine.ReconcilePortTable = ReconcilePortTable;
+  gPlayEngine.SendShortToPortIndex = SendShortToPortIndex;
+  gPlayEngine.ReleaseAllHeldNotes = ReleaseAllHeldNotes;
+  gPlayEngine.SuspendSourceStreams = SuspendSourceStreams;
+}

@@ -1,0 +1,168 @@
+// The stand-ins in ui/ for the routines and slots ui/ will own; each
+// part says what it answers until then.
+#include <string>
+
+#include "core/hook_slots.h"
+#include "ui/toolkit/style_pictures.h"
+#include "model/resolution.h"
+#include "platform/draw/fonts.h"
+#include "platform/draw/port.h"
+#include "platform/draw/text.h"
+#include "ui/bitmap_hooks.h"
+#include "ui/colour_scheme_files.h"
+#include "ui/help_tags.h"
+#include "ui/layout_sizes.h"
+#include "ui/numeric_entry.h"
+#include "ui/popup_menu_hooks.h"
+#include "ui/screen_display.h"
+#include "ui/window_overview.h"
+#include "ui/window_panes.h"
+
+// STAND-IN(ui): the note-value pictures of the popups, until their
+// 'BYBM' bitmaps exist and gBitmapDrawing is filled at start-up: a
+// note-value picture is drawn as the note's name ("1/4", "1/8.", "1/16T"),
+// every other bitmap is missing.
+namespace {
+
+
+// The fraction of a whole note, with "." for a dotted and "T" for a triplet
+// length.
+std::string NoteValueName(int16_t value) {
+  // Value 0 is the whole note.
+  const int32_t weight = kNoteLengthWeights[value], whole = kNoteLengthWeights[0];
+  for (int32_t denominator = 1; denominator <= 64; denominator *= 2) {
+    const int32_t plain = whole / denominator;
+    const std::string fraction = "1/" + std::to_string(denominator);
+    if (weight == plain) return fraction;
+    if (weight * 2 == plain * 3) return fraction + ".";
+    if (weight * 3 == plain * 2) return fraction + "T";
+  }
+  return std::to_string(value);
+}
+
+int16_t DrawBitmapAtStandIn(int16_t h, int16_t v, int16_t lift, int16_t id) {
+  const int16_t value = int16_t(id - kNoteValueBitmaps);
+  if (value < 0 || value >= kNoteLengthCount) return 0;
+  const std::string name = NoteValueName(value);
+  Str255 text;
+  text[0] = uint8_t(name.size());
+  name.copy(reinterpret_cast<char*>(text + 1), name.size());
+  TbFontInfo font{};
+  TbFontInfoGet(&font);
+  TbPenMoveTo(h, int16_t(v - lift + (kNoteValuePictureHeight + font.ascent - font.descent) / 2));
+  TbTextDraw(text);
+  return TbTextWidth(text);
+}
+
+
+constexpr auto kBitmapDrawingSlots = [](auto&& slot) {
+  slot("DrawBitmapAt", &BitmapDrawingHooks::DrawBitmapAt, DrawBitmapAtStandIn);
+};
+static_assert(ListsEverySlotOnce<BitmapDrawingHooks>(kBitmapDrawingSlots));
+
+}  // namespace
+
+BitmapDrawingHooks gBitmapDrawing = RecordBySlotName<BitmapDrawingHooks>(kBitmapDrawingSlots);
+
+namespace {
+
+const StandInListing kBitmapDrawingListing("gBitmapDrawing", [](StandInReport report) {
+  ReportStandInSlots("gBitmapDrawing", gBitmapDrawing, kBitmapDrawingSlots, report);
+});
+
+}  // namespace
+
+// STAND-IN(ui): the add-on resource file is not opened yet; the program
+// runs on its factory schemes, and a caller learns that the file is absent.
+OSErr OpenAddOnResourceFile() { return gAddOnResFile != -1 ? noErr : kErrFileNotFound; }
+
+// STAND-IN(ui): no tooltip exists until the help tags fill gHelpTags
+// at start-up, so none is made and there is none to hide or to relay the
+// mouse to.
+// No tip to time either.
+void UpdateHelpTag(uint32_t) {}
+void CreateToolTipWindow() {}
+
+namespace {
+
+void HideToolTipStandIn(bool) {}
+HWND ToolTipWindowStandIn() { return 0; }
+
+
+constexpr auto kHelpTagsSlots = [](auto&& slot) {
+  slot("HideToolTip", &HelpTagHooks::HideToolTip, HideToolTipStandIn);
+  slot("ToolTipWindow", &HelpTagHooks::ToolTipWindow, ToolTipWindowStandIn);
+};
+static_assert(ListsEverySlotOnce<HelpTagHooks>(kHelpTagsSlots));
+
+}  // namespace
+
+HelpTagHooks gHelpTags = RecordBySlotName<HelpTagHooks>(kHelpTagsSlots);
+
+namespace {
+
+const StandInListing kHelpTagsListing("gHelpTags", [](StandInReport report) {
+  ReportStandInSlots("gHelpTags", gHelpTags, kHelpTagsSlots, report);
+});
+
+}  // namespace
+
+// STAND-IN(ui): the sizes derived from the fonts are not computed yet. The
+// lists keep the row height of the list font at the program's default size,
+// the Sections window uses that row as it is, no zoom step reaches a table
+// (the editors draw with their own defaults) and a row height only becomes
+// the setting.
+namespace {
+
+// The list font's row height at the program's default size.
+constexpr int16_t kDefaultListRowHeight = 14;
+
+}  // namespace
+
+int16_t gListRowHeight = kDefaultListRowHeight;
+int16_t gSectionsRowHeight = kDefaultListRowHeight;
+int16_t gTrackRowHeightSetting = 0;
+
+void ApplyZoomStep(int16_t) {}
+
+void ApplyTrackRowHeight(int16_t height) { gTrackRowHeightSetting = height; }
+
+void SetSectionsRowHeight(int16_t) {}
+
+// STAND-IN(ui): no field takes typed numbers yet; an entry in
+// progress (only ever marked by its flags) ends without a value to take.
+NumericEntryState gNumericEntry;
+
+void CommitNumericEntry() { gNumericEntry.flags = 0; }
+
+// STAND-IN(ui): the overview is not built yet, so no key or
+// button starts it and every message is dispatched as usual; its command
+// shows nothing and there is never a picture of the thumbnails.
+bool IsOverviewTrigger(const MSG*) { return false; }
+void RunWindowOverview(LPARAM) {}
+HDC GetOverviewPictureDC() { return 0; }
+
+// STAND-IN(ui): the Mixer has no columns laid out yet, so there is no
+// height to fit it to and it keeps its size. The main windows have no panes
+// of their own yet either: there is nothing to place or lay out, and the
+// Graphic Editor and the Mixer take the limits every window has (up to the
+// screen; the Mixer at least the common minimum).
+namespace {
+
+constexpr int16_t kCommonMinimumWidth = 63;
+
+}  // namespace
+
+void FitMixerWindowHeight() {}
+
+void LayoutWindowControls() {}
+
+void UpdateScrollRanges(WindowRecord*) {}
+
+void LayoutWindowByKind(WindowRecord*) {}
+
+int16_t GraphicEditorFullHeight() { return gScreenRect.bottom; }
+
+int16_t MixerMinWidth() { return kCommonMinimumWidth; }
+
+int16_t MixerMaxWidth() { return int16_t(gScreenRect.right - gScreenRect.left); }

@@ -1,0 +1,26 @@
+// Every slot the user-interface layer fills, by name.
+#include "ui/wiring.h"
+
+#include "core/ui_hooks.h"
+#include "midi/section_view_hooks.h"
+#include "ui/alerts.h"
+#include "ui/file_choosers.h"
+#include "ui/modal_dialogs.h"
+#include "ui/progress_window.h"
+#include "ui/window_layout.h"
+
+void WireUi() {
+  gUserInterface.RunModalDialog = RunModalDialog;
+  gUserInterface.ShowErrorAlert = ShowErrorAlert;
+  gUserInterface.ShowFileErrorAlert = ShowFileErrorAlert;
+  gUserInterface.SetAlertParams = SetAlertParams;
+  gUserInterface.ShowAlert = ShowAlert;
+  gUserInterface.ChooseFileToOpen = ChooseFileToOpen;
+  gUserInterface.ChooseFileToSave = ChooseFileToSave;
+  gUserInterface.ChooseFolderDialog = ChooseFolderDialog;
+  gUserInterface.LoadRememberedFolders = LoadRememberedFolders;
+  gUserInterface.BeginProgressDefault = BeginProgressDefault;
+  gUserInterface.UpdateProgress = UpdateProgress;
+  gUserInterface.EndProgress = EndProgress;
+  gSectionView.ApplySectionView = ApplySectionView;
+}

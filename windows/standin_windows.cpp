@@ -1,0 +1,49 @@
+// The stand-ins in windows/ for the routines and slots windows/ will own; each
+// part says what it answers until then.
+#include "ui/colour_resources.h"
+#include "windows/main_windows.h"
+#include "windows/standin_transport_calls.h"
+
+// STAND-IN(windows): the Sections, Tracks, Mixer, Effects and Markers
+// windows have no contents yet: they draw their background, presses are
+// taken without effect and their commands do nothing. No track is picked from a popup:
+// the current track stays, as when the popup is dismissed.
+void DrawSectionsWindow() { DrawEmptyWindow(); }
+void ClickSectionsWindow(EventRecord*) {}
+void DrawTracksWindow() { DrawEmptyWindow(); }
+void ClickTracksWindow() {}
+void ChooseCurrentTrack(int16_t, int16_t, int16_t, int16_t) {}
+void DrawMixerWindow() { DrawEmptyWindow(); }
+int16_t ClickMixerWindow() { return 1; }
+void HandleMixerToolbarButton(int16_t, int16_t) {}
+void DrawEffectsWindow() { DrawEmptyWindow(); }
+void ClickEffectsWindow(int16_t) {}
+// No Mixer strips are laid out yet: a width of 0 keeps any Mixer width.
+int16_t gMixerStripWidth = 0;
+int16_t gAuxBusCount = 0;
+bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return false; }
+void DrawMarkersWindow() { DrawEmptyWindow(); }
+void ClickMarkersWindow() {}
+void SendMidiMessageCommand(int16_t) {}
+OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
+// No meter, display or outline moves yet; the Tracks window follows nothing.
+void UpdateMixerMeters() {}
+void UpdateEffectsWindowDisplays() {}
+void AnimateSelectionOutline() {}
+bool TracksWindowFollowsPlayback() { return false; }
+
+// STAND-IN(windows): typing into the window's numbers is not built
+// yet; a counter click starts no entry.
+void BeginTransportCounterEntry(int16_t, Point, const Rect&) {}
+
+// STAND-IN(windows): the thru port and channel popup is not built yet; its
+// item opens nothing and changes no setting.
+void RunThruPopup() {}
+
+// STAND-IN(windows): the Tempo and Time & Key Signatures dialogs and
+// the drags and popups that change the stored tempo and meter do not exist
+// yet; a click on their items changes nothing.
+void RunTempoDialog() {}
+void DragTransportTempo(Point, bool) {}
+void RunTimeKeySignatureDialog() {}
+void RunTimeSignaturePresetPopup(const Rect*) {}
