@@ -18,7 +18,6 @@
 #include "core/hook_slots.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
-#include "ui/toolkit/app_messages.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
 #include "platform/draw/text.h"

@@ -22,8 +22,6 @@
 #include "ui/picture_offscreens.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/style_pictures.h"
-#include "windows/transport_backdrop.h"
-#include "windows/transport_layout.h"
 
 int16_t gHeaderPictureId = 0;
 

@@ -30,8 +30,6 @@
 #include "ui/preference_settings.h"
 #include "ui/screen_display.h"
 #include "ui/toolkit/style_pictures.h"
-#include "windows/transport_backdrop.h"
-#include "windows/transport_counters.h"
 #include "ui/window_layout.h"
 #include "ui/window_panes.h"
 #include "ui/window_records.h"

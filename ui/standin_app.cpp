@@ -6,7 +6,6 @@
 #include "platform/win/win_messages.h"
 #include "platform/win/window_ports.h"
 #include "ui/dialog_hooks.h"
-#include "windows/note_pad_edit.h"
 #include "ui/progress_window.h"
 #include "ui/shell_commands.h"
 #include "ui/window_creation.h"

@@ -32,6 +32,7 @@ class MetronomeDialog : public DialogFixture {
  protected:
   void SetUp() override {
     DialogFixture::SetUp();
+    BeepJournalClear();
     SetFactoryClickSettings();
     gClickSettings.deviceType = kDeviceTypeMidiPort;
     gClickSettings.port = 0;
@@ -44,10 +45,10 @@ class MetronomeDialog : public DialogFixture {
   }
 
   // The clamp's beep of 32 ms (2 units of 16), asked through the
-  // user-feedback record.
+  // user-feedback record and sounded as the shell sounds it.
   static bool ClampBeepHeard() {
-    for (const int16_t units : KeptBeeps())
-      if (units == 2) return true;
+    for (const BeepRecord& beep : BeepJournalRead())
+      if (beep.milliseconds == 2 * 16) return true;
     return false;
   }
 };
