@@ -5,13 +5,37 @@ function(kestel_target_name folder variable)
   set(${variable} ${name} PARENT_SCOPE)
 endfunction()
 
+# kestel_sources(<variable> <root> <folder> <pattern>): the files matching
+# pattern in root/folder and in its sub-folders, except those under a
+# sub-folder that is a layer of its own (listed in KESTEL_LAYERS). A
+# sub-folder that is no layer only groups its layer's files: "midi/clock" is
+# part of the library and the tests of "midi".
+function(kestel_sources variable root folder pattern)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${root}/${folder}/${pattern})
+  set(kept "")
+  foreach(file IN LISTS found)
+    set(keep TRUE)
+    foreach(layer IN LISTS KESTEL_LAYERS)
+      string(FIND "${layer}" "${folder}/" nested)
+      string(FIND "${file}" "${root}/${layer}/" inside)
+      if(nested EQUAL 0 AND inside EQUAL 0)
+        set(keep FALSE)
+      endif()
+    endforeach()
+    if(keep)
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set(${variable} ${kept} PARENT_SCOPE)
+endfunction()
+
 # kestel_library(<folder> [EXCLUDE files...]): a static library kestel_<name>
-# from every .cpp in the folder (not its subfolders, which are layers of
-# their own); the repository root is the include root, so code includes
-# "platform/memory.h", "core/core_helpers.h" and so on.
+# from every .cpp of the folder and of its grouping sub-folders (see
+# kestel_sources); the repository root is the include root, so code includes
+# "platform/memory.h", "midi/clock/midi_clock.h" and so on.
 function(kestel_library folder)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  kestel_sources(sources ${CMAKE_SOURCE_DIR} ${folder} *.cpp)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${folder}/${excluded})
   endforeach()
@@ -26,7 +50,8 @@ function(kestel_library folder)
 endfunction()
 
 # kestel_test_folder(<folder> libraries...): the GoogleTest files of
-# tests/<folder> linked into one binary, kestel_tests_<name> (and a second,
+# tests/<folder> and of its grouping sub-folders linked into one binary,
+# kestel_tests_<name> (and a second,
 # kestel_tests_<name>_threaded, for the files named in KESTEL_THREADED_TESTS,
 # so that the ThreadSanitizer build compiles those alone): a link per folder
 # instead of one per file. Each file stays one CTest test,
@@ -35,7 +60,7 @@ endfunction()
 # process as it would alone. Threaded files get the label "threaded" and
 # their binary joins the target kestel_threaded_tests.
 function(kestel_test_folder folder)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  kestel_sources(sources ${CMAKE_CURRENT_SOURCE_DIR} ${folder} *_test.cpp)
   kestel_target_name(${folder} name)
   set(plain_sources "")
   set(threaded_sources "")

@@ -4,7 +4,9 @@
 The folders are layers, lowest first (KESTEL_LAYERS in CMakeLists.txt): a file may include headers of its own
 folder and of the folders listed before it, never of a later one. A lower
 layer that must reach a higher one declares a record of function pointers
-that the higher layer fills at start-up.
+that the higher layer fills at start-up. A sub-folder that is not listed
+("midi/clock") belongs to the layer that holds it, and its files may include
+each other's both ways; a listed one ("midi/files") is a layer of its own.
 """
 import pathlib
 import re
