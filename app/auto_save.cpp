@@ -14,11 +14,11 @@
 #include "docs/document_save.h"
 #include "docs/document_save_state.h"
 #include "docs/file_stream.h"
-#include "midi/song_position.h"
+#include "midi/playback/song_position.h"
 #include "model/document_header.h"
 #include "platform/files.h"
-#include "platform/win/dialog.h"
-#include "platform/win/string_table.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/dialogs/string_table.h"
 #include "ui/window_creation.h"
 
 std::atomic<bool> gSessionEnding{false};

@@ -6,7 +6,7 @@
 #include "app/file_opening.h"
 #include "app/program_shell.h"
 #include "core/ui_hooks.h"
-#include "midi/song_position.h"
+#include "midi/playback/song_position.h"
 #include "platform/files.h"
 
 namespace {

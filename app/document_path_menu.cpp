@@ -7,8 +7,8 @@
 #include "audiofiles/jukebox_files.h"
 #include "docs/document_save_state.h"
 #include "platform/files.h"
-#include "platform/win/menu.h"
-#include "platform/win/window.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/window.h"
 
 std::vector<DocumentPathLevel> DocumentPathLevels(const std::string& path) {
   std::vector<DocumentPathLevel> levels;

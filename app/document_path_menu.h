@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 constexpr size_t kMaxDocumentPathLevels = 16;
 constexpr UINT kFirstDocumentPathItem = 100;  // the deepest level's item id

@@ -15,8 +15,8 @@
 #include "docs/document_save_state.h"
 #include "docs/file_stream.h"
 #include "docs/file_types.h"
-#include "midi/playback.h"
-#include "midi/song_position.h"
+#include "midi/playback/playback.h"
+#include "midi/playback/song_position.h"
 #include "ui/file_choosers.h"
 
 namespace {

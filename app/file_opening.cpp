@@ -17,11 +17,11 @@
 #include "docs/file_types.h"
 #include "docs/media_import.h"
 #include "docs/recent_files.h"
-#include "midi/play_procedures.h"
-#include "midi/playback.h"
-#include "midi/smf_import.h"
-#include "midi/song_position.h"
-#include "midi/transport.h"
+#include "midi/files/smf_import.h"
+#include "midi/playback/play_procedures.h"
+#include "midi/playback/playback.h"
+#include "midi/playback/song_position.h"
+#include "midi/playback/transport.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -34,7 +34,7 @@
 #include "model/track_records.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
-#include "platform/win/activation.h"
+#include "platform/win/manager/activation.h"
 
 PendingOpen gPendingOpen = {};
 bool gOpenInProgress = false;

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/win/controls.h"
-#include "platform/win/message.h"
-#include "platform/win/win_types.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_types.h"
 
 // Commands of the frame itself.
 constexpr uint16_t kCommandAbout = 104, kCommandQuit = 105;

@@ -10,12 +10,12 @@
 #include "app/service_pass.h"
 #include "app/program_shell.h"
 #include "core/ui_hooks.h"
-#include "midi/midi_clock.h"
-#include "midi/transport_state.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/transport_state.h"
 #include "model/conductor_bars.h"
 #include "platform/time.h"
-#include "platform/win/message.h"
-#include "platform/win/win_messages.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
 
 namespace {
 

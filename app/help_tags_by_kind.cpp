@@ -6,7 +6,7 @@
 #include "app/window_procedures.h"
 #include "core/win32_helpers.h"
 #include "platform/resources.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/drawing_ports.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_records.h"

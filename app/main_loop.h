@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/win/message.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_types.h"
 
 // The Jukebox's list among its items.
 constexpr int32_t kJukeboxListItem = 10;

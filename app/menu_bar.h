@@ -9,8 +9,8 @@
 
 #include "platform/status.h"
 #include "platform/types.h"
-#include "platform/win/menu.h"
-#include "platform/win/message.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/message.h"
 
 // Menu numbers: each names one menu or submenu of the bar.
 constexpr int16_t kMenuFile = 428, kMenuEdit = 429, kMenuOptions = 430, kMenuSwitches = 433, kMenuWindows = 435,

@@ -14,7 +14,7 @@
 
 #include "model/track_kind_counts.h"
 #include "platform/status.h"
-#include "platform/win/menu.h"
+#include "platform/win/manager/menu.h"
 
 // What the front window lets the Edit menu do, one flag a command or
 // submenu.

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "app/menu_commands.h"
-#include "platform/win/menu.h"
+#include "platform/win/manager/menu.h"
 
 // Whether a selected track holds audio for the mode: bit 0 counts tracks
 // that can carry audio, bit 1 tracks with a second audio slot in use; mode

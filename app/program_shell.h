@@ -9,8 +9,8 @@
 #include "docs/companion_files.h"
 #include "platform/resources.h"
 #include "platform/types.h"
-#include "platform/win/message.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_types.h"
 
 // What the command line asks: kestel [--headless] [--script FILE] [document],
 // or --help, --version, --script-help or --list-stand-ins alone. The program holds one song at a time, so a

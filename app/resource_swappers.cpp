@@ -9,7 +9,7 @@
 
 #include "core/stored_records.h"
 #include "docs/track_record_swap.h"
-#include "midi/error_texts.h"
+#include "midi/files/error_texts.h"
 #include "model/section.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"

@@ -14,12 +14,12 @@
 #include "app/service_pass.h"
 #include "core/message_journal.h"
 #include "core/ui_hooks.h"
-#include "midi/midi_clock.h"
+#include "midi/clock/midi_clock.h"
 #include "platform/midi.h"
-#include "platform/win/common_dialogs.h"
-#include "platform/win/dialog.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/window.h"
+#include "platform/win/choosers/common_dialogs.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/draw/port.h"
-#include "platform/win/toolbox_windows.h"
+#include "platform/win/manager/toolbox_windows.h"
 
 // Draws the window of the port by its kind; while an error message shows
 // only the Transport is drawn.

@@ -10,9 +10,9 @@
 
 #include "platform/draw/port.h"
 #include "platform/status.h"
-#include "platform/win/gdi.h"
-#include "platform/win/menu.h"
-#include "platform/win/win_types.h"
+#include "platform/win/gdi/gdi.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/win_types.h"
 
 // The port that last received OnWindowActivate; null for none.
 extern TbPort* gLastActivatedPort;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/status.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // Scroll-bar requests as the classic part codes.
 constexpr int16_t kPartLineUp = 20, kPartLineDown = 21, kPartPageUp = 22, kPartPageDown = 23;

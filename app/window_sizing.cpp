@@ -8,10 +8,10 @@
 #include <map>
 
 #include "app/window_procedures.h"
-#include "platform/win/message.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/window.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // Gives the rectangle the width and height (a negative one: unchanged) by
 // moving the edges that WM_SIZING's edge code names as dragged; the

@@ -2,7 +2,7 @@
 // messages its own code answers (its controls' commands through
 // HandleJukeboxCommand, its list's notifications, timers and scroll bars).
 #pragma once
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // True when the Jukebox took the message, with its result in *result.
 bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);

@@ -11,14 +11,14 @@
 #include <string>
 
 #include "platform/draw/text.h"
-#include "platform/win/common_controls.h"
-#include "platform/win/controls.h"
-#include "platform/win/dialog.h"
-#include "platform/win/list_controls.h"
-#include "platform/win/message.h"
-#include "platform/win/paint.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/list_controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "midi/wiring.h"
-#include "midi/time_base.h"
+#include "midi/clock/time_base.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/document_header.h"

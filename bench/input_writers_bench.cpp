@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "midi/input_queues.h"
-#include "midi/midi_clock.h"
-#include "midi/midi_devices.h"
-#include "midi/midi_devices_input.h"
-#include "midi/sync_input.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/input/input_queues.h"
+#include "midi/input/midi_devices_input.h"
+#include "midi/ports/midi_devices.h"
+#include "midi/sync/sync_input.h"
 #include "platform/layer.h"
 #include "platform/midi.h"
 

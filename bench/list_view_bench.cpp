@@ -10,13 +10,13 @@
 #include <cstdio>
 
 #include "platform/draw/text.h"
-#include "platform/win/controls.h"
-#include "platform/win/gdi.h"
-#include "platform/win/listview.h"
-#include "platform/win/message.h"
-#include "platform/win/paint.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/listview.h"
+#include "platform/win/gdi/gdi.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "midi/midi_clock.h"
-#include "midi/midi_clock_lfo.h"
-#include "midi/time_base.h"
-#include "midi/timed_events.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/midi_clock_lfo.h"
+#include "midi/clock/time_base.h"
+#include "midi/clock/timed_events.h"
 #include "model/tempo_tables.h"
 #include "platform/layer.h"
 #include "platform/mm_timer.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "midi/device_names.h"
-#include "midi/input_queues.h"
-#include "midi/midi_devices.h"
-#include "midi/midi_devices_input.h"
-#include "midi/midi_packet.h"
+#include "midi/clock/midi_packet.h"
+#include "midi/input/input_queues.h"
+#include "midi/input/midi_devices_input.h"
+#include "midi/ports/device_names.h"
+#include "midi/ports/midi_devices.h"
 #include "platform/layer.h"
 #include "platform/midi.h"
 

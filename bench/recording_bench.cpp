@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "midi/input_queues.h"
-#include "midi/midi_settings.h"
-#include "midi/recording.h"
-#include "midi/smf_import.h"
-#include "midi/transport_state.h"
+#include "midi/clock/transport_state.h"
+#include "midi/files/smf_import.h"
+#include "midi/input/input_queues.h"
+#include "midi/ports/midi_settings.h"
+#include "midi/recording/recording.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/event_list_merge.h"

@@ -27,9 +27,9 @@
 #include "core/ui_hooks.h"
 #include "model/current_state.h"
 #include "platform/time.h"
-#include "platform/win/message.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/window.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
 #include "ui/window_records.h"
 
 namespace {

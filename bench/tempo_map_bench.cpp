@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "midi/time_base.h"
+#include "midi/clock/time_base.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/resolution.h"

@@ -9,15 +9,15 @@
 #include <cstring>
 #include <vector>
 
-#include "midi/transport_state.h"
+#include "midi/clock/transport_state.h"
 #include "platform/draw/offscreen.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/surface.h"
 #include "platform/memory.h"
-#include "platform/win/message.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/window.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/window_records.h"

@@ -14,14 +14,14 @@
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "platform/time.h"
-#include "platform/win/activation.h"
-#include "platform/win/gdi.h"
-#include "platform/win/input.h"
-#include "platform/win/message.h"
-#include "platform/win/paint.h"
-#include "platform/win/win_keys.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/window.h"
+#include "platform/win/gdi/gdi.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/win_keys.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // kept even when the dialog was answered before it drew; tests and scripted
 // runs read it. Only the most recent entries are kept.
 // User-interface thread only. Beeps have a journal of their own in the
-// window layer (platform/win/beep.h).
+// window layer (platform/win/backend/beep.h).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -10,7 +10,7 @@
 
 #include "core/hook_slots.h"
 #include "core/ui_hooks.h"
-#include "platform/win/message.h"
+#include "platform/win/manager/message.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // STAND-IN(app): what tests use of the program shell's defaults.
 #pragma once
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // The routine that ends the process (std::exit by default); tests replace it.
 using ProcessExitRoutine = void (*)(int exitCode);

@@ -13,9 +13,9 @@
 
 #include "platform/status.h"
 #include "platform/types.h"
-#include "platform/win/toolbox_windows.h"
-#include "platform/win/dialog.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/win_types.h"
 
 // The record every modal dialog receives from its opener. Only templateId
 // (written by RunModalDialog) and alertKind belong to the machinery; the

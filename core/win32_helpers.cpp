@@ -14,7 +14,7 @@
 
 #include "core/pascal_strings.h"
 
-#include "platform/win/cursor.h"
+#include "platform/win/manager/cursor.h"
 
 Rect gScratchRect = {0, 0, 0, 0};
 

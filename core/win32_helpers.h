@@ -7,7 +7,7 @@
 #include "platform/draw/port.h"
 #include "platform/status.h"
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // Cursor numbers of SetCursorKind.
 constexpr int16_t kCursorArrow = 0;

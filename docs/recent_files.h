@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "platform/win/menu.h"
+#include "platform/win/manager/menu.h"
 
 enum RecentListKind : int16_t {
   kRecentDocuments = 0,

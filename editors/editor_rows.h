@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // Sets the pointer for the window under it from the current tool and the
 // zone under the pointer; true when it set one (the caller shows the arrow

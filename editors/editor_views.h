@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/win/toolbox_windows.h"
+#include "platform/win/manager/toolbox_windows.h"
 
 void DrawGraphicEditor();
 void ClickGraphicEditor(EventRecord* event);

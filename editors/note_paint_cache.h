@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/win/gdi.h"
+#include "platform/win/gdi/gdi.h"
 
 constexpr int32_t kNotePaintBrushSlots = 16;
 constexpr int32_t kNotePaintPenSlot = 16;

@@ -2,10 +2,10 @@
 // measurement and a pending relocation.
 #include "editors/play_views.h"
 
-#include "midi/midi_clock.h"
-#include "midi/song_position.h"
-#include "midi/transport.h"
-#include "midi/transport_state.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/transport_state.h"
+#include "midi/playback/song_position.h"
+#include "midi/playback/transport.h"
 
 OSErr StopExternalFollowing() {
   SetTransportRequestBits(kTransportStop);

@@ -11,7 +11,7 @@
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/colour_hooks.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"

@@ -12,7 +12,7 @@
 #include "platform/draw/port.h"
 #include "platform/draw/region.h"
 #include "platform/types.h"
-#include "platform/win/gdi.h"
+#include "platform/win/gdi/gdi.h"
 
 
 // Colours.

@@ -14,7 +14,7 @@
 #include "docs/document_writer.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
-#include "midi/outputs_table.h"
+#include "midi/ports/outputs_table.h"
 #include "midi/wiring.h"
 #include "model/current_state.h"
 #include "model/document_header.h"

@@ -7,8 +7,8 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "fuzz/preferences_fuzz.h"
-#include "midi/instrument_files.h"
-#include "midi/program_names.h"
+#include "midi/files/instrument_files.h"
+#include "midi/files/program_names.h"
 #include "model/program_name_lists.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "docs/recent_files.h"
 #include "docs/window_layout.h"
 #include "fuzz/preferences_fuzz.h"
-#include "midi/preferences_file.h"
+#include "midi/files/preferences_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartPreferencesFuzz();

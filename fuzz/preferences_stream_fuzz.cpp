@@ -10,8 +10,8 @@
 #include "docs/preferences_resources.h"
 #include "docs/window_layout.h"
 #include "fuzz/preferences_fuzz.h"
-#include "midi/outputs_table.h"
-#include "midi/preferences_file.h"
+#include "midi/files/preferences_file.h"
+#include "midi/ports/outputs_table.h"
 #include "model/outputs_table_records.h"
 #include "model/undo_store.h"
 

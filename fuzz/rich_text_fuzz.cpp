@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "platform/win/rich_text.h"
+#include "platform/win/gdi/rich_text.h"
 
 namespace {
 

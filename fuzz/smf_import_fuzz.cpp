@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "midi/smf_import.h"
+#include "midi/files/smf_import.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/event_list.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // True when the window of the kind (20, 23 or 24) took the message, with
 // its result in *result.

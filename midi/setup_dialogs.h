@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "midi/input_queues.h"  // ClearMidiInputFlags, which the menus call beside these
+#include "midi/input/input_queues.h"  // ClearMidiInputFlags, which the menus call beside these
 #include "platform/status.h"
 
 void EditChaseOptions();

@@ -3,9 +3,9 @@
 // followers hold the engine waiting (a large negative owed count) until a
 // position arrives, which never happens.
 #include "core/hook_slots.h"
-#include "midi/audio_clock_hooks.h"
+#include "midi/clock/audio_clock_hooks.h"
 
-#include "midi/midi_clock.h"
+#include "midi/clock/midi_clock.h"
 #include "model/audio_hooks.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the movie code fills gMovieClock at start-up, so play synced to a movie
 // follows no position.
 #include "core/hook_slots.h"
-#include "midi/movie_clock_hooks.h"
+#include "midi/clock/movie_clock_hooks.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // nothing follows the play position, nothing waits to be drained and no
 // editor tracks the mouse. A relocate still moves the song position.
 #include "core/hook_slots.h"
-#include "midi/play_views_hooks.h"
+#include "midi/playback/play_views_hooks.h"
 
-#include "midi/song_position.h"
+#include "midi/playback/song_position.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The defaults of recording's hook records until their owners fill them.
 #include "core/hook_slots.h"
-#include "midi/recording_hooks.h"
+#include "midi/recording/recording_hooks.h"
 
 namespace {
 

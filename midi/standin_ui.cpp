@@ -1,7 +1,7 @@
 // STAND-IN(ui): until the shell installs its own, a section made current
 // brings no view back: there are no windows to place and no lanes to set.
 #include "core/hook_slots.h"
-#include "midi/section_view_hooks.h"
+#include "midi/playback/section_view_hooks.h"
 
 namespace {
 

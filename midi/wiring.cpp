@@ -2,13 +2,13 @@
 // play engine.
 #include "midi/wiring.h"
 
-#include "midi/edit_while_playing.h"
-#include "midi/midi_clock.h"
-#include "midi/outputs_table.h"
-#include "midi/port_table.h"
-#include "midi/section_activation.h"
-#include "midi/thru.h"
-#include "midi/transport.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/input/thru.h"
+#include "midi/playback/edit_while_playing.h"
+#include "midi/playback/section_activation.h"
+#include "midi/playback/transport.h"
+#include "midi/ports/outputs_table.h"
+#include "midi/ports/port_table.h"
 #include "model/midi_hooks.h"
 
 void WireMidi() {

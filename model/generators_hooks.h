@@ -13,7 +13,7 @@
 
 #include "platform/types.h"
 
-// An input destination and an event received for it (midi/input_queues.h).
+// An input destination and an event received for it (midi/input/input_queues.h).
 struct InputEvent;
 struct MidiInputQueue;
 

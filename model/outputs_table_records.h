@@ -5,7 +5,7 @@
 // indexes read from a song are never trusted: every lookup is bounded by the
 // records the block really holds. Here are the block, its counts, its
 // lookups and walks, and the outputs a track plays through; resizing and
-// editing the table is the MIDI layer's (midi/outputs_table.h).
+// editing the table is the MIDI layer's (midi/ports/outputs_table.h).
 #pragma once
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // handle, header byte 129 its capacity). The used entries come first; the
 // first entry whose hash is 0 ends them. Output handles are run-time values
 // and are never trusted from a file. Building the table from the devices,
-// its queries and its senders are the MIDI layer's (midi/port_table.h).
+// its queries and its senders are the MIDI layer's (midi/ports/port_table.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>

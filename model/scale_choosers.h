@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "platform/win/menu.h"
+#include "platform/win/manager/menu.h"
 
 constexpr int32_t kChooserTableSize = 34;
 constexpr int32_t kChooserMaxItems = 63;

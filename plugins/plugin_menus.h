@@ -6,8 +6,8 @@
 
 #include "platform/draw/port.h"
 #include "platform/types.h"
-#include "platform/win/controls.h"
-#include "platform/win/menu.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/manager/menu.h"
 
 // True when a plug-in menu took the command id.
 bool HandlePluginMenuCommand(UINT id);

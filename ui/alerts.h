@@ -9,7 +9,7 @@
 
 #include "platform/status.h"
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // Alert kinds: 4 and above hide button 2 and centre the alert over the
 // generator window (4) or the active window.

@@ -9,7 +9,7 @@
 
 #include "platform/draw/port.h"
 #include "platform/types.h"
-#include "platform/win/gdi.h"
+#include "platform/win/gdi/gdi.h"
 
 // The classic colour table a factory scheme carries beside its style record.
 constexpr ResType kClutType = FourCC("clut");

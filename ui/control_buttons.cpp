@@ -7,12 +7,12 @@
 #include <string>
 
 #include "platform/resource_records.h"
-#include "platform/win/activation.h"
-#include "platform/win/controls.h"
-#include "platform/win/menu.h"
-#include "platform/win/message.h"
-#include "platform/win/window.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/custom_controls.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/window_creation.h"

@@ -8,7 +8,7 @@
 #include "platform/draw/port.h"
 #include "platform/status.h"
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 #include "ui/window_records.h"
 
 // 'CNTL' control kinds (the high 12 bits of the procedure id) and the

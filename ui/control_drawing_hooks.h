@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // Modes of DrawStylePictureInRect.
 constexpr int16_t kStylePictureCentred = 0;

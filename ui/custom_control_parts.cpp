@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "platform/draw/rect.h"
-#include "platform/win/activation.h"
-#include "platform/win/controls.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/window.h"
 #include "ui/custom_controls.h"
 #include "ui/window_records.h"
 

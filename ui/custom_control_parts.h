@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "platform/win/menu.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/win_types.h"
 
 struct BarGeometry {
   int32_t state;  // the state shown: 1 when inactive

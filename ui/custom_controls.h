@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 #include "ui/window_records.h"
 
 constexpr char kControlStateProp[] = "KSBID";

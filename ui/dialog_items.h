@@ -9,8 +9,8 @@
 
 #include "platform/status.h"
 #include "platform/types.h"
-#include "platform/win/controls.h"
-#include "platform/win/win_types.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/manager/win_types.h"
 
 // The validation chain of ValidateDialogIntItem: a dialog procedure sets it
 // to 1 before validating its fields; the first field out of range clears it.

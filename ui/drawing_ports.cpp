@@ -1,9 +1,9 @@
 #include "ui/drawing_ports.h"
 
 #include "core/win32_helpers.h"
-#include "platform/win/paint.h"
-#include "platform/win/window.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/window_hooks.h"
 
 int16_t gScrollBarWidth = 15;

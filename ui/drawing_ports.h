@@ -9,7 +9,7 @@
 #include "ui/toolkit/port_windows.h"
 #include "platform/draw/port.h"
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 #include "ui/window_records.h"
 
 // The system's vertical scroll-bar width (15 when the system gives none).

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 struct EditorLaneHooks {
   // Makes lane n's own window from its entry's lane top and track number;

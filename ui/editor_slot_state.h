@@ -10,7 +10,7 @@
 
 #include "docs/section_records.h"
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 struct EditorTrackSlot {
   int16_t laneTop;        // 0: the y of the lane's header; negative: as the entry before

@@ -10,7 +10,7 @@
 #include "model/editors_hooks.h"
 #include "model/selection.h"
 #include "platform/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/manager/window.h"
 #include "ui/editor_lane_hooks.h"
 #include "ui/editor_slot_state.h"
 #include "ui/window_layout.h"

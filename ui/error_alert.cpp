@@ -8,7 +8,7 @@
 #include "ui/toolkit/app_messages.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
-#include "midi/error_texts.h"
+#include "midi/files/error_texts.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "ui/alerts.h"

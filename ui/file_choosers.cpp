@@ -15,11 +15,11 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
-#include "platform/win/common_dialogs.h"
-#include "platform/win/dialog.h"
-#include "platform/win/file_dialog_object.h"
-#include "platform/win/message.h"
-#include "platform/win/wide_text.h"
+#include "platform/win/choosers/common_dialogs.h"
+#include "platform/win/choosers/file_dialog_object.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/gdi/wide_text.h"
+#include "platform/win/manager/message.h"
 #include "ui/file_dialogs.h"
 
 std::array<std::unique_ptr<FileSpec>, kRememberedFolderCount> gRememberedFolders;

@@ -12,7 +12,7 @@
 #include "core/stored_records.h"
 #include "core/ui_hooks.h"
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 constexpr int16_t kRememberedFolderCount = 23;
 // The record in the preferences resource file: the slots' specs in slot

@@ -21,8 +21,8 @@
 #include "docs/document_save_state.h"
 #include "docs/file_types.h"
 #include "platform/files.h"
-#include "platform/win/common_dialogs.h"
-#include "platform/win/dialog.h"
+#include "platform/win/choosers/common_dialogs.h"
+#include "platform/win/dialogs/dialog.h"
 
 namespace {
 

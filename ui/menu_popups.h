@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "platform/win/menu.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/win_types.h"
 
 // The menu id a popup built here stands for when the caller names none; a
 // choice counts only when it comes from a menu of this id.

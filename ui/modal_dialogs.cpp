@@ -4,7 +4,7 @@
 #include "ui/modal_dialogs.h"
 
 #include "core/win32_helpers.h"
-#include "platform/win/dialog.h"
+#include "platform/win/dialogs/dialog.h"
 #include "ui/alerts.h"
 #include "ui/dialog_hooks.h"
 #include "ui/file_choosers.h"

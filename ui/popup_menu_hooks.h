@@ -4,7 +4,7 @@
 // Their owners fill these records at start-up; until then the defaults
 // answer (ui/standin_ui.cpp, ui/standin_windows.cpp).
 #pragma once
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 struct HelpTagHooks {
   // Ends the tooltip's tracking; with update, the tooltip is asked to

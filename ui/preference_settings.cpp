@@ -9,7 +9,7 @@
 #include "core/stored_records.h"
 #include "docs/preference_fields.h"
 #include "docs/preferences_resources.h"
-#include "midi/input_queues.h"
+#include "midi/input/input_queues.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/registry.h"

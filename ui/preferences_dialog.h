@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/ui_hooks.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 constexpr int16_t kPreferencesTemplate = 600;
 constexpr int32_t kPreferencesSaveItem = 99;

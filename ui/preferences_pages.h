@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/win/dialog.h"
+#include "platform/win/dialogs/dialog.h"
 #include "ui/preferences_dialog.h"
 
 enum PreferencesPage : int32_t {

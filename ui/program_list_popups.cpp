@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "midi/program_names.h"
+#include "midi/files/program_names.h"
 #include "model/current_state.h"
 #include "model/output_channel.h"
 #include "model/program_name_lists.h"
-#include "platform/win/input.h"
-#include "platform/win/win_keys.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/win_keys.h"
 #include "ui/popup_menus.h"
 
 namespace {

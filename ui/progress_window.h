@@ -8,7 +8,7 @@
 
 #include "platform/status.h"
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 #include "ui/window_records.h"
 
 struct ProgressRecord {

@@ -4,16 +4,16 @@
 
 #include <algorithm>
 
-#include "midi/midi_settings.h"
-#include "midi/playback.h"
-#include "midi/recording.h"
-#include "midi/transport_state.h"
+#include "midi/clock/transport_state.h"
+#include "midi/playback/playback.h"
+#include "midi/ports/midi_settings.h"
+#include "midi/recording/recording.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/selection_range.h"
 #include "model/windows_hooks.h"
-#include "platform/win/controls.h"
-#include "platform/win/dialog.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/dialogs/dialog.h"
 #include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/dialog_context.h"

@@ -4,7 +4,7 @@
 
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
-#include "platform/win/window.h"
+#include "platform/win/manager/window.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/drawing_ports.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "platform/win/gdi.h"
+#include "platform/win/gdi/gdi.h"
 
 // The union of the work areas of every monitor (top, left, bottom, right).
 extern Rect gScreenRect;

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "core/win32_helpers.h"
-#include "platform/win/controls.h"
-#include "platform/win/paint.h"
-#include "platform/win/window.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/custom_controls.h"
 #include "ui/window_creation.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/draw/port.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 #include "ui/window_records.h"
 
 constexpr int16_t kAxisVertical = 0, kAxisHorizontal = 1;

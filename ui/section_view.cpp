@@ -4,7 +4,7 @@
 // Positions" keeps the windows and lanes where the user has them.
 #include <cstring>
 
-#include "midi/section_view_hooks.h"
+#include "midi/playback/section_view_hooks.h"
 #include "model/current_state.h"
 #include "model/menu_switches.h"
 #include "model/selection.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/draw/port.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 void FontCommand();
 // The control that edit commands and text styles act on in the front

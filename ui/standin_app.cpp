@@ -2,9 +2,9 @@
 // part says what it answers until then.
 #include "core/hook_slots.h"
 #include "core/ui_hooks.h"
-#include "platform/win/message.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/dialog_hooks.h"
 #include "ui/progress_window.h"
 #include "ui/shell_commands.h"

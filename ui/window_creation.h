@@ -9,8 +9,8 @@
 #include "platform/draw/port.h"
 #include "platform/status.h"
 #include "platform/types.h"
-#include "platform/win/gdi.h"
-#include "platform/win/win_types.h"
+#include "platform/win/gdi/gdi.h"
+#include "platform/win/manager/win_types.h"
 #include "ui/window_records.h"
 
 // The module the windows belong to and the class of the document windows

@@ -4,10 +4,10 @@
 #include "platform/memory.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
-#include "platform/win/dialog.h"
-#include "platform/win/message.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/window.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
 #include "ui/window_creation.h"
 
 namespace {

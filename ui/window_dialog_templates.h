@@ -9,7 +9,7 @@
 
 #include "platform/status.h"
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 #include "ui/window_hooks.h"
 
 // The dialog template resource, locked; 0 when missing.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/draw/port.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // A floating window's procedure: non-zero when it handled the message.
 using FloatingDialogProc = LRESULT (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

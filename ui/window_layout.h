@@ -11,7 +11,7 @@
 #include "platform/draw/port.h"
 #include "platform/status.h"
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 #include "ui/screen_display.h"
 #include "ui/window_records.h"
 

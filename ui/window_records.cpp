@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/ui_hooks.h"
-#include "platform/win/message.h"
-#include "platform/win/window.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 
 WindowRecord* gSectionsWindow = nullptr;
 WindowRecord* gTransportWindow = nullptr;

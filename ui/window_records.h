@@ -8,8 +8,8 @@
 
 #include "platform/draw/port.h"
 #include "platform/types.h"
-#include "platform/win/toolbox_windows.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "platform/win/manager/win_types.h"
 
 struct WindowRecord {
   TbPort* port = nullptr;  // null for a window without a port

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "model/current_state.h"
-#include "platform/win/paint.h"
+#include "platform/win/manager/paint.h"
 #include "ui/colour_schemes.h"
 #include "ui/drawing_ports.h"
 #include "ui/layout_sizes.h"

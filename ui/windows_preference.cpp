@@ -8,7 +8,7 @@
 #include "core/stored_records.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
-#include "platform/win/beep.h"
+#include "platform/win/backend/beep.h"
 #include "ui/layout_sizes.h"
 #include "ui/scroll_bars.h"
 #include "ui/window_layout.h"

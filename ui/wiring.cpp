@@ -2,7 +2,7 @@
 #include "ui/wiring.h"
 
 #include "core/ui_hooks.h"
-#include "midi/section_view_hooks.h"
+#include "midi/playback/section_view_hooks.h"
 #include "ui/alerts.h"
 #include "ui/file_choosers.h"
 #include "ui/modal_dialogs.h"

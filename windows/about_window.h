@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/win/controls.h"
-#include "platform/win/win_types.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/manager/win_types.h"
 
 // The program's build number, which start-up reads from the version
 // resource beside the version word.

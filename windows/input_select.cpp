@@ -4,8 +4,8 @@
 #include "windows/input_select.h"
 
 #include "core/win32_helpers.h"
-#include "midi/input_queues.h"
-#include "midi/port_table.h"
+#include "midi/input/input_queues.h"
+#include "midi/ports/port_table.h"
 #include "ui/drawing_ports.h"
 #include "ui/popup_menus.h"
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "core/pascal_strings.h"
-#include "midi/midi_devices.h"
+#include "midi/ports/midi_devices.h"
 #include "model/current_state.h"
 #include "model/generators_hooks.h"
 #include "model/iterators.h"
 #include "model/plugins_hooks.h"
 #include "model/section.h"
 #include "model/track_records.h"
-#include "platform/win/menu.h"
+#include "platform/win/manager/menu.h"
 #include "ui/toolkit/menu_helpers.h"
 
 namespace {

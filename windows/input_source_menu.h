@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/types.h"
-#include "platform/win/menu.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/win_types.h"
 
 constexpr int32_t kNoSource = 0;
 constexpr int32_t kKeyboardSource = -1;

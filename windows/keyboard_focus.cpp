@@ -2,9 +2,9 @@
 #include "windows/keyboard_focus.h"
 
 #include "core/ui_hooks.h"
-#include "platform/win/activation.h"
-#include "platform/win/window.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "platform/win/toolbox_windows.h"
+#include "platform/win/manager/toolbox_windows.h"
 
 void DrawSectionsWindow();
 void ClickSectionsWindow(EventRecord* event);

@@ -10,16 +10,16 @@
 
 #include "core/note_names.h"
 #include "core/number_formatting.h"
-#include "midi/destination_combo.h"
-#include "midi/edit_while_playing.h"
-#include "midi/metronome_click.h"
-#include "midi/metronome_settings.h"
-#include "midi/setup_record.h"
+#include "midi/files/metronome_settings.h"
+#include "midi/files/setup_record.h"
+#include "midi/playback/edit_while_playing.h"
+#include "midi/playback/metronome_click.h"
+#include "midi/ports/destination_combo.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
 #include "model/plugins_hooks.h"
-#include "platform/win/dialog.h"
-#include "platform/win/list_controls.h"
+#include "platform/win/controls/list_controls.h"
+#include "platform/win/dialogs/dialog.h"
 #include "ui/toolkit/screen_helpers.h"
 
 bool gMetronomeDialogOpen = false;

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "platform/memory.h"
-#include "platform/win/message.h"
-#include "platform/win/richedit.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/richedit.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/window.h"
 #include "ui/window_records.h"
 
 namespace {

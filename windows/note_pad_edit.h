@@ -3,7 +3,7 @@
 #pragma once
 #include "platform/status.h"
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 constexpr uint32_t kNotePadEditId = 705;
 // The edit itself is gNotePadEdit (ui/window_records.h).

@@ -5,17 +5,17 @@
 
 #include <algorithm>
 
-#include "midi/recording.h"
-#include "midi/setup_record.h"
-#include "midi/tick_scheduler.h"
-#include "midi/transport_state.h"
+#include "midi/clock/tick_scheduler.h"
+#include "midi/clock/transport_state.h"
+#include "midi/files/setup_record.h"
+#include "midi/recording/recording.h"
 #include "model/commands_hooks.h"
 #include "model/current_state.h"
 #include "model/section.h"
 #include "model/windows_hooks.h"
-#include "platform/win/common_controls.h"
-#include "platform/win/dialog.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/window.h"
 #include "ui/toolkit/screen_helpers.h"
 
 namespace {

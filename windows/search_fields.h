@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "platform/win/gdi.h"
-#include "platform/win/richedit.h"
-#include "platform/win/win_types.h"
+#include "platform/win/controls/richedit.h"
+#include "platform/win/gdi/gdi.h"
+#include "platform/win/manager/win_types.h"
 
 constexpr uint32_t kPluginSearchFieldId = 703, kJukeboxSearchFieldId = 707;
 constexpr uint32_t kSearchButtonIdOffset = 400;  // the button's id is the field's + 400

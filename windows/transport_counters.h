@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "platform/win/gdi.h"
+#include "platform/win/gdi/gdi.h"
 
 // The counters' font and background brush; 0 until the next draw makes them.
 extern HFONT gCounterFont;

@@ -2,9 +2,9 @@
 // from: each docking takes it again from the new window.
 #include "windows/transport_docking.h"
 
-#include "platform/win/message.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/window.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
 #include "ui/window_creation.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"

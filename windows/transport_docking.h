@@ -4,7 +4,7 @@
 // never takes the activation from the window the user works in.
 #pragma once
 #include "platform/status.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // Makes the Transport window of the other sort with the same place, client
 // size and visibility; docked, its procedure is subclassed and the docked

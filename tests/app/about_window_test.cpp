@@ -10,7 +10,7 @@
 #include "app/program_shell.h"
 #include "model/document_header.h"
 #include "platform/resources.h"
-#include "platform/win/paint.h"
+#include "platform/win/manager/paint.h"
 #include "tests/app/menu_fixture.h"
 #include "ui/colour_schemes.h"
 #include "ui/toolkit/key_map.h"

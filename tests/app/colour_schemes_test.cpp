@@ -19,7 +19,7 @@
 #include "platform/draw/surface.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
-#include "platform/win/dialog.h"
+#include "platform/win/dialogs/dialog.h"
 #include "tests/app/scheme_fixture.h"
 #include "tests/support/test_env.h"
 #include "ui/colour_hooks.h"

@@ -6,9 +6,9 @@
 #include "app/frame_window.h"
 #include "app/program_shell.h"
 #include "platform/time.h"
-#include "platform/win/input.h"
-#include "platform/win/message.h"
-#include "platform/win/window.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/window.h"
 
 class FrameFixture : public ::testing::Test {
  protected:

@@ -16,8 +16,8 @@
 #include "model/current_state.h"
 #include "ui/colour_schemes.h"
 #include "platform/memory.h"
-#include "platform/win/activation.h"
-#include "platform/win/win_keys.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/win_keys.h"
 #include "tests/app/menu_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "app/program_shell.h"
 #include "core/stored_records.h"
 #include "docs/preferences_resources.h"
-#include "midi/setup_record.h"
+#include "midi/files/setup_record.h"
 #include "model/clipboard.h"
 #include "model/current_state.h"
 #include "model/generators_hooks.h"

@@ -5,9 +5,9 @@
 
 #include "app/window_kinds.h"
 #include "app/window_procedures.h"
-#include "platform/win/gdi.h"
-#include "platform/win/paint.h"
-#include "platform/win/window.h"
+#include "platform/win/gdi/gdi.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/window.h"
 #include "tests/app/menu_fixture.h"
 #include "ui/colours.h"
 

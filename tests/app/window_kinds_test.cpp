@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "ui/toolkit/scratch_drawing.h"
-#include "platform/win/controls.h"
-#include "platform/win/dialog.h"
-#include "platform/win/window_ports.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/window_ports.h"
+#include "platform/win/manager/window.h"
 #include "tests/app/menu_fixture.h"
 #include "ui/shell_commands.h"
 #include "windows/note_pad_edit.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window_procedures.h"
-#include "platform/win/win_keys.h"
+#include "platform/win/manager/win_keys.h"
 #include "tests/app/menu_fixture.h"
 
 namespace {

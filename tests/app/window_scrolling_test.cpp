@@ -9,11 +9,11 @@
 #include "model/editors_hooks.h"
 #include "model/windows_hooks.h"
 #include "app/program_shell.h"
-#include "platform/win/activation.h"
-#include "platform/win/controls.h"
-#include "platform/win/input.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/manager/input.h"
 #include "ui/preference_settings.h"
-#include "platform/win/win_keys.h"
+#include "platform/win/manager/win_keys.h"
 #include "tests/app/menu_fixture.h"
 
 namespace {

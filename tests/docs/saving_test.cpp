@@ -36,7 +36,7 @@
 #include "platform/bytes.h"
 #include "platform/resources.h"
 #include "platform/threads.h"
-#include "platform/win/dialog.h"
+#include "platform/win/dialogs/dialog.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/support/feedback_answers.h"
 #include "tests/support/pascal_text.h"

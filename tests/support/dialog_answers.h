@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/resources.h"
-#include "platform/win/activation.h"
-#include "platform/win/dialog.h"
-#include "platform/win/message.h"
-#include "platform/win/window.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/window.h"
 
 // Every dialog of a template is answered with the item without being made;
 // message boxes run as they come.

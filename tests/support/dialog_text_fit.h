@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/common_controls.h"
-#include "platform/win/controls.h"
-#include "platform/win/dialog.h"
-#include "platform/win/gdi.h"
-#include "platform/win/list_controls.h"
-#include "platform/win/message.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/list_controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/gdi/gdi.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/window.h"
 
 namespace dialog_text_fit {
 

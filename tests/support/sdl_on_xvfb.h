@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdlib>
 
-#include "platform/win/backend.h"
+#include "platform/win/backend/backend.h"
 #include "tests/support/xvfb_server.h"
 
 // False when the server or the backend could not start.

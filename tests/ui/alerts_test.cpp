@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "midi/error_texts.h"
+#include "midi/files/error_texts.h"
 #include "platform/memory.h"
-#include "platform/win/activation.h"
-#include "platform/win/win_keys.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/win_keys.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/dialog_fixture.h"

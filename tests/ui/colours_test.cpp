@@ -10,7 +10,7 @@
 #include "platform/draw/pixpat.h"
 #include "platform/draw/port.h"
 #include "platform/draw/surface.h"
-#include "platform/win/gdi.h"
+#include "platform/win/gdi/gdi.h"
 #include "ui/colour_math.h"
 
 namespace {

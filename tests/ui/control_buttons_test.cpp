@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/resources.h"
-#include "platform/win/activation.h"
-#include "platform/win/controls.h"
-#include "platform/win/menu.h"
-#include "platform/win/message.h"
-#include "platform/win/window.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "tests/support/test_env.h"
 #include "ui/colour_schemes.h"
 #include "ui/custom_controls.h"

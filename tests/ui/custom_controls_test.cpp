@@ -12,7 +12,7 @@
 
 #include "ui/control_buttons.h"
 #include "platform/draw/text.h"
-#include "platform/win/menu.h"
+#include "platform/win/manager/menu.h"
 #include "tests/ui/custom_control_fixture.h"
 #include "ui/control_drawing_hooks.h"
 

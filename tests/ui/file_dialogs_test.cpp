@@ -10,8 +10,8 @@
 
 #include "core/ui_hooks.h"
 #include "docs/companion_files.h"
-#include "platform/win/common_dialogs.h"
-#include "platform/win/dialog.h"
+#include "platform/win/choosers/common_dialogs.h"
+#include "platform/win/dialogs/dialog.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 #include "ui/file_dialogs.h"

@@ -12,9 +12,9 @@
 
 #include "core/note_names.h"
 #include "platform/resources.h"
-#include "platform/win/menu.h"
-#include "platform/win/window.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/popup_window_fixture.h"
 #include "ui/popup_menu_state.h"

@@ -6,7 +6,7 @@
 
 #include "core/note_names.h"
 #include "core/standin_app.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/window_ports.h"
 #include "tests/platform/win/win_fixture.h"
 #include "tests/support/test_env.h"
 #include "ui/popup_menus.h"

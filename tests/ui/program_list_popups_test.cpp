@@ -8,13 +8,13 @@
 
 #include <vector>
 
-#include "midi/midi_packet.h"
-#include "midi/program_names.h"
+#include "midi/clock/midi_packet.h"
+#include "midi/files/program_names.h"
 #include "model/device_types.h"
 #include "model/output_channel.h"
 #include "model/program_name_lists.h"
 #include "model/audio_hooks.h"
-#include "platform/win/menu.h"
+#include "platform/win/manager/menu.h"
 #include "tests/support/pascal_text.h"
 #include "tests/ui/popup_window_fixture.h"
 

@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "platform/win/common_controls.h"
-#include "platform/win/controls.h"
-#include "platform/win/paint.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/manager/paint.h"
 #include "tests/support/pascal_text.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/window_creation.h"

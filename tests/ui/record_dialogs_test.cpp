@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "midi/midi_settings.h"
-#include "midi/recording.h"
-#include "midi/transport_state.h"
+#include "midi/clock/transport_state.h"
+#include "midi/ports/midi_settings.h"
+#include "midi/recording/recording.h"
 #include "model/conductor_bars.h"
-#include "platform/win/controls.h"
+#include "platform/win/controls/controls.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/dialog_items.h"

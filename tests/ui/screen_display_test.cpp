@@ -7,8 +7,8 @@
 
 #include "core/ui_hooks.h"
 #include "platform/memory.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/gdi/gdi.h"
+#include "platform/win/manager/window.h"
 #include "tests/platform/win/win_fixture.h"
 #include "ui/colour_tables.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "docs/window_layout.h"
-#include "midi/section_activation.h"
-#include "midi/section_view_hooks.h"
+#include "midi/playback/section_activation.h"
+#include "midi/playback/section_view_hooks.h"
 #include "model/menu_switches.h"
 #include "model/selection.h"
 #include "model/selection_range.h"

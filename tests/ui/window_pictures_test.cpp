@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win/backend.h"
-#include "platform/win/common_controls.h"
-#include "platform/win/list_controls.h"
-#include "platform/win/listview.h"
-#include "platform/win/paint.h"
+#include "platform/win/backend/backend.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/list_controls.h"
+#include "platform/win/controls/listview.h"
+#include "platform/win/manager/paint.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/sdl_on_xvfb.h"
 #include "tests/support/xvfb_server.h"

@@ -12,12 +12,12 @@
 
 #include "core/ui_hooks.h"
 #include "platform/time.h"
-#include "platform/win/activation.h"
-#include "platform/win/input.h"
-#include "platform/win/message.h"
-#include "platform/win/win_keys.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/window.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_keys.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/standin_app.h"
-#include "midi/device_names.h"
-#include "midi/midi_devices.h"
-#include "platform/win/menu.h"
-#include "platform/win/window.h"
+#include "midi/ports/device_names.h"
+#include "midi/ports/midi_devices.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/window.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/activation.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/window_ports.h"
 #include "model/windows_hooks.h"
 #include "tests/platform/win/win_fixture.h"
 #include "ui/toolkit/key_map.h"

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/standin_user_feedback.h"
-#include "midi/metronome_click.h"
-#include "midi/metronome_settings.h"
+#include "midi/files/metronome_settings.h"
+#include "midi/playback/metronome_click.h"
 #include "model/device_types.h"
 #include "model/port_table_records.h"
 #include "platform/memory.h"
-#include "platform/win/beep.h"
+#include "platform/win/backend/beep.h"
 #include "tests/support/dialog_text_fit.h"
 #include "tests/ui/dialog_fixture.h"
 

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "midi/recording.h"
-#include "midi/tick_scheduler.h"
-#include "midi/transport_state.h"
+#include "midi/clock/tick_scheduler.h"
+#include "midi/clock/transport_state.h"
+#include "midi/recording/recording.h"
 #include "model/current_state.h"
-#include "platform/win/common_controls.h"
+#include "platform/win/controls/common_controls.h"
 #include "tests/ui/dialog_fixture.h"
 
 namespace {

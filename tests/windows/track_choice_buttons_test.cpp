@@ -4,7 +4,7 @@
 
 #include "platform/draw/port.h"
 #include "platform/draw/region.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/window_ports.h"
 #include "tests/platform/win/win_fixture.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"

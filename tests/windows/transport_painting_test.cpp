@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "midi/tick_scheduler.h"
-#include "midi/transport_state.h"
+#include "midi/clock/tick_scheduler.h"
+#include "midi/clock/transport_state.h"
 #include "model/locators.h"
 #include "platform/bytes.h"
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/window_ports.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/png_bytes.h"
 #include "tests/support/test_env.h"

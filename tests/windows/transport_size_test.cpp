@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "platform/bytes.h"
-#include "platform/win/paint.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/window_ports.h"
 #include "tests/platform/win/win_fixture.h"
 #include "ui/colour_schemes.h"
 #include "ui/window_layout.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/memory.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/window_ports.h"
 #include "tests/platform/win/win_fixture.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"

@@ -10,7 +10,7 @@
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "platform/text.h"
-#include "platform/win/dialog.h"
+#include "platform/win/dialogs/dialog.h"
 #include "ui/toolkit/dialog_context.h"
 #include "ui/toolkit/modal_loops.h"
 #include "ui/toolkit/screen_helpers.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 constexpr int16_t kErrorDialogTemplate = 804;
 constexpr int16_t kErrorDialogMessageItem = 3;

@@ -1,6 +1,6 @@
 #include "ui/toolkit/colour_choice.h"
 
-#include "platform/win/common_dialogs.h"
+#include "platform/win/choosers/common_dialogs.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 struct Rgb8 {
   uint8_t red, green, blue;

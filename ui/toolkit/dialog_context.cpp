@@ -2,7 +2,7 @@
 // opener's record is reached by address for the dialog's whole life.
 #include "ui/toolkit/dialog_context.h"
 
-#include "platform/win/window.h"
+#include "platform/win/manager/window.h"
 
 DialogContext* GetDialogContext(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) SetWindowLongPtr(dialog, GWLP_USERDATA, LONG_PTR(lParam));

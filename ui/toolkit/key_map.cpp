@@ -3,8 +3,8 @@
 #include "ui/toolkit/key_map.h"
 
 #include "core/ui_hooks.h"
-#include "platform/win/input.h"
-#include "platform/win/win_keys.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/win_keys.h"
 
 std::atomic<uint32_t> gFrozenKeyMap[4] = {};
 std::atomic<uint8_t> gKeyboardWindowFocused{0};

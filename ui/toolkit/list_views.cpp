@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/win/listview.h"
-#include "platform/win/message.h"
+#include "platform/win/controls/listview.h"
+#include "platform/win/manager/message.h"
 
 HIMAGELIST gImageList = 0;
 int32_t gCurrentImageIndex = 0;

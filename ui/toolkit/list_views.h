@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/win/controls.h"
-#include "platform/win/image_list.h"
-#include "platform/win/win_types.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/gdi/image_list.h"
+#include "platform/win/manager/win_types.h"
 
 // The program's 18 small pictures of 13 x 18 pixels, which start-up builds
 // from its bitmap 671 with white as the mask colour; 0 while there is none.

@@ -10,7 +10,7 @@
 
 #include "platform/status.h"
 #include "platform/types.h"
-#include "platform/win/menu.h"
+#include "platform/win/manager/menu.h"
 
 // The separator marker, a settings byte: an item text whose first character
 // is the marker makes the item a separator. The preferences give it at

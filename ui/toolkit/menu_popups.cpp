@@ -5,8 +5,8 @@
 #include "ui/toolkit/menu_helpers.h"
 #include "core/ui_hooks.h"
 #include "platform/draw/port.h"
-#include "platform/win/window.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "core/ui_hooks.h"
 #include "platform/draw/port.h"
-#include "platform/win/activation.h"
-#include "platform/win/message.h"
-#include "platform/win/paint.h"
-#include "platform/win/win_messages.h"
-#include "platform/win/window.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
 

@@ -4,9 +4,9 @@
 
 #include "platform/draw/shapes.h"
 #include "platform/draw/surface.h"
-#include "platform/win/paint.h"
-#include "platform/win/window.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 
 uint8_t gWindowOverviewRunning = 0;
 

@@ -19,8 +19,8 @@
 #include "platform/draw/text.h"
 #include "platform/text.h"
 #include "platform/time.h"
-#include "platform/win/input.h"
-#include "platform/win/window.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/window.h"
 #include "ui/toolkit/style_pictures.h"
 
 Point gMousePoint = {0, 0};

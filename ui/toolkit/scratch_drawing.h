@@ -8,7 +8,7 @@
 
 #include "platform/status.h"
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // The last mouse position sampled by UpdateMousePosition, in the local
 // coordinates of the port current then (its tick is gMouseTime,

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "platform/draw/surface.h"
-#include "platform/win/beep.h"
-#include "platform/win/common_controls.h"
-#include "platform/win/gdi.h"
-#include "platform/win/input.h"
-#include "platform/win/message.h"
-#include "platform/win/win_keys.h"
-#include "platform/win/win_messages.h"
+#include "platform/win/backend/beep.h"
+#include "platform/win/controls/common_controls.h"
+#include "platform/win/gdi/gdi.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_keys.h"
+#include "platform/win/manager/win_messages.h"
 
 namespace {
 

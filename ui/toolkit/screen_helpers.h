@@ -6,7 +6,7 @@
 
 #include "platform/draw/port.h"
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // A 1000 Hz beep of n x 16 ms.
 void PlayBeep(int16_t n);

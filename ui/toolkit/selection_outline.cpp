@@ -7,7 +7,7 @@
 #include "platform/draw/offscreen.h"
 #include "platform/draw/port.h"
 #include "platform/draw/shapes.h"
-#include "platform/win/window_ports.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/toolkit/screen_helpers.h"
 
 namespace {

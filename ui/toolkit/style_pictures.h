@@ -13,7 +13,7 @@
 #include "platform/draw/port.h"
 #include "platform/resources.h"
 #include "platform/types.h"
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // The first id of the add-on styles' pictures; below it every picture is a
 // classic picture resource.

@@ -3,8 +3,8 @@
 #include "ui/toolkit/window_placement.h"
 
 #include "core/ui_hooks.h"
-#include "platform/win/message.h"
-#include "platform/win/window.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/window.h"
 
 namespace {
 

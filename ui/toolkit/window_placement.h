@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/win/win_types.h"
+#include "platform/win/manager/win_types.h"
 
 // Nothing without the other window; else moves the window (its size kept)
 // centred horizontally over the other, centred vertically or with its

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "platform/time.h"
-#include "platform/win/common_dialogs.h"
-#include "platform/win/dialog.h"
-#include "platform/win/input.h"
-#include "platform/win/message.h"
-#include "platform/win/window.h"
+#include "platform/win/choosers/common_dialogs.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/window.h"
 #include "tests/platform/win/win_fixture.h"
 
 class ChooserScript {

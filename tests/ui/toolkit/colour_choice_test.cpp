@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/common_dialogs.h"
-#include "platform/win/win_keys.h"
+#include "platform/win/choosers/common_dialogs.h"
+#include "platform/win/manager/win_keys.h"
 #include "tests/platform/win/chooser_script.h"
 #include "tests/platform/win/win_fixture.h"
 

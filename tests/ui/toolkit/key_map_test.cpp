@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/time.h"
-#include "platform/win/input.h"
-#include "platform/win/win_keys.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/win_keys.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/draw/surface.h"
-#include "platform/win/gdi.h"
-#include "platform/win/listview.h"
+#include "platform/win/controls/listview.h"
+#include "platform/win/gdi/gdi.h"
 #include "tests/platform/win/win_fixture.h"
 
 namespace {

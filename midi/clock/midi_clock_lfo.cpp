@@ -1,0 +1,75 @@
+// Pitch-bend LFOs, stepped by the clock under the engine lock. A value is
+// sent only when it changed, so a steady LFO costs no MIDI bandwidth.
+#include "midi/clock/midi_clock_lfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/midi_packet.h"
+#include "midi/clock/transport_state.h"
+#include "midi/input/input_queues.h"
+
+std::atomic<PitchBendLfo*> gLfoList{nullptr};
+PitchBendLfo* gKeyboardLfo = nullptr;
+
+namespace {
+
+constexpr uint8_t kLfoPacketFlags = 0x02;
+constexpr int32_t kMaxPitchBend = 0x3FFF;
+constexpr int32_t kMaxLfos = 4096;  // bounds a walk of a damaged list
+
+void SendPitchBend(PitchBendLfo* lfo, uint16_t value) {
+  const uint8_t status = uint8_t(0xE0 | (lfo->channel & 0x0F));
+  const MidiPacket packet{kLfoPacketFlags, uint8_t(kMidiPacketHeaderSize + 3), 0,
+                          {status, uint8_t(value & 0x7F), uint8_t((value >> 7) & 0x7F)}};
+  if (lfo->send != nullptr) lfo->send(&packet, lfo->port);
+  if (lfo == gKeyboardLfo && gMidiInputList != nullptr) {
+    InputEvent event{};
+    event.tick = gTickCount.load(std::memory_order_relaxed);
+    event.status = status;
+    event.data1 = packet.data[1];
+    event.data2 = packet.data[2];
+    QueueInputEvent(gMidiInputList, &event);
+  }
+}
+
+void AdvancePhase(PitchBendLfo* lfo) {
+  lfo->phase += 1.0f;
+  if (lfo->phase < lfo->period) return;
+  lfo->phase -= lfo->period;
+  if (lfo->periodChange != 0 && lfo->period + float(lfo->periodChange) > 0.0f) {
+    lfo->period += float(lfo->periodChange);
+    lfo->halfRampWidth = lfo->period / 4.0f;
+  }
+}
+
+}  // namespace
+
+uint16_t LfoValue(const PitchBendLfo* lfo) {
+  const double p = lfo->phase;
+  const double period = lfo->period;
+  const double w = lfo->halfRampWidth;
+  double v = lfo->depth;
+  if (lfo->sineShape != 0) {
+    v = period > 0.0 ? std::sin(p * 2.0 * M_PI / period) * lfo->depth : 0.0;
+  } else if (2.0 * w > 0.0 && period > 0.0) {
+    const double x = std::fmod(std::fmod(p + w, period) + period, period);
+    v = ((2.0 * w <= x ? period - x : x) * 2.0 / (2.0 * w) - 1.0) * lfo->depth;
+  }
+  return uint16_t(std::clamp<int64_t>(std::llround(v) + lfo->centre, 0, kMaxPitchBend));
+}
+
+void StepLfos() {
+  if (gRenderPosition.load(std::memory_order_relaxed) != 0) return;
+  PitchBendLfo* lfo = gLfoList.load(std::memory_order_relaxed);
+  for (int32_t n = 0; lfo != nullptr && n < kMaxLfos; ++n, lfo = lfo->next) {
+    if (lfo->enabled == 0 || lfo->depth == 0) continue;
+    const uint16_t value = LfoValue(lfo);
+    if (value != lfo->lastSent) {
+      lfo->lastSent = value;
+      SendPitchBend(lfo, value);
+    }
+    AdvancePhase(lfo);
+  }
+}

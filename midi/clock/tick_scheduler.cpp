@@ -1,0 +1,483 @@
+// The per-tick work of playback. Runs on the timer thread under the engine
+// lock; allocates nothing. A track's stored next-event position is trusted
+// only while it lies inside its event block: a position outside (the block
+// moved or shrank without the track being re-sought) re-seeks the track, and
+// a damaged record stops it, so no walk ever leaves a block. A track of the
+// playing section with nothing due before a later tick sleeps until then
+// (midi/clock/track_wakes.h): it only counts its play tick.
+#include "midi/clock/tick_scheduler.h"
+
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/midi_clock_lfo.h"
+#include "midi/clock/tick_scheduler_fields.h"
+#include "midi/clock/time_base.h"
+#include "midi/clock/timed_events.h"
+#include "midi/clock/track_wakes.h"
+#include "midi/clock/transport_state.h"
+#include "midi/playback/controller_map.h"
+#include "midi/playback/edit_while_playing.h"
+#include "midi/playback/note_output.h"
+#include "midi/ports/outputs_table.h"
+#include "midi/ports/port_table.h"
+#include "midi/sync/sync_out.h"
+#include "model/audio_hooks.h"
+#include "model/current_state.h"
+#include "model/editors_hooks.h"
+#include "model/event_list.h"
+#include "model/track_outputs.h"
+
+std::atomic<int32_t> gConductorTick{0};
+std::atomic<int32_t> gConductorLoopLength{0x7FFFFFFF};
+std::atomic<int16_t> gClockInBeat{0};
+std::atomic<int16_t> gClocksPerBeat{384};
+std::atomic<uint16_t> gBeatInBar{0};
+std::atomic<int16_t> gBeatsPerBar{4};
+std::atomic<int32_t> gBar{0};
+std::atomic<int16_t> gKeySignature{0};
+std::atomic<uint8_t> gEngineEvents{0};
+std::atomic<int32_t> gPunchOutTick{0};
+std::atomic<int32_t> gPunchOutReachedTick{0};
+std::atomic<int32_t> gConductorReseekTick{1};
+std::atomic<EngineTickHook> gPlayTickHook{nullptr};
+std::atomic<EngineTickHook> gCountInTickHook{nullptr};
+std::atomic<EngineTickHook> gCycleHook{nullptr};
+std::atomic<int32_t> gCyclePassCount{0};
+
+namespace {
+
+// The send routine of each device type, looked up once per tick: the
+// tracks of a large song share a few types, and the lookup may walk the
+// audio drivers.
+struct RoutineOfType {
+  uint32_t tick;
+  MidiSendRoutine routine;
+};
+RoutineOfType gRoutineOfType[256];
+uint32_t gRoutineTick = 0;  // 0 never marks an entry as current
+
+void ForgetRoutinesOfTypes() {
+  if (++gRoutineTick == 0) gRoutineTick = 1;
+}
+
+MidiSendRoutine RoutineOfDeviceType(uint8_t deviceType) {
+  RoutineOfType& entry = gRoutineOfType[deviceType];
+  if (entry.tick != gRoutineTick) entry = {gRoutineTick, SendRoutineOfDeviceType(deviceType)};
+  return entry.routine;
+}
+
+// The clock, beat and bar of the new tick.
+void AdvanceMusicalPosition() {
+  int32_t clock = gClockInBeat.load(std::memory_order_relaxed) + 1;
+  if (clock >= gClocksPerBeat.load(std::memory_order_relaxed)) {
+    clock = 0;
+    int32_t beat = gBeatInBar.load(std::memory_order_relaxed) + 1;
+    if (beat >= gBeatsPerBar.load(std::memory_order_relaxed)) {
+      gBar.fetch_add(1, std::memory_order_relaxed);
+      beat = 0;
+    }
+    gBeatInBar.store(uint16_t(beat), std::memory_order_relaxed);
+  }
+  gClockInBeat.store(int16_t(clock), std::memory_order_relaxed);
+}
+
+void RunTickHooks() {
+  if (EngineTickHook hook = gPlayTickHook.load(std::memory_order_relaxed)) hook();
+  if (gInputStreamsActive) gAudioEngine.StepSourceStreams();
+  if (gLfoList.load(std::memory_order_relaxed) != nullptr) StepLfos();
+}
+
+// The output a track's event goes through at one slot of its list.
+OutputChannel* TrackOutputAt(const Track* track, int32_t slot) {
+  if (gMainOutputCount <= 0) return nullptr;
+  int32_t index = track->outputs[slot] >> 8;
+  if (index >= gMainOutputCount) index = gMainOutputCount - 1;
+  return GetOutputRecord(index);
+}
+
+// A program change through an output: only when the output is enabled, and
+// not on a repeat pass when the event is marked first pass only; to
+// destination 0. The output then shows the program.
+void SendProgramThroughOutput(OutputChannel* output, const TrackEvent* event, Track* track) {
+  if ((output->slotMask & 0x01) == 0) return;
+  if ((track->stateFlags & kTrackStateRepeatPass) && (event->flags & kEventProgramFirstPassOnly)) return;
+  const uint8_t status = uint8_t(kEventKindProgram | (output->slotChannel[0] & 0x0F));
+  SendTrackEvent(SendRoutineFromId(output->slotRoutine[0]), output, event, output->slotPort[0], track,
+                 output->slotType[0], status, kEventKindProgram);
+  const auto* data = reinterpret_cast<const uint8_t*>(event);
+  output->shownProgram = uint8_t(0x80 | (data[6] & 0x7F));
+}
+
+void SendChannelEvent(const TrackEvent* event, Track* track) {
+  const uint8_t kind = event->status & 0xF0;
+  if (kind < kEventKindPolyPressure && gClockSkipping.load(std::memory_order_relaxed)) return;
+  if (kind == kEventKindNote && (track->stateFlags & kTrackStateDrumFilter) && track->drumSet != 0 &&
+      !gEditors.IsDrumPitchAudible(track->drumSet, reinterpret_cast<const NoteEvent*>(event)->pitch)) {
+    return;
+  }
+  if ((track->playFlags & kTrackMultiOutput) == 0) {
+    SendTrackEvent(RoutineOfDeviceType(track->deviceType), nullptr, event, track->outputPort, track,
+                   track->deviceType, event->status, kind);
+    return;
+  }
+  const int32_t count = track->outputCount > 8 ? 8 : track->outputCount;
+  for (int32_t slot = 0; slot < count; ++slot) {
+    OutputChannel* output = TrackOutputAt(track, slot);
+    if (output == nullptr) return;
+    if (kind == kEventKindProgram) {
+      SendProgramThroughOutput(output, event, track);
+      continue;
+    }
+    for (int32_t j = 0; j < kOutputSlots; ++j) {
+      if ((output->slotMask & (1u << j)) == 0) continue;
+      const uint8_t status = uint8_t(kind | (output->slotChannel[j] & 0x0F));
+      SendTrackEvent(SendRoutineFromId(output->slotRoutine[j]), output, event, output->slotPort[j], track,
+                     output->slotType[j], status, kind);
+    }
+  }
+}
+
+// Every event due at the lookup tick. Returns the position reached
+// (null when the track stopped).
+TrackEvent* SendDueEvents(Section* section, Section* first, Track* track, TrackEvent* e,
+                          const uint8_t* blockEnd, int32_t lookup, bool kindIsMidi) {
+  const bool sectionSounds = (section->sectionFlags & kChainSectionSounds) != 0;
+  while (EventHeadInBlock(e, blockEnd) && e->time != 0 && e->time <= lookup) {
+    const int32_t length = CheckedEventLength(e, blockEnd);
+    if (length == 0) return nullptr;  // a damaged record ends the track's play
+    const uint8_t kind = e->status & 0xF0;
+    const bool sounds = sectionSounds && (track->playFlags & kTrackAudible) != 0;
+    if (kind == kEventKindSubsection) {
+      StartSubsection(e, kStartSubsectionPlay, first, track);
+    } else if (!kindIsMidi) {
+      // A track of another kind acts only on its SubSection events.
+    } else if (kind == kEventKindSysex) {
+      if (sounds) SendTrackSysEx(track, e);
+    } else if (kind < 0x80) {
+      return nullptr;
+    } else if (kind <= kEventKindPitchBend) {
+      if (sounds) SendChannelEvent(e, track);
+    }
+    e = EventAfter(e, length);
+  }
+  return EventHeadInBlock(e, blockEnd) ? e : nullptr;
+}
+
+// The end of a track's pass: the next loop segment, a restart at tick 1, or
+// the end of its play. Returns false when the track is finished.
+bool WrapTrack(Track* track, int32_t* playTick, TrackEvent** position, const EventBlock& block,
+               bool countingOnly) {
+  if (track->playFlags & kTrackLoops) {
+    if (track->loopRecord != 0 && !(countingOnly && track->kind == kTrackKindRoutedAudio)) {
+      TrackEvent* next = *position;
+      const int32_t tick = NextLoopSegment(track->loopRecord, track, *playTick, &next);
+      if (tick == 0) {
+        // Played through its loops: the track ends like one without loops.
+        if (countingOnly && track->kind != 0) return true;
+        *position = nullptr;
+        return false;
+      }
+      *playTick = tick;
+      *position = next;
+    } else {
+      *playTick = 1;
+      *position = block.start ? reinterpret_cast<TrackEvent*>(block.start) : nullptr;
+    }
+    track->stateFlags |= kTrackStateRepeatPass;
+    return true;
+  }
+  if (countingOnly && track->kind != 0) return true;
+  *position = nullptr;
+  return false;
+}
+
+void CountTrackTick(Track* track, const EventBlock& block) {
+  int32_t playTick = track->playStartTick + 1;
+  TrackEvent* position = TrackPlayPosition(track);
+  if (playTick >= track->endTick) WrapTrack(track, &playTick, &position, block, true);
+  track->playStartTick = playTick;
+  SetTrackPlayPosition(track, position);
+}
+
+// The track is placed again at its play tick (or, when that is 0, at
+// the song tick, folded into a looping track's length) and continues with the
+// first event not yet looked up. False when the track has no event left.
+bool ReseekTrack(Track* track, const EventBlock& block) {
+  if (track->playStartTick == 0) {
+    int32_t tick = gTickCount.load(std::memory_order_relaxed) - 1;
+    if ((track->playFlags & kTrackLoops) && track->endTick > 1) {
+      tick = tick > 0 ? (tick - 1) % (track->endTick - 1) + 1 : 0;
+    }
+    track->playStartTick = tick;
+  }
+  const int64_t from = int64_t(TrackLookupTick(track, track->playStartTick)) + 1;
+  TrackEvent* e = FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end,
+                                     from > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(from));
+  SetTrackPlayPosition(track, e);
+  track->trackFlags = uint8_t((track->trackFlags & ~(kPlayCountOnly | kPlayReseek)) | kPlayReseeked);
+  if (track->loopRecord != 0) RecomputeLoopPositions(track);
+  return e != nullptr && e->time != 0;
+}
+
+// One track's tick. Returns the play tick at which the track next has work
+// when until then it only waits for its next event or its end, else 0.
+int32_t PlayTrackTick(Section* section, Section* first, Track* track, TrackWake* wake) {
+  const bool kindIsMidi = track->kind == 0;
+  TrackEvent* position = TrackPlayPosition(track);
+  const bool finished = position == nullptr && track->loopRecord == 0 && (track->trackFlags & kPlayReseek) == 0;
+  if (kindIsMidi && finished) return 0;  // its list is not even looked up
+  // A list under edit may move at any time: its block is looked up afresh.
+  const EventBlock block = wake != nullptr && (track->trackFlags & kTrackEditing) == 0
+                               ? WakeEventBlock(track, wake)
+                               : EventBlockOf(track->eventList);
+  if (!kindIsMidi && track->subsectionRefCount == 0) {
+    CountTrackTick(track, block);
+    return 0;
+  }
+  if (finished) return 0;
+  if (position != nullptr && (block.start == nullptr || reinterpret_cast<uint8_t*>(position) < block.start ||
+                              reinterpret_cast<uint8_t*>(position) >= block.end)) {
+    track->trackFlags |= kPlayReseek;  // the block moved under the position
+  }
+  if ((track->trackFlags & kPlayReseek) && block.start != nullptr) {
+    if (!ReseekTrack(track, block)) return 0;
+    position = TrackPlayPosition(track);
+  } else if (track->trackFlags & kPlayReseek) {
+    SetTrackPlayPosition(track, nullptr);
+    return 0;
+  }
+  if (TrackOnlyCounts(track)) {
+    CountTrackTick(track, block);
+    return 0;
+  }
+  if (track->playFlags & kTrackFlushNotes) {
+    if ((track->playFlags & kTrackAudible) == 0) FlushTimedEventsOf(TrackNoteOwner(track));
+    track->playFlags &= uint8_t(~kTrackFlushNotes);
+  }
+  int32_t playTick = track->playStartTick + 1;
+  int32_t lookup = TrackLookupTick(track, playTick);
+  if (lookup >= track->endTick) {
+    if (!WrapTrack(track, &playTick, &position, block, false)) {
+      track->playStartTick = playTick;
+      SetTrackPlayPosition(track, nullptr);
+      return 0;
+    }
+    lookup = TrackLookupTick(track, playTick);
+  }
+  track->playStartTick = playTick;
+  if (position == nullptr || block.start == nullptr) {
+    SetTrackPlayPosition(track, position);
+    return 0;
+  }
+  position = SendDueEvents(section, first, track, position, block.end, lookup, kindIsMidi);
+  SetTrackPlayPosition(track, position);
+  // Without a quantum the lookup tick is the play tick: nothing is due
+  // before the next event's time or the end.
+  if (position == nullptr || !kindIsMidi || TrackPlaybackQuantum(track) != 0) return 0;
+  return position->time != 0 && position->time < track->endTick ? position->time : track->endTick;
+}
+
+// Whether the track still sleeps at this tick: its wake lies ahead and
+// nothing it was taken from has changed.
+bool TrackSleeps(const Track* track, const TrackWake& wake) {
+  constexpr uint8_t kLookedAtEveryTick = kPlayCountOnly | kPlayReseek | kPlayCountOnlyToo;
+  return wake.tick != 0 && int64_t(track->playStartTick) + 1 < wake.tick && track->endTick == wake.endTick &&
+         TrackPlayPosition(track) == wake.position && (track->trackFlags & kLookedAtEveryTick) == 0 &&
+         (track->playFlags & kTrackFlushNotes) == 0 && track->kind == 0 && TrackPlaybackQuantum(track) == 0;
+}
+
+void PlayChainSection(Section* section, Section* first) {
+  if (section->sectionFlags & kChainSectionFlushNotes) {
+    FlushSectionNoteOffs(section);
+    section->sectionFlags &= uint8_t(~(kChainSectionSounds | kChainSectionFlushNotes));
+  }
+  int32_t wakeCount = 0;
+  TrackWake* wakes = TrackWakesOf(section, &wakeCount);
+  Track* track = SectionFirstTrack(section);
+  for (int32_t i = 0; i < section->trackCount; ++i) {
+    if (track->recordSize < kTrackRecordSize) return;  // a damaged record ends the walk
+    TrackWake* wake = i < wakeCount ? &wakes[i] : nullptr;
+    if (wake != nullptr && TrackSleeps(track, *wake)) {
+      track->playStartTick += 1;
+    } else {
+      const int32_t at = PlayTrackTick(section, first, track, wake);
+      if (wake != nullptr) {
+        wake->position = TrackPlayPosition(track);
+        wake->tick = at;
+        wake->endTick = track->endTick;
+      }
+    }
+    track = NextTrackRecord(track);
+  }
+}
+
+}  // namespace
+
+int32_t TrackLookupTick(const Track* track, int32_t playTick) {
+  const int32_t q = TrackPlaybackQuantum(track);
+  if (q <= 0) return playTick;
+  // Cells start at ticks 1, q + 1, 2q + 1...: an event up to the middle of a
+  // cell plays at the cell's first tick.
+  const int64_t into = int64_t(playTick) - 1;
+  const int64_t cell = (into >= 0 ? into / q : -((-into + q - 1) / q)) * q;
+  const int64_t lookup = cell + q / 2;
+  return lookup > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(lookup);
+}
+
+void PlayTickHandler() {
+  gTickCount.fetch_add(1, std::memory_order_relaxed);
+  gConductorTick.fetch_add(1, std::memory_order_relaxed);
+  AdvanceRunningTime(gSubframesPerTick.load(std::memory_order_relaxed), false);
+  ScheduleTick();
+}
+
+void DropFramePlayTickHandler() {
+  gTickCount.fetch_add(1, std::memory_order_relaxed);
+  gConductorTick.fetch_add(1, std::memory_order_relaxed);
+  AdvanceRunningTime(gSubframesPerTick.load(std::memory_order_relaxed), true);
+  ScheduleTick();
+}
+
+void ScheduleTick() {
+  // A cycle jump runs the tick once more at the loop start, never twice.
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    ForgetRoutinesOfTypes();
+    RecheckControllerMap();
+    RefreshTrackWakes();
+    AdvanceMusicalPosition();
+    IdleTimedEventsStep();
+    const int32_t tick = gTickCount.load(std::memory_order_relaxed);
+    const int32_t punchOut = gPunchOutTick.load(std::memory_order_relaxed);
+    if (punchOut != 0 && tick == punchOut) {
+      gEngineEvents.fetch_or(kEnginePunchOutReached);
+      gPunchOutReachedTick.store(tick);
+      gPunchOutTick.store(0);
+    }
+    if (tick >= gMidiTimer.endTick.load(std::memory_order_relaxed)) {
+      if (pass == 0 && RunEndOfPlay()) continue;
+      return;
+    }
+    if (TransportRequestHas(kTransportPunch) && tick == gPunchInLocator.tick) gAudioEngine.MarkAudioRecordPunchIn();
+    Section* first = gPlayChainStart.load(std::memory_order_acquire);
+    if (first != nullptr) FollowConductor(first);
+    RunTickHooks();
+    if (first == nullptr) return;
+    CountDownRunningSubsections(first);
+    int32_t guard = kMaxScheduledChainSections;
+    for (Section* s = first; s != nullptr && guard-- > 0; s = ChainNext(s)) PlayChainSection(s, first);
+    return;
+  }
+}
+
+// The running time that the play handlers advance tick by tick.
+
+std::atomic<int32_t> gSubframeAccumulator{0};
+std::atomic<uint8_t> gRunningFrames{0};
+std::atomic<uint8_t> gRunningSeconds{0};
+std::atomic<uint8_t> gRunningMinutes{0};
+std::atomic<uint8_t> gRunningHours{0};
+std::atomic<uint8_t> gFramesPerSecond{30};
+std::atomic<uint64_t> gElapsedTime{0};
+
+void AdvanceRunningTime(int32_t subframesPerTick, bool dropFrame) {
+  gElapsedTime.fetch_add(uint64_t(int64_t(subframesPerTick)) << 16, std::memory_order_relaxed);
+  int32_t accumulator = gSubframeAccumulator.load(std::memory_order_relaxed) + subframesPerTick;
+  // A tick never spans more than a few frames; the loop keeps a long one
+  // (a slow tempo at a coarse resolution) exact.
+  while (accumulator >= kFrameAccumulatorLimit) {
+    accumulator -= kFrameAccumulatorLimit;
+    int32_t frames = gRunningFrames.load(std::memory_order_relaxed) + 1;
+    const int32_t fps = gFramesPerSecond.load(std::memory_order_relaxed);
+    if (frames >= (fps > 0 ? fps : 30)) {
+      frames = 0;
+      int32_t seconds = gRunningSeconds.load(std::memory_order_relaxed) + 1;
+      if (seconds >= 60) {
+        seconds = 0;
+        int32_t minutes = gRunningMinutes.load(std::memory_order_relaxed) + 1;
+        if (minutes >= 60) {
+          minutes = 0;
+          gRunningHours.fetch_add(1, std::memory_order_relaxed);
+        }
+        gRunningMinutes.store(uint8_t(minutes), std::memory_order_relaxed);
+        // Drop-frame time code skips frames 0 and 1 of every minute that is
+        // not a multiple of ten.
+        if (dropFrame && minutes % 10 != 0) frames = 2;
+      }
+      gRunningSeconds.store(uint8_t(seconds), std::memory_order_relaxed);
+    }
+    gRunningFrames.store(uint8_t(frames), std::memory_order_relaxed);
+  }
+  gSubframeAccumulator.store(accumulator, std::memory_order_relaxed);
+}
+
+// The count-in: the timer runs CountInTickHandler until the bars of count-in
+// are through (held while recording waits for its first note), then play
+// begins with the first tick scheduled at once. No MIDI clock goes out
+// meanwhile: each count-in tick gives back the countdown step the timer took.
+
+int32_t gPlayStartTick = 1;
+
+namespace {
+
+constexpr int16_t kCountInHeldBars = 2;
+constexpr uint16_t kDropFrameFormat = 2;
+
+uint16_t gSavedBeatInBar = 0;
+int16_t gSavedClockInBeat = 0;
+
+void CallCountInHook() {
+  if (EngineTickHook hook = gCountInTickHook.load(std::memory_order_relaxed)) hook();
+}
+
+void BeginPlay() {
+  gArpeggiatorStartFlag.store(1);
+  BeginPlayAfterCountIn();
+}
+
+}  // namespace
+
+void InstallCountIn() {
+  gMidiTimer.tickHandler.store(CountInTickHandler);
+  gArpeggiatorStartFlag.store(0);
+  gTicksBehind.store(0);
+  gSavedBeatInBar = gBeatInBar.load();
+  gSavedClockInBeat = gClockInBeat.load();
+  gBeatInBar.store(0);
+  gClockInBeat.store(-1);
+}
+
+void CountInTickHandler() {
+  gMidiClockCountdown.fetch_add(1, std::memory_order_relaxed);
+  if (gCountInWait.load(std::memory_order_relaxed) != 0) gCountInBars.store(kCountInHeldBars);
+  if (gCountInBars.load(std::memory_order_relaxed) <= 0) {
+    BeginPlay();
+    gAudioEngine.ResyncSourceStreams(gTickCount.load(std::memory_order_relaxed));
+    return;
+  }
+  int32_t clock = gClockInBeat.load(std::memory_order_relaxed) + 1;
+  if (clock >= gClocksPerBeat.load(std::memory_order_relaxed)) {
+    clock = 0;
+    int32_t beat = gBeatInBar.load(std::memory_order_relaxed) + 1;
+    if (beat >= gBeatsPerBar.load(std::memory_order_relaxed)) {
+      beat = 0;
+      if (gCountInBars.fetch_sub(1) - 1 <= 0) {
+        BeginPlay();
+        return;
+      }
+    }
+    gBeatInBar.store(uint16_t(beat), std::memory_order_relaxed);
+  }
+  gClockInBeat.store(int16_t(clock), std::memory_order_relaxed);
+  CallCountInHook();
+  if (gInputStreamsActive) gAudioEngine.StepSourceStreams();
+}
+
+void BeginPlayAfterCountIn() {
+  gClockInBeat.store(kClockNotOnBeat);
+  CallCountInHook();
+  SendStartOrContinue();
+  gMidiTimer.tickHandler.store(gSmpteFormat == kDropFrameFormat ? DropFramePlayTickHandler : PlayTickHandler);
+  gBeatInBar.store(gSavedBeatInBar);
+  gClockInBeat.store(gSavedClockInBeat);
+  gTickCount.store(gPlayStartTick);
+  ScheduleTick();
+}

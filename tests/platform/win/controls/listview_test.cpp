@@ -1,0 +1,542 @@
+// The owner-data list view driven as a user and its parent would: ten
+// thousand rows answered by the parent, scrolled by messages, the wheel
+// and the bar, selected by clicks and keys, with the notifications the
+// parent hears; and image lists added to and drawn.
+#include "platform/win/controls/listview.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/draw/surface.h"
+#include "platform/draw/text.h"
+#include "platform/time.h"
+#include "platform/win/gdi/gdi.h"
+#include "platform/win/gdi/image_list.h"
+#include "platform/win/manager/win_keys.h"
+#include "tests/platform/win/win_fixture.h"
+
+namespace {
+
+constexpr uint32_t kListId = 701;
+constexpr int32_t kRows = 10000;
+
+// A notification the parent got, as (code, item).
+struct Heard {
+  UINT code;
+  int32_t item;
+  bool operator==(const Heard& other) const { return code == other.code && item == other.item; }
+};
+
+void PrintTo(const Heard& heard, std::ostream* out) { *out << "{" << int32_t(heard.code) << ", " << heard.item << "}"; }
+
+class ListViewTest : public WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    frame_ = Frame(100, 100, 500, 400, "Lists");
+    TestHandler() = [this](HWND window, UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+      if (window != frame_ || message != WM_NOTIFY) return false;
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      *result = 0;
+      if (header->code == LVN_GETDISPINFO) {
+        auto* info = reinterpret_cast<NMLVDISPINFO*>(lParam);
+        asked_.insert(info->item.iItem);
+        // The first column is written into the list's buffer, the second
+        // pointed at the parent's own text.
+        if (info->item.iSubItem == 0) {
+          std::snprintf(info->item.pszText, size_t(info->item.cchTextMax), "Row %d", int(info->item.iItem));
+        } else {
+          own_ = "Cell " + std::to_string(info->item.iItem);
+          info->item.pszText = &own_[0];
+        }
+        if (info->item.mask & LVIF_IMAGE) info->item.iImage = info->item.iItem % 2;
+        return true;
+      }
+      const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+      if (header->code == LVN_ODSTATECHANGED) {
+        heard_.push_back({header->code, reinterpret_cast<const NMLVODSTATECHANGE*>(lParam)->iFrom});
+      } else if (header->code == LVN_KEYDOWN) {
+        heard_.push_back({header->code, reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey});
+      } else if (header->code == LVN_COLUMNCLICK) {
+        heard_.push_back({header->code, change->iSubItem});
+      } else {
+        heard_.push_back({header->code, change->iItem});
+      }
+      if (header->code == LVN_ITEMCHANGING && refuse_) *result = 1;
+      return true;
+    };
+  }
+
+  HWND MakeList(int32_t count, uint32_t style = 0) {
+    list_ = CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA | style, 10, 10,
+                           400, 300, frame_, kListId, 0, nullptr);
+    const char* names[] = {"Name", "Value"};
+    for (int32_t i = 0; i < 2; ++i) {
+      LVCOLUMN column{LVCF_TEXT | LVCF_WIDTH, 0, 150, const_cast<char*>(names[i]), 0, 0, 0, 0};
+      EXPECT_EQ(SendMessage(list_, LVM_INSERTCOLUMN, WPARAM(i), LPARAM(&column)), i);
+    }
+    SendMessage(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    SendMessage(list_, LVM_SETITEMCOUNT, WPARAM(count), 0);
+    Drain();
+    asked_.clear();
+    heard_.clear();
+    return list_;
+  }
+
+  int32_t Top() const { return int32_t(SendMessage(list_, LVM_GETTOPINDEX, 0, 0)); }
+  int32_t PerPage() const { return int32_t(SendMessage(list_, LVM_GETCOUNTPERPAGE, 0, 0)); }
+
+  RECT ItemRect(int32_t item) const {
+    RECT rect{LVIR_BOUNDS, 0, 0, 0};
+    EXPECT_TRUE(SendMessage(list_, LVM_GETITEMRECT, WPARAM(item), LPARAM(&rect)));
+    return rect;
+  }
+
+  // Script steps: each is taken before the next comes.
+  void Step() {
+    AdvanceMs(10);
+    Drain();
+  }
+  void MoveTo(POINT client) {
+    ClientToScreen(list_, &client);
+    WinScriptMouseMove(TimeMilliseconds(), client.x, client.y);
+    Step();
+  }
+  void Press(POINT client, WinButton button = WinButton::kLeft) {
+    MoveTo(client);
+    WinScriptButton(TimeMilliseconds(), button, true);
+    Step();
+    WinScriptButton(TimeMilliseconds(), button, false);
+    Step();
+  }
+  void ClickItem(int32_t item, WinButton button = WinButton::kLeft) {
+    const RECT rect = ItemRect(item);
+    Press({40, (rect.top + rect.bottom) / 2}, button);
+    // Far enough in time that the next click is no double click.
+    AdvanceMs(2000);
+  }
+  void Key(int32_t key, bool down) {
+    WinScriptKey(TimeMilliseconds(), key, down, 0);
+    Step();
+  }
+  void Tap(int32_t key) {
+    Key(key, true);
+    Key(key, false);
+  }
+
+  std::vector<int32_t> Selected() const {
+    std::vector<int32_t> found;
+    for (auto item = int32_t(SendMessage(list_, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); item >= 0;
+         item = int32_t(SendMessage(list_, LVM_GETNEXTITEM, WPARAM(item), LVNI_SELECTED)))
+      found.push_back(item);
+    return found;
+  }
+  int32_t Focused() const { return int32_t(SendMessage(list_, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED)); }
+
+  std::vector<std::string> TextsDrawn() const {
+    std::vector<std::string> found;
+    for (const DrawTextRecord& record : DrawTextJournalRead())
+      if (record.owner == list_) found.push_back(record.text);
+    return found;
+  }
+
+  HWND frame_ = 0, list_ = 0;
+  std::set<int32_t> asked_;
+  std::vector<Heard> heard_;
+  std::string own_;
+  bool refuse_ = false;
+};
+
+TEST_F(ListViewTest, TenThousandRowsAskTheParentOnlyForTheRowsInViewAndShowTheirText) {
+  DrawTextJournalClear();
+  MakeList(kRows);
+  EXPECT_EQ(SendMessage(list_, LVM_GETITEMCOUNT, 0, 0), kRows);
+  const int32_t perPage = PerPage();
+  ASSERT_GT(perPage, 5);
+  for (int32_t top : {0, 5000, kRows - perPage}) {
+    SCOPED_TRACE(top);
+    SendMessage(list_, LVM_SCROLL, 0, (top - Top()) * (ItemRect(0).bottom - ItemRect(0).top));
+    ASSERT_EQ(Top(), top);
+    asked_.clear();
+    DrawTextJournalClear();
+    InvalidateRect(list_, nullptr, false);
+    Drain();
+    ASSERT_FALSE(asked_.empty());
+    // The rows in view and the one cut by the bottom edge, no others.
+    EXPECT_EQ(*asked_.begin(), top);
+    EXPECT_GE(*asked_.rbegin(), top + perPage - 1);
+    EXPECT_LE(*asked_.rbegin(), std::min(kRows - 1, top + perPage));
+    const std::vector<std::string> drawn = TextsDrawn();
+    for (const std::string& expected : std::vector<std::string>{"Name", "Value", "Row " + std::to_string(top),
+                                                                "Cell " + std::to_string(top + perPage - 1)})
+      EXPECT_NE(std::find(drawn.begin(), drawn.end(), expected), drawn.end()) << expected;
+    EXPECT_EQ(std::find(drawn.begin(), drawn.end(), "Row " + std::to_string(top + perPage + 1)), drawn.end());
+  }
+}
+
+struct ScrollCase {
+  const char* name;
+  int32_t from;
+  std::function<void(HWND list)> act;
+  std::function<int32_t(int32_t perPage)> top;
+};
+
+TEST_F(ListViewTest, EveryWayOfScrollingKeepsTheTopRowInRange) {
+  MakeList(kRows);
+  SetFocus(list_);
+  const int32_t rowHeight = ItemRect(0).bottom - ItemRect(0).top;
+  auto bar = [this](uint16_t code) { SendMessage(list_, WM_VSCROLL, MAKEWPARAM(code, 0), 0); };
+  auto wheel = [](int32_t delta) {
+    WinScriptWheel(TimeMilliseconds(), delta, false);
+    AdvanceMs(10);
+    Drain();
+  };
+  const std::vector<ScrollCase> cases = {
+      {"scroll down by three rows", 0, [=](HWND list) { SendMessage(list, LVM_SCROLL, 0, 3 * rowHeight); },
+       [](int32_t) { return 3; }},
+      {"scroll rounds to whole rows", 0,
+       [=](HWND list) { SendMessage(list, LVM_SCROLL, 0, 2 * rowHeight - rowHeight / 3); },
+       [](int32_t) { return 2; }},
+      {"scroll far past the end", 100, [](HWND list) { SendMessage(list, LVM_SCROLL, 0, 0x7FFFFFFF); },
+       [](int32_t page) { return kRows - page; }},
+      {"scroll far before the start", 100,
+       [](HWND list) { SendMessage(list, LVM_SCROLL, 0, -0x7FFFFFFF); }, [](int32_t) { return 0; }},
+      {"wheel down one notch", 100, [=](HWND) { wheel(-WHEEL_DELTA); }, [](int32_t) { return 103; }},
+      {"wheel up at the top", 1, [=](HWND) { wheel(2 * WHEEL_DELTA); }, [](int32_t) { return 0; }},
+      {"bar page down", 100, [=](HWND) { bar(SB_PAGEDOWN); }, [](int32_t page) { return 100 + page; }},
+      {"bar line up", 100, [=](HWND) { bar(SB_LINEUP); }, [](int32_t) { return 99; }},
+      {"bar to the bottom", 100, [=](HWND) { bar(SB_BOTTOM); }, [](int32_t page) { return kRows - page; }},
+      {"ensure visible below", 0, [](HWND list) { SendMessage(list, LVM_ENSUREVISIBLE, 5000, 0); },
+       [](int32_t page) { return 5000 - page + 1; }},
+      {"ensure visible above", 6000, [](HWND list) { SendMessage(list, LVM_ENSUREVISIBLE, 10, 0); },
+       [](int32_t) { return 10; }},
+      {"ensure visible in view", 6000, [](HWND list) { SendMessage(list, LVM_ENSUREVISIBLE, 6001, 0); },
+       [](int32_t) { return 6000; }},
+      {"ensure visible of no item", 6000,
+       [](HWND list) { EXPECT_FALSE(SendMessage(list, LVM_ENSUREVISIBLE, kRows, 0)); },
+       [](int32_t) { return 6000; }},
+      {"fewer items than the top", 9000,
+       [](HWND list) { SendMessage(list, LVM_SETITEMCOUNT, 50, LVSICF_NOSCROLL); },
+       [](int32_t page) { return 50 - page; }},
+  };
+  for (const ScrollCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessage(list_, LVM_SETITEMCOUNT, kRows, 0);
+    SendMessage(list_, LVM_ENSUREVISIBLE, WPARAM(c.from + PerPage() - 1), 0);
+    SendMessage(list_, LVM_ENSUREVISIBLE, WPARAM(c.from), 0);
+    ASSERT_EQ(Top(), c.from);
+    c.act(list_);
+    EXPECT_EQ(Top(), c.top(PerPage()));
+    // The bar follows.
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(GetWindow(list_, GW_CHILD), SB_CTL, &info));
+    EXPECT_EQ(info.nPos, Top());
+    EXPECT_EQ(info.nPage, UINT(PerPage()));
+  }
+}
+
+TEST_F(ListViewTest, ItemCountKeepsTheTopRowOnlyWhenAskedAndDropsTheSelectionOfItemsThatWent) {
+  MakeList(kRows);
+  SendMessage(list_, LVM_SCROLL, 0, 50 * (ItemRect(0).bottom - ItemRect(0).top));
+  ASSERT_EQ(Top(), 50);
+  LVITEM select{};
+  select.state = select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessage(list_, LVM_SETITEMSTATE, 8000, LPARAM(&select));
+  SendMessage(list_, LVM_SETITEMCOUNT, kRows + 10, LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+  EXPECT_EQ(Top(), 50);
+  SendMessage(list_, LVM_SETITEMCOUNT, kRows + 20, 0);
+  EXPECT_EQ(Top(), 0);
+  SendMessage(list_, LVM_SETITEMCOUNT, 100, LVSICF_NOSCROLL);
+  EXPECT_EQ(SendMessage(list_, LVM_GETITEMCOUNT, 0, 0), 100);
+  EXPECT_TRUE(Selected().empty());
+  EXPECT_EQ(Focused(), -1);
+  EXPECT_FALSE(SendMessage(list_, LVM_SETITEMCOUNT, WPARAM(-5), 0));
+  EXPECT_EQ(SendMessage(list_, LVM_GETITEMCOUNT, 0, 0), 100);
+}
+
+struct SelectStep {
+  const char* name;
+  std::vector<int32_t> keys;  // held during the step
+  int32_t click;              // the item clicked, or -1 with a key tapped instead
+  int32_t tap;
+  std::vector<int32_t> selected;
+  int32_t focus;
+};
+
+TEST_F(ListViewTest, ClicksAndKeysSelectWithControlAndShiftAsUsual) {
+  MakeList(kRows);
+  const std::vector<SelectStep> steps = {
+      {"click", {}, 2, 0, {2}, 2},
+      {"shift-click below", {VK_SHIFT}, 5, 0, {2, 3, 4, 5}, 5},
+      {"control-click inside", {VK_CONTROL}, 3, 0, {2, 4, 5}, 3},
+      {"control-shift-click adds a range from the anchor", {VK_CONTROL, VK_SHIFT}, 7, 0, {2, 3, 4, 5, 6, 7}, 7},
+      {"click again", {}, 4, 0, {4}, 4},
+      {"down", {}, -1, VK_DOWN, {5}, 5},
+      {"shift-up twice", {VK_SHIFT}, -1, VK_UP, {4, 5}, 4},
+      {"shift-up once more", {VK_SHIFT}, -1, VK_UP, {3, 4, 5}, 3},
+      {"control-down moves only the focus", {VK_CONTROL}, -1, VK_DOWN, {3, 4, 5}, 4},
+      {"home", {}, -1, VK_HOME, {0}, 0},
+      {"end", {}, -1, VK_END, {kRows - 1}, kRows - 1},
+  };
+  for (const SelectStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (int32_t key : step.keys) Key(key, true);
+    if (step.click >= 0) ClickItem(step.click);
+    else Tap(step.tap);
+    for (int32_t key : step.keys) Key(key, false);
+    EXPECT_EQ(Selected(), step.selected);
+    EXPECT_EQ(Focused(), step.focus);
+    EXPECT_EQ(GetFocus(), list_);
+  }
+  // The end of the list was brought into view.
+  EXPECT_EQ(Top(), kRows - PerPage());
+}
+
+TEST_F(ListViewTest, PageKeysGoToTheEdgeOfThePageFirstAndThenAPageOn) {
+  MakeList(kRows);
+  ClickItem(1);
+  const int32_t perPage = PerPage();
+  Tap(VK_NEXT);
+  EXPECT_EQ(Focused(), perPage - 1);
+  EXPECT_EQ(Top(), 0);
+  Tap(VK_NEXT);
+  EXPECT_EQ(Focused(), 2 * perPage - 2);
+  EXPECT_EQ(Top(), perPage - 1);
+  Tap(VK_PRIOR);
+  EXPECT_EQ(Focused(), perPage - 1);
+  Tap(VK_PRIOR);
+  EXPECT_EQ(Focused(), 0);
+  EXPECT_EQ(Selected(), std::vector<int32_t>{0});
+}
+
+TEST_F(ListViewTest, ASingleSelectionListTakesNoRanges) {
+  MakeList(20, LVS_SINGLESEL);
+  ClickItem(2);
+  Key(VK_SHIFT, true);
+  ClickItem(6);
+  Key(VK_SHIFT, false);
+  EXPECT_EQ(Selected(), std::vector<int32_t>{6});
+}
+
+struct NoticeCase {
+  const char* name;
+  std::function<void()> act;
+  std::vector<Heard> heard;
+};
+
+TEST_F(ListViewTest, TheParentHearsWhatTheUserDidWithThePublishedCodes) {
+  const std::vector<NoticeCase> cases = {
+      {"click an item", [this] { ClickItem(3); },
+       {{LVN_ITEMCHANGING, 3}, {LVN_ITEMCHANGED, 3}, {NM_CLICK, 3}}},
+      {"click another",
+       [this] {
+         ClickItem(3);
+         heard_.clear();
+         ClickItem(5);
+       },
+       {{LVN_ITEMCHANGING, -1},
+        {LVN_ITEMCHANGED, -1},
+        {LVN_ITEMCHANGING, 3},
+        {LVN_ITEMCHANGED, 3},
+        {LVN_ITEMCHANGING, 5},
+        {LVN_ITEMCHANGED, 5},
+        {NM_CLICK, 5}}},
+      {"shift-click a range",
+       [this] {
+         ClickItem(3);
+         heard_.clear();
+         Key(VK_SHIFT, true);
+         ClickItem(6);
+         Key(VK_SHIFT, false);
+       },
+       {{LVN_KEYDOWN, VK_SHIFT},
+        {LVN_ITEMCHANGING, -1},
+        {LVN_ITEMCHANGED, -1},
+        {LVN_ODSTATECHANGED, 3},
+        {LVN_ITEMCHANGING, 3},
+        {LVN_ITEMCHANGED, 3},
+        {LVN_ITEMCHANGING, 6},
+        {LVN_ITEMCHANGED, 6},
+        {NM_CLICK, 6}}},
+      {"double click",
+       [this] {
+         const RECT rect = ItemRect(2);
+         Press({40, rect.top + 2});
+         Press({40, rect.top + 2});
+       },
+       {{LVN_ITEMCHANGING, 2}, {LVN_ITEMCHANGED, 2}, {NM_CLICK, 2}, {NM_DBLCLK, 2}}},
+      {"right click", [this] { ClickItem(4, WinButton::kRight); },
+       {{LVN_ITEMCHANGING, 4}, {LVN_ITEMCHANGED, 4}, {NM_RCLICK, 4}}},
+      {"click below the last row", [this] { Press({40, 280}); }, {{NM_CLICK, -1}}},
+      {"key down",
+       [this] {
+         SetFocus(list_);
+         Tap(VK_DOWN);
+       },
+       {{LVN_KEYDOWN, VK_DOWN}, {LVN_ITEMCHANGING, 0}, {LVN_ITEMCHANGED, 0}}},
+      {"header click on the second column", [this] { Press({200, 4}); },
+       {{LVN_COLUMNCLICK, 1}}},
+      {"a state set by the program",
+       [this] {
+         LVITEM item{};
+         item.state = item.stateMask = LVIS_SELECTED;
+         SendMessage(list_, LVM_SETITEMSTATE, 1, LPARAM(&item));
+         item.state = 0;
+         SendMessage(list_, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&item));
+       },
+       {{LVN_ITEMCHANGING, 1}, {LVN_ITEMCHANGED, 1}, {LVN_ITEMCHANGING, -1}, {LVN_ITEMCHANGED, -1}}},
+  };
+  for (const NoticeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeList(8);
+    c.act();
+    EXPECT_EQ(heard_, c.heard);
+    DestroyWindow(list_);
+    AdvanceMs(2000);
+  }
+}
+
+TEST_F(ListViewTest, TheChangedItemsStatesAndTheRecordsFieldsAreTold) {
+  MakeList(8);
+  std::vector<NMLISTVIEW> changes;
+  std::vector<NMITEMACTIVATE> clicks;
+  Handler recorder = TestHandler();
+  TestHandler() = [&](HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_NOTIFY) {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      EXPECT_EQ(header->hwndFrom, list_);
+      EXPECT_EQ(header->idFrom, kListId);
+      EXPECT_EQ(wParam, kListId);
+      if (header->code == LVN_ITEMCHANGED) changes.push_back(*reinterpret_cast<const NMLISTVIEW*>(lParam));
+      if (header->code == NM_CLICK) clicks.push_back(*reinterpret_cast<const NMITEMACTIVATE*>(lParam));
+    }
+    return recorder(window, message, wParam, lParam, result);
+  };
+  ClickItem(2);
+  Key(VK_CONTROL, true);
+  ClickItem(4);
+  Key(VK_CONTROL, false);
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].uNewState, LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_EQ(changes[0].uOldState, 0u);
+  EXPECT_EQ(changes[0].uChanged, LVIF_STATE);
+  EXPECT_EQ(changes[1].iItem, 2);  // the focus leaves item 2, which stays selected
+  EXPECT_EQ(changes[1].uNewState, LVIS_SELECTED);
+  EXPECT_EQ(changes[1].uOldState, LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_EQ(changes[2].iItem, 4);
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[0].iSubItem, 0);
+  EXPECT_EQ(clicks[0].uKeyFlags, 0u);
+  EXPECT_EQ(clicks[1].uKeyFlags, LVKF_CONTROL);
+  EXPECT_EQ(clicks[1].ptAction.y, (ItemRect(4).top + ItemRect(4).bottom) / 2);
+}
+
+TEST_F(ListViewTest, AParentThatRefusesChangesKeepsTheSelectionAsItWas) {
+  MakeList(8);
+  ClickItem(1);
+  refuse_ = true;
+  ClickItem(5);
+  Tap(VK_DOWN);
+  EXPECT_EQ(Selected(), std::vector<int32_t>{1});
+  EXPECT_EQ(Focused(), 1);
+}
+
+TEST_F(ListViewTest, AParentThatDestroysTheListWhileAnsweringLeavesNothingBehind) {
+  for (const UINT fatal : {LVN_GETDISPINFO, LVN_ITEMCHANGING, LVN_ITEMCHANGED, NM_CLICK, LVN_KEYDOWN}) {
+    SCOPED_TRACE(int32_t(fatal));
+    MakeList(kRows);
+    Handler answer = TestHandler();
+    TestHandler() = [&](HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+      if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == fatal && IsWindow(list_))
+        DestroyWindow(list_);
+      return answer(window, message, wParam, lParam, result);
+    };
+    InvalidateRect(list_, nullptr, false);
+    Drain();
+    if (IsWindow(list_)) ClickItem(1);
+    if (IsWindow(list_)) {
+      SetFocus(list_);
+      Tap(VK_DOWN);
+    }
+    EXPECT_FALSE(IsWindow(list_));
+    TestHandler() = answer;
+  }
+}
+
+TEST_F(ListViewTest, ItemRectanglesAndHitTestsAgree) {
+  MakeList(kRows);
+  SendMessage(list_, LVM_ENSUREVISIBLE, 400, 0);
+  const int32_t top = Top();
+  for (int32_t item : {top, top + 1, top + PerPage() - 1}) {
+    SCOPED_TRACE(item);
+    const RECT rect = ItemRect(item);
+    EXPECT_EQ(rect.right, 300);  // the two columns
+    LVHITTESTINFO hit{{200, (rect.top + rect.bottom) / 2}, 0, 0, 0, 0};
+    EXPECT_EQ(SendMessage(list_, LVM_HITTEST, 0, LPARAM(&hit)), item);
+    EXPECT_EQ(hit.iSubItem, 1);
+    EXPECT_EQ(hit.flags & LVHT_ONITEM, LVHT_ONITEMLABEL);
+  }
+  LVHITTESTINFO header{{20, 2}, 0, 0, 0, 0};
+  EXPECT_EQ(SendMessage(list_, LVM_HITTEST, 0, LPARAM(&header)), -1);
+  LVHITTESTINFO above{{20, -5}, 0, 0, 0, 0};
+  EXPECT_EQ(SendMessage(list_, LVM_HITTEST, 0, LPARAM(&above)), -1);
+  EXPECT_EQ(above.flags, LVHT_ABOVE);
+  RECT none{LVIR_BOUNDS, 0, 0, 0};
+  EXPECT_FALSE(SendMessage(list_, LVM_GETITEMRECT, kRows, LPARAM(&none)));
+  EXPECT_EQ(SendMessage(list_, LVM_HITTEST, 0, 0), -1);
+}
+
+TEST_F(ListViewTest, ColumnsKeepTheirWidthsAndFitTheirCellsOrHeader) {
+  MakeList(30);
+  EXPECT_EQ(SendMessage(list_, LVM_GETCOLUMNWIDTH, 1, 0), 150);
+  EXPECT_TRUE(SendMessage(list_, LVM_SETCOLUMNWIDTH, 1, 80));
+  EXPECT_EQ(SendMessage(list_, LVM_GETCOLUMNWIDTH, 1, 0), 80);
+  EXPECT_FALSE(SendMessage(list_, LVM_SETCOLUMNWIDTH, 2, 80));
+  EXPECT_EQ(SendMessage(list_, LVM_GETCOLUMNWIDTH, 2, 0), 0);
+  // "Row 29" is wider than "Row 0" but narrower than 150; the last column
+  // fitted to its header takes what is left of the list's width.
+  EXPECT_TRUE(SendMessage(list_, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE));
+  const auto fitted = int32_t(SendMessage(list_, LVM_GETCOLUMNWIDTH, 0, 0));
+  EXPECT_GT(fitted, 20);
+  EXPECT_LT(fitted, 150);
+  EXPECT_TRUE(SendMessage(list_, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE_USEHEADER));
+  EXPECT_EQ(fitted + SendMessage(list_, LVM_GETCOLUMNWIDTH, 1, 0), 400 - GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(SendMessage(list_, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0),
+            LRESULT(LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER));
+}
+
+TEST_F(ListViewTest, SmallImagesShowAtTheLeftOfTheFirstColumn) {
+  // Two solid images side by side, red and green, 13 x 18.
+  constexpr int32_t kWidth = 13, kHeight = 18;
+  std::vector<uint32_t> bits(size_t(2 * kWidth * kHeight));
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = i % size_t(2 * kWidth) < size_t(kWidth) ? 0xFF0000 : 0x00FF00;
+  const HBITMAP strip = CreateBitmap(2 * kWidth, kHeight, 1, 32, bits.data());
+  const HIMAGELIST images = ImageList_Create(kWidth, kHeight, ILC_COLOR24, 2, 1);
+  ASSERT_EQ(ImageList_Add(images, strip, 0), 0);
+  DeleteObject(strip);
+  MakeList(100);
+  EXPECT_EQ(SendMessage(list_, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(images)), 0);
+  EXPECT_EQ(SendMessage(list_, LVM_GETIMAGELIST, LVSIL_SMALL, 0), LRESULT(images));
+  Drain();
+  EXPECT_GE(ItemRect(0).bottom - ItemRect(0).top, kHeight);  // rows grow to the images
+  RECT icon{LVIR_ICON, 0, 0, 0};
+  ASSERT_TRUE(SendMessage(list_, LVM_GETITEMRECT, 1, LPARAM(&icon)));
+  DrawSurface* surface = WinGetSurface(list_);
+  // The parent gives item n the image n % 2.
+  const uint32_t expected[] = {0xFFFF0000, 0xFF00FF00};
+  for (int32_t item : {0, 1}) {
+    SCOPED_TRACE(item);
+    const RECT row = ItemRect(item);
+    EXPECT_EQ(DrawSurfacePixel(surface, (icon.left + icon.right) / 2, (row.top + row.bottom) / 2), expected[item]);
+    EXPECT_EQ(DrawSurfacePixel(surface, icon.right + 1, (row.top + row.bottom) / 2), 0xFFFFFFFF);
+  }
+  DestroyWindow(list_);
+  ImageList_Destroy(images);
+}
+
+}  // namespace
