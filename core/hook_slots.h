@@ -2,12 +2,12 @@
 // that still hold their stand-ins.
 //
 // A stand-in file lists every slot of its record once, as a constexpr
-// lambda that calls `slot(name, &Record::Slot, StandIn)` per slot. The same
-// list builds the record (a constant initialisation, so the record holds
-// its stand-ins before any code runs, whatever the order of start-up) and
-// later tells the debug listing which slots the owners have not filled. A
-// slot named twice or left out fails the build through
-// `ListsEverySlotOnce`.
+// lambda that calls `slot(name, &Record::Slot, StandIn)` per slot, and
+// hands the list to KESTEL_RECORD_OF_STAND_INS. The same list builds the
+// record (a constant initialisation, so the record holds its stand-ins
+// before any code runs, whatever the order of start-up) and later tells the
+// debug listing which slots the owners have not filled. A slot named twice
+// or left out fails the build through `ListsEverySlotOnce`.
 #pragma once
 #include <cstddef>
 #include <type_traits>
@@ -52,3 +52,14 @@ class StandInListing {
   void (*list_)(StandInReport report);
   StandInListing* next_;
 };
+
+// Defines the record `global` of type `Record` from `slotList` (stand-ins
+// in slot order by name), fails the build unless the list names every slot
+// once, and links the record into the stand-in listing. Used at file scope,
+// after the anonymous namespace that holds the list.
+#define KESTEL_RECORD_OF_STAND_INS(Record, global, slotList)                                    \
+  static_assert(ListsEverySlotOnce<Record>(slotList), #global " must list every slot once");   \
+  Record global = RecordBySlotName<Record>(slotList);                                           \
+  static const StandInListing global##Listing(#global, [](StandInReport report) {               \
+    ReportStandInSlots(#global, global, slotList, report);                                      \
+  })

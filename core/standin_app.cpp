@@ -36,7 +36,6 @@ void OpenOrDeferFileStandIn(const FileSpec*, int32_t, int32_t) {}
 // The start-up allocates no MIDI input buffer yet, so a new size waits for it.
 void ReallocateMidiInputBufferStandIn() {}
 
-
 constexpr auto kProgramSlots = [](auto&& slot) {
   slot("QuitProgram", &ProgramHooks::QuitProgram, QuitProgramStandIn);
   slot("GetFrameWindow", &ProgramHooks::GetFrameWindow, GetFrameWindowStandIn);
@@ -44,19 +43,10 @@ constexpr auto kProgramSlots = [](auto&& slot) {
   slot("OpenOrDeferFile", &ProgramHooks::OpenOrDeferFile, OpenOrDeferFileStandIn);
   slot("ReallocateMidiInputBuffer", &ProgramHooks::ReallocateMidiInputBuffer, ReallocateMidiInputBufferStandIn);
 };
-static_assert(ListsEverySlotOnce<ProgramHooks>(kProgramSlots));
 
 }  // namespace
 
-ProgramHooks gProgram = RecordBySlotName<ProgramHooks>(kProgramSlots);
-
-namespace {
-
-const StandInListing kProgramListing("gProgram", [](StandInReport report) {
-  ReportStandInSlots("gProgram", gProgram, kProgramSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(ProgramHooks, gProgram, kProgramSlots);
 
 void SetProcessExitRoutine(ProcessExitRoutine routine) { gExitRoutine = routine ? routine : ExitProcess; }
 

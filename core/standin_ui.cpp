@@ -77,7 +77,6 @@ void OpenHelpPageStandIn(int16_t, int16_t, int16_t) {}
 // No chooser exists yet to start in a remembered folder.
 void LoadRememberedFoldersStandIn() {}
 
-
 constexpr auto kUserInterfaceSlots = [](auto&& slot) {
   slot("RunModalDialog", &UserInterfaceHooks::RunModalDialog, RunModalDialogStandIn);
   slot("ShowErrorAlert", &UserInterfaceHooks::ShowErrorAlert, ShowErrorAlertStandIn);
@@ -98,19 +97,10 @@ constexpr auto kUserInterfaceSlots = [](auto&& slot) {
   slot("OpenHelpPage", &UserInterfaceHooks::OpenHelpPage, OpenHelpPageStandIn);
   slot("LoadRememberedFolders", &UserInterfaceHooks::LoadRememberedFolders, LoadRememberedFoldersStandIn);
 };
-static_assert(ListsEverySlotOnce<UserInterfaceHooks>(kUserInterfaceSlots));
 
 }  // namespace
 
-UserInterfaceHooks gUserInterface = RecordBySlotName<UserInterfaceHooks>(kUserInterfaceSlots);
-
-namespace {
-
-const StandInListing kUserInterfaceListing("gUserInterface", [](StandInReport report) {
-  ReportStandInSlots("gUserInterface", gUserInterface, kUserInterfaceSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(UserInterfaceHooks, gUserInterface, kUserInterfaceSlots);
 
 void GetStandInMenuItemPString(uint32_t menu, int16_t item, StringPtr out) {
   out[0] = 0;

@@ -18,21 +18,11 @@ void AudioClockStartHandlerStandIn() {
   gMidiTimer.syncTickHandler.store(gAudioClock.AudioClockSyncHandler);
 }
 
-
 constexpr auto kAudioClockSlots = [](auto&& slot) {
   slot("AudioClockStartHandler", &AudioClockHooks::AudioClockStartHandler, AudioClockStartHandlerStandIn);
   slot("AudioClockSyncHandler", &AudioClockHooks::AudioClockSyncHandler, AudioClockSyncHandlerStandIn);
 };
-static_assert(ListsEverySlotOnce<AudioClockHooks>(kAudioClockSlots));
 
 }  // namespace
 
-AudioClockHooks gAudioClock = RecordBySlotName<AudioClockHooks>(kAudioClockSlots);
-
-namespace {
-
-const StandInListing kAudioClockListing("gAudioClock", [](StandInReport report) {
-  ReportStandInSlots("gAudioClock", gAudioClock, kAudioClockSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(AudioClockHooks, gAudioClock, kAudioClockSlots);

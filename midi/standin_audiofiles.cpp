@@ -9,21 +9,11 @@ namespace {
 bool SyncMovieOpenStandIn() { return false; }
 int64_t SyncMovieTimeStandIn() { return 0; }
 
-
 constexpr auto kMovieClockSlots = [](auto&& slot) {
   slot("SyncMovieOpen", &MovieClockHooks::SyncMovieOpen, SyncMovieOpenStandIn);
   slot("SyncMovieTime", &MovieClockHooks::SyncMovieTime, SyncMovieTimeStandIn);
 };
-static_assert(ListsEverySlotOnce<MovieClockHooks>(kMovieClockSlots));
 
 }  // namespace
 
-MovieClockHooks gMovieClock = RecordBySlotName<MovieClockHooks>(kMovieClockSlots);
-
-namespace {
-
-const StandInListing kMovieClockListing("gMovieClock", [](StandInReport report) {
-  ReportStandInSlots("gMovieClock", gMovieClock, kMovieClockSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(MovieClockHooks, gMovieClock, kMovieClockSlots);

@@ -22,7 +22,6 @@ OSErr PrepareAudioRecordingStandIn(int32_t, int32_t) { return 0; }
 void SetAudioInputsActiveStandIn(int32_t) {}
 bool EditorTracksMouseStandIn() { return false; }
 
-
 constexpr auto kPlayViewsSlots = [](auto&& slot) {
   slot("RefreshEditingViews", &PlayViewsHooks::RefreshEditingViews, RefreshEditingViewsStandIn);
   slot("EditorShowsAudioScrubLane", &PlayViewsHooks::EditorShowsAudioScrubLane, EditorShowsAudioScrubLaneStandIn);
@@ -37,16 +36,7 @@ constexpr auto kPlayViewsSlots = [](auto&& slot) {
   slot("SetAudioInputsActive", &PlayViewsHooks::SetAudioInputsActive, SetAudioInputsActiveStandIn);
   slot("EditorTracksMouse", &PlayViewsHooks::EditorTracksMouse, EditorTracksMouseStandIn);
 };
-static_assert(ListsEverySlotOnce<PlayViewsHooks>(kPlayViewsSlots));
 
 }  // namespace
 
-PlayViewsHooks gPlayViews = RecordBySlotName<PlayViewsHooks>(kPlayViewsSlots);
-
-namespace {
-
-const StandInListing kPlayViewsListing("gPlayViews", [](StandInReport report) {
-  ReportStandInSlots("gPlayViews", gPlayViews, kPlayViewsSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(PlayViewsHooks, gPlayViews, kPlayViewsSlots);

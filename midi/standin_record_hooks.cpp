@@ -26,7 +26,6 @@ bool StreamNoteOnStandIn(uint8_t, ThruSettings*, uint8_t, uint8_t) { return true
 bool StreamNoteOffStandIn(uint8_t, ThruSettings*, uint8_t) { return true; }
 void StreamPedalUpStandIn(uint8_t, ThruSettings*) {}
 
-
 constexpr auto kRecordingHooksSlots = [](auto&& slot) {
   slot("ShowRecordLoopWindow", &RecordingHooks::ShowRecordLoopWindow, ShowRecordLoopWindowStandIn);
   slot("HideRecordLoopWindow", &RecordingHooks::HideRecordLoopWindow, HideRecordLoopWindowStandIn);
@@ -37,34 +36,14 @@ constexpr auto kRecordingHooksSlots = [](auto&& slot) {
   slot("ProcessEditorInputQueues", &RecordingHooks::ProcessEditorInputQueues, ProcessEditorInputQueuesStandIn);
   slot("RemoteControlMouseButton", &RecordingHooks::RemoteControlMouseButton, RemoteControlMouseButtonStandIn);
 };
-static_assert(ListsEverySlotOnce<RecordingHooks>(kRecordingHooksSlots));
-
-}  // namespace
-
-RecordingHooks gRecordingHooks = RecordBySlotName<RecordingHooks>(kRecordingHooksSlots);
-
-namespace {
-
-const StandInListing kRecordingHooksListing("gRecordingHooks", [](StandInReport report) {
-  ReportStandInSlots("gRecordingHooks", gRecordingHooks, kRecordingHooksSlots, report);
-});
-
 
 constexpr auto kArpeggiatorStreamsSlots = [](auto&& slot) {
   slot("StreamNoteOn", &ArpeggiatorStreamHooks::StreamNoteOn, StreamNoteOnStandIn);
   slot("StreamNoteOff", &ArpeggiatorStreamHooks::StreamNoteOff, StreamNoteOffStandIn);
   slot("StreamPedalUp", &ArpeggiatorStreamHooks::StreamPedalUp, StreamPedalUpStandIn);
 };
-static_assert(ListsEverySlotOnce<ArpeggiatorStreamHooks>(kArpeggiatorStreamsSlots));
 
 }  // namespace
 
-ArpeggiatorStreamHooks gArpeggiatorStreams = RecordBySlotName<ArpeggiatorStreamHooks>(kArpeggiatorStreamsSlots);
-
-namespace {
-
-const StandInListing kArpeggiatorStreamsListing("gArpeggiatorStreams", [](StandInReport report) {
-  ReportStandInSlots("gArpeggiatorStreams", gArpeggiatorStreams, kArpeggiatorStreamsSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(RecordingHooks, gRecordingHooks, kRecordingHooksSlots);
+KESTEL_RECORD_OF_STAND_INS(ArpeggiatorStreamHooks, gArpeggiatorStreams, kArpeggiatorStreamsSlots);

@@ -7,20 +7,10 @@ namespace {
 
 void NoSectionView(bool) {}
 
-
 constexpr auto kSectionViewSlots = [](auto&& slot) {
   slot("ApplySectionView", &SectionViewHooks::ApplySectionView, NoSectionView);
 };
-static_assert(ListsEverySlotOnce<SectionViewHooks>(kSectionViewSlots));
 
 }  // namespace
 
-SectionViewHooks gSectionView = RecordBySlotName<SectionViewHooks>(kSectionViewSlots);
-
-namespace {
-
-const StandInListing kSectionViewListing("gSectionView", [](StandInReport report) {
-  ReportStandInSlots("gSectionView", gSectionView, kSectionViewSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(SectionViewHooks, gSectionView, kSectionViewSlots);

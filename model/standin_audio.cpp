@@ -58,7 +58,6 @@ int16_t FindMatchingOutputStandIn(uint8_t deviceType, uint8_t port, uint8_t chan
   return -1;
 }
 
-
 constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("GetSynthPortTrack", &AudioEngineHooks::GetSynthPortTrack, GetSynthPortTrackStandIn);
   slot("ForgetSectionInAudioNodes", &AudioEngineHooks::ForgetSectionInAudioNodes, ForgetSectionInAudioNodesStandIn);
@@ -90,16 +89,7 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("MarkAudioRecordPunchIn", &AudioEngineHooks::MarkAudioRecordPunchIn, MarkAudioRecordPunchInStandIn);
   slot("FindMatchingOutput", &AudioEngineHooks::FindMatchingOutput, FindMatchingOutputStandIn);
 };
-static_assert(ListsEverySlotOnce<AudioEngineHooks>(kAudioEngineSlots));
 
 }  // namespace
 
-AudioEngineHooks gAudioEngine = RecordBySlotName<AudioEngineHooks>(kAudioEngineSlots);
-
-namespace {
-
-const StandInListing kAudioEngineListing("gAudioEngine", [](StandInReport report) {
-  ReportStandInSlots("gAudioEngine", gAudioEngine, kAudioEngineSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(AudioEngineHooks, gAudioEngine, kAudioEngineSlots);

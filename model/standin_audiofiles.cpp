@@ -93,7 +93,6 @@ char* GetMp3EncoderPathStandIn() {
 }
 void HandleJukeboxCommandStandIn(int32_t, int32_t) {}
 
-
 constexpr auto kAudioFilesSlots = [](auto&& slot) {
   slot("SetAudioNodeFlags", &AudioFilesHooks::SetAudioNodeFlags, SetAudioNodeFlagsStandIn);
   slot("IsCurrentTrackAudio", &AudioFilesHooks::IsCurrentTrackAudio, IsCurrentTrackAudioStandIn);
@@ -123,16 +122,7 @@ constexpr auto kAudioFilesSlots = [](auto&& slot) {
   slot("GetMp3EncoderPath", &AudioFilesHooks::GetMp3EncoderPath, GetMp3EncoderPathStandIn);
   slot("HandleJukeboxCommand", &AudioFilesHooks::HandleJukeboxCommand, HandleJukeboxCommandStandIn);
 };
-static_assert(ListsEverySlotOnce<AudioFilesHooks>(kAudioFilesSlots));
 
 }  // namespace
 
-AudioFilesHooks gAudioFiles = RecordBySlotName<AudioFilesHooks>(kAudioFilesSlots);
-
-namespace {
-
-const StandInListing kAudioFilesListing("gAudioFiles", [](StandInReport report) {
-  ReportStandInSlots("gAudioFiles", gAudioFiles, kAudioFilesSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(AudioFilesHooks, gAudioFiles, kAudioFilesSlots);

@@ -10,21 +10,11 @@ bool AcceptEveryEvent() { return true; }
 EventTest FrontWindowEventTestStandIn() { return AcceptEveryEvent; }
 void RunInputQuantizeDialogStandIn() {}
 
-
 constexpr auto kCommandsSlots = [](auto&& slot) {
   slot("FrontWindowEventTest", &CommandHooks::FrontWindowEventTest, FrontWindowEventTestStandIn);
   slot("RunInputQuantizeDialog", &CommandHooks::RunInputQuantizeDialog, RunInputQuantizeDialogStandIn);
 };
-static_assert(ListsEverySlotOnce<CommandHooks>(kCommandsSlots));
 
 }  // namespace
 
-CommandHooks gCommands = RecordBySlotName<CommandHooks>(kCommandsSlots);
-
-namespace {
-
-const StandInListing kCommandsListing("gCommands", [](StandInReport report) {
-  ReportStandInSlots("gCommands", gCommands, kCommandsSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(CommandHooks, gCommands, kCommandsSlots);

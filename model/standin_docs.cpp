@@ -8,20 +8,10 @@ namespace {
 
 bool EditNotesInSelectionOnlyStandIn() { return false; }
 
-
 constexpr auto kDocumentsSlots = [](auto&& slot) {
   slot("EditNotesInSelectionOnly", &DocumentHooks::EditNotesInSelectionOnly, EditNotesInSelectionOnlyStandIn);
 };
-static_assert(ListsEverySlotOnce<DocumentHooks>(kDocumentsSlots));
 
 }  // namespace
 
-DocumentHooks gDocuments = RecordBySlotName<DocumentHooks>(kDocumentsSlots);
-
-namespace {
-
-const StandInListing kDocumentsListing("gDocuments", [](StandInReport report) {
-  ReportStandInSlots("gDocuments", gDocuments, kDocumentsSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(DocumentHooks, gDocuments, kDocumentsSlots);

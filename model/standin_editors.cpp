@@ -40,7 +40,6 @@ int32_t MaybeStartPlaybackFollowStandIn(int32_t port, int32_t) { return port; }
 OSErr NoteNamesToDrumMapStandIn(ConstStringPtr, Handle) { return noErr; }
 void WriteDrumMapNoteNamesStandIn(int32_t, int32_t) {}
 
-
 constexpr auto kEditorsSlots = [](auto&& slot) {
   slot("InvalidateGraphicEditor", &EditorsHooks::InvalidateGraphicEditor, InvalidateGraphicEditorStandIn);
   slot("MarkEditorSlotsDirty", &EditorsHooks::MarkEditorSlotsDirty, MarkEditorSlotsDirtyStandIn);
@@ -58,16 +57,7 @@ constexpr auto kEditorsSlots = [](auto&& slot) {
   slot("NoteNamesToDrumMap", &EditorsHooks::NoteNamesToDrumMap, NoteNamesToDrumMapStandIn);
   slot("WriteDrumMapNoteNames", &EditorsHooks::WriteDrumMapNoteNames, WriteDrumMapNoteNamesStandIn);
 };
-static_assert(ListsEverySlotOnce<EditorsHooks>(kEditorsSlots));
 
 }  // namespace
 
-EditorsHooks gEditors = RecordBySlotName<EditorsHooks>(kEditorsSlots);
-
-namespace {
-
-const StandInListing kEditorsListing("gEditors", [](StandInReport report) {
-  ReportStandInSlots("gEditors", gEditors, kEditorsSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(EditorsHooks, gEditors, kEditorsSlots);

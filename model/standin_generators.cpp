@@ -44,7 +44,6 @@ int16_t KeyFromKeySignatureStandIn() {
 bool IsDefaultScaleInUseStandIn() { return gCurrentScale == &gScaleChooser; }
 bool KeyboardWindowExistsStandIn() { return false; }
 
-
 constexpr auto kGeneratorsSlots = [](auto&& slot) {
   slot("ParseChordName", &GeneratorHooks::ParseChordName, ParseChordNameStandIn);
   slot("ScaleOfChord", &GeneratorHooks::ScaleOfChord, ScaleOfChordStandIn);
@@ -64,16 +63,7 @@ constexpr auto kGeneratorsSlots = [](auto&& slot) {
   slot("IsDefaultScaleInUse", &GeneratorHooks::IsDefaultScaleInUse, IsDefaultScaleInUseStandIn);
   slot("KeyboardWindowExists", &GeneratorHooks::KeyboardWindowExists, KeyboardWindowExistsStandIn);
 };
-static_assert(ListsEverySlotOnce<GeneratorHooks>(kGeneratorsSlots));
 
 }  // namespace
 
-GeneratorHooks gGenerators = RecordBySlotName<GeneratorHooks>(kGeneratorsSlots);
-
-namespace {
-
-const StandInListing kGeneratorsListing("gGenerators", [](StandInReport report) {
-  ReportStandInSlots("gGenerators", gGenerators, kGeneratorsSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(GeneratorHooks, gGenerators, kGeneratorsSlots);

@@ -29,7 +29,6 @@ void ReconcilePortTableStandIn(bool) {}
 void ReleaseAllHeldNotesStandIn() {}
 void SuspendSourceStreamsStandIn() {}
 
-
 constexpr auto kPlayEngineSlots = [](auto&& slot) {
   slot("TempoWord", &PlayEngineHooks::TempoWord, TempoWordStandIn);
   slot("ReloadKeyAtPlayPosition", &PlayEngineHooks::ReloadKeyAtPlayPosition, ReloadKeyAtPlayPositionStandIn);
@@ -45,16 +44,7 @@ constexpr auto kPlayEngineSlots = [](auto&& slot) {
   slot("ReleaseAllHeldNotes", &PlayEngineHooks::ReleaseAllHeldNotes, ReleaseAllHeldNotesStandIn);
   slot("SuspendSourceStreams", &PlayEngineHooks::SuspendSourceStreams, SuspendSourceStreamsStandIn);
 };
-static_assert(ListsEverySlotOnce<PlayEngineHooks>(kPlayEngineSlots));
 
 }  // namespace
 
-PlayEngineHooks gPlayEngine = RecordBySlotName<PlayEngineHooks>(kPlayEngineSlots);
-
-namespace {
-
-const StandInListing kPlayEngineListing("gPlayEngine", [](StandInReport report) {
-  ReportStandInSlots("gPlayEngine", gPlayEngine, kPlayEngineSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(PlayEngineHooks, gPlayEngine, kPlayEngineSlots);

@@ -51,7 +51,6 @@ int32_t GetMidiPluginSourceStandIn(int32_t, StringPtr) { return 0; }
 uint32_t GetSynthProgramRecordStandIn(uint8_t) { return 0; }
 uint32_t GetSynthPortInstanceStandIn(uint8_t) { return 0; }
 
-
 constexpr auto kPluginHostSlots = [](auto&& slot) {
   slot("SetAudioTickDuration", &PluginHostHooks::SetAudioTickDuration, SetAudioTickDurationStandIn);
   slot("DeliverToSynthPort", &PluginHostHooks::DeliverToSynthPort, DeliverToSynthPortStandIn);
@@ -76,16 +75,7 @@ constexpr auto kPluginHostSlots = [](auto&& slot) {
   slot("GetSynthProgramRecord", &PluginHostHooks::GetSynthProgramRecord, GetSynthProgramRecordStandIn);
   slot("GetSynthPortInstance", &PluginHostHooks::GetSynthPortInstance, GetSynthPortInstanceStandIn);
 };
-static_assert(ListsEverySlotOnce<PluginHostHooks>(kPluginHostSlots));
 
 }  // namespace
 
-PluginHostHooks gPluginHost = RecordBySlotName<PluginHostHooks>(kPluginHostSlots);
-
-namespace {
-
-const StandInListing kPluginHostListing("gPluginHost", [](StandInReport report) {
-  ReportStandInSlots("gPluginHost", gPluginHost, kPluginHostSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(PluginHostHooks, gPluginHost, kPluginHostSlots);

@@ -95,7 +95,6 @@ void AssignNewOutputToTrackStandIn(Track* track, int32_t type, int32_t port, int
   if (track != nullptr) AssignOutputToTrackStandIn(track, type, port, false);
 }
 
-
 constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("InvalidateTracksWindow", &WindowsHooks::InvalidateTracksWindow, InvalidateTracksWindowStandIn);
   slot("BuildTrackEventSummary", &WindowsHooks::BuildTrackEventSummary, BuildTrackEventSummaryStandIn);
@@ -128,16 +127,7 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("AssignOutputToTrack", &WindowsHooks::AssignOutputToTrack, AssignOutputToTrackStandIn);
   slot("AssignNewOutputToTrack", &WindowsHooks::AssignNewOutputToTrack, AssignNewOutputToTrackStandIn);
 };
-static_assert(ListsEverySlotOnce<WindowsHooks>(kWindowsSlots));
 
 }  // namespace
 
-WindowsHooks gWindows = RecordBySlotName<WindowsHooks>(kWindowsSlots);
-
-namespace {
-
-const StandInListing kWindowsListing("gWindows", [](StandInReport report) {
-  ReportStandInSlots("gWindows", gWindows, kWindowsSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(WindowsHooks, gWindows, kWindowsSlots);

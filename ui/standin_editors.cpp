@@ -59,26 +59,12 @@ void DrawRightAlignedCaptionStandIn() {
   TbTextDraw(text);
 }
 
-
 constexpr auto kSchemeDrawingSlots = [](auto&& slot) {
   slot("SetSchemeForeColor", &SchemeDrawingHooks::SetSchemeForeColor, SetSchemeForeColorStandIn);
   slot("SetSchemeBackColor", &SchemeDrawingHooks::SetSchemeBackColor, SetSchemeBackColorStandIn);
   slot("DrawStylePictureInRect", &SchemeDrawingHooks::DrawStylePictureInRect, DrawStylePictureInRectStandIn);
   slot("DrawRightAlignedCaption", &SchemeDrawingHooks::DrawRightAlignedCaption, DrawRightAlignedCaptionStandIn);
 };
-static_assert(ListsEverySlotOnce<SchemeDrawingHooks>(kSchemeDrawingSlots));
-
-}  // namespace
-
-SchemeDrawingHooks gSchemeDrawing = RecordBySlotName<SchemeDrawingHooks>(kSchemeDrawingSlots);
-
-namespace {
-
-const StandInListing kSchemeDrawingListing("gSchemeDrawing", [](StandInReport report) {
-  ReportStandInSlots("gSchemeDrawing", gSchemeDrawing, kSchemeDrawingSlots, report);
-});
-
-}  // namespace
 
 // STAND-IN(editors): the graphic editor has no lanes of its own
 // yet. A lane gets no window; selecting a lane makes it current and its
@@ -86,7 +72,6 @@ const StandInListing kSchemeDrawingListing("gSchemeDrawing", [](StandInReport re
 // is set, else the lowest lane whose bit is; nothing is laid out or drawn,
 // no lane kind or row height reaches a drawing, and the main windows have
 // no layout values that follow the list columns.
-namespace {
 
 HWND CreateLaneWindowStandIn(int16_t) { return 0; }
 
@@ -113,7 +98,6 @@ void NothingToDo() {}
 void NoLaneKind(uint8_t) {}
 void NoRowHeight(int16_t) {}
 
-
 constexpr auto kEditorLanesSlots = [](auto&& slot) {
   slot("CreateLaneWindow", &EditorLaneHooks::CreateLaneWindow, CreateLaneWindowStandIn);
   slot("SelectEditorLane", &EditorLaneHooks::SelectEditorLane, SelectEditorLaneStandIn);
@@ -127,16 +111,8 @@ constexpr auto kEditorLanesSlots = [](auto&& slot) {
   slot("ResetEditorSlotSelection", &EditorLaneHooks::ResetEditorSlotSelection, NothingToDo);
   slot("RecomputeWindowLayoutValues", &EditorLaneHooks::RecomputeWindowLayoutValues, NothingToDo);
 };
-static_assert(ListsEverySlotOnce<EditorLaneHooks>(kEditorLanesSlots));
 
 }  // namespace
 
-EditorLaneHooks gEditorLanes = RecordBySlotName<EditorLaneHooks>(kEditorLanesSlots);
-
-namespace {
-
-const StandInListing kEditorLanesListing("gEditorLanes", [](StandInReport report) {
-  ReportStandInSlots("gEditorLanes", gEditorLanes, kEditorLanesSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(SchemeDrawingHooks, gSchemeDrawing, kSchemeDrawingSlots);
+KESTEL_RECORD_OF_STAND_INS(EditorLaneHooks, gEditorLanes, kEditorLanesSlots);

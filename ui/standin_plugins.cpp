@@ -11,22 +11,12 @@ void CreatePluginListStandIn(HWND) {}
 bool IsReleasingPluginInstanceStandIn() { return false; }
 std::string PluginSearchPlaceholderStandIn() { return "Search 0 Plugins"; }
 
-
 constexpr auto kPluginWindowsSlots = [](auto&& slot) {
   slot("CreatePluginList", &PluginWindowHooks::CreatePluginList, CreatePluginListStandIn);
   slot("IsReleasingPluginInstance", &PluginWindowHooks::IsReleasingPluginInstance, IsReleasingPluginInstanceStandIn);
   slot("PluginSearchPlaceholder", &PluginWindowHooks::PluginSearchPlaceholder, PluginSearchPlaceholderStandIn);
 };
-static_assert(ListsEverySlotOnce<PluginWindowHooks>(kPluginWindowsSlots));
 
 }  // namespace
 
-PluginWindowHooks gPluginWindows = RecordBySlotName<PluginWindowHooks>(kPluginWindowsSlots);
-
-namespace {
-
-const StandInListing kPluginWindowsListing("gPluginWindows", [](StandInReport report) {
-  ReportStandInSlots("gPluginWindows", gPluginWindows, kPluginWindowsSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(PluginWindowHooks, gPluginWindows, kPluginWindowsSlots);

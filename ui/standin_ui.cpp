@@ -24,7 +24,6 @@
 // every other bitmap is missing.
 namespace {
 
-
 // The fraction of a whole note, with "." for a dotted and "T" for a triplet
 // length.
 std::string NoteValueName(int16_t value) {
@@ -54,23 +53,39 @@ int16_t DrawBitmapAtStandIn(int16_t h, int16_t v, int16_t lift, int16_t id) {
   return TbTextWidth(text);
 }
 
-
 constexpr auto kBitmapDrawingSlots = [](auto&& slot) {
   slot("DrawBitmapAt", &BitmapDrawingHooks::DrawBitmapAt, DrawBitmapAtStandIn);
 };
-static_assert(ListsEverySlotOnce<BitmapDrawingHooks>(kBitmapDrawingSlots));
+
+void HideToolTipStandIn(bool) {}
+HWND ToolTipWindowStandIn() { return 0; }
+
+constexpr auto kHelpTagsSlots = [](auto&& slot) {
+  slot("HideToolTip", &HelpTagHooks::HideToolTip, HideToolTipStandIn);
+  slot("ToolTipWindow", &HelpTagHooks::ToolTipWindow, ToolTipWindowStandIn);
+};
+
+// STAND-IN(ui): the sizes derived from the fonts are not computed yet. The
+// lists keep the row height of the list font at the program's default size,
+// the Sections window uses that row as it is, no zoom step reaches a table
+// (the editors draw with their own defaults) and a row height only becomes
+// the setting.
+
+// The list font's row height at the program's default size.
+constexpr int16_t kDefaultListRowHeight = 14;
+
+// STAND-IN(ui): the Mixer has no columns laid out yet, so there is no
+// height to fit it to and it keeps its size. The main windows have no panes
+// of their own yet either: there is nothing to place or lay out, and the
+// Graphic Editor and the Mixer take the limits every window has (up to the
+// screen; the Mixer at least the common minimum).
+
+constexpr int16_t kCommonMinimumWidth = 63;
 
 }  // namespace
 
-BitmapDrawingHooks gBitmapDrawing = RecordBySlotName<BitmapDrawingHooks>(kBitmapDrawingSlots);
-
-namespace {
-
-const StandInListing kBitmapDrawingListing("gBitmapDrawing", [](StandInReport report) {
-  ReportStandInSlots("gBitmapDrawing", gBitmapDrawing, kBitmapDrawingSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(BitmapDrawingHooks, gBitmapDrawing, kBitmapDrawingSlots);
+KESTEL_RECORD_OF_STAND_INS(HelpTagHooks, gHelpTags, kHelpTagsSlots);
 
 // STAND-IN(ui): the add-on resource file is not opened yet; the program
 // runs on its factory schemes, and a caller learns that the file is absent.
@@ -82,42 +97,6 @@ OSErr OpenAddOnResourceFile() { return gAddOnResFile != -1 ? noErr : kErrFileNot
 // No tip to time either.
 void UpdateHelpTag(uint32_t) {}
 void CreateToolTipWindow() {}
-
-namespace {
-
-void HideToolTipStandIn(bool) {}
-HWND ToolTipWindowStandIn() { return 0; }
-
-
-constexpr auto kHelpTagsSlots = [](auto&& slot) {
-  slot("HideToolTip", &HelpTagHooks::HideToolTip, HideToolTipStandIn);
-  slot("ToolTipWindow", &HelpTagHooks::ToolTipWindow, ToolTipWindowStandIn);
-};
-static_assert(ListsEverySlotOnce<HelpTagHooks>(kHelpTagsSlots));
-
-}  // namespace
-
-HelpTagHooks gHelpTags = RecordBySlotName<HelpTagHooks>(kHelpTagsSlots);
-
-namespace {
-
-const StandInListing kHelpTagsListing("gHelpTags", [](StandInReport report) {
-  ReportStandInSlots("gHelpTags", gHelpTags, kHelpTagsSlots, report);
-});
-
-}  // namespace
-
-// STAND-IN(ui): the sizes derived from the fonts are not computed yet. The
-// lists keep the row height of the list font at the program's default size,
-// the Sections window uses that row as it is, no zoom step reaches a table
-// (the editors draw with their own defaults) and a row height only becomes
-// the setting.
-namespace {
-
-// The list font's row height at the program's default size.
-constexpr int16_t kDefaultListRowHeight = 14;
-
-}  // namespace
 
 int16_t gListRowHeight = kDefaultListRowHeight;
 int16_t gSectionsRowHeight = kDefaultListRowHeight;
@@ -141,17 +120,6 @@ void CommitNumericEntry() { gNumericEntry.flags = 0; }
 bool IsOverviewTrigger(const MSG*) { return false; }
 void RunWindowOverview(LPARAM) {}
 HDC GetOverviewPictureDC() { return 0; }
-
-// STAND-IN(ui): the Mixer has no columns laid out yet, so there is no
-// height to fit it to and it keeps its size. The main windows have no panes
-// of their own yet either: there is nothing to place or lay out, and the
-// Graphic Editor and the Mixer take the limits every window has (up to the
-// screen; the Mixer at least the common minimum).
-namespace {
-
-constexpr int16_t kCommonMinimumWidth = 63;
-
-}  // namespace
 
 void FitMixerWindowHeight() {}
 

@@ -44,56 +44,19 @@ int16_t CountNoRows() { return 0; }
 void WindowsNothingToDo() {}
 void FillStyleExtensionDefaultsStandIn(uint8_t*, bool) {}
 
-
 constexpr auto kPresetFoldersSlots = [](auto&& slot) {
   slot("MakePresetFolderSpec", &PresetFolderHooks::MakePresetFolderSpec, MakePresetFolderSpecStandIn);
 };
-static_assert(ListsEverySlotOnce<PresetFolderHooks>(kPresetFoldersSlots));
-
-}  // namespace
-
-PresetFolderHooks gPresetFolders = RecordBySlotName<PresetFolderHooks>(kPresetFoldersSlots);
-
-namespace {
-
-const StandInListing kPresetFoldersListing("gPresetFolders", [](StandInReport report) {
-  ReportStandInSlots("gPresetFolders", gPresetFolders, kPresetFoldersSlots, report);
-});
-
 
 constexpr auto kHighlightColoursSlots = [](auto&& slot) {
   slot("PaintHighlightTextColor", &HighlightColourHooks::PaintHighlightTextColor, UseSystemHighlightColors);
 };
-static_assert(ListsEverySlotOnce<HighlightColourHooks>(kHighlightColoursSlots));
-
-}  // namespace
-
-HighlightColourHooks gHighlightColours = RecordBySlotName<HighlightColourHooks>(kHighlightColoursSlots);
-
-namespace {
-
-const StandInListing kHighlightColoursListing("gHighlightColours", [](StandInReport report) {
-  ReportStandInSlots("gHighlightColours", gHighlightColours, kHighlightColoursSlots, report);
-});
-
 
 constexpr auto kSchemeWindowsSlots = [](auto&& slot) {
   slot("ClipWindowToPort", &SchemeWindowHooks::ClipWindowToPort, ClipWindowToPortStandIn);
   slot("InvalidateWindowContent", &SchemeWindowHooks::InvalidateWindowContent, InvalidateWindowContentStandIn);
   slot("RedrawWindowWithScrollBar", &SchemeWindowHooks::RedrawWindowWithScrollBar, RedrawWindowWithScrollBarStandIn);
 };
-static_assert(ListsEverySlotOnce<SchemeWindowHooks>(kSchemeWindowsSlots));
-
-}  // namespace
-
-SchemeWindowHooks gSchemeWindows = RecordBySlotName<SchemeWindowHooks>(kSchemeWindowsSlots);
-
-namespace {
-
-const StandInListing kSchemeWindowsListing("gSchemeWindows", [](StandInReport report) {
-  ReportStandInSlots("gSchemeWindows", gSchemeWindows, kSchemeWindowsSlots, report);
-});
-
 
 constexpr auto kSchemeLayoutSlots = [](auto&& slot) {
   slot("CountVisibleTrackRows", &SchemeLayoutHooks::CountVisibleTrackRows, CountNoRows);
@@ -109,24 +72,6 @@ constexpr auto kSchemeLayoutSlots = [](auto&& slot) {
   slot("UpdateStatusArea", &SchemeLayoutHooks::UpdateStatusArea, WindowsNothingToDo);
   slot("RefreshMenusAndWindows", &SchemeLayoutHooks::RefreshMenusAndWindows, WindowsNothingToDo);
 };
-static_assert(ListsEverySlotOnce<SchemeLayoutHooks>(kSchemeLayoutSlots));
-
-}  // namespace
-
-SchemeLayoutHooks gSchemeLayout = RecordBySlotName<SchemeLayoutHooks>(kSchemeLayoutSlots);
-
-namespace {
-
-const StandInListing kSchemeLayoutListing("gSchemeLayout", [](StandInReport report) {
-  ReportStandInSlots("gSchemeLayout", gSchemeLayout, kSchemeLayoutSlots, report);
-});
-
-}  // namespace
-
-std::vector<std::pair<SchemeWindow, char>>& SchemeWindowRequests() {
-  static auto* requests = new std::vector<std::pair<SchemeWindow, char>>;
-  return *requests;
-}
 
 // STAND-IN(windows): what placing the windows asks of the
 // windows' own code until its owners fill gWindowLayoutHooks. The Tracks
@@ -135,7 +80,6 @@ std::vector<std::pair<SchemeWindow, char>>& SchemeWindowRequests() {
 // the client size, with no panes to lay out; the Keyboard has no frozen
 // keys and no key strip, the generator window is a tool window, as the
 // generator options start, and there is no Transport to size.
-namespace {
 
 void SetTrackWindowTitleStandIn() {}
 void ResetTracksControlsStandIn() {}
@@ -161,7 +105,6 @@ int16_t KeyboardStripWidthStandIn() { return 0; }
 bool IsGeneratorToolWindowStandIn() { return true; }
 void SetTransportSizeStandIn(bool) {}
 
-
 constexpr auto kWindowLayoutHooksSlots = [](auto&& slot) {
   slot("SetTrackWindowTitle", &WindowLayoutHooks::SetTrackWindowTitle, SetTrackWindowTitleStandIn);
   slot("ResetTracksControls", &WindowLayoutHooks::ResetTracksControls, ResetTracksControlsStandIn);
@@ -174,72 +117,44 @@ constexpr auto kWindowLayoutHooksSlots = [](auto&& slot) {
   slot("IsGeneratorToolWindow", &WindowLayoutHooks::IsGeneratorToolWindow, IsGeneratorToolWindowStandIn);
   slot("SetTransportSize", &WindowLayoutHooks::SetTransportSize, SetTransportSizeStandIn);
 };
-static_assert(ListsEverySlotOnce<WindowLayoutHooks>(kWindowLayoutHooksSlots));
-
-}  // namespace
-
-WindowLayoutHooks gWindowLayoutHooks = RecordBySlotName<WindowLayoutHooks>(kWindowLayoutHooksSlots);
-
-namespace {
-
-const StandInListing kWindowLayoutHooksListing("gWindowLayoutHooks", [](StandInReport report) {
-  ReportStandInSlots("gWindowLayoutHooks", gWindowLayoutHooks, kWindowLayoutHooksSlots, report);
-});
-
-}  // namespace
 
 // STAND-IN(windows): nothing can be dropped on a window until drag and
 // drop fills gDropTargets, so no target is registered and no drag is ever
 // over the program.
-namespace {
 
 void* RegisterDropTargetStandIn(HWND) { return nullptr; }
 bool IsDragOverProgramStandIn() { return false; }
-
 
 constexpr auto kDropTargetsSlots = [](auto&& slot) {
   slot("RegisterDropTarget", &DropTargetHooks::RegisterDropTarget, RegisterDropTargetStandIn);
   slot("IsDragOverProgram", &DropTargetHooks::IsDragOverProgram, IsDragOverProgramStandIn);
 };
-static_assert(ListsEverySlotOnce<DropTargetHooks>(kDropTargetsSlots));
-
-}  // namespace
-
-DropTargetHooks gDropTargets = RecordBySlotName<DropTargetHooks>(kDropTargetsSlots);
-
-namespace {
-
-const StandInListing kDropTargetsListing("gDropTargets", [](StandInReport report) {
-  ReportStandInSlots("gDropTargets", gDropTargets, kDropTargetsSlots, report);
-});
-
-}  // namespace
 
 // STAND-IN(windows): no button group has an action until the windows
 // that own the groups (the Tracks window's zoom buttons, the Mixer's tool
 // buttons, the Remote Control's buttons) fill gCustomButtons at start-up;
 // a click on a custom-drawn button then only changes its look.
-namespace {
 
 CustomButtonAction FindCustomButtonHandlerStandIn(HWND, int16_t* index) {
   if (index != nullptr) *index = 0;
   return nullptr;
 }
 
-
 constexpr auto kCustomButtonsSlots = [](auto&& slot) {
   slot("FindCustomButtonHandler", &CustomButtonHooks::FindCustomButtonHandler, FindCustomButtonHandlerStandIn);
 };
-static_assert(ListsEverySlotOnce<CustomButtonHooks>(kCustomButtonsSlots));
 
 }  // namespace
 
-CustomButtonHooks gCustomButtons = RecordBySlotName<CustomButtonHooks>(kCustomButtonsSlots);
+KESTEL_RECORD_OF_STAND_INS(PresetFolderHooks, gPresetFolders, kPresetFoldersSlots);
+KESTEL_RECORD_OF_STAND_INS(HighlightColourHooks, gHighlightColours, kHighlightColoursSlots);
+KESTEL_RECORD_OF_STAND_INS(SchemeWindowHooks, gSchemeWindows, kSchemeWindowsSlots);
+KESTEL_RECORD_OF_STAND_INS(SchemeLayoutHooks, gSchemeLayout, kSchemeLayoutSlots);
+KESTEL_RECORD_OF_STAND_INS(WindowLayoutHooks, gWindowLayoutHooks, kWindowLayoutHooksSlots);
+KESTEL_RECORD_OF_STAND_INS(DropTargetHooks, gDropTargets, kDropTargetsSlots);
+KESTEL_RECORD_OF_STAND_INS(CustomButtonHooks, gCustomButtons, kCustomButtonsSlots);
 
-namespace {
-
-const StandInListing kCustomButtonsListing("gCustomButtons", [](StandInReport report) {
-  ReportStandInSlots("gCustomButtons", gCustomButtons, kCustomButtonsSlots, report);
-});
-
-}  // namespace
+std::vector<std::pair<SchemeWindow, char>>& SchemeWindowRequests() {
+  static auto* requests = new std::vector<std::pair<SchemeWindow, char>>;
+  return *requests;
+}
