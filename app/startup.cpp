@@ -33,6 +33,7 @@
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/toolkit/modal_loops.h"
 #include "ui/toolkit/style_pictures.h"
+#include "core/thread_roles.h"
 #include "core/ui_hooks.h"
 #include "core/version_info.h"
 #include "core/win32_helpers.h"
@@ -488,6 +489,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   // printed and given its default answer (a script may queue its own).
   if (!shown) AnswerDialogsUnattended();
   gMainThreadId = GetCurrentThreadId();
+  SetThreadRole(ThreadRole::kUserInterface);
   if (!ProgramResourcesUsable()) {
     StopDisplay();
     TbMovieLayerTerm();

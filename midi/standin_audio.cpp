@@ -3,6 +3,7 @@
 // followers hold the engine waiting (a large negative owed count) until a
 // position arrives, which never happens.
 #include "core/hook_slots.h"
+#include "core/thread_roles.h"
 #include "midi/clock/audio_clock_hooks.h"
 
 #include "midi/clock/midi_clock.h"
@@ -10,9 +11,13 @@
 
 namespace {
 
-void AudioClockSyncHandlerStandIn() { gTicksBehind.store(kWaitForSource); }
+void AudioClockSyncHandlerStandIn() {
+  AssertOnClockThread("AudioClockSyncHandler");
+  gTicksBehind.store(kWaitForSource);
+}
 
 void AudioClockStartHandlerStandIn() {
+  AssertOnClockThread("AudioClockStartHandler");
   gTicksBehind.store(kWaitForSource);
   gAudioEngine.StartActiveDrivers();
   gMidiTimer.syncTickHandler.store(gAudioClock.AudioClockSyncHandler);

@@ -86,13 +86,13 @@ struct AudioEngineHooks {
   bool (*AudioEngineWantsReposition)();
   void (*RepositionAudioEngine)(int64_t startSample, int64_t endSample);
   double (*AudioEngineSampleRate)();
-  // Steps every selected input stream for gTickCount; nothing while the
-  // count-in runs or the streams are suspended.
+  // Clock thread. Steps every selected input stream for gTickCount; nothing
+  // while the count-in runs or the streams are suspended.
   void (*StepSourceStreams)();
   // Resets every selected input stream and primes it for the tick.
   void (*ResyncSourceStreams)(int32_t tick);
-  // At the punch-in tick: every entry of the audio recording list takes its
-  // punch start as its current start, its punch counter 0.
+  // Clock thread. At the punch-in tick: every entry of the audio recording
+  // list takes its punch start as its current start, its punch counter 0.
   void (*MarkAudioRecordPunchIn)();
   // The index of the first main output whose slot 0 has the device type and
   // port (and the channel, with matchChannel), or -1.

@@ -32,7 +32,7 @@ struct EditorsHooks {
   // Brings recording in line with the armed track.
   void (*ApplyRecordArm)();
   // Whether the drum set marks the pitch audible, for a track whose drum
-  // filter is on. Called by the MIDI clock thread: must not allocate or lock.
+  // filter is on. Clock thread: must not allocate or lock.
   bool (*IsDrumPitchAudible)(Handle drumSet, uint8_t pitch);
   // Returns the port unchanged; starts the editors' playback follow when
   // nothing plays and the output is a soft synth (or the follow option is

@@ -33,7 +33,7 @@ struct GeneratorHooks {
   void (*ResetTrackGenerator)(Handle state);
   // Before a generated track changes: asks whether its generated data stays.
   void (*ConfirmGeneratorTrackChange)();
-  // On the clock thread while the keyboard window has the key focus: reads
+  // Clock thread, while the keyboard window has the key focus: reads
   // the computer keyboard and runs the key-mapped actions; -9874 when
   // nothing was done.
   int32_t (*PollKeyboardMap)();

@@ -5,6 +5,7 @@
 // allocates or locks, so the MIDI clock thread may call them. Outputs are
 // matched by their slot 0 alone, as the engine matches them.
 #include "core/hook_slots.h"
+#include "core/thread_roles.h"
 #include "model/audio_hooks.h"
 
 #include "model/outputs_table_records.h"
@@ -42,9 +43,9 @@ void AudioTrackEditNotifyStandIn(int32_t, uint8_t) {}
 bool AudioEngineWantsRepositionStandIn() { return false; }
 void RepositionAudioEngineStandIn(int64_t, int64_t) {}
 double AudioEngineSampleRateStandIn() { return 0.0; }
-void StepSourceStreamsStandIn() {}
+void StepSourceStreamsStandIn() { AssertOnClockThread("StepSourceStreams"); }
 void ResyncSourceStreamsStandIn(int32_t) {}
-void MarkAudioRecordPunchInStandIn() {}
+void MarkAudioRecordPunchInStandIn() { AssertOnClockThread("MarkAudioRecordPunchIn"); }
 
 int16_t FindMatchingOutputStandIn(uint8_t deviceType, uint8_t port, uint8_t channel, int32_t, bool matchChannel,
                                   bool) {

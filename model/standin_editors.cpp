@@ -5,6 +5,7 @@
 // can be marked silent, no editor follows playback, and without drum maps
 // imported note names have nowhere to go and none are written.
 #include "core/hook_slots.h"
+#include "core/thread_roles.h"
 #include "model/editors_hooks.h"
 
 #include <algorithm>
@@ -35,7 +36,10 @@ void SetEditorScrollRangeStandIn(int32_t maximum, int32_t /*page*/) {
 
 bool ShowsAudioTimeStandIn() { return false; }
 void ApplyRecordArmStandIn() {}
-bool IsDrumPitchAudibleStandIn(Handle, uint8_t) { return true; }
+bool IsDrumPitchAudibleStandIn(Handle, uint8_t) {
+  AssertOnClockThread("IsDrumPitchAudible");
+  return true;
+}
 int32_t MaybeStartPlaybackFollowStandIn(int32_t port, int32_t) { return port; }
 OSErr NoteNamesToDrumMapStandIn(ConstStringPtr, Handle) { return noErr; }
 void WriteDrumMapNoteNamesStandIn(int32_t, int32_t) {}

@@ -10,6 +10,7 @@
 // fifths without touching a chooser's step cursor, and with no scale tables
 // the scale chooser shows only the default major and minor scales.
 #include "core/hook_slots.h"
+#include "core/thread_roles.h"
 #include "model/generators_hooks.h"
 
 #include "core/key_signatures.h"
@@ -25,7 +26,10 @@ uint8_t ChordNumberOfScaleStandIn(uint16_t, uint8_t chord) { return chord; }
 bool IsChordUpgradeOptionSetStandIn() { return false; }
 void ResetTrackGeneratorStandIn(Handle) {}
 void ConfirmGeneratorTrackChangeStandIn() {}
-int32_t PollKeyboardMapStandIn() { return kErrNotHandled; }
+int32_t PollKeyboardMapStandIn() {
+  AssertOnClockThread("PollKeyboardMap");
+  return kErrNotHandled;
+}
 void GeneratorPlayStartsStandIn() {}
 void GeneratorPlayEndsStandIn() {}
 void StopInputStreamsStandIn() {}

@@ -8,10 +8,10 @@
 #pragma once
 
 struct AudioClockHooks {
-  // First step of audio sync: the engine waits, the drivers with a clock
+  // Clock thread. First step of audio sync: the engine waits, the drivers with a clock
   // start, and AudioClockSyncHandler takes over.
   void (*AudioClockStartHandler)();
-  // Follows the audio driver's sample position.
+  // Clock thread. Follows the audio driver's sample position.
   void (*AudioClockSyncHandler)();
 };
 extern AudioClockHooks gAudioClock;

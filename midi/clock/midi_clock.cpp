@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "core/thread_roles.h"
 #include "core/ui_activity.h"
 #include "midi/clock/midi_clock_lfo.h"
 #include "midi/clock/midi_packet.h"
@@ -251,6 +252,7 @@ void SendThreeByteMessage(MidiSendRoutine send, uint8_t port, uint8_t status, ui
 }
 
 void OnMidiTimer(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
+  const ThreadRoleScope clockThread(ThreadRole::kClock);
   auto* timer = reinterpret_cast<MidiTimerRecord*>(user);
   if (const uint32_t skipped = MmTimerSkippedPeriods()) MakeUpSkippedPeriods(timer, skipped);
   int32_t balance = timer->balance - timer->periodMicros;

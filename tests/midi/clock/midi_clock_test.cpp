@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/thread_roles.h"
 #include "core/ui_activity.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/midi_clock_lfo.h"
@@ -575,6 +576,27 @@ TEST_F(ParkedClockTest, RunningInputStreamsAndTheKeyboardFocusKeepTheClockAwake)
     EXPECT_TRUE(IsMidiClockParked());
   }
   gAudioEngine = audio;
+  gGenerators = generators;
+}
+
+ThreadRole gPollRole = ThreadRole::kUnnamed;
+int32_t RecordPollRole() {
+  gPollRole = CurrentThreadRole();
+  return 0;
+}
+
+TEST_F(ParkedClockTest, AClockSteppedByTheUserInterfaceThreadRunsItsSlotsAsTheClock) {
+  const GeneratorHooks generators = gGenerators;
+  gGenerators.PollKeyboardMap = RecordPollRole;
+  const ThreadRole before = SetThreadRole(ThreadRole::kUserInterface);
+  gPollRole = ThreadRole::kUnnamed;
+  gKeyboardFocus.store(1);
+  WakeMidiClock();
+  EXPECT_EQ(MmTimerStep(1), 1u);
+  EXPECT_EQ(gPollRole, ThreadRole::kClock);
+  EXPECT_EQ(CurrentThreadRole(), ThreadRole::kUserInterface) << "the stepping thread's own role comes back";
+  gKeyboardFocus.store(0);
+  SetThreadRole(before);
   gGenerators = generators;
 }
 
