@@ -157,7 +157,7 @@ struct UserInterfaceHooks {
   void (*RefreshFrontScrollBars)();
   // Sets the text of an item (counted from 1) of the menu with the number,
   // as the menu shows it: the menu bar's owner finds the menu by its number
-  // and sets the text with SetMenuItemPString (core/menu_helpers.h).
+  // and sets the text with SetMenuItemPString (ui/toolkit/menu_helpers.h).
   void (*SetMenuItemPString)(uint32_t menu, int16_t item, ConstStringPtr text);
   // Opens the help page of a dialog (its template id) for the item clicked.
   void (*OpenHelpPage)(int16_t item, int16_t page, int16_t flags);
