@@ -21,6 +21,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "ui/alerts.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/transport_docking.h"
@@ -41,8 +42,8 @@ void SaveCommand() {
 
 void RevertCommand() {
   if (gSaveSpec.name[0] == 0) return;
-  gUserInterface.SetAlertParams(gDocumentName, nullptr, nullptr, nullptr);
-  if (gUserInterface.ShowAlert(kRevertAlert, 0) != kRevertConfirmed) return;
+  SetAlertParams(gDocumentName, nullptr, nullptr, nullptr);
+  if (ShowAlert(kRevertAlert, 0) != kRevertConfirmed) return;
   // The read replaces the save target, so it reads from a copy.
   const FileReply target = gSaveReply;
   StopTransportIfRunning(true);

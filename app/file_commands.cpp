@@ -17,6 +17,7 @@
 #include "docs/file_types.h"
 #include "midi/playback/playback.h"
 #include "midi/playback/song_position.h"
+#include "ui/alerts.h"
 #include "ui/file_choosers.h"
 
 namespace {
@@ -38,7 +39,7 @@ void ImportAsNewSong(const FileSpec* spec) {
   if (status == kMsgNotMidiFile) {
     gFileOpeners.ReadDocument(spec, false, true);
   } else if (status != noErr) {
-    gUserInterface.ShowFileErrorAlert(spec, status);
+    ShowFileErrorAlert(spec, status);
   }
   if (status == noErr) {
     ResetToUntitledDocumentFrom(spec);
@@ -57,7 +58,7 @@ void OpenCommand() {
   OSType type = 0;
   const int16_t fileClass = ClassifyFile(&reply.spec, &type);
   if (fileClass < 0) {
-    gUserInterface.ShowErrorAlert(fileClass);
+    ShowErrorAlert(fileClass);
     return;
   }
   if (fileClass == kFileClassMovie) {

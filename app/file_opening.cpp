@@ -35,6 +35,7 @@
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "platform/win/manager/activation.h"
+#include "ui/alerts.h"
 
 PendingOpen gPendingOpen = {};
 bool gOpenInProgress = false;
@@ -113,7 +114,7 @@ bool HasExtension(const FileSpec* spec) {
 void ReportOpenStatus(OSErr status) {
   if (status == noErr || status == kMsgCompressedAudio) return;
   if (status != kMsgMidiFileError) {
-    gUserInterface.ShowFileErrorAlert(&gPendingOpen.spec, status);
+    ShowFileErrorAlert(&gPendingOpen.spec, status);
     return;
   }
   Str255 text = {};
@@ -128,8 +129,8 @@ void ReportOpenStatus(OSErr status) {
   while (start > 0 && name[start] != '/') --start;
   for (int32_t i = start + 1; i <= name[0] && length < 255; ++i) text[++length] = name[i];
   text[0] = uint8_t(length);
-  gUserInterface.SetAlertParams(text, nullptr, nullptr, nullptr);
-  gUserInterface.ShowAlert(kInvalidMidiFileAlert, 0);
+  SetAlertParams(text, nullptr, nullptr, nullptr);
+  ShowAlert(kInvalidMidiFileAlert, 0);
 }
 
 // The status of a document read in this open: the read shows its own
@@ -205,7 +206,7 @@ bool OpenFileByType(int32_t mode) {
   const int16_t fileClass = ClassifyFile(&gPendingOpen.spec, &type);
   if (fileClass < 0) {
     gPendingOpen.status = fileClass;
-    gUserInterface.ShowFileErrorAlert(&gPendingOpen.spec, fileClass);
+    ShowFileErrorAlert(&gPendingOpen.spec, fileClass);
     return true;
   }
   gDocumentOpenStatus = noErr;

@@ -17,7 +17,6 @@
 #include <string>
 #include "audio/audio_commands.h"
 #include "core/ui_hooks.h"
-#include "core/win32_helpers.h"
 #include "editors/dropped_files.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
@@ -55,6 +54,7 @@
 #include "ui/progress_window.h"
 #include "ui/screen_display.h"
 #include "ui/toolkit/app_messages.h"
+#include "ui/toolkit/cursors.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/toolkit/port_windows.h"

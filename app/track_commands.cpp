@@ -22,6 +22,7 @@
 #include "model/track_records.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
+#include "ui/alerts.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "windows/main_windows.h"
 
@@ -116,7 +117,7 @@ void TrackOperationCommand(int16_t item) {
 
 void AudioMenuCommand(int16_t item) {
   if (item != kAudioDefineSilence && !SelectedTracksHaveAudio(0)) {
-    gUserInterface.ShowErrorAlert(kNoAudioSelectedError);
+    ShowErrorAlert(kNoAudioSelectedError);
     return;
   }
   if (item == kAudioSplitStereo || item == kAudioRemoveSilence) StopPlaybackForEdit(0);
@@ -132,7 +133,7 @@ void ApplyAudioPluginToSelection(HMENU menu, int16_t item) {
     if (item < 0) return;
   }
   if (!CurrentTrackHasRegions()) {
-    gUserInterface.ShowErrorAlert(kNoAudioSelectedError);
+    ShowErrorAlert(kNoAudioSelectedError);
     return;
   }
   if (!RequireTimeSelection()) return;

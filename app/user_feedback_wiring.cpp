@@ -5,10 +5,10 @@
 #include "app/user_feedback_wiring.h"
 
 #include "core/user_feedback.h"
-#include "core/win32_helpers.h"
 #include "ui/alerts.h"
 #include "ui/toolkit/app_messages.h"
 #include "ui/toolkit/busy_cursor.h"
+#include "ui/toolkit/cursors.h"
 #include "ui/toolkit/modal_loops.h"
 #include "ui/toolkit/screen_helpers.h"
 

@@ -1,8 +1,6 @@
 // STAND-IN(ui): the user interface's defaults until its windows and dialogs fill
-// gUserInterface at start-up. Nothing here opens a window: a dialog answers
-// as if the user had cancelled it at once, an alert as one that could not
-// be shown, an error shows nothing, and a file or folder chooser is
-// cancelled. Progress shows nothing and never stops. Without
+// gUserInterface at start-up. Nothing here opens a window: a file or folder
+// chooser is cancelled. Progress shows nothing and never stops. Without
 // a colour scheme a caption is plain text and no style picture exists.
 // There is no front window to redraw, a menu is only the texts of its
 // items, no help page opens, and
@@ -19,7 +17,6 @@
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
-#include "core/user_feedback.h"
 #include "platform/draw/text.h"
 
 namespace {
@@ -28,19 +25,6 @@ std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>>& MenuTexts() {
   static std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>> texts;
   return texts;
 }
-
-int32_t RunModalDialogStandIn(int16_t templateId, DialogProc, DialogContext* context) {
-  if (context) context->templateId = templateId;
-  return kItemCancel;
-}
-
-void ShowErrorAlertStandIn(OSErr) {}
-
-void ShowFileErrorAlertStandIn(const FileSpec*, OSErr) {}
-
-void SetAlertParamsStandIn(ConstStringPtr, ConstStringPtr, ConstStringPtr, ConstStringPtr) {}
-
-uint16_t ShowAlertStandIn(int16_t, int16_t) { return kAlertNotShown; }
 
 OSErr ChooseFileToOpenStandIn(const OSType*, int16_t, FileReply* reply, int16_t) {
   reply->good = 0;
@@ -78,11 +62,6 @@ void OpenHelpPageStandIn(int16_t, int16_t, int16_t) {}
 void LoadRememberedFoldersStandIn() {}
 
 constexpr auto kUserInterfaceSlots = [](auto&& slot) {
-  slot("RunModalDialog", &UserInterfaceHooks::RunModalDialog, RunModalDialogStandIn);
-  slot("ShowErrorAlert", &UserInterfaceHooks::ShowErrorAlert, ShowErrorAlertStandIn);
-  slot("ShowFileErrorAlert", &UserInterfaceHooks::ShowFileErrorAlert, ShowFileErrorAlertStandIn);
-  slot("SetAlertParams", &UserInterfaceHooks::SetAlertParams, SetAlertParamsStandIn);
-  slot("ShowAlert", &UserInterfaceHooks::ShowAlert, ShowAlertStandIn);
   slot("ChooseFileToOpen", &UserInterfaceHooks::ChooseFileToOpen, ChooseFileToOpenStandIn);
   slot("ChooseFileToSave", &UserInterfaceHooks::ChooseFileToSave, ChooseFileToSaveStandIn);
   slot("ChooseFolderDialog", &UserInterfaceHooks::ChooseFolderDialog, ChooseFolderDialogStandIn);

@@ -1,6 +1,5 @@
 // What the lower layers need of the user interface and of the program shell:
-// the modal dialog, the alerts, the file and folder choosers, the progress
-// window, the captions and pictures of the colour scheme, the front window,
+// the file and folder choosers, the progress window, the captions and pictures of the colour scheme, the front window,
 // the menus, the output pairs, the frame window, its message handling and
 // the way out of the program. Those live above every engine layer, so the
 // engine reaches them through these records, which the user interface and
@@ -18,8 +17,8 @@
 #include "platform/win/manager/win_types.h"
 
 // The record every modal dialog receives from its opener. Only templateId
-// (written by RunModalDialog) and alertKind belong to the machinery; the
-// other fields are the opener's. `data` holds a real address, so the record
+// (written by the modal dialog runner) and alertKind belong to the
+// machinery; the other fields are the opener's. `data` holds a real address, so the record
 // is 40 bytes on a 64-bit build.
 struct DialogContext {
   void* data;          // as a rule, the data the dialog shows or edits
@@ -125,21 +124,6 @@ constexpr int16_t kWindowKindSectionEvents = 8;
 constexpr int16_t kWindowKindConductorList = 15;
 
 struct UserInterfaceHooks {
-  // Runs the dialog of a template with its procedure and context (or null);
-  // returns the item that ended it.
-  int32_t (*RunModalDialog)(int16_t templateId, DialogProc proc, DialogContext* context);
-  // Shows a status to the user: 1..500 an entry of "Err", above 500 an errno
-  // (code - 500), negative codes the error table's text; the codes of a
-  // cancelled or stopped operation show nothing.
-  void (*ShowErrorAlert)(OSErr code);
-  // The same for a file that could not be opened: the message names the
-  // file and says in words what is wrong with it.
-  void (*ShowFileErrorAlert)(const FileSpec* spec, OSErr code);
-  // Alerts: the four texts that replace ^0..^3 in the next alert, and the
-  // alert itself (the pressed button, 1 to 3; 65535 when the alert could
-  // not be shown, which callers treat as cancel).
-  void (*SetAlertParams)(ConstStringPtr p0, ConstStringPtr p1, ConstStringPtr p2, ConstStringPtr p3);
-  uint16_t (*ShowAlert)(int16_t alertId, int16_t kind);
   // The file and folder choosers, each starting where the user last chose
   // for the same purpose (the slot, 0 to 22) and remembering the choice.
   // The open chooser fills the reply for the file types (a negative count:
@@ -173,7 +157,7 @@ struct UserInterfaceHooks {
   void (*RefreshFrontScrollBars)();
   // Sets the text of an item (counted from 1) of the menu with the number,
   // as the menu shows it: the menu bar's owner finds the menu by its number
-  // and sets the text with SetMenuItemPString (core/menu_helpers.h).
+  // and sets the text with SetMenuItemPString (ui/toolkit/menu_helpers.h).
   void (*SetMenuItemPString)(uint32_t menu, int16_t item, ConstStringPtr text);
   // Opens the help page of a dialog (its template id) for the item clicked.
   void (*OpenHelpPage)(int16_t item, int16_t page, int16_t flags);

@@ -1,7 +1,4 @@
-// The cursor goes to the window layer, which records it on the headless
-// desktop. A program cursor is looked up in the program's
-// resources first and in the system's second, so that the program can give
-// a standard cursor its own look.
+// The system time and dates, the processors and the debug output.
 #include "core/win32_helpers.h"
 
 #include <unistd.h>
@@ -14,34 +11,9 @@
 
 #include "core/pascal_strings.h"
 
-#include "platform/win/manager/cursor.h"
-
 Rect gScratchRect = {0, 0, 0, 0};
 
 namespace {
-
-// The program's own resources, as LoadCursor takes them.
-constexpr HINSTANCE kProgramInstance = 1;
-
-HCURSOR ProgramCursor(int16_t id) { return LoadCursor(kProgramInstance, uint16_t(id)); }
-
-HCURSOR CursorOfKind(int16_t n) {
-  switch (n) {
-    case kCursorArrow: return LoadCursor(0, IDC_ARROW);
-    case kCursorIBeam: return LoadCursor(0, IDC_IBEAM);
-    case 5: return ProgramCursor(502);
-    case kCursorNotAllowed: return LoadCursor(0, IDC_NO);
-    case kCursorWait: return LoadCursor(0, IDC_WAIT);
-    case kCursorHand:
-    case 10: return LoadCursor(0, IDC_HAND);
-    case kCursorSizeDiagonal: return LoadCursor(0, IDC_SIZENWSE);
-    case 17: return ProgramCursor(506);
-    default: break;
-  }
-  if (n >= kFirstBusyCursor && n <= kLastBusyCursor) return LoadCursor(0, IDC_WAIT);
-  const HCURSOR own = ProgramCursor(n);
-  return own != 0 ? own : LoadCursor(0, uint16_t(n));
-}
 
 // File times count 100 ns intervals from 1601; the Unix epoch is
 // 11,644,473,600 seconds later.
@@ -62,22 +34,6 @@ void StoreText(const char* text, int length, StringPtr out) {
 }
 
 }  // namespace
-
-OSErr SetCursorKind(int16_t n) {
-  const HCURSOR cursor = CursorOfKind(n);
-  if (cursor == 0) {
-    SetCursor(LoadCursor(0, IDC_ARROW));
-    return kErrFileNotFound;
-  }
-  SetCursor(cursor);
-  return noErr;
-}
-
-void ShowArrowCursor() {
-  while (ShowCursor(true) < 0) {
-  }
-  SetCursor(LoadCursor(0, IDC_ARROW));
-}
 
 double GetFileTimeNow() {
   auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();

@@ -1,6 +1,6 @@
 // Small routines between the program's classic-shaped code and the system:
-// the cursor, the system time, the processors, the debug output, and the
-// scratch rectangle of drawing code. Only what the program calls so far.
+// the system time, the processors, the debug output, and the scratch
+// rectangle of drawing code. Only what the program calls so far.
 #pragma once
 #include <cstdint>
 
@@ -9,24 +9,6 @@
 #include "platform/types.h"
 #include "platform/win/manager/win_types.h"
 
-// Cursor numbers of SetCursorKind.
-constexpr int16_t kCursorArrow = 0;
-constexpr int16_t kCursorIBeam = 4;
-constexpr int16_t kCursorNotAllowed = 6;
-constexpr int16_t kCursorWait = 7;
-constexpr int16_t kCursorHand = 9;
-constexpr int16_t kCursorSizeDiagonal = 13;
-constexpr int16_t kFirstBusyCursor = 1256;
-constexpr int16_t kLastBusyCursor = 1264;
-
-// Shows cursor number n: 0 the arrow, 4 the I-beam, 5 the program's cursor
-// 502, 6 the not-allowed cursor, 9 and 10 the hand, 13 the diagonal sizing
-// cursor, 7 and 1256..1264 the hourglass, 17 the program's cursor 506, any
-// other number the program's cursor of that number or else the system's.
-// When there is no such cursor: the arrow and kErrFileNotFound.
-OSErr SetCursorKind(int16_t n);
-// Makes the cursor visible, as the arrow.
-void ShowArrowCursor();
 // The system time as a file time (100 ns units since 1 January 1601, UTC).
 double GetFileTimeNow();
 // The local date of a file time, into out: nothing for 0; "m/d/yyyy" for a

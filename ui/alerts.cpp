@@ -9,7 +9,6 @@
 
 #include "core/message_journal.h"
 #include "core/ui_hooks.h"
-#include "core/win32_helpers.h"
 #include "platform/memory.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
@@ -19,6 +18,7 @@
 #include "platform/win/manager/window.h"
 #include "ui/dialog_hooks.h"
 #include "ui/modal_dialogs.h"
+#include "ui/toolkit/cursors.h"
 #include "ui/toolkit/dialog_context.h"
 #include "ui/toolkit/window_placement.h"
 #include "ui/window_records.h"

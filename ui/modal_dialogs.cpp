@@ -3,12 +3,12 @@
 // state intact when it ends.
 #include "ui/modal_dialogs.h"
 
-#include "core/win32_helpers.h"
 #include "platform/win/dialogs/dialog.h"
 #include "ui/alerts.h"
 #include "ui/dialog_hooks.h"
 #include "ui/file_choosers.h"
 #include "ui/progress_window.h"
+#include "ui/toolkit/cursors.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 

@@ -3,18 +3,14 @@
 
 #include "core/ui_hooks.h"
 #include "midi/playback/section_view_hooks.h"
-#include "ui/alerts.h"
 #include "ui/file_choosers.h"
 #include "ui/modal_dialogs.h"
 #include "ui/progress_window.h"
+#include "ui/toolkit/modal_dialog_hooks.h"
 #include "ui/window_layout.h"
 
 void WireUi() {
-  gUserInterface.RunModalDialog = RunModalDialog;
-  gUserInterface.ShowErrorAlert = ShowErrorAlert;
-  gUserInterface.ShowFileErrorAlert = ShowFileErrorAlert;
-  gUserInterface.SetAlertParams = SetAlertParams;
-  gUserInterface.ShowAlert = ShowAlert;
+  gModalDialogs.RunModalDialog = RunModalDialog;
   gUserInterface.ChooseFileToOpen = ChooseFileToOpen;
   gUserInterface.ChooseFileToSave = ChooseFileToSave;
   gUserInterface.ChooseFolderDialog = ChooseFolderDialog;

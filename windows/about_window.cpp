@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "core/arithmetic.h"
-#include "core/win32_helpers.h"
 #include "core/ui_hooks.h"
 #include "docs/companion_files.h"
 #include "midi/playback/play_procedures.h"
@@ -29,6 +28,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/dialog_hooks.h"
 #include "ui/picture_offscreens.h"
+#include "ui/toolkit/cursors.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/style_pictures.h"
 #include "ui/toolkit/window_placement.h"

@@ -20,6 +20,7 @@
 #include "model/plugins_hooks.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
+#include "ui/modal_dialogs.h"
 #include "ui/toolkit/screen_helpers.h"
 
 bool gMetronomeDialogOpen = false;
@@ -207,7 +208,7 @@ intptr_t MetronomeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 
 int32_t RunMetronomeDialog() {
   gMetronomeDialogOpen = true;
-  const int32_t item = gUserInterface.RunModalDialog(kMetronomeDialog, MetronomeDialogProc, nullptr);
+  const int32_t item = RunModalDialog(kMetronomeDialog, MetronomeDialogProc, nullptr);
   gMetronomeDialogOpen = false;
   return item;
 }

@@ -29,6 +29,8 @@
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/manager/window.h"
+#include "ui/alerts.h"
+#include "ui/modal_dialogs.h"
 
 namespace {
 
@@ -100,7 +102,7 @@ void ShowSetup(HWND dialog) {
   EnableWindow(GetDlgItem(dialog, kSetupRenameInputs), gMidiInCount > 0);
   RescanMidiDevices(true, false);
   if (gMidiInCount == 0 && gMidiOutCount == 0) {
-    if (!gNoDevicesReported) gUserInterface.ShowErrorAlert(kMsgNoMidiDevices);
+    if (!gNoDevicesReported) ShowErrorAlert(kMsgNoMidiDevices);
     gNoDevicesReported = true;
   } else {
     gNoDevicesReported = false;
@@ -282,7 +284,7 @@ void RestoreLfoListHead(const LfoListHead& head) {
 
 }  // namespace
 
-int32_t RunMidiSetupDialog() { return gUserInterface.RunModalDialog(kMidiSetupDialog, MidiSetupDialogProc, nullptr); }
+int32_t RunMidiSetupDialog() { return RunModalDialog(kMidiSetupDialog, MidiSetupDialogProc, nullptr); }
 
 void RunMidiSetupFromMenu() {
   gEditors.StoreEditorTracksInSection();

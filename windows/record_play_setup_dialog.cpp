@@ -16,6 +16,7 @@
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/window.h"
+#include "ui/modal_dialogs.h"
 #include "ui/toolkit/screen_helpers.h"
 
 namespace {
@@ -132,7 +133,7 @@ intptr_t RecordPlaySetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 }
 
 int32_t RunRecordPlaySetupDialog() {
-  const int32_t item = gUserInterface.RunModalDialog(kRecordPlaySetupDialog, RecordPlaySetupDialogProc, nullptr);
+  const int32_t item = RunModalDialog(kRecordPlaySetupDialog, RecordPlaySetupDialogProc, nullptr);
   if (item == kItemOk) SaveRecordPlaySetup();
   return item;
 }

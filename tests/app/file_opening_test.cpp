@@ -1,8 +1,9 @@
 // Opening files: each class of file handed to its opener, a MIDI file put
 // into the next free section when the current one holds work, the fallback
 // of a MIDI import that finds no MIDI file, and files that cannot be opened.
-// The openers are replaced by recorders; the classification and the section
-// slots are the program's own.
+// The openers are replaced by recorders; the classification, the section
+// slots and the Error dialog's texts (read from the message journal) are
+// the program's own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "app/file_commands.h"
 #include "app/file_opening.h"
+#include "core/message_journal.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
 #include "docs/file_types.h"
@@ -33,7 +35,6 @@ std::ostream& operator<<(std::ostream& os, const Call& c) {
 }
 
 std::vector<Call> gCalls;
-std::vector<OSErr> gAlerts;
 OSErr gMidiResult = noErr;
 
 void Record(const char* opener, bool flag) { gCalls.push_back({opener, gCurrentSectionIndex, flag}); }
@@ -54,33 +55,34 @@ OSErr OpenJukeboxRecorder(const FileSpec*) {
   Record("jukebox", false);
   return noErr;
 }
-void AlertRecorder(OSErr code) { gAlerts.push_back(code); }
-void FileAlertRecorder(const FileSpec*, OSErr code) { gAlerts.push_back(code); }
+// The texts the Error dialog showed since the last MessageJournalClear.
+std::vector<std::string> Shown() {
+  std::vector<std::string> texts;
+  for (const JournalEntry& entry : MessageJournalEntries()) texts.push_back(entry.text);
+  return texts;
+}
 
 class FileOpening : public TrackSong {
  protected:
+  static void SetUpTestSuite() { resources_ = OpenProgramResourcesCopy("file_opening_resources"); }
+  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
   void SetUp() override {
+    ASSERT_NE(resources_, -1) << "build kestel_resources";
     MakeSong(1);
     saved_ = gFileOpeners;
-    savedAlert_ = gUserInterface.ShowErrorAlert;
-    savedFileAlert_ = gUserInterface.ShowFileErrorAlert;
     gFileOpeners.ReadDocument = ReadDocumentRecorder;
     gFileOpeners.ImportMidiFile = ImportMidiRecorder;
     gFileOpeners.ImportAudioFile = ImportAudioRecorder;
     gFileOpeners.ImportMovieFile = ImportMovieRecorder;
     gFileOpeners.OpenJukeboxFile = OpenJukeboxRecorder;
-    gUserInterface.ShowErrorAlert = AlertRecorder;
-    gUserInterface.ShowFileErrorAlert = FileAlertRecorder;
     gCalls.clear();
-    gAlerts.clear();
+    MessageJournalClear();
     gMidiResult = noErr;
     gPendingOpen = {};
     folder_ = MakeTestFolder("file_opening");
   }
   void TearDown() override {
     gFileOpeners = saved_;
-    gUserInterface.ShowErrorAlert = savedAlert_;
-    gUserInterface.ShowFileErrorAlert = savedFileAlert_;
     TrackSong::TearDown();
   }
   // Opens a file made with the name and stored type; true when nothing
@@ -96,8 +98,7 @@ class FileOpening : public TrackSong {
   static void NameFirstTrack() { std::memcpy(gCurrentTrack->name, "Bass", 4); }
 
   FileOpeners saved_{};
-  void (*savedAlert_)(OSErr) = nullptr;
-  void (*savedFileAlert_)(const FileSpec*, OSErr) = nullptr;
+  static inline int16_t resources_ = -1;
   std::string folder_;
 };
 
@@ -124,7 +125,7 @@ TEST_F(FileOpening, EachClassGoesToItsOpener) {
     EXPECT_EQ(gCalls, c.calls);
     EXPECT_EQ(nothing, c.calls.empty());
   }
-  EXPECT_TRUE(gAlerts.empty());
+  EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(FileOpening, AMidiFileNeverReplacesWork) {
@@ -148,7 +149,7 @@ TEST_F(FileOpening, AMidiFileNeverReplacesWork) {
   gCalls.clear();
   EXPECT_TRUE(Open("third.mid", 0));
   EXPECT_TRUE(gCalls.empty());
-  EXPECT_EQ(gAlerts, (std::vector<OSErr>{kMsgNotSupported}));
+  EXPECT_EQ(Shown(), std::vector<std::string>{"\"third.mid\" cannot be opened. This operation is not supported."});
   EXPECT_EQ(gCurrentSectionIndex, 0) << "the section the user was in";
 }
 
@@ -157,20 +158,21 @@ TEST_F(FileOpening, AFileThatIsNoMidiFileFallsBackOrIsReported) {
   gPendingOpen.fallBack = 1;
   EXPECT_FALSE(Open("clip.mid", 0));
   EXPECT_EQ(gCalls, (std::vector<Call>{{"midi", 0, false}, {"movie", 0, false}}));
-  EXPECT_TRUE(gAlerts.empty());
+  EXPECT_TRUE(Shown().empty());
 
   gCalls.clear();
   gPendingOpen.fallBack = 0;
   EXPECT_TRUE(Open("clip2.mid", 0));
   EXPECT_EQ(gCalls, (std::vector<Call>{{"midi", 0, false}}));
-  EXPECT_EQ(gAlerts, (std::vector<OSErr>{kMsgNotMidiFile}));
+  EXPECT_EQ(Shown(), std::vector<std::string>{"\"clip2.mid\" cannot be opened. Not a MIDI File!"});
 
-  gAlerts.clear();
+  MessageJournalClear();
   gCalls.clear();
   gPendingOpen.spec = SpecOfPath(folder_ + "/missing.mid");
   EXPECT_TRUE(OpenFileByType(0));
   EXPECT_TRUE(gCalls.empty());
-  EXPECT_EQ(gAlerts, (std::vector<OSErr>{kErrFileNotFound}));
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].rfind("\"missing.mid\" cannot be opened. ", 0), 0u) << Shown()[0];
 }
 
 uint16_t gAnswer = 0;
@@ -261,7 +263,7 @@ TEST_F(FileOpening, TheOpenCommandsHandTheChosenFileToItsReader) {
     EXPECT_EQ(gChooserSlots, std::vector<int16_t>{kOpenFolderSlot});
     EXPECT_EQ(gPendingOpen.fallBack, 0);
   }
-  EXPECT_TRUE(gAlerts.empty());
+  EXPECT_TRUE(Shown().empty());
 
   // A MIDI import that fails otherwise is reported.
   gCalls.clear();
@@ -269,7 +271,7 @@ TEST_F(FileOpening, TheOpenCommandsHandTheChosenFileToItsReader) {
   gChosenPath = folder_ + "/tune.mid";
   OpenCommand();
   EXPECT_EQ(gCalls, (std::vector<Call>{{"midi", 0, false}}));
-  EXPECT_EQ(gAlerts, (std::vector<OSErr>{kMsgMidiFileError}));
+  EXPECT_EQ(Shown(), std::vector<std::string>{"\"tune.mid\" cannot be opened. MF Err"});
 
   // Unsaved changes and Cancel: not even the chooser shows. A cancelled
   // chooser opens nothing.

@@ -90,7 +90,7 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
   const auto listedOnce = [&slots](const std::string& slot) {
     return std::count(slots.begin(), slots.end(), slot) == 1;
   };
-  for (const char* wired : {"gPlayEngine.TempoWord", "gUserInterface.ShowAlert", "gSectionView.ApplySectionView",
+  for (const char* wired : {"gPlayEngine.TempoWord", "gModalDialogs.RunModalDialog", "gSectionView.ApplySectionView",
                             "gSchemeDrawing.SetSchemeForeColor", "gWindows.UpdateTempoSlider",
                             "gWindows.SetSectionsWindowTitle", "gProgram.QuitProgram"})
     EXPECT_FALSE(listedOnce(wired)) << wired;

@@ -191,30 +191,30 @@ TEST(PascalStrings, FindSubstringNoCase) {
 }
 
 // ---------------------------------------------------------------------------
-// The user interface's stand-ins open no window: a dialog answers as if it
-// were cancelled at once, an alert as one that could not be shown, and an
-// error shows nothing.
+// Until the shell wires the user feedback, the engine's reports and
+// questions open no window: a question answers as an alert that could not
+// be shown, and a report or error shows nothing but is kept.
 
-TEST(UserInterfaceStandIns, ShowNothing) {
+TEST(UserFeedbackStandIns, ShowNothing) {
   int32_t dialogsAsked = 0;
-  WinSetModalHook([&](const ModalRequest&, intptr_t* answer) {
-    ++dialogsAsked;
-    *answer = kItemOk;
-    return true;
-  });
+  CountDialogsMade(&dialogsAsked);
   MessageJournalClear();
-  DialogContext context{};
-  EXPECT_EQ(gUserInterface.RunModalDialog(3000, nullptr, &context), kItemCancel);
-  EXPECT_EQ(context.templateId, 3000);
-  gUserInterface.SetAlertParams(nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(gUserInterface.ShowAlert(3001, 0), kAlertNotShown);
+  ClearKeptFeedback();
+  gUserFeedback.SetAskParams(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(AskUser(3001), kAlertNotShown);
+  EXPECT_EQ(LastKeptQuestion().alertId, 3001);
+  const FileSpec spec = SpecOfPath("/nowhere/song.bysq");
   for (OSErr code : {OSErr(11), OSErr(kErrFileNotFound), OSErr(kErrMemFull), OSErr(kErrPathTooLong)}) {
-    gUserInterface.ShowErrorAlert(code);
-    gUserInterface.ShowFileErrorAlert(nullptr, code);
+    SCOPED_TRACE(code);
+    ReportError(code);
+    EXPECT_EQ(LastKeptReport().status, code);
+    ReportFileError(&spec, code);
+    EXPECT_EQ(LastKeptReport().status, code);
   }
+  EXPECT_EQ(LastKeptReport().count, 8u);
   EXPECT_EQ(dialogsAsked, 0);
   EXPECT_TRUE(JournalTexts().empty());
-  WinSetModalHook(nullptr);
+  StopAnsweringDialogs();
 }
 
 // ---------------------------------------------------------------------------

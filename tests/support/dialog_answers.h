@@ -67,6 +67,17 @@ inline void AnswerLiveDialogs(LiveDialogAnswer answer) {
   });
 }
 
+// Every dialog and message box is answered with OK without being made, and
+// counted in *made: a test that expects no window reads 0 there.
+inline void CountDialogsMade(int32_t* made) {
+  *made = 0;
+  WinSetModalHook([made](const ModalRequest&, intptr_t* answer) {
+    ++*made;
+    *answer = IDOK;
+    return true;
+  });
+}
+
 // Back to dialogs that run unanswered.
 inline void StopAnsweringDialogs() {
   WinSetModalHook(nullptr);

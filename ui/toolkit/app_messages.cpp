@@ -8,10 +8,11 @@
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
 #include "core/ui_hooks.h"
-#include "core/win32_helpers.h"
 #include "platform/text.h"
 #include "platform/win/dialogs/dialog.h"
+#include "ui/toolkit/cursors.h"
 #include "ui/toolkit/dialog_context.h"
+#include "ui/toolkit/modal_dialog_hooks.h"
 #include "ui/toolkit/modal_loops.h"
 #include "ui/toolkit/screen_helpers.h"
 
@@ -59,7 +60,7 @@ int32_t ShowErrorText(ConstStringPtr message) {
   MessageJournalAddText(text);
   DialogContext context = {};
   context.data = text;
-  int32_t item = gUserInterface.RunModalDialog(kErrorDialogTemplate, ErrorTextDialogProc, &context);
+  int32_t item = gModalDialogs.RunModalDialog(kErrorDialogTemplate, ErrorTextDialogProc, &context);
   gAlertFlags = uint8_t((gAlertFlags & ~kAlertNoPump) | (entryFlags & kAlertNoPump));
   return item;
 }

@@ -4,8 +4,8 @@
 // counter does not stop the animation.
 #include "ui/toolkit/busy_cursor.h"
 
-#include "core/win32_helpers.h"
 #include "platform/time.h"
+#include "ui/toolkit/cursors.h"
 
 uint32_t gBusyCursorDue = 0;
 int16_t gBusyCursorStep = 0;

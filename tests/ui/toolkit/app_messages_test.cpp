@@ -26,11 +26,12 @@
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 #include "ui/toolkit/busy_cursor.h"
+#include "ui/toolkit/modal_dialog_hooks.h"
 #include "ui/toolkit/modal_loops.h"
 
 namespace {
 
-// What the user interface fills gUserInterface.RunModalDialog with, reduced
+// What the user interface fills gModalDialogs.RunModalDialog with, reduced
 // to the window layer's dialog loop owned by the frame, with the modal flag
 // framing it: the stand-in opens no window.
 int32_t RunDialogOfTheWindowLayer(int16_t templateId, DialogProc proc, DialogContext* context) {
@@ -63,20 +64,20 @@ class Messages : public ::testing::Test {
     gModalActive = 0;
     gAlertFlags = 0;
     AnswerDialogsWith(kItemOk);
-    savedRunModalDialog_ = gUserInterface.RunModalDialog;
-    gUserInterface.RunModalDialog = RunDialogOfTheWindowLayer;
+    savedRunModalDialog_ = gModalDialogs.RunModalDialog;
+    gModalDialogs.RunModalDialog = RunDialogOfTheWindowLayer;
     SetProcessExitRoutine(RecordExit);
     exitCode_ = -1;
     gQuitRequested = 0;
   }
   void TearDown() override {
     StopAnsweringDialogs();
-    gUserInterface.RunModalDialog = savedRunModalDialog_;
+    gModalDialogs.RunModalDialog = savedRunModalDialog_;
     SetProcessExitRoutine(nullptr);
     gAlertFlags = 0;
   }
   static void RecordExit(int code) { exitCode_ = code; }
-  decltype(gUserInterface.RunModalDialog) savedRunModalDialog_ = nullptr;
+  decltype(gModalDialogs.RunModalDialog) savedRunModalDialog_ = nullptr;
   static ResFileRef file_;
   static int exitCode_;
 };
@@ -195,6 +196,25 @@ TEST_F(Messages, FatalMessagesShowThenEndTheProcess) {
   EXPECT_EQ(exitCode_, 1);
   EXPECT_EQ(JournalTexts(), (std::vector<std::string>{"Fatal resource not found Error!    1",
                                                       "Fatal out of memory Error!    -108"}));
+}
+
+// Until the user interface wires gModalDialogs, the Error dialog opens no
+// window: it answers as if cancelled at once, and the journal still keeps
+// what it would have shown.
+TEST(ModalDialogStandIn, OpensNoWindow) {
+  int32_t dialogsAsked = 0;
+  CountDialogsMade(&dialogsAsked);
+  MessageJournalClear();
+  gModalActive = 0;
+  gAlertFlags = kAlertNoPump;
+  DialogContext context{};
+  EXPECT_EQ(gModalDialogs.RunModalDialog(3000, nullptr, &context), kItemCancel);
+  EXPECT_EQ(context.templateId, 3000);
+  EXPECT_EQ(ShowErrorText(P("Disk full").data()), kItemCancel);
+  EXPECT_EQ(dialogsAsked, 0);
+  EXPECT_EQ(JournalTexts(), std::vector<std::string>{"Disk full"});
+  StopAnsweringDialogs();
+  gAlertFlags = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "platform/win/manager/window.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
+#include "ui/toolkit/cursors.h"
 #include "ui/toolkit/screen_helpers.h"
 #include "ui/toolkit/style_pictures.h"
 
