@@ -1,5 +1,5 @@
 // Where the program's windows are and how they are stacked: measured from
-// the live windows into the window layout record (ui/window_layout_record.h)
+// the live windows into the window layout record (docs/window_layout.h)
 // and put back from it, with the frame's placement, windows pulled back
 // onto the screen, the stacking order rebuilt and the shown state of the
 // tool windows (Transport, Keyboard, generator) kept apart, since a layout

@@ -13,16 +13,7 @@ int32_t RunModalDialogStandIn(int16_t templateId, DialogProc, DialogContext* con
 constexpr auto kModalDialogSlots = [](auto&& slot) {
   slot("RunModalDialog", &ModalDialogHooks::RunModalDialog, RunModalDialogStandIn);
 };
-static_assert(ListsEverySlotOnce<ModalDialogHooks>(kModalDialogSlots));
 
 }  // namespace
 
-ModalDialogHooks gModalDialogs = RecordBySlotName<ModalDialogHooks>(kModalDialogSlots);
-
-namespace {
-
-const StandInListing kModalDialogListing("gModalDialogs", [](StandInReport report) {
-  ReportStandInSlots("gModalDialogs", gModalDialogs, kModalDialogSlots, report);
-});
-
-}  // namespace
+KESTEL_RECORD_OF_STAND_INS(ModalDialogHooks, gModalDialogs, kModalDialogSlots);

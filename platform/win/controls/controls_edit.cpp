@@ -5,7 +5,7 @@
 // Delete remove it or the character beside the caret, Ctrl+X, C, V, A and Z
 // cut, copy, paste, select all and undo through the clipboard. Every change
 // of the text tells the parent EN_CHANGE. How the text is laid out, drawn
-// and scrolled is platform/win/controls_edit_view.cpp.
+// and scrolled is platform/win/controls/controls_edit_view.cpp.
 #include "platform/win/controls/controls_edit.h"
 
 #include <algorithm>
