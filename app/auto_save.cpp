@@ -46,7 +46,7 @@ bool OfferAutoSavedDocument() {
   if (!GetAutoSaveFileSpec(&spec) || NativeFileExists(SpecPath(&spec).c_str()) != noErr) return false;
   char question[256] = "An auto-saved document exists. Load it?";
   LoadString(gAppInstance, kAutoSaveQuestion, question, sizeof question);
-  const int32_t answer = MessageBox(gProgram.GetFrameWindow(), question, gAppName,
+  const int32_t answer = MessageBox(gFrameWindow, question, gAppName,
                                     MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL);
   if (answer == IDYES) {
     ReadDocument(&spec, false, false);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "app/program_shell.h"
 #include "audiofiles/jukebox_files.h"
 #include "core/hook_slots.h"
 #include "core/ui_hooks.h"
@@ -272,7 +273,7 @@ void OpenOrDeferFile(const FileSpec* spec, int32_t mode, int32_t flag) {
 
 void DeferredOpen() {
   if (gAwaitingFrameActivation) {
-    if (HWND frame = gProgram.GetFrameWindow()) SetForegroundWindow(frame);
+    if (gFrameWindow != 0) SetForegroundWindow(gFrameWindow);
     gAwaitingFrameActivation = false;
     return;
   }

@@ -488,7 +488,7 @@ void RegisterFrameWindowClass() {
 void RegisterChildWindowClass() {
   WNDCLASS childClass{};
   childClass.style = CS_DBLCLKS;
-  childClass.lpfnWndProc = gWindowProcedures.DocumentWindowProc;
+  childClass.lpfnWndProc = ChildWindowProc;
   childClass.hInstance = gAppInstance;
   childClass.lpszMenuName = "109";
   childClass.lpszClassName = gChildClassName;

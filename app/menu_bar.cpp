@@ -9,8 +9,8 @@
 
 #include "app/frame_window.h"
 #include "app/menu_commands.h"
+#include "app/program_shell.h"
 #include "app/window_procedures.h"
-#include "core/ui_hooks.h"
 #include "platform/resource_records.h"
 #include "platform/resources.h"
 #include "plugins/plugin_menus.h"
@@ -133,7 +133,7 @@ HACCEL LoadMenuAccelerators(OSErr* status) {
 }
 
 void BuildMenuHandleTable() {
-  const HWND frame = gProgram.GetFrameWindow();
+  const HWND frame = gFrameWindow;
   const HMENU bar = frame != 0 ? GetMenu(frame) : 0;
   for (size_t i = 0; i < kMenuCount; ++i) gMenuHandles[i].menu = MenuHolding(bar, kMenuMarks[i].id);
   BuildColorSchemesMenu();
@@ -160,7 +160,7 @@ OSErr AppendRewireDevice(ConstStringPtr name) {
 }
 
 OSErr GetHelpMenu(HMENU* out) {
-  const HWND frame = gProgram.GetFrameWindow();
+  const HWND frame = gFrameWindow;
   const HMENU bar = frame != 0 ? GetMenu(frame) : 0;
   *out = MenuHolding(bar, kCommandAbout);
   return *out != 0 ? noErr : kErrParam;

@@ -47,7 +47,7 @@ HMENU LoadMenuBar(OSErr* status = nullptr);
 // resource is missing or damaged.
 HACCEL LoadMenuAccelerators(OSErr* status = nullptr);
 
-// Fills gMenuHandles from the frame's menu bar (gProgram.GetFrameWindow)
+// Fills gMenuHandles from the frame's menu bar (gFrameWindow)
 // and fills the Color Schemes submenu; nothing without a frame or a bar.
 void BuildMenuHandleTable();
 // Refills the Color Schemes submenu with the names of the schemes in the

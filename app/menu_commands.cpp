@@ -606,7 +606,7 @@ void ChooseColorScheme(int16_t item) {
 }
 
 void RefreshMenusAndWindows() {
-  const HWND frame = gProgram.GetFrameWindow();
+  const HWND frame = gFrameWindow;
   if (frame == 0) return;
   DrawMenuBar(frame);
   constexpr UINT kEverything = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;

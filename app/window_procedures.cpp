@@ -38,7 +38,6 @@
 #include "platform/win/manager/window_ports.h"
 #include "plugins/plugin_menus.h"
 #include "ui/custom_controls.h"
-#include "ui/dialog_hooks.h"
 #include "ui/drawing_ports.h"
 #include "ui/numeric_entry.h"
 #include "ui/progress_window.h"
@@ -195,7 +194,7 @@ void OnChildActivate(HWND window) {
 // Before a key command runs, the menus are brought up to date: a key whose
 // item is greyed does nothing.
 bool AcceleratorAllowed(UINT id) {
-  const HWND frame = gProgram.GetFrameWindow();
+  const HWND frame = gFrameWindow;
   const HMENU bar = frame != 0 ? GetMenu(frame) : 0;
   HMENU holder = 0;
   int16_t enabled = 0, position = 0;
@@ -229,7 +228,7 @@ LRESULT OnPress(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (handled) {
     // A press that follows one nobody took brings the program forward.
     if (wasPending) {
-      const HWND frame = gProgram.GetFrameWindow();
+      const HWND frame = gFrameWindow;
       if (frame != 0) BringWindowToTop(frame);
     }
     if (port == front && GetWindowKindProp(window) != kKindKeyboard) SetFocus(window);
@@ -494,7 +493,7 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_NCLBUTTONDOWN: {
       gFrameStateChangeTick = 0;
       // A press on a background window's frame brings it forward first.
-      const HWND frame = gProgram.GetFrameWindow();
+      const HWND frame = gFrameWindow;
       if (kind == kKindPluginEditor && frame != 0) SetForegroundWindow(frame);
       if (kind != kKindNotePad && frame != 0 && GetParent(window) == frame &&
           GetTopWindow(frame) != window && GetFrontWindowPort(false) != port) {
@@ -531,7 +530,7 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       // The Note Pad's text sits in this window, but the frame decides
       // what a press into it does.
       if (kind == kKindNotePad && header->idFrom == kNotePadEditId)
-        return SendMessage(gProgram.GetFrameWindow(), WM_NOTIFY, wParam, lParam);
+        return SendMessage(gFrameWindow, WM_NOTIFY, wParam, lParam);
       break;
     }
     case WM_CHAR: return OnCharacter(window, wParam, lParam);
@@ -544,7 +543,7 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_COMMAND: {
       if (gModalActive != 0) return 0;
       if (HIWORD(wParam) == kAcceleratorCode && !AcceleratorAllowed(LOWORD(wParam))) return 0;
-      const HWND frame = gProgram.GetFrameWindow();
+      const HWND frame = gFrameWindow;
       return frame != 0 && frame != window ? SendMessage(frame, WM_COMMAND, wParam, lParam) : 0;
     }
     case WM_LBUTTONDOWN:
@@ -664,13 +663,13 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CLOSE: {
       if (kind == kKindKeyboard) OnWindowDeactivate(TbPortFromHwnd(dialog));
       CloseWindowKind(dialog, true);
-      if (kind == kKindJukebox) gDialogShell.ShowHideFloatingWindows(1);
+      if (kind == kKindJukebox) ShowHideFloatingWindows(1);
       return 1;
     }
     case WM_COMMAND: {
       LRESULT result = 0;
       if (KindTakes(dialog, kind, message, wParam, lParam, &result)) return Answer(dialog, result);
-      const HWND frame = gProgram.GetFrameWindow();
+      const HWND frame = gFrameWindow;
       return frame != 0 ? Answer(dialog, SendMessage(frame, WM_COMMAND, wParam, lParam)) : 0;
     }
     case WM_TIMER:
@@ -749,7 +748,7 @@ void CloseWindowKind(HWND window, bool activateNext) {
 }
 
 void AddOutsideFrameToRegion(HWND window, HRGN region) {
-  const HWND frame = gProgram.GetFrameWindow();
+  const HWND frame = gFrameWindow;
   RECT client{}, frameClient{};
   if (region == 0 || !GetClientRect(window, &client) || !GetClientRect(frame, &frameClient)) return;
   POINT windowOrigin{0, 0}, frameOrigin{0, 0};
@@ -778,7 +777,7 @@ bool HasOwnPainting(int16_t kind) {
 }
 
 HWND NextPortWindow(HWND window) {
-  const HWND frame = gProgram.GetFrameWindow();
+  const HWND frame = gFrameWindow;
   bool enteredFrame = false;
   for (HWND next = GetWindow(window, GW_HWNDNEXT); next != 0;) {
     if (next == frame && !enteredFrame) {

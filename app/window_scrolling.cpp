@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "app/frame_window.h"
+#include "app/program_shell.h"
 #include "app/window_procedures.h"
-#include "core/ui_hooks.h"
 #include "editors/hover_state.h"
 #include "midi/playback/play_views_hooks.h"
 #include "model/current_state.h"
@@ -75,7 +75,7 @@ HWND ProgramWindowAt(POINT screen) {
     TbPort* port = TbPortFromHwnd(window);
     if (port != nullptr && ProgramWindowRecord(port) != nullptr && IsFloatingWindow(port)) return window;
   }
-  const HWND frame = gProgram.GetFrameWindow();
+  const HWND frame = gFrameWindow;
   if (frame == 0) return 0;
   POINT client = screen;
   ScreenToClient(frame, &client);

@@ -13,6 +13,7 @@
 #include "app/menu_bar.h"
 #include "app/menu_commands.h"
 #include "app/menu_states.h"
+#include "app/program_shell.h"
 #include "app/window_kinds.h"
 #include "app/window_procedures.h"
 #include "core/standin_app.h"
@@ -90,6 +91,9 @@ class MenuFixtureOver : public Base {
     const HMENU bar = LoadMenuBar(&status);
     ASSERT_EQ(status, noErr);
     SetMenu(frame_, bar);
+    // The shell's code reaches its frame directly, the lower layers through
+    // gProgram's slot, which stays on its stand-in here.
+    gFrameWindow = frame_;
     SetStandInFrameWindow(frame_);
     BuildMenuHandleTable();
     FrameCommands().clear();
@@ -104,6 +108,7 @@ class MenuFixtureOver : public Base {
     gWindowListHead = gWindowListTail = nullptr;
     made_.clear();
     DestroyWindow(frame_);
+    gFrameWindow = 0;
     SetStandInFrameWindow(0);
     std::memset(gSettingsBlock, 0, sizeof gSettingsBlock);
     gVelocityStems = gWindowOptionByte = gRegionEditing = gEditingMode = gNoteEditorQuantize = 0;

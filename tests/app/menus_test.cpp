@@ -327,7 +327,7 @@ TEST_F(Menus, WithNoFrontWindowCloseIsGreyedAndEditOffersTheBasicItems) {
 // in the state that should grey it and in the state that should enable it.
 TEST_F(Menus, ItemsFollowTheirRowsEnableRules) {
   auto enabled = [](UINT id) {
-    const UINT state = GetMenuState(GetMenu(gProgram.GetFrameWindow()), id, MF_BYCOMMAND);
+    const UINT state = GetMenuState(GetMenu(gFrameWindow), id, MF_BYCOMMAND);
     return state != UINT(-1) && !(state & (MF_GRAYED | MF_DISABLED));
   };
   const uint8_t rewire = gRewireState;
