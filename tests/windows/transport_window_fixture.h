@@ -1,6 +1,6 @@
 // A Transport window of the default size on the headless window layer,
 // with its port, a scheme colour table of black entries on a deep display,
-// and counters that show the values a test gives them.
+// and a song whose position, meter, key, tempo and time code the counters show.
 #pragma once
 #include <gtest/gtest.h>
 
