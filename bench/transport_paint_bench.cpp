@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "midi/clock/transport_state.h"
+#include "model/conductor_bars.h"
+#include "model/conductor_state.h"
 #include "platform/draw/offscreen.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/surface.h"
+#include "platform/layer.h"
 #include "platform/memory.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "tests/support/song_support.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/window_records.h"
@@ -28,32 +32,16 @@
 namespace {
 
 constexpr int32_t kWidth = 485, kHeight = 71;
-constexpr int32_t kClocksPerBeat = 480, kBeatsPerBar = 4;
+constexpr int32_t kSongBars = 64;
+// One frame of 60 a second at 120 BPM and 384 clocks a quarter.
+constexpr int32_t kClocksPerFrame = 13;
 
-TransportCounterValues gPlaying;
-void GivePlaying(TransportCounterValues* out) { *out = gPlaying; }
-
-// Moves the song on by one frame of 60 per second at 120 BPM: 16 clocks,
-// two subframes of time code, one tick of the position bar's section.
+// The song plays on by one frame: the position, the time code (some 40
+// subframes) and the position bar move; at the section's end it starts
+// again.
 void AdvanceOneFrame() {
-  TransportCounterValues& v = gPlaying;
-  v.clock += 16;
-  if (v.clock >= kClocksPerBeat) {
-    v.clock -= kClocksPerBeat;
-    if (++v.beat > kBeatsPerBar) {
-      v.beat = 1;
-      ++v.bar;
-    }
-  }
-  v.subframes += 2;
-  if (v.subframes >= 80) {
-    v.subframes = 0;
-    if (++v.frames >= 30) {
-      v.frames = 0;
-      ++v.seconds;
-    }
-  }
-  v.tick = (v.tick + 16) % v.sectionLength;
+  gSongPosition.tick += kClocksPerFrame;
+  if (gSongPosition.tick > gCurrentSection->sectionLength) gSongPosition.tick = BarBeatClockToTicks(0, 0, 0);
 }
 
 // A shown Transport window with its port, a black colour table and a
@@ -73,8 +61,13 @@ class TransportWindow {
     TbOffscreenNew(&gTransportOnLook, 0, &bounds);
     TbPortCurrentSet(gTransportOnLook);
     TbRectPaint(&bounds);
-    gPlaying = TransportCounterValues{1, 1, 0, 0x02, 4, 4, 0, 0, 0, 0, 0, 1200, 0, 7680 * 4};
-    gTransportCounterSource.GetCounterValues = GivePlaying;
+    if (!TbLayerStarted()) TbLayerInit(0x47);
+    song_ = MakeTempoSong();
+    gCurrentSection->defaultBeatsPerBar = 4;
+    gCurrentSection->defaultClocksPerBeat = uint16_t(gClocksPerWhole / 4);
+    GetMeterAtTime(1);
+    gCurrentSection->sectionLength = BarBeatClockToTicks(kSongBars, 0, 0);
+    gSongPosition.tick = BarBeatClockToTicks(0, 0, 0);
     gTransportRequest = kTransportPlay;
     MSG message;
     while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
@@ -82,7 +75,8 @@ class TransportWindow {
   }
   ~TransportWindow() {
     gTransportRequest = 0;
-    gTransportCounterSource.GetCounterValues = ReadTransportCounterValues;
+    gSongPosition.tick = 0;
+    FreeTempoSong(song_);
     ReleaseCounterDrawing();
     TbOffscreenDispose(gTransportBackdrop);
     TbOffscreenDispose(gTransportOnLook);
@@ -98,6 +92,7 @@ class TransportWindow {
  private:
   HWND window_ = 0;
   WindowRecord record_;
+  Handle song_ = 0;
 };
 
 void BM_TransportFrameWhilePlaying(benchmark::State& state) {

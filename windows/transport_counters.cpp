@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/arithmetic.h"
-#include "core/hook_slots.h"
 #include "core/key_signatures.h"
 #include "core/note_names.h"
 #include "core/number_formatting.h"
@@ -272,17 +271,6 @@ void ReadTransportCounterValues(TransportCounterValues* out) {
   out->sectionLength = gCurrentSection->sectionLength;
 }
 
-namespace {
-
-constexpr auto kTransportCounterSourceSlots = [](auto&& slot) {
-  slot("GetCounterValues", &TransportCounterSource::GetCounterValues, ReadTransportCounterValues);
-};
-static_assert(ListsEverySlotOnce<TransportCounterSource>(kTransportCounterSourceSlots));
-
-}  // namespace
-
-TransportCounterSource gTransportCounterSource = RecordBySlotName<TransportCounterSource>(kTransportCounterSourceSlots);
-
 void ResetTransportCounterCache() { gDrawn = DrawnCounters{}; }
 
 void ReleaseCounterDrawing() {
@@ -338,7 +326,7 @@ void DrawTransportCounters(bool full) {
   TbTextModeSet(kTbModeSrcCopy);
 
   TransportCounterValues values;
-  gTransportCounterSource.GetCounterValues(&values);
+  ReadTransportCounterValues(&values);
   {
     CounterContext context(port);
     const bool positionChanged = values.bar != gDrawn.bar || values.beat != gDrawn.beat || values.clock != gDrawn.clock;

@@ -34,8 +34,7 @@ constexpr int16_t kTempoText = 44;
 // What the counters show: the position (bar, beat, clock), the key byte,
 // the meter, the time code and the tempo in force, and the tick within the
 // section's length. ReadTransportCounterValues takes them from the clock
-// while playing, else from the song position; a record, so that tests can
-// give values of their own.
+// while playing, else from the song position.
 struct TransportCounterValues {
   int32_t bar, beat, clock;
   uint8_t keyByte;
@@ -44,10 +43,6 @@ struct TransportCounterValues {
   int16_t tempo;  // tenths of BPM, scaled
   int32_t tick, sectionLength;
 };
-struct TransportCounterSource {
-  void (*GetCounterValues)(TransportCounterValues* out);
-};
-extern TransportCounterSource gTransportCounterSource;
 void ReadTransportCounterValues(TransportCounterValues* out);
 
 // Draws the counters whose values changed; full forgets what was drawn

@@ -10,6 +10,9 @@
 
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
+#include "model/conductor_bars.h"
+#include "model/conductor_list.h"
+#include "model/conductor_state.h"
 #include "model/locators.h"
 #include "platform/time.h"
 #include "platform/win/backend/backend.h"
@@ -21,6 +24,7 @@
 #include "tests/app/scheme_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/support/sdl_on_xvfb.h"
+#include "tests/support/song_support.h"
 #include "tests/support/xvfb_server.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
@@ -39,12 +43,21 @@ namespace {
 constexpr int32_t kWidth = 485, kHeight = 71;
 constexpr int16_t kSchemes[] = {kSchemeLowTech, kSchemeTweed, kSchemeGolden};
 
-TransportCounterValues gShown;
-void GiveShown(TransportCounterValues* out) { *out = gShown; }
+// A song of 20 bars in D major, 4/4 at 120.0 BPM: stopped at the start,
+// playing in bar 9.
+constexpr int32_t kSongBars = 20;
+constexpr uint8_t kDMajor = 0x02;
 
-// D major in 4/4 at 120.0 BPM: stopped at the start, playing in bar 9.
-const TransportCounterValues kStopped{1, 1, 0, 0x02, 4, 4, 0, 0, 0, 0, 0, 1200, 0, 7680};
-const TransportCounterValues kPlaying{9, 3, 192, 0x02, 4, 4, 0, 0, 17, 12, 40, 1200, 3264, 7680};
+void MakeSong(Handle* song) {
+  *song = MakeTempoSong();
+  ASSERT_NE(*song, 0u);
+  gCurrentSection->defaultBeatsPerBar = 4;
+  gCurrentSection->defaultClocksPerBeat = uint16_t(gClocksPerWhole / 4);
+  GetMeterAtTime(1);
+  gConductorState.key = kDMajor;
+  ASSERT_EQ(SetKeySignatureAt(1), noErr);
+  gCurrentSection->sectionLength = BarBeatClockToTicks(kSongBars, 0, 0);
+}
 
 class TransportPictures : public ProgramSchemeTest {
  protected:
@@ -54,10 +67,11 @@ class TransportPictures : public ProgramSchemeTest {
     // A scheme applied renders the backdrop through the Transport's own
     // routines, as start-up gives them.
     WireWindows();
-    gTransportCounterSource.GetCounterValues = GiveShown;
+    ASSERT_NO_FATAL_FAILURE(MakeSong(&song_));
   }
   void TearDown() override {
-    gTransportCounterSource.GetCounterValues = ReadTransportCounterValues;
+    gSongPosition.tick = 0;
+    FreeTempoSong(song_);
     gTransportRequest = 0;
     WinBackendStop();
   }
@@ -78,7 +92,7 @@ class TransportPictures : public ProgramSchemeTest {
       // The tempo readout's figures must show on its ground.
       EXPECT_NE(SchemeColorRef(44), SchemeColorRef(53)) << scheme;
       for (const bool playing : {false, true}) {
-        gShown = playing ? kPlaying : kStopped;
+        gSongPosition.tick = playing ? BarBeatClockToTicks(8, 2, 192) : BarBeatClockToTicks(0, 0, 0);
         gTransportRequest = playing ? kTransportPlay : 0;
         gLocatorMask = playing ? 0x02 : 0;
         gEngineEvents = playing ? kEngineLoopRecording : 0;
@@ -98,6 +112,8 @@ class TransportPictures : public ProgramSchemeTest {
     TbPortCurrentSet(nullptr);
     DestroyWindow(window);
   }
+
+  Handle song_ = 0;
 };
 
 std::vector<std::string> PictureNames() {

@@ -16,42 +16,15 @@
 #include "model/tempo_table.h"
 #include "model/time_code.h"
 #include "platform/memory.h"
+#include "tests/support/song_support.h"
 
 class TempoSong : public ::testing::Test {
  protected:
   void SetUp() override {
-    gDocClocksPerQuarter = 384;
-    gSmpteFormat = 3;
-    gTempoScale = kTempoScaleUnity;
-    gTimecodeOffset = 0;
-    gConductorMarkByte = 0;
-    gConductorState = ConductorState{};
-    gConductorState.tempo = 1200;
-    InitTimeBase();
-    section_ = TbHandleNewZeroed(kSectionHeaderSize + kTrackRecordSize);
+    section_ = MakeTempoSong();
     ASSERT_NE(section_, 0u);
-    TbHandleLock(section_);
-    SetCurrentSection(section_);
-    gCurrentSection->defaultTempo = 1200;
-    gCurrentSection->sectionLength = 1;
-    gCurrentSection->trackCount = 1;
-    Track* track = SectionFirstTrack(gCurrentSection);
-    track->recordSize = kTrackRecordSize;
-    track->pitchBend = 8192;
-    SetCurrentTrackIndex(0);
-    ASSERT_EQ(CreateConductorList(), noErr);
   }
-  void TearDown() override {
-    if (gCurrentSection != nullptr) {
-      DisposeHandleAndClear(&gCurrentSection->conductorList);
-      DisposeHandleAndClear(&gCurrentSection->markerList);
-      Track* track = SectionFirstTrack(gCurrentSection);
-      DisposeHandleAndClear(&track->eventList);
-      DisposeHandleAndClear(&track->loopRecord);
-    }
-    SetCurrentSection(0);
-    TbHandleDispose(section_);
-  }
+  void TearDown() override { FreeTempoSong(section_); }
   // Gives the track an event list of notes (tick, duration), sorted as given.
   void SetNotes(const std::vector<std::pair<int32_t, uint16_t>>& notes) {
     DisposeHandleAndClear(&gCurrentTrack->eventList);

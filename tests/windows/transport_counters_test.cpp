@@ -15,9 +15,11 @@
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/window_ports.h"
 #include "model/conductor_bars.h"
+#include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/resolution.h"
+#include "model/tempo_map.h"
 #include "midi/clock/transport_state.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/song_support.h"
@@ -62,8 +64,6 @@ class TransportCounters : public TransportWindowTest {
 
 };
 
-TransportCounterValues& gShown = ShownCounterValues();
-
 TEST_F(TransportCounters, EachCounterIsDrawnInItsField) {
   DrawTransportCounters(true);
   const std::vector<DrawTextRecord> drawn = Drawn();
@@ -93,17 +93,22 @@ TEST_F(TransportCounters, OnlyWhatChangedIsDrawnAgain) {
   DrawTransportCounters(false);
   EXPECT_TRUE(Drawn().empty());
 
-  gShown.clock = 8;
+  // A clock on: the time code moves three subframes with it.
+  const int32_t tick = gSongPosition.tick + 1;
+  gSongPosition.tick = tick;
   DrawTransportCounters(false);
-  EXPECT_EQ(Texts(Drawn()), std::vector<std::string>{"12:03:008"});
+  EXPECT_EQ(Texts(Drawn()), (std::vector<std::string>{"12:03:008", "01:02:03:04"}));
   // A subframe less than two away leaves the time code as it is.
-  gShown.subframes = 6;
+  const int32_t drawnTimeCode = TicksToSubframes(tick) + gTimecodeOffset;
+  gTimecodeOffset -= 1;
   DrawTransportCounters(false);
   EXPECT_TRUE(Drawn().empty());
-  gShown.subframes = 7;
+  gTimecodeOffset -= 1;
   DrawTransportCounters(false);
+  EXPECT_EQ(TicksToSubframes(tick) + gTimecodeOffset, drawnTimeCode - 2);
   EXPECT_EQ(Texts(Drawn()), std::vector<std::string>{"01:02:03:04"});
-  gShown.tempo = 1201;
+  // A tempo change from the position on.
+  ASSERT_EQ(SetTempoAt(tick, 1201), noErr);
   DrawTransportCounters(false);
   EXPECT_EQ(Texts(Drawn()), std::vector<std::string>{"120.1"});
   // A full draw draws every counter, changed or not.
@@ -114,13 +119,10 @@ TEST_F(TransportCounters, OnlyWhatChangedIsDrawnAgain) {
 TEST_F(TransportCounters, PositionsThatWouldShareAPackedKeyAreBothShown) {
   // Bar, beat and clock packed as ((bar << 12) + beat) << 4 + clock give
   // beat 2 clock 0 and beat 1 clock 16 the same key.
-  gShown.bar = 1;
-  gShown.beat = 2;
-  gShown.clock = 0;
+  MoveSongPositionKeepingTimeCode(BarBeatClockToTicks(0, 1, 0));
   DrawTransportCounters(true);
   Drawn();
-  gShown.beat = 1;
-  gShown.clock = 16;
+  MoveSongPositionKeepingTimeCode(BarBeatClockToTicks(0, 0, 16));
   DrawTransportCounters(false);
   EXPECT_EQ(Texts(Drawn()), std::vector<std::string>{"1:01:016"});
 }
@@ -135,7 +137,8 @@ TEST_F(TransportCounters, KeysWithoutAccidentalsSpaceNone) {
               {"E flat major", 0x40 | 9, 6}};
   for (const auto& k : keys) {
     gAccidentalSpacing = kUntouched;
-    gShown.keyByte = k.keyByte;
+    gConductorState.key = k.keyByte;
+    ASSERT_EQ(SetKeySignatureAt(1), noErr);
     DrawTransportCounters(true);
     EXPECT_EQ(gAccidentalSpacing, k.spacing) << k.key;
   }

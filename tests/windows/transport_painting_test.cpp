@@ -34,7 +34,8 @@ namespace {
 
 constexpr int32_t kWidth = TransportWindowTest::kWidth, kHeight = TransportWindowTest::kHeight;
 constexpr uint32_t kOff = 0xFF2040C0, kOn = 0xFFE02020;
-constexpr int16_t kBackgroundId = 30201, kOnId = 30202;
+constexpr uint32_t kOtherOff = 0xFF20A040;
+constexpr int16_t kBackgroundId = 30201, kOnId = 30202, kOtherBackgroundId = 30203;
 
 // A 'PICT' of one colour laid out over the whole window.
 std::vector<uint8_t> SolidPicture(uint32_t argb) {
@@ -42,13 +43,6 @@ std::vector<uint8_t> SolidPicture(uint32_t argb) {
   const std::vector<uint8_t> png = MakePng(1, 1, {argb});
   bytes.insert(bytes.end(), png.begin(), png.end());
   return bytes;
-}
-
-int gPictureDraws = 0;
-void (*gDrawPicture)(Handle, const Rect*) = nullptr;
-void CountPictureDraw(Handle picture, const Rect* rect) {
-  ++gPictureDraws;
-  gDrawPicture(picture, rect);
 }
 
 class TransportPainting : public TransportWindowTest {
@@ -59,6 +53,7 @@ class TransportPainting : public TransportWindowTest {
     ASSERT_NE(pictures_, -1);
     AddResource(FourCC("PICT"), kBackgroundId, SolidPicture(kOff));
     AddResource(FourCC("PICT"), kOnId, SolidPicture(kOn));
+    AddResource(FourCC("PICT"), kOtherBackgroundId, SolidPicture(kOtherOff));
   }
   static void TearDownTestSuite() {
     TbResourceFileClose(pictures_);
@@ -131,18 +126,22 @@ TEST_F(TransportPainting, TheOnPictureShowsOnlyInActiveButtonsThatHaveAnOnLook) 
   EXPECT_EQ(PixelIn(kTransportItemPunch), kOff);
 }
 
+// A scheme's pictures are rendered once when it is applied: a paint shows
+// what was rendered then, even after the style names another picture.
 TEST_F(TransportPainting, PicturesAreRenderedWhenASchemeIsAppliedNotAtEveryPaint) {
-  gDrawPicture = gPictureServices.TbPictureDraw;
-  gPictureServices.TbPictureDraw = CountPictureDraw;
-  gPictureDraws = 0;
+  StoreField<int16_t>(gStyle, kStyleTransportBackground, kOtherBackgroundId);
   for (uint32_t request : {0u, kTransportPlay, kTransportStop}) {
     gTransportRequest = request;
     PaintTransportWindow();
+    EXPECT_EQ(DrawSurfacePixel(record_.port->surface, 2, 2), kOff) << request;
   }
-  EXPECT_EQ(gPictureDraws, 0);
+  EXPECT_EQ(PixelIn(kTransportItemPlay), kOff);
   LayoutToolBar();
-  EXPECT_EQ(gPictureDraws, 2);  // the background and the "on" picture
-  gPictureServices.TbPictureDraw = gDrawPicture;
+  gTransportRequest = kTransportPlay;
+  PaintTransportWindow();
+  EXPECT_EQ(DrawSurfacePixel(record_.port->surface, 2, 2), kOtherOff);
+  EXPECT_EQ(PixelIn(kTransportItemPlay), kOn);
+  EXPECT_EQ(PixelIn(kTransportItemStop), kOtherOff);
 }
 
 TEST_F(TransportPainting, TheStatusIsRedrawnWhenTheRequestChanges) {

@@ -1,10 +1,15 @@
 // A Transport window of the default size on the headless window layer,
 // with its port, a scheme colour table of black entries on a deep display,
-// and counters that show the values a test gives them.
+// and a song whose position, meter, key, tempo and time code the counters show.
 #pragma once
 #include <gtest/gtest.h>
 
+#include "midi/clock/transport_state.h"
+#include "model/conductor_bars.h"
+#include "model/conductor_state.h"
+#include "model/tempo_map.h"
 #include "platform/memory.h"
+#include "tests/support/song_support.h"
 #include "platform/win/manager/window_ports.h"
 #include "tests/platform/win/win_fixture.h"
 #include "ui/colour_tables.h"
@@ -12,11 +17,16 @@
 #include "ui/window_records.h"
 #include "windows/transport_counters.h"
 
-inline TransportCounterValues& ShownCounterValues() {
-  static TransportCounterValues shown;
-  return shown;
+// The time code the counters show at the fixture's song position,
+// 01:02:03:04.05, in subframes (80 to a frame, 30 frames a second).
+constexpr int32_t kShownTimeCode = (((1 * 60 + 2) * 60 + 3) * 30 + 4) * 80 + 5;
+
+// Puts the song position at the tick, with the time code offset so that the
+// counters show the fixture's time code there.
+inline void MoveSongPositionKeepingTimeCode(int32_t tick, int32_t timeCode = kShownTimeCode) {
+  gSongPosition.tick = tick;
+  gTimecodeOffset = timeCode - TicksToSubframes(tick);
 }
-inline void GiveShownCounterValues(TransportCounterValues* out) { *out = ShownCounterValues(); }
 
 class TransportWindowTest : public WinTest {
  public:
@@ -34,12 +44,22 @@ class TransportWindowTest : public WinTest {
     gSchemeColorTable = TbHandleNewZeroed(kSchemeColorTableBytes);
     gScreenDepth = 32;
     gOptionBits |= kOptionColorDrawing;
-    ShownCounterValues() = TransportCounterValues{12, 3, 7, 0, 4, 4, 1, 2, 3, 4, 5, 1200, 0, 0};
-    gTransportCounterSource.GetCounterValues = GiveShownCounterValues;
+    // The counters show a stopped song in 4/4 at 120.0 BPM in C major, at
+    // bar 12, beat 3, clock 7, an empty section.
+    song_ = MakeTempoSong();
+    ASSERT_NE(song_, 0u);
+    gCurrentSection->defaultBeatsPerBar = 4;
+    gCurrentSection->defaultClocksPerBeat = uint16_t(gClocksPerWhole / 4);
+    gCurrentSection->sectionLength = 0;
+    gPlaying = 0;
+    GetMeterAtTime(1);
+    MoveSongPositionKeepingTimeCode(BarBeatClockToTicks(11, 2, 7));
     ReleaseCounterDrawing();
   }
   void TearDown() override {
-    gTransportCounterSource.GetCounterValues = ReadTransportCounterValues;
+    gSongPosition.tick = 0;
+    gTimecodeOffset = 0;
+    FreeTempoSong(song_);
     ReleaseCounterDrawing();
     TbHandleDispose(gSchemeColorTable);
     gSchemeColorTable = 0;
@@ -50,4 +70,5 @@ class TransportWindowTest : public WinTest {
 
   HWND window_ = 0;
   WindowRecord record_;
+  Handle song_ = 0;
 };

@@ -6,12 +6,14 @@
 // carried a cache is read as not loaded.
 #include "ui/toolkit/style_pictures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
 
 #include "core/program_folders.h"
+#include "platform/draw/picture.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/resource_records.h"
@@ -22,6 +24,50 @@ std::mutex gPictureLock;
 namespace {
 
 constexpr int32_t kPicturePathSize = 260;
+
+LoadedPicture DecodeImage(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height) {
+  TbImage* image = nullptr;
+  *width = 0;
+  *height = 0;
+  if (TbImageDecode(bytes, size, &image) != noErr || image == nullptr) return 0;
+  *width = image->width;
+  *height = image->height;
+  return reinterpret_cast<LoadedPicture>(image);
+}
+
+// The part of the image inside `source` (clipped to the image), as an image
+// of its own; null when nothing of the image is inside.
+TbImage* PartOf(const TbImage& image, const Rect& source) {
+  const int32_t left = std::max<int32_t>(source.left, 0), top = std::max<int32_t>(source.top, 0);
+  const int32_t right = std::min<int32_t>(source.right, image.width);
+  const int32_t bottom = std::min<int32_t>(source.bottom, image.height);
+  if (right <= left || bottom <= top) return nullptr;
+  auto* part = new TbImage{right - left, bottom - top, {}};
+  part->pixels.reserve(size_t(part->width) * size_t(part->height));
+  for (int32_t y = top; y < bottom; ++y) {
+    const uint32_t* row = image.pixels.data() + size_t(y) * size_t(image.width);
+    part->pixels.insert(part->pixels.end(), row + left, row + right);
+  }
+  return part;
+}
+
+bool DrawImage(LoadedPicture picture, TbPort* port, const Rect* source, const Rect* destination) {
+  const auto* image = reinterpret_cast<const TbImage*>(picture);
+  if (image == nullptr || port == nullptr || destination == nullptr) return false;
+  const bool whole = source == nullptr || (source->left <= 0 && source->top <= 0 && source->right >= image->width &&
+                                           source->bottom >= image->height);
+  TbImage* part = whole ? nullptr : PartOf(*image, *source);
+  if (!whole && part == nullptr) return false;
+  TbPort* saved = TbPortCurrentGet();
+  TbPortCurrentSet(port);
+  TbImagePlot(destination, whole ? image : part);
+  TbPortCurrentSet(saved);
+  TbImageDispose(part);
+  return true;
+}
+
+void ReleaseImage(LoadedPicture picture) { TbImageDispose(reinterpret_cast<TbImage*>(picture)); }
+
 
 std::map<int16_t, StylePictureState>& LoadedMarkers() {
   static std::map<int16_t, StylePictureState> table;
@@ -51,7 +97,7 @@ StylePictureState* EntryOf(Handle marker) {
 }
 
 void Release(StylePictureState* state) {
-  if (state->picture != 0) gPictureServices.ReleaseImage(state->picture);
+  if (state->picture != 0) ReleaseImage(state->picture);
   *state = StylePictureState{};
 }
 
@@ -83,7 +129,7 @@ bool Draw(const StylePictureState& state, TbPort* port, const Rect* source, cons
   // top-left corner; a source part is scaled into the drawn size.
   Rect part = {0, 0, height, width};
   if (source != nullptr) part = *source;
-  return gPictureServices.DrawImage(state.picture, port, &part, &drawn);
+  return DrawImage(state.picture, port, &part, &drawn);
 }
 
 Handle ClassicPicture(int16_t id) { return TbResourceGet(kClassicPictureType, id); }
@@ -123,7 +169,7 @@ void DrawPictureGuarded(Handle picture, const Rect* rect) {
   if (picture == 0 || rect == nullptr) return;
   if (!IsMarker(picture)) {
     std::lock_guard<std::mutex> hold(gPictureLock);
-    gPictureServices.TbPictureDraw(picture, rect);
+    TbPictureDraw(picture, rect);
     return;
   }
   if (rect->right <= rect->left || rect->bottom <= rect->top) return;
@@ -183,7 +229,7 @@ LoadedPicture LoadPictureFile(const char* path, int32_t* width, int32_t* height)
   }
   NativeFileClose(file);
   if (!read) return 0;
-  return gPictureServices.DecodeImage(bytes.data(), bytes.size(), width, height);
+  return DecodeImage(bytes.data(), bytes.size(), width, height);
 }
 
 bool DrawPictureFileAt(TbPort* port, int16_t id, int16_t x, int16_t y) {
@@ -195,8 +241,8 @@ bool DrawPictureFileAt(TbPort* port, int16_t id, int16_t x, int16_t y) {
     if (picture == 0) continue;
     const Rect part = {0, 0, int16_t(height), int16_t(width)};
     const Rect drawn = {y, x, int16_t(y + height), int16_t(x + width)};
-    const bool drew = port != nullptr && gPictureServices.DrawImage(picture, port, &part, &drawn);
-    gPictureServices.ReleaseImage(picture);
+    const bool drew = port != nullptr && DrawImage(picture, port, &part, &drawn);
+    ReleaseImage(picture);
     return drew;
   }
   return false;

@@ -26,23 +26,9 @@ extern ResFileRef gAddOnResFile;
 // Held while a classic picture is drawn.
 extern std::mutex gPictureLock;
 
-// A decoded image as the picture services hand it out: 0 is none.
+// A decoded image (a TbImage of the drawing layer) as this module hands it
+// out: 0 is none.
 using LoadedPicture = uintptr_t;
-
-// The decoding and drawing of pictures, on the drawing layer's images (see
-// ui/toolkit/picture_services.cpp); a record, so that tests can watch the calls.
-struct PictureServices {
-  // Decodes a whole image file held in memory; 0 when it is no image this
-  // decoder reads. Sets the size in pixels of what it returns.
-  LoadedPicture (*DecodeImage)(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height);
-  // Draws the source part of the image (pixels, top-left 0, 0) scaled into
-  // the destination in the port's local coordinates, inside its clip.
-  bool (*DrawImage)(LoadedPicture picture, TbPort* port, const Rect* source, const Rect* destination);
-  void (*ReleaseImage)(LoadedPicture picture);
-  // Draws a classic picture resource into the rectangle of the current port.
-  void (*TbPictureDraw)(Handle picture, const Rect* rect);
-};
-extern PictureServices gPictureServices;
 
 // What the table knows of a marker: the picture id last loaded for it (0
 // after a release), the decoded image and its size in pixels (0, 0 until

@@ -28,6 +28,7 @@
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/test_env.h"
 #include "ui/toolkit/cursors.h"
 #include "ui/toolkit/screen_helpers.h"
@@ -222,25 +223,25 @@ TEST_F(ScratchDrawing, CentredStringSitsInTheMiddleOnTheBaseline) {
   EXPECT_EQ(drawn[0].rect.bottom, 30 + font.descent);
 }
 
-Rect gPictureRect{};
-void DrawPictureInto(Handle, const Rect* rect) { gPictureRect = *rect; }
-
 TEST_F(ScratchDrawing, PictureGoesIntoTheScratchRectangle) {
   EXPECT_EQ(DrawPictureInScratchRect(300), 0u);  // no such picture
   const int16_t file = CreateResourceFile(MakeTestFolder("scratch_picture") + "/pictures");
   ASSERT_NE(file, -1);
-  AddResource(kClassicPictureType, 300, std::vector<uint8_t>(16, 0));
-  const PictureServices saved = gPictureServices;
-  gPictureServices.TbPictureDraw = DrawPictureInto;
-  gPictureRect = Rect{};
-  SetScratchRect(5, 6, 70, 80);
+  constexpr uint32_t kRed = 0xFFE02020;
+  std::vector<uint8_t> picture = {0, 0, 0, 0, 0, 0, 0, 1, 0, 1};  // size word and a 1 by 1 frame
+  const std::vector<uint8_t> png = MakePng(1, 1, {kRed});
+  picture.insert(picture.end(), png.begin(), png.end());
+  AddResource(kClassicPictureType, 300, picture);
+  SetScratchRect(5, 6, 70, 30);
   EXPECT_NE(DrawPictureInScratchRect(300), 0u);
-  EXPECT_EQ(gPictureRect.top, 6);
-  EXPECT_EQ(gPictureRect.right, 75);
-  gPictureRect = Rect{};
+  const struct {
+    int x, y;
+    uint32_t pixel;
+  } cases[] = {{5, 6, kRed}, {74, 35, kRed}, {40, 20, kRed}, {4, 6, kWhite}, {75, 6, kWhite}, {5, 5, kWhite}, {5, 36, kWhite}};
+  for (const auto& c : cases) EXPECT_EQ(DrawSurfacePixel(surface_, c.x, c.y), c.pixel) << c.x << "," << c.y;
+  DrawSurfaceFill(surface_, kWhite);
   EXPECT_EQ(DrawPictureInScratchRect(301), 0u);
-  EXPECT_EQ(gPictureRect.right, 0);
-  gPictureServices = saved;
+  EXPECT_EQ(DrawSurfacePixel(surface_, 5, 6), kWhite);
   TbResourceFileClose(file);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,35 +20,26 @@
 #include "platform/resource_records.h"
 #include "platform/resources.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
-// A fake decoder: a file "IMG <width> <height>" is an image; each decode
-// gives a new picture number.
-struct DrawCall {
-  LoadedPicture picture;
-  Rect source, destination;
-};
-int gDecoded = 0;
-std::vector<LoadedPicture> gReleased;
-std::vector<DrawCall> gDraws;
-std::vector<Handle> gClassicDraws;
+// The image files are real PNGs whose every pixel tells its place and the
+// image's width, so a drawn pixel shows which image pixel landed there.
+constexpr uint32_t kBackground = 0xFF010203;
 
-LoadedPicture FakeDecode(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height) {
-  std::string text(reinterpret_cast<const char*>(bytes), size);
-  int w = 0, h = 0;
-  if (std::sscanf(text.c_str(), "IMG %d %d", &w, &h) != 2) return 0;
-  *width = w;
-  *height = h;
-  return LoadedPicture(++gDecoded);
+uint32_t ImagePixel(int width, int x, int y) {
+  return 0xFF000000u | uint32_t(width) << 16 | uint32_t(x) << 8 | uint32_t(y);
 }
-bool FakeDraw(LoadedPicture picture, TbPort*, const Rect* source, const Rect* destination) {
-  gDraws.push_back({picture, *source, *destination});
-  return true;
+
+std::string ImageFileBytes(int width, int height) {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(ImagePixel(width, x, y));
+  const std::vector<uint8_t> png = MakePng(width, height, pixels);
+  return std::string(png.begin(), png.end());
 }
-void FakeRelease(LoadedPicture picture) { gReleased.push_back(picture); }
-void FakeClassicDraw(Handle picture, const Rect*) { gClassicDraws.push_back(picture); }
 
 std::vector<uint8_t> MarkerBytes(int16_t id, int32_t width, int32_t height, uint32_t picture, uint32_t icon) {
   StylePictureMarker marker{};
@@ -69,12 +61,15 @@ int16_t IdOf(Handle resource, ResType* type) {
   return id;
 }
 
-void WriteImage(const std::string& relative, int width, int height) {
+void WriteFileInPictures(const std::string& relative, const std::string& bytes) {
   char folder[260];
   ASSERT_EQ(GetAddOnResourcesPath(folder), noErr);
   const std::string path = std::string(folder) + relative;
   ASSERT_EQ(NativeFolderCreate(path.substr(0, path.rfind('/')).c_str()), noErr);
-  WriteFileBytes(path, "IMG " + std::to_string(width) + " " + std::to_string(height));
+  WriteFileBytes(path, bytes);
+}
+void WriteImage(const std::string& relative, int width, int height) {
+  WriteFileInPictures(relative, ImageFileBytes(width, height));
 }
 
 void RemoveImage(const std::string& relative) {
@@ -83,20 +78,12 @@ void RemoveImage(const std::string& relative) {
   NativeFileDelete((std::string(folder) + relative).c_str());
 }
 
-const std::vector<uint8_t> kClassicBytes(16, 0);
+constexpr uint32_t kClassicGrey = 0xFF808080;  // the one colour of ClassicPictureBytes
+const std::vector<uint8_t> kClassicBytes = ClassicPictureBytes(10, 10);
 
 class StylePictures : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = gPictureServices;
-    gPictureServices.DecodeImage = FakeDecode;
-    gPictureServices.DrawImage = FakeDraw;
-    gPictureServices.ReleaseImage = FakeRelease;
-    gPictureServices.TbPictureDraw = FakeClassicDraw;
-    gDecoded = 0;
-    gReleased.clear();
-    gDraws.clear();
-    gClassicDraws.clear();
     const std::string folder = MakeTestFolder("style_pictures");
     program_ = CreateResourceFile(folder + "/program");
     ASSERT_NE(program_, -1);
@@ -113,6 +100,7 @@ class StylePictures : public ::testing::Test {
     gAddOnResFile = addOn_;
     TbResourceFileUse(program_);
     surface_ = DrawSurfaceNew(100, 100);
+    DrawSurfaceFill(surface_, kBackground);
     port_ = TbPortNewOnSurface(surface_);
     TbPortCurrentSet(port_);
   }
@@ -125,7 +113,6 @@ class StylePictures : public ::testing::Test {
     TbResourceFileClose(program_);
     TbPortDispose(port_);
     DrawSurfaceFree(surface_);
-    gPictureServices = saved_;
   }
   Handle Marker(int16_t id) {
     TbResourceFileUse(addOn_);
@@ -134,7 +121,34 @@ class StylePictures : public ::testing::Test {
     return marker;
   }
 
-  PictureServices saved_{};
+  uint32_t Pixel(int x, int y) const { return DrawSurfacePixel(surface_, x, y); }
+  bool Untouched() const {
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        if (Pixel(x, y) != kBackground) return false;
+    return true;
+  }
+  // The image part `source` (clipped to the image) scaled into `drawn`: each
+  // pixel of it takes the image pixel whose area holds the pixel's top-left;
+  // the pixels around it keep the background.
+  void ExpectDrawn(const Rect& drawn, Rect source, int imageWidth, int imageHeight) const {
+    source.left = std::max<int16_t>(source.left, 0);
+    source.top = std::max<int16_t>(source.top, 0);
+    source.right = std::min<int16_t>(source.right, int16_t(imageWidth));
+    source.bottom = std::min<int16_t>(source.bottom, int16_t(imageHeight));
+    const int drawnWidth = drawn.right - drawn.left, drawnHeight = drawn.bottom - drawn.top;
+    const int sourceWidth = source.right - source.left, sourceHeight = source.bottom - source.top;
+    for (int dy : {0, drawnHeight / 2, drawnHeight - 1})
+      for (int dx : {0, drawnWidth / 3, drawnWidth - 1}) {
+        const int x = source.left + dx * sourceWidth / drawnWidth, y = source.top + dy * sourceHeight / drawnHeight;
+        EXPECT_EQ(Pixel(drawn.left + dx, drawn.top + dy), ImagePixel(imageWidth, x, y)) << dx << "," << dy;
+      }
+    if (drawn.left > 0) EXPECT_EQ(Pixel(drawn.left - 1, drawn.top), kBackground);
+    if (drawn.top > 0) EXPECT_EQ(Pixel(drawn.left, drawn.top - 1), kBackground);
+    EXPECT_EQ(Pixel(drawn.right, drawn.bottom - 1), kBackground);
+    EXPECT_EQ(Pixel(drawn.right - 1, drawn.bottom), kBackground);
+  }
+
   ResFileRef program_ = -1, addOn_ = -1;
   std::string addOnPath_;
   DrawSurface* surface_ = nullptr;
@@ -181,8 +195,7 @@ TEST_F(StylePictures, ACacheWrittenIntoAMarkerByAnEarlierRunIsNeverTakenAsLoaded
   EXPECT_EQ(state.height, 0);
   const Rect rect = {0, 0, 50, 50};
   DrawPictureGuarded(marker, &rect);
-  EXPECT_TRUE(gDraws.empty());
-  EXPECT_TRUE(gReleased.empty());
+  EXPECT_TRUE(Untouched());
 }
 
 TEST_F(StylePictures, LoadingAndDrawingLeaveTheMarkerAndTheAddOnFileAsTheyWere) {
@@ -192,7 +205,7 @@ TEST_F(StylePictures, LoadingAndDrawingLeaveTheMarkerAndTheAddOnFileAsTheyWere) 
   const std::vector<uint8_t> bytes = MarkerBytes(0, 0, 0, 0, 0);
   const Rect rect = {0, 0, 40, 60};
   DrawPictureGuarded(marker, &rect);
-  ASSERT_EQ(gDraws.size(), 1u);
+  EXPECT_EQ(Pixel(0, 0), ImagePixel(30, 0, 0));
   ASSERT_EQ(TbHandleSize(marker), int32_t(bytes.size()));
   EXPECT_EQ(std::memcmp(TbHandleDeref(marker), bytes.data(), bytes.size()), 0);
   TbResourceFileUpdate(addOn_);
@@ -218,14 +231,14 @@ TEST_F(StylePictures, DrawingPlacesTheSourcePartInTheDestination) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    gDraws.clear();
+    DrawSurfaceFill(surface_, kBackground);
     EXPECT_TRUE(StylePictureOp(port_, marker, 10006, kStylePictureDraw, c.source, c.destination));
-    ASSERT_EQ(gDraws.size(), 1u);
-    EXPECT_TRUE(TbRectEqual(&gDraws[0].source, &c.drawnSource));
-    EXPECT_TRUE(TbRectEqual(&gDraws[0].destination, &c.drawn));
+    ExpectDrawn(c.drawn, c.drawnSource, 30, 20);
   }
 }
 
+// A picture that is not let go is reported by the leak checker when the
+// test ends.
 TEST_F(StylePictures, AReloadForAnotherIdReleasesTheLoadedPicture) {
   WriteImage("jpegs/addons/10006.jpg", 30, 20);
   Handle marker = Marker(10006);
@@ -234,9 +247,12 @@ TEST_F(StylePictures, AReloadForAnotherIdReleasesTheLoadedPicture) {
   const LoadedPicture first = StylePictureStateOf(marker).picture;
   EXPECT_EQ(StylePictureStateOf(marker).id, 10006);
   EXPECT_TRUE(DrawStylePicture(marker, 10006, &rect, nullptr, true));
-  EXPECT_TRUE(gReleased.empty());
+  EXPECT_EQ(StylePictureStateOf(marker).picture, first);
   EXPECT_FALSE(DrawStylePicture(marker, 120, &rect, nullptr, true));
-  EXPECT_EQ(gReleased, std::vector<LoadedPicture>{first});
+  EXPECT_EQ(StylePictureStateOf(marker).picture, 0u);
+  DrawSurfaceFill(surface_, kBackground);
+  EXPECT_FALSE(DrawStylePicture(marker, 120, &rect, nullptr, false));
+  EXPECT_TRUE(Untouched());
   EXPECT_EQ(StylePictureStateOf(marker).id, 120);
   StylePictureOp(port_, marker, 0, kStylePictureRelease, nullptr, nullptr);
   EXPECT_EQ(StylePictureStateOf(marker).id, 0);
@@ -248,16 +264,18 @@ TEST_F(StylePictures, AnotherAddOnFileStartsWithNoPictureLoaded) {
   const LoadedPicture loaded = StylePictureStateOf(marker).picture;
   ASSERT_NE(loaded, 0u);
   ReleaseStylePictures();
-  EXPECT_EQ(gReleased, std::vector<LoadedPicture>{loaded});
   EXPECT_EQ(StylePictureStateOf(marker).picture, 0u);
   EXPECT_EQ(StylePictureStateOf(marker).width, 0);
 }
 
-TEST_F(StylePictures, AClassicPictureIsDrawnByThePictureServicesAndADamagedMarkerIsNoMarker) {
+TEST_F(StylePictures, AClassicPictureIsDrawnIntoTheRectangleAndADamagedMarkerIsNoMarker) {
   Handle classic = GetStylePicture(10004);
-  const Rect rect = {0, 0, 10, 10};
+  const Rect rect = {2, 3, 12, 13};
   DrawPictureGuarded(classic, &rect);
-  EXPECT_EQ(gClassicDraws, std::vector<Handle>{classic});
+  EXPECT_EQ(Pixel(3, 2), kClassicGrey);
+  EXPECT_EQ(Pixel(12, 11), kClassicGrey);
+  EXPECT_EQ(Pixel(13, 11), kBackground);
+  EXPECT_EQ(Pixel(3, 1), kBackground);
   Handle damaged = Marker(10008);
   ASSERT_NE(damaged, 0u);
   EXPECT_FALSE(StylePictureOp(port_, damaged, 10008, kStylePictureLoad, nullptr, nullptr));
@@ -285,19 +303,20 @@ TEST_F(StylePictures, APictureFileDrawnAtAPointPrefersThePlainFolderAndIsLetGo) 
   WriteImage("jpegs/addons/10006.jpg", 30, 20);
   WriteImage("jpegs/10006.jpg", 11, 12);
   EXPECT_TRUE(DrawPictureFileAt(port_, 10006, 4, 5));
-  ASSERT_EQ(gDraws.size(), 1u);
-  const Rect drawn = {5, 4, 17, 15};
-  EXPECT_TRUE(TbRectEqual(&gDraws[0].destination, &drawn));
-  EXPECT_EQ(gReleased, std::vector<LoadedPicture>{gDraws[0].picture});
+  ExpectDrawn({5, 4, 17, 15}, {0, 0, 12, 11}, 11, 12);
   EXPECT_FALSE(DrawPictureFileAt(port_, 9999, 0, 0));
 }
 
-TEST_F(StylePictures, WithoutTheDecoderNoAddOnPictureLoads) {
-  gPictureServices = saved_;
-  WriteImage("jpegs/addons/10006.jpg", 30, 20);
-  Handle marker = GetStylePicture(10006);
-  const Rect rect = {0, 0, 10, 10};
-  EXPECT_FALSE(DrawStylePicture(marker, 10006, &rect, nullptr, false));
+TEST_F(StylePictures, AFileThatIsNoImageLoadsNoPicture) {
+  const std::string png = ImageFileBytes(30, 20);
+  for (const std::string& bytes : {std::string("not an image"), png.substr(0, png.size() / 2)}) {
+    WriteFileInPictures("jpegs/addons/10006.jpg", bytes);
+    Handle marker = GetStylePicture(10006);
+    const Rect rect = {0, 0, 10, 10};
+    EXPECT_FALSE(DrawStylePicture(marker, 10006, &rect, nullptr, false));
+    EXPECT_EQ(StylePictureStateOf(marker).picture, 0u);
+    EXPECT_TRUE(Untouched());
+  }
 }
 
 }  // namespace
