@@ -5,6 +5,7 @@
 // out-of-memory report still ends the program, as it would once shown.
 #include "core/standin_user_feedback.h"
 
+#include "core/hook_slots.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 
@@ -56,20 +57,20 @@ void EndBusyCursorStandIn() {}
 
 void RunPendingMessagesStandIn(int) {}
 
+constexpr auto kUserFeedbackSlots = [](auto&& slot) {
+  slot("Report", &UserFeedbackHooks::Report, ReportStandIn);
+  slot("Ask", &UserFeedbackHooks::Ask, AskStandIn);
+  slot("SetAskParams", &UserFeedbackHooks::SetAskParams, SetAskParamsStandIn);
+  slot("Beep", &UserFeedbackHooks::Beep, BeepStandIn);
+  slot("AnimateBusyCursor", &UserFeedbackHooks::AnimateBusyCursor, AnimateBusyCursorStandIn);
+  slot("AdvanceBusyCursor", &UserFeedbackHooks::AdvanceBusyCursor, AdvanceBusyCursorStandIn);
+  slot("EndBusyCursor", &UserFeedbackHooks::EndBusyCursor, EndBusyCursorStandIn);
+  slot("RunPendingMessages", &UserFeedbackHooks::RunPendingMessages, RunPendingMessagesStandIn);
+};
+
 }  // namespace
 
-UserFeedbackHooks gUserFeedback = [] {
-  UserFeedbackHooks hooks{};
-  hooks.Report = ReportStandIn;
-  hooks.Ask = AskStandIn;
-  hooks.SetAskParams = SetAskParamsStandIn;
-  hooks.Beep = BeepStandIn;
-  hooks.AnimateBusyCursor = AnimateBusyCursorStandIn;
-  hooks.AdvanceBusyCursor = AdvanceBusyCursorStandIn;
-  hooks.EndBusyCursor = EndBusyCursorStandIn;
-  hooks.RunPendingMessages = RunPendingMessagesStandIn;
-  return hooks;
-}();
+KESTEL_RECORD_OF_STAND_INS(UserFeedbackHooks, gUserFeedback, kUserFeedbackSlots);
 
 const KeptReport& LastKeptReport() { return gKeptReport; }
 
