@@ -108,12 +108,6 @@ void ApplyTrackRowHeight(int16_t height) { gTrackRowHeightSetting = height; }
 
 void SetSectionsRowHeight(int16_t) {}
 
-// STAND-IN(ui): no field takes typed numbers yet; an entry in
-// progress (only ever marked by its flags) ends without a value to take.
-NumericEntryState gNumericEntry;
-
-void CommitNumericEntry() { gNumericEntry.flags = 0; }
-
 // STAND-IN(ui): the overview is not built yet, so no key or
 // button starts it and every message is dispatched as usual; its command
 // shows nothing and there is never a picture of the thumbnails.

@@ -1,6 +1,6 @@
 // What the Transport window calls of windows, dialogs and entries that are
-// built elsewhere: the tempo and time-signature dialogs, the MIDI-thru
-// popup and the typing into the counters. Until their owners build them,
+// built elsewhere: the tempo and time-signature dialogs and the MIDI-thru
+// popup. Until their owners build them,
 // the stand-ins answer (windows/standin_*.cpp): each does nothing, so a
 // click on its item leaves everything as it was.
 #pragma once
@@ -18,7 +18,3 @@ void RunTimeKeySignatureDialog();
 void RunTimeSignaturePresetPopup(const Rect* around);
 // The thru port and channel popup of the MIDI-thru field.
 void RunThruPopup();
-// Typing into the window's numbers (committed by ui/numeric_entry.h's
-// CommitNumericEntry): an entry started in counter 0 (bar:beat:clock) or 1
-// (time code) at the point.
-void BeginTransportCounterEntry(int16_t counter, Point where, const Rect& counterRect);

@@ -32,10 +32,6 @@ void UpdateEffectsWindowDisplays() {}
 void AnimateSelectionOutline() {}
 bool TracksWindowFollowsPlayback() { return false; }
 
-// STAND-IN(windows): typing into the window's numbers is not built
-// yet; a counter click starts no entry.
-void BeginTransportCounterEntry(int16_t, Point, const Rect&) {}
-
 // STAND-IN(windows): the thru port and channel popup is not built yet; its
 // item opens nothing and changes no setting.
 void RunThruPopup() {}

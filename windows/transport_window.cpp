@@ -45,6 +45,7 @@
 #include "ui/record_dialogs.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/menu_helpers.h"
+#include "windows/counter_entry.h"
 #include "ui/toolkit/modal_loops.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
@@ -195,8 +196,7 @@ void DragSongPosition() {
 // A press on the bar:beat:clock or the time-code counter starts typing into
 // the field under the point.
 void ClickCounter(int16_t counter, Point where) {
-  const Rect r = GetTransportItemRect(int16_t(counter == 0 ? kTransportItemPositionCounter : kTransportItemTimeCounter));
-  BeginTransportCounterEntry(counter, where, r);
+  BeginTransportCounterEntry(counter, where);
 }
 
 // Punching in on the fly: the record track of the play section takes no
