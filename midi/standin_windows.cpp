@@ -103,7 +103,3 @@ void SetTrackNamesFromPrograms() {}
 // entry keeps its names and the edit ends as if cancelled.
 bool RunNameListEditor(ProgramNameEntry*, int16_t) { return false; }
 
-// STAND-IN(windows): the rows keep the values drawn at
-// start-up; each range cycles through its 32 values until the refill
-// exists.
-void RefillVelocityRows() {}

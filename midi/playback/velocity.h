@@ -1,7 +1,7 @@
 // Varying velocities: a note whose velocity byte is above 127 takes its
 // velocity from a table of random offsets, its release-velocity byte giving
-// the range. Row r holds 32 values in 0..r drawn at start-up; a counter per
-// range walks its row, so a range cycles through its 32 values.
+// the range. Row r holds 32 values in 0..r; a counter per range walks its
+// row, and the service pass draws the values taken again.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -12,7 +12,7 @@
 constexpr int32_t kVelocityRowLength = 32;
 
 struct VelocityTable {
-  uint8_t counters[256];
+  uint8_t counters[256];  // 0..127 the count taken per row, 128..255 the refill mark
   uint8_t rows[128][kVelocityRowLength];
 };
 
