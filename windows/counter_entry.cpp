@@ -67,41 +67,23 @@ void FinishCounterEntry() {
     InvalidateRect(gTransportWindow->window, nullptr, false);
 }
 
-void LocateToBarBeatClock(int32_t bar, int32_t beat, int32_t clock) {
-  gPlayViews.LocateViewsToTime(1, BarBeatClockToTicks(bar, beat, clock));
-}
-
 void SplitSongPosition(int32_t* bar, int32_t* beat, int32_t* clock) {
   TicksToBarBeatClock(gSongPosition.tick, bar, beat, clock);
 }
 
-// Escape ends every field's entry without moving the song.
-void EnterBar(int32_t value, NumericEntryEnd end) {
+// The song position with the typed number in the field (bar and beat are
+// typed from 1) located to. Escape ends every field's entry without moving
+// the song; a song that follows an external clock stops following before a
+// typed bar moves it.
+template <int16_t kField>
+void EnterPosition(int32_t value, NumericEntryEnd end) {
   if (end == NumericEntryEnd::kEscape) return;
   gCounterEntryValue = value;
-  // A song that follows an external clock stops following before it moves.
-  if (gExternalSync.load() != 0) ResetTransportState();
-  int32_t bar, beat, clock;
-  SplitSongPosition(&bar, &beat, &clock);
-  LocateToBarBeatClock(value - 1, beat, clock);
-  FinishCounterEntry();
-}
-
-void EnterBeat(int32_t value, NumericEntryEnd end) {
-  if (end == NumericEntryEnd::kEscape) return;
-  gCounterEntryValue = value;
-  int32_t bar, beat, clock;
-  SplitSongPosition(&bar, &beat, &clock);
-  LocateToBarBeatClock(bar, value - 1, clock);
-  FinishCounterEntry();
-}
-
-void EnterClock(int32_t value, NumericEntryEnd end) {
-  if (end == NumericEntryEnd::kEscape) return;
-  gCounterEntryValue = value;
-  int32_t bar, beat, clock;
-  SplitSongPosition(&bar, &beat, &clock);
-  LocateToBarBeatClock(bar, beat, value);
+  if (kField == kCounterBar && gExternalSync.load() != 0) ResetTransportState();
+  int32_t parts[3];
+  SplitSongPosition(&parts[kCounterBar], &parts[kCounterBeat], &parts[kCounterClock]);
+  parts[kField] = kField == kCounterClock ? value : value - 1;
+  gPlayViews.LocateViewsToTime(1, BarBeatClockToTicks(parts[kCounterBar], parts[kCounterBeat], parts[kCounterClock]));
   FinishCounterEntry();
 }
 
@@ -164,19 +146,19 @@ void EditCounterField(int16_t field, NumericEntryRoutine onEnter, int32_t minimu
 void EditBarField() {
   int32_t bar, beat, clock;
   SplitSongPosition(&bar, &beat, &clock);
-  EditCounterField(kCounterBar, EnterBar, 1, 9999, bar + 1, 4);
+  EditCounterField(kCounterBar, EnterPosition<kCounterBar>, 1, 9999, bar + 1, 4);
 }
 
 void EditBeatField() {
   int32_t bar, beat, clock;
   SplitSongPosition(&bar, &beat, &clock);
-  EditCounterField(kCounterBeat, EnterBeat, 1, gConductorState.beatsPerBar, beat + 1, 2);
+  EditCounterField(kCounterBeat, EnterPosition<kCounterBeat>, 1, gConductorState.beatsPerBar, beat + 1, 2);
 }
 
 void EditClockField() {
   int32_t bar, beat, clock;
   SplitSongPosition(&bar, &beat, &clock);
-  EditCounterField(kCounterClock, EnterClock, 0, gConductorState.clocksPerBar, clock, 3);
+  EditCounterField(kCounterClock, EnterPosition<kCounterClock>, 0, gConductorState.clocksPerBar, clock, 3);
 }
 
 void EditHoursField() { EditCounterField(kCounterHours, EnterTimeCode<kCounterHours>, 0, 99, SongPositionTimeCode().hours, 2); }
