@@ -511,6 +511,29 @@ TEST(ProgramRun, TheTransportCountersFollowThePlayingSong) {
   EXPECT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
 }
 
+// A bar typed into the Transport's bar:beat:clock counter moves the song
+// there: the counter shows it, and play starts from there, so the first
+// notes sent are those of bar 2.
+TEST(ProgramRun, ABarTypedIntoTheTransportCounterIsWherePlayStarts) {
+  const Home home = FreshHome("counter-entry");
+  const std::string sent = home.path + "/sent.txt";
+  const std::string script = WriteScript(
+      home.path, "typed.ks",
+      "open " + DemoSongPath() + "\nwait passes 2\nmenu Windows Transports\nwait passes 2\n"
+      "click Transport 90 10\nkey 2\nkey enter\nwait passes 2\nexpect-text Transport 2:01:000\n"
+      "play\nwait passes 10\nstop\nwait stopped\ndump-sent 1 " + sent + "\nquit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script}, home.environment, &err), 0) << err;
+  const int32_t barTwo = kTicksPerBar + 1;
+  int notes = 0;
+  for (const Sent& s : ReadSent(sent)) {
+    if (s.bytes.size() != 3 || (s.bytes[0] & 0xF0) != 0x90 || s.bytes[2] == 0) continue;
+    EXPECT_GE(s.tick, barTwo) << ReadFileBytes(sent).substr(0, 300);
+    ++notes;
+  }
+  EXPECT_GT(notes, 0);
+}
+
 // With a display the program shows its frame with its menus, opens its
 // About window from the Help menu, which names the program, and quits by
 // its key command.
