@@ -22,13 +22,25 @@ constexpr Record RecordBySlotName(SlotList list) {
   return record;
 }
 
+// True when the list names every slot of the record exactly once: no member
+// twice, and together as many bytes as the record (which holds nothing but
+// its slots), so no slot is left out either.
 template <class Record, class SlotList>
 constexpr bool ListsEverySlotOnce(SlotList list) {
-  std::size_t bytes = 0;
-  list([&bytes](const char*, auto member, auto) {
+  std::size_t bytes = 0, index = 0;
+  bool distinct = true;
+  list([&](const char*, auto member, auto) {
     bytes += sizeof(std::remove_reference_t<decltype(std::declval<Record&>().*member)>);
+    std::size_t earlier = 0;
+    list([&](const char*, auto other, auto) {
+      if constexpr (std::is_same_v<decltype(member), decltype(other)>) {
+        if (earlier < index && member == other) distinct = false;
+      }
+      ++earlier;
+    });
+    ++index;
   });
-  return bytes == sizeof(Record);
+  return distinct && bytes == sizeof(Record);
 }
 
 template <class Record, class SlotList>
