@@ -17,6 +17,7 @@
 #include "docs/file_types.h"
 #include "midi/playback/playback.h"
 #include "midi/playback/song_position.h"
+#include "model/undo_menu.h"
 #include "ui/alerts.h"
 #include "ui/file_choosers.h"
 
@@ -35,7 +36,7 @@ bool Choose(const OSType* types, int16_t count, int16_t slot, FileReply* reply) 
 
 void ImportAsNewSong(const FileSpec* spec) {
   NewDocumentCommand(1);
-  const OSErr status = gFileOpeners.ImportMidiFile(spec, false, 0);
+  const OSErr status = gFileOpeners.ImportMidiFile(spec, false, SetUndoKindDrag, 0);
   if (status == kMsgNotMidiFile) {
     gFileOpeners.ReadDocument(spec, false, true);
   } else if (status != noErr) {

@@ -33,6 +33,7 @@
 #include "model/section_slots.h"
 #include "model/section_stack.h"
 #include "model/track_records.h"
+#include "model/undo_menu.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "platform/win/manager/activation.h"
@@ -172,7 +173,7 @@ OSErr OpenAsMidiFile(int32_t mode, bool* opened, bool* fallBack) {
   PushCurrentSection();
   bool made = false;
   OSErr status = TakeSectionForImport(&made);
-  if (status == noErr) status = gFileOpeners.ImportMidiFile(&gPendingOpen.spec, mode != 0, mode);
+  if (status == noErr) status = gFileOpeners.ImportMidiFile(&gPendingOpen.spec, mode != 0, SetUndoKindDrag, mode);
   if (status == kMsgNotMidiFile && gPendingOpen.fallBack != 0) {
     DropSectionMadeForImport(made);
     *fallBack = true;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/undo_wrappers.h"
 #include "platform/types.h"
 
 // The open in progress or waiting: the file, whether a MIDI import that
@@ -31,7 +32,7 @@ extern bool gAwaitingFrameActivation;
 // the layers below, by default their own routines.
 struct FileOpeners {
   void (*ReadDocument)(const FileSpec* spec, bool isBundle, bool addToRecent);
-  OSErr (*ImportMidiFile)(const FileSpec* spec, bool merge, int32_t startTick);
+  OSErr (*ImportMidiFile)(const FileSpec* spec, bool merge, UndoOperation undoOperation, int32_t startTick);
   OSErr (*ImportAudioFile)(const FileSpec* spec, bool intoCurrentTrack);
   OSErr (*ImportMovieFile)(const FileSpec* spec);
   OSErr (*OpenJukeboxFile)(const FileSpec* spec);

@@ -80,7 +80,7 @@ void BM_ImportFile1MB(benchmark::State& state) {
     state.PauseTiming();
     FreshSong();
     state.ResumeTiming();
-    const OSErr status = ImportStandardMidiFile(file.data(), int32_t(file.size()), false, 0, nullptr);
+    const OSErr status = ImportStandardMidiFile(file.data(), int32_t(file.size()), false, nullptr, 0, nullptr);
     if (status != noErr) {
       state.SkipWithError(("import failed: " + std::to_string(status)).c_str());
       break;
@@ -97,7 +97,7 @@ void BM_ImportEvents(benchmark::State& state) {
     state.PauseTiming();
     FreshSong();
     state.ResumeTiming();
-    ImportStandardMidiFile(file.data(), int32_t(file.size()), false, 0, nullptr);
+    ImportStandardMidiFile(file.data(), int32_t(file.size()), false, nullptr, 0, nullptr);
   }
   state.SetComplexityN(state.range(0));
 }
@@ -125,7 +125,7 @@ void BM_RecordAndMerge(benchmark::State& state) {
     state.PauseTiming();
     FreshSong();
     const SmfBytes file = SmfFileOf(0, 480, {TrackOf(n, 1)});
-    ImportStandardMidiFile(file.data(), int32_t(file.size()), false, 0, nullptr);
+    ImportStandardMidiFile(file.data(), int32_t(file.size()), false, nullptr, 0, nullptr);
     gRecordCriteria = kRecordEverything;
     SetLocatorTick(&gPunchInLocator, 1);
     SetLocatorTick(&gPunchOutLocator, 0x7FFFFF00);

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 20)) return 0;
   FreshSong();
   const uint8_t mode = data[0] % 3;
-  ImportStandardMidiFile(data + 1, int32_t(size - 1), mode == 1, mode == 2 ? 769 : 0, nullptr);
+  ImportStandardMidiFile(data + 1, int32_t(size - 1), mode == 1, nullptr, mode == 2 ? 769 : 0, nullptr);
   Check(gCurrentSection != nullptr);
   Check(gCurrentSection->trackCount <= 33);
   for (int32_t n = 0; n < gCurrentSection->trackCount; ++n) {

@@ -41,6 +41,13 @@ ConstStringPtr NameOrDefault(ConstStringPtr name) {
 
 int32_t GetTrackNameLength() { return NameLength(gCurrentTrack); }
 
+bool TrackNameIsDefault() {
+  const int32_t n = GetTrackNameLength();
+  if (n == 0) return true;
+  const ConstStringPtr fallback = GetDefaultName();
+  return fallback[0] == n && std::memcmp(fallback + 1, gCurrentTrack->name, size_t(n)) == 0;
+}
+
 StringPtr GetTrackNamePString() {
   const int32_t n = GetTrackNameLength();
   if (n == 0) return GetDefaultName();

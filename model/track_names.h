@@ -9,6 +9,9 @@
 StringPtr GetDefaultName();
 ConstStringPtr NameOrDefault(ConstStringPtr name);
 int32_t GetTrackNameLength();
+// True when the current track has no name or is named the default name,
+// so that a name taken from a file may replace it.
+bool TrackNameIsDefault();
 StringPtr GetTrackNamePString();
 void SetTrackName(Track* track, ConstStringPtr name);
 void SetTrackNameFromSpec(Track* track, const FileSpec* spec);

@@ -36,6 +36,7 @@ constexpr int32_t kUndoKindModifyOutputs = 38;
 constexpr int32_t kUndoKindPassedOver = 39;  // Undo moves past it without a change
 constexpr int32_t kUndoKindProgramNames = 49;
 constexpr int32_t kUndoKindInsertPlugin = 54;
+constexpr int32_t kUndoKindImport = 59;
 constexpr int32_t kUndoKindHighest = 64;  // kinds above are never applied
 
 // The Edit menu items' shortcut texts (length-prefixed, at most 15

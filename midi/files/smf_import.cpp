@@ -30,6 +30,7 @@
 #include "model/track_names.h"
 #include "model/track_numbers.h"
 #include "model/track_records.h"
+#include "model/undo_menu.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 
@@ -378,6 +379,10 @@ OSErr ReplaceCurrentSection(int32_t trackCount) {
   ResetSectionTracks(trackCount);
   if (gCurrentSection->trackCount != trackCount) return kErrMemFull;
   gCurrentSection->recordTrack = -1;
+  // The step is taken once the new song's tracks exist, so that Undo gives
+  // back a song of empty tracks rather than records never initialised. A
+  // block kept for the undo store is already in its history.
+  if (!keepBlock) RunUndoableAllTracks(SetUndoKindImport);
   return noErr;
 }
 
@@ -414,8 +419,10 @@ OSErr FindSmfChunk(SmfFile* file, const char id[4], SmfChunk* out) {
   }
 }
 
-OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, int32_t startTick,
-                             const FileSpec* spec) {
+void SetUndoKindImport() { SetCurrentUndoKind(kUndoKindImport); }
+
+OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, UndoOperation undoOperation,
+                             int32_t startTick, const FileSpec* spec) {
   SmfFile file = {data, data != nullptr ? size : 0, 0};
   SmfChunk header = {};
   OSErr status = FindSmfChunk(&file, "MThd", &header);
@@ -437,6 +444,9 @@ OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, int3
   int32_t count = import.format == 0 ? declared : (declared == 0 ? 1 : declared - 1);
   count = std::min(count, kMaxImportedTracks);
 
+  // A snapshot the store cannot take clears the history and says so; the
+  // import itself still goes ahead.
+  if (import.merge && undoOperation != nullptr) RunUndoableAllTracks(undoOperation);
   if (!import.merge) {
     status = ReplaceCurrentSection(std::max(count, 1));
     if (status != noErr) return status;
@@ -471,7 +481,7 @@ OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, int3
         SetCurrentTrackIndex(n);
       }
       status = ReadSmfTrack(import, file);
-      if (import.merge && startTick == 0 && spec != nullptr && GetTrackNameLength() == 0) {
+      if (import.merge && startTick == 0 && spec != nullptr && TrackNameIsDefault()) {
         SetCurrentTrackNameFromSpec(spec);
       }
     }
@@ -481,7 +491,7 @@ OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, int3
       if (status == noErr) status = merged;
       TbHandleDispose(conductorEvents);
     }
-  } else if (import.format == 0 && spec != nullptr && (!import.merge || GetTrackNameLength() == 0)) {
+  } else if (import.format == 0 && spec != nullptr && (!import.merge || TrackNameIsDefault())) {
     SetCurrentTrackNameFromSpec(spec);
   }
   NameSectionAfterFile(spec);
@@ -497,7 +507,7 @@ OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, int3
   return status;
 }
 
-OSErr ImportMidiFile(const FileSpec* spec, bool merge, int32_t startTick) {
+OSErr ImportMidiFile(const FileSpec* spec, bool merge, UndoOperation undoOperation, int32_t startTick) {
   NativeFile file = kNoNativeFile;
   OSErr status = OpenFileSpec(spec, kOpenRead, &file);
   if (status != noErr) return status;
@@ -512,7 +522,7 @@ OSErr ImportMidiFile(const FileSpec* spec, bool merge, int32_t startTick) {
   }
   CloseFile(file);
   if (status != noErr) return status;
-  status = ImportStandardMidiFile(bytes.data(), int32_t(bytes.size()), merge, startTick, spec);
+  status = ImportStandardMidiFile(bytes.data(), int32_t(bytes.size()), merge, undoOperation, startTick, spec);
   if (status == noErr && !merge && startTick == 0) AddRecentFile(kRecentMidiFiles, spec, 0);
   return status;
 }

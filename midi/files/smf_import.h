@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/undo_wrappers.h"
 #include "platform/types.h"
 
 // The import's bytes and position (the running byte count).
@@ -33,9 +34,13 @@ bool ReadVarLenQuantity(const uint8_t** position, const uint8_t* end, int32_t* v
 // The import of the bytes of a file into the song: a new song replacing the
 // current section, or (merge) new tracks of it, or (startTick > 0) the
 // current track's events from that tick on. `spec` (may be null) names
-// tracks and the section. 0, or kMsgNotMidiFile (nothing changed),
-// kMsgMidiFileError (the tracks read so far stay) or a memory status.
-OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, int32_t startTick,
-                             const FileSpec* spec);
+// tracks and the section. A new song in a new section block is one
+// "Import" undo step; a merge is one step named by `undoOperation` (none
+// when null). 0, or kMsgNotMidiFile (nothing changed), kMsgMidiFileError
+// (the tracks read so far stay) or a memory status.
+OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, UndoOperation undoOperation,
+                             int32_t startTick, const FileSpec* spec);
 // Reads the file and imports it; a file error takes precedence.
-OSErr ImportMidiFile(const FileSpec* spec, bool merge, int32_t startTick);
+OSErr ImportMidiFile(const FileSpec* spec, bool merge, UndoOperation undoOperation, int32_t startTick);
+// Names the current undo step "Import".
+void SetUndoKindImport();

@@ -39,7 +39,7 @@ OSErr gMidiResult = noErr;
 
 void Record(const char* opener, bool flag) { gCalls.push_back({opener, gCurrentSectionIndex, flag}); }
 void ReadDocumentRecorder(const FileSpec*, bool bundle, bool) { Record("document", bundle); }
-OSErr ImportMidiRecorder(const FileSpec*, bool merge, int32_t) {
+OSErr ImportMidiRecorder(const FileSpec*, bool merge, UndoOperation, int32_t) {
   Record("midi", merge);
   return gMidiResult;
 }

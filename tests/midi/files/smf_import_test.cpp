@@ -14,6 +14,10 @@
 #include "model/markers.h"
 #include "model/tempo_tables.h"
 #include "model/time_code.h"
+#include "model/track_names.h"
+#include "model/undo_exchange.h"
+#include "model/undo_menu.h"
+#include "model/undo_store.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/midi/event_rows.h"
 #include "tests/midi/smf_file_builder.h"
@@ -40,7 +44,7 @@ class SmfImportTest : public DocumentSong {
   }
 
   OSErr Import(const SmfBytes& file, bool merge = false, int32_t startTick = 0) {
-    return ImportStandardMidiFile(file.data(), int32_t(file.size()), merge, startTick, &spec_);
+    return ImportStandardMidiFile(file.data(), int32_t(file.size()), merge, undo_, startTick, &spec_);
   }
 
   // Everything an import may change, as text.
@@ -84,6 +88,7 @@ class SmfImportTest : public DocumentSong {
   }
 
   FileSpec spec_ = {};
+  UndoOperation undo_ = nullptr;
 };
 
 TEST_F(SmfImportTest, DamagedHeaderChangesNothing) {
@@ -382,12 +387,12 @@ TEST_F(SmfImportTest, FileOnDiskIsReadWholeAndAMissingOneGivesItsFileError) {
   const SmfBytes file = SmfFileOf(0, 96, {SmfTrack().Event(0, {0x90, 60, 1}).Event(96, {0x80, 60, 0}).Chunk()});
   PutFile(folder + "/tune.mid", file);
   const FileSpec spec = SpecOf(folder + "/tune.mid");
-  ASSERT_EQ(ImportMidiFile(&spec, false, 0), noErr);
+  ASSERT_EQ(ImportMidiFile(&spec, false, nullptr, 0), noErr);
   EXPECT_EQ(Rows(TrackAt(0)->eventList, 0, kAll), (std::vector<Row>{{1, 0x90, 60, 1, 384}}));
   EXPECT_EQ(TrackName(TrackAt(0)), "tune.mid");
   const std::string before = SongDump();
   const FileSpec missing = SpecOf(folder + "/none.mid");
-  EXPECT_NE(ImportMidiFile(&missing, false, 0), noErr);
+  EXPECT_NE(ImportMidiFile(&missing, false, nullptr, 0), noErr);
   EXPECT_EQ(SongDump(), before);
 }
 
@@ -421,6 +426,91 @@ TEST_F(SmfImportTest, DropAtAStartTickMergesIntoTheCurrentTrack) {
   bool found = false;
   for (int32_t n = 0; n < GetMarkerCount(); ++n) found |= GetMarker(n)->time == 1384 && Pascal(MarkerName(GetMarker(n))) == "Drop";
   EXPECT_TRUE(found);
+}
+
+// The steps an import leaves in the history: a merge (new tracks, or a drop
+// at a tick) is one step named by its caller that Undo takes back whole; a
+// new song made in a fresh section block is one "Import" step.
+class SmfImportUndoTest : public SmfImportTest {
+ protected:
+  void SetUp() override {
+    SmfImportTest::SetUp();
+    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
+    ClearUndoHistory();
+  }
+  void TearDown() override {
+    DropUndoRecords(1, false);
+    SmfImportTest::TearDown();
+  }
+};
+
+TEST_F(SmfImportUndoTest, AMergeIsOneStepThatUndoTakesBackWhole) {
+  struct Case {
+    const char* what;
+    int format;
+    bool merge;
+    int32_t startTick;
+  };
+  const Case cases[] = {
+      {"format 1 as new tracks", 1, true, 0},
+      {"format 0 as a new track", 0, true, 0},
+      {"dropped at a tick", 0, false, 1000},
+  };
+  const SmfBytes conductor = SmfTrack().Meta(0, 0x51, {0x07, 0xA1, 0x20}).Chunk();
+  const SmfBytes notes = SmfTrack().Event(0, {0x90, 50, 70}).Event(96, {0x80, 50, 0}).Text(0, 6, "Cue").Chunk();
+  for (const Case& c : cases) {
+    BuildSong();
+    ClearUndoHistory();
+    SetCurrentTrackIndex(1);
+    const std::string before = SongDump();
+    undo_ = SetUndoKindDrag;
+    const SmfBytes file = c.format == 0 ? SmfFileOf(0, 96, {notes}) : SmfFileOf(1, 96, {conductor, notes, notes});
+    ASSERT_EQ(Import(file, c.merge, c.startTick), noErr) << c.what;
+    const std::string imported = SongDump();
+    ASSERT_NE(imported, before) << c.what;
+    ASSERT_NE(GetCurrentUndoRecord(), nullptr) << c.what;
+    EXPECT_EQ(GetCurrentUndoRecord()->kind, kUndoKindDrag) << c.what;
+    UndoLastStep();
+    EXPECT_EQ(SongDump(), before) << c.what;
+    RedoNextStep();
+    EXPECT_EQ(SongDump(), imported) << c.what;
+  }
+}
+
+TEST_F(SmfImportUndoTest, ANewSongInAFreshSectionIsOneImportStep) {
+  SelectSectionByIndex(1);
+  const SmfBytes track = SmfTrack().Event(0, {0x90, 60, 90}).Event(96, {0x80, 60, 0}).Chunk();
+  ASSERT_EQ(Import(SmfFileOf(0, 96, {track})), noErr);
+  ASSERT_NE(GetCurrentUndoRecord(), nullptr);
+  EXPECT_EQ(GetCurrentUndoRecord()->kind, kUndoKindImport);
+  const std::vector<Row> notes = Rows(TrackAt(0)->eventList, 0, kAll);
+  ASSERT_EQ(notes.size(), 1u);
+  // Undo leaves the new song's empty track; Redo brings the notes back.
+  UndoLastStep();
+  EXPECT_TRUE(Rows(TrackAt(0)->eventList, 0, kAll).empty());
+  RedoNextStep();
+  EXPECT_EQ(Rows(TrackAt(0)->eventList, 0, kAll), notes);
+}
+
+TEST_F(SmfImportTest, ATrackNamedTheDefaultNameTakesTheFilesName) {
+  const SmfBytes notes = SmfTrack().Event(0, {0x90, 50, 70}).Event(96, {0x80, 50, 0}).Chunk();
+  struct Case {
+    const char* name;
+    bool renamed;
+  };
+  const ConstStringPtr fallback = GetDefaultName();
+  const std::string defaultName(reinterpret_cast<const char*>(fallback + 1), fallback[0]);
+  const Case cases[] = {{"", true}, {defaultName.c_str(), true}, {"Bass", false}};
+  for (const Case& c : cases) {
+    BuildSong();
+    SetCurrentTrackIndex(1);
+    uint8_t name[64] = {uint8_t(std::strlen(c.name))};
+    std::memcpy(name + 1, c.name, name[0]);
+    SetCurrentTrackName(name);
+    EXPECT_EQ(TrackNameIsDefault(), c.renamed) << "'" << c.name << "'";
+    ASSERT_EQ(Import(SmfFileOf(0, 96, {notes}), true), noErr);
+    EXPECT_EQ(TrackName(TrackAt(1)), c.renamed ? "Song.mid" : std::string(c.name)) << "'" << c.name << "'";
+  }
 }
 
 }  // namespace
