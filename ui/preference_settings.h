@@ -27,6 +27,8 @@ void ApplyThruProgramOption();
 
 // The display-options byte's colour choice: selection info in colour.
 constexpr uint8_t kDisplaySelectionInColour = 0x04;
+// The fields typed into in place take the shared field colours.
+constexpr uint8_t kDisplayFieldColours = 0x80;
 // Bits of gNoteNameOptions beside middle C (core/note_names.h).
 constexpr uint8_t kNoteNameSyncTrackSelection = 0x01;
 constexpr uint8_t kNoteNameOverlapInOrder = 0x02;
