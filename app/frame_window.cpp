@@ -312,7 +312,7 @@ LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* data) {
 // The keyboard goes to the front window, which is activated first when
 // the frame did not activate it last.
 LRESULT OnSetFocus(HWND window) {
-  if (gWindowOverviewRunning != 0 || gQuitRequested || (gAlertFlags & kAlertNoPump)) return 0;
+  if (gOverviewState != 0 || gQuitRequested || (gAlertFlags & kAlertNoPump)) return 0;
   TbPort* port = TbPortFromHwnd(GetForegroundWindow());
   if (port == nullptr) port = GetFrontWindowPort(false);
   WindowRecord* record = FindWindowRecord(port);
@@ -416,7 +416,7 @@ LRESULT OnFramePaint(HWND window) {
   const HDC dc = BeginPaint(window, &paint);
   // The child windows cover the frame; only the overview paints it, with
   // the picture of its thumbnails.
-  const HDC overview = gWindowOverviewRunning != 0 ? GetOverviewPictureDC() : 0;
+  const HDC overview = gOverviewState != 0 ? GetOverviewPictureDC() : 0;
   if (overview != 0) {
     RECT client;
     GetClientRect(window, &client);
@@ -645,7 +645,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCACTIVATE:
     case WM_MOUSEWHEEL:
       // The overview owns the frame while it shows.
-      if (gWindowOverviewRunning != 0) return 0;
+      if (gOverviewState != 0) return 0;
       return DefWindowProc(window, message, wParam, lParam);
     case WM_NCLBUTTONDOWN:
       gResumeTick = 0;

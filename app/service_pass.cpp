@@ -248,7 +248,7 @@ void ServiceMenusAndDevices() {
   gServicePassCalls.RebuildPluginWindowMenuItems();
   gServicePassCalls.UpdateGeneratorControls();
   if (!IsPlaying()) gServicePassCalls.HandleAsioResetRequest();
-  if (gWindowOverviewRunning == 0) gServicePassCalls.AudioDeviceIdle(0);
+  if (gOverviewState == 0) gServicePassCalls.AudioDeviceIdle(0);
 }
 
 }  // namespace

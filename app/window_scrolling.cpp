@@ -196,7 +196,7 @@ bool OnWheel(UINT message, WPARAM wParam, LPARAM lParam) {
     while (PeekMessage(&waiting, 0, WM_MOUSEHWHEEL, WM_MOUSEHWHEEL, PM_REMOVE))
       delta += int16_t(HIWORD(waiting.wParam));
   }
-  if (gWindowOverviewRunning != 0) return false;
+  if (gOverviewState != 0) return false;
   POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   if (lParam == 0) GetCursorPos(&point);
   const int32_t amount = horizontal ? delta : -delta;

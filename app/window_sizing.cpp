@@ -126,7 +126,7 @@ void OnWindowSizing(HWND window, int16_t kind, WPARAM edge, RECT* wanted) {
 }
 
 void OnGetMinMaxInfo(HWND window, int16_t kind, MINMAXINFO* info) {
-  if (gWindowOverviewRunning != 0 || info == nullptr) return;
+  if (gOverviewState != 0 || info == nullptr) return;
   const bool holds = kind == kKindKeyboard || kind == kKindSections;
   if (holds && gSizingState != 0) {
     const auto held = HeldLimits().find(window);

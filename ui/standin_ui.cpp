@@ -15,7 +15,6 @@
 #include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
 #include "ui/screen_display.h"
-#include "ui/window_overview.h"
 #include "ui/window_panes.h"
 
 // STAND-IN(ui): the note-value pictures of the popups, until their
@@ -107,13 +106,6 @@ void ApplyZoomStep(int16_t) {}
 void ApplyTrackRowHeight(int16_t height) { gTrackRowHeightSetting = height; }
 
 void SetSectionsRowHeight(int16_t) {}
-
-// STAND-IN(ui): the overview is not built yet, so no key or
-// button starts it and every message is dispatched as usual; its command
-// shows nothing and there is never a picture of the thumbnails.
-bool IsOverviewTrigger(const MSG*) { return false; }
-void RunWindowOverview(LPARAM) {}
-HDC GetOverviewPictureDC() { return 0; }
 
 void FitMixerWindowHeight() {}
 

@@ -196,7 +196,7 @@ HWND CreateSearchField(uint32_t id) {
 void PlaceSearchField(HWND owner, HWND field, int32_t x, int32_t y, int32_t rightLimit, int32_t height,
                       UINT flags) {
   const HWND frame = gProgram.GetFrameWindow();
-  if (gWindowOverviewRunning != 0 || frame == 0 || field == 0 || !IsWindow(field) || !IsWindow(owner)) return;
+  if (gOverviewState != 0 || frame == 0 || field == 0 || !IsWindow(field) || !IsWindow(owner)) return;
   RECT client{};
   GetClientRect(owner, &client);
   // Directly above the owner: after the window before it in the frame's

@@ -206,11 +206,11 @@ TEST_F(ChildSizing, AResizedWindowIsDrawnAtOnce) {
 
 TEST_F(ChildSizing, NoTrackingSizesWhileTheWindowOverviewShows) {
   WindowRecord* markers = MakeWindow(kKindMarkers);
-  gWindowOverviewRunning = 1;
+  gOverviewState = 1;
   MINMAXINFO info{};
   info.ptMaxTrackSize = {1, 2};
   SendMessage(markers->window, WM_GETMINMAXINFO, 0, LPARAM(&info));
-  gWindowOverviewRunning = 0;
+  gOverviewState = 0;
   EXPECT_EQ(info.ptMaxTrackSize.x, 1);
   EXPECT_EQ(info.ptMaxTrackSize.y, 2);
 }

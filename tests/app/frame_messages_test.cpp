@@ -464,10 +464,10 @@ TEST_F(FrameMessages, TypingIntoASearchFieldShowingItsPlaceholderSearchesForTheC
 // While the window overview shows, the frame's caption keeps its state and
 // the wheel does nothing.
 TEST_F(FrameMessages, TheOverviewHoldsTheCaptionAndTheWheel) {
-  gWindowOverviewRunning = 1;
+  gOverviewState = 1;
   EXPECT_EQ(SendMessage(gFrameWindow, WM_NCACTIVATE, 1, 0), 0);
   EXPECT_EQ(SendMessage(gFrameWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0), 0);
-  gWindowOverviewRunning = 0;
+  gOverviewState = 0;
   EXPECT_EQ(SendMessage(gFrameWindow, WM_HOTKEY, 1, 0), 0);
 }
 

@@ -8,10 +8,10 @@
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 
-uint8_t gWindowOverviewRunning = 0;
+uint8_t gOverviewState = 0;
 
 bool IsPortWindowVisible(const TbPort* port) {
-  if (gWindowOverviewRunning != 0) return true;
+  if (gOverviewState != 0) return true;
   const HWND window = port != nullptr ? TbHwndFromPort(port) : 0;
   return window != 0 && IsWindowVisible(window);
 }
@@ -42,7 +42,7 @@ void GetPortBoundsLocal(const TbPort* port, Rect* out) {
 void MapPointToPortWindow(Point* point, bool toScreen) {
   TbPort* port = TbPortCurrentGet();
   const HWND window = port != nullptr ? TbHwndFromPort(port) : 0;
-  if (gWindowOverviewRunning != 0 || window == 0) return;
+  if (gOverviewState != 0 || window == 0) return;
   const int16_t left = port->portRect.left, top = port->portRect.top;
   if (toScreen) {
     POINT screen{point->h - left, point->v - top};

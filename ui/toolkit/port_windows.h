@@ -9,9 +9,10 @@
 #include "platform/draw/region.h"
 #include "platform/types.h"
 
-// Set while the window overview shows every window in miniature: ports then
-// count as visible and their points stay as they are.
-extern uint8_t gWindowOverviewRunning;
+// The window overview's state: 0 idle, 1 being built, 2 shown, 3 ending.
+// While it is not 0 ports count as visible and their points stay as they
+// are.
+extern uint8_t gOverviewState;
 
 // Whether the port's window is visible; a port of no window is not.
 bool IsPortWindowVisible(const TbPort* port);

@@ -776,6 +776,13 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
   return previous;
 }
 
+HGDIOBJ GetCurrentObject(HDC handle, UINT type) {
+  std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
+  const Dc* dc = FindDc(handle);
+  if (dc == nullptr || type != OBJ_BITMAP || !dc->memory) return 0;
+  return dc->state.bitmap;
+}
+
 bool DeleteObject(HGDIOBJ handle) {
   std::lock_guard<std::recursive_mutex> lock(gGdiMutex);
   GdiObject* object = FindGdiObject(handle);

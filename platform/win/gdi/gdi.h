@@ -146,6 +146,10 @@ HGDIOBJ GetStockObject(int32_t index);
 // Gives the object of the same kind that was selected; for a region, the
 // region's kind as SelectClipRgn does.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// The object of the kind selected into the context (OBJ_BITMAP only; 0 for
+// others and for a context without one).
+constexpr UINT OBJ_BITMAP = 7;
+HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 bool DeleteObject(HGDIOBJ object);
 // What GetObject tells of a bitmap (other objects are not described).
 struct BITMAP {

@@ -163,6 +163,25 @@ DrawSurface* WinDesktopCompose() {
   return state.desktop;
 }
 
+namespace {
+
+// The window drawn with its top-left at the surface's; a hidden window is
+// drawn as it would appear shown.
+bool DrawWindowInto(HWND id, DrawSurface* image) {
+  WinWindow* window = WinFind(id);
+  if (window == nullptr || image == nullptr) return false;
+  cairo_t* cr = cairo_create(DrawSurfaceCairo(image));
+  cairo_translate(cr, -window->rect.left, -window->rect.top);
+  const uint32_t style = window->style;
+  window->style = (style | WS_VISIBLE) & ~WS_MINIMIZE;
+  DrawWindow(cr, id);
+  window->style = style;
+  cairo_destroy(cr);
+  return true;
+}
+
+}  // namespace
+
 bool WinWritePng(HWND id, const char* path) {
   if (id == 0) return DrawSurfaceWritePng(WinDesktopCompose(), path);
   const WinWindow* window = WinFind(id);
@@ -171,16 +190,13 @@ bool WinWritePng(HWND id, const char* path) {
   DrawSurface* image = DrawSurfaceNew(r.right - r.left, r.bottom - r.top);
   if (image == nullptr) return false;
   DrawSurfaceSetOwner(image, id);
-  cairo_t* cr = cairo_create(DrawSurfaceCairo(image));
-  cairo_translate(cr, -r.left, -r.top);
-  // A hidden window is drawn as it would appear when shown.
-  WinWindow* shown = WinFind(id);
-  const uint32_t style = shown->style;
-  shown->style = (style | WS_VISIBLE) & ~WS_MINIMIZE;
-  DrawWindow(cr, id);
-  shown->style = style;
-  cairo_destroy(cr);
+  DrawWindowInto(id, image);
   const bool written = DrawSurfaceWritePng(image, path);
   DrawSurfaceFree(image);
   return written;
+}
+
+bool PrintWindow(HWND id, HDC dc, UINT /*flags*/) {
+  const HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+  return bitmap != 0 && DrawWindowInto(id, GdiBitmapSurface(bitmap));
 }

@@ -34,3 +34,8 @@ DrawSurface* WinDesktopCompose();
 // Writes the window as it appears (frame, client and children) or, for 0,
 // the whole desktop as a PNG file.
 bool WinWritePng(HWND window, const char* path);
+// Draws the window as it appears (frame, client and children) into the
+// bitmap selected into the context, its top-left at the bitmap's; a hidden
+// window or one outside the screen is drawn as it would appear shown. The
+// flags are taken and not read. False for no window or no bitmap.
+bool PrintWindow(HWND window, HDC dc, UINT flags);

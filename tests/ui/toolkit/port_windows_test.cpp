@@ -48,10 +48,10 @@ class PortWindows : public ::testing::Test {
     port_ = TbPortCreateForWindow(window_, nullptr, 0);
     ASSERT_NE(port_, nullptr);
     ValidateRect(window_, nullptr);
-    gWindowOverviewRunning = 0;
+    gOverviewState = 0;
   }
   void TearDown() override {
-    gWindowOverviewRunning = 0;
+    gOverviewState = 0;
     EraseSelectionOutline();
     TbPortCurrentSet(nullptr);
     if (IsWindow(window_)) DestroyWindow(window_);
@@ -77,7 +77,7 @@ TEST_F(PortWindows, APortShowsWhileItsWindowDoesOrWhileTheOverviewRuns) {
   EXPECT_TRUE(IsPortWindowVisible(port_));
   ShowWindow(window_, SW_HIDE);
   EXPECT_FALSE(IsPortWindowVisible(port_));
-  gWindowOverviewRunning = 1;
+  gOverviewState = 1;
   EXPECT_TRUE(IsPortWindowVisible(port_));
 }
 
@@ -126,7 +126,7 @@ TEST_F(PortWindows, BoundsAndPointsFollowTheOrigin) {
   MapPointToPortWindow(&point, false);
   EXPECT_EQ(point.h, 11);
   EXPECT_EQ(point.v, 23);
-  gWindowOverviewRunning = 1;
+  gOverviewState = 1;
   MapPointToPortWindow(&point, true);
   EXPECT_EQ(point.h, 11);
 }
