@@ -8,6 +8,7 @@
 
 #include "app/document_commands.h"
 #include "app/file_commands.h"
+#include "app/list_font.h"
 #include "app/menu_bar.h"
 #include "app/menu_states.h"
 #include "app/switch_commands.h"
