@@ -260,7 +260,9 @@ void FontCommand() {
     SetSpecName(&spec, FaceOf(spec.number));
   } else {
     TbFontNumberGet(gListFontName, &spec.number);
-    spec.size = int16_t(gDocHeader.listFontSize - 2);
+    // A song that never stored a size shows the size its lists use, never
+    // a size below 1.
+    spec.size = int16_t(std::max(1, ListFontSize(gDocHeader.listFontSize) - 2));
     std::memcpy(spec.name, gListFontName, size_t(gListFontName[0]) + 1);
     sizeLimit = 20;
   }
