@@ -179,7 +179,12 @@ void ApplyListFont(int16_t number) {
   LayoutEventListColumns();
   LayOutListWindows();
 
-  SetListFont(kMixerListLineHeight);
+  if (gMixerWindow != nullptr && gMixerWindow->port != nullptr) {
+    TbPort* const previous = TbPortCurrentGet();
+    TbPortCurrentSet(gMixerWindow->port);
+    SetListFont(kMixerListLineHeight);
+    TbPortCurrentSet(previous);
+  }
   UpdateEditorTextSizes();
   if (gJukeboxFont.number == 0) ApplyJukeboxFont(gListFont, std::min(size, kLargestListSize));
 
@@ -292,10 +297,14 @@ bool GetJukeboxFontSpec(int16_t kind, int16_t* number, int16_t* size, int16_t* s
 
 void ApplyJukeboxFont(int16_t number, int16_t size) {
   if (gJukeboxWindow == nullptr) return;
+  // The caller's port comes back: the Jukebox's is current only while its
+  // lists take the font.
+  TbPort* const previous = TbPortCurrentGet();
   TbPortCurrentSet(gJukeboxWindow->port);
   SetJukeboxListFont(number, size, gJukeboxFont.style);
   InvalidateWindowContent(gJukeboxWindow);
   gSchemeLayout.RefreshJukeboxList();
+  TbPortCurrentSet(previous);
 }
 
 void ToggleJukeboxTextStyle(int16_t item) {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/list_font.h"
 #include "platform/draw/fonts.h"
@@ -141,7 +142,39 @@ TEST_F(ListFontTest, TheToolButtonFontShrinksOnePointAtATimeUntilTheTitleFitsDow
   EXPECT_EQ(ToolButtonFontPoints(face, FW_NORMAL, 14, title, 0), 6);
 }
 
+// The Mixer's tool buttons take the small font, fitted to the first one.
+TEST_F(ListFontTest, TheMixersToolButtonsTakeTheSmallFontFittedToTheFirstButtonsTitle) {
+  const WindowRecord* mixer = MakeWindow(kKindMixer);
+  const char* title = "Automation";
+  const int32_t width = TitleWidth("Tahoma", 8, title);
+  std::vector<HWND> buttons;
+  for (int32_t id = 7012; id <= 7018; ++id)
+    buttons.push_back(CreateWindowEx(0, "BUTTON", id == 7012 ? title : "x", WS_CHILD | WS_VISIBLE, 0, 0, width, 20,
+                                     mixer->window, uint32_t(id), 0, nullptr));
+  gDocHeader.listFontSize = 14;
+  ApplyListFont(FontNumberOf("Tahoma"));
+  ASSERT_NE(gToolButtonFontObject, 0u);
+  for (HWND button : buttons) EXPECT_EQ(HFONT(SendMessage(button, WM_GETFONT, 0, 0)), gToolButtonFontObject);
+  const auto heightOf = [](HFONT font) {
+    const HDC dc = CreateCompatibleDC(0);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    TEXTMETRIC metrics{};
+    GetTextMetrics(dc, &metrics);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    return metrics.tmHeight;
+  };
+  int32_t fitting = 10;
+  while (fitting >= 7 && TitleWidth("Tahoma", fitting, title) > width) --fitting;
+  const HFONT expected = CreateFont(-fitting, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_OUTLINE_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, VARIABLE_PITCH, "Tahoma");
+  EXPECT_EQ(heightOf(gToolButtonFontObject), heightOf(expected)) << fitting << " points is the largest that fits";
+  EXPECT_LE(fitting, 8);
+  DeleteObject(expected);
+}
+
 TEST_F(ListFontTest, FontOnAListWindowChangesTheListFontAndACancelChangesNothing) {
+  MakeWindow(kKindNotePad);
   MakeWindow(kKindMarkers);
   gDocHeader.listFontSize = 11;
   AnswerFont(false);
@@ -165,6 +198,7 @@ TEST_F(ListFontTest, FontOnAListWindowChangesTheListFontAndACancelChangesNothing
   EXPECT_EQ(gListFontStyle, kListStyleBold | kListStyleItalic);
   EXPECT_EQ(gListFontLineHeight, 16);
   EXPECT_EQ(gJukeboxFont.number, 0) << "the Jukebox still follows the list font";
+  EXPECT_EQ(HFONT(SendMessage(gNotePadEdit, WM_GETFONT, 0, 0)), gListFontObject) << "the Note Pad's text takes it";
 }
 
 TEST_F(ListFontTest, FontWithTheJukeboxInFrontChangesOnlyTheJukeboxFontWithNoSizeLimit) {
