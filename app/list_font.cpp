@@ -1,6 +1,7 @@
 #include "app/list_font.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -49,6 +50,7 @@ constexpr int32_t kMixerFirstToolButton = 7012, kMixerLastToolButton = 7018;
 // The Mixer's lists draw the list font at no more than this line height.
 constexpr int16_t kMixerListLineHeight = 11;
 constexpr int16_t kJukeboxStyleItems = 8;
+constexpr int32_t kTwipsPerPoint = 20, kPointsPerInch = 72;
 
 std::string FaceOf(int16_t number) {
   Str255 name;
@@ -104,7 +106,7 @@ void GiveFontsToControls() {
   SetFont(gNotePadEdit, gListFontObject);
 }
 
-// The rows of its list a window of rows shows for its content height.
+// The number of section rows the Sections window shows; 0 without it.
 int32_t SectionRowsShown() {
   if (gSectionsWindow == nullptr || gSectionsWindow->port == nullptr || gSectionsRowHeight <= 0) return 0;
   const Rect& bounds = gSectionsWindow->port->portRect;
@@ -186,7 +188,7 @@ void ApplyListFont(int16_t number) {
     TbPortCurrentSet(previous);
   }
   UpdateEditorTextSizes();
-  if (gJukeboxFont.number == 0) ApplyJukeboxFont(gListFont, std::min(size, kLargestListSize));
+  if (gJukeboxFont.number == 0) ApplyJukeboxFont(gListFont, size);
 
   if (sectionRows != 0)
     SetWindowPortHeight(gSectionsWindow, int16_t(SectionsListFixedHeight() + sectionRows * gSectionsRowHeight));
@@ -215,14 +217,14 @@ bool ChooseTextFont(HWND richEdit, FontSpec* spec, int16_t sizeLimit) {
     std::strncpy(font.lfFaceName, format.szFaceName, LF_FACESIZE - 1);
     font.lfCharSet = format.bCharSet;
     font.lfPitchAndFamily = format.bPitchAndFamily;
-    font.lfHeight = -(format.yHeight * 7200 / 144000 * pixelsPerInch / 72);
+    font.lfHeight = -(format.yHeight / kTwipsPerPoint * pixelsPerInch / kPointsPerInch);
     font.lfWeight = (format.dwEffects & CFE_BOLD) != 0 ? FW_BOLD : FW_NORMAL;
     font.lfItalic = (format.dwEffects & CFE_ITALIC) != 0 ? 1 : 0;
     font.lfUnderline = (format.dwEffects & CFE_UNDERLINE) != 0 ? 1 : 0;
     record.rgbColors = format.crTextColor;
   } else {
     if (spec->name[0] < LF_FACESIZE) std::memcpy(font.lfFaceName, spec->name + 1, spec->name[0]);
-    font.lfHeight = -(spec->size * pixelsPerInch / 72);
+    font.lfHeight = -(spec->size * pixelsPerInch / kPointsPerInch);
     font.lfWeight = ContainsBold(font.lfFaceName) ? FW_BOLD : FW_NORMAL;
   }
   if (!ChooseFont(&record)) return false;
@@ -234,7 +236,8 @@ bool ChooseTextFont(HWND richEdit, FontSpec* spec, int16_t sizeLimit) {
     chosen.cbSize = sizeof chosen;
     chosen.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_FACE | CFM_COLOR | CFM_SIZE;
     chosen.dwEffects = (bold ? CFE_BOLD : 0) | (italic ? CFE_ITALIC : 0) | (font.lfUnderline != 0 ? CFE_UNDERLINE : 0);
-    chosen.yHeight = font.lfHeight > 0 ? font.lfHeight * 10 : record.iPointSize * 2;
+    // The chooser gives tenths of a point.
+    chosen.yHeight = font.lfHeight > 0 ? font.lfHeight * 10 : record.iPointSize * kTwipsPerPoint / 10;
     chosen.crTextColor = record.rgbColors;
     chosen.bCharSet = font.lfCharSet;
     chosen.bPitchAndFamily = font.lfPitchAndFamily;

@@ -228,10 +228,20 @@ TEST_F(ListFontTest, FontWithTheNotePadInFrontFormatsOnlyItsSelectedText) {
   SetWindowText(gNotePadEdit, "plain chosen");
   CHARRANGE chosen{6, 12};
   SendMessage(gNotePadEdit, EM_EXSETSEL, 0, LPARAM(&chosen));
+  CHARFORMAT seed{};
+  seed.cbSize = sizeof seed;
+  seed.dwMask = CFM_ITALIC | CFM_FACE | CFM_SIZE;
+  seed.dwEffects = CFE_ITALIC;
+  seed.yHeight = 14 * 20;
+  std::strcpy(seed.szFaceName, "DejaVu Sans Mono");
+  SendMessage(gNotePadEdit, EM_SETCHARFORMAT, SCF_SELECTION, LPARAM(&seed));
   AnswerFont(true, "DejaVu Serif", 20, FW_BOLD);
   Font();
   EXPECT_NE(asked_.flags & CF_EFFECTS, 0u);
   EXPECT_EQ(asked_.flags & CF_LIMITSIZE, 0u);
+  EXPECT_EQ(asked_.font.face, "DejaVu Sans Mono") << "the dialog starts at the selection's format";
+  EXPECT_EQ(asked_.font.points, 14);
+  EXPECT_TRUE(asked_.font.italic);
 
   const auto formatOf = [](int32_t from, int32_t to) {
     CHARRANGE range{from, to};
