@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int16_t kFontItem = 6;  // Setup ▸ Font...
-
 std::string NameOf(const uint8_t* pstring) { return std::string(reinterpret_cast<const char*>(pstring + 1), pstring[0]); }
 
 int16_t FontNumberOf(const std::string& name) {
@@ -85,6 +83,7 @@ class ListFontTest : public MenuFixture {
       return true;
     });
   }
+  // Setup ▸ Font..., as the menu runs it.
   static void Font() { RunMenuCommand(*FindMenuCommandRow(1505)); }
 
   UserInterfaceHooks savedUserInterface_{};
