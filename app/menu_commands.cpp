@@ -8,6 +8,7 @@
 
 #include "app/document_commands.h"
 #include "app/file_commands.h"
+#include "app/list_font.h"
 #include "app/menu_bar.h"
 #include "app/menu_states.h"
 #include "app/switch_commands.h"
@@ -17,6 +18,7 @@
 #include "audio/audio_commands.h"
 #include "audiofiles/audio_edit_commands.h"
 #include "commands/edit_commands.h"
+#include "commands/section_events.h"
 #include "core/core_helpers.h"
 #include "core/memory_helpers.h"
 #include "core/note_names.h"
@@ -348,7 +350,7 @@ constexpr MenuCommandRow kRows[] = {
     {1106, kMenuEdit, EditCommand, EditAllows<kPermitPaste>, 0},
     {1107, kMenuEdit, EditCommand, EditAllows<kPermitClear>, 0},
     {1108, kMenuEdit, EditCommand, EditAllows<kPermitDeleteTrack>, 0},
-    {1115, kMenuEdit, EditCommand, EditAllows<kPermitGetSectionEvents>, 0},
+    {1115, kMenuEdit, Plain<GetSectionEventsCommand>, EditAllows<kPermitGetSectionEvents>, 0},
     {1116, kMenuEdit, EditCommand, EditAllows<kPermitMergeData>, 0},
     {1117, kMenuEdit, EditCommand, EditAllows<kPermitMergeTracks>, 0},
     {1118, kMenuEdit, EditCommand, EditAllows<kPermitDeleteTime>, 0},

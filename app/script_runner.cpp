@@ -106,7 +106,11 @@ void AnswerDialogsUnattended() {
     else *answer = buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : IDOK;
     return true;
   });
-  WinSetChooserHook([](const ChooserRequest&, ChooserAnswer* answer) {
+  WinSetChooserHook([](const ChooserRequest& request, ChooserAnswer* answer) {
+    if (request.kind == ChooserKind::kFont) {
+      answer->chosen = TakeScriptFontAnswer(&answer->font.face, &answer->font.points);
+      return true;
+    }
     answer->path = TakeScriptChooserAnswer();
     answer->chosen = !answer->path.empty() && answer->path != "cancel";
     return true;

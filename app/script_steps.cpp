@@ -43,6 +43,9 @@ constexpr uint32_t kKeyStepMs = 1;
 // dialog and chooser; 0 and empty: none.
 intptr_t gDialogAnswer = 0;
 std::string gChooserAnswer;
+// The font `answer font` keeps for the next font chooser; no face: none.
+std::string gFontAnswerFace;
+int32_t gFontAnswerPoints = 0;
 // The step that waits: its start and what it has counted.
 uint32_t gWaitStartMs = 0;
 int32_t gWaitCount = -1;
@@ -298,6 +301,14 @@ StepResult AnswerChooserStep(const Words& a) {
   return Done();
 }
 
+StepResult AnswerFontStep(const Words& a) {
+  long points = 0;
+  if (!Number(a[1], &points)) return NotANumber(a[1]);
+  gFontAnswerFace = a[0];
+  gFontAnswerPoints = int32_t(points);
+  return Done();
+}
+
 StepResult AnswerPopupStep(const Words& a) {
   long n = 0;
   if (!Number(a[0], &n)) return NotANumber(a[0]);
@@ -509,6 +520,7 @@ constexpr ScriptStep kScriptSteps[] = {
     {"answer", "chooser", "PATH", 1, AnswerChooserStep,
      "the next file or folder chooser chooses PATH (`cancel`: cancels); a relative PATH, here as in every step, "
      "starts from the folder the program runs in"},
+    {"answer", "font", "FACE POINTS", 2, AnswerFontStep, "the next font chooser chooses the plain font FACE at POINTS points"},
     {"answer", "popup", "ID", 1, AnswerPopupStep, "the next popup menu chooses command ID"},
     {"open", "", "PATH", 1, OpenStep, "opens a file as the command line does"},
     {"save", "", "PATH", 1, SaveStep, "Save As, choosing PATH"},
@@ -652,6 +664,14 @@ std::string TakeScriptChooserAnswer() {
   std::string answer;
   answer.swap(gChooserAnswer);
   return answer;
+}
+
+bool TakeScriptFontAnswer(std::string* face, int32_t* points) {
+  if (gFontAnswerFace.empty()) return false;
+  face->swap(gFontAnswerFace);
+  gFontAnswerFace.clear();
+  *points = gFontAnswerPoints;
+  return true;
 }
 
 std::string ScriptStepProblem(const ScriptLine& line) {

@@ -32,6 +32,9 @@ void ScriptStepFinished();
 // chooser, taken once: 0 and empty when none was given.
 intptr_t TakeScriptDialogAnswer();
 std::string TakeScriptChooserAnswer();
+// What `answer font` gave for the next font chooser, taken once: false
+// when none was given.
+bool TakeScriptFontAnswer(std::string* face, int32_t* points);
 
 // Why the line is no step the runner can run: not a step, a kind the step
 // does not have, or the wrong number of words, each named in the text;

@@ -12,6 +12,7 @@
 #include "app/document_commands.h"
 #include "app/file_opening.h"
 #include "app/frame_window.h"
+#include "app/list_font.h"
 #include "app/headless_player.h"
 #include "app/instance_handover.h"
 #include "app/main_loop.h"
@@ -303,7 +304,7 @@ void SetListFontByName(ConstStringPtr name) {
   std::memmove(gListFontName + 1, name + 1, length);
   int16_t font = 0;
   TbFontNumberGet(gListFontName, &font);
-  gListFont = font != 0 ? font : 1;
+  ApplyListFont(font != 0 ? font : 1);
 }
 
 void RemoveAddOnStyleResources() {

@@ -2,7 +2,12 @@
 // messages its own code answers (its controls' commands through
 // HandleJukeboxCommand, its list's notifications, timers and scroll bars).
 #pragma once
+#include <cstdint>
+
 #include "platform/win/manager/win_types.h"
 
 // True when the Jukebox took the message, with its result in *result.
 bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// The Jukebox's lists take the font (number, size in points, style bits)
+// and lay out their columns for it; the list is then refreshed.
+void SetJukeboxListFont(int16_t number, int16_t size, int16_t style);

@@ -49,5 +49,7 @@ int64_t gAudioPreviewPosition = 0;
 bool IsOverviewBuildRunning() { return false; }
 
 // STAND-IN(audiofiles): the Jukebox window has no list or controls yet: it
-// takes no message, so its commands go on to the frame.
+// takes no message, so its commands go on to the frame, and it has no
+// list to give a font.
 bool HandleJukeboxWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
+void SetJukeboxListFont(int16_t, int16_t, int16_t) {}

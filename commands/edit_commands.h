@@ -14,6 +14,10 @@ void ExpandCommand(int16_t item);
 int16_t GetEditFocusKind(int16_t mode);
 // True when a time range is selected; otherwise "Nothing Selected!" shows.
 bool RequireTimeSelection();
+// Puts the events of the section that the current track's reference plays,
+// from its tick 1 over the length, into the current track at the time; the
+// track's event list may move.
+void ExpandSubsectionEvent(uint16_t referenceWord, int32_t time, int32_t length);
 // The event list's columns laid out again after the time display changed.
 void LayoutEventListColumns();
 // The "Looping Options" dialog (531) of the kind.

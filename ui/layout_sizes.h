@@ -18,6 +18,9 @@ void ApplyZoomStep(int16_t step);
 // The Tracks window's row height, without the checks of SetTrackRowHeight
 // and without laying the window out again.
 void ApplyTrackRowHeight(int16_t height);
+// Every size here computed again from the current fonts: at start-up and
+// after the list font changed.
+void RecomputeUiTextSizes();
 // gSectionsRowHeight from the list row; with rows not 0 the Sections window
 // is also sized to show that many rows.
 void SetSectionsRowHeight(int16_t rows);

@@ -1,20 +1,16 @@
 // Commands and windows of the program shell that the menus reach: the
-// list font, the text edit target, the text styles of the Jukebox and the Note Pad, the scroll
-// bars of the Event Editor and the Markers window, and the Windows-menu
-// item of each window.
+// text edit target, the scroll bars of the Event Editor and the Markers
+// window, and the Windows-menu item of each window.
 #pragma once
 #include <cstdint>
 
 #include "platform/draw/port.h"
 #include "platform/win/manager/win_types.h"
 
-void FontCommand();
 // The control that edit commands and text styles act on in the front
 // window: the Note Pad's text (kind 3) or an open in-place edit field
 // (kind 5); 0 with kind 0 when there is none.
 HWND GetTextEditTarget(int16_t* kind);
-void ToggleJukeboxTextStyle(int16_t item);
-void SetParagraphAlignment(int16_t item);
 void UpdateEventEditorScrollBar();
 void UpdateMarkersScrollBar();
 // The window's item in the Windows menu: a fixed number by kind, 20 plus

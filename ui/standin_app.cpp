@@ -80,13 +80,10 @@ constexpr auto kWindowProceduresSlots = [](auto&& slot) {
 KESTEL_RECORD_OF_STAND_INS(DialogShellHooks, gDialogShell, kDialogShellSlots);
 KESTEL_RECORD_OF_STAND_INS(WindowProcedureHooks, gWindowProcedures, kWindowProceduresSlots);
 
-// STAND-IN(app): the font command, the text styles and the
-// scroll bars of the list windows do not exist yet and do nothing. The
-// only text edit target is the Note Pad's: no in-place edit field opens yet.
-// Windows-menu items are known for the fixed windows; no plug-in editor
-// window exists yet.
-void FontCommand() {}
-
+// STAND-IN(app): the scroll bars of the list windows do not exist yet and
+// do nothing. The only text edit target is the Note Pad's: no in-place edit
+// field opens yet. Windows-menu items are known for the fixed windows; no
+// plug-in editor window exists yet.
 HWND GetTextEditTarget(int16_t* kind) {
   if (gUserInterface.GetFrontWindowKind() == kKindNotePad) {
     *kind = 3;
@@ -95,8 +92,6 @@ HWND GetTextEditTarget(int16_t* kind) {
   *kind = 0;
   return 0;
 }
-void ToggleJukeboxTextStyle(int16_t) {}
-void SetParagraphAlignment(int16_t) {}
 void UpdateEventEditorScrollBar() {}
 void UpdateMarkersScrollBar() {}
 

@@ -103,6 +103,8 @@ int16_t gTrackRowHeightSetting = 0;
 
 void ApplyZoomStep(int16_t) {}
 
+void RecomputeUiTextSizes() {}
+
 void ApplyTrackRowHeight(int16_t height) { gTrackRowHeightSetting = height; }
 
 void SetSectionsRowHeight(int16_t) {}

@@ -170,6 +170,21 @@ LRESULT GetCharFormat(HWND edit, WPARAM scope, CHARFORMAT* format) {
   return LRESULT(mask);
 }
 
+LRESULT SetParaFormat(HWND edit, const PARAFORMAT* format) {
+  if (format == nullptr || (format->dwMask & PFM_ALIGNMENT) == 0) return 0;
+  uint32_t alignment = 0;
+  switch (format->wAlignment) {
+    case PFA_LEFT: alignment = ES_LEFT; break;
+    case PFA_CENTER: alignment = ES_CENTER; break;
+    case PFA_RIGHT: alignment = ES_RIGHT; break;
+    default: return 0;
+  }
+  const auto style = uint32_t(GetWindowLongPtr(edit, GWL_STYLE));
+  SetWindowLongPtr(edit, GWL_STYLE, LONG_PTR((style & ~(ES_CENTER | ES_RIGHT)) | alignment));
+  InvalidateRect(edit, nullptr, false);
+  return 1;
+}
+
 }  // namespace
 
 LRESULT WinRichEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -193,6 +208,7 @@ LRESULT WinRichEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_STREAMOUT: return StreamOut(edit, wParam, reinterpret_cast<EDITSTREAM*>(lParam));
     case EM_SETCHARFORMAT: return SetCharFormat(edit, wParam, reinterpret_cast<const CHARFORMAT*>(lParam));
     case EM_GETCHARFORMAT: return GetCharFormat(edit, wParam, reinterpret_cast<CHARFORMAT*>(lParam));
+    case EM_SETPARAFORMAT: return SetParaFormat(edit, reinterpret_cast<const PARAFORMAT*>(lParam));
     case EM_SETBKGNDCOLOR: {
       EditState& state = WinEditState(edit);
       const COLORREF previous = state.background;

@@ -19,7 +19,7 @@
 constexpr UINT EM_EXGETSEL = WM_USER + 52, EM_EXLIMITTEXT = WM_USER + 53, EM_EXSETSEL = WM_USER + 55,
                EM_GETCHARFORMAT = WM_USER + 58, EM_GETEVENTMASK = WM_USER + 59, EM_SETBKGNDCOLOR = WM_USER + 67,
                EM_SETCHARFORMAT = WM_USER + 68, EM_SETEVENTMASK = WM_USER + 69, EM_STREAMIN = WM_USER + 73,
-               EM_STREAMOUT = WM_USER + 74;
+               EM_STREAMOUT = WM_USER + 74, EM_SETPARAFORMAT = WM_USER + 71;
 constexpr uint16_t EN_MSGFILTER = 0x0700;
 constexpr uint32_t ENM_NONE = 0, ENM_CHANGE = 0x00000001, ENM_KEYEVENTS = 0x00010000,
                    ENM_MOUSEEVENTS = 0x00020000;
@@ -43,6 +43,24 @@ struct CHARFORMAT {
   uint8_t bCharSet;
   uint8_t bPitchAndFamily;
   char szFaceName[LF_FACESIZE];
+};
+
+// Paragraph formats: only the alignment is kept, and it is the control's
+// own, so every paragraph takes it (as ES_LEFT, ES_CENTER or ES_RIGHT
+// would). An alignment of none of the three is refused (0).
+constexpr uint32_t PFM_ALIGNMENT = 0x00000008;
+constexpr uint16_t PFA_LEFT = 1, PFA_RIGHT = 2, PFA_CENTER = 3;
+struct PARAFORMAT {
+  UINT cbSize;
+  uint32_t dwMask;
+  uint16_t wNumbering;
+  uint16_t wEffects;
+  int32_t dxStartIndent;
+  int32_t dxRightIndent;
+  int32_t dxOffset;
+  uint16_t wAlignment;
+  int16_t cTabCount;
+  int32_t rgxTabs[32];
 };
 
 // Streaming: the callback fills or takes a buffer of cb bytes and sets *pcb

@@ -1,7 +1,8 @@
 // The rich edit: RTF and plain text streamed in and out (an unedited block
 // comes back byte for byte, an edited one as RTF of its runs), character
-// formats on the selection, the event mask's notifications and the message
-// filter that lets the parent eat keys and clicks.
+// formats on the selection, the paragraph alignment, the event mask's
+// notifications and the message filter that lets the parent eat keys and
+// clicks.
 #include "platform/win/controls/richedit.h"
 
 #include <algorithm>
@@ -259,6 +260,52 @@ TEST_F(RichEditTest, LimitAndBackgroundColour) {
   DrawSurface* surface = WinGetSurface(edit_);
   ASSERT_NE(surface, nullptr);
   EXPECT_EQ(DrawSurfacePixel(surface, 250, 150) & 0xFFFFFF, 0x0A141Eu);
+}
+
+// The text's inked columns move from the left edge to the middle and to the
+// right edge as the alignment changes; an alignment of none of the three
+// is refused and changes nothing.
+TEST_F(RichEditTest, TheParagraphAlignmentPlacesTheTextLeftCentredOrRight) {
+  SetWindowText(edit_, "WWW");
+  const auto inkedColumns = [this] {
+    InvalidateRect(edit_, nullptr, false);
+    Drain();
+    DrawSurface* surface = WinGetSurface(edit_);
+    int32_t first = -1, last = -1;
+    for (int32_t x = 0; x < DrawSurfaceWidth(surface); ++x)
+      for (int32_t y = 0; y < 20; ++y)
+        if ((DrawSurfacePixel(surface, x, y) & 0xFFFFFF) != 0xFFFFFF) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    return std::pair<int32_t, int32_t>(first, last);
+  };
+  const auto align = [this](uint16_t alignment) {
+    PARAFORMAT format{};
+    format.cbSize = sizeof format;
+    format.dwMask = PFM_ALIGNMENT;
+    format.wAlignment = alignment;
+    return SendMessage(edit_, EM_SETPARAFORMAT, 0, LPARAM(&format));
+  };
+  const auto [leftFirst, leftLast] = inkedColumns();
+  const int32_t textWidth = leftLast - leftFirst;
+  ASSERT_GT(textWidth, 5);
+  EXPECT_LT(leftFirst, 10);
+
+  EXPECT_NE(align(PFA_CENTER), 0);
+  const auto [centreFirst, centreLast] = inkedColumns();
+  EXPECT_NEAR((centreFirst + centreLast) / 2, 150, 8);
+  EXPECT_EQ(centreLast - centreFirst, textWidth);
+
+  EXPECT_NE(align(PFA_RIGHT), 0);
+  const auto [rightFirst, rightLast] = inkedColumns();
+  EXPECT_GT(rightLast, 300 - 12);
+  EXPECT_EQ(rightLast - rightFirst, textWidth);
+
+  EXPECT_EQ(align(7), 0);
+  EXPECT_EQ(inkedColumns().second, rightLast);
+  EXPECT_NE(align(PFA_LEFT), 0);
+  EXPECT_EQ(inkedColumns().first, leftFirst);
 }
 
 }  // namespace

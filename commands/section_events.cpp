@@ -1,0 +1,95 @@
+#include "commands/section_events.h"
+
+#include <algorithm>
+
+#include "commands/edit_commands.h"
+#include "commands/event_walk.h"
+#include "core/user_feedback.h"
+#include "model/current_state.h"
+#include "model/editors_hooks.h"
+#include "model/event_list.h"
+#include "model/event_list_sort.h"
+#include "model/section_lifecycle.h"
+#include "model/section_flags.h"
+#include "model/selection_range.h"
+#include "model/track_end.h"
+#include "model/track_names.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
+#include "platform/memory.h"
+
+namespace {
+
+constexpr int32_t kUndoKindGetSectionEvents = 35;
+constexpr uint16_t kReferenceWordScale = 4;
+
+const Section* SectionOf(Handle block) { return static_cast<const Section*>(TbHandleDeref(block)); }
+
+void SetUndoKindGetSectionEvents() { SetCurrentUndoKind(kUndoKindGetSectionEvents); }
+
+}  // namespace
+
+ConstStringPtr GetSubsectionEventName(uint16_t referenceWord) {
+  const int32_t index = referenceWord / kReferenceWordScale;
+  if (index >= gCurrentTrack->subsectionRefCount) return NameOrDefault(nullptr);
+  const Handle block = TrackSubsectionRef(gCurrentTrack, index)->section;
+  if (block == 0) return NameOrDefault(nullptr);
+  const Section* section = SectionOf(block);
+  if ((section->sectionFlags & kSectionIsSubsection) != 0) {
+    int32_t slot = -1;
+    const Handle linked = FindSectionByNumber(section->sectionNumber, &slot, false);
+    if (linked == 0) return NameOrDefault(nullptr);
+    section = SectionOf(linked);
+  }
+  return NameOrDefault(section->name);
+}
+
+void GetSectionEventsCommand() {
+  if (!RequireTimeSelection()) return;
+  if (RunUndoable(SetUndoKindGetSectionEvents) == 0) return;
+  SeekSelectionStart();
+  gUserFeedback.AdvanceBusyCursor();
+  while (gCurrentEvent != nullptr) {
+    const EventBlock block = CurrentTrackEventBlock();
+    if (!EventHeadInBlock(gCurrentEvent, block.end) || gCurrentEvent->time == 0 ||
+        gCurrentEvent->time >= gSelectionEndTick)
+      break;
+    if (SplitEventStatus(gCurrentEvent) != 0 && gEventKind == kEventKindSubsection) {
+      const auto* placement = reinterpret_cast<const SubsectionEvent*>(gCurrentEvent);
+      const ptrdiff_t offset = reinterpret_cast<uint8_t*>(gCurrentEvent) - block.start;
+      ExpandSubsectionEvent(placement->referenceWord, placement->time, SubsectionEventLength(gCurrentEvent));
+      gUserFeedback.AnimateBusyCursor();
+      // The list may have moved or grown: the walk goes on from the same
+      // place in it.
+      const EventBlock moved = CurrentTrackEventBlock();
+      if (moved.start == nullptr || offset >= moved.end - moved.start) break;
+      gCurrentEvent = reinterpret_cast<TrackEvent*>(moved.start + offset);
+      if (!EventHeadInBlock(gCurrentEvent, moved.end) || gCurrentEvent->time == 0) break;
+    }
+    const int32_t length = CheckedEventLength(gCurrentEvent, CurrentTrackEventBlock().end);
+    if (length <= 0) break;
+    gCurrentEvent = EventAfter(gCurrentEvent, length);
+  }
+  UpdateSectionEndBar();
+  gEditors.RedrawTrackViews(false);
+}
+
+void ReverseTrackEventsInRange(int32_t start, int32_t end) {
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr) return;
+  for (TrackEvent* e = FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end, start);
+       e != nullptr && EventHeadInBlock(e, block.end) && e->time != 0 && e->time < end;) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length <= 0) break;
+    gCurrentEvent = e;
+    const int32_t time = SplitEventStatus(e);
+    if (gEventKind != kEventKindSubsection && time >= start && gEventWalkFilter2()) {
+      const int32_t farEdge = gEventKind == kEventKindNote
+                                  ? std::min(time + int32_t(reinterpret_cast<const NoteEvent*>(e)->duration), end)
+                                  : time;
+      InitEventTemplate(e, start + end - farEdge);
+    }
+    e = EventAfter(e, length);
+  }
+  SortTrackEvents(gCurrentTrack->eventList);
+}
