@@ -69,6 +69,7 @@
 #include "windows/change_ports_dialog.h"
 #include "windows/main_windows.h"
 #include "windows/midi_setup_dialog.h"
+#include "windows/output_dialogs.h"
 #include "windows/record_play_setup_dialog.h"
 #include "windows/transport_docking.h"
 

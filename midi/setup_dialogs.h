@@ -11,8 +11,5 @@
 void EditChaseOptions();
 void RunProgramNamesDialog();
 void RunFavoriteControllersDialog();
-void RunModifyOutputsDialog(int16_t flags);
-// The "Group Outputs" dialog (138).
-void RunGroupOutputsDialog();
 // Names every track after the program its first events select.
 void SetTrackNamesFromPrograms();

@@ -27,8 +27,6 @@ void RebuildVibratoNodes() {}
 void EditChaseOptions() {}
 void RunProgramNamesDialog() {}
 void RunFavoriteControllersDialog() {}
-void RunModifyOutputsDialog(int16_t) {}
-void RunGroupOutputsDialog() {}
 void SetTrackNamesFromPrograms() {}
 
 // STAND-IN(windows): the name list editor until the

@@ -55,3 +55,57 @@ resource 'KDLG' 146 "Change Ports" {
   item 2 button rect 384 432 408 504 "Cancel"
   item 1 button rect 384 512 408 584 "OK" default
 }
+
+# Modify Outputs and Aux Busses: three rows of outputs to build, each a
+# port, a count, a name and a first channel, enabled by its box; the aux
+# busses' count and device.
+resource 'KDLG' 137 "Modify Outputs and Aux Busses" {
+  bounds 0 0 328 720
+  title "Modify Outputs and Aux Busses"
+  item 9 checkbox rect 16 16 36 150 "Outputs on port"
+  item 3 combo rect 14 154 214 370
+  item 12 edit rect 16 376 36 416 ""
+  item 40 static rect 18 420 36 476 "named:"
+  item 13 edit rect 16 480 36 580 ""
+  item 41 static rect 18 584 36 700 ", starting with channel:"
+  item 14 edit rect 40 640 60 700 ""
+  item 10 checkbox rect 76 16 96 150 "Outputs on port"
+  item 4 combo rect 74 154 274 370
+  item 15 edit rect 76 376 96 416 ""
+  item 42 static rect 78 420 96 476 "named:"
+  item 16 edit rect 76 480 96 580 ""
+  item 43 static rect 78 584 96 700 ", starting with channel:"
+  item 17 edit rect 100 640 120 700 ""
+  item 11 checkbox rect 136 16 156 150 "Outputs on port"
+  item 5 combo rect 134 154 334 370
+  item 18 edit rect 136 376 156 416 ""
+  item 44 static rect 138 420 156 476 "named:"
+  item 19 edit rect 136 480 156 580 ""
+  item 45 static rect 138 584 156 700 ", starting with channel:"
+  item 20 edit rect 160 640 180 700 ""
+  item 7 radio rect 196 16 216 300 "Add" group
+  item 8 radio rect 220 16 240 400 "Make outputs reflect current MIDI setup"
+  item 32 checkbox rect 196 420 216 700 "Replace Exisiting"
+  item 46 static rect 258 16 276 90 "Allocate"
+  item 33 edit rect 256 94 276 134 ""
+  item 47 static rect 258 140 276 330 "stereo aux busses on"
+  item 6 combo rect 254 334 454 600
+  item 2 button rect 292 552 316 624 "Cancel"
+  item 1 button rect 292 632 316 704 "OK" default
+}
+
+# Group Outputs: the strips selected in the mixer grouped, ungrouped or
+# given a fader polarity.
+resource 'KDLG' 138 "Group Outputs" {
+  bounds 0 0 232 360
+  title "Group Outputs"
+  item 3 radio rect 16 16 36 340 "Group" group
+  item 4 radio rect 40 16 60 340 "Ungroup"
+  item 5 radio rect 64 16 84 340 "Set Fader Polarity"
+  item 6 radio rect 100 32 120 170 "Fade" group
+  item 7 radio rect 100 180 120 340 "Cross Fade"
+  item 8 radio rect 132 32 152 170 "Positive" group
+  item 9 radio rect 132 180 152 340 "Negative"
+  item 2 button rect 196 192 220 264 "Cancel"
+  item 1 button rect 196 272 220 344 "OK" default
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/port_table_records.h"
+#include "platform/memory.h"
 
 inline void SetPortTableEntry(int32_t index, const char* name, bool present, uint32_t hash) {
   MidiPort* port = PortTableEntry(index);
@@ -17,3 +18,24 @@ inline void SetPortTableEntry(int32_t index, const char* name, bool present, uin
   port->name[0] = uint8_t(std::strlen(name));
   std::memcpy(port->name + 1, name, port->name[0]);
 }
+
+// The song's port table replaced by an empty one of 128 entries for the
+// life of the object, the previous one put back afterwards.
+class ScopedPortTable {
+ public:
+  ScopedPortTable() : saved_(gMidiPorts), savedCount_(gMidiPortCount) {
+    gMidiPorts = TbHandleNewZeroed(kPortTableCapacity * kPortRecordSize);
+    gMidiPortCount = kPortTableCapacity;
+  }
+  ~ScopedPortTable() {
+    if (gMidiPorts != 0) TbHandleDispose(gMidiPorts);
+    gMidiPorts = saved_;
+    gMidiPortCount = savedCount_;
+  }
+  ScopedPortTable(const ScopedPortTable&) = delete;
+  ScopedPortTable& operator=(const ScopedPortTable&) = delete;
+
+ private:
+  Handle saved_;
+  uint8_t savedCount_;
+};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -23,11 +24,8 @@ class ChangePortsDialog : public DialogFixture {
  protected:
   void SetUp() override {
     DialogFixture::SetUp();
-    savedPorts_ = gMidiPorts;
-    savedCount_ = gMidiPortCount;
-    gMidiPorts = TbHandleNewZeroed(kPortTableCapacity * kPortRecordSize);
+    ports_ = std::make_unique<ScopedPortTable>();
     ASSERT_NE(gMidiPorts, 0u);
-    gMidiPortCount = kPortTableCapacity;
     SetPort(0, "[A]", false);
     SetPort(1, "B", true);
     SetPort(2, "A2", true);
@@ -49,9 +47,7 @@ class ChangePortsDialog : public DialogFixture {
     TbHandleDispose(gOutputsHandle);
     gOutputsHandle = 0;
     TakeOutputsPointer();
-    TbHandleDispose(gMidiPorts);
-    gMidiPorts = savedPorts_;
-    gMidiPortCount = savedCount_;
+    ports_.reset();
     ClearPortChangeRows();
     DialogFixture::TearDown();
   }
@@ -80,8 +76,7 @@ class ChangePortsDialog : public DialogFixture {
   }
 
  private:
-  Handle savedPorts_ = 0;
-  uint8_t savedCount_ = 0;
+  std::unique_ptr<ScopedPortTable> ports_;
 };
 
 TEST_F(ChangePortsDialog, OkMovesTheMissingPortToTheProposalAndRenamesItsOutputs) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -34,22 +35,17 @@ class PortChanges : public TrackSong {
  protected:
   void SetUp() override {
     WireMidi();
-    savedPorts_ = gMidiPorts;
-    savedCount_ = gMidiPortCount;
+    ports_ = std::make_unique<ScopedPortTable>();
     savedClick_ = gClickSettings;
     savedDefault_ = {gDefaultDeviceType, gDefaultPort};
-    gMidiPorts = TbHandleNewZeroed(kPortTableCapacity * kPortRecordSize);
     ASSERT_NE(gMidiPorts, 0u);
-    gMidiPortCount = kPortTableCapacity;
     MakeSong(4);
     ClearPortChangeRows();
     gPortChangeOptions = 0;
   }
   void TearDown() override {
     ClearPortChangeRows();
-    TbHandleDispose(gMidiPorts);
-    gMidiPorts = savedPorts_;
-    gMidiPortCount = savedCount_;
+    ports_.reset();
     gClickSettings = savedClick_;
     gDefaultDeviceType = savedDefault_.type;
     gDefaultPort = savedDefault_.port;
@@ -75,8 +71,7 @@ class PortChanges : public TrackSong {
   }
 
  private:
-  Handle savedPorts_ = 0;
-  uint8_t savedCount_ = 0;
+  std::unique_ptr<ScopedPortTable> ports_;
   ClickSettings savedClick_{};
   DestinationPair savedDefault_{};
 };

@@ -1,0 +1,26 @@
+// The output dialogs of the Special menu: "Modify Outputs and Aux Busses"
+// (dialog 137), which builds outputs in bulk and sets the number of aux
+// busses, and "Group Outputs" (dialog 138), which groups the strips
+// selected in the mixer or sets their fader polarity. User-interface
+// thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/ui_hooks.h"
+
+constexpr int16_t kModifyOutputsDialog = 137, kGroupOutputsDialog = 138;
+// Modify Outputs: each row's port list, box, count, name and first channel
+// (rows 1-3: items 3/9/12/13/14, 4/10/15/16/17, 5/11/18/19/20); "Add" and
+// "Make outputs reflect current MIDI setup"; "Replace Exisiting"; the aux
+// busses' count and device.
+constexpr int32_t kFirstRowPortItem = 3, kFirstRowBoxItem = 9, kFirstRowCountItem = 12;
+constexpr int32_t kAddOutputsItem = 7, kReflectPortsItem = 8, kReplaceOutputsItem = 32;
+constexpr int32_t kAuxCountItem = 33, kAuxDeviceItem = 6;
+// Group Outputs: the action, the kind of group, the polarity.
+constexpr int32_t kGroupItem = 3, kUngroupItem = 4, kPolarityItem = 5, kFadeItem = 6, kCrossFadeItem = 7;
+constexpr int32_t kPositiveItem = 8, kNegativeItem = 9;
+
+void RunModifyOutputsDialog(int16_t flags);
+void RunGroupOutputsDialog();
+intptr_t ModifyOutputsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+intptr_t GroupOutputsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
