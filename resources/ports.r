@@ -109,3 +109,36 @@ resource 'KDLG' 138 "Group Outputs" {
   item 2 button rect 196 192 220 264 "Cancel"
   item 1 button rect 196 272 220 344 "OK" default
 }
+
+# Define Output: one output's name, destination, channel, program, bend
+# range, what playback resets at its start, and its pitch-bend vibrato.
+resource 'KDLG' 508 "Define Output" {
+  bounds 0 0 400 560
+  title "Define Output"
+  item 40 static rect 18 16 36 110 "Name:"
+  item 5 edit rect 16 114 36 274 ""
+  item 41 static rect 48 16 66 110 "Port:"
+  item 7 combo rect 46 114 246 540
+  item 42 static rect 78 16 96 110 "Channel:"
+  item 10 edit rect 76 114 96 164 ""
+  item 43 static rect 78 180 96 260 "Program:"
+  item 11 edit rect 76 264 96 314 ""
+  item 13 checkbox rect 76 324 96 540 "Programs start at 1"
+  item 44 static rect 108 16 126 180 "Pitchbend Range:"
+  item 16 edit rect 106 184 126 234 ""
+  item 12 checkbox rect 136 16 156 400 "Lock notes (non-transposable)"
+  item 45 static rect 168 16 186 200 "Upon play reset:"
+  item 23 list rect 188 16 268 240 multiple
+  item 27 checkbox rect 168 260 188 540 "Pitchbend vibrato"
+  item 46 static rect 196 276 214 420 "Depth (cents):"
+  item 25 edit rect 194 424 214 484 ""
+  item 47 static rect 222 276 240 420 "Duration:"
+  item 26 edit rect 220 424 240 484 ""
+  item 48 static rect 248 276 266 420 "Controller:"
+  item 28 edit rect 246 424 266 484 ""
+  item 49 static rect 248 488 266 540 "(128 = AT)"
+  item 50 static rect 274 276 292 420 "Duration Delta:"
+  item 29 edit rect 272 424 292 484 ""
+  item 2 button rect 360 392 384 464 "Cancel"
+  item 1 button rect 360 472 384 544 "OK" default
+}

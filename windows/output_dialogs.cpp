@@ -4,6 +4,7 @@
 // beep, never refused.
 #include "windows/output_dialogs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -13,10 +14,12 @@
 #include "midi/ports/output_edits.h"
 #include "midi/ports/port_table.h"
 #include "model/current_state.h"
+#include "model/resolution.h"
 #include "model/device_types.h"
 #include "model/outputs_table_records.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/window.h"
 #include "ui/modal_dialogs.h"
 #include "windows/destination_popup.h"
 
@@ -144,6 +147,97 @@ void StoreGroup(HWND dialog) {
   if (action == 2) SetSelectedFaderPolarity(!positive);
 }
 
+// Define Output's state: the output being edited and its copy.
+struct DefineState {
+  int32_t index;
+  bool multichannel;
+  OutputChannel copy;
+};
+DefineState gDefine{};
+
+constexpr const char* kPlayResetTexts[] = {"Channel AfterTouch", "Pitch Bend", "Modulation", "Breath Control"};
+constexpr uint8_t kPlayResetInitialised = 0x80, kPlayResetFresh = 0x83, kPlayResetVibrato = 0x10;
+constexpr int32_t kMostBendRange = 48, kMostCentsPerSemitone = 100, kMostDurationDelta = 960;
+constexpr int32_t kShownDepth = 50, kMostVibratoController = 128, kMostVibratoDuration = 0x7FFF;
+constexpr int32_t kMidiChannels = 16;
+constexpr uint8_t kMainOutputMask = 143, kAuxOutputMask = 4;
+
+bool IsAuxOrMaster(int32_t index) { return index >= gMainOutputCount; }
+
+void OpenDefine(HWND dialog) {
+  const OutputChannel& o = gDefine.copy;
+  if (gDefine.multichannel) SetWindowText(dialog, "Define Multichannel Output");
+  SetDlgItemText(dialog, kOutputNameItem, Text(o.name).c_str());
+  FillDestinationCombo(dialog, kOutputPortItem, IsAuxOrMaster(gDefine.index) ? kAuxOutputMask : kMainOutputMask,
+                       o.slotType[0], o.slotPort[0]);
+  SetDlgItemInt(dialog, kOutputChannelItem, UINT(o.slotChannel[0] + 1), false);
+  const bool fromOne = (o.options & kOutputProgramsFromOne) != 0;
+  if (o.startProgram == kNoProgram) {
+    SetDlgItemText(dialog, kOutputProgramItem, "-");
+  } else {
+    SetDlgItemInt(dialog, kOutputProgramItem, UINT(o.startProgram + (fromOne ? 1 : 0)), false);
+  }
+  CheckDlgButton(dialog, kProgramsFromOneItem, fromOne ? 1 : 0);
+  SetDlgItemInt(dialog, kBendRangeItem, o.bendRange, false);
+  CheckDlgButton(dialog, kLockNotesItem, (o.options & kOutputLockNotes) ? 1 : 0);
+  const uint8_t resets = (o.playReset & kPlayResetInitialised) ? o.playReset : kPlayResetFresh;
+  for (int32_t n = 0; n < 4; ++n) {
+    SendDlgItemMessage(dialog, kPlayResetItem, LB_ADDSTRING, 0, LPARAM(kPlayResetTexts[n]));
+    SendDlgItemMessage(dialog, kPlayResetItem, LB_SETSEL, WPARAM((resets >> n) & 1), LPARAM(n));
+  }
+  CheckDlgButton(dialog, kVibratoItem, (resets & kPlayResetVibrato) ? 1 : 0);
+  SetDlgItemInt(dialog, kVibratoDepthItem, UINT(o.vibratoDepth != 0 ? o.vibratoDepth : kShownDepth), false);
+  SetDlgItemInt(dialog, kVibratoDurationItem,
+                UINT(o.vibratoDuration != 0 ? o.vibratoDuration : uint16_t(gDocClocksPerQuarter)), false);
+  SetDlgItemInt(dialog, kVibratoControllerItem, UINT(o.vibratoController != 0 ? o.vibratoController : 1), false);
+  SetDlgItemInt(dialog, kVibratoDeltaItem, UINT(o.vibratoDelta), true);
+}
+
+void StoreDefine(HWND dialog) {
+  OutputChannel& o = gDefine.copy;
+  uint8_t resets = kPlayResetInitialised;
+  for (int32_t n = 0; n < 4; ++n)
+    if (SendDlgItemMessage(dialog, kPlayResetItem, LB_GETSEL, WPARAM(n), 0) > 0) resets |= uint8_t(1u << n);
+  if (IsDlgButtonChecked(dialog, kVibratoItem)) resets |= kPlayResetVibrato;
+  o.playReset = resets;
+  char name[256];
+  GetDlgItemText(dialog, kOutputNameItem, name, sizeof name);
+  const size_t length = std::min<size_t>(std::strlen(name), sizeof o.name - 1);
+  o.name[0] = uint8_t(length);
+  std::memcpy(o.name + 1, name, length);
+  o.bendRange = uint8_t(ClampWithBeep(0, kMostBendRange, ReadNumber(dialog, kBendRangeItem)));
+  uint8_t type = o.slotType[0], port = o.slotPort[0];
+  if (GetDestinationComboPair(dialog, kOutputPortItem, &type, &port) && type != kDeviceTypeError) {
+    o.slotType[0] = type;
+    o.slotPort[0] = port;
+    int16_t id = 0;
+    uint16_t mask = 0;
+    if (type == kDeviceTypeMidiPort) GetPortIdAndChannelMask(port, &id, &mask);
+    o.slotPortId[0] = uint16_t(id);
+  }
+  const bool fromOne = IsDlgButtonChecked(dialog, kProgramsFromOneItem) != 0;
+  o.options = uint8_t(o.options & ~(kOutputLockNotes | kOutputProgramsFromOne));
+  if (IsDlgButtonChecked(dialog, kLockNotesItem)) o.options |= kOutputLockNotes;
+  if (fromOne) o.options |= kOutputProgramsFromOne;
+  const int32_t channels = IsPluginOrAudioKind(o.slotType[0]) ? kChannels : kMidiChannels;
+  o.slotChannel[0] = uint8_t(ClampWithBeep(1, channels, ReadNumber(dialog, kOutputChannelItem)) - 1);
+  char program[256];
+  GetDlgItemText(dialog, kOutputProgramItem, program, sizeof program);
+  if (program[0] == '-') {
+    o.startProgram = kNoProgram;
+  } else {
+    const int32_t low = fromOne ? 1 : 0;
+    o.startProgram = uint8_t(ClampWithBeep(low, 127 + low, ReadNumber(dialog, kOutputProgramItem)) - low);
+  }
+  o.vibratoDepth =
+      uint16_t(ClampWithBeep(0, kMostCentsPerSemitone * o.bendRange, ReadNumber(dialog, kVibratoDepthItem)));
+  o.vibratoDuration = uint16_t(ClampWithBeep(0, kMostVibratoDuration, ReadNumber(dialog, kVibratoDurationItem)));
+  o.vibratoController = uint8_t(ClampWithBeep(1, kMostVibratoController, ReadNumber(dialog, kVibratoControllerItem)));
+  o.vibratoDelta =
+      int16_t(ClampWithBeep(-kMostDurationDelta, kMostDurationDelta, ReadNumber(dialog, kVibratoDeltaItem)));
+  ApplyDefinedOutput(gDefine.index, o);
+}
+
 template <void (*Open)(HWND), void (*Store)(HWND)>
 intptr_t OkCancelProc(HWND dialog, UINT message, WPARAM wParam) {
   if (message == WM_INITDIALOG) {
@@ -166,6 +260,19 @@ intptr_t ModifyOutputsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 intptr_t GroupOutputsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   return OkCancelProc<OpenGroup, StoreGroup>(dialog, message, wParam);
+}
+
+intptr_t DefineOutputDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  return OkCancelProc<OpenDefine, StoreDefine>(dialog, message, wParam);
+}
+
+int32_t RunDefineOutputDialog(int32_t index, bool multichannel) {
+  const OutputChannel* output = GetOutputRecord(index);
+  if (output == nullptr) return kItemCancel;
+  gDefine.index = index;
+  gDefine.multichannel = multichannel;
+  gDefine.copy = *output;
+  return RunModalDialog(kDefineOutputDialog, DefineOutputDialogProc, nullptr);
 }
 
 void RunModifyOutputsDialog(int16_t) { RunModalDialog(kModifyOutputsDialog, ModifyOutputsDialogProc, nullptr); }

@@ -20,7 +20,20 @@ constexpr int32_t kAuxCountItem = 33, kAuxDeviceItem = 6;
 constexpr int32_t kGroupItem = 3, kUngroupItem = 4, kPolarityItem = 5, kFadeItem = 6, kCrossFadeItem = 7;
 constexpr int32_t kPositiveItem = 8, kNegativeItem = 9;
 
+// Define Output (dialog 508): its name, port list, channel, program,
+// "Programs start at 1", bend range, "Lock notes", the play-reset list, the
+// vibrato box and its depth, duration, controller and duration delta.
+constexpr int16_t kDefineOutputDialog = 508;
+constexpr int32_t kOutputNameItem = 5, kOutputPortItem = 7, kOutputChannelItem = 10, kOutputProgramItem = 11;
+constexpr int32_t kLockNotesItem = 12, kProgramsFromOneItem = 13, kBendRangeItem = 16, kPlayResetItem = 23;
+constexpr int32_t kVibratoDepthItem = 25, kVibratoDurationItem = 26, kVibratoItem = 27;
+constexpr int32_t kVibratoControllerItem = 28, kVibratoDeltaItem = 29;
+
 void RunModifyOutputsDialog(int16_t flags);
+// Edits output `index` in place on OK; a multichannel output is titled
+// "Define Multichannel Output". The item that ended the dialog.
+int32_t RunDefineOutputDialog(int32_t index, bool multichannel);
+intptr_t DefineOutputDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void RunGroupOutputsDialog();
 intptr_t ModifyOutputsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 intptr_t GroupOutputsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

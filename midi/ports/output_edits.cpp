@@ -15,7 +15,9 @@
 #include "midi/ports/output_names.h"
 #include "midi/ports/outputs_table.h"
 #include "midi/ports/port_table.h"
+#include "model/current_state.h"
 #include "model/device_types.h"
+#include "model/iterators.h"
 #include "model/outputs_table_records.h"
 #include "model/track_outputs.h"
 #include "model/undo_menu.h"
@@ -109,6 +111,41 @@ void PolarityStep() {
     OutputChannel* output = GetOutputRecord(index);
     output->flags = uint8_t(gNegative ? output->flags | kOutputFaderNegative : output->flags & ~kOutputFaderNegative);
   }
+}
+
+int32_t gDefinedIndex = -1;
+OutputChannel gDefined{};
+
+void UpdateKind(Track* track, void*) {
+  Track* const current = gCurrentTrack;
+  gCurrentTrack = track;
+  UpdateTrackKind();
+  gCurrentTrack = current;
+}
+
+void DefineStep() {
+  SetUndoKindOutputsEdit();
+  {
+    EngineEdit edit;
+    OutputChannel* output = GetOutputRecord(gDefinedIndex);
+    if (output == nullptr) return;
+    std::memcpy(output->name, gDefined.name, sizeof output->name);
+    output->bendRange = gDefined.bendRange;
+    output->slotType[0] = gDefined.slotType[0];
+    output->slotPort[0] = gDefined.slotPort[0];
+    output->slotPortId[0] = gDefined.slotPortId[0];
+    output->slotChannel[0] = gDefined.slotChannel[0];
+    output->options = gDefined.options;
+    output->startProgram = gDefined.startProgram;
+    output->playReset = gDefined.playReset;
+    output->vibratoDepth = gDefined.vibratoDepth;
+    output->vibratoDuration = gDefined.vibratoDuration;
+    output->vibratoController = gDefined.vibratoController;
+    output->vibratoDelta = gDefined.vibratoDelta;
+    SetOutputPorts(output, uint8_t(output->slotMask | 1));
+  }
+  RebuildOutputControllerMaps();
+  ForEachSongTrack(UpdateKind, nullptr);
 }
 
 bool AnySelected() {
@@ -206,4 +243,13 @@ void UngroupSelectedOutputs() { RunOutputsEdit(UngroupStep); }
 void SetSelectedFaderPolarity(bool negative) {
   gNegative = negative;
   RunOutputsEdit(PolarityStep);
+}
+
+void ApplyDefinedOutput(int32_t index, const OutputChannel& edited) {
+  if (GetOutputRecord(index) == nullptr) return;
+  gDefinedIndex = index;
+  gDefined = edited;
+  StopPlaybackForEdit(1);
+  RunUndoableKeepLocators(DefineStep);
+  gWindows.InvalidateMixerWindow();
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/output_channel.h"
 #include "platform/types.h"
 
 // One row of "Modify Outputs": `count` outputs on (type, port), channels
@@ -50,3 +51,9 @@ void ApplyModifyOutputs(const ModifyOutputsChoice& choice);
 void GroupSelectedOutputs();
 void UngroupSelectedOutputs();
 void SetSelectedFaderPolarity(bool negative);
+
+// Define Output's OK: output `index` takes the edited record's settings
+// (its name, destination, channel, program, bend range, options, play
+// resets and vibrato) as one undoable step; its send routines are rebuilt
+// and every track's kind follows its output.
+void ApplyDefinedOutput(int32_t index, const OutputChannel& edited);

@@ -15,6 +15,7 @@
 #include "platform/memory.h"
 #include "platform/win/backend/beep.h"
 #include "platform/win/controls/list_controls.h"
+#include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/port_table_entries.h"
@@ -134,6 +135,55 @@ TEST_F(OutputDialogs, GroupOutputsActsOnTheSelectionAndCancelOnNothing) {
   EXPECT_TRUE(polarityShown);
   EXPECT_EQ(GetOutputRecord(0)->groupNext, 2);
   EXPECT_EQ(GetOutputRecord(1)->groupPrevious, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OutputDialogs, DefineOutputStoresWhatIsTypedClampedAndUndoesInOneStep) {
+  struct Shown {
+    std::string program, channel, depth;
+    bool aftertouchReset;
+  } shown{};
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kDefineOutputDialog) return 0;
+    shown = {ItemText(dialog, kOutputProgramItem), ItemText(dialog, kOutputChannelItem),
+             ItemText(dialog, kVibratoDepthItem),
+             SendDlgItemMessage(dialog, kPlayResetItem, LB_GETSEL, 0, 0) > 0};
+    SetDlgItemText(dialog, kOutputNameItem, "Strings and Pads Layer");
+    SetDlgItemText(dialog, kOutputChannelItem, "20");
+    SetDlgItemText(dialog, kOutputProgramItem, "--");
+    SetDlgItemText(dialog, kBendRangeItem, "12");
+    CheckDlgButton(dialog, kLockNotesItem, 1);
+    SendDlgItemMessage(dialog, kPlayResetItem, LB_SETSEL, 0, 0);
+    SendDlgItemMessage(dialog, kPlayResetItem, LB_SETSEL, 1, 3);
+    CheckDlgButton(dialog, kVibratoItem, 1);
+    SetDlgItemText(dialog, kVibratoDepthItem, "5000");  // at most 100 cents a semitone of the range
+    SetDlgItemText(dialog, kVibratoDeltaItem, "-2000");
+    return kItemOk;
+  });
+  GetOutputRecord(1)->startProgram = 4;
+  EXPECT_EQ(RunDefineOutputDialog(1, false), kItemOk);
+  EXPECT_EQ(shown.program, "4");
+  EXPECT_EQ(shown.channel, "2");
+  EXPECT_EQ(shown.depth, "50");  // an unset depth shows as 50
+  EXPECT_TRUE(shown.aftertouchReset);  // an uninitialised reset byte shows as 0x83
+
+  const OutputChannel* output = GetOutputRecord(1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(output->name + 1), output->name[0]), "Strings and Pad");
+  EXPECT_EQ(output->slotChannel[0], 15);
+  EXPECT_EQ(output->startProgram, kNoProgram);
+  EXPECT_EQ(output->bendRange, 12);
+  EXPECT_TRUE(output->options & kOutputLockNotes);
+  EXPECT_EQ(output->playReset, 0x80 | 0x02 | 0x08 | 0x10);
+  EXPECT_EQ(output->vibratoDepth, 1200);
+  EXPECT_EQ(output->vibratoDelta, -960);
+
+  UndoLastStep();
+  EXPECT_EQ(GetOutputRecord(1)->startProgram, 4);
+  EXPECT_EQ(GetOutputRecord(1)->slotChannel[0], 1);
+  EXPECT_EQ(GetOutputRecord(1)->playReset, 0);
 }
 
 }  // namespace

@@ -160,11 +160,18 @@ TEST_F(OutputEdits, GroupsJoinTheSelectedOutputsAndComeApartLinkByLink) {
   EXPECT_EQ(Links(4), (std::vector<int>{2, 0, 1}));
 }
 
-TEST_F(OutputEdits, FaderPolarityAndGroupsLastThroughTheOutputsFile) {
+TEST_F(OutputEdits, GroupsPolarityAndDefinedSettingsLastThroughTheOutputsFile) {
   MakeOutputs(4, 0);
   Select({0, 3});
   GroupSelectedOutputs();
   SetSelectedFaderPolarity(true);
+  OutputChannel defined = *GetOutputRecord(2);
+  defined.playReset = 0x80 | 0x10 | 0x01;
+  defined.vibratoDepth = 150;
+  defined.vibratoDelta = -40;
+  defined.startProgram = kNoProgram;
+  defined.options |= kOutputLockNotes;
+  ApplyDefinedOutput(2, defined);
   EXPECT_TRUE(GetOutputRecord(3)->flags & kOutputFaderNegative);
   EXPECT_FALSE(GetOutputRecord(1)->flags & kOutputFaderNegative);
   ASSERT_EQ(WriteOutputsFile(), noErr);
@@ -173,10 +180,17 @@ TEST_F(OutputEdits, FaderPolarityAndGroupsLastThroughTheOutputsFile) {
   UngroupSelectedOutputs();
   SetSelectedFaderPolarity(false);
   EXPECT_FALSE(GetOutputRecord(3)->flags & kOutputFaderNegative);
+  ApplyDefinedOutput(2, OutputChannel{});
   ASSERT_EQ(ReadOutputsFile(false), noErr);
   EXPECT_EQ(Links(0), (std::vector<int>{0, 4, 1}));
   EXPECT_EQ(Links(3), (std::vector<int>{1, 0, 1}));
   EXPECT_TRUE(GetOutputRecord(0)->flags & kOutputFaderNegative);
+  const OutputChannel* kept = GetOutputRecord(2);
+  EXPECT_EQ(kept->playReset, 0x91);
+  EXPECT_EQ(kept->vibratoDepth, 150);
+  EXPECT_EQ(kept->vibratoDelta, -40);
+  EXPECT_EQ(kept->startProgram, kNoProgram);
+  EXPECT_TRUE(kept->options & kOutputLockNotes);
 }
 
 }  // namespace
