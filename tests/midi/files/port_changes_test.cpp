@@ -17,19 +17,28 @@
 #include "midi/playback/metronome_click.h"
 #include "midi/ports/midi_settings.h"
 #include "midi/ports/output_names.h"
+#include "docs/companion_files.h"
+#include "docs/preferences_resources.h"
 #include "midi/wiring.h"
 #include "model/device_types.h"
 #include "model/outputs_table_records.h"
 #include "model/port_table_records.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/port_table_entries.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
 std::string Text(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+std::string PreferencesPathOf() {
+  const FileSpec* spec = GetPreferencesFileSpec();
+  return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
+}
 
 class PortChanges : public TrackSong {
  protected:
@@ -248,6 +257,41 @@ TEST_F(PortChanges, AFreeChannelIsTheFirstThatNoTrackOrAudioOutputUses) {
   TrackAt(0)->channel = 5;
   EXPECT_EQ(FindFreeChannel(kDeviceTypeMidiPort, 1, true), 9);
   for (int32_t n = 0; n < 64; ++n) GetOutputRecord(n)->audioData = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// An audio destination that is missing again is proposed where the user
+// sent it the last time, which the preferences remember by its label.
+TEST_F(PortChanges, AMissingAudioDestinationIsProposedWhereItWentLastTime) {
+  const std::string locks = MakeTestFolder("port_change_locks");
+  setenv("XDG_RUNTIME_DIR", locks.c_str(), 1);
+  ClosePreferencesResources();
+  NativeFileDelete((PreferencesPathOf() + ".rsrc").c_str());
+  UsePreferencesFileReadWrite();
+  ASSERT_TRUE(OwnsPreferences());
+  constexpr uint8_t kAudioWithoutDriver = 23;
+  MakeOutputs(1, 0);
+  GetOutputRecord(0)->slotType[0] = kAudioWithoutDriver;
+  GetOutputRecord(0)->slotPort[0] = 3;
+  GetOutputRecord(0)->slotMask = 1;
+  gDefaultDeviceType = kDeviceTypeOff;
+  gDefaultPort = 0;
+  ASSERT_EQ(GatherMissingDestinations(), 1);
+  EXPECT_EQ(NewPortPair(0), (DestinationPair{kDeviceTypeOff, 0}));  // nothing remembered: the default
+  ThreePorts();
+  SetNewPortPair(0, {kDeviceTypeMidiPort, 1});
+  EXPECT_TRUE(ApplyPortChanges(false, false));
+  EXPECT_EQ(GetOutputRecord(0)->slotType[0], kDeviceTypeMidiPort);
+
+  GetOutputRecord(0)->slotType[0] = kAudioWithoutDriver;  // the song that names it, opened again
+  GetOutputRecord(0)->slotPort[0] = 3;
+  ClearPortChangeRows();
+  ASSERT_EQ(GatherMissingDestinations(), 1);
+  EXPECT_EQ(NewPortPair(0), (DestinationPair{kDeviceTypeMidiPort, 1}));
+  ClosePreferencesResources();
 }
 
 }  // namespace
