@@ -19,11 +19,11 @@ namespace {
 
 constexpr int16_t kPresetReplaceNames = 0x01, kKeepAllOutputs = 0x02, kApplyAtOnce = 0x04, kAnswerFalse = 0x08;
 
-struct DialogState {
+struct ChangePortsState {
   int16_t flags;
   bool changed;
 };
-DialogState gState{};
+ChangePortsState gChangePorts{};
 
 bool MixerHasSelectedOutputs() {
   if (gUserInterface.GetFrontWindowKind() != kKindMixer) return false;
@@ -38,7 +38,7 @@ void EnableNewPorts(HWND dialog) {
     EnableWindow(GetDlgItem(dialog, kFirstNewPortItem + row), !onlySelected);
 }
 
-void Open(HWND dialog) {
+void OpenChangePorts(HWND dialog) {
   ClearPortChangeRows();
   GatherMissingDestinations();
   for (int32_t row = 0; row < kPortChangeRows; ++row) {
@@ -46,9 +46,9 @@ void Open(HWND dialog) {
     FillDestinationCombo(dialog, kFirstOldPortItem + row, kChangePortsMask, old.type, old.port);
     FillDestinationCombo(dialog, kFirstNewPortItem + row, kChangePortsMask, next.type, next.port);
   }
-  CheckDlgButton(dialog, kReplaceNamesItem, (gState.flags & kPresetReplaceNames) ? 1 : 0);
+  CheckDlgButton(dialog, kReplaceNamesItem, (gChangePorts.flags & kPresetReplaceNames) ? 1 : 0);
   CheckDlgButton(dialog, kProgramNamePortsItem, 0);
-  const bool onlySelected = (gState.flags & kKeepAllOutputs) == 0 && MixerHasSelectedOutputs();
+  const bool onlySelected = (gChangePorts.flags & kKeepAllOutputs) == 0 && MixerHasSelectedOutputs();
   CheckDlgButton(dialog, kOnlySelectedItem, onlySelected ? 1 : 0);
   CheckDlgButton(dialog, kConformInputsItem, (gPortChangeOptions & kConformAudioInputs) ? 1 : 0);
   EnableNewPorts(dialog);
@@ -75,7 +75,7 @@ void ApplyRows(bool replaceNames, bool programNamePorts, uint8_t options) {
     SetNewPortPair(row, next);
   }
   const uint8_t inputFlags = TakeFirstMidiInputFlags();
-  gState.changed = ApplyPortChanges(replaceNames, programNamePorts);
+  gChangePorts.changed = ApplyPortChanges(replaceNames, programNamePorts);
   SetMidiInputFlags(0xFF, uint8_t(inputFlags & kInputFlagsOfEdits));
   RebuildOutputControllerMaps();
 }
@@ -98,7 +98,7 @@ void End(HWND dialog, int32_t item) {
 
 intptr_t ChangePortsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) {
-    Open(dialog);
+    OpenChangePorts(dialog);
     return 1;
   }
   if (message != WM_COMMAND) return 0;
@@ -122,7 +122,7 @@ intptr_t ChangePortsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 }
 
 bool RunChangePortsDialog(int16_t flags) {
-  gState = {flags, false};
+  gChangePorts = {flags, false};
   if (flags & kApplyAtOnce) {
     // As if OK were pressed on opening: there is nothing to show or answer.
     ClearPortChangeRows();
@@ -134,5 +134,5 @@ bool RunChangePortsDialog(int16_t flags) {
   } else {
     RunModalDialog(kChangePortsDialog, ChangePortsDialogProc, nullptr);
   }
-  return (flags & kAnswerFalse) ? false : gState.changed;
+  return (flags & kAnswerFalse) ? false : gChangePorts.changed;
 }

@@ -28,7 +28,7 @@ namespace {
 constexpr int32_t kRowItemStep = 3;  // count, name and channel items of the next row
 constexpr uint8_t kRowPortMask = 143, kAuxDeviceMask = 4;
 constexpr int32_t kMostOutputsPerRow = 64, kMostStartChannel = 64, kMostAuxBusses = 2;
-constexpr int32_t kChannels = 64;
+constexpr int32_t kOutputChannels = 64;
 
 struct ModifyMemory {
   bool used;
@@ -42,14 +42,14 @@ ModifyMemory gModify{};
 uint8_t gGroupOptions = 0x0C;
 
 int32_t FirstFreeChannel(uint8_t type, uint8_t port) {
-  bool used[kChannels] = {};
+  bool used[kOutputChannels] = {};
   for (int32_t index = 0; index < gMainOutputCount; ++index) {
     const OutputChannel* output = GetOutputRecord(index);
     for (int32_t slot = 0; slot < kOutputSlots; ++slot)
-      if (output->slotType[slot] == type && output->slotPort[slot] == port && output->slotChannel[slot] < kChannels)
+      if (output->slotType[slot] == type && output->slotPort[slot] == port && output->slotChannel[slot] < kOutputChannels)
         used[output->slotChannel[slot]] = true;
   }
-  for (int32_t channel = 0; channel < kChannels; ++channel)
+  for (int32_t channel = 0; channel < kOutputChannels; ++channel)
     if (!used[channel]) return channel;
   return 0;
 }
@@ -71,9 +71,9 @@ void ProposeFirstUse() {
   gModify.used = true;
 }
 
-std::string Text(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string NameText(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
-int32_t ReadNumber(HWND dialog, int32_t item) {
+int32_t ReadItemNumber(HWND dialog, int32_t item) {
   bool ok = false;
   const auto value = int32_t(GetDlgItemInt(dialog, item, &ok, true));
   return ok ? value : 0;
@@ -92,7 +92,7 @@ void OpenModify(HWND dialog) {
     CheckDlgButton(dialog, kFirstRowBoxItem + r, gModify.enabled[r] ? 1 : 0);
     const int32_t first = kFirstRowCountItem + r * kRowItemStep;
     SetDlgItemInt(dialog, first, UINT(row.count & 31), false);
-    SetDlgItemText(dialog, first + 1, Text(row.name).c_str());
+    SetDlgItemText(dialog, first + 1, NameText(row.name).c_str());
     SetDlgItemInt(dialog, first + 2, UINT((row.startChannel & 15) + 1), false);
   }
   CheckDlgButton(dialog, gModify.choice.reflectPorts ? kReflectPortsItem : kAddOutputsItem, 1);
@@ -109,17 +109,17 @@ void StoreModify(HWND dialog) {
     GetDestinationComboPair(dialog, kFirstRowPortItem + r, &row.type, &row.port);
     gModify.enabled[r] = IsDlgButtonChecked(dialog, kFirstRowBoxItem + r) != 0;
     const int32_t first = kFirstRowCountItem + r * kRowItemStep;
-    row.count = ClampWithBeep(0, kMostOutputsPerRow, ReadNumber(dialog, first));
+    row.count = ClampWithBeep(0, kMostOutputsPerRow, ReadItemNumber(dialog, first));
     char name[256];
     GetDlgItemText(dialog, first + 1, name, sizeof name);
     const size_t length = std::min<size_t>(std::strlen(name), sizeof row.name - 1);
     row.name[0] = uint8_t(length);
     std::memcpy(row.name + 1, name, length);
-    row.startChannel = ClampWithBeep(1, kMostStartChannel, ReadNumber(dialog, first + 2)) - 1;
+    row.startChannel = ClampWithBeep(1, kMostStartChannel, ReadItemNumber(dialog, first + 2)) - 1;
   }
   choice.reflectPorts = IsDlgButtonChecked(dialog, kReflectPortsItem) != 0;
   choice.replace = IsDlgButtonChecked(dialog, kReplaceOutputsItem) != 0;
-  choice.auxCount = std::clamp(ReadNumber(dialog, kAuxCountItem), 0, kMostAuxBusses);
+  choice.auxCount = std::clamp(ReadItemNumber(dialog, kAuxCountItem), 0, kMostAuxBusses);
   GetDestinationComboPair(dialog, kAuxDeviceItem, &choice.auxType, &choice.auxPort);
   if (choice.auxType == kDeviceTypeError) {
     choice.auxType = gDefaultDeviceType;
@@ -167,7 +167,7 @@ bool IsAuxOrMaster(int32_t index) { return index >= gMainOutputCount; }
 void OpenDefine(HWND dialog) {
   const OutputChannel& o = gDefine.copy;
   if (gDefine.multichannel) SetWindowText(dialog, "Define Multichannel Output");
-  SetDlgItemText(dialog, kOutputNameItem, Text(o.name).c_str());
+  SetDlgItemText(dialog, kOutputNameItem, NameText(o.name).c_str());
   FillDestinationCombo(dialog, kOutputPortItem, IsAuxOrMaster(gDefine.index) ? kAuxOutputMask : kMainOutputMask,
                        o.slotType[0], o.slotPort[0]);
   SetDlgItemInt(dialog, kOutputChannelItem, UINT(o.slotChannel[0] + 1), false);
@@ -205,7 +205,7 @@ void StoreDefine(HWND dialog) {
   const size_t length = std::min<size_t>(std::strlen(name), sizeof o.name - 1);
   o.name[0] = uint8_t(length);
   std::memcpy(o.name + 1, name, length);
-  o.bendRange = uint8_t(ClampWithBeep(0, kMostBendRange, ReadNumber(dialog, kBendRangeItem)));
+  o.bendRange = uint8_t(ClampWithBeep(0, kMostBendRange, ReadItemNumber(dialog, kBendRangeItem)));
   uint8_t type = o.slotType[0], port = o.slotPort[0];
   if (GetDestinationComboPair(dialog, kOutputPortItem, &type, &port) && type != kDeviceTypeError) {
     o.slotType[0] = type;
@@ -219,22 +219,22 @@ void StoreDefine(HWND dialog) {
   o.options = uint8_t(o.options & ~(kOutputLockNotes | kOutputProgramsFromOne));
   if (IsDlgButtonChecked(dialog, kLockNotesItem)) o.options |= kOutputLockNotes;
   if (fromOne) o.options |= kOutputProgramsFromOne;
-  const int32_t channels = IsPluginOrAudioKind(o.slotType[0]) ? kChannels : kMidiChannels;
-  o.slotChannel[0] = uint8_t(ClampWithBeep(1, channels, ReadNumber(dialog, kOutputChannelItem)) - 1);
+  const int32_t channels = IsPluginOrAudioKind(o.slotType[0]) ? kOutputChannels : kMidiChannels;
+  o.slotChannel[0] = uint8_t(ClampWithBeep(1, channels, ReadItemNumber(dialog, kOutputChannelItem)) - 1);
   char program[256];
   GetDlgItemText(dialog, kOutputProgramItem, program, sizeof program);
   if (program[0] == '-') {
     o.startProgram = kNoProgram;
   } else {
     const int32_t low = fromOne ? 1 : 0;
-    o.startProgram = uint8_t(ClampWithBeep(low, 127 + low, ReadNumber(dialog, kOutputProgramItem)) - low);
+    o.startProgram = uint8_t(ClampWithBeep(low, 127 + low, ReadItemNumber(dialog, kOutputProgramItem)) - low);
   }
   o.vibratoDepth =
-      uint16_t(ClampWithBeep(0, kMostCentsPerSemitone * o.bendRange, ReadNumber(dialog, kVibratoDepthItem)));
-  o.vibratoDuration = uint16_t(ClampWithBeep(0, kMostVibratoDuration, ReadNumber(dialog, kVibratoDurationItem)));
-  o.vibratoController = uint8_t(ClampWithBeep(1, kMostVibratoController, ReadNumber(dialog, kVibratoControllerItem)));
+      uint16_t(ClampWithBeep(0, kMostCentsPerSemitone * o.bendRange, ReadItemNumber(dialog, kVibratoDepthItem)));
+  o.vibratoDuration = uint16_t(ClampWithBeep(0, kMostVibratoDuration, ReadItemNumber(dialog, kVibratoDurationItem)));
+  o.vibratoController = uint8_t(ClampWithBeep(1, kMostVibratoController, ReadItemNumber(dialog, kVibratoControllerItem)));
   o.vibratoDelta =
-      int16_t(ClampWithBeep(-kMostDurationDelta, kMostDurationDelta, ReadNumber(dialog, kVibratoDeltaItem)));
+      int16_t(ClampWithBeep(-kMostDurationDelta, kMostDurationDelta, ReadItemNumber(dialog, kVibratoDeltaItem)));
   ApplyDefinedOutput(gDefine.index, o);
 }
 

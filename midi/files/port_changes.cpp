@@ -45,7 +45,6 @@ constexpr int32_t kOldPortsAt = 112, kNewPortsAt = 120, kOldTypesAt = 128, kNewT
 constexpr ResType kPortChangeType = FourCC("pChg");
 constexpr int32_t kMaxExtraDestinations = 64;
 constexpr int32_t kChannels = 64;
-constexpr uint8_t kLegacyMidiPort = 6, kMidiPortByNumber = 18;  // the older MIDI kinds
 bool IsMidiKind(uint8_t type) {
   return type == kLegacyMidiPort || type == kMidiPortByNumber || type == kDeviceTypeMidiPort;
 }

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint8_t kLegacyMidiPort = 6, kMidiPortByNumber = 18;  // the older MIDI kinds
 constexpr int32_t kPairsLooked = 64;
 
 struct MissingWalk {

@@ -15,6 +15,8 @@ struct DestinationPair {
   bool operator!=(const DestinationPair& o) const { return !(*this == o); }
 };
 
+// The older MIDI kinds: a port by its number, a port of the table.
+constexpr uint8_t kLegacyMidiPort = 6, kMidiPortByNumber = 18;
 // Device types of plug-in and audio kinds: 13-17, 19-21, 23 and 24.
 constexpr uint32_t kPluginAndAudioKinds = 0x1BBE000;
 bool IsPluginOrAudioKind(uint8_t type);

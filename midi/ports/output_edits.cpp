@@ -28,7 +28,7 @@ namespace {
 
 constexpr uint8_t kAuxBussFlags = kOutputMadeByInit | kOutputAuxBuss;
 constexpr int16_t kDefaultAuxVolume = 127;
-constexpr uint8_t kCentrePan = 64;
+constexpr uint8_t kBussCentrePan = 64;
 constexpr int32_t kSelectedBit = __builtin_ctz(kOutputSelected);
 constexpr int32_t kMaxAuxBusses = 8;  // one send each
 
@@ -199,7 +199,7 @@ OSErr SetAuxBusCount(int32_t count, uint8_t type, uint8_t port) {
   const int32_t records = OutputRecordCount();
   for (int32_t bus = count; bus < old; ++bus) {
     FreeChannelHandles(GetOutputRecord(gMainOutputCount + bus));
-    for (int32_t index = 0; index < records; ++index) GetOutputRecord(index)->sends[bus] = OutputSend{0, kCentrePan, 0};
+    for (int32_t index = 0; index < records; ++index) GetOutputRecord(index)->sends[bus] = OutputSend{0, kBussCentrePan, 0};
   }
   Handle saved = 0;
   int32_t main = 0;
@@ -212,7 +212,7 @@ OSErr SetAuxBusCount(int32_t count, uint8_t type, uint8_t port) {
     record->flags = kAuxBussFlags;
     if (bus >= old) record->volume = kDefaultAuxVolume;
     CopyPascalString(GetDefaultOutputName(bus), record->name);
-    record->pan = kCentrePan;
+    record->pan = kBussCentrePan;
     record->slotType[0] = type;
     record->slotPort[0] = port;
     SetOutputPorts(record, 1);
