@@ -16,9 +16,10 @@
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
 
-// STAND-IN(windows): no output carries a controller map and no
-// track a vibrato node until the output dialogs build them, so there is
-// nothing to rebuild.
+// STAND-IN(windows): the controller maps serve the mixer's faders and
+// knobs, and the vibrato nodes are the audio engine's per-output vibrato
+// states; until those exist no output carries a map and no track a node,
+// so there is nothing to rebuild.
 void RebuildOutputControllerMaps() {}
 void RebuildVibratoNodes() {}
 
