@@ -20,6 +20,7 @@
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/memory.h"
+#include "tests/docs/document_test_song.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/port_table_entries.h"
 #include "tests/support/test_env.h"
@@ -191,6 +192,47 @@ TEST_F(OutputEdits, GroupsPolarityAndDefinedSettingsLastThroughTheOutputsFile) {
   EXPECT_EQ(kept->vibratoDelta, -40);
   EXPECT_EQ(kept->startProgram, kNoProgram);
   EXPECT_TRUE(kept->options & kOutputLockNotes);
+}
+
+}  // namespace
+
+namespace {
+
+// The same edits on a whole song, saved and read back as a document.
+class OutputEditsDocument : public DocumentSong {};
+
+TEST_F(OutputEditsDocument, AGroupAndADefinedOutputComeBackWithTheSavedSong) {
+  BuildSong();
+  ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
+  GetOutputRecord(0)->flags |= kOutputSelected;
+  GetOutputRecord(1)->flags |= kOutputSelected;
+  GroupSelectedOutputs();
+  SetSelectedFaderPolarity(true);
+  OutputChannel defined = *GetOutputRecord(1);
+  defined.playReset = 0x80 | 0x10 | 0x04;
+  defined.bendRange = 12;
+  defined.vibratoDepth = 300;
+  defined.vibratoDelta = -40;
+  defined.startProgram = kNoProgram;
+  std::memcpy(defined.name, "\x04Lead", 5);
+  ApplyDefinedOutput(1, defined);
+
+  const std::string path = MakeTestFolder("output_edits_document") + "/song.ksd";
+  ASSERT_EQ(WriteTo(path), noErr);
+  ReadFrom(path);
+  ASSERT_EQ(gMainOutputCount, 2);
+  const OutputChannel* first = GetOutputRecord(0);
+  const OutputChannel* second = GetOutputRecord(1);
+  EXPECT_EQ(first->groupNext, 2);
+  EXPECT_EQ(second->groupPrevious, 1);
+  EXPECT_TRUE(first->options & kOutputInGroup);
+  EXPECT_TRUE(second->flags & kOutputFaderNegative);
+  EXPECT_EQ(second->playReset, 0x94);
+  EXPECT_EQ(second->bendRange, 12);
+  EXPECT_EQ(second->vibratoDepth, 300);
+  EXPECT_EQ(second->vibratoDelta, -40);
+  EXPECT_EQ(second->startProgram, kNoProgram);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(second->name + 1), second->name[0]), "Lead");
 }
 
 }  // namespace
