@@ -28,6 +28,7 @@
 #include "model/iterators.h"
 #include "model/menu_switches.h"
 #include "model/outputs_table_records.h"
+#include "model/program_name_lists.h"
 #include "model/section_flags.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
@@ -114,6 +115,18 @@ void GatherTrack(Track* track, void*) {
   if (IsDestinationMissing(pair.type, pair.port, label)) AddMissingDestination(pair, label);
 }
 
+// The entries in use of the program-name list, each visited with its own
+// destination.
+template <typename Visit>
+void ForEachProgramNameEntry(Visit visit) {
+  if (gProgramNameList == 0) return;
+  const int32_t entries = TbHandleSize(gProgramNameList) / kProgramEntrySize;
+  for (int32_t n = 0; n < entries; ++n) {
+    auto* entry = static_cast<ProgramNameEntry*>(TbHandleDeref(gProgramNameList)) + n;
+    if (entry->names != 0) visit(entry);
+  }
+}
+
 void MapTrack(Track* track, void* data) {
   auto* changed = static_cast<bool*>(data);
   uint8_t type = track->deviceType, port = track->outputPort;
@@ -164,6 +177,18 @@ void MapOutputs() {
   }
 }
 
+void MapProgramNameEntries() {
+  ForEachProgramNameEntry([](ProgramNameEntry* entry) {
+    if (MapPortPair(&entry->deviceType, &entry->port) < 0) return;
+    gApply.changed = true;
+    if (entry->deviceType != kDeviceTypeMidiPort) return;
+    int16_t id = 0;
+    uint16_t mask = 0;
+    GetPortIdAndChannelMask(entry->port, &id, &mask);
+    entry->destinationId = uint16_t(id);
+  });
+}
+
 void MapProgramDestinations() {
   uint8_t type = gNewTrackAudioDeviceType, port = gNewTrackAudioPort;
   if (MapPortPair(&type, &port) >= 0) {
@@ -198,7 +223,9 @@ void ApplyPortChangesStep() {
   bool tracksChanged = false;
   ForEachSongTrack(MapTrack, &tracksChanged);
   gApply.changed |= tracksChanged;
-  if (!onlySelected) MapProgramDestinations();
+  if (onlySelected) return;
+  if (gApply.changeProgramPorts) MapProgramNameEntries();
+  MapProgramDestinations();
 }
 
 }  // namespace
@@ -303,6 +330,13 @@ int32_t GatherMissingDestinations() {
         if (IsDestinationMissing(pair.type, pair.port, label)) AddMissingDestination(pair, label);
       },
       nullptr);
+  ForEachProgramNameEntry([](ProgramNameEntry* entry) {
+    if (entry->deviceType != kLegacyMidiPort) return;
+    DestinationPair pair{entry->deviceType, entry->port};
+    ResolveOutputTypeAndPort(&pair.type, &pair.port);
+    Str255 label;
+    if (IsDestinationMissing(pair.type, pair.port, label)) AddMissingDestination(pair, label);
+  });
   ForEachSongTrack(GatherTrack, nullptr);
   return gGathered;
 }

@@ -23,6 +23,7 @@
 #include "model/device_types.h"
 #include "model/outputs_table_records.h"
 #include "model/port_table_records.h"
+#include "model/program_name_lists.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/files.h"
@@ -292,6 +293,36 @@ TEST_F(PortChanges, AMissingAudioDestinationIsProposedWhereItWentLastTime) {
   ASSERT_EQ(GatherMissingDestinations(), 1);
   EXPECT_EQ(NewPortPair(0), (DestinationPair{kDeviceTypeMidiPort, 1}));
   ClosePreferencesResources();
+}
+
+}  // namespace
+
+namespace {
+
+// Program-name lists follow the change only when asked.
+TEST_F(PortChanges, ProgramNameListsFollowWhenAsked) {
+  ThreePorts();
+  MakeOutputs(1, 0);
+  gProgramNameList = TbHandleNewZeroed(2 * kProgramEntrySize);
+  ASSERT_NE(gProgramNameList, 0u);
+  auto* entries = static_cast<ProgramNameEntry*>(TbHandleDeref(gProgramNameList));
+  constexpr Handle kSomeNames = 1;  // only looked at, never read
+  for (int32_t n = 0; n < 2; ++n) {
+    entries[n].deviceType = kDeviceTypeMidiPort;
+    entries[n].port = 0;
+  }
+  entries[0].names = kSomeNames;  // the second entry is not in use
+  SetOldPortPair(0, {kDeviceTypeMidiPort, 0});
+  SetNewPortPair(0, {kDeviceTypeMidiPort, 2});
+  for (bool asked : {false, true}) {
+    SCOPED_TRACE(asked);
+    ApplyPortChanges(false, asked);
+    EXPECT_EQ(entries[0].port, asked ? 2 : 0);
+    EXPECT_EQ(entries[0].destinationId, asked ? 0x5002u : 0u);
+    EXPECT_EQ(entries[1].port, 0);
+  }
+  entries[0].names = 0;
+  DisposeHandleAndClear(&gProgramNameList);
 }
 
 }  // namespace
