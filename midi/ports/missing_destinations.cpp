@@ -27,7 +27,10 @@ struct MissingWalk {
   int32_t seenCount;
 };
 
+// Pairs are looked at as they stand today, as Change Ports gathers them: an
+// older kind whose label is always bracketed is not missing for that alone.
 void CountMissing(MissingWalk* walk, DestinationPair pair) {
+  ResolveOutputTypeAndPort(&pair.type, &pair.port);
   for (int32_t i = 0; i < walk->seenCount; ++i)
     if (walk->seen[size_t(i)] == pair) return;
   if (!IsDestinationMissing(pair.type, pair.port, nullptr)) return;

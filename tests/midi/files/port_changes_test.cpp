@@ -326,3 +326,23 @@ TEST_F(PortChanges, ProgramNameListsFollowWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// An output of the older kind that named a port by its number is looked at
+// as the port it stands for today: its bracketed label alone does not make
+// it missing.
+TEST_F(PortChanges, AnOlderKindCountsAsThePortItStandsFor) {
+  ThreePorts();
+  PortTableEntry(1)->kind = kPortKindMidiOut;
+  MakeOutputs(1, 0);
+  OutputChannel* output = GetOutputRecord(0);
+  output->slotType[0] = 6;
+  output->slotPort[0] = 2;  // port number 2: "B", here
+  output->slotMask = 1;
+  EXPECT_EQ(HasMissingDestinations(nullptr), 0);
+  output->slotPort[0] = 0;  // no number: the table's port 0, "[A]", gone
+  EXPECT_EQ(HasMissingDestinations(nullptr), 1);
+}
+
+}  // namespace
