@@ -168,15 +168,10 @@ OSErr AddOutputRows(const OutputRow* rows, int32_t count, bool replace) {
   for (int32_t r = 0; r < count; ++r) total += rows[r].count > 0 ? rows[r].count : 0;
   if (total == 0) return noErr;
   EngineEdit edit;
-  const int32_t first = replace ? 0 : gMainOutputCount;
-  const int32_t wanted = first + total < kMaxMainOutputs ? first + total : kMaxMainOutputs;
-  if (replace)
-    for (int32_t i = 0; i < gMainOutputCount; ++i) FreeChannelHandles(&gOutputs[i]);
   Handle saved = 0;
-  int32_t main = 0;
-  const OSErr status = AllocateOutputs(wanted, &saved, &main, gAuxChannelCount);
+  int32_t next = 0, main = 0;
+  const OSErr status = MakeRoomForOutputs(total, replace, &saved, &next, &main);
   if (status != noErr) return status;
-  int32_t next = first;
   for (int32_t r = 0; r < count; ++r) {
     const OutputRow& row = rows[r];
     int16_t id = 0;
