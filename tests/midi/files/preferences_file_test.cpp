@@ -558,7 +558,7 @@ namespace {
 
 // The two bytes of resource (type, id) of the current file, or "" when the
 // file has none.
-std::string StoredBytes(ResType type, int16_t id) {
+std::string StoredResourceBytes(ResType type, int16_t id) {
   Handle resource = TbResourceGetInCurrent(type, id);
   if (resource == 0) return "";
   std::string bytes(static_cast<const char*>(TbHandleDeref(resource)), size_t(TbHandleSize(resource)));
@@ -589,20 +589,20 @@ TEST_F(Preferences, SavedResourceRecordsReplaceTheirNamesakeAndStayTheCallers) {
   ASSERT_EQ(SaveResourceRecord(first, kType, 300, name, false), noErr);
   static_cast<uint8_t*>(TbHandleDeref(first))[0] = 0x55;  // the caller's block, no longer the file's
   TbHandleDispose(first);
-  EXPECT_EQ(StoredBytes(kType, 300), std::string("\x16\x01", 2));
+  EXPECT_EQ(StoredResourceBytes(kType, 300), std::string("\x16\x01", 2));
 
   Handle second = BlockOf(std::string("\x14\x02", 2));
   ASSERT_EQ(SaveResourceRecord(second, kType, 301, name, false), noErr);
   TbHandleDispose(second);
   EXPECT_EQ(TbResourceCountInCurrent(kType), 1);
-  EXPECT_EQ(StoredBytes(kType, 300), "");
-  EXPECT_EQ(StoredBytes(kType, 301), std::string("\x14\x02", 2));
+  EXPECT_EQ(StoredResourceBytes(kType, 300), "");
+  EXPECT_EQ(StoredResourceBytes(kType, 301), std::string("\x14\x02", 2));
 
   Handle byId = BlockOf(std::string("\x0B\x00", 2));
   ASSERT_EQ(SaveResourceRecord(byId, kType, 301, PStringLiteral("Other"), true), noErr);
   TbHandleDispose(byId);
   EXPECT_EQ(TbResourceCountInCurrent(kType), 1);
-  EXPECT_EQ(StoredBytes(kType, 301), std::string("\x0B\x00", 2));
+  EXPECT_EQ(StoredResourceBytes(kType, 301), std::string("\x0B\x00", 2));
   EXPECT_EQ(SaveResourceRecord(0, kType, 302, name, false), noErr);
   EXPECT_EQ(TbResourceCountInCurrent(kType), 1);
 
@@ -610,7 +610,7 @@ TEST_F(Preferences, SavedResourceRecordsReplaceTheirNamesakeAndStayTheCallers) {
   ClosePreferencesResources();
   UsePreferencesFileReadWrite();
   TbResourceFileUse(gPrefsResFile);
-  EXPECT_EQ(StoredBytes(kType, 301), std::string("\x0B\x00", 2));
+  EXPECT_EQ(StoredResourceBytes(kType, 301), std::string("\x0B\x00", 2));
   EXPECT_EQ(RemoveResourceIfPresent(kType, 0, name, false), 0u);  // renamed "Other" by the save by id
   Handle removed = RemoveResourceIfPresent(kType, 0, PStringLiteral("Other"), false);
   ASSERT_NE(removed, 0u);
