@@ -31,6 +31,7 @@
 #include "docs/recent_files.h"
 #include "editors/editor_views.h"
 #include "midi/files/outputs_file.h"
+#include "midi/files/port_changes.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/ports/outputs_table.h"
 #include "midi/recording/recording_hooks.h"
@@ -67,8 +68,10 @@
 #include "ui/toolkit/style_pictures.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/change_ports_dialog.h"
 #include "windows/main_windows.h"
 #include "windows/midi_setup_dialog.h"
+#include "windows/output_dialogs.h"
 #include "windows/record_play_setup_dialog.h"
 #include "windows/transport_docking.h"
 

@@ -20,6 +20,10 @@
 #include "docs/document_save_state.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
+#include "midi/playback/metronome_click.h"
+#include "midi/ports/output_type_labels.h"
+#include "model/current_state.h"
+#include "model/outputs_table_records.h"
 #include "model/conductor_bars.h"
 #include "platform/draw/text.h"
 #include "platform/files.h"
@@ -477,6 +481,25 @@ StepResult DumpSentStep(const Words& a) {
   return out.good() ? Done() : Failed("the file was not written");
 }
 
+std::string LabelOf(int32_t type, int32_t port) {
+  ConstStringPtr label = GetOutputTypeLabel(type, port, false, 0);
+  return std::string(reinterpret_cast<const char*>(label + 1), label[0]);
+}
+
+StepResult DumpPortsStep(const Words& a) {
+  std::ofstream out(a[0]);
+  for (int32_t n = 0; n < gMainOutputCount; ++n) {
+    const OutputChannel* output = GetOutputRecord(n);
+    out << "output " << n + 1 << ": " << LabelOf(output->slotType[0], output->slotPort[0]) << '\n';
+  }
+  const int32_t tracks = gCurrentSection != nullptr ? gCurrentSection->trackCount : 0;
+  for (int32_t n = 0; n < tracks; ++n)
+    if (const Track* track = GetTrackByIndex(n))
+      out << "track " << n + 1 << ": " << LabelOf(track->deviceType, track->outputPort) << '\n';
+  out << "metronome: " << LabelOf(gClickSettings.deviceType, gClickSettings.port) << '\n';
+  return out.good() ? Done() : Failed("the file was not written");
+}
+
 StepResult FailStep(const Words& a) { return Failed(a[0]); }
 
 StepResult QuitStep(const Words&) {
@@ -541,6 +564,8 @@ constexpr ScriptStep kScriptSteps[] = {
      "loopback PORT (1 or 2) has received at least MIN channel messages"},
     {"dump-sent", "", "PORT FILE", 2, DumpSentStep,
      "what loopback PORT received: the song tick, then the bytes in hex"},
+    {"dump-ports", "", "FILE", 1, DumpPortsStep,
+     "the destination of each output, of each track of the current section and of the metronome's click, one a line"},
     {"fail", "", "TEXT", 1, FailStep, "fails with TEXT: a step the script must never reach (after a quit, say)"},
     {"quit", "", "", 0, QuitStep, "the Quit command (answer its question first when the song changed)"},
 };

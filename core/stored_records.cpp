@@ -5,7 +5,9 @@
 
 #include <cstddef>
 
+#include "core/pascal_strings.h"
 #include "platform/bytes.h"
+#include "platform/memory.h"
 
 ResFileRef gPrefsResFile = -1;
 
@@ -78,4 +80,53 @@ OSErr SwapStoredRecordByKind(int16_t id, void* record, int32_t size, uint8_t toF
 
 void SelectPrefsResourceFile() {
   if (gPrefsResFile != -1) TbResourceFileUse(gPrefsResFile);
+}
+
+namespace {
+// The resource of the type named `name` in the current file alone (a
+// resource of the same name further down the chain is not this file's).
+Handle FindNamedInCurrent(ResType type, ConstStringPtr name) {
+  if (name == nullptr) return 0;
+  const int16_t count = TbResourceCountInCurrent(type);
+  for (int16_t index = 1; index <= count; ++index) {
+    Handle resource = TbResourceGetIndexedInCurrent(type, index);
+    if (resource == 0) continue;
+    int16_t id = 0;
+    ResType found = 0;
+    Str255 resourceName{};
+    TbResourceInfoGet(resource, &id, &found, resourceName);
+    if (PStringEqual(resourceName, name)) return resource;
+    TbResourceRelease(resource);
+  }
+  return 0;
+}
+}  // namespace
+
+Handle RemoveResourceIfPresent(ResType type, int16_t id, ConstStringPtr name, bool byId) {
+  Handle resource = byId ? TbResourceGetInCurrent(type, id) : FindNamedInCurrent(type, name);
+  if (resource == 0) return 0;
+  TbResourceRemove(resource);
+  if (TbResourceLastError() != noErr) {
+    TbResourceRelease(resource);
+    return 0;
+  }
+  return resource;
+}
+
+OSErr SaveResourceRecord(Handle block, ResType type, int16_t id, ConstStringPtr name, bool byId) {
+  if (block == 0) return noErr;
+  if (Handle old = RemoveResourceIfPresent(type, id, name, byId); old != 0) TbHandleDispose(old);
+  TbResourceAdd(block, type, id, name);
+  OSErr status = TbResourceLastError();
+  if (status != noErr) return status;
+  TbResourceWrite(block);
+  status = TbResourceLastError();
+  // A block that could not be written is taken out again, so that it is
+  // the caller's whatever happened.
+  if (status != noErr) {
+    TbResourceRemove(block);
+    return status;
+  }
+  TbResourceDetach(block);
+  return TbResourceLastError();
 }

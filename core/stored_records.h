@@ -12,6 +12,16 @@ extern ResFileRef gPrefsResFile;  // -1 while not open
 // Makes the preferences resource file current when it is open.
 void SelectPrefsResourceFile();
 
+// Takes the resource of `type` out of the current resource file: the one of
+// id `id` when byId, else the one named `name`. The removed block (now the
+// caller's), or 0 when there was none or it could not be removed.
+Handle RemoveResourceIfPresent(ResType type, int16_t id, ConstStringPtr name, bool byId);
+// Stores the block as resource (type, id, name) of the current resource
+// file in place of any older one (found as RemoveResourceIfPresent finds
+// it), writes it and detaches it again: the caller keeps and disposes the
+// block. A null block stores nothing. The resource status.
+OSErr SaveResourceRecord(Handle block, ResType type, int16_t id, ConstStringPtr name, bool byId);
+
 constexpr int16_t kStoredMidiSetup = 128;
 constexpr int16_t kStoredEntryTable = 136;
 constexpr int16_t kStoredRememberedFolders = 161;

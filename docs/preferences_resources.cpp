@@ -107,22 +107,11 @@ OSErr SaveBmidRecord(int16_t id, const void* record, int32_t size, ConstStringPt
   if (!OwnsPreferences()) return kErrPermission;
   OSErr status = kErrResNotFound;
   WithPreferencesCurrent([&] {
-    if (Handle old = TbResourceGetInCurrent(kBmidType, id); old != 0) {
-      TbResourceRemove(old);
-      if (TbResourceLastError() == noErr) TbHandleDispose(old);
-    }
     Handle copy = 0;
     status = TbHandleFromBytes(record, &copy, size);
     if (status != noErr) return;
-    TbResourceAdd(copy, kBmidType, id, name);
-    status = TbResourceLastError();
-    if (status != noErr) {
-      TbHandleDispose(copy);
-      return;
-    }
-    TbResourceWrite(copy);
-    status = TbResourceLastError();
-    TbResourceRelease(copy);
+    status = SaveResourceRecord(copy, kBmidType, id, name, true);
+    TbHandleDispose(copy);
   });
   if (status == noErr && flush) status = FlushPreferencesResources();
   return status;
@@ -132,10 +121,9 @@ void RemoveBmidRecord(int16_t id, bool flush) {
   if (!OwnsPreferences()) return;
   bool removed = false;
   WithPreferencesCurrent([&] {
-    Handle old = TbResourceGetInCurrent(kBmidType, id);
+    Handle old = RemoveResourceIfPresent(kBmidType, id, nullptr, true);
     if (old == 0) return;
-    TbResourceRemove(old);
-    if (TbResourceLastError() == noErr) TbHandleDispose(old);
+    TbHandleDispose(old);
     removed = true;
   });
   if (removed && flush) FlushPreferencesResources();

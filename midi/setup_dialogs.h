@@ -9,14 +9,7 @@
 #include "platform/status.h"
 
 void EditChaseOptions();
-void RunChangePortsDialog(int16_t flags);
 void RunProgramNamesDialog();
 void RunFavoriteControllersDialog();
-void RunModifyOutputsDialog(int16_t flags);
-// The "Group Outputs" dialog (138).
-void RunGroupOutputsDialog();
-// The count of tracks and outputs that name a destination that is gone;
-// *deviceTypes receives the device-type bits of the first.
-int32_t HasMissingDestinations(uint32_t* deviceTypes);
 // Names every track after the program its first events select.
 void SetTrackNamesFromPrograms();

@@ -95,6 +95,9 @@ void AssignNewOutputToTrackStandIn(Track* track, int32_t type, int32_t port, int
   if (track != nullptr) AssignOutputToTrackStandIn(track, type, port, false);
 }
 
+// Without the dialog the song keeps its destinations as they are.
+bool RunChangePortsDialogStandIn(int16_t) { return false; }
+
 constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("InvalidateTracksWindow", &WindowsHooks::InvalidateTracksWindow, InvalidateTracksWindowStandIn);
   slot("BuildTrackEventSummary", &WindowsHooks::BuildTrackEventSummary, BuildTrackEventSummaryStandIn);
@@ -126,6 +129,7 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("DisposeSavedRack", &WindowsHooks::DisposeSavedRack, DisposeSavedRackStandIn);
   slot("AssignOutputToTrack", &WindowsHooks::AssignOutputToTrack, AssignOutputToTrackStandIn);
   slot("AssignNewOutputToTrack", &WindowsHooks::AssignNewOutputToTrack, AssignNewOutputToTrackStandIn);
+  slot("RunChangePortsDialog", &WindowsHooks::RunChangePortsDialog, RunChangePortsDialogStandIn);
 };
 
 }  // namespace

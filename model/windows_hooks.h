@@ -87,5 +87,8 @@ struct WindowsHooks {
   // Makes a new output for the device type, port and channel and, with a
   // track, points the track at it.
   void (*AssignNewOutputToTrack)(Track* track, int32_t type, int32_t port, int32_t channel);
+  // The Change Ports dialog with its flags (bit 2: the proposals for the
+  // missing destinations applied at once); whether the song changed.
+  bool (*RunChangePortsDialog)(int16_t flags);
 };
 extern WindowsHooks gWindows;

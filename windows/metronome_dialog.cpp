@@ -14,7 +14,7 @@
 #include "midi/files/setup_record.h"
 #include "midi/playback/edit_while_playing.h"
 #include "midi/playback/metronome_click.h"
-#include "midi/ports/destination_combo.h"
+#include "windows/destination_popup.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
 #include "model/plugins_hooks.h"

@@ -1,9 +1,11 @@
 // Every slot the windows fill, by name.
 #include "windows/wiring.h"
 
+#include "midi/files/port_changes.h"
 #include "model/windows_hooks.h"
 #include "ui/colour_hooks.h"
 #include "ui/window_layout_hooks.h"
+#include "windows/change_ports_dialog.h"
 #include "windows/keyboard_focus.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
@@ -16,6 +18,14 @@ void WireWindows() {
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;
   gWindows.UpdateTempoSlider = UpdateTempoSlider;
+  gWindows.RunChangePortsDialog = RunChangePortsDialog;
+  // A table that cannot grow has shown the memory alert already.
+  gWindows.AssignOutputToTrack = [](Track* track, int32_t type, int32_t port, bool forSlot7) {
+    AssignOutputToTrack(track, uint8_t(type), uint8_t(port), forSlot7);
+  };
+  gWindows.AssignNewOutputToTrack = [](Track* track, int32_t type, int32_t port, int32_t channel) {
+    AssignNewOutputToTrack(track, uint8_t(type), uint8_t(port), channel);
+  };
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;

@@ -9,6 +9,7 @@
 #include "midi/clock/transport_state.h"
 #include "midi/playback/section_activation.h"
 #include "midi/playback/transport.h"
+#include "midi/ports/missing_destinations.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -27,6 +28,9 @@ constexpr uint8_t kPositionFlagBit4 = 0x10;
 constexpr int32_t kUndoKindSetupChange = 15;
 constexpr int32_t kUndoKindOutputsChange = 38;
 constexpr int32_t kUndoKindOutputsEdit = 51;
+// Change Ports after a song was opened: every output kept, the proposals
+// for the missing destinations applied at once.
+constexpr int16_t kApplyProposedPortChanges = 6;
 }  // namespace
 
 void LocateSongPosition(int32_t tick) {
@@ -70,6 +74,7 @@ void ActivateStartSection(bool full) {
   if (CountFlaggedSections(&first, &last) == 0 && gCurrentSection != nullptr) {
     gCurrentSection->playFlags |= kSectionMarkedForChain;
   }
+  if (full && HasMissingDestinations(nullptr) != 0) gWindows.RunChangePortsDialog(kApplyProposedPortChanges);
   if (full) gAudioPrimeRequested = 1;
 }
 

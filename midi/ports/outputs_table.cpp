@@ -78,6 +78,15 @@ OSErr AllocateOutputs(int32_t main, Handle* savedOut, int32_t* countOut, int32_t
   return noErr;
 }
 
+OSErr MakeRoomForOutputs(int32_t added, bool replace, Handle* savedOut, int32_t* firstOut, int32_t* mainOut) {
+  const int32_t first = replace ? 0 : gMainOutputCount;
+  const int32_t wanted = first + added < kMaxMainOutputs ? first + added : kMaxMainOutputs;
+  if (replace)
+    for (int32_t i = 0; i < gMainOutputCount; ++i) FreeChannelHandles(&gOutputs[i]);
+  *firstOut = first;
+  return AllocateOutputs(wanted, savedOut, mainOut, gAuxChannelCount);
+}
+
 void RestoreAuxAndMaster(Handle saved) {
   const int32_t records = OutputRecordCount();
   if (saved != 0 && records > 0) {

@@ -18,6 +18,11 @@ OSErr SetOutputCount(int32_t main);
 // the main outputs; *countOut is the main count in force afterwards. A memory
 // failure shows the memory alert and keeps the old main count.
 OSErr AllocateOutputs(int32_t main, Handle* savedOut, int32_t* countOut, int32_t aux);
+// Makes room for `added` new main outputs after the existing ones (in their
+// place with replace, whose channel handles are freed first), at most 254
+// main outputs in all: *firstOut is the first new record, *mainOut the main
+// count afterwards, *savedOut goes to RestoreAuxAndMaster. The memory status.
+OSErr MakeRoomForOutputs(int32_t added, bool replace, Handle* savedOut, int32_t* firstOut, int32_t* mainOut);
 // Puts the saved aux busses (as many as fit) and the master back after the
 // main outputs, frees the saved block and applies the master's volume.
 void RestoreAuxAndMaster(Handle saved);

@@ -112,14 +112,9 @@ OSErr AddOutput(const OutputChannel* source) {
 OSErr MakeOutputsFromPorts(bool replace) {
   const int32_t channels = CountPortChannels();
   if (channels == 0) return kErrNoPortChannels;
-  const int32_t first = replace ? 0 : gMainOutputCount;
-  const int32_t wanted = first + channels < kMaxMainOutputs ? first + channels : kMaxMainOutputs;
-  if (replace) {
-    for (int32_t i = 0; i < gMainOutputCount; ++i) FreeChannelHandles(&gOutputs[i]);
-  }
   Handle saved = 0;
-  int32_t main = 0;
-  const OSErr status = AllocateOutputs(wanted, &saved, &main, gAuxChannelCount);
+  int32_t first = 0, main = 0;
+  const OSErr status = MakeRoomForOutputs(channels, replace, &saved, &first, &main);
   if (status != noErr) return status;
   int32_t next = first;
   for (int32_t i = 0; next < main; ++i) {

@@ -553,3 +553,69 @@ TEST_F(Preferences, ASecondInstanceReadsAndNeverWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two bytes of resource (type, id) of the current file, or "" when the
+// file has none.
+std::string StoredResourceBytes(ResType type, int16_t id) {
+  Handle resource = TbResourceGetInCurrent(type, id);
+  if (resource == 0) return "";
+  std::string bytes(static_cast<const char*>(TbHandleDeref(resource)), size_t(TbHandleSize(resource)));
+  TbResourceRelease(resource);
+  return bytes;
+}
+
+Handle BlockOf(const std::string& bytes) {
+  Handle block = 0;
+  EXPECT_EQ(TbHandleFromBytes(bytes.data(), &block, int32_t(bytes.size())), noErr);
+  return block;
+}
+
+}  // namespace
+
+// A record stored by name replaces the one of that name whatever its id, a
+// record stored by id the one of that id; the caller keeps its block, the
+// file keeps what was stored even when the caller's block changes later,
+// and a removal hands the block over once.
+TEST_F(Preferences, SavedResourceRecordsReplaceTheirNamesakeAndStayTheCallers) {
+  constexpr ResType kType = FourCC("pChg");
+  const auto name = PStringLiteral("[Lost Synth]");
+  UsePreferencesFileReadWrite();
+  ASSERT_NE(gPrefsResFile, -1);
+  TbResourceFileUse(gPrefsResFile);
+
+  Handle first = BlockOf(std::string("\x16\x01", 2));
+  ASSERT_EQ(SaveResourceRecord(first, kType, 300, name, false), noErr);
+  static_cast<uint8_t*>(TbHandleDeref(first))[0] = 0x55;  // the caller's block, no longer the file's
+  TbHandleDispose(first);
+  EXPECT_EQ(StoredResourceBytes(kType, 300), std::string("\x16\x01", 2));
+
+  Handle second = BlockOf(std::string("\x14\x02", 2));
+  ASSERT_EQ(SaveResourceRecord(second, kType, 301, name, false), noErr);
+  TbHandleDispose(second);
+  EXPECT_EQ(TbResourceCountInCurrent(kType), 1);
+  EXPECT_EQ(StoredResourceBytes(kType, 300), "");
+  EXPECT_EQ(StoredResourceBytes(kType, 301), std::string("\x14\x02", 2));
+
+  Handle byId = BlockOf(std::string("\x0B\x00", 2));
+  ASSERT_EQ(SaveResourceRecord(byId, kType, 301, PStringLiteral("Other"), true), noErr);
+  TbHandleDispose(byId);
+  EXPECT_EQ(TbResourceCountInCurrent(kType), 1);
+  EXPECT_EQ(StoredResourceBytes(kType, 301), std::string("\x0B\x00", 2));
+  EXPECT_EQ(SaveResourceRecord(0, kType, 302, name, false), noErr);
+  EXPECT_EQ(TbResourceCountInCurrent(kType), 1);
+
+  ASSERT_EQ(FlushPreferencesResources(), noErr);
+  ClosePreferencesResources();
+  UsePreferencesFileReadWrite();
+  TbResourceFileUse(gPrefsResFile);
+  EXPECT_EQ(StoredResourceBytes(kType, 301), std::string("\x0B\x00", 2));
+  EXPECT_EQ(RemoveResourceIfPresent(kType, 0, name, false), 0u);  // renamed "Other" by the save by id
+  Handle removed = RemoveResourceIfPresent(kType, 0, PStringLiteral("Other"), false);
+  ASSERT_NE(removed, 0u);
+  EXPECT_EQ(std::string(static_cast<const char*>(TbHandleDeref(removed)), 2), std::string("\x0B\x00", 2));
+  TbHandleDispose(removed);
+  EXPECT_EQ(RemoveResourceIfPresent(kType, 301, nullptr, true), 0u);
+  EXPECT_EQ(TbResourceCountInCurrent(kType), 0);
+}

@@ -1,0 +1,238 @@
+// The edits of the output dialogs on a song's outputs table: outputs made to
+// reflect the present ports, rows of outputs added with their channels
+// wrapping, groups joined and taken apart, fader polarity; each one undo
+// step, and what they store kept through the outputs file.
+#include "midi/ports/output_edits.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "docs/preferences_resources.h"
+#include "midi/files/outputs_file.h"
+#include "midi/wiring.h"
+#include "model/device_types.h"
+#include "model/outputs_table_records.h"
+#include "model/port_table_records.h"
+#include "model/undo_exchange.h"
+#include "model/undo_store.h"
+#include "platform/memory.h"
+#include "tests/docs/document_test_song.h"
+#include "tests/model/track_song_fixture.h"
+#include "tests/support/port_table_entries.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr uint8_t kAudioDevice = 24;
+
+class OutputEdits : public TrackSong {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string locks = MakeTestFolder("output_edit_locks");
+    setenv("XDG_RUNTIME_DIR", locks.c_str(), 1);
+  }
+  void SetUp() override {
+    WireMidi();
+    ports_ = std::make_unique<ScopedPortTable>();
+    ASSERT_NE(gMidiPorts, 0u);
+    SetPortTableEntry(0, "Kestel Loopback 1", true, 0x6100);
+    SetPortTableEntry(1, "Kestel Loopback 2", true, 0x6101);
+    MakeSong(2);
+    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
+  }
+  void TearDown() override {
+    ClosePreferencesResources();
+    ports_.reset();
+    TrackSong::TearDown();
+  }
+  static void On(int32_t index, uint8_t type, uint8_t port, uint8_t channel) {
+    OutputChannel* output = GetOutputRecord(index);
+    output->slotType[0] = type;
+    output->slotPort[0] = port;
+    output->slotChannel[0] = channel;
+    output->slotMask = 1;
+  }
+  static std::vector<int> Slot0(int32_t index) {
+    const OutputChannel* output = GetOutputRecord(index);
+    return {output->slotType[0], output->slotPort[0], output->slotChannel[0]};
+  }
+  static void Select(std::initializer_list<int32_t> outputs) {
+    for (int32_t index = 0; index < gMainOutputCount; ++index) GetOutputRecord(index)->flags &= ~kOutputSelected;
+    for (int32_t index : outputs) GetOutputRecord(index)->flags |= kOutputSelected;
+  }
+  static std::vector<int> Links(int32_t index) {
+    const OutputChannel* output = GetOutputRecord(index);
+    return {output->groupPrevious, output->groupNext, (output->options & kOutputInGroup) ? 1 : 0};
+  }
+
+ private:
+  std::unique_ptr<ScopedPortTable> ports_;
+};
+
+TEST_F(OutputEdits, ReflectingTwoPortsGivesThirtyTwoOutputsAfterTheAudioOnesAndUndoesInOneStep) {
+  MakeOutputs(4, 0);
+  On(0, kAudioDevice, 0, 0);
+  On(1, kDeviceTypeMidiPort, 0, 3);
+  On(2, kDeviceTypeMidiPort, 1, 5);
+  On(3, kDeviceTypeRewire, 0, 0);
+  GetOutputRecord(0)->flags |= kOutputSelected;  // a selected audio output stays
+  ModifyOutputsChoice choice{};
+  choice.reflectPorts = true;
+  ApplyModifyOutputs(choice);
+
+  ASSERT_EQ(gMainOutputCount, 33);
+  EXPECT_EQ(Slot0(0), (std::vector<int>{kAudioDevice, 0, 0}));
+  for (int32_t n = 0; n < 32; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Slot0(1 + n), (std::vector<int>{kDeviceTypeMidiPort, n / 16, n % 16}));
+  }
+  EXPECT_EQ(GetOutputRecord(1)->slotPortId[0], 0x6100);
+  EXPECT_EQ(GetOutputRecord(17)->slotPortId[0], 0x6101);
+
+  UndoLastStep();
+  ASSERT_EQ(gMainOutputCount, 4);
+  EXPECT_EQ(Slot0(1), (std::vector<int>{kDeviceTypeMidiPort, 0, 3}));
+  EXPECT_EQ(Slot0(3), (std::vector<int>{kDeviceTypeRewire, 0, 0}));
+}
+
+TEST_F(OutputEdits, RowsOfOutputsWrapTheirMidiChannelsAndStopAtTheMostOutputs) {
+  struct Case {
+    const char* name;
+    int32_t existing;
+    bool replace;
+    int32_t count, start;  // the row's count and first channel (0-based)
+    int32_t main;          // the main outputs afterwards
+    std::vector<int> channels;  // of the new outputs, first ones
+  };
+  const Case cases[] = {
+      {"ten from channel 12 wrap after 16", 2, false, 10, 11, 12, {11, 12, 13, 14, 15, 0, 1, 2, 3, 4}},
+      {"replacing leaves only the row", 5, true, 3, 0, 3, {0, 1, 2}},
+      {"a row of none adds none", 2, false, 0, 4, 2, {}},
+      {"creation stops at 254", 250, false, 10, 8, 254, {8, 9, 10, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisposeHandleAndClear(&gOutputsHandle);
+    MakeOutputs(c.existing, 1);
+    OutputRow row{kDeviceTypeMidiPort, 1, c.count, c.start, {5, 'P', 'i', 'a', 'n', 'o'}};
+    ASSERT_EQ(AddOutputRows(&row, 1, c.replace), noErr);
+    EXPECT_EQ(gMainOutputCount, c.main);
+    EXPECT_EQ(gAuxChannelCount, 1);
+    const int32_t first = c.replace ? 0 : c.existing;
+    for (size_t k = 0; k < c.channels.size(); ++k)
+      EXPECT_EQ(Slot0(first + int32_t(k)), (std::vector<int>{kDeviceTypeMidiPort, 1, c.channels[k]})) << k;
+    if (!c.channels.empty()) {
+      const OutputChannel* made = GetOutputRecord(first);
+      const std::string name(reinterpret_cast<const char*>(made->name + 1), made->name[0]);
+      EXPECT_EQ(name, "Piano-" + std::to_string(c.channels[0] + 1));
+    }
+  }
+}
+
+TEST_F(OutputEdits, GroupsJoinTheSelectedOutputsAndComeApartLinkByLink) {
+  MakeOutputs(6, 0);
+  Select({});
+  GroupSelectedOutputs();
+  EXPECT_EQ(Links(1), (std::vector<int>{0, 0, 0}));  // nothing selected: nothing changes
+
+  Select({1, 2, 4});
+  GroupSelectedOutputs();
+  EXPECT_EQ(Links(1), (std::vector<int>{0, 3, 1}));
+  EXPECT_EQ(Links(2), (std::vector<int>{2, 5, 1}));
+  EXPECT_EQ(Links(4), (std::vector<int>{3, 0, 1}));
+  EXPECT_EQ(Links(3), (std::vector<int>{0, 0, 0}));
+
+  Select({2});
+  UngroupSelectedOutputs();
+  EXPECT_EQ(Links(2), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(Links(1), (std::vector<int>{0, 5, 1}));
+  EXPECT_EQ(Links(4), (std::vector<int>{2, 0, 1}));
+
+  Select({4});
+  UngroupSelectedOutputs();
+  EXPECT_EQ(Links(1), (std::vector<int>{0, 0, 0}));  // left alone, it leaves the group
+
+  UndoLastStep();
+  EXPECT_EQ(Links(1), (std::vector<int>{0, 5, 1}));
+  EXPECT_EQ(Links(4), (std::vector<int>{2, 0, 1}));
+}
+
+TEST_F(OutputEdits, GroupsPolarityAndDefinedSettingsLastThroughTheOutputsFile) {
+  MakeOutputs(4, 0);
+  Select({0, 3});
+  GroupSelectedOutputs();
+  SetSelectedFaderPolarity(true);
+  OutputChannel defined = *GetOutputRecord(2);
+  defined.playReset = 0x80 | 0x10 | 0x01;
+  defined.vibratoDepth = 150;
+  defined.vibratoDelta = -40;
+  defined.startProgram = kNoProgram;
+  defined.options |= kOutputLockNotes;
+  ApplyDefinedOutput(2, defined);
+  EXPECT_TRUE(GetOutputRecord(3)->flags & kOutputFaderNegative);
+  EXPECT_FALSE(GetOutputRecord(1)->flags & kOutputFaderNegative);
+  ASSERT_EQ(WriteOutputsFile(), noErr);
+
+  Select({0, 3});
+  UngroupSelectedOutputs();
+  SetSelectedFaderPolarity(false);
+  EXPECT_FALSE(GetOutputRecord(3)->flags & kOutputFaderNegative);
+  ApplyDefinedOutput(2, OutputChannel{});
+  ASSERT_EQ(ReadOutputsFile(false), noErr);
+  EXPECT_EQ(Links(0), (std::vector<int>{0, 4, 1}));
+  EXPECT_EQ(Links(3), (std::vector<int>{1, 0, 1}));
+  EXPECT_TRUE(GetOutputRecord(0)->flags & kOutputFaderNegative);
+  const OutputChannel* kept = GetOutputRecord(2);
+  EXPECT_EQ(kept->playReset, 0x91);
+  EXPECT_EQ(kept->vibratoDepth, 150);
+  EXPECT_EQ(kept->vibratoDelta, -40);
+  EXPECT_EQ(kept->startProgram, kNoProgram);
+  EXPECT_TRUE(kept->options & kOutputLockNotes);
+}
+
+}  // namespace
+
+namespace {
+
+// The same edits on a whole song, saved and read back as a document.
+class OutputEditsDocument : public DocumentSong {};
+
+TEST_F(OutputEditsDocument, AGroupAndADefinedOutputComeBackWithTheSavedSong) {
+  BuildSong();
+  ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
+  GetOutputRecord(0)->flags |= kOutputSelected;
+  GetOutputRecord(1)->flags |= kOutputSelected;
+  GroupSelectedOutputs();
+  SetSelectedFaderPolarity(true);
+  OutputChannel defined = *GetOutputRecord(1);
+  defined.playReset = 0x80 | 0x10 | 0x04;
+  defined.bendRange = 12;
+  defined.vibratoDepth = 300;
+  defined.vibratoDelta = -40;
+  defined.startProgram = kNoProgram;
+  std::memcpy(defined.name, "\x04Lead", 5);
+  ApplyDefinedOutput(1, defined);
+
+  const std::string path = MakeTestFolder("output_edits_document") + "/song.ksd";
+  ASSERT_EQ(WriteTo(path), noErr);
+  ReadFrom(path);
+  ASSERT_EQ(gMainOutputCount, 2);
+  const OutputChannel* first = GetOutputRecord(0);
+  const OutputChannel* second = GetOutputRecord(1);
+  EXPECT_EQ(first->groupNext, 2);
+  EXPECT_EQ(second->groupPrevious, 1);
+  EXPECT_TRUE(first->options & kOutputInGroup);
+  EXPECT_TRUE(second->flags & kOutputFaderNegative);
+  EXPECT_EQ(second->playReset, 0x94);
+  EXPECT_EQ(second->bendRange, 12);
+  EXPECT_EQ(second->vibratoDepth, 300);
+  EXPECT_EQ(second->vibratoDelta, -40);
+  EXPECT_EQ(second->startProgram, kNoProgram);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(second->name + 1), second->name[0]), "Lead");
+}
+
+}  // namespace
