@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,7 @@ class StyleFiles : public ::testing::Test {
     char folder[260];
     ASSERT_EQ(GetAddOnResourcesPath(folder), noErr);
     for (const char* name : {"AddOn.qtr", "AddOn.qtr.rsrc"}) NativeFileDelete((std::string(folder) + name).c_str());
+    std::filesystem::remove_all(std::string(folder) + "jpegs");
     gProgramResFile = -1;
     TbResourceFileUse(program_);
   }
@@ -467,6 +469,43 @@ TEST_F(StyleFiles, UniqueIdsProbePastTheIdsInUse) {
   ASSERT_EQ(sum, 32767);
   AddResource(kColorSchemeType, int16_t(sum % 22762 + 10005), {1});
   EXPECT_EQ(UniqueResourceId(kColorSchemeType, name.data()), kFirstAddOnPictureId + 1);
+}
+
+TEST_F(StyleFiles, APictureThatCannotBeDeletedIsReportedOnce) {
+  WriteFileBytes(folder_ + "/back.jpg", "picture");
+  Write("Photo.KSTY", "KestelColorScheme \"Photo\"\r\n{\r\nRSID = \"back.jpg\"\r\n");
+  EXPECT_EQ(ImportAll(), 1);
+  const int16_t id = IdOfName("back.jpg");
+  const std::string path = PicturePath(id);
+  ASSERT_EQ(NativeFileDelete(path.c_str()), noErr);
+  ASSERT_EQ(NativeFolderCreate((path + "/in the way").c_str()), noErr);
+  MessageJournalClear();
+  EXPECT_EQ(ImportAll(), 1);
+  const std::vector<std::string> texts = JournalTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rfind("1 errors including #", 0), 0u) << texts[0];
+  EXPECT_NE(texts[0].find(" while deleting style jpegs for \"Photo\" scheme"), std::string::npos) << texts[0];
+  // The copy that cannot take the picture's place asks, and is refused.
+  EXPECT_EQ(messageBoxes_, 1);
+  EXPECT_EQ(LoadField<int16_t>(Stored(kColorSchemeType, "Photo").data(), 0), 0);
+}
+
+TEST_F(StyleFiles, AnAddOnFileThatCannotChangeIsLeftAsItIs) {
+  ASSERT_EQ(OpenAddOnResourceFile(), noErr);
+  AddResource(kColorSchemeType, 20000, std::vector<uint8_t>(kStyleRecordBytes));
+  AddResource(kStylePictureMarkerType, 20001, std::vector<uint8_t>(sizeof(StylePictureMarker)));
+  TbResourceFileUpdate(gAddOnResFile);
+  CloseAddOn();
+  char folder[260];
+  ASSERT_EQ(GetAddOnResourcesPath(folder), noErr);
+  const FileSpec spec = SpecOfPath(std::string(folder) + "AddOn.qtr");
+  gAddOnResFile = TbResourceFileOpen(&spec, kResPermRead);
+  ASSERT_NE(gAddOnResFile, -1);
+  TbResourceFileUse(gAddOnResFile);
+  RemoveAllResourcesOfType(kColorSchemeType);
+  RemoveNamedResources(kStylePictureMarkerType, P("").data());
+  EXPECT_EQ(TbResourceCountInCurrent(kColorSchemeType), 1);
+  EXPECT_EQ(TbResourceCountInCurrent(kStylePictureMarkerType), 1);
 }
 
 }  // namespace
