@@ -5,6 +5,7 @@
 #include "ui/colour_scheme_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -223,6 +224,14 @@ void ShowParseError(const SchemeTextParse& parse) {
   ShowErrorText(CStringToPascal(text));
 }
 
+// Resource names compare without regard to ASCII case, as the resource
+// layer's own look-up by name does.
+bool SameName(ConstStringPtr a, ConstStringPtr b) {
+  return a[0] == b[0] && std::equal(a + 1, a + 1 + a[0], b + 1, [](uint8_t x, uint8_t y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
 // The resource of the type and name in the current file itself.
 Handle NamedInCurrent(ResType type, ConstStringPtr name) {
   for (int16_t index = 1, count = TbResourceCountInCurrent(type); index <= count; ++index) {
@@ -230,7 +239,7 @@ Handle NamedInCurrent(ResType type, ConstStringPtr name) {
     if (resource == 0) continue;
     Str255 entry;
     TbResourceInfoGet(resource, nullptr, nullptr, entry);
-    if (PStringEqual(entry, name) != 0) return resource;
+    if (SameName(entry, name)) return resource;
     TbResourceRelease(resource);
   }
   return 0;
@@ -316,7 +325,7 @@ bool IsFactoryScheme(ConstStringPtr name) {
 // when it has the full size; otherwise a stored one is dropped and the
 // name gives a new id.
 int16_t SchemeRecordId(ConstStringPtr name) {
-  const Handle stored = TbResourceGetNamed(kColorSchemeType, name);
+  const Handle stored = NamedInCurrent(kColorSchemeType, name);
   if (stored != 0) {
     int16_t id = 0;
     TbResourceInfoGet(stored, &id, nullptr, nullptr);
