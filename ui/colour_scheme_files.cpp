@@ -531,7 +531,9 @@ void DeleteStyleJpegs(ConstStringPtr schemeName) {
     int16_t id = 0;
     TbResourceInfoGet(marker, &id, nullptr, nullptr);
     char path[kPathSize];
-    OSErr status = StylePicturePath(path, id, true);
+    // Only add-on pictures are the add-on file's to delete: a marker of a
+    // damaged file that names a factory picture's id deletes nothing.
+    OSErr status = id >= kFirstAddOnPictureId ? StylePicturePath(path, id, true) : kErrFileNotFound;
     // A picture already gone is as good as deleted.
     if (status == noErr) status = NativeFileDelete(path);
     lastFailed = status != noErr && status != kErrFileNotFound;

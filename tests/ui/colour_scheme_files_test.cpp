@@ -490,6 +490,20 @@ TEST_F(StyleFiles, APictureThatCannotBeDeletedIsReportedOnce) {
   EXPECT_EQ(LoadField<int16_t>(Stored(kColorSchemeType, "Photo").data(), 0), 0);
 }
 
+TEST_F(StyleFiles, AMarkerOfAFactoryPictureIdDeletesNoFactoryPicture) {
+  char folder[260];
+  ASSERT_EQ(GetAddOnResourcesPath(folder), noErr);
+  const std::string factory = std::string(folder) + "jpegs/131.jpg";
+  ASSERT_EQ(NativeFolderCreate((std::string(folder) + "jpegs").c_str()), noErr);
+  WriteFileBytes(factory, "factory picture");
+  ASSERT_EQ(OpenAddOnResourceFile(), noErr);
+  TbResourceAdd(TbHandleNewZeroed(sizeof(StylePictureMarker)), kStylePictureMarkerType, 131, P("Photo").data());
+  DeleteStyleJpegs(P("Photo").data());
+  EXPECT_EQ(ReadFileBytes(factory), "factory picture");
+  EXPECT_EQ(TbResourceCountInCurrent(kStylePictureMarkerType), 0);
+  EXPECT_TRUE(JournalTexts().empty());
+}
+
 TEST_F(StyleFiles, AnAddOnFileThatCannotChangeIsLeftAsItIs) {
   ASSERT_EQ(OpenAddOnResourceFile(), noErr);
   AddResource(kColorSchemeType, 20000, std::vector<uint8_t>(kStyleRecordBytes));
