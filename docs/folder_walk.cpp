@@ -24,7 +24,8 @@ bool PassesFilters(const std::string& name, const char* const* filters, int16_t 
 }
 
 bool IsPassedOverFolder(const std::string& name) {
-  return name.size() == 7 && FindSubstringNoCase(name.c_str(), "Windows") != nullptr || FindSubstringNoCase(name.c_str(), "Disable") != nullptr;
+  const bool windows = name.size() == 7 && FindSubstringNoCase(name.c_str(), "Windows") != nullptr;
+  return windows || FindSubstringNoCase(name.c_str(), "Disable") != nullptr;
 }
 
 bool WalkInterrupted() { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0 || gQuitRequested != 0; }

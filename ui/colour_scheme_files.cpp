@@ -120,7 +120,8 @@ Key KeyOf(const Word& word, int64_t* bitCount) {
   if (word.length >= 4 && (word.bytes[0] == 'B' || word.bytes[0] == 'W') && word.bytes[1] == 'B') {
     size_t at = 2;
     bool digits = false;
-    const bool allDigits = std::all_of(word.bytes + 2, word.bytes + word.length, [](uint8_t c) { return c >= '0' && c <= '9'; });
+    const bool allDigits =
+        std::all_of(word.bytes + 2, word.bytes + word.length, [](uint8_t c) { return c >= '0' && c <= '9'; });
     if (allDigits) {
       *bitCount = ReadDecimal(word.bytes, word.length, &at, &digits);
       return Key::kBits;
@@ -349,7 +350,8 @@ void StoreScheme(uint8_t* record, const uint8_t* table, bool colours, int16_t id
     if (status != noErr) ShowErrorAlert(status);
   }
   RemoveNamedResources(kColorSchemeType, name);
-  const OSErr status = id != 0 ? StoreResource(record, kStyleRecordBytes, kColorSchemeType, id, name) : kErrAddResFailed;
+  const OSErr status =
+      id != 0 ? StoreResource(record, kStyleRecordBytes, kColorSchemeType, id, name) : kErrAddResFailed;
   if (status != noErr) {
     ShowErrorAlert(status);
   } else {
@@ -405,7 +407,8 @@ SchemeTextParse ParseSchemeFields(SchemeTextScan* scan, uint8_t* record, uint8_t
       case Key::kBits: {
         if (hasValue) {
           const uint8_t mask = uint8_t(1u << bit);
-          record[position] = ReadNumber(scan) != 0 ? uint8_t(record[position] | mask) : uint8_t(record[position] & ~mask);
+          const bool set = ReadNumber(scan) != 0;
+          record[position] = set ? uint8_t(record[position] | mask) : uint8_t(record[position] & ~mask);
         }
         bit += bitCount;
         if (bit >= 8) {
