@@ -325,6 +325,12 @@ TEST_F(StyleFiles, ASchemeFileIsStoredWithItsColourTableUnderIdsOfItsName) {
   EXPECT_TRUE(Stored(kColorSchemeType, "Notes").empty());
   EXPECT_TRUE(Stored(kColorSchemeType, "Lower").empty());
 
+  // Applied, the scheme brings its own colours.
+  ASSERT_TRUE(ApplyColorSchemeResource(id, true, false, false));
+  EXPECT_EQ(SchemeColorRef(0), RGB(0x10, 0x20, 0x30));
+  EXPECT_EQ(SchemeColorRef(1), RGB(0x40, 0x50, 0x60));
+  DisposeColorScheme();
+
   // The menu's check mark finds the scheme by its id.
   const int16_t savedScheme = gColorSchemeId;
   gColorSchemeId = id;
