@@ -15,6 +15,7 @@
 #include "platform/resources.h"
 #include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
+#include "ui/toolkit/style_pictures.h"
 #include "ui/toolkit/menu_helpers.h"
 
 bool gOpeningFromRecent = false;
@@ -146,7 +147,11 @@ void BuildColorSchemesMenu() {
   // The names may not outgrow the block, whose end is the next block's start.
   const UINT saved = gNextMenuCommandId;
   gNextMenuCommandId = kFirstColorSchemeId;
+  // The add-on styles are listed with the factory schemes below them.
+  const ResFileRef savedFile = TbResourceFileCurrent();
+  if (gAddOnResFile != -1) TbResourceFileUse(gAddOnResFile);
   AppendSortedResourceNames(schemes, kColorSchemeType);
+  TbResourceFileUse(savedFile);
   DeleteMenuItemsFrom(schemes, int16_t(kRuntimeMenuBlock));
   gNextMenuCommandId = saved;
 }

@@ -38,6 +38,7 @@
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 #include "plugins/plugin_menus.h"
+#include "ui/colour_scheme_files.h"
 #include "ui/colour_schemes.h"
 #include "ui/shell_commands.h"
 #include "ui/toolkit/menu_helpers.h"
@@ -178,20 +179,6 @@ void NameRepeatedPlugin(HMENU plugins, ConstStringPtr name) {
   AppendPString(item, blank);
   AppendPString(item, name);
   SetMenuItemPString(plugins, position, item);
-}
-
-// The name of the applied scheme: the 'KSTL' resource of gColorSchemeId,
-// found by its entry without loading it; empty when none has that id.
-void GetCurrentSchemeName(StringPtr name) {
-  name[0] = 0;
-  for (int16_t index = 1, count = TbResourceCount(kColorSchemeType); index <= count; ++index) {
-    int16_t id = 0;
-    Str255 entry;
-    if (TbResourceIndexedInfoGet(kColorSchemeType, index, &id, entry) == noErr && id == gColorSchemeId) {
-      CopyPascalString(entry, name);
-      return;
-    }
-  }
 }
 
 void UpdateColorSchemeChecks() {

@@ -105,3 +105,10 @@ void ReadListFontFromSetup();
 // Removes the colour styles, their pictures and colour tables ('KSTL',
 // 'JPEG', 'clut') from the add-on resource file, when one is open.
 void RemoveAddOnStyleResources();
+// The style files of the "KSTYLES" folder of the settings folder (and its
+// folders, kStyleFolderDepth deep) read into the add-on file: with the
+// option key held the add-on styles are dropped first, and when no scheme
+// was stored they are dropped after; the add-on file is written back. The
+// preferences file is current afterwards.
+constexpr int16_t kStyleFolderDepth = 5;
+void ImportColorSchemeFiles(bool optionKeyHeld);

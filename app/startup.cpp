@@ -29,6 +29,9 @@
 #include "audio/audio_drivers.h"
 #include "commands/edit_commands.h"
 #include "core/hook_slots.h"
+#include "core/program_folders.h"
+#include "core/stored_records.h"
+#include "docs/folder_walk.h"
 #include "ui/toolkit/app_messages.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/menu_helpers.h"
@@ -85,6 +88,7 @@
 #include "platform/win/dialogs/string_table.h"
 #include "platform/win/manager/window.h"
 #include "plugins/plugin_menus.h"
+#include "ui/colour_scheme_files.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
@@ -312,13 +316,24 @@ void RemoveAddOnStyleResources() {
   const ResFileRef previous = TbResourceFileCurrent();
   TbResourceFileUse(gAddOnResFile);
   ReleaseStylePictures();
-  for (const ResType type : {kColorSchemeType, kStylePictureMarkerType, kClutType}) {
-    while (const Handle resource = TbResourceGetIndexedInCurrent(type, 1)) {
-      TbResourceRemove(resource);
-      TbHandleDispose(resource);
-    }
-  }
+  for (const ResType type : {kColorSchemeType, kStylePictureMarkerType, kClutType}) RemoveAllResourcesOfType(type);
   TbResourceFileUse(previous);
+}
+
+void ImportColorSchemeFiles(bool optionKeyHeld) {
+  SelectPrefsResourceFile();
+  // Only the instance that writes the settings brings the add-on file up
+  // to date; a second one reads what the first stored.
+  if (!OwnsPreferences()) return;
+  if (optionKeyHeld) RemoveAddOnStyleResources();
+  char folder[kMaxNativePath];
+  GetFolderPathWithSubfolder(folder, sizeof folder, kCsidlCommonAppData, kCompanyFolder, kStyleFolderName);
+  static const char* const kFilters[] = {kStyleFileSuffix};
+  ScanContext context{};
+  WalkFolderTreeWith(folder, ImportColorSchemeFile, &context, 0, kStyleFolderDepth, kFilters, 1);
+  if (context.stored == 0) RemoveAddOnStyleResources();
+  if (gAddOnResFile != -1) TbResourceFileUpdate(gAddOnResFile);
+  SelectPrefsResourceFile();
 }
 
 void ReadMenuShortcutText(int16_t item, StringPtr out) {
@@ -356,9 +371,10 @@ void StartUpUserInterface() {
   if (InitTimedEvents() != noErr || InitVelocityTable() != noErr) ShowFatalMemoryError(kErrMemFull);
   NewDocumentSections();
   if (EnsureWindowLayout() != noErr) ShowFatalMemoryError(89);
+  // Held at start-up, the option key drops the add-on colour styles before
+  // the style files are read again.
+  ImportColorSchemeFiles(IsKeyDown(kOptionKeyCode));
   ApplyColorSchemeById(true, !schemeStored);
-  // Held at start-up, the option key drops the add-on colour styles.
-  if (IsKeyDown(kOptionKeyCode)) RemoveAddOnStyleResources();
   BuildMenuHandleTable();
   BuildChordScaleMenu(1);
   SetAboutMenuItemText();

@@ -19,7 +19,6 @@ TbRGBColor gSchemeColor11{0, 0, 0};
 
 namespace {
 
-constexpr ResType kSchemeColorType = FourCC("KCOL");
 constexpr uint16_t kGrowLimit = 116;
 const uint8_t kEmptyName[1] = {0};
 

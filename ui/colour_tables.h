@@ -13,6 +13,7 @@
 
 // The classic colour table a factory scheme carries beside its style record.
 constexpr ResType kClutType = FourCC("clut");
+constexpr ResType kSchemeColorType = FourCC("KCOL");
 constexpr uint16_t kSchemeColorCount = 117;
 constexpr int32_t kSchemeColorTableBytes = 2 + 4 * kSchemeColorCount;
 // What fills the entries a converted 'clut' does not have.

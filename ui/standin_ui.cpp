@@ -3,13 +3,11 @@
 #include <string>
 
 #include "core/hook_slots.h"
-#include "ui/toolkit/style_pictures.h"
 #include "model/resolution.h"
 #include "platform/draw/fonts.h"
 #include "platform/draw/port.h"
 #include "platform/draw/text.h"
 #include "ui/bitmap_hooks.h"
-#include "ui/colour_scheme_files.h"
 #include "ui/help_tags.h"
 #include "ui/layout_sizes.h"
 #include "ui/numeric_entry.h"
@@ -85,10 +83,6 @@ constexpr int16_t kCommonMinimumWidth = 63;
 
 KESTEL_RECORD_OF_STAND_INS(BitmapDrawingHooks, gBitmapDrawing, kBitmapDrawingSlots);
 KESTEL_RECORD_OF_STAND_INS(HelpTagHooks, gHelpTags, kHelpTagsSlots);
-
-// STAND-IN(ui): the add-on resource file is not opened yet; the program
-// runs on its factory schemes, and a caller learns that the file is absent.
-OSErr OpenAddOnResourceFile() { return gAddOnResFile != -1 ? noErr : kErrFileNotFound; }
 
 // STAND-IN(ui): no tooltip exists until the help tags fill gHelpTags
 // at start-up, so none is made and there is none to hide or to relay the

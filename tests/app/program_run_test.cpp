@@ -562,4 +562,43 @@ TEST(ProgramRun, ShowsItsFrameInAWindowAndQuitsByItsKey) {
   }
 }
 
+// A style file dropped into the settings folder's "KSTYLES" is in the
+// scheme menu at the next start, and can be chosen; a damaged one is
+// reported with its line and leaves the others, and is itself kept with
+// what came before its error.
+TEST(ProgramRun, StyleFilesInTheSettingsFolderJoinTheSchemeMenuAtTheNextStart) {
+  const Home home = FreshHome("styles");
+  std::string err;
+  const std::string choosing = WriteScript(home.path, "choose.ks", "menu \"Color Schemes\" Ocean\nquit\n");
+  EXPECT_NE(RunProgramToEnd({"--headless", "--script", choosing}, home.environment, &err), 0) << "no such scheme yet";
+
+  const std::string styles = home.path + "/DevuvaRuzirudeda/KSTYLES";
+  fs::create_directories(styles + "/more");
+  const std::string broken = "KestelColorScheme \"Broken\"\r\n{\r\nDWRD = 3\r\nRECT = (1, 2,3,4)\r\nCLUT\r\n#FF0000\r\n";
+  WriteFileBytes(styles + "/Ocean.KSTY",
+                 "KestelColorScheme \"Ocean\"\r\n{\r\nDWRD = 0\r\nDWRD = 0\r\nCLUT\r\n#003366\r\n#6699CC\r\n");
+  WriteFileBytes(styles + "/Broken.KSTY", broken);
+  WriteFileBytes(styles + "/more/Deep.KSTY", "KestelColorScheme \"Deep\"\r\n{\r\nCLUT\r\n#000033\r\n");
+  const std::string picture = home.path + "/transport.png";
+  const std::string all = WriteScript(home.path, "all.ks",
+                                      "menu \"Color Schemes\" Deep\nmenu \"Color Schemes\" Broken\n"
+                                      "menu \"Color Schemes\" Ocean\nwait passes 2\npicture Transport " + picture + "\nquit\n");
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", all}, home.environment, &err), 0) << err;
+  const std::string before = broken.substr(0, broken.find("RECT"));
+  const auto line = std::count(before.begin(), before.end(), '\n');
+  EXPECT_NE(err.find("kestel: Color scheme parsing Error on line " + std::to_string(line) + ", rect parameter error"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(ReadFileBytes(picture).substr(0, 4), "\x89PNG");
+  // The next start reads the files again and keeps the chosen scheme.
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", choosing}, home.environment, &err), 0) << err;
+  // With no style file left, the add-on schemes go, and the chosen one
+  // gives way to a factory scheme without a word.
+  fs::remove_all(styles);
+  const std::string factory = WriteScript(home.path, "factory.ks", "menu \"Color Schemes\" Golden\nquit\n");
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", factory}, home.environment, &err), 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_NE(RunProgramToEnd({"--headless", "--script", choosing}, home.environment, &err), 0);
+}
+
 }  // namespace

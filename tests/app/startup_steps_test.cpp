@@ -6,12 +6,14 @@
 // control first and lets the clipboard and the add-on file go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/program_shell.h"
+#include "core/program_folders.h"
 #include "core/stored_records.h"
 #include "docs/preferences_resources.h"
 #include "midi/files/setup_record.h"
@@ -21,10 +23,14 @@
 #include "model/plugins_hooks.h"
 #include "model/section_lifecycle.h"
 #include "platform/draw/fonts.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "tests/docs/document_test_song.h"
+#include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
+#include "ui/colour_scheme_files.h"
+#include "ui/colour_schemes.h"
 #include "ui/editor_lane_hooks.h"
 #include "ui/drawing_fonts.h"
 #include "ui/toolkit/style_pictures.h"
@@ -130,6 +136,56 @@ TEST(AddOnStyles, RemovingThemKeepsTheFilesOtherResources) {
   EXPECT_EQ(TbResourceCountInCurrent(FourCC("PICT")), 2);
   gAddOnResFile = -1;
   TbResourceFileClose(addOn);
+}
+
+// The names of the add-on file's schemes.
+std::vector<std::string> StoredSchemeNames() {
+  std::vector<std::string> names;
+  const ResFileRef previous = TbResourceFileCurrent();
+  TbResourceFileUse(gAddOnResFile);
+  for (int16_t index = 1; index <= TbResourceCountInCurrent(FourCC("KSTL")); ++index) {
+    const Handle scheme = TbResourceGetIndexedInCurrent(FourCC("KSTL"), index);
+    Str255 name;
+    TbResourceInfoGet(scheme, nullptr, nullptr, name);
+    names.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+    TbResourceRelease(scheme);
+  }
+  TbResourceFileUse(previous);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(AddOnStyles, TheStartUpReadsTheStyleFolderAndDropsSchemesWhoseFilesAreGone) {
+  char styles[260];
+  GetFolderPathWithSubfolder(styles, sizeof styles, kCsidlCommonAppData, kCompanyFolder, kStyleFolderName);
+  ASSERT_EQ(NativeFolderCreate(styles), noErr);
+  const std::string alpha = std::string(styles) + "/Alpha.KSTY";
+  WriteFileBytes(alpha, "KestelColorScheme \"Alpha\"\r\n{\r\nDBYT = 1\r\n");
+  ASSERT_EQ(OpenAddOnResourceFile(), noErr);
+  const auto addStray = [] {
+    TbResourceFileUse(gAddOnResFile);
+    TbResourceAdd(Block(kStyleRecordBytes), FourCC("KSTL"), 20000, P("Stray").data());
+  };
+  addStray();
+
+  ImportColorSchemeFiles(false);
+  EXPECT_EQ(StoredSchemeNames(), (std::vector<std::string>{"Alpha", "Stray"}));
+  // Held at start-up, the option key drops what no file brings back; the
+  // add-on file is written back for the next start.
+  ImportColorSchemeFiles(true);
+  TbResourceFileClose(gAddOnResFile);
+  gAddOnResFile = -1;
+  ASSERT_EQ(OpenAddOnResourceFile(), noErr);
+  EXPECT_EQ(StoredSchemeNames(), (std::vector<std::string>{"Alpha"}));
+  // Without a single style file the add-on schemes go.
+  addStray();
+  NativeFileDelete(alpha.c_str());
+  ImportColorSchemeFiles(false);
+  EXPECT_EQ(StoredSchemeNames(), std::vector<std::string>{});
+
+  TbResourceFileClose(gAddOnResFile);
+  gAddOnResFile = -1;
+  ClosePreferencesResources();
 }
 
 TEST(Clipboard, ClearingItFreesTheSectionAndTheInfo) {
