@@ -14,3 +14,4 @@ void ImportAudioCommand() {}
 void ImportSysexFile() {}
 void ImportLyricsFile() {}
 void FinishDocumentOpen() {}
+void ImportProgramNameFile(Handle* names, Handle* events) { *names = *events = 0; }

@@ -10,8 +10,6 @@
 
 void EditChaseOptions();
 void RunChangePortsDialog(int16_t flags);
-void RunProgramNamesDialog();
-void RunFavoriteControllersDialog();
 void RunModifyOutputsDialog(int16_t flags);
 // The "Group Outputs" dialog (138).
 void RunGroupOutputsDialog();

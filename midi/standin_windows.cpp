@@ -7,7 +7,6 @@
 #include "midi/playback/velocity.h"
 #include "midi/ports/destination_combo.h"
 #include "midi/ports/midi_settings.h"
-#include "midi/ports/name_list_editor.h"
 #include "midi/ports/output_dialogs.h"
 #include "midi/ports/output_type_labels.h"
 #include "midi/ports/port_table.h"
@@ -88,8 +87,6 @@ void RebuildVibratoNodes() {}
 // exist yet and show nothing; no destination is ever missing.
 void EditChaseOptions() {}
 void RunChangePortsDialog(int16_t) {}
-void RunProgramNamesDialog() {}
-void RunFavoriteControllersDialog() {}
 void RunModifyOutputsDialog(int16_t) {}
 void RunGroupOutputsDialog() {}
 int32_t HasMissingDestinations(uint32_t* deviceTypes) {
@@ -97,9 +94,4 @@ int32_t HasMissingDestinations(uint32_t* deviceTypes) {
   return 0;
 }
 void SetTrackNamesFromPrograms() {}
-
-// STAND-IN(windows): the name list editor until the
-// program-name dialogs exist. Without the editor nothing is typed: the
-// entry keeps its names and the edit ends as if cancelled.
-bool RunNameListEditor(ProgramNameEntry*, int16_t) { return false; }
 
