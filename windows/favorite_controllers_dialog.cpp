@@ -149,8 +149,9 @@ void InitDialog(HWND dialog, FavoritesState* state) {
   state->rowHeight = std::max<int32_t>(1, metrics.tmHeight + metrics.tmExternalLeading + kLeading);
   Str255 title;
   if (state->entry >= 0) {
-    std::memcpy(title, ProgramEntries(gProgramNameList)[state->entry].name, sizeof title - 1);
-    title[0] = std::min<uint8_t>(title[0], kProgramNameLength);
+    const uint8_t* name = ProgramEntries(gProgramNameList)[state->entry].name;
+    title[0] = std::min<uint8_t>(name[0], kProgramNameLength);
+    std::memcpy(title + 1, name + 1, title[0]);
   } else {
     TbStringListGet(title, kMiscList, kDefaultTitle);
   }

@@ -105,18 +105,27 @@ void UseDestination(const NamesDialogState& state) {
   gProgramChannel = state.channel;
 }
 
+void EnableProgramNamesButtons(HWND dialog, const NamesDialogState& state);
+
 void FillProgramNamesDialog(HWND dialog, const NamesDialogState& state) {
   UseDestination(state);
   if (gCurrentProgramEntry < 0) SetCurrentProgramEntry(FindEntryForChannel(0));
   const ProgramNameEntry* entry = CurrentEntry();
   const uint8_t none[1] = {0};
   SetItemPString(dialog, kNamesAbbreviation, entry != nullptr ? entry->abbreviation : none);
-  SetItemPString(dialog, kNamesAssign, entry != nullptr ? entry->name : none);
   CheckDlgButton(dialog, kNamesSort, entry != nullptr && (entry->flags & kProgramFlagSortByName) ? 1 : 0);
   CheckDlgButton(dialog, kNamesFromOne, entry != nullptr && (entry->flags & kProgramFlagNumbersFromOne) ? 1 : 0);
   for (int32_t n = 0; n < kChannels; ++n)
     CheckDlgButton(dialog, kNamesFirstChannel + n, entry != nullptr && ((entry->channelMask >> n) & 1) ? 1 : 0);
   FillDestinationCombo(dialog, kNamesForPort, kForPortMask, state.type, state.port);
+  EnableProgramNamesButtons(dialog, state);
+}
+
+// The buttons that depend on the lists, and the name of the current one.
+void EnableProgramNamesButtons(HWND dialog, const NamesDialogState& state) {
+  const ProgramNameEntry* entry = CurrentEntry();
+  const uint8_t none[1] = {0};
+  SetItemPString(dialog, kNamesAssign, entry != nullptr ? entry->name : none);
   const bool named = CountNamedEntries() > 0;
   const bool nameable = Nameable(state.type);
   EnableWindow(GetDlgItem(dialog, kNamesBankSelection), entry != nullptr);
@@ -157,9 +166,14 @@ void EditNames(HWND dialog, NamesDialogState* state, bool fresh) {
   }
   SetCurrentProgramEntry(index);
   RunNested(dialog, state, [index] { RunNameListEditor(ProgramEntries(gProgramNameList) + index, kProgramNameEditorDialog); });
-  // A list left without a name is no list: its entry is freed whole.
+  // A list left without a name is no list: its entry is freed whole. The
+  // channels and options the user set stay as they are shown.
   ProgramNameEntry* entry = ProgramEntries(gProgramNameList) + index;
-  if (entry->names == 0) FreeProgramNameEntry(entry);
+  if (entry->names != 0) {
+    EnableProgramNamesButtons(dialog, *state);
+    return;
+  }
+  FreeProgramNameEntry(entry);
   FillProgramNamesDialog(dialog, *state);
 }
 
