@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/engine_lock.h"
 #include "core/number_formatting.h"
 #include "core/pascal_strings.h"
 #include "docs/import_commands.h"
@@ -284,7 +285,11 @@ void AcceptProgramNames(HWND dialog, const NamesDialogState& state) {
   }
   gWindows.InvalidateMixerWindow();
   gEditors.InvalidateGraphicEditor();
+  // The tracks' programs and their events' marks change under the clock's
+  // feet while the song plays: the engine lock keeps the clock out.
+  const bool locked = AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit) == 0;
   RefreshTrackProgramNames();
+  if (locked) ReleaseSpinLock(&gEngineLock);
   if (OSErr status = WriteProgramNamesFile(); status != noErr) ShowErrorAlert(status);
 }
 
