@@ -52,7 +52,7 @@ int32_t RowsPerPage(const FavoritesState& state) {
   return std::max(1, int32_t(client.bottom) / std::max(1, state.rowHeight));
 }
 
-void SetScrollRange(FavoritesState* state) {
+void FitScrollBar(FavoritesState* state) {
   SCROLLINFO info{};
   info.cbSize = sizeof info;
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -86,7 +86,7 @@ void DrawRows(const FavoritesState& state, const DRAWITEMSTRUCT* item) {
   }
 }
 
-void EditName(HWND dialog, FavoritesState* state, int32_t row) {
+void EditName(FavoritesState* state, int32_t row) {
   const int32_t y = (row - state->top) * state->rowHeight;
   RECT client{};
   GetClientRect(state->list, &client);
@@ -104,10 +104,9 @@ void EditName(HWND dialog, FavoritesState* state, int32_t row) {
   }
   state->namesChanged = true;
   InvalidateRect(state->list, nullptr, true);
-  (void)dialog;
 }
 
-void OnListClick(HWND dialog, FavoritesState* state) {
+void OnListClick(FavoritesState* state) {
   const uint32_t where = GetMessagePos();
   POINT point{int16_t(where & 0xFFFF), int16_t(where >> 16)};
   ScreenToClient(state->list, &point);
@@ -119,7 +118,7 @@ void OnListClick(HWND dialog, FavoritesState* state) {
     SetFavoriteController(state->marks, row, true);
     state->lastRow = -1;
     InvalidateRect(state->list, nullptr, true);
-    EditName(dialog, state, row);
+    EditName(state, row);
     return;
   }
   SetFavoriteController(state->marks, row, !IsFavoriteController(state->marks, row));
@@ -160,7 +159,7 @@ void InitDialog(HWND dialog, FavoritesState* state) {
   AppendPString(title, suffix);
   const std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
   SetWindowText(dialog, text.c_str());
-  SetScrollRange(state);
+  FitScrollBar(state);
 }
 
 void OnScroll(FavoritesState* state, WPARAM wParam) {
@@ -222,7 +221,7 @@ intptr_t FavoriteControllersDialogProc(HWND dialog, UINT message, WPARAM wParam,
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kFavoritesList:
-          if (HIWORD(wParam) == STN_CLICKED) OnListClick(dialog, state);
+          if (HIWORD(wParam) == STN_CLICKED) OnListClick(state);
           return 1;
         case kItemOk:
           AcceptFavorites(state);

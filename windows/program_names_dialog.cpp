@@ -47,7 +47,7 @@
 
 namespace {
 
-constexpr int32_t kChannels = 16;
+constexpr int32_t kNamedChannels = 16;
 constexpr uint8_t kForPortMask = 143;
 // A destination whose programs cannot be named (the old multi-port type,
 // and outputs that are off).
@@ -70,7 +70,7 @@ bool Nameable(uint8_t type) { return type != kDeviceTypeLegacyMulti && type != k
 
 uint16_t ReadMask(HWND dialog) {
   uint16_t mask = 0;
-  for (int32_t n = 0; n < kChannels; ++n)
+  for (int32_t n = 0; n < kNamedChannels; ++n)
     if (IsDlgButtonChecked(dialog, kNamesFirstChannel + n)) mask = uint16_t(mask | (1u << n));
   return mask;
 }
@@ -116,7 +116,7 @@ void FillProgramNamesDialog(HWND dialog, const NamesDialogState& state) {
   SetItemPString(dialog, kNamesAbbreviation, entry != nullptr ? entry->abbreviation : none);
   CheckDlgButton(dialog, kNamesSort, entry != nullptr && (entry->flags & kProgramFlagSortByName) ? 1 : 0);
   CheckDlgButton(dialog, kNamesFromOne, entry != nullptr && (entry->flags & kProgramFlagNumbersFromOne) ? 1 : 0);
-  for (int32_t n = 0; n < kChannels; ++n)
+  for (int32_t n = 0; n < kNamedChannels; ++n)
     CheckDlgButton(dialog, kNamesFirstChannel + n, entry != nullptr && ((entry->channelMask >> n) & 1) ? 1 : 0);
   FillDestinationCombo(dialog, kNamesForPort, kForPortMask, state.type, state.port);
   EnableProgramNamesButtons(dialog, state);
@@ -306,7 +306,7 @@ void CancelProgramNames(NamesDialogState* state) {
 
 intptr_t OnCommand(HWND dialog, NamesDialogState* state, int32_t item, int32_t code) {
   if (state->nested && (item == kItemOk || item == kItemCancel || item == kNamesRename)) return 1;
-  if (item >= kNamesFirstChannel && item < kNamesFirstChannel + kChannels) return 0;
+  if (item >= kNamesFirstChannel && item < kNamesFirstChannel + kNamedChannels) return 0;
   switch (item) {
     case kItemOk:
       AcceptProgramNames(dialog, *state);
@@ -318,7 +318,7 @@ intptr_t OnCommand(HWND dialog, NamesDialogState* state, int32_t item, int32_t c
       return 1;
     case kNamesAll:
     case kNamesNone:
-      for (int32_t n = 0; n < kChannels; ++n) CheckDlgButton(dialog, kNamesFirstChannel + n, item == kNamesAll);
+      for (int32_t n = 0; n < kNamedChannels; ++n) CheckDlgButton(dialog, kNamesFirstChannel + n, item == kNamesAll);
       return 1;
     case kNamesNew:
     case kNamesEdit:

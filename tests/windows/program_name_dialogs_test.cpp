@@ -26,6 +26,7 @@
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "platform/win/backend/beep.h"
+#include "platform/win/controls/list_controls.h"
 #include "platform/win/controls/listview.h"
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/input.h"
@@ -300,6 +301,46 @@ TEST_F(ProgramNameDialogs, CancelAfterClearAllGivesBackEveryList) {
   EXPECT_EQ(BytesOf(Entry(1).names), names[1]);
 }
 
+TEST_F(ProgramNameDialogs, TheSortChoiceHoldsForTheDestinationsListsAndForPortShowsAnother) {
+  const int32_t first = AddList("First", 0xFFFF, {"a"});
+  const int32_t second = AddList("Second", 0xFFFF, {"b"});
+  gCurrentTrack->outputPort = kPort + 1;
+  const int32_t elsewhere = AddList("Elsewhere", 0xFFFF, {"c"});
+  gCurrentTrack->outputPort = kPort;
+  struct Shown {
+    std::string assigned;
+    bool newEnabled;
+  };
+  std::vector<Shown> shown;
+  AnswerLiveDialogs([&](int32_t, HWND dialog) {
+    CheckDlgButton(dialog, kNamesSort, 1);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kNamesSort, BN_CLICKED), LPARAM(GetDlgItem(dialog, kNamesSort)));
+    shown.push_back({ItemText(dialog, kNamesAssign), IsWindowEnabled(GetDlgItem(dialog, kNamesNew))});
+    // "Off" names no programs: no list is shown and none can be made.
+    SendDlgItemMessage(dialog, kNamesForPort, CB_SETCURSEL, 0, 0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kNamesForPort, CBN_SELCHANGE), LPARAM(GetDlgItem(dialog, kNamesForPort)));
+    shown.push_back({ItemText(dialog, kNamesAssign), IsWindowEnabled(GetDlgItem(dialog, kNamesNew))});
+    return kItemCancel;
+  });
+  RunProgramNamesDialog();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].assigned, "First");
+  EXPECT_TRUE(shown[0].newEnabled);
+  EXPECT_EQ(shown[1].assigned, "");
+  EXPECT_FALSE(shown[1].newEnabled);
+  // Cancel took the sort choice back too; with OK it holds for both lists of the port.
+  EXPECT_EQ(Entry(first).flags & kProgramFlagSortByName, 0);
+  AnswerLiveDialogs([&](int32_t, HWND dialog) {
+    CheckDlgButton(dialog, kNamesSort, 1);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kNamesSort, BN_CLICKED), LPARAM(GetDlgItem(dialog, kNamesSort)));
+    return kItemOk;
+  });
+  RunProgramNamesDialog();
+  EXPECT_EQ(Entry(first).flags & kProgramFlagSortByName, kProgramFlagSortByName);
+  EXPECT_EQ(Entry(second).flags & kProgramFlagSortByName, kProgramFlagSortByName);
+  EXPECT_EQ(Entry(elsewhere).flags & kProgramFlagSortByName, 0);
+}
+
 TEST_F(ProgramNameDialogs, ANewListIsNamedAndStoredOnOkAndOneUndoTakesItBack) {
   const std::string longName(40, 'n');
   AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
@@ -316,11 +357,9 @@ TEST_F(ProgramNameDialogs, ANewListIsNamedAndStoredOnOkAndOneUndoTakesItBack) {
     SetDlgItemText(dialog, kNamesAbbreviation, "ABCDEFGH");
     SendDlgItemMessage(dialog, kNamesNew, BM_CLICK, 0, 0);
     // Rename: the name typed over the Assign button.
-    const HWND assign = GetDlgItem(dialog, kNamesAssign);
     Script().Type(longName).Key(VK_RETURN);
     SendDlgItemMessage(dialog, kNamesRename, BM_CLICK, 0, 0);
     EXPECT_EQ(ItemText(dialog, kNamesAssign), std::string(kProgramNameLength, 'n'));
-    (void)assign;
     return kItemOk;
   });
   RunProgramNamesDialog();
