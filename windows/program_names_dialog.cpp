@@ -59,6 +59,7 @@ struct NamesDialogState {
   uint8_t port, type, channel;  // the destination shown
   bool nested;                  // a dialog of its own runs over it
   bool undoTaken;
+  bool ended;                   // OK or Cancel ended it (not an answer given before it showed)
   Handle saved;                 // the lists as they were, when no undo step could hold them
 };
 
@@ -310,10 +311,12 @@ intptr_t OnCommand(HWND dialog, NamesDialogState* state, int32_t item, int32_t c
   switch (item) {
     case kItemOk:
       AcceptProgramNames(dialog, *state);
+      state->ended = true;
       EndDialog(dialog, kItemOk);
       return 1;
     case kItemCancel:
       CancelProgramNames(state);
+      state->ended = true;
       EndDialog(dialog, kItemCancel);
       return 1;
     case kNamesAll:
@@ -410,7 +413,10 @@ void RunProgramNamesDialog() {
   if (!BeginProgramNamesStep(&state)) return;
   DialogContext context{};
   context.data = &state;
-  if (RunModalDialog(kProgramNamesDialog, ProgramNamesDialogProc, &context) < 0) CancelProgramNames(&state);
+  // A dialog that never showed (no template, or answered before it was made)
+  // changed nothing: its step goes again.
+  RunModalDialog(kProgramNamesDialog, ProgramNamesDialogProc, &context);
+  if (!state.ended) CancelProgramNames(&state);
   if (state.saved != 0) FreeProgramNameList(&state.saved, true);
 }
 

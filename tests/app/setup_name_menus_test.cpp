@@ -61,6 +61,12 @@ TEST_F(SetupNameMenus, EachCommandOpensItsDialog) {
   }
 }
 
+TEST_F(SetupNameMenus, ADialogAnsweredBeforeItShowsLeavesNoUndoStep) {
+  AnswerDialogsWith(kItemOk);
+  ASSERT_TRUE(DispatchMenuCommandId(kProgramNamesCommand));
+  EXPECT_FALSE(CanUndo());
+}
+
 TEST_F(SetupNameMenus, ProgramNamesClearedWithOkComeBackWithOneUndo) {
   GetTrackDestination();
   int32_t index = -1;
