@@ -19,9 +19,12 @@
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/gdi/gdi.h"
+#include "platform/win/manager/activation.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
+#include "platform/win/manager/win_keys.h"
+#include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "ui/alerts.h"
 #include "ui/dialog_items.h"
@@ -127,6 +130,41 @@ void OnListClick(FavoritesState* state) {
   InvalidateRect(state->list, nullptr, true);
 }
 
+// The list is a static drawn by the dialog; its own procedure adds the
+// keys and the wheel that scroll it once it has the focus.
+WNDPROC gStaticProc = nullptr;
+
+LRESULT FavoritesListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* state = reinterpret_cast<FavoritesState*>(GetWindowLongPtr(list, GWLP_USERDATA));
+  if (state != nullptr) {
+    const int32_t page = RowsPerPage(*state);
+    switch (message) {
+      case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+      case WM_LBUTTONDOWN:
+        SetFocus(list);
+        break;
+      case WM_MOUSEWHEEL:
+        ScrollTo(state, state->top - int16_t(HIWORD(wParam)) / WHEEL_DELTA * 3);
+        return 0;
+      case WM_KEYDOWN:
+        switch (wParam) {
+          case VK_UP: ScrollTo(state, state->top - 1); return 0;
+          case VK_DOWN: ScrollTo(state, state->top + 1); return 0;
+          case VK_PRIOR: ScrollTo(state, state->top - page); return 0;
+          case VK_NEXT: ScrollTo(state, state->top + page); return 0;
+          case VK_HOME: ScrollTo(state, 0); return 0;
+          case VK_END: ScrollTo(state, kControllerNameCount); return 0;
+          default: break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return CallWindowProc(gStaticProc, list, message, wParam, lParam);
+}
+
 HWND ReplaceItem(HWND dialog, int32_t item, const char* className, uint32_t style) {
   const HWND placeholder = GetDlgItem(dialog, item);
   RECT r{};
@@ -139,7 +177,10 @@ HWND ReplaceItem(HWND dialog, int32_t item, const char* className, uint32_t styl
 }
 
 void InitDialog(HWND dialog, FavoritesState* state) {
-  state->list = ReplaceItem(dialog, kFavoritesList, WC_STATIC, SS_OWNERDRAW | SS_NOTIFY);
+  state->list = ReplaceItem(dialog, kFavoritesList, WC_STATIC, SS_OWNERDRAW | SS_NOTIFY | WS_TABSTOP);
+  SetWindowLongPtr(state->list, GWLP_USERDATA, LONG_PTR(state));
+  gStaticProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(state->list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FavoritesListProc)));
   state->bar = ReplaceItem(dialog, kFavoritesScrollBar, "ScrollBar", SBS_VERT);
   const HDC dc = GetDC(dialog);
   TEXTMETRIC metrics{};

@@ -469,6 +469,39 @@ TEST_F(ProgramNameDialogs, DefaultFavoritesToggleWithAClickAndADoubleClickEditsT
   TbHandleDispose(names);
 }
 
+TEST_F(ProgramNameDialogs, TheFavoritesListScrollsByKeysOnceItHasTheFocus) {
+  int32_t page = 0;
+  AnswerLiveDialogs([&](int32_t, HWND dialog) {
+    const HWND list = GetDlgItem(dialog, kFavoritesList);
+    const HDC dc = GetDC(dialog);
+    TEXTMETRIC metrics{};
+    GetTextMetrics(dc, &metrics);
+    ReleaseDC(dialog, dc);
+    RECT client{};
+    GetClientRect(list, &client);
+    page = client.bottom / (metrics.tmHeight + metrics.tmExternalLeading + 2);
+    // The first row, then a page down and the first row shown again, then
+    // two rows down from there.
+    Script()
+        .Click(list, 100, 2)
+        .Pause()
+        .Key(VK_NEXT)
+        .Click(list, 100, 2)
+        .Pause()
+        .Key(VK_DOWN)
+        .Key(VK_DOWN)
+        .Click(list, 100, 2)
+        .Key(VK_RETURN);
+    return 0;
+  });
+  RunFavoriteControllersDialog();
+  ASSERT_GT(page, 1);
+  std::vector<int32_t> marked;
+  for (int32_t controller = 0; controller < kControllerNameCount; ++controller)
+    if (IsFavoriteController(gDefaultFavoriteControllers, controller)) marked.push_back(controller);
+  EXPECT_EQ(marked, (std::vector<int32_t>{0, page, page + 2}));
+}
+
 TEST_F(ProgramNameDialogs, FavoritesWithoutARenameWriteNoNamesAndAListKeepsItsOwn) {
   // The program-wide lists: a single click on a favourite removes its mark,
   // and without a rename no names record is written.
