@@ -35,6 +35,7 @@
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/pascal_text.h"
 #include "tests/ui/dialog_fixture.h"
+#include "tests/windows/name_editor_input.h"
 #include "ui/modal_dialogs.h"
 #include "windows/favorite_controllers_dialog.h"
 #include "windows/name_list_editor.h"
@@ -84,42 +85,6 @@ std::string ItemText(HWND dialog, int32_t item) {
   return text;
 }
 
-// Scripted input from now on the virtual clock, in order.
-class Script {
- public:
-  Script() : at_(TimeMilliseconds() + 10) {}
-  // A press and release at a point of a window's client area.
-  Script& Click(HWND window, int32_t x, int32_t y) {
-    POINT p{x, y};
-    MapWindowPoints(window, 0, &p, 1);
-    WinScriptClick(at_, p.x, p.y);
-    at_ += 40;
-    return *this;
-  }
-  Script& DoubleClick(HWND window, int32_t x, int32_t y) { return Click(window, x, y).Click(window, x, y); }
-  Script& Type(const std::string& text) {
-    for (char c : text) WinScriptCharacter(at_++, uint8_t(c));
-    at_ += 10;
-    return *this;
-  }
-  Script& Key(int32_t virtualKey, bool shift = false) {
-    if (shift) WinScriptKey(at_++, VK_SHIFT, true, 0);
-    WinScriptKey(at_++, virtualKey, true, 0);
-    WinScriptKey(at_++, virtualKey, false, 0);
-    if (shift) WinScriptKey(at_++, VK_SHIFT, false, 0);
-    at_ += 10;
-    return *this;
-  }
-  // Lets the double-click time pass.
-  Script& Pause() {
-    at_ += GetDoubleClickTime() + 50;
-    return *this;
-  }
-
- private:
-  uint32_t at_;
-};
-
 class ProgramNameDialogs : public TrackSong {
  protected:
   static void SetUpTestSuite() {
@@ -165,30 +130,6 @@ class ProgramNameDialogs : public TrackSong {
   }
   static ProgramNameEntry& Entry(int32_t index) { return ProgramEntries(gProgramNameList)[index]; }
 
-  // The text the list view shows in a cell, asked of the dialog as the view asks.
-  static std::string Cell(HWND dialog, int32_t row, int32_t column) {
-    char text[300] = {};
-    NMLVDISPINFO info{};
-    info.hdr.hwndFrom = GetDlgItem(dialog, kNameEditorList);
-    info.hdr.idFrom = kNameEditorList;
-    info.hdr.code = LVN_GETDISPINFO;
-    info.item.mask = LVIF_TEXT;
-    info.item.iItem = row;
-    info.item.iSubItem = column;
-    info.item.pszText = text;
-    info.item.cchTextMax = int32_t(sizeof text);
-    SendMessage(dialog, WM_NOTIFY, kNameEditorList, LPARAM(&info));
-    return text;
-  }
-  // The middle of a row's name cell, in the list's client coordinates.
-  static POINT NameCell(HWND dialog, int32_t row) {
-    const HWND list = GetDlgItem(dialog, kNameEditorList);
-    RECT r{};
-    r.left = LVIR_BOUNDS;
-    SendMessage(list, LVM_GETITEMRECT, WPARAM(row), LPARAM(&r));
-    const auto first = int32_t(SendMessage(list, LVM_GETCOLUMNWIDTH, 0, 0));
-    return {r.left + first + 20, (r.top + r.bottom) / 2};
-  }
   static bool ClampBeepHeard() {
     for (const BeepRecord& beep : BeepJournalRead())
       if (beep.milliseconds == kClampBeepMs) return true;
@@ -208,10 +149,10 @@ TEST_F(ProgramNameDialogs, NamesAreTypedInPlaceCutAtTheCellAndOkDropsTheEmptyEnd
   AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
     EXPECT_EQ(templateId, kProgramNameEditorDialog);
     for (const auto& [row, column] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {127, 0}, {0, 1}, {10, 1}})
-      shown.push_back(Cell(dialog, row, column));
+      shown.push_back(NameEditorCell(dialog, row, column));
     const HWND list = GetDlgItem(dialog, kNameEditorList);
-    const POINT third = NameCell(dialog, 2);
-    Script()
+    const POINT third = NameEditorCellPoint(dialog, 2);
+    UserInput()
         .DoubleClick(list, third.x, third.y)
         .Type(tooLong)
         .Key(VK_TAB)
@@ -264,7 +205,7 @@ TEST_F(ProgramNameDialogs, ADamagedNamesListOpensWholeAndLosesNoReadableName) {
   StoreField<uint16_t>(TbHandleDeref(entry.names), 0, 60000);
   std::vector<std::string> shown;
   AnswerLiveDialogs([&](int32_t, HWND dialog) {
-    shown = {Cell(dialog, 0, 1), Cell(dialog, 1, 1), Cell(dialog, 127, 1)};
+    shown = {NameEditorCell(dialog, 0, 1), NameEditorCell(dialog, 1, 1), NameEditorCell(dialog, 127, 1)};
     return kItemOk;
   });
   EXPECT_TRUE(RunNameListEditor(&entry, kProgramNameEditorDialog));
@@ -346,8 +287,8 @@ TEST_F(ProgramNameDialogs, ANewListIsNamedAndStoredOnOkAndOneUndoTakesItBack) {
   AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
     if (templateId == kProgramNameEditorDialog) {
       const HWND list = GetDlgItem(dialog, kNameEditorList);
-      const POINT first = NameCell(dialog, 0);
-      Script().DoubleClick(list, first.x, first.y).Type("Grand").Key(VK_RETURN).Key(VK_RETURN);
+      const POINT first = NameEditorCellPoint(dialog, 0);
+      UserInput().DoubleClick(list, first.x, first.y).Type("Grand").Key(VK_RETURN).Key(VK_RETURN);
       return 0;
     }
     EXPECT_EQ(templateId, kProgramNamesDialog);
@@ -357,7 +298,7 @@ TEST_F(ProgramNameDialogs, ANewListIsNamedAndStoredOnOkAndOneUndoTakesItBack) {
     SetDlgItemText(dialog, kNamesAbbreviation, "ABCDEFGH");
     SendDlgItemMessage(dialog, kNamesNew, BM_CLICK, 0, 0);
     // Rename: the name typed over the Assign button.
-    Script().Type(longName).Key(VK_RETURN);
+    UserInput().Type(longName).Key(VK_RETURN);
     SendDlgItemMessage(dialog, kNamesRename, BM_CLICK, 0, 0);
     EXPECT_EQ(ItemText(dialog, kNamesAssign), std::string(kProgramNameLength, 'n'));
     return kItemOk;
@@ -442,7 +383,7 @@ TEST_F(ProgramNameDialogs, DefaultFavoritesToggleWithAClickAndADoubleClickEditsT
     ReleaseDC(dialog, dc);
     const int32_t row = metrics.tmHeight + metrics.tmExternalLeading + 2;
     // Row 1: one click marks it. Row 3: a double click marks it and edits its name.
-    Script()
+    UserInput()
         .Click(list, 100, row + row / 2)
         .Pause()
         .DoubleClick(list, 100, 3 * row + row / 2)
@@ -482,7 +423,7 @@ TEST_F(ProgramNameDialogs, TheFavoritesListScrollsByKeysOnceItHasTheFocus) {
     page = client.bottom / (metrics.tmHeight + metrics.tmExternalLeading + 2);
     // The first row, then a page down and the first row shown again, then
     // two rows down from there.
-    Script()
+    UserInput()
         .Click(list, 100, 2)
         .Pause()
         .Key(VK_NEXT)
@@ -508,7 +449,7 @@ TEST_F(ProgramNameDialogs, FavoritesWithoutARenameWriteNoNamesAndAListKeepsItsOw
   ASSERT_EQ(LoadDefaultControllerNames(), noErr);
   SetFavoriteController(gDefaultFavoriteControllers, 0, true);
   AnswerLiveDialogs([&](int32_t, HWND dialog) {
-    Script().Click(GetDlgItem(dialog, kFavoritesList), 100, 2).Key(VK_RETURN);
+    UserInput().Click(GetDlgItem(dialog, kFavoritesList), 100, 2).Key(VK_RETURN);
     return 0;
   });
   RunFavoriteControllersDialog();
@@ -524,7 +465,7 @@ TEST_F(ProgramNameDialogs, FavoritesWithoutARenameWriteNoNamesAndAListKeepsItsOw
       char text[128] = {};
       GetWindowText(dialog, text, int32_t(sizeof text));
       title = text;
-      Script().Click(GetDlgItem(dialog, kFavoritesList), 100, 2).Key(ending == kItemOk ? VK_RETURN : VK_ESCAPE);
+      UserInput().Click(GetDlgItem(dialog, kFavoritesList), 100, 2).Key(ending == kItemOk ? VK_RETURN : VK_ESCAPE);
       return 0;
     });
     RunFavoriteControllersDialog();
