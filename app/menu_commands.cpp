@@ -69,9 +69,11 @@
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/change_ports_dialog.h"
+#include "windows/favorite_controllers_dialog.h"
 #include "windows/main_windows.h"
 #include "windows/midi_setup_dialog.h"
 #include "windows/output_dialogs.h"
+#include "windows/program_names_dialog.h"
 #include "windows/record_play_setup_dialog.h"
 #include "windows/transport_docking.h"
 

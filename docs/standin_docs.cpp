@@ -14,3 +14,7 @@ void ImportAudioCommand() {}
 void ImportSysexFile() {}
 void ImportLyricsFile() {}
 void FinishDocumentOpen() {}
+
+// STAND-IN(docs): program-name files are not read yet; the Program Names
+// dialog's Open... finds nothing in them and adds no list.
+void ImportProgramNameFile(Handle* names, Handle* events) { *names = *events = 0; }

@@ -9,7 +9,5 @@
 #include "platform/status.h"
 
 void EditChaseOptions();
-void RunProgramNamesDialog();
-void RunFavoriteControllersDialog();
 // Names every track after the program its first events select.
 void SetTrackNamesFromPrograms();

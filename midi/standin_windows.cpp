@@ -6,7 +6,6 @@
 #include "midi/playback/metronome_click.h"
 #include "midi/playback/velocity.h"
 #include "midi/ports/midi_settings.h"
-#include "midi/ports/name_list_editor.h"
 #include "midi/ports/output_dialogs.h"
 #include "midi/ports/output_type_labels.h"
 #include "midi/ports/port_table.h"
@@ -26,12 +25,5 @@ void RebuildVibratoNodes() {}
 // STAND-IN(windows): the set-up dialogs reached from the menus do not
 // exist yet and show nothing.
 void EditChaseOptions() {}
-void RunProgramNamesDialog() {}
-void RunFavoriteControllersDialog() {}
 void SetTrackNamesFromPrograms() {}
-
-// STAND-IN(windows): the name list editor until the
-// program-name dialogs exist. Without the editor nothing is typed: the
-// entry keeps its names and the edit ends as if cancelled.
-bool RunNameListEditor(ProgramNameEntry*, int16_t) { return false; }
 

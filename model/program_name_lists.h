@@ -32,7 +32,8 @@ struct ProgramNameEntry {
   uint8_t bound;          // 59
   uint8_t unused60[3];
   uint8_t originKind;     // 63
-  uint8_t unused64[20];
+  uint8_t favorites[16];  // 64: the favourite controllers, bit n AND 7 of byte n >> 3
+  uint8_t unused80[4];
   uint32_t synthLink;     // 84: run time
   uint8_t unused88[4];
   Handle names;           // 92: string list of 128 names
@@ -48,10 +49,15 @@ struct ProgramNameEntry {
 static_assert(sizeof(ProgramNameEntry) == kProgramEntrySize);
 static_assert(offsetof(ProgramNameEntry, name) == 12);
 static_assert(offsetof(ProgramNameEntry, listId) == 50);
+static_assert(offsetof(ProgramNameEntry, favorites) == 64);
 static_assert(offsetof(ProgramNameEntry, names) == 92);
 static_assert(offsetof(ProgramNameEntry, bankSelect) == 100);
 static_assert(offsetof(ProgramNameEntry, controllerNames) == 108);
 static_assert(offsetof(ProgramNameEntry, destinationId) == 116);
+
+// Flag bits of an entry: its names sorted in popups, the dialog's scratch
+// mark, and program numbers shown from 1.
+constexpr uint8_t kProgramFlagSortByName = 0x01, kProgramFlagMarked = 0x02, kProgramFlagNumbersFromOne = 0x04;
 
 // The handles an entry owns, in their stored order.
 inline constexpr Handle ProgramNameEntry::*kProgramEntryHandles[] = {

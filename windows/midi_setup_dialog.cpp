@@ -15,7 +15,6 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/midi_clock_lfo.h"
 #include "midi/ports/midi_devices.h"
-#include "midi/ports/name_list_editor.h"
 #include "midi/ports/output_dialogs.h"
 #include "midi/ports/port_table.h"
 #include "midi/playback/section_activation.h"
@@ -31,6 +30,7 @@
 #include "platform/win/manager/window.h"
 #include "ui/alerts.h"
 #include "ui/modal_dialogs.h"
+#include "windows/name_list_editor.h"
 
 namespace {
 

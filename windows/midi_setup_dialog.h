@@ -15,8 +15,6 @@ constexpr int32_t kSetupSyncInput = 1000, kSetupSendSongPosition = 1002, kSetupN
 constexpr int32_t kSetupClocksPerQuarter = 1010, kSetupRecordFrom = 1012, kSetupSendSyncTo = 1014;
 // The lists keep at most this many rows selected.
 constexpr int32_t kSetupMostSelected = 8;
-// The dialog of the user's device names.
-constexpr int16_t kDeviceNameEditorDialog = 1582;
 
 // Runs the dialog; the item that ended it.
 int32_t RunMidiSetupDialog();

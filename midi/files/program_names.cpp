@@ -17,6 +17,7 @@
 #include "model/current_state.h"
 #include "model/device_types.h"
 #include "model/event_list.h"
+#include "model/iterators.h"
 #include "model/midi_bytes.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
@@ -357,6 +358,11 @@ void UpdateTrackProgramFromEvents() {
     output->shownProgram = number;
   }
   if (!another) program->flags |= kEventMarkOnlyProgram;
+}
+
+void RefreshTrackProgramNames() {
+  ForEachSection([](void*) { ForEachTrackWithEvents([](void*) { UpdateTrackProgramFromEvents(); }, nullptr); },
+                 nullptr);
 }
 
 OSErr GetProgramNamesFileSpec(FileSpec* out) {

@@ -82,6 +82,9 @@ int32_t FindEntryForChannel(int32_t start);
 // bank (its events marked), the first program change becomes the track's
 // program (marked when no other follows); the output channel keeps both.
 void UpdateTrackProgramFromEvents();
+// UpdateTrackProgramFromEvents for every track with events of every
+// section; the current section and track are as they were afterwards.
+void RefreshTrackProgramNames();
 
 // The companion file: the spec, and the lists written or read whole.
 OSErr GetProgramNamesFileSpec(FileSpec* out);

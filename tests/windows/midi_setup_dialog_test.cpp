@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "docs/companion_files.h"
@@ -27,6 +29,7 @@
 #include "platform/win/manager/win_keys.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/support/dialog_text_fit.h"
+#include "tests/windows/name_editor_input.h"
 
 namespace {
 
@@ -133,6 +136,49 @@ TEST_F(MidiSetupDialog, TheChosenLoopbackPortsAreStoredAndSaved) {
   RunMidiSetupDialog();
   EXPECT_EQ(records, 2);
   EXPECT_EQ(syncs, 1);
+}
+
+// "Rename MIDI Outputs..." opens the device form of the name editor: the
+// user's name typed beside a device (cut at the cell's length) is kept for
+// that device, and the dialog shows it.
+TEST_F(MidiSetupDialog, AnOutputRenamedInTheDeviceNameEditorKeepsItsName) {
+  std::vector<std::string> drivers;
+  std::vector<std::string> shown;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId == kDeviceNameEditorDialog) {
+      int32_t row = 0;
+      for (;; ++row) {
+        const std::string driver = NameEditorCell(dialog, row, 0);
+        if (driver == "--") break;
+        drivers.push_back(driver);
+        if (driver == kLoopback2) break;
+      }
+      const POINT cell = NameEditorCellPoint(dialog, row);
+      UserInput()
+          .DoubleClick(GetDlgItem(dialog, kNameEditorList), cell.x, cell.y)
+          .Type("Drums")
+          .Key(VK_RETURN)
+          .Key(VK_RETURN);
+      return 0;
+    }
+    if (shown.empty()) {
+      SendDlgItemMessage(dialog, kSetupRenameOutputs, BM_CLICK, 0, 0);
+      const LRESULT count = SendDlgItemMessage(dialog, kSetupSendSyncTo, LB_GETCOUNT, 0, 0);
+      for (LRESULT row = 0; row < count; ++row) {
+        char text[256] = {};
+        SendDlgItemMessage(dialog, kSetupSendSyncTo, LB_GETTEXT, WPARAM(row), LPARAM(text));
+        shown.push_back(text);
+      }
+    }
+    return kItemCancel;
+  });
+  RunMidiSetupDialog();
+  ASSERT_FALSE(drivers.empty());
+  EXPECT_EQ(drivers.back(), kLoopback2);
+  Str255 user;
+  ASSERT_TRUE(FindUserDeviceName(gMidiOutputNames, kLoopback2, user));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(user + 1), user[0]), "Drums");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Drums"), shown.end());
 }
 
 TEST_F(MidiSetupDialog, CancelKeepsTheSetup) {
