@@ -60,28 +60,28 @@ resource 'KDLG' 146 "Change Ports" {
 # port, a count, a name and a first channel, enabled by its box; the aux
 # busses' count and device.
 resource 'KDLG' 137 "Modify Outputs and Aux Busses" {
-  bounds 0 0 328 720
+  bounds 0 0 328 760
   title "Modify Outputs and Aux Busses"
   item 9 checkbox rect 16 16 36 150 "Outputs on port"
   item 3 combo rect 14 154 214 370
   item 12 edit rect 16 376 36 416 ""
   item 40 static rect 18 420 36 476 "named:"
   item 13 edit rect 16 480 36 580 ""
-  item 41 static rect 18 584 36 700 ", starting with channel:"
+  item 41 static rect 18 582 36 756 ", starting with channel:"
   item 14 edit rect 40 640 60 700 ""
   item 10 checkbox rect 76 16 96 150 "Outputs on port"
   item 4 combo rect 74 154 274 370
   item 15 edit rect 76 376 96 416 ""
   item 42 static rect 78 420 96 476 "named:"
   item 16 edit rect 76 480 96 580 ""
-  item 43 static rect 78 584 96 700 ", starting with channel:"
+  item 43 static rect 78 582 96 756 ", starting with channel:"
   item 17 edit rect 100 640 120 700 ""
   item 11 checkbox rect 136 16 156 150 "Outputs on port"
   item 5 combo rect 134 154 334 370
   item 18 edit rect 136 376 156 416 ""
   item 44 static rect 138 420 156 476 "named:"
   item 19 edit rect 136 480 156 580 ""
-  item 45 static rect 138 584 156 700 ", starting with channel:"
+  item 45 static rect 138 582 156 756 ", starting with channel:"
   item 20 edit rect 160 640 180 700 ""
   item 7 radio rect 196 16 216 300 "Add" group
   item 8 radio rect 220 16 240 400 "Make outputs reflect current MIDI setup"
@@ -113,7 +113,7 @@ resource 'KDLG' 138 "Group Outputs" {
 # Define Output: one output's name, destination, channel, program, bend
 # range, what playback resets at its start, and its pitch-bend vibrato.
 resource 'KDLG' 508 "Define Output" {
-  bounds 0 0 400 560
+  bounds 0 0 400 600
   title "Define Output"
   item 40 static rect 18 16 36 110 "Name:"
   item 5 edit rect 16 114 36 274 ""
@@ -136,7 +136,7 @@ resource 'KDLG' 508 "Define Output" {
   item 26 edit rect 220 424 240 484 ""
   item 48 static rect 248 276 266 420 "Controller:"
   item 28 edit rect 246 424 266 484 ""
-  item 49 static rect 248 488 266 540 "(128 = AT)"
+  item 49 static rect 248 488 266 592 "(128 = AT)"
   item 50 static rect 274 276 292 420 "Duration Delta:"
   item 29 edit rect 272 424 292 484 ""
   item 2 button rect 360 392 384 464 "Cancel"

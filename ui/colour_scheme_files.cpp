@@ -14,6 +14,7 @@
 
 #include "core/pascal_strings.h"
 #include "core/program_folders.h"
+#include "core/stored_records.h"
 #include "docs/companion_files.h"
 #include "docs/preferences_resources.h"
 #include "platform/bytes.h"
@@ -259,22 +260,13 @@ bool RemoveAndFree(Handle resource) {
   return true;
 }
 
-// Stores a copy of the block as the resource, replacing one of the same id
+// Stores a copy of the bytes as the resource, replacing one of the same id
 // in the current file; the resource status.
 OSErr StoreResource(const uint8_t* bytes, int32_t size, ResType type, int16_t id, ConstStringPtr name) {
-  if (const Handle old = TbResourceGetInCurrent(type, id); old != 0 && !RemoveAndFree(old))
-    return TbResourceLastError() != noErr ? TbResourceLastError() : kErrRemoveResFailed;
   Handle copy = 0;
   if (OSErr status = TbHandleFromBytes(bytes, &copy, size); status != noErr) return status;
-  TbResourceAdd(copy, type, id, name);
-  OSErr status = TbResourceLastError();
-  if (status != noErr) {
-    TbHandleDispose(copy);
-    return status;
-  }
-  TbResourceWrite(copy);
-  status = TbResourceLastError();
-  TbResourceRelease(copy);
+  const OSErr status = SaveResourceRecord(copy, type, id, name, true);
+  TbHandleDispose(copy);
   return status;
 }
 

@@ -15,7 +15,6 @@
 #include "docs/import_commands.h"
 #include "midi/files/instrument_file_save.h"
 #include "midi/files/program_names.h"
-#include "midi/ports/destination_combo.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
 #include "model/editors_hooks.h"
@@ -42,6 +41,7 @@
 #include "ui/modal_dialogs.h"
 #include "ui/program_list_popups.h"
 #include "ui/toolkit/dialog_context.h"
+#include "windows/destination_popup.h"
 #include "windows/name_cell_edit.h"
 #include "windows/name_list_editor.h"
 
