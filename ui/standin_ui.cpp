@@ -10,7 +10,6 @@
 #include "platform/draw/text.h"
 #include "ui/bitmap_hooks.h"
 #include "ui/colour_scheme_files.h"
-#include "ui/help_tags.h"
 #include "ui/layout_sizes.h"
 #include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
@@ -57,6 +56,8 @@ constexpr auto kBitmapDrawingSlots = [](auto&& slot) {
   slot("DrawBitmapAt", &BitmapDrawingHooks::DrawBitmapAt, DrawBitmapAtStandIn);
 };
 
+// Until the shell fills gHelpTags at start-up there is no tooltip to hide
+// or to relay the mouse to.
 void HideToolTipStandIn(bool) {}
 HWND ToolTipWindowStandIn() { return 0; }
 
@@ -90,13 +91,6 @@ KESTEL_RECORD_OF_STAND_INS(HelpTagHooks, gHelpTags, kHelpTagsSlots);
 // STAND-IN(ui): the add-on resource file is not opened yet; the program
 // runs on its factory schemes, and a caller learns that the file is absent.
 OSErr OpenAddOnResourceFile() { return gAddOnResFile != -1 ? noErr : kErrFileNotFound; }
-
-// STAND-IN(ui): no tooltip exists until the help tags fill gHelpTags
-// at start-up, so none is made and there is none to hide or to relay the
-// mouse to.
-// No tip to time either.
-void UpdateHelpTag(uint32_t) {}
-void CreateToolTipWindow() {}
 
 int16_t gListRowHeight = kDefaultListRowHeight;
 int16_t gSectionsRowHeight = kDefaultListRowHeight;
