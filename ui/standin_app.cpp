@@ -6,6 +6,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/dialog_hooks.h"
+#include "ui/in_place_edit.h"
 #include "ui/progress_window.h"
 #include "ui/shell_commands.h"
 #include "ui/window_creation.h"
@@ -82,7 +83,7 @@ KESTEL_RECORD_OF_STAND_INS(WindowProcedureHooks, gWindowProcedures, kWindowProce
 
 // STAND-IN(app): the font command, the text styles and the
 // scroll bars of the list windows do not exist yet and do nothing. The
-// only text edit target is the Note Pad's: no in-place edit field opens yet.
+// text edit targets are the Note Pad's text and the in-place edit field.
 // Windows-menu items are known for the fixed windows; no plug-in editor
 // window exists yet.
 void FontCommand() {}
@@ -92,8 +93,9 @@ HWND GetTextEditTarget(int16_t* kind) {
     *kind = 3;
     return gNotePadEdit;
   }
-  *kind = 0;
-  return 0;
+  const HWND field = InPlaceEditControl();
+  *kind = field != 0 ? 5 : 0;
+  return field;
 }
 void ToggleJukeboxTextStyle(int16_t) {}
 void SetParagraphAlignment(int16_t) {}
