@@ -608,6 +608,7 @@ void ScrollFrame(HWND window, UINT message, uint16_t request, int32_t delta) {
 }
 
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  HideTooltipOnClick(message);
   switch (message) {
     case WM_CREATE: return 0;
     case WM_DESTROY:

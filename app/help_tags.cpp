@@ -14,6 +14,7 @@
 #include "core/ui_hooks.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/manager/input.h"
+#include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/window_hooks.h"
@@ -132,6 +133,20 @@ void HideToolTip(bool update) {
   SendMessage(gTag.tip, TTM_TRACKACTIVATE, 0, LPARAM(&tool));
   gTag.state = kHidden;
   if (update) SendMessage(gTag.tip, TTM_UPDATE, 0, 0);
+}
+
+LRESULT HideTooltipOnClick(UINT message) {
+  switch (message) {
+    case WM_SETFOCUS:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: HideToolTip(false); break;
+    default: break;
+  }
+  return 0;
 }
 
 void SetToolTipText(const char* text) {

@@ -14,6 +14,9 @@ HWND ToolTipWindow();
 // Hides the tip (until the pointer finds a part again); with update, the
 // tooltip is asked to update too.
 void HideToolTip(bool update);
+// Hides the tip for a press or a change of focus; the main loop and the
+// frame window hand it every message they receive. Always 0.
+LRESULT HideTooltipOnClick(UINT message);
 // Replaces the tip's text (the tags a window places itself).
 void SetToolTipText(const char* text);
 // Advances the tooltip's timing with the current platform tick (1/60 s):

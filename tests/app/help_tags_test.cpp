@@ -197,4 +197,24 @@ TEST_F(HelpTagTip, NothingShowsWithTheTagsSwitchedOffAndHideToolTipHides) {
   EXPECT_EQ(HelpTagState(), 2);
 }
 
+TEST_F(HelpTagTip, APressOrAChangeOfFocusHidesTheTip) {
+  const struct {
+    UINT message;
+    bool hides;
+  } cases[] = {{WM_LBUTTONDOWN, true},   {WM_RBUTTONDOWN, true},    {WM_LBUTTONDBLCLK, true},
+               {WM_NCLBUTTONDOWN, true}, {WM_NCRBUTTONDOWN, true},  {WM_NCLBUTTONDBLCLK, true},
+               {WM_SETFOCUS, true},      {WM_MOUSEMOVE, false},     {WM_LBUTTONUP, false},
+               {WM_KEYDOWN, false}};
+  uint32_t t = 1000;
+  PointAt(kTransportItemPlay);
+  UpdateHelpTag(t);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    UpdateHelpTag(t += 101);
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(HideTooltipOnClick(c.message), 0);
+    EXPECT_EQ(Shown(), !c.hides);
+  }
+}
+
 }  // namespace
