@@ -174,4 +174,19 @@ TEST_F(InPlaceEdit, InsideADialogCtrlAndALetterRunTheEditCommands) {
   EXPECT_EQ(gModalActive, 1);
 }
 
+TEST_F(InPlaceEdit, AQuitEndsTheEditUndecidedAndStaysForTheMainLoop) {
+  WinScriptKey(TimeMilliseconds() + 10, 'B', true, 0);
+  PostQuitMessage(3);
+  InPlaceEditRecord record = Record("Piano", 32);
+  RunInPlaceEdit(&record, 0);
+  EXPECT_FALSE(record.changed);
+  EXPECT_EQ(Text(), "Piano");
+  EXPECT_EQ(InPlaceEditControl(), 0u);
+  MSG message{};
+  bool quit = false;
+  while (!quit && PeekMessage(&message, 0, 0, 0, PM_REMOVE)) quit = message.message == WM_QUIT;
+  ASSERT_TRUE(quit);
+  EXPECT_EQ(message.wParam, 3u);
+}
+
 }  // namespace
