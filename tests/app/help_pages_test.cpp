@@ -84,6 +84,7 @@ TEST_F(HelpPages, APageOpensLocallyOrOnlineAsTheOptionAndTheOptionKeySay) {
       {"a missing local page", kHelpItemDialog, 152, true, false, "", "Help152.shtml"},
       {"Help Center, online", 3, 0, false, false, std::string(kSite) + "2", nullptr},
       {"Help Center, local: the front page", 3, 0, true, false, "", "KestelManual.html"},
+      {"Help Center with Option held", 3, 0, false, true, "", "KestelManual.html"},
       {"Online Manual stays online", 4, 0, true, false, kSite, nullptr},
   };
   ASSERT_FALSE(fs::exists(missing));
