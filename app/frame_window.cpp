@@ -2,6 +2,7 @@
 // over the program's windows, and the timer it arms for the service pass.
 
 #include "app/frame_window.h"
+#include "app/help_tags.h"
 #include "app/instance_handover.h"
 #include "app/main_loop.h"
 #include "app/service_pass.h"
@@ -47,7 +48,6 @@
 #include "ui/colour_tables.h"
 #include "ui/control_buttons.h"
 #include "ui/drawing_ports.h"
-#include "ui/help_tags.h"
 #include "ui/numeric_entry.h"
 #include "ui/preference_settings.h"
 #include "ui/menu_popups.h"
@@ -608,6 +608,7 @@ void ScrollFrame(HWND window, UINT message, uint16_t request, int32_t delta) {
 }
 
 LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  HideTooltipOnClick(message);
   switch (message) {
     case WM_CREATE: return 0;
     case WM_DESTROY:

@@ -15,6 +15,7 @@
 #include "app/document_path_menu.h"
 #include "app/file_opening.h"
 #include "app/frame_window.h"
+#include "app/help_tags.h"
 #include "app/menu_commands.h"
 #include "app/program_shell.h"
 #include "app/user_feedback_wiring.h"
@@ -330,6 +331,7 @@ void TranslateAndDispatchMessage(MSG* message) {
     target = gFrameWindow;
   else if ((owner = FloatingOwnerOf(target)) != 0)
     target = gFrameWindow;
+  HideTooltipOnClick(message->message);
   if (message->message >= WM_MOUSEFIRST && message->message <= WM_MOUSELAST)
     if (const HWND tip = gHelpTags.ToolTipWindow()) SendMessage(tip, TTM_RELAYEVENT, 0, LPARAM(message));
   RouteMessage(message, target, owner);

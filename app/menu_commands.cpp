@@ -8,6 +8,7 @@
 
 #include "app/document_commands.h"
 #include "app/file_commands.h"
+#include "app/help_pages.h"
 #include "app/list_font.h"
 #include "app/menu_bar.h"
 #include "app/menu_states.h"
@@ -164,10 +165,7 @@ OSErr ByItem(const MenuCommandRow& row) {
   return noErr;
 }
 void ApplyPlugin(int16_t item) { ApplyAudioPluginToSelection(0, item); }
-void OpenHelp(int16_t item) {
-  gUserInterface.OpenHelpPage(item, 0, int16_t(gSettingsBlock[kSettingHelpPage] << 8 |
-                                               gSettingsBlock[kSettingHelpPage + 1]));
-}
+void OpenHelp(int16_t item) { gUserInterface.OpenHelpPage(item, 0, &HelpOptions()); }
 
 void ClearLoopsOperation() {
   MarkUndoStep(kUndoKindClear);

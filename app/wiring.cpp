@@ -5,6 +5,8 @@
 #include "windows/about_window.h"
 #include "app/document_commands.h"
 #include "app/file_opening.h"
+#include "app/help_pages.h"
+#include "app/help_tags.h"
 #include "app/main_loop.h"
 #include "app/menu_commands.h"
 #include "app/program_shell.h"
@@ -15,8 +17,10 @@
 #include "editors/wiring.h"
 #include "midi/wiring.h"
 #include "model/windows_hooks.h"
+#include "platform/shell.h"
 #include "ui/colour_hooks.h"
 #include "ui/dialog_hooks.h"
+#include "ui/popup_menu_hooks.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/wiring.h"
@@ -35,6 +39,11 @@ void WireApp() {
   gDialogShell.HideAboutWindow = HideAboutWindow;
   gDialogShell.IsProgramInBackground = [] { return gInBackground != 0; };
   gDialogShell.ShowHideFloatingWindows = ShowHideFloatingWindows;
+  gDialogShell.OpenAddress = [](const char* address) { OpenWithDesktop(address); };
+  gUserInterface.OpenHelpPage = OpenHelpPage;
+  gDialogShell.HideTooltip = [] { HideToolTip(false); };
+  gHelpTags.HideToolTip = HideToolTip;
+  gHelpTags.ToolTipWindow = ToolTipWindow;
   gSchemeLayout.RefreshMenusAndWindows = RefreshMenusAndWindows;
   gWindows.SetSectionsWindowTitle = SetSectionsWindowTitle;
 }

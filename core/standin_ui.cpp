@@ -56,7 +56,7 @@ void SetMenuItemPStringStandIn(uint32_t menu, int16_t item, ConstStringPtr text)
   MenuTexts()[{menu, item}] = std::vector<uint8_t>(text + 1, text + 1 + text[0]);
 }
 
-void OpenHelpPageStandIn(int16_t, int16_t, int16_t) {}
+void OpenHelpPageStandIn(int16_t, int32_t, uint8_t*) {}
 
 // No chooser exists yet to start in a remembered folder.
 void LoadRememberedFoldersStandIn() {}

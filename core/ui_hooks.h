@@ -159,8 +159,10 @@ struct UserInterfaceHooks {
   // as the menu shows it: the menu bar's owner finds the menu by its number
   // and sets the text with SetMenuItemPString (ui/toolkit/menu_helpers.h).
   void (*SetMenuItemPString)(uint32_t menu, int16_t item, ConstStringPtr text);
-  // Opens the help page of a dialog (its template id) for the item clicked.
-  void (*OpenHelpPage)(int16_t item, int16_t page, int16_t flags);
+  // Opens a help page: a dialog's (its template id as the page) for item
+  // 100, a Help menu item's for its position; options is the help options
+  // byte that the menu's switches toggle, null where none is meant.
+  void (*OpenHelpPage)(int16_t item, int32_t page, uint8_t* options);
   // Fills the choosers' remembered folders from the preferences resource
   // file (the preferences reader at start-up).
   void (*LoadRememberedFolders)();

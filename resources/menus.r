@@ -281,6 +281,13 @@ resource 'KMNU' 109 "Menu bar" {
   }
 }
 
+# The page a Help item opens, named by the item's text: a word, then the
+# page. Help Center opens the manual's front page; Online Manual has none
+# of its own and opens the maker's site.
+resource 'KhmI' 128 "Help Center" {
+  u32 0, u32 2
+}
+
 # The key commands: a count, then per entry its flags (FVIRTKEY 0x01,
 # FSHIFT 0x04, FCONTROL 0x08, FALT 0x10), its virtual-key code and the
 # command id it sends. Delete Time has no key of its own: Del clears.

@@ -9,6 +9,9 @@
 struct HelpTagRecord {
   int16_t stringList = 0;
   Rect area{};  // screen coordinates
+  // Where the tip goes: 8 below the part, 23 centred on it, anything else
+  // above it.
+  int16_t placement = 0;
   Str255 title{};
   Str255 text{};
 };

@@ -6,6 +6,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/dialog_hooks.h"
+#include "ui/in_place_edit.h"
 #include "ui/progress_window.h"
 #include "ui/shell_commands.h"
 #include "ui/window_creation.h"
@@ -80,18 +81,19 @@ constexpr auto kWindowProceduresSlots = [](auto&& slot) {
 KESTEL_RECORD_OF_STAND_INS(DialogShellHooks, gDialogShell, kDialogShellSlots);
 KESTEL_RECORD_OF_STAND_INS(WindowProcedureHooks, gWindowProcedures, kWindowProceduresSlots);
 
-// STAND-IN(app): the scroll bars of the list windows do not exist yet and
-// do nothing. The only text edit target is the Note Pad's: no in-place edit
-// field opens yet. Windows-menu items are known for the fixed windows; no
-// plug-in editor window exists yet.
 HWND GetTextEditTarget(int16_t* kind) {
   if (gUserInterface.GetFrontWindowKind() == kKindNotePad) {
     *kind = 3;
     return gNotePadEdit;
   }
-  *kind = 0;
-  return 0;
+  const HWND field = InPlaceEditControl();
+  *kind = field != 0 ? 5 : 0;
+  return field;
 }
+
+// STAND-IN(app): the scroll bars of the list windows do not exist yet and
+// do nothing. Windows-menu items are known for the fixed windows; no
+// plug-in editor window exists yet.
 void UpdateEventEditorScrollBar() {}
 void UpdateMarkersScrollBar() {}
 

@@ -8,7 +8,6 @@
 #include "platform/draw/port.h"
 #include "platform/draw/text.h"
 #include "ui/bitmap_hooks.h"
-#include "ui/help_tags.h"
 #include "ui/layout_sizes.h"
 #include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
@@ -54,6 +53,8 @@ constexpr auto kBitmapDrawingSlots = [](auto&& slot) {
   slot("DrawBitmapAt", &BitmapDrawingHooks::DrawBitmapAt, DrawBitmapAtStandIn);
 };
 
+// Until the shell fills gHelpTags at start-up there is no tooltip to hide
+// or to relay the mouse to.
 void HideToolTipStandIn(bool) {}
 HWND ToolTipWindowStandIn() { return 0; }
 
@@ -84,12 +85,6 @@ constexpr int16_t kCommonMinimumWidth = 63;
 KESTEL_RECORD_OF_STAND_INS(BitmapDrawingHooks, gBitmapDrawing, kBitmapDrawingSlots);
 KESTEL_RECORD_OF_STAND_INS(HelpTagHooks, gHelpTags, kHelpTagsSlots);
 
-// STAND-IN(ui): no tooltip exists until the help tags fill gHelpTags
-// at start-up, so none is made and there is none to hide or to relay the
-// mouse to.
-// No tip to time either.
-void UpdateHelpTag(uint32_t) {}
-void CreateToolTipWindow() {}
 
 int16_t gListRowHeight = kDefaultListRowHeight;
 int16_t gSectionsRowHeight = kDefaultListRowHeight;

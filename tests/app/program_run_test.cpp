@@ -602,3 +602,39 @@ TEST(ProgramRun, StyleFilesInTheSettingsFolderJoinTheSchemeMenuAtTheNextStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Help menu as a user meets it: with Local Help on, Help Center looks
+// for the manual beside the program, which ships none, so the run says so in
+// one line naming the page and opens nothing; Online Manual hands the
+// maker's address to the desktop's opener (here a script of the test's that
+// writes down what it was given).
+TEST(ProgramRun, HelpPagesOpenThroughTheDesktopOrSayTheyAreMissing) {
+  const Home home = FreshHome("help_pages");
+  const std::string opened = home.path + "/opened.txt";
+  const std::string opener = WriteScript(home.path, "opener.sh", "#!/bin/sh\necho \"$1\" >> \"" + opened + "\"\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  std::vector<std::string> environment = home.environment;
+  environment.push_back("KESTEL_OPEN_COMMAND=" + opener);
+
+  const std::string local = WriteScript(home.path, "local.ks",
+                                        "menu Help \"Local Help\"\n"
+                                        "menu Help \"Help Center\"\n"
+                                        "wait passes 2\nquit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", local}, environment, &err), 0) << err;
+  const auto lines = Lines(err);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("KestelManual.html") != std::string::npos; }),
+            1)
+      << err;
+  EXPECT_FALSE(fs::exists(opened));
+
+  const std::string online = WriteScript(home.path, "online.ks", "menu Help \"Online Manual\"\nwait passes 2\nquit\n");
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", online}, environment, &err), 0) << err;
+  ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(opened).find('\n') != std::string::npos; }));
+  EXPECT_EQ(ReadFileBytes(opened), "https://kestel.example/help/\n");
+}
+
+}  // namespace

@@ -115,8 +115,8 @@ class ModalDialogs : public DialogFixture {
     gDialogShell.ShowHideFloatingWindows = [](int16_t show) { gFloatingShown += show; };
     gDialogShell.IsProgramInBackground = [] { return gInBackground; };
     gUserInterface.GetFrontWindowKind = [] { return gFrontKind; };
-    gUserInterface.OpenHelpPage = [](int16_t item, int16_t page, int16_t flags) {
-      gHelpPages.push_back({item, page, flags});
+    gUserInterface.OpenHelpPage = [](int16_t item, int32_t page, uint8_t* options) {
+      gHelpPages.push_back({item, int16_t(page), int16_t(options != nullptr)});
     };
   }
   void TearDown() override {

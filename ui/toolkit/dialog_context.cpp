@@ -8,6 +8,6 @@ DialogContext* GetDialogContext(HWND dialog, UINT message, WPARAM wParam, LPARAM
   if (message == WM_INITDIALOG) SetWindowLongPtr(dialog, GWLP_USERDATA, LONG_PTR(lParam));
   auto* context = reinterpret_cast<DialogContext*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
   if (message == WM_COMMAND && LOWORD(wParam) == kDialogHelpItem && context != nullptr)
-    gUserInterface.OpenHelpPage(int16_t(kDialogHelpItem), int16_t(context->templateId), 0);
+    gUserInterface.OpenHelpPage(int16_t(kDialogHelpItem), int32_t(context->templateId), nullptr);
   return context;
 }

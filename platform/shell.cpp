@@ -1,0 +1,58 @@
+// The opener runs as a child process of its own. Its end is collected at
+// the next open (and by nobody when there is none), so a finished opener
+// never lingers long; nothing here waits for one that is still running,
+// since some openers stay for as long as what they opened.
+#include "platform/shell.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/files.h"
+
+extern char** environ;
+
+namespace {
+
+DesktopOpener& Replacement() {
+  static DesktopOpener opener;
+  return opener;
+}
+
+std::vector<pid_t>& Running() {
+  static std::vector<pid_t> running;
+  return running;
+}
+
+void CollectFinished() {
+  std::vector<pid_t>& running = Running();
+  for (size_t index = 0; index < running.size();) {
+    const pid_t ended = waitpid(running[index], nullptr, WNOHANG);
+    if (ended == running[index] || (ended < 0 && errno == ECHILD)) {
+      running.erase(running.begin() + long(index));
+    } else {
+      ++index;
+    }
+  }
+}
+
+}  // namespace
+
+OSErr OpenWithDesktop(const std::string& address) {
+  if (Replacement()) return Replacement()(address);
+  CollectFinished();
+  const char* command = std::getenv("KESTEL_OPEN_COMMAND");
+  if (command == nullptr || command[0] == '\0') command = "xdg-open";
+  std::string program = command, argument = address;
+  char* arguments[] = {program.data(), argument.data(), nullptr};
+  pid_t child = 0;
+  const int failed = posix_spawnp(&child, command, nullptr, nullptr, arguments, environ);
+  if (failed != 0) return StatusFromErrno(failed);
+  Running().push_back(child);
+  return noErr;
+}
+
+void SetDesktopOpener(DesktopOpener opener) { Replacement() = std::move(opener); }

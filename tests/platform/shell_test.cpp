@@ -1,0 +1,75 @@
+// The desktop's opener: the address reaches the opener as one argument,
+// exactly as given (blanks, quotes and shell words included, none of them
+// run), the call returns without waiting for the opener, an opener that is
+// not there is a clear status, and a test's own opener takes the place of
+// the desktop's until it is taken away.
+#include "platform/shell.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_env.h"
+#include "tests/support/wait_until.h"
+
+namespace {
+
+class DesktopOpener : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = MakeTestFolder("shell");
+    opened_ = folder_ + "/opened";
+    const std::string opener = folder_ + "/opener.sh";
+    // One line per call: the count of arguments, then the first.
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s %s\\n' \"$#\" \"$1\" >> '" << opened_ << "'\n";
+    chmod(opener.c_str(), 0700);
+    setenv("KESTEL_OPEN_COMMAND", opener.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("KESTEL_OPEN_COMMAND");
+    SetDesktopOpener(nullptr);
+  }
+
+  std::string folder_, opened_;
+};
+
+TEST_F(DesktopOpener, TheAddressReachesTheOpenerWhole) {
+  const std::vector<std::string> addresses = {
+      "https://kestel.example/help/151",
+      "/home/user/a folder/Help 2.shtml",
+      "it's \"quoted\"; echo gone > " + folder_ + "/gone `true` $(true)",
+  };
+  std::string expected;
+  for (const std::string& address : addresses) {
+    EXPECT_EQ(OpenWithDesktop(address), noErr) << address;
+    expected += "1 " + address + "\n";
+    ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(opened_) == expected; })) << ReadFileBytes(opened_);
+  }
+  struct stat info {};
+  EXPECT_NE(stat((folder_ + "/gone").c_str(), &info), 0) << "no shell ran the address";
+}
+
+TEST_F(DesktopOpener, AnOpenerThatIsNotThereIsAClearStatus) {
+  setenv("KESTEL_OPEN_COMMAND", (folder_ + "/no-such-opener").c_str(), 1);
+  EXPECT_EQ(OpenWithDesktop("https://kestel.example/"), kErrFileNotFound);
+}
+
+TEST_F(DesktopOpener, ATestsOwnOpenerStandsInUntilTakenAway) {
+  std::vector<std::string> seen;
+  SetDesktopOpener([&](const std::string& address) {
+    seen.push_back(address);
+    return OSErr(-36);
+  });
+  EXPECT_EQ(OpenWithDesktop("first"), -36);
+  EXPECT_EQ(seen, std::vector<std::string>{"first"});
+  SetDesktopOpener(nullptr);
+  EXPECT_EQ(OpenWithDesktop("second"), noErr);
+  ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(opened_) == "1 second\n"; })) << ReadFileBytes(opened_);
+  EXPECT_EQ(seen.size(), 1u);
+}
+
+}  // namespace
