@@ -29,6 +29,7 @@
 #include "commands/edit_commands.h"
 #include "core/hook_slots.h"
 #include "ui/toolkit/app_messages.h"
+#include "windows/drag_drop.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/toolkit/modal_loops.h"
@@ -519,6 +520,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   LoadRememberedFolders();
   LoadPreferenceRecords();
   StartUpUserInterface();
+  gFrameDropTarget = RegisterDropTarget(gFrameWindow);
   // The search fields and the Note Pad's edit take their windows' places.
   PlacePluginSearchField(kSearchFieldFollows);
   FitNotePadEdit();

@@ -2,7 +2,13 @@
 // messages its own code answers (its controls' commands through
 // HandleJukeboxCommand, its list's notifications, timers and scroll bars).
 #pragma once
+#include "platform/types.h"
 #include "platform/win/manager/win_types.h"
 
 // True when the Jukebox took the message, with its result in *result.
 bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// Adds a file dropped on the Jukebox with its file type, replacing the list
+// when the drag came from the Jukebox itself.
+OSErr AddDroppedJukeboxFile(const FileSpec* spec, OSType fileType, bool replace);
+// Shows the insertion mark of a drag over the list at a row; -2 removes it.
+void SetJukeboxInsertionMark(int32_t row);

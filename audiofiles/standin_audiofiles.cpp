@@ -51,3 +51,8 @@ bool IsOverviewBuildRunning() { return false; }
 // STAND-IN(audiofiles): the Jukebox window has no list or controls yet: it
 // takes no message, so its commands go on to the frame.
 bool HandleJukeboxWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
+
+// STAND-IN(audiofiles): the Jukebox has no list yet: a dropped file is not
+// added and no insertion mark shows.
+OSErr AddDroppedJukeboxFile(const FileSpec*, OSType, bool) { return kErrUnimplemented; }
+void SetJukeboxInsertionMark(int32_t) {}

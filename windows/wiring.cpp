@@ -3,7 +3,9 @@
 
 #include "model/windows_hooks.h"
 #include "ui/colour_hooks.h"
+#include "ui/window_hooks.h"
 #include "ui/window_layout_hooks.h"
+#include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
@@ -20,4 +22,6 @@ void WireWindows() {
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
   gSchemeLayout.LayoutToolBar = LayoutToolBar;
+  gDropTargets.RegisterDropTarget = RegisterDropTarget;
+  gDropTargets.IsDragOverProgram = IsDragOverProgram;
 }

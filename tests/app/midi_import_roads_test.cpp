@@ -114,6 +114,7 @@ TEST_F(MidiImportRoads, EveryRoadPutsTheSecondFileIntoASectionOfItsOwn) {
       {"script open, as the command line", "open " + a_ + "\nopen " + b_ + "\n" + save, {}},
       {"File > Import MIDI File", "open " + a_ + "\nanswer chooser " + b_ + "\n" + importMenu + "wait passes 3\n" + save,
        {}},
+      {"dropped from the desktop on the frame", "open " + a_ + "\ndrop " + b_ + "\nwait passes 3\n" + save, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.road);
@@ -140,6 +141,20 @@ TEST_F(MidiImportRoads, AFileHandedOverByASecondStartGoesIntoASectionOfItsOwn) {
   EXPECT_EQ(RunProgramToEnd({"--headless", DemoSongPath()}, home_.environment, &err_), 0) << err_;
   ASSERT_EQ(WaitForProgram(&running), 0) << ReadFileBytes(running.err);
   const std::vector<std::vector<Row>> expected = {Note(kPitchA), Note(kPitchB)};
+  EXPECT_EQ(SavedSections(), expected);
+}
+
+// Files dropped on the frame of a program with no song open: the MIDI file
+// becomes the song; a name that only looks like the program's own dragged
+// data, and a file that is not there, open nothing.
+TEST_F(MidiImportRoads, AMidiFileDroppedOnTheFrameOpens) {
+  const std::string lookalike = home_.path + "/xTSKUlPD0";
+  PutFile(lookalike, {'x'});
+  ASSERT_EQ(Run("drop " + home_.path + "/missing.mid\ndrop " + lookalike + "\ndrop " + a_ +
+                "\nwait passes 3\nsave " + out_ + "\nquit\n"),
+            0)
+      << err_;
+  const std::vector<std::vector<Row>> expected = {Note(kPitchA)};
   EXPECT_EQ(SavedSections(), expected);
 }
 

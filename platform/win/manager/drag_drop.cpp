@@ -82,7 +82,7 @@ void DeliverDrop(const DesktopDrop& drop) {
     }
   if (list == 0) return;
   const FORMATETC format{CF_HDROP, 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-  const STGMEDIUM medium{TYMED_HGLOBAL, list, 0};
+  STGMEDIUM medium{TYMED_HGLOBAL, list, 0};
   CDataObject* data = CDataObject::Create(&format, &medium, 1);
   if (data == nullptr) {
     TbHandleDispose(list);
@@ -101,6 +101,7 @@ void DeliverDrop(const DesktopDrop& drop) {
   }
   target->Release();
   data->Release();
+  ReleaseStgMedium(&medium);
 }
 
 void DeliverWaitingDrops(HWND, UINT, uintptr_t, uint32_t) {
@@ -120,15 +121,10 @@ CDataObject* CDataObject::Create(const FORMATETC* formats, const STGMEDIUM* medi
     object->formats_.assign(formats, formats + count);
     object->media_.assign(media, media + count);
   } catch (const std::bad_alloc&) {
-    object->media_.clear();
     delete object;
     return nullptr;
   }
   return object;
-}
-
-CDataObject::~CDataObject() {
-  for (STGMEDIUM& medium : media_) ReleaseStgMedium(&medium);
 }
 
 HRESULT CDataObject::QueryInterface(const GUID& iid, void** out) {

@@ -106,16 +106,15 @@ class IDropTarget : public IUnknown {
   ~IDropTarget() = default;
 };
 
-// A data object over arrays of formats and their media, copied in: the
-// object owns the media from then on and releases them with itself. A
-// format matches a request whose storage kinds overlap its own and whose
+// A data object over arrays of formats and their media, copied in; the
+// media stay the caller's, who releases them once the object is done with
+// (a drag's end). A format matches a request whose storage kinds overlap its own and whose
 // clipboard format and aspect are equal; GetData gives a fresh copy of a
 // matching block, any other storage DV_E_FORMATETC. Counted by AddRef and
 // Release, it starts at 1.
 class CDataObject final : public IDataObject {
  public:
-  // Null when there is no memory for it; the media are then left to the
-  // caller.
+  // Null when there is no memory for it.
   static CDataObject* Create(const FORMATETC* formats, const STGMEDIUM* media, int32_t count);
 
   HRESULT QueryInterface(const GUID& iid, void** out) override;
@@ -129,7 +128,7 @@ class CDataObject final : public IDataObject {
 
  private:
   CDataObject() = default;
-  ~CDataObject();
+  ~CDataObject() = default;
   // The index of the format that matches the request, -1 for none.
   int32_t Find(const FORMATETC* format) const;
 

@@ -94,11 +94,18 @@ Handle FileList(const std::vector<std::string>& names) {
   return list;
 }
 
-CDataObject* FileListObject(const std::vector<std::string>& names) {
-  const FORMATETC format{CF_HDROP, 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-  const STGMEDIUM medium{TYMED_HGLOBAL, FileList(names), 0};
-  return CDataObject::Create(&format, &medium, 1);
-}
+// A data object over a file list; the list stays with the holder, which
+// releases it after the object.
+struct FileListObject {
+  explicit FileListObject(const std::vector<std::string>& names) {
+    const FORMATETC format{CF_HDROP, 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    medium = STGMEDIUM{TYMED_HGLOBAL, FileList(names), 0};
+    object = CDataObject::Create(&format, &medium, 1);
+  }
+  ~FileListObject() { ReleaseStgMedium(&medium); }
+  STGMEDIUM medium{};
+  CDataObject* object = nullptr;
+};
 
 class DragDropTest : public WinTest {
  protected:
@@ -179,7 +186,8 @@ TEST_F(DragDropTest, FileListsRoundTripAndDamagedOnesGiveNoNames) {
 }
 
 TEST_F(DragDropTest, DataObjectsGiveCopiesOfMatchingGlobalMemoryOnly) {
-  CDataObject* data = FileListObject({"/tmp/x.mid"});
+  FileListObject held({"/tmp/x.mid"});
+  CDataObject* data = held.object;
   ASSERT_NE(data, nullptr);
   struct Request {
     uint16_t format;
@@ -244,7 +252,8 @@ TEST_F(DragDropTest, ADragEntersLeavesAndDropsOnTheTargetsUnderThePointer) {
   WinScriptMouseMove(now + 20, b.x, b.y);
   WinScriptMouseMove(now + 30, c.x, c.y);
   WinScriptButton(now + 40, WinButton::kLeft, false);
-  CDataObject* data = FileListObject({"/tmp/song.mid"});
+  FileListObject held({"/tmp/song.mid"});
+  CDataObject* data = held.object;
   ButtonSource source;
   MessageLog().clear();
   uint32_t effect = 99;
@@ -298,7 +307,8 @@ TEST_F(DragDropTest, EscapeARefusingTargetAndTheEndOfInputCancel) {
     WinScriptMouseMove(now + 10, over.x, over.y);
     if (ending.escape) WinScriptKey(now + 20, VK_ESCAPE, true, 0);
     if (ending.release) WinScriptButton(now + 30, WinButton::kLeft, false);
-    CDataObject* data = FileListObject({"/tmp/song.mid"});
+    FileListObject held({"/tmp/song.mid"});
+    CDataObject* data = held.object;
     ButtonSource source;
     uint32_t effect = 99;
     EXPECT_EQ(DoDragDrop(data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL) << ending.what;
