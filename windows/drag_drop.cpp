@@ -102,15 +102,15 @@ class CDropSource final : public IDropSource {
 
 // Which of text, a file list and the private format the data offers first;
 // 0 for none.
-uint16_t FirstOfferedFormat(IDataObject* data) {
-  for (uint16_t format : {CF_TEXT, CF_HDROP, kPrivateDragFormat}) {
-    const FORMATETC asked{format, 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+UINT FirstOfferedFormat(IDataObject* data) {
+  for (UINT format : {CF_TEXT, CF_HDROP, kPrivateDragFormat}) {
+    const FORMATETC asked{uint16_t(format), 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     if (data->QueryGetData(&asked) == S_OK) return format;
   }
   return 0;
 }
 
-bool Accepts(int16_t kind, uint16_t format) {
+bool Accepts(int16_t kind, UINT format) {
   if (format == 0) return false;
   switch (kind) {
     case kKindEffects:
@@ -216,8 +216,8 @@ class CDropTarget final : public IDropTarget {
 };
 
 // The data of one format as a fresh block; 0 when the data does not give it.
-Handle TakeFormat(IDataObject* data, uint16_t format) {
-  const FORMATETC asked{format, 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+Handle TakeFormat(IDataObject* data, UINT format) {
+  const FORMATETC asked{uint16_t(format), 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
   STGMEDIUM medium{};
   if (data->GetData(&asked, &medium) != S_OK) return 0;
   if (medium.tymed == TYMED_HGLOBAL) return medium.hGlobal;

@@ -23,7 +23,7 @@ constexpr OSType kFlavorSection = FourCC("DSeC");          // a section of the S
 // The creator code that starts a pseudo name.
 constexpr OSType kPseudoNameCreator = FourCC("KSTx");
 // The program's private clipboard format that targets look for.
-constexpr uint16_t kPrivateDragFormat = 514;
+constexpr UINT kPrivateDragFormat = 514;
 // A pseudo name or path of this many characters or more is refused.
 constexpr int32_t kDropNameLimit = 259;
 

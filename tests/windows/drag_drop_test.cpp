@@ -114,8 +114,8 @@ class DragDropWindows : public WinTest {
       WinScriptButton(now + 30, WinButton::kLeft, false);
   }
   // A drop from the desktop: a data object offering one format's block.
-  static void DropData(POINT at, uint16_t format, Handle block) {
-    const FORMATETC offered{format, 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  static void DropData(POINT at, UINT format, Handle block) {
+    const FORMATETC offered{uint16_t(format), 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     STGMEDIUM medium{TYMED_HGLOBAL, block, 0};
     CDataObject* data = CDataObject::Create(&offered, &medium, 1);
     HWND window = 0;

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "platform/win/backend/clipboard.h"
 #include "platform/win/manager/com_objects.h"
 #include "platform/win/manager/win_types.h"
 
-constexpr uint16_t CF_TEXT = 1, CF_HDROP = 15;
+// Text is the clipboard's CF_TEXT (platform/win/backend/clipboard.h).
+constexpr UINT CF_HDROP = 15;
 constexpr uint32_t DVASPECT_CONTENT = 1;
 constexpr uint32_t TYMED_NULL = 0, TYMED_HGLOBAL = 1, TYMED_FILE = 2, TYMED_ISTREAM = 4;
 constexpr uint32_t DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2, DROPEFFECT_LINK = 4;
