@@ -26,6 +26,7 @@
 #include "windows/main_windows.h"
 
 DragState gDragState;
+uint32_t gIdleHoldOffTick = 0;
 
 namespace {
 
@@ -185,6 +186,7 @@ class CDropTarget final : public IDropTarget {
     gDragState.targetRow = 0;
     gDragState.feedback &= uint8_t(~kDropFeedbackOverTarget);
     gDragState.lastLeaveTick = TbTicks();
+    gIdleHoldOffTick = gDragState.lastLeaveTick;
     return S_OK;
   }
 

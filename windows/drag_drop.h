@@ -47,6 +47,10 @@ struct DragState {
   uint32_t lastLeaveTick = 0;  // platform ticks of the last DragLeave
 };
 extern DragState gDragState;
+// The platform tick at which a drag last left one of the program's windows;
+// while fewer than 61 ticks have passed since, the frame timer skips the
+// service pass (0: none; the pass clears it when it runs).
+extern uint32_t gIdleHoldOffTick;
 
 // A flavour routine: adds the drag's data to the flavour list. ownFlavor is
 // 1 for types other than 'hfs ' and 'phfs'. Returns 0 or a status.

@@ -81,6 +81,7 @@ class DragDropWindows : public WinTest {
     OpenQueuedDocuments();  // nothing left waiting for the next test
     gProgram = savedProgram_;
     gDragState = DragState{};
+    gIdleHoldOffTick = 0;
     WinTest::TearDown();
   }
   // A child of the frame of a kind, with its drop target.
@@ -247,19 +248,25 @@ TEST_F(DragDropWindows, FilesDraggedOntoTheTracksWindowOrTheFrameAreOpenedByTheF
     POINT at;
     bool escape;
     std::vector<std::string> opened;
+    bool leftTheFrame;  // the drag began over the frame and left it
   } cases[] = {
-      {"Tracks window", Middle(tracks), false, {"/tmp/a.mid", "/tmp/b.mid"}},
-      {"frame", onFrame, false, {"/tmp/a.mid", "/tmp/b.mid"}},
-      {"Escape", Middle(tracks), true, {}},
+      {"Tracks window", Middle(tracks), false, {"/tmp/a.mid", "/tmp/b.mid"}, true},
+      {"frame", onFrame, false, {"/tmp/a.mid", "/tmp/b.mid"}, false},
+      {"Escape", Middle(tracks), true, {}, true},
   };
+  AdvanceMs(2000);
   for (const auto& c : cases) {
     gOpened.clear();
+    gIdleHoldOffTick = 0;
     MessageLog().clear();
     ScriptDrag(c.at, c.escape);
     EXPECT_EQ(RunOleDrag(twoFiles, 0, kFlavorFile, files, sizeof files, kKindJukebox), noErr) << c.where;
     EXPECT_EQ(gDragState.flavorType, 0u);
     EXPECT_EQ(gDragState.sourceKind, 0);
     EXPECT_FALSE(IsDragOverProgram());
+    // Leaving a window holds the service pass back for a while.
+    EXPECT_EQ(gIdleHoldOffTick != 0, c.leftTheFrame) << c.where;
+    if (c.leftTheFrame) EXPECT_EQ(gIdleHoldOffTick, gDragState.lastLeaveTick);
     EXPECT_TRUE(gOpened.empty()) << "nothing opens inside the drop";
     Drain();
     const std::vector<Logged> commands = Received(gFrame, WM_COMMAND);
