@@ -25,7 +25,7 @@
 #include "platform/files.h"
 #include "platform/midi.h"
 #include "platform/time.h"
-#include "platform/win/backend/backend_drop.h"
+#include "platform/win/backend/backend.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/paint.h"
@@ -325,7 +325,7 @@ StepResult DropStep(const Words& a) {
   if (GetCursorPos(&pointer) && pointer.x >= frame.left && pointer.x < frame.right && pointer.y >= frame.top &&
       pointer.y < frame.bottom)
     at = pointer;
-  return WinDropFiles({AbsolutePath(a[0])}, at) ? Done() : Failed("nothing there takes files");
+  return WinBackendDropFiles({AbsolutePath(a[0])}, at) ? Done() : Failed("nothing there takes files");
 }
 
 StepResult SaveStep(const Words& a) {

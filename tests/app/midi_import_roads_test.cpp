@@ -24,6 +24,7 @@
 #include "tests/midi/smf_file_builder.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/xvfb_server.h"
 
 namespace fs = std::filesystem;
 
@@ -154,6 +155,24 @@ TEST_F(MidiImportRoads, AMidiFileDroppedOnTheFrameOpens) {
                 "\nwait passes 3\nsave " + out_ + "\nquit\n"),
             0)
       << err_;
+  const std::vector<std::vector<Row>> expected = {Note(kPitchA)};
+  EXPECT_EQ(SavedSections(), expected);
+}
+
+// On screen, the drop comes as another program makes it: SDL's drop events
+// on the program's native window, at the pointer.
+TEST_F(MidiImportRoads, AMidiFileDroppedOnTheShownFrameOpens) {
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  PrivateXServer server;
+  ASSERT_TRUE(server.Start());
+  const std::string script =
+      WriteScript(home_.path, "shown.ks", "wait passes 5\ndrop " + a_ + "\nwait passes 10\nsave " + out_ + "\nquit\n");
+  // The X libraries that SDL loads keep memory of their own until the
+  // process ends; this run looks at the song, not at leaks.
+  std::vector<std::string> environment = home_.environment;
+  environment.push_back("ASAN_OPTIONS=detect_leaks=0:exitcode=86");
+  ASSERT_EQ(RunProgramToEnd({"--script", script}, environment, &err_), 0) << err_;
+  EXPECT_EQ(err_.find("no display"), std::string::npos) << err_;
   const std::vector<std::vector<Row>> expected = {Note(kPitchA)};
   EXPECT_EQ(SavedSections(), expected);
 }
