@@ -3,6 +3,7 @@
 // name is a file, and a file list or text is read within its block.
 #include "windows/drag_drop.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -174,7 +175,8 @@ class CDropTarget final : public IDropTarget {
     UpdateDropFeedback(kind_, Client(screen));
     // The windows that show the drop place come forward to show it.
     const bool comesForward = kind_ == kKindGraphicEditor || kind_ == kKindJukebox || kind_ == kKindTracks;
-    if (comesForward && GetTopWindow(GetParent(window_)) != window_) {
+    const HWND siblings = (GetWindowLongPtr(window_, GWL_STYLE) & WS_CHILD) ? GetParent(window_) : 0;
+    if (comesForward && GetTopWindow(siblings) != window_) {
       BringWindowToTop(window_);
       UpdateWindow(window_);
     }

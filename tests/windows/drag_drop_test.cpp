@@ -286,6 +286,31 @@ TEST_F(DragDropWindows, FilesDraggedOntoTheTracksWindowOrTheFrameAreOpenedByTheF
   EXPECT_EQ(RunOleDrag(nullptr, 0, FourCC("TEXT"), files, sizeof files, kKindJukebox), kErrUnimplemented);
 }
 
+// The windows that show where a drop lands come forward under a drag; the
+// others stay where they are.
+TEST_F(DragDropWindows, TheTracksWindowComesForwardUnderADrag) {
+  const struct {
+    int16_t kind;
+    bool comesForward;
+  } cases[] = {{kKindTracks, true}, {kKindGraphicEditor, true}, {kKindSections, false}};
+  for (const auto& c : cases) {
+    const HWND below = Window(c.kind, 20, 20);
+    const HWND above = Child(gFrame, 120, 90, 200, 150, 99);  // covers its lower right
+    BringWindowToTop(above);
+    Drain();
+    ASSERT_EQ(GetTopWindow(gFrame), above);
+    POINT uncovered{10, 10};
+    ClientToScreen(below, &uncovered);
+    ScriptDrag(uncovered, true);
+    FileSpec file{};
+    ASSERT_EQ(TbPathToFileSpec("/tmp/a.mid", &file), noErr);
+    RunOleDrag(nullptr, 0, kFlavorFile, &file, sizeof file, kKindJukebox);
+    EXPECT_EQ(GetTopWindow(gFrame) == below, c.comesForward) << c.kind;
+    WinInputReset();
+    DestroyWindow(above);
+  }
+}
+
 // Which window takes which data: text becomes a window's text where text
 // is taken; the Jukebox and the Effects window take file lists only; a
 // name that only looks like the program's own data is a file.
