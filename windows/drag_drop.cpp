@@ -17,7 +17,9 @@
 #include "platform/status.h"
 #include "platform/time.h"
 #include "platform/win/manager/activation.h"
+#include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/input.h"
+#include "platform/win/manager/window_ports.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_messages.h"
@@ -394,6 +396,35 @@ OSErr RunOleDrag(DragFlavorProc addFlavor, HIMAGELIST image, OSType type, const 
   if (gDragState.imageList != 0) ImageList_Destroy(gDragState.imageList);
   gDragState.imageList = 0;
   return status;
+}
+
+HIMAGELIST CreateDragImage(const Rect* area) {
+  TbPort* port = TbPortCurrentGet();
+  if (area == nullptr || port == nullptr) return 0;
+  const int32_t width = area->right - area->left, height = area->bottom - area->top;
+  if (width <= 0 || height <= 0) return 0;
+  const HDC portDc = TbPortDcGetOrCreate(port);
+  if (portDc == 0) return 0;
+  const HDC copyDc = CreateCompatibleDC(portDc);
+  const HBITMAP picture = CreateCompatibleBitmap(portDc, width, height);
+  HIMAGELIST list = 0;
+  if (copyDc != 0 && picture != 0) {
+    const HGDIOBJ before = SelectObject(copyDc, picture);
+    BitBlt(copyDc, 0, 0, width, height, portDc, area->left, area->top, SRCCOPY);
+    SelectObject(copyDc, before);
+    list = ImageList_Create(width, height, ILC_COLOR32, 1, 0);
+    if (list != 0 && ImageList_Add(list, picture, 0) < 0) {
+      ImageList_Destroy(list);
+      list = 0;
+    }
+  }
+  if (picture != 0) DeleteObject(picture);
+  if (copyDc != 0) DeleteDC(copyDc);
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  ScreenToClient(TbHwndFromPort(port), &pointer);
+  gDragState.hotSpot = POINT{pointer.x - area->left, pointer.y - area->top};
+  return list;
 }
 
 void EndDragImage() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/port.h"
 #include "platform/types.h"
 #include "platform/win/gdi/image_list.h"
 #include "platform/win/manager/drag_drop.h"
@@ -72,6 +73,10 @@ OSErr AddDragFlavor(Handle list, OSType type, const void* data, int32_t size);
 // routine's status, or kErrMemFull when there is no flavour list.
 OSErr RunOleDrag(DragFlavorProc addFlavor, HIMAGELIST image, OSType type, const void* data, int32_t size,
                  int16_t sourceKind);
+// An image list holding a picture of the area (port coordinates) of the
+// current port, for a drag to show; the pointer's place inside the area
+// becomes the drag's hot spot. 0 when there is no port or the area is empty.
+HIMAGELIST CreateDragImage(const Rect* area);
 // Ends the dragged image and the capture it holds, when an image is dragged.
 void EndDragImage();
 

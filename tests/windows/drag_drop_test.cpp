@@ -16,6 +16,7 @@
 #include "platform/time.h"
 #include "platform/win/manager/win_keys.h"
 #include "tests/platform/win/win_fixture.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/window_records.h"
 
 namespace {
@@ -284,6 +285,35 @@ TEST_F(DragDropWindows, FilesDraggedOntoTheTracksWindowOrTheFrameAreOpenedByTheF
   };
   EXPECT_EQ(RunOleDrag(failing, 0, FourCC("TEXT"), files, sizeof files, kKindJukebox), -4);
   EXPECT_EQ(RunOleDrag(nullptr, 0, FourCC("TEXT"), files, sizeof files, kKindJukebox), kErrUnimplemented);
+}
+
+// The drag image is a picture of the dragged area of the current port,
+// held by the pointer where it took hold; no port or an empty area, none.
+TEST_F(DragDropWindows, TheDragImageIsAPictureOfTheDraggedArea) {
+  const HWND window = Child(gFrame, 30, 40, 300, 200);
+  TbPort* port = TbPortCreateForWindow(window, nullptr, 0);
+  ASSERT_NE(port, nullptr);
+  TbPortCurrentSet(port);
+  POINT pointer{60, 35};
+  ClientToScreen(window, &pointer);
+  WinScriptMouseMove(TimeMilliseconds(), pointer.x, pointer.y);
+  Drain();
+  const Rect area{20, 50, 70, 130};  // top, left, bottom, right
+  const HIMAGELIST image = CreateDragImage(&area);
+  ASSERT_NE(image, 0u);
+  EXPECT_EQ(ImageList_GetImageCount(image), 1);
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(image, &width, &height));
+  EXPECT_EQ(width, 80);
+  EXPECT_EQ(height, 50);
+  EXPECT_EQ(gDragState.hotSpot.x, 60 - 50);
+  EXPECT_EQ(gDragState.hotSpot.y, 35 - 20);
+  ImageList_Destroy(image);
+  const Rect empty{20, 50, 20, 130};
+  EXPECT_EQ(CreateDragImage(&empty), 0u);
+  TbPortCurrentSet(nullptr);
+  EXPECT_EQ(CreateDragImage(&area), 0u);
+  TbPortDisposeForWindow(port);
 }
 
 // The windows that show where a drop lands come forward under a drag; the
