@@ -19,6 +19,7 @@
 #include "audio/audio_commands.h"
 #include "core/ui_hooks.h"
 #include "editors/dropped_files.h"
+#include "windows/drag_drop.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "generators/remote_control.h"
@@ -75,6 +76,7 @@ uint32_t gResumeTick = 0;
 uint32_t gFrameStateChangeTick = 0;
 int32_t gLastFrameShowCommand = -1;
 uint8_t gTransportKeyFlags = 0;
+void* gFrameDropTarget = nullptr;
 int32_t gFrameScrollOrigin[2] = {0, 0};
 SCROLLINFO gFrameScrollRange[2] = {};
 
@@ -290,6 +292,8 @@ LRESULT OnClose(HWND window) {
   // at once once a quit is asked for, and the main loop closes again).
   if (gFloatingWindowNesting > 0) return 0;
   QuitProgram(!(gAppStateBits & kAppStateUiStarted));
+  RevokeDropTarget(window, gFrameDropTarget);
+  gFrameDropTarget = nullptr;
   DestroyWindow(window);
   gFrameWindow = 0;
   return 0;

@@ -11,7 +11,6 @@
 constexpr uint16_t kCommandAbout = 104, kCommandQuit = 105;
 // The command that opens the documents dropped on the program or handed
 // over by another instance, once the drop or the hand-over has returned.
-constexpr uint16_t kCommandOpenQueuedDocuments = 712;
 
 // The frame timer: 30 passes per second unless the refresh-rate setting
 // says otherwise (0 counts as 30).
@@ -37,6 +36,8 @@ bool IsMinimisedShowCommand(uint32_t showCommand);
 // stopped also sets kTransportKeyWhileStopped, which the next typed key
 // takes along and clears.
 extern uint8_t gTransportKeyFlags;
+// The frame's drop target, registered at start-up and revoked on close.
+extern void* gFrameDropTarget;
 constexpr uint8_t kTransportKeyWhileStopped = 0x40;
 // The transport key of a key command; 0 for any other id.
 uint8_t TransportKeyForCommand(uint16_t id);

@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "platform/midi.h"
 #include "platform/time.h"
+#include "platform/win/backend/backend.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/paint.h"
@@ -326,6 +327,22 @@ StepResult OpenStep(const Words& a) {
   return gPendingOpen.status == noErr ? Done() : Failed("the file did not open");
 }
 
+// As a file dragged from the desktop: it lands where the pointer is when
+// that is over the frame, else in the middle of the frame.
+StepResult DropStep(const Words& a) {
+  RECT client{};
+  GetClientRect(gFrameWindow, &client);
+  POINT at{client.right / 2, client.bottom / 2};
+  ClientToScreen(gFrameWindow, &at);
+  POINT pointer{};
+  RECT frame{};
+  GetWindowRect(gFrameWindow, &frame);
+  if (GetCursorPos(&pointer) && pointer.x >= frame.left && pointer.x < frame.right && pointer.y >= frame.top &&
+      pointer.y < frame.bottom)
+    at = pointer;
+  return WinBackendDropFiles({AbsolutePath(a[0])}, at) ? Done() : Failed("nothing there takes files");
+}
+
 StepResult SaveStep(const Words& a) {
   gChooserAnswer = AbsolutePath(a[0]);
   return SaveAsDialog() == noErr ? Done() : Failed("the document was not saved");
@@ -547,6 +564,9 @@ constexpr ScriptStep kScriptSteps[] = {
     {"answer", "popup", "ID", 1, AnswerPopupStep, "the next popup menu chooses command ID"},
     {"open", "", "PATH", 1, OpenStep, "opens a file as the command line does"},
     {"save", "", "PATH", 1, SaveStep, "Save As, choosing PATH"},
+    {"drop", "", "PATH", 1, DropStep,
+     "PATH dropped from the desktop on the frame (where the pointer is, or the middle of the frame), as the desktop "
+     "drops files"},
     {"play", "", "", 0, PlayStep, "the transport's play request"},
     {"stop", "", "", 0, StopStep, "the transport's stop request"},
     {"wait", "passes", "N", 1, WaitPassesStep, "N service passes (30 a second)"},

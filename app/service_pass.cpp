@@ -57,7 +57,6 @@
 #include "windows/transport_painting.h"
 
 uint8_t gDeviceChangePending = 0;
-uint32_t gIdleHoldOffTick = 0;
 uint32_t gLastResourceCheck = 0;
 uint8_t gGdiWarningShown = 0;
 uint8_t gLowMemoryWarned = 0;

@@ -3,11 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "windows/drag_drop.h"
+
 // Device arrivals and changes since the last tick.
 extern uint8_t gDeviceChangePending;
-// While fewer than 61 ticks have passed since it was set, the timer skips
-// the service pass (0: none).
-extern uint32_t gIdleHoldOffTick;
+// gIdleHoldOffTick, which a drag leaving the program sets, holds the pass
+// back for a while (windows/drag_drop.h).
 
 // While a modal operation or an error message holds the program, only the
 // play procedure and the meters keep moving (and only while the song or

@@ -34,6 +34,7 @@
 #include "core/stored_records.h"
 #include "docs/folder_walk.h"
 #include "ui/toolkit/app_messages.h"
+#include "windows/drag_drop.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/toolkit/modal_loops.h"
@@ -536,6 +537,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   LoadRememberedFolders();
   LoadPreferenceRecords();
   StartUpUserInterface();
+  gFrameDropTarget = RegisterDropTarget(gFrameWindow);
   // The search fields and the Note Pad's edit take their windows' places.
   PlacePluginSearchField(kSearchFieldFollows);
   FitNotePadEdit();

@@ -54,6 +54,7 @@
 #include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
 #include "windows/about_window.h"
+#include "windows/drag_drop.h"
 #include "windows/main_windows.h"
 #include "windows/note_pad_edit.h"
 #include "windows/search_fields.h"
@@ -68,6 +69,13 @@ uint8_t gSizingState = 0;
 int16_t gFloatingWindowNesting = 0;
 
 namespace {
+
+// A window going away takes its drop target with it.
+void RevokeRecordDropTarget(WindowRecord* record) {
+  if (record == nullptr || record->dropTarget == nullptr) return;
+  RevokeDropTarget(record->window, record->dropTarget);
+  record->dropTarget = nullptr;
+}
 
 constexpr uint16_t kKeyDownEvent = 3, kActivateEvent = 8;
 // The notification the Tracks window's header sends when its columns change.
@@ -484,6 +492,7 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_DESTROY:
       if (kind == kKindNotePad && gNotePadEdit != 0 && GetParent(gNotePadEdit) == window) gNotePadEdit = 0;
       if (port != nullptr) {
+        RevokeRecordDropTarget(FindWindowRecord(port));
         if (port == gLastActivatedPort) gLastActivatedPort = nullptr;
         TbPortDisposeForWindow(port);
       }
@@ -617,6 +626,7 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       if (port == nullptr) return 0;
       if (port == gLastActivatedPort) gLastActivatedPort = nullptr;
       if (WindowRecord* record = ProgramWindowRecord(port)) {
+        RevokeRecordDropTarget(record);
         if (FindWindowRecord(port) != nullptr) UnlinkWindowRecord(record);
         record->port = nullptr;
       }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/types.h"
 #include "platform/win/manager/win_types.h"
 
 // True when the Jukebox took the message, with its result in *result.
@@ -11,3 +12,8 @@ bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
 // The Jukebox's lists take the font (number, size in points, style bits)
 // and lay out their columns for it; the list is then refreshed.
 void SetJukeboxListFont(int16_t number, int16_t size, int16_t style);
+// Adds a file dropped on the Jukebox with its file type, replacing the list
+// when the drag came from the Jukebox itself.
+OSErr AddDroppedJukeboxFile(const FileSpec* spec, OSType fileType, bool replace);
+// Shows the insertion mark of a drag over the list at a row; -2 removes it.
+void SetJukeboxInsertionMark(int32_t row);

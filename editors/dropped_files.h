@@ -11,3 +11,9 @@
 OSErr QueueDroppedFile(int16_t kind, int16_t row, const FileSpec* file);
 // Opens the files waiting, in the order they came, and empties the list.
 void OpenQueuedDocuments();
+// The frame's command that opens the files waiting, posted once files are
+// queued.
+constexpr uint16_t kCommandOpenQueuedDocuments = 712;
+// Places the dragged graphic-editor selection (the drag state holds it) on
+// the track and at the time under the pointer.
+void DropEditorSelection();

@@ -94,3 +94,7 @@ void ChooseTrackLaneKind(int16_t) {}
 
 void SetStatusRect() {}
 void ReselectEventsOfSelectedTracks() {}
+
+// STAND-IN(editors): the graphic editor has no selection to drag yet, so a
+// dropped one places nothing.
+void DropEditorSelection() {}

@@ -1,6 +1,13 @@
 // The Keyboard window as the shell's key routing reaches it.
 #pragma once
+#include <cstdint>
+
+#include "platform/types.h"
 
 // True while the Keyboard window holds its own lock: the shell does not
 // make it the active window then.
 bool IsKeyboardWindowLocked();
+// Captures notes as the current arpeggiator's pattern: with fromSelection
+// 1 the song's current selection, with 0 the current section as just
+// imported. Returns 0 or a status.
+OSErr CaptureSelectionIntoArp(int16_t fromSelection);

@@ -13,3 +13,7 @@ void ServicePluginsOnMainThread();
 void RebuildPluginWindowMenuItems();
 // The number of soft-synth ports (the hidden port 254 only when asked).
 int32_t CountSynthPorts(bool includeHidden);
+// Inserts the plug-in a drag carried (the bytes of its pseudo name) into
+// the effect chain or soft-synth port of the window kind and row it was
+// dropped on, as an undoable edit.
+void DropPluginData(int16_t kind, int16_t row, const uint8_t* data, int32_t size);

@@ -35,3 +35,6 @@ void DrawPluginsWindow(int16_t) { DrawEmptyWindow(); }
 int16_t ClickPluginsWindow() { return 1; }
 void FocusPluginsSearchField() {}
 bool GetPluginEditorRect(const TbPort*, Rect*) { return false; }
+
+// STAND-IN(plugins): with no plug-in host a dropped plug-in is not inserted.
+void DropPluginData(int16_t, int16_t, const uint8_t*, int32_t) {}

@@ -118,9 +118,9 @@ constexpr auto kWindowLayoutHooksSlots = [](auto&& slot) {
   slot("SetTransportSize", &WindowLayoutHooks::SetTransportSize, SetTransportSizeStandIn);
 };
 
-// STAND-IN(windows): nothing can be dropped on a window until drag and
-// drop fills gDropTargets, so no target is registered and no drag is ever
-// over the program.
+// Until the windows fill gDropTargets (and in the tests of the layers below
+// them), nothing can be dropped on a window: no target is registered and no
+// drag is ever over the program.
 
 void* RegisterDropTargetStandIn(HWND) { return nullptr; }
 bool IsDragOverProgramStandIn() { return false; }

@@ -47,3 +47,10 @@ void UpdateEffectsWindowDisplays();
 void AnimateSelectionOutline();
 // The Tracks window's follow flag: its view follows playback.
 bool TracksWindowFollowsPlayback();
+// Drops on the main windows: a dragged section (the bytes of its pseudo
+// name) becomes a subsection reference on the graphic-editor track under
+// the pointer; the Mixer draws where a drop would land; the Effects window
+// gives the chain position for a dragged plug-in at a height.
+void DropSectionData(const uint8_t* data, int32_t size);
+void ShowMixerDropFeedback();
+int16_t GetPluginInsertIndex(int32_t y);

@@ -43,3 +43,10 @@ void RunTempoDialog() {}
 void DragTransportTempo(Point, bool) {}
 void RunTimeKeySignatureDialog() {}
 void RunTimeSignaturePresetPopup(const Rect*) {}
+
+// STAND-IN(windows): the Sections, Mixer and Effects windows have no
+// contents to drop on yet: a dropped section is not placed, the Mixer shows
+// no drop place and a plug-in would go first in the chain.
+void DropSectionData(const uint8_t*, int32_t) {}
+void ShowMixerDropFeedback() {}
+int16_t GetPluginInsertIndex(int32_t) { return 0; }

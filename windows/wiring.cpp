@@ -4,8 +4,10 @@
 #include "midi/files/port_changes.h"
 #include "model/windows_hooks.h"
 #include "ui/colour_hooks.h"
+#include "ui/window_hooks.h"
 #include "ui/window_layout_hooks.h"
 #include "windows/change_ports_dialog.h"
+#include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
@@ -30,4 +32,6 @@ void WireWindows() {
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
   gSchemeLayout.LayoutToolBar = LayoutToolBar;
+  gDropTargets.RegisterDropTarget = RegisterDropTarget;
+  gDropTargets.IsDragOverProgram = IsDragOverProgram;
 }

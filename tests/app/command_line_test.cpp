@@ -87,7 +87,7 @@ std::string StepProblem(const std::string& text) {
 // what it takes; the step word's case does not matter.
 TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
   const std::string steps =
-      "menu, command, key, type, click, move, close, answer, open, save, play, stop, wait, picture, "
+      "menu, command, key, type, click, move, close, answer, open, save, drop, play, stop, wait, picture, "
       "dump-windows, dump-place, expect-text, expect-sent, dump-sent, dump-ports, fail, quit";
   const std::string waits = "passes, ms, bar, stopped, document";
   const struct Case {

@@ -24,6 +24,7 @@
 #include "tests/midi/smf_file_builder.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/xvfb_server.h"
 
 namespace fs = std::filesystem;
 
@@ -114,6 +115,7 @@ TEST_F(MidiImportRoads, EveryRoadPutsTheSecondFileIntoASectionOfItsOwn) {
       {"script open, as the command line", "open " + a_ + "\nopen " + b_ + "\n" + save, {}},
       {"File > Import MIDI File", "open " + a_ + "\nanswer chooser " + b_ + "\n" + importMenu + "wait passes 3\n" + save,
        {}},
+      {"dropped from the desktop on the frame", "open " + a_ + "\ndrop " + b_ + "\nwait passes 3\n" + save, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.road);
@@ -140,6 +142,38 @@ TEST_F(MidiImportRoads, AFileHandedOverByASecondStartGoesIntoASectionOfItsOwn) {
   EXPECT_EQ(RunProgramToEnd({"--headless", DemoSongPath()}, home_.environment, &err_), 0) << err_;
   ASSERT_EQ(WaitForProgram(&running), 0) << ReadFileBytes(running.err);
   const std::vector<std::vector<Row>> expected = {Note(kPitchA), Note(kPitchB)};
+  EXPECT_EQ(SavedSections(), expected);
+}
+
+// Files dropped on the frame of a program with no song open: the MIDI file
+// becomes the song; a name that only looks like the program's own dragged
+// data, and a file that is not there, open nothing.
+TEST_F(MidiImportRoads, AMidiFileDroppedOnTheFrameOpens) {
+  const std::string lookalike = home_.path + "/xTSKUlPD0";
+  PutFile(lookalike, {'x'});
+  ASSERT_EQ(Run("drop " + home_.path + "/missing.mid\ndrop " + lookalike + "\ndrop " + a_ +
+                "\nwait passes 3\nsave " + out_ + "\nquit\n"),
+            0)
+      << err_;
+  const std::vector<std::vector<Row>> expected = {Note(kPitchA)};
+  EXPECT_EQ(SavedSections(), expected);
+}
+
+// On screen, the drop comes as another program makes it: SDL's drop events
+// on the program's native window, at the pointer.
+TEST_F(MidiImportRoads, AMidiFileDroppedOnTheShownFrameOpens) {
+  if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  PrivateXServer server;
+  ASSERT_TRUE(server.Start());
+  const std::string script =
+      WriteScript(home_.path, "shown.ks", "wait passes 5\ndrop " + a_ + "\nwait passes 10\nsave " + out_ + "\nquit\n");
+  // The X libraries that SDL loads keep memory of their own until the
+  // process ends; this run looks at the song, not at leaks.
+  std::vector<std::string> environment = home_.environment;
+  environment.push_back("ASAN_OPTIONS=detect_leaks=0:exitcode=86");
+  ASSERT_EQ(RunProgramToEnd({"--script", script}, environment, &err_), 0) << err_;
+  EXPECT_EQ(err_.find("no display"), std::string::npos) << err_;
+  const std::vector<std::vector<Row>> expected = {Note(kPitchA)};
   EXPECT_EQ(SavedSections(), expected);
 }
 

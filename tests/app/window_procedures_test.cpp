@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "app/window_procedures.h"
+#include "platform/win/manager/drag_drop.h"
 #include "platform/win/manager/win_keys.h"
 #include "tests/app/menu_fixture.h"
+#include "windows/drag_drop.h"
 
 namespace {
 
@@ -51,6 +53,23 @@ TEST_F(WindowProcedures, TheSizeOrMoveLoopBringsTheWindowForwardAndMarksTheState
     EXPECT_EQ(gSizingState, step.state);
     EXPECT_EQ(GetFrontWindowPort(false), back->port);
   }
+}
+
+// A document window that goes away revokes its drop target: a drop there
+// finds none, and the record forgets it.
+TEST_F(WindowProcedures, ADestroyedWindowTakesItsDropTargetWithIt) {
+  WindowRecord* tracks = MakeWindow(kKindTracks);
+  tracks->dropTarget = RegisterDropTarget(tracks->window);
+  ASSERT_NE(tracks->dropTarget, nullptr);
+  POINT inside{20, 20};
+  ClientToScreen(tracks->window, &inside);
+  HWND found = 0;
+  EXPECT_NE(WinDropTargetAt(inside, &found), nullptr);
+  EXPECT_EQ(found, tracks->window);
+  const HWND window = tracks->window;
+  DestroyWindow(window);
+  EXPECT_EQ(tracks->dropTarget, nullptr);
+  EXPECT_EQ(RevokeDragDrop(window), DRAGDROP_E_NOTREGISTERED);
 }
 
 }  // namespace

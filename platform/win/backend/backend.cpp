@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "platform/win/backend/backend_drop.h"
 #include "platform/win/backend/backend_ops.h"
 
 namespace {
@@ -55,4 +56,9 @@ void WinBackendClipboardPut(const std::string& text) {
 bool WinBackendClipboardGet(std::string* text) {
   const WinBackendOps* ops = gRunning;
   return ops != nullptr && ops->clipboardGet(text);
+}
+
+bool WinBackendDropFiles(const std::vector<std::string>& paths, POINT screen) {
+  if (const WinBackendOps* ops = gRunning) return ops->dropFiles(paths, screen);
+  return WinDropFiles(paths, screen);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/draw/surface.h"
 #include "platform/win/manager/win_types.h"
@@ -43,3 +44,10 @@ void WinBackendFrame(DrawSurface* desktop, const cairo_region_t* changed);
 // backend), and read back (false when the backend has none or no text).
 void WinBackendClipboardPut(const std::string& text);
 bool WinBackendClipboardGet(std::string* text);
+
+// Files dropped from another program at a screen point, the way the
+// backend gets them: the native backend moves its pointer there and takes
+// the drop through its own drop events; headless, the drop goes straight to
+// the window there. False when it cannot be given (headless: no window
+// there takes files).
+bool WinBackendDropFiles(const std::vector<std::string>& paths, POINT screen);

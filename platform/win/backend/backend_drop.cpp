@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/win/manager/drag_drop.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
@@ -70,6 +71,7 @@ void DragFinish(HDROP handle) {
 }
 
 bool WinDropFiles(const std::vector<std::string>& paths, POINT screenPoint) {
+  if (WinDropFilesOnTarget(paths, screenPoint)) return true;
   const HWND window = Acceptor(WindowFromPoint(screenPoint));
   if (window == 0 || paths.empty()) return false;
   PendingDrop drop;

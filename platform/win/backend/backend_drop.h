@@ -1,4 +1,6 @@
-// Files dropped on the desktop from other programs: WM_DROPFILES goes to
+// Files dropped on the desktop from other programs go to the drop target
+// registered for the window under the mouse or its nearest parent
+// (platform/win/manager/drag_drop.h); without one, WM_DROPFILES goes to
 // the window under the mouse that accepts files (WS_EX_ACCEPTFILES, itself
 // or its nearest ancestor), wParam naming the drop. The receiver reads the
 // drop and ends it with DragFinish.
@@ -19,6 +21,6 @@ UINT DragQueryFile(HDROP drop, UINT index, char* path, UINT capacity);
 bool DragQueryPoint(HDROP drop, POINT* point);
 void DragFinish(HDROP drop);
 
-// Posts a drop of these files at a screen point; false when no window
-// there accepts files.
+// Hands a drop of these files at a screen point to the drop target there
+// or posts it; false when no window there takes files.
 bool WinDropFiles(const std::vector<std::string>& paths, POINT screenPoint);

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/draw/surface.h"
+#include "platform/win/manager/win_types.h"
 
 struct WinBackendOps {
   bool (*start)();
@@ -16,6 +18,7 @@ struct WinBackendOps {
   bool (*beep)(uint32_t milliseconds);
   void (*clipboardPut)(const std::string& text);
   bool (*clipboardGet)(std::string* text);
+  bool (*dropFiles)(const std::vector<std::string>& paths, POINT screen);
 };
 
 const WinBackendOps* WinSdlBackendOps();

@@ -425,7 +425,33 @@ bool ClipboardGet(std::string* text) {
   return true;
 }
 
-constexpr WinBackendOps kSdlOps{Start, Stop, Poll, NextPollUs, Frame, Beep, ClipboardPut, ClipboardGet};
+// A drop as another program makes it: the pointer over the place, then the
+// drop's events, which the next poll takes.
+bool DropFiles(const std::vector<std::string>& paths, POINT screen) {
+  SdlState& sdl = Sdl();
+  if (!OnSdlThread() || sdl.window == nullptr || paths.empty()) return false;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(sdl.window, &width, &height);
+  const SDL_Rect place = WinSdlDesktopPlace(width, height);
+  // The window point that maps back onto the desktop point.
+  const int32_t x = place.x + int32_t((int64_t(screen.x) * place.w + kWinScreenWidth - 1) / kWinScreenWidth);
+  const int32_t y = place.y + int32_t((int64_t(screen.y) * place.h + kWinScreenHeight - 1) / kWinScreenHeight);
+  SDL_WarpMouseInWindow(sdl.window, x, y);
+  SDL_Event event{};
+  event.drop.windowID = SDL_GetWindowID(sdl.window);
+  event.type = SDL_DROPBEGIN;
+  if (SDL_PushEvent(&event) != 1) return false;
+  for (const std::string& path : paths) {
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(path.c_str());
+    if (SDL_PushEvent(&event) != 1) SDL_free(event.drop.file);
+  }
+  event.type = SDL_DROPCOMPLETE;
+  event.drop.file = nullptr;
+  return SDL_PushEvent(&event) == 1;
+}
+
+constexpr WinBackendOps kSdlOps{Start, Stop, Poll, NextPollUs, Frame, Beep, ClipboardPut, ClipboardGet, DropFiles};
 
 }  // namespace
 

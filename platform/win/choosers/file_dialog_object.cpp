@@ -142,11 +142,6 @@ class DesktopFolder final : public Counted<IShellFolder> {
 
 }  // namespace
 
-bool operator==(const GUID& a, const GUID& b) {
-  return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
-         std::memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
-}
-
 HRESULT CoCreateInstance(const GUID& classId, IUnknown*, uint32_t, const GUID& iid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;

@@ -9,40 +9,15 @@
 
 #include "platform/win/choosers/common_dialogs.h"
 #include "platform/win/gdi/wide_text.h"
+#include "platform/win/manager/com_objects.h"
 
-using HRESULT = int32_t;
-constexpr HRESULT S_OK = 0, E_NOTIMPL = HRESULT(0x80004001), E_NOINTERFACE = HRESULT(0x80004002),
-                  E_POINTER = HRESULT(0x80004003), E_UNEXPECTED = HRESULT(0x8000FFFF),
-                  E_OUTOFMEMORY = HRESULT(0x8007000E), E_INVALIDARG = HRESULT(0x80070057),
-                  REGDB_E_CLASSNOTREG = HRESULT(0x80040154);
-// HRESULT_FROM_WIN32 of ERROR_FILE_NOT_FOUND and ERROR_CANCELLED.
-constexpr HRESULT kHresultFileNotFound = HRESULT(0x80070002), kHresultCancelled = HRESULT(0x800704C7);
-constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
-
-struct GUID {
-  uint32_t Data1;
-  uint16_t Data2, Data3;
-  uint8_t Data4[8];
-};
-bool operator==(const GUID& a, const GUID& b);
 constexpr GUID CLSID_FileOpenDialog{0xDC1C5A9C, 0xE88A, 0x4DDE, {0xA5, 0xA1, 0x60, 0xF8, 0x2A, 0x20, 0xAE, 0xF7}};
 constexpr GUID IID_IFileOpenDialog{0xD57C7288, 0xD4AD, 0x4768, {0xBE, 0x02, 0x9D, 0x96, 0x95, 0x32, 0xD9, 0x60}};
 constexpr GUID IID_IShellItem{0x43826D1E, 0xE718, 0x42EE, {0xBC, 0x55, 0xA1, 0xE2, 0x61, 0xC3, 0x7B, 0xFE}};
-constexpr GUID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr uint32_t CLSCTX_INPROC_SERVER = 0x1;
 
 constexpr uint32_t FOS_PICKFOLDERS = 0x20, FOS_FORCEFILESYSTEM = 0x40;
 constexpr uint32_t SIGDN_FILESYSPATH = 0x80058000;
-
-class IUnknown {
- public:
-  virtual HRESULT QueryInterface(const GUID& iid, void** out) = 0;
-  virtual uint32_t AddRef() = 0;
-  virtual uint32_t Release() = 0;
-
- protected:
-  ~IUnknown() = default;
-};
 
 class IShellItem : public IUnknown {
  public:

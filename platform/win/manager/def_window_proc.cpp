@@ -90,19 +90,16 @@ RECT Dragged(const RECT& start, LRESULT hit, int32_t dx, int32_t dy, const MINMA
   return r;
 }
 
-// Waits for the next input that can move the window; false when none can
-// come. Scripted input runs the clock to its next event. The native
-// backend's mouse is looked at as often as the backend asks, and only on
-// the thread that takes its events, until it moves or the button is let
-// go; the headless desktop has no input beyond its script, so there the
-// loop ends when the script runs out, even with the button still held.
-bool AwaitInput() {
+}  // namespace
+
+bool WinAwaitPointerInput() {
   if (WinScriptPending()) {
     WinInputPump(true);
     return true;
   }
   if (WinBackendRunning() == kWinBackendHeadless || WinBackendNextPollUs() == UINT64_MAX) return false;
   const POINT from = WinCursorNow();
+  const bool escapeWasDown = WinKeyDownNow(VK_ESCAPE);
   for (;;) {
     const uint64_t due = WinBackendNextPollUs(), now = TimeMicroseconds();
     if (due > now) {
@@ -113,11 +110,10 @@ bool AwaitInput() {
     }
     WinInputPump(false);
     const POINT at = WinCursorNow();
-    if (at.x != from.x || at.y != from.y || !WinKeyDownNow(VK_LBUTTON)) return true;
+    if (at.x != from.x || at.y != from.y || !WinKeyDownNow(VK_LBUTTON) || WinKeyDownNow(VK_ESCAPE) != escapeWasDown)
+      return true;
   }
 }
-
-}  // namespace
 
 void WinRunSizeMoveLoop(HWND id, LRESULT hit, POINT origin) {
   if (!IsWindow(id)) return;
@@ -138,7 +134,7 @@ void WinRunSizeMoveLoop(HWND id, LRESULT hit, POINT origin) {
     if (parent != 0) ScreenToClient(parent, &corner);
     SetWindowPos(id, 0, corner.x, corner.y, wanted.right - wanted.left, wanted.bottom - wanted.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | (moving ? SWP_NOSIZE : 0));
-    if (!IsWindow(id) || !WinKeyDownNow(VK_LBUTTON) || !AwaitInput()) break;
+    if (!IsWindow(id) || !WinKeyDownNow(VK_LBUTTON) || !WinAwaitPointerInput()) break;
   }
   WinInputSuppressMessages(false);
   if (GetCapture() == id) ReleaseCapture();

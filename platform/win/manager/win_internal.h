@@ -130,6 +130,14 @@ uint64_t WinInputNextUs();
 // The move and size loop of a captioned window, entered on a button press
 // at origin (screen coordinates) on its caption or frame.
 void WinRunSizeMoveLoop(HWND window, LRESULT hit, POINT origin);
+// Waits for the next input that can change a loop that follows the held
+// mouse (the move and size loop, a drag): false when none can come.
+// Scripted input runs the clock to its next event. The native backend's
+// mouse is looked at as often as the backend asks, and only on the thread
+// that takes its events, until it moves, the button is let go or Escape
+// changes; the headless desktop has no input beyond its script, so there
+// the loop ends when the script runs out, even with the button still held.
+bool WinAwaitPointerInput();
 // Ends the timers, props and paint state of a window that is going away.
 void WinForgetTimers(HWND window);
 // The pointer moved to a screen point over a window (0: none): mouse

@@ -14,7 +14,9 @@
 #include "platform/win/backend/backend_drop.h"
 #include "platform/win/backend/backend_sdl.h"
 #include "platform/win/backend/clipboard.h"
+#include "platform/win/manager/drag_drop.h"
 #include "platform/win/manager/win_keys.h"
+#include "tests/platform/win/recording_drop_target.h"
 #include "tests/platform/win/win_fixture.h"
 #include "tests/support/xvfb_server.h"
 
@@ -276,6 +278,46 @@ TEST_F(SdlBackendTest, DroppedFilesGoToTheWindowUnderTheMouseThatAcceptsThem) {
   EXPECT_EQ(DragQueryFile(first, 0xFFFFFFFF, nullptr, 0), 0u);
   DragFinish(HDROP(drops[1].wParam));
   EXPECT_TRUE(Received(child, WM_DROPFILES).empty());
+}
+
+// The files of one drag from another program (begin, the files, complete)
+// reach the drop target of the window under the pointer as one file list,
+// entering and dropping once; no drop message goes to the window.
+TEST_F(SdlBackendTest, DroppedFilesReachTheRegisteredTargetAsOneFileList) {
+  StartSdl();
+  const HWND frame = CreateWindowEx(WS_EX_ACCEPTFILES, kClickClass, "Drop here", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                    100, 100, 400, 300, 0, 0, 0, nullptr);
+  const HWND child = Child(frame, 50, 40, 200, 100);
+  RecordingTarget target;
+  ASSERT_EQ(RegisterDragDrop(frame, &target), S_OK);
+  Drain();
+  MessageLog().clear();
+  POINT at{10, 20};
+  ClientToScreen(child, &at);
+  SDL_WarpMouseInWindow(WinSdlWindow(), at.x, at.y);
+  SDL_Event begin{};
+  begin.type = SDL_DROPBEGIN;
+  begin.drop.windowID = SDL_GetWindowID(WinSdlWindow());
+  Push(begin);
+  for (const char* path : {"/tmp/first.mid", "/tmp/second.ksd"}) {
+    SDL_Event drop = begin;
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = SDL_strdup(path);
+    Push(drop);
+  }
+  SDL_Event complete = begin;
+  complete.type = SDL_DROPCOMPLETE;
+  Push(complete);
+  Drain();
+  // The drop waits for the message loop; one more round delivers it.
+  Drain();
+  EXPECT_EQ(target.Whats(), (std::vector<std::string>{"enter", "over", "drop"}));
+  EXPECT_EQ(target.dropped, (std::vector<std::string>{"/tmp/first.mid", "/tmp/second.ksd"}));
+  ASSERT_FALSE(target.calls.empty());
+  EXPECT_EQ(target.calls.back().at.x, at.x);
+  EXPECT_EQ(target.calls.back().at.y, at.y);
+  EXPECT_TRUE(Received(frame, WM_DROPFILES).empty());
+  EXPECT_EQ(RevokeDragDrop(frame), S_OK);
 }
 
 TEST_F(SdlBackendTest, DisplayChangesReachEveryTopLevelWindow) {

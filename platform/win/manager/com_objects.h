@@ -1,0 +1,33 @@
+// The least of COM that the window layer's objects share: result codes
+// with their published values, interface ids and the counted interface
+// every object derives from. Objects are C++ classes with the methods
+// their callers call, in the published order.
+#pragma once
+#include <cstdint>
+
+using HRESULT = int32_t;
+constexpr HRESULT S_OK = 0, E_NOTIMPL = HRESULT(0x80004001), E_NOINTERFACE = HRESULT(0x80004002),
+                  E_POINTER = HRESULT(0x80004003), E_UNEXPECTED = HRESULT(0x8000FFFF),
+                  E_OUTOFMEMORY = HRESULT(0x8007000E), E_INVALIDARG = HRESULT(0x80070057),
+                  REGDB_E_CLASSNOTREG = HRESULT(0x80040154);
+// HRESULT_FROM_WIN32 of ERROR_FILE_NOT_FOUND and ERROR_CANCELLED.
+constexpr HRESULT kHresultFileNotFound = HRESULT(0x80070002), kHresultCancelled = HRESULT(0x800704C7);
+constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
+
+struct GUID {
+  uint32_t Data1;
+  uint16_t Data2, Data3;
+  uint8_t Data4[8];
+};
+bool operator==(const GUID& a, const GUID& b);
+constexpr GUID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+class IUnknown {
+ public:
+  virtual HRESULT QueryInterface(const GUID& iid, void** out) = 0;
+  virtual uint32_t AddRef() = 0;
+  virtual uint32_t Release() = 0;
+
+ protected:
+  ~IUnknown() = default;
+};

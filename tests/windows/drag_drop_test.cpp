@@ -1,0 +1,401 @@
+// Drags out of the program and drops on its windows: what a drag puts into
+// the shell's file list, how a dropped name is told from the program's own
+// data, which window takes which data, and where a dropped file goes.
+#include "windows/drag_drop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/ui_hooks.h"
+#include "editors/dropped_files.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/time.h"
+#include "platform/win/manager/win_keys.h"
+#include "tests/platform/win/win_fixture.h"
+#include "platform/win/manager/window_ports.h"
+#include "ui/window_records.h"
+
+namespace {
+
+// The pseudo name of the rules, computed here: creator and type in memory
+// order, then per byte its low nibble and its signed high nibble, each
+// plus '0'.
+std::string RuleName(OSType type, const std::vector<uint8_t>& bytes) {
+  std::string name;
+  for (OSType code : {kPseudoNameCreator, type})
+    for (int i = 0; i < 4; ++i) name.push_back(char(code >> (8 * i)));
+  for (uint8_t b : bytes) {
+    name.push_back(char('0' + (b & 15)));
+    name.push_back(char('0' + (int8_t(b) >> 4)));
+  }
+  return name;
+}
+
+// The file list of a flavour list made by AddDragFlavor: its flavour
+// count, and the names of its one file-list flavour.
+std::vector<std::string> ListedNames(Handle list, uint32_t* count) {
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(list));
+  std::memcpy(count, bytes, 4);
+  STGMEDIUM medium;
+  std::memcpy(&medium, bytes + 4 + sizeof(FORMATETC), sizeof medium);
+  std::vector<std::string> names;
+  EXPECT_EQ(DropFilesRead(medium.hGlobal, &names), S_OK);
+  return names;
+}
+
+void ReleaseFlavors(Handle list) {
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(list));
+  uint32_t count = 0;
+  std::memcpy(&count, bytes, 4);
+  for (uint32_t i = 0; i < count; ++i) {
+    STGMEDIUM medium;
+    std::memcpy(&medium, bytes + 4 + i * 32 + sizeof(FORMATETC), sizeof medium);
+    ReleaseStgMedium(&medium);
+  }
+  TbHandleDispose(list);
+}
+
+std::vector<std::string> gOpened;
+HWND gFrame = 0;
+
+class DragDropWindows : public WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    savedProgram_ = gProgram;
+    gOpened.clear();
+    gFrame = Frame(0, 0, 800, 600, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN);
+    SetWindowKindProp(gFrame, kKindFrame);
+    gProgram.GetFrameWindow = [] { return gFrame; };
+    gProgram.OpenOrDeferFile = [](const FileSpec* spec, int32_t, int32_t) {
+      char path[1024];
+      if (TbFileSpecToPath(spec, path, sizeof path, 0) == noErr) gOpened.push_back(path);
+    };
+    Drain();
+  }
+  void TearDown() override {
+    for (auto& [window, target] : targets_) RevokeDropTarget(window, target);
+    OpenQueuedDocuments();  // nothing left waiting for the next test
+    gProgram = savedProgram_;
+    gDragState = DragState{};
+    gIdleHoldOffTick = 0;
+    WinTest::TearDown();
+  }
+  // A child of the frame of a kind, with its drop target.
+  HWND Window(int16_t kind, int32_t x, int32_t y) {
+    const HWND window = Child(gFrame, x, y, 200, 150, uint32_t(kind));
+    SetWindowKindProp(window, kind);
+    void* target = RegisterDropTarget(window);
+    EXPECT_NE(target, nullptr);
+    targets_.push_back({window, target});
+    return window;
+  }
+  static POINT Middle(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT at{client.right / 2, client.bottom / 2};
+    ClientToScreen(window, &at);
+    return at;
+  }
+  // The button goes down on the frame, then the pointer moves onto the
+  // point and the button is let go there (or Escape is pressed).
+  static void ScriptDrag(POINT to, bool escape) {
+    const uint32_t now = TimeMilliseconds();
+    WinScriptMouseMove(now, 790, 590);
+    WinScriptButton(now, WinButton::kLeft, true);
+    Drain();
+    WinScriptMouseMove(now + 10, to.x, to.y);
+    WinScriptMouseMove(now + 20, to.x + 1, to.y + 1);
+    if (escape)
+      WinScriptKey(now + 30, VK_ESCAPE, true, 0);
+    else
+      WinScriptButton(now + 30, WinButton::kLeft, false);
+  }
+  // A drop from the desktop: a data object offering one format's block.
+  static void DropData(POINT at, UINT format, Handle block) {
+    const FORMATETC offered{uint16_t(format), 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{TYMED_HGLOBAL, block, 0};
+    CDataObject* data = CDataObject::Create(&offered, &medium, 1);
+    HWND window = 0;
+    IDropTarget* target = WinDropTargetAt(at, &window);
+    ASSERT_NE(target, nullptr);
+    uint32_t effect = DROPEFFECT_COPY;
+    target->DragEnter(data, 0, at, &effect);
+    const uint32_t entered = effect;
+    effect = DROPEFFECT_COPY;
+    target->Drop(data, 0, at, &effect);
+    EXPECT_EQ(effect, entered);
+    data->Release();
+    ReleaseStgMedium(&medium);
+  }
+
+  ProgramHooks savedProgram_;
+  std::vector<std::pair<HWND, void*>> targets_;
+};
+
+TEST(PseudoNames, FollowTheRulesAndOnlyWellFormedOnesDecode) {
+  const struct {
+    OSType type;
+    std::vector<uint8_t> bytes;
+  } names[] = {
+      {kFlavorSection, {0x00, 0x9F, 0x7A, 0xFF, 0x80}},
+      {kFlavorPlugin, {0x12}},
+      {kFlavorEditorSelection, std::vector<uint8_t>(125, 0xC3)},  // 258 characters, the longest
+  };
+  for (const auto& entry : names) {
+    std::string name;
+    ASSERT_EQ(MakePseudoName(entry.type, entry.bytes.data(), int32_t(entry.bytes.size()), &name), noErr);
+    EXPECT_EQ(name, RuleName(entry.type, entry.bytes));
+    OSType type = 0;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(DecodePseudoName(name, &type, &bytes));
+    EXPECT_EQ(type, entry.type);
+    EXPECT_EQ(bytes, entry.bytes);
+  }
+  std::string name = "kept";
+  const std::vector<uint8_t> tooMany(126, 1);
+  EXPECT_EQ(MakePseudoName(kFlavorSection, tooMany.data(), 126, &name), kErrParam);
+  EXPECT_EQ(name, "kept");
+
+  const std::string good = RuleName(kFlavorPlugin, {0x12, 0x34});
+  const std::string refused[] = {
+      "/home/user/song.mid",
+      good.substr(0, 8),                                   // no data
+      good.substr(0, 11),                                  // half a byte
+      RuleName(FourCC("hfs "), {0x12}),                    // not a type of the program's own
+      RuleName(FourCC("ABCD"), {0x12}),
+      "xTSK" + good.substr(4, 4) + "0@",                   // a low nibble out of range
+      "xTSK" + good.substr(4, 4) + "08",                   // a high nibble out of range
+      "xTSK" + good.substr(4, 4) + "/'",
+      RuleName(kFlavorPlugin, std::vector<uint8_t>(126, 0)),  // too long
+      "XTSK" + good.substr(4),
+  };
+  for (const std::string& bad : refused) {
+    OSType type = 7;
+    std::vector<uint8_t> bytes{9};
+    EXPECT_FALSE(DecodePseudoName(bad, &type, &bytes)) << bad;
+    EXPECT_EQ(type, 7u);
+    EXPECT_EQ(bytes, std::vector<uint8_t>{9});
+  }
+}
+
+TEST(DropEffects, FollowTheKeysAndTheEffectsAllowed) {
+  const uint32_t copy = DROPEFFECT_COPY, move = DROPEFFECT_MOVE, both = copy | move, none = DROPEFFECT_NONE;
+  const struct {
+    uint32_t keys, allowed, expected;
+  } cases[] = {
+      {MK_CONTROL, both, copy}, {MK_CONTROL, move, move}, {MK_CONTROL, none, none},
+      {MK_SHIFT, both, move},   {MK_SHIFT, copy, copy},   {0, both, move},
+      {0, copy, copy},          {0, none, none},          {MK_CONTROL | MK_SHIFT, both, copy},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ChooseDropEffect(c.keys, c.allowed), c.expected) << c.keys << " " << c.allowed;
+}
+
+TEST_F(DragDropWindows, FlavorsGoIntoOneFileListAndOtherTypesFail) {
+  FileSpec first{}, second{};
+  ASSERT_EQ(TbPathToFileSpec("/tmp/first song.mid", &first), noErr);
+  ASSERT_EQ(TbPathToFileSpec("/tmp/second.ksd", &second), noErr);
+  Handle list = TbHandleNewZeroed(4);
+  ASSERT_EQ(AddDragFlavor(list, kFlavorFile, &first, sizeof first), noErr);
+  ASSERT_EQ(AddDragFlavor(list, kFlavorFile, &second, sizeof second), noErr);
+  const uint8_t section[] = {3, 0xF0};
+  ASSERT_EQ(AddDragFlavor(list, kFlavorSection, section, sizeof section), noErr);
+  EXPECT_EQ(AddDragFlavor(list, FourCC("TEXT"), section, sizeof section), kErrUnimplemented);
+  const std::vector<uint8_t> tooMany(126, 1);
+  EXPECT_EQ(AddDragFlavor(list, kFlavorPlugin, tooMany.data(), 126), kErrParam);
+  uint32_t count = 0;
+  EXPECT_EQ(ListedNames(list, &count), (std::vector<std::string>{"/tmp/first song.mid", "/tmp/second.ksd",
+                                                                 RuleName(kFlavorSection, {3, 0xF0})}));
+  EXPECT_EQ(count, 1u);
+  FORMATETC format;
+  std::memcpy(&format, static_cast<const uint8_t*>(TbHandleDeref(list)) + 4, sizeof format);
+  EXPECT_EQ(format.cfFormat, CF_HDROP);
+  EXPECT_EQ(format.dwAspect, DVASPECT_CONTENT);
+  EXPECT_EQ(format.lindex, -1);
+  EXPECT_EQ(format.tymed, TYMED_HGLOBAL);
+  ReleaseFlavors(list);
+}
+
+// A drag of two files from a window onto the Tracks window and onto the
+// frame: the files wait for the frame's command, which opens them; Escape
+// drops nothing.
+TEST_F(DragDropWindows, FilesDraggedOntoTheTracksWindowOrTheFrameAreOpenedByTheFramesCommand) {
+  const HWND tracks = Window(kKindTracks, 20, 20);
+  void* frameTarget = RegisterDropTarget(gFrame);
+  ASSERT_NE(frameTarget, nullptr);
+  targets_.push_back({gFrame, frameTarget});
+  FileSpec files[2];
+  ASSERT_EQ(TbPathToFileSpec("/tmp/a.mid", &files[0]), noErr);
+  ASSERT_EQ(TbPathToFileSpec("/tmp/b.mid", &files[1]), noErr);
+  // The flavour routine of a jukebox drag of two songs.
+  static FileSpec* dragged = files;
+  const DragFlavorProc twoFiles = [](Handle list, OSType type, const void*, int32_t, const RECT*, uint8_t own) {
+    EXPECT_EQ(own, 0);
+    for (int i = 0; i < 2; ++i)
+      if (OSErr status = AddDragFlavor(list, type, &dragged[i], sizeof(FileSpec))) return status;
+    return noErr;
+  };
+  POINT onFrame{0, 0};
+  ClientToScreen(gFrame, &onFrame);
+  onFrame.x += 600;
+  onFrame.y += 400;
+  const struct {
+    const char* where;
+    POINT at;
+    bool escape;
+    std::vector<std::string> opened;
+    bool leftTheFrame;  // the drag began over the frame and left it
+  } cases[] = {
+      {"Tracks window", Middle(tracks), false, {"/tmp/a.mid", "/tmp/b.mid"}, true},
+      {"frame", onFrame, false, {"/tmp/a.mid", "/tmp/b.mid"}, false},
+      {"Escape", Middle(tracks), true, {}, true},
+  };
+  AdvanceMs(2000);
+  for (const auto& c : cases) {
+    gOpened.clear();
+    gIdleHoldOffTick = 0;
+    MessageLog().clear();
+    ScriptDrag(c.at, c.escape);
+    EXPECT_EQ(RunOleDrag(twoFiles, 0, kFlavorFile, files, sizeof files, kKindJukebox), noErr) << c.where;
+    EXPECT_EQ(gDragState.flavorType, 0u);
+    EXPECT_EQ(gDragState.sourceKind, 0);
+    EXPECT_FALSE(IsDragOverProgram());
+    // Leaving a window holds the service pass back for a while.
+    EXPECT_EQ(gIdleHoldOffTick != 0, c.leftTheFrame) << c.where;
+    if (c.leftTheFrame) EXPECT_EQ(gIdleHoldOffTick, gDragState.lastLeaveTick);
+    EXPECT_TRUE(gOpened.empty()) << "nothing opens inside the drop";
+    Drain();
+    const std::vector<Logged> commands = Received(gFrame, WM_COMMAND);
+    EXPECT_EQ(commands.size(), c.opened.empty() ? 0u : 1u) << c.where;
+    for (const Logged& command : commands) {
+      EXPECT_EQ(LOWORD(command.wParam), kCommandOpenQueuedDocuments);
+      OpenQueuedDocuments();
+    }
+    EXPECT_EQ(gOpened, c.opened) << c.where;
+    WinInputReset();
+  }
+  // A flavour routine's error is the drag's answer, and no drag runs.
+  const DragFlavorProc failing = [](Handle, OSType, const void*, int32_t, const RECT*, uint8_t) {
+    return OSErr(-4);
+  };
+  EXPECT_EQ(RunOleDrag(failing, 0, FourCC("TEXT"), files, sizeof files, kKindJukebox), -4);
+  EXPECT_EQ(RunOleDrag(nullptr, 0, FourCC("TEXT"), files, sizeof files, kKindJukebox), kErrUnimplemented);
+}
+
+// The drag image is a picture of the dragged area of the current port,
+// held by the pointer where it took hold; no port or an empty area, none.
+TEST_F(DragDropWindows, TheDragImageIsAPictureOfTheDraggedArea) {
+  const HWND window = Child(gFrame, 30, 40, 300, 200);
+  TbPort* port = TbPortCreateForWindow(window, nullptr, 0);
+  ASSERT_NE(port, nullptr);
+  TbPortCurrentSet(port);
+  POINT pointer{60, 35};
+  ClientToScreen(window, &pointer);
+  WinScriptMouseMove(TimeMilliseconds(), pointer.x, pointer.y);
+  Drain();
+  const Rect area{20, 50, 70, 130};  // top, left, bottom, right
+  const HIMAGELIST image = CreateDragImage(&area);
+  ASSERT_NE(image, 0u);
+  EXPECT_EQ(ImageList_GetImageCount(image), 1);
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(image, &width, &height));
+  EXPECT_EQ(width, 80);
+  EXPECT_EQ(height, 50);
+  EXPECT_EQ(gDragState.hotSpot.x, 60 - 50);
+  EXPECT_EQ(gDragState.hotSpot.y, 35 - 20);
+  ImageList_Destroy(image);
+  const Rect empty{20, 50, 20, 130};
+  EXPECT_EQ(CreateDragImage(&empty), 0u);
+  TbPortCurrentSet(nullptr);
+  EXPECT_EQ(CreateDragImage(&area), 0u);
+  TbPortDisposeForWindow(port);
+}
+
+// The windows that show where a drop lands come forward under a drag; the
+// others stay where they are.
+TEST_F(DragDropWindows, TheTracksWindowComesForwardUnderADrag) {
+  const struct {
+    int16_t kind;
+    bool comesForward;
+  } cases[] = {{kKindTracks, true}, {kKindGraphicEditor, true}, {kKindSections, false}};
+  for (const auto& c : cases) {
+    const HWND below = Window(c.kind, 20, 20);
+    const HWND above = Child(gFrame, 120, 90, 200, 150, 99);  // covers its lower right
+    BringWindowToTop(above);
+    Drain();
+    ASSERT_EQ(GetTopWindow(gFrame), above);
+    POINT uncovered{10, 10};
+    ClientToScreen(below, &uncovered);
+    ScriptDrag(uncovered, true);
+    FileSpec file{};
+    ASSERT_EQ(TbPathToFileSpec("/tmp/a.mid", &file), noErr);
+    RunOleDrag(nullptr, 0, kFlavorFile, &file, sizeof file, kKindJukebox);
+    EXPECT_EQ(GetTopWindow(gFrame) == below, c.comesForward) << c.kind;
+    WinInputReset();
+    DestroyWindow(above);
+  }
+}
+
+// Which window takes which data: text becomes a window's text where text
+// is taken; the Jukebox and the Effects window take file lists only; a
+// name that only looks like the program's own data is a file.
+TEST_F(DragDropWindows, EachKindTakesItsFormatsAndDroppedNamesAreInput) {
+  const HWND sections = Window(kKindSections, 20, 20);
+  const HWND jukebox = Window(kKindJukebox, 250, 20);
+  const HWND editor = Window(kKindGraphicEditor, 20, 200);
+  const struct {
+    const char* what;
+    HWND window;
+    const char* text;
+    const char* expected;
+  } texts[] = {
+      {"Sections window", sections, "New name", "New name"},
+      {"Jukebox", jukebox, "Ignored", ""},
+      {"Graphic Editor", editor, "Editor", "Editor"},
+  };
+  for (const auto& t : texts) {
+    SetWindowText(t.window, "");
+    Handle block = 0;
+    ASSERT_EQ(TbHandleFromBytes(t.text, &block, int32_t(std::strlen(t.text) + 1)), noErr);
+    DropData(Middle(t.window), CF_TEXT, block);
+    char shown[64] = {};
+    GetWindowText(t.window, shown, sizeof shown);
+    EXPECT_STREQ(shown, t.expected) << t.what;
+  }
+  // Text without its NUL is read within its block.
+  Handle unterminated = 0;
+  ASSERT_EQ(TbHandleFromBytes("Cut", &unterminated, 3), noErr);
+  DropData(Middle(sections), CF_TEXT, unterminated);
+  char shown[64] = {};
+  GetWindowText(sections, shown, sizeof shown);
+  EXPECT_STREQ(shown, "Cut");
+
+  // On the Graphic Editor: a real file named like a pseudo name is a file,
+  // a damaged file list queues nothing.
+  Handle list = 0;
+  const std::string lookalike = "xTSKUlPD0";
+  ASSERT_EQ(DropFilesAppend(&list, "/tmp/" + lookalike), S_OK);
+  ASSERT_EQ(DropFilesAppend(&list, lookalike), S_OK);  // odd: not a pseudo name
+  ASSERT_EQ(DropFilesAppend(&list, RuleName(kFlavorSection, {1, 2})), S_OK);
+  MessageLog().clear();
+  DropData(Middle(editor), CF_HDROP, list);
+  Drain();
+  OpenQueuedDocuments();
+  EXPECT_EQ(gOpened.size(), 2u);
+  if (gOpened.size() == 2u) EXPECT_EQ(gOpened[0], "/tmp/" + lookalike);
+  gOpened.clear();
+  const uint8_t damaged[] = {20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 'b'};
+  Handle bad = 0;
+  ASSERT_EQ(TbHandleFromBytes(damaged, &bad, sizeof damaged), noErr);
+  DropData(Middle(editor), CF_HDROP, bad);
+  Drain();
+  OpenQueuedDocuments();
+  EXPECT_TRUE(gOpened.empty());
+}
+
+}  // namespace
