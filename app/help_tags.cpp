@@ -17,7 +17,9 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "ui/toolkit/port_windows.h"
 #include "ui/window_hooks.h"
+#include "ui/window_overview.h"
 
 namespace {
 
@@ -168,15 +170,22 @@ void UpdateHelpTag(uint32_t now) {
     }
     if (now - gTag.sampled <= kRestTicks) return;
   }
-  TbPort* port = PortUnderPointer(pointer);
-  if (port == nullptr) {
-    HideTip();
-    gTag.sampled = now;
-    return;
-  }
+  const Point where{int16_t(pointer.y), int16_t(pointer.x)};
   HelpTagRecord record;
-  const std::string text =
-      GetHelpTagForPoint(port, Point{int16_t(pointer.y), int16_t(pointer.x)}, &record) ? TagText(record) : "";
+  bool found;
+  if (gOverviewState != 0) {
+    // The windows are miniatures then: the tag names the one under the pointer.
+    found = GetOverviewHelpTag(where, &record);
+  } else {
+    TbPort* port = PortUnderPointer(pointer);
+    if (port == nullptr) {
+      HideTip();
+      gTag.sampled = now;
+      return;
+    }
+    found = GetHelpTagForPoint(port, where, &record);
+  }
+  const std::string text = found ? TagText(record) : "";
   if (text.empty()) {
     HideTip();
     return;

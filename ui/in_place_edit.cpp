@@ -178,12 +178,17 @@ void RunInPlaceEdit(InPlaceEditRecord* record, HFONT font) {
   if (made != 0) DeleteObject(made);
   record->endKey = edit.endKey;
   if (ended != kEditCommitted) return;
-  size_t kept = std::min({std::strlen(text), size_t(std::max<int16_t>(record->maxLength, 0)), size_t(255)});
-  // A cut never leaves half a character behind.
-  while (kept > 0 && kept < std::strlen(text) && (uint8_t(text[kept]) & 0xC0) == 0x80) --kept;
-  record->text[0] = uint8_t(kept);
-  std::memcpy(record->text + 1, text, kept);
+  StoreEditedText(text, record->maxLength, record->text);
   record->changed = true;
+}
+
+void StoreEditedText(const char* text, int32_t maxLength, StringPtr field) {
+  const size_t length = std::strlen(text);
+  size_t kept = std::min({length, size_t(std::max(maxLength, 0)), size_t(255)});
+  // A cut never leaves half a character behind.
+  while (kept > 0 && kept < length && (uint8_t(text[kept]) & 0xC0) == 0x80) --kept;
+  field[0] = uint8_t(kept);
+  std::memcpy(field + 1, text, kept);
 }
 
 void BeginInPlaceEdit(InPlaceEditRecord* record) {

@@ -54,5 +54,9 @@ void RunInPlaceEdit(InPlaceEditRecord* record, HFONT font);
 // The same with the frame window as the parent.
 void BeginInPlaceEdit(InPlaceEditRecord* record);
 
+// The edited text into a length-prefixed field of at most maxLength bytes
+// (and 255), cut where no character is left in halves.
+void StoreEditedText(const char* text, int32_t maxLength, StringPtr field);
+
 // The edit control of the in-place edit under way; 0 when none is.
 HWND InPlaceEditControl();
