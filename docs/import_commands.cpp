@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/memory_helpers.h"
 #include "core/user_feedback.h"
@@ -125,24 +127,15 @@ uint8_t FitWordLength(const uint8_t* word, int32_t length, bool withBlank) {
   return uint8_t(cut);
 }
 
-// Where AddMarker puts a marker of this tick: after every marker whose time
-// is not greater.
-int32_t MarkerIndexForTick(int32_t tick) {
-  const int32_t count = GetMarkerCount();
-  int32_t index = 0;
-  while (index < count && GetMarker(index)->time <= tick) ++index;
-  return index;
-}
-
 // The undoable step: one lyric marker per word from the selection start,
-// one tick apart, then lined up with the track's notes.
+// one tick apart, then lined up with the track's notes. The words go into
+// the list in one pass, so a long text costs its length, not its square.
 void InsertLyricMarkers() {
   SetUndoKindInsert();
   const uint8_t* text = gLyricsText.bytes;
   const int32_t size = gLyricsText.size;
-  int32_t tick = gSelectionStartTick;
-  int32_t first = -1;
-  for (int32_t at = 0; at < size && tick < kMarkerEndTime;) {
+  std::vector<std::string> words;
+  for (int32_t at = 0; at < size;) {
     if (IsLyricsSeparator(text[at])) {
       ++at;
       continue;
@@ -150,17 +143,16 @@ void InsertLyricMarkers() {
     const int32_t wordStart = at;
     while (at < size && !IsLyricsSeparator(text[at])) ++at;
     const bool withBlank = at < size && text[at] == ' ';
-    Str255 name;
-    name[0] = FitWordLength(text + wordStart, at - wordStart, withBlank);
-    std::memcpy(name + 1, text + wordStart, name[0]);
-    if (withBlank) name[++name[0]] = ' ';
-    const int32_t index = MarkerIndexForTick(tick);
-    if (AddMarker(name, tick, kMarkerKindLyric, false, 0) != noErr) break;
-    if (first < 0) first = index;
-    gDocumentDirty = 1;
-    ++tick;
+    std::string word(reinterpret_cast<const char*>(text + wordStart),
+                     FitWordLength(text + wordStart, at - wordStart, withBlank));
+    if (withBlank) word += ' ';
+    words.push_back(std::move(word));
   }
-  if (first >= 0) AlignLyricMarkers(first);
+  if (words.empty()) return;
+  int32_t first = -1;
+  if (AddLyricMarkers(words, gSelectionStartTick, &first) != noErr || first < 0) return;
+  gDocumentDirty = 1;
+  AlignLyricMarkers(first);
 }
 
 // Reads the whole current file into a new block with one byte after it;

@@ -1,14 +1,19 @@
 #include "model/lyric_markers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "core/memory_helpers.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/markers.h"
+#include "model/markers_list.h"
 #include "model/resolution.h"
 #include "model/tempo_map.h"
 #include "model/track_event.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -40,29 +45,84 @@ int32_t InnerSeparators(const uint8_t* name) {
   return count;
 }
 
+struct AlignWalk {
+  int32_t from;
+  int32_t index;
+  const std::vector<int32_t>* notes;
+  size_t next;
+  int32_t previous;
+  bool first;
+};
+
+int32_t AlignOneMarker(void* data, Marker* marker) {
+  auto* walk = static_cast<AlignWalk*>(data);
+  if (walk->index++ < walk->from || marker->kind != kMarkerKindLyric) return 0;
+  int32_t tick = marker->time;
+  if (walk->first) {
+    walk->next = size_t(std::lower_bound(walk->notes->begin(), walk->notes->end(), tick) - walk->notes->begin());
+  }
+  if (walk->next < walk->notes->size()) {
+    tick = (*walk->notes)[walk->next];
+    walk->next += 1 + size_t(InnerSeparators(MarkerName(marker)));
+  } else if (!walk->first) {
+    tick = int32_t(std::min<int64_t>(int64_t(walk->previous) + gClocksPerSixteenth, kMarkerEndTime - 1));
+  }
+  marker->time = tick;
+  marker->realTime = TicksToSubframes(tick);
+  walk->previous = tick;
+  walk->first = false;
+  return 0;
+}
+
 }  // namespace
 
-void AlignLyricMarkers(int32_t from) {
-  const int32_t count = GetMarkerCount();
-  if (from < 0 || from >= count) return;
-  const std::vector<int32_t> notes = CurrentTrackNoteTimes();
-  int32_t previous = GetMarker(from)->time;
-  size_t next = size_t(std::lower_bound(notes.begin(), notes.end(), previous) - notes.begin());
-  bool first = true;
-  for (int32_t i = from; i < count; ++i) {
-    Marker* marker = GetMarker(i);
-    if (marker->kind != kMarkerKindLyric) continue;
-    int32_t tick = marker->time;
-    if (next < notes.size()) {
-      tick = notes[next];
-      next += 1 + size_t(InnerSeparators(MarkerName(marker)));
-    } else if (!first) {
-      tick = int32_t(std::min<int64_t>(int64_t(previous) + gClocksPerSixteenth, kMarkerEndTime - 1));
+OSErr AddLyricMarkers(const std::vector<std::string>& names, int32_t firstTick, int32_t* firstIndex) {
+  *firstIndex = -1;
+  const Handle list = gCurrentSection != nullptr ? gCurrentSection->markerList : 0;
+  if (list == 0) return kErrParam;
+  const MarkerListScan scan = ScanMarkerList(list);
+  if (scan.status != noErr) return scan.status;
+  const auto* block = static_cast<const uint8_t*>(TbHandleDeref(list));
+  const int32_t size = TbHandleSize(list);
+  std::vector<uint8_t> merged(block, block + kMarkerListHeaderSize);
+  int32_t offset = kMarkerListHeaderSize;
+  int32_t copied = 0;
+  int32_t added = 0;
+  for (const std::string& name : names) {
+    const int32_t tick = firstTick + added;
+    if (tick >= kMarkerEndTime) break;
+    while (copied < scan.markers && LoadField<int32_t>(block, size_t(offset)) <= tick) {
+      const int32_t markerSize = MarkerSizeInBlock(block, size, offset);
+      merged.insert(merged.end(), block + offset, block + offset + markerSize);
+      offset += markerSize;
+      ++copied;
     }
-    marker->time = tick;
-    marker->realTime = TicksToSubframes(tick);
-    previous = tick;
-    first = false;
+    Marker marker = {};
+    marker.time = tick;
+    marker.kind = kMarkerKindLyric;
+    marker.realTime = TicksToSubframes(tick);
+    marker.name[0] = uint8_t(std::min<size_t>(name.size(), 255));
+    std::memcpy(marker.name + 1, name.data(), marker.name[0]);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&marker);
+    merged.insert(merged.end(), bytes, bytes + MarkerSize(&marker));
+    if (*firstIndex < 0) *firstIndex = copied;
+    ++added;
   }
+  merged.insert(merged.end(), block + offset, block + size);
+  StoreField<int32_t>(merged.data(), 0, scan.markers + added);
+  if (const OSErr status = SetHandleSizeChecked(list, int32_t(merged.size())); status != noErr) {
+    *firstIndex = -1;
+    ReportOutOfMemory(status);
+    return status;
+  }
+  std::memcpy(TbHandleDeref(list), merged.data(), merged.size());
+  return noErr;
+}
+
+void AlignLyricMarkers(int32_t from) {
+  if (from < 0 || from >= GetMarkerCount()) return;
+  const std::vector<int32_t> notes = CurrentTrackNoteTimes();
+  AlignWalk walk = {from, 0, &notes, 0, 0, true};
+  ForEachMarker(AlignOneMarker, &walk);
   SortMarkers();
 }

@@ -2,6 +2,10 @@
 // each syllable shows over the note it is sung on.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
 
 // Walks the current section's lyric markers from marker index `from` and
 // puts each on the next note of the current track, at or after where the
@@ -10,3 +14,11 @@
 // separator; once the track has no further note, each marker goes one
 // sixteenth after the one before it. Markers keep their time order.
 void AlignLyricMarkers(int32_t from);
+
+// One unlocked lyric marker per name (at most 255 bytes each) at ticks
+// firstTick, firstTick + 1, ..., each after the markers already at its
+// tick, in one pass over the current section's list. *firstIndex gets the
+// index of the first new marker (-1 when none was added). A damaged list
+// is refused as it stands; a shortage of memory is reported and leaves the
+// list as it was.
+OSErr AddLyricMarkers(const std::vector<std::string>& names, int32_t firstTick, int32_t* firstIndex);

@@ -101,15 +101,32 @@ class SideFileImports : public TrackSong {
     return events;
   }
 
+  // The lyric markers in list order (one walk: a list of many is read in
+  // its length).
   static std::vector<Lyric> Lyrics() {
     std::vector<Lyric> lyrics;
-    for (int32_t i = 0; i < GetMarkerCount(); ++i) {
-      const Marker* m = GetMarker(i);
-      if (m->kind != kMarkerKindLyric) continue;
-      const uint8_t* name = MarkerName(m);
-      lyrics.push_back({std::string(reinterpret_cast<const char*>(name + 1), name[0]), m->time});
-    }
+    ForEachMarker(
+        [](void* data, Marker* m) {
+          if (m->kind != kMarkerKindLyric) return 0;
+          const uint8_t* name = MarkerName(m);
+          static_cast<std::vector<Lyric>*>(data)->push_back(
+              {std::string(reinterpret_cast<const char*>(name + 1), name[0]), m->time});
+          return 0;
+        },
+        &lyrics);
     return lyrics;
+  }
+  // Whether the list is in time order.
+  static bool InTimeOrder() {
+    int32_t previous = 0;
+    return ForEachMarker(
+               [](void* data, Marker* m) {
+                 auto* last = static_cast<int32_t*>(data);
+                 if (m->time < *last) return 1;
+                 *last = m->time;
+                 return 0;
+               },
+               &previous) == 0;
   }
 
   static Bytes ListBytes() {
@@ -299,11 +316,48 @@ TEST_F(SideFileImports, LyricMarkersLineUpWithTheNotesAndUndoInOneStep) {
                                           {"the ", 500 + sixteenth},
                                           {"rain", 500 + 2 * sixteenth}}));
   EXPECT_EQ(GetMarkerCount(), 6);
-  for (int32_t i = 1; i < GetMarkerCount(); ++i) EXPECT_LE(int32_t{GetMarker(i - 1)->time}, int32_t{GetMarker(i)->time});
+  EXPECT_TRUE(InTimeOrder());
 
   UndoLastStep();
   EXPECT_TRUE(Lyrics().empty());
   EXPECT_EQ(GetMarkerCount(), 1);
+}
+
+// Each word goes in after the markers already at its tick, and a long text
+// goes in whole, every word once and in order; once lined up, the list is
+// in time order again, the other markers keeping their ticks.
+TEST_F(SideFileImports, LyricsGoAfterTheMarkersAtTheirTicksAndALongTextGoesInWhole) {
+  const int32_t sixteenth = gDocClocksPerQuarter / 4;
+  AddMarker(CStringToPascal("at ten"), 10, kMarkerKindMarker, false, 0);
+  AddMarker(CStringToPascal("at eleven"), 11, kMarkerKindMarker, false, 0);
+  AddMarker(CStringToPascal("far on"), 5000, kMarkerKindMarker, false, 0);
+  gSelectionStartTick = 10;
+  constexpr int32_t kWords = 20000;
+  std::string text;
+  for (int32_t i = 0; i < kWords; ++i) text += "w" + std::to_string(i) + " ";
+  Choose("long.txt", Bytes(text.begin(), text.end()));
+
+  ImportLyricsFile();
+
+  const std::vector<Lyric> lyrics = Lyrics();
+  ASSERT_EQ(lyrics.size(), size_t(kWords));
+  for (int32_t i = 0; i < kWords; ++i) {
+    ASSERT_EQ(lyrics[size_t(i)], (Lyric{"w" + std::to_string(i) + " ", 10 + i * sixteenth})) << i;
+  }
+  ASSERT_EQ(GetMarkerCount(), kWords + 3);
+  const auto nameOf = [](int32_t index) {
+    const uint8_t* name = MarkerName(GetMarker(index));
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+  };
+  EXPECT_EQ(nameOf(0), "at ten");
+  EXPECT_EQ(nameOf(1), "w0 ");
+  EXPECT_EQ(nameOf(2), "at eleven");
+  EXPECT_EQ(nameOf(3), "w1 ");
+  // "far on" stays at 5000, after the lyric at 4906 and before the one at 5002.
+  const int32_t before = (5000 - 10) / sixteenth;
+  EXPECT_EQ(nameOf(before + 3), "far on");
+  EXPECT_EQ(int32_t{GetMarker(before + 3)->time}, 5000);
+  EXPECT_TRUE(InTimeOrder());
 }
 
 // A track without an event list takes no lyrics: the chooser is not even
