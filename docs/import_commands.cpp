@@ -5,6 +5,7 @@
 #include "docs/import_commands.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -56,7 +57,10 @@ bool InsertWholeMessage(Handle bytes, bool* playbackStopped) {
     gPlayEngine.StopPlaybackForEdit(0);
     *playbackStopped = true;
   }
-  if (InsertSysexEvent(bytes, gSelectionStartTick) < 0) {
+  // Ticks stop short of 0x7FFFFFFF, which means "no end": a dump of more
+  // messages than that leaves room for ends the scan there.
+  if (gSelectionStartTick >= INT32_MAX - gClocksPerSixteenth ||
+      InsertSysexEvent(bytes, gSelectionStartTick) < 0) {
     gWalkAbort = 1;
     return false;
   }

@@ -89,8 +89,9 @@ OSErr AddLyricMarkers(const std::vector<std::string>& names, int32_t firstTick, 
   int32_t copied = 0;
   int32_t added = 0;
   for (const std::string& name : names) {
-    const int32_t tick = firstTick + added;
-    if (tick >= kMarkerEndTime) break;
+    const int64_t wide = int64_t(firstTick) + added;
+    if (wide >= kMarkerEndTime) break;
+    const auto tick = int32_t(wide);
     while (copied < scan.markers && LoadField<int32_t>(block, size_t(offset)) <= tick) {
       const int32_t markerSize = MarkerSizeInBlock(block, size, offset);
       merged.insert(merged.end(), block + offset, block + offset + markerSize);

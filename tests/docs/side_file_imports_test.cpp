@@ -4,6 +4,7 @@
 // by the test; the files are real files read through the stream.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -215,6 +216,18 @@ TEST_F(SideFileImports, TwoMessagesMoveTheSelectionStartByAnEighth) {
   Choose("two.syx", {0xF0, 0x41, 0x10, 0xF7, 0xF0, 0x43, 0xF7});
   ImportSysexFile();
   EXPECT_EQ(gSelectionStartTick, 1 + gDocClocksPerQuarter / 2);
+}
+
+// Ticks end short of 0x7FFFFFFF: a dump whose messages would pass it stops
+// at the last message that fits, the selection start staying in range.
+TEST_F(SideFileImports, MessagesStopWhereTicksEnd) {
+  const int32_t sixteenth = gDocClocksPerQuarter / 4;
+  const int32_t start = INT32_MAX - sixteenth - 5;
+  gSelectionStartTick = start;
+  Choose("two.syx", {0xF0, 0x41, 0x10, 0xF7, 0xF0, 0x43, 0xF7});
+  ImportSysexFile();
+  EXPECT_EQ(SysexEvents(), (std::vector<SysexEvent>{{start, {0xF0, 0x41, 0x10, 0xF7}}}));
+  EXPECT_EQ(gSelectionStartTick, start + sixteenth);
 }
 
 // A cancelled chooser does nothing and says nothing; a chosen file that
