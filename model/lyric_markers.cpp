@@ -17,8 +17,9 @@
 
 namespace {
 
-// The times of the current track's notes, in list order (which is time
-// order); a damaged record ends the walk.
+// The onsets of the current track's notes, in time order: notes struck
+// together are one onset, so a chord never takes several syllables. A
+// damaged record ends the walk.
 std::vector<int32_t> CurrentTrackNoteTimes() {
   std::vector<int32_t> times;
   const EventBlock block = CurrentTrackEventBlock();
@@ -27,7 +28,8 @@ std::vector<int32_t> CurrentTrackNoteTimes() {
   while (EventHeadInBlock(e, block.end) && e->time != 0) {
     const int32_t length = CheckedEventLength(e, block.end);
     if (length == 0) break;
-    if ((e->status & 0xF0) == kEventKindNote) times.push_back(int32_t{e->time});
+    const int32_t time = e->time;
+    if ((e->status & 0xF0) == kEventKindNote && (times.empty() || times.back() != time)) times.push_back(time);
     e = EventAfter(e, length);
   }
   return times;
@@ -65,7 +67,7 @@ int32_t AlignOneMarker(void* data, Marker* marker) {
     tick = (*walk->notes)[walk->next];
     walk->next += 1 + size_t(InnerSeparators(MarkerName(marker)));
   } else if (!walk->first) {
-    tick = int32_t(std::min<int64_t>(int64_t(walk->previous) + gClocksPerSixteenth, kMarkerEndTime - 1));
+    tick = int32_t(std::min<int64_t>(int64_t(walk->previous) + std::max(gDocClocksPerQuarter, 1), kMarkerEndTime - 1));
   }
   marker->time = tick;
   marker->realTime = TicksToSubframes(tick);

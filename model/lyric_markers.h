@@ -8,11 +8,12 @@
 #include "platform/status.h"
 
 // Walks the current section's lyric markers from marker index `from` and
-// puts each on the next note of the current track, at or after where the
-// one before it went (the first starts from its own tick). A syllable with
-// a "-" or a blank between its characters holds one more note per such
-// separator; once the track has no further note, each marker goes one
-// sixteenth after the one before it. Markers keep their time order.
+// puts each on the next note onset of the current track, at or after where
+// the one before it went (the first starts from its own tick); notes struck
+// together are one onset. A syllable with a "-" or a blank between its
+// characters holds one more onset per such separator (a trailing one only
+// ends the syllable); once the track has no further note, each marker goes
+// a quarter note after the one before it. Markers keep their time order.
 void AlignLyricMarkers(int32_t from);
 
 // One unlocked lyric marker per name (at most 255 bytes each) at ticks

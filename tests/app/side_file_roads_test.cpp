@@ -115,15 +115,16 @@ TEST_F(SideFileRoads, InsertedMessagesAndLyricsAreInTheSavedSong) {
   ASSERT_FALSE(found.empty());
   const int32_t start = found.front().tick;
   const int32_t sixteenth = gDocClocksPerQuarter / 4;
-  // Without notes on the track, each lyric goes a sixteenth after the one
+  const int32_t quarter = gDocClocksPerQuarter;
+  // Without notes on the track, each lyric goes a quarter note after the one
   // before, from where the messages left the selection start.
   const std::vector<Inserted> expected = {
       {start, "F0 41 10 F7"},
       {start + sixteenth, "F0 43 F7"},
       {start + 2 * sixteenth, "F0 7D 01 02 03 04 F7"},
       {start + 3 * sixteenth, "\"Hel- \""},
-      {start + 4 * sixteenth, "\"lo \""},
-      {start + 5 * sixteenth, "\"world\""},
+      {start + 3 * sixteenth + quarter, "\"lo \""},
+      {start + 3 * sixteenth + 2 * quarter, "\"world\""},
   };
   EXPECT_EQ(found, expected);
 }

@@ -265,7 +265,7 @@ TEST_F(SideFileImports, CancelAndUnopenableFilesLeaveTheSongAndTheStreamAlone) {
 // Words become lyric markers from the selection start: a word followed by a
 // blank keeps one blank, any other separator (bytes up to 13) keeps none,
 // and a word past a name's 255 bytes is cut there, before a character it
-// would split. Without notes each marker goes one sixteenth after the one
+// would split. Without notes each marker goes a quarter note after the one
 // before.
 TEST_F(SideFileImports, WordsOfALyricsFileBecomeLyricMarkers) {
   const std::string longWord(300, 'a');
@@ -299,7 +299,7 @@ TEST_F(SideFileImports, WordsOfALyricsFileBecomeLyricMarkers) {
 
     std::vector<Lyric> expected;
     for (size_t i = 0; i < c.names.size(); ++i) {
-      expected.push_back({c.names[i], start + int32_t(i) * (gDocClocksPerQuarter / 4)});
+      expected.push_back({c.names[i], start + int32_t(i) * gDocClocksPerQuarter});
     }
     EXPECT_EQ(Lyrics(), expected);
     EXPECT_EQ(gDocumentDirty, c.names.empty() ? 0 : 1);
@@ -309,12 +309,14 @@ TEST_F(SideFileImports, WordsOfALyricsFileBecomeLyricMarkers) {
 }
 
 // The markers are spread over the current track's notes from the selection
-// start: each on the next note, a syllable holding one more note per "-"
-// or blank between its characters; once the notes run out, each goes a
-// sixteenth after the one before. The whole insertion is one undo step.
+// start: each on the next onset (a chord is one), a syllable holding one
+// more onset per "-" or blank between its characters; once the notes run
+// out, each goes a quarter note after the one before. The whole insertion
+// is one undo step.
 TEST_F(SideFileImports, LyricMarkersLineUpWithTheNotesAndUndoInOneStep) {
-  const int32_t sixteenth = gDocClocksPerQuarter / 4;
-  AttachList({Note(50, 60, 10), Note(200, 62, 10), Note(300, 64, 10), Note(400, 65, 10), Note(500, 67, 10)});
+  const int32_t quarter = gDocClocksPerQuarter;
+  AttachList({Note(50, 60, 10), Note(200, 62, 10), Note(300, 64, 10), Note(300, 67, 10), Note(300, 71, 10),
+              Note(400, 65, 10), Note(500, 67, 10)});
   AddMarker(CStringToPascal("verse"), 250, kMarkerKindMarker, false, 0);
   gSelectionStartTick = 150;
   Choose("song.txt", Bytes{'S', 'o', '-', 'm', 'e', ' ', 'w', 'h', 'e', 'r', 'e', '\n', 'o', 'v', 'e', 'r', ' ', 't',
@@ -322,12 +324,13 @@ TEST_F(SideFileImports, LyricMarkersLineUpWithTheNotesAndUndoInOneStep) {
 
   ImportLyricsFile();
 
-  // "So-me" holds the notes at 200 and 300; the notes run out after "over".
+  // "So-me" holds the onsets at 200 and 300 (a chord); the notes run out
+  // after "over".
   EXPECT_EQ(Lyrics(), (std::vector<Lyric>{{"So-me ", 200},
                                           {"where", 400},
                                           {"over ", 500},
-                                          {"the ", 500 + sixteenth},
-                                          {"rain", 500 + 2 * sixteenth}}));
+                                          {"the ", 500 + quarter},
+                                          {"rain", 500 + 2 * quarter}}));
   EXPECT_EQ(GetMarkerCount(), 6);
   EXPECT_TRUE(InTimeOrder());
 
@@ -340,7 +343,7 @@ TEST_F(SideFileImports, LyricMarkersLineUpWithTheNotesAndUndoInOneStep) {
 // goes in whole, every word once and in order; once lined up, the list is
 // in time order again, the other markers keeping their ticks.
 TEST_F(SideFileImports, LyricsGoAfterTheMarkersAtTheirTicksAndALongTextGoesInWhole) {
-  const int32_t sixteenth = gDocClocksPerQuarter / 4;
+  const int32_t quarter = gDocClocksPerQuarter;
   AddMarker(CStringToPascal("at ten"), 10, kMarkerKindMarker, false, 0);
   AddMarker(CStringToPascal("at eleven"), 11, kMarkerKindMarker, false, 0);
   AddMarker(CStringToPascal("far on"), 5000, kMarkerKindMarker, false, 0);
@@ -355,7 +358,7 @@ TEST_F(SideFileImports, LyricsGoAfterTheMarkersAtTheirTicksAndALongTextGoesInWho
   const std::vector<Lyric> lyrics = Lyrics();
   ASSERT_EQ(lyrics.size(), size_t(kWords));
   for (int32_t i = 0; i < kWords; ++i) {
-    ASSERT_EQ(lyrics[size_t(i)], (Lyric{"w" + std::to_string(i) + " ", 10 + i * sixteenth})) << i;
+    ASSERT_EQ(lyrics[size_t(i)], (Lyric{"w" + std::to_string(i) + " ", 10 + i * quarter})) << i;
   }
   ASSERT_EQ(GetMarkerCount(), kWords + 3);
   const auto nameOf = [](int32_t index) {
@@ -366,8 +369,8 @@ TEST_F(SideFileImports, LyricsGoAfterTheMarkersAtTheirTicksAndALongTextGoesInWho
   EXPECT_EQ(nameOf(1), "w0 ");
   EXPECT_EQ(nameOf(2), "at eleven");
   EXPECT_EQ(nameOf(3), "w1 ");
-  // "far on" stays at 5000, after the lyric at 4906 and before the one at 5002.
-  const int32_t before = (5000 - 10) / sixteenth;
+  // "far on" stays at 5000, between the lyrics that went before and after it.
+  const int32_t before = (5000 - 10) / quarter;
   EXPECT_EQ(nameOf(before + 3), "far on");
   EXPECT_EQ(int32_t{GetMarker(before + 3)->time}, 5000);
   EXPECT_TRUE(InTimeOrder());
