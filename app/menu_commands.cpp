@@ -581,6 +581,14 @@ void ApplyMenuRules(const MenuStateFacts& facts) {
   }
 }
 
+void DoFileMenuCommand(int16_t item) {
+  const HMENU file = GetMenuHandle(kMenuFile);
+  if (file == 0 || item < 1) return;
+  UINT id = GetMenuItemID(file, item - 1);
+  if (const HMENU submenu = GetSubMenu(file, item - 1); submenu != 0) id = GetMenuItemID(submenu, 0);
+  if (const MenuCommandRow* row = FindMenuCommandRow(id)) RunMenuCommand(*row);
+}
+
 int16_t ItemOfCommand(int16_t menuNumber, UINT id) {
   HMENU holder = 0;
   int16_t enabled = 0, position = 0;

@@ -88,6 +88,10 @@ constexpr UINT kCommandTimeDisplay = 1400;
 // The Plugins submenu's Repeat Last, whose text names the plug-in.
 constexpr UINT kCommandRepeatPlugin = 2100;
 
+// The File menu's item at that 1-based place (a submenu's first item for a
+// submenu's place), run as choosing it runs it; nothing for a separator or
+// a place past the menu.
+void DoFileMenuCommand(int16_t item);
 void RevertCommand();
 void TrackOperationCommand(int16_t item);
 void AudioMenuCommand(int16_t item);

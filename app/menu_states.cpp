@@ -21,6 +21,7 @@
 #include "docs/recent_files.h"
 #include "editors/editor_views.h"
 #include "midi/clock/midi_clock.h"
+#include "midi/playback/song_position.h"
 #include "midi/ports/outputs_table.h"
 #include "model/clipboard.h"
 #include "model/current_state.h"
@@ -232,7 +233,9 @@ void BuildRecentMenu(int16_t list, HMENU menu, int16_t firstPosition, bool displ
 }
 
 void ChooseRecentMenuItem(int16_t list, int16_t item) {
-  RecentMenuCommand(list, item);
+  // The reader starts a document with an empty undo history; the song's
+  // views then start at its first section, as after Open...
+  if (RecentMenuCommand(list, item) && list == kRecentDocuments) ActivateStartSection(true);
   const RecentList* recent = GetRecentList(list);
   if (item == kRecentItemClear && recent != nullptr && recent->menu != 0 && GetRecentEntry(list, 0) == nullptr)
     BuildRecentMenu(list, recent->menu, kRecentMenuFirstEntryPosition, true);

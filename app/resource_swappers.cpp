@@ -217,12 +217,6 @@ OSErr ConvertGroove(uint8_t* data, int32_t size, uint8_t) {
 
 }  // namespace
 
-OSErr SwapFirstWordChecked(void* record, int32_t size) {
-  if (size < 2) return kErrStoredRecordShort;
-  SwapField16(record, 0);
-  return noErr;
-}
-
 OSErr SwapColorSchemeResource(Handle r, uint8_t d) { return ConvertResource(r, d, ConvertColorScheme); }
 OSErr SwapFirstWordResource(Handle r, uint8_t d) { return ConvertResource(r, d, ConvertFirstWord); }
 OSErr SwapBitmapResource(Handle r, uint8_t d) { return ConvertResource(r, d, ConvertBitmap); }

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/bytes.h"
 #include "platform/resources.h"
 #include "platform/types.h"
 
@@ -26,10 +27,6 @@ OSErr RegisterResourceSwappers();
 Handle GetResourceRememberId(ResType type, int16_t id);
 Handle GetResourceInCurrentRememberId(ResType type, int16_t id);
 void AddResourceRememberId(Handle data, ResType type, int16_t id, ConstStringPtr name);
-
-// Swaps the first 16-bit field of a record; a record shorter than 2 bytes is
-// left alone and kErrStoredRecordShort is returned.
-OSErr SwapFirstWordChecked(void* record, int32_t size);
 
 // The procedures, one per layout. Each returns noErr, kErrRecordTooShort or
 // kErrRecordBadSize (the 'BMID' one passes on the stored-record status).

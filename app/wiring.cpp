@@ -32,6 +32,7 @@ void WireApp() {
   gProgram.GetFrameWindow = [] { return gFrameWindow; };
   gProgram.TranslateAndDispatchMessage = TranslateAndDispatchMessage;
   gProgram.OpenOrDeferFile = OpenOrDeferFile;
+  gProgram.DoFileMenuCommand = DoFileMenuCommand;
   gWindowProcedures.DocumentWindowProc = ChildWindowProc;
   gWindowProcedures.FloatingWindowProc = FloatingWindowProc;
   gWindowProcedures.ChildWindowMessage = ChildWindowMessage;

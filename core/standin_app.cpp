@@ -36,12 +36,16 @@ void OpenOrDeferFileStandIn(const FileSpec*, int32_t, int32_t) {}
 // The start-up allocates no MIDI input buffer yet, so a new size waits for it.
 void ReallocateMidiInputBufferStandIn() {}
 
+// Without the shell there is no File menu whose command could run.
+void DoFileMenuCommandStandIn(int16_t) {}
+
 constexpr auto kProgramSlots = [](auto&& slot) {
   slot("QuitProgram", &ProgramHooks::QuitProgram, QuitProgramStandIn);
   slot("GetFrameWindow", &ProgramHooks::GetFrameWindow, GetFrameWindowStandIn);
   slot("TranslateAndDispatchMessage", &ProgramHooks::TranslateAndDispatchMessage, TranslateAndDispatchMessageStandIn);
   slot("OpenOrDeferFile", &ProgramHooks::OpenOrDeferFile, OpenOrDeferFileStandIn);
   slot("ReallocateMidiInputBuffer", &ProgramHooks::ReallocateMidiInputBuffer, ReallocateMidiInputBufferStandIn);
+  slot("DoFileMenuCommand", &ProgramHooks::DoFileMenuCommand, DoFileMenuCommandStandIn);
 };
 
 }  // namespace

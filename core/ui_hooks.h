@@ -183,5 +183,8 @@ struct ProgramHooks {
   void (*OpenOrDeferFile)(const FileSpec* spec, int32_t mode, int32_t flag);
   // Allocates the MIDI input buffer again for a changed size setting.
   void (*ReallocateMidiInputBuffer)();
+  // Runs the command of the File menu's item (its 1-based place; a submenu's
+  // place runs the submenu's first item), as choosing it does.
+  void (*DoFileMenuCommand)(int16_t item);
 };
 extern ProgramHooks gProgram;

@@ -4,11 +4,12 @@
 #include "platform/types.h"
 
 void ImportAudioCommand();
+// Inserts the SysEx messages of a chosen file into the current track, one
+// sixteenth apart from the selection start, which ends after the last; a
+// file without a whole message says so and changes nothing.
 void ImportSysexFile();
+// Inserts the words of a chosen text file as lyric markers from the
+// selection start, lined up with the current track's notes, as one step
+// that undo takes back.
 void ImportLyricsFile();
 void FinishDocumentOpen();
-// The Program Names dialog's Open...: the names block and the bank-select
-// event list of a program-name file the user chooses (each 0 when the file
-// gives none), the file's name without its extension left in
-// gPascalScratch.
-void ImportProgramNameFile(Handle* names, Handle* events);

@@ -139,29 +139,36 @@ uint32_t RecentEntryCommandId(int16_t list, int32_t index) {
   return recent == nullptr ? 0 : recent->baseId + kMenuCommandOffset + uint32_t(index);
 }
 
-void RecentMenuCommand(int16_t list, int16_t item) {
+bool RecentMenuCommand(int16_t list, int16_t item) {
   RecentList* recent = GetRecentList(list);
-  if (recent == nullptr) return;
-  if (item == kRecentItemClear) {
-    if (AskUser(kClearRecentAlert) != kClearYes) return;
-    ForgetRecentFiles(list);
-    return;
+  if (recent == nullptr) return false;
+  if (item == kRecentItemListCommand) {
+    // The File menu's items whose submenus show the lists, by list kind.
+    constexpr int16_t kFileItemOfList[kRecentListCount] = {2, 12, 0, 0, 16};
+    if (kFileItemOfList[list] != 0) gProgram.DoFileMenuCommand(kFileItemOfList[list]);
+    return false;
   }
-  if (item < kRecentItemFirstEntry) return;
+  if (item == kRecentItemClear) {
+    if (AskUser(kClearRecentAlert) != kClearYes) return false;
+    ForgetRecentFiles(list);
+    return false;
+  }
+  if (item < kRecentItemFirstEntry) return false;
   const int32_t index = item - kRecentItemFirstEntry;
   RecentEntry* entry = GetRecentEntry(list, index);
-  if (entry == nullptr) return;
+  if (entry == nullptr) return false;
   OSErr status = noErr;
   NativeFile probe = kNoNativeFile;
   if (GetRecentEntryPath(entry, &status, nullptr, false) == nullptr ||
       OpenFileSpec(&entry->spec, kOpenRead, &probe) != noErr) {
     RemoveRecentEntry(list, index);
     gBeepPending = 1;
-    return;
+    return false;
   }
   CloseFile(probe);
   const FileSpec spec = entry->spec;
   gProgram.OpenOrDeferFile(&spec, 0, 0);
+  return true;
 }
 
 void SaveRecentFiles(int16_t list) {

@@ -66,10 +66,12 @@ ConstStringPtr GetRecentEntryPath(RecentEntry* entry, OSErr* status, StringPtr p
 int32_t ResolveRecentEntries(int16_t list, bool display);
 // The menu command of the list's entry `index`.
 uint32_t RecentEntryCommandId(int16_t list, int32_t index);
-// A choice in the submenu: clearing the list (after asking) or opening
-// entry item - 5 (an entry whose file is gone is dropped, with a beep). The
-// submenu's owner shows a cleared list again.
-void RecentMenuCommand(int16_t list, int16_t item);
+// A choice in the submenu: item 1 runs the File menu's command of the list
+// (Open..., Import Audio..., Import MIDI File...), item 3 clears the list
+// (after asking), item n from 5 on opens entry n - 5 (an entry whose file is
+// gone is dropped, with a beep). True when an entry was handed to the
+// opener. The submenu's owner shows a cleared list again.
+bool RecentMenuCommand(int16_t list, int16_t item);
 // The alias records as 'BMID' records of the preferences (at quit; the
 // entries then forget them), and back (at start-up, in the saved order).
 void SaveRecentFiles(int16_t list);

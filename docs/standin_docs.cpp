@@ -8,13 +8,8 @@
 OSErr ImportAudioFile(const FileSpec*, bool) { return kErrUnimplemented; }
 OSErr ImportMovieFile(const FileSpec*) { return kErrUnimplemented; }
 
-// STAND-IN(docs): the imports of the File menu do not exist yet and do
-// nothing; an open needs no finishing step until they do.
+// STAND-IN(docs): the audio import of the File menu does not exist yet and
+// does nothing; an open needs no finishing step until plug-in racks can be
+// rebuilt.
 void ImportAudioCommand() {}
-void ImportSysexFile() {}
-void ImportLyricsFile() {}
 void FinishDocumentOpen() {}
-
-// STAND-IN(docs): program-name files are not read yet; the Program Names
-// dialog's Open... finds nothing in them and adds no list.
-void ImportProgramNameFile(Handle* names, Handle* events) { *names = *events = 0; }

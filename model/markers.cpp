@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/pascal_strings.h"
 #include "model/current_state.h"
@@ -42,14 +43,6 @@ int32_t OffsetOf(Handle list, const Marker* marker) {
 
 bool IsSelected(const Marker* m) { return m->kind != kMarkerKindShort && (m->flags & kMarkerSelected); }
 
-// Exchanges the adjacent markers at offset (sizes a and b): b moves down to
-// offset, a follows it.
-void ExchangeAdjacent(uint8_t* block, int32_t offset, int32_t a, int32_t b) {
-  uint8_t scratch[308];
-  std::memcpy(scratch, block + offset, size_t(a));
-  std::memmove(block + offset, block + offset + a, size_t(b));
-  std::memcpy(block + offset + b, scratch, size_t(a));
-}
 }  // namespace
 
 int32_t GetMarkerCount() {
@@ -137,23 +130,32 @@ OSErr SortMarkers() {
   if (scan.status != noErr) return scan.status;
   uint8_t* block = ListBytes(list);
   const int32_t size = TbHandleSize(list);
-  int32_t pairs = scan.markers - 1;
-  while (pairs > 0) {
-    int32_t lastExchange = 0;
-    int32_t offset = kMarkerListHeaderSize;
-    for (int32_t i = 0; i < pairs; ++i) {
-      const int32_t a = MarkerSizeInBlock(block, size, offset);
-      const int32_t b = MarkerSizeInBlock(block, size, offset + a);
-      if (LoadField<int32_t>(block, offset) > LoadField<int32_t>(block, offset + a)) {
-        ExchangeAdjacent(block, offset, a, b);
-        lastExchange = i;
-        offset += b;
-      } else {
-        offset += a;
-      }
-    }
-    pairs = lastExchange;
+  // Placed by a stable sort of their places, then copied once: a list that
+  // is far out of order (lyrics lined up past other markers) costs n log n,
+  // not n squared.
+  struct Place {
+    int32_t time;
+    int32_t offset;
+    int32_t size;
+  };
+  std::vector<Place> places;
+  places.reserve(size_t(scan.markers));
+  bool ordered = true;
+  for (int32_t i = 0, offset = kMarkerListHeaderSize; i < scan.markers; ++i) {
+    const Place place = {LoadField<int32_t>(block, size_t(offset)), offset, MarkerSizeInBlock(block, size, offset)};
+    if (!places.empty() && places.back().time > place.time) ordered = false;
+    places.push_back(place);
+    offset += place.size;
   }
+  if (ordered) return noErr;
+  std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.time < b.time; });
+  std::vector<uint8_t> sorted(block + kMarkerListHeaderSize, block + scan.endOffset);
+  size_t at = 0;
+  for (const Place& place : places) {
+    std::memcpy(sorted.data() + at, block + place.offset, size_t(place.size));
+    at += size_t(place.size);
+  }
+  std::memcpy(block + kMarkerListHeaderSize, sorted.data(), sorted.size());
   return noErr;
 }
 

@@ -1,9 +1,14 @@
 #include "model/sysex_records.h"
 
 #include <cstring>
+#include <vector>
 
+#include "core/user_feedback.h"
+#include "model/current_state.h"
+#include "model/event_list.h"
 #include "model/midi_bytes.h"
 #include "model/track_event.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -70,4 +75,20 @@ int32_t DropStoredSysexStarts(uint8_t* start, uint8_t* end) {
     at += size;
   }
   return shrunk;
+}
+
+int32_t InsertSysexEvent(Handle message, int32_t tick) {
+  gUserFeedback.AdvanceBusyCursor();
+  const int32_t size = message != 0 ? TbHandleSize(message) : 0;
+  if (size < 2) return -1;
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(message));
+  if (bytes[0] != kSysexStart || bytes[size - 1] != kSysexEnd) return -1;
+  if (CreateTrackEventList() != noErr) return -1;
+  const int32_t messageBytes = size - 1;
+  std::vector<uint8_t> record(size_t(SysexRecordSize(messageBytes)));
+  WriteSysexRecord(record.data(), tick, bytes + 1, messageBytes);
+  const auto recordSize = int32_t(record.size());
+  if (GrowTrackEvents(recordSize) != noErr) return -1;
+  if (InsertEventBytes(tick, record.data(), recordSize) != noErr) return -1;
+  return gInsertedEventOffset;
 }

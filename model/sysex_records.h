@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/types.h"
+
 int32_t SysexRecordSize(int32_t messageBytes);
 // Writes the record at `at` (SysexRecordSize bytes) from the bytes after the
 // 0xF0; they may already lie where the record puts them.
@@ -14,3 +16,8 @@ void WriteSysexRecord(uint8_t* at, int32_t tick, const uint8_t* message, int32_t
 // such record of the checked list at [start, end) loses it, the rest of
 // the list closing up behind; the bytes the list shrank by.
 int32_t DropStoredSysexStarts(uint8_t* start, uint8_t* end);
+// Inserts the message in `message` (one whole message, 0xF0 through 0xF7)
+// into the current track at the tick, giving the track an event list when
+// it has none; the record's byte offset in the list, or -1 when the message
+// is not whole or could not be inserted (a shortage of memory is reported).
+int32_t InsertSysexEvent(Handle message, int32_t tick);

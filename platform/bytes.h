@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/status.h"
+
 inline uint16_t Swap16(uint16_t v) { return uint16_t((v >> 8) | (v << 8)); }
 inline uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
 inline uint64_t Swap64(uint64_t v) { return __builtin_bswap64(v); }
@@ -59,4 +61,11 @@ inline void SwapField32(void* base, size_t offset) {
 }
 inline void SwapField64(void* base, size_t offset) {
   StoreField<uint64_t>(base, offset, Swap64(LoadField<uint64_t>(base, offset)));
+}
+// Swaps the first 16-bit field of a record; a record shorter than 2 bytes is
+// left alone and kErrStoredRecordShort is returned.
+inline OSErr SwapFirstWordChecked(void* record, int32_t size) {
+  if (size < 2) return kErrStoredRecordShort;
+  SwapField16(record, 0);
+  return noErr;
 }

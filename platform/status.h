@@ -71,6 +71,7 @@ constexpr OSErr kMsgEventDataDamaged = 22;        // "MIDI data events corrupted
 constexpr OSErr kMsgArchivedTrack = 56;           // "Cannot perform that operation on an archived track."
 constexpr OSErr kMsgLoopNeedsSelection = 109;     // "Please make a selection and try Loop Recording again."
 constexpr OSErr kMsgNoSysexMemory = 36;           // "Out of memory. System exclusive recording Disabled!"
+constexpr OSErr kMsgNoSysexInFile = 40;         // "There is either no System Exclusive data in this file ..."
 constexpr OSErr kMsgNotMidiFile = 43;             // "Not a MIDI File!"
 constexpr OSErr kMsgTooSlowForPlayback = 47;      // "Hard Disk too slow for playback. ..."
 constexpr OSErr kMsgCompressedAudio = 48;         // "This compressed audio file is unsupported. ..."

@@ -21,6 +21,9 @@
 #include "docs/recent_files.h"
 #include "midi/playback/section_view_hooks.h"
 #include "midi/playback/song_position.h"
+#include "model/undo_menu.h"
+#include "model/undo_store.h"
+#include "model/undo_wrappers.h"
 #include "platform/win/choosers/chooser_internal.h"
 #include "platform/win/choosers/common_dialogs.h"
 #include "tests/docs/document_test_song.h"
@@ -153,6 +156,30 @@ TEST_F(FileMenu, SaveAsRevertNewOpenAndSaveWorkOnTheDocumentsFile) {
   EXPECT_NE(FileBytes(path_), written);
   ReadFrom(path_);
   EXPECT_EQ(Dump(), saved);
+}
+
+// An entry of the recent documents opens its song as File > Open does: the
+// undo history starts empty and the song's start section is active.
+TEST_F(FileMenu, ARecentDocumentOpensWithNoUndoHistoryAndItsStartSection) {
+  ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
+  ASSERT_EQ(Choose(kSaveAs), noErr);
+  ASSERT_NE(GetRecentEntry(kRecentDocuments, 0), nullptr);
+  const FileSpec& entry = GetRecentEntry(kRecentDocuments, 0)->spec;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.name + 1), entry.name[0]), path_);
+  ReadFrom(path_);
+  ActivateStartSection(true);
+  const std::string song = Dump();
+  RunUndoable([] {
+    SetUndoKindInsert();
+    gDocHeader.listFontSize = uint16_t(gDocHeader.listFontSize + 1);
+  });
+  ASSERT_TRUE(CanUndo());
+  gDocumentDirty = 0;
+
+  ChooseRecentMenuItem(kRecentDocuments, kRecentItemFirstEntry);
+  EXPECT_FALSE(CanUndo());
+  EXPECT_EQ(Dump(), song);
+  ForgetRecentFiles(kRecentDocuments);
 }
 
 TEST_F(FileMenu, SaveOfAnUntitledDocumentAsksForAFile) {

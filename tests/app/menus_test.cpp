@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/frame_window.h"
 #include "audio/audio_commands.h"
@@ -232,6 +233,25 @@ TEST_F(Menus, ACommandOfEachMenuReachesItsHandler) {
   ASSERT_TRUE(DispatchMenuCommandId(1003));
   Pump();
   EXPECT_FALSE(IsWindowVisible(tracks->window));
+}
+
+// The File menu's commands by their place, as a recent list's first item
+// runs them: a submenu's place runs its first item, a separator nothing.
+TEST_F(Menus, FileMenuPlacesRunTheirCommands) {
+  static std::vector<int16_t> slots;
+  slots.clear();
+  const auto saved = gUserInterface.ChooseFileToOpen;
+  gUserInterface.ChooseFileToOpen = [](const OSType*, int16_t, FileReply* reply, int16_t slot) {
+    slots.push_back(slot);
+    reply->good = 0;
+    return kErrUserCanceled;
+  };
+  gDocumentDirty = 0;
+  for (int16_t item : {2, 3, 16, 18}) DoFileMenuCommand(item);
+  // Open..., Import MIDI File... and Insert Sysex File... each ask for a
+  // file in their own remembered folder.
+  EXPECT_EQ(slots, (std::vector<int16_t>{1, 5, 8}));
+  gUserInterface.ChooseFileToOpen = saved;
 }
 
 TEST_F(Menus, AKeyCommandDoesWhatTheMenuCommandDoes) {

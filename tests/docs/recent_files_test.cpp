@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/standin_ui.h"
+#include "core/ui_hooks.h"
 #include "docs/companion_files.h"
 #include "docs/preferences_resources.h"
 #include "platform/files.h"
@@ -141,6 +142,34 @@ TEST_F(RecentFiles, TheSubmenuEntriesFollowTheBaseIdsAndTheChoices) {
   StopAnsweringQuestions();
   EXPECT_TRUE(Paths(kRecentAudioFiles).empty());
   EXPECT_EQ(LastKeptQuestion().count, 3u);
+}
+
+// Item 1 of a list's submenu runs the File menu's command whose submenu
+// shows the list; the lists no File submenu shows run nothing. The list
+// itself is left as it is.
+TEST_F(RecentFiles, TheFirstItemRunsTheFileCommandOfTheList) {
+  static std::vector<int16_t> run;
+  const auto saved = gProgram.DoFileMenuCommand;
+  gProgram.DoFileMenuCommand = [](int16_t item) { run.push_back(item); };
+  const FileSpec spec = File(0);
+  AddRecentFile(kRecentDocuments, &spec, 0);
+  struct Case {
+    int16_t list;
+    std::vector<int16_t> fileItems;
+  };
+  const Case cases[] = {{kRecentDocuments, {2}},
+                        {kRecentAudioFiles, {12}},
+                        {kRecentMidiFiles, {16}},
+                        {kRecentOpenedFiles, {}},
+                        {kRecentJukebox, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    run.clear();
+    EXPECT_FALSE(RecentMenuCommand(c.list, kRecentItemListCommand));
+    EXPECT_EQ(run, c.fileItems);
+  }
+  EXPECT_EQ(Paths(kRecentDocuments), std::vector<std::string>{PathOf(0)});
+  gProgram.DoFileMenuCommand = saved;
 }
 
 }  // namespace
