@@ -11,8 +11,10 @@
 #include "docs/file_stream.h"
 #include "docs/import_commands.h"
 #include "docs/side_files.h"
+#include "fuzz/event_list_checks.h"
 #include "fuzz/preferences_fuzz.h"
 #include "midi/files/program_name_import.h"
+#include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
@@ -23,10 +25,6 @@
 #include "tests/support/song_support.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 std::string gPath;
 OSErr ChooseTheInput(const OSType*, int16_t, FileReply* reply, int16_t) {
@@ -43,35 +41,21 @@ void FreshSong() {
     gUserInterface.ChooseFileToOpen = ChooseTheInput;
     return AllocUndoStore(kDefaultUndoLevels) == noErr;
   }();
-  Check(started);
+  FuzzCheck(started);
   ClearUndoHistory();
   FreshDocumentSection();
   CreateTrackEventList();
   gSelectionStartTick = 1;
 }
 
-void CheckTrackSorted() {
-  const EventBlock block = CurrentTrackEventBlock();
-  if (block.start == nullptr) return;
-  int32_t endOffset = 0;
-  Check(CheckEventList(block.start, block.end, &endOffset) == noErr);
-  int32_t previous = 0;
-  for (uint8_t* at = block.start; at < block.start + endOffset;) {
-    auto* e = reinterpret_cast<TrackEvent*>(at);
-    Check(e->time >= previous);
-    previous = e->time;
-    at += CheckedEventLength(e, block.end);
-  }
-}
-
 void CheckMarkers() {
-  Check(ScanMarkerList(gCurrentSection->markerList).status == noErr);
-  for (int32_t i = 1; i < GetMarkerCount(); ++i) Check(GetMarker(i - 1)->time <= GetMarker(i)->time);
+  FuzzCheck(ScanMarkerList(gCurrentSection->markerList).status == noErr);
+  for (int32_t i = 1; i < GetMarkerCount(); ++i) FuzzCheck(GetMarker(i - 1)->time <= GetMarker(i)->time);
 }
 
 void CheckBlock(Handle block, size_t fileSize) {
   if (block == 0) return;
-  Check(size_t(TbHandleSize(block)) <= fileSize);
+  FuzzCheck(size_t(TbHandleSize(block)) <= fileSize);
   TbHandleDispose(block);
 }
 
@@ -102,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckBlock(events, size - 1);
     }
   }
-  Check(gCurrentFile == before);
-  CheckTrackSorted();
+  FuzzCheck(gCurrentFile == before);
+  CheckTrackSorted(gCurrentTrack);
   CheckMarkers();
   return 0;
 }

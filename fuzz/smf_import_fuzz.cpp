@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/event_list_checks.h"
 #include "midi/files/smf_import.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
@@ -20,10 +21,6 @@
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
 void FreshSong() {
   static const bool started = [] {
     TbLayerInit(0x47);
@@ -34,20 +31,6 @@ void FreshSong() {
   FreshDocumentSection();
 }
 
-void CheckTrackSorted(const Track* track) {
-  if (track->eventList == 0) return;
-  const EventBlock block = EventBlockOf(track->eventList);
-  int32_t endOffset = 0;
-  Check(CheckEventList(block.start, block.end, &endOffset) == noErr);
-  int32_t previous = 0;
-  for (uint8_t* at = block.start; at < block.start + endOffset;) {
-    auto* e = reinterpret_cast<TrackEvent*>(at);
-    Check(e->time >= previous);
-    previous = e->time;
-    at += CheckedEventLength(e, block.end);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreshSong();
   const uint8_t mode = data[0] % 3;
   ImportStandardMidiFile(data + 1, int32_t(size - 1), mode == 1, nullptr, mode == 2 ? 769 : 0, nullptr);
-  Check(gCurrentSection != nullptr);
-  Check(gCurrentSection->trackCount <= 33);
+  FuzzCheck(gCurrentSection != nullptr);
+  FuzzCheck(gCurrentSection->trackCount <= 33);
   for (int32_t n = 0; n < gCurrentSection->trackCount; ++n) {
     SetCurrentTrackIndex(n);
     CheckTrackSorted(gCurrentTrack);

@@ -76,22 +76,9 @@ OSErr DefaultFlavor(Handle list, OSType type, const void* data, int32_t size, co
 
 // The drop source of the program's drags: Escape cancels, letting the left
 // button go drops.
-class CDropSource final : public IDropSource {
+class CDropSource final : public Counted<IDropSource> {
  public:
-  HRESULT QueryInterface(const GUID& iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (!(iid == IID_IUnknown || iid == IID_IDropSource)) return E_NOINTERFACE;
-    AddRef();
-    *out = this;
-    return S_OK;
-  }
-  uint32_t AddRef() override { return ++references_; }
-  uint32_t Release() override {
-    const uint32_t left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  HRESULT QueryInterface(const GUID& iid, void** out) override { return Answer(iid, IID_IDropSource, out); }
   HRESULT QueryContinueDrag(bool escapePressed, uint32_t keyState) override {
     if (escapePressed) return DRAGDROP_S_CANCEL;
     if (!(keyState & MK_LBUTTON)) return DRAGDROP_S_DROP;
@@ -101,7 +88,6 @@ class CDropSource final : public IDropSource {
 
  private:
   ~CDropSource() = default;
-  uint32_t references_ = 1;
 };
 
 // Which of text, a file list and the private format the data offers first;
@@ -134,24 +120,11 @@ void UpdateDropFeedback(int16_t kind, POINT client) {
   }
 }
 
-class CDropTarget final : public IDropTarget {
+class CDropTarget final : public Counted<IDropTarget> {
  public:
   CDropTarget(HWND window, int16_t kind) : window_(window), kind_(kind) {}
 
-  HRESULT QueryInterface(const GUID& iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (!(iid == IID_IUnknown || iid == IID_IDropTarget)) return E_NOINTERFACE;
-    AddRef();
-    *out = this;
-    return S_OK;
-  }
-  uint32_t AddRef() override { return ++references_; }
-  uint32_t Release() override {
-    const uint32_t left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  HRESULT QueryInterface(const GUID& iid, void** out) override { return Answer(iid, IID_IDropTarget, out); }
 
   HRESULT DragEnter(IDataObject* data, uint32_t keyState, POINT screen, uint32_t* effect) override {
     if (effect == nullptr) return E_INVALIDARG;
@@ -215,7 +188,6 @@ class CDropTarget final : public IDropTarget {
     return screen;
   }
 
-  uint32_t references_ = 1;
   HWND window_;
   bool accepted_ = false;
   int16_t kind_;

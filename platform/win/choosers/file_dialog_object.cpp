@@ -20,32 +20,6 @@ std::string Narrow(const WCHAR* text) {
   return narrow;
 }
 
-// What the interfaces share: the count and the release at zero.
-template <typename Interface>
-class Counted : public Interface {
- public:
-  uint32_t AddRef() override { return ++count_; }
-  uint32_t Release() override {
-    const uint32_t left = --count_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~Counted() = default;
-  HRESULT Answer(const GUID& iid, const GUID& own, void** out) {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (!(iid == own) && !(iid == IID_IUnknown)) return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<Interface*>(this);
-    return S_OK;
-  }
-
- private:
-  std::atomic<uint32_t> count_{1};
-};
-
 class ShellItem final : public Counted<IShellItem> {
  public:
   explicit ShellItem(std::string path) : path_(std::move(path)) {}

@@ -3,6 +3,7 @@
 // every object derives from. Objects are C++ classes with the methods
 // their callers call, in the published order.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 using HRESULT = int32_t;
@@ -30,4 +31,32 @@ class IUnknown {
 
  protected:
   ~IUnknown() = default;
+};
+
+// What the layer's objects share: the count of references, the release at
+// zero and the answer for the one interface an object gives beside
+// IUnknown. An object starts with one reference, its maker's.
+template <typename Interface>
+class Counted : public Interface {
+ public:
+  uint32_t AddRef() override { return ++count_; }
+  uint32_t Release() override {
+    const uint32_t left = --count_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  virtual ~Counted() = default;
+  HRESULT Answer(const GUID& iid, const GUID& own, void** out) {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    if (!(iid == own) && !(iid == IID_IUnknown)) return E_NOINTERFACE;
+    AddRef();
+    *out = static_cast<Interface*>(this);
+    return S_OK;
+  }
+
+ private:
+  std::atomic<uint32_t> count_{1};
 };

@@ -127,24 +127,7 @@ CDataObject* CDataObject::Create(const FORMATETC* formats, const STGMEDIUM* medi
   return object;
 }
 
-HRESULT CDataObject::QueryInterface(const GUID& iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDataObject) {
-    AddRef();
-    *out = this;
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-uint32_t CDataObject::AddRef() { return ++references_; }
-
-uint32_t CDataObject::Release() {
-  const uint32_t left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
+HRESULT CDataObject::QueryInterface(const GUID& iid, void** out) { return Answer(iid, IID_IDataObject, out); }
 
 int32_t CDataObject::Find(const FORMATETC* format) const {
   if (format == nullptr) return -1;

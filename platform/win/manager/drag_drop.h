@@ -114,14 +114,12 @@ class IDropTarget : public IUnknown {
 // clipboard format and aspect are equal; GetData gives a fresh copy of a
 // matching block, any other storage DV_E_FORMATETC. Counted by AddRef and
 // Release, it starts at 1.
-class CDataObject final : public IDataObject {
+class CDataObject final : public Counted<IDataObject> {
  public:
   // Null when there is no memory for it.
   static CDataObject* Create(const FORMATETC* formats, const STGMEDIUM* media, int32_t count);
 
   HRESULT QueryInterface(const GUID& iid, void** out) override;
-  uint32_t AddRef() override;
-  uint32_t Release() override;
   HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override;
   HRESULT GetDataHere(const FORMATETC* format, STGMEDIUM* medium) override;
   HRESULT QueryGetData(const FORMATETC* format) override;
@@ -130,11 +128,10 @@ class CDataObject final : public IDataObject {
 
  private:
   CDataObject() = default;
-  ~CDataObject() = default;
+  ~CDataObject() override = default;
   // The index of the format that matches the request, -1 for none.
   int32_t Find(const FORMATETC* format) const;
 
-  uint32_t references_ = 1;
   std::vector<FORMATETC> formats_;
   std::vector<STGMEDIUM> media_;
 };
