@@ -55,6 +55,7 @@
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/main_windows.h"
+#include "windows/markers_window.h"
 #include "windows/note_pad_edit.h"
 #include "windows/search_fields.h"
 #include "windows/transport_docking.h"

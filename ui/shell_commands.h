@@ -1,7 +1,6 @@
 // Commands and windows of the program shell that the menus reach: the
 // list font, the text edit target, the text styles of the Jukebox and the Note Pad, the scroll
-// bars of the Event Editor and the Markers window, and the Windows-menu
-// item of each window.
+// bar of the Event Editor, and the Windows-menu item of each window.
 #pragma once
 #include <cstdint>
 
@@ -16,7 +15,6 @@ HWND GetTextEditTarget(int16_t* kind);
 void ToggleJukeboxTextStyle(int16_t item);
 void SetParagraphAlignment(int16_t item);
 void UpdateEventEditorScrollBar();
-void UpdateMarkersScrollBar();
 // The window's item in the Windows menu: a fixed number by kind, 20 plus
 // the plug-in window index for a plug-in editor window, 0 for none.
 int16_t WindowMenuItem(const TbPort* port);

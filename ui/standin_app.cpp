@@ -81,7 +81,7 @@ KESTEL_RECORD_OF_STAND_INS(DialogShellHooks, gDialogShell, kDialogShellSlots);
 KESTEL_RECORD_OF_STAND_INS(WindowProcedureHooks, gWindowProcedures, kWindowProceduresSlots);
 
 // STAND-IN(app): the font command, the text styles and the
-// scroll bars of the list windows do not exist yet and do nothing. The
+// Event Editor's scroll bar do not exist yet and do nothing. The
 // only text edit target is the Note Pad's: no in-place edit field opens yet.
 // Windows-menu items are known for the fixed windows; no plug-in editor
 // window exists yet.
@@ -98,7 +98,6 @@ HWND GetTextEditTarget(int16_t* kind) {
 void ToggleJukeboxTextStyle(int16_t) {}
 void SetParagraphAlignment(int16_t) {}
 void UpdateEventEditorScrollBar() {}
-void UpdateMarkersScrollBar() {}
 
 int16_t WindowMenuItem(const TbPort* port) {
   switch (GetWindowKindProp(TbHwndFromPort(port))) {

@@ -5,6 +5,7 @@
 #include "ui/colour_hooks.h"
 #include "ui/window_layout_hooks.h"
 #include "windows/keyboard_focus.h"
+#include "windows/markers_window.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
@@ -16,6 +17,7 @@ void WireWindows() {
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;
   gWindows.UpdateTempoSlider = UpdateTempoSlider;
+  gWindows.RedrawMarkersWindow = RedrawMarkersWindow;
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
