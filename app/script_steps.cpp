@@ -43,6 +43,8 @@ constexpr uint32_t kKeyStepMs = 1;
 // dialog and chooser; 0 and empty: none.
 intptr_t gDialogAnswer = 0;
 std::string gChooserAnswer;
+// The texts `answer field` gives the items of the next dialog.
+std::vector<ScriptFieldAnswer> gFieldAnswers;
 // The step that waits: its start and what it has counted.
 uint32_t gWaitStartMs = 0;
 int32_t gWaitCount = -1;
@@ -291,6 +293,13 @@ StepResult AnswerDialogStep(const Words& a) {
   return Done();
 }
 
+StepResult AnswerFieldStep(const Words& a) {
+  long item = 0;
+  if (!Number(a[0], &item)) return NotANumber(a[0]);
+  gFieldAnswers.push_back({int32_t(item), a[1]});
+  return Done();
+}
+
 StepResult AnswerChooserStep(const Words& a) {
   // A relative path is the script's, like every other path it names: from
   // the folder the program runs in, not from the folder the chooser shows.
@@ -510,6 +519,9 @@ constexpr ScriptStep kScriptSteps[] = {
      "the next file or folder chooser chooses PATH (`cancel`: cancels); a relative PATH, here as in every step, "
      "starts from the folder the program runs in"},
     {"answer", "popup", "ID", 1, AnswerPopupStep, "the next popup menu chooses command ID"},
+    {"answer", "field", "ITEM TEXT", 2, AnswerFieldStep,
+     "the next dialog runs as for a user: item ITEM gets TEXT (one step per item), then the button of `answer "
+     "dialog` (OK when none) is pressed"},
     {"open", "", "PATH", 1, OpenStep, "opens a file as the command line does"},
     {"save", "", "PATH", 1, SaveStep, "Save As, choosing PATH"},
     {"play", "", "", 0, PlayStep, "the transport's play request"},
@@ -646,6 +658,12 @@ intptr_t TakeScriptDialogAnswer() {
   const intptr_t answer = gDialogAnswer;
   gDialogAnswer = 0;
   return answer;
+}
+
+std::vector<ScriptFieldAnswer> TakeScriptFieldAnswers() {
+  std::vector<ScriptFieldAnswer> answers;
+  answers.swap(gFieldAnswers);
+  return answers;
 }
 
 std::string TakeScriptChooserAnswer() {

@@ -32,6 +32,12 @@ void ScriptStepFinished();
 // chooser, taken once: 0 and empty when none was given.
 intptr_t TakeScriptDialogAnswer();
 std::string TakeScriptChooserAnswer();
+// What `answer field` gave the items of the next dialog, taken once.
+struct ScriptFieldAnswer {
+  int32_t item;
+  std::string text;
+};
+std::vector<ScriptFieldAnswer> TakeScriptFieldAnswers();
 
 // Why the line is no step the runner can run: not a step, a kind the step
 // does not have, or the wrong number of words, each named in the text;
