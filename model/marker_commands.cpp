@@ -20,8 +20,6 @@
 
 namespace {
 
-bool IsFullForm(const Marker* m) { return m->kind != kMarkerKindShort; }
-
 int32_t SeparatorsIn(const uint8_t* name) {
   return int32_t(std::count_if(name + 1, name + 1 + name[0], [](uint8_t c) { return c == '-' || c == ' '; }));
 }
@@ -47,7 +45,7 @@ std::vector<int32_t> NoteOnsets() {
 
 Marker MarkerTemplateOf(const Marker* marker) {
   Marker t{};
-  if (IsFullForm(marker)) {
+  if (marker->kind != kMarkerKindShort) {
     std::memcpy(&t, marker, std::min<size_t>(size_t(MarkerSize(marker)), sizeof t));
   } else {
     t.time = marker->time;
@@ -78,7 +76,7 @@ OSErr PasteMarkers(Handle list, int32_t from, int32_t to, bool byRange, bool rep
     const auto* m = reinterpret_cast<const Marker*>(static_cast<const uint8_t*>(TbHandleDeref(list)) +
                                                     MarkerOffsetInList(list, scan, n));
     const bool take = byRange ? (m->time >= from && m->time < to)
-                              : (IsFullForm(m) && (m->flags & kMarkerSelected) != 0);
+                              : (m->kind != kMarkerKindShort && (m->flags & kMarkerSelected) != 0);
     if (take) taken.push_back(MarkerTemplateOf(m));
   }
   const int32_t start = gSelectionStartTick;

@@ -97,7 +97,7 @@ void PlotIcon(int16_t id, const Rect& where) {
   TbColorIconDispose(icon);
 }
 
-void DrawText(int16_t x, int16_t baseline, ConstStringPtr text, int16_t limit) {
+void DrawRowText(int16_t x, int16_t baseline, ConstStringPtr text, int16_t limit) {
   uint8_t fitted[256];
   TbPenMoveTo(x, baseline);
   TbTextDraw(FitPStringToWidth(text, fitted, limit, false));
@@ -112,12 +112,12 @@ void DrawHeader(const Rect& bounds) {
   GetMiscString(gDocHeader.eventListDisplay ? kTimeTitlesSmpte : kTimeTitlesBars, titles);
   Rect options;
   GetMarkersOptionsRect(&options);
-  DrawText(kMarkerTimeColumn, baseline, titles, int16_t(options.left - kMarkerTimeColumn - 4));
+  DrawRowText(kMarkerTimeColumn, baseline, titles, int16_t(options.left - kMarkerTimeColumn - 4));
   TbRectFrame(&options);
   Str255 title;
   title[0] = 0;
   AppendIndexedString(kMarkersStringList, 0, title);
-  DrawText(int16_t(options.left + 6), baseline, title, int16_t(options.right - options.left - 8));
+  DrawRowText(int16_t(options.left + 6), baseline, title, int16_t(options.right - options.left - 8));
   TbPenMoveTo(bounds.left, int16_t(header - 1));
   TbPenLineTo(bounds.right, int16_t(header - 1));
 }
@@ -272,12 +272,12 @@ void DrawMarkerRow(int32_t index) {
   if (IsLocked(m)) PlotIcon(kMarkerLockIcon, {iconTop, 1, int16_t(iconTop + 12), int16_t(1 + 12)});
   uint8_t time[256];
   FormatMarkerTime(m, time);
-  DrawText(kMarkerTimeColumn, baseline, time, kMarkerTimeColumnWidth - 2);
+  DrawRowText(kMarkerTimeColumn, baseline, time, kMarkerTimeColumnWidth - 2);
   if (index == gMarkersCurrentRow) {
     const int16_t left = kMarkerTimeColumn + kMarkerTimeColumnWidth + 2;
     PlotIcon(kMarkerCurrentIcon, {iconTop, left, int16_t(iconTop + 12), int16_t(left + 12)});
   }
-  DrawText(kMarkerNameColumn, baseline, GetMarkerLabel(index, m), int16_t(bounds.right - kMarkerNameColumn - 2));
+  DrawRowText(kMarkerNameColumn, baseline, GetMarkerLabel(index, m), int16_t(bounds.right - kMarkerNameColumn - 2));
   TbColorBackSet(&back);
 }
 
