@@ -29,7 +29,9 @@
 #include "platform/win/manager/window_ports.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/ui/dialog_fixture.h"
+#include "ui/colour_resources.h"
 #include "ui/layout_sizes.h"
+#include "ui/marker_flags.h"
 #include "ui/scroll_bars.h"
 #include "ui/window_records.h"
 #include "ui/wiring.h"
@@ -401,6 +403,44 @@ TEST_F(MarkersWindowTest, TheScrollBarFollowsTheCountAndScrollingMovesTheRows) {
   // A click lands on the row shown there.
   Click(kNameX, RowY(0));
   EXPECT_TRUE(Markers()[6].selected);
+}
+
+TEST_F(MarkersWindowTest, ARulerFlagShowsTheLabelBesideItsLine) {
+  struct Case {
+    uint8_t kind;
+    const char* label;
+    bool mark;
+  };
+  const Case cases[] = {{kMarkerKindMarker, "2) Verse", true}, {kMarkerKindLyric, "Verse", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Marker* verse = GetMarker(1);
+    verse->kind = c.kind;
+    TbPortCurrentSet(record_.port);
+    DrawEmptyWindow();
+    DrawTextJournalClear();
+    const Rect flag = {20, 100, 40, 300};
+    DrawMarkerFlag(&flag, verse, 1);
+    const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, c.label);
+    EXPECT_GT(drawn[0].rect.left, flag.left);
+    EXPECT_LE(drawn[0].rect.bottom, flag.bottom);
+  }
+}
+
+TEST_F(MarkersWindowTest, TheCurrentRowFollowsTheSongPosition) {
+  const struct {
+    int32_t tick;
+    int32_t row;
+  } cases[] = {{1, 0}, {3073, 1}, {4000, 1}, {90000, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tick);
+    gSongPosition.tick = c.tick;
+    ShowMarkerAtSongPosition();
+    EXPECT_EQ(gMarkersCurrentRow, c.row);
+  }
+  gSongPosition.tick = 0;
 }
 
 }  // namespace
