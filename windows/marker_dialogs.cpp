@@ -300,9 +300,14 @@ int32_t ApplyMarkerDialog(HWND dialog, bool deleting) {
       DeleteMarker(old);
       if (gMarkersCurrentRow >= GetMarkerCount() && gMarkersCurrentRow > 0) --gMarkersCurrentRow;
     } else if (old->time != t.time || !IsFullForm(old)) {
-      DeleteMarker(old);
-      edited = InsertIndexFor(t.time);
-      if (InsertMarker(&t, nullptr, -1) != noErr) edited = -1;
+      // The edited marker goes in before the old one goes out, so a list
+      // that cannot grow keeps the old marker.
+      const int32_t at = InsertIndexFor(t.time);
+      if (InsertMarker(&t, nullptr, -1) == noErr) {
+        const int32_t oldIndex = at <= s.index ? s.index + 1 : s.index;
+        DeleteMarker(GetMarker(oldIndex));
+        edited = oldIndex < at ? at - 1 : at;
+      }
     } else {
       edited = InsertMarker(&t, old, 0) == noErr ? s.index : -1;
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_helpers.h"
 #include "core/standin_app.h"
 #include "midi/clock/transport_state.h"
 #include "model/document_header.h"
@@ -441,6 +442,23 @@ TEST_F(MarkersWindowTest, TheCurrentRowFollowsTheSongPosition) {
     EXPECT_EQ(gMarkersCurrentRow, c.row);
   }
   gSongPosition.tick = 0;
+}
+
+TEST_F(MarkersWindowTest, AnEditWithoutRoomForItsUndoStepChangesNothing) {
+  const std::vector<Shown> before = Markers();
+  AnswerMarkerDialog([](HWND dialog) {
+    SetDlgItemText(dialog, kMarkerNameItem, "Bridge");
+    SetDlgItemText(dialog, kMarkerBarItem, "9");
+    // No room left for the undo step's copy of the section.
+    constexpr int64_t kCap = 200000000;
+    TbMemorySetLimit(kCap);
+    TbMemorySetLimit(kCap - GetFreeMemory());
+    return kItemOk;
+  });
+  RunMarkerDialog(false, 0, 1);
+  TbMemorySetLimit(kNoMemoryLimit);
+  EXPECT_EQ(Markers(), before);
+  EXPECT_FALSE(CanUndo());
 }
 
 }  // namespace
