@@ -218,6 +218,22 @@ void FormatMarkerSmpte(const Marker* m, uint8_t* text) {
   std::memcpy(text + 1, buffer, text[0]);
 }
 
+// The bar runs down the window's right side: the list's rows end where it
+// begins. It moves only when the window's size changed.
+void PlaceScrollBar() {
+  const HWND bar = gMarkersWindow->control1;
+  if (bar == 0) return;
+  const Rect bounds = PortBounds();
+  POINT corner{bounds.right - gScrollBarWidth, bounds.top};
+  ClientToScreen(gMarkersWindow->window, &corner);
+  RECT now{};
+  GetWindowRect(bar, &now);
+  if (now.left == corner.x && now.top == corner.y && now.bottom - now.top == bounds.bottom - bounds.top &&
+      now.right - now.left == gScrollBarWidth)
+    return;
+  MoveWindow(bar, bounds.right - gScrollBarWidth, bounds.top, gScrollBarWidth, bounds.bottom - bounds.top, true);
+}
+
 void DeselectAndRedraw() {
   gEditors.InvalidateGraphicEditor();
   RedrawMarkersWindow();
@@ -284,6 +300,9 @@ void DrawMarkerRow(int32_t index) {
 void DrawMarkersWindow() {
   TbPort* port = TbPortCurrentGet();
   if (port == nullptr) return;
+  // A window sized since the last paint brings its bar and its range along.
+  UpdateMarkersScrollBar();
+  TbPortCurrentSet(port);
   DrawEmptyWindow();
   UseListFont();
   DrawHeader(ListBounds());
@@ -311,12 +330,7 @@ void ScrollMarkersWindow(int16_t code) {
 
 void UpdateMarkersScrollBar() {
   if (gMarkersWindow == nullptr || gMarkersWindow->window == 0) return;
-  // The bar runs down the window's right side, below nothing: the list's
-  // rows end where it begins.
-  if (const HWND bar = gMarkersWindow->control1; bar != 0) {
-    const Rect bounds = PortBounds();
-    MoveWindow(bar, bounds.right - gScrollBarWidth, bounds.top, gScrollBarWidth, bounds.bottom - bounds.top, true);
-  }
+  PlaceScrollBar();
   const int32_t visible = VisibleMarkerRows();
   SetScrollBarPage(gMarkersWindow, 0, kAxisVertical, visible);
   SetScrollBarMax(gMarkersWindow, 0, kAxisVertical, std::max<int32_t>(GetMarkerCount() - visible, 0));

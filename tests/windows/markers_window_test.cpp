@@ -404,6 +404,16 @@ TEST_F(MarkersWindowTest, TheScrollBarFollowsTheCountAndScrollingMovesTheRows) {
   // A click lands on the row shown there.
   Click(kNameX, RowY(0));
   EXPECT_TRUE(Markers()[6].selected);
+  // A window made shorter shows fewer rows and its bar follows at the
+  // next paint.
+  MoveWindow(record_.window, 40, 30, kWidth, kRowHeight + 1 + 4 * kRowHeight, true);
+  Drawn();
+  EXPECT_EQ(VisibleMarkerRows(), 4);
+  EXPECT_EQ(GetScrollBarMax(gMarkersWindow, 0, kAxisVertical), 15 - 4);
+  RECT bar{}, window{};
+  GetWindowRect(record_.control1, &bar);
+  GetWindowRect(record_.window, &window);
+  EXPECT_EQ(bar.bottom, window.bottom);
 }
 
 TEST_F(MarkersWindowTest, ARulerFlagShowsTheLabelBesideItsLine) {
