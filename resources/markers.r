@@ -35,44 +35,44 @@ resource 'KSTR' 1256 { "Scale Spiral" }
 # The upper part edits any marker; the generator's settings below item 38
 # are hidden (and the dialog shortened) for a marker that carries none.
 resource 'KDLG' 521 "Marker" {
-  bounds 0 0 348 476
+  bounds 0 0 348 500
   title "Marker"
-  item 20 static rect 14 16 32 110 "Name:"
-  item 4 edit rect 12 114 32 460 ""
-  item 21 static rect 46 16 64 110 "Bar Beat Clock:"
-  item 5 edit rect 44 114 64 164 ""
-  item 6 edit rect 44 170 64 210 ""
-  item 7 edit rect 44 216 64 266 ""
-  item 14 icon rect 44 300 60 316 res 336 disabled
-  item 15 button rect 42 320 66 420 "Unlocked"
-  item 22 static rect 78 16 96 110 "Time Code:"
-  item 9 edit rect 76 114 96 150 ""
-  item 10 edit rect 76 154 96 190 ""
-  item 11 edit rect 76 194 96 230 ""
-  item 12 edit rect 76 234 96 270 ""
-  item 23 static rect 78 276 96 300 "Bit"
-  item 13 edit rect 76 304 96 340 ""
-  item 24 static rect 110 16 128 110 "Type:"
-  item 31 combo rect 108 114 208 300
-  item 3 button rect 106 320 130 420 "Delete"
-  item 27 static rect 144 16 162 140 "Apply Changes To:"
-  item 36 combo rect 142 144 242 340
-  item 46 button rect 180 204 204 284 "Next"
-  item 2 button rect 180 292 204 372 "Cancel"
-  item 1 button rect 180 380 204 460 "OK" default
-  item 38 static rect 220 16 238 460 "Lead Generator"
+  item 20 static rect 14 16 32 136 "Name:"
+  item 4 edit rect 12 140 32 480 ""
+  item 21 static rect 46 16 64 136 "Bar Beat Clock:"
+  item 5 edit rect 44 140 64 190 ""
+  item 6 edit rect 44 196 64 236 ""
+  item 7 edit rect 44 242 64 292 ""
+  item 14 icon rect 44 304 60 320 res 336 disabled
+  item 15 button rect 42 324 66 424 "Unlocked"
+  item 22 static rect 78 16 96 136 "Time Code:"
+  item 9 edit rect 76 140 96 176 ""
+  item 10 edit rect 76 180 96 216 ""
+  item 11 edit rect 76 220 96 256 ""
+  item 12 edit rect 76 260 96 296 ""
+  item 23 static rect 78 302 96 330 "Bit"
+  item 13 edit rect 76 334 96 370 ""
+  item 24 static rect 110 16 128 136 "Type:"
+  item 31 combo rect 108 140 308 320
+  item 3 button rect 106 334 130 434 "Delete"
+  item 27 static rect 144 16 162 170 "Apply Changes To:"
+  item 36 combo rect 142 174 342 380
+  item 46 button rect 180 224 204 304 "Next"
+  item 2 button rect 180 312 204 392 "Cancel"
+  item 1 button rect 180 400 204 480 "OK" default
+  item 38 static rect 220 16 238 480 "Lead Generator"
   item 32 checkbox rect 244 16 264 220 "Lead Scale:"
   item 34 checkbox rect 268 16 288 120 "Density"
   item 35 edit rect 268 124 288 170 ""
   item 42 checkbox rect 292 16 312 220 "Use Motif"
   item 39 static rect 318 16 336 100 "Algorithm:"
-  item 33 combo rect 316 104 416 230
-  item 40 static rect 246 240 264 400 "Lead Generator Track:"
-  item 44 edit rect 244 404 264 450 ""
-  item 47 checkbox rect 268 240 288 450 "Begins Turnaround"
-  item 41 static rect 294 240 312 400 "LG For Track:"
-  item 48 edit rect 292 404 312 450 ""
-  item 51 checkbox rect 316 240 336 450 "Transpose To Chord"
+  item 33 combo rect 316 104 516 230
+  item 40 static rect 246 236 264 420 "Lead Generator Track:"
+  item 44 edit rect 244 424 264 480 ""
+  item 47 checkbox rect 268 236 288 480 "Begins Turnaround"
+  item 41 static rect 294 236 312 420 "LG For Track:"
+  item 48 edit rect 292 424 312 480 ""
+  item 51 checkbox rect 316 236 336 480 "Transpose To Chord"
 }
 
 # The new start of the selected markers, as time code or as bar, beat and
