@@ -261,10 +261,12 @@ int32_t FirstVisibleMarkerRow() {
 }
 
 void FormatMarkerTime(const Marker* marker, uint8_t* text) {
-  if (gDocHeader.eventListDisplay != 0 && marker->kind != kMarkerKindShort) {
-    FormatMarkerSmpte(marker, text);
-  } else {
+  if (gDocHeader.eventListDisplay == 0) {
     FormatTimeText(marker->time, text, kTimeTextBars);
+  } else if (marker->kind == kMarkerKindShort) {
+    FormatSmpteText(text, marker->time);  // the short form keeps no real time
+  } else {
+    FormatMarkerSmpte(marker, text);
   }
 }
 

@@ -471,4 +471,19 @@ TEST_F(MarkersWindowTest, AnEditWithoutRoomForItsUndoStepChangesNothing) {
   EXPECT_FALSE(CanUndo());
 }
 
+TEST_F(MarkersWindowTest, AMarkerOfAnOlderDocumentShowsItsTickAsTimeCode) {
+  // The short form keeps no real time: its time code comes from its tick.
+  Marker t{};
+  t.time = 384 * 16 + 1;  // bar 5: 8 seconds
+  auto* old = reinterpret_cast<ShortMarker*>(&t);
+  old->kind = kMarkerKindShort;
+  std::memcpy(old->name, "\x03Old", 4);
+  ASSERT_EQ(InsertMarker(&t, nullptr, -1), noErr);
+  gDocHeader.eventListDisplay = 1;
+  const std::vector<std::string> drawn = Drawn();
+  const auto label = std::find(drawn.begin(), drawn.end(), "4) Old");
+  ASSERT_NE(label, drawn.end());
+  EXPECT_EQ(*(label - 1), "00:00:08.00");
+}
+
 }  // namespace
