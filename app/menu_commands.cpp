@@ -46,6 +46,7 @@
 #include "model/loops.h"
 #include "model/menu_switches.h"
 #include "model/selection_range.h"
+#include "model/undo_exchange.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
@@ -72,6 +73,7 @@
 #include "windows/change_ports_dialog.h"
 #include "windows/favorite_controllers_dialog.h"
 #include "windows/main_windows.h"
+#include "windows/marker_dialogs.h"
 #include "windows/midi_setup_dialog.h"
 #include "windows/output_dialogs.h"
 #include "windows/program_names_dialog.h"
@@ -82,6 +84,7 @@ namespace {
 
 // The ending of the "Save?" question that New asks.
 constexpr int16_t kConfirmNew = 3;
+constexpr UINT kCommandUndo = 1100, kCommandRedo = 1101;
 constexpr int16_t kAudioSetupFlagsOneMissing = 7, kAudioSetupFlagsMissing = 3;
 constexpr uint32_t kOneMissingDeviceTypes = 0x018A0000;
 // The dialog of Outputs and Aux Busses opens on its outputs page.
@@ -155,9 +158,28 @@ OSErr ClearRecents(const MenuCommandRow& row) {
 }
 
 OSErr EditCommand(const MenuCommandRow& row) { return DoEditMenuCommand(ItemOf(row)); }
+// Undo and Redo exchange the undo store's records whatever window is in
+// front; the store names the step in the items' texts.
+OSErr UndoCommand(const MenuCommandRow& row) {
+  if (row.id == kCommandUndo) {
+    UndoLastStep();
+  } else {
+    RedoNextStep();
+  }
+  return noErr;
+}
 OSErr OptionsCommand(const MenuCommandRow& row) {
   RunOptionsCommand(ItemOf(row), 0);
   return noErr;
+}
+// "Shift..." shifts the selected markers while the Markers window is in
+// front, else the selected events.
+OSErr ShiftCommand(const MenuCommandRow& row) {
+  if (gUserInterface.GetFrontWindowKind() == kKindMarkers) {
+    RunShiftMarkersDialog();
+    return noErr;
+  }
+  return OptionsCommand(row);
 }
 template <void (*Command)(int16_t item)>
 OSErr ByItem(const MenuCommandRow& row) {
@@ -345,8 +367,8 @@ constexpr MenuCommandRow kRows[] = {
     {1020, kMenuFile, FileCommand<LinksCommand>, HasLinkedFiles, 0},
     {1021, kMenuFile, FileCommand<PreferencesCommand>, nullptr, 0},
 
-    {1100, kMenuEdit, EditCommand, EditAllows<kPermitUndo>, 0},
-    {1101, kMenuEdit, EditCommand, EditAllows<kPermitRedo>, 0},
+    {kCommandUndo, kMenuEdit, UndoCommand, EditAllows<kPermitUndo>, 0},
+    {kCommandRedo, kMenuEdit, UndoCommand, EditAllows<kPermitRedo>, 0},
     {1103, kMenuEdit, EditCommand, EditAllows<kPermitCut>, 0},
     {1104, kMenuEdit, EditCommand, EditAllows<kPermitCopy>, 0},
     {1105, kMenuEdit, EditCommand, EditAllows<kPermitDuplicate>, 0},
@@ -388,7 +410,7 @@ constexpr MenuCommandRow kRows[] = {
     {1202, kMenuOptions, OptionsCommand, ForAnything, 0},
     {1203, kMenuOptions, OptionsCommand, ForEvents, 0},
     {1204, kMenuOptions, OptionsCommand, ForEvents, 0},
-    {1205, kMenuOptions, OptionsCommand, ForEventsOrMarkers, 0},
+    {1205, kMenuOptions, ShiftCommand, ForEventsOrMarkers, 0},
     {1206, kMenuOptions, OptionsCommand, ForEventsOrAudio, 0},
     {1207, kMenuOptions, OptionsCommand, ForEvents, 0},
     {1208, kMenuOptions, OptionsCommand, ForEvents, 0},

@@ -18,6 +18,8 @@
 #include "platform/midi.h"
 #include "platform/win/choosers/common_dialogs.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 
@@ -56,6 +58,20 @@ void PrintNewJournalEntries() {
   gJournalPrinted = added;
 }
 
+// A dialog given fields runs: once its loop waits for input, the fields
+// get their texts and the answer's button is pressed as a click presses it.
+std::vector<ScriptFieldAnswer> gLiveFields;
+intptr_t gLiveButton = 0;
+
+void AnswerLiveDialog(HWND, UINT, uintptr_t timer, uint32_t) {
+  KillTimer(0, timer);
+  const HWND dialog = GetActiveWindow();
+  for (const ScriptFieldAnswer& field : gLiveFields) SetDlgItemText(dialog, field.item, field.text.c_str());
+  gLiveFields.clear();
+  const auto button = int32_t(gLiveButton != 0 ? gLiveButton : IDOK);
+  if (IsWindow(dialog)) SendMessage(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(dialog, button)));
+}
+
 // The end of the script ends the program without questions.
 void EndScript(int status) {
   gRunning = false;
@@ -92,6 +108,14 @@ void ScriptTick() {
 void AnswerDialogsUnattended() {
   gJournalPrinted = MessageJournalAdded();
   WinSetModalHook([](const ModalRequest& request, intptr_t* answer) {
+    if (request.templateId != 0) {
+      if (std::vector<ScriptFieldAnswer> fields = TakeScriptFieldAnswers(); !fields.empty()) {
+        gLiveFields = std::move(fields);
+        gLiveButton = TakeScriptDialogAnswer();
+        SetTimer(0, 0, 1, AnswerLiveDialog);
+        return false;
+      }
+    }
     if (const intptr_t given = TakeScriptDialogAnswer(); given != 0) {
       *answer = given;
       gJournalPrinted = MessageJournalAdded();

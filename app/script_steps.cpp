@@ -51,6 +51,8 @@ std::string gChooserAnswer;
 // The font `answer font` keeps for the next font chooser; no face: none.
 std::string gFontAnswerFace;
 int32_t gFontAnswerPoints = 0;
+// The texts `answer field` gives the items of the next dialog.
+std::vector<ScriptFieldAnswer> gFieldAnswers;
 // The step that waits: its start and what it has counted.
 uint32_t gWaitStartMs = 0;
 int32_t gWaitCount = -1;
@@ -296,6 +298,13 @@ StepResult AnswerDialogStep(const Words& a) {
   long n = 0;
   if (!Number(a[0], &n)) return NotANumber(a[0]);
   gDialogAnswer = n;
+  return Done();
+}
+
+StepResult AnswerFieldStep(const Words& a) {
+  long item = 0;
+  if (!Number(a[0], &item)) return NotANumber(a[0]);
+  gFieldAnswers.push_back({int32_t(item), a[1]});
   return Done();
 }
 
@@ -562,6 +571,9 @@ constexpr ScriptStep kScriptSteps[] = {
      "starts from the folder the program runs in"},
     {"answer", "font", "FACE POINTS", 2, AnswerFontStep, "the next font chooser chooses the plain font FACE at POINTS points"},
     {"answer", "popup", "ID", 1, AnswerPopupStep, "the next popup menu chooses command ID"},
+    {"answer", "field", "ITEM TEXT", 2, AnswerFieldStep,
+     "the next dialog runs as for a user: item ITEM gets TEXT (one step per item), then the button of `answer "
+     "dialog` (OK when none) is pressed"},
     {"open", "", "PATH", 1, OpenStep, "opens a file as the command line does"},
     {"save", "", "PATH", 1, SaveStep, "Save As, choosing PATH"},
     {"drop", "", "PATH", 1, DropStep,
@@ -703,6 +715,12 @@ intptr_t TakeScriptDialogAnswer() {
   const intptr_t answer = gDialogAnswer;
   gDialogAnswer = 0;
   return answer;
+}
+
+std::vector<ScriptFieldAnswer> TakeScriptFieldAnswers() {
+  std::vector<ScriptFieldAnswer> answers;
+  answers.swap(gFieldAnswers);
+  return answers;
 }
 
 std::string TakeScriptChooserAnswer() {

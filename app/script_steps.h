@@ -35,6 +35,12 @@ std::string TakeScriptChooserAnswer();
 // What `answer font` gave for the next font chooser, taken once: false
 // when none was given.
 bool TakeScriptFontAnswer(std::string* face, int32_t* points);
+// What `answer field` gave the items of the next dialog, taken once.
+struct ScriptFieldAnswer {
+  int32_t item;
+  std::string text;
+};
+std::vector<ScriptFieldAnswer> TakeScriptFieldAnswers();
 
 // Why the line is no step the runner can run: not a step, a kind the step
 // does not have, or the wrong number of words, each named in the text;

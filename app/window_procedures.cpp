@@ -56,6 +56,7 @@
 #include "windows/about_window.h"
 #include "windows/drag_drop.h"
 #include "windows/main_windows.h"
+#include "windows/markers_window.h"
 #include "windows/note_pad_edit.h"
 #include "windows/search_fields.h"
 #include "windows/transport_docking.h"

@@ -64,3 +64,4 @@ void SetUndoKindGrow() { SetCurrentUndoKind(kUndoKindGrow); }
 void SetUndoKindChangePorts() { SetCurrentUndoKind(kUndoKindChangePorts); }
 void SetUndoKindCadrille() { SetCurrentUndoKind(kUndoKindCadrille); }
 void SetUndoKindInsertPlugin() { SetCurrentUndoKind(kUndoKindInsertPlugin); }
+void SetUndoKindMarkerEdit() { SetCurrentUndoKind(kUndoKindMarkerEdit); }

@@ -34,6 +34,7 @@ constexpr int32_t kUndoKindChangePorts = 27;
 constexpr int32_t kUndoKindCadrille = 30;
 constexpr int32_t kUndoKindModifyOutputs = 38;
 constexpr int32_t kUndoKindPassedOver = 39;  // Undo moves past it without a change
+constexpr int32_t kUndoKindMarkerEdit = 48;
 constexpr int32_t kUndoKindProgramNames = 49;
 constexpr int32_t kUndoKindInsertPlugin = 54;
 constexpr int32_t kUndoKindImport = 59;
@@ -75,3 +76,4 @@ void SetUndoKindGrow();
 void SetUndoKindChangePorts();
 void SetUndoKindCadrille();
 void SetUndoKindInsertPlugin();
+void SetUndoKindMarkerEdit();

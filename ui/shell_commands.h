@@ -1,6 +1,6 @@
 // Commands and windows of the program shell that the menus reach: the
-// text edit target, the scroll bars of the Event Editor and the Markers
-// window, and the Windows-menu item of each window.
+// text edit target, the scroll bar of the Event Editor, and the
+// Windows-menu item of each window.
 #pragma once
 #include <cstdint>
 
@@ -12,7 +12,6 @@
 // (kind 5); 0 with kind 0 when there is none.
 HWND GetTextEditTarget(int16_t* kind);
 void UpdateEventEditorScrollBar();
-void UpdateMarkersScrollBar();
 // The window's item in the Windows menu: a fixed number by kind, 20 plus
 // the plug-in window index for a plug-in editor window, 0 for none.
 int16_t WindowMenuItem(const TbPort* port);

@@ -95,7 +95,6 @@ HWND GetTextEditTarget(int16_t* kind) {
 // do nothing. Windows-menu items are known for the fixed windows; no
 // plug-in editor window exists yet.
 void UpdateEventEditorScrollBar() {}
-void UpdateMarkersScrollBar() {}
 
 int16_t WindowMenuItem(const TbPort* port) {
   switch (GetWindowKindProp(TbHwndFromPort(port))) {

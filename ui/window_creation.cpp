@@ -82,6 +82,9 @@ void AddKindParts(HWND window, int16_t kind, TbPort* port, WindowRecord* record)
       }
       break;
     }
+    case kKindMarkers:
+      if (record != nullptr) record->control1 = CreateScrollBarControl(port, 0);
+      break;
     case kKindPlugins: gPluginWindows.CreatePluginList(window); break;
     default: break;
   }

@@ -4,7 +4,7 @@
 #include "windows/main_windows.h"
 #include "windows/standin_transport_calls.h"
 
-// STAND-IN(windows): the Sections, Tracks, Mixer, Effects and Markers
+// STAND-IN(windows): the Sections, Tracks, Mixer and Effects
 // windows have no contents yet: they draw their background, presses are
 // taken without effect and their commands do nothing. No track is picked from a popup:
 // the current track stays, as when the popup is dismissed.
@@ -22,8 +22,6 @@ void ClickEffectsWindow(int16_t) {}
 int16_t gMixerStripWidth = 0;
 int16_t gAuxBusCount = 0;
 bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return false; }
-void DrawMarkersWindow() { DrawEmptyWindow(); }
-void ClickMarkersWindow() {}
 void SendMidiMessageCommand(int16_t) {}
 OSErr ApplyPluginToSelection(intptr_t) { return kErrParam; }
 // No meter, display or outline moves yet; the Tracks window follows nothing.

@@ -9,6 +9,7 @@
 #include "windows/change_ports_dialog.h"
 #include "windows/drag_drop.h"
 #include "windows/keyboard_focus.h"
+#include "windows/markers_window.h"
 #include "windows/transport_backdrop.h"
 #include "windows/transport_counters.h"
 #include "windows/transport_painting.h"
@@ -28,6 +29,7 @@ void WireWindows() {
   gWindows.AssignNewOutputToTrack = [](Track* track, int32_t type, int32_t port, int32_t channel) {
     AssignNewOutputToTrack(track, uint8_t(type), uint8_t(port), channel);
   };
+  gWindows.RedrawMarkersWindow = RedrawMarkersWindow;
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;

@@ -107,7 +107,7 @@ TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
       {"wait passes", "wait passes takes 1 word (wait passes N), not 0"},
       {"wait stopped now", "wait stopped takes 0 words (wait stopped), not 1"},
       {"answer dialog 6 7", "answer dialog takes 1 word (answer dialog N), not 2"},
-      {"answer menu 1", "no answer \"menu\"; the kinds are dialog, chooser, font, popup"},
+      {"answer menu 1", "no answer \"menu\"; the kinds are dialog, chooser, font, popup, field"},
       {"answer font Tahoma", "answer font takes 2 words (answer font FACE POINTS), not 1"},
       {"MENU File \"Save As...\"", ""},
       {"Wait passes 3", ""},

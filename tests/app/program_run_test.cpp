@@ -637,4 +637,45 @@ TEST(ProgramRun, HelpPagesOpenThroughTheDesktopOrSayTheyAreMissing) {
   EXPECT_EQ(ReadFileBytes(opened), "https://kestel.example/help/\n");
 }
 
+// The Markers window as a user works it through a script: two markers made
+// from its Options popup, one renamed and moved by a double click and put
+// back by Undo, one shifted and one deleted; the saved song opens with
+// what is left. Each stage shows a label only that stage can show.
+TEST(ProgramRun, TheMarkersWindowMakesEditsShiftsAndDeletesMarkersThatUndoAndKeep) {
+  const Home home = FreshHome("markers");
+  const std::string saved = home.path + "/marked.bysq";
+  // The Options button sits at the right of the header, the first row just
+  // under the header (y 24 lies in it for any list row from 12 to 23
+  // pixels).
+  const std::string options = "click Markers 230 5\nwait passes 2\n";
+  const std::string firstRow = "click Markers 150 24\n";
+  const std::string working = WriteScript(
+      home.path, "work.ks",
+      "open " + DemoSongPath() + "\nwait passes 2\nmenu Windows Markers\nmove Markers 10 10 300 220\nwait passes 2\n"
+      // New markers: Verse at bar 3, then Intro at bar 2.
+      "answer field 4 Verse\nanswer field 5 3\nanswer popup 1\n" + options +
+      "answer field 4 Intro\nanswer field 5 2\nanswer popup 1\n" + options +
+      "expect-text Markers \"2) Verse\"\n"
+      // A double click on Intro: renamed Chorus and moved to bar 5 ...
+      "answer field 4 Chorus\nanswer field 5 5\n" + firstRow + firstRow + "wait passes 2\n"
+      "expect-text Markers \"2) Chorus\"\nexpect-text Markers 5:1:000\n"
+      // ... and back by Undo.
+      "menu Edit Undo\nwait passes 2\nwait ms 1000\n"
+      // Intro, first again, selected and shifted to bar 7.
+      + firstRow + "answer field 9 7\nanswer popup 2\n" + options +
+      "expect-text Markers \"2) Intro\"\nexpect-text Markers 7:1:000\nwait ms 1000\n"
+      // Verse, now first, deleted from its dialog.
+      "answer field 4 Verse\nanswer dialog 3\n" + firstRow + firstRow + "wait passes 2\n"
+      "save " + saved + "\nquit\n");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", working}, home.environment, &err), 0) << err;
+
+  // Intro is the first marker only when Verse is gone, and carries its name
+  // only when Undo brought it back.
+  const std::string looking = WriteScript(home.path, "look.ks",
+                                          "open " + saved + "\nwait passes 2\nmenu Windows Markers\nwait passes 2\n"
+                                          "expect-text Markers \"1) Intro\"\nexpect-text Markers 7:1:000\nquit\n");
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", looking}, home.environment, &err), 0) << err;
+}
+
 }  // namespace

@@ -1,0 +1,489 @@
+// The Markers window and its dialogs on a real window of the headless
+// window layer, clicked as a user clicks: rows drawn with their times and
+// labels, selection by click, shift-click and the Options popup's "Select
+// All Locked Markers...", locks toggled in the lock column, a double click
+// opening the Marker dialog, edits, deletes and shifts each one undo step,
+// the chapter text on the clipboard, and a ruler's drag of a marker.
+#include "windows/markers_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/memory_helpers.h"
+#include "core/standin_app.h"
+#include "midi/clock/transport_state.h"
+#include "model/document_header.h"
+#include "model/marker_commands.h"
+#include "model/markers.h"
+#include "model/tempo_map.h"
+#include "model/undo_exchange.h"
+#include "model/undo_store.h"
+#include "platform/draw/text.h"
+#include "platform/memory.h"
+#include "platform/win/backend/clipboard.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/window_ports.h"
+#include "tests/model/track_song_fixture.h"
+#include "tests/ui/dialog_fixture.h"
+#include "ui/colour_resources.h"
+#include "ui/layout_sizes.h"
+#include "ui/marker_flags.h"
+#include "ui/scroll_bars.h"
+#include "ui/window_records.h"
+#include "ui/wiring.h"
+#include "windows/main_windows.h"
+#include "windows/marker_dialogs.h"
+#include "windows/wiring.h"
+
+namespace {
+
+constexpr int32_t kRowHeight = 16;
+constexpr int16_t kWidth = 360, kHeight = 8 * kRowHeight + kRowHeight + 1;  // header and eight rows
+
+struct Shown {
+  int32_t time;
+  std::string name;
+  bool selected;
+  bool locked;
+  bool operator==(const Shown& o) const {
+    return time == o.time && name == o.name && selected == o.selected && locked == o.locked;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const Shown& m) {
+  return out << "{" << m.time << " \"" << m.name << "\"" << (m.selected ? " selected" : "")
+             << (m.locked ? " locked" : "") << "}";
+}
+
+class MarkersWindowTest : public TrackSong {
+ protected:
+  static void SetUpTestSuite() {
+    WireUi();
+    WireWindows();
+    OpenProgramResources(&program_, "markers_program");
+  }
+  static void TearDownTestSuite() { CloseProgramResources(&program_); }
+
+  void SetUp() override {
+    ASSERT_NE(program_, -1);
+    frame_ = OpenDialogFrame();
+    gModalActive = 0;
+    ASSERT_NO_FATAL_FAILURE(MakeSong(1));
+    gCurrentSection->sectionLength = 100000;
+    ASSERT_EQ(AllocUndoStore(10), noErr);
+    gListRowHeight = kRowHeight;
+    gDocHeader.eventListDisplay = 0;
+    gMarkersCurrentRow = 0;
+    const HWND window =
+        CreateWindowEx(0, "Static", "Markers", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 40, 30, kWidth, kHeight, 0, 0, 0,
+                       nullptr);
+    record_.window = window;
+    record_.port = TbPortCreateForWindow(window, nullptr, 0);
+    record_.kind = kKindMarkers;
+    record_.control1 = CreateScrollBarControl(record_.port, 0);
+    gMarkersWindow = &record_;
+    Add(384 * 4 + 1, "Intro");     // bar 2
+    Add(384 * 8 + 1, "Verse");     // bar 3
+    Add(384 * 12 + 1, "Chorus");   // bar 4
+    UpdateMarkersScrollBar();
+    gDocumentDirty = 0;
+  }
+  void TearDown() override {
+    StopAnsweringDialogs();
+    DropUndoRecords(1, false);
+    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
+    gMarkersWindow = nullptr;
+    TbPortCurrentSet(nullptr);
+    CloseDialogFrame();
+    TrackSong::TearDown();
+  }
+
+  static void Add(int32_t time, const std::string& name, uint8_t flags = 0) {
+    Marker t{};
+    t.time = time;
+    t.kind = kMarkerKindMarker;
+    t.flags = flags;
+    t.name[0] = uint8_t(name.size());
+    std::memcpy(t.name + 1, name.data(), name.size());
+    ASSERT_EQ(InsertMarker(&t, nullptr, -1), noErr);
+  }
+
+  static std::vector<Shown> Markers() {
+    std::vector<Shown> out;
+    for (int32_t i = 0; i < GetMarkerCount(); ++i) {
+      const Marker* m = GetMarker(i);
+      const uint8_t* n = MarkerName(m);
+      out.push_back({m->time, std::string(reinterpret_cast<const char*>(n + 1), n[0]),
+                     (m->flags & kMarkerSelected) != 0, (m->flags & kMarkerLocked) != 0});
+    }
+    return out;
+  }
+
+  // A press and release at a client point, `when` milliseconds into the run.
+  void Click(int16_t x, int16_t y, uint16_t modifiers = 0, uint32_t when = 1000) {
+    POINT screen{x, y};
+    ClientToScreen(record_.window, &screen);
+    gEventRecord = EventRecord{};
+    gEventRecord.where = {int16_t(screen.y), int16_t(screen.x)};
+    gEventRecord.modifiers = modifiers;
+    gEventRecord.when = when;
+    ClickMarkersWindow();
+  }
+  // The middle of row `row` (0-based, from the first row shown).
+  static int16_t RowY(int32_t row) { return int16_t(kRowHeight + 1 + row * kRowHeight + kRowHeight / 2); }
+  static constexpr int16_t kNameX = kMarkerNameColumn + 10;
+  static constexpr int16_t kCurrentX = kMarkerTimeColumn + kMarkerTimeColumnWidth + 4;
+  static constexpr int16_t kLockX = 4;
+
+  // The strings the window drew, in order.
+  std::vector<std::string> Drawn() {
+    DrawTextJournalClear();
+    TbPortCurrentSet(record_.port);
+    DrawMarkersWindow();
+    std::vector<std::string> texts;
+    for (const DrawTextRecord& r : DrawTextJournalRead()) texts.push_back(r.text);
+    return texts;
+  }
+
+  // Answers the next Marker dialog like a user: the routine fills the items
+  // and names the button to press.
+  void AnswerMarkerDialog(std::function<int32_t(HWND)> answer) {
+    AnswerLiveDialogs([answer](int32_t templateId, HWND dialog) {
+      return templateId == kMarkerDialog || templateId == kShiftMarkersDialog ? answer(dialog) : kItemCancel;
+    });
+  }
+
+  static inline ResFileRef program_ = -1;
+  HWND frame_ = 0;
+  WindowRecord record_;
+};
+
+TEST_F(MarkersWindowTest, RowsShowTheTimeAndTheLabelInEitherForm) {
+  struct Case {
+    uint8_t smpteDisplay;
+    std::vector<std::string> expected;
+  };
+  // 30 frames a second at 120 BPM: bar 2 is 2 seconds, bar 3 four.
+  const std::vector<Case> cases = {
+      {0, {"Bar Beat Clock\xC2\xA0\xC2\xA0 \xC2\xA0Name", "Options", "2:1:000", "1) Intro", "3:1:000", "2) Verse",
+           "4:1:000", "3) Chorus"}},
+      {1, {"HrMinSecFr\xC2\xA0\xC2\xA0 \xC2\xA0Name", "Options", "00:00:02.00", "1) Intro", "00:00:04.00", "2) Verse",
+           "00:00:06.00", "3) Chorus"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.smpteDisplay));
+    gDocHeader.eventListDisplay = c.smpteDisplay;
+    EXPECT_EQ(Drawn(), c.expected);
+  }
+}
+
+TEST_F(MarkersWindowTest, ClicksSelectOneRowShiftClicksARange) {
+  Click(kNameX, RowY(0));
+  Click(kNameX, RowY(2), kModifierShift, 5000);
+  EXPECT_EQ(Markers(), (std::vector<Shown>{{1537, "Intro", true, false},
+                                           {3073, "Verse", true, false},
+                                           {4609, "Chorus", true, false}}));
+  Click(kNameX, RowY(1), 0, 9000);
+  EXPECT_EQ(Markers(), (std::vector<Shown>{{1537, "Intro", false, false},
+                                           {3073, "Verse", true, false},
+                                           {4609, "Chorus", false, false}}));
+  // A click below the last row changes nothing.
+  Click(kNameX, RowY(5), 0, 13000);
+  EXPECT_TRUE(Markers()[1].selected);
+}
+
+TEST_F(MarkersWindowTest, TheLockColumnTogglesAndSelectAllLockedFollowsIt) {
+  Click(kLockX, RowY(0));
+  Click(kLockX, RowY(2), 0, 5000);
+  Click(kLockX, RowY(0), 0, 9000);
+  EXPECT_EQ(gDocumentDirty, 1);
+  RunMarkersOption(kMarkerOptionSelectLocked);
+  EXPECT_EQ(Markers(), (std::vector<Shown>{{1537, "Intro", false, false},
+                                           {3073, "Verse", false, false},
+                                           {4609, "Chorus", true, true}}));
+}
+
+TEST_F(MarkersWindowTest, TheCurrentRowColumnMovesTheSongPosition) {
+  Click(kCurrentX, RowY(1));
+  EXPECT_EQ(gMarkersCurrentRow, 1);
+  EXPECT_EQ(gSongPosition.tick, 3073);
+  EXPECT_FALSE(TransportRequestHas(kTransportPlay));
+  // A second click there soon after is a double click: play from there.
+  Click(kCurrentX, RowY(1), 0, 1000 + GetDoubleClickTime() / 2);
+  EXPECT_TRUE(TransportRequestHas(kTransportPlay));
+  ClearTransportRequestBits(kTransportPlay);
+}
+
+TEST_F(MarkersWindowTest, ADoubleClickEditsTheMarkerAndUndoPutsItBack) {
+  struct Case {
+    const char* what;
+    std::string name, bar;
+    std::vector<Shown> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a new name keeps its place", "Bridge", "3",
+       {{1537, "Intro", false, false}, {3073, "Bridge", true, false}, {4609, "Chorus", false, false}}},
+      {"a new time moves it to its sorted place", "Verse", "5",
+       {{1537, "Intro", false, false}, {4609, "Chorus", false, false}, {6145, "Verse", true, false}}},
+  };
+  const std::vector<Shown> before = Markers();
+  uint32_t when = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string shownName;
+    AnswerMarkerDialog([&](HWND dialog) {
+      char text[256];
+      GetDlgItemText(dialog, kMarkerNameItem, text, int32_t(sizeof text));
+      shownName = text;
+      SetDlgItemText(dialog, kMarkerNameItem, c.name.c_str());
+      SetDlgItemText(dialog, kMarkerBarItem, c.bar.c_str());
+      return kItemOk;
+    });
+    Click(kNameX, RowY(1), 0, when);
+    Click(kNameX, RowY(1), 0, when + 10);
+    when += 100000;
+    EXPECT_EQ(shownName, "Verse");
+    EXPECT_EQ(Markers(), c.expected);
+    EXPECT_EQ(gDocumentDirty, 1);
+    UndoLastStep();
+    for (int32_t i = 0; i < GetMarkerCount(); ++i) GetMarker(i)->flags &= uint8_t(~kMarkerSelected);
+    EXPECT_EQ(Markers(), before);
+  }
+}
+
+TEST_F(MarkersWindowTest, TheMarkerDialogCutsNamesDeletesAndGoesOnWithNext) {
+  // A name longer than the dialog keeps is cut at 120 characters.
+  const std::string longName(200, 'x');
+  AnswerMarkerDialog([&](HWND dialog) {
+    SetDlgItemText(dialog, kMarkerNameItem, longName.c_str());
+    return kItemOk;
+  });
+  EXPECT_EQ(RunMarkerDialog(false, 0, 0), kItemOk);
+  EXPECT_EQ(Markers()[0].name, std::string(kMarkerNameLimit, 'x'));
+
+  // Next on the last marker goes on with the first.
+  std::vector<std::string> seen;
+  AnswerMarkerDialog([&](HWND dialog) {
+    for (int32_t n = 0; n < 2; ++n) {
+      char text[256];
+      GetDlgItemText(dialog, kMarkerNameItem, text, int32_t(sizeof text));
+      seen.push_back(text);
+      SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kMarkerNextItem, BN_CLICKED), 0);
+    }
+    return kItemCancel;
+  });
+  RunMarkerDialog(false, 0, 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Chorus", std::string(kMarkerNameLimit, 'x')}));
+
+  // Delete removes the marker in one undo step.
+  AnswerMarkerDialog([](HWND) { return kMarkerDeleteItem; });
+  RunMarkerDialog(false, 0, 1);
+  EXPECT_EQ(GetMarkerCount(), 2);
+  EXPECT_EQ(Markers()[1].name, "Chorus");
+  UndoLastStep();
+  EXPECT_EQ(GetMarkerCount(), 3);
+  EXPECT_EQ(Markers()[1].name, "Verse");
+
+  // Cancel changes nothing.
+  const std::vector<Shown> before = Markers();
+  AnswerMarkerDialog([](HWND dialog) {
+    SetDlgItemText(dialog, kMarkerNameItem, "gone");
+    return kItemCancel;
+  });
+  RunMarkerDialog(false, 0, 0);
+  EXPECT_EQ(Markers(), before);
+}
+
+TEST_F(MarkersWindowTest, NewMarkerFromTheOptionsPopupGoesToTheSelectionStart) {
+  gSelectionStartTick = 2000;
+  AnswerMarkerDialog([](HWND dialog) {
+    SetDlgItemText(dialog, kMarkerNameItem, "Drop");
+    return kItemOk;
+  });
+  Click(kNameX, RowY(0));
+  RunMarkersOption(kMarkerOptionNew);
+  ASSERT_EQ(GetMarkerCount(), 4);
+  const std::vector<Shown> shown = Markers();
+  EXPECT_EQ(shown[1], (Shown{2000, "Drop", true, false}));
+  EXPECT_FALSE(shown[0].selected);
+  EXPECT_EQ(int32_t(GetMarker(1)->kind), kMarkerKindMarker);
+  EXPECT_EQ(int32_t(GetMarker(1)->realTime), TicksToSubframes(2000));
+}
+
+TEST_F(MarkersWindowTest, ShiftMarkersMovesTheSelectedOnesByTheFirstOnesStep) {
+  // Without a selection nothing is shown.
+  int32_t made = 0;
+  CountDialogsMade(&made);
+  EXPECT_EQ(RunShiftMarkersDialog(), -1);
+  EXPECT_EQ(made, 0);
+
+  GetMarker(1)->flags |= kMarkerSelected;
+  GetMarker(2)->flags |= kMarkerSelected;
+  struct Case {
+    const char* what;
+    int32_t radio;
+    std::vector<std::pair<int32_t, const char*>> fields;
+  };
+  // The first selected marker (bar 3) moves to bar 5, which is 8 seconds.
+  const std::vector<Case> cases = {
+      {"by bar", kShiftByBarsItem, {{kShiftBarItem, "5"}, {kShiftBarItem + 1, "1"}, {kShiftBarItem + 2, "0"}}},
+      {"by time code", kShiftBySmpteItem, {{kShiftHourItem + 2, "8"}, {kShiftHourItem + 3, "0"}}},
+  };
+  const std::vector<Shown> before = Markers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnswerMarkerDialog([&](HWND dialog) {
+      CheckDlgButton(dialog, kShiftBySmpteItem, c.radio == kShiftBySmpteItem ? 1 : 0);
+      CheckDlgButton(dialog, kShiftByBarsItem, c.radio == kShiftByBarsItem ? 1 : 0);
+      for (const auto& [item, text] : c.fields) SetDlgItemText(dialog, item, text);
+      return kItemOk;
+    });
+    EXPECT_EQ(RunShiftMarkersDialog(), kItemOk);
+    EXPECT_EQ(Markers(), (std::vector<Shown>{{1537, "Intro", false, false},
+                                             {384 * 16 + 1, "Verse", true, false},
+                                             {384 * 20 + 1, "Chorus", true, false}}));
+    UndoLastStep();
+    EXPECT_EQ(Markers(), before);
+  }
+}
+
+TEST_F(MarkersWindowTest, ChapterTextIsPairsOfLinesOnTheClipboard) {
+  const struct {
+    uint8_t smpteDisplay;
+    const char* expected;
+  } cases[] = {
+      {0, "[2:1:000]\r\nIntro\r\n[3:1:000]\r\nVerse\r\n[4:1:000]\r\nChorus\r\n"},
+      {1, "[00:00:02.00]\r\nIntro\r\n[00:00:04.00]\r\nVerse\r\n[00:00:06.00]\r\nChorus\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.smpteDisplay));
+    gDocHeader.eventListDisplay = c.smpteDisplay;
+    RunMarkersOption(kMarkerOptionChapterText);
+    ASSERT_TRUE(OpenClipboard(0));
+    const Handle text = GetClipboardData(CF_TEXT);
+    ASSERT_NE(text, 0u);
+    EXPECT_STREQ(static_cast<const char*>(TbHandleDeref(text)), c.expected);
+    CloseClipboard();
+  }
+}
+
+TEST_F(MarkersWindowTest, ADraggedMarkerKeepsItsRealTimeAndUndoes) {
+  Marker* verse = GetMarker(1);
+  verse->flags |= kMarkerLocked;
+  const int32_t realTime = verse->realTime;
+  EXPECT_EQ(MoveMarkerToTime(1, 10000), noErr);
+  EXPECT_EQ(Markers()[2], (Shown{10000, "Verse", false, true}));
+  EXPECT_EQ(int32_t(GetMarker(2)->realTime), realTime);
+  // The next upkeep puts a locked marker back at its real time.
+  UpdateMarkerTimes(false);
+  EXPECT_EQ(Markers()[1], (Shown{3073, "Verse", false, true}));
+  EXPECT_EQ(MoveMarkerToTime(7, 10), kErrParam);
+  EXPECT_EQ(MoveMarkerToTime(0, 4000), noErr);
+  UndoLastStep();
+  EXPECT_EQ(Markers()[0].time, 1537);
+}
+
+TEST_F(MarkersWindowTest, TheScrollBarFollowsTheCountAndScrollingMovesTheRows) {
+  for (int32_t i = 0; i < 12; ++i) Add(20000 + i * 10, "m" + std::to_string(i));
+  UpdateMarkersScrollBar();
+  EXPECT_EQ(VisibleMarkerRows(), 8);
+  EXPECT_EQ(GetScrollBarMax(gMarkersWindow, 0, kAxisVertical), 15 - 8);
+  ScrollMarkersWindow(kMarkerScrollPageDown);
+  EXPECT_EQ(FirstVisibleMarkerRow(), 7);
+  ScrollMarkersWindow(kMarkerScrollLineDown);
+  EXPECT_EQ(FirstVisibleMarkerRow(), 7);  // the last page shows already
+  ScrollMarkersWindow(kMarkerScrollLineUp);
+  EXPECT_EQ(FirstVisibleMarkerRow(), 6);
+  const std::vector<std::string> drawn = Drawn();
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "7) m3"), drawn.end());
+  EXPECT_EQ(std::find(drawn.begin(), drawn.end(), "1) Intro"), drawn.end());
+  // A click lands on the row shown there.
+  Click(kNameX, RowY(0));
+  EXPECT_TRUE(Markers()[6].selected);
+  // A window made shorter shows fewer rows and its bar follows at the
+  // next paint.
+  MoveWindow(record_.window, 40, 30, kWidth, kRowHeight + 1 + 4 * kRowHeight, true);
+  Drawn();
+  EXPECT_EQ(VisibleMarkerRows(), 4);
+  EXPECT_EQ(GetScrollBarMax(gMarkersWindow, 0, kAxisVertical), 15 - 4);
+  RECT bar{}, window{};
+  GetWindowRect(record_.control1, &bar);
+  GetWindowRect(record_.window, &window);
+  EXPECT_EQ(bar.bottom, window.bottom);
+}
+
+TEST_F(MarkersWindowTest, ARulerFlagShowsTheLabelBesideItsLine) {
+  struct Case {
+    uint8_t kind;
+    const char* label;
+    bool mark;
+  };
+  const Case cases[] = {{kMarkerKindMarker, "2) Verse", true}, {kMarkerKindLyric, "Verse", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Marker* verse = GetMarker(1);
+    verse->kind = c.kind;
+    TbPortCurrentSet(record_.port);
+    DrawEmptyWindow();
+    DrawTextJournalClear();
+    const Rect flag = {20, 100, 40, 300};
+    DrawMarkerFlag(&flag, verse, 1);
+    const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, c.label);
+    EXPECT_GT(drawn[0].rect.left, flag.left);
+    EXPECT_LE(drawn[0].rect.bottom, flag.bottom);
+  }
+}
+
+TEST_F(MarkersWindowTest, TheCurrentRowFollowsTheSongPosition) {
+  const struct {
+    int32_t tick;
+    int32_t row;
+  } cases[] = {{1, 0}, {3073, 1}, {4000, 1}, {90000, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tick);
+    gSongPosition.tick = c.tick;
+    ShowMarkerAtSongPosition();
+    EXPECT_EQ(gMarkersCurrentRow, c.row);
+  }
+  gSongPosition.tick = 0;
+}
+
+TEST_F(MarkersWindowTest, AnEditWithoutRoomForItsUndoStepChangesNothing) {
+  const std::vector<Shown> before = Markers();
+  AnswerMarkerDialog([](HWND dialog) {
+    SetDlgItemText(dialog, kMarkerNameItem, "Bridge");
+    SetDlgItemText(dialog, kMarkerBarItem, "9");
+    // No room left for the undo step's copy of the section.
+    constexpr int64_t kCap = 200000000;
+    TbMemorySetLimit(kCap);
+    TbMemorySetLimit(kCap - GetFreeMemory());
+    return kItemOk;
+  });
+  RunMarkerDialog(false, 0, 1);
+  TbMemorySetLimit(kNoMemoryLimit);
+  EXPECT_EQ(Markers(), before);
+  EXPECT_FALSE(CanUndo());
+}
+
+TEST_F(MarkersWindowTest, AMarkerOfAnOlderDocumentShowsItsTickAsTimeCode) {
+  // The short form keeps no real time: its time code comes from its tick.
+  Marker t{};
+  t.time = 384 * 16 + 1;  // bar 5: 8 seconds
+  auto* old = reinterpret_cast<ShortMarker*>(&t);
+  old->kind = kMarkerKindShort;
+  std::memcpy(old->name, "\x03Old", 4);
+  ASSERT_EQ(InsertMarker(&t, nullptr, -1), noErr);
+  gDocHeader.eventListDisplay = 1;
+  const std::vector<std::string> drawn = Drawn();
+  const auto label = std::find(drawn.begin(), drawn.end(), "4) Old");
+  ASSERT_NE(label, drawn.end());
+  EXPECT_EQ(*(label - 1), "00:00:08.00");
+}
+
+}  // namespace
