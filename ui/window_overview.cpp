@@ -23,6 +23,7 @@
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/dialog_hooks.h"
 #include "ui/popup_menu_hooks.h"
 #include "ui/preference_settings.h"
