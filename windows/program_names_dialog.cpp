@@ -15,7 +15,7 @@
 #include "docs/import_commands.h"
 #include "midi/files/instrument_file_save.h"
 #include "midi/files/program_names.h"
-#include "midi/ports/destination_combo.h"
+#include "windows/destination_popup.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
 #include "model/editors_hooks.h"
