@@ -69,6 +69,7 @@
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/change_ports_dialog.h"
+#include "windows/chase_dialog.h"
 #include "windows/favorite_controllers_dialog.h"
 #include "windows/main_windows.h"
 #include "windows/midi_setup_dialog.h"

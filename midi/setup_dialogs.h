@@ -8,6 +8,5 @@
 #include "midi/input/input_queues.h"  // ClearMidiInputFlags, which the menus call beside these
 #include "platform/status.h"
 
-void EditChaseOptions();
 // Names every track after the program its first events select.
 void SetTrackNamesFromPrograms();

@@ -24,6 +24,5 @@ void RebuildVibratoNodes() {}
 
 // STAND-IN(windows): the set-up dialogs reached from the menus do not
 // exist yet and show nothing.
-void EditChaseOptions() {}
 void SetTrackNamesFromPrograms() {}
 
