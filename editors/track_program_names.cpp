@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/pascal_string_lists.h"
+#include "docs/window_layout.h"
 #include "editors/editor_views.h"
 #include "midi/files/program_names.h"
 #include "midi/ports/output_type_labels.h"
@@ -19,6 +20,9 @@
 #include "model/track_names.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
+#include "platform/memory.h"
+#include "ui/editor_lane_hooks.h"
+#include "ui/editor_slot_state.h"
 #include "ui/toolkit/busy_cursor.h"
 
 namespace {
@@ -30,7 +34,15 @@ OutputChannel* FirstOutputOf(const Track* track) {
   return GetOutputRecord(track->outputs[0] >> 8);
 }
 
+// The track of the first selected editor row; while the editor shows no
+// track rows, the first selected track.
 int32_t FirstSelectedTrackNumber() {
+  const int16_t lane = gEditorLanes.FirstSelectedEditorRow(false);
+  if (gEditorTrackSlots != 0 && TbHandleSize(gEditorTrackSlots) >= kEditorTrackSlotsSize && lane >= 0 &&
+      lane < gEditorTrackSlotCount) {
+    const EditorTrackSlot& slot = static_cast<const EditorTrackSlot*>(TbHandleDeref(gEditorTrackSlots))[lane];
+    if (slot.laneType == 0) return slot.trackNumber;
+  }
   for (int32_t n = 0; n <= kMaxTrackNumber; ++n)
     if (IsSelectionBitSet(&gTrackSelection, n)) return n;
   return gCurrentTrackNumber;

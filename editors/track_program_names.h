@@ -12,8 +12,8 @@
 // channel: the list the track chose when it serves them, else the first
 // that does. True with the index in *outEntry when there is one.
 bool FindTrackProgramNames(int32_t* outEntry);
-// For the track with the number (a negative number: the first selected
-// track) that plays through the outputs table: its first output becomes
+// For the track with the number (a negative number: the track of the
+// first selected editor row) that plays through the outputs table: its first output becomes
 // the current one and lends the track its program, and a bank the output
 // received picks the track's and the output's program-name list.
 void ShowProgramOfTrack(int32_t number);

@@ -15,6 +15,7 @@
 
 #include "midi/files/program_names.h"
 #include "midi/wiring.h"
+#include "docs/window_layout.h"
 #include "model/device_types.h"
 #include "model/program_name_lists.h"
 #include "model/track_names.h"
@@ -25,6 +26,7 @@
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/string_lists.h"
+#include "ui/editor_slot_state.h"
 
 namespace {
 
@@ -190,6 +192,44 @@ TEST_F(ProgramNamesToTracks, ABankAnOutputReceivedPicksTheListOfThatBank) {
   EXPECT_EQ(ShownName(TrackAt(0)), "High Piano");
   EXPECT_EQ(TrackAt(0)->programNamesCode, bank2);
   EXPECT_EQ(GetOutputRecord(0)->programListId, bank2);
+}
+
+TEST_F(ProgramNamesToTracks, WithoutANumberTheFirstSelectedEditorRowsTrackShowsItsProgram) {
+  MakeOutputs(2, 0);  // output i has program i
+  OnOutput(0, 0);
+  OnOutput(1, 1);
+  struct Case {
+    const char* what;
+    bool lanes;
+    int32_t expectedTrack;
+  };
+  for (const Case& c : {Case{"the editor's second row, showing the first track", true, 0},
+                        Case{"no editor rows: the first selected track", false, 1}}) {
+    SCOPED_TRACE(c.what);
+    TrackAt(0)->listProgram = kNoProgramChange;
+    TrackAt(1)->listProgram = kNoProgramChange;
+    Select({1});
+    if (c.lanes) {
+      gEditorTrackSlots = TbHandleNewZeroed(kEditorTrackSlotsSize);
+      ASSERT_NE(gEditorTrackSlots, 0u);
+      auto* slots = static_cast<EditorTrackSlot*>(TbHandleDeref(gEditorTrackSlots));
+      slots[0].trackNumber = 1;
+      slots[1].trackNumber = 0;
+      gEditorTrackSlotCount = 2;
+      gCurrentEditorTrackSlot = 0;
+      gTrackRowMask = 0x2;  // the second row alone
+    }
+    ShowProgramOfTrack(-1);
+    const int32_t other = 1 - c.expectedTrack;
+    EXPECT_EQ(TrackAt(c.expectedTrack)->listProgram, c.expectedTrack);
+    EXPECT_EQ(TrackAt(other)->listProgram, kNoProgramChange);
+    EXPECT_EQ(gCurrentOutputIndex, c.expectedTrack);
+    if (gEditorTrackSlots != 0) TbHandleDispose(gEditorTrackSlots);
+    gEditorTrackSlots = 0;
+    gEditorTrackSlotCount = 0;
+    gCurrentEditorTrackSlot = 0;
+    gTrackRowMask = 0;
+  }
 }
 
 TEST_F(ProgramNamesToTracks, ADamagedNamesListNamesNothing) {
