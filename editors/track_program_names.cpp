@@ -19,6 +19,7 @@
 #include "model/selection.h"
 #include "model/track_names.h"
 #include "model/undo_menu.h"
+#include "model/undo_snapshot.h"
 #include "model/undo_wrappers.h"
 #include "platform/memory.h"
 #include "ui/editor_lane_hooks.h"
@@ -79,6 +80,12 @@ void NameTrackAfterProgram(void*) {
 
 void NameTracksAfterPrograms() {
   SetCurrentUndoKind(kUndoKindNamesToTracks);
+  // Showing a program may move an output to the list of its bank: the
+  // step keeps the outputs too, so that Undo puts them back with the names.
+  if (gOutputsHandle != 0) {
+    UndoCopyContext context{};
+    SnapshotOutputsForUndo(&context, nullptr);
+  }
   ForEachSelectedTrackInPlace(NameTrackAfterProgram, nullptr);
 }
 

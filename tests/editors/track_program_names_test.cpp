@@ -178,7 +178,7 @@ TEST_F(ProgramNamesToTracks, TheTracksChosenListServesBeforeTheFirstOfItsChannel
   EXPECT_EQ(ShownName(TrackAt(1)), "Uno");
 }
 
-TEST_F(ProgramNamesToTracks, ABankAnOutputReceivedPicksTheListOfThatBank) {
+TEST_F(ProgramNamesToTracks, ABankAnOutputReceivedPicksTheListOfThatBankAndUndoPutsTheListsBack) {
   AddList("Bank 1", {"Low Piano"}, 1);
   const uint16_t bank2 = AddList("Bank 2", {"High Piano"}, 2);
   MakeOutputs(1, 0);
@@ -192,6 +192,11 @@ TEST_F(ProgramNamesToTracks, ABankAnOutputReceivedPicksTheListOfThatBank) {
   EXPECT_EQ(ShownName(TrackAt(0)), "High Piano");
   EXPECT_EQ(TrackAt(0)->programNamesCode, bank2);
   EXPECT_EQ(GetOutputRecord(0)->programListId, bank2);
+
+  UndoLastStep();
+  EXPECT_EQ(ShownName(TrackAt(0)), "Track 1");
+  EXPECT_EQ(TrackAt(0)->programNamesCode, 0);
+  EXPECT_EQ(GetOutputRecord(0)->programListId, 0);
 }
 
 TEST_F(ProgramNamesToTracks, WithoutANumberTheFirstSelectedEditorRowsTrackShowsItsProgram) {
