@@ -11,7 +11,7 @@
 #include "editors/editor_views.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/ports/output_dialogs.h"
-#include "midi/setup_dialogs.h"
+#include "midi/input/input_queues.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"

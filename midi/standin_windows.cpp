@@ -9,7 +9,6 @@
 #include "midi/ports/output_dialogs.h"
 #include "midi/ports/output_type_labels.h"
 #include "midi/ports/port_table.h"
-#include "midi/setup_dialogs.h"
 #include "model/device_types.h"
 #include "model/port_table_records.h"
 #include "platform/win/controls/list_controls.h"
@@ -21,9 +20,4 @@
 // so there is nothing to rebuild.
 void RebuildOutputControllerMaps() {}
 void RebuildVibratoNodes() {}
-
-// STAND-IN(windows): the set-up dialogs reached from the menus do not
-// exist yet and show nothing.
-void EditChaseOptions() {}
-void SetTrackNamesFromPrograms() {}
 

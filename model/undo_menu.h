@@ -32,6 +32,7 @@ constexpr int32_t kUndoKindDrag = 25;
 constexpr int32_t kUndoKindGrow = 26;
 constexpr int32_t kUndoKindChangePorts = 27;
 constexpr int32_t kUndoKindCadrille = 30;
+constexpr int32_t kUndoKindNamesToTracks = 31;
 constexpr int32_t kUndoKindModifyOutputs = 38;
 constexpr int32_t kUndoKindPassedOver = 39;  // Undo moves past it without a change
 constexpr int32_t kUndoKindMarkerEdit = 48;

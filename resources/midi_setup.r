@@ -91,3 +91,27 @@ resource 'KDLG' 582 "Metronome" {
   item 2 button rect 324 304 348 384 "Cancel"
   item 1 button rect 324 392 348 464 "OK" default
 }
+
+# MIDI Data Chasing: which kinds of data are chased, when, the SysEx delay
+# and the controllers chased in every instance beside SysEx.
+resource 'KDLG' 141 "MIDI Data Chasing" {
+  bounds 0 0 344 400
+  title "MIDI Data Chasing"
+  item 20 static rect 12 16 30 384 "Chase:"
+  item 3 checkbox rect 36 32 56 384 "Poly Aftertouch"
+  item 4 checkbox rect 60 32 80 384 "Controllers"
+  item 5 checkbox rect 84 32 104 384 "Program Changes"
+  item 6 checkbox rect 108 32 128 384 "Aftertouch"
+  item 7 checkbox rect 132 32 152 384 "Pitch Bend"
+  item 8 checkbox rect 156 32 176 384 "System Exclusive"
+  item 9 checkbox rect 184 16 204 384 "Send all instances of program changes"
+  item 21 static rect 212 16 232 280 "SysEx delay (60ths of a second):"
+  item 11 edit rect 212 288 232 336 ""
+  item 22 static rect 240 16 260 280 "Controllers sent in every instance:"
+  item 12 edit rect 240 288 260 336 ""
+  item 13 edit rect 240 340 260 384 ""
+  item 16 checkbox rect 272 16 292 190 "On Play"
+  item 17 checkbox rect 272 200 292 384 "On Record"
+  item 2 button rect 308 224 332 304 "Cancel"
+  item 1 button rect 308 312 332 384 "OK" default
+}

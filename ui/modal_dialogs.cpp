@@ -32,3 +32,9 @@ int32_t RunModalDialog(int16_t templateId, DialogProc proc, DialogContext* conte
   return int32_t(result);
 }
 
+
+int32_t GetDialogItemNumber(HWND dialog, int32_t item) {
+  bool ok = false;
+  const auto value = int32_t(GetDlgItemInt(dialog, item, &ok, true));
+  return ok ? value : 0;
+}

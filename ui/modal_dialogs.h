@@ -13,3 +13,5 @@
 // option nest: each dialog puts back what it found, and only the outermost
 // shows the floating windows again.
 int32_t RunModalDialog(int16_t templateId, DialogProc proc, DialogContext* context);
+// The whole number typed into an edit item (signed), 0 when it holds none.
+int32_t GetDialogItemNumber(HWND dialog, int32_t item);

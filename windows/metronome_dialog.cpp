@@ -58,12 +58,6 @@ void ShowNote(HWND dialog, int32_t item, int32_t note) {
   SetDlgItemText(dialog, item, text.c_str());
 }
 
-int32_t ReadNumber(HWND dialog, int32_t item) {
-  bool ok = false;
-  const auto value = int32_t(GetDlgItemInt(dialog, item, &ok, true));
-  return ok ? value : 0;
-}
-
 int32_t ReadNote(HWND dialog, int32_t item) {
   char text[256];
   GetDlgItemText(dialog, item, text, sizeof text);
@@ -83,10 +77,10 @@ void ShowClick(HWND dialog, int32_t first, const ClickNote& click) {
 
 ClickNote ReadClick(HWND dialog, int32_t first) {
   ClickNote click{};
-  click.status = uint8_t(kNoteOn + ClampWithBeep(1, 16, ReadNumber(dialog, first)) - 1);
+  click.status = uint8_t(kNoteOn + ClampWithBeep(1, 16, GetDialogItemNumber(dialog, first)) - 1);
   click.note = uint8_t(ReadNote(dialog, first + kNoteField));
-  click.duration = uint8_t(ClampWithBeep(0, kMostDuration, ReadNumber(dialog, first + kDurationField)));
-  click.velocity = uint8_t(ClampWithBeep(0, 127, ReadNumber(dialog, first + kVelocityField)));
+  click.duration = uint8_t(ClampWithBeep(0, kMostDuration, GetDialogItemNumber(dialog, first + kDurationField)));
+  click.velocity = uint8_t(ClampWithBeep(0, 127, GetDialogItemNumber(dialog, first + kVelocityField)));
   return click;
 }
 
@@ -137,10 +131,10 @@ void Store(HWND dialog) {
   settings.bar = ReadClick(dialog, kBarChannelItem);
   settings.beat = ReadClick(dialog, kBeatChannelItem);
   for (int32_t i = 0; i < kAccents; ++i) {
-    const int32_t beat = ClampWithBeep(1, kMostAccentBeat, ReadNumber(dialog, kFirstAccentBeat + i)) - 1;
+    const int32_t beat = ClampWithBeep(1, kMostAccentBeat, GetDialogItemNumber(dialog, kFirstAccentBeat + i)) - 1;
     const bool on = IsDlgButtonChecked(dialog, kFirstAccentBox + i) != 0;
     settings.accents[i].beat = uint8_t(beat | (on ? 0 : kClickAccentOff));
-    settings.accents[i].velocity = uint8_t(ClampWithBeep(0, 127, ReadNumber(dialog, kFirstAccentVelocity + i)));
+    settings.accents[i].velocity = uint8_t(ClampWithBeep(0, 127, GetDialogItemNumber(dialog, kFirstAccentVelocity + i)));
   }
   if (gState.type != kDeviceTypeError) {
     settings.deviceType = uint8_t(gState.type);
@@ -159,7 +153,7 @@ void Store(HWND dialog) {
 void Step(HWND dialog, int32_t delta) {
   const int32_t item = gState.arrowsField;
   const Range range = FieldRange(item);
-  const int32_t value = range.note ? ReadNote(dialog, item) : ReadNumber(dialog, item);
+  const int32_t value = range.note ? ReadNote(dialog, item) : GetDialogItemNumber(dialog, item);
   const int32_t stepped = std::clamp(value + delta, range.low, range.high);
   if (range.note) {
     ShowNote(dialog, item, stepped);

@@ -73,12 +73,6 @@ void ProposeFirstUse() {
 
 std::string NameText(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
-int32_t ReadItemNumber(HWND dialog, int32_t item) {
-  bool ok = false;
-  const auto value = int32_t(GetDlgItemInt(dialog, item, &ok, true));
-  return ok ? value : 0;
-}
-
 void OpenModify(HWND dialog) {
   if (!gModify.used) ProposeFirstUse();
   for (int32_t r = 0; r < kOutputRows; ++r) {
@@ -109,17 +103,17 @@ void StoreModify(HWND dialog) {
     GetDestinationComboPair(dialog, kFirstRowPortItem + r, &row.type, &row.port);
     gModify.enabled[r] = IsDlgButtonChecked(dialog, kFirstRowBoxItem + r) != 0;
     const int32_t first = kFirstRowCountItem + r * kRowItemStep;
-    row.count = ClampWithBeep(0, kMostOutputsPerRow, ReadItemNumber(dialog, first));
+    row.count = ClampWithBeep(0, kMostOutputsPerRow, GetDialogItemNumber(dialog, first));
     char name[256];
     GetDlgItemText(dialog, first + 1, name, sizeof name);
     const size_t length = std::min<size_t>(std::strlen(name), sizeof row.name - 1);
     row.name[0] = uint8_t(length);
     std::memcpy(row.name + 1, name, length);
-    row.startChannel = ClampWithBeep(1, kMostStartChannel, ReadItemNumber(dialog, first + 2)) - 1;
+    row.startChannel = ClampWithBeep(1, kMostStartChannel, GetDialogItemNumber(dialog, first + 2)) - 1;
   }
   choice.reflectPorts = IsDlgButtonChecked(dialog, kReflectPortsItem) != 0;
   choice.replace = IsDlgButtonChecked(dialog, kReplaceOutputsItem) != 0;
-  choice.auxCount = std::clamp(ReadItemNumber(dialog, kAuxCountItem), 0, kMostAuxBusses);
+  choice.auxCount = std::clamp(GetDialogItemNumber(dialog, kAuxCountItem), 0, kMostAuxBusses);
   GetDestinationComboPair(dialog, kAuxDeviceItem, &choice.auxType, &choice.auxPort);
   if (choice.auxType == kDeviceTypeError) {
     choice.auxType = gDefaultDeviceType;
@@ -205,7 +199,7 @@ void StoreDefine(HWND dialog) {
   const size_t length = std::min<size_t>(std::strlen(name), sizeof o.name - 1);
   o.name[0] = uint8_t(length);
   std::memcpy(o.name + 1, name, length);
-  o.bendRange = uint8_t(ClampWithBeep(0, kMostBendRange, ReadItemNumber(dialog, kBendRangeItem)));
+  o.bendRange = uint8_t(ClampWithBeep(0, kMostBendRange, GetDialogItemNumber(dialog, kBendRangeItem)));
   uint8_t type = o.slotType[0], port = o.slotPort[0];
   if (GetDestinationComboPair(dialog, kOutputPortItem, &type, &port) && type != kDeviceTypeError) {
     o.slotType[0] = type;
@@ -220,21 +214,21 @@ void StoreDefine(HWND dialog) {
   if (IsDlgButtonChecked(dialog, kLockNotesItem)) o.options |= kOutputLockNotes;
   if (fromOne) o.options |= kOutputProgramsFromOne;
   const int32_t channels = IsPluginOrAudioKind(o.slotType[0]) ? kOutputChannels : kMidiChannels;
-  o.slotChannel[0] = uint8_t(ClampWithBeep(1, channels, ReadItemNumber(dialog, kOutputChannelItem)) - 1);
+  o.slotChannel[0] = uint8_t(ClampWithBeep(1, channels, GetDialogItemNumber(dialog, kOutputChannelItem)) - 1);
   char program[256];
   GetDlgItemText(dialog, kOutputProgramItem, program, sizeof program);
   if (program[0] == '-') {
     o.startProgram = kNoProgram;
   } else {
     const int32_t low = fromOne ? 1 : 0;
-    o.startProgram = uint8_t(ClampWithBeep(low, 127 + low, ReadItemNumber(dialog, kOutputProgramItem)) - low);
+    o.startProgram = uint8_t(ClampWithBeep(low, 127 + low, GetDialogItemNumber(dialog, kOutputProgramItem)) - low);
   }
   o.vibratoDepth =
-      uint16_t(ClampWithBeep(0, kMostCentsPerSemitone * o.bendRange, ReadItemNumber(dialog, kVibratoDepthItem)));
-  o.vibratoDuration = uint16_t(ClampWithBeep(0, kMostVibratoDuration, ReadItemNumber(dialog, kVibratoDurationItem)));
-  o.vibratoController = uint8_t(ClampWithBeep(1, kMostVibratoController, ReadItemNumber(dialog, kVibratoControllerItem)));
+      uint16_t(ClampWithBeep(0, kMostCentsPerSemitone * o.bendRange, GetDialogItemNumber(dialog, kVibratoDepthItem)));
+  o.vibratoDuration = uint16_t(ClampWithBeep(0, kMostVibratoDuration, GetDialogItemNumber(dialog, kVibratoDurationItem)));
+  o.vibratoController = uint8_t(ClampWithBeep(1, kMostVibratoController, GetDialogItemNumber(dialog, kVibratoControllerItem)));
   o.vibratoDelta =
-      int16_t(ClampWithBeep(-kMostDurationDelta, kMostDurationDelta, ReadItemNumber(dialog, kVibratoDeltaItem)));
+      int16_t(ClampWithBeep(-kMostDurationDelta, kMostDurationDelta, GetDialogItemNumber(dialog, kVibratoDeltaItem)));
   ApplyDefinedOutput(gDefine.index, o);
 }
 

@@ -429,11 +429,7 @@ struct BankDialogState {
   bool filling;  // the edits are being filled, not typed into
 };
 
-int32_t ReadByte(HWND dialog, int32_t item) {
-  bool ok = false;
-  const auto value = int32_t(GetDlgItemInt(dialog, item, &ok, true));
-  return ClampWithBeep(0, 127, ok ? value : 0);
-}
+int32_t ReadByte(HWND dialog, int32_t item) { return ClampWithBeep(0, 127, GetDialogItemNumber(dialog, item)); }
 
 // The events of the current track in the edit range, moved to begin at
 // tick 1, as an event list of their own; 0 when there are none.
@@ -482,9 +478,7 @@ void AcceptBankSelection(HWND dialog, const BankDialogState& state) {
 void StepBankValue(HWND dialog, int32_t delta) {
   int32_t item = GetFocusedEditItem();
   if (item != kBankMsb && item != kBankLsb) item = kBankLsb;
-  bool ok = false;
-  const auto value = int32_t(GetDlgItemInt(dialog, item, &ok, true));
-  SetDlgItemInt(dialog, item, UINT(std::clamp(value + delta, 0, 127)), false);
+  SetDlgItemInt(dialog, item, UINT(std::clamp(GetDialogItemNumber(dialog, item) + delta, 0, 127)), false);
   CheckRadioButton(dialog, kBankUseSelection, kBankStandard, kBankStandard);
 }
 

@@ -31,12 +31,6 @@ RecordPlayDialogState gRecordPlayDialog{};
 // A loop recording may add tracks up to the last track number.
 int32_t MostLoopTracks() { return std::max(kMaxTrackNumber + 1 - gCurrentTrackNumber, 1); }
 
-int32_t FieldValue(HWND dialog, int32_t item) {
-  bool ok = false;
-  const auto value = int32_t(GetDlgItemInt(dialog, item, &ok, true));
-  return ok ? value : 0;
-}
-
 void Fill(HWND dialog) {
   gRecordPlayDialog = RecordPlayDialogState{true, false, kBarsBeforeRecordItem};
   const int32_t mode = gCountOffMode & kCountOffModeMask;
@@ -67,10 +61,10 @@ void StoreRecordPlaySetup(HWND dialog) {
   gCountOffMode = uint8_t((gCountOffMode & ~kCountOffModeMask) | mode);
   gRecordOptions = WithBit(gRecordOptions, kRecordOverdub, IsDlgButtonChecked(dialog, kOverdubItem) != 0);
   gRecordOptions = WithBit(gRecordOptions, kRecordEnablesAutomation, IsDlgButtonChecked(dialog, kAutomationRecordItem) != 0);
-  gCountOffBarsBeforeRecord = std::clamp(FieldValue(dialog, kBarsBeforeRecordItem), 0, kMostCountOffBars);
-  gCountOffBarsBeforePlay = std::clamp(FieldValue(dialog, kBarsBeforePlayItem), 0, kMostCountOffBars);
+  gCountOffBarsBeforeRecord = std::clamp(GetDialogItemNumber(dialog, kBarsBeforeRecordItem), 0, kMostCountOffBars);
+  gCountOffBarsBeforePlay = std::clamp(GetDialogItemNumber(dialog, kBarsBeforePlayItem), 0, kMostCountOffBars);
   gWindows.UpdateTransportStatus();
-  gMaxTakeTracks = std::clamp(FieldValue(dialog, kLoopTracksItem), 1, MostLoopTracks());
+  gMaxTakeTracks = std::clamp(GetDialogItemNumber(dialog, kLoopTracksItem), 1, MostLoopTracks());
   uint8_t events = WithBit(gEngineEvents.load(), kEngineSongBuilding, IsDlgButtonChecked(dialog, kSongBuildingItem) != 0);
   if (gRecordPlayDialog.loopChanged) events |= kEngineLoopRecording;
   gEngineEvents.store(events);
@@ -83,7 +77,7 @@ void StepRecordPlayArrows(HWND dialog, int32_t arrows, int32_t delta) {
   const bool bars = arrows == kBarsArrowsItem;
   const int32_t field = bars ? gRecordPlayDialog.barsField : kLoopTracksItem;
   const int32_t low = bars ? 0 : 1, high = bars ? kMostCountOffBars : MostLoopTracks();
-  SetDlgItemInt(dialog, field, UINT(std::clamp(FieldValue(dialog, field) + delta, low, high)), false);
+  SetDlgItemInt(dialog, field, UINT(std::clamp(GetDialogItemNumber(dialog, field) + delta, low, high)), false);
 }
 
 void RecordPlayCommand(HWND dialog, int32_t item, int32_t code) {

@@ -18,6 +18,7 @@
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/string_lists.h"
 
 namespace {
 
@@ -90,18 +91,6 @@ TEST(PStrings, ComparisonsAndSearches) {
 // ---------------------------------------------------------------------------
 // String lists.
 
-Handle MakeList(const std::vector<std::string>& items, int extraCount = 0) {
-  std::vector<uint8_t> bytes(2);
-  StoreField<uint16_t>(bytes.data(), 0, uint16_t(items.size() + extraCount));
-  for (const std::string& item : items) {
-    bytes.push_back(uint8_t(item.size()));
-    bytes.insert(bytes.end(), item.begin(), item.end());
-  }
-  Handle h = 0;
-  EXPECT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
-  return h;
-}
-
 std::vector<std::string> Items(Handle list, int count) {
   std::vector<std::string> items;
   for (int i = 0; i < count; ++i) {
@@ -112,7 +101,7 @@ std::vector<std::string> Items(Handle list, int count) {
 }
 
 TEST(StringLists, GetItems) {
-  Handle list = MakeList({"one", "three", "x"});
+  Handle list = StringListOf({"one", "three", "x"});
   EXPECT_EQ(Items(list, 3), (std::vector<std::string>{"one", "three", "x"}));
   Str255 out;
   out[0] = 9;
@@ -128,7 +117,7 @@ TEST(StringLists, GetItems) {
 }
 
 TEST(StringLists, SetItemGrowsOrShrinksAtItsPlace) {
-  Handle list = MakeList({"one", "abc", "last"});
+  Handle list = StringListOf({"one", "abc", "last"});
   int32_t size = TbHandleSize(list);
   EXPECT_EQ(SetPStringListItem(list, 1, P("0123456789").data()), noErr);
   EXPECT_EQ(TbHandleSize(list), size + 7);
@@ -150,7 +139,7 @@ TEST(StringLists, SetItemGrowsOrShrinksAtItsPlace) {
 }
 
 TEST(StringLists, SetRefusesBadIndexAndFailedGrowthUnchanged) {
-  Handle list = MakeList({"a", "b"});
+  Handle list = StringListOf({"a", "b"});
   std::vector<uint8_t> before(static_cast<uint8_t*>(TbHandleDeref(list)),
                               static_cast<uint8_t*>(TbHandleDeref(list)) + TbHandleSize(list));
   EXPECT_EQ(SetPStringListItem(list, 2, P("c").data()), kErrParam);
@@ -168,7 +157,7 @@ TEST(StringLists, SetRefusesBadIndexAndFailedGrowthUnchanged) {
 
 TEST(StringLists, DamagedListsAreNeverReadPastTheirBlock) {
   // The count claims five items; two are there.
-  Handle shortList = MakeList({"ab", "cd"}, 3);
+  Handle shortList = StringListOf({"ab", "cd"}, 3);
   EXPECT_EQ(Items(shortList, 5), (std::vector<std::string>{"ab", "cd", "", "", ""}));
   EXPECT_EQ(SetPStringListItem(shortList, 3, P("x").data()), kErrParam);
 

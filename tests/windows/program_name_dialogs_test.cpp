@@ -34,6 +34,7 @@
 #include "platform/win/manager/window.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/string_lists.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/windows/name_editor_input.h"
 #include "ui/modal_dialogs.h"
@@ -52,19 +53,6 @@ std::vector<uint8_t> BytesOf(Handle h) {
   if (h == 0) return {};
   const auto* p = static_cast<const uint8_t*>(TbHandleDeref(h));
   return {p, p + TbHandleSize(h)};
-}
-
-// A string list of the items.
-Handle NameListOf(const std::vector<std::string>& items) {
-  std::vector<uint8_t> bytes(2);
-  StoreField<uint16_t>(bytes.data(), 0, uint16_t(items.size()));
-  for (const std::string& item : items) {
-    bytes.push_back(uint8_t(item.size()));
-    bytes.insert(bytes.end(), item.begin(), item.end());
-  }
-  Handle h = 0;
-  EXPECT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
-  return h;
 }
 
 std::vector<std::string> ItemsOf(Handle list) {
@@ -125,7 +113,7 @@ class ProgramNameDialogs : public TrackSong {
     EXPECT_FALSE(AddProgramNameEntry(mask, &index, P(name).data()));
     ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[index];
     TbHandleDispose(entry.names);
-    entry.names = NameListOf(names);
+    entry.names = StringListOf(names);
     return index;
   }
   static ProgramNameEntry& Entry(int32_t index) { return ProgramEntries(gProgramNameList)[index]; }
@@ -187,7 +175,7 @@ TEST_F(ProgramNameDialogs, OkKeepsTheLastDevicesPairWholeAndFreesAListLeftEmpty)
   };
   for (const Case& c : cases) {
     ProgramNameEntry entry{};
-    entry.names = NameListOf(c.items);
+    entry.names = StringListOf(c.items);
     AnswerDialogsWith(kItemOk);
     AnswerLiveDialogs([](int32_t, HWND) { return kItemOk; });
     EXPECT_TRUE(RunNameListEditor(&entry, c.dialog));
@@ -458,7 +446,7 @@ TEST_F(ProgramNameDialogs, FavoritesWithoutARenameWriteNoNamesAndAListKeepsItsOw
 
   // A list of the destination carries its own marks; Cancel leaves them.
   const int32_t index = AddList("Kit", 0xFFFF, {"a"});
-  Entry(index).controllerNames = NameListOf(std::vector<std::string>{"Bank", "Wheel"});
+  Entry(index).controllerNames = StringListOf(std::vector<std::string>{"Bank", "Wheel"});
   std::string title;
   for (const int32_t ending : {kItemCancel, kItemOk}) {
     AnswerLiveDialogs([&](int32_t, HWND dialog) {
