@@ -11,7 +11,6 @@
 #include "ui/bitmap_hooks.h"
 #include "ui/colour_scheme_files.h"
 #include "ui/help_tags.h"
-#include "ui/layout_sizes.h"
 #include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
 #include "ui/screen_display.h"
@@ -65,15 +64,6 @@ constexpr auto kHelpTagsSlots = [](auto&& slot) {
   slot("ToolTipWindow", &HelpTagHooks::ToolTipWindow, ToolTipWindowStandIn);
 };
 
-// STAND-IN(ui): the sizes derived from the fonts are not computed yet. The
-// lists keep the row height of the list font at the program's default size,
-// the Sections window uses that row as it is, no zoom step reaches a table
-// (the editors draw with their own defaults) and a row height only becomes
-// the setting.
-
-// The list font's row height at the program's default size.
-constexpr int16_t kDefaultListRowHeight = 14;
-
 // STAND-IN(ui): the Mixer has no columns laid out yet, so there is no
 // height to fit it to and it keeps its size. The main windows have no panes
 // of their own yet either: there is nothing to place or lay out, and the
@@ -97,18 +87,6 @@ OSErr OpenAddOnResourceFile() { return gAddOnResFile != -1 ? noErr : kErrFileNot
 // No tip to time either.
 void UpdateHelpTag(uint32_t) {}
 void CreateToolTipWindow() {}
-
-int16_t gListRowHeight = kDefaultListRowHeight;
-int16_t gSectionsRowHeight = kDefaultListRowHeight;
-int16_t gTrackRowHeightSetting = 0;
-
-void ApplyZoomStep(int16_t) {}
-
-void RecomputeUiTextSizes() {}
-
-void ApplyTrackRowHeight(int16_t height) { gTrackRowHeightSetting = height; }
-
-void SetSectionsRowHeight(int16_t) {}
 
 // STAND-IN(ui): the overview is not built yet, so no key or
 // button starts it and every message is dispatched as usual; its command
