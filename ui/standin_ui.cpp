@@ -17,10 +17,10 @@
 #include "ui/window_overview.h"
 #include "ui/window_panes.h"
 
-// STAND-IN(ui): the note-value pictures of the popups, until their
-// 'BYBM' bitmaps exist and gBitmapDrawing is filled at start-up: a
-// note-value picture is drawn as the note's name ("1/4", "1/8.", "1/16T"),
-// every other bitmap is missing.
+// STAND-IN(ui): the note-value pictures of the popups, until the wiring
+// fills gBitmapDrawing with the program's bitmaps: a note-value picture is
+// drawn as the note's name ("1/4", "1/8.", "1/16T"), every other bitmap is
+// missing.
 namespace {
 
 // The fraction of a whole note, with "." for a dotted and "T" for a triplet

@@ -3,6 +3,8 @@
 
 #include "core/ui_hooks.h"
 #include "midi/playback/section_view_hooks.h"
+#include "ui/bitmap_hooks.h"
+#include "ui/bitmaps.h"
 #include "ui/file_choosers.h"
 #include "ui/layout_sizes.h"
 #include "ui/modal_dialogs.h"
@@ -22,4 +24,5 @@ void WireUi() {
   gUserInterface.EndProgress = EndProgress;
   gSectionView.ApplySectionView = ApplySectionView;
   gWindowLayoutHooks.SetTrackRowHeight = SetTrackRowHeight;
+  gBitmapDrawing.DrawBitmapAt = DrawBitmapAt;
 }
