@@ -23,6 +23,7 @@ void WireUi() {
   gUserInterface.UpdateProgress = UpdateProgress;
   gUserInterface.EndProgress = EndProgress;
   gSectionView.ApplySectionView = ApplySectionView;
+  gSectionView.ApplyZoomStep = ApplyZoomStep;
   gWindowLayoutHooks.SetTrackRowHeight = SetTrackRowHeight;
   gBitmapDrawing.DrawBitmapAt = DrawBitmapAt;
 }
