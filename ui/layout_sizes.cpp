@@ -222,11 +222,6 @@ void ApplyTrackRowHeight(int16_t height) {
   gTrackRowIcon = TbColorIconGet(height >= kTallTrackRowsFrom ? kTallTrackRowIcon : kSmallTrackRowIcon);
 }
 
-int16_t GetFontLineHeight(TbFontInfo* out) {
-  TbFontInfoGet(out);
-  return int16_t(out->ascent + out->descent + out->leading);
-}
-
 void RecomputeUiTextSizes() {
   {
     const TracksPortCurrent tracks;

@@ -8,6 +8,7 @@
 #include "platform/draw/fonts.h"
 #include "platform/types.h"
 #include "ui/colour_hooks.h"
+#include "ui/toolkit/scratch_drawing.h"  // GetFontLineHeight
 
 // The editors' pitch axis at the current zoom step: pixels per octave and
 // per pitch row, the keyboard strip's width, the semitones' offsets within
@@ -67,9 +68,6 @@ void SetTrackRowHeight(int16_t height);
 // The Tracks window's row height, without the checks of SetTrackRowHeight
 // and without laying the window out again.
 void ApplyTrackRowHeight(int16_t height);
-// The current port's font measures into *out; returns ascent + descent +
-// leading.
-int16_t GetFontLineHeight(TbFontInfo* out);
 // Every size here computed again from the current fonts: at start-up and
 // after the list font changed. A list font whose rows would be under 5 or
 // over 23 pixels is sized up or down until they fit.
