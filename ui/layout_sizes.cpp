@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
@@ -93,11 +94,13 @@ void PutStyleWord(uint16_t offset, int32_t value) { StoreField<int16_t>(gStyle, 
 
 // Scheme icon slot 1 shows the keyboard of the zoom step: the style's
 // keyboard icon id for step 0, id * 10 + step - 1 for the others, the plain
-// one where the step has none.
+// one where the step has none. A step id past the 16-bit ids (a style whose
+// keyboard id is above 3276) names no icon: the plain one stands in.
 void ApplyKeyboardIcon(int16_t step) {
   const int16_t plain = GetStyleWord(kStyleKeyboardIcon);
   if (plain == 0) return;
-  const int16_t wanted = step == 0 ? plain : int16_t(plain * 10 + step - 1);
+  const int32_t stepId = step == 0 ? plain : plain * 10 + step - 1;
+  const int16_t wanted = stepId >= 1 && stepId <= INT16_MAX ? int16_t(stepId) : plain;
   if (wanted == gKeyboardIconId) return;
   TbColorIcon* icon = TbColorIconGet(wanted);
   if (icon == nullptr && gKeyboardIconId != plain) icon = TbColorIconGet(plain);

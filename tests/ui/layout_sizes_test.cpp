@@ -53,7 +53,7 @@ int16_t Rounded(double value) { return int16_t(std::trunc(value + 0.5)); }
 
 // Icons told apart by their widths: the keyboard of a step and the two
 // track-row icons; Windows icons told apart by their images.
-constexpr int16_t kKeyboard = 600, kKeyboardStep1 = 6000;
+constexpr int16_t kKeyboard = 600, kKeyboardStep1 = 6000, kLargeKeyboard = 4000;
 std::string IconSource(int16_t id, int width) {
   return "resource 'cicn' " + std::to_string(id) + " { size " + std::to_string(width) +
          " 1 depth 8 mask \"FFFF\" bitmap \"FFFF\" pixels \"" + std::string(size_t(width) * 2, '0') +
@@ -68,7 +68,7 @@ class LayoutSizes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string source = IconSource(kKeyboard, 4) + IconSource(kKeyboardStep1, 6) + IconSource(131, 8) +
-                         IconSource(132, 10);
+                         IconSource(132, 10) + IconSource(kLargeKeyboard, 12);
     for (int16_t id : {3115, 3116, 3118, 3119}) source += WindowsIconSource(id, id - 3100);
     file_ = OpenCompiledResources(MakeTestFolder("layout-sizes"), source);
   }
@@ -221,6 +221,15 @@ TEST_F(LayoutSizes, KeyboardIconOfTheStepOrThePlainOne) {
     EXPECT_EQ(gSchemeIcons[1]->width, c.width);
   }
   EXPECT_EQ(gOctaveHeight, 38);
+  // A keyboard id whose step ids would pass the 16-bit ids keeps its plain
+  // icon at every step.
+  SetStyleWord(kStyleKeyboardIcon, kLargeKeyboard);
+  for (int16_t step : {int16_t(0), int16_t(3), int16_t(10), int16_t(-10)}) {
+    ApplyZoomStep(step);
+    EXPECT_EQ(gKeyboardIconId, kLargeKeyboard) << step;
+    ASSERT_NE(gSchemeIcons[1], nullptr);
+    EXPECT_EQ(gSchemeIcons[1]->width, 12) << step;
+  }
   DisposeSchemeIcons();
   gKeyboardIconId = 0;
 }
