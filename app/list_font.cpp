@@ -191,7 +191,7 @@ void ApplyListFont(int16_t number) {
   if (gJukeboxFont.number == 0) ApplyJukeboxFont(gListFont, size);
 
   if (sectionRows != 0)
-    SetWindowPortHeight(gSectionsWindow, int16_t(SectionsListFixedHeight() + sectionRows * gSectionsRowHeight));
+    SetWindowPortHeight(gSectionsWindow, SectionsHeightForRows(sectionRows));
   RedrawAfterSchemeChange();
 }
 

@@ -1,14 +1,17 @@
 // STAND-IN(ui): until the shell installs its own, a section made current
-// brings no view back: there are no windows to place and no lanes to set.
+// brings no view back: there are no windows to place, no lanes to set and
+// no pitch axis to zoom.
 #include "core/hook_slots.h"
 #include "midi/playback/section_view_hooks.h"
 
 namespace {
 
 void NoSectionView(bool) {}
+void NoZoomStep(int16_t) {}
 
 constexpr auto kSectionViewSlots = [](auto&& slot) {
   slot("ApplySectionView", &SectionViewHooks::ApplySectionView, NoSectionView);
+  slot("ApplyZoomStep", &SectionViewHooks::ApplyZoomStep, NoZoomStep);
 };
 
 }  // namespace

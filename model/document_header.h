@@ -97,6 +97,8 @@ constexpr uint16_t kCurrentLayoutVersion = 1617;      // records take their pres
 inline uint16_t gProgramVersionWord = 0x751;
 
 // Document flags (header byte 128).
+// The Sections window's rows without the usual room between them.
+constexpr uint8_t kDocFlagTightSectionRows = 0x01;
 constexpr uint8_t kDocFlagNotePadRtf = 0x04;
 constexpr uint8_t kDocFlagWrittenBit3 = 0x08;
 constexpr uint8_t kDocFlagClearedOnWrite = 0x10;

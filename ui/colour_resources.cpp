@@ -23,7 +23,6 @@ constexpr uint16_t kStyleFirstPatterns = 14;  // patterns 0 to 8
 constexpr uint16_t kStyleLastPatterns = 610;  // patterns 9 to 12
 constexpr uint16_t kStyleTrackIcons = 8;      // three colour icons, three Windows icons
 constexpr uint16_t kStyleLampIcons = 62;      // clip-off and clip-on lamps
-constexpr uint16_t kStyleKeyboardIcon = 38;
 constexpr uint16_t kStyleIcon36 = 36;
 constexpr uint16_t kStyleIcon320 = 320;
 constexpr uint16_t kStyleIcon584 = 584;

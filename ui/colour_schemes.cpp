@@ -37,6 +37,7 @@
 
 uint8_t gStyle[kStyleRecordBytes] = {};
 Handle gStyleResource = 0;
+int16_t gStyleRecordKind = 0;
 int16_t gColorSchemeId = kSchemeGolden;
 int16_t gFontSizeSetting = 0;
 int16_t gColorSchemeIdSetting = 0;
@@ -253,6 +254,7 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
   } else {
     std::memcpy(gStyle, bytes, size_t(TbHandleSize(record)));
   }
+  gStyleRecordKind = kind;
   const bool grown = LoadSchemeColorTable(GetStyleWord(kStyleColorTableId), toSettings);
   gStyleResource = record;
   if (!atStartUp) {
@@ -277,7 +279,7 @@ bool ApplyColorSchemeResource(int16_t id, bool toSettings, bool resetFonts, bool
   const uint8_t iconSize = GetStyleByte(kStyleIconSize);
   LoadSchemeIcons(iconSize == 0 ? kDefaultSchemeIconSize : iconSize);
   TakeBackdropBounds();
-  gEditorHeaderHeight = int16_t((gListRowHeight + 4) * 2 + StyleRect(kStyleBackdropRect).bottom);
+  gEditorHeaderHeight = EditorHeaderHeight();
   if (gSchemeColorTable != 0) {
     TakeWindowBackColor(toSettings);
     for (int16_t entry : kSettingEntries)

@@ -31,6 +31,7 @@ constexpr int16_t kWideScreenWidth = 1000;
 // Style-record fields the schemes themselves act on (byte offsets).
 constexpr uint16_t kStyleColorTableId = 2;
 constexpr uint16_t kStyleBackdropPicture = 10;
+constexpr uint16_t kStyleKeyboardIcon = 38;
 constexpr uint16_t kStyleGoldenPicture = 48;
 constexpr uint16_t kStyleBackdropRect = 224;
 constexpr uint16_t kStyleGoldenHeight = 326;
@@ -65,6 +66,9 @@ constexpr uint8_t kStyleOptionTrackRowHeight = 0x10;
 extern uint8_t gStyle[kStyleRecordBytes];
 // The applied 'KSTL' resource, kept loaded; 0 when none.
 extern Handle gStyleResource;
+// The stored size of the applied record (KstlRecordKind): 2 for the full
+// record, 1 for the short one, 0 before any.
+extern int16_t gStyleRecordKind;
 extern int16_t gColorSchemeId;
 // Copies kept with the preferences.
 extern int16_t gFontSizeSetting;

@@ -8,16 +8,14 @@
 #include "platform/draw/port.h"
 #include "platform/draw/text.h"
 #include "ui/bitmap_hooks.h"
-#include "ui/layout_sizes.h"
-#include "ui/numeric_entry.h"
 #include "ui/popup_menu_hooks.h"
 #include "ui/screen_display.h"
 #include "ui/window_panes.h"
 
-// STAND-IN(ui): the note-value pictures of the popups, until their
-// 'BYBM' bitmaps exist and gBitmapDrawing is filled at start-up: a
-// note-value picture is drawn as the note's name ("1/4", "1/8.", "1/16T"),
-// every other bitmap is missing.
+// STAND-IN(ui): the note-value pictures of the popups, until the wiring
+// fills gBitmapDrawing with the program's bitmaps: a note-value picture is
+// drawn as the note's name ("1/4", "1/8.", "1/16T"), every other bitmap is
+// missing.
 namespace {
 
 // The fraction of a whole note, with "." for a dotted and "T" for a triplet
@@ -63,15 +61,6 @@ constexpr auto kHelpTagsSlots = [](auto&& slot) {
   slot("ToolTipWindow", &HelpTagHooks::ToolTipWindow, ToolTipWindowStandIn);
 };
 
-// STAND-IN(ui): the sizes derived from the fonts are not computed yet. The
-// lists keep the row height of the list font at the program's default size,
-// the Sections window uses that row as it is, no zoom step reaches a table
-// (the editors draw with their own defaults) and a row height only becomes
-// the setting.
-
-// The list font's row height at the program's default size.
-constexpr int16_t kDefaultListRowHeight = 14;
-
 // STAND-IN(ui): the Mixer has no columns laid out yet, so there is no
 // height to fit it to and it keeps its size. The main windows have no panes
 // of their own yet either: there is nothing to place or lay out, and the
@@ -84,19 +73,6 @@ constexpr int16_t kCommonMinimumWidth = 63;
 
 KESTEL_RECORD_OF_STAND_INS(BitmapDrawingHooks, gBitmapDrawing, kBitmapDrawingSlots);
 KESTEL_RECORD_OF_STAND_INS(HelpTagHooks, gHelpTags, kHelpTagsSlots);
-
-
-int16_t gListRowHeight = kDefaultListRowHeight;
-int16_t gSectionsRowHeight = kDefaultListRowHeight;
-int16_t gTrackRowHeightSetting = 0;
-
-void ApplyZoomStep(int16_t) {}
-
-void RecomputeUiTextSizes() {}
-
-void ApplyTrackRowHeight(int16_t height) { gTrackRowHeightSetting = height; }
-
-void SetSectionsRowHeight(int16_t) {}
 
 void FitMixerWindowHeight() {}
 

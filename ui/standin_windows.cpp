@@ -75,8 +75,8 @@ constexpr auto kSchemeLayoutSlots = [](auto&& slot) {
 
 // STAND-IN(windows): what placing the windows asks of the
 // windows' own code until its owners fill gWindowLayoutHooks. The Tracks
-// window has no title or controls of its own yet, and a new row height
-// only becomes the setting; closing a window hides it; a resize only sets
+// window has no title or controls of its own yet, and until the wiring
+// fills its slot a new row height only becomes the setting; closing a window hides it; a resize only sets
 // the client size, with no panes to lay out; the Keyboard has no frozen
 // keys and no key strip, the generator window is a tool window, as the
 // generator options start, and there is no Transport to size.

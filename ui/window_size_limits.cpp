@@ -57,6 +57,8 @@ int32_t TracksRowTop(int32_t row) { return GetStyleWord(kStyleTrackListTop) + (r
 
 int32_t SectionsListFixedHeight() { return GetStyleWord(kStyleSectionsExtra) + 1; }
 
+int16_t SectionsHeightForRows(int32_t rows) { return int16_t(SectionsListFixedHeight() + rows * gSectionsRowHeight); }
+
 WindowSizeLimits GetWindowSizeLimits(const WindowRecord* record) {
   WindowSizeLimits limits{kDefaultMinimum, kDefaultMinimum, ScreenHeight(), ScreenWidth()};
   if (record == nullptr) return limits;

@@ -33,3 +33,5 @@ int32_t GetSectionCountUpTo8();
 // The Sections window's content height beside its rows (of
 // gSectionsRowHeight).
 int32_t SectionsListFixedHeight();
+// The Sections window's content height that shows that many rows.
+int16_t SectionsHeightForRows(int32_t rows);

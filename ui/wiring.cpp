@@ -3,11 +3,15 @@
 
 #include "core/ui_hooks.h"
 #include "midi/playback/section_view_hooks.h"
+#include "ui/bitmap_hooks.h"
+#include "ui/bitmaps.h"
 #include "ui/file_choosers.h"
+#include "ui/layout_sizes.h"
 #include "ui/modal_dialogs.h"
 #include "ui/progress_window.h"
 #include "ui/toolkit/modal_dialog_hooks.h"
 #include "ui/window_layout.h"
+#include "ui/window_layout_hooks.h"
 
 void WireUi() {
   gModalDialogs.RunModalDialog = RunModalDialog;
@@ -19,4 +23,7 @@ void WireUi() {
   gUserInterface.UpdateProgress = UpdateProgress;
   gUserInterface.EndProgress = EndProgress;
   gSectionView.ApplySectionView = ApplySectionView;
+  gSectionView.ApplyZoomStep = ApplyZoomStep;
+  gWindowLayoutHooks.SetTrackRowHeight = SetTrackRowHeight;
+  gBitmapDrawing.DrawBitmapAt = DrawBitmapAt;
 }

@@ -72,6 +72,7 @@ void LoadSectionState() {
   RebuildTrackNumberMap();
   InitDummyTrack();
 
+  gSectionView.ApplyZoomStep(int8_t(s->zoomStep));
   gProgramZoomStep = s->zoomStep;
   if (s->editorZoom <= 0.0f) {
     s->editorZoom = gProgramEditorZoom;

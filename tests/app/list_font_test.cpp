@@ -1,7 +1,8 @@
 // The list font and Setup ▸ Font...: the size the lists use for any stored
 // size, the tool buttons' font shrunk until a title fits, the font dialog
 // on the list font, on the Jukebox's font and on the Note Pad's selected
-// text (and a cancel that changes nothing), the Jukebox's style popup and
+// text (and a cancel that changes nothing), the list rows and the Sections
+// window's height that follow the list font, the Jukebox's style popup and
 // the Note Pad's paragraph alignment.
 #include <gtest/gtest.h>
 
@@ -14,7 +15,11 @@
 #include "platform/win/choosers/common_dialogs.h"
 #include "platform/win/controls/richedit.h"
 #include "tests/app/menu_fixture.h"
+#include "ui/colour_schemes.h"
 #include "ui/drawing_fonts.h"
+#include "ui/layout_sizes.h"
+#include "ui/window_layout.h"
+#include "ui/window_size_limits.h"
 
 namespace {
 
@@ -198,6 +203,42 @@ TEST_F(ListFontTest, FontOnAListWindowChangesTheListFontAndACancelChangesNothing
   EXPECT_EQ(gListFontLineHeight, 16);
   EXPECT_EQ(gJukeboxFont.number, 0) << "the Jukebox still follows the list font";
   EXPECT_EQ(HFONT(SendMessage(gNotePadEdit, WM_GETFONT, 0, 0)), gListFontObject) << "the Note Pad's text takes it";
+}
+
+// The list rows follow the font chosen: a row is the font's line height as
+// the Tracks window measures it plus 1, the Sections window's rows 3 more,
+// the editors' header two rows over the backdrop; the Sections window keeps
+// showing the rows it showed.
+TEST_F(ListFontTest, FontChangesTheRowsAndTheSectionsWindowKeepsItsRows) {
+  MakeWindow(kKindTracks);
+  MakeWindow(kKindSections);
+  MakeWindow(kKindMarkers);
+  gDocHeader.documentFlags = 0;
+  gDrawFlags = 0;
+  ResizeWindowPort(gSectionsWindow->port, 300, SectionsHeightForRows(5));
+  const int16_t backdropBottom = StyleRect(kStyleBackdropRect).bottom;
+  const struct {
+    const char* face;
+    int32_t points;
+  } choices[] = {{"DejaVu Sans", 16}, {"DejaVu Serif", 6}, {"DejaVu Sans Mono", 11}};
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.face);
+    AnswerFont(true, choice.face, choice.points);
+    Font();
+    TbPort* const previous = TbPortCurrentGet();
+    TbPortCurrentSet(gTrackWindow->port);
+    TbTextFontSet(gListFont);
+    TbTextSizeSet(int16_t(gListFontLineHeight - 2));
+    TbFontInfo measures{};
+    TbFontInfoGet(&measures);
+    TbPortCurrentSet(previous);
+    const int32_t row = measures.ascent + measures.descent + measures.leading + 1;
+    EXPECT_EQ(gListRowHeight, row);
+    EXPECT_EQ(gSectionsRowHeight, row + 3);
+    EXPECT_EQ(gEditorHeaderHeight, (row + 4) * 2 + backdropBottom);
+    const Rect& sections = gSectionsWindow->port->portRect;
+    EXPECT_EQ(sections.bottom - sections.top, SectionsListFixedHeight() + 5 * (row + 3));
+  }
 }
 
 TEST_F(ListFontTest, FontWithTheJukeboxInFrontChangesOnlyTheJukeboxFontWithNoSizeLimit) {

@@ -92,7 +92,8 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
   };
   for (const char* wired : {"gPlayEngine.TempoWord", "gModalDialogs.RunModalDialog", "gSectionView.ApplySectionView",
                             "gSchemeDrawing.SetSchemeForeColor", "gWindows.UpdateTempoSlider",
-                            "gWindows.SetSectionsWindowTitle", "gProgram.QuitProgram"})
+                            "gWindows.SetSectionsWindowTitle", "gProgram.QuitProgram", "gBitmapDrawing.DrawBitmapAt",
+                            "gWindowLayoutHooks.SetTrackRowHeight"})
     EXPECT_FALSE(listedOnce(wired)) << wired;
   for (const char* waiting : {"gAudioEngine.GetSynthPortTrack", "gAudioEngine.GetTrackOutputDriver"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;

@@ -474,6 +474,8 @@ TEST(ProgramRun, AnActiveWindowWithNothingToShowDrawsItsBackground) {
 
 // The docked Transport stays in front where it is docked whichever pane is
 // clicked; the pane clicked comes right behind it.
+// The click lands within the rows of the shortest pane, the Sections
+// window, whose height is whole rows of the list font.
 TEST(ProgramRun, TheDockedTransportStaysInFrontOfAClickedPane) {
   const Home home = FreshHome("transport-in-front");
   const std::string before = home.path + "/before.txt", after = home.path + "/after.txt";
@@ -481,7 +483,7 @@ TEST(ProgramRun, TheDockedTransportStaysInFrontOfAClickedPane) {
   const char* panes[] = {"Tracks", "Markers", "demo.bysq", "\"Graphic Editor\""};
   for (int i = 0; i < 4; ++i) {
     const std::string file = home.path + "/windows" + std::to_string(i) + ".txt";
-    steps += "click " + std::string(panes[i]) + " 20 150\nwait passes 2\ndump-windows " + file + "\n";
+    steps += "click " + std::string(panes[i]) + " 20 100\nwait passes 2\ndump-windows " + file + "\n";
   }
   steps += "dump-place Transport " + after + "\nquit\n";
   std::string err;

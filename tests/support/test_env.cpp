@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -101,6 +103,23 @@ int16_t CreateResourceFile(const std::string& path) {
   FileSpec spec = SpecOfPath(path);
   TbResourceFileCreate(&spec, FourCC("KSle"), FourCC("rsrc"));
   return TbResourceFileOpen(&spec, kResPermReadWrite);
+}
+
+int16_t OpenCompiledResources(const std::string& folder, const std::string& source) {
+  WriteFileBytes(folder + "/compiled.r", source);
+  const std::filesystem::path root =
+      std::filesystem::path(TestDataPath("rescomp")).parent_path().parent_path().parent_path();
+  const std::string command = "python3 '" + (root / "tools/rescomp/rescomp.py").string() + "' compile -o '" + folder +
+                              "/compiled.rsrc' '" + folder + "/compiled.r' > '" + folder + "/log' 2>&1";
+  const int status = std::system(command.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ADD_FAILURE() << ReadFileBytes(folder + "/log");
+    return -1;
+  }
+  FileSpec spec = SpecOfPath(folder + "/compiled");
+  const int16_t file = TbResourceFileOpen(&spec, kResPermReadWrite);
+  if (file != -1) TbResourceFileUse(file);
+  return file;
 }
 
 std::vector<uint8_t> StringListBytes(const std::vector<std::string>& entries) {

@@ -34,6 +34,10 @@ FileSpec SpecOfPath(const std::string& path);
 // A new resource file at the path, opened read-write as the current one;
 // its reference, or -1.
 int16_t CreateResourceFile(const std::string& path);
+// Compiles the resource source text (the rescomp language of tools/rescomp)
+// into a file of the folder and opens it read-write as the current resource
+// file: its reference, or -1 (a test fails, with the compiler's output).
+int16_t OpenCompiledResources(const std::string& folder, const std::string& source);
 // Adds a resource of the bytes, unnamed, to the current resource file (a
 // test fails when it cannot).
 void AddResource(ResType type, int16_t id, const std::vector<uint8_t>& bytes);

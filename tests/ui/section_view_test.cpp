@@ -15,9 +15,14 @@
 #include "platform/memory.h"
 #include "tests/support/song_support.h"
 #include "core/ui_hooks.h"
+#include "platform/bytes.h"
+#include "ui/bitmap_hooks.h"
+#include "ui/colour_schemes.h"
 #include "ui/editor_lane_hooks.h"
 #include "ui/editor_slot_state.h"
+#include "ui/layout_sizes.h"
 #include "ui/window_layout.h"
+#include "ui/window_layout_hooks.h"
 #include "ui/wiring.h"
 
 namespace {
@@ -150,12 +155,28 @@ TEST_F(SectionView, TheEditRangeComesBackInTicksOrInSamples) {
 TEST_F(SectionView, ASectionMadeCurrentAsksForItsView) {
   const SectionViewHooks saved = gSectionView;
   const UserInterfaceHooks savedUserInterface = gUserInterface;
+  const BitmapDrawingHooks savedBitmaps = gBitmapDrawing;
+  const WindowLayoutHooks savedLayout = gWindowLayoutHooks;
   WireUi();
   LoadSectionState();
   EXPECT_EQ(gTrackSelection.last, 3);
   EXPECT_EQ(gCalls.kinds, (std::vector<uint8_t>{3, 7}));
+  // The section's zoom step, a signed byte, reaches the pitch axis of the
+  // classic style (38 pixels an octave at step 0).
+  StoreField<int16_t>(gStyle, 1070, 0);
+  const struct {
+    uint8_t stored;
+    int16_t octave;
+  } zooms[] = {{4, 76}, {0xFC, 19}, {0, 38}};
+  for (const auto& zoom : zooms) {
+    gCurrentSection->zoomStep = zoom.stored;
+    LoadSectionState();
+    EXPECT_EQ(gOctaveHeight, zoom.octave) << int(zoom.stored);
+  }
   gSectionView = saved;
   gUserInterface = savedUserInterface;
+  gBitmapDrawing = savedBitmaps;
+  gWindowLayoutHooks = savedLayout;
 }
 
 }  // namespace

@@ -99,11 +99,16 @@ void UpdateMousePosition() {
   gMouseTime = TbTicks();
 }
 
+int16_t GetFontLineHeight(TbFontInfo* out) {
+  TbFontInfoGet(out);
+  return int16_t(out->ascent + out->descent + out->leading);
+}
+
 int16_t MeasureNumberFont() {
   TbFontInfo font{};
-  TbFontInfoGet(&font);
+  const int16_t lineHeight = GetFontLineHeight(&font);
   gNumberFontInfo = NumberFontInfo{font.ascent, font.descent, TbTextCharWidth('8'), font.leading};
-  return int16_t(font.ascent + font.descent + font.leading);
+  return lineHeight;
 }
 
 void DrawPascalStringClipped(ConstStringPtr text) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/draw/fonts.h"
 #include "platform/status.h"
 #include "platform/types.h"
 #include "platform/win/manager/win_types.h"
@@ -47,6 +48,9 @@ void GetMouseLocal(Point* out);
 // Samples the mouse into gMousePoint and the tick counter into gMouseTime.
 void UpdateMousePosition();
 
+// The current port's font measures into *out; returns ascent + descent +
+// leading.
+int16_t GetFontLineHeight(TbFontInfo* out);
 // Fills gNumberFontInfo from the current port's font; returns its line
 // height (ascent + descent + leading).
 int16_t MeasureNumberFont();
