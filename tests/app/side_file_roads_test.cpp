@@ -13,6 +13,7 @@
 #include "model/track_event.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/support/program_runs.h"
+#include "tests/support/sysex_events.h"
 
 namespace {
 
@@ -42,21 +43,7 @@ std::vector<Inserted> InsertedIntoTheSong() {
   SelectSectionByIndex(0);
   RefreshCurrentTrack();
   SetCurrentTrackIndex(0);
-  const EventBlock block = CurrentTrackEventBlock();
-  auto* e = block.start != nullptr ? reinterpret_cast<TrackEvent*>(block.start) : nullptr;
-  while (e != nullptr && EventHeadInBlock(e, block.end) && e->time != 0) {
-    const int32_t length = CheckedEventLength(e, block.end);
-    if (length == 0) break;
-    if ((e->status & 0xF0) == kEventKindSysex) {
-      SysexMessageHead head;
-      std::memcpy(&head, e, sizeof head);
-      const auto* body = reinterpret_cast<const uint8_t*>(e) + sizeof head;
-      ByteList message{0xF0};
-      message.insert(message.end(), body, body + head.messageLength);
-      found.push_back({e->time, Hex(message)});
-    }
-    e = EventAfter(e, length);
-  }
+  for (const SysexEvent& event : CurrentTrackSysexEvents()) found.push_back({event.tick, Hex(event.message)});
   for (int32_t i = 0; i < GetMarkerCount(); ++i) {
     const Marker* m = GetMarker(i);
     if (m->kind != kMarkerKindLyric) continue;

@@ -20,6 +20,7 @@
 #include "model/undo_store.h"
 #include "platform/bytes.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/sysex_events.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -36,11 +37,6 @@ OSErr AnswerChooser(const OSType*, int16_t, FileReply* reply, int16_t slot) {
 
 using Bytes = std::vector<uint8_t>;
 
-struct SysexEvent {
-  int32_t tick;
-  Bytes message;  // 0xF0 through 0xF7
-  bool operator==(const SysexEvent& o) const { return tick == o.tick && message == o.message; }
-};
 std::ostream& operator<<(std::ostream& os, const SysexEvent& e) {
   os << "{" << e.tick << ":";
   for (uint8_t b : e.message) os << " " << std::hex << int(b) << std::dec;
@@ -80,27 +76,6 @@ class SideFileImports : public TrackSong {
     WriteFileBytes(gChosenPath, std::string(bytes.begin(), bytes.end()));
   }
 
-  // The current track's SysEx events, rebuilt as whole messages.
-  static std::vector<SysexEvent> SysexEvents() {
-    std::vector<SysexEvent> events;
-    const EventBlock block = CurrentTrackEventBlock();
-    if (block.start == nullptr) return events;
-    auto* e = reinterpret_cast<TrackEvent*>(block.start);
-    while (EventHeadInBlock(e, block.end) && e->time != 0) {
-      const int32_t length = CheckedEventLength(e, block.end);
-      if (length == 0) break;
-      if ((e->status & 0xF0) == kEventKindSysex) {
-        SysexMessageHead head;
-        std::memcpy(&head, e, sizeof head);
-        const auto* body = reinterpret_cast<const uint8_t*>(e) + sizeof head;
-        Bytes message{0xF0};
-        message.insert(message.end(), body, body + head.messageLength);
-        events.push_back({e->time, message});
-      }
-      e = EventAfter(e, length);
-    }
-    return events;
-  }
 
   // The lyric markers in list order (one walk: a list of many is read in
   // its length).
@@ -192,7 +167,7 @@ TEST_F(SideFileImports, SysexMessagesOfAFileBecomeEventsOneSixteenthApart) {
     for (size_t i = 0; i < c.messages.size(); ++i) {
       expected.push_back({start + int32_t(i) * (gDocClocksPerQuarter / 4), c.messages[i]});
     }
-    EXPECT_EQ(SysexEvents(), expected);
+    EXPECT_EQ(CurrentTrackSysexEvents(), expected);
     EXPECT_EQ(gSelectionStartTick, start + int32_t(c.messages.size()) * (gDocClocksPerQuarter / 4));
     EXPECT_EQ(gChooserSlots.back(), kSysexFolderSlot);
     EXPECT_EQ(gCurrentFile, kNoNativeFile);
@@ -226,7 +201,7 @@ TEST_F(SideFileImports, MessagesStopWhereTicksEnd) {
   gSelectionStartTick = start;
   Choose("two.syx", {0xF0, 0x41, 0x10, 0xF7, 0xF0, 0x43, 0xF7});
   ImportSysexFile();
-  EXPECT_EQ(SysexEvents(), (std::vector<SysexEvent>{{start, {0xF0, 0x41, 0x10, 0xF7}}}));
+  EXPECT_EQ(CurrentTrackSysexEvents(), (std::vector<SysexEvent>{{start, {0xF0, 0x41, 0x10, 0xF7}}}));
   EXPECT_EQ(gSelectionStartTick, start + sixteenth);
 }
 
