@@ -2,12 +2,12 @@
 // fill theirs.
 #include "app/wiring.h"
 
-#include "windows/about_window.h"
 #include "app/document_commands.h"
 #include "app/file_opening.h"
 #include "app/help_pages.h"
 #include "app/help_tags.h"
 #include "app/main_loop.h"
+#include "app/menu_bar.h"
 #include "app/menu_commands.h"
 #include "app/program_shell.h"
 #include "app/user_feedback_wiring.h"
@@ -18,13 +18,28 @@
 #include "midi/wiring.h"
 #include "model/windows_hooks.h"
 #include "platform/shell.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/colour_hooks.h"
 #include "ui/dialog_hooks.h"
 #include "ui/popup_menu_hooks.h"
+#include "ui/toolkit/menu_helpers.h"
 #include "ui/window_hooks.h"
+#include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
+#include "ui/window_records.h"
 #include "ui/wiring.h"
+#include "windows/about_window.h"
 #include "windows/wiring.h"
+
+namespace {
+
+// The kind of the front document window, 0 when there is none.
+int16_t FrontWindowKind() {
+  TbPort* const port = GetFrontWindowPort(false);
+  return port != nullptr ? GetWindowKindProp(TbHwndFromPort(port)) : int16_t(0);
+}
+
+}  // namespace
 
 void WireApp() {
   WireUserFeedback();
@@ -42,6 +57,16 @@ void WireApp() {
   gDialogShell.ShowHideFloatingWindows = ShowHideFloatingWindows;
   gDialogShell.OpenAddress = [](const char* address) { OpenWithDesktop(address); };
   gUserInterface.OpenHelpPage = OpenHelpPage;
+  gUserInterface.GetFrontWindowKind = [] { return FrontWindowKind(); };
+  gUserInterface.RefreshFrontWindow = [] {
+    if (const int16_t kind = FrontWindowKind()) RefreshWindowKind(GetFrontWindowPort(false), kind);
+  };
+  gUserInterface.RefreshFrontScrollBars = [] {
+    if (WindowRecord* front = GetWindowByKind(FrontWindowKind())) gWindowLayoutHooks.UpdateScrollBarsByKind(front);
+  };
+  gUserInterface.SetMenuItemPString = [](uint32_t menu, int16_t item, ConstStringPtr text) {
+    if (const HMENU handle = GetMenuHandle(int16_t(menu))) SetMenuItemPString(handle, item, text);
+  };
   gDialogShell.HideTooltip = [] { HideToolTip(false); };
   gHelpTags.HideToolTip = HideToolTip;
   gHelpTags.ToolTipWindow = ToolTipWindow;
