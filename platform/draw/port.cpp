@@ -6,6 +6,7 @@
 
 #include "platform/draw/pixpat.h"
 #include "platform/draw/rect.h"
+#include "platform/draw/region_spans.h"
 
 const TbPattern kTbPatternBlack{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 const TbPattern kTbPatternDarkGray{{0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77}};
@@ -71,8 +72,16 @@ void TbPortBoundsGet(const TbPort* port, Rect* out) {
 
 void TbPortSizeFromSurface(TbPort* port) {
   if (port == nullptr) return;
+  const Rect before = port->portRect;
   port->portRect.bottom = int16_t(port->portRect.top + DrawSurfaceHeight(port->surface));
   port->portRect.right = int16_t(port->portRect.left + DrawSurfaceWidth(port->surface));
+  if (port->clip == nullptr || (before.bottom == port->portRect.bottom && before.right == port->portRect.right)) return;
+  // A window clipped to its whole port stays clipped to its whole port when
+  // it is resized; left at the old size, a grown window would never be
+  // drawn beyond it.
+  TbRegion whole;
+  TbRegionSetRect(&whole, &before);
+  if (TbRegionEqual(port->clip, &whole)) TbRegionSetRect(port->clip, &port->portRect);
 }
 
 void TbPortOriginSet(int16_t h, int16_t v) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/draw/port.h"
+#include "platform/draw/region.h"
 #include "platform/draw/surface.h"
 
 namespace {
@@ -59,6 +61,35 @@ TEST(DrawSurfaces, SmallAndLargeSurfacesStartClearAndKeepTheirPixels) {
     EXPECT_EQ(DrawSurfacePixel(surface, side * 2 - 1, side * 2 - 1), 0u) << side;
     DrawSurfaceFree(surface);
   }
+}
+
+// A port follows its surface's size; a clip that was the whole port grows
+// and shrinks with it, one that was set narrower stays as it was.
+TEST(DrawSurfaces, APortFollowsItsSurfaceAndAWholePortClipFollowsIt) {
+  DrawSurface* surface = DrawSurfaceNew(40, 30);
+  ASSERT_NE(surface, nullptr);
+  TbPort* port = TbPortNewOnSurface(surface);
+  ASSERT_NE(port, nullptr);
+  TbPortCurrentSet(port);
+  TbClipRectSet(&port->portRect);
+  ASSERT_TRUE(DrawSurfaceResize(surface, 90, 50));
+  TbPortSizeFromSurface(port);
+  EXPECT_EQ(port->portRect.right, 90);
+  EXPECT_EQ(port->portRect.bottom, 50);
+  Rect clip{};
+  TbRegionBounds(port->clip, &clip);
+  EXPECT_EQ(clip.right, 90);
+  EXPECT_EQ(clip.bottom, 50);
+  const Rect narrow{5, 5, 20, 20};
+  TbClipRectSet(&narrow);
+  ASSERT_TRUE(DrawSurfaceResize(surface, 60, 40));
+  TbPortSizeFromSurface(port);
+  TbRegionBounds(port->clip, &clip);
+  EXPECT_EQ(clip.right, 20);
+  EXPECT_EQ(clip.bottom, 20);
+  TbPortCurrentSet(nullptr);
+  TbPortDispose(port);
+  DrawSurfaceFree(surface);
 }
 
 }  // namespace
