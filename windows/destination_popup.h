@@ -1,8 +1,9 @@
-// The destination popup of the output dialogs, the metronome and Change
-// Ports, in the form of a drop-down list: one row per destination (a device
-// type and port) that the mask offers, then the extra destinations (the
-// missing ones Change Ports gathered), and a row "Error" of type 12 when
-// the current pair is none of them.
+// The destination popup of the output dialogs, the metronome, Change Ports
+// and the track's own port: one entry per destination (a device type and
+// port) that the mask offers, then the extra destinations (the missing ones
+// Change Ports gathered), and an entry "Error" of type 12 when the current
+// pair is none of them. The dialogs show the same entries in drop-down
+// lists; the track's port is chosen from the popup at the clicked item.
 #pragma once
 #include <cstdint>
 #include <vector>
