@@ -448,3 +448,16 @@ OSErr AssignOutputToTrack(Track* track, uint8_t type, uint8_t port, bool forSlot
   track->kind = 1;
   return noErr;
 }
+
+bool GetTrackSlot7Destination(uint8_t* port, uint8_t* type, uint8_t* channel) {
+  constexpr int32_t kSecondAudioSlot = 7;
+  const Track* track = gCurrentTrack;
+  if (track == nullptr || (track->audioFlags & kTrackAudioSecondSlot) == 0) return false;
+  const int32_t index = track->outputs[kSecondAudioSlot] >> 8;
+  if (index >= gMainOutputCount) return false;
+  const OutputChannel* output = GetOutputRecord(index);
+  *port = output->slotPort[0];
+  *type = output->slotType[0];
+  *channel = output->slotChannel[0];
+  return true;
+}

@@ -77,6 +77,10 @@ int32_t FindFreeChannel(uint8_t type, uint8_t port, bool keepDefault);
 // Puts the track on an output of the destination at a free channel, reusing
 // a main output that already has that destination and channel.
 OSErr AssignOutputToTrack(Track* track, uint8_t type, uint8_t port, bool forSlot7);
+// The destination and slot-0 channel of the current track's second audio
+// output (entry 7); false, with nothing stored, when the track has none or
+// it names no main output.
+bool GetTrackSlot7Destination(uint8_t* port, uint8_t* type, uint8_t* channel);
 // Appends an output of the destination and channel and, when a track is
 // given, puts the track on it.
 OSErr AssignNewOutputToTrack(Track* track, uint8_t type, uint8_t port, int32_t channel);

@@ -8,6 +8,7 @@
 
 #include "core/engine_lock.h"
 #include "core/pascal_strings.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/playback/edit_while_playing.h"
 #include "midi/playback/song_position.h"
 #include "midi/ports/missing_destinations.h"
@@ -247,4 +248,13 @@ void ApplyDefinedOutput(int32_t index, const OutputChannel& edited) {
   StopPlaybackForEdit(1);
   RunUndoableKeepLocators(DefineStep);
   gWindows.InvalidateMixerWindow();
+}
+
+void ResetTrackControllers() {
+  constexpr uint8_t kControlChange = 0xB0, kSustain = 64;
+  const Track* track = gCurrentTrack;
+  if (track == nullptr) return;
+  const MidiSendRoutine send = GetOutputDriverCallback(track->deviceType);
+  for (uint8_t channel = 0; channel < 16; ++channel)
+    SendThreeByteMessage(send, track->outputPort, uint8_t(kControlChange | channel), kSustain, 0);
 }

@@ -57,3 +57,7 @@ void SetSelectedFaderPolarity(bool negative);
 // resets and vibrato) as one undoable step; its send routines are rebuilt
 // and every track's kind follows its output.
 void ApplyDefinedOutput(int32_t index, const OutputChannel& edited);
+
+// Sustain off (controller 64, value 0) on all 16 channels of the current
+// track's own destination, through its send routine.
+void ResetTrackControllers();
