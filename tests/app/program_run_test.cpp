@@ -661,8 +661,8 @@ TEST(ProgramRun, TheMarkersWindowMakesEditsShiftsAndDeletesMarkersThatUndoAndKee
       // A double click on Intro: renamed Chorus and moved to bar 5 ...
       "answer field 4 Chorus\nanswer field 5 5\n" + firstRow + firstRow + "wait passes 2\n"
       "expect-text Markers \"2) Chorus\"\nexpect-text Markers 5:1:000\n"
-      // ... and back by Undo.
-      "menu Edit Undo\nwait passes 2\nwait ms 1000\n"
+      // ... and back by Undo, which names the step.
+      "menu Edit \"Undo Marker Edit\"\nwait passes 2\nwait ms 1000\n"
       // Intro, first again, selected and shifted to bar 7.
       + firstRow + "answer field 9 7\nanswer popup 2\n" + options +
       "expect-text Markers \"2) Intro\"\nexpect-text Markers 7:1:000\nwait ms 1000\n"
