@@ -4,6 +4,7 @@
 
 #include "app/document_commands.h"
 #include "app/file_opening.h"
+#include "app/frame_window.h"
 #include "app/help_pages.h"
 #include "app/help_tags.h"
 #include "app/main_loop.h"
@@ -55,6 +56,7 @@ void WireApp() {
   gDialogShell.HideAboutWindow = HideAboutWindow;
   gDialogShell.IsProgramInBackground = [] { return gInBackground != 0; };
   gDialogShell.ShowHideFloatingWindows = ShowHideFloatingWindows;
+  gDialogShell.ClearPendingActivity = [] { gFrameStateChangeTick = 0; };
   gDialogShell.OpenAddress = [](const char* address) { OpenWithDesktop(address); };
   gUserInterface.OpenHelpPage = OpenHelpPage;
   gUserInterface.GetFrontWindowKind = [] { return FrontWindowKind(); };
