@@ -1,6 +1,6 @@
 // Walking a folder tree: every file below a folder, down to a depth limit,
 // whose name holds one of a few filters, is handed to a routine of the
-// caller with its path, name, type and file specification. Symbolic links
+// caller with its path, name, type and FileSpec. Symbolic links
 // are followed as the files and folders they name. User-interface thread
 // only (the walk polls the Escape key and the quit request).
 #pragma once
