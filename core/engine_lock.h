@@ -21,3 +21,13 @@ bool TryAcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner);
 int32_t AcquireSpinLock(std::atomic<int32_t>* lock, int32_t owner, int32_t limit);
 // Writes 0 when the word is non-zero.
 void ReleaseSpinLock(std::atomic<int32_t>* lock);
+
+// The engine lock held for an edit of what the clock walks, for as long as
+// the scope lasts; the clock's try-lock skips its step meanwhile.
+class EngineEditScope {
+ public:
+  EngineEditScope() { AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit); }
+  ~EngineEditScope() { ReleaseSpinLock(&gEngineLock); }
+  EngineEditScope(const EngineEditScope&) = delete;
+  EngineEditScope& operator=(const EngineEditScope&) = delete;
+};

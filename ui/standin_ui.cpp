@@ -12,10 +12,9 @@
 #include "ui/screen_display.h"
 #include "ui/window_panes.h"
 
-// STAND-IN(ui): the note-value pictures of the popups, until the wiring
-// fills gBitmapDrawing with the program's bitmaps: a note-value picture is
-// drawn as the note's name ("1/4", "1/8.", "1/16T"), every other bitmap is
-// missing.
+// The bitmap drawing of a program not wired (the tests of the popups): a
+// note-value picture is drawn as the note's name ("1/4", "1/8.", "1/16T"),
+// every other bitmap is missing. The wiring draws the program's bitmaps.
 namespace {
 
 // The fraction of a whole note, with "." for a dotted and "T" for a triplet

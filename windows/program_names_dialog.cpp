@@ -288,9 +288,10 @@ void AcceptProgramNames(HWND dialog, const NamesDialogState& state) {
   gEditors.InvalidateGraphicEditor();
   // The tracks' programs and their events' marks change under the clock's
   // feet while the song plays: the engine lock keeps the clock out.
-  const bool locked = AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit) == 0;
-  RefreshTrackProgramNames();
-  if (locked) ReleaseSpinLock(&gEngineLock);
+  {
+    const EngineEditScope edit;
+    RefreshTrackProgramNames();
+  }
   if (OSErr status = WriteProgramNamesFile(); status != noErr) ShowErrorAlert(status);
 }
 

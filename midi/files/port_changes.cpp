@@ -150,7 +150,7 @@ void MapOutputs() {
   for (int32_t index = 0; index < records; ++index) {
     OutputChannel* output = GetOutputRecord(index);
     bool slotChanged = false;
-    AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit);
+    const EngineEditScope edit;
     if (onlySelected) {
       if ((output->flags & kOutputSelected) && index < gMainOutputCount &&
           (output->slotType[0] != first.type || output->slotPort[0] != first.port)) {
@@ -172,7 +172,6 @@ void MapOutputs() {
     if (slotChanged && (output->flags & kOutputAuxBuss) == 0 && index < gMainOutputCount && gApply.replaceNames)
       SetOutputName(output, nullptr);
     SetOutputPortsOfEntry(output);
-    ReleaseSpinLock(&gEngineLock);
     gApply.changed |= slotChanged;
   }
 }
@@ -404,9 +403,11 @@ OSErr AssignNewOutputToTrack(Track* track, uint8_t type, uint8_t port, int32_t c
   uint16_t mask = 0;
   if (type == kDeviceTypeMidiPort) GetPortIdAndChannelMask(port, &id, &mask);
   InitOutputRecord(&record, channel, type, port, nullptr, id);
-  AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit);
-  const OSErr status = AddOutput(&record);
-  ReleaseSpinLock(&gEngineLock);
+  OSErr status = noErr;
+  {
+    const EngineEditScope edit;
+    status = AddOutput(&record);
+  }
   if (status != noErr || track == nullptr) return status;
   track->outputs[0] = uint16_t((gMainOutputCount - 1) << 8);
   if (track->outputCount == 0) track->outputCount = 1;

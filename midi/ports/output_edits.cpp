@@ -33,13 +33,6 @@ constexpr uint8_t kBussCentrePan = 64;
 constexpr int32_t kSelectedBit = __builtin_ctz(kOutputSelected);
 constexpr int32_t kMaxAuxBusses = 8;  // one send each
 
-class EngineEdit {
- public:
-  EngineEdit() { AcquireSpinLock(&gEngineLock, kEngineOwnerEdit, kSpinNoLimit); }
-  ~EngineEdit() { ReleaseSpinLock(&gEngineLock); }
-  EngineEdit(const EngineEdit&) = delete;
-  EngineEdit& operator=(const EngineEdit&) = delete;
-};
 
 bool Selected(int32_t index) {
   const OutputChannel* output = GetOutputRecord(index);
@@ -53,7 +46,7 @@ void ModifyOutputsStep() {
   if (gChoice.reflectPorts) {
     DeleteMidiOutputs();
     {
-      EngineEdit edit;
+      EngineEditScope edit;
       MakeOutputsFromPorts(false);
     }
   } else {
@@ -67,7 +60,7 @@ void ModifyOutputsStep() {
 
 void GroupStep() {
   SetUndoKindOutputsEdit();
-  EngineEdit edit;
+  EngineEditScope edit;
   int32_t previous = -1;
   for (int32_t index = 0; index < gMainOutputCount; ++index) {
     if (!Selected(index)) continue;
@@ -98,7 +91,7 @@ void Unlink(int32_t index) {
 
 void UngroupStep() {
   SetUndoKindOutputsEdit();
-  EngineEdit edit;
+  EngineEditScope edit;
   for (int32_t index = 0; index < gMainOutputCount; ++index)
     if (Selected(index)) Unlink(index);
 }
@@ -106,7 +99,7 @@ void UngroupStep() {
 bool gNegative = false;
 void PolarityStep() {
   SetUndoKindOutputsEdit();
-  EngineEdit edit;
+  EngineEditScope edit;
   for (int32_t index = 0; index < gMainOutputCount; ++index) {
     if (!Selected(index)) continue;
     OutputChannel* output = GetOutputRecord(index);
@@ -127,7 +120,7 @@ void UpdateKind(Track* track, void*) {
 void DefineStep() {
   SetUndoKindOutputsEdit();
   {
-    EngineEdit edit;
+    EngineEditScope edit;
     OutputChannel* output = GetOutputRecord(gDefinedIndex);
     if (output == nullptr) return;
     std::memcpy(output->name, gDefined.name, sizeof output->name);
@@ -168,7 +161,7 @@ OSErr AddOutputRows(const OutputRow* rows, int32_t count, bool replace) {
   int32_t total = 0;
   for (int32_t r = 0; r < count; ++r) total += rows[r].count > 0 ? rows[r].count : 0;
   if (total == 0) return noErr;
-  EngineEdit edit;
+  EngineEditScope edit;
   Handle saved = 0;
   int32_t next = 0, main = 0;
   const OSErr status = MakeRoomForOutputs(total, replace, &saved, &next, &main);
@@ -190,7 +183,7 @@ OSErr SetAuxBusCount(int32_t count, uint8_t type, uint8_t port) {
   if (count < 0) count = 0;
   if (count > kMaxAuxBusses) count = kMaxAuxBusses;
   if (OutputRecordCount() == 0) return noErr;
-  EngineEdit edit;
+  EngineEditScope edit;
   const int32_t old = gAuxChannelCount;
   const int32_t records = OutputRecordCount();
   for (int32_t bus = count; bus < old; ++bus) {
@@ -217,7 +210,7 @@ OSErr SetAuxBusCount(int32_t count, uint8_t type, uint8_t port) {
 }
 
 void DeleteMidiOutputs() {
-  EngineEdit edit;
+  EngineEditScope edit;
   for (int32_t index = 0; index < gMainOutputCount; ++index) {
     OutputChannel* output = GetOutputRecord(index);
     const uint8_t type = output->slotType[0];
