@@ -203,7 +203,7 @@ void SectionIsUntouched(void* data) {
 }
 
 bool OpenFileByType(int32_t mode) {
-  const bool intoCurrentTrack = mode != 0 || gAudioFiles.IsCurrentTrackAudio();
+  const bool intoCurrentTrack = mode != 0 || gAudioFilesHooks.IsCurrentTrackAudio();
   OSType type = 0;
   const int16_t fileClass = ClassifyFile(&gPendingOpen.spec, &type);
   if (fileClass < 0) {
@@ -257,7 +257,7 @@ bool OpenFileByType(int32_t mode) {
 
 void OpenOrDeferFile(const FileSpec* spec, int32_t mode, int32_t flag) {
   gOpenInProgress = true;
-  gAudioFiles.WaitForEngineIdle();
+  gAudioFilesHooks.WaitForEngineIdle();
   gPendingOpen.spec = *spec;
   // A confirmation holds for the file it was given for, never for the next
   // one: the document may have changed since.

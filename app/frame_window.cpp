@@ -200,7 +200,7 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
       RefreshPluginList();
       OnSearchTextChanged(control, PluginsWindow());
     } else if (code == EN_CHANGE) {
-      gAudioFiles.HandleJukeboxCommand(kJukeboxSearchCommand, 0);
+      gAudioFilesHooks.HandleJukeboxCommand(kJukeboxSearchCommand, 0);
       OnSearchTextChanged(control, JukeboxList());
     }
     return 0;

@@ -144,7 +144,7 @@ void ImportMidiFile() {
   ActivateStartSection(true);
 }
 void LinksCommand() {
-  gAudioFiles.PurgeAudioFileTable();
+  gAudioFilesHooks.PurgeAudioFileTable();
   const int32_t linked = CountLinkedFiles();
   if (linked != 0) RunLinksDialog(linked);
 }

@@ -93,7 +93,7 @@ void QuitProgram(uint8_t endProcess) {
   RemoteControlPreferences(0);
   gBeepPending = 1;
   StopTransportIfRunning(false);
-  if (gJukeboxWindow != nullptr) gAudioFiles.StopJukeboxPlayers(kAllJukeboxPlayers, 0);
+  if (gJukeboxWindow != nullptr) gAudioFilesHooks.StopJukeboxPlayers(kAllJukeboxPlayers, 0);
   SaveRecordPlaySetup();
   SaveWindowPlacements();
   HideAboutWindow();

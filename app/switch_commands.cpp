@@ -85,7 +85,7 @@ void ToggleAudioRegions() {
 void ToggleRegionsTempoTie() { ToggleBit(gSettingsBlock[kSettingTempoTie], 0x01); }
 void ToggleFastOverviews() {
   ToggleBit(gSettingsBlock[kSettingOverviews], 0x01);
-  if (!(gSettingsBlock[kSettingOverviews] & 0x01)) gAudioFiles.WaitForEngineIdle();
+  if (!(gSettingsBlock[kSettingOverviews] & 0x01)) gAudioFilesHooks.WaitForEngineIdle();
 }
 void ToggleNoteEditorQuantize() { gNoteEditorQuantize = gNoteEditorQuantize != 0 ? 0 : gChosenQuantizeMode; }
 

@@ -14,6 +14,7 @@
 #include "app/user_feedback_wiring.h"
 #include "app/window_kinds.h"
 #include "app/window_procedures.h"
+#include "audiofiles/wiring.h"
 #include "core/ui_hooks.h"
 #include "editors/wiring.h"
 #include "midi/wiring.h"
@@ -79,6 +80,7 @@ void WireApp() {
 void WireProgram() {
   WireMidi();
   WireUi();
+  WireAudioFiles();
   WireEditors();
   WireWindows();
   WireApp();

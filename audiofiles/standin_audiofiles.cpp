@@ -26,7 +26,7 @@ std::vector<std::string>& PathsShownInExplorer() {
 void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path != nullptr ? path : ""); }
 
 Handle GetTrackAudioData(Track* track) {
-  return track == nullptr || track == gCurrentTrack ? gAudioFiles.GetCurrentAudioData() : 0;
+  return track == nullptr || track == gCurrentTrack ? gAudioFilesHooks.GetCurrentAudioData() : 0;
 }
 
 // STAND-IN(audiofiles): no audio files exist yet: nothing is linked, no

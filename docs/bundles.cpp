@@ -87,7 +87,7 @@ OSErr CopyMedia(NativeFile file, uint32_t count, CopyBuffer* buffer, int64_t* do
 
 // Writes one entry's media into a new derived file and points the entry at it.
 OSErr ExtractEntry(int32_t index, uint32_t count, uint32_t version, CopyBuffer* buffer, int64_t* done) {
-  bool movie = gAudioFiles.IsMovieAudioFileEntry(index);
+  bool movie = gAudioFilesHooks.IsMovieAudioFileEntry(index);
   uint8_t format[kFormatRecordBytes];
   uint32_t media = count;
   bool caf = false;
@@ -109,21 +109,21 @@ OSErr ExtractEntry(int32_t index, uint32_t count, uint32_t version, CopyBuffer* 
   }
   FileReply reply{};
   ConstStringPtr extension = movie ? kMovieExtension : (caf ? kCafExtension : kAiffExtension);
-  if (gAudioFiles.MakeDerivedFileSpec(&reply, extension, gDocumentName, 1) == 0) return kErrUnimplemented;
+  if (gAudioFilesHooks.MakeDerivedFileSpec(&reply, extension, gDocumentName, 1) == 0) return kErrUnimplemented;
   OSType type = movie ? FourCC("MooV") : (caf ? FourCC("caff") : FourCC("AIFF"));
   // A file that exists is never written over, nor deleted on failure.
   if (OSErr status = TbFileCreate(&reply.spec, kKestelCreator, type); status != noErr) return status;
   NativeFile file = kNoNativeFile;
   OSErr status = OpenFileSpec(&reply.spec, kOpenWrite, &file);
   if (status == noErr && !movie && version >= 2) {
-    status = gAudioFiles.WriteAudioFileHeader(file, format, media, caf ? 1 : 0);
+    status = gAudioFilesHooks.WriteAudioFileHeader(file, format, media, caf ? 1 : 0);
   }
   if (status == noErr) status = CopyMedia(file, media, buffer, done);
   if (file != kNoNativeFile) {
     OSErr closed = CloseFile(file);
     if (status == noErr) status = closed;
   }
-  if (status == noErr) status = gAudioFiles.PointAudioFileEntryAt(index, &reply.spec);
+  if (status == noErr) status = gAudioFilesHooks.PointAudioFileEntryAt(index, &reply.spec);
   if (status != noErr) TbFileDelete(&reply.spec);
   return status;
 }
@@ -148,7 +148,7 @@ OSErr ReadBundleMedia() {
     NameDocumentAfterFile(&gDocumentSpec);
   }
   int64_t done = 0;
-  int32_t entries = gAudioFiles.AudioFileEntryCount();
+  int32_t entries = gAudioFilesHooks.AudioFileEntryCount();
   int32_t index = 0;
   for (; status == noErr && index < entries; ++index) {
     uint32_t count = 0;
@@ -160,7 +160,7 @@ OSErr ReadBundleMedia() {
   }
   if (status != noErr) {
     // The entry that failed and every later one stay without a file.
-    for (int32_t rest = std::max(index - 1, 0); rest < entries; ++rest) gAudioFiles.ClearAudioFileEntry(rest);
+    for (int32_t rest = std::max(index - 1, 0); rest < entries; ++rest) gAudioFilesHooks.ClearAudioFileEntry(rest);
   }
   gUserInterface.EndProgress();
   gSaveSpec.name[0] = 0;

@@ -55,7 +55,7 @@ const FileSpec* GetPreferencesFileSpec() {
 
 OSErr MakeTempFileSpec(FileSpec* outSpec, ConstStringPtr name) {
   Str255 mapped;
-  if (gAudioFiles.MapJukeboxTempName(name, mapped)) name = mapped;
+  if (gAudioFilesHooks.MapJukeboxTempName(name, mapped)) name = mapped;
   char folder[kMaxNativePath];
   std::string path;
   if (PlatformFolderPath(FolderKind::Temporary, folder, sizeof folder) == noErr) {

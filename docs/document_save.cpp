@@ -48,7 +48,7 @@ OSErr SaveDocumentWithBackup(FileReply* reply, uint8_t noBackup) {
   gEditors.StoreEditorTracksInSection();
   SaveFile file;
   if (OSErr status = BeginSaveFile(target, &file); status != noErr) return status;
-  gAudioFiles.BuildAudioLinks();
+  gAudioFilesHooks.BuildAudioLinks();
   bool keepBackup = noBackup == 0 && HoldsData(&file.target);
   StoreSelectionInSection();
   OSErr status = WriteDocument();
@@ -69,7 +69,7 @@ OSErr SaveDocumentWithBackup(FileReply* reply, uint8_t noBackup) {
 OSErr SaveDocument(FileReply* reply, uint8_t noBackup) {
   if (GetExtensionType(&reply->spec, nullptr) == kBundleType) return SaveAsDialog();
   gPlayEngine.StopPlaybackForEdit(0);
-  gAudioFiles.SaveOverviewFiles();
+  gAudioFilesHooks.SaveOverviewFiles();
   OSErr status = reply->spec.name[0] == 0 ? kErrNoSaveName : SaveDocumentWithBackup(reply, noBackup);
   if (gCurrentFile != kNoNativeFile) {
     CloseFile(gCurrentFile);

@@ -29,7 +29,7 @@ void DisposeSlotBlock(DocumentBlockSlot* slot) {
 }  // namespace
 
 void ClearDocument() {
-  gAudioFiles.WaitForEngineIdle();
+  gAudioFilesHooks.WaitForEngineIdle();
   for (int32_t slot = SectionSlotCount() - 1; slot >= 0; --slot) {
     if (gSectionHandles[slot] == 0) continue;
     SelectSectionByIndex(slot);
@@ -43,5 +43,5 @@ void ClearDocument() {
   DisposeSlotBlock(&gDocHeader.opaqueSlotB);
   DisposeSlotBlock(&gDocHeader.missingFileSlot);
   DisposeSlotBlock(&gDocHeader.synthPortSlot);
-  gAudioFiles.PurgeAudioFileTable();
+  gAudioFilesHooks.PurgeAudioFileTable();
 }

@@ -86,7 +86,7 @@ char* GetFileTypeName(OSType type, char* buffer) {
   for (const FileTypeEntry& t : kTypeNames) {
     if (t.type == type) name = t.name;
   }
-  if (name == nullptr && gAudioFiles.IsOggFile(type)) name = "Ogg Vorbis Audio File";
+  if (name == nullptr && gAudioFilesHooks.IsOggFile(type)) name = "Ogg Vorbis Audio File";
   if (name == nullptr) return nullptr;
   std::strncpy(buffer, name, kTypeNameSize - 1);
   buffer[kTypeNameSize - 1] = 0;
@@ -99,7 +99,7 @@ int16_t ClassifyFile(const FileSpec* spec, OSType* outType) {
   if (status != noErr) return status;
   OSType type = info.type;
   if (const OSType byExtension = TypeOfExtension(spec); byExtension != 0) type = byExtension;
-  if (gAudioFiles.IsFlacFile(spec)) type = FourCC("FLAC");
+  if (gAudioFilesHooks.IsFlacFile(spec)) type = FourCC("FLAC");
   if (outType != nullptr) *outType = type;
   for (const TypeClass& c : kTypeClasses) {
     if (c.type == type) return c.fileClass;

@@ -41,5 +41,5 @@ uint8_t SynthChannelPlayFlags(int32_t portId, uint8_t playFlags) {
 
 void UpdateSynthChannelAudible(OutputChannel*, int32_t portId) {
   if (portId == -1) return;
-  gAudioFiles.SetAudioNodeFlags(GetTrackAudioHandle(), SynthChannelPlayFlags(portId, gCurrentTrack->playFlags));
+  gAudioFilesHooks.SetAudioNodeFlags(GetTrackAudioHandle(), SynthChannelPlayFlags(portId, gCurrentTrack->playFlags));
 }

@@ -55,6 +55,9 @@ struct AudioFilesHooks {
   bool (*IsMovieAudioFileEntry)(int32_t index);
   OSErr (*PointAudioFileEntryAt)(int32_t index, const FileSpec* spec);
   void (*ClearAudioFileEntry)(int32_t index);
+  // After a document's links were read: finds, opens and checks the file of
+  // one audio entry; sets *changed when the link had to change or broke.
+  OSErr (*CheckAudioFileEntry)(int32_t index, bool* changed);
 
   // A spec for a new file in the media folder, named after `source` (its
   // extension stripped when `strip`) plus `extension`, under a name not yet
@@ -94,4 +97,4 @@ struct AudioFilesHooks {
   // timer toggle is command 41 with 17).
   void (*HandleJukeboxCommand)(int32_t command, int32_t argument);
 };
-extern AudioFilesHooks gAudioFiles;
+extern AudioFilesHooks gAudioFilesHooks;

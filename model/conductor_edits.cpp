@@ -73,7 +73,7 @@ int32_t BarStartAtOrAfter(int32_t tick) {
 void DeleteConductorEventsInRange(uint8_t type) { DeleteRangeOfType(type, RangeStart(), RangeEnd()); }
 
 void DeleteTempoEventsInRange() {
-  gAudioFiles.RelocateAudioAfterTempoChange();
+  gAudioFilesHooks.RelocateAudioAfterTempoChange();
   DeleteConductorEventsInRange(kConductorTempo);
 }
 

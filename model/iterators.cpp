@@ -59,9 +59,9 @@ void WalkSelectedByIndex(TrackWalkFn fn, void* data, bool (*test)()) {
 
 bool HasEvents() { return gCurrentTrack->eventList != 0; }
 bool HasEventsOrAudio() { return gCurrentTrack->eventList != 0 || gCurrentTrack->audioData != 0; }
-bool IsAudioWithRegions() { return gAudioFiles.IsCurrentTrackAudio(); }
+bool IsAudioWithRegions() { return gAudioFilesHooks.IsCurrentTrackAudio(); }
 bool HasContent() {
-  return gCurrentTrack->eventList != 0 || gAudioFiles.IsCurrentTrackAudio() || gAudioFiles.GetCurrentAudioData() != 0;
+  return gCurrentTrack->eventList != 0 || gAudioFilesHooks.IsCurrentTrackAudio() || gAudioFilesHooks.GetCurrentAudioData() != 0;
 }
 
 // Walks tracks in place: the current track, number and index are written

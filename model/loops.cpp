@@ -196,7 +196,7 @@ void PrepareTrackPlayPosition(int32_t* playTick) {
     StoreRunTimePointer(track->playPointer, nullptr);
     track->playStartTick = 0;
   } else {
-    gAudioFiles.ReleaseIdleAudioData();
+    gAudioFilesHooks.ReleaseIdleAudioData();
     track->trackFlags &= uint8_t(~kTrackRunTimeFlags);
     track->stateFlags &= uint8_t(~kTrackStateSettingBit3);
     if (track->loopRecord != 0) SeekLoopPosition(track, 1);

@@ -60,8 +60,8 @@ void UpdateMarkerTimes(bool tempoChanged) {
     RefreshMarkerViews();
   }
   gWindows.SelectSectionRow(gCurrentSectionIndex, false);
-  if (tempoChanged) gAudioFiles.RetimeAudioTracks();
-  gAudioFiles.UpdateAudioRegionTimes(tempoChanged);
+  if (tempoChanged) gAudioFilesHooks.RetimeAudioTracks();
+  gAudioFilesHooks.UpdateAudioRegionTimes(tempoChanged);
   if (!tempoChanged) return;
   if (LinkedSectionCopyPlays()) {
     gPlayEngine.StopPlaybackForEdit(0);

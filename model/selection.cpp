@@ -44,7 +44,7 @@ struct AudioSelection {
 // Selected audio tracks put the section's stored range in sample positions.
 int32_t NoteSelectedAudioTrack(void* data, Track* track) {
   auto* a = static_cast<AudioSelection*>(data);
-  if (track->kind != kTrackKindAudio || !gAudioFiles.IsCurrentTrackAudio()) return 0;
+  if (track->kind != kTrackKindAudio || !gAudioFilesHooks.IsCurrentTrackAudio()) return 0;
   a->found = true;
   a->rate = GetAudioDataSampleRate(TrackAudioHandle(track));
   return 1;

@@ -1,5 +1,5 @@
 // STAND-IN(audiofiles): the audio files subsystem's defaults until it fills
-// gAudioFiles at start-up. Audio data carries no region tables or nodes yet:
+// gAudioFilesHooks at start-up. Audio data carries no region tables or nodes yet:
 // no track is an audio track with regions or ends with audio, audio data
 // cannot be inspected and so is always kept, no region follows a tempo change,
 // the audio file table is empty and no engine reads it, so a bundle brings
@@ -43,6 +43,8 @@ int32_t AudioFileEntryCountStandIn() { return 0; }
 bool IsMovieAudioFileEntryStandIn(int32_t) { return false; }
 OSErr PointAudioFileEntryAtStandIn(int32_t, const FileSpec*) { return kErrUnimplemented; }
 void ClearAudioFileEntryStandIn(int32_t) {}
+// Nothing opens files yet: every entry read stays closed.
+OSErr CheckAudioFileEntryStandIn(int32_t, bool*) { return noErr; }
 
 uint8_t MakeDerivedFileSpecStandIn(FileReply* reply, ConstStringPtr, ConstStringPtr, uint8_t) {
   reply->good = 0;
@@ -109,6 +111,7 @@ constexpr auto kAudioFilesSlots = [](auto&& slot) {
   slot("IsMovieAudioFileEntry", &AudioFilesHooks::IsMovieAudioFileEntry, IsMovieAudioFileEntryStandIn);
   slot("PointAudioFileEntryAt", &AudioFilesHooks::PointAudioFileEntryAt, PointAudioFileEntryAtStandIn);
   slot("ClearAudioFileEntry", &AudioFilesHooks::ClearAudioFileEntry, ClearAudioFileEntryStandIn);
+  slot("CheckAudioFileEntry", &AudioFilesHooks::CheckAudioFileEntry, CheckAudioFileEntryStandIn);
   slot("MakeDerivedFileSpec", &AudioFilesHooks::MakeDerivedFileSpec, MakeDerivedFileSpecStandIn);
   slot("WriteAudioFileHeader", &AudioFilesHooks::WriteAudioFileHeader, WriteAudioFileHeaderStandIn);
   slot("SaveOverviewFiles", &AudioFilesHooks::SaveOverviewFiles, SaveOverviewFilesStandIn);
@@ -125,4 +128,4 @@ constexpr auto kAudioFilesSlots = [](auto&& slot) {
 
 }  // namespace
 
-KESTEL_RECORD_OF_STAND_INS(AudioFilesHooks, gAudioFiles, kAudioFilesSlots);
+KESTEL_RECORD_OF_STAND_INS(AudioFilesHooks, gAudioFilesHooks, kAudioFilesSlots);

@@ -75,7 +75,7 @@ void RecalcTrackEnd(bool quiet) {
   int32_t candidate = 0;
   if (track->audioData != 0) {
     int64_t samples = 0;
-    candidate = std::max(gAudioFiles.LastAudioRegionEnd(track->audioData, &samples) - 1, 0);
+    candidate = std::max(gAudioFilesHooks.LastAudioRegionEnd(track->audioData, &samples) - 1, 0);
   }
   if (track->eventList != 0) candidate = GetEventsEndTick(track->eventList, candidate);
   if ((track->playFlags & kTrackLoops) && track->loopRecord != 0 &&

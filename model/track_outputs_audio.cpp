@@ -41,7 +41,7 @@ void ReleaseRegionFile(uint8_t* region) {
     bool changed = false;
     if (ResolveAliasToSpec(reference, &spec, &changed) == noErr) {
       uint8_t isNew = 0;
-      gAudioFiles.FindOpenAudioFile(&spec, &isNew, -1);
+      gAudioFilesHooks.FindOpenAudioFile(&spec, &isNew, -1);
       if (isNew) TbFileDelete(&spec);
     }
   }

@@ -5,31 +5,9 @@
 #pragma once
 #include <cstdint>
 
+#include "model/audio_records.h"
 #include "model/section.h"
 #include "platform/types.h"
-
-constexpr int32_t kAudioDataSize = 158;
-constexpr int32_t kAudioDataSampleRate = 32;   // float
-constexpr int32_t kAudioDataChainByte = 36;    // returned by ReleaseAudioData
-constexpr int32_t kAudioDataFlags = 37;        // byte
-constexpr int32_t kAudioDataOverviewAlias = 110;
-constexpr int32_t kAudioDataOverview = 118;
-constexpr int32_t kAudioDataRegions = 126;
-constexpr int32_t kAudioDataRack = 134;        // pointer slot (or a rack handle, flags bits 4, 5)
-constexpr int32_t kAudioDataAutomation = 150;
-constexpr uint8_t kAudioDataAudioCapable = 0x08;
-constexpr uint8_t kAudioDataSavedRack = 0x10;
-constexpr uint8_t kAudioDataRackHandle = 0x20;
-constexpr uint8_t kAudioDataRackBits = kAudioDataSavedRack | kAudioDataRackHandle;
-constexpr uint8_t kAudioDataReleaseWithTrack = 0x80;
-
-constexpr int32_t kRegionSize = 256;
-constexpr int32_t kRegionFlags = 62;     // u16
-constexpr int32_t kRegionLength = 128;   // u64 frames
-constexpr int32_t kRegionFileRef = 136;  // handle of a file reference
-constexpr uint16_t kRegionGap = 0x0002;
-constexpr uint16_t kRegionPiece = 0x0004;
-constexpr uint16_t kRegionOwnFile = 0x0008;
 
 // The active audio data slot of the track: the second when bit 3 of its
 // audio flags is set, else the first.

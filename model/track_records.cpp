@@ -111,7 +111,7 @@ void UpdateTrackAudible() {
       return;
     }
   }
-  if (t->audioData) gAudioFiles.SetAudioNodeFlags(t->audioData, t->playFlags);
+  if (t->audioData) gAudioFilesHooks.SetAudioNodeFlags(t->audioData, t->playFlags);
 }
 
 uint8_t AppendTrack(int32_t size) {

@@ -296,7 +296,7 @@ void ApplyUndoRecord() {
   UndoRecord* record = GetCurrentUndoRecord();
   if (record == nullptr || record->kind < 0 || record->kind > kUndoKindHighest) return;
   gGenerators.ConfirmGeneratorTrackChange();
-  gAudioFiles.WaitForEngineIdle();
+  gAudioFilesHooks.WaitForEngineIdle();
   if (record->kind == kUndoKindPassedOver) return;
   if (record->kind == kUndoKindProgramNames) {
     const Handle held = record->programNames;

@@ -178,7 +178,7 @@ void DropUndoRecords(int32_t mode, bool refresh) {
     while (store.tail != store.head) DropUndoRecords(0, false);
     store.head = store.tail = store.current = 0;
   }
-  if (refresh) gAudioFiles.PurgeAudioFileTable();
+  if (refresh) gAudioFilesHooks.PurgeAudioFileTable();
 }
 
 UndoRecord* BeginUndoRecord() {

@@ -86,7 +86,7 @@ void SaveSettings(SavedSettings* saved) {
   saved->overviewFlags = gOverviewFlags;
   saved->scrollButton = gHorizontalScrollButton;
   std::memcpy(saved->mp3, gMp3ExportSettings, kMp3SettingsBytes);
-  std::memcpy(saved->encoderPath, gAudioFiles.GetMp3EncoderPath(), kEncoderPathBytes);
+  std::memcpy(saved->encoderPath, gAudioFilesHooks.GetMp3EncoderPath(), kEncoderPathBytes);
   std::memcpy(saved->vstPath, gVstPluginPath, sizeof gVstPluginPath);
   std::memcpy(saved->altAudioPath, gAltAudioPath, sizeof gAltAudioPath);
 }
@@ -116,7 +116,7 @@ void RestoreSettings(const SavedSettings& saved) {
   gOverviewFlags = saved.overviewFlags;
   gHorizontalScrollButton = saved.scrollButton;
   std::memcpy(gMp3ExportSettings, saved.mp3, kMp3SettingsBytes);
-  std::memcpy(gAudioFiles.GetMp3EncoderPath(), saved.encoderPath, kEncoderPathBytes);
+  std::memcpy(gAudioFilesHooks.GetMp3EncoderPath(), saved.encoderPath, kEncoderPathBytes);
   std::memcpy(gVstPluginPath, saved.vstPath, sizeof gVstPluginPath);
   std::memcpy(gAltAudioPath, saved.altAudioPath, sizeof gAltAudioPath);
 }

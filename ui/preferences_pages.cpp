@@ -270,7 +270,7 @@ void ReadJukebox(HWND window) {
   const int64_t minutes = std::clamp<int64_t>(GetDialogItemInt64(window, kSleepMinutesItem), 0, INT32_MAX / kSecondsPerMinute);
   gSleepTimerSeconds = int32_t(minutes) * kSecondsPerMinute;
   SetBit(&gJukeboxFlags[1], kJukeboxSystemMp3, Checked(window, kSystemMp3Item));
-  if (sleepOn != sleepWasOn) gAudioFiles.HandleJukeboxCommand(kJukeboxOptionsCommand, kJukeboxToggleSleep);
+  if (sleepOn != sleepWasOn) gAudioFilesHooks.HandleJukeboxCommand(kJukeboxOptionsCommand, kJukeboxToggleSleep);
 }
 
 int32_t LoadMp3Field(int32_t at) { return LoadField<int32_t>(gMp3ExportSettings, at); }
@@ -294,7 +294,7 @@ void FillMp3(HWND window) {
     if (text[0] == 0) ShowCurrentYear(window);
     else SetDialogItemPString(window, text, kYearItem);
   }
-  SetDlgItemText(window, kEncoderPathItem, gAudioFiles.GetMp3EncoderPath());
+  SetDlgItemText(window, kEncoderPathItem, gAudioFilesHooks.GetMp3EncoderPath());
   const int32_t rate = LoadMp3Field(kMp3BitRateAt);
   const auto* found = std::find(std::begin(kBitRates), std::end(kBitRates), rate);
   SetDialogSlider(window, kBitRateItem, found == std::end(kBitRates) ? 0 : int32_t(found - std::begin(kBitRates)),
@@ -391,7 +391,7 @@ void ChooseEncoderLibrary(HWND window) {
   FileReply reply{};
   const OSErr status = WithDialogDisabled(window, [&] { return ChooseFileToOpen(&kLibraryType, 1, &reply, kEncoderLibrarySlot); });
   if (status != noErr) return;
-  char* path = gAudioFiles.GetMp3EncoderPath();
+  char* path = gAudioFilesHooks.GetMp3EncoderPath();
   if (TbFileSpecToPath(&reply.spec, path, kEncoderPathBytes, 0) != noErr) return;
   SetDlgItemText(window, kEncoderPathItem, path);
 }

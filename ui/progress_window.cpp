@@ -212,10 +212,10 @@ void ShowTimes(ProgressRecord* progress, uint32_t now) {
   const double fraction = double(progress->current - progress->start) / double(progress->end - progress->start);
   if (elapsed <= 0.5 || fraction <= 0) return;
   Str255 text{};
-  gAudioFiles.FormatSecondsHms(text, elapsed / fraction - elapsed, 0);
+  gAudioFilesHooks.FormatSecondsHms(text, elapsed / fraction - elapsed, 0);
   SetItemPString(progress->window.window, kProgressRemainingItem, text);
   text[0] = 0;
-  gAudioFiles.FormatSecondsHms(text, elapsed, 0);
+  gAudioFilesHooks.FormatSecondsHms(text, elapsed, 0);
   SetItemPString(progress->window.window, kProgressElapsedItem, text);
 }
 

@@ -163,7 +163,7 @@ void SetTempoFromSlider(int32_t pos) {
 }
 
 void SetTempoFromValue(int32_t tempo, bool relocate) {
-  if (relocate) gAudioFiles.RelocateAudioAfterTempoChange();
+  if (relocate) gAudioFilesHooks.RelocateAudioAfterTempoChange();
   ApplyTempoFromControl(ScaleFor(tempo, CurrentStoredTempo()));
   AnnounceTempo(EffectiveTempo());
   RetimeMarkers();
@@ -182,7 +182,7 @@ int32_t HandleTempoArrows(Point where) {
   if (step == 0 || ExternallyClocked()) return 0;
   const Rect arrow = step > 0 ? up : down;
   gScratchRect = arrow;
-  gAudioFiles.RelocateAudioAfterTempoChange();
+  gAudioFilesHooks.RelocateAudioAfterTempoChange();
   const HWND window = CurrentPortWindow();
   if (window != 0) SetCapture(window);
   uint32_t wait = kFirstRepeatTicks;
@@ -218,7 +218,7 @@ int32_t HandleTempoArrows(Point where) {
 
 void DragTempoSlider(Point) {
   if (!HasSlider()) return;
-  gAudioFiles.RelocateAudioAfterTempoChange();
+  gAudioFilesHooks.RelocateAudioAfterTempoChange();
   const Rect slider = SliderRect();
   do {
     UpdateMousePosition();

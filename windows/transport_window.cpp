@@ -390,7 +390,7 @@ void PressTransportButton(int32_t button, int32_t held) {
     FastForward(held);
     return;
   }
-  gAudioFiles.StopJukeboxAndRefresh();
+  gAudioFilesHooks.StopJukeboxAndRefresh();
   // Cueing alone: a second Cue starts the cue again.
   if (button == kTransportButtonCue && old == kTransportCue) gTransportState = 0;
   if (button == kTransportButtonPlay) {

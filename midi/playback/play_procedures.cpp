@@ -56,7 +56,7 @@ void RunPlayProcedures() {
   do {
     if (RunPlayProcedure(false) == 1) break;
     if (IsMidiClockPlaying()) ResetTransportState();
-    gAudioFiles.StopJukeboxAndRefresh();
+    gAudioFilesHooks.StopJukeboxAndRefresh();
   } while (TopPlayProcedure() != nullptr);
   gConductorState.key = key;
 }

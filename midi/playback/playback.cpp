@@ -207,7 +207,7 @@ void PrepareTransportForPlay() {
     if ((request & (kTransportRecordStart | kTransportPunch)) == 0) LocateSongPosition(gRecordStartLocateTick);
   }
   if (gAudioEngine.AudioEngineMode() >= 0) StopAudioEngineAndReport(false, false);
-  gAudioFiles.StopJukeboxPlayers(255, 0);
+  gAudioFilesHooks.StopJukeboxPlayers(255, 0);
   RestartClockIfIdle();
   for (int32_t i = 0; i < gMainOutputCount + gAuxChannelCount; ++i) {
     OutputChannel* output = GetOutputRecord(i);

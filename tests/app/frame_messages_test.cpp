@@ -70,11 +70,11 @@ class FrameMessages : public FrameFixture {
     SetWindowPos(gFrameWindow, 0, 10, 20, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE);
     SetStandInFrameWindow(gFrameWindow);
     savedProcedures_ = gWindowProcedures;
-    savedAudioFiles_ = gAudioFiles;
+    savedAudioFiles_ = gAudioFilesHooks;
     savedProgram_ = gProgram;
     savedLayout_ = gWindowLayoutHooks;
     gWindowProcedures.ChildWindowMessage = RecordChildMessage;
-    gAudioFiles.HandleJukeboxCommand = [](int32_t command, int32_t argument) {
+    gAudioFilesHooks.HandleJukeboxCommand = [](int32_t command, int32_t argument) {
       gJukeboxCalls.push_back({command, argument});
     };
     gProgram.OpenOrDeferFile = [](const FileSpec* spec, int32_t, int32_t) { gOpenedFiles.push_back(*spec); };
@@ -102,7 +102,7 @@ class FrameMessages : public FrameFixture {
       *global = nullptr;
     }
     gWindowProcedures = savedProcedures_;
-    gAudioFiles = savedAudioFiles_;
+    gAudioFilesHooks = savedAudioFiles_;
     gProgram = savedProgram_;
     gWindowLayoutHooks = savedLayout_;
     gAppStateBits = 0;

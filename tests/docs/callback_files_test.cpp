@@ -123,11 +123,11 @@ TEST(TempFiles, TemporaryFilesAreNamedInTheTemporaryFolder) {
   ASSERT_EQ(MakeTempFileSpec(&spec, name), noErr);
   EXPECT_EQ(SpecPath(&spec), folder + "/tmp/clip.wav");
 
-  const auto savedMap = gAudioFiles.MapJukeboxTempName;
-  gAudioFiles.MapJukeboxTempName = MapToWorkCopy;
+  const auto savedMap = gAudioFilesHooks.MapJukeboxTempName;
+  gAudioFilesHooks.MapJukeboxTempName = MapToWorkCopy;
   ASSERT_EQ(MakeTempFileSpec(&spec, name), noErr);
   EXPECT_EQ(SpecPath(&spec), folder + "/tmp/work.copy");
-  gAudioFiles.MapJukeboxTempName = savedMap;
+  gAudioFilesHooks.MapJukeboxTempName = savedMap;
 
   WriteFileBytes(folder + "/plain", "x");
   setenv("TMPDIR", (folder + "/plain/tmp").c_str(), 1);  // cannot be made: a file stands in the way

@@ -1,0 +1,29 @@
+// Sample-format codes and classes.
+#include "audiofiles/sample_formats.h"
+
+bool IsLittleEndianSampleFormat(OSType code) {
+  return code == kSample23lf || code == kSampleSowt || code == kSample23ni || code == kSample42ni ||
+         code == kSampleFlac;
+}
+
+int16_t GetSampleFormatClass(OSType code, int16_t bits) {
+  if (code == FourCC("ACE2") || code == FourCC("ACE8") || code == FourCC("MAC3") || code == FourCC("MAC6")) {
+    return kClassUnreadable;
+  }
+  if (bits > 16) {
+    // Wide samples are told apart by their code alone: the 8- and 16-bit
+    // rules below would misread a 24-bit 'NONE' or a float.
+    if (code == kSampleIn24 || code == kSampleIn32 || code == kSampleNone) return kClassBigEndianInt;
+    if (code == kSample42ni || code == kSample23ni || code == kSampleSowt) return kClassLittleEndianInt;
+    if (code == kSampleFl32) return kClassBigEndianFloat;
+    if (code == kSample23lf) return kClassLittleEndianFloat;
+    return kClassUnreadable;
+  }
+  if (code == 0 || code == kSampleRaw) return kClassUnsigned;
+  if (bits == 8 && code != kSampleLpcm) return kClassBigEndianInt;
+  if (code == kSampleTwos || code == kSampleIn24 || code == kSampleNone) return kClassBigEndianInt;
+  if (code == kSampleFl32) return kClassBigEndianFloat;
+  if (code == kSample23lf) return kClassLittleEndianFloat;
+  if (code == kSampleSowt || code == kSample23ni || code == kSample42ni) return kClassLittleEndianInt;
+  return kClassUnreadable;
+}

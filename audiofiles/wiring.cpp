@@ -1,0 +1,6 @@
+// Every slot the audio files subsystem fills, by name.
+#include "audiofiles/wiring.h"
+
+#include "model/audiofiles_hooks.h"
+
+void WireAudioFiles() {}
