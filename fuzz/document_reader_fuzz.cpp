@@ -20,6 +20,7 @@
 #include "model/document_header.h"
 #include "model/event_list.h"
 #include "model/outputs_table_records.h"
+#include "model/region_table.h"
 #include "model/section_lifecycle.h"
 #include "model/section_slots.h"
 #include "model/track_outputs_audio.h"
@@ -60,7 +61,7 @@ void PutFile(const std::string& path, const uint8_t* data, size_t size) {
 }
 
 // Every present section holds its tracks inside its block, and every
-// track's event list checks out.
+// track's event list and audio data (with its region table) check out.
 void CheckSong() {
   Check(gSectionHandles != nullptr && gSectionHandles[0] != 0);
   for (int32_t s = 0; s < SectionSlotCount(); ++s) {
@@ -73,6 +74,8 @@ void CheckSong() {
       Track* t = GetTrackByIndex(i);
       Check(t != nullptr);
       used += t->recordSize;
+      Check(CheckAudioChannelData(t->audioData, gAudioFileCount) == RegionFault::kNone);
+      Check(CheckAudioChannelData(t->audioData2, gAudioFileCount) == RegionFault::kNone);
       if (t->eventList == 0) continue;
       const EventBlock block = EventBlockOf(t->eventList);
       Check(CheckEventList(block.start, block.end, nullptr) == noErr);
