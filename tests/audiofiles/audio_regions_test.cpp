@@ -153,7 +153,14 @@ TEST_F(AudioRegions, CoalescingMergesNeighboursAndDropsWhatHoldsNothing) {
     ASSERT_EQ(result, table) << c.what;
     ExpectSound(result, c.what);
     EXPECT_EQ(PiecesOf(result), c.after) << c.what;
-    if (RegionCount(result) > 0) EXPECT_EQ(static_cast<AudioRegion*>(TbHandleDeref(result))[0].loopCounter, 0);
+    // A merged run carries the summed nominal and byte lengths.
+    const auto* r = static_cast<const AudioRegion*>(TbHandleDeref(result));
+    for (int32_t i = 0; i < RegionCount(result); ++i) {
+      if (r[i].flags & kRegionGap) continue;
+      EXPECT_EQ(uint64_t{r[i].nominalLength}, uint64_t{r[i].length}) << c.what;
+      EXPECT_EQ(uint32_t{r[i].byteLength}, uint32_t(r[i].length * kBytesPerFrame)) << c.what;
+    }
+    if (RegionCount(result) > 0) EXPECT_EQ(int32_t{r[0].loopCounter}, 0);
     TbHandleDispose(result);
   }
   EXPECT_EQ(CoalesceRegions(0, true), 0u);
