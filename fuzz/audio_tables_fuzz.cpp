@@ -18,6 +18,7 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/track_records_disk_audio_form.h"
+#include "fuzz/fuzz_files.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -36,18 +37,9 @@ void Check(bool condition) {
 const std::string& Folder() {
   static const std::string folder = [] {
     TbLayerInit(0x47);
-    char path[] = "/tmp/kestel_audio_tables_fuzz_XXXXXX";
-    const char* made = mkdtemp(path);
-    return std::string(made != nullptr ? made : "/tmp");
+    return MakeFuzzFolder("kestel_audio_tables_fuzz_");
   }();
   return folder;
-}
-
-void PutFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
 }
 
 bool OpenAsStream(const std::string& path) {

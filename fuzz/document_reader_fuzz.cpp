@@ -14,6 +14,7 @@
 #include "docs/document_writer.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
+#include "fuzz/fuzz_files.h"
 #include "midi/ports/outputs_table.h"
 #include "midi/wiring.h"
 #include "model/current_state.h"
@@ -40,9 +41,7 @@ const std::string& Folder() {
   static const std::string folder = [] {
     TbLayerInit(0x47);
     WireMidi();
-    char path[] = "/tmp/kestel_document_fuzz_XXXXXX";
-    const char* made = mkdtemp(path);
-    return std::string(made != nullptr ? made : "/tmp");
+    return MakeFuzzFolder("kestel_document_fuzz_");
   }();
   return folder;
 }
@@ -51,13 +50,6 @@ FileSpec SpecOf(const std::string& path) {
   FileSpec spec = {};
   TbPathToFileSpec(path.c_str(), &spec);
   return spec;
-}
-
-void PutFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
 }
 
 // Every present section holds its tracks inside its block, and every
