@@ -1341,4 +1341,37 @@ TEST_F(DocumentDamage, DamagedAudioLinksRefuseTheDocument) {
   }
 }
 
+TEST_F(DocumentDamage, TheLastFailedLinkCheckIsShownUnlessTheFileIsMissing) {
+  struct Case {
+    const char* what;
+    OSErr first, last;  // the checks of entries 0 and 2
+    size_t shown;
+  };
+  const Case cases[] = {
+      {"every link found", noErr, noErr, 0},
+      {"the last file missing", kErrParam, kErrFileNotFound, 0},
+      {"the last file of another format", kErrFileNotFound, kErrParam, 1},
+  };
+  static OSErr answers[2];
+  const auto savedCheck = gAudioFilesHooks.CheckAudioFileEntry;
+  gAudioFilesHooks.CheckAudioFileEntry = [](int32_t index, bool* changed) {
+    *changed = true;
+    return answers[index == 0 ? 0 : 1];
+  };
+  for (const Case& c : cases) {
+    BuildSong();
+    SongAudio::Build();
+    ASSERT_EQ(WriteTo(Path()), noErr);
+    answers[0] = c.first;
+    answers[1] = c.last;
+    ClearMessages();
+    ReadFrom(Path());
+    EXPECT_EQ(Messages().size(), c.shown) << c.what;
+    EXPECT_EQ(gAudioFileCount, 3) << c.what;  // broken links stay in the table
+    ReleaseDocumentState();
+  }
+  gAudioFilesHooks.CheckAudioFileEntry = savedCheck;
+  ClearAudioFileTable();
+}
+
 }  // namespace
