@@ -8,6 +8,7 @@
 #include "docs/document_read_bounds.h"
 #include "model/audio_records.h"
 #include "model/audiofiles_hooks.h"
+#include "model/region_table.h"
 #include "model/track_numbers.h"
 #include "tests/docs/document_test_song.h"
 
@@ -1152,6 +1153,10 @@ struct SongAudio {
   }
 
   static void GiveTrackRegions(Track* track, const std::vector<AudioRegion>& regions) {
+    track->audioData = ChannelWith(regions);
+  }
+
+  static Handle ChannelWith(const std::vector<AudioRegion>& regions) {
     Handle data = TbHandleNewZeroed(kAudioDataSize);
     auto* c = static_cast<AudioChannelData*>(TbHandleDeref(data));
     c->sampleRate = 48000.0f;
@@ -1162,7 +1167,7 @@ struct SongAudio {
     Handle table = 0;
     EXPECT_EQ(TbHandleFromBytes(regions.data(), &table, int32_t(regions.size()) * kRegionSize), noErr);
     c->regions = table;
-    track->audioData = data;
+    return data;
   }
 
   static std::vector<AudioRegion> Regions() {
@@ -1371,6 +1376,32 @@ TEST_F(DocumentDamage, TheLastFailedLinkCheckIsShownUnlessTheFileIsMissing) {
     ReleaseDocumentState();
   }
   gAudioFilesHooks.CheckAudioFileEntry = savedCheck;
+  ClearAudioFileTable();
+}
+
+// Outputs are read before the audio file table: their regions are checked
+// once it is there.
+TEST_F(DocumentDamage, AnOutputsRegionsNameEntriesOfTheTableReadAfterThem) {
+  for (uint16_t file : {2, 3}) {
+    BuildSong();
+    SongAudio::Build();
+    OutputChannel* output = GetOutputRecord(0);
+    ReleaseAudioData(&output->audioData);
+    output->audioData = SongAudio::ChannelWith({SongAudio::Region(file, 54, 1000, kRegionLast)});
+    ASSERT_EQ(WriteTo(Path()), noErr);
+    ClearMessages();
+    ReadFrom(Path());
+    if (file == 2) {
+      ExpectLoaded("an output's region of entry 2");
+      EXPECT_EQ(gAudioFileCount, 3);
+      ASSERT_NE(GetOutputRecord(0)->audioData, 0u);
+      const auto* channel = static_cast<const AudioChannelData*>(TbHandleDeref(GetOutputRecord(0)->audioData));
+      EXPECT_EQ(RegionCount(channel->regions), 1);
+    } else {
+      ExpectRefused("Error", "an output's region of entry 3");
+    }
+    ReleaseDocumentState();
+  }
   ClearAudioFileTable();
 }
 
