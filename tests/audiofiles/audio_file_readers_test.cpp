@@ -17,6 +17,7 @@
 #include "docs/file_layer.h"
 #include "platform/text.h"
 #include "tests/support/test_env.h"
+#include "ui/alerts.h"
 
 namespace {
 
@@ -566,6 +567,18 @@ TEST_F(AudioFileReaders, RatesBeyondSixteenBitsKeepTheirFloatRate) {
   ASSERT_EQ(answer.status, noErr);
   EXPECT_EQ(answer.rate, 96000.0f);
   EXPECT_EQ(answer.rateFixed, 0xFFFFFFFFu);
+}
+
+TEST(AudioFileRefusals, SayWhatIsWrongInTheFilesMessage) {
+  int16_t resources = -1;
+  OpenProgramResources(&resources, "audio_refusal_resources");
+  const FileSpec spec = SpecOfPath("/music/take.wav");
+  EXPECT_EQ(FileErrorText(&spec, kErrAudioCompressed),
+            "\"take.wav\" cannot be opened. The audio data is compressed, or of a size or rate this program does "
+            "not play.");
+  EXPECT_EQ(FileErrorText(&spec, kErrAudioFileUnreadable),
+            "\"take.wav\" cannot be opened. The file is not a WAVE file this program reads.");
+  CloseProgramResources(&resources);
 }
 
 }  // namespace
