@@ -58,13 +58,20 @@ bool IsStoredSampleCode(OSType code) {
 
 int64_t FrameBytes(const SoundDescription& format) { return int64_t(format.channels) * ((format.bits + 7) / 8); }
 
+bool RateUsable(double rate) { return std::isfinite(rate) && rate > 0 && rate <= FLT_MAX && float(rate) > 0; }
+
+// The unsigned 16.16 copy of a rate. It tops out just below 65536 Hz; the
+// float rate is the one that counts.
+uint32_t RateFixed(double rate) {
+  return !RateUsable(rate) ? 0 : rate >= 65536.0 ? 0xFFFFFFFFu : uint32_t(rate * 65536.0);
+}
+
 // Sets the 16.16 copy of the rate and the float rate, and answers whether
 // the sample layer reads the format as it is stored.
 OSErr SettleFormat(SoundDescription* format, double rate, float* rateOut) {
-  const bool rateUsable = std::isfinite(rate) && rate > 0 && rate <= FLT_MAX && float(rate) > 0;
+  const bool rateUsable = RateUsable(rate);
   *rateOut = rateUsable ? float(rate) : 0;
-  // 16.16 tops out just below 65536 Hz; the float rate is the one that counts.
-  format->rateFixed = !rateUsable ? 0 : rate >= 65536.0 ? 0xFFFFFFFFu : uint32_t(rate * 65536.0);
+  format->rateFixed = RateFixed(rate);
   const bool bitsUsable = IsFloatCode(format->code) ? format->bits == 32 || format->bits == 64
                                                     : format->bits >= 1 && format->bits <= 32;
   if (!rateUsable || format->channels < 1 || format->channels > 2 || !bitsUsable || !IsStoredSampleCode(format->code) ||
@@ -399,7 +406,7 @@ OSErr ParseWaveChunks(int64_t* dataPosition, int64_t* dataBytes, float* rate, Na
         description->code = FourCC("unkn");
       const double rateValue = double(LoadField<uint32_t>(format, 4));
       *rate = float(rateValue);
-      description->rateFixed = rateValue >= 65536.0 ? 0xFFFFFFFFu : uint32_t(rateValue * 65536.0);
+      description->rateFixed = RateFixed(rateValue);
       if (formatCopy != nullptr) std::memcpy(formatCopy, format, 18);
       haveFormat = true;
     } else if (chunk.id == FourCC("data") && !haveData) {
@@ -453,9 +460,8 @@ OSErr OpenAudioForRead(NativeFile file, SoundDescription* description, int64_t* 
   wave.description.channels = state.channels;
   wave.description.bits = state.bits;
   wave.dataOffset = state.dataOffset;
-  wave.rate = state.rate;
+  SettleFormat(&wave.description, state.rate, &wave.rate);
   if (wave.status == noErr) {
-    SettleFormat(&wave.description, state.rate, &wave.rate);
     wave.frames = FramesInData(wave.description, state.dataOffset, state.dataOffset + state.dataBytes);
     return handOver(wave);
   }

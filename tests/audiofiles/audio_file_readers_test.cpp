@@ -438,6 +438,10 @@ TEST_F(AudioFileReaders, HeadersGiveTheirFormatOrAStatus) {
     EXPECT_EQ(answer.bits, c.bits);
     EXPECT_EQ(answer.frames, c.frames);
     EXPECT_EQ(answer.dataOffset, int64_t(c.dataOffset));
+    // Every header here is at 44100 Hz but the CAF ones, at 48000 (a
+    // refused 'desc' gives none).
+    if (c.code != 0)
+      EXPECT_EQ(answer.rateFixed, (c.bytes.compare(0, 4, "caff") == 0 ? 48000u : 44100u) << 16);
   }
 }
 
