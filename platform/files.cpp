@@ -384,14 +384,16 @@ OSErr NativeFileCreateWithPermissions(const char* path, uint32_t permissions, Na
   return status;
 }
 
-OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got) {
-  if (got != nullptr) *got = 0;
-  if (buffer == nullptr || count < 0) return kErrParam;
-  auto* bytes = static_cast<uint8_t*>(buffer);
+namespace {
+
+// Reads `count` bytes at `offset`, or at the file's position when `offset`
+// is negative; fewer answer kErrEndOfFile (or the system's error).
+OSErr ReadWhole(NativeFile file, int64_t offset, uint8_t* bytes, int32_t count, int32_t* got) {
   int32_t done = 0;
   OSErr status = noErr;
   while (done < count) {
-    ssize_t n = read(file, bytes + done, size_t(count - done));
+    const size_t wanted = size_t(count - done);
+    ssize_t n = offset < 0 ? read(file, bytes + done, wanted) : pread(file, bytes + done, wanted, off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       status = LastStatus();
@@ -409,30 +411,20 @@ OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got)
   return status;
 }
 
+}  // namespace
+
+OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got) {
+  if (got != nullptr) *got = 0;
+  if (buffer == nullptr || count < 0) return kErrParam;
+  return ReadWhole(file, -1, static_cast<uint8_t*>(buffer), count, got);
+}
+
 OSErr NativeFileReadAt(NativeFile file, int64_t offset, void* buffer, int32_t count, int32_t* got) {
   if (got != nullptr) *got = 0;
   if (count == 0) return noErr;
   if (buffer == nullptr || count < 0) return kErrParam;
   if (offset < 0) return kErrPosition;
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  int32_t done = 0;
-  OSErr status = noErr;
-  while (done < count) {
-    ssize_t n = pread(file, bytes + done, size_t(count - done), off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      status = LastStatus();
-      break;
-    }
-    if (n == 0) {
-      status = kErrEndOfFile;
-      break;
-    }
-    done += int32_t(n);
-  }
-  std::memset(bytes + done, 0, size_t(count - done));
-  if (got != nullptr) *got = done;
-  return status;
+  return ReadWhole(file, offset, static_cast<uint8_t*>(buffer), count, got);
 }
 
 OSErr NativeFileWrite(NativeFile file, const void* buffer, int32_t count, int32_t* written) {
