@@ -41,7 +41,8 @@ OSErr ReadAiffChunks(SoundDescription* format, NativeFile file, int64_t* frames,
 // The CAF reader: 'desc' (exactly 32 bytes) and 'data', and with needInfo
 // also 'info' before it stops. Linear PCM is reported under the codes of
 // the sample layer: 'NONE' big-endian, 'sowt', '42ni', '23ni' little-endian,
-// 'fl32' and '23lf' float.
+// 'fl32' and '23lf' float. The program's own CAF files name little-endian
+// data by its code ('sowt', '23lf' ...) and read as they are.
 OSErr ReadCafHeader(NativeFile file, SoundDescription* description, int64_t* frames, int64_t* dataOffset,
                     float* rate, bool needInfo);
 

@@ -374,6 +374,12 @@ TEST_F(AudioFileReaders, HeadersGiveTheirFormatOrAStatus) {
   littleFloat.dataBytes = 32;
   CafParts bigFloat = littleFloat;
   bigFloat.flags = 1;
+  // The program's own CAF files name little-endian data by its code.
+  CafParts ownSowt;
+  ownSowt.format = "sowt";
+  CafParts ownFloat = littleFloat;
+  ownFloat.format = "23lf";
+  ownFloat.flags = 1;
   CafParts packets0;
   packets0.format = "aac ";
   packets0.bytesPerPacket = 0;
@@ -419,6 +425,8 @@ TEST_F(AudioFileReaders, HeadersGiveTheirFormatOrAStatus) {
       {"caf 42ni", Caf(little24), noErr, kSample42ni, 24, 4, cafData},
       {"caf 23lf", Caf(littleFloat), noErr, kSample23lf, 32, 4, cafData},
       {"caf fl32", Caf(bigFloat), noErr, kSampleFl32, 32, 4, cafData},
+      {"caf named sowt", Caf(ownSowt), noErr, kSampleSowt, 16, 4, cafData},
+      {"caf named 23lf", Caf(ownFloat), noErr, kSample23lf, 32, 4, cafData},
       {"caf packets of 0", Caf(packets0), kErrAudioCompressed, FourCC("aac "), 16, 0, cafData},
       {"caf ulaw", Caf(ulaw), kErrAudioCompressed, FourCC("ulaw"), 8, 0, cafData},
       {"caf open-ended", Caf(openEnded), noErr, kSampleNone, 16, 4, cafData},
