@@ -335,7 +335,7 @@ OSErr ReadRiffChunk(NativeFile file, int64_t position, RiffChunk* chunk, bool re
   if (chunk->id == FourCC("RIFF")) {
     if (count < 12) return kErrEndOfFile;
     std::memcpy(chunk->body, bytes + 8, 4);
-    return ReadBE32(bytes + 8) == FourCC("WAVE") ? noErr : kErrAudioFileUnreadable;
+    return ReadBE32(bytes + 8) == FourCC("WAVE") ? noErr : kErrUnreadableSamples;
   }
   const uint32_t present = std::min<uint32_t>(chunk->size, uint32_t(count - 8));
   std::memcpy(chunk->body, bytes + 8, std::min<uint32_t>(present, kRiffBodyBytes));
@@ -378,7 +378,7 @@ OSErr ParseWaveChunks(int64_t* dataPosition, int64_t* dataBytes, float* rate, Na
   if (status != noErr) return status;
   RiffChunk chunk;
   if ((status = ReadRiffChunk(file, 0, &chunk, false)) != noErr) return status;
-  if (chunk.id != FourCC("RIFF")) return kErrAudioFileUnreadable;
+  if (chunk.id != FourCC("RIFF")) return kErrUnreadableSamples;
   bool haveFormat = false, haveData = false;
   int64_t at = 12;
   for (int32_t walked = 0; !(haveFormat && haveData) && walked < kMaxChunksWalked; ++walked) {
@@ -387,7 +387,7 @@ OSErr ParseWaveChunks(int64_t* dataPosition, int64_t* dataBytes, float* rate, Na
     const int64_t body = at + 8;
     if (chunk.id == FourCC("fmt ") && !haveFormat) {
       // The WAVEFORMATEX fields up to the bits take 16 bytes.
-      if (chunk.size < 16 || int64_t(chunk.size) > fileSize - body) return kErrAudioFileUnreadable;
+      if (chunk.size < 16 || int64_t(chunk.size) > fileSize - body) return kErrUnreadableSamples;
       const uint8_t* format = chunk.body;
       uint16_t tag = LoadField<uint16_t>(format, 0);
       if (tag == kWaveTagExtensible) {
@@ -416,7 +416,7 @@ OSErr ParseWaveChunks(int64_t* dataPosition, int64_t* dataBytes, float* rate, Na
     }
     at = body + int64_t(chunk.size) + (chunk.size & 1);
   }
-  if (!haveFormat) return kErrAudioFileUnreadable;
+  if (!haveFormat) return kErrUnreadableSamples;
   return haveData ? noErr : kErrEndOfFile;
 }
 

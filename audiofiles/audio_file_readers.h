@@ -64,14 +64,14 @@ OSErr ReadWaveHeader(NativeFile file, WaveReaderState* state);
 // read ('alaw', 'ulaw', '.mp3', 'unkn'): the walk itself answers 0 for
 // them, with the data's place, so that a converter can find it. With
 // formatCopy, the first 18 bytes of 'fmt ' (zero-filled when shorter).
-// kErrAudioFileUnreadable without 'RIFF', 'WAVE' or 'fmt '.
+// kErrUnreadableSamples without 'RIFF', 'WAVE' or 'fmt '.
 OSErr ParseWaveChunks(int64_t* dataPosition, int64_t* dataBytes, float* rate, NativeFile file,
                       SoundDescription* description, uint8_t* formatCopy);
 
 // One RIFF chunk at `position`: its id and stated size, and up to
 // kRiffBodyBytes of its body (zero-filled past the chunk or the file).
 // For the 'RIFF' header itself the body holds the form type, which must be
-// 'WAVE' (kErrAudioFileUnreadable otherwise).
+// 'WAVE' (kErrUnreadableSamples otherwise).
 constexpr int32_t kRiffBodyBytes = 40;
 struct RiffChunk {
   uint32_t id;

@@ -435,7 +435,7 @@ TEST_F(AudioFileReaders, HeadersGiveTheirFormatOrAStatus) {
       {"caf desc of 40", Caf(longDesc), kErrAudioCompressed, 0, 0, 0, 0},
       {"caf packets unlike frames", Caf(wrongPacket), kErrAudioCompressed, kSampleNone, 16, 0, cafData},
       {"empty", "", kErrEndOfFile, 0, 0, 0, 0},
-      {"text", "just some text that names no format", kErrAudioFileUnreadable, 0, 0, 0, 0},
+      {"text", "just some text that names no format", kErrUnreadableSamples, 0, 0, 0, 0},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -588,8 +588,8 @@ TEST(AudioFileRefusals, SayWhatIsWrongInTheFilesMessage) {
   EXPECT_EQ(FileErrorText(&spec, kErrAudioCompressed),
             "\"take.wav\" cannot be opened. The audio data is compressed, or of a size or rate this program does "
             "not play.");
-  EXPECT_EQ(FileErrorText(&spec, kErrAudioFileUnreadable),
-            "\"take.wav\" cannot be opened. The file is not a WAVE file this program reads.");
+  EXPECT_EQ(FileErrorText(&spec, kErrUnreadableSamples),
+            "\"take.wav\" cannot be opened. The audio is not stored in a format this program reads.");
   CloseProgramResources(&resources);
 }
 
