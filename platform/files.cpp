@@ -385,15 +385,17 @@ OSErr NativeFileCreateWithPermissions(const char* path, uint32_t permissions, Na
 }
 
 namespace {
-
-// Reads `count` bytes at `offset`, or at the file's position when `offset`
-// is negative; fewer answer kErrEndOfFile (or the system's error).
-OSErr ReadWhole(NativeFile file, int64_t offset, uint8_t* bytes, int32_t count, int32_t* got) {
+// Reads until `count` bytes arrived, the file ended or an error came: at the
+// file's position, or at `offset` (0 or more) without moving the position.
+OSErr ReadWhole(NativeFile file, int64_t offset, void* buffer, int32_t count, int32_t* got) {
+  if (got != nullptr) *got = 0;
+  if (buffer == nullptr || count < 0) return kErrParam;
+  auto* bytes = static_cast<uint8_t*>(buffer);
   int32_t done = 0;
   OSErr status = noErr;
   while (done < count) {
-    const size_t wanted = size_t(count - done);
-    ssize_t n = offset < 0 ? read(file, bytes + done, wanted) : pread(file, bytes + done, wanted, off_t(offset + done));
+    ssize_t n = offset < 0 ? read(file, bytes + done, size_t(count - done))
+                           : pread(file, bytes + done, size_t(count - done), off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       status = LastStatus();
@@ -410,21 +412,20 @@ OSErr ReadWhole(NativeFile file, int64_t offset, uint8_t* bytes, int32_t count, 
   if (got != nullptr) *got = done;
   return status;
 }
-
 }  // namespace
 
 OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got) {
-  if (got != nullptr) *got = 0;
-  if (buffer == nullptr || count < 0) return kErrParam;
-  return ReadWhole(file, -1, static_cast<uint8_t*>(buffer), count, got);
+  return ReadWhole(file, -1, buffer, count, got);
 }
 
 OSErr NativeFileReadAt(NativeFile file, int64_t offset, void* buffer, int32_t count, int32_t* got) {
-  if (got != nullptr) *got = 0;
-  if (count == 0) return noErr;
-  if (buffer == nullptr || count < 0) return kErrParam;
-  if (offset < 0) return kErrPosition;
-  return ReadWhole(file, offset, static_cast<uint8_t*>(buffer), count, got);
+  // Reading nothing succeeds even into no buffer: an empty block read whole
+  // hands over the null address of an empty vector.
+  if (offset < 0 || count == 0) {
+    if (got != nullptr) *got = 0;
+    return offset < 0 ? kErrPosition : noErr;
+  }
+  return ReadWhole(file, offset, buffer, count, got);
 }
 
 OSErr NativeFileWrite(NativeFile file, const void* buffer, int32_t count, int32_t* written) {
