@@ -419,9 +419,11 @@ OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got)
 }
 
 OSErr NativeFileReadAt(NativeFile file, int64_t offset, void* buffer, int32_t count, int32_t* got) {
-  if (offset < 0) {
+  // Reading nothing succeeds even into no buffer: an empty block read whole
+  // hands over the null address of an empty vector.
+  if (offset < 0 || count == 0) {
     if (got != nullptr) *got = 0;
-    return kErrPosition;
+    return offset < 0 ? kErrPosition : noErr;
   }
   return ReadWhole(file, offset, buffer, count, got);
 }

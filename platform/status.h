@@ -42,6 +42,7 @@ constexpr OSErr kErrNoPortChannels = -2079;   // no free channel on the port
 constexpr OSErr kErrNewMediaFolder = -2550;   // a media folder was just chosen: build the name again
 constexpr OSErr kErrLayerNotStarted = -2095;
 constexpr OSErr kErrPathTooLong = -2110;
+constexpr OSErr kErrAudioCompressed = -2114;  // audio data the sample layer cannot read as it is stored
 constexpr OSErr kErrRecordTooShort = -5004;
 constexpr OSErr kErrRecordBadSize = -5005;
 constexpr OSErr kErrStoredRecordShort = -4940;
