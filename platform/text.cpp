@@ -187,66 +187,41 @@ void TextAppendUtf8(char32_t character, std::string* out) {
   }
 }
 
-namespace {
-constexpr int kExtendedBias = 16383;
-constexpr int kExtendedMaxExponent = 0x7FFF;
-constexpr uint64_t kExtendedIntegerBit = uint64_t(1) << 63;
-}  // namespace
+double TbExtended80ToDouble(const uint8_t bytes[10]) {
+  const bool negative = (bytes[0] & 0x80) != 0;
+  const int exponent = (bytes[0] & 0x7F) << 8 | bytes[1];
+  uint64_t mantissa = 0;
+  for (int i = 2; i < 10; ++i) mantissa = mantissa << 8 | bytes[i];
+  double magnitude;
+  if (exponent == 0x7FFF) {
+    magnitude = (mantissa << 1) == 0 ? HUGE_VAL : std::nan("");
+  } else {
+    // The mantissa carries its integer bit: value = mantissa x 2^(exponent -
+    // 16383 - 63), denormals taking the exponent of 1. The 64-bit long double
+    // mantissa holds it whole, so the only rounding is the last one, to double.
+    const int scale = (exponent == 0 ? 1 : exponent) - 16383 - 63;
+    magnitude = double(std::ldexp(static_cast<long double>(mantissa), scale));
+  }
+  return negative ? -magnitude : magnitude;
+}
 
 void TbDoubleToExtended80(double value, uint8_t out[10]) {
   uint16_t signAndExponent = std::signbit(value) ? 0x8000 : 0;
   uint64_t mantissa = 0;
   if (std::isnan(value)) {
-    signAndExponent |= kExtendedMaxExponent;
-    mantissa = kExtendedIntegerBit | kExtendedIntegerBit >> 1;  // quiet NaN
+    signAndExponent |= 0x7FFF;
+    mantissa = 0xC000000000000000ull;
   } else if (std::isinf(value)) {
-    signAndExponent |= kExtendedMaxExponent;
-    mantissa = kExtendedIntegerBit;
+    signAndExponent |= 0x7FFF;
+    mantissa = 0x8000000000000000ull;
   } else if (value != 0) {
     int exponent = 0;
-    const double fraction = std::frexp(std::fabs(value), &exponent);  // [0.5, 1)
-    // 53 significant bits at the top of 64: exact.
+    const double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1)
+    // 53 significant bits shifted to the top of 64: exact.
     mantissa = uint64_t(std::ldexp(fraction, 64));
-    signAndExponent |= uint16_t(exponent - 1 + kExtendedBias);
+    signAndExponent |= uint16_t(exponent + 16382);
   }
   out[0] = uint8_t(signAndExponent >> 8);
   out[1] = uint8_t(signAndExponent);
   for (int i = 0; i < 8; ++i) out[2 + i] = uint8_t(mantissa >> (56 - 8 * i));
-}
-
-double TbExtended80ToDouble(const uint8_t in[10]) {
-  const bool negative = (in[0] & 0x80) != 0;
-  const int biased = (in[0] & 0x7F) << 8 | in[1];
-  uint64_t mantissa = 0;
-  for (int i = 0; i < 8; ++i) mantissa = mantissa << 8 | in[2 + i];
-  double magnitude = 0;
-  if (biased == kExtendedMaxExponent) {
-    magnitude = (mantissa << 1) == 0 ? HUGE_VAL : std::nan("");
-  } else if (mantissa != 0) {
-    // value = mantissa x 2^exponent; exponent 0 is the denormal range, whose
-    // scale is that of exponent 1. Unnormal mantissas (integer bit clear)
-    // are normalised first.
-    int exponent = (biased == 0 ? 1 : biased) - kExtendedBias - 63;
-    const int shift = __builtin_clzll(mantissa);
-    mantissa <<= shift;
-    exponent -= shift;
-    // The bits a double keeps: 53, fewer where the result is subnormal.
-    const int leading = exponent + 63;  // unbiased exponent of the top bit
-    const int kept = leading >= -1022 ? 53 : 53 - (-1022 - leading);
-    const int dropped = 64 - kept;
-    if (dropped > 65) {
-      magnitude = 0;  // below half the smallest subnormal
-    } else {
-      const unsigned __int128 wide = mantissa;
-      const unsigned __int128 one = 1;
-      unsigned __int128 rounded = wide >> dropped;
-      const unsigned __int128 rest = wide & ((one << dropped) - 1);
-      const unsigned __int128 half = one << (dropped - 1);
-      if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
-      // At most 54 bits: exact as a double, and the scaling is exact (or
-      // overflows to infinity).
-      magnitude = std::ldexp(double(uint64_t(rounded)), exponent + dropped);
-    }
-  }
-  return negative ? -magnitude : magnitude;
 }
