@@ -36,16 +36,7 @@ class AudioFileEntries : public ::testing::Test {
     ClearKeptFeedback();
   }
 
-  void TearDown() override {
-    for (int32_t i = 0; i < gAudioFileCount; ++i) {
-      AudioFileEntry* e = AudioFileEntryAt(i);
-      if (e->file != kNoNativeFile) CloseFile(e->file);
-      if (e->alias != 0) TbHandleDispose(e->alias);
-    }
-    if (gAudioFiles != 0) TbHandleDispose(gAudioFiles);
-    gAudioFiles = 0;
-    gAudioFileCount = 0;
-  }
+  void TearDown() override { ClearAudioFileTable(); }
 
   std::string MakeWave(const std::string& name, uint32_t frames = 100, uint16_t channels = 1,
                        uint32_t rate = 44100) {

@@ -35,13 +35,7 @@ class TrackAudioFiles : public TrackSong {
   void TearDown() override {
     StopAnsweringQuestions();
     TrackSong::TearDown();
-    for (int32_t i = 0; i < gAudioFileCount; ++i) {
-      AudioFileEntry* e = AudioFileEntryAt(i);
-      if (e->file != kNoNativeFile) CloseFile(e->file);
-      if (e->alias != 0) TbHandleDispose(e->alias);
-    }
-    DisposeHandleAndClear(&gAudioFiles);
-    gAudioFileCount = 0;
+    ClearAudioFileTable();
   }
 
   FileSpec Write(const std::string& name, const std::string& bytes) {
