@@ -52,7 +52,9 @@ OSErr CheckAudioFileEntry(int32_t index, bool* changed) {
   if (entry == nullptr) return kErrParam;
   entry->file = kNoNativeFile;
   if (entry->alias == 0) return noErr;
-  entry->flags = 0;
+  // Only the link's state starts afresh: a WAVE file or a temporary one
+  // stays what it was when the song was saved.
+  entry->flags &= uint16_t(~(kEntryLinkMissing | kEntryNoAliasMatch | kEntryLinkChanged | kEntryReferenced));
   FileSpec spec = {};
   bool moved = false;
   OSErr status = ResolveAliasToSpec(entry->alias, &spec, &moved);

@@ -155,32 +155,32 @@ TEST_F(AudioFileEntries, RegisteringAMovieFileTwiceCountsTwoUses) {
 }
 
 // A stored entry's file is taken when its rate and bits agree; another
-// rate, a damaged file or a missing one leaves the link broken and closed.
+// rate or size, or a missing file, leaves the link broken and closed. The
+// entry's other flags (a WAVE file here) stay as they were stored.
 TEST_F(AudioFileEntries, CheckingAStoredEntryReopensOnlyTheSameFormat) {
   struct Case {
     const char* name;
     float storedRate;
     uint8_t storedBits;
-    bool writeFile;
-    bool damaged;
+    bool keepFile;
     OSErr status;
     uint16_t flags;
   };
   const Case cases[] = {
-      {"same format", 44100.0f, 16, true, false, noErr, 0},
-      {"no format stored yet", 0.0f, 0, true, false, noErr, 0},
-      {"another rate", 48000.0f, 16, true, false, kErrFileNotFound, kEntryNoAliasMatch},
-      {"another size", 44100.0f, 24, true, false, kErrFileNotFound, kEntryNoAliasMatch},
-      {"file gone", 44100.0f, 16, false, false, kErrFileNotFound, kEntryLinkMissing | kEntryNoAliasMatch},
+      {"same format", 44100.0f, 16, true, noErr, kEntryWave},
+      {"no format stored yet", 0.0f, 0, true, noErr, kEntryWave},
+      {"another rate", 48000.0f, 16, true, kErrFileNotFound, kEntryWave | kEntryNoAliasMatch},
+      {"another size", 44100.0f, 24, true, kErrFileNotFound, kEntryWave | kEntryNoAliasMatch},
+      {"file gone", 44100.0f, 16, false, kErrFileNotFound, kEntryWave | kEntryLinkMissing | kEntryNoAliasMatch},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = MakeWave(std::string(c.name) + ".wav", 1234, 2);
-    AudioFileEntry* e = AddEntry(path, kEntryLinkChanged);
+    AudioFileEntry* e = AddEntry(path, kEntryLinkChanged | kEntryWave);
     const int32_t index = gAudioFileCount - 1;
     e->rate = c.storedRate;
     e->bits = c.storedBits;
-    if (!c.writeFile) {
+    if (!c.keepFile) {
       const FileSpec spec = SpecOfPath(path);
       ASSERT_EQ(TbFileDelete(&spec), noErr);
     }
