@@ -1,7 +1,6 @@
 // The stand-ins in audiofiles/ for the routines and slots audiofiles/ will own; each
 // part says what it answers until then.
 #include "audiofiles/audio_edit_commands.h"
-#include "audiofiles/audio_file_table.h"
 #include "audiofiles/audio_service.h"
 #include "audiofiles/jukebox_files.h"
 #include "audiofiles/jukebox_window.h"
@@ -37,10 +36,6 @@ int32_t CountLinkedFiles() { return 0; }
 void RunLinksDialog(int32_t) {}
 void RunAudioEditCommand(int16_t) {}
 bool CurrentTrackHasRegions() { return false; }
-
-// STAND-IN(audiofiles): no document holds audio files yet, so the table is
-// always empty.
-void ClearAudioFileTable() {}
 
 // STAND-IN(audiofiles): nothing plays in the jukebox, no audio preview runs
 // and no waveform overview is built.

@@ -13,6 +13,7 @@
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
+#include "docs/audio_links.h"
 #include "docs/bundles.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_read_bounds.h"
@@ -32,6 +33,7 @@
 #include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/port_table_records.h"
+#include "model/region_table.h"
 #include "model/resolution.h"
 #include "model/resolution_convert.h"
 #include "model/section_lifecycle.h"
@@ -96,6 +98,18 @@ void EmptyDocumentContent() {
   for (int32_t i = 0; i < OutputRecordCount(); ++i) ReleaseAudioData(&GetOutputRecord(i)->audioData);
   EmptyNotePad();
   DisposeAllSlots();
+  ClearAudioFileTable();
+}
+
+// The outputs' audio data is read before the audio file table its regions
+// name; their file indexes are checked once the table is there.
+void CheckOutputsAudioData() {
+  for (int32_t i = 0; i < OutputRecordCount(); ++i) {
+    if (CheckAudioChannelData(GetOutputRecord(i)->audioData, gAudioFileCount) != RegionFault::kNone) {
+      NoteDocumentDamage(kErrRecordBadSize);
+      return;
+    }
+  }
 }
 
 // Reads the block a header slot announces into it (its words as the file
@@ -261,13 +275,10 @@ void ReadSections(const DocumentHeader& stored, uint16_t version) {
   }
   ReadOutputTable(version);
   if (IsFileIoOk() && Announced(&DocumentHeader::audioLinksSlot, stored)) {
-    Handle links = 0;
-    if (CarryAudioLinks(&links, version) == noErr && IsFileIoOk()) {
-      gDocHeader.audioLinksSlot.presence = links;
-    } else if (links != 0) {
-      TbHandleDispose(links);
-    }
+    bool linksChanged = false;
+    ReadAudioLinks(version, &linksChanged, true);
   }
+  if (IsFileIoOk()) CheckOutputsAudioData();
   PushCurrentSection();
   for (int32_t i = 0; i < count && IsFileIoOk(); ++i) {
     SelectSectionByIndex(i);

@@ -25,6 +25,7 @@
 #include "docs/track_records_disk.h"
 #include "docs/track_records_disk_audio.h"
 #include "docs/track_records_disk_audio_form.h"
+#include "model/audio_records.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -381,14 +382,14 @@ OSErr ReadTrackData(const TrackPresence& presence) {
   if (!IsFileIoOk()) return gFileError;
   ConvertTrackFields(version);
   Handle data = presence.audioData;
-  ReadAudioChannelData(version, &data, kAudioRecordKindTrack, true);
+  ReadAudioChannelData(version, &data, kAudioRecordKindTrack, true, gAudioFileCount);
   gCurrentTrack->audioData = data;
   if (IsFileIoOk()) ReadEventSummary(presence.eventSummary);
   if (!IsFileIoOk()) return gFileError;
   CheckTrackEvents(version);
   if (version < kBankNumberBefore) gCurrentTrack->bankNumber = -1;
   data = presence.audioData2;
-  ReadAudioChannelData(version, &data, kAudioRecordKindTrack, false);
+  ReadAudioChannelData(version, &data, kAudioRecordKindTrack, false, gAudioFileCount);
   gCurrentTrack->audioData2 = data;
   if (IsFileIoOk()) ReadGeneratorSettings(presence.generatorSettings);
   if (!IsFileIoOk()) return gFileError;

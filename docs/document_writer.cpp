@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/memory_helpers.h"
+#include "docs/audio_links.h"
 #include "docs/document_note_pad.h"
 #include "docs/document_section_writer.h"
 #include "docs/document_write_steps.h"
@@ -33,6 +34,7 @@ OSErr WriteHeader() {
     (file.*slot).presence = PresenceWord((gDocHeader.*slot).presence);
     (file.*slot).alternate = 0;
   }
+  file.audioLinksSlot.presence = HasAudioLinks() ? 1 : 0;
   SwapHeaderStart(&file);
   SwapHeaderRest(&file, true);
   WriteCurrentFile(&file, kDocumentHeaderSize);
@@ -124,7 +126,7 @@ OSErr WriteDocument() {
     status = WriteOutputTable(true);
     if (gMemoryErrorPending != 0) status = kErrMemFull;
   }
-  if (status == noErr) status = WriteCarriedBytes(gDocHeader.audioLinksSlot.presence);
+  if (status == noErr) status = WriteAudioLinks();
   if (status == noErr) {
     OSErr sectionStatus = noErr;
     ForEachSection(WriteSection, &sectionStatus);

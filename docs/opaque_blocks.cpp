@@ -100,13 +100,6 @@ constexpr int32_t kGeneratorFirstNestedFrom = 222;
 // Window layout records.
 constexpr int32_t kOldLayoutSize = 600;
 
-// Audio links.
-constexpr int32_t kLinkSize = 64;
-constexpr int32_t kOldLinkSize = 32;
-constexpr uint16_t kLastOldLinkSize = 0x648;
-constexpr uint16_t kLastOldAliasWord = 0x650;
-constexpr int32_t kLinkAliasWord = 40;
-
 // Soft-synth ports.
 constexpr int32_t kSynthPortSize = 80;
 constexpr int32_t kOldSynthPortSize = 64;
@@ -157,34 +150,6 @@ OSErr CarryWindowLayout(Handle* carried) {
   if (!CarryAndKeep(carried, &record)) return Status();
   const int32_t at = int32_t(record.bytes.size()) == kOldLayoutSize ? kLayoutOldSlotsWord : kLayoutSlotsWord;
   CarryIf(carried, WordAt(record.bytes, at));
-  return Status();
-}
-
-OSErr CarryAudioLinks(Handle* carried, uint16_t version) {
-  ReadBlock links = ReadOneBlock();
-  if (!links.ok) return Status();
-  const int32_t storedSize = version <= kLastOldLinkSize ? kOldLinkSize : kLinkSize;
-  if (links.bytes.size() % size_t(storedSize) != 0) return NoteDocumentDamage(kErrRecordBadSize);
-  const size_t count = links.bytes.size() / size_t(storedSize);
-  std::vector<uint8_t> current(count * kLinkSize, 0);
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* to = current.data() + i * kLinkSize;
-    std::memcpy(to, links.bytes.data() + i * size_t(storedSize), size_t(storedSize));
-    if (version <= kLastOldLinkSize) {
-      // The 16-bit word at 0 becomes the 32-bit field at 32 (big-endian).
-      WriteBE32(to + 32, ReadBE16(to));
-      to[0] = to[1] = 0;
-    }
-    if (version <= kLastOldAliasWord) {
-      std::memcpy(to + kLinkAliasWord, to + 4, 4);
-      std::memset(to + 4, 0, 4);
-      std::memcpy(to + 48, to + 16, 4);
-    }
-  }
-  if (AppendFramed(carried, current) != noErr) return Status();
-  for (size_t i = 0; i < count && IsFileIoOk(); ++i) {
-    CarryIf(carried, ReadBE32(current.data() + i * kLinkSize + kLinkAliasWord));
-  }
   return Status();
 }
 

@@ -1,9 +1,9 @@
 // Blocks of other subsystems that a song document carries through unchanged
-// until their owners read them: soft-synth ports, audio file links, the
-// arpeggiator and device-name blocks, saved plug-in racks, generator
-// settings, the remote-control list, the window layout and the opaque blocks
-// A and B. A carried block is kept as the exact bytes of the file (counts
-// included), so writing it back reproduces the file. Composite blocks are
+// until their owners read them: soft-synth ports, the arpeggiator and
+// device-name blocks, saved plug-in racks, generator settings, the
+// remote-control list, the window layout and the opaque blocks A and B. A
+// carried block is kept as the exact bytes of the file (counts included),
+// so writing it back reproduces the file. Composite blocks are
 // walked only as far as their framing needs: which nested blocks follow.
 // Every count is bounded by its block and by the file; a violation stops the
 // read with kErrRecordBadSize in gFileError.
@@ -24,10 +24,6 @@ OSErr CarryBlock(Handle* carried);
 OSErr CarryGeneratorBlock(Handle* carried, bool trackForm);
 // The window layout record and the editor track slots block it announces.
 OSErr CarryWindowLayout(Handle* carried);
-// The audio file links: the 64-byte records (older 32-byte records and the
-// alias word of files up to 0x650 are moved to the current layout), then
-// one block per record whose alias word at 40 is not 0.
-OSErr CarryAudioLinks(Handle* carried, uint16_t version);
 // A saved plug-in rack: the image, then the blocks its records announce.
 OSErr CarrySavedRack(Handle* carried);
 // The soft-synth port block, its 64-byte records of files before 1617

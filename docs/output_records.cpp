@@ -106,7 +106,7 @@ void ReadRecordBlocks(int32_t kept, const RecordPresence& presence, uint16_t ver
   if (presence.audioData != 0) {
     if (version < kAudioDataFrom) return;
     Handle data = presence.audioData;
-    ReadAudioChannelData(version, &data, kAudioRecordKindTrack, false);
+    ReadAudioChannelData(version, &data, kAudioRecordKindTrack, false, kAnyAudioFileIndex);
     OutputChannel* record = GetOutputRecord(kept);
     if (record == nullptr) {
       ReleaseAudioData(&data);

@@ -12,6 +12,7 @@
 #include "docs/opaque_blocks.h"
 #include "docs/track_records_disk_audio.h"
 #include "model/document_header.h"
+#include "model/region_table.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -76,7 +77,7 @@ OSErr WriteAudioChannelData(Handle data, int32_t kind) {
   return WriteStatus();
 }
 
-OSErr ReadAudioChannelData(uint16_t version, Handle* slot, int32_t kind, bool firstTrackSlot) {
+OSErr ReadAudioChannelData(uint16_t version, Handle* slot, int32_t kind, bool firstTrackSlot, int32_t fileCount) {
   const uint32_t presence = *slot;
   *slot = 0;
   if (presence == 0) return noErr;
@@ -164,6 +165,7 @@ OSErr ReadAudioChannelData(uint16_t version, Handle* slot, int32_t kind, bool fi
     StoreField<uint32_t>(bytes, 86, 0);
     StoreField<uint32_t>(bytes, 94, 0);
   }
+  if (CheckAudioChannelData(data, fileCount) != RegionFault::kNone) return Fail(&data, kErrRecordBadSize);
   *slot = data;
   return noErr;
 }

@@ -198,3 +198,10 @@ extern int32_t gAudioFileCount;
 // shorter than the count claims). The address is valid until the table's
 // block is resized.
 AudioFileEntry* AudioFileEntryAt(int32_t index);
+
+// Closes the open file of an audio entry (kind 0) and disposes the entry's
+// alias; the entry keeps its place in the table.
+void CloseAudioFileEntry(AudioFileEntry* entry);
+// Closes every entry and empties the table (gAudioFiles 0, count 0), as a
+// document is closed or replaced.
+void ClearAudioFileTable();

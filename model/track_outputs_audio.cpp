@@ -11,6 +11,7 @@
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/plugins_hooks.h"
+#include "model/region_table.h"
 #include "model/windows_hooks.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -73,18 +74,7 @@ float GetAudioDataSampleRate(Handle data) {
 
 bool CurrentTrackHasAudio() {
   const uint8_t* bytes = AudioDataBytes(GetTrackAudioHandle());
-  if (bytes == nullptr) return false;
-  const Handle table = HandleAt(bytes, kAudioDataRegions);
-  const auto* regions = static_cast<const uint8_t*>(table ? TbHandleDeref(table) : nullptr);
-  const int32_t count = regions ? TbHandleSize(table) / kRegionSize : 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* region = regions + i * kRegionSize;
-    if ((LoadField<uint16_t>(region, kRegionFlags) & kRegionGap) == 0 &&
-        LoadField<uint64_t>(region, kRegionLength) != 0) {
-      return true;
-    }
-  }
-  return false;
+  return bytes != nullptr && AnyAudioInRegions(HandleAt(bytes, kAudioDataRegions));
 }
 
 uint8_t ReleaseAudioData(Handle* data) {

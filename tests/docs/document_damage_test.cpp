@@ -2,6 +2,7 @@
 // format, and every bound a read keeps. A file that cannot be read shows its
 // status once and leaves an empty untitled document; nothing reads outside a
 // block (the tests run under AddressSanitizer).
+#include <cstring>
 #include <functional>
 
 #include "docs/document_read_bounds.h"
@@ -629,12 +630,15 @@ TEST_F(DocumentDamage, CarriedBlocksInOlderLayoutsTakeTheCurrentFraming) {
   Read(f.b);
   ExpectLoaded("1610 carried blocks");
   EXPECT_EQ(TbHandleSize(gDocHeader.synthPortSlot.presence), 2 * 80);
-  ASSERT_NE(gDocHeader.audioLinksSlot.presence, 0u);
-  const auto* carried = static_cast<const uint8_t*>(TbHandleDeref(gDocHeader.audioLinksSlot.presence));
-  EXPECT_EQ(ReadBE32(carried), 64u);
-  EXPECT_EQ(ReadBE32(carried + 4 + 40), 1u);  // the alias word at its current place
-  EXPECT_EQ(ReadBE32(carried + 4 + 4), 0u);
-  EXPECT_EQ(TbHandleSize(gDocHeader.audioLinksSlot.presence), 4 + 64 + 4 + 5);
+  // The links become the audio file table: the alias read into its slot at 40.
+  ASSERT_EQ(gAudioFileCount, 1);
+  const AudioFileEntry* entry = AudioFileEntryAt(0);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry->alias, 0u);
+  EXPECT_EQ(TbHandleSize(entry->alias), 5);
+  EXPECT_EQ(std::memcmp(TbHandleDeref(entry->alias), "alias", 5), 0);
+  EXPECT_EQ(entry->reserved4, 0u);
+  ClearAudioFileTable();
 }
 
 TEST_F(DocumentDamage, ReadReplacesTheOpenSong) {

@@ -154,9 +154,20 @@ TEST_F(DocumentRoundTrip, WritingLeavesTheCurrentSectionAlone) {
 TEST_F(DocumentRoundTrip, AudioDataOfRateZeroReadsBackAt44100) {
   BuildSong();
   GiveAudioData(3, 0.0f);
-  // A region and an automation list travel with the data.
-  const Handle regions = TbHandleNewZeroed(kRegionSize);
-  StoreField<uint64_t>(TbHandleDeref(regions), kRegionLength, 0x123456789ull);
+  auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(3)->audioData));
+  channel->format.channels = 1;
+  channel->format.bits = 16;
+  // A region (a gap: the song has no audio files) and an automation list
+  // travel with the data.
+  AudioRegion gap = {};
+  gap.channels = 1;
+  gap.bits = 16;
+  gap.bytesPerFrame = 2;
+  gap.step = 1;
+  gap.flags = kRegionGap | kRegionLast;
+  gap.length = 0x12345678;
+  Handle regions = 0;
+  ASSERT_EQ(TbHandleFromBytes(&gap, &regions, kRegionSize), noErr);
   StoreField<Handle>(TbHandleDeref(TrackAt(3)->audioData), kAudioDataRegions, regions);
   uint8_t automation[32] = {};
   StoreField<uint32_t>(automation, 0, 100);
@@ -176,7 +187,7 @@ TEST_F(DocumentRoundTrip, AudioDataOfRateZeroReadsBackAt44100) {
   const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(data));
   const Handle readRegions = LoadField<Handle>(bytes, kAudioDataRegions);
   ASSERT_NE(readRegions, 0u);
-  EXPECT_EQ(LoadField<uint64_t>(TbHandleDeref(readRegions), kRegionLength), 0x123456789ull);
+  EXPECT_EQ(LoadField<uint64_t>(TbHandleDeref(readRegions), kRegionLength), 0x12345678ull);
   EXPECT_EQ(TbHandleSize(LoadField<Handle>(bytes, kAudioDataAutomation)), 32);
 }
 

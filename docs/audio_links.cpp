@@ -1,0 +1,179 @@
+// The links block. The table read from a file is built aside and joins the
+// document only once every alias block is read, so a damaged or truncated
+// block leaves no half-read table and no stray file or alias behind.
+#include "docs/audio_links.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/memory_helpers.h"
+#include "core/user_feedback.h"
+#include "docs/document_read_bounds.h"
+#include "docs/document_write_steps.h"
+#include "docs/file_stream.h"
+#include "model/audio_records.h"
+#include "model/audiofiles_hooks.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+
+namespace {
+
+constexpr int32_t kOldEntrySize = 32;
+constexpr uint16_t kLastOldEntrySize = 0x648;
+constexpr uint16_t kLastOldAliasWord = 0x650;
+constexpr int32_t kOldAliasWord = 4;
+constexpr int32_t kOldMovieWord = 16;
+constexpr int32_t kMostEntries = 0x10000;  // regions name entries by a 16-bit index
+
+// Brings an entry of an older document, still in file order, to the
+// current layout.
+void ConvertOldEntry(uint8_t* entry, uint16_t version) {
+  if (version <= kLastOldEntrySize) {
+    // The 16-bit word at 0 was the open file; the 32-bit field at 32 is now.
+    WriteBE32(entry + offsetof(AudioFileEntry, file), ReadBE16(entry));
+    entry[0] = entry[1] = 0;
+  }
+  if (version <= kLastOldAliasWord) {
+    std::memcpy(entry + offsetof(AudioFileEntry, alias), entry + kOldAliasWord, 4);
+    std::memset(entry + kOldAliasWord, 0, 4);
+    std::memcpy(entry + offsetof(AudioFileEntry, owner), entry + kOldMovieWord, 4);
+  }
+}
+
+void ClearRunTimeFields(AudioFileEntry* entry) {
+  entry->recording = 0;
+  entry->file = kNoNativeFile;
+  entry->alias = 0;
+  entry->aliasPad = 0;
+  entry->owner = 0;
+}
+
+// The aliases read so far go with the table when a read fails.
+OSErr DropTable(Handle table, int32_t count, OSErr status) {
+  auto* entries = static_cast<AudioFileEntry*>(TbHandleDeref(table));
+  for (int32_t i = 0; i < count; ++i) {
+    if (entries[i].alias != 0) TbHandleDispose(entries[i].alias);
+  }
+  TbHandleDispose(table);
+  return status;
+}
+
+// The stored block as a table of current entries in memory order, alias
+// words kept aside (their handles not read yet); 0 with *status on damage.
+Handle TableFromBlock(Handle block, uint16_t version, std::vector<uint32_t>* aliasWords, OSErr* status) {
+  const int32_t stored = version <= kLastOldEntrySize ? kOldEntrySize : kAudioFileEntrySize;
+  const int32_t size = TbHandleSize(block);
+  if (size % stored != 0 || size / stored > kMostEntries) {
+    *status = NoteDocumentDamage(kErrRecordBadSize);
+    return 0;
+  }
+  const int32_t count = size / stored;
+  *status = noErr;
+  if (count == 0) return 0;
+  const Handle table = NewHandleChecked(count * kAudioFileEntrySize);
+  if (table == 0) {
+    gMemoryErrorPending = kErrMemFull;
+    gWalkAbort = 1;
+    *status = kErrMemFull;
+    return 0;
+  }
+  auto* entries = static_cast<uint8_t*>(TbHandleDeref(table));
+  const auto* from = static_cast<const uint8_t*>(TbHandleDeref(block));
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* entry = entries + i * kAudioFileEntrySize;
+    std::memcpy(entry, from + i * stored, size_t(stored));
+    ConvertOldEntry(entry, version);
+  }
+  SwapAudioFileEntries(entries, count);
+  aliasWords->resize(size_t(count));
+  auto* typed = reinterpret_cast<AudioFileEntry*>(entries);
+  for (int32_t i = 0; i < count; ++i) {
+    (*aliasWords)[size_t(i)] = typed[i].alias;
+    ClearRunTimeFields(&typed[i]);
+  }
+  *status = noErr;
+  return table;
+}
+
+// Each audio entry's file found and opened; the last failure other than a
+// missing file is shown.
+bool CheckEntries() {
+  bool anyChanged = false;
+  OSErr last = noErr;
+  for (int32_t i = 0; i < gAudioFileCount; ++i) {
+    const AudioFileEntry* entry = AudioFileEntryAt(i);
+    if (entry == nullptr || entry->kind != kEntryKindAudio) continue;
+    bool changed = false;
+    last = gAudioFilesHooks.CheckAudioFileEntry(i, &changed);
+    anyChanged = anyChanged || changed;
+  }
+  if (last != noErr && last != kErrFileNotFound) ReportError(last);
+  return anyChanged;
+}
+
+}  // namespace
+
+void SwapAudioFileEntries(void* entries, int32_t count) {
+  auto* p = static_cast<uint8_t*>(entries);
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* e = p + int64_t(i) * kAudioFileEntrySize;
+    SwapField16(e, offsetof(AudioFileEntry, flags));
+    for (size_t field : {offsetof(AudioFileEntry, useCount), offsetof(AudioFileEntry, dataOffset),
+                         offsetof(AudioFileEntry, frames), offsetof(AudioFileEntry, rate)}) {
+      SwapField32(e, field);
+    }
+  }
+}
+
+OSErr ReadAudioLinks(uint16_t version, bool* changed, bool check) {
+  *changed = false;
+  ClearAudioFileTable();
+  DocumentBlockSlot slot = {1, 0};
+  if (OSErr read = ReadHandleBlock(&slot, false); read != noErr || slot.presence == 0) return read;
+  std::vector<uint32_t> aliasWords;
+  OSErr status = noErr;
+  const Handle table = TableFromBlock(slot.presence, version, &aliasWords, &status);
+  TbHandleDispose(slot.presence);
+  if (table == 0) return status;
+  const int32_t count = int32_t(aliasWords.size());
+  for (int32_t i = 0; i < count; ++i) {
+    if (aliasWords[size_t(i)] == 0) continue;
+    const Handle alias = ReadPresentBlock(aliasWords[size_t(i)]);
+    if (alias == 0 || !IsFileIoOk()) {
+      if (alias != 0) TbHandleDispose(alias);
+      return DropTable(table, count, gFileError != noErr ? gFileError : kErrMemFull);
+    }
+    static_cast<AudioFileEntry*>(TbHandleDeref(table))[i].alias = alias;
+  }
+  gAudioFiles = table;
+  gAudioFileCount = count;
+  if (check) *changed = CheckEntries();
+  return noErr;
+}
+
+bool HasAudioLinks() { return gAudioFiles != 0 && gAudioFileCount > 0; }
+
+OSErr WriteAudioLinks() {
+  if (!HasAudioLinks()) return WriteStatus();
+  const int32_t held = TbHandleSize(gAudioFiles) / kAudioFileEntrySize;
+  const int32_t count = gAudioFileCount < held ? gAudioFileCount : held;
+  std::vector<uint8_t> bytes(static_cast<size_t>(count) * kAudioFileEntrySize);
+  std::vector<Handle> aliases(static_cast<size_t>(count));
+  std::memcpy(bytes.data(), TbHandleDeref(gAudioFiles), bytes.size());
+  auto* entries = reinterpret_cast<AudioFileEntry*>(bytes.data());
+  for (int32_t i = 0; i < count; ++i) {
+    aliases[size_t(i)] = entries[i].alias;
+    ClearRunTimeFields(&entries[i]);
+    entries[i].file = 0;
+    WriteBE32(bytes.data() + i * kAudioFileEntrySize + offsetof(AudioFileEntry, alias),
+              PresenceWord(aliases[size_t(i)]));
+  }
+  SwapAudioFileEntries(bytes.data(), count);
+  if (WriteBlockBytes(bytes) != noErr) return WriteStatus();
+  for (Handle alias : aliases) {
+    if (alias != 0 && WriteHandleBlock(alias) != noErr) break;
+  }
+  return WriteStatus();
+}
