@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <string>
 
+#include "audiofiles/audio_file_readers.h"
 #include "audiofiles/sample_formats.h"
 #include "audiofiles/wiring.h"
 #include "core/note_names.h"
@@ -51,6 +52,10 @@ std::string Bytes(const std::string& hex) {
     }
   }
   return out;
+}
+
+std::string CodeText(OSType code) {
+  return {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
 }
 
 std::string Text4(const char* code) { return Hex(std::string(code, 4)); }
@@ -289,6 +294,65 @@ TEST_F(AudioHeaders, BundleFormatRecordThroughTheHook) {
   const std::string aiff = HeaderOf([&](NativeFile f) { return gAudioFilesHooks.WriteAudioFileHeader(f, format, 400, 0); });
   EXPECT_EQ(aiff, HeaderOf([](NativeFile f) { return WriteAiffHeader(f, 2, 48000, 16, kSampleSowt, 400); }));
   EXPECT_EQ(aiff.size(), 84u);
+}
+
+// Every variant the program writes opens again through its own reader with
+// the code, size, frames and data offset it was written with, the ones
+// other tools refuse (AIFC '42ni', '23ni', '23lf', CAF under little-endian
+// codes) included.
+TEST_F(AudioHeaders, OwnReaderOpensEveryVariant) {
+  constexpr int kFrames = 300;
+  struct Case {
+    OSType type;
+    OSType code;
+    int16_t bits;
+    int16_t channels;
+    double rate;
+    OSType readCode;  // what the reader reports
+    int64_t dataOffset;
+  } cases[] = {
+      {kFileTypeWave, kSampleSowt, 16, 2, 44100, kSampleSowt, kWaveHeaderBytes},
+      {kFileTypeWave, kSample42ni, 24, 1, 48000, kSample42ni, kWaveHeaderBytes},
+      {kFileTypeWave, kSample23lf, 32, 2, 96000, kSample23lf, kWaveHeaderBytes},
+      {kFileTypeAiff, kSampleTwos, 16, 2, 44100, kSampleNone, kAiffHeaderBytes},
+      {kFileTypeAiff, kSampleIn24, 24, 2, 96000, kSampleNone, kAiffHeaderBytes},
+      {kFileTypeAiff, kSampleSowt, 16, 2, 44100, kSampleSowt, 84},
+      {kFileTypeAiff, kSample42ni, 24, 1, 44100, kSample42ni, 84},
+      {kFileTypeAiff, kSample23ni, 32, 2, 44100, kSample23ni, 84},
+      {kFileTypeAiff, kSample23lf, 32, 1, 192000, kSample23lf, 84},
+      {kFileTypeAiff, kSampleFl32, 32, 2, 44100, kSampleFl32, 92},
+      {kFileTypeCaf, kSampleTwos, 16, 2, 44100, kSampleNone, kCafHeaderBytes},
+      {kFileTypeCaf, kSampleSowt, 16, 2, 44100, kSampleSowt, kCafHeaderBytes},
+      {kFileTypeCaf, kSample42ni, 24, 1, 48000, kSample42ni, kCafHeaderBytes},
+      {kFileTypeCaf, kSample23lf, 32, 2, 96000, kSample23lf, kCafHeaderBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CodeText(c.type) + " " + CodeText(c.code) + " " + std::to_string(c.bits));
+    const uint32_t dataBytes = uint32_t(kFrames * c.channels * (c.bits / 8));
+    const std::string path = folder_ + "/variant";
+    ASSERT_EQ(MakeFile(
+                  path,
+                  [&](NativeFile f) {
+                    return WriteAudioFileHeader(f, c.channels, c.rate, c.bits, c.code, dataBytes, c.type);
+                  },
+                  std::string(dataBytes, '\x11')),
+              noErr);
+    FileSpec spec = SpecOfPath(path);
+    NativeFile file = kNoNativeFile;
+    ASSERT_EQ(OpenFileSpec(&spec, kOpenRead, &file), noErr);
+    SoundDescription format = {};
+    int64_t frames = 0;
+    int64_t dataOffset = 0;
+    float rate = 0;
+    EXPECT_EQ(OpenAudioForRead(file, &format, &frames, &dataOffset, &rate), noErr);
+    CloseFile(file);
+    EXPECT_EQ(format.code, c.readCode);
+    EXPECT_EQ(format.bits, c.bits);
+    EXPECT_EQ(format.channels, c.channels);
+    EXPECT_EQ(frames, kFrames);
+    EXPECT_EQ(dataOffset, c.dataOffset);
+    EXPECT_EQ(rate, float(c.rate));
+  }
 }
 
 // -------- independent tools read what we write --------
