@@ -18,6 +18,7 @@
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/region_table.h"
+#include "model/section_flags.h"
 #include "model/section_stack.h"
 #include "model/tempo_samples.h"
 #include "model/track_outputs.h"
@@ -35,6 +36,12 @@ constexpr int16_t kSmallestInputBits = 8;
 constexpr uint16_t kFreshTableFlags = kRegionLast | kRegionGap | kRegionEndMarker;
 
 bool HasDriver(int16_t deviceType) { return FindOutputDriver(deviceType) != nullptr; }
+
+bool SameFormatAsTrack(const AudioInputRecord& input) {
+  const auto* channel = static_cast<const AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+  return channel->sampleRate == input.sampleRate && channel->format.bits == input.bits &&
+         channel->format.channels == input.channels;
+}
 
 }  // namespace
 
@@ -179,6 +186,31 @@ OSErr OpenRecordFile(AudioInputRecord* input) {
     CloseRecordFile(input);
     PostEngineError(status);
   }
+  return status;
+}
+
+OSErr OpenAllRecordFiles() {
+  PushCurrentSection();
+  OSErr status = noErr;
+  for (AudioInputRecord* input = &gAudioInputs; input != nullptr && status == noErr; input = input->next) {
+    if (input->trackKey >= 0) SetCurrentTrackIndex(input->trackKey);
+    if (!HasCurrentTrack()) continue;
+    if ((gCurrentTrack->playFlags & kTrackNeverAudible) != 0) {
+      status = kMsgArchivedTrack;
+    } else if (CurrentTrackHasAudio() && !SameFormatAsTrack(*input)) {
+      status = kMsgAudioFormatMismatch;
+    } else {
+      status = OpenRecordFile(input);
+    }
+  }
+  if (status == noErr && (gTransportSettings & kTransportSettingRecordingAtOnce) != 0) {
+    for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next) {
+      input->recordingPair[0] = -1;
+      input->recordingPair[1] = 0x7FFFFFFF;
+    }
+  }
+  if (status != noErr) ReportError(status);
+  PopCurrentSection();
   return status;
 }
 

@@ -106,6 +106,11 @@ void FreeRecordBuffers(AudioInputRecord* input, bool all);
 // prepares the buffers. Failures post an engine error and are returned.
 OSErr OpenRecordFile(AudioInputRecord* input);
 void CloseRecordFile(AudioInputRecord* input);
+// OpenRecordFile for every input with its track current: an archived track
+// gives 56, a track holding audio of another rate, size or channel count
+// 49. The first error is reported and returned; the current track is
+// restored.
+OSErr OpenAllRecordFiles();
 // Writes the bytes between the current buffer's start and the write pointer
 // at header size + bytes written, unless the request holds an error; the
 // error of a write goes into the request's status. The write pointer goes

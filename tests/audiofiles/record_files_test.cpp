@@ -24,6 +24,7 @@
 #include "midi/clock/transport_state.h"
 #include "model/audio_records.h"
 #include "model/region_table.h"
+#include "model/section_flags.h"
 #include "platform/memory.h"
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/audiofiles/audio_tool_runs.h"
@@ -259,6 +260,32 @@ TEST_F(RecordFiles, ATrackWithAudioKeepsItAndTheTakeIsKept) {
   Capture(stereo, Ramp(100, 2, 24, false, false));
   EXPECT_EQ(FinishRecordChannel(stereo), kMsgAudioFormatMismatch);
   EXPECT_EQ(ReadFileBytes(folder_ + "/Vocal1.AIF").size(), size_t(kAiffHeaderBytes + 600));
+}
+
+// Opening every input's file: an archived track and a track holding audio
+// of another format are refused and reported, and no file is made.
+TEST_F(RecordFiles, OpenAllRefusesArchivedAndMismatchedTracks) {
+  AudioInputRecord* input = SpecialInput(2, 24, 48000);
+  GetTrackByIndex(0)->playFlags |= kTrackNeverAudible;
+  EXPECT_EQ(OpenAllRecordFiles(), kMsgArchivedTrack);
+  EXPECT_EQ(LastKeptReport().status, kMsgArchivedTrack);
+  EXPECT_EQ(input->recordFile, kNoNativeFile);
+  GetTrackByIndex(0)->playFlags &= uint8_t(~kTrackNeverAudible);
+
+  const std::string existing = folder_ + "/Mono.wav";
+  WriteFileBytes(existing, WaveBytes(500, 1, 44100, 16));
+  FileSpec spec = SpecOfPath(existing);
+  int32_t index = -1;
+  ASSERT_EQ(OpenTrackAudioFile(&spec, &index, false, 0, true, false, false), noErr);
+  NameTrack(0, "Vocal");
+  EXPECT_EQ(OpenAllRecordFiles(), kMsgAudioFormatMismatch);
+  EXPECT_EQ(input->recordFile, kNoNativeFile);
+
+  ReleaseTrackAudioData();
+  EXPECT_EQ(OpenAllRecordFiles(), noErr);
+  EXPECT_NE(input->recordFile, kNoNativeFile);
+  EXPECT_EQ(SpecPath(&input->fileSpec), folder_ + "/Vocal.AIF");
+  EXPECT_EQ(GetCurrentTrackIndex(), 0);
 }
 
 // Record files are named after their track, inside the media folder,
