@@ -24,15 +24,15 @@
 
 namespace {
 
-using Records = std::vector<AudioRegion>;
+using RecordList = std::vector<AudioRegion>;
 
-Records ReadRecords(Handle table) {
-  Records records(size_t(RegionCount(table)));
+RecordList ReadRecords(Handle table) {
+  RecordList records(size_t(RegionCount(table)));
   if (!records.empty()) std::memcpy(records.data(), TbHandleDeref(table), records.size() * sizeof(AudioRegion));
   return records;
 }
 
-OSErr WriteRecords(Handle table, const Records& records) {
+OSErr WriteRecords(Handle table, const RecordList& records) {
   const int32_t bytes = int32_t(records.size() * sizeof(AudioRegion));
   if (OSErr status = SetHandleSizeChecked(table, bytes); status != noErr) return status;
   if (bytes > 0) std::memcpy(TbHandleDeref(table), records.data(), size_t(bytes));
@@ -40,15 +40,15 @@ OSErr WriteRecords(Handle table, const Records& records) {
   return noErr;
 }
 
-bool IsGap(const AudioRegion& r) { return (r.flags & kRegionGap) != 0; }
+bool IsGapRecord(const AudioRegion& r) { return (r.flags & kRegionGap) != 0; }
 
-bool HoldsNoAudio(const Records& records) {
-  return std::all_of(records.begin(), records.end(), [](const AudioRegion& r) { return IsGap(r) || r.length == 0; });
+bool HoldsNoAudio(const RecordList& records) {
+  return std::all_of(records.begin(), records.end(), [](const AudioRegion& r) { return IsGapRecord(r) || r.length == 0; });
 }
 
 // Gap records of `frames` frames in pieces a record can hold, shaped after
 // `model` (its format), owning nothing.
-void AppendGap(Records* records, const AudioRegion& model, int64_t frames) {
+void AppendGap(RecordList* records, const AudioRegion& model, int64_t frames) {
   while (frames > 0) {
     AudioRegion gap = model;
     const auto piece = uint32_t(std::min<int64_t>(frames, int64_t(kMaxRegionFrames)));
@@ -69,7 +69,7 @@ void AppendGap(Records* records, const AudioRegion& model, int64_t frames) {
 }
 
 // The record holding frame `at` and its first frame; -1 past the end.
-int32_t RecordAt(const Records& records, int64_t at, int64_t* start) {
+int32_t RecordAt(const RecordList& records, int64_t at, int64_t* start) {
   int64_t first = 0;
   for (size_t i = 0; i < records.size(); ++i) {
     const auto length = int64_t(records[i].length);
@@ -89,7 +89,7 @@ Handle ChannelTable(Handle channel) {
 
 // Enters the pending alias of each record in the audio file table through
 // the current track, as the track's own region would be opened.
-OSErr EnterPendingFiles(Records* records, bool open) {
+OSErr EnterPendingFiles(RecordList* records, bool open) {
   OSErr result = noErr;
   for (AudioRegion& r : *records) {
     if (r.pendingAlias == 0) continue;
@@ -114,17 +114,17 @@ OSErr EnterPendingFiles(Records* records, bool open) {
 }  // namespace
 
 OSErr InsertGapInRegions(Handle table, int64_t at, int64_t end) {
-  Records records = ReadRecords(table);
+  RecordList records = ReadRecords(table);
   int64_t start = 0;
   const int32_t i = RecordAt(records, at, &start);
   if (i < 0 || end <= at) return noErr;
   const int64_t frames = end - at;
   // Inside a gap, or at the first frame of a record: the gap opens between
   // records and no region is split.
-  if (!IsGap(records[size_t(i)]) && at != start) return kMsgNotSupported;
-  Records gap;
-  AppendGap(&gap, records[size_t(i)], frames + (IsGap(records[size_t(i)]) ? int64_t(records[size_t(i)].length) : 0));
-  if (IsGap(records[size_t(i)])) records.erase(records.begin() + i);
+  if (!IsGapRecord(records[size_t(i)]) && at != start) return kMsgNotSupported;
+  RecordList gap;
+  AppendGap(&gap, records[size_t(i)], frames + (IsGapRecord(records[size_t(i)]) ? int64_t(records[size_t(i)].length) : 0));
+  if (IsGapRecord(records[size_t(i)])) records.erase(records.begin() + i);
   records.insert(records.begin() + i, gap.begin(), gap.end());
   return WriteRecords(table, records);
 }
@@ -138,7 +138,7 @@ OSErr InsertTimeInChannelAudio(Handle channel, int32_t, int32_t, int64_t at, int
 
 OSErr DeleteChannelAudioRange(Handle channel, int32_t, int32_t, int64_t start, int64_t end, int16_t mode, bool) {
   const Handle table = ChannelTable(channel);
-  Records records = ReadRecords(table);
+  RecordList records = ReadRecords(table);
   int64_t first = 0;
   const int32_t i = RecordAt(records, start, &first);
   OSErr status = noErr;
@@ -147,7 +147,7 @@ OSErr DeleteChannelAudioRange(Handle channel, int32_t, int32_t, int64_t start, i
   } else if (AudioRegion& r = records[size_t(i)]; mode != 0 && start == first && end - start < int64_t(r.length)) {
     // The head of a record goes and what follows moves earlier.
     const int64_t cut = end - start;
-    if (!IsGap(r)) r.byteOffset = uint32_t(r.byteOffset + cut * r.bytesPerFrame);
+    if (!IsGapRecord(r)) r.byteOffset = uint32_t(r.byteOffset + cut * r.bytesPerFrame);
     SetRegionLength(&r, r.bytesPerFrame, uint32_t(int64_t(r.length) - cut), true);
     status = WriteRecords(table, records);
     if (status == noErr) static_cast<AudioChannelData*>(TbHandleDeref(channel))->regions = CoalesceRegions(table, true);
@@ -160,8 +160,8 @@ OSErr DeleteChannelAudioRange(Handle channel, int32_t, int32_t, int64_t start, i
 
 OSErr PasteRegionsIntoChannel(Handle channel, int32_t first, int32_t sourceEnd, void*, Handle source, bool,
                               int64_t start, int64_t end, bool open) {
-  const Records destination = ReadRecords(ChannelTable(channel));
-  Records pasted = ReadRecords(source);
+  const RecordList destination = ReadRecords(ChannelTable(channel));
+  RecordList pasted = ReadRecords(source);
   if (!HoldsNoAudio(destination)) return kMsgNotSupported;
   if (first < 0 || sourceEnd > int32_t(pasted.size()) || first >= sourceEnd) return kErrParam;
   // The source's records own their aliases until their files are entered;
@@ -171,9 +171,9 @@ OSErr PasteRegionsIntoChannel(Handle channel, int32_t first, int32_t sourceEnd, 
   pasted.assign(pasted.begin() + first, pasted.begin() + sourceEnd);
   // Silence mixed with the source is the source: with no audio in the
   // channel, mixing and replacing give the same table.
-  Records result;
+  RecordList result;
   AppendGap(&result, pasted.front(), start);
-  // Records past the range's end are cut off at it.
+  // RecordList past the range's end are cut off at it.
   int64_t at = start;
   for (AudioRegion& r : pasted) {
     if (at >= end) break;
