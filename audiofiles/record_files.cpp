@@ -34,6 +34,8 @@ constexpr float kDefaultInputRate = 44100.0f;
 constexpr int16_t kDefaultInputBits = 16;
 constexpr int16_t kSmallestInputBits = 8;
 constexpr uint16_t kFreshTableFlags = kRegionLast | kRegionGap | kRegionEndMarker;
+// The armed track records the program's own output mix (track byte 59).
+constexpr uint8_t kTrackStateRecordsMix = 0x20;
 
 bool HasDriver(int16_t deviceType) { return FindOutputDriver(deviceType) != nullptr; }
 
@@ -44,6 +46,40 @@ bool SameFormatAsTrack(const AudioInputRecord& input) {
 }
 
 }  // namespace
+
+OSErr BuildRecordInputs() {
+  while (AudioInputRecord* extra = gAudioInputs.next) {
+    gAudioInputs.next = extra->next;
+    ReleaseInputRecord(extra);
+    TbPointerDispose(extra);
+  }
+  ReleaseInputRecord(&gAudioInputs);
+  gAudioInputs = {};
+  gAudioInputs.recordFile = kNoNativeFile;
+  AudioInputRecord* last = nullptr;
+  const int32_t count = gCurrentSection != nullptr ? gCurrentSection->trackCount : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const Track* track = GetTrackByIndex(i);
+    if (track == nullptr || (track->stateFlags & kTrackStateArmed) == 0) continue;
+    if (track->kind != kTrackKindAudio && track->kind != kTrackKindRoutedAudio) continue;
+    AudioInputRecord* input = &gAudioInputs;
+    if (last != nullptr) {
+      input = static_cast<AudioInputRecord*>(TbPointerNewZeroed(sizeof(AudioInputRecord)));
+      if (input == nullptr) return kErrMemFull;
+      last->next = input;
+    }
+    input->recordFile = kNoNativeFile;
+    input->trackKey = i;
+    input->deviceType = HasDriver(track->deviceType) ? track->deviceType : gDefaultDeviceType;
+    input->recordsOutputMix = (track->stateFlags & kTrackStateRecordsMix) != 0 ? 1 : 0;
+    last = input;
+    if (OSErr status = PrepareInputFormat(input); status != noErr) return status;
+  }
+  for (const AudioInputRecord* a = &gAudioInputs; a != nullptr; a = a->next)
+    for (const AudioInputRecord* b = a->next; b != nullptr; b = b->next)
+      if (InputsConflict(a, b)) return kMsgDuplicateAudioInputs;
+  return noErr;
+}
 
 OSErr PrepareInputFormat(AudioInputRecord* input) {
   if (input->deviceType != kInputDeviceSpecial && !HasDriver(input->deviceType) && !HasDriver(gDefaultDeviceType)) {

@@ -76,6 +76,12 @@ extern AudioInputRecord gAudioInputs;
 // The record file's header type and name settings are read when the file is
 // made; the record range is gPunchInLocator .. gPunchOutLocator.
 
+// Rebuilds the input list from the armed audio tracks of the current
+// section, in track order: the head first, then allocated records (-108
+// when memory runs short), each with its track's index as key, the track's
+// output device type when a driver serves it (else the default type) and
+// its format prepared. Inputs that conflict give 57.
+OSErr BuildRecordInputs();
 // The input's format: the head keeps its own channels (1 when 0), rate
 // (44100 when 0) and bits (16 when 0), and so do the other inputs until the
 // record setup is built; -50 when neither the input's device type nor the

@@ -72,6 +72,7 @@ constexpr OSErr kMsgDocumentTooNew = 15;          // "This Data file is too new 
 constexpr OSErr kMsgChaseLogic2 = 19;             // "MIDI chasing logic error #2."
 constexpr OSErr kMsgEventDataDamaged = 22;        // "MIDI data events corrupted. Data loss likely."
 constexpr OSErr kMsgArchivedTrack = 56;           // "Cannot perform that operation on an archived track."
+constexpr OSErr kMsgDuplicateAudioInputs = 57;    // "Warning: Duplicate audio input ports, cables and input selections ..."
 constexpr OSErr kMsgLoopNeedsSelection = 109;     // "Please make a selection and try Loop Recording again."
 constexpr OSErr kMsgNoSysexMemory = 36;           // "Out of memory. System exclusive recording Disabled!"
 constexpr OSErr kMsgNoSysexInFile = 40;         // "There is either no System Exclusive data in this file ..."

@@ -23,6 +23,7 @@
 #include "docs/file_layer.h"
 #include "midi/clock/transport_state.h"
 #include "model/audio_records.h"
+#include "model/audio_hooks.h"
 #include "model/region_table.h"
 #include "model/section_flags.h"
 #include "platform/memory.h"
@@ -286,6 +287,44 @@ TEST_F(RecordFiles, OpenAllRefusesArchivedAndMismatchedTracks) {
   EXPECT_NE(input->recordFile, kNoNativeFile);
   EXPECT_EQ(SpecPath(&input->fileSpec), folder_ + "/Vocal.AIF");
   EXPECT_EQ(GetCurrentTrackIndex(), 0);
+}
+
+// A driver record that serves device type 17 (its first byte is its type).
+uint8_t gFakeDriverType = 17;
+AudioDriverOps* FakeDriver(int32_t slot) {
+  return slot == 0 ? reinterpret_cast<AudioDriverOps*>(&gFakeDriverType) : nullptr;
+}
+uint8_t FakeDriverDeviceType(const AudioDriverOps* driver) { return *reinterpret_cast<const uint8_t*>(driver); }
+
+// The input list follows the armed audio tracks: without a driver for
+// their device type nothing can record them; with one each armed audio
+// track gets an input in track order, MIDI and unarmed tracks none.
+TEST_F(RecordFiles, InputsFollowTheArmedAudioTracks) {
+  MakeSong(4);
+  for (int32_t i = 0; i < 4; ++i) {
+    Track* track = GetTrackByIndex(i);
+    track->kind = i == 2 ? 0 : kTrackKindAudio;  // track 2 is a MIDI track
+    track->deviceType = 17;
+    track->stateFlags = uint8_t(i == 1 ? 0 : kTrackStateArmed);
+  }
+  EXPECT_EQ(BuildRecordInputs(), kErrParam);
+  const AudioEngineHooks saved = gAudioEngine;
+  gAudioEngine.GetTrackOutputDriver = FakeDriver;
+  gAudioEngine.AudioDriverDeviceType = FakeDriverDeviceType;
+  EXPECT_EQ(BuildRecordInputs(), noErr);
+  std::vector<int32_t> keys;
+  for (const AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next) {
+    keys.push_back(input->trackKey);
+    EXPECT_EQ(input->deviceType, 17);
+    EXPECT_EQ(input->channels, 1);
+    EXPECT_EQ(input->bits, 16);
+  }
+  EXPECT_EQ(keys, (std::vector<int32_t>{0, 3}));
+  // A second build releases the records of the first.
+  GetTrackByIndex(3)->stateFlags = 0;
+  EXPECT_EQ(BuildRecordInputs(), noErr);
+  EXPECT_EQ(gAudioInputs.next, nullptr);
+  gAudioEngine = saved;
 }
 
 // Record files are named after their track, inside the media folder,
