@@ -81,6 +81,14 @@ OSErr BuildRecordInputs() {
   return noErr;
 }
 
+void SetInputDeviceType(AudioInputRecord* input, int16_t deviceType) {
+  if (input->deviceType == deviceType) return;
+  // No driver opens inputs yet, so there is no open input to close on the
+  // old one: only the mark goes.
+  input->inputActive = 0;
+  input->deviceType = deviceType;
+}
+
 OSErr PrepareInputFormat(AudioInputRecord* input) {
   if (input->deviceType != kInputDeviceSpecial && !HasDriver(input->deviceType) && !HasDriver(gDefaultDeviceType)) {
     return kErrParam;

@@ -82,6 +82,9 @@ extern AudioInputRecord gAudioInputs;
 // output device type when a driver serves it (else the default type) and
 // its format prepared. Inputs that conflict give 57.
 OSErr BuildRecordInputs();
+// A new device type for the input: its input on the old driver is closed
+// first (input active cleared).
+void SetInputDeviceType(AudioInputRecord* input, int16_t deviceType);
 // The input's format: the head keeps its own channels (1 when 0), rate
 // (44100 when 0) and bits (16 when 0), and so do the other inputs until the
 // record setup is built; -50 when neither the input's device type nor the

@@ -365,9 +365,11 @@ TEST_F(RecordFiles, InputFormatsBuffersAndConflicts) {
   EXPECT_EQ(input.channels, 1);
   EXPECT_EQ(input.sampleRate, 44100.0f);
   EXPECT_EQ(input.bits, 16);
-  input.deviceType = 17;
+  input.inputActive = 1;
+  SetInputDeviceType(&input, 17);
+  EXPECT_EQ(input.inputActive, 0);
   EXPECT_EQ(PrepareInputFormat(&input), kErrParam);
-  input.deviceType = kInputDeviceSpecial;
+  SetInputDeviceType(&input, kInputDeviceSpecial);
   input.bits = 4;
   EXPECT_EQ(PrepareInputFormat(&input), kErrRecordInputBits);
   EXPECT_EQ(LastKeptReport().status, kErrRecordInputBits);
