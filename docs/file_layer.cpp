@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <unistd.h>
 
 #include "model/section_blocks.h"
@@ -132,13 +131,10 @@ OSErr SetFileLength(NativeFile file, int64_t length) {
 }
 
 OSErr ReadFileAtLocked(NativeFile file, int64_t offset, int32_t* count, void* buffer) {
-  static std::mutex positionAndRead;
-  std::lock_guard<std::mutex> hold(positionAndRead);
-  if (OSErr status = SeekFile(file, kSeekFromStart, offset); status != noErr) {
-    if (count != nullptr) *count = 0;
-    return status;
-  }
-  return ReadFileBytes(file, count, buffer);
+  if (count == nullptr) return kErrParam;
+  const int32_t asked = *count;
+  *count = 0;
+  return NativeFileReadAt(file, offset, buffer, asked, count);
 }
 
 void InjectFileWriteFault(int32_t nth, OSErr status) {

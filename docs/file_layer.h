@@ -44,8 +44,8 @@ OSErr GetFileSize64(NativeFile file, uint64_t* out);
 OSErr GetFileSize32(NativeFile file, uint32_t* out);  // truncated to 32 bits
 // Truncates or extends the file to `length`, leaving the position there.
 OSErr SetFileLength(NativeFile file, int64_t length);
-// Positions from the start and reads, as one step no other caller of this
-// routine can interleave with.
+// Reads at `offset` without moving the file's position, so readers on
+// other threads never depend on, or disturb, a shared position.
 OSErr ReadFileAtLocked(NativeFile file, int64_t offset, int32_t* count, void* buffer);
 
 // Fault injection for tests: the `nth` WriteFileBytes from now (1: the next

@@ -409,6 +409,32 @@ OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got)
   return status;
 }
 
+OSErr NativeFileReadAt(NativeFile file, int64_t offset, void* buffer, int32_t count, int32_t* got) {
+  if (got != nullptr) *got = 0;
+  if (count == 0) return noErr;
+  if (buffer == nullptr || count < 0) return kErrParam;
+  if (offset < 0) return kErrPosition;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  int32_t done = 0;
+  OSErr status = noErr;
+  while (done < count) {
+    ssize_t n = pread(file, bytes + done, size_t(count - done), off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      status = LastStatus();
+      break;
+    }
+    if (n == 0) {
+      status = kErrEndOfFile;
+      break;
+    }
+    done += int32_t(n);
+  }
+  std::memset(bytes + done, 0, size_t(count - done));
+  if (got != nullptr) *got = done;
+  return status;
+}
+
 OSErr NativeFileWrite(NativeFile file, const void* buffer, int32_t count, int32_t* written) {
   if (written != nullptr) *written = 0;
   if (buffer == nullptr || count < 0) return kErrParam;

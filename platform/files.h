@@ -63,6 +63,9 @@ OSErr NativeFileCreateWithPermissions(const char* path, uint32_t permissions, Na
 // A read that delivers fewer bytes than asked answers kErrEndOfFile and
 // zero-fills the rest of the buffer.
 OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got);
+// The same at `offset`, leaving the file's position alone: readers on
+// several threads share one open file without seeking under each other.
+OSErr NativeFileReadAt(NativeFile file, int64_t offset, void* buffer, int32_t count, int32_t* got);
 OSErr NativeFileWrite(NativeFile file, const void* buffer, int32_t count, int32_t* written);
 OSErr NativeFileSeek(NativeFile file, int64_t offset, int whence, int64_t* position);
 OSErr NativeFileSize(NativeFile file, int64_t* size);

@@ -30,17 +30,9 @@ std::string Canonical(const std::string& path) {
 }
 
 // Whole reads at an offset; a file that ends early answers kErrEndOfFile.
+// Forks stay below kMaxForkSize, so a count fits the native read.
 OSErr ReadAt(int fd, uint8_t* buffer, uint64_t count, uint64_t offset) {
-  while (count > 0) {
-    ssize_t got = pread(fd, buffer, count, off_t(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return StatusFromErrno(errno);
-    if (got == 0) return kErrEndOfFile;
-    buffer += got;
-    count -= uint64_t(got);
-    offset += uint64_t(got);
-  }
-  return noErr;
+  return NativeFileReadAt(fd, int64_t(offset), buffer, int32_t(count), nullptr);
 }
 
 OSErr WriteAll(int fd, const uint8_t* buffer, size_t count) {

@@ -3,6 +3,7 @@
 // must cut a text never split a character in two.
 #include "platform/text.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/layer.h"
@@ -184,4 +185,43 @@ void TextAppendUtf8(char32_t character, std::string* out) {
     *out += char(0x80 | ((character >> 6) & 0x3F));
     *out += char(0x80 | (character & 0x3F));
   }
+}
+
+double TbExtended80ToDouble(const uint8_t bytes[10]) {
+  const bool negative = (bytes[0] & 0x80) != 0;
+  const int exponent = (bytes[0] & 0x7F) << 8 | bytes[1];
+  uint64_t mantissa = 0;
+  for (int i = 2; i < 10; ++i) mantissa = mantissa << 8 | bytes[i];
+  double magnitude;
+  if (exponent == 0x7FFF) {
+    magnitude = (mantissa << 1) == 0 ? HUGE_VAL : std::nan("");
+  } else {
+    // The mantissa carries its integer bit: value = mantissa x 2^(exponent -
+    // 16383 - 63), denormals taking the exponent of 1. The 64-bit long double
+    // mantissa holds it whole, so the only rounding is the last one, to double.
+    const int scale = (exponent == 0 ? 1 : exponent) - 16383 - 63;
+    magnitude = double(std::ldexp(static_cast<long double>(mantissa), scale));
+  }
+  return negative ? -magnitude : magnitude;
+}
+
+void TbDoubleToExtended80(double value, uint8_t out[10]) {
+  uint16_t signAndExponent = std::signbit(value) ? 0x8000 : 0;
+  uint64_t mantissa = 0;
+  if (std::isnan(value)) {
+    signAndExponent |= 0x7FFF;
+    mantissa = 0xC000000000000000ull;
+  } else if (std::isinf(value)) {
+    signAndExponent |= 0x7FFF;
+    mantissa = 0x8000000000000000ull;
+  } else if (value != 0) {
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1)
+    // 53 significant bits shifted to the top of 64: exact.
+    mantissa = uint64_t(std::ldexp(fraction, 64));
+    signAndExponent |= uint16_t(exponent + 16382);
+  }
+  out[0] = uint8_t(signAndExponent >> 8);
+  out[1] = uint8_t(signAndExponent);
+  for (int i = 0; i < 8; ++i) out[2 + i] = uint8_t(mantissa >> (56 - 8 * i));
 }

@@ -26,3 +26,10 @@ bool TextIsValidUtf8(const uint8_t* bytes, int32_t count);
 std::unique_ptr<char16_t[]> AnsiToWideNew(const char* text);
 // Appends a character (a code point up to U+10FFFF) as UTF-8.
 void TextAppendUtf8(char32_t character, std::string* out);
+
+// The 80-bit extended floats of AIFF headers, big-endian: sign, 15-bit
+// exponent, 64-bit mantissa with its integer bit. Every double converts
+// exactly both ways; infinities and NaN keep their kind, and an extended
+// value beyond the double's range becomes an infinity or a zero.
+double TbExtended80ToDouble(const uint8_t bytes[10]);
+void TbDoubleToExtended80(double value, uint8_t out[10]);

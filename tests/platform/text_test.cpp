@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -170,3 +171,63 @@ TEST(Text, NothingBeforeTheLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ExtendedCase {
+  double value;
+  uint8_t bytes[10];
+};
+// The rates every AIFF file carries, as common tools write them, and the
+// kinds of value at the edges.
+constexpr ExtendedCase kExtendedCases[] = {
+    {44100.0, {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}},
+    {48000.0, {0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0}},
+    {96000.0, {0x40, 0x0F, 0xBB, 0x80, 0, 0, 0, 0, 0, 0}},
+    {22050.0, {0x40, 0x0D, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}},
+    {8000.0, {0x40, 0x0B, 0xFA, 0x00, 0, 0, 0, 0, 0, 0}},
+    {1.0, {0x3F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}},
+    {-2.5, {0xC0, 0x00, 0xA0, 0, 0, 0, 0, 0, 0, 0}},
+    {0.0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {-0.0, {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {HUGE_VAL, {0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}},
+};
+
+}  // namespace
+
+TEST(Extended80, KnownEncodingsBothWays) {
+  for (const ExtendedCase& c : kExtendedCases) {
+    uint8_t written[10];
+    TbDoubleToExtended80(c.value, written);
+    EXPECT_EQ(std::memcmp(written, c.bytes, 10), 0) << c.value;
+    const double read = TbExtended80ToDouble(c.bytes);
+    EXPECT_EQ(read, c.value);
+    EXPECT_EQ(std::signbit(read), std::signbit(c.value)) << c.value;
+  }
+  uint8_t nan[10];
+  TbDoubleToExtended80(std::nan(""), nan);
+  EXPECT_TRUE(std::isnan(TbExtended80ToDouble(nan)));
+}
+
+TEST(Extended80, EveryDoubleSurvivesARoundTripAndWideValuesRound) {
+  // Bit patterns spread over every exponent, subnormals included.
+  uint64_t bits = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    uint8_t bytes[10];
+    TbDoubleToExtended80(value, bytes);
+    const double back = TbExtended80ToDouble(bytes);
+    ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << value;
+  }
+  // 1 + 2^-63 is one unit of the extended mantissa: nearer 1.0 than the
+  // next double. Exponents beyond the double's range saturate.
+  const uint8_t justAboveOne[10] = {0x3F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0x01};
+  EXPECT_EQ(TbExtended80ToDouble(justAboveOne), 1.0);
+  const uint8_t huge[10] = {0x7F, 0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(TbExtended80ToDouble(huge), HUGE_VAL);
+  const uint8_t tiny[10] = {0x00, 0x01, 0x80, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(TbExtended80ToDouble(tiny), 0.0);
+}
