@@ -2,6 +2,7 @@
 #include "audiofiles/wiring.h"
 
 #include "audiofiles/audio_file_entries.h"
+#include "audiofiles/track_audio.h"
 #include "model/audiofiles_hooks.h"
 
 void WireAudioFiles() {
@@ -13,4 +14,7 @@ void WireAudioFiles() {
   gAudioFilesHooks.CheckAudioFileEntry = CheckAudioFileEntry;
   gAudioFilesHooks.RememberAudioFileSizes = RememberAudioFileSizes;
   gAudioFilesHooks.CheckAudioFileSizes = CheckAudioFileSizes;
+  gAudioFilesHooks.IsCurrentTrackAudio = [] { return IsCurrentTrackAudio(nullptr); };
+  gAudioFilesHooks.GetCurrentAudioData = GetCurrentAudioData;
+  gAudioFilesHooks.SetAudioNodeFlags = [](Handle, uint8_t playFlags) { SetAudioNodeFlags(nullptr, playFlags); };
 }

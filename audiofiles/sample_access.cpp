@@ -1,0 +1,88 @@
+// Reading and writing single samples. Every layout places sample (frame,
+// channel) at (frame x channels + channel) x bytes per sample, which is the
+// byte, 16-bit and wider rule of the stored formats in one formula.
+#include "audiofiles/sample_access.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "audiofiles/sample_formats.h"
+
+namespace {
+
+int16_t BytesPerSample(int16_t bits) { return int16_t((bits + 7) / 8); }
+
+int64_t SampleOffset(int16_t bytesPerSample, int16_t channels, int16_t channel, int32_t frame) {
+  return (int64_t(frame) * channels + channel) * bytesPerSample;
+}
+
+// Truncation toward zero without the undefined conversion of a value the
+// integer cannot hold: such values saturate, NaN becomes 0.
+int64_t TruncateSample(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return int64_t(value);
+}
+
+void StoreBytes(uint8_t* at, uint32_t value, int16_t count, bool littleEndian) {
+  for (int16_t i = 0; i < count; ++i) {
+    const int shift = 8 * (littleEndian ? i : count - 1 - i);
+    at[i] = uint8_t(value >> shift);
+  }
+}
+
+}  // namespace
+
+float PowerOfTwo(int16_t n) { return std::ldexp(1.0f, n); }
+
+uint32_t ReadUnsignedSample(const uint8_t* buffer, int16_t bits, int16_t channels, int16_t channel, int32_t frame) {
+  if (bits <= 8) return buffer[SampleOffset(1, channels, channel, frame)];
+  const uint8_t* at = buffer + SampleOffset(2, channels, channel, frame);
+  return uint32_t(at[0]) << 8 | at[1];
+}
+
+int32_t ReadSampleBigEndian(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel,
+                            int32_t frame) {
+  const uint8_t* at = data + SampleOffset(bytesPerSample, channels, channel, frame);
+  switch (bytesPerSample) {
+    case 1: return int8_t(at[0]);
+    case 2: return int16_t(uint16_t(at[0] << 8 | at[1]));
+    case 3: return int32_t(int8_t(at[0])) * 65536 + at[1] * 256 + at[2];
+    default: return int32_t(uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3]);
+  }
+}
+
+int32_t ReadSampleLittleEndian(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel,
+                               int32_t frame) {
+  const uint8_t* at = data + SampleOffset(bytesPerSample, channels, channel, frame);
+  switch (bytesPerSample) {
+    case 1: return int8_t(at[0]);
+    case 2: return int16_t(uint16_t(at[1] << 8 | at[0]));
+    case 3: return int32_t(int8_t(at[2])) * 65536 + at[1] * 256 + at[0];
+    default: return int32_t(uint32_t(at[3]) << 24 | uint32_t(at[2]) << 16 | uint32_t(at[1]) << 8 | at[0]);
+  }
+}
+
+void WriteEditSample(float value, bool floatData, int16_t formatClass, uint8_t* buffer, int16_t bits,
+                     int16_t channels, int16_t channel, int32_t frame) {
+  const bool littleEndian = formatClass == kClassLittleEndianInt || formatClass == kClassLittleEndianFloat;
+  if (bits <= 8) {
+    buffer[SampleOffset(1, channels, channel, frame)] = uint8_t(TruncateSample(value));
+    return;
+  }
+  if (bits <= 16) {
+    uint8_t* at = buffer + SampleOffset(2, channels, channel, frame);
+    StoreBytes(at, uint32_t(TruncateSample(value)), 2, littleEndian);
+    return;
+  }
+  const int16_t bytes = BytesPerSample(bits);
+  uint8_t* at = buffer + SampleOffset(bytes, channels, channel, frame);
+  if (floatData) {
+    uint32_t word = 0;
+    std::memcpy(&word, &value, 4);
+    StoreBytes(at, word, 4, formatClass != kClassBigEndianFloat);
+    return;
+  }
+  StoreBytes(at, uint32_t(TruncateSample(value)), bytes > 4 ? 4 : bytes, littleEndian);
+}
