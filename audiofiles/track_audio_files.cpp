@@ -54,7 +54,6 @@ namespace {
 
 constexpr int16_t kConvertAlert = 561;   // "Audio File '^0' is compressed or ... Try to convert it?"
 constexpr uint16_t kAlertOk = 1;
-constexpr OSErr kErrCompressed = -2114;  // the readers' status for samples they cannot decode
 constexpr int16_t kImportAudioSlot = 4;  // the chooser's remembered folder "Import Audio"
 constexpr float kLargestSingleTempo = 200.0f;
 constexpr int32_t kTempoUnits = 10;      // the section's tempo field is in tenths of BPM
@@ -254,12 +253,12 @@ OSErr OpenTrackAudioFile(const FileSpec* spec, int32_t* index, bool newTrack, ui
   if (status == noErr) status = OpenAudioForRead(opened.file, &format, &frames, &dataOffset, &rate);
   // A region holds at most kMaxRegionFrames frames.
   if (frames > int64_t(kMaxRegionFrames)) frames = int64_t(kMaxRegionFrames);
-  if (status != noErr && status != kErrCompressed) {
+  if (status != noErr && status != kErrAudioCompressed) {
     if (!hadRecord) ReleaseAudioData(slot);
     UndoOpen(&opened, spec, flags);
     return status;
   }
-  if (status == kErrCompressed || !IsPlayableFormat(format, rate)) {
+  if (status == kErrAudioCompressed || !IsPlayableFormat(format, rate)) {
     if (newTrack || !hadRecord) ReleaseAudioData(slot);
     if (!AskToConvert(spec)) {
       UndoOpen(&opened, spec, flags);
