@@ -3,16 +3,24 @@
 // its own named after it, with one region of all its frames and no
 // conversion question; the song is saved and opened again, and what it
 // keeps of its audio (the file table's entries, their uses and files, and
-// every region) is the same as before.
+// every region) is the same as before. Read back here, the saved song's
+// tracks give, through their region tables, the same bytes as the files
+// themselves over 1,000 random frame ranges.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "audiofiles/audio_file_entries.h"
+#include "audiofiles/region_reading.h"
+#include "model/audio_records.h"
+#include "model/audiofiles_hooks.h"
 #include "platform/bytes.h"
+#include "tests/docs/document_test_song.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
 
@@ -79,7 +87,29 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
   return lines;
 }
 
-TEST(AudioImportRoads, ImportedFilesSurviveSaveAndReopen) {
+// The frames [start, start + count) of a one-region track as the file holds
+// them: the region's bytes from its data offset, zeros past its end.
+std::string FramesOfFile(const std::string& file, const AudioRegion& region, int64_t start, int32_t count) {
+  const int64_t frameBytes = region.bytesPerFrame;
+  std::string expected(size_t(count * frameBytes), '\0');
+  for (int64_t f = start; f < start + count && f < int64_t(region.length); ++f) {
+    std::memcpy(&expected[size_t((f - start) * frameBytes)], &file[size_t(region.byteOffset + f * frameBytes)],
+                size_t(frameBytes));
+  }
+  return expected;
+}
+
+class AudioImportRoads : public DocumentSong {
+ protected:
+  void TearDown() override {
+    gAudioFilesHooks.CheckAudioFileEntry = savedCheck_;
+    ClearAudioFileTable();
+    DocumentSong::TearDown();
+  }
+  OSErr (*savedCheck_)(int32_t, bool*) = gAudioFilesHooks.CheckAudioFileEntry;
+};
+
+TEST_F(AudioImportRoads, ImportedFilesSurviveSaveAndReopen) {
   const ProgramHome home = FreshProgramHome("audio_import_roads");
   struct File {
     const char* name;
@@ -141,6 +171,31 @@ TEST(AudioImportRoads, ImportedFilesSurviveSaveAndReopen) {
       << regions[2];
 
   EXPECT_EQ(ReadAll(after), dump);
+
+  // The saved song, read here with its files opened as the program opens
+  // them.
+  gAudioFilesHooks.CheckAudioFileEntry = CheckAudioFileEntry;
+  ReadFrom(saved);
+  ASSERT_EQ(gAudioFileCount, 3);
+  std::mt19937 random(26);
+  int32_t ranges = 0;
+  for (int32_t n = 0; n < gCurrentSection->trackCount; ++n) {
+    const Track* track = GetTrackByIndex(n);
+    ASSERT_NE(track->audioData, 0u);
+    const Handle table = static_cast<const AudioChannelData*>(TbHandleDeref(track->audioData))->regions;
+    const AudioRegion region = *static_cast<const AudioRegion*>(TbHandleDeref(table));
+    const std::string file = ReadFileBytes(home.path + "/" + files[n].name);
+    for (int32_t i = 0; i < 250; ++i, ++ranges) {
+      const int64_t start = std::uniform_int_distribution<int64_t>(0, int64_t(region.length) + 100)(random);
+      const int32_t count = std::uniform_int_distribution<int32_t>(1, 5000)(random);
+      std::string read(size_t(count) * region.bytesPerFrame, '\x55');
+      ASSERT_EQ(ReadRegionTableRange(reinterpret_cast<uint8_t*>(read.data()), table, start, count,
+                                     int32_t(read.size())),
+                noErr);
+      ASSERT_EQ(read, FramesOfFile(file, region, start, count)) << files[n].name << " from " << start;
+    }
+  }
+  EXPECT_EQ(ranges, 1000);
 }
 
 }  // namespace
