@@ -113,26 +113,28 @@ void TakeRegionTempo(const AudioRegion& region) {
   UpdateMarkerTimes(true);
 }
 
-// The first region of the channel's table made over the whole file.
+// The channel's table becomes one region over the whole file, named after
+// it. (A table of several records would otherwise keep its old last mark
+// behind the new one.)
 OSErr AttachWholeFileRegion(Handle data, const FileSpec* spec, int32_t index, int64_t frames, int64_t dataOffset,
                             uint16_t flags, bool firstSlot) {
   AudioChannelData* channel = ChannelOf(data);
   if (channel->regions == 0) {
     const Handle table = NewHandleChecked(kRegionSize);
     if (table == 0) return gAllocStatus;
-    channel = ChannelOf(data);
-    channel->regions = table;
+    ChannelOf(data)->regions = table;
+  } else if (OSErr status = SetHandleSizeChecked(channel->regions, kRegionSize); status != noErr) {
+    return status;
   }
   Str255 name;
   DisplayNameOf(spec, name);
   if (firstSlot) SetTrackNameFromFile(gCurrentTrack, spec);
-  channel = ChannelOf(data);
-  auto* region = static_cast<AudioRegion*>(TbHandleDeref(channel->regions));
-  const uint16_t regionFlags =
-      uint16_t((channel->flags & ~kRegionWave) | (flags & kOpenAudioWave) | kRegionLast);
+  auto* region = static_cast<AudioRegion*>(TbHandleDeref(ChannelOf(data)->regions));
+  std::memset(region, 0, sizeof *region);
+  const uint16_t regionFlags = uint16_t((flags & kOpenAudioWave) | kRegionLast);
   InitRegionFromChannel(data, region, uint32_t(frames), uint16_t(index), regionFlags);
   region->byteOffset = uint32_t(dataOffset);
-  if (region->name[0] == 0) CopyPascalStringMax(name, region->name, 31);
+  CopyPascalStringMax(name, region->name, 31);
   return noErr;
 }
 
@@ -392,7 +394,7 @@ OSErr ImportAudioFile(const FileSpec* spec, bool newTrackAtSelection, bool inser
 }
 
 OSErr ImportAudioFileForOpen(const FileSpec* spec, bool intoCurrentTrack) {
-  return ImportAudioFile(spec, false, intoCurrentTrack, false, true, 0, SetUndoKindInsert);
+  return ImportAudioFile(spec, false, intoCurrentTrack, false, false, 0, SetUndoKindInsert);
 }
 
 void ImportAudioCommand() {
