@@ -177,6 +177,9 @@ TEST_F(AudioImportRoads, ImportedFilesSurviveSaveAndReopen) {
   gAudioFilesHooks.CheckAudioFileEntry = CheckAudioFileEntry;
   ReadFrom(saved);
   ASSERT_EQ(gAudioFileCount, 3);
+  // The first file went onto the song's only track: its region's estimate of
+  // 240 BPM (8 beats in 2 seconds) set the section's tempo, halved.
+  EXPECT_EQ(gCurrentSection->defaultTempo, 1200);
   std::mt19937 random(26);
   int32_t ranges = 0;
   for (int32_t n = 0; n < gCurrentSection->trackCount; ++n) {
