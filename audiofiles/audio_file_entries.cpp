@@ -161,8 +161,6 @@ OSErr PointAudioFileEntryAt(int32_t index, const FileSpec* spec) {
   Handle alias = 0;
   if (OSErr status = OpenFileWithShortPathRetry(spec, &alias); status != noErr) return status;
   entry = AudioFileEntryAt(index);
-  if (entry->file != kNoNativeFile) CloseFile(entry->file);
-  entry->file = kNoNativeFile;
   if (entry->alias != 0) TbHandleDispose(entry->alias);
   entry->alias = alias;
   entry->flags &= uint16_t(~(kEntryLinkMissing | kEntryNoAliasMatch));
