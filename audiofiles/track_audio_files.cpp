@@ -9,6 +9,7 @@
 #include "audiofiles/audio_file_readers.h"
 #include "audiofiles/audio_regions.h"
 #include "audiofiles/conversions.h"
+#include "audiofiles/region_editing.h"
 #include "audiofiles/sample_formats.h"
 #include "core/alias_records.h"
 #include "core/memory_helpers.h"
@@ -31,8 +32,10 @@
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/markers.h"
+#include "model/position_record.h"
 #include "model/section_flags.h"
 #include "model/selection.h"
+#include "model/selection_range.h"
 #include "model/tempo_samples.h"
 #include "model/track_end.h"
 #include "model/track_names.h"
@@ -62,6 +65,15 @@ constexpr int32_t kTempoUnits = 10;      // the section's tempo field is in tent
 bool IsAudioDeviceType(uint8_t type) { return type < 32 && ((kPluginAndAudioKinds >> type) & 1); }
 
 bool IsDummyTrack() { return gCurrentTrack == nullptr || gCurrentTrack == &gDummyTrack; }
+
+// The region placed at the selection is never cut short by the song's end.
+constexpr int32_t kLastPlaceTick = 0x3FFFFFFF;
+
+bool TrackNameIsBlank(const Track* track) {
+  for (uint8_t c : track->name)
+    if (c != ' ' && c != 0) return false;
+  return true;
+}
 
 AudioChannelData* ChannelOf(Handle data) {
   if (data == 0 || TbHandleSize(data) < kAudioDataSize) return nullptr;
@@ -343,7 +355,44 @@ OSErr DecodeForImport(const FileSpec* spec, OSType type, bool decodeText, FileRe
   return ConvertFileThroughMovie(spec, &reply->spec, kConvertShowingSettings, nullptr);
 }
 
-OSErr InsertAudioFileAtSelection(const FileSpec*, uint16_t) { return kMsgNotSupported; }
+// The file opened onto a scratch copy of the current track, then its region
+// placed on the track itself at the selection start. A track the region
+// editing cannot take keeps what it had; the entry then counts no use for it.
+OSErr InsertAudioFileAtSelection(const FileSpec* source, uint16_t flags) {
+  if (IsDummyTrack()) return kErrParam;
+  Track* const real = gCurrentTrack;
+  Track scratch;
+  std::memcpy(&scratch, real, sizeof scratch);
+  ClearTrackHandlesAndRefs(&scratch);
+  scratch.audioFlags &= uint8_t(~kTrackAudioSecondSlot);
+  gCurrentTrack = &scratch;
+  int32_t index = -1;
+  OSErr status = OpenTrackAudioFile(source, &index, false, flags, true, false, false);
+  gCurrentTrack = real;
+  if (status != noErr) return status;
+  const AudioChannelData placed = *ChannelOf(scratch.audioData);
+  const bool hadData = real->audioData != 0;
+  if (!hadData) {
+    status = AllocAudioChannelData(&real->audioData);
+    if (status == noErr) {
+      AudioChannelData* channel = ChannelOf(real->audioData);
+      channel->format = placed.format;
+      channel->sampleRate = placed.sampleRate;
+    }
+  }
+  if (status == noErr) {
+    const PositionRecord at = {gSelectionStartTick > 0 ? gSelectionStartTick : 1, 0, 0.0f};
+    status = PlaceRegionsAtPosition(placed.regions, &at, kLastPlaceTick, false, placed.sampleRate);
+  }
+  if (status != noErr) {
+    if (AudioFileEntry* entry = AudioFileEntryAt(index); entry != nullptr && entry->useCount > 0) --entry->useCount;
+    if (!hadData) ReleaseAudioData(&real->audioData);
+  }
+  ReleaseAudioData(&scratch.audioData);
+  if (status == noErr && TrackNameIsBlank(real)) SetTrackNameFromFile(real, source);
+  RecalcTrackEnd(true);
+  return status;
+}
 
 void RunImport() {
   if (gImport.undoRoutine != nullptr) gImport.undoRoutine();
