@@ -21,17 +21,21 @@ int32_t FindSegmentAtPosition(int64_t* start, int64_t* end, int64_t position, Ha
   int32_t bytes = 0;
   const auto* regions = static_cast<const AudioRegion*>(table ? TbHandleDerefSized(table, &bytes) : nullptr);
   const int32_t count = regions ? bytes / kRegionSize : 0;
-  if (position < 0) return -1;
+  if (position < 0 || count == 0) return -1;
+  // The walk keeps its sums in locals: stores through the out pointers on
+  // every record would cost as much as the walk itself.
   int64_t running = 0;
-  for (int32_t i = 0; i < count; ++i) {
+  int64_t next = 0;
+  int32_t i = 0;
+  for (; i < count; ++i) {
     const uint64_t length = regions[i].length;
-    const int64_t next = length >= uint64_t(INT64_MAX - running) ? INT64_MAX : running + int64_t(length);
-    *start = running;
-    *end = next;
-    if (position < next) return i;
-    running = next;
+    next = length >= uint64_t(INT64_MAX - running) ? INT64_MAX : running + int64_t(length);
+    if (position < next) break;
+    if (i + 1 < count) running = next;
   }
-  return -1;
+  *start = running;
+  *end = next;
+  return i < count ? i : -1;
 }
 
 void GetSelectionSamplePositions(int64_t* start, int64_t* end, float rate) {

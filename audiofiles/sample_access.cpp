@@ -10,9 +10,7 @@
 
 namespace {
 
-int16_t BytesPerSample(int16_t bits) { return int16_t((bits + 7) / 8); }
-
-int64_t SampleOffset(int16_t bytesPerSample, int16_t channels, int16_t channel, int32_t frame) {
+int64_t SampleByteOffset(int16_t bytesPerSample, int16_t channels, int16_t channel, int32_t frame) {
   return (int64_t(frame) * channels + channel) * bytesPerSample;
 }
 
@@ -37,14 +35,14 @@ void StoreBytes(uint8_t* at, uint32_t value, int16_t count, bool littleEndian) {
 float PowerOfTwo(int16_t n) { return std::ldexp(1.0f, n); }
 
 uint32_t ReadUnsignedSample(const uint8_t* buffer, int16_t bits, int16_t channels, int16_t channel, int32_t frame) {
-  if (bits <= 8) return buffer[SampleOffset(1, channels, channel, frame)];
-  const uint8_t* at = buffer + SampleOffset(2, channels, channel, frame);
+  if (bits <= 8) return buffer[SampleByteOffset(1, channels, channel, frame)];
+  const uint8_t* at = buffer + SampleByteOffset(2, channels, channel, frame);
   return uint32_t(at[0]) << 8 | at[1];
 }
 
 int32_t ReadSampleBigEndian(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel,
                             int32_t frame) {
-  const uint8_t* at = data + SampleOffset(bytesPerSample, channels, channel, frame);
+  const uint8_t* at = data + SampleByteOffset(bytesPerSample, channels, channel, frame);
   switch (bytesPerSample) {
     case 1: return int8_t(at[0]);
     case 2: return int16_t(uint16_t(at[0] << 8 | at[1]));
@@ -55,7 +53,7 @@ int32_t ReadSampleBigEndian(const uint8_t* data, int16_t bytesPerSample, int16_t
 
 int32_t ReadSampleLittleEndian(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel,
                                int32_t frame) {
-  const uint8_t* at = data + SampleOffset(bytesPerSample, channels, channel, frame);
+  const uint8_t* at = data + SampleByteOffset(bytesPerSample, channels, channel, frame);
   switch (bytesPerSample) {
     case 1: return int8_t(at[0]);
     case 2: return int16_t(uint16_t(at[1] << 8 | at[0]));
@@ -68,16 +66,16 @@ void WriteEditSample(float value, bool floatData, int16_t formatClass, uint8_t* 
                      int16_t channels, int16_t channel, int32_t frame) {
   const bool littleEndian = formatClass == kClassLittleEndianInt || formatClass == kClassLittleEndianFloat;
   if (bits <= 8) {
-    buffer[SampleOffset(1, channels, channel, frame)] = uint8_t(TruncateSample(value));
+    buffer[SampleByteOffset(1, channels, channel, frame)] = uint8_t(TruncateSample(value));
     return;
   }
   if (bits <= 16) {
-    uint8_t* at = buffer + SampleOffset(2, channels, channel, frame);
+    uint8_t* at = buffer + SampleByteOffset(2, channels, channel, frame);
     StoreBytes(at, uint32_t(TruncateSample(value)), 2, littleEndian);
     return;
   }
-  const int16_t bytes = BytesPerSample(bits);
-  uint8_t* at = buffer + SampleOffset(bytes, channels, channel, frame);
+  const int16_t bytes = int16_t((bits + 7) / 8);
+  uint8_t* at = buffer + SampleByteOffset(bytes, channels, channel, frame);
   if (floatData) {
     uint32_t word = 0;
     std::memcpy(&word, &value, 4);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kWindowBytes = 16384;
+constexpr int32_t kSnapWindowBytes = 16384;
 
 // Thresholds by snap level for samples of 8 bits or less, and wider.
 constexpr int32_t kNarrowThresholds[4] = {0, 127, 5, 1};
@@ -107,11 +107,11 @@ OSErr SnapToZeroCrossing(Handle audioData, int64_t position, int16_t level, int6
   const int16_t formatClass = GetSampleFormatClass(code, bits);
   if (formatClass == kClassUnreadable) return kErrUnreadableSamples;
 
-  std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[kWindowBytes]);
+  std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[kSnapWindowBytes]);
   if (!window) return kErrMemFull;
-  const int32_t frames = kWindowBytes / bytesPerFrame;
+  const int32_t frames = kSnapWindowBytes / bytesPerFrame;
   const int64_t windowStart = position - frames / 2 < 0 ? 0 : position - frames / 2;
-  OSErr status = ReadRegionTableRange(window.get(), table, windowStart, frames, kWindowBytes);
+  OSErr status = ReadRegionTableRange(window.get(), table, windowStart, frames, kSnapWindowBytes);
   const int32_t at = int32_t(position - windowStart);
   const int32_t threshold = (bits <= 8 ? kNarrowThresholds : kWideThresholds)[level];
   const int32_t back = FindZeroCrossing(window.get(), at, -1, frames, bits, int16_t(channels), threshold, formatClass);

@@ -33,7 +33,6 @@ constexpr OSErr kErrAddResFailed = -194;
 constexpr OSErr kErrRemoveResFailed = -196;
 constexpr OSErr kErrResAttr = -198;
 constexpr OSErr kErrMapRead = -199;
-constexpr OSErr kErrAudioFileUnreadable = -206;  // not a WAVE file: no 'RIFF', 'WAVE' or 'fmt '
 constexpr OSErr kErrUnreadableSamples = -206;  // samples stored in a format the sample layer cannot read
 constexpr OSErr kErrAudioDataSize = -208;
 constexpr OSErr kErrRecordInputBits = -225;  // an audio input of fewer than 8 bits per sample
