@@ -3,8 +3,6 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"
 #include "audio/audio_idle.h"
-#include "model/current_state.h"
-#include "model/section.h"
 
 // STAND-IN(audio): no audio engine exists yet: rendering, freezing, ReWire
 // and the audio setup do nothing, ReWire stays off, and the service pass

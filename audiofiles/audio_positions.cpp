@@ -28,6 +28,9 @@ int32_t FindSegmentAtPosition(int64_t* start, int64_t* end, int64_t position, Ha
   int64_t next = 0;
   int32_t i = 0;
   for (; i < count; ++i) {
+    // One record's length per 256 bytes: fetched well ahead, the walk runs
+    // at the memory's pace across page boundaries too.
+    __builtin_prefetch(&regions[i + 16 < count ? i + 16 : i].length);
     const uint64_t length = regions[i].length;
     next = length >= uint64_t(INT64_MAX - running) ? INT64_MAX : running + int64_t(length);
     if (position < next) break;

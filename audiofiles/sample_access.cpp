@@ -23,6 +23,16 @@ int64_t TruncateSample(float value) {
   return int64_t(value);
 }
 
+// A signed sample of 1, 2 or 3 bytes (any other size reads 4), its most
+// significant byte sign-extended.
+int32_t LoadSignedSample(const uint8_t* at, int16_t bytesPerSample, bool littleEndian) {
+  const int bytes = bytesPerSample >= 1 && bytesPerSample <= 3 ? bytesPerSample : 4;
+  uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | at[littleEndian ? bytes - 1 - i : i];
+  const int unused = 32 - 8 * bytes;
+  return int32_t(value << unused) >> unused;
+}
+
 void StoreBytes(uint8_t* at, uint32_t value, int16_t count, bool littleEndian) {
   for (int16_t i = 0; i < count; ++i) {
     const int shift = 8 * (littleEndian ? i : count - 1 - i);
@@ -42,24 +52,12 @@ uint32_t ReadUnsignedSample(const uint8_t* buffer, int16_t bits, int16_t channel
 
 int32_t ReadSampleBigEndian(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel,
                             int32_t frame) {
-  const uint8_t* at = data + SampleByteOffset(bytesPerSample, channels, channel, frame);
-  switch (bytesPerSample) {
-    case 1: return int8_t(at[0]);
-    case 2: return int16_t(uint16_t(at[0] << 8 | at[1]));
-    case 3: return int32_t(int8_t(at[0])) * 65536 + at[1] * 256 + at[2];
-    default: return int32_t(uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3]);
-  }
+  return LoadSignedSample(data + SampleByteOffset(bytesPerSample, channels, channel, frame), bytesPerSample, false);
 }
 
 int32_t ReadSampleLittleEndian(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel,
                                int32_t frame) {
-  const uint8_t* at = data + SampleByteOffset(bytesPerSample, channels, channel, frame);
-  switch (bytesPerSample) {
-    case 1: return int8_t(at[0]);
-    case 2: return int16_t(uint16_t(at[1] << 8 | at[0]));
-    case 3: return int32_t(int8_t(at[2])) * 65536 + at[1] * 256 + at[0];
-    default: return int32_t(uint32_t(at[3]) << 24 | uint32_t(at[2]) << 16 | uint32_t(at[1]) << 8 | at[0]);
-  }
+  return LoadSignedSample(data + SampleByteOffset(bytesPerSample, channels, channel, frame), bytesPerSample, true);
 }
 
 void WriteEditSample(float value, bool floatData, int16_t formatClass, uint8_t* buffer, int16_t bits,
