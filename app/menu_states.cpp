@@ -9,7 +9,6 @@
 #include "app/menu_commands.h"
 #include "app/window_procedures.h"
 #include "audio/audio_commands.h"
-#include "audio/track_routing.h"
 #include "audiofiles/audio_edit_commands.h"
 #include "audiofiles/track_audio.h"
 #include "commands/edit_commands.h"

@@ -3,14 +3,10 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"
 #include "audio/audio_idle.h"
-#include "audio/track_routing.h"
-#include "model/current_state.h"
-#include "model/section.h"
 
 // STAND-IN(audio): no audio engine exists yet: rendering, freezing, ReWire
 // and the audio setup do nothing, ReWire stays off, and the service pass
-// finds no driver or device to look after. No output routes a track like
-// an audio track: only audio tracks count as audio.
+// finds no driver or device to look after.
 uint8_t gRewireState = 0;
 int16_t gRewireDevice = -1;
 void* gRewireDeviceHandle = nullptr;
@@ -27,8 +23,6 @@ void ReWireIdle() {}
 bool HandleAsioResetRequest() { return false; }
 void AudioDeviceIdle(int32_t) {}
 int32_t CollectInputStartKeys(int32_t*, int32_t) { return 0; }
-
-bool IsCurrentTrackAudioOrRouted() { return gCurrentTrack != nullptr && gCurrentTrack->kind == kTrackKindAudio; }
 
 // STAND-IN(audio): no audio driver exists yet: both device records are
 // absent, none is active, there are no audio preferences to read and no

@@ -50,6 +50,9 @@ OSErr TakeFile(int32_t index, const FileSpec* spec) {
 OSErr CheckAudioFileEntry(int32_t index, bool* changed) {
   AudioFileEntry* entry = AudioFileEntryAt(index);
   if (entry == nullptr) return kErrParam;
+  // A stored table never holds an open file (the links reader clears it);
+  // one held open here is ours and is checked anew.
+  if (entry->file != kNoNativeFile) CloseFile(entry->file);
   entry->file = kNoNativeFile;
   if (entry->alias == 0) return noErr;
   // Only the link's state starts afresh: a WAVE file or a temporary one

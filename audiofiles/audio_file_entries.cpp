@@ -23,19 +23,18 @@ struct KeptResolution {
 };
 std::vector<KeptResolution> gKeptResolutions;
 
-// The spec the entry's alias resolves to; false when it does not resolve.
-bool ResolvedSpecOf(int32_t index, Handle alias, FileSpec* spec) {
+// The spec the entry's alias resolves to, kept until the next change of the
+// table or the alias layer; null when it does not resolve.
+const FileSpec* ResolvedSpecOf(int32_t index, Handle alias) {
   if (size_t(index) >= gKeptResolutions.size()) gKeptResolutions.resize(size_t(index) + 1);
   KeptResolution& kept = gKeptResolutions[size_t(index)];
-  if (kept.alias == alias && kept.aliasChanges == AliasChangeCount()) {
-    *spec = kept.spec;
-    return true;
-  }
+  if (kept.alias == alias && kept.aliasChanges == AliasChangeCount()) return &kept.spec;
   kept.alias = 0;
+  FileSpec spec = {};
   bool changed = false;
-  if (ResolveAliasToSpec(alias, spec, &changed) != noErr) return false;
-  kept = KeptResolution{alias, AliasChangeCount(), *spec};
-  return true;
+  if (ResolveAliasToSpec(alias, &spec, &changed) != noErr) return nullptr;
+  kept = KeptResolution{alias, AliasChangeCount(), spec};
+  return &kept.spec;
 }
 
 // A kept resolution that names the file looked for is confirmed on disk
@@ -58,8 +57,8 @@ int32_t FindOpenAudioFile(const FileSpec* spec, uint8_t* isNew, int64_t owner) {
     const Handle alias = entry->alias;
     if (alias != 0 && spec != nullptr) {
       if (entry->flags & kEntryNoAliasMatch) continue;
-      FileSpec resolved = {};
-      if (!ResolvedSpecOf(index, alias, &resolved) || !SameFileSpec(&resolved, spec, false)) continue;
+      const FileSpec* resolved = ResolvedSpecOf(index, alias);
+      if (resolved == nullptr || !SameFileSpec(resolved, spec, false)) continue;
       if (!StillResolvesTo(alias, spec)) continue;
       *isNew = 0;
       return index;
@@ -161,8 +160,6 @@ OSErr PointAudioFileEntryAt(int32_t index, const FileSpec* spec) {
   Handle alias = 0;
   if (OSErr status = OpenFileWithShortPathRetry(spec, &alias); status != noErr) return status;
   entry = AudioFileEntryAt(index);
-  if (entry->file != kNoNativeFile) CloseFile(entry->file);
-  entry->file = kNoNativeFile;
   if (entry->alias != 0) TbHandleDispose(entry->alias);
   entry->alias = alias;
   entry->flags &= uint16_t(~(kEntryLinkMissing | kEntryNoAliasMatch));

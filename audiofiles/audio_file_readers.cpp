@@ -58,13 +58,20 @@ bool IsStoredSampleCode(OSType code) {
 
 int64_t FrameBytes(const SoundDescription& format) { return int64_t(format.channels) * ((format.bits + 7) / 8); }
 
+bool RateUsable(double rate) { return std::isfinite(rate) && rate > 0 && rate <= FLT_MAX && float(rate) > 0; }
+
+// The unsigned 16.16 copy of a rate. It tops out just below 65536 Hz; the
+// float rate is the one that counts.
+uint32_t RateFixed(double rate) {
+  return !RateUsable(rate) ? 0 : rate >= 65536.0 ? 0xFFFFFFFFu : uint32_t(rate * 65536.0);
+}
+
 // Sets the 16.16 copy of the rate and the float rate, and answers whether
 // the sample layer reads the format as it is stored.
 OSErr SettleFormat(SoundDescription* format, double rate, float* rateOut) {
-  const bool rateUsable = std::isfinite(rate) && rate > 0 && rate <= FLT_MAX && float(rate) > 0;
+  const bool rateUsable = RateUsable(rate);
   *rateOut = rateUsable ? float(rate) : 0;
-  // 16.16 tops out just below 65536 Hz; the float rate is the one that counts.
-  format->rateFixed = !rateUsable ? 0 : rate >= 65536.0 ? 0xFFFFFFFFu : uint32_t(rate * 65536.0);
+  format->rateFixed = RateFixed(rate);
   const bool bitsUsable = IsFloatCode(format->code) ? format->bits == 32 || format->bits == 64
                                                     : format->bits >= 1 && format->bits <= 32;
   if (!rateUsable || format->channels < 1 || format->channels > 2 || !bitsUsable || !IsStoredSampleCode(format->code) ||
@@ -328,7 +335,7 @@ OSErr ReadRiffChunk(NativeFile file, int64_t position, RiffChunk* chunk, bool re
   if (chunk->id == FourCC("RIFF")) {
     if (count < 12) return kErrEndOfFile;
     std::memcpy(chunk->body, bytes + 8, 4);
-    return ReadBE32(bytes + 8) == FourCC("WAVE") ? noErr : kErrAudioFileUnreadable;
+    return ReadBE32(bytes + 8) == FourCC("WAVE") ? noErr : kErrUnreadableSamples;
   }
   const uint32_t present = std::min<uint32_t>(chunk->size, uint32_t(count - 8));
   std::memcpy(chunk->body, bytes + 8, std::min<uint32_t>(present, kRiffBodyBytes));
@@ -371,7 +378,7 @@ OSErr ParseWaveChunks(int64_t* dataPosition, int64_t* dataBytes, float* rate, Na
   if (status != noErr) return status;
   RiffChunk chunk;
   if ((status = ReadRiffChunk(file, 0, &chunk, false)) != noErr) return status;
-  if (chunk.id != FourCC("RIFF")) return kErrAudioFileUnreadable;
+  if (chunk.id != FourCC("RIFF")) return kErrUnreadableSamples;
   bool haveFormat = false, haveData = false;
   int64_t at = 12;
   for (int32_t walked = 0; !(haveFormat && haveData) && walked < kMaxChunksWalked; ++walked) {
@@ -380,7 +387,7 @@ OSErr ParseWaveChunks(int64_t* dataPosition, int64_t* dataBytes, float* rate, Na
     const int64_t body = at + 8;
     if (chunk.id == FourCC("fmt ") && !haveFormat) {
       // The WAVEFORMATEX fields up to the bits take 16 bytes.
-      if (chunk.size < 16 || int64_t(chunk.size) > fileSize - body) return kErrAudioFileUnreadable;
+      if (chunk.size < 16 || int64_t(chunk.size) > fileSize - body) return kErrUnreadableSamples;
       const uint8_t* format = chunk.body;
       uint16_t tag = LoadField<uint16_t>(format, 0);
       if (tag == kWaveTagExtensible) {
@@ -399,7 +406,7 @@ OSErr ParseWaveChunks(int64_t* dataPosition, int64_t* dataBytes, float* rate, Na
         description->code = FourCC("unkn");
       const double rateValue = double(LoadField<uint32_t>(format, 4));
       *rate = float(rateValue);
-      description->rateFixed = rateValue >= 65536.0 ? 0xFFFFFFFFu : uint32_t(rateValue * 65536.0);
+      description->rateFixed = RateFixed(rateValue);
       if (formatCopy != nullptr) std::memcpy(formatCopy, format, 18);
       haveFormat = true;
     } else if (chunk.id == FourCC("data") && !haveData) {
@@ -409,7 +416,7 @@ OSErr ParseWaveChunks(int64_t* dataPosition, int64_t* dataBytes, float* rate, Na
     }
     at = body + int64_t(chunk.size) + (chunk.size & 1);
   }
-  if (!haveFormat) return kErrAudioFileUnreadable;
+  if (!haveFormat) return kErrUnreadableSamples;
   return haveData ? noErr : kErrEndOfFile;
 }
 
@@ -453,9 +460,8 @@ OSErr OpenAudioForRead(NativeFile file, SoundDescription* description, int64_t* 
   wave.description.channels = state.channels;
   wave.description.bits = state.bits;
   wave.dataOffset = state.dataOffset;
-  wave.rate = state.rate;
+  SettleFormat(&wave.description, state.rate, &wave.rate);
   if (wave.status == noErr) {
-    SettleFormat(&wave.description, state.rate, &wave.rate);
     wave.frames = FramesInData(wave.description, state.dataOffset, state.dataOffset + state.dataBytes);
     return handOver(wave);
   }

@@ -41,7 +41,8 @@ OSErr ReadAiffChunks(SoundDescription* format, NativeFile file, int64_t* frames,
 // The CAF reader: 'desc' (exactly 32 bytes) and 'data', and with needInfo
 // also 'info' before it stops. Linear PCM is reported under the codes of
 // the sample layer: 'NONE' big-endian, 'sowt', '42ni', '23ni' little-endian,
-// 'fl32' and '23lf' float.
+// 'fl32' and '23lf' float. The program's own CAF files name little-endian
+// data by its code ('sowt', '23lf' ...) and read as they are.
 OSErr ReadCafHeader(NativeFile file, SoundDescription* description, int64_t* frames, int64_t* dataOffset,
                     float* rate, bool needInfo);
 
@@ -63,14 +64,14 @@ OSErr ReadWaveHeader(NativeFile file, WaveReaderState* state);
 // read ('alaw', 'ulaw', '.mp3', 'unkn'): the walk itself answers 0 for
 // them, with the data's place, so that a converter can find it. With
 // formatCopy, the first 18 bytes of 'fmt ' (zero-filled when shorter).
-// kErrAudioFileUnreadable without 'RIFF', 'WAVE' or 'fmt '.
+// kErrUnreadableSamples without 'RIFF', 'WAVE' or 'fmt '.
 OSErr ParseWaveChunks(int64_t* dataPosition, int64_t* dataBytes, float* rate, NativeFile file,
                       SoundDescription* description, uint8_t* formatCopy);
 
 // One RIFF chunk at `position`: its id and stated size, and up to
 // kRiffBodyBytes of its body (zero-filled past the chunk or the file).
 // For the 'RIFF' header itself the body holds the form type, which must be
-// 'WAVE' (kErrAudioFileUnreadable otherwise).
+// 'WAVE' (kErrUnreadableSamples otherwise).
 constexpr int32_t kRiffBodyBytes = 40;
 struct RiffChunk {
   uint32_t id;

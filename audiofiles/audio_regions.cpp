@@ -9,10 +9,13 @@
 #include "audiofiles/track_audio.h"
 #include "core/memory_helpers.h"
 #include "docs/file_layer.h"
+#include "model/audio_hooks.h"
 #include "model/current_state.h"
+#include "model/outputs_table_records.h"
 #include "model/region_table.h"
 #include "model/section_flags.h"
 #include "model/track_outputs.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 
 namespace {
@@ -56,6 +59,23 @@ bool Joins(const AudioRegion& run, const AudioRegion& next) {
 }
 
 bool FitsOneRun(uint64_t a, uint64_t b) { return a <= kMaxMergedRegionFrames && b <= kMaxMergedRegionFrames - a; }
+
+// An audio track plays through an output of a driver that exists: one on
+// another device type moves to the first driver there is (nothing moves
+// while no driver exists).
+void RouteCurrentTrackToAudioDriver() {
+  int32_t port = 0;
+  int32_t type = 0;
+  int32_t channel = 0;
+  GetTrackOutput(0, &port, &type, &channel, gCurrentTrack);
+  if (FindOutputDriver(type) != nullptr) return;
+  for (int32_t slot = 0; slot < kTrackOutputDrivers; ++slot) {
+    if (const AudioDriverOps* driver = gAudioEngine.GetTrackOutputDriver(slot)) {
+      gWindows.AssignOutputToTrack(gCurrentTrack, gAudioEngine.AudioDriverDeviceType(driver), 0, false);
+      return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -173,7 +193,10 @@ OSErr CloneAudioChannelData(Handle source, Handle* slot, bool route) {
   }
   std::memcpy(TbHandleDeref(copy), &clone, sizeof clone);
   *slot = copy;
-  if (route && gCurrentTrack != nullptr && gCurrentTrack->kind == kTrackKindAudio) UpdateCurrentChannel();
+  if (route && gCurrentTrack != nullptr && gCurrentTrack->kind == kTrackKindAudio) {
+    RouteCurrentTrackToAudioDriver();
+    UpdateCurrentChannel();
+  }
   return noErr;
 }
 

@@ -41,8 +41,9 @@ Handle CoalesceCurrentChannelRegions(bool dropEmpty);
 // Stores a copy of the source into *slot when the slot is empty: the copy
 // has its own overview alias and no overview, automation, regions, rack or
 // engine node, overview state 0 and flag bits 3 and 4 clear. With route and
-// a current audio track, the current channel is brought in line with the
-// track's output. -108 when memory runs short (the slot stays empty).
+// a current audio track, a track whose output has no audio driver is given
+// an output of the first driver there is, and the current channel follows
+// the track's output. -108 when memory runs short (the slot stays empty).
 OSErr CloneAudioChannelData(Handle source, Handle* slot, bool route);
 // True when both channels have the same bits and channel count and the
 // same byte order (for 32 bits, the same sample-format code).

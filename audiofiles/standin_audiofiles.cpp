@@ -6,13 +6,10 @@
 #include "audiofiles/jukebox_window.h"
 #include "audiofiles/standin_audiofiles.h"
 #include "audiofiles/track_audio.h"
-#include "model/audiofiles_hooks.h"
-#include "model/current_state.h"
 
 // STAND-IN(audiofiles): there is no jukebox yet; the opener reports that
 // the file was not opened. No file manager is asked to show anything: the
-// paths are only noted. A track's audio data is what the model's audio
-// hooks give for the current track.
+// paths are only noted.
 uint8_t gFloatingClick = 0;
 
 OSErr OpenJukeboxFile(const FileSpec*) { return kErrUnimplemented; }
@@ -24,18 +21,19 @@ std::vector<std::string>& PathsShownInExplorer() {
 
 void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path != nullptr ? path : ""); }
 
-Handle GetTrackAudioData(Track* track) {
-  return track == nullptr || track == gCurrentTrack ? gAudioFilesHooks.GetCurrentAudioData() : 0;
-}
+// STAND-IN(audiofiles): no audio engine builds nodes yet, so no audio data
+// holds one and no running graph has one to find; with no node there are
+// no node flags to set.
+AudioChannelNode* GetChannelAudioNode(Handle) { return nullptr; }
+void SetAudioNodeFlags(const OutputChannel*, uint8_t) {}
 
-// STAND-IN(audiofiles): no audio files exist yet: nothing is linked, no
-// track holds regions, and the audio edits do nothing.
+// STAND-IN(audiofiles): no audio files exist yet: nothing is linked and the
+// audio edits do nothing.
 uint8_t gZeroCrossingMode = 0;
 
 int32_t CountLinkedFiles() { return 0; }
 void RunLinksDialog(int32_t) {}
 void RunAudioEditCommand(int16_t) {}
-bool CurrentTrackHasRegions() { return false; }
 
 // STAND-IN(audiofiles): nothing plays in the jukebox, no audio preview runs
 // and no waveform overview is built.

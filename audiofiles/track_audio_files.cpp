@@ -9,6 +9,7 @@
 #include "audiofiles/audio_file_readers.h"
 #include "audiofiles/audio_regions.h"
 #include "audiofiles/conversions.h"
+#include "audiofiles/region_editing.h"
 #include "audiofiles/sample_formats.h"
 #include "core/alias_records.h"
 #include "core/memory_helpers.h"
@@ -31,8 +32,10 @@
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/markers.h"
+#include "model/position_record.h"
 #include "model/section_flags.h"
 #include "model/selection.h"
+#include "model/selection_range.h"
 #include "model/tempo_samples.h"
 #include "model/track_end.h"
 #include "model/track_names.h"
@@ -54,7 +57,6 @@ namespace {
 
 constexpr int16_t kConvertAlert = 561;   // "Audio File '^0' is compressed or ... Try to convert it?"
 constexpr uint16_t kAlertOk = 1;
-constexpr OSErr kErrCompressed = -2114;  // the readers' status for samples they cannot decode
 constexpr int16_t kImportAudioSlot = 4;  // the chooser's remembered folder "Import Audio"
 constexpr float kLargestSingleTempo = 200.0f;
 constexpr int32_t kTempoUnits = 10;      // the section's tempo field is in tenths of BPM
@@ -63,6 +65,15 @@ constexpr int32_t kTempoUnits = 10;      // the section's tempo field is in tent
 bool IsAudioDeviceType(uint8_t type) { return type < 32 && ((kPluginAndAudioKinds >> type) & 1); }
 
 bool IsDummyTrack() { return gCurrentTrack == nullptr || gCurrentTrack == &gDummyTrack; }
+
+// The region placed at the selection is never cut short by the song's end.
+constexpr int32_t kLastPlaceTick = 0x3FFFFFFF;
+
+bool TrackNameIsBlank(const Track* track) {
+  for (uint8_t c : track->name)
+    if (c != ' ' && c != 0) return false;
+  return true;
+}
 
 AudioChannelData* ChannelOf(Handle data) {
   if (data == 0 || TbHandleSize(data) < kAudioDataSize) return nullptr;
@@ -114,26 +125,28 @@ void TakeRegionTempo(const AudioRegion& region) {
   UpdateMarkerTimes(true);
 }
 
-// The first region of the channel's table made over the whole file.
+// The channel's table becomes one region over the whole file, named after
+// it. (A table of several records would otherwise keep its old last mark
+// behind the new one.)
 OSErr AttachWholeFileRegion(Handle data, const FileSpec* spec, int32_t index, int64_t frames, int64_t dataOffset,
                             uint16_t flags, bool firstSlot) {
   AudioChannelData* channel = ChannelOf(data);
   if (channel->regions == 0) {
     const Handle table = NewHandleChecked(kRegionSize);
     if (table == 0) return gAllocStatus;
-    channel = ChannelOf(data);
-    channel->regions = table;
+    ChannelOf(data)->regions = table;
+  } else if (OSErr status = SetHandleSizeChecked(channel->regions, kRegionSize); status != noErr) {
+    return status;
   }
   Str255 name;
   DisplayNameOf(spec, name);
   if (firstSlot) SetTrackNameFromFile(gCurrentTrack, spec);
-  channel = ChannelOf(data);
-  auto* region = static_cast<AudioRegion*>(TbHandleDeref(channel->regions));
-  const uint16_t regionFlags =
-      uint16_t((channel->flags & ~kRegionWave) | (flags & kOpenAudioWave) | kRegionLast);
+  auto* region = static_cast<AudioRegion*>(TbHandleDeref(ChannelOf(data)->regions));
+  std::memset(region, 0, sizeof *region);
+  const uint16_t regionFlags = uint16_t((flags & kOpenAudioWave) | kRegionLast);
   InitRegionFromChannel(data, region, uint32_t(frames), uint16_t(index), regionFlags);
   region->byteOffset = uint32_t(dataOffset);
-  if (region->name[0] == 0) CopyPascalStringMax(name, region->name, 31);
+  CopyPascalStringMax(name, region->name, 31);
   return noErr;
 }
 
@@ -254,12 +267,12 @@ OSErr OpenTrackAudioFile(const FileSpec* spec, int32_t* index, bool newTrack, ui
   if (status == noErr) status = OpenAudioForRead(opened.file, &format, &frames, &dataOffset, &rate);
   // A region holds at most kMaxRegionFrames frames.
   if (frames > int64_t(kMaxRegionFrames)) frames = int64_t(kMaxRegionFrames);
-  if (status != noErr && status != kErrCompressed) {
+  if (status != noErr && status != kErrAudioCompressed) {
     if (!hadRecord) ReleaseAudioData(slot);
     UndoOpen(&opened, spec, flags);
     return status;
   }
-  if (status == kErrCompressed || !IsPlayableFormat(format, rate)) {
+  if (status == kErrAudioCompressed || !IsPlayableFormat(format, rate)) {
     if (newTrack || !hadRecord) ReleaseAudioData(slot);
     if (!AskToConvert(spec)) {
       UndoOpen(&opened, spec, flags);
@@ -342,7 +355,44 @@ OSErr DecodeForImport(const FileSpec* spec, OSType type, bool decodeText, FileRe
   return ConvertFileThroughMovie(spec, &reply->spec, kConvertShowingSettings, nullptr);
 }
 
-OSErr InsertAudioFileAtSelection(const FileSpec*, uint16_t) { return kMsgNotSupported; }
+// The file opened onto a scratch copy of the current track, then its region
+// placed on the track itself at the selection start. A track the region
+// editing cannot take keeps what it had; the entry then counts no use for it.
+OSErr InsertAudioFileAtSelection(const FileSpec* source, uint16_t flags) {
+  if (IsDummyTrack()) return kErrParam;
+  Track* const real = gCurrentTrack;
+  Track scratch;
+  std::memcpy(&scratch, real, sizeof scratch);
+  ClearTrackHandlesAndRefs(&scratch);
+  scratch.audioFlags &= uint8_t(~kTrackAudioSecondSlot);
+  gCurrentTrack = &scratch;
+  int32_t index = -1;
+  OSErr status = OpenTrackAudioFile(source, &index, false, flags, true, false, false);
+  gCurrentTrack = real;
+  if (status != noErr) return status;
+  const AudioChannelData placed = *ChannelOf(scratch.audioData);
+  const bool hadData = real->audioData != 0;
+  if (!hadData) {
+    status = AllocAudioChannelData(&real->audioData);
+    if (status == noErr) {
+      AudioChannelData* channel = ChannelOf(real->audioData);
+      channel->format = placed.format;
+      channel->sampleRate = placed.sampleRate;
+    }
+  }
+  if (status == noErr) {
+    const PositionRecord at = {gSelectionStartTick > 0 ? gSelectionStartTick : 1, 0, 0.0f};
+    status = PlaceRegionsAtPosition(placed.regions, &at, kLastPlaceTick, false, placed.sampleRate);
+  }
+  if (status != noErr) {
+    if (AudioFileEntry* entry = AudioFileEntryAt(index); entry != nullptr && entry->useCount > 0) --entry->useCount;
+    if (!hadData) ReleaseAudioData(&real->audioData);
+  }
+  ReleaseAudioData(&scratch.audioData);
+  if (status == noErr && TrackNameIsBlank(real)) SetTrackNameFromFile(real, source);
+  RecalcTrackEnd(true);
+  return status;
+}
 
 void RunImport() {
   if (gImport.undoRoutine != nullptr) gImport.undoRoutine();
@@ -393,7 +443,7 @@ OSErr ImportAudioFile(const FileSpec* spec, bool newTrackAtSelection, bool inser
 }
 
 OSErr ImportAudioFileForOpen(const FileSpec* spec, bool intoCurrentTrack) {
-  return ImportAudioFile(spec, false, intoCurrentTrack, false, true, 0, SetUndoKindInsert);
+  return ImportAudioFile(spec, false, intoCurrentTrack, false, false, 0, SetUndoKindInsert);
 }
 
 void ImportAudioCommand() {

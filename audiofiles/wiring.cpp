@@ -3,6 +3,7 @@
 
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_headers.h"
+#include "audiofiles/track_audio.h"
 #include "model/audiofiles_hooks.h"
 
 void WireAudioFiles() {
@@ -14,5 +15,8 @@ void WireAudioFiles() {
   gAudioFilesHooks.CheckAudioFileEntry = CheckAudioFileEntry;
   gAudioFilesHooks.RememberAudioFileSizes = RememberAudioFileSizes;
   gAudioFilesHooks.CheckAudioFileSizes = CheckAudioFileSizes;
+  gAudioFilesHooks.IsCurrentTrackAudio = [] { return IsCurrentTrackAudio(nullptr); };
+  gAudioFilesHooks.GetCurrentAudioData = GetCurrentAudioData;
+  gAudioFilesHooks.SetAudioNodeFlags = [](Handle, uint8_t playFlags) { SetAudioNodeFlags(nullptr, playFlags); };
   gAudioFilesHooks.WriteAudioFileHeader = WriteHeaderForFormatRecord;
 }

@@ -93,7 +93,6 @@ Handle TableFromBlock(Handle block, uint16_t version, std::vector<uint32_t>* ali
     (*aliasWords)[size_t(i)] = typed[i].alias;
     ClearRunTimeFields(&typed[i]);
   }
-  *status = noErr;
   return table;
 }
 

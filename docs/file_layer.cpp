@@ -133,7 +133,6 @@ OSErr SetFileLength(NativeFile file, int64_t length) {
 OSErr ReadFileAtLocked(NativeFile file, int64_t offset, int32_t* count, void* buffer) {
   if (count == nullptr) return kErrParam;
   const int32_t asked = *count;
-  *count = 0;
   return NativeFileReadAt(file, offset, buffer, asked, count);
 }
 

@@ -44,8 +44,9 @@ OSErr GetFileSize64(NativeFile file, uint64_t* out);
 OSErr GetFileSize32(NativeFile file, uint32_t* out);  // truncated to 32 bits
 // Truncates or extends the file to `length`, leaving the position there.
 OSErr SetFileLength(NativeFile file, int64_t length);
-// Reads at `offset` without moving the file's position, so readers on
-// other threads never depend on, or disturb, a shared position.
+// Reads at an offset from the start without using or moving the file's
+// position, so no other reader of the same file, on any thread, can come
+// between the position and the read.
 OSErr ReadFileAtLocked(NativeFile file, int64_t offset, int32_t* count, void* buffer);
 
 // Fault injection for tests: the `nth` WriteFileBytes from now (1: the next

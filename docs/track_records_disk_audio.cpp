@@ -88,18 +88,14 @@ OSErr WidenAudioChannelData(Handle data, int32_t kind) {
   return noErr;
 }
 
-void SwapAudioRegions(void* regions, int32_t size, bool toFile) {
+void SwapAudioRegions(void* regions, int32_t size) {
   auto* p = static_cast<uint8_t*>(regions);
   for (int32_t at = 0; at + kRegionSize <= size; at += kRegionSize) {
     uint8_t* r = p + at;
-    const int32_t memoryValue = toFile ? LoadField<int32_t>(r, 64) : int32_t(Swap32(LoadField<uint32_t>(r, 64)));
-    for (int32_t field : {0, 4, 8, 12, 16, 20, 24, 32, 40, 44, 48, 64}) SwapField32(r, size_t(field));
+    for (int32_t field : {0, 4, 8, 12, 16, 20, 24, 32, 40, 44, 48, 64, 68}) SwapField32(r, size_t(field));
     SwapField16(r, 60);
     SwapField16(r, 62);
     SwapField64(r, kRegionLength);
-    const float asFloat = float(memoryValue);
-    StoreField<float>(r, 68, asFloat);
-    if (toFile) SwapField32(r, 68);
   }
 }
 
@@ -115,7 +111,13 @@ OSErr WidenAudioRegions(Handle regions, uint16_t version) {
   for (int32_t i = 0; i < count; ++i) {
     uint8_t* r = widened.data() + i * kRegionSize;
     std::memcpy(r, old + i * stored, size_t(stored));
-    if (version < kMiddleRegionsFrom) std::memcpy(r + 64, r + 8, 4);
+    if (version < kMiddleRegionsFrom) {
+      std::memcpy(r + 64, r + 8, 4);
+      const float estimate = float(int32_t(ReadBE32(r + 64)));
+      uint32_t bits = 0;
+      std::memcpy(&bits, &estimate, 4);
+      WriteBE32(r + 68, bits);
+    }
     const int32_t moves[][2] = {{8, 132}, {36, 136}, {52, 144}, {56, 152}};
     for (const auto& m : moves) std::memcpy(r + m[1], r + m[0], 4);
     for (int32_t cleared : {128, 36, 52, 56}) std::memset(r + cleared, 0, 4);

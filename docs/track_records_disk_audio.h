@@ -18,11 +18,13 @@ void SwapAudioChannelData(void* data, int32_t kind);
 // size but 158 is -208.
 OSErr WidenAudioChannelData(Handle data, int32_t kind);
 
-// Every whole 256-byte region of the table. toFile tells the direction (the
-// float at 68 is derived from the converted value at 64).
-void SwapAudioRegions(void* regions, int32_t size, bool toFile);
+// Every whole 256-byte region of the table. Either direction: the tempo
+// estimate at 68 is a float of its own and keeps its value.
+void SwapAudioRegions(void* regions, int32_t size);
 // Region tables of files before 1617 (64- or 128-byte records) widened to
 // 256 bytes, still in file order; a table of partial records is damage.
+// Records of 64 bytes had no tempo estimate: theirs is the nominal length's
+// value, as those files' readers took it.
 OSErr WidenAudioRegions(Handle regions, uint16_t version);
 
 // Every whole 16-byte record. Either direction.

@@ -64,7 +64,7 @@ OSErr WriteAudioChannelData(Handle data, int32_t kind) {
     for (size_t at = 0; at + kRegionSize <= regions.size(); at += kRegionSize) {
       StoreField<uint32_t>(regions.data(), at + kRegionFileRef, 0);  // a run-time reference
     }
-    SwapAudioRegions(regions.data(), int32_t(regions.size()), true);
+    SwapAudioRegions(regions.data(), int32_t(regions.size()));
     if (WriteBlockBytes(regions) != noErr) return WriteStatus();
   }
   if (WriteCarriedBytes(rack) != noErr) return WriteStatus();
@@ -127,7 +127,7 @@ OSErr ReadAudioChannelData(uint16_t version, Handle* slot, int32_t kind, bool fi
     }
     auto* r = static_cast<uint8_t*>(TbHandleDeref(table));
     const int32_t size = TbHandleSize(table);
-    SwapAudioRegions(r, size, false);
+    SwapAudioRegions(r, size);
     for (int32_t at = 0; at + kRegionSize <= size; at += kRegionSize) StoreField<Handle>(r, size_t(at + kRegionFileRef), 0);
     SetHandleAt(data, kAudioDataRegions, table);
   }

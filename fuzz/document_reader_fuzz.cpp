@@ -14,12 +14,14 @@
 #include "docs/document_writer.h"
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
+#include "fuzz/fuzz_files.h"
 #include "midi/ports/outputs_table.h"
 #include "midi/wiring.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/event_list.h"
 #include "model/outputs_table_records.h"
+#include "model/region_table.h"
 #include "model/section_lifecycle.h"
 #include "model/section_slots.h"
 #include "model/track_outputs_audio.h"
@@ -39,9 +41,7 @@ const std::string& Folder() {
   static const std::string folder = [] {
     TbLayerInit(0x47);
     WireMidi();
-    char path[] = "/tmp/kestel_document_fuzz_XXXXXX";
-    const char* made = mkdtemp(path);
-    return std::string(made != nullptr ? made : "/tmp");
+    return MakeFuzzFolder("kestel_document_fuzz_");
   }();
   return folder;
 }
@@ -52,15 +52,8 @@ FileSpec SpecOf(const std::string& path) {
   return spec;
 }
 
-void PutFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-}
-
 // Every present section holds its tracks inside its block, and every
-// track's event list checks out.
+// track's event list and audio data (with its region table) check out.
 void CheckSong() {
   Check(gSectionHandles != nullptr && gSectionHandles[0] != 0);
   for (int32_t s = 0; s < SectionSlotCount(); ++s) {
@@ -73,6 +66,8 @@ void CheckSong() {
       Track* t = GetTrackByIndex(i);
       Check(t != nullptr);
       used += t->recordSize;
+      Check(CheckAudioChannelData(t->audioData, gAudioFileCount) == RegionFault::kNone);
+      Check(CheckAudioChannelData(t->audioData2, gAudioFileCount) == RegionFault::kNone);
       if (t->eventList == 0) continue;
       const EventBlock block = EventBlockOf(t->eventList);
       Check(CheckEventList(block.start, block.end, nullptr) == noErr);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "docs/companion_files.h"
+#include "fuzz/fuzz_files.h"
 #include "midi/wiring.h"
 #include "platform/layer.h"
 
@@ -29,11 +30,4 @@ inline void StartPreferencesFuzz() {
 inline std::string PreferencesPath() {
   const FileSpec* spec = GetPreferencesFileSpec();
   return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
-}
-
-inline void PutFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
 }

@@ -72,8 +72,8 @@ struct AudioFilesHooks {
   OSErr (*WriteAudioFileHeader)(NativeFile file, const uint8_t* format, uint32_t dataBytes, uint8_t caf);
 
   // A save writes the overview files of the current section's audio tracks
-  // beside the document (and deletes stale ones), and fills the document
-  // header's audio-links slot for the writer.
+  // beside the document (and deletes stale ones), and prepares the audio
+  // file table that the writer stores as the links block.
   void (*SaveOverviewFiles)();
   void (*BuildAudioLinks)();
 

@@ -4,9 +4,9 @@
 // cannot be inspected and so is always kept, no region follows a tempo change,
 // the audio file table is empty and no engine reads it, so a bundle brings
 // its song and no media (files that nothing can describe are refused rather
-// than written wrongly), a save has no overviews or links to write, no
-// jukebox player ever runs, and a FLAC file is known by its stream marker
-// and an Ogg file by its two file types. Times are formatted as the
+// than written wrongly), a save has no overviews to write and its links
+// need no preparing, no jukebox player ever runs, and a FLAC file is known
+// by its stream marker and an Ogg file by its two file types. Times are formatted as the
 // subsystem will format them, since the progress window shows them already.
 #include "core/hook_slots.h"
 #include "model/audiofiles_hooks.h"

@@ -92,6 +92,10 @@ bool IsTrackAudioCapable() {
           t->kind == kTrackKindAudio);
 }
 
+// STAND-IN(audio): no output routes a track like an audio track until the
+// audio engine renders outputs: only audio tracks count as audio.
+bool IsCurrentTrackAudioOrRouted() { return gCurrentTrack != nullptr && gCurrentTrack->kind == kTrackKindAudio; }
+
 void UpdateTrackAudible() {
   Track* t = gCurrentTrack;
   const uint8_t f = t->playFlags;

@@ -38,6 +38,8 @@ bool IsTrackUnused(bool blankName, bool colourByNumber);
 bool IsCurrentTrackEmpty();
 void UpdateTrackAudible();
 bool IsTrackAudioCapable();
+// True when the current track is an audio track or routed like one.
+bool IsCurrentTrackAudioOrRouted();
 uint8_t FindTrackIndexOfNumber(int32_t* outIndex);
 void ResizeOrAppendTrackOfNumber(int32_t size);
 // Counts the record-armed tracks of the current section into its header;

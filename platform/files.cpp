@@ -384,14 +384,18 @@ OSErr NativeFileCreateWithPermissions(const char* path, uint32_t permissions, Na
   return status;
 }
 
-OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got) {
+namespace {
+// Reads until `count` bytes arrived, the file ended or an error came: at the
+// file's position, or at `offset` (0 or more) without moving the position.
+OSErr ReadWhole(NativeFile file, int64_t offset, void* buffer, int32_t count, int32_t* got) {
   if (got != nullptr) *got = 0;
   if (buffer == nullptr || count < 0) return kErrParam;
   auto* bytes = static_cast<uint8_t*>(buffer);
   int32_t done = 0;
   OSErr status = noErr;
   while (done < count) {
-    ssize_t n = read(file, bytes + done, size_t(count - done));
+    ssize_t n = offset < 0 ? read(file, bytes + done, size_t(count - done))
+                           : pread(file, bytes + done, size_t(count - done), off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       status = LastStatus();
@@ -408,31 +412,20 @@ OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got)
   if (got != nullptr) *got = done;
   return status;
 }
+}  // namespace
+
+OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got) {
+  return ReadWhole(file, -1, buffer, count, got);
+}
 
 OSErr NativeFileReadAt(NativeFile file, int64_t offset, void* buffer, int32_t count, int32_t* got) {
-  if (got != nullptr) *got = 0;
-  if (count == 0) return noErr;
-  if (buffer == nullptr || count < 0) return kErrParam;
-  if (offset < 0) return kErrPosition;
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  int32_t done = 0;
-  OSErr status = noErr;
-  while (done < count) {
-    ssize_t n = pread(file, bytes + done, size_t(count - done), off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      status = LastStatus();
-      break;
-    }
-    if (n == 0) {
-      status = kErrEndOfFile;
-      break;
-    }
-    done += int32_t(n);
+  // Reading nothing succeeds even into no buffer: an empty block read whole
+  // hands over the null address of an empty vector.
+  if (offset < 0 || count == 0) {
+    if (got != nullptr) *got = 0;
+    return offset < 0 ? kErrPosition : noErr;
   }
-  std::memset(bytes + done, 0, size_t(count - done));
-  if (got != nullptr) *got = done;
-  return status;
+  return ReadWhole(file, offset, buffer, count, got);
 }
 
 namespace {

@@ -63,8 +63,8 @@ OSErr NativeFileCreateWithPermissions(const char* path, uint32_t permissions, Na
 // A read that delivers fewer bytes than asked answers kErrEndOfFile and
 // zero-fills the rest of the buffer.
 OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got);
-// The same at `offset`, leaving the file's position alone: readers on
-// several threads share one open file without seeking under each other.
+// Reads at an offset from the start without using or moving the file's
+// position, so readers on other threads never disturb each other.
 OSErr NativeFileReadAt(NativeFile file, int64_t offset, void* buffer, int32_t count, int32_t* got);
 OSErr NativeFileWrite(NativeFile file, const void* buffer, int32_t count, int32_t* written);
 // The whole buffer at `offset`, leaving the file's position alone (pwrite):

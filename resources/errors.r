@@ -22,6 +22,8 @@ resource 'SERR' 128 "Errors" {
   error -185 "A resource is damaged."
   error -192 "A resource was not found."
   error -193 "The resource file was not found."
+  error -206 "The audio is not stored in a format this program reads."
   error -2095 "The platform layer is not installed."
   error -2110 "The path is too long."
+  error -2114 "The audio data is compressed, or of a size or rate this program does not play."
 }

@@ -93,7 +93,8 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
   for (const char* wired : {"gPlayEngine.TempoWord", "gModalDialogs.RunModalDialog", "gSectionView.ApplySectionView",
                             "gSchemeDrawing.SetSchemeForeColor", "gWindows.UpdateTempoSlider",
                             "gWindows.SetSectionsWindowTitle", "gProgram.QuitProgram", "gBitmapDrawing.DrawBitmapAt",
-                            "gWindowLayoutHooks.SetTrackRowHeight"})
+                            "gWindowLayoutHooks.SetTrackRowHeight", "gAudioFilesHooks.IsCurrentTrackAudio",
+                            "gAudioFilesHooks.GetCurrentAudioData", "gAudioFilesHooks.SetAudioNodeFlags"})
     EXPECT_FALSE(listedOnce(wired)) << wired;
   for (const char* waiting : {"gAudioEngine.GetSynthPortTrack", "gAudioEngine.GetTrackOutputDriver"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;

@@ -17,6 +17,7 @@
 #include "docs/file_layer.h"
 #include "platform/text.h"
 #include "tests/support/test_env.h"
+#include "ui/alerts.h"
 
 namespace {
 
@@ -373,6 +374,12 @@ TEST_F(AudioFileReaders, HeadersGiveTheirFormatOrAStatus) {
   littleFloat.dataBytes = 32;
   CafParts bigFloat = littleFloat;
   bigFloat.flags = 1;
+  // The program's own CAF files name little-endian data by its code.
+  CafParts ownSowt;
+  ownSowt.format = "sowt";
+  CafParts ownFloat = littleFloat;
+  ownFloat.format = "23lf";
+  ownFloat.flags = 1;
   CafParts packets0;
   packets0.format = "aac ";
   packets0.bytesPerPacket = 0;
@@ -418,6 +425,8 @@ TEST_F(AudioFileReaders, HeadersGiveTheirFormatOrAStatus) {
       {"caf 42ni", Caf(little24), noErr, kSample42ni, 24, 4, cafData},
       {"caf 23lf", Caf(littleFloat), noErr, kSample23lf, 32, 4, cafData},
       {"caf fl32", Caf(bigFloat), noErr, kSampleFl32, 32, 4, cafData},
+      {"caf named sowt", Caf(ownSowt), noErr, kSampleSowt, 16, 4, cafData},
+      {"caf named 23lf", Caf(ownFloat), noErr, kSample23lf, 32, 4, cafData},
       {"caf packets of 0", Caf(packets0), kErrAudioCompressed, FourCC("aac "), 16, 0, cafData},
       {"caf ulaw", Caf(ulaw), kErrAudioCompressed, FourCC("ulaw"), 8, 0, cafData},
       {"caf open-ended", Caf(openEnded), noErr, kSampleNone, 16, 4, cafData},
@@ -426,7 +435,7 @@ TEST_F(AudioFileReaders, HeadersGiveTheirFormatOrAStatus) {
       {"caf desc of 40", Caf(longDesc), kErrAudioCompressed, 0, 0, 0, 0},
       {"caf packets unlike frames", Caf(wrongPacket), kErrAudioCompressed, kSampleNone, 16, 0, cafData},
       {"empty", "", kErrEndOfFile, 0, 0, 0, 0},
-      {"text", "just some text that names no format", kErrAudioFileUnreadable, 0, 0, 0, 0},
+      {"text", "just some text that names no format", kErrUnreadableSamples, 0, 0, 0, 0},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -437,6 +446,10 @@ TEST_F(AudioFileReaders, HeadersGiveTheirFormatOrAStatus) {
     EXPECT_EQ(answer.bits, c.bits);
     EXPECT_EQ(answer.frames, c.frames);
     EXPECT_EQ(answer.dataOffset, int64_t(c.dataOffset));
+    // Every header here is at 44100 Hz but the CAF ones, at 48000 (a
+    // refused 'desc' gives none).
+    if (c.code != 0)
+      EXPECT_EQ(answer.rateFixed, (c.bytes.compare(0, 4, "caff") == 0 ? 48000u : 44100u) << 16);
   }
 }
 
@@ -566,6 +579,18 @@ TEST_F(AudioFileReaders, RatesBeyondSixteenBitsKeepTheirFloatRate) {
   ASSERT_EQ(answer.status, noErr);
   EXPECT_EQ(answer.rate, 96000.0f);
   EXPECT_EQ(answer.rateFixed, 0xFFFFFFFFu);
+}
+
+TEST(AudioFileRefusals, SayWhatIsWrongInTheFilesMessage) {
+  int16_t resources = -1;
+  OpenProgramResources(&resources, "audio_refusal_resources");
+  const FileSpec spec = SpecOfPath("/music/take.wav");
+  EXPECT_EQ(FileErrorText(&spec, kErrAudioCompressed),
+            "\"take.wav\" cannot be opened. The audio data is compressed, or of a size or rate this program does "
+            "not play.");
+  EXPECT_EQ(FileErrorText(&spec, kErrUnreadableSamples),
+            "\"take.wav\" cannot be opened. The audio is not stored in a format this program reads.");
+  CloseProgramResources(&resources);
 }
 
 }  // namespace

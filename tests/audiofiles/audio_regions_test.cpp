@@ -3,7 +3,8 @@
 // other names, other files, the 0x3FFFFFFF-frame limit), regions of 0 frames
 // turning into gaps and going, trailing gaps with and without drop-empty,
 // the last-record mark, the tempo estimate of a new region, inserting
-// records, cloning a channel and comparing formats.
+// records, cloning a channel (and routing its track to an audio driver) and
+// comparing formats.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,9 +16,14 @@
 
 #include "audiofiles/audio_regions.h"
 #include "audiofiles/sample_formats.h"
+#include "model/audio_hooks.h"
 #include "model/audiofiles_hooks.h"
+#include "model/current_state.h"
 #include "model/region_table.h"
+#include "model/section_flags.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
+#include "tests/model/track_song_fixture.h"
 
 namespace {
 
@@ -153,7 +159,14 @@ TEST_F(AudioRegions, CoalescingMergesNeighboursAndDropsWhatHoldsNothing) {
     ASSERT_EQ(result, table) << c.what;
     ExpectSound(result, c.what);
     EXPECT_EQ(PiecesOf(result), c.after) << c.what;
-    if (RegionCount(result) > 0) EXPECT_EQ(static_cast<AudioRegion*>(TbHandleDeref(result))[0].loopCounter, 0);
+    // A merged run carries the summed nominal and byte lengths.
+    const auto* r = static_cast<const AudioRegion*>(TbHandleDeref(result));
+    for (int32_t i = 0; i < RegionCount(result); ++i) {
+      if (r[i].flags & kRegionGap) continue;
+      EXPECT_EQ(uint64_t{r[i].nominalLength}, uint64_t{r[i].length}) << c.what;
+      EXPECT_EQ(uint32_t{r[i].byteLength}, uint32_t(r[i].length * kBytesPerFrame)) << c.what;
+    }
+    if (RegionCount(result) > 0) EXPECT_EQ(int32_t{r[0].loopCounter}, 0);
     TbHandleDispose(result);
   }
   EXPECT_EQ(CoalesceRegions(0, true), 0u);
@@ -384,6 +397,77 @@ TEST_F(AudioRegions, TheCurrentChannelsTableIsCoalescedInPlace) {
   TbHandleDispose(current);
   current = 0;
   gAudioFilesHooks.GetCurrentAudioData = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Drivers of the test's own: a device type per slot, 0 for none.
+uint8_t gDriverTypes[kTrackOutputDrivers];
+AudioDriverOps* DriverInSlot(int32_t slot) {
+  return gDriverTypes[slot] ? reinterpret_cast<AudioDriverOps*>(&gDriverTypes[slot]) : nullptr;
+}
+uint8_t DriverType(const AudioDriverOps* driver) { return *reinterpret_cast<const uint8_t*>(driver); }
+
+struct Assigned {
+  int32_t type;
+  int32_t port;
+};
+std::vector<Assigned> gAssigned;
+
+class RoutedClone : public TrackSong {
+ protected:
+  void SetUp() override {
+    MakeSong(1);
+    SetCurrentTrackIndex(0);
+    savedEngine_ = gAudioEngine;
+    savedWindows_ = gWindows;
+    gAudioEngine.GetTrackOutputDriver = DriverInSlot;
+    gAudioEngine.AudioDriverDeviceType = DriverType;
+    gWindows.AssignOutputToTrack = [](Track*, int32_t type, int32_t port, bool) { gAssigned.push_back({type, port}); };
+    gAssigned.clear();
+  }
+  void TearDown() override {
+    gAudioEngine = savedEngine_;
+    gWindows = savedWindows_;
+    TrackSong::TearDown();
+  }
+  AudioEngineHooks savedEngine_ = {};
+  WindowsHooks savedWindows_ = {};
+};
+
+TEST_F(RoutedClone, AnAudioTrackOffEveryDriverMovesToTheFirstDriver) {
+  struct Case {
+    const char* what;
+    uint8_t kind;
+    uint8_t trackType;
+    uint8_t drivers[kTrackOutputDrivers];
+    bool route;
+    std::vector<int32_t> assignedTypes;
+  };
+  const Case cases[] = {
+      {"on a driver already", kTrackKindAudio, 24, {17, 24}, true, {}},
+      {"on no driver", kTrackKindAudio, 40, {0, 24}, true, {24}},
+      {"no driver at all", kTrackKindAudio, 40, {0, 0}, true, {}},
+      {"not asked to route", kTrackKindAudio, 40, {17, 0}, false, {}},
+      {"a MIDI track", 0, 40, {17, 0}, true, {}},
+  };
+  for (const Case& c : cases) {
+    gAssigned.clear();
+    std::memcpy(gDriverTypes, c.drivers, sizeof gDriverTypes);
+    gCurrentTrack->kind = c.kind;
+    gCurrentTrack->deviceType = c.trackType;
+    Handle source = TbHandleNewZeroed(kAudioDataSize);
+    Handle slot = 0;
+    ASSERT_EQ(CloneAudioChannelData(source, &slot, c.route), noErr) << c.what;
+    EXPECT_NE(slot, 0u) << c.what;
+    std::vector<int32_t> types;
+    for (const Assigned& a : gAssigned) types.push_back(a.type);
+    EXPECT_EQ(types, c.assignedTypes) << c.what;
+    TbHandleDispose(slot);
+    TbHandleDispose(source);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audiofiles/track_audio_files.h"
 #include "core/standin_user_feedback.h"
@@ -158,6 +159,40 @@ TEST_F(TrackAudioFiles, ACompressedFileAsksToConvertAndEndsWith48) {
     EXPECT_EQ(gCurrentTrack->audioData, 0u);
     EXPECT_EQ(gAudioFileCount, 0);
   }
+}
+
+// Into the current track at the selection start, one quarter note (half a
+// second at 120 BPM) into the song: a gap of that length, then the file.
+// A track that holds audio already is refused and keeps what it had.
+TEST_F(TrackAudioFiles, AFileInsertedAtTheSelectionStartsThere) {
+  const FileSpec spec = Write("placed.wav", WaveBytes(1000, 2, 44100, 16));
+  gSelectionStartTick = 1 + gDocClocksPerQuarter;
+  ASSERT_EQ(ImportAudioFile(&spec, false, true, false, false, 0, nullptr), noErr);
+  const Track* t = TrackAt(0);
+  EXPECT_EQ(TrackName(t), "placed");
+  ASSERT_NE(t->audioData, 0u);
+  const Handle table = Channel(t).regions;
+  ASSERT_EQ(TbHandleSize(table), 2 * kRegionSize);
+  const auto* regions = static_cast<const AudioRegion*>(TbHandleDeref(table));
+  EXPECT_EQ(regions[0].flags & kRegionGap, kRegionGap);
+  EXPECT_EQ(regions[0].length, 22050u);
+  EXPECT_EQ(regions[1].flags & (kRegionGap | kRegionLast), kRegionLast);
+  EXPECT_EQ(regions[1].length, 1000u);
+  EXPECT_EQ(regions[1].byteOffset, 44u);
+  EXPECT_EQ(regions[1].bytesPerFrame, 4);
+  ASSERT_EQ(gAudioFileCount, 1);
+  EXPECT_EQ(AudioFileEntryAt(0)->useCount, 1u);
+
+  const FileSpec other = Write("refused.wav", WaveBytes(500, 2, 44100, 16));
+  const std::vector<uint8_t> before(static_cast<const uint8_t*>(TbHandleDeref(table)),
+                                    static_cast<const uint8_t*>(TbHandleDeref(table)) + 2 * kRegionSize);
+  EXPECT_EQ(ImportAudioFile(&other, false, true, false, false, 0, nullptr), kMsgNotSupported);
+  const Handle after = Channel(TrackAt(0)).regions;
+  ASSERT_EQ(TbHandleSize(after), 2 * kRegionSize);
+  EXPECT_EQ(std::memcmp(TbHandleDeref(after), before.data(), before.size()), 0);
+  EXPECT_EQ(TrackName(TrackAt(0)), "placed");
+  ASSERT_EQ(gAudioFileCount, 2);
+  EXPECT_EQ(AudioFileEntryAt(1)->useCount, 0u) << "no track uses the refused file";
 }
 
 TEST_F(TrackAudioFiles, TrackNamesLoseTheirExtension) {

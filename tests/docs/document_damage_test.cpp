@@ -6,6 +6,9 @@
 #include <functional>
 
 #include "docs/document_read_bounds.h"
+#include "model/audio_records.h"
+#include "model/audiofiles_hooks.h"
+#include "model/region_table.h"
 #include "model/track_numbers.h"
 #include "tests/docs/document_test_song.h"
 
@@ -1084,6 +1087,322 @@ TEST_F(DocumentDamage, DuplicateTrackNumbersAreSettledWhenReadInEverySection) {
     ASSERT_EQ(WriteTo(second), noErr) << what;
     EXPECT_TRUE(FileBytes(second) == FileBytes(first)) << what;
   }
+}
+
+// --- Audio file links and region tables ---------------------------------------------
+
+// The song's audio: a table of three entries (two files with aliases, a movie
+// reference between them) and track 3 holding audio of both files around a
+// gap, in a stereo 24-bit channel.
+struct SongAudio {
+  static Handle Alias(const char* text) {
+    Handle h = 0;
+    EXPECT_EQ(TbHandleFromBytes(text, &h, int32_t(std::strlen(text))), noErr);
+    return h;
+  }
+
+  static void Build() {
+    ClearAudioFileTable();
+    gAudioFiles = TbHandleNewZeroed(3 * kAudioFileEntrySize);
+    gAudioFileCount = 3;
+    AudioFileEntry* e = AudioFileEntryAt(0);
+    e->flags = kEntryDeletable | kEntryWave;
+    e->useCount = 2;
+    e->dataOffset = 44;
+    e->bits = 24;
+    e->channels = 2;
+    e->frames = 96000;
+    e->rate = 48000.0f;
+    e->file = kNoNativeFile;
+    e->recording = 1;  // run-time values a save leaves out
+    e->owner = 77;
+    e->alias = Alias("first.wav alias");
+    e = AudioFileEntryAt(1);
+    e->kind = kEntryKindUnopened;
+    e->flags = kEntryMovie;
+    e->file = kNoNativeFile;
+    e = AudioFileEntryAt(2);
+    e->flags = kEntryNoAliasMatch;
+    e->useCount = 1;
+    e->dataOffset = 54;
+    e->bits = 24;
+    e->channels = 2;
+    e->frames = 1000;
+    e->rate = 48000.0f;
+    e->file = kNoNativeFile;
+    e->alias = Alias("second.aif alias");
+  }
+
+  static AudioRegion Region(uint16_t file, uint32_t offset, uint32_t frames, uint16_t flags) {
+    AudioRegion r = {};
+    r.channels = 2;
+    r.bits = 24;
+    r.bytesPerFrame = 6;
+    r.sampleRate = 48000.0f;
+    r.step = 1;
+    r.fileIndex = file;
+    r.flags = flags;
+    r.byteOffset = offset;
+    r.length = frames;
+    r.nominalLength = frames;
+    r.byteLength = frames * 6;
+    r.tempo = 120.0f;
+    r.name[0] = 3;
+    std::memcpy(r.name + 1, "take", 3);
+    return r;
+  }
+
+  static void GiveTrackRegions(Track* track, const std::vector<AudioRegion>& regions) {
+    track->audioData = ChannelWith(regions);
+  }
+
+  static Handle ChannelWith(const std::vector<AudioRegion>& regions) {
+    Handle data = TbHandleNewZeroed(kAudioDataSize);
+    auto* c = static_cast<AudioChannelData*>(TbHandleDeref(data));
+    c->sampleRate = 48000.0f;
+    c->format.code = FourCC("in24");
+    c->format.channels = 2;
+    c->format.bits = 24;
+    c->format.rateFixed = 48000u << 16;
+    Handle table = 0;
+    EXPECT_EQ(TbHandleFromBytes(regions.data(), &table, int32_t(regions.size()) * kRegionSize), noErr);
+    c->regions = table;
+    return data;
+  }
+
+  static std::vector<AudioRegion> Regions() {
+    return {Region(0, 44, 48000, 0), Region(0, 0, 500, kRegionGap), Region(2, 54, 1000, kRegionLast)};
+  }
+
+  static std::vector<uint8_t> TableBytes(Handle data) {
+    const Handle table = static_cast<const AudioChannelData*>(TbHandleDeref(data))->regions;
+    const auto* p = static_cast<const uint8_t*>(TbHandleDeref(table));
+    return {p, p + TbHandleSize(table)};
+  }
+};
+
+TEST_F(DocumentDamage, ASongKeepsItsAudioFileTableAndRegionsThroughSaveAndReopen) {
+  BuildSong();
+  SongAudio::Build();
+  SongAudio::GiveTrackRegions(TrackAt(3), SongAudio::Regions());
+  const std::vector<uint8_t> regions = SongAudio::TableBytes(TrackAt(3)->audioData);
+  static std::vector<int32_t> checked;
+  checked.clear();
+  const auto savedCheck = gAudioFilesHooks.CheckAudioFileEntry;
+  gAudioFilesHooks.CheckAudioFileEntry = [](int32_t index, bool*) {
+    checked.push_back(index);
+    return noErr;
+  };
+  const std::string first = folder_ + "/audio1.bysq";
+  const std::string second = folder_ + "/audio2.bysq";
+  ASSERT_EQ(WriteTo(first), noErr);
+  ClearMessages();
+  ReadFrom(first);
+  ExpectLoaded("song with audio");
+  gAudioFilesHooks.CheckAudioFileEntry = savedCheck;
+  EXPECT_EQ(checked, (std::vector<int32_t>{0, 2}));  // the audio entries, not the movie reference
+
+  ASSERT_EQ(gAudioFileCount, 3);
+  struct Expected {
+    uint16_t flags;
+    uint32_t useCount, dataOffset, frames;
+    float rate;
+    uint8_t bits, channels, kind;
+    const char* alias;
+  };
+  const Expected expected[] = {{kEntryDeletable | kEntryWave, 2, 44, 96000, 48000.0f, 24, 2, 0, "first.wav alias"},
+                               {kEntryMovie, 0, 0, 0, 0.0f, 0, 0, 1, nullptr},
+                               {kEntryNoAliasMatch, 1, 54, 1000, 48000.0f, 24, 2, 0, "second.aif alias"}};
+  for (int32_t i = 0; i < 3; ++i) {
+    const AudioFileEntry e = *AudioFileEntryAt(i);
+    const Expected& x = expected[i];
+    EXPECT_EQ(uint32_t{e.flags}, x.flags) << i;
+    EXPECT_EQ(uint32_t{e.useCount}, x.useCount) << i;
+    EXPECT_EQ(uint32_t{e.dataOffset}, x.dataOffset) << i;
+    EXPECT_EQ(uint32_t{e.frames}, x.frames) << i;
+    EXPECT_EQ(float{e.rate}, x.rate) << i;
+    EXPECT_EQ(int{e.bits}, x.bits) << i;
+    EXPECT_EQ(int{e.channels}, x.channels) << i;
+    EXPECT_EQ(int{e.kind}, x.kind) << i;
+    EXPECT_EQ(int{e.recording}, 0) << i;
+    EXPECT_EQ(int32_t{e.file}, kNoNativeFile) << i;
+    EXPECT_EQ(int64_t{e.owner}, 0) << i;
+    if (x.alias == nullptr) {
+      EXPECT_EQ(Handle{e.alias}, 0u) << i;
+    } else {
+      ASSERT_NE(Handle{e.alias}, 0u) << i;
+      const auto* a = static_cast<const char*>(TbHandleDeref(e.alias));
+      EXPECT_EQ(std::string(a, size_t(TbHandleSize(e.alias))), x.alias) << i;
+    }
+  }
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  ASSERT_NE(TrackAt(3)->audioData, 0u);
+  EXPECT_TRUE(SongAudio::TableBytes(TrackAt(3)->audioData) == regions);
+
+  ASSERT_EQ(WriteTo(second), noErr);
+  EXPECT_TRUE(FileBytes(second) == FileBytes(first));
+  ClearAudioFileTable();
+}
+
+TEST_F(DocumentDamage, ARegionTableThatBreaksItsRulesRefusesTheDocument) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<AudioRegion>&)> damage;
+  };
+  const Case cases[] = {
+      {"audio naming an entry past the table", [](auto& r) { r[2].fileIndex = 3; }},
+      {"three channels", [](auto& r) { r[0].channels = 3; }},
+      {"a frame size that does not match", [](auto& r) { r[1].bytesPerFrame = 5; }},
+      {"a step past the table", [](auto& r) { r[0].step = 7; }},
+      {"no last mark", [](auto& r) { r[2].flags = 0; }},
+      {"a length past 32 bits", [](auto& r) { r[0].length = 0x100000000ull; }},
+  };
+  for (const Case& c : cases) {
+    BuildSong();
+    SongAudio::Build();
+    std::vector<AudioRegion> regions = SongAudio::Regions();
+    c.damage(regions);
+    SongAudio::GiveTrackRegions(TrackAt(3), regions);
+    ASSERT_EQ(WriteTo(Path()), noErr);
+    ClearMessages();
+    ReadFrom(Path());
+    ExpectRefused("Error", c.what);
+    EXPECT_EQ(gAudioFileCount, 0) << c.what;
+    ReleaseDocumentState();
+  }
+}
+
+TEST_F(DocumentDamage, AudioLinksOfVersion0x647WidenTo64ByteEntries) {
+  constexpr uint16_t kVersion647 = 0x647;
+  Crafted f;
+  f.Header(kVersion647);
+  f.Slot(110);
+  f.Block({});  // the text styles
+  for (int32_t i = 0; i < 32; ++i) f.Long(0);
+  f.Block({});  // the outputs table
+  std::vector<uint8_t> links(2 * 32, 0);
+  WriteBE16(links.data(), 9);          // the open file of those days
+  WriteBE16(links.data() + 2, kEntryDeletable);
+  WriteBE32(links.data() + 4, 1);      // an alias follows
+  WriteBE32(links.data() + 8, 3);      // use count
+  WriteBE32(links.data() + 12, 54);    // data offset
+  links[20] = 16;
+  links[21] = 2;
+  WriteBE32(links.data() + 24, 1000);  // frames
+  float rate = 22050.0f;
+  uint32_t rateWord = 0;
+  std::memcpy(&rateWord, &rate, 4);
+  WriteBE32(links.data() + 28, rateWord);
+  WriteBE32(links.data() + 32 + 24, 7);  // the second entry: no alias
+  f.Block(links);
+  f.Block(DocumentSong::Bytes("old alias"));
+  Read(f.b);
+  ExpectLoaded("0x647 links");
+  ASSERT_EQ(gAudioFileCount, 2);
+  ASSERT_EQ(TbHandleSize(gAudioFiles), 2 * 64);
+  const AudioFileEntry first = *AudioFileEntryAt(0);
+  EXPECT_EQ(uint32_t{first.flags}, kEntryDeletable);
+  EXPECT_EQ(uint32_t{first.useCount}, 3u);
+  EXPECT_EQ(uint32_t{first.dataOffset}, 54u);
+  EXPECT_EQ(uint32_t{first.frames}, 1000u);
+  EXPECT_EQ(float{first.rate}, 22050.0f);
+  EXPECT_EQ(int{first.bits}, 16);
+  EXPECT_EQ(int{first.channels}, 2);
+  EXPECT_EQ(uint32_t{first.reserved0}, 0u);
+  EXPECT_EQ(uint32_t{first.reserved4}, 0u);
+  EXPECT_EQ(int32_t{first.file}, kNoNativeFile);
+  ASSERT_NE(Handle{first.alias}, 0u);
+  EXPECT_EQ(TbHandleSize(first.alias), 9);
+  const AudioFileEntry second = *AudioFileEntryAt(1);
+  EXPECT_EQ(uint32_t{second.frames}, 7u);
+  EXPECT_EQ(Handle{second.alias}, 0u);
+  ClearAudioFileTable();
+}
+
+TEST_F(DocumentDamage, DamagedAudioLinksRefuseTheDocument) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> links;
+    bool withAlias;
+  };
+  std::vector<uint8_t> aliased(64, 0);
+  WriteBE32(aliased.data() + 40, 1);
+  const Case cases[] = {
+      {"entries of 65 bytes", std::vector<uint8_t>(65, 0), false},
+      {"an alias block that is not there", aliased, false},
+  };
+  for (const Case& c : cases) {
+    Crafted f;
+    f.Header(kVersion);
+    f.Slot(312);
+    f.Tail(kVersion, {});
+    f.Block(c.links);
+    Read(f.b);
+    ExpectRefused("", c.what);
+    EXPECT_EQ(gAudioFileCount, 0) << c.what;
+    EXPECT_EQ(gAudioFiles, 0u) << c.what;
+    ReleaseDocumentState();
+  }
+}
+
+TEST_F(DocumentDamage, TheLastFailedLinkCheckIsShownUnlessTheFileIsMissing) {
+  struct Case {
+    const char* what;
+    OSErr first, last;  // the checks of entries 0 and 2
+    size_t shown;
+  };
+  const Case cases[] = {
+      {"every link found", noErr, noErr, 0},
+      {"the last file missing", kErrParam, kErrFileNotFound, 0},
+      {"the last file of another format", kErrFileNotFound, kErrParam, 1},
+  };
+  static OSErr answers[2];
+  const auto savedCheck = gAudioFilesHooks.CheckAudioFileEntry;
+  gAudioFilesHooks.CheckAudioFileEntry = [](int32_t index, bool* changed) {
+    *changed = true;
+    return answers[index == 0 ? 0 : 1];
+  };
+  for (const Case& c : cases) {
+    BuildSong();
+    SongAudio::Build();
+    ASSERT_EQ(WriteTo(Path()), noErr);
+    answers[0] = c.first;
+    answers[1] = c.last;
+    ClearMessages();
+    ReadFrom(Path());
+    EXPECT_EQ(Messages().size(), c.shown) << c.what;
+    EXPECT_EQ(gAudioFileCount, 3) << c.what;  // broken links stay in the table
+    ReleaseDocumentState();
+  }
+  gAudioFilesHooks.CheckAudioFileEntry = savedCheck;
+  ClearAudioFileTable();
+}
+
+// Outputs are read before the audio file table: their regions are checked
+// once it is there.
+TEST_F(DocumentDamage, AnOutputsRegionsNameEntriesOfTheTableReadAfterThem) {
+  for (uint16_t file : {2, 3}) {
+    BuildSong();
+    SongAudio::Build();
+    OutputChannel* output = GetOutputRecord(0);
+    ReleaseAudioData(&output->audioData);
+    output->audioData = SongAudio::ChannelWith({SongAudio::Region(file, 54, 1000, kRegionLast)});
+    ASSERT_EQ(WriteTo(Path()), noErr);
+    ClearMessages();
+    ReadFrom(Path());
+    if (file == 2) {
+      ExpectLoaded("an output's region of entry 2");
+      EXPECT_EQ(gAudioFileCount, 3);
+      ASSERT_NE(GetOutputRecord(0)->audioData, 0u);
+      const auto* channel = static_cast<const AudioChannelData*>(TbHandleDeref(GetOutputRecord(0)->audioData));
+      EXPECT_EQ(RegionCount(channel->regions), 1);
+    } else {
+      ExpectRefused("Error", "an output's region of entry 3");
+    }
+    ReleaseDocumentState();
+  }
+  ClearAudioFileTable();
 }
 
 }  // namespace

@@ -216,6 +216,30 @@ TEST_F(FileLayer, LockedReadsFromManyThreadsNeverInterleave) {
   for (int t = 0; t < 4; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
+TEST_F(FileLayer, LockedReadsLeaveTheFilePositionAlone) {
+  WriteFileBytes(path_, "0123456789abcdef");
+  NativeFile file = Open(path_, kOpenRead);
+  ASSERT_EQ(SeekFile(file, kSeekFromStart, 10), noErr);
+  char buffer[8] = {};
+  int32_t count = 4;
+  EXPECT_EQ(ReadFileAtLocked(file, 2, &count, buffer), noErr);
+  EXPECT_EQ(std::string(buffer, 4), "2345");
+  // A read past the end delivers what there is and zeroes the rest.
+  count = 8;
+  EXPECT_EQ(ReadFileAtLocked(file, 12, &count, buffer), kErrEndOfFile);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(std::string(buffer, 8), std::string("cdef\0\0\0\0", 8));
+  uint64_t position = 0;
+  EXPECT_EQ(GetFilePosition64(file, &position), noErr);
+  EXPECT_EQ(position, 10u);
+  count = 2;
+  EXPECT_EQ(ReadFileBytes(file, &count, buffer), noErr);
+  EXPECT_EQ(std::string(buffer, 2), "ab");
+  count = 4;
+  EXPECT_EQ(ReadFileAtLocked(file, -1, &count, buffer), kErrPosition);
+  EXPECT_EQ(count, 0);
+}
+
 TEST(FileLayerHandles, InsertedBytesAreZeroAndLongLockedBlocksStayLocked) {
   Handle block = 0;
   ASSERT_EQ(TbHandleFromBytes("abcd", &block, 4), noErr);

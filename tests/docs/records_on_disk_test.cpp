@@ -345,7 +345,7 @@ TEST(AudioRecordsOnDisk, RegionsWidenAndConvert) {
   EXPECT_EQ(ReadBE32(p + 132), 0x1234u);
   EXPECT_EQ(ReadBE32(p + 136), 0x5678u);
   EXPECT_EQ(LoadField<uint32_t>(p, 36), 0u);
-  SwapAudioRegions(p, kRegionSize, false);
+  SwapAudioRegions(p, kRegionSize);
   EXPECT_EQ(LoadField<int32_t>(p, 64), 0x1234);
   EXPECT_EQ(LoadField<float>(p, 68), float(0x1234));
   TbHandleDispose(regions);

@@ -126,6 +126,32 @@ TEST(NativeFile, ShortReadIsEndOfFileWithZeroFilledTail) {
   NativeFileClose(file);
 }
 
+TEST(NativeFile, ReadsAtAnOffsetLeaveThePositionAlone) {
+  std::string path = MakeTestFolder("read_at") + "/digits.bin";
+  WriteText(path, "0123456789");
+  NativeFile file;
+  ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::Read, FileDisposition::OpenExisting, &file),
+            noErr);
+  int64_t position = 0;
+  ASSERT_EQ(NativeFileSeek(file, 2, SEEK_SET, &position), noErr);
+  uint8_t buffer[6];
+  int32_t got = -1;
+  EXPECT_EQ(NativeFileReadAt(file, 6, buffer, 3, &got), noErr);
+  EXPECT_EQ(got, 3);
+  EXPECT_EQ(std::memcmp(buffer, "678", 3), 0);
+  // Past the end: what is there, the rest zero-filled, -39.
+  std::memset(buffer, 0xAA, sizeof buffer);
+  EXPECT_EQ(NativeFileReadAt(file, 8, buffer, 6, &got), kErrEndOfFile);
+  EXPECT_EQ(got, 2);
+  EXPECT_EQ(std::memcmp(buffer, "89\0\0\0\0", 6), 0);
+  EXPECT_EQ(NativeFileReadAt(file, -1, buffer, 1, &got), kErrPosition);
+  EXPECT_EQ(NativeFileReadAt(file, 0, nullptr, 0, &got), noErr);
+  // The position is where the seek left it.
+  EXPECT_EQ(NativeFileRead(file, buffer, 2, &got), noErr);
+  EXPECT_EQ(std::memcmp(buffer, "23", 2), 0);
+  NativeFileClose(file);
+}
+
 TEST(NativeFile, MissingFileIsNotFound) {
   std::string path = MakeTestFolder("missing") + "/nothing";
   NativeFile file;

@@ -1,0 +1,58 @@
+// Conversions between ticks and frame positions, and region lookup by
+// position. Region tables store no start positions: a record's start is the
+// sum of the lengths before it, so every lookup walks from the first record.
+#include "audiofiles/audio_positions.h"
+
+#include "model/audio_records.h"
+#include "model/selection_range.h"
+#include "model/tempo_samples.h"
+#include "model/track_outputs_audio.h"
+#include "platform/memory.h"
+
+int64_t ClocksToMs(int32_t tick, const Section* section, float rate) { return TicksToSamples(tick, section, rate); }
+
+int32_t SamplesToClocks(ConductorState* walk, int64_t position, float rate) {
+  return SamplesToTicks(walk, position, rate);
+}
+
+int32_t FindSegmentAtPosition(int64_t* start, int64_t* end, int64_t position, Handle table) {
+  *start = 0;
+  *end = 0;
+  int32_t bytes = 0;
+  const auto* regions = static_cast<const AudioRegion*>(table ? TbHandleDerefSized(table, &bytes) : nullptr);
+  const int32_t count = regions ? bytes / kRegionSize : 0;
+  if (position < 0 || count == 0) return -1;
+  // The walk keeps its sums in locals: stores through the out pointers on
+  // every record would cost as much as the walk itself.
+  int64_t running = 0;
+  int64_t next = 0;
+  int32_t i = 0;
+  for (; i < count; ++i) {
+    // One record's length per 256 bytes: fetched well ahead, the walk runs
+    // at the memory's pace across page boundaries too.
+    __builtin_prefetch(&regions[i + 16 < count ? i + 16 : i].length);
+    const uint64_t length = regions[i].length;
+    next = length >= uint64_t(INT64_MAX - running) ? INT64_MAX : running + int64_t(length);
+    if (position < next) break;
+    if (i + 1 < count) running = next;
+  }
+  *start = running;
+  *end = next;
+  return i < count ? i : -1;
+}
+
+void GetSelectionSamplePositions(int64_t* start, int64_t* end, float rate) {
+  if (gSelectionSampleRate == 0.0f) SetRangeTicks(gSelectionStartTick, gSelectionEndTick);
+  // The lanes show the current track's channel: no window selects an aux
+  // channel's data for them yet.
+  if (rate <= 0.0f) rate = GetAudioDataSampleRate(GetTrackAudioHandle());
+  PositionRecord first;
+  PositionRecord last;
+  GetSelectionLocators(&first, &last);
+  if (rate > 0.0f) {
+    RescalePositionForRate(&first, first.tick, rate);
+    RescalePositionForRate(&last, last.tick, rate);
+  }
+  *start = first.sample;
+  *end = last.sample;
+}

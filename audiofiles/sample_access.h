@@ -1,0 +1,30 @@
+// Single samples in every stored layout: the readers and the writer that the
+// audio edits, the overviews, the waveform drawing and the zero-crossing
+// search share, and the full scale of a sample size. Samples are interleaved
+// frames of one or two channels; a sample of b bits takes (b + 7) / 8 bytes.
+// No bounds checks: the caller keeps frame and channel inside its buffer.
+// Safe on any thread: nothing here allocates or keeps state.
+#pragma once
+#include <cstdint>
+
+// 2 to the power n (PowerOfTwo(2) is exactly 4.0): the full scale of n-bit
+// samples.
+float PowerOfTwo(int16_t n);
+
+// Bits 8 or less: the byte (0..255); otherwise the 16-bit big-endian word as
+// an unsigned value (0..65535).
+uint32_t ReadUnsignedSample(const uint8_t* buffer, int16_t bits, int16_t channels, int16_t channel, int32_t frame);
+
+// A signed sample of 1 to 4 bytes; 3-byte samples sign-extend their most
+// significant byte (the first big-endian, the last little-endian).
+int32_t ReadSampleBigEndian(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel,
+                            int32_t frame);
+int32_t ReadSampleLittleEndian(const uint8_t* data, int16_t bytesPerSample, int16_t channels, int16_t channel,
+                               int32_t frame);
+
+// Stores an edited value: integers truncated toward zero (values beyond the
+// 32-bit range saturate first) and cut to the sample's bytes, little-endian
+// for format classes 4 and 5, big-endian otherwise; float data over 16 bits
+// as the float's 4 bytes, big-endian only for class 3.
+void WriteEditSample(float value, bool floatData, int16_t formatClass, uint8_t* buffer, int16_t bits,
+                     int16_t channels, int16_t channel, int32_t frame);
