@@ -10,6 +10,7 @@
 
 #include "app/program_shell.h"
 #include "audiofiles/jukebox_files.h"
+#include "audiofiles/track_audio_files.h"
 #include "core/hook_slots.h"
 #include "core/ui_hooks.h"
 #include "docs/document_reader.h"
@@ -47,7 +48,7 @@ namespace {
 constexpr auto kFileOpenersSlots = [](auto&& slot) {
   slot("ReadDocument", &FileOpeners::ReadDocument, ReadDocument);
   slot("ImportMidiFile", &FileOpeners::ImportMidiFile, ImportMidiFile);
-  slot("ImportAudioFile", &FileOpeners::ImportAudioFile, ImportAudioFile);
+  slot("ImportAudioFile", &FileOpeners::ImportAudioFile, ImportAudioFileForOpen);
   slot("ImportMovieFile", &FileOpeners::ImportMovieFile, ImportMovieFile);
   slot("OpenJukeboxFile", &FileOpeners::OpenJukeboxFile, OpenJukeboxFile);
 };

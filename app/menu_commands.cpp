@@ -18,6 +18,7 @@
 #include "app/window_kinds.h"
 #include "audio/audio_commands.h"
 #include "audiofiles/audio_edit_commands.h"
+#include "audiofiles/track_audio_files.h"
 #include "commands/edit_commands.h"
 #include "commands/section_events.h"
 #include "core/core_helpers.h"

@@ -16,17 +16,20 @@
 #include "app/frame_window.h"
 #include "app/program_shell.h"
 #include "app/script_runner.h"
+#include "core/alias_records.h"
 #include "docs/document_save.h"
 #include "docs/document_save_state.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/metronome_click.h"
 #include "midi/ports/output_type_labels.h"
+#include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
 #include "model/conductor_bars.h"
 #include "platform/draw/text.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/midi.h"
 #include "platform/time.h"
 #include "platform/win/backend/backend.h"
@@ -526,6 +529,43 @@ StepResult DumpPortsStep(const Words& a) {
   return out.good() ? Done() : Failed("the file was not written");
 }
 
+// What a song keeps of its audio, one line per audio file table entry and
+// per region of each track of the current section, so that two runs compare
+// as text.
+StepResult DumpAudioStep(const Words& a) {
+  std::ofstream out(a[0]);
+  for (int32_t n = 0; n < gAudioFileCount; ++n) {
+    const AudioFileEntry* e = AudioFileEntryAt(n);
+    Str255 path;
+    path[0] = 0;
+    if (e->alias != 0) GetAliasPathPString(e->alias, path, 256, 1);
+    out << "entry " << n << ": flags " << e->flags << " uses " << e->useCount << " offset " << e->dataOffset
+        << " bits " << int(e->bits) << " channels " << int(e->channels) << " kind " << int(e->kind) << " frames "
+        << e->frames << " rate " << e->rate << " file " << std::string(reinterpret_cast<char*>(path + 1), path[0])
+        << '\n';
+  }
+  const int32_t tracks = gCurrentSection != nullptr ? gCurrentSection->trackCount : 0;
+  for (int32_t n = 0; n < tracks; ++n) {
+    const Track* track = GetTrackByIndex(n);
+    const auto* data = track != nullptr && track->audioData != 0
+                           ? static_cast<const AudioChannelData*>(TbHandleDeref(track->audioData))
+                           : nullptr;
+    if (data == nullptr || data->regions == 0) continue;
+    const auto* regions = static_cast<const AudioRegion*>(TbHandleDeref(data->regions));
+    const int32_t count = TbHandleSize(data->regions) / kRegionSize;
+    out << "track " << n + 1 << " \"" << std::string(reinterpret_cast<const char*>(track->name), kTrackNameLength)
+        << "\": " << count << " regions\n";
+    for (int32_t r = 0; r < count; ++r) {
+      const AudioRegion& g = regions[r];
+      out << "  region " << r << ": file " << g.fileIndex << " flags " << g.flags << " offset " << g.byteOffset
+          << " bytes " << g.byteLength << " frames " << g.length << " channels " << g.channels << " bits "
+          << int(g.bits) << " rate " << g.sampleRate << " tempo " << g.tempo << " name "
+          << std::string(reinterpret_cast<const char*>(g.name + 1), g.name[0]) << '\n';
+    }
+  }
+  return out.good() ? Done() : Failed("the file was not written");
+}
+
 StepResult FailStep(const Words& a) { return Failed(a[0]); }
 
 StepResult QuitStep(const Words&) {
@@ -598,6 +638,9 @@ constexpr ScriptStep kScriptSteps[] = {
      "what loopback PORT received: the song tick, then the bytes in hex"},
     {"dump-ports", "", "FILE", 1, DumpPortsStep,
      "the destination of each output, of each track of the current section and of the metronome's click, one a line"},
+    {"dump-audio", "", "FILE", 1, DumpAudioStep,
+     "the audio file table (each entry's flags, uses, data offset, format, frames and file) and the region tables "
+     "of the current section's tracks, one a line"},
     {"fail", "", "TEXT", 1, FailStep, "fails with TEXT: a step the script must never reach (after a quit, say)"},
     {"quit", "", "", 0, QuitStep, "the Quit command (answer its question first when the song changed)"},
 };

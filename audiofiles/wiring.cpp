@@ -1,11 +1,22 @@
 // Every slot the audio files subsystem fills, by name.
 #include "audiofiles/wiring.h"
 
+#include "audiofiles/audio_file_entries.h"
+#include "audiofiles/audio_headers.h"
 #include "audiofiles/track_audio.h"
 #include "model/audiofiles_hooks.h"
 
 void WireAudioFiles() {
+  gAudioFilesHooks.FindOpenAudioFile = FindOpenAudioFile;
+  gAudioFilesHooks.AudioFileEntryCount = AudioFileEntryCount;
+  gAudioFilesHooks.IsMovieAudioFileEntry = IsMovieAudioFileEntry;
+  gAudioFilesHooks.PointAudioFileEntryAt = PointAudioFileEntryAt;
+  gAudioFilesHooks.ClearAudioFileEntry = ClearAudioFileEntry;
+  gAudioFilesHooks.CheckAudioFileEntry = CheckAudioFileEntry;
+  gAudioFilesHooks.RememberAudioFileSizes = RememberAudioFileSizes;
+  gAudioFilesHooks.CheckAudioFileSizes = CheckAudioFileSizes;
   gAudioFilesHooks.IsCurrentTrackAudio = [] { return IsCurrentTrackAudio(nullptr); };
   gAudioFilesHooks.GetCurrentAudioData = GetCurrentAudioData;
   gAudioFilesHooks.SetAudioNodeFlags = [](Handle, uint8_t playFlags) { SetAudioNodeFlags(nullptr, playFlags); };
+  gAudioFilesHooks.WriteAudioFileHeader = WriteHeaderForFormatRecord;
 }

@@ -5,6 +5,7 @@
 // Short (8.3) and long path forms do not exist here: both are the path itself.
 #include "core/alias_records.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/small_utilities.h"
@@ -18,6 +19,9 @@ namespace {
 
 constexpr int32_t kNameBufferSize = 260;
 constexpr OSErr kResultUnset = 1;  // no status of this walk is positive
+
+// Any thread may resolve an alias.
+std::atomic<uint32_t> gAliasChanges{0};
 
 bool FileExists(const uint8_t* pathText, size_t length) {
   char path[256];
@@ -140,18 +144,28 @@ OSErr ResolveAliasRecord(Handle alias, char* name, int32_t nameLimit, int32_t* n
 }
 
 OSErr ResolveAliasToSpec(Handle alias, FileSpec* spec, bool* changed) {
-  if (changed != nullptr) *changed = false;
+  bool moved = false;
+  OSErr status;
   const auto* block = alias != 0 ? static_cast<const uint8_t*>(TbHandleDeref(alias)) : nullptr;
   if (IsOwnAliasRecord(block, block != nullptr ? TbHandleSize(alias) : 0)) {
     int32_t length;
-    return ResolveAliasRecord(alias, nullptr, 0, &length, nullptr, spec, 0);
+    status = ResolveAliasRecord(alias, nullptr, 0, &length, nullptr, spec, 0);
+  } else {
+    status = TbAliasResolve(nullptr, alias, spec, &moved);
   }
-  return TbAliasResolve(nullptr, alias, spec, changed);
+  if (changed != nullptr) *changed = moved;
+  if (status != noErr || moved) ++gAliasChanges;
+  return status;
 }
 
 // The short form of a path that is not found would be the same path here, so
 // there is nothing to retry with.
-OSErr OpenFileWithShortPathRetry(const FileSpec* spec, Handle* alias) { return TbAliasNew(nullptr, spec, alias); }
+OSErr OpenFileWithShortPathRetry(const FileSpec* spec, Handle* alias) {
+  ++gAliasChanges;
+  return TbAliasNew(nullptr, spec, alias);
+}
+
+uint32_t AliasChangeCount() { return gAliasChanges.load(); }
 
 OSErr GetAliasPathPString(Handle alias, StringPtr out, int32_t limit, uint8_t useFullPath) {
   if (out == nullptr) return kErrParam;

@@ -21,6 +21,10 @@ OSErr ResolveAliasRecord(Handle alias, char* name, int32_t nameLimit, int32_t* n
 OSErr ResolveAliasToSpec(Handle alias, FileSpec* spec, bool* changed);
 // A new alias record for the file (made by the platform).
 OSErr OpenFileWithShortPathRetry(const FileSpec* spec, Handle* alias);
+// Counts the events that may change what a kept alias resolution says: a
+// record made, and a resolution that failed or found its file somewhere
+// else. A resolution kept while the count stays the same is still good.
+uint32_t AliasChangeCount();
 // The file name of the alias's target as a length-prefixed string of fewer
 // than `limit` bytes; with `useFullPath` the platform's full path of the
 // target is asked when the record itself gives no name.

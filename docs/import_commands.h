@@ -1,9 +1,8 @@
-// The File menu's imports (audio files, SysEx and lyrics text files) and
-// the step that ends every document open.
+// The File menu's imports (SysEx and lyrics text files) and the step that
+// ends every document open.
 #pragma once
 #include "platform/types.h"
 
-void ImportAudioCommand();
 // Inserts the SysEx messages of a chosen file into the current track, one
 // sixteenth apart from the selection start, which ends after the last; a
 // file without a whole message says so and changes nothing.

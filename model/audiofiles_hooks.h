@@ -42,7 +42,7 @@ struct AudioFilesHooks {
   // The audio file table's entry for the file: its index with *isNew 0, or,
   // when no entry has the file, the last entry without a file reference (-1
   // when none) with *isNew 1.
-  int32_t (*FindOpenAudioFile)(const FileSpec* spec, uint8_t* isNew, int32_t owner);
+  int32_t (*FindOpenAudioFile)(const FileSpec* spec, uint8_t* isNew, int64_t owner);
   // Releases the entries of the audio file table that no region uses any
   // more.
   void (*PurgeAudioFileTable)();
@@ -58,6 +58,10 @@ struct AudioFilesHooks {
   // After a document's links were read: finds, opens and checks the file of
   // one audio entry; sets *changed when the link had to change or broke.
   OSErr (*CheckAudioFileEntry)(int32_t index, bool* changed);
+  // As the program goes to the background: notes the sizes of the table's
+  // open files; as it comes back: warns when one of them was changed.
+  void (*RememberAudioFileSizes)();
+  void (*CheckAudioFileSizes)();
 
   // A spec for a new file in the media folder, named after `source` (its
   // extension stripped when `strip`) plus `extension`, under a name not yet

@@ -32,7 +32,7 @@ void UpdateAudioRegionTimesStandIn(bool) {}
 bool RelocateAudioAfterTempoChangeStandIn() { return false; }
 
 // The table stays empty: no file is open and there is no free entry.
-int32_t FindOpenAudioFileStandIn(const FileSpec*, uint8_t* isNew, int32_t) {
+int32_t FindOpenAudioFileStandIn(const FileSpec*, uint8_t* isNew, int64_t) {
   *isNew = 1;
   return -1;
 }
@@ -45,6 +45,9 @@ OSErr PointAudioFileEntryAtStandIn(int32_t, const FileSpec*) { return kErrUnimpl
 void ClearAudioFileEntryStandIn(int32_t) {}
 // Nothing opens files yet: every entry read stays closed.
 OSErr CheckAudioFileEntryStandIn(int32_t, bool*) { return noErr; }
+// With no file open there is no size to watch.
+void RememberAudioFileSizesStandIn() {}
+void CheckAudioFileSizesStandIn() {}
 
 uint8_t MakeDerivedFileSpecStandIn(FileReply* reply, ConstStringPtr, ConstStringPtr, uint8_t) {
   reply->good = 0;
@@ -112,6 +115,8 @@ constexpr auto kAudioFilesSlots = [](auto&& slot) {
   slot("PointAudioFileEntryAt", &AudioFilesHooks::PointAudioFileEntryAt, PointAudioFileEntryAtStandIn);
   slot("ClearAudioFileEntry", &AudioFilesHooks::ClearAudioFileEntry, ClearAudioFileEntryStandIn);
   slot("CheckAudioFileEntry", &AudioFilesHooks::CheckAudioFileEntry, CheckAudioFileEntryStandIn);
+  slot("RememberAudioFileSizes", &AudioFilesHooks::RememberAudioFileSizes, RememberAudioFileSizesStandIn);
+  slot("CheckAudioFileSizes", &AudioFilesHooks::CheckAudioFileSizes, CheckAudioFileSizesStandIn);
   slot("MakeDerivedFileSpec", &AudioFilesHooks::MakeDerivedFileSpec, MakeDerivedFileSpecStandIn);
   slot("WriteAudioFileHeader", &AudioFilesHooks::WriteAudioFileHeader, WriteAudioFileHeaderStandIn);
   slot("SaveOverviewFiles", &AudioFilesHooks::SaveOverviewFiles, SaveOverviewFilesStandIn);

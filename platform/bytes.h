@@ -50,6 +50,19 @@ inline void WriteBE32(void* p, uint32_t v) {
   b[2] = uint8_t(v >> 8);
   b[3] = uint8_t(v);
 }
+inline void WriteBE64(void* p, uint64_t v) {
+  WriteBE32(p, uint32_t(v >> 32));
+  WriteBE32(static_cast<uint8_t*>(p) + 4, uint32_t(v));
+}
+inline void WriteLE16(void* p, uint16_t v) {
+  auto* b = static_cast<uint8_t*>(p);
+  b[0] = uint8_t(v);
+  b[1] = uint8_t(v >> 8);
+}
+inline void WriteLE32(void* p, uint32_t v) {
+  WriteLE16(p, uint16_t(v));
+  WriteLE16(static_cast<uint8_t*>(p) + 2, uint16_t(v >> 16));
+}
 
 // In-place conversions of a field inside a record; the same call converts
 // in either direction.

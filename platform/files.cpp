@@ -428,14 +428,19 @@ OSErr NativeFileReadAt(NativeFile file, int64_t offset, void* buffer, int32_t co
   return ReadWhole(file, offset, buffer, count, got);
 }
 
-OSErr NativeFileWrite(NativeFile file, const void* buffer, int32_t count, int32_t* written) {
+namespace {
+
+// Writes the whole buffer, at the file's position or (offset 0 or more) at
+// `offset` without moving the position.
+OSErr WriteWhole(NativeFile file, int64_t offset, const void* buffer, int32_t count, int32_t* written) {
   if (written != nullptr) *written = 0;
   if (buffer == nullptr || count < 0) return kErrParam;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   int32_t done = 0;
   OSErr status = noErr;
   while (done < count) {
-    ssize_t n = write(file, bytes + done, size_t(count - done));
+    ssize_t n = offset < 0 ? write(file, bytes + done, size_t(count - done))
+                           : pwrite(file, bytes + done, size_t(count - done), off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       status = n < 0 ? LastStatus() : kErrDiskFull;
@@ -445,6 +450,27 @@ OSErr NativeFileWrite(NativeFile file, const void* buffer, int32_t count, int32_
   }
   if (written != nullptr) *written = done;
   return status;
+}
+
+}  // namespace
+
+OSErr NativeFileWrite(NativeFile file, const void* buffer, int32_t count, int32_t* written) {
+  return WriteWhole(file, -1, buffer, count, written);
+}
+
+OSErr NativeFileWriteAt(NativeFile file, int64_t offset, const void* buffer, int32_t count, int32_t* written) {
+  if (offset < 0) {
+    if (written != nullptr) *written = 0;
+    return kErrPosition;
+  }
+  return WriteWhole(file, offset, buffer, count, written);
+}
+
+OSErr NativeFilePreallocate(NativeFile file, int64_t size) {
+  if (size < 0) return kErrParam;
+  if (size == 0) return noErr;
+  const int error = posix_fallocate(file, 0, off_t(size));
+  return error == 0 ? noErr : StatusFromErrno(error);
 }
 
 OSErr NativeFileSeek(NativeFile file, int64_t offset, int whence, int64_t* position) {

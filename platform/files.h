@@ -67,6 +67,13 @@ OSErr NativeFileRead(NativeFile file, void* buffer, int32_t count, int32_t* got)
 // position, so readers on other threads never disturb each other.
 OSErr NativeFileReadAt(NativeFile file, int64_t offset, void* buffer, int32_t count, int32_t* got);
 OSErr NativeFileWrite(NativeFile file, const void* buffer, int32_t count, int32_t* written);
+// The whole buffer at `offset`, leaving the file's position alone (pwrite):
+// a writer on another thread never moves a reader's position.
+OSErr NativeFileWriteAt(NativeFile file, int64_t offset, const void* buffer, int32_t count, int32_t* written);
+// Reserves the file's blocks up to `size` bytes (posix_fallocate), so that
+// later writes inside it never grow the file; a file system that cannot
+// reserve answers its status and the file keeps its size.
+OSErr NativeFilePreallocate(NativeFile file, int64_t size);
 OSErr NativeFileSeek(NativeFile file, int64_t offset, int whence, int64_t* position);
 OSErr NativeFileSize(NativeFile file, int64_t* size);
 OSErr NativeFileSetSize(NativeFile file, int64_t size);

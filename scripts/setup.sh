@@ -9,6 +9,7 @@ packages=(
   librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2 pkg-config
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libjpeg62-turbo-dev
   libsdl2-dev xvfb xauth
+  sox ffmpeg
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "midi/playback/section_activation.h"
 #include "midi/playback/transport.h"
 #include "midi/ports/missing_destinations.h"
+#include "model/audiofiles_hooks.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -79,10 +80,14 @@ void ActivateStartSection(bool full) {
 }
 
 void OnAppActivationChanged(bool active) {
-  if (!active) return;
+  if (!active) {
+    gAudioFilesHooks.RememberAudioFileSizes();
+    return;
+  }
   RestartClockIfIdle();
   SetEngineTempo(gTempoWord.load());
   ReselectBaseResourceFile();
+  gAudioFilesHooks.CheckAudioFileSizes();
 }
 
 void ReselectBaseResourceFile() {

@@ -24,6 +24,8 @@ void SetPositionCounters(int32_t tick);
 // After a song was opened: its start section becomes current, active and
 // the play section, and the transport starts from tick 1.
 void ActivateStartSection(bool full);
+// The program comes to the front (the clock restarts, the audio files are
+// checked for changes made meanwhile) or goes to the background.
 void OnAppActivationChanged(bool active);
 void ReselectBaseResourceFile();
 // Name the current undo step (its kind and the Undo menu text): the

@@ -88,7 +88,7 @@ std::string StepProblem(const std::string& text) {
 TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
   const std::string steps =
       "menu, command, key, type, click, move, close, answer, open, save, drop, play, stop, wait, picture, "
-      "dump-windows, dump-place, expect-text, expect-sent, dump-sent, dump-ports, fail, quit";
+      "dump-windows, dump-place, expect-text, expect-sent, dump-sent, dump-ports, dump-audio, fail, quit";
   const std::string waits = "passes, ms, bar, stopped, document";
   const struct Case {
     const char* line;

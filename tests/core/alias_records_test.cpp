@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
+#include "tests/support/classic_alias.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -45,37 +46,7 @@ Handle HandleOf(const std::vector<uint8_t>& bytes) {
   return h;
 }
 
-struct Entry {
-  uint16_t tag;
-  std::string data;
-};
-
-// A classic record: the published 150-byte header (user type 0, size,
-// version 2, the target's name) and the tagged entries, ended by 0xFFFF.
-std::vector<uint8_t> ClassicRecord(const std::vector<Entry>& entries, const std::string& fileName = "") {
-  std::vector<uint8_t> record(kClassicAliasEntriesOffset, 0);
-  WriteBE16(&record[6], 2);
-  record[kClassicAliasFileNameOffset] = uint8_t(fileName.size());
-  std::memcpy(&record[kClassicAliasFileNameOffset + 1], fileName.data(), fileName.size());
-  for (const Entry& e : entries) {
-    uint8_t header[4];
-    WriteBE16(header, e.tag);
-    WriteBE16(header + 2, uint16_t(e.data.size()));
-    record.insert(record.end(), header, header + 4);
-    record.insert(record.end(), e.data.begin(), e.data.end());
-    if (e.data.size() % 2 != 0) record.push_back(0);
-  }
-  record.insert(record.end(), {0xFF, 0xFF, 0, 0});
-  WriteBE16(&record[kClassicAliasSizeOffset], uint16_t(record.size()));
-  return record;
-}
-
 std::string DriveInfo(char letter) { return std::string("\0\0\0\0", 4) + letter + std::string("\0", 1); }
-
-std::string Colons(std::string path) {
-  for (char& c : path) c = c == '/' ? ':' : c;
-  return path;
-}
 
 class AliasRecords : public ::testing::Test {
  protected:

@@ -78,6 +78,34 @@ TEST(NativeFile, WritesReadsSeeksAndSizes) {
   EXPECT_EQ(file, kNoNativeFile);
 }
 
+// Writes at an offset leave the position where it was; a reservation
+// makes the file that long, and later writes inside it keep that size.
+TEST(NativeFile, WritesAtOffsetsAndReservations) {
+  std::string path = MakeTestFolder("at") + "/data.bin";
+  NativeFile file;
+  ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateNew, &file),
+            noErr);
+  ASSERT_EQ(NativeFilePreallocate(file, 4096), noErr);
+  int64_t size = 0;
+  EXPECT_EQ(NativeFileSize(file, &size), noErr);
+  EXPECT_EQ(size, 4096);
+  int32_t written = 0;
+  ASSERT_EQ(NativeFileWrite(file, "ab", 2, &written), noErr);
+  ASSERT_EQ(NativeFileWriteAt(file, 100, "xyz", 3, &written), noErr);
+  EXPECT_EQ(written, 3);
+  int64_t position = -1;
+  EXPECT_EQ(NativeFileSeek(file, 0, SEEK_CUR, &position), noErr);
+  EXPECT_EQ(position, 2);
+  EXPECT_EQ(NativeFileSize(file, &size), noErr);
+  EXPECT_EQ(size, 4096);
+  EXPECT_EQ(NativeFileWriteAt(file, -1, "x", 1, &written), kErrPosition);
+  EXPECT_EQ(NativeFilePreallocate(file, -1), kErrParam);
+  EXPECT_EQ(NativeFileClose(file), noErr);
+  const std::string bytes = ReadText(path);
+  EXPECT_EQ(bytes.substr(0, 2), "ab");
+  EXPECT_EQ(bytes.substr(100, 3), "xyz");
+}
+
 TEST(NativeFile, ShortReadIsEndOfFileWithZeroFilledTail) {
   std::string path = MakeTestFolder("short") + "/three.bin";
   WriteText(path, "xyz");

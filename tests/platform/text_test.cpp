@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "platform/layer.h"
@@ -169,6 +172,78 @@ TEST(Text, NothingBeforeTheLayer) {
   EXPECT_EQ(value, 0);
   TbLayerInit(0x47);
 }
+
+// The bytes of an x87 long double, big-endian: the reference the hardware
+// gives for both directions.
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64
+void HardwareExtended(long double value, uint8_t out[10]) {
+  uint8_t little[sizeof(long double)] = {};
+  std::memcpy(little, &value, sizeof value);
+  for (int i = 0; i < 10; ++i) out[i] = little[9 - i];
+}
+
+long double HardwareValue(const uint8_t in[10]) {
+  uint8_t little[sizeof(long double)] = {};
+  for (int i = 0; i < 10; ++i) little[i] = in[9 - i];
+  long double value;
+  std::memcpy(&value, little, sizeof value);
+  return value;
+}
+
+TEST(Extended80, EveryDoubleConvertsExactlyAsTheHardwareDoes) {
+  std::mt19937_64 random(26);
+  const double edges[] = {DBL_MAX, DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN, 1.0 / 3, 65535.999, 65536.0, 192000.0};
+  auto check = [](double value) {
+    uint8_t ours[10];
+    uint8_t reference[10];
+    TbDoubleToExtended80(value, ours);
+    HardwareExtended(value, reference);
+    ASSERT_EQ(std::memcmp(ours, reference, 10), 0) << value;
+    ASSERT_EQ(TbExtended80ToDouble(ours), value) << value;
+  };
+  for (const double value : edges) check(value);
+  for (int i = 0; i < 100000; ++i) {
+    uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) check(value);
+  }
+}
+
+// Extended values a double cannot hold round to nearest, ties to even, into
+// the subnormal range and to infinity, as the hardware rounds them.
+TEST(Extended80, ExtendedValuesRoundAsTheHardwareDoes) {
+  std::mt19937_64 random(80);
+  auto check = [](const uint8_t bytes[10]) {
+    const double reference = double(HardwareValue(bytes));
+    const double ours = TbExtended80ToDouble(bytes);
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, &ours, 8);
+    std::memcpy(&b, &reference, 8);
+    ASSERT_EQ(a, b) << std::hexfloat << double(HardwareValue(bytes));
+  };
+  for (int i = 0; i < 200000; ++i) {
+    uint8_t bytes[10];
+    // Exponents around the double's range, its subnormals and beyond.
+    const int exponents[] = {16383 - 1074 - 3, 16383 - 1022, 16383, 16383 + 1023, 16383 + 1024};
+    int exponent = exponents[i % 5] + int(random() % 7) - 3;
+    if (i % 11 == 0) exponent = int(random() % 0x7FFF);
+    uint64_t mantissa = random() | uint64_t(1) << 63;
+    // Ties: the bits below a double's 53 exactly half.
+    if (i % 3 == 0) mantissa = (mantissa & ~uint64_t(0x7FF)) | 0x400;
+    const uint16_t head = uint16_t((random() & 1) << 15 | uint32_t(exponent));
+    bytes[0] = uint8_t(head >> 8);
+    bytes[1] = uint8_t(head);
+    for (int k = 0; k < 8; ++k) bytes[2 + k] = uint8_t(mantissa >> (56 - 8 * k));
+    check(bytes);
+  }
+  // Denormal extended numbers (exponent 0, integer bit clear) are zeros of a
+  // double's scale.
+  const uint8_t denormal[10] = {0, 0, 0x40, 0, 0, 0, 0, 0, 0, 1};
+  check(denormal);
+}
+#endif
 
 }  // namespace
 
