@@ -377,12 +377,14 @@ TEST_F(AudioRegions, ACloneHasTheFormatAndNothingItsSourceOwns) {
 }
 
 TEST_F(AudioRegions, TheCurrentChannelsTableIsCoalescedInPlace) {
-  static Handle current = 0;
-  const auto saved = gAudioFilesHooks.GetCurrentAudioData;
-  gAudioFilesHooks.GetCurrentAudioData = [] { return current; };
+  // The current track's audio data, where the track accessors find it.
+  Track track = {};
+  Track* const saved = gCurrentTrack;
+  gCurrentTrack = &track;
   EXPECT_EQ(CoalesceCurrentChannelRegions(true), 0u);  // no audio data
 
-  current = Channel(kSampleTwos, 2, 16);
+  const Handle current = Channel(kSampleTwos, 2, 16);
+  track.audioData = current;
   static_cast<AudioChannelData*>(TbHandleDeref(current))->regions = TableOf({{-1, 0, 10, ""}});
   EXPECT_EQ(CoalesceCurrentChannelRegions(true), 0u);
   EXPECT_EQ(Handle(static_cast<AudioChannelData*>(TbHandleDeref(current))->regions), 0u);
@@ -395,8 +397,7 @@ TEST_F(AudioRegions, TheCurrentChannelsTableIsCoalescedInPlace) {
   EXPECT_EQ(CheckAudioChannelData(current, gAudioFileCount), RegionFault::kNone);
   TbHandleDispose(table);
   TbHandleDispose(current);
-  current = 0;
-  gAudioFilesHooks.GetCurrentAudioData = saved;
+  gCurrentTrack = saved;
 }
 
 }  // namespace
