@@ -45,8 +45,6 @@ int64_t ChunkEnd(int64_t body, uint64_t size, int64_t fileSize) {
   return size > uint64_t(fileSize - std::min(body, fileSize)) ? fileSize : body + int64_t(size);
 }
 
-bool IsFloatCode(OSType code) { return code == kSampleFl32 || code == kSample23lf || code == kSampleFl64; }
-
 // The codes of plain integer and float samples. Every other code (u-law,
 // IMA, AAC ...) is compressed, whatever size it states: an 8-bit u-law
 // sample would otherwise pass for a signed byte.
@@ -72,7 +70,7 @@ OSErr SettleFormat(SoundDescription* format, double rate, float* rateOut) {
   const bool rateUsable = RateUsable(rate);
   *rateOut = rateUsable ? float(rate) : 0;
   format->rateFixed = RateFixed(rate);
-  const bool bitsUsable = IsFloatCode(format->code) ? format->bits == 32 || format->bits == 64
+  const bool bitsUsable = IsFloatSampleFormat(format->code) ? format->bits == 32 || format->bits == 64
                                                     : format->bits >= 1 && format->bits <= 32;
   if (!rateUsable || format->channels < 1 || format->channels > 2 || !bitsUsable || !IsStoredSampleCode(format->code) ||
       GetSampleFormatClass(format->code, format->bits) == kClassUnreadable)

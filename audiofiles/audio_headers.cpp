@@ -57,8 +57,6 @@ bool IsDescribable(int16_t channels, double rate, int16_t bits) {
   return channels > 0 && bits > 0 && rate > 0 && rate < 4294967296.0;
 }
 
-bool IsFloatHeaderCode(OSType code) { return code == kSampleFl32 || code == kSample23lf; }
-
 }  // namespace
 
 OSType OwnAudioFileType() {
@@ -79,7 +77,7 @@ OSErr WriteAudioFileHeader(NativeFile file, int16_t channels, double rate, int16
   header.Put(WriteBE32, kFileTypeWave);
   header.Put(WriteBE32, FourCC("fmt "));
   header.Put(WriteLE32, 16);
-  header.Put(WriteLE16, IsFloatHeaderCode(code) ? 3 : 1);
+  header.Put(WriteLE16, IsFloatSampleFormat(code) ? 3 : 1);
   header.Put(WriteLE16, uint16_t(channels));
   header.Put(WriteLE32, wholeRate);
   header.Put(WriteLE32, uint32_t(uint64_t(wholeRate) * blockAlign));
@@ -194,7 +192,7 @@ OSErr WriteCafHeader(NativeFile file, int16_t channels, double rate, int16_t bit
   std::memcpy(&rateBits, &rate, sizeof rateBits);
   header.Put(WriteBE64, rateBits);
   header.Put(WriteBE32, bits > 8 && !IsLittleEndianSampleFormat(code) ? kSampleLpcm : code);
-  header.Put(WriteBE32, IsFloatHeaderCode(code) ? 1 : 0);
+  header.Put(WriteBE32, IsFloatSampleFormat(code) ? 1 : 0);
   header.Put(WriteBE32, uint32_t(channels * (bits / 8)));  // bytes per packet
   header.Put(WriteBE32, 1);                                // frames per packet
   header.Put(WriteBE32, uint32_t(channels));

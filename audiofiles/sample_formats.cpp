@@ -6,6 +6,10 @@ bool IsLittleEndianSampleFormat(OSType code) {
          code == kSampleFlac;
 }
 
+bool IsFloatSampleFormat(OSType code) {
+  return code == kSampleFl32 || code == kSample23lf || code == kSampleFl64;
+}
+
 int16_t GetSampleFormatClass(OSType code, int16_t bits) {
   if (code == FourCC("ACE2") || code == FourCC("ACE8") || code == FourCC("MAC3") || code == FourCC("MAC6")) {
     return kClassUnreadable;

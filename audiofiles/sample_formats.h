@@ -37,6 +37,9 @@ enum SampleFormatClass : int16_t {
 // and 'FLAC'.
 bool IsLittleEndianSampleFormat(OSType code);
 
+// True for the IEEE float codes: 'fl32', '23lf' and 'fl64'.
+bool IsFloatSampleFormat(OSType code);
+
 // The class of samples of `bits` bits stored under `code`. Sizes above 16
 // bits are classed by their code ('in24', 'in32', 'NONE' big-endian
 // integers; '42ni', '23ni', 'sowt' little-endian; 'fl32' and '23lf' float),
