@@ -72,6 +72,9 @@ OSErr BuildDerivedSpec(FileReply* reply, ConstStringPtr extension, ConstStringPt
   reply->derivedWord = -1;
   std::string base(reinterpret_cast<const char*>(source + 1), source[0]);
   if (size_t slash = base.rfind('/'); slash != std::string::npos) base.erase(0, slash + 1);
+  // A NUL would end the path early and name another file than the one
+  // probed free.
+  std::replace(base.begin(), base.end(), '\0', '_');
   const std::string ext(reinterpret_cast<const char*>(extension + 1), extension[0]);
   Str255 baseName;
   baseName[0] = uint8_t(base.size());

@@ -74,6 +74,11 @@ TEST_F(MediaFolder, DerivedNamesCountUpToTheFirstFreeOne) {
   // Without strip the source's extension stays; invalid characters go.
   EXPECT_EQ(Derived("/elsewhere/Take?.wav", ".AIF", false), folder_ + "/Take_.wav.AIF");
 
+  // A name made from a track's name stays one entry of the media folder.
+  EXPECT_EQ(Derived("../x", ".AIF", false), folder_ + "/x.AIF");
+  EXPECT_EQ(Derived("..", ".AIF", false), folder_ + "/...AIF");
+  EXPECT_EQ(Derived(std::string("Ta\0ke", 5), ".AIF", false), folder_ + "/Ta_ke.AIF");
+
   // The default document name gets a stamp of twelve digits.
   const std::string stamped = Derived(Text(GetDefaultName()), ".mid", false);
   EXPECT_TRUE(std::regex_match(stamped, std::regex(std::regex_replace(folder_ + "/" + Text(GetDefaultName()),
