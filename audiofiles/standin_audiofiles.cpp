@@ -27,8 +27,8 @@ void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path
 AudioChannelNode* GetChannelAudioNode(Handle) { return nullptr; }
 void SetAudioNodeFlags(const OutputChannel*, uint8_t) {}
 
-// STAND-IN(audiofiles): no audio files exist yet: nothing is linked and the
-// audio edits do nothing.
+// STAND-IN(audiofiles): there is no Links dialog or audio edit yet: the
+// menus count no linked file, and the dialog and the edits do nothing.
 uint8_t gZeroCrossingMode = 0;
 
 int32_t CountLinkedFiles() { return 0; }

@@ -1,13 +1,14 @@
 // STAND-IN(audiofiles): the audio files subsystem's defaults until it fills
-// gAudioFilesHooks at start-up. Audio data carries no region tables or nodes yet:
-// no track is an audio track with regions or ends with audio, audio data
-// cannot be inspected and so is always kept, no region follows a tempo change,
-// the audio file table is empty and no engine reads it, so a bundle brings
-// its song and no media (files that nothing can describe are refused rather
-// than written wrongly), a save has no overviews to write and its links
-// need no preparing, no jukebox player ever runs, and a FLAC file is known
-// by its stream marker and an Ogg file by its two file types. Times are formatted as the
-// subsystem will format them, since the progress window shows them already.
+// gAudioFilesHooks at start-up. They answer as if audio data carried no region
+// tables or nodes: no track is an audio track with regions or ends with audio,
+// audio data cannot be inspected and so is always kept, no region follows a
+// tempo change, the audio file table is empty and no engine reads it, so a
+// bundle brings its song and no media (files that nothing can describe are
+// refused rather than written wrongly), a save has no overviews to write and
+// its links need no preparing, no jukebox player ever runs, and a FLAC file is
+// known by its stream marker and an Ogg file by its two file types. Times are
+// formatted as the subsystem will format them, since the progress window shows
+// them already.
 #include "core/hook_slots.h"
 #include "model/audiofiles_hooks.h"
 
