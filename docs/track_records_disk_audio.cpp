@@ -26,11 +26,6 @@ constexpr int32_t kMiddleRegionSize = 128;
 constexpr uint16_t kMiddleRegionsFrom = 1568;
 constexpr uint16_t kCurrentRegionsFrom = 1617;
 
-constexpr uint32_t kAutomationEnd = 0xFFFFFFFF;
-constexpr int32_t kAutomationKind = 12;
-constexpr uint8_t kAutomationVolume = 1;
-constexpr uint8_t kAutomationPan = 2;
-constexpr uint8_t kAutomationEffect = 3;
 constexpr uint8_t kPanController = 10;
 constexpr uint16_t kDefaultAutomationVolume = 100;
 constexpr uint16_t kDefaultPan = 63;
@@ -134,7 +129,7 @@ void SwapAutomationList(void* list, int32_t size) {
     uint8_t* e = p + at;
     SwapField32(e, 0);
     SwapField32(e, 4);
-    if (e[kAutomationKind] == kAutomationEffect) {
+    if (e[kAutomationKindOffset] == kAutomationEffect) {
       SwapField32(e, 8);
     } else {
       SwapField16(e, 8);
@@ -149,7 +144,7 @@ OSErr TrimAutomationList(Handle list) {
   if (size % kAutomationEventSize != 0) return kErrRecordBadSize;
   int32_t records = size / kAutomationEventSize;
   auto* p = static_cast<uint8_t*>(TbHandleDeref(list));
-  while (records > 0 && p[(records - 1) * kAutomationEventSize + kAutomationKind] == 0) --records;
+  while (records > 0 && p[(records - 1) * kAutomationEventSize + kAutomationKindOffset] == 0) --records;
   if (records == size / kAutomationEventSize) return noErr;  // no trailing terminator run
   StoreField<uint32_t>(p, size_t(records * kAutomationEventSize), kAutomationEnd);
   TbHandleResize(list, (records + 1) * kAutomationEventSize);
@@ -169,7 +164,7 @@ Handle BuildAutomationFromControllers() {
     StoreField<uint32_t>(e, 0, time);
     StoreField<uint16_t>(e, 8, volume);
     StoreField<uint16_t>(e, 10, pan);
-    e[kAutomationKind] = kind;
+    e[kAutomationKindOffset] = kind;
     list.insert(list.end(), e, e + kAutomationEventSize);
   };
   add(0, kAutomationVolume);

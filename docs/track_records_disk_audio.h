@@ -5,11 +5,11 @@
 #pragma once
 #include <cstdint>
 
+#include "docs/automation_list.h"
 #include "platform/types.h"
 
 constexpr int32_t kAudioRecordKindTrack = 1;  // owner kind of tracks and document outputs
 constexpr int32_t kKindWithShortFields = 2;
-constexpr int32_t kAutomationEventSize = 16;
 
 // The 158-byte record; kind 2 keeps two 16-bit fields at 82 and 84 where
 // other kinds keep 32-bit ones at 82 and 86. Either direction.

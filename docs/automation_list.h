@@ -1,0 +1,55 @@
+// Automation lists: relocatable blocks of 16-byte events sorted by time
+// (unsigned), ended by a terminator. The mixer and the lanes edit them on
+// the user-interface thread; the audio engine plays a private copy.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/types.h"
+
+// What an event automates.
+enum AutomationKind : uint8_t {
+  kAutomationTerminatorKind = 0,  // the terminator; matches like volume and pan
+  kAutomationVolume = 1,
+  kAutomationPan = 2,
+  kAutomationEffect = 3,  // a plug-in parameter: volume and pan form the effect id
+  kAutomationSendVolume = 4,
+  kAutomationSendPan = 5,
+};
+
+// In memory in the machine's order; documents store it big-endian
+// (SwapAutomationList). Read as one 32-bit word at 8, volume is the low half
+// and pan the high half, which is how the engine reads a pan event's level.
+struct AutomationEvent {
+  uint32_t time;   // frames at the owning channel's rate
+  float value;     // plug-in parameters, 0.0 to 1.0
+  uint16_t volume; // fader-law position
+  uint16_t pan;    // 0 to 127, centre 64
+  uint8_t kind;    // AutomationKind
+  uint8_t flags;   // bit 0 selected (mixer), disabled (engine)
+  uint16_t index;  // parameter index, or send number
+};
+static_assert(sizeof(AutomationEvent) == 16);
+static_assert(offsetof(AutomationEvent, volume) == 8);
+static_assert(offsetof(AutomationEvent, kind) == 12);
+static_assert(offsetof(AutomationEvent, index) == 14);
+
+constexpr int32_t kAutomationEventSize = int32_t(sizeof(AutomationEvent));
+constexpr int32_t kAutomationKindOffset = int32_t(offsetof(AutomationEvent, kind));
+constexpr uint32_t kAutomationEnd = 0xFFFFFFFF;
+// Every walk stops at the first time at or above this: real times stay below 2^31.
+constexpr uint32_t kAutomationScanLimit = 0x7FFFFFFF;
+
+// The first record of the list whose time is at or after the position, by
+// binary search over every whole record (the terminator included): a
+// negative position gives the first record, one of 2^32 or more the end of
+// the list (one past its last record). Null for a null or empty list.
+AutomationEvent* SearchTimeIndex(Handle list, int64_t position);
+
+// Opens a zeroed record in the list at the byte offset (below 0: just
+// before the terminator), making the list (the terminator alone) when *list
+// is null. With `record`, returns the new record and moves *offset past it;
+// without, only makes the list. An offset that is not a record boundary
+// before the terminator is -50 and changes nothing. The memory status (0
+// or -108; the list is then as it was).
+OSErr InsertTimeRecord(Handle* list, AutomationEvent** record, int32_t* offset);
