@@ -1,7 +1,5 @@
 #include "ui/window_records.h"
 
-#include <algorithm>
-
 #include "core/ui_hooks.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/window.h"
@@ -32,7 +30,6 @@ HWND gNotePadEdit = 0;
 WindowRecord* gWindowListHead = nullptr;
 WindowRecord* gWindowListTail = nullptr;
 
-uint16_t gFaderLawTable[128] = {};
 uint16_t gWindowOptionWord = 0;
 
 WindowRecord* LinkWindowRecord(WindowRecord* record) {
@@ -126,11 +123,4 @@ void MakeChildWindow(HWND window, HWND parent) {
   const uint32_t style = uint32_t(GetWindowLongPtr(window, GWL_STYLE));
   SetWindowLongPtr(window, GWL_STYLE, LONG_PTR((style & ~(WS_POPUP | WS_CHILD)) | WS_CHILD));
   SetParent(window, parent);
-}
-
-int16_t GainToFaderPosition(uint16_t gain) {
-  if (gain == 0) return 0;
-  const uint16_t* begin = gFaderLawTable;
-  const uint16_t* end = begin + 128;
-  return int16_t(std::lower_bound(begin, end, gain) - begin);
 }

@@ -101,9 +101,3 @@ constexpr uint16_t kWindowOptionFloatingMixer = 0x0400;
 bool IsFloatingWindow(const TbPort* port);
 // Makes the window a plain child of the parent (pop-up bits replaced).
 void MakeChildWindow(HWND window, HWND parent);
-
-// The fader law: entry p is the gain at fader position p (start-up fills it).
-extern uint16_t gFaderLawTable[128];
-// The smallest position whose entry is not below the gain; 0 for gain 0,
-// 128 when every entry is below it.
-int16_t GainToFaderPosition(uint16_t gain);

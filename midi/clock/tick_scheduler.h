@@ -138,10 +138,12 @@ int32_t NextLoopSegment(Handle loopRecord, Track* track, int32_t playTick, Track
 extern uint8_t gMasterVolumeSetting;
 constexpr uint8_t kMasterVolumePlays = 0x01;
 constexpr uint8_t kMasterVolumeOverridden = 0x04;
-// The master scale (4096 = unity) and master gain word derived from the
-// master volume; set by the clock thread, read by the senders of both.
+// Both derived from the master volume, 4096 = unity: the master MIDI scale
+// of controller 7, and the scale of every audio fader gain (the master
+// position's fader-law gain / 8). Set by the clock thread, read by the MIDI
+// senders and the audio engine.
 extern std::atomic<int32_t> gMasterScale;
-extern std::atomic<int32_t> gMasterGainWord;
+extern std::atomic<int32_t> gMasterVolumeScale;
 
 // The first event at or after tick in the section's conductor list (10-byte
 // events), or null without a list.
@@ -152,14 +154,12 @@ void FollowConductor(Section* first);
 // A tempo word of the conductor: gTempoWord and, unless the tempo is fixed
 // (bit 5 of the transport request), the clock's tick length.
 void ApplyConductorTempoToClock(int32_t tempo);
-// Sets the master volume: the master output's volume, the master scale and
-// gain word and, when the value changed, with send, controller 7 to every
+// Sets the master volume: the master output's volume and gain, both master
+// scales and, when the value changed, with send, controller 7 to every
 // main MIDI output that plays.
 void SetMasterVolume(int32_t value, bool send);
 // A master-volume event of the conductor (or the state at play start).
 inline void ApplyMasterVolume(int32_t value, bool send) { SetMasterVolume(value, send); }
-// The fader law: the gain (0x8000 unity) of fader position 0..127.
-uint16_t FaderLawGain(int32_t position);
 // A controller 7 value scaled by the master: value x master / 4096 truncated,
 // unchanged for device types 20 and 21 and at unity, 0 at master 0.
 int32_t ScaleByMasterVolume(int32_t value, int32_t deviceType);

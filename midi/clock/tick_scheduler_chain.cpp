@@ -15,6 +15,7 @@
 #include "midi/ports/outputs_table.h"
 #include "model/conductor_list.h"
 #include "model/event_list.h"
+#include "model/fader_law.h"
 #include "model/loops.h"
 #include "model/resolution.h"
 #include "model/tempo_table.h"
@@ -190,7 +191,7 @@ int32_t NextLoopSegment(Handle loopRecord, Track* track, int32_t playTick, Track
 
 uint8_t gMasterVolumeSetting = 0;
 std::atomic<int32_t> gMasterScale{4096};
-std::atomic<int32_t> gMasterGainWord{4096};
+std::atomic<int32_t> gMasterVolumeScale{4096};
 
 namespace {
 
@@ -310,14 +311,6 @@ void FollowConductor(Section* first) {
   }
 }
 
-uint16_t FaderLawGain(int32_t position) {
-  const int32_t v = std::clamp(position, 0, 127);
-  // f = v^2 x 2.03162, capped at unity; positions 0 and 1 are their own gain.
-  if (v <= 1) return uint16_t(v);
-  const float f = float(v) * float(v) * 2.03162f;
-  return uint16_t(std::min(int32_t(f), 0x8000));
-}
-
 int32_t ScaleByMasterVolume(int32_t value, int32_t deviceType) {
   if (deviceType == kDeviceTypeSoftSynth || deviceType == kDeviceTypeRewire) return value;
   const int32_t master = gMasterScale.load(std::memory_order_relaxed);
@@ -330,12 +323,10 @@ void SetMasterVolume(int32_t value, bool send) {
   const int32_t masterIndex = gMainOutputCount + gAuxChannelCount;
   OutputChannel* master = GetOutputRecord(masterIndex);
   const int32_t previous = master != nullptr ? master->volume : gMasterScale.load() * 127 / kUnityScale;
-  if (master != nullptr) master->volume = int16_t(value);
+  if (master != nullptr) SetChannelVolume(master, value);
   const int32_t v = std::clamp(value, 0, 127);
-  const int32_t gain = FaderLawGain(v);
-  if (master != nullptr) master->gain = uint32_t(gain);
   gMasterScale.store((v * kUnityScale + 63) / 127);
-  gMasterGainWord.store(gain * kUnityScale / 0x8000);
+  gMasterVolumeScale.store(gFaderLawTable[size_t(v)] * kUnityScale / kUnityGain);
   if (value == previous) return;
   if (master != nullptr) master->options |= kOutputVolumeFromController;
   if (!send) return;

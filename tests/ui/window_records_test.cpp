@@ -93,22 +93,6 @@ TEST(WindowRects, BothFormsKeepTheCorners) {
   EXPECT_EQ(back.bottom, win.bottom);
 }
 
-TEST(FaderLaw, GainGivesTheFirstPositionNotBelowIt) {
-  for (int i = 0; i < 128; ++i) gFaderLawTable[i] = uint16_t(i * 100);
-  const struct {
-    uint16_t gain;
-    int16_t position;
-  } cases[] = {
-      {0, 0},        // silence is the bottom
-      {100, 1},      // equal to an entry: that entry
-      {101, 2},      // between entries: the next one up
-      {12700, 127},  // the top entry
-      {12701, 128},  // above every entry
-      {0xFFFF, 128},
-  };
-  for (const auto& c : cases) EXPECT_EQ(GainToFaderPosition(c.gain), c.position) << c.gain;
-}
-
 LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(window, message, wParam, lParam);
 }

@@ -416,6 +416,10 @@ TEST_F(TickScheduler, MasterVolumeEventScalesTheOutputsVolume) {
   EXPECT_TRUE(gEngineEvents.load() & kEngineMasterVolumePlayed);
   EXPECT_EQ(GetOutputRecord(2)->volume, 64);
   EXPECT_EQ(gMasterScale.load(), (64 * 4096 + 63) / 127);
+  // The audio side's scale: position 64 on the fader law, over 8.
+  const int32_t gain64 = int32_t(64.0f * 64.0f * 2.03162f);
+  EXPECT_EQ(GetOutputRecord(2)->gain, uint32_t(gain64));
+  EXPECT_EQ(gMasterVolumeScale.load(), gain64 / 8);
   std::vector<SentMessage> volume;
   for (const SentMessage& m : ChannelMessages(Sent(0))) {
     if (m.bytes[0] == 0xB2 && m.bytes[1] == 7) volume.push_back(m);
@@ -424,6 +428,13 @@ TEST_F(TickScheduler, MasterVolumeEventScalesTheOutputsVolume) {
   EXPECT_EQ(ScaleByMasterVolume(100, kDeviceTypeSoftSynth), 100);
   SetMasterVolume(127, false);
   EXPECT_EQ(gMasterScale.load(), 4096);
+  EXPECT_EQ(gMasterVolumeScale.load(), 4096);
+  // Out of range: the volume is kept as given, the scales take the clamped one.
+  SetMasterVolume(-5, false);
+  EXPECT_EQ(GetOutputRecord(2)->volume, -5);
+  EXPECT_EQ(gMasterScale.load(), 0);
+  EXPECT_EQ(gMasterVolumeScale.load(), 0);
+  SetMasterVolume(127, false);
   gMasterVolumeSetting = 0;
 }
 
