@@ -1,0 +1,143 @@
+// The stereo mixing primitives every node ends its block with.
+#include "audio/stereo_mix.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kUnity16 = 0x8000;
+constexpr float kGainToFloat = 1.0f / 32768.0f;
+
+// Held for a whole mix into a bus. A contender spins: the holder only adds
+// one block, and sleeping would cost a mixing core more than the wait.
+class BusHold {
+ public:
+  explicit BusHold(NodeMixGuard* bus) : bus_(bus) {
+    if (bus_ == nullptr) return;
+    int32_t free = 0;
+    while (!bus_->spin.compare_exchange_weak(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+      free = 0;
+    }
+  }
+  ~BusHold() {
+    if (bus_ != nullptr) bus_->spin.store(0, std::memory_order_release);
+  }
+  BusHold(const BusHold&) = delete;
+  BusHold& operator=(const BusHold&) = delete;
+
+ private:
+  NodeMixGuard* bus_;
+};
+
+bool Skipped(const NodeMixGuard* bus) { return bus != nullptr && bus->skip.load(std::memory_order_relaxed) != 0; }
+
+int16_t Saturate16(int32_t v) { return int16_t(std::clamp(v, -32768, 32767)); }
+
+}  // namespace
+
+void MixIntoDestination(const void* source, void* destination, int32_t frames, uint8_t* hasData,
+                        int32_t leftGain, int32_t rightGain, int32_t destinationBits) {
+  if (leftGain == 0 && rightGain == 0) return;
+  if (destinationBits > 16) {
+    MixStereoFloat(static_cast<float*>(destination), static_cast<const float*>(source), frames, hasData,
+                   float(leftGain) * kGainToFloat, float(rightGain) * kGainToFloat, 2, nullptr);
+  } else {
+    MixStereoInt16(static_cast<const int16_t*>(source), static_cast<int16_t*>(destination), frames, hasData,
+                   leftGain, rightGain, 2, nullptr);
+  }
+}
+
+void MixStereoFloat(float* destination, const float* source, int32_t frames, uint8_t* hasData, float leftGain,
+                    float rightGain, int32_t sourceChannels, NodeMixGuard* bus) {
+  if (Skipped(bus) || frames <= 0) return;
+  const bool unity = leftGain == 1.0f && rightGain == 1.0f;
+  const bool stereo = sourceChannels >= 2;
+  BusHold hold(bus);
+  float* d = destination;
+  const float* s = source;
+  if (*hasData != 0) {
+    if (stereo && unity) {
+      for (int32_t i = 0; i < 2 * frames; ++i) d[i] += s[i];
+    } else if (stereo) {
+      for (int32_t f = 0; f < frames; ++f) {
+        d[2 * f] += s[2 * f] * leftGain;
+        d[2 * f + 1] += s[2 * f + 1] * rightGain;
+      }
+    } else {
+      for (int32_t f = 0; f < frames; ++f) {
+        d[2 * f] += s[f] * leftGain;
+        d[2 * f + 1] += s[f] * rightGain;
+      }
+    }
+    return;
+  }
+  *hasData = 1;
+  if (stereo && unity) {
+    if (d != s) std::memcpy(d, s, size_t(frames) * 2 * sizeof(float));
+  } else if (stereo) {
+    for (int32_t f = 0; f < frames; ++f) {
+      d[2 * f] = s[2 * f] * leftGain;
+      d[2 * f + 1] = s[2 * f + 1] * rightGain;
+    }
+  } else {
+    // From the end: a mono source may sit at the start of its own destination.
+    for (int32_t f = frames - 1; f >= 0; --f) {
+      const float v = s[f];
+      d[2 * f] = v * leftGain;
+      d[2 * f + 1] = v * rightGain;
+    }
+  }
+}
+
+void MixStereoInt16(const int16_t* source, int16_t* destination, int32_t frames, uint8_t* hasData,
+                    int32_t leftGain, int32_t rightGain, int32_t sourceChannels, NodeMixGuard* bus) {
+  if (Skipped(bus) || frames <= 0) return;
+  BusHold hold(bus);
+  if (leftGain != kUnity16 || rightGain != kUnity16) {
+    MixStereoInt16Gain(source, destination, frames, hasData, leftGain, rightGain, sourceChannels);
+    return;
+  }
+  const bool stereo = sourceChannels >= 2;
+  int16_t* d = destination;
+  const int16_t* s = source;
+  if (*hasData != 0) {
+    if (stereo) {
+      for (int32_t i = 0; i < 2 * frames; ++i) d[i] = Saturate16(int32_t(d[i]) + s[i]);
+    } else {
+      for (int32_t f = 0; f < frames; ++f) {
+        d[2 * f] = Saturate16(int32_t(d[2 * f]) + s[f]);
+        d[2 * f + 1] = Saturate16(int32_t(d[2 * f + 1]) + s[f]);
+      }
+    }
+    return;
+  }
+  *hasData = 1;
+  if (stereo) {
+    if (d != s) std::memcpy(d, s, size_t(frames) * 2 * sizeof(int16_t));
+  } else {
+    for (int32_t f = frames - 1; f >= 0; --f) {
+      const int16_t v = s[f];
+      d[2 * f] = v;
+      d[2 * f + 1] = v;
+    }
+  }
+}
+
+void MixStereoInt16Gain(const int16_t* source, int16_t* destination, int32_t frames, uint8_t* hasData,
+                        int32_t leftGain, int32_t rightGain, int32_t sourceChannels) {
+  if (frames <= 0) return;
+  const bool stereo = sourceChannels >= 2;
+  const bool add = *hasData != 0;
+  *hasData = 1;
+  // From the end, so that a mono source at the start of its own
+  // destination is read before it is overwritten.
+  for (int32_t f = frames - 1; f >= 0; --f) {
+    const int32_t sl = stereo ? source[2 * f] : source[f];
+    const int32_t sr = stereo ? source[2 * f + 1] : source[f];
+    const int32_t l = (sl * leftGain) >> 15;
+    const int32_t r = (sr * rightGain) >> 15;
+    destination[2 * f] = add ? Saturate16(destination[2 * f] + l) : Saturate16(l);
+    destination[2 * f + 1] = add ? Saturate16(destination[2 * f + 1] + r) : Saturate16(r);
+  }
+}

@@ -1,0 +1,41 @@
+// Several mixing cores adding into one bus at once: the bus's spin flag
+// serialises them, so the bus ends with the exact sum and one first writer.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "audio/stereo_mix.h"
+
+namespace {
+
+TEST(BusMixing, CoresAddingIntoOneBusLoseNoContribution) {
+  constexpr int32_t kCores = 4, kBlocks = 200, kFrames = 64;
+  NodeMixGuard bus;
+  std::vector<float> floatBus(2 * kFrames);
+  std::vector<int16_t> intBus(2 * kFrames);
+  uint8_t floatHas = 0, intHas = 0;
+  std::vector<std::thread> cores;
+  for (int32_t core = 0; core < kCores; ++core) {
+    cores.emplace_back([&, core] {
+      // Core c adds c + 1 on the left and 2 (c + 1) on the right, every block.
+      const std::vector<float> f(2 * kFrames, float(core + 1));
+      std::vector<int16_t> mono(kFrames, int16_t(core + 1));
+      for (int32_t b = 0; b < kBlocks; ++b) {
+        MixStereoFloat(floatBus.data(), f.data(), kFrames, &floatHas, 1.0f, 2.0f, 2, &bus);
+        MixStereoInt16(mono.data(), intBus.data(), kFrames, &intHas, 0x8000, 0x8000, 1, &bus);
+      }
+    });
+  }
+  for (std::thread& t : cores) t.join();
+  const int32_t perSide = kBlocks * kCores * (kCores + 1) / 2;
+  for (int32_t f = 0; f < kFrames; ++f) {
+    EXPECT_EQ(floatBus[size_t(2 * f)], float(perSide));
+    EXPECT_EQ(floatBus[size_t(2 * f + 1)], float(2 * perSide));
+    EXPECT_EQ(intBus[size_t(2 * f)], perSide);
+    EXPECT_EQ(intBus[size_t(2 * f + 1)], perSide);
+  }
+  EXPECT_EQ(bus.spin.load(), 0);
+}
+
+}  // namespace
