@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/fader_law.h"
 namespace {
 
-constexpr int32_t kUnity16 = 0x8000;
 constexpr float kGainToFloat = 1.0f / 32768.0f;
 
 // Held for a whole mix into a bus. A contender spins: the holder only adds
@@ -94,7 +94,7 @@ void MixStereoInt16(const int16_t* source, int16_t* destination, int32_t frames,
                     int32_t leftGain, int32_t rightGain, int32_t sourceChannels, NodeMixGuard* bus) {
   if (Skipped(bus) || frames <= 0) return;
   BusHold hold(bus);
-  if (leftGain != kUnity16 || rightGain != kUnity16) {
+  if (leftGain != int32_t(kUnityGain) || rightGain != int32_t(kUnityGain)) {
     MixStereoInt16Gain(source, destination, frames, hasData, leftGain, rightGain, sourceChannels);
     return;
   }

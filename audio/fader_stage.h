@@ -1,0 +1,58 @@
+// The parts of a node's fader stage that work on gains and buffers alone:
+// the pan law, the master scale, writing a segment through the fader
+// gains, the fades and the level ramp. Gains are 16-bit fixed point,
+// 0x8000 = unity; buffers are interleaved stereo out of mono or stereo
+// sources.
+#pragma once
+#include <cstdint>
+
+struct StereoGains {
+  int32_t left;
+  int32_t right;
+};
+
+// Negative level and pan count as 0. Up to the centre (64) the right side
+// falls to (pan x level + 32) / 64; above it the left side falls to
+// level x (127 - pan) / 63, rounded to nearest.
+StereoGains PanGains(int32_t level, int32_t pan);
+// The level through the master volume's audio scale (4096 = unity): 0 at 0,
+// unchanged from 4096 up, else level x scale / 4096 truncated.
+int32_t ApplyMasterScale(int32_t level);
+
+// Writes frames of the source through the gains: equal gains of unity or
+// more copy, others take (gain x s) >> 15.
+void FaderSegment16(const int16_t* source, int16_t* out, int32_t frames, int32_t channels, int32_t leftGain,
+                    int32_t rightGain);
+// The float form: gains of exactly 1.0 copy.
+void FaderSegmentFloat(const float* source, float* out, int32_t frames, int32_t channels, float leftGain,
+                       float rightGain);
+
+// Fade states of a node, advanced once per block.
+enum FadeState : uint8_t {
+  kFadeNone = 0,
+  kFadeOutToSilence = 2,
+  kFadeOutToEnd = 4,
+  kFadeSilent1 = 5,
+  kFadeSilent2 = 6,
+  kFadeCut = 7,
+  kFadeEnded = 8,
+  kFadeIn1 = 9,
+  kFadeIn2 = 10,
+  kFadeSteady = 11,
+  kFadeLevelRamp = 13,
+};
+// Whether the fader stage runs in the state (not in 5 to 8).
+bool FadeStageRuns(uint8_t state);
+// The state after a block in this one.
+uint8_t NextFadeState(uint8_t state);
+// The fades over one block of stereo frames: fading out, frame k of n is
+// multiplied by (n - 1 - k) / n, fading in by k / n (truncated). Other
+// states leave the block alone.
+void FadeBlock16(int16_t* frames, int32_t count, uint8_t state);
+// The float fades run over the interleaved samples: sample k of 2n by
+// (2n - 1 - k) / 2n out, k / 2n in.
+void FadeBlockFloat(float* frames, int32_t count, uint8_t state);
+// The level ramp: per side r = ramp-from / current gain (ramp-from / 32768
+// when the current gain is 0), frame t takes r + t (1 - r) / n.
+void LevelRampFloat(float* frames, int32_t count, int32_t rampFromLeft, int32_t rampFromRight, int32_t leftGain,
+                    int32_t rightGain);

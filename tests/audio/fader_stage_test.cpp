@@ -1,0 +1,146 @@
+// The fader stage's arithmetic, against the rules computed here: the pan
+// law, the master scale, the fixed-point gains with their arithmetic shift,
+// the fades and the level ramp.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "audio/fader_stage.h"
+#include "midi/clock/tick_scheduler.h"
+
+namespace {
+
+TEST(PanGains, FollowThePanLaw) {
+  // The law: up to the centre the right side falls linearly (rounded), above
+  // it the left side over 63 steps, rounded to nearest.
+  auto law = [](int32_t level, int32_t pan) {
+    const double l = std::max(level, 0), p = std::min(std::max(pan, 0), 127);
+    if (p <= 64) return StereoGains{int32_t(l), int32_t(std::floor((p * l + 32) / 64))};
+    return StereoGains{int32_t(std::floor(l * (127 - p) / 63 + 0.5)), int32_t(l)};
+  };
+  const struct {
+    int32_t level, pan, left, right;
+  } stated[] = {
+      {0x8000, 64, 0x8000, 0x8000}, {0x8000, 0, 0x8000, 0},   {0x8000, 127, 0, 0x8000},
+      {0x8000, 96, 16124, 0x8000},  {-5, 30, 0, 0},           {0x8000, -7, 0x8000, 0},
+      {0x8000, 200, 0, 0x8000},     {100, 65, 98, 100},       {0, 96, 0, 0},
+  };
+  for (const auto& c : stated) {
+    const StereoGains g = PanGains(c.level, c.pan);
+    EXPECT_EQ(g.left, c.left) << c.level << " " << c.pan;
+    EXPECT_EQ(g.right, c.right) << c.level << " " << c.pan;
+  }
+  for (int32_t level : {1, 63, 1000, 0x4000, 0x7FFF, 0x8000}) {
+    for (int32_t pan = 0; pan <= 127; ++pan) {
+      const StereoGains want = law(level, pan), got = PanGains(level, pan);
+      ASSERT_EQ(got.left, want.left) << level << " " << pan;
+      ASSERT_EQ(got.right, want.right) << level << " " << pan;
+    }
+  }
+}
+
+TEST(ApplyMasterScale, ScalesByTheMasterVolume) {
+  const struct {
+    int32_t scale, level, result;
+  } cases[] = {
+      {2048, 0x8000, 0x4000}, {0, 0x8000, 0},           {4096, 0x8000, 0x8000}, {5000, 0x8000, 0x8000},
+      {1, 0x8000, 8},         {4095, 0x8000, 0x7FF8},   {2048, -3, -1},         {1039, 12345, 12345 * 1039 / 4096},
+  };
+  for (const auto& c : cases) {
+    gMasterVolumeScale.store(c.scale);
+    EXPECT_EQ(ApplyMasterScale(c.level), c.result) << c.scale << " " << c.level;
+  }
+  gMasterVolumeScale.store(4096);
+}
+
+TEST(FaderSegment16, UnityCopiesAndOtherGainsShiftArithmetically) {
+  const std::vector<int16_t> mono = {-3, 3, 0, 32767, -32768};
+  struct Case {
+    int32_t gl, gr;
+  } const cases[] = {{0x8000, 0x8000}, {0x8000, 0x4000}, {0x1000, 0x7FFF}, {0, 0x2000}, {0x9000, 0x9000}};
+  for (const Case& c : cases) {
+    std::vector<int16_t> out(2 * mono.size(), 99);
+    FaderSegment16(mono.data(), out.data(), int32_t(mono.size()), 1, c.gl, c.gr);
+    const bool copy = c.gl == c.gr && c.gl > 0x7FFF;
+    for (size_t f = 0; f < mono.size(); ++f) {
+      const int32_t s = mono[f];
+      EXPECT_EQ(out[2 * f], copy ? s : int16_t((c.gl * s) >> 15)) << c.gl << " frame " << f;
+      EXPECT_EQ(out[2 * f + 1], copy ? s : int16_t((c.gr * s) >> 15)) << c.gr << " frame " << f;
+    }
+  }
+  // The stated case: the right side halved, -3 becomes -2 and 3 becomes 1.
+  std::vector<int16_t> stereo = {-3, -3, 3, 3};
+  FaderSegment16(stereo.data(), stereo.data(), 2, 2, 0x8000, 0x4000);
+  EXPECT_EQ(stereo, (std::vector<int16_t>{-3, -2, 3, 1}));
+  // A mono source at the start of its own output is read before it is overwritten.
+  std::vector<int16_t> inPlace = {10, 20, 30, 0, 0, 0};
+  FaderSegment16(inPlace.data(), inPlace.data(), 3, 1, 0x8000, 0x8000);
+  EXPECT_EQ(inPlace, (std::vector<int16_t>{10, 10, 20, 20, 30, 30}));
+}
+
+TEST(FaderSegmentFloat, GainsOfOneCopy) {
+  const std::vector<float> stereo = {0.5f, -0.5f, 0.25f, 1.0f};
+  std::vector<float> out(4, 9.0f);
+  FaderSegmentFloat(stereo.data(), out.data(), 2, 2, 1.0f, 1.0f);
+  EXPECT_EQ(out, stereo);
+  FaderSegmentFloat(stereo.data(), out.data(), 2, 2, 0.5f, 2.0f);
+  EXPECT_EQ(out, (std::vector<float>{0.25f, -1.0f, 0.125f, 2.0f}));
+  std::vector<float> mono = {0.5f, -1.0f, 0.0f, 0.0f};
+  FaderSegmentFloat(mono.data(), mono.data(), 2, 1, 1.0f, 0.5f);
+  EXPECT_EQ(mono, (std::vector<float>{0.5f, 0.25f, -1.0f, -0.5f}));
+}
+
+TEST(FadeStates, EachBlockMovesToTheNextState) {
+  const struct {
+    uint8_t state, next;
+    bool runs;
+  } cases[] = {
+      {kFadeNone, kFadeNone, true},          {kFadeOutToSilence, kFadeSilent1, true},
+      {kFadeOutToEnd, kFadeEnded, true},     {kFadeSilent1, kFadeSilent2, false},
+      {kFadeSilent2, kFadeCut, false},       {kFadeCut, kFadeEnded, false},
+      {kFadeEnded, kFadeEnded, false},       {kFadeIn1, kFadeSteady, true},
+      {kFadeIn2, kFadeSteady, true},         {kFadeSteady, kFadeSteady, true},
+      {kFadeLevelRamp, kFadeNone, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NextFadeState(c.state), c.next) << int(c.state);
+    EXPECT_EQ(FadeStageRuns(c.state), c.runs) << int(c.state);
+  }
+}
+
+TEST(Fades, OutAndInOverOneBlock) {
+  constexpr int32_t n = 5;
+  for (uint8_t state : {kFadeOutToSilence, kFadeOutToEnd, kFadeIn1, kFadeIn2, kFadeSteady}) {
+    std::vector<int16_t> block(2 * n, -1000);
+    std::vector<float> fblock(2 * n, 1.0f);
+    FadeBlock16(block.data(), n, state);
+    FadeBlockFloat(fblock.data(), n, state);
+    const bool out = state == kFadeOutToSilence || state == kFadeOutToEnd;
+    const bool in = state == kFadeIn1 || state == kFadeIn2;
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t want = out ? -1000 * (n - 1 - k) / n : in ? -1000 * k / n : -1000;
+      EXPECT_EQ(block[size_t(2 * k)], want) << int(state) << " frame " << k;
+      EXPECT_EQ(block[size_t(2 * k + 1)], want);
+    }
+    for (int32_t k = 0; k < 2 * n; ++k) {
+      const float want = out ? float(2 * n - 1 - k) / float(2 * n) : in ? float(k) / float(2 * n) : 1.0f;
+      EXPECT_FLOAT_EQ(fblock[size_t(k)], want) << int(state) << " sample " << k;
+    }
+  }
+}
+
+TEST(LevelRamp, MovesFromTheRampFromGainToTheCurrentOne) {
+  std::vector<float> block(8, 1.0f);
+  LevelRampFloat(block.data(), 4, 0x4000, 0x8000, 0x8000, 0x8000);
+  EXPECT_EQ(block, (std::vector<float>{0.5f, 1.0f, 0.625f, 1.0f, 0.75f, 1.0f, 0.875f, 1.0f}));
+  // A current gain of 0 ramps against unity.
+  std::vector<float> down(4, 1.0f);
+  LevelRampFloat(down.data(), 2, 0x2000, 0x2000, 0, 0x4000);
+  EXPECT_FLOAT_EQ(down[0], 0.25f);
+  EXPECT_FLOAT_EQ(down[2], 0.25f + 0.75f / 2);
+  EXPECT_FLOAT_EQ(down[1], 0.5f);
+  EXPECT_FLOAT_EQ(down[3], 0.5f + 0.5f / 2);
+}
+
+}  // namespace
