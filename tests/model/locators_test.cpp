@@ -63,6 +63,12 @@ TEST_F(Locators, LocatorRecordsFollowANewRate) {
       {{385, 22050, 44100.0f}, 44100.0f, 22050},  // same rate: unchanged
       {{385, 22050, 44100.0f}, 88200.0f, 44100},  // scaled
       {{385, 3, 2.0f}, 3.0f, 5},                  // 4.5 rounds up
+      // A punch half an hour in keeps its exact frame both ways: single
+      // precision would move it by frames.
+      {{385, 79380000, 44100.0f}, 48000.0f, 86400000},
+      {{385, 79380001, 44100.0f}, 48000.0f, 86400001},  // 86400001.09
+      {{385, 86400000, 48000.0f}, 44100.0f, 79380000},
+      {{385, 4147200000LL, 192000.0f}, 44100.0f, 952560000},  // six hours
   };
   for (const Case& c : cases) {
     PositionRecord r = c.before;

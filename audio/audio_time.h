@@ -1,0 +1,23 @@
+// The engine's block arithmetic and its cached tick positions.
+#pragma once
+#include <cstdint>
+
+#include "model/position_record.h"
+
+struct BlockCount {
+  int64_t blocks;
+  int64_t remainder;
+};
+// Blocks needed for |frames| (rounded up), and (|frames| + block - 1) mod
+// block as the remainder; nothing for 0 frames or a block length of 0 or less.
+BlockCount BlocksForFrames(int64_t frames, int32_t blockFrames);
+
+// A tick with its frame position and the rate of that position (0 or less:
+// not yet computed); the same record as the transport's locators.
+using TickSamplePosition = PositionRecord;
+// The frame position of the tick at the rate, kept in the cache: with the
+// loop flag the tick is first folded into the loop (a loop of 0 or 1 tick
+// puts it to 1); an uncomputed cache takes the position of the tick through
+// the current section's tempo map, one at another rate is rescaled, one at
+// this rate is returned as it stands.
+int64_t TicksToSamples(int32_t tick, TickSamplePosition* cached, bool loop, int32_t loopTicks, float rate);
