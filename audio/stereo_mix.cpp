@@ -127,17 +127,34 @@ void MixStereoInt16(const int16_t* source, int16_t* destination, int32_t frames,
 void MixStereoInt16Gain(const int16_t* source, int16_t* destination, int32_t frames, uint8_t* hasData,
                         int32_t leftGain, int32_t rightGain, int32_t sourceChannels) {
   if (frames <= 0) return;
-  const bool stereo = sourceChannels >= 2;
   const bool add = *hasData != 0;
   *hasData = 1;
-  // From the end, so that a mono source at the start of its own
-  // destination is read before it is overwritten.
-  for (int32_t f = frames - 1; f >= 0; --f) {
-    const int32_t sl = stereo ? source[2 * f] : source[f];
-    const int32_t sr = stereo ? source[2 * f + 1] : source[f];
-    const int32_t l = (sl * leftGain) >> 15;
-    const int32_t r = (sr * rightGain) >> 15;
-    destination[2 * f] = add ? Saturate16(destination[2 * f] + l) : Saturate16(l);
-    destination[2 * f + 1] = add ? Saturate16(destination[2 * f + 1] + r) : Saturate16(r);
+  int16_t* d = destination;
+  const int16_t* s = source;
+  // One plain loop per case, so that each one vectorises.
+  if (sourceChannels >= 2) {
+    if (add) {
+      for (int32_t f = 0; f < frames; ++f) {
+        d[2 * f] = Saturate16(d[2 * f] + ((s[2 * f] * leftGain) >> 15));
+        d[2 * f + 1] = Saturate16(d[2 * f + 1] + ((s[2 * f + 1] * rightGain) >> 15));
+      }
+    } else {
+      for (int32_t f = 0; f < frames; ++f) {
+        d[2 * f] = Saturate16((s[2 * f] * leftGain) >> 15);
+        d[2 * f + 1] = Saturate16((s[2 * f + 1] * rightGain) >> 15);
+      }
+    }
+  } else if (add) {
+    for (int32_t f = 0; f < frames; ++f) {
+      d[2 * f] = Saturate16(d[2 * f] + ((s[f] * leftGain) >> 15));
+      d[2 * f + 1] = Saturate16(d[2 * f + 1] + ((s[f] * rightGain) >> 15));
+    }
+  } else {
+    // From the end: a mono source may sit at the start of its own destination.
+    for (int32_t f = frames - 1; f >= 0; --f) {
+      const int32_t v = s[f];
+      d[2 * f] = Saturate16((v * leftGain) >> 15);
+      d[2 * f + 1] = Saturate16((v * rightGain) >> 15);
+    }
   }
 }
