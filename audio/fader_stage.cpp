@@ -2,6 +2,7 @@
 #include "audio/fader_stage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "midi/clock/tick_scheduler.h"
@@ -109,4 +110,18 @@ void LevelRampFloat(float* frames, int32_t count, int32_t rampFromLeft, int32_t 
     const float step = (1.0f - r) / float(count);
     for (int32_t t = 0; t < count; ++t) frames[2 * t + side] *= r + float(t) * step;
   }
+}
+
+StereoPeaks SumFloatStereo(const float* source, float* destination, bool* clipped, int32_t frames, bool copy) {
+  float peak[2] = {0.0f, 0.0f};
+  bool clip = false;
+  for (int32_t i = 0; i < 2 * frames; ++i) {
+    const float s = source[i];
+    peak[i & 1] = std::max(peak[i & 1], std::fabs(s));
+    const float y = copy ? s : destination[i] + s;
+    clip |= copy ? std::fabs(y) > 1.0f : (y < -1.0f || y >= 1.0f);
+    destination[i] = y;
+  }
+  if (clip) *clipped = true;
+  return {peak[0], peak[1]};
 }

@@ -56,3 +56,14 @@ void FadeBlockFloat(float* frames, int32_t count, uint8_t state);
 // when the current gain is 0), frame t takes r + t (1 - r) / n.
 void LevelRampFloat(float* frames, int32_t count, int32_t rampFromLeft, int32_t rampFromRight, int32_t leftGain,
                     int32_t rightGain);
+
+struct StereoPeaks {
+  float left;
+  float right;
+};
+// The master bus's sum of one node's stereo float block: copied (the first
+// contribution) or added into the destination. Returns the largest
+// magnitude per side of the node's block; sets *clipped (never clears it)
+// when a copied sample's magnitude exceeds 1.0 or a summed one lies outside
+// [-1.0, 1.0).
+StereoPeaks SumFloatStereo(const float* source, float* destination, bool* clipped, int32_t frames, bool copy);

@@ -144,3 +144,39 @@ TEST(LevelRamp, MovesFromTheRampFromGainToTheCurrentOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SumFloatStereo, CopiesOrAddsWithPeaksAndTheClipRule) {
+  const struct {
+    float source, before;
+    bool copy;
+    float result;
+    bool clips;
+  } cases[] = {
+      {0.5f, 9.0f, true, 0.5f, false},    {1.0f, 0.0f, true, 1.0f, false},   // a copied 1.0 is not a clip
+      {-1.0f, 0.0f, true, -1.0f, false},  {1.25f, 0.0f, true, 1.25f, true},
+      {0.5f, 0.25f, false, 0.75f, false}, {0.5f, 0.5f, false, 1.0f, true},   // a sum reaching 1.0 is
+      {-0.5f, -0.5f, false, -1.0f, false}, {-0.5f, -0.75f, false, -1.25f, true},
+  };
+  for (const auto& c : cases) {
+    // The case on the left, a quiet sample on the right.
+    const float source[2] = {c.source, -0.125f};
+    float destination[2] = {c.before, c.copy ? 7.0f : 0.0f};
+    bool clipped = false;
+    const StereoPeaks peaks = SumFloatStereo(source, destination, &clipped, 1, c.copy);
+    EXPECT_EQ(destination[0], c.result) << c.source << " " << c.before;
+    EXPECT_EQ(destination[1], -0.125f);
+    EXPECT_EQ(clipped, c.clips) << c.source << " " << c.before << (c.copy ? " copied" : " summed");
+    EXPECT_EQ(peaks.left, std::fabs(c.source));
+    EXPECT_EQ(peaks.right, 0.125f);
+  }
+  // A clip once set stays set.
+  const float quiet[2] = {0.0f, 0.0f};
+  float destination[2] = {0.0f, 0.0f};
+  bool clipped = true;
+  SumFloatStereo(quiet, destination, &clipped, 1, true);
+  EXPECT_TRUE(clipped);
+}
+
+}  // namespace
