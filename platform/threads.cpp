@@ -276,17 +276,24 @@ void NotePriorityRefused(const char* what, int32_t value) {
   OutputDebugStringA(line);
 }
 
-// The lowest nice value RLIMIT_NICE lets this process take (20 - limit).
-int32_t LowestNiceAllowed() {
+// Sets the nice value of a thread (0: the calling one). A raise of priority
+// that the system refuses is tried again at the floor RLIMIT_NICE grants
+// (20 - limit) when that is still a raise; a thread never ends up lower
+// than it was for asking more.
+bool SetNiceValue(id_t thread, int32_t nice) {
+  if (setpriority(PRIO_PROCESS, thread, nice) == 0) return true;
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, thread);
+  if (current == -1 && errno != 0) return false;
   rlimit limit{};
-  if (getrlimit(RLIMIT_NICE, &limit) != 0) return 0;
-  const rlim_t ceiling = limit.rlim_cur == RLIM_INFINITY ? 40 : std::min<rlim_t>(limit.rlim_cur, 40);
-  return 20 - int32_t(ceiling);
+  if (nice >= current || getrlimit(RLIMIT_NICE, &limit) != 0) return false;
+  const int32_t floor = limit.rlim_cur == RLIM_INFINITY ? -20 : 20 - int32_t(std::min<rlim_t>(limit.rlim_cur, 40));
+  return floor < current && setpriority(PRIO_PROCESS, thread, std::max(floor, nice)) == 0;
 }
 
 int32_t NiceForThreadPriority(int32_t level) {
   if (level <= kThreadPriorityIdle) return 19;
-  if (level >= kThreadPriorityTimeCritical) return std::max(-20, LowestNiceAllowed());
+  if (level >= kThreadPriorityTimeCritical) return -20;
   switch (level) {
     case kThreadPriorityLowest: return 10;
     case kThreadPriorityBelowNormal: return 5;
@@ -306,7 +313,7 @@ bool ThreadSetPriority(int32_t level) {
   if (level >= kThreadPriorityTimeCritical && RealTimePriorityAllowed() && ThreadRequestRealTime()) return true;
   const int32_t nice = NiceForThreadPriority(level);
   // On Linux a nice value belongs to the thread named by its own id.
-  if (setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), nice) == 0) return true;
+  if (SetNiceValue(id_t(syscall(SYS_gettid)), nice)) return true;
   NotePriorityRefused("thread priority (nice)", nice);
   return false;
 }
@@ -324,7 +331,7 @@ int32_t ProcessSetPriorityNice(int32_t nice) {
   errno = 0;
   const int before = getpriority(PRIO_PROCESS, 0);
   const int32_t previous = (before == -1 && errno != 0) ? 0 : before;
-  if (nice != previous && setpriority(PRIO_PROCESS, 0, std::max(nice, LowestNiceAllowed())) != 0) {
+  if (nice != previous && !SetNiceValue(0, nice)) {
     NotePriorityRefused("process priority (nice)", nice);
   }
   return previous;

@@ -77,8 +77,9 @@ Thread* ThreadStart(ThreadEntry entry, void* argument, bool realTime);  // nullp
 void ThreadJoin(Thread* thread);  // waits for the thread to end and frees the record
 bool ThreadRequestRealTime();     // for the calling thread; true when granted
 // Win32 thread priority levels for the calling thread: time-critical (15)
-// asks for real-time scheduling where RLIMIT_RTPRIO allows it, else the
-// lowest nice value allowed; the other levels map to nice values. False
+// asks for real-time scheduling where RLIMIT_RTPRIO allows it, else nice
+// -20 or, refused that, the lowest nice value RLIMIT_NICE allows; the other
+// levels map to nice values. False
 // when the system refuses, which callers ignore: the line that says so goes
 // to the debug output.
 constexpr int32_t kThreadPriorityIdle = -15, kThreadPriorityLowest = -2, kThreadPriorityBelowNormal = -1,

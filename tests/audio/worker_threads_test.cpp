@@ -6,6 +6,8 @@
 // pass.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -18,6 +20,7 @@
 #include "docs/file_layer.h"
 #include "midi/clock/transport_state.h"
 #include "model/track_outputs.h"
+#include "platform/debug_output.h"
 #include "platform/status.h"
 #include "platform/time.h"
 #include "tests/support/test_env.h"
@@ -330,6 +333,44 @@ TEST_F(WorkerThreads, DrainingWaitsForEveryRingAndMarksTheEngineStopping) {
   gEngineStateFlags.store(0);
   StopWorkerThread(&a);
   StopWorkerThread(&b);
+}
+
+TEST_F(WorkerThreads, AWorkerWithNoDriverForTheDeviceTypeRunsWithoutABlockLength) {
+  for (int32_t deviceType : {0, 17, 24}) {
+    SCOPED_TRACE(deviceType);
+    gAudioDeviceType = deviceType;  // no driver record answers to any of them here
+    WorkerNode node;
+    ASSERT_EQ(StartWorkerThread(kCoreWorkerRingSize, &node, PlainWorker, 30), noErr);
+    PostWorkerCommand(nullptr, kWorkerRenderBlock, &node);
+    ASSERT_TRUE(WaitUntil([&] { return RingDrained(node); }));
+    EXPECT_EQ(gPositionOffset64.load(), 0);
+    StopWorkerThread(&node);
+  }
+  gAudioDeviceType = 0;
+  EXPECT_EQ(gEngineError.load(), 0);
+}
+
+TEST_F(WorkerThreads, TheDiskWorkerStartsOnceRaisesThePriorityAndTheStopPutsItBack) {
+  const int before = getpriority(PRIO_PROCESS, 0);
+  DebugOutputClear();
+  gAudioPriorityPreference = 2;  // high
+  StartDiskWorker();
+  const uint32_t id = gDiskWorker.threadId.load();
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(gDiskWorker.ring.load()->count, kDiskWorkerRingSize);
+  const int raised = getpriority(PRIO_PROCESS, 0);
+  if (raised == before) {
+    EXPECT_NE(DebugOutputText().find("refused"), std::string::npos);
+  } else {
+    EXPECT_EQ(raised, -10);
+  }
+  StartDiskWorker();  // every engine start: a running worker is kept
+  EXPECT_EQ(gDiskWorker.threadId.load(), id);
+  RestoreProcessPriority();
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), before);
+  StopWorkerThread(&gDiskWorker);
+  gAudioPriorityPreference = 0;
+  EXPECT_FALSE(TransportRequestHas(kTransportStop));
 }
 
 }  // namespace

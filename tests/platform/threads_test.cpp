@@ -312,12 +312,14 @@ TEST(ThreadPriority, TimeCriticalIsRealTimeWhereAllowedElseTheLowestNiceAllowed)
     const int policy = sched_getscheduler(0);
     rlimit nice{};
     getrlimit(RLIMIT_NICE, &nice);
-    const int lowestAllowed = nice.rlim_cur == RLIM_INFINITY ? -20 : std::max(-20, 20 - int(nice.rlim_cur));
+    const int floor = nice.rlim_cur == RLIM_INFINITY ? -20 : 20 - int(std::min<rlim_t>(nice.rlim_cur, 40));
+    const int after = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
     if (policy == SCHED_FIFO) {
       EXPECT_TRUE(granted);
     } else if (granted) {
-      EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))), lowestAllowed);
+      EXPECT_TRUE(after == -20 || after == std::max(-20, floor)) << after;
     } else {
+      EXPECT_EQ(after, 0) << "a refused raise never lowers the thread";
       EXPECT_NE(DebugOutputText().find("refused"), std::string::npos);
     }
   });
