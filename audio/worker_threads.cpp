@@ -84,11 +84,11 @@ OSErr RunWriteRequest(DiskReadRequest* request) {
 void RenderBlockOnWorker(WorkerNode* node, AudioChannelNode* head, int32_t blockFrames) {
   if (gMixCoreCount == 0) {
     if (head == gClockNode) AdvancePositionOffset(head, blockFrames);
-    ProcessAudioBlock(head, nullptr, nullptr, node, node->coreIndex);
+    ProcessAudioBlock(head, nullptr, nullptr, node, node->coreIndex.load());
     gMixCountdown.store(-1);
     return;
   }
-  ProcessAudioBlock(head, nullptr, nullptr, node, node->coreIndex);
+  ProcessAudioBlock(head, nullptr, nullptr, node, node->coreIndex.load());
   if (gMixCountdown.fetch_sub(1) - 1 != 0) return;
   if (head == gClockNode) AdvancePositionOffset(head, blockFrames);
   ProcessAudioBlock(head, nullptr, nullptr, &gDiskWorker, 0);
@@ -138,7 +138,7 @@ WorkerNode::WorkerNode() { CriticalSectionInit(&lock, kPostingSpinCount); }
 WorkerNode::~WorkerNode() { CriticalSectionDelete(&lock); }
 
 OSErr StartWorkerThread(int32_t count, WorkerNode* node, WorkerRoutine routine, int32_t timeoutSeconds) {
-  node->timeoutSeconds = timeoutSeconds;
+  node->timeoutSeconds.store(timeoutSeconds);
   if (node->ring.load() == nullptr) {
     WorkerCommandRing* ring = NewRing(count);
     if (ring == nullptr) {
@@ -201,9 +201,9 @@ OSErr StartCoreWorkers(WorkerNode* nodes, int32_t n, int32_t blockFrames, int32_
   OSErr status = noErr;
   for (int32_t index = 0; index < n; ++index) {
     WorkerNode* node = &nodes[index];
-    if (gMixCoreCount != 0) node->coreIndex = index + 1;
+    if (gMixCoreCount != 0) node->coreIndex.store(index + 1);
     node->blockFrames.store(blockFrames);
-    node->priority = priority;
+    node->priority.store(priority);
     status = StartWorkerThread(kCoreWorkerRingSize, node, CoreWorkerThreadMain, kCoreWorkerTimeoutSeconds);
     while (node->wakeEvent.load() == nullptr && node->result.load() == noErr && node->threadId.load() != 0) {
       sched_yield();
@@ -262,7 +262,7 @@ void WorkerThreadMain(WorkerNode* node) {
       }
     }
     if (exit) break;
-    EventWait(node->wakeEvent.load(), uint32_t(node->timeoutSeconds) * 1000u);
+    EventWait(node->wakeEvent.load(), uint32_t(node->timeoutSeconds.load()) * 1000u);
   }
 
   UnlinkWorker(node);
@@ -276,7 +276,7 @@ void WorkerThreadMain(WorkerNode* node) {
 
 void CoreWorkerThreadMain(WorkerNode* node) {
   node->flags.fetch_or(kWorkerFullRingNotAnError);
-  ThreadSetPriority(node->priority);
+  ThreadSetPriority(node->priority.load());
   ThreadFlushDenormals();
   WorkerThreadMain(node);
 }

@@ -71,12 +71,13 @@ struct WorkerNode {
   CriticalSection lock;                     // guards posting into the ring
   std::atomic<Event*> wakeEvent{nullptr};   // auto-reset; made by the thread itself
   std::atomic<int32_t> result{0};           // of the last start or of the event creation
-  int32_t timeoutSeconds = 0;               // longest sleep between looks at the ring
+  // A start on a running node may change these while its thread reads them.
+  std::atomic<int32_t> timeoutSeconds{0};   // longest sleep between looks at the ring
   std::atomic<uint32_t> flags{0};
   std::atomic<WorkerCommandRing*> ring{nullptr};
-  int32_t coreIndex = 0;                    // 1-based when several cores share a block
+  std::atomic<int32_t> coreIndex{0};        // 1-based when several cores share a block
   std::atomic<int32_t> blockFrames{0};      // 0: the driver of gAudioDeviceType tells
-  int32_t priority = kThreadPriorityNormal; // a mixing core's thread priority
+  std::atomic<int32_t> priority{kThreadPriorityNormal};  // a mixing core's thread priority
 };
 
 // The running workers, newest first.

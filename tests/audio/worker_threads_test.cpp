@@ -282,7 +282,7 @@ TEST_F(WorkerThreads, CoreWorkersStartWithTheirSettingsAndRenderOneBlockEach) {
   for (WorkerNode& core : cores) {
     EXPECT_NE(core.threadId.load(), 0u);
     EXPECT_NE(core.wakeEvent.load(), nullptr);
-    EXPECT_EQ(core.coreIndex, 0) << "one worker mixes each block";
+    EXPECT_EQ(core.coreIndex.load(), 0) << "one worker mixes each block";
     EXPECT_EQ(core.blockFrames.load(), 256);
     EXPECT_NE(core.flags.load() & kWorkerFullRingNotAnError, 0u);
   }
@@ -302,7 +302,7 @@ TEST_F(WorkerThreads, ThreeCoresSharingABlockRunExactlyOneFinalPass) {
   gMixCoreCount = 3;
   WorkerNode cores[3];
   ASSERT_EQ(StartCoreWorkers(cores, 3, 128, kThreadPriorityNormal), noErr);
-  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(cores[i].coreIndex, i + 1);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(cores[i].coreIndex.load(), i + 1);
   gRenderDoneEvent = EventCreate(true, false);
   for (int block = 1; block <= 20; ++block) {
     gMixCountdown.store(3);
