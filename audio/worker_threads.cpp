@@ -168,7 +168,9 @@ OSErr StartWorkerThread(int32_t count, WorkerNode* node, WorkerRoutine routine, 
   return status;
 }
 
-OSErr PostWorkerCommand(void* data, int32_t code, WorkerNode* node) {
+namespace {
+// Appends the command unless the ring is full (or gone with its thread).
+bool AppendCommand(void* data, int32_t code, WorkerNode* node) {
   CriticalSectionEnter(&node->lock);
   WorkerCommandRing* ring = node->ring.load(std::memory_order_acquire);
   bool posted = false;
@@ -185,14 +187,21 @@ OSErr PostWorkerCommand(void* data, int32_t code, WorkerNode* node) {
     }
   }
   CriticalSectionLeave(&node->lock);
-  if (posted) return noErr;
+  return posted;
+}
+}  // namespace
+
+OSErr PostWorkerCommand(void* data, int32_t code, WorkerNode* node) {
+  if (AppendCommand(data, code, node)) return noErr;
   if ((node->flags.load() & kWorkerFullRingNotAnError) == 0) PostEngineError(kMsgRingBufferFull);
   return kMsgRingBufferFull;
 }
 
+// A full ring delays the quit command until the worker made room; it is
+// never dropped, or the wait for the thread would never end.
 void StopWorkerThread(WorkerNode* node) {
   if (node->threadId.load() == 0) return;
-  PostWorkerCommand(nullptr, kWorkerQuit, node);
+  while (!AppendCommand(nullptr, kWorkerQuit, node) && node->threadId.load() != 0) sched_yield();
   while (node->threadId.load() != 0) sched_yield();
 }
 

@@ -373,4 +373,21 @@ TEST_F(WorkerThreads, TheDiskWorkerStartsOnceRaisesThePriorityAndTheStopPutsItBa
   EXPECT_FALSE(TransportRequestHas(kTransportStop));
 }
 
+TEST_F(WorkerThreads, StoppingAWorkerWithAFullRingWaitsForRoomAndRaisesNoError) {
+  WorkerNode node;
+  ASSERT_EQ(StartWorkerThread(kCoreWorkerRingSize, &node, GatedWorker, 30), noErr);
+  for (int32_t i = 0; i < kCoreWorkerRingSize - 1; ++i) PostWorkerCommand(nullptr, kWorkerIdle, &node);
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    StopWorkerThread(&node);
+    stopped = true;
+  });
+  gGateOpen = true;
+  stopper.join();
+  EXPECT_TRUE(stopped.load());
+  EXPECT_EQ(node.threadId.load(), 0u);
+  EXPECT_EQ(gEngineError.load(), 0);
+  EXPECT_FALSE(TransportRequestHas(kTransportStop));
+}
+
 }  // namespace
