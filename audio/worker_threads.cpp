@@ -231,9 +231,13 @@ OSErr DrainAllWorkers() {
   gEngineStateFlags.fetch_or(kEngineStopping);
   for (int32_t pass = 0; pass < 2; ++pass) {
     std::lock_guard<std::mutex> guard(gWorkerListLock);
+    // Woken on every look: a worker that met a failing command sleeps
+    // before it runs the rest, and the stop must not wait out its time-out.
     for (WorkerNode* node = gWorkerList; node != nullptr; node = node->next) {
-      EventSet(node->wakeEvent.load());
-      while (!RingEmpty(node)) sched_yield();
+      do {
+        EventSet(node->wakeEvent.load());
+        sched_yield();
+      } while (!RingEmpty(node));
     }
   }
   return noErr;

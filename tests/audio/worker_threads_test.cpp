@@ -320,19 +320,24 @@ TEST_F(WorkerThreads, ThreeCoresSharingABlockRunExactlyOneFinalPass) {
 }
 
 TEST_F(WorkerThreads, DrainingWaitsForEveryRingAndMarksTheEngineStopping) {
+  TimeUseVirtualClock(true);  // no time-out can end b's sleep: only the drain's wake-ups
   WorkerNode a, b;
   ASSERT_EQ(StartWorkerThread(kDiskWorkerRingSize, &a, PlainWorker, 8), noErr);
   ASSERT_EQ(StartWorkerThread(kCoreWorkerRingSize, &b, PlainWorker, 30), noErr);
   for (int i = 0; i < 200; ++i) PostWorkerCommand(nullptr, kWorkerIdle, &a);
-  for (int i = 0; i < 10; ++i) PostWorkerCommand(nullptr, kWorkerIdle, &b);
+  for (int i = 0; i < 5; ++i) PostWorkerCommand(nullptr, kWorkerIdle, &b);
+  PostWorkerCommand(nullptr, kWorkerNoCommand, &b);  // fails: b sleeps before the rest
+  for (int i = 0; i < 5; ++i) PostWorkerCommand(nullptr, kWorkerIdle, &b);
   gEngineStateFlags.store(0);
   EXPECT_EQ(DrainAllWorkers(), noErr);
   EXPECT_TRUE(RingDrained(a));
   EXPECT_TRUE(RingDrained(b));
   EXPECT_NE(gEngineStateFlags.load() & kEngineStopping, 0);
+  EXPECT_EQ(gEngineError.load(), kErrUnimplemented);
   gEngineStateFlags.store(0);
   StopWorkerThread(&a);
   StopWorkerThread(&b);
+  TimeUseVirtualClock(false);
 }
 
 TEST_F(WorkerThreads, AWorkerWithNoDriverForTheDeviceTypeRunsWithoutABlockLength) {
