@@ -139,7 +139,10 @@ WorkerNode::~WorkerNode() { CriticalSectionDelete(&lock); }
 
 OSErr StartWorkerThread(int32_t count, WorkerNode* node, WorkerRoutine routine, int32_t timeoutSeconds) {
   node->timeoutSeconds.store(timeoutSeconds);
+  // A thread that has freed its ring is ending: let it finish, or the new
+  // ring would belong to no thread.
   if (node->ring.load() == nullptr) {
+    while (node->threadId.load() != 0) sched_yield();
     WorkerCommandRing* ring = NewRing(count);
     if (ring == nullptr) {
       node->result.store(kErrMemFull);

@@ -345,17 +345,6 @@ void ThreadFlushDenormals() {
 #endif
 }
 
-uint32_t CurrentThreadNumber() {
-  static std::atomic<uint32_t> gNextThreadNumber{1};
-  thread_local uint32_t tNumber = 0;
-  if (tNumber == 0) {
-    do {
-      tNumber = gNextThreadNumber.fetch_add(1);
-    } while (tNumber == 0);
-  }
-  return tNumber;
-}
-
 void ThreadMarkRealTimeWork() { tRealTimeWork = true; }
 
 bool ThreadRunsRealTimeWork() { return tRealTimeWork; }

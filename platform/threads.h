@@ -99,9 +99,6 @@ int32_t NiceForPriorityClass(uint32_t priorityClass);
 // when not both are set: denormal samples would make a rendering thread
 // many times slower.
 void ThreadFlushDenormals();
-// A small non-zero number per thread of the program, for records that name
-// their thread.
-uint32_t CurrentThreadNumber();
 // Marks the calling thread as one that runs real-time work (a clock
 // thread), for good. Code that would grow a buffer asks ThreadRunsRealTimeWork
 // and makes do with what it has there: such a thread never allocates.
