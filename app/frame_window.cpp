@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include "audio/audio_commands.h"
+#include "audio/worker_threads.h"
 #include "core/ui_hooks.h"
 #include "editors/dropped_files.h"
 #include "windows/drag_drop.h"
@@ -616,7 +617,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_CREATE: return 0;
     case WM_DESTROY:
-      StopWorkerThread(gDiskWorker);
+      StopWorkerThread(&gDiskWorker);
       SetFrameTimer(1, kFrameTimerId, 0);
       PostQuitMessage(0);
       return 0;

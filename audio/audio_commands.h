@@ -1,6 +1,6 @@
 // The audio engine's commands as the menus and the frame reach them:
-// rendering and freezing tracks, the mixer's faders, thawing, ReWire, the
-// audio setup and stopping the disk worker.
+// rendering and freezing tracks, the mixer's faders, thawing, ReWire and the
+// audio setup.
 #pragma once
 #include <cstdint>
 
@@ -21,10 +21,3 @@ extern uint8_t gRewireState;
 extern int16_t gRewireDevice;
 extern void* gRewireDeviceHandle;
 
-// The disk worker thread reads audio ahead and writes record files; null
-// while it does not run.
-struct WorkerThread;
-extern WorkerThread* gDiskWorker;
-// Sends a running worker its stop command and returns once it has stopped;
-// nothing for a worker that does not run.
-void StopWorkerThread(WorkerThread* worker);

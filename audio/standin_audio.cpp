@@ -10,12 +10,10 @@
 uint8_t gRewireState = 0;
 int16_t gRewireDevice = -1;
 void* gRewireDeviceHandle = nullptr;
-WorkerThread* gDiskWorker = nullptr;
 
 void RunRenderToFile(int16_t) {}
 void NormalizeMixerFaders() {}
 void ThawTrack() {}
-void StopWorkerThread(WorkerThread*) {}
 void RewireCommand(int16_t) {}
 void RunDigitalAudioDialog() {}
 

@@ -14,6 +14,7 @@
 #include "model/track_outputs_audio.h"
 
 uint8_t gCurrentChannel = 0;
+int32_t gAudioDeviceType = 0;
 
 namespace {
 // Device types whose outputs are not marked as played by an audible track.

@@ -50,6 +50,9 @@ void SetOutputPorts(OutputChannel* entry, uint8_t mask);
 void SetOutputPortsOfEntry(OutputChannel* entry);
 // The driver record serving the device type, or null.
 AudioDriverOps* FindOutputDriver(int32_t deviceType);
+// The audio device type in use (17 ASIO, 24 Windows audio; 0 while fresh
+// settings name none), which picks the driver the engine asks.
+extern int32_t gAudioDeviceType;
 // The routine that delivers events to an output of the device type; the
 // do-nothing routine when the type has no driver.
 MidiSendRoutine GetOutputDriverCallback(int32_t deviceType);

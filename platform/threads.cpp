@@ -9,17 +9,25 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <new>
 #include <string>
 
+#include "platform/debug_output.h"
 #include "platform/time.h"
 
 namespace {
@@ -46,9 +54,17 @@ void RealSleepOneMillisecond() {
 void CriticalSectionInit(CriticalSection* section, uint32_t spinCount) {
   new (section) CriticalSection();
   section->spinCount = spinCount;
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
+  pthread_mutex_init(&section->lock, &attributes);
+  pthread_mutexattr_destroy(&attributes);
 }
 
-void CriticalSectionDelete(CriticalSection* section) { section->~CriticalSection(); }
+void CriticalSectionDelete(CriticalSection* section) {
+  pthread_mutex_destroy(&section->lock);
+  section->~CriticalSection();
+}
 
 void CriticalSectionEnter(CriticalSection* section) {
   std::thread::id self = std::this_thread::get_id();
@@ -59,10 +75,10 @@ void CriticalSectionEnter(CriticalSection* section) {
   }
   bool taken = false;
   for (uint32_t spin = 0; spin < section->spinCount && !taken; ++spin) {
-    taken = section->lock.try_lock();
+    taken = pthread_mutex_trylock(&section->lock) == 0;
     if (!taken) SpinPause();
   }
-  if (!taken) section->lock.lock();
+  if (!taken) pthread_mutex_lock(&section->lock);
   section->owner.store(self, std::memory_order_relaxed);
   section->recursion = 1;
 }
@@ -73,7 +89,7 @@ bool CriticalSectionTryEnter(CriticalSection* section) {
     ++section->recursion;
     return true;
   }
-  if (!section->lock.try_lock()) return false;
+  if (pthread_mutex_trylock(&section->lock) != 0) return false;
   section->owner.store(self, std::memory_order_relaxed);
   section->recursion = 1;
   return true;
@@ -84,7 +100,7 @@ void CriticalSectionLeave(CriticalSection* section) {
   if (section->owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
   if (--section->recursion > 0) return;
   section->owner.store(std::thread::id(), std::memory_order_relaxed);
-  section->lock.unlock();
+  pthread_mutex_unlock(&section->lock);
 }
 
 // --- Events -------------------------------------------------------------------------
@@ -251,6 +267,82 @@ bool ThreadRequestRealTime() {
   sched_param parameters{};
   parameters.sched_priority = lowest + (highest - lowest) * 7 / 10;
   return pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) == 0;
+}
+
+namespace {
+void NotePriorityRefused(const char* what, int32_t value) {
+  char line[128];
+  std::snprintf(line, sizeof line, "kestel: %s %d refused (errno %d), running on as before", what, int(value), errno);
+  OutputDebugStringA(line);
+}
+
+// Sets the nice value of a thread (0: the calling one). A raise of priority
+// that the system refuses is tried again at the floor RLIMIT_NICE grants
+// (20 - limit) when that is still a raise; a thread never ends up lower
+// than it was for asking more.
+bool SetNiceValue(id_t thread, int32_t nice) {
+  if (setpriority(PRIO_PROCESS, thread, nice) == 0) return true;
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, thread);
+  if (current == -1 && errno != 0) return false;
+  rlimit limit{};
+  if (nice >= current || getrlimit(RLIMIT_NICE, &limit) != 0) return false;
+  const int32_t floor = limit.rlim_cur == RLIM_INFINITY ? -20 : 20 - int32_t(std::min<rlim_t>(limit.rlim_cur, 40));
+  return floor < current && setpriority(PRIO_PROCESS, thread, std::max(floor, nice)) == 0;
+}
+
+int32_t NiceForThreadPriority(int32_t level) {
+  if (level <= kThreadPriorityIdle) return 19;
+  if (level >= kThreadPriorityTimeCritical) return -20;
+  switch (level) {
+    case kThreadPriorityLowest: return 10;
+    case kThreadPriorityBelowNormal: return 5;
+    case kThreadPriorityAboveNormal: return -5;
+    case kThreadPriorityHighest: return -10;
+    default: return 0;
+  }
+}
+
+bool RealTimePriorityAllowed() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0;
+}
+}  // namespace
+
+bool ThreadSetPriority(int32_t level) {
+  if (level >= kThreadPriorityTimeCritical && RealTimePriorityAllowed() && ThreadRequestRealTime()) return true;
+  const int32_t nice = NiceForThreadPriority(level);
+  // On Linux a nice value belongs to the thread named by its own id.
+  if (SetNiceValue(id_t(syscall(SYS_gettid)), nice)) return true;
+  NotePriorityRefused("thread priority (nice)", nice);
+  return false;
+}
+
+int32_t NiceForPriorityClass(uint32_t priorityClass) {
+  switch (priorityClass) {
+    case kAboveNormalPriorityClass: return -5;
+    case kHighPriorityClass: return -10;
+    case kRealtimePriorityClass: return -20;
+    default: return 0;
+  }
+}
+
+int32_t ProcessSetPriorityNice(int32_t nice) {
+  errno = 0;
+  const int before = getpriority(PRIO_PROCESS, 0);
+  const int32_t previous = (before == -1 && errno != 0) ? 0 : before;
+  if (nice != previous && !SetNiceValue(0, nice)) {
+    NotePriorityRefused("process priority (nice)", nice);
+  }
+  return previous;
+}
+
+void ThreadFlushDenormals() {
+#if defined(__SSE__)
+  constexpr unsigned kFlushBits = 0x8040;  // flush to zero, denormals are zero
+  const unsigned csr = _mm_getcsr();
+  if ((csr & kFlushBits) != kFlushBits) _mm_setcsr(csr | kFlushBits);
+#endif
 }
 
 void ThreadMarkRealTimeWork() { tRealTimeWork = true; }

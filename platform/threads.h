@@ -3,6 +3,8 @@
 // instance holds. Timed waits go through platform/time, so they follow the
 // virtual clock in tests.
 #pragma once
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -12,11 +14,13 @@
 
 // --- Critical sections --------------------------------------------------------
 // Recursive: the owning thread may enter again and must leave as often. A
-// contended enter spins `spinCount` times before it blocks. The record may
-// live in raw memory: CriticalSectionInit constructs it in place and
-// CriticalSectionDelete destroys it.
+// contended enter spins `spinCount` times before it blocks. Audio threads
+// post under sections that the user-interface thread also enters, so the
+// lock inherits the priority of a real-time waiter while another thread
+// holds it. The record may live in raw memory: CriticalSectionInit
+// constructs it in place and CriticalSectionDelete destroys it.
 struct CriticalSection {
-  std::mutex lock;
+  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
   std::atomic<std::thread::id> owner{};
   int32_t recursion = 0;  // touched by the owner only
   uint32_t spinCount = 0;
@@ -72,6 +76,29 @@ using ThreadEntry = void (*)(void* argument);
 Thread* ThreadStart(ThreadEntry entry, void* argument, bool realTime);  // nullptr on failure
 void ThreadJoin(Thread* thread);  // waits for the thread to end and frees the record
 bool ThreadRequestRealTime();     // for the calling thread; true when granted
+// Win32 thread priority levels for the calling thread: time-critical (15)
+// asks for real-time scheduling where RLIMIT_RTPRIO allows it, else nice
+// -20 or, refused that, the lowest nice value RLIMIT_NICE allows; the other
+// levels map to nice values. False
+// when the system refuses, which callers ignore: the line that says so goes
+// to the debug output.
+constexpr int32_t kThreadPriorityIdle = -15, kThreadPriorityLowest = -2, kThreadPriorityBelowNormal = -1,
+                  kThreadPriorityNormal = 0, kThreadPriorityAboveNormal = 1, kThreadPriorityHighest = 2,
+                  kThreadPriorityTimeCritical = 15;
+bool ThreadSetPriority(int32_t level);
+// Win32 process priority classes as nice values. ProcessSetPriorityNice
+// sets the calling thread's nice value (Linux keeps one per thread; the
+// engine starts and stops on the user-interface thread) and answers the
+// one before, for putting it back; a refusal leaves it unchanged and says
+// so in the debug output.
+constexpr uint32_t kNormalPriorityClass = 0x20, kHighPriorityClass = 0x80, kRealtimePriorityClass = 0x100,
+                   kAboveNormalPriorityClass = 0x8000;
+int32_t ProcessSetPriorityNice(int32_t nice);  // the nice value before
+int32_t NiceForPriorityClass(uint32_t priorityClass);
+// Sets the flush-to-zero and denormals-are-zero bits of the calling thread
+// when not both are set: denormal samples would make a rendering thread
+// many times slower.
+void ThreadFlushDenormals();
 // Marks the calling thread as one that runs real-time work (a clock
 // thread), for good. Code that would grow a buffer asks ThreadRunsRealTimeWork
 // and makes do with what it has there: such a thread never allocates.

@@ -2,13 +2,20 @@
 // virtual clock, slots start empty, the named mutex has one holder.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/debug_output.h"
 #include "platform/threads.h"
 #include "platform/time.h"
 #include "tests/support/test_env.h"
@@ -263,6 +270,91 @@ TEST(NamedMutex, HasOneHolderAtATime) {
 
   EXPECT_EQ(NamedMutexCreate(""), nullptr);
   EXPECT_EQ(NamedMutexWait(nullptr, 0), WaitResult::Failed);
+}
+
+// Win32 levels become nice values of the thread alone; a level the system
+// refuses leaves the thread as it was and one line in the debug output.
+TEST(ThreadPriority, LevelsBecomeNiceValuesOrARefusalIsNoted) {
+  struct Case {
+    int32_t level;
+    int nice;
+  };
+  // Raising priority first (it may be refused), then lowering it step by
+  // step, which is always allowed.
+  const Case cases[] = {{kThreadPriorityHighest, -10},    {kThreadPriorityAboveNormal, -5},
+                        {kThreadPriorityNormal, 0},       {kThreadPriorityBelowNormal, 5},
+                        {kThreadPriorityLowest, 10},      {kThreadPriorityIdle, 19}};
+  const int processNice = getpriority(PRIO_PROCESS, 0);
+  std::thread worker([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.level);
+      DebugOutputClear();
+      const int before = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+      const bool granted = ThreadSetPriority(c.level);
+      const int after = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+      if (granted) {
+        EXPECT_EQ(after, c.nice);
+        EXPECT_EQ(DebugOutputText(), "");
+      } else {
+        EXPECT_EQ(after, before);
+        EXPECT_NE(DebugOutputText().find("refused"), std::string::npos) << DebugOutputText();
+      }
+    }
+  });
+  worker.join();
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), processNice) << "other threads keep their nice value";
+}
+
+TEST(ThreadPriority, TimeCriticalIsRealTimeWhereAllowedElseTheLowestNiceAllowed) {
+  std::thread worker([] {
+    DebugOutputClear();
+    const bool granted = ThreadSetPriority(kThreadPriorityTimeCritical);
+    const int policy = sched_getscheduler(0);
+    rlimit nice{};
+    getrlimit(RLIMIT_NICE, &nice);
+    const int floor = nice.rlim_cur == RLIM_INFINITY ? -20 : 20 - int(std::min<rlim_t>(nice.rlim_cur, 40));
+    const int after = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+    if (policy == SCHED_FIFO) {
+      EXPECT_TRUE(granted);
+    } else if (granted) {
+      EXPECT_TRUE(after == -20 || after == std::max(-20, floor)) << after;
+    } else {
+      EXPECT_EQ(after, 0) << "a refused raise never lowers the thread";
+      EXPECT_NE(DebugOutputText().find("refused"), std::string::npos);
+    }
+  });
+  worker.join();
+}
+
+TEST(ThreadPriority, RenderingThreadsFlushDenormalsToZero) {
+#if defined(__SSE__)
+  std::thread worker([] {
+    _mm_setcsr(_mm_getcsr() & ~0x8040u);
+    volatile float tiny = 1e-30f;
+    EXPECT_NE(tiny * 1e-10f, 0.0f) << "a denormal result before";
+    ThreadFlushDenormals();
+    EXPECT_EQ(_mm_getcsr() & 0x8040u, 0x8040u);
+    EXPECT_EQ(tiny * 1e-10f, 0.0f);
+    ThreadFlushDenormals();  // both bits already set: nothing changes
+    EXPECT_EQ(_mm_getcsr() & 0x8040u, 0x8040u);
+  });
+  worker.join();
+#endif
+}
+
+TEST(DebugOutput, EveryCallIsOneLineKeptForTests) {
+  DebugOutputClear();
+  OutputDebugStringA("first");
+  OutputDebugStringA("second\n");
+  OutputDebugStringA(nullptr);
+  EXPECT_EQ(DebugOutputText(), "first\nsecond\n");
+  DebugOutputClear();
+  EXPECT_EQ(DebugOutputText(), "");
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 100; ++i) OutputDebugStringA(line.c_str());
+  EXPECT_LE(DebugOutputText().size(), 64u * 1024u) << "the buffer stays bounded";
+  EXPECT_EQ(DebugOutputText().substr(DebugOutputText().size() - 1002), "\n" + line + "\n");
+  DebugOutputClear();
 }
 
 }  // namespace
