@@ -1,0 +1,436 @@
+#include "audio/sample_conversion.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "audiofiles/sample_formats.h"
+#include "platform/bytes.h"
+
+namespace {
+
+bool IsFloat32Code(OSType code) { return code == kSampleFl32 || code == kSample23lf; }
+
+// The upper 16 bits of a packed 3-byte sample.
+int16_t Upper16Of24(const uint8_t* p, bool littleEndian) {
+  return littleEndian ? int16_t(uint16_t(p[2] << 8 | p[1])) : int16_t(uint16_t(p[0] << 8 | p[1]));
+}
+
+int32_t Full24(const uint8_t* p, bool littleEndian) {
+  const uint32_t raw = littleEndian ? uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]
+                                    : uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  return int32_t(raw << 8) >> 8;
+}
+
+uint32_t Load32(const uint8_t* p, bool swap) {
+  const uint32_t v = LoadField<uint32_t>(p, 0);
+  return swap ? Swap32(v) : v;
+}
+
+double Load64Float(const uint8_t* p, bool swap) {
+  uint64_t bits = LoadField<uint64_t>(p, 0);
+  if (swap) bits = Swap64(bits);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+float BitsToFloat(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+uint32_t FloatToBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Saturates to 16 bits and truncates towards zero; NaN from a damaged float
+// file becomes the lowest value rather than undefined behaviour.
+int16_t Clamp16(float v) {
+  if (v >= 32768.0f) return 32767;
+  if (!(v > -32768.0f)) return -32768;
+  return int16_t(v);
+}
+
+int32_t BytesPerSample(int32_t bits) { return bits == 64 ? 8 : (bits + 7) / 8; }
+
+// Where a rate converter's output goes: the half buffer, then the spill.
+struct OutputSink {
+  uint8_t* half;
+  int32_t halfBytes;
+  int32_t halfUsed;
+  uint8_t* spill;
+  int32_t spillCapacity;
+  int32_t spillUsed;
+
+  bool Put(const uint8_t* frame, int32_t size) {
+    if (halfUsed + size <= halfBytes) {
+      std::memcpy(half + halfUsed, frame, size);
+      halfUsed += size;
+      return true;
+    }
+    if (spill != nullptr && spillUsed + size <= spillCapacity) {
+      std::memcpy(spill + spillUsed, frame, size);
+      spillUsed += size;
+      return true;
+    }
+    return false;
+  }
+};
+
+struct MemberStatus {
+  OSErr inputShort;  // status when the input ends before the half is full
+  OSErr spillCut;    // status when the spill fills before the input is used up
+};
+
+// The linear interpolation every member shares. `read` gives one sample of
+// an input frame as a float, `write` stores one output sample. The output
+// position runs `phase` input frames after the next unread frame, the last
+// frame read lying at -1.
+template <typename Read, typename Write>
+OSErr RateConvertFrames(StreamConversion* c, const void* input, void* output, int32_t inputSampleBytes,
+                        int32_t outputSampleBytes, MemberStatus statuses, Read read, Write write) {
+  if (!(c->rateStep >= 1.0f / kMaxUpsampling)) return kErrUnimplemented;
+  const int32_t channels = c->source.channels > 1 ? 2 : 1;
+  const int32_t inputFrameSize = inputSampleBytes * channels;
+  const int32_t outputFrameSize = outputSampleBytes * channels;
+  const int32_t available = c->halfFrames > 0 ? c->halfFrames : 0;
+  auto* spill = static_cast<uint8_t*>(c->spill);
+  const int32_t spillCapacity = spill != nullptr ? c->spillCapacity : 0;
+  OutputSink sink{static_cast<uint8_t*>(output), c->halfBytes, 0, spill, spillCapacity, 0};
+
+  // Last call's spill first; what does not fit the half stays at the
+  // spill's start.
+  int32_t spillLength = c->spillLength > 0 && spill != nullptr ? std::min(c->spillLength, spillCapacity) : 0;
+  const int32_t fromSpill = std::min(spillLength, sink.halfBytes);
+  if (spillLength > 0) {
+    std::memcpy(sink.half, spill, fromSpill);
+    std::memmove(spill, spill + fromSpill, spillLength - fromSpill);
+  }
+  sink.halfUsed = fromSpill;
+  sink.spillUsed = spillLength - fromSpill;
+
+  // Then the carried outputs of the frame that filled everything last time.
+  int32_t carried = 0;
+  while (carried + outputFrameSize <= c->carryCount && sink.Put(c->carry + carried, outputFrameSize)) {
+    carried += outputFrameSize;
+  }
+  std::memmove(c->carry, c->carry + carried, c->carryCount - carried);
+  c->carryCount = int16_t(c->carryCount - carried);
+  bool full = c->carryCount > 0;
+
+  const auto* in = static_cast<const uint8_t*>(input);
+  const double step = c->rateStep;
+  double phase = c->phase;
+  float lastLeft = c->lastLeft;
+  float lastRight = c->lastRight;
+  uint8_t frame[8];
+  int32_t u = 0;
+  while (!full && u < available) {
+    const uint8_t* p = in + size_t(u) * inputFrameSize;
+    const float left = read(p);
+    const float right = channels > 1 ? read(p + inputSampleBytes) : 0.0f;
+    for (float k = float(u - phase); k >= 0.0f; k = float(u - phase)) {
+      write(frame, (lastLeft - left) * k + left);
+      if (channels > 1) write(frame + outputSampleBytes, (lastRight - right) * k + right);
+      if (full || !sink.Put(frame, outputFrameSize)) {
+        // Sized for the largest step accepted: the frame's remaining
+        // outputs always fit.
+        std::memcpy(c->carry + c->carryCount, frame, outputFrameSize);
+        c->carryCount = int16_t(c->carryCount + outputFrameSize);
+        full = true;
+      }
+      phase += step;
+    }
+    lastLeft = left;
+    lastRight = right;
+    ++u;
+  }
+
+  OSErr status = noErr;
+  if (sink.halfUsed < sink.halfBytes) {
+    std::memset(sink.half + sink.halfUsed, 0, sink.halfBytes - sink.halfUsed);
+    status = statuses.inputShort;
+  } else if (u < available && (full || sink.spillUsed == spillCapacity)) {
+    status = statuses.spillCut;
+  }
+  c->spillLength = sink.spillUsed;
+  c->phase = phase - u;
+  c->lastLeft = lastLeft;
+  c->lastRight = lastRight;
+  int32_t taken = u;
+  if (c->inputFrameLimit > 0 && taken > c->inputFrameLimit) {
+    taken = c->inputFrameLimit;
+    status = kErrFrameLimit;
+  }
+  c->halfFrames = taken;
+  c->inputBytesTaken = taken * inputFrameSize;
+  return status;
+}
+
+constexpr MemberStatus kShortAndCut{kErrRateInputShort, kErrSpillCut};
+constexpr MemberStatus kShortOnly{kErrRateInputShort, noErr};
+constexpr MemberStatus kNoStatus{noErr, noErr};
+
+auto WriteClamped16 = [](uint8_t* out, float v) { StoreField<int16_t>(out, 0, Clamp16(v)); };
+auto WriteTruncated16 = [](uint8_t* out, float v) { StoreField<int16_t>(out, 0, int16_t(v)); };
+auto WriteFloat = [](uint8_t* out, float v) { StoreField<float>(out, 0, v); };
+
+}  // namespace
+
+void SwapWords32(int32_t bytes, void* buffer) {
+  if (bytes <= 0) return;
+  // Whole words only: a trailing partial word is no sample, and the bytes
+  // after the count are not the caller's.
+  const size_t words = size_t(bytes) / 4;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(buffer);
+  if (start + words * 4 < start) return;
+  auto* p = static_cast<uint8_t*>(buffer);
+  for (size_t i = 0; i < words; ++i) StoreField<uint32_t>(p, i * 4, Swap32(LoadField<uint32_t>(p, i * 4)));
+}
+
+void ToggleSampleByteOrder(const StreamFormat* format, void* buffer, int32_t bytes) {
+  if (bytes <= 0) return;
+  auto* p = static_cast<uint8_t*>(buffer);
+  const OSType code = format->code;
+  if (code == kSampleFl32 || code == kSample23lf || code == kSampleIn32) {
+    SwapWords32(bytes, buffer);
+  } else if (code == kSample24in) {
+    for (int32_t i = 0; i + 3 <= bytes; i += 3) std::swap(p[i], p[i + 2]);
+  } else if (code == kSample23ni || code == kSampleIn24) {
+    return;
+  } else if (format->sampleSize <= 16) {
+    const size_t words = size_t(bytes) / 2;
+    for (size_t i = 0; i < words; ++i) StoreField<uint16_t>(p, i * 2, Swap16(LoadField<uint16_t>(p, i * 2)));
+  }
+}
+
+void WidenAnyOrder(const void* source, float* destination, int32_t frames, int32_t channels, int32_t bits,
+                   uint8_t hasData, uint8_t bias, bool littleEndian) {
+  const int32_t count = frames * channels;
+  if (count <= 0) return;
+  if (hasData == 0) {
+    std::memset(destination, 0, size_t(count) * sizeof(float));
+    return;
+  }
+  const auto* in = static_cast<const uint8_t*>(source);
+  const bool swap = !littleEndian;
+  if (bits > 32) {
+    // Narrowing: forwards, so a sample is read before its place is written.
+    for (int32_t i = 0; i < count; ++i) destination[i] = float(Load64Float(in + size_t(i) * 8, swap));
+    return;
+  }
+  // Widening: backwards, so the floats may overwrite their own source.
+  for (int32_t i = count - 1; i >= 0; --i) {
+    float value;
+    if (bits > 24) {
+      value = float(int32_t(Load32(in + size_t(i) * 4, swap)));
+    } else if (bits > 16) {
+      value = float(Full24(in + size_t(i) * 3, littleEndian));
+    } else if (bits > 8) {
+      const uint16_t raw = LoadField<uint16_t>(in, size_t(i) * 2);
+      value = float(int16_t(swap ? Swap16(raw) : raw));
+    } else {
+      value = float(int8_t(uint8_t(in[i] + bias)));
+    }
+    destination[i] = value;
+  }
+}
+
+OSErr ConvertStreamBlock(const StreamConversion* c, const void* source, void* destination, uint8_t hasData,
+                         int32_t destinationBytes, int32_t frames, int32_t channels) {
+  const OSType code = c->source.code;
+  if (c->destination.sampleSize > 16) {
+    WidenAnyOrder(source, static_cast<float*>(destination), frames, channels, c->sourceSampleSize, hasData,
+                  code == kSampleRaw ? 0x80 : 0, IsLittleEndianSampleFormat(code));
+    return noErr;
+  }
+  if (destinationBytes <= 0) return noErr;
+  if (hasData == 0) {
+    std::memset(destination, 0, size_t(destinationBytes));
+    return noErr;
+  }
+  if (code == kSampleSowt) {
+    std::memmove(destination, source, size_t(destinationBytes));
+    return noErr;
+  }
+  const bool littleEndian = IsLittleEndianSampleFormat(code);
+  const auto* in = static_cast<const uint8_t*>(source);
+  auto* out = static_cast<uint8_t*>(destination);
+  const int32_t count = destinationBytes / 2;  // whole samples: the byte after the count is not ours
+  switch (c->sourceSampleSize) {
+    case 24:
+      for (int32_t i = 0; i < count; ++i) StoreField<int16_t>(out, size_t(i) * 2, Upper16Of24(in + size_t(i) * 3, littleEndian));
+      return noErr;
+    case 32:
+      for (int32_t i = 0; i < count; ++i) {
+        const uint32_t word = Load32(in + size_t(i) * 4, !littleEndian);
+        const int16_t value = IsFloat32Code(code) ? Clamp16(BitsToFloat(word) * 32768.0f) : int16_t(int32_t(word) >> 16);
+        StoreField<int16_t>(out, size_t(i) * 2, value);
+      }
+      return noErr;
+    case 8:
+      // Backwards: each sample doubles in size, so the block may convert in place.
+      for (int32_t i = count - 1; i >= 0; --i) {
+        const int32_t value = code == kSampleRaw ? int32_t(in[i]) - 128 : int32_t(int8_t(in[i]));
+        StoreField<int16_t>(out, size_t(i) * 2, int16_t(value * 256));
+      }
+      return noErr;
+    default:
+      return kErrUnimplemented;
+  }
+}
+
+OSErr RateConvertBlock(StreamConversion* c, const void* input, void* output) {
+  const int32_t a = c->sourceSampleSize;
+  const int32_t d = IsFloat32Code(c->destination.code) ? 32 : c->destination.sampleSize;
+  if (a == 8 || d == 8) return RateConvert8Bit(c, input, output);
+  if (d == 16) {
+    if (a == 16) return RateConvert16To16(c, input, output);
+    if (a <= 24) return RateConvert24To16(c, input, output);
+    if (a == 32) return RateConvert32To16(c, input, output);
+    if (a == 64) return RateConvert64To16(c, input, output);
+  } else if (d == 32) {
+    if (a == 16) return RateConvert16ToFloat(c, input, output);
+    if (a <= 24) return RateConvert24ToFloat(c, input, output);
+    if (a == 32) return RateConvert32ToFloat(c, input, output);
+    if (a == 64) return RateConvert64ToFloat(c, input, output);
+  }
+  return kErrUnimplemented;
+}
+
+OSErr RateConvert64To16(StreamConversion* c, const void* input, void* output) {
+  if (!IsLittleEndianSampleFormat(c->destination.code)) return kErrUnimplemented;
+  const bool swap = !IsLittleEndianSampleFormat(c->source.code);
+  const double scale = c->floatScale;
+  return RateConvertFrames(c, input, output, 8, 2, kShortOnly,
+                           [=](const uint8_t* p) { return float(Load64Float(p, swap) * scale); }, WriteClamped16);
+}
+
+OSErr RateConvert32To16(StreamConversion* c, const void* input, void* output) {
+  if (!IsLittleEndianSampleFormat(c->destination.code)) return kErrUnimplemented;
+  const bool swap = !IsLittleEndianSampleFormat(c->source.code);
+  const bool isFloat = IsFloat32Code(c->source.code);
+  const float scale = c->floatScale;
+  return RateConvertFrames(
+      c, input, output, 4, 2, kShortOnly,
+      [=](const uint8_t* p) {
+        const uint32_t word = Load32(p, swap);
+        return isFloat ? BitsToFloat(word) * scale : float(double(int32_t(word)) * (1.0 / 65536.0));
+      },
+      WriteClamped16);
+}
+
+OSErr RateConvert24To16(StreamConversion* c, const void* input, void* output) {
+  if (!IsLittleEndianSampleFormat(c->destination.code)) return kErrUnimplemented;
+  const bool littleEndian = IsLittleEndianSampleFormat(c->source.code);
+  return RateConvertFrames(
+      c, input, output, 3, 2, kShortAndCut, [=](const uint8_t* p) { return float(Upper16Of24(p, littleEndian)); },
+      WriteTruncated16);
+}
+
+OSErr RateConvert16To16(StreamConversion* c, const void* input, void* output) {
+  const bool swapIn = !IsLittleEndianSampleFormat(c->source.code);
+  const bool swapOut = !IsLittleEndianSampleFormat(c->destination.code);
+  return RateConvertFrames(
+      c, input, output, 2, 2, kNoStatus,
+      [=](const uint8_t* p) {
+        const uint16_t raw = LoadField<uint16_t>(p, 0);
+        return float(int16_t(swapIn ? Swap16(raw) : raw));
+      },
+      [=](uint8_t* out, float v) {
+        const auto raw = uint16_t(int16_t(v));
+        StoreField<uint16_t>(out, 0, swapOut ? Swap16(raw) : raw);
+      });
+}
+
+OSErr RateConvert16ToFloat(StreamConversion* c, const void* input, void* output) {
+  if (!IsLittleEndianSampleFormat(c->destination.code)) return kErrUnimplemented;
+  const bool swap = !IsLittleEndianSampleFormat(c->source.code);
+  return RateConvertFrames(
+      c, input, output, 2, 4, kShortAndCut,
+      [=](const uint8_t* p) {
+        const uint16_t raw = LoadField<uint16_t>(p, 0);
+        return float(int16_t(swap ? Swap16(raw) : raw));
+      },
+      WriteFloat);
+}
+
+OSErr RateConvert24ToFloat(StreamConversion* c, const void* input, void* output) {
+  if (!IsLittleEndianSampleFormat(c->destination.code)) return kErrUnimplemented;
+  const bool littleEndian = IsLittleEndianSampleFormat(c->source.code);
+  return RateConvertFrames(c, input, output, 3, 4, kShortAndCut,
+                           [=](const uint8_t* p) { return float(Full24(p, littleEndian)); }, WriteFloat);
+}
+
+OSErr RateConvert32ToFloat(StreamConversion* c, const void* input, void* output) {
+  const bool swapIn = !IsLittleEndianSampleFormat(c->source.code);
+  const bool swapOut = !IsLittleEndianSampleFormat(c->destination.code);
+  const bool isFloat = IsFloat32Code(c->source.code);
+  return RateConvertFrames(
+      c, input, output, 4, 4, kShortAndCut,
+      [=](const uint8_t* p) {
+        const uint32_t word = Load32(p, swapIn);
+        return isFloat ? BitsToFloat(word) : float(int32_t(word));
+      },
+      [=](uint8_t* out, float v) {
+        const uint32_t bits = FloatToBits(v);
+        StoreField<uint32_t>(out, 0, swapOut ? Swap32(bits) : bits);
+      });
+}
+
+OSErr RateConvert64ToFloat(StreamConversion* c, const void* input, void* output) {
+  if (!IsLittleEndianSampleFormat(c->destination.code)) return kErrUnimplemented;
+  const bool swap = !IsLittleEndianSampleFormat(c->source.code);
+  return RateConvertFrames(c, input, output, 8, 4, kShortAndCut,
+                           [=](const uint8_t* p) { return float(Load64Float(p, swap)); }, WriteFloat);
+}
+
+// Reads any source size onto the destination's scale (ReadScaledSample) and
+// writes by the destination size, every value rounded by + 0.5 first.
+OSErr RateConvert8Bit(StreamConversion* c, const void* input, void* output) {
+  const int32_t sourceBits = c->sourceSampleSize;
+  const int32_t destinationBits = IsFloat32Code(c->destination.code) ? 32 : c->destination.sampleSize;
+  const bool floatOut = destinationBits > 16;
+  const int32_t channels = c->source.channels > 1 ? 2 : 1;
+  const int32_t outputSampleBytes = c->outputFrameSize / channels;
+  if (sourceBits != 8 && sourceBits != 16 && sourceBits != 24 && sourceBits != 32) return kErrUnimplemented;
+  if (outputSampleBytes != (floatOut ? 4 : destinationBits > 8 ? 2 : 1)) return kErrUnimplemented;
+  const OSType code = c->source.code;
+  const bool littleEndian = IsLittleEndianSampleFormat(code);
+  const bool isFloat = IsFloat32Code(code);
+  const float integerScale = floatOut ? 1.0f : float(1 << (destinationBits - 1));
+  const int32_t byteShift = floatOut ? 0 : destinationBits - 8;
+  auto read = [=](const uint8_t* p) -> float {
+    switch (sourceBits) {
+      case 8: {
+        const int32_t v = code == kSampleRaw ? int32_t(p[0]) - 128 : int32_t(int8_t(p[0]));
+        return float(v * (1 << byteShift));
+      }
+      case 16: {
+        const uint16_t raw = LoadField<uint16_t>(p, 0);
+        return float(int16_t(littleEndian ? raw : Swap16(raw))) * (1.0f / 256.0f);
+      }
+      case 24:
+        return float(Upper16Of24(p, littleEndian)) * (1.0f / 256.0f);
+      default: {
+        const uint32_t word = Load32(p, !littleEndian);
+        return isFloat ? BitsToFloat(word) * integerScale : float(int32_t(word) >> 24);
+      }
+    }
+  };
+  auto write = [=](uint8_t* out, float v) {
+    v += 0.5f;
+    if (floatOut) {
+      StoreField<float>(out, 0, v);
+    } else if (destinationBits > 8) {
+      StoreField<int16_t>(out, 0, Clamp16(v));
+    } else {
+      out[0] = uint8_t(int8_t(v >= 127.0f ? 127 : !(v > -128.0f) ? -128 : int32_t(v)));
+    }
+  };
+  return RateConvertFrames(c, input, output, BytesPerSample(sourceBits), outputSampleBytes, kNoStatus, read, write);
+}
