@@ -1,6 +1,16 @@
+#include "platform/movie_layer.h"
+#include "platform/sound_converter.h"
+
 // STAND-IN(platform): the movie services are not built yet; there is
 // nothing to start or stop, so the start always succeeds.
-#include "platform/movie_layer.h"
-
 OSErr TbMovieLayerInit() { return noErr; }
 void TbMovieLayerTerm() {}
+
+// STAND-IN(platform): no sound converter exists yet, and none of the
+// program's own formats needs one: running or closing one is unimplemented.
+OSErr TbSoundConverterRun(TbSoundConverter*, TbSoundConverterInputProc, void*, void*, int32_t, int32_t* produced,
+                          uint32_t*, uint32_t*) {
+  if (produced != nullptr) *produced = 0;
+  return kErrUnimplemented;
+}
+OSErr TbSoundConverterClose(TbSoundConverter*) { return kErrUnimplemented; }
