@@ -47,12 +47,12 @@ uint32_t FloatToBits(float value) {
   return bits;
 }
 
-// Saturates to 16 bits and truncates towards zero; NaN from a damaged float
-// file becomes the lowest value rather than undefined behaviour.
+// Saturates to 16 bits and truncates towards zero, in selects the compiler
+// vectorises; NaN from a damaged float file becomes the lowest value rather
+// than undefined behaviour.
 int16_t Clamp16(float v) {
-  if (v >= 32768.0f) return 32767;
-  if (!(v > -32768.0f)) return -32768;
-  return int16_t(v);
+  const float low = v > -32768.0f ? v : -32768.0f;
+  return int16_t(low < 32767.0f ? low : 32767.0f);
 }
 
 int32_t BytesPerSample(int32_t bits) { return bits == 64 ? 8 : (bits + 7) / 8; }
@@ -208,6 +208,52 @@ void ToggleSampleByteOrder(const StreamFormat* format, void* buffer, int32_t byt
   }
 }
 
+namespace {
+
+// Runs `convert` over every sample: forwards when the buffers lie apart
+// (a loop the compiler vectorises), else in the direction that reads each
+// sample before its place is written.
+template <typename Out, typename Convert>
+void ForwardSamples(const uint8_t* __restrict in, Out* __restrict out, int32_t count, size_t inSize,
+                    Convert convert) {
+  for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * inSize);
+}
+
+template <typename Out, typename Convert>
+void ConvertSamples(const void* source, void* destination, int32_t count, size_t inSize, Convert convert) {
+  const auto* in = static_cast<const uint8_t*>(source);
+  auto* out = static_cast<Out*>(destination);
+  const auto* outBytes = static_cast<const uint8_t*>(destination);
+  const bool apart = outBytes >= in + size_t(count) * inSize || outBytes + size_t(count) * sizeof(Out) <= in;
+  if (apart) {
+    ForwardSamples(in, out, count, inSize, convert);
+  } else if (sizeof(Out) > inSize) {
+    for (int32_t i = count - 1; i >= 0; --i) out[i] = convert(in + size_t(i) * inSize);
+  } else {
+    for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * inSize);
+  }
+}
+
+template <bool Swap>
+float Int16AsFloat(const uint8_t* p) {
+  const auto raw = LoadField<uint16_t>(p, 0);
+  return float(int16_t(Swap ? Swap16(raw) : raw));
+}
+template <bool Swap>
+float Int32AsFloat(const uint8_t* p) {
+  return float(int32_t(Load32(p, Swap)));
+}
+template <bool Swap>
+float Double64AsFloat(const uint8_t* p) {
+  return float(Load64Float(p, Swap));
+}
+template <bool LittleEndian>
+float Int24AsFloat(const uint8_t* p) {
+  return float(Full24(p, LittleEndian));
+}
+
+}  // namespace
+
 void WidenAnyOrder(const void* source, float* destination, int32_t frames, int32_t channels, int32_t bits,
                    uint8_t hasData, uint8_t bias, bool littleEndian) {
   const int32_t count = frames * channels;
@@ -216,27 +262,21 @@ void WidenAnyOrder(const void* source, float* destination, int32_t frames, int32
     std::memset(destination, 0, size_t(count) * sizeof(float));
     return;
   }
-  const auto* in = static_cast<const uint8_t*>(source);
-  const bool swap = !littleEndian;
   if (bits > 32) {
-    // Narrowing: forwards, so a sample is read before its place is written.
-    for (int32_t i = 0; i < count; ++i) destination[i] = float(Load64Float(in + size_t(i) * 8, swap));
-    return;
-  }
-  // Widening: backwards, so the floats may overwrite their own source.
-  for (int32_t i = count - 1; i >= 0; --i) {
-    float value;
-    if (bits > 24) {
-      value = float(int32_t(Load32(in + size_t(i) * 4, swap)));
-    } else if (bits > 16) {
-      value = float(Full24(in + size_t(i) * 3, littleEndian));
-    } else if (bits > 8) {
-      const uint16_t raw = LoadField<uint16_t>(in, size_t(i) * 2);
-      value = float(int16_t(swap ? Swap16(raw) : raw));
-    } else {
-      value = float(int8_t(uint8_t(in[i] + bias)));
-    }
-    destination[i] = value;
+    littleEndian ? ConvertSamples<float>(source, destination, count, 8, Double64AsFloat<false>)
+                 : ConvertSamples<float>(source, destination, count, 8, Double64AsFloat<true>);
+  } else if (bits > 24) {
+    littleEndian ? ConvertSamples<float>(source, destination, count, 4, Int32AsFloat<false>)
+                 : ConvertSamples<float>(source, destination, count, 4, Int32AsFloat<true>);
+  } else if (bits > 16) {
+    littleEndian ? ConvertSamples<float>(source, destination, count, 3, Int24AsFloat<true>)
+                 : ConvertSamples<float>(source, destination, count, 3, Int24AsFloat<false>);
+  } else if (bits > 8) {
+    littleEndian ? ConvertSamples<float>(source, destination, count, 2, Int16AsFloat<false>)
+                 : ConvertSamples<float>(source, destination, count, 2, Int16AsFloat<true>);
+  } else {
+    ConvertSamples<float>(source, destination, count, 1,
+                          [bias](const uint8_t* p) { return float(int8_t(uint8_t(p[0] + bias))); });
   }
 }
 
@@ -258,27 +298,33 @@ OSErr ConvertStreamBlock(const StreamConversion* c, const void* source, void* de
     return noErr;
   }
   const bool littleEndian = IsLittleEndianSampleFormat(code);
-  const auto* in = static_cast<const uint8_t*>(source);
-  auto* out = static_cast<uint8_t*>(destination);
   const int32_t count = destinationBytes / 2;  // whole samples: the byte after the count is not ours
   switch (c->sourceSampleSize) {
     case 24:
-      for (int32_t i = 0; i < count; ++i) StoreField<int16_t>(out, size_t(i) * 2, Upper16Of24(in + size_t(i) * 3, littleEndian));
+      littleEndian ? ConvertSamples<int16_t>(source, destination, count, 3,
+                                             [](const uint8_t* p) { return Upper16Of24(p, true); })
+                   : ConvertSamples<int16_t>(source, destination, count, 3,
+                                             [](const uint8_t* p) { return Upper16Of24(p, false); });
       return noErr;
     case 32:
-      for (int32_t i = 0; i < count; ++i) {
-        const uint32_t word = Load32(in + size_t(i) * 4, !littleEndian);
-        const int16_t value = IsFloat32Code(code) ? Clamp16(BitsToFloat(word) * 32768.0f) : int16_t(int32_t(word) >> 16);
-        StoreField<int16_t>(out, size_t(i) * 2, value);
+      if (IsFloat32Code(code)) {
+        littleEndian ? ConvertSamples<int16_t>(source, destination, count, 4,
+                                               [](const uint8_t* p) { return Clamp16(BitsToFloat(Load32(p, false)) * 32768.0f); })
+                     : ConvertSamples<int16_t>(source, destination, count, 4,
+                                               [](const uint8_t* p) { return Clamp16(BitsToFloat(Load32(p, true)) * 32768.0f); });
+      } else {
+        littleEndian ? ConvertSamples<int16_t>(source, destination, count, 4,
+                                               [](const uint8_t* p) { return int16_t(int32_t(Load32(p, false)) >> 16); })
+                     : ConvertSamples<int16_t>(source, destination, count, 4,
+                                               [](const uint8_t* p) { return int16_t(int32_t(Load32(p, true)) >> 16); });
       }
       return noErr;
-    case 8:
-      // Backwards: each sample doubles in size, so the block may convert in place.
-      for (int32_t i = count - 1; i >= 0; --i) {
-        const int32_t value = code == kSampleRaw ? int32_t(in[i]) - 128 : int32_t(int8_t(in[i]));
-        StoreField<int16_t>(out, size_t(i) * 2, int16_t(value * 256));
-      }
+    case 8: {
+      const int32_t bias = code == kSampleRaw ? 128 : 0;
+      ConvertSamples<int16_t>(source, destination, count, 1,
+                              [bias](const uint8_t* p) { return int16_t(int8_t(uint8_t(p[0] - bias)) * 256); });
       return noErr;
+    }
     default:
       return kErrUnimplemented;
   }
