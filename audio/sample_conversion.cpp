@@ -234,6 +234,27 @@ void ConvertSamples(const void* source, void* destination, int32_t count, size_t
   }
 }
 
+// Packed 3-byte samples read as whole words where a fourth byte follows
+// (every sample but the last), so the loop vectorises.
+template <typename Out, typename Narrow, typename Wide>
+void Convert24Samples(const void* source, void* destination, int32_t count, Narrow narrow, Wide wide) {
+  const auto* in = static_cast<const uint8_t*>(source);
+  const auto* outBytes = static_cast<const uint8_t*>(destination);
+  const bool apart = outBytes >= in + size_t(count) * 3 || outBytes + size_t(count) * sizeof(Out) <= in;
+  if (!apart || count < 2) {
+    ConvertSamples<Out>(source, destination, count, 3, narrow);
+    return;
+  }
+  ForwardSamples(in, static_cast<Out*>(destination), count - 1, 3, wide);
+  static_cast<Out*>(destination)[count - 1] = narrow(in + size_t(count - 1) * 3);
+}
+
+template <bool LittleEndian>
+int32_t Wide24(const uint8_t* p) {
+  const uint32_t word = LoadField<uint32_t>(p, 0);
+  return LittleEndian ? int32_t(word << 8) >> 8 : int32_t(Swap32(word)) >> 8;
+}
+
 template <bool Swap>
 float Int16AsFloat(const uint8_t* p) {
   const auto raw = LoadField<uint16_t>(p, 0);
@@ -269,8 +290,10 @@ void WidenAnyOrder(const void* source, float* destination, int32_t frames, int32
     littleEndian ? ConvertSamples<float>(source, destination, count, 4, Int32AsFloat<false>)
                  : ConvertSamples<float>(source, destination, count, 4, Int32AsFloat<true>);
   } else if (bits > 16) {
-    littleEndian ? ConvertSamples<float>(source, destination, count, 3, Int24AsFloat<true>)
-                 : ConvertSamples<float>(source, destination, count, 3, Int24AsFloat<false>);
+    littleEndian ? Convert24Samples<float>(source, destination, count, Int24AsFloat<true>,
+                                           [](const uint8_t* p) { return float(Wide24<true>(p)); })
+                 : Convert24Samples<float>(source, destination, count, Int24AsFloat<false>,
+                                           [](const uint8_t* p) { return float(Wide24<false>(p)); });
   } else if (bits > 8) {
     littleEndian ? ConvertSamples<float>(source, destination, count, 2, Int16AsFloat<false>)
                  : ConvertSamples<float>(source, destination, count, 2, Int16AsFloat<true>);
@@ -301,10 +324,12 @@ OSErr ConvertStreamBlock(const StreamConversion* c, const void* source, void* de
   const int32_t count = destinationBytes / 2;  // whole samples: the byte after the count is not ours
   switch (c->sourceSampleSize) {
     case 24:
-      littleEndian ? ConvertSamples<int16_t>(source, destination, count, 3,
-                                             [](const uint8_t* p) { return Upper16Of24(p, true); })
-                   : ConvertSamples<int16_t>(source, destination, count, 3,
-                                             [](const uint8_t* p) { return Upper16Of24(p, false); });
+      littleEndian ? Convert24Samples<int16_t>(source, destination, count,
+                                               [](const uint8_t* p) { return Upper16Of24(p, true); },
+                                               [](const uint8_t* p) { return int16_t(Wide24<true>(p) >> 8); })
+                   : Convert24Samples<int16_t>(source, destination, count,
+                                               [](const uint8_t* p) { return Upper16Of24(p, false); },
+                                               [](const uint8_t* p) { return int16_t(Wide24<false>(p) >> 8); });
       return noErr;
     case 32:
       if (IsFloat32Code(code)) {
