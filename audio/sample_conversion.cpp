@@ -256,6 +256,14 @@ int32_t Wide24(const uint8_t* p) {
 }
 
 template <bool Swap>
+int16_t Float32To16(const uint8_t* p) {
+  return Clamp16(BitsToFloat(Load32(p, Swap)) * 32768.0f);
+}
+template <bool Swap>
+int16_t Int32To16(const uint8_t* p) {
+  return int16_t(int32_t(Load32(p, Swap)) >> 16);
+}
+template <bool Swap>
 float Int16AsFloat(const uint8_t* p) {
   const auto raw = LoadField<uint16_t>(p, 0);
   return float(int16_t(Swap ? Swap16(raw) : raw));
@@ -333,15 +341,11 @@ OSErr ConvertStreamBlock(const StreamConversion* c, const void* source, void* de
       return noErr;
     case 32:
       if (IsFloat32Code(code)) {
-        littleEndian ? ConvertSamples<int16_t>(source, destination, count, 4,
-                                               [](const uint8_t* p) { return Clamp16(BitsToFloat(Load32(p, false)) * 32768.0f); })
-                     : ConvertSamples<int16_t>(source, destination, count, 4,
-                                               [](const uint8_t* p) { return Clamp16(BitsToFloat(Load32(p, true)) * 32768.0f); });
+        littleEndian ? ConvertSamples<int16_t>(source, destination, count, 4, Float32To16<false>)
+                     : ConvertSamples<int16_t>(source, destination, count, 4, Float32To16<true>);
       } else {
-        littleEndian ? ConvertSamples<int16_t>(source, destination, count, 4,
-                                               [](const uint8_t* p) { return int16_t(int32_t(Load32(p, false)) >> 16); })
-                     : ConvertSamples<int16_t>(source, destination, count, 4,
-                                               [](const uint8_t* p) { return int16_t(int32_t(Load32(p, true)) >> 16); });
+        littleEndian ? ConvertSamples<int16_t>(source, destination, count, 4, Int32To16<false>)
+                     : ConvertSamples<int16_t>(source, destination, count, 4, Int32To16<true>);
       }
       return noErr;
     case 8: {

@@ -199,7 +199,9 @@ void PushBE(std::vector<uint8_t>& out, uint64_t v, int n) {
 void PushLE(std::vector<uint8_t>& out, uint64_t v, int n) {
   for (int i = 0; i < n; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
-int32_t Random(std::mt19937& rng, int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); }
+int32_t Random(std::mt19937& rng, int32_t lo, int32_t hi) {
+  return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+}
 
 double Trunc16(double v) { return std::trunc(v); }
 double Clamp16(double v) { return v >= 32768.0 ? 32767.0 : std::trunc(std::max(v, -32768.0)); }
