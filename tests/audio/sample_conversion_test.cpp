@@ -460,6 +460,22 @@ TEST(RateConvert, ShortInputGivesItsStatusWithoutReadingPastIt) {
   }
 }
 
+TEST(RateConvert, MoreFramesThanTheLimitReportTheLimit) {
+  StreamConversion conv = Conversion(kSampleSowt, 16, 16);
+  conv.rateStep = 1.0f;
+  const int16_t input[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  int16_t output[8] = {};
+  conv.halfBytes = sizeof output;
+  conv.halfFrames = 8;
+  conv.inputFrameLimit = 5;
+  EXPECT_EQ(RateConvertBlock(&conv, input, output), kErrFrameLimit);
+  EXPECT_EQ(conv.halfFrames, 5);
+  EXPECT_EQ(conv.inputBytesTaken, 10);
+  conv.halfFrames = 8;
+  conv.inputFrameLimit = 8;
+  EXPECT_EQ(RateConvertBlock(&conv, input, output), noErr);
+}
+
 TEST(RateConvert, RefusesWhatNoMemberHandles) {
   std::vector<uint8_t> input(64), output(64);
   struct Case {
