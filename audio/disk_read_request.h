@@ -57,6 +57,11 @@ void FreeReadRequest(DiskReadRequest* request);
 int32_t ReadRequestsInUse();
 int32_t ReadRequestsPeak();
 
+// The disk worker's read: the byte count at the request's 64-bit offset
+// into its buffer, the bytes read kept, and the status left in the state
+// (which frees the request for the search).
+OSErr RunReadRequest(DiskReadRequest* request);
+
 // With a worker, posts (target, code) to it; without one, runs the command
 // on the calling thread (reads 1 and 2, buffer services 4 and 5).
 OSErr PostStreamCommand(WorkerNode* worker, void* target, int32_t code);

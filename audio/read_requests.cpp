@@ -3,6 +3,7 @@
 
 #include "audio/disk_read_request.h"
 #include "audio/worker_threads.h"
+#include "docs/file_layer.h"
 
 DiskReadRequest gReadRequests[kReadRequestCount];
 int32_t gReadRequestIndex = 0;
@@ -59,4 +60,13 @@ void ResetReadRequests() {
   }
   gReadRequestsPeak.store(0, std::memory_order_relaxed);
   CriticalSectionLeave(&gAudioEngineCritSec);
+}
+
+OSErr RunReadRequest(DiskReadRequest* request) {
+  const int64_t offset = int64_t((uint64_t(uint32_t(request->offsetHigh)) << 32) | request->offset);
+  int32_t count = request->byteCount;
+  const OSErr status = ReadFileAtLocked(request->file, offset, &count, request->buffer);
+  request->bytesRead = count;
+  SetRequestState(request, status);
+  return status;
 }

@@ -4,13 +4,21 @@
 // never get the same request.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/disk_read_request.h"
 #include "audio/worker_threads.h"
+#include "docs/file_layer.h"
 #include "platform/status.h"
+#include "tests/support/test_env.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -152,6 +160,68 @@ TEST_F(ReadRequests, TwoThreadsNeverShareARequest) {
   EXPECT_EQ(clashes.load(), 0);
   EXPECT_EQ(ReadRequestsInUse(), 0);
   EXPECT_LE(ReadRequestsPeak(), 40);
+}
+
+// A sparse file of 5 GB with a marker past 4 GB: the request's two offset
+// halves make one 64-bit offset. Read on the calling thread and through a
+// running disk worker; a read past the end leaves -39 in the state.
+class RequestReads : public ReadRequests {
+ protected:
+  void SetUp() override {
+    ReadRequests::SetUp();
+    path_ = MakeTestFolder("reads") + "/sparse.bin";
+    const int fd = open(path_.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, kSize), 0);
+    ASSERT_EQ(pwrite(fd, kMarker, sizeof kMarker, kMarkerAt), ssize_t(sizeof kMarker));
+    close(fd);
+    const FileSpec spec = SpecOfPath(path_);
+    ASSERT_EQ(OpenFileSpec(&spec, 1, &file_), noErr);
+  }
+  void TearDown() override {
+    CloseFile(file_);
+    ReadRequests::TearDown();
+  }
+  void Aim(DiskReadRequest* request, int64_t offset, int32_t count) {
+    request->file = file_;
+    request->offsetHigh = int32_t(offset >> 32);
+    request->offset = uint32_t(offset);
+    request->byteCount = count;
+    request->buffer = buffer_;
+  }
+  static constexpr int64_t kSize = int64_t(5) << 30;
+  static constexpr int64_t kMarkerAt = (int64_t(4) << 30) + 0x1234;
+  static constexpr char kMarker[8] = {'k', 'e', 's', 't', 'e', 'l', '6', '4'};
+  std::string path_;
+  NativeFile file_{};
+  char buffer_[64] = {};
+};
+
+TEST_F(RequestReads, SixtyFourBitOffsetOnTheCallingThread) {
+  DiskReadRequest* request = AllocReadRequest();
+  Aim(request, kMarkerAt - 4, 16);
+  EXPECT_EQ(PostStreamCommand(nullptr, request, kWorkerReadHalf0), noErr);
+  EXPECT_EQ(RequestState(request), noErr);
+  EXPECT_EQ(request->bytesRead, 16);
+  EXPECT_EQ(std::memcmp(buffer_ + 4, kMarker, sizeof kMarker), 0);
+
+  request = AllocReadRequest();
+  Aim(request, kSize - 8, 16);
+  EXPECT_EQ(PostStreamCommand(nullptr, request, kWorkerReadHalf1), kErrEndOfFile);
+  EXPECT_EQ(RequestState(request), kErrEndOfFile);
+  EXPECT_EQ(request->bytesRead, 8);
+}
+
+TEST_F(RequestReads, DiskWorkerLeavesTheStatusInTheRequest) {
+  WorkerNode worker;
+  ASSERT_EQ(StartWorkerThread(kDiskWorkerRingSize, &worker, DiskWorkerThreadMain, kDiskWorkerTimeoutSeconds), noErr);
+  DiskReadRequest* request = AllocReadRequest();
+  Aim(request, kMarkerAt, int32_t(sizeof kMarker));
+  ASSERT_EQ(PostStreamCommand(&worker, request, kWorkerReadHalf0), noErr);
+  ASSERT_TRUE(WaitUntil([&] { return RequestState(request) < kRequestTaken; }));
+  EXPECT_EQ(RequestState(request), noErr);
+  EXPECT_EQ(std::memcmp(buffer_, kMarker, sizeof kMarker), 0);
+  StopWorkerThread(&worker);
 }
 
 }  // namespace
