@@ -2,6 +2,7 @@
 // without allocating and hands to the disk worker, which reads (or, for a
 // record file, writes) and leaves the status in the request.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "platform/files.h"
@@ -9,6 +10,7 @@
 #include "platform/types.h"
 
 struct AudioChannelNode;
+struct AudioRegion;
 struct WorkerNode;
 
 struct DiskReadRequest {
@@ -61,6 +63,31 @@ int32_t ReadRequestsPeak();
 // into its buffer, the bytes read kept, and the status left in the state
 // (which frees the request for the search).
 OSErr RunReadRequest(DiskReadRequest* request);
+
+// A node's fill counters, per stream-buffer half: fills asked of the disk
+// worker, fills it completed, and a buffer service still to run. The audio
+// thread counts requests, the disk worker completions.
+struct StreamFillCounters {
+  std::atomic<int32_t> requested[2];
+  std::atomic<int32_t> completed[2];
+  std::atomic<uint8_t> servicePending[2];
+  int32_t servicedHalf;  // the half whose service was asked last
+};
+
+// One part of a half from one region, `bytes` long, into the request's
+// buffer. A preloaded region is copied from its memory block and a gap or
+// silenced region zero-filled, on the calling thread: the request is then
+// handed back at once, since no read will ever complete it. Any other
+// region is read by the worker (at once without one): the request stays
+// taken and the half's requested count rises. A count of 0 or less hands
+// the request back. 0, kErrParam when the copy would leave the memory
+// block (the part is zero-filled), or the status of a failed post (the
+// request handed back, the count unchanged).
+OSErr SubmitRegionRead(const AudioRegion* region, DiskReadRequest* request, int32_t bytes, uint8_t* hasData,
+                       int32_t half, WorkerNode* worker, StreamFillCounters* fills);
+// Records the half being serviced and, when its service is pending, posts
+// it for the node and counts a requested fill.
+OSErr RequestBufferService(AudioChannelNode* node, StreamFillCounters* fills, int32_t half, WorkerNode* worker);
 
 // With a worker, posts (target, code) to it; without one, runs the command
 // on the calling thread (reads 1 and 2, buffer services 4 and 5).

@@ -16,11 +16,22 @@
 #include "audio/disk_read_request.h"
 #include "audio/worker_threads.h"
 #include "docs/file_layer.h"
+#include "model/audio_records.h"
+#include "platform/memory.h"
 #include "platform/status.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait_until.h"
 
 namespace {
+
+// A worker that runs nothing until the test lets it, so the ring can be
+// looked at; then an ordinary worker (its commands here are services of a
+// null node, which the stand-in ignores).
+std::atomic<bool> gReleaseWorker{false};
+void GatedNever(WorkerNode* node) {
+  while (!gReleaseWorker.load()) std::this_thread::yield();
+  WorkerThreadMain(node);
+}
 
 int32_t IndexOf(const DiskReadRequest* request) { return int32_t(request - gReadRequests); }
 
@@ -221,6 +232,123 @@ TEST_F(RequestReads, DiskWorkerLeavesTheStatusInTheRequest) {
   ASSERT_TRUE(WaitUntil([&] { return RequestState(request) < kRequestTaken; }));
   EXPECT_EQ(RequestState(request), noErr);
   EXPECT_EQ(std::memcmp(buffer_, kMarker, sizeof kMarker), 0);
+  StopWorkerThread(&worker);
+}
+
+// One part of a half per kind of region: what lands in the buffer, whether
+// the half has data, whether the request is still taken (only a real read
+// keeps it) and what the half's requested count says.
+TEST_F(RequestReads, EveryKindOfRegionPart) {
+  uint8_t samples[64];
+  for (int i = 0; i < 64; ++i) samples[i] = uint8_t(100 + i);
+  Handle block = 0;
+  ASSERT_EQ(TbHandleFromBytes(samples, &block, sizeof samples), noErr);
+  const char kFill = char(0x5A);
+  struct Case {
+    const char* name;
+    uint16_t flags;
+    int64_t offset;  // of the request, in the file
+    int32_t bytes;
+    OSErr status;
+    std::vector<uint8_t> want;  // the buffer's first bytes
+    uint8_t hasData;
+    bool stillTaken;
+    int32_t requested;
+  };
+  const uint32_t regionOffset = 1000;
+  const Case cases[] = {
+      {"memory", kRegionInMemory, regionOffset + 10, 4, noErr, {110, 111, 112, 113}, 1, false, 0},
+      {"memory tail", kRegionInMemory, regionOffset + 60, 4, noErr, {160, 161, 162, 163}, 1, false, 0},
+      {"memory past the block", kRegionInMemory, regionOffset + 62, 4, kErrParam, {0, 0, 0, 0}, 1, false, 0},
+      {"memory before the block", kRegionInMemory, regionOffset - 2, 4, kErrParam, {0, 0, 0, 0}, 1, false, 0},
+      {"gap", kRegionGap, 0, 4, noErr, {0, 0, 0, 0}, 0, false, 0},
+      {"silenced", kRegionSilenced, 0, 4, noErr, {0, 0, 0, 0}, 0, false, 0},
+      {"nothing to read", 0, 0, 0, noErr, {0x5A, 0x5A}, 0, false, 0},
+      {"file", 0, kMarkerAt, 8, noErr, {'k', 'e', 's', 't', 'e', 'l', '6', '4'}, 1, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioRegion region{};
+    region.flags = c.flags;
+    region.byteOffset = regionOffset;
+    region.memoryBlock = block;
+    StreamFillCounters fills{};
+    std::memset(buffer_, kFill, sizeof buffer_);
+    DiskReadRequest* request = AllocReadRequest();
+    Aim(request, c.offset, 0);
+    uint8_t hasData = 0;
+    EXPECT_EQ(SubmitRegionRead(&region, request, c.bytes, &hasData, 1, nullptr, &fills), c.status);
+    EXPECT_EQ(std::vector<uint8_t>(buffer_, buffer_ + c.want.size()), c.want);
+    EXPECT_EQ(hasData, c.hasData);
+    // Without a worker the read ran at once and left its status: free too.
+    EXPECT_EQ(RequestState(request) >= kRequestTaken, c.stillTaken);
+    EXPECT_EQ(fills.requested[1].load(), c.requested);
+    EXPECT_EQ(fills.requested[0].load(), 0);
+  }
+  EXPECT_EQ(ReadRequestsInUse(), 0);
+  TbHandleDispose(block);
+}
+
+// A song of many tiny preloaded slices and gaps: every part hands its
+// request back, so the pool never runs dry however many parts a half has.
+TEST_F(RequestReads, SlicesAndGapsNeverExhaustThePool) {
+  uint8_t samples[16] = {};
+  Handle block = 0;
+  ASSERT_EQ(TbHandleFromBytes(samples, &block, sizeof samples), noErr);
+  AudioRegion slice{};
+  slice.flags = kRegionInMemory;
+  slice.memoryBlock = block;
+  AudioRegion gap{};
+  gap.flags = kRegionGap;
+  StreamFillCounters fills{};
+  for (int32_t part = 0; part < 8 * 5000; ++part) {
+    DiskReadRequest* request = AllocReadRequest();
+    ASSERT_NE(request, nullptr) << part;
+    Aim(request, 0, 0);
+    uint8_t hasData = 0;
+    ASSERT_EQ(SubmitRegionRead(part % 2 == 0 ? &slice : &gap, request, 16, &hasData, part & 1, nullptr, &fills),
+              noErr);
+  }
+  EXPECT_EQ(ReadRequestsPeak(), 1);
+  TbHandleDispose(block);
+}
+
+// A post the worker's ring refuses: the request comes back to the pool and
+// the half counts no fill that will never complete.
+TEST_F(RequestReads, RefusedPostHandsTheRequestBack) {
+  WorkerNode stopped;  // no thread, no ring: every post is refused
+  stopped.flags.store(kWorkerFullRingNotAnError);
+  AudioRegion region{};
+  StreamFillCounters fills{};
+  DiskReadRequest* request = AllocReadRequest();
+  Aim(request, 0, 0);
+  uint8_t hasData = 0;
+  EXPECT_EQ(SubmitRegionRead(&region, request, 8, &hasData, 0, &stopped, &fills), kMsgRingBufferFull);
+  EXPECT_LT(RequestState(request), kRequestTaken);
+  EXPECT_EQ(fills.requested[0].load(), 0);
+
+  fills.servicePending[1].store(1);
+  EXPECT_EQ(RequestBufferService(nullptr, &fills, 1, &stopped), kMsgRingBufferFull);
+  EXPECT_EQ(fills.servicedHalf, 1);
+  EXPECT_EQ(fills.requested[1].load(), 0);
+}
+
+// A pending service is posted for the node and counted; none pending posts
+// nothing.
+TEST_F(RequestReads, BufferServiceIsPostedOnlyWhenPending) {
+  WorkerNode worker;
+  worker.flags.store(kWorkerFullRingNotAnError);
+  ASSERT_EQ(StartWorkerThread(kDiskWorkerRingSize, &worker, GatedNever, kDiskWorkerTimeoutSeconds), noErr);
+  StreamFillCounters fills{};
+  EXPECT_EQ(RequestBufferService(nullptr, &fills, 0, &worker), noErr);
+  EXPECT_EQ(fills.requested[0].load(), 0);
+  fills.servicePending[0].store(1);
+  EXPECT_EQ(RequestBufferService(nullptr, &fills, 0, &worker), noErr);
+  EXPECT_EQ(fills.requested[0].load(), 1);
+  WorkerCommandRing* ring = worker.ring.load();
+  ASSERT_EQ(ring->writeIndex.load(), 1);
+  EXPECT_EQ(ring->entries[0].code, kWorkerServiceHalf0);
+  gReleaseWorker.store(true);
   StopWorkerThread(&worker);
 }
 
