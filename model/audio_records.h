@@ -152,6 +152,7 @@ constexpr int32_t kRegionSize = sizeof(AudioRegion);
 constexpr int32_t kRegionFlags = offsetof(AudioRegion, flags);
 constexpr int32_t kRegionLength = offsetof(AudioRegion, length);
 constexpr int32_t kRegionFileRef = offsetof(AudioRegion, pendingAlias);
+constexpr int32_t kRegionMemoryBlock = offsetof(AudioRegion, memoryBlock);
 
 // AudioRegion flag bits.
 constexpr uint16_t kRegionLast = 0x0001;

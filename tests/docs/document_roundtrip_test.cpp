@@ -191,6 +191,39 @@ TEST_F(DocumentRoundTrip, AudioDataOfRateZeroReadsBackAt44100) {
   EXPECT_EQ(TbHandleSize(LoadField<Handle>(bytes, kAudioDataAutomation)), 32);
 }
 
+// A region saved while its samples were preloaded for playback: the
+// memory block and its flag are the run's, never the document's.
+TEST_F(DocumentRoundTrip, PreloadedRegionSamplesAreNotStored) {
+  BuildSong();
+  GiveAudioData(3, 44100.0f);
+  auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(3)->audioData));
+  channel->format.channels = 1;
+  channel->format.bits = 16;
+  AudioRegion slice = {};
+  slice.channels = 1;
+  slice.bits = 16;
+  slice.bytesPerFrame = 2;
+  slice.step = 1;
+  slice.flags = kRegionGap | kRegionLast | kRegionInMemory;
+  slice.memoryBlock = 0x1234;
+  slice.length = 100;
+  Handle regions = 0;
+  ASSERT_EQ(TbHandleFromBytes(&slice, &regions, kRegionSize), noErr);
+  StoreField<Handle>(TbHandleDeref(TrackAt(3)->audioData), kAudioDataRegions, regions);
+  const std::string path = MakeTestFolder("preloaded") + "/song.bysq";
+  ASSERT_EQ(WriteTo(path), noErr);
+  ReadFrom(path);
+  ASSERT_TRUE(Messages().empty()) << Messages()[0];
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(TrackAt(3)->audioData));
+  const auto* region = static_cast<const AudioRegion*>(TbHandleDeref(LoadField<Handle>(bytes, kAudioDataRegions)));
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->flags, kRegionGap | kRegionLast);
+  EXPECT_EQ(region->memoryBlock, 0u);
+  EXPECT_EQ(region->length, 100u);
+}
+
 TEST_F(DocumentRoundTrip, SectionTooLargeForItsSizeFieldIsRefused) {
   BuildSong();
   SelectSectionByIndex(1);
