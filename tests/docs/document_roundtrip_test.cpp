@@ -28,7 +28,31 @@ std::string SeedPath() {
   return data.substr(0, data.rfind("/tests/data/")) + "/fuzz/corpus/document_reader_fuzz/roundtrip.bysq";
 }
 
-class DocumentRoundTrip : public DocumentSong {};
+// One 16-bit mono gap region of `length` frames, the last of its table.
+AudioRegion MonoGap(uint64_t length) {
+  AudioRegion gap = {};
+  gap.channels = 1;
+  gap.bits = 16;
+  gap.bytesPerFrame = 2;
+  gap.step = 1;
+  gap.flags = kRegionGap | kRegionLast;
+  gap.length = length;
+  return gap;
+}
+
+class DocumentRoundTrip : public DocumentSong {
+ protected:
+  // Track 3 gets 16-bit mono audio data at `rate` holding one region.
+  void GiveMonoRegion(float rate, const AudioRegion& region) {
+    GiveAudioData(3, rate);
+    auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(3)->audioData));
+    channel->format.channels = 1;
+    channel->format.bits = 16;
+    Handle regions = 0;
+    ASSERT_EQ(TbHandleFromBytes(&region, &regions, kRegionSize), noErr);
+    StoreField<Handle>(TbHandleDeref(TrackAt(3)->audioData), kAudioDataRegions, regions);
+  }
+};
 
 TEST_F(DocumentRoundTrip, ReadsBackTheSameSongAndWritesTheSameBytes) {
   BuildSong();
@@ -153,22 +177,10 @@ TEST_F(DocumentRoundTrip, WritingLeavesTheCurrentSectionAlone) {
 
 TEST_F(DocumentRoundTrip, AudioDataOfRateZeroReadsBackAt44100) {
   BuildSong();
-  GiveAudioData(3, 0.0f);
-  auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(3)->audioData));
-  channel->format.channels = 1;
-  channel->format.bits = 16;
   // A region (a gap: the song has no audio files) and an automation list
   // travel with the data.
-  AudioRegion gap = {};
-  gap.channels = 1;
-  gap.bits = 16;
-  gap.bytesPerFrame = 2;
-  gap.step = 1;
-  gap.flags = kRegionGap | kRegionLast;
-  gap.length = 0x12345678;
-  Handle regions = 0;
-  ASSERT_EQ(TbHandleFromBytes(&gap, &regions, kRegionSize), noErr);
-  StoreField<Handle>(TbHandleDeref(TrackAt(3)->audioData), kAudioDataRegions, regions);
+  AudioRegion gap = MonoGap(0x12345678);
+  GiveMonoRegion(0.0f, gap);
   uint8_t automation[32] = {};
   StoreField<uint32_t>(automation, 0, 100);
   automation[12] = 1;
@@ -195,21 +207,10 @@ TEST_F(DocumentRoundTrip, AudioDataOfRateZeroReadsBackAt44100) {
 // memory block and its flag are the run's, never the document's.
 TEST_F(DocumentRoundTrip, PreloadedRegionSamplesAreNotStored) {
   BuildSong();
-  GiveAudioData(3, 44100.0f);
-  auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(3)->audioData));
-  channel->format.channels = 1;
-  channel->format.bits = 16;
-  AudioRegion slice = {};
-  slice.channels = 1;
-  slice.bits = 16;
-  slice.bytesPerFrame = 2;
-  slice.step = 1;
-  slice.flags = kRegionGap | kRegionLast | kRegionInMemory;
+  AudioRegion slice = MonoGap(100);
+  slice.flags |= kRegionInMemory;
   slice.memoryBlock = 0x1234;
-  slice.length = 100;
-  Handle regions = 0;
-  ASSERT_EQ(TbHandleFromBytes(&slice, &regions, kRegionSize), noErr);
-  StoreField<Handle>(TbHandleDeref(TrackAt(3)->audioData), kAudioDataRegions, regions);
+  GiveMonoRegion(44100.0f, slice);
   const std::string path = MakeTestFolder("preloaded") + "/song.bysq";
   ASSERT_EQ(WriteTo(path), noErr);
   ReadFrom(path);
