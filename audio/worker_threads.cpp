@@ -75,7 +75,7 @@ OSErr RunWriteRequest(DiskReadRequest* request) {
     status = WriteFileBytes(request->file, &count, request->buffer);
     request->bytesRead = count;
   }
-  request->state = status;
+  SetRequestState(request, status);
   return status;
 }
 

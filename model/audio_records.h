@@ -86,7 +86,7 @@ struct AudioRegion {
   uint8_t reserved112[16];   // 112
   uint64_t length;           // 128: frames
   Handle pendingAlias;       // 136: a file not yet in the table
-  uint32_t pendingAliasPad;  // 140
+  Handle memoryBlock;        // 140: run time, the samples of a region flagged kRegionInMemory
   uint8_t reserved144[112];  // 144
 };
 static_assert(sizeof(AudioRegion) == 256);
@@ -152,6 +152,7 @@ constexpr int32_t kRegionSize = sizeof(AudioRegion);
 constexpr int32_t kRegionFlags = offsetof(AudioRegion, flags);
 constexpr int32_t kRegionLength = offsetof(AudioRegion, length);
 constexpr int32_t kRegionFileRef = offsetof(AudioRegion, pendingAlias);
+constexpr int32_t kRegionMemoryBlock = offsetof(AudioRegion, memoryBlock);
 
 // AudioRegion flag bits.
 constexpr uint16_t kRegionLast = 0x0001;
@@ -160,6 +161,7 @@ constexpr uint16_t kRegionPiece = 0x0004;
 constexpr uint16_t kRegionOwnFile = 0x0008;
 constexpr uint16_t kRegionSilenced = 0x0010;
 constexpr uint16_t kRegionEndMarker = 0x0020;
+constexpr uint16_t kRegionInMemory = 0x0040;  // short regions preloaded for playback
 constexpr uint16_t kRegionLoop = 0x0100;
 constexpr uint16_t kRegionWave = 0x0200;
 

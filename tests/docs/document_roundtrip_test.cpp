@@ -28,7 +28,31 @@ std::string SeedPath() {
   return data.substr(0, data.rfind("/tests/data/")) + "/fuzz/corpus/document_reader_fuzz/roundtrip.bysq";
 }
 
-class DocumentRoundTrip : public DocumentSong {};
+// One 16-bit mono gap region of `length` frames, the last of its table.
+AudioRegion MonoGap(uint64_t length) {
+  AudioRegion gap = {};
+  gap.channels = 1;
+  gap.bits = 16;
+  gap.bytesPerFrame = 2;
+  gap.step = 1;
+  gap.flags = kRegionGap | kRegionLast;
+  gap.length = length;
+  return gap;
+}
+
+class DocumentRoundTrip : public DocumentSong {
+ protected:
+  // Track 3 gets 16-bit mono audio data at `rate` holding one region.
+  void GiveMonoRegion(float rate, const AudioRegion& region) {
+    GiveAudioData(3, rate);
+    auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(3)->audioData));
+    channel->format.channels = 1;
+    channel->format.bits = 16;
+    Handle regions = 0;
+    ASSERT_EQ(TbHandleFromBytes(&region, &regions, kRegionSize), noErr);
+    StoreField<Handle>(TbHandleDeref(TrackAt(3)->audioData), kAudioDataRegions, regions);
+  }
+};
 
 TEST_F(DocumentRoundTrip, ReadsBackTheSameSongAndWritesTheSameBytes) {
   BuildSong();
@@ -153,22 +177,10 @@ TEST_F(DocumentRoundTrip, WritingLeavesTheCurrentSectionAlone) {
 
 TEST_F(DocumentRoundTrip, AudioDataOfRateZeroReadsBackAt44100) {
   BuildSong();
-  GiveAudioData(3, 0.0f);
-  auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(3)->audioData));
-  channel->format.channels = 1;
-  channel->format.bits = 16;
   // A region (a gap: the song has no audio files) and an automation list
   // travel with the data.
-  AudioRegion gap = {};
-  gap.channels = 1;
-  gap.bits = 16;
-  gap.bytesPerFrame = 2;
-  gap.step = 1;
-  gap.flags = kRegionGap | kRegionLast;
-  gap.length = 0x12345678;
-  Handle regions = 0;
-  ASSERT_EQ(TbHandleFromBytes(&gap, &regions, kRegionSize), noErr);
-  StoreField<Handle>(TbHandleDeref(TrackAt(3)->audioData), kAudioDataRegions, regions);
+  AudioRegion gap = MonoGap(0x12345678);
+  GiveMonoRegion(0.0f, gap);
   uint8_t automation[32] = {};
   StoreField<uint32_t>(automation, 0, 100);
   automation[12] = 1;
@@ -189,6 +201,28 @@ TEST_F(DocumentRoundTrip, AudioDataOfRateZeroReadsBackAt44100) {
   ASSERT_NE(readRegions, 0u);
   EXPECT_EQ(LoadField<uint64_t>(TbHandleDeref(readRegions), kRegionLength), 0x12345678ull);
   EXPECT_EQ(TbHandleSize(LoadField<Handle>(bytes, kAudioDataAutomation)), 32);
+}
+
+// A region saved while its samples were preloaded for playback: the
+// memory block and its flag are the run's, never the document's.
+TEST_F(DocumentRoundTrip, PreloadedRegionSamplesAreNotStored) {
+  BuildSong();
+  AudioRegion slice = MonoGap(100);
+  slice.flags |= kRegionInMemory;
+  slice.memoryBlock = 0x1234;
+  GiveMonoRegion(44100.0f, slice);
+  const std::string path = MakeTestFolder("preloaded") + "/song.bysq";
+  ASSERT_EQ(WriteTo(path), noErr);
+  ReadFrom(path);
+  ASSERT_TRUE(Messages().empty()) << Messages()[0];
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(TrackAt(3)->audioData));
+  const auto* region = static_cast<const AudioRegion*>(TbHandleDeref(LoadField<Handle>(bytes, kAudioDataRegions)));
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->flags, kRegionGap | kRegionLast);
+  EXPECT_EQ(region->memoryBlock, 0u);
+  EXPECT_EQ(region->length, 100u);
 }
 
 TEST_F(DocumentRoundTrip, SectionTooLargeForItsSizeFieldIsRefused) {
