@@ -24,21 +24,20 @@ constexpr int32_t kOldEntrySize = 32;
 constexpr uint16_t kLastOldEntrySize = 0x648;
 constexpr uint16_t kLastOldAliasWord = 0x650;
 constexpr int32_t kOldAliasWord = 4;
-constexpr int32_t kOldMovieWord = 16;
 constexpr int32_t kMostEntries = 0x10000;  // regions name entries by a 16-bit index
 
 // Brings an entry of an older document, still in file order, to the
 // current layout.
 void ConvertOldEntry(uint8_t* entry, uint16_t version) {
+  // The open file and the movie the old layouts kept are run-time fields,
+  // cleared after the conversion, so only the alias word moves.
   if (version <= kLastOldEntrySize) {
-    // The 16-bit word at 0 was the open file; the 32-bit field at 32 is now.
-    WriteBE32(entry + offsetof(AudioFileEntry, file), ReadBE16(entry));
+    // The 16-bit word at 0 was the open file.
     entry[0] = entry[1] = 0;
   }
   if (version <= kLastOldAliasWord) {
     std::memcpy(entry + offsetof(AudioFileEntry, alias), entry + kOldAliasWord, 4);
     std::memset(entry + kOldAliasWord, 0, 4);
-    std::memcpy(entry + offsetof(AudioFileEntry, owner), entry + kOldMovieWord, 4);
   }
 }
 
