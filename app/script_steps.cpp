@@ -536,6 +536,7 @@ StepResult DumpAudioStep(const Words& a) {
   std::ofstream out(a[0]);
   for (int32_t n = 0; n < gAudioFileCount; ++n) {
     const AudioFileEntry* e = AudioFileEntryAt(n);
+    if (e == nullptr) break;
     Str255 path;
     path[0] = 0;
     if (e->alias != 0) GetAliasPathPString(e->alias, path, 256, 1);
@@ -547,9 +548,7 @@ StepResult DumpAudioStep(const Words& a) {
   const int32_t tracks = gCurrentSection != nullptr ? gCurrentSection->trackCount : 0;
   for (int32_t n = 0; n < tracks; ++n) {
     const Track* track = GetTrackByIndex(n);
-    const auto* data = track != nullptr && track->audioData != 0
-                           ? static_cast<const AudioChannelData*>(TbHandleDeref(track->audioData))
-                           : nullptr;
+    const AudioChannelData* data = track != nullptr ? AudioChannelDataOf(track->audioData) : nullptr;
     if (data == nullptr || data->regions == 0) continue;
     const auto* regions = static_cast<const AudioRegion*>(TbHandleDeref(data->regions));
     const int32_t count = TbHandleSize(data->regions) / kRegionSize;

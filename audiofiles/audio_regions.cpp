@@ -30,9 +30,8 @@ constexpr size_t kNameBytes = 32;
 AudioRegion* Records(Handle table) { return static_cast<AudioRegion*>(TbHandleDeref(table)); }
 
 bool GetChannel(Handle data, AudioChannelData* channel) {
-  int32_t size = 0;
-  const void* bytes = data != 0 ? TbHandleDerefSized(data, &size) : nullptr;
-  if (bytes == nullptr || size < kAudioDataSize) return false;
+  const AudioChannelData* bytes = AudioChannelDataOf(data);
+  if (bytes == nullptr) return false;
   std::memcpy(channel, bytes, sizeof *channel);
   return true;
 }

@@ -14,9 +14,8 @@
 
 namespace {
 Handle WithRegions(Handle data) {
-  int32_t bytes = 0;
-  const auto* channel = static_cast<const AudioChannelData*>(data ? TbHandleDerefSized(data, &bytes) : nullptr);
-  if (channel == nullptr || bytes < kAudioDataSize) return 0;
+  const AudioChannelData* channel = AudioChannelDataOf(data);
+  if (channel == nullptr) return 0;
   const Handle table = channel->regions;
   return table != 0 && TbHandleSize(table) >= kRegionSize ? data : 0;
 }

@@ -75,11 +75,6 @@ bool TrackNameIsBlank(const Track* track) {
   return true;
 }
 
-AudioChannelData* ChannelOf(Handle data) {
-  if (data == 0 || TbHandleSize(data) < kAudioDataSize) return nullptr;
-  return static_cast<AudioChannelData*>(TbHandleDeref(data));
-}
-
 // A format the engine plays: one or two channels, a size it reads, a finite
 // positive rate and a readable class.
 bool IsPlayableFormat(const SoundDescription& format, float rate) {
@@ -130,18 +125,18 @@ void TakeRegionTempo(const AudioRegion& region) {
 // behind the new one.)
 OSErr AttachWholeFileRegion(Handle data, const FileSpec* spec, int32_t index, int64_t frames, int64_t dataOffset,
                             uint16_t flags, bool firstSlot) {
-  AudioChannelData* channel = ChannelOf(data);
+  AudioChannelData* channel = AudioChannelDataOf(data);
   if (channel->regions == 0) {
     const Handle table = NewHandleChecked(kRegionSize);
     if (table == 0) return gAllocStatus;
-    ChannelOf(data)->regions = table;
+    AudioChannelDataOf(data)->regions = table;
   } else if (OSErr status = SetHandleSizeChecked(channel->regions, kRegionSize); status != noErr) {
     return status;
   }
   Str255 name;
   DisplayNameOf(spec, name);
   if (firstSlot) SetTrackNameFromFile(gCurrentTrack, spec);
-  auto* region = static_cast<AudioRegion*>(TbHandleDeref(ChannelOf(data)->regions));
+  auto* region = static_cast<AudioRegion*>(TbHandleDeref(AudioChannelDataOf(data)->regions));
   std::memset(region, 0, sizeof *region);
   const uint16_t regionFlags = uint16_t((flags & kOpenAudioWave) | kRegionLast);
   InitRegionFromChannel(data, region, uint32_t(frames), uint16_t(index), regionFlags);
@@ -184,7 +179,7 @@ OSErr AllocAudioChannelData(Handle* out) {
   if (*out == 0) return gAllocStatus;
   TbRGBColor highlight = {};
   GetHighlightColor(&highlight);
-  AudioChannelData* channel = ChannelOf(*out);
+  AudioChannelData* channel = AudioChannelDataOf(*out);
   channel->colour[0] = uint8_t(highlight.red >> 8);
   channel->colour[1] = uint8_t(highlight.green >> 8);
   channel->colour[2] = uint8_t(highlight.blue >> 8);
@@ -194,7 +189,7 @@ OSErr AllocAudioChannelData(Handle* out) {
 OSErr NewCurrentTrackAudioRecord() { return AllocAudioChannelData(&gCurrentTrack->audioData); }
 
 bool CurrentTrackAudioIsEmpty() {
-  const AudioChannelData* channel = ChannelOf(gCurrentTrack->audioData);
+  const AudioChannelData* channel = AudioChannelDataOf(gCurrentTrack->audioData);
   if (channel == nullptr) return true;
   if (gCurrentTrack->kind == kTrackKindNoOutput) return false;
   return !CurrentTrackHasAudio() && channel->rack == 0 && channel->automation == 0;
@@ -290,7 +285,7 @@ OSErr OpenTrackAudioFile(const FileSpec* spec, int32_t* index, bool newTrack, ui
                               takeTempo);
   }
 
-  AudioChannelData* channel = ChannelOf(*slot);
+  AudioChannelData* channel = AudioChannelDataOf(*slot);
   // A channel that holds no audio yet takes the file's format, so that its
   // regions read the file's samples as they are stored.
   if (!hadRecord || !CurrentTrackHasAudio()) channel->format = format;
@@ -309,7 +304,7 @@ OSErr OpenTrackAudioFile(const FileSpec* spec, int32_t* index, bool newTrack, ui
   if (secondSlot) {
     AssignOutputToTrack(gCurrentTrack, gCurrentTrack->deviceType, gCurrentTrack->outputPort, true);
   } else {
-    channel = ChannelOf(*slot);
+    channel = AudioChannelDataOf(*slot);
     if (takeTempo && attach) TakeRegionTempo(*static_cast<const AudioRegion*>(TbHandleDeref(channel->regions)));
     if (newTrack) AssignOutputToTrack(gCurrentTrack, gDefaultDeviceType, gDefaultPort, false);
     RecalcTrackEnd(true);
@@ -370,12 +365,12 @@ OSErr InsertAudioFileAtSelection(const FileSpec* source, uint16_t flags) {
   OSErr status = OpenTrackAudioFile(source, &index, false, flags, true, false, false);
   gCurrentTrack = real;
   if (status != noErr) return status;
-  const AudioChannelData placed = *ChannelOf(scratch.audioData);
+  const AudioChannelData placed = *AudioChannelDataOf(scratch.audioData);
   const bool hadData = real->audioData != 0;
   if (!hadData) {
     status = AllocAudioChannelData(&real->audioData);
     if (status == noErr) {
-      AudioChannelData* channel = ChannelOf(real->audioData);
+      AudioChannelData* channel = AudioChannelDataOf(real->audioData);
       channel->format = placed.format;
       channel->sampleRate = placed.sampleRate;
     }

@@ -6,6 +6,11 @@
 Handle gAudioFiles = 0;
 int32_t gAudioFileCount = 0;
 
+AudioChannelData* AudioChannelDataOf(Handle data) {
+  if (data == 0 || TbHandleSize(data) < kAudioDataSize) return nullptr;
+  return static_cast<AudioChannelData*>(TbHandleDeref(data));
+}
+
 AudioFileEntry* AudioFileEntryAt(int32_t index) {
   if (gAudioFiles == 0 || index < 0 || index >= gAudioFileCount) return nullptr;
   if (int64_t(index + 1) * kAudioFileEntrySize > TbHandleSize(gAudioFiles)) return nullptr;

@@ -196,6 +196,11 @@ constexpr int64_t kAnyOwner = -1;
 extern Handle gAudioFiles;
 extern int32_t gAudioFileCount;
 
+// The channel data in a block, or null when there is no block or it is
+// shorter than the record (a damaged or foreign block). The address is
+// valid until the block moves.
+AudioChannelData* AudioChannelDataOf(Handle data);
+
 // The entry at index, or null outside the table (or when the block is
 // shorter than the count claims). The address is valid until the table's
 // block is resized.

@@ -19,10 +19,7 @@
 
 namespace {
 // The data's bytes when the block holds the whole record, else null.
-uint8_t* AudioDataBytes(Handle data) {
-  if (data == 0 || TbHandleSize(data) < kAudioDataSize) return nullptr;
-  return static_cast<uint8_t*>(TbHandleDeref(data));
-}
+uint8_t* AudioDataBytes(Handle data) { return reinterpret_cast<uint8_t*>(AudioChannelDataOf(data)); }
 
 Handle HandleAt(const uint8_t* bytes, int32_t offset) { return LoadField<Handle>(bytes, offset); }
 
