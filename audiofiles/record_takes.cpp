@@ -38,10 +38,8 @@ void ReportKeptTake(OSErr status, const FileSpec* spec) {
 // Completes the file: the real data size in the header, the reserved tail
 // cut off, everything on disk.
 OSErr CompleteRecordFile(AudioInputRecord* input) {
-  CloseRecordFile(input);
-  OSErr status = OpenFileSpec(&input->fileSpec, kOpenReadWrite, &input->recordFile);
   uint64_t size = 0;
-  if (status == noErr) status = GetFileSize64(input->recordFile, &size);
+  OSErr status = GetFileSize64(input->recordFile, &size);
   if (status != noErr) return status;
   if (int64_t(size) < input->headerSize + input->bytesWritten) {
     input->bytesWritten = int64_t(size) > input->headerSize ? int64_t(size) - input->headerSize : 0;
