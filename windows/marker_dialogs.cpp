@@ -116,7 +116,7 @@ void ShowSmpte(HWND dialog, int32_t first, int32_t realTime) {
 
 // The real time of the time-code fields, each clamped to its range.
 int32_t ReadSmpte(HWND dialog, int32_t first) {
-  const int32_t framesPerSecond = gSmpteFormat == 0 ? 24 : gSmpteFormat == 1 ? 25 : 30;
+  const int32_t framesPerSecond = FramesPerSecond();
   SmpteTime time{};
   time.hours = uint8_t(std::clamp(ReadItemNumber(dialog, first), 0, 23));
   time.minutes = uint8_t(std::clamp(ReadItemNumber(dialog, first + 1), 0, 59));
