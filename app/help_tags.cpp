@@ -1,6 +1,6 @@
 // The tooltip is one tracking tool of the frame window, placed by this code
 // rather than by the tooltip's own timing, so that it can follow the parts
-// each window measures itself. Its text is set again only when its hash
+// each window measures itself. Its text is set again only when it
 // changes: a tip whose text is set while the pointer moves within one part
 // would flicker.
 #include "app/help_tags.h"
@@ -30,14 +30,12 @@ constexpr int32_t kMaxTipWidth = 400;
 // part.
 constexpr int16_t kPlaceBelow = 8, kPlaceCentred = 23;
 constexpr int32_t kGapBelow = 4, kGapAbove = 5;
-constexpr uint32_t kTextHashStart = 5381;
 
 struct TagState {
   HWND tip = 0;
   int16_t state = kWaiting;
   POINT lastPointer{-1, -1};
   uint32_t sampled = 0;
-  uint32_t textHash = 0;
   std::string text;  // the tool's, kept alive for the tooltip
 };
 TagState gTag;
@@ -50,12 +48,6 @@ TOOLINFO FrameTool() {
   tool.uId = uintptr_t(gFrameWindow);
   tool.lpszText = gTag.text.data();
   return tool;
-}
-
-uint32_t TextHash(const std::string& text) {
-  uint32_t hash = kTextHashStart;
-  for (const char byte : text) hash = hash * 33 + uint8_t(byte);
-  return hash;
 }
 
 std::string PlainText(ConstStringPtr text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
@@ -190,9 +182,6 @@ void UpdateHelpTag(uint32_t now) {
     HideTip();
     return;
   }
-  if (const uint32_t hash = TextHash(text); hash != gTag.textHash) {
-    gTag.textHash = hash;
-    SetToolTipText(text.c_str());
-  }
+  if (text != gTag.text) SetToolTipText(text.c_str());
   PlaceTip(record);
 }

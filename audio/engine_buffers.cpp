@@ -24,6 +24,12 @@ size_t* HeaderOf(const void* buffer) {
   return reinterpret_cast<size_t*>(static_cast<uint8_t*>(const_cast<void*>(buffer)) - kBufferHeader);
 }
 
+// The whole block behind a buffer of `bytes`: the header, then the bytes,
+// rounded up to the alignment.
+size_t BlockBytes(size_t bytes) {
+  return (bytes + kBufferHeader + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
+}
+
 int32_t RoundedCount(int32_t count) { return count > 1 && (count & 1) != 0 ? count + 1 : count; }
 
 size_t InputBufferBytes() { return size_t(gMaxBlockFrames + kScratchSpareFrames) * sizeof(float); }
@@ -59,7 +65,7 @@ OSErr EnsureTable() {
 
 void* AllocEngineBuffer(size_t bytes) {
   if (bytes == 0 || bytes > SIZE_MAX - 2 * kBufferHeader) return nullptr;
-  const size_t total = (bytes + kBufferHeader + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
+  const size_t total = BlockBytes(bytes);
   void* block = std::aligned_alloc(kBufferAlignment, total);
   if (block == nullptr) return nullptr;
   std::memset(block, 0, total);
@@ -75,8 +81,7 @@ size_t EngineBufferSize(const void* buffer) { return buffer != nullptr ? *Header
 void FreeEngineBuffer(void* buffer) {
   if (buffer == nullptr) return;
   size_t* block = HeaderOf(buffer);
-  const size_t total = (*block + kBufferHeader + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
-  munlock(block, total);
+  munlock(block, BlockBytes(*block));
   std::free(block);
 }
 

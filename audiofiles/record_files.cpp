@@ -128,7 +128,7 @@ OSErr AdoptInputFormatForTrack(const AudioInputRecord* input) {
     channel = static_cast<AudioChannelData*>(TbHandleDeref(data));
     channel->regions = table;
   }
-  SetHandleSizeChecked(channel->regions, kRegionSize);
+  if (OSErr status = SetHandleSizeChecked(channel->regions, kRegionSize); status != noErr) return status;
   AudioRegion first = {};
   InitRegionFromChannel(data, &first, uint32_t(kMaxRegionFrames), 0, kFreshTableFlags);
   channel = static_cast<AudioChannelData*>(TbHandleDeref(data));

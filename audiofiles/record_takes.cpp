@@ -22,26 +22,25 @@
 #include "model/tempo_samples.h"
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
+#include "platform/text.h"
 
 namespace {
 
 // The take could not be placed: the user learns why and where it is kept.
 void ReportKeptTake(OSErr status, const FileSpec* spec) {
-  std::string text = "This operation is not supported. The recording is kept in \"" + SpecPath(spec) + "\".";
-  if (status != kMsgNotSupported) text = "The recording is kept in \"" + SpecPath(spec) + "\".";
+  std::string text = "The recording is kept in \"" + SpecPath(spec) + "\".";
+  if (status == kMsgNotSupported) text = "This operation is not supported. " + text;
+  // Cut at 255 bytes without splitting a character of the path.
   Str255 message;
-  message[0] = uint8_t(text.size() < 255 ? text.size() : 255);
-  std::memcpy(message + 1, text.data(), message[0]);
+  TbStringCopyCToPascal(text.c_str(), message);
   ReportErrorText(status, message);
 }
 
 // Completes the file: the real data size in the header, the reserved tail
 // cut off, everything on disk.
 OSErr CompleteRecordFile(AudioInputRecord* input) {
-  CloseRecordFile(input);
-  OSErr status = OpenFileSpec(&input->fileSpec, kOpenReadWrite, &input->recordFile);
   uint64_t size = 0;
-  if (status == noErr) status = GetFileSize64(input->recordFile, &size);
+  OSErr status = GetFileSize64(input->recordFile, &size);
   if (status != noErr) return status;
   if (int64_t(size) < input->headerSize + input->bytesWritten) {
     input->bytesWritten = int64_t(size) > input->headerSize ? int64_t(size) - input->headerSize : 0;

@@ -1,4 +1,4 @@
-// STAND-IN(audio edit engine): the record files' name; the edit engine
+// STAND-IN(audiofiles): the record files' name; the audio edit engine
 // that also writes into such files is not built yet.
 #include "audiofiles/audio_edit_output.h"
 

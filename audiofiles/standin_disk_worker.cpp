@@ -1,4 +1,4 @@
-// STAND-IN(audio engine): no disk worker runs yet, so nothing is ever
+// STAND-IN(audio): no disk worker runs yet, so nothing is ever
 // queued; the record side writes its blocks itself.
 #include "audiofiles/disk_worker.h"
 

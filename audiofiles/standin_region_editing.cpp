@@ -1,4 +1,4 @@
-// STAND-IN(region editing): the table edits a recorded take needs, exact
+// STAND-IN(audiofiles): the region table edits a recorded take needs, exact
 // where the channel holds no audio yet (only the gap a recording input
 // leaves) or at the start of its one region; every other table is refused
 // with kMsgNotSupported and left as it was, so nothing is ever edited

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "audiofiles/audio_file_entries.h"
+#include "bench/bench_state.h"
 #include "core/alias_records.h"
 #include "model/audio_records.h"
 #include "platform/files.h"
@@ -24,13 +25,11 @@ namespace {
 
 constexpr int32_t kMostEntries = 1000;
 
+// Kept for the whole process (the tables name its files), removed with
+// them when the process ends.
 const std::string& Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/kestel-table-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made != nullptr ? made : "/tmp");
-  }();
-  return folder;
+  static const ScratchFolder folder{"kestel-table-bench"};
+  return folder.Path();
 }
 
 std::string PathOf(int32_t n) { return Folder() + "/take" + std::to_string(n) + ".wav"; }

@@ -58,12 +58,6 @@ ShiftState gShiftState{};
 
 bool IsFullForm(const Marker* m) { return m->kind != kMarkerKindShort; }
 
-int32_t ReadItemNumber(HWND dialog, int32_t item) {
-  bool ok = false;
-  const auto value = int32_t(GetDlgItemInt(dialog, item, &ok, true));
-  return ok ? value : 0;
-}
-
 void SetNumber(HWND dialog, int32_t item, int32_t value) { SetDlgItemInt(dialog, item, UINT(value), true); }
 
 bool Checked(HWND dialog, int32_t item) { return IsDlgButtonChecked(dialog, item) != 0; }
@@ -94,12 +88,12 @@ void ShowBars(HWND dialog, int32_t first, int32_t tick) {
 // The tick of the bar, beat and clock fields: the bar up to 9999, beat and
 // clock within the meter in force at that bar.
 int32_t ReadBars(HWND dialog, int32_t first) {
-  const int32_t bar = ClampWithBeep(1, kMostBar, ReadItemNumber(dialog, first)) - 1;
+  const int32_t bar = ClampWithBeep(1, kMostBar, GetDialogItemNumber(dialog, first)) - 1;
   BarToTicks(bar);
   const int32_t beats = std::max(gConductorState.beatsPerBar, 1);
   const int32_t clocks = std::max(gConductorState.clocksPerBeat, 1);
-  const int32_t beat = ClampWithBeep(1, beats, ReadItemNumber(dialog, first + 1)) - 1;
-  const int32_t clock = ClampWithBeep(0, clocks - 1, ReadItemNumber(dialog, first + 2));
+  const int32_t beat = ClampWithBeep(1, beats, GetDialogItemNumber(dialog, first + 1)) - 1;
+  const int32_t clock = ClampWithBeep(0, clocks - 1, GetDialogItemNumber(dialog, first + 2));
   return std::max(BarBeatClockToTicks(bar, beat, clock), 1);
 }
 
@@ -116,13 +110,13 @@ void ShowSmpte(HWND dialog, int32_t first, int32_t realTime) {
 
 // The real time of the time-code fields, each clamped to its range.
 int32_t ReadSmpte(HWND dialog, int32_t first) {
-  const int32_t framesPerSecond = gSmpteFormat == 0 ? 24 : gSmpteFormat == 1 ? 25 : 30;
+  const int32_t framesPerSecond = FramesPerSecond();
   SmpteTime time{};
-  time.hours = uint8_t(std::clamp(ReadItemNumber(dialog, first), 0, 23));
-  time.minutes = uint8_t(std::clamp(ReadItemNumber(dialog, first + 1), 0, 59));
-  time.seconds = uint8_t(std::clamp(ReadItemNumber(dialog, first + 2), 0, 59));
-  time.frames = uint8_t(std::clamp(ReadItemNumber(dialog, first + 3), 0, framesPerSecond - 1));
-  const int32_t subframes = std::clamp(ReadItemNumber(dialog, first + 4), 0, 79);
+  time.hours = uint8_t(std::clamp(GetDialogItemNumber(dialog, first), 0, 23));
+  time.minutes = uint8_t(std::clamp(GetDialogItemNumber(dialog, first + 1), 0, 59));
+  time.seconds = uint8_t(std::clamp(GetDialogItemNumber(dialog, first + 2), 0, 59));
+  time.frames = uint8_t(std::clamp(GetDialogItemNumber(dialog, first + 3), 0, framesPerSecond - 1));
+  const int32_t subframes = std::clamp(GetDialogItemNumber(dialog, first + 4), 0, 79);
   return SmpteToSubframes(&time, subframes) - gTimecodeOffset;
 }
 
@@ -237,11 +231,11 @@ void ReadMarkerDialog(HWND dialog) {
   m.algorithm = uint8_t(algorithm >= 0 && algorithm < kAlgorithms ? algorithm : 0);
   if (!Checked(dialog, kMarkerLeadScaleItem)) m.leadScale = 0;
   SetFlag(&m, kMarkerDensityOn, Checked(dialog, kMarkerDensityItem));
-  m.density = uint8_t(ClampWithBeep(0, 100, ReadItemNumber(dialog, kMarkerDensityValueItem)));
+  m.density = uint8_t(ClampWithBeep(0, 100, GetDialogItemNumber(dialog, kMarkerDensityValueItem)));
   SetFlag(&m, kMarkerUseMotif, Checked(dialog, kMarkerUseMotifItem));
-  m.leadTrack = uint8_t(std::clamp(ReadItemNumber(dialog, kMarkerLeadTrackItem), 0, 32));
+  m.leadTrack = uint8_t(std::clamp(GetDialogItemNumber(dialog, kMarkerLeadTrackItem), 0, 32));
   m.turnaround = Checked(dialog, kMarkerTurnaroundItem) ? 1 : 0;
-  m.forTrack = uint8_t(std::clamp(ReadItemNumber(dialog, kMarkerForTrackItem), 0, 32));
+  m.forTrack = uint8_t(std::clamp(GetDialogItemNumber(dialog, kMarkerForTrackItem), 0, 32));
   m.options = uint16_t(Checked(dialog, kMarkerTransposeItem) ? (m.options | 1) : (m.options & ~1));
 }
 
