@@ -10,8 +10,22 @@ struct AudioChannelNode;
 struct AudioDriverOps;
 struct WorkerNode;
 
-// The node whose blocks move the engine position.
+// The node whose blocks move the engine position: the first node of the
+// first driver.
 extern AudioChannelNode* gClockNode;
+// Set by StartAudioEngine, cleared by StopAudioEngine (kept by a pause).
+extern std::atomic<uint8_t> gEngineRunning;
+// 2 after a start in mode 0 or 1, 3 after a start in mode 2 and up, 4 during
+// a jukebox start; the stop mode after a stop.
+extern std::atomic<int32_t> gEngineMode;
+// The start tick of the run, and 1000 / the first driver's rate.
+extern double gEngineStartTick;
+extern double gMsPerFrame;
+// Track activity is fed during the run (not in mode 5).
+extern std::atomic<uint8_t> gTrackActivityOn;
+// The longest device block of the running nodes in platform ticks; kept by
+// the mixer's meter refresh while 0 or less.
+extern std::atomic<int32_t> gBlockTicks;
 // Frames rendered since the engine started (moved backwards by a node that
 // plays backwards).
 extern std::atomic<int64_t> gPositionOffset64;
@@ -27,7 +41,4 @@ using AudioNodeSink = void (*)(AudioChannelNode* node, void* sinkData);
 // service worker (run at once when it is null).
 void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkData, WorkerNode* serviceWorker,
                        int32_t core);
-
-// The driver's block length (its GetBlockFrames operation).
-int32_t DriverBlockFrames(AudioDriverOps* driver);
 

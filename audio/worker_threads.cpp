@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "audio/disk_read_request.h"
+#include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "docs/file_layer.h"
 #include "midi/clock/transport_state.h"
@@ -101,7 +102,7 @@ void RenderBlockOnWorker(WorkerNode* node, AudioChannelNode* head, int32_t block
 // settings) there is none to ask.
 int32_t BlockFramesFromDriver() {
   AudioDriverOps* driver = FindOutputDriver(gAudioDeviceType);
-  return driver != nullptr ? DriverBlockFrames(driver) : 0;
+  return driver != nullptr && driver->GetBlockFrames != nullptr ? driver->GetBlockFrames() : 0;
 }
 
 OSErr RunCommand(WorkerNode* node, const WorkerCommand& command, int32_t* blockFrames, bool* exit) {

@@ -1,0 +1,168 @@
+// One producer or mixer of the engine's graph (an audio track, an extra
+// output pair of a multi-output instrument, an audio input being recorded,
+// a main output with effects, an aux bus, the master bus, the jukebox's
+// file), double-buffered by buffer half and chained per driver. The user-
+// interface thread builds and releases nodes only while no driver renders;
+// while a driver renders, the fields the disk worker touches are the atomics
+// of the embedded sub-records and the automation busy flag.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "audio/disk_read_request.h"
+#include "audio/sample_conversion.h"
+#include "audio/stereo_mix.h"
+#include "platform/types.h"
+
+struct AudioChannelData;
+struct AudioDriverOps;
+struct AudioInputRecord;
+struct AudioRegion;
+struct AutomationEvent;
+struct NodeRack;
+struct PluginInstance;
+struct SynthChannelState;
+
+// The table holds every node but the bus nodes. The engine keeps one node
+// per playing track, so the limit is set well above what songs use; it
+// shapes no stored record. Tests lower the active limit to reach the
+// overflow path.
+constexpr int32_t kTrackNodeLimit = 256;
+// Aux busses and the master bus (after the last aux bus).
+constexpr int32_t kChannelNodeCount = 9;
+constexpr int32_t kLinkedNodeCount = 32;
+constexpr int32_t kSideChainCount = 16;
+constexpr int32_t kNodeSendCount = 8;
+
+// Stage flags.
+constexpr uint32_t kStageFader = 0x04;
+constexpr uint32_t kStageTrackFlag = 0x10;
+constexpr uint32_t kStageSkipBusPlugins = 0x20;
+
+// One send of a node, ended by a destination of 0.
+struct NodeSend {
+  uint8_t destination;  // bus number + 1
+  uint8_t preFader;
+  int16_t pan;
+  int32_t level;
+  int32_t leftGain;
+  int32_t rightGain;
+};
+static_assert(sizeof(NodeSend) == 16, "a send is 16 bytes");
+
+struct AudioChannelNode {
+  PluginInstance* rackChainHead;
+  int32_t channels;
+  int16_t outputSampleBits;  // of the driver output the node feeds
+  float sampleRate;          // the driver's
+  void* streamBuffers[2];
+  AudioChannelNode* next;
+  AudioChannelNode* destination;
+  AudioChannelNode* linkedNodes[kLinkedNodeCount];
+  AudioChannelNode* sideChainSources[kSideChainCount];
+  void* renderBuffers[2];
+  void* outputBuffers[2];
+  void* preFaderCopy;
+  int32_t latencyCountdown;
+  int32_t latencyReload;
+  NodeRack* rack;
+  int32_t streamHalf;
+  uint8_t halfHasSignal[2];
+  std::atomic<uint8_t> finished;
+  uint8_t outputPair;
+  uint32_t stageFlags;
+  uint8_t* subBlockRead;
+  int32_t subBlockStep;
+  int16_t sampleBits;  // of the node's own samples: 16, 24 or 32
+  Handle automationList;
+  AutomationEvent* currentEvent;
+  AutomationEvent* loopStartEvent;
+  int64_t playPosition;
+  int64_t loopStart;
+  int64_t loopEnd;
+  int64_t wrapPosition;
+  std::atomic<int32_t> peakLeft;
+  std::atomic<int32_t> peakRight;
+  AudioDriverOps* driver;
+  Handle section;
+  Handle parentSection;
+  NodeSend sends[kNodeSendCount];
+  int32_t leftGain;
+  int32_t rightGain;
+  int32_t rampFromLeft;
+  int32_t rampFromRight;
+  int32_t level;
+  int16_t pan;
+  int16_t outputIndex;
+  int16_t bytesPerFrame;
+  int16_t subBlockCountdown;
+  int16_t subBlocksPerBuffer;
+  uint16_t framesPerBlock;
+  float levelFactor;
+  float gainFactor;
+  std::atomic<int32_t> automationBusy;
+  AudioDriverOps* positionDriver;
+  double startTimeStamps[3];
+  int32_t pluginLatency;
+  int32_t latencyLeft;
+  int32_t latencyDone;
+  double rate;
+  double inverseRate;
+  AudioInputRecord* inputRecord;
+  SynthChannelState* vibratoTable;
+  uint8_t backward;
+  uint8_t busNumberPlus1;
+  uint8_t outputNumberPlus1;
+  uint8_t skipThisBlock;
+  std::atomic<uint8_t> readFailed;
+  uint8_t hasRegions;
+  uint8_t internalTrack;
+  uint8_t hold;
+  uint8_t feedsEffects;
+  uint8_t master;
+  uint8_t core;
+  int16_t trackIndex;  // of the track in the section
+  int16_t inputIndex;  // of an input node's audio input record
+
+  // The stream reader's fields.
+  DiskReadRequest request;  // used for the next read when it is free
+  AudioRegion* currentRegion;
+  Handle regionTable;
+  AudioChannelData* channelData;
+  int64_t halfRegionPosition[2];
+  int64_t halfRegionPositionCopy[2];
+  int64_t fillPosition;   // byte offset in the current region's file
+  int64_t regionBytesLeft;
+  int32_t halfBytes;
+  int32_t halfFrames;
+  int64_t leadInBytes;    // silence still to write before the material
+  int16_t readerState;    // 0 none, 2 a decoder is still opening
+  int16_t serviceOperation;
+  StreamConversion conversion;
+  StreamFillCounters fills;
+  int64_t relocationStart;
+  int64_t relocationEnd;
+  int64_t cycleLength;
+  int64_t framesPlayed;
+  int16_t loopCounter;      // repeats left of the counted loop being played
+  uint8_t fadeState;        // 9 to 11 while fading back in after a relocation
+  uint8_t levelChanged;
+  uint8_t panChanged;
+  int16_t failureCount;
+  int32_t latencyRemainder;
+  NodeMixGuard mixGuard;
+  OSErr readerStatus;       // a reader's failure, reported at release
+};
+
+// Every node but the bus nodes, kept between runs and zero-filled at reuse,
+// and how many are used this run.
+extern AudioChannelNode* gTrackNodes[kTrackNodeLimit];
+extern int32_t gTrackNodeCount;
+// The active limit: kTrackNodeLimit, lowered by tests.
+extern int32_t gTrackNodeLimit;
+// The bus nodes by aux bus number; the entry after the last aux bus holds
+// the master bus when it has a node.
+extern AudioChannelNode* gChannelNodes[kChannelNodeCount];
+
+// Zero-fills a node as at allocation (its atomics included).
+void ClearChannelNode(AudioChannelNode* node);

@@ -1,0 +1,25 @@
+// The node tables and the engine's run state. Nodes are allocated once and
+// kept between runs, so a restart reuses their memory.
+#include "audio/channel_node.h"
+
+#include <new>
+
+#include "audio/engine_graph.h"
+
+AudioChannelNode* gTrackNodes[kTrackNodeLimit] = {};
+int32_t gTrackNodeCount = 0;
+int32_t gTrackNodeLimit = kTrackNodeLimit;
+AudioChannelNode* gChannelNodes[kChannelNodeCount] = {};
+
+AudioChannelNode* gClockNode = nullptr;
+std::atomic<uint8_t> gEngineRunning{0};
+std::atomic<int32_t> gEngineMode{0};
+double gEngineStartTick = 0.0;
+double gMsPerFrame = 0.0;
+std::atomic<uint8_t> gTrackActivityOn{0};
+std::atomic<int32_t> gBlockTicks{0};
+
+void ClearChannelNode(AudioChannelNode* node) {
+  node->~AudioChannelNode();
+  new (node) AudioChannelNode{};
+}

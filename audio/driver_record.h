@@ -1,0 +1,77 @@
+// One audio driver as the engine reaches it: a fixed table of operations in
+// calling order, then the state the engine keeps for the device. The engine
+// never calls a device directly. A null operation is skipped only by the
+// callers that test it (see each slot); the others are always present.
+#pragma once
+#include <cstdint>
+
+#include "model/send_routines.h"
+#include "platform/types.h"
+
+struct AudioChannelNode;
+struct AudioInputRecord;
+
+// Device types.
+constexpr uint8_t kDeviceTypeRender = 0;
+constexpr uint8_t kDeviceTypeAsio = 17;
+constexpr uint8_t kDeviceTypeWinAudio = 24;
+// The driver's device did not open as configured, but the driver is usable.
+constexpr OSErr kDriverDeviceNotOpen = -23456;
+// Flags.
+constexpr uint8_t kDriverHasOutputs = 0x01;
+constexpr uint8_t kDriverHasInputs = 0x02;
+
+struct AudioDriverOps {
+  OSErr (*InitDriver)(const uint8_t* deviceName);  // length-prefixed; empty: the default  // tested
+  int32_t (*GetOutputChannelCount)();
+  int32_t (*GetOutputPairCount)();
+  void (*ReadInputPeaks)(AudioInputRecord* input, int16_t* left, int16_t* right);
+  int32_t (*GetBlockFrames)();
+  OSErr (*ApplyDeviceSettings)(AudioChannelNode* node);
+  OSErr (*PrepareNodeList)(AudioChannelNode* first);
+  OSErr (*AcceptNode)(AudioChannelNode* node);
+  void (*StartDevice)();
+  void (*StopDevice)(int32_t mode);
+  void (*GetSampleRates)(void* list);
+  void (*GetBitDepths)(void* list);
+  int32_t (*GetInputLatency)(AudioInputRecord* input);  // tested
+  void (*RunSetupDialog)(void* context);
+  void (*SetInputMonitoring)(AudioInputRecord* input);  // tested
+  OSErr (*CheckInputChannel)(AudioInputRecord* input, int32_t channel, bool stereo);
+  int32_t (*SetSubBlocks)(int32_t value);  // tested; 16.16
+  void (*CloseDevice)();                   // tested
+  void (*GetOutputChannelName)(int32_t channel, Str255 name);
+  // Audio outputs drop MIDI events: the shared empty routine.
+  MidiSendRoutine SendEvents;
+  // Null in every driver of ours.
+  void (*OptionalHook)();
+
+  AudioChannelNode* nodeList;
+  uint8_t flags;
+  uint8_t deviceType;
+  uint8_t sampleBits;
+  uint8_t defaultOutputPair;
+  float sampleRate;
+  int32_t bufferHalf;
+  uint8_t* pairBits;  // per output pair; null: every pair uses sampleBits
+  AudioDriverOps* next;
+  void (*GetInputChannelName)(int32_t channel, int32_t form, Str255 name);  // tested
+  int32_t (*GetInputChannelCount)();
+  int32_t sinkHalf;
+  void (*IdleOutput)();                   // tested
+  void (*SetBlockFrames)(int32_t frames);  // tested; Windows audio only
+};
+
+// The largest block length any driver reported since start-up; scratch
+// buffers are sized from it.
+extern int32_t gMaxBlockFrames;
+
+// Starts every active driver that carries nodes and has outputs; 0.
+OSErr StartActiveDrivers();
+// SetSubBlocks of every active driver that carries nodes.
+void SetDriverSubBlocks(int32_t value);
+// Readies a driver for its first node of a run; 0 without a change when the
+// driver already carries one, else the device settings' status.
+OSErr PrepareDriverForNode(AudioDriverOps* driver, AudioChannelNode* node);
+// The sample size of an output pair of the driver.
+int32_t DriverPairBits(const AudioDriverOps* driver, int32_t pair);
