@@ -152,6 +152,8 @@ struct AudioChannelNode {
   int32_t latencyRemainder;
   NodeMixGuard mixGuard;
   OSErr readerStatus;       // a reader's failure, reported at release
+  uint8_t clipped;          // a conversion or the master's sum clamped (the meters show it)
+  uint8_t sentToMaster;     // the master bus took this block
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,
