@@ -1,0 +1,50 @@
+// A node's automation played in step with its position: levels, pans,
+// plug-in parameters and send levels taken at their exact frame.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct AudioChannelNode;
+struct AutomationEvent;
+struct NodeSend;
+
+// Stage flag: the level stays as the mixer set it (automation of the
+// level is ignored).
+constexpr uint32_t kStageLevelLocked = 0x08;
+
+// Applies one event to the node; framesLeft is what remains of the block.
+void ApplyAutomationEvent(const AutomationEvent* event, AudioChannelNode* node, int32_t framesLeft);
+// The state in force at a position, for a run that starts there; returns
+// the first event after the position. The send arrays hold 8 entries, -1
+// where no event set them.
+AutomationEvent* CollectConductorStateAt(int64_t position, int32_t* level, Handle automationList, int16_t* pan,
+                                         int32_t* sendLevels, int32_t* sendPans, AudioChannelNode* node);
+// Kind 4 (level) or 5 (pan) on the node's send to the event's bus.
+void ApplySendAutomation(const AutomationEvent* event, AudioChannelNode* node, uint8_t kind);
+// The fader stage's walk over one block without audio (busses).
+void AdvanceAutomationOnly(AudioChannelNode* node);
+
+// One block's walk of a node's automation in step with its position, for
+// the fader stages. Begin takes the automation busy flag without waiting
+// (a list being swapped is skipped for the block); End stores the position
+// and the event and gives the flag back.
+struct AutomationWalk {
+  AudioChannelNode* node;
+  int64_t position;
+  AutomationEvent* event;  // the next event due, inside [first, end)
+  AutomationEvent* first;
+  AutomationEvent* end;
+  int32_t countdown;  // latency frames left, during which the position stands
+  bool automated;     // the busy flag is held and the list has events
+  bool looping;
+  bool wraps;
+};
+void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node);
+// The next segment of at most `remaining` frames (at least 1 while frames
+// remain): loop and wrap jumps taken, the events due applied, so that the
+// node's gains hold over the whole segment. The caller writes the segment
+// and then calls AdvanceAutomationWalk.
+int32_t NextAutomationSegment(AutomationWalk* walk, int32_t remaining);
+void AdvanceAutomationWalk(AutomationWalk* walk, int32_t frames);
+void EndAutomationWalk(AutomationWalk* walk);
