@@ -12,7 +12,10 @@
 
 #include "audio/channel_node.h"
 #include "audio/disk_read_request.h"
+#include "audio/driver_record.h"
+#include "audio/engine_buffers.h"
 #include "audio/region_stream.h"
+#include "audiofiles/sample_formats.h"
 #include "midi/clock/transport_state.h"
 #include "model/audio_records.h"
 #include "platform/files.h"
@@ -313,6 +316,53 @@ TEST_F(RegionStream, BackwardNodeFillsTowardsTheFirstRecord) {
   ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 1), 0);
   EXPECT_EQ(halves_[1], Expected({{-1, 53}, {0, 11}}));
   EXPECT_EQ(FetchStreamBlockBackward(node_.get(), 0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+int32_t BlockOf256() { return 256; }
+
+// A node set up for a run as the engine start does it: the rack's latency
+// of 300 frames at blocks of 256 keeps a remainder of 212 and puts 300
+// frames of silence before the material; both halves are read at once.
+TEST_F(RegionStream, StartOfRunLeadsInTheLatencyAndReadsBothHalves) {
+  MakeTable({{kFileFrames, 0}});
+  AudioChannelData data{};
+  data.sampleRate = 48000.0f;
+  data.format.code = kSampleSowt;
+  data.format.channels = 1;
+  data.format.bits = 16;
+  data.regions = table_;
+  AudioDriverOps driver{};
+  driver.sampleRate = 48000.0f;
+  driver.sampleBits = 16;
+  driver.GetBlockFrames = BlockOf256;
+  ClearChannelNode(node_.get());
+  node_->channelData = &data;
+  node_->outputIndex = -1;
+  node_->latencyReload = 300;
+  const PositionRecord start{1, 0, 0.0f};
+  const int32_t savedBufferBytes = gPlaybackBufferBytes;
+  gPlaybackBufferBytes = 4096;
+  const OSErr status = InitNodeStream(&start, node_.get(), &driver, 0, 1, 1000, false);
+  gPlaybackBufferBytes = savedBufferBytes;
+  ASSERT_EQ(status, noErr);
+  EXPECT_EQ(node_->latencyRemainder, 212);
+  EXPECT_EQ(node_->latencyCountdown, 300);
+  EXPECT_EQ(node_->halfFrames, 4096 / kBytesPerFrame);
+  EXPECT_EQ(node_->bufferService, nullptr);  // native 16-bit into the 16-bit engine
+  const auto* half0 = static_cast<const int16_t*>(node_->streamBuffers[0]);
+  std::vector<int16_t> head(half0, half0 + 400);
+  EXPECT_EQ(head, Expected({{-1, 300}, {0, 100}}));
+  const auto* half1 = static_cast<const int16_t*>(node_->streamBuffers[1]);
+  EXPECT_EQ(half1[0], FileSample(node_->halfFrames - 300));
+  EXPECT_EQ(ReadRequestsInUse(), 0);
+  for (void*& buffer : node_->streamBuffers) FreeEngineBuffer(buffer);
+  for (void*& buffer : node_->renderBuffers) FreeEngineBuffer(buffer);
+  for (void*& buffer : node_->outputBuffers) FreeEngineBuffer(buffer);
+  data.regions = 0;
 }
 
 }  // namespace
