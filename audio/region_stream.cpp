@@ -96,15 +96,28 @@ void SilenceHalf(AudioChannelNode* node, int32_t half) {
   node->conversion.halfHasData[half] = 0;
 }
 
-int64_t RegionBytes(const AudioRegion& region) { return int64_t(region.length) * region.bytesPerFrame; }
+// Frames of a stored region as bytes; a length no file could hold
+// saturates (its reads then fail with a status).
+int64_t FrameBytes(uint64_t frames, int32_t bytesPerFrame) {
+  int64_t bytes = 0;
+  if (frames > uint64_t(INT64_MAX) || __builtin_mul_overflow(int64_t(frames), int64_t(bytesPerFrame), &bytes)) {
+    return INT64_MAX;
+  }
+  return bytes;
+}
+int64_t RegionBytes(const AudioRegion& region) { return FrameBytes(region.length, region.bytesPerFrame); }
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? INT64_MAX : INT64_MIN) : sum;
+}
 
 // Points the node at the start of record `index` (a part of it when
 // `framesIn` is not 0) and takes its file for the reads.
 void EnterRegion(AudioChannelNode* node, AudioRegion* region, int64_t framesIn) {
   SetNodeRegion(node, region);
-  const int64_t into = framesIn * region->bytesPerFrame;
+  const int64_t into = FrameBytes(uint64_t(framesIn), region->bytesPerFrame);
   node->regionBytesLeft = RegionBytes(*region) - into;
-  node->fillPosition = PlaysZeros(*region) ? into : int64_t(region->byteOffset) + into;
+  node->fillPosition = PlaysZeros(*region) ? into : SaturatingAdd(int64_t(region->byteOffset), into);
   if (!PlaysZeros(*region)) {
     const AudioFileEntry* entry = AudioFileEntryAt(region->fileIndex);
     node->request.file = entry != nullptr ? entry->file : kNoNativeFile;
@@ -233,7 +246,7 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
   AudioRegion* region = &view.first[index];
   EnterRegion(node, region, framesIn);
   if (node->backward) {
-    node->regionBytesLeft = framesIn * region->bytesPerFrame;
+    node->regionBytesLeft = FrameBytes(uint64_t(framesIn), region->bytesPerFrame);
   }
   return 0;
 }
@@ -301,7 +314,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
       }
       SubmitPart(node, region, request, destination + used, part, half, diskWorker);
       request = nullptr;
-      node->fillPosition += part;
+      node->fillPosition = SaturatingAdd(node->fillPosition, part);
       node->regionBytesLeft -= part;
       used += part;
       readAny = true;
