@@ -5,12 +5,6 @@
 #include "audio/graph_builders.h"
 #include "audio/wiring.h"
 
-void StopAudioEngine(int32_t, bool) {}
-void ReleaseChannelNode(AudioChannelNode*, int32_t, bool) {}
-void ReleaseBusNodes(int32_t, bool) {}
-void DrainChannelNodes(int32_t, bool, bool) {}
-OSErr RestartChannelNode(AudioChannelNode*, int32_t, int64_t) { return -50; }
-void FinishRecordPass() {}
 
 OSErr BuildOutputNodes(AudioDriverOps*, int32_t, AudioDriverOps**) { return noErr; }
 OSErr BuildTrackNodes(Handle) { return noErr; }
