@@ -22,6 +22,7 @@ struct AutomationEvent;
 struct NodeRack;
 struct PluginInstance;
 struct SynthChannelState;
+struct TbSoundConverter;
 
 // The table holds every node but the bus nodes. The engine keeps one node
 // per playing track, so the limit is set well above what songs use; it
@@ -152,6 +153,16 @@ struct AudioChannelNode {
   int32_t latencyRemainder;
   NodeMixGuard mixGuard;
   OSErr readerStatus;       // a reader's failure, reported at release
+  // Guards the stream state against a live re-sync (0 free, 1 taken), and
+  // the buffer services still owed to the node.
+  std::atomic<int32_t> streamSpin;
+  std::atomic<int32_t> pendingServices;
+  // The byte-order service swaps only while the switch is on, and never
+  // with the no-swap byte set.
+  uint8_t swapSwitch;
+  uint8_t noSwap;
+  uint8_t converterFed;                // the platform's converter feeds the halves
+  TbSoundConverter* soundConverter;    // opened by the reader, closed at its release
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,
