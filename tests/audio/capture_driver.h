@@ -21,10 +21,11 @@
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
+#include "audio/latency_preroll.h"
 #include "audio/worker_threads.h"
 #include "model/send_routines.h"
 
-constexpr int32_t kCapturePairs = 4;
+constexpr int32_t kCapturePairs = 6;
 
 struct CaptureDevice {
   AudioDriverOps ops{};
@@ -63,9 +64,8 @@ inline bool DiskWorkerCaughtUp() {
 
 // Adds one node's finished half into the capture of its output pair. 16-bit
 // outputs hold interleaved 16-bit pairs, wider outputs interleaved floats.
-inline void CaptureNodeSink(AudioChannelNode* node, void* data) {
+inline void CaptureNodeSink(AudioChannelNode* node, int32_t half, void* data) {
   auto* device = static_cast<CaptureDevice*>(data);
-  const int32_t half = node->driver != nullptr ? node->driver->sinkHalf : 0;
   if (half < 0 || half > 1 || !node->halfHasSignal[half] || node->outputBuffers[half] == nullptr) return;
   node->halfHasSignal[half] = 0;
   if (node->outputPair >= kCapturePairs) return;
