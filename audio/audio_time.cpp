@@ -37,7 +37,7 @@ void AdvancePositionOffset(AudioChannelNode* node, int32_t frames) {
 }
 
 int64_t ChannelPositionWithOffset(const AudioChannelNode* node) {
-  const int64_t position = node->playPosition + gPositionOffset64.load();
+  const int64_t position = node->startPosition + gPositionOffset64.load();
   return position < 0 ? 0 : position;
 }
 

@@ -157,6 +157,18 @@ struct AudioChannelNode {
   int32_t latencyRemainder;
   NodeMixGuard mixGuard;
   OSErr readerStatus;       // a reader's failure, reported at release
+  uint8_t clipped;          // a conversion or the master's sum clamped (the meters show it)
+  uint8_t sentToMaster;     // the master bus took this block
+  // Guards the stream state against a live re-sync (0 free, 1 taken), and
+  // the buffer services still owed to the node.
+  std::atomic<int32_t> streamSpin;
+  std::atomic<int32_t> pendingServices;
+  // The byte-order service swaps only while the switch is on, and never
+  // with the no-swap byte set.
+  uint8_t swapSwitch;
+  uint8_t noSwap;
+  uint8_t converterFed;                // the platform's converter feeds the halves
+  TbSoundConverter* soundConverter;    // opened by the reader, closed at its release
 
   // The stream's positions in frames at the node's rate, and the live edit.
   NodeBufferService bufferService;  // null: the halves need no conversion
@@ -170,16 +182,6 @@ struct AudioChannelNode {
   std::atomic<uint8_t> started;       // the first block has been rendered
   std::atomic<int32_t> pendingRequest;
   Handle automationCopy;
-  // Guards the stream state against a live re-sync (0 free, 1 taken), and
-  // the buffer services still owed to the node.
-  std::atomic<int32_t> streamSpin;
-  std::atomic<int32_t> pendingServices;
-  // The byte-order service swaps only while the switch is on, and never
-  // with the no-swap byte set.
-  uint8_t swapSwitch;
-  uint8_t noSwap;
-  uint8_t converterFed;                // the platform's converter feeds the halves
-  TbSoundConverter* soundConverter;    // opened by the reader, closed at its release
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

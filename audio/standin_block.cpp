@@ -1,16 +1,12 @@
-// STAND-IN(audio): the per-block walk, the pre-roll, the stream lock and the
-// buffer services are being built; until then a block renders nothing, the
-// pre-roll is complete at once, and a half stays as it was read.
+// STAND-IN(audio): the per-block walk and the pre-roll are being built; until
+// then a block renders nothing and the pre-roll is complete at once.
 #include "audio/block_processing.h"
 #include "audio/engine_graph.h"
 #include "audio/latency_preroll.h"
-#include "audio/stereo_mix.h"
-#include "audio/stream_service.h"
 
 std::atomic<uint8_t> gEngineStateFlags{0};
 std::atomic<int32_t> gRestartPending{0};
 std::atomic<uint32_t> gRestartCores{0};
-std::atomic<uint8_t> gProfileOn{0};
 std::atomic<double> gAudioClockTicks{0.0};
 std::atomic<double> gAudioBlockTicks{0.0};
 std::atomic<int32_t> gPrerollCount{0};
@@ -34,13 +30,3 @@ int32_t PrerollOutputs(int32_t firstPass, int32_t count, int32_t* lastValue) {
   if (lastValue != nullptr) *lastValue = 1;
   return firstPass + count;
 }
-
-// STAND-IN(audio): nobody holds a stream lock yet.
-void WaitNodeStreamLock(AudioChannelNode*) {}
-
-// STAND-IN(audio): halves stay as read.
-OSErr ServiceConvertHalf(AudioChannelNode*, int32_t, void*, uint8_t*) { return noErr; }
-OSErr ServiceSwapHalf(AudioChannelNode*, int32_t, void*, uint8_t*) { return noErr; }
-OSErr ServiceSoundConverterHalf(AudioChannelNode*, int32_t, void*, uint8_t*) { return noErr; }
-OSErr ServiceRateConvertHalf(AudioChannelNode*, int32_t, void*, uint8_t*) { return noErr; }
-OSErr RunNodeService(AudioChannelNode*, int32_t, void*, uint8_t*) { return noErr; }
