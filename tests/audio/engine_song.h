@@ -200,7 +200,7 @@ class EngineSong : public TransportSong {
     OutputSend& send = GetOutputRecord(kTrackA)->sends[0];
     send.value = 127;
     send.pan = 64;
-    send.flags = 0x10;  // audible, not pre-fader
+    send.flags = 0x50;  // audible, post-fader (the record's bits 4 and 6)
     // E's output is switched off.
     GetOutputRecord(kTrackE)->flags &= uint8_t(~kOutputMadeByInit);
     TakeOutputsPointer();
