@@ -44,9 +44,7 @@ constexpr int32_t kRelocationYields = 20000;
 constexpr uint32_t kRestartWaitTicks = 120;
 constexpr uint32_t kRestartRefreshTicks = 16;
 
-bool IsBusOrOutput(const AudioChannelNode* node) { return node->busNumberPlus1 != 0 || node->outputNumberPlus1 != 0; }
-
-bool IsTrackNode(const AudioChannelNode* node) { return node->section != 0 && !IsBusOrOutput(node); }
+bool IsTrackNode(const AudioChannelNode* node) { return node->section != 0 && !IsBusOrOutputNode(node); }
 
 bool Finished(const AudioChannelNode* node) { return node->finished.load(std::memory_order_relaxed) != 0; }
 
@@ -202,6 +200,10 @@ bool ReleaseHold(AudioChannelNode* node, int32_t driverHalf) {
 
 }  // namespace
 
+bool IsBusOrOutputNode(const AudioChannelNode* node) {
+  return node->busNumberPlus1 != 0 || node->outputNumberPlus1 != 0;
+}
+
 void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkData, WorkerNode* serviceWorker,
                        int32_t core) {
   if (first == nullptr) return;
@@ -239,7 +241,7 @@ void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkDa
     int64_t times[4] = {};
     const bool profiling = gProfileOn.load() != 0;
     if (profiling) ProfileNode(node, times, 0);
-    if (IsBusOrOutput(node)) {
+    if (IsBusOrOutputNode(node)) {
       if (node->master != 0) {
         MixMasterBus(node, first, driverHalf);
       } else {
