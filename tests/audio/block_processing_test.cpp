@@ -5,7 +5,6 @@
 // bit, the pre-roll hold and the relocation a jump asks for.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "audio/block_processing.h"
@@ -18,18 +17,12 @@
 #include "model/current_state.h"
 #include "model/section.h"
 #include "platform/status.h"
+#include "tests/audio/float_track_node.h"
 
 namespace {
 
 constexpr int32_t kFrames = 8;
 constexpr int32_t kStep = kFrames * 2 * int32_t(sizeof(float));  // one stereo float sub-block
-
-struct TestNode {
-  std::unique_ptr<AudioChannelNode> node = std::make_unique<AudioChannelNode>();
-  std::vector<uint8_t> stream[2];
-  std::vector<float> render[2];
-  std::vector<float> output[2];
-};
 
 class BlockWalk : public ::testing::Test {
  protected:
@@ -59,33 +52,11 @@ class BlockWalk : public ::testing::Test {
   // A track node of n sub-blocks per buffer standing at countdown c, with
   // its read pointer at `subBlock` (0-based) of buffer `half`.
   AudioChannelNode* Track(int16_t c, int16_t n, int32_t half = 0, int32_t subBlock = 0) {
-    nodes_.emplace_back();
-    TestNode& t = nodes_.back();
-    AudioChannelNode* node = t.node.get();
-    ClearChannelNode(node);
-    for (int h = 0; h < 2; ++h) {
-      t.stream[h].assign(size_t(kStep * n), 0);
-      t.render[h].assign(size_t(2 * kFrames), 0.0f);
-      t.output[h].assign(size_t(2 * kFrames), 0.0f);
-      node->streamBuffers[h] = t.stream[h].data();
-      node->renderBuffers[h] = t.render[h].data();
-      node->outputBuffers[h] = t.output[h].data();
-    }
-    node->driver = &driver_;
-    node->channels = 2;
-    node->sampleBits = 32;
-    node->outputSampleBits = 32;
-    node->framesPerBlock = kFrames;
-    node->bytesPerFrame = 8;
-    node->level = node->leftGain = node->rightGain = 0x8000;
-    node->rampFromLeft = node->rampFromRight = -1;
-    node->levelFactor = node->gainFactor = 1.0f;
-    node->subBlockStep = kStep;
-    node->subBlocksPerBuffer = n;
-    node->subBlockCountdown = c;
+    nodes_.emplace_back(&driver_, kFrames, n, c);
+    AudioChannelNode* node = nodes_.back().node.get();
     node->streamHalf = half;
     node->subBlockRead = Start(node, half) + subBlock * kStep;
-    if (!nodes_.empty() && nodes_.size() > 1) nodes_[nodes_.size() - 2].node->next = node;
+    if (nodes_.size() > 1) nodes_[nodes_.size() - 2].node->next = node;
     return node;
   }
   static uint8_t* Start(AudioChannelNode* node, int32_t half) {
@@ -97,7 +68,7 @@ class BlockWalk : public ::testing::Test {
   }
 
   AudioDriverOps driver_{};
-  std::vector<TestNode> nodes_;
+  std::vector<FloatTrackNode> nodes_;
 };
 
 TEST_F(BlockWalk, SubBlocksAdvanceThenTheOtherBufferStartsAtCountdownTwo) {

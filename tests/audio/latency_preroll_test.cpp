@@ -4,7 +4,6 @@
 // has caught up. Latencies are set in the nodes by the test.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "audio/audio_time.h"
@@ -14,19 +13,12 @@
 #include "audio/engine_graph.h"
 #include "audio/latency_preroll.h"
 #include "midi/clock/transport_state.h"
+#include "tests/audio/float_track_node.h"
 
 namespace {
 
 constexpr int32_t kBlock = 256;
 constexpr int16_t kSubBlocks = 20;  // the stream never asks for a refill here
-constexpr int32_t kStep = kBlock * 2 * int32_t(sizeof(float));
-
-struct PrerollNode {
-  std::unique_ptr<AudioChannelNode> node = std::make_unique<AudioChannelNode>();
-  std::vector<uint8_t> stream[2];
-  std::vector<float> render[2];
-  std::vector<float> output[2];
-};
 
 class Preroll : public ::testing::Test {
  protected:
@@ -47,31 +39,9 @@ class Preroll : public ::testing::Test {
   }
 
   AudioChannelNode* Track(int32_t latency) {
-    nodes_.emplace_back();
-    PrerollNode& t = nodes_.back();
-    AudioChannelNode* node = t.node.get();
-    ClearChannelNode(node);
-    for (int h = 0; h < 2; ++h) {
-      t.stream[h].assign(size_t(kStep) * (kSubBlocks + 1), 0);
-      t.render[h].assign(size_t(2 * kBlock), 0.0f);
-      t.output[h].assign(size_t(2 * kBlock), 0.0f);
-      node->streamBuffers[h] = t.stream[h].data();
-      node->renderBuffers[h] = t.render[h].data();
-      node->outputBuffers[h] = t.output[h].data();
-    }
-    node->driver = &driver_;
+    nodes_.emplace_back(&driver_, kBlock, kSubBlocks, kSubBlocks);
+    AudioChannelNode* node = nodes_.back().node.get();
     node->section = 1;
-    node->channels = 2;
-    node->sampleBits = node->outputSampleBits = 32;
-    node->framesPerBlock = kBlock;
-    node->bytesPerFrame = 8;
-    node->level = node->leftGain = node->rightGain = 0x8000;
-    node->rampFromLeft = node->rampFromRight = -1;
-    node->levelFactor = node->gainFactor = 1.0f;
-    node->subBlockStep = kStep;
-    node->subBlocksPerBuffer = kSubBlocks;
-    node->subBlockCountdown = kSubBlocks;
-    node->subBlockRead = t.stream[0].data();
     node->pluginLatency = latency;
     if (nodes_.size() > 1) nodes_[nodes_.size() - 2].node->next = node;
     gTrackNodes[gTrackNodeCount++] = node;
@@ -80,7 +50,7 @@ class Preroll : public ::testing::Test {
   int32_t Call() { return PrerollAudioNodes(nodes_.front().node.get(), kBlock); }
 
   AudioDriverOps driver_{};
-  std::vector<PrerollNode> nodes_;
+  std::vector<FloatTrackNode> nodes_;
 };
 
 TEST_F(Preroll, TheLargestLatencyStartsFirstAndTheOthersJoinWhenItsLeadIsTheirs) {
