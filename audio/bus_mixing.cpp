@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float kGainToFloat = 1.0f / 32768.0f;
+constexpr float kFloatPerGain = 1.0f / 32768.0f;
 constexpr int32_t kPeakLimit = 0x7FFF;
 
 int32_t ContainerBytes(int32_t bits) { return bits <= 16 ? 2 : 4; }
@@ -150,7 +150,7 @@ void FaderStageFloat(AudioChannelNode* node, const float* source, int32_t half, 
     else std::memset(node->preFaderCopy, 0, bytes);
   }
   // The integer-scale buffers come out on the +-1.0 scale.
-  const float g = node->gainFactor * kGainToFloat;
+  const float g = node->gainFactor * kFloatPerGain;
   AutomationWalk walk;
   bool output = BeginStage(node, &walk, active, half);
   for (int32_t done = 0; done < frames;) {
@@ -183,8 +183,8 @@ void FaderStageFloat(AudioChannelNode* node, const float* source, int32_t half, 
     if (send.preFader != 0) {
       MixIntoBusFloat(bus, source, channels, frames, half, float(send.leftGain) * g, float(send.rightGain) * g);
     } else if (output) {
-      MixIntoBusFloat(bus, out, 2, frames, half, float(send.leftGain) * kGainToFloat,
-                      float(send.rightGain) * kGainToFloat);
+      MixIntoBusFloat(bus, out, 2, frames, half, float(send.leftGain) * kFloatPerGain,
+                      float(send.rightGain) * kFloatPerGain);
     }
   });
 }
@@ -219,7 +219,7 @@ void SendToBusses(const void* source, AudioChannelNode* node, bool post, bool ha
     if (bus == nullptr) return;
     if (bus->sampleBits > 16) {
       MixIntoBusFloat(bus, static_cast<const float*>(source), 2, frames, half,
-                      float(send.leftGain) * kGainToFloat, float(send.rightGain) * kGainToFloat);
+                      float(send.leftGain) * kFloatPerGain, float(send.rightGain) * kFloatPerGain);
     } else {
       MixIntoBus16(bus, static_cast<const int16_t*>(source), 2, frames, half, send.leftGain, send.rightGain);
     }
@@ -240,7 +240,7 @@ bool SendsToItself(const AudioChannelNode* node) {
 // The node's own fader gains over its finished stereo block, in place.
 void ApplyOwnFader(AudioChannelNode* node, void* out, int32_t frames) {
   if (node->sampleBits > 16) {
-    const float g = node->gainFactor * kGainToFloat;
+    const float g = node->gainFactor * kFloatPerGain;
     auto* block = static_cast<float*>(out);
     FaderSegmentFloat(block, block, frames, 2, float(node->leftGain) * g, float(node->rightGain) * g);
   } else {

@@ -1,13 +1,9 @@
-// STAND-IN(audio): the graph is not built yet: a start builds no node and
-// answers 0, a stop releases nothing, no node is ever taken, and the
-// engine's hook record keeps its defaults.
-#include "audio/engine_start.h"
+// STAND-IN(audio): no plug-in host exists yet, so no chain, instrument or
+// pin routing reaches the builders: an instrument has no further output
+// pairs and no pin is routed. The engine's hook record keeps its defaults.
 #include "audio/graph_builders.h"
 #include "audio/wiring.h"
 
-
-OSErr BuildOutputNodes(AudioDriverOps*, int32_t, AudioDriverOps**) { return noErr; }
-OSErr BuildTrackNodes(Handle) { return noErr; }
 OSErr BuildLinkedNodes(AudioChannelNode*, AudioDriverOps*, PluginInstance*, int32_t) { return noErr; }
 int16_t FindChainPinOutput(PluginInstance*, int32_t) { return -1; }
 void PinOutputMask(AudioChannelNode*, PluginInstance*) {}
