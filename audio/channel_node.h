@@ -157,6 +157,8 @@ struct AudioChannelNode {
   int32_t latencyRemainder;
   NodeMixGuard mixGuard;
   OSErr readerStatus;       // a reader's failure, reported at release
+  uint8_t clipped;          // a conversion or the master's sum clamped (the meters show it)
+  uint8_t sentToMaster;     // the master bus took this block
   // Guards the stream state against a live re-sync (0 free, 1 taken), and
   // the buffer services still owed to the node.
   std::atomic<int32_t> streamSpin;
