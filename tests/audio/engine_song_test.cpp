@@ -117,6 +117,10 @@ class EngineSongPlay : public EngineSong {
     EXPECT_EQ(gEngineError.load(), 0) << "an engine error while the song played";
     for (int32_t p = 0; p < kCapturePairs; ++p) captured_[p] = CapturedPair(p, kSongFrames);
     StopPlaying();
+    // Comparisons between captures mean nothing over silence.
+    for (int32_t t : {kTrackA, kTrackB, kTrackC, kTrackD}) {
+      EXPECT_FALSE(Silent(captured_[t], 0, kSongFrames)) << "track " << t << " is silent";
+    }
   }
 
   Stereo captured_[kCapturePairs];
