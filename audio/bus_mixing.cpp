@@ -292,7 +292,7 @@ void ProcessBusNode(AudioChannelNode* node, int32_t half) {
       std::memset(out, 0, size_t(frames) * 2 * size_t(ContainerBytes(node->sampleBits)));
       node->halfHasSignal[half] = 1;
     }
-    RenderTrackChannel(node, out, out, frames, kUnityGain, 0);
+    RenderTrackChannel(node, out, out, frames, kUnityGain, half);
   }
   if (out == nullptr || node->halfHasSignal[half] == 0) return;
   if (ownFader) ApplyOwnFader(node, out, frames);
@@ -334,6 +334,6 @@ void MixMasterBus(AudioChannelNode* master, AudioChannelNode* first, int32_t hal
   }
   AdvanceAutomationOnly(master);
   if ((master->stageFlags & kStageSkipBusPlugins) == 0 && out != nullptr) {
-    RenderTrackChannel(master, out, out, frames, kUnityGain, 0);
+    RenderTrackChannel(master, out, out, frames, kUnityGain, half);
   }
 }
