@@ -23,4 +23,5 @@ void WireAudioEngine() {
   gAudioEngine.AudioDriverDeviceType = [](const AudioDriverOps* driver) { return driver->deviceType; };
   gAudioEngine.AudioDriverEventCallback = [](const AudioDriverOps* driver) { return driver->SendEvents; };
   gAudioEngine.LiveTrackEdit = LiveTrackEdit;
+  gAudioEngine.FindMatchingOutput = FindMatchingOutput;
 }

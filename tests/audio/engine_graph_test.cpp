@@ -16,6 +16,7 @@
 #include "audio/wiring.h"
 #include "core/memory_helpers.h"
 #include "midi/clock/tick_scheduler.h"
+#include "model/device_types.h"
 #include "model/fader_law.h"
 #include "tests/model/track_song_fixture.h"
 
@@ -271,6 +272,47 @@ TEST_F(EngineGraph, OutputLevelPanAndGainsThroughTheMasterScale) {
   AudioChannelNode node{};
   InitChannelNodeForOutput(1, 3, &node);
   EXPECT_EQ(node.outputPair, 3) << "a given pair wins over the port";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineGraph, MatchingOutputScoresTypePortAndChannel) {
+  MakeDriverOutputs(4, 0);
+  // 0: MIDI port 3 channel 1; 1: the driver's pair 1; 2: the driver's pair
+  // 2, channel 5; 3: not enabled.
+  const struct {
+    uint8_t type, port, channel, mask, flags;
+  } outputs[] = {{kDeviceTypeMidiPort, 3, 1, 1, 0}, {kDeviceTypeWinAudio, 1, 0, 1, 0},
+                 {kDeviceTypeWinAudio, 2, 5, 1, 0x04}, {kDeviceTypeWinAudio, 7, 7, 0, 0}};
+  for (int32_t i = 0; i < 4; ++i) {
+    OutputChannel* output = GetOutputRecord(i);
+    output->slotType[0] = outputs[i].type;
+    output->slotPort[0] = outputs[i].port;
+    output->slotChannel[0] = outputs[i].channel;
+    output->slotMask = outputs[i].mask;
+    output->flags = outputs[i].flags;
+  }
+  const struct {
+    const char* what;
+    uint8_t type, port, channel;
+    int32_t mask;
+    bool exact;
+    int16_t found;
+  } cases[] = {
+      {"same type, port and channel", kDeviceTypeWinAudio, 2, 5, 0, true, 2},
+      {"same type and port", kDeviceTypeWinAudio, 1, 9, 0, false, 1},
+      {"same type: the first of the best", kDeviceTypeWinAudio, 9, 9, 0, false, 1},
+      {"a disabled output is never chosen", kDeviceTypeWinAudio, 7, 7, 0, false, 1},
+      {"not exact enough", kDeviceTypeWinAudio, 1, 9, 0, true, -1},
+      {"the mask bit passes an output over", kDeviceTypeWinAudio, 2, 5, 0x04, false, 1},
+      {"MIDI matches MIDI", kDeviceTypeMidiPort, 3, 1, 0, true, 0},
+      {"another driverless type scores 4 with the MIDI output", kDeviceTypeSoftSynth, 3, 0, 0, false, 0},
+      {"type 11 matches nothing else", kDeviceTypeOff, 1, 0, 0, false, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindMatchingOutput(c.type, c.port, c.channel, c.mask, c.exact, false), c.found) << c.what;
 }
 
 }  // namespace
