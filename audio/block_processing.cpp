@@ -176,7 +176,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
   node->subBlockCountdown = int16_t(c - 1);
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[driverHalf], node->framesPerBlock,
                                     kUnityGain, readHalf);
-  MixToOutputs(node, result, driverHalf, node->halfHasSignal[readHalf] != 0, node->channels);
+  MixToOutputs(node, result, driverHalf, node->conversion.halfHasData[readHalf] != 0, node->channels);
   return true;
 }
 
