@@ -72,10 +72,11 @@ void WaitForDiskRing() {
   for (int32_t i = 0; i < kRelocationYields && DiskRingBusy(); ++i) sched_yield();
 }
 
-// The next fills of the node come from its current position: the stream
-// re-seeks there before it fills (the fade back in), and the half it does
-// not read is asked for again at once.
+// The next fills of the node come from its position after the jump: the
+// stream re-seeks there before it fills (the fade back in), and the half it
+// does not read is asked for again at once.
 void RelocateNode(AudioChannelNode* node, WorkerNode* serviceWorker, bool refillFollows) {
+  node->playPosition = ChannelPositionWithOffset(node);
   node->fadeState = 9;
   if (NeedsService(node)) WaitForDiskRing();
   if (refillFollows) return;
@@ -175,7 +176,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
   node->subBlockCountdown = int16_t(c - 1);
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[driverHalf], node->framesPerBlock,
                                     kUnityGain, readHalf);
-  MixToOutputs(node, result, driverHalf, node->halfHasSignal[readHalf] != 0, node->channels);
+  MixToOutputs(node, result, driverHalf, node->conversion.halfHasData[readHalf] != 0, node->channels);
   return true;
 }
 

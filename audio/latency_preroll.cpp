@@ -46,7 +46,7 @@ int64_t RemainingBlocks(const AudioChannelNode* node, int32_t frames) {
 void RenderRackInto(AudioChannelNode* node, int32_t half) {
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[0], node->framesPerBlock,
                                     kUnityGain, 0);
-  MixToOutputs(node, result, half, node->halfHasSignal[0] != 0, node->channels);
+  MixToOutputs(node, result, half, node->conversion.halfHasData[0] != 0, node->channels);
 }
 
 // One pass over the output nodes of gTrackNodes, or over the bus nodes.

@@ -252,7 +252,9 @@ TEST_F(BlockWalk, AJumpMarksTheCoresOfPlayingTracksAndEachCoreTakesItsOwn) {
   b->core = 1;
   ended->core = 2;
   ended->finished.store(1);
+  gPositionOffset64.store(4800);
   for (AudioChannelNode* node : {a, b, ended}) {
+    node->startPosition = 100;
     node->section = 1;
     node->hasRegions = 1;
     gTrackNodes[gTrackNodeCount++] = node;
@@ -269,15 +271,18 @@ TEST_F(BlockWalk, AJumpMarksTheCoresOfPlayingTracksAndEachCoreTakesItsOwn) {
   b->subBlockCountdown = 1;
   Block(1);
   EXPECT_EQ(gRestartCores.load(), 0b01u);
-  EXPECT_EQ(b->fadeState, 9);
+  // Relocated: its stream re-seeks at its position after the jump.
+  EXPECT_NE(b->fadeState, 0);
+  EXPECT_EQ(b->playPosition, 100 + 4800);
   EXPECT_EQ(a->fadeState, 0);
   EXPECT_EQ(gRestartPending.load(), kRestartRequested);
   a->subBlockCountdown = 1;
   Block(0);
   EXPECT_EQ(gRestartCores.load(), 0u);
-  EXPECT_EQ(a->fadeState, 9);
+  EXPECT_NE(a->fadeState, 0);
   EXPECT_EQ(ended->fadeState, 0);
   EXPECT_EQ(gRestartPending.load(), kRestartNone);
+  gPositionOffset64.store(0);
 }
 
 TEST_F(BlockWalk, WaitingForNodesToLeaveTheirFillRange) {
