@@ -517,3 +517,59 @@ TEST_F(LiveEdit, EditEndsWithinItsBoundWhenTheAudioThreadStops) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t BlockOf64() { return 64; }
+
+// A 44.1 kHz file on a 48 kHz float engine: every half comes out as the
+// linear interpolation of the file's frames at steps of 44100 / 48000,
+// with no frame lost or repeated where the halves meet. The float engine
+// keeps the file's integer scale here; the gain factor brings it to +-1.
+TEST_F(RegionStream, ResampledHalvesFollowTheInterpolationAcrossHalves) {
+  MakeTable({{kFileFrames, 0}});
+  AudioChannelData data{};
+  data.sampleRate = 44100.0f;
+  data.format.code = kSampleSowt;
+  data.format.channels = 1;
+  data.format.bits = 16;
+  data.regions = table_;
+  AudioDriverOps driver{};
+  driver.sampleRate = 48000.0f;
+  driver.sampleBits = 32;
+  driver.GetBlockFrames = BlockOf64;
+  ClearChannelNode(node_.get());
+  node_->channelData = &data;
+  node_->outputIndex = -1;
+  const PositionRecord start{1, 0, 0.0f};
+  const int32_t savedBufferBytes = gPlaybackBufferBytes;
+  gPlaybackBufferBytes = 512;  // halves of 256 frames
+  const OSErr status = InitNodeStream(&start, node_.get(), &driver, 0, 1, 1000, false);
+  gPlaybackBufferBytes = savedBufferBytes;
+  ASSERT_EQ(status, noErr);
+  ASSERT_EQ(node_->halfFrames, 256);
+  EXPECT_FLOAT_EQ(node_->gainFactor, 1.0f / 32768.0f);
+
+  const double step = 44100.0 / 48000.0;
+  std::vector<float> played;
+  for (int32_t n = 0; n < 12; ++n) {
+    const int32_t half = n & 1;
+    if (n >= 2) ASSERT_EQ(FetchStreamBlock(node_.get(), half, nullptr, nullptr), 0);
+    const auto* samples = static_cast<const float*>(node_->streamBuffers[half]);
+    played.insert(played.end(), samples, samples + 256);
+  }
+  for (size_t j = 0; j < played.size(); ++j) {
+    const double x = double(j) * step;
+    const int64_t i = int64_t(x);
+    const double reference = FileSample(i) + (FileSample(i + 1) - FileSample(i)) * (x - double(i));
+    ASSERT_NEAR(played[j], reference, 1e-2) << "frame " << j;
+  }
+  FreeEngineBuffer(node_->streamBuffers[0]);
+  FreeEngineBuffer(node_->streamBuffers[1]);
+  for (void*& buffer : node_->renderBuffers) FreeEngineBuffer(buffer);
+  for (void*& buffer : node_->outputBuffers) FreeEngineBuffer(buffer);
+  ReleaseNodeReader(node_.get(), true);
+  data.regions = 0;
+}
+
+}  // namespace
