@@ -319,9 +319,13 @@ WorkerNode* RunningDiskWorker() { return gDiskWorker.threadId.load() != 0 ? &gDi
 int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
   DiskReadRequest* request = nullptr;
   if (const int32_t result = BeginHalfFill(node, half, node->halfFrames, &request); request == nullptr) return result;
-  if (node->fadeState >= 9 && node->fadeState <= 11) {
+  // After a jump the node fades back in (the fader stage moves the state on
+  // block by block): the fill starts again where the node now plays.
+  const uint8_t fade = __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED);
+  if (fade >= kFadeIn1 && fade <= kFadeSteady) {
     SeekRegionStream(node, node->regionTable, node->playPosition, 0);
-    node->fadeState = node->fadeState == 11 ? 0 : uint8_t(node->fadeState + 1);
+    node->halfRegionPosition[half] = node->playPosition;
+    node->halfRegionPositionCopy[half] = node->playPosition;
   }
   const HalfTarget target = TargetOf(node, half);
   uint8_t* const destination = target.buffer;

@@ -21,6 +21,7 @@
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
 #include "audio/engine_start.h"
+#include "audio/fader_stage.h"
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
 #include "audio/worker_threads.h"
@@ -275,6 +276,23 @@ TEST_F(RegionStream, LatencyLeadInIsSilenceBeforeTheMaterial) {
   const std::vector<int16_t> played = Play(0, 3);
   EXPECT_EQ(played, Expected({{-1, 300}, {0, 3 * 256 - 300}}));
   EXPECT_EQ(node_->leadInBytes, 0);
+}
+
+// After a jump the node fades back in from its new place: the next fill
+// starts where the node now plays, and the fills after it go on from there.
+TEST_F(RegionStream, FillAfterAJumpStartsWhereTheNodePlays) {
+  MakeTable({{5000, 0}});
+  PrepareNode(64);
+  Play(0, 2);
+  node_->playPosition = 3000;
+  node_->fadeState = kFadeIn1;
+  ASSERT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 0);
+  EXPECT_EQ(halves_[0], Expected({{3000, 64}}));
+  EXPECT_EQ(node_->halfRegionPosition[0], 3000);
+  node_->fadeState = kFadeNone;
+  ASSERT_EQ(FetchStreamBlock(node_.get(), 1, nullptr, nullptr), 0);
+  EXPECT_EQ(halves_[1], Expected({{3064, 64}}));
+  EXPECT_EQ(node_->halfRegionPosition[1], 3064);
 }
 
 TEST_F(RegionStream, StartPastTheEndPlaysNothingAndFinishes) {
