@@ -127,6 +127,16 @@ int32_t RefillHalf(AudioChannelNode* node, int32_t half, WorkerNode* serviceWork
   return FetchStreamBlock(node, half, &gDiskWorker, serviceWorker);
 }
 
+// The stream found nothing more to read, and ended the node. The half the
+// node has just begun still holds material: it is played to its end, and
+// the node ends at the next refill, when the half it then begins is empty.
+bool PlaysOutLastHalf(AudioChannelNode* node) {
+  if (node->conversion.halfHasData[node->streamHalf] == 0) return false;
+  node->finished.store(0);
+  node->skipThisBlock = 0;
+  return true;
+}
+
 bool HalfReady(const AudioChannelNode* node, int32_t half) {
   return node->fills.completed[half].load(std::memory_order_acquire) >=
          node->fills.requested[half].load(std::memory_order_acquire);
@@ -148,8 +158,10 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
       RelocateCoreNodes(first, node, serviceWorker, core);
       if (gProfileOn.load() != 0) ProfileNode(node, times, 0);
     }
-    if (RefillHalf(node, left, serviceWorker) != 0) return false;
-    c = n;
+    if (RefillHalf(node, left, serviceWorker) != 0 && !PlaysOutLastHalf(node)) return false;
+    // The countdown then runs n, n - 1, ..., 2, 1 again: every one of the
+    // buffer's n sub-blocks is read before the next switch.
+    c = n + 1;
   } else {
     if (restart == kRestartLeavingFill) FinishLeavingFillRange(first);
     if (node->readFailed.load() != 0) {
