@@ -7,7 +7,6 @@
 
 struct AudioChannelNode;
 struct AutomationEvent;
-struct NodeSend;
 
 // Stage flag: the level stays as the mixer set it (automation of the
 // level is ignored).
@@ -32,7 +31,7 @@ void AdvanceAutomationOnly(AudioChannelNode* node);
 struct AutomationWalk {
   AudioChannelNode* node;
   int64_t position;
-  AutomationEvent* event;  // the next event due, inside [first, end)
+  AutomationEvent* event;  // the next event due; end when none is left
   AutomationEvent* first;
   AutomationEvent* end;
   int32_t countdown;  // latency frames left, during which the position stands

@@ -27,7 +27,9 @@ int32_t ContainerBytes(int32_t bits) { return bits <= 16 ? 2 : 4; }
 // fading back in after a relocation through 9, 10 and 11 from the disk
 // worker; the stage reads it whole and leaves those states to the fill.
 uint8_t FadeStateOf(const AudioChannelNode* node) { return __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED); }
-void SetFadeState(AudioChannelNode* node, uint8_t state) { __atomic_store_n(&node->fadeState, state, __ATOMIC_RELAXED); }
+void SetFadeState(AudioChannelNode* node, uint8_t state) {
+  __atomic_store_n(&node->fadeState, state, __ATOMIC_RELAXED);
+}
 bool FillOwnsFadeState(uint8_t state) { return state >= kFadeIn1 && state <= kFadeSteady; }
 
 bool StageAllowed(const AudioChannelNode* node) {

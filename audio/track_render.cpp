@@ -295,7 +295,7 @@ void ConvertToChainInput(AudioChannelNode* node, const void* ownAudio, float inp
     }
     if (floats) {
       const auto* from = static_cast<const float*>(ownAudio);
-      for (int32_t f = 0; f < frames; ++f) to[f] = factor == 1.0f ? from[f * stride + c] : from[f * stride + c] * factor;
+      for (int32_t f = 0; f < frames; ++f) to[f] = from[f * stride + c] * factor;  // exact at a factor of 1
     } else {
       const auto* from = static_cast<const int16_t*>(ownAudio);
       for (int32_t f = 0; f < frames; ++f) to[f] = float(from[f * stride + c]) * factor;
