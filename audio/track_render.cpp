@@ -243,11 +243,13 @@ bool ConvertByRenderMode(const ModeInput& in, AudioChannelNode* node, int32_t mo
   }
 }
 
-// Feed of the node's own audio into its chain: its block has signal, its
-// reader is not still opening, and a track-flagged node without an input
-// record is held back.
+// Feed of the node's own audio into its chain: its block has signal (for a
+// streamed node, the stream half holds data), its reader is not still
+// opening, and a track-flagged node without an input record is held back.
 bool FeedsOwnAudio(const AudioChannelNode* node, int32_t half) {
-  if (node->halfHasSignal[half] == 0 || node->readerState == 2) return false;
+  const uint8_t hasSignal =
+      node->streamBuffers[half] != nullptr ? node->conversion.halfHasData[half] : node->halfHasSignal[half];
+  if (hasSignal == 0 || node->readerState == 2) return false;
   return (node->stageFlags & kStageTrackFlag) == 0 || node->inputRecord != nullptr;
 }
 
