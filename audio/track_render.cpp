@@ -326,7 +326,8 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
   if (row == nullptr) return ownAudio;
   const bool rewire = (rack->flags & kRackRewireInputs) != 0;
   if (!rewire && rack->chainHead == nullptr) return ownAudio;
-  if (rack->outputChannels > 0 && ScratchOutputBuffer(row, rack->outputChannels - 1) == nullptr) return ownAudio;
+  // A rack whose chain gives no output channels has nothing to play.
+  if (rack->outputChannels == 0 || ScratchOutputBuffer(row, rack->outputChannels - 1) == nullptr) return ownAudio;
 
   AudioChannelNode* outer = gEngineContext;
   gEngineContext = node;
