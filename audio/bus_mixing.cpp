@@ -39,7 +39,7 @@ bool StageAllowed(const AudioChannelNode* node) {
 // The bus a send names, when it exists and has buffers; a send to the
 // sending bus itself is its own fader, never a mix.
 AudioChannelNode* SendBus(const NodeSend& send, const AudioChannelNode* from, int32_t half) {
-  const int32_t index = int32_t(send.destination) - 1;
+  const int32_t index = int32_t(SendDestination(send)) - 1;
   if (index < 0 || index >= kChannelNodeCount) return nullptr;
   AudioChannelNode* bus = gChannelNodes[index];
   if (bus == nullptr || bus == from || bus->outputBuffers[half] == nullptr) return nullptr;
@@ -50,7 +50,7 @@ AudioChannelNode* SendBus(const NodeSend& send, const AudioChannelNode* from, in
 template <typename Visit>
 void ForEachSend(AudioChannelNode* node, Visit visit) {
   for (const NodeSend& send : node->sends) {
-    if (send.destination == 0) break;
+    if (SendDestination(send) == 0) break;
     if (send.leftGain == 0 && send.rightGain == 0) continue;
     visit(send);
   }
@@ -240,8 +240,9 @@ namespace {
 bool SendsToItself(const AudioChannelNode* node) {
   if (node->busNumberPlus1 == 0) return false;
   for (const NodeSend& send : node->sends) {
-    if (send.destination == 0) break;
-    if (send.destination == node->busNumberPlus1) return true;
+    const uint8_t destination = SendDestination(send);
+    if (destination == 0) break;
+    if (destination == node->busNumberPlus1) return true;
   }
   return false;
 }
