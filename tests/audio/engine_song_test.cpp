@@ -247,7 +247,7 @@ TEST_F(EngineSongPlay, SixteenBitEngineAgreesWithTheFloatEngine) {
   }
 }
 
-// A transport loop over bars 2 and 3, played three times: every pass
+// A transport loop over bars 2 and 3, cycling for three passes: every pass
 // repeats the span with no frame missing or doubled at the seams. The
 // device and the MIDI clock run side by side, as they do on a real device.
 // B's left channel, C and D carry a signal that differs from frame to frame;
@@ -261,15 +261,13 @@ TEST_F(EngineSongPlay, TransportLoopRepeatsItsSpanExactly) {
   gCueStart = {1537, 0, 0.0f};
   gCueEnd = {4609, 0, 0.0f};
   gEngineEvents.store(kEngineCueCycling);
-  gCycleHook.store([] {
-    if (gCyclePassCount.load() >= 2) gCycleOn = 0;
-  });
   Request(kTransportCue);
   ASSERT_EQ(gEngineError.load(), 0);
   ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr) << "the start built no node on the capture device";
   const int64_t want = 3 * span;
   for (int64_t b = 0; b < want / 256 + 64 && gCaptureDevice.capturedFrames.load() < want; ++b) StepSongAndClock(1);
-  ASSERT_GE(gCaptureDevice.capturedFrames.load(), want) << "the capture stopped before three passes";
+  ASSERT_GE(gCaptureDevice.capturedFrames.load(), want)
+      << "the capture stopped after " << gCaptureDevice.capturedFrames.load() << " frames, before three passes";
   EXPECT_EQ(gEngineError.load(), 0);
   const FixtureReference& ref = Reference();
   const auto expectPass = [&](int32_t pair, bool rightToo) {
