@@ -207,7 +207,19 @@ TEST_F(EngineSongPlay, FloatEngineFollowsTheReference) {
          return c.empty() ? FirstDifference(captured_[kTrackD], want.pairs[kTrackD], settled, kSongFrames, kTolerance) : c;
        }},
       {"the aux bus carries the send",
-       [&]() { return FirstDifference(captured_[kAuxPair], want.pairs[kAuxPair], settled, kSongFrames, kTolerance); }},
+       [&]() {
+         // Against A's own capture, so that a fault of A's stream shows
+         // once, under A's expectations.
+         const auto [sl, sr] = ReferencePanGains(gFaderLawTable[127], 64);
+         Stereo sent(kSongFrames);
+         for (int64_t i = 0; i < kSongFrames; ++i) {
+           sent.left[size_t(i)] = a.left[size_t(i)] * sl / 32768.0;
+           sent.right[size_t(i)] = a.right[size_t(i)] * sr / 32768.0;
+         }
+         std::string failure = FirstDifference(captured_[kAuxPair], sent, 0, kSongFrames, kTolerance);
+         if (failure.empty() && Silent(captured_[kAuxPair], 0, kSongFrames)) failure = "the aux bus is silent";
+         return failure;
+       }},
       {"an output switched off is silent",
        [&]() { return Silent(captured_[kTrackE], 0, kSongFrames) ? "" : "sound on the switched-off output"; }},
   };
