@@ -72,10 +72,11 @@ void WaitForDiskRing() {
   for (int32_t i = 0; i < kRelocationYields && DiskRingBusy(); ++i) sched_yield();
 }
 
-// The next fills of the node come from its current position: the stream
-// re-seeks there before it fills (the fade back in), and the half it does
-// not read is asked for again at once.
+// The next fills of the node come from its position after the jump: the
+// stream re-seeks there before it fills (the fade back in), and the half it
+// does not read is asked for again at once.
 void RelocateNode(AudioChannelNode* node, WorkerNode* serviceWorker, bool refillFollows) {
+  node->playPosition = ChannelPositionWithOffset(node);
   node->fadeState = 9;
   if (NeedsService(node)) WaitForDiskRing();
   if (refillFollows) return;
@@ -126,6 +127,16 @@ int32_t RefillHalf(AudioChannelNode* node, int32_t half, WorkerNode* serviceWork
   return FetchStreamBlock(node, half, &gDiskWorker, serviceWorker);
 }
 
+// The stream found nothing more to read, and ended the node. The half the
+// node has just begun still holds material: it is played to its end, and
+// the node ends at the next refill, when the half it then begins is empty.
+bool PlaysOutLastHalf(AudioChannelNode* node) {
+  if (node->conversion.halfHasData[node->streamHalf] == 0) return false;
+  node->finished.store(0);
+  node->skipThisBlock = 0;
+  return true;
+}
+
 bool HalfReady(const AudioChannelNode* node, int32_t half) {
   return node->fills.completed[half].load(std::memory_order_acquire) >=
          node->fills.requested[half].load(std::memory_order_acquire);
@@ -147,8 +158,10 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
       RelocateCoreNodes(first, node, serviceWorker, core);
       if (gProfileOn.load() != 0) ProfileNode(node, times, 0);
     }
-    if (RefillHalf(node, left, serviceWorker) != 0) return false;
-    c = n;
+    if (RefillHalf(node, left, serviceWorker) != 0 && !PlaysOutLastHalf(node)) return false;
+    // The countdown then runs n, n - 1, ..., 2, 1 again: every one of the
+    // buffer's n sub-blocks is read before the next switch.
+    c = n + 1;
   } else {
     if (restart == kRestartLeavingFill) FinishLeavingFillRange(first);
     if (node->readFailed.load() != 0) {
@@ -175,7 +188,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
   node->subBlockCountdown = int16_t(c - 1);
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[driverHalf], node->framesPerBlock,
                                     kUnityGain, readHalf);
-  MixToOutputs(node, result, driverHalf, node->halfHasSignal[readHalf] != 0, node->channels);
+  MixToOutputs(node, result, driverHalf, node->conversion.halfHasData[readHalf] != 0, node->channels);
   return true;
 }
 

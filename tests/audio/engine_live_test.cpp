@@ -110,6 +110,7 @@ TEST_F(EngineLive, EditEndsWithinItsBoundWhenTheDeviceStopsCallingBack) {
   PlayFromStart();
   ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr) << "the start built no node on the capture device";
   ASSERT_TRUE(CaptureReaches(12000)) << "the device did not render";
+  ASSERT_FALSE(PairSilent(kTrackC, 0, 12000)) << "C did not sound before the device stalled";
   gCaptureDevice.stalled.store(true);
   ASSERT_TRUE(WaitUntil([] { return !gCaptureDevice.inBlock.load(); }));
   const auto started = std::chrono::steady_clock::now();

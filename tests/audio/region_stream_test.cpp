@@ -3,20 +3,33 @@
 // latency lead-in is silence, a start past the end finishes the node, a
 // song of tiny preloaded slices never runs out of requests, a failed read
 // is reported once, and a damaged table ends the stream with a status.
+// Then the stream's positions, its stop, and the live edit of a playing
+// track (with a thread filling halves as the audio thread does).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "audio/channel_node.h"
 #include "audio/disk_read_request.h"
+#include "audio/driver_record.h"
+#include "audio/engine_buffers.h"
+#include "audio/engine_start.h"
 #include "audio/region_stream.h"
+#include "audio/stream_positions.h"
+#include "audiofiles/sample_formats.h"
 #include "midi/clock/transport_state.h"
 #include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/section_flags.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/time.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -61,6 +74,7 @@ class RegionStream : public ::testing::Test {
     node_ = std::make_unique<AudioChannelNode>();
   }
   void TearDown() override {
+    if (started_) ReleaseStartedNode();
     ReleaseRegionMemory(nullptr, table_);
     if (table_ != 0) TbHandleDispose(table_);
     TbHandleDispose(gAudioFiles);
@@ -132,6 +146,47 @@ class RegionStream : public ::testing::Test {
     return played;
   }
 
+  // Sets the node up for a run as the engine start does, on a driver of
+  // the rate, sample size and block length, with halves of the playback
+  // buffer bytes; the file is 16-bit mono at its own rate.
+  OSErr StartNode(float fileRate, float deviceRate, uint8_t deviceBits, int32_t blockFrames, int32_t bufferBytes) {
+    data_ = AudioChannelData{};
+    data_.sampleRate = fileRate;
+    data_.format.code = kSampleSowt;
+    data_.format.channels = 1;
+    data_.format.bits = 16;
+    data_.regions = table_;
+    driver_ = AudioDriverOps{};
+    driver_.sampleRate = deviceRate;
+    driver_.sampleBits = deviceBits;
+    driver_.GetBlockFrames = blockFrames == 256 ? +[] { return 256; } : +[] { return 64; };
+    const int32_t latency = node_->latencyReload;
+    ClearChannelNode(node_.get());
+    node_->channelData = &data_;
+    node_->outputIndex = -1;
+    node_->latencyReload = latency;
+    const PositionRecord start{1, 0, 0.0f};
+    const int32_t savedBufferBytes = gPlaybackBufferBytes;
+    gPlaybackBufferBytes = bufferBytes;
+    const OSErr status = InitNodeStream(&start, node_.get(), &driver_, 0, 1, 1000, false);
+    gPlaybackBufferBytes = savedBufferBytes;
+    started_ = true;
+    return status;
+  }
+  void ReleaseStartedNode() {
+    for (void** buffers : {node_->streamBuffers, node_->renderBuffers, node_->outputBuffers}) {
+      for (int32_t half = 0; half < 2; ++half) {
+        FreeEngineBuffer(buffers[half]);
+        buffers[half] = nullptr;
+      }
+    }
+    ReleaseNodeReader(node_.get(), true);
+    started_ = false;
+  }
+
+  AudioChannelData data_{};
+  AudioDriverOps driver_{};
+  bool started_ = false;
   NativeFile file_ = kNoNativeFile;
   Handle table_ = 0;
   std::unique_ptr<AudioChannelNode> node_;
@@ -313,6 +368,188 @@ TEST_F(RegionStream, BackwardNodeFillsTowardsTheFirstRecord) {
   ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 1), 0);
   EXPECT_EQ(halves_[1], Expected({{-1, 53}, {0, 11}}));
   EXPECT_EQ(FetchStreamBlockBackward(node_.get(), 0), 1);
+}
+
+// A node set up for a run as the engine start does it: the rack's latency
+// of 300 frames at blocks of 256 keeps a remainder of 212 and puts 300
+// frames of silence before the material; both halves are read at once.
+TEST_F(RegionStream, StartOfRunLeadsInTheLatencyAndReadsBothHalves) {
+  MakeTable({{kFileFrames, 0}});
+  node_->latencyReload = 300;
+  ASSERT_EQ(StartNode(48000.0f, 48000.0f, 16, 256, 4096), noErr);
+  EXPECT_EQ(node_->latencyRemainder, 212);
+  EXPECT_EQ(node_->latencyCountdown, 300);
+  EXPECT_EQ(node_->halfFrames, 4096 / kBytesPerFrame);
+  EXPECT_EQ(node_->bufferService, nullptr);  // native 16-bit into the 16-bit engine
+  const auto* half0 = static_cast<const int16_t*>(node_->streamBuffers[0]);
+  std::vector<int16_t> head(half0, half0 + 400);
+  EXPECT_EQ(head, Expected({{-1, 300}, {0, 100}}));
+  const auto* half1 = static_cast<const int16_t*>(node_->streamBuffers[1]);
+  EXPECT_EQ(half1[0], FileSample(node_->halfFrames - 300));
+  EXPECT_EQ(ReadRequestsInUse(), 0);
+}
+
+// A half's read position moves within the node's loop, unless it already
+// lies beyond it; the saved copy follows while it lies within.
+TEST(StreamPositions, ReadPositionWrapsIntoTheLoop) {
+  struct Case {
+    int64_t position;
+    int64_t offset;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {100, 950, 50},                            // past the loop's end: wrapped
+      {100, 300, 400},                           // inside
+      {600, 10, 600},                            // at least two halves in: left alone
+      {(int64_t(1) << 32) + 5, 10, (int64_t(1) << 32) + 5},  // high word set: left alone
+      {0, -100, 900},                            // a negative offset wraps from the start
+  };
+  auto node = std::make_unique<AudioChannelNode>();
+  node->halfFrames = 256;
+  node->loopLength = 1000;
+  for (const Case& c : cases) {
+    node->halfRegionPosition[1] = c.position;
+    node->halfRegionPositionCopy[1] = c.position;
+    const int64_t got = WrapReadPosition(node.get(), 1, uint32_t(uint64_t(c.offset)), int32_t(c.offset >> 32));
+    EXPECT_EQ(got, c.expected) << c.position;
+    EXPECT_EQ(node->halfRegionPosition[1], c.expected);
+    EXPECT_EQ(node->halfRegionPositionCopy[1], c.position < 512 ? c.expected : c.position);
+  }
+}
+
+// The stop waits for reads still on their way into a node's halves, but
+// not for ever: a stream that never reports idle is given up after 40
+// platform ticks.
+TEST_F(RegionStream, StopGivesUpOnAStreamThatNeverGoesIdle) {
+  MakeTable({{1000, 0}});
+  PrepareNode(64);
+  AudioChannelNode* const saved = gTrackNodes[0];
+  const int32_t savedCount = gTrackNodeCount;
+  gTrackNodes[0] = node_.get();
+  gTrackNodeCount = 1;
+  node_->fills.requested[0].store(1);  // a read that never completes
+  const uint32_t before = TbTicks();
+  StopAllStreams();
+  const uint32_t waited = TbTicks() - before;
+  gTrackNodes[0] = saved;
+  gTrackNodeCount = savedCount;
+  EXPECT_GE(waited, 40u);
+  EXPECT_LT(waited, 40u + 60u);
+  EXPECT_EQ(node_->streamState.load(), kStreamStopped);
+  // A stopped stream's fills play silence and read nothing.
+  EXPECT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 0);
+  EXPECT_EQ(halves_[0], std::vector<int16_t>(64, 0));
+}
+
+// The current track plays through the node; its audio data names it.
+class LiveEdit : public RegionStream {
+ protected:
+  void SetUp() override {
+    RegionStream::SetUp();
+    data_ = TbHandleNewZeroed(kAudioDataSize);
+    track_ = gDummyTrack;
+    track_.kind = kTrackKindAudio;
+    track_.audioFlags = 0;
+    track_.audioData = data_;
+    savedTrack_ = gCurrentTrack;
+    gCurrentTrack = &track_;
+  }
+  void TearDown() override {
+    gCurrentTrack = savedTrack_;
+    TbHandleDispose(data_);
+    RegionStream::TearDown();
+  }
+  AudioChannelData* Data() { return static_cast<AudioChannelData*>(TbHandleDeref(data_)); }
+
+  Handle data_ = 0;
+  Track track_{};
+  Track* savedTrack_ = nullptr;
+};
+
+// While a thread keeps filling the node's halves (as the audio thread
+// does), the track's only region is silenced through the edit bracket: the
+// halves carry audio before, and silence from the second fill after the
+// edit on. Runs under ThreadSanitizer too.
+TEST_F(LiveEdit, FillsFollowAnEditWithinTwoHalves) {
+  MakeTable({{kFileFrames, 0, 0, 0}});  // a record that steps onto itself: the song repeats
+  PrepareNode(64);
+  Data()->regions = table_;
+  SetChannelDataNode(Data(), node_.get());
+  node_->halfRegionPosition[1] = -64;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 0, 0), 0);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> fills{0};
+  std::vector<bool> heard;  // per fill: did the half hold audio (the thread's alone until joined)
+  std::thread audio([&] {
+    for (int32_t n = 0; !stop.load(); ++n) {
+      FetchStreamBlock(node_.get(), n & 1, nullptr, nullptr);
+      const std::vector<int16_t>& half = halves_[n & 1];
+      heard.push_back(std::any_of(half.begin(), half.end(), [](int16_t s) { return s != 0; }));
+      fills.fetch_add(1);
+      std::this_thread::yield();
+    }
+  });
+  auto waitFills = [&](int32_t count) {
+    while (fills.load() < count) std::this_thread::yield();
+  };
+  waitFills(4);
+  ASSERT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+  auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  regions[0].flags |= kRegionSilenced;
+  const int32_t applied = fills.load();
+  ASSERT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
+  waitFills(applied + 8);
+  stop.store(true);
+  audio.join();
+
+  EXPECT_TRUE(heard[0] && heard[1] && heard[2]);
+  for (size_t n = size_t(applied) + 2; n < heard.size(); ++n) EXPECT_FALSE(heard[n]) << "fill " << n;
+  EXPECT_EQ(node_->streamState.load(), kStreamPlaying);
+  EXPECT_EQ(node_->editNesting, 0);
+  Data()->regions = 0;
+}
+
+// A fill that never ends (its thread stopped in the middle) cannot hold
+// the user interface: the edit ends within its bound with a status.
+TEST_F(LiveEdit, EditEndsWithinItsBoundWhenTheAudioThreadStops) {
+  MakeTable({{1000, 0}});
+  PrepareNode(64);
+  Data()->regions = table_;
+  SetChannelDataNode(Data(), node_.get());
+  node_->streamSpin.store(1);
+  const uint32_t before = TbTicks();
+  EXPECT_EQ(LiveTrackEdit(kStreamEditing, 1), kMsgAudioHardwareMissing);
+  EXPECT_EQ(LiveTrackEdit(kStreamEditApplied, 2), kMsgAudioHardwareMissing);
+  EXPECT_LT(TbTicks() - before, 2u * 30u + 60u);
+  node_->streamSpin.store(0);
+  Data()->regions = 0;
+}
+
+// A 44.1 kHz file on a 48 kHz float engine: every half comes out as the
+// linear interpolation of the file's frames at steps of 44100 / 48000,
+// with no frame lost or repeated where the halves meet. The float engine
+// keeps the file's integer scale here; the gain factor brings it to +-1.
+TEST_F(RegionStream, ResampledHalvesFollowTheInterpolationAcrossHalves) {
+  MakeTable({{kFileFrames, 0}});
+  ASSERT_EQ(StartNode(44100.0f, 48000.0f, 32, 64, 512), noErr);  // halves of 256 frames
+  ASSERT_EQ(node_->halfFrames, 256);
+  EXPECT_FLOAT_EQ(node_->gainFactor, 1.0f / 32768.0f);
+
+  const double step = 44100.0 / 48000.0;
+  std::vector<float> played;
+  for (int32_t n = 0; n < 12; ++n) {
+    const int32_t half = n & 1;
+    if (n >= 2) ASSERT_EQ(FetchStreamBlock(node_.get(), half, nullptr, nullptr), 0);
+    const auto* samples = static_cast<const float*>(node_->streamBuffers[half]);
+    played.insert(played.end(), samples, samples + 256);
+  }
+  for (size_t j = 0; j < played.size(); ++j) {
+    const double x = double(j) * step;
+    const int64_t i = int64_t(x);
+    const double reference = FileSample(i) + (FileSample(i + 1) - FileSample(i)) * (x - double(i));
+    ASSERT_NEAR(played[j], reference, 1e-2) << "frame " << j;
+  }
 }
 
 }  // namespace
