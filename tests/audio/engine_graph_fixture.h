@@ -79,8 +79,17 @@ class EngineGraph : public TrackSong {
     for (int32_t i = 0; i < kTracks; ++i) {
       GiveAudioData(i, 48000.0f);
       OnOutput(i, i % main);
-      // The track's audio data owns the table from here.
-      const Handle regions = TbHandleNewZeroed(256);
+      // One gap of ten seconds, the table's last region; the track's audio
+      // data owns the table from here.
+      const Handle regions = TbHandleNewZeroed(sizeof(AudioRegion));
+      auto* gap = static_cast<AudioRegion*>(TbHandleDeref(regions));
+      gap->flags = kRegionGap | kRegionLast;
+      gap->step = 1;
+      gap->channels = 1;
+      gap->sampleRate = 48000.0f;
+      gap->bits = 16;
+      gap->bytesPerFrame = 2;
+      gap->length = 480000;
       auto* data = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(i)->audioData));
       data->regions = regions;
     }
