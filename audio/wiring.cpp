@@ -9,6 +9,7 @@
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/stream_positions.h"
+#include "audio/worker_threads.h"
 #include "model/audio_hooks.h"
 
 void WireAudioEngine() {
@@ -24,4 +25,6 @@ void WireAudioEngine() {
   gAudioEngine.AudioDriverEventCallback = [](const AudioDriverOps* driver) { return driver->SendEvents; };
   gAudioEngine.LiveTrackEdit = LiveTrackEdit;
   gAudioEngine.FindMatchingOutput = FindMatchingOutput;
+  gAudioEngine.ForgetSectionInAudioNodes = ForgetSectionInAudioNodes;
+  gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };
 }

@@ -253,3 +253,20 @@ TEST_F(EngineGraph, MatchingOutputScoresTypePortAndChannel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineGraph, ASectionFreedUnderItsNodesIsForgotten) {
+  MakeDriverOutputs(2, 0);
+  GiveTracksRegions(2);
+  ASSERT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
+  gTrackNodes[1]->parentSection = gCurrentSectionHandle;
+  gTrackNodes[1]->section = 0;
+  ForgetSectionInAudioNodes(gCurrentSectionHandle);
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    EXPECT_EQ(gTrackNodes[i]->section, 0u) << i;
+    EXPECT_EQ(gTrackNodes[i]->parentSection, 0u) << i;
+  }
+}
+
+}  // namespace
