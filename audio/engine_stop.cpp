@@ -285,6 +285,10 @@ OSErr RestartChannelNode(AudioChannelNode* node, int32_t mode, int64_t position)
   SetDriverSubBlocks(0x10000);
   DrainChannelNodes(kStopRelease, false, false);
   SetDriverSubBlocks(0);
+  // The stream is set up afresh with buffers of its own: the drained node's
+  // are let go first.
+  FreeBufferPair(node->streamBuffers);
+  FreeBufferPair(node->renderBuffers);
   gEngineStateFlags.fetch_and(uint8_t(~kEngineStopping));
   const OSErr status = InitNodeStream(&start, node, node->driver, mode, start.tick, node->endTick, false);
   if (status == noErr) {

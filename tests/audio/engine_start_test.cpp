@@ -4,6 +4,7 @@
 // shown once. The start runs the disk worker, hence a threaded test.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "audio/engine_buffers.h"
@@ -128,6 +129,49 @@ TEST_F(EngineStart, ASongWithoutAudioBuildsNothing) {
   StopAudioEngine(kStopRelease, false);
   EXPECT_EQ(gEngineRunning.load(), 0);
   EXPECT_TRUE(gGraphDriverCalls.stopModes.empty()) << "a driver without nodes is not stopped";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineStart, ARestartedNodeReadsAgainFromItsNewPlace) {
+  MakeDriverOutputs(2, 0);
+  GiveTracksRegions(2);
+  ASSERT_EQ(Start(), noErr);
+  AudioChannelNode* node = gTrackNodes[0];
+  const size_t halfBytes = size_t(node->bytesPerFrame) * node->framesPerBlock;
+  for (void* buffer : node->outputBuffers) {
+    ASSERT_NE(buffer, nullptr);
+    std::memset(buffer, 0x5A, halfBytes);
+  }
+  gPositionOffset64.store(12345);
+  const int16_t subBlocks = node->subBlocksPerBuffer;
+  EXPECT_EQ(RestartChannelNode(node, kEngineModePlay, 48000), noErr);
+  for (void* buffer : node->outputBuffers)
+    for (size_t i = 0; i < halfBytes; ++i) ASSERT_EQ(static_cast<uint8_t*>(buffer)[i], 0) << i;
+  EXPECT_EQ(driver_.bufferHalf, 1);
+  EXPECT_EQ(driver_.sinkHalf, 1);
+  EXPECT_EQ(node->subBlocksPerBuffer, subBlocks + 1);
+  EXPECT_EQ(node->subBlockRead, node->streamBuffers[0]);
+  EXPECT_EQ(gPositionOffset64.load(), 0);
+
+  AudioChannelNode loose{};
+  EXPECT_EQ(RestartChannelNode(&loose, kEngineModePlay, 0), kErrParam) << "no driver, no section";
+}
+
+TEST_F(EngineStart, ARecordPassEndsItsBusses) {
+  MakeDriverOutputs(1, 2);
+  GiveTracksRegions(1);
+  ASSERT_EQ(Start(), noErr);
+  ASSERT_NE(gChannelNodes[0], nullptr);
+  ASSERT_NE(gChannelNodes[1], nullptr);
+  // Nothing moves the engine position here: the pass ends after its bound.
+  FinishRecordPass();
+  for (int32_t d = 0; d < 2; ++d) {
+    EXPECT_EQ(gChannelNodes[d]->finished.load(), 1) << d;
+    EXPECT_EQ(gChannelNodes[d]->outputBuffers[0], nullptr) << d;
+  }
 }
 
 }  // namespace
