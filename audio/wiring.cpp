@@ -27,4 +27,8 @@ void WireAudioEngine() {
   gAudioEngine.FindMatchingOutput = FindMatchingOutput;
   gAudioEngine.ForgetSectionInAudioNodes = ForgetSectionInAudioNodes;
   gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };
+  // Without several cores no event exists, and no block is shared to wait for.
+  gAudioEngine.WaitForRenderDone = [](uint32_t milliseconds) {
+    return gRenderDoneEvent == nullptr || EventWait(gRenderDoneEvent, milliseconds) == WaitResult::Signaled;
+  };
 }
