@@ -104,9 +104,12 @@ OSErr BuildBusNode(int32_t d, AudioDriverOps* given) {
   node->stageFlags = (output->options & kOutputBusSkipsPlugins) != 0 ? kStageBusSkippingPlugins : kStageFader;
   if (node->master == 0) {
     BuildSendList(node, index);
-    // A send may name a bus the table no longer has.
+    // A send may name a bus the table no longer has: it is dropped and the
+    // list closes up.
+    int32_t kept = 0;
     for (int32_t s = 0; s < kNodeSendCount && node->sends[s].destination != 0; ++s)
-      if (node->sends[s].destination > gAuxChannelCount) node->sends[s] = NodeSend{};
+      if (node->sends[s].destination <= gAuxChannelCount) node->sends[kept++] = node->sends[s];
+    if (kept < kNodeSendCount) node->sends[kept] = NodeSend{};
   }
   return FinishOutputNode(node, driver, output);
 }
