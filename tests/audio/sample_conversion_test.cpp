@@ -178,6 +178,101 @@ TEST(ConvertStreamBlock, EverySourceWidensToFloatOnItsIntegerScale) {
   }
 }
 
+// Long blocks of random bytes against each sample read by hand: the paths
+// convert in wide groups with a tail, so every count around a group edge
+// and unaligned sources are tried. The buffers are sized exactly, so a
+// read or write past either end shows under AddressSanitizer.
+uint64_t Word(const uint8_t* p, int size, bool littleEndian) {
+  uint64_t v = 0;
+  for (int i = 0; i < size; ++i) v = v << 8 | p[littleEndian ? size - 1 - i : i];
+  return v;
+}
+
+double SampleByHand(OSType code, int bits, const uint8_t* p) {
+  const bool le = IsLittleEndianSampleFormat(code);
+  switch (bits) {
+    case 8:
+      return code == kSampleRaw ? int(p[0]) - 128 : int8_t(p[0]);
+    case 16:
+      return int16_t(Word(p, 2, le));
+    case 24:
+      return int32_t(uint32_t(Word(p, 3, le)) << 8) >> 8;
+    case 32: {
+      const auto w = uint32_t(Word(p, 4, le));
+      float f;
+      std::memcpy(&f, &w, 4);
+      return IsFloatSampleFormat(code) ? double(f) : double(int32_t(w));
+    }
+    default: {
+      const uint64_t w = Word(p, 8, le);
+      double d;
+      std::memcpy(&d, &w, 8);
+      return d;
+    }
+  }
+}
+
+// The 16-bit engine: integers keep their upper 16 bits, floats scale by
+// 32768, saturate and truncate, NaN at the bottom.
+int16_t SixteenBitByHand(OSType code, int bits, const uint8_t* p) {
+  const double v = SampleByHand(code, bits, p);
+  if (bits == 8) return int16_t(v * 256);
+  if (IsFloatSampleFormat(code)) {
+    const float scaled = float(v) * 32768.0f;
+    if (std::isnan(scaled) || scaled <= -32768.0f) return -32768;
+    return scaled >= 32767.0f ? 32767 : int16_t(scaled);
+  }
+  return int16_t(int32_t(v) >> (bits - 16));
+}
+
+TEST(ConvertStreamBlock, LongBlocksMatchEverySampleReadByHand) {
+  struct Path {
+    const char* code;
+    int bits;
+    int destinationBits;
+  };
+  const Path paths[] = {
+      {"raw ", 8, 16},  {"twos", 8, 16},  {"in24", 24, 16}, {"42ni", 24, 16}, {"in32", 32, 16}, {"23ni", 32, 16},
+      {"fl32", 32, 16}, {"23lf", 32, 16}, {"raw ", 8, 32},  {"twos", 8, 32},  {"twos", 16, 32}, {"sowt", 16, 32},
+      {"in24", 24, 32}, {"42ni", 24, 32}, {"in32", 32, 32}, {"23ni", 32, 32}, {"fl32", 64, 32}, {"23lf", 64, 32},
+  };
+  std::mt19937 random(27);
+  for (const Path& path : paths) {
+    const OSType code = Code(path.code);
+    const int inSize = path.bits == 64 ? 8 : path.bits / 8;
+    const StreamConversion conversion = Conversion(code, path.bits, path.destinationBits);
+    for (int count : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 4097}) {
+      for (int misalign : {0, 1, 3}) {
+        std::vector<uint8_t> sourceStore(size_t(count * inSize + misalign));
+        for (auto& b : sourceStore) b = uint8_t(random());
+        const uint8_t* source = sourceStore.data() + misalign;
+        const std::string where = std::string(path.code) + " " + std::to_string(path.bits) + " into " +
+                                  std::to_string(path.destinationBits) + ", " + std::to_string(count) +
+                                  " samples, offset " + std::to_string(misalign);
+        if (path.destinationBits == 16) {
+          std::vector<int16_t> out(static_cast<size_t>(count));
+          ASSERT_EQ(ConvertStreamBlock(&conversion, source, out.data(), 1, count * 2, count, 1), noErr);
+          for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(out[size_t(i)], SixteenBitByHand(code, path.bits, source + i * inSize)) << where << ", sample " << i;
+          }
+        } else {
+          std::vector<float> out(static_cast<size_t>(count));
+          ASSERT_EQ(ConvertStreamBlock(&conversion, source, out.data(), 1, count * 4, count, 1), noErr);
+          for (int i = 0; i < count; ++i) {
+            const float got = out[size_t(i)];
+            const float expected = float(SampleByHand(code, path.bits, source + i * inSize));
+            // Bits, so that a NaN from a damaged float file compares too.
+            uint32_t gotBits, expectedBits;
+            std::memcpy(&gotBits, &got, 4);
+            std::memcpy(&expectedBits, &expected, 4);
+            ASSERT_EQ(gotBits, expectedBits) << where << ", sample " << i << ": " << got << " for " << expected;
+          }
+        }
+      }
+    }
+  }
+}
+
 // ---- rate conversion ----
 
 struct RateCase {
