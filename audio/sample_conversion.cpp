@@ -288,6 +288,42 @@ template <bool LittleEndian>
   }
   return i;
 }
+
+// Eight whole 32-bit samples into 32-bit lanes on the 16-bit scale, for a
+// saturating pack: integers keep their upper half; floats scale and
+// truncate as Clamp16 does. The minimum yields its second operand for NaN,
+// and truncation gives the lowest integer for NaN, for -inf and below, so
+// only the top needs a bound.
+template <bool Swap, bool IsFloat>
+[[gnu::target("avx2")]] __m256i EightTo16BitScale(const uint8_t* p) {
+  __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  if constexpr (Swap) {
+    const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,  //
+                                             3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    words = _mm256_shuffle_epi8(words, reverse);
+  }
+  if constexpr (IsFloat) {
+    const __m256 scaled = _mm256_mul_ps(_mm256_castsi256_ps(words), _mm256_set1_ps(32768.0f));
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_set1_ps(32767.0f), scaled));
+  } else {
+    return _mm256_srai_epi32(words, 16);
+  }
+}
+
+// Whole 32-bit samples into 16 bits, sixteen at a time.
+template <bool Swap, bool IsFloat>
+[[gnu::target("avx2")]] int32_t Narrow32Avx2(const uint8_t* in, int16_t* out, int32_t count) {
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const uint8_t* p = in + size_t(i) * 4;
+    // The pack interleaves the two inputs by 128-bit lane; the permute puts
+    // the samples back in order.
+    const __m256i packed =
+        _mm256_packs_epi32(EightTo16BitScale<Swap, IsFloat>(p), EightTo16BitScale<Swap, IsFloat>(p + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
+  }
+  return i;
+}
 #endif
 
 // Runs `convert` over every sample of buffers that lie apart.
@@ -300,13 +336,19 @@ void ForwardSamples(const uint8_t* __restrict in, Out* __restrict out, int32_t c
   ForwardSamplesPlain(in, out, count, inSize, convert);
 }
 
+bool LieApart(const void* source, size_t sourceBytes, const void* destination, size_t destinationBytes) {
+  const auto* in = static_cast<const uint8_t*>(source);
+  const auto* out = static_cast<const uint8_t*>(destination);
+  return out >= in + sourceBytes || out + destinationBytes <= in;
+}
+
+// Runs `convert` over every sample: forwards when the buffers lie apart,
+// else in the direction that reads each sample before its place is written.
 template <typename Out, typename Convert>
 void ConvertSamples(const void* source, void* destination, int32_t count, size_t inSize, Convert convert) {
   const auto* in = static_cast<const uint8_t*>(source);
   auto* out = static_cast<Out*>(destination);
-  const auto* outBytes = static_cast<const uint8_t*>(destination);
-  const bool apart = outBytes >= in + size_t(count) * inSize || outBytes + size_t(count) * sizeof(Out) <= in;
-  if (apart) {
+  if (LieApart(source, size_t(count) * inSize, destination, size_t(count) * sizeof(Out))) {
     ForwardSamples(in, out, count, inSize, convert);
   } else if (sizeof(Out) > inSize) {
     for (int32_t i = count - 1; i >= 0; --i) out[i] = convert(in + size_t(i) * inSize);
@@ -348,9 +390,7 @@ template <typename Out, bool LittleEndian>
 void Convert24Samples(const void* source, void* destination, int32_t count) {
   const auto* in = static_cast<const uint8_t*>(source);
   auto* out = static_cast<Out*>(destination);
-  const auto* outBytes = static_cast<const uint8_t*>(destination);
-  const bool apart = outBytes >= in + size_t(count) * 3 || outBytes + size_t(count) * sizeof(Out) <= in;
-  if (!apart || count < 2) {
+  if (!LieApart(source, size_t(count) * 3, destination, size_t(count) * sizeof(Out)) || count < 2) {
     ConvertSamples<Out>(source, destination, count, 3, From24<Out, LittleEndian>);
     return;
   }
@@ -384,6 +424,26 @@ template <bool Swap>
 constexpr auto Int32AsFloat = [](const uint8_t* p) { return float(int32_t(Load32(p, Swap))); };
 template <bool Swap>
 constexpr auto Double64AsFloat = [](const uint8_t* p) { return float(Load64Float(p, Swap)); };
+
+
+// Whole 32-bit samples into the 16-bit engine: wide groups where the
+// processor can, the rest one by one.
+template <bool Swap, bool IsFloat>
+void Convert32To16(const void* source, void* destination, int32_t count) {
+  const auto* in = static_cast<const uint8_t*>(source);
+  auto* out = static_cast<int16_t*>(destination);
+  int32_t done = 0;
+#if defined(__x86_64__)
+  if (gHasAvx2 && LieApart(source, size_t(count) * 4, destination, size_t(count) * 2)) {
+    done = Narrow32Avx2<Swap, IsFloat>(in, out, count);
+  }
+#endif
+  if constexpr (IsFloat) {
+    ConvertSamples<int16_t>(in + size_t(done) * 4, out + done, count - done, 4, Float32To16<Swap>);
+  } else {
+    ConvertSamples<int16_t>(in + size_t(done) * 4, out + done, count - done, 4, Int32To16<Swap>);
+  }
+}
 
 }  // namespace
 
@@ -439,11 +499,11 @@ OSErr ConvertStreamBlock(const StreamConversion* c, const void* source, void* de
       return noErr;
     case 32:
       if (IsFloat32Code(code)) {
-        littleEndian ? ConvertSamples<int16_t>(source, destination, count, 4, Float32To16<false>)
-                     : ConvertSamples<int16_t>(source, destination, count, 4, Float32To16<true>);
+        littleEndian ? Convert32To16<false, true>(source, destination, count)
+                     : Convert32To16<true, true>(source, destination, count);
       } else {
-        littleEndian ? ConvertSamples<int16_t>(source, destination, count, 4, Int32To16<false>)
-                     : ConvertSamples<int16_t>(source, destination, count, 4, Int32To16<true>);
+        littleEndian ? Convert32To16<false, false>(source, destination, count)
+                     : Convert32To16<true, false>(source, destination, count);
       }
       return noErr;
     case 8: {
