@@ -14,6 +14,7 @@
 #include "app/user_feedback_wiring.h"
 #include "app/window_kinds.h"
 #include "app/window_procedures.h"
+#include "audio/wiring.h"
 #include "audiofiles/wiring.h"
 #include "core/ui_hooks.h"
 #include "editors/wiring.h"
@@ -81,6 +82,7 @@ void WireProgram() {
   WireMidi();
   WireUi();
   WireAudioFiles();
+  WireAudioEngine();
   WireEditors();
   WireWindows();
   WireApp();

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "audio/channel_node.h"
+#include "audio/engine_graph.h"
 #include "model/tempo_samples.h"
 
 BlockCount BlocksForFrames(int64_t frames, int32_t blockFrames) {
@@ -21,4 +23,26 @@ int64_t TicksToSamples(int32_t tick, TickSamplePosition* cached, bool loop, int3
   }
   RescalePositionForRate(cached, tick, rate);
   return cached->sample;
+}
+
+std::atomic<int64_t> gPositionOffset64{0};
+std::atomic<int64_t> gPrerollEndPosition{0};
+
+void AdvancePositionOffset(AudioChannelNode* node, int32_t frames) {
+  if (node != nullptr && node->backward != 0) {
+    gPositionOffset64.fetch_sub(frames);
+  } else {
+    gPositionOffset64.fetch_add(frames);
+  }
+}
+
+int64_t ChannelPositionWithOffset(const AudioChannelNode* node) {
+  const int64_t position = node->startPosition + gPositionOffset64.load();
+  return position < 0 ? 0 : position;
+}
+
+int32_t LatencyHalf(const AudioChannelNode* node, int64_t frames) {
+  const int64_t block = node->framesPerBlock;
+  if (block == 0) return 0;
+  return int32_t(((node->pluginLatency + frames + block - 1) / block) % 2);
 }

@@ -1,5 +1,6 @@
 // The engine's block arithmetic and its cached tick positions.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "model/position_record.h"
@@ -21,3 +22,18 @@ using TickSamplePosition = PositionRecord;
 // the current section's tempo map, one at another rate is rescaled, one at
 // this rate is returned as it stands.
 int64_t TicksToSamples(int32_t tick, TickSamplePosition* cached, bool loop, int32_t loopTicks, float rate);
+
+struct AudioChannelNode;
+
+// The value of gPositionOffset64 at which audible output begins: the
+// drivers set it when they prepare (their latency offset); a re-sync of the
+// audio position by the MIDI side puts the offset back to it.
+extern std::atomic<int64_t> gPrerollEndPosition;
+
+// The node's position in its material: its start + gPositionOffset64, or 0
+// while that is still negative (the drivers' latency lead).
+int64_t ChannelPositionWithOffset(const AudioChannelNode* node);
+// The buffer half into which a block shifted by the node's plug-in latency
+// falls: ((L + frames + B - 1) / B) mod 2 with B the node's block frames
+// (0 when B is 0).
+int32_t LatencyHalf(const AudioChannelNode* node, int64_t frames);

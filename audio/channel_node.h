@@ -22,6 +22,7 @@ struct AutomationEvent;
 struct NodeRack;
 struct PluginInstance;
 struct SynthChannelState;
+struct TbSoundConverter;
 
 // The table holds every node but the bus nodes. The engine keeps one node
 // per playing track, so the limit is set well above what songs use; it
@@ -49,6 +50,10 @@ struct NodeSend {
   int32_t rightGain;
 };
 static_assert(sizeof(NodeSend) == 16, "a send is 16 bytes");
+
+// A node's buffer service: converts one half of its stream buffer (the
+// buffer of that half and its has-data byte) into the engine format.
+using NodeBufferService = OSErr (*)(AudioChannelNode* node, int32_t half, void* buffer, uint8_t* hasData);
 
 struct AudioChannelNode {
   PluginInstance* rackChainHead;
@@ -152,6 +157,31 @@ struct AudioChannelNode {
   int32_t latencyRemainder;
   NodeMixGuard mixGuard;
   OSErr readerStatus;       // a reader's failure, reported at release
+  uint8_t clipped;          // a conversion or the master's sum clamped (the meters show it)
+  uint8_t sentToMaster;     // the master bus took this block
+  // Guards the stream state against a live re-sync (0 free, 1 taken), and
+  // the buffer services still owed to the node.
+  std::atomic<int32_t> streamSpin;
+  std::atomic<int32_t> pendingServices;
+  // The byte-order service swaps only while the switch is on, and never
+  // with the no-swap byte set.
+  uint8_t swapSwitch;
+  uint8_t noSwap;
+  uint8_t converterFed;                // the platform's converter feeds the halves
+  TbSoundConverter* soundConverter;    // opened by the reader, closed at its release
+
+  // The stream's positions in frames at the node's rate, and the live edit.
+  NodeBufferService bufferService;  // null: the halves need no conversion
+  int64_t startPosition;
+  int64_t endPosition;
+  int64_t loopLength;
+  int32_t endTick;
+  uint8_t loopOn;                     // the node plays its own loop
+  uint8_t editNesting;                // begun edits of the node's track
+  std::atomic<uint8_t> streamState;   // 2 stopping, 8 stopped, 3/4/9 live edit
+  std::atomic<uint8_t> started;       // the first block has been rendered
+  std::atomic<int32_t> pendingRequest;
+  Handle automationCopy;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

@@ -36,9 +36,15 @@ void AdvancePositionOffset(AudioChannelNode* node, int32_t frames);
 constexpr uint8_t kEngineStopping = 0x02;
 extern std::atomic<uint8_t> gEngineStateFlags;
 
-using AudioNodeSink = void (*)(AudioChannelNode* node, void* sinkData);
-// One block of the node list; the nodes' buffer services are posted to the
-// service worker (run at once when it is null).
+// Takes a node's output of the previous block (the sink half) into the
+// device buffer or the render block.
+using AudioNodeSink = void (*)(AudioChannelNode* node, int32_t sinkHalf, void* sinkData);
+// One block of a driver's node list, in list order. The sink, when given, is
+// called for every node that is not skipped before the block renders. The
+// nodes' buffer services are posted to the service worker (run at once when
+// it is null). Core -1 renders every node and does the list-wide work before
+// and after (skip flags, sink, halves, audio clock); core 0 renders the nodes
+// of core 0 and does that work; cores 1 to n render only their own nodes.
 void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkData, WorkerNode* serviceWorker,
                        int32_t core);
 

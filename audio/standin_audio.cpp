@@ -22,11 +22,7 @@ bool HandleAsioResetRequest() { return false; }
 void AudioDeviceIdle(int32_t) {}
 int32_t CollectInputStartKeys(int32_t*, int32_t) { return 0; }
 
-// STAND-IN(audio): no audio driver exists yet: both device records are
-// absent, none is active, there are no audio preferences to read and no
-// spare output entry to reset.
-AudioDriverOps* const gAudioDrivers[kAudioDriverCount] = {nullptr, nullptr};
-AudioDriverOps* gActiveAudioDrivers = nullptr;
-
+// STAND-IN(audio): there are no audio preferences to read and no spare
+// output entry to reset.
 void ReadAudioPreferences() {}
 void ResetSpareOutputEntry(int16_t) {}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/channel_node.h"
 #include "model/fader_law.h"
 namespace {
 
@@ -157,4 +158,15 @@ void MixStereoInt16Gain(const int16_t* source, int16_t* destination, int32_t fra
       d[2 * f + 1] = Saturate16((v * rightGain) >> 15);
     }
   }
+}
+
+void WaitNodeStreamLock(AudioChannelNode* node) {
+  // The holder only re-primes one node's stream state: spinning costs less
+  // than sleeping would.
+  int32_t free = 0;
+  while (!node->streamSpin.compare_exchange_weak(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+    free = 0;
+  }
+  node->streamSpin.store(0, std::memory_order_release);
+  node->pendingServices.store(0);
 }

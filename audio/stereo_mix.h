@@ -35,3 +35,9 @@ void MixStereoInt16(const int16_t* source, int16_t* destination, int32_t frames,
 // with saturation into a filled one.
 void MixStereoInt16Gain(const int16_t* source, int16_t* destination, int32_t frames, uint8_t* hasData,
                         int32_t leftGain, int32_t rightGain, int32_t sourceChannels);
+
+struct AudioChannelNode;
+// Waits until the node's stream spin flag is free (taking it and handing it
+// back at once) and clears its pending-service count: a live re-sync of a
+// playing track calls it before it primes the node again.
+void WaitNodeStreamLock(AudioChannelNode* node);

@@ -119,7 +119,7 @@ OSErr FinishRecordChannel(AudioInputRecord* input) {
     input->recordingPair[0] = int32_t(input->inputPosition);
     input->recordingPair[1] = int32_t(input->inputPosition >> 32);
   }
-  while (DiskRingBusy()) gUserFeedback.AnimateBusyCursor();
+  while (gDiskWorkerHooks.DiskRingBusy()) gUserFeedback.AnimateBusyCursor();
   OSErr status = WriteRecordBlock(input);
   if (status == noErr && input->bytesWritten == 0) status = kErrUserCanceled;
   if (status == noErr) status = CompleteRecordFile(input);

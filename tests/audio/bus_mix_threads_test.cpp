@@ -1,10 +1,13 @@
 // Several mixing cores adding into one bus at once: the bus's spin flag
 // serialises them, so the bus ends with the exact sum and one first writer.
+// A live re-sync waits for a node's stream lock the same way.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "audio/channel_node.h"
 #include "audio/stereo_mix.h"
 
 namespace {
@@ -36,6 +39,33 @@ TEST(BusMixing, CoresAddingIntoOneBusLoseNoContribution) {
     EXPECT_EQ(intBus[size_t(2 * f + 1)], perSide);
   }
   EXPECT_EQ(bus.spin.load(), 0);
+}
+
+TEST(NodeStreamLock, AReSyncWaitsForTheHolderThenClearsPendingServices) {
+  auto node = std::make_unique<AudioChannelNode>();
+  ClearChannelNode(node.get());
+  node->pendingServices.store(3);
+  WaitNodeStreamLock(node.get());
+  EXPECT_EQ(node->pendingServices.load(), 0);
+  EXPECT_EQ(node->streamSpin.load(), 0);
+
+  // A holder on another thread: the wait ends only after its release, and
+  // sees everything the holder wrote under the lock.
+  node->streamSpin.store(1);
+  node->pendingServices.store(2);
+  std::atomic<bool> waiting{false};
+  int32_t writtenUnderLock = 0;
+  std::thread holder([&] {
+    while (!waiting.load()) std::this_thread::yield();
+    writtenUnderLock = 7;
+    node->streamSpin.store(0, std::memory_order_release);
+  });
+  waiting.store(true);
+  WaitNodeStreamLock(node.get());
+  EXPECT_EQ(writtenUnderLock, 7);
+  EXPECT_EQ(node->pendingServices.load(), 0);
+  EXPECT_EQ(node->streamSpin.load(), 0);
+  holder.join();
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// The fader stage of a node and the mixing into outputs and busses: the
+// pre-fader block through the gains, fades and ramps into the node's
+// output, its destination and its sends; busses and the master summing
+// what is routed to them.
+#pragma once
+#include <cstdint>
+
+struct AudioChannelNode;
+
+// The fader stage of the node and of every member of its group.
+void MixToOutputs(AudioChannelNode* node, const void* source, int32_t half, bool hasSignal, int32_t channels);
+// The 16-bit and float variants for one node.
+void FaderStage16(AudioChannelNode* node, const int16_t* source, int32_t half, bool hasSignal, int32_t channels);
+void FaderStageFloat(AudioChannelNode* node, const float* source, int32_t half, bool hasSignal, int32_t channels);
+// Mixes the source into the busses of the node's sends whose post-fader
+// flag equals post.
+void SendToBusses(const void* source, AudioChannelNode* node, bool post, bool hasSignal, int32_t half);
+// An aux bus or output node after everything routed to it.
+void ProcessBusNode(AudioChannelNode* node, int32_t half);
+// Sums every node from first up to the master that plays the master's pair.
+void MixMasterBus(AudioChannelNode* master, AudioChannelNode* first, int32_t half);
+// Starts a block's track activity afresh.
+void ResetChainActivity();

@@ -1,0 +1,47 @@
+// The disk worker's stream commands: the reads that fill a node's stream
+// buffer halves and the buffer services that convert them.
+#include "audio/disk_streaming.h"
+
+#include "audio/channel_node.h"
+#include "audio/disk_read_request.h"
+#include "audio/worker_threads.h"
+#include "audiofiles/disk_worker.h"
+
+OSErr PostStreamCommand(WorkerNode* worker, void* target, int32_t code) {
+  if (worker != nullptr) return PostWorkerCommand(target, code, worker);
+  switch (code) {
+    case kWorkerReadHalf0:
+    case kWorkerReadHalf1: {
+      auto* request = static_cast<DiskReadRequest*>(target);
+      AudioChannelNode* owner = request->owner;
+      const OSErr status = RunReadRequest(request);
+      if (owner != nullptr) owner->fills.completed[code - kWorkerReadHalf0].fetch_add(1);
+      return status;
+    }
+    case kWorkerServiceHalf0:
+    case kWorkerServiceHalf1: {
+      auto* node = static_cast<AudioChannelNode*>(target);
+      if (node == nullptr) return noErr;
+      const int32_t half = code - kWorkerServiceHalf0;
+      const OSErr status = node->bufferService != nullptr
+                               ? node->bufferService(node, half, node->streamBuffers[half], &node->halfHasSignal[half])
+                               : noErr;
+      node->fills.servicePending[half].store(0);
+      node->fills.completed[half].fetch_add(1);
+      return status;
+    }
+    default:
+      return noErr;
+  }
+}
+
+bool DiskRingBusy() {
+  if (gDiskWorker.threadId.load() == 0) return false;
+  const WorkerCommandRing* ring = gDiskWorker.ring.load();
+  if (ring == nullptr) return false;
+  int32_t pending = ring->writeIndex.load() - ring->readIndex.load();
+  if (pending < 0) pending += ring->count;
+  return pending > 0;
+}
+
+void WireDiskWorkerHooks() { gDiskWorkerHooks.DiskRingBusy = DiskRingBusy; }

@@ -1,0 +1,120 @@
+// The static driver records, the chain of active ones, and the walks over
+// that chain that the engine and the MIDI clock start make.
+#include "audio/driver_record.h"
+
+#include "audio/audio_drivers.h"
+#include "audio/channel_node.h"
+#include "audio/engine_warnings.h"
+#include "core/ui_hooks.h"
+#include "midi/ports/midi_settings.h"
+
+namespace {
+
+constexpr uint8_t kUnconfiguredSampleBits = 16;
+constexpr float kRenderDefaultRate = 44100.0f;
+
+AudioDriverOps DeviceRecord(uint8_t deviceType) {
+  AudioDriverOps record{};
+  record.SendEvents = SendNothing;  // audio outputs drop MIDI events
+  record.deviceType = deviceType;
+  record.sampleBits = kUnconfiguredSampleBits;
+  return record;
+}
+
+AudioDriverOps RenderRecord() {
+  AudioDriverOps record = DeviceRecord(kDeviceTypeRender);
+  record.sampleRate = kRenderDefaultRate;
+  return record;
+}
+
+// What RemoveTestAudioDriver puts back.
+AudioDriverOps* gSavedWinAudioSlot = nullptr;
+AudioDriverOps* gSavedActiveHead = nullptr;
+bool gTestDriverInstalled = false;
+
+}  // namespace
+
+// The device records' operations come with their drivers; until then the
+// records exist so that outputs and the setup have something to name.
+AudioDriverOps gAsioDriver = DeviceRecord(kDeviceTypeAsio);
+AudioDriverOps gWinAudioDriver = DeviceRecord(kDeviceTypeWinAudio);
+AudioDriverOps gRenderDriver = RenderRecord();
+
+AudioDriverOps* gAudioDrivers[kAudioDriverCount] = {&gAsioDriver, &gWinAudioDriver};
+AudioDriverOps* gActiveAudioDrivers = nullptr;
+
+OSErr StartActiveDrivers() {
+  for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
+    if (driver->nodeList != nullptr && (driver->flags & kDriverHasOutputs) != 0) driver->StartDevice();
+  return noErr;
+}
+
+void SetDriverSubBlocks(int32_t value) {
+  for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
+    if (driver->nodeList != nullptr && driver->SetSubBlocks != nullptr) driver->SetSubBlocks(value);
+}
+
+OSErr PrepareDriverForNode(AudioDriverOps* driver, AudioChannelNode* node) {
+  if (driver->nodeList != nullptr) return noErr;
+  const uint32_t before = gEngineWarnings.fetch_and(kWarningMetronomeFailed, std::memory_order_acq_rel);
+  if ((before & ~kWarningMetronomeFailed) != 0) RequestWindowUpdate(kWindowKindGraphicEditor);
+  const OSErr status = driver->ApplyDeviceSettings(node);
+  driver->bufferHalf = 0;
+  driver->sinkHalf = 0;
+  const int32_t frames = driver->GetBlockFrames();
+  if (frames > gMaxBlockFrames) gMaxBlockFrames = frames;
+  return status;
+}
+
+int32_t DriverPairBits(const AudioDriverOps* driver, int32_t pair) {
+  if (driver->pairBits == nullptr || pair < 0) return driver->sampleBits;
+  return driver->pairBits[pair];
+}
+
+bool RegisterAudioDrivers(const uint8_t* savedDeviceName, int32_t* savedOutputPair) {
+  static const uint8_t kEmptyName[1] = {0};
+  const uint8_t* name = savedDeviceName != nullptr ? savedDeviceName : kEmptyName;
+  bool anyAsked = false;
+  bool deviceNotOpen = false;
+  AudioDriverOps* opened = nullptr;
+  for (AudioDriverOps* driver : gAudioDrivers) {
+    if (driver == nullptr || driver->InitDriver == nullptr) continue;
+    anyAsked = true;
+    const OSErr status = driver->InitDriver(name);
+    if (status != noErr && status != kDriverDeviceNotOpen) continue;
+    if (status == kDriverDeviceNotOpen) deviceNotOpen = true;
+    else if (opened == nullptr) opened = driver;
+    driver->next = gActiveAudioDrivers;
+    gActiveAudioDrivers = driver;
+  }
+  if (opened != nullptr && opened->deviceType != 0) {
+    gDefaultDeviceType = opened->deviceType;
+    const int32_t pairs = opened->GetOutputPairCount();
+    if (*savedOutputPair < 0 || *savedOutputPair >= pairs)
+      *savedOutputPair = opened->defaultOutputPair < pairs ? opened->defaultOutputPair : 0;
+  }
+  bool anyPair = false;
+  for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
+    if (driver->GetOutputPairCount != nullptr && driver->GetOutputPairCount() > 0) anyPair = true;
+  // With no driver of its own to ask, there is nothing to set up.
+  if (!anyAsked) return false;
+  return name[0] == 0 || deviceNotOpen || !anyPair;
+}
+
+void InstallTestAudioDriver(AudioDriverOps* driver) {
+  if (!gTestDriverInstalled) {
+    gSavedWinAudioSlot = gAudioDrivers[kWinAudioDriverSlot];
+    gSavedActiveHead = gActiveAudioDrivers;
+    gTestDriverInstalled = true;
+  }
+  gAudioDrivers[kWinAudioDriverSlot] = driver;
+  driver->next = gSavedActiveHead;
+  gActiveAudioDrivers = driver;
+}
+
+void RemoveTestAudioDriver() {
+  if (!gTestDriverInstalled) return;
+  gAudioDrivers[kWinAudioDriverSlot] = gSavedWinAudioSlot;
+  gActiveAudioDrivers = gSavedActiveHead;
+  gTestDriverInstalled = false;
+}

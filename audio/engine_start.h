@@ -1,0 +1,70 @@
+// Starting and stopping the engine: building the graph of one run, taking
+// and releasing its nodes, pointing a node at its output, and draining the
+// nodes before they are released. Everything here runs on the user-interface
+// thread while no driver callback renders (devices start only after the
+// build, and StopDevice returns before anything is released).
+#pragma once
+#include <cstdint>
+
+#include "model/position_record.h"
+#include "platform/types.h"
+
+struct AudioChannelNode;
+struct AudioDriverOps;
+
+// Modes of StartAudioEngine.
+constexpr int32_t kEngineModePlay = 0;
+constexpr int32_t kEngineModeNoBusses = 1;
+constexpr int32_t kEngineModeOffline = 3;
+constexpr int32_t kEngineModeBackward = 4;
+constexpr int32_t kEngineModeNoActivity = 5;
+constexpr int32_t kEngineModeTransportNoBusses = 6;
+constexpr int32_t kEngineModeRenderBusses = 7;
+constexpr int32_t kEngineModeJukebox = 8;
+// Stop modes: 0 stops and releases everything, 1 pauses.
+constexpr int32_t kStopRelease = 0;
+constexpr int32_t kStopPause = 1;
+
+// Builds the graph of one run from start to end (tick in the first field);
+// flags bit 0: the caller already selected what plays; driver, when given,
+// carries every node of the run. The first non-zero status of the build.
+OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, int32_t flags, AudioDriverOps* driver,
+                       int32_t mode);
+// Stops the drivers, releases the nodes (a pause keeps those that survive
+// it) and reports the first engine error once. quick skips stopping the
+// node streams and waiting for the racks.
+void StopAudioEngine(int32_t mode, bool quick);
+
+// The next free entry of gTrackNodes, zero-filled; null at the limit or
+// when no memory is left. The caller counts it.
+AudioChannelNode* AllocChannelNode();
+// What to report for a null from AllocChannelNode: the pending memory error,
+// else -108 below the limit, else 116.
+OSErr ChannelNodeAllocError();
+// Puts the node on a mixing core (index < 0: the next of the round robin);
+// nothing without mixing cores.
+void AssignNodeCore(AudioChannelNode* node, int32_t index);
+// The output the node plays to, and the output node it mixes into (null:
+// the device).
+void SetNodeDestination(AudioChannelNode* node, int16_t outputIndex, int32_t mode);
+// Points the node at an output: destination, level, pan, gains, output pair
+// (-1: the output's port) and sends.
+void InitChannelNodeForOutput(int16_t outputIndex, int32_t outputPair, AudioChannelNode* node);
+
+struct OutputLevel {
+  int32_t level;  // 0x8000 = unity; 0 when the output is off
+  int16_t pan;
+  bool off;
+};
+// The fader level and pan of the node's output (or the current track's).
+OutputLevel ReadOutputLevel(AudioChannelNode* node);
+
+void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool profile);
+void ReleaseBusNodes(int32_t mode, bool profile);
+// Ends the nodes' streams, racks and worker jobs, each wait bounded.
+void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick);
+// Restarts a running node's stream from a frame position at its rate; -50
+// without driver or section, else the stream's status.
+OSErr RestartChannelNode(AudioChannelNode* node, int32_t mode, int64_t position);
+// Ends the bus nodes of a record pass once the engine moved on a block.
+void FinishRecordPass();

@@ -1,0 +1,28 @@
+// The builders of a run's graph. Every builder pushes its node at the head
+// of its driver's list, so a list reads: track nodes, output nodes, then the
+// busses in ascending order with the master last; producers come before the
+// nodes that read them.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct AudioChannelNode;
+struct AudioDriverOps;
+struct PluginInstance;
+
+// The bus nodes and the output nodes of main outputs with effects; driver
+// null: each output's own. The first driver used goes to *firstDriver.
+OSErr BuildOutputNodes(AudioDriverOps* driver, int32_t mode, AudioDriverOps** firstDriver = nullptr);
+// One node per track of the section that plays audio or a soft synth,
+// recursing into subsections.
+OSErr BuildTrackNodes(Handle section);
+// The extra nodes of a multi-output instrument, one per routed pin pair
+// after the first.
+OSErr BuildLinkedNodes(AudioChannelNode* node, AudioDriverOps* driver, PluginInstance* instrument, int32_t mode);
+// The output that output pin pair `pin` of the instance is routed to, or -1.
+int16_t FindChainPinOutput(PluginInstance* instance, int32_t pin);
+// Sets bit i of the node's routed-pins mask per routed pin pair.
+void PinOutputMask(AudioChannelNode* node, PluginInstance* instance);
+// Over the chain's output pins: a pin routed nowhere takes the value.
+void SetChainPinOutputIfNone(PluginInstance* chain, int32_t pin, int32_t value);

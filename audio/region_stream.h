@@ -1,0 +1,49 @@
+// A node's stream of its track's regions: set up at the start of a run,
+// one half of the stream buffer filled at a time from regions, gaps, counted
+// loops, the transport loop and the plug-in latency lead-in, brought to the
+// engine format, and released when the run ends.
+#pragma once
+#include <cstdint>
+
+#include "model/position_record.h"
+#include "platform/types.h"
+
+struct AudioChannelData;
+struct AudioChannelNode;
+struct AudioDriverOps;
+struct AudioRegion;
+struct WorkerNode;
+
+// Sets up the node's stream for a run from the start tick: reader, buffers,
+// start region, levels and the first two halves. 0, -50 for a track with
+// neither regions nor automation, 72 for a source that does not match the
+// node (kMsgThruFormatMismatch), -108 without memory.
+OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, AudioDriverOps* driver, int32_t mode,
+                     int32_t startTick, int32_t endTick, bool preload);
+// Picks the engine format, the conversion of a half, the half size and the
+// rate-conversion ratio for the node's source. -50 for engine bits 0.
+OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32_t engineBits, int32_t mode,
+                      int32_t sourceKind, bool alwaysConvert);
+// Points the node at the region playing at the position (node frames);
+// 1 when the position lies past the end of the table and nothing plays.
+int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t position, int32_t latencyBlocks);
+void SetNodeRegion(AudioChannelNode* node, AudioRegion* region);
+// Moves the half's start position on by the frames, through the transport
+// loop or the node's own loop.
+void WrapFillPosition(AudioChannelNode* node, int32_t half, int32_t frames);
+// Fills one half; 1 when the node ended.
+int32_t FetchStreamBlock(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker);
+int32_t FetchStreamBlockBackward(AudioChannelNode* node, int32_t half);
+int32_t FetchStream(AudioChannelNode* node, int32_t half, WorkerNode* serviceWorker);
+// Level, pan, automation state and the latency lead-in of a node at the
+// start of a run.
+void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t startTick, int32_t endTick,
+                    PositionRecord* positions, double rate, bool firstRun);
+void AttachRegionsToNode(AudioChannelNode* node, Handle section);
+// Makes the node's track the current track (the dummy track when it has none).
+void SelectNodeTrack(AudioChannelNode* node);
+// The channel's automation list when it holds an event, else null.
+Handle GetTrackAudioStream(AudioChannelData* channelData);
+void ReleaseNodeReader(AudioChannelNode* node, bool release);
+void ReleaseRegionMemory(AudioChannelData* channelData, Handle table);
+void ReleaseTrackStream(AudioChannelNode* node, AudioChannelData* trackData, int32_t mode);

@@ -1,0 +1,27 @@
+// A playing node's positions in frames, the stop of every stream with
+// bounded waits, and the live re-sync that lets an audio track be edited
+// while it plays.
+#pragma once
+#include <cstdint>
+
+#include "model/position_record.h"
+#include "platform/types.h"
+
+struct AudioChannelNode;
+
+// Start, current, loop and end frames of the node from ticks at the rate.
+void SetNodeSamplePositions(int32_t startTick, AudioChannelNode* node, int32_t loopTicks, PositionRecord* startRecord,
+                            PositionRecord* endRecord, float rate);
+// The half's read position moved by the offset within the node's loop.
+int64_t WrapReadPosition(AudioChannelNode* node, int32_t half, uint32_t offsetLow, int32_t offsetHigh);
+// True once n seconds passed since the engine started.
+bool SecondsElapsed(int32_t n);
+void StopNodeStream(AudioChannelNode* node, bool resetControllers);
+void StopAllStreams();
+// Waits (at most 40 platform ticks from startTicks) while the node's stream
+// is busy.
+void WaitStreamIdle(AudioChannelNode* node, uint32_t startTicks);
+// Begins (state 3) or applies (state 9) an edit of the current track while
+// its node plays. Every wait is bounded; a wait that runs out ends the edit
+// with kMsgAudioHardwareMissing.
+OSErr LiveTrackEdit(int32_t streamState, uint8_t phase);

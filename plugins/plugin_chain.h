@@ -1,0 +1,45 @@
+// What the audio engine asks of a node's plug-in rack: processing a block,
+// delivering its MIDI, the CLAP passes, latency, automation of parameters
+// and the soft-synth ports a track may play through.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct AudioChannelNode;
+struct PluginInstance;
+struct SynthPort;
+struct VstEvents;
+
+// Plug-in pseudo-parameters reached by automation.
+constexpr int32_t kParamBypass = -1;
+constexpr int32_t kParamWetGain = -2;
+constexpr int32_t kParamDryGain = -3;
+constexpr int32_t kParamInputScale = -4;
+
+// Processes the whole rack from the input pointers into the output
+// pointers; *produced is 1 when the rack produced signal.
+void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, int32_t frames,
+                        int32_t inputChannels, AudioChannelNode* node, uint8_t* produced);
+// Filters the block's events and hands them to every instance that wants
+// MIDI; with echo also to the host as MIDI from the plug-in.
+void DeliverChainMidi(VstEvents* events, PluginInstance* head, void* scratchList, bool echo);
+
+// The engine's state passes over a node's CLAP instances.
+struct ClapPassContext {
+  int32_t mode;
+  int32_t counter;
+};
+// -1 when pass 0 finds an instance still waiting, else 0.
+int32_t ClapNodePass(AudioChannelNode* node, ClapPassContext* context);
+OSErr PrepareClapProcessing(PluginInstance* head);
+// The sum of the instances' latencies in frames (the head's alone with
+// firstOnly).
+int32_t SumChainLatency(PluginInstance* head, bool refresh, bool firstOnly);
+// An automated parameter value; framesLeft is the offset in the block.
+void SetPluginAutomationValue(PluginInstance* instance, int32_t parameter, float value, int32_t framesLeft);
+
+// The port of the current track when its output names a soft-synth port.
+SynthPort* GetCurrentTrackSynthPort();
+// The first port with that number whose flags have none of the mask bits.
+SynthPort* FindSynthPortById(int32_t number, uint32_t flagMask);

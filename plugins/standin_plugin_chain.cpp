@@ -1,0 +1,16 @@
+// STAND-IN(plugins): no plug-in host exists yet, so racks stay empty and
+// the engine never reaches these with work: a rack produces nothing, takes
+// no MIDI, has no latency and no CLAP instance, an automated parameter has
+// no instance to reach, and no track plays through a soft-synth port.
+#include "plugins/plugin_chain.h"
+
+void ProcessPluginChain(PluginInstance*, float**, float**, int32_t, int32_t, AudioChannelNode*, uint8_t* produced) {
+  if (produced != nullptr) *produced = 0;
+}
+void DeliverChainMidi(VstEvents*, PluginInstance*, void*, bool) {}
+int32_t ClapNodePass(AudioChannelNode*, ClapPassContext*) { return 0; }
+OSErr PrepareClapProcessing(PluginInstance*) { return 0; }
+int32_t SumChainLatency(PluginInstance*, bool, bool) { return 0; }
+void SetPluginAutomationValue(PluginInstance*, int32_t, float, int32_t) {}
+SynthPort* GetCurrentTrackSynthPort() { return nullptr; }
+SynthPort* FindSynthPortById(int32_t, uint32_t) { return nullptr; }
