@@ -9,12 +9,9 @@ struct AudioChannelNode;
 struct AutomationEvent;
 struct NodeSend;
 
-// Automation event kinds.
-constexpr uint8_t kAutomationLevel = 1;
-constexpr uint8_t kAutomationPan = 2;
-constexpr uint8_t kAutomationPlugin = 3;
-constexpr uint8_t kAutomationSendLevel = 4;
-constexpr uint8_t kAutomationSendPan = 5;
+// Stage flag: the level stays as the mixer set it (automation of the
+// level is ignored).
+constexpr uint32_t kStageLevelLocked = 0x08;
 
 // Applies one event to the node; framesLeft is what remains of the block.
 void ApplyAutomationEvent(const AutomationEvent* event, AudioChannelNode* node, int32_t framesLeft);
@@ -27,3 +24,27 @@ AutomationEvent* CollectConductorStateAt(int64_t position, int32_t* level, Handl
 void ApplySendAutomation(const AutomationEvent* event, AudioChannelNode* node, uint8_t kind);
 // The fader stage's walk over one block without audio (busses).
 void AdvanceAutomationOnly(AudioChannelNode* node);
+
+// One block's walk of a node's automation in step with its position, for
+// the fader stages. Begin takes the automation busy flag without waiting
+// (a list being swapped is skipped for the block); End stores the position
+// and the event and gives the flag back.
+struct AutomationWalk {
+  AudioChannelNode* node;
+  int64_t position;
+  AutomationEvent* event;  // the next event due, inside [first, end)
+  AutomationEvent* first;
+  AutomationEvent* end;
+  int32_t countdown;  // latency frames left, during which the position stands
+  bool automated;     // the busy flag is held and the list has events
+  bool looping;
+  bool wraps;
+};
+void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node);
+// The next segment of at most `remaining` frames (at least 1 while frames
+// remain): loop and wrap jumps taken, the events due applied, so that the
+// node's gains hold over the whole segment. The caller writes the segment
+// and then calls AdvanceAutomationWalk.
+int32_t NextAutomationSegment(AutomationWalk* walk, int32_t remaining);
+void AdvanceAutomationWalk(AutomationWalk* walk, int32_t frames);
+void EndAutomationWalk(AutomationWalk* walk);

@@ -19,9 +19,6 @@ extern std::atomic<int32_t> gRestartPending;
 // exactly one call relocates the nodes of a core.
 extern std::atomic<uint32_t> gRestartCores;
 
-// Plug-in CPU profiling is on; stays off until the profiler is built.
-extern std::atomic<uint8_t> gProfileOn;
-
 // The audio side's clock in ticks, advanced once per block of the clock
 // node, and the ticks one block lasts (set by the MIDI side).
 extern std::atomic<double> gAudioClockTicks;

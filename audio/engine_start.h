@@ -9,8 +9,10 @@
 #include "model/position_record.h"
 #include "platform/types.h"
 
+struct AudioChannelData;
 struct AudioChannelNode;
 struct AudioDriverOps;
+struct OutputChannel;
 
 // Modes of StartAudioEngine.
 constexpr int32_t kEngineModePlay = 0;
@@ -24,6 +26,20 @@ constexpr int32_t kEngineModeJukebox = 8;
 // Stop modes: 0 stops and releases everything, 1 pauses.
 constexpr int32_t kStopRelease = 0;
 constexpr int32_t kStopPause = 1;
+
+// What the builders of a run read: the run's range, flags, mode and given
+// driver, and the first driver that received a node.
+struct EngineRun {
+  PositionRecord start;
+  PositionRecord end;
+  int32_t flags;
+  int32_t mode;
+  AudioDriverOps* driver;
+  AudioDriverOps* firstDriver;
+};
+extern EngineRun gEngineRun;
+// The mixing cores' round robin: the next core index to hand out.
+extern int32_t gNodeCoreCounter;
 
 // Builds the graph of one run from start to end (tick in the first field);
 // flags bit 0: the caller already selected what plays; driver, when given,
@@ -50,6 +66,20 @@ void SetNodeDestination(AudioChannelNode* node, int16_t outputIndex, int32_t mod
 // Points the node at an output: destination, level, pan, gains, output pair
 // (-1: the output's port) and sends.
 void InitChannelNodeForOutput(int16_t outputIndex, int32_t outputPair, AudioChannelNode* node);
+
+// The node's sends from the output's send slots whose bus node exists,
+// and whether the node feeds effects.
+void BuildSendList(AudioChannelNode* node, int32_t outputIndex);
+// Input, linked and output nodes keep their buffers through a pause.
+bool NodeSurvivesPause(const AudioChannelNode* node);
+
+// The node an audio data block links to while a run lasts (null: none).
+AudioChannelNode* ChannelDataNode(const AudioChannelData* data);
+void SetChannelDataNode(AudioChannelData* data, AudioChannelNode* node);
+// An output's audio data, null when it has none; whether it carries a
+// plug-in chain.
+AudioChannelData* OutputAudioData(const OutputChannel* output);
+bool OutputHasChain(const OutputChannel* output);
 
 struct OutputLevel {
   int32_t level;  // 0x8000 = unity; 0 when the output is off

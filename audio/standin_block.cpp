@@ -7,7 +7,6 @@
 std::atomic<uint8_t> gEngineStateFlags{0};
 std::atomic<int32_t> gRestartPending{0};
 std::atomic<uint32_t> gRestartCores{0};
-std::atomic<uint8_t> gProfileOn{0};
 std::atomic<double> gAudioClockTicks{0.0};
 std::atomic<double> gAudioBlockTicks{0.0};
 std::atomic<int32_t> gPrerollCount{0};

@@ -5,16 +5,7 @@
 #include "audio/graph_builders.h"
 #include "audio/wiring.h"
 
-OSErr StartAudioEngine(const PositionRecord*, const PositionRecord*, int32_t, AudioDriverOps*, int32_t) {
-  return noErr;
-}
 void StopAudioEngine(int32_t, bool) {}
-AudioChannelNode* AllocChannelNode() { return nullptr; }
-OSErr ChannelNodeAllocError() { return -108; }
-void AssignNodeCore(AudioChannelNode*, int32_t) {}
-void SetNodeDestination(AudioChannelNode*, int16_t, int32_t) {}
-void InitChannelNodeForOutput(int16_t, int32_t, AudioChannelNode*) {}
-OutputLevel ReadOutputLevel(AudioChannelNode*) { return {0x8000, 64, false}; }
 void ReleaseChannelNode(AudioChannelNode*, int32_t, bool) {}
 void ReleaseBusNodes(int32_t, bool) {}
 void DrainChannelNodes(int32_t, bool, bool) {}

@@ -85,18 +85,3 @@ OSErr ServiceRateConvertHalf(AudioChannelNode* node, int32_t half, void* buffer,
   StreamConversion& c = node->conversion;
   return RateConvertBlock(&c, SourceOf(c, half, buffer), buffer);
 }
-
-OSErr RunNodeService(AudioChannelNode* node, int32_t half, void* buffer, uint8_t* hasData) {
-  switch (node->serviceOperation) {
-    case kServiceConvert:
-      return ServiceConvertHalf(node, half, buffer, hasData);
-    case kServiceSwap:
-      return ServiceSwapHalf(node, half, buffer, hasData);
-    case kServiceSoundConverter:
-      return ServiceSoundConverterHalf(node, half, buffer, hasData);
-    case kServiceRateConvert:
-      return ServiceRateConvertHalf(node, half, buffer, hasData);
-    default:
-      return noErr;
-  }
-}

@@ -43,3 +43,11 @@ void SetPluginAutomationValue(PluginInstance* instance, int32_t parameter, float
 SynthPort* GetCurrentTrackSynthPort();
 // The first port with that number whose flags have none of the mask bits.
 SynthPort* FindSynthPortById(int32_t number, uint32_t flagMask);
+
+// The instance at a position of the rack, or null past its end.
+PluginInstance* ChainInstanceAt(PluginInstance* head, int32_t position);
+
+// The audio engine's context on the thread that renders: the node being
+// rendered, null on every other thread. Plug-in callbacks read it to tell
+// the engine thread apart and to find the block's position and rate.
+extern thread_local AudioChannelNode* gEngineContext;

@@ -14,3 +14,4 @@ int32_t SumChainLatency(PluginInstance*, bool, bool) { return 0; }
 void SetPluginAutomationValue(PluginInstance*, int32_t, float, int32_t) {}
 SynthPort* GetCurrentTrackSynthPort() { return nullptr; }
 SynthPort* FindSynthPortById(int32_t, uint32_t) { return nullptr; }
+PluginInstance* ChainInstanceAt(PluginInstance*, int32_t) { return nullptr; }

@@ -1,8 +1,7 @@
 // The buffer services a node runs on a freshly read half, each against the
 // sample rules: big-endian words swapped in place only while the node asks
 // for it, 16-bit little-endian halves widened for a float engine, other
-// sources converted only when the half holds data, and the node's code
-// choosing the service.
+// and other sources converted only when the half holds data.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,8 +61,8 @@ TEST_F(NodeService, SwapsBigEndianWordsOnlyWhileTheNodeAsksForIt) {
     node_->swapSwitch = k.swapSwitch;
     node_->noSwap = k.noSwap;
     hasData_ = k.hasData;
-    node_->serviceOperation = kServiceSwap;
-    EXPECT_EQ(RunNodeService(node_.get(), 0, buffer_.data(), &hasData_), noErr);
+    node_->bufferService = ServiceSwapHalf;
+    EXPECT_EQ(node_->bufferService(node_.get(), 0, buffer_.data(), &hasData_), noErr);
     EXPECT_EQ(buffer_, k.expected) << int(k.swapSwitch) << int(k.noSwap) << int(k.hasData);
   }
 }
@@ -81,8 +80,7 @@ TEST_F(NodeService, WidensLittleEndianWordsForAFloatEngineOnly) {
   // -2, 300, 32767, -32768 little-endian, widened in place on their integer scale.
   const std::vector<uint8_t> read = {0xFE, 0xFF, 0x2C, 0x01, 0xFF, 0x7F, 0x00, 0x80};
   Prepare(kSampleSowt, 16, 32, 2, 2, read);
-  node_->serviceOperation = kServiceConvert;
-  ASSERT_EQ(RunNodeService(node_.get(), 0, buffer_.data(), &hasData_), noErr);
+  ASSERT_EQ(ServiceConvertHalf(node_.get(), 0, buffer_.data(), &hasData_), noErr);
   float got[4];
   std::memcpy(got, buffer_.data(), sizeof got);
   const float expected[] = {-2.0f, 300.0f, 32767.0f, -32768.0f};
@@ -124,24 +122,16 @@ TEST_F(NodeService, RateConversionNeedsABufferAndReadsTheSourceHalf) {
   node_->conversion.halfBytes = 5 * 4;
   EXPECT_EQ(ServiceRateConvertHalf(node_.get(), 1, nullptr, &hasData_), kErrParam);
   float output[5] = {};
-  node_->serviceOperation = kServiceRateConvert;
-  ASSERT_EQ(RunNodeService(node_.get(), 1, output, &hasData_), noErr);
+  ASSERT_EQ(ServiceRateConvertHalf(node_.get(), 1, output, &hasData_), noErr);
   // Half a step: the first frame, then the midpoint and the frame for each further one.
   const float expected[] = {100, (100 + 300) / 2.0f, 300, (300 + -100) / 2.0f, -100};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(output[i], expected[i]) << i;
 }
 
-TEST_F(NodeService, AStoppedStreamAndAConverterlessNodeLeaveTheHalfAlone) {
+TEST_F(NodeService, AConverterlessNodeLeavesTheHalfAlone) {
   const std::vector<uint8_t> read = {1, 2, 3, 4};
   Prepare(kSampleTwos, 16, 16, 2, 1, read);
-  node_->swapSwitch = 1;
-  for (int16_t idle : {int16_t(kServiceNone), int16_t(kServiceIdle)}) {
-    node_->serviceOperation = idle;
-    EXPECT_EQ(RunNodeService(node_.get(), 0, buffer_.data(), &hasData_), noErr);
-    EXPECT_EQ(buffer_, read);
-  }
-  node_->serviceOperation = kServiceSoundConverter;
-  EXPECT_EQ(RunNodeService(node_.get(), 0, buffer_.data(), &hasData_), kErrUnimplemented);
+  EXPECT_EQ(ServiceSoundConverterHalf(node_.get(), 0, buffer_.data(), &hasData_), kErrUnimplemented);
   EXPECT_EQ(node_->converterFed, 1);
   EXPECT_EQ(buffer_, read);
 }

@@ -1,0 +1,251 @@
+// Automation played in step with a node's position. The list comes from a
+// stored song: every walk stays inside the list's block and stops at the
+// first time at the scan limit, so a list without its terminator ends at
+// its last record.
+#include "audio/automation_playback.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "audio/channel_node.h"
+#include "audio/fader_stage.h"
+#include "audio/track_render.h"
+#include "docs/automation_list.h"
+#include "midi/playback/transport.h"
+#include "model/menu_switches.h"
+#include "platform/memory.h"
+#include "platform/time.h"
+#include "plugins/plugin_chain.h"
+
+namespace {
+
+constexpr int32_t kSendSlots = 8;
+
+bool AutomationPlaybackOn() { return (gSettingsBlock[kSettingAutomation] & 0x02) != 0; }
+
+// The list's records, terminator included; false for a missing or empty list.
+bool ListBounds(Handle list, AutomationEvent** first, AutomationEvent** end) {
+  int32_t size = 0;
+  auto* events = list != 0 ? static_cast<AutomationEvent*>(TbHandleDerefSized(list, &size)) : nullptr;
+  const int32_t count = size / kAutomationEventSize;
+  if (events == nullptr || count == 0) return false;
+  *first = events;
+  *end = events + count;
+  return true;
+}
+
+bool Due(const AutomationEvent* event, const AutomationEvent* end, int64_t position) {
+  return event < end && event->time < kAutomationScanLimit && int64_t(event->time) <= position;
+}
+
+// An event pointer that no longer lies in the list (a list swapped since,
+// or a stored pointer of another run) is found again by the position.
+AutomationEvent* EventInList(AutomationEvent* event, Handle list, AutomationEvent* first, AutomationEvent* end,
+                             int64_t position) {
+  if (event >= first && event < end) return event;
+  AutomationEvent* found = SearchTimeIndex(list, position);
+  return found != nullptr && found >= first && found <= end ? found : end;
+}
+
+void SetNodeGains(AudioChannelNode* node) {
+  const StereoGains gains = PanGains(ApplyMasterScale(node->level), node->pan);
+  node->leftGain = gains.left;
+  node->rightGain = gains.right;
+}
+
+// The send of `node` to the bus numbered destination - 1, or null.
+NodeSend* FindSend(AudioChannelNode* node, uint16_t busIndex) {
+  for (NodeSend& send : node->sends) {
+    if (send.destination == 0) break;
+    if (send.destination == busIndex + 1) return &send;
+  }
+  return nullptr;
+}
+
+void SetSendFromEvent(NodeSend* send, const AutomationEvent* event, uint8_t kind) {
+  if (send == nullptr) return;
+  if (kind == kAutomationSendVolume) send->level = event->volume;
+  else send->pan = int16_t(event->pan);
+  const StereoGains gains = PanGains(send->level, send->pan);
+  send->leftGain = gains.left;
+  send->rightGain = gains.right;
+}
+
+// The kind-3 event's rack position: the volume and pan words form it.
+int32_t EffectPosition(const AutomationEvent* event) {
+  return int32_t(uint32_t(event->volume) | uint32_t(event->pan) << 16);
+}
+
+void ApplyPluginEvent(const AutomationEvent* event, AudioChannelNode* node, int32_t framesLeft) {
+  if (node->rack == nullptr) return;
+  PluginInstance* instance = ChainInstanceAt(node->rack->chainHead, EffectPosition(event));
+  if (instance == nullptr) return;  // a position past the chain
+  AudioChannelNode* outer = gEngineContext;
+  gEngineContext = node;
+  SetPluginAutomationValue(instance, int16_t(event->index), event->value, node->framesPerBlock - framesLeft);
+  gEngineContext = outer;
+}
+
+bool LoopSwitchOn() { return __atomic_load_n(&gCycleOn, __ATOMIC_RELAXED) != 0; }
+
+}  // namespace
+
+void ApplyAutomationEvent(const AutomationEvent* event, AudioChannelNode* node, int32_t framesLeft) {
+  if (!AutomationPlaybackOn() || (event->flags & 0x01) != 0) return;
+  switch (event->kind) {
+    case kAutomationVolume:
+      if ((node->stageFlags & kStageLevelLocked) == 0) {
+        node->level = event->volume;
+        node->levelChanged = 1;
+        node->rampFromLeft = -1;
+        node->rampFromRight = -1;
+      }
+      SetNodeGains(node);
+      break;
+    case kAutomationPan:
+      node->pan = int16_t(event->pan);
+      node->panChanged = 1;
+      SetNodeGains(node);
+      break;
+    case kAutomationEffect:
+      ApplyPluginEvent(event, node, framesLeft);
+      break;
+    case kAutomationSendVolume:
+    case kAutomationSendPan:
+      ApplySendAutomation(event, node, event->kind);
+      break;
+    default:
+      break;
+  }
+}
+
+void ApplySendAutomation(const AutomationEvent* event, AudioChannelNode* node, uint8_t kind) {
+  if (node->destination != nullptr) SetSendFromEvent(FindSend(node->destination, event->index), event, kind);
+  SetSendFromEvent(FindSend(node, event->index), event, kind);
+}
+
+AutomationEvent* CollectConductorStateAt(int64_t position, int32_t* level, Handle automationList, int16_t* pan,
+                                         int32_t* sendLevels, int32_t* sendPans, AudioChannelNode* node) {
+  std::fill(sendLevels, sendLevels + kSendSlots, -1);
+  std::fill(sendPans, sendPans + kSendSlots, -1);
+  AutomationEvent* first = nullptr;
+  AutomationEvent* end = nullptr;
+  if (!ListBounds(automationList, &first, &end)) return nullptr;
+  // The newest value of each plug-in parameter, in the order last set.
+  std::vector<const AutomationEvent*> parameters;
+  AutomationEvent* event = first;
+  for (; Due(event, end, position); ++event) {
+    switch (event->kind) {
+      case kAutomationVolume:
+        *level = event->volume;
+        break;
+      case kAutomationPan:
+        *pan = int16_t(event->pan);
+        break;
+      case kAutomationSendVolume:
+        if (event->index < kSendSlots) sendLevels[event->index] = event->volume;
+        break;
+      case kAutomationSendPan:
+        if (event->index < kSendSlots) sendPans[event->index] = event->pan;
+        break;
+      case kAutomationEffect:
+        if (node != nullptr && node->rack != nullptr) {
+          auto same = [event](const AutomationEvent* e) {
+            return EffectPosition(e) == EffectPosition(event) && e->index == event->index;
+          };
+          parameters.erase(std::remove_if(parameters.begin(), parameters.end(), same), parameters.end());
+          parameters.push_back(event);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  for (const AutomationEvent* p : parameters) {
+    PluginInstance* instance = ChainInstanceAt(node->rack->chainHead, EffectPosition(p));
+    if (instance != nullptr) SetPluginAutomationValue(instance, int16_t(p->index), p->value, 0);
+  }
+  return event;
+}
+
+void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node) {
+  walk->node = node;
+  walk->position = node->playPosition;
+  walk->countdown = node->latencyCountdown;
+  walk->looping = LoopSwitchOn() && node->loopEnd > node->loopStart;
+  walk->wraps = node->wrapPosition > 0;
+  walk->event = walk->first = walk->end = nullptr;
+  walk->automated = false;
+  int32_t expected = 0;
+  if (!node->automationBusy.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
+  if (ListBounds(node->automationList, &walk->first, &walk->end)) {
+    walk->event = EventInList(node->currentEvent, node->automationList, walk->first, walk->end, walk->position);
+    walk->automated = true;
+    return;
+  }
+  node->automationBusy.store(0, std::memory_order_release);
+}
+
+int32_t NextAutomationSegment(AutomationWalk* walk, int32_t remaining) {
+  if (remaining <= 0) return 0;
+  AudioChannelNode* node = walk->node;
+  if (walk->countdown > 0) {
+    const int32_t segment = std::min(remaining, walk->countdown);
+    walk->countdown -= segment;
+    if (walk->countdown == 0 && node->hold != 0) {
+      walk->countdown = node->latencyReload;
+      node->startTimeStamps[0] = double(TimeMicroseconds()) * 1e-6;
+    }
+    walk->position -= segment;  // the advance that follows leaves it standing
+    return segment;
+  }
+  if (walk->looping && walk->position == node->loopEnd) {
+    walk->position = node->loopStart;
+    if (walk->automated) {
+      walk->event = EventInList(node->loopStartEvent, node->automationList, walk->first, walk->end,
+                                walk->position);
+    }
+  }
+  if (walk->wraps && walk->position == node->wrapPosition) {
+    walk->position = 0;
+    if (walk->automated) walk->event = walk->first;
+  }
+  int64_t segment = remaining;
+  if (walk->automated) {
+    for (; Due(walk->event, walk->end, walk->position); ++walk->event) {
+      ApplyAutomationEvent(walk->event, node, remaining);
+    }
+    if (walk->event < walk->end && walk->event->time < kAutomationScanLimit) {
+      segment = std::min<int64_t>(segment, int64_t(walk->event->time) - walk->position);
+    }
+  }
+  if (walk->wraps && node->wrapPosition > walk->position) {
+    segment = std::min(segment, node->wrapPosition - walk->position);
+  }
+  if (walk->looping && node->loopEnd > walk->position) {
+    segment = std::min(segment, node->loopEnd - walk->position);
+  }
+  return int32_t(segment);
+}
+
+void AdvanceAutomationWalk(AutomationWalk* walk, int32_t frames) { walk->position += frames; }
+
+void EndAutomationWalk(AutomationWalk* walk) {
+  AudioChannelNode* node = walk->node;
+  node->playPosition = walk->position;
+  node->latencyCountdown = walk->countdown;
+  if (!walk->automated) return;
+  node->currentEvent = walk->event;
+  node->automationBusy.store(0, std::memory_order_release);
+}
+
+void AdvanceAutomationOnly(AudioChannelNode* node) {
+  AutomationWalk walk;
+  BeginAutomationWalk(&walk, node);
+  for (int32_t remaining = node->framesPerBlock; remaining > 0;) {
+    const int32_t segment = NextAutomationSegment(&walk, remaining);
+    AdvanceAutomationWalk(&walk, segment);
+    remaining -= segment;
+  }
+  EndAutomationWalk(&walk);
+}
