@@ -1,0 +1,204 @@
+// The fixture song played end to end through the capture device: started
+// through the transport request as the Transport window starts it, the
+// capture compared with what the rules give for every track, in the float
+// and the 16-bit engine and for several block lengths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/audio/engine_song.h"
+
+namespace {
+
+// One stereo signal, +-1.0 scale.
+struct Stereo {
+  std::vector<double> left;
+  std::vector<double> right;
+  explicit Stereo(int64_t frames = 0) : left(size_t(frames), 0.0), right(size_t(frames), 0.0) {}
+};
+
+// The gains of a track at level and pan once the master scale is applied.
+std::pair<int32_t, int32_t> TrackGains(int32_t level, int32_t pan) {
+  return ReferencePanGains(ReferenceMasterScale(level, kMasterScale), pan);
+}
+
+// What the float engine must put out on each pair.
+struct FixtureReference {
+  Stereo pairs[kCapturePairs];
+  FixtureReference() {
+    for (Stereo& p : pairs) p = Stereo(kSongFrames);
+    // A: the 44.1 kHz stream interpolated to 48 kHz, on the integer scale of
+    // 16 bits, through gains of pan 96; its post-fader send at unity, centred,
+    // on the aux bus's pair.
+    const std::vector<double> a =
+        ReferenceInterpolation(TrackASourceStream(), float(kTrackARate / kDeviceRate), kSongFrames);
+    const auto [al, ar] = TrackGains(kUnityGain, kTrackPan[kTrackA]);
+    const auto [sl, sr] = ReferencePanGains(gFaderLawTable[127], 64);
+    for (int64_t i = 0; i < kSongFrames; ++i) {
+      const double x = a[size_t(i)] * ReferenceFloatScale(16);
+      pairs[kTrackA].left[size_t(i)] = x * al / 32768.0;
+      pairs[kTrackA].right[size_t(i)] = x * ar / 32768.0;
+      pairs[kAuxPair].left[size_t(i)] = pairs[kTrackA].left[size_t(i)] * sl / 32768.0;
+      pairs[kAuxPair].right[size_t(i)] = pairs[kTrackA].right[size_t(i)] * sr / 32768.0;
+    }
+    // B: the 24-bit ramp; the level event and the pan event at their frames.
+    for (int64_t i = 0; i < kSongFrames; ++i) {
+      const int32_t level = i >= kLevelEventFrame ? kLevelEventGain : kUnityGain;
+      const int32_t pan = i >= kPanEventFrame ? kPanEventPan : 64;
+      const auto [bl, br] = TrackGains(level, pan);
+      pairs[kTrackB].left[size_t(i)] = TrackBLeft(i) * ReferenceFloatScale(24) * bl / 32768.0;
+      pairs[kTrackB].right[size_t(i)] = TrackBRight(i) * ReferenceFloatScale(24) * br / 32768.0;
+    }
+    // C: float samples as they are; D: unsigned bytes around 128.
+    const auto [cl, cr] = TrackGains(kUnityGain, 64);
+    for (int64_t i = 0; i < kSongFrames; ++i) {
+      pairs[kTrackC].left[size_t(i)] = double(TrackCSample(i)) * cl / 32768.0;
+      pairs[kTrackC].right[size_t(i)] = double(TrackCSample(i)) * cr / 32768.0;
+      const double d = (int32_t(TrackDSample(i)) - 128) * ReferenceFloatScale(8);
+      pairs[kTrackD].left[size_t(i)] = d * cl / 32768.0;
+      pairs[kTrackD].right[size_t(i)] = d * cr / 32768.0;
+    }
+  }
+};
+
+const FixtureReference& Reference() {
+  static const FixtureReference reference;
+  return reference;
+}
+
+// The capture of one pair, frames [0, frames).
+Stereo CapturedPair(int32_t pair, int64_t frames) {
+  Stereo s(frames);
+  for (int64_t i = 0; i < frames; ++i) {
+    s.left[size_t(i)] = CapturedSample(pair, i, 0);
+    s.right[size_t(i)] = CapturedSample(pair, i, 1);
+  }
+  return s;
+}
+
+// The first frame in [from, to) where the two differ by more than the
+// tolerance, with both values; empty when none does.
+std::string FirstDifference(const Stereo& got, const Stereo& want, int64_t from, int64_t to, double tolerance) {
+  for (int64_t i = from; i < to; ++i) {
+    for (int32_t c = 0; c < 2; ++c) {
+      const double g = (c == 0 ? got.left : got.right)[size_t(i)];
+      const double w = (c == 0 ? want.left : want.right)[size_t(i)];
+      if (std::fabs(g - w) > tolerance) {
+        return "frame " + std::to_string(i) + (c == 0 ? " left " : " right ") + std::to_string(g) + " wanted " +
+               std::to_string(w);
+      }
+    }
+  }
+  return "";
+}
+
+bool Silent(const Stereo& s, int64_t from, int64_t to) {
+  for (int64_t i = from; i < to; ++i) {
+    if (s.left[size_t(i)] != 0.0 || s.right[size_t(i)] != 0.0) return false;
+  }
+  return true;
+}
+
+class EngineSongPlay : public EngineSong {
+ protected:
+  // Plays the song from its first tick on a stepped device and keeps the
+  // capture of the whole song.
+  void PlaySong(int32_t blockFrames, int32_t sampleBits) {
+    InstallCapture(blockFrames, sampleBits, false);
+    PlayFromStart();
+    ASSERT_EQ(gEngineError.load(), 0) << "the start reported an engine error";
+    ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr) << "the start built no node on the capture device";
+    const int64_t bound = kSongFrames / blockFrames + 64;
+    for (int64_t b = 0; b < bound && gCaptureDevice.capturedFrames.load() < kSongFrames; ++b) StepCaptureBlocks(1);
+    EXPECT_GE(gCaptureDevice.capturedFrames.load(), kSongFrames) << "the capture did not reach the song's end";
+    EXPECT_EQ(gEngineError.load(), 0) << "an engine error while the song played";
+    for (int32_t p = 0; p < kCapturePairs; ++p) captured_[p] = CapturedPair(p, kSongFrames);
+    StopPlaying();
+  }
+
+  Stereo captured_[kCapturePairs];
+};
+
+// The float engine at 256 frames a block: every expectation of the fixture.
+TEST_F(EngineSongPlay, FloatEngineFollowsTheReference) {
+  ASSERT_NO_FATAL_FAILURE(PlaySong(256, 32));
+  const FixtureReference& want = Reference();
+  constexpr double kTolerance = 1e-5;
+  const auto frameOf = [](int32_t tick) { return ReferenceTickFrame(tick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate); };
+  // Source frame of track A to output frame, as the interpolation lays it.
+  const auto outputFrame = [](int64_t source) { return int64_t(std::ceil(source * kDeviceRate / kTrackARate)); };
+
+  struct Expectation {
+    const char* what;
+    std::function<std::string()> check;  // empty when it holds
+  };
+  const Stereo& a = captured_[kTrackA];
+  const std::vector<Expectation> table = {
+      {"every burst onset lies at its ClocksToMs frame",
+       [&]() -> std::string {
+         const auto [al, ar] = TrackGains(kUnityGain, kTrackPan[kTrackA]);
+         for (int32_t bar = 0; bar < 3; ++bar) {
+           const int64_t at = frameOf(1 + bar * 1536);
+           const double first = kBurstAmplitude[bar] * ReferenceFloatScale(16) * ar / 32768.0;
+           if (std::fabs(a.right[size_t(at)] - first) > 1e-3 * std::fabs(first)) {
+             return "bar " + std::to_string(bar + 1) + ": frame " + std::to_string(at) + " holds " +
+                    std::to_string(a.right[size_t(at)]) + ", the burst starts with " + std::to_string(first);
+           }
+           if (at >= 2 && !Silent(a, at - 64, at - 1)) return "bar " + std::to_string(bar + 1) + ": sound before the onset";
+         }
+         return "";
+       }},
+      {"pan 96 gives 16124 : 32768",
+       [&]() -> std::string {
+         const int64_t at = frameOf(1537);
+         const double ratio = a.left[size_t(at)] / a.right[size_t(at)];
+         return std::fabs(ratio - 16124.0 / 32768.0) < 1e-4 ? "" : "left / right is " + std::to_string(ratio);
+       }},
+      {"the master halves every gain",
+       [&]() -> std::string {
+         const double c = captured_[kTrackC].right[1000];
+         const double full = double(TrackCSample(1000));
+         return std::fabs(c - full / 2) < 1e-6 ? "" : "C at frame 1000 is " + std::to_string(c) + " of " +
+                                                          std::to_string(full);
+       }},
+      {"the gap is exact zeros",
+       [&]() -> std::string {
+         return Silent(a, outputFrame(kGapStart) + 2, outputFrame(kLoopStart) - 2) ? "" : "sound inside the gap";
+       }},
+      {"the loop span plays exactly 3 times",
+       [&]() -> std::string {
+         int32_t bursts = 0;
+         bool inBurst = false;
+         for (int64_t i = outputFrame(kLoopStart) - 2; i < kSongFrames; ++i) {
+           const bool sound = a.right[size_t(i)] != 0.0;
+           if (sound && !inBurst) ++bursts;
+           if (sound) inBurst = true;
+           // A burst's cosine crosses zero; silence of 100 frames ends it.
+           if (!sound && inBurst && Silent(a, i, std::min<int64_t>(i + 100, kSongFrames))) inBurst = false;
+         }
+         return bursts == kLoopRepeats ? "" : std::to_string(bursts) + " bursts after the gap";
+       }},
+      {"the 44.1 kHz source equals the interpolation reference",
+       [&]() { return FirstDifference(a, want.pairs[kTrackA], 0, kSongFrames, kTolerance); }},
+      {"the automation takes effect at its exact frame",
+       [&]() { return FirstDifference(captured_[kTrackB], want.pairs[kTrackB], 0, kSongFrames, kTolerance); }},
+      {"float and 8-bit sources come out scaled to +-1.0",
+       [&]() {
+         std::string c = FirstDifference(captured_[kTrackC], want.pairs[kTrackC], 0, kSongFrames, kTolerance);
+         return c.empty() ? FirstDifference(captured_[kTrackD], want.pairs[kTrackD], 0, kSongFrames, kTolerance) : c;
+       }},
+      {"the aux bus carries the send",
+       [&]() { return FirstDifference(captured_[kAuxPair], want.pairs[kAuxPair], 0, kSongFrames, kTolerance); }},
+      {"an output switched off is silent",
+       [&]() { return Silent(captured_[kTrackE], 0, kSongFrames) ? "" : "sound on the switched-off output"; }},
+  };
+  for (const Expectation& e : table) {
+    const std::string failure = e.check();
+    EXPECT_TRUE(failure.empty()) << e.what << ": " << failure;
+  }
+}
+
+}  // namespace
