@@ -45,7 +45,8 @@ const Path kPaths[] = {
     {kSampleSowt, 16, 16}, {kSampleIn24, 24, 16}, {kSample42ni, 24, 16}, {kSampleIn32, 32, 16},
     {kSampleFl32, 32, 16}, {kSampleRaw, 8, 16},   {kSampleTwos, 8, 32},  {kSampleTwos, 16, 32},
     {kSampleSowt, 16, 32}, {kSampleIn24, 24, 32}, {kSample42ni, 24, 32}, {kSampleIn32, 32, 32},
-    {kSample23ni, 32, 32}, {kSampleFl32, 64, 32}, {kSample23lf, 64, 32},
+    {kSample23ni, 32, 32}, {kSampleFl32, 64, 32}, {kSample23lf, 64, 32}, {kSample23ni, 32, 16},
+    {kSample23lf, 32, 16},
 };
 
 StreamConversion Conversion(OSType code, int bits, OSType destinationCode, int destinationBits) {
