@@ -289,38 +289,46 @@ template <bool LittleEndian>
   return i;
 }
 
-// Eight whole 32-bit samples into 32-bit lanes on the 16-bit scale, for a
-// saturating pack: integers keep their upper half; floats scale and
-// truncate as Clamp16 does. The minimum yields its second operand for NaN,
-// and truncation gives the lowest integer for NaN, for -inf and below, so
-// only the top needs a bound.
-template <bool Swap, bool IsFloat>
-[[gnu::target("avx2")]] __m256i EightTo16BitScale(const uint8_t* p) {
+// Eight whole 32-bit floats into 32-bit integer lanes on the 16-bit scale,
+// for a saturating pack: scaled and truncated as Clamp16 does. The minimum
+// yields its second operand for NaN, and truncation gives the lowest
+// integer for NaN, for -inf and below, so only the top needs a bound.
+template <bool Swap>
+[[gnu::target("avx2")]] __m256i EightFloatsTo16BitScale(const uint8_t* p) {
   __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   if constexpr (Swap) {
     const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,  //
                                              3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
     words = _mm256_shuffle_epi8(words, reverse);
   }
-  if constexpr (IsFloat) {
-    const __m256 scaled = _mm256_mul_ps(_mm256_castsi256_ps(words), _mm256_set1_ps(32768.0f));
-    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_set1_ps(32767.0f), scaled));
-  } else {
-    return _mm256_srai_epi32(words, 16);
-  }
+  const __m256 scaled = _mm256_mul_ps(_mm256_castsi256_ps(words), _mm256_set1_ps(32768.0f));
+  return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_set1_ps(32767.0f), scaled));
 }
 
-// Whole 32-bit samples into 16 bits, sixteen at a time.
+// The upper halves of eight whole 32-bit integers, gathered into the low
+// 64 bits of each 128-bit lane.
+template <bool Swap>
+[[gnu::target("avx2")]] __m256i EightIntegersUpperHalves(const uint8_t* p) {
+  const __m256i upper = Swap ? _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1)
+                             : _mm256_setr_epi8(2, 3, 6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                2, 3, 6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+  return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), upper);
+}
+
+// Whole 32-bit samples into 16 bits, sixteen at a time: integers keep their
+// upper half, floats scale and saturate.
 template <bool Swap, bool IsFloat>
 [[gnu::target("avx2")]] int32_t Narrow32Avx2(const uint8_t* in, int16_t* out, int32_t count) {
   int32_t i = 0;
   for (; i + 16 <= count; i += 16) {
     const uint8_t* p = in + size_t(i) * 4;
-    // The pack interleaves the two inputs by 128-bit lane; the permute puts
-    // the samples back in order.
-    const __m256i packed =
-        _mm256_packs_epi32(EightTo16BitScale<Swap, IsFloat>(p), EightTo16BitScale<Swap, IsFloat>(p + 32));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
+    // Both joins interleave the two groups by 128-bit lane; the permute
+    // puts the samples back in order.
+    const __m256i joined =
+        IsFloat ? _mm256_packs_epi32(EightFloatsTo16BitScale<Swap>(p), EightFloatsTo16BitScale<Swap>(p + 32))
+                : _mm256_unpacklo_epi64(EightIntegersUpperHalves<Swap>(p), EightIntegersUpperHalves<Swap>(p + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(joined, 0xD8));
   }
   return i;
 }
