@@ -277,6 +277,17 @@ void SetAboutMenuItemText() {
 // A first run, before any preferences, with an audio device but no output
 // playing through one: the first tracks get an output of the default device
 // type and port.
+// The audio drivers that answer become active; the device they opened
+// gives the default device type and output pair, and a device that could
+// not be opened as saved brings up the audio setup. No device name is
+// saved yet, so each driver opens its default device.
+void StartAudioDrivers() {
+  int32_t outputPair = gDefaultPort;
+  const bool setupWanted = RegisterAudioDrivers(nullptr, &outputPair);
+  gDefaultPort = uint8_t(outputPair);
+  if (setupWanted) RunDigitalAudioDialog();
+}
+
 void GiveFirstTracksAudioOutputs(bool preferencesRead) {
   if (preferencesRead || gActiveAudioDrivers == nullptr || gOutputsHandle == 0) return;
   const auto* outputs = static_cast<const OutputChannel*>(TbHandleDeref(gOutputsHandle));
@@ -391,6 +402,7 @@ void StartUpUserInterface() {
   LoadRecentFiles(kRecentDocuments);
   SetListFontByName(gListFontName);
   ReadAudioPreferences();
+  StartAudioDrivers();
   StartMidiTimer(1, kTimerModeIdle);
   OpenMidiDevices();
   PrepareOutputs();

@@ -21,7 +21,10 @@ namespace {
 
 constexpr int32_t kSendSlots = 8;
 
-bool AutomationPlaybackOn() { return (gSettingsBlock[kSettingAutomation] & 0x02) != 0; }
+// Read on the rendering thread while the menus may toggle the switch.
+bool AutomationPlaybackOn() {
+  return (__atomic_load_n(&gSettingsBlock[kSettingAutomation], __ATOMIC_RELAXED) & 0x02) != 0;
+}
 
 // The list's records, terminator included; false for a missing or empty list.
 bool ListBounds(Handle list, AutomationEvent** first, AutomationEvent** end) {

@@ -24,6 +24,10 @@ extern std::atomic<uint32_t> gRestartCores;
 extern std::atomic<double> gAudioClockTicks;
 extern std::atomic<double> gAudioBlockTicks;
 
+// A bus or output node: it mixes what was routed into it instead of
+// reading a stream.
+bool IsBusOrOutputNode(const AudioChannelNode* node);
+
 // User-interface thread, when playback jumps: marks every unfinished track
 // node for relocation and keeps the user interface alive until the engine
 // took the request, playback stopped or playback was asked to start again.

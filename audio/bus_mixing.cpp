@@ -18,13 +18,20 @@
 
 namespace {
 
-constexpr float kGainToFloat = 1.0f / 32768.0f;
+constexpr float kFloatPerGain = 1.0f / 32768.0f;
 constexpr int32_t kPeakLimit = 0x7FFF;
 
 int32_t ContainerBytes(int32_t bits) { return bits <= 16 ? 2 : 4; }
 
+// The fade state is shared with the stream's fill, which moves a node
+// fading back in after a relocation through 9, 10 and 11 from the disk
+// worker; the stage reads it whole and leaves those states to the fill.
+uint8_t FadeStateOf(const AudioChannelNode* node) { return __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED); }
+void SetFadeState(AudioChannelNode* node, uint8_t state) { __atomic_store_n(&node->fadeState, state, __ATOMIC_RELAXED); }
+bool FillOwnsFadeState(uint8_t state) { return state >= kFadeIn1 && state <= kFadeSteady; }
+
 bool StageAllowed(const AudioChannelNode* node) {
-  return (node->stageFlags & kStageFader) != 0 && FadeStageRuns(node->fadeState);
+  return (node->stageFlags & kStageFader) != 0 && FadeStageRuns(FadeStateOf(node));
 }
 
 // The bus a send names, when it exists and has buffers; a send to the
@@ -61,7 +68,7 @@ void MixIntoBusFloat(AudioChannelNode* bus, const float* source, int32_t channel
 
 // The fade state's effect on the block just written, and the next state.
 void ApplyFadeState(AudioChannelNode* node, void* out, int32_t frames, int32_t half, bool* output, bool floats) {
-  const uint8_t state = node->fadeState;
+  const uint8_t state = FadeStateOf(node);
   if (state == kFadeNone) return;
   if (state == kFadeSilent1 || state == kFadeSilent2 || state == kFadeCut) {
     *output = false;
@@ -75,12 +82,12 @@ void ApplyFadeState(AudioChannelNode* node, void* out, int32_t frames, int32_t h
   } else if (*output) {
     FadeBlock16(static_cast<int16_t*>(out), frames, state);
   }
-  node->fadeState = NextFadeState(state);
+  if (!FillOwnsFadeState(state)) SetFadeState(node, NextFadeState(state));
 }
 
 bool RampPending(const AudioChannelNode* node) {
-  return node->fadeState == kFadeLevelRamp ||
-         (node->fadeState == kFadeNone && (node->rampFromLeft != -1 || node->rampFromRight != -1));
+  const uint8_t state = FadeStateOf(node);
+  return state == kFadeLevelRamp || (state == kFadeNone && (node->rampFromLeft != -1 || node->rampFromRight != -1));
 }
 
 void ApplyLevelRamp(AudioChannelNode* node, float* out, int32_t frames, bool output) {
@@ -91,7 +98,7 @@ void ApplyLevelRamp(AudioChannelNode* node, float* out, int32_t frames, bool out
   }
   node->rampFromLeft = -1;
   node->rampFromRight = -1;
-  node->fadeState = kFadeNone;
+  SetFadeState(node, kFadeNone);
 }
 
 // Starts the block's automation walk. Whether the stage writes its output:
@@ -150,7 +157,7 @@ void FaderStageFloat(AudioChannelNode* node, const float* source, int32_t half, 
     else std::memset(node->preFaderCopy, 0, bytes);
   }
   // The integer-scale buffers come out on the +-1.0 scale.
-  const float g = node->gainFactor * kGainToFloat;
+  const float g = node->gainFactor * kFloatPerGain;
   AutomationWalk walk;
   bool output = BeginStage(node, &walk, active, half);
   for (int32_t done = 0; done < frames;) {
@@ -183,8 +190,8 @@ void FaderStageFloat(AudioChannelNode* node, const float* source, int32_t half, 
     if (send.preFader != 0) {
       MixIntoBusFloat(bus, source, channels, frames, half, float(send.leftGain) * g, float(send.rightGain) * g);
     } else if (output) {
-      MixIntoBusFloat(bus, out, 2, frames, half, float(send.leftGain) * kGainToFloat,
-                      float(send.rightGain) * kGainToFloat);
+      MixIntoBusFloat(bus, out, 2, frames, half, float(send.leftGain) * kFloatPerGain,
+                      float(send.rightGain) * kFloatPerGain);
     }
   });
 }
@@ -219,7 +226,7 @@ void SendToBusses(const void* source, AudioChannelNode* node, bool post, bool ha
     if (bus == nullptr) return;
     if (bus->sampleBits > 16) {
       MixIntoBusFloat(bus, static_cast<const float*>(source), 2, frames, half,
-                      float(send.leftGain) * kGainToFloat, float(send.rightGain) * kGainToFloat);
+                      float(send.leftGain) * kFloatPerGain, float(send.rightGain) * kFloatPerGain);
     } else {
       MixIntoBus16(bus, static_cast<const int16_t*>(source), 2, frames, half, send.leftGain, send.rightGain);
     }
@@ -240,7 +247,7 @@ bool SendsToItself(const AudioChannelNode* node) {
 // The node's own fader gains over its finished stereo block, in place.
 void ApplyOwnFader(AudioChannelNode* node, void* out, int32_t frames) {
   if (node->sampleBits > 16) {
-    const float g = node->gainFactor * kGainToFloat;
+    const float g = node->gainFactor * kFloatPerGain;
     auto* block = static_cast<float*>(out);
     FaderSegmentFloat(block, block, frames, 2, float(node->leftGain) * g, float(node->rightGain) * g);
   } else {
@@ -285,7 +292,7 @@ void ProcessBusNode(AudioChannelNode* node, int32_t half) {
       std::memset(out, 0, size_t(frames) * 2 * size_t(ContainerBytes(node->sampleBits)));
       node->halfHasSignal[half] = 1;
     }
-    RenderTrackChannel(node, out, out, frames, kUnityGain, 0);
+    RenderTrackChannel(node, out, out, frames, kUnityGain, half);
   }
   if (out == nullptr || node->halfHasSignal[half] == 0) return;
   if (ownFader) ApplyOwnFader(node, out, frames);
@@ -327,6 +334,6 @@ void MixMasterBus(AudioChannelNode* master, AudioChannelNode* first, int32_t hal
   }
   AdvanceAutomationOnly(master);
   if ((master->stageFlags & kStageSkipBusPlugins) == 0 && out != nullptr) {
-    RenderTrackChannel(master, out, out, frames, kUnityGain, 0);
+    RenderTrackChannel(master, out, out, frames, kUnityGain, half);
   }
 }

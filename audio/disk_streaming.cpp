@@ -6,6 +6,7 @@
 #include "audio/disk_read_request.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/disk_worker.h"
+#include "midi/clock/transport_state.h"
 
 OSErr PostStreamCommand(WorkerNode* worker, void* target, int32_t code) {
   if (worker != nullptr) return PostWorkerCommand(target, code, worker);
@@ -15,6 +16,13 @@ OSErr PostStreamCommand(WorkerNode* worker, void* target, int32_t code) {
       auto* request = static_cast<DiskReadRequest*>(target);
       AudioChannelNode* owner = request->owner;
       const OSErr status = RunReadRequest(request);
+      // The pool frees a request by its status, so a failed read is
+      // reported here, before a later taker overwrites it. Frames a region
+      // claims past its file's end mean the file changed under the song.
+      if (status != noErr) PostEngineError(status == kErrEndOfFile ? kMsgAudioFileChanged : status);
+      // A request's state counts as taken from 1 up: a failure the file
+      // layer answers with a positive code (an errno) must still free it.
+      if (status > 0) SetRequestState(request, kErrIo);
       if (owner != nullptr) owner->fills.completed[code - kWorkerReadHalf0].fetch_add(1);
       return status;
     }
@@ -24,7 +32,7 @@ OSErr PostStreamCommand(WorkerNode* worker, void* target, int32_t code) {
       if (node == nullptr) return noErr;
       const int32_t half = code - kWorkerServiceHalf0;
       const OSErr status = node->bufferService != nullptr
-                               ? node->bufferService(node, half, node->streamBuffers[half], &node->halfHasSignal[half])
+                               ? node->bufferService(node, half, node->streamBuffers[half], &node->conversion.halfHasData[half])
                                : noErr;
       node->fills.servicePending[half].store(0);
       node->fills.completed[half].fetch_add(1);

@@ -11,6 +11,10 @@ struct AudioChannelNode;
 struct AudioDriverOps;
 struct PluginInstance;
 
+// A track's audio flag: the node table had no room for it in the last
+// start, so it plays no audio.
+constexpr uint8_t kTrackAudioLeftOut = 0x20;
+
 // The bus nodes and the output nodes of main outputs with effects; driver
 // null: each output's own. The first driver used goes to *firstDriver.
 OSErr BuildOutputNodes(AudioDriverOps* driver, int32_t mode, AudioDriverOps** firstDriver = nullptr);

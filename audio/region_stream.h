@@ -14,6 +14,28 @@ struct AudioDriverOps;
 struct AudioRegion;
 struct WorkerNode;
 
+// The audio settings the stream reads: the bytes of one stream-buffer half
+// (doubled for a stereo source), whether regions of at most
+// kPreloadRegionBytes are held in memory for playback, and the transport's
+// latency compensation in milliseconds.
+constexpr int32_t kDefaultPlaybackBufferBytes = 256 * 1024;
+constexpr int32_t kPreloadRegionBytes = 2048;
+extern int32_t gPlaybackBufferBytes;
+extern uint8_t gPreloadShortRegions;
+extern int32_t gLatencyCompensationMs;
+
+// Stream states of a node. The user-interface thread sets them (under the
+// node's stream spin flag where the reader is touched); the reader plays
+// silence while the stream is stopping, stopped or its track is being
+// edited, and finds its place in the edited table once the edit is applied.
+enum StreamState : uint8_t {
+  kStreamPlaying = 0,
+  kStreamStopping = 2,
+  kStreamEditing = 3,
+  kStreamStopped = 8,
+  kStreamEditApplied = 9,
+};
+
 // Sets up the node's stream for a run from the start tick: reader, buffers,
 // start region, levels and the first two halves. 0, -50 for a track with
 // neither regions nor automation, 72 for a source that does not match the
@@ -31,7 +53,8 @@ void SetNodeRegion(AudioChannelNode* node, AudioRegion* region);
 // Moves the half's start position on by the frames, through the transport
 // loop or the node's own loop.
 void WrapFillPosition(AudioChannelNode* node, int32_t half, int32_t frames);
-// Fills one half; 1 when the node ended.
+// Fills one half; 1 when the node ended. Takes the node's stream spin flag
+// itself: callers never hold it.
 int32_t FetchStreamBlock(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker);
 int32_t FetchStreamBlockBackward(AudioChannelNode* node, int32_t half);
 int32_t FetchStream(AudioChannelNode* node, int32_t half, WorkerNode* serviceWorker);

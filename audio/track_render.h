@@ -18,7 +18,8 @@ constexpr int32_t kRackInputLimit = 32;
 constexpr int32_t kRackMidiListCount = 2;
 constexpr int32_t kRackMidiListEvents = 256;
 
-// A node's plug-in rack, allocated when the node first gets a chain.
+// A node's plug-in rack, allocated (TbPointerNewZeroed) when the node first
+// gets a chain or a ReWire source; freed with TbPointerDispose.
 struct NodeRack {
   PluginInstance* chainHead;
   int32_t renderMode;
@@ -36,6 +37,11 @@ struct NodeRack {
 // own audio. gain scales the wet and dry gains by gain / 0x8000.
 void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuffer, int32_t frames, int32_t gain,
                          int32_t half);
+// The chain's outputs and the own audio mixed into out by the rack's
+// render mode (the node's clip flag set when a sample clamps); -4 for a
+// mode the engine does not render, or a node without a rack.
+OSErr ConvertRackOutput(AudioChannelNode* node, float* const* chain, int32_t chainCount, const void* ownAudio,
+                        void* out, int32_t frames, float wet, int32_t dry);
 // Gives the node its rack for the chain and computes its render mode.
 OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* outputMask, int32_t* outputs,
                     int32_t inputsWanted, int32_t sampleBits, int32_t pass, void* rewireSource);
@@ -47,9 +53,11 @@ void SetRackEditorMidi(AudioChannelNode* node, int32_t flag);
 void ConvertToChainInput(AudioChannelNode* node, const void* ownAudio, float inputScale, int32_t frames,
                          int32_t channels, bool feed, int32_t pin, ScratchRow* row);
 // Mode 21: 24-bit values in 32-bit containers, stereo, from the chain's
-// pair and the own audio. Whether a sample was clamped.
-bool ConvertToInt24In32(const float* chainLeft, const float* chainRight, const int32_t* own, int32_t* out,
-                        int32_t frames, float wet, int32_t dry);
+// pair and the own audio (floats on the 24-bit integer scale, one or two
+// channels): saturate(P x w x 256 + x x d / 256). Whether a sample was
+// clamped.
+bool ConvertToInt24In32(const float* chainLeft, const float* chainRight, const float* own, int32_t ownChannels,
+                        int32_t* out, int32_t frames, float wet, int32_t dry);
 // Links each side-chain input pair of the node's first instance to its
 // source node; with reorder, a source rendered after the node moves ahead.
 void RouteSideChainInputs(AudioChannelNode* node, bool reorder);

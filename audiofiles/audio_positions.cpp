@@ -9,12 +9,6 @@
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
 
-int64_t ClocksToMs(int32_t tick, const Section* section, float rate) { return TicksToSamples(tick, section, rate); }
-
-int32_t SamplesToClocks(ConductorState* walk, int64_t position, float rate) {
-  return SamplesToTicks(walk, position, rate);
-}
-
 int32_t FindSegmentAtPosition(int64_t* start, int64_t* end, int64_t position, Handle table) {
   *start = 0;
   *end = 0;

@@ -1,19 +1,14 @@
 // Audio time and positions: ticks to and from 64-bit frame positions through
-// the tempo map, the region of a table that holds a frame position, and the
-// edit selection as frame positions at a track's rate.
+// the tempo map (ClocksToMs and SamplesToClocks, model/tempo_samples.h), the
+// region of a table that holds a frame position, and the edit selection as
+// frame positions at a track's rate.
 #pragma once
 #include <cstdint>
 
 #include "model/conductor_event.h"
 #include "model/section.h"
+#include "model/tempo_samples.h"
 #include "platform/types.h"
-
-// The frame position of a tick (tick 1 for ticks below 1) at the rate,
-// rounded to the nearest frame; at a rate of 1000.0 it gives milliseconds.
-int64_t ClocksToMs(int32_t tick, const Section* section, float rate);
-// The tick of the current section at a frame position, rounded to the
-// nearest tick; the conductor walk state is the caller's and may move.
-int32_t SamplesToClocks(ConductorState* walk, int64_t position, float rate);
 
 // The record of the region table (a block of 256-byte AudioRegion records
 // laid end to end from frame 0) with start <= position < end, with its start

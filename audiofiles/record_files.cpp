@@ -139,8 +139,8 @@ OSErr AdoptInputFormatForTrack(const AudioInputRecord* input) {
 OSErr PreallocateRecordFile(AudioInputRecord* input) {
   int64_t size = int64_t(gRecordPreallocMegabytes) << 20;
   if (size == 0) {
-    const int64_t start = TicksToSamples(gPunchInLocator.tick, gCurrentSection, input->sampleRate);
-    const int64_t end = TicksToSamples(gPunchOutLocator.tick, gCurrentSection, input->sampleRate);
+    const int64_t start = ClocksToMs(gPunchInLocator.tick, gCurrentSection, input->sampleRate);
+    const int64_t end = ClocksToMs(gPunchOutLocator.tick, gCurrentSection, input->sampleRate);
     if (end <= start) return noErr;
     size = (end - start) * input->channels * (input->bits / 8);
   }

@@ -57,7 +57,7 @@ OSErr CompleteRecordFile(AudioInputRecord* input) {
 }
 
 int64_t StartFrame(const PositionRecord& start, float rate) {
-  return start.rate > 0 ? start.sample : TicksToSamples(start.tick, gCurrentSection, double(rate));
+  return start.rate > 0 ? start.sample : ClocksToMs(start.tick, gCurrentSection, double(rate));
 }
 
 }  // namespace

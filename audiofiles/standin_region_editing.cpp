@@ -196,8 +196,8 @@ OSErr PlaceRegionsAtPosition(Handle source, const PositionRecord* position, int3
   if (source == 0) return kErrParam;
   if (position->tick > endTick) return kErrParam;
   const int64_t start =
-      position->rate > 0 ? position->sample : TicksToSamples(position->tick, gCurrentSection, double(rate));
-  const int64_t end = TicksToSamples(endTick, gCurrentSection, double(rate));
+      position->rate > 0 ? position->sample : ClocksToMs(position->tick, gCurrentSection, double(rate));
+  const int64_t end = ClocksToMs(endTick, gCurrentSection, double(rate));
   const Handle channel = GetTrackAudioHandle();
   if (channel == 0) return kErrParam;
   // The source's frames count from the song's start: its content begins at

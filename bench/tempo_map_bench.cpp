@@ -103,16 +103,16 @@ void BM_TickToMillisecondsAfterEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_TickToMillisecondsAfterEdit);
 
-void BM_TicksToSamplesRepeating(benchmark::State& state) {
+void BM_ClocksToMsRepeating(benchmark::State& state) {
   PrepareSong();
   gCurrentSection->playFlags |= kSectionConductorRepeats;
   std::vector<int32_t> ticks = RandomTicks();
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(TicksToSamples(ticks[i++ & 4095] * 10, gCurrentSection, 48000.0));
+    benchmark::DoNotOptimize(ClocksToMs(ticks[i++ & 4095] * 10, gCurrentSection, 48000.0));
   }
   gCurrentSection->playFlags &= uint8_t(~kSectionConductorRepeats);
 }
-BENCHMARK(BM_TicksToSamplesRepeating);
+BENCHMARK(BM_ClocksToMsRepeating);
 
 }  // namespace

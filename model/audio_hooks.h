@@ -15,9 +15,11 @@
 #include "model/send_routines.h"
 #include "platform/types.h"
 
-// Modes of StartAudioEngine, and the notices of AudioTrackEditNotify.
+// Modes of StartAudioEngine, the full stop of StopAudioEngine, and the
+// stream states of LiveTrackEdit around an edit of a playing track.
 constexpr int32_t kAudioPlayMode = 0;
 constexpr int32_t kAudioPrimeMode = 5;
+constexpr int32_t kAudioStopRelease = 0;
 constexpr int32_t kAudioEditStopTrack = 3;
 constexpr int32_t kAudioEditTrackChanged = 9;
 
@@ -46,12 +48,14 @@ struct AudioEngineHooks {
   // False when the output's channels do not fit its audio device.
   bool (*OutputLayoutFitsDevice)(const OutputChannel* output);
 
-  // Starts audio playback over the locator range in the mode; 0 or a status.
-  OSErr (*StartAudioEngine)(int32_t mode, const PositionRecord* start, const PositionRecord* end, int32_t flags);
-  // Stops every driver in use, flushing the playing nodes and restoring the
-  // process priority when asked. The pending engine error is the transport's
-  // to report (StopAudioEngineAndReport).
-  void (*StopAudioEngine)(bool flush, bool restorePriority);
+  // Builds the engine's graph over the locator range in the mode (flags bit
+  // 0: the caller selected what plays; driver null: each output's own); 0
+  // or a status.
+  OSErr (*StartAudioEngine)(const PositionRecord* start, const PositionRecord* end, int32_t flags,
+                            AudioDriverOps* driver, int32_t mode);
+  // Stops every driver in use and releases the nodes (mode 1 pauses; quick
+  // skips stopping the streams), then shows the run's pending error once.
+  void (*StopAudioEngine)(int32_t mode, bool quick);
   // Starts every driver in use that has its clock flag; 0 or a status.
   OSErr (*StartActiveDrivers)();
   // The engine's mode while it runs (1 play), -1 when it does not run.
@@ -77,8 +81,10 @@ struct AudioEngineHooks {
   // was signalled.
   bool (*WaitForRenderDone)(uint32_t milliseconds);
   // Before (kAudioEditStopTrack) and after (kAudioEditTrackChanged, with the
-  // caller's byte) an edit of the current track's audio.
-  void (*AudioTrackEditNotify)(int32_t mode, uint8_t value);
+  // caller's byte) an edit of the current track's audio while it plays;
+  // every wait is bounded, and a wait that runs out ends the edit with a
+  // status.
+  OSErr (*LiveTrackEdit)(int32_t streamState, uint8_t phase);
 
   // At a cycle jump of the MIDI side: true when the engine asked to be
   // re-positioned; then the loop start and end (samples) at its sample rate

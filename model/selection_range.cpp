@@ -40,8 +40,8 @@ void SetRangeTicks(int32_t start, int32_t end) {
   gSelectionStartTick = start;
   gSelectionEndTick = end;
   gSelectionSampleRate = rate;
-  gSelectionStartSample = TicksToSamples(start, gCurrentSection, rate);
-  gSelectionEndSample = TicksToSamples(end, gCurrentSection, rate);
+  gSelectionStartSample = ClocksToMs(start, gCurrentSection, rate);
+  gSelectionEndSample = ClocksToMs(end, gCurrentSection, rate);
 }
 
 void SetRangeFromAudioPositions(float rate, int64_t startSamples, int64_t endSamples) {
@@ -51,8 +51,8 @@ void SetRangeFromAudioPositions(float rate, int64_t startSamples, int64_t endSam
   if (!(rate > 0.0f)) return;
   gSelectionSampleRate = rate;
   ConductorState state = {};
-  gSelectionStartTick = SamplesToTicks(&state, startSamples, rate);
-  gSelectionEndTick = SamplesToTicks(&state, endSamples, rate);
+  gSelectionStartTick = SamplesToClocks(&state, startSamples, rate);
+  gSelectionEndTick = SamplesToClocks(&state, endSamples, rate);
 }
 
 void RescaleRangeForTrackRate() {

@@ -24,8 +24,10 @@ void DeliverToRewireChannelStandIn(const MidiPacket*, uint8_t) {}
 // With no device open, no layout can disagree with one.
 bool OutputLayoutFitsDeviceStandIn(const OutputChannel*) { return true; }
 
-OSErr StartAudioEngineStandIn(int32_t, const PositionRecord*, const PositionRecord*, int32_t) { return noErr; }
-void StopAudioEngineStandIn(bool, bool) {}
+OSErr StartAudioEngineStandIn(const PositionRecord*, const PositionRecord*, int32_t, AudioDriverOps*, int32_t) {
+  return noErr;
+}
+void StopAudioEngineStandIn(int32_t, bool) {}
 OSErr StartActiveDriversStandIn() { return noErr; }
 int32_t AudioEngineModeStandIn() { return -1; }
 bool AudioChannelNodesExistStandIn() { return false; }
@@ -38,7 +40,7 @@ bool AnyTrackNeedsAudioEngineStandIn() { return false; }
 bool AudioEngineMulticoreStandIn() { return false; }
 int32_t AudioEngineBusyIndexStandIn() { return -1; }
 bool WaitForRenderDoneStandIn(uint32_t) { return true; }
-void AudioTrackEditNotifyStandIn(int32_t, uint8_t) {}
+OSErr LiveTrackEditStandIn(int32_t, uint8_t) { return noErr; }
 
 bool AudioEngineWantsRepositionStandIn() { return false; }
 void RepositionAudioEngineStandIn(int64_t, int64_t) {}
@@ -81,7 +83,7 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("AudioEngineMulticore", &AudioEngineHooks::AudioEngineMulticore, AudioEngineMulticoreStandIn);
   slot("AudioEngineBusyIndex", &AudioEngineHooks::AudioEngineBusyIndex, AudioEngineBusyIndexStandIn);
   slot("WaitForRenderDone", &AudioEngineHooks::WaitForRenderDone, WaitForRenderDoneStandIn);
-  slot("AudioTrackEditNotify", &AudioEngineHooks::AudioTrackEditNotify, AudioTrackEditNotifyStandIn);
+  slot("LiveTrackEdit", &AudioEngineHooks::LiveTrackEdit, LiveTrackEditStandIn);
   slot("AudioEngineWantsReposition", &AudioEngineHooks::AudioEngineWantsReposition, AudioEngineWantsRepositionStandIn);
   slot("RepositionAudioEngine", &AudioEngineHooks::RepositionAudioEngine, RepositionAudioEngineStandIn);
   slot("AudioEngineSampleRate", &AudioEngineHooks::AudioEngineSampleRate, AudioEngineSampleRateStandIn);

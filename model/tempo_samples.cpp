@@ -5,14 +5,14 @@
 #include "model/tempo_map.h"
 #include "model/time_code.h"
 
-int64_t TicksToSamples(int32_t tick, const Section* section, double sampleRate) {
+int64_t ClocksToMs(int32_t tick, const Section* section, double sampleRate) {
   if (tick < 1) tick = 1;
   double samples = TicksToSubframesLooped(section, tick) / SubframesPerSecond() * sampleRate + 0.5;
   if (samples >= 9.2e18) return INT64_MAX;
   return int64_t(samples);
 }
 
-int32_t SamplesToTicks(ConductorState* state, int64_t samples, float sampleRate) {
+int32_t SamplesToClocks(ConductorState* state, int64_t samples, float sampleRate) {
   if (sampleRate <= 0.0f) return 1;
   double milliseconds = double(samples) * 1000.0 / sampleRate;
   return SubframesToTicksExact(state, gCurrentSection, milliseconds * SubframesPerMillisecond());
@@ -20,7 +20,7 @@ int32_t SamplesToTicks(ConductorState* state, int64_t samples, float sampleRate)
 
 void RescalePositionForRate(PositionRecord* record, int32_t tick, float rate) {
   if (record->rate <= 0.0f) {
-    record->sample = TicksToSamples(tick, gCurrentSection, rate);
+    record->sample = ClocksToMs(tick, gCurrentSection, rate);
   } else if (record->rate != rate) {
     record->sample = static_cast<int64_t>(static_cast<double>(record->sample) * rate / record->rate + 0.5);
   }

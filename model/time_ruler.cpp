@@ -45,7 +45,7 @@ int32_t TickToRulerValue(int32_t tick, int32_t unit) {
     case kRulerBeats:
       return int32_t(TicksToBeatsFloat(tick));
     case kRulerSamples:
-      return ClampToValue(TicksToSamples(tick, gCurrentSection, EditRangeSampleRate()));
+      return ClampToValue(ClocksToMs(tick, gCurrentSection, EditRangeSampleRate()));
     case kRulerBars:
       return TicksToBarFloor(tick);
     case kRulerTicks:
@@ -67,7 +67,7 @@ int32_t EditorScrollToTick() {
       return BeatToTicks(value);
     case kRulerSamples: {
       ConductorState state = gConductorState;
-      return SamplesToTicks(&state, value, EditRangeSampleRate());
+      return SamplesToClocks(&state, value, EditRangeSampleRate());
     }
     case kRulerTicks:
       return value;
@@ -81,7 +81,7 @@ void SyncViewStartFromScroll() {
   int32_t tick = EditorScrollToTick();
   if (tick != gViewStartTick) gEditors.MarkEditorSlotsDirty();
   gViewStartTick = tick;
-  gViewStartSample = TicksToSamples(tick, gCurrentSection, EditRangeSampleRate());
+  gViewStartSample = ClocksToMs(tick, gCurrentSection, EditRangeSampleRate());
 }
 
 void ScrollViewToTick(int32_t tick) {
@@ -124,7 +124,7 @@ void UpdateTimeRuler() {
   int32_t maximum = lastBar;
   if (unit == kRulerBeats) maximum = int32_t(TicksToBeats(section->sectionLength));
   if (unit == kRulerSamples) {
-    maximum = ClampToValue(TicksToSamples(section->sectionLength, section, EditRangeSampleRate()));
+    maximum = ClampToValue(ClocksToMs(section->sectionLength, section, EditRangeSampleRate()));
   }
   gEditors.SetEditorScrollRange(maximum, RulerSpan(gViewStartTick, unit));
   int32_t viewStart = gViewStartTick;

@@ -51,3 +51,25 @@ PluginInstance* ChainInstanceAt(PluginInstance* head, int32_t position);
 // rendered, null on every other thread. Plug-in callbacks read it to tell
 // the engine thread apart and to find the block's position and rate.
 extern thread_local AudioChannelNode* gEngineContext;
+
+// The gains the engine reads from a rack's head: the input scale (1/32768
+// by default), the wet gain (32768.0 is unity in the 16-bit modes) and the
+// dry gain (256 is unity).
+struct ChainGains {
+  float inputScale;
+  float wet;
+  uint16_t dry;
+};
+ChainGains ReadChainGains(const PluginInstance* head);
+// The rack's audio channels: chain inputs, chain outputs, and the output pin
+// pairs of the first instance.
+struct ChainChannels {
+  int32_t inputs;
+  int32_t outputs;
+  int32_t firstOutputPairs;
+};
+ChainChannels ReadChainChannels(const PluginInstance* head);
+// The side-chain source of an input pair of the head: 0 none, negative a
+// bus (-1 the first), positive the track of that number + 1; *preFader
+// tells whether the pair takes the source's pre-fader signal.
+int32_t ChainSideChainSource(const PluginInstance* head, int32_t pair, bool* preFader);

@@ -137,8 +137,8 @@ void RestoreTrack(const SnapshotTrack* entry, Track* track) {
 void RepositionAudio(int32_t startTick) {
   if (!gAudioEngine.AudioEngineWantsReposition() || gCurrentSection == nullptr) return;
   const double rate = gAudioEngine.AudioEngineSampleRate();
-  gAudioEngine.RepositionAudioEngine(TicksToSamples(startTick, gCurrentSection, rate),
-                        TicksToSamples(gMidiTimer.endTick.load(), gCurrentSection, rate));
+  gAudioEngine.RepositionAudioEngine(ClocksToMs(startTick, gCurrentSection, rate),
+                        ClocksToMs(gMidiTimer.endTick.load(), gCurrentSection, rate));
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ void PostEngineError(OSErr code) {
 
 OSErr TakeEngineError() { return gEngineError.exchange(0); }
 
-void StopAudioEngineAndReport(bool flush, bool restorePriority) {
-  gAudioEngine.StopAudioEngine(flush, restorePriority);
+void StopAudioEngineAndReport(bool flush) {
+  gAudioEngine.StopAudioEngine(kAudioStopRelease, !flush);
   const OSErr error = TakeEngineError();
   if (error != 0) {
     gPlaying = 0;

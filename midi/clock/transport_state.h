@@ -60,10 +60,11 @@ extern std::atomic<int16_t> gEngineError;
 void PostEngineError(OSErr code);
 // The pending code, cleared; 0 when none.
 OSErr TakeEngineError();
-// Stops the audio engine, then reports the pending engine error through the
-// error alert and clears it; an error ends playback (gPlaying 0). This is how
-// the user learns why playback stopped.
-void StopAudioEngineAndReport(bool flush, bool restorePriority);
+// Stops the audio engine (flush: the nodes' streams are stopped first), then
+// reports an engine error still pending through the error alert and clears
+// it; an error ends playback (gPlaying 0). This is how the user learns why
+// playback stopped.
+void StopAudioEngineAndReport(bool flush);
 
 // The audio engine's render position: non-zero while it renders to a file,
 // when the MIDI clock leaves the pitch-bend LFOs alone.

@@ -161,14 +161,14 @@ void ApplyToSubsectionTrack(void* walk) {
 
 void LockWithAudioNotice(void*) {
   if (gCurrentTrack->audioData != 0 && gCurrentTrack->kind != 0) {
-    gAudioEngine.AudioTrackEditNotify(kAudioEditStopTrack, 0);
+    gAudioEngine.LiveTrackEdit(kAudioEditStopTrack, 0);
   }
   LockCurrentTrackForEdit();
 }
 
 void ResyncWithAudioNotice(void* data) {
   if (gCurrentTrack->audioData != 0) {
-    gAudioEngine.AudioTrackEditNotify(kAudioEditTrackChanged, data ? *static_cast<uint8_t*>(data) : 0);
+    gAudioEngine.LiveTrackEdit(kAudioEditTrackChanged, data ? *static_cast<uint8_t*>(data) : 0);
   }
   ResyncTrackPlayPointer(data);
 }
@@ -210,7 +210,7 @@ void MarkSectionForRelink() {
 void StopPlaybackForEdit(int32_t force) {
   const Rect scratch = gScratchRect;
   const bool audioActive = gAudioEngine.AudioEngineMode() >= 0;
-  if (audioActive && (force != 0 || gAudioEngine.AudioEngineMode() == 1)) StopAudioEngineAndReport(false, false);
+  if (audioActive && (force != 0 || gAudioEngine.AudioEngineMode() == 1)) StopAudioEngineAndReport(false);
   const bool playing = gPlaying != 0;
   PositionRecord saved[2] = {gSongPosition, gSongPositionCopy};
   if (playing || (force != 0 && gAudioEngine.AudioEngineMode() == 1)) {

@@ -206,7 +206,7 @@ void PrepareTransportForPlay() {
     gRecordStartLocate = 0;
     if ((request & (kTransportRecordStart | kTransportPunch)) == 0) LocateSongPosition(gRecordStartLocateTick);
   }
-  if (gAudioEngine.AudioEngineMode() >= 0) StopAudioEngineAndReport(false, false);
+  if (gAudioEngine.AudioEngineMode() >= 0) StopAudioEngineAndReport(false);
   gAudioFilesHooks.StopJukeboxPlayers(255, 0);
   RestartClockIfIdle();
   for (int32_t i = 0; i < gMainOutputCount + gAuxChannelCount; ++i) {
@@ -478,7 +478,7 @@ void StartTransportClock(int32_t startTick, bool startAudio) {
 OSErr StartAudioForPlay() {
   PositionRecord end = gCueEnd;
   if (end.tick < 1) end.tick = 1;
-  const OSErr status = gAudioEngine.StartAudioEngine(kAudioPlayMode, &gSongPosition, &end, 0);
+  const OSErr status = gAudioEngine.StartAudioEngine(&gSongPosition, &end, 0, nullptr, kAudioPlayMode);
   if (status != 0) {
     StopWithMessage(status);
     SetTransportRequestBits(kTransportStop);

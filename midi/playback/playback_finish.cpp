@@ -64,7 +64,7 @@ void FinishPlayback(bool redraw) {
   gSyncFlags.fetch_and(uint8_t(~kPlayOptionEndClears));
   gPlayOptions2 &= uint8_t(~kPlayOptionEndClears);
 
-  StopAudioEngineAndReport(true, false);
+  StopAudioEngineAndReport(true);
   gPluginHost.RebuildSynthPortsIfNeeded(1);
 
   ResetTransportState();
@@ -141,7 +141,7 @@ void StopTransportIfRunning(bool) {
   const int32_t mode = gAudioEngine.AudioEngineMode();
   if (mode >= 0 && mode != 5) {
     RunPlayProcedures();
-    StopAudioEngineAndReport(false, false);
+    StopAudioEngineAndReport(false);
   }
 }
 

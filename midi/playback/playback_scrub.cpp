@@ -106,7 +106,7 @@ int32_t TrackScrub(int64_t targetSamples, uint32_t when) {
     // Through 0, then the engine plays the other way from the position.
     next = 0;
     PositionRecord at = {0, targetSamples, rate};
-    gAudioEngine.StartAudioEngine(gScrubRate > 0 ? kScrubBackwardMode : kScrubForwardMode, &at, &at, 0);
+    gAudioEngine.StartAudioEngine(&at, &at, 0, nullptr, gScrubRate > 0 ? kScrubBackwardMode : kScrubForwardMode);
   }
   gScrubRate = next;
   gScrubLastSamples = targetSamples;
@@ -117,7 +117,7 @@ int32_t TrackScrub(int64_t targetSamples, uint32_t when) {
 void EndScrub() {
   gScrubRate = kScrubRateOne;
   if (gScrubReversedEvents != 0) DisposeHandleAndClear(&gScrubReversedEvents);
-  StopAudioEngineAndReport(false, false);
+  StopAudioEngineAndReport(false);
 }
 
 int32_t RampScrubRate(int32_t current, int32_t target) {

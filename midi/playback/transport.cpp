@@ -264,9 +264,9 @@ void SetPlaybackRate(int32_t rate) { gPlaybackRate.store(rate); }
 void PrimeAudioAtPosition() {
   if (gAudioEngine.AudioChannelNodesExist() || !gAudioEngine.AudioPrimingAllowed()) return;
   PositionRecord end = gCueEnd;
-  if (gAudioEngine.StartAudioEngine(kAudioPrimeMode, &gSongPosition, &end, 0) == 0 &&
+  if (gAudioEngine.StartAudioEngine(&gSongPosition, &end, 0, nullptr, kAudioPrimeMode) == 0 &&
       gAudioEngine.StartActiveDrivers() == 0) {
-    StopAudioEngineAndReport(false, false);
+    StopAudioEngineAndReport(false);
   }
 }
 

@@ -231,13 +231,13 @@ void StartRecordingRoutine() {
     }
   }
   if (status != noErr) {
-    if (gAudioEngine.AudioEngineMode() >= 0) StopAudioEngineAndReport(false, false);
+    if (gAudioEngine.AudioEngineMode() >= 0) StopAudioEngineAndReport(false);
     ReportError(status);
     SetCurrentTrackIndex(previous);
     return;
   }
   if (IsLoopRecording()) {
-    if (gAudioEngine.AudioEngineMode() >= 0) StopAudioEngineAndReport(false, false);
+    if (gAudioEngine.AudioEngineMode() >= 0) StopAudioEngineAndReport(false);
     gRecordingHooks.PrepareAudioTakeList();
     gPlayViews.PrepareAudioRecording(recordIndex, 1);
   }

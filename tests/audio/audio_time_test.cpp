@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "audio/audio_time.h"
+#include "audio/channel_node.h"
+#include "audio/engine_graph.h"
 #include "tests/model/track_song_fixture.h"
 
 namespace {
@@ -63,6 +66,60 @@ TEST_F(CachedTickPositions, ALoopFoldsTheTickFirst) {
   }
   TickSamplePosition cache{0, 0, 0.0f};
   EXPECT_EQ(TicksToSamples(1001, &cache, false, 385, 48000.0f), FrameOf(1001, 48000));
+}
+
+class NodePositions : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearChannelNode(node_.get()); }
+  void TearDown() override { gPositionOffset64.store(0); }
+  std::unique_ptr<AudioChannelNode> node_ = std::make_unique<AudioChannelNode>();
+};
+
+TEST_F(NodePositions, LatencyHalfIsTheParityOfTheShiftedBlock) {
+  const struct {
+    int32_t latency;
+    uint16_t block;
+    int64_t frames;
+  } cases[] = {
+      {0, 256, 0},   {600, 256, 0},   {200, 256, 0},  {300, 256, 256}, {600, 256, 256},
+      {256, 256, 0}, {257, 256, 0},   {0, 256, 512},  {600, 64, 64},   {1, 1000, 999},
+  };
+  for (const auto& c : cases) {
+    node_->pluginLatency = c.latency;
+    node_->framesPerBlock = c.block;
+    const int64_t expected = ((c.latency + c.frames + c.block - 1) / c.block) % 2;
+    EXPECT_EQ(LatencyHalf(node_.get(), c.frames), expected) << c.latency << " + " << c.frames << " / " << c.block;
+  }
+  node_->pluginLatency = 600;
+  node_->framesPerBlock = 0;
+  EXPECT_EQ(LatencyHalf(node_.get(), 256), 0) << "no block length: half 0";
+}
+
+TEST_F(NodePositions, APositionIsTheStartPlusTheEngineOffsetNeverBelowZero) {
+  const struct {
+    int64_t start, offset, expected;
+  } cases[] = {
+      {100, -256, 0},  // the drivers' latency lead
+      {100, -100, 0},
+      {100, -99, 1},
+      {100, 256, 356},
+      {int64_t(30) * 60 * 48000, 48000, int64_t(30) * 60 * 48000 + 48000},
+  };
+  for (const auto& c : cases) {
+    node_->startPosition = c.start;
+    gPositionOffset64.store(c.offset);
+    EXPECT_EQ(ChannelPositionWithOffset(node_.get()), c.expected) << c.start << " + " << c.offset;
+  }
+}
+
+TEST_F(NodePositions, TheClockNodeMovesTheOffsetItsOwnWay) {
+  gPositionOffset64.store(-256);
+  AdvancePositionOffset(node_.get(), 256);
+  AdvancePositionOffset(node_.get(), 256);
+  EXPECT_EQ(gPositionOffset64.load(), 256);
+  node_->backward = 1;
+  AdvancePositionOffset(node_.get(), 64);
+  EXPECT_EQ(gPositionOffset64.load(), 192);
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ class EngineSong : public TransportSong {
   void TearDown() override {
     if (gCaptureDevice.thread.joinable()) CaptureStopDevice(0);
     TransportSong::TearDown();
-    RemoveTestAudioDriver();
+    if (installed_) RemoveTestAudioDriver();
+    installed_ = false;
     for (int32_t i = 0; i < gAudioFileCount; ++i) {
       if (AudioFileEntry* entry = AudioFileEntryAt(i); entry && entry->file != kNoNativeFile) {
         NativeFileClose(entry->file);
@@ -148,7 +149,24 @@ class EngineSong : public TransportSong {
 
   // The capture device in place of the Windows-audio record.
   void InstallCapture(int32_t blockFrames, int32_t sampleBits, bool threaded, double seconds = 10.0) {
+    if (installed_) RemoveTestAudioDriver();
     InstallTestAudioDriver(MakeCaptureDevice(blockFrames, float(kDeviceRate), sampleBits, threaded, seconds));
+    installed_ = true;
+  }
+
+  // Steps the stepped device by blocks and the MIDI clock by the same time,
+  // as a device and the clock run side by side; a service pass every 10
+  // periods of the clock.
+  void StepSongAndClock(int32_t blocks) {
+    for (int32_t b = 0; b < blocks; ++b) {
+      StepCaptureBlocks(1);
+      clockDebt_ += gCaptureDevice.blockFrames * 1000.0 / kDeviceRate;
+      while (clockDebt_ >= 1.0) {
+        MmTimerStep(1);
+        clockDebt_ -= 1.0;
+        if (++periods_ % 10 == 0) ServicePass();
+      }
+    }
   }
 
   // Starts the song from its first tick through the transport, as the
@@ -182,7 +200,7 @@ class EngineSong : public TransportSong {
     OutputSend& send = GetOutputRecord(kTrackA)->sends[0];
     send.value = 127;
     send.pan = 64;
-    send.flags = 0x10;  // audible, not pre-fader
+    send.flags = 0x50;  // audible, post-fader (the record's bits 4 and 6)
     // E's output is switched off.
     GetOutputRecord(kTrackE)->flags &= uint8_t(~kOutputMadeByInit);
     TakeOutputsPointer();
@@ -360,6 +378,9 @@ class EngineSong : public TransportSong {
     }
   }
 
+  bool installed_ = false;
+  double clockDebt_ = 0.0;
+  int64_t periods_ = 0;
   std::string folder_;
   std::vector<std::string> paths_;
   FixtureFile files_[kEngineTrackCount]{};

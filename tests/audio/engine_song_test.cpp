@@ -117,6 +117,10 @@ class EngineSongPlay : public EngineSong {
     EXPECT_EQ(gEngineError.load(), 0) << "an engine error while the song played";
     for (int32_t p = 0; p < kCapturePairs; ++p) captured_[p] = CapturedPair(p, kSongFrames);
     StopPlaying();
+    // Comparisons between captures mean nothing over silence.
+    for (int32_t t : {kTrackA, kTrackB, kTrackC, kTrackD}) {
+      EXPECT_FALSE(Silent(captured_[t], 0, kSongFrames)) << "track " << t << " is silent";
+    }
   }
 
   Stereo captured_[kCapturePairs];
@@ -199,6 +203,79 @@ TEST_F(EngineSongPlay, FloatEngineFollowsTheReference) {
     const std::string failure = e.check();
     EXPECT_TRUE(failure.empty()) << e.what << ": " << failure;
   }
+}
+
+// The capture, taken from the song's first frame, does not depend on the
+// block length: the pipeline, the stream's sub-blocks and the automation
+// segments all land on the same frames.
+TEST_F(EngineSongPlay, CaptureIsTheSameForEveryBlockLength) {
+  ASSERT_NO_FATAL_FAILURE(PlaySong(256, 32));
+  Stereo at256[kCapturePairs];
+  for (int32_t p = 0; p < kCapturePairs; ++p) at256[p] = captured_[p];
+  for (int32_t blockFrames : {64, 1000}) {
+    SCOPED_TRACE("blocks of " + std::to_string(blockFrames));
+    ASSERT_NO_FATAL_FAILURE(PlaySong(blockFrames, 32));
+    for (int32_t p = 0; p < kCapturePairs; ++p) {
+      const std::string difference = FirstDifference(captured_[p], at256[p], 0, kSongFrames, 0.0);
+      EXPECT_TRUE(difference.empty()) << "pair " << p << ": " << difference;
+    }
+  }
+}
+
+// The 16-bit engine mixes in integers and truncates 24-bit sources to their
+// upper 16 bits: it stays within 2 LSB of the float engine.
+TEST_F(EngineSongPlay, SixteenBitEngineAgreesWithTheFloatEngine) {
+  ASSERT_NO_FATAL_FAILURE(PlaySong(256, 32));
+  Stereo floats[kCapturePairs];
+  for (int32_t p = 0; p < kCapturePairs; ++p) floats[p] = captured_[p];
+  ASSERT_NO_FATAL_FAILURE(PlaySong(256, 16));
+  for (int32_t p = 0; p < kCapturePairs; ++p) {
+    const std::string difference = FirstDifference(captured_[p], floats[p], 0, kSongFrames, 2.0 / 32768.0 + 1e-9);
+    EXPECT_TRUE(difference.empty()) << "pair " << p << ": " << difference;
+  }
+}
+
+// A transport loop over bars 2 and 3, played three times: every pass
+// repeats the span with no frame missing or doubled at the seams. The
+// device and the MIDI clock run side by side, as they do on a real device.
+// B's left channel, C and D carry a signal that differs from frame to frame;
+// B's right channel follows a pan event whose state at the loop start the
+// rules leave to the event at loop start, so it is not compared.
+TEST_F(EngineSongPlay, TransportLoopRepeatsItsSpanExactly) {
+  const int64_t from = ReferenceTickFrame(1537, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
+  const int64_t to = ReferenceTickFrame(4609, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
+  const int64_t span = to - from;
+  InstallCapture(256, 32, false, 3.0 * double(span) / kDeviceRate + 1.0);
+  gCueStart = {1537, 0, 0.0f};
+  gCueEnd = {4609, 0, 0.0f};
+  gEngineEvents.store(kEngineCueCycling);
+  gCycleHook.store([] {
+    if (gCyclePassCount.load() >= 2) gCycleOn = 0;
+  });
+  Request(kTransportCue);
+  ASSERT_EQ(gEngineError.load(), 0);
+  ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr) << "the start built no node on the capture device";
+  const int64_t want = 3 * span;
+  for (int64_t b = 0; b < want / 256 + 64 && gCaptureDevice.capturedFrames.load() < want; ++b) StepSongAndClock(1);
+  ASSERT_GE(gCaptureDevice.capturedFrames.load(), want) << "the capture stopped before three passes";
+  EXPECT_EQ(gEngineError.load(), 0);
+  const FixtureReference& ref = Reference();
+  const auto expectPass = [&](int32_t pair, bool rightToo) {
+    for (int64_t j = 0; j < want; ++j) {
+      const int64_t i = from + j % span;
+      const double l = CapturedSample(pair, j, 0);
+      if (std::fabs(l - ref.pairs[pair].left[size_t(i)]) > 1e-6 ||
+          (rightToo && std::fabs(CapturedSample(pair, j, 1) - ref.pairs[pair].right[size_t(i)]) > 1e-6)) {
+        ADD_FAILURE() << "pair " << pair << ": capture frame " << j << " (pass " << j / span + 1 << ", song frame "
+                      << i << ") holds " << l << ", wanted " << ref.pairs[pair].left[size_t(i)];
+        return;
+      }
+    }
+  };
+  expectPass(kTrackB, false);
+  expectPass(kTrackC, true);
+  expectPass(kTrackD, true);
+  StopPlaying();
 }
 
 }  // namespace

@@ -1,0 +1,290 @@
+// One device block of a driver's node list. The builders placed every
+// producer ahead of the nodes that read it, so one walk in list order
+// renders the graph. Track nodes read their stream buffers one sub-block per
+// block and ask for the buffer they just left to be refilled; busses and
+// outputs mix what was routed into them. Nothing here allocates, and the
+// only wait is a bounded one for the disk worker while nodes relocate.
+#include "audio/block_processing.h"
+
+#include <sched.h>
+
+#include "audio/audio_time.h"
+#include "audio/bus_mixing.h"
+#include "audio/channel_node.h"
+#include "audio/disk_streaming.h"
+#include "audio/driver_record.h"
+#include "audio/engine_graph.h"
+#include "audio/latency_preroll.h"
+#include "audio/node_profile.h"
+#include "audio/region_stream.h"
+#include "audio/track_render.h"
+#include "audio/worker_threads.h"
+#include "midi/clock/transport_state.h"
+#include "midi/playback/play_procedures.h"
+#include "model/current_state.h"
+#include "model/fader_law.h"
+#include "platform/status.h"
+#include "platform/time.h"
+
+std::atomic<uint8_t> gEngineStateFlags{0};
+std::atomic<int32_t> gRestartPending{kRestartNone};
+std::atomic<uint32_t> gRestartCores{0};
+std::atomic<double> gAudioClockTicks{0.0};
+std::atomic<double> gAudioBlockTicks{0.0};
+
+namespace {
+
+// A relocating node whose halves pass through a buffer service waits for
+// the disk worker to drain its ring, yielding; a worker that stopped must
+// not hang the device thread.
+constexpr int32_t kRelocationYields = 20000;
+// The user interface waits at most this long (platform ticks) for the
+// engine to take a relocation: a device that stopped calling back must not
+// freeze it.
+constexpr uint32_t kRestartWaitTicks = 120;
+constexpr uint32_t kRestartRefreshTicks = 16;
+
+bool IsTrackNode(const AudioChannelNode* node) { return node->section != 0 && !IsBusOrOutputNode(node); }
+
+bool Finished(const AudioChannelNode* node) { return node->finished.load(std::memory_order_relaxed) != 0; }
+
+// A finished node still runs while any member of its multi-output group is
+// alive.
+bool GroupFinished(const AudioChannelNode* node) {
+  if (!Finished(node)) return false;
+  for (const AudioChannelNode* linked : node->linkedNodes) {
+    if (linked == nullptr) break;
+    if (!Finished(linked)) return false;
+  }
+  return true;
+}
+
+bool Relocatable(const AudioChannelNode* node) {
+  return IsTrackNode(node) && node->hasRegions != 0 && !Finished(node);
+}
+
+bool NeedsService(const AudioChannelNode* node) {
+  return node->bufferService != nullptr || node->fills.servicePending[0].load() != 0 ||
+         node->fills.servicePending[1].load() != 0;
+}
+
+void WaitForDiskRing() {
+  for (int32_t i = 0; i < kRelocationYields && DiskRingBusy(); ++i) sched_yield();
+}
+
+// The next fills of the node come from its position after the jump: the
+// stream re-seeks there before it fills (the fade back in), and the half it
+// does not read is asked for again at once.
+void RelocateNode(AudioChannelNode* node, WorkerNode* serviceWorker, bool refillFollows) {
+  node->playPosition = ChannelPositionWithOffset(node);
+  node->fadeState = 9;
+  if (NeedsService(node)) WaitForDiskRing();
+  if (refillFollows) return;
+  const int32_t other = 1 - node->streamHalf;
+  if (node->backward != 0) {
+    FetchStreamBlockBackward(node, other);
+  } else {
+    FetchStreamBlock(node, other, &gDiskWorker, serviceWorker);
+  }
+}
+
+// The relocation owed to this core, taken by exactly one call. A call that
+// renders every node (core -1) relocates the nodes of every core.
+void RelocateCoreNodes(AudioChannelNode* first, AudioChannelNode* current, WorkerNode* serviceWorker,
+                       int32_t core) {
+  uint32_t taken;
+  if (core < 0) {
+    taken = gRestartCores.exchange(0);
+  } else {
+    if (core >= 32) return;
+    const uint32_t bit = 1u << core;
+    taken = gRestartCores.fetch_and(~bit) & bit;
+  }
+  if (taken == 0) return;
+  for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
+    if (!Relocatable(node)) continue;
+    if (core >= 0 && node->core != core) continue;
+    RelocateNode(node, serviceWorker, node == current);
+  }
+  if (gRestartCores.load() == 0) gRestartPending.store(kRestartNone);
+}
+
+bool InsideFillRange(const AudioChannelNode* node) {
+  const int64_t position = ChannelPositionWithOffset(node);
+  return position >= node->relocationStart && position < node->relocationEnd;
+}
+
+void FinishLeavingFillRange(AudioChannelNode* first) {
+  for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
+    if (Relocatable(node) && InsideFillRange(node)) return;
+  }
+  int32_t leaving = kRestartLeavingFill;
+  gRestartPending.compare_exchange_strong(leaving, kRestartNone);
+}
+
+int32_t RefillHalf(AudioChannelNode* node, int32_t half, WorkerNode* serviceWorker) {
+  if (node->backward != 0) return FetchStreamBlockBackward(node, half);
+  return FetchStreamBlock(node, half, &gDiskWorker, serviceWorker);
+}
+
+bool HalfReady(const AudioChannelNode* node, int32_t half) {
+  return node->fills.completed[half].load(std::memory_order_acquire) >=
+         node->fills.requested[half].load(std::memory_order_acquire);
+}
+
+// A track node's block. False when the node renders nothing this block.
+bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode* serviceWorker, int32_t core,
+                     int32_t restart, int32_t driverHalf, int64_t* times) {
+  int32_t c = node->subBlockCountdown;
+  const int32_t n = node->subBlocksPerBuffer;
+  if (c == 1) {
+    if (node->readFailed.load() != 0) {
+      PostEngineError(kMsgTooSlowForPlayback);
+      return false;
+    }
+    const int32_t left = node->streamHalf;
+    node->streamHalf = 1 - left;
+    if (restart != kRestartNone && core <= int32_t(gMixCoreCount)) {
+      RelocateCoreNodes(first, node, serviceWorker, core);
+      if (gProfileOn.load() != 0) ProfileNode(node, times, 0);
+    }
+    if (RefillHalf(node, left, serviceWorker) != 0) return false;
+    c = n;
+  } else {
+    if (restart == kRestartLeavingFill) FinishLeavingFillRange(first);
+    if (node->readFailed.load() != 0) {
+      ++node->failureCount;
+      // A retry still has time to arrive while more than 4 blocks of the
+      // buffer remain; after that the failure stands until countdown 1.
+      if (c - 1 > 4) {
+        node->readFailed.store(0);
+        RefillHalf(node, 1 - node->streamHalf, serviceWorker);
+      }
+    }
+  }
+  // The half the sub-block lies in: the other buffer from its first
+  // sub-block on, although the node counts it as its half only one block
+  // later, when it asks for the one it left.
+  int32_t readHalf = node->streamHalf;
+  if (c - 1 == 1) {
+    readHalf = 1 - node->streamHalf;
+    if (!HalfReady(node, readHalf)) node->readFailed.store(1);
+    node->subBlockRead = static_cast<uint8_t*>(node->streamBuffers[readHalf]);
+  } else {
+    node->subBlockRead += node->subBlockStep;
+  }
+  node->subBlockCountdown = int16_t(c - 1);
+  void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[driverHalf], node->framesPerBlock,
+                                    kUnityGain, readHalf);
+  MixToOutputs(node, result, driverHalf, node->halfHasSignal[readHalf] != 0, node->channels);
+  return true;
+}
+
+// Holding nodes wait for the pre-roll of plug-in latency; once it is over
+// they step back one sub-block, which they did not play while holding.
+// False while the node still holds.
+bool ReleaseHold(AudioChannelNode* node, int32_t driverHalf) {
+  if (gPreRollHold.load() != 0) {
+    if (node->internalTrack != 0) return true;
+    node->halfHasSignal[1 - driverHalf] = 0;
+    return false;
+  }
+  node->hold = 0;
+  node->latencyCountdown = 0;
+  node->latencyReload = 0;
+  if (node->internalTrack == 0) {
+    node->subBlockRead -= node->subBlockStep;
+    node->subBlockCountdown = int16_t(node->subBlockCountdown + 2);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsBusOrOutputNode(const AudioChannelNode* node) {
+  return node->busNumberPlus1 != 0 || node->outputNumberPlus1 != 0;
+}
+
+void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkData, WorkerNode* serviceWorker,
+                       int32_t core) {
+  if (first == nullptr) return;
+  AudioDriverOps* driver = first->driver;
+  const int32_t restart = gRestartPending.load();
+  // Bus mixing reads the countdown to decide whether cores share the
+  // block: with none in flight it reads 0 for this block.
+  const int32_t savedCountdown = gMixCountdown.load();
+  if (savedCountdown < 0) gMixCountdown.store(0);
+
+  const bool stopping = (gEngineStateFlags.load() & kEngineStopping) != 0;
+  if (core <= 0 || stopping) {
+    for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
+      if (stopping) {
+        node->finished.store(1);
+        node->peakLeft.store(0);
+        node->peakRight.store(0);
+      }
+      if (core <= 0) node->skipThisBlock = node->finished.load();
+    }
+  }
+  if (core <= 0 && gTrackActivityOn.load() != 0 && gPlayChainStart.load() != nullptr) ResetChainActivity();
+  if (sink != nullptr && driver != nullptr) {
+    for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
+      if (node->skipThisBlock == 0) sink(node, driver->sinkHalf, sinkData);
+    }
+    driver->sinkHalf ^= 1;
+  }
+
+  const int32_t driverHalf = driver != nullptr ? driver->bufferHalf : 0;
+  for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
+    if (GroupFinished(node)) continue;
+    if (core >= 0 && node->core != core) continue;
+    if (node->hold != 0 && !ReleaseHold(node, driverHalf)) continue;
+    int64_t times[4] = {};
+    const bool profiling = gProfileOn.load() != 0;
+    if (profiling) ProfileNode(node, times, 0);
+    if (IsBusOrOutputNode(node)) {
+      if (node->master != 0) {
+        MixMasterBus(node, first, driverHalf);
+      } else {
+        ProcessBusNode(node, driverHalf);
+      }
+    } else if (!RenderTrackNode(node, first, serviceWorker, core, restart, driverHalf, times)) {
+      continue;
+    }
+    if (profiling && gEngineError.load() == 0) ProfileNode(node, times, 1);
+  }
+
+  if (savedCountdown < 0) gMixCountdown.store(savedCountdown);
+  if (core <= 0) {
+    AdvanceAudioClock(first, gAudioClockTicks.load());
+    if (driver != nullptr) driver->bufferHalf ^= 1;
+  }
+}
+
+void AdvanceAudioClock(AudioChannelNode* first, double clock) {
+  if (gTrackActivityOn.load() == 0 || gPlayChainStart.load() == nullptr || first != gClockNode) return;
+  gAudioClockTicks.store(clock + gAudioBlockTicks.load());
+}
+
+void RequestTrackNodeRestart() {
+  uint32_t cores = 0;
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    const AudioChannelNode* node = gTrackNodes[i];
+    if (node == nullptr || !IsTrackNode(node) || Finished(node)) continue;
+    if (node->core < 32) cores |= 1u << node->core;
+  }
+  if (cores == 0) return;
+  gRestartCores.fetch_or(cores);
+  gRestartPending.store(kRestartRequested);
+  const uint32_t start = TbTicks();
+  uint32_t lastRefresh = start;
+  while (!TransportRequestHas(kTransportPlay | kTransportStop) && gRestartPending.load() != kRestartNone) {
+    const uint32_t now = TbTicks();
+    if (now - start > kRestartWaitTicks) break;
+    if (now - lastRefresh >= kRestartRefreshTicks) {
+      lastRefresh = now;
+      RunPlayProcedure(false);
+    }
+    TimeSleepMilliseconds(1);
+  }
+}

@@ -1,0 +1,289 @@
+// The end of a run: the nodes are drained (streams, plug-ins, workers), the
+// drivers stopped, and only then are the nodes released, so that no block
+// ever renders a freed buffer. Every wait is bounded in platform ticks from
+// the latest stop stamp.
+#include <sched.h>
+
+#include <cstring>
+
+#include "audio/audio_drivers.h"
+#include "audio/channel_node.h"
+#include "audio/driver_record.h"
+#include "audio/engine_buffers.h"
+#include "audio/engine_graph.h"
+#include "audio/engine_start.h"
+#include "audio/region_stream.h"
+#include "audio/stream_positions.h"
+#include "audio/worker_threads.h"
+#include "audiofiles/audio_positions.h"
+#include "midi/clock/transport_state.h"
+#include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/outputs_table_records.h"
+#include "model/section_stack.h"
+#include "model/track_outputs_audio.h"
+#include "plugins/plugin_chain.h"
+#include "platform/memory.h"
+#include "platform/time.h"
+#include "ui/alerts.h"
+
+namespace {
+
+constexpr uint32_t kTicksPerSecond = 60;
+constexpr uint32_t kDrainSeconds = 8;
+constexpr uint32_t kClapStopSeconds = 2;
+constexpr uint32_t kRecordPassTicks = 30;
+constexpr int32_t kRecordPassDefaultFrames = 1024;
+// Error 106 is dropped unless the current section asks for it.
+constexpr OSErr kErrorShownOnRequest = 106;
+// The transport's request to end everything: a pause becomes a full stop.
+constexpr uint32_t kTransportStopAll = kTransportFromParent;
+
+// The latest stop stamp; every drain wait counts from it.
+uint32_t gStopStamp = 0;
+
+bool SecondsSinceStamp(uint32_t seconds) { return TbTicks() - gStopStamp >= seconds * kTicksPerSecond; }
+
+// Polls until done() holds or the time from the stamp runs out; yields the
+// thread between looks.
+template <typename Done>
+void WaitBounded(uint32_t seconds, Done done) {
+  while (!done() && !SecondsSinceStamp(seconds)) TimeSleepMilliseconds(1);
+}
+
+bool DiskRingEmpty() {
+  const WorkerCommandRing* ring = gDiskWorker.ring.load(std::memory_order_acquire);
+  return ring == nullptr || ring->readIndex.load(std::memory_order_acquire) ==
+                                ring->writeIndex.load(std::memory_order_acquire);
+}
+
+// Runs the CLAP pass over every node; true when a node still answers -1.
+bool ClapPassWaits(int32_t pass, ClapPassContext* context) {
+  bool waits = false;
+  context->mode = pass;
+  for (int32_t i = 0; i < gTrackNodeCount; ++i)
+    if (gTrackNodes[i] != nullptr && ClapNodePass(gTrackNodes[i], context) < 0) waits = true;
+  return waits;
+}
+
+// The CLAP instances are taken through their stop passes: the first process
+// call awaited, then every active instance asked to stop and counted down.
+void StopClapInstances() {
+  ClapPassContext context{};
+  gStopStamp = TbTicks();
+  WaitBounded(kClapStopSeconds, [&] { return !ClapPassWaits(0, &context); });
+  if (ClapPassWaits(0, &context)) {
+    ClapPassWaits(4, &context);
+    return;
+  }
+  ClapPassWaits(1, &context);
+  WaitBounded(kClapStopSeconds, [&] {
+    context.counter = 0;
+    ClapPassWaits(2, &context);
+    sched_yield();
+    return context.counter == 0;
+  });
+  if (context.counter != 0) {
+    ClapPassWaits(3, &context);
+    ClapPassWaits(2, &context);
+  }
+}
+
+void FreeBufferPair(void* (&pair)[2]) {
+  for (void*& buffer : pair) {
+    FreeEngineBuffer(buffer);
+    buffer = nullptr;
+  }
+}
+
+void ForgetSideChainSource(const AudioChannelNode* source) {
+  auto forget = [source](AudioChannelNode* node) {
+    if (node == nullptr) return;
+    for (AudioChannelNode*& entry : node->sideChainSources)
+      if (entry == source) entry = nullptr;
+  };
+  for (int32_t i = 0; i < kTrackNodeLimit; ++i) forget(gTrackNodes[i]);
+  for (AudioChannelNode* bus : gChannelNodes) forget(bus);
+}
+
+// The run's pending error, once: 106 only when the current section asks
+// for it; any other ends playback with its message.
+void ReportEngineError() {
+  const OSErr error = gEngineError.load();
+  if (error == noErr) return;
+  if (error == kErrorShownOnRequest && (gCurrentSection == nullptr || gCurrentSection->hasRecordTrack == 0)) {
+    gEngineError.store(0);
+    return;
+  }
+  gPlaying = 0;
+  ShowErrorAlert(error);
+  gEngineError.store(0);
+}
+
+void ReleaseNodeStreams(int32_t mode, bool profile) {
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    AudioChannelNode* node = gTrackNodes[i];
+    if (node == nullptr) continue;
+    if (node->section != 0) {
+      SelectNodeTrack(node);
+      if (Handle data = GetTrackAudioHandle(); data != 0)
+        ReleaseTrackStream(node, static_cast<AudioChannelData*>(TbHandleDeref(data)), kStopRelease);
+    } else if (node->outputNumberPlus1 != 0) {
+      if (AudioChannelData* data = OutputAudioData(GetOutputRecord(node->outputNumberPlus1 - 1)))
+        ReleaseTrackStream(node, data, mode);
+    }
+    ReleaseChannelNode(node, mode, profile);
+  }
+}
+
+}  // namespace
+
+void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick) {
+  gStopStamp = TbTicks();
+  gTrackActivityOn.store(0);
+  const int32_t engineMode = gEngineMode.load();
+  if (stopStreams && engineMode != 0 && engineMode != 3 && mode != kStopPause) StopAllStreams();
+  if (!quick) {
+    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+      AudioChannelNode* node = gTrackNodes[i];
+      if (node != nullptr && node->inputRecord == nullptr && node->busNumberPlus1 == 0 && mode == kStopPause)
+        StopNodeStream(node, true);
+    }
+  }
+  if (mode != kStopPause && gRenderPosition.load() == 0) StopClapInstances();
+  DrainAllWorkers();
+  gStopStamp = TbTicks();
+  WaitBounded(kDrainSeconds, [] {
+    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+      AudioChannelNode* node = gTrackNodes[i];
+      if (node == nullptr || NodeSurvivesPause(node)) continue;
+      node->finished.store(1);
+      node->sends[0].destination = 0;
+      if (node->inputRecord != nullptr) node->hasRegions = 0;
+    }
+    return DiskRingEmpty();
+  });
+}
+
+void StopAudioEngine(int32_t mode, bool quick) {
+  if (TransportRequestHas(kTransportStopAll)) mode = kStopRelease;
+  const int32_t savedTrack = GetCurrentTrackIndex();
+  PushCurrentSection();
+  DrainChannelNodes(mode, true, quick);
+  gEngineMode.store(mode);
+  gEngineRunning.store(mode == kStopPause ? 1 : 0);
+  for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
+    if (driver->nodeList != nullptr) driver->StopDevice(mode);
+  gBlockTicks.store(0);
+  RestoreProcessPriority();
+
+  ReleaseNodeStreams(mode, false);
+  PopCurrentSection();
+  ReleaseBusNodes(mode, false);
+  if (mode != kStopPause) {
+    for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
+      driver->nodeList = nullptr;
+    if (gEngineRun.driver != nullptr) gEngineRun.driver->nodeList = nullptr;
+    gClockNode = nullptr;
+  }
+  ReportEngineError();
+  if (mode != kStopPause) FreeScratchBuffers(-1);
+  gEngineStateFlags.fetch_and(uint8_t(~kEngineStopping));
+  SetCurrentTrackIndex(savedTrack);
+}
+
+void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool) {
+  if (mode == kStopPause && NodeSurvivesPause(node)) {
+    node->readFailed.store(0);
+    node->subBlocksPerBuffer = 0;
+    node->currentEvent = nullptr;
+    return;
+  }
+  node->finished.store(1);
+  node->skipThisBlock = 1;
+  node->peakLeft.store(0);
+  node->peakRight.store(0);
+  node->halfHasSignal[0] = node->halfHasSignal[1] = 0;
+  ForgetSideChainSource(node);
+  node->inputRecord = nullptr;
+  FreeEngineBuffer(node->preFaderCopy);
+  node->preFaderCopy = nullptr;
+  node->destination = nullptr;
+  FreeBufferPair(node->streamBuffers);
+  FreeBufferPair(node->renderBuffers);
+  FreeBufferPair(node->outputBuffers);
+  // The render side skips automation while the flag is held; the list is
+  // let go only once it is free.
+  int32_t free = 0;
+  while (!node->automationBusy.compare_exchange_weak(free, 1)) {
+    free = 0;
+    sched_yield();
+  }
+  node->automationList = 0;
+  node->currentEvent = nullptr;
+  node->loopStartEvent = nullptr;
+  node->automationBusy.store(0);
+  ReleaseNodeReader(node, true);
+  node->section = 0;
+  node->busNumberPlus1 = 0;
+  if (node->readerStatus < 0) {
+    ShowErrorAlert(node->readerStatus);
+    node->readerStatus = noErr;
+  }
+}
+
+void ReleaseBusNodes(int32_t mode, bool profile) {
+  if (mode == kStopPause) return;
+  for (int32_t d = 0; d < kChannelNodeCount; ++d) {
+    AudioChannelNode* node = gChannelNodes[d];
+    if (node == nullptr) continue;
+    ReleaseChannelNode(node, mode, profile);
+    if (AudioChannelData* data = OutputAudioData(GetOutputRecord(gMainOutputCount + d));
+        data != nullptr && ChannelDataNode(data) == node)
+      SetChannelDataNode(data, nullptr);
+    delete node;
+    gChannelNodes[d] = nullptr;
+  }
+}
+
+void FinishRecordPass() {
+  int32_t blockFrames = kRecordPassDefaultFrames;
+  for (AudioChannelNode* bus : gChannelNodes) {
+    if (bus == nullptr) continue;
+    bus->finished.store(1);
+    bus->skipThisBlock = 1;
+    bus->peakLeft.store(0);
+    bus->peakRight.store(0);
+    bus->halfHasSignal[0] = bus->halfHasSignal[1] = 0;
+    blockFrames = bus->framesPerBlock;
+  }
+  const int64_t from = gPositionOffset64.load();
+  const uint32_t stamp = TbTicks();
+  while (gPositionOffset64.load() - from <= blockFrames && TbTicks() - stamp < kRecordPassTicks)
+    TimeSleepMilliseconds(1);
+  for (AudioChannelNode* bus : gChannelNodes)
+    if (bus != nullptr) ReleaseChannelNode(bus, kStopRelease, false);
+}
+
+OSErr RestartChannelNode(AudioChannelNode* node, int32_t mode, int64_t position) {
+  if (node->driver == nullptr || node->section == 0) return kErrParam;
+  ConductorState walk{};
+  const PositionRecord start{SamplesToClocks(&walk, position, float(node->rate)), position, float(node->rate)};
+  DrainAllWorkers();
+  const size_t halfBytes = size_t(node->bytesPerFrame) * node->framesPerBlock;
+  for (void* buffer : node->outputBuffers)
+    if (buffer != nullptr) std::memset(buffer, 0, halfBytes);
+  SetDriverSubBlocks(0x10000);
+  DrainChannelNodes(kStopRelease, false, false);
+  SetDriverSubBlocks(0);
+  gEngineStateFlags.fetch_and(uint8_t(~kEngineStopping));
+  const OSErr status = InitNodeStream(&start, node, node->driver, mode, start.tick, node->endTick, false);
+  if (status == noErr) {
+    node->driver->bufferHalf = 1;
+    node->driver->sinkHalf = 1;
+    ++node->subBlocksPerBuffer;
+    node->subBlockRead = static_cast<uint8_t*>(node->streamBuffers[0]);
+  }
+  gPositionOffset64.store(0);
+  return status;
+}

@@ -1,0 +1,218 @@
+// The builders of a run's graph: bus and output nodes first, then one node
+// per audio track. Each node is set up for its driver's format and pushed at
+// the head of the driver's list.
+#include "audio/graph_builders.h"
+
+#include <algorithm>
+#include <new>
+
+#include "audio/channel_node.h"
+#include "audio/driver_record.h"
+#include "audio/engine_buffers.h"
+#include "audio/engine_start.h"
+#include "audio/region_stream.h"
+#include "core/ui_hooks.h"
+#include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/device_types.h"
+#include "model/outputs_table_records.h"
+#include "model/section_flags.h"
+#include "model/track_outputs.h"
+#include "model/track_outputs_audio.h"
+#include "platform/memory.h"
+#include "ui/alerts.h"
+
+namespace {
+
+constexpr uint8_t kOutputBusSkipsPlugins = 0x40;
+constexpr uint32_t kStageBusSkippingPlugins = kStageFader | kStageSkipBusPlugins;
+// The track's output is switched off (its stage flags).
+constexpr uint8_t kStageOutputOff = 0x08;
+constexpr int32_t kFlagsCallerSelected = 0x01;
+
+AudioDriverOps* DriverForType(int32_t deviceType) {
+  if (gEngineRun.driver != nullptr) return gEngineRun.driver;
+  return FindOutputDriver(deviceType);
+}
+
+// The node's format follows the driver output pair it plays to: samples of
+// 17 to 31 bits travel in 32-bit containers.
+void SetNodeFormat(AudioChannelNode* node, AudioDriverOps* driver, int32_t pair) {
+  int32_t bits = DriverPairBits(driver, pair);
+  if (bits > 16 && bits < 32) bits = 32;
+  node->driver = driver;
+  node->outputSampleBits = int16_t(bits);
+  node->sampleBits = int16_t(bits);
+  node->bytesPerFrame = int16_t((bits + 7) / 8 * 2);
+  node->framesPerBlock = uint16_t(driver->GetBlockFrames());
+  node->sampleRate = driver->sampleRate;
+  node->rate = driver->sampleRate;
+  node->inverseRate = driver->sampleRate > 0.0f ? 1.0 / driver->sampleRate : 0.0;
+  node->levelFactor = 1.0f;
+  node->gainFactor = 1.0f;
+  node->channels = 2;
+}
+
+OSErr AllocOutputBuffers(AudioChannelNode* node) {
+  const size_t bytes = size_t(node->bytesPerFrame) * size_t(node->channels) * node->framesPerBlock;
+  OSErr status = noErr;
+  for (void*& buffer : node->outputBuffers)
+    if (buffer == nullptr) buffer = AllocEngineBufferChecked(bytes, &status);
+  return status;
+}
+
+void PushNode(AudioDriverOps* driver, AudioChannelNode* node) {
+  node->next = driver->nodeList;
+  driver->nodeList = node;
+  if (gEngineRun.firstDriver == nullptr) gEngineRun.firstDriver = driver;
+}
+
+void LinkOutputNode(OutputChannel* output, AudioChannelNode* node) {
+  if (AudioChannelData* data = OutputAudioData(output)) {
+    SetChannelDataNode(data, node);
+    data->sampleRate = node->sampleRate;
+  }
+}
+
+// The part of a bus or output node's set-up that both share once the node
+// has its identity; the status of the driver or of the buffers.
+OSErr FinishOutputNode(AudioChannelNode* node, AudioDriverOps* driver, OutputChannel* output) {
+  PositionRecord positions = gEngineRun.start;
+  InitNodeLevels(node, driver, gEngineRun.start.tick, gEngineRun.end.tick, &positions, node->rate, true);
+  if (const OSErr status = AllocOutputBuffers(node); status != noErr) return status;
+  LinkOutputNode(output, node);
+  PushNode(driver, node);
+  return noErr;
+}
+
+OSErr BuildBusNode(int32_t d, AudioDriverOps* given) {
+  const int32_t index = gMainOutputCount + d;
+  OutputChannel* output = GetOutputRecord(index);
+  if (output == nullptr) return noErr;
+  AudioDriverOps* driver = given != nullptr ? given : FindOutputDriver(output->slotType[0]);
+  if (driver == nullptr || (driver->flags & kDriverHasOutputs) == 0) return noErr;
+  AudioChannelNode*& node = gChannelNodes[d];
+  if (node == nullptr) node = new (std::nothrow) AudioChannelNode{};
+  if (node == nullptr) return kErrMemFull;
+  if (const OSErr status = PrepareDriverForNode(driver, node); status != noErr) return status;
+  SetNodeFormat(node, driver, output->slotPort[0]);
+  node->core = 0;
+  node->busNumberPlus1 = uint8_t(d + 1);
+  node->outputIndex = int16_t(index);
+  node->outputPair = output->slotPort[0];
+  node->master = index == OutputRecordCount() - 1;
+  node->stageFlags = (output->options & kOutputBusSkipsPlugins) != 0 ? kStageBusSkippingPlugins : kStageFader;
+  if (node->master == 0) {
+    BuildSendList(node, index);
+    // A send may name a bus the table no longer has.
+    for (int32_t s = 0; s < kNodeSendCount && node->sends[s].destination != 0; ++s)
+      if (node->sends[s].destination > gAuxChannelCount) node->sends[s] = NodeSend{};
+  }
+  return FinishOutputNode(node, driver, output);
+}
+
+OSErr BuildOutputNode(int32_t index, AudioDriverOps* given) {
+  OutputChannel* output = GetOutputRecord(index);
+  AudioDriverOps* driver = given != nullptr ? given : FindOutputDriver(output->slotType[0]);
+  if (driver == nullptr || (driver->flags & kDriverHasOutputs) == 0) return noErr;
+  AudioChannelNode* node = AllocChannelNode();
+  if (node == nullptr) return ChannelNodeAllocError();
+  ++gTrackNodeCount;
+  if (const OSErr status = PrepareDriverForNode(driver, node); status != noErr) return status;
+  SetNodeFormat(node, driver, output->slotPort[0]);
+  node->outputNumberPlus1 = uint8_t(index + 1);
+  InitChannelNodeForOutput(int16_t(index), -1, node);
+  node->stageFlags = kStageFader;
+  return FinishOutputNode(node, driver, output);
+}
+
+// The track's stage flags as the fader stage reads them: its play flags,
+// with bit 3 saying that its output is switched off.
+uint32_t TrackStageFlags(const Track* track, int32_t outputIndex) {
+  uint32_t flags = track->playFlags & uint8_t(~kStageOutputOff);
+  const OutputChannel* output = outputIndex >= 0 ? GetOutputRecord(outputIndex) : nullptr;
+  if (output != nullptr && (output->flags & kOutputMadeByInit) == 0) flags |= kStageOutputOff;
+  return flags;
+}
+
+// The current track's audio data when it plays regions, else null.
+AudioChannelData* TrackRegionData() {
+  const Handle handle = GetTrackAudioHandle();
+  auto* data = handle != 0 ? static_cast<AudioChannelData*>(TbHandleDeref(handle)) : nullptr;
+  if (data == nullptr || data->regions == 0) return nullptr;
+  return data;
+}
+
+// One track's node; *leftOut is set when the node table is full.
+OSErr BuildTrackNode(Handle section, int32_t n, bool* leftOut) {
+  AudioChannelData* data = TrackRegionData();
+  if (data == nullptr) return noErr;
+  int32_t port = 0, type = 0, channel = 0;
+  GetTrackOutput(0, &port, &type, &channel, nullptr);
+  if (type == kDeviceTypeOff) return noErr;
+  if (gTrackNodeCount >= gTrackNodeLimit) {
+    gCurrentTrack->audioFlags |= kTrackAudioLeftOut;
+    RequestWindowUpdate(kWindowKindTracks);
+    *leftOut = true;
+    return noErr;
+  }
+  AudioDriverOps* driver = DriverForType(type);
+  if (driver == nullptr || (driver->flags & kDriverHasOutputs) == 0) return kMsgAudioDeviceMissing;
+  AudioChannelNode* node = AllocChannelNode();
+  if (node == nullptr) return ChannelNodeAllocError();
+  ++gTrackNodeCount;
+  const int32_t outputIndex = GetTrackOutputIndex();
+  AssignNodeCore(node, -1);
+  node->section = section;
+  node->trackIndex = int16_t(n);
+  node->outputPair = uint8_t(port);
+  node->outputIndex = int16_t(outputIndex);
+  node->stageFlags = TrackStageFlags(gCurrentTrack, outputIndex);
+  node->automationList = data->automation;
+  SetNodeFormat(node, driver, port);
+  BuildSendList(node, outputIndex);
+  SetChannelDataNode(data, node);
+  if (const OSErr status = PrepareDriverForNode(driver, node); status != noErr) return status;
+  SetNodeDestination(node, int16_t(outputIndex), gEngineRun.mode);
+  PushNode(driver, node);
+  return noErr;
+}
+
+}  // namespace
+
+OSErr BuildOutputNodes(AudioDriverOps* driver, int32_t mode, AudioDriverOps** firstDriver) {
+  int32_t top = gAuxChannelCount - 1;
+  if (OutputHasChain(GetMasterOutput())) top = gAuxChannelCount;
+  OSErr status = noErr;
+  for (int32_t d = std::min(top, kChannelNodeCount - 1); d >= 0 && status == noErr; --d)
+    status = BuildBusNode(d, driver);
+  if (mode != kEngineModeJukebox) {
+    for (int32_t i = 0; i < gMainOutputCount && status == noErr; ++i) {
+      const OutputChannel* output = GetOutputRecord(i);
+      if (output != nullptr && (OutputHasChain(output) || mode == kEngineModeRenderBusses))
+        status = BuildOutputNode(i, driver);
+    }
+  }
+  if (firstDriver != nullptr && *firstDriver == nullptr) *firstDriver = gEngineRun.firstDriver;
+  return status;
+}
+
+OSErr BuildTrackNodes(Handle section) {
+  const auto* block = static_cast<const Section*>(TbHandleDeref(section));
+  if (block == nullptr) return noErr;
+  const int32_t trackCount = block->trackCount;
+  const int32_t savedTrack = GetCurrentTrackIndex();
+  OSErr status = noErr;
+  bool leftOut = false;
+  for (int32_t n = 0; n < trackCount && status == noErr; ++n) {
+    if ((gEngineRun.flags & kFlagsCallerSelected) == 0) SetCurrentTrackIndex(n);
+    // Every start decides afresh which tracks fit, so a track left out once
+    // is not silenced for good.
+    gCurrentTrack->audioFlags &= uint8_t(~kTrackAudioLeftOut);
+    status = BuildTrackNode(section, n, &leftOut);
+  }
+  if ((gEngineRun.flags & kFlagsCallerSelected) == 0) SetCurrentTrackIndex(savedTrack);
+  // The tracks that fit play; the user learns once that some do not.
+  if (leftOut) ShowErrorAlert(kMsgTooManyNodes);
+  return status;
+}

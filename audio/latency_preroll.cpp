@@ -1,0 +1,180 @@
+// Plug-in latency pre-roll. A node whose rack delays its signal by L frames
+// starts L frames early: before the first audible block the nodes with the
+// most latency still to make up render alone, one block ahead per call,
+// while the others wait, so that everything meets at the first audible
+// block. Two priming passes before that start every rack from a defined
+// state.
+#include "audio/latency_preroll.h"
+
+#include <algorithm>
+
+#include "audio/audio_time.h"
+#include "audio/block_processing.h"
+#include "audio/bus_mixing.h"
+#include "audio/channel_node.h"
+#include "audio/driver_record.h"
+#include "audio/engine_graph.h"
+#include "audio/track_render.h"
+#include "audio/worker_threads.h"
+#include "midi/clock/transport_state.h"
+#include "model/fader_law.h"
+
+std::atomic<int32_t> gPrerollCount{0};
+std::atomic<uint8_t> gPreRollHold{0};
+
+namespace {
+
+// The playing track nodes of the run that a priming pass takes.
+template <typename Visit>
+OSErr ForEachPlayingTrack(bool skipFinished, Visit visit) {
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    AudioChannelNode* node = gTrackNodes[i];
+    if (node == nullptr || node->driver == nullptr || node->section == 0 || IsBusOrOutputNode(node)) continue;
+    if (skipFinished && node->finished.load() != 0) continue;
+    const OSErr status = visit(node);
+    if (status != noErr) return status;
+  }
+  return noErr;
+}
+
+int64_t RemainingBlocks(const AudioChannelNode* node, int32_t frames) {
+  return BlocksForFrames(int64_t(node->pluginLatency) - node->latencyDone, frames).blocks;
+}
+
+// The rack renders once on its current input, into the half a block
+// shifted by its latency falls in.
+void RenderRackInto(AudioChannelNode* node, int32_t half) {
+  void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[0], node->framesPerBlock,
+                                    kUnityGain, 0);
+  MixToOutputs(node, result, half, node->halfHasSignal[0] != 0, node->channels);
+}
+
+// One pass over the output nodes of gTrackNodes, or over the bus nodes.
+void PrerollNodeList(AudioChannelNode* const* nodes, int32_t count, bool outputs, int32_t* lastValue) {
+  auto taken = [outputs](const AudioChannelNode* node) {
+    return node != nullptr && node->driver != nullptr && (!outputs || node->outputNumberPlus1 != 0);
+  };
+  int64_t needed = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (taken(nodes[i])) needed = std::max(needed, RemainingBlocks(nodes[i], nodes[i]->framesPerBlock));
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    AudioChannelNode* node = nodes[i];
+    if (!taken(node) || node->hold != 0) continue;
+    node->skipThisBlock = node->finished.load();
+    const int32_t half = node->driver->bufferHalf;
+    *lastValue = PrerollNodeLatency(1, node, needed, node->framesPerBlock);
+    node->driver->bufferHalf = half;
+    ProcessBusNode(node, half);
+    if (!outputs) node->latencyRemainder = 0;
+  }
+}
+
+}  // namespace
+
+int32_t PrerollAudioNodes(AudioChannelNode* first, int32_t frames) {
+  const int32_t count = gPrerollCount.load();
+  if (count > 0) {
+    gPrerollCount.store(count - 1);
+    int32_t pass = 0;
+    if (count == 1) {
+      PrerollAllNodes();
+      pass = 1;
+    } else {
+      const OSErr status = PrimeAllNodes();
+      if (status != noErr) {
+        PostEngineError(status);
+        return 0;
+      }
+    }
+    int32_t last = 0;
+    PrerollOutputs(pass, 1, &last);
+    return 0;
+  }
+
+  int64_t needed = 0;
+  for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
+    needed = std::max(needed, RemainingBlocks(node, frames));
+  }
+  int32_t result = 1;
+  for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
+    if (node->master == 0) {
+      if (IsBusOrOutputNode(node)) continue;
+      // An input plays what arrives now: it never holds the others up.
+      if (node->inputRecord != nullptr) node->pluginLatency = 0;
+      result = PrerollNodeLatency(result, node, needed, frames);
+    } else if (result == 1) {
+      MixMasterBus(node, first, 0);
+      MixMasterBus(node, first, 1);
+      node->latencyDone += frames;
+    }
+  }
+  if (gTrackActivityOn.load() != 0) ResetChainActivity();
+  return result;
+}
+
+int32_t PrerollNodeLatency(int32_t result, AudioChannelNode* node, int64_t blocksNeeded, int32_t frames) {
+  const int32_t latency = node->pluginLatency;
+  if (latency <= 0 || node->latencyDone >= latency) return result;
+  // The nodes with the largest latency start first.
+  if (BlocksForFrames(latency, frames).blocks < blocksNeeded) return result;
+  if (node->driver != nullptr) node->driver->bufferHalf = int32_t(blocksNeeded & 1);
+  node->latencyDone += frames;
+  // Rendered alone, and without moving the engine position.
+  AudioChannelNode* const clock = gClockNode;
+  AudioChannelNode* const next = node->next;
+  gClockNode = nullptr;
+  node->next = nullptr;
+  ProcessAudioBlock(node, nullptr, nullptr, &gDiskWorker, -1);
+  node->next = next;
+  gClockNode = clock;
+  return node->latencyDone < latency ? 0 : result;
+}
+
+OSErr PrimeAllNodes() {
+  const OSErr status = ForEachPlayingTrack(true, [](AudioChannelNode* node) {
+    node->driver->bufferHalf = 0;
+    node->driver->sinkHalf = 0;
+    return PrimeNodeRack(node);
+  });
+  if (status != noErr) return status;
+  AdvanceAudioClock(gClockNode, gAudioClockTicks.load());
+  return noErr;
+}
+
+OSErr PrimeNodeRack(AudioChannelNode* node) {
+  const bool waitsAtStart = node->hold != 0 && node->internalTrack == 0;
+  auto* start = static_cast<uint8_t*>(node->streamBuffers[0]);
+  node->subBlockRead = start == nullptr || waitsAtStart ? start : start + node->subBlockStep;
+  if (node->pluginLatency != 0) node->latencyDone = 0;
+  if (node->hold != 0) return noErr;
+  RenderRackInto(node, LatencyHalf(node, 0));
+  return noErr;
+}
+
+void PrerollAllNodes() {
+  if (gTrackActivityOn.load() != 0) ResetChainActivity();
+  ForEachPlayingTrack(false, [](AudioChannelNode* node) {
+    PrerollNodeRack(node, node->framesPerBlock);
+    return noErr;
+  });
+  AdvanceAudioClock(gClockNode, gAudioClockTicks.load());
+}
+
+void PrerollNodeRack(AudioChannelNode* node, int32_t frames) {
+  if (node->finished.load() != 0 || (node->hold != 0 && node->internalTrack == 0)) return;
+  RenderRackInto(node, LatencyHalf(node, frames));
+}
+
+int32_t PrerollOutputs(int32_t firstPass, int32_t count, int32_t* lastValue) {
+  int32_t last = 1;
+  const double blockTicks = gAudioBlockTicks.load();
+  gAudioClockTicks.store(gAudioClockTicks.load() - blockTicks * count);
+  for (int32_t pass = 0; pass < count; ++pass) {
+    gAudioClockTicks.store(gAudioClockTicks.load() + blockTicks);
+    PrerollNodeList(gTrackNodes, gTrackNodeCount, true, &last);
+    PrerollNodeList(gChannelNodes, kChannelNodeCount, false, &last);
+  }
+  if (lastValue != nullptr) *lastValue = last;
+  return firstPass + count;
+}

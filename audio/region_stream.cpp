@@ -1,0 +1,821 @@
+// The walk of a node's region table that fills one stream-buffer half at a
+// time. The table comes from a stored song (through the playback copy that
+// cuts its loops), so every step is checked against the table's ends and a
+// walk that gets nowhere is cut off: a damaged table ends the node's stream
+// with a status instead of reading outside the table or spinning.
+#include "audio/region_stream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "audio/audio_time.h"
+#include "audio/automation_playback.h"
+#include "audio/channel_node.h"
+#include "audio/disk_read_request.h"
+#include "audio/driver_record.h"
+#include "audio/engine_buffers.h"
+#include "audio/engine_start.h"
+#include "audio/engine_warnings.h"
+#include "audio/fader_stage.h"
+#include "audio/latency_preroll.h"
+#include "audio/stream_positions.h"
+#include "audio/stream_service.h"
+#include "audio/track_render.h"
+#include "audio/worker_threads.h"
+#include "audiofiles/sample_formats.h"
+#include "docs/file_layer.h"
+#include "model/current_state.h"
+#include "model/menu_switches.h"
+#include "model/track_outputs_audio.h"
+#include "platform/sound_converter.h"
+#include "platform/time.h"
+#include "audiofiles/audio_positions.h"
+#include "docs/automation_list.h"
+#include "midi/clock/transport_state.h"
+#include "model/audio_records.h"
+#include "platform/memory.h"
+
+namespace {
+
+struct RegionView {
+  AudioRegion* first = nullptr;
+  int32_t count = 0;
+};
+
+RegionView ViewRegions(Handle table) {
+  RegionView view;
+  int32_t bytes = 0;
+  view.first = static_cast<AudioRegion*>(table != 0 ? TbHandleDerefSized(table, &bytes) : nullptr);
+  view.count = view.first != nullptr ? bytes / kRegionSize : 0;
+  return view;
+}
+
+// The index of the node's current region in the table, -1 when it points
+// elsewhere.
+int32_t CurrentIndex(const AudioChannelNode* node, const RegionView& view) {
+  if (node->currentRegion == nullptr || view.first == nullptr) return -1;
+  const ptrdiff_t index = node->currentRegion - view.first;
+  return index >= 0 && index < view.count ? int32_t(index) : -1;
+}
+
+bool PlaysZeros(const AudioRegion& region) { return (region.flags & (kRegionGap | kRegionSilenced)) != 0; }
+
+// Silence in the source's own format: unsigned 8-bit samples rest at 0x80.
+uint8_t SilenceByte(const AudioChannelNode* node) {
+  return node->conversion.source.code == kSampleRaw && node->conversion.sourceSampleSize == 8 ? 0x80 : 0;
+}
+
+void AimRequest(DiskReadRequest* request, AudioChannelNode* node, void* buffer, int64_t offset) {
+  request->file = node->request.file;
+  request->buffer = buffer;
+  request->owner = node;
+  request->offsetHigh = int32_t(uint64_t(offset) >> 32);
+  request->offset = uint32_t(uint64_t(offset));
+}
+
+// One part of a half from one region. Gaps and silenced regions are
+// written here in the source's silence; the rest goes through the pool's
+// submission (a copy from memory or a disk read).
+void SubmitPart(AudioChannelNode* node, AudioRegion* region, DiskReadRequest* request, uint8_t* buffer,
+                int64_t part, int32_t half, WorkerNode* worker) {
+  AimRequest(request, node, buffer, node->fillPosition);
+  if (PlaysZeros(*region)) {
+    std::memset(buffer, SilenceByte(node), size_t(part));
+    FreeReadRequest(request);
+    return;
+  }
+  SubmitRegionRead(region, request, int32_t(part), &node->conversion.halfHasData[half], half, worker, &node->fills);
+}
+
+// A half the reader leaves alone (the stream is stopped, or its track is
+// being edited) plays silence.
+void SilenceHalf(AudioChannelNode* node, int32_t half) {
+  std::memset(node->streamBuffers[half], 0, size_t(node->halfBytes));
+  node->conversion.halfHasData[half] = 0;
+}
+
+int64_t RegionBytes(const AudioRegion& region) { return int64_t(region.length) * region.bytesPerFrame; }
+
+// Points the node at the start of record `index` (a part of it when
+// `framesIn` is not 0) and takes its file for the reads.
+void EnterRegion(AudioChannelNode* node, AudioRegion* region, int64_t framesIn) {
+  SetNodeRegion(node, region);
+  const int64_t into = framesIn * region->bytesPerFrame;
+  node->regionBytesLeft = RegionBytes(*region) - into;
+  node->fillPosition = PlaysZeros(*region) ? into : int64_t(region->byteOffset) + into;
+  if (!PlaysZeros(*region)) {
+    const AudioFileEntry* entry = AudioFileEntryAt(region->fileIndex);
+    node->request.file = entry != nullptr ? entry->file : kNoNativeFile;
+  }
+}
+
+// The node renders nothing more in this run.
+void EndNodeStream(AudioChannelNode* node) {
+  node->finished.store(1);
+  node->skipThisBlock = 1;
+  node->subBlockCountdown = 0;
+  node->peakLeft.store(0);
+  node->peakRight.store(0);
+}
+
+// A table that leads the walk outside itself or round in circles: the
+// node's stream ends and the status stays for the release to report.
+int32_t EndDamagedStream(AudioChannelNode* node) {
+  node->readerStatus = kErrParam;
+  EndNodeStream(node);
+  return 1;
+}
+
+// The embedded request when it is free, else one from the pool.
+DiskReadRequest* TakeRequest(AudioChannelNode* node) {
+  if (RequestState(&node->request) == noErr) {
+    SetRequestState(&node->request, kRequestTaken);
+    return &node->request;
+  }
+  return AllocReadRequest();
+}
+
+// Where the walk goes after record `index` is used up: the next record,
+// a step back, or the first record of a counted loop. -1 when the table
+// ends; -2 when a link leaves the table.
+int32_t NextRegionIndex(AudioChannelNode* node, const RegionView& view, int32_t index) {
+  AudioRegion& region = view.first[index];
+  const bool transportLoop = node->cycleLength > 0;
+  if (region.loopCount > 0 && region.loopJump <= 0) {
+    bool again = transportLoop;
+    if (!again) {
+      if (node->loopCounter <= 0) node->loopCounter = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
+      node->loopCounter -= 1;
+      again = node->loopCounter > 0;
+    }
+    if (again) return int64_t(index) + region.loopJump >= 0 ? index + region.loopJump : -2;
+  }
+  if (region.step <= 0) {
+    const int64_t back = int64_t(index) + region.step;
+    return back >= 0 && back < view.count ? int32_t(back) : -2;
+  }
+  if ((region.flags & kRegionLast) != 0) return -1;
+  return index + 1 < view.count ? index + 1 : -1;
+}
+
+// The start of every fill: a read error the node's own request holds ends
+// the node (1); without a request the read counts as failed, for the block
+// processing to retry (0). Otherwise *request is the first request of the
+// fill, and the half's start position is moved on.
+int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, DiskReadRequest** request) {
+  const OSErr held = RequestState(&node->request);
+  if (held < 0) {
+    PostEngineError(held);
+    EndNodeStream(node);
+    return 1;
+  }
+  *request = TakeRequest(node);
+  if (*request == nullptr) {
+    node->readFailed.store(1);
+    return 0;
+  }
+  node->conversion.halfHasData[half] = 0;
+  if (node->hasRegions) {
+    WrapFillPosition(node, half, frames);
+    node->halfRegionPositionCopy[half] = node->halfRegionPosition[half];
+  }
+  // An edit of the track was applied: the reader finds its place again in
+  // the edited table, from this half on.
+  if (node->streamState.load() == kStreamEditApplied) {
+    SeekRegionStream(node, node->regionTable, node->halfRegionPosition[half], 0);
+    node->streamState.store(kStreamPlaying);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void SetNodeRegion(AudioChannelNode* node, AudioRegion* region) {
+  node->currentRegion = region;
+  // A node that plays an instrument's output leaves its regions unplayed.
+  node->hasRegions = region != nullptr && node->rackChainHead == nullptr ? 1 : 0;
+}
+
+int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t position, int32_t latencyBlocks) {
+  position = std::max<int64_t>(0, position - int64_t(latencyBlocks) * node->framesPerBlock);
+  // The node's position counts frames at the node's rate, the table frames
+  // at the file's.
+  const AudioChannelData* data = node->channelData;
+  const double fileRate = data != nullptr ? double(data->sampleRate) : 0.0;
+  if (fileRate > 0.0 && node->rate > 0.0 && fileRate != node->rate) {
+    position = int64_t(double(position) * fileRate / node->rate + 0.5);
+  }
+  const RegionView view = ViewRegions(regionTable);
+  int64_t start = 0;
+  int64_t end = 0;
+  int32_t index = FindSegmentAtPosition(&start, &end, position, regionTable);
+  if (index < 0) {
+    if (view.count == 0) {
+      SetNodeRegion(node, nullptr);
+      node->regionBytesLeft = 0;
+      return 1;
+    }
+    AudioRegion& last = view.first[view.count - 1];
+    // A transport loop runs on past material that ends in an empty region.
+    if (node->cycleLength > 0 && (PlaysZeros(last) || last.length == 0)) return 0;
+    last.flags |= kRegionLast;
+    SetNodeRegion(node, &last);
+    node->regionBytesLeft = 0;
+    return 1;
+  }
+  int64_t framesIn = position - start;
+  while (view.first[index].length == 0 && index + 1 < view.count) {
+    ++index;
+    framesIn = 0;
+  }
+  AudioRegion* region = &view.first[index];
+  EnterRegion(node, region, framesIn);
+  if (node->backward) {
+    node->regionBytesLeft = framesIn * region->bytesPerFrame;
+  }
+  return 0;
+}
+
+void WrapFillPosition(AudioChannelNode* node, int32_t half, int32_t frames) {
+  int64_t position = node->halfRegionPosition[half ^ 1] + frames;
+  if (node->cycleLength > 0) {
+    node->framesPlayed += frames;
+    if (position >= node->loopStart + node->cycleLength) {
+      position = (position - node->loopStart) % node->cycleLength + node->loopStart;
+    }
+  } else if (node->loopOn && node->loopLength > 0) {
+    position %= node->loopLength;
+  }
+  node->halfRegionPosition[half] = position;
+}
+
+namespace {
+
+// Without a running disk worker the reads run on the calling thread.
+WorkerNode* RunningDiskWorker() { return gDiskWorker.threadId.load() != 0 ? &gDiskWorker : nullptr; }
+
+int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
+  DiskReadRequest* request = nullptr;
+  if (const int32_t result = BeginHalfFill(node, half, node->halfFrames, &request); request == nullptr) return result;
+  auto* destination = static_cast<uint8_t*>(node->streamBuffers[half]);
+  const int64_t halfBytes = node->halfBytes;
+
+  int64_t used = 0;
+  if (node->leadInBytes > 0 && node->hasRegions) {
+    const int64_t silence = std::min(node->leadInBytes, halfBytes);
+    std::memset(destination, SilenceByte(node), size_t(silence));
+    node->leadInBytes -= silence;
+    used = silence;
+    if (used == halfBytes) {
+      FreeReadRequest(request);
+      return 0;
+    }
+  }
+  if (node->fadeState >= 9 && node->fadeState <= 11) {
+    SeekRegionStream(node, node->regionTable, node->playPosition, 0);
+    node->fadeState = node->fadeState == 11 ? 0 : uint8_t(node->fadeState + 1);
+  }
+
+  const RegionView view = ViewRegions(node->regionTable);
+  int32_t index = node->hasRegions ? CurrentIndex(node, view) : -1;
+  bool readAny = false;
+  bool damaged = node->hasRegions && index < 0;
+  // Records passed without a byte taken from them; a walk that passes more
+  // than the table could lead it through on its own goes round in circles.
+  int32_t idleSteps = 0;
+  const int32_t idleLimit = 4 * view.count + 16;
+  while (index >= 0 && used < halfBytes) {
+    AudioRegion* region = &view.first[index];
+    if (region->bytesPerFrame == 0) {
+      damaged = true;
+      break;
+    }
+    if (node->regionBytesLeft > 0) {
+      const int64_t part = std::min(node->regionBytesLeft, halfBytes - used);
+      if (request == nullptr) request = AllocReadRequest();
+      if (request == nullptr) {
+        node->readFailed.store(1);
+        break;
+      }
+      SubmitPart(node, region, request, destination + used, part, half, diskWorker);
+      request = nullptr;
+      node->fillPosition += part;
+      node->regionBytesLeft -= part;
+      used += part;
+      readAny = true;
+      idleSteps = 0;
+      if (node->regionBytesLeft > 0) break;
+    } else if (++idleSteps > idleLimit) {
+      damaged = true;
+      break;
+    }
+    const int32_t next = NextRegionIndex(node, view, index);
+    if (next == -2) {
+      damaged = true;
+      break;
+    }
+    if (next < 0) {
+      SetNodeRegion(node, nullptr);
+      node->regionBytesLeft = 0;
+      break;
+    }
+    index = next;
+    EnterRegion(node, &view.first[index], 0);
+  }
+  if (request != nullptr) FreeReadRequest(request);
+  if (used < halfBytes) std::memset(destination + used, SilenceByte(node), size_t(halfBytes - used));
+  if (damaged) return EndDamagedStream(node);
+  if (!readAny && node->inputRecord == nullptr && node->leadInBytes == 0 && used == 0) {
+    EndNodeStream(node);
+    return 1;
+  }
+  if (node->bufferService != nullptr) {
+    node->fills.servicePending[half].store(1);
+    RequestBufferService(node, &node->fills, half, serviceWorker != nullptr ? serviceWorker : diskWorker);
+  }
+  return 0;
+}
+
+int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
+  DiskReadRequest* request = nullptr;
+  if (const int32_t result = BeginHalfFill(node, half, -node->halfFrames, &request); request == nullptr) return result;
+  auto* destination = static_cast<uint8_t*>(node->streamBuffers[half]);
+  const int64_t halfBytes = node->halfBytes;
+
+  // The half fills from its end towards its start, region by region
+  // towards the table's first record.
+  const RegionView view = ViewRegions(node->regionTable);
+  int32_t index = node->hasRegions ? CurrentIndex(node, view) : -1;
+  bool damaged = node->hasRegions && index < 0;
+  int64_t room = halfBytes;
+  while (index >= 0 && room > 0) {
+    AudioRegion* region = &view.first[index];
+    if (region->bytesPerFrame == 0) {
+      damaged = true;
+      break;
+    }
+    if (node->regionBytesLeft > 0) {
+      const int64_t part = std::min(node->regionBytesLeft, room);
+      if (request == nullptr) request = AllocReadRequest();
+      if (request == nullptr) {
+        node->readFailed.store(1);
+        break;
+      }
+      room -= part;
+      node->fillPosition -= part;
+      node->regionBytesLeft -= part;
+      SubmitPart(node, region, request, destination + room, part, half, RunningDiskWorker());
+      request = nullptr;
+      if (node->regionBytesLeft > 0) break;
+    }
+    if (--index < 0) {
+      SetNodeRegion(node, nullptr);
+      break;
+    }
+    AudioRegion* previous = &view.first[index];
+    EnterRegion(node, previous, int64_t(previous->length));
+    node->regionBytesLeft = RegionBytes(*previous);
+  }
+  if (request != nullptr) FreeReadRequest(request);
+  if (room > 0) std::memset(destination, SilenceByte(node), size_t(room));
+  if (damaged) return EndDamagedStream(node);
+  if (room == halfBytes && node->inputRecord == nullptr) {
+    EndNodeStream(node);
+    return 1;
+  }
+  if (node->bufferService != nullptr) {
+    node->fills.servicePending[half].store(1);
+    RequestBufferService(node, &node->fills, half, RunningDiskWorker());
+  }
+  return 0;
+}
+
+// The reader's fields belong to whoever holds the node's stream spin flag:
+// the audio thread for a fill, the user-interface thread while it stops
+// the stream or applies an edit. A fill that finds the flag taken, or the
+// stream stopped or being edited, plays silence and leaves the reader as
+// it is.
+template <typename Fill>
+int32_t FillUnderStreamSpin(AudioChannelNode* node, int32_t half, Fill fill) {
+  half &= 1;
+  int32_t free = 0;
+  if (!node->streamSpin.compare_exchange_strong(free, 1, std::memory_order_acquire)) {
+    SilenceHalf(node, half);
+    return 0;
+  }
+  int32_t result = 0;
+  const uint8_t state = node->streamState.load();
+  if (state == kStreamEditing || state == kStreamStopping || state == kStreamStopped) {
+    SilenceHalf(node, half);
+  } else {
+    result = fill(half);
+  }
+  node->streamSpin.store(0, std::memory_order_release);
+  return result;
+}
+
+}  // namespace
+
+int32_t FetchStreamBlock(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
+  return FillUnderStreamSpin(node, half, [&](int32_t h) { return FillHalfForward(node, h, diskWorker, serviceWorker); });
+}
+
+int32_t FetchStreamBlockBackward(AudioChannelNode* node, int32_t half) {
+  return FillUnderStreamSpin(node, half, [&](int32_t h) { return FillHalfBackward(node, h); });
+}
+
+int32_t FetchStream(AudioChannelNode* node, int32_t half, WorkerNode* serviceWorker) {
+  if (node->backward) return FetchStreamBlockBackward(node, half);
+  return FetchStreamBlock(node, half, RunningDiskWorker(), serviceWorker);
+}
+
+Handle GetTrackAudioStream(AudioChannelData* channelData) {
+  if (channelData == nullptr) return 0;
+  const Handle list = channelData->automation;
+  int32_t bytes = 0;
+  const auto* first = static_cast<const AutomationEvent*>(list != 0 ? TbHandleDerefSized(list, &bytes) : nullptr);
+  const bool holdsEvent = first != nullptr && bytes >= kAutomationEventSize && first->time < kAutomationScanLimit;
+  return holdsEvent ? list : 0;
+}
+
+// The preloaded regions carry their own flag, so the table itself tells
+// which blocks to free; the channel data (a stored record) keeps no mark.
+void ReleaseRegionMemory(AudioChannelData*, Handle table) {
+  const RegionView view = ViewRegions(table);
+  for (int32_t i = 0; i < view.count; ++i) {
+    AudioRegion& region = view.first[i];
+    if ((region.flags & kRegionInMemory) == 0) continue;
+    region.flags &= uint16_t(~kRegionInMemory);
+    if (region.memoryBlock != 0) TbHandleDispose(region.memoryBlock);
+    region.memoryBlock = 0;
+  }
+}
+
+int32_t gPlaybackBufferBytes = kDefaultPlaybackBufferBytes;
+uint8_t gPreloadShortRegions = 1;
+int32_t gLatencyCompensationMs = 0;
+
+namespace {
+
+// The source format of a channel as its readers described it.
+struct SourceFormat {
+  OSType code;
+  int32_t channels;
+  int32_t bits;
+  double rate;
+};
+
+SourceFormat SourceOf(const AudioChannelData* data) {
+  SoundDescription format;
+  std::memcpy(&format, &data->format, sizeof format);
+  SourceFormat source{format.code, format.channels, format.bits, double(data->sampleRate)};
+  if (source.rate <= 0.0) source.rate = double(format.rateFixed) / 65536.0;
+  return source;
+}
+
+int32_t SampleBytes(int32_t bits) { return bits > 32 ? 8 : (bits + 7) / 8; }
+
+// Short regions are read whole into memory so that slices and loops cost
+// no tiny disk reads; a region whose file is offline plays as silence.
+void PreloadShortRegions(Handle table) {
+  const RegionView view = ViewRegions(table);
+  for (int32_t i = 0; i < view.count; ++i) {
+    AudioRegion& region = view.first[i];
+    if (PlaysZeros(region) || (region.flags & kRegionInMemory) != 0) continue;
+    const AudioFileEntry* entry = AudioFileEntryAt(region.fileIndex);
+    if (entry == nullptr || (entry->flags & kEntryLinkMissing) != 0 || entry->file == kNoNativeFile) {
+      region.flags |= kRegionSilenced;
+      continue;
+    }
+    const int64_t bytes = RegionBytes(region);
+    if (bytes <= 0 || bytes > kPreloadRegionBytes) continue;
+    const Handle block = TbHandleNewZeroed(int32_t(bytes));
+    if (block == 0) continue;  // the region is read from disk as any other
+    int32_t count = int32_t(bytes);
+    const OSErr status = ReadFileAtLocked(entry->file, int64_t(region.byteOffset), &count, TbHandleDeref(block));
+    if (status != noErr && status != kErrEndOfFile) {
+      TbHandleDispose(block);
+      continue;
+    }
+    region.memoryBlock = block;
+    region.flags |= kRegionInMemory;
+  }
+}
+
+// Waits until the half's reads and its service have run. The engine's
+// start-up waits here, never the audio thread; a disk worker that stops
+// answering ends the wait after kStartReadTicks.
+constexpr uint32_t kStartReadTicks = 8 * 60;
+bool WaitHalfFilled(const AudioChannelNode* node, int32_t half) {
+  const uint32_t start = TbTicks();
+  while (node->fills.completed[half].load() < node->fills.requested[half].load()) {
+    if (TbTicks() - start > kStartReadTicks) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+void* AllocNodeBuffer(size_t bytes, OSErr* status) {
+  void* buffer = AllocEngineBufferChecked(bytes, status);
+  return *status == noErr ? buffer : nullptr;
+}
+
+}  // namespace
+
+// Decoded sources (movie audio, FLAC, ...) come with their readers' own
+// issue: every source kind reads as stored samples here.
+OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32_t engineBits, int32_t mode, int32_t,
+                      bool alwaysConvert) {
+  if (engineBits == 0) return kErrParam;
+  StreamConversion& c = node->conversion;
+  const AudioChannelData* data = node->channelData;
+  const SourceFormat source = data != nullptr ? SourceOf(data) : SourceFormat{kSampleSowt, node->channels, 16, rate};
+  const int32_t channels = std::max(1, source.channels);
+  const int32_t sourceBits = source.bits > 0 ? source.bits : 16;
+  const bool floatEngine = engineBits > 16;
+  const int32_t engineBytes = floatEngine ? 4 : 2;
+
+  c.sourceSampleSize = uint16_t(sourceBits);
+  c.source.code = source.code;
+  c.source.channels = int16_t(channels);
+  c.source.sampleSize = int16_t(sourceBits);
+  c.source.sampleRate = uint32_t(source.rate * 65536.0);
+  c.destination.code = floatEngine ? kSampleFl32 : kSampleTwos;
+  c.destination.channels = int16_t(channels);
+  c.destination.sampleSize = int16_t(floatEngine ? 32 : 16);
+  c.destination.sampleRate = uint32_t(rate * 65536.0);
+  c.channelCount = channels;
+  c.inputFrameSize = int16_t(channels * SampleBytes(sourceBits));
+  c.outputFrameSize = int16_t(channels * engineBytes);
+
+  // The half holds whole device blocks.
+  const int32_t blockFrames = std::max<int32_t>(1, node->framesPerBlock);
+  int32_t halfBytesWanted = frames > 0 ? frames * c.inputFrameSize : gPlaybackBufferBytes;
+  if (frames <= 0 && channels == 2 && mode != kEngineModeOffline) halfBytesWanted *= 2;
+  const int32_t halfFrames = std::max(blockFrames, halfBytesWanted / c.inputFrameSize / blockFrames * blockFrames);
+  node->halfFrames = halfFrames;
+  node->halfBytes = halfFrames * c.inputFrameSize;
+  c.halfFrames = halfFrames;
+  c.halfBytes = halfFrames * c.outputFrameSize;
+  node->subBlocksPerBuffer = int16_t(halfFrames / blockFrames);
+  node->subBlockCountdown = node->subBlocksPerBuffer;
+  node->subBlockStep = blockFrames * c.outputFrameSize;
+  node->bytesPerFrame = int16_t(c.outputFrameSize);
+
+  if (sourceBits == 8) gEngineWarnings.fetch_or(kWarningEightBitAudio);
+  c.rateStep = rate > 0.0 ? float(source.rate / rate) : 1.0f;
+  const bool sameRate = rate <= 0.0 || source.rate == rate;
+  if (!sameRate) gEngineWarnings.fetch_or(kWarningRateConverting);
+
+  // Sources already in the engine's format need no service: native 16-bit
+  // into the 16-bit engine, native floats into the float engine.
+  const bool littleEndian = IsLittleEndianSampleFormat(source.code);
+  const bool floatSource = IsFloatSampleFormat(source.code);
+  const bool engineFormat = floatEngine ? (floatSource && sourceBits == 32 && littleEndian)
+                                        : (sourceBits == 16 && source.code == kSampleSowt);
+  node->swapSwitch = 0;
+  if (!sameRate) {
+    node->bufferService = ServiceRateConvertHalf;
+  } else if (engineFormat && !alwaysConvert) {
+    node->bufferService = nullptr;
+  } else if (!floatEngine && sourceBits == 16 && !littleEndian) {
+    node->swapSwitch = 1;
+    node->bufferService = ServiceSwapHalf;
+  } else {
+    node->bufferService = ServiceConvertHalf;
+  }
+  return noErr;
+}
+
+OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, AudioDriverOps* driver, int32_t mode,
+                     int32_t startTick, int32_t endTick, bool preload) {
+  AudioChannelData* data = node->channelData != nullptr ? node->channelData : AudioChannelDataOf(GetTrackAudioHandle());
+  node->channelData = data;
+  const Handle table = data != nullptr ? data->regions : 0;
+  if (node->inputRecord != nullptr && table == 0) {
+    node->finished.store(1);
+    return noErr;
+  }
+  if (node->framesPerBlock == 0 && driver != nullptr && driver->GetBlockFrames != nullptr) {
+    node->framesPerBlock = uint16_t(driver->GetBlockFrames());
+  }
+  const SourceFormat source = data != nullptr ? SourceOf(data) : SourceFormat{kSampleSowt, 1, 16, 0.0};
+  if (table == 0) {
+    node->channels = std::max(1, source.channels);
+    node->sampleBits = int16_t(std::max(16, source.bits));
+    const int32_t blockFrames = std::max<int32_t>(1, node->framesPerBlock);
+    node->subBlocksPerBuffer = int16_t(std::max(1, gPlaybackBufferBytes / (node->channels * 2) / blockFrames));
+    node->subBlockCountdown = node->subBlocksPerBuffer;
+    return node->automationList != 0 ? noErr : kErrParam;
+  }
+  if (node->inputRecord != nullptr &&
+      (source.channels != node->channels ||
+       GetSampleFormatClass(source.code, int16_t(source.bits)) !=
+           GetSampleFormatClass(node->conversion.source.code, node->conversion.source.sampleSize))) {
+    return kMsgThruFormatMismatch;
+  }
+
+  // Renders (modes 2 and 3) run at the channel's own rate.
+  const bool offline = mode == kEngineModeOffline - 1 || mode == kEngineModeOffline;
+  const double rate = offline || driver == nullptr ? source.rate : double(driver->sampleRate);
+  node->rate = rate;
+  node->inverseRate = rate > 0.0 ? 1.0 / rate : 0.0;
+  node->channels = std::max(1, source.channels);
+  const int32_t engineBits = driver != nullptr ? DriverPairBits(driver, node->outputPair) : 16;
+  node->sampleBits = int16_t(engineBits > 16 ? 32 : 16);
+  node->regionTable = table;
+  node->backward = mode == kEngineModeBackward ? 1 : 0;
+  if (preload && gPreloadShortRegions) PreloadShortRegions(table);
+
+  if (data->rack != 0) {
+    uint32_t outputMask = 0;
+    int32_t outputs = 0;
+    const OSErr rackStatus = SetupNodeRack(node, reinterpret_cast<PluginInstance*>(uintptr_t(data->rack)), &outputMask,
+                                           &outputs, node->channels, engineBits, 0, nullptr);
+    if (rackStatus != noErr) return rackStatus;
+  }
+  PositionRecord startPosition = *startRecord;
+  const int64_t start = TicksToSamples(startTick, &startPosition, false, 0, float(rate));
+  const int32_t blockFrames = std::max<int32_t>(1, node->framesPerBlock);
+  const int32_t latency = node->latencyReload;
+  node->latencyRemainder = latency % blockFrames != 0 ? blockFrames - latency % blockFrames : 0;
+
+  OSErr status = SetupNodeReader(node, 0, rate, engineBits, mode, 0, false);
+  if (status != noErr) return status;
+  node->halfRegionPosition[1] = start - node->halfFrames;
+  SeekRegionStream(node, table, start, int32_t(BlocksForFrames(latency, blockFrames).blocks));
+  node->finished.store(0);
+  node->skipThisBlock = 0;
+  if (mode == kEngineModeNoActivity) node->hasRegions = 0;
+
+  // The halves hold the engine's samples, converted in place from the
+  // file's: whichever is wider sizes them.
+  const StreamConversion& c = node->conversion;
+  const size_t halfSize = size_t(node->halfFrames) * size_t(std::max(c.inputFrameSize, c.outputFrameSize));
+  for (int32_t half = 0; half < 2 && status == noErr; ++half) {
+    node->streamBuffers[half] = AllocNodeBuffer(halfSize, &status);
+    if (status == noErr) node->renderBuffers[half] = AllocNodeBuffer(size_t(blockFrames) * 2 * 8, &status);
+  }
+  if (status != noErr) return status;
+  // Every integer source reaches the float engine at full scale: its
+  // samples are widened on their own integer scale and scaled here.
+  const bool floatSource = IsFloatSampleFormat(source.code);
+  const float scale = floatSource ? 1.0f : std::ldexp(1.0f, -(std::max(source.bits, 1) - 1));
+  node->levelFactor = scale;
+  node->gainFactor = scale;
+  if (mode == kEngineModeOffline && node->readerState != 2) return noErr;
+
+  PositionRecord positions = *startRecord;
+  InitNodeLevels(node, driver, startTick, endTick, &positions, rate, true);
+  const size_t outputSize = size_t(2) * blockFrames * size_t(node->sampleBits / 8) * 2;
+  for (int32_t half = 0; half < 2 && status == noErr; ++half) {
+    FetchStream(node, half, nullptr);
+    if (!WaitHalfFilled(node, half)) status = kMsgTooSlowForPlayback;
+    if (half == 0 && status == noErr) {
+      const bool preFaderSends = std::any_of(std::begin(node->sends), std::end(node->sends),
+                                             [](const NodeSend& send) { return send.destination != 0 && send.preFader; });
+      if (preFaderSends && node->preFaderCopy == nullptr) node->preFaderCopy = AllocNodeBuffer(outputSize, &status);
+      for (int32_t out = 0; out < 2 && status == noErr; ++out) {
+        if (node->outputBuffers[out] == nullptr) node->outputBuffers[out] = AllocNodeBuffer(outputSize, &status);
+      }
+    }
+  }
+  node->failureCount = 0;
+  node->readFailed.store(0);
+  return status;
+}
+
+void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t startTick, int32_t endTick,
+                    PositionRecord* positions, double rate, bool firstRun) {
+  const double driverRate = driver != nullptr ? double(driver->sampleRate) : 0.0;
+  int64_t start = 0;
+  if (driverRate > 0.0) {
+    PositionRecord endRecord{endTick, 0, 0.0f};
+    SetNodeSamplePositions(startTick, node, 0, positions, &endRecord, float(driverRate));
+    start = node->startPosition;
+  }
+  OutputLevel output = ReadOutputLevel(node);
+  int32_t level = output.level;
+  int16_t pan = output.pan;
+  const Handle list = node->automationList;
+  if (list != 0) {
+    TbHandleLock(list);
+    int32_t bytes = 0;
+    auto* events = static_cast<AutomationEvent*>(TbHandleDerefSized(list, &bytes));
+    // Event times count frames at the rate the list was made for.
+    if (events != nullptr && rate > 0.0 && driverRate > 0.0 && rate != driverRate) {
+      const int32_t count = bytes / kAutomationEventSize;
+      for (int32_t i = 0; i < count && events[i].time != kAutomationEnd; ++i) {
+        events[i].time = uint32_t(double(events[i].time) * driverRate / rate);
+      }
+    }
+    int32_t sendLevels[kNodeSendCount];
+    int32_t sendPans[kNodeSendCount];
+    AutomationEvent* current = CollectConductorStateAt(start, &level, list, &pan, sendLevels, sendPans, node);
+    for (int32_t bus = 0; bus < kNodeSendCount; ++bus) {
+      AutomationEvent send{};
+      send.index = uint16_t(bus);
+      if (sendLevels[bus] >= 0) {
+        send.volume = uint16_t(sendLevels[bus]);
+        ApplySendAutomation(&send, node, kAutomationSendVolume);
+      }
+      if (sendPans[bus] >= 0) {
+        send.pan = uint16_t(sendPans[bus]);
+        ApplySendAutomation(&send, node, kAutomationSendPan);
+      }
+    }
+    node->currentEvent = current;
+    node->loopStartEvent = current;
+    const bool automationPlayback = (gSettingsBlock[kSettingAutomation] & 0x02) != 0;
+    if (automationPlayback && !output.off) {
+      node->levelChanged = 1;
+      node->panChanged = 1;
+    } else if (!automationPlayback) {
+      output = ReadOutputLevel(node);
+      level = output.level;
+      pan = output.pan;
+    }
+  } else {
+    node->currentEvent = nullptr;
+    node->loopStartEvent = nullptr;
+  }
+  node->level = level;
+  node->pan = pan;
+  node->rampFromLeft = -1;
+  node->rampFromRight = -1;
+  const StereoGains gains = PanGains(ApplyMasterScale(level), pan);
+  node->leftGain = gains.left;
+  node->rightGain = gains.right;
+  node->hold = gPreRollHold.load();
+
+  // The lead-in delays the material by the rack's latency and the
+  // transport's latency compensation. (A zero setting gives no extra
+  // frames, also for the metronome's track.)
+  int64_t leadIn = 0;
+  if (firstRun) {
+    const int64_t extra =
+        gLatencyCompensationMs != 0 ? int64_t(double(gLatencyCompensationMs) * 0.001 * rate + 0.5) : 0;
+    leadIn = node->latencyReload + extra;
+  }
+  node->latencyCountdown = int32_t(leadIn);
+  node->latencyReload = int32_t(leadIn);
+  node->leadInBytes = leadIn * node->conversion.inputFrameSize;
+  node->relocationStart = node->startPosition - leadIn;
+  node->relocationEnd = node->startPosition - leadIn;
+}
+
+void AttachRegionsToNode(AudioChannelNode* node, Handle section) {
+  AudioChannelData* data = node->channelData;
+  if (data == nullptr) {
+    if (section != 0 && section != gCurrentSectionHandle) SetCurrentSection(section);
+    SelectNodeTrack(node);
+    data = AudioChannelDataOf(GetTrackAudioHandle());
+  }
+  if (data == nullptr) return;
+  node->channelData = data;
+  node->regionTable = data->regions;
+  node->automationList = GetTrackAudioStream(data);
+  node->loopOn = node->loopLength > 0 ? 1 : 0;
+  node->positionDriver = node->driver;
+}
+
+void SelectNodeTrack(AudioChannelNode* node) {
+  if (node->section != 0 && node->section != gCurrentSectionHandle) SetCurrentSection(node->section);
+  if (node->internalTrack != 0 || gCurrentSection == nullptr || node->trackIndex < 0 ||
+      node->trackIndex >= gCurrentSection->trackCount) {
+    gCurrentTrack = &gDummyTrack;
+    return;
+  }
+  SetCurrentTrackIndex(node->trackIndex);
+}
+
+void ReleaseNodeReader(AudioChannelNode* node, bool release) {
+  if (!release) return;
+  StreamConversion& c = node->conversion;
+  for (void*& half : c.sourceHalves) {
+    FreeEngineBuffer(half);
+    half = nullptr;
+  }
+  FreeEngineBuffer(c.spill);
+  c.spill = nullptr;
+  c.spillCapacity = 0;
+  c.spillLength = 0;
+  c.carryCount = 0;
+  if (node->soundConverter != nullptr) {
+    TbSoundConverterClose(node->soundConverter);
+    node->soundConverter = nullptr;
+  }
+  node->bufferService = nullptr;
+  // The jukebox's players (movie audio, FLAC, Media Foundation) end their
+  // decoders with their own issue; no node reads one yet.
+}
+
+void ReleaseTrackStream(AudioChannelNode* node, AudioChannelData* trackData, int32_t mode) {
+  if (trackData == nullptr) return;
+  if (mode != kStopPause && ChannelDataNode(trackData) == node) SetChannelDataNode(trackData, nullptr);
+  ReleaseRegionMemory(trackData, trackData->regions);
+  if (trackData->regions != 0) TbHandleUnlock(trackData->regions);
+  if (node->automationList != 0) TbHandleUnlock(node->automationList);
+}

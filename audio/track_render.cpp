@@ -1,0 +1,511 @@
+// A node's block through its plug-in rack: the chain's inputs fed from the
+// node's own audio or its side-chain sources, the chain run, and its
+// outputs mixed with the dry signal by the render mode. Nothing here
+// allocates: buffers come from the core's scratch row and the node.
+#include "audio/track_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/block_events.h"
+#include "audio/channel_node.h"
+#include "audio/driver_record.h"
+#include "audio/engine_buffers.h"
+#include "audio/engine_graph.h"
+#include "audio/render_modes.h"
+#include "core/engine_lock.h"
+#include "midi/clock/transport_state.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+#include "plugins/plugin_chain.h"
+
+namespace {
+
+constexpr int32_t kUnityGain32 = 0x8000;
+constexpr int32_t kMidiHeldForVibrato = 2;
+constexpr int32_t kSideChainPairs = 13;
+// A plug-in's output is not trusted to be finite or sane: NaN counts as
+// silence, and anything past this is clamped like a loud sample.
+constexpr float kWetLimit = 1.0e9f;
+
+ScratchRow* CoreRow(int32_t core) {
+  ScratchTable* table = gScratchRows;
+  if (table == nullptr || core < 0 || core >= table->rowCount) return nullptr;
+  return table->Rows()[core];
+}
+
+float Wet(float chain, float wet) {
+  const float y = chain * wet;
+  return y == y ? std::clamp(y, -kWetLimit, kWetLimit) : 0.0f;
+}
+
+int64_t Saturate(int64_t v, int64_t low, int64_t high, bool* clipped) {
+  const int64_t c = std::clamp(v, low, high);
+  *clipped |= c != v;
+  return c;
+}
+int16_t Sat16(int64_t v, bool* clipped) { return int16_t(Saturate(v, -32768, 32767, clipped)); }
+int32_t Sat24(int64_t v, bool* clipped) { return int32_t(Saturate(v, -8388608, 8388607, clipped)); }
+
+void PutBigEndian24(uint8_t* out, int32_t v) {
+  out[0] = uint8_t(v >> 16);
+  out[1] = uint8_t(v >> 8);
+  out[2] = uint8_t(v);
+}
+
+// What one block's conversion reads: the chain's outputs, the own audio in
+// the node's format and the gains. 16-bit own audio takes the integer dry
+// rule (x d >> 8), float own audio is scaled by v (float modes) or d / 256.
+struct ModeInput {
+  float* const* chain;
+  int32_t chainCount;
+  const void* own;
+  int32_t ownChannels;
+  bool ownFloat;
+  int32_t frames;
+  float wet;
+  int32_t dry;
+  float v;  // level factor x d / 256
+  float l;  // w / 32768
+  const float* Chain(int32_t index) const { return chain[std::min(index, std::max(chainCount - 1, 0))]; }
+  int32_t Dry16(int32_t frame, int32_t channel) const {
+    const auto* x = static_cast<const int16_t*>(own);
+    return (int32_t(x[frame * ownChannels + std::min(channel, ownChannels - 1)]) * dry) >> 8;
+  }
+  float Own(int32_t frame, int32_t channel) const {
+    const int32_t c = std::min(channel, ownChannels - 1);
+    return ownFloat ? static_cast<const float*>(own)[frame * ownChannels + c]
+                    : float(static_cast<const int16_t*>(own)[frame * ownChannels + c]);
+  }
+};
+
+bool Convert16(const ModeInput& in, int32_t mode, int16_t* out) {
+  bool clipped = false;
+  const float* pl = in.Chain(0);
+  const float* pr = in.Chain(1);
+  const int32_t n = in.frames;
+  switch (mode) {
+    case 0:
+      return ConvertChainMono16(pl, static_cast<const int16_t*>(in.own), out, n, in.wet, in.dry);
+    case 1:
+      for (int32_t f = 0; f < n; ++f) {
+        const int32_t dry = in.dry != 0 ? in.Dry16(f, 0) : 0;
+        if (in.dry != 0 && in.wet <= 0.01f) {
+          out[2 * f] = out[2 * f + 1] = Sat16(dry, &clipped);
+        } else {
+          out[2 * f] = Sat16(int64_t(Wet(pl[f], in.wet)) + dry, &clipped);
+          out[2 * f + 1] = Sat16(int64_t(Wet(pr[f], in.wet)) + dry, &clipped);
+        }
+      }
+      return clipped;
+    case 2:
+      for (int32_t f = 0; f < n; ++f) {
+        out[f] = Sat16((in.Dry16(f, 0) + in.Dry16(f, 1)) / 2 + int64_t(Wet(pl[f], in.wet)), &clipped);
+      }
+      return clipped;
+    case 3:
+      for (int32_t f = 0; f < n; ++f) {
+        out[2 * f] = Sat16(int64_t(Wet(pl[f], in.wet)) + in.Dry16(f, 0), &clipped);
+        out[2 * f + 1] = Sat16(int64_t(Wet(pr[f], in.wet)) + in.Dry16(f, 1), &clipped);
+      }
+      return clipped;
+    case 4:
+      for (int32_t f = 0; f < n; ++f) out[f] = Sat16(in.Dry16(f, 0) + int64_t(Wet(pl[f], in.wet)), &clipped);
+      return clipped;
+    case 5:
+      for (int32_t f = 0; f < n; ++f) {
+        const int64_t h = int64_t(Wet(pl[f], in.wet)) >> 1;
+        out[2 * f] = Sat16(h + in.Dry16(f, 0), &clipped);
+        out[2 * f + 1] = Sat16(h + in.Dry16(f, 1), &clipped);
+      }
+      return clipped;
+    default:
+      return false;
+  }
+}
+
+void ConvertFloat(const ModeInput& in, int32_t mode, float* out) {
+  const float* pl = in.Chain(0);
+  const float* pr = in.Chain(1);
+  const int32_t n = in.frames;
+  const bool withOwn = in.v != 0.0f;
+  switch (mode) {
+    case 6:
+      for (int32_t f = 0; f < n; ++f) out[f] = Wet(pl[f], in.l) + (withOwn ? in.Own(f, 0) * in.v : 0.0f);
+      break;
+    case 8:
+      for (int32_t f = 0; f < n; ++f) {
+        out[f] = Wet(pl[f], in.l) + (withOwn ? (in.Own(f, 0) + in.Own(f, 1)) * in.v * 0.5f : 0.0f);
+      }
+      break;
+    case 9:
+      for (int32_t f = 0; f < n; ++f) {
+        out[2 * f] = Wet(pl[f], in.l) + in.Own(f, 0) * in.v;
+        out[2 * f + 1] = Wet(pr[f], in.l) + in.Own(f, 1) * in.v;
+      }
+      break;
+    case 10:
+      for (int32_t f = 0; f < n; ++f) out[f] = Wet(pl[f] + pr[f], in.wet / 65536.0f) + in.Own(f, 0) * in.v;
+      break;
+    case 11:
+      for (int32_t f = 0; f < n; ++f) {
+        const float wet = Wet(pl[f], in.l);
+        out[2 * f] = wet + in.Own(f, 0) * in.v;
+        out[2 * f + 1] = wet + in.Own(f, 1) * in.v;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool Convert24(const ModeInput& in, int32_t mode, void* out) {
+  bool clipped = false;
+  const float* pl = in.Chain(0);
+  const float* pr = in.Chain(1);
+  const int32_t n = in.frames;
+  auto sample = [&](float p, int32_t f, int32_t channel) {
+    return Sat24(int64_t(Wet(p, in.wet * 256.0f)) + int64_t(in.Own(f, channel) * float(in.dry) / 256.0f), &clipped);
+  };
+  auto* bytes = static_cast<uint8_t*>(out);
+  switch (mode) {
+    case 18:
+      for (int32_t f = 0; f < n; ++f) PutBigEndian24(bytes + 3 * f, sample(pl[f], f, 0));
+      return clipped;
+    case 22:
+      for (int32_t f = 0; f < n; ++f) PutBigEndian24(bytes + 3 * f, sample((pl[f] + pr[f]) * 0.5f, f, 0));
+      return clipped;
+    case 23:
+      for (int32_t f = 0; f < n; ++f) {
+        PutBigEndian24(bytes + 6 * f, sample(pl[f], f, 0));
+        PutBigEndian24(bytes + 6 * f + 3, sample(pr[f], f, 1));
+      }
+      return clipped;
+    default:
+      return false;
+  }
+}
+
+// The node's group in order (the node, then its linked nodes up to the
+// first null), each unfinished member written after the one before it,
+// from its own chain output pair; own audio for the first member only.
+bool ConvertGroup(const ModeInput& in, AudioChannelNode* node, int32_t mode, void* out) {
+  bool clipped = false;
+  const bool sixteen = mode == 25 || mode == 27;
+  auto* out16 = static_cast<int16_t*>(out);
+  auto* outFloat = static_cast<float*>(out);
+  int32_t written = 0;
+  int32_t pair = 0;
+  AudioChannelNode* member = node;
+  for (int32_t link = 0; member != nullptr;
+       member = link < kLinkedNodeCount ? node->linkedNodes[link++] : nullptr, ++pair) {
+    if (member->finished.load(std::memory_order_relaxed) != 0) continue;
+    const int32_t channels = std::clamp(member->channels, 1, 2);
+    for (int32_t f = 0; f < in.frames; ++f) {
+      for (int32_t c = 0; c < channels; ++c) {
+        const float p = in.Chain(2 * pair + c)[f];
+        const bool own = member == node;
+        if (sixteen) {
+          out16[written + f * channels + c] =
+              Sat16(int64_t(Wet(p, in.wet)) + (own ? in.Dry16(f, c) : 0), &clipped);
+        } else {
+          outFloat[written + f * channels + c] = Wet(p, in.l) + (own ? in.Own(f, c) * in.v : 0.0f);
+        }
+      }
+    }
+    written += in.frames * channels;
+  }
+  return clipped;
+}
+
+// Writes the block by the rack's render mode; false for a mode the engine
+// does not render.
+bool ConvertByRenderMode(const ModeInput& in, AudioChannelNode* node, int32_t mode, void* out, bool* clipped) {
+  if (CheckRenderMode(mode) != noErr) return false;
+  switch (mode) {
+    case 0: case 1: case 2: case 3: case 4: case 5:
+      *clipped = Convert16(in, mode, static_cast<int16_t*>(out));
+      return true;
+    case 6: case 8: case 9: case 10: case 11:
+      ConvertFloat(in, mode, static_cast<float*>(out));
+      return true;
+    case 18: case 22: case 23:
+      *clipped = Convert24(in, mode, out);
+      return true;
+    case 21:
+      *clipped = ConvertToInt24In32(in.Chain(0), in.Chain(1), static_cast<const float*>(in.own), in.ownChannels,
+                                    static_cast<int32_t*>(out), in.frames, in.wet, in.dry);
+      return true;
+    default:
+      *clipped = ConvertGroup(in, node, mode, out);
+      return true;
+  }
+}
+
+// Feed of the node's own audio into its chain: its block has signal, its
+// reader is not still opening, and a track-flagged node without an input
+// record is held back.
+bool FeedsOwnAudio(const AudioChannelNode* node, int32_t half) {
+  if (node->halfHasSignal[half] == 0 || node->readerState == 2) return false;
+  return (node->stageFlags & kStageTrackFlag) == 0 || node->inputRecord != nullptr;
+}
+
+void FeedChainInputs(AudioChannelNode* node, NodeRack* rack, const void* own, float inputScale, int32_t frames,
+                     int32_t half, ScratchRow* row) {
+  const int32_t firstPin = rack->chainAudioInputs == 0 ? 2 : 0;
+  for (int32_t pin = firstPin; pin < rack->inputChannels; pin += 2) {
+    const int32_t pair = pin / 2;
+    AudioChannelNode* source = pair < kSideChainCount ? node->sideChainSources[pair] : nullptr;
+    if (source == nullptr) {
+      ConvertToChainInput(node, own, inputScale, frames, node->channels, pair == 0 && FeedsOwnAudio(node, half),
+                          pair, row);
+      continue;
+    }
+    const bool copy = source->preFaderCopy != nullptr;
+    const void* block = copy ? source->preFaderCopy : source->outputBuffers[half];
+    const bool fed = block != nullptr && (source->halfHasSignal[half] != 0 || source->busNumberPlus1 != 0 ||
+                                          source->inputRecord != nullptr);
+    ConvertToChainInput(source, block, inputScale, frames, copy ? source->channels : 2, fed, pair, row);
+  }
+}
+
+}  // namespace
+
+void ConvertToChainInput(AudioChannelNode* node, const void* ownAudio, float inputScale, int32_t frames,
+                         int32_t channels, bool feed, int32_t pin, ScratchRow* row) {
+  if (row == nullptr || 2 * pin >= row->inputCount) return;
+  float* left = row->Inputs()[2 * pin];
+  float* right = 2 * pin + 1 < row->inputCount ? row->Inputs()[2 * pin + 1] : nullptr;
+  const size_t bytes = size_t(frames) * sizeof(float);
+  if (!feed || ownAudio == nullptr) {
+    std::memset(left, 0, bytes);
+    if (right != nullptr) std::memset(right, 0, bytes);
+    return;
+  }
+  const bool floats = node->sampleBits > 16;
+  const float factor = floats ? inputScale * 32768.0f * node->levelFactor : inputScale;
+  const int32_t stride = std::max(channels, 1);
+  for (int32_t c = 0; c < 2; ++c) {
+    float* to = c == 0 ? left : right;
+    if (to == nullptr) continue;
+    if (c == 1 && channels < 2) {
+      std::memset(to, 0, bytes);  // mono feeds the first input alone
+      continue;
+    }
+    if (floats) {
+      const auto* from = static_cast<const float*>(ownAudio);
+      for (int32_t f = 0; f < frames; ++f) to[f] = factor == 1.0f ? from[f * stride + c] : from[f * stride + c] * factor;
+    } else {
+      const auto* from = static_cast<const int16_t*>(ownAudio);
+      for (int32_t f = 0; f < frames; ++f) to[f] = float(from[f * stride + c]) * factor;
+    }
+  }
+}
+
+bool ConvertToInt24In32(const float* chainLeft, const float* chainRight, const float* own, int32_t ownChannels,
+                        int32_t* out, int32_t frames, float wet, int32_t dry) {
+  bool clipped = false;
+  const int32_t stride = std::max(ownChannels, 1);
+  for (int32_t f = 0; f < frames; ++f) {
+    for (int32_t c = 0; c < 2; ++c) {
+      const float p = c == 0 ? chainLeft[f] : chainRight[f];
+      const float x = own != nullptr ? own[f * stride + std::min(c, stride - 1)] : 0.0f;
+      out[2 * f + c] = Sat24(int64_t(Wet(p, wet * 256.0f)) + int64_t(x * float(dry) / 256.0f), &clipped);
+    }
+  }
+  return clipped;
+}
+
+void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuffer, int32_t frames, int32_t gain,
+                         int32_t half) {
+  NodeRack* rack = node->rack;
+  ScratchRow* row = rack != nullptr ? CoreRow(node->core) : nullptr;
+  if (row == nullptr) return ownAudio;
+  const bool rewire = (rack->flags & kRackRewireInputs) != 0;
+  if (!rewire && rack->chainHead == nullptr) return ownAudio;
+  if (rack->outputChannels > 0 && ScratchOutputBuffer(row, rack->outputChannels - 1) == nullptr) return ownAudio;
+
+  AudioChannelNode* outer = gEngineContext;
+  gEngineContext = node;
+  float* const* chainOut = row->Outputs();
+  int32_t chainCount = row->outputCount;
+  ChainGains gains = ReadChainGains(rack->chainHead);
+  if (gain != kUnityGain32) {
+    gains.wet *= float(gain) / 32768.0f;
+    gains.dry = uint16_t(int32_t(gains.dry) * gain / kUnityGain32);
+  }
+  if (rewire) {
+    if (row->inputCount < 2) {
+      gEngineContext = outer;
+      return ownAudio;
+    }
+    // No ReWire host is connected in this program: its channels are silent.
+    std::memset(row->Inputs()[0], 0, size_t(frames) * sizeof(float));
+    std::memset(row->Inputs()[1], 0, size_t(frames) * sizeof(float));
+    gains.wet = 32768.0f;
+    gains.dry = 0;
+    if (rack->chainHead == nullptr) {
+      chainOut = row->Inputs();
+      chainCount = 2;
+      node->halfHasSignal[half] = 1;
+    }
+  }
+  if (rack->chainHead != nullptr) {
+    if (!rewire && rack->takesMidi != 0 && gEngineLock.load(std::memory_order_relaxed) != kMidiHeldForVibrato) {
+      if (VstEvents* events = BuildBlockEvents(node, nullptr, frames, nullptr)) {
+        DeliverChainMidi(events, rack->chainHead, rack->midiEventLists[1], (rack->flags & kRackEditorMidi) != 0);
+      }
+    }
+    node->gainFactor = 1.0f;
+    if (!rewire && !(rack->chainAudioInputs == 0 && rack->inputChannels <= 2)) {
+      FeedChainInputs(node, rack, ownAudio, gains.inputScale, frames, half, row);
+    }
+    if (rack->chainAudioInputs == 0) gains.dry = 0;
+    uint8_t produced = 0;
+    ProcessPluginChain(rack->chainHead, row->Inputs(), row->Outputs(), frames, rack->inputChannels, node,
+                       &produced);
+    node->halfHasSignal[half] = produced;
+  }
+
+  void* result = ownAudio;
+  if (renderBuffer != nullptr && node->halfHasSignal[half] != 0) {
+    if (ConvertRackOutput(node, chainOut, chainCount, ownAudio, renderBuffer, frames, gains.wet, gains.dry) == noErr) {
+      result = renderBuffer;
+    } else {
+      PostEngineError(kErrUnimplemented);
+      node->halfHasSignal[0] = node->halfHasSignal[1] = 0;
+    }
+  } else {
+    node->halfHasSignal[0] = node->halfHasSignal[1] = 0;
+  }
+  gEngineContext = outer;
+  return result;
+}
+
+OSErr ConvertRackOutput(AudioChannelNode* node, float* const* chain, int32_t chainCount, const void* ownAudio,
+                        void* out, int32_t frames, float wet, int32_t dry) {
+  const ModeInput in{chain,
+                     chainCount,
+                     ownAudio,
+                     std::clamp(node->channels, 1, 2),
+                     node->sampleBits > 16,
+                     frames,
+                     wet,
+                     dry,
+                     node->levelFactor * float(dry) / 256.0f,
+                     wet / 32768.0f};
+  bool clipped = false;
+  if (node->rack == nullptr || !ConvertByRenderMode(in, node, node->rack->renderMode, out, &clipped)) {
+    return kErrUnimplemented;
+  }
+  if (clipped) node->clipped = 1;
+  return noErr;
+}
+
+void SetRackEditorMidi(AudioChannelNode* node, int32_t flag) {
+  NodeRack* rack = node->rack;
+  if (rack == nullptr) return;
+  if (flag != 0) rack->flags |= kRackEditorMidi;
+  else rack->flags &= uint8_t(~kRackEditorMidi);
+}
+
+OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* outputMask, int32_t* outputs,
+                    int32_t inputsWanted, int32_t sampleBits, int32_t pass, void* rewireSource) {
+  (void)pass;
+  *outputMask = 0;
+  *outputs = 0;
+  // A node without a chain or a ReWire source plays its own audio: no rack.
+  if (chain == nullptr && rewireSource == nullptr) return noErr;
+  if (node->rack == nullptr) {
+    node->rack = static_cast<NodeRack*>(TbPointerNewZeroed(int32_t(sizeof(NodeRack))));
+    if (node->rack == nullptr) return kErrMemFull;
+  }
+  NodeRack* rack = node->rack;
+  rack->chainHead = chain;
+  rack->rewireSource = rewireSource;
+  node->rackChainHead = chain;
+  const ChainChannels channels = ReadChainChannels(chain);
+  node->pluginLatency = chain != nullptr ? SumChainLatency(chain, false, false) : 0;
+  SetRackEditorMidi(node, 0);
+  OSErr status = chain != nullptr ? PrepareClapProcessing(chain) : noErr;
+  if (status != noErr) return status;
+  if (rewireSource != nullptr) rack->flags |= kRackRewireInputs;
+  const int32_t chainOutputs = rewireSource != nullptr && chain == nullptr ? 2 : channels.outputs;
+  const int32_t inputs = std::min(std::max(channels.inputs, rewireSource != nullptr ? 2 : 0), kRackInputLimit);
+  status = EnsureScratchBuffers(std::max(inputs, inputsWanted), chainOutputs, 1, node->core);
+  if (status != noErr) return status;
+  rack->outputChannels = uint16_t(chainOutputs);
+  rack->inputChannels = uint16_t(inputs);
+  rack->chainAudioInputs = channels.inputs;
+  rack->audioOutputsUsed = std::min(chainOutputs, 2);
+  *outputs = rack->audioOutputsUsed;
+  *outputMask = rack->audioOutputsUsed == 2 ? 0x3u : rack->audioOutputsUsed == 1 ? 0x1u : 0u;
+  const RenderModeInputs modeInputs{rack->audioOutputsUsed,
+                                    std::max(node->channels, 1),
+                                    sampleBits,
+                                    0,
+                                    node->busNumberPlus1 != 0,
+                                    false,
+                                    channels.firstOutputPairs > 1};
+  rack->renderMode = ComputeRenderMode(modeInputs);
+  return noErr;
+}
+
+void RouteSideChainInputs(AudioChannelNode* node, bool reorder) {
+  NodeRack* rack = node->rack;
+  if (rack == nullptr || rack->chainHead == nullptr) return;
+  bool sideChained = false;
+  for (int32_t pair = 0; pair < kSideChainPairs; ++pair) {
+    bool preFader = false;
+    const int32_t code = ChainSideChainSource(rack->chainHead, pair, &preFader);
+    AudioChannelNode* source = nullptr;
+    if (code < 0 && -code <= kChannelNodeCount) {
+      source = gChannelNodes[-code - 1];
+    } else if (code > 0) {
+      for (int32_t i = 0; i < gTrackNodeCount && source == nullptr; ++i) {
+        AudioChannelNode* other = gTrackNodes[i];
+        if (other != nullptr && other != node && other->section == node->section && other->trackIndex == code - 1) {
+          source = other;
+        }
+      }
+    }
+    node->sideChainSources[pair] = source;
+    if (source == nullptr) continue;
+    sideChained = true;
+    const int32_t bytes = int32_t(node->framesPerBlock) * node->bytesPerFrame * 2;
+    if (preFader && source->preFaderCopy == nullptr) {
+      source->preFaderCopy = AllocEngineBuffer(size_t(std::max(bytes, 1)));
+    } else if (!preFader && source->preFaderCopy != nullptr) {
+      FreeEngineBuffer(source->preFaderCopy);
+      source->preFaderCopy = nullptr;
+    }
+    if (reorder) {
+      // A source listed after its consumer moves right before it, so that it
+      // has rendered when the consumer reads it.
+      AudioDriverOps* driver = node->driver;
+      AudioChannelNode** link = driver != nullptr ? &driver->nodeList : nullptr;
+      bool consumerSeen = false;
+      for (int32_t guard = 0; link != nullptr && *link != nullptr && guard < kTrackNodeLimit + kChannelNodeCount;
+           ++guard) {
+        if (*link == node) consumerSeen = true;
+        if (*link == source) {
+          if (consumerSeen) {
+            *link = source->next;  // unlink, then insert before the consumer
+            AudioChannelNode** before = &driver->nodeList;
+            while (*before != node) before = &(*before)->next;
+            source->next = node;
+            *before = source;
+            if (gClockNode == node) gClockNode = source;
+          }
+          break;
+        }
+        link = &(*link)->next;
+      }
+    }
+  }
+  if (!sideChained) return;
+  // Every possible source has finished when the final pass renders.
+  node->core = 0;
+  EnsureScratchBuffers(rack->inputChannels, rack->outputChannels, 1, 0);
+}

@@ -1,0 +1,26 @@
+// The engine's routines in the song model's hook record: starting and
+// stopping runs, the drivers that track outputs reach, and the live edit of
+// a playing track. The MIDI clock thread reads the run state through these
+// entries, so they read atomics only.
+#include "audio/wiring.h"
+
+#include "audio/audio_drivers.h"
+#include "audio/driver_record.h"
+#include "audio/engine_graph.h"
+#include "audio/engine_start.h"
+#include "audio/stream_positions.h"
+#include "model/audio_hooks.h"
+
+void WireAudioEngine() {
+  gAudioEngine.StartAudioEngine = StartAudioEngine;
+  gAudioEngine.StopAudioEngine = StopAudioEngine;
+  gAudioEngine.StartActiveDrivers = StartActiveDrivers;
+  gAudioEngine.AudioEngineMode = [] { return gEngineRunning.load() != 0 ? gEngineMode.load() : -1; };
+  gAudioEngine.AudioChannelNodesExist = [] { return gEngineRunning.load() != 0; };
+  gAudioEngine.GetTrackOutputDriver = [](int32_t slot) {
+    return slot >= 0 && slot < kAudioDriverCount ? gAudioDrivers[slot] : nullptr;
+  };
+  gAudioEngine.AudioDriverDeviceType = [](const AudioDriverOps* driver) { return driver->deviceType; };
+  gAudioEngine.AudioDriverEventCallback = [](const AudioDriverOps* driver) { return driver->SendEvents; };
+  gAudioEngine.LiveTrackEdit = LiveTrackEdit;
+}

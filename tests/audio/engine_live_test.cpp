@@ -1,0 +1,192 @@
+// The engine while its device thread renders: audio tracks edited through
+// the undo bracket as the song plays, a device that stops calling back in
+// the middle of an edit, start and stop over and over, a song with one more
+// track than the node limit, and a file that goes away under a playing
+// song. Every test here runs under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "audio/channel_node.h"
+#include "core/message_journal.h"
+#include "midi/playback/edit_while_playing.h"
+#include "tests/audio/engine_song.h"
+#include "tests/support/wait_until.h"
+
+namespace {
+
+class EngineLive : public EngineSong {
+ protected:
+  // The node that plays a track in this run, or null.
+  static AudioChannelNode* NodeOfTrack(int32_t track) {
+    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+      if (gTrackNodes[i] != nullptr && gTrackNodes[i]->trackIndex == track && gTrackNodes[i]->section != 0) {
+        return gTrackNodes[i];
+      }
+    }
+    return nullptr;
+  }
+  static int64_t Captured() { return gCaptureDevice.capturedFrames.load(std::memory_order_acquire); }
+  static bool CaptureReaches(int64_t frames) {
+    return WaitUntil([&] { return Captured() >= frames || gEngineError.load() != 0; }, std::chrono::seconds(30)) &&
+           Captured() >= frames;
+  }
+  // True when every frame of the pair in [from, to) is silent.
+  static bool PairSilent(int32_t pair, int64_t from, int64_t to) {
+    for (int64_t i = from; i < to; ++i) {
+      if (CapturedSample(pair, i, 0) != 0.0f || CapturedSample(pair, i, 1) != 0.0f) return false;
+    }
+    return true;
+  }
+  // The edit of the current track as the undo layer brackets it.
+  static void EditTrack(int32_t track, const std::function<void()>& change) {
+    SetCurrentTrackIndex(track);
+    BeginTrackEdit();
+    change();
+    uint8_t phase = 2;
+    EndTrackEditWithAudio(&phase);
+  }
+  static int32_t JournalCount(const std::string& start) {
+    int32_t n = 0;
+    for (const JournalEntry& e : MessageJournalEntries()) n += e.text.rfind(start, 0) == 0 ? 1 : 0;
+    return n;
+  }
+};
+
+// A region silenced and an automation list replaced while the capture
+// thread renders: the capture follows each edit within two halves.
+TEST_F(EngineLive, EditsWhilePlayingReachTheCaptureWithinTwoHalves) {
+  InstallCapture(256, 32, true);
+  gCaptureDevice.blockPeriod = std::chrono::microseconds(300);
+  PlayFromStart();
+  ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr) << "the start built no node on the capture device";
+  ASSERT_TRUE(CaptureReaches(24000)) << "the device did not render";
+  AudioChannelNode* c = NodeOfTrack(kTrackC);
+  AudioChannelNode* b = NodeOfTrack(kTrackB);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_FALSE(PairSilent(kTrackC, 0, 24000)) << "C did not sound before the edit";
+
+  // C's one region silenced.
+  EditTrack(kTrackC, [] {
+    auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+    auto* region = static_cast<AudioRegion*>(TbHandleDeref(channel->regions));
+    region->flags |= kRegionSilenced;
+  });
+  const int64_t cEdited = Captured();
+  const int64_t cFollows = cEdited + 2 * int64_t(c->halfFrames);
+  // B's automation list replaced by one that takes its level to 0 at once.
+  EditTrack(kTrackB, [] {
+    auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+    AutomationEvent mute{};
+    mute.time = 0;
+    mute.volume = 0;
+    mute.kind = kAutomationVolume;
+    DisposeHandleAndClear(&channel->automation);
+    channel->automation = MakeAutomation({mute});
+  });
+  const int64_t bEdited = Captured();
+  const int64_t bFollows = bEdited + 2 * int64_t(b->halfFrames);
+  const int64_t until = std::max(cFollows, bFollows) + 48000;
+  ASSERT_LT(until, kSongFrames) << "the halves are too long for the song";
+  ASSERT_TRUE(CaptureReaches(until)) << "the device stopped rendering after the edits";
+  EXPECT_EQ(gEngineError.load(), 0);
+  EXPECT_TRUE(PairSilent(kTrackC, cFollows, until)) << "C still sounds two halves after its region was silenced";
+  EXPECT_TRUE(PairSilent(kTrackB, bFollows, until)) << "B still sounds two halves after its level went to 0";
+  EXPECT_FALSE(PairSilent(kTrackD, cEdited, until)) << "D, which no edit touched, went silent";
+  StopPlaying();
+}
+
+// A device that stops calling back in the middle of a run: an edit of a
+// playing track ends within its bound, with a status, instead of freezing
+// the user interface.
+TEST_F(EngineLive, EditEndsWithinItsBoundWhenTheDeviceStopsCallingBack) {
+  InstallCapture(256, 32, true);
+  PlayFromStart();
+  ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr) << "the start built no node on the capture device";
+  ASSERT_TRUE(CaptureReaches(12000)) << "the device did not render";
+  ASSERT_FALSE(PairSilent(kTrackC, 0, 12000)) << "C did not sound before the device stalled";
+  gCaptureDevice.stalled.store(true);
+  ASSERT_TRUE(WaitUntil([] { return !gCaptureDevice.inBlock.load(); }));
+  const auto started = std::chrono::steady_clock::now();
+  EditTrack(kTrackC, [] {
+    auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+    static_cast<AudioRegion*>(TbHandleDeref(channel->regions))->flags |= kRegionSilenced;
+  });
+  const auto took = std::chrono::steady_clock::now() - started;
+  // The waits are bounded in platform ticks: 30 for stream states, 40 per
+  // node; a second is far beyond either.
+  EXPECT_LT(took, std::chrono::seconds(3)) << "the edit waited "
+                                           << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                           << " ms on a device that no longer calls back";
+  gCaptureDevice.stalled.store(false);
+  StopPlaying();
+}
+
+// 200 starts and stops while the device thread renders: no leak, no race,
+// nothing freed under a block, no error.
+TEST_F(EngineLive, StartAndStopTwoHundredTimesWhileRendering) {
+  InstallCapture(256, 32, true, 2.0);
+  gCaptureDevice.blockPeriod = std::chrono::microseconds(200);
+  for (int32_t cycle = 0; cycle < 200; ++cycle) {
+    const int64_t before = gCaptureDevice.deviceBlocks.load();
+    PlayFromStart();
+    ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr) << "cycle " << cycle << ": no node on the capture device";
+    ASSERT_TRUE(WaitUntil([&] { return gCaptureDevice.deviceBlocks.load() >= before + 3; }))
+        << "cycle " << cycle << ": the device did not render";
+    StopPlaying();
+    ASSERT_FALSE(gCaptureDevice.thread.joinable()) << "cycle " << cycle << ": the device still runs after the stop";
+    ASSERT_EQ(gEngineError.load(), 0) << "cycle " << cycle;
+  }
+  EXPECT_EQ(JournalCount(""), 0) << "a message was shown: " << MessageJournalEntries().back().text;
+}
+
+// One more audio track than the node limit: error 116 is shown once and the
+// tracks that got nodes play as they should.
+TEST_F(EngineLive, OneTrackBeyondTheNodeLimitIsReportedOnce) {
+  const int32_t savedLimit = gTrackNodeLimit;
+  gTrackNodeLimit = kEngineTrackCount - 1;
+  InstallCapture(256, 32, false);
+  PlayFromStart();
+  StepCaptureBlocks(200);
+  const int32_t nodes = gTrackNodeCount;
+  const int64_t captured = Captured();
+  StopPlaying();
+  gTrackNodeLimit = savedLimit;
+  EXPECT_EQ(JournalCount("Maximum number of audio tracks/outputs exceeded."), 1)
+      << "error 116 must be shown exactly once";
+  EXPECT_EQ(nodes, kEngineTrackCount - 1);
+  ASSERT_GE(captured, 24000) << "the tracks that fit did not play";
+  // C and D fit: their first frames are the sine and the square wave.
+  EXPECT_NEAR(CapturedSample(kTrackC, 1000, 0), TrackCSample(1000) / 2, 1e-6);
+  EXPECT_NEAR(CapturedSample(kTrackD, 10, 0), (int32_t(TrackDSample(10)) - 128) / 128.0 / 2, 1e-6);
+}
+
+// A file taken away under a playing song (cut to its header, then removed):
+// its read status is shown once, the other tracks play on until the stop,
+// nothing crashes.
+TEST_F(EngineLive, FileRemovedUnderAPlayingSongIsReportedOnce) {
+  InstallCapture(256, 32, true);
+  PlayFromStart();
+  ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr) << "the start built no node on the capture device";
+  ASSERT_TRUE(CaptureReaches(12000)) << "the device did not render";
+  const size_t before = MessageJournalEntries().size();
+  const std::string path = folder_ + "/c.wav";
+  ASSERT_EQ(truncate(path.c_str(), files_[kTrackC].dataOffset), 0);
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  // The song plays on past what the read-ahead held of C.
+  const bool reached = WaitUntil([] { return Captured() >= kSongFrames - 48000 || gEngineError.load() != 0; },
+                                 std::chrono::seconds(60));
+  EXPECT_TRUE(reached);
+  StopPlaying();
+  const auto journal = MessageJournalEntries();
+  ASSERT_EQ(journal.size(), before + 1) << "the read failure must be shown exactly once";
+  EXPECT_FALSE(journal.back().text.empty());
+}
+
+}  // namespace

@@ -1,0 +1,368 @@
+// A node's stream of regions, half by half: audio, gaps, counted loops and
+// the transport loop come out in order and continuous across halves, the
+// latency lead-in is silence, a start past the end finishes the node, a
+// song of tiny preloaded slices never runs out of requests, a failed read
+// is reported once, and a damaged table ends the stream with a status.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/channel_node.h"
+#include "audio/disk_read_request.h"
+#include "audio/driver_record.h"
+#include "audio/engine_buffers.h"
+#include "audio/region_stream.h"
+#include "audiofiles/sample_formats.h"
+#include "midi/clock/transport_state.h"
+#include "model/audio_records.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr int32_t kFileFrames = 20000;
+constexpr int32_t kBytesPerFrame = 2;  // 16-bit mono
+constexpr uint32_t kDataOffset = 64;   // a header before the samples
+
+// Frame k of the file holds k + 1, so no frame of audio reads as silence.
+int16_t FileSample(int64_t frame) { return int16_t(frame + 1); }
+
+// One record of a table: `fileFrame` is where its samples start in the file.
+struct RegionSpec {
+  uint64_t length;
+  int64_t fileFrame = 0;
+  uint16_t flags = 0;
+  int32_t step = 1;
+  int32_t loopJump = 0;
+  int32_t loopCount = 0;
+};
+
+RegionSpec Gap(uint64_t length) { return RegionSpec{length, 0, kRegionGap}; }
+
+class RegionStream : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetReadRequests();
+    TakeEngineError();
+    ClearTransportRequestBits(kTransportStop);
+    const std::string path = MakeTestFolder("region_stream") + "/samples.raw";
+    std::string bytes(kDataOffset, '\xEE');
+    for (int32_t k = 0; k < kFileFrames; ++k) {
+      const int16_t sample = FileSample(k);
+      bytes.append(reinterpret_cast<const char*>(&sample), sizeof sample);
+    }
+    WriteFileBytes(path, bytes);
+    ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::Read, FileDisposition::OpenExisting, &file_),
+              noErr);
+    gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
+    gAudioFileCount = 1;
+    AudioFileEntryAt(0)->file = file_;
+    node_ = std::make_unique<AudioChannelNode>();
+  }
+  void TearDown() override {
+    ReleaseRegionMemory(nullptr, table_);
+    if (table_ != 0) TbHandleDispose(table_);
+    TbHandleDispose(gAudioFiles);
+    gAudioFiles = 0;
+    gAudioFileCount = 0;
+    NativeFileClose(file_);
+    ResetReadRequests();
+    TakeEngineError();
+    ClearTransportRequestBits(kTransportStop);
+  }
+
+  // The table, the last record marked; regions flagged in memory get their
+  // samples copied into a memory block as the preload does.
+  void MakeTable(const std::vector<RegionSpec>& specs) {
+    table_ = TbHandleNewZeroed(int32_t(specs.size()) * kRegionSize);
+    auto* regions = static_cast<AudioRegion*>(TbHandleLock(table_));
+    for (size_t i = 0; i < specs.size(); ++i) {
+      AudioRegion& r = regions[i];
+      const RegionSpec& spec = specs[i];
+      r.length = spec.length;
+      r.channels = 1;
+      r.bits = 16;
+      r.bytesPerFrame = kBytesPerFrame;
+      r.sampleRate = 48000.0f;
+      r.byteOffset = uint32_t(kDataOffset + spec.fileFrame * kBytesPerFrame);
+      r.byteLength = uint32_t(spec.length * kBytesPerFrame);
+      r.flags = spec.flags;
+      r.step = spec.step;
+      r.loopJump = spec.loopJump;
+      r.loopCount = spec.loopCount;
+      if (i + 1 == specs.size()) r.flags |= kRegionLast;
+      if (spec.flags & kRegionInMemory) {
+        r.memoryBlock = TbHandleNew(int32_t(spec.length) * kBytesPerFrame);
+        auto* samples = static_cast<int16_t*>(TbHandleLock(r.memoryBlock));
+        for (uint64_t k = 0; k < spec.length; ++k) samples[k] = FileSample(spec.fileFrame + int64_t(k));
+      }
+    }
+  }
+
+  void PrepareNode(int32_t halfFrames) {
+    ClearChannelNode(node_.get());
+    halves_[0].assign(size_t(halfFrames), int16_t(0x5555));
+    halves_[1].assign(size_t(halfFrames), int16_t(0x5555));
+    node_->streamBuffers[0] = halves_[0].data();
+    node_->streamBuffers[1] = halves_[1].data();
+    node_->halfFrames = halfFrames;
+    node_->halfBytes = halfFrames * kBytesPerFrame;
+    node_->framesPerBlock = 256;
+    node_->rate = 48000.0;
+    node_->regionTable = table_;
+  }
+
+  // Seeks to the position and fills halves alternately until the node
+  // ends or `halves` were filled; what they held, in order.
+  std::vector<int16_t> Play(int64_t position, int32_t halves, int32_t* ended = nullptr) {
+    std::vector<int16_t> played;
+    node_->halfRegionPosition[1] = position - node_->halfFrames;
+    if (SeekRegionStream(node_.get(), table_, position, 0) != 0 && ended != nullptr) *ended = -1;
+    for (int32_t n = 0; n < halves; ++n) {
+      const int32_t half = n & 1;
+      const int32_t result = FetchStreamBlock(node_.get(), half, nullptr, nullptr);
+      EXPECT_EQ(ReadRequestsInUse(), 0) << "half " << n;
+      if (result != 0) {
+        if (ended != nullptr) *ended = n;
+        break;
+      }
+      played.insert(played.end(), halves_[half].begin(), halves_[half].end());
+    }
+    return played;
+  }
+
+  NativeFile file_ = kNoNativeFile;
+  Handle table_ = 0;
+  std::unique_ptr<AudioChannelNode> node_;
+  std::vector<int16_t> halves_[2];
+};
+
+// The samples a table plays: runs of file frames and of zeros.
+struct SampleRun {
+  int64_t fileFrame;  // -1: silence
+  int64_t frames;
+};
+std::vector<int16_t> Expected(const std::vector<SampleRun>& runs) {
+  std::vector<int16_t> out;
+  for (const SampleRun& run : runs) {
+    for (int64_t k = 0; k < run.frames; ++k) out.push_back(run.fileFrame < 0 ? 0 : FileSample(run.fileFrame + k));
+  }
+  return out;
+}
+std::vector<int16_t> Head(const std::vector<int16_t>& samples, size_t count) {
+  return std::vector<int16_t>(samples.begin(), samples.begin() + std::min(count, samples.size()));
+}
+
+TEST_F(RegionStream, ShortRegionThenGapGivesItsFramesThenZeros) {
+  MakeTable({{100, 300}, Gap(1000)});
+  PrepareNode(256);
+  const std::vector<int16_t> played = Play(0, 1);
+  EXPECT_EQ(played, Expected({{300, 100}, {-1, 156}}));
+  EXPECT_EQ(node_->finished.load(), 0);
+  EXPECT_EQ(node_->conversion.halfHasData[0], 1);
+}
+
+// A counted loop of 3 plays its span (two records here) three times, then
+// goes on after it; the halves join without a frame lost or repeated,
+// whatever their size, and the transport loop keeps the span repeating.
+TEST_F(RegionStream, CountedLoopPlaysItsSpanThreeTimesAcrossHalves) {
+  const std::vector<RegionSpec> table = {
+      {50, 0}, {30, 1000}, {25, 2000, 0, 1, -1, 3}, {20, 5000}, Gap(64)};
+  const std::vector<int16_t> expected = Expected(
+      {{0, 50}, {1000, 30}, {2000, 25}, {1000, 30}, {2000, 25}, {1000, 30}, {2000, 25}, {5000, 20}, {-1, 64}});
+  for (const int32_t halfFrames : {64, 100, 256, 1024}) {
+    SCOPED_TRACE(halfFrames);
+    MakeTable(table);
+    PrepareNode(halfFrames);
+    int32_t ended = -2;
+    const std::vector<int16_t> played = Play(0, 64, &ended);
+    EXPECT_EQ(Head(played, expected.size()), expected);
+    // After the gap the table ends: the rest of the half is zeros and the
+    // next half finds nothing.
+    for (size_t k = expected.size(); k < played.size(); ++k) ASSERT_EQ(played[k], 0) << k;
+    EXPECT_GE(ended, 0);
+    EXPECT_EQ(node_->finished.load(), 1);
+    TbHandleDispose(table_);
+    table_ = 0;
+  }
+
+  MakeTable(table);
+  PrepareNode(100);
+  node_->cycleLength = 1 << 20;  // the transport loop is on
+  const std::vector<int16_t> played = Play(0, 10);
+  std::vector<SampleRun> looping = {{0, 50}};
+  for (int32_t pass = 0; pass < 20; ++pass) {
+    looping.push_back({1000, 30});
+    looping.push_back({2000, 25});
+  }
+  EXPECT_EQ(played, Head(Expected(looping), played.size()));
+}
+
+// The plug-in latency's lead-in: silence before the material, whole halves
+// of it included.
+TEST_F(RegionStream, LatencyLeadInIsSilenceBeforeTheMaterial) {
+  MakeTable({{4000, 0}});
+  PrepareNode(256);
+  node_->hasRegions = 1;
+  node_->leadInBytes = 300 * kBytesPerFrame;
+  const std::vector<int16_t> played = Play(0, 3);
+  EXPECT_EQ(played, Expected({{-1, 300}, {0, 3 * 256 - 300}}));
+  EXPECT_EQ(node_->leadInBytes, 0);
+}
+
+TEST_F(RegionStream, StartPastTheEndPlaysNothingAndFinishes) {
+  MakeTable({{100, 0}, {100, 100}});
+  PrepareNode(256);
+  EXPECT_EQ(SeekRegionStream(node_.get(), table_, 500, 0), 1);
+  EXPECT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 1);
+  EXPECT_EQ(node_->finished.load(), 1);
+  EXPECT_EQ(node_->subBlockCountdown, 0);
+  EXPECT_EQ(ReadRequestsInUse(), 0);
+}
+
+// The node's position counts frames at its own rate, the table at the
+// file's: a resampled track that starts late lands on the file's frame.
+TEST_F(RegionStream, SeekConvertsTheNodeRateToTheFileRate) {
+  MakeTable({{kFileFrames, 0}});
+  PrepareNode(256);
+  AudioChannelData data{};
+  data.sampleRate = 44100.0f;
+  node_->channelData = &data;
+  node_->rate = 48000.0;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 48000 / 4, 0), 0);
+  const int64_t fileFrame = 44100 / 4;
+  EXPECT_EQ(node_->fillPosition, kDataOffset + fileFrame * kBytesPerFrame);
+  EXPECT_EQ(node_->regionBytesLeft, (kFileFrames - fileFrame) * kBytesPerFrame);
+}
+
+// Slices held in memory and gaps need no disk read: their requests go back
+// to the pool at once, so a song made of thousands of them plays to its
+// end without the pool running dry.
+TEST_F(RegionStream, ThousandsOfPreloadedSlicesNeverExhaustTheRequests) {
+  constexpr int32_t kSlices = 5000;
+  std::vector<RegionSpec> table;
+  std::vector<SampleRun> runs;
+  for (int32_t i = 0; i < kSlices; ++i) {
+    table.push_back({3, (i * 3) % 9000, kRegionInMemory});
+    table.push_back(Gap(2));
+    runs.push_back({(i * 3) % 9000, 3});
+    runs.push_back({-1, 2});
+  }
+  MakeTable(table);
+  const std::vector<int16_t> expected = Expected(runs);
+  for (int32_t track = 0; track < 8; ++track) {
+    PrepareNode(1024);
+    int32_t ended = -2;
+    const std::vector<int16_t> played = Play(0, 1000, &ended);
+    ASSERT_EQ(Head(played, expected.size()), expected) << "track " << track;
+    EXPECT_EQ(node_->readFailed.load(), 0);
+    EXPECT_EQ(ended, int32_t((expected.size() + 1023) / 1024));
+  }
+  EXPECT_EQ(TakeEngineError(), noErr);
+}
+
+// A region that names a file the table cannot read: the read's status
+// becomes the engine error with the stop bit, and a later one does not
+// replace it.
+TEST_F(RegionStream, FailedReadIsReportedOnce) {
+  MakeTable({{1000, 0}});
+  PrepareNode(256);
+  AudioFileEntryAt(0)->file = kNoNativeFile;
+  Play(0, 2);
+  EXPECT_TRUE(TransportRequestHas(kTransportStop));
+  const OSErr first = TakeEngineError();
+  EXPECT_NE(first, noErr);
+  EXPECT_EQ(TakeEngineError(), noErr);
+}
+
+// Links of a stored table that lead outside it, or a loop of empty records
+// that never yields a frame: the node's stream ends with a status, and
+// nothing outside the table is read.
+TEST_F(RegionStream, DamagedLinksEndTheStreamWithAStatus) {
+  const std::vector<std::vector<RegionSpec>> tables = {
+      {{10, 0}, {10, 10, 0, -5}, {10, 20}},        // a step before the first record
+      {{10, 0}, {10, 10, 0, 1, -7, 2}, {10, 20}},  // a loop jump before the first record
+      {{10, 0}, {0, 0, 0, 0}, {10, 20}},           // an empty record that steps onto itself
+  };
+  for (size_t t = 0; t < tables.size(); ++t) {
+    SCOPED_TRACE(t);
+    MakeTable(tables[t]);
+    PrepareNode(64);
+    int32_t ended = -2;
+    Play(0, 4, &ended);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(node_->finished.load(), 1);
+    EXPECT_EQ(node_->readerStatus, kErrParam);
+    TbHandleDispose(table_);
+    table_ = 0;
+  }
+}
+
+// A node that plays backwards fills each half from its end towards its
+// start, region by region towards the first record.
+TEST_F(RegionStream, BackwardNodeFillsTowardsTheFirstRecord) {
+  MakeTable({{40, 0}, Gap(10), {30, 1000}});
+  PrepareNode(64);
+  node_->backward = 1;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 75, 0), 0);
+  ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 0), 0);
+  // Frames 11..74 of the timeline: 29 of the first region (11..39), the
+  // gap, and frames 0..24 of the last region, in file order.
+  EXPECT_EQ(halves_[0], Expected({{11, 29}, {-1, 10}, {1000, 25}}));
+  ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 1), 0);
+  EXPECT_EQ(halves_[1], Expected({{-1, 53}, {0, 11}}));
+  EXPECT_EQ(FetchStreamBlockBackward(node_.get(), 0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+int32_t BlockOf256() { return 256; }
+
+// A node set up for a run as the engine start does it: the rack's latency
+// of 300 frames at blocks of 256 keeps a remainder of 212 and puts 300
+// frames of silence before the material; both halves are read at once.
+TEST_F(RegionStream, StartOfRunLeadsInTheLatencyAndReadsBothHalves) {
+  MakeTable({{kFileFrames, 0}});
+  AudioChannelData data{};
+  data.sampleRate = 48000.0f;
+  data.format.code = kSampleSowt;
+  data.format.channels = 1;
+  data.format.bits = 16;
+  data.regions = table_;
+  AudioDriverOps driver{};
+  driver.sampleRate = 48000.0f;
+  driver.sampleBits = 16;
+  driver.GetBlockFrames = BlockOf256;
+  ClearChannelNode(node_.get());
+  node_->channelData = &data;
+  node_->outputIndex = -1;
+  node_->latencyReload = 300;
+  const PositionRecord start{1, 0, 0.0f};
+  const int32_t savedBufferBytes = gPlaybackBufferBytes;
+  gPlaybackBufferBytes = 4096;
+  const OSErr status = InitNodeStream(&start, node_.get(), &driver, 0, 1, 1000, false);
+  gPlaybackBufferBytes = savedBufferBytes;
+  ASSERT_EQ(status, noErr);
+  EXPECT_EQ(node_->latencyRemainder, 212);
+  EXPECT_EQ(node_->latencyCountdown, 300);
+  EXPECT_EQ(node_->halfFrames, 4096 / kBytesPerFrame);
+  EXPECT_EQ(node_->bufferService, nullptr);  // native 16-bit into the 16-bit engine
+  const auto* half0 = static_cast<const int16_t*>(node_->streamBuffers[0]);
+  std::vector<int16_t> head(half0, half0 + 400);
+  EXPECT_EQ(head, Expected({{-1, 300}, {0, 100}}));
+  const auto* half1 = static_cast<const int16_t*>(node_->streamBuffers[1]);
+  EXPECT_EQ(half1[0], FileSample(node_->halfFrames - 300));
+  EXPECT_EQ(ReadRequestsInUse(), 0);
+  for (void*& buffer : node_->streamBuffers) FreeEngineBuffer(buffer);
+  for (void*& buffer : node_->renderBuffers) FreeEngineBuffer(buffer);
+  for (void*& buffer : node_->outputBuffers) FreeEngineBuffer(buffer);
+  data.regions = 0;
+}
+
+}  // namespace
