@@ -215,10 +215,9 @@ void ToggleSampleByteOrder(const StreamFormat* format, void* buffer, int32_t byt
 
 namespace {
 
-template <typename Out, typename Convert>
-void ForwardSamplesPlain(const uint8_t* __restrict in, Out* __restrict out, int32_t count, size_t inSize,
-                         Convert convert) {
-  for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * inSize);
+template <typename Out, size_t InSize, typename Convert>
+void ForwardSamplesPlain(const uint8_t* __restrict in, Out* __restrict out, int32_t count, Convert convert) {
+  for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * InSize);
 }
 
 #if defined(__x86_64__)
@@ -231,10 +230,10 @@ bool ProcessorHasAvx2() {
 }
 const bool gHasAvx2 = ProcessorHasAvx2();
 
-template <typename Out, typename Convert>
+template <typename Out, size_t InSize, typename Convert>
 [[gnu::target("avx2")]] void ForwardSamplesAvx2(const uint8_t* __restrict in, Out* __restrict out, int32_t count,
-                                                size_t inSize, Convert convert) {
-  for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * inSize);
+                                                Convert convert) {
+  for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * InSize);
 }
 
 // Packed 3-byte samples into floats, sixteen at a time: each 128-bit lane
@@ -334,14 +333,14 @@ template <bool Swap, bool IsFloat>
 }
 #endif
 
-// Runs `convert` over every sample of buffers that lie apart.
-template <typename Out, typename Convert>
-void ForwardSamples(const uint8_t* __restrict in, Out* __restrict out, int32_t count, size_t inSize,
-                    Convert convert) {
+// Runs `convert` over every sample of buffers that lie apart; the sample
+// size is part of the loop, so that it vectorises.
+template <typename Out, size_t InSize, typename Convert>
+void ForwardSamples(const uint8_t* __restrict in, Out* __restrict out, int32_t count, Convert convert) {
 #if defined(__x86_64__)
-  if (gHasAvx2) return ForwardSamplesAvx2(in, out, count, inSize, convert);
+  if (gHasAvx2) return ForwardSamplesAvx2<Out, InSize>(in, out, count, convert);
 #endif
-  ForwardSamplesPlain(in, out, count, inSize, convert);
+  ForwardSamplesPlain<Out, InSize>(in, out, count, convert);
 }
 
 bool LieApart(const void* source, size_t sourceBytes, const void* destination, size_t destinationBytes) {
@@ -350,19 +349,46 @@ bool LieApart(const void* source, size_t sourceBytes, const void* destination, s
   return out >= in + sourceBytes || out + destinationBytes <= in;
 }
 
-// Runs `convert` over every sample: forwards when the buffers lie apart,
-// else in the direction that reads each sample before its place is written.
-template <typename Out, typename Convert>
-void ConvertSamples(const void* source, void* destination, int32_t count, size_t inSize, Convert convert) {
+// Converts `count` samples of `inSize` bytes into Outs wherever the buffers
+// lie. `apart(in, out, n)` is the fast loop for separate buffers. In place
+// (the way a stream converts its halves) it runs a block at a time through
+// a small buffer of its own: backwards when samples grow, forwards when they
+// shrink, so that a block is read whole before its results land on bytes
+// no block still to come reads. Other overlaps run `convert` sample by
+// sample in the direction that reads each sample before its place is
+// written.
+template <typename Out, typename Apart, typename Convert>
+void ConvertAnyLayout(const void* source, void* destination, int32_t count, size_t inSize, Apart apart,
+                      Convert convert) {
   const auto* in = static_cast<const uint8_t*>(source);
   auto* out = static_cast<Out*>(destination);
+  const bool grows = sizeof(Out) > inSize;
   if (LieApart(source, size_t(count) * inSize, destination, size_t(count) * sizeof(Out))) {
-    ForwardSamples(in, out, count, inSize, convert);
-  } else if (sizeof(Out) > inSize) {
+    apart(in, out, count);
+  } else if (source == destination) {
+    constexpr int32_t kBlock = 256;
+    alignas(32) Out staged[kBlock];
+    const int32_t blocks = (count + kBlock - 1) / kBlock;
+    for (int32_t n = 0; n < blocks; ++n) {
+      const int32_t first = (grows ? blocks - 1 - n : n) * kBlock;
+      const int32_t length = std::min(kBlock, count - first);
+      apart(in + size_t(first) * inSize, staged, length);
+      std::memcpy(out + first, staged, size_t(length) * sizeof(Out));
+    }
+  } else if (grows) {
     for (int32_t i = count - 1; i >= 0; --i) out[i] = convert(in + size_t(i) * inSize);
   } else {
     for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * inSize);
   }
+}
+
+// Runs `convert` over every sample of `InSize` bytes.
+template <typename Out, size_t InSize, typename Convert>
+void ConvertSamples(const void* source, void* destination, int32_t count, Convert convert) {
+  ConvertAnyLayout<Out>(
+      source, destination, count, InSize,
+      [convert](const uint8_t* in, Out* out, int32_t n) { ForwardSamples<Out, InSize>(in, out, n, convert); },
+      convert);
 }
 
 template <bool LittleEndian>
@@ -391,17 +417,11 @@ constexpr auto From24Word = [](const uint8_t* p) -> Out {
   }
 };
 
-// Packed 3-byte samples: shuffled in groups where the processor can, the
-// rest read as whole words where a fourth byte follows (every sample but
-// the last), so the loop vectorises.
+// Packed 3-byte samples of separate buffers: shuffled in groups where the
+// processor can, the rest read as whole words where a fourth byte follows
+// (every sample but the last), so the loop vectorises.
 template <typename Out, bool LittleEndian>
-void Convert24Samples(const void* source, void* destination, int32_t count) {
-  const auto* in = static_cast<const uint8_t*>(source);
-  auto* out = static_cast<Out*>(destination);
-  if (!LieApart(source, size_t(count) * 3, destination, size_t(count) * sizeof(Out)) || count < 2) {
-    ConvertSamples<Out>(source, destination, count, 3, From24<Out, LittleEndian>);
-    return;
-  }
+void Convert24Apart(const uint8_t* in, Out* out, int32_t count) {
   int32_t done = 0;
 #if defined(__x86_64__)
   if (gHasAvx2) {
@@ -412,9 +432,14 @@ void Convert24Samples(const void* source, void* destination, int32_t count) {
     }
   }
 #endif
-  if (done == count) return;
-  ForwardSamples(in + size_t(done) * 3, out + done, count - done - 1, 3, From24Word<Out, LittleEndian>);
+  if (done >= count) return;
+  ForwardSamples<Out, 3>(in + size_t(done) * 3, out + done, count - done - 1, From24Word<Out, LittleEndian>);
   out[count - 1] = From24<Out, LittleEndian>(in + size_t(count - 1) * 3);
+}
+
+template <typename Out, bool LittleEndian>
+void Convert24Samples(const void* source, void* destination, int32_t count) {
+  ConvertAnyLayout<Out>(source, destination, count, 3, Convert24Apart<Out, LittleEndian>, From24<Out, LittleEndian>);
 }
 
 // The converters are function objects, not functions: each loop is
@@ -438,19 +463,15 @@ constexpr auto Double64AsFloat = [](const uint8_t* p) { return float(Load64Float
 // processor can, the rest one by one.
 template <bool Swap, bool IsFloat>
 void Convert32To16(const void* source, void* destination, int32_t count) {
-  const auto* in = static_cast<const uint8_t*>(source);
-  auto* out = static_cast<int16_t*>(destination);
-  int32_t done = 0;
+  constexpr auto convert = [](const uint8_t* p) { return IsFloat ? Float32To16<Swap>(p) : Int32To16<Swap>(p); };
+  auto apart = [convert](const uint8_t* in, int16_t* out, int32_t n) {
+    int32_t done = 0;
 #if defined(__x86_64__)
-  if (gHasAvx2 && LieApart(source, size_t(count) * 4, destination, size_t(count) * 2)) {
-    done = Narrow32Avx2<Swap, IsFloat>(in, out, count);
-  }
+    if (gHasAvx2) done = Narrow32Avx2<Swap, IsFloat>(in, out, n);
 #endif
-  if constexpr (IsFloat) {
-    ConvertSamples<int16_t>(in + size_t(done) * 4, out + done, count - done, 4, Float32To16<Swap>);
-  } else {
-    ConvertSamples<int16_t>(in + size_t(done) * 4, out + done, count - done, 4, Int32To16<Swap>);
-  }
+    ForwardSamples<int16_t, 4>(in + size_t(done) * 4, out + done, n - done, convert);
+  };
+  ConvertAnyLayout<int16_t>(source, destination, count, 4, apart, convert);
 }
 
 }  // namespace
@@ -464,19 +485,19 @@ void WidenAnyOrder(const void* source, float* destination, int32_t frames, int32
     return;
   }
   if (bits > 32) {
-    littleEndian ? ConvertSamples<float>(source, destination, count, 8, Double64AsFloat<false>)
-                 : ConvertSamples<float>(source, destination, count, 8, Double64AsFloat<true>);
+    littleEndian ? ConvertSamples<float, 8>(source, destination, count, Double64AsFloat<false>)
+                 : ConvertSamples<float, 8>(source, destination, count, Double64AsFloat<true>);
   } else if (bits > 24) {
-    littleEndian ? ConvertSamples<float>(source, destination, count, 4, Int32AsFloat<false>)
-                 : ConvertSamples<float>(source, destination, count, 4, Int32AsFloat<true>);
+    littleEndian ? ConvertSamples<float, 4>(source, destination, count, Int32AsFloat<false>)
+                 : ConvertSamples<float, 4>(source, destination, count, Int32AsFloat<true>);
   } else if (bits > 16) {
     littleEndian ? Convert24Samples<float, true>(source, destination, count)
                  : Convert24Samples<float, false>(source, destination, count);
   } else if (bits > 8) {
-    littleEndian ? ConvertSamples<float>(source, destination, count, 2, Int16AsFloat<false>)
-                 : ConvertSamples<float>(source, destination, count, 2, Int16AsFloat<true>);
+    littleEndian ? ConvertSamples<float, 2>(source, destination, count, Int16AsFloat<false>)
+                 : ConvertSamples<float, 2>(source, destination, count, Int16AsFloat<true>);
   } else {
-    ConvertSamples<float>(source, destination, count, 1,
+    ConvertSamples<float, 1>(source, destination, count,
                           [bias](const uint8_t* p) { return float(int8_t(uint8_t(p[0] + bias))); });
   }
 }
@@ -516,7 +537,7 @@ OSErr ConvertStreamBlock(const StreamConversion* c, const void* source, void* de
       return noErr;
     case 8: {
       const int32_t bias = code == kSampleRaw ? 128 : 0;
-      ConvertSamples<int16_t>(source, destination, count, 1,
+      ConvertSamples<int16_t, 1>(source, destination, count,
                               [bias](const uint8_t* p) { return int16_t(int8_t(uint8_t(p[0] - bias)) * 256); });
       return noErr;
     }

@@ -6,6 +6,7 @@
 // random sizes so that a frame lost or repeated across calls shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -179,9 +180,10 @@ TEST(ConvertStreamBlock, EverySourceWidensToFloatOnItsIntegerScale) {
 }
 
 // Long blocks of random bytes against each sample read by hand: the paths
-// convert in wide groups with a tail, so every count around a group edge
-// and unaligned sources are tried. The buffers are sized exactly, so a
-// read or write past either end shows under AddressSanitizer.
+// convert in wide groups with a tail, and in place a block at a time, so
+// every count around a group or block edge, unaligned sources and the
+// conversion in place are tried. The buffers are sized exactly, so a read
+// or write past either end shows under AddressSanitizer.
 uint64_t Word(const uint8_t* p, int size, bool littleEndian) {
   uint64_t v = 0;
   for (int i = 0; i < size; ++i) v = v << 8 | p[littleEndian ? size - 1 - i : i];
@@ -241,34 +243,42 @@ TEST(ConvertStreamBlock, LongBlocksMatchEverySampleReadByHand) {
     const OSType code = Code(path.code);
     const int inSize = path.bits == 64 ? 8 : path.bits / 8;
     const StreamConversion conversion = Conversion(code, path.bits, path.destinationBits);
-    for (int count : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 4097}) {
+    const int outSize = path.destinationBits / 8;
+    // Every output sample against the one read by hand, compared by its
+    // bits, so that a NaN from a damaged float file compares too.
+    auto expectSamples = [&](const uint8_t* source, const uint8_t* out, int count, const std::string& where) {
+      for (int i = 0; i < count; ++i) {
+        uint32_t expected = 0, got = 0;
+        if (outSize == 2) {
+          const int16_t value = SixteenBitByHand(code, path.bits, source + i * inSize);
+          std::memcpy(&expected, &value, 2);
+        } else {
+          const auto value = float(SampleByHand(code, path.bits, source + i * inSize));
+          std::memcpy(&expected, &value, 4);
+        }
+        std::memcpy(&got, out + i * outSize, size_t(outSize));
+        ASSERT_EQ(got, expected) << where << ", sample " << i;
+      }
+    };
+    for (int count : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 255, 256, 257, 600, 4097}) {
+      const std::string what = std::string(path.code) + " " + std::to_string(path.bits) + " into " +
+                               std::to_string(path.destinationBits) + ", " + std::to_string(count) + " samples";
       for (int misalign : {0, 1, 3}) {
         std::vector<uint8_t> sourceStore(size_t(count * inSize + misalign));
         for (auto& b : sourceStore) b = uint8_t(random());
         const uint8_t* source = sourceStore.data() + misalign;
-        const std::string where = std::string(path.code) + " " + std::to_string(path.bits) + " into " +
-                                  std::to_string(path.destinationBits) + ", " + std::to_string(count) +
-                                  " samples, offset " + std::to_string(misalign);
-        if (path.destinationBits == 16) {
-          std::vector<int16_t> out(static_cast<size_t>(count));
-          ASSERT_EQ(ConvertStreamBlock(&conversion, source, out.data(), 1, count * 2, count, 1), noErr);
-          for (int i = 0; i < count; ++i) {
-            ASSERT_EQ(out[size_t(i)], SixteenBitByHand(code, path.bits, source + i * inSize)) << where << ", sample " << i;
-          }
-        } else {
-          std::vector<float> out(static_cast<size_t>(count));
-          ASSERT_EQ(ConvertStreamBlock(&conversion, source, out.data(), 1, count * 4, count, 1), noErr);
-          for (int i = 0; i < count; ++i) {
-            const float got = out[size_t(i)];
-            const float expected = float(SampleByHand(code, path.bits, source + i * inSize));
-            // Bits, so that a NaN from a damaged float file compares too.
-            uint32_t gotBits, expectedBits;
-            std::memcpy(&gotBits, &got, 4);
-            std::memcpy(&expectedBits, &expected, 4);
-            ASSERT_EQ(gotBits, expectedBits) << where << ", sample " << i << ": " << got << " for " << expected;
-          }
-        }
+        std::vector<uint8_t> out(size_t(count * outSize));  // aligned as any allocation
+        ASSERT_EQ(ConvertStreamBlock(&conversion, source, out.data(), 1, count * outSize, count, 1), noErr);
+        expectSamples(source, out.data(), count, what + ", source offset " + std::to_string(misalign));
       }
+      // In place, as a stream converts its halves: the larger of the two
+      // sizes, the source at its start.
+      std::vector<uint8_t> source(size_t(count * inSize));
+      for (auto& b : source) b = uint8_t(random());
+      std::vector<uint8_t> shared(size_t(count * std::max(inSize, outSize)));
+      std::memcpy(shared.data(), source.data(), source.size());
+      ASSERT_EQ(ConvertStreamBlock(&conversion, shared.data(), shared.data(), 1, count * outSize, count, 1), noErr);
+      expectSamples(source.data(), shared.data(), count, what + ", in place");
     }
   }
 }
