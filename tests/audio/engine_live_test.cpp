@@ -87,8 +87,10 @@ TEST_F(EngineLive, EditsWhilePlayingReachTheCaptureWithinTwoHalves) {
     mute.time = 0;
     mute.volume = 0;
     mute.kind = kAutomationVolume;
-    DisposeHandleAndClear(&channel->automation);
+    // The record is packed: its handle is read and written as a field.
+    const Handle old = channel->automation;
     channel->automation = MakeAutomation({mute});
+    if (old != 0) TbHandleDispose(old);
   });
   const int64_t bEdited = Captured();
   const int64_t bFollows = bEdited + 2 * int64_t(b->halfFrames);
@@ -162,9 +164,13 @@ TEST_F(EngineLive, OneTrackBeyondTheNodeLimitIsReportedOnce) {
       << "error 116 must be shown exactly once";
   EXPECT_EQ(nodes, kEngineTrackCount - 1);
   ASSERT_GE(captured, 24000) << "the tracks that fit did not play";
-  // C and D fit: their first frames are the sine and the square wave.
-  EXPECT_NEAR(CapturedSample(kTrackC, 1000, 0), TrackCSample(1000) / 2, 1e-6);
-  EXPECT_NEAR(CapturedSample(kTrackD, 10, 0), (int32_t(TrackDSample(10)) - 128) / 128.0 / 2, 1e-6);
+  // C and D fit: they play the sine and the square wave (past the first
+  // blocks, which the song test judges).
+  for (int64_t frame : {1000, 1010, 20000}) {
+    EXPECT_NEAR(CapturedSample(kTrackC, frame, 0), TrackCSample(frame) / 2, 1e-6) << "frame " << frame;
+    EXPECT_NEAR(CapturedSample(kTrackD, frame, 0), (int32_t(TrackDSample(frame)) - 128) / 128.0 / 2, 1e-6)
+        << "frame " << frame;
+  }
 }
 
 // A file taken away under a playing song (cut to its header, then removed):
