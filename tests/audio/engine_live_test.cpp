@@ -80,20 +80,23 @@ TEST_F(EngineLive, EditsWhilePlayingReachTheCaptureWithinTwoHalves) {
   });
   const int64_t cEdited = Captured();
   const int64_t cFollows = cEdited + 2 * int64_t(c->halfFrames);
-  // B's automation list replaced by one that takes its level to 0 at once.
-  EditTrack(kTrackB, [] {
+  // B's automation list replaced by one that takes its level to 0 half a
+  // half ahead of where the capture stands; the old list stays alive, as
+  // the undo store keeps it.
+  Handle replaced = 0;
+  const uint32_t muteAt = uint32_t(Captured() + b->halfFrames / 2);
+  EditTrack(kTrackB, [&replaced, muteAt] {
     auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
     AutomationEvent mute{};
-    mute.time = 0;
+    mute.time = muteAt;
     mute.volume = 0;
     mute.kind = kAutomationVolume;
     // The record is packed: its handle is read and written as a field.
-    const Handle old = channel->automation;
+    replaced = channel->automation;
     channel->automation = MakeAutomation({mute});
-    if (old != 0) TbHandleDispose(old);
   });
   const int64_t bEdited = Captured();
-  const int64_t bFollows = bEdited + 2 * int64_t(b->halfFrames);
+  const int64_t bFollows = std::max<int64_t>(muteAt, bEdited + 2 * int64_t(b->halfFrames));
   const int64_t until = std::max(cFollows, bFollows) + 48000;
   ASSERT_LT(until, kSongFrames) << "the halves are too long for the song";
   ASSERT_TRUE(CaptureReaches(until)) << "the device stopped rendering after the edits";
@@ -102,6 +105,7 @@ TEST_F(EngineLive, EditsWhilePlayingReachTheCaptureWithinTwoHalves) {
   EXPECT_TRUE(PairSilent(kTrackB, bFollows, until)) << "B still sounds two halves after its level went to 0";
   EXPECT_FALSE(PairSilent(kTrackD, cEdited, until)) << "D, which no edit touched, went silent";
   StopPlaying();
+  if (replaced != 0) TbHandleDispose(replaced);
 }
 
 // A device that stops calling back in the middle of a run: an edit of a
