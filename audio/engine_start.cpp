@@ -22,7 +22,9 @@
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/fader_law.h"
+#include "model/device_types.h"
 #include "model/outputs_table_records.h"
+#include "model/track_outputs.h"
 #include "model/section_stack.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"
@@ -238,6 +240,35 @@ OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, i
   gEngineMode.store(mode <= kEngineModeNoBusses ? 2 : mode == kEngineModeJukebox ? 4 : 3);
   if (status == noErr && mode != kEngineModeOffline) status = PrepareDrivers(driver);
   return status;
+}
+
+int16_t FindMatchingOutput(uint8_t deviceType, uint8_t port, uint8_t channel, int32_t maskBit, bool exact,
+                           bool audioOnly) {
+  constexpr int32_t kExactScore = 11;
+  const bool wantedHasDriver = FindOutputDriver(deviceType) != nullptr;
+  int32_t best = 0;
+  int16_t found = -1;
+  for (int32_t i = 0; i < gMainOutputCount; ++i) {
+    const OutputChannel* output = GetOutputRecord(i);
+    if (output == nullptr) break;
+    if ((output->slotMask & 0x01) == 0) continue;
+    if ((maskBit != 0 && (output->flags & maskBit) != 0) || (audioOnly && OutputHasChain(output))) continue;
+    int32_t score = 0;
+    if (output->slotType[0] == deviceType) {
+      score = 8;
+    } else {
+      if (deviceType == kDeviceTypeOff) continue;
+      if ((FindOutputDriver(output->slotType[0]) != nullptr) != wantedHasDriver) continue;
+      score = 4;
+    }
+    if (output->slotPort[0] == port) score += 2;
+    if (output->slotChannel[0] == channel) score += 1;
+    if (score > best) {
+      best = score;
+      found = int16_t(i);
+    }
+  }
+  return exact && best < kExactScore ? -1 : found;
 }
 
 AudioChannelNode* ChannelDataNode(const AudioChannelData* data) {

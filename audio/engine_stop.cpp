@@ -246,6 +246,15 @@ void ReleaseBusNodes(int32_t mode, bool profile) {
   }
 }
 
+void ForgetSectionInAudioNodes(Handle section) {
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    AudioChannelNode* node = gTrackNodes[i];
+    if (node == nullptr) continue;
+    if (node->section == section) node->section = 0;
+    if (node->parentSection == section) node->parentSection = 0;
+  }
+}
+
 void FinishRecordPass() {
   int32_t blockFrames = kRecordPassDefaultFrames;
   for (AudioChannelNode* bus : gChannelNodes) {

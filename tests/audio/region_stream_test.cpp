@@ -74,6 +74,7 @@ class RegionStream : public ::testing::Test {
     node_ = std::make_unique<AudioChannelNode>();
   }
   void TearDown() override {
+    if (started_) ReleaseStartedNode();
     ReleaseRegionMemory(nullptr, table_);
     if (table_ != 0) TbHandleDispose(table_);
     TbHandleDispose(gAudioFiles);
@@ -145,6 +146,47 @@ class RegionStream : public ::testing::Test {
     return played;
   }
 
+  // Sets the node up for a run as the engine start does, on a driver of
+  // the rate, sample size and block length, with halves of the playback
+  // buffer bytes; the file is 16-bit mono at its own rate.
+  OSErr StartNode(float fileRate, float deviceRate, uint8_t deviceBits, int32_t blockFrames, int32_t bufferBytes) {
+    data_ = AudioChannelData{};
+    data_.sampleRate = fileRate;
+    data_.format.code = kSampleSowt;
+    data_.format.channels = 1;
+    data_.format.bits = 16;
+    data_.regions = table_;
+    driver_ = AudioDriverOps{};
+    driver_.sampleRate = deviceRate;
+    driver_.sampleBits = deviceBits;
+    driver_.GetBlockFrames = blockFrames == 256 ? +[] { return 256; } : +[] { return 64; };
+    const int32_t latency = node_->latencyReload;
+    ClearChannelNode(node_.get());
+    node_->channelData = &data_;
+    node_->outputIndex = -1;
+    node_->latencyReload = latency;
+    const PositionRecord start{1, 0, 0.0f};
+    const int32_t savedBufferBytes = gPlaybackBufferBytes;
+    gPlaybackBufferBytes = bufferBytes;
+    const OSErr status = InitNodeStream(&start, node_.get(), &driver_, 0, 1, 1000, false);
+    gPlaybackBufferBytes = savedBufferBytes;
+    started_ = true;
+    return status;
+  }
+  void ReleaseStartedNode() {
+    for (void** buffers : {node_->streamBuffers, node_->renderBuffers, node_->outputBuffers}) {
+      for (int32_t half = 0; half < 2; ++half) {
+        FreeEngineBuffer(buffers[half]);
+        buffers[half] = nullptr;
+      }
+    }
+    ReleaseNodeReader(node_.get(), true);
+    started_ = false;
+  }
+
+  AudioChannelData data_{};
+  AudioDriverOps driver_{};
+  bool started_ = false;
   NativeFile file_ = kNoNativeFile;
   Handle table_ = 0;
   std::unique_ptr<AudioChannelNode> node_;
@@ -328,37 +370,13 @@ TEST_F(RegionStream, BackwardNodeFillsTowardsTheFirstRecord) {
   EXPECT_EQ(FetchStreamBlockBackward(node_.get(), 0), 1);
 }
 
-}  // namespace
-
-namespace {
-
-int32_t BlockOf256() { return 256; }
-
 // A node set up for a run as the engine start does it: the rack's latency
 // of 300 frames at blocks of 256 keeps a remainder of 212 and puts 300
 // frames of silence before the material; both halves are read at once.
 TEST_F(RegionStream, StartOfRunLeadsInTheLatencyAndReadsBothHalves) {
   MakeTable({{kFileFrames, 0}});
-  AudioChannelData data{};
-  data.sampleRate = 48000.0f;
-  data.format.code = kSampleSowt;
-  data.format.channels = 1;
-  data.format.bits = 16;
-  data.regions = table_;
-  AudioDriverOps driver{};
-  driver.sampleRate = 48000.0f;
-  driver.sampleBits = 16;
-  driver.GetBlockFrames = BlockOf256;
-  ClearChannelNode(node_.get());
-  node_->channelData = &data;
-  node_->outputIndex = -1;
   node_->latencyReload = 300;
-  const PositionRecord start{1, 0, 0.0f};
-  const int32_t savedBufferBytes = gPlaybackBufferBytes;
-  gPlaybackBufferBytes = 4096;
-  const OSErr status = InitNodeStream(&start, node_.get(), &driver, 0, 1, 1000, false);
-  gPlaybackBufferBytes = savedBufferBytes;
-  ASSERT_EQ(status, noErr);
+  ASSERT_EQ(StartNode(48000.0f, 48000.0f, 16, 256, 4096), noErr);
   EXPECT_EQ(node_->latencyRemainder, 212);
   EXPECT_EQ(node_->latencyCountdown, 300);
   EXPECT_EQ(node_->halfFrames, 4096 / kBytesPerFrame);
@@ -369,15 +387,7 @@ TEST_F(RegionStream, StartOfRunLeadsInTheLatencyAndReadsBothHalves) {
   const auto* half1 = static_cast<const int16_t*>(node_->streamBuffers[1]);
   EXPECT_EQ(half1[0], FileSample(node_->halfFrames - 300));
   EXPECT_EQ(ReadRequestsInUse(), 0);
-  for (void*& buffer : node_->streamBuffers) FreeEngineBuffer(buffer);
-  for (void*& buffer : node_->renderBuffers) FreeEngineBuffer(buffer);
-  for (void*& buffer : node_->outputBuffers) FreeEngineBuffer(buffer);
-  data.regions = 0;
 }
-
-}  // namespace
-
-namespace {
 
 // A half's read position moves within the node's loop, unless it already
 // lies beyond it; the saved copy follows while it lies within.
@@ -514,6 +524,32 @@ TEST_F(LiveEdit, EditEndsWithinItsBoundWhenTheAudioThreadStops) {
   EXPECT_LT(TbTicks() - before, 2u * 30u + 60u);
   node_->streamSpin.store(0);
   Data()->regions = 0;
+}
+
+// A 44.1 kHz file on a 48 kHz float engine: every half comes out as the
+// linear interpolation of the file's frames at steps of 44100 / 48000,
+// with no frame lost or repeated where the halves meet. The float engine
+// keeps the file's integer scale here; the gain factor brings it to +-1.
+TEST_F(RegionStream, ResampledHalvesFollowTheInterpolationAcrossHalves) {
+  MakeTable({{kFileFrames, 0}});
+  ASSERT_EQ(StartNode(44100.0f, 48000.0f, 32, 64, 512), noErr);  // halves of 256 frames
+  ASSERT_EQ(node_->halfFrames, 256);
+  EXPECT_FLOAT_EQ(node_->gainFactor, 1.0f / 32768.0f);
+
+  const double step = 44100.0 / 48000.0;
+  std::vector<float> played;
+  for (int32_t n = 0; n < 12; ++n) {
+    const int32_t half = n & 1;
+    if (n >= 2) ASSERT_EQ(FetchStreamBlock(node_.get(), half, nullptr, nullptr), 0);
+    const auto* samples = static_cast<const float*>(node_->streamBuffers[half]);
+    played.insert(played.end(), samples, samples + 256);
+  }
+  for (size_t j = 0; j < played.size(); ++j) {
+    const double x = double(j) * step;
+    const int64_t i = int64_t(x);
+    const double reference = FileSample(i) + (FileSample(i + 1) - FileSample(i)) * (x - double(i));
+    ASSERT_NEAR(played[j], reference, 1e-2) << "frame " << j;
+  }
 }
 
 }  // namespace
