@@ -103,5 +103,8 @@ void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick);
 // Restarts a running node's stream from a frame position at its rate; -50
 // without driver or section, else the stream's status.
 OSErr RestartChannelNode(AudioChannelNode* node, int32_t mode, int64_t position);
+// A section about to be freed: every node that plays it forgets it, so no
+// later release or restart reaches a freed block.
+void ForgetSectionInAudioNodes(Handle section);
 // Ends the bus nodes of a record pass once the engine moved on a block.
 void FinishRecordPass();

@@ -246,6 +246,15 @@ void ReleaseBusNodes(int32_t mode, bool profile) {
   }
 }
 
+void ForgetSectionInAudioNodes(Handle section) {
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    AudioChannelNode* node = gTrackNodes[i];
+    if (node == nullptr) continue;
+    if (node->section == section) node->section = 0;
+    if (node->parentSection == section) node->parentSection = 0;
+  }
+}
+
 void FinishRecordPass() {
   int32_t blockFrames = kRecordPassDefaultFrames;
   for (AudioChannelNode* bus : gChannelNodes) {
@@ -276,6 +285,10 @@ OSErr RestartChannelNode(AudioChannelNode* node, int32_t mode, int64_t position)
   SetDriverSubBlocks(0x10000);
   DrainChannelNodes(kStopRelease, false, false);
   SetDriverSubBlocks(0);
+  // The stream is set up afresh with buffers of its own: the drained node's
+  // are let go first.
+  FreeBufferPair(node->streamBuffers);
+  FreeBufferPair(node->renderBuffers);
   gEngineStateFlags.fetch_and(uint8_t(~kEngineStopping));
   const OSErr status = InitNodeStream(&start, node, node->driver, mode, start.tick, node->endTick, false);
   if (status == noErr) {

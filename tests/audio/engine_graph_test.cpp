@@ -18,11 +18,10 @@
 #include "midi/clock/tick_scheduler.h"
 #include "model/device_types.h"
 #include "model/fader_law.h"
-#include "tests/model/track_song_fixture.h"
+#include "tests/audio/engine_graph_fixture.h"
 
 namespace {
 
-constexpr int32_t kBlockFrames = 256;
 constexpr uint8_t kSendEnabled = 0x10;
 constexpr uint8_t kSendPostFader = 0x40;
 
@@ -33,68 +32,6 @@ StereoGains LawGains(int32_t level, int32_t pan) {
   return {int32_t(std::floor(l * (127 - p) / 63 + 0.5)), int32_t(l)};
 }
 int32_t LawMasterScale(int32_t level, int32_t scale) { return scale >= 4096 ? level : int32_t(int64_t(level) * scale / 4096); }
-
-class EngineGraph : public TrackSong {
- protected:
-  void SetUp() override {
-    TrackSong::SetUp();
-    MakeSong(kTracks);
-    driver_.deviceType = kDeviceTypeWinAudio;
-    driver_.flags = kDriverHasOutputs;
-    driver_.sampleBits = 24;
-    driver_.sampleRate = 48000.0f;
-    driver_.GetBlockFrames = [] { return kBlockFrames; };
-    driver_.ApplyDeviceSettings = [](AudioChannelNode*) { return noErr; };
-    WireAudioEngine();
-    InstallTestAudioDriver(&driver_);
-    gEngineRun = {{1, 0, 0.0f}, {3841, 0, 0.0f}, 0, kEngineModePlay, nullptr, nullptr};
-    gTrackNodeCount = 0;
-  }
-
-  void TearDown() override {
-    for (int32_t i = 0; i < gTrackNodeCount; ++i) ReleaseChannelNode(gTrackNodes[i], kStopRelease, false);
-    ReleaseBusNodes(kStopRelease, false);
-    gTrackNodeCount = 0;
-    gTrackNodeLimit = kTrackNodeLimit;
-    gMasterVolumeScale = 4096;
-    gMemoryErrorPending = 0;
-    RemoveTestAudioDriver();
-    TrackSong::TearDown();
-  }
-
-  // `main` outputs and `aux` busses on the test driver, output i on pair i.
-  void MakeDriverOutputs(int32_t main, int32_t aux) {
-    MakeOutputs(main, aux);
-    for (int32_t i = 0; i < OutputRecordCount(); ++i) {
-      OutputChannel* output = GetOutputRecord(i);
-      output->slotType[0] = kDeviceTypeWinAudio;
-      output->slotPort[0] = uint8_t(i);
-      output->flags |= kOutputMadeByInit;
-      output->pan = 64;
-    }
-  }
-
-  // Track i plays a region table through output i % main.
-  void GiveTracksRegions(int32_t main) {
-    for (int32_t i = 0; i < kTracks; ++i) {
-      GiveAudioData(i, 48000.0f);
-      OnOutput(i, i % main);
-      // The track's audio data owns the table from here.
-      const Handle regions = TbHandleNewZeroed(256);
-      auto* data = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(i)->audioData));
-      data->regions = regions;
-    }
-  }
-
-  std::vector<AudioChannelNode*> DriverList() const {
-    std::vector<AudioChannelNode*> list;
-    for (AudioChannelNode* n = driver_.nodeList; n != nullptr && list.size() < 64; n = n->next) list.push_back(n);
-    return list;
-  }
-
-  static constexpr int32_t kTracks = 5;
-  AudioDriverOps driver_{};
-};
 
 TEST_F(EngineGraph, TrackNodesPrecedeTheBussesInAscendingOrder) {
   MakeDriverOutputs(2, 2);
@@ -133,7 +70,7 @@ TEST_F(EngineGraph, TrackNodesPrecedeTheBussesInAscendingOrder) {
     // 24-bit samples travel in 32-bit containers, stereo.
     EXPECT_EQ(bus->sampleBits, 32);
     EXPECT_EQ(bus->bytesPerFrame, 8);
-    EXPECT_EQ(bus->framesPerBlock, kBlockFrames);
+    EXPECT_EQ(bus->framesPerBlock, kGraphBlockFrames);
     EXPECT_EQ(bus->stageFlags, kStageFader);
     EXPECT_NE(bus->outputBuffers[0], nullptr);
     EXPECT_NE(bus->outputBuffers[1], nullptr);
@@ -313,6 +250,23 @@ TEST_F(EngineGraph, MatchingOutputScoresTypePortAndChannel) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(FindMatchingOutput(c.type, c.port, c.channel, c.mask, c.exact, false), c.found) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineGraph, ASectionFreedUnderItsNodesIsForgotten) {
+  MakeDriverOutputs(2, 0);
+  GiveTracksRegions(2);
+  ASSERT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
+  gTrackNodes[1]->parentSection = gCurrentSectionHandle;
+  gTrackNodes[1]->section = 0;
+  ForgetSectionInAudioNodes(gCurrentSectionHandle);
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    EXPECT_EQ(gTrackNodes[i]->section, 0u) << i;
+    EXPECT_EQ(gTrackNodes[i]->parentSection, 0u) << i;
+  }
 }
 
 }  // namespace
