@@ -713,6 +713,9 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   node->channels = std::max(1, source.channels);
   const int32_t engineBits = driver != nullptr ? DriverPairBits(driver, node->outputPair) : 16;
   node->sampleBits = int16_t(engineBits > 16 ? 32 : 16);
+  // The reader walks the table from the audio thread: it stays put (locked)
+  // for the run, until the track's stream is released.
+  TbHandleLock(table);
   node->regionTable = table;
   node->backward = mode == kEngineModeBackward ? 1 : 0;
   if (preload && gPreloadShortRegions) PreloadShortRegions(table);
