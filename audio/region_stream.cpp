@@ -347,14 +347,34 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   // than the table could lead it through on its own goes round in circles.
   int32_t idleSteps = 0;
   const int32_t idleLimit = 4 * view.count + 16;
+  // While the transport loops, the stream turns back at the cycle's end by
+  // itself, in the middle of a half if need be, so that no frame of the
+  // span is missing or doubled where it repeats. Frames of the node's rate
+  // are the file's here (a resampled stream does not turn back mid-half).
+  const int64_t frameBytes = node->conversion.inputFrameSize;
+  const bool cycles = node->cycleLength > 0 && destination == node->streamBuffers[half] && frameBytes > 0;
+  const int64_t cycleEnd = node->loopStart + node->cycleLength;
+  const int64_t materialFrom = used;
+  int64_t materialStart = node->halfRegionPosition[half];  // the frame at byte materialFrom
   while (index >= 0 && used < halfBytes) {
     AudioRegion* region = &view.first[index];
     if (region->bytesPerFrame == 0) {
       damaged = true;
       break;
     }
+    int64_t room = halfBytes - used;
+    if (cycles) {
+      const int64_t at = materialStart + (used - materialFrom) / frameBytes;
+      if (at >= cycleEnd) {
+        if (SeekRegionStream(node, node->regionTable, node->loopStart, 0) != 0) break;
+        materialStart = node->loopStart - (used - materialFrom) / frameBytes;
+        index = CurrentIndex(node, view);
+        continue;
+      }
+      room = std::min(room, (cycleEnd - at) * frameBytes);
+    }
     if (node->regionBytesLeft > 0) {
-      const int64_t part = std::min(node->regionBytesLeft, halfBytes - used);
+      const int64_t part = std::min(node->regionBytesLeft, room);
       if (request == nullptr) request = AllocReadRequest();
       if (request == nullptr) {
         node->readFailed.store(1);
@@ -367,7 +387,10 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
       used += part;
       readAny = true;
       idleSteps = 0;
-      if (node->regionBytesLeft > 0) break;
+      if (node->regionBytesLeft > 0) {
+        if (used == halfBytes) break;
+        continue;  // the cycle's end: the walk turns back
+      }
     } else if (++idleSteps > idleLimit) {
       damaged = true;
       break;

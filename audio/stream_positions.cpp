@@ -6,6 +6,7 @@
 // never freezes the program.
 #include "audio/stream_positions.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "audio/audio_time.h"
@@ -14,9 +15,12 @@
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
 #include "docs/automation_list.h"
+#include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
+#include "midi/playback/transport.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/locators.h"
 #include "model/section_flags.h"
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
@@ -94,6 +98,18 @@ void SetNodeSamplePositions(int32_t startTick, AudioChannelNode* node, int32_t l
     node->loopLength = node->loopEnd;
   } else {
     node->loopLength = 0;
+  }
+  // The transport's cycle over the cue locators: the node's stream and
+  // automation repeat it by themselves.
+  node->cycleLength = 0;
+  const bool cycling = __atomic_load_n(&gCycleOn, __ATOMIC_RELAXED) != 0 ||
+                       (gEngineEvents.load() & kEngineCueCycling) != 0;
+  if (cycling && !loop && gCueEnd.tick > gCueStart.tick) {
+    PositionRecord cueStart{gCueStart.tick, 0, 0.0f};
+    PositionRecord cueEnd{gCueEnd.tick, 0, 0.0f};
+    node->loopStart = TicksToSamples(cueStart.tick, &cueStart, false, 0, rate);
+    node->loopEnd = TicksToSamples(cueEnd.tick, &cueEnd, false, 0, rate);
+    node->cycleLength = std::max<int64_t>(0, node->loopEnd - node->loopStart);
   }
 }
 

@@ -125,6 +125,7 @@ class RegionStream : public ::testing::Test {
     node_->streamBuffers[1] = halves_[1].data();
     node_->halfFrames = halfFrames;
     node_->halfBytes = halfFrames * kBytesPerFrame;
+    node_->conversion.inputFrameSize = kBytesPerFrame;
     node_->framesPerBlock = 256;
     node_->rate = 48000.0;
     node_->regionTable = table_;
@@ -276,6 +277,22 @@ TEST_F(RegionStream, LatencyLeadInIsSilenceBeforeTheMaterial) {
   const std::vector<int16_t> played = Play(0, 3);
   EXPECT_EQ(played, Expected({{-1, 300}, {0, 3 * 256 - 300}}));
   EXPECT_EQ(node_->leadInBytes, 0);
+}
+
+// While the transport loops, the stream turns back at the cycle's end in
+// the middle of a half: the span repeats with no frame missing or doubled.
+TEST_F(RegionStream, TransportCycleRepeatsItsSpanInsideTheHalves) {
+  MakeTable({{600, 0}, Gap(100), {4000, 600}});
+  PrepareNode(64);
+  node_->loopStart = 550;
+  node_->cycleLength = 200;  // 50 frames of the first region, the gap, 50 of the last
+  const std::vector<int16_t> played = Play(550, 10);
+  std::vector<SampleRun> pass = {{550, 50}, {-1, 100}, {600, 50}};
+  std::vector<SampleRun> runs;
+  for (int32_t p = 0; p < 4; ++p) runs.insert(runs.end(), pass.begin(), pass.end());
+  const std::vector<int16_t> expected = Expected(runs);
+  ASSERT_EQ(played.size(), 640u);
+  for (size_t k = 0; k < played.size(); ++k) ASSERT_EQ(played[k], expected[k]) << "frame " << k;
 }
 
 // After a jump the node fades back in from its new place: the next fill
