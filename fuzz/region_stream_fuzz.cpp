@@ -117,7 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   node->channelData = &channel;
   node->outputIndex = -1;
   node->automationList = GetTrackAudioStream(&channel);
-  node->cycleLength = (tail & 2) != 0 ? 1 << 20 : 0;
   node->backward = (tail & 4) != 0 ? 1 : 0;
   const int32_t savedBufferBytes = gPlaybackBufferBytes;
   gPlaybackBufferBytes = 512 << (tail >> 5);
@@ -125,6 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const OSErr status = InitNodeStream(&start, node.get(), &driver, node->backward ? 4 : 0, start.tick, 100000, preload);
   gPlaybackBufferBytes = savedBufferBytes;
   if (status == noErr) {
+    // A transport cycle somewhere over the table, as the cue locators give it.
+    if ((tail & 2) != 0) {
+      node->loopStart = int64_t(tail >> 3) * 37;
+      node->cycleLength = 1 + int64_t(tail) * 3;
+    }
     for (int32_t n = 0; n < kHalves && node->finished.load() == 0; ++n) {
       FetchStream(node.get(), n & 1, nullptr);
       Check(ReadRequestsInUse() == 0);
