@@ -36,7 +36,8 @@ constexpr uint32_t kRecordPassTicks = 30;
 constexpr int32_t kRecordPassDefaultFrames = 1024;
 // Error 106 is dropped unless the current section asks for it.
 constexpr OSErr kErrorShownOnRequest = 106;
-// The transport's request to end everything: a pause becomes a full stop.
+// Bit 7 of the transport request, which a stop for an edit sets: a pause
+// becomes a full stop, so that the edit finds no node holding its track.
 constexpr uint32_t kTransportStopAll = kTransportFromParent;
 
 // The latest stop stamp; every drain wait counts from it.
