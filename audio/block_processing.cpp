@@ -80,12 +80,7 @@ void RelocateNode(AudioChannelNode* node, WorkerNode* serviceWorker, bool refill
   node->fadeState = 9;
   if (NeedsService(node)) WaitForDiskRing();
   if (refillFollows) return;
-  const int32_t other = 1 - node->streamHalf;
-  if (node->backward != 0) {
-    FetchStreamBlockBackward(node, other);
-  } else {
-    FetchStreamBlock(node, other, &gDiskWorker, serviceWorker);
-  }
+  FetchStream(node, 1 - node->streamHalf, serviceWorker);
 }
 
 // The relocation owed to this core, taken by exactly one call. A call that
@@ -122,11 +117,6 @@ void FinishLeavingFillRange(AudioChannelNode* first) {
   gRestartPending.compare_exchange_strong(leaving, kRestartNone);
 }
 
-int32_t RefillHalf(AudioChannelNode* node, int32_t half, WorkerNode* serviceWorker) {
-  if (node->backward != 0) return FetchStreamBlockBackward(node, half);
-  return FetchStreamBlock(node, half, &gDiskWorker, serviceWorker);
-}
-
 // The stream found nothing more to read, and ended the node. The half the
 // node has just begun still holds material: it is played to its end, and
 // the node ends at the next refill, when the half it then begins is empty.
@@ -158,7 +148,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
       RelocateCoreNodes(first, node, serviceWorker, core);
       if (gProfileOn.load() != 0) ProfileNode(node, times, 0);
     }
-    if (RefillHalf(node, left, serviceWorker) != 0 && !PlaysOutLastHalf(node)) return false;
+    if (FetchStream(node, left, serviceWorker) != 0 && !PlaysOutLastHalf(node)) return false;
     // The countdown then runs n, n - 1, ..., 2, 1 again: every one of the
     // buffer's n sub-blocks is read before the next switch.
     c = n + 1;
@@ -170,7 +160,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
       // buffer remain; after that the failure stands until countdown 1.
       if (c - 1 > 4) {
         node->readFailed.store(0);
-        RefillHalf(node, 1 - node->streamHalf, serviceWorker);
+        FetchStream(node, 1 - node->streamHalf, serviceWorker);
       }
     }
   }
@@ -239,7 +229,7 @@ void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkDa
     }
   }
   if (core <= 0 && gTrackActivityOn.load() != 0 && gPlayChainStart.load() != nullptr) ResetChainActivity();
-  if (sink != nullptr && driver != nullptr) {
+  if (sink != nullptr && driver != nullptr && core <= 0) {
     for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
       if (node->skipThisBlock == 0) sink(node, driver->sinkHalf, sinkData);
     }

@@ -15,7 +15,6 @@
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/track_render.h"
-#include "audio/worker_threads.h"
 #include "midi/clock/transport_state.h"
 #include "model/fader_law.h"
 
@@ -125,7 +124,7 @@ int32_t PrerollNodeLatency(int32_t result, AudioChannelNode* node, int64_t block
   AudioChannelNode* const next = node->next;
   gClockNode = nullptr;
   node->next = nullptr;
-  ProcessAudioBlock(node, nullptr, nullptr, &gDiskWorker, -1);
+  ProcessAudioBlock(node, nullptr, nullptr, nullptr, -1);
   node->next = next;
   gClockNode = clock;
   return node->latencyDone < latency ? 0 : result;

@@ -319,9 +319,13 @@ WorkerNode* RunningDiskWorker() { return gDiskWorker.threadId.load() != 0 ? &gDi
 int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
   DiskReadRequest* request = nullptr;
   if (const int32_t result = BeginHalfFill(node, half, node->halfFrames, &request); request == nullptr) return result;
-  if (node->fadeState >= 9 && node->fadeState <= 11) {
+  // After a jump the node fades back in (the fader stage moves the state on
+  // block by block): the fill starts again where the node now plays.
+  const uint8_t fade = __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED);
+  if (fade >= kFadeIn1 && fade <= kFadeSteady) {
     SeekRegionStream(node, node->regionTable, node->playPosition, 0);
-    node->fadeState = node->fadeState == 11 ? 0 : uint8_t(node->fadeState + 1);
+    node->halfRegionPosition[half] = node->playPosition;
+    node->halfRegionPositionCopy[half] = node->playPosition;
   }
   const HalfTarget target = TargetOf(node, half);
   uint8_t* const destination = target.buffer;
@@ -533,6 +537,9 @@ SourceFormat SourceOf(const AudioChannelData* data) {
 }
 
 int32_t SampleBytes(int32_t bits) { return bits > 32 ? 8 : (bits + 7) / 8; }
+// Samples of sizes between the whole bytes sit left-justified in their
+// containers: they are read, converted and scaled as the container's size.
+int32_t ContainerBits(int32_t bits) { return bits > 0 ? SampleBytes(bits) * 8 : 16; }
 
 // Short regions are read whole into memory so that slices and loops cost
 // no tiny disk reads; a region whose file is offline plays as silence.
@@ -612,7 +619,7 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
   const AudioChannelData* data = node->channelData;
   const SourceFormat source = data != nullptr ? SourceOf(data) : SourceFormat{kSampleSowt, node->channels, 16, rate};
   const int32_t channels = std::max(1, source.channels);
-  const int32_t sourceBits = source.bits > 0 ? source.bits : 16;
+  const int32_t sourceBits = ContainerBits(source.bits);
   const bool floatEngine = engineBits > 16;
   const int32_t engineBytes = floatEngine ? 4 : 2;
 
@@ -742,7 +749,7 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   // Every integer source reaches the float engine at full scale: its
   // samples are widened on their own integer scale and scaled here.
   const bool floatSource = IsFloatSampleFormat(source.code);
-  const float scale = floatSource ? 1.0f : std::ldexp(1.0f, -(std::max(source.bits, 1) - 1));
+  const float scale = floatSource ? 1.0f : std::ldexp(1.0f, -(ContainerBits(source.bits) - 1));
   node->levelFactor = scale;
   node->gainFactor = scale;
   if (mode == kEngineModeOffline && node->readerState != 2) return noErr;

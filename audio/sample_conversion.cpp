@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "audiofiles/sample_formats.h"
 #include "platform/bytes.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -210,43 +215,180 @@ void ToggleSampleByteOrder(const StreamFormat* format, void* buffer, int32_t byt
 
 namespace {
 
-// Runs `convert` over every sample: forwards when the buffers lie apart
-// (a loop the compiler vectorises), else in the direction that reads each
-// sample before its place is written.
-template <typename Out, typename Convert>
-void ForwardSamples(const uint8_t* __restrict in, Out* __restrict out, int32_t count, size_t inSize,
-                    Convert convert) {
-  for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * inSize);
+template <typename Out, size_t InSize, typename Convert>
+void ForwardSamplesPlain(const uint8_t* __restrict in, Out* __restrict out, int32_t count, Convert convert) {
+  for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * InSize);
 }
 
-template <typename Out, typename Convert>
-void ConvertSamples(const void* source, void* destination, int32_t count, size_t inSize, Convert convert) {
+#if defined(__x86_64__)
+// Baseline x86-64 has no byte shuffle and only 4-lane vectors: where the
+// processor has AVX2, the same loops run twice as wide, and packed 3-byte
+// samples are spread with one shuffle. Chosen once, before any stream runs.
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool gHasAvx2 = ProcessorHasAvx2();
+
+template <typename Out, size_t InSize, typename Convert>
+[[gnu::target("avx2")]] void ForwardSamplesAvx2(const uint8_t* __restrict in, Out* __restrict out, int32_t count,
+                                                Convert convert) {
+  for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * InSize);
+}
+
+// Packed 3-byte samples into floats, sixteen at a time: each 128-bit lane
+// takes four samples and moves their bytes into the upper three bytes of
+// four words, the arithmetic shift brings the sign down. Returns how many
+// samples it did; it reads no byte past the last whole group.
+template <bool LittleEndian>
+[[gnu::target("avx2")]] int32_t Widen24Avx2(const uint8_t* in, float* out, int32_t count) {
+  // The low lane holds samples 0-3 from byte 0, the high lane samples 4-7
+  // from byte 8 (so the load ends at the group's last byte).
+  const __m256i spread = LittleEndian ? _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11,  //
+                                                         -1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15)
+                                      : _mm256_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9,  //
+                                                         -1, 6, 5, 4, -1, 9, 8, 7, -1, 12, 11, 10, -1, 15, 14, 13);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const uint8_t* p = in + size_t(i) * 3;
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+    const __m256i words = _mm256_srai_epi32(_mm256_shuffle_epi8(bytes, spread), 8);
+    _mm256_storeu_ps(out + i, _mm256_cvtepi32_ps(words));
+  }
+  return i;
+}
+
+// Packed 3-byte samples into their upper 16 bits, sixteen at a time: two
+// shuffles pick each sample's two upper bytes into place.
+template <bool LittleEndian>
+[[gnu::target("avx2")]] int32_t Narrow24Avx2(const uint8_t* in, int16_t* out, int32_t count) {
+  // From the load at byte 0: samples 0-3 into words 0-3; from the load at
+  // byte 8: samples 4-7 into words 4-7; the same in the high lane for the
+  // next eight samples.
+  const __m256i fromLow = LittleEndian ? _mm256_setr_epi8(1, 2, 4, 5, 7, 8, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                          1, 2, 4, 5, 7, 8, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1)
+                                       : _mm256_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                          1, 0, 4, 3, 7, 6, 10, 9, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i fromHigh = LittleEndian
+                               ? _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 5, 6, 8, 9, 11, 12, 14, 15,  //
+                                                  -1, -1, -1, -1, -1, -1, -1, -1, 5, 6, 8, 9, 11, 12, 14, 15)
+                               : _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 5, 4, 8, 7, 11, 10, 14, 13,  //
+                                                  -1, -1, -1, -1, -1, -1, -1, -1, 5, 4, 8, 7, 11, 10, 14, 13);
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const uint8_t* p = in + size_t(i) * 3;
+    auto load = [p](size_t offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset)); };
+    const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(load(0)), load(24), 1);
+    const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(load(8)), load(32), 1);
+    const __m256i words = _mm256_or_si256(_mm256_shuffle_epi8(low, fromLow), _mm256_shuffle_epi8(high, fromHigh));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), words);
+  }
+  return i;
+}
+
+// Eight whole 32-bit floats into 32-bit integer lanes on the 16-bit scale,
+// for a saturating pack: scaled and truncated as Clamp16 does. The minimum
+// yields its second operand for NaN, and truncation gives the lowest
+// integer for NaN, for -inf and below, so only the top needs a bound.
+template <bool Swap>
+[[gnu::target("avx2")]] __m256i EightFloatsTo16BitScale(const uint8_t* p) {
+  __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  if constexpr (Swap) {
+    const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,  //
+                                             3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    words = _mm256_shuffle_epi8(words, reverse);
+  }
+  const __m256 scaled = _mm256_mul_ps(_mm256_castsi256_ps(words), _mm256_set1_ps(32768.0f));
+  return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_set1_ps(32767.0f), scaled));
+}
+
+// The upper halves of eight whole 32-bit integers, gathered into the low
+// 64 bits of each 128-bit lane.
+template <bool Swap>
+[[gnu::target("avx2")]] __m256i EightIntegersUpperHalves(const uint8_t* p) {
+  const __m256i upper = Swap ? _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1)
+                             : _mm256_setr_epi8(2, 3, 6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                2, 3, 6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+  return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), upper);
+}
+
+// Whole 32-bit samples into 16 bits, sixteen at a time: integers keep their
+// upper half, floats scale and saturate.
+template <bool Swap, bool IsFloat>
+[[gnu::target("avx2")]] int32_t Narrow32Avx2(const uint8_t* in, int16_t* out, int32_t count) {
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const uint8_t* p = in + size_t(i) * 4;
+    // Both joins interleave the two groups by 128-bit lane; the permute
+    // puts the samples back in order.
+    const __m256i joined =
+        IsFloat ? _mm256_packs_epi32(EightFloatsTo16BitScale<Swap>(p), EightFloatsTo16BitScale<Swap>(p + 32))
+                : _mm256_unpacklo_epi64(EightIntegersUpperHalves<Swap>(p), EightIntegersUpperHalves<Swap>(p + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(joined, 0xD8));
+  }
+  return i;
+}
+#endif
+
+// Runs `convert` over every sample of buffers that lie apart; the sample
+// size is part of the loop, so that it vectorises.
+template <typename Out, size_t InSize, typename Convert>
+void ForwardSamples(const uint8_t* __restrict in, Out* __restrict out, int32_t count, Convert convert) {
+#if defined(__x86_64__)
+  if (gHasAvx2) return ForwardSamplesAvx2<Out, InSize>(in, out, count, convert);
+#endif
+  ForwardSamplesPlain<Out, InSize>(in, out, count, convert);
+}
+
+bool LieApart(const void* source, size_t sourceBytes, const void* destination, size_t destinationBytes) {
+  const auto* in = static_cast<const uint8_t*>(source);
+  const auto* out = static_cast<const uint8_t*>(destination);
+  return out >= in + sourceBytes || out + destinationBytes <= in;
+}
+
+// Converts `count` samples of `inSize` bytes into Outs wherever the buffers
+// lie. `apart(in, out, n)` is the fast loop for separate buffers. In place
+// (the way a stream converts its halves) it runs a block at a time through
+// a small buffer of its own: backwards when samples grow, forwards when they
+// shrink, so that a block is read whole before its results land on bytes
+// no block still to come reads. Other overlaps run `convert` sample by
+// sample in the direction that reads each sample before its place is
+// written.
+template <typename Out, typename Apart, typename Convert>
+void ConvertAnyLayout(const void* source, void* destination, int32_t count, size_t inSize, Apart apart,
+                      Convert convert) {
   const auto* in = static_cast<const uint8_t*>(source);
   auto* out = static_cast<Out*>(destination);
-  const auto* outBytes = static_cast<const uint8_t*>(destination);
-  const bool apart = outBytes >= in + size_t(count) * inSize || outBytes + size_t(count) * sizeof(Out) <= in;
-  if (apart) {
-    ForwardSamples(in, out, count, inSize, convert);
-  } else if (sizeof(Out) > inSize) {
+  const bool grows = sizeof(Out) > inSize;
+  if (LieApart(source, size_t(count) * inSize, destination, size_t(count) * sizeof(Out))) {
+    apart(in, out, count);
+  } else if (source == destination) {
+    constexpr int32_t kBlock = 256;
+    alignas(32) Out staged[kBlock];
+    const int32_t blocks = (count + kBlock - 1) / kBlock;
+    for (int32_t n = 0; n < blocks; ++n) {
+      const int32_t first = (grows ? blocks - 1 - n : n) * kBlock;
+      const int32_t length = std::min(kBlock, count - first);
+      apart(in + size_t(first) * inSize, staged, length);
+      std::memcpy(out + first, staged, size_t(length) * sizeof(Out));
+    }
+  } else if (grows) {
     for (int32_t i = count - 1; i >= 0; --i) out[i] = convert(in + size_t(i) * inSize);
   } else {
     for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * inSize);
   }
 }
 
-// Packed 3-byte samples read as whole words where a fourth byte follows
-// (every sample but the last), so the loop vectorises.
-template <typename Out, typename Narrow, typename Wide>
-void Convert24Samples(const void* source, void* destination, int32_t count, Narrow narrow, Wide wide) {
-  const auto* in = static_cast<const uint8_t*>(source);
-  const auto* outBytes = static_cast<const uint8_t*>(destination);
-  const bool apart = outBytes >= in + size_t(count) * 3 || outBytes + size_t(count) * sizeof(Out) <= in;
-  if (!apart || count < 2) {
-    ConvertSamples<Out>(source, destination, count, 3, narrow);
-    return;
-  }
-  ForwardSamples(in, static_cast<Out*>(destination), count - 1, 3, wide);
-  static_cast<Out*>(destination)[count - 1] = narrow(in + size_t(count - 1) * 3);
+// Runs `convert` over every sample of `InSize` bytes.
+template <typename Out, size_t InSize, typename Convert>
+void ConvertSamples(const void* source, void* destination, int32_t count, Convert convert) {
+  ConvertAnyLayout<Out>(
+      source, destination, count, InSize,
+      [convert](const uint8_t* in, Out* out, int32_t n) { ForwardSamples<Out, InSize>(in, out, n, convert); },
+      convert);
 }
 
 template <bool LittleEndian>
@@ -255,30 +397,81 @@ int32_t Wide24(const uint8_t* p) {
   return LittleEndian ? int32_t(word << 8) >> 8 : int32_t(Swap32(word)) >> 8;
 }
 
-template <bool Swap>
-int16_t Float32To16(const uint8_t* p) {
-  return Clamp16(BitsToFloat(Load32(p, Swap)) * 32768.0f);
+// One packed 3-byte sample on the output's scale: the whole value as a
+// float, its upper 16 bits as an integer.
+template <typename Out, bool LittleEndian>
+constexpr auto From24 = [](const uint8_t* p) -> Out {
+  if constexpr (std::is_same_v<Out, float>) {
+    return float(Full24(p, LittleEndian));
+  } else {
+    return Upper16Of24(p, LittleEndian);
+  }
+};
+// The same read as a whole word, where a fourth byte follows.
+template <typename Out, bool LittleEndian>
+constexpr auto From24Word = [](const uint8_t* p) -> Out {
+  if constexpr (std::is_same_v<Out, float>) {
+    return float(Wide24<LittleEndian>(p));
+  } else {
+    return int16_t(Wide24<LittleEndian>(p) >> 8);
+  }
+};
+
+// Packed 3-byte samples of separate buffers: shuffled in groups where the
+// processor can, the rest read as whole words where a fourth byte follows
+// (every sample but the last), so the loop vectorises.
+template <typename Out, bool LittleEndian>
+void Convert24Apart(const uint8_t* in, Out* out, int32_t count) {
+  int32_t done = 0;
+#if defined(__x86_64__)
+  if (gHasAvx2) {
+    if constexpr (std::is_same_v<Out, float>) {
+      done = Widen24Avx2<LittleEndian>(in, out, count);
+    } else {
+      done = Narrow24Avx2<LittleEndian>(in, out, count);
+    }
+  }
+#endif
+  if (done >= count) return;
+  ForwardSamples<Out, 3>(in + size_t(done) * 3, out + done, count - done - 1, From24Word<Out, LittleEndian>);
+  out[count - 1] = From24<Out, LittleEndian>(in + size_t(count - 1) * 3);
 }
-template <bool Swap>
-int16_t Int32To16(const uint8_t* p) {
-  return int16_t(int32_t(Load32(p, Swap)) >> 16);
+
+template <typename Out, bool LittleEndian>
+void Convert24Samples(const void* source, void* destination, int32_t count) {
+  ConvertAnyLayout<Out>(source, destination, count, 3, Convert24Apart<Out, LittleEndian>, From24<Out, LittleEndian>);
 }
+
+// The converters are function objects, not functions: each loop is
+// compiled with its converter inside rather than calling through a pointer.
 template <bool Swap>
-float Int16AsFloat(const uint8_t* p) {
+constexpr auto Float32To16 = [](const uint8_t* p) { return Clamp16(BitsToFloat(Load32(p, Swap)) * 32768.0f); };
+template <bool Swap>
+constexpr auto Int32To16 = [](const uint8_t* p) { return int16_t(int32_t(Load32(p, Swap)) >> 16); };
+template <bool Swap>
+constexpr auto Int16AsFloat = [](const uint8_t* p) {
   const auto raw = LoadField<uint16_t>(p, 0);
   return float(int16_t(Swap ? Swap16(raw) : raw));
-}
+};
 template <bool Swap>
-float Int32AsFloat(const uint8_t* p) {
-  return float(int32_t(Load32(p, Swap)));
-}
+constexpr auto Int32AsFloat = [](const uint8_t* p) { return float(int32_t(Load32(p, Swap))); };
 template <bool Swap>
-float Double64AsFloat(const uint8_t* p) {
-  return float(Load64Float(p, Swap));
-}
-template <bool LittleEndian>
-float Int24AsFloat(const uint8_t* p) {
-  return float(Full24(p, LittleEndian));
+constexpr auto Double64AsFloat = [](const uint8_t* p) { return float(Load64Float(p, Swap)); };
+
+
+// Whole 32-bit samples into the 16-bit engine: wide groups where the
+// processor can, the rest one by one.
+template <bool Swap, bool IsFloat>
+void Convert32To16(const void* source, void* destination, int32_t count) {
+  constexpr auto convert = [](const uint8_t* p) { return IsFloat ? Float32To16<Swap>(p) : Int32To16<Swap>(p); };
+  auto apart = [convert](const uint8_t* in, int16_t* out, int32_t n) {
+    int32_t done = 0;
+#if defined(__x86_64__)
+    if (gHasAvx2) done = Narrow32Avx2<Swap, IsFloat>(in, out, n);
+#endif
+    ForwardSamples<int16_t, 4>(in + size_t(done) * 4, out + done, n - done, convert);
+  };
+  ConvertAnyLayout<int16_t>(source, destination, count, 4, apart, convert);
 }
 
 }  // namespace
@@ -292,21 +485,19 @@ void WidenAnyOrder(const void* source, float* destination, int32_t frames, int32
     return;
   }
   if (bits > 32) {
-    littleEndian ? ConvertSamples<float>(source, destination, count, 8, Double64AsFloat<false>)
-                 : ConvertSamples<float>(source, destination, count, 8, Double64AsFloat<true>);
+    littleEndian ? ConvertSamples<float, 8>(source, destination, count, Double64AsFloat<false>)
+                 : ConvertSamples<float, 8>(source, destination, count, Double64AsFloat<true>);
   } else if (bits > 24) {
-    littleEndian ? ConvertSamples<float>(source, destination, count, 4, Int32AsFloat<false>)
-                 : ConvertSamples<float>(source, destination, count, 4, Int32AsFloat<true>);
+    littleEndian ? ConvertSamples<float, 4>(source, destination, count, Int32AsFloat<false>)
+                 : ConvertSamples<float, 4>(source, destination, count, Int32AsFloat<true>);
   } else if (bits > 16) {
-    littleEndian ? Convert24Samples<float>(source, destination, count, Int24AsFloat<true>,
-                                           [](const uint8_t* p) { return float(Wide24<true>(p)); })
-                 : Convert24Samples<float>(source, destination, count, Int24AsFloat<false>,
-                                           [](const uint8_t* p) { return float(Wide24<false>(p)); });
+    littleEndian ? Convert24Samples<float, true>(source, destination, count)
+                 : Convert24Samples<float, false>(source, destination, count);
   } else if (bits > 8) {
-    littleEndian ? ConvertSamples<float>(source, destination, count, 2, Int16AsFloat<false>)
-                 : ConvertSamples<float>(source, destination, count, 2, Int16AsFloat<true>);
+    littleEndian ? ConvertSamples<float, 2>(source, destination, count, Int16AsFloat<false>)
+                 : ConvertSamples<float, 2>(source, destination, count, Int16AsFloat<true>);
   } else {
-    ConvertSamples<float>(source, destination, count, 1,
+    ConvertSamples<float, 1>(source, destination, count,
                           [bias](const uint8_t* p) { return float(int8_t(uint8_t(p[0] + bias))); });
   }
 }
@@ -332,25 +523,21 @@ OSErr ConvertStreamBlock(const StreamConversion* c, const void* source, void* de
   const int32_t count = destinationBytes / 2;  // whole samples: the byte after the count is not ours
   switch (c->sourceSampleSize) {
     case 24:
-      littleEndian ? Convert24Samples<int16_t>(source, destination, count,
-                                               [](const uint8_t* p) { return Upper16Of24(p, true); },
-                                               [](const uint8_t* p) { return int16_t(Wide24<true>(p) >> 8); })
-                   : Convert24Samples<int16_t>(source, destination, count,
-                                               [](const uint8_t* p) { return Upper16Of24(p, false); },
-                                               [](const uint8_t* p) { return int16_t(Wide24<false>(p) >> 8); });
+      littleEndian ? Convert24Samples<int16_t, true>(source, destination, count)
+                   : Convert24Samples<int16_t, false>(source, destination, count);
       return noErr;
     case 32:
       if (IsFloat32Code(code)) {
-        littleEndian ? ConvertSamples<int16_t>(source, destination, count, 4, Float32To16<false>)
-                     : ConvertSamples<int16_t>(source, destination, count, 4, Float32To16<true>);
+        littleEndian ? Convert32To16<false, true>(source, destination, count)
+                     : Convert32To16<true, true>(source, destination, count);
       } else {
-        littleEndian ? ConvertSamples<int16_t>(source, destination, count, 4, Int32To16<false>)
-                     : ConvertSamples<int16_t>(source, destination, count, 4, Int32To16<true>);
+        littleEndian ? Convert32To16<false, false>(source, destination, count)
+                     : Convert32To16<true, false>(source, destination, count);
       }
       return noErr;
     case 8: {
       const int32_t bias = code == kSampleRaw ? 128 : 0;
-      ConvertSamples<int16_t>(source, destination, count, 1,
+      ConvertSamples<int16_t, 1>(source, destination, count,
                               [bias](const uint8_t* p) { return int16_t(int8_t(uint8_t(p[0] - bias)) * 256); });
       return noErr;
     }

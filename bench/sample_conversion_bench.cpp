@@ -1,10 +1,12 @@
 // Sample-format conversion in bytes of output per second, beside memcpy of
 // the same output bytes: every path of one half buffer into the 16-bit and
-// the float engine, and every rate converter on a stereo stream from 44.1
+// the float engine (between two buffers, and in place as a stream converts
+// its halves), and every rate converter on a stereo stream from 44.1
 // into 48 kHz. A 48 kHz stereo stream needs 48,000 frames a second: the
 // rate converters' "streams" counter says how many one core keeps up with.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -13,6 +15,7 @@
 
 #include "audio/sample_conversion.h"
 #include "audiofiles/sample_formats.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -45,8 +48,14 @@ const Path kPaths[] = {
     {kSampleSowt, 16, 16}, {kSampleIn24, 24, 16}, {kSample42ni, 24, 16}, {kSampleIn32, 32, 16},
     {kSampleFl32, 32, 16}, {kSampleRaw, 8, 16},   {kSampleTwos, 8, 32},  {kSampleTwos, 16, 32},
     {kSampleSowt, 16, 32}, {kSampleIn24, 24, 32}, {kSample42ni, 24, 32}, {kSampleIn32, 32, 32},
-    {kSample23ni, 32, 32}, {kSampleFl32, 64, 32}, {kSample23lf, 64, 32},
+    {kSample23ni, 32, 32}, {kSampleFl32, 64, 32}, {kSample23lf, 64, 32}, {kSample23ni, 32, 16},
+    {kSample23lf, 32, 16},
 };
+
+std::string PathName(const Path& path) {
+  const char code[] = {char(path.code >> 24), char(path.code >> 16), char(path.code >> 8), char(path.code), 0};
+  return std::string(code) + " " + std::to_string(path.bits) + " into " + std::to_string(path.destinationBits);
+}
 
 StreamConversion Conversion(OSType code, int bits, OSType destinationCode, int destinationBits) {
   StreamConversion c{};
@@ -60,24 +69,55 @@ StreamConversion Conversion(OSType code, int bits, OSType destinationCode, int d
   return c;
 }
 
+// One half buffer of a path: its conversion and byte counts; range(0)
+// indexes kPaths.
+struct HalfOfPath {
+  explicit HalfOfPath(const benchmark::State& state)
+      : path(kPaths[state.range(0)]),
+        conversion(Conversion(path.code, path.bits, path.destinationBits > 16 ? kSample23lf : kSampleSowt,
+                              path.destinationBits)),
+        inputBytes(kFrames * kChannels * (path.bits == 64 ? 8 : path.bits / 8)),
+        outputBytes(kFrames * kChannels * (path.destinationBits > 16 ? 4 : 2)) {}
+
+  void Convert(const void* source, void* destination) const {
+    ConvertStreamBlock(&conversion, source, destination, 1, outputBytes, kFrames, kChannels);
+  }
+
+  const Path& path;
+  const StreamConversion conversion;
+  const int32_t inputBytes;
+  const int32_t outputBytes;
+};
+
 void BM_ConvertStreamBlock(benchmark::State& state) {
-  const Path& path = kPaths[state.range(0)];
-  const StreamConversion c =
-      Conversion(path.code, path.bits, path.destinationBits > 16 ? kSample23lf : kSampleSowt, path.destinationBits);
-  const int32_t samples = kFrames * kChannels;
-  const int32_t outputBytes = samples * (path.destinationBits > 16 ? 4 : 2);
-  std::vector<uint8_t> source(size_t(samples) * (path.bits == 64 ? 8 : path.bits / 8), 0x35);
-  std::vector<uint8_t> destination(static_cast<size_t>(outputBytes));
+  const HalfOfPath half(state);
+  std::vector<uint8_t> source(size_t(half.inputBytes), 0x35);
+  std::vector<uint8_t> destination(size_t(half.outputBytes));
   for (auto _ : state) {
-    ConvertStreamBlock(&c, source.data(), destination.data(), 1, outputBytes, kFrames, kChannels);
+    half.Convert(source.data(), destination.data());
     benchmark::ClobberMemory();
   }
-  CountBytes(state, outputBytes);
-  const char code[] = {char(path.code >> 24), char(path.code >> 16), char(path.code >> 8), char(path.code), 0};
-  state.SetLabel(std::string(code) + " " + std::to_string(path.bits) +
-                 " into " + std::to_string(path.destinationBits));
+  CountBytes(state, half.outputBytes);
+  state.SetLabel(PathName(half.path));
 }
 BENCHMARK(BM_ConvertStreamBlock)->DenseRange(0, int(std::size(kPaths)) - 1);
+
+// The same in place, as a stream converts its halves: the source at the
+// start of a buffer that holds the larger of the two. Each pass converts
+// what the last one left, on a thread that flushes denormals as every
+// rendering thread does.
+void BM_ConvertStreamBlockInPlace(benchmark::State& state) {
+  const HalfOfPath half(state);
+  std::vector<uint8_t> buffer(size_t(std::max(half.inputBytes, half.outputBytes)), 0x35);
+  ThreadFlushDenormals();
+  for (auto _ : state) {
+    half.Convert(buffer.data(), buffer.data());
+    benchmark::ClobberMemory();
+  }
+  CountBytes(state, half.outputBytes);
+  state.SetLabel(PathName(half.path));
+}
+BENCHMARK(BM_ConvertStreamBlockInPlace)->DenseRange(0, int(std::size(kPaths)) - 1);
 
 struct Member {
   const char* name;

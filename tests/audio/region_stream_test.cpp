@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -20,8 +21,10 @@
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
 #include "audio/engine_start.h"
+#include "audio/fader_stage.h"
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
+#include "audio/worker_threads.h"
 #include "audiofiles/sample_formats.h"
 #include "midi/clock/transport_state.h"
 #include "model/audio_records.h"
@@ -242,6 +245,15 @@ TEST_F(RegionStream, CountedLoopPlaysItsSpanThreeTimesAcrossHalves) {
     table_ = 0;
   }
 
+  // A loop of one record, the table's last.
+  MakeTable({{50, 0}, {30, 1000, kRegionLoop, 1, 0, 3}});
+  PrepareNode(64);
+  int32_t ended = -2;
+  EXPECT_EQ(Head(Play(0, 8, &ended), 140), Expected({{0, 50}, {1000, 30}, {1000, 30}, {1000, 30}}));
+  EXPECT_EQ(ended, 3);
+  TbHandleDispose(table_);
+  table_ = 0;
+
   MakeTable(table);
   PrepareNode(100);
   node_->cycleLength = 1 << 20;  // the transport loop is on
@@ -264,6 +276,23 @@ TEST_F(RegionStream, LatencyLeadInIsSilenceBeforeTheMaterial) {
   const std::vector<int16_t> played = Play(0, 3);
   EXPECT_EQ(played, Expected({{-1, 300}, {0, 3 * 256 - 300}}));
   EXPECT_EQ(node_->leadInBytes, 0);
+}
+
+// After a jump the node fades back in from its new place: the next fill
+// starts where the node now plays, and the fills after it go on from there.
+TEST_F(RegionStream, FillAfterAJumpStartsWhereTheNodePlays) {
+  MakeTable({{5000, 0}});
+  PrepareNode(64);
+  Play(0, 2);
+  node_->playPosition = 3000;
+  node_->fadeState = kFadeIn1;
+  ASSERT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 0);
+  EXPECT_EQ(halves_[0], Expected({{3000, 64}}));
+  EXPECT_EQ(node_->halfRegionPosition[0], 3000);
+  node_->fadeState = kFadeNone;
+  ASSERT_EQ(FetchStreamBlock(node_.get(), 1, nullptr, nullptr), 0);
+  EXPECT_EQ(halves_[1], Expected({{3064, 64}}));
+  EXPECT_EQ(node_->halfRegionPosition[1], 3064);
 }
 
 TEST_F(RegionStream, StartPastTheEndPlaysNothingAndFinishes) {
@@ -329,6 +358,20 @@ TEST_F(RegionStream, FailedReadIsReportedOnce) {
   const OSErr first = TakeEngineError();
   EXPECT_NE(first, noErr);
   EXPECT_EQ(TakeEngineError(), noErr);
+}
+
+// A half its buffer service cannot convert stops playback with the
+// service's status, and the half still counts as serviced.
+TEST_F(RegionStream, FailedBufferServiceBecomesTheEngineError) {
+  MakeTable({{1000, 0}});
+  PrepareNode(64);
+  node_->bufferService = [](AudioChannelNode*, int32_t, void*, uint8_t*) -> OSErr { return kErrUnimplemented; };
+  node_->fills.servicePending[1].store(1);
+  EXPECT_EQ(PostStreamCommand(nullptr, node_.get(), kWorkerServiceHalf1), kErrUnimplemented);
+  EXPECT_EQ(node_->fills.completed[1].load(), 1);
+  EXPECT_EQ(node_->fills.servicePending[1].load(), 0);
+  EXPECT_TRUE(TransportRequestHas(kTransportStop));
+  EXPECT_EQ(TakeEngineError(), kErrUnimplemented);
 }
 
 // Links of a stored table that lead outside it, or a loop of empty records
@@ -531,24 +574,41 @@ TEST_F(LiveEdit, EditEndsWithinItsBoundWhenTheAudioThreadStops) {
 // with no frame lost or repeated where the halves meet. The float engine
 // keeps the file's integer scale here; the gain factor brings it to +-1.
 TEST_F(RegionStream, ResampledHalvesFollowTheInterpolationAcrossHalves) {
-  MakeTable({{kFileFrames, 0}});
-  ASSERT_EQ(StartNode(44100.0f, 48000.0f, 32, 64, 512), noErr);  // halves of 256 frames
-  ASSERT_EQ(node_->halfFrames, 256);
-  EXPECT_FLOAT_EQ(node_->gainFactor, 1.0f / 32768.0f);
-
+  // (table, the source stream it lays out)
+  const std::vector<std::pair<std::vector<RegionSpec>, std::vector<SampleRun>>> cases = {
+      {{{kFileFrames, 0}}, {{0, kFileFrames}}},
+      // a region, a gap, and a counted loop of 3 on the last region
+      {{{700, 0}, Gap(300), {250, 5000, kRegionLoop, 1, 0, 3}},
+       {{0, 700}, {-1, 300}, {5000, 250}, {5000, 250}, {5000, 250}, {-1, 2000}}},
+  };
   const double step = 44100.0 / 48000.0;
-  std::vector<float> played;
-  for (int32_t n = 0; n < 12; ++n) {
-    const int32_t half = n & 1;
-    if (n >= 2) ASSERT_EQ(FetchStreamBlock(node_.get(), half, nullptr, nullptr), 0);
-    const auto* samples = static_cast<const float*>(node_->streamBuffers[half]);
-    played.insert(played.end(), samples, samples + 256);
-  }
-  for (size_t j = 0; j < played.size(); ++j) {
-    const double x = double(j) * step;
-    const int64_t i = int64_t(x);
-    const double reference = FileSample(i) + (FileSample(i + 1) - FileSample(i)) * (x - double(i));
-    ASSERT_NEAR(played[j], reference, 1e-2) << "frame " << j;
+  for (const auto& [table, runs] : cases) {
+    MakeTable(table);
+    ASSERT_EQ(StartNode(44100.0f, 48000.0f, 32, 64, 512), noErr);  // halves of 256 frames
+    ASSERT_EQ(node_->halfFrames, 256);
+    EXPECT_FLOAT_EQ(node_->gainFactor, 1.0f / 32768.0f);
+    std::vector<float> played;
+    for (int32_t n = 0; n < 12; ++n) {
+      const int32_t half = n & 1;
+      if (n >= 2 && FetchStreamBlock(node_.get(), half, nullptr, nullptr) != 0) break;  // the table ended
+      const auto* samples = static_cast<const float*>(node_->streamBuffers[half]);
+      played.insert(played.end(), samples, samples + 256);
+    }
+    const std::vector<int16_t> source = Expected(runs);
+    // Every half up to the one that holds the table's last frame.
+    const double material = table.size() == 1 ? double(kFileFrames) : 1750.0;
+    ASSERT_GE(double(played.size()), std::min(12.0 * 256, material / step));
+    for (size_t j = 0; j < played.size() && double(j) * step + 1 < double(source.size()); ++j) {
+      const double x = double(j) * step;
+      const size_t i = size_t(x);
+      const double reference = source[i] + (source[i + 1] - source[i]) * (x - double(i));
+      // The converter keeps its position within a frame in single precision.
+      const double tolerance = 1e-2 + 5e-5 * std::fabs(double(source[i + 1]) - double(source[i]));
+      ASSERT_NEAR(played[j], reference, tolerance) << "frame " << j;
+    }
+    ReleaseStartedNode();
+    TbHandleDispose(table_);
+    table_ = 0;
   }
 }
 

@@ -6,6 +6,7 @@
 // random sizes so that a frame lost or repeated across calls shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -175,6 +176,110 @@ TEST(ConvertStreamBlock, EverySourceWidensToFloatOnItsIntegerScale) {
     std::vector<float> widened(c.expected.size());
     std::memcpy(widened.data(), inPlace.data(), widened.size() * 4);
     EXPECT_EQ(widened, c.expected) << c.code << " " << c.bits << " in place";
+  }
+}
+
+// Long blocks of random bytes against each sample read by hand: the paths
+// convert in wide groups with a tail, and in place a block at a time, so
+// every count around a group or block edge, unaligned sources and the
+// conversion in place are tried. The buffers are sized exactly, so a read
+// or write past either end shows under AddressSanitizer.
+uint64_t Word(const uint8_t* p, int size, bool littleEndian) {
+  uint64_t v = 0;
+  for (int i = 0; i < size; ++i) v = v << 8 | p[littleEndian ? size - 1 - i : i];
+  return v;
+}
+
+double SampleByHand(OSType code, int bits, const uint8_t* p) {
+  const bool le = IsLittleEndianSampleFormat(code);
+  switch (bits) {
+    case 8:
+      return code == kSampleRaw ? int(p[0]) - 128 : int8_t(p[0]);
+    case 16:
+      return int16_t(Word(p, 2, le));
+    case 24:
+      return int32_t(uint32_t(Word(p, 3, le)) << 8) >> 8;
+    case 32: {
+      const auto w = uint32_t(Word(p, 4, le));
+      float f;
+      std::memcpy(&f, &w, 4);
+      return IsFloatSampleFormat(code) ? double(f) : double(int32_t(w));
+    }
+    default: {
+      const uint64_t w = Word(p, 8, le);
+      double d;
+      std::memcpy(&d, &w, 8);
+      return d;
+    }
+  }
+}
+
+// The 16-bit engine: integers keep their upper 16 bits, floats scale by
+// 32768, saturate and truncate, NaN at the bottom.
+int16_t SixteenBitByHand(OSType code, int bits, const uint8_t* p) {
+  const double v = SampleByHand(code, bits, p);
+  if (bits == 8) return int16_t(v * 256);
+  if (IsFloatSampleFormat(code)) {
+    const float scaled = float(v) * 32768.0f;
+    if (std::isnan(scaled) || scaled <= -32768.0f) return -32768;
+    return scaled >= 32767.0f ? 32767 : int16_t(scaled);
+  }
+  return int16_t(int32_t(v) >> (bits - 16));
+}
+
+TEST(ConvertStreamBlock, LongBlocksMatchEverySampleReadByHand) {
+  struct Path {
+    const char* code;
+    int bits;
+    int destinationBits;
+  };
+  const Path paths[] = {
+      {"raw ", 8, 16},  {"twos", 8, 16},  {"in24", 24, 16}, {"42ni", 24, 16}, {"in32", 32, 16}, {"23ni", 32, 16},
+      {"fl32", 32, 16}, {"23lf", 32, 16}, {"raw ", 8, 32},  {"twos", 8, 32},  {"twos", 16, 32}, {"sowt", 16, 32},
+      {"in24", 24, 32}, {"42ni", 24, 32}, {"in32", 32, 32}, {"23ni", 32, 32}, {"fl32", 64, 32}, {"23lf", 64, 32},
+  };
+  std::mt19937 random(27);
+  for (const Path& path : paths) {
+    const OSType code = Code(path.code);
+    const int inSize = path.bits == 64 ? 8 : path.bits / 8;
+    const StreamConversion conversion = Conversion(code, path.bits, path.destinationBits);
+    const int outSize = path.destinationBits / 8;
+    // Every output sample against the one read by hand, compared by its
+    // bits, so that a NaN from a damaged float file compares too.
+    auto expectSamples = [&](const uint8_t* source, const uint8_t* out, int count, const std::string& where) {
+      for (int i = 0; i < count; ++i) {
+        uint32_t expected = 0, got = 0;
+        if (outSize == 2) {
+          const int16_t value = SixteenBitByHand(code, path.bits, source + i * inSize);
+          std::memcpy(&expected, &value, 2);
+        } else {
+          const auto value = float(SampleByHand(code, path.bits, source + i * inSize));
+          std::memcpy(&expected, &value, 4);
+        }
+        std::memcpy(&got, out + i * outSize, size_t(outSize));
+        ASSERT_EQ(got, expected) << where << ", sample " << i;
+      }
+    };
+    for (int count : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 255, 256, 257, 600, 4097}) {
+      const std::string what = std::string(path.code) + " " + std::to_string(path.bits) + " into " +
+                               std::to_string(path.destinationBits) + ", " + std::to_string(count) + " samples";
+      for (int misalign : {0, 1, 3}) {
+        std::vector<uint8_t> sourceStore(size_t(count * inSize + misalign));
+        for (auto& b : sourceStore) b = uint8_t(random());
+        const uint8_t* source = sourceStore.data() + misalign;
+        std::vector<uint8_t> out(size_t(count * outSize));  // aligned as any allocation
+        ASSERT_EQ(ConvertStreamBlock(&conversion, source, out.data(), 1, count * outSize, count, 1), noErr);
+        expectSamples(source, out.data(), count, what + ", source offset " + std::to_string(misalign));
+      }
+      // In place, as a stream converts its halves: the larger of the two
+      // sizes, the source at its start.
+      std::vector<uint8_t> source(size_t(count * inSize));
+      for (auto& b : source) b = uint8_t(random());
+      std::vector<uint8_t> shared(size_t(count * std::max(inSize, outSize)));
+      std::memcpy(shared.data(), source.data(), source.size());
+      ASSERT_EQ(ConvertStreamBlock(&conversion, shared.data(), shared.data(), 1, count * outSize, count, 1), noErr);
+      expectSamples(source.data(), shared.data(), count, what + ", in place");
+    }
   }
 }
 

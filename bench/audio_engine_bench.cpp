@@ -1,0 +1,551 @@
+// The audio engine's costs, each beside a baseline of the same run:
+//
+// - Tracks mixed per core: ProcessAudioBlock over k stereo track nodes
+//   streaming from one file in the page cache (the float engine and the
+//   16-bit engine), in ns per node-frame, against a plain loop that adds k
+//   float buffers into one. Only the block itself is timed; between blocks
+//   the disk worker is given the time a device period would give it, and
+//   the disk reads it ran ("fills") are counted per block.
+// - Disk streaming: stereo 24-bit 96 kHz tracks; the time from a block's
+//   posted reads until the disk worker has done them, per byte streamed,
+//   against pread of the same bytes plus the same conversion.
+// - Start and relocation: StartAudioEngine up to the first block, and a
+//   jump to a new place up to its first block, against two preads of one
+//   half per track.
+// - Locked bytes per node (VmLck across a start) against RLIMIT_MEMLOCK,
+//   and the read-request pool's peak for a song of slices and gaps.
+//
+// A song holds at most kMaxTracksPerSection tracks and a run at most
+// kTrackNodeLimit nodes, so k stops at the section's limit.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_drivers.h"
+#include "audio/channel_node.h"
+#include "audio/disk_read_request.h"
+#include "audio/engine_graph.h"
+#include "audio/engine_start.h"
+#include "audio/sample_conversion.h"
+#include "audio/wiring.h"
+#include "audiofiles/audio_file_entries.h"
+#include "audiofiles/audio_file_readers.h"
+#include "audiofiles/audio_headers.h"
+#include "audiofiles/sample_formats.h"
+#include "bench/bench_state.h"
+#include "midi/clock/transport_state.h"
+#include "model/audio_records.h"
+#include "model/fader_law.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "model/section.h"
+#include "model/section_flags.h"
+#include "model/track_outputs_audio.h"
+#include "platform/bytes.h"
+#include "platform/files.h"
+#include "platform/layer.h"
+#include "tests/audio/capture_driver.h"
+#include "tests/support/song_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Lets the disk worker finish what the last block posted; false after a
+// second without progress.
+bool WaitForDiskWorker() {
+  const auto start = Clock::now();
+  while (!DiskWorkerCaughtUp()) {
+    if (SecondsSince(start) > 1.0) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// The locked memory of the process, from /proc.
+int64_t LockedBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmLck:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// A song of `tracks` stereo 24-bit tracks over one file, each on an output
+// of its own (the capture device's pairs shared round the tracks), played
+// by the capture device in steps. Slices > 0 cuts every track's table into
+// that many pairs of a short region and a gap.
+class EngineSong {
+ public:
+  EngineSong(const std::string& name, int32_t tracks, double rate, double seconds, int32_t slices = 0)
+      : folder_(name), tracks_(tracks), rate_(rate), frames_(int64_t(seconds * rate)) {
+    if (!TbLayerStarted()) TbLayerInit(0x47);
+    gDocClocksPerQuarter = 384;
+    gConductorState = ConductorState{};
+    gConductorState.tempo = 1200;
+    InitTimeBase();
+    if (ResizeSectionArray(32) != noErr) return;
+    const Handle section = TbHandleNewZeroed(kSectionHeaderSize + tracks * kTrackRecordSize);
+    if (section == 0) return;
+    gSectionHandles[0] = section;
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    gCurrentSection->trackCount = uint16_t(tracks);
+    gCurrentSection->defaultTempo = 1200;
+    // 120 BPM at 384 per quarter: 768 ticks a second.
+    endTick_ = int32_t(seconds * 768.0) + 1;
+    gCurrentSection->sectionLength = endTick_;
+    if (CreateConductorList() != noErr) return;
+    MakeOutputs();
+    if (!WriteFile()) return;
+    Track* t = SectionFirstTrack(gCurrentSection);
+    for (int32_t i = 0; i < tracks; ++i, t = NextTrackRecord(t)) {
+      t->recordSize = kTrackRecordSize;
+      t->number = uint8_t(i);
+      gTrackNumberMap[i] = uint8_t(i);
+      GiveTrackAudio(t, i, slices);
+    }
+    SetCurrentTrackIndex(0);
+    WireAudioEngine();
+    ready_ = true;
+  }
+
+  ~EngineSong() {
+    StopAudioEngine(kStopRelease, false);
+    RemoveTestAudioDriver();
+    // The song's section stays current from its making to here.
+    if (ready_) {
+      for (int32_t i = 0; i < tracks_; ++i) {
+        SetCurrentTrackIndex(i);
+        ReleaseTrackAudioData();
+      }
+    }
+    DisposeEverySection();
+    DisposeHandleAndClear(&gOutputsHandle);
+    TakeOutputsPointer();
+    if (AudioFileEntry* entry = AudioFileEntryAt(0); entry != nullptr && entry->file != kNoNativeFile) {
+      NativeFileClose(entry->file);
+    }
+    DisposeHandleAndClear(&gAudioFiles);
+    gAudioFileCount = 0;
+  }
+
+  bool Ready() const { return ready_; }
+  int64_t Frames() const { return frames_; }
+  const std::string& FilePath() const { return path_; }
+  int64_t DataOffset() const { return dataOffset_; }
+
+  // Starts the song at `seconds` into it on a stepped capture device.
+  OSErr Start(int32_t blockFrames, int32_t engineBits, double seconds = 0.0) {
+    InstallTestAudioDriver(MakeCaptureDevice(blockFrames, float(rate_), engineBits, false, 0.0));
+    const PositionRecord start{int32_t(seconds * 768.0) + 1, 0, 0.0f};
+    const PositionRecord end{endTick_, 0, 0.0f};
+    const OSErr status = StartAudioEngine(&start, &end, 0, nullptr, kEngineModePlay);
+    gCaptureDevice.ops.StartDevice();
+    return status;
+  }
+
+  // Reads the disk worker ran for the nodes so far.
+  static int64_t Fills() {
+    int64_t n = 0;
+    for (AudioChannelNode* node = gCaptureDevice.ops.nodeList; node != nullptr; node = node->next) {
+      n += node->fills.completed[0].load() + node->fills.completed[1].load();
+    }
+    return n;
+  }
+
+ private:
+  void MakeOutputs() {
+    const int32_t records = tracks_ + 1;
+    gOutputsHandle = TbHandleNewZeroed(records * kOutputChannelSize);
+    auto* outputs = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
+    for (int32_t i = 0; i < records; ++i) {
+      OutputChannel& out = outputs[i];
+      out.flags = kOutputMadeByInit;  // switched on
+      out.slotMask = 0x01;
+      out.slotType[0] = kDeviceTypeWinAudio;
+      out.slotPort[0] = uint8_t(i % kCapturePairs);
+      out.volume = 127;
+      out.gain = kUnityGain;
+      out.pan = 64;
+      out.startProgram = kNoProgram;
+    }
+    TakeOutputsPointer();
+    RecountOutputs();
+  }
+
+  // One stereo 24-bit AIFF of a ramp, long enough for the song.
+  bool WriteFile() {
+    path_ = folder_.Path() + "/tracks.aif";
+    std::vector<uint8_t> samples(size_t(frames_) * 6);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 7);
+    NativeFile file = kNoNativeFile;
+    if (NativeFileOpen(path_.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways, &file) !=
+        noErr) {
+      return false;
+    }
+    OSErr status = WriteAudioFileHeader(file, 2, rate_, 24, kSampleIn24, uint32_t(samples.size()), kFileTypeAiff);
+    int64_t headerEnd = 0;
+    int32_t written = 0;
+    if (status == noErr) status = NativeFileSeek(file, 0, SEEK_CUR, &headerEnd);
+    if (status == noErr) status = NativeFileWriteAt(file, headerEnd, samples.data(), int32_t(samples.size()), &written);
+    NativeFileClose(file);
+    if (status != noErr ||
+        NativeFileOpen(path_.c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting, &file) !=
+            noErr) {
+      return false;
+    }
+    SoundDescription description{};
+    int64_t frames = 0;
+    float fileRate = 0.0f;
+    int32_t index = -1;
+    if (OpenAudioForRead(file, &description, &frames, &dataOffset_, &fileRate) != noErr ||
+        AppendAudioFileEntry(&index) != noErr) {
+      NativeFileClose(file);
+      return false;
+    }
+    gAudioFileCount = index + 1;
+    AudioFileEntry* entry = AudioFileEntryAt(index);
+    entry->file = file;
+    entry->useCount = 1;
+    entry->dataOffset = uint32_t(dataOffset_);
+    entry->bits = 24;
+    entry->channels = 2;
+    entry->frames = uint32_t(frames);
+    entry->rate = float(rate_);
+    entry->kind = kEntryKindAudio;
+    return true;
+  }
+
+  // The whole file as one region, or slices of 48 frames each followed by
+  // a gap of 48.
+  Handle RegionTable(int32_t slices) const {
+    const int32_t count = slices > 0 ? slices * 2 : 1;
+    const Handle table = TbHandleNewZeroed(count * kRegionSize);
+    if (table == 0) return 0;
+    auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table));
+    const int64_t sliceFrames = slices > 0 ? 48 : frames_;
+    for (int32_t i = 0; i < count; ++i) {
+      AudioRegion& r = regions[i];
+      r.channels = 2;
+      r.bits = 24;
+      r.bytesPerFrame = 6;
+      r.sampleRate = float(rate_);
+      r.step = 1;
+      r.length = uint64_t(sliceFrames);
+      r.byteLength = uint32_t(sliceFrames * 6);
+      if (i % 2 == 1) {
+        r.flags = kRegionGap;
+      } else {
+        r.byteOffset = uint32_t(dataOffset_ + (int64_t(i) * sliceFrames % (frames_ - sliceFrames + 1)) * 6);
+      }
+    }
+    regions[count - 1].flags |= kRegionLast;
+    return table;
+  }
+
+  void GiveTrackAudio(Track* t, int32_t index, int32_t slices) {
+    t->kind = kTrackKindAudio;
+    t->deviceType = kDeviceTypeWinAudio;
+    t->audioDeviceType = kDeviceTypeWinAudio;
+    t->audioPort = uint8_t(index % kCapturePairs);
+    t->outputPort = uint8_t(index % kCapturePairs);
+    t->playFlags = uint8_t(kTrackAudible | kTrackMultiOutput);
+    t->audioFlags = kTrackAudioUsesTable;
+    t->outputCount = 1;
+    t->outputs[0] = uint16_t(index << 8);
+    t->endTick = endTick_;
+    const Handle data = TbHandleNewZeroed(kAudioDataSize);
+    auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(data));
+    channel->sampleRate = float(rate_);
+    channel->flags = kAudioDataAudioCapable;
+    channel->format.code = kSampleIn24;
+    channel->format.channels = 2;
+    channel->format.bits = 24;
+    channel->format.rateFixed = uint32_t(rate_ * 65536.0);
+    channel->regions = RegionTable(slices);
+    t->audioData = data;
+  }
+
+  ScratchFolder folder_;
+  int32_t tracks_;
+  double rate_;
+  int64_t frames_;
+  int32_t endTick_ = 1;
+  std::string path_;
+  int64_t dataOffset_ = 0;
+  bool ready_ = false;
+};
+
+// ---- tracks mixed per core ----
+
+// Baseline: k stereo float buffers of the block added into one.
+void BM_AddFloatBuffers(benchmark::State& state) {
+  const auto k = int32_t(state.range(0));
+  const auto frames = int32_t(state.range(1));
+  std::vector<std::vector<float>> inputs(size_t(k), std::vector<float>(size_t(frames) * 2, 0.25f));
+  std::vector<float> sum(size_t(frames) * 2);
+  for (auto _ : state) {
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    for (const auto& input : inputs) {
+      for (size_t i = 0; i < sum.size(); ++i) sum[i] += input[i];
+    }
+    benchmark::DoNotOptimize(sum.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_node_frame"] = benchmark::Counter(double(state.iterations()) * k * frames,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// range(0) nodes, range(1) frames a block, range(2) engine bits (16 or 32).
+void BM_ProcessAudioBlock(benchmark::State& state) {
+  const auto k = int32_t(state.range(0));
+  const auto frames = int32_t(state.range(1));
+  const auto bits = int32_t(state.range(2));
+  EngineSong song("kestel-engine-bench", k, 48000.0, 20.0);
+  if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  if (const OSErr status = song.Start(frames, bits); status != noErr) {
+    return state.SkipWithError(("the engine did not start: " + std::to_string(status)).c_str());
+  }
+  if (gTrackNodeCount != k) {
+    return state.SkipWithError(("the engine built " + std::to_string(gTrackNodeCount) + " nodes for " +
+                                std::to_string(k) + " tracks").c_str());
+  }
+  // Keep a second's distance from the song's end: a restart is not timed.
+  const int64_t lastBlock = (song.Frames() - 48000) / frames;
+  int64_t blocks = 0;
+  int64_t fills = 0;
+  for (auto _ : state) {
+    if (gCaptureDevice.sinkRounds >= lastBlock) {
+      fills += EngineSong::Fills();
+      StopAudioEngine(kStopRelease, false);
+      song.Start(frames, bits);
+    }
+    if (!WaitForDiskWorker()) return state.SkipWithError("the disk worker stopped");
+    const auto start = Clock::now();
+    RenderCaptureBlock();
+    state.SetIterationTime(SecondsSince(start));
+    ++blocks;
+  }
+  fills += EngineSong::Fills();
+  if (gEngineError.load() != 0) state.SkipWithError(("engine error " + std::to_string(gEngineError.load())).c_str());
+  state.counters["per_node_frame"] = benchmark::Counter(double(state.iterations()) * k * frames,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["fills_per_block"] = double(fills) / double(blocks > 0 ? blocks : 1);
+}
+
+void MixSizes(benchmark::internal::Benchmark* b, bool withBits) {
+  for (int bits : withBits ? std::vector<int>{32, 16} : std::vector<int>{0}) {
+    for (int k : {1, 8, kMaxTracksPerSection}) {
+      for (int frames : {64, 256, 1024}) {
+        if (withBits) {
+          b->Args({k, frames, bits});
+        } else {
+          b->Args({k, frames});
+        }
+      }
+    }
+  }
+}
+BENCHMARK(BM_AddFloatBuffers)->Apply([](benchmark::internal::Benchmark* b) {
+  MixSizes(b, false);
+  for (int k : {64, 512, 1024}) b->Args({k, 256});
+});
+BENCHMARK(BM_ProcessAudioBlock)->Apply([](benchmark::internal::Benchmark* b) { MixSizes(b, true); })->UseManualTime();
+
+// ---- disk streaming ----
+
+constexpr double kStreamRate = 96000.0;
+constexpr int32_t kHalfBytes = 256 * 1024;
+
+// Stereo 24-bit 96 kHz tracks (range(0)) at 64-frame blocks, stepped: the
+// time of each block together with the disk worker's reads it posted, per
+// byte streamed. An engine error (47, "Hard Disk too slow", above all)
+// fails the run.
+void BM_DiskStreaming(benchmark::State& state) {
+  const auto k = int32_t(state.range(0));
+  constexpr int32_t kFrames = 64;
+  EngineSong song("kestel-stream-bench", k, kStreamRate, 10.0);
+  if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  if (song.Start(kFrames, 32) != noErr || gTrackNodeCount != k) return state.SkipWithError("the engine did not start");
+  const int64_t lastBlock = (song.Frames() - int64_t(kStreamRate)) / kFrames;
+  for (auto _ : state) {
+    if (gCaptureDevice.sinkRounds >= lastBlock) {
+      StopAudioEngine(kStopRelease, false);
+      song.Start(kFrames, 32);
+    }
+    const auto start = Clock::now();
+    RenderCaptureBlock();
+    if (!WaitForDiskWorker()) return state.SkipWithError("the disk worker stopped");
+    state.SetIterationTime(SecondsSince(start));
+  }
+  if (gEngineError.load() != 0) state.SkipWithError(("engine error " + std::to_string(gEngineError.load())).c_str());
+  state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * 6 * k);
+}
+
+// Baseline: the same bytes read from the same file with pread in halves of
+// 256 KB, each converted into floats as the engine converts it.
+void BM_PreadAndConvert(benchmark::State& state) {
+  EngineSong song("kestel-pread-bench", 1, kStreamRate, 10.0);
+  if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  const int fd = open(song.FilePath().c_str(), O_RDONLY);
+  if (fd < 0) return state.SkipWithError("the file did not open");
+  StreamConversion conversion{};
+  conversion.sourceSampleSize = 24;
+  conversion.source.code = kSampleIn24;
+  conversion.source.channels = 2;
+  conversion.destination.code = kSample23lf;
+  conversion.destination.sampleSize = 32;
+  constexpr int32_t kHalfFrames = kHalfBytes / 6;
+  std::vector<uint8_t> half(kHalfBytes);
+  std::vector<float> converted(size_t(kHalfFrames) * 2);
+  const int64_t halves = song.Frames() * 6 / kHalfBytes;
+  int64_t next = 0;
+  for (auto _ : state) {
+    const off_t at = off_t(song.DataOffset() + (next++ % halves) * int64_t(kHalfFrames) * 6);
+    if (pread(fd, half.data(), size_t(kHalfFrames) * 6, at) != ssize_t(kHalfFrames) * 6) {
+      close(fd);
+      return state.SkipWithError("a read fell short");
+    }
+    ConvertStreamBlock(&conversion, half.data(), converted.data(), 1, kHalfFrames * 8, kHalfFrames, 2);
+    benchmark::ClobberMemory();
+  }
+  close(fd);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kHalfFrames * 6);
+}
+
+BENCHMARK(BM_DiskStreaming)->Arg(8)->Arg(kMaxTracksPerSection)->UseManualTime();
+BENCHMARK(BM_PreadAndConvert);
+
+// The read-request pool's peak over a song of 8 tracks, each of 5,000
+// slices of 48 frames and as many gaps, played to its end at 256-frame
+// blocks.
+void BM_SlicedSongRequestPeak(benchmark::State& state) {
+  constexpr int32_t kTracks = 8;
+  constexpr int32_t kSlices = 5000;
+  constexpr int32_t kFrames = 256;
+  EngineSong song("kestel-slices-bench", kTracks, 48000.0, 11.0, kSlices);
+  if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  int64_t blocks = 0;
+  for (auto _ : state) {
+    if (song.Start(kFrames, 32) != noErr || gTrackNodeCount != kTracks) {
+      return state.SkipWithError("the engine did not start");
+    }
+    const int64_t sliced = int64_t(kSlices) * 96 / kFrames;
+    for (blocks = 0; blocks < sliced && gEngineError.load() == 0; ++blocks) {
+      if (!WaitForDiskWorker()) return state.SkipWithError("the disk worker stopped");
+      RenderCaptureBlock();
+    }
+    StopAudioEngine(kStopRelease, false);
+  }
+  state.counters["request_peak"] = ReadRequestsPeak();
+  state.counters["requests"] = kReadRequestCount;
+  state.counters["blocks"] = double(blocks);
+  if (gEngineError.load() != 0) state.SkipWithError(("engine error " + std::to_string(gEngineError.load())).c_str());
+}
+BENCHMARK(BM_SlicedSongRequestPeak)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- start and relocation ----
+
+// StartAudioEngine for range(0) tracks up to the first block rendered.
+void BM_StartToFirstBlock(benchmark::State& state) {
+  const auto k = int32_t(state.range(0));
+  EngineSong song("kestel-start-bench", k, 48000.0, 20.0);
+  if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (song.Start(256, 32, 5.0) != noErr || gTrackNodeCount != k) return state.SkipWithError("the engine did not start");
+    while (gCaptureDevice.sinkRounds == 0 && gCaptureDevice.deviceBlocks.load() < 64) {
+      if (!WaitForDiskWorker()) return state.SkipWithError("the disk worker stopped");
+      RenderCaptureBlock();
+    }
+    state.SetIterationTime(SecondsSince(start));
+    StopAudioEngine(kStopRelease, false);
+  }
+  if (gCaptureDevice.sinkRounds == 0) state.SkipWithError("no block rendered");
+}
+
+// A jump of every node of a running song to a new place, up to the first
+// block rendered from there.
+void BM_RelocateToFirstBlock(benchmark::State& state) {
+  const auto k = int32_t(state.range(0));
+  EngineSong song("kestel-relocate-bench", k, 48000.0, 20.0);
+  if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  if (song.Start(256, 32) != noErr || gTrackNodeCount != k) return state.SkipWithError("the engine did not start");
+  int64_t jump = 0;
+  for (auto _ : state) {
+    const int64_t position = 48000 * (1 + jump++ % 15);
+    const auto start = Clock::now();
+    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+      if (RestartChannelNode(gTrackNodes[i], kEngineModePlay, position) != noErr) {
+        return state.SkipWithError("a node did not restart");
+      }
+    }
+    const int64_t rounds = gCaptureDevice.sinkRounds;
+    while (gCaptureDevice.sinkRounds == rounds) {
+      if (!WaitForDiskWorker()) return state.SkipWithError("the disk worker stopped");
+      RenderCaptureBlock();
+    }
+    state.SetIterationTime(SecondsSince(start));
+  }
+}
+
+// Baseline: two preads of one 256 KB half per track.
+void BM_TwoPreadsPerTrack(benchmark::State& state) {
+  const auto k = int32_t(state.range(0));
+  EngineSong song("kestel-halves-bench", 1, 48000.0, 20.0);
+  if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  const int fd = open(song.FilePath().c_str(), O_RDONLY);
+  if (fd < 0) return state.SkipWithError("the file did not open");
+  std::vector<uint8_t> half(kHalfBytes);
+  int64_t next = 0;
+  for (auto _ : state) {
+    for (int32_t i = 0; i < k * 2; ++i) {
+      const off_t at = off_t(song.DataOffset() + (next++ % 16) * kHalfBytes);
+      benchmark::DoNotOptimize(pread(fd, half.data(), half.size(), at));
+    }
+  }
+  close(fd);
+}
+BENCHMARK(BM_StartToFirstBlock)->Arg(8)->Arg(kMaxTracksPerSection)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RelocateToFirstBlock)->Arg(8)->Arg(kMaxTracksPerSection)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoPreadsPerTrack)->Arg(8)->Arg(kMaxTracksPerSection)->Unit(benchmark::kMicrosecond);
+
+// ---- locked memory ----
+
+// The memory locked by a start of range(0) tracks, per node, beside the
+// limit the system sets and the nodes that fit in it.
+void BM_LockedBytesPerNode(benchmark::State& state) {
+  const auto k = int32_t(state.range(0));
+  EngineSong song("kestel-locked-bench", k, 48000.0, 5.0);
+  if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  int64_t locked = 0;
+  for (auto _ : state) {
+    const int64_t before = LockedBytes();
+    if (song.Start(256, 32) != noErr || gTrackNodeCount != k) return state.SkipWithError("the engine did not start");
+    locked = LockedBytes() - before;
+    StopAudioEngine(kStopRelease, false);
+  }
+  rlimit limit{};
+  getrlimit(RLIMIT_MEMLOCK, &limit);
+  const double perNode = double(locked) / k;
+  state.counters["locked_per_node"] = perNode;
+  state.counters["memlock_limit"] = double(limit.rlim_cur);
+  state.counters["nodes_in_limit"] = perNode > 0 ? double(limit.rlim_cur) / perNode : 0.0;
+}
+BENCHMARK(BM_LockedBytesPerNode)->Arg(1)->Arg(8)->Arg(kMaxTracksPerSection)->Iterations(1);
+
+}  // namespace
