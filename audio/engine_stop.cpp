@@ -159,7 +159,8 @@ void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick) {
       AudioChannelNode* node = gTrackNodes[i];
       if (node == nullptr || NodeSurvivesPause(node)) continue;
       node->finished.store(1);
-      node->sends[0].destination = 0;
+      // Its last blocks may still walk the send list, reading it whole.
+      __atomic_store_n(&node->sends[0].destination, uint8_t(0), __ATOMIC_RELAXED);
       if (node->inputRecord != nullptr) node->hasRegions = 0;
     }
     return DiskRingEmpty();
