@@ -66,6 +66,7 @@ bool SwapAutomationList(AudioChannelNode* node, Handle list) {
     return node->automationBusy.compare_exchange_strong(free, 1, std::memory_order_acquire);
   });
   if (!taken) return false;
+  if (list != 0) TbHandleLock(list);
   node->automationList = list;
   AutomationEvent* current = list != 0 ? SearchTimeIndex(list, node->playPosition) : nullptr;
   node->currentEvent = current;
@@ -191,6 +192,7 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
   // place in it at its next fill; the automation follows at once.
   OSErr status = noErr;
   if (TakeStreamSpin(node, kEditHoldTicks)) {
+    if (data->regions != 0) TbHandleLock(data->regions);
     node->regionTable = data->regions;
     node->streamState.store(kStreamEditApplied);
     GiveStreamSpin(node);
