@@ -59,8 +59,9 @@ void SetNodeGains(AudioChannelNode* node) {
 // The send of `node` to the bus numbered destination - 1, or null.
 NodeSend* FindSend(AudioChannelNode* node, uint16_t busIndex) {
   for (NodeSend& send : node->sends) {
-    if (send.destination == 0) break;
-    if (send.destination == busIndex + 1) return &send;
+    const uint8_t destination = SendDestination(send);
+    if (destination == 0) break;
+    if (destination == busIndex + 1) return &send;
   }
   return nullptr;
 }
@@ -180,13 +181,11 @@ void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node) {
   walk->event = walk->first = walk->end = nullptr;
   walk->automated = false;
   int32_t expected = 0;
-  if (!node->automationBusy.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
-  if (ListBounds(node->automationList, &walk->first, &walk->end)) {
+  walk->held = node->automationBusy.compare_exchange_strong(expected, 1, std::memory_order_acquire);
+  if (walk->held && ListBounds(node->automationList, &walk->first, &walk->end)) {
     walk->event = EventInList(node->currentEvent, node->automationList, walk->first, walk->end, walk->position);
     walk->automated = true;
-    return;
   }
-  node->automationBusy.store(0, std::memory_order_release);
 }
 
 int32_t NextAutomationSegment(AutomationWalk* walk, int32_t remaining) {
@@ -237,9 +236,8 @@ void EndAutomationWalk(AutomationWalk* walk) {
   AudioChannelNode* node = walk->node;
   node->playPosition = walk->position;
   node->latencyCountdown = walk->countdown;
-  if (!walk->automated) return;
-  node->currentEvent = walk->event;
-  node->automationBusy.store(0, std::memory_order_release);
+  if (walk->automated) node->currentEvent = walk->event;
+  if (walk->held) node->automationBusy.store(0, std::memory_order_release);
 }
 
 void AdvanceAutomationOnly(AudioChannelNode* node) {

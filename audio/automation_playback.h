@@ -3,15 +3,18 @@
 #pragma once
 #include <cstdint>
 
+#include "audio/channel_node.h"
 #include "platform/types.h"
 
-struct AudioChannelNode;
 struct AutomationEvent;
-struct NodeSend;
 
 // Stage flag: the level stays as the mixer set it (automation of the
 // level is ignored).
 constexpr uint32_t kStageLevelLocked = 0x08;
+
+// A send's destination, read whole: the engine's stop ends a node's send
+// list while its last blocks may still walk it.
+inline uint8_t SendDestination(const NodeSend& send) { return __atomic_load_n(&send.destination, __ATOMIC_RELAXED); }
 
 // Applies one event to the node; framesLeft is what remains of the block.
 void ApplyAutomationEvent(const AutomationEvent* event, AudioChannelNode* node, int32_t framesLeft);
@@ -27,16 +30,18 @@ void AdvanceAutomationOnly(AudioChannelNode* node);
 
 // One block's walk of a node's automation in step with its position, for
 // the fader stages. Begin takes the automation busy flag without waiting
-// (a list being swapped is skipped for the block); End stores the position
-// and the event and gives the flag back.
+// (a list being swapped is skipped for the block) and holds it for the
+// block, so that a swap sees the position of a finished block; End stores
+// the position and the event and gives the flag back.
 struct AutomationWalk {
   AudioChannelNode* node;
   int64_t position;
-  AutomationEvent* event;  // the next event due, inside [first, end)
+  AutomationEvent* event;  // the next event due; end when none is left
   AutomationEvent* first;
   AutomationEvent* end;
   int32_t countdown;  // latency frames left, during which the position stands
-  bool automated;     // the busy flag is held and the list has events
+  bool held;          // the busy flag is held: the list and the event are the walk's
+  bool automated;     // held, and the list has events
   bool looping;
   bool wraps;
 };

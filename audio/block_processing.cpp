@@ -80,12 +80,7 @@ void RelocateNode(AudioChannelNode* node, WorkerNode* serviceWorker, bool refill
   node->fadeState = 9;
   if (NeedsService(node)) WaitForDiskRing();
   if (refillFollows) return;
-  const int32_t other = 1 - node->streamHalf;
-  if (node->backward != 0) {
-    FetchStreamBlockBackward(node, other);
-  } else {
-    FetchStreamBlock(node, other, &gDiskWorker, serviceWorker);
-  }
+  FetchStream(node, 1 - node->streamHalf, serviceWorker);
 }
 
 // The relocation owed to this core, taken by exactly one call. A call that
@@ -122,9 +117,14 @@ void FinishLeavingFillRange(AudioChannelNode* first) {
   gRestartPending.compare_exchange_strong(leaving, kRestartNone);
 }
 
-int32_t RefillHalf(AudioChannelNode* node, int32_t half, WorkerNode* serviceWorker) {
-  if (node->backward != 0) return FetchStreamBlockBackward(node, half);
-  return FetchStreamBlock(node, half, &gDiskWorker, serviceWorker);
+// The stream found nothing more to read, and ended the node. The half the
+// node has just begun still holds material: it is played to its end, and
+// the node ends at the next refill, when the half it then begins is empty.
+bool PlaysOutLastHalf(AudioChannelNode* node) {
+  if (node->conversion.halfHasData[node->streamHalf] == 0) return false;
+  node->finished.store(0);
+  node->skipThisBlock = 0;
+  return true;
 }
 
 bool HalfReady(const AudioChannelNode* node, int32_t half) {
@@ -148,8 +148,10 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
       RelocateCoreNodes(first, node, serviceWorker, core);
       if (gProfileOn.load() != 0) ProfileNode(node, times, 0);
     }
-    if (RefillHalf(node, left, serviceWorker) != 0) return false;
-    c = n;
+    if (FetchStream(node, left, serviceWorker) != 0 && !PlaysOutLastHalf(node)) return false;
+    // The countdown then runs n, n - 1, ..., 2, 1 again: every one of the
+    // buffer's n sub-blocks is read before the next switch.
+    c = n + 1;
   } else {
     if (restart == kRestartLeavingFill) FinishLeavingFillRange(first);
     if (node->readFailed.load() != 0) {
@@ -158,7 +160,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
       // buffer remain; after that the failure stands until countdown 1.
       if (c - 1 > 4) {
         node->readFailed.store(0);
-        RefillHalf(node, 1 - node->streamHalf, serviceWorker);
+        FetchStream(node, 1 - node->streamHalf, serviceWorker);
       }
     }
   }
@@ -176,7 +178,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
   node->subBlockCountdown = int16_t(c - 1);
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[driverHalf], node->framesPerBlock,
                                     kUnityGain, readHalf);
-  MixToOutputs(node, result, driverHalf, node->halfHasSignal[readHalf] != 0, node->channels);
+  MixToOutputs(node, result, driverHalf, node->conversion.halfHasData[readHalf] != 0, node->channels);
   return true;
 }
 
@@ -227,7 +229,7 @@ void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkDa
     }
   }
   if (core <= 0 && gTrackActivityOn.load() != 0 && gPlayChainStart.load() != nullptr) ResetChainActivity();
-  if (sink != nullptr && driver != nullptr) {
+  if (sink != nullptr && driver != nullptr && core <= 0) {
     for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
       if (node->skipThisBlock == 0) sink(node, driver->sinkHalf, sinkData);
     }

@@ -27,7 +27,9 @@ int32_t ContainerBytes(int32_t bits) { return bits <= 16 ? 2 : 4; }
 // fading back in after a relocation through 9, 10 and 11 from the disk
 // worker; the stage reads it whole and leaves those states to the fill.
 uint8_t FadeStateOf(const AudioChannelNode* node) { return __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED); }
-void SetFadeState(AudioChannelNode* node, uint8_t state) { __atomic_store_n(&node->fadeState, state, __ATOMIC_RELAXED); }
+void SetFadeState(AudioChannelNode* node, uint8_t state) {
+  __atomic_store_n(&node->fadeState, state, __ATOMIC_RELAXED);
+}
 bool FillOwnsFadeState(uint8_t state) { return state >= kFadeIn1 && state <= kFadeSteady; }
 
 bool StageAllowed(const AudioChannelNode* node) {
@@ -37,7 +39,7 @@ bool StageAllowed(const AudioChannelNode* node) {
 // The bus a send names, when it exists and has buffers; a send to the
 // sending bus itself is its own fader, never a mix.
 AudioChannelNode* SendBus(const NodeSend& send, const AudioChannelNode* from, int32_t half) {
-  const int32_t index = int32_t(send.destination) - 1;
+  const int32_t index = int32_t(SendDestination(send)) - 1;
   if (index < 0 || index >= kChannelNodeCount) return nullptr;
   AudioChannelNode* bus = gChannelNodes[index];
   if (bus == nullptr || bus == from || bus->outputBuffers[half] == nullptr) return nullptr;
@@ -48,7 +50,7 @@ AudioChannelNode* SendBus(const NodeSend& send, const AudioChannelNode* from, in
 template <typename Visit>
 void ForEachSend(AudioChannelNode* node, Visit visit) {
   for (const NodeSend& send : node->sends) {
-    if (send.destination == 0) break;
+    if (SendDestination(send) == 0) break;
     if (send.leftGain == 0 && send.rightGain == 0) continue;
     visit(send);
   }
@@ -238,8 +240,9 @@ namespace {
 bool SendsToItself(const AudioChannelNode* node) {
   if (node->busNumberPlus1 == 0) return false;
   for (const NodeSend& send : node->sends) {
-    if (send.destination == 0) break;
-    if (send.destination == node->busNumberPlus1) return true;
+    const uint8_t destination = SendDestination(send);
+    if (destination == 0) break;
+    if (destination == node->busNumberPlus1) return true;
   }
   return false;
 }

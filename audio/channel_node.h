@@ -182,6 +182,11 @@ struct AudioChannelNode {
   std::atomic<uint8_t> started;       // the first block has been rendered
   std::atomic<int32_t> pendingRequest;
   Handle automationCopy;
+  // A resampled stream since its last seek: the output frames its halves
+  // asked for and the source frames read for them, so that every half
+  // reads just the input its output needs.
+  int64_t convertedFrames;
+  int64_t sourceFramesRead;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

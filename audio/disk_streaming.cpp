@@ -34,6 +34,9 @@ OSErr PostStreamCommand(WorkerNode* worker, void* target, int32_t code) {
       const OSErr status = node->bufferService != nullptr
                                ? node->bufferService(node, half, node->streamBuffers[half], &node->conversion.halfHasData[half])
                                : noErr;
+      // The services report nothing themselves: a half they could not
+      // convert stops playback with its status rather than play unconverted.
+      if (status != noErr) PostEngineError(status);
       node->fills.servicePending[half].store(0);
       node->fills.completed[half].fetch_add(1);
       return status;

@@ -21,9 +21,11 @@
 #include "midi/clock/transport_state.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/fader_law.h"
 #include "model/outputs_table_records.h"
 #include "model/section_stack.h"
+#include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"
 
@@ -38,6 +40,10 @@ constexpr uint8_t kOutputSendEnabled = 0x10;
 constexpr uint8_t kOutputSendPostFader = 0x40;
 constexpr int16_t kCentrePan = 64;
 constexpr int32_t kPrerollBlocks = 2;
+// The playing section plays (bit 0) with its audio (bit 2).
+constexpr uint8_t kSectionPlaysAudio = 0x05;
+// A driver's answer that leaves a node out of the run.
+constexpr OSErr kNodeNotAccepted = -4;
 
 bool IsMainOutput(int32_t index) { return index >= 0 && index < gMainOutputCount; }
 
@@ -64,7 +70,7 @@ void StartNodeStreams(const PositionRecord* start, const PositionRecord* end, in
       AttachRegionsToNode(node, node->section != 0 ? node->section : node->parentSection);
     if (node->section != 0) {
       SelectNodeTrack(node);
-      if (node->driver->AcceptNode(node) == -4) {
+      if (node->driver->AcceptNode(node) == kNodeNotAccepted) {
         node->finished.store(1);
         continue;
       }
@@ -209,7 +215,7 @@ OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, i
   gEngineStartTick = start->tick;
   if (gPlaySectionHandle != 0) {
     auto* playing = static_cast<Section*>(TbHandleDeref(gPlaySectionHandle));
-    playing->playFlags |= 0x05;
+    playing->playFlags |= kSectionPlaysAudio;
     playing->audioEngineByte = 1;
   }
   StartDiskWorker();
@@ -238,6 +244,35 @@ OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, i
   gEngineMode.store(mode <= kEngineModeNoBusses ? 2 : mode == kEngineModeJukebox ? 4 : 3);
   if (status == noErr && mode != kEngineModeOffline) status = PrepareDrivers(driver);
   return status;
+}
+
+int16_t FindMatchingOutput(uint8_t deviceType, uint8_t port, uint8_t channel, int32_t maskBit, bool exact,
+                           bool audioOnly) {
+  constexpr int32_t kExactScore = 11;
+  const bool wantedHasDriver = FindOutputDriver(deviceType) != nullptr;
+  int32_t best = 0;
+  int16_t found = -1;
+  for (int32_t i = 0; i < gMainOutputCount; ++i) {
+    const OutputChannel* output = GetOutputRecord(i);
+    if (output == nullptr) break;
+    if ((output->slotMask & 0x01) == 0) continue;
+    if ((maskBit != 0 && (output->flags & maskBit) != 0) || (audioOnly && OutputHasChain(output))) continue;
+    int32_t score = 0;
+    if (output->slotType[0] == deviceType) {
+      score = 8;
+    } else {
+      if (deviceType == kDeviceTypeOff) continue;
+      if ((FindOutputDriver(output->slotType[0]) != nullptr) != wantedHasDriver) continue;
+      score = 4;
+    }
+    if (output->slotPort[0] == port) score += 2;
+    if (output->slotChannel[0] == channel) score += 1;
+    if (score > best) {
+      best = score;
+      found = int16_t(i);
+    }
+  }
+  return exact && best < kExactScore ? -1 : found;
 }
 
 AudioChannelNode* ChannelDataNode(const AudioChannelData* data) {

@@ -67,6 +67,13 @@ void SetNodeDestination(AudioChannelNode* node, int16_t outputIndex, int32_t mod
 // (-1: the output's port) and sends.
 void InitChannelNodeForOutput(int16_t outputIndex, int32_t outputPair, AudioChannelNode* node);
 
+// The main output that best matches a destination, or -1: 8 for the same
+// device type (else 4 when both or neither have an audio driver, none for
+// the wanted type 11), +2 for the same port, +1 for the same channel; the
+// first of the best wins. Outputs not enabled, flagged with the mask bit, or
+// (audio only) carrying a chain are passed over; exact wants all three.
+int16_t FindMatchingOutput(uint8_t deviceType, uint8_t port, uint8_t channel, int32_t maskBit, bool exact,
+                           bool audioOnly);
 // The node's sends from the output's send slots whose bus node exists,
 // and whether the node feeds effects.
 void BuildSendList(AudioChannelNode* node, int32_t outputIndex);
@@ -96,5 +103,8 @@ void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick);
 // Restarts a running node's stream from a frame position at its rate; -50
 // without driver or section, else the stream's status.
 OSErr RestartChannelNode(AudioChannelNode* node, int32_t mode, int64_t position);
+// A section about to be freed: every node that plays it forgets it, so no
+// later release or restart reaches a freed block.
+void ForgetSectionInAudioNodes(Handle section);
 // Ends the bus nodes of a record pass once the engine moved on a block.
 void FinishRecordPass();

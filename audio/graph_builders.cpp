@@ -104,9 +104,12 @@ OSErr BuildBusNode(int32_t d, AudioDriverOps* given) {
   node->stageFlags = (output->options & kOutputBusSkipsPlugins) != 0 ? kStageBusSkippingPlugins : kStageFader;
   if (node->master == 0) {
     BuildSendList(node, index);
-    // A send may name a bus the table no longer has.
+    // A send may name a bus the table no longer has: it is dropped and the
+    // list closes up.
+    int32_t kept = 0;
     for (int32_t s = 0; s < kNodeSendCount && node->sends[s].destination != 0; ++s)
-      if (node->sends[s].destination > gAuxChannelCount) node->sends[s] = NodeSend{};
+      if (node->sends[s].destination <= gAuxChannelCount) node->sends[kept++] = node->sends[s];
+    if (kept < kNodeSendCount) node->sends[kept] = NodeSend{};
   }
   return FinishOutputNode(node, driver, output);
 }
@@ -126,10 +129,12 @@ OSErr BuildOutputNode(int32_t index, AudioDriverOps* given) {
   return FinishOutputNode(node, driver, output);
 }
 
-// The track's stage flags as the fader stage reads them: its play flags,
-// with bit 3 saying that its output is switched off.
+// The track's stage flags as the fader stage reads them: its play flags up
+// to bit 4 (bit 2 audible: the stage runs), with bit 3 saying that its
+// output is switched off.
 uint32_t TrackStageFlags(const Track* track, int32_t outputIndex) {
-  uint32_t flags = track->playFlags & uint8_t(~kStageOutputOff);
+  constexpr uint8_t kTrackStageBits = 0x1F;
+  uint32_t flags = track->playFlags & kTrackStageBits & uint8_t(~kStageOutputOff);
   const OutputChannel* output = outputIndex >= 0 ? GetOutputRecord(outputIndex) : nullptr;
   if (output != nullptr && (output->flags & kOutputMadeByInit) == 0) flags |= kStageOutputOff;
   return flags;
@@ -168,7 +173,7 @@ OSErr BuildTrackNode(Handle section, int32_t n, bool* leftOut) {
   node->outputPair = uint8_t(port);
   node->outputIndex = int16_t(outputIndex);
   node->stageFlags = TrackStageFlags(gCurrentTrack, outputIndex);
-  node->automationList = data->automation;
+  node->automationList = GetTrackAudioStream(data);
   SetNodeFormat(node, driver, port);
   BuildSendList(node, outputIndex);
   SetChannelDataNode(data, node);
@@ -200,18 +205,22 @@ OSErr BuildOutputNodes(AudioDriverOps* driver, int32_t mode, AudioDriverOps** fi
 OSErr BuildTrackNodes(Handle section) {
   const auto* block = static_cast<const Section*>(TbHandleDeref(section));
   if (block == nullptr) return noErr;
-  const int32_t trackCount = block->trackCount;
+  // A caller that selected what plays has made that track current: it is
+  // the only one built.
+  const bool callerSelected = (gEngineRun.flags & kFlagsCallerSelected) != 0;
   const int32_t savedTrack = GetCurrentTrackIndex();
+  const int32_t first = callerSelected ? savedTrack : 0;
+  const int32_t last = callerSelected ? savedTrack + 1 : block->trackCount;
   OSErr status = noErr;
   bool leftOut = false;
-  for (int32_t n = 0; n < trackCount && status == noErr; ++n) {
-    if ((gEngineRun.flags & kFlagsCallerSelected) == 0) SetCurrentTrackIndex(n);
+  for (int32_t n = first; n < last && status == noErr; ++n) {
+    SetCurrentTrackIndex(n);
     // Every start decides afresh which tracks fit, so a track left out once
     // is not silenced for good.
     gCurrentTrack->audioFlags &= uint8_t(~kTrackAudioLeftOut);
     status = BuildTrackNode(section, n, &leftOut);
   }
-  if ((gEngineRun.flags & kFlagsCallerSelected) == 0) SetCurrentTrackIndex(savedTrack);
+  SetCurrentTrackIndex(savedTrack);
   // The tracks that fit play; the user learns once that some do not.
   if (leftOut) ShowErrorAlert(kMsgTooManyNodes);
   return status;

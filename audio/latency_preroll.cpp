@@ -15,7 +15,6 @@
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/track_render.h"
-#include "audio/worker_threads.h"
 #include "midi/clock/transport_state.h"
 #include "model/fader_law.h"
 
@@ -46,7 +45,7 @@ int64_t RemainingBlocks(const AudioChannelNode* node, int32_t frames) {
 void RenderRackInto(AudioChannelNode* node, int32_t half) {
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[0], node->framesPerBlock,
                                     kUnityGain, 0);
-  MixToOutputs(node, result, half, node->halfHasSignal[0] != 0, node->channels);
+  MixToOutputs(node, result, half, node->conversion.halfHasData[0] != 0, node->channels);
 }
 
 // One pass over the output nodes of gTrackNodes, or over the bus nodes.
@@ -125,7 +124,7 @@ int32_t PrerollNodeLatency(int32_t result, AudioChannelNode* node, int64_t block
   AudioChannelNode* const next = node->next;
   gClockNode = nullptr;
   node->next = nullptr;
-  ProcessAudioBlock(node, nullptr, nullptr, &gDiskWorker, -1);
+  ProcessAudioBlock(node, nullptr, nullptr, nullptr, -1);
   node->next = next;
   gClockNode = clock;
   return node->latencyDone < latency ? 0 : result;
@@ -143,12 +142,22 @@ OSErr PrimeAllNodes() {
 }
 
 OSErr PrimeNodeRack(AudioChannelNode* node) {
-  const bool waitsAtStart = node->hold != 0 && node->internalTrack == 0;
+  // The priming pass renders the buffer's first sub-block and the second
+  // pass the next one: they are the run's first two blocks, which the
+  // sink takes while the first normal blocks render. A node that holds
+  // renders nothing yet and starts from the first sub-block once the hold
+  // ends.
   auto* start = static_cast<uint8_t*>(node->streamBuffers[0]);
-  node->subBlockRead = start == nullptr || waitsAtStart ? start : start + node->subBlockStep;
+  uint8_t* const next = start != nullptr ? start + node->subBlockStep : nullptr;
   if (node->pluginLatency != 0) node->latencyDone = 0;
-  if (node->hold != 0) return noErr;
+  if (node->hold != 0) {
+    // The metronome's track renders on while the others hold.
+    node->subBlockRead = node->internalTrack != 0 ? next : start;
+    return noErr;
+  }
+  node->subBlockRead = start;
   RenderRackInto(node, LatencyHalf(node, 0));
+  node->subBlockRead = next;
   return noErr;
 }
 

@@ -89,26 +89,64 @@ void SubmitPart(AudioChannelNode* node, AudioRegion* region, DiskReadRequest* re
   SubmitRegionRead(region, request, int32_t(part), &node->conversion.halfHasData[half], half, worker, &node->fills);
 }
 
+// The source frames a resampled half may read at most: its output's worth
+// and a few frames of margin.
+int64_t SourceHalfFrames(const AudioChannelNode* node) {
+  return int64_t(std::ceil(double(node->halfFrames) * double(node->conversion.rateStep))) + 8;
+}
+
+// The bytes of one stream-buffer half: the engine's samples of the half,
+// or the file's where they take more room.
+size_t StreamHalfBytes(const AudioChannelNode* node) {
+  return size_t(std::max<int64_t>(node->halfBytes, node->conversion.halfBytes));
+}
+
 // A half the reader leaves alone (the stream is stopped, or its track is
 // being edited) plays silence.
 void SilenceHalf(AudioChannelNode* node, int32_t half) {
-  std::memset(node->streamBuffers[half], 0, size_t(node->halfBytes));
+  std::memset(node->streamBuffers[half], 0, StreamHalfBytes(node));
   node->conversion.halfHasData[half] = 0;
 }
 
-int64_t RegionBytes(const AudioRegion& region) { return int64_t(region.length) * region.bytesPerFrame; }
+// Frames of a stored region as bytes; a length no file could hold
+// saturates (its reads then fail with a status).
+int64_t FrameBytes(uint64_t frames, int32_t bytesPerFrame) {
+  int64_t bytes = 0;
+  if (frames > uint64_t(INT64_MAX) || __builtin_mul_overflow(int64_t(frames), int64_t(bytesPerFrame), &bytes)) {
+    return INT64_MAX;
+  }
+  return bytes;
+}
+int64_t RegionBytes(const AudioRegion& region) { return FrameBytes(region.length, region.bytesPerFrame); }
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? INT64_MAX : INT64_MIN) : sum;
+}
 
 // Points the node at the start of record `index` (a part of it when
 // `framesIn` is not 0) and takes its file for the reads.
 void EnterRegion(AudioChannelNode* node, AudioRegion* region, int64_t framesIn) {
   SetNodeRegion(node, region);
-  const int64_t into = framesIn * region->bytesPerFrame;
+  const int64_t into = FrameBytes(uint64_t(framesIn), region->bytesPerFrame);
   node->regionBytesLeft = RegionBytes(*region) - into;
-  node->fillPosition = PlaysZeros(*region) ? into : int64_t(region->byteOffset) + into;
+  node->fillPosition = PlaysZeros(*region) ? into : SaturatingAdd(int64_t(region->byteOffset), into);
   if (!PlaysZeros(*region)) {
     const AudioFileEntry* entry = AudioFileEntryAt(region->fileIndex);
     node->request.file = entry != nullptr ? entry->file : kNoNativeFile;
   }
+}
+
+// A resampled stream starts afresh at a new place: no surplus output, no
+// carried frame, the next output on the first frame read.
+void ResetResampling(AudioChannelNode* node) {
+  StreamConversion& c = node->conversion;
+  c.spillLength = 0;
+  c.carryCount = 0;
+  c.phase = 0.0;
+  c.lastLeft = 0.0f;
+  c.lastRight = 0.0f;
+  node->convertedFrames = 0;
+  node->sourceFramesRead = 0;
 }
 
 // The node renders nothing more in this run.
@@ -232,8 +270,9 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
   }
   AudioRegion* region = &view.first[index];
   EnterRegion(node, region, framesIn);
+  ResetResampling(node);
   if (node->backward) {
-    node->regionBytesLeft = framesIn * region->bytesPerFrame;
+    node->regionBytesLeft = FrameBytes(uint64_t(framesIn), region->bytesPerFrame);
   }
   return 0;
 }
@@ -253,14 +292,44 @@ void WrapFillPosition(AudioChannelNode* node, int32_t half, int32_t frames) {
 
 namespace {
 
+// Where a half's source bytes go and how many: the half itself, or for a
+// resampled stream the half's source buffer with just the input frames
+// that the half's output needs (two frames ahead, so the interpolation
+// never runs short; the converter's spill takes the surplus).
+struct HalfTarget {
+  uint8_t* buffer;
+  int64_t bytes;
+};
+HalfTarget TargetOf(AudioChannelNode* node, int32_t half) {
+  StreamConversion& c = node->conversion;
+  if (node->bufferService != ServiceRateConvertHalf) {
+    return {static_cast<uint8_t*>(node->streamBuffers[half]), node->halfBytes};
+  }
+  node->convertedFrames += node->halfFrames;
+  const int64_t needed = int64_t(std::ceil(double(node->convertedFrames) * double(c.rateStep))) + 2;
+  const int64_t frames = std::clamp<int64_t>(needed - node->sourceFramesRead, 0, SourceHalfFrames(node));
+  node->sourceFramesRead += frames;
+  c.halfFrames = int32_t(frames);
+  return {static_cast<uint8_t*>(c.sourceHalves[half]), frames * c.inputFrameSize};
+}
+
 // Without a running disk worker the reads run on the calling thread.
 WorkerNode* RunningDiskWorker() { return gDiskWorker.threadId.load() != 0 ? &gDiskWorker : nullptr; }
 
 int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
   DiskReadRequest* request = nullptr;
   if (const int32_t result = BeginHalfFill(node, half, node->halfFrames, &request); request == nullptr) return result;
-  auto* destination = static_cast<uint8_t*>(node->streamBuffers[half]);
-  const int64_t halfBytes = node->halfBytes;
+  // After a jump the node fades back in (the fader stage moves the state on
+  // block by block): the fill starts again where the node now plays.
+  const uint8_t fade = __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED);
+  if (fade >= kFadeIn1 && fade <= kFadeSteady) {
+    SeekRegionStream(node, node->regionTable, node->playPosition, 0);
+    node->halfRegionPosition[half] = node->playPosition;
+    node->halfRegionPositionCopy[half] = node->playPosition;
+  }
+  const HalfTarget target = TargetOf(node, half);
+  uint8_t* const destination = target.buffer;
+  const int64_t halfBytes = target.bytes;
 
   int64_t used = 0;
   if (node->leadInBytes > 0 && node->hasRegions) {
@@ -268,14 +337,6 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
     std::memset(destination, SilenceByte(node), size_t(silence));
     node->leadInBytes -= silence;
     used = silence;
-    if (used == halfBytes) {
-      FreeReadRequest(request);
-      return 0;
-    }
-  }
-  if (node->fadeState >= 9 && node->fadeState <= 11) {
-    SeekRegionStream(node, node->regionTable, node->playPosition, 0);
-    node->fadeState = node->fadeState == 11 ? 0 : uint8_t(node->fadeState + 1);
   }
 
   const RegionView view = ViewRegions(node->regionTable);
@@ -301,7 +362,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
       }
       SubmitPart(node, region, request, destination + used, part, half, diskWorker);
       request = nullptr;
-      node->fillPosition += part;
+      node->fillPosition = SaturatingAdd(node->fillPosition, part);
       node->regionBytesLeft -= part;
       used += part;
       readAny = true;
@@ -327,7 +388,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   if (request != nullptr) FreeReadRequest(request);
   if (used < halfBytes) std::memset(destination + used, SilenceByte(node), size_t(halfBytes - used));
   if (damaged) return EndDamagedStream(node);
-  if (!readAny && node->inputRecord == nullptr && node->leadInBytes == 0 && used == 0) {
+  if (!readAny && node->inputRecord == nullptr && used == 0) {
     EndNodeStream(node);
     return 1;
   }
@@ -476,6 +537,9 @@ SourceFormat SourceOf(const AudioChannelData* data) {
 }
 
 int32_t SampleBytes(int32_t bits) { return bits > 32 ? 8 : (bits + 7) / 8; }
+// Samples of sizes between the whole bytes sit left-justified in their
+// containers: they are read, converted and scaled as the container's size.
+int32_t ContainerBits(int32_t bits) { return bits > 0 ? SampleBytes(bits) * 8 : 16; }
 
 // Short regions are read whole into memory so that slices and loops cost
 // no tiny disk reads; a region whose file is offline plays as silence.
@@ -524,6 +588,28 @@ void* AllocNodeBuffer(size_t bytes, OSErr* status) {
 
 }  // namespace
 
+namespace {
+
+// The resampler's work buffers: a source buffer per half and the spill
+// that keeps the output a half could not take. Steps below 0.15 make
+// many outputs of every input frame: their spill is doubled.
+OSErr AllocResampling(AudioChannelNode* node) {
+  StreamConversion& c = node->conversion;
+  OSErr status = noErr;
+  const size_t sourceBytes = size_t(SourceHalfFrames(node)) * size_t(c.inputFrameSize);
+  for (void*& buffer : c.sourceHalves) {
+    if (buffer == nullptr && status == noErr) buffer = AllocNodeBuffer(sourceBytes, &status);
+  }
+  int64_t spillFrames = node->halfFrames / 8 + 256;
+  if (c.rateStep < 0.15f) spillFrames *= 2;
+  c.spillCapacity = int32_t(spillFrames * c.outputFrameSize);
+  if (c.spill == nullptr && status == noErr) c.spill = AllocNodeBuffer(size_t(c.spillCapacity), &status);
+  ResetResampling(node);
+  return status;
+}
+
+}  // namespace
+
 // Decoded sources (movie audio, FLAC, ...) come with their readers' own
 // issue: every source kind reads as stored samples here.
 OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32_t engineBits, int32_t mode, int32_t,
@@ -533,7 +619,7 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
   const AudioChannelData* data = node->channelData;
   const SourceFormat source = data != nullptr ? SourceOf(data) : SourceFormat{kSampleSowt, node->channels, 16, rate};
   const int32_t channels = std::max(1, source.channels);
-  const int32_t sourceBits = source.bits > 0 ? source.bits : 16;
+  const int32_t sourceBits = ContainerBits(source.bits);
   const bool floatEngine = engineBits > 16;
   const int32_t engineBytes = floatEngine ? 4 : 2;
 
@@ -542,7 +628,8 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
   c.source.channels = int16_t(channels);
   c.source.sampleSize = int16_t(sourceBits);
   c.source.sampleRate = uint32_t(source.rate * 65536.0);
-  c.destination.code = floatEngine ? kSampleFl32 : kSampleTwos;
+  // The engine's samples are native: little-endian here.
+  c.destination.code = floatEngine ? kSample23lf : kSampleSowt;
   c.destination.channels = int16_t(channels);
   c.destination.sampleSize = int16_t(floatEngine ? 32 : 16);
   c.destination.sampleRate = uint32_t(rate * 65536.0);
@@ -578,6 +665,7 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
   node->swapSwitch = 0;
   if (!sameRate) {
     node->bufferService = ServiceRateConvertHalf;
+    return AllocResampling(node);
   } else if (engineFormat && !alwaysConvert) {
     node->bufferService = nullptr;
   } else if (!floatEngine && sourceBits == 16 && !littleEndian) {
@@ -651,9 +739,8 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   if (mode == kEngineModeNoActivity) node->hasRegions = 0;
 
   // The halves hold the engine's samples, converted in place from the
-  // file's: whichever is wider sizes them.
-  const StreamConversion& c = node->conversion;
-  const size_t halfSize = size_t(node->halfFrames) * size_t(std::max(c.inputFrameSize, c.outputFrameSize));
+  // file's: whichever takes more room sizes them.
+  const size_t halfSize = StreamHalfBytes(node);
   for (int32_t half = 0; half < 2 && status == noErr; ++half) {
     node->streamBuffers[half] = AllocNodeBuffer(halfSize, &status);
     if (status == noErr) node->renderBuffers[half] = AllocNodeBuffer(size_t(blockFrames) * 2 * 8, &status);
@@ -662,7 +749,7 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   // Every integer source reaches the float engine at full scale: its
   // samples are widened on their own integer scale and scaled here.
   const bool floatSource = IsFloatSampleFormat(source.code);
-  const float scale = floatSource ? 1.0f : std::ldexp(1.0f, -(std::max(source.bits, 1) - 1));
+  const float scale = floatSource ? 1.0f : std::ldexp(1.0f, -(ContainerBits(source.bits) - 1));
   node->levelFactor = scale;
   node->gainFactor = scale;
   if (mode == kEngineModeOffline && node->readerState != 2) return noErr;
@@ -761,7 +848,10 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
   }
   node->latencyCountdown = int32_t(leadIn);
   node->latencyReload = int32_t(leadIn);
-  node->leadInBytes = leadIn * node->conversion.inputFrameSize;
+  // A resampled stream's lead-in is silence of the file's rate.
+  const bool resampling = node->bufferService == ServiceRateConvertHalf;
+  const int64_t sourceLeadIn = resampling ? std::llround(double(leadIn) * node->conversion.rateStep) : leadIn;
+  node->leadInBytes = sourceLeadIn * node->conversion.inputFrameSize;
   node->relocationStart = node->startPosition - leadIn;
   node->relocationEnd = node->startPosition - leadIn;
 }

@@ -83,5 +83,8 @@ OSErr ServiceSoundConverterHalf(AudioChannelNode* node, int32_t half, void* buff
 OSErr ServiceRateConvertHalf(AudioChannelNode* node, int32_t half, void* buffer, uint8_t*) {
   if (buffer == nullptr || !ValidHalf(half)) return kErrParam;
   StreamConversion& c = node->conversion;
-  return RateConvertBlock(&c, SourceOf(c, half, buffer), buffer);
+  // Resampling reads ahead of what it writes: never in place.
+  const void* source = c.sourceHalves[half];
+  if (source == nullptr || source == buffer) return kErrParam;
+  return RateConvertBlock(&c, source, buffer);
 }

@@ -243,11 +243,13 @@ bool ConvertByRenderMode(const ModeInput& in, AudioChannelNode* node, int32_t mo
   }
 }
 
-// Feed of the node's own audio into its chain: its block has signal, its
-// reader is not still opening, and a track-flagged node without an input
-// record is held back.
+// Feed of the node's own audio into its chain: its block has signal (for a
+// streamed node, the stream half holds data), its reader is not still
+// opening, and a track-flagged node without an input record is held back.
 bool FeedsOwnAudio(const AudioChannelNode* node, int32_t half) {
-  if (node->halfHasSignal[half] == 0 || node->readerState == 2) return false;
+  const uint8_t hasSignal =
+      node->streamBuffers[half] != nullptr ? node->conversion.halfHasData[half] : node->halfHasSignal[half];
+  if (hasSignal == 0 || node->readerState == 2) return false;
   return (node->stageFlags & kStageTrackFlag) == 0 || node->inputRecord != nullptr;
 }
 
@@ -295,7 +297,7 @@ void ConvertToChainInput(AudioChannelNode* node, const void* ownAudio, float inp
     }
     if (floats) {
       const auto* from = static_cast<const float*>(ownAudio);
-      for (int32_t f = 0; f < frames; ++f) to[f] = factor == 1.0f ? from[f * stride + c] : from[f * stride + c] * factor;
+      for (int32_t f = 0; f < frames; ++f) to[f] = from[f * stride + c] * factor;  // exact at a factor of 1
     } else {
       const auto* from = static_cast<const int16_t*>(ownAudio);
       for (int32_t f = 0; f < frames; ++f) to[f] = float(from[f * stride + c]) * factor;
@@ -324,7 +326,8 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
   if (row == nullptr) return ownAudio;
   const bool rewire = (rack->flags & kRackRewireInputs) != 0;
   if (!rewire && rack->chainHead == nullptr) return ownAudio;
-  if (rack->outputChannels > 0 && ScratchOutputBuffer(row, rack->outputChannels - 1) == nullptr) return ownAudio;
+  // A rack whose chain gives no output channels has nothing to play.
+  if (rack->outputChannels == 0 || ScratchOutputBuffer(row, rack->outputChannels - 1) == nullptr) return ownAudio;
 
   AudioChannelNode* outer = gEngineContext;
   gEngineContext = node;

@@ -9,6 +9,7 @@
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/stream_positions.h"
+#include "audio/worker_threads.h"
 #include "model/audio_hooks.h"
 
 void WireAudioEngine() {
@@ -23,4 +24,11 @@ void WireAudioEngine() {
   gAudioEngine.AudioDriverDeviceType = [](const AudioDriverOps* driver) { return driver->deviceType; };
   gAudioEngine.AudioDriverEventCallback = [](const AudioDriverOps* driver) { return driver->SendEvents; };
   gAudioEngine.LiveTrackEdit = LiveTrackEdit;
+  gAudioEngine.FindMatchingOutput = FindMatchingOutput;
+  gAudioEngine.ForgetSectionInAudioNodes = ForgetSectionInAudioNodes;
+  gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };
+  // Without several cores no event exists, and no block is shared to wait for.
+  gAudioEngine.WaitForRenderDone = [](uint32_t milliseconds) {
+    return gRenderDoneEvent == nullptr || EventWait(gRenderDoneEvent, milliseconds) == WaitResult::Signaled;
+  };
 }

@@ -78,8 +78,8 @@ TEST(ProgramCommandLine, HelpAndVersionAnswerOnStdoutAndStartNothing) {
 
 // The slots still on their stand-ins once start-up has wired the program:
 // listed on request, and one debug line each in a real run. The slots the
-// layers and the shell fill are off the list; the audio engine, still to
-// come, is on it.
+// layers and the shell fill are off the list; the audio engine's slots that
+// are still to come are on it.
 TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug) {
   Home home = FreshHome("stand-ins");
   const Outcome listed = RunKestel(home, {"--list-stand-ins"});
@@ -94,9 +94,10 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
                             "gSchemeDrawing.SetSchemeForeColor", "gWindows.UpdateTempoSlider",
                             "gWindows.SetSectionsWindowTitle", "gProgram.QuitProgram", "gBitmapDrawing.DrawBitmapAt",
                             "gWindowLayoutHooks.SetTrackRowHeight", "gAudioFilesHooks.IsCurrentTrackAudio",
-                            "gAudioFilesHooks.GetCurrentAudioData", "gAudioFilesHooks.SetAudioNodeFlags"})
+                            "gAudioFilesHooks.GetCurrentAudioData", "gAudioFilesHooks.SetAudioNodeFlags",
+                            "gAudioEngine.StartAudioEngine", "gAudioEngine.GetTrackOutputDriver"})
     EXPECT_FALSE(listedOnce(wired)) << wired;
-  for (const char* waiting : {"gAudioEngine.GetSynthPortTrack", "gAudioEngine.GetTrackOutputDriver"})
+  for (const char* waiting : {"gAudioEngine.GetSynthPortTrack", "gAudioEngine.StepSourceStreams"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;
 
   home.environment.push_back("KESTEL_DEBUG=1");

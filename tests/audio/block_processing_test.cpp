@@ -9,6 +9,7 @@
 
 #include "audio/block_processing.h"
 #include "audio/channel_node.h"
+#include "audio/disk_read_request.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/latency_preroll.h"
@@ -122,6 +123,35 @@ TEST_F(BlockWalk, AFailedRefillWaitsOutTheLastFourBlocksOfItsBuffer) {
     EXPECT_EQ(node->finished.load(), 0) << c;
     EXPECT_EQ(node->subBlockCountdown, c - 1) << c;
   }
+}
+
+TEST_F(BlockWalk, AFailedRefillIsRetriedWhileMoreThanFourBlocksRemain) {
+  // Every request busy, the node's own included: the retry fails again.
+  ResetReadRequests();
+  std::vector<DiskReadRequest*> taken;
+  for (int32_t i = 0; i < kReadRequestCount; ++i) taken.push_back(AllocReadRequest());
+  ASSERT_EQ(AllocReadRequest(), nullptr);
+  AudioChannelNode* node = Track(7, 8, 0, 1);
+  SetRequestState(&node->request, kRequestTaken);
+  node->readFailed.store(1);
+  Block();  // c = 7
+  EXPECT_EQ(node->readFailed.load(), 1);
+  EXPECT_EQ(node->failureCount, 1);
+  EXPECT_EQ(node->finished.load(), 0);
+  // A request comes free: the retry at c = 6 takes it, the one at c = 5
+  // (four blocks left) does not try.
+  FreeReadRequest(taken.back());
+  taken.pop_back();
+  node->subBlockCountdown = 5;
+  Block();
+  EXPECT_EQ(node->readFailed.load(), 1);
+  EXPECT_EQ(ReadRequestsInUse(), kReadRequestCount - 1) << "no retry with four blocks left";
+  node->subBlockCountdown = 6;
+  Block();
+  EXPECT_EQ(node->readFailed.load(), 0) << "the retry got its request";
+  EXPECT_EQ(node->failureCount, 3);
+  ResetReadRequests();
+  SetRequestState(&node->request, 0);
 }
 
 TEST_F(BlockWalk, AFinishedNodeRunsWhileItsGroupIsAlive) {

@@ -345,6 +345,39 @@ TEST_F(FaderStageTest, SendsReachTheAuxBusAndTheMasterCarriesBoth) {
   EXPECT_GT(track->peakLeft.load(), 0);
 }
 
+TEST_F(FaderStageTest, BussesApplyTheirOwnFaderOnlyWhenTheyShouldAndKeepTheirSignal) {
+  // An output node and a self-sending aux bus apply their fader in place;
+  // a plain aux bus passes its sum on. Each keeps its block for the master
+  // or the device; the output node also feeds its post-fader send.
+  const int32_t frames = 4;
+  TestNode aux2(frames, 32);
+  aux2->busNumberPlus1 = 2;
+  gChannelNodes[1] = aux2.get();
+  const struct {
+    bool output, selfSend;
+  } cases[] = {{false, false}, {false, true}, {true, false}};
+  for (const auto& c : cases) {
+    TestNode bus(frames, 32);
+    bus->busNumberPlus1 = c.output ? 0 : 1;
+    bus->outputNumberPlus1 = c.output ? 1 : 0;
+    bus->leftGain = 0x4000;
+    bus->rightGain = 0x2000;
+    if (c.selfSend) bus->sends[0] = NodeSend{1, 0, 64, 0x8000, 0x8000, 0x8000};
+    if (c.output) bus->sends[0] = NodeSend{2, 0, 64, 0x8000, 0x8000, 0x8000};
+    std::fill(bus.floats[1].begin(), bus.floats[1].end(), 0.5f);
+    bus->halfHasSignal[1] = 1;
+    aux2->halfHasSignal[1] = 0;
+    ProcessBusNode(bus.get(), 1);
+    const bool fader = c.output || c.selfSend;
+    EXPECT_EQ(bus->halfHasSignal[1], 1);
+    EXPECT_FLOAT_EQ(bus.floats[1][0], fader ? 0.25f : 0.5f);
+    EXPECT_FLOAT_EQ(bus.floats[1][1], fader ? 0.125f : 0.5f);
+    EXPECT_EQ(aux2->halfHasSignal[1], c.output ? 1 : 0);
+    if (c.output) EXPECT_FLOAT_EQ(aux2.floats[1][1], 0.125f);
+    EXPECT_EQ(bus->playPosition, frames);
+  }
+}
+
 TEST_F(FaderStageTest, DestinationTakesThePostFaderBlock) {
   // A track routed into an output node with effects: the output node gets
   // the track's post-fader block and the track no longer plays itself.

@@ -80,18 +80,23 @@ TEST_F(EngineLive, EditsWhilePlayingReachTheCaptureWithinTwoHalves) {
   });
   const int64_t cEdited = Captured();
   const int64_t cFollows = cEdited + 2 * int64_t(c->halfFrames);
-  // B's automation list replaced by one that takes its level to 0 at once.
-  EditTrack(kTrackB, [] {
+  // B's automation list replaced by one that takes its level to 0 half a
+  // half ahead of where the capture stands; the old list stays alive, as
+  // the undo store keeps it.
+  Handle replaced = 0;
+  const uint32_t muteAt = uint32_t(Captured() + b->halfFrames / 2);
+  EditTrack(kTrackB, [&replaced, muteAt] {
     auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
     AutomationEvent mute{};
-    mute.time = 0;
+    mute.time = muteAt;
     mute.volume = 0;
     mute.kind = kAutomationVolume;
-    DisposeHandleAndClear(&channel->automation);
+    // The record is packed: its handle is read and written as a field.
+    replaced = channel->automation;
     channel->automation = MakeAutomation({mute});
   });
   const int64_t bEdited = Captured();
-  const int64_t bFollows = bEdited + 2 * int64_t(b->halfFrames);
+  const int64_t bFollows = std::max<int64_t>(muteAt, bEdited + 2 * int64_t(b->halfFrames));
   const int64_t until = std::max(cFollows, bFollows) + 48000;
   ASSERT_LT(until, kSongFrames) << "the halves are too long for the song";
   ASSERT_TRUE(CaptureReaches(until)) << "the device stopped rendering after the edits";
@@ -100,6 +105,7 @@ TEST_F(EngineLive, EditsWhilePlayingReachTheCaptureWithinTwoHalves) {
   EXPECT_TRUE(PairSilent(kTrackB, bFollows, until)) << "B still sounds two halves after its level went to 0";
   EXPECT_FALSE(PairSilent(kTrackD, cEdited, until)) << "D, which no edit touched, went silent";
   StopPlaying();
+  if (replaced != 0) TbHandleDispose(replaced);
 }
 
 // A device that stops calling back in the middle of a run: an edit of a
@@ -162,9 +168,13 @@ TEST_F(EngineLive, OneTrackBeyondTheNodeLimitIsReportedOnce) {
       << "error 116 must be shown exactly once";
   EXPECT_EQ(nodes, kEngineTrackCount - 1);
   ASSERT_GE(captured, 24000) << "the tracks that fit did not play";
-  // C and D fit: their first frames are the sine and the square wave.
-  EXPECT_NEAR(CapturedSample(kTrackC, 1000, 0), TrackCSample(1000) / 2, 1e-6);
-  EXPECT_NEAR(CapturedSample(kTrackD, 10, 0), (int32_t(TrackDSample(10)) - 128) / 128.0 / 2, 1e-6);
+  // C and D fit: they play the sine and the square wave (past the first
+  // blocks, which the song test judges).
+  for (int64_t frame : {1000, 1010, 20000}) {
+    EXPECT_NEAR(CapturedSample(kTrackC, frame, 0), TrackCSample(frame) / 2, 1e-6) << "frame " << frame;
+    EXPECT_NEAR(CapturedSample(kTrackD, frame, 0), (int32_t(TrackDSample(frame)) - 128) / 128.0 / 2, 1e-6)
+        << "frame " << frame;
+  }
 }
 
 // A file taken away under a playing song (cut to its header, then removed):

@@ -31,6 +31,7 @@
 #include "audiofiles/audio_headers.h"
 #include "docs/automation_list.h"
 #include "model/fader_law.h"
+#include "model/menu_switches.h"
 #include "model/section_flags.h"
 #include "platform/bytes.h"
 #include "tests/audio/capture_driver.h"
@@ -128,6 +129,9 @@ class EngineSong : public TransportSong {
     MakeEngineOutputs();
     BuildAudioTracks();
     gMasterVolumeScale = kMasterScale;
+    // Automation plays, as the Mix menu's switch has it.
+    savedAutomationSwitch_ = gSettingsBlock[kSettingAutomation];
+    gSettingsBlock[kSettingAutomation] = uint8_t(savedAutomationSwitch_ | 0x02);
   }
 
   void TearDown() override {
@@ -145,6 +149,7 @@ class EngineSong : public TransportSong {
     gAudioFiles = 0;
     gAudioFileCount = 0;
     gMasterVolumeScale = 4096;
+    gSettingsBlock[kSettingAutomation] = savedAutomationSwitch_;
   }
 
   // The capture device in place of the Windows-audio record.
@@ -379,6 +384,7 @@ class EngineSong : public TransportSong {
   }
 
   bool installed_ = false;
+  uint8_t savedAutomationSwitch_ = 0;
   double clockDebt_ = 0.0;
   int64_t periods_ = 0;
   std::string folder_;

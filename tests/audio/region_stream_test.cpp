@@ -3,10 +3,16 @@
 // latency lead-in is silence, a start past the end finishes the node, a
 // song of tiny preloaded slices never runs out of requests, a failed read
 // is reported once, and a damaged table ends the stream with a status.
+// Then the stream's positions, its stop, and the live edit of a playing
+// track (with a thread filling halves as the audio thread does).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -14,12 +20,19 @@
 #include "audio/disk_read_request.h"
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
+#include "audio/engine_start.h"
+#include "audio/fader_stage.h"
 #include "audio/region_stream.h"
+#include "audio/stream_positions.h"
+#include "audio/worker_threads.h"
 #include "audiofiles/sample_formats.h"
 #include "midi/clock/transport_state.h"
 #include "model/audio_records.h"
+#include "model/current_state.h"
+#include "model/section_flags.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/time.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -64,6 +77,7 @@ class RegionStream : public ::testing::Test {
     node_ = std::make_unique<AudioChannelNode>();
   }
   void TearDown() override {
+    if (started_) ReleaseStartedNode();
     ReleaseRegionMemory(nullptr, table_);
     if (table_ != 0) TbHandleDispose(table_);
     TbHandleDispose(gAudioFiles);
@@ -135,6 +149,47 @@ class RegionStream : public ::testing::Test {
     return played;
   }
 
+  // Sets the node up for a run as the engine start does, on a driver of
+  // the rate, sample size and block length, with halves of the playback
+  // buffer bytes; the file is 16-bit mono at its own rate.
+  OSErr StartNode(float fileRate, float deviceRate, uint8_t deviceBits, int32_t blockFrames, int32_t bufferBytes) {
+    data_ = AudioChannelData{};
+    data_.sampleRate = fileRate;
+    data_.format.code = kSampleSowt;
+    data_.format.channels = 1;
+    data_.format.bits = 16;
+    data_.regions = table_;
+    driver_ = AudioDriverOps{};
+    driver_.sampleRate = deviceRate;
+    driver_.sampleBits = deviceBits;
+    driver_.GetBlockFrames = blockFrames == 256 ? +[] { return 256; } : +[] { return 64; };
+    const int32_t latency = node_->latencyReload;
+    ClearChannelNode(node_.get());
+    node_->channelData = &data_;
+    node_->outputIndex = -1;
+    node_->latencyReload = latency;
+    const PositionRecord start{1, 0, 0.0f};
+    const int32_t savedBufferBytes = gPlaybackBufferBytes;
+    gPlaybackBufferBytes = bufferBytes;
+    const OSErr status = InitNodeStream(&start, node_.get(), &driver_, 0, 1, 1000, false);
+    gPlaybackBufferBytes = savedBufferBytes;
+    started_ = true;
+    return status;
+  }
+  void ReleaseStartedNode() {
+    for (void** buffers : {node_->streamBuffers, node_->renderBuffers, node_->outputBuffers}) {
+      for (int32_t half = 0; half < 2; ++half) {
+        FreeEngineBuffer(buffers[half]);
+        buffers[half] = nullptr;
+      }
+    }
+    ReleaseNodeReader(node_.get(), true);
+    started_ = false;
+  }
+
+  AudioChannelData data_{};
+  AudioDriverOps driver_{};
+  bool started_ = false;
   NativeFile file_ = kNoNativeFile;
   Handle table_ = 0;
   std::unique_ptr<AudioChannelNode> node_;
@@ -190,6 +245,15 @@ TEST_F(RegionStream, CountedLoopPlaysItsSpanThreeTimesAcrossHalves) {
     table_ = 0;
   }
 
+  // A loop of one record, the table's last.
+  MakeTable({{50, 0}, {30, 1000, kRegionLoop, 1, 0, 3}});
+  PrepareNode(64);
+  int32_t ended = -2;
+  EXPECT_EQ(Head(Play(0, 8, &ended), 140), Expected({{0, 50}, {1000, 30}, {1000, 30}, {1000, 30}}));
+  EXPECT_EQ(ended, 3);
+  TbHandleDispose(table_);
+  table_ = 0;
+
   MakeTable(table);
   PrepareNode(100);
   node_->cycleLength = 1 << 20;  // the transport loop is on
@@ -212,6 +276,23 @@ TEST_F(RegionStream, LatencyLeadInIsSilenceBeforeTheMaterial) {
   const std::vector<int16_t> played = Play(0, 3);
   EXPECT_EQ(played, Expected({{-1, 300}, {0, 3 * 256 - 300}}));
   EXPECT_EQ(node_->leadInBytes, 0);
+}
+
+// After a jump the node fades back in from its new place: the next fill
+// starts where the node now plays, and the fills after it go on from there.
+TEST_F(RegionStream, FillAfterAJumpStartsWhereTheNodePlays) {
+  MakeTable({{5000, 0}});
+  PrepareNode(64);
+  Play(0, 2);
+  node_->playPosition = 3000;
+  node_->fadeState = kFadeIn1;
+  ASSERT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 0);
+  EXPECT_EQ(halves_[0], Expected({{3000, 64}}));
+  EXPECT_EQ(node_->halfRegionPosition[0], 3000);
+  node_->fadeState = kFadeNone;
+  ASSERT_EQ(FetchStreamBlock(node_.get(), 1, nullptr, nullptr), 0);
+  EXPECT_EQ(halves_[1], Expected({{3064, 64}}));
+  EXPECT_EQ(node_->halfRegionPosition[1], 3064);
 }
 
 TEST_F(RegionStream, StartPastTheEndPlaysNothingAndFinishes) {
@@ -279,6 +360,20 @@ TEST_F(RegionStream, FailedReadIsReportedOnce) {
   EXPECT_EQ(TakeEngineError(), noErr);
 }
 
+// A half its buffer service cannot convert stops playback with the
+// service's status, and the half still counts as serviced.
+TEST_F(RegionStream, FailedBufferServiceBecomesTheEngineError) {
+  MakeTable({{1000, 0}});
+  PrepareNode(64);
+  node_->bufferService = [](AudioChannelNode*, int32_t, void*, uint8_t*) -> OSErr { return kErrUnimplemented; };
+  node_->fills.servicePending[1].store(1);
+  EXPECT_EQ(PostStreamCommand(nullptr, node_.get(), kWorkerServiceHalf1), kErrUnimplemented);
+  EXPECT_EQ(node_->fills.completed[1].load(), 1);
+  EXPECT_EQ(node_->fills.servicePending[1].load(), 0);
+  EXPECT_TRUE(TransportRequestHas(kTransportStop));
+  EXPECT_EQ(TakeEngineError(), kErrUnimplemented);
+}
+
 // Links of a stored table that lead outside it, or a loop of empty records
 // that never yields a frame: the node's stream ends with a status, and
 // nothing outside the table is read.
@@ -318,37 +413,13 @@ TEST_F(RegionStream, BackwardNodeFillsTowardsTheFirstRecord) {
   EXPECT_EQ(FetchStreamBlockBackward(node_.get(), 0), 1);
 }
 
-}  // namespace
-
-namespace {
-
-int32_t BlockOf256() { return 256; }
-
 // A node set up for a run as the engine start does it: the rack's latency
 // of 300 frames at blocks of 256 keeps a remainder of 212 and puts 300
 // frames of silence before the material; both halves are read at once.
 TEST_F(RegionStream, StartOfRunLeadsInTheLatencyAndReadsBothHalves) {
   MakeTable({{kFileFrames, 0}});
-  AudioChannelData data{};
-  data.sampleRate = 48000.0f;
-  data.format.code = kSampleSowt;
-  data.format.channels = 1;
-  data.format.bits = 16;
-  data.regions = table_;
-  AudioDriverOps driver{};
-  driver.sampleRate = 48000.0f;
-  driver.sampleBits = 16;
-  driver.GetBlockFrames = BlockOf256;
-  ClearChannelNode(node_.get());
-  node_->channelData = &data;
-  node_->outputIndex = -1;
   node_->latencyReload = 300;
-  const PositionRecord start{1, 0, 0.0f};
-  const int32_t savedBufferBytes = gPlaybackBufferBytes;
-  gPlaybackBufferBytes = 4096;
-  const OSErr status = InitNodeStream(&start, node_.get(), &driver, 0, 1, 1000, false);
-  gPlaybackBufferBytes = savedBufferBytes;
-  ASSERT_EQ(status, noErr);
+  ASSERT_EQ(StartNode(48000.0f, 48000.0f, 16, 256, 4096), noErr);
   EXPECT_EQ(node_->latencyRemainder, 212);
   EXPECT_EQ(node_->latencyCountdown, 300);
   EXPECT_EQ(node_->halfFrames, 4096 / kBytesPerFrame);
@@ -359,10 +430,186 @@ TEST_F(RegionStream, StartOfRunLeadsInTheLatencyAndReadsBothHalves) {
   const auto* half1 = static_cast<const int16_t*>(node_->streamBuffers[1]);
   EXPECT_EQ(half1[0], FileSample(node_->halfFrames - 300));
   EXPECT_EQ(ReadRequestsInUse(), 0);
-  for (void*& buffer : node_->streamBuffers) FreeEngineBuffer(buffer);
-  for (void*& buffer : node_->renderBuffers) FreeEngineBuffer(buffer);
-  for (void*& buffer : node_->outputBuffers) FreeEngineBuffer(buffer);
-  data.regions = 0;
+}
+
+// A half's read position moves within the node's loop, unless it already
+// lies beyond it; the saved copy follows while it lies within.
+TEST(StreamPositions, ReadPositionWrapsIntoTheLoop) {
+  struct Case {
+    int64_t position;
+    int64_t offset;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {100, 950, 50},                            // past the loop's end: wrapped
+      {100, 300, 400},                           // inside
+      {600, 10, 600},                            // at least two halves in: left alone
+      {(int64_t(1) << 32) + 5, 10, (int64_t(1) << 32) + 5},  // high word set: left alone
+      {0, -100, 900},                            // a negative offset wraps from the start
+  };
+  auto node = std::make_unique<AudioChannelNode>();
+  node->halfFrames = 256;
+  node->loopLength = 1000;
+  for (const Case& c : cases) {
+    node->halfRegionPosition[1] = c.position;
+    node->halfRegionPositionCopy[1] = c.position;
+    const int64_t got = WrapReadPosition(node.get(), 1, uint32_t(uint64_t(c.offset)), int32_t(c.offset >> 32));
+    EXPECT_EQ(got, c.expected) << c.position;
+    EXPECT_EQ(node->halfRegionPosition[1], c.expected);
+    EXPECT_EQ(node->halfRegionPositionCopy[1], c.position < 512 ? c.expected : c.position);
+  }
+}
+
+// The stop waits for reads still on their way into a node's halves, but
+// not for ever: a stream that never reports idle is given up after 40
+// platform ticks.
+TEST_F(RegionStream, StopGivesUpOnAStreamThatNeverGoesIdle) {
+  MakeTable({{1000, 0}});
+  PrepareNode(64);
+  AudioChannelNode* const saved = gTrackNodes[0];
+  const int32_t savedCount = gTrackNodeCount;
+  gTrackNodes[0] = node_.get();
+  gTrackNodeCount = 1;
+  node_->fills.requested[0].store(1);  // a read that never completes
+  const uint32_t before = TbTicks();
+  StopAllStreams();
+  const uint32_t waited = TbTicks() - before;
+  gTrackNodes[0] = saved;
+  gTrackNodeCount = savedCount;
+  EXPECT_GE(waited, 40u);
+  EXPECT_LT(waited, 40u + 60u);
+  EXPECT_EQ(node_->streamState.load(), kStreamStopped);
+  // A stopped stream's fills play silence and read nothing.
+  EXPECT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 0);
+  EXPECT_EQ(halves_[0], std::vector<int16_t>(64, 0));
+}
+
+// The current track plays through the node; its audio data names it.
+class LiveEdit : public RegionStream {
+ protected:
+  void SetUp() override {
+    RegionStream::SetUp();
+    data_ = TbHandleNewZeroed(kAudioDataSize);
+    track_ = gDummyTrack;
+    track_.kind = kTrackKindAudio;
+    track_.audioFlags = 0;
+    track_.audioData = data_;
+    savedTrack_ = gCurrentTrack;
+    gCurrentTrack = &track_;
+  }
+  void TearDown() override {
+    gCurrentTrack = savedTrack_;
+    TbHandleDispose(data_);
+    RegionStream::TearDown();
+  }
+  AudioChannelData* Data() { return static_cast<AudioChannelData*>(TbHandleDeref(data_)); }
+
+  Handle data_ = 0;
+  Track track_{};
+  Track* savedTrack_ = nullptr;
+};
+
+// While a thread keeps filling the node's halves (as the audio thread
+// does), the track's only region is silenced through the edit bracket: the
+// halves carry audio before, and silence from the second fill after the
+// edit on. Runs under ThreadSanitizer too.
+TEST_F(LiveEdit, FillsFollowAnEditWithinTwoHalves) {
+  MakeTable({{kFileFrames, 0, 0, 0}});  // a record that steps onto itself: the song repeats
+  PrepareNode(64);
+  Data()->regions = table_;
+  SetChannelDataNode(Data(), node_.get());
+  node_->halfRegionPosition[1] = -64;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 0, 0), 0);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> fills{0};
+  std::vector<bool> heard;  // per fill: did the half hold audio (the thread's alone until joined)
+  std::thread audio([&] {
+    for (int32_t n = 0; !stop.load(); ++n) {
+      FetchStreamBlock(node_.get(), n & 1, nullptr, nullptr);
+      const std::vector<int16_t>& half = halves_[n & 1];
+      heard.push_back(std::any_of(half.begin(), half.end(), [](int16_t s) { return s != 0; }));
+      fills.fetch_add(1);
+      std::this_thread::yield();
+    }
+  });
+  auto waitFills = [&](int32_t count) {
+    while (fills.load() < count) std::this_thread::yield();
+  };
+  waitFills(4);
+  ASSERT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+  auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  regions[0].flags |= kRegionSilenced;
+  const int32_t applied = fills.load();
+  ASSERT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
+  waitFills(applied + 8);
+  stop.store(true);
+  audio.join();
+
+  EXPECT_TRUE(heard[0] && heard[1] && heard[2]);
+  for (size_t n = size_t(applied) + 2; n < heard.size(); ++n) EXPECT_FALSE(heard[n]) << "fill " << n;
+  EXPECT_EQ(node_->streamState.load(), kStreamPlaying);
+  EXPECT_EQ(node_->editNesting, 0);
+  Data()->regions = 0;
+}
+
+// A fill that never ends (its thread stopped in the middle) cannot hold
+// the user interface: the edit ends within its bound with a status.
+TEST_F(LiveEdit, EditEndsWithinItsBoundWhenTheAudioThreadStops) {
+  MakeTable({{1000, 0}});
+  PrepareNode(64);
+  Data()->regions = table_;
+  SetChannelDataNode(Data(), node_.get());
+  node_->streamSpin.store(1);
+  const uint32_t before = TbTicks();
+  EXPECT_EQ(LiveTrackEdit(kStreamEditing, 1), kMsgAudioHardwareMissing);
+  EXPECT_EQ(LiveTrackEdit(kStreamEditApplied, 2), kMsgAudioHardwareMissing);
+  EXPECT_LT(TbTicks() - before, 2u * 30u + 60u);
+  node_->streamSpin.store(0);
+  Data()->regions = 0;
+}
+
+// A 44.1 kHz file on a 48 kHz float engine: every half comes out as the
+// linear interpolation of the file's frames at steps of 44100 / 48000,
+// with no frame lost or repeated where the halves meet. The float engine
+// keeps the file's integer scale here; the gain factor brings it to +-1.
+TEST_F(RegionStream, ResampledHalvesFollowTheInterpolationAcrossHalves) {
+  // (table, the source stream it lays out)
+  const std::vector<std::pair<std::vector<RegionSpec>, std::vector<SampleRun>>> cases = {
+      {{{kFileFrames, 0}}, {{0, kFileFrames}}},
+      // a region, a gap, and a counted loop of 3 on the last region
+      {{{700, 0}, Gap(300), {250, 5000, kRegionLoop, 1, 0, 3}},
+       {{0, 700}, {-1, 300}, {5000, 250}, {5000, 250}, {5000, 250}, {-1, 2000}}},
+  };
+  const double step = 44100.0 / 48000.0;
+  for (const auto& [table, runs] : cases) {
+    MakeTable(table);
+    ASSERT_EQ(StartNode(44100.0f, 48000.0f, 32, 64, 512), noErr);  // halves of 256 frames
+    ASSERT_EQ(node_->halfFrames, 256);
+    EXPECT_FLOAT_EQ(node_->gainFactor, 1.0f / 32768.0f);
+    std::vector<float> played;
+    for (int32_t n = 0; n < 12; ++n) {
+      const int32_t half = n & 1;
+      if (n >= 2 && FetchStreamBlock(node_.get(), half, nullptr, nullptr) != 0) break;  // the table ended
+      const auto* samples = static_cast<const float*>(node_->streamBuffers[half]);
+      played.insert(played.end(), samples, samples + 256);
+    }
+    const std::vector<int16_t> source = Expected(runs);
+    // Every half up to the one that holds the table's last frame.
+    const double material = table.size() == 1 ? double(kFileFrames) : 1750.0;
+    ASSERT_GE(double(played.size()), std::min(12.0 * 256, material / step));
+    for (size_t j = 0; j < played.size() && double(j) * step + 1 < double(source.size()); ++j) {
+      const double x = double(j) * step;
+      const size_t i = size_t(x);
+      const double reference = source[i] + (source[i + 1] - source[i]) * (x - double(i));
+      // The converter keeps its position within a frame in single precision.
+      const double tolerance = 1e-2 + 5e-5 * std::fabs(double(source[i + 1]) - double(source[i]));
+      ASSERT_NEAR(played[j], reference, tolerance) << "frame " << j;
+    }
+    ReleaseStartedNode();
+    TbHandleDispose(table_);
+    table_ = 0;
+  }
 }
 
 }  // namespace

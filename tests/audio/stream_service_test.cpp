@@ -113,7 +113,7 @@ TEST_F(NodeService, ConvertsOtherSourcesOnlyWhenTheHalfHoldsData) {
   EXPECT_EQ(got[1], int16_t(-2 >> 8));
 }
 
-TEST_F(NodeService, RateConversionNeedsABufferAndReadsTheSourceHalf) {
+TEST_F(NodeService, RateConversionNeedsABufferAndASourceHalfOfItsOwn) {
   Prepare(kSampleSowt, 16, 32, 1, 3, {});
   const int16_t input[] = {100, 300, -100};
   node_->conversion.sourceHalves[1] = const_cast<int16_t*>(input);
@@ -121,6 +121,7 @@ TEST_F(NodeService, RateConversionNeedsABufferAndReadsTheSourceHalf) {
   node_->conversion.rateStep = 0.5f;
   node_->conversion.halfBytes = 5 * 4;
   EXPECT_EQ(ServiceRateConvertHalf(node_.get(), 1, nullptr, &hasData_), kErrParam);
+  EXPECT_EQ(ServiceRateConvertHalf(node_.get(), 0, buffer_.data(), &hasData_), kErrParam) << "no source half";
   float output[5] = {};
   ASSERT_EQ(ServiceRateConvertHalf(node_.get(), 1, output, &hasData_), noErr);
   // Half a step: the first frame, then the midpoint and the frame for each further one.

@@ -42,7 +42,15 @@ TEST_F(TrackRenderTest, WithoutWorkTheOwnAudioPassesUnchanged) {
   node_.rack = &rack_;
   ASSERT_EQ(EnsureScratchBuffers(2, 2, 1, 0), 0);
   EXPECT_EQ(RenderTrackChannel(&node_, own.data(), out.data(), 8, 0x8000, 0), own.data());
+  // A chain that gives no output channels (what every chain reports while
+  // no plug-in host exists) leaves the node's own audio and its scale alone.
+  rack_.chainHead = reinterpret_cast<PluginInstance*>(uintptr_t(0x1000));
+  node_.gainFactor = 0.25f;
+  EXPECT_EQ(RenderTrackChannel(&node_, own.data(), out.data(), 8, 0x8000, 0), own.data());
+  EXPECT_EQ(node_.gainFactor, 0.25f);
+  rack_.chainHead = nullptr;
   rack_.flags = kRackRewireInputs;
+  rack_.outputChannels = 2;
   node_.core = 5;  // no row for that core
   EXPECT_EQ(RenderTrackChannel(&node_, own.data(), out.data(), 8, 0x8000, 0), own.data());
   EXPECT_EQ(out[0], 0);

@@ -1,0 +1,287 @@
+// The graph of a run as the builders lay it out on a driver: bus nodes in
+// ascending order after the track nodes, each in its driver's format; the
+// node table's limit with the tracks it leaves out; a node's sends, level,
+// pan and gains from its output. The reference values come from the rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "audio/audio_drivers.h"
+#include "audio/channel_node.h"
+#include "audio/driver_record.h"
+#include "audio/engine_start.h"
+#include "audio/fader_stage.h"
+#include "audio/graph_builders.h"
+#include "audio/wiring.h"
+#include "core/memory_helpers.h"
+#include "midi/clock/tick_scheduler.h"
+#include "model/device_types.h"
+#include "model/fader_law.h"
+#include "tests/audio/engine_graph_fixture.h"
+
+namespace {
+
+constexpr uint8_t kSendEnabled = 0x10;
+constexpr uint8_t kSendPostFader = 0x40;
+
+// The pan law and the master scale as the rules state them.
+StereoGains LawGains(int32_t level, int32_t pan) {
+  const double l = std::max(level, 0), p = std::min(std::max(pan, 0), 127);
+  if (p <= 64) return {int32_t(l), int32_t(std::floor((p * l + 32) / 64))};
+  return {int32_t(std::floor(l * (127 - p) / 63 + 0.5)), int32_t(l)};
+}
+int32_t LawMasterScale(int32_t level, int32_t scale) { return scale >= 4096 ? level : int32_t(int64_t(level) * scale / 4096); }
+
+TEST_F(EngineGraph, TrackNodesPrecedeTheBussesInAscendingOrder) {
+  MakeDriverOutputs(2, 2);
+  GiveTracksRegions(2);
+  AudioDriverOps* first = nullptr;
+  ASSERT_EQ(BuildOutputNodes(nullptr, kEngineModePlay, &first), noErr);
+  EXPECT_EQ(first, &driver_);
+  ASSERT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
+  ASSERT_EQ(gTrackNodeCount, kTracks);
+
+  const std::vector<AudioChannelNode*> list = DriverList();
+  ASSERT_EQ(list.size(), size_t(kTracks + 2));
+  for (int32_t i = 0; i < kTracks; ++i) {
+    SCOPED_TRACE(i);
+    AudioChannelNode* node = list[size_t(i)];
+    EXPECT_EQ(node, gTrackNodes[kTracks - 1 - i]) << "the last track built heads the list";
+    EXPECT_EQ(node->trackIndex, kTracks - 1 - i);
+    EXPECT_EQ(node->section, gCurrentSectionHandle);
+    EXPECT_EQ(node->driver, &driver_);
+    EXPECT_EQ(node->outputIndex, (kTracks - 1 - i) % 2);
+    EXPECT_EQ(node->outputPair, (kTracks - 1 - i) % 2);
+    EXPECT_EQ(node->destination, nullptr) << "an output without effects plays to the device";
+    // The track's audio data links its node while the run lasts.
+    const auto* data = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(node->trackIndex)->audioData));
+    EXPECT_EQ(ChannelDataNode(data), node);
+  }
+  for (int32_t d = 0; d < 2; ++d) {
+    SCOPED_TRACE(d);
+    AudioChannelNode* bus = list[size_t(kTracks + d)];
+    EXPECT_EQ(bus, gChannelNodes[d]);
+    EXPECT_EQ(bus->busNumberPlus1, d + 1);
+    EXPECT_EQ(bus->outputIndex, 2 + d);
+    EXPECT_EQ(bus->master, 0);
+    EXPECT_EQ(bus->core, 0);
+    EXPECT_EQ(bus->channels, 2);
+    // 24-bit samples travel in 32-bit containers, stereo.
+    EXPECT_EQ(bus->sampleBits, 32);
+    EXPECT_EQ(bus->bytesPerFrame, 8);
+    EXPECT_EQ(bus->framesPerBlock, kGraphBlockFrames);
+    EXPECT_EQ(bus->stageFlags, kStageFader);
+    EXPECT_NE(bus->outputBuffers[0], nullptr);
+    EXPECT_NE(bus->outputBuffers[1], nullptr);
+  }
+  EXPECT_EQ(gChannelNodes[2], nullptr) << "no chain on the master: no master node";
+}
+
+TEST_F(EngineGraph, NoAuxBusAndNoMasterChainBuildNothing) {
+  MakeDriverOutputs(2, 0);
+  EXPECT_EQ(BuildOutputNodes(nullptr, kEngineModePlay, nullptr), noErr);
+  EXPECT_EQ(driver_.nodeList, nullptr);
+  for (AudioChannelNode* bus : gChannelNodes) EXPECT_EQ(bus, nullptr);
+  EXPECT_EQ(gTrackNodeCount, 0);
+}
+
+TEST_F(EngineGraph, TracksBeyondTheLimitAreLeftOutAndTheRestPlay) {
+  MakeDriverOutputs(2, 0);
+  GiveTracksRegions(2);
+  gTrackNodeLimit = 3;
+  ASSERT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
+  EXPECT_EQ(gTrackNodeCount, 3);
+  EXPECT_EQ(DriverList().size(), 3u);
+  for (int32_t i = 0; i < kTracks; ++i)
+    EXPECT_EQ((TrackAt(i)->audioFlags & kTrackAudioLeftOut) != 0, i >= 3) << i;
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(gTrackNodes[i]->trackIndex, i);
+
+  // The next start decides afresh: with room for all, none is left out.
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) ReleaseChannelNode(gTrackNodes[i], kStopRelease, false);
+  gTrackNodeCount = 0;
+  driver_.nodeList = nullptr;
+  gTrackNodeLimit = kTracks;
+  ASSERT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
+  EXPECT_EQ(gTrackNodeCount, kTracks);
+  for (int32_t i = 0; i < kTracks; ++i) EXPECT_EQ(TrackAt(i)->audioFlags & kTrackAudioLeftOut, 0) << i;
+}
+
+TEST_F(EngineGraph, NodeTableTakesEntriesUpToTheLimit) {
+  gTrackNodeLimit = 2;
+  AudioChannelNode* a = AllocChannelNode();
+  ASSERT_NE(a, nullptr);
+  ++gTrackNodeCount;
+  a->level = 77;
+  a->finished.store(1);
+  ASSERT_NE(AllocChannelNode(), nullptr);
+  ++gTrackNodeCount;
+  EXPECT_EQ(AllocChannelNode(), nullptr);
+  EXPECT_EQ(ChannelNodeAllocError(), kMsgTooManyNodes);
+  gTrackNodeCount = 1;
+  EXPECT_EQ(ChannelNodeAllocError(), kErrMemFull);
+  gMemoryErrorPending = -117;
+  EXPECT_EQ(ChannelNodeAllocError(), -117);
+  gMemoryErrorPending = 0;
+
+  // An entry is kept between runs and comes back zero-filled.
+  gTrackNodeCount = 0;
+  EXPECT_EQ(AllocChannelNode(), a);
+  EXPECT_EQ(a->level, 0);
+  EXPECT_EQ(a->finished.load(), 0);
+}
+
+TEST_F(EngineGraph, SendsFollowTheOutputsSlotsWhoseBusHasANode) {
+  MakeDriverOutputs(1, 3);
+  ASSERT_EQ(BuildOutputNodes(nullptr, kEngineModePlay, nullptr), noErr);
+  // Bus 2 has no node: its slot is passed over.
+  ReleaseChannelNode(gChannelNodes[1], kStopRelease, false);
+  OutputChannel* output = GetOutputRecord(0);
+  output->sends[0] = {100, 64, kSendEnabled | kSendPostFader};
+  output->sends[1] = {127, 64, kSendEnabled};
+  output->sends[2] = {127, 96, kSendEnabled};
+
+  AudioChannelNode node{};
+  BuildSendList(&node, 0);
+  const struct {
+    uint8_t destination, preFader;
+    int32_t level, pan;
+  } expected[] = {{1, 0, gFaderLawTable[100], 64}, {3, 1, 0x8000, 96}};
+  for (size_t s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s);
+    const NodeSend& send = node.sends[s];
+    EXPECT_EQ(send.destination, expected[s].destination);
+    EXPECT_EQ(send.preFader, expected[s].preFader);
+    EXPECT_EQ(send.level, expected[s].level);
+    EXPECT_EQ(send.pan, expected[s].pan);
+    const StereoGains gains = LawGains(expected[s].level, expected[s].pan);
+    EXPECT_EQ(send.leftGain, gains.left);
+    EXPECT_EQ(send.rightGain, gains.right);
+  }
+  EXPECT_EQ(node.sends[2].destination, 0) << "the list ends after the last filled slot";
+  EXPECT_EQ(node.feedsEffects, 1);
+
+  // Slots switched off send nothing and feed no effects.
+  for (OutputSend& slot : output->sends) slot.flags = 0;
+  BuildSendList(&node, 0);
+  EXPECT_EQ(node.sends[0].level, 0);
+  EXPECT_EQ(node.feedsEffects, 0);
+  // No output: no sends.
+  BuildSendList(&node, -1);
+  EXPECT_EQ(node.sends[0].destination, 0);
+}
+
+TEST_F(EngineGraph, OutputLevelPanAndGainsThroughTheMasterScale) {
+  MakeDriverOutputs(2, 0);
+  gMasterVolumeScale = 2048;
+  const struct {
+    const char* what;
+    bool on;
+    uint32_t gain;
+    int16_t volume;
+    uint8_t pan;
+    int32_t level;
+  } cases[] = {
+      {"unity, pan 96", true, kUnityGain, 127, 96, kUnityGain},
+      {"a gain still 0 comes from the volume", true, 0, 100, 64, gFaderLawTable[100]},
+      {"switched off plays at level 0", false, kUnityGain, 127, 30, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutputChannel* output = GetOutputRecord(1);
+    output->flags = c.on ? kOutputMadeByInit : 0;
+    output->gain = c.gain;
+    output->volume = c.volume;
+    output->pan = c.pan;
+    AudioChannelNode node{};
+    InitChannelNodeForOutput(1, -1, &node);
+    EXPECT_EQ(node.outputIndex, 1);
+    EXPECT_EQ(node.level, c.level);
+    EXPECT_EQ(node.pan, c.pan);
+    EXPECT_EQ(node.outputPair, 1) << "the pair is the output's port";
+    const StereoGains gains = LawGains(LawMasterScale(c.level, 2048), c.pan);
+    EXPECT_EQ(node.leftGain, gains.left);
+    EXPECT_EQ(node.rightGain, gains.right);
+    EXPECT_EQ(gCurrentOutputIndex, 1);
+    const OutputLevel read = ReadOutputLevel(&node);
+    EXPECT_EQ(read.off, !c.on);
+  }
+  AudioChannelNode node{};
+  InitChannelNodeForOutput(1, 3, &node);
+  EXPECT_EQ(node.outputPair, 3) << "a given pair wins over the port";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineGraph, MatchingOutputScoresTypePortAndChannel) {
+  MakeDriverOutputs(4, 0);
+  // 0: MIDI port 3 channel 1; 1: the driver's pair 1; 2: the driver's pair
+  // 2, channel 5; 3: not enabled.
+  const struct {
+    uint8_t type, port, channel, mask, flags;
+  } outputs[] = {{kDeviceTypeMidiPort, 3, 1, 1, 0}, {kDeviceTypeWinAudio, 1, 0, 1, 0},
+                 {kDeviceTypeWinAudio, 2, 5, 1, 0x04}, {kDeviceTypeWinAudio, 7, 7, 0, 0}};
+  for (int32_t i = 0; i < 4; ++i) {
+    OutputChannel* output = GetOutputRecord(i);
+    output->slotType[0] = outputs[i].type;
+    output->slotPort[0] = outputs[i].port;
+    output->slotChannel[0] = outputs[i].channel;
+    output->slotMask = outputs[i].mask;
+    output->flags = outputs[i].flags;
+  }
+  const struct {
+    const char* what;
+    uint8_t type, port, channel;
+    int32_t mask;
+    bool exact;
+    int16_t found;
+  } cases[] = {
+      {"same type, port and channel", kDeviceTypeWinAudio, 2, 5, 0, true, 2},
+      {"same type and port", kDeviceTypeWinAudio, 1, 9, 0, false, 1},
+      {"same type: the first of the best", kDeviceTypeWinAudio, 9, 9, 0, false, 1},
+      {"a disabled output is never chosen", kDeviceTypeWinAudio, 7, 7, 0, false, 1},
+      {"not exact enough", kDeviceTypeWinAudio, 1, 9, 0, true, -1},
+      {"the mask bit passes an output over", kDeviceTypeWinAudio, 2, 5, 0x04, false, 1},
+      {"MIDI matches MIDI", kDeviceTypeMidiPort, 3, 1, 0, true, 0},
+      {"another driverless type scores 4 with the MIDI output", kDeviceTypeSoftSynth, 3, 0, 0, false, 0},
+      {"type 11 matches nothing else", kDeviceTypeOff, 1, 0, 0, false, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindMatchingOutput(c.type, c.port, c.channel, c.mask, c.exact, false), c.found) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineGraph, ASectionFreedUnderItsNodesIsForgotten) {
+  MakeDriverOutputs(2, 0);
+  GiveTracksRegions(2);
+  ASSERT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
+  gTrackNodes[1]->parentSection = gCurrentSectionHandle;
+  gTrackNodes[1]->section = 0;
+  ForgetSectionInAudioNodes(gCurrentSectionHandle);
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    EXPECT_EQ(gTrackNodes[i]->section, 0u) << i;
+    EXPECT_EQ(gTrackNodes[i]->parentSection, 0u) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineGraph, ACallerThatSelectedATrackGetsItsNodeAlone) {
+  MakeDriverOutputs(2, 0);
+  GiveTracksRegions(2);
+  gEngineRun.flags = 1;
+  SetCurrentTrackIndex(3);
+  ASSERT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
+  ASSERT_EQ(gTrackNodeCount, 1);
+  EXPECT_EQ(gTrackNodes[0]->trackIndex, 3);
+  EXPECT_EQ(GetCurrentTrackIndex(), 3);
+}
+
+}  // namespace
