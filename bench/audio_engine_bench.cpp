@@ -38,6 +38,7 @@
 #include "audio/disk_read_request.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
+#include "audio/region_stream.h"
 #include "audio/sample_conversion.h"
 #include "audio/wiring.h"
 #include "audiofiles/audio_file_entries.h"
@@ -89,11 +90,13 @@ int64_t LockedBytes() {
 // A song of `tracks` stereo 24-bit tracks over one file, each on an output
 // of its own (the capture device's pairs shared round the tracks), played
 // by the capture device in steps. Slices > 0 cuts every track's table into
-// that many pairs of a short region and a gap.
+// that many pairs of a short region and a gap, their samples held in
+// memory when slicesInMemory.
 class EngineSong {
  public:
-  EngineSong(const std::string& name, int32_t tracks, double rate, double seconds, int32_t slices = 0)
-      : folder_(name), tracks_(tracks), rate_(rate), frames_(int64_t(seconds * rate)) {
+  EngineSong(const std::string& name, int32_t tracks, double rate, double seconds, int32_t slices = 0,
+             bool slicesInMemory = false)
+      : folder_(name), tracks_(tracks), rate_(rate), frames_(int64_t(seconds * rate)), inMemory_(slicesInMemory) {
     if (!TbLayerStarted()) TbLayerInit(0x47);
     gDocClocksPerQuarter = 384;
     gConductorState = ConductorState{};
@@ -132,6 +135,8 @@ class EngineSong {
     if (ready_) {
       for (int32_t i = 0; i < tracks_; ++i) {
         SetCurrentTrackIndex(i);
+        auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+        ReleaseRegionMemory(channel, channel->regions);
         ReleaseTrackAudioData();
       }
     }
@@ -189,11 +194,14 @@ class EngineSong {
     RecountOutputs();
   }
 
+  // The file's sample bytes, by their place after the header.
+  static uint8_t FileByte(int64_t at) { return uint8_t(at * 7); }
+
   // One stereo 24-bit AIFF of a ramp, long enough for the song.
   bool WriteFile() {
     path_ = folder_.Path() + "/tracks.aif";
     std::vector<uint8_t> samples(size_t(frames_) * 6);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = FileByte(int64_t(i));
     NativeFile file = kNoNativeFile;
     if (NativeFileOpen(path_.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways, &file) !=
         noErr) {
@@ -249,10 +257,17 @@ class EngineSong {
       r.step = 1;
       r.length = uint64_t(sliceFrames);
       r.byteLength = uint32_t(sliceFrames * 6);
+      const int64_t fileByte = int64_t(i) * sliceFrames % (frames_ - sliceFrames + 1) * 6;
       if (i % 2 == 1) {
         r.flags = kRegionGap;
       } else {
-        r.byteOffset = uint32_t(dataOffset_ + (int64_t(i) * sliceFrames % (frames_ - sliceFrames + 1)) * 6);
+        r.byteOffset = uint32_t(dataOffset_ + fileByte);
+      }
+      if (inMemory_ && i % 2 == 0) {
+        r.memoryBlock = TbHandleNewZeroed(int32_t(r.byteLength));
+        auto* bytes = static_cast<uint8_t*>(TbHandleDeref(r.memoryBlock));
+        for (uint32_t j = 0; j < r.byteLength; ++j) bytes[j] = FileByte(fileByte + j);
+        r.flags |= kRegionInMemory;
       }
     }
     regions[count - 1].flags |= kRegionLast;
@@ -288,6 +303,7 @@ class EngineSong {
   int64_t frames_;
   int32_t endTick_ = 1;
   std::string path_;
+  bool inMemory_;
   int64_t dataOffset_ = 0;
   bool ready_ = false;
 };
@@ -482,31 +498,38 @@ BENCHMARK(BM_PreadAndConvert)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The read-request pool's peak over a song of 8 tracks, each of 5,000
 // slices of 48 frames and as many gaps, played to its end at 256-frame
-// blocks.
+// blocks or to the first engine error: slices read from the file
+// (range(0) 0) or held in memory (1).
 void BM_SlicedSongRequestPeak(benchmark::State& state) {
   constexpr int32_t kTracks = 8;
   constexpr int32_t kSlices = 5000;
   constexpr int32_t kFrames = 256;
-  EngineSong song("kestel-slices-bench", kTracks, 48000.0, 11.0, kSlices);
+  EngineSong song("kestel-slices-bench", kTracks, 48000.0, 11.0, kSlices, state.range(0) != 0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   int64_t blocks = 0;
+  int16_t error = 0;
+  int32_t peak = 0;
   for (auto _ : state) {
     if (song.Start(kFrames, 32) != noErr || gTrackNodeCount != kTracks) {
       return state.SkipWithError("the engine did not start");
     }
     const int64_t sliced = int64_t(kSlices) * 96 / kFrames;
-    for (blocks = 0; blocks < sliced && gEngineError.load() == 0; ++blocks) {
+    for (blocks = 0; blocks < sliced && error == 0; ++blocks) {
       if (!WaitForDiskWorker()) return state.SkipWithError("the disk worker stopped");
       RenderCaptureBlock();
+      error = gEngineError.load();
     }
+    // Read before the stop, which reports the error and hands every
+    // request back.
+    peak = ReadRequestsPeak();
     StopAudioEngine(kStopRelease, false);
   }
-  state.counters["request_peak"] = ReadRequestsPeak();
+  state.counters["request_peak"] = peak;
   state.counters["requests"] = kReadRequestCount;
   state.counters["blocks"] = double(blocks);
-  if (gEngineError.load() != 0) state.SkipWithError(("engine error " + std::to_string(gEngineError.load())).c_str());
+  state.counters["engine_error"] = error;
 }
-BENCHMARK(BM_SlicedSongRequestPeak)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlicedSongRequestPeak)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- start and relocation ----
 
