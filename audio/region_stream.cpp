@@ -67,8 +67,12 @@ uint8_t SilenceByte(const AudioChannelNode* node) {
   return node->conversion.source.code == kSampleRaw && node->conversion.sourceSampleSize == 8 ? 0x80 : 0;
 }
 
-void AimRequest(DiskReadRequest* request, AudioChannelNode* node, void* buffer, int64_t offset) {
-  request->file = node->request.file;
+// The request's fields are the disk worker's while it is taken: each part
+// sets them whole before it is posted, the file from the region's entry.
+void AimRequest(DiskReadRequest* request, AudioChannelNode* node, const AudioRegion* region, void* buffer,
+                int64_t offset) {
+  const AudioFileEntry* entry = PlaysZeros(*region) ? nullptr : AudioFileEntryAt(region->fileIndex);
+  request->file = entry != nullptr ? entry->file : kNoNativeFile;
   request->buffer = buffer;
   request->owner = node;
   request->offsetHigh = int32_t(uint64_t(offset) >> 32);
@@ -80,7 +84,7 @@ void AimRequest(DiskReadRequest* request, AudioChannelNode* node, void* buffer, 
 // submission (a copy from memory or a disk read).
 void SubmitPart(AudioChannelNode* node, AudioRegion* region, DiskReadRequest* request, uint8_t* buffer,
                 int64_t part, int32_t half, WorkerNode* worker) {
-  AimRequest(request, node, buffer, node->fillPosition);
+  AimRequest(request, node, region, buffer, node->fillPosition);
   if (PlaysZeros(*region)) {
     std::memset(buffer, SilenceByte(node), size_t(part));
     FreeReadRequest(request);
@@ -130,10 +134,6 @@ void EnterRegion(AudioChannelNode* node, AudioRegion* region, int64_t framesIn) 
   const int64_t into = FrameBytes(uint64_t(framesIn), region->bytesPerFrame);
   node->regionBytesLeft = RegionBytes(*region) - into;
   node->fillPosition = PlaysZeros(*region) ? into : SaturatingAdd(int64_t(region->byteOffset), into);
-  if (!PlaysZeros(*region)) {
-    const AudioFileEntry* entry = AudioFileEntryAt(region->fileIndex);
-    node->request.file = entry != nullptr ? entry->file : kNoNativeFile;
-  }
 }
 
 // A resampled stream starts afresh at a new place: no surplus output, no
