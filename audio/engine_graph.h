@@ -45,6 +45,11 @@ using AudioNodeSink = void (*)(AudioChannelNode* node, int32_t sinkHalf, void* s
 // it is null). Core -1 renders every node and does the list-wide work before
 // and after (skip flags, sink, halves, audio clock); core 0 renders the nodes
 // of core 0 and does that work; cores 1 to n render only their own nodes.
+// A track node reads one sub-block of its stream buffer per block, all n of
+// a buffer (n = sub-blocks per buffer): its countdown runs n, ..., 2 (the
+// switch to the other buffer), 1 (the buffer just left is asked for
+// again). A run starts with the countdown at n and the first two
+// sub-blocks rendered by the pre-roll's priming passes.
 void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkData, WorkerNode* serviceWorker,
                        int32_t core);
 

@@ -21,11 +21,11 @@
 #include "midi/clock/transport_state.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
-#include "model/fader_law.h"
 #include "model/device_types.h"
+#include "model/fader_law.h"
 #include "model/outputs_table_records.h"
-#include "model/track_outputs.h"
 #include "model/section_stack.h"
+#include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"
 
@@ -40,6 +40,10 @@ constexpr uint8_t kOutputSendEnabled = 0x10;
 constexpr uint8_t kOutputSendPostFader = 0x40;
 constexpr int16_t kCentrePan = 64;
 constexpr int32_t kPrerollBlocks = 2;
+// The playing section plays (bit 0) with its audio (bit 2).
+constexpr uint8_t kSectionPlaysAudio = 0x05;
+// A driver's answer that leaves a node out of the run.
+constexpr OSErr kNodeNotAccepted = -4;
 
 bool IsMainOutput(int32_t index) { return index >= 0 && index < gMainOutputCount; }
 
@@ -66,7 +70,7 @@ void StartNodeStreams(const PositionRecord* start, const PositionRecord* end, in
       AttachRegionsToNode(node, node->section != 0 ? node->section : node->parentSection);
     if (node->section != 0) {
       SelectNodeTrack(node);
-      if (node->driver->AcceptNode(node) == -4) {
+      if (node->driver->AcceptNode(node) == kNodeNotAccepted) {
         node->finished.store(1);
         continue;
       }
@@ -211,7 +215,7 @@ OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, i
   gEngineStartTick = start->tick;
   if (gPlaySectionHandle != 0) {
     auto* playing = static_cast<Section*>(TbHandleDeref(gPlaySectionHandle));
-    playing->playFlags |= 0x05;
+    playing->playFlags |= kSectionPlaysAudio;
     playing->audioEngineByte = 1;
   }
   StartDiskWorker();

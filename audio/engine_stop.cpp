@@ -36,7 +36,8 @@ constexpr uint32_t kRecordPassTicks = 30;
 constexpr int32_t kRecordPassDefaultFrames = 1024;
 // Error 106 is dropped unless the current section asks for it.
 constexpr OSErr kErrorShownOnRequest = 106;
-// The transport's request to end everything: a pause becomes a full stop.
+// Bit 7 of the transport request, which a stop for an edit sets: a pause
+// becomes a full stop, so that the edit finds no node holding its track.
 constexpr uint32_t kTransportStopAll = kTransportFromParent;
 
 // The latest stop stamp; every drain wait counts from it.
@@ -158,7 +159,8 @@ void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick) {
       AudioChannelNode* node = gTrackNodes[i];
       if (node == nullptr || NodeSurvivesPause(node)) continue;
       node->finished.store(1);
-      node->sends[0].destination = 0;
+      // Its last blocks may still walk the send list, reading it whole.
+      __atomic_store_n(&node->sends[0].destination, uint8_t(0), __ATOMIC_RELAXED);
       if (node->inputRecord != nullptr) node->hasRegions = 0;
     }
     return DiskRingEmpty();

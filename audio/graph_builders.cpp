@@ -205,18 +205,22 @@ OSErr BuildOutputNodes(AudioDriverOps* driver, int32_t mode, AudioDriverOps** fi
 OSErr BuildTrackNodes(Handle section) {
   const auto* block = static_cast<const Section*>(TbHandleDeref(section));
   if (block == nullptr) return noErr;
-  const int32_t trackCount = block->trackCount;
+  // A caller that selected what plays has made that track current: it is
+  // the only one built.
+  const bool callerSelected = (gEngineRun.flags & kFlagsCallerSelected) != 0;
   const int32_t savedTrack = GetCurrentTrackIndex();
+  const int32_t first = callerSelected ? savedTrack : 0;
+  const int32_t last = callerSelected ? savedTrack + 1 : block->trackCount;
   OSErr status = noErr;
   bool leftOut = false;
-  for (int32_t n = 0; n < trackCount && status == noErr; ++n) {
-    if ((gEngineRun.flags & kFlagsCallerSelected) == 0) SetCurrentTrackIndex(n);
+  for (int32_t n = first; n < last && status == noErr; ++n) {
+    SetCurrentTrackIndex(n);
     // Every start decides afresh which tracks fit, so a track left out once
     // is not silenced for good.
     gCurrentTrack->audioFlags &= uint8_t(~kTrackAudioLeftOut);
     status = BuildTrackNode(section, n, &leftOut);
   }
-  if ((gEngineRun.flags & kFlagsCallerSelected) == 0) SetCurrentTrackIndex(savedTrack);
+  SetCurrentTrackIndex(savedTrack);
   // The tracks that fit play; the user learns once that some do not.
   if (leftOut) ShowErrorAlert(kMsgTooManyNodes);
   return status;

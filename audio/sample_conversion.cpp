@@ -236,7 +236,7 @@ template <typename Out, size_t InSize, typename Convert>
   for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * InSize);
 }
 
-// Packed 3-byte samples into floats, sixteen at a time: each 128-bit lane
+// Packed 3-byte samples into floats, eight at a time: each 128-bit lane
 // takes four samples and moves their bytes into the upper three bytes of
 // four words, the arithmetic shift brings the sign down. Returns how many
 // samples it did; it reads no byte past the last whole group.
@@ -458,7 +458,6 @@ constexpr auto Int32AsFloat = [](const uint8_t* p) { return float(int32_t(Load32
 template <bool Swap>
 constexpr auto Double64AsFloat = [](const uint8_t* p) { return float(Load64Float(p, Swap)); };
 
-
 // Whole 32-bit samples into the 16-bit engine: wide groups where the
 // processor can, the rest one by one.
 template <bool Swap, bool IsFloat>
@@ -498,7 +497,7 @@ void WidenAnyOrder(const void* source, float* destination, int32_t frames, int32
                  : ConvertSamples<float, 2>(source, destination, count, Int16AsFloat<true>);
   } else {
     ConvertSamples<float, 1>(source, destination, count,
-                          [bias](const uint8_t* p) { return float(int8_t(uint8_t(p[0] + bias))); });
+                             [bias](const uint8_t* p) { return float(int8_t(uint8_t(p[0] + bias))); });
   }
 }
 
@@ -538,7 +537,7 @@ OSErr ConvertStreamBlock(const StreamConversion* c, const void* source, void* de
     case 8: {
       const int32_t bias = code == kSampleRaw ? 128 : 0;
       ConvertSamples<int16_t, 1>(source, destination, count,
-                              [bias](const uint8_t* p) { return int16_t(int8_t(uint8_t(p[0] - bias)) * 256); });
+                                 [bias](const uint8_t* p) { return int16_t(int8_t(uint8_t(p[0] - bias)) * 256); });
       return noErr;
     }
     default:

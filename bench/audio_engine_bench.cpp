@@ -9,9 +9,9 @@
 // - Disk streaming: stereo 24-bit 96 kHz tracks; the time from a block's
 //   posted reads until the disk worker has done them, per byte streamed,
 //   against pread of the same bytes plus the same conversion.
-// - Start and relocation: StartAudioEngine up to the first block, and a
-//   jump to a new place up to its first block, against two preads of one
-//   half per track.
+// - Start and relocation: StartAudioEngine up to the first block, a jump
+//   to a new place (and RestartChannelNode of every node) up to the first
+//   block from there, against two preads of one half per track.
 // - Locked bytes per node (VmLck across a start) against RLIMIT_MEMLOCK,
 //   and the read-request pool's peak for a song of slices and gaps.
 //
@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,10 +33,12 @@
 #include <vector>
 
 #include "audio/audio_drivers.h"
+#include "audio/block_processing.h"
 #include "audio/channel_node.h"
 #include "audio/disk_read_request.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
+#include "audio/region_stream.h"
 #include "audio/sample_conversion.h"
 #include "audio/wiring.h"
 #include "audiofiles/audio_file_entries.h"
@@ -87,11 +90,13 @@ int64_t LockedBytes() {
 // A song of `tracks` stereo 24-bit tracks over one file, each on an output
 // of its own (the capture device's pairs shared round the tracks), played
 // by the capture device in steps. Slices > 0 cuts every track's table into
-// that many pairs of a short region and a gap.
+// that many pairs of a short region and a gap, their samples held in
+// memory when slicesInMemory.
 class EngineSong {
  public:
-  EngineSong(const std::string& name, int32_t tracks, double rate, double seconds, int32_t slices = 0)
-      : folder_(name), tracks_(tracks), rate_(rate), frames_(int64_t(seconds * rate)) {
+  EngineSong(const std::string& name, int32_t tracks, double rate, double seconds, int32_t slices = 0,
+             bool slicesInMemory = false)
+      : folder_(name), tracks_(tracks), rate_(rate), frames_(int64_t(seconds * rate)), inMemory_(slicesInMemory) {
     if (!TbLayerStarted()) TbLayerInit(0x47);
     gDocClocksPerQuarter = 384;
     gConductorState = ConductorState{};
@@ -130,6 +135,8 @@ class EngineSong {
     if (ready_) {
       for (int32_t i = 0; i < tracks_; ++i) {
         SetCurrentTrackIndex(i);
+        auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+        ReleaseRegionMemory(channel, channel->regions);
         ReleaseTrackAudioData();
       }
     }
@@ -187,11 +194,14 @@ class EngineSong {
     RecountOutputs();
   }
 
+  // The file's sample bytes, by their place after the header.
+  static uint8_t FileByte(int64_t at) { return uint8_t(at * 7); }
+
   // One stereo 24-bit AIFF of a ramp, long enough for the song.
   bool WriteFile() {
     path_ = folder_.Path() + "/tracks.aif";
     std::vector<uint8_t> samples(size_t(frames_) * 6);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = FileByte(int64_t(i));
     NativeFile file = kNoNativeFile;
     if (NativeFileOpen(path_.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways, &file) !=
         noErr) {
@@ -247,10 +257,17 @@ class EngineSong {
       r.step = 1;
       r.length = uint64_t(sliceFrames);
       r.byteLength = uint32_t(sliceFrames * 6);
+      const int64_t fileByte = int64_t(i) * sliceFrames % (frames_ - sliceFrames + 1) * 6;
       if (i % 2 == 1) {
         r.flags = kRegionGap;
       } else {
-        r.byteOffset = uint32_t(dataOffset_ + (int64_t(i) * sliceFrames % (frames_ - sliceFrames + 1)) * 6);
+        r.byteOffset = uint32_t(dataOffset_ + fileByte);
+      }
+      if (inMemory_ && i % 2 == 0) {
+        r.memoryBlock = TbHandleNewZeroed(int32_t(r.byteLength));
+        auto* bytes = static_cast<uint8_t*>(TbHandleDeref(r.memoryBlock));
+        for (uint32_t j = 0; j < r.byteLength; ++j) bytes[j] = FileByte(fileByte + j);
+        r.flags |= kRegionInMemory;
       }
     }
     regions[count - 1].flags |= kRegionLast;
@@ -286,6 +303,7 @@ class EngineSong {
   int64_t frames_;
   int32_t endTick_ = 1;
   std::string path_;
+  bool inMemory_;
   int64_t dataOffset_ = 0;
   bool ready_ = false;
 };
@@ -369,36 +387,82 @@ BENCHMARK(BM_ProcessAudioBlock)->Apply([](benchmark::internal::Benchmark* b) { M
 // ---- disk streaming ----
 
 constexpr double kStreamRate = 96000.0;
-constexpr int32_t kHalfBytes = 256 * 1024;
+constexpr int32_t kHalfKilobytes = 256;
 
-// Stereo 24-bit 96 kHz tracks (range(0)) at 64-frame blocks, stepped: the
-// time of each block together with the disk worker's reads it posted, per
-// byte streamed. An engine error (47, "Hard Disk too slow", above all)
-// fails the run.
+double ThreadCpuSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Stereo 24-bit 96 kHz tracks (range(0)) at 64-frame blocks, stepped. The
+// disk worker's time is the CPU time of every thread but this one, per
+// 256 KB of halves it read; the blocks (with the conversion of each half,
+// which runs on the rendering thread here) are timed apart. An engine
+// error (47, "Hard Disk too slow", above all) fails the run.
 void BM_DiskStreaming(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
   constexpr int32_t kFrames = 64;
   EngineSong song("kestel-stream-bench", k, kStreamRate, 10.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   if (song.Start(kFrames, 32) != noErr || gTrackNodeCount != k) return state.SkipWithError("the engine did not start");
+  const int32_t halfBytes = gTrackNodes[0]->halfBytes;
   const int64_t lastBlock = (song.Frames() - int64_t(kStreamRate)) / kFrames;
+  int64_t halves = -EngineSong::Fills();
+  const double processStart = ThreadCpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double threadStart = ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (auto _ : state) {
     if (gCaptureDevice.sinkRounds >= lastBlock) {
+      halves += EngineSong::Fills();
       StopAudioEngine(kStopRelease, false);
       song.Start(kFrames, 32);
+      halves -= EngineSong::Fills();
     }
     const auto start = Clock::now();
     RenderCaptureBlock();
-    if (!WaitForDiskWorker()) return state.SkipWithError("the disk worker stopped");
     state.SetIterationTime(SecondsSince(start));
+    if (!WaitForDiskWorker()) return state.SkipWithError("the disk worker stopped");
   }
+  halves += EngineSong::Fills();
+  const double others = (ThreadCpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) -
+                        (ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart);
   if (gEngineError.load() != 0) state.SkipWithError(("engine error " + std::to_string(gEngineError.load())).c_str());
+  const double kilobytes = double(halves) * halfBytes / 1024.0;
+  state.counters["half_bytes"] = halfBytes;
+  state.counters["halves"] = double(halves);
+  state.counters["worker_us_per_256KB"] = kilobytes > 0 ? others * 1e6 / (kilobytes / kHalfKilobytes) : 0.0;
   state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * 6 * k);
 }
 
+// The same at the pace of a device (a thread rendering a block every 64
+// frames' time) for range(1) seconds: no engine error may come.
+void BM_DiskStreamingAtDevicePace(benchmark::State& state) {
+  const auto k = int32_t(state.range(0));
+  constexpr int32_t kFrames = 64;
+  EngineSong song("kestel-pace-bench", k, kStreamRate, double(state.range(1)) + 2.0);
+  if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  for (auto _ : state) {
+    InstallTestAudioDriver(MakeCaptureDevice(kFrames, float(kStreamRate), 32, true, 0.0));
+    gCaptureDevice.blockPeriod = std::chrono::microseconds(int64_t(kFrames * 1e6 / kStreamRate));
+    const PositionRecord start{1, 0, 0.0f};
+    const PositionRecord end{int32_t(state.range(1) * 768) + 1, 0, 0.0f};
+    if (StartAudioEngine(&start, &end, 0, nullptr, kEngineModePlay) != noErr || gTrackNodeCount != k) {
+      return state.SkipWithError("the engine did not start");
+    }
+    gCaptureDevice.ops.StartDevice();
+    std::this_thread::sleep_for(std::chrono::seconds(state.range(1)));
+    CaptureStopDevice(0);
+    StopAudioEngine(kStopRelease, false);
+  }
+  state.counters["device_blocks"] = double(gCaptureDevice.deviceBlocks.load());
+  if (gEngineError.load() != 0) state.SkipWithError(("engine error " + std::to_string(gEngineError.load())).c_str());
+}
+
 // Baseline: the same bytes read from the same file with pread in halves of
-// 256 KB, each converted into floats as the engine converts it.
+// 256 KB, each converted into floats as the engine converts it when
+// range(0) is 1.
 void BM_PreadAndConvert(benchmark::State& state) {
+  const bool convert = state.range(0) != 0;
   EngineSong song("kestel-pread-bench", 1, kStreamRate, 10.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   const int fd = open(song.FilePath().c_str(), O_RDONLY);
@@ -409,54 +473,63 @@ void BM_PreadAndConvert(benchmark::State& state) {
   conversion.source.channels = 2;
   conversion.destination.code = kSample23lf;
   conversion.destination.sampleSize = 32;
-  constexpr int32_t kHalfFrames = kHalfBytes / 6;
-  std::vector<uint8_t> half(kHalfBytes);
+  constexpr int32_t kHalfFrames = kHalfKilobytes * 1024 / 6;
+  std::vector<uint8_t> half(size_t(kHalfFrames) * 6);
   std::vector<float> converted(size_t(kHalfFrames) * 2);
-  const int64_t halves = song.Frames() * 6 / kHalfBytes;
+  const int64_t halves = song.Frames() / kHalfFrames;
   int64_t next = 0;
   for (auto _ : state) {
     const off_t at = off_t(song.DataOffset() + (next++ % halves) * int64_t(kHalfFrames) * 6);
-    if (pread(fd, half.data(), size_t(kHalfFrames) * 6, at) != ssize_t(kHalfFrames) * 6) {
+    if (pread(fd, half.data(), half.size(), at) != ssize_t(half.size())) {
       close(fd);
       return state.SkipWithError("a read fell short");
     }
-    ConvertStreamBlock(&conversion, half.data(), converted.data(), 1, kHalfFrames * 8, kHalfFrames, 2);
+    if (convert) ConvertStreamBlock(&conversion, half.data(), converted.data(), 1, kHalfFrames * 8, kHalfFrames, 2);
     benchmark::ClobberMemory();
   }
   close(fd);
   state.SetBytesProcessed(int64_t(state.iterations()) * kHalfFrames * 6);
+  state.SetLabel(convert ? "pread and conversion" : "pread");
 }
 
 BENCHMARK(BM_DiskStreaming)->Arg(8)->Arg(kMaxTracksPerSection)->UseManualTime();
-BENCHMARK(BM_PreadAndConvert);
+BENCHMARK(BM_DiskStreamingAtDevicePace)->Args({kMaxTracksPerSection, 5})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PreadAndConvert)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The read-request pool's peak over a song of 8 tracks, each of 5,000
 // slices of 48 frames and as many gaps, played to its end at 256-frame
-// blocks.
+// blocks or to the first engine error: slices read from the file
+// (range(0) 0) or held in memory (1).
 void BM_SlicedSongRequestPeak(benchmark::State& state) {
   constexpr int32_t kTracks = 8;
   constexpr int32_t kSlices = 5000;
   constexpr int32_t kFrames = 256;
-  EngineSong song("kestel-slices-bench", kTracks, 48000.0, 11.0, kSlices);
+  EngineSong song("kestel-slices-bench", kTracks, 48000.0, 11.0, kSlices, state.range(0) != 0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   int64_t blocks = 0;
+  int16_t error = 0;
+  int32_t peak = 0;
   for (auto _ : state) {
     if (song.Start(kFrames, 32) != noErr || gTrackNodeCount != kTracks) {
       return state.SkipWithError("the engine did not start");
     }
     const int64_t sliced = int64_t(kSlices) * 96 / kFrames;
-    for (blocks = 0; blocks < sliced && gEngineError.load() == 0; ++blocks) {
+    for (blocks = 0; blocks < sliced && error == 0; ++blocks) {
       if (!WaitForDiskWorker()) return state.SkipWithError("the disk worker stopped");
       RenderCaptureBlock();
+      error = gEngineError.load();
     }
+    // Read before the stop, which reports the error and hands every
+    // request back.
+    peak = ReadRequestsPeak();
     StopAudioEngine(kStopRelease, false);
   }
-  state.counters["request_peak"] = ReadRequestsPeak();
+  state.counters["request_peak"] = peak;
   state.counters["requests"] = kReadRequestCount;
   state.counters["blocks"] = double(blocks);
-  if (gEngineError.load() != 0) state.SkipWithError(("engine error " + std::to_string(gEngineError.load())).c_str());
+  state.counters["engine_error"] = error;
 }
-BENCHMARK(BM_SlicedSongRequestPeak)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlicedSongRequestPeak)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- start and relocation ----
 
@@ -478,11 +551,41 @@ void BM_StartToFirstBlock(benchmark::State& state) {
   if (gCaptureDevice.sinkRounds == 0) state.SkipWithError("no block rendered");
 }
 
-// A jump of every node of a running song to a new place, up to the first
-// block rendered from there.
-void BM_RelocateToFirstBlock(benchmark::State& state) {
+// A jump of a running song to a new place as the user interface asks for
+// one (RequestTrackNodeRestart, on a thread of its own since it waits for
+// the engine), up to the first block rendered from there: the block that
+// takes the relocation, the disk worker's reads, the block after.
+void BM_JumpToFirstBlock(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
-  EngineSong song("kestel-relocate-bench", k, 48000.0, 20.0);
+  EngineSong song("kestel-jump-bench", k, 48000.0, 20.0);
+  if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  if (song.Start(256, 32) != noErr || gTrackNodeCount != k) return state.SkipWithError("the engine did not start");
+  RenderCaptureBlock();
+  int64_t jump = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    gPositionOffset64.store(48000 * (1 + jump++ % 15));
+    std::thread jumper(RequestTrackNodeRestart);
+    while (gRestartPending.load() == kRestartNone && SecondsSince(start) < 1.0) std::this_thread::yield();
+    RenderCaptureBlock();
+    const bool caughtUp = WaitForDiskWorker();
+    RenderCaptureBlock();
+    state.SetIterationTime(SecondsSince(start));
+    // The request ends once the nodes have left the range they refill.
+    while (gRestartPending.load() != kRestartNone && SecondsSince(start) < 2.0) {
+      WaitForDiskWorker();
+      RenderCaptureBlock();
+    }
+    jumper.join();
+    if (!caughtUp) return state.SkipWithError("the disk worker stopped");
+  }
+  if (gEngineError.load() != 0) state.SkipWithError(("engine error " + std::to_string(gEngineError.load())).c_str());
+}
+
+// RestartChannelNode for every node, up to the next block rendered.
+void BM_RestartEveryNode(benchmark::State& state) {
+  const auto k = int32_t(state.range(0));
+  EngineSong song("kestel-restart-bench", k, 48000.0, 20.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   if (song.Start(256, 32) != noErr || gTrackNodeCount != k) return state.SkipWithError("the engine did not start");
   int64_t jump = 0;
@@ -494,11 +597,8 @@ void BM_RelocateToFirstBlock(benchmark::State& state) {
         return state.SkipWithError("a node did not restart");
       }
     }
-    const int64_t rounds = gCaptureDevice.sinkRounds;
-    while (gCaptureDevice.sinkRounds == rounds) {
-      if (!WaitForDiskWorker()) return state.SkipWithError("the disk worker stopped");
-      RenderCaptureBlock();
-    }
+    if (!WaitForDiskWorker()) return state.SkipWithError("the disk worker stopped");
+    RenderCaptureBlock();
     state.SetIterationTime(SecondsSince(start));
   }
 }
@@ -510,18 +610,19 @@ void BM_TwoPreadsPerTrack(benchmark::State& state) {
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   const int fd = open(song.FilePath().c_str(), O_RDONLY);
   if (fd < 0) return state.SkipWithError("the file did not open");
-  std::vector<uint8_t> half(kHalfBytes);
+  std::vector<uint8_t> half(kHalfKilobytes * 1024);
   int64_t next = 0;
   for (auto _ : state) {
     for (int32_t i = 0; i < k * 2; ++i) {
-      const off_t at = off_t(song.DataOffset() + (next++ % 16) * kHalfBytes);
+      const off_t at = off_t(song.DataOffset() + (next++ % 16) * int64_t(half.size()));
       benchmark::DoNotOptimize(pread(fd, half.data(), half.size(), at));
     }
   }
   close(fd);
 }
 BENCHMARK(BM_StartToFirstBlock)->Arg(8)->Arg(kMaxTracksPerSection)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RelocateToFirstBlock)->Arg(8)->Arg(kMaxTracksPerSection)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JumpToFirstBlock)->Arg(8)->Arg(kMaxTracksPerSection)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestartEveryNode)->Arg(8)->Arg(kMaxTracksPerSection)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoPreadsPerTrack)->Arg(8)->Arg(kMaxTracksPerSection)->Unit(benchmark::kMicrosecond);
 
 // ---- locked memory ----

@@ -270,3 +270,18 @@ TEST_F(EngineGraph, ASectionFreedUnderItsNodesIsForgotten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineGraph, ACallerThatSelectedATrackGetsItsNodeAlone) {
+  MakeDriverOutputs(2, 0);
+  GiveTracksRegions(2);
+  gEngineRun.flags = 1;
+  SetCurrentTrackIndex(3);
+  ASSERT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
+  ASSERT_EQ(gTrackNodeCount, 1);
+  EXPECT_EQ(gTrackNodes[0]->trackIndex, 3);
+  EXPECT_EQ(GetCurrentTrackIndex(), 3);
+}
+
+}  // namespace
