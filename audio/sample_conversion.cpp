@@ -366,7 +366,7 @@ void ConvertAnyLayout(const void* source, void* destination, int32_t count, size
   if (LieApart(source, size_t(count) * inSize, destination, size_t(count) * sizeof(Out))) {
     apart(in, out, count);
   } else if (source == destination) {
-    constexpr int32_t kBlock = 256;
+    constexpr int32_t kBlock = 1024;  // at most 4 KB of stack
     alignas(32) Out staged[kBlock];
     const int32_t blocks = (count + kBlock - 1) / kBlock;
     for (int32_t n = 0; n < blocks; ++n) {

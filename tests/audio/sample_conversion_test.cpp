@@ -260,7 +260,7 @@ TEST(ConvertStreamBlock, LongBlocksMatchEverySampleReadByHand) {
         ASSERT_EQ(got, expected) << where << ", sample " << i;
       }
     };
-    for (int count : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 255, 256, 257, 600, 4097}) {
+    for (int count : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 1023, 1024, 1025, 2500, 4097}) {
       const std::string what = std::string(path.code) + " " + std::to_string(path.bits) + " into " +
                                std::to_string(path.destinationBits) + ", " + std::to_string(count) + " samples";
       for (int misalign : {0, 1, 3}) {
