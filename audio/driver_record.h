@@ -1,7 +1,7 @@
 // One audio driver as the engine reaches it: a fixed table of operations in
 // calling order, then the state the engine keeps for the device. The engine
-// never calls a device directly. A null operation is skipped only by the
-// callers that test it (see each slot); the others are always present.
+// never calls a device directly. Only the slots marked "may be null" are
+// checked by their callers; a driver fills every other one.
 #pragma once
 #include <cstdint>
 
@@ -22,7 +22,7 @@ constexpr uint8_t kDriverHasOutputs = 0x01;
 constexpr uint8_t kDriverHasInputs = 0x02;
 
 struct AudioDriverOps {
-  OSErr (*InitDriver)(const uint8_t* deviceName);  // length-prefixed; empty: the default  // tested
+  OSErr (*InitDriver)(const uint8_t* deviceName);  // length-prefixed, empty for the default; may be null
   int32_t (*GetOutputChannelCount)();
   int32_t (*GetOutputPairCount)();
   void (*ReadInputPeaks)(AudioInputRecord* input, int16_t* left, int16_t* right);
@@ -34,12 +34,12 @@ struct AudioDriverOps {
   void (*StopDevice)(int32_t mode);
   void (*GetSampleRates)(void* list);
   void (*GetBitDepths)(void* list);
-  int32_t (*GetInputLatency)(AudioInputRecord* input);  // tested
+  int32_t (*GetInputLatency)(AudioInputRecord* input);  // may be null
   void (*RunSetupDialog)(void* context);
-  void (*SetInputMonitoring)(AudioInputRecord* input);  // tested
+  void (*SetInputMonitoring)(AudioInputRecord* input);  // may be null
   OSErr (*CheckInputChannel)(AudioInputRecord* input, int32_t channel, bool stereo);
-  int32_t (*SetSubBlocks)(int32_t value);  // tested; 16.16
-  void (*CloseDevice)();                   // tested
+  int32_t (*SetSubBlocks)(int32_t value);  // 16.16; may be null
+  void (*CloseDevice)();                   // may be null
   void (*GetOutputChannelName)(int32_t channel, Str255 name);
   // Audio outputs drop MIDI events: the shared empty routine.
   MidiSendRoutine SendEvents;
@@ -55,11 +55,11 @@ struct AudioDriverOps {
   int32_t bufferHalf;
   uint8_t* pairBits;  // per output pair; null: every pair uses sampleBits
   AudioDriverOps* next;
-  void (*GetInputChannelName)(int32_t channel, int32_t form, Str255 name);  // tested
+  void (*GetInputChannelName)(int32_t channel, int32_t form, Str255 name);  // may be null
   int32_t (*GetInputChannelCount)();
   int32_t sinkHalf;
-  void (*IdleOutput)();                   // tested
-  void (*SetBlockFrames)(int32_t frames);  // tested; Windows audio only
+  void (*IdleOutput)();                   // may be null
+  void (*SetBlockFrames)(int32_t frames);  // Windows audio only; may be null
 };
 
 // The largest block length any driver reported since start-up; scratch

@@ -41,8 +41,9 @@ extern std::atomic<uint8_t> gEngineStateFlags;
 using AudioNodeSink = void (*)(AudioChannelNode* node, int32_t sinkHalf, void* sinkData);
 // One block of a driver's node list, in list order. The sink, when given, is
 // called for every node that is not skipped before the block renders. The
-// nodes' buffer services are posted to the service worker (run at once when
-// it is null). Core -1 renders every node and does the list-wide work before
+// nodes' buffer services go to the service worker, or to the disk worker when
+// none is given; they run on the calling thread only while no disk worker
+// runs. Core -1 renders every node and does the list-wide work before
 // and after (skip flags, sink, halves, audio clock); core 0 renders the nodes
 // of core 0 and does that work; cores 1 to n render only their own nodes.
 // A track node reads one sub-block of its stream buffer per block, all n of

@@ -1,7 +1,7 @@
 // The buffer services that turn a node's freshly read half into the
-// engine's format: run by the disk worker or the audio thread (commands 4
-// and 5 of the worker rings) after the half's read. The node's reader
-// installs one of them as the node's buffer service.
+// engine's format. On the disk worker one runs after the half's reads, in
+// its ring's order, so it never converts bytes still being read. The node's
+// reader installs one of them as the node's buffer service.
 #pragma once
 #include <cstdint>
 

@@ -120,8 +120,8 @@ TEST_F(ReadRequests, EngineStartFreesEveryRequest) {
   EXPECT_EQ(ReadRequestsPeak(), 0);
 }
 
-// Parts that need no disk read hand their request back at once: a long run
-// of such parts never uses more than one request at a time.
+// The pieces of a half that need no disk read hand their request back at
+// once: a long run of such pieces never uses more than one request at a time.
 TEST_F(ReadRequests, HandingBackAtOnceKeepsThePoolFree) {
   for (int32_t part = 0; part < 10 * kReadRequestCount; ++part) {
     DiskReadRequest* request = AllocReadRequest();
