@@ -5,6 +5,7 @@
 #include "audio/wiring.h"
 
 #include "audio/audio_drivers.h"
+#include "audio/disk_streaming.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
@@ -13,6 +14,8 @@
 #include "model/audio_hooks.h"
 
 void WireAudioEngine() {
+  // The record side waits on the same disk worker that streams playback.
+  WireDiskWorkerHooks();
   gAudioEngine.StartAudioEngine = StartAudioEngine;
   gAudioEngine.StopAudioEngine = StopAudioEngine;
   gAudioEngine.StartActiveDrivers = StartActiveDrivers;
