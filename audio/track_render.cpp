@@ -406,6 +406,13 @@ OSErr ConvertRackOutput(AudioChannelNode* node, float* const* chain, int32_t cha
   return noErr;
 }
 
+void ReleaseNodeRack(AudioChannelNode* node) {
+  if (node->rack == nullptr) return;
+  TbPointerDispose(node->rack);
+  node->rack = nullptr;
+  node->rackChainHead = nullptr;
+}
+
 void SetRackEditorMidi(AudioChannelNode* node, int32_t flag) {
   NodeRack* rack = node->rack;
   if (rack == nullptr) return;
