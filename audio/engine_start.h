@@ -98,6 +98,9 @@ OutputLevel ReadOutputLevel(AudioChannelNode* node);
 
 void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool profile);
 void ReleaseBusNodes(int32_t mode, bool profile);
+// The node table keeps its nodes between runs for reuse; this lets them go
+// for good. Only while the engine is stopped.
+void FreeChannelNodes();
 // Ends the nodes' streams, racks and worker jobs, each wait bounded.
 void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick);
 // Restarts a running node's stream from a frame position at its rate; -50

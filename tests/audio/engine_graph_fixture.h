@@ -1,7 +1,7 @@
 // A song of five tracks on a test driver in the Windows-audio slot (24-bit
 // pairs at 48 kHz, blocks of 256), with helpers that give the song outputs
 // on the driver and give the tracks region tables; what a test builds is
-// released at its end.
+// released and freed at its end.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -52,9 +52,8 @@ class EngineGraph : public TrackSong {
   }
 
   void TearDown() override {
-    for (int32_t i = 0; i < gTrackNodeCount; ++i) ReleaseChannelNode(gTrackNodes[i], kStopRelease, false);
+    FreeChannelNodes();
     ReleaseBusNodes(kStopRelease, false);
-    gTrackNodeCount = 0;
     gTrackNodeLimit = kTrackNodeLimit;
     gMasterVolumeScale = 4096;
     gMemoryErrorPending = 0;
