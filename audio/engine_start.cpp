@@ -77,7 +77,7 @@ void StartNodeStreams(const PositionRecord* start, const PositionRecord* end, in
       if (Handle data = GetTrackAudioHandle(); data != 0)
         SetChannelDataNode(static_cast<AudioChannelData*>(TbHandleDeref(data)), node);
       const OSErr streamStatus =
-          InitNodeStream(start, node, node->driver, mode, start->tick, end->tick, false);
+          InitNodeStream(start, node, node->driver, mode, start->tick, end->tick, true);
       if (*status == noErr) *status = streamStatus;
     } else {
       node->latencyCountdown = 0;

@@ -30,7 +30,7 @@ class EngineGraph : public TrackSong {
  protected:
   void SetUp() override {
     TrackSong::SetUp();
-    MakeSong(kTracks);
+    MakeSong(songTracks_);
     driver_.deviceType = kDeviceTypeWinAudio;
     driver_.flags = kDriverHasOutputs;
     driver_.sampleBits = 24;
@@ -101,6 +101,8 @@ class EngineGraph : public TrackSong {
   }
 
   static constexpr int32_t kTracks = 5;
+  // A fixture of its own may ask for a song of more tracks.
+  int32_t songTracks_ = kTracks;
   AudioDriverOps driver_{};
 };
 
