@@ -31,6 +31,7 @@
 
 EngineRun gEngineRun = {};
 int32_t gNodeCoreCounter = 0;
+std::atomic<double> gEngineSampleRate{0.0};
 
 namespace {
 
@@ -230,6 +231,7 @@ OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, i
   AudioDriverOps* first = driver != nullptr && driver->nodeList != nullptr ? driver : gEngineRun.firstDriver;
   if (first != nullptr) {
     gClockNode = first->nodeList;
+    gEngineSampleRate.store(first->sampleRate);
     gMsPerFrame = first->sampleRate > 0.0f ? 1000.0 / first->sampleRate : 0.0;
   }
   StartNodeStreams(start, end, mode, &status);

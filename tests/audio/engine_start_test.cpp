@@ -15,9 +15,11 @@
 #include "audiofiles/sample_formats.h"
 #include "core/message_journal.h"
 #include "midi/clock/transport_state.h"
+#include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/fader_law.h"
 #include "model/section_flags.h"
+#include "model/track_outputs.h"
 #include "platform/files.h"
 #include "tests/support/test_env.h"
 #include "tests/audio/capture_driver.h"
@@ -93,6 +95,43 @@ TEST_F(EngineStart, StartPauseAndStop) {
     EXPECT_EQ(gTrackNodes[i]->section, 0u);
     EXPECT_EQ(gTrackNodes[i]->outputBuffers[0], nullptr);
   }
+}
+
+// What the MIDI side asks of the engine about the device and the run: the
+// type and rate of the driver the settings chose, whether a driver of the
+// run will clock the start, and the run's rate (none while stopped).
+TEST_F(EngineStart, TheMidiSideSeesTheDriverAndTheRun) {
+  const int32_t savedType = gAudioDeviceType;
+  constexpr int32_t kUnservedType = 99;  // no driver record serves it
+  struct Case {
+    int32_t deviceType;
+    uint8_t inUse;
+    float rate;
+  };
+  for (const Case& c : {Case{kDeviceTypeWinAudio, kDeviceTypeWinAudio, 48000.0f}, Case{kUnservedType, 0, kDefaultDeviceSampleRate}}) {
+    SCOPED_TRACE(c.deviceType);
+    gAudioDeviceType = c.deviceType;
+    EXPECT_EQ(gAudioEngine.AudioDriverTypeInUse(), c.inUse);
+    EXPECT_EQ(gAudioEngine.AudioDeviceSampleRate(), c.rate);
+  }
+  gAudioDeviceType = savedType;
+
+  MakeDriverOutputs(2, 0);
+  EXPECT_FALSE(gAudioEngine.ActiveDriverHasClock());
+  EXPECT_EQ(gAudioEngine.AudioEngineSampleRate(), 0.0);
+  GiveTracksRegions(2);
+  ASSERT_EQ(Start(), noErr);
+  EXPECT_TRUE(gAudioEngine.ActiveDriverHasClock());
+  EXPECT_EQ(gAudioEngine.AudioEngineSampleRate(), 48000.0);
+  StopAudioEngine(kStopRelease, false);
+  EXPECT_FALSE(gAudioEngine.ActiveDriverHasClock());
+  EXPECT_EQ(gAudioEngine.AudioEngineSampleRate(), 0.0);
+
+  // A driver without outputs has no clock to start (and its tracks report
+  // the missing device).
+  driver_.flags = 0;
+  EXPECT_NE(Start(), noErr);
+  EXPECT_FALSE(gAudioEngine.ActiveDriverHasClock());
 }
 
 TEST_F(EngineStart, TheRunsErrorIsShownOnceAtTheStop) {
