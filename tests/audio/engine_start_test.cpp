@@ -12,6 +12,7 @@
 #include "audio/engine_graph.h"
 #include "audio/latency_preroll.h"
 #include "audio/region_stream.h"
+#include "audiofiles/record_files.h"
 #include "audiofiles/sample_formats.h"
 #include "core/message_journal.h"
 #include "midi/clock/transport_state.h"
@@ -132,6 +133,35 @@ TEST_F(EngineStart, TheMidiSideSeesTheDriverAndTheRun) {
   driver_.flags = 0;
   EXPECT_NE(Start(), noErr);
   EXPECT_FALSE(gAudioEngine.ActiveDriverHasClock());
+}
+
+// The input pass: without inputs nothing carries one; an armed track fed
+// by an active input of a driver with inputs keeps its own node, which now
+// carries the input, and recording makes that driver the run's first.
+TEST_F(EngineStart, AnArmedTrackFedByAnInputCarriesItInItsNode) {
+  MakeDriverOutputs(2, 0);
+  GiveTracksRegions(2);
+  driver_.flags = kDriverHasOutputs | kDriverHasInputs;
+  ASSERT_EQ(Start(), noErr);
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) EXPECT_EQ(gTrackNodes[i]->inputRecord, nullptr) << i;
+  StopAudioEngine(kStopRelease, false);
+
+  constexpr int32_t kArmed = 1;
+  TrackAt(kArmed)->kind = kTrackKindRoutedAudio;
+  TrackAt(kArmed)->stateFlags |= kTrackStateArmed;
+  // A monitored track plays in the format its node records in: stereo.
+  static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(kArmed)->audioData))->format.channels = 2;
+  gAudioInputs.deviceType = kDeviceTypeWinAudio;
+  gAudioInputs.trackKey = kArmed;
+  gAudioInputs.active = 1;
+  SetTransportRequestBits(kTransportRecordStart);
+  ASSERT_EQ(Start(), noErr);
+  EXPECT_EQ(gTrackNodeCount, kTracks) << "the track's own node takes the input";
+  for (int32_t i = 0; i < gTrackNodeCount; ++i)
+    EXPECT_EQ(gTrackNodes[i]->inputRecord, gTrackNodes[i]->trackIndex == kArmed ? &gAudioInputs : nullptr) << i;
+  EXPECT_EQ(gClockNode, driver_.nodeList);
+  StopAudioEngine(kStopRelease, false);
+  ASSERT_EQ(BuildRecordInputs(), noErr) << "back to no inputs";
 }
 
 TEST_F(EngineStart, TheRunsErrorIsShownOnceAtTheStop) {
