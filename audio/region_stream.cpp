@@ -425,8 +425,11 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
 int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   DiskReadRequest* request = nullptr;
   if (const int32_t result = BeginHalfFill(node, half, -node->halfFrames, &request); request == nullptr) return result;
-  auto* destination = static_cast<uint8_t*>(node->streamBuffers[half]);
-  const int64_t halfBytes = node->halfBytes;
+  // A resampled stream reads just the source frames the half's output
+  // needs, into the half's source buffer, as a forward fill does.
+  const HalfTarget target = TargetOf(node, half);
+  uint8_t* const destination = target.buffer;
+  const int64_t halfBytes = target.bytes;
 
   // The half fills from its end towards its start, region by region
   // towards the table's first record.
@@ -787,6 +790,9 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
     FetchStream(node, half, nullptr);
     if (!WaitHalfFilled(node, half)) status = kMsgTooSlowForPlayback;
     if (half == 0 && status == noErr) {
+      // The first half is read without a switch of halves, which turns the
+      // others round as the node reaches them.
+      if (node->backward) ReverseFrames(node->streamBuffers[0], node->halfFrames, node->channels, node->sampleBits);
       const bool preFaderSends = std::any_of(std::begin(node->sends), std::end(node->sends),
                                              [](const NodeSend& send) { return send.destination != 0 && send.preFader; });
       if (preFaderSends && node->preFaderCopy == nullptr) node->preFaderCopy = AllocNodeBuffer(outputSize, &status);

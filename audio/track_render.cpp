@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "audio/block_events.h"
 #include "audio/channel_node.h"
@@ -511,4 +512,29 @@ void RouteSideChainInputs(AudioChannelNode* node, bool reorder) {
   // Every possible source has finished when the final pass renders.
   node->core = 0;
   EnsureScratchBuffers(rack->inputChannels, rack->outputChannels, 1, 0);
+}
+
+namespace {
+
+// A frame is moved whole: its channels keep their order.
+template <typename Sample, int32_t Channels>
+void ReverseFramesOf(Sample* samples, int32_t frames) {
+  Sample* low = samples;
+  Sample* high = samples + int64_t(frames - 1) * Channels;
+  for (; low < high; low += Channels, high -= Channels) {
+    for (int32_t c = 0; c < Channels; ++c) std::swap(low[c], high[c]);
+  }
+}
+
+}  // namespace
+
+void ReverseFrames(void* buffer, int32_t frames, int32_t channels, int32_t bits) {
+  if (buffer == nullptr || frames < 2) return;
+  if (bits == 16) {
+    if (channels == 1) ReverseFramesOf<int16_t, 1>(static_cast<int16_t*>(buffer), frames);
+    if (channels == 2) ReverseFramesOf<int16_t, 2>(static_cast<int16_t*>(buffer), frames);
+  } else if (bits == 32) {
+    if (channels == 1) ReverseFramesOf<int32_t, 1>(static_cast<int32_t*>(buffer), frames);
+    if (channels == 2) ReverseFramesOf<int32_t, 2>(static_cast<int32_t*>(buffer), frames);
+  }
 }

@@ -24,6 +24,7 @@
 #include "audio/fader_stage.h"
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
+#include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/sample_formats.h"
 #include "midi/clock/transport_state.h"
@@ -421,13 +422,53 @@ TEST_F(RegionStream, BackwardNodeFillsTowardsTheFirstRecord) {
   PrepareNode(64);
   node_->backward = 1;
   ASSERT_EQ(SeekRegionStream(node_.get(), table_, 75, 0), 0);
+  // Turned round, the halves play the timeline from frame 74 down to
+  // frame 0, then silence.
+  std::vector<int16_t> played;
+  const auto turnRound = [&](std::vector<int16_t> half) {
+    ReverseFrames(half.data(), int32_t(half.size()), 1, 16);
+    played.insert(played.end(), half.begin(), half.end());
+  };
   ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 0), 0);
   // Frames 11..74 of the timeline: 29 of the first region (11..39), the
   // gap, and frames 0..24 of the last region, in file order.
   EXPECT_EQ(halves_[0], Expected({{11, 29}, {-1, 10}, {1000, 25}}));
+  turnRound(halves_[0]);
   ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 1), 0);
   EXPECT_EQ(halves_[1], Expected({{-1, 53}, {0, 11}}));
+  turnRound(halves_[1]);
   EXPECT_EQ(FetchStreamBlockBackward(node_.get(), 0), 1);
+
+  const std::vector<int16_t> timeline = Expected({{0, 40}, {-1, 10}, {1000, 25}});
+  std::vector<int16_t> wanted(timeline.rbegin(), timeline.rend());
+  wanted.resize(played.size(), 0);
+  EXPECT_EQ(played, wanted);
+}
+
+// Frame f of the result is frame n - 1 - f of the input, its channels in
+// their order; a size other than 16 or 32 bits is left alone.
+TEST(ReverseFrames, TurnsWholeFramesRound) {
+  struct Case {
+    int32_t bits;
+    int32_t channels;
+    int32_t frames;
+  };
+  for (const Case& c : {Case{16, 1, 1}, Case{16, 1, 2}, Case{16, 1, 7}, Case{16, 2, 64}, Case{16, 2, 5},
+                        Case{32, 1, 6}, Case{32, 1, 9}, Case{32, 2, 1}, Case{32, 2, 33}, Case{24, 2, 8}}) {
+    const int32_t bytes = c.bits / 8;
+    const int32_t frameBytes = bytes * c.channels;
+    std::vector<uint8_t> input(size_t(c.frames * frameBytes));
+    for (size_t i = 0; i < input.size(); ++i) input[i] = uint8_t(i * 7 + 1);
+    std::vector<uint8_t> got = input;
+    ReverseFrames(got.data(), c.frames, c.channels, c.bits);
+    std::vector<uint8_t> want = input;
+    if (c.bits == 16 || c.bits == 32) {
+      for (int32_t f = 0; f < c.frames; ++f) {
+        std::memcpy(&want[size_t(f * frameBytes)], &input[size_t((c.frames - 1 - f) * frameBytes)], size_t(frameBytes));
+      }
+    }
+    EXPECT_EQ(got, want) << c.bits << " bits, " << c.channels << " channels, " << c.frames << " frames";
+  }
 }
 
 // A node set up for a run as the engine start does it: the rack's latency

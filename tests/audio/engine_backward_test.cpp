@@ -1,0 +1,75 @@
+// The fixture song played backwards from bar 4 through the capture device:
+// each half is read towards the song's start and turned round before it is
+// played, so track B's ramp comes out reversed, frame for frame, across
+// every switch of halves and for any block length, and the node falls
+// silent once it reaches the song's first frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "audio/driver_record.h"
+#include "audio/engine_graph.h"
+#include "audio/engine_start.h"
+#include "tests/audio/engine_song.h"
+
+namespace {
+
+constexpr int32_t kBar4Tick = 1 + 3 * 4 * 384;
+
+class EngineBackward : public EngineSong, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  void TearDown() override {
+    if (gEngineRunning.load() != 0) StopAudioEngine(kStopRelease, false);
+    EngineSong::TearDown();
+  }
+
+  // Track B plays at its output's level and pan: the automation of the
+  // forward run has no part in what the reversal shows.
+  void DropTrackBAutomation() {
+    SetCurrentTrackIndex(kTrackB);
+    auto* data = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+    if (data->automation != 0) TbHandleDispose(data->automation);
+    data->automation = 0;
+  }
+};
+
+TEST_P(EngineBackward, TrackBRampComesOutReversedFromBar4) {
+  const int32_t blockFrames = GetParam();
+  DropTrackBAutomation();
+  const int64_t bar4 = ReferenceTickFrame(kBar4Tick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
+  ASSERT_EQ(bar4, 320000);
+  // Past the song's first frame by a few blocks: the node then plays silence.
+  const int64_t frames = bar4 + 8 * blockFrames;
+
+  InstallCapture(blockFrames, 32, false);
+  const PositionRecord start{kBar4Tick, 0, 0.0f}, end{1, 0, 0.0f};
+  ASSERT_EQ(StartAudioEngine(&start, &end, 0, nullptr, kEngineModeBackward), noErr);
+  ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+  ASSERT_EQ(StartActiveDrivers(), noErr);
+  const int64_t bound = frames / blockFrames + 64;
+  for (int64_t b = 0; b < bound && gCaptureDevice.capturedFrames.load() < frames; ++b) StepCaptureBlocks(1);
+  ASSERT_GE(gCaptureDevice.capturedFrames.load(), frames);
+  EXPECT_EQ(gEngineError.load(), 0);
+
+  const auto [gainLeft, gainRight] = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), 64);
+  const double scale = ReferenceFloatScale(24) / 32768.0;
+  std::string firstDifference;
+  for (int64_t k = 0; k < frames && firstDifference.empty(); ++k) {
+    const int64_t source = bar4 - 1 - k;
+    const double left = source >= 0 ? TrackBLeft(source) * scale * gainLeft : 0.0;
+    const double right = source >= 0 ? TrackBRight(source) * scale * gainRight : 0.0;
+    const double gotLeft = CapturedSample(kTrackB, k, 0);
+    const double gotRight = CapturedSample(kTrackB, k, 1);
+    if (std::fabs(gotLeft - left) > 1e-6 || std::fabs(gotRight - right) > 1e-6) {
+      firstDifference = "frame " + std::to_string(k) + ": " + std::to_string(gotLeft) + ", " +
+                        std::to_string(gotRight) + " wanted " + std::to_string(left) + ", " + std::to_string(right);
+    }
+  }
+  EXPECT_EQ(firstDifference, "");
+  StopAudioEngine(kStopRelease, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockLengths, EngineBackward, ::testing::Values(64, 256));
+
+}  // namespace
