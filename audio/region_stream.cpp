@@ -200,9 +200,12 @@ int32_t NextRegionIndex(AudioChannelNode* node, const RegionView& view, int32_t 
 
 // The start of every fill: a read error the node's own request holds ends
 // the node (1); without a request the read counts as failed, for the block
-// processing to retry (0). Otherwise *request is the first request of the
-// fill, and the half's start position is moved on.
-int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, DiskReadRequest** request) {
+// processing to retry (0). A reader whose decoder is still opening fills
+// the half through its service alone (0, no request kept). Otherwise
+// *request is the first request of the fill, and the half's start position
+// is moved on.
+int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, WorkerNode* serviceWorker,
+                      DiskReadRequest** request) {
   const OSErr held = RequestState(&node->request);
   if (held < 0) {
     PostEngineError(held);
@@ -212,6 +215,13 @@ int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, Disk
   *request = TakeRequest(node);
   if (*request == nullptr) {
     node->readFailed.store(1);
+    return 0;
+  }
+  if (node->bufferService != nullptr && node->readerState == kReaderOpening) {
+    FreeReadRequest(*request);
+    *request = nullptr;
+    node->fills.servicePending[half].store(1);
+    RequestBufferService(node, &node->fills, half, serviceWorker);
     return 0;
   }
   node->conversion.halfHasData[half] = 0;
@@ -318,7 +328,10 @@ WorkerNode* RunningDiskWorker() { return gDiskWorker.threadId.load() != 0 ? &gDi
 
 int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
   DiskReadRequest* request = nullptr;
-  if (const int32_t result = BeginHalfFill(node, half, node->halfFrames, &request); request == nullptr) return result;
+  WorkerNode* const worker = serviceWorker != nullptr ? serviceWorker : diskWorker;
+  if (const int32_t result = BeginHalfFill(node, half, node->halfFrames, worker, &request); request == nullptr) {
+    return result;
+  }
   // After a jump the node fades back in (the fader stage moves the state on
   // block by block): the fill starts again where the node now plays.
   const uint8_t fade = __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED);
@@ -417,14 +430,17 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   }
   if (node->bufferService != nullptr) {
     node->fills.servicePending[half].store(1);
-    RequestBufferService(node, &node->fills, half, serviceWorker != nullptr ? serviceWorker : diskWorker);
+    RequestBufferService(node, &node->fills, half, worker);
   }
   return 0;
 }
 
 int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   DiskReadRequest* request = nullptr;
-  if (const int32_t result = BeginHalfFill(node, half, -node->halfFrames, &request); request == nullptr) return result;
+  if (const int32_t result = BeginHalfFill(node, half, -node->halfFrames, RunningDiskWorker(), &request);
+      request == nullptr) {
+    return result;
+  }
   // A resampled stream reads just the source frames the half's output
   // needs, into the half's source buffer, as a forward fill does.
   const HalfTarget target = TargetOf(node, half);
@@ -781,7 +797,7 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   const float scale = floatSource ? 1.0f : std::ldexp(1.0f, -(ContainerBits(source.bits) - 1));
   node->levelFactor = scale;
   node->gainFactor = scale;
-  if (mode == kEngineModeOffline && node->readerState != 2) return noErr;
+  if (mode == kEngineModeOffline && node->readerState != kReaderOpening) return noErr;
 
   PositionRecord positions = *startRecord;
   InitNodeLevels(node, driver, startTick, endTick, &positions, rate, true);

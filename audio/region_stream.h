@@ -36,6 +36,10 @@ enum StreamState : uint8_t {
   kStreamEditApplied = 9,
 };
 
+// The node's reader state while its decoder is still opening: the decoder
+// fills the halves through the node's buffer service, not the region walk.
+constexpr int16_t kReaderOpening = 2;
+
 // Sets up the node's stream for a run from the start tick: reader, buffers,
 // start region, levels and the first two halves. 0, -50 for a track with
 // neither regions nor automation, 72 for a source that does not match the

@@ -445,6 +445,46 @@ TEST_F(RegionStream, BackwardNodeFillsTowardsTheFirstRecord) {
   EXPECT_EQ(played, wanted);
 }
 
+// A decoder that is still opening fills the half through the node's
+// buffer service alone: no region is walked and no request kept. Once it
+// is open the walk reads the half and the service converts it after.
+std::vector<int32_t> gServicedHalves;
+OSErr RecordService(AudioChannelNode*, int32_t half, void*, uint8_t* hasData) {
+  gServicedHalves.push_back(half);
+  *hasData = 1;
+  return noErr;
+}
+
+TEST_F(RegionStream, OpeningDecoderFillsTheHalfThroughItsServiceAlone) {
+  MakeTable({{kFileFrames, 0}});
+  PrepareNode(64);
+  gServicedHalves.clear();
+  node_->bufferService = RecordService;
+  node_->readerState = kReaderOpening;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 100, 0), 0);
+  const int64_t fillPosition = node_->fillPosition;
+  const int64_t bytesLeft = node_->regionBytesLeft;
+  for (int32_t half : {0, 1}) {
+    EXPECT_EQ(FetchStreamBlock(node_.get(), half, nullptr, nullptr), 0);
+    EXPECT_EQ(FetchStreamBlockBackward(node_.get(), half), 0) << "the backward walk waits for the decoder too";
+  }
+  EXPECT_EQ(gServicedHalves, (std::vector<int32_t>{0, 0, 1, 1}));
+  EXPECT_EQ(node_->fillPosition, fillPosition);
+  EXPECT_EQ(node_->regionBytesLeft, bytesLeft);
+  EXPECT_EQ(halves_[0], std::vector<int16_t>(64, int16_t(0x5555))) << "the walk wrote into the half";
+  EXPECT_EQ(ReadRequestsInUse(), 0);
+  EXPECT_EQ(RequestState(&node_->request), noErr);
+  EXPECT_EQ(node_->fills.completed[0].load(), node_->fills.requested[0].load());
+
+  // Open: the walk reads the half, then the service runs on it.
+  node_->readerState = 0;
+  gServicedHalves.clear();
+  EXPECT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 0);
+  EXPECT_EQ(halves_[0], Expected({{100, 64}}));
+  EXPECT_EQ(node_->fillPosition, fillPosition + 64 * kBytesPerFrame);
+  EXPECT_EQ(gServicedHalves, std::vector<int32_t>{0});
+}
+
 // Frame f of the result is frame n - 1 - f of the input, its channels in
 // their order; a size other than 16 or 32 bits is left alone.
 TEST(ReverseFrames, TurnsWholeFramesRound) {
