@@ -242,8 +242,11 @@ int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, Work
 
 void SetNodeRegion(AudioChannelNode* node, AudioRegion* region) {
   node->currentRegion = region;
-  // A node that plays an instrument's output leaves its regions unplayed.
-  node->hasRegions = region != nullptr && node->rackChainHead == nullptr ? 1 : 0;
+  // A node that plays an instrument's output leaves its regions unplayed;
+  // a chain that takes audio input (an effect) is fed by them.
+  const bool instrumentChain =
+      node->rackChainHead != nullptr && (node->rack == nullptr || node->rack->chainAudioInputs == 0);
+  node->hasRegions = region != nullptr && !instrumentChain ? 1 : 0;
 }
 
 int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t position, int32_t latencyBlocks) {

@@ -485,6 +485,32 @@ TEST_F(RegionStream, OpeningDecoderFillsTheHalfThroughItsServiceAlone) {
   EXPECT_EQ(gServicedHalves, std::vector<int32_t>{0});
 }
 
+// A node plays its regions unless its chain is an instrument's (no audio
+// inputs): an effect chain is fed by them.
+TEST_F(RegionStream, RegionsPlayUnlessAnInstrumentChainTakesTheNode) {
+  MakeTable({{100, 0}});
+  auto* region = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  NodeRack rack{};
+  PluginInstance* const chain = reinterpret_cast<PluginInstance*>(&rack);  // never entered here
+  struct Case {
+    bool chained;
+    int32_t chainAudioInputs;
+    bool withRegion;
+    uint8_t hasRegions;
+  };
+  for (const Case& c : {Case{false, 0, true, 1}, Case{true, 2, true, 1}, Case{true, 0, true, 0},
+                        Case{false, 0, false, 0}, Case{true, 2, false, 0}}) {
+    PrepareNode(64);
+    rack.chainAudioInputs = c.chainAudioInputs;
+    node_->rack = c.chained ? &rack : nullptr;
+    node_->rackChainHead = c.chained ? chain : nullptr;
+    SetNodeRegion(node_.get(), c.withRegion ? region : nullptr);
+    EXPECT_EQ(node_->hasRegions, c.hasRegions) << c.chained << " " << c.chainAudioInputs << " " << c.withRegion;
+  }
+  node_->rack = nullptr;
+  node_->rackChainHead = nullptr;
+}
+
 // Frame f of the result is frame n - 1 - f of the input, its channels in
 // their order; a size other than 16 or 32 bits is left alone.
 TEST(ReverseFrames, TurnsWholeFramesRound) {
