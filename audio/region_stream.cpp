@@ -780,7 +780,9 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
 
   OSErr status = SetupNodeReader(node, 0, rate, engineBits, mode, 0, false);
   if (status != noErr) return status;
-  node->halfRegionPosition[1] = start - node->halfFrames;
+  // Half 0 starts at the start position: a backward node's halves move
+  // down from it.
+  node->halfRegionPosition[1] = node->backward ? start + node->halfFrames : start - node->halfFrames;
   SeekRegionStream(node, table, start, int32_t(BlocksForFrames(latency, blockFrames).blocks));
   node->finished.store(0);
   node->skipThisBlock = 0;

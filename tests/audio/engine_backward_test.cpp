@@ -46,6 +46,13 @@ TEST_P(EngineBackward, TrackBRampComesOutReversedFromBar4) {
   const PositionRecord start{kBar4Tick, 0, 0.0f}, end{1, 0, 0.0f};
   ASSERT_EQ(StartAudioEngine(&start, &end, 0, nullptr, kEngineModeBackward), noErr);
   ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+  // Each half records where it starts playing: half 0 at bar 4, half 1 a
+  // half's frames below it (where an edit of the track re-seeks them).
+  AudioChannelNode* nodeB = gCaptureDevice.ops.nodeList;
+  while (nodeB != nullptr && nodeB->outputPair != kTrackB) nodeB = nodeB->next;
+  ASSERT_NE(nodeB, nullptr);
+  EXPECT_EQ(nodeB->halfRegionPosition[0], bar4);
+  EXPECT_EQ(nodeB->halfRegionPosition[1], bar4 - nodeB->halfFrames);
   ASSERT_EQ(StartActiveDrivers(), noErr);
   const int64_t bound = frames / blockFrames + 64;
   for (int64_t b = 0; b < bound && gCaptureDevice.capturedFrames.load() < frames; ++b) StepCaptureBlocks(1);
