@@ -262,6 +262,7 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
   int64_t start = 0;
   int64_t end = 0;
   int32_t index = FindSegmentAtPosition(&start, &end, position, regionTable);
+  if (node->backward) node->leadInBytes = 0;
   if (index < 0) {
     if (view.count == 0) {
       SetNodeRegion(node, nullptr);
@@ -269,6 +270,15 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
       return 1;
     }
     AudioRegion& last = view.first[view.count - 1];
+    // Played backwards from past the end, the material comes after the
+    // silence up to its end: the whole last region is still to play.
+    if (node->backward && position > 0) {
+      EnterRegion(node, &last, int64_t(last.length));
+      node->regionBytesLeft = RegionBytes(last);
+      node->leadInBytes = FrameBytes(uint64_t(position - end), last.bytesPerFrame);
+      ResetResampling(node);
+      return 0;
+    }
     // A transport loop runs on past material that ends in an empty region.
     if (node->cycleLength > 0 && (PlaysZeros(last) || last.length == 0)) return 0;
     last.flags |= kRegionLast;
@@ -456,6 +466,14 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   int32_t index = node->hasRegions ? CurrentIndex(node, view) : -1;
   bool damaged = node->hasRegions && index < 0;
   int64_t room = halfBytes;
+  // The silence between the start and the material's end plays first: it
+  // fills the half from its end.
+  if (node->leadInBytes > 0 && node->hasRegions) {
+    const int64_t silence = std::min(node->leadInBytes, room);
+    room -= silence;
+    std::memset(destination + room, SilenceByte(node), size_t(silence));
+    node->leadInBytes -= silence;
+  }
   while (index >= 0 && room > 0) {
     AudioRegion* region = &view.first[index];
     if (region->bytesPerFrame == 0) {
@@ -904,7 +922,8 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
   // A resampled stream's lead-in is silence of the file's rate.
   const bool resampling = node->bufferService == ServiceRateConvertHalf;
   const int64_t sourceLeadIn = resampling ? std::llround(double(leadIn) * node->conversion.rateStep) : leadIn;
-  node->leadInBytes = sourceLeadIn * node->conversion.inputFrameSize;
+  // A backward node keeps the silence its seek found before the material.
+  node->leadInBytes = (node->backward ? node->leadInBytes : 0) + sourceLeadIn * node->conversion.inputFrameSize;
   node->relocationStart = node->startPosition - leadIn;
   node->relocationEnd = node->startPosition - leadIn;
 }

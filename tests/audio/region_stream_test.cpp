@@ -445,6 +445,30 @@ TEST_F(RegionStream, BackwardNodeFillsTowardsTheFirstRecord) {
   EXPECT_EQ(played, wanted);
 }
 
+// Played backwards from past the table's end, the node plays the silence
+// up to the end, then the whole last region and the rest towards the start.
+TEST_F(RegionStream, BackwardStartPastTheEndPlaysSilenceThenTheMaterial) {
+  MakeTable({{40, 0}, Gap(10), {30, 1000}});
+  PrepareNode(64);
+  node_->backward = 1;
+  node_->hasRegions = 1;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 100, 0), 0);
+  std::vector<int16_t> played;
+  for (int32_t half : {0, 1}) {
+    ASSERT_EQ(FetchStreamBlockBackward(node_.get(), half), 0);
+    std::vector<int16_t> turned = halves_[half];
+    ReverseFrames(turned.data(), int32_t(turned.size()), 1, 16);
+    played.insert(played.end(), turned.begin(), turned.end());
+  }
+  EXPECT_EQ(halves_[0], Expected({{36, 4}, {-1, 10}, {1000, 30}, {-1, 20}}));
+  const std::vector<int16_t> timeline = Expected({{0, 40}, {-1, 10}, {1000, 30}});
+  std::vector<int16_t> wanted(20, 0);
+  wanted.insert(wanted.end(), timeline.rbegin(), timeline.rend());
+  wanted.resize(played.size(), 0);
+  EXPECT_EQ(played, wanted);
+  EXPECT_EQ(FetchStreamBlockBackward(node_.get(), 0), 1);
+}
+
 // A decoder that is still opening fills the half through the node's
 // buffer service alone: no region is walked and no request kept. Once it
 // is open the walk reads the half and the service converts it after.
