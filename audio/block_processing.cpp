@@ -172,7 +172,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
     readHalf = 1 - node->streamHalf;
     if (!HalfReady(node, readHalf)) {
       node->readFailed.store(1);
-    } else if (node->backward != 0) {
+    } else if (TurnsFilledHalves(node)) {
       // A backward fill lays the material out in file order: the half is
       // turned round once, now that its reads and conversion are done.
       ReverseFrames(node->streamBuffers[readHalf], node->halfFrames, node->channels, node->sampleBits);

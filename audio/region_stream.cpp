@@ -105,6 +105,10 @@ size_t StreamHalfBytes(const AudioChannelNode* node) {
   return size_t(std::max<int64_t>(node->halfBytes, node->conversion.halfBytes));
 }
 
+bool Resamples(const AudioChannelNode* node) {
+  return node->bufferService == ServiceRateConvertHalf || node->bufferService == ServiceTurnedRateConvertHalf;
+}
+
 // A half the reader leaves alone (the stream is stopped, or its track is
 // being edited) plays silence.
 void SilenceHalf(AudioChannelNode* node, int32_t half) {
@@ -325,7 +329,7 @@ struct HalfTarget {
 };
 HalfTarget TargetOf(AudioChannelNode* node, int32_t half) {
   StreamConversion& c = node->conversion;
-  if (node->bufferService != ServiceRateConvertHalf) {
+  if (!Resamples(node)) {
     return {static_cast<uint8_t*>(node->streamBuffers[half]), node->halfBytes};
   }
   node->convertedFrames += node->halfFrames;
@@ -542,6 +546,18 @@ int32_t FillUnderStreamSpin(AudioChannelNode* node, int32_t half, Fill fill) {
 
 }  // namespace
 
+OSErr ServiceTurnedRateConvertHalf(AudioChannelNode* node, int32_t half, void* buffer, uint8_t* hasData) {
+  StreamConversion& c = node->conversion;
+  if (half >= 0 && half < 2 && c.sourceHalves[half] != nullptr && c.channelCount > 0) {
+    ReverseFrames(c.sourceHalves[half], c.halfFrames, c.channelCount, c.inputFrameSize / c.channelCount * 8);
+  }
+  return ServiceRateConvertHalf(node, half, buffer, hasData);
+}
+
+bool TurnsFilledHalves(const AudioChannelNode* node) {
+  return node->backward != 0 && node->bufferService != ServiceTurnedRateConvertHalf;
+}
+
 int32_t FetchStreamBlock(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
   return FillUnderStreamSpin(node, half, [&](int32_t h) { return FillHalfForward(node, h, diskWorker, serviceWorker); });
 }
@@ -727,7 +743,7 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
                                         : (sourceBits == 16 && source.code == kSampleSowt);
   node->swapSwitch = 0;
   if (!sameRate) {
-    node->bufferService = ServiceRateConvertHalf;
+    node->bufferService = node->backward ? ServiceTurnedRateConvertHalf : ServiceRateConvertHalf;
     return AllocResampling(node);
   } else if (engineFormat && !alwaysConvert) {
     node->bufferService = nullptr;
@@ -831,7 +847,9 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
     if (half == 0 && status == noErr) {
       // The first half is read without a switch of halves, which turns the
       // others round as the node reaches them.
-      if (node->backward) ReverseFrames(node->streamBuffers[0], node->halfFrames, node->channels, node->sampleBits);
+      if (TurnsFilledHalves(node)) {
+        ReverseFrames(node->streamBuffers[0], node->halfFrames, node->channels, node->sampleBits);
+      }
       const bool preFaderSends = std::any_of(std::begin(node->sends), std::end(node->sends),
                                              [](const NodeSend& send) { return send.destination != 0 && send.preFader; });
       if (preFaderSends && node->preFaderCopy == nullptr) node->preFaderCopy = AllocNodeBuffer(outputSize, &status);
@@ -920,7 +938,7 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
   node->latencyCountdown = int32_t(leadIn);
   node->latencyReload = int32_t(leadIn);
   // A resampled stream's lead-in is silence of the file's rate.
-  const bool resampling = node->bufferService == ServiceRateConvertHalf;
+  const bool resampling = Resamples(node);
   const int64_t sourceLeadIn = resampling ? std::llround(double(leadIn) * node->conversion.rateStep) : leadIn;
   // A backward node keeps the silence its seek found before the material.
   node->leadInBytes = (node->backward ? node->leadInBytes : 0) + sourceLeadIn * node->conversion.inputFrameSize;

@@ -536,5 +536,16 @@ void ReverseFrames(void* buffer, int32_t frames, int32_t channels, int32_t bits)
   } else if (bits == 32) {
     if (channels == 1) ReverseFramesOf<int32_t, 1>(static_cast<int32_t*>(buffer), frames);
     if (channels == 2) ReverseFramesOf<int32_t, 2>(static_cast<int32_t*>(buffer), frames);
+  } else if (bits > 0 && bits % 8 == 0 && channels > 0 && channels * (bits / 8) <= kReverseFrameBytesMax) {
+    // A file's own samples (8, 24 or 64 bits) before their conversion.
+    const size_t frameBytes = size_t(channels * (bits / 8));
+    uint8_t* low = static_cast<uint8_t*>(buffer);
+    uint8_t* high = low + size_t(frames - 1) * frameBytes;
+    uint8_t swap[kReverseFrameBytesMax];
+    for (; low < high; low += frameBytes, high -= frameBytes) {
+      std::memcpy(swap, low, frameBytes);
+      std::memcpy(low, high, frameBytes);
+      std::memcpy(high, swap, frameBytes);
+    }
   }
 }

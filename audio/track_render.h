@@ -58,9 +58,12 @@ void ConvertToChainInput(AudioChannelNode* node, const void* ownAudio, float inp
 // clamped.
 bool ConvertToInt24In32(const float* chainLeft, const float* chainRight, const float* own, int32_t ownChannels,
                         int32_t* out, int32_t frames, float wet, int32_t dry);
-// Reverses the order of the frames in place (16-bit or 32-bit samples, one
-// or two channels), so that a node playing backwards reads its half in
-// playing order. Any other sample size leaves the buffer as it is.
+// Reverses the order of the frames in place, so that a node playing
+// backwards reads its half in playing order: the engine's 16-bit or 32-bit
+// samples, one or two channels, and any file's samples of whole bytes
+// (frames of at most kReverseFrameBytesMax bytes; others are left as they
+// are).
+constexpr int32_t kReverseFrameBytesMax = 64;
 void ReverseFrames(void* buffer, int32_t frames, int32_t channels, int32_t bits);
 // Links each side-chain input pair of the node's first instance to its
 // source node; with reorder, a source rendered after the node moves ahead.

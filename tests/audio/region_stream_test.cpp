@@ -536,7 +536,8 @@ TEST_F(RegionStream, RegionsPlayUnlessAnInstrumentChainTakesTheNode) {
 }
 
 // Frame f of the result is frame n - 1 - f of the input, its channels in
-// their order; a size other than 16 or 32 bits is left alone.
+// their order, for every whole-byte sample size; a frame too large or a
+// size of no whole bytes is left alone.
 TEST(ReverseFrames, TurnsWholeFramesRound) {
   struct Case {
     int32_t bits;
@@ -544,15 +545,17 @@ TEST(ReverseFrames, TurnsWholeFramesRound) {
     int32_t frames;
   };
   for (const Case& c : {Case{16, 1, 1}, Case{16, 1, 2}, Case{16, 1, 7}, Case{16, 2, 64}, Case{16, 2, 5},
-                        Case{32, 1, 6}, Case{32, 1, 9}, Case{32, 2, 1}, Case{32, 2, 33}, Case{24, 2, 8}}) {
-    const int32_t bytes = c.bits / 8;
+                        Case{32, 1, 6}, Case{32, 1, 9}, Case{32, 2, 1}, Case{32, 2, 33}, Case{24, 2, 8},
+                        Case{24, 1, 7}, Case{8, 1, 9}, Case{8, 2, 4}, Case{64, 2, 5}, Case{12, 2, 4},
+                        Case{64, 9, 3}}) {
+    const int32_t bytes = (c.bits + 7) / 8;
     const int32_t frameBytes = bytes * c.channels;
     std::vector<uint8_t> input(size_t(c.frames * frameBytes));
     for (size_t i = 0; i < input.size(); ++i) input[i] = uint8_t(i * 7 + 1);
     std::vector<uint8_t> got = input;
     ReverseFrames(got.data(), c.frames, c.channels, c.bits);
     std::vector<uint8_t> want = input;
-    if (c.bits == 16 || c.bits == 32) {
+    if (c.bits % 8 == 0 && frameBytes <= 64) {
       for (int32_t f = 0; f < c.frames; ++f) {
         std::memcpy(&want[size_t(f * frameBytes)], &input[size_t((c.frames - 1 - f) * frameBytes)], size_t(frameBytes));
       }
@@ -757,6 +760,36 @@ TEST_F(RegionStream, ResampledHalvesFollowTheInterpolationAcrossHalves) {
     ReleaseStartedNode();
     TbHandleDispose(table_);
     table_ = 0;
+  }
+}
+
+// Resampled and played backwards, the halves follow the interpolation of
+// the source read towards its start, with no frame lost or repeated where
+// one half gives way to the next.
+TEST_F(RegionStream, ResampledBackwardHalvesFollowTheReversedInterpolation) {
+  MakeTable({{kFileFrames, 0}});
+  ASSERT_EQ(StartNode(44100.0f, 48000.0f, 32, 64, 512), noErr);  // halves of 256 frames
+  node_->backward = 1;
+  ASSERT_EQ(SetupNodeReader(node_.get(), 256, 48000.0, 32, 0, 0, false), noErr);
+  ASSERT_EQ(node_->halfFrames, 256);
+  EXPECT_FALSE(TurnsFilledHalves(node_.get()));
+  const int64_t position = 9600;  // file frame 8820
+  const int64_t fileStart = 8820;
+  node_->halfRegionPosition[1] = position + node_->halfFrames;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, position, 0), 0);
+  std::vector<float> played;
+  for (int32_t n = 0; n < 12; ++n) {
+    ASSERT_EQ(FetchStreamBlockBackward(node_.get(), n & 1), 0);
+    const auto* samples = static_cast<const float*>(node_->streamBuffers[n & 1]);
+    played.insert(played.end(), samples, samples + 256);
+  }
+  const double step = 44100.0 / 48000.0;
+  const auto source = [&](size_t k) { return double(FileSample(fileStart - 1 - int64_t(k))); };
+  for (size_t j = 0; j < played.size(); ++j) {
+    const double x = double(j) * step;
+    const size_t i = size_t(x);
+    const double reference = source(i) + (source(i + 1) - source(i)) * (x - double(i));
+    ASSERT_NEAR(played[j], reference, 1e-2 + 5e-5 * 1.0) << "frame " << j;
   }
 }
 
