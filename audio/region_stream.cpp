@@ -340,6 +340,17 @@ HalfTarget TargetOf(AudioChannelNode* node, int32_t half) {
   return {static_cast<uint8_t*>(c.sourceHalves[half]), frames * c.inputFrameSize};
 }
 
+// After a jump the node fades back in (the fader stage moves the state on
+// block by block): the fill starts again where the node now plays, in
+// either direction.
+void FollowJump(AudioChannelNode* node, int32_t half) {
+  const uint8_t fade = __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED);
+  if (fade < kFadeIn1 || fade > kFadeSteady) return;
+  SeekRegionStream(node, node->regionTable, node->playPosition, 0);
+  node->halfRegionPosition[half] = node->playPosition;
+  node->halfRegionPositionCopy[half] = node->playPosition;
+}
+
 // Without a running disk worker the reads run on the calling thread.
 WorkerNode* RunningDiskWorker() { return gDiskWorker.threadId.load() != 0 ? &gDiskWorker : nullptr; }
 
@@ -349,14 +360,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   if (const int32_t result = BeginHalfFill(node, half, node->halfFrames, worker, &request); request == nullptr) {
     return result;
   }
-  // After a jump the node fades back in (the fader stage moves the state on
-  // block by block): the fill starts again where the node now plays.
-  const uint8_t fade = __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED);
-  if (fade >= kFadeIn1 && fade <= kFadeSteady) {
-    SeekRegionStream(node, node->regionTable, node->playPosition, 0);
-    node->halfRegionPosition[half] = node->playPosition;
-    node->halfRegionPositionCopy[half] = node->playPosition;
-  }
+  FollowJump(node, half);
   const HalfTarget target = TargetOf(node, half);
   uint8_t* const destination = target.buffer;
   const int64_t halfBytes = target.bytes;
@@ -458,6 +462,7 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
       request == nullptr) {
     return result;
   }
+  FollowJump(node, half);
   // A resampled stream reads just the source frames the half's output
   // needs, into the half's source buffer, as a forward fill does.
   const HalfTarget target = TargetOf(node, half);

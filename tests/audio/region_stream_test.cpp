@@ -311,6 +311,19 @@ TEST_F(RegionStream, FillAfterAJumpStartsWhereTheNodePlays) {
   ASSERT_EQ(FetchStreamBlock(node_.get(), 1, nullptr, nullptr), 0);
   EXPECT_EQ(halves_[1], Expected({{3064, 64}}));
   EXPECT_EQ(node_->halfRegionPosition[1], 3064);
+
+  // Played backwards, the fill after the jump holds the frames below the
+  // node's new place, and the next goes on down from there.
+  node_->backward = 1;
+  node_->playPosition = 2000;
+  node_->fadeState = kFadeIn1;
+  ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 0), 0);
+  EXPECT_EQ(halves_[0], Expected({{1936, 64}}));
+  EXPECT_EQ(node_->halfRegionPosition[0], 2000);
+  node_->fadeState = kFadeNone;
+  ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 1), 0);
+  EXPECT_EQ(halves_[1], Expected({{1872, 64}}));
+  EXPECT_EQ(node_->halfRegionPosition[1], 1936);
 }
 
 TEST_F(RegionStream, StartPastTheEndPlaysNothingAndFinishes) {
