@@ -2,9 +2,12 @@
 // each half is read towards the song's start and turned round before it is
 // played, so track B's ramp comes out reversed, frame for frame, across
 // every switch of halves and for any block length, and the node falls
-// silent once it reaches the song's first frame.
+// silent once it reaches the song's first frame; track A, resampled and
+// started past its material's end, plays the silence up to it and then its
+// regions in reverse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -74,6 +77,35 @@ TEST_P(EngineBackward, TrackBRampComesOutReversedFromBar4) {
     }
   }
   EXPECT_EQ(firstDifference, "");
+
+  // Track A, resampled from 44.1 kHz, starts past the end of its regions:
+  // the silence up to their end, then its last region, the gap and the
+  // region before it, read towards the start and interpolated in playing
+  // order.
+  const int64_t fileStart = int64_t(double(bar4) * kTrackARate / kDeviceRate + 0.5);
+  const int64_t regionsEnd = kGapStart + kGapFrames + kLoopFrames;
+  std::vector<double> reversed(size_t(fileStart - regionsEnd), 0.0);
+  for (int64_t m = kLoopFrames - 1; m >= 0; --m) reversed.push_back(TrackASample(kBurstAt[2] + m));
+  reversed.insert(reversed.end(), size_t(kGapFrames), 0.0);
+  for (int64_t m = kRegion1Frames - 1; m >= 0; --m) reversed.push_back(TrackASample(kBurstAt[2] + m));
+  const float step = float(kTrackARate / kDeviceRate);
+  const int64_t framesA = std::min<int64_t>(frames, int64_t(double(reversed.size() - 2) / step));
+  const std::vector<double> a = ReferenceInterpolation(reversed, step, framesA);
+  const auto [aLeft, aRight] = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), kTrackPan[kTrackA]);
+  firstDifference.clear();
+  bool sounded = false;
+  for (int64_t k = 0; k < framesA && firstDifference.empty(); ++k) {
+    const double x = a[size_t(k)] * ReferenceFloatScale(16) / 32768.0;
+    const double gotLeft = CapturedSample(kTrackA, k, 0);
+    const double gotRight = CapturedSample(kTrackA, k, 1);
+    sounded = sounded || gotLeft != 0.0;
+    if (std::fabs(gotLeft - x * aLeft) > 1e-5 || std::fabs(gotRight - x * aRight) > 1e-5) {
+      firstDifference = "A frame " + std::to_string(k) + ": " + std::to_string(gotLeft) + " wanted " +
+                        std::to_string(x * aLeft);
+    }
+  }
+  EXPECT_EQ(firstDifference, "");
+  EXPECT_TRUE(sounded) << "track A played nothing";
   StopAudioEngine(kStopRelease, false);
 }
 
