@@ -170,7 +170,13 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
   int32_t readHalf = node->streamHalf;
   if (c - 1 == 1) {
     readHalf = 1 - node->streamHalf;
-    if (!HalfReady(node, readHalf)) node->readFailed.store(1);
+    if (!HalfReady(node, readHalf)) {
+      node->readFailed.store(1);
+    } else if (TurnsFilledHalves(node)) {
+      // A backward fill lays the material out in file order: the half is
+      // turned round once, now that its reads and conversion are done.
+      ReverseFrames(node->streamBuffers[readHalf], node->halfFrames, node->channels, node->sampleBits);
+    }
     node->subBlockRead = static_cast<uint8_t*>(node->streamBuffers[readHalf]);
   } else {
     node->subBlockRead += node->subBlockStep;

@@ -13,6 +13,7 @@
 #include "audio/engine_graph.h"
 #include "audio/fader_stage.h"
 #include "audio/graph_builders.h"
+#include "audio/input_capture.h"
 #include "audio/latency_preroll.h"
 #include "audio/region_stream.h"
 #include "audio/track_render.h"
@@ -31,6 +32,7 @@
 
 EngineRun gEngineRun = {};
 int32_t gNodeCoreCounter = 0;
+std::atomic<double> gEngineSampleRate{0.0};
 
 namespace {
 
@@ -76,8 +78,9 @@ void StartNodeStreams(const PositionRecord* start, const PositionRecord* end, in
       }
       if (Handle data = GetTrackAudioHandle(); data != 0)
         SetChannelDataNode(static_cast<AudioChannelData*>(TbHandleDeref(data)), node);
+      if (node->inputRecord != nullptr) PrepareRecordNode(node, node->driver);
       const OSErr streamStatus =
-          InitNodeStream(start, node, node->driver, mode, start->tick, end->tick, false);
+          InitNodeStream(start, node, node->driver, mode, start->tick, end->tick, true);
       if (*status == noErr) *status = streamStatus;
     } else {
       node->latencyCountdown = 0;
@@ -224,12 +227,17 @@ OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, i
   OSErr status = noErr;
   if ((kBusBuildingModes >> mode) & 1) status = BuildOutputNodes(driver, mode, &gEngineRun.firstDriver);
   if (status == noErr) status = BuildTrackNodes(gCurrentSectionHandle);
+  // Recording (the transport's record bit) or a run through the busses
+  // takes the audio inputs along.
+  const bool recording = TransportRequestHas(kTransportRecordStart);
+  if (status == noErr && (recording || ((kBusBuildingModes >> mode) & 1) != 0)) status = BuildInputNodes(recording);
   if (const OSErr scratch = EnsureScratchBuffers(2, 2, 1, 0); status == noErr) status = scratch;
   if (gTrackActivityOn.load() != 0) ResetChainActivity();
 
   AudioDriverOps* first = driver != nullptr && driver->nodeList != nullptr ? driver : gEngineRun.firstDriver;
   if (first != nullptr) {
     gClockNode = first->nodeList;
+    gEngineSampleRate.store(first->sampleRate);
     gMsPerFrame = first->sampleRate > 0.0f ? 1000.0 / first->sampleRate : 0.0;
   }
   StartNodeStreams(start, end, mode, &status);
@@ -239,6 +247,7 @@ OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, i
     gPrerollCount.store(kPrerollBlocks);
   }
   PopCurrentSection();
+  if (status == noErr) status = ArmAudioInputs(start);
 
   gPositionOffset64.store(0);
   gEngineMode.store(mode <= kEngineModeNoBusses ? 2 : mode == kEngineModeJukebox ? 4 : 3);

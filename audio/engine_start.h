@@ -4,6 +4,7 @@
 // thread while no driver callback renders (devices start only after the
 // build, and StopDevice returns before anything is released).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "model/position_record.h"
@@ -40,6 +41,9 @@ struct EngineRun {
 extern EngineRun gEngineRun;
 // The mixing cores' round robin: the next core index to hand out.
 extern int32_t gNodeCoreCounter;
+// The rate of the run's first driver; the MIDI clock thread reads it at a
+// cycle jump, hence an atomic.
+extern std::atomic<double> gEngineSampleRate;
 
 // Builds the graph of one run from start to end (tick in the first field);
 // flags bit 0: the caller already selected what plays; driver, when given,
@@ -98,6 +102,9 @@ OutputLevel ReadOutputLevel(AudioChannelNode* node);
 
 void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool profile);
 void ReleaseBusNodes(int32_t mode, bool profile);
+// The node table keeps its nodes between runs for reuse; this lets them go
+// for good. Only while the engine is stopped.
+void FreeChannelNodes();
 // Ends the nodes' streams, racks and worker jobs, each wait bounded.
 void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick);
 // Restarts a running node's stream from a frame position at its rate; -50

@@ -14,6 +14,7 @@
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
+#include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/audio_positions.h"
 #include "midi/clock/transport_state.h"
@@ -207,6 +208,7 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool) {
   node->peakRight.store(0);
   node->halfHasSignal[0] = node->halfHasSignal[1] = 0;
   ForgetSideChainSource(node);
+  ReleaseNodeRack(node);
   node->inputRecord = nullptr;
   FreeEngineBuffer(node->preFaderCopy);
   node->preFaderCopy = nullptr;
@@ -246,6 +248,16 @@ void ReleaseBusNodes(int32_t mode, bool profile) {
     delete node;
     gChannelNodes[d] = nullptr;
   }
+}
+
+void FreeChannelNodes() {
+  for (AudioChannelNode*& node : gTrackNodes) {
+    if (node == nullptr) continue;
+    ReleaseChannelNode(node, kStopRelease, false);
+    delete node;
+    node = nullptr;
+  }
+  gTrackNodeCount = 0;
 }
 
 void ForgetSectionInAudioNodes(Handle section) {

@@ -10,6 +10,8 @@
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
 #include "audio/engine_start.h"
+#include "audio/input_capture.h"
+#include "audiofiles/record_files.h"
 #include "audio/region_stream.h"
 #include "core/ui_hooks.h"
 #include "model/audio_records.h"
@@ -19,6 +21,7 @@
 #include "model/section_flags.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
+#include "model/track_records.h"
 #include "platform/memory.h"
 #include "ui/alerts.h"
 
@@ -199,6 +202,54 @@ OSErr BuildOutputNodes(AudioDriverOps* driver, int32_t mode, AudioDriverOps** fi
     }
   }
   if (firstDriver != nullptr && *firstDriver == nullptr) *firstDriver = gEngineRun.firstDriver;
+  return status;
+}
+
+OSErr BuildInputNodes(bool recording) {
+  constexpr uint8_t kTrackKindMidi = 0;
+  constexpr uint8_t kTrackKindDrums = 2;
+  const int32_t savedTrack = GetCurrentTrackIndex();
+  OSErr status = noErr;
+  for (AudioInputRecord* input = &gAudioInputs; input != nullptr && status == noErr; input = input->next) {
+    if (gTrackNodeCount >= gTrackNodeLimit) break;
+    AudioDriverOps* driver = FindOutputDriver(input->deviceType);
+    if (driver == nullptr || (driver->flags & kDriverHasInputs) == 0) continue;
+    if (gCurrentSection == nullptr || input->trackKey < 0 || input->trackKey >= gCurrentSection->trackCount) continue;
+    SetCurrentTrackIndex(input->trackKey);
+    Track* track = gCurrentTrack;
+    if (track->kind != kTrackKindMidi && track->kind != kTrackKindDrums) ResetHeadInputFormat();
+    const Handle dataHandle = GetTrackAudioHandle();
+    if ((track->stateFlags & kTrackStateArmed) == 0 || dataHandle == 0 || !IsTrackAudioCapable()) continue;
+    if (driver->nodeList != nullptr && input->active == 0) continue;
+    if (recording || gEngineRun.firstDriver == nullptr) gEngineRun.firstDriver = driver;
+    auto* data = static_cast<AudioChannelData*>(TbHandleDeref(dataHandle));
+    AudioChannelNode* node = ChannelDataNode(data);
+    const bool fresh = node == nullptr;
+    if (fresh) {
+      node = AllocChannelNode();
+      if (node == nullptr) {
+        status = ChannelNodeAllocError();
+        break;
+      }
+      ++gTrackNodeCount;
+    }
+    const int32_t outputIndex = GetTrackOutputIndex();
+    if (input->active != 0 && (track->playFlags & kTrackMute) == 0 && node->inputRecord == nullptr) {
+      node->stageFlags = TrackStageFlags(track, outputIndex);
+      AttachInputRecord(track, node, input);
+    }
+    if (!fresh) continue;
+    node->section = gCurrentSectionHandle;
+    node->trackIndex = int16_t(input->trackKey);
+    const bool usesTable = (track->audioFlags & kTrackAudioUsesTable) != 0;
+    const OutputChannel* output = usesTable && outputIndex >= 0 ? GetOutputRecord(outputIndex) : nullptr;
+    SetNodeFormat(node, driver, output != nullptr ? output->slotPort[0] : track->audioPort);
+    SetChannelDataNode(data, node);
+    status = PrepareDriverForNode(driver, node);
+    PushNode(driver, node);
+    InitChannelNodeForOutput(int16_t(outputIndex), usesTable ? -1 : track->audioPort, node);
+  }
+  SetCurrentTrackIndex(savedTrack);
   return status;
 }
 

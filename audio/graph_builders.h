@@ -21,6 +21,10 @@ OSErr BuildOutputNodes(AudioDriverOps* driver, int32_t mode, AudioDriverOps** fi
 // One node per track of the section that plays audio or a soft synth,
 // recursing into subsections.
 OSErr BuildTrackNodes(Handle section);
+// The input pass: every armed track fed by an input of a driver with inputs
+// gets a node (its own when it already has one) that carries the input;
+// with recording the input's driver becomes the run's first driver.
+OSErr BuildInputNodes(bool recording);
 // The extra nodes of a multi-output instrument, one per routed pin pair
 // after the first.
 OSErr BuildLinkedNodes(AudioChannelNode* node, AudioDriverOps* driver, PluginInstance* instrument, int32_t mode);

@@ -105,6 +105,10 @@ size_t StreamHalfBytes(const AudioChannelNode* node) {
   return size_t(std::max<int64_t>(node->halfBytes, node->conversion.halfBytes));
 }
 
+bool Resamples(const AudioChannelNode* node) {
+  return node->bufferService == ServiceRateConvertHalf || node->bufferService == ServiceTurnedRateConvertHalf;
+}
+
 // A half the reader leaves alone (the stream is stopped, or its track is
 // being edited) plays silence.
 void SilenceHalf(AudioChannelNode* node, int32_t half) {
@@ -200,9 +204,12 @@ int32_t NextRegionIndex(AudioChannelNode* node, const RegionView& view, int32_t 
 
 // The start of every fill: a read error the node's own request holds ends
 // the node (1); without a request the read counts as failed, for the block
-// processing to retry (0). Otherwise *request is the first request of the
-// fill, and the half's start position is moved on.
-int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, DiskReadRequest** request) {
+// processing to retry (0). A reader whose decoder is still opening fills
+// the half through its service alone (0, no request kept). Otherwise
+// *request is the first request of the fill, and the half's start position
+// is moved on.
+int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, WorkerNode* serviceWorker,
+                      DiskReadRequest** request) {
   const OSErr held = RequestState(&node->request);
   if (held < 0) {
     PostEngineError(held);
@@ -212,6 +219,13 @@ int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, Disk
   *request = TakeRequest(node);
   if (*request == nullptr) {
     node->readFailed.store(1);
+    return 0;
+  }
+  if (node->bufferService != nullptr && node->readerState == kReaderOpening) {
+    FreeReadRequest(*request);
+    *request = nullptr;
+    node->fills.servicePending[half].store(1);
+    RequestBufferService(node, &node->fills, half, serviceWorker);
     return 0;
   }
   node->conversion.halfHasData[half] = 0;
@@ -232,8 +246,11 @@ int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, Disk
 
 void SetNodeRegion(AudioChannelNode* node, AudioRegion* region) {
   node->currentRegion = region;
-  // A node that plays an instrument's output leaves its regions unplayed.
-  node->hasRegions = region != nullptr && node->rackChainHead == nullptr ? 1 : 0;
+  // A node that plays an instrument's output leaves its regions unplayed;
+  // a chain that takes audio input (an effect) is fed by them.
+  const bool instrumentChain =
+      node->rackChainHead != nullptr && (node->rack == nullptr || node->rack->chainAudioInputs == 0);
+  node->hasRegions = region != nullptr && !instrumentChain ? 1 : 0;
 }
 
 int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t position, int32_t latencyBlocks) {
@@ -249,6 +266,7 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
   int64_t start = 0;
   int64_t end = 0;
   int32_t index = FindSegmentAtPosition(&start, &end, position, regionTable);
+  if (node->backward) node->leadInBytes = 0;
   if (index < 0) {
     if (view.count == 0) {
       SetNodeRegion(node, nullptr);
@@ -256,6 +274,15 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
       return 1;
     }
     AudioRegion& last = view.first[view.count - 1];
+    // Played backwards from past the end, the material comes after the
+    // silence up to its end: the whole last region is still to play.
+    if (node->backward && position > 0) {
+      EnterRegion(node, &last, int64_t(last.length));
+      node->regionBytesLeft = RegionBytes(last);
+      node->leadInBytes = FrameBytes(uint64_t(position - end), last.bytesPerFrame);
+      ResetResampling(node);
+      return 0;
+    }
     // A transport loop runs on past material that ends in an empty region.
     if (node->cycleLength > 0 && (PlaysZeros(last) || last.length == 0)) return 0;
     last.flags |= kRegionLast;
@@ -302,7 +329,7 @@ struct HalfTarget {
 };
 HalfTarget TargetOf(AudioChannelNode* node, int32_t half) {
   StreamConversion& c = node->conversion;
-  if (node->bufferService != ServiceRateConvertHalf) {
+  if (!Resamples(node)) {
     return {static_cast<uint8_t*>(node->streamBuffers[half]), node->halfBytes};
   }
   node->convertedFrames += node->halfFrames;
@@ -313,20 +340,27 @@ HalfTarget TargetOf(AudioChannelNode* node, int32_t half) {
   return {static_cast<uint8_t*>(c.sourceHalves[half]), frames * c.inputFrameSize};
 }
 
+// After a jump the node fades back in (the fader stage moves the state on
+// block by block): the fill starts again where the node now plays, in
+// either direction.
+void FollowJump(AudioChannelNode* node, int32_t half) {
+  const uint8_t fade = __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED);
+  if (fade < kFadeIn1 || fade > kFadeSteady) return;
+  SeekRegionStream(node, node->regionTable, node->playPosition, 0);
+  node->halfRegionPosition[half] = node->playPosition;
+  node->halfRegionPositionCopy[half] = node->playPosition;
+}
+
 // Without a running disk worker the reads run on the calling thread.
 WorkerNode* RunningDiskWorker() { return gDiskWorker.threadId.load() != 0 ? &gDiskWorker : nullptr; }
 
 int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
   DiskReadRequest* request = nullptr;
-  if (const int32_t result = BeginHalfFill(node, half, node->halfFrames, &request); request == nullptr) return result;
-  // After a jump the node fades back in (the fader stage moves the state on
-  // block by block): the fill starts again where the node now plays.
-  const uint8_t fade = __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED);
-  if (fade >= kFadeIn1 && fade <= kFadeSteady) {
-    SeekRegionStream(node, node->regionTable, node->playPosition, 0);
-    node->halfRegionPosition[half] = node->playPosition;
-    node->halfRegionPositionCopy[half] = node->playPosition;
+  WorkerNode* const worker = serviceWorker != nullptr ? serviceWorker : diskWorker;
+  if (const int32_t result = BeginHalfFill(node, half, node->halfFrames, worker, &request); request == nullptr) {
+    return result;
   }
+  FollowJump(node, half);
   const HalfTarget target = TargetOf(node, half);
   uint8_t* const destination = target.buffer;
   const int64_t halfBytes = target.bytes;
@@ -417,16 +451,23 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   }
   if (node->bufferService != nullptr) {
     node->fills.servicePending[half].store(1);
-    RequestBufferService(node, &node->fills, half, serviceWorker != nullptr ? serviceWorker : diskWorker);
+    RequestBufferService(node, &node->fills, half, worker);
   }
   return 0;
 }
 
 int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   DiskReadRequest* request = nullptr;
-  if (const int32_t result = BeginHalfFill(node, half, -node->halfFrames, &request); request == nullptr) return result;
-  auto* destination = static_cast<uint8_t*>(node->streamBuffers[half]);
-  const int64_t halfBytes = node->halfBytes;
+  if (const int32_t result = BeginHalfFill(node, half, -node->halfFrames, RunningDiskWorker(), &request);
+      request == nullptr) {
+    return result;
+  }
+  FollowJump(node, half);
+  // A resampled stream reads just the source frames the half's output
+  // needs, into the half's source buffer, as a forward fill does.
+  const HalfTarget target = TargetOf(node, half);
+  uint8_t* const destination = target.buffer;
+  const int64_t halfBytes = target.bytes;
 
   // The half fills from its end towards its start, region by region
   // towards the table's first record.
@@ -434,6 +475,14 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   int32_t index = node->hasRegions ? CurrentIndex(node, view) : -1;
   bool damaged = node->hasRegions && index < 0;
   int64_t room = halfBytes;
+  // The silence between the start and the material's end plays first: it
+  // fills the half from its end.
+  if (node->leadInBytes > 0 && node->hasRegions) {
+    const int64_t silence = std::min(node->leadInBytes, room);
+    room -= silence;
+    std::memset(destination + room, SilenceByte(node), size_t(silence));
+    node->leadInBytes -= silence;
+  }
   while (index >= 0 && room > 0) {
     AudioRegion* region = &view.first[index];
     if (region->bytesPerFrame == 0) {
@@ -501,6 +550,18 @@ int32_t FillUnderStreamSpin(AudioChannelNode* node, int32_t half, Fill fill) {
 }
 
 }  // namespace
+
+OSErr ServiceTurnedRateConvertHalf(AudioChannelNode* node, int32_t half, void* buffer, uint8_t* hasData) {
+  StreamConversion& c = node->conversion;
+  if (half >= 0 && half < 2 && c.sourceHalves[half] != nullptr && c.channelCount > 0) {
+    ReverseFrames(c.sourceHalves[half], c.halfFrames, c.channelCount, c.inputFrameSize / c.channelCount * 8);
+  }
+  return ServiceRateConvertHalf(node, half, buffer, hasData);
+}
+
+bool TurnsFilledHalves(const AudioChannelNode* node) {
+  return node->backward != 0 && node->bufferService != ServiceTurnedRateConvertHalf;
+}
 
 int32_t FetchStreamBlock(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
   return FillUnderStreamSpin(node, half, [&](int32_t h) { return FillHalfForward(node, h, diskWorker, serviceWorker); });
@@ -687,7 +748,7 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
                                         : (sourceBits == 16 && source.code == kSampleSowt);
   node->swapSwitch = 0;
   if (!sameRate) {
-    node->bufferService = ServiceRateConvertHalf;
+    node->bufferService = node->backward ? ServiceTurnedRateConvertHalf : ServiceRateConvertHalf;
     return AllocResampling(node);
   } else if (engineFormat && !alwaysConvert) {
     node->bufferService = nullptr;
@@ -758,7 +819,9 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
 
   OSErr status = SetupNodeReader(node, 0, rate, engineBits, mode, 0, false);
   if (status != noErr) return status;
-  node->halfRegionPosition[1] = start - node->halfFrames;
+  // Half 0 starts at the start position: a backward node's halves move
+  // down from it.
+  node->halfRegionPosition[1] = node->backward ? start + node->halfFrames : start - node->halfFrames;
   SeekRegionStream(node, table, start, int32_t(BlocksForFrames(latency, blockFrames).blocks));
   node->finished.store(0);
   node->skipThisBlock = 0;
@@ -778,7 +841,7 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   const float scale = floatSource ? 1.0f : std::ldexp(1.0f, -(ContainerBits(source.bits) - 1));
   node->levelFactor = scale;
   node->gainFactor = scale;
-  if (mode == kEngineModeOffline && node->readerState != 2) return noErr;
+  if (mode == kEngineModeOffline && node->readerState != kReaderOpening) return noErr;
 
   PositionRecord positions = *startRecord;
   InitNodeLevels(node, driver, startTick, endTick, &positions, rate, true);
@@ -787,6 +850,11 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
     FetchStream(node, half, nullptr);
     if (!WaitHalfFilled(node, half)) status = kMsgTooSlowForPlayback;
     if (half == 0 && status == noErr) {
+      // The first half is read without a switch of halves, which turns the
+      // others round as the node reaches them.
+      if (TurnsFilledHalves(node)) {
+        ReverseFrames(node->streamBuffers[0], node->halfFrames, node->channels, node->sampleBits);
+      }
       const bool preFaderSends = std::any_of(std::begin(node->sends), std::end(node->sends),
                                              [](const NodeSend& send) { return send.destination != 0 && send.preFader; });
       if (preFaderSends && node->preFaderCopy == nullptr) node->preFaderCopy = AllocNodeBuffer(outputSize, &status);
@@ -875,9 +943,10 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
   node->latencyCountdown = int32_t(leadIn);
   node->latencyReload = int32_t(leadIn);
   // A resampled stream's lead-in is silence of the file's rate.
-  const bool resampling = node->bufferService == ServiceRateConvertHalf;
+  const bool resampling = Resamples(node);
   const int64_t sourceLeadIn = resampling ? std::llround(double(leadIn) * node->conversion.rateStep) : leadIn;
-  node->leadInBytes = sourceLeadIn * node->conversion.inputFrameSize;
+  // A backward node keeps the silence its seek found before the material.
+  node->leadInBytes = (node->backward ? node->leadInBytes : 0) + sourceLeadIn * node->conversion.inputFrameSize;
   node->relocationStart = node->startPosition - leadIn;
   node->relocationEnd = node->startPosition - leadIn;
 }

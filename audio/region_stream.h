@@ -36,6 +36,10 @@ enum StreamState : uint8_t {
   kStreamEditApplied = 9,
 };
 
+// The node's reader state while its decoder is still opening: the decoder
+// fills the halves through the node's buffer service, not the region walk.
+constexpr int16_t kReaderOpening = 2;
+
 // Sets up the node's stream for a run from the start tick: reader, buffers,
 // start region, levels and the first two halves. 0, -50 for a track with
 // neither regions nor automation, 72 for a source that does not match the
@@ -57,6 +61,13 @@ void WrapFillPosition(AudioChannelNode* node, int32_t half, int32_t frames);
 // itself: callers never hold it.
 int32_t FetchStreamBlock(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker);
 int32_t FetchStreamBlockBackward(AudioChannelNode* node, int32_t half);
+// A backward node's half holds its frames in file order once filled and
+// converted, and is turned round (ReverseFrames) before it is played;
+// except a resampled one, whose service turns the file's frames round
+// before it resamples them, so that the converter's carry and spill run on
+// in playing order from half to half.
+bool TurnsFilledHalves(const AudioChannelNode* node);
+OSErr ServiceTurnedRateConvertHalf(AudioChannelNode* node, int32_t half, void* buffer, uint8_t* hasData);
 int32_t FetchStream(AudioChannelNode* node, int32_t half, WorkerNode* serviceWorker);
 // Level, pan, automation state and the latency lead-in of a node at the
 // start of a run.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "audio/block_events.h"
 #include "audio/channel_node.h"
@@ -406,6 +407,13 @@ OSErr ConvertRackOutput(AudioChannelNode* node, float* const* chain, int32_t cha
   return noErr;
 }
 
+void ReleaseNodeRack(AudioChannelNode* node) {
+  if (node->rack == nullptr) return;
+  TbPointerDispose(node->rack);
+  node->rack = nullptr;
+  node->rackChainHead = nullptr;
+}
+
 void SetRackEditorMidi(AudioChannelNode* node, int32_t flag) {
   NodeRack* rack = node->rack;
   if (rack == nullptr) return;
@@ -511,4 +519,40 @@ void RouteSideChainInputs(AudioChannelNode* node, bool reorder) {
   // Every possible source has finished when the final pass renders.
   node->core = 0;
   EnsureScratchBuffers(rack->inputChannels, rack->outputChannels, 1, 0);
+}
+
+namespace {
+
+// A frame is moved whole: its channels keep their order.
+template <typename Sample, int32_t Channels>
+void ReverseFramesOf(Sample* samples, int32_t frames) {
+  Sample* low = samples;
+  Sample* high = samples + int64_t(frames - 1) * Channels;
+  for (; low < high; low += Channels, high -= Channels) {
+    for (int32_t c = 0; c < Channels; ++c) std::swap(low[c], high[c]);
+  }
+}
+
+}  // namespace
+
+void ReverseFrames(void* buffer, int32_t frames, int32_t channels, int32_t bits) {
+  if (buffer == nullptr || frames < 2) return;
+  if (bits == 16) {
+    if (channels == 1) ReverseFramesOf<int16_t, 1>(static_cast<int16_t*>(buffer), frames);
+    if (channels == 2) ReverseFramesOf<int16_t, 2>(static_cast<int16_t*>(buffer), frames);
+  } else if (bits == 32) {
+    if (channels == 1) ReverseFramesOf<int32_t, 1>(static_cast<int32_t*>(buffer), frames);
+    if (channels == 2) ReverseFramesOf<int32_t, 2>(static_cast<int32_t*>(buffer), frames);
+  } else if (bits > 0 && bits % 8 == 0 && channels > 0 && channels * (bits / 8) <= kReverseFrameBytesMax) {
+    // A file's own samples (8, 24 or 64 bits) before their conversion.
+    const size_t frameBytes = size_t(channels * (bits / 8));
+    uint8_t* low = static_cast<uint8_t*>(buffer);
+    uint8_t* high = low + size_t(frames - 1) * frameBytes;
+    uint8_t swap[kReverseFrameBytesMax];
+    for (; low < high; low += frameBytes, high -= frameBytes) {
+      std::memcpy(swap, low, frameBytes);
+      std::memcpy(low, high, frameBytes);
+      std::memcpy(high, swap, frameBytes);
+    }
+  }
 }

@@ -45,6 +45,9 @@ OSErr ConvertRackOutput(AudioChannelNode* node, float* const* chain, int32_t cha
 // Gives the node its rack for the chain and computes its render mode.
 OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* outputMask, int32_t* outputs,
                     int32_t inputsWanted, int32_t sampleBits, int32_t pass, void* rewireSource);
+// Lets go of the node's rack: the record is freed and the node plays no
+// chain any more. Nothing for a node without a rack.
+void ReleaseNodeRack(AudioChannelNode* node);
 // Sets (flag non-zero) or clears the rack's editor-MIDI bit; nothing for a
 // node without a rack.
 void SetRackEditorMidi(AudioChannelNode* node, int32_t flag);
@@ -58,6 +61,13 @@ void ConvertToChainInput(AudioChannelNode* node, const void* ownAudio, float inp
 // clamped.
 bool ConvertToInt24In32(const float* chainLeft, const float* chainRight, const float* own, int32_t ownChannels,
                         int32_t* out, int32_t frames, float wet, int32_t dry);
+// Reverses the order of the frames in place, so that a node playing
+// backwards reads its half in playing order: the engine's 16-bit or 32-bit
+// samples, one or two channels, and any file's samples of whole bytes
+// (frames of at most kReverseFrameBytesMax bytes; others are left as they
+// are).
+constexpr int32_t kReverseFrameBytesMax = 64;
+void ReverseFrames(void* buffer, int32_t frames, int32_t channels, int32_t bits);
 // Links each side-chain input pair of the node's first instance to its
 // source node; with reorder, a source rendered after the node moves ahead.
 void RouteSideChainInputs(AudioChannelNode* node, bool reorder);

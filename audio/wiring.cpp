@@ -5,14 +5,34 @@
 #include "audio/wiring.h"
 
 #include "audio/audio_drivers.h"
+#include "audio/disk_streaming.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/stream_positions.h"
 #include "audio/worker_threads.h"
 #include "model/audio_hooks.h"
+#include "model/track_outputs.h"
+
+namespace {
+
+// The driver of the audio device type the settings chose; null when no
+// driver record serves that type.
+AudioDriverOps* DriverInUse() { return FindOutputDriver(gAudioDeviceType); }
+
+// A driver the MIDI clock start will start: it has outputs (its clock flag)
+// and nodes of this run.
+bool ActiveDriverHasClock() {
+  for (const AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
+    if (driver->nodeList != nullptr && (driver->flags & kDriverHasOutputs) != 0) return true;
+  return false;
+}
+
+}  // namespace
 
 void WireAudioEngine() {
+  // The record side waits on the same disk worker that streams playback.
+  WireDiskWorkerHooks();
   gAudioEngine.StartAudioEngine = StartAudioEngine;
   gAudioEngine.StopAudioEngine = StopAudioEngine;
   gAudioEngine.StartActiveDrivers = StartActiveDrivers;
@@ -26,6 +46,13 @@ void WireAudioEngine() {
   gAudioEngine.LiveTrackEdit = LiveTrackEdit;
   gAudioEngine.FindMatchingOutput = FindMatchingOutput;
   gAudioEngine.ForgetSectionInAudioNodes = ForgetSectionInAudioNodes;
+  gAudioEngine.ActiveDriverHasClock = ActiveDriverHasClock;
+  gAudioEngine.AudioDriverTypeInUse = [] { return DriverInUse() != nullptr ? uint8_t(gAudioDeviceType) : uint8_t(0); };
+  gAudioEngine.AudioDeviceSampleRate = [] {
+    const AudioDriverOps* driver = DriverInUse();
+    return driver != nullptr && driver->sampleRate > 0.0f ? driver->sampleRate : kDefaultDeviceSampleRate;
+  };
+  gAudioEngine.AudioEngineSampleRate = [] { return gEngineRunning.load() != 0 ? gEngineSampleRate.load() : 0.0; };
   gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };
   // Without several cores no event exists, and no block is shared to wait for.
   gAudioEngine.WaitForRenderDone = [](uint32_t milliseconds) {

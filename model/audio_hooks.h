@@ -23,6 +23,9 @@ constexpr int32_t kAudioStopRelease = 0;
 constexpr int32_t kAudioEditStopTrack = 3;
 constexpr int32_t kAudioEditTrackChanged = 9;
 
+// The rate a device that has not told its own plays at.
+constexpr float kDefaultDeviceSampleRate = 44100.0f;
+
 // An audio driver record of the engine (ASIO, Windows audio).
 struct AudioDriverOps;
 // The driver slots that serve track outputs: ASIO first, then the Windows

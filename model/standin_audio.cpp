@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float kDefaultDeviceSampleRate = 44100.0f;
-
 int32_t GetSynthPortTrackStandIn(int32_t) { return -1; }
 void ForgetSectionInAudioNodesStandIn(Handle) {}
 AudioDriverOps* GetTrackOutputDriverStandIn(int32_t) { return nullptr; }

@@ -1,7 +1,7 @@
 // A song of five tracks on a test driver in the Windows-audio slot (24-bit
 // pairs at 48 kHz, blocks of 256), with helpers that give the song outputs
 // on the driver and give the tracks region tables; what a test builds is
-// released at its end.
+// released and freed at its end.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ class EngineGraph : public TrackSong {
  protected:
   void SetUp() override {
     TrackSong::SetUp();
-    MakeSong(kTracks);
+    MakeSong(songTracks_);
     driver_.deviceType = kDeviceTypeWinAudio;
     driver_.flags = kDriverHasOutputs;
     driver_.sampleBits = 24;
@@ -52,9 +52,8 @@ class EngineGraph : public TrackSong {
   }
 
   void TearDown() override {
-    for (int32_t i = 0; i < gTrackNodeCount; ++i) ReleaseChannelNode(gTrackNodes[i], kStopRelease, false);
+    FreeChannelNodes();
     ReleaseBusNodes(kStopRelease, false);
-    gTrackNodeCount = 0;
     gTrackNodeLimit = kTrackNodeLimit;
     gMasterVolumeScale = 4096;
     gMemoryErrorPending = 0;
@@ -102,6 +101,8 @@ class EngineGraph : public TrackSong {
   }
 
   static constexpr int32_t kTracks = 5;
+  // A fixture of its own may ask for a song of more tracks.
+  int32_t songTracks_ = kTracks;
   AudioDriverOps driver_{};
 };
 

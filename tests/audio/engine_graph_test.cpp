@@ -12,7 +12,10 @@
 #include "audio/driver_record.h"
 #include "audio/engine_start.h"
 #include "audio/fader_stage.h"
+#include "audio/disk_streaming.h"
 #include "audio/graph_builders.h"
+#include "audio/track_render.h"
+#include "audiofiles/disk_worker.h"
 #include "audio/wiring.h"
 #include "core/memory_helpers.h"
 #include "midi/clock/tick_scheduler.h"
@@ -129,6 +132,36 @@ TEST_F(EngineGraph, NodeTableTakesEntriesUpToTheLimit) {
   EXPECT_EQ(AllocChannelNode(), a);
   EXPECT_EQ(a->level, 0);
   EXPECT_EQ(a->finished.load(), 0);
+}
+
+// A released node gives back its rack record, and the kept nodes of the
+// table go for good when the table is freed.
+TEST_F(EngineGraph, ReleasedNodesGiveBackTheirRackAndTheTableFreesThem) {
+  AudioChannelNode* node = AllocChannelNode();
+  ASSERT_NE(node, nullptr);
+  ++gTrackNodeCount;
+  node->channels = 2;
+  int32_t rewireSource = 0;
+  uint32_t mask = 0;
+  int32_t outputs = 0;
+  ASSERT_EQ(SetupNodeRack(node, nullptr, &mask, &outputs, 0, 32, 0, &rewireSource), noErr);
+  ASSERT_NE(node->rack, nullptr);
+  ReleaseChannelNode(node, kStopRelease, false);
+  EXPECT_EQ(node->rack, nullptr);
+  EXPECT_EQ(node->rackChainHead, nullptr);
+
+  ASSERT_NE(AllocChannelNode(), nullptr);
+  FreeChannelNodes();
+  EXPECT_EQ(gTrackNodeCount, 0);
+  for (AudioChannelNode* kept : gTrackNodes) EXPECT_EQ(kept, nullptr);
+}
+
+// The record side waits for the disk worker that the engine runs.
+TEST_F(EngineGraph, TheRecordSideAsksTheEnginesDiskWorker) {
+  gDiskWorkerHooks.DiskRingBusy = nullptr;
+  WireAudioEngine();
+  EXPECT_EQ(gDiskWorkerHooks.DiskRingBusy, &DiskRingBusy);
+  EXPECT_FALSE(gDiskWorkerHooks.DiskRingBusy()) << "no disk worker runs";
 }
 
 TEST_F(EngineGraph, SendsFollowTheOutputsSlotsWhoseBusHasANode) {

@@ -7,12 +7,23 @@
 #include <cstring>
 #include <string>
 
+#include "audio/disk_read_request.h"
 #include "audio/engine_buffers.h"
 #include "audio/engine_graph.h"
 #include "audio/latency_preroll.h"
+#include "audio/region_stream.h"
+#include "audiofiles/record_files.h"
+#include "audiofiles/sample_formats.h"
 #include "core/message_journal.h"
 #include "midi/clock/transport_state.h"
+#include "model/audio_hooks.h"
+#include "model/audio_records.h"
+#include "model/fader_law.h"
+#include "model/section_flags.h"
+#include "model/track_outputs.h"
+#include "platform/files.h"
 #include "tests/support/test_env.h"
+#include "tests/audio/capture_driver.h"
 #include "tests/audio/engine_graph_fixture.h"
 
 namespace {
@@ -85,6 +96,72 @@ TEST_F(EngineStart, StartPauseAndStop) {
     EXPECT_EQ(gTrackNodes[i]->section, 0u);
     EXPECT_EQ(gTrackNodes[i]->outputBuffers[0], nullptr);
   }
+}
+
+// What the MIDI side asks of the engine about the device and the run: the
+// type and rate of the driver the settings chose, whether a driver of the
+// run will clock the start, and the run's rate (none while stopped).
+TEST_F(EngineStart, TheMidiSideSeesTheDriverAndTheRun) {
+  const int32_t savedType = gAudioDeviceType;
+  constexpr int32_t kUnservedType = 99;  // no driver record serves it
+  struct Case {
+    int32_t deviceType;
+    uint8_t inUse;
+    float rate;
+  };
+  for (const Case& c : {Case{kDeviceTypeWinAudio, kDeviceTypeWinAudio, 48000.0f}, Case{kUnservedType, 0, kDefaultDeviceSampleRate}}) {
+    SCOPED_TRACE(c.deviceType);
+    gAudioDeviceType = c.deviceType;
+    EXPECT_EQ(gAudioEngine.AudioDriverTypeInUse(), c.inUse);
+    EXPECT_EQ(gAudioEngine.AudioDeviceSampleRate(), c.rate);
+  }
+  gAudioDeviceType = savedType;
+
+  MakeDriverOutputs(2, 0);
+  EXPECT_FALSE(gAudioEngine.ActiveDriverHasClock());
+  EXPECT_EQ(gAudioEngine.AudioEngineSampleRate(), 0.0);
+  GiveTracksRegions(2);
+  ASSERT_EQ(Start(), noErr);
+  EXPECT_TRUE(gAudioEngine.ActiveDriverHasClock());
+  EXPECT_EQ(gAudioEngine.AudioEngineSampleRate(), 48000.0);
+  StopAudioEngine(kStopRelease, false);
+  EXPECT_FALSE(gAudioEngine.ActiveDriverHasClock());
+  EXPECT_EQ(gAudioEngine.AudioEngineSampleRate(), 0.0);
+
+  // A driver without outputs has no clock to start (and its tracks report
+  // the missing device).
+  driver_.flags = 0;
+  EXPECT_NE(Start(), noErr);
+  EXPECT_FALSE(gAudioEngine.ActiveDriverHasClock());
+}
+
+// The input pass: without inputs nothing carries one; an armed track fed
+// by an active input of a driver with inputs keeps its own node, which now
+// carries the input, and recording makes that driver the run's first.
+TEST_F(EngineStart, AnArmedTrackFedByAnInputCarriesItInItsNode) {
+  MakeDriverOutputs(2, 0);
+  GiveTracksRegions(2);
+  driver_.flags = kDriverHasOutputs | kDriverHasInputs;
+  ASSERT_EQ(Start(), noErr);
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) EXPECT_EQ(gTrackNodes[i]->inputRecord, nullptr) << i;
+  StopAudioEngine(kStopRelease, false);
+
+  constexpr int32_t kArmed = 1;
+  TrackAt(kArmed)->kind = kTrackKindRoutedAudio;
+  TrackAt(kArmed)->stateFlags |= kTrackStateArmed;
+  // A monitored track plays in the format its node records in: stereo.
+  static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(kArmed)->audioData))->format.channels = 2;
+  gAudioInputs.deviceType = kDeviceTypeWinAudio;
+  gAudioInputs.trackKey = kArmed;
+  gAudioInputs.active = 1;
+  SetTransportRequestBits(kTransportRecordStart);
+  ASSERT_EQ(Start(), noErr);
+  EXPECT_EQ(gTrackNodeCount, kTracks) << "the track's own node takes the input";
+  for (int32_t i = 0; i < gTrackNodeCount; ++i)
+    EXPECT_EQ(gTrackNodes[i]->inputRecord, gTrackNodes[i]->trackIndex == kArmed ? &gAudioInputs : nullptr) << i;
+  EXPECT_EQ(gClockNode, driver_.nodeList);
+  StopAudioEngine(kStopRelease, false);
+  ASSERT_EQ(BuildRecordInputs(), noErr) << "back to no inputs";
 }
 
 TEST_F(EngineStart, TheRunsErrorIsShownOnceAtTheStop) {
@@ -172,6 +249,134 @@ TEST_F(EngineStart, ARecordPassEndsItsBusses) {
     EXPECT_EQ(gChannelNodes[d]->finished.load(), 1) << d;
     EXPECT_EQ(gChannelNodes[d]->outputBuffers[0], nullptr) << d;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Eight tracks of 5,000 tiny slices of one file with gaps between them,
+// played from the engine's own start through the capture device: the start
+// preloads the short regions, so no slice costs a disk read and the request
+// pool never runs dry.
+class SlicedSong : public EngineStart {
+ protected:
+  static constexpr int32_t kSlicedTracks = 8;
+  static constexpr int32_t kSlices = 5000;
+  static constexpr int64_t kSliceFrames = 3;
+  static constexpr int64_t kGapFrames = 2;
+  static constexpr int64_t kFileFrames = 9000;
+  static constexpr uint32_t kDataOffset = 64;
+  static constexpr int32_t kBlockFrames = 256;
+  static constexpr int32_t kHalfBytes = 2048;
+
+  SlicedSong() { songTracks_ = kSlicedTracks; }
+
+  // Frame k of the file holds k + 1, so no frame of a slice reads as silence.
+  static int16_t FileSample(int64_t frame) { return int16_t(frame + 1); }
+  static int64_t SliceStart(int32_t slice) { return (slice * kSliceFrames) % kFileFrames; }
+
+  void SetUp() override {
+    EngineStart::SetUp();
+    if (HasFatalFailure()) return;
+    const std::string path = MakeTestFolder("engine_sliced_song") + "/slices.raw";
+    std::string bytes(kDataOffset, '\xEE');
+    for (int64_t k = 0; k < kFileFrames; ++k) {
+      const int16_t sample = FileSample(k);
+      bytes.append(reinterpret_cast<const char*>(&sample), sizeof sample);
+    }
+    WriteFileBytes(path, bytes);
+    ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::Read, FileDisposition::OpenExisting, &file_),
+              noErr);
+    gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
+    gAudioFileCount = 1;
+    AudioFileEntryAt(0)->file = file_;
+  }
+
+  void TearDown() override {
+    EngineStart::TearDown();
+    if (gAudioFiles != 0) TbHandleDispose(gAudioFiles);
+    gAudioFiles = 0;
+    gAudioFileCount = 0;
+    NativeFileClose(file_);
+    ResetReadRequests();
+    gPlaybackBufferBytes = kDefaultPlaybackBufferBytes;
+  }
+
+  // Every track plays the sliced table (slices of the file, none yet in
+  // memory) through main output 0, audible.
+  void GiveTracksSlices() {
+    for (int32_t t = 0; t < kSlicedTracks; ++t) {
+      GiveAudioData(t, 48000.0f);
+      OnOutput(t, 0)->playFlags |= kTrackAudible;
+      const Handle table = TbHandleNewZeroed(2 * kSlices * kRegionSize);
+      ASSERT_NE(table, 0u);
+      auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table));
+      for (int32_t i = 0; i < kSlices; ++i) {
+        AudioRegion& slice = regions[2 * i];
+        AudioRegion& gap = regions[2 * i + 1];
+        for (AudioRegion* r : {&slice, &gap}) {
+          r->step = 1;
+          r->channels = 1;
+          r->sampleRate = 48000.0f;
+          r->bits = 16;
+          r->bytesPerFrame = 2;
+        }
+        slice.length = kSliceFrames;
+        slice.byteOffset = uint32_t(kDataOffset + SliceStart(i) * 2);
+        slice.byteLength = uint32_t(kSliceFrames * 2);
+        gap.flags = kRegionGap;
+        gap.length = kGapFrames;
+      }
+      regions[2 * kSlices - 1].flags |= kRegionLast;
+      auto* data = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(t)->audioData));
+      data->format.code = kSampleSowt;
+      data->format.channels = 1;
+      data->format.bits = 16;
+      data->regions = table;
+    }
+  }
+
+  NativeFile file_ = kNoNativeFile;
+};
+
+TEST_F(SlicedSong, PlaysToItsEndWithoutRunningOutOfRequests) {
+  MakeDriverOutputs(1, 0);
+  GetOutputRecord(0)->gain = kUnityGain;
+  ASSERT_NO_FATAL_FAILURE(GiveTracksSlices());
+  const int64_t songFrames = kSlices * (kSliceFrames + kGapFrames);
+  RemoveTestAudioDriver();
+  InstallTestAudioDriver(MakeCaptureDevice(kBlockFrames, 48000.0f, 32, false, double(songFrames) / 48000.0));
+  ResetReadRequests();
+  gPreloadShortRegions = 1;
+  // Halves of 1024 frames: the song takes many of them, as a long song
+  // takes many halves of the usual size.
+  gPlaybackBufferBytes = kHalfBytes;
+
+  ASSERT_EQ(Start(), noErr);
+  ASSERT_EQ(gTrackNodeCount, kSlicedTracks);
+  CaptureStartDevice();
+  // The song's blocks and its pre-roll, with room.
+  const int32_t blockBound = int32_t(songFrames / kBlockFrames) + 64;
+  int32_t blocks = 0;
+  for (; blocks < blockBound && gCaptureDevice.capturedFrames.load() < songFrames; ++blocks) StepCaptureBlocks(1);
+  ASSERT_GE(gCaptureDevice.capturedFrames.load(), songFrames) << "after " << blocks << " blocks";
+  EXPECT_EQ(gEngineError.load(), noErr);
+  EXPECT_FALSE(TransportRequestHas(kTransportStop));
+  const int32_t peak = ReadRequestsPeak();
+  EXPECT_LE(peak, kSlicedTracks) << "a part held in memory hands its request back at once";
+  RecordProperty("requestPoolPeak", peak);
+
+  // Every track plays the same slices on pair 0: eight times each sample on
+  // the float scale, centred, at unity.
+  int64_t frame = 0;
+  for (int32_t i = 0; i < kSlices; ++i) {
+    for (int64_t k = 0; k < kSliceFrames; ++k, ++frame)
+      ASSERT_FLOAT_EQ(CapturedSample(0, frame, 0), kSlicedTracks * FileSample(SliceStart(i) + k) / 32768.0f)
+          << "frame " << frame;
+    for (int64_t k = 0; k < kGapFrames; ++k, ++frame) ASSERT_EQ(CapturedSample(0, frame, 1), 0.0f) << frame;
+  }
+  StopAudioEngine(kStopRelease, false);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "audio/fader_stage.h"
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
+#include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/sample_formats.h"
 #include "midi/clock/transport_state.h"
@@ -310,6 +311,19 @@ TEST_F(RegionStream, FillAfterAJumpStartsWhereTheNodePlays) {
   ASSERT_EQ(FetchStreamBlock(node_.get(), 1, nullptr, nullptr), 0);
   EXPECT_EQ(halves_[1], Expected({{3064, 64}}));
   EXPECT_EQ(node_->halfRegionPosition[1], 3064);
+
+  // Played backwards, the fill after the jump holds the frames below the
+  // node's new place, and the next goes on down from there.
+  node_->backward = 1;
+  node_->playPosition = 2000;
+  node_->fadeState = kFadeIn1;
+  ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 0), 0);
+  EXPECT_EQ(halves_[0], Expected({{1936, 64}}));
+  EXPECT_EQ(node_->halfRegionPosition[0], 2000);
+  node_->fadeState = kFadeNone;
+  ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 1), 0);
+  EXPECT_EQ(halves_[1], Expected({{1872, 64}}));
+  EXPECT_EQ(node_->halfRegionPosition[1], 1936);
 }
 
 TEST_F(RegionStream, StartPastTheEndPlaysNothingAndFinishes) {
@@ -421,13 +435,146 @@ TEST_F(RegionStream, BackwardNodeFillsTowardsTheFirstRecord) {
   PrepareNode(64);
   node_->backward = 1;
   ASSERT_EQ(SeekRegionStream(node_.get(), table_, 75, 0), 0);
+  // Turned round, the halves play the timeline from frame 74 down to
+  // frame 0, then silence.
+  std::vector<int16_t> played;
+  const auto turnRound = [&](std::vector<int16_t> half) {
+    ReverseFrames(half.data(), int32_t(half.size()), 1, 16);
+    played.insert(played.end(), half.begin(), half.end());
+  };
   ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 0), 0);
   // Frames 11..74 of the timeline: 29 of the first region (11..39), the
   // gap, and frames 0..24 of the last region, in file order.
   EXPECT_EQ(halves_[0], Expected({{11, 29}, {-1, 10}, {1000, 25}}));
+  turnRound(halves_[0]);
   ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 1), 0);
   EXPECT_EQ(halves_[1], Expected({{-1, 53}, {0, 11}}));
+  turnRound(halves_[1]);
   EXPECT_EQ(FetchStreamBlockBackward(node_.get(), 0), 1);
+
+  const std::vector<int16_t> timeline = Expected({{0, 40}, {-1, 10}, {1000, 25}});
+  std::vector<int16_t> wanted(timeline.rbegin(), timeline.rend());
+  wanted.resize(played.size(), 0);
+  EXPECT_EQ(played, wanted);
+}
+
+// Played backwards from past the table's end, the node plays the silence
+// up to the end, then the whole last region and the rest towards the start.
+TEST_F(RegionStream, BackwardStartPastTheEndPlaysSilenceThenTheMaterial) {
+  MakeTable({{40, 0}, Gap(10), {30, 1000}});
+  PrepareNode(64);
+  node_->backward = 1;
+  node_->hasRegions = 1;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 100, 0), 0);
+  std::vector<int16_t> played;
+  for (int32_t half : {0, 1}) {
+    ASSERT_EQ(FetchStreamBlockBackward(node_.get(), half), 0);
+    std::vector<int16_t> turned = halves_[half];
+    ReverseFrames(turned.data(), int32_t(turned.size()), 1, 16);
+    played.insert(played.end(), turned.begin(), turned.end());
+  }
+  EXPECT_EQ(halves_[0], Expected({{36, 4}, {-1, 10}, {1000, 30}, {-1, 20}}));
+  const std::vector<int16_t> timeline = Expected({{0, 40}, {-1, 10}, {1000, 30}});
+  std::vector<int16_t> wanted(20, 0);
+  wanted.insert(wanted.end(), timeline.rbegin(), timeline.rend());
+  wanted.resize(played.size(), 0);
+  EXPECT_EQ(played, wanted);
+  EXPECT_EQ(FetchStreamBlockBackward(node_.get(), 0), 1);
+}
+
+// A decoder that is still opening fills the half through the node's
+// buffer service alone: no region is walked and no request kept. Once it
+// is open the walk reads the half and the service converts it after.
+std::vector<int32_t> gServicedHalves;
+OSErr RecordService(AudioChannelNode*, int32_t half, void*, uint8_t* hasData) {
+  gServicedHalves.push_back(half);
+  *hasData = 1;
+  return noErr;
+}
+
+TEST_F(RegionStream, OpeningDecoderFillsTheHalfThroughItsServiceAlone) {
+  MakeTable({{kFileFrames, 0}});
+  PrepareNode(64);
+  gServicedHalves.clear();
+  node_->bufferService = RecordService;
+  node_->readerState = kReaderOpening;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 100, 0), 0);
+  const int64_t fillPosition = node_->fillPosition;
+  const int64_t bytesLeft = node_->regionBytesLeft;
+  for (int32_t half : {0, 1}) {
+    EXPECT_EQ(FetchStreamBlock(node_.get(), half, nullptr, nullptr), 0);
+    EXPECT_EQ(FetchStreamBlockBackward(node_.get(), half), 0) << "the backward walk waits for the decoder too";
+  }
+  EXPECT_EQ(gServicedHalves, (std::vector<int32_t>{0, 0, 1, 1}));
+  EXPECT_EQ(node_->fillPosition, fillPosition);
+  EXPECT_EQ(node_->regionBytesLeft, bytesLeft);
+  EXPECT_EQ(halves_[0], std::vector<int16_t>(64, int16_t(0x5555))) << "the walk wrote into the half";
+  EXPECT_EQ(ReadRequestsInUse(), 0);
+  EXPECT_EQ(RequestState(&node_->request), noErr);
+  EXPECT_EQ(node_->fills.completed[0].load(), node_->fills.requested[0].load());
+
+  // Open: the walk reads the half, then the service runs on it.
+  node_->readerState = 0;
+  gServicedHalves.clear();
+  EXPECT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 0);
+  EXPECT_EQ(halves_[0], Expected({{100, 64}}));
+  EXPECT_EQ(node_->fillPosition, fillPosition + 64 * kBytesPerFrame);
+  EXPECT_EQ(gServicedHalves, std::vector<int32_t>{0});
+}
+
+// A node plays its regions unless its chain is an instrument's (no audio
+// inputs): an effect chain is fed by them.
+TEST_F(RegionStream, RegionsPlayUnlessAnInstrumentChainTakesTheNode) {
+  MakeTable({{100, 0}});
+  auto* region = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  NodeRack rack{};
+  PluginInstance* const chain = reinterpret_cast<PluginInstance*>(&rack);  // never entered here
+  struct Case {
+    bool chained;
+    int32_t chainAudioInputs;
+    bool withRegion;
+    uint8_t hasRegions;
+  };
+  for (const Case& c : {Case{false, 0, true, 1}, Case{true, 2, true, 1}, Case{true, 0, true, 0},
+                        Case{false, 0, false, 0}, Case{true, 2, false, 0}}) {
+    PrepareNode(64);
+    rack.chainAudioInputs = c.chainAudioInputs;
+    node_->rack = c.chained ? &rack : nullptr;
+    node_->rackChainHead = c.chained ? chain : nullptr;
+    SetNodeRegion(node_.get(), c.withRegion ? region : nullptr);
+    EXPECT_EQ(node_->hasRegions, c.hasRegions) << c.chained << " " << c.chainAudioInputs << " " << c.withRegion;
+  }
+  node_->rack = nullptr;
+  node_->rackChainHead = nullptr;
+}
+
+// Frame f of the result is frame n - 1 - f of the input, its channels in
+// their order, for every whole-byte sample size; a frame too large or a
+// size of no whole bytes is left alone.
+TEST(ReverseFrames, TurnsWholeFramesRound) {
+  struct Case {
+    int32_t bits;
+    int32_t channels;
+    int32_t frames;
+  };
+  for (const Case& c : {Case{16, 1, 1}, Case{16, 1, 2}, Case{16, 1, 7}, Case{16, 2, 64}, Case{16, 2, 5},
+                        Case{32, 1, 6}, Case{32, 1, 9}, Case{32, 2, 1}, Case{32, 2, 33}, Case{24, 2, 8},
+                        Case{24, 1, 7}, Case{8, 1, 9}, Case{8, 2, 4}, Case{64, 2, 5}, Case{12, 2, 4},
+                        Case{64, 9, 3}}) {
+    const int32_t bytes = (c.bits + 7) / 8;
+    const int32_t frameBytes = bytes * c.channels;
+    std::vector<uint8_t> input(size_t(c.frames * frameBytes));
+    for (size_t i = 0; i < input.size(); ++i) input[i] = uint8_t(i * 7 + 1);
+    std::vector<uint8_t> got = input;
+    ReverseFrames(got.data(), c.frames, c.channels, c.bits);
+    std::vector<uint8_t> want = input;
+    if (c.bits % 8 == 0 && frameBytes <= 64) {
+      for (int32_t f = 0; f < c.frames; ++f) {
+        std::memcpy(&want[size_t(f * frameBytes)], &input[size_t((c.frames - 1 - f) * frameBytes)], size_t(frameBytes));
+      }
+    }
+    EXPECT_EQ(got, want) << c.bits << " bits, " << c.channels << " channels, " << c.frames << " frames";
+  }
 }
 
 // A node set up for a run as the engine start does it: the rack's latency
@@ -626,6 +773,36 @@ TEST_F(RegionStream, ResampledHalvesFollowTheInterpolationAcrossHalves) {
     ReleaseStartedNode();
     TbHandleDispose(table_);
     table_ = 0;
+  }
+}
+
+// Resampled and played backwards, the halves follow the interpolation of
+// the source read towards its start, with no frame lost or repeated where
+// one half gives way to the next.
+TEST_F(RegionStream, ResampledBackwardHalvesFollowTheReversedInterpolation) {
+  MakeTable({{kFileFrames, 0}});
+  ASSERT_EQ(StartNode(44100.0f, 48000.0f, 32, 64, 512), noErr);  // halves of 256 frames
+  node_->backward = 1;
+  ASSERT_EQ(SetupNodeReader(node_.get(), 256, 48000.0, 32, 0, 0, false), noErr);
+  ASSERT_EQ(node_->halfFrames, 256);
+  EXPECT_FALSE(TurnsFilledHalves(node_.get()));
+  const int64_t position = 9600;  // file frame 8820
+  const int64_t fileStart = 8820;
+  node_->halfRegionPosition[1] = position + node_->halfFrames;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, position, 0), 0);
+  std::vector<float> played;
+  for (int32_t n = 0; n < 12; ++n) {
+    ASSERT_EQ(FetchStreamBlockBackward(node_.get(), n & 1), 0);
+    const auto* samples = static_cast<const float*>(node_->streamBuffers[n & 1]);
+    played.insert(played.end(), samples, samples + 256);
+  }
+  const double step = 44100.0 / 48000.0;
+  const auto source = [&](size_t k) { return double(FileSample(fileStart - 1 - int64_t(k))); };
+  for (size_t j = 0; j < played.size(); ++j) {
+    const double x = double(j) * step;
+    const size_t i = size_t(x);
+    const double reference = source(i) + (source(i + 1) - source(i)) * (x - double(i));
+    ASSERT_NEAR(played[j], reference, 1e-2 + 5e-5 * 1.0) << "frame " << j;
   }
 }
 
