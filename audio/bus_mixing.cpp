@@ -33,7 +33,7 @@ void SetFadeState(AudioChannelNode* node, uint8_t state) {
 bool FillOwnsFadeState(uint8_t state) { return state >= kFadeIn1 && state <= kFadeSteady; }
 
 bool StageAllowed(const AudioChannelNode* node) {
-  return (node->stageFlags & kStageFader) != 0 && FadeStageRuns(FadeStateOf(node));
+  return (StageFlagsOf(node) & kStageFader) != 0 && FadeStageRuns(FadeStateOf(node));
 }
 
 // The bus a send names, when it exists and has buffers; a send to the
@@ -336,7 +336,7 @@ void MixMasterBus(AudioChannelNode* master, AudioChannelNode* first, int32_t hal
     node->halfHasSignal[half] = 0;
   }
   AdvanceAutomationOnly(master);
-  if ((master->stageFlags & kStageSkipBusPlugins) == 0 && out != nullptr) {
+  if ((StageFlagsOf(master) & kStageSkipBusPlugins) == 0 && out != nullptr) {
     RenderTrackChannel(master, out, out, frames, kUnityGain, half);
   }
 }

@@ -201,3 +201,12 @@ extern AudioChannelNode* gChannelNodes[kChannelNodeCount];
 
 // Zero-fills a node as at allocation (its atomics included).
 void ClearChannelNode(AudioChannelNode* node);
+
+// The stage flags change under a playing node when its track is muted or
+// its output switched: the rendering thread reads them whole, once a block.
+inline uint32_t StageFlagsOf(const AudioChannelNode* node) {
+  return __atomic_load_n(&node->stageFlags, __ATOMIC_RELAXED);
+}
+// A track's play flags into the node and each of its linked nodes (up to
+// the first empty link), each keeping its own track bit.
+void StoreNodePlayFlags(AudioChannelNode* node, uint8_t flags);

@@ -23,3 +23,17 @@ void ClearChannelNode(AudioChannelNode* node) {
   node->~AudioChannelNode();
   new (node) AudioChannelNode{};
 }
+
+void StoreNodePlayFlags(AudioChannelNode* node, uint8_t flags) {
+  const auto store = [flags](AudioChannelNode* member) {
+    uint32_t old = StageFlagsOf(member);
+    while (!__atomic_compare_exchange_n(&member->stageFlags, &old, (old & kStageTrackFlag) | (flags & ~kStageTrackFlag),
+                                        false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+    }
+  };
+  store(node);
+  for (AudioChannelNode* member : node->linkedNodes) {
+    if (member == nullptr) break;
+    store(member);
+  }
+}

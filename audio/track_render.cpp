@@ -251,7 +251,7 @@ bool FeedsOwnAudio(const AudioChannelNode* node, int32_t half) {
   const uint8_t hasSignal =
       node->streamBuffers[half] != nullptr ? node->conversion.halfHasData[half] : node->halfHasSignal[half];
   if (hasSignal == 0 || node->readerState == 2) return false;
-  return (node->stageFlags & kStageTrackFlag) == 0 || node->inputRecord != nullptr;
+  return (StageFlagsOf(node) & kStageTrackFlag) == 0 || node->inputRecord != nullptr;
 }
 
 void FeedChainInputs(AudioChannelNode* node, NodeRack* rack, const void* own, float inputScale, int32_t frames,

@@ -5,12 +5,14 @@
 #include "audio/wiring.h"
 
 #include "audio/audio_drivers.h"
+#include "audio/channel_node.h"
 #include "audio/disk_streaming.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/stream_positions.h"
 #include "audio/worker_threads.h"
+#include "audiofiles/track_audio.h"
 #include "model/audio_hooks.h"
 #include "model/track_outputs.h"
 
@@ -33,6 +35,7 @@ bool ActiveDriverHasClock() {
 void WireAudioEngine() {
   // The record side waits on the same disk worker that streams playback.
   WireDiskWorkerHooks();
+  gAudioNodeHooks.StoreNodePlayFlags = StoreNodePlayFlags;
   gAudioEngine.StartAudioEngine = StartAudioEngine;
   gAudioEngine.StopAudioEngine = StopAudioEngine;
   gAudioEngine.StartActiveDrivers = StartActiveDrivers;

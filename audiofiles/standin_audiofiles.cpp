@@ -21,12 +21,6 @@ std::vector<std::string>& PathsShownInExplorer() {
 
 void ShowInExplorer(const char* path) { PathsShownInExplorer().emplace_back(path != nullptr ? path : ""); }
 
-// STAND-IN(audiofiles): no audio engine builds nodes yet, so no audio data
-// holds one and no running graph has one to find; with no node there are
-// no node flags to set.
-AudioChannelNode* GetChannelAudioNode(Handle) { return nullptr; }
-void SetAudioNodeFlags(const OutputChannel*, uint8_t) {}
-
 // STAND-IN(audiofiles): there is no Links dialog or audio edit yet: the
 // menus count no linked file, and the dialog and the edits do nothing.
 uint8_t gZeroCrossingMode = 0;

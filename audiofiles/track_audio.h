@@ -20,9 +20,20 @@ Handle GetCurrentAudioData();
 // audio data holds a region table.
 bool IsCurrentTrackAudio(Track* track);
 
-// The engine's node that plays the audio data; null while none does.
+// The engine's node that plays the audio data (the engine links it while a
+// run lasts); null while none does.
 AudioChannelNode* GetChannelAudioNode(Handle audioData);
 // Hands the current track's play flags to its node and the node's linked
 // nodes (the output channel, or the track's own when null, says whether the
 // output is switched off); nothing when no node plays the track.
 void SetAudioNodeFlags(const OutputChannel* output, uint8_t flags);
+
+// What the audio files reach of the engine's nodes; the engine fills it at
+// start-up. Until then no node exists to reach.
+struct AudioNodeHooks {
+  // Stores a track's play flags into the node and each of its linked nodes
+  // in one atomic exchange apiece, keeping each node's own track bit; the
+  // rendering thread reads them at its next block.
+  void (*StoreNodePlayFlags)(AudioChannelNode* node, uint8_t flags);
+};
+extern AudioNodeHooks gAudioNodeHooks;

@@ -9,6 +9,9 @@ constexpr uint8_t kSectionEditedWhilePlaying = 0x40;
 constexpr uint8_t kSectionPlays = 0x01;
 // Section play flags (header byte 48).
 constexpr uint8_t kSectionConductorRepeats = 0x01;
+// The same bit while the audio engine plays the section: its tracks may be
+// heard.
+constexpr uint8_t kSectionAudioPlaying = kSectionConductorRepeats;
 constexpr uint8_t kSectionChanged = 0x04;  // shown as changed in the sections window
 // The same bit while a song plays: the section is marked to play in the chain.
 constexpr uint8_t kSectionMarkedForChain = kSectionChanged;

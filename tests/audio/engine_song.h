@@ -26,6 +26,7 @@
 #include "audio/audio_drivers.h"
 #include "audio/channel_node.h"
 #include "audio/wiring.h"
+#include "audiofiles/wiring.h"
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_file_readers.h"
 #include "audiofiles/audio_headers.h"
@@ -122,7 +123,9 @@ class EngineSong : public TransportSong {
   void SetUp() override {
     TransportSong::SetUp();
     if (HasFatalFailure()) return;
+    // As the program wires them: track edits reach the playing nodes.
     WireAudioEngine();
+    WireAudioFiles();
     gCurrentSection->sectionLength = kFourBarsEnd;
     gCurrentSection->lastBarLow = 4;
     folder_ = MakeTestFolder("engine_song");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/track_records.h"
 #include "tests/audio/engine_song.h"
 
 namespace {
@@ -301,6 +302,44 @@ TEST_F(EngineSongPlay, TransportLoopRepeatsItsSpanExactly) {
   expectPass(kTrackC, true);
   expectPass(kTrackD, true);
   StopPlaying();
+}
+
+// Muting a track while the song plays silences its node from the next block
+// on and leaves the other tracks as they were; unmuting brings it back at
+// the place the song has reached.
+TEST_F(EngineSongPlay, MutingAPlayingTrackSilencesItUntilItIsUnmuted) {
+  constexpr int32_t kBlock = 256;
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  const auto playTo = [](int64_t frames) {
+    for (int32_t b = 0; b < 4096 && gCaptureDevice.capturedFrames.load() < frames; ++b) StepCaptureBlocks(1);
+    return gCaptureDevice.capturedFrames.load();
+  };
+  const auto setMute = [](bool mute) {
+    SetCurrentTrackIndex(kTrackC);
+    Track* t = gCurrentTrack;
+    t->playFlags = uint8_t(mute ? (t->playFlags | kTrackMute) : (t->playFlags & ~kTrackMute));
+    UpdateTrackAudible();
+  };
+  const int64_t muted = playTo(kDeviceRate);
+  setMute(true);
+  const int64_t unmuted = playTo(muted + kDeviceRate);
+  setMute(false);
+  const int64_t end = playTo(unmuted + kDeviceRate);
+  ASSERT_GE(end, unmuted + kDeviceRate);
+  const Stereo c = CapturedPair(kTrackC, end);
+  const Stereo b = CapturedPair(kTrackB, end);
+  StopPlaying();
+
+  const FixtureReference& want = Reference();
+  // The block rendered when the flag changed may still carry the old state.
+  const int64_t settle = 2 * kBlock;
+  ASSERT_FALSE(Silent(want.pairs[kTrackC], muted, end)) << "the fixture gives track C nothing to mute";
+  EXPECT_EQ(FirstDifference(c, want.pairs[kTrackC], settle, muted, 1e-5), "");
+  EXPECT_TRUE(Silent(c, muted + settle, unmuted)) << "the muted track still sounds";
+  EXPECT_EQ(FirstDifference(c, want.pairs[kTrackC], unmuted + settle, end, 1e-5), "");
+  EXPECT_EQ(FirstDifference(b, want.pairs[kTrackB], muted, unmuted, 1e-5), "") << "muting C changed B";
 }
 
 }  // namespace
