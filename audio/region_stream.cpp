@@ -846,9 +846,19 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   PositionRecord positions = *startRecord;
   InitNodeLevels(node, driver, startTick, endTick, &positions, rate, true);
   const size_t outputSize = size_t(2) * blockFrames * size_t(node->sampleBits / 8) * 2;
+  const int16_t countdown = node->subBlockCountdown;
+  bool firstHalfEnded = false;
   for (int32_t half = 0; half < 2 && status == noErr; ++half) {
-    FetchStream(node, half, nullptr);
+    const bool ended = FetchStream(node, half, nullptr) != 0;
+    if (half == 0) firstHalfEnded = ended;
     if (!WaitHalfFilled(node, half)) status = kMsgTooSlowForPlayback;
+    // Material that fits in the first half has yet to play: the node ends
+    // at the refill after it, as at any other end of its material.
+    if (ended && half == 1 && !firstHalfEnded && node->readerStatus == noErr) {
+      node->finished.store(0);
+      node->skipThisBlock = 0;
+      node->subBlockCountdown = countdown;
+    }
     if (half == 0 && status == noErr) {
       // The first half is read without a switch of halves, which turns the
       // others round as the node reaches them.

@@ -596,6 +596,20 @@ TEST_F(RegionStream, StartOfRunLeadsInTheLatencyAndReadsBothHalves) {
   EXPECT_EQ(ReadRequestsInUse(), 0);
 }
 
+// A track whose material fits in the first half still plays it: the
+// second half finds nothing to read, and the node ends only once the first
+// half has played, not before the run begins.
+TEST_F(RegionStream, MaterialShorterThanAHalfPlaysBeforeTheNodeEnds) {
+  MakeTable({{200, 0}});
+  ASSERT_EQ(StartNode(48000.0f, 48000.0f, 16, 256, 4096), noErr);
+  EXPECT_EQ(node_->finished.load(), 0);
+  EXPECT_EQ(node_->skipThisBlock, 0);
+  EXPECT_GT(node_->subBlockCountdown, 0);
+  const auto* half0 = static_cast<const int16_t*>(node_->streamBuffers[0]);
+  std::vector<int16_t> head(half0, half0 + 256);
+  EXPECT_EQ(head, Expected({{0, 200}, {-1, 56}}));
+}
+
 // A half's read position moves within the node's loop, unless it already
 // lies beyond it; the saved copy follows while it lies within.
 TEST(StreamPositions, ReadPositionWrapsIntoTheLoop) {
