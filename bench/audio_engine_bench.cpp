@@ -63,6 +63,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/layer.h"
+#include "tests/audio/audio_track_setup.h"
 #include "tests/audio/capture_driver.h"
 #include "tests/support/song_support.h"
 
@@ -127,7 +128,8 @@ class EngineSong {
       t->recordSize = kTrackRecordSize;
       t->number = uint8_t(i);
       gTrackNumberMap[i] = uint8_t(i);
-      GiveTrackAudio(t, i, slices);
+      const Handle table = RegionTable(slices);
+      if (table == 0 || GiveTrackAudioData(t, i, uint8_t(i % kCapturePairs), endTick_, file_, table) == 0) return;
     }
     SetCurrentTrackIndex(0);
     WireAudioEngine();
@@ -159,7 +161,7 @@ class EngineSong {
   bool Ready() const { return ready_; }
   int64_t Frames() const { return frames_; }
   const std::string& FilePath() const { return path_; }
-  int64_t DataOffset() const { return dataOffset_; }
+  int64_t DataOffset() const { return file_.dataOffset; }
 
   // Starts the song at `seconds` into it on a stepped capture device.
   OSErr Start(int32_t blockFrames, int32_t engineBits, double seconds = 0.0) {
@@ -186,121 +188,33 @@ class EngineSong {
     gOutputsHandle = TbHandleNewZeroed(records * kOutputChannelSize);
     auto* outputs = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
     for (int32_t i = 0; i < records; ++i) {
-      OutputChannel& out = outputs[i];
-      out.flags = kOutputMadeByInit;  // switched on
-      out.slotMask = 0x01;
-      out.slotType[0] = kDeviceTypeWinAudio;
-      out.slotPort[0] = uint8_t(i % kCapturePairs);
-      out.volume = 127;
-      out.gain = kUnityGain;
-      out.pan = 64;
-      out.startProgram = kNoProgram;
+      SetCaptureOutput(&outputs[i], uint8_t(i % kCapturePairs));
+      outputs[i].startProgram = kNoProgram;
     }
     TakeOutputsPointer();
     RecountOutputs();
   }
 
-  // The file's sample bytes, by their place after the header.
-  static uint8_t FileByte(int64_t at) { return uint8_t(at * 7); }
-
   // One stereo 24-bit AIFF of a ramp, long enough for the song.
   bool WriteFile() {
     path_ = folder_.Path() + "/tracks.aif";
     std::vector<uint8_t> samples(size_t(frames_) * 6);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = FileByte(int64_t(i));
-    NativeFile file = kNoNativeFile;
-    if (NativeFileOpen(path_.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways, &file) !=
-        noErr) {
-      return false;
-    }
-    OSErr status = WriteAudioFileHeader(file, 2, rate_, 24, kSampleIn24, uint32_t(samples.size()), kFileTypeAiff);
-    int64_t headerEnd = 0;
-    int32_t written = 0;
-    if (status == noErr) status = NativeFileSeek(file, 0, SEEK_CUR, &headerEnd);
-    if (status == noErr) status = NativeFileWriteAt(file, headerEnd, samples.data(), int32_t(samples.size()), &written);
-    NativeFileClose(file);
-    if (status != noErr ||
-        NativeFileOpen(path_.c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting, &file) !=
-            noErr) {
-      return false;
-    }
-    SoundDescription description{};
-    int64_t frames = 0;
-    float fileRate = 0.0f;
-    int32_t index = -1;
-    if (OpenAudioForRead(file, &description, &frames, &dataOffset_, &fileRate) != noErr ||
-        AppendAudioFileEntry(&index) != noErr) {
-      NativeFileClose(file);
-      return false;
-    }
-    gAudioFileCount = index + 1;
-    AudioFileEntry* entry = AudioFileEntryAt(index);
-    entry->file = file;
-    entry->useCount = 1;
-    entry->dataOffset = uint32_t(dataOffset_);
-    entry->bits = 24;
-    entry->channels = 2;
-    entry->frames = uint32_t(frames);
-    entry->rate = float(rate_);
-    entry->kind = kEntryKindAudio;
-    return true;
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 7);
+    return WriteTrackAudioFile(path_, kFileTypeAiff, 2, rate_, 24, kSampleIn24, samples, &file_) == noErr;
   }
 
   // The whole file as one region, or slices of 48 frames each followed by
   // a gap of 48.
   Handle RegionTable(int32_t slices) const {
-    const int32_t count = slices > 0 ? slices * 2 : 1;
-    const Handle table = TbHandleNewZeroed(count * kRegionSize);
-    if (table == 0) return 0;
-    auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table));
-    const int64_t sliceFrames = slices > 0 ? 48 : frames_;
-    for (int32_t i = 0; i < count; ++i) {
-      AudioRegion& r = regions[i];
-      r.channels = 2;
-      r.bits = 24;
-      r.bytesPerFrame = 6;
-      r.sampleRate = float(rate_);
-      r.step = 1;
-      r.length = uint64_t(sliceFrames);
-      r.byteLength = uint32_t(sliceFrames * 6);
-      const int64_t fileByte = int64_t(i) * sliceFrames % (frames_ - sliceFrames + 1) * 6;
-      if (i % 2 == 1) {
-        r.flags = kRegionGap;
-      } else {
-        r.byteOffset = uint32_t(dataOffset_ + fileByte);
-      }
-      if (inMemory_ && i % 2 == 0) {
-        r.memoryBlock = TbHandleNewZeroed(int32_t(r.byteLength));
-        auto* bytes = static_cast<uint8_t*>(TbHandleDeref(r.memoryBlock));
-        for (uint32_t j = 0; j < r.byteLength; ++j) bytes[j] = FileByte(fileByte + j);
-        r.flags |= kRegionInMemory;
-      }
+    if (slices == 0) return MakeRegionTable(file_, {{file_.index, 0, frames_}});
+    constexpr int64_t kSliceFrames = 48;
+    std::vector<RegionSpec> specs;
+    for (int32_t i = 0; i < slices; ++i) {
+      const int64_t start = int64_t(i) * 2 * kSliceFrames % (frames_ - kSliceFrames + 1);
+      specs.push_back({file_.index, start, kSliceFrames, 0, 0, inMemory_});
+      specs.push_back({-1, 0, kSliceFrames});
     }
-    regions[count - 1].flags |= kRegionLast;
-    return table;
-  }
-
-  void GiveTrackAudio(Track* t, int32_t index, int32_t slices) {
-    t->kind = kTrackKindAudio;
-    t->deviceType = kDeviceTypeWinAudio;
-    t->audioDeviceType = kDeviceTypeWinAudio;
-    t->audioPort = uint8_t(index % kCapturePairs);
-    t->outputPort = uint8_t(index % kCapturePairs);
-    t->playFlags = uint8_t(kTrackAudible | kTrackMultiOutput);
-    t->audioFlags = kTrackAudioUsesTable;
-    t->outputCount = 1;
-    t->outputs[0] = uint16_t(index << 8);
-    t->endTick = endTick_;
-    const Handle data = TbHandleNewZeroed(kAudioDataSize);
-    auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(data));
-    channel->sampleRate = float(rate_);
-    channel->flags = kAudioDataAudioCapable;
-    channel->format.code = kSampleIn24;
-    channel->format.channels = 2;
-    channel->format.bits = 24;
-    channel->format.rateFixed = uint32_t(rate_ * 65536.0);
-    channel->regions = RegionTable(slices);
-    t->audioData = data;
+    return MakeRegionTable(file_, specs);
   }
 
   ScratchFolder folder_;
@@ -310,7 +224,7 @@ class EngineSong {
   int32_t endTick_ = 1;
   std::string path_;
   bool inMemory_;
-  int64_t dataOffset_ = 0;
+  FixtureFile file_{};
   bool ready_ = false;
 };
 
