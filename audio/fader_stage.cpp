@@ -16,6 +16,29 @@ constexpr int32_t kPanCentre = 64;
 bool FadesOut(uint8_t state) { return state == kFadeOutToSilence || state == kFadeOutToEnd; }
 bool FadesIn(uint8_t state) { return state == kFadeIn1 || state == kFadeIn2; }
 
+void ScaleStereoInPlace(float* block, int32_t frames, float leftGain, float rightGain) {
+  for (int32_t f = 0; f < frames; ++f) {
+    block[2 * f] *= leftGain;
+    block[2 * f + 1] *= rightGain;
+  }
+}
+
+void ScaleStereo(const float* __restrict source, float* __restrict out, int32_t frames, float leftGain,
+                 float rightGain) {
+  for (int32_t f = 0; f < frames; ++f) {
+    out[2 * f] = source[2 * f] * leftGain;
+    out[2 * f + 1] = source[2 * f + 1] * rightGain;
+  }
+}
+
+void SpreadMono(const float* __restrict source, float* __restrict out, int32_t frames, float leftGain,
+                float rightGain) {
+  for (int32_t f = 0; f < frames; ++f) {
+    out[2 * f] = source[f] * leftGain;
+    out[2 * f + 1] = source[f] * rightGain;
+  }
+}
+
 }  // namespace
 
 StereoGains PanGains(int32_t level, int32_t pan) {
@@ -48,15 +71,28 @@ void FaderSegment16(const int16_t* source, int16_t* out, int32_t frames, int32_t
 
 void FaderSegmentFloat(const float* source, float* out, int32_t frames, int32_t channels, float leftGain,
                        float rightGain) {
+  const size_t samples = size_t(frames) * 2;
   if (channels >= 2 && leftGain == 1.0f && rightGain == 1.0f) {
-    if (out != source) std::memmove(out, source, size_t(frames) * 2 * sizeof(float));
+    if (out != source) std::memmove(out, source, samples * sizeof(float));
     return;
   }
-  for (int32_t f = frames - 1; f >= 0; --f) {
-    const float sl = channels >= 2 ? source[2 * f] : source[f];
-    const float sr = channels >= 2 ? source[2 * f + 1] : source[f];
-    out[2 * f] = sl * leftGain;
-    out[2 * f + 1] = sr * rightGain;
+  // Each loop below states that its buffers do not overlap, so that the
+  // compiler takes four frames at a time; the stage runs for every node of
+  // every block.
+  if (channels >= 2 && out == source) {
+    ScaleStereoInPlace(out, frames, leftGain, rightGain);
+  } else if (channels >= 2) {
+    ScaleStereo(source, out, frames, leftGain, rightGain);
+  } else if (source + frames <= out || out + samples <= source) {
+    SpreadMono(source, out, frames, leftGain, rightGain);
+  } else {
+    // A mono source at the start of its own output: from the end, so that
+    // no frame is overwritten before it is read.
+    for (int32_t f = frames - 1; f >= 0; --f) {
+      const float s = source[f];
+      out[2 * f] = s * leftGain;
+      out[2 * f + 1] = s * rightGain;
+    }
   }
 }
 

@@ -15,8 +15,11 @@
 // - Locked bytes per node (VmLck across a start) against RLIMIT_MEMLOCK,
 //   and the read-request pool's peak for a song of slices and gaps.
 //
-// A song holds at most kMaxTracksPerSection tracks and a run at most
-// kTrackNodeLimit nodes, so k stops at the section's limit.
+// A run builds the nodes of one section, which holds at most
+// kMaxTracksPerSection tracks, and its node table holds kTrackNodeLimit:
+// beyond one section, the benchmark builds the section's track nodes again
+// with the engine's own builder and starts their streams as a start does
+// (ExtraTrackNodes).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -27,6 +30,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -38,6 +42,8 @@
 #include "audio/disk_read_request.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
+#include "audio/graph_builders.h"
+#include "audio/latency_preroll.h"
 #include "audio/region_stream.h"
 #include "audio/sample_conversion.h"
 #include "audio/wiring.h"
@@ -57,6 +63,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/layer.h"
+#include "tests/audio/audio_track_setup.h"
 #include "tests/audio/capture_driver.h"
 #include "tests/support/song_support.h"
 
@@ -121,7 +128,8 @@ class EngineSong {
       t->recordSize = kTrackRecordSize;
       t->number = uint8_t(i);
       gTrackNumberMap[i] = uint8_t(i);
-      GiveTrackAudio(t, i, slices);
+      const Handle table = RegionTable(slices);
+      if (table == 0 || GiveTrackAudioData(t, i, uint8_t(i % kCapturePairs), endTick_, file_, table) == 0) return;
     }
     SetCurrentTrackIndex(0);
     WireAudioEngine();
@@ -153,7 +161,7 @@ class EngineSong {
   bool Ready() const { return ready_; }
   int64_t Frames() const { return frames_; }
   const std::string& FilePath() const { return path_; }
-  int64_t DataOffset() const { return dataOffset_; }
+  int64_t DataOffset() const { return file_.dataOffset; }
 
   // Starts the song at `seconds` into it on a stepped capture device.
   OSErr Start(int32_t blockFrames, int32_t engineBits, double seconds = 0.0) {
@@ -180,121 +188,33 @@ class EngineSong {
     gOutputsHandle = TbHandleNewZeroed(records * kOutputChannelSize);
     auto* outputs = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
     for (int32_t i = 0; i < records; ++i) {
-      OutputChannel& out = outputs[i];
-      out.flags = kOutputMadeByInit;  // switched on
-      out.slotMask = 0x01;
-      out.slotType[0] = kDeviceTypeWinAudio;
-      out.slotPort[0] = uint8_t(i % kCapturePairs);
-      out.volume = 127;
-      out.gain = kUnityGain;
-      out.pan = 64;
-      out.startProgram = kNoProgram;
+      SetCaptureOutput(&outputs[i], uint8_t(i % kCapturePairs));
+      outputs[i].startProgram = kNoProgram;
     }
     TakeOutputsPointer();
     RecountOutputs();
   }
 
-  // The file's sample bytes, by their place after the header.
-  static uint8_t FileByte(int64_t at) { return uint8_t(at * 7); }
-
   // One stereo 24-bit AIFF of a ramp, long enough for the song.
   bool WriteFile() {
     path_ = folder_.Path() + "/tracks.aif";
     std::vector<uint8_t> samples(size_t(frames_) * 6);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = FileByte(int64_t(i));
-    NativeFile file = kNoNativeFile;
-    if (NativeFileOpen(path_.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways, &file) !=
-        noErr) {
-      return false;
-    }
-    OSErr status = WriteAudioFileHeader(file, 2, rate_, 24, kSampleIn24, uint32_t(samples.size()), kFileTypeAiff);
-    int64_t headerEnd = 0;
-    int32_t written = 0;
-    if (status == noErr) status = NativeFileSeek(file, 0, SEEK_CUR, &headerEnd);
-    if (status == noErr) status = NativeFileWriteAt(file, headerEnd, samples.data(), int32_t(samples.size()), &written);
-    NativeFileClose(file);
-    if (status != noErr ||
-        NativeFileOpen(path_.c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting, &file) !=
-            noErr) {
-      return false;
-    }
-    SoundDescription description{};
-    int64_t frames = 0;
-    float fileRate = 0.0f;
-    int32_t index = -1;
-    if (OpenAudioForRead(file, &description, &frames, &dataOffset_, &fileRate) != noErr ||
-        AppendAudioFileEntry(&index) != noErr) {
-      NativeFileClose(file);
-      return false;
-    }
-    gAudioFileCount = index + 1;
-    AudioFileEntry* entry = AudioFileEntryAt(index);
-    entry->file = file;
-    entry->useCount = 1;
-    entry->dataOffset = uint32_t(dataOffset_);
-    entry->bits = 24;
-    entry->channels = 2;
-    entry->frames = uint32_t(frames);
-    entry->rate = float(rate_);
-    entry->kind = kEntryKindAudio;
-    return true;
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 7);
+    return WriteTrackAudioFile(path_, kFileTypeAiff, 2, rate_, 24, kSampleIn24, samples, &file_) == noErr;
   }
 
   // The whole file as one region, or slices of 48 frames each followed by
   // a gap of 48.
   Handle RegionTable(int32_t slices) const {
-    const int32_t count = slices > 0 ? slices * 2 : 1;
-    const Handle table = TbHandleNewZeroed(count * kRegionSize);
-    if (table == 0) return 0;
-    auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table));
-    const int64_t sliceFrames = slices > 0 ? 48 : frames_;
-    for (int32_t i = 0; i < count; ++i) {
-      AudioRegion& r = regions[i];
-      r.channels = 2;
-      r.bits = 24;
-      r.bytesPerFrame = 6;
-      r.sampleRate = float(rate_);
-      r.step = 1;
-      r.length = uint64_t(sliceFrames);
-      r.byteLength = uint32_t(sliceFrames * 6);
-      const int64_t fileByte = int64_t(i) * sliceFrames % (frames_ - sliceFrames + 1) * 6;
-      if (i % 2 == 1) {
-        r.flags = kRegionGap;
-      } else {
-        r.byteOffset = uint32_t(dataOffset_ + fileByte);
-      }
-      if (inMemory_ && i % 2 == 0) {
-        r.memoryBlock = TbHandleNewZeroed(int32_t(r.byteLength));
-        auto* bytes = static_cast<uint8_t*>(TbHandleDeref(r.memoryBlock));
-        for (uint32_t j = 0; j < r.byteLength; ++j) bytes[j] = FileByte(fileByte + j);
-        r.flags |= kRegionInMemory;
-      }
+    if (slices == 0) return MakeRegionTable(file_, {{file_.index, 0, frames_}});
+    constexpr int64_t kSliceFrames = 48;
+    std::vector<RegionSpec> specs;
+    for (int32_t i = 0; i < slices; ++i) {
+      const int64_t start = int64_t(i) * 2 * kSliceFrames % (frames_ - kSliceFrames + 1);
+      specs.push_back({file_.index, start, kSliceFrames, 0, 0, inMemory_});
+      specs.push_back({-1, 0, kSliceFrames});
     }
-    regions[count - 1].flags |= kRegionLast;
-    return table;
-  }
-
-  void GiveTrackAudio(Track* t, int32_t index, int32_t slices) {
-    t->kind = kTrackKindAudio;
-    t->deviceType = kDeviceTypeWinAudio;
-    t->audioDeviceType = kDeviceTypeWinAudio;
-    t->audioPort = uint8_t(index % kCapturePairs);
-    t->outputPort = uint8_t(index % kCapturePairs);
-    t->playFlags = uint8_t(kTrackAudible | kTrackMultiOutput);
-    t->audioFlags = kTrackAudioUsesTable;
-    t->outputCount = 1;
-    t->outputs[0] = uint16_t(index << 8);
-    t->endTick = endTick_;
-    const Handle data = TbHandleNewZeroed(kAudioDataSize);
-    auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(data));
-    channel->sampleRate = float(rate_);
-    channel->flags = kAudioDataAudioCapable;
-    channel->format.code = kSampleIn24;
-    channel->format.channels = 2;
-    channel->format.bits = 24;
-    channel->format.rateFixed = uint32_t(rate_ * 65536.0);
-    channel->regions = RegionTable(slices);
-    t->audioData = data;
+    return MakeRegionTable(file_, specs);
   }
 
   ScratchFolder folder_;
@@ -304,8 +224,96 @@ class EngineSong {
   int32_t endTick_ = 1;
   std::string path_;
   bool inMemory_;
-  int64_t dataOffset_ = 0;
+  FixtureFile file_{};
   bool ready_ = false;
+};
+
+
+// Track nodes beyond the one section a run plays: each batch is the
+// section's track nodes built once more by BuildTrackNodes (into the node
+// table's first entries, which are put back afterwards), their streams
+// started as StartAudioEngine starts them and pre-rolled, one block after
+// the batch before. They hang behind the engine's
+// own nodes on the capture device's list, so the clock node stays first,
+// and are released before the engine stops.
+class ExtraTrackNodes {
+ public:
+  ~ExtraTrackNodes() { Release(); }
+
+  OSErr Add(int32_t batches) {
+    OSErr status = noErr;
+    for (int32_t b = 0; b < batches && status == noErr; ++b) {
+      // Nodes started together switch halves in the same block for good,
+      // and more refills posted in one block than the disk worker's ring
+      // holds (kDiskWorkerRingSize) are error 100, however fast the disk:
+      // a block is rendered between batches, so that each batch switches
+      // in a block of its own.
+      if (!WaitForDiskWorker()) break;
+      RenderCaptureBlock();
+      status = AddBatch();
+      // A stream's start posts the reads of its halves: a batch's reads
+      // are let through before the next batch posts its own.
+      if (!WaitForDiskWorker()) break;
+    }
+    return status;
+  }
+
+  // Only while no block renders and the disk worker has caught up.
+  void Release() {
+    if (engineTail_ != nullptr) engineTail_->next = nullptr;
+    engineTail_ = nullptr;
+    for (AudioChannelNode* node : nodes_) {
+      ReleaseChannelNode(node, kStopRelease, false);
+      delete node;
+    }
+    nodes_.clear();
+  }
+
+  int32_t Count() const { return int32_t(nodes_.size()); }
+
+ private:
+  OSErr AddBatch() {
+    if (gCaptureDevice.ops.nodeList == nullptr) return kErrParam;
+    const int32_t engineCount = gTrackNodeCount;
+    const std::vector<AudioChannelNode*> engineNodes(gTrackNodes, gTrackNodes + engineCount);
+    AudioChannelNode* const engineHead = gCaptureDevice.ops.nodeList;
+    std::fill(gTrackNodes, gTrackNodes + engineCount, nullptr);
+    gTrackNodeCount = 0;
+    OSErr status = BuildTrackNodes(gCurrentSectionHandle);
+    const PositionRecord& start = gEngineRun.start;
+    const size_t first = nodes_.size();
+    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+      AudioChannelNode* node = gTrackNodes[i];
+      nodes_.push_back(node);
+      if (status != noErr) continue;
+      AttachRegionsToNode(node, node->section);
+      SelectNodeTrack(node);
+      status = InitNodeStream(&start, node, node->driver, gEngineRun.mode, start.tick, gEngineRun.end.tick, false);
+      // The two blocks that the device's pre-roll renders of the nodes it
+      // finds in the node table.
+      if (status == noErr) status = PrimeNodeRack(node);
+      if (status == noErr) PrerollNodeRack(node, node->framesPerBlock);
+    }
+    std::copy(engineNodes.begin(), engineNodes.end(), gTrackNodes);
+    gTrackNodeCount = engineCount;
+    SetCurrentTrackIndex(0);
+    // Behind the list's last node, so that the clock node stays first.
+    gCaptureDevice.ops.nodeList = engineHead;
+    if (engineTail_ == nullptr) {
+      engineTail_ = engineHead;
+      while (engineTail_ != nullptr && engineTail_->next != nullptr) engineTail_ = engineTail_->next;
+    }
+    AudioChannelNode* previous = first > 0 ? nodes_[first - 1] : engineTail_;
+    for (size_t i = first; i < nodes_.size(); ++i) {
+      previous->next = nodes_[i];
+      previous = nodes_[i];
+    }
+    previous->next = nullptr;
+    return status;
+  }
+
+  std::vector<AudioChannelNode*> nodes_;
+  AudioChannelNode* engineTail_ = nullptr;
 };
 
 // ---- tracks mixed per core ----
@@ -328,20 +336,45 @@ void BM_AddFloatBuffers(benchmark::State& state) {
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The song's tracks and the extra batches that make k nodes.
+int32_t SongTracks(int32_t k) { return std::min(k, kMaxTracksPerSection); }
+
+// Starts the song and adds the batches beyond its section; false (with the
+// benchmark's error set) when fewer than k nodes play.
+bool StartNodes(benchmark::State& state, EngineSong& song, ExtraTrackNodes& extra, int32_t k, int32_t frames,
+                int32_t bits, double seconds = 0.0) {
+  if (const OSErr status = song.Start(frames, bits, seconds); status != noErr) {
+    state.SkipWithError(("the engine did not start: " + std::to_string(status)).c_str());
+    return false;
+  }
+  const int32_t tracks = SongTracks(k);
+  if (const OSErr status = extra.Add(k / tracks - 1); status != noErr) {
+    state.SkipWithError(("the extra nodes did not start: " + std::to_string(status)).c_str());
+    return false;
+  }
+  if (gTrackNodeCount + extra.Count() != k) {
+    state.SkipWithError(("the engine built " + std::to_string(gTrackNodeCount + extra.Count()) + " nodes for " +
+                         std::to_string(k)).c_str());
+    return false;
+  }
+  return true;
+}
+
+void StopNodes(ExtraTrackNodes& extra) {
+  WaitForDiskWorker();
+  extra.Release();
+  StopAudioEngine(kStopRelease, false);
+}
+
 // range(0) nodes, range(1) frames a block, range(2) engine bits (16 or 32).
 void BM_ProcessAudioBlock(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
   const auto frames = int32_t(state.range(1));
   const auto bits = int32_t(state.range(2));
-  EngineSong song("kestel-engine-bench", k, 48000.0, 20.0);
+  EngineSong song("kestel-engine-bench", SongTracks(k), 48000.0, 20.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
-  if (const OSErr status = song.Start(frames, bits); status != noErr) {
-    return state.SkipWithError(("the engine did not start: " + std::to_string(status)).c_str());
-  }
-  if (gTrackNodeCount != k) {
-    return state.SkipWithError(("the engine built " + std::to_string(gTrackNodeCount) + " nodes for " +
-                                std::to_string(k) + " tracks").c_str());
-  }
+  ExtraTrackNodes extra;
+  if (!StartNodes(state, song, extra, k, frames, bits)) return;
   // Keep a second's distance from the song's end: a restart is not timed.
   const int64_t lastBlock = (song.Frames() - 48000) / frames;
   int64_t blocks = 0;
@@ -349,8 +382,8 @@ void BM_ProcessAudioBlock(benchmark::State& state) {
   for (auto _ : state) {
     if (gCaptureDevice.sinkRounds >= lastBlock) {
       fills += EngineSong::Fills();
-      StopAudioEngine(kStopRelease, false);
-      song.Start(frames, bits);
+      StopNodes(extra);
+      if (!StartNodes(state, song, extra, k, frames, bits)) return;
     }
     if (!WaitForDiskWorker()) return state.SkipWithError("the disk worker stopped");
     const auto start = Clock::now();
@@ -359,29 +392,33 @@ void BM_ProcessAudioBlock(benchmark::State& state) {
     ++blocks;
   }
   fills += EngineSong::Fills();
-  if (gEngineError.load() != 0) state.SkipWithError(("engine error " + std::to_string(gEngineError.load())).c_str());
+  const int16_t error = gEngineError.load();
+  StopNodes(extra);
+  if (error != 0) state.SkipWithError(("engine error " + std::to_string(error)).c_str());
   state.counters["per_node_frame"] = benchmark::Counter(double(state.iterations()) * k * frames,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["fills_per_block"] = double(fills) / double(blocks > 0 ? blocks : 1);
 }
 
+// Blocks of 64 to 1024 frames at k = 1, 8 and 64, and every k at 256.
 void MixSizes(benchmark::internal::Benchmark* b, bool withBits) {
   for (int bits : withBits ? std::vector<int>{32, 16} : std::vector<int>{0}) {
-    for (int k : {1, 8, kMaxTracksPerSection}) {
-      for (int frames : {64, 256, 1024}) {
-        if (withBits) {
-          b->Args({k, frames, bits});
-        } else {
-          b->Args({k, frames});
-        }
+    const auto add = [&](int k, int frames) {
+      if (withBits) {
+        b->Args({k, frames, bits});
+      } else {
+        b->Args({k, frames});
       }
+    };
+    for (int k : {1, 8, 64}) {
+      for (int frames : {64, 128, 256, 512, 1024}) add(k, frames);
+    }
+    for (int k : {512, 1024}) {
+      for (int frames : {64, 256, 1024}) add(k, frames);
     }
   }
 }
-BENCHMARK(BM_AddFloatBuffers)->Apply([](benchmark::internal::Benchmark* b) {
-  MixSizes(b, false);
-  for (int k : {64, 512, 1024}) b->Args({k, 256});
-});
+BENCHMARK(BM_AddFloatBuffers)->Apply([](benchmark::internal::Benchmark* b) { MixSizes(b, false); });
 BENCHMARK(BM_ProcessAudioBlock)->Apply([](benchmark::internal::Benchmark* b) { MixSizes(b, true); })->UseManualTime();
 
 // ---- disk streaming ----
@@ -403,9 +440,10 @@ double ThreadCpuSeconds(clockid_t clock) {
 void BM_DiskStreaming(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
   constexpr int32_t kFrames = 64;
-  EngineSong song("kestel-stream-bench", k, kStreamRate, 10.0);
+  EngineSong song("kestel-stream-bench", SongTracks(k), kStreamRate, 10.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
-  if (song.Start(kFrames, 32) != noErr || gTrackNodeCount != k) return state.SkipWithError("the engine did not start");
+  ExtraTrackNodes extra;
+  if (!StartNodes(state, song, extra, k, kFrames, 32)) return;
   const int32_t halfBytes = gTrackNodes[0]->halfBytes;
   const int64_t lastBlock = (song.Frames() - int64_t(kStreamRate)) / kFrames;
   int64_t halves = -EngineSong::Fills();
@@ -414,8 +452,8 @@ void BM_DiskStreaming(benchmark::State& state) {
   for (auto _ : state) {
     if (gCaptureDevice.sinkRounds >= lastBlock) {
       halves += EngineSong::Fills();
-      StopAudioEngine(kStopRelease, false);
-      song.Start(kFrames, 32);
+      StopNodes(extra);
+      if (!StartNodes(state, song, extra, k, kFrames, 32)) return;
       halves -= EngineSong::Fills();
     }
     const auto start = Clock::now();
@@ -426,7 +464,9 @@ void BM_DiskStreaming(benchmark::State& state) {
   halves += EngineSong::Fills();
   const double others = (ThreadCpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) -
                         (ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart);
-  if (gEngineError.load() != 0) state.SkipWithError(("engine error " + std::to_string(gEngineError.load())).c_str());
+  const int16_t error = gEngineError.load();
+  StopNodes(extra);
+  if (error != 0) state.SkipWithError(("engine error " + std::to_string(error)).c_str());
   const double kilobytes = double(halves) * halfBytes / 1024.0;
   state.counters["half_bytes"] = halfBytes;
   state.counters["halves"] = double(halves);
@@ -439,23 +479,30 @@ void BM_DiskStreaming(benchmark::State& state) {
 void BM_DiskStreamingAtDevicePace(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
   constexpr int32_t kFrames = 64;
-  EngineSong song("kestel-pace-bench", k, kStreamRate, double(state.range(1)) + 2.0);
+  EngineSong song("kestel-pace-bench", SongTracks(k), kStreamRate, double(state.range(1)) + 2.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  int16_t error = 0;
   for (auto _ : state) {
     InstallTestAudioDriver(MakeCaptureDevice(kFrames, float(kStreamRate), 32, true, 0.0));
     gCaptureDevice.blockPeriod = std::chrono::microseconds(int64_t(kFrames * 1e6 / kStreamRate));
     const PositionRecord start{1, 0, 0.0f};
     const PositionRecord end{int32_t(state.range(1) * 768) + 1, 0, 0.0f};
-    if (StartAudioEngine(&start, &end, 0, nullptr, kEngineModePlay) != noErr || gTrackNodeCount != k) {
+    ExtraTrackNodes extra;
+    // The extra batches are added, a block apart, before the device's
+    // thread takes over the rendering.
+    if (StartAudioEngine(&start, &end, 0, nullptr, kEngineModePlay) != noErr ||
+        extra.Add(k / SongTracks(k) - 1) != noErr || gTrackNodeCount + extra.Count() != k) {
+      StopNodes(extra);
       return state.SkipWithError("the engine did not start");
     }
     gCaptureDevice.ops.StartDevice();
     std::this_thread::sleep_for(std::chrono::seconds(state.range(1)));
     CaptureStopDevice(0);
-    StopAudioEngine(kStopRelease, false);
+    error = gEngineError.load();
+    StopNodes(extra);
   }
   state.counters["device_blocks"] = double(gCaptureDevice.deviceBlocks.load());
-  if (gEngineError.load() != 0) state.SkipWithError(("engine error " + std::to_string(gEngineError.load())).c_str());
+  if (error != 0) state.SkipWithError(("engine error " + std::to_string(error)).c_str());
 }
 
 // Baseline: the same bytes read from the same file with pread in halves of
@@ -492,8 +539,8 @@ void BM_PreadAndConvert(benchmark::State& state) {
   state.SetLabel(convert ? "pread and conversion" : "pread");
 }
 
-BENCHMARK(BM_DiskStreaming)->Arg(8)->Arg(kMaxTracksPerSection)->UseManualTime();
-BENCHMARK(BM_DiskStreamingAtDevicePace)->Args({kMaxTracksPerSection, 5})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DiskStreaming)->Arg(8)->Arg(64)->UseManualTime();
+BENCHMARK(BM_DiskStreamingAtDevicePace)->Args({64, 5})->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PreadAndConvert)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The read-request pool's peak over a song of 8 tracks, each of 5,000

@@ -35,6 +35,7 @@
 #include "model/menu_switches.h"
 #include "model/section_flags.h"
 #include "platform/bytes.h"
+#include "tests/audio/audio_track_setup.h"
 #include "tests/audio/capture_driver.h"
 #include "tests/audio/engine_references.h"
 #include "tests/midi/playback_transport_fixture.h"
@@ -98,25 +99,6 @@ inline std::vector<double> TrackASourceStream() {
   }
   return s;
 }
-
-// One region of a table: file frames [start, start + length) or a gap.
-struct RegionSpec {
-  int32_t fileIndex;  // -1: a gap
-  int64_t start;
-  int64_t length;
-  uint16_t flags = 0;
-  int32_t loopCount = 0;  // with kRegionLoop: repeats of the region itself
-};
-
-// One audio file of the song, as its entry in the file table describes it.
-struct FixtureFile {
-  uint16_t index;
-  int64_t dataOffset;
-  int16_t channels;
-  int16_t bits;
-  float rate;
-  OSType code;
-};
 
 class EngineSong : public TransportSong {
  protected:
@@ -193,15 +175,7 @@ class EngineSong : public TransportSong {
     DisposeHandleAndClear(&gOutputsHandle);
     MakeOutputs(kMainOutputs, 1);
     for (int32_t i = 0; i < kMainOutputs + 2; ++i) {
-      OutputChannel* out = GetOutputRecord(i);
-      out->flags = uint8_t((out->flags & kOutputAuxBuss) | kOutputMadeByInit);  // bit 0: switched on
-      out->slotMask = 0x01;                                                     // bit 0: enabled
-      out->slotType[0] = kDeviceTypeWinAudio;
-      out->slotPort[0] = uint8_t(i < kMainOutputs ? i : kAuxPair);
-      out->slotChannel[0] = 0;
-      out->volume = 127;
-      out->gain = kUnityGain;
-      out->pan = 64;
+      SetCaptureOutput(GetOutputRecord(i), uint8_t(i < kMainOutputs ? i : kAuxPair));
     }
     for (int32_t t = 0; t < kEngineTrackCount; ++t) GetOutputRecord(t)->pan = uint8_t(kTrackPan[t]);
     // A's post-fader send to aux bus 1 at unity, centred.
@@ -219,106 +193,21 @@ class EngineSong : public TransportSong {
   FixtureFile WriteAudioFile(const std::string& name, OSType fileType, int16_t channels, double rate, int16_t bits,
                              OSType code, const std::vector<uint8_t>& samples) {
     const std::string path = folder_ + "/" + name;
-    NativeFile file = kNoNativeFile;
-    EXPECT_EQ(NativeFileOpen(path.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways, &file),
-              noErr);
-    EXPECT_EQ(WriteAudioFileHeader(file, channels, rate, bits, code, uint32_t(samples.size()), fileType), noErr);
-    int64_t headerEnd = 0;
-    EXPECT_EQ(NativeFileSeek(file, 0, SEEK_CUR, &headerEnd), noErr);
-    int32_t written = 0;
-    EXPECT_EQ(NativeFileWriteAt(file, headerEnd, samples.data(), int32_t(samples.size()), &written), noErr);
-    NativeFileClose(file);
-
-    EXPECT_EQ(NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting, &file),
-              noErr);
-    SoundDescription description{};
-    int64_t frames = 0;
-    int64_t dataOffset = 0;
-    float fileRate = 0.0f;
-    EXPECT_EQ(OpenAudioForRead(file, &description, &frames, &dataOffset, &fileRate), noErr) << name;
-    EXPECT_EQ(dataOffset, headerEnd) << name;
-    EXPECT_EQ(fileRate, float(rate)) << name;
-
-    int32_t index = -1;
-    EXPECT_EQ(AppendAudioFileEntry(&index), noErr);
-    gAudioFileCount = index + 1;
-    AudioFileEntry* entry = AudioFileEntryAt(index);
-    entry->file = file;
-    entry->useCount = 1;
-    entry->dataOffset = uint32_t(dataOffset);
-    entry->bits = uint8_t(bits);
-    entry->channels = uint8_t(channels);
-    entry->frames = uint32_t(frames);
-    entry->rate = float(rate);
-    entry->kind = kEntryKindAudio;
-    if (fileType == kFileTypeWave) entry->flags |= kEntryWave;
-    if (code == FourCC("raw ")) entry->flags |= kEntryUnsigned8;
+    FixtureFile file{};
+    EXPECT_EQ(WriteTrackAudioFile(path, fileType, channels, rate, bits, code, samples, &file), noErr) << name;
+    EXPECT_EQ(file.dataOffset, file.headerEnd) << name;
+    EXPECT_EQ(file.rate, float(rate)) << name;
     paths_.push_back(path);
-    return {uint16_t(index), dataOffset, channels, bits, float(rate), code};
-  }
-
-  // A region table over the file (gaps name no file); the last record
-  // carries the last mark.
-  static Handle MakeRegionTable(const FixtureFile& file, const std::vector<RegionSpec>& specs) {
-    const Handle table = TbHandleNewZeroed(int32_t(specs.size()) * kRegionSize);
-    auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table));
-    const int32_t bytesPerFrame = file.channels * ((file.bits + 7) / 8);
-    for (size_t i = 0; i < specs.size(); ++i) {
-      AudioRegion& r = regions[i];
-      const RegionSpec& s = specs[i];
-      r.channels = file.channels;
-      r.bits = uint8_t(file.bits);
-      r.bytesPerFrame = uint8_t(bytesPerFrame);
-      r.sampleRate = file.rate;
-      r.step = 1;
-      r.length = uint64_t(s.length);
-      r.byteLength = uint32_t(s.length * bytesPerFrame);
-      r.flags = s.flags;
-      if (s.fileIndex < 0) {
-        r.flags |= kRegionGap;
-      } else {
-        r.fileIndex = uint16_t(s.fileIndex);
-        r.byteOffset = uint32_t(file.dataOffset + s.start * bytesPerFrame);
-      }
-      if ((s.flags & kRegionLoop) != 0) {
-        r.loopJump = 0;
-        r.loopCount = s.loopCount;
-      }
-    }
-    regions[specs.size() - 1].flags |= kRegionLast;
-    return table;
+    return file;
   }
 
   // Gives the track audio data over the table, in the file's format, on its
   // own output (through the outputs table) and its own output pair.
   Handle GiveTrackAudio(int32_t track, const FixtureFile& file, Handle table, Handle automation = 0) {
     SetCurrentTrackIndex(track);
-    Track* t = gCurrentTrack;
-    DisposeHandleAndClear(&t->eventList);
+    DisposeHandleAndClear(&gCurrentTrack->eventList);
     AttachList({});
-    t->kind = kTrackKindAudio;
-    t->deviceType = kDeviceTypeWinAudio;
-    t->audioDeviceType = kDeviceTypeWinAudio;
-    t->audioPort = uint8_t(track);
-    t->outputPort = uint8_t(track);
-    t->playFlags = uint8_t(kTrackAudible | kTrackMultiOutput);
-    t->audioFlags = kTrackAudioUsesTable;
-    t->outputCount = 1;
-    t->outputs[0] = uint16_t(track << 8);
-    t->endTick = kFourBarsEnd;
-    const Handle data = TbHandleNewZeroed(kAudioDataSize);
-    auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(data));
-    channel->sampleRate = file.rate;
-    channel->flags = kAudioDataAudioCapable;
-    channel->format.code = file.code;
-    channel->format.channels = file.channels;
-    channel->format.bits = file.bits;
-    channel->format.rateFixed = uint32_t(double(file.rate) * 65536.0);
-    channel->regions = table;
-    channel->automation = automation;
-    if (t->audioData != 0) ReleaseAudioData(&t->audioData);
-    t->audioData = data;
-    return data;
+    return GiveTrackAudioData(gCurrentTrack, track, uint8_t(track), kFourBarsEnd, file, table, automation);
   }
 
   // An automation list of the events, ended by its terminator.

@@ -3,6 +3,7 @@
 // the fades and the level ramp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -89,6 +90,30 @@ TEST(FaderSegmentFloat, GainsOfOneCopy) {
   std::vector<float> mono = {0.5f, -1.0f, 0.0f, 0.0f};
   FaderSegmentFloat(mono.data(), mono.data(), 2, 1, 1.0f, 0.5f);
   EXPECT_EQ(mono, (std::vector<float>{0.5f, 0.25f, -1.0f, -0.5f}));
+}
+
+// Blocks long enough for the loops that take several frames at a time, of
+// an odd length so that a remainder is left, in each layout the stage
+// meets: stereo in place or apart, mono apart or at the start of its own
+// output.
+TEST(FaderSegmentFloat, EveryLayoutScalesEveryFrame) {
+  constexpr int32_t kFrames = 37;
+  constexpr float kLeft = 0.75f, kRight = -0.5f;
+  for (const int32_t channels : {1, 2}) {
+    for (const bool inPlace : {false, true}) {
+      std::vector<float> source(size_t(kFrames) * size_t(channels));
+      for (size_t i = 0; i < source.size(); ++i) source[i] = float(i + 1) / 64.0f;
+      std::vector<float> expected(size_t(kFrames) * 2);
+      for (int32_t f = 0; f < kFrames; ++f) {
+        expected[size_t(2 * f)] = source[size_t(channels == 2 ? 2 * f : f)] * kLeft;
+        expected[size_t(2 * f + 1)] = source[size_t(channels == 2 ? 2 * f + 1 : f)] * kRight;
+      }
+      std::vector<float> out(size_t(kFrames) * 2, 9.0f);
+      if (inPlace) std::copy(source.begin(), source.end(), out.begin());
+      FaderSegmentFloat(inPlace ? out.data() : source.data(), out.data(), kFrames, channels, kLeft, kRight);
+      EXPECT_EQ(out, expected) << channels << " channels, in place " << inPlace;
+    }
+  }
 }
 
 TEST(FadeStates, EachBlockMovesToTheNextState) {
