@@ -187,6 +187,8 @@ struct AudioChannelNode {
   // reads just the input its output needs.
   int64_t convertedFrames;
   int64_t sourceFramesRead;
+  // Bit i: the instrument's output pin pair i is routed to an output.
+  uint32_t routedPinMask;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

@@ -17,12 +17,14 @@
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
+#include "model/plugins_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "model/track_records.h"
 #include "platform/memory.h"
+#include "plugins/plugin_chain.h"
 #include "ui/alerts.h"
 
 namespace {
@@ -181,6 +183,11 @@ OSErr BuildTrackNode(Handle section, int32_t n, bool* leftOut) {
   BuildSendList(node, outputIndex);
   SetChannelDataNode(data, node);
   if (const OSErr status = PrepareDriverForNode(driver, node); status != noErr) return status;
+  if (PluginInstance* instrument = SynthPortInstrument(GetCurrentTrackSynthPort()); instrument != nullptr) {
+    PinOutputMask(node, instrument);
+    if (const OSErr status = BuildLinkedNodes(node, driver, instrument, gEngineRun.mode); status != noErr)
+      return status;
+  }
   SetNodeDestination(node, int16_t(outputIndex), gEngineRun.mode);
   PushNode(driver, node);
   return noErr;
@@ -251,6 +258,62 @@ OSErr BuildInputNodes(bool recording) {
   }
   SetCurrentTrackIndex(savedTrack);
   return status;
+}
+
+int16_t FindChainPinOutput(PluginInstance* instance, int32_t pin) {
+  uint8_t port = 0, deviceType = 0, channel = 0;
+  if (gPluginHost.GetPluginOutputRouting(instance, pin, &port, &deviceType, &channel, true) != noErr) return -1;
+  if (deviceType == kDeviceTypeOff) return -1;
+  return FindMatchingOutput(deviceType, port, channel, 0, false, false);
+}
+
+void PinOutputMask(AudioChannelNode* node, PluginInstance* instance) {
+  uint32_t stereoMask = 0;
+  const int32_t pairs = std::min(gPluginHost.GetPluginOutputPairs(instance, &stereoMask), kLinkedNodeCount);
+  for (int32_t i = 0; i < pairs; ++i)
+    if (FindChainPinOutput(instance, i) >= 0) node->routedPinMask |= 1u << i;
+}
+
+void SetChainPinOutputIfNone(PluginInstance* chain, int32_t pin, int32_t value) {
+  for (int32_t position = 0;; ++position) {
+    PluginInstance* instance = ChainInstanceAt(chain, position);
+    if (instance == nullptr) return;
+    uint8_t port = 0, deviceType = 0, channel = 0;
+    if (gPluginHost.GetPluginOutputRouting(instance, pin, &port, &deviceType, &channel, false) != noErr) continue;
+    if (deviceType == kDeviceTypeOff) gPluginHost.SetPluginOutputRouting(instance, pin, port, uint8_t(value), channel);
+  }
+}
+
+OSErr BuildLinkedNodes(AudioChannelNode* node, AudioDriverOps* driver, PluginInstance* instrument, int32_t) {
+  uint32_t stereoMask = 0;
+  int32_t pairs = std::min(gPluginHost.GetPluginOutputPairs(instrument, &stereoMask), kLinkedNodeCount + 1);
+  if (pairs < 2) return noErr;
+  // Trailing pairs routed nowhere would only render silence.
+  while (pairs > 1 && FindChainPinOutput(instrument, pairs - 1) < 0) --pairs;
+  for (int32_t pair = 1; pair < pairs; ++pair) {
+    AudioChannelNode* linked = AllocChannelNode();
+    if (linked == nullptr) return ChannelNodeAllocError();
+    ++gTrackNodeCount;
+    const int16_t outputIndex = FindChainPinOutput(instrument, pair);
+    const OutputChannel* output = outputIndex >= 0 ? GetOutputRecord(outputIndex) : nullptr;
+    const int32_t outputPair = output != nullptr ? output->slotPort[0] : node->outputPair;
+    if (const OSErr status = PrepareDriverForNode(driver, linked); status != noErr) return status;
+    SetNodeFormat(linked, driver, outputPair);
+    if (outputIndex >= 0) InitChannelNodeForOutput(outputIndex, -1, linked);
+    else linked->outputIndex = -1;
+    linked->channels = (stereoMask & (1u << pair)) != 0 ? 2 : 1;
+    linked->core = node->core;
+    linked->section = node->section;
+    linked->parentSection = node->section;
+    linked->trackIndex = node->trackIndex;
+    linked->outputPair = uint8_t(outputPair);
+    linked->stageFlags = node->stageFlags;
+    if (outputIndex < 0) linked->finished.store(1, std::memory_order_relaxed);
+    if (const OSErr status = AllocOutputBuffers(linked); status != noErr) return status;
+    node->linkedNodes[pair - 1] = linked;
+    PushNode(driver, linked);
+  }
+  return noErr;
 }
 
 OSErr BuildTrackNodes(Handle section) {

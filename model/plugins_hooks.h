@@ -70,6 +70,9 @@ struct PluginHostHooks {
                                   uint8_t* third, bool asPresent);
   // Routes the instance's audio output to a destination.
   void (*SetPluginOutputRouting)(void* instance, int32_t output, uint8_t port, uint8_t deviceType, uint8_t third);
+  // The instance's audio output pin pairs (0 for none), with bit i of
+  // *stereoMask set when pair i is stereo.
+  int32_t (*GetPluginOutputPairs)(void* instance, uint32_t* stereoMask);
   // The n-th (from 0) loaded plug-in that produces MIDI: its id as an input
   // source, and its name; 0 when there are fewer.
   int32_t (*GetMidiPluginSource)(int32_t n, StringPtr name);

@@ -4,8 +4,8 @@
 // exists to be walked, a rack is only its block and no chain is live, and
 // with no editor window and no plug-in there is no state for the undo store.
 // The `Metronome` plug-in is not loaded: its port is the one the host would
-// give it, a plug-in's outputs are routed nowhere and no plug-in produces
-// MIDI.
+// give it, a plug-in has no output pairs and its outputs are routed
+// nowhere, and no plug-in produces MIDI.
 #include "core/hook_slots.h"
 #include "model/plugins_hooks.h"
 
@@ -47,6 +47,10 @@ OSErr GetPluginOutputRoutingStandIn(void*, int32_t output, uint8_t* port, uint8_
   return noErr;
 }
 void SetPluginOutputRoutingStandIn(void*, int32_t, uint8_t, uint8_t, uint8_t) {}
+int32_t GetPluginOutputPairsStandIn(void*, uint32_t* stereoMask) {
+  *stereoMask = 0;
+  return 0;
+}
 int32_t GetMidiPluginSourceStandIn(int32_t, StringPtr) { return 0; }
 uint32_t GetSynthProgramRecordStandIn(uint8_t) { return 0; }
 uint32_t GetSynthPortInstanceStandIn(uint8_t) { return 0; }
@@ -71,6 +75,7 @@ constexpr auto kPluginHostSlots = [](auto&& slot) {
   slot("GetMetronomePluginPort", &PluginHostHooks::GetMetronomePluginPort, GetMetronomePluginPortStandIn);
   slot("GetPluginOutputRouting", &PluginHostHooks::GetPluginOutputRouting, GetPluginOutputRoutingStandIn);
   slot("SetPluginOutputRouting", &PluginHostHooks::SetPluginOutputRouting, SetPluginOutputRoutingStandIn);
+  slot("GetPluginOutputPairs", &PluginHostHooks::GetPluginOutputPairs, GetPluginOutputPairsStandIn);
   slot("GetMidiPluginSource", &PluginHostHooks::GetMidiPluginSource, GetMidiPluginSourceStandIn);
   slot("GetSynthProgramRecord", &PluginHostHooks::GetSynthProgramRecord, GetSynthProgramRecordStandIn);
   slot("GetSynthPortInstance", &PluginHostHooks::GetSynthPortInstance, GetSynthPortInstanceStandIn);

@@ -43,6 +43,8 @@ void SetPluginAutomationValue(PluginInstance* instance, int32_t parameter, float
 SynthPort* GetCurrentTrackSynthPort();
 // The first port with that number whose flags have none of the mask bits.
 SynthPort* FindSynthPortById(int32_t number, uint32_t flagMask);
+// The instrument plug-in a soft-synth port plays, or null.
+PluginInstance* SynthPortInstrument(SynthPort* port);
 
 // The instance at a position of the rack, or null past its end.
 PluginInstance* ChainInstanceAt(PluginInstance* head, int32_t position);

@@ -21,6 +21,7 @@
 #include "midi/clock/tick_scheduler.h"
 #include "model/device_types.h"
 #include "model/fader_law.h"
+#include "model/plugins_hooks.h"
 #include "tests/audio/engine_graph_fixture.h"
 
 namespace {
@@ -315,6 +316,135 @@ TEST_F(EngineGraph, ACallerThatSelectedATrackGetsItsNodeAlone) {
   ASSERT_EQ(gTrackNodeCount, 1);
   EXPECT_EQ(gTrackNodes[0]->trackIndex, 3);
   EXPECT_EQ(GetCurrentTrackIndex(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A multi-output instrument as the plug-in host describes it: its output
+// pairs, which of them are stereo, and where each pair is routed (device
+// type 11: nowhere; a failing answer for a pair beyond the table).
+struct FakeInstrument {
+  int32_t pairs = 0;
+  uint32_t stereoMask = 0;
+  std::vector<uint8_t> routedPort;  // kDeviceTypeOff's value: not routed
+};
+FakeInstrument gFakeInstrument;
+constexpr uint8_t kPinNotRouted = 0xFF;
+
+class LinkedNodes : public EngineGraph {
+ protected:
+  void SetUp() override {
+    EngineGraph::SetUp();
+    savedHost_ = gPluginHost;
+    gPluginHost.GetPluginOutputPairs = [](void* instance, uint32_t* stereoMask) {
+      EXPECT_EQ(instance, kInstrument);
+      *stereoMask = gFakeInstrument.stereoMask;
+      return gFakeInstrument.pairs;
+    };
+    gPluginHost.GetPluginOutputRouting = [](void*, int32_t output, uint8_t* port, uint8_t* deviceType,
+                                            uint8_t* third, bool) -> OSErr {
+      if (output < 0 || size_t(output) >= gFakeInstrument.routedPort.size()) return kErrParam;
+      const uint8_t routed = gFakeInstrument.routedPort[size_t(output)];
+      *port = routed == kPinNotRouted ? 0 : routed;
+      *deviceType = routed == kPinNotRouted ? kDeviceTypeOff : kDeviceTypeWinAudio;
+      *third = 0;
+      return noErr;
+    };
+    MakeDriverOutputs(4, 0);
+    for (int32_t i = 0; i < 4; ++i) GetOutputRecord(i)->slotMask = 1;
+    GiveTracksRegions(4);
+    gEngineRun.flags = 1;
+    SetCurrentTrackIndex(0);
+    EXPECT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
+    trackNode_ = gTrackNodes[0];
+  }
+  void TearDown() override {
+    gPluginHost = savedHost_;
+    gFakeInstrument = FakeInstrument{};
+    EngineGraph::TearDown();
+  }
+
+  static inline PluginInstance* const kInstrument = reinterpret_cast<PluginInstance*>(uintptr_t(0x1000));
+  PluginHostHooks savedHost_{};
+  AudioChannelNode* trackNode_ = nullptr;
+};
+
+TEST_F(LinkedNodes, APinPairFindsTheOutputItIsRoutedTo) {
+  gFakeInstrument = {3, 0, {2, kPinNotRouted}};
+  EXPECT_EQ(FindChainPinOutput(kInstrument, 0), 2) << "routed to port 2: output 2 plays pair 2";
+  EXPECT_EQ(FindChainPinOutput(kInstrument, 1), -1) << "routed nowhere";
+  EXPECT_EQ(FindChainPinOutput(kInstrument, 2), -1) << "the host could not answer";
+}
+
+// Each case: the instrument's pairs, their stereo mask and routing; the
+// pairs that get linked nodes (in link order) and the routed-pins mask.
+struct LinkedCase {
+  const char* name;
+  FakeInstrument instrument;
+  std::vector<int32_t> linkedPairs;
+  uint32_t routedMask;
+};
+
+TEST_F(LinkedNodes, EveryPairAfterTheFirstUpToTheLastRoutedOneGetsANode) {
+  const LinkedCase cases[] = {
+      {"last two pairs not routed", {4, 0x1, {0, 1, kPinNotRouted, kPinNotRouted}}, {1}, 0x3},
+      {"a gap before a routed pair", {4, 0x4, {0, kPinNotRouted, 2, kPinNotRouted}}, {1, 2}, 0x5},
+      {"every pair routed", {4, 0xF, {0, 3, 2, 1}}, {1, 2, 3}, 0xF},
+      {"a single pair", {1, 0x1, {0}}, {}, 0x1},
+      {"the host cannot answer", {3, 0x7, {}}, {}, 0x0},
+  };
+  for (const LinkedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    gFakeInstrument = c.instrument;
+    AudioChannelNode* head = driver_.nodeList;
+    const int32_t countBefore = gTrackNodeCount;
+    trackNode_->routedPinMask = 0;
+    PinOutputMask(trackNode_, kInstrument);
+    EXPECT_EQ(trackNode_->routedPinMask, c.routedMask);
+
+    ASSERT_EQ(BuildLinkedNodes(trackNode_, &driver_, kInstrument, kEngineModePlay), noErr);
+    EXPECT_EQ(gTrackNodeCount, countBefore + int32_t(c.linkedPairs.size()));
+    // Pushed at the head in pair order: the driver's list now reads them
+    // from the last pair down, then what stood there before.
+    std::vector<AudioChannelNode*> list = DriverList();
+    ASSERT_GT(list.size(), c.linkedPairs.size());
+    EXPECT_EQ(list[c.linkedPairs.size()], head);
+    for (size_t k = 0; k < c.linkedPairs.size(); ++k) {
+      const int32_t pair = c.linkedPairs[k];
+      SCOPED_TRACE(pair);
+      AudioChannelNode* linked = trackNode_->linkedNodes[k];
+      ASSERT_NE(linked, nullptr);
+      EXPECT_EQ(list[c.linkedPairs.size() - 1 - k], linked);
+      const uint8_t routed = c.instrument.routedPort[size_t(pair)];
+      EXPECT_EQ(linked->finished.load(), routed == kPinNotRouted ? 1 : 0) << "a pair routed nowhere is finished";
+      if (routed != kPinNotRouted) {
+        EXPECT_EQ(linked->outputIndex, routed);
+        EXPECT_EQ(linked->outputPair, routed);
+      }
+      EXPECT_EQ(linked->channels, (c.instrument.stereoMask >> pair & 1) != 0 ? 2 : 1);
+      EXPECT_EQ(linked->trackIndex, trackNode_->trackIndex);
+      EXPECT_EQ(linked->parentSection, trackNode_->section);
+      EXPECT_EQ(linked->core, trackNode_->core);
+      EXPECT_EQ(linked->driver, &driver_);
+      EXPECT_EQ(linked->framesPerBlock, kGraphBlockFrames);
+      EXPECT_EQ(linked->sampleRate, driver_.sampleRate);
+      EXPECT_NE(linked->outputBuffers[0], nullptr);
+      EXPECT_NE(linked->outputBuffers[1], nullptr);
+    }
+    EXPECT_EQ(trackNode_->linkedNodes[c.linkedPairs.size()], nullptr);
+    for (AudioChannelNode*& link : trackNode_->linkedNodes) link = nullptr;
+  }
+}
+
+TEST_F(LinkedNodes, AFullNodeTableEndsTheLinkedNodesWithItsStatus) {
+  gFakeInstrument = {3, 0x7, {0, 1, 2}};
+  constexpr OSErr kNodeTableFull = 116;
+  gTrackNodeLimit = gTrackNodeCount + 1;
+  EXPECT_EQ(BuildLinkedNodes(trackNode_, &driver_, kInstrument, kEngineModePlay), kNodeTableFull);
+  EXPECT_NE(trackNode_->linkedNodes[0], nullptr) << "the pair that fitted keeps its node";
+  EXPECT_EQ(trackNode_->linkedNodes[1], nullptr);
 }
 
 }  // namespace
