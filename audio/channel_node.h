@@ -189,6 +189,9 @@ struct AudioChannelNode {
   int64_t sourceFramesRead;
   // Bit i: the instrument's output pin pair i is routed to an output.
   uint32_t routedPinMask;
+  // The node's track sits in a subsection: its tick t plays at the run's
+  // tick t + this offset (0 for a track of the run's own section).
+  int32_t subsectionOffset;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

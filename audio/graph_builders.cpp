@@ -7,6 +7,7 @@
 #include <new>
 
 #include "audio/channel_node.h"
+#include "audio/audio_time.h"
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
 #include "audio/engine_start.h"
@@ -20,7 +21,10 @@
 #include "model/plugins_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
+#include "model/section_stack.h"
+#include "model/subsection_refs.h"
 #include "model/track_outputs.h"
+#include "model/track_event.h"
 #include "model/track_outputs_audio.h"
 #include "model/track_records.h"
 #include "platform/memory.h"
@@ -154,7 +158,7 @@ AudioChannelData* TrackRegionData() {
 }
 
 // One track's node; *leftOut is set when the node table is full.
-OSErr BuildTrackNode(Handle section, int32_t n, bool* leftOut) {
+OSErr BuildTrackNode(Handle section, int32_t n, int32_t offset, bool* leftOut) {
   AudioChannelData* data = TrackRegionData();
   if (data == nullptr) return noErr;
   int32_t port = 0, type = 0, channel = 0;
@@ -175,6 +179,7 @@ OSErr BuildTrackNode(Handle section, int32_t n, bool* leftOut) {
   AssignNodeCore(node, -1);
   node->section = section;
   node->trackIndex = int16_t(n);
+  node->subsectionOffset = offset;
   node->outputPair = uint8_t(port);
   node->outputIndex = int16_t(outputIndex);
   node->stageFlags = TrackStageFlags(gCurrentTrack, outputIndex);
@@ -316,25 +321,76 @@ OSErr BuildLinkedNodes(AudioChannelNode* node, AudioDriverOps* driver, PluginIns
   return noErr;
 }
 
-OSErr BuildTrackNodes(Handle section) {
+namespace {
+
+OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t depth, bool* leftOut);
+
+// The sections the current track's SubSection events start, each at its
+// event's tick (the track's event list stays put while they are built).
+OSErr BuildSubsectionNodes(int32_t offset, int32_t depth, bool* leftOut) {
+  const Handle list = gCurrentTrack->eventList;
+  if (list == 0) return noErr;
+  const uint8_t state = TbHandleStateGet(list);
+  auto* start = static_cast<uint8_t*>(TbHandleLock(list));
+  const uint8_t* const end = start + TbHandleSize(list);
+  OSErr status = noErr;
+  for (auto* e = reinterpret_cast<TrackEvent*>(start); status == noErr && EventHeadInBlock(e, end) && e->time != 0;) {
+    const int32_t length = CheckedEventLength(e, end);
+    if (length == 0) break;
+    if ((e->status & 0xF0) == kEventKindSubsection) {
+      const int32_t ref = reinterpret_cast<const SubsectionEvent*>(e)->referenceWord / 4;
+      const int32_t track = GetCurrentTrackIndex();
+      PushCurrentSection();
+      SelectSubsectionRef(ref);
+      if (gCurrentSection != nullptr)
+        status = BuildSectionNodes(gCurrentSectionHandle, offset + e->time - 1, depth + 1, leftOut);
+      PopCurrentSection();
+      SetCurrentTrackIndex(track);
+    }
+    e = EventAfter(e, length);
+  }
+  TbHandleStateSet(list, state);
+  return status;
+}
+
+OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t depth, bool* leftOut) {
   const auto* block = static_cast<const Section*>(TbHandleDeref(section));
-  if (block == nullptr) return noErr;
+  // A damaged song can nest its subsections without end: the section stack
+  // bounds how deep they play.
+  if (block == nullptr || depth >= kSectionStackDepth) return noErr;
   // A caller that selected what plays has made that track current: it is
   // the only one built.
-  const bool callerSelected = (gEngineRun.flags & kFlagsCallerSelected) != 0;
+  const bool callerSelected = depth == 0 && (gEngineRun.flags & kFlagsCallerSelected) != 0;
   const int32_t savedTrack = GetCurrentTrackIndex();
   const int32_t first = callerSelected ? savedTrack : 0;
   const int32_t last = callerSelected ? savedTrack + 1 : block->trackCount;
   OSErr status = noErr;
-  bool leftOut = false;
   for (int32_t n = first; n < last && status == noErr; ++n) {
     SetCurrentTrackIndex(n);
     // Every start decides afresh which tracks fit, so a track left out once
     // is not silenced for good.
     gCurrentTrack->audioFlags &= uint8_t(~kTrackAudioLeftOut);
-    status = BuildTrackNode(section, n, &leftOut);
+    status = BuildTrackNode(section, n, offset, leftOut);
+    if (status == noErr) status = BuildSubsectionNodes(offset, depth, leftOut);
   }
   SetCurrentTrackIndex(savedTrack);
+  return status;
+}
+
+}  // namespace
+
+int64_t TakeSubsectionLeadIn(const AudioChannelNode* node, int64_t* start, double rate) {
+  if (node->subsectionOffset <= 0) return 0;
+  PositionRecord record{node->subsectionOffset + 1, 0, 0.0f};
+  const int64_t subsectionStart = TicksToSamples(node->subsectionOffset + 1, &record, false, 0, float(rate));
+  const int64_t leadIn = std::max<int64_t>(0, subsectionStart - *start);
+  *start = std::max<int64_t>(0, *start - subsectionStart);
+  return leadIn;
+}
+
+OSErr BuildTrackNodes(Handle section) {
+  bool leftOut = false;
+  const OSErr status = BuildSectionNodes(section, 0, 0, &leftOut);
   // The tracks that fit play; the user learns once that some do not.
   if (leftOut) ShowErrorAlert(kMsgTooManyNodes);
   return status;

@@ -25,6 +25,10 @@ OSErr BuildTrackNodes(Handle section);
 // gets a node (its own when it already has one) that carries the input;
 // with recording the input's driver becomes the run's first driver.
 OSErr BuildInputNodes(bool recording);
+// For a node whose subsection begins after the run's start position
+// (frames at the rate): the frames of silence before its material, with
+// *start moved to the subsection's own timeline.
+int64_t TakeSubsectionLeadIn(const AudioChannelNode* node, int64_t* start, double rate);
 // The extra nodes of a multi-output instrument, one per routed pin pair
 // after the first.
 OSErr BuildLinkedNodes(AudioChannelNode* node, AudioDriverOps* driver, PluginInstance* instrument, int32_t mode);

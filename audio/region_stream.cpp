@@ -19,6 +19,7 @@
 #include "audio/engine_start.h"
 #include "audio/engine_warnings.h"
 #include "audio/fader_stage.h"
+#include "audio/graph_builders.h"
 #include "audio/latency_preroll.h"
 #include "audio/stream_positions.h"
 #include "audio/stream_service.h"
@@ -812,7 +813,8 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
     if (rackStatus != noErr) return rackStatus;
   }
   PositionRecord startPosition = *startRecord;
-  const int64_t start = TicksToSamples(startTick, &startPosition, false, 0, float(rate));
+  int64_t start = TicksToSamples(startTick, &startPosition, false, 0, float(rate));
+  const int64_t subsectionLeadIn = TakeSubsectionLeadIn(node, &start, rate);
   const int32_t blockFrames = std::max<int32_t>(1, node->framesPerBlock);
   const int32_t latency = node->latencyReload;
   node->latencyRemainder = latency % blockFrames != 0 ? blockFrames - latency % blockFrames : 0;
@@ -845,6 +847,8 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
 
   PositionRecord positions = *startRecord;
   InitNodeLevels(node, driver, startTick, endTick, &positions, rate, true);
+  node->leadInBytes += (Resamples(node) ? std::llround(double(subsectionLeadIn) * node->conversion.rateStep)
+                                        : subsectionLeadIn) * node->conversion.inputFrameSize;
   const size_t outputSize = size_t(2) * blockFrames * size_t(node->sampleBits / 8) * 2;
   const int16_t countdown = node->subBlockCountdown;
   bool firstHalfEnded = false;

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "model/event_list.h"
+#include "model/section_lifecycle.h"
+#include "model/section_stack.h"
+#include "model/subsection_refs.h"
 #include "model/track_records.h"
 #include "tests/audio/engine_song.h"
 
@@ -340,6 +344,47 @@ TEST_F(EngineSongPlay, MutingAPlayingTrackSilencesItUntilItIsUnmuted) {
   EXPECT_TRUE(Silent(c, muted + settle, unmuted)) << "the muted track still sounds";
   EXPECT_EQ(FirstDifference(c, want.pairs[kTrackC], unmuted + settle, end, 1e-5), "");
   EXPECT_EQ(FirstDifference(b, want.pairs[kTrackB], muted, unmuted, 1e-5), "") << "muting C changed B";
+}
+
+// A track inside a subsection that starts at bar 2 sounds from bar 2's
+// frame on: silence before it, then its material from its own first frame.
+TEST_F(EngineSongPlay, ATrackInASubsectionAtBar2SoundsFromBar2) {
+  constexpr int32_t kBlock = 256;
+  constexpr int32_t kBar2Tick = 1537;
+  // Track C's material goes to the one track of a subsection that track C
+  // starts at bar 2; track C itself plays none.
+  SetCurrentTrackIndex(kTrackC);
+  auto* data = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+  const Handle regions = data->regions;
+  data->regions = 0;
+  ResizeSubsectionRefs(1);
+  PushCurrentSection();
+  GetSubsectionRef(0);
+  ASSERT_EQ(CreateSubsection(true), noErr);
+  SetCurrentTrackIndex(0);
+  ASSERT_NE(GiveTrackAudioData(gCurrentTrack, kTrackC, uint8_t(kTrackC), kFourBarsEnd, files_[kTrackC], regions), 0u);
+  PopCurrentSection();
+  SetCurrentTrackIndex(kTrackC);
+  ASSERT_EQ(InsertSubsectionEvent(0, kBar2Tick, kFourBarsEnd, 0), noErr);
+
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  for (int64_t b = 0; b < kSongFrames / kBlock + 64 && gCaptureDevice.capturedFrames.load() < kSongFrames; ++b)
+    StepCaptureBlocks(1);
+  ASSERT_GE(gCaptureDevice.capturedFrames.load(), kSongFrames);
+  const Stereo c = CapturedPair(kTrackC, kSongFrames);
+  StopPlaying();
+
+  const int64_t bar2 = ReferenceTickFrame(kBar2Tick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
+  const FixtureReference& played = Reference();
+  Stereo want(kSongFrames);
+  for (int64_t i = bar2; i < kSongFrames; ++i) {
+    want.left[size_t(i)] = played.pairs[kTrackC].left[size_t(i - bar2)];
+    want.right[size_t(i)] = played.pairs[kTrackC].right[size_t(i - bar2)];
+  }
+  EXPECT_TRUE(Silent(c, 0, bar2)) << "the subsection's track sounds before its bar";
+  EXPECT_EQ(FirstDifference(c, want, bar2, kSongFrames, 1e-5), "");
 }
 
 }  // namespace
