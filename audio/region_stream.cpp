@@ -843,12 +843,18 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   const float scale = floatSource ? 1.0f : std::ldexp(1.0f, -(ContainerBits(source.bits) - 1));
   node->levelFactor = scale;
   node->gainFactor = scale;
-  if (mode == kEngineModeOffline && node->readerState != kReaderOpening) return noErr;
+  // Silence up to a later subsection's start, in the file's frames.
+  const int64_t subsectionLeadInBytes =
+      (Resamples(node) ? std::llround(double(subsectionLeadIn) * node->conversion.rateStep) : subsectionLeadIn) *
+      node->conversion.inputFrameSize;
+  if (mode == kEngineModeOffline && node->readerState != kReaderOpening) {
+    node->leadInBytes += subsectionLeadInBytes;
+    return noErr;
+  }
 
   PositionRecord positions = *startRecord;
   InitNodeLevels(node, driver, startTick, endTick, &positions, rate, true);
-  node->leadInBytes += (Resamples(node) ? std::llround(double(subsectionLeadIn) * node->conversion.rateStep)
-                                        : subsectionLeadIn) * node->conversion.inputFrameSize;
+  node->leadInBytes += subsectionLeadInBytes;
   const size_t outputSize = size_t(2) * blockFrames * size_t(node->sampleBits / 8) * 2;
   const int16_t countdown = node->subBlockCountdown;
   bool firstHalfEnded = false;

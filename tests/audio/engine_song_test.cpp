@@ -367,24 +367,37 @@ TEST_F(EngineSongPlay, ATrackInASubsectionAtBar2SoundsFromBar2) {
   SetCurrentTrackIndex(kTrackC);
   ASSERT_EQ(InsertSubsectionEvent(0, kBar2Tick, kFourBarsEnd, 0), noErr);
 
-  InstallCapture(kBlock, 32, false);
-  PlayFromStart();
-  ASSERT_EQ(gEngineError.load(), 0);
-  for (int64_t b = 0; b < kSongFrames / kBlock + 64 && gCaptureDevice.capturedFrames.load() < kSongFrames; ++b)
-    StepCaptureBlocks(1);
-  ASSERT_GE(gCaptureDevice.capturedFrames.load(), kSongFrames);
-  const Stereo c = CapturedPair(kTrackC, kSongFrames);
-  StopPlaying();
-
-  const int64_t bar2 = ReferenceTickFrame(kBar2Tick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
+  const std::vector<ReferenceTempo> tempo = {{1, 120.0}, {3073, 90.0}};
+  const int64_t bar2 = ReferenceTickFrame(kBar2Tick, tempo, 384, kDeviceRate);
   const FixtureReference& played = Reference();
-  Stereo want(kSongFrames);
-  for (int64_t i = bar2; i < kSongFrames; ++i) {
-    want.left[size_t(i)] = played.pairs[kTrackC].left[size_t(i - bar2)];
-    want.right[size_t(i)] = played.pairs[kTrackC].right[size_t(i - bar2)];
+  // From the song's start the subsection is still ahead; from bar 3 it has
+  // been playing for a bar.
+  for (const int32_t startTick : {1, 3073}) {
+    SCOPED_TRACE(startTick);
+    const int64_t from = ReferenceTickFrame(startTick, tempo, 384, kDeviceRate);
+    const int64_t frames = kSongFrames - from;
+    InstallCapture(kBlock, 32, false);
+    LocateSongPosition(startTick);
+    Request(kTransportPlay);
+    ASSERT_EQ(gEngineError.load(), 0);
+    for (int64_t b = 0; b < frames / kBlock + 64 && gCaptureDevice.capturedFrames.load() < frames; ++b)
+      StepCaptureBlocks(1);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), frames);
+    const Stereo c = CapturedPair(kTrackC, frames);
+    StopPlaying();
+
+    // Capture frame j is song frame from + j; the subsection's material
+    // frame is the song frame less bar 2's.
+    const int64_t leadIn = std::max<int64_t>(0, bar2 - from);
+    Stereo want(frames);
+    for (int64_t j = leadIn; j < frames; ++j) {
+      want.left[size_t(j)] = played.pairs[kTrackC].left[size_t(from + j - bar2)];
+      want.right[size_t(j)] = played.pairs[kTrackC].right[size_t(from + j - bar2)];
+    }
+    EXPECT_TRUE(Silent(c, 0, leadIn)) << "the subsection's track sounds before its bar";
+    EXPECT_FALSE(Silent(want, leadIn, frames));
+    EXPECT_EQ(FirstDifference(c, want, leadIn, frames, 1e-5), "");
   }
-  EXPECT_TRUE(Silent(c, 0, bar2)) << "the subsection's track sounds before its bar";
-  EXPECT_EQ(FirstDifference(c, want, bar2, kSongFrames, 1e-5), "");
 }
 
 }  // namespace
