@@ -75,23 +75,26 @@ class EngineGraph : public TrackSong {
 
   // Track i plays a region table through output i % main.
   void GiveTracksRegions(int32_t main) {
-    for (int32_t i = 0; i < kTracks; ++i) {
-      GiveAudioData(i, 48000.0f);
-      OnOutput(i, i % main);
-      // One gap of ten seconds, the table's last region; the track's audio
-      // data owns the table from here.
-      const Handle regions = TbHandleNewZeroed(sizeof(AudioRegion));
-      auto* gap = static_cast<AudioRegion*>(TbHandleDeref(regions));
-      gap->flags = kRegionGap | kRegionLast;
-      gap->step = 1;
-      gap->channels = 1;
-      gap->sampleRate = 48000.0f;
-      gap->bits = 16;
-      gap->bytesPerFrame = 2;
-      gap->length = 480000;
-      auto* data = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(i)->audioData));
-      data->regions = regions;
-    }
+    for (int32_t i = 0; i < kTracks; ++i) GiveTrackRegions(i, i % main);
+  }
+
+  // Track i of the current section plays a region table through the output.
+  void GiveTrackRegions(int32_t i, int32_t output) {
+    GiveAudioData(i, 48000.0f);
+    OnOutput(i, output);
+    // One gap of ten seconds, the table's last region; the track's audio
+    // data owns the table from here.
+    const Handle regions = TbHandleNewZeroed(sizeof(AudioRegion));
+    auto* gap = static_cast<AudioRegion*>(TbHandleDeref(regions));
+    gap->flags = kRegionGap | kRegionLast;
+    gap->step = 1;
+    gap->channels = 1;
+    gap->sampleRate = 48000.0f;
+    gap->bits = 16;
+    gap->bytesPerFrame = 2;
+    gap->length = 480000;
+    auto* data = static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(i)->audioData));
+    data->regions = regions;
   }
 
   std::vector<AudioChannelNode*> DriverList() const {

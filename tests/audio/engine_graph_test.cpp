@@ -20,6 +20,11 @@
 #include "core/memory_helpers.h"
 #include "midi/clock/tick_scheduler.h"
 #include "model/device_types.h"
+#include "model/event_list.h"
+#include "model/section_lifecycle.h"
+#include "model/section_stack.h"
+#include "model/subsection_refs.h"
+#include "model/track_records.h"
 #include "model/fader_law.h"
 #include "model/plugins_hooks.h"
 #include "tests/audio/engine_graph_fixture.h"
@@ -445,6 +450,60 @@ TEST_F(LinkedNodes, AFullNodeTableEndsTheLinkedNodesWithItsStatus) {
   EXPECT_EQ(BuildLinkedNodes(trackNode_, &driver_, kInstrument, kEngineModePlay), kNodeTableFull);
   EXPECT_NE(trackNode_->linkedNodes[0], nullptr) << "the pair that fitted keeps its node";
   EXPECT_EQ(trackNode_->linkedNodes[1], nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Track 1 starts a subsection at bar 2 whose one track starts another at
+// its own tick 385: each subsection's track gets a node right after the
+// track that starts it, its ticks shifted to the run's by the start ticks
+// of the subsections it sits in.
+TEST_F(EngineGraph, SubsectionTracksGetNodesAtTheirSubsectionsOffsets) {
+  constexpr int32_t kOuterStart = 1537, kInnerStart = 385;
+  MakeDriverOutputs(2, 0);
+  GiveTracksRegions(2);
+  const auto startSubsection = [this](int32_t startTick, auto&& fill) {
+    ResizeSubsectionRefs(1);
+    const int32_t track = GetCurrentTrackIndex();
+    PushCurrentSection();
+    GetSubsectionRef(0);
+    ASSERT_EQ(CreateSubsection(true), noErr);
+    const Handle section = gCurrentSectionHandle;
+    SetCurrentTrackIndex(0);
+    GiveTrackRegions(0, 1);
+    fill(section);
+    PopCurrentSection();
+    SetCurrentTrackIndex(track);
+    if (gCurrentTrack->eventList == 0) AttachList({});
+    ASSERT_EQ(InsertSubsectionEvent(0, startTick, startTick + 384, 0), noErr);
+  };
+  Handle outer = 0, inner = 0;
+  SetCurrentTrackIndex(1);
+  startSubsection(kOuterStart, [&](Handle section) {
+    outer = section;
+    startSubsection(kInnerStart, [&](Handle nested) { inner = nested; });
+  });
+  ASSERT_NE(inner, 0u);
+
+  ASSERT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
+  ASSERT_EQ(gTrackNodeCount, kTracks + 2);
+  const struct {
+    Handle section;
+    int16_t track;
+    int32_t offset;
+  } want[] = {{gCurrentSectionHandle, 0, 0},
+              {gCurrentSectionHandle, 1, 0},
+              {outer, 0, kOuterStart - 1},
+              {inner, 0, kOuterStart - 1 + kInnerStart - 1},
+              {gCurrentSectionHandle, 2, 0}};
+  for (int32_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(gTrackNodes[i]->section, want[i].section);
+    EXPECT_EQ(gTrackNodes[i]->trackIndex, want[i].track);
+    EXPECT_EQ(gTrackNodes[i]->subsectionOffset, want[i].offset);
+  }
 }
 
 }  // namespace
