@@ -7,6 +7,7 @@
 #include "audio/stream_positions.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "audio/audio_time.h"
@@ -15,8 +16,12 @@
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
 #include "docs/automation_list.h"
+#include "midi/clock/midi_packet.h"
 #include "midi/clock/tick_scheduler.h"
+#include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
+#include "midi/input/input_queues.h"
+#include "midi/input/thru.h"
 #include "midi/playback/transport.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
@@ -79,6 +84,23 @@ bool SwapAutomationList(AudioChannelNode* node, Handle list) {
   return true;
 }
 
+// A stopped player's service: its halves are silence already.
+OSErr IdleBufferService(AudioChannelNode*, int32_t, void*, uint8_t*) { return noErr; }
+
+// Sustain off (controller 64, value 0) on all 16 channels, so that no note
+// the player left sounding hangs on its pedal.
+void SendSustainOff(MidiSendRoutine send, uint8_t port) {
+  for (uint8_t channel = 0; channel < 16; ++channel) {
+    MidiPacket packet = {};
+    packet.flags = 0x80;
+    packet.length = uint8_t(kMidiPacketHeaderSize + 3);
+    packet.data[0] = uint8_t(0xB0 | channel);
+    packet.data[1] = 64;
+    packet.data[2] = 0;
+    send(&packet, port);
+  }
+}
+
 // The node plays its track's audio data.
 AudioChannelNode* PlayingNodeOf(AudioChannelData* data) { return data != nullptr ? ChannelDataNode(data) : nullptr; }
 
@@ -130,20 +152,47 @@ bool SecondsElapsed(int32_t n) {
   return double(TimeMicroseconds()) * 1e-6 - started >= double(n);
 }
 
-void StopNodeStream(AudioChannelNode* node, bool) {
+void StopNodeStream(AudioChannelNode* node, bool resetControllers) {
   if (node->regionTable == 0) return;
   // Once the flag was taken and handed back, no fill of the node is under
   // way; later ones find the stream stopped.
   if (TakeStreamSpin(node, kStreamStateTicks)) GiveStreamSpin(node);
   node->pendingServices.store(0);
+  NodePlayState* player = node->playState;
+  if (player != nullptr && player->entryCount > 0) {
+    // The player's halves may still hold a block: from now on they are
+    // silence and nothing converts or swaps them again.
+    node->swapSwitch = 0;
+    node->bufferService = IdleBufferService;
+    for (void* half : node->streamBuffers) {
+      if (half != nullptr) std::memset(half, 0, size_t(node->halfBytes));
+    }
+  }
   if (node->streamState.load() == kStreamStopped) node->streamState.store(kStreamEditApplied);
+  if (node->hold == 0 && player != nullptr && player->resetControllers != 0 && player->send != nullptr &&
+      resetControllers) {
+    SendSustainOff(player->send, player->port);
+  }
+}
+
+void MarkNodeStreamEnd(AudioChannelNode* node) {
+  if (node->playState != nullptr) node->playState->endOfStream.store(1);
 }
 
 void StopAllStreams() {
+  // Notes echoed into a soft synth or a ReWire device would hang once the
+  // engine no longer renders it.
+  for (MidiInputQueue* input = gMidiInputList; input != nullptr; input = input->next) {
+    if (ThruReachesAudioSynth(input)) ReleaseNotesOfSource(input);
+  }
   for (int32_t i = 0; i < gTrackNodeCount; ++i) {
     AudioChannelNode* node = gTrackNodes[i];
     if (node == nullptr || node->regionTable == 0) continue;
     if (node->streamState.load() < kStreamEditing) node->streamState.store(kStreamStopping);
+  }
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    AudioChannelNode* node = gTrackNodes[i];
+    if (node != nullptr && node->regionTable != 0 && node->finished.load() == 0) MarkNodeStreamEnd(node);
   }
   for (int32_t i = 0; i < gTrackNodeCount; ++i) {
     AudioChannelNode* node = gTrackNodes[i];
@@ -161,9 +210,16 @@ void StopAllStreams() {
 }
 
 void WaitStreamIdle(AudioChannelNode* node, uint32_t startTicks) {
-  // Reads still on the disk worker's ring write into the node's halves:
-  // they must land before the halves are freed.
-  WaitTicks(startTicks, kStreamIdleTicks, [node] { return !ReadsOutstanding(node); });
+  // Reads still on the disk worker's ring, or a player still at work,
+  // write into the node's halves: they must land before the halves are
+  // freed. A finished node writes nothing more; a held node's player
+  // waits for the engine, which no longer runs.
+  WaitTicks(startTicks, kStreamIdleTicks, [node] {
+    if (node->finished.load() != 0) return true;
+    const NodePlayState* player = node->playState;
+    if (player != nullptr && player->busy.load() != 0 && node->hold == 0) return false;
+    return !ReadsOutstanding(node);
+  });
 }
 
 OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {

@@ -27,6 +27,7 @@
 #include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/sample_formats.h"
+#include "midi/clock/midi_packet.h"
 #include "midi/clock/transport_state.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
@@ -660,6 +661,85 @@ TEST_F(RegionStream, StopGivesUpOnAStreamThatNeverGoesIdle) {
   // A stopped stream's fills play silence and read nothing.
   EXPECT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 0);
   EXPECT_EQ(halves_[0], std::vector<int16_t>(64, 0));
+}
+
+// What a stopped player sends: (port, status, controller, value).
+struct SentMessage {
+  uint8_t port;
+  uint8_t status;
+  uint8_t data1;
+  uint8_t data2;
+  bool operator==(const SentMessage& o) const {
+    return port == o.port && status == o.status && data1 == o.data1 && data2 == o.data2;
+  }
+};
+std::vector<SentMessage> gPlayerSent;
+void RecordPlayerSend(const MidiPacket* packet, uint8_t port) {
+  gPlayerSent.push_back({port, packet->data[0], packet->data[1], packet->data[2]});
+}
+int32_t gServiceCalls = 0;
+OSErr CountingService(AudioChannelNode*, int32_t, void*, uint8_t*) {
+  ++gServiceCalls;
+  return noErr;
+}
+
+// A node fed by a player stops with silent halves, no conversion or swap
+// left to run on them, and (when asked, for a node that is not held) the
+// sustain pedal let up on all 16 channels through the player's route.
+TEST_F(RegionStream, StoppedPlayerLeavesSilenceAndLetsTheSustainUp) {
+  struct Case {
+    int32_t entries;
+    uint8_t recordReset;
+    bool askReset;
+    uint8_t hold;
+    bool silenced;
+    bool sustainOff;
+  };
+  const Case cases[] = {
+      {1, 1, true, 0, true, true},
+      {1, 1, false, 0, true, false},   // the caller does not ask for it
+      {1, 0, true, 0, true, false},    // the player does not reset controllers
+      {1, 1, true, 1, true, false},    // a held node
+      {0, 1, true, 0, false, true},    // no entry prepared: the halves stay
+  };
+  MakeTable({{1000, 0}});
+  for (const Case& c : cases) {
+    PrepareNode(64);
+    NodePlayState player{};
+    player.entryCount = c.entries;
+    player.send = RecordPlayerSend;
+    player.port = 7;
+    player.resetControllers = c.recordReset;
+    node_->playState = &player;
+    node_->regionTable = table_;
+    node_->hold = c.hold;
+    node_->swapSwitch = 1;
+    node_->bufferService = CountingService;
+    node_->pendingServices.store(3);
+    node_->streamState.store(kStreamStopped);
+    gPlayerSent.clear();
+    gServiceCalls = 0;
+
+    StopNodeStream(node_.get(), c.askReset);
+
+    EXPECT_EQ(node_->pendingServices.load(), 0);
+    EXPECT_EQ(node_->streamState.load(), kStreamEditApplied);
+    const std::vector<int16_t> untouched(64, int16_t(0x5555));
+    for (int32_t half = 0; half < 2; ++half) {
+      EXPECT_EQ(halves_[half], c.silenced ? std::vector<int16_t>(64, 0) : untouched) << c.entries;
+    }
+    EXPECT_EQ(node_->swapSwitch, c.silenced ? 0 : 1);
+    uint8_t hasData = 1;
+    ASSERT_NE(node_->bufferService, nullptr);
+    EXPECT_EQ(node_->bufferService(node_.get(), 0, halves_[0].data(), &hasData), noErr);
+    EXPECT_EQ(gServiceCalls, c.silenced ? 0 : 1);
+    std::vector<SentMessage> expected;
+    if (c.sustainOff) {
+      for (uint8_t channel = 0; channel < 16; ++channel) expected.push_back({7, uint8_t(0xB0 + channel), 64, 0});
+    }
+    EXPECT_EQ(gPlayerSent, expected) << "entries " << c.entries << " hold " << int(c.hold);
+    node_->playState = nullptr;
+  }
 }
 
 // The current track plays through the node; its audio data names it.
