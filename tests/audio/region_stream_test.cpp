@@ -28,9 +28,15 @@
 #include "audio/worker_threads.h"
 #include "audiofiles/sample_formats.h"
 #include "midi/clock/midi_packet.h"
+#include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
+#include "midi/input/input_queues.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "model/track_event.h"
 #include "model/section_flags.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -740,6 +746,93 @@ TEST_F(RegionStream, StoppedPlayerLeavesSilenceAndLetsTheSustainUp) {
     EXPECT_EQ(gPlayerSent, expected) << "entries " << c.entries << " hold " << int(c.hold);
     node_->playState = nullptr;
   }
+}
+
+// At the stop, notes passed thru into a soft synth or a ReWire device are
+// released (they would hang once the engine no longer renders them);
+// notes passed thru to a MIDI port are not the engine's to release.
+TEST_F(RegionStream, StopReleasesThruNotesSoundingInSoftSynths) {
+  ASSERT_EQ(InitTimedEvents(), noErr);
+  OutputChannel outputs[3] = {};
+  const uint8_t types[3] = {kDeviceTypeSoftSynth, kDeviceTypeRewire, 0};
+  for (int32_t i = 0; i < 3; ++i) {
+    outputs[i].slotMask = 1;
+    outputs[i].slotType[0] = types[i];
+  }
+  OutputChannel* const savedOutputs = gOutputs;
+  const int32_t savedOutputCount = gMainOutputCount;
+  MidiInputQueue* const savedInputs = gMidiInputList;
+  const int32_t savedNodeCount = gTrackNodeCount;
+  gOutputs = outputs;
+  gMainOutputCount = 3;
+  gTrackNodeCount = 0;
+  InputRingSlot slots[3][16] = {};
+  MidiInputQueue inputs[4] = {};
+  for (int32_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(InputRingInit(&inputs[i].ring, slots[std::min(i, 2)], 16), noErr);
+    inputs[i].inputFlags.store(kInputThruOn);
+    inputs[i].thru.throughOutput = true;
+    inputs[i].thru.outputIndex = std::min(i, 2);
+    inputs[i].next = i < 3 ? &inputs[i + 1] : nullptr;
+  }
+  inputs[3].inputFlags.store(0);  // thru to the soft synth, but switched off
+  inputs[3].thru.outputIndex = 0;
+  gMidiInputList = &inputs[0];
+  for (int32_t i = 0; i < 4; ++i) {
+    NoteEvent note{};
+    note.status = 0x90;
+    note.pitch = uint8_t(60 + i);
+    note.velocity = 100;
+    note.duration = 5000;
+    QueueTimedEvent(&inputs[i], &note, RecordPlayerSend, 1, NoteOwner(0x0300 + i), true);
+  }
+  gPlayerSent.clear();
+
+  StopAllStreams();
+
+  std::vector<uint8_t> released;
+  for (const SentMessage& m : gPlayerSent) released.push_back(m.data1);
+  std::sort(released.begin(), released.end());
+  EXPECT_EQ(released, (std::vector<uint8_t>{60, 61}));
+  EXPECT_EQ(PendingTimedEventCount(), 2);
+  FlushTimedEventsLocked();
+  gMidiInputList = savedInputs;
+  gOutputs = savedOutputs;
+  gMainOutputCount = savedOutputCount;
+  gTrackNodeCount = savedNodeCount;
+}
+
+// The stop tells a player-fed node's player that no more data comes and
+// waits while the player works on the halves: at most 40 platform ticks
+// for a player that never finishes, no wait for a node that is done.
+TEST_F(RegionStream, StopWaitsForABusyPlayerWithinItsBound) {
+  MakeTable({{1000, 0}});
+  AudioChannelNode* const saved = gTrackNodes[0];
+  const int32_t savedCount = gTrackNodeCount;
+  for (const bool done : {false, true}) {
+    PrepareNode(64);
+    NodePlayState player{};
+    player.entryCount = 1;
+    player.busy.store(1);
+    node_->playState = &player;
+    node_->regionTable = table_;
+    node_->finished.store(done ? 1 : 0);
+    gTrackNodes[0] = node_.get();
+    gTrackNodeCount = 1;
+    const uint32_t before = TbTicks();
+    StopAllStreams();
+    const uint32_t waited = TbTicks() - before;
+    EXPECT_EQ(player.endOfStream.load(), done ? 0 : 1);
+    if (done) {
+      EXPECT_LT(waited, 40u);
+    } else {
+      EXPECT_GE(waited, 40u);
+      EXPECT_LT(waited, 40u + 60u);
+    }
+    node_->playState = nullptr;
+  }
+  gTrackNodes[0] = saved;
+  gTrackNodeCount = savedCount;
 }
 
 // The current track plays through the node; its audio data names it.
