@@ -25,7 +25,9 @@
 #include "midi/playback/transport.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/locators.h"
+#include "model/loops.h"
 #include "model/section_flags.h"
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
@@ -99,6 +101,16 @@ void SendSustainOff(MidiSendRoutine send, uint8_t port) {
     packet.data[2] = 0;
     send(&packet, port);
   }
+}
+
+// Where the track ends: while the song plays a looping track, the end its
+// loop record gives, else the track's own end.
+int32_t TrackPlayEndTick(const Track* track) {
+  if (gPlaying != 0 && (track->playFlags & kTrackLoops) != 0) {
+    const LoopRecordView loops = ViewLoopRecord(track->loopRecord);
+    if (loops.header != nullptr) return loops.header->trackEnd;
+  }
+  return track->endTick;
 }
 
 // The node plays its track's audio data.
@@ -225,10 +237,14 @@ void WaitStreamIdle(AudioChannelNode* node, uint32_t startTicks) {
 OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
   AudioChannelData* data = AudioChannelDataOf(GetTrackAudioHandle());
   AudioChannelNode* node = PlayingNodeOf(data);
+  const Track* track = gCurrentTrack;
   if (node == nullptr) {
     // An audio track edited while the song plays with no node to follow
-    // the edit: playback stops rather than play stale audio.
-    if (gCurrentTrack->kind == kTrackKindAudio && gEngineRunning.load() != 0 && gEngineMode.load() != 1 &&
+    // the edit: playback stops rather than play stale audio. A frozen soft
+    // synth's track plays through its synth, not through a node of its own.
+    const bool frozenSynth = (track->audioFlags & kTrackAudioSecondSlot) != 0 &&
+                             track->deviceType == kDeviceTypeSoftSynth;
+    if (track->kind == kTrackKindAudio && !frozenSynth && gEngineRunning.load() != 0 && gEngineMode.load() != 1 &&
         (data == nullptr || (data->flags & kAudioDataAudioCapable) == 0)) {
       SetTransportRequestBits(kTransportStop);
     }
@@ -250,6 +266,15 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
       break;
     default:
       return noErr;
+  }
+
+  // The edit may have moved the track's end: a restart of the node plays
+  // up to the new one.
+  const int32_t endTick = TrackPlayEndTick(track);
+  node->endTick = endTick;
+  if (node->sampleRate > 0.0f) {
+    PositionRecord end{endTick, 0, 0.0f};
+    node->endPosition = TicksToSamples(endTick, &end, false, 0, node->sampleRate);
   }
 
   if (streamState != kStreamEditApplied) {

@@ -20,6 +20,7 @@
 #include "audio/disk_read_request.h"
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
+#include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/fader_stage.h"
 #include "audio/region_stream.h"
@@ -34,6 +35,7 @@
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
+#include "model/loops.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/track_event.h"
@@ -917,6 +919,91 @@ TEST_F(LiveEdit, EditEndsWithinItsBoundWhenTheAudioThreadStops) {
   EXPECT_EQ(LiveTrackEdit(kStreamEditApplied, 2), kMsgAudioHardwareMissing);
   EXPECT_LT(TbTicks() - before, 2u * 30u + 60u);
   node_->streamSpin.store(0);
+  Data()->regions = 0;
+}
+
+// An edit of a track with no playing node: an audio track stops the song
+// rather than play stale audio, unless a frozen soft synth plays it, its
+// audio data is routed like audio, the engine renders (mode 1) or nothing
+// plays; a routed track never stops it.
+TEST_F(LiveEdit, EditWithoutAPlayingNodeStopsOnlyAPlainAudioTrack) {
+  struct Case {
+    uint8_t kind;
+    uint8_t audioFlags;
+    uint8_t deviceType;
+    uint8_t dataFlags;
+    int32_t mode;
+    uint8_t running;
+    bool stops;
+  };
+  const Case cases[] = {
+      {kTrackKindAudio, 0, 0, 0, 0, 1, true},
+      {kTrackKindAudio, kTrackAudioSecondSlot, kDeviceTypeSoftSynth, 0, 0, 1, false},  // frozen synth
+      {kTrackKindAudio, kTrackAudioSecondSlot, 0, 0, 0, 1, true},  // second slot, not a synth
+      {kTrackKindAudio, 0, kDeviceTypeSoftSynth, 0, 0, 1, true},   // a synth output, not frozen
+      {kTrackKindAudio, 0, 0, kAudioDataAudioCapable, 0, 1, false},
+      {kTrackKindAudio, 0, 0, 0, 1, 1, false},  // rendering
+      {kTrackKindAudio, 0, 0, 0, 0, 0, false},  // nothing plays
+      {kTrackKindRoutedAudio, 0, 0, 0, 0, 1, false},
+  };
+  const uint8_t savedRunning = gEngineRunning.load();
+  const int32_t savedMode = gEngineMode.load();
+  for (const Case& c : cases) {
+    track_.kind = c.kind;
+    track_.audioFlags = c.audioFlags;
+    track_.deviceType = c.deviceType;
+    Data()->flags = c.dataFlags;
+    gEngineMode.store(c.mode);
+    gEngineRunning.store(c.running);
+    gTransportRequest.fetch_and(~kTransportStop);
+    EXPECT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+    EXPECT_EQ((gTransportRequest.load() & kTransportStop) != 0, c.stops)
+        << int(c.kind) << " " << int(c.audioFlags) << " " << int(c.deviceType) << " " << int(c.dataFlags) << " "
+        << c.mode << " " << int(c.running);
+  }
+  gTransportRequest.fetch_and(~kTransportStop);
+  gEngineRunning.store(savedRunning);
+  gEngineMode.store(savedMode);
+}
+
+// An edit that moves the track's end moves the playing node's end with it
+// (a restart of the node plays up to it); while the song plays a looping
+// track, the end is the one its loop record gives.
+TEST_F(LiveEdit, EditCarriesTheTracksEndToItsNode) {
+  MakeTable({{1000, 0}});
+  PrepareNode(64);
+  Data()->regions = table_;
+  SetChannelDataNode(Data(), node_.get());
+  Handle loops = TbHandleNewZeroed(kNewLoopRecordSize);
+  static_cast<LoopRecordHeader*>(TbHandleDeref(loops))->trackEnd = 3000;
+  track_.loopRecord = loops;
+  const uint8_t savedPlaying = gPlaying;
+  struct Case {
+    uint8_t playing;
+    uint8_t playFlags;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {0, 0, 5000},
+      {1, 0, 5000},
+      {0, kTrackLoops, 5000},  // looping, but the song is not playing
+      {1, kTrackLoops, 3000},
+  };
+  for (const Case& c : cases) {
+    track_.endTick = 5000;
+    track_.playFlags = c.playFlags;
+    gPlaying = c.playing;
+    node_->endTick = 1;
+    ASSERT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+    EXPECT_EQ(node_->endTick, c.expected) << int(c.playing) << " " << int(c.playFlags);
+    track_.endTick = 7000;  // the edit lengthens the track
+    ASSERT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
+    EXPECT_EQ(node_->endTick, c.playFlags != 0 && c.playing != 0 ? 3000 : 7000);
+    EXPECT_EQ(node_->editNesting, 0);
+  }
+  gPlaying = savedPlaying;
+  track_.loopRecord = 0;
+  TbHandleDispose(loops);
   Data()->regions = 0;
 }
 
