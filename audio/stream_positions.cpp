@@ -289,6 +289,10 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
   // place in it at its next fill; the automation follows at once.
   OSErr status = noErr;
   if (TakeStreamSpin(node, kEditHoldTicks)) {
+    // A preloaded region holds the samples from before the edit: the
+    // edited regions are read from their files again. No fill runs, and
+    // fills copy preloaded samples only while they hold the flag.
+    ReleaseRegionMemory(data, data->regions);
     if (data->regions != 0) TbHandleLock(data->regions);
     node->regionTable = data->regions;
     node->streamState.store(kStreamEditApplied);

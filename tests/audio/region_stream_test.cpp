@@ -1007,6 +1007,34 @@ TEST_F(LiveEdit, EditCarriesTheTracksEndToItsNode) {
   Data()->regions = 0;
 }
 
+// A short region preloaded before the edit holds the samples from before
+// it: once the edit is applied its memory is gone and the region is read
+// from its file again.
+TEST_F(LiveEdit, AppliedEditDropsPreloadedSamples) {
+  MakeTable({{1000, 0}});
+  PrepareNode(64);
+  Data()->regions = table_;
+  SetChannelDataNode(Data(), node_.get());
+  auto* region = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  const int32_t blockBytes = int32_t(region->length) * kBytesPerFrame;
+  region->memoryBlock = TbHandleNew(blockBytes);
+  std::memset(TbHandleDeref(region->memoryBlock), 0x11, size_t(blockBytes));
+  region->flags |= kRegionInMemory;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 0, 0), 0);
+  ASSERT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 0);
+  ASSERT_EQ(halves_[0], std::vector<int16_t>(64, int16_t(0x1111)));  // the preloaded samples play
+
+  ASSERT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+  ASSERT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
+  region = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  EXPECT_EQ(region->flags & kRegionInMemory, 0);
+  EXPECT_EQ(region->memoryBlock, Handle(0));
+  ASSERT_EQ(FetchStreamBlock(node_.get(), 1, nullptr, nullptr), 0);
+  EXPECT_EQ(std::count(halves_[1].begin(), halves_[1].end(), int16_t(0x1111)), 0);
+  EXPECT_NE(halves_[1], std::vector<int16_t>(64, 0));  // the file's samples
+  Data()->regions = 0;
+}
+
 // A 44.1 kHz file on a 48 kHz float engine: every half comes out as the
 // linear interpolation of the file's frames at steps of 44100 / 48000,
 // with no frame lost or repeated where the halves meet. The float engine
