@@ -166,9 +166,9 @@ bool SecondsElapsed(int32_t n) {
 
 void StopNodeStream(AudioChannelNode* node, bool resetControllers) {
   if (node->regionTable == 0) return;
-  // Once the flag was taken and handed back, no fill of the node is under
-  // way; later ones find the stream stopped.
-  if (TakeStreamSpin(node, kStreamStateTicks)) GiveStreamSpin(node);
+  // While the flag is held no fill of the node is under way; later ones
+  // find the stream stopped.
+  const bool held = TakeStreamSpin(node, kStreamStateTicks);
   node->pendingServices.store(0);
   NodePlayState* player = node->playState;
   if (player != nullptr && player->entryCount > 0) {
@@ -180,6 +180,7 @@ void StopNodeStream(AudioChannelNode* node, bool resetControllers) {
       if (half != nullptr) std::memset(half, 0, size_t(node->halfBytes));
     }
   }
+  if (held) GiveStreamSpin(node);
   if (node->streamState.load() == kStreamStopped) node->streamState.store(kStreamEditApplied);
   if (node->hold == 0 && player != nullptr && player->resetControllers != 0 && player->send != nullptr &&
       resetControllers) {
