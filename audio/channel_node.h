@@ -12,6 +12,7 @@
 #include "audio/disk_read_request.h"
 #include "audio/sample_conversion.h"
 #include "audio/stereo_mix.h"
+#include "model/send_routines.h"
 #include "platform/types.h"
 
 struct AudioChannelData;
@@ -53,6 +54,18 @@ static_assert(sizeof(NodeSend) == 16, "a send is 16 bytes");
 
 // A node's buffer service: converts one half of its stream buffer (the
 // buffer of that half and its has-data byte) into the engine format.
+// The player that feeds a node from a decoded file: its entries (0: none
+// prepared), its MIDI route for the controllers reset at a stop, and the
+// bytes the engine and the player exchange across threads.
+struct NodePlayState {
+  int32_t entryCount;
+  MidiSendRoutine send;
+  uint8_t port;
+  uint8_t resetControllers;
+  std::atomic<uint8_t> busy;         // the player is working on the node's halves
+  std::atomic<uint8_t> endOfStream;  // no more data will come
+};
+
 using NodeBufferService = OSErr (*)(AudioChannelNode* node, int32_t half, void* buffer, uint8_t* hasData);
 
 struct AudioChannelNode {
@@ -192,6 +205,9 @@ struct AudioChannelNode {
   // The node's track sits in a subsection: its tick t plays at the run's
   // tick t + this offset (0 for a track of the run's own section).
   int32_t subsectionOffset;
+  // The player of a node that streams a decoded file (a movie or the
+  // jukebox): null for a plain track.
+  NodePlayState* playState;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

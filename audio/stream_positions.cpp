@@ -7,6 +7,7 @@
 #include "audio/stream_positions.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "audio/audio_time.h"
@@ -15,12 +16,18 @@
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
 #include "docs/automation_list.h"
+#include "midi/clock/midi_packet.h"
 #include "midi/clock/tick_scheduler.h"
+#include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
+#include "midi/input/input_queues.h"
+#include "midi/input/thru.h"
 #include "midi/playback/transport.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/locators.h"
+#include "model/loops.h"
 #include "model/section_flags.h"
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
@@ -79,6 +86,33 @@ bool SwapAutomationList(AudioChannelNode* node, Handle list) {
   return true;
 }
 
+// A stopped player's service: its halves are silence already.
+OSErr IdleBufferService(AudioChannelNode*, int32_t, void*, uint8_t*) { return noErr; }
+
+// Sustain off (controller 64, value 0) on all 16 channels, so that no note
+// the player left sounding hangs on its pedal.
+void SendSustainOff(MidiSendRoutine send, uint8_t port) {
+  for (uint8_t channel = 0; channel < 16; ++channel) {
+    MidiPacket packet = {};
+    packet.flags = 0x80;
+    packet.length = uint8_t(kMidiPacketHeaderSize + 3);
+    packet.data[0] = uint8_t(0xB0 | channel);
+    packet.data[1] = 64;
+    packet.data[2] = 0;
+    send(&packet, port);
+  }
+}
+
+// Where the track ends: while the song plays a looping track, the end its
+// loop record gives, else the track's own end.
+int32_t TrackPlayEndTick(const Track* track) {
+  if (gPlaying != 0 && (track->playFlags & kTrackLoops) != 0) {
+    const LoopRecordView loops = ViewLoopRecord(track->loopRecord);
+    if (loops.header != nullptr) return loops.header->trackEnd;
+  }
+  return track->endTick;
+}
+
 // The node plays its track's audio data.
 AudioChannelNode* PlayingNodeOf(AudioChannelData* data) { return data != nullptr ? ChannelDataNode(data) : nullptr; }
 
@@ -130,20 +164,48 @@ bool SecondsElapsed(int32_t n) {
   return double(TimeMicroseconds()) * 1e-6 - started >= double(n);
 }
 
-void StopNodeStream(AudioChannelNode* node, bool) {
+void StopNodeStream(AudioChannelNode* node, bool resetControllers) {
   if (node->regionTable == 0) return;
-  // Once the flag was taken and handed back, no fill of the node is under
-  // way; later ones find the stream stopped.
-  if (TakeStreamSpin(node, kStreamStateTicks)) GiveStreamSpin(node);
+  // While the flag is held no fill of the node is under way; later ones
+  // find the stream stopped.
+  const bool held = TakeStreamSpin(node, kStreamStateTicks);
   node->pendingServices.store(0);
+  NodePlayState* player = node->playState;
+  if (player != nullptr && player->entryCount > 0) {
+    // The player's halves may still hold a block: from now on they are
+    // silence and nothing converts or swaps them again.
+    node->swapSwitch = 0;
+    node->bufferService = IdleBufferService;
+    for (void* half : node->streamBuffers) {
+      if (half != nullptr) std::memset(half, 0, size_t(node->halfBytes));
+    }
+  }
+  if (held) GiveStreamSpin(node);
   if (node->streamState.load() == kStreamStopped) node->streamState.store(kStreamEditApplied);
+  if (node->hold == 0 && player != nullptr && player->resetControllers != 0 && player->send != nullptr &&
+      resetControllers) {
+    SendSustainOff(player->send, player->port);
+  }
+}
+
+void MarkNodeStreamEnd(AudioChannelNode* node) {
+  if (node->playState != nullptr) node->playState->endOfStream.store(1);
 }
 
 void StopAllStreams() {
+  // Notes echoed into a soft synth or a ReWire device would hang once the
+  // engine no longer renders it.
+  for (MidiInputQueue* input = gMidiInputList; input != nullptr; input = input->next) {
+    if (ThruReachesAudioSynth(input)) ReleaseNotesOfSource(input);
+  }
   for (int32_t i = 0; i < gTrackNodeCount; ++i) {
     AudioChannelNode* node = gTrackNodes[i];
     if (node == nullptr || node->regionTable == 0) continue;
     if (node->streamState.load() < kStreamEditing) node->streamState.store(kStreamStopping);
+  }
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    AudioChannelNode* node = gTrackNodes[i];
+    if (node != nullptr && node->regionTable != 0 && node->finished.load() == 0) MarkNodeStreamEnd(node);
   }
   for (int32_t i = 0; i < gTrackNodeCount; ++i) {
     AudioChannelNode* node = gTrackNodes[i];
@@ -161,18 +223,29 @@ void StopAllStreams() {
 }
 
 void WaitStreamIdle(AudioChannelNode* node, uint32_t startTicks) {
-  // Reads still on the disk worker's ring write into the node's halves:
-  // they must land before the halves are freed.
-  WaitTicks(startTicks, kStreamIdleTicks, [node] { return !ReadsOutstanding(node); });
+  // Reads still on the disk worker's ring, or a player still at work,
+  // write into the node's halves: they must land before the halves are
+  // freed. A finished node writes nothing more; a held node's player
+  // waits for the engine, which no longer runs.
+  WaitTicks(startTicks, kStreamIdleTicks, [node] {
+    if (node->finished.load() != 0) return true;
+    const NodePlayState* player = node->playState;
+    if (player != nullptr && player->busy.load() != 0 && node->hold == 0) return false;
+    return !ReadsOutstanding(node);
+  });
 }
 
 OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
   AudioChannelData* data = AudioChannelDataOf(GetTrackAudioHandle());
   AudioChannelNode* node = PlayingNodeOf(data);
+  const Track* track = gCurrentTrack;
   if (node == nullptr) {
     // An audio track edited while the song plays with no node to follow
-    // the edit: playback stops rather than play stale audio.
-    if (gCurrentTrack->kind == kTrackKindAudio && gEngineRunning.load() != 0 && gEngineMode.load() != 1 &&
+    // the edit: playback stops rather than play stale audio. A frozen soft
+    // synth's track plays through its synth, not through a node of its own.
+    const bool frozenSynth = (track->audioFlags & kTrackAudioSecondSlot) != 0 &&
+                             track->deviceType == kDeviceTypeSoftSynth;
+    if (track->kind == kTrackKindAudio && !frozenSynth && gEngineRunning.load() != 0 && gEngineMode.load() != 1 &&
         (data == nullptr || (data->flags & kAudioDataAudioCapable) == 0)) {
       SetTransportRequestBits(kTransportStop);
     }
@@ -196,6 +269,15 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
       return noErr;
   }
 
+  // The edit may have moved the track's end: a restart of the node plays
+  // up to the new one.
+  const int32_t endTick = TrackPlayEndTick(track);
+  node->endTick = endTick;
+  if (node->sampleRate > 0.0f) {
+    PositionRecord end{endTick, 0, 0.0f};
+    node->endPosition = TicksToSamples(endTick, &end, false, 0, node->sampleRate);
+  }
+
   if (streamState != kStreamEditApplied) {
     // The begin: from here on fills leave the reader and the table alone;
     // once the flag was taken and handed back no fill is under way.
@@ -208,6 +290,10 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
   // place in it at its next fill; the automation follows at once.
   OSErr status = noErr;
   if (TakeStreamSpin(node, kEditHoldTicks)) {
+    // A preloaded region holds the samples from before the edit: the
+    // edited regions are read from their files again. No fill runs, and
+    // fills copy preloaded samples only while they hold the flag.
+    ReleaseRegionMemory(data, data->regions);
     if (data->regions != 0) TbHandleLock(data->regions);
     node->regionTable = data->regions;
     node->streamState.store(kStreamEditApplied);

@@ -16,7 +16,13 @@ void SetNodeSamplePositions(int32_t startTick, AudioChannelNode* node, int32_t l
 int64_t WrapReadPosition(AudioChannelNode* node, int32_t half, uint32_t offsetLow, int32_t offsetHigh);
 // True once n seconds passed since the engine started.
 bool SecondsElapsed(int32_t n);
+
+// Stops the node's stream: no fill is under way when it returns; a
+// player's halves become silence and, with resetControllers, its sustain
+// pedal is let up on every channel.
 void StopNodeStream(AudioChannelNode* node, bool resetControllers);
+// Tells the node's player that no more data will come.
+void MarkNodeStreamEnd(AudioChannelNode* node);
 void StopAllStreams();
 // Waits (at most 40 platform ticks from startTicks) while the node's stream
 // is busy.

@@ -10,6 +10,7 @@
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/transport_state.h"
 #include "midi/recording/recording_hooks.h"
+#include "model/device_types.h"
 #include "model/midi_bytes.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
@@ -60,6 +61,17 @@ void ApplyControllerToOutput(OutputChannel* output, uint8_t controller, uint8_t 
     output->bankWord = uint16_t((output->bankWord & 0xFF80) | (value & 0x7F));
     output->bankFlags |= kOutputBankLsbReceived;
   }
+}
+
+bool ThruReachesAudioSynth(const MidiInputQueue* queue) {
+  if ((queue->inputFlags.load() & kInputThruOn) == 0 || !queue->thru.throughOutput) return false;
+  const OutputChannel* output = ThruOutput(queue->thru);
+  if (output == nullptr) return false;
+  for (int32_t j = 0; j < kOutputSlots; ++j) {
+    if ((output->slotMask & (1u << j)) == 0) continue;
+    if (output->slotType[j] == kDeviceTypeSoftSynth || output->slotType[j] == kDeviceTypeRewire) return true;
+  }
+  return false;
 }
 
 void SendThroughOutput(OutputChannel* output, uint8_t status, uint8_t data1, uint8_t data2) {

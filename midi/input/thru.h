@@ -28,3 +28,6 @@ void ApplyControllerToOutput(OutputChannel* output, uint8_t controller, uint8_t 
 void ReleaseHeldNotes(MidiInputQueue* queue, bool queueNoteOffs);
 // Releases the held notes of every input destination.
 void ReleaseAllHeldNotes();
+// The destination passes thru to an output that plays a soft synth or a
+// ReWire device: notes it echoed sound inside the audio engine.
+bool ThruReachesAudioSynth(const MidiInputQueue* queue);

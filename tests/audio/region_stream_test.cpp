@@ -20,6 +20,7 @@
 #include "audio/disk_read_request.h"
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
+#include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/fader_stage.h"
 #include "audio/region_stream.h"
@@ -27,9 +28,17 @@
 #include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/sample_formats.h"
+#include "midi/clock/midi_packet.h"
+#include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
+#include "midi/input/input_queues.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
+#include "model/loops.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
+#include "model/track_event.h"
 #include "model/section_flags.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -662,6 +671,172 @@ TEST_F(RegionStream, StopGivesUpOnAStreamThatNeverGoesIdle) {
   EXPECT_EQ(halves_[0], std::vector<int16_t>(64, 0));
 }
 
+// What a stopped player sends: (port, status, controller, value).
+struct SentMessage {
+  uint8_t port;
+  uint8_t status;
+  uint8_t data1;
+  uint8_t data2;
+  bool operator==(const SentMessage& o) const {
+    return port == o.port && status == o.status && data1 == o.data1 && data2 == o.data2;
+  }
+};
+std::vector<SentMessage> gPlayerSent;
+void RecordPlayerSend(const MidiPacket* packet, uint8_t port) {
+  gPlayerSent.push_back({port, packet->data[0], packet->data[1], packet->data[2]});
+}
+int32_t gServiceCalls = 0;
+OSErr CountingService(AudioChannelNode*, int32_t, void*, uint8_t*) {
+  ++gServiceCalls;
+  return noErr;
+}
+
+// A node fed by a player stops with silent halves, no conversion or swap
+// left to run on them, and (when asked, for a node that is not held) the
+// sustain pedal let up on all 16 channels through the player's route.
+TEST_F(RegionStream, StoppedPlayerLeavesSilenceAndLetsTheSustainUp) {
+  struct Case {
+    int32_t entries;
+    uint8_t recordReset;
+    bool askReset;
+    uint8_t hold;
+    bool silenced;
+    bool sustainOff;
+  };
+  const Case cases[] = {
+      {1, 1, true, 0, true, true},
+      {1, 1, false, 0, true, false},   // the caller does not ask for it
+      {1, 0, true, 0, true, false},    // the player does not reset controllers
+      {1, 1, true, 1, true, false},    // a held node
+      {0, 1, true, 0, false, true},    // no entry prepared: the halves stay
+  };
+  MakeTable({{1000, 0}});
+  for (const Case& c : cases) {
+    PrepareNode(64);
+    NodePlayState player{};
+    player.entryCount = c.entries;
+    player.send = RecordPlayerSend;
+    player.port = 7;
+    player.resetControllers = c.recordReset;
+    node_->playState = &player;
+    node_->regionTable = table_;
+    node_->hold = c.hold;
+    node_->swapSwitch = 1;
+    node_->bufferService = CountingService;
+    node_->pendingServices.store(3);
+    node_->streamState.store(kStreamStopped);
+    gPlayerSent.clear();
+    gServiceCalls = 0;
+
+    StopNodeStream(node_.get(), c.askReset);
+
+    EXPECT_EQ(node_->pendingServices.load(), 0);
+    EXPECT_EQ(node_->streamState.load(), kStreamEditApplied);
+    const std::vector<int16_t> untouched(64, int16_t(0x5555));
+    for (int32_t half = 0; half < 2; ++half) {
+      EXPECT_EQ(halves_[half], c.silenced ? std::vector<int16_t>(64, 0) : untouched) << c.entries;
+    }
+    EXPECT_EQ(node_->swapSwitch, c.silenced ? 0 : 1);
+    uint8_t hasData = 1;
+    ASSERT_NE(node_->bufferService, nullptr);
+    EXPECT_EQ(node_->bufferService(node_.get(), 0, halves_[0].data(), &hasData), noErr);
+    EXPECT_EQ(gServiceCalls, c.silenced ? 0 : 1);
+    std::vector<SentMessage> expected;
+    if (c.sustainOff) {
+      for (uint8_t channel = 0; channel < 16; ++channel) expected.push_back({7, uint8_t(0xB0 + channel), 64, 0});
+    }
+    EXPECT_EQ(gPlayerSent, expected) << "entries " << c.entries << " hold " << int(c.hold);
+    node_->playState = nullptr;
+  }
+}
+
+// At the stop, notes passed thru into a soft synth or a ReWire device are
+// released (they would hang once the engine no longer renders them);
+// notes passed thru to a MIDI port are not the engine's to release.
+TEST_F(RegionStream, StopReleasesThruNotesSoundingInSoftSynths) {
+  ASSERT_EQ(InitTimedEvents(), noErr);
+  OutputChannel outputs[3] = {};
+  const uint8_t types[3] = {kDeviceTypeSoftSynth, kDeviceTypeRewire, 0};
+  for (int32_t i = 0; i < 3; ++i) {
+    outputs[i].slotMask = 1;
+    outputs[i].slotType[0] = types[i];
+  }
+  OutputChannel* const savedOutputs = gOutputs;
+  const int32_t savedOutputCount = gMainOutputCount;
+  MidiInputQueue* const savedInputs = gMidiInputList;
+  const int32_t savedNodeCount = gTrackNodeCount;
+  gOutputs = outputs;
+  gMainOutputCount = 3;
+  gTrackNodeCount = 0;
+  InputRingSlot slots[3][16] = {};
+  MidiInputQueue inputs[4] = {};
+  for (int32_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(InputRingInit(&inputs[i].ring, slots[std::min(i, 2)], 16), noErr);
+    inputs[i].inputFlags.store(kInputThruOn);
+    inputs[i].thru.throughOutput = true;
+    inputs[i].thru.outputIndex = std::min(i, 2);
+    inputs[i].next = i < 3 ? &inputs[i + 1] : nullptr;
+  }
+  inputs[3].inputFlags.store(0);  // thru to the soft synth, but switched off
+  inputs[3].thru.outputIndex = 0;
+  gMidiInputList = &inputs[0];
+  for (int32_t i = 0; i < 4; ++i) {
+    NoteEvent note{};
+    note.status = 0x90;
+    note.pitch = uint8_t(60 + i);
+    note.velocity = 100;
+    note.duration = 5000;
+    QueueTimedEvent(&inputs[i], &note, RecordPlayerSend, 1, NoteOwner(0x0300 + i), true);
+  }
+  gPlayerSent.clear();
+
+  StopAllStreams();
+
+  std::vector<uint8_t> released;
+  for (const SentMessage& m : gPlayerSent) released.push_back(m.data1);
+  std::sort(released.begin(), released.end());
+  EXPECT_EQ(released, (std::vector<uint8_t>{60, 61}));
+  EXPECT_EQ(PendingTimedEventCount(), 2);
+  FlushTimedEventsLocked();
+  gMidiInputList = savedInputs;
+  gOutputs = savedOutputs;
+  gMainOutputCount = savedOutputCount;
+  gTrackNodeCount = savedNodeCount;
+}
+
+// The stop tells a player-fed node's player that no more data comes and
+// waits while the player works on the halves: at most 40 platform ticks
+// for a player that never finishes, no wait for a node that is done.
+TEST_F(RegionStream, StopWaitsForABusyPlayerWithinItsBound) {
+  MakeTable({{1000, 0}});
+  AudioChannelNode* const saved = gTrackNodes[0];
+  const int32_t savedCount = gTrackNodeCount;
+  for (const bool done : {false, true}) {
+    PrepareNode(64);
+    NodePlayState player{};
+    player.entryCount = 1;
+    player.busy.store(1);
+    node_->playState = &player;
+    node_->regionTable = table_;
+    node_->finished.store(done ? 1 : 0);
+    gTrackNodes[0] = node_.get();
+    gTrackNodeCount = 1;
+    const uint32_t before = TbTicks();
+    StopAllStreams();
+    const uint32_t waited = TbTicks() - before;
+    EXPECT_EQ(player.endOfStream.load(), done ? 0 : 1);
+    if (done) {
+      EXPECT_LT(waited, 40u);
+    } else {
+      EXPECT_GE(waited, 40u);
+      EXPECT_LT(waited, 40u + 60u);
+    }
+    node_->playState = nullptr;
+  }
+  gTrackNodes[0] = saved;
+  gTrackNodeCount = savedCount;
+}
+
 // The current track plays through the node; its audio data names it.
 class LiveEdit : public RegionStream {
  protected:
@@ -744,6 +919,119 @@ TEST_F(LiveEdit, EditEndsWithinItsBoundWhenTheAudioThreadStops) {
   EXPECT_EQ(LiveTrackEdit(kStreamEditApplied, 2), kMsgAudioHardwareMissing);
   EXPECT_LT(TbTicks() - before, 2u * 30u + 60u);
   node_->streamSpin.store(0);
+  Data()->regions = 0;
+}
+
+// An edit of a track with no playing node: an audio track stops the song
+// rather than play stale audio, unless a frozen soft synth plays it, its
+// audio data is routed like audio, the engine renders (mode 1) or nothing
+// plays; a routed track never stops it.
+TEST_F(LiveEdit, EditWithoutAPlayingNodeStopsOnlyAPlainAudioTrack) {
+  struct Case {
+    uint8_t kind;
+    uint8_t audioFlags;
+    uint8_t deviceType;
+    uint8_t dataFlags;
+    int32_t mode;
+    uint8_t running;
+    bool stops;
+  };
+  const Case cases[] = {
+      {kTrackKindAudio, 0, 0, 0, 0, 1, true},
+      {kTrackKindAudio, kTrackAudioSecondSlot, kDeviceTypeSoftSynth, 0, 0, 1, false},  // frozen synth
+      {kTrackKindAudio, kTrackAudioSecondSlot, 0, 0, 0, 1, true},  // second slot, not a synth
+      {kTrackKindAudio, 0, kDeviceTypeSoftSynth, 0, 0, 1, true},   // a synth output, not frozen
+      {kTrackKindAudio, 0, 0, kAudioDataAudioCapable, 0, 1, false},
+      {kTrackKindAudio, 0, 0, 0, 1, 1, false},  // rendering
+      {kTrackKindAudio, 0, 0, 0, 0, 0, false},  // nothing plays
+      {kTrackKindRoutedAudio, 0, 0, 0, 0, 1, false},
+  };
+  const uint8_t savedRunning = gEngineRunning.load();
+  const int32_t savedMode = gEngineMode.load();
+  for (const Case& c : cases) {
+    track_.kind = c.kind;
+    track_.audioFlags = c.audioFlags;
+    track_.deviceType = c.deviceType;
+    Data()->flags = c.dataFlags;
+    gEngineMode.store(c.mode);
+    gEngineRunning.store(c.running);
+    gTransportRequest.fetch_and(~kTransportStop);
+    EXPECT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+    EXPECT_EQ((gTransportRequest.load() & kTransportStop) != 0, c.stops)
+        << int(c.kind) << " " << int(c.audioFlags) << " " << int(c.deviceType) << " " << int(c.dataFlags) << " "
+        << c.mode << " " << int(c.running);
+  }
+  gTransportRequest.fetch_and(~kTransportStop);
+  gEngineRunning.store(savedRunning);
+  gEngineMode.store(savedMode);
+}
+
+// An edit that moves the track's end moves the playing node's end with it
+// (a restart of the node plays up to it); while the song plays a looping
+// track, the end is the one its loop record gives.
+TEST_F(LiveEdit, EditCarriesTheTracksEndToItsNode) {
+  MakeTable({{1000, 0}});
+  PrepareNode(64);
+  Data()->regions = table_;
+  SetChannelDataNode(Data(), node_.get());
+  Handle loops = TbHandleNewZeroed(kNewLoopRecordSize);
+  static_cast<LoopRecordHeader*>(TbHandleDeref(loops))->trackEnd = 3000;
+  track_.loopRecord = loops;
+  const uint8_t savedPlaying = gPlaying;
+  struct Case {
+    uint8_t playing;
+    uint8_t playFlags;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {0, 0, 5000},
+      {1, 0, 5000},
+      {0, kTrackLoops, 5000},  // looping, but the song is not playing
+      {1, kTrackLoops, 3000},
+  };
+  for (const Case& c : cases) {
+    track_.endTick = 5000;
+    track_.playFlags = c.playFlags;
+    gPlaying = c.playing;
+    node_->endTick = 1;
+    ASSERT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+    EXPECT_EQ(node_->endTick, c.expected) << int(c.playing) << " " << int(c.playFlags);
+    track_.endTick = 7000;  // the edit lengthens the track
+    ASSERT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
+    EXPECT_EQ(node_->endTick, c.playFlags != 0 && c.playing != 0 ? 3000 : 7000);
+    EXPECT_EQ(node_->editNesting, 0);
+  }
+  gPlaying = savedPlaying;
+  track_.loopRecord = 0;
+  TbHandleDispose(loops);
+  Data()->regions = 0;
+}
+
+// A short region preloaded before the edit holds the samples from before
+// it: once the edit is applied its memory is gone and the region is read
+// from its file again.
+TEST_F(LiveEdit, AppliedEditDropsPreloadedSamples) {
+  MakeTable({{1000, 0}});
+  PrepareNode(64);
+  Data()->regions = table_;
+  SetChannelDataNode(Data(), node_.get());
+  auto* region = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  const int32_t blockBytes = int32_t(region->length) * kBytesPerFrame;
+  region->memoryBlock = TbHandleNew(blockBytes);
+  std::memset(TbHandleDeref(region->memoryBlock), 0x11, size_t(blockBytes));
+  region->flags |= kRegionInMemory;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 0, 0), 0);
+  ASSERT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 0);
+  ASSERT_EQ(halves_[0], std::vector<int16_t>(64, int16_t(0x1111)));  // the preloaded samples play
+
+  ASSERT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+  ASSERT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
+  region = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  EXPECT_EQ(region->flags & kRegionInMemory, 0);
+  EXPECT_EQ(region->memoryBlock, Handle(0));
+  ASSERT_EQ(FetchStreamBlock(node_.get(), 1, nullptr, nullptr), 0);
+  EXPECT_EQ(std::count(halves_[1].begin(), halves_[1].end(), int16_t(0x1111)), 0);
+  EXPECT_NE(halves_[1], std::vector<int16_t>(64, 0));  // the file's samples
   Data()->regions = 0;
 }
 
