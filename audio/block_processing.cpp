@@ -14,6 +14,7 @@
 #include "audio/disk_streaming.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
+#include "audio/fader_stage.h"
 #include "audio/latency_preroll.h"
 #include "audio/node_profile.h"
 #include "audio/region_stream.h"
@@ -77,7 +78,8 @@ void WaitForDiskRing() {
 // does not read is asked for again at once.
 void RelocateNode(AudioChannelNode* node, WorkerNode* serviceWorker, bool refillFollows) {
   node->playPosition = ChannelPositionWithOffset(node);
-  node->fadeState = 9;
+  __atomic_store_n(&node->fadeState, uint8_t(kFadeIn1), __ATOMIC_RELAXED);
+  node->reseekPending.store(1, std::memory_order_release);
   if (NeedsService(node)) WaitForDiskRing();
   if (refillFollows) return;
   FetchStream(node, 1 - node->streamHalf, serviceWorker);

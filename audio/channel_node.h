@@ -151,6 +151,9 @@ struct AudioChannelNode {
   int64_t framesPlayed;
   int16_t loopCounter;      // repeats left of the counted loop being played
   uint8_t fadeState;        // 9 to 11 while fading back in after a relocation
+  // Set by a relocation, taken by the next fill: the stream re-seeks to
+  // the node's new place once, then goes on from there.
+  std::atomic<uint8_t> reseekPending;
   uint8_t levelChanged;
   uint8_t panChanged;
   int16_t failureCount;

@@ -319,10 +319,13 @@ WorkerNode* RunningDiskWorker() { return gDiskWorker.threadId.load() != 0 ? &gDi
 int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
   DiskReadRequest* request = nullptr;
   if (const int32_t result = BeginHalfFill(node, half, node->halfFrames, &request); request == nullptr) return result;
-  // After a jump the node fades back in (the fader stage moves the state on
-  // block by block): the fill starts again where the node now plays.
-  const uint8_t fade = __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED);
-  if (fade >= kFadeIn1 && fade <= kFadeSteady) {
+  // After a jump the first fill starts again where the node now plays; the
+  // node fades back in (the fader stage takes 9 and 10 on to 11), and the
+  // fill after the fade-in ends it (11 back to 0).
+  uint8_t steady = kFadeSteady;
+  __atomic_compare_exchange_n(&node->fadeState, &steady, uint8_t(kFadeNone), false, __ATOMIC_RELAXED,
+                              __ATOMIC_RELAXED);
+  if (node->reseekPending.exchange(0, std::memory_order_acquire) != 0) {
     SeekRegionStream(node, node->regionTable, node->playPosition, 0);
     node->halfRegionPosition[half] = node->playPosition;
     node->halfRegionPositionCopy[half] = node->playPosition;

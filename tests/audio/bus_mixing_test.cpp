@@ -279,14 +279,14 @@ TEST_F(FaderStageTest, LatencyCountdownHoldsThePosition) {
 }
 
 TEST_F(FaderStageTest, FadeStatesShapeTheBlock) {
-  // Fading back in after a relocation (9 to 11) advances with the stream's
-  // fills, not with the blocks.
+  // Fading back in after a relocation: the stage takes 9 and 10 on to 11,
+  // and leaves 11 to the stream's next fill.
   const int32_t frames = 8;
   const std::vector<int16_t> source(frames * 2, 800);
   const struct {
     uint8_t state, next;
     bool signal;
-  } cases[] = {{kFadeOutToEnd, kFadeEnded, true}, {kFadeIn1, kFadeIn1, true}, {kFadeCut, kFadeEnded, false},
+  } cases[] = {{kFadeOutToEnd, kFadeEnded, true}, {kFadeIn1, kFadeSteady, true}, {kFadeIn2, kFadeSteady, true}, {kFadeSteady, kFadeSteady, true}, {kFadeCut, kFadeEnded, false},
                {kFadeSilent1, kFadeSilent2, false}, {kFadeEnded, kFadeEnded, false}};
   for (const auto& c : cases) {
     TestNode node(frames, 16);

@@ -4,10 +4,16 @@
 // and the 16-bit engine and for several block lengths.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "audio/audio_time.h"
+#include "audio/block_processing.h"
+#include "audio/fader_stage.h"
 
 #include "tests/audio/engine_song.h"
 
@@ -300,6 +306,69 @@ TEST_F(EngineSongPlay, TransportLoopRepeatsItsSpanExactly) {
   expectPass(kTrackB, false);
   expectPass(kTrackC, true);
   expectPass(kTrackD, true);
+  StopPlaying();
+}
+
+// A jump in the middle of the song, asked for as the user interface asks
+// (the song position moves, then the playing tracks relocate): the track
+// fades back in once and then plays on from its new place, and its fade
+// state is back at 0 within two halves. B's left channel is a ramp that
+// differs from frame to frame, so a stream that lags or re-seeks at every
+// refill shows.
+TEST_F(EngineSongPlay, JumpMidSongPlaysOnFromTheNewPlace) {
+  constexpr int32_t kBlock = 256;
+  constexpr int64_t kJump = 30000;
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+  StepCaptureBlocks(40);
+  AudioChannelNode* node = nullptr;
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    if (gTrackNodes[i] != nullptr && gTrackNodes[i]->trackIndex == kTrackB) node = gTrackNodes[i];
+  }
+  ASSERT_NE(node, nullptr);
+  const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
+  gPositionOffset64.fetch_add(kJump);
+  std::atomic<bool> done{false};
+  std::thread ui([&] {
+    RequestTrackNodeRestart();
+    done.store(true);
+  });
+  while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
+  // The node relocates when its buffer next switches, at the latest a half on.
+  const int32_t halfBlocks = node->subBlocksPerBuffer;
+  for (int32_t b = 0; b < 2 * halfBlocks + 8 && gRestartPending.load() != kRestartNone; ++b) StepCaptureBlocks(1);
+  ui.join();
+  ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
+  const int64_t relocatedAt = gCaptureDevice.capturedFrames.load();
+  int64_t zeroAt = -1;
+  for (int32_t b = 0; b < 3 * halfBlocks + 8 && zeroAt < 0; ++b) {
+    StepCaptureBlocks(1);
+    if (__atomic_load_n(&node->fadeState, __ATOMIC_RELAXED) == kFadeNone) zeroAt = gCaptureDevice.capturedFrames.load();
+  }
+  ASSERT_GE(zeroAt, 0) << "the fade state never came back to 0";
+  EXPECT_LE(zeroAt - relocatedAt, 2 * halfFrames) << "fade state 0 only after " << zeroAt - relocatedAt << " frames";
+  while (gCaptureDevice.capturedFrames.load() < relocatedAt + 3 * halfFrames) StepCaptureBlocks(1);
+  const int64_t end = gCaptureDevice.capturedFrames.load();
+  // From the second half after the relocation on, the track plays on from
+  // the new place without a break: capture frame f is song frame f + kJump,
+  // less a half when the node took the relocation at its own switch (that
+  // refill plays one half later). The same shift holds for every frame.
+  const FixtureReference& ref = Reference();
+  const int64_t settled = relocatedAt + 2 * halfFrames;
+  const auto mismatches = [&](int64_t shift) {
+    int64_t count = 0;
+    for (int64_t f = settled; f < end; ++f) {
+      count += std::fabs(CapturedSample(kTrackB, f, 0) - ref.pairs[kTrackB].left[size_t(f + shift)]) > 1e-6 ? 1 : 0;
+    }
+    return count;
+  };
+  const int64_t atJump = mismatches(kJump);
+  const int64_t aHalfLate = mismatches(kJump - halfFrames);
+  EXPECT_TRUE(atJump == 0 || aHalfLate == 0)
+      << "of " << end - settled << " frames from " << settled << ", " << atJump << " differ from the song at the jump's "
+      << "place and " << aHalfLate << " from it a half later";
   StopPlaying();
 }
 

@@ -303,13 +303,18 @@ TEST_F(RegionStream, FillAfterAJumpStartsWhereTheNodePlays) {
   Play(0, 2);
   node_->playPosition = 3000;
   node_->fadeState = kFadeIn1;
+  node_->reseekPending.store(1);
   ASSERT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 0);
   EXPECT_EQ(halves_[0], Expected({{3000, 64}}));
   EXPECT_EQ(node_->halfRegionPosition[0], 3000);
-  node_->fadeState = kFadeNone;
+  EXPECT_EQ(node_->fadeState, kFadeIn1) << "the fade-in is the fader stage's to end";
+  // The stage faded in (11): the next fill goes on from there, not from the
+  // play position again, and ends the fade.
+  node_->fadeState = kFadeSteady;
   ASSERT_EQ(FetchStreamBlock(node_.get(), 1, nullptr, nullptr), 0);
   EXPECT_EQ(halves_[1], Expected({{3064, 64}}));
   EXPECT_EQ(node_->halfRegionPosition[1], 3064);
+  EXPECT_EQ(node_->fadeState, kFadeNone);
 }
 
 TEST_F(RegionStream, StartPastTheEndPlaysNothingAndFinishes) {
