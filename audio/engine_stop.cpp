@@ -280,24 +280,30 @@ OSErr RestartChannelNode(AudioChannelNode* node, int32_t mode, int64_t position)
   if (node->driver == nullptr || node->section == 0) return kErrParam;
   ConductorState walk{};
   const PositionRecord start{SamplesToClocks(&walk, position, float(node->rate)), position, float(node->rate)};
-  DrainAllWorkers();
-  const size_t halfBytes = size_t(node->bytesPerFrame) * node->framesPerBlock;
+  // Only this node stops: the rest of the song plays on, with its sends.
+  // Its reads still in the disk ring land before its buffers go.
+  node->finished.store(1);
+  gStopStamp = TbTicks();
+  WaitBounded(kDrainSeconds, [] { return DiskRingEmpty(); });
+  // Its output halves are stereo at the engine's sample size, whatever the
+  // stream's frame size: the device's blocks under way go out silent.
+  const size_t outputBytes = size_t(node->framesPerBlock) * 2 * size_t(node->sampleBits / 8);
   for (void* buffer : node->outputBuffers)
-    if (buffer != nullptr) std::memset(buffer, 0, halfBytes);
+    if (buffer != nullptr) std::memset(buffer, 0, outputBytes);
   SetDriverSubBlocks(0x10000);
-  DrainChannelNodes(kStopRelease, false, false);
   SetDriverSubBlocks(0);
   // The stream is set up afresh with buffers of its own: the drained node's
   // are let go first.
   FreeBufferPair(node->streamBuffers);
   FreeBufferPair(node->renderBuffers);
-  gEngineStateFlags.fetch_and(uint8_t(~kEngineStopping));
   const OSErr status = InitNodeStream(&start, node, node->driver, mode, start.tick, node->endTick, false);
   if (status == noErr) {
-    node->driver->bufferHalf = 1;
-    node->driver->sinkHalf = 1;
-    ++node->subBlocksPerBuffer;
-    node->subBlockRead = static_cast<uint8_t*>(node->streamBuffers[0]);
+    // The next block reads the first sub-block of buffer 0 (the walk steps
+    // the pointer before it reads), and the buffer's n sub-blocks are read
+    // before the switch, as after any other switch: the half keeps its size.
+    node->streamHalf = 0;
+    node->subBlockCountdown = int16_t(node->subBlocksPerBuffer + 2);
+    node->subBlockRead = static_cast<uint8_t*>(node->streamBuffers[0]) - node->subBlockStep;
   }
   gPositionOffset64.store(0);
   return status;

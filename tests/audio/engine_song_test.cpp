@@ -13,6 +13,7 @@
 
 #include "audio/audio_time.h"
 #include "audio/block_processing.h"
+#include "audio/engine_start.h"
 #include "audio/fader_stage.h"
 
 #include "tests/audio/engine_song.h"
@@ -369,6 +370,53 @@ TEST_F(EngineSongPlay, JumpMidSongPlaysOnFromTheNewPlace) {
   EXPECT_TRUE(atJump == 0 || aHalfLate == 0)
       << "of " << end - settled << " frames from " << settled << ", " << atJump << " differ from the song at the jump's "
       << "place and " << aHalfLate << " from it a half later";
+  StopPlaying();
+}
+
+// One node of the playing song restarted at a new place, as the MIDI side
+// re-syncs a track: the other tracks play on untouched, and this one plays
+// from its new place, every sub-block of its halves once, for three halves
+// (ASan sees a read past a half).
+TEST_F(EngineSongPlay, RestartOfOneNodeLeavesTheOthersPlaying) {
+  constexpr int32_t kBlock = 256;
+  constexpr int64_t kNewPlace = 200000;
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+  StepCaptureBlocks(20);
+  AudioChannelNode* node = nullptr;
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    if (gTrackNodes[i] != nullptr && gTrackNodes[i]->trackIndex == kTrackC) node = gTrackNodes[i];
+  }
+  ASSERT_NE(node, nullptr);
+  const int64_t restartAt = gCaptureDevice.capturedFrames.load();
+  ASSERT_EQ(RestartChannelNode(node, kEngineModePlay, kNewPlace), noErr);
+  const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
+  const int64_t end = restartAt + 3 * halfFrames;
+  ASSERT_LT(end, kSongFrames - kNewPlace + restartAt);
+  while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
+  EXPECT_EQ(gEngineError.load(), 0);
+  const FixtureReference& ref = Reference();
+  const auto firstDifference = [&](int32_t pair, int64_t shift, int64_t from) -> int64_t {
+    for (int64_t f = from; f < end; ++f) {
+      for (int32_t c = 0; c < 2; ++c) {
+        const double want = (c == 0 ? ref.pairs[pair].left : ref.pairs[pair].right)[size_t(f + shift)];
+        if (std::fabs(CapturedSample(pair, f, c) - want) > 1e-6) return f;
+      }
+    }
+    return -1;
+  };
+  // The restarted node's output buffers were cleared: the two blocks the
+  // device still had under way are silent, then the new place follows.
+  const int64_t newFrom = restartAt + 2 * kBlock;
+  for (int64_t f = restartAt; f < newFrom; ++f) {
+    ASSERT_EQ(CapturedSample(kTrackC, f, 0), 0.0f) << "frame " << f;
+  }
+  EXPECT_EQ(firstDifference(kTrackC, kNewPlace - newFrom, newFrom), -1) << "the restarted track";
+  for (int32_t pair : {kTrackB, kTrackD}) {
+    EXPECT_EQ(firstDifference(pair, 0, restartAt), -1) << "track " << pair << " played on";
+  }
   StopPlaying();
 }
 

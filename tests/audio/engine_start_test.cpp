@@ -140,20 +140,24 @@ TEST_F(EngineStart, ARestartedNodeReadsAgainFromItsNewPlace) {
   GiveTracksRegions(2);
   ASSERT_EQ(Start(), noErr);
   AudioChannelNode* node = gTrackNodes[0];
-  const size_t halfBytes = size_t(node->bytesPerFrame) * node->framesPerBlock;
+  // The output halves: stereo at the engine's sample size.
+  const size_t halfBytes = size_t(node->framesPerBlock) * 2 * size_t(node->sampleBits / 8);
   for (void* buffer : node->outputBuffers) {
     ASSERT_NE(buffer, nullptr);
     std::memset(buffer, 0x5A, halfBytes);
   }
   gPositionOffset64.store(12345);
+  driver_.bufferHalf = 0;
+  driver_.sinkHalf = 0;
   const int16_t subBlocks = node->subBlocksPerBuffer;
   EXPECT_EQ(RestartChannelNode(node, kEngineModePlay, 48000), noErr);
   for (void* buffer : node->outputBuffers)
     for (size_t i = 0; i < halfBytes; ++i) ASSERT_EQ(static_cast<uint8_t*>(buffer)[i], 0) << i;
-  EXPECT_EQ(driver_.bufferHalf, 1);
-  EXPECT_EQ(driver_.sinkHalf, 1);
-  EXPECT_EQ(node->subBlocksPerBuffer, subBlocks + 1);
-  EXPECT_EQ(node->subBlockRead, node->streamBuffers[0]);
+  EXPECT_EQ(driver_.bufferHalf, 0) << "the device's other nodes play on in step";
+  EXPECT_EQ(driver_.sinkHalf, 0);
+  EXPECT_EQ(node->subBlocksPerBuffer, subBlocks) << "the half keeps its size for the rest of the run";
+  EXPECT_EQ(node->subBlockCountdown, subBlocks + 2);
+  EXPECT_EQ(node->subBlockRead + node->subBlockStep, node->streamBuffers[0]) << "the next block reads sub-block 0";
   EXPECT_EQ(gPositionOffset64.load(), 0);
 
   AudioChannelNode loose{};
