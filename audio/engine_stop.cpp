@@ -222,6 +222,7 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool) {
     sched_yield();
   }
   node->automationList = 0;
+  ReleaseAutomationCopy(node);
   node->currentEvent = nullptr;
   node->loopStartEvent = nullptr;
   node->automationBusy.store(0);

@@ -803,6 +803,36 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   return status;
 }
 
+namespace {
+
+// Event times count frames at the rate the list was made for. A node at
+// another rate plays a copy of its own with the times scaled: the song's
+// list stays as stored however often it plays. Without memory for the copy
+// the node plays the stored list as it is.
+void UseScaledAutomationCopy(AudioChannelNode* node, double factor) {
+  Handle copy = 0;
+  if (TbHandleDuplicate(node->automationList, &copy) != noErr) return;
+  int32_t bytes = 0;
+  auto* events = static_cast<AutomationEvent*>(TbHandleDerefSized(copy, &bytes));
+  const int32_t count = events != nullptr ? bytes / kAutomationEventSize : 0;
+  for (int32_t i = 0; i < count && events[i].time != kAutomationEnd; ++i) {
+    const double scaled = std::floor(double(events[i].time) * factor);
+    events[i].time = uint32_t(std::min(scaled, double(kAutomationEnd - 1)));
+  }
+  ReleaseAutomationCopy(node);
+  node->automationCopy = copy;
+  node->automationList = copy;
+}
+
+}  // namespace
+
+void ReleaseAutomationCopy(AudioChannelNode* node) {
+  if (node->automationCopy == 0) return;
+  TbHandleUnlock(node->automationCopy);
+  TbHandleDispose(node->automationCopy);
+  node->automationCopy = 0;
+}
+
 void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t startTick, int32_t endTick,
                     PositionRecord* positions, double rate, bool firstRun) {
   const double driverRate = driver != nullptr ? double(driver->sampleRate) : 0.0;
@@ -815,18 +845,13 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
   OutputLevel output = ReadOutputLevel(node);
   int32_t level = output.level;
   int16_t pan = output.pan;
+  if (node->automationList != 0 && node->automationList != node->automationCopy && rate > 0.0 &&
+      driverRate > 0.0 && rate != driverRate) {
+    UseScaledAutomationCopy(node, driverRate / rate);
+  }
   const Handle list = node->automationList;
   if (list != 0) {
     TbHandleLock(list);
-    int32_t bytes = 0;
-    auto* events = static_cast<AutomationEvent*>(TbHandleDerefSized(list, &bytes));
-    // Event times count frames at the rate the list was made for.
-    if (events != nullptr && rate > 0.0 && driverRate > 0.0 && rate != driverRate) {
-      const int32_t count = bytes / kAutomationEventSize;
-      for (int32_t i = 0; i < count && events[i].time != kAutomationEnd; ++i) {
-        events[i].time = uint32_t(double(events[i].time) * driverRate / rate);
-      }
-    }
     int32_t sendLevels[kNodeSendCount];
     int32_t sendPans[kNodeSendCount];
     AutomationEvent* current = CollectConductorStateAt(start, &level, list, &pan, sendLevels, sendPans, node);

@@ -62,6 +62,9 @@ int32_t FetchStream(AudioChannelNode* node, int32_t half, WorkerNode* serviceWor
 // start of a run.
 void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t startTick, int32_t endTick,
                     PositionRecord* positions, double rate, bool firstRun);
+// Frees the node's own copy of its automation list (made when the node's
+// rate differs from the driver's), at the node's release.
+void ReleaseAutomationCopy(AudioChannelNode* node);
 void AttachRegionsToNode(AudioChannelNode* node, Handle section);
 // Makes the node's track the current track (the dummy track when it has none).
 void SelectNodeTrack(AudioChannelNode* node);

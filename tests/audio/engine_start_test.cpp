@@ -10,7 +10,9 @@
 #include "audio/engine_buffers.h"
 #include "audio/engine_graph.h"
 #include "audio/latency_preroll.h"
+#include "audio/region_stream.h"
 #include "core/message_journal.h"
+#include "docs/automation_list.h"
 #include "midi/clock/transport_state.h"
 #include "tests/support/test_env.h"
 #include "tests/audio/engine_graph_fixture.h"
@@ -176,6 +178,39 @@ TEST_F(EngineStart, ARecordPassEndsItsBusses) {
     EXPECT_EQ(gChannelNodes[d]->finished.load(), 1) << d;
     EXPECT_EQ(gChannelNodes[d]->outputBuffers[0], nullptr) << d;
   }
+}
+
+// A node whose rate differs from the driver's plays its automation at the
+// driver's rate from a copy of its own: run after run the song's stored list
+// stays byte for byte as it was, and the node's event lands at the same
+// frame each time.
+TEST_F(EngineStart, AutomationAtAnotherRateLeavesTheStoredListAlone) {
+  MakeDriverOutputs(2, 0);
+  GiveTracksRegions(2);
+  AutomationEvent event{};
+  event.time = 44100;
+  event.volume = 0x4000;
+  event.kind = kAutomationVolume;
+  AutomationEvent end{};
+  end.time = kAutomationEnd;
+  const AutomationEvent stored[2] = {event, end};
+  Handle list = 0;
+  ASSERT_EQ(TbHandleFromBytes(stored, &list, int32_t(sizeof stored)), noErr);
+  for (int32_t run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run + 1));
+    ASSERT_EQ(Start(), noErr);
+    AudioChannelNode* node = gTrackNodes[0];
+    node->automationList = list;
+    PositionRecord positions{1, 0, 0.0f};
+    InitNodeLevels(node, &driver_, 1, 3841, &positions, 44100.0, true);
+    ASSERT_NE(node->automationList, list) << "the node plays a copy";
+    const auto* played = static_cast<const AutomationEvent*>(TbHandleDeref(node->automationList));
+    EXPECT_EQ(played[0].time, 48000u) << "one second at the driver's 48 kHz";
+    EXPECT_EQ(played[1].time, kAutomationEnd);
+    StopAudioEngine(kStopRelease, false);
+    EXPECT_EQ(std::memcmp(TbHandleDeref(list), stored, sizeof stored), 0) << "the stored list changed";
+  }
+  TbHandleDispose(list);
 }
 
 }  // namespace
