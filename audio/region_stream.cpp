@@ -90,7 +90,10 @@ void SubmitPart(AudioChannelNode* node, AudioRegion* region, DiskReadRequest* re
     FreeReadRequest(request);
     return;
   }
-  SubmitRegionRead(region, request, int32_t(part), &node->conversion.halfHasData[half], half, worker, &node->fills);
+  // A read the worker's ring refused never comes: the retry path asks again.
+  const OSErr status =
+      SubmitRegionRead(region, request, int32_t(part), &node->conversion.halfHasData[half], half, worker, &node->fills);
+  if (status != noErr && (region->flags & kRegionInMemory) == 0) node->readFailed.store(1);
 }
 
 // The source frames a resampled half may read at most: its output's worth
@@ -420,7 +423,9 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   }
   if (node->bufferService != nullptr) {
     node->fills.servicePending[half].store(1);
-    RequestBufferService(node, &node->fills, half, serviceWorker != nullptr ? serviceWorker : diskWorker);
+    // An unconverted half must not play: a refused service is retried.
+    if (RequestBufferService(node, &node->fills, half, serviceWorker != nullptr ? serviceWorker : diskWorker) != noErr)
+      node->readFailed.store(1);
   }
   return 0;
 }
@@ -474,7 +479,7 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   }
   if (node->bufferService != nullptr) {
     node->fills.servicePending[half].store(1);
-    RequestBufferService(node, &node->fills, half, RunningDiskWorker());
+    if (RequestBufferService(node, &node->fills, half, RunningDiskWorker()) != noErr) node->readFailed.store(1);
   }
   return 0;
 }

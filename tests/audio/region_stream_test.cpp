@@ -317,6 +317,49 @@ TEST_F(RegionStream, FillAfterAJumpStartsWhereTheNodePlays) {
   EXPECT_EQ(node_->fadeState, kFadeNone);
 }
 
+// A disk worker whose ring is full refuses the posts of a fill, the read's
+// or the buffer service's: the node marks its read failed, so the retry
+// path asks again instead of playing a half never read or never converted.
+std::atomic<bool> gRingHeld{true};
+void HeldWorker(WorkerNode* node) {
+  while (gRingHeld.load()) std::this_thread::yield();
+  WorkerThreadMain(node);
+}
+OSErr NeverRunService(AudioChannelNode*, int32_t, void*, uint8_t*) { return noErr; }
+
+TEST_F(RegionStream, AFullDiskRingFailsTheFillForARetry) {
+  const struct {
+    const char* what;
+    uint16_t flags;
+    bool service;
+  } cases[] = {{"a disk read", 0, false}, {"a buffer service after a copy from memory", kRegionInMemory, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gRingHeld.store(true);
+    WorkerNode worker;
+    ASSERT_EQ(StartWorkerThread(kCoreWorkerRingSize, &worker, HeldWorker, 30), noErr);
+    worker.flags.store(kWorkerFullRingNotAnError);
+    for (int32_t i = 0; i < kCoreWorkerRingSize - 1; ++i) ASSERT_EQ(PostWorkerCommand(nullptr, kWorkerIdle, &worker), noErr);
+    if (table_ != 0) {
+      ReleaseRegionMemory(nullptr, table_);
+      TbHandleDispose(table_);
+    }
+    MakeTable({{1000, 0, c.flags}});
+    PrepareNode(64);
+    if (c.service) node_->bufferService = NeverRunService;
+    node_->halfRegionPosition[1] = -64;
+    ASSERT_EQ(SeekRegionStream(node_.get(), table_, 0, 0), 0);
+    EXPECT_EQ(FetchStreamBlock(node_.get(), 0, &worker, &worker), 0);
+    EXPECT_EQ(node_->readFailed.load(), 1);
+    EXPECT_EQ(ReadRequestsInUse(), 0);
+    EXPECT_EQ(node_->fills.requested[0].load(), node_->fills.completed[0].load()) << "nothing is owed to the half";
+    gRingHeld.store(false);
+    const WorkerCommandRing* ring = worker.ring.load();
+    while (ring->readIndex.load() != ring->writeIndex.load()) std::this_thread::yield();
+    StopWorkerThread(&worker);
+  }
+}
+
 TEST_F(RegionStream, StartPastTheEndPlaysNothingAndFinishes) {
   MakeTable({{100, 0}, {100, 100}});
   PrepareNode(256);
