@@ -60,7 +60,9 @@ int32_t CurrentIndex(const AudioChannelNode* node, const RegionView& view) {
   return index >= 0 && index < view.count ? int32_t(index) : -1;
 }
 
-bool PlaysZeros(const AudioRegion& region) { return (region.flags & (kRegionGap | kRegionSilenced)) != 0; }
+bool PlaysZeros(const AudioRegion& region) {
+  return (region.flags & (kRegionGap | kRegionSilenced | kRegionOfflineForRun)) != 0;
+}
 
 // Silence in the source's own format: unsigned 8-bit samples rest at 0x80.
 uint8_t SilenceByte(const AudioChannelNode* node) {
@@ -261,7 +263,6 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
     AudioRegion& last = view.first[view.count - 1];
     // A transport loop runs on past material that ends in an empty region.
     if (node->cycleLength > 0 && (PlaysZeros(last) || last.length == 0)) return 0;
-    last.flags |= kRegionLast;
     SetNodeRegion(node, &last);
     node->regionBytesLeft = 0;
     return 1;
@@ -538,6 +539,7 @@ void ReleaseRegionMemory(AudioChannelData*, Handle table) {
   const RegionView view = ViewRegions(table);
   for (int32_t i = 0; i < view.count; ++i) {
     AudioRegion& region = view.first[i];
+    region.flags &= uint16_t(~kRegionOfflineForRun);
     if ((region.flags & kRegionInMemory) == 0) continue;
     region.flags &= uint16_t(~kRegionInMemory);
     if (region.memoryBlock != 0) TbHandleDispose(region.memoryBlock);
@@ -581,7 +583,7 @@ void PreloadShortRegions(Handle table) {
     if (PlaysZeros(region) || (region.flags & kRegionInMemory) != 0) continue;
     const AudioFileEntry* entry = AudioFileEntryAt(region.fileIndex);
     if (entry == nullptr || (entry->flags & kEntryLinkMissing) != 0 || entry->file == kNoNativeFile) {
-      region.flags |= kRegionSilenced;
+      region.flags |= kRegionOfflineForRun;
       continue;
     }
     const int64_t bytes = RegionBytes(region);

@@ -153,7 +153,8 @@ class RegionStream : public ::testing::Test {
   // Sets the node up for a run as the engine start does, on a driver of
   // the rate, sample size and block length, with halves of the playback
   // buffer bytes; the file is 16-bit mono at its own rate.
-  OSErr StartNode(float fileRate, float deviceRate, uint8_t deviceBits, int32_t blockFrames, int32_t bufferBytes) {
+  OSErr StartNode(float fileRate, float deviceRate, uint8_t deviceBits, int32_t blockFrames, int32_t bufferBytes,
+                  bool preload = false) {
     data_ = AudioChannelData{};
     data_.sampleRate = fileRate;
     data_.format.code = kSampleSowt;
@@ -172,7 +173,7 @@ class RegionStream : public ::testing::Test {
     const PositionRecord start{1, 0, 0.0f};
     const int32_t savedBufferBytes = gPlaybackBufferBytes;
     gPlaybackBufferBytes = bufferBytes;
-    const OSErr status = InitNodeStream(&start, node_.get(), &driver_, 0, 1, 1000, false);
+    const OSErr status = InitNodeStream(&start, node_.get(), &driver_, 0, 1, 1000, preload);
     gPlaybackBufferBytes = savedBufferBytes;
     started_ = true;
     return status;
@@ -358,6 +359,28 @@ TEST_F(RegionStream, AFullDiskRingFailsTheFillForARetry) {
     while (ring->readIndex.load() != ring->writeIndex.load()) std::this_thread::yield();
     StopWorkerThread(&worker);
   }
+}
+
+// A run leaves the song's region table as it found it: a region whose file
+// is offline plays silence for the run only, and a seek past the end marks
+// no record as the last. After the release the flags are those of before.
+TEST_F(RegionStream, ARunLeavesTheStoredRegionFlagsAsTheyWere) {
+  MakeTable({{300, 0}, {300, 300}});
+  auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  regions[1].fileIndex = 1;  // no such entry: the file is offline
+  regions[1].flags &= uint16_t(~kRegionLast);
+  const uint16_t before[2] = {regions[0].flags, regions[1].flags};
+  ASSERT_EQ(StartNode(48000.0f, 48000.0f, 16, 256, 1024, true), noErr);
+  EXPECT_NE(regions[1].flags & kRegionOfflineForRun, 0) << "silent for this run";
+  const auto* first = static_cast<const int16_t*>(node_->streamBuffers[0]);
+  ASSERT_GT(node_->halfFrames, 300);
+  EXPECT_EQ(first[299], FileSample(299));
+  EXPECT_EQ(first[300], 0) << "the offline region plays silence";
+  EXPECT_EQ(SeekRegionStream(node_.get(), table_, 5000, 0), 1);
+  ReleaseStartedNode();
+  ReleaseRegionMemory(&data_, table_);
+  EXPECT_EQ(regions[0].flags, before[0]);
+  EXPECT_EQ(regions[1].flags, before[1]);
 }
 
 TEST_F(RegionStream, StartPastTheEndPlaysNothingAndFinishes) {
