@@ -37,8 +37,8 @@ namespace {
 
 // A relocating node whose halves pass through a buffer service waits for
 // the disk worker to drain its ring, yielding; a worker that stopped must
-// not hang the device thread.
-constexpr int32_t kRelocationYields = 20000;
+// not hang the device thread: the wait ends after this much real time.
+constexpr uint64_t kRelocationWaitMicroseconds = 2000;
 // The user interface waits at most this long (platform ticks) for the
 // engine to take a relocation: a device that stopped calling back must not
 // freeze it.
@@ -70,7 +70,8 @@ bool NeedsService(const AudioChannelNode* node) {
 }
 
 void WaitForDiskRing() {
-  for (int32_t i = 0; i < kRelocationYields && DiskRingBusy(); ++i) sched_yield();
+  const uint64_t start = TimeRealMicroseconds();
+  while (DiskRingBusy() && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) sched_yield();
 }
 
 // The next fills of the node come from its position after the jump: the

@@ -202,6 +202,7 @@ bool NodeSurvivesPause(const AudioChannelNode* node) {
 OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, int32_t flags, AudioDriverOps* driver,
                        int32_t mode) {
   if (gEngineRunning.load() != 0) StopAudioEngine(kStopRelease, false);
+  const StartReadDeadline readDeadline;
   PushCurrentSection();
   gClockNode = nullptr;
   gTrackNodeCount = 0;

@@ -33,6 +33,7 @@ constexpr uint32_t kTicksPerSecond = 60;
 constexpr uint32_t kDrainSeconds = 8;
 constexpr uint32_t kClapStopSeconds = 2;
 constexpr uint32_t kRecordPassTicks = 30;
+constexpr uint32_t kAutomationWaitTicks = 2 * kTicksPerSecond;
 constexpr int32_t kRecordPassDefaultFrames = 1024;
 // Error 106 is dropped unless the current section asks for it.
 constexpr OSErr kErrorShownOnRequest = 106;
@@ -215,9 +216,11 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool) {
   FreeBufferPair(node->renderBuffers);
   FreeBufferPair(node->outputBuffers);
   // The render side skips automation while the flag is held; the list is
-  // let go only once it is free.
+  // let go once it is free, or once a device thread that hangs holding it
+  // has had its time.
   int32_t free = 0;
-  while (!node->automationBusy.compare_exchange_weak(free, 1)) {
+  const uint32_t stamp = TbTicks();
+  while (!node->automationBusy.compare_exchange_weak(free, 1) && TbTicks() - stamp < kAutomationWaitTicks) {
     free = 0;
     sched_yield();
   }

@@ -603,10 +603,13 @@ void PreloadShortRegions(Handle table) {
 
 // Waits until the half's reads and its service have run. The engine's
 // start-up waits here, never the audio thread; a disk worker that stops
-// answering ends the wait after kStartReadTicks.
+// answering ends the wait after kStartReadTicks, counted for the whole
+// start while one is open (StartReadDeadline), else for this half.
 constexpr uint32_t kStartReadTicks = 8 * 60;
+bool gStartReadsOpen = false;
+uint32_t gStartReadStamp = 0;
 bool WaitHalfFilled(const AudioChannelNode* node, int32_t half) {
-  const uint32_t start = TbTicks();
+  const uint32_t start = gStartReadsOpen ? gStartReadStamp : TbTicks();
   while (node->fills.completed[half].load() < node->fills.requested[half].load()) {
     if (TbTicks() - start > kStartReadTicks) return false;
     std::this_thread::yield();
@@ -620,6 +623,12 @@ void* AllocNodeBuffer(size_t bytes, OSErr* status) {
 }
 
 }  // namespace
+
+StartReadDeadline::StartReadDeadline() {
+  gStartReadsOpen = true;
+  gStartReadStamp = TbTicks();
+}
+StartReadDeadline::~StartReadDeadline() { gStartReadsOpen = false; }
 
 namespace {
 

@@ -36,6 +36,16 @@ enum StreamState : uint8_t {
   kStreamEditApplied = 9,
 };
 
+// While one lives, the first halves of every node started wait for the
+// disk under one deadline: a disk worker that stops answering ends the
+// whole engine start in bounded time, however many nodes it has.
+struct StartReadDeadline {
+  StartReadDeadline();
+  ~StartReadDeadline();
+  StartReadDeadline(const StartReadDeadline&) = delete;
+  StartReadDeadline& operator=(const StartReadDeadline&) = delete;
+};
+
 // Sets up the node's stream for a run from the start tick: reader, buffers,
 // start region, levels and the first two halves. 0, -50 for a track with
 // neither regions nor automation, 72 for a source that does not match the
