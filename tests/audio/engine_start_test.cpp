@@ -55,7 +55,7 @@ TEST_F(EngineStart, StartPauseAndStop) {
   EXPECT_EQ(gEngineMode.load(), 2);
   EXPECT_EQ(gTrackNodeCount, kTracks);
   ASSERT_NE(driver_.nodeList, nullptr);
-  EXPECT_EQ(gClockNode, driver_.nodeList) << "the first node of the first driver moves the engine position";
+  EXPECT_EQ(gClockNode.load(), driver_.nodeList) << "the first node of the first driver moves the engine position";
   EXPECT_DOUBLE_EQ(gMsPerFrame, 1000.0 / 48000.0);
   EXPECT_EQ(gGraphDriverCalls.prepared, 1);
   EXPECT_EQ(gGraphDriverCalls.preparedHead, driver_.nodeList);
@@ -78,7 +78,7 @@ TEST_F(EngineStart, StartPauseAndStop) {
   EXPECT_EQ(gGraphDriverCalls.stopModes, (std::vector<int32_t>{kStopPause, kStopRelease}));
   EXPECT_EQ(gEngineRunning.load(), 0);
   EXPECT_EQ(driver_.nodeList, nullptr);
-  EXPECT_EQ(gClockNode, nullptr);
+  EXPECT_EQ(gClockNode.load(), nullptr);
   ASSERT_NE(gScratchRows, nullptr);
   EXPECT_EQ(gScratchRows->Rows()[0], nullptr) << "the scratch rows are freed";
   for (AudioChannelNode* bus : gChannelNodes) EXPECT_EQ(bus, nullptr);
