@@ -229,12 +229,15 @@ TEST_F(DriverRecord, PrepareForTheFirstNodeOnly) {
 
 TEST_F(DriverRecord, PairBitsFromTheTableOrTheRecord) {
   uint8_t table[3] = {16, 24, 32};
-  wave_.sampleBits = 16;
-  EXPECT_EQ(DriverPairBits(&wave_, 2), 16);
+  gFakes[1].pairs = 3;
+  wave_.sampleBits = 20;
+  EXPECT_EQ(DriverPairBits(&wave_, 2), 20);
   wave_.pairBits = table;
   EXPECT_EQ(DriverPairBits(&wave_, 0), 16);
   EXPECT_EQ(DriverPairBits(&wave_, 1), 24);
   EXPECT_EQ(DriverPairBits(&wave_, 2), 32);
+  // A stored port past the device's pairs (the table's end): the record's size.
+  for (int32_t pair : {3, 200, -1}) EXPECT_EQ(DriverPairBits(&wave_, pair), 20) << pair;
 }
 
 TEST_F(DriverRecord, TestHookStandsInForWindowsAudio) {
