@@ -98,7 +98,7 @@ void ApplyAutomationEvent(const AutomationEvent* event, AudioChannelNode* node, 
   if (!AutomationPlaybackOn() || (event->flags & 0x01) != 0) return;
   switch (event->kind) {
     case kAutomationVolume:
-      if ((node->stageFlags & kStageLevelLocked) == 0) {
+      if ((node->stageFlags & (kStageLevelLocked | kStageOutputOff)) == 0) {
         node->level = event->volume;
         node->levelChanged = 1;
         node->rampFromLeft = -1;

@@ -37,8 +37,14 @@ constexpr int32_t kNodeSendCount = 8;
 
 // Stage flags.
 constexpr uint32_t kStageFader = 0x04;
+// The track's own flag: the level stays as the mixer set it (automation of
+// the level is ignored).
+constexpr uint32_t kStageLevelLocked = 0x08;
 constexpr uint32_t kStageTrackFlag = 0x10;
 constexpr uint32_t kStageSkipBusPlugins = 0x20;
+// The node's output is switched off: it plays at level 0, and level
+// automation does not raise it.
+constexpr uint32_t kStageOutputOff = 0x40;
 
 // One send of a node, ended by a destination of 0.
 struct NodeSend {

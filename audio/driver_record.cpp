@@ -84,8 +84,8 @@ bool RegisterAudioDrivers(const uint8_t* savedDeviceName, int32_t* savedOutputPa
     if (driver == nullptr || driver->InitDriver == nullptr) continue;
     anyAsked = true;
     const OSErr status = driver->InitDriver(name);
-    if (status != noErr && status != kDriverDeviceNotOpen) continue;
-    if (status == kDriverDeviceNotOpen) deviceNotOpen = true;
+    if (status != noErr && status != kErrDriverDeviceNotOpen) continue;
+    if (status == kErrDriverDeviceNotOpen) deviceNotOpen = true;
     else if (opened == nullptr) opened = driver;
     driver->next = gActiveAudioDrivers;
     gActiveAudioDrivers = driver;

@@ -42,8 +42,6 @@ constexpr int16_t kCentrePan = 64;
 constexpr int32_t kPrerollBlocks = 2;
 // The playing section plays (bit 0) with its audio (bit 2).
 constexpr uint8_t kSectionPlaysAudio = 0x05;
-// A driver's answer that leaves a node out of the run.
-constexpr OSErr kNodeNotAccepted = -4;
 
 bool IsMainOutput(int32_t index) { return index >= 0 && index < gMainOutputCount; }
 
@@ -70,7 +68,8 @@ void StartNodeStreams(const PositionRecord* start, const PositionRecord* end, in
       AttachRegionsToNode(node, node->section != 0 ? node->section : node->parentSection);
     if (node->section != 0) {
       SelectNodeTrack(node);
-      if (node->driver->AcceptNode(node) == kNodeNotAccepted) {
+      // A driver that does not take the node (it answers -4) leaves it out.
+      if (node->driver->AcceptNode(node) == kErrUnimplemented) {
         node->finished.store(1);
         continue;
       }

@@ -11,6 +11,7 @@
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
 #include "audio/engine_graph.h"
+#include "audio/disk_streaming.h"
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
@@ -35,8 +36,6 @@ constexpr uint32_t kClapStopSeconds = 2;
 constexpr uint32_t kRecordPassTicks = 30;
 constexpr uint32_t kAutomationWaitTicks = 2 * kTicksPerSecond;
 constexpr int32_t kRecordPassDefaultFrames = 1024;
-// Error 106 is dropped unless the current section asks for it.
-constexpr OSErr kErrorShownOnRequest = 106;
 // Bit 7 of the transport request, which a stop for an edit sets: a pause
 // becomes a full stop, so that the edit finds no node holding its track.
 constexpr uint32_t kTransportStopAll = kTransportFromParent;
@@ -51,12 +50,6 @@ bool SecondsSinceStamp(uint32_t seconds) { return TbTicks() - gStopStamp >= seco
 template <typename Done>
 void WaitBounded(uint32_t seconds, Done done) {
   while (!done() && !SecondsSinceStamp(seconds)) TimeSleepMilliseconds(1);
-}
-
-bool DiskRingEmpty() {
-  const WorkerCommandRing* ring = gDiskWorker.ring.load(std::memory_order_acquire);
-  return ring == nullptr || ring->readIndex.load(std::memory_order_acquire) ==
-                                ring->writeIndex.load(std::memory_order_acquire);
 }
 
 // Runs the CLAP pass over every node; true when a node still answers -1.
@@ -113,7 +106,8 @@ void ForgetSideChainSource(const AudioChannelNode* source) {
 void ReportEngineError() {
   const OSErr error = gEngineError.load();
   if (error == noErr) return;
-  if (error == kErrorShownOnRequest && (gCurrentSection == nullptr || gCurrentSection->hasRecordTrack == 0)) {
+  // Dropped unless the current section asks for it.
+  if (error == kMsgReWireNotFound && (gCurrentSection == nullptr || gCurrentSection->hasRecordTrack == 0)) {
     gEngineError.store(0);
     return;
   }
@@ -164,7 +158,7 @@ void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick) {
       __atomic_store_n(&node->sends[0].destination, uint8_t(0), __ATOMIC_RELAXED);
       if (node->inputRecord != nullptr) node->hasRegions = 0;
     }
-    return DiskRingEmpty();
+    return !DiskRingBusy();
   });
 }
 
@@ -288,7 +282,7 @@ OSErr RestartChannelNode(AudioChannelNode* node, int32_t mode, int64_t position)
   // Its reads still in the disk ring land before its buffers go.
   node->finished.store(1);
   gStopStamp = TbTicks();
-  WaitBounded(kDrainSeconds, [] { return DiskRingEmpty(); });
+  WaitBounded(kDrainSeconds, [] { return !DiskRingBusy(); });
   // Its output halves are stereo at the engine's sample size, whatever the
   // stream's frame size: the device's blocks under way go out silent.
   const size_t outputBytes = size_t(node->framesPerBlock) * 2 * size_t(node->sampleBits / 8);

@@ -26,8 +26,6 @@ namespace {
 
 constexpr uint8_t kOutputBusSkipsPlugins = 0x40;
 constexpr uint32_t kStageBusSkippingPlugins = kStageFader | kStageSkipBusPlugins;
-// The track's output is switched off (its stage flags).
-constexpr uint8_t kStageOutputOff = 0x08;
 constexpr int32_t kFlagsCallerSelected = 0x01;
 
 AudioDriverOps* DriverForType(int32_t deviceType) {
@@ -130,11 +128,11 @@ OSErr BuildOutputNode(int32_t index, AudioDriverOps* given) {
 }
 
 // The track's stage flags as the fader stage reads them: its play flags up
-// to bit 4 (bit 2 audible: the stage runs), with bit 3 saying that its
-// output is switched off.
+// to bit 4 (bit 2 audible: the stage runs; bit 3 its level locked), and
+// whether its output is switched off.
 uint32_t TrackStageFlags(const Track* track, int32_t outputIndex) {
   constexpr uint8_t kTrackStageBits = 0x1F;
-  uint32_t flags = track->playFlags & kTrackStageBits & uint8_t(~kStageOutputOff);
+  uint32_t flags = track->playFlags & kTrackStageBits;
   const OutputChannel* output = outputIndex >= 0 ? GetOutputRecord(outputIndex) : nullptr;
   if (output != nullptr && (output->flags & kOutputMadeByInit) == 0) flags |= kStageOutputOff;
   return flags;

@@ -454,4 +454,24 @@ TEST_F(FaderStageTest, SendAutomationChangesTheNamedSendOnly) {
   EXPECT_EQ(node->sends[0].rightGain, g.right);
 }
 
+// A level event moves the level unless the track's level is locked or its
+// output is switched off (which plays at level 0 whatever the automation).
+// The two meanings have bits of their own: a switched-off output is not a
+// locked one, and the reverse.
+TEST_F(FaderStageTest, LevelEventsFollowTheLockAndTheOutputSwitch) {
+  static_assert((kStageLevelLocked & kStageOutputOff) == 0, "two meanings, two bits");
+  const struct {
+    uint32_t flags;
+    bool follows;
+  } cases[] = {{kStageFader, true}, {kStageFader | kStageLevelLocked, false}, {kStageFader | kStageOutputOff, false}};
+  for (const auto& c : cases) {
+    TestNode node(8, 16);
+    node->stageFlags = c.flags;
+    node->level = 0;
+    AutomationEvent level{0, 0.0f, 0x2000, 0, kAutomationVolume, 0, 0};
+    ApplyAutomationEvent(&level, node.get(), 8);
+    EXPECT_EQ(node->level, c.follows ? 0x2000 : 0) << std::hex << c.flags;
+  }
+}
+
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(DriverRecord, RegistrationCases) {
     bool setup;
     int32_t activeCount, pairAfter;
   } cases[] = {
-      {"device not open still active, setup opens", kDriverDeviceNotOpen, -1, "\x01" "X", 4, 2, 0, 0, true, 1, 0},
+      {"device not open still active, setup opens", kErrDriverDeviceNotOpen, -1, "\x01" "X", 4, 2, 0, 0, true, 1, 0},
       {"an unusable driver stays out", -1, 0, "\x01" "X", 4, 2, 1, 0, false, 1, 1},
       {"no saved name opens the setup", 0, -1, "", 4, 2, 2, 0, true, 1, 2},
       {"saved pair beyond the device: the default pair", 0, -1, "\x01" "X", 4, 2, 9, 3, false, 1, 3},
