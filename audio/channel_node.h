@@ -148,7 +148,6 @@ struct AudioChannelNode {
   int32_t halfFrames;
   int64_t leadInBytes;    // silence still to write before the material
   int16_t readerState;    // 0 none, 2 a decoder is still opening
-  int16_t serviceOperation;
   StreamConversion conversion;
   StreamFillCounters fills;
   int64_t relocationStart;
@@ -189,7 +188,6 @@ struct AudioChannelNode {
   uint8_t editNesting;                // begun edits of the node's track
   std::atomic<uint8_t> streamState;   // 2 stopping, 8 stopped, 3/4/9 live edit
   std::atomic<uint8_t> started;       // the first block has been rendered
-  std::atomic<int32_t> pendingRequest;
   Handle automationCopy;
   // A resampled stream since its last seek: the output frames its halves
   // asked for and the source frames read for them, so that every half

@@ -334,6 +334,10 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
     node->halfRegionPosition[half] = node->playPosition;
     node->halfRegionPositionCopy[half] = node->playPosition;
   }
+  // The relocation window: the material this fill covers, at the node's
+  // rate; a relocation waits until the node plays past it.
+  node->relocationStart = node->halfRegionPosition[half];
+  node->relocationEnd = node->halfRegionPosition[half] + node->halfFrames;
   const HalfTarget target = TargetOf(node, half);
   uint8_t* const destination = target.buffer;
   const int64_t halfBytes = target.bytes;

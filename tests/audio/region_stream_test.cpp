@@ -12,14 +12,16 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "audio/block_processing.h"
 #include "audio/channel_node.h"
 #include "audio/disk_read_request.h"
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
+#include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/fader_stage.h"
 #include "audio/region_stream.h"
@@ -381,6 +383,35 @@ TEST_F(RegionStream, ARunLeavesTheStoredRegionFlagsAsTheyWere) {
   ReleaseRegionMemory(&data_, table_);
   EXPECT_EQ(regions[0].flags, before[0]);
   EXPECT_EQ(regions[1].flags, before[1]);
+}
+
+// Each fill sets the node's relocation window to the material it covers,
+// and the engine waiting for nodes to leave their fill range (state 2)
+// waits while the node's position lies inside it.
+TEST_F(RegionStream, EachFillSetsTheRelocationWindowThatALeavingWaitReads) {
+  MakeTable({{5000, 0}});
+  PrepareNode(64);
+  Play(1000, 2);
+  EXPECT_EQ(node_->relocationStart, 1064) << "the second half's material";
+  EXPECT_EQ(node_->relocationEnd, 1064 + 64);
+  node_->section = 1;
+  node_->hasRegions = 1;
+  node_->subBlockCountdown = 3;
+  node_->subBlocksPerBuffer = 4;
+  node_->startPosition = 0;
+  const struct {
+    int64_t position;
+    int32_t after;
+  } cases[] = {{1064, kRestartLeavingFill}, {1127, kRestartLeavingFill}, {1128, kRestartNone}, {1063, kRestartNone}};
+  for (const auto& c : cases) {
+    gPositionOffset64.store(c.position);
+    gRestartPending.store(kRestartLeavingFill);
+    node_->subBlockCountdown = 3;
+    ProcessAudioBlock(node_.get(), nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(gRestartPending.load(), c.after) << "position " << c.position;
+  }
+  gPositionOffset64.store(0);
+  gRestartPending.store(kRestartNone);
 }
 
 TEST_F(RegionStream, StartPastTheEndPlaysNothingAndFinishes) {
