@@ -286,7 +286,8 @@ TEST_F(FaderStageTest, FadeStatesShapeTheBlock) {
   const struct {
     uint8_t state, next;
     bool signal;
-  } cases[] = {{kFadeOutToEnd, kFadeEnded, true}, {kFadeIn1, kFadeSteady, true}, {kFadeIn2, kFadeSteady, true}, {kFadeSteady, kFadeSteady, true}, {kFadeCut, kFadeEnded, false},
+  } cases[] = {{kFadeOutToEnd, kFadeEnded, true}, {kFadeIn1, kFadeSteady, true},  {kFadeIn2, kFadeSteady, true},
+               {kFadeSteady, kFadeSteady, true},  {kFadeCut, kFadeEnded, false},
                {kFadeSilent1, kFadeSilent2, false}, {kFadeEnded, kFadeEnded, false}};
   for (const auto& c : cases) {
     TestNode node(frames, 16);

@@ -368,8 +368,8 @@ TEST_F(EngineSongPlay, JumpMidSongPlaysOnFromTheNewPlace) {
   const int64_t atJump = mismatches(kJump);
   const int64_t aHalfLate = mismatches(kJump - halfFrames);
   EXPECT_TRUE(atJump == 0 || aHalfLate == 0)
-      << "of " << end - settled << " frames from " << settled << ", " << atJump << " differ from the song at the jump's "
-      << "place and " << aHalfLate << " from it a half later";
+      << "of " << end - settled << " frames from " << settled << ", " << atJump
+      << " differ from the song at the jump's place and " << aHalfLate << " from it a half later";
   StopPlaying();
 }
 

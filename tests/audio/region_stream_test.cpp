@@ -342,7 +342,9 @@ TEST_F(RegionStream, AFullDiskRingFailsTheFillForARetry) {
     WorkerNode worker;
     ASSERT_EQ(StartWorkerThread(kCoreWorkerRingSize, &worker, HeldWorker, 30), noErr);
     worker.flags.store(kWorkerFullRingNotAnError);
-    for (int32_t i = 0; i < kCoreWorkerRingSize - 1; ++i) ASSERT_EQ(PostWorkerCommand(nullptr, kWorkerIdle, &worker), noErr);
+    for (int32_t i = 0; i < kCoreWorkerRingSize - 1; ++i) {
+      ASSERT_EQ(PostWorkerCommand(nullptr, kWorkerIdle, &worker), noErr);
+    }
     if (table_ != 0) {
       ReleaseRegionMemory(nullptr, table_);
       TbHandleDispose(table_);
