@@ -98,7 +98,7 @@ void ApplyAutomationEvent(const AutomationEvent* event, AudioChannelNode* node, 
   if (!AutomationPlaybackOn() || (event->flags & 0x01) != 0) return;
   switch (event->kind) {
     case kAutomationVolume:
-      if ((StageFlagsOf(node) & kStageLevelLocked) == 0) {
+      if ((StageFlagsOf(node) & kStageOutputOff) == 0) {
         node->level = event->volume;
         node->levelChanged = 1;
         node->rampFromLeft = -1;

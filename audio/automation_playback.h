@@ -8,10 +8,6 @@
 
 struct AutomationEvent;
 
-// Stage flag: the level stays as the mixer set it (automation of the
-// level is ignored).
-constexpr uint32_t kStageLevelLocked = 0x08;
-
 // A send's destination, read whole: the engine's stop ends a node's send
 // list while its last blocks may still walk it.
 inline uint8_t SendDestination(const NodeSend& send) { return __atomic_load_n(&send.destination, __ATOMIC_RELAXED); }

@@ -14,6 +14,7 @@
 #include "audio/disk_streaming.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
+#include "audio/fader_stage.h"
 #include "audio/latency_preroll.h"
 #include "audio/node_profile.h"
 #include "audio/region_stream.h"
@@ -36,8 +37,8 @@ namespace {
 
 // A relocating node whose halves pass through a buffer service waits for
 // the disk worker to drain its ring, yielding; a worker that stopped must
-// not hang the device thread.
-constexpr int32_t kRelocationYields = 20000;
+// not hang the device thread: the wait ends after this much real time.
+constexpr uint64_t kRelocationWaitMicroseconds = 2000;
 // The user interface waits at most this long (platform ticks) for the
 // engine to take a relocation: a device that stopped calling back must not
 // freeze it.
@@ -69,7 +70,8 @@ bool NeedsService(const AudioChannelNode* node) {
 }
 
 void WaitForDiskRing() {
-  for (int32_t i = 0; i < kRelocationYields && DiskRingBusy(); ++i) sched_yield();
+  const uint64_t start = TimeRealMicroseconds();
+  while (DiskRingBusy() && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) sched_yield();
 }
 
 // The next fills of the node come from its position after the jump: the
@@ -77,7 +79,8 @@ void WaitForDiskRing() {
 // does not read is asked for again at once.
 void RelocateNode(AudioChannelNode* node, WorkerNode* serviceWorker, bool refillFollows) {
   node->playPosition = ChannelPositionWithOffset(node);
-  node->fadeState = 9;
+  __atomic_store_n(&node->fadeState, uint8_t(kFadeIn1), __ATOMIC_RELAXED);
+  node->reseekPending.store(1, std::memory_order_release);
   if (NeedsService(node)) WaitForDiskRing();
   if (refillFollows) return;
   FetchStream(node, 1 - node->streamHalf, serviceWorker);

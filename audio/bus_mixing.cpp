@@ -23,14 +23,20 @@ constexpr int32_t kPeakLimit = 0x7FFF;
 
 int32_t ContainerBytes(int32_t bits) { return bits <= 16 ? 2 : 4; }
 
-// The fade state is shared with the stream's fill, which moves a node
-// fading back in after a relocation through 9, 10 and 11 from the disk
-// worker; the stage reads it whole and leaves those states to the fill.
+// The fade state is shared with a relocation (which sets 9) and the
+// stream's fill (which moves 11 back to 0, maybe on the disk worker): the
+// stage moves a fade-in on to 11 and leaves 11 to the fill. Each move is a
+// compare-exchange from the state the stage read, so a relocation that
+// came in between is never overwritten.
 uint8_t FadeStateOf(const AudioChannelNode* node) { return __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED); }
 void SetFadeState(AudioChannelNode* node, uint8_t state) {
   __atomic_store_n(&node->fadeState, state, __ATOMIC_RELAXED);
 }
-bool FillOwnsFadeState(uint8_t state) { return state >= kFadeIn1 && state <= kFadeSteady; }
+void AdvanceFadeState(AudioChannelNode* node, uint8_t from) {
+  __atomic_compare_exchange_n(&node->fadeState, &from, NextFadeState(from), false, __ATOMIC_RELAXED,
+                              __ATOMIC_RELAXED);
+}
+bool FillOwnsFadeState(uint8_t state) { return state == kFadeSteady; }
 
 bool StageAllowed(const AudioChannelNode* node) {
   return (StageFlagsOf(node) & kStageFader) != 0 && FadeStageRuns(FadeStateOf(node));
@@ -84,7 +90,7 @@ void ApplyFadeState(AudioChannelNode* node, void* out, int32_t frames, int32_t h
   } else if (*output) {
     FadeBlock16(static_cast<int16_t*>(out), frames, state);
   }
-  if (!FillOwnsFadeState(state)) SetFadeState(node, NextFadeState(state));
+  if (!FillOwnsFadeState(state)) AdvanceFadeState(node, state);
 }
 
 bool RampPending(const AudioChannelNode* node) {

@@ -38,6 +38,10 @@ constexpr int32_t kNodeSendCount = 8;
 
 // Stage flags.
 constexpr uint32_t kStageFader = 0x04;
+// The node's output is switched off: it plays at level 0, and level
+// automation does not raise it. The track's own bit 3 never reaches the
+// node; this bit takes its place.
+constexpr uint32_t kStageOutputOff = 0x08;
 constexpr uint32_t kStageTrackFlag = 0x10;
 constexpr uint32_t kStageSkipBusPlugins = 0x20;
 
@@ -155,7 +159,6 @@ struct AudioChannelNode {
   int32_t halfFrames;
   int64_t leadInBytes;    // silence still to write before the material
   int16_t readerState;    // 0 none, 2 a decoder is still opening
-  int16_t serviceOperation;
   StreamConversion conversion;
   StreamFillCounters fills;
   int64_t relocationStart;
@@ -164,6 +167,9 @@ struct AudioChannelNode {
   int64_t framesPlayed;
   int16_t loopCounter;      // repeats left of the counted loop being played
   uint8_t fadeState;        // 9 to 11 while fading back in after a relocation
+  // Set by a relocation, taken by the next fill: the stream re-seeks to
+  // the node's new place once, then goes on from there.
+  std::atomic<uint8_t> reseekPending;
   uint8_t levelChanged;
   uint8_t panChanged;
   int16_t failureCount;
@@ -193,7 +199,6 @@ struct AudioChannelNode {
   uint8_t editNesting;                // begun edits of the node's track
   std::atomic<uint8_t> streamState;   // 2 stopping, 8 stopped, 3/4/9 live edit
   std::atomic<uint8_t> started;       // the first block has been rendered
-  std::atomic<int32_t> pendingRequest;
   Handle automationCopy;
   // A resampled stream since its last seek: the output frames its halves
   // asked for and the source frames read for them, so that every half

@@ -11,7 +11,7 @@ int32_t gTrackNodeCount = 0;
 int32_t gTrackNodeLimit = kTrackNodeLimit;
 AudioChannelNode* gChannelNodes[kChannelNodeCount] = {};
 
-AudioChannelNode* gClockNode = nullptr;
+std::atomic<AudioChannelNode*> gClockNode{nullptr};
 std::atomic<uint8_t> gEngineRunning{0};
 std::atomic<int32_t> gEngineMode{0};
 double gEngineStartTick = 0.0;

@@ -67,7 +67,10 @@ OSErr PrepareDriverForNode(AudioDriverOps* driver, AudioChannelNode* node) {
 }
 
 int32_t DriverPairBits(const AudioDriverOps* driver, int32_t pair) {
-  if (driver->pairBits == nullptr || pair < 0) return driver->sampleBits;
+  // The pair comes from a stored output record: one the device does not
+  // have takes the record's sample size, never a byte past the table.
+  const int32_t pairs = driver->GetOutputPairCount != nullptr ? driver->GetOutputPairCount() : 0;
+  if (driver->pairBits == nullptr || pair < 0 || pair >= pairs) return driver->sampleBits;
   return driver->pairBits[pair];
 }
 
@@ -81,8 +84,8 @@ bool RegisterAudioDrivers(const uint8_t* savedDeviceName, int32_t* savedOutputPa
     if (driver == nullptr || driver->InitDriver == nullptr) continue;
     anyAsked = true;
     const OSErr status = driver->InitDriver(name);
-    if (status != noErr && status != kDriverDeviceNotOpen) continue;
-    if (status == kDriverDeviceNotOpen) deviceNotOpen = true;
+    if (status != noErr && status != kErrDriverDeviceNotOpen) continue;
+    if (status == kErrDriverDeviceNotOpen) deviceNotOpen = true;
     else if (opened == nullptr) opened = driver;
     driver->next = gActiveAudioDrivers;
     gActiveAudioDrivers = driver;

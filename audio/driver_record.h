@@ -15,8 +15,6 @@ struct AudioInputRecord;
 constexpr uint8_t kDeviceTypeRender = 0;
 constexpr uint8_t kDeviceTypeAsio = 17;
 constexpr uint8_t kDeviceTypeWinAudio = 24;
-// The driver's device did not open as configured, but the driver is usable.
-constexpr OSErr kDriverDeviceNotOpen = -23456;
 // Flags.
 constexpr uint8_t kDriverHasOutputs = 0x01;
 constexpr uint8_t kDriverHasInputs = 0x02;

@@ -11,8 +11,9 @@ struct AudioDriverOps;
 struct WorkerNode;
 
 // The node whose blocks move the engine position: the first node of the
-// first driver.
-extern AudioChannelNode* gClockNode;
+// first driver. The device thread (its pre-roll), the workers and the user
+// interface all read it.
+extern std::atomic<AudioChannelNode*> gClockNode;
 // Set by StartAudioEngine, cleared by StopAudioEngine (kept by a pause).
 extern std::atomic<uint8_t> gEngineRunning;
 // 2 after a start in mode 0 or 1, 3 after a start in mode 2 and up, 4 during

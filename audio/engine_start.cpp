@@ -44,8 +44,6 @@ constexpr int16_t kCentrePan = 64;
 constexpr int32_t kPrerollBlocks = 2;
 // The playing section plays (bit 0) with its audio (bit 2).
 constexpr uint8_t kSectionPlaysAudio = 0x05;
-// A driver's answer that leaves a node out of the run.
-constexpr OSErr kNodeNotAccepted = -4;
 
 bool IsMainOutput(int32_t index) { return index >= 0 && index < gMainOutputCount; }
 
@@ -72,7 +70,8 @@ void StartNodeStreams(const PositionRecord* start, const PositionRecord* end, in
       AttachRegionsToNode(node, node->section != 0 ? node->section : node->parentSection);
     if (node->section != 0) {
       SelectNodeTrack(node);
-      if (node->driver->AcceptNode(node) == kNodeNotAccepted) {
+      // A driver that does not take the node (it answers -4) leaves it out.
+      if (node->driver->AcceptNode(node) == kErrUnimplemented) {
         node->finished.store(1);
         continue;
       }
@@ -205,6 +204,7 @@ bool NodeSurvivesPause(const AudioChannelNode* node) {
 OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, int32_t flags, AudioDriverOps* driver,
                        int32_t mode) {
   if (gEngineRunning.load() != 0) StopAudioEngine(kStopRelease, false);
+  const StartReadDeadline readDeadline;
   PushCurrentSection();
   gClockNode = nullptr;
   gTrackNodeCount = 0;

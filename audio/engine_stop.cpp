@@ -11,6 +11,7 @@
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
 #include "audio/engine_graph.h"
+#include "audio/disk_streaming.h"
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
@@ -34,9 +35,8 @@ constexpr uint32_t kTicksPerSecond = 60;
 constexpr uint32_t kDrainSeconds = 8;
 constexpr uint32_t kClapStopSeconds = 2;
 constexpr uint32_t kRecordPassTicks = 30;
+constexpr uint32_t kAutomationWaitTicks = 2 * kTicksPerSecond;
 constexpr int32_t kRecordPassDefaultFrames = 1024;
-// Error 106 is dropped unless the current section asks for it.
-constexpr OSErr kErrorShownOnRequest = 106;
 // Bit 7 of the transport request, which a stop for an edit sets: a pause
 // becomes a full stop, so that the edit finds no node holding its track.
 constexpr uint32_t kTransportStopAll = kTransportFromParent;
@@ -51,12 +51,6 @@ bool SecondsSinceStamp(uint32_t seconds) { return TbTicks() - gStopStamp >= seco
 template <typename Done>
 void WaitBounded(uint32_t seconds, Done done) {
   while (!done() && !SecondsSinceStamp(seconds)) TimeSleepMilliseconds(1);
-}
-
-bool DiskRingEmpty() {
-  const WorkerCommandRing* ring = gDiskWorker.ring.load(std::memory_order_acquire);
-  return ring == nullptr || ring->readIndex.load(std::memory_order_acquire) ==
-                                ring->writeIndex.load(std::memory_order_acquire);
 }
 
 // Runs the CLAP pass over every node; true when a node still answers -1.
@@ -113,7 +107,8 @@ void ForgetSideChainSource(const AudioChannelNode* source) {
 void ReportEngineError() {
   const OSErr error = gEngineError.load();
   if (error == noErr) return;
-  if (error == kErrorShownOnRequest && (gCurrentSection == nullptr || gCurrentSection->hasRecordTrack == 0)) {
+  // Dropped unless the current section asks for it.
+  if (error == kMsgReWireNotFound && (gCurrentSection == nullptr || gCurrentSection->hasRecordTrack == 0)) {
     gEngineError.store(0);
     return;
   }
@@ -164,7 +159,7 @@ void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick) {
       __atomic_store_n(&node->sends[0].destination, uint8_t(0), __ATOMIC_RELAXED);
       if (node->inputRecord != nullptr) node->hasRegions = 0;
     }
-    return DiskRingEmpty();
+    return !DiskRingBusy();
   });
 }
 
@@ -217,13 +212,16 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool) {
   FreeBufferPair(node->renderBuffers);
   FreeBufferPair(node->outputBuffers);
   // The render side skips automation while the flag is held; the list is
-  // let go only once it is free.
+  // let go once it is free, or once a device thread that hangs holding it
+  // has had its time.
   int32_t free = 0;
-  while (!node->automationBusy.compare_exchange_weak(free, 1)) {
+  const uint32_t stamp = TbTicks();
+  while (!node->automationBusy.compare_exchange_weak(free, 1) && TbTicks() - stamp < kAutomationWaitTicks) {
     free = 0;
     sched_yield();
   }
   node->automationList = 0;
+  ReleaseAutomationCopy(node);
   node->currentEvent = nullptr;
   node->loopStartEvent = nullptr;
   node->automationBusy.store(0);
@@ -292,24 +290,30 @@ OSErr RestartChannelNode(AudioChannelNode* node, int32_t mode, int64_t position)
   if (node->driver == nullptr || node->section == 0) return kErrParam;
   ConductorState walk{};
   const PositionRecord start{SamplesToClocks(&walk, position, float(node->rate)), position, float(node->rate)};
-  DrainAllWorkers();
-  const size_t halfBytes = size_t(node->bytesPerFrame) * node->framesPerBlock;
+  // Only this node stops: the rest of the song plays on, with its sends.
+  // Its reads still in the disk ring land before its buffers go.
+  node->finished.store(1);
+  gStopStamp = TbTicks();
+  WaitBounded(kDrainSeconds, [] { return !DiskRingBusy(); });
+  // Its output halves are stereo at the engine's sample size, whatever the
+  // stream's frame size: the device's blocks under way go out silent.
+  const size_t outputBytes = size_t(node->framesPerBlock) * 2 * size_t(node->sampleBits / 8);
   for (void* buffer : node->outputBuffers)
-    if (buffer != nullptr) std::memset(buffer, 0, halfBytes);
+    if (buffer != nullptr) std::memset(buffer, 0, outputBytes);
   SetDriverSubBlocks(0x10000);
-  DrainChannelNodes(kStopRelease, false, false);
   SetDriverSubBlocks(0);
   // The stream is set up afresh with buffers of its own: the drained node's
   // are let go first.
   FreeBufferPair(node->streamBuffers);
   FreeBufferPair(node->renderBuffers);
-  gEngineStateFlags.fetch_and(uint8_t(~kEngineStopping));
   const OSErr status = InitNodeStream(&start, node, node->driver, mode, start.tick, node->endTick, false);
   if (status == noErr) {
-    node->driver->bufferHalf = 1;
-    node->driver->sinkHalf = 1;
-    ++node->subBlocksPerBuffer;
-    node->subBlockRead = static_cast<uint8_t*>(node->streamBuffers[0]);
+    // The next block reads the first sub-block of buffer 0 (the walk steps
+    // the pointer before it reads), and the buffer's n sub-blocks are read
+    // before the switch, as after any other switch: the half keeps its size.
+    node->streamHalf = 0;
+    node->subBlockCountdown = int16_t(node->subBlocksPerBuffer + 2);
+    node->subBlockRead = static_cast<uint8_t*>(node->streamBuffers[0]) - node->subBlockStep;
   }
   gPositionOffset64.store(0);
   return status;

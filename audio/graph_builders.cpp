@@ -35,8 +35,6 @@ namespace {
 
 constexpr uint8_t kOutputBusSkipsPlugins = 0x40;
 constexpr uint32_t kStageBusSkippingPlugins = kStageFader | kStageSkipBusPlugins;
-// The track's output is switched off (its stage flags).
-constexpr uint8_t kStageOutputOff = 0x08;
 constexpr int32_t kFlagsCallerSelected = 0x01;
 
 AudioDriverOps* DriverForType(int32_t deviceType) {
@@ -143,7 +141,7 @@ OSErr BuildOutputNode(int32_t index, AudioDriverOps* given) {
 // output is switched off.
 uint32_t TrackStageFlags(const Track* track, int32_t outputIndex) {
   constexpr uint8_t kTrackStageBits = 0x1F;
-  uint32_t flags = track->playFlags & kTrackStageBits & uint8_t(~kStageOutputOff);
+  uint32_t flags = track->playFlags & kTrackStageBits & ~kStageOutputOff;
   const OutputChannel* output = outputIndex >= 0 ? GetOutputRecord(outputIndex) : nullptr;
   if (output != nullptr && (output->flags & kOutputMadeByInit) == 0) flags |= kStageOutputOff;
   return flags;

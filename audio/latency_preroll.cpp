@@ -120,13 +120,12 @@ int32_t PrerollNodeLatency(int32_t result, AudioChannelNode* node, int64_t block
   if (node->driver != nullptr) node->driver->bufferHalf = int32_t(blocksNeeded & 1);
   node->latencyDone += frames;
   // Rendered alone, and without moving the engine position.
-  AudioChannelNode* const clock = gClockNode;
+  AudioChannelNode* const clock = gClockNode.exchange(nullptr);
   AudioChannelNode* const next = node->next;
-  gClockNode = nullptr;
   node->next = nullptr;
   ProcessAudioBlock(node, nullptr, nullptr, nullptr, -1);
   node->next = next;
-  gClockNode = clock;
+  gClockNode.store(clock);
   return node->latencyDone < latency ? 0 : result;
 }
 

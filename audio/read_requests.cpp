@@ -106,7 +106,7 @@ OSErr SubmitRegionRead(const AudioRegion* region, DiskReadRequest* request, int3
     FreeReadRequest(request);
     return status;
   }
-  if ((region->flags & (kRegionGap | kRegionSilenced)) != 0) {
+  if ((region->flags & (kRegionGap | kRegionSilenced | kRegionOfflineForRun)) != 0) {
     std::memset(request->buffer, 0, size_t(bytes));
     FreeReadRequest(request);
     return noErr;

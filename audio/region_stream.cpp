@@ -61,7 +61,9 @@ int32_t CurrentIndex(const AudioChannelNode* node, const RegionView& view) {
   return index >= 0 && index < view.count ? int32_t(index) : -1;
 }
 
-bool PlaysZeros(const AudioRegion& region) { return (region.flags & (kRegionGap | kRegionSilenced)) != 0; }
+bool PlaysZeros(const AudioRegion& region) {
+  return (region.flags & (kRegionGap | kRegionSilenced | kRegionOfflineForRun)) != 0;
+}
 
 // Silence in the source's own format: unsigned 8-bit samples rest at 0x80.
 uint8_t SilenceByte(const AudioChannelNode* node) {
@@ -91,7 +93,10 @@ void SubmitPart(AudioChannelNode* node, AudioRegion* region, DiskReadRequest* re
     FreeReadRequest(request);
     return;
   }
-  SubmitRegionRead(region, request, int32_t(part), &node->conversion.halfHasData[half], half, worker, &node->fills);
+  // A read the worker's ring refused never comes: the retry path asks again.
+  const OSErr status =
+      SubmitRegionRead(region, request, int32_t(part), &node->conversion.halfHasData[half], half, worker, &node->fills);
+  if (status != noErr && (region->flags & kRegionInMemory) == 0) node->readFailed.store(1);
 }
 
 // The source frames a resampled half may read at most: its output's worth
@@ -286,7 +291,6 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
     }
     // A transport loop runs on past material that ends in an empty region.
     if (node->cycleLength > 0 && (PlaysZeros(last) || last.length == 0)) return 0;
-    last.flags |= kRegionLast;
     SetNodeRegion(node, &last);
     node->regionBytesLeft = 0;
     return 1;
@@ -345,8 +349,12 @@ HalfTarget TargetOf(AudioChannelNode* node, int32_t half) {
 // block by block): the fill starts again where the node now plays, in
 // either direction.
 void FollowJump(AudioChannelNode* node, int32_t half) {
-  const uint8_t fade = __atomic_load_n(&node->fadeState, __ATOMIC_RELAXED);
-  if (fade < kFadeIn1 || fade > kFadeSteady) return;
+  // The node fades back in after a jump (the fader stage takes 9 and 10 on
+  // to 11), and the fill after the fade-in ends it (11 back to 0).
+  uint8_t steady = kFadeSteady;
+  __atomic_compare_exchange_n(&node->fadeState, &steady, uint8_t(kFadeNone), false, __ATOMIC_RELAXED,
+                              __ATOMIC_RELAXED);
+  if (node->reseekPending.exchange(0, std::memory_order_acquire) == 0) return;
   SeekRegionStream(node, node->regionTable, node->playPosition, 0);
   node->halfRegionPosition[half] = node->playPosition;
   node->halfRegionPositionCopy[half] = node->playPosition;
@@ -362,6 +370,10 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
     return result;
   }
   FollowJump(node, half);
+  // The relocation window: the material this fill covers, at the node's
+  // rate; a relocation waits until the node plays past it.
+  node->relocationStart = node->halfRegionPosition[half];
+  node->relocationEnd = node->halfRegionPosition[half] + node->halfFrames;
   const HalfTarget target = TargetOf(node, half);
   uint8_t* const destination = target.buffer;
   const int64_t halfBytes = target.bytes;
@@ -452,7 +464,8 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   }
   if (node->bufferService != nullptr) {
     node->fills.servicePending[half].store(1);
-    RequestBufferService(node, &node->fills, half, worker);
+    // An unconverted half must not play: a refused service is retried.
+    if (RequestBufferService(node, &node->fills, half, worker) != noErr) node->readFailed.store(1);
   }
   return 0;
 }
@@ -521,7 +534,7 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   }
   if (node->bufferService != nullptr) {
     node->fills.servicePending[half].store(1);
-    RequestBufferService(node, &node->fills, half, RunningDiskWorker());
+    if (RequestBufferService(node, &node->fills, half, RunningDiskWorker()) != noErr) node->readFailed.store(1);
   }
   return 0;
 }
@@ -592,6 +605,7 @@ void ReleaseRegionMemory(AudioChannelData*, Handle table) {
   const RegionView view = ViewRegions(table);
   for (int32_t i = 0; i < view.count; ++i) {
     AudioRegion& region = view.first[i];
+    region.flags &= uint16_t(~kRegionOfflineForRun);
     if ((region.flags & kRegionInMemory) == 0) continue;
     region.flags &= uint16_t(~kRegionInMemory);
     if (region.memoryBlock != 0) TbHandleDispose(region.memoryBlock);
@@ -635,7 +649,7 @@ void PreloadShortRegions(Handle table) {
     if (PlaysZeros(region) || (region.flags & kRegionInMemory) != 0) continue;
     const AudioFileEntry* entry = AudioFileEntryAt(region.fileIndex);
     if (entry == nullptr || (entry->flags & kEntryLinkMissing) != 0 || entry->file == kNoNativeFile) {
-      region.flags |= kRegionSilenced;
+      region.flags |= kRegionOfflineForRun;
       continue;
     }
     const int64_t bytes = RegionBytes(region);
@@ -655,10 +669,13 @@ void PreloadShortRegions(Handle table) {
 
 // Waits until the half's reads and its service have run. The engine's
 // start-up waits here, never the audio thread; a disk worker that stops
-// answering ends the wait after kStartReadTicks.
+// answering ends the wait after kStartReadTicks, counted for the whole
+// start while one is open (StartReadDeadline), else for this half.
 constexpr uint32_t kStartReadTicks = 8 * 60;
+bool gStartReadsOpen = false;
+uint32_t gStartReadStamp = 0;
 bool WaitHalfFilled(const AudioChannelNode* node, int32_t half) {
-  const uint32_t start = TbTicks();
+  const uint32_t start = gStartReadsOpen ? gStartReadStamp : TbTicks();
   while (node->fills.completed[half].load() < node->fills.requested[half].load()) {
     if (TbTicks() - start > kStartReadTicks) return false;
     std::this_thread::yield();
@@ -672,6 +689,12 @@ void* AllocNodeBuffer(size_t bytes, OSErr* status) {
 }
 
 }  // namespace
+
+StartReadDeadline::StartReadDeadline() {
+  gStartReadsOpen = true;
+  gStartReadStamp = TbTicks();
+}
+StartReadDeadline::~StartReadDeadline() { gStartReadsOpen = false; }
 
 namespace {
 
@@ -888,6 +911,36 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   return status;
 }
 
+namespace {
+
+// Event times count frames at the rate the list was made for. A node at
+// another rate plays a copy of its own with the times scaled: the song's
+// list stays as stored however often it plays. Without memory for the copy
+// the node plays the stored list as it is.
+void UseScaledAutomationCopy(AudioChannelNode* node, double factor) {
+  Handle copy = 0;
+  if (TbHandleDuplicate(node->automationList, &copy) != noErr) return;
+  int32_t bytes = 0;
+  auto* events = static_cast<AutomationEvent*>(TbHandleDerefSized(copy, &bytes));
+  const int32_t count = events != nullptr ? bytes / kAutomationEventSize : 0;
+  for (int32_t i = 0; i < count && events[i].time != kAutomationEnd; ++i) {
+    const double scaled = std::floor(double(events[i].time) * factor);
+    events[i].time = uint32_t(std::min(scaled, double(kAutomationEnd - 1)));
+  }
+  ReleaseAutomationCopy(node);
+  node->automationCopy = copy;
+  node->automationList = copy;
+}
+
+}  // namespace
+
+void ReleaseAutomationCopy(AudioChannelNode* node) {
+  if (node->automationCopy == 0) return;
+  TbHandleUnlock(node->automationCopy);
+  TbHandleDispose(node->automationCopy);
+  node->automationCopy = 0;
+}
+
 void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t startTick, int32_t endTick,
                     PositionRecord* positions, double rate, bool firstRun) {
   const double driverRate = driver != nullptr ? double(driver->sampleRate) : 0.0;
@@ -900,18 +953,13 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
   OutputLevel output = ReadOutputLevel(node);
   int32_t level = output.level;
   int16_t pan = output.pan;
+  if (node->automationList != 0 && node->automationList != node->automationCopy && rate > 0.0 &&
+      driverRate > 0.0 && rate != driverRate) {
+    UseScaledAutomationCopy(node, driverRate / rate);
+  }
   const Handle list = node->automationList;
   if (list != 0) {
     TbHandleLock(list);
-    int32_t bytes = 0;
-    auto* events = static_cast<AutomationEvent*>(TbHandleDerefSized(list, &bytes));
-    // Event times count frames at the rate the list was made for.
-    if (events != nullptr && rate > 0.0 && driverRate > 0.0 && rate != driverRate) {
-      const int32_t count = bytes / kAutomationEventSize;
-      for (int32_t i = 0; i < count && events[i].time != kAutomationEnd; ++i) {
-        events[i].time = uint32_t(double(events[i].time) * driverRate / rate);
-      }
-    }
     int32_t sendLevels[kNodeSendCount];
     int32_t sendPans[kNodeSendCount];
     AutomationEvent* current = CollectConductorStateAt(start, &level, list, &pan, sendLevels, sendPans, node);

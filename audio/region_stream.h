@@ -40,6 +40,16 @@ enum StreamState : uint8_t {
 // fills the halves through the node's buffer service, not the region walk.
 constexpr int16_t kReaderOpening = 2;
 
+// While one lives, the first halves of every node started wait for the
+// disk under one deadline: a disk worker that stops answering ends the
+// whole engine start in bounded time, however many nodes it has.
+struct StartReadDeadline {
+  StartReadDeadline();
+  ~StartReadDeadline();
+  StartReadDeadline(const StartReadDeadline&) = delete;
+  StartReadDeadline& operator=(const StartReadDeadline&) = delete;
+};
+
 // Sets up the node's stream for a run from the start tick: reader, buffers,
 // start region, levels and the first two halves. 0, -50 for a track with
 // neither regions nor automation, 72 for a source that does not match the
@@ -73,6 +83,9 @@ int32_t FetchStream(AudioChannelNode* node, int32_t half, WorkerNode* serviceWor
 // start of a run.
 void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t startTick, int32_t endTick,
                     PositionRecord* positions, double rate, bool firstRun);
+// Frees the node's own copy of its automation list (made when the node's
+// rate differs from the driver's), at the node's release.
+void ReleaseAutomationCopy(AudioChannelNode* node);
 void AttachRegionsToNode(AudioChannelNode* node, Handle section);
 // Makes the node's track the current track (the dummy track when it has none).
 void SelectNodeTrack(AudioChannelNode* node);

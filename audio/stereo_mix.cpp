@@ -1,4 +1,5 @@
 // The stereo mixing primitives every node ends its block with.
+#include "platform/time.h"
 #include "audio/stereo_mix.h"
 
 #include <algorithm>
@@ -160,13 +161,16 @@ void MixStereoInt16Gain(const int16_t* source, int16_t* destination, int32_t fra
   }
 }
 
-void WaitNodeStreamLock(AudioChannelNode* node) {
+bool WaitNodeStreamLock(AudioChannelNode* node) {
   // The holder only re-primes one node's stream state: spinning costs less
-  // than sleeping would.
+  // than sleeping would. A holder that never lets go ends the wait.
+  const uint32_t stamp = TbTicks();
   int32_t free = 0;
   while (!node->streamSpin.compare_exchange_weak(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+    if (TbTicks() - stamp > kStreamLockWaitTicks) return false;
     free = 0;
   }
   node->streamSpin.store(0, std::memory_order_release);
   node->pendingServices.store(0);
+  return true;
 }

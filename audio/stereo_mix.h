@@ -39,5 +39,7 @@ void MixStereoInt16Gain(const int16_t* source, int16_t* destination, int32_t fra
 struct AudioChannelNode;
 // Waits until the node's stream spin flag is free (taking it and handing it
 // back at once) and clears its pending-service count: a live re-sync of a
-// playing track calls it before it primes the node again.
-void WaitNodeStreamLock(AudioChannelNode* node);
+// playing track calls it before it primes the node again. False, with
+// nothing cleared, when the holder kept it for kStreamLockWaitTicks.
+constexpr uint32_t kStreamLockWaitTicks = 30;
+bool WaitNodeStreamLock(AudioChannelNode* node);

@@ -160,7 +160,8 @@ int64_t WrapReadPosition(AudioChannelNode* node, int32_t half, uint32_t offsetLo
 }
 
 bool SecondsElapsed(int32_t n) {
-  const double started = gClockNode != nullptr ? gClockNode->startTimeStamps[0] : 0.0;
+  const AudioChannelNode* clock = gClockNode.load();
+  const double started = clock != nullptr ? clock->startTimeStamps[0] : 0.0;
   return double(TimeMicroseconds()) * 1e-6 - started >= double(n);
 }
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <thread>
 
+#include "audio/channel_node.h"
 #include "audio/disk_read_request.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
@@ -23,6 +24,10 @@ uint8_t gMixCoreCount = 0;
 std::atomic<int32_t> gMixCountdown{-1};
 Event* gRenderDoneEvent = nullptr;
 uint8_t gAudioPriorityPreference = 0;
+
+static_assert((kDiskWorkerRingSize & (kDiskWorkerRingSize - 1)) == 0, "the ring's index wraps by mask");
+static_assert(kDiskWorkerRingSize - 1 >= 2 * kTrackNodeLimit + kReadRequestCount + 16,
+              "a block where every node posts a read and a service fits the disk ring");
 
 namespace {
 // Guards gWorkerList: starts link, ending threads unlink, DrainAllWorkers

@@ -30,7 +30,11 @@ enum WorkerCommandCode : int32_t {
   kWorkerReloadBlockFrames = 10,
 };
 
-constexpr int32_t kDiskWorkerRingSize = 512;
+// Every track node may post a read and a buffer service in the same block,
+// with every read request of the pool under way besides: the disk ring
+// holds them all with room to spare (a power of two: its index wraps by
+// mask; the bound is checked where the node limit is known).
+constexpr int32_t kDiskWorkerRingSize = 1024;
 constexpr int32_t kCoreWorkerRingSize = 16;  // mixing cores and the driver helper
 constexpr int32_t kDiskWorkerTimeoutSeconds = 8;
 constexpr int32_t kCoreWorkerTimeoutSeconds = 30;

@@ -30,12 +30,13 @@ constexpr uint16_t kInsertedBytesFrom = 880;
 constexpr int32_t kInsertedBytesAt = 48;
 constexpr int32_t kInsertedBytes = 22;
 
-// A region's preloaded samples live only while a song plays: a handle and
-// flag in a file would send the engine copying from a block that is not
-// there.
+// A region's preloaded samples and its offline mark live only while a song
+// plays: a handle and flag in a file would send the engine copying from a
+// block that is not there, or keep the region silent for good.
 void ForgetPreloadedSamples(uint8_t* region) {
   StoreField<Handle>(region, kRegionMemoryBlock, 0);
-  StoreField<uint16_t>(region, kRegionFlags, LoadField<uint16_t>(region, kRegionFlags) & uint16_t(~kRegionInMemory));
+  StoreField<uint16_t>(region, kRegionFlags,
+                       LoadField<uint16_t>(region, kRegionFlags) & uint16_t(~(kRegionInMemory | kRegionOfflineForRun)));
 }
 
 // A damaged rate must not reach an out-of-range float conversion.

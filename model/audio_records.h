@@ -162,6 +162,10 @@ constexpr uint16_t kRegionOwnFile = 0x0008;
 constexpr uint16_t kRegionSilenced = 0x0010;
 constexpr uint16_t kRegionEndMarker = 0x0020;
 constexpr uint16_t kRegionInMemory = 0x0040;  // short regions preloaded for playback
+// Plays silence for one run because its file was offline at the start; the
+// run's release clears it, so the song plays the region again once the
+// file is back. Never stored.
+constexpr uint16_t kRegionOfflineForRun = 0x0080;
 constexpr uint16_t kRegionLoop = 0x0100;
 constexpr uint16_t kRegionWave = 0x0200;
 

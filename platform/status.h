@@ -50,6 +50,8 @@ constexpr OSErr kErrAudioCompressed = -2114;  // audio data the sample layer can
 constexpr OSErr kErrRecordTooShort = -5004;
 constexpr OSErr kErrRecordBadSize = -5005;
 constexpr OSErr kErrStoredRecordShort = -4940;
+// An audio driver's device did not open as set up; the driver is usable.
+constexpr OSErr kErrDriverDeviceNotOpen = -23456;
 constexpr OSErr kErrNotHandled = -9874;  // nothing took the key or message; shows nothing
 
 // A cancel in a dialog and a stop in the progress window both end an
@@ -91,6 +93,7 @@ constexpr OSErr kMsgSeveralDevices = 70;         // "Warning! Multiple Audio Dev
 constexpr OSErr kMsgNoMaterial = 111;            // "No Data Error!"
 constexpr OSErr kMsgTooManyNodes = 116;          // "Maximum number of audio tracks/outputs exceeded. ..."
 constexpr OSErr kMsgAudioDeviceMissing = 121;    // "Audio is being routed to an audio device that does not exist ..."
+constexpr OSErr kMsgReWireNotFound = 106;        // "ReWire Error Not Found." (shown when the section asks)
 constexpr OSErr kMsgNoConverter = 105;            // "The component required to do the file conversion is not installed."
 constexpr OSErr kMsgAudioFileChanged = 113;       // "A referenced audio file has been changed. ..."
 constexpr OSErr kMsgPlayProcedureOverflow = 125;  // "PushPlayProcedure Logic Error."

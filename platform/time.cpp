@@ -74,6 +74,8 @@ uint64_t TimeMicroseconds() {
   return MonotonicMicroseconds() - ProcessStart();
 }
 
+uint64_t TimeRealMicroseconds() { return MonotonicMicroseconds(); }
+
 uint32_t TimeMilliseconds() { return uint32_t(TimeMicroseconds() / 1000u); }
 
 void TimeSleepMilliseconds(uint32_t ms) { SleepMicroseconds(uint64_t(ms) * 1000u); }

@@ -10,6 +10,9 @@ void TbDelayTicks(uint32_t ticks, uint32_t* endTicks);
 
 uint64_t TimeMicroseconds();                   // monotonic
 uint32_t TimeMilliseconds();                   // monotonic, wraps like a Win32 tick count
+// The real monotonic clock, never the virtual one, and free of locks: the
+// bound of a wait on a real-time thread.
+uint64_t TimeRealMicroseconds();
 void TimeSleepMilliseconds(uint32_t ms);
 
 void TimeUseVirtualClock(bool on);             // the virtual clock starts at 0

@@ -3,12 +3,14 @@
 // A live re-sync waits for a node's stream lock the same way.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "audio/channel_node.h"
 #include "audio/stereo_mix.h"
+#include "platform/time.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ TEST(NodeStreamLock, AReSyncWaitsForTheHolderThenClearsPendingServices) {
   auto node = std::make_unique<AudioChannelNode>();
   ClearChannelNode(node.get());
   node->pendingServices.store(3);
-  WaitNodeStreamLock(node.get());
+  EXPECT_TRUE(WaitNodeStreamLock(node.get()));
   EXPECT_EQ(node->pendingServices.load(), 0);
   EXPECT_EQ(node->streamSpin.load(), 0);
 
@@ -61,11 +63,38 @@ TEST(NodeStreamLock, AReSyncWaitsForTheHolderThenClearsPendingServices) {
     node->streamSpin.store(0, std::memory_order_release);
   });
   waiting.store(true);
-  WaitNodeStreamLock(node.get());
+  EXPECT_TRUE(WaitNodeStreamLock(node.get()));
   EXPECT_EQ(writtenUnderLock, 7);
   EXPECT_EQ(node->pendingServices.load(), 0);
   EXPECT_EQ(node->streamSpin.load(), 0);
   holder.join();
+}
+
+// A holder that never lets go: the wait ends after its bound (on the
+// virtual clock) and leaves the pending services alone.
+TEST(NodeStreamLock, AHolderThatNeverLetsGoEndsTheWait) {
+  auto node = std::make_unique<AudioChannelNode>();
+  ClearChannelNode(node.get());
+  node->streamSpin.store(1);
+  node->pendingServices.store(2);
+  TimeUseVirtualClock(true);
+  std::atomic<bool> done{false};
+  bool taken = true;
+  std::thread waiter([&] {
+    taken = WaitNodeStreamLock(node.get());
+    done.store(true);
+  });
+  uint64_t advanced = 0;
+  for (; !done.load() && advanced < 10000000; advanced += 1000) {
+    TimeAdvanceVirtual(1000);
+    std::this_thread::yield();
+  }
+  waiter.join();
+  TimeUseVirtualClock(false);
+  EXPECT_FALSE(taken);
+  EXPECT_GE(advanced, uint64_t(kStreamLockWaitTicks) * 1000000 / 60 - 20000) << "ended before its bound";
+  EXPECT_EQ(node->pendingServices.load(), 2);
+  EXPECT_EQ(node->streamSpin.load(), 1) << "the holder's flag stays";
 }
 
 }  // namespace

@@ -279,14 +279,15 @@ TEST_F(FaderStageTest, LatencyCountdownHoldsThePosition) {
 }
 
 TEST_F(FaderStageTest, FadeStatesShapeTheBlock) {
-  // Fading back in after a relocation (9 to 11) advances with the stream's
-  // fills, not with the blocks.
+  // Fading back in after a relocation: the stage takes 9 and 10 on to 11,
+  // and leaves 11 to the stream's next fill.
   const int32_t frames = 8;
   const std::vector<int16_t> source(frames * 2, 800);
   const struct {
     uint8_t state, next;
     bool signal;
-  } cases[] = {{kFadeOutToEnd, kFadeEnded, true}, {kFadeIn1, kFadeIn1, true}, {kFadeCut, kFadeEnded, false},
+  } cases[] = {{kFadeOutToEnd, kFadeEnded, true}, {kFadeIn1, kFadeSteady, true},  {kFadeIn2, kFadeSteady, true},
+               {kFadeSteady, kFadeSteady, true},  {kFadeCut, kFadeEnded, false},
                {kFadeSilent1, kFadeSilent2, false}, {kFadeEnded, kFadeEnded, false}};
   for (const auto& c : cases) {
     TestNode node(frames, 16);
@@ -452,6 +453,25 @@ TEST_F(FaderStageTest, SendAutomationChangesTheNamedSendOnly) {
   EXPECT_EQ(node->sends[0].pan, 127);
   EXPECT_EQ(node->sends[0].leftGain, g.left);
   EXPECT_EQ(node->sends[0].rightGain, g.right);
+}
+
+// A level event moves the level unless the track's level is locked or its
+// output is switched off (which plays at level 0 whatever the automation).
+// The two meanings have bits of their own: a switched-off output is not a
+// locked one, and the reverse.
+TEST_F(FaderStageTest, LevelEventsFollowTheOutputSwitch) {
+  const struct {
+    uint32_t flags;
+    bool follows;
+  } cases[] = {{kStageFader, true}, {kStageFader | kStageOutputOff, false}};
+  for (const auto& c : cases) {
+    TestNode node(8, 16);
+    node->stageFlags = c.flags;
+    node->level = 0;
+    AutomationEvent level{0, 0.0f, 0x2000, 0, kAutomationVolume, 0, 0};
+    ApplyAutomationEvent(&level, node.get(), 8);
+    EXPECT_EQ(node->level, c.follows ? 0x2000 : 0) << std::hex << c.flags;
+  }
 }
 
 }  // namespace

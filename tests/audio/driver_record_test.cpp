@@ -122,7 +122,7 @@ TEST_F(DriverRecord, RegistrationCases) {
     bool setup;
     int32_t activeCount, pairAfter;
   } cases[] = {
-      {"device not open still active, setup opens", kDriverDeviceNotOpen, -1, "\x01" "X", 4, 2, 0, 0, true, 1, 0},
+      {"device not open still active, setup opens", kErrDriverDeviceNotOpen, -1, "\x01" "X", 4, 2, 0, 0, true, 1, 0},
       {"an unusable driver stays out", -1, 0, "\x01" "X", 4, 2, 1, 0, false, 1, 1},
       {"no saved name opens the setup", 0, -1, "", 4, 2, 2, 0, true, 1, 2},
       {"saved pair beyond the device: the default pair", 0, -1, "\x01" "X", 4, 2, 9, 3, false, 1, 3},
@@ -229,12 +229,15 @@ TEST_F(DriverRecord, PrepareForTheFirstNodeOnly) {
 
 TEST_F(DriverRecord, PairBitsFromTheTableOrTheRecord) {
   uint8_t table[3] = {16, 24, 32};
-  wave_.sampleBits = 16;
-  EXPECT_EQ(DriverPairBits(&wave_, 2), 16);
+  gFakes[1].pairs = 3;
+  wave_.sampleBits = 20;
+  EXPECT_EQ(DriverPairBits(&wave_, 2), 20);
   wave_.pairBits = table;
   EXPECT_EQ(DriverPairBits(&wave_, 0), 16);
   EXPECT_EQ(DriverPairBits(&wave_, 1), 24);
   EXPECT_EQ(DriverPairBits(&wave_, 2), 32);
+  // A stored port past the device's pairs (the table's end): the record's size.
+  for (int32_t pair : {3, 200, -1}) EXPECT_EQ(DriverPairBits(&wave_, pair), 20) << pair;
 }
 
 TEST_F(DriverRecord, TestHookStandsInForWindowsAudio) {

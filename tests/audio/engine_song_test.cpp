@@ -4,16 +4,23 @@
 // and the 16-bit engine and for several block lengths.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "audio/audio_time.h"
+#include "audio/block_processing.h"
+#include "audio/engine_start.h"
+#include "audio/fader_stage.h"
 #include "model/event_list.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/subsection_refs.h"
 #include "model/track_records.h"
+
 #include "tests/audio/engine_song.h"
 
 namespace {
@@ -398,6 +405,116 @@ TEST_F(EngineSongPlay, ATrackInASubsectionAtBar2SoundsFromBar2) {
     EXPECT_FALSE(Silent(want, leadIn, frames));
     EXPECT_EQ(FirstDifference(c, want, leadIn, frames, 1e-5), "");
   }
+}
+
+// A jump in the middle of the song, asked for as the user interface asks
+// (the song position moves, then the playing tracks relocate): the track
+// fades back in once and then plays on from its new place, and its fade
+// state is back at 0 within two halves. B's left channel is a ramp that
+// differs from frame to frame, so a stream that lags or re-seeks at every
+// refill shows.
+TEST_F(EngineSongPlay, JumpMidSongPlaysOnFromTheNewPlace) {
+  constexpr int32_t kBlock = 256;
+  constexpr int64_t kJump = 30000;
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+  StepCaptureBlocks(40);
+  AudioChannelNode* node = nullptr;
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    if (gTrackNodes[i] != nullptr && gTrackNodes[i]->trackIndex == kTrackB) node = gTrackNodes[i];
+  }
+  ASSERT_NE(node, nullptr);
+  const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
+  gPositionOffset64.fetch_add(kJump);
+  std::atomic<bool> done{false};
+  std::thread ui([&] {
+    RequestTrackNodeRestart();
+    done.store(true);
+  });
+  while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
+  // The node relocates when its buffer next switches, at the latest a half on.
+  const int32_t halfBlocks = node->subBlocksPerBuffer;
+  for (int32_t b = 0; b < 2 * halfBlocks + 8 && gRestartPending.load() != kRestartNone; ++b) StepCaptureBlocks(1);
+  ui.join();
+  ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
+  const int64_t relocatedAt = gCaptureDevice.capturedFrames.load();
+  int64_t zeroAt = -1;
+  for (int32_t b = 0; b < 3 * halfBlocks + 8 && zeroAt < 0; ++b) {
+    StepCaptureBlocks(1);
+    if (__atomic_load_n(&node->fadeState, __ATOMIC_RELAXED) == kFadeNone) zeroAt = gCaptureDevice.capturedFrames.load();
+  }
+  ASSERT_GE(zeroAt, 0) << "the fade state never came back to 0";
+  EXPECT_LE(zeroAt - relocatedAt, 2 * halfFrames) << "fade state 0 only after " << zeroAt - relocatedAt << " frames";
+  while (gCaptureDevice.capturedFrames.load() < relocatedAt + 3 * halfFrames) StepCaptureBlocks(1);
+  const int64_t end = gCaptureDevice.capturedFrames.load();
+  // From the second half after the relocation on, the track plays on from
+  // the new place without a break: capture frame f is song frame f + kJump,
+  // less a half when the node took the relocation at its own switch (that
+  // refill plays one half later). The same shift holds for every frame.
+  const FixtureReference& ref = Reference();
+  const int64_t settled = relocatedAt + 2 * halfFrames;
+  const auto mismatches = [&](int64_t shift) {
+    int64_t count = 0;
+    for (int64_t f = settled; f < end; ++f) {
+      count += std::fabs(CapturedSample(kTrackB, f, 0) - ref.pairs[kTrackB].left[size_t(f + shift)]) > 1e-6 ? 1 : 0;
+    }
+    return count;
+  };
+  const int64_t atJump = mismatches(kJump);
+  const int64_t aHalfLate = mismatches(kJump - halfFrames);
+  EXPECT_TRUE(atJump == 0 || aHalfLate == 0)
+      << "of " << end - settled << " frames from " << settled << ", " << atJump
+      << " differ from the song at the jump's place and " << aHalfLate << " from it a half later";
+  StopPlaying();
+}
+
+// One node of the playing song restarted at a new place, as the MIDI side
+// re-syncs a track: the other tracks play on untouched, and this one plays
+// from its new place, every sub-block of its halves once, for three halves
+// (ASan sees a read past a half).
+TEST_F(EngineSongPlay, RestartOfOneNodeLeavesTheOthersPlaying) {
+  constexpr int32_t kBlock = 256;
+  constexpr int64_t kNewPlace = 200000;
+  InstallCapture(kBlock, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+  StepCaptureBlocks(20);
+  AudioChannelNode* node = nullptr;
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    if (gTrackNodes[i] != nullptr && gTrackNodes[i]->trackIndex == kTrackC) node = gTrackNodes[i];
+  }
+  ASSERT_NE(node, nullptr);
+  const int64_t restartAt = gCaptureDevice.capturedFrames.load();
+  ASSERT_EQ(RestartChannelNode(node, kEngineModePlay, kNewPlace), noErr);
+  const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
+  const int64_t end = restartAt + 3 * halfFrames;
+  ASSERT_LT(end, kSongFrames - kNewPlace + restartAt);
+  while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
+  EXPECT_EQ(gEngineError.load(), 0);
+  const FixtureReference& ref = Reference();
+  const auto firstDifference = [&](int32_t pair, int64_t shift, int64_t from) -> int64_t {
+    for (int64_t f = from; f < end; ++f) {
+      for (int32_t c = 0; c < 2; ++c) {
+        const double want = (c == 0 ? ref.pairs[pair].left : ref.pairs[pair].right)[size_t(f + shift)];
+        if (std::fabs(CapturedSample(pair, f, c) - want) > 1e-6) return f;
+      }
+    }
+    return -1;
+  };
+  // The restarted node's output buffers were cleared: the two blocks the
+  // device still had under way are silent, then the new place follows.
+  const int64_t newFrom = restartAt + 2 * kBlock;
+  for (int64_t f = restartAt; f < newFrom; ++f) {
+    ASSERT_EQ(CapturedSample(kTrackC, f, 0), 0.0f) << "frame " << f;
+  }
+  EXPECT_EQ(firstDifference(kTrackC, kNewPlace - newFrom, newFrom), -1) << "the restarted track";
+  for (int32_t pair : {kTrackB, kTrackD}) {
+    EXPECT_EQ(firstDifference(pair, 0, restartAt), -1) << "track " << pair << " played on";
+  }
+  StopPlaying();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "audiofiles/record_files.h"
 #include "audiofiles/sample_formats.h"
 #include "core/message_journal.h"
+#include "docs/automation_list.h"
 #include "midi/clock/transport_state.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
@@ -64,7 +65,7 @@ TEST_F(EngineStart, StartPauseAndStop) {
   EXPECT_EQ(gEngineMode.load(), 2);
   EXPECT_EQ(gTrackNodeCount, kTracks);
   ASSERT_NE(driver_.nodeList, nullptr);
-  EXPECT_EQ(gClockNode, driver_.nodeList) << "the first node of the first driver moves the engine position";
+  EXPECT_EQ(gClockNode.load(), driver_.nodeList) << "the first node of the first driver moves the engine position";
   EXPECT_DOUBLE_EQ(gMsPerFrame, 1000.0 / 48000.0);
   EXPECT_EQ(gGraphDriverCalls.prepared, 1);
   EXPECT_EQ(gGraphDriverCalls.preparedHead, driver_.nodeList);
@@ -87,7 +88,7 @@ TEST_F(EngineStart, StartPauseAndStop) {
   EXPECT_EQ(gGraphDriverCalls.stopModes, (std::vector<int32_t>{kStopPause, kStopRelease}));
   EXPECT_EQ(gEngineRunning.load(), 0);
   EXPECT_EQ(driver_.nodeList, nullptr);
-  EXPECT_EQ(gClockNode, nullptr);
+  EXPECT_EQ(gClockNode.load(), nullptr);
   ASSERT_NE(gScratchRows, nullptr);
   EXPECT_EQ(gScratchRows->Rows()[0], nullptr) << "the scratch rows are freed";
   for (AudioChannelNode* bus : gChannelNodes) EXPECT_EQ(bus, nullptr);
@@ -217,20 +218,24 @@ TEST_F(EngineStart, ARestartedNodeReadsAgainFromItsNewPlace) {
   GiveTracksRegions(2);
   ASSERT_EQ(Start(), noErr);
   AudioChannelNode* node = gTrackNodes[0];
-  const size_t halfBytes = size_t(node->bytesPerFrame) * node->framesPerBlock;
+  // The output halves: stereo at the engine's sample size.
+  const size_t halfBytes = size_t(node->framesPerBlock) * 2 * size_t(node->sampleBits / 8);
   for (void* buffer : node->outputBuffers) {
     ASSERT_NE(buffer, nullptr);
     std::memset(buffer, 0x5A, halfBytes);
   }
   gPositionOffset64.store(12345);
+  driver_.bufferHalf = 0;
+  driver_.sinkHalf = 0;
   const int16_t subBlocks = node->subBlocksPerBuffer;
   EXPECT_EQ(RestartChannelNode(node, kEngineModePlay, 48000), noErr);
   for (void* buffer : node->outputBuffers)
     for (size_t i = 0; i < halfBytes; ++i) ASSERT_EQ(static_cast<uint8_t*>(buffer)[i], 0) << i;
-  EXPECT_EQ(driver_.bufferHalf, 1);
-  EXPECT_EQ(driver_.sinkHalf, 1);
-  EXPECT_EQ(node->subBlocksPerBuffer, subBlocks + 1);
-  EXPECT_EQ(node->subBlockRead, node->streamBuffers[0]);
+  EXPECT_EQ(driver_.bufferHalf, 0) << "the device's other nodes play on in step";
+  EXPECT_EQ(driver_.sinkHalf, 0);
+  EXPECT_EQ(node->subBlocksPerBuffer, subBlocks) << "the half keeps its size for the rest of the run";
+  EXPECT_EQ(node->subBlockCountdown, subBlocks + 2);
+  EXPECT_EQ(node->subBlockRead + node->subBlockStep, node->streamBuffers[0]) << "the next block reads sub-block 0";
   EXPECT_EQ(gPositionOffset64.load(), 0);
 
   AudioChannelNode loose{};
@@ -249,6 +254,39 @@ TEST_F(EngineStart, ARecordPassEndsItsBusses) {
     EXPECT_EQ(gChannelNodes[d]->finished.load(), 1) << d;
     EXPECT_EQ(gChannelNodes[d]->outputBuffers[0], nullptr) << d;
   }
+}
+
+// A node whose rate differs from the driver's plays its automation at the
+// driver's rate from a copy of its own: run after run the song's stored list
+// stays byte for byte as it was, and the node's event lands at the same
+// frame each time.
+TEST_F(EngineStart, AutomationAtAnotherRateLeavesTheStoredListAlone) {
+  MakeDriverOutputs(2, 0);
+  GiveTracksRegions(2);
+  AutomationEvent event{};
+  event.time = 44100;
+  event.volume = 0x4000;
+  event.kind = kAutomationVolume;
+  AutomationEvent end{};
+  end.time = kAutomationEnd;
+  const AutomationEvent stored[2] = {event, end};
+  Handle list = 0;
+  ASSERT_EQ(TbHandleFromBytes(stored, &list, int32_t(sizeof stored)), noErr);
+  for (int32_t run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run + 1));
+    ASSERT_EQ(Start(), noErr);
+    AudioChannelNode* node = gTrackNodes[0];
+    node->automationList = list;
+    PositionRecord positions{1, 0, 0.0f};
+    InitNodeLevels(node, &driver_, 1, 3841, &positions, 44100.0, true);
+    ASSERT_NE(node->automationList, list) << "the node plays a copy";
+    const auto* played = static_cast<const AutomationEvent*>(TbHandleDeref(node->automationList));
+    EXPECT_EQ(played[0].time, 48000u) << "one second at the driver's 48 kHz";
+    EXPECT_EQ(played[1].time, kAutomationEnd);
+    StopAudioEngine(kStopRelease, false);
+    EXPECT_EQ(std::memcmp(TbHandleDeref(list), stored, sizeof stored), 0) << "the stored list changed";
+  }
+  TbHandleDispose(list);
 }
 
 }  // namespace

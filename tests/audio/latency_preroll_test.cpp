@@ -106,7 +106,7 @@ TEST_F(Preroll, ANodeRenderedAheadLeavesTheEnginePositionAlone) {
   Call();
   Call();
   Call();
-  EXPECT_EQ(gClockNode, a);
+  EXPECT_EQ(gClockNode.load(), a);
   EXPECT_EQ(gPositionOffset64.load(), 0);
   EXPECT_EQ(a->next, nullptr);
   EXPECT_EQ(a->subBlockCountdown, kSubBlocks - 1) << "the block ahead read one sub-block";

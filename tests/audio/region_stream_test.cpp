@@ -12,10 +12,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "audio/block_processing.h"
 #include "audio/channel_node.h"
 #include "audio/disk_read_request.h"
 #include "audio/driver_record.h"
@@ -163,7 +164,8 @@ class RegionStream : public ::testing::Test {
   // Sets the node up for a run as the engine start does, on a driver of
   // the rate, sample size and block length, with halves of the playback
   // buffer bytes; the file is 16-bit mono at its own rate.
-  OSErr StartNode(float fileRate, float deviceRate, uint8_t deviceBits, int32_t blockFrames, int32_t bufferBytes) {
+  OSErr StartNode(float fileRate, float deviceRate, uint8_t deviceBits, int32_t blockFrames, int32_t bufferBytes,
+                  bool preload = false) {
     data_ = AudioChannelData{};
     data_.sampleRate = fileRate;
     data_.format.code = kSampleSowt;
@@ -182,7 +184,7 @@ class RegionStream : public ::testing::Test {
     const PositionRecord start{1, 0, 0.0f};
     const int32_t savedBufferBytes = gPlaybackBufferBytes;
     gPlaybackBufferBytes = bufferBytes;
-    const OSErr status = InitNodeStream(&start, node_.get(), &driver_, 0, 1, 1000, false);
+    const OSErr status = InitNodeStream(&start, node_.get(), &driver_, 0, 1, 1000, preload);
     gPlaybackBufferBytes = savedBufferBytes;
     started_ = true;
     return status;
@@ -313,19 +315,25 @@ TEST_F(RegionStream, FillAfterAJumpStartsWhereTheNodePlays) {
   Play(0, 2);
   node_->playPosition = 3000;
   node_->fadeState = kFadeIn1;
+  node_->reseekPending.store(1);
   ASSERT_EQ(FetchStreamBlock(node_.get(), 0, nullptr, nullptr), 0);
   EXPECT_EQ(halves_[0], Expected({{3000, 64}}));
   EXPECT_EQ(node_->halfRegionPosition[0], 3000);
-  node_->fadeState = kFadeNone;
+  EXPECT_EQ(node_->fadeState, kFadeIn1) << "the fade-in is the fader stage's to end";
+  // The stage faded in (11): the next fill goes on from there, not from the
+  // play position again, and ends the fade.
+  node_->fadeState = kFadeSteady;
   ASSERT_EQ(FetchStreamBlock(node_.get(), 1, nullptr, nullptr), 0);
   EXPECT_EQ(halves_[1], Expected({{3064, 64}}));
   EXPECT_EQ(node_->halfRegionPosition[1], 3064);
+  EXPECT_EQ(node_->fadeState, kFadeNone);
 
   // Played backwards, the fill after the jump holds the frames below the
   // node's new place, and the next goes on down from there.
   node_->backward = 1;
   node_->playPosition = 2000;
   node_->fadeState = kFadeIn1;
+  node_->reseekPending.store(1);
   ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 0), 0);
   EXPECT_EQ(halves_[0], Expected({{1936, 64}}));
   EXPECT_EQ(node_->halfRegionPosition[0], 2000);
@@ -333,6 +341,102 @@ TEST_F(RegionStream, FillAfterAJumpStartsWhereTheNodePlays) {
   ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 1), 0);
   EXPECT_EQ(halves_[1], Expected({{1872, 64}}));
   EXPECT_EQ(node_->halfRegionPosition[1], 1936);
+}
+
+// A disk worker whose ring is full refuses the posts of a fill, the read's
+// or the buffer service's: the node marks its read failed, so the retry
+// path asks again instead of playing a half never read or never converted.
+std::atomic<bool> gRingHeld{true};
+void HeldWorker(WorkerNode* node) {
+  while (gRingHeld.load()) std::this_thread::yield();
+  WorkerThreadMain(node);
+}
+OSErr NeverRunService(AudioChannelNode*, int32_t, void*, uint8_t*) { return noErr; }
+
+TEST_F(RegionStream, AFullDiskRingFailsTheFillForARetry) {
+  const struct {
+    const char* what;
+    uint16_t flags;
+    bool service;
+  } cases[] = {{"a disk read", 0, false}, {"a buffer service after a copy from memory", kRegionInMemory, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gRingHeld.store(true);
+    WorkerNode worker;
+    ASSERT_EQ(StartWorkerThread(kCoreWorkerRingSize, &worker, HeldWorker, 30), noErr);
+    worker.flags.store(kWorkerFullRingNotAnError);
+    for (int32_t i = 0; i < kCoreWorkerRingSize - 1; ++i) {
+      ASSERT_EQ(PostWorkerCommand(nullptr, kWorkerIdle, &worker), noErr);
+    }
+    if (table_ != 0) {
+      ReleaseRegionMemory(nullptr, table_);
+      TbHandleDispose(table_);
+    }
+    MakeTable({{1000, 0, c.flags}});
+    PrepareNode(64);
+    if (c.service) node_->bufferService = NeverRunService;
+    node_->halfRegionPosition[1] = -64;
+    ASSERT_EQ(SeekRegionStream(node_.get(), table_, 0, 0), 0);
+    EXPECT_EQ(FetchStreamBlock(node_.get(), 0, &worker, &worker), 0);
+    EXPECT_EQ(node_->readFailed.load(), 1);
+    EXPECT_EQ(ReadRequestsInUse(), 0);
+    EXPECT_EQ(node_->fills.requested[0].load(), node_->fills.completed[0].load()) << "nothing is owed to the half";
+    gRingHeld.store(false);
+    const WorkerCommandRing* ring = worker.ring.load();
+    while (ring->readIndex.load() != ring->writeIndex.load()) std::this_thread::yield();
+    StopWorkerThread(&worker);
+  }
+}
+
+// A run leaves the song's region table as it found it: a region whose file
+// is offline plays silence for the run only, and a seek past the end marks
+// no record as the last. After the release the flags are those of before.
+TEST_F(RegionStream, ARunLeavesTheStoredRegionFlagsAsTheyWere) {
+  MakeTable({{300, 0}, {300, 300}});
+  auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  regions[1].fileIndex = 1;  // no such entry: the file is offline
+  regions[1].flags &= uint16_t(~kRegionLast);
+  const uint16_t before[2] = {regions[0].flags, regions[1].flags};
+  ASSERT_EQ(StartNode(48000.0f, 48000.0f, 16, 256, 1024, true), noErr);
+  EXPECT_NE(regions[1].flags & kRegionOfflineForRun, 0) << "silent for this run";
+  const auto* first = static_cast<const int16_t*>(node_->streamBuffers[0]);
+  ASSERT_GT(node_->halfFrames, 300);
+  EXPECT_EQ(first[299], FileSample(299));
+  EXPECT_EQ(first[300], 0) << "the offline region plays silence";
+  EXPECT_EQ(SeekRegionStream(node_.get(), table_, 5000, 0), 1);
+  ReleaseStartedNode();
+  ReleaseRegionMemory(&data_, table_);
+  EXPECT_EQ(regions[0].flags, before[0]);
+  EXPECT_EQ(regions[1].flags, before[1]);
+}
+
+// Each fill sets the node's relocation window to the material it covers,
+// and the engine waiting for nodes to leave their fill range (state 2)
+// waits while the node's position lies inside it.
+TEST_F(RegionStream, EachFillSetsTheRelocationWindowThatALeavingWaitReads) {
+  MakeTable({{5000, 0}});
+  PrepareNode(64);
+  Play(1000, 2);
+  EXPECT_EQ(node_->relocationStart, 1064) << "the second half's material";
+  EXPECT_EQ(node_->relocationEnd, 1064 + 64);
+  node_->section = 1;
+  node_->hasRegions = 1;
+  node_->subBlockCountdown = 3;
+  node_->subBlocksPerBuffer = 4;
+  node_->startPosition = 0;
+  const struct {
+    int64_t position;
+    int32_t after;
+  } cases[] = {{1064, kRestartLeavingFill}, {1127, kRestartLeavingFill}, {1128, kRestartNone}, {1063, kRestartNone}};
+  for (const auto& c : cases) {
+    gPositionOffset64.store(c.position);
+    gRestartPending.store(kRestartLeavingFill);
+    node_->subBlockCountdown = 3;
+    ProcessAudioBlock(node_.get(), nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(gRestartPending.load(), c.after) << "position " << c.position;
+  }
+  gPositionOffset64.store(0);
+  gRestartPending.store(kRestartNone);
 }
 
 TEST_F(RegionStream, StartPastTheEndPlaysNothingAndFinishes) {

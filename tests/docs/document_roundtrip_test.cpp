@@ -203,12 +203,13 @@ TEST_F(DocumentRoundTrip, AudioDataOfRateZeroReadsBackAt44100) {
   EXPECT_EQ(TbHandleSize(LoadField<Handle>(bytes, kAudioDataAutomation)), 32);
 }
 
-// A region saved while its samples were preloaded for playback: the
-// memory block and its flag are the run's, never the document's.
+// A region saved while its samples were preloaded for playback, or while
+// it played silent for a run because its file was offline: the memory
+// block and both flags are the run's, never the document's.
 TEST_F(DocumentRoundTrip, PreloadedRegionSamplesAreNotStored) {
   BuildSong();
   AudioRegion slice = MonoGap(100);
-  slice.flags |= kRegionInMemory;
+  slice.flags |= kRegionInMemory | kRegionOfflineForRun;
   slice.memoryBlock = 0x1234;
   GiveMonoRegion(44100.0f, slice);
   const std::string path = MakeTestFolder("preloaded") + "/song.bysq";
