@@ -41,6 +41,9 @@ DiskReadRequest* AllocReadRequest() {
     const int32_t index = (gReadRequestIndex + step) % kReadRequestCount;
     DiskReadRequest* request = &gReadRequests[index];
     if (RequestState(request) < kRequestTaken) {
+      // A request comes without the owner of its last read: that node may
+      // be gone, and a read taken for no node counts no fill.
+      request->owner = nullptr;
       SetRequestState(request, kRequestTaken);
       gReadRequestIndex = index;
       found = request;
