@@ -70,6 +70,9 @@ RegionSpec Gap(uint64_t length) { return RegionSpec{length, 0, kRegionGap}; }
 class RegionStream : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Fills run on the calling thread unless a disk worker runs; one that an
+    // engine test of the same process left running is stopped first.
+    StopWorkerThread(&gDiskWorker);
     ResetReadRequests();
     TakeEngineError();
     ClearTransportRequestBits(kTransportStop);
