@@ -5,6 +5,7 @@
 // device. Free of the test framework, so that the benchmarks share it.
 #pragma once
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,28 @@ inline OSErr WriteTrackAudioFile(const std::string& path, OSType fileType, int16
   if (code == FourCC("raw ")) entry->flags |= kEntryUnsigned8;
   *made = {uint16_t(index), dataOffset, channels, bits, fileRate, code, headerEnd};
   return noErr;
+}
+
+// A raw file of 16-bit native samples (sampleOf(frame) for each frame)
+// behind `dataOffset` filler bytes, opened for reading and entered as the
+// song's only audio file. The open file, or kNoNativeFile when it did not
+// open (then the table is left alone).
+template <typename SampleOf>
+inline NativeFile EnterRawSampleFile(const std::string& path, uint32_t dataOffset, int64_t frames, SampleOf sampleOf) {
+  std::string bytes(dataOffset, '\xEE');
+  for (int64_t k = 0; k < frames; ++k) {
+    const int16_t sample = sampleOf(k);
+    bytes.append(reinterpret_cast<const char*>(&sample), sizeof sample);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+  NativeFile file = kNoNativeFile;
+  if (NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::Read, FileDisposition::OpenExisting, &file) != noErr) {
+    return kNoNativeFile;
+  }
+  gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
+  gAudioFileCount = 1;
+  AudioFileEntryAt(0)->file = file;
+  return file;
 }
 
 // A region table over the file (gaps name no file); the last record

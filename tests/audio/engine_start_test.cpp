@@ -24,6 +24,7 @@
 #include "model/track_outputs.h"
 #include "platform/files.h"
 #include "tests/support/test_env.h"
+#include "tests/audio/audio_track_setup.h"
 #include "tests/audio/capture_driver.h"
 #include "tests/audio/engine_graph_fixture.h"
 
@@ -317,18 +318,8 @@ class SlicedSong : public EngineStart {
   void SetUp() override {
     EngineStart::SetUp();
     if (HasFatalFailure()) return;
-    const std::string path = MakeTestFolder("engine_sliced_song") + "/slices.raw";
-    std::string bytes(kDataOffset, '\xEE');
-    for (int64_t k = 0; k < kFileFrames; ++k) {
-      const int16_t sample = FileSample(k);
-      bytes.append(reinterpret_cast<const char*>(&sample), sizeof sample);
-    }
-    WriteFileBytes(path, bytes);
-    ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::Read, FileDisposition::OpenExisting, &file_),
-              noErr);
-    gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
-    gAudioFileCount = 1;
-    AudioFileEntryAt(0)->file = file_;
+    file_ = EnterRawSampleFile(MakeTestFolder("engine_sliced_song") + "/slices.raw", kDataOffset, kFileFrames, FileSample);
+    ASSERT_NE(file_, kNoNativeFile);
   }
 
   void TearDown() override {

@@ -45,6 +45,7 @@
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "tests/support/test_env.h"
+#include "tests/audio/audio_track_setup.h"
 
 namespace {
 
@@ -76,18 +77,8 @@ class RegionStream : public ::testing::Test {
     ResetReadRequests();
     TakeEngineError();
     ClearTransportRequestBits(kTransportStop);
-    const std::string path = MakeTestFolder("region_stream") + "/samples.raw";
-    std::string bytes(kDataOffset, '\xEE');
-    for (int32_t k = 0; k < kFileFrames; ++k) {
-      const int16_t sample = FileSample(k);
-      bytes.append(reinterpret_cast<const char*>(&sample), sizeof sample);
-    }
-    WriteFileBytes(path, bytes);
-    ASSERT_EQ(NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::Read, FileDisposition::OpenExisting, &file_),
-              noErr);
-    gAudioFiles = TbHandleNewZeroed(kAudioFileEntrySize);
-    gAudioFileCount = 1;
-    AudioFileEntryAt(0)->file = file_;
+    file_ = EnterRawSampleFile(MakeTestFolder("region_stream") + "/samples.raw", kDataOffset, kFileFrames, FileSample);
+    ASSERT_NE(file_, kNoNativeFile);
     node_ = std::make_unique<AudioChannelNode>();
   }
   void TearDown() override {
