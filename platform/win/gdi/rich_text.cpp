@@ -472,7 +472,14 @@ std::string RtfWrite(const StyledText& text) {
       std::snprintf(field, sizeof field, "{\\f%zu ", i);
       out += field;
       size_t at = 0;
-      while (at < faces[i].size()) WriteCharacter(NextCharacter(faces[i], &at), &out);
+      while (at < faces[i].size()) {
+        // A bare semicolon would end the entry and cut the face in two.
+        const char32_t character = NextCharacter(faces[i], &at);
+        if (character == ';')
+          out += "\\'3b";
+        else
+          WriteCharacter(character, &out);
+      }
       out += ";}";
     }
     out += "}";

@@ -81,6 +81,8 @@ TEST(RichText, WrittenRtfReadsBackToTheSameTextAndRuns) {
   StyledTextAppend(&text, "Verse {one}\n", Style(true, false, false, "Times New Roman", 28));
   StyledTextAppend(&text, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5\t\\", Style(false, true, true, "", 0, 0x123456));
   StyledTextAppend(&text, "\xE6\x97\xA5\xE6\x9C\xAC", Style(false, false, false, "Arial", 20, 0x123456));
+  // A semicolon ends a font-table entry, so one inside a face is escaped.
+  StyledTextAppend(&text, "coda", Style(false, false, false, "Sans; Bold", 20));
   StyledTextAppend(&text, "end", kPlain);
   const std::string rtf = RtfWrite(text);
   EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
