@@ -96,6 +96,7 @@ struct Staller {
   std::chrono::steady_clock::time_point start;
   std::atomic<int32_t> calls{0};
   std::atomic<int64_t> periods{0};      // calls plus the periods skipped before them
+  std::atomic<int64_t> firstCallMs{0};  // since start
   std::atomic<int64_t> lastCallMs{0};   // since start
   std::atomic<uint32_t> largestSkip{0};
 };
@@ -105,9 +106,10 @@ void StallingCall(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
   const uint32_t skipped = MmTimerSkippedPeriods();
   staller->periods.fetch_add(1 + int64_t(skipped));
   if (skipped > staller->largestSkip.load()) staller->largestSkip.store(skipped);
-  staller->lastCallMs.store(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - staller->start)
-                                .count());
+  const int64_t ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - staller->start).count();
+  if (staller->calls.load() == 0) staller->firstCallMs.store(ms);
+  staller->lastCallMs.store(ms);
   if (staller->calls.fetch_add(1) + 1 == 3) std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
@@ -185,14 +187,24 @@ TEST_F(MmTimerTest, AStalledClockThreadKeepsItsSchedule) {
                                    kTimePeriodic | kTimeKillSynchronous);
   ASSERT_NE(id, 0u);
   ASSERT_TRUE(WaitUntil([&] { return staller.calls.load() >= 30; }));
+  // None lost: the periods accounted for catch up with the time since the
+  // first call (the schedule starts when the clock thread does, a little
+  // after timeSetEvent, and its first call is one period on). On a loaded
+  // machine the clock thread may be behind by many periods at any one look
+  // and then runs them back to back, so the test waits for a look at which
+  // it has caught up rather than allowing a lag.
+  const auto elapsedMs = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - staller.start)
+        .count();
+  };
+  EXPECT_TRUE(WaitUntil([&] {
+    const int64_t sinceFirstCall = elapsedMs() - staller.firstCallMs.load();
+    return staller.periods.load() >= sinceFirstCall - 1;
+  })) << "the clock thread never caught up: periods lost";
   ASSERT_EQ(timeKillEvent(id), kTimerNoError);
   EXPECT_GE(staller.largestSkip.load(), 100u) << "the stall was handed over as skipped periods";
-  // The periods accounted for are those due by the last call: none lost.
-  // A call comes at or after its deadline, and on a loaded machine a few
-  // periods late.
-  const int64_t due = staller.lastCallMs.load();
-  EXPECT_LE(staller.periods.load(), due + 1);
-  EXPECT_GE(staller.periods.load(), due - 20);
+  // A call comes at or after its deadline: never more periods than are due.
+  EXPECT_LE(staller.periods.load(), staller.lastCallMs.load() + 1);
 }
 
 struct StallCase {
