@@ -65,6 +65,9 @@ bool PlaysZeros(const AudioRegion& region) {
   return (region.flags & (kRegionGap | kRegionSilenced | kRegionOfflineForRun)) != 0;
 }
 
+// The transport's cycle is on and the node follows it.
+bool FollowsTransportLoop(const AudioChannelNode* node) { return node->cycleLength > 0 && node->cycleExcluded == 0; }
+
 // Silence in the source's own format: unsigned 8-bit samples rest at 0x80.
 uint8_t SilenceByte(const AudioChannelNode* node) {
   return node->conversion.source.code == kSampleRaw && node->conversion.sourceSampleSize == 8 ? 0x80 : 0;
@@ -185,13 +188,15 @@ DiskReadRequest* TakeRequest(AudioChannelNode* node) {
   return AllocReadRequest();
 }
 
+bool EndsCountedLoop(const AudioRegion& region) { return region.loopCount > 0 && region.loopJump <= 0; }
+
 // Where the walk goes after record `index` is used up: the next record,
 // a step back, or the first record of a counted loop. -1 when the table
 // ends; -2 when a link leaves the table.
 int32_t NextRegionIndex(AudioChannelNode* node, const RegionView& view, int32_t index) {
   AudioRegion& region = view.first[index];
-  const bool transportLoop = node->cycleLength > 0;
-  if (region.loopCount > 0 && region.loopJump <= 0) {
+  const bool transportLoop = FollowsTransportLoop(node);
+  if (EndsCountedLoop(region)) {
     bool again = transportLoop;
     if (!again) {
       if (node->loopCounter <= 0) node->loopCounter = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
@@ -206,6 +211,40 @@ int32_t NextRegionIndex(AudioChannelNode* node, const RegionView& view, int32_t 
   }
   if ((region.flags & kRegionLast) != 0) return -1;
   return index + 1 < view.count ? index + 1 : -1;
+}
+
+// The backward walk reaches record `index` from the record after it. When
+// that record ends a counted loop, the walk is in the loop's last pass: it
+// runs the loop's passes down from there.
+int32_t EnterFromAbove(AudioChannelNode* node, const RegionView& view, int32_t index) {
+  const AudioRegion& region = view.first[index];
+  if (!EndsCountedLoop(region)) return 0;
+  if (int64_t(index) + region.loopJump < 0) return -2;
+  node->backwardLoopEndPlus1 = index + 1;
+  node->loopCounter = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
+  return 0;
+}
+
+// Where the backward walk goes after record `index` is used up, the
+// forward walk's steps in reverse: at the first record of the counted loop
+// it came down into, back to the loop's last record while passes are left
+// (always while the transport loops, as forwards); else the record before.
+// A walk that landed inside a loop's span is in its first pass and leaves
+// it downwards. -1 at the table's start; -2 when a link leaves the table.
+int32_t PreviousRegionIndex(AudioChannelNode* node, const RegionView& view, int32_t index) {
+  const int32_t loopEnd = node->backwardLoopEndPlus1 - 1;
+  if (loopEnd >= index && loopEnd < view.count && loopEnd + view.first[loopEnd].loopJump == index) {
+    bool again = FollowsTransportLoop(node);
+    if (!again && node->loopCounter > 1) {
+      node->loopCounter -= 1;
+      again = true;
+    }
+    if (again) return loopEnd;
+    node->backwardLoopEndPlus1 = 0;
+    node->loopCounter = 0;
+  }
+  if (index == 0) return -1;
+  return EnterFromAbove(node, view, index - 1) < 0 ? -2 : index - 1;
 }
 
 // The start of every fill: a read error the node's own request holds ends
@@ -273,6 +312,9 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
   int64_t end = 0;
   int32_t index = FindSegmentAtPosition(&start, &end, position, regionTable);
   if (node->backward) node->leadInBytes = 0;
+  // A new place is in the first pass of any counted loop around it.
+  node->loopCounter = 0;
+  node->backwardLoopEndPlus1 = 0;
   if (index < 0) {
     if (view.count == 0) {
       SetNodeRegion(node, nullptr);
@@ -287,10 +329,12 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
       node->regionBytesLeft = RegionBytes(last);
       node->leadInBytes = FrameBytes(uint64_t(position - end), last.bytesPerFrame);
       ResetResampling(node);
+      // From past the end every pass of a loop that ends the table is to play.
+      if (EnterFromAbove(node, view, view.count - 1) < 0) node->backwardLoopEndPlus1 = 0;
       return 0;
     }
     // A transport loop runs on past material that ends in an empty region.
-    if (node->cycleLength > 0 && (PlaysZeros(last) || last.length == 0)) return 0;
+    if (FollowsTransportLoop(node) && (PlaysZeros(last) || last.length == 0)) return 0;
     SetNodeRegion(node, &last);
     node->regionBytesLeft = 0;
     return 1;
@@ -311,7 +355,7 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
 
 void WrapFillPosition(AudioChannelNode* node, int32_t half, int32_t frames) {
   int64_t position = node->halfRegionPosition[half ^ 1] + frames;
-  if (node->cycleLength > 0) {
+  if (FollowsTransportLoop(node)) {
     node->framesPlayed += frames;
     if (position >= node->loopStart + node->cycleLength) {
       position = (position - node->loopStart) % node->cycleLength + node->loopStart;
@@ -399,7 +443,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   // span is missing or doubled where it repeats. Frames of the node's rate
   // are the file's here (a resampled stream does not turn back mid-half).
   const int64_t frameBytes = node->conversion.inputFrameSize;
-  const bool cycles = node->cycleLength > 0 && destination == node->streamBuffers[half] && frameBytes > 0;
+  const bool cycles = FollowsTransportLoop(node) && destination == node->streamBuffers[half] && frameBytes > 0;
   const int64_t cycleEnd = node->loopStart + node->cycleLength;
   const int64_t materialFrom = used;
   int64_t materialStart = node->halfRegionPosition[half];  // the frame at byte materialFrom
@@ -497,6 +541,9 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
     std::memset(destination + room, SilenceByte(node), size_t(silence));
     node->leadInBytes -= silence;
   }
+  // Records passed without a byte taken from them, bounded as forwards.
+  int32_t idleSteps = 0;
+  const int32_t idleLimit = 4 * view.count + 16;
   while (index >= 0 && room > 0) {
     AudioRegion* region = &view.first[index];
     if (region->bytesPerFrame == 0) {
@@ -515,15 +562,24 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
       node->regionBytesLeft -= part;
       SubmitPart(node, region, request, destination + room, part, half, RunningDiskWorker());
       request = nullptr;
+      idleSteps = 0;
       if (node->regionBytesLeft > 0) break;
+    } else if (++idleSteps > idleLimit) {
+      damaged = true;
+      break;
     }
-    if (--index < 0) {
+    const int32_t previous = PreviousRegionIndex(node, view, index);
+    if (previous == -2) {
+      damaged = true;
+      break;
+    }
+    if (previous < 0) {
       SetNodeRegion(node, nullptr);
       break;
     }
-    AudioRegion* previous = &view.first[index];
-    EnterRegion(node, previous, int64_t(previous->length));
-    node->regionBytesLeft = RegionBytes(*previous);
+    index = previous;
+    EnterRegion(node, &view.first[index], int64_t(view.first[index].length));
+    node->regionBytesLeft = RegionBytes(view.first[index]);
   }
   if (request != nullptr) FreeReadRequest(request);
   if (room > 0) std::memset(destination, SilenceByte(node), size_t(room));
