@@ -655,9 +655,31 @@ Handle GetTrackAudioStream(AudioChannelData* channelData) {
   return holdsEvent ? list : 0;
 }
 
+namespace {
+
+// The tables whose preload is held, each with the platform tick of its
+// last preload. The channel data is a stored record, so the mark lives
+// here; it goes with the blocks (ReleaseRegionMemory), so a later run
+// preloads afresh and never streams its slices from the disk.
+struct PreloadMark {
+  Handle table;
+  uint32_t stamp;
+};
+PreloadMark gPreloadMarks[kTrackNodeLimit];
+
+PreloadMark* FindPreloadMark(Handle table) {
+  for (PreloadMark& mark : gPreloadMarks) {
+    if (mark.table == table) return &mark;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 // The preloaded regions carry their own flag, so the table itself tells
-// which blocks to free; the channel data (a stored record) keeps no mark.
+// which blocks to free.
 void ReleaseRegionMemory(AudioChannelData*, Handle table) {
+  if (PreloadMark* mark = table != 0 ? FindPreloadMark(table) : nullptr) *mark = PreloadMark{};
   const RegionView view = ViewRegions(table);
   for (int32_t i = 0; i < view.count; ++i) {
     AudioRegion& region = view.first[i];
@@ -698,7 +720,13 @@ int32_t ContainerBits(int32_t bits) { return bits > 0 ? SampleBytes(bits) * 8 : 
 
 // Short regions are read whole into memory so that slices and loops cost
 // no tiny disk reads; a region whose file is offline plays as silence.
+// A table preloaded less than kPreloadReuseTicks ago and still held is
+// played as it stands.
 void PreloadShortRegions(Handle table) {
+  PreloadMark* mark = FindPreloadMark(table);
+  if (mark != nullptr && TbTicks() - mark->stamp < kPreloadReuseTicks) return;
+  if (mark == nullptr) mark = FindPreloadMark(0);
+  if (mark != nullptr) *mark = PreloadMark{table, TbTicks()};
   const RegionView view = ViewRegions(table);
   for (int32_t i = 0; i < view.count; ++i) {
     AudioRegion& region = view.first[i];

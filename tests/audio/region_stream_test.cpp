@@ -761,6 +761,50 @@ TEST_F(RegionStream, NodeExcludedFromTheCyclePlaysOnLinearly) {
   gCycleOn = 0;
 }
 
+// A table's preload is held for the run and used as it stands, not
+// repeated, by a start of the table less than 10 minutes after it; a later
+// start preloads again. Once the run lets the blocks go, the next run
+// preloads afresh however soon it starts: its short regions are never read
+// from the disk in tiny pieces.
+TEST_F(RegionStream, PreloadIsUsedAgainWhileHeldAndRepeatedForTheNextRun) {
+  TimeUseVirtualClock(true);
+  MakeTable({{100, 0}, {4000, 100}});  // 200 bytes held in memory, 8000 read from the file
+  auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  regions[0].flags &= uint16_t(~kRegionInMemory);
+  const auto start = [&] {
+    ASSERT_EQ(StartNode(48000.0f, 48000.0f, 16, 256, 1024, true), noErr);
+    const auto* half0 = static_cast<const int16_t*>(node_->streamBuffers[0]);
+    EXPECT_EQ(std::vector<int16_t>(half0, half0 + 200), Expected({{0, 200}}));
+    ReleaseStartedNode();
+  };
+  start();
+  ASSERT_NE(regions[0].flags & kRegionInMemory, 0);
+  const Handle block = regions[0].memoryBlock;
+  // The file's link is lost meanwhile: a new preload would silence the
+  // long region for the run.
+  AudioFileEntryAt(0)->flags |= kEntryLinkMissing;
+  TimeAdvanceVirtual(uint64_t(kPreloadReuseTicks - 60) * 1000000 / 60);
+  start();
+  EXPECT_EQ(regions[0].memoryBlock, block);
+  EXPECT_EQ(regions[1].flags & kRegionOfflineForRun, 0) << "the held preload was used as it stands";
+  TimeAdvanceVirtual(uint64_t(120) * 1000000 / 60);
+  StartNode(48000.0f, 48000.0f, 16, 256, 1024, true);
+  ReleaseStartedNode();
+  EXPECT_NE(regions[1].flags & kRegionOfflineForRun, 0) << "ten minutes on, the table is preloaded again";
+  EXPECT_EQ(regions[0].memoryBlock, block) << "blocks held stay as they are";
+
+  // The run ends: its blocks go, and the next run, a second later,
+  // preloads them again.
+  ReleaseRegionMemory(&data_, table_);
+  EXPECT_EQ(regions[0].flags & kRegionInMemory, 0);
+  AudioFileEntryAt(0)->flags &= uint16_t(~kEntryLinkMissing);
+  TimeAdvanceVirtual(1000000);
+  start();
+  EXPECT_NE(regions[0].flags & kRegionInMemory, 0);
+  EXPECT_NE(regions[0].memoryBlock, Handle(0));
+  TimeUseVirtualClock(false);
+}
+
 // A decoder that is still opening fills the half through the node's
 // buffer service alone: no region is walked and no request kept. Once it
 // is open the walk reads the half and the service converts it after.
