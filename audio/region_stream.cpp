@@ -26,6 +26,7 @@
 #include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/sample_formats.h"
+#include "core/ui_hooks.h"
 #include "docs/file_layer.h"
 #include "model/current_state.h"
 #include "model/menu_switches.h"
@@ -782,6 +783,12 @@ StartReadDeadline::~StartReadDeadline() { gStartReadsOpen = false; }
 
 namespace {
 
+// The graphic editor lists the engine's warnings: a newly raised one
+// redraws it.
+void RaiseWarning(uint32_t warning) {
+  if ((gEngineWarnings.fetch_or(warning) & warning) == 0) RequestWindowUpdate(kWindowKindGraphicEditor);
+}
+
 // The resampler's work buffers: a source buffer per half and the spill
 // that keeps the output a half could not take. Steps below 0.15 make
 // many outputs of every input frame: their spill is doubled.
@@ -833,7 +840,12 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
   const int32_t blockFrames = std::max<int32_t>(1, node->framesPerBlock);
   int32_t halfBytesWanted = frames > 0 ? frames * c.inputFrameSize : gPlaybackBufferBytes;
   if (frames <= 0 && channels == 2 && mode != kEngineModeOffline) halfBytesWanted *= 2;
-  const int32_t halfFrames = std::max(blockFrames, halfBytesWanted / c.inputFrameSize / blockFrames * blockFrames);
+  int32_t halfFrames = std::max(blockFrames, halfBytesWanted / c.inputFrameSize / blockFrames * blockFrames);
+  // A FLAC decoder delivers whole frames of its own: a half takes at least
+  // kFlacHalfFrames of them.
+  if (source.code == kSampleFlac && halfFrames < kFlacHalfFrames) {
+    halfFrames = (kFlacHalfFrames + blockFrames - 1) / blockFrames * blockFrames;
+  }
   node->halfFrames = halfFrames;
   node->halfBytes = halfFrames * c.inputFrameSize;
   c.halfFrames = halfFrames;
@@ -843,10 +855,10 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
   node->subBlockStep = blockFrames * c.outputFrameSize;
   node->bytesPerFrame = int16_t(c.outputFrameSize);
 
-  if (sourceBits == 8) gEngineWarnings.fetch_or(kWarningEightBitAudio);
+  if (sourceBits == 8) RaiseWarning(kWarningEightBitAudio);
   c.rateStep = rate > 0.0 ? float(source.rate / rate) : 1.0f;
   const bool sameRate = rate <= 0.0 || source.rate == rate;
-  if (!sameRate) gEngineWarnings.fetch_or(kWarningRateConverting);
+  if (!sameRate) RaiseWarning(kWarningRateConverting);
 
   // Sources already in the engine's format need no service: native 16-bit
   // into the 16-bit engine, native floats into the float engine.

@@ -24,12 +24,14 @@
 #include "audio/engine_buffers.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
+#include "audio/engine_warnings.h"
 #include "audio/fader_stage.h"
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
 #include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/sample_formats.h"
+#include "core/ui_hooks.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
@@ -1420,6 +1422,59 @@ TEST_F(RegionStream, ResampledBackwardHalvesFollowTheReversedInterpolation) {
     const double reference = source(i) + (source(i + 1) - source(i)) * (x - double(i));
     ASSERT_NEAR(played[j], reference, 1e-2 + 5e-5 * 1.0) << "frame " << j;
   }
+}
+
+
+// The reader of a source: an 8-bit source or one at another rate than the
+// device raises its warning, and the graphic editor that lists them is
+// redrawn once, when the warning is new; the halves hold whole device
+// blocks, and a FLAC source's at least kFlacHalfFrames frames.
+TEST_F(RegionStream, ReaderRaisesItsWarningsAndSizesItsHalves) {
+  struct Case {
+    OSType code;
+    int16_t bits;
+    int16_t channels;
+    float fileRate;
+    uint16_t blockFrames;
+    int32_t bufferBytes;
+    uint32_t warnings;
+    int32_t halfFrames;
+  };
+  const Case cases[] = {
+      {kSampleSowt, 16, 1, 48000.0f, 64, 1024, 0, 512},
+      {kSampleRaw, 8, 1, 48000.0f, 64, 1024, kWarningEightBitAudio, 1024},
+      {kSampleSowt, 16, 1, 44100.0f, 64, 1024, kWarningRateConverting, 512},
+      {kSampleTwos, 16, 2, 48000.0f, 100, 4000, 0, 2000},  // a stereo source's half is doubled
+      {kSampleFlac, 16, 2, 48000.0f, 64, 1024, 0, kFlacHalfFrames},
+      {kSampleFlac, 16, 2, 48000.0f, 100, 1024, 0, 8200},
+      {kSampleFlac, 16, 2, 48000.0f, 64, 65536, 0, 32768},
+  };
+  const int32_t savedBufferBytes = gPlaybackBufferBytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << std::hex << c.code << std::dec << ", " << c.bits << " bits");
+    AudioChannelData data{};
+    data.sampleRate = c.fileRate;
+    data.format.code = c.code;
+    data.format.bits = c.bits;
+    data.format.channels = c.channels;
+    ClearChannelNode(node_.get());
+    node_->channelData = &data;
+    node_->framesPerBlock = c.blockFrames;
+    gPlaybackBufferBytes = c.bufferBytes;
+    for (int32_t call = 0; call < 2; ++call) {
+      gEngineWarnings.store(call == 0 ? 0 : c.warnings);
+      TakePendingWindowUpdates();
+      ASSERT_EQ(SetupNodeReader(node_.get(), 0, 48000.0, 16, 0, 0, false), noErr);
+      EXPECT_EQ(gEngineWarnings.load(), c.warnings);
+      const bool redrawn = (TakePendingWindowUpdates() & (1u << kWindowKindGraphicEditor)) != 0;
+      EXPECT_EQ(redrawn, call == 0 && c.warnings != 0) << "call " << call;
+      EXPECT_EQ(node_->halfFrames, c.halfFrames);
+      EXPECT_EQ(node_->subBlocksPerBuffer, c.halfFrames / c.blockFrames);
+      ReleaseNodeReader(node_.get(), true);
+    }
+  }
+  gPlaybackBufferBytes = savedBufferBytes;
+  gEngineWarnings.store(0);
 }
 
 }  // namespace
