@@ -721,14 +721,18 @@ int32_t ContainerBits(int32_t bits) { return bits > 0 ? SampleBytes(bits) * 8 : 
 
 // Short regions are read whole into memory so that slices and loops cost
 // no tiny disk reads; a region whose file is offline plays as silence.
-// A table preloaded less than kPreloadReuseTicks ago and still held is
-// played as it stands.
+// A table preloaded less than kPreloadReuseTicks ago and still held (its
+// records say so, whatever became of the handle meanwhile) is played as
+// it stands.
 void PreloadShortRegions(Handle table) {
+  const RegionView view = ViewRegions(table);
+  const bool held = std::any_of(view.first, view.first + view.count, [](const AudioRegion& region) {
+    return (region.flags & (kRegionInMemory | kRegionOfflineForRun)) != 0;
+  });
   PreloadMark* mark = FindPreloadMark(table);
-  if (mark != nullptr && TbTicks() - mark->stamp < kPreloadReuseTicks) return;
+  if (held && mark != nullptr && TbTicks() - mark->stamp < kPreloadReuseTicks) return;
   if (mark == nullptr) mark = FindPreloadMark(0);
   if (mark != nullptr) *mark = PreloadMark{table, TbTicks()};
-  const RegionView view = ViewRegions(table);
   for (int32_t i = 0; i < view.count; ++i) {
     AudioRegion& region = view.first[i];
     if (PlaysZeros(region) || (region.flags & kRegionInMemory) != 0) continue;

@@ -804,6 +804,15 @@ TEST_F(RegionStream, PreloadIsUsedAgainWhileHeldAndRepeatedForTheNextRun) {
   start();
   EXPECT_NE(regions[0].flags & kRegionInMemory, 0);
   EXPECT_NE(regions[0].memoryBlock, Handle(0));
+
+  // A table whose records hold no preload (its blocks let go some other
+  // way) is preloaded again, however fresh its mark.
+  TbHandleDispose(regions[0].memoryBlock);
+  regions[0].memoryBlock = 0;
+  regions[0].flags &= uint16_t(~kRegionInMemory);
+  TimeAdvanceVirtual(1000000);
+  start();
+  EXPECT_NE(regions[0].flags & kRegionInMemory, 0);
   TimeUseVirtualClock(false);
 }
 
