@@ -712,6 +712,40 @@ TEST_F(RegionStream, BackwardWalkPlaysCountedLoopsAsTheForwardWalkInReverse) {
   }
 }
 
+// A jump lands in the first pass of a loop around its new place, however
+// many passes the loop had left where the node came from: forwards the
+// loop plays all its passes from there, backwards none but the one.
+TEST_F(RegionStream, AJumpStartsEveryCountedLoopAfresh) {
+  MakeTable({{50, 0}, {30, 1000}, {25, 2000, 0, 1, -1, 3}, {20, 5000}, Gap(64)});
+  PrepareNode(64);
+  Play(0, 3);  // into the loop's last pass
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 60, 0), 0);
+  std::vector<int16_t> played;
+  for (int32_t n = 0; n < 4; ++n) {
+    ASSERT_EQ(FetchStreamBlock(node_.get(), n & 1, nullptr, nullptr), 0);
+    played.insert(played.end(), halves_[n & 1].begin(), halves_[n & 1].end());
+  }
+  const std::vector<int16_t> forward =
+      Expected({{1010, 20}, {2000, 25}, {1000, 30}, {2000, 25}, {1000, 30}, {2000, 25}, {5000, 20}, {-1, 64}});
+  EXPECT_EQ(Head(played, forward.size()), forward);
+
+  // Backwards: from past the end into the loop's passes, then a jump into
+  // the span's first record.
+  PrepareNode(64);
+  node_->backward = 1;
+  node_->hasRegions = 1;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 125, 0), 0);
+  ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 0), 0);
+  ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 1), 0);
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 60, 0), 0);
+  ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 0), 0);
+  std::vector<int16_t> turned = halves_[0];
+  ReverseFrames(turned.data(), 64, 1, 16);
+  const std::vector<int16_t> backward = Expected({{0, 50}, {1000, 10}});
+  EXPECT_EQ(Head(turned, 60), std::vector<int16_t>(backward.rbegin(), backward.rend()));
+  EXPECT_EQ(std::vector<int16_t>(turned.begin() + 60, turned.end()), std::vector<int16_t>(4, 0));
+}
+
 // A node excluded from the transport's cycle plays on through it as if the
 // transport did not loop: its stream runs on past the cycle's end, a
 // counted loop keeps its count, its material ends where it ends, and its
