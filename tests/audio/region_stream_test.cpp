@@ -117,6 +117,7 @@ class RegionStream : public ::testing::Test {
       r.step = spec.step;
       r.loopJump = spec.loopJump;
       r.loopCount = spec.loopCount;
+      r.loopCounter = spec.loopCount;  // as the playback copy carries it; the walk keeps its own count
       if (i + 1 == specs.size()) r.flags |= kRegionLast;
       if (spec.flags & kRegionInMemory) {
         r.memoryBlock = TbHandleNew(int32_t(spec.length) * kBytesPerFrame);
@@ -645,7 +646,8 @@ std::vector<int16_t> BackwardFrom(const std::vector<TimelineFrame>& timeline, in
 // A counted loop played backwards: the walk that comes down into a loop
 // from after it plays every pass of its span, turning back at the loop's
 // first record to its last while passes are left, exactly the forward
-// walk's frames in reverse, from every place and across halves of any size.
+// walk's frames in reverse, from every place and across halves of any size,
+// leaving the table's records (their stored loop counters too) as they are.
 // A place inside a span is in its first pass, as forwards.
 TEST_F(RegionStream, BackwardWalkPlaysCountedLoopsAsTheForwardWalkInReverse) {
   struct Case {
@@ -684,6 +686,8 @@ TEST_F(RegionStream, BackwardWalkPlaysCountedLoopsAsTheForwardWalkInReverse) {
       for (const int64_t position : positions) {
         SCOPED_TRACE(testing::Message() << "half " << halfFrames << ", from " << position);
         MakeTable(c.table);
+        const auto* records = static_cast<const uint8_t*>(TbHandleDeref(table_));
+        const std::vector<uint8_t> stored(records, records + c.table.size() * kRegionSize);
         PrepareNode(halfFrames);
         node_->backward = 1;
         node_->hasRegions = 1;
@@ -705,6 +709,7 @@ TEST_F(RegionStream, BackwardWalkPlaysCountedLoopsAsTheForwardWalkInReverse) {
         ASSERT_EQ(Head(played, wanted.size()), wanted);
         for (size_t k = wanted.size(); k < played.size(); ++k) ASSERT_EQ(played[k], 0) << k;
         EXPECT_LT(played.size(), wanted.size() + size_t(halfFrames)) << "no half of silence after the start";
+        EXPECT_EQ(std::vector<uint8_t>(records, records + stored.size()), stored) << "the walk counts on its own";
         TbHandleDispose(table_);
         table_ = 0;
       }
