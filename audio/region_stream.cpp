@@ -330,8 +330,9 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
       node->regionBytesLeft = RegionBytes(last);
       node->leadInBytes = FrameBytes(uint64_t(position - end), last.bytesPerFrame);
       ResetResampling(node);
-      // From past the end every pass of a loop that ends the table is to play.
-      if (EnterFromAbove(node, view, view.count - 1) < 0) node->backwardLoopEndPlus1 = 0;
+      // From past the end every pass of a loop that ends the table is to
+      // play (one whose jump leaves the table is walked down as plain records).
+      EnterFromAbove(node, view, view.count - 1);
       return 0;
     }
     // A transport loop runs on past material that ends in an empty region.
