@@ -176,7 +176,7 @@ void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node) {
   walk->node = node;
   walk->position = node->playPosition;
   walk->countdown = node->latencyCountdown;
-  walk->looping = LoopSwitchOn() && node->loopEnd > node->loopStart;
+  walk->looping = LoopSwitchOn() && node->cycleExcluded == 0 && node->loopEnd > node->loopStart;
   walk->wraps = node->wrapPosition > 0;
   walk->event = walk->first = walk->end = nullptr;
   walk->automated = false;

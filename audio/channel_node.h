@@ -213,6 +213,12 @@ struct AudioChannelNode {
   // The player of a node that streams a decoded file (a movie or the
   // jukebox): null for a plain track.
   NodePlayState* playState;
+  // The node plays on through the transport's cycle as if it did not loop
+  // (a node whose material follows no song position).
+  uint8_t cycleExcluded;
+  // The backward walk inside a counted loop that it entered from above:
+  // the loop's last record + 1 (0: none); its repeats left are loopCounter.
+  int32_t backwardLoopEndPlus1;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

@@ -26,6 +26,7 @@
 #include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/sample_formats.h"
+#include "core/ui_hooks.h"
 #include "docs/file_layer.h"
 #include "model/current_state.h"
 #include "model/menu_switches.h"
@@ -64,6 +65,9 @@ int32_t CurrentIndex(const AudioChannelNode* node, const RegionView& view) {
 bool PlaysZeros(const AudioRegion& region) {
   return (region.flags & (kRegionGap | kRegionSilenced | kRegionOfflineForRun)) != 0;
 }
+
+// The transport's cycle is on and the node follows it.
+bool FollowsTransportLoop(const AudioChannelNode* node) { return node->cycleLength > 0 && node->cycleExcluded == 0; }
 
 // Silence in the source's own format: unsigned 8-bit samples rest at 0x80.
 uint8_t SilenceByte(const AudioChannelNode* node) {
@@ -185,13 +189,15 @@ DiskReadRequest* TakeRequest(AudioChannelNode* node) {
   return AllocReadRequest();
 }
 
+bool EndsCountedLoop(const AudioRegion& region) { return region.loopCount > 0 && region.loopJump <= 0; }
+
 // Where the walk goes after record `index` is used up: the next record,
 // a step back, or the first record of a counted loop. -1 when the table
 // ends; -2 when a link leaves the table.
 int32_t NextRegionIndex(AudioChannelNode* node, const RegionView& view, int32_t index) {
   AudioRegion& region = view.first[index];
-  const bool transportLoop = node->cycleLength > 0;
-  if (region.loopCount > 0 && region.loopJump <= 0) {
+  const bool transportLoop = FollowsTransportLoop(node);
+  if (EndsCountedLoop(region)) {
     bool again = transportLoop;
     if (!again) {
       if (node->loopCounter <= 0) node->loopCounter = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
@@ -206,6 +212,40 @@ int32_t NextRegionIndex(AudioChannelNode* node, const RegionView& view, int32_t 
   }
   if ((region.flags & kRegionLast) != 0) return -1;
   return index + 1 < view.count ? index + 1 : -1;
+}
+
+// The backward walk reaches record `index` from the record after it. When
+// that record ends a counted loop, the walk is in the loop's last pass: it
+// runs the loop's passes down from there.
+int32_t EnterFromAbove(AudioChannelNode* node, const RegionView& view, int32_t index) {
+  const AudioRegion& region = view.first[index];
+  if (!EndsCountedLoop(region)) return 0;
+  if (int64_t(index) + region.loopJump < 0) return -2;
+  node->backwardLoopEndPlus1 = index + 1;
+  node->loopCounter = int16_t(std::min<int32_t>(region.loopCount, INT16_MAX));
+  return 0;
+}
+
+// Where the backward walk goes after record `index` is used up, the
+// forward walk's steps in reverse: at the first record of the counted loop
+// it came down into, back to the loop's last record while passes are left
+// (always while the transport loops, as forwards); else the record before.
+// A walk that landed inside a loop's span is in its first pass and leaves
+// it downwards. -1 at the table's start; -2 when a link leaves the table.
+int32_t PreviousRegionIndex(AudioChannelNode* node, const RegionView& view, int32_t index) {
+  const int32_t loopEnd = node->backwardLoopEndPlus1 - 1;
+  if (loopEnd >= index && loopEnd < view.count && loopEnd + view.first[loopEnd].loopJump == index) {
+    bool again = FollowsTransportLoop(node);
+    if (!again && node->loopCounter > 1) {
+      node->loopCounter -= 1;
+      again = true;
+    }
+    if (again) return loopEnd;
+    node->backwardLoopEndPlus1 = 0;
+    node->loopCounter = 0;
+  }
+  if (index == 0) return -1;
+  return EnterFromAbove(node, view, index - 1) < 0 ? -2 : index - 1;
 }
 
 // The start of every fill: a read error the node's own request holds ends
@@ -273,6 +313,9 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
   int64_t end = 0;
   int32_t index = FindSegmentAtPosition(&start, &end, position, regionTable);
   if (node->backward) node->leadInBytes = 0;
+  // A new place is in the first pass of any counted loop around it.
+  node->loopCounter = 0;
+  node->backwardLoopEndPlus1 = 0;
   if (index < 0) {
     if (view.count == 0) {
       SetNodeRegion(node, nullptr);
@@ -287,10 +330,13 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
       node->regionBytesLeft = RegionBytes(last);
       node->leadInBytes = FrameBytes(uint64_t(position - end), last.bytesPerFrame);
       ResetResampling(node);
+      // From past the end every pass of a loop that ends the table is to
+      // play (one whose jump leaves the table is walked down as plain records).
+      EnterFromAbove(node, view, view.count - 1);
       return 0;
     }
     // A transport loop runs on past material that ends in an empty region.
-    if (node->cycleLength > 0 && (PlaysZeros(last) || last.length == 0)) return 0;
+    if (FollowsTransportLoop(node) && (PlaysZeros(last) || last.length == 0)) return 0;
     SetNodeRegion(node, &last);
     node->regionBytesLeft = 0;
     return 1;
@@ -311,7 +357,7 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
 
 void WrapFillPosition(AudioChannelNode* node, int32_t half, int32_t frames) {
   int64_t position = node->halfRegionPosition[half ^ 1] + frames;
-  if (node->cycleLength > 0) {
+  if (FollowsTransportLoop(node)) {
     node->framesPlayed += frames;
     if (position >= node->loopStart + node->cycleLength) {
       position = (position - node->loopStart) % node->cycleLength + node->loopStart;
@@ -399,7 +445,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   // span is missing or doubled where it repeats. Frames of the node's rate
   // are the file's here (a resampled stream does not turn back mid-half).
   const int64_t frameBytes = node->conversion.inputFrameSize;
-  const bool cycles = node->cycleLength > 0 && destination == node->streamBuffers[half] && frameBytes > 0;
+  const bool cycles = FollowsTransportLoop(node) && destination == node->streamBuffers[half] && frameBytes > 0;
   const int64_t cycleEnd = node->loopStart + node->cycleLength;
   const int64_t materialFrom = used;
   int64_t materialStart = node->halfRegionPosition[half];  // the frame at byte materialFrom
@@ -497,6 +543,9 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
     std::memset(destination + room, SilenceByte(node), size_t(silence));
     node->leadInBytes -= silence;
   }
+  // Records passed without a byte taken from them, bounded as forwards.
+  int32_t idleSteps = 0;
+  const int32_t idleLimit = 4 * view.count + 16;
   while (index >= 0 && room > 0) {
     AudioRegion* region = &view.first[index];
     if (region->bytesPerFrame == 0) {
@@ -515,15 +564,24 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
       node->regionBytesLeft -= part;
       SubmitPart(node, region, request, destination + room, part, half, RunningDiskWorker());
       request = nullptr;
+      idleSteps = 0;
       if (node->regionBytesLeft > 0) break;
+    } else if (++idleSteps > idleLimit) {
+      damaged = true;
+      break;
     }
-    if (--index < 0) {
+    const int32_t previous = PreviousRegionIndex(node, view, index);
+    if (previous == -2) {
+      damaged = true;
+      break;
+    }
+    if (previous < 0) {
       SetNodeRegion(node, nullptr);
       break;
     }
-    AudioRegion* previous = &view.first[index];
-    EnterRegion(node, previous, int64_t(previous->length));
-    node->regionBytesLeft = RegionBytes(*previous);
+    index = previous;
+    EnterRegion(node, &view.first[index], int64_t(view.first[index].length));
+    node->regionBytesLeft = RegionBytes(view.first[index]);
   }
   if (request != nullptr) FreeReadRequest(request);
   if (room > 0) std::memset(destination, SilenceByte(node), size_t(room));
@@ -599,9 +657,31 @@ Handle GetTrackAudioStream(AudioChannelData* channelData) {
   return holdsEvent ? list : 0;
 }
 
+namespace {
+
+// The tables whose preload is held, each with the platform tick of its
+// last preload. The channel data is a stored record, so the mark lives
+// here; it goes with the blocks (ReleaseRegionMemory), so a later run
+// preloads afresh and never streams its slices from the disk.
+struct PreloadMark {
+  Handle table;
+  uint32_t stamp;
+};
+PreloadMark gPreloadMarks[kTrackNodeLimit];
+
+PreloadMark* FindPreloadMark(Handle table) {
+  for (PreloadMark& mark : gPreloadMarks) {
+    if (mark.table == table) return &mark;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 // The preloaded regions carry their own flag, so the table itself tells
-// which blocks to free; the channel data (a stored record) keeps no mark.
+// which blocks to free.
 void ReleaseRegionMemory(AudioChannelData*, Handle table) {
+  if (PreloadMark* mark = table != 0 ? FindPreloadMark(table) : nullptr) *mark = PreloadMark{};
   const RegionView view = ViewRegions(table);
   for (int32_t i = 0; i < view.count; ++i) {
     AudioRegion& region = view.first[i];
@@ -642,8 +722,18 @@ int32_t ContainerBits(int32_t bits) { return bits > 0 ? SampleBytes(bits) * 8 : 
 
 // Short regions are read whole into memory so that slices and loops cost
 // no tiny disk reads; a region whose file is offline plays as silence.
+// A table preloaded less than kPreloadReuseTicks ago and still held (its
+// records say so, whatever became of the handle meanwhile) is played as
+// it stands.
 void PreloadShortRegions(Handle table) {
   const RegionView view = ViewRegions(table);
+  const bool held = std::any_of(view.first, view.first + view.count, [](const AudioRegion& region) {
+    return (region.flags & (kRegionInMemory | kRegionOfflineForRun)) != 0;
+  });
+  PreloadMark* mark = FindPreloadMark(table);
+  if (held && mark != nullptr && TbTicks() - mark->stamp < kPreloadReuseTicks) return;
+  if (mark == nullptr) mark = FindPreloadMark(0);
+  if (mark != nullptr) *mark = PreloadMark{table, TbTicks()};
   for (int32_t i = 0; i < view.count; ++i) {
     AudioRegion& region = view.first[i];
     if (PlaysZeros(region) || (region.flags & kRegionInMemory) != 0) continue;
@@ -698,6 +788,12 @@ StartReadDeadline::~StartReadDeadline() { gStartReadsOpen = false; }
 
 namespace {
 
+// The graphic editor lists the engine's warnings: a newly raised one
+// redraws it.
+void RaiseWarning(uint32_t warning) {
+  if ((gEngineWarnings.fetch_or(warning) & warning) == 0) RequestWindowUpdate(kWindowKindGraphicEditor);
+}
+
 // The resampler's work buffers: a source buffer per half and the spill
 // that keeps the output a half could not take. Steps below 0.15 make
 // many outputs of every input frame: their spill is doubled.
@@ -749,7 +845,12 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
   const int32_t blockFrames = std::max<int32_t>(1, node->framesPerBlock);
   int32_t halfBytesWanted = frames > 0 ? frames * c.inputFrameSize : gPlaybackBufferBytes;
   if (frames <= 0 && channels == 2 && mode != kEngineModeOffline) halfBytesWanted *= 2;
-  const int32_t halfFrames = std::max(blockFrames, halfBytesWanted / c.inputFrameSize / blockFrames * blockFrames);
+  int32_t halfFrames = std::max(blockFrames, halfBytesWanted / c.inputFrameSize / blockFrames * blockFrames);
+  // A FLAC decoder delivers whole frames of its own: a half takes at least
+  // kFlacHalfFrames of them.
+  if (source.code == kSampleFlac && halfFrames < kFlacHalfFrames) {
+    halfFrames = (kFlacHalfFrames + blockFrames - 1) / blockFrames * blockFrames;
+  }
   node->halfFrames = halfFrames;
   node->halfBytes = halfFrames * c.inputFrameSize;
   c.halfFrames = halfFrames;
@@ -759,10 +860,10 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
   node->subBlockStep = blockFrames * c.outputFrameSize;
   node->bytesPerFrame = int16_t(c.outputFrameSize);
 
-  if (sourceBits == 8) gEngineWarnings.fetch_or(kWarningEightBitAudio);
+  if (sourceBits == 8) RaiseWarning(kWarningEightBitAudio);
   c.rateStep = rate > 0.0 ? float(source.rate / rate) : 1.0f;
   const bool sameRate = rate <= 0.0 || source.rate == rate;
-  if (!sameRate) gEngineWarnings.fetch_or(kWarningRateConverting);
+  if (!sameRate) RaiseWarning(kWarningRateConverting);
 
   // Sources already in the engine's format need no service: native 16-bit
   // into the 16-bit engine, native floats into the float engine.

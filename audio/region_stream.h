@@ -20,6 +20,11 @@ struct WorkerNode;
 // latency compensation in milliseconds.
 constexpr int32_t kDefaultPlaybackBufferBytes = 256 * 1024;
 constexpr int32_t kPreloadRegionBytes = 2048;
+// A table's preload is used again, not repeated, for 10 minutes while its
+// blocks are held.
+constexpr uint32_t kPreloadReuseTicks = 36001;
+// The fewest frames a half of a FLAC source holds.
+constexpr int32_t kFlacHalfFrames = 8192;
 extern int32_t gPlaybackBufferBytes;
 extern uint8_t gPreloadShortRegions;
 extern int32_t gLatencyCompensationMs;

@@ -3,7 +3,8 @@
 // load would) is set up for a run and streamed half by half. Whatever the
 // links, lengths and events say, the stream reads nothing outside the
 // table, its file or its halves, ends or keeps going with a status, and
-// hands every request back.
+// hands every request back, in either direction, across a jump, and
+// whether the node follows the transport's cycle or not.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -72,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const OSType code = kCodes[data[0] % (sizeof kCodes / sizeof kCodes[0])];
   const int32_t engineBits = (data[1] & 1) != 0 ? 32 : 16;
   const bool preload = (data[1] & 2) != 0;
+  const bool excluded = (data[1] & 4) != 0;
+  // A jump half-way, to a place the upper bits pick (inside a counted
+  // loop's span, past the end...).
+  const bool jumps = (data[1] & 8) != 0;
+  const int64_t jumpTarget = int64_t(data[1] >> 4) * 29;
   const int32_t count = data[2] % (kMostRegions + 1);
   const uint8_t tail = data[3];
   data += 4;
@@ -129,9 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       node->loopStart = int64_t(tail >> 3) * 37;
       node->cycleLength = 1 + int64_t(tail) * 3;
     }
+    node->cycleExcluded = excluded ? 1 : 0;
     for (int32_t n = 0; n < kHalves && node->finished.load() == 0; ++n) {
+      if (jumps && n == kHalves / 2) SeekRegionStream(node.get(), table, jumpTarget, 0);
       FetchStream(node.get(), n & 1, nullptr);
       Check(ReadRequestsInUse() == 0);
+      Check(node->backwardLoopEndPlus1 >= 0 && node->backwardLoopEndPlus1 <= int32_t(tableBytes / kRegionSize));
     }
   }
 

@@ -4,7 +4,7 @@
 // every switch of halves and for any block length, and the node falls
 // silent once it reaches the song's first frame; track A, resampled and
 // started past its material's end, plays the silence up to it and then its
-// regions in reverse.
+// regions in reverse, its counted loop as many times as forwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,13 +79,15 @@ TEST_P(EngineBackward, TrackBRampComesOutReversedFromBar4) {
   EXPECT_EQ(firstDifference, "");
 
   // Track A, resampled from 44.1 kHz, starts past the end of its regions:
-  // the silence up to their end, then its last region, the gap and the
-  // region before it, read towards the start and interpolated in playing
-  // order.
+  // the silence up to their end, then every pass of its looped last
+  // region, the gap and the region before it, read towards the start and
+  // interpolated in playing order.
   const int64_t fileStart = int64_t(double(bar4) * kTrackARate / kDeviceRate + 0.5);
   const int64_t regionsEnd = kGapStart + kGapFrames + kLoopFrames;
   std::vector<double> reversed(size_t(fileStart - regionsEnd), 0.0);
-  for (int64_t m = kLoopFrames - 1; m >= 0; --m) reversed.push_back(TrackASample(kBurstAt[2] + m));
+  for (int32_t pass = 0; pass < kLoopRepeats; ++pass) {
+    for (int64_t m = kLoopFrames - 1; m >= 0; --m) reversed.push_back(TrackASample(kBurstAt[2] + m));
+  }
   reversed.insert(reversed.end(), size_t(kGapFrames), 0.0);
   for (int64_t m = kRegion1Frames - 1; m >= 0; --m) reversed.push_back(TrackASample(kBurstAt[2] + m));
   const float step = float(kTrackARate / kDeviceRate);

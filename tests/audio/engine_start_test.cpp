@@ -369,43 +369,49 @@ class SlicedSong : public EngineStart {
   NativeFile file_ = kNoNativeFile;
 };
 
+// The song played twice in a row: the first run's blocks go at its stop,
+// and the second run, a moment later, preloads its slices again rather
+// than read them from the disk.
 TEST_F(SlicedSong, PlaysToItsEndWithoutRunningOutOfRequests) {
   MakeDriverOutputs(1, 0);
   GetOutputRecord(0)->gain = kUnityGain;
   ASSERT_NO_FATAL_FAILURE(GiveTracksSlices());
   const int64_t songFrames = kSlices * (kSliceFrames + kGapFrames);
-  RemoveTestAudioDriver();
-  InstallTestAudioDriver(MakeCaptureDevice(kBlockFrames, 48000.0f, 32, false, double(songFrames) / 48000.0));
-  ResetReadRequests();
   gPreloadShortRegions = 1;
   // Halves of 1024 frames: the song takes many of them, as a long song
   // takes many halves of the usual size.
   gPlaybackBufferBytes = kHalfBytes;
 
-  ASSERT_EQ(Start(), noErr);
-  ASSERT_EQ(gTrackNodeCount, kSlicedTracks);
-  CaptureStartDevice();
-  // The song's blocks and its pre-roll, with room.
-  const int32_t blockBound = int32_t(songFrames / kBlockFrames) + 64;
-  int32_t blocks = 0;
-  for (; blocks < blockBound && gCaptureDevice.capturedFrames.load() < songFrames; ++blocks) StepCaptureBlocks(1);
-  ASSERT_GE(gCaptureDevice.capturedFrames.load(), songFrames) << "after " << blocks << " blocks";
-  EXPECT_EQ(gEngineError.load(), noErr);
-  EXPECT_FALSE(TransportRequestHas(kTransportStop));
-  const int32_t peak = ReadRequestsPeak();
-  EXPECT_LE(peak, kSlicedTracks) << "a part held in memory hands its request back at once";
-  RecordProperty("requestPoolPeak", peak);
+  for (int32_t run = 0; run < 2; ++run) {
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    RemoveTestAudioDriver();
+    InstallTestAudioDriver(MakeCaptureDevice(kBlockFrames, 48000.0f, 32, false, double(songFrames) / 48000.0));
+    ResetReadRequests();
+    ASSERT_EQ(Start(), noErr);
+    ASSERT_EQ(gTrackNodeCount, kSlicedTracks);
+    CaptureStartDevice();
+    // The song's blocks and its pre-roll, with room.
+    const int32_t blockBound = int32_t(songFrames / kBlockFrames) + 64;
+    int32_t blocks = 0;
+    for (; blocks < blockBound && gCaptureDevice.capturedFrames.load() < songFrames; ++blocks) StepCaptureBlocks(1);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), songFrames) << "after " << blocks << " blocks";
+    EXPECT_EQ(gEngineError.load(), noErr);
+    EXPECT_FALSE(TransportRequestHas(kTransportStop));
+    const int32_t peak = ReadRequestsPeak();
+    EXPECT_LE(peak, kSlicedTracks) << "a part held in memory hands its request back at once";
+    if (run == 0) RecordProperty("requestPoolPeak", peak);
 
-  // Every track plays the same slices on pair 0: eight times each sample on
-  // the float scale, centred, at unity.
-  int64_t frame = 0;
-  for (int32_t i = 0; i < kSlices; ++i) {
-    for (int64_t k = 0; k < kSliceFrames; ++k, ++frame)
-      ASSERT_FLOAT_EQ(CapturedSample(0, frame, 0), kSlicedTracks * FileSample(SliceStart(i) + k) / 32768.0f)
-          << "frame " << frame;
-    for (int64_t k = 0; k < kGapFrames; ++k, ++frame) ASSERT_EQ(CapturedSample(0, frame, 1), 0.0f) << frame;
+    // Every track plays the same slices on pair 0: eight times each sample
+    // on the float scale, centred, at unity.
+    int64_t frame = 0;
+    for (int32_t i = 0; i < kSlices; ++i) {
+      for (int64_t k = 0; k < kSliceFrames; ++k, ++frame)
+        ASSERT_FLOAT_EQ(CapturedSample(0, frame, 0), kSlicedTracks * FileSample(SliceStart(i) + k) / 32768.0f)
+            << "frame " << frame;
+      for (int64_t k = 0; k < kGapFrames; ++k, ++frame) ASSERT_EQ(CapturedSample(0, frame, 1), 0.0f) << frame;
+    }
+    StopAudioEngine(kStopRelease, false);
   }
-  StopAudioEngine(kStopRelease, false);
 }
 
 }  // namespace

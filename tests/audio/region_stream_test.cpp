@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/automation_playback.h"
 #include "audio/block_processing.h"
 #include "audio/channel_node.h"
 #include "audio/disk_read_request.h"
@@ -23,16 +24,19 @@
 #include "audio/engine_buffers.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
+#include "audio/engine_warnings.h"
 #include "audio/fader_stage.h"
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
 #include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/sample_formats.h"
+#include "core/ui_hooks.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
+#include "midi/playback/transport.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
@@ -113,6 +117,7 @@ class RegionStream : public ::testing::Test {
       r.step = spec.step;
       r.loopJump = spec.loopJump;
       r.loopCount = spec.loopCount;
+      r.loopCounter = spec.loopCount;  // as the playback copy carries it; the walk keeps its own count
       if (i + 1 == specs.size()) r.flags |= kRegionLast;
       if (spec.flags & kRegionInMemory) {
         r.memoryBlock = TbHandleNew(int32_t(spec.length) * kBytesPerFrame);
@@ -587,6 +592,267 @@ TEST_F(RegionStream, BackwardStartPastTheEndPlaysSilenceThenTheMaterial) {
   wanted.resize(played.size(), 0);
   EXPECT_EQ(played, wanted);
   EXPECT_EQ(FetchStreamBlockBackward(node_.get(), 0), 1);
+}
+
+// The forward timeline of a table, worked out from the region rules: every
+// record's frames in turn, a counted loop's span `loopCount` times in all
+// (the jump taken while passes are left), the end at the table's end. Each
+// frame keeps its place in the table, so that a place finds its first pass.
+struct TimelineFrame {
+  int16_t sample;
+  int64_t tablePosition;
+};
+std::vector<TimelineFrame> Timeline(const std::vector<RegionSpec>& specs) {
+  std::vector<int64_t> starts;
+  int64_t at = 0;
+  for (const RegionSpec& spec : specs) {
+    starts.push_back(at);
+    at += int64_t(spec.length);
+  }
+  std::vector<TimelineFrame> timeline;
+  std::vector<int32_t> passes(specs.size(), 0);
+  for (size_t i = 0; i < specs.size();) {
+    const RegionSpec& r = specs[i];
+    for (int64_t k = 0; k < int64_t(r.length); ++k) {
+      timeline.push_back({(r.flags & kRegionGap) != 0 ? int16_t(0) : FileSample(r.fileFrame + k), starts[i] + k});
+    }
+    if (r.loopCount > 0 && ++passes[i] < r.loopCount) {
+      i = size_t(int64_t(i) + r.loopJump);
+      continue;
+    }
+    passes[i] = 0;
+    ++i;
+  }
+  return timeline;
+}
+
+// Played backwards from a place in the table, the node plays the timeline
+// up to that place's first pass in reverse; from past the table's end, the
+// silence up to the end first.
+std::vector<int16_t> BackwardFrom(const std::vector<TimelineFrame>& timeline, int64_t tableLength, int64_t position) {
+  std::vector<int16_t> out;
+  size_t first = timeline.size();
+  if (position >= tableLength) {
+    out.assign(size_t(position - tableLength), 0);
+  } else {
+    first = size_t(std::find_if(timeline.begin(), timeline.end(),
+                                [&](const TimelineFrame& f) { return f.tablePosition == position; }) -
+                   timeline.begin());
+  }
+  for (size_t k = first; k-- > 0;) out.push_back(timeline[k].sample);
+  return out;
+}
+
+// A counted loop played backwards: the walk that comes down into a loop
+// from after it plays every pass of its span, turning back at the loop's
+// first record to its last while passes are left, exactly the forward
+// walk's frames in reverse, from every place and across halves of any size,
+// leaving the table's records (their stored loop counters too) as they are.
+// A place inside a span is in its first pass, as forwards.
+TEST_F(RegionStream, BackwardWalkPlaysCountedLoopsAsTheForwardWalkInReverse) {
+  struct Case {
+    const char* name;
+    std::vector<RegionSpec> table;
+  };
+  const Case cases[] = {
+      {"a loop of two records mid-table", {{50, 0}, {30, 1000}, {25, 2000, 0, 1, -1, 3}, {20, 5000}, Gap(64)}},
+      {"a loop of one record ending the table", {{50, 0}, {30, 1000, kRegionLoop, 1, 0, 3}}},
+      {"a loop from the first record", {{30, 0}, {20, 700, 0, 1, -1, 2}, {10, 900}}},
+      {"two loops in turn", {{10, 0}, {20, 100, 0, 1, 0, 2}, Gap(15), {25, 300}, {5, 400, 0, 1, -1, 3}, {7, 600}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TimelineFrame> timeline = Timeline(c.table);
+    std::vector<int64_t> positions;
+    int64_t tableLength = 0;
+    for (const RegionSpec& spec : c.table) {
+      positions.push_back(tableLength);
+      positions.push_back(tableLength + int64_t(spec.length) / 2);
+      tableLength += int64_t(spec.length);
+    }
+    positions.push_back(tableLength);
+    positions.push_back(tableLength + 7);
+
+    // Forwards from the start the walk plays the timeline itself.
+    std::vector<int16_t> forward;
+    for (const TimelineFrame& f : timeline) forward.push_back(f.sample);
+    MakeTable(c.table);
+    PrepareNode(64);
+    EXPECT_EQ(Head(Play(0, 64), forward.size()), forward);
+    TbHandleDispose(table_);
+    table_ = 0;
+
+    for (const int32_t halfFrames : {16, 64, 1000}) {
+      for (const int64_t position : positions) {
+        SCOPED_TRACE(testing::Message() << "half " << halfFrames << ", from " << position);
+        MakeTable(c.table);
+        const auto* records = static_cast<const uint8_t*>(TbHandleDeref(table_));
+        const std::vector<uint8_t> stored(records, records + c.table.size() * kRegionSize);
+        PrepareNode(halfFrames);
+        node_->backward = 1;
+        node_->hasRegions = 1;
+        node_->halfRegionPosition[1] = position + halfFrames;
+        SeekRegionStream(node_.get(), table_, position, 0);
+        std::vector<int16_t> played;
+        int32_t result = 0;
+        for (int32_t n = 0; n < 200 && result == 0; ++n) {
+          result = FetchStreamBlockBackward(node_.get(), n & 1);
+          ASSERT_EQ(ReadRequestsInUse(), 0);
+          if (result != 0) break;
+          std::vector<int16_t> turned = halves_[n & 1];
+          ReverseFrames(turned.data(), halfFrames, 1, 16);
+          played.insert(played.end(), turned.begin(), turned.end());
+        }
+        EXPECT_EQ(result, 1) << "the walk reaches the table's start";
+        EXPECT_EQ(node_->readerStatus, noErr);
+        const std::vector<int16_t> wanted = BackwardFrom(timeline, tableLength, position);
+        ASSERT_EQ(Head(played, wanted.size()), wanted);
+        for (size_t k = wanted.size(); k < played.size(); ++k) ASSERT_EQ(played[k], 0) << k;
+        EXPECT_LT(played.size(), wanted.size() + size_t(halfFrames)) << "no half of silence after the start";
+        EXPECT_EQ(std::vector<uint8_t>(records, records + stored.size()), stored) << "the walk counts on its own";
+        TbHandleDispose(table_);
+        table_ = 0;
+      }
+    }
+  }
+}
+
+// A jump lands in the first pass of a loop around its new place, however
+// many passes the loop had left where the node came from: forwards the
+// loop plays all its passes from there, backwards none but the one.
+TEST_F(RegionStream, AJumpStartsEveryCountedLoopAfresh) {
+  MakeTable({{50, 0}, {30, 1000}, {25, 2000, 0, 1, -1, 3}, {20, 5000}, Gap(64)});
+  PrepareNode(64);
+  Play(0, 3);  // into the loop's last pass
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 60, 0), 0);
+  std::vector<int16_t> played;
+  for (int32_t n = 0; n < 4; ++n) {
+    ASSERT_EQ(FetchStreamBlock(node_.get(), n & 1, nullptr, nullptr), 0);
+    played.insert(played.end(), halves_[n & 1].begin(), halves_[n & 1].end());
+  }
+  const std::vector<int16_t> forward =
+      Expected({{1010, 20}, {2000, 25}, {1000, 30}, {2000, 25}, {1000, 30}, {2000, 25}, {5000, 20}, {-1, 64}});
+  EXPECT_EQ(Head(played, forward.size()), forward);
+
+  // Backwards: from past the end into the loop's passes, then a jump into
+  // the span's first record.
+  PrepareNode(64);
+  node_->backward = 1;
+  node_->hasRegions = 1;
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 125, 0), 0);
+  ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 0), 0);
+  ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 1), 0);
+  ASSERT_EQ(SeekRegionStream(node_.get(), table_, 60, 0), 0);
+  ASSERT_EQ(FetchStreamBlockBackward(node_.get(), 0), 0);
+  std::vector<int16_t> turned = halves_[0];
+  ReverseFrames(turned.data(), 64, 1, 16);
+  const std::vector<int16_t> backward = Expected({{0, 50}, {1000, 10}});
+  EXPECT_EQ(Head(turned, 60), std::vector<int16_t>(backward.rbegin(), backward.rend()));
+  EXPECT_EQ(std::vector<int16_t>(turned.begin() + 60, turned.end()), std::vector<int16_t>(4, 0));
+}
+
+// A node excluded from the transport's cycle plays on through it as if the
+// transport did not loop: its stream runs on past the cycle's end, a
+// counted loop keeps its count, its material ends where it ends, and its
+// automation's position runs on past the cycle's end too.
+TEST_F(RegionStream, NodeExcludedFromTheCyclePlaysOnLinearly) {
+  MakeTable({{600, 0}, Gap(100), {4000, 600}});
+  PrepareNode(64);
+  node_->loopStart = 550;
+  node_->loopEnd = 750;
+  node_->cycleLength = 200;
+  node_->cycleExcluded = 1;
+  EXPECT_EQ(Play(550, 10), Expected({{550, 50}, {-1, 100}, {600, 490}}));
+  EXPECT_EQ(node_->framesPlayed, 0);
+  EXPECT_EQ(node_->halfRegionPosition[1], 550 + 9 * 64);
+  TbHandleDispose(table_);
+  table_ = 0;
+
+  MakeTable({{50, 0}, {30, 1000}, {25, 2000, 0, 1, -1, 3}, {20, 5000}, Gap(64)});
+  for (const uint8_t excluded : {0, 1}) {
+    PrepareNode(100);
+    node_->cycleLength = 1 << 20;
+    node_->cycleExcluded = excluded;
+    const std::vector<int16_t> played = Play(0, 6);
+    const std::vector<int16_t> counted = Expected(
+        {{0, 50}, {1000, 30}, {2000, 25}, {1000, 30}, {2000, 25}, {1000, 30}, {2000, 25}, {5000, 20}, {-1, 64}});
+    std::vector<SampleRun> looping = {{0, 50}};
+    for (int32_t pass = 0; pass < 12; ++pass) {
+      looping.push_back({1000, 30});
+      looping.push_back({2000, 25});
+    }
+    EXPECT_EQ(Head(played, counted.size()), Head(excluded ? counted : Expected(looping), counted.size()))
+        << "excluded " << int(excluded);
+    // Past its material's end the node ends, unless the cycle runs it on.
+    EXPECT_EQ(SeekRegionStream(node_.get(), table_, 1000, 0), excluded ? 1 : 0);
+  }
+
+  gCycleOn = 1;
+  for (const uint8_t excluded : {0, 1}) {
+    node_->cycleExcluded = excluded;
+    node_->loopStart = 550;
+    node_->loopEnd = 750;
+    node_->playPosition = 740;
+    node_->latencyCountdown = 0;
+    node_->automationList = 0;
+    node_->framesPerBlock = 64;
+    AdvanceAutomationOnly(node_.get());
+    EXPECT_EQ(node_->playPosition, excluded ? 740 + 64 : 550 + 54) << "excluded " << int(excluded);
+  }
+  gCycleOn = 0;
+}
+
+// A table's preload is held for the run and used as it stands, not
+// repeated, by a start of the table less than 10 minutes after it; a later
+// start preloads again. Once the run lets the blocks go, the next run
+// preloads afresh however soon it starts: its short regions are never read
+// from the disk in tiny pieces.
+TEST_F(RegionStream, PreloadIsUsedAgainWhileHeldAndRepeatedForTheNextRun) {
+  TimeUseVirtualClock(true);
+  MakeTable({{100, 0}, {4000, 100}});  // 200 bytes held in memory, 8000 read from the file
+  auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  regions[0].flags &= uint16_t(~kRegionInMemory);
+  const auto start = [&] {
+    ASSERT_EQ(StartNode(48000.0f, 48000.0f, 16, 256, 1024, true), noErr);
+    const auto* half0 = static_cast<const int16_t*>(node_->streamBuffers[0]);
+    EXPECT_EQ(std::vector<int16_t>(half0, half0 + 200), Expected({{0, 200}}));
+    ReleaseStartedNode();
+  };
+  start();
+  ASSERT_NE(regions[0].flags & kRegionInMemory, 0);
+  const Handle block = regions[0].memoryBlock;
+  // The file's link is lost meanwhile: a new preload would silence the
+  // long region for the run.
+  AudioFileEntryAt(0)->flags |= kEntryLinkMissing;
+  TimeAdvanceVirtual(uint64_t(kPreloadReuseTicks - 60) * 1000000 / 60);
+  start();
+  EXPECT_EQ(regions[0].memoryBlock, block);
+  EXPECT_EQ(regions[1].flags & kRegionOfflineForRun, 0) << "the held preload was used as it stands";
+  TimeAdvanceVirtual(uint64_t(120) * 1000000 / 60);
+  StartNode(48000.0f, 48000.0f, 16, 256, 1024, true);
+  ReleaseStartedNode();
+  EXPECT_NE(regions[1].flags & kRegionOfflineForRun, 0) << "ten minutes on, the table is preloaded again";
+  EXPECT_EQ(regions[0].memoryBlock, block) << "blocks held stay as they are";
+
+  // The run ends: its blocks go, and the next run, a second later,
+  // preloads them again.
+  ReleaseRegionMemory(&data_, table_);
+  EXPECT_EQ(regions[0].flags & kRegionInMemory, 0);
+  AudioFileEntryAt(0)->flags &= uint16_t(~kEntryLinkMissing);
+  TimeAdvanceVirtual(1000000);
+  start();
+  EXPECT_NE(regions[0].flags & kRegionInMemory, 0);
+  EXPECT_NE(regions[0].memoryBlock, Handle(0));
+
+  // A table whose records hold no preload (its blocks let go some other
+  // way) is preloaded again, however fresh its mark.
+  TbHandleDispose(regions[0].memoryBlock);
+  regions[0].memoryBlock = 0;
+  regions[0].flags &= uint16_t(~kRegionInMemory);
+  TimeAdvanceVirtual(1000000);
+  start();
+  EXPECT_NE(regions[0].flags & kRegionInMemory, 0);
+  TimeUseVirtualClock(false);
 }
 
 // A decoder that is still opening fills the half through the node's
@@ -1204,6 +1470,59 @@ TEST_F(RegionStream, ResampledBackwardHalvesFollowTheReversedInterpolation) {
     const double reference = source(i) + (source(i + 1) - source(i)) * (x - double(i));
     ASSERT_NEAR(played[j], reference, 1e-2 + 5e-5 * 1.0) << "frame " << j;
   }
+}
+
+
+// The reader of a source: an 8-bit source or one at another rate than the
+// device raises its warning, and the graphic editor that lists them is
+// redrawn once, when the warning is new; the halves hold whole device
+// blocks, and a FLAC source's at least kFlacHalfFrames frames.
+TEST_F(RegionStream, ReaderRaisesItsWarningsAndSizesItsHalves) {
+  struct Case {
+    OSType code;
+    int16_t bits;
+    int16_t channels;
+    float fileRate;
+    uint16_t blockFrames;
+    int32_t bufferBytes;
+    uint32_t warnings;
+    int32_t halfFrames;
+  };
+  const Case cases[] = {
+      {kSampleSowt, 16, 1, 48000.0f, 64, 1024, 0, 512},
+      {kSampleRaw, 8, 1, 48000.0f, 64, 1024, kWarningEightBitAudio, 1024},
+      {kSampleSowt, 16, 1, 44100.0f, 64, 1024, kWarningRateConverting, 512},
+      {kSampleTwos, 16, 2, 48000.0f, 100, 4000, 0, 2000},  // a stereo source's half is doubled
+      {kSampleFlac, 16, 2, 48000.0f, 64, 1024, 0, kFlacHalfFrames},
+      {kSampleFlac, 16, 2, 48000.0f, 100, 1024, 0, 8200},
+      {kSampleFlac, 16, 2, 48000.0f, 64, 65536, 0, 32768},
+  };
+  const int32_t savedBufferBytes = gPlaybackBufferBytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << std::hex << c.code << std::dec << ", " << c.bits << " bits");
+    AudioChannelData data{};
+    data.sampleRate = c.fileRate;
+    data.format.code = c.code;
+    data.format.bits = c.bits;
+    data.format.channels = c.channels;
+    ClearChannelNode(node_.get());
+    node_->channelData = &data;
+    node_->framesPerBlock = c.blockFrames;
+    gPlaybackBufferBytes = c.bufferBytes;
+    for (int32_t call = 0; call < 2; ++call) {
+      gEngineWarnings.store(call == 0 ? 0 : c.warnings);
+      TakePendingWindowUpdates();
+      ASSERT_EQ(SetupNodeReader(node_.get(), 0, 48000.0, 16, 0, 0, false), noErr);
+      EXPECT_EQ(gEngineWarnings.load(), c.warnings);
+      const bool redrawn = (TakePendingWindowUpdates() & (1u << kWindowKindGraphicEditor)) != 0;
+      EXPECT_EQ(redrawn, call == 0 && c.warnings != 0) << "call " << call;
+      EXPECT_EQ(node_->halfFrames, c.halfFrames);
+      EXPECT_EQ(node_->subBlocksPerBuffer, c.halfFrames / c.blockFrames);
+      ReleaseNodeReader(node_.get(), true);
+    }
+  }
+  gPlaybackBufferBytes = savedBufferBytes;
+  gEngineWarnings.store(0);
 }
 
 }  // namespace
