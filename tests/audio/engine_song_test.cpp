@@ -408,66 +408,112 @@ TEST_F(EngineSongPlay, ATrackInASubsectionAtBar2SoundsFromBar2) {
 }
 
 // A jump in the middle of the song, asked for as the user interface asks
-// (the song position moves, then the playing tracks relocate): the track
-// fades back in once and then plays on from its new place, and its fade
-// state is back at 0 within two halves. B's left channel is a ramp that
-// differs from frame to frame, so a stream that lags or re-seeks at every
-// refill shows.
-TEST_F(EngineSongPlay, JumpMidSongPlaysOnFromTheNewPlace) {
+// (the song position moves, then the playing tracks relocate). The block
+// that takes the relocation is the switch of halves of one track; the
+// other tracks are in the middle of a half then, some ahead of it in the
+// node list (they have rendered that block) and some after it. Every track
+// fades in over one block, its first from the new place, and then plays
+// the song from there on, frame for frame, across its next switches of
+// halves: capture frame f is song frame f + the jump. B's ramp and C's
+// samples differ from frame to frame, so a stream that lags by a sub-block
+// or a half shows at once.
+TEST_F(EngineSongPlay, JumpMidSongPlaysOnFromTheExactNewPlace) {
   constexpr int32_t kBlock = 256;
-  constexpr int64_t kJump = 30000;
-  InstallCapture(kBlock, 32, false);
-  PlayFromStart();
-  ASSERT_EQ(gEngineError.load(), 0);
-  ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
-  StepCaptureBlocks(40);
-  AudioChannelNode* node = nullptr;
-  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
-    if (gTrackNodes[i] != nullptr && gTrackNodes[i]->trackIndex == kTrackB) node = gTrackNodes[i];
-  }
-  ASSERT_NE(node, nullptr);
-  const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
-  gPositionOffset64.fetch_add(kJump);
-  std::atomic<bool> done{false};
-  std::thread ui([&] {
-    RequestTrackNodeRestart();
-    done.store(true);
-  });
-  while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
-  // The node relocates when its buffer next switches, at the latest a half on.
-  const int32_t halfBlocks = node->subBlocksPerBuffer;
-  for (int32_t b = 0; b < 2 * halfBlocks + 8 && gRestartPending.load() != kRestartNone; ++b) StepCaptureBlocks(1);
-  ui.join();
-  ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
-  const int64_t relocatedAt = gCaptureDevice.capturedFrames.load();
-  int64_t zeroAt = -1;
-  for (int32_t b = 0; b < 3 * halfBlocks + 8 && zeroAt < 0; ++b) {
-    StepCaptureBlocks(1);
-    if (__atomic_load_n(&node->fadeState, __ATOMIC_RELAXED) == kFadeNone) zeroAt = gCaptureDevice.capturedFrames.load();
-  }
-  ASSERT_GE(zeroAt, 0) << "the fade state never came back to 0";
-  EXPECT_LE(zeroAt - relocatedAt, 2 * halfFrames) << "fade state 0 only after " << zeroAt - relocatedAt << " frames";
-  while (gCaptureDevice.capturedFrames.load() < relocatedAt + 3 * halfFrames) StepCaptureBlocks(1);
-  const int64_t end = gCaptureDevice.capturedFrames.load();
-  // From the second half after the relocation on, the track plays on from
-  // the new place without a break: capture frame f is song frame f + kJump,
-  // less a half when the node took the relocation at its own switch (that
-  // refill plays one half later). The same shift holds for every frame.
+  constexpr int64_t kJump = 30050;  // half of D's period: its square wave turns over
+  const struct {
+    EngineTrack switching;  // the track whose switch of halves takes the relocation
+    const char* name;
+  } cases[] = {{kTrackC, "at C's switch"}, {kTrackB, "at B's switch"}};
+  // Over the cases, mid-half tracks both ahead of the switching one and
+  // after it.
+  bool midHalfAhead = false;
+  bool midHalfAfter = false;
   const FixtureReference& ref = Reference();
-  const int64_t settled = relocatedAt + 2 * halfFrames;
-  const auto mismatches = [&](int64_t shift) {
-    int64_t count = 0;
-    for (int64_t f = settled; f < end; ++f) {
-      count += std::fabs(CapturedSample(kTrackB, f, 0) - ref.pairs[kTrackB].left[size_t(f + shift)]) > 1e-6 ? 1 : 0;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    InstallCapture(kBlock, 32, false);
+    PlayFromStart();
+    ASSERT_EQ(gEngineError.load(), 0);
+    ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+    AudioChannelNode* nodes[kEngineTrackCount] = {};
+    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+      if (gTrackNodes[i] != nullptr && gTrackNodes[i]->trackIndex < kEngineTrackCount) {
+        nodes[gTrackNodes[i]->trackIndex] = gTrackNodes[i];
+      }
     }
-    return count;
-  };
-  const int64_t atJump = mismatches(kJump);
-  const int64_t aHalfLate = mismatches(kJump - halfFrames);
-  EXPECT_TRUE(atJump == 0 || aHalfLate == 0)
-      << "of " << end - settled << " frames from " << settled << ", " << atJump
-      << " differ from the song at the jump's place and " << aHalfLate << " from it a half later";
-  StopPlaying();
+    const EngineTrack checked[] = {kTrackB, kTrackC, kTrackD};
+    for (EngineTrack t : checked) ASSERT_NE(nodes[t], nullptr) << "track " << t;
+    // Up to the block before the switching track's switch of halves.
+    AudioChannelNode* const switching = nodes[test.switching];
+    StepCaptureBlocks(40);
+    for (int32_t b = 0; b < 4096 && switching->subBlockCountdown != 1; ++b) StepCaptureBlocks(1);
+    ASSERT_EQ(switching->subBlockCountdown, 1);
+    bool ahead[kEngineTrackCount] = {};
+    bool before = true;
+    for (AudioChannelNode* node = gCaptureDevice.ops.nodeList; node != nullptr; node = node->next) {
+      if (node == switching) before = false;
+      if (node->trackIndex >= 0 && node->trackIndex < kEngineTrackCount) ahead[node->trackIndex] = before;
+      if (before && node->trackIndex < kEngineTrackCount) {
+        ASSERT_NE(node->subBlockCountdown, 1) << "track " << node->trackIndex << " would take the relocation";
+      }
+    }
+    for (EngineTrack t : checked) {
+      if (t == test.switching) continue;
+      ASSERT_GT(nodes[t]->subBlockCountdown, 2) << "track " << t << " is not mid-half";
+      (ahead[t] ? midHalfAhead : midHalfAfter) = true;
+    }
+
+    gPositionOffset64.fetch_add(kJump);
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+      RequestTrackNodeRestart();
+      done.store(true);
+    });
+    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
+    StepCaptureBlocks(1);
+    ui.join();
+    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "the switch did not take the relocation";
+    ASSERT_EQ(gEngineError.load(), 0);
+    // The relocation block renders what the capture shows from this frame
+    // on, a block later for a track that had rendered it already.
+    const int64_t relocatedAt = gCaptureDevice.capturedFrames.load() + kBlock;
+    int64_t longestHalf = 0;
+    for (EngineTrack t : checked) longestHalf = std::max<int64_t>(longestHalf, nodes[t]->halfFrames);
+    const int64_t end = std::min<int64_t>(relocatedAt + longestHalf + 8 * kBlock, kSongFrames - kJump);
+    while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
+    EXPECT_EQ(gEngineError.load(), 0);
+
+    for (EngineTrack t : checked) {
+      SCOPED_TRACE("track " + std::to_string(t));
+      const Stereo& want = ref.pairs[t];
+      const int64_t fadeFrom = relocatedAt + (ahead[t] ? kBlock : 0);
+      std::string difference;
+      for (int64_t f = relocatedAt - 4 * kBlock; f < end && difference.empty(); ++f) {
+        for (int32_t c = 0; c < 2 && difference.empty(); ++c) {
+          // Before the fade the track plays on where it was; the fade
+          // multiplies interleaved sample k of the block by k / (2 x block).
+          double expected = 0.0;
+          if (f < fadeFrom) {
+            expected = (c == 0 ? want.left : want.right)[size_t(f)];
+          } else {
+            expected = (c == 0 ? want.left : want.right)[size_t(f + kJump)];
+            if (f < fadeFrom + kBlock) expected *= double(2 * (f - fadeFrom) + c) / double(2 * kBlock);
+          }
+          const double got = CapturedSample(t, f, c);
+          if (std::fabs(got - expected) > 1e-6) {
+            difference = "frame " + std::to_string(f) + (c == 0 ? " left " : " right ") + std::to_string(got) +
+                         " wanted " + std::to_string(expected) + " (the fade starts at " + std::to_string(fadeFrom) +
+                         ")";
+          }
+        }
+      }
+      EXPECT_EQ(difference, "");
+      EXPECT_EQ(__atomic_load_n(&nodes[t]->fadeState, __ATOMIC_RELAXED), kFadeNone)
+          << "the fade state is back at 0 after the next fill";
+    }
+    StopPlaying();
+  }
+  EXPECT_TRUE(midHalfAhead && midHalfAfter) << "the list order left a case out";
 }
 
 // One node of the playing song restarted at a new place, as the MIDI side
