@@ -13,6 +13,8 @@
 
 #include "audio/audio_time.h"
 #include "audio/block_processing.h"
+#include "audio/driver_record.h"
+#include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/fader_stage.h"
 #include "model/event_list.h"
@@ -132,6 +134,92 @@ class EngineSongPlay : public EngineSong {
     // Comparisons between captures mean nothing over silence.
     for (int32_t t : {kTrackA, kTrackB, kTrackC, kTrackD}) {
       EXPECT_FALSE(Silent(captured_[t], 0, kSongFrames)) << "track " << t << " is silent";
+    }
+  }
+
+  // Plays on until `switching` is one block before its switch of halves,
+  // moves the song position by `positionStep` frames (the jump) and lets
+  // the tracks relocate in the next block, then checks B, C and D frame by
+  // frame across their next switches of halves, up to capture frame
+  // `limit`: song(t, k, c) is what capture frame k of track t holds without
+  // a jump; from the block each track renders first after the relocation,
+  // capture frame k holds song(t, k + jump, c), the first block faded in
+  // (interleaved sample k of the block times k / (2 x block)). Notes which
+  // mid-half tracks were ahead of the switching one in the node list (they
+  // had rendered the relocation block) and which after it.
+  void PlayThroughJump(EngineTrack switching, int64_t positionStep, int64_t jump, int64_t limit,
+                       const std::function<double(int32_t, int64_t, int32_t)>& song, bool* midHalfAhead,
+                       bool* midHalfAfter) {
+    ASSERT_EQ(gEngineError.load(), 0);
+    ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+    const int32_t block = gCaptureDevice.blockFrames;
+    AudioChannelNode* nodes[kEngineTrackCount] = {};
+    for (AudioChannelNode* node = gCaptureDevice.ops.nodeList; node != nullptr; node = node->next) {
+      if (!IsBusOrOutputNode(node) && node->trackIndex >= 0 && node->trackIndex < kEngineTrackCount) {
+        nodes[node->trackIndex] = node;
+      }
+    }
+    const EngineTrack checked[] = {kTrackB, kTrackC, kTrackD};
+    for (EngineTrack t : checked) ASSERT_NE(nodes[t], nullptr) << "track " << t;
+    StepCaptureBlocks(40);
+    for (int32_t b = 0; b < 4096 && nodes[switching]->subBlockCountdown != 1; ++b) StepCaptureBlocks(1);
+    ASSERT_EQ(nodes[switching]->subBlockCountdown, 1);
+    bool ahead[kEngineTrackCount] = {};
+    bool before = true;
+    for (AudioChannelNode* node = gCaptureDevice.ops.nodeList; node != nullptr; node = node->next) {
+      if (node == nodes[switching]) before = false;
+      if (IsBusOrOutputNode(node) || node->trackIndex < 0 || node->trackIndex >= kEngineTrackCount) continue;
+      ahead[node->trackIndex] = before;
+      if (before) ASSERT_NE(node->subBlockCountdown, 1) << "track " << node->trackIndex << " would take it first";
+    }
+    for (EngineTrack t : checked) {
+      if (t == switching) continue;
+      ASSERT_GT(nodes[t]->subBlockCountdown, 2) << "track " << t << " is not mid-half";
+      *(ahead[t] ? midHalfAhead : midHalfAfter) = true;
+    }
+
+    gPositionOffset64.fetch_add(positionStep);
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+      RequestTrackNodeRestart();
+      done.store(true);
+    });
+    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
+    StepCaptureBlocks(1);
+    ui.join();
+    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "the switch did not take the relocation";
+    ASSERT_EQ(gEngineError.load(), 0);
+    // What the relocation block renders, the capture shows from this frame
+    // on; a track that had rendered that block starts a block later.
+    const int64_t relocatedAt = gCaptureDevice.capturedFrames.load() + block;
+    int64_t longestHalf = 0;
+    for (EngineTrack t : checked) longestHalf = std::max<int64_t>(longestHalf, nodes[t]->halfFrames);
+    const int64_t end = std::min<int64_t>(relocatedAt + longestHalf + 8 * block, limit);
+    while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
+    EXPECT_EQ(gEngineError.load(), 0);
+
+    for (EngineTrack t : checked) {
+      SCOPED_TRACE("track " + std::to_string(t));
+      const int64_t fadeFrom = relocatedAt + (ahead[t] ? block : 0);
+      std::string difference;
+      for (int64_t k = relocatedAt - 4 * block; k < end && difference.empty(); ++k) {
+        for (int32_t c = 0; c < 2 && difference.empty(); ++c) {
+          double expected = k < fadeFrom ? song(t, k, c) : song(t, k + jump, c);
+          if (k >= fadeFrom && k < fadeFrom + block) expected *= double(2 * (k - fadeFrom) + c) / double(2 * block);
+          const double got = CapturedSample(t, k, c);
+          if (std::fabs(got - expected) > 1e-6) {
+            difference = "frame " + std::to_string(k) + (c == 0 ? " left " : " right ") + std::to_string(got) +
+                         " wanted " + std::to_string(expected) + " (the fade starts at " + std::to_string(fadeFrom) +
+                         ")";
+          }
+        }
+      }
+      EXPECT_EQ(difference, "");
+      // Its next refill comes a block after it has read the half.
+      if (end >= fadeFrom + nodes[t]->halfFrames + 2 * block) {
+        EXPECT_EQ(__atomic_load_n(&nodes[t]->fadeState, __ATOMIC_RELAXED), kFadeNone)
+            << "the fade state is back at 0 after the next fill";
+      }
     }
   }
 
@@ -415,105 +503,62 @@ TEST_F(EngineSongPlay, ATrackInASubsectionAtBar2SoundsFromBar2) {
 // fades in over one block, its first from the new place, and then plays
 // the song from there on, frame for frame, across its next switches of
 // halves: capture frame f is song frame f + the jump. B's ramp and C's
-// samples differ from frame to frame, so a stream that lags by a sub-block
-// or a half shows at once.
+// samples differ from frame to frame, and the jump turns D's square wave
+// over, so a stream that lags by a sub-block or a half shows at once.
 TEST_F(EngineSongPlay, JumpMidSongPlaysOnFromTheExactNewPlace) {
-  constexpr int32_t kBlock = 256;
-  constexpr int64_t kJump = 30050;  // half of D's period: its square wave turns over
-  const struct {
-    EngineTrack switching;  // the track whose switch of halves takes the relocation
-    const char* name;
-  } cases[] = {{kTrackC, "at C's switch"}, {kTrackB, "at B's switch"}};
-  // Over the cases, mid-half tracks both ahead of the switching one and
-  // after it.
+  constexpr int64_t kJump = 30050;
+  const FixtureReference& ref = Reference();
+  const auto song = [&](int32_t t, int64_t frame, int32_t c) {
+    return (c == 0 ? ref.pairs[t].left : ref.pairs[t].right)[size_t(frame)];
+  };
   bool midHalfAhead = false;
   bool midHalfAfter = false;
-  const FixtureReference& ref = Reference();
-  for (const auto& test : cases) {
-    SCOPED_TRACE(test.name);
-    InstallCapture(kBlock, 32, false);
+  for (const EngineTrack switching : {kTrackC, kTrackB}) {
+    SCOPED_TRACE("at the switch of track " + std::to_string(switching));
+    InstallCapture(256, 32, false);
     PlayFromStart();
-    ASSERT_EQ(gEngineError.load(), 0);
-    ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
-    AudioChannelNode* nodes[kEngineTrackCount] = {};
-    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
-      if (gTrackNodes[i] != nullptr && gTrackNodes[i]->trackIndex < kEngineTrackCount) {
-        nodes[gTrackNodes[i]->trackIndex] = gTrackNodes[i];
-      }
-    }
-    const EngineTrack checked[] = {kTrackB, kTrackC, kTrackD};
-    for (EngineTrack t : checked) ASSERT_NE(nodes[t], nullptr) << "track " << t;
-    // Up to the block before the switching track's switch of halves.
-    AudioChannelNode* const switching = nodes[test.switching];
-    StepCaptureBlocks(40);
-    for (int32_t b = 0; b < 4096 && switching->subBlockCountdown != 1; ++b) StepCaptureBlocks(1);
-    ASSERT_EQ(switching->subBlockCountdown, 1);
-    bool ahead[kEngineTrackCount] = {};
-    bool before = true;
-    for (AudioChannelNode* node = gCaptureDevice.ops.nodeList; node != nullptr; node = node->next) {
-      if (node == switching) before = false;
-      if (node->trackIndex >= 0 && node->trackIndex < kEngineTrackCount) ahead[node->trackIndex] = before;
-      if (before && node->trackIndex < kEngineTrackCount) {
-        ASSERT_NE(node->subBlockCountdown, 1) << "track " << node->trackIndex << " would take the relocation";
-      }
-    }
-    for (EngineTrack t : checked) {
-      if (t == test.switching) continue;
-      ASSERT_GT(nodes[t]->subBlockCountdown, 2) << "track " << t << " is not mid-half";
-      (ahead[t] ? midHalfAhead : midHalfAfter) = true;
-    }
-
-    gPositionOffset64.fetch_add(kJump);
-    std::atomic<bool> done{false};
-    std::thread ui([&] {
-      RequestTrackNodeRestart();
-      done.store(true);
-    });
-    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
-    StepCaptureBlocks(1);
-    ui.join();
-    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "the switch did not take the relocation";
-    ASSERT_EQ(gEngineError.load(), 0);
-    // The relocation block renders what the capture shows from this frame
-    // on, a block later for a track that had rendered it already.
-    const int64_t relocatedAt = gCaptureDevice.capturedFrames.load() + kBlock;
-    int64_t longestHalf = 0;
-    for (EngineTrack t : checked) longestHalf = std::max<int64_t>(longestHalf, nodes[t]->halfFrames);
-    const int64_t end = std::min<int64_t>(relocatedAt + longestHalf + 8 * kBlock, kSongFrames - kJump);
-    while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
-    EXPECT_EQ(gEngineError.load(), 0);
-
-    for (EngineTrack t : checked) {
-      SCOPED_TRACE("track " + std::to_string(t));
-      const Stereo& want = ref.pairs[t];
-      const int64_t fadeFrom = relocatedAt + (ahead[t] ? kBlock : 0);
-      std::string difference;
-      for (int64_t f = relocatedAt - 4 * kBlock; f < end && difference.empty(); ++f) {
-        for (int32_t c = 0; c < 2 && difference.empty(); ++c) {
-          // Before the fade the track plays on where it was; the fade
-          // multiplies interleaved sample k of the block by k / (2 x block).
-          double expected = 0.0;
-          if (f < fadeFrom) {
-            expected = (c == 0 ? want.left : want.right)[size_t(f)];
-          } else {
-            expected = (c == 0 ? want.left : want.right)[size_t(f + kJump)];
-            if (f < fadeFrom + kBlock) expected *= double(2 * (f - fadeFrom) + c) / double(2 * kBlock);
-          }
-          const double got = CapturedSample(t, f, c);
-          if (std::fabs(got - expected) > 1e-6) {
-            difference = "frame " + std::to_string(f) + (c == 0 ? " left " : " right ") + std::to_string(got) +
-                         " wanted " + std::to_string(expected) + " (the fade starts at " + std::to_string(fadeFrom) +
-                         ")";
-          }
-        }
-      }
-      EXPECT_EQ(difference, "");
-      EXPECT_EQ(__atomic_load_n(&nodes[t]->fadeState, __ATOMIC_RELAXED), kFadeNone)
-          << "the fade state is back at 0 after the next fill";
-    }
+    PlayThroughJump(switching, kJump, kJump, kSongFrames - kJump, song, &midHalfAhead, &midHalfAfter);
     StopPlaying();
   }
-  EXPECT_TRUE(midHalfAhead && midHalfAfter) << "the list order left a case out";
+  EXPECT_TRUE(midHalfAhead && midHalfAfter) << "the node list's order left a case out";
+}
+
+// The same jump while the song plays backwards from bar 4: the position
+// moves down by the jump, and every track lands on its exact frame there,
+// its halves read towards the song's start and turned round as before.
+TEST_F(EngineSongPlay, JumpWhilePlayingBackwardsLandsOnTheExactPlace) {
+  constexpr int32_t kBar4Tick = 1 + 3 * 4 * 384;
+  constexpr int64_t kJump = 30050;
+  const int64_t bar4 = ReferenceTickFrame(kBar4Tick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
+  // B plays at its output's level and pan: the forward run's automation
+  // has no part in this.
+  SetCurrentTrackIndex(kTrackB);
+  auto* data = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+  if (data->automation != 0) TbHandleDispose(data->automation);
+  data->automation = 0;
+  const std::pair<int32_t, int32_t> gains = TrackGains(kUnityGain, 64);
+  // Capture frame k plays song frame bar 4 - 1 - k.
+  const auto song = [&](int32_t t, int64_t k, int32_t c) {
+    const int64_t source = bar4 - 1 - k;
+    if (source < 0) return 0.0;
+    double x = 0.0;
+    if (t == kTrackB) x = (c == 0 ? TrackBLeft(source) : TrackBRight(source)) * ReferenceFloatScale(24);
+    if (t == kTrackC) x = double(TrackCSample(source));
+    if (t == kTrackD) x = (int32_t(TrackDSample(source)) - 128) * ReferenceFloatScale(8);
+    return x * (c == 0 ? gains.first : gains.second) / 32768.0;
+  };
+  bool midHalfAhead = false;
+  bool midHalfAfter = false;
+  for (const EngineTrack switching : {kTrackC, kTrackB}) {
+    SCOPED_TRACE("at the switch of track " + std::to_string(switching));
+    InstallCapture(256, 32, false);
+    const PositionRecord start{kBar4Tick, 0, 0.0f}, end{1, 0, 0.0f};
+    ASSERT_EQ(StartAudioEngine(&start, &end, 0, nullptr, kEngineModeBackward), noErr);
+    ASSERT_EQ(StartActiveDrivers(), noErr);
+    PlayThroughJump(switching, -kJump, kJump, bar4 - kJump, song, &midHalfAhead, &midHalfAfter);
+    StopAudioEngine(kStopRelease, false);
+  }
+  EXPECT_TRUE(midHalfAhead && midHalfAfter) << "the node list's order left a case out";
 }
 
 // One node of the playing song restarted at a new place, as the MIDI side
