@@ -90,7 +90,7 @@ int64_t NextBlockPosition(const AudioChannelNode* node, bool rendered) {
 // (the stream re-seeks there once). The node fades back in over the seam.
 // A fill that found no request record is asked for once more after the
 // disk worker drained its ring, which gives the records back.
-void RelocateNode(AudioChannelNode* node, WorkerNode* serviceWorker, bool rendered) {
+void RelocateNode(AudioChannelNode* node, bool rendered) {
   const int32_t half = 1 - node->streamHalf;
   node->playPosition = NextBlockPosition(node, rendered);
   __atomic_store_n(&node->fadeState, uint8_t(kFadeIn1), __ATOMIC_RELAXED);
@@ -99,7 +99,7 @@ void RelocateNode(AudioChannelNode* node, WorkerNode* serviceWorker, bool render
     node->readFailed.store(0);
     node->reseekPending.store(1, std::memory_order_release);
     // Nothing to play at the new place: the node has ended.
-    if (FetchStream(node, half, serviceWorker) != 0) return;
+    if (FetchStream(node, half, nullptr) != 0) return;
     if (node->readFailed.load() == 0) break;
     const uint64_t start = TimeRealMicroseconds();
     while (DiskRingBusy() && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) sched_yield();
@@ -117,7 +117,7 @@ void RelocateNode(AudioChannelNode* node, WorkerNode* serviceWorker, bool render
 // first half still plays: the node ends at the refill after it, as at any
 // other end of its material. A half that did not arrive in time stops
 // playback as a late refill does.
-void FinishRelocation(AudioChannelNode* node, WorkerNode* serviceWorker) {
+void FinishRelocation(AudioChannelNode* node) {
   const int32_t half = node->streamHalf;
   if (node->readFailed.load() != 0 || !HalfReady(node, half)) {
     PostEngineError(kMsgTooSlowForPlayback);
@@ -127,7 +127,7 @@ void FinishRelocation(AudioChannelNode* node, WorkerNode* serviceWorker) {
     ReverseFrames(node->streamBuffers[half], node->halfFrames, node->channels, node->sampleBits);
   }
   const int16_t countdown = node->subBlockCountdown;
-  if (FetchStream(node, 1 - half, serviceWorker) != 0 && node->readerStatus == noErr) {
+  if (FetchStream(node, 1 - half, nullptr) != 0 && node->readerStatus == noErr) {
     node->finished.store(0);
     node->skipThisBlock = 0;
     node->subBlockCountdown = countdown;
@@ -137,10 +137,12 @@ void FinishRelocation(AudioChannelNode* node, WorkerNode* serviceWorker) {
 // The relocation owed to this core, taken by exactly one call. A call that
 // renders every node (core -1) relocates the nodes of every core. Every
 // node first asks for the half it reads next, one bounded wait lets them
-// all arrive, then each asks for its other half. True when `current`, the
-// node whose switch of halves took the relocation, was relocated.
-bool RelocateCoreNodes(AudioChannelNode* first, AudioChannelNode* current, WorkerNode* serviceWorker,
-                       int32_t core) {
+// all arrive, then each asks for its other half. The halves' buffer
+// services run on the disk worker after their reads, never on the block's
+// service worker: that may be the very thread that waits here. True when
+// `current`, the node whose switch of halves took the relocation, was
+// relocated.
+bool RelocateCoreNodes(AudioChannelNode* first, AudioChannelNode* current, int32_t core) {
   uint32_t taken;
   if (core < 0) {
     taken = gRestartCores.exchange(0);
@@ -160,7 +162,7 @@ bool RelocateCoreNodes(AudioChannelNode* first, AudioChannelNode* current, Worke
     if (node == current) rendered = false;
     if (!relocates(node)) continue;
     relocatedCurrent = relocatedCurrent || node == current;
-    RelocateNode(node, serviceWorker, rendered);
+    RelocateNode(node, rendered);
   }
   const uint64_t start = TimeRealMicroseconds();
   for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
@@ -170,7 +172,7 @@ bool RelocateCoreNodes(AudioChannelNode* first, AudioChannelNode* current, Worke
     }
   }
   for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
-    if (relocates(node)) FinishRelocation(node, serviceWorker);
+    if (relocates(node)) FinishRelocation(node);
   }
   if (gRestartCores.load() == 0) gRestartPending.store(kRestartNone);
   return relocatedCurrent;
@@ -213,7 +215,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
     node->streamHalf = 1 - left;
     bool relocated = false;
     if (restart != kRestartNone && core <= int32_t(gMixCoreCount)) {
-      relocated = RelocateCoreNodes(first, node, serviceWorker, core);
+      relocated = RelocateCoreNodes(first, node, core);
       if (gProfileOn.load() != 0) ProfileNode(node, times, 0);
     }
     if (relocated) {

@@ -17,6 +17,7 @@
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/fader_stage.h"
+#include "audio/worker_threads.h"
 #include "model/event_list.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
@@ -146,10 +147,12 @@ class EngineSongPlay : public EngineSong {
   // capture frame k holds song(t, k + jump, c), the first block faded in
   // (interleaved sample k of the block times k / (2 x block)). Notes which
   // mid-half tracks were ahead of the switching one in the node list (they
-  // had rendered the relocation block) and which after it.
+  // had rendered the relocation block) and which after it. The relocation
+  // block hands the nodes' buffer services to `serviceWorker` (null: the
+  // disk worker).
   void PlayThroughJump(EngineTrack switching, int64_t positionStep, int64_t jump, int64_t limit,
                        const std::function<double(int32_t, int64_t, int32_t)>& song, bool* midHalfAhead,
-                       bool* midHalfAfter) {
+                       bool* midHalfAfter, WorkerNode* serviceWorker = nullptr) {
     ASSERT_EQ(gEngineError.load(), 0);
     ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
     const int32_t block = gCaptureDevice.blockFrames;
@@ -185,7 +188,8 @@ class EngineSongPlay : public EngineSong {
       done.store(true);
     });
     while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
-    StepCaptureBlocks(1);
+    while (!DiskWorkerCaughtUp()) std::this_thread::yield();
+    RenderCaptureBlock(serviceWorker);
     ui.join();
     ASSERT_EQ(gRestartPending.load(), kRestartNone) << "the switch did not take the relocation";
     ASSERT_EQ(gEngineError.load(), 0);
@@ -495,6 +499,13 @@ TEST_F(EngineSongPlay, ATrackInASubsectionAtBar2SoundsFromBar2) {
   }
 }
 
+// A worker that runs its ring only once the test lets it.
+std::atomic<bool> gServiceWorkerHeld{false};
+void HeldServiceWorker(WorkerNode* node) {
+  while (gServiceWorkerHeld.load()) std::this_thread::yield();
+  WorkerThreadMain(node);
+}
+
 // A jump in the middle of the song, asked for as the user interface asks
 // (the song position moves, then the playing tracks relocate). The block
 // that takes the relocation is the switch of halves of one track; the
@@ -505,19 +516,37 @@ TEST_F(EngineSongPlay, ATrackInASubsectionAtBar2SoundsFromBar2) {
 // halves: capture frame f is song frame f + the jump. B's ramp and C's
 // samples differ from frame to frame, and the jump turns D's square wave
 // over, so a stream that lags by a sub-block or a half shows at once.
+//
+// A mixing core's worker renders its block and runs the buffer services
+// posted to it afterwards, so a relocation that waited for a service on its
+// own worker would wait for itself: the last case renders the relocation
+// block with a service worker that runs nothing while the block renders.
 TEST_F(EngineSongPlay, JumpMidSongPlaysOnFromTheExactNewPlace) {
   constexpr int64_t kJump = 30050;
   const FixtureReference& ref = Reference();
   const auto song = [&](int32_t t, int64_t frame, int32_t c) {
     return (c == 0 ? ref.pairs[t].left : ref.pairs[t].right)[size_t(frame)];
   };
+  const struct {
+    EngineTrack switching;
+    bool busyServiceWorker;
+  } cases[] = {{kTrackC, false}, {kTrackB, false}, {kTrackB, true}};
   bool midHalfAhead = false;
   bool midHalfAfter = false;
-  for (const EngineTrack switching : {kTrackC, kTrackB}) {
-    SCOPED_TRACE("at the switch of track " + std::to_string(switching));
+  for (const auto& test : cases) {
+    SCOPED_TRACE("at the switch of track " + std::to_string(test.switching) +
+                 (test.busyServiceWorker ? ", the service worker busy" : ""));
     InstallCapture(256, 32, false);
     PlayFromStart();
-    PlayThroughJump(switching, kJump, kJump, kSongFrames - kJump, song, &midHalfAhead, &midHalfAfter);
+    gServiceWorkerHeld.store(true);
+    WorkerNode busy;
+    if (test.busyServiceWorker) {
+      ASSERT_EQ(StartWorkerThread(kCoreWorkerRingSize, &busy, HeldServiceWorker, kCoreWorkerTimeoutSeconds), noErr);
+    }
+    PlayThroughJump(test.switching, kJump, kJump, kSongFrames - kJump, song, &midHalfAhead, &midHalfAfter,
+                    test.busyServiceWorker ? &busy : nullptr);
+    gServiceWorkerHeld.store(false);
+    StopWorkerThread(&busy);
     StopPlaying();
   }
   EXPECT_TRUE(midHalfAhead && midHalfAfter) << "the node list's order left a case out";
