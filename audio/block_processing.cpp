@@ -89,8 +89,9 @@ int64_t NextBlockPosition(const AudioChannelNode* node, bool rendered) {
 // half it reads next, and that half is asked for from the node's new place
 // (the stream re-seeks there once). The node fades back in over the seam.
 // A fill that found no request record is asked for once more after the
-// disk worker drained its ring, which gives the records back.
-void RelocateNode(AudioChannelNode* node, bool rendered) {
+// disk worker drained its ring, which gives the records back; the drain
+// counts against the relocation's one bound on waiting, from `start`.
+void RelocateNode(AudioChannelNode* node, bool rendered, uint64_t start) {
   const int32_t half = 1 - node->streamHalf;
   node->playPosition = NextBlockPosition(node, rendered);
   __atomic_store_n(&node->fadeState, uint8_t(kFadeIn1), __ATOMIC_RELAXED);
@@ -101,7 +102,6 @@ void RelocateNode(AudioChannelNode* node, bool rendered) {
     // Nothing to play at the new place: the node has ended.
     if (FetchStream(node, half, nullptr) != 0) return;
     if (node->readFailed.load() == 0) break;
-    const uint64_t start = TimeRealMicroseconds();
     while (DiskRingBusy() && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) sched_yield();
   }
   // The next block reads the half's first sub-block (the walk steps the
@@ -158,13 +158,13 @@ bool RelocateCoreNodes(AudioChannelNode* first, AudioChannelNode* current, int32
   // The nodes ahead of `current` in the list have rendered this block.
   bool rendered = true;
   bool relocatedCurrent = false;
+  const uint64_t start = TimeRealMicroseconds();
   for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
     if (node == current) rendered = false;
     if (!relocates(node)) continue;
     relocatedCurrent = relocatedCurrent || node == current;
-    RelocateNode(node, rendered);
+    RelocateNode(node, rendered, start);
   }
-  const uint64_t start = TimeRealMicroseconds();
   for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
     if (!relocates(node)) continue;
     while (!HalfReady(node, node->streamHalf) && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) {

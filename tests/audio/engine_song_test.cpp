@@ -13,6 +13,7 @@
 
 #include "audio/audio_time.h"
 #include "audio/block_processing.h"
+#include "audio/disk_read_request.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
@@ -588,6 +589,39 @@ TEST_F(EngineSongPlay, JumpWhilePlayingBackwardsLandsOnTheExactPlace) {
     StopAudioEngine(kStopRelease, false);
   }
   EXPECT_TRUE(midHalfAhead && midHalfAfter) << "the node list's order left a case out";
+}
+
+// A jump that finds every read request record taken (the pool's and each
+// node's own) gets none back while the disk worker drains its ring: the
+// relocation ends with error 47 and the stop bit instead of playing halves
+// it never read, and the user interface's request is answered.
+TEST_F(EngineSongPlay, AJumpWithoutReadRequestsStopsPlaybackWith47) {
+  InstallCapture(256, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  StepCaptureBlocks(40);
+  while (!DiskWorkerCaughtUp()) std::this_thread::yield();
+  std::vector<DiskReadRequest*> taken;
+  while (DiskReadRequest* request = AllocReadRequest()) taken.push_back(request);
+  ASSERT_EQ(int32_t(taken.size()), kReadRequestCount);
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) SetRequestState(&gTrackNodes[i]->request, kRequestTaken);
+
+  gPositionOffset64.fetch_add(30050);
+  std::atomic<bool> done{false};
+  std::thread ui([&] {
+    RequestTrackNodeRestart();
+    done.store(true);
+  });
+  while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
+  for (int32_t b = 0; b < 2048 && gRestartPending.load() != kRestartNone; ++b) StepCaptureBlocks(1);
+  ui.join();
+  EXPECT_EQ(gRestartPending.load(), kRestartNone);
+  EXPECT_EQ(gEngineError.load(), kMsgTooSlowForPlayback);
+  EXPECT_TRUE(TransportRequestHas(kTransportStop));
+
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) SetRequestState(&gTrackNodes[i]->request, noErr);
+  for (DiskReadRequest* request : taken) FreeReadRequest(request);
+  StopPlaying();
 }
 
 // One node of the playing song restarted at a new place, as the MIDI side
