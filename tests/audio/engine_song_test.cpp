@@ -530,14 +530,15 @@ TEST_F(EngineSongPlay, JumpMidSongPlaysOnFromTheExactNewPlace) {
   };
   const struct {
     EngineTrack switching;
+    int32_t blockFrames;
     bool busyServiceWorker;
-  } cases[] = {{kTrackC, false}, {kTrackB, false}, {kTrackB, true}};
+  } cases[] = {{kTrackC, 256, false}, {kTrackB, 256, false}, {kTrackB, 256, true}, {kTrackC, 1000, false}};
   bool midHalfAhead = false;
   bool midHalfAfter = false;
   for (const auto& test : cases) {
-    SCOPED_TRACE("at the switch of track " + std::to_string(test.switching) +
-                 (test.busyServiceWorker ? ", the service worker busy" : ""));
-    InstallCapture(256, 32, false);
+    SCOPED_TRACE("at the switch of track " + std::to_string(test.switching) + ", blocks of " +
+                 std::to_string(test.blockFrames) + (test.busyServiceWorker ? ", the service worker busy" : ""));
+    InstallCapture(test.blockFrames, 32, false);
     PlayFromStart();
     gServiceWorkerHeld.store(true);
     WorkerNode busy;
