@@ -35,10 +35,11 @@ std::atomic<double> gAudioBlockTicks{0.0};
 
 namespace {
 
-// A relocating node whose halves pass through a buffer service waits for
-// the disk worker to drain its ring, yielding; a worker that stopped must
-// not hang the device thread: the wait ends after this much real time.
-constexpr uint64_t kRelocationWaitMicroseconds = 2000;
+// A relocation waits for the halves it asked for, since the nodes read
+// them at once. A worker that stopped must not hang the device thread: the
+// wait ends after as long as a driver waits for its mixing cores, and the
+// nodes whose half did not arrive stop playback with error 47.
+constexpr uint64_t kRelocationWaitMicroseconds = 1000000;
 // The user interface waits at most this long (platform ticks) for the
 // engine to take a relocation: a device that stopped calling back must not
 // freeze it.
@@ -60,51 +61,121 @@ bool GroupFinished(const AudioChannelNode* node) {
   return true;
 }
 
-bool Relocatable(const AudioChannelNode* node) {
-  return IsTrackNode(node) && node->hasRegions != 0 && !Finished(node);
+// A node plays regions also once its reader has passed the end of its
+// table (the walk let go of its region): a jump back gives it material
+// again.
+bool PlaysRegions(const AudioChannelNode* node) {
+  return node->hasRegions != 0 || (node->regionTable != 0 && node->currentRegion == nullptr);
 }
 
-bool NeedsService(const AudioChannelNode* node) {
-  return node->bufferService != nullptr || node->fills.servicePending[0].load() != 0 ||
-         node->fills.servicePending[1].load() != 0;
+bool Relocatable(const AudioChannelNode* node) { return IsTrackNode(node) && PlaysRegions(node) && !Finished(node); }
+
+bool HalfReady(const AudioChannelNode* node, int32_t half) {
+  return node->fills.completed[half].load(std::memory_order_acquire) >=
+         node->fills.requested[half].load(std::memory_order_acquire);
 }
 
-void WaitForDiskRing() {
-  const uint64_t start = TimeRealMicroseconds();
-  while (DiskRingBusy() && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) sched_yield();
+// Where the node's next block starts in its material. While a block
+// renders, the device plays the previous one, whose place is the node's
+// position: the block being rendered lies one block further on (down, for
+// a node that plays backwards), and one more for a node that has already
+// rendered it.
+int64_t NextBlockPosition(const AudioChannelNode* node, bool rendered) {
+  const int64_t ahead = (rendered ? 2 : 1) * int64_t(node->framesPerBlock);
+  return ChannelPositionWithOffset(node) + (node->backward != 0 ? -ahead : ahead);
 }
 
-// The next fills of the node come from its position after the jump: the
-// stream re-seeks there before it fills (the fade back in), and the half it
-// does not read is asked for again at once.
-void RelocateNode(AudioChannelNode* node, WorkerNode* serviceWorker, bool refillFollows) {
-  node->playPosition = ChannelPositionWithOffset(node);
+// The first step of a relocation: the node is pointed at the start of the
+// half it reads next, and that half is asked for from the node's new place
+// (the stream re-seeks there once). The node fades back in over the seam.
+// A fill that found no request record is asked for once more after the
+// disk worker drained its ring, which gives the records back; the drain
+// counts against the relocation's one bound on waiting, from `start`.
+void RelocateNode(AudioChannelNode* node, bool rendered, uint64_t start) {
+  const int32_t half = 1 - node->streamHalf;
+  node->playPosition = NextBlockPosition(node, rendered);
   __atomic_store_n(&node->fadeState, uint8_t(kFadeIn1), __ATOMIC_RELAXED);
-  node->reseekPending.store(1, std::memory_order_release);
-  if (NeedsService(node)) WaitForDiskRing();
-  if (refillFollows) return;
-  FetchStream(node, 1 - node->streamHalf, serviceWorker);
+  node->failureCount = 0;
+  for (int32_t attempt = 0; attempt < 2; ++attempt) {
+    node->readFailed.store(0);
+    node->reseekPending.store(1, std::memory_order_release);
+    // Nothing to play at the new place: the node has ended.
+    if (FetchStream(node, half, nullptr) != 0) return;
+    if (node->readFailed.load() == 0) break;
+    while (DiskRingBusy() && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) sched_yield();
+  }
+  // The next block reads the half's first sub-block (the walk steps the
+  // pointer before it reads), and its n sub-blocks before the next switch.
+  node->streamHalf = half;
+  node->subBlockCountdown = int16_t(node->subBlocksPerBuffer + 2);
+  node->subBlockRead = static_cast<uint8_t*>(node->streamBuffers[half]) - node->subBlockStep;
+}
+
+// The last step, once the half the node reads next has arrived: it is
+// turned round for a node that plays backwards, and the other half is
+// asked for, from where the first one ends. Material that ends within the
+// first half still plays: the node ends at the refill after it, as at any
+// other end of its material. A half that did not arrive in time stops
+// playback as a late refill does.
+void FinishRelocation(AudioChannelNode* node) {
+  const int32_t half = node->streamHalf;
+  if (node->readFailed.load() != 0 || !HalfReady(node, half)) {
+    PostEngineError(kMsgTooSlowForPlayback);
+    return;
+  }
+  if (TurnsFilledHalves(node)) {
+    ReverseFrames(node->streamBuffers[half], node->halfFrames, node->channels, node->sampleBits);
+  }
+  const int16_t countdown = node->subBlockCountdown;
+  if (FetchStream(node, 1 - half, nullptr) != 0 && node->readerStatus == noErr) {
+    node->finished.store(0);
+    node->skipThisBlock = 0;
+    node->subBlockCountdown = countdown;
+  }
 }
 
 // The relocation owed to this core, taken by exactly one call. A call that
-// renders every node (core -1) relocates the nodes of every core.
-void RelocateCoreNodes(AudioChannelNode* first, AudioChannelNode* current, WorkerNode* serviceWorker,
-                       int32_t core) {
+// renders every node (core -1) relocates the nodes of every core. Every
+// node first asks for the half it reads next, one bounded wait lets them
+// all arrive, then each asks for its other half. The halves' buffer
+// services run on the disk worker after their reads, never on the block's
+// service worker: that may be the very thread that waits here. True when
+// `current`, the node whose switch of halves took the relocation, was
+// relocated.
+bool RelocateCoreNodes(AudioChannelNode* first, AudioChannelNode* current, int32_t core) {
   uint32_t taken;
   if (core < 0) {
     taken = gRestartCores.exchange(0);
   } else {
-    if (core >= 32) return;
+    if (core >= 32) return false;
     const uint32_t bit = 1u << core;
     taken = gRestartCores.fetch_and(~bit) & bit;
   }
-  if (taken == 0) return;
+  if (taken == 0) return false;
+  const auto relocates = [core](const AudioChannelNode* node) {
+    return Relocatable(node) && (core < 0 || node->core == core);
+  };
+  // The nodes ahead of `current` in the list have rendered this block.
+  bool rendered = true;
+  bool relocatedCurrent = false;
+  const uint64_t start = TimeRealMicroseconds();
   for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
-    if (!Relocatable(node)) continue;
-    if (core >= 0 && node->core != core) continue;
-    RelocateNode(node, serviceWorker, node == current);
+    if (node == current) rendered = false;
+    if (!relocates(node)) continue;
+    relocatedCurrent = relocatedCurrent || node == current;
+    RelocateNode(node, rendered, start);
+  }
+  for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
+    if (!relocates(node)) continue;
+    while (!HalfReady(node, node->streamHalf) && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) {
+      sched_yield();
+    }
+  }
+  for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
+    if (relocates(node)) FinishRelocation(node);
   }
   if (gRestartCores.load() == 0) gRestartPending.store(kRestartNone);
+  return relocatedCurrent;
 }
 
 bool InsideFillRange(const AudioChannelNode* node) {
@@ -130,11 +201,6 @@ bool PlaysOutLastHalf(AudioChannelNode* node) {
   return true;
 }
 
-bool HalfReady(const AudioChannelNode* node, int32_t half) {
-  return node->fills.completed[half].load(std::memory_order_acquire) >=
-         node->fills.requested[half].load(std::memory_order_acquire);
-}
-
 // A track node's block. False when the node renders nothing this block.
 bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode* serviceWorker, int32_t core,
                      int32_t restart, int32_t driverHalf, int64_t* times) {
@@ -147,14 +213,22 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
     }
     const int32_t left = node->streamHalf;
     node->streamHalf = 1 - left;
+    bool relocated = false;
     if (restart != kRestartNone && core <= int32_t(gMixCoreCount)) {
-      RelocateCoreNodes(first, node, serviceWorker, core);
+      relocated = RelocateCoreNodes(first, node, core);
       if (gProfileOn.load() != 0) ProfileNode(node, times, 0);
     }
-    if (FetchStream(node, left, serviceWorker) != 0 && !PlaysOutLastHalf(node)) return false;
-    // The countdown then runs n, n - 1, ..., 2, 1 again: every one of the
-    // buffer's n sub-blocks is read before the next switch.
-    c = n + 1;
+    if (relocated) {
+      // Both halves come from the new place: the node reads the first one
+      // from this block on.
+      if (Finished(node)) return false;
+      c = node->subBlockCountdown;
+    } else {
+      if (FetchStream(node, left, serviceWorker) != 0 && !PlaysOutLastHalf(node)) return false;
+      // The countdown then runs n, n - 1, ..., 2, 1 again: every one of the
+      // buffer's n sub-blocks is read before the next switch.
+      c = n + 1;
+    }
   } else {
     if (restart == kRestartLeavingFill) FinishLeavingFillRange(first);
     if (node->readFailed.load() != 0) {

@@ -301,9 +301,11 @@ TEST_F(BlockWalk, AJumpMarksTheCoresOfPlayingTracksAndEachCoreTakesItsOwn) {
   b->subBlockCountdown = 1;
   Block(1);
   EXPECT_EQ(gRestartCores.load(), 0b01u);
-  // Relocated: its stream re-seeks at its position after the jump.
+  // Relocated: its stream re-seeks at its position after the jump, where
+  // the block it renders now begins (one block past the one the device
+  // plays).
   EXPECT_NE(b->fadeState, 0);
-  EXPECT_EQ(b->playPosition, 100 + 4800);
+  EXPECT_EQ(b->playPosition, 100 + 4800 + kFrames);
   EXPECT_EQ(a->fadeState, 0);
   EXPECT_EQ(gRestartPending.load(), kRestartRequested);
   a->subBlockCountdown = 1;

@@ -83,8 +83,9 @@ inline void CaptureNodeSink(AudioChannelNode* node, int32_t half, void* data) {
   }
 }
 
-// One device block.
-inline void RenderCaptureBlock() {
+// One device block; `serviceWorker` takes the nodes' buffer services, as a
+// mixing core's own worker does (null: the disk worker).
+inline void RenderCaptureBlock(WorkerNode* serviceWorker = nullptr) {
   CaptureDevice& device = gCaptureDevice;
   device.deviceBlocks.fetch_add(1);
   AudioChannelNode* first = device.ops.nodeList;
@@ -94,7 +95,7 @@ inline void RenderCaptureBlock() {
     device.prerolled = true;
   }
   if (first == gClockNode) AdvancePositionOffset(first, device.blockFrames);
-  ProcessAudioBlock(first, CaptureNodeSink, &device, nullptr, 0);
+  ProcessAudioBlock(first, CaptureNodeSink, &device, serviceWorker, 0);
   ++device.sinkRounds;
   int64_t captured = device.sinkRounds * device.blockFrames;
   if (captured > device.capacity) captured = device.capacity;

@@ -13,8 +13,12 @@
 
 #include "audio/audio_time.h"
 #include "audio/block_processing.h"
+#include "audio/disk_read_request.h"
+#include "audio/driver_record.h"
+#include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/fader_stage.h"
+#include "audio/worker_threads.h"
 #include "model/event_list.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
@@ -132,6 +136,95 @@ class EngineSongPlay : public EngineSong {
     // Comparisons between captures mean nothing over silence.
     for (int32_t t : {kTrackA, kTrackB, kTrackC, kTrackD}) {
       EXPECT_FALSE(Silent(captured_[t], 0, kSongFrames)) << "track " << t << " is silent";
+    }
+  }
+
+  // Plays on until `switching` is one block before its switch of halves,
+  // moves the song position by `positionStep` frames (the jump) and lets
+  // the tracks relocate in the next block, then checks B, C and D frame by
+  // frame across their next switches of halves, up to capture frame
+  // `limit`: song(t, k, c) is what capture frame k of track t holds without
+  // a jump; from the block each track renders first after the relocation,
+  // capture frame k holds song(t, k + jump, c), the first block faded in
+  // (interleaved sample k of the block times k / (2 x block)). Notes which
+  // mid-half tracks were ahead of the switching one in the node list (they
+  // had rendered the relocation block) and which after it. The relocation
+  // block hands the nodes' buffer services to `serviceWorker` (null: the
+  // disk worker).
+  void PlayThroughJump(EngineTrack switching, int64_t positionStep, int64_t jump, int64_t limit,
+                       const std::function<double(int32_t, int64_t, int32_t)>& song, bool* midHalfAhead,
+                       bool* midHalfAfter, WorkerNode* serviceWorker = nullptr) {
+    ASSERT_EQ(gEngineError.load(), 0);
+    ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+    const int32_t block = gCaptureDevice.blockFrames;
+    AudioChannelNode* nodes[kEngineTrackCount] = {};
+    for (AudioChannelNode* node = gCaptureDevice.ops.nodeList; node != nullptr; node = node->next) {
+      if (!IsBusOrOutputNode(node) && node->trackIndex >= 0 && node->trackIndex < kEngineTrackCount) {
+        nodes[node->trackIndex] = node;
+      }
+    }
+    const EngineTrack checked[] = {kTrackB, kTrackC, kTrackD};
+    for (EngineTrack t : checked) ASSERT_NE(nodes[t], nullptr) << "track " << t;
+    StepCaptureBlocks(40);
+    for (int32_t b = 0; b < 4096 && nodes[switching]->subBlockCountdown != 1; ++b) StepCaptureBlocks(1);
+    ASSERT_EQ(nodes[switching]->subBlockCountdown, 1);
+    bool ahead[kEngineTrackCount] = {};
+    bool before = true;
+    for (AudioChannelNode* node = gCaptureDevice.ops.nodeList; node != nullptr; node = node->next) {
+      if (node == nodes[switching]) before = false;
+      if (IsBusOrOutputNode(node) || node->trackIndex < 0 || node->trackIndex >= kEngineTrackCount) continue;
+      ahead[node->trackIndex] = before;
+      if (before) ASSERT_NE(node->subBlockCountdown, 1) << "track " << node->trackIndex << " would take it first";
+    }
+    for (EngineTrack t : checked) {
+      if (t == switching) continue;
+      ASSERT_GT(nodes[t]->subBlockCountdown, 2) << "track " << t << " is not mid-half";
+      *(ahead[t] ? midHalfAhead : midHalfAfter) = true;
+    }
+
+    gPositionOffset64.fetch_add(positionStep);
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+      RequestTrackNodeRestart();
+      done.store(true);
+    });
+    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
+    while (!DiskWorkerCaughtUp()) std::this_thread::yield();
+    RenderCaptureBlock(serviceWorker);
+    ui.join();
+    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "the switch did not take the relocation";
+    ASSERT_EQ(gEngineError.load(), 0);
+    // What the relocation block renders, the capture shows from this frame
+    // on; a track that had rendered that block starts a block later.
+    const int64_t relocatedAt = gCaptureDevice.capturedFrames.load() + block;
+    int64_t longestHalf = 0;
+    for (EngineTrack t : checked) longestHalf = std::max<int64_t>(longestHalf, nodes[t]->halfFrames);
+    const int64_t end = std::min<int64_t>(relocatedAt + longestHalf + 8 * block, limit);
+    while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
+    EXPECT_EQ(gEngineError.load(), 0);
+
+    for (EngineTrack t : checked) {
+      SCOPED_TRACE("track " + std::to_string(t));
+      const int64_t fadeFrom = relocatedAt + (ahead[t] ? block : 0);
+      std::string difference;
+      for (int64_t k = relocatedAt - 4 * block; k < end && difference.empty(); ++k) {
+        for (int32_t c = 0; c < 2 && difference.empty(); ++c) {
+          double expected = k < fadeFrom ? song(t, k, c) : song(t, k + jump, c);
+          if (k >= fadeFrom && k < fadeFrom + block) expected *= double(2 * (k - fadeFrom) + c) / double(2 * block);
+          const double got = CapturedSample(t, k, c);
+          if (std::fabs(got - expected) > 1e-6) {
+            difference = "frame " + std::to_string(k) + (c == 0 ? " left " : " right ") + std::to_string(got) +
+                         " wanted " + std::to_string(expected) + " (the fade starts at " + std::to_string(fadeFrom) +
+                         ")";
+          }
+        }
+      }
+      EXPECT_EQ(difference, "");
+      // Its next refill comes a block after it has read the half.
+      if (end >= fadeFrom + nodes[t]->halfFrames + 2 * block) {
+        EXPECT_EQ(__atomic_load_n(&nodes[t]->fadeState, __ATOMIC_RELAXED), kFadeNone)
+            << "the fade state is back at 0 after the next fill";
+      }
     }
   }
 
@@ -407,66 +500,128 @@ TEST_F(EngineSongPlay, ATrackInASubsectionAtBar2SoundsFromBar2) {
   }
 }
 
+// A worker that runs its ring only once the test lets it.
+std::atomic<bool> gServiceWorkerHeld{false};
+void HeldServiceWorker(WorkerNode* node) {
+  while (gServiceWorkerHeld.load()) std::this_thread::yield();
+  WorkerThreadMain(node);
+}
+
 // A jump in the middle of the song, asked for as the user interface asks
-// (the song position moves, then the playing tracks relocate): the track
-// fades back in once and then plays on from its new place, and its fade
-// state is back at 0 within two halves. B's left channel is a ramp that
-// differs from frame to frame, so a stream that lags or re-seeks at every
-// refill shows.
-TEST_F(EngineSongPlay, JumpMidSongPlaysOnFromTheNewPlace) {
-  constexpr int32_t kBlock = 256;
-  constexpr int64_t kJump = 30000;
-  InstallCapture(kBlock, 32, false);
+// (the song position moves, then the playing tracks relocate). The block
+// that takes the relocation is the switch of halves of one track; the
+// other tracks are in the middle of a half then, some ahead of it in the
+// node list (they have rendered that block) and some after it. Every track
+// fades in over one block, its first from the new place, and then plays
+// the song from there on, frame for frame, across its next switches of
+// halves: capture frame f is song frame f + the jump. B's ramp and C's
+// samples differ from frame to frame, and the jump turns D's square wave
+// over, so a stream that lags by a sub-block or a half shows at once.
+//
+// A mixing core's worker renders its block and runs the buffer services
+// posted to it afterwards, so a relocation that waited for a service on its
+// own worker would wait for itself: the last case renders the relocation
+// block with a service worker that runs nothing while the block renders.
+TEST_F(EngineSongPlay, JumpMidSongPlaysOnFromTheExactNewPlace) {
+  constexpr int64_t kJump = 30050;
+  const FixtureReference& ref = Reference();
+  const auto song = [&](int32_t t, int64_t frame, int32_t c) {
+    return (c == 0 ? ref.pairs[t].left : ref.pairs[t].right)[size_t(frame)];
+  };
+  const struct {
+    EngineTrack switching;
+    int32_t blockFrames;
+    bool busyServiceWorker;
+  } cases[] = {{kTrackC, 256, false}, {kTrackB, 256, false}, {kTrackB, 256, true}, {kTrackC, 1000, false}};
+  bool midHalfAhead = false;
+  bool midHalfAfter = false;
+  for (const auto& test : cases) {
+    SCOPED_TRACE("at the switch of track " + std::to_string(test.switching) + ", blocks of " +
+                 std::to_string(test.blockFrames) + (test.busyServiceWorker ? ", the service worker busy" : ""));
+    InstallCapture(test.blockFrames, 32, false);
+    PlayFromStart();
+    gServiceWorkerHeld.store(true);
+    WorkerNode busy;
+    if (test.busyServiceWorker) {
+      ASSERT_EQ(StartWorkerThread(kCoreWorkerRingSize, &busy, HeldServiceWorker, kCoreWorkerTimeoutSeconds), noErr);
+    }
+    PlayThroughJump(test.switching, kJump, kJump, kSongFrames - kJump, song, &midHalfAhead, &midHalfAfter,
+                    test.busyServiceWorker ? &busy : nullptr);
+    gServiceWorkerHeld.store(false);
+    StopWorkerThread(&busy);
+    StopPlaying();
+  }
+  EXPECT_TRUE(midHalfAhead && midHalfAfter) << "the node list's order left a case out";
+}
+
+// The same jump while the song plays backwards from bar 4: the position
+// moves down by the jump, and every track lands on its exact frame there,
+// its halves read towards the song's start and turned round as before.
+TEST_F(EngineSongPlay, JumpWhilePlayingBackwardsLandsOnTheExactPlace) {
+  constexpr int32_t kBar4Tick = 1 + 3 * 4 * 384;
+  constexpr int64_t kJump = 30050;
+  const int64_t bar4 = ReferenceTickFrame(kBar4Tick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
+  // B plays at its output's level and pan: the forward run's automation
+  // has no part in this.
+  SetCurrentTrackIndex(kTrackB);
+  auto* data = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+  if (data->automation != 0) TbHandleDispose(data->automation);
+  data->automation = 0;
+  const std::pair<int32_t, int32_t> gains = TrackGains(kUnityGain, 64);
+  // Capture frame k plays song frame bar 4 - 1 - k.
+  const auto song = [&](int32_t t, int64_t k, int32_t c) {
+    const int64_t source = bar4 - 1 - k;
+    if (source < 0) return 0.0;
+    double x = 0.0;
+    if (t == kTrackB) x = (c == 0 ? TrackBLeft(source) : TrackBRight(source)) * ReferenceFloatScale(24);
+    if (t == kTrackC) x = double(TrackCSample(source));
+    if (t == kTrackD) x = (int32_t(TrackDSample(source)) - 128) * ReferenceFloatScale(8);
+    return x * (c == 0 ? gains.first : gains.second) / 32768.0;
+  };
+  bool midHalfAhead = false;
+  bool midHalfAfter = false;
+  for (const EngineTrack switching : {kTrackC, kTrackB}) {
+    SCOPED_TRACE("at the switch of track " + std::to_string(switching));
+    InstallCapture(256, 32, false);
+    const PositionRecord start{kBar4Tick, 0, 0.0f}, end{1, 0, 0.0f};
+    ASSERT_EQ(StartAudioEngine(&start, &end, 0, nullptr, kEngineModeBackward), noErr);
+    ASSERT_EQ(StartActiveDrivers(), noErr);
+    PlayThroughJump(switching, -kJump, kJump, bar4 - kJump, song, &midHalfAhead, &midHalfAfter);
+    StopAudioEngine(kStopRelease, false);
+  }
+  EXPECT_TRUE(midHalfAhead && midHalfAfter) << "the node list's order left a case out";
+}
+
+// A jump that finds every read request record taken (the pool's and each
+// node's own) gets none back while the disk worker drains its ring: the
+// relocation ends with error 47 and the stop bit instead of playing halves
+// it never read, and the user interface's request is answered.
+TEST_F(EngineSongPlay, AJumpWithoutReadRequestsStopsPlaybackWith47) {
+  InstallCapture(256, 32, false);
   PlayFromStart();
   ASSERT_EQ(gEngineError.load(), 0);
-  ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
   StepCaptureBlocks(40);
-  AudioChannelNode* node = nullptr;
-  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
-    if (gTrackNodes[i] != nullptr && gTrackNodes[i]->trackIndex == kTrackB) node = gTrackNodes[i];
-  }
-  ASSERT_NE(node, nullptr);
-  const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
-  gPositionOffset64.fetch_add(kJump);
+  while (!DiskWorkerCaughtUp()) std::this_thread::yield();
+  std::vector<DiskReadRequest*> taken;
+  while (DiskReadRequest* request = AllocReadRequest()) taken.push_back(request);
+  ASSERT_EQ(int32_t(taken.size()), kReadRequestCount);
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) SetRequestState(&gTrackNodes[i]->request, kRequestTaken);
+
+  gPositionOffset64.fetch_add(30050);
   std::atomic<bool> done{false};
   std::thread ui([&] {
     RequestTrackNodeRestart();
     done.store(true);
   });
   while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
-  // The node relocates when its buffer next switches, at the latest a half on.
-  const int32_t halfBlocks = node->subBlocksPerBuffer;
-  for (int32_t b = 0; b < 2 * halfBlocks + 8 && gRestartPending.load() != kRestartNone; ++b) StepCaptureBlocks(1);
+  for (int32_t b = 0; b < 2048 && gRestartPending.load() != kRestartNone; ++b) StepCaptureBlocks(1);
   ui.join();
-  ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
-  const int64_t relocatedAt = gCaptureDevice.capturedFrames.load();
-  int64_t zeroAt = -1;
-  for (int32_t b = 0; b < 3 * halfBlocks + 8 && zeroAt < 0; ++b) {
-    StepCaptureBlocks(1);
-    if (__atomic_load_n(&node->fadeState, __ATOMIC_RELAXED) == kFadeNone) zeroAt = gCaptureDevice.capturedFrames.load();
-  }
-  ASSERT_GE(zeroAt, 0) << "the fade state never came back to 0";
-  EXPECT_LE(zeroAt - relocatedAt, 2 * halfFrames) << "fade state 0 only after " << zeroAt - relocatedAt << " frames";
-  while (gCaptureDevice.capturedFrames.load() < relocatedAt + 3 * halfFrames) StepCaptureBlocks(1);
-  const int64_t end = gCaptureDevice.capturedFrames.load();
-  // From the second half after the relocation on, the track plays on from
-  // the new place without a break: capture frame f is song frame f + kJump,
-  // less a half when the node took the relocation at its own switch (that
-  // refill plays one half later). The same shift holds for every frame.
-  const FixtureReference& ref = Reference();
-  const int64_t settled = relocatedAt + 2 * halfFrames;
-  const auto mismatches = [&](int64_t shift) {
-    int64_t count = 0;
-    for (int64_t f = settled; f < end; ++f) {
-      count += std::fabs(CapturedSample(kTrackB, f, 0) - ref.pairs[kTrackB].left[size_t(f + shift)]) > 1e-6 ? 1 : 0;
-    }
-    return count;
-  };
-  const int64_t atJump = mismatches(kJump);
-  const int64_t aHalfLate = mismatches(kJump - halfFrames);
-  EXPECT_TRUE(atJump == 0 || aHalfLate == 0)
-      << "of " << end - settled << " frames from " << settled << ", " << atJump
-      << " differ from the song at the jump's place and " << aHalfLate << " from it a half later";
+  EXPECT_EQ(gRestartPending.load(), kRestartNone);
+  EXPECT_EQ(gEngineError.load(), kMsgTooSlowForPlayback);
+  EXPECT_TRUE(TransportRequestHas(kTransportStop));
+
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) SetRequestState(&gTrackNodes[i]->request, noErr);
+  for (DiskReadRequest* request : taken) FreeReadRequest(request);
   StopPlaying();
 }
 
