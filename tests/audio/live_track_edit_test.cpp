@@ -1,6 +1,7 @@
-// Edits of a playing audio track that move its end, through the undo
-// bracket and the stepped capture device: a looping track made longer plays
-// on into the new material, edits the playing node cannot follow stop the
+// Edits of a playing audio track that move its end or grow its table,
+// through the undo bracket and the stepped capture device: a looping track
+// made longer plays on into the new material, a table grown past its block
+// plays as edited, edits the playing node cannot follow stop the
 // song (a loop made shorter, a transport cycle that now reaches past the
 // track's end, a read of the node's that never lands), and a node that
 // streams no regions follows its track's end and automation or, moved to
@@ -181,6 +182,51 @@ TEST_F(LiveTrackEditSong, LoopMadeLongerPlaysOnIntoTheNewMaterial) {
     StopPlaying();
     DropTrackCLoop();
   }
+}
+
+// An edit that grows a playing track's region table far past its block
+// (as inserting regions does): the table is free to move while the edit
+// runs, and the track plays the grown table from two halves after the edit
+// on. The grown table tiles the song from 1000-frame pieces of the ramp,
+// jumping 200000 frames ahead in the file at the song's frame 50000.
+TEST_F(LiveTrackEditSong, TableGrownWhilePlayingIsPlayedAsEdited) {
+  constexpr int32_t kPieces = 100;
+  constexpr int64_t kPieceFrames = 1000;
+  constexpr int64_t kJumpAt = 50000;
+  constexpr int64_t kJump = 200000;
+  const auto fileFrameOf = [](int64_t p) { return p < kJumpAt ? p : p + kJump; };
+  GiveTrackCTheRamp(kSongFrames, false, kFourBarsEnd);
+  InstallCapture(256, 32, false);
+  PlayFromStart();
+  AudioChannelNode* node = NodeOfTrack(kTrackC);
+  ASSERT_NE(node, nullptr);
+  StepTo(20000);
+  ASSERT_EQ(gEngineError.load(), 0);
+  OSErr grown = kErrParam;
+  EditTrack(kTrackC, [&] {
+    const Handle table = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData))->regions;
+    const AudioRegion first = *static_cast<AudioRegion*>(TbHandleDeref(table));
+    TbHandleResize(table, kPieces * kRegionSize);
+    grown = TbMemoryLastError();
+    if (grown != noErr) return;
+    auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table));
+    for (int32_t i = 0; i < kPieces; ++i) {
+      AudioRegion& r = regions[i];
+      r = first;
+      r.flags = 0;
+      r.length = uint64_t(kPieceFrames);
+      r.byteLength = uint32_t(kPieceFrames * 4);
+      r.byteOffset = uint32_t(ramp_.dataOffset + fileFrameOf(i * kPieceFrames) * 4);
+    }
+    regions[kPieces - 1].flags = kRegionLast;
+  });
+  ASSERT_EQ(grown, noErr) << "the playing track's table could not grow";
+  const int64_t edited = Captured();
+  const int64_t end = kPieces * kPieceFrames;
+  StepTo(end + 1000);
+  ASSERT_EQ(gEngineError.load(), 0);
+  EXPECT_EQ(FirstMismatch(edited + 2 * node->halfFrames, end, fileFrameOf), -1);
+  StopPlaying();
 }
 
 // Edits that move the track's end while the song plays: the node follows
