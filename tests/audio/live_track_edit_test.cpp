@@ -21,6 +21,7 @@
 #include "model/locators.h"
 #include "model/loops.h"
 #include "tests/audio/engine_song.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -294,6 +295,51 @@ TEST_F(LiveTrackEditSong, EditsTheNodeCannotFollowStopTheSong) {
     gEngineEvents.store(0);
     DropTrackCLoop();
   }
+}
+
+// A track cut short while the device thread renders (under
+// ThreadSanitizer too): the node takes its new end while the audio thread
+// plays it, plays the ramp up to the cut and is silent after it, and D
+// plays on.
+TEST_F(LiveTrackEditSong, TrackCutShortWhileTheDeviceRendersEndsAtTheCut) {
+  // The cut lies 108000 frames into bar 3 (90 BPM: 250 / 3 frames a tick).
+  constexpr int64_t kCutFrames = kTwoBarsFrames + 108000;
+  constexpr int32_t kCutTick = kTwoBarsEnd + 1296;
+  GiveTrackCTheRamp(kSongFrames, false, kFourBarsEnd);
+  InstallCapture(256, 32, true);
+  PlayFromStart();
+  ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+  AudioChannelNode* node = NodeOfTrack(kTrackC);
+  ASSERT_NE(node, nullptr);
+  const auto reaches = [](int64_t frames) {
+    return WaitUntil([frames] { return Captured() >= frames || gEngineError.load() != 0; },
+                     std::chrono::seconds(60)) &&
+           Captured() >= frames;
+  };
+  ASSERT_TRUE(reaches(24000)) << "the device did not render";
+  EditTrack(kTrackC, [] {
+    auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+    auto* region = static_cast<AudioRegion*>(TbHandleDeref(channel->regions));
+    region->length = uint64_t(kCutFrames);
+    region->byteLength = uint32_t(kCutFrames * 4);
+    gCurrentTrack->endTick = kCutTick;
+  });
+  const int64_t follows = Captured() + 2 * node->halfFrames;
+  ASSERT_LT(follows, kCutFrames) << "the song played past the cut before the edit was applied";
+  ASSERT_TRUE(reaches(kCutFrames + 48000)) << "the device stopped rendering after the edit";
+  EXPECT_EQ(gEngineError.load(), 0);
+  EXPECT_FALSE(TransportRequestHas(kTransportStop));
+  EXPECT_EQ(FirstMismatch(follows, kCutFrames, [](int64_t f) { return f; }), -1);
+  bool cSilent = true;
+  bool dPlays = false;
+  for (int64_t f = kCutFrames; f < kCutFrames + 48000; ++f) {
+    cSilent = cSilent && CapturedSample(kTrackC, f, 0) == 0.0f;
+    dPlays = dPlays || CapturedSample(kTrackD, f, 0) != 0.0f;
+  }
+  EXPECT_TRUE(cSilent) << "C sounds past its cut";
+  EXPECT_TRUE(dPlays) << "D went silent";
+  EXPECT_EQ(node->endTick, kCutTick);
+  StopPlaying();
 }
 
 // A read of the node's still owed when the edit is applied (its disk has
