@@ -363,10 +363,10 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
   const int32_t endTick = TrackPlayEndTick(track);
   if (node->regionTable == 0) {
     // The node streams nothing: it plays its automation (and its rack) up
-    // to the track's end. A frozen track, or one that plays no audio of a
-    // synth or a routed output, is moved to the new end with the edited
-    // automation while it still plays through the same output; moved to
-    // another output, it has nothing more to play here.
+    // to the track's end, which it follows with the edited automation. A
+    // frozen track, and a plain audio track (neither routed audio nor a
+    // frozen synth's, which IsTrackAudioCapable accepts), moved to another
+    // output has nothing more to play through this node: it ends.
     const bool frozen = (track->audioFlags & kTrackAudioSecondSlot) != 0;
     if ((frozen || !IsTrackAudioCapable()) && GetTrackOutputIndex() != node->outputIndex) {
       node->finished.store(1);
