@@ -395,9 +395,10 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
   }
 
   // The edit is applied. A read of the node's that never landed means its
-  // disk has stopped answering: the song stops rather than wait on it.
+  // disk has stopped answering: the song stops with the disk's message
+  // rather than wait on it.
   if (!WaitTicks(TbTicks(), kEditHoldTicks, [node] { return !ReadsOutstanding(node); })) {
-    HaltPlayback();
+    PostEngineError(kMsgTooSlowForPlayback);
     return kMsgTooSlowForPlayback;
   }
   // The reader walks the edited table from the audio thread: it stays put

@@ -17,6 +17,7 @@
 #include "audio/channel_node.h"
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
+#include "core/message_journal.h"
 #include "midi/playback/transport.h"
 #include "model/locators.h"
 #include "model/loops.h"
@@ -344,8 +345,8 @@ TEST_F(LiveTrackEditSong, TrackCutShortWhileTheDeviceRendersEndsAtTheCut) {
 
 // A read of the node's still owed when the edit is applied (its disk has
 // stopped answering): the edit ends within its bound with the disk's
-// status and the song stops, instead of the user interface waiting on the
-// disk.
+// status and the song stops with the disk's message, instead of the user
+// interface waiting on the disk.
 TEST_F(LiveTrackEditSong, ReadThatNeverLandsStopsTheSong) {
   GiveTrackCTheRamp(kSongFrames, false, kFourBarsEnd);
   InstallCapture(256, 32, false);
@@ -363,8 +364,12 @@ TEST_F(LiveTrackEditSong, ReadThatNeverLandsStopsTheSong) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
   EXPECT_TRUE(TransportRequestHas(kTransportStop));
   node->fills.requested[0].fetch_sub(1);
+  const size_t shown = MessageJournalEntries().size();
   StopPlaying();
   EXPECT_EQ(gPlaying, 0);
+  const auto journal = MessageJournalEntries();
+  ASSERT_EQ(journal.size(), shown + 1) << "the stop must say why, once";
+  EXPECT_EQ(journal.back().text.rfind("Hard Disk too slow for playback.", 0), 0u) << journal.back().text;
 }
 
 // A track whose table was taken away by an edit while it played: its node
