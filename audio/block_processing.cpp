@@ -336,6 +336,8 @@ void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkDa
     } else if (!RenderTrackNode(node, first, serviceWorker, core, restart, driverHalf, times)) {
       continue;
     }
+    // A live edit that the node cannot follow from here stops the song.
+    node->started.store(1, std::memory_order_relaxed);
     if (profiling && gEngineError.load() == 0) ProfileNode(node, times, 1);
   }
 

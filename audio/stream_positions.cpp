@@ -15,6 +15,7 @@
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
+#include "audiofiles/region_editing.h"
 #include "docs/automation_list.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/tick_scheduler.h"
@@ -24,12 +25,16 @@
 #include "midi/input/thru.h"
 #include "midi/playback/transport.h"
 #include "model/audio_records.h"
+#include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
 #include "model/locators.h"
 #include "model/loops.h"
+#include "model/outputs_table_records.h"
 #include "model/section_flags.h"
+#include "model/tempo_samples.h"
 #include "model/track_outputs_audio.h"
+#include "model/track_records.h"
 #include "platform/memory.h"
 #include "platform/time.h"
 
@@ -116,35 +121,120 @@ int32_t TrackPlayEndTick(const Track* track) {
 // The node plays its track's audio data.
 AudioChannelNode* PlayingNodeOf(AudioChannelData* data) { return data != nullptr ? ChannelDataNode(data) : nullptr; }
 
+// Playback stops at the next service pass, as the Stop button stops it.
+void HaltPlayback() { SetTransportRequestBits(kTransportStop); }
+
+// The node's end moves to the tick: a restart of the node plays up to it.
+// No fill reads the end.
+void MoveNodeEnd(AudioChannelNode* node, int32_t endTick) {
+  node->endTick = endTick;
+  if (node->sampleRate > 0.0f) {
+    PositionRecord end{endTick, 0, 0.0f};
+    node->endPosition = TicksToSamples(endTick, &end, false, 0, node->sampleRate);
+  }
+}
+
+// The transport cycles over the cue locators.
+bool TransportCycles() {
+  return __atomic_load_n(&gCycleOn, __ATOMIC_RELAXED) != 0 || (gEngineEvents.load() & kEngineCueCycling) != 0;
+}
+
+// A node's frame positions for a start tick, its own loop of loopTicks (the
+// loop plays ticks 1 to loopTicks - 1 over and over) and its end.
+struct NodeSamplePositions {
+  int64_t start;
+  int64_t end;
+  int64_t loopStart;
+  int64_t loopEnd;
+  int64_t loopLength;
+  int64_t cycleLength;
+};
+NodeSamplePositions ComputeNodeSamplePositions(int32_t startTick, bool loopOn, int32_t loopTicks,
+                                               PositionRecord* startRecord, PositionRecord* endRecord, float rate) {
+  NodeSamplePositions p{};
+  const bool loop = loopOn && loopTicks >= 2;
+  p.start = TicksToSamples(startTick, startRecord, loop, loopTicks, rate);
+  p.end = TicksToSamples(endRecord->tick, endRecord, false, 0, rate);
+  if (loop) {
+    PositionRecord loopEnd{loopTicks, 0, 0.0f};
+    p.loopEnd = TicksToSamples(loopTicks, &loopEnd, false, 0, rate);
+    p.loopLength = p.loopEnd;
+  }
+  // The transport's cycle over the cue locators: the node's stream and
+  // automation repeat it by themselves.
+  if (TransportCycles() && !loop && gCueEnd.tick > gCueStart.tick) {
+    PositionRecord cueStart{gCueStart.tick, 0, 0.0f};
+    PositionRecord cueEnd{gCueEnd.tick, 0, 0.0f};
+    p.loopStart = TicksToSamples(cueStart.tick, &cueStart, false, 0, rate);
+    p.loopEnd = TicksToSamples(cueEnd.tick, &cueEnd, false, 0, rate);
+    p.cycleLength = std::max<int64_t>(0, p.loopEnd - p.loopStart);
+  }
+  return p;
+}
+
+// The edit moved the end of the track (or of its loop) while the song
+// plays: the node's end and loop follow, and a loop that grew takes the
+// halves that already turned back at its old end on into the new material.
+// Runs under the node's stream spin flag, so no fill reads the positions
+// meanwhile; the node's own play position runs on untouched. False when
+// the node cannot follow, so that playback must stop: a loop that shrank
+// (how many times the node went round it is not known to the reader), or
+// a transport cycle that now reaches past the end.
+bool FollowEditedEnd(AudioChannelNode* node, Handle table, int32_t endTick) {
+  const float rate = node->sampleRate;
+  const int64_t position = ChannelPositionWithOffset(node);
+  ConductorState walk{};
+  PositionRecord current{SamplesToClocks(&walk, position, rate), position, rate};
+  PositionRecord cycleEnd = gCueEnd;
+  const bool loop = node->loopOn != 0;
+  const int32_t oldEnd = node->endTick;
+  if (endTick == oldEnd) {
+    PrepareRegionLoops(table, &current, &cycleEnd, oldEnd, loop);
+    return true;
+  }
+  node->endTick = endTick;
+  PrepareRegionLoops(table, &current, &cycleEnd, endTick, loop);
+  PositionRecord end{endTick, 0, 0.0f};
+  const NodeSamplePositions p =
+      ComputeNodeSamplePositions(current.tick, loop, loop ? endTick : 0, &current, &end, rate);
+  const int64_t oldLoopLength = node->loopLength;
+  node->endPosition = p.end;
+  node->loopLength = p.loopLength;
+  node->cycleLength = p.cycleLength;
+  // While the transport cycles the automation walk of the audio thread
+  // reads the cycle's bounds: they stay as the start set them.
+  const bool cycles = TransportCycles();
+  if (!cycles) {
+    node->loopStart = p.loopStart;
+    node->loopEnd = p.loopEnd;
+  }
+  // A half that turned back at the old end lies at most two halves into
+  // the loop; a loop shorter than a bar may have turned several times
+  // within them and is left to its next turn.
+  if (loop && endTick > oldEnd && oldEnd - 1 >= gConductorState.clocksPerBar && oldLoopLength > 0) {
+    for (int32_t half = 0; half < 2; ++half) {
+      WrapReadPosition(node, half, uint32_t(oldLoopLength), int32_t(oldLoopLength >> 32));
+    }
+  }
+  const bool loopShrank = loop && oldEnd >= endTick;
+  const bool cyclePastEnd = cycles && gCueEnd.tick > endTick;
+  return node->started.load() == 0 || !(loopShrank || cyclePastEnd);
+}
+
 }  // namespace
 
 void SetNodeSamplePositions(int32_t startTick, AudioChannelNode* node, int32_t loopTicks, PositionRecord* startRecord,
                             PositionRecord* endRecord, float rate) {
-  const bool loop = node->loopOn != 0 && loopTicks >= 2;
-  node->startPosition = TicksToSamples(startTick, startRecord, loop, loopTicks, rate);
-  node->playPosition = node->startPosition;
+  const NodeSamplePositions p =
+      ComputeNodeSamplePositions(startTick, node->loopOn != 0, loopTicks, startRecord, endRecord, rate);
+  node->startPosition = p.start;
+  node->playPosition = p.start;
   node->endTick = endRecord->tick;
-  node->endPosition = TicksToSamples(endRecord->tick, endRecord, false, 0, rate);
-  if (loop) {
-    PositionRecord loopEnd{loopTicks, 0, 0.0f};
-    node->loopStart = 0;
-    node->loopEnd = TicksToSamples(loopTicks, &loopEnd, false, 0, rate);
-    node->loopLength = node->loopEnd;
-  } else {
-    node->loopLength = 0;
-  }
-  // The transport's cycle over the cue locators: the node's stream and
-  // automation repeat it by themselves.
-  node->cycleLength = 0;
-  const bool cycling = __atomic_load_n(&gCycleOn, __ATOMIC_RELAXED) != 0 ||
-                       (gEngineEvents.load() & kEngineCueCycling) != 0;
-  if (cycling && !loop && gCueEnd.tick > gCueStart.tick) {
-    PositionRecord cueStart{gCueStart.tick, 0, 0.0f};
-    PositionRecord cueEnd{gCueEnd.tick, 0, 0.0f};
-    node->loopStart = TicksToSamples(cueStart.tick, &cueStart, false, 0, rate);
-    node->loopEnd = TicksToSamples(cueEnd.tick, &cueEnd, false, 0, rate);
-    node->cycleLength = std::max<int64_t>(0, node->loopEnd - node->loopStart);
-  }
+  node->endPosition = p.end;
+  node->loopStart = p.loopStart;
+  node->loopEnd = p.loopEnd;
+  node->loopLength = p.loopLength;
+  node->cycleLength = p.cycleLength;
 }
 
 int64_t WrapReadPosition(AudioChannelNode* node, int32_t half, uint32_t offsetLow, int32_t offsetHigh) {
@@ -248,7 +338,7 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
                              track->deviceType == kDeviceTypeSoftSynth;
     if (track->kind == kTrackKindAudio && !frozenSynth && gEngineRunning.load() != 0 && gEngineMode.load() != 1 &&
         (data == nullptr || (data->flags & kAudioDataAudioCapable) == 0)) {
-      SetTransportRequestBits(kTransportStop);
+      HaltPlayback();
     }
     return noErr;
   }
@@ -270,33 +360,62 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
       return noErr;
   }
 
-  // The edit may have moved the track's end: a restart of the node plays
-  // up to the new one.
   const int32_t endTick = TrackPlayEndTick(track);
-  node->endTick = endTick;
-  if (node->sampleRate > 0.0f) {
-    PositionRecord end{endTick, 0, 0.0f};
-    node->endPosition = TicksToSamples(endTick, &end, false, 0, node->sampleRate);
+  if (node->regionTable == 0) {
+    // The node streams nothing: it plays its automation (and its rack) up
+    // to the track's end, which it follows with the edited automation. A
+    // frozen track, and a plain audio track (neither routed audio nor a
+    // frozen synth's, which IsTrackAudioCapable accepts), moved to another
+    // output has nothing more to play through this node: it ends.
+    const bool frozen = (track->audioFlags & kTrackAudioSecondSlot) != 0;
+    if ((frozen || !IsTrackAudioCapable()) && GetTrackOutputIndex() != node->outputIndex) {
+      node->finished.store(1);
+      node->endTick = 0;
+      node->streamState.store(uint8_t(streamState));
+      return noErr;
+    }
+    MoveNodeEnd(node, endTick);
+    node->streamState.store(uint8_t(streamState));
+    if (streamState != kStreamEditApplied || SwapAutomationList(node, GetTrackAudioStream(data))) return noErr;
+    return kMsgAudioHardwareMissing;
   }
 
   if (streamState != kStreamEditApplied) {
     // The begin: from here on fills leave the reader and the table alone;
-    // once the flag was taken and handed back no fill is under way.
+    // once the flag was taken and handed back no fill is under way. The
+    // edit may then resize the table (the run holds it locked) and drop the
+    // samples of its preloaded regions, which hold the audio from before.
+    MoveNodeEnd(node, endTick);
     node->streamState.store(kStreamEditing);
     if (!TakeStreamSpin(node, kEditHoldTicks)) return kMsgAudioHardwareMissing;
     GiveStreamSpin(node);
+    ReleaseRegionMemory(data, node->regionTable);
+    TbHandleUnlock(node->regionTable);
     return noErr;
   }
-  // The edit is applied: the reader takes the edited table and finds its
-  // place in it at its next fill; the automation follows at once.
+
+  // The edit is applied. A read of the node's that never landed means its
+  // disk has stopped answering: the song stops with the disk's message
+  // rather than wait on it.
+  if (!WaitTicks(TbTicks(), kEditHoldTicks, [node] { return !ReadsOutstanding(node); })) {
+    PostEngineError(kMsgTooSlowForPlayback);
+    return kMsgTooSlowForPlayback;
+  }
+  // The reader walks the edited table from the audio thread: it stays put
+  // for the rest of the run.
+  const Handle table = data->regions;
+  if (table != 0) TbHandleLock(table);
   OSErr status = noErr;
   if (TakeStreamSpin(node, kEditHoldTicks)) {
-    // A preloaded region holds the samples from before the edit: the
-    // edited regions are read from their files again. No fill runs, and
-    // fills copy preloaded samples only while they hold the flag.
-    ReleaseRegionMemory(data, data->regions);
-    if (data->regions != 0) TbHandleLock(data->regions);
-    node->regionTable = data->regions;
+    if (gPlaying != 0 && !FollowEditedEnd(node, table, endTick)) {
+      GiveStreamSpin(node);
+      HaltPlayback();
+      return noErr;
+    }
+    if (gPlaying == 0) MoveNodeEnd(node, endTick);
+    // The reader takes the edited table and finds its place in it at its
+    // next fill.
+    node->regionTable = table;
     node->streamState.store(kStreamEditApplied);
     GiveStreamSpin(node);
   } else {
@@ -305,6 +424,7 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
     node->streamState.store(kStreamEditApplied);
     status = kMsgAudioHardwareMissing;
   }
+  // The automation follows at once.
   if (!SwapAutomationList(node, GetTrackAudioStream(data)) && status == noErr) status = kMsgAudioHardwareMissing;
   return status;
 }

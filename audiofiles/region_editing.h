@@ -29,3 +29,9 @@ OSErr PasteRegionsIntoChannel(Handle channel, int32_t first, int32_t sourceEnd, 
 // Puts the source table on the current track at the position, up to the end
 // tick; -50 when the position's tick lies after the end tick.
 OSErr PlaceRegionsAtPosition(Handle source, const PositionRecord* position, int32_t endTick, bool mix, float rate);
+// Cuts the engine's playback copy of a table for the song's end tick and
+// the loop range [loopStart, loopEnd) and writes its loop links (with
+// loop, the song repeats from its start); the two records may be moved to
+// the frames they fall on. Errors are shown as well as returned.
+OSErr PrepareRegionLoops(Handle table, PositionRecord* loopStart, PositionRecord* loopEnd, int32_t endTick,
+                         bool loop);

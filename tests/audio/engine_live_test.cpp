@@ -9,12 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <string>
 
 #include "audio/channel_node.h"
 #include "core/message_journal.h"
-#include "midi/playback/edit_while_playing.h"
 #include "tests/audio/engine_song.h"
 #include "tests/support/wait_until.h"
 
@@ -42,14 +40,6 @@ class EngineLive : public EngineSong {
       if (CapturedSample(pair, i, 0) != 0.0f || CapturedSample(pair, i, 1) != 0.0f) return false;
     }
     return true;
-  }
-  // The edit of the current track as the undo layer brackets it.
-  static void EditTrack(int32_t track, const std::function<void()>& change) {
-    SetCurrentTrackIndex(track);
-    BeginTrackEdit();
-    change();
-    uint8_t phase = 2;
-    EndTrackEditWithAudio(&phase);
   }
   static int32_t JournalCount(const std::string& start) {
     int32_t n = 0;

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "audiofiles/audio_file_readers.h"
 #include "audiofiles/audio_headers.h"
 #include "docs/automation_list.h"
+#include "midi/playback/edit_while_playing.h"
 #include "model/fader_law.h"
 #include "model/menu_switches.h"
 #include "model/section_flags.h"
@@ -208,6 +210,15 @@ class EngineSong : public TransportSong {
     DisposeHandleAndClear(&gCurrentTrack->eventList);
     AttachList({});
     return GiveTrackAudioData(gCurrentTrack, track, uint8_t(track), kFourBarsEnd, file, table, automation);
+  }
+
+  // An edit of a track as the undo layer brackets it, made current first.
+  static void EditTrack(int32_t track, const std::function<void()>& change) {
+    SetCurrentTrackIndex(track);
+    BeginTrackEdit();
+    change();
+    uint8_t phase = 2;
+    EndTrackEditWithAudio(&phase);
   }
 
   // An automation list of the events, ended by its terminator.
