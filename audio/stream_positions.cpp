@@ -15,6 +15,7 @@
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
+#include "audio/subsection_play.h"
 #include "docs/automation_list.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/tick_scheduler.h"
@@ -272,7 +273,7 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
 
   // The edit may have moved the track's end: a restart of the node plays
   // up to the new one.
-  const int32_t endTick = TrackPlayEndTick(track);
+  const int32_t endTick = SubsectionPlayEndTick(node, TrackPlayEndTick(track));
   node->endTick = endTick;
   if (node->sampleRate > 0.0f) {
     PositionRecord end{endTick, 0, 0.0f};

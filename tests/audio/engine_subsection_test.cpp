@@ -1,0 +1,221 @@
+// Tracks inside a subsection played end to end through the capture device:
+// the subsection at bar 2 plays one bar of a track that runs on to the
+// song's end. The track sounds only while its subsection runs, from any
+// start and after jumps into, past and back before it; the audio clock
+// chains the subsection for its time and takes it off again.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_time.h"
+#include "audio/block_processing.h"
+#include "audio/engine_start.h"
+#include "audio/region_stream.h"
+#include "audio/subsection_play.h"
+#include "model/event_list.h"
+#include "model/section_lifecycle.h"
+#include "model/section_stack.h"
+#include "model/subsection_refs.h"
+#include "model/track_records.h"
+
+#include "tests/audio/engine_song.h"
+
+namespace {
+
+constexpr int32_t kBlock = 256;
+constexpr int32_t kBar2Tick = 1537;
+constexpr int32_t kBar3Tick = 3073;
+const std::vector<ReferenceTempo> kTempo = {{1, 120.0}, {kBar3Tick, 90.0}};
+
+int64_t TickFrame(int32_t tick) { return ReferenceTickFrame(tick, kTempo, 384, kDeviceRate); }
+
+class EngineSubsection : public EngineSong {
+ protected:
+  // Track C's material goes to the one track of a subsection that track C
+  // starts at bar 2 for one bar; track C itself plays none. The
+  // subsection's track runs on to the song's end.
+  void SetUp() override {
+    EngineSong::SetUp();
+    if (HasFatalFailure()) return;
+    // Halves of a few blocks: a jump settles within a fraction of the bar.
+    savedBufferBytes_ = gPlaybackBufferBytes;
+    gPlaybackBufferBytes = kHalfBytes;
+    SetCurrentTrackIndex(kTrackC);
+    auto* data = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+    const Handle regions = data->regions;
+    data->regions = 0;
+    ResizeSubsectionRefs(1);
+    PushCurrentSection();
+    GetSubsectionRef(0);
+    ASSERT_EQ(CreateSubsection(true), noErr);
+    subsection_ = gCurrentSectionHandle;
+    SetCurrentTrackIndex(0);
+    ASSERT_NE(GiveTrackAudioData(gCurrentTrack, kTrackC, uint8_t(kTrackC), kFourBarsEnd, files_[kTrackC], regions), 0u);
+    PopCurrentSection();
+    SetCurrentTrackIndex(kTrackC);
+    ASSERT_EQ(InsertSubsectionEvent(0, kBar2Tick, kBar3Tick, 0), noErr);
+  }
+
+  // What pair C carries at run frame r: the subsection's material frame
+  // r - bar 2 while the subsection runs, else silence.
+  static double Want(int64_t r) {
+    if (r < TickFrame(kBar2Tick) || r >= TickFrame(kBar3Tick)) return 0.0;
+    const auto gains = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), 64);
+    return double(TrackCSample(r - TickFrame(kBar2Tick))) * gains.first / 32768.0;
+  }
+
+  // The first capture frame in [from, to) whose left sample is not run
+  // frame f + shift's, described; empty when none differs.
+  static std::string FirstMismatch(int64_t from, int64_t to, int64_t shift) {
+    for (int64_t f = from; f < to; ++f) {
+      const double got = CapturedSample(kTrackC, f, 0);
+      if (std::fabs(got - Want(f + shift)) > 1e-6 || CapturedSample(kTrackC, f, 1) != got) {
+        return "frame " + std::to_string(f) + " (run frame " + std::to_string(f + shift) + "): " + std::to_string(got) +
+               " wanted " + std::to_string(Want(f + shift));
+      }
+    }
+    return "";
+  }
+
+  void TearDown() override {
+    EngineSong::TearDown();
+    gPlaybackBufferBytes = savedBufferBytes_;
+  }
+
+  AudioChannelNode* SubsectionNode() const {
+    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+      if (gTrackNodes[i] != nullptr && gTrackNodes[i]->section == subsection_) return gTrackNodes[i];
+    }
+    return nullptr;
+  }
+
+  void StartAt(int32_t tick) {
+    InstallCapture(kBlock, 32, false);
+    LocateSongPosition(tick);
+    Request(kTransportPlay);
+  }
+
+  static constexpr int32_t kHalfBytes = 16 * 1024;
+  int32_t savedBufferBytes_ = 0;
+  Handle subsection_ = 0;
+};
+
+// From before, inside and after the subsection: silence up to bar 2, the
+// track's material for one bar, silence from bar 3 on although the track
+// goes on.
+TEST_F(EngineSubsection, ItsTrackSoundsOnlyWhileTheSubsectionRuns) {
+  for (const int32_t startTick : {1, 2305, 4609}) {
+    SCOPED_TRACE(startTick);
+    const int64_t from = TickFrame(startTick);
+    const int64_t frames = kSongFrames - from;
+    StartAt(startTick);
+    ASSERT_EQ(gEngineError.load(), 0);
+    for (int64_t b = 0; b < frames / kBlock + 64 && gCaptureDevice.capturedFrames.load() < frames; ++b)
+      StepCaptureBlocks(1);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), frames);
+    EXPECT_EQ(FirstMismatch(0, frames, from), "");
+    StopPlaying();
+  }
+  EXPECT_NE(Want(TickFrame(kBar2Tick) + 100), 0.0) << "the reference holds material";
+}
+
+// A jump asked for as the user interface asks (the song position moves,
+// then the playing tracks relocate): once the node has settled, capture
+// frame f plays run frame f + jump (a half later when the node took the
+// relocation at its own switch), into the subsection, past its end, and
+// back before its start, where the silence before the subsection comes
+// again.
+TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
+  struct Case {
+    const char* name;
+    int32_t startTick;
+    int64_t jump;
+  };
+  for (const Case& c : {Case{"into", 1, 120000}, Case{"past", 2305, 80000}, Case{"back before", 2305, -120000}}) {
+    SCOPED_TRACE(c.name);
+    StartAt(c.startTick);
+    ASSERT_EQ(gEngineError.load(), 0);
+    StepCaptureBlocks(40);
+    AudioChannelNode* node = SubsectionNode();
+    ASSERT_NE(node, nullptr);
+    const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
+    gPositionOffset64.fetch_add(c.jump);
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+      RequestTrackNodeRestart();
+      done.store(true);
+    });
+    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
+    for (int32_t b = 0; b < 2 * node->subBlocksPerBuffer + 8 && gRestartPending.load() != kRestartNone; ++b)
+      StepCaptureBlocks(1);
+    ui.join();
+    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
+    const int64_t settled = gCaptureDevice.capturedFrames.load() + 2 * halfFrames;
+    const int64_t end = settled + 4 * halfFrames + 60000;
+    while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
+    // Capture frame f is run frame f + the start's frame + the jump.
+    const int64_t shift = TickFrame(c.startTick) + c.jump;
+    const std::string atJump = FirstMismatch(settled, end, shift);
+    const std::string aHalfLate = FirstMismatch(settled, end, shift - halfFrames);
+    EXPECT_TRUE(atJump.empty() || aHalfLate.empty()) << atJump << "; a half later: " << aHalfLate;
+    bool sounds = false, silent = false;
+    for (int64_t f = settled; f < end; ++f) (Want(f + shift) != 0.0 ? sounds : silent) = true;
+    EXPECT_TRUE(c.jump < 0 ? sounds && silent : c.jump > 100000 ? sounds && silent : !sounds)
+        << "the compared span holds what the case is about";
+    StopPlaying();
+  }
+}
+
+// The audio clock chains the subsection for its time: its start delay
+// counts down a block at a time while its audio-active byte is set, then
+// its remaining time, and the block that uses it up takes it off the chain
+// and clears the byte.
+TEST_F(EngineSubsection, TheAudioClockChainsTheSubsectionForItsTime) {
+  StartAt(1);
+  ASSERT_EQ(gEngineError.load(), 0);
+  const SubsectionAudioClock* clock = FindSubsectionClock(subsection_);
+  ASSERT_NE(clock, nullptr);
+  EXPECT_EQ(clock->remaining, TickFrame(kBar3Tick) - TickFrame(kBar2Tick));
+  StepCaptureBlocks(1);
+  const auto* section = static_cast<const Section*>(TbHandleDeref(subsection_));
+  ASSERT_TRUE(clock->chained);
+  EXPECT_EQ(section->audioEngineByte, 1);
+  const int64_t delay = clock->startDelay;
+  const int64_t remaining = clock->remaining;
+  ASSERT_GT(delay, 4 * kBlock);
+  for (int32_t b = 1; b <= 4; ++b) {
+    StepCaptureBlocks(1);
+    EXPECT_EQ(clock->startDelay, delay - b * kBlock);
+    EXPECT_EQ(clock->remaining, remaining);
+  }
+  // The blocks still to go until delay and time are used up.
+  const int64_t left = (clock->startDelay + clock->remaining + kBlock - 1) / kBlock;
+  StepCaptureBlocks(int32_t(left - 1));
+  EXPECT_TRUE(clock->chained);
+  EXPECT_EQ(clock->startDelay, 0);
+  EXPECT_GT(clock->remaining, 0);
+  EXPECT_EQ(section->audioEngineByte, 1);
+  StepCaptureBlocks(1);
+  EXPECT_FALSE(clock->chained);
+  EXPECT_EQ(clock->remaining, 0);
+  EXPECT_EQ(section->audioEngineByte, 0) << "the subsection's audio-active byte";
+  StopPlaying();
+}
+
+// A stop takes a subsection that still runs off the chain.
+TEST_F(EngineSubsection, AStopClearsTheAudioActiveByte) {
+  StartAt(2305);
+  ASSERT_EQ(gEngineError.load(), 0);
+  StepCaptureBlocks(4);
+  const auto* section = static_cast<const Section*>(TbHandleDeref(subsection_));
+  EXPECT_EQ(section->audioEngineByte, 1);
+  StopPlaying();
+  EXPECT_EQ(static_cast<const Section*>(TbHandleDeref(subsection_))->audioEngineByte, 0);
+  EXPECT_EQ(FindSubsectionClock(subsection_), nullptr);
+}
+
+}  // namespace
