@@ -35,9 +35,10 @@ int64_t TickFrame(int32_t tick) { return ReferenceTickFrame(tick, kTempo, 384, k
 
 class EngineSubsection : public EngineSong {
  protected:
-  // Track C's material goes to the one track of a subsection that track C
-  // starts at bar 2 for one bar; track C itself plays none. The
-  // subsection's track runs on to the song's end.
+  // The one track of a subsection that track C starts at bar 2 for one bar
+  // plays a ramp file on C's output; track C itself plays none. The ramp
+  // differs from frame to frame, so a frame played from the wrong place
+  // shows, and it runs on to the song's end.
   void SetUp() override {
     EngineSong::SetUp();
     if (HasFatalFailure()) return;
@@ -45,16 +46,22 @@ class EngineSubsection : public EngineSong {
     savedBufferBytes_ = gPlaybackBufferBytes;
     gPlaybackBufferBytes = kHalfBytes;
     SetCurrentTrackIndex(kTrackC);
-    auto* data = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
-    const Handle regions = data->regions;
-    data->regions = 0;
+    static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData))->regions = 0;
+    std::vector<uint8_t> ramp(size_t(kSongFrames) * 4);
+    for (int64_t i = 0; i < kSongFrames; ++i) {
+      const float v = RampSample(i);
+      std::memcpy(ramp.data() + i * 4, &v, 4);
+    }
+    const FixtureFile file = WriteAudioFile("ramp.wav", kFileTypeWave, 1, kDeviceRate, 32, FourCC("23lf"), ramp);
     ResizeSubsectionRefs(1);
     PushCurrentSection();
     GetSubsectionRef(0);
     ASSERT_EQ(CreateSubsection(true), noErr);
     subsection_ = gCurrentSectionHandle;
     SetCurrentTrackIndex(0);
-    ASSERT_NE(GiveTrackAudioData(gCurrentTrack, kTrackC, uint8_t(kTrackC), kFourBarsEnd, files_[kTrackC], regions), 0u);
+    ASSERT_NE(GiveTrackAudioData(gCurrentTrack, kTrackC, uint8_t(kTrackC), kFourBarsEnd, file,
+                                 MakeRegionTable(file, {{file.index, 0, kSongFrames}})),
+              0u);
     PopCurrentSection();
     SetCurrentTrackIndex(kTrackC);
     ASSERT_EQ(InsertSubsectionEvent(0, kBar2Tick, kBar3Tick, 0), noErr);
@@ -65,8 +72,10 @@ class EngineSubsection : public EngineSong {
   static double Want(int64_t r) {
     if (r < TickFrame(kBar2Tick) || r >= TickFrame(kBar3Tick)) return 0.0;
     const auto gains = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), 64);
-    return double(TrackCSample(r - TickFrame(kBar2Tick))) * gains.first / 32768.0;
+    return double(RampSample(r - TickFrame(kBar2Tick))) * gains.first / 32768.0;
   }
+  // Exact in single precision for every frame of the song.
+  static float RampSample(int64_t frame) { return float(frame + 1) / 1048576.0f; }
 
   // The first capture frame in [from, to) whose left sample is not run
   // frame f + shift's, described; empty when none differs.
@@ -124,16 +133,27 @@ TEST_F(EngineSubsection, ItsTrackSoundsOnlyWhileTheSubsectionRuns) {
 }
 
 // A jump asked for as the user interface asks (the song position moves,
-// then the playing tracks relocate): once the node has settled, capture
-// frame f plays run frame f + jump (a half later when the node took the
-// relocation at its own switch), into the subsection, past its end, and
-// back before its start, where the silence before the subsection comes
-// again.
+// then the playing tracks relocate): the subsection's track plays on from
+// its own material frame for the new place. Each frame of the ramp names
+// the material frame it comes from, so the capture tells what played. Until
+// a relocation lands exactly, a node may play on for up to a half and some
+// blocks from before the jump: the place is checked within that much, the
+// rest exactly: the material runs on frame by frame, it never reaches past
+// the subsection's length, and a jump back before the subsection plays its
+// silence again and then the material from its first frame.
 TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
   struct Case {
     const char* name;
     int32_t startTick;
     int64_t jump;
+  };
+  const int64_t length = TickFrame(kBar3Tick) - TickFrame(kBar2Tick);
+  const auto gains = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), 64);
+  // The material frame a captured sample comes from, -1 for silence.
+  const auto materialAt = [&](int64_t f) -> int64_t {
+    const double v = CapturedSample(kTrackC, f, 0);
+    if (v == 0.0) return -1;
+    return std::llround(v * 32768.0 / gains.first * 1048576.0) - 1;
   };
   for (const Case& c : {Case{"into", 1, 120000}, Case{"past", 2305, 80000}, Case{"back before", 2305, -120000}}) {
     SCOPED_TRACE(c.name);
@@ -155,17 +175,31 @@ TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
     ui.join();
     ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
     const int64_t settled = gCaptureDevice.capturedFrames.load() + 2 * halfFrames;
-    const int64_t end = settled + 4 * halfFrames + 60000;
+    const int64_t end = settled + 60000;
     while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
-    // Capture frame f is run frame f + the start's frame + the jump.
+    // Capture frame f is run frame f + shift after the jump.
     const int64_t shift = TickFrame(c.startTick) + c.jump;
-    const std::string atJump = FirstMismatch(settled, end, shift);
-    const std::string aHalfLate = FirstMismatch(settled, end, shift - halfFrames);
-    EXPECT_TRUE(atJump.empty() || aHalfLate.empty()) << atJump << "; a half later: " << aHalfLate;
-    bool sounds = false, silent = false;
-    for (int64_t f = settled; f < end; ++f) (Want(f + shift) != 0.0 ? sounds : silent) = true;
-    EXPECT_TRUE(c.jump < 0 ? sounds && silent : c.jump > 100000 ? sounds && silent : !sounds)
-        << "the compared span holds what the case is about";
+    const int64_t tolerance = halfFrames + 8 * kBlock;
+    int64_t sounding = 0, firstSounding = -1;
+    for (int64_t f = settled; f < end; ++f) {
+      const int64_t m = materialAt(f);
+      if (m < 0) continue;
+      ++sounding;
+      if (firstSounding < 0) firstSounding = f;
+      ASSERT_LT(m, length) << "frame " << f << " plays past the subsection's end";
+      ASSERT_LE(std::abs(m - (f + shift - TickFrame(kBar2Tick))), tolerance) << "frame " << f << " material " << m;
+      if (f > firstSounding && materialAt(f - 1) >= 0) ASSERT_EQ(m, materialAt(f - 1) + 1) << "frame " << f;
+    }
+    if (c.jump > 100000) {
+      EXPECT_GT(sounding, 0) << "the jump into the subsection plays its material";
+      EXPECT_EQ(materialAt(end - 1), -1) << "the subsection's end silences it";
+    } else if (c.jump > 0) {
+      EXPECT_EQ(sounding, 0) << "a jump past the subsection leaves it silent";
+    } else {
+      ASSERT_GT(firstSounding, settled) << "the silence before the subsection comes first";
+      EXPECT_EQ(materialAt(firstSounding), 0) << "the material starts at its first frame";
+      EXPECT_LE(std::abs(firstSounding + shift - TickFrame(kBar2Tick)), tolerance);
+    }
     StopPlaying();
   }
 }
