@@ -1,8 +1,9 @@
 // Tracks inside a subsection played end to end through the capture device:
 // the subsection at bar 2 plays one bar of a track that runs on to the
 // song's end. The track sounds only while its subsection runs, from any
-// start and after jumps into, past and back before it; the audio clock
-// chains the subsection for its time and takes it off again.
+// start, after jumps into, past and back before it, and after an edit of
+// its track; the audio clock chains the subsection for its time and takes
+// it off again.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,7 +16,9 @@
 #include "audio/block_processing.h"
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
+#include "audio/stream_positions.h"
 #include "audio/subsection_play.h"
+#include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
@@ -250,6 +253,40 @@ TEST_F(EngineSubsection, AStopClearsTheAudioActiveByte) {
   StopPlaying();
   EXPECT_EQ(static_cast<const Section*>(TbHandleDeref(subsection_))->audioEngineByte, 0);
   EXPECT_EQ(FindSubsectionClock(subsection_), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An edit of the subsection's track while it plays: the node's end follows
+// the edited track on the run's timeline and never reaches past the
+// subsection's end, however far the track goes on.
+TEST_F(EngineSubsection, AnEditWhilePlayingKeepsTheSubsectionsEnd) {
+  StartAt(1);
+  ASSERT_EQ(gEngineError.load(), 0);
+  StepCaptureBlocks(4);
+  AudioChannelNode* node = SubsectionNode();
+  ASSERT_NE(node, nullptr);
+  struct Case {
+    int32_t trackEnd;
+    int32_t runEnd;
+  };
+  // The subsection starts after run tick 1536 and ends at run tick 3073.
+  for (const Case& c : {Case{kFourBarsEnd, kBar3Tick}, Case{769, 1536 + 769}}) {
+    SCOPED_TRACE(c.trackEnd);
+    PushCurrentSection();
+    SetCurrentSection(subsection_);
+    SetCurrentTrackIndex(0);
+    gCurrentTrack->endTick = c.trackEnd;
+    EXPECT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+    EXPECT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
+    PopCurrentSection();
+    EXPECT_EQ(node->endTick, c.runEnd);
+    EXPECT_EQ(node->endPosition, TickFrame(c.runEnd));
+    StepCaptureBlocks(2);
+  }
+  StopPlaying();
 }
 
 }  // namespace
