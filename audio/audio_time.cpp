@@ -7,8 +7,8 @@
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "model/current_state.h"
-#include "platform/memory.h"
 #include "model/tempo_samples.h"
+#include "platform/memory.h"
 
 BlockCount BlocksForFrames(int64_t frames, int32_t blockFrames) {
   const int64_t m = frames < 0 ? -frames : frames;

@@ -347,7 +347,8 @@ OSErr BuildSubsectionNodes(int32_t offset, int32_t endTick, int32_t depth, bool*
       PushCurrentSection();
       SelectSubsectionRef(ref);
       const int32_t start = offset + e->time - 1;
-      const int32_t end = start + 1 + SubsectionEventLength(e);
+      // A stored length past the last tick plays to the last tick.
+      const int32_t end = int32_t(std::min<int64_t>(int64_t(start) + 1 + SubsectionEventLength(e), INT32_MAX));
       if (gCurrentSection != nullptr)
         status = BuildSectionNodes(gCurrentSectionHandle, start, endTick != 0 ? std::min(endTick, end) : end,
                                    depth + 1, leftOut);
