@@ -82,10 +82,12 @@ class EngineSubsection : public EngineSong {
 
   // The first capture frame in [from, to) whose left sample is not run
   // frame f + shift's, described; empty when none differs.
-  static std::string FirstMismatch(int64_t from, int64_t to, int64_t shift) {
+  static std::string FirstMismatch(int64_t from, int64_t to, int64_t shift, double tolerance = 1e-6) {
     for (int64_t f = from; f < to; ++f) {
       const double got = CapturedSample(kTrackC, f, 0);
-      if (std::fabs(got - Want(f + shift)) > 1e-6 || CapturedSample(kTrackC, f, 1) != got) {
+      // Silence is exact zeros in every engine.
+      const bool wrong = Want(f + shift) == 0.0 ? got != 0.0 : std::fabs(got - Want(f + shift)) > tolerance;
+      if (wrong || CapturedSample(kTrackC, f, 1) != got) {
         return "frame " + std::to_string(f) + " (run frame " + std::to_string(f + shift) + "): " + std::to_string(got) +
                " wanted " + std::to_string(Want(f + shift));
       }
@@ -105,8 +107,8 @@ class EngineSubsection : public EngineSong {
     return nullptr;
   }
 
-  void StartAt(int32_t tick) {
-    InstallCapture(kBlock, 32, false);
+  void StartAt(int32_t tick, int32_t blockFrames = kBlock, int32_t sampleBits = 32) {
+    InstallCapture(blockFrames, sampleBits, false);
     LocateSongPosition(tick);
     Request(kTransportPlay);
   }
@@ -118,18 +120,26 @@ class EngineSubsection : public EngineSong {
 
 // From before, inside and after the subsection: silence up to bar 2, the
 // track's material for one bar, silence from bar 3 on although the track
-// goes on.
+// goes on; at blocks of 448 the subsection's end falls inside a block. The
+// 16-bit engine truncates the float ramp (2 LSB).
 TEST_F(EngineSubsection, ItsTrackSoundsOnlyWhileTheSubsectionRuns) {
-  for (const int32_t startTick : {1, 2305, 4609}) {
-    SCOPED_TRACE(startTick);
-    const int64_t from = TickFrame(startTick);
+  struct Case {
+    int32_t startTick;
+    int32_t blockFrames;
+    int32_t sampleBits;
+  };
+  for (const Case& c : {Case{1, kBlock, 32}, Case{2305, kBlock, 32}, Case{4609, kBlock, 32}, Case{1, 448, 32},
+                        Case{2305, 448, 16}}) {
+    SCOPED_TRACE(testing::Message() << c.startTick << " at blocks of " << c.blockFrames << ", " << c.sampleBits
+                                    << " bits");
+    const int64_t from = TickFrame(c.startTick);
     const int64_t frames = kSongFrames - from;
-    StartAt(startTick);
+    StartAt(c.startTick, c.blockFrames, c.sampleBits);
     ASSERT_EQ(gEngineError.load(), 0);
-    for (int64_t b = 0; b < frames / kBlock + 64 && gCaptureDevice.capturedFrames.load() < frames; ++b)
+    for (int64_t b = 0; b < frames / c.blockFrames + 64 && gCaptureDevice.capturedFrames.load() < frames; ++b)
       StepCaptureBlocks(1);
     ASSERT_GE(gCaptureDevice.capturedFrames.load(), frames);
-    EXPECT_EQ(FirstMismatch(0, frames, from), "");
+    EXPECT_EQ(FirstMismatch(0, frames, from, c.sampleBits == 16 ? 2.0 / 32768.0 : 1e-6), "");
     StopPlaying();
   }
   EXPECT_NE(Want(TickFrame(kBar2Tick) + 100), 0.0) << "the reference holds material";
