@@ -38,7 +38,8 @@ void SetSubsectionFrames(AudioChannelNode* node, double rate) {
   }
   if (InSubsection(node)) {
     PositionRecord end{node->subsectionEndTick, 0, 0.0f};
-    node->subsectionEndFrame = std::max(node->subsectionStartFrame, TicksToSamples(end.tick, &end, false, 0, float(rate)));
+    const int64_t endFrame = TicksToSamples(end.tick, &end, false, 0, float(rate));
+    node->subsectionEndFrame = std::max(node->subsectionStartFrame, endFrame);
   }
 }
 
