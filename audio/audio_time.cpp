@@ -5,7 +5,10 @@
 
 #include "audio/channel_node.h"
 #include "audio/engine_graph.h"
+#include "audio/engine_start.h"
+#include "model/current_state.h"
 #include "model/tempo_samples.h"
+#include "platform/memory.h"
 
 BlockCount BlocksForFrames(int64_t frames, int32_t blockFrames) {
   const int64_t m = frames < 0 ? -frames : frames;
@@ -20,6 +23,14 @@ int64_t TicksToSamples(int32_t tick, TickSamplePosition* cached, bool loop, int3
     } else if (tick - 1 >= loopTicks - 1) {
       tick = (tick - 1) % (loopTicks - 1) + 1;
     }
+  }
+  // A node of a track inside a subsection is set up with the subsection
+  // current, but its ticks are the run's: they take the run's tempo map.
+  const Handle run = gEngineRunning.load() != 0 ? gEngineRun.section : 0;
+  if (cached->rate <= 0.0f && run != 0 && run != gCurrentSectionHandle) {
+    cached->sample = ClocksToMs(tick, static_cast<const Section*>(TbHandleDeref(run)), rate);
+    cached->rate = rate;
+    return cached->sample;
   }
   RescalePositionForRate(cached, tick, rate);
   return cached->sample;

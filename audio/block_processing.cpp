@@ -18,6 +18,7 @@
 #include "audio/latency_preroll.h"
 #include "audio/node_profile.h"
 #include "audio/region_stream.h"
+#include "audio/subsection_play.h"
 #include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "midi/clock/transport_state.h"
@@ -259,6 +260,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
     node->subBlockRead += node->subBlockStep;
   }
   node->subBlockCountdown = int16_t(c - 1);
+  SilencePastSubsectionEnd(node, node->subBlockRead);
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[driverHalf], node->framesPerBlock,
                                     kUnityGain, readHalf);
   MixToOutputs(node, result, driverHalf, node->conversion.halfHasData[readHalf] != 0, node->channels);
@@ -351,6 +353,7 @@ void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkDa
 void AdvanceAudioClock(AudioChannelNode* first, double clock) {
   if (gTrackActivityOn.load() == 0 || gPlayChainStart.load() == nullptr || first != gClockNode) return;
   gAudioClockTicks.store(clock + gAudioBlockTicks.load());
+  AdvanceSubsectionClocks(first->framesPerBlock);
 }
 
 void RequestTrackNodeRestart() {

@@ -219,6 +219,13 @@ struct AudioChannelNode {
   // The backward walk inside a counted loop that it entered from above:
   // the loop's last record + 1 (0: none); its repeats left are loopCounter.
   int32_t backwardLoopEndPlus1;
+  // A node of a track inside a subsection plays only while the subsection
+  // runs: the run tick its subsection ends at (0 for a track of the run's
+  // own section), and the run frames, at the node's rate, where the
+  // subsection starts and ends.
+  int32_t subsectionEndTick;
+  int64_t subsectionStartFrame;
+  int64_t subsectionEndFrame;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

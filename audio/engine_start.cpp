@@ -16,6 +16,7 @@
 #include "audio/input_capture.h"
 #include "audio/latency_preroll.h"
 #include "audio/region_stream.h"
+#include "audio/subsection_play.h"
 #include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "core/memory_helpers.h"
@@ -81,6 +82,7 @@ void StartNodeStreams(const PositionRecord* start, const PositionRecord* end, in
       const OSErr streamStatus =
           InitNodeStream(start, node, node->driver, mode, start->tick, end->tick, true);
       if (*status == noErr) *status = streamStatus;
+      ChainSubsectionForAudio(node);
     } else {
       node->latencyCountdown = 0;
       PositionRecord positions = *start;
@@ -208,11 +210,12 @@ OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, i
   PushCurrentSection();
   gClockNode = nullptr;
   gTrackNodeCount = 0;
+  ResetSubsectionClocks();
   gEngineError.store(0);
   gTrackActivityOn.store(mode != kEngineModeNoActivity);
   for (AudioDriverOps* d = gActiveAudioDrivers; d != nullptr; d = d->next) d->nodeList = nullptr;
   if (driver != nullptr) driver->nodeList = nullptr;
-  gEngineRun = {*start, *end, flags, mode, driver, nullptr};
+  gEngineRun = {*start, *end, flags, mode, driver, nullptr, gCurrentSectionHandle};
 
   gEngineRunning.store(1);
   gEngineStartTick = start->tick;

@@ -37,6 +37,9 @@ struct EngineRun {
   int32_t mode;
   AudioDriverOps* driver;
   AudioDriverOps* firstDriver;
+  // The section the run plays: run ticks are its ticks, also for the nodes
+  // of tracks inside its subsections.
+  Handle section;
 };
 extern EngineRun gEngineRun;
 // The mixing cores' round robin: the next core index to hand out.

@@ -15,6 +15,7 @@
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
+#include "audio/subsection_play.h"
 #include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/audio_positions.h"
@@ -183,6 +184,7 @@ void StopAudioEngine(int32_t mode, bool quick) {
       driver->nodeList = nullptr;
     if (gEngineRun.driver != nullptr) gEngineRun.driver->nodeList = nullptr;
     gClockNode = nullptr;
+    ReleaseSubsectionClocks();
   }
   ReportEngineError();
   if (mode != kStopPause) FreeScratchBuffers(-1);

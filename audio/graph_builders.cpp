@@ -14,6 +14,7 @@
 #include "audio/input_capture.h"
 #include "audiofiles/record_files.h"
 #include "audio/region_stream.h"
+#include "audio/subsection_play.h"
 #include "core/ui_hooks.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
@@ -155,8 +156,10 @@ AudioChannelData* TrackRegionData() {
   return data;
 }
 
-// One track's node; *leftOut is set when the node table is full.
-OSErr BuildTrackNode(Handle section, int32_t n, int32_t offset, bool* leftOut) {
+// One track's node; *leftOut is set when the node table is full. A track
+// inside a subsection plays from the run tick after `offset` until the run
+// tick `endTick` (0: to its own end).
+OSErr BuildTrackNode(Handle section, int32_t n, int32_t offset, int32_t endTick, bool* leftOut) {
   AudioChannelData* data = TrackRegionData();
   if (data == nullptr) return noErr;
   int32_t port = 0, type = 0, channel = 0;
@@ -178,6 +181,7 @@ OSErr BuildTrackNode(Handle section, int32_t n, int32_t offset, bool* leftOut) {
   node->section = section;
   node->trackIndex = int16_t(n);
   node->subsectionOffset = offset;
+  node->subsectionEndTick = endTick;
   node->outputPair = uint8_t(port);
   node->outputIndex = int16_t(outputIndex);
   node->stageFlags = TrackStageFlags(gCurrentTrack, outputIndex);
@@ -321,11 +325,13 @@ OSErr BuildLinkedNodes(AudioChannelNode* node, AudioDriverOps* driver, PluginIns
 
 namespace {
 
-OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t depth, bool* leftOut);
+OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t endTick, int32_t depth, bool* leftOut);
 
 // The sections the current track's SubSection events start, each at its
-// event's tick (the track's event list stays put while they are built).
-OSErr BuildSubsectionNodes(int32_t offset, int32_t depth, bool* leftOut) {
+// event's tick and for its event's length, within the span of the
+// subsection the track itself sits in (the track's event list stays put
+// while they are built).
+OSErr BuildSubsectionNodes(int32_t offset, int32_t endTick, int32_t depth, bool* leftOut) {
   const Handle list = gCurrentTrack->eventList;
   if (list == 0) return noErr;
   const uint8_t state = TbHandleStateGet(list);
@@ -340,8 +346,12 @@ OSErr BuildSubsectionNodes(int32_t offset, int32_t depth, bool* leftOut) {
       const int32_t track = GetCurrentTrackIndex();
       PushCurrentSection();
       SelectSubsectionRef(ref);
+      const int32_t start = offset + e->time - 1;
+      // A stored length past the last tick plays to the last tick.
+      const int32_t end = int32_t(std::min<int64_t>(int64_t(start) + 1 + SubsectionEventLength(e), INT32_MAX));
       if (gCurrentSection != nullptr)
-        status = BuildSectionNodes(gCurrentSectionHandle, offset + e->time - 1, depth + 1, leftOut);
+        status = BuildSectionNodes(gCurrentSectionHandle, start, endTick != 0 ? std::min(endTick, end) : end,
+                                   depth + 1, leftOut);
       PopCurrentSection();
       SetCurrentTrackIndex(track);
     }
@@ -351,7 +361,7 @@ OSErr BuildSubsectionNodes(int32_t offset, int32_t depth, bool* leftOut) {
   return status;
 }
 
-OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t depth, bool* leftOut) {
+OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t endTick, int32_t depth, bool* leftOut) {
   const auto* block = static_cast<const Section*>(TbHandleDeref(section));
   // A damaged song can nest its subsections without end: the section stack
   // bounds how deep they play.
@@ -368,8 +378,8 @@ OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t depth, bool* lef
     // Every start decides afresh which tracks fit, so a track left out once
     // is not silenced for good.
     gCurrentTrack->audioFlags &= uint8_t(~kTrackAudioLeftOut);
-    status = BuildTrackNode(section, n, offset, leftOut);
-    if (status == noErr) status = BuildSubsectionNodes(offset, depth, leftOut);
+    status = BuildTrackNode(section, n, offset, endTick, leftOut);
+    if (status == noErr) status = BuildSubsectionNodes(offset, endTick, depth, leftOut);
   }
   SetCurrentTrackIndex(savedTrack);
   return status;
@@ -377,18 +387,16 @@ OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t depth, bool* lef
 
 }  // namespace
 
-int64_t TakeSubsectionLeadIn(const AudioChannelNode* node, int64_t* start, double rate) {
-  if (node->subsectionOffset <= 0) return 0;
-  PositionRecord record{node->subsectionOffset + 1, 0, 0.0f};
-  const int64_t subsectionStart = TicksToSamples(node->subsectionOffset + 1, &record, false, 0, float(rate));
-  const int64_t leadIn = std::max<int64_t>(0, subsectionStart - *start);
-  *start = std::max<int64_t>(0, *start - subsectionStart);
+int64_t TakeSubsectionLeadIn(AudioChannelNode* node, int64_t* start, double rate) {
+  SetSubsectionFrames(node, rate);
+  int64_t leadIn = 0;
+  *start = SubsectionMaterialPosition(node, *start, &leadIn);
   return leadIn;
 }
 
 OSErr BuildTrackNodes(Handle section) {
   bool leftOut = false;
-  const OSErr status = BuildSectionNodes(section, 0, 0, &leftOut);
+  const OSErr status = BuildSectionNodes(section, 0, 0, 0, &leftOut);
   // The tracks that fit play; the user learns once that some do not.
   if (leftOut) ShowErrorAlert(kMsgTooManyNodes);
   return status;

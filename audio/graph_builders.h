@@ -27,8 +27,9 @@ OSErr BuildTrackNodes(Handle section);
 OSErr BuildInputNodes(bool recording);
 // For a node whose subsection begins after the run's start position
 // (frames at the rate): the frames of silence before its material, with
-// *start moved to the subsection's own timeline.
-int64_t TakeSubsectionLeadIn(const AudioChannelNode* node, int64_t* start, double rate);
+// *start moved to the subsection's own timeline. The node keeps its
+// subsection's start and end frames at the rate.
+int64_t TakeSubsectionLeadIn(AudioChannelNode* node, int64_t* start, double rate);
 // The extra nodes of a multi-output instrument, one per routed pin pair
 // after the first.
 OSErr BuildLinkedNodes(AudioChannelNode* node, AudioDriverOps* driver, PluginInstance* instrument, int32_t mode);

@@ -14,6 +14,7 @@
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
+#include "audio/subsection_play.h"
 #include "audio/track_render.h"
 #include "midi/clock/transport_state.h"
 #include "model/fader_law.h"
@@ -43,6 +44,7 @@ int64_t RemainingBlocks(const AudioChannelNode* node, int32_t frames) {
 // The rack renders once on its current input, into the half a block
 // shifted by its latency falls in.
 void RenderRackInto(AudioChannelNode* node, int32_t half) {
+  SilencePastSubsectionEnd(node, node->subBlockRead);
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[0], node->framesPerBlock,
                                     kUnityGain, 0);
   MixToOutputs(node, result, half, node->conversion.halfHasData[0] != 0, node->channels);

@@ -23,6 +23,7 @@
 #include "audio/latency_preroll.h"
 #include "audio/stream_positions.h"
 #include "audio/stream_service.h"
+#include "audio/subsection_play.h"
 #include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/sample_formats.h"
@@ -401,9 +402,9 @@ void FollowJump(AudioChannelNode* node, int32_t half) {
   __atomic_compare_exchange_n(&node->fadeState, &steady, uint8_t(kFadeNone), false, __ATOMIC_RELAXED,
                               __ATOMIC_RELAXED);
   if (node->reseekPending.exchange(0, std::memory_order_acquire) == 0) return;
-  SeekRegionStream(node, node->regionTable, node->playPosition, 0);
-  node->halfRegionPosition[half] = node->playPosition;
-  node->halfRegionPositionCopy[half] = node->playPosition;
+  const int64_t material = SeekNodeToRunPosition(node, node->playPosition);
+  node->halfRegionPosition[half] = material;
+  node->halfRegionPositionCopy[half] = material;
 }
 
 // Without a running disk worker the reads run on the calling thread.

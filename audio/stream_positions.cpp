@@ -15,6 +15,7 @@
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
+#include "audio/subsection_play.h"
 #include "audiofiles/region_editing.h"
 #include "docs/automation_list.h"
 #include "midi/clock/midi_packet.h"
@@ -360,7 +361,9 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
       return noErr;
   }
 
-  const int32_t endTick = TrackPlayEndTick(track);
+  // A node of a subsection plays up to the track's end on the run's
+  // timeline, and no further than its subsection.
+  const int32_t endTick = SubsectionPlayEndTick(node, TrackPlayEndTick(track));
   if (node->regionTable == 0) {
     // The node streams nothing: it plays its automation (and its rack) up
     // to the track's end, which it follows with the edited automation. A

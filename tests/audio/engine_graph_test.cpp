@@ -459,7 +459,8 @@ namespace {
 // Track 1 starts a subsection at bar 2 whose one track starts another at
 // its own tick 385: each subsection's track gets a node right after the
 // track that starts it, its ticks shifted to the run's by the start ticks
-// of the subsections it sits in.
+// of the subsections it sits in, and ends where its subsection ends, the
+// inner one no later than the outer one.
 TEST_F(EngineGraph, SubsectionTracksGetNodesAtTheirSubsectionsOffsets) {
   constexpr int32_t kOuterStart = 1537, kInnerStart = 385;
   MakeDriverOutputs(2, 0);
@@ -493,16 +494,18 @@ TEST_F(EngineGraph, SubsectionTracksGetNodesAtTheirSubsectionsOffsets) {
     Handle section;
     int16_t track;
     int32_t offset;
-  } want[] = {{gCurrentSectionHandle, 0, 0},
-              {gCurrentSectionHandle, 1, 0},
-              {outer, 0, kOuterStart - 1},
-              {inner, 0, kOuterStart - 1 + kInnerStart - 1},
-              {gCurrentSectionHandle, 2, 0}};
+    int32_t endTick;
+  } want[] = {{gCurrentSectionHandle, 0, 0, 0},
+              {gCurrentSectionHandle, 1, 0, 0},
+              {outer, 0, kOuterStart - 1, kOuterStart + 384},
+              {inner, 0, kOuterStart - 1 + kInnerStart - 1, kOuterStart + 384},
+              {gCurrentSectionHandle, 2, 0, 0}};
   for (int32_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(gTrackNodes[i]->section, want[i].section);
     EXPECT_EQ(gTrackNodes[i]->trackIndex, want[i].track);
     EXPECT_EQ(gTrackNodes[i]->subsectionOffset, want[i].offset);
+    EXPECT_EQ(gTrackNodes[i]->subsectionEndTick, want[i].endTick);
   }
 }
 

@@ -1,0 +1,302 @@
+// Tracks inside a subsection played end to end through the capture device:
+// the subsection at bar 2 plays one bar of a track that runs on to the
+// song's end. The track sounds only while its subsection runs, from any
+// start, after jumps into, past and back before it, and after an edit of
+// its track; the audio clock chains the subsection for its time and takes
+// it off again.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_time.h"
+#include "audio/block_processing.h"
+#include "audio/engine_start.h"
+#include "audio/region_stream.h"
+#include "audio/stream_positions.h"
+#include "audio/subsection_play.h"
+#include "model/current_state.h"
+#include "model/event_list.h"
+#include "model/section_lifecycle.h"
+#include "model/section_stack.h"
+#include "model/subsection_refs.h"
+#include "model/track_records.h"
+
+#include "tests/audio/engine_song.h"
+
+namespace {
+
+constexpr int32_t kBlock = 256;
+constexpr int32_t kBar2Tick = 1537;
+constexpr int32_t kBar3Tick = 3073;
+const std::vector<ReferenceTempo> kTempo = {{1, 120.0}, {kBar3Tick, 90.0}};
+
+int64_t TickFrame(int32_t tick) { return ReferenceTickFrame(tick, kTempo, 384, kDeviceRate); }
+
+class EngineSubsection : public EngineSong {
+ protected:
+  // The one track of a subsection that track C starts at bar 2 for one bar
+  // plays a ramp file on C's output; track C itself plays none. The ramp
+  // differs from frame to frame, so a frame played from the wrong place
+  // shows, and it runs on to the song's end.
+  void SetUp() override {
+    EngineSong::SetUp();
+    if (HasFatalFailure()) return;
+    // Halves of a few blocks: a jump settles within a fraction of the bar.
+    savedBufferBytes_ = gPlaybackBufferBytes;
+    gPlaybackBufferBytes = kHalfBytes;
+    SetCurrentTrackIndex(kTrackC);
+    static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData))->regions = 0;
+    std::vector<uint8_t> ramp(size_t(kSongFrames) * 4);
+    for (int64_t i = 0; i < kSongFrames; ++i) {
+      const float v = RampSample(i);
+      std::memcpy(ramp.data() + i * 4, &v, 4);
+    }
+    const FixtureFile file = WriteAudioFile("ramp.wav", kFileTypeWave, 1, kDeviceRate, 32, FourCC("23lf"), ramp);
+    ResizeSubsectionRefs(1);
+    PushCurrentSection();
+    GetSubsectionRef(0);
+    ASSERT_EQ(CreateSubsection(true), noErr);
+    subsection_ = gCurrentSectionHandle;
+    SetCurrentTrackIndex(0);
+    ASSERT_NE(GiveTrackAudioData(gCurrentTrack, kTrackC, uint8_t(kTrackC), kFourBarsEnd, file,
+                                 MakeRegionTable(file, {{file.index, 0, kSongFrames}})),
+              0u);
+    PopCurrentSection();
+    SetCurrentTrackIndex(kTrackC);
+    ASSERT_EQ(InsertSubsectionEvent(0, kBar2Tick, kBar3Tick, 0), noErr);
+  }
+
+  // What pair C carries at run frame r: the subsection's material frame
+  // r - bar 2 while the subsection runs, else silence.
+  static double Want(int64_t r) {
+    if (r < TickFrame(kBar2Tick) || r >= TickFrame(kBar3Tick)) return 0.0;
+    const auto gains = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), 64);
+    return double(RampSample(r - TickFrame(kBar2Tick))) * gains.first / 32768.0;
+  }
+  // Exact in single precision for every frame of the song.
+  static float RampSample(int64_t frame) { return float(frame + 1) / 1048576.0f; }
+
+  // The first capture frame in [from, to) whose left sample is not run
+  // frame f + shift's, described; empty when none differs.
+  static std::string FirstMismatch(int64_t from, int64_t to, int64_t shift, double tolerance = 1e-6) {
+    for (int64_t f = from; f < to; ++f) {
+      const double got = CapturedSample(kTrackC, f, 0);
+      // Silence is exact zeros in every engine.
+      const bool wrong = Want(f + shift) == 0.0 ? got != 0.0 : std::fabs(got - Want(f + shift)) > tolerance;
+      if (wrong || CapturedSample(kTrackC, f, 1) != got) {
+        return "frame " + std::to_string(f) + " (run frame " + std::to_string(f + shift) + "): " + std::to_string(got) +
+               " wanted " + std::to_string(Want(f + shift));
+      }
+    }
+    return "";
+  }
+
+  void TearDown() override {
+    EngineSong::TearDown();
+    gPlaybackBufferBytes = savedBufferBytes_;
+  }
+
+  AudioChannelNode* SubsectionNode() const {
+    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+      if (gTrackNodes[i] != nullptr && gTrackNodes[i]->section == subsection_) return gTrackNodes[i];
+    }
+    return nullptr;
+  }
+
+  void StartAt(int32_t tick, int32_t blockFrames = kBlock, int32_t sampleBits = 32) {
+    InstallCapture(blockFrames, sampleBits, false);
+    LocateSongPosition(tick);
+    Request(kTransportPlay);
+  }
+
+  static constexpr int32_t kHalfBytes = 16 * 1024;
+  int32_t savedBufferBytes_ = 0;
+  Handle subsection_ = 0;
+};
+
+// From before, inside and after the subsection: silence up to bar 2, the
+// track's material for one bar, silence from bar 3 on although the track
+// goes on; at blocks of 448 the subsection's end falls inside a block. The
+// 16-bit engine truncates the float ramp (2 LSB).
+TEST_F(EngineSubsection, ItsTrackSoundsOnlyWhileTheSubsectionRuns) {
+  struct Case {
+    int32_t startTick;
+    int32_t blockFrames;
+    int32_t sampleBits;
+  };
+  for (const Case& c : {Case{1, kBlock, 32}, Case{2305, kBlock, 32}, Case{4609, kBlock, 32}, Case{1, 448, 32},
+                        Case{2305, 448, 16}}) {
+    SCOPED_TRACE(testing::Message() << c.startTick << " at blocks of " << c.blockFrames << ", " << c.sampleBits
+                                    << " bits");
+    const int64_t from = TickFrame(c.startTick);
+    const int64_t frames = kSongFrames - from;
+    StartAt(c.startTick, c.blockFrames, c.sampleBits);
+    ASSERT_EQ(gEngineError.load(), 0);
+    for (int64_t b = 0; b < frames / c.blockFrames + 64 && gCaptureDevice.capturedFrames.load() < frames; ++b)
+      StepCaptureBlocks(1);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), frames);
+    EXPECT_EQ(FirstMismatch(0, frames, from, c.sampleBits == 16 ? 2.0 / 32768.0 : 1e-6), "");
+    StopPlaying();
+  }
+  EXPECT_NE(Want(TickFrame(kBar2Tick) + 100), 0.0) << "the reference holds material";
+}
+
+// A jump asked for as the user interface asks (the song position moves,
+// then the playing tracks relocate): the subsection's track plays on from
+// its own material frame for the new place. Each frame of the ramp names
+// the material frame it comes from, so the capture tells what played. Until
+// a relocation lands exactly, a node may play on for up to a half and some
+// blocks from before the jump: the place is checked within that much, the
+// rest exactly: the material runs on frame by frame, it never reaches past
+// the subsection's length, and a jump back before the subsection plays its
+// silence again and then the material from its first frame.
+TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
+  struct Case {
+    const char* name;
+    int32_t startTick;
+    int64_t jump;
+  };
+  const int64_t length = TickFrame(kBar3Tick) - TickFrame(kBar2Tick);
+  const auto gains = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), 64);
+  // The material frame a captured sample comes from, -1 for silence.
+  const auto materialAt = [&](int64_t f) -> int64_t {
+    const double v = CapturedSample(kTrackC, f, 0);
+    if (v == 0.0) return -1;
+    return std::llround(v * 32768.0 / gains.first * 1048576.0) - 1;
+  };
+  for (const Case& c : {Case{"into", 1, 120000}, Case{"past", 2305, 80000}, Case{"back before", 2305, -120000}}) {
+    SCOPED_TRACE(c.name);
+    StartAt(c.startTick);
+    ASSERT_EQ(gEngineError.load(), 0);
+    StepCaptureBlocks(40);
+    AudioChannelNode* node = SubsectionNode();
+    ASSERT_NE(node, nullptr);
+    const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
+    gPositionOffset64.fetch_add(c.jump);
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+      RequestTrackNodeRestart();
+      done.store(true);
+    });
+    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
+    for (int32_t b = 0; b < 2 * node->subBlocksPerBuffer + 8 && gRestartPending.load() != kRestartNone; ++b)
+      StepCaptureBlocks(1);
+    ui.join();
+    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
+    const int64_t settled = gCaptureDevice.capturedFrames.load() + 2 * halfFrames;
+    const int64_t end = settled + 60000;
+    while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
+    // Capture frame f is run frame f + shift after the jump.
+    const int64_t shift = TickFrame(c.startTick) + c.jump;
+    const int64_t tolerance = halfFrames + 8 * kBlock;
+    int64_t sounding = 0, firstSounding = -1;
+    for (int64_t f = settled; f < end; ++f) {
+      const int64_t m = materialAt(f);
+      if (m < 0) continue;
+      ++sounding;
+      if (firstSounding < 0) firstSounding = f;
+      ASSERT_LT(m, length) << "frame " << f << " plays past the subsection's end";
+      ASSERT_LE(std::abs(m - (f + shift - TickFrame(kBar2Tick))), tolerance) << "frame " << f << " material " << m;
+      if (f > firstSounding && materialAt(f - 1) >= 0) ASSERT_EQ(m, materialAt(f - 1) + 1) << "frame " << f;
+    }
+    if (c.jump > 100000) {
+      EXPECT_GT(sounding, 0) << "the jump into the subsection plays its material";
+      EXPECT_EQ(materialAt(end - 1), -1) << "the subsection's end silences it";
+    } else if (c.jump > 0) {
+      EXPECT_EQ(sounding, 0) << "a jump past the subsection leaves it silent";
+    } else {
+      ASSERT_GT(firstSounding, settled) << "the silence before the subsection comes first";
+      EXPECT_EQ(materialAt(firstSounding), 0) << "the material starts at its first frame";
+      EXPECT_LE(std::abs(firstSounding + shift - TickFrame(kBar2Tick)), tolerance);
+    }
+    StopPlaying();
+  }
+}
+
+// The audio clock chains the subsection for its time: its start delay
+// counts down a block at a time while its audio-active byte is set, then
+// its remaining time, and the block that uses it up takes it off the chain
+// and clears the byte.
+TEST_F(EngineSubsection, TheAudioClockChainsTheSubsectionForItsTime) {
+  StartAt(1);
+  ASSERT_EQ(gEngineError.load(), 0);
+  const SubsectionAudioClock* clock = FindSubsectionClock(subsection_);
+  ASSERT_NE(clock, nullptr);
+  EXPECT_EQ(clock->remaining, TickFrame(kBar3Tick) - TickFrame(kBar2Tick));
+  StepCaptureBlocks(1);
+  const auto* section = static_cast<const Section*>(TbHandleDeref(subsection_));
+  ASSERT_TRUE(clock->chained);
+  EXPECT_EQ(section->audioEngineByte, 1);
+  const int64_t delay = clock->startDelay;
+  const int64_t remaining = clock->remaining;
+  ASSERT_GT(delay, 4 * kBlock);
+  for (int32_t b = 1; b <= 4; ++b) {
+    StepCaptureBlocks(1);
+    EXPECT_EQ(clock->startDelay, delay - b * kBlock);
+    EXPECT_EQ(clock->remaining, remaining);
+  }
+  // The blocks still to go until delay and time are used up.
+  const int64_t left = (clock->startDelay + clock->remaining + kBlock - 1) / kBlock;
+  StepCaptureBlocks(int32_t(left - 1));
+  EXPECT_TRUE(clock->chained);
+  EXPECT_EQ(clock->startDelay, 0);
+  EXPECT_GT(clock->remaining, 0);
+  EXPECT_EQ(section->audioEngineByte, 1);
+  StepCaptureBlocks(1);
+  EXPECT_FALSE(clock->chained);
+  EXPECT_EQ(clock->remaining, 0);
+  EXPECT_EQ(section->audioEngineByte, 0) << "the subsection's audio-active byte";
+  StopPlaying();
+}
+
+// A stop takes a subsection that still runs off the chain.
+TEST_F(EngineSubsection, AStopClearsTheAudioActiveByte) {
+  StartAt(2305);
+  ASSERT_EQ(gEngineError.load(), 0);
+  StepCaptureBlocks(4);
+  const auto* section = static_cast<const Section*>(TbHandleDeref(subsection_));
+  EXPECT_EQ(section->audioEngineByte, 1);
+  StopPlaying();
+  EXPECT_EQ(static_cast<const Section*>(TbHandleDeref(subsection_))->audioEngineByte, 0);
+  EXPECT_EQ(FindSubsectionClock(subsection_), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An edit of the subsection's track while it plays: the node's end follows
+// the edited track on the run's timeline and never reaches past the
+// subsection's end, however far the track goes on.
+TEST_F(EngineSubsection, AnEditWhilePlayingKeepsTheSubsectionsEnd) {
+  StartAt(1);
+  ASSERT_EQ(gEngineError.load(), 0);
+  StepCaptureBlocks(4);
+  AudioChannelNode* node = SubsectionNode();
+  ASSERT_NE(node, nullptr);
+  struct Case {
+    int32_t trackEnd;
+    int32_t runEnd;
+  };
+  // The subsection starts after run tick 1536 and ends at run tick 3073.
+  for (const Case& c : {Case{kFourBarsEnd, kBar3Tick}, Case{769, 1536 + 769}}) {
+    SCOPED_TRACE(c.trackEnd);
+    PushCurrentSection();
+    SetCurrentSection(subsection_);
+    SetCurrentTrackIndex(0);
+    gCurrentTrack->endTick = c.trackEnd;
+    EXPECT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+    EXPECT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
+    PopCurrentSection();
+    EXPECT_EQ(node->endTick, c.runEnd);
+    EXPECT_EQ(node->endPosition, TickFrame(c.runEnd));
+    StepCaptureBlocks(2);
+  }
+  StopPlaying();
+}
+
+}  // namespace
