@@ -148,12 +148,11 @@ TEST_F(EngineSubsection, ItsTrackSoundsOnlyWhileTheSubsectionRuns) {
 // A jump asked for as the user interface asks (the song position moves,
 // then the playing tracks relocate): the subsection's track plays on from
 // its own material frame for the new place. Each frame of the ramp names
-// the material frame it comes from, so the capture tells what played. Until
-// a relocation lands exactly, a node may play on for up to a half and some
-// blocks from before the jump: the place is checked within that much, the
-// rest exactly: the material runs on frame by frame, it never reaches past
-// the subsection's length, and a jump back before the subsection plays its
-// silence again and then the material from its first frame.
+// the material frame it comes from, so the capture tells what played: once
+// the relocation has settled, every frame is the material of its exact run
+// frame, it never reaches past the subsection's length, and a jump back
+// before the subsection plays its silence again and then the material from
+// its first frame, at the subsection's own frame.
 TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
   struct Case {
     const char* name;
@@ -192,7 +191,6 @@ TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
     while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
     // Capture frame f is run frame f + shift after the jump.
     const int64_t shift = TickFrame(c.startTick) + c.jump;
-    const int64_t tolerance = halfFrames + 8 * kBlock;
     int64_t sounding = 0, firstSounding = -1;
     for (int64_t f = settled; f < end; ++f) {
       const int64_t m = materialAt(f);
@@ -200,8 +198,7 @@ TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
       ++sounding;
       if (firstSounding < 0) firstSounding = f;
       ASSERT_LT(m, length) << "frame " << f << " plays past the subsection's end";
-      ASSERT_LE(std::abs(m - (f + shift - TickFrame(kBar2Tick))), tolerance) << "frame " << f << " material " << m;
-      if (f > firstSounding && materialAt(f - 1) >= 0) ASSERT_EQ(m, materialAt(f - 1) + 1) << "frame " << f;
+      ASSERT_EQ(m, f + shift - TickFrame(kBar2Tick)) << "frame " << f;
     }
     if (c.jump > 100000) {
       EXPECT_GT(sounding, 0) << "the jump into the subsection plays its material";
@@ -211,7 +208,7 @@ TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
     } else {
       ASSERT_GT(firstSounding, settled) << "the silence before the subsection comes first";
       EXPECT_EQ(materialAt(firstSounding), 0) << "the material starts at its first frame";
-      EXPECT_LE(std::abs(firstSounding + shift - TickFrame(kBar2Tick)), tolerance);
+      EXPECT_EQ(firstSounding + shift, TickFrame(kBar2Tick)) << "the material starts at the subsection's frame";
     }
     StopPlaying();
   }
