@@ -349,33 +349,66 @@ bool LieApart(const void* source, size_t sourceBytes, const void* destination, s
   return out >= in + sourceBytes || out + destinationBytes <= in;
 }
 
+// In place, as a stream converts its halves, the fast loop runs straight on
+// the buffer a piece at a time. Each piece's results land on no byte of its
+// own samples, so the loop may take the two as separate buffers, and only
+// on bytes of samples already converted. Samples that shrink go front to
+// back, the pieces growing as the written bytes fall further behind the
+// read ones; samples that grow go back to front, the pieces shrinking as
+// the two draw together. Only the samples at the start, where a piece
+// would be tiny, and samples of unchanged size, whose results land on
+// their own bytes, pass through a small block of the stack.
+template <typename Out, typename Apart>
+void ConvertInPlace(uint8_t* buffer, int32_t count, size_t inSize, Apart apart) {
+  constexpr size_t outSize = sizeof(Out);
+  constexpr int32_t kBlock = 1024;  // at most 4 KB of stack
+  constexpr int32_t kHead = 64;     // where a piece would be shorter than this, it is staged
+  alignas(32) Out staged[kBlock];
+  auto* out = reinterpret_cast<Out*>(buffer);
+  auto stage = [&](int32_t first, int32_t length) {
+    apart(buffer + size_t(first) * inSize, staged, length);
+    std::memcpy(out + first, staged, size_t(length) * outSize);
+  };
+  if (outSize == inSize) {
+    for (int32_t first = 0; first < count; first += kBlock) stage(first, std::min(kBlock, count - first));
+  } else if (outSize < inSize) {
+    int32_t done = std::min(count, kHead);
+    stage(0, done);
+    while (done < count) {
+      // The piece's results end where its samples begin.
+      const auto fits = int32_t(int64_t(done) * int64_t(inSize - outSize) / int64_t(outSize));
+      const int32_t length = std::min(count - done, fits);
+      apart(buffer + size_t(done) * inSize, out + done, length);
+      done += length;
+    }
+  } else {
+    int32_t end = count;
+    while (end > kHead) {
+      // The piece's results begin where its samples end.
+      const auto ceiling = int32_t((int64_t(end) * int64_t(inSize) + int64_t(outSize) - 1) / int64_t(outSize));
+      const int32_t first = std::max(ceiling, kHead);
+      apart(buffer + size_t(first) * inSize, out + first, end - first);
+      end = first;
+    }
+    stage(0, end);
+  }
+}
+
 // Converts `count` samples of `inSize` bytes into Outs wherever the buffers
-// lie. `apart(in, out, n)` is the fast loop for separate buffers. In place
-// (the way a stream converts its halves) it runs a block at a time through
-// a small buffer of its own: backwards when samples grow, forwards when they
-// shrink, so that a block is read whole before its results land on bytes
-// no block still to come reads. Other overlaps run `convert` sample by
-// sample in the direction that reads each sample before its place is
-// written.
+// lie. `apart(in, out, n)` is the fast loop for separate buffers; in place
+// it runs piece by piece (ConvertInPlace). Other overlaps run `convert`
+// sample by sample in the direction that reads each sample before its
+// place is written.
 template <typename Out, typename Apart, typename Convert>
 void ConvertAnyLayout(const void* source, void* destination, int32_t count, size_t inSize, Apart apart,
                       Convert convert) {
   const auto* in = static_cast<const uint8_t*>(source);
   auto* out = static_cast<Out*>(destination);
-  const bool grows = sizeof(Out) > inSize;
   if (LieApart(source, size_t(count) * inSize, destination, size_t(count) * sizeof(Out))) {
     apart(in, out, count);
   } else if (source == destination) {
-    constexpr int32_t kBlock = 1024;  // at most 4 KB of stack
-    alignas(32) Out staged[kBlock];
-    const int32_t blocks = (count + kBlock - 1) / kBlock;
-    for (int32_t n = 0; n < blocks; ++n) {
-      const int32_t first = (grows ? blocks - 1 - n : n) * kBlock;
-      const int32_t length = std::min(kBlock, count - first);
-      apart(in + size_t(first) * inSize, staged, length);
-      std::memcpy(out + first, staged, size_t(length) * sizeof(Out));
-    }
-  } else if (grows) {
+    ConvertInPlace<Out>(static_cast<uint8_t*>(destination), count, inSize, apart);
+  } else if (sizeof(Out) > inSize) {
     for (int32_t i = count - 1; i >= 0; --i) out[i] = convert(in + size_t(i) * inSize);
   } else {
     for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * inSize);
