@@ -331,6 +331,78 @@ template <bool Swap, bool IsFloat>
   }
   return i;
 }
+
+// Where the processor has a byte permute across two 512-bit registers, 32
+// samples of 3 or 4 bytes narrow to their upper 16 bits in one instruction:
+// the loop is then as cheap as copying its output. Whole groups only.
+bool ProcessorHasAvx512Vbmi() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+}
+const bool gHasAvx512Vbmi = ProcessorHasAvx512Vbmi();
+
+// The permute's index of each output byte: output word k takes sample k's
+// two upper bytes, low byte first. The group's bytes come in two loads,
+// the second ending at the group's last byte (so a 3-byte group reads
+// nothing past itself); an index of 64 and up names the second load.
+template <size_t InSize, bool LittleEndian>
+struct UpperWordsIndex {
+  static constexpr int32_t kSecondLoad = int32_t(InSize) * 32 - 64;
+  alignas(64) uint8_t bytes[64];
+  constexpr UpperWordsIndex() : bytes{} {
+    for (int32_t k = 0; k < 32; ++k) {
+      const int32_t sample = k * int32_t(InSize);
+      const int32_t low = LittleEndian ? sample + int32_t(InSize) - 2 : sample + 1;
+      const int32_t high = LittleEndian ? sample + int32_t(InSize) - 1 : sample;
+      bytes[2 * k] = Index(low);
+      bytes[2 * k + 1] = Index(high);
+    }
+  }
+  static constexpr uint8_t Index(int32_t offset) {
+    return uint8_t(offset < 64 ? offset : 64 + offset - kSecondLoad);
+  }
+};
+
+template <size_t InSize, bool LittleEndian>
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] int32_t NarrowToUpperWordsAvx512(const uint8_t* in, int16_t* out,
+                                                                               int32_t count) {
+  static constexpr UpperWordsIndex<InSize, LittleEndian> kIndex;
+  const __m512i index = _mm512_load_si512(kIndex.bytes);
+  int32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const uint8_t* p = in + size_t(i) * InSize;
+    const __m512i first = _mm512_loadu_si512(p);
+    const __m512i second = _mm512_loadu_si512(p + UpperWordsIndex<InSize, LittleEndian>::kSecondLoad);
+    _mm512_storeu_si512(out + i, _mm512_permutex2var_epi8(first, index, second));
+  }
+  return i;
+}
+
+// Whole 32-bit floats into 16 bits, 32 at a time, scaled, bounded and
+// truncated as the 256-bit loop does; the pack interleaves by 128-bit lane
+// and the permute puts the samples back in order.
+template <bool Swap>
+[[gnu::target("avx512f,avx512bw")]] __m512i SixteenFloatsTo16BitScale(const uint8_t* p) {
+  __m512i words = _mm512_loadu_si512(p);
+  if constexpr (Swap) {
+    const __m512i reverse = _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);
+    words = _mm512_shuffle_epi8(words, reverse);
+  }
+  const __m512 scaled = _mm512_mul_ps(_mm512_castsi512_ps(words), _mm512_set1_ps(32768.0f));
+  return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_set1_ps(32767.0f), scaled));
+}
+
+template <bool Swap>
+[[gnu::target("avx512f,avx512bw")]] int32_t NarrowFloatsAvx512(const uint8_t* in, int16_t* out, int32_t count) {
+  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+  int32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const uint8_t* p = in + size_t(i) * 4;
+    const __m512i packed = _mm512_packs_epi32(SixteenFloatsTo16BitScale<Swap>(p), SixteenFloatsTo16BitScale<Swap>(p + 64));
+    _mm512_storeu_si512(out + i, _mm512_permutexvar_epi64(order, packed));
+  }
+  return i;
+}
 #endif
 
 // Runs `convert` over every sample of buffers that lie apart; the sample
@@ -363,6 +435,9 @@ void ConvertInPlace(uint8_t* buffer, int32_t count, size_t inSize, Apart apart) 
   constexpr size_t outSize = sizeof(Out);
   constexpr int32_t kBlock = 1024;  // at most 4 KB of stack
   constexpr int32_t kHead = 64;     // where a piece would be shorter than this, it is staged
+  // Pieces of whole groups of the widest loop leave it no tail to finish
+  // one by one.
+  auto wholeGroups = [](int32_t samples) { return samples >= 32 ? samples / 32 * 32 : samples; };
   alignas(32) Out staged[kBlock];
   auto* out = reinterpret_cast<Out*>(buffer);
   auto stage = [&](int32_t first, int32_t length) {
@@ -377,7 +452,7 @@ void ConvertInPlace(uint8_t* buffer, int32_t count, size_t inSize, Apart apart) 
     while (done < count) {
       // The piece's results end where its samples begin.
       const auto fits = int32_t(int64_t(done) * int64_t(inSize - outSize) / int64_t(outSize));
-      const int32_t length = std::min(count - done, fits);
+      const int32_t length = std::min(count - done, wholeGroups(fits));
       apart(buffer + size_t(done) * inSize, out + done, length);
       done += length;
     }
@@ -386,7 +461,7 @@ void ConvertInPlace(uint8_t* buffer, int32_t count, size_t inSize, Apart apart) 
     while (end > kHead) {
       // The piece's results begin where its samples end.
       const auto ceiling = int32_t((int64_t(end) * int64_t(inSize) + int64_t(outSize) - 1) / int64_t(outSize));
-      const int32_t first = std::max(ceiling, kHead);
+      const int32_t first = std::max(end - wholeGroups(end - ceiling), kHead);
       apart(buffer + size_t(first) * inSize, out + first, end - first);
       end = first;
     }
@@ -461,7 +536,8 @@ void Convert24Apart(const uint8_t* in, Out* out, int32_t count) {
     if constexpr (std::is_same_v<Out, float>) {
       done = Widen24Avx2<LittleEndian>(in, out, count);
     } else {
-      done = Narrow24Avx2<LittleEndian>(in, out, count);
+      if (gHasAvx512Vbmi) done = NarrowToUpperWordsAvx512<3, LittleEndian>(in, out, count);
+      done += Narrow24Avx2<LittleEndian>(in + size_t(done) * 3, out + done, count - done);
     }
   }
 #endif
@@ -499,7 +575,14 @@ void Convert32To16(const void* source, void* destination, int32_t count) {
   auto apart = [convert](const uint8_t* in, int16_t* out, int32_t n) {
     int32_t done = 0;
 #if defined(__x86_64__)
-    if (gHasAvx2) done = Narrow32Avx2<Swap, IsFloat>(in, out, n);
+    if (gHasAvx512Vbmi) {
+      if constexpr (IsFloat) {
+        done = NarrowFloatsAvx512<Swap>(in, out, n);
+      } else {
+        done = NarrowToUpperWordsAvx512<4, !Swap>(in, out, n);
+      }
+    }
+    if (gHasAvx2) done += Narrow32Avx2<Swap, IsFloat>(in + size_t(done) * 4, out + done, n - done);
 #endif
     ForwardSamples<int16_t, 4>(in + size_t(done) * 4, out + done, n - done, convert);
   };
