@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,17 @@ namespace {
 
 constexpr int32_t kFrames = 4096;  // one half buffer of a stereo stream
 constexpr int32_t kChannels = 2;
+
+// Buffers start on pages: memcpy's speed hangs on how its two buffers lie to
+// each other, and heap blocks lie differently from one benchmark to the
+// next.
+using PageBuffer = std::unique_ptr<uint8_t, void (*)(void*)>;
+PageBuffer PageAligned(size_t bytes, uint8_t fill) {
+  const size_t rounded = (bytes + 4095) / 4096 * 4096;
+  PageBuffer buffer(static_cast<uint8_t*>(std::aligned_alloc(4096, rounded)), std::free);
+  std::memset(buffer.get(), fill, rounded);
+  return buffer;
+}
 
 void CountBytes(benchmark::State& state, int64_t bytes) {
   state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
@@ -99,9 +112,9 @@ void TimeBesideMemcpy(benchmark::State& state, int32_t outputBytes, Convert conv
   using Clock = std::chrono::steady_clock;
   constexpr int kBatch = 16;
   const auto bytes = size_t(outputBytes);
-  std::vector<uint8_t> from(bytes, 1), to(bytes);
-  benchmark::DoNotOptimize(from.data());
-  benchmark::DoNotOptimize(to.data());
+  const PageBuffer from = PageAligned(bytes, 1), to = PageAligned(bytes, 0);
+  benchmark::DoNotOptimize(from.get());
+  benchmark::DoNotOptimize(to.get());
   Clock::duration converting{}, copying{};
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -111,7 +124,7 @@ void TimeBesideMemcpy(benchmark::State& state, int32_t outputBytes, Convert conv
     }
     const auto converted = Clock::now();
     for (int i = 0; i < kBatch; ++i) {
-      std::memcpy(to.data(), from.data(), bytes);
+      std::memcpy(to.get(), from.get(), bytes);
       benchmark::ClobberMemory();
     }
     const auto copied = Clock::now();
@@ -127,9 +140,9 @@ void TimeBesideMemcpy(benchmark::State& state, int32_t outputBytes, Convert conv
 
 void BM_ConvertStreamBlock(benchmark::State& state) {
   const HalfOfPath half(state);
-  std::vector<uint8_t> source(size_t(half.inputBytes), 0x35);
-  std::vector<uint8_t> destination(size_t(half.outputBytes));
-  TimeBesideMemcpy(state, half.outputBytes, [&] { half.Convert(source.data(), destination.data()); });
+  const PageBuffer source = PageAligned(size_t(half.inputBytes), 0x35);
+  const PageBuffer destination = PageAligned(size_t(half.outputBytes), 0);
+  TimeBesideMemcpy(state, half.outputBytes, [&] { half.Convert(source.get(), destination.get()); });
   state.SetLabel(PathName(half.path));
 }
 BENCHMARK(BM_ConvertStreamBlock)->DenseRange(0, int(std::size(kPaths)) - 1)->UseManualTime();
@@ -140,9 +153,9 @@ BENCHMARK(BM_ConvertStreamBlock)->DenseRange(0, int(std::size(kPaths)) - 1)->Use
 // rendering thread does.
 void BM_ConvertStreamBlockInPlace(benchmark::State& state) {
   const HalfOfPath half(state);
-  std::vector<uint8_t> buffer(size_t(std::max(half.inputBytes, half.outputBytes)), 0x35);
+  const PageBuffer buffer = PageAligned(size_t(std::max(half.inputBytes, half.outputBytes)), 0x35);
   ThreadFlushDenormals();
-  TimeBesideMemcpy(state, half.outputBytes, [&] { half.Convert(buffer.data(), buffer.data()); });
+  TimeBesideMemcpy(state, half.outputBytes, [&] { half.Convert(buffer.get(), buffer.get()); });
   state.SetLabel(PathName(half.path));
 }
 BENCHMARK(BM_ConvertStreamBlockInPlace)->DenseRange(0, int(std::size(kPaths)) - 1)->UseManualTime();
