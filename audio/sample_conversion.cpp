@@ -334,7 +334,8 @@ template <bool Swap, bool IsFloat>
 
 // Where the processor has a byte permute across two 512-bit registers, 32
 // samples of 3 or 4 bytes narrow to their upper 16 bits in one instruction:
-// the loop is then as cheap as copying its output. Whole groups only.
+// the loop is then as cheap as copying its output. Floats into 16 bits take
+// the 512-bit loop on the same processors. Whole groups only.
 bool ProcessorHasAvx512Vbmi() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
@@ -398,7 +399,8 @@ template <bool Swap>
   int32_t i = 0;
   for (; i + 32 <= count; i += 32) {
     const uint8_t* p = in + size_t(i) * 4;
-    const __m512i packed = _mm512_packs_epi32(SixteenFloatsTo16BitScale<Swap>(p), SixteenFloatsTo16BitScale<Swap>(p + 64));
+    const __m512i packed =
+        _mm512_packs_epi32(SixteenFloatsTo16BitScale<Swap>(p), SixteenFloatsTo16BitScale<Swap>(p + 64));
     _mm512_storeu_si512(out + i, _mm512_permutexvar_epi64(order, packed));
   }
   return i;
