@@ -331,6 +331,80 @@ template <bool Swap, bool IsFloat>
   }
   return i;
 }
+
+// Where the processor has a byte permute across two 512-bit registers, 32
+// samples of 3 or 4 bytes narrow to their upper 16 bits in one instruction:
+// the loop is then as cheap as copying its output. Floats into 16 bits take
+// the 512-bit loop on the same processors. Whole groups only.
+bool ProcessorHasAvx512Vbmi() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+}
+const bool gHasAvx512Vbmi = ProcessorHasAvx512Vbmi();
+
+// The permute's index of each output byte: output word k takes sample k's
+// two upper bytes, low byte first. The group's bytes come in two loads,
+// the second ending at the group's last byte (so a 3-byte group reads
+// nothing past itself); an index of 64 and up names the second load.
+template <size_t InSize, bool LittleEndian>
+struct UpperWordsIndex {
+  static constexpr int32_t kSecondLoad = int32_t(InSize) * 32 - 64;
+  alignas(64) uint8_t bytes[64];
+  constexpr UpperWordsIndex() : bytes{} {
+    for (int32_t k = 0; k < 32; ++k) {
+      const int32_t sample = k * int32_t(InSize);
+      const int32_t low = LittleEndian ? sample + int32_t(InSize) - 2 : sample + 1;
+      const int32_t high = LittleEndian ? sample + int32_t(InSize) - 1 : sample;
+      bytes[2 * k] = Index(low);
+      bytes[2 * k + 1] = Index(high);
+    }
+  }
+  static constexpr uint8_t Index(int32_t offset) {
+    return uint8_t(offset < 64 ? offset : 64 + offset - kSecondLoad);
+  }
+};
+
+template <size_t InSize, bool LittleEndian>
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] int32_t NarrowToUpperWordsAvx512(const uint8_t* in, int16_t* out,
+                                                                               int32_t count) {
+  static constexpr UpperWordsIndex<InSize, LittleEndian> kIndex;
+  const __m512i index = _mm512_load_si512(kIndex.bytes);
+  int32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const uint8_t* p = in + size_t(i) * InSize;
+    const __m512i first = _mm512_loadu_si512(p);
+    const __m512i second = _mm512_loadu_si512(p + UpperWordsIndex<InSize, LittleEndian>::kSecondLoad);
+    _mm512_storeu_si512(out + i, _mm512_permutex2var_epi8(first, index, second));
+  }
+  return i;
+}
+
+// Whole 32-bit floats into 16 bits, 32 at a time, scaled, bounded and
+// truncated as the 256-bit loop does; the pack interleaves by 128-bit lane
+// and the permute puts the samples back in order.
+template <bool Swap>
+[[gnu::target("avx512f,avx512bw")]] __m512i SixteenFloatsTo16BitScale(const uint8_t* p) {
+  __m512i words = _mm512_loadu_si512(p);
+  if constexpr (Swap) {
+    const __m512i reverse = _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);
+    words = _mm512_shuffle_epi8(words, reverse);
+  }
+  const __m512 scaled = _mm512_mul_ps(_mm512_castsi512_ps(words), _mm512_set1_ps(32768.0f));
+  return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_set1_ps(32767.0f), scaled));
+}
+
+template <bool Swap>
+[[gnu::target("avx512f,avx512bw")]] int32_t NarrowFloatsAvx512(const uint8_t* in, int16_t* out, int32_t count) {
+  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+  int32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const uint8_t* p = in + size_t(i) * 4;
+    const __m512i packed =
+        _mm512_packs_epi32(SixteenFloatsTo16BitScale<Swap>(p), SixteenFloatsTo16BitScale<Swap>(p + 64));
+    _mm512_storeu_si512(out + i, _mm512_permutexvar_epi64(order, packed));
+  }
+  return i;
+}
 #endif
 
 // Runs `convert` over every sample of buffers that lie apart; the sample
@@ -349,33 +423,69 @@ bool LieApart(const void* source, size_t sourceBytes, const void* destination, s
   return out >= in + sourceBytes || out + destinationBytes <= in;
 }
 
+// In place, as a stream converts its halves, the fast loop runs straight on
+// the buffer a piece at a time. Each piece's results land on no byte of its
+// own samples, so the loop may take the two as separate buffers, and only
+// on bytes of samples already converted. Samples that shrink go front to
+// back, the pieces growing as the written bytes fall further behind the
+// read ones; samples that grow go back to front, the pieces shrinking as
+// the two draw together. Only the samples at the start, where a piece
+// would be tiny, and samples of unchanged size, whose results land on
+// their own bytes, pass through a small block of the stack.
+template <typename Out, typename Apart>
+void ConvertInPlace(uint8_t* buffer, int32_t count, size_t inSize, Apart apart) {
+  constexpr size_t outSize = sizeof(Out);
+  constexpr int32_t kBlock = 1024;  // at most 4 KB of stack
+  constexpr int32_t kHead = 64;     // where a piece would be shorter than this, it is staged
+  // Pieces of whole groups of the widest loop leave it no tail to finish
+  // one by one.
+  auto wholeGroups = [](int32_t samples) { return samples >= 32 ? samples / 32 * 32 : samples; };
+  alignas(32) Out staged[kBlock];
+  auto* out = reinterpret_cast<Out*>(buffer);
+  auto stage = [&](int32_t first, int32_t length) {
+    apart(buffer + size_t(first) * inSize, staged, length);
+    std::memcpy(out + first, staged, size_t(length) * outSize);
+  };
+  if (outSize == inSize) {
+    for (int32_t first = 0; first < count; first += kBlock) stage(first, std::min(kBlock, count - first));
+  } else if (outSize < inSize) {
+    int32_t done = std::min(count, kHead);
+    stage(0, done);
+    while (done < count) {
+      // The piece's results end where its samples begin.
+      const auto fits = int32_t(int64_t(done) * int64_t(inSize - outSize) / int64_t(outSize));
+      const int32_t length = std::min(count - done, wholeGroups(fits));
+      apart(buffer + size_t(done) * inSize, out + done, length);
+      done += length;
+    }
+  } else {
+    int32_t end = count;
+    while (end > kHead) {
+      // The piece's results begin where its samples end.
+      const auto ceiling = int32_t((int64_t(end) * int64_t(inSize) + int64_t(outSize) - 1) / int64_t(outSize));
+      const int32_t first = std::max(end - wholeGroups(end - ceiling), kHead);
+      apart(buffer + size_t(first) * inSize, out + first, end - first);
+      end = first;
+    }
+    stage(0, end);
+  }
+}
+
 // Converts `count` samples of `inSize` bytes into Outs wherever the buffers
-// lie. `apart(in, out, n)` is the fast loop for separate buffers. In place
-// (the way a stream converts its halves) it runs a block at a time through
-// a small buffer of its own: backwards when samples grow, forwards when they
-// shrink, so that a block is read whole before its results land on bytes
-// no block still to come reads. Other overlaps run `convert` sample by
-// sample in the direction that reads each sample before its place is
-// written.
+// lie. `apart(in, out, n)` is the fast loop for separate buffers; in place
+// it runs piece by piece (ConvertInPlace). Other overlaps run `convert`
+// sample by sample in the direction that reads each sample before its
+// place is written.
 template <typename Out, typename Apart, typename Convert>
 void ConvertAnyLayout(const void* source, void* destination, int32_t count, size_t inSize, Apart apart,
                       Convert convert) {
   const auto* in = static_cast<const uint8_t*>(source);
   auto* out = static_cast<Out*>(destination);
-  const bool grows = sizeof(Out) > inSize;
   if (LieApart(source, size_t(count) * inSize, destination, size_t(count) * sizeof(Out))) {
     apart(in, out, count);
   } else if (source == destination) {
-    constexpr int32_t kBlock = 1024;  // at most 4 KB of stack
-    alignas(32) Out staged[kBlock];
-    const int32_t blocks = (count + kBlock - 1) / kBlock;
-    for (int32_t n = 0; n < blocks; ++n) {
-      const int32_t first = (grows ? blocks - 1 - n : n) * kBlock;
-      const int32_t length = std::min(kBlock, count - first);
-      apart(in + size_t(first) * inSize, staged, length);
-      std::memcpy(out + first, staged, size_t(length) * sizeof(Out));
-    }
-  } else if (grows) {
+    ConvertInPlace<Out>(static_cast<uint8_t*>(destination), count, inSize, apart);
+  } else if (sizeof(Out) > inSize) {
     for (int32_t i = count - 1; i >= 0; --i) out[i] = convert(in + size_t(i) * inSize);
   } else {
     for (int32_t i = 0; i < count; ++i) out[i] = convert(in + size_t(i) * inSize);
@@ -428,7 +538,8 @@ void Convert24Apart(const uint8_t* in, Out* out, int32_t count) {
     if constexpr (std::is_same_v<Out, float>) {
       done = Widen24Avx2<LittleEndian>(in, out, count);
     } else {
-      done = Narrow24Avx2<LittleEndian>(in, out, count);
+      if (gHasAvx512Vbmi) done = NarrowToUpperWordsAvx512<3, LittleEndian>(in, out, count);
+      done += Narrow24Avx2<LittleEndian>(in + size_t(done) * 3, out + done, count - done);
     }
   }
 #endif
@@ -466,7 +577,14 @@ void Convert32To16(const void* source, void* destination, int32_t count) {
   auto apart = [convert](const uint8_t* in, int16_t* out, int32_t n) {
     int32_t done = 0;
 #if defined(__x86_64__)
-    if (gHasAvx2) done = Narrow32Avx2<Swap, IsFloat>(in, out, n);
+    if (gHasAvx512Vbmi) {
+      if constexpr (IsFloat) {
+        done = NarrowFloatsAvx512<Swap>(in, out, n);
+      } else {
+        done = NarrowToUpperWordsAvx512<4, !Swap>(in, out, n);
+      }
+    }
+    if (gHasAvx2) done += Narrow32Avx2<Swap, IsFloat>(in + size_t(done) * 4, out + done, n - done);
 #endif
     ForwardSamples<int16_t, 4>(in + size_t(done) * 4, out + done, n - done, convert);
   };

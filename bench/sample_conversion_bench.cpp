@@ -1,15 +1,18 @@
 // Sample-format conversion in bytes of output per second, beside memcpy of
 // the same output bytes: every path of one half buffer into the 16-bit and
 // the float engine (between two buffers, and in place as a stream converts
-// its halves), and every rate converter on a stereo stream from 44.1
-// into 48 kHz. A 48 kHz stereo stream needs 48,000 frames a second: the
+// its halves), each timed batch by batch against memcpy, and every rate
+// converter on a stereo stream from 44.1 into 48 kHz. A 48 kHz stereo stream needs 48,000 frames a second: the
 // rate converters' "streams" counter says how many one core keeps up with.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,17 @@ namespace {
 
 constexpr int32_t kFrames = 4096;  // one half buffer of a stereo stream
 constexpr int32_t kChannels = 2;
+
+// Buffers start on pages: memcpy's speed hangs on how its two buffers lie to
+// each other, and heap blocks lie differently from one benchmark to the
+// next.
+using PageBuffer = std::unique_ptr<uint8_t, void (*)(void*)>;
+PageBuffer PageAligned(size_t bytes, uint8_t fill) {
+  const size_t rounded = (bytes + 4095) / 4096 * 4096;
+  PageBuffer buffer(static_cast<uint8_t*>(std::aligned_alloc(4096, rounded)), std::free);
+  std::memset(buffer.get(), fill, rounded);
+  return buffer;
+}
 
 void CountBytes(benchmark::State& state, int64_t bytes) {
   state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
@@ -89,18 +103,49 @@ struct HalfOfPath {
   const int32_t outputBytes;
 };
 
+// A conversion and memcpy of the same output bytes in alternating batches,
+// so that a load coming and going on a shared machine weighs on both alike:
+// an iteration is one batch, its time the conversions' alone; "x_memcpy" is
+// the conversions' time over the copies', "ns_per_half" one conversion.
+template <typename Convert>
+void TimeBesideMemcpy(benchmark::State& state, int32_t outputBytes, Convert convert) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kBatch = 16;
+  const auto bytes = size_t(outputBytes);
+  const PageBuffer from = PageAligned(bytes, 1), to = PageAligned(bytes, 0);
+  benchmark::DoNotOptimize(from.get());
+  benchmark::DoNotOptimize(to.get());
+  Clock::duration converting{}, copying{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      convert();
+      benchmark::ClobberMemory();
+    }
+    const auto converted = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      std::memcpy(to.get(), from.get(), bytes);
+      benchmark::ClobberMemory();
+    }
+    const auto copied = Clock::now();
+    converting += converted - start;
+    copying += copied - converted;
+    state.SetIterationTime(std::chrono::duration<double>(converted - start).count());
+  }
+  CountBytes(state, int64_t(outputBytes) * kBatch);
+  const double convertingNs = std::chrono::duration<double, std::nano>(converting).count();
+  state.counters["x_memcpy"] = convertingNs / std::chrono::duration<double, std::nano>(copying).count();
+  state.counters["ns_per_half"] = convertingNs / (double(state.iterations()) * kBatch);
+}
+
 void BM_ConvertStreamBlock(benchmark::State& state) {
   const HalfOfPath half(state);
-  std::vector<uint8_t> source(size_t(half.inputBytes), 0x35);
-  std::vector<uint8_t> destination(size_t(half.outputBytes));
-  for (auto _ : state) {
-    half.Convert(source.data(), destination.data());
-    benchmark::ClobberMemory();
-  }
-  CountBytes(state, half.outputBytes);
+  const PageBuffer source = PageAligned(size_t(half.inputBytes), 0x35);
+  const PageBuffer destination = PageAligned(size_t(half.outputBytes), 0);
+  TimeBesideMemcpy(state, half.outputBytes, [&] { half.Convert(source.get(), destination.get()); });
   state.SetLabel(PathName(half.path));
 }
-BENCHMARK(BM_ConvertStreamBlock)->DenseRange(0, int(std::size(kPaths)) - 1);
+BENCHMARK(BM_ConvertStreamBlock)->DenseRange(0, int(std::size(kPaths)) - 1)->UseManualTime();
 
 // The same in place, as a stream converts its halves: the source at the
 // start of a buffer that holds the larger of the two. Each pass converts
@@ -108,16 +153,12 @@ BENCHMARK(BM_ConvertStreamBlock)->DenseRange(0, int(std::size(kPaths)) - 1);
 // rendering thread does.
 void BM_ConvertStreamBlockInPlace(benchmark::State& state) {
   const HalfOfPath half(state);
-  std::vector<uint8_t> buffer(size_t(std::max(half.inputBytes, half.outputBytes)), 0x35);
+  const PageBuffer buffer = PageAligned(size_t(std::max(half.inputBytes, half.outputBytes)), 0x35);
   ThreadFlushDenormals();
-  for (auto _ : state) {
-    half.Convert(buffer.data(), buffer.data());
-    benchmark::ClobberMemory();
-  }
-  CountBytes(state, half.outputBytes);
+  TimeBesideMemcpy(state, half.outputBytes, [&] { half.Convert(buffer.get(), buffer.get()); });
   state.SetLabel(PathName(half.path));
 }
-BENCHMARK(BM_ConvertStreamBlockInPlace)->DenseRange(0, int(std::size(kPaths)) - 1);
+BENCHMARK(BM_ConvertStreamBlockInPlace)->DenseRange(0, int(std::size(kPaths)) - 1)->UseManualTime();
 
 struct Member {
   const char* name;

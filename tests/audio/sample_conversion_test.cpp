@@ -227,19 +227,22 @@ int16_t SixteenBitByHand(OSType code, int bits, const uint8_t* p) {
   return int16_t(int32_t(v) >> (bits - 16));
 }
 
+// Every path of one half buffer: the source's code and size, the engine's.
+struct Path {
+  const char* code;
+  int bits;
+  int destinationBits;
+};
+const Path kPaths[] = {
+    {"sowt", 16, 16}, {"raw ", 8, 16},  {"twos", 8, 16},  {"in24", 24, 16}, {"42ni", 24, 16}, {"in32", 32, 16},
+    {"23ni", 32, 16}, {"fl32", 32, 16}, {"23lf", 32, 16}, {"raw ", 8, 32},  {"twos", 8, 32},  {"twos", 16, 32},
+    {"sowt", 16, 32}, {"in24", 24, 32}, {"42ni", 24, 32}, {"in32", 32, 32}, {"23ni", 32, 32}, {"fl32", 64, 32},
+    {"23lf", 64, 32},
+};
+
 TEST(ConvertStreamBlock, LongBlocksMatchEverySampleReadByHand) {
-  struct Path {
-    const char* code;
-    int bits;
-    int destinationBits;
-  };
-  const Path paths[] = {
-      {"raw ", 8, 16},  {"twos", 8, 16},  {"in24", 24, 16}, {"42ni", 24, 16}, {"in32", 32, 16}, {"23ni", 32, 16},
-      {"fl32", 32, 16}, {"23lf", 32, 16}, {"raw ", 8, 32},  {"twos", 8, 32},  {"twos", 16, 32}, {"sowt", 16, 32},
-      {"in24", 24, 32}, {"42ni", 24, 32}, {"in32", 32, 32}, {"23ni", 32, 32}, {"fl32", 64, 32}, {"23lf", 64, 32},
-  };
   std::mt19937 random(27);
-  for (const Path& path : paths) {
+  for (const Path& path : kPaths) {
     const OSType code = Code(path.code);
     const int inSize = path.bits == 64 ? 8 : path.bits / 8;
     const StreamConversion conversion = Conversion(code, path.bits, path.destinationBits);
@@ -279,6 +282,36 @@ TEST(ConvertStreamBlock, LongBlocksMatchEverySampleReadByHand) {
       std::memcpy(shared.data(), source.data(), source.size());
       ASSERT_EQ(ConvertStreamBlock(&conversion, shared.data(), shared.data(), 1, count * outSize, count, 1), noErr);
       expectSamples(source.data(), shared.data(), count, what + ", in place");
+    }
+  }
+}
+
+// A stream converts its half in place, a piece at a time in the direction
+// that keeps unread samples whole; the result must be the two-buffer one bit
+// for bit. Odd lengths, mono and stereo, and counts around the first
+// pieces' edges, where the direction and the piece sizes change.
+TEST(ConvertStreamBlock, InPlaceEqualsTwoBuffersOnEveryPath) {
+  std::mt19937 random(2027);
+  for (const Path& path : kPaths) {
+    const int inSize = path.bits == 64 ? 8 : path.bits / 8;
+    const int outSize = path.destinationBits / 8;
+    for (int channels : {1, 2}) {
+      const StreamConversion conversion = Conversion(Code(path.code), path.bits, path.destinationBits, channels);
+      for (int frames : {1, 3, 31, 33, 63, 65, 97, 145, 1001, 4095, 4097}) {
+        const int count = frames * channels;
+        std::vector<uint8_t> source(size_t(count * inSize));
+        for (auto& b : source) b = uint8_t(random());
+        std::vector<uint8_t> apart(size_t(count * outSize));
+        ASSERT_EQ(ConvertStreamBlock(&conversion, source.data(), apart.data(), 1, count * outSize, frames, channels),
+                  noErr);
+        std::vector<uint8_t> shared(size_t(count * std::max(inSize, outSize)));
+        std::memcpy(shared.data(), source.data(), source.size());
+        ASSERT_EQ(ConvertStreamBlock(&conversion, shared.data(), shared.data(), 1, count * outSize, frames, channels),
+                  noErr);
+        shared.resize(apart.size());
+        ASSERT_EQ(shared, apart) << path.code << " " << path.bits << " into " << path.destinationBits << ", "
+                                 << frames << " frames of " << channels;
+      }
     }
   }
 }
