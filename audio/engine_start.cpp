@@ -30,6 +30,7 @@
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "platform/bytes.h"
+#include "platform/memory.h"
 
 EngineRun gEngineRun = {};
 int32_t gNodeCoreCounter = 0;
