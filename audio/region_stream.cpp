@@ -31,6 +31,7 @@
 #include "docs/file_layer.h"
 #include "model/current_state.h"
 #include "model/menu_switches.h"
+#include "model/region_table.h"
 #include "model/track_outputs_audio.h"
 #include "platform/sound_converter.h"
 #include "platform/time.h"
@@ -680,13 +681,14 @@ PreloadMark* FindPreloadMark(Handle table) {
 }  // namespace
 
 // The preloaded regions carry their own flag, so the table itself tells
-// which blocks to free.
+// which blocks to free. A region whose file was offline at the start stays
+// silent: an edit while the song plays releases the blocks too, and its
+// file is still not open. The run's end forgets that mark.
 void ReleaseRegionMemory(AudioChannelData*, Handle table) {
   if (PreloadMark* mark = table != 0 ? FindPreloadMark(table) : nullptr) *mark = PreloadMark{};
   const RegionView view = ViewRegions(table);
   for (int32_t i = 0; i < view.count; ++i) {
     AudioRegion& region = view.first[i];
-    region.flags &= uint16_t(~kRegionOfflineForRun);
     if ((region.flags & kRegionInMemory) == 0) continue;
     region.flags &= uint16_t(~kRegionInMemory);
     if (region.memoryBlock != 0) TbHandleDispose(region.memoryBlock);
@@ -1171,6 +1173,7 @@ void ReleaseTrackStream(AudioChannelNode* node, AudioChannelData* trackData, int
   if (trackData == nullptr) return;
   if (mode != kStopPause && ChannelDataNode(trackData) == node) SetChannelDataNode(trackData, nullptr);
   ReleaseRegionMemory(trackData, trackData->regions);
+  ForgetRegionTableRunState(trackData->regions);
   if (trackData->regions != 0) TbHandleUnlock(trackData->regions);
   if (node->automationList != 0) TbHandleUnlock(node->automationList);
 }

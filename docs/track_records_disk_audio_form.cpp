@@ -30,15 +30,6 @@ constexpr uint16_t kInsertedBytesFrom = 880;
 constexpr int32_t kInsertedBytesAt = 48;
 constexpr int32_t kInsertedBytes = 22;
 
-// A region's preloaded samples and its offline mark live only while a song
-// plays: a handle and flag in a file would send the engine copying from a
-// block that is not there, or keep the region silent for good.
-void ForgetPreloadedSamples(uint8_t* region) {
-  StoreField<Handle>(region, kRegionMemoryBlock, 0);
-  StoreField<uint16_t>(region, kRegionFlags,
-                       LoadField<uint16_t>(region, kRegionFlags) & uint16_t(~(kRegionInMemory | kRegionOfflineForRun)));
-}
-
 // A damaged rate must not reach an out-of-range float conversion.
 uint32_t FixedFromRate(float rate) {
   return rate > 0.0f && rate < 65536.0f ? uint32_t(rate * 65536.0f) : 0;
@@ -72,7 +63,7 @@ OSErr WriteAudioChannelData(Handle data, int32_t kind) {
     std::vector<uint8_t> regions = HandleBytes(table);
     for (size_t at = 0; at + kRegionSize <= regions.size(); at += kRegionSize) {
       StoreField<uint32_t>(regions.data(), at + kRegionFileRef, 0);  // a run-time reference
-      ForgetPreloadedSamples(regions.data() + at);
+      ForgetRegionRunState(regions.data() + at);
     }
     SwapAudioRegions(regions.data(), int32_t(regions.size()));
     if (WriteBlockBytes(regions) != noErr) return WriteStatus();
@@ -140,7 +131,7 @@ OSErr ReadAudioChannelData(uint16_t version, Handle* slot, int32_t kind, bool fi
     SwapAudioRegions(r, size);
     for (int32_t at = 0; at + kRegionSize <= size; at += kRegionSize) {
       StoreField<Handle>(r, size_t(at + kRegionFileRef), 0);
-      ForgetPreloadedSamples(r + at);
+      ForgetRegionRunState(r + at);
     }
     SetHandleAt(data, kAudioDataRegions, table);
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/memory.h"
 
 namespace {
@@ -57,6 +58,19 @@ bool RegionSpanHasAudio(Handle table, int32_t first, int32_t end) {
 }
 
 bool AnyAudioInRegions(Handle table) { return RegionSpanHasAudio(table, 0, RegionCount(table)); }
+
+void ForgetRegionRunState(uint8_t* record) {
+  StoreField<Handle>(record, kRegionMemoryBlock, 0);
+  StoreField<uint16_t>(record, kRegionFlags,
+                       LoadField<uint16_t>(record, kRegionFlags) & uint16_t(~(kRegionInMemory | kRegionOfflineForRun)));
+}
+
+void ForgetRegionTableRunState(Handle table) {
+  auto* records = static_cast<uint8_t*>(table != 0 ? TbHandleDeref(table) : nullptr);
+  if (records == nullptr) return;
+  const int32_t count = RegionCount(table);
+  for (int32_t i = 0; i < count; ++i) ForgetRegionRunState(records + int64_t(i) * kRegionSize);
+}
 
 RegionFault CheckRegionRecords(const uint8_t* records, int64_t size, int32_t fileCount, RegionTableUse use) {
   if (size < 0 || size % kRegionSize != 0) return RegionFault::kPartialRecord;

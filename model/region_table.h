@@ -17,6 +17,16 @@ int32_t RegionCount(Handle table);
 bool RegionSpanHasAudio(Handle table, int32_t first, int32_t end);
 bool AnyAudioInRegions(Handle table);
 
+// What a playing song keeps in a table's records for one run: the blocks of
+// its preloaded samples (owned by the table the engine plays, which frees
+// them) and the run-only flags. A copy of a table (an undo step, a copied
+// section, a saved document) forgets them, so that it never frees those
+// blocks a second time, never copies from them once they are gone, and
+// never keeps a region silent after the run. The first form takes one
+// record in its byte form.
+void ForgetRegionRunState(uint8_t* record);
+void ForgetRegionTableRunState(Handle table);
+
 // The first broken rule a checker met; kNone when the table is sound.
 enum class RegionFault : uint8_t {
   kNone,

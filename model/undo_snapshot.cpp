@@ -18,6 +18,7 @@
 #include "model/editors_hooks.h"
 #include "model/iterators.h"
 #include "model/outputs_table_records.h"
+#include "model/region_table.h"
 #include "model/section.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
@@ -103,6 +104,10 @@ Handle CloneAudioData(Handle data, UndoCopyContext* context, bool keepReleaseFla
   }
   const Handle regions = LoadField<Handle>(TbHandleDeref(copy), kAudioDataRegions);
   if (regions != 0) CloneRegionFileRefs(regions, context);
+  // A step taken while the song plays copies what the engine holds for the
+  // run: its node and the preloaded blocks stay the played data's alone.
+  StoreField<uint64_t>(TbHandleDeref(copy), offsetof(AudioChannelData, node), 0);
+  ForgetRegionTableRunState(regions);
   return copy;
 }
 

@@ -404,7 +404,10 @@ TEST_F(RegionStream, ARunLeavesTheStoredRegionFlagsAsTheyWere) {
   EXPECT_EQ(first[300], 0) << "the offline region plays silence";
   EXPECT_EQ(SeekRegionStream(node_.get(), table_, 5000, 0), 1);
   ReleaseStartedNode();
+  // The blocks alone go with an edit; the run's end forgets the rest.
   ReleaseRegionMemory(&data_, table_);
+  EXPECT_NE(regions[1].flags & kRegionOfflineForRun, 0) << "silent for the rest of the run";
+  ReleaseTrackStream(node_.get(), &data_, kStopRelease);
   EXPECT_EQ(regions[0].flags, before[0]);
   EXPECT_EQ(regions[1].flags, before[1]);
 }
@@ -836,7 +839,7 @@ TEST_F(RegionStream, PreloadIsUsedAgainWhileHeldAndRepeatedForTheNextRun) {
 
   // The run ends: its blocks go, and the next run, a second later,
   // preloads them again.
-  ReleaseRegionMemory(&data_, table_);
+  ReleaseTrackStream(node_.get(), &data_, kStopRelease);
   EXPECT_EQ(regions[0].flags & kRegionInMemory, 0);
   AudioFileEntryAt(0)->flags &= uint16_t(~kEntryLinkMissing);
   TimeAdvanceVirtual(1000000);
@@ -1396,6 +1399,55 @@ TEST_F(LiveEdit, AppliedEditDropsPreloadedSamples) {
   ASSERT_EQ(FetchStreamBlock(node_.get(), 1, nullptr, nullptr), 0);
   EXPECT_EQ(std::count(halves_[1].begin(), halves_[1].end(), int16_t(0x1111)), 0);
   EXPECT_NE(halves_[1], std::vector<int16_t>(64, 0));  // the file's samples
+  Data()->regions = 0;
+}
+
+// A region whose file was offline when the run started plays silence. An
+// edit while the song plays releases the table's preloaded blocks; the
+// offline region stays silent after it, never read from a file that is
+// not open, until the run ends.
+TEST_F(LiveEdit, OfflineRegionStaysSilentAfterAnEdit) {
+  MakeTable({{500, 0}, {3000, 500}});
+  auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  regions[1].fileIndex = 1;  // no such entry: the file is offline
+  Data()->regions = table_;
+  Data()->sampleRate = 48000.0f;
+  Data()->format.code = kSampleSowt;
+  Data()->format.channels = 1;
+  Data()->format.bits = 16;
+  ClearChannelNode(node_.get());
+  node_->channelData = Data();
+  node_->outputIndex = -1;
+  driver_ = AudioDriverOps{};
+  driver_.sampleRate = 48000.0f;
+  driver_.sampleBits = 16;
+  driver_.GetBlockFrames = +[] { return 256; };
+  const PositionRecord start{1, 0, 0.0f};
+  const int32_t savedBufferBytes = gPlaybackBufferBytes;
+  gPlaybackBufferBytes = 1024;
+  ASSERT_EQ(InitNodeStream(&start, node_.get(), &driver_, 0, 1, 1000, true), noErr);
+  gPlaybackBufferBytes = savedBufferBytes;
+  started_ = true;
+  SetChannelDataNode(Data(), node_.get());
+  const int32_t halfFrames = node_->halfFrames;
+  ASSERT_EQ(halfFrames, 512);
+  regions = static_cast<AudioRegion*>(TbHandleDeref(table_));
+  ASSERT_NE(regions[1].flags & kRegionOfflineForRun, 0);
+
+  ASSERT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
+  ASSERT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
+  // The node's place is in the offline region (frames 1024 on): the next
+  // fills come from it.
+  for (int32_t n = 0; n < 4; ++n) {
+    const int32_t half = n & 1;
+    ASSERT_EQ(FetchStream(node_.get(), half, nullptr), 0) << "fill " << n;
+    const auto* samples = static_cast<const int16_t*>(node_->streamBuffers[half]);
+    EXPECT_EQ(std::count(samples, samples + halfFrames, int16_t(0)), halfFrames) << "fill " << n;
+  }
+  EXPECT_EQ(node_->readFailed.load(), 0);
+  EXPECT_EQ(TakeEngineError(), noErr) << "a read of a file that is not open";
+  ReleaseTrackStream(node_.get(), Data(), kStopRelease);
+  EXPECT_EQ(static_cast<AudioRegion*>(TbHandleDeref(table_))[1].flags & kRegionOfflineForRun, 0);
   Data()->regions = 0;
 }
 
