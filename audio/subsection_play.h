@@ -11,6 +11,8 @@
 #include "audio/channel_node.h"
 #include "platform/types.h"
 
+// The node plays a track of a subsection (not of the run's own section).
+inline bool PlaysInSubsection(const AudioChannelNode* node) { return node->subsectionEndTick != 0; }
 // Stores the run frames (at the rate) where the node's subsection starts
 // and ends; a node of the run's own section keeps 0 and no end.
 void SetSubsectionFrames(AudioChannelNode* node, double rate);
@@ -20,7 +22,8 @@ void SetSubsectionFrames(AudioChannelNode* node, double rate);
 // before the subsection starts.
 int64_t SubsectionMaterialPosition(const AudioChannelNode* node, int64_t runPosition, int64_t* leadIn);
 // Seeks the node's stream to the run position, the silence before a later
-// subsection included. The material frame it seeked to.
+// subsection included. The position on the node's own timeline: the
+// material frame, below 0 while the silence before the subsection lasts.
 int64_t SeekNodeToRunPosition(AudioChannelNode* node, int64_t runPosition);
 // The run tick that a tick of the node's track plays at.
 inline int32_t SubsectionRunTick(const AudioChannelNode* node, int32_t trackTick) {

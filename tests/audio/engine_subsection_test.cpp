@@ -77,6 +77,12 @@ class EngineSubsection : public EngineSong {
     const auto gains = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), 64);
     return double(RampSample(r - TickFrame(kBar2Tick))) * gains.first / 32768.0;
   }
+  // The material frame a left sample of pair C comes from, -1 for silence.
+  static int64_t MaterialFrame(double sample) {
+    if (sample == 0.0) return -1;
+    const auto gains = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), 64);
+    return std::llround(sample * 32768.0 / gains.first * 1048576.0) - 1;
+  }
   // Exact in single precision for every frame of the song.
   static float RampSample(int64_t frame) { return float(frame + 1) / 1048576.0f; }
 
@@ -211,6 +217,62 @@ TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
       EXPECT_EQ(firstSounding + shift, TickFrame(kBar2Tick)) << "the material starts at the subsection's frame";
     }
     StopPlaying();
+  }
+}
+
+// The transport cycling over, into and out of the subsection, three passes
+// each: every pass plays the subsection's material at its exact run frames
+// and silence outside it, with no frame missing or doubled at the seams. A
+// cycle over bars 2 to 4 starts with the subsection and runs a bar past its
+// end; one over bars 1 to 3 comes into it a bar after the cycle's start and
+// ends with it. At blocks of 384 and 448 the cycle turns back inside a
+// block.
+TEST_F(EngineSubsection, ACycleOverTheSubsectionRepeatsItsMaterialExactly) {
+  struct Case {
+    int32_t cueStart;
+    int32_t cueEnd;
+    int32_t blockFrames;
+  };
+  for (const Case& c : {Case{kBar2Tick, 4609, kBlock}, Case{kBar2Tick, 4609, 384}, Case{1, kBar3Tick, kBlock},
+                        Case{1, kBar3Tick, 448}}) {
+    SCOPED_TRACE(testing::Message() << "cycle over ticks " << c.cueStart << " to " << c.cueEnd << " at blocks of "
+                                    << c.blockFrames);
+    const int64_t from = TickFrame(c.cueStart);
+    const int64_t span = TickFrame(c.cueEnd) - from;
+    const int64_t want = 3 * span;
+    InstallCapture(c.blockFrames, 32, false, 3.0 * double(span) / kDeviceRate + 1.0);
+    gCueStart = {c.cueStart, 0, 0.0f};
+    gCueEnd = {c.cueEnd, 0, 0.0f};
+    gEngineEvents.store(kEngineCueCycling);
+    Request(kTransportCue);
+    ASSERT_EQ(gEngineError.load(), 0);
+    for (int64_t b = 0; b < want / c.blockFrames + 64 && gCaptureDevice.capturedFrames.load() < want; ++b)
+      StepSongAndClock(1);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), want);
+    EXPECT_EQ(gEngineError.load(), 0);
+    // Each frame of the ramp names the material frame it comes from: the
+    // subsection's frame r - bar 2 at run frame r inside it, silence
+    // outside.
+    const int64_t bar2 = TickFrame(kBar2Tick);
+    const int64_t length = TickFrame(kBar3Tick) - bar2;
+    int64_t wrong = 0, lastWrong = -1;
+    std::string first;
+    for (int64_t j = 0; j < want; ++j) {
+      const int64_t run = from + j % span;
+      const int64_t expected = run >= bar2 && run < bar2 + length ? run - bar2 : -1;
+      const double got = CapturedSample(kTrackC, j, 0);
+      if (MaterialFrame(got) != expected || CapturedSample(kTrackC, j, 1) != got) {
+        lastWrong = j;
+        if (wrong++ == 0) {
+          first = "capture frame " + std::to_string(j) + " (pass " + std::to_string(j / span + 1) + ", run frame " +
+                  std::to_string(run) + ") plays material frame " + std::to_string(MaterialFrame(got)) +
+                  ", wanted " + std::to_string(expected);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << first << "; the last wrong one is capture frame " << lastWrong;
+    StopPlaying();
+    gEngineEvents.store(0);
   }
 }
 
