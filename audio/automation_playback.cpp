@@ -173,7 +173,7 @@ AutomationEvent* CollectConductorStateAt(int64_t position, int32_t* level, Handl
 }
 
 bool PlayPositionCycles(const AudioChannelNode* node) {
-  return LoopSwitchOn() && node->cycleExcluded == 0 && node->loopEnd > node->loopStart;
+  return LoopSwitchOn() && node->cycleExcluded == 0 && node->backward == 0 && node->loopEnd > node->loopStart;
 }
 
 void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node) {

@@ -42,7 +42,8 @@ struct AutomationWalk {
   bool wraps;
 };
 // The node's play position turns back at the transport cycle's end: the
-// cycle is on and the node takes part in it.
+// cycle is on and the node takes part in it (a node that plays backwards
+// never does).
 bool PlayPositionCycles(const AudioChannelNode* node);
 void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node);
 // The next segment of at most `remaining` frames (at least 1 while frames

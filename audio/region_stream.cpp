@@ -67,8 +67,12 @@ bool PlaysZeros(const AudioRegion& region) {
   return (region.flags & (kRegionGap | kRegionSilenced | kRegionOfflineForRun)) != 0;
 }
 
-// The transport's cycle is on and the node follows it.
-bool FollowsTransportLoop(const AudioChannelNode* node) { return node->cycleLength > 0 && node->cycleExcluded == 0; }
+// The transport's cycle is on and the node follows it. A node that plays
+// backwards (the scrub's reverse run over the whole song) plays straight
+// through it, as its play position does.
+bool FollowsTransportLoop(const AudioChannelNode* node) {
+  return node->cycleLength > 0 && node->cycleExcluded == 0 && node->backward == 0;
+}
 
 // Where the node's own timeline starts on the run's: a subsection node's
 // with its subsection (the silence before it lies below 0), any other
