@@ -973,9 +973,11 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
 
   OSErr status = SetupNodeReader(node, 0, rate, engineBits, mode, 0, false);
   if (status != noErr) return status;
-  // Half 0 starts at the start position: a backward node's halves move
-  // down from it.
-  node->halfRegionPosition[1] = node->backward ? start + node->halfFrames : start - subsectionLeadIn - node->halfFrames;
+  // Half 0 starts at the start position, on a forward node's own timeline
+  // (the silence before its subsection included): a backward node's halves
+  // move down from it.
+  node->halfRegionPosition[1] =
+      node->backward ? start + node->halfFrames : start - subsectionLeadIn - node->halfFrames;
   SeekRegionStream(node, table, start, int32_t(BlocksForFrames(latency, blockFrames).blocks));
   node->finished.store(0);
   node->skipThisBlock = 0;

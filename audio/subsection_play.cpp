@@ -43,6 +43,14 @@ void SetSubsectionFrames(AudioChannelNode* node, double rate) {
 }
 
 int64_t SubsectionMaterialPosition(const AudioChannelNode* node, int64_t runPosition, int64_t* leadIn) {
+  // Played backwards the subsection's end comes first: the silence from the
+  // run position down to it, then its material from its last frame; below
+  // its start nothing is left to play.
+  if (node->backward != 0 && PlaysInSubsection(node)) {
+    *leadIn = std::max<int64_t>(0, runPosition - node->subsectionEndFrame);
+    const int64_t top = std::min(runPosition, node->subsectionEndFrame);
+    return std::max<int64_t>(0, top - node->subsectionStartFrame);
+  }
   *leadIn = std::max<int64_t>(0, node->subsectionStartFrame - runPosition);
   return std::max<int64_t>(0, runPosition - node->subsectionStartFrame);
 }
@@ -51,15 +59,13 @@ int64_t SeekNodeToRunPosition(AudioChannelNode* node, int64_t runPosition) {
   int64_t leadIn = 0;
   const int64_t material = SubsectionMaterialPosition(node, runPosition, &leadIn);
   SeekRegionStream(node, node->regionTable, material, 0);
-  // The silence before a later subsection replaces whatever lead-in the
-  // node had: it now plays from the new place. The stream counts it in the
-  // file's frames.
-  if (PlaysInSubsection(node) && !node->backward) {
-    const double step = node->conversion.rateStep > 0.0f ? double(node->conversion.rateStep) : 1.0;
-    node->leadInBytes = std::llround(double(leadIn) * step) * node->conversion.inputFrameSize;
-    return runPosition - node->subsectionStartFrame;
-  }
-  return material;
+  if (!PlaysInSubsection(node)) return material;
+  // The silence before the subsection (after it, played backwards)
+  // replaces whatever lead-in the node had: it now plays from the new
+  // place. The stream counts it in the file's frames.
+  const double step = node->conversion.rateStep > 0.0f ? double(node->conversion.rateStep) : 1.0;
+  node->leadInBytes = std::llround(double(leadIn) * step) * node->conversion.inputFrameSize;
+  return node->backward != 0 ? material : runPosition - node->subsectionStartFrame;
 }
 
 int32_t SubsectionPlayEndTick(const AudioChannelNode* node, int32_t trackEndTick) {

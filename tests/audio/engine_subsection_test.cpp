@@ -6,6 +6,7 @@
 // it off again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "audio/audio_time.h"
 #include "audio/block_processing.h"
+#include "audio/driver_record.h"
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
@@ -273,6 +275,48 @@ TEST_F(EngineSubsection, ACycleOverTheSubsectionRepeatsItsMaterialExactly) {
     EXPECT_EQ(wrong, 0) << first << "; the last wrong one is capture frame " << lastWrong;
     StopPlaying();
     gEngineEvents.store(0);
+  }
+}
+
+// Played backwards, the subsection's track meets the subsection's end
+// first: from bar 4, silence down to bar 3, then the material from its
+// last frame down to its first at bar 2, then silence although the track's
+// material goes on past the subsection's end; started inside the
+// subsection it plays from its own material frame there, and started
+// before it, nothing.
+TEST_F(EngineSubsection, PlayedBackwardsItSoundsOnlyWhileTheSubsectionRuns) {
+  const int64_t bar2 = TickFrame(kBar2Tick);
+  const int64_t bar3 = TickFrame(kBar3Tick);
+  for (const int32_t startTick : {4609, 2305, 769}) {
+    SCOPED_TRACE(startTick);
+    const int64_t from = TickFrame(startTick);
+    const int64_t frames = from + 8 * kBlock;
+    InstallCapture(kBlock, 32, false);
+    const PositionRecord start{startTick, 0, 0.0f}, end{1, 0, 0.0f};
+    ASSERT_EQ(StartAudioEngine(&start, &end, 0, nullptr, kEngineModeBackward), noErr);
+    ASSERT_EQ(StartActiveDrivers(), noErr);
+    for (int64_t b = 0; b < frames / kBlock + 64 && gCaptureDevice.capturedFrames.load() < frames; ++b)
+      StepCaptureBlocks(1);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), frames);
+    EXPECT_EQ(gEngineError.load(), 0);
+    int64_t wrong = 0, sounding = 0;
+    std::string first;
+    for (int64_t k = 0; k < frames; ++k) {
+      const int64_t run = from - 1 - k;
+      const int64_t expected = run >= bar2 && run < bar3 ? run - bar2 : -1;
+      const double got = CapturedSample(kTrackC, k, 0);
+      sounding += got != 0.0 ? 1 : 0;
+      if (MaterialFrame(got) != expected || CapturedSample(kTrackC, k, 1) != got) {
+        if (wrong++ == 0) {
+          first = "capture frame " + std::to_string(k) + " (run frame " + std::to_string(run) +
+                  ") plays material frame " + std::to_string(MaterialFrame(got)) + ", wanted " +
+                  std::to_string(expected);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << first;
+    EXPECT_EQ(sounding, std::clamp<int64_t>(from - bar2, 0, bar3 - bar2));
+    StopAudioEngine(kStopRelease, false);
   }
 }
 
