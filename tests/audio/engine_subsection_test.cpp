@@ -320,6 +320,69 @@ TEST_F(EngineSubsection, PlayedBackwardsItSoundsOnlyWhileTheSubsectionRuns) {
   }
 }
 
+// A jump while the song plays backwards: once the relocation has settled,
+// every frame is the subsection's material of its exact run frame (read
+// downwards), never past the subsection's end; a jump back above the
+// subsection plays silence down to its end and then its material from its
+// last frame, at the subsection's own frame.
+TEST_F(EngineSubsection, BackwardJumpsLandOnTheSubsectionsMaterial) {
+  struct Case {
+    const char* name;
+    int32_t startTick;
+    int64_t jump;  // run frames, upwards
+  };
+  const int64_t bar2 = TickFrame(kBar2Tick);
+  const int64_t length = TickFrame(kBar3Tick) - bar2;
+  for (const Case& c : {Case{"down into", 4609, -120000}, Case{"down past", 2305, -80000},
+                        Case{"back above", 2305, 120000}}) {
+    SCOPED_TRACE(c.name);
+    InstallCapture(kBlock, 32, false);
+    const PositionRecord start{c.startTick, 0, 0.0f}, songStart{1, 0, 0.0f};
+    ASSERT_EQ(StartAudioEngine(&start, &songStart, 0, nullptr, kEngineModeBackward), noErr);
+    ASSERT_EQ(StartActiveDrivers(), noErr);
+    StepCaptureBlocks(40);
+    AudioChannelNode* node = SubsectionNode();
+    ASSERT_NE(node, nullptr);
+    const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
+    gPositionOffset64.fetch_add(c.jump);
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+      RequestTrackNodeRestart();
+      done.store(true);
+    });
+    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
+    for (int32_t b = 0; b < 2 * node->subBlocksPerBuffer + 8 && gRestartPending.load() != kRestartNone; ++b)
+      StepCaptureBlocks(1);
+    ui.join();
+    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
+    const int64_t settled = gCaptureDevice.capturedFrames.load() + 2 * halfFrames;
+    const int64_t end = settled + 100000;
+    while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
+    // Capture frame f plays run frame top - f after the jump.
+    const int64_t top = TickFrame(c.startTick) + c.jump - 1;
+    int64_t sounding = 0, firstSounding = -1;
+    for (int64_t f = settled; f < end; ++f) {
+      const int64_t m = MaterialFrame(CapturedSample(kTrackC, f, 0));
+      if (m < 0) continue;
+      ++sounding;
+      if (firstSounding < 0) firstSounding = f;
+      ASSERT_LT(m, length) << "frame " << f << " plays past the subsection's end";
+      ASSERT_EQ(m, top - f - bar2) << "frame " << f;
+    }
+    if (c.jump == -120000) {
+      EXPECT_GT(sounding, 0) << "the jump into the subsection plays its material";
+    } else if (c.jump < 0) {
+      EXPECT_EQ(sounding, 0) << "a jump below the subsection leaves it silent";
+    } else {
+      ASSERT_GT(firstSounding, settled) << "the silence above the subsection comes first";
+      EXPECT_EQ(MaterialFrame(CapturedSample(kTrackC, firstSounding, 0)), length - 1)
+          << "the material starts at its last frame";
+      EXPECT_EQ(top - firstSounding, bar2 + length - 1) << "the material starts at the subsection's end";
+    }
+    StopAudioEngine(kStopRelease, false);
+  }
+}
+
 // The audio clock chains the subsection for its time: its start delay
 // counts down a block at a time while its audio-active byte is set, then
 // its remaining time, and the block that uses it up takes it off the chain
