@@ -227,7 +227,7 @@ TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
 // and silence outside it, with no frame missing or doubled at the seams. A
 // cycle over bars 2 to 4 starts with the subsection and runs a bar past its
 // end; one over bars 1 to 3 comes into it a bar after the cycle's start and
-// ends with it. At blocks of 384 and 448 the cycle turns back inside a
+// ends with it; one over bars 1 to 4 holds it with silence on both sides. At blocks of 384 and 448 the cycle turns back inside a
 // block.
 TEST_F(EngineSubsection, ACycleOverTheSubsectionRepeatsItsMaterialExactly) {
   struct Case {
@@ -236,7 +236,7 @@ TEST_F(EngineSubsection, ACycleOverTheSubsectionRepeatsItsMaterialExactly) {
     int32_t blockFrames;
   };
   for (const Case& c : {Case{kBar2Tick, 4609, kBlock}, Case{kBar2Tick, 4609, 384}, Case{1, kBar3Tick, kBlock},
-                        Case{1, kBar3Tick, 448}}) {
+                        Case{1, kBar3Tick, 448}, Case{1, 4609, 384}}) {
     SCOPED_TRACE(testing::Message() << "cycle over ticks " << c.cueStart << " to " << c.cueEnd << " at blocks of "
                                     << c.blockFrames);
     const int64_t from = TickFrame(c.cueStart);
