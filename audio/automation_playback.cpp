@@ -172,11 +172,15 @@ AutomationEvent* CollectConductorStateAt(int64_t position, int32_t* level, Handl
   return event;
 }
 
+bool PlayPositionCycles(const AudioChannelNode* node) {
+  return LoopSwitchOn() && node->cycleExcluded == 0 && node->backward == 0 && node->loopEnd > node->loopStart;
+}
+
 void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node) {
   walk->node = node;
   walk->position = node->playPosition;
   walk->countdown = node->latencyCountdown;
-  walk->looping = LoopSwitchOn() && node->cycleExcluded == 0 && node->loopEnd > node->loopStart;
+  walk->looping = PlayPositionCycles(node);
   walk->wraps = node->wrapPosition > 0;
   walk->event = walk->first = walk->end = nullptr;
   walk->automated = false;

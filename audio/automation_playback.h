@@ -41,6 +41,10 @@ struct AutomationWalk {
   bool looping;
   bool wraps;
 };
+// The node's play position turns back at the transport cycle's end: the
+// cycle is on and the node takes part in it (a node that plays backwards
+// never does).
+bool PlayPositionCycles(const AudioChannelNode* node);
 void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node);
 // The next segment of at most `remaining` frames (at least 1 while frames
 // remain): loop and wrap jumps taken, the events due applied, so that the

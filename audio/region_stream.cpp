@@ -68,8 +68,20 @@ bool PlaysZeros(const AudioRegion& region) {
   return (region.flags & (kRegionGap | kRegionSilenced | kRegionOfflineForRun)) != 0;
 }
 
-// The transport's cycle is on and the node follows it.
-bool FollowsTransportLoop(const AudioChannelNode* node) { return node->cycleLength > 0 && node->cycleExcluded == 0; }
+// The transport's cycle is on and the node follows it. A node that plays
+// backwards (the scrub's reverse run over the whole song) plays straight
+// through it, as its play position does.
+bool FollowsTransportLoop(const AudioChannelNode* node) {
+  return node->cycleLength > 0 && node->cycleExcluded == 0 && node->backward == 0;
+}
+
+// Where the node's own timeline starts on the run's: a subsection node's
+// with its subsection (the silence before it lies below 0), any other
+// node's with the run's. Its fill positions count on it, the transport's
+// cycle on the run's.
+int64_t TimelineStart(const AudioChannelNode* node) {
+  return PlaysInSubsection(node) ? node->subsectionStartFrame : 0;
+}
 
 // Silence in the source's own format: unsigned 8-bit samples rest at 0x80.
 uint8_t SilenceByte(const AudioChannelNode* node) {
@@ -361,8 +373,9 @@ void WrapFillPosition(AudioChannelNode* node, int32_t half, int32_t frames) {
   int64_t position = node->halfRegionPosition[half ^ 1] + frames;
   if (FollowsTransportLoop(node)) {
     node->framesPlayed += frames;
-    if (position >= node->loopStart + node->cycleLength) {
-      position = (position - node->loopStart) % node->cycleLength + node->loopStart;
+    const int64_t cycleStart = node->loopStart - TimelineStart(node);
+    if (position >= cycleStart + node->cycleLength) {
+      position = (position - cycleStart) % node->cycleLength + cycleStart;
     }
   } else if (node->loopOn && node->loopLength > 0) {
     position %= node->loopLength;
@@ -403,9 +416,9 @@ void FollowJump(AudioChannelNode* node, int32_t half) {
   __atomic_compare_exchange_n(&node->fadeState, &steady, uint8_t(kFadeNone), false, __ATOMIC_RELAXED,
                               __ATOMIC_RELAXED);
   if (node->reseekPending.exchange(0, std::memory_order_acquire) == 0) return;
-  const int64_t material = SeekNodeToRunPosition(node, node->playPosition);
-  node->halfRegionPosition[half] = material;
-  node->halfRegionPositionCopy[half] = material;
+  const int64_t position = SeekNodeToRunPosition(node, node->playPosition);
+  node->halfRegionPosition[half] = position;
+  node->halfRegionPositionCopy[half] = position;
 }
 
 // Without a running disk worker the reads run on the calling thread.
@@ -420,14 +433,19 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   FollowJump(node, half);
   // The relocation window: the material this fill covers, at the node's
   // rate; a relocation waits until the node plays past it.
-  node->relocationStart = node->halfRegionPosition[half];
-  node->relocationEnd = node->halfRegionPosition[half] + node->halfFrames;
+  const int64_t timelineStart = TimelineStart(node);
+  node->relocationStart = node->halfRegionPosition[half] + timelineStart;
+  node->relocationEnd = node->relocationStart + node->halfFrames;
   const HalfTarget target = TargetOf(node, half);
   uint8_t* const destination = target.buffer;
   const int64_t halfBytes = target.bytes;
 
+  // The silence before a subsection lies on its node's timeline: the walk
+  // writes it, and a cycle that starts before the subsection turns back
+  // into it. Any other lead-in comes before the half's material.
+  const bool leadInOnTimeline = PlaysInSubsection(node);
   int64_t used = 0;
-  if (node->leadInBytes > 0 && node->hasRegions) {
+  if (!leadInOnTimeline && node->leadInBytes > 0 && node->hasRegions) {
     const int64_t silence = std::min(node->leadInBytes, halfBytes);
     std::memset(destination, SilenceByte(node), size_t(silence));
     node->leadInBytes -= silence;
@@ -448,7 +466,8 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   // are the file's here (a resampled stream does not turn back mid-half).
   const int64_t frameBytes = node->conversion.inputFrameSize;
   const bool cycles = FollowsTransportLoop(node) && destination == node->streamBuffers[half] && frameBytes > 0;
-  const int64_t cycleEnd = node->loopStart + node->cycleLength;
+  const int64_t cycleStart = node->loopStart - timelineStart;
+  const int64_t cycleEnd = cycleStart + node->cycleLength;
   const int64_t materialFrom = used;
   int64_t materialStart = node->halfRegionPosition[half];  // the frame at byte materialFrom
   while (index >= 0 && used < halfBytes) {
@@ -461,12 +480,20 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
     if (cycles) {
       const int64_t at = materialStart + (used - materialFrom) / frameBytes;
       if (at >= cycleEnd) {
-        if (SeekRegionStream(node, node->regionTable, node->loopStart, 0) != 0) break;
-        materialStart = node->loopStart - (used - materialFrom) / frameBytes;
+        if (SeekRegionStream(node, node->regionTable, std::max<int64_t>(0, cycleStart), 0) != 0) break;
+        if (leadInOnTimeline) node->leadInBytes = std::max<int64_t>(0, -cycleStart) * frameBytes;
+        materialStart = cycleStart - (used - materialFrom) / frameBytes;
         index = CurrentIndex(node, view);
         continue;
       }
       room = std::min(room, (cycleEnd - at) * frameBytes);
+    }
+    if (leadInOnTimeline && node->leadInBytes > 0) {
+      const int64_t silence = std::min(node->leadInBytes, room);
+      std::memset(destination + used, SilenceByte(node), size_t(silence));
+      node->leadInBytes -= silence;
+      used += silence;
+      continue;
     }
     if (node->regionBytesLeft > 0) {
       const int64_t part = std::min(node->regionBytesLeft, room);
@@ -948,9 +975,11 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
 
   OSErr status = SetupNodeReader(node, 0, rate, engineBits, mode, 0, false);
   if (status != noErr) return status;
-  // Half 0 starts at the start position: a backward node's halves move
-  // down from it.
-  node->halfRegionPosition[1] = node->backward ? start + node->halfFrames : start - node->halfFrames;
+  // Half 0 starts at the start position, on a forward node's own timeline
+  // (the silence before its subsection included): a backward node's halves
+  // move down from it.
+  node->halfRegionPosition[1] =
+      node->backward ? start + node->halfFrames : start - subsectionLeadIn - node->halfFrames;
   SeekRegionStream(node, table, start, int32_t(BlocksForFrames(latency, blockFrames).blocks));
   node->finished.store(0);
   node->skipThisBlock = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "audio/audio_time.h"
+#include "audio/automation_playback.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
@@ -20,8 +21,6 @@ namespace {
 
 SubsectionAudioClock gSubsectionClocks[kSubsectionClockCount];
 int32_t gSubsectionClockCount = 0;
-
-bool InSubsection(const AudioChannelNode* node) { return node->subsectionEndTick != 0; }
 
 void SetAudioActive(Handle section, uint8_t active) {
   if (auto* block = static_cast<Section*>(TbHandleDeref(section))) block->audioEngineByte = active;
@@ -36,7 +35,7 @@ void SetSubsectionFrames(AudioChannelNode* node, double rate) {
     PositionRecord start{node->subsectionOffset + 1, 0, 0.0f};
     node->subsectionStartFrame = TicksToSamples(start.tick, &start, false, 0, float(rate));
   }
-  if (InSubsection(node)) {
+  if (PlaysInSubsection(node)) {
     PositionRecord end{node->subsectionEndTick, 0, 0.0f};
     const int64_t endFrame = TicksToSamples(end.tick, &end, false, 0, float(rate));
     node->subsectionEndFrame = std::max(node->subsectionStartFrame, endFrame);
@@ -44,6 +43,14 @@ void SetSubsectionFrames(AudioChannelNode* node, double rate) {
 }
 
 int64_t SubsectionMaterialPosition(const AudioChannelNode* node, int64_t runPosition, int64_t* leadIn) {
+  // Played backwards the subsection's end comes first: the silence from the
+  // run position down to it, then its material from its last frame; below
+  // its start nothing is left to play.
+  if (node->backward != 0 && PlaysInSubsection(node)) {
+    *leadIn = std::max<int64_t>(0, runPosition - node->subsectionEndFrame);
+    const int64_t top = std::min(runPosition, node->subsectionEndFrame);
+    return std::max<int64_t>(0, top - node->subsectionStartFrame);
+  }
   *leadIn = std::max<int64_t>(0, node->subsectionStartFrame - runPosition);
   return std::max<int64_t>(0, runPosition - node->subsectionStartFrame);
 }
@@ -52,35 +59,43 @@ int64_t SeekNodeToRunPosition(AudioChannelNode* node, int64_t runPosition) {
   int64_t leadIn = 0;
   const int64_t material = SubsectionMaterialPosition(node, runPosition, &leadIn);
   SeekRegionStream(node, node->regionTable, material, 0);
-  // The silence before a later subsection replaces whatever lead-in the
-  // node had: it now plays from the new place. The stream counts it in the
-  // file's frames.
-  if (InSubsection(node) && !node->backward) {
-    const double step = node->conversion.rateStep > 0.0f ? double(node->conversion.rateStep) : 1.0;
-    node->leadInBytes = std::llround(double(leadIn) * step) * node->conversion.inputFrameSize;
-  }
-  return material;
+  if (!PlaysInSubsection(node)) return material;
+  // The silence before the subsection (after it, played backwards)
+  // replaces whatever lead-in the node had: it now plays from the new
+  // place. The stream counts it in the file's frames.
+  const double step = node->conversion.rateStep > 0.0f ? double(node->conversion.rateStep) : 1.0;
+  node->leadInBytes = std::llround(double(leadIn) * step) * node->conversion.inputFrameSize;
+  return node->backward != 0 ? material : runPosition - node->subsectionStartFrame;
 }
 
 int32_t SubsectionPlayEndTick(const AudioChannelNode* node, int32_t trackEndTick) {
   const int32_t end = SubsectionRunTick(node, trackEndTick);
-  return InSubsection(node) ? std::min(end, node->subsectionEndTick) : end;
+  return PlaysInSubsection(node) ? std::min(end, node->subsectionEndTick) : end;
 }
 
 void SilencePastSubsectionEnd(AudioChannelNode* node, void* subBlock) {
   const int32_t frames = node->framesPerBlock;
-  if (!InSubsection(node) || node->backward != 0 || subBlock == nullptr || frames <= 0 || node->subBlockStep <= 0)
+  if (!PlaysInSubsection(node) || node->backward != 0 || subBlock == nullptr || frames <= 0 || node->subBlockStep <= 0)
     return;
   // A half still being read belongs to the disk worker: the node raises
   // its timing error at the switch instead.
   if (node->readFailed.load(std::memory_order_relaxed) != 0) return;
   // The fader stage's walk moves the play position on after the block:
-  // here it is still the block's first frame.
-  const int64_t first = node->playPosition;
-  const int64_t sounding = std::clamp<int64_t>(node->subsectionEndFrame - first, 0, frames);
-  if (sounding == frames) return;
+  // here it is still the block's first frame. The walk turns it back at the
+  // transport cycle's end, within the block if need be.
+  const bool cycles = PlayPositionCycles(node);
   const int64_t frameBytes = node->subBlockStep / frames;
-  std::memset(static_cast<uint8_t*>(subBlock) + sounding * frameBytes, 0, size_t((frames - sounding) * frameBytes));
+  int64_t position = node->playPosition;
+  for (int64_t done = 0; done < frames;) {
+    if (cycles && position == node->loopEnd) position = node->loopStart;
+    int64_t segment = frames - done;
+    if (cycles && node->loopEnd > position) segment = std::min(segment, node->loopEnd - position);
+    const int64_t sounding = std::clamp<int64_t>(node->subsectionEndFrame - position, 0, segment);
+    std::memset(static_cast<uint8_t*>(subBlock) + (done + sounding) * frameBytes, 0,
+                size_t((segment - sounding) * frameBytes));
+    done += segment;
+    position += segment;
+  }
 }
 
 void ResetSubsectionClocks() { gSubsectionClockCount = 0; }
@@ -88,7 +103,7 @@ void ResetSubsectionClocks() { gSubsectionClockCount = 0; }
 void ChainSubsectionForAudio(const AudioChannelNode* node) {
   // Only a run that moves the audio clock takes a subsection off the chain
   // again.
-  if (!InSubsection(node) || node->section == 0 || gTrackActivityOn.load() == 0) return;
+  if (!PlaysInSubsection(node) || node->section == 0 || gTrackActivityOn.load() == 0) return;
   for (int32_t i = 0; i < gSubsectionClockCount; ++i) {
     const SubsectionAudioClock& clock = gSubsectionClocks[i];
     if (clock.section == node->section && clock.offset == node->subsectionOffset) return;

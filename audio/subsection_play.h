@@ -11,16 +11,22 @@
 #include "audio/channel_node.h"
 #include "platform/types.h"
 
+// The node plays a track of a subsection (not of the run's own section).
+inline bool PlaysInSubsection(const AudioChannelNode* node) { return node->subsectionEndTick != 0; }
 // Stores the run frames (at the rate) where the node's subsection starts
 // and ends; a node of the run's own section keeps 0 and no end.
 void SetSubsectionFrames(AudioChannelNode* node, double rate);
 // The frame of the node's material at a run position (frames at the
 // node's rate, the same for a node of the run's own section), never before
 // the material's first; *leadIn takes the frames of silence still to come
-// before the subsection starts.
+// before the subsection starts. A node that plays backwards meets the
+// subsection's end first: its material frame is never past that end, and
+// the silence is the run's frames above it.
 int64_t SubsectionMaterialPosition(const AudioChannelNode* node, int64_t runPosition, int64_t* leadIn);
 // Seeks the node's stream to the run position, the silence before a later
-// subsection included. The material frame it seeked to.
+// subsection included. The position on the node's own timeline: the
+// material frame, below 0 while the silence before the subsection lasts
+// (for a node that plays backwards, the material frame).
 int64_t SeekNodeToRunPosition(AudioChannelNode* node, int64_t runPosition);
 // The run tick that a tick of the node's track plays at.
 inline int32_t SubsectionRunTick(const AudioChannelNode* node, int32_t trackTick) {

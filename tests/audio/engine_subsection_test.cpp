@@ -6,6 +6,7 @@
 // it off again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "audio/audio_time.h"
 #include "audio/block_processing.h"
+#include "audio/driver_record.h"
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
@@ -76,6 +78,12 @@ class EngineSubsection : public EngineSong {
     if (r < TickFrame(kBar2Tick) || r >= TickFrame(kBar3Tick)) return 0.0;
     const auto gains = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), 64);
     return double(RampSample(r - TickFrame(kBar2Tick))) * gains.first / 32768.0;
+  }
+  // The material frame a left sample of pair C comes from, -1 for silence.
+  static int64_t MaterialFrame(double sample) {
+    if (sample == 0.0) return -1;
+    const auto gains = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), 64);
+    return std::llround(sample * 32768.0 / gains.first * 1048576.0) - 1;
   }
   // Exact in single precision for every frame of the song.
   static float RampSample(int64_t frame) { return float(frame + 1) / 1048576.0f; }
@@ -211,6 +219,167 @@ TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
       EXPECT_EQ(firstSounding + shift, TickFrame(kBar2Tick)) << "the material starts at the subsection's frame";
     }
     StopPlaying();
+  }
+}
+
+// The transport cycling over, into and out of the subsection, three passes
+// each: every pass plays the subsection's material at its exact run frames
+// and silence outside it, with no frame missing or doubled at the seams. A
+// cycle over bars 2 to 4 starts with the subsection and runs a bar past its
+// end; one over bars 1 to 3 comes into it a bar after the cycle's start and
+// ends with it; one over bars 1 to 4 holds it with silence on both sides. At blocks of 384 and 448 the cycle turns back inside a
+// block.
+TEST_F(EngineSubsection, ACycleOverTheSubsectionRepeatsItsMaterialExactly) {
+  struct Case {
+    int32_t cueStart;
+    int32_t cueEnd;
+    int32_t blockFrames;
+  };
+  for (const Case& c : {Case{kBar2Tick, 4609, kBlock}, Case{kBar2Tick, 4609, 384}, Case{1, kBar3Tick, kBlock},
+                        Case{1, kBar3Tick, 448}, Case{1, 4609, 384}}) {
+    SCOPED_TRACE(testing::Message() << "cycle over ticks " << c.cueStart << " to " << c.cueEnd << " at blocks of "
+                                    << c.blockFrames);
+    const int64_t from = TickFrame(c.cueStart);
+    const int64_t span = TickFrame(c.cueEnd) - from;
+    const int64_t want = 3 * span;
+    InstallCapture(c.blockFrames, 32, false, 3.0 * double(span) / kDeviceRate + 1.0);
+    gCueStart = {c.cueStart, 0, 0.0f};
+    gCueEnd = {c.cueEnd, 0, 0.0f};
+    gEngineEvents.store(kEngineCueCycling);
+    Request(kTransportCue);
+    ASSERT_EQ(gEngineError.load(), 0);
+    for (int64_t b = 0; b < want / c.blockFrames + 64 && gCaptureDevice.capturedFrames.load() < want; ++b)
+      StepSongAndClock(1);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), want);
+    EXPECT_EQ(gEngineError.load(), 0);
+    // Each frame of the ramp names the material frame it comes from: the
+    // subsection's frame r - bar 2 at run frame r inside it, silence
+    // outside.
+    const int64_t bar2 = TickFrame(kBar2Tick);
+    const int64_t length = TickFrame(kBar3Tick) - bar2;
+    int64_t wrong = 0, lastWrong = -1;
+    std::string first;
+    for (int64_t j = 0; j < want; ++j) {
+      const int64_t run = from + j % span;
+      const int64_t expected = run >= bar2 && run < bar2 + length ? run - bar2 : -1;
+      const double got = CapturedSample(kTrackC, j, 0);
+      if (MaterialFrame(got) != expected || CapturedSample(kTrackC, j, 1) != got) {
+        lastWrong = j;
+        if (wrong++ == 0) {
+          first = "capture frame " + std::to_string(j) + " (pass " + std::to_string(j / span + 1) + ", run frame " +
+                  std::to_string(run) + ") plays material frame " + std::to_string(MaterialFrame(got)) +
+                  ", wanted " + std::to_string(expected);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << first << "; the last wrong one is capture frame " << lastWrong;
+    StopPlaying();
+    gEngineEvents.store(0);
+  }
+}
+
+// Played backwards, the subsection's track meets the subsection's end
+// first: from bar 4, silence down to bar 3, then the material from its
+// last frame down to its first at bar 2, then silence although the track's
+// material goes on past the subsection's end; started inside the
+// subsection it plays from its own material frame there, and started
+// before it, nothing.
+TEST_F(EngineSubsection, PlayedBackwardsItSoundsOnlyWhileTheSubsectionRuns) {
+  const int64_t bar2 = TickFrame(kBar2Tick);
+  const int64_t bar3 = TickFrame(kBar3Tick);
+  for (const int32_t startTick : {4609, 2305, 769}) {
+    SCOPED_TRACE(startTick);
+    const int64_t from = TickFrame(startTick);
+    const int64_t frames = from + 8 * kBlock;
+    InstallCapture(kBlock, 32, false);
+    const PositionRecord start{startTick, 0, 0.0f}, end{1, 0, 0.0f};
+    ASSERT_EQ(StartAudioEngine(&start, &end, 0, nullptr, kEngineModeBackward), noErr);
+    ASSERT_EQ(StartActiveDrivers(), noErr);
+    for (int64_t b = 0; b < frames / kBlock + 64 && gCaptureDevice.capturedFrames.load() < frames; ++b)
+      StepCaptureBlocks(1);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), frames);
+    EXPECT_EQ(gEngineError.load(), 0);
+    int64_t wrong = 0, sounding = 0;
+    std::string first;
+    for (int64_t k = 0; k < frames; ++k) {
+      const int64_t run = from - 1 - k;
+      const int64_t expected = run >= bar2 && run < bar3 ? run - bar2 : -1;
+      const double got = CapturedSample(kTrackC, k, 0);
+      sounding += got != 0.0 ? 1 : 0;
+      if (MaterialFrame(got) != expected || CapturedSample(kTrackC, k, 1) != got) {
+        if (wrong++ == 0) {
+          first = "capture frame " + std::to_string(k) + " (run frame " + std::to_string(run) +
+                  ") plays material frame " + std::to_string(MaterialFrame(got)) + ", wanted " +
+                  std::to_string(expected);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << first;
+    EXPECT_EQ(sounding, std::clamp<int64_t>(from - bar2, 0, bar3 - bar2));
+    StopAudioEngine(kStopRelease, false);
+  }
+}
+
+// A jump while the song plays backwards: once the relocation has settled,
+// every frame is the subsection's material of its exact run frame (read
+// downwards), never past the subsection's end; a jump back above the
+// subsection plays silence down to its end and then its material from its
+// last frame, at the subsection's own frame.
+TEST_F(EngineSubsection, BackwardJumpsLandOnTheSubsectionsMaterial) {
+  struct Case {
+    const char* name;
+    int32_t startTick;
+    int64_t jump;  // run frames, upwards
+  };
+  const int64_t bar2 = TickFrame(kBar2Tick);
+  const int64_t length = TickFrame(kBar3Tick) - bar2;
+  for (const Case& c : {Case{"down into", 4609, -120000}, Case{"down past", 2305, -80000},
+                        Case{"back above", 2305, 120000}}) {
+    SCOPED_TRACE(c.name);
+    InstallCapture(kBlock, 32, false);
+    const PositionRecord start{c.startTick, 0, 0.0f}, songStart{1, 0, 0.0f};
+    ASSERT_EQ(StartAudioEngine(&start, &songStart, 0, nullptr, kEngineModeBackward), noErr);
+    ASSERT_EQ(StartActiveDrivers(), noErr);
+    StepCaptureBlocks(40);
+    AudioChannelNode* node = SubsectionNode();
+    ASSERT_NE(node, nullptr);
+    const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
+    gPositionOffset64.fetch_add(c.jump);
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+      RequestTrackNodeRestart();
+      done.store(true);
+    });
+    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
+    for (int32_t b = 0; b < 2 * node->subBlocksPerBuffer + 8 && gRestartPending.load() != kRestartNone; ++b)
+      StepCaptureBlocks(1);
+    ui.join();
+    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
+    const int64_t settled = gCaptureDevice.capturedFrames.load() + 2 * halfFrames;
+    const int64_t end = settled + 100000;
+    while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
+    // Capture frame f plays run frame top - f after the jump.
+    const int64_t top = TickFrame(c.startTick) + c.jump - 1;
+    int64_t sounding = 0, firstSounding = -1;
+    for (int64_t f = settled; f < end; ++f) {
+      const int64_t m = MaterialFrame(CapturedSample(kTrackC, f, 0));
+      if (m < 0) continue;
+      ++sounding;
+      if (firstSounding < 0) firstSounding = f;
+      ASSERT_LT(m, length) << "frame " << f << " plays past the subsection's end";
+      ASSERT_EQ(m, top - f - bar2) << "frame " << f;
+    }
+    if (c.jump == -120000) {
+      EXPECT_GT(sounding, 0) << "the jump into the subsection plays its material";
+    } else if (c.jump < 0) {
+      EXPECT_EQ(sounding, 0) << "a jump below the subsection leaves it silent";
+    } else {
+      ASSERT_GT(firstSounding, settled) << "the silence above the subsection comes first";
+      EXPECT_EQ(MaterialFrame(CapturedSample(kTrackC, firstSounding, 0)), length - 1)
+          << "the material starts at its last frame";
+      EXPECT_EQ(top - firstSounding, bar2 + length - 1) << "the material starts at the subsection's end";
+    }
+    StopAudioEngine(kStopRelease, false);
   }
 }
 
