@@ -213,6 +213,12 @@ struct AudioChannelNode {
   // The player of a node that streams a decoded file (a movie or the
   // jukebox): null for a plain track.
   NodePlayState* playState;
+
+  // An input node's record side: its two record buffers (engine buffers),
+  // the frames each holds, and the frames recorded into them this run.
+  void* recordBuffers[2];
+  int32_t recordBufferFrames;
+  int64_t recordedFrames;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

@@ -1,7 +1,15 @@
 // The engine's side of recording audio inputs: arming the inputs with their
-// record ranges when a run starts, tying an input node to the track it
-// monitors, and the record side of such a node.
+// record ranges when a run starts, committing each captured block into the
+// input's record buffers and handing full buffers to the disk worker, the
+// float capture into 16-bit big-endian samples, the channels an input
+// takes, tying an input node to the track it monitors, and the record side
+// of such a node.
+// The capture and the commit run on the driver's thread: they allocate
+// nothing and wait on nothing; everything else runs on the user-interface
+// thread before the drivers start.
 #pragma once
+#include <cstdint>
+
 #include "model/position_record.h"
 #include "platform/types.h"
 
@@ -10,14 +18,43 @@ struct AudioDriverOps;
 struct AudioInputRecord;
 struct Track;
 
-// Arms every input of gAudioInputs from the start record; the first status
-// of opening their record files.
+// Bit of gRecordOptions: in loop recording input k takes the k-th pass.
+constexpr uint8_t kRecordInputPerPass = 0x01;
+// The record buffer of a recording node holds this many seconds at its rate.
+constexpr int32_t kRecordNodeSeconds = 2;
+
+// Arms every input of gAudioInputs: opens the record files still missing,
+// clears the record ranges and, with a start record, sets each input's
+// range, position and block offsets for the run. The first status of
+// opening the record files, returned after every input was armed.
 OSErr ArmAudioInputs(const PositionRecord* start);
+// The driver wrote `bytes` (`frames` frames) of captured samples at the
+// input's write pointer: the peaks are kept, and while the input records
+// inside its range the bytes are committed; a full buffer goes to the disk
+// worker. A failed earlier write or a buffer the worker still holds stops
+// the transport with the error (first error wins).
+void CommitCapturedInput(AudioInputRecord* input, int32_t bytes, int32_t frames, int32_t peakLeft,
+                         int32_t peakRight);
+// The float samples (left, and right for a stereo input) as big-endian
+// 16-bit samples at the write pointer, then committed. Values are clamped:
+// +1.0 and above give 32767, -1.0 and below -32768, a NaN 0.
+void CaptureFloatAs16(AudioInputRecord* input, const float* left, const float* right, int32_t frames);
+// The input's channel count and device channels from a channel pair and a
+// mode (0 left, 1 right, 2 and up stereo); a negative pair takes the
+// defaults.
+void SetInputRecordChannels(AudioInputRecord* input, int32_t pair, int32_t mode, int32_t defaultLeft,
+                            int32_t defaultRight);
+// Links the input to the node (null input: detaches the node's input) and
+// points the node at the track's output. The track is the current one.
+void AttachInputRecord(Track* track, AudioChannelNode* node, AudioInputRecord* input);
+// A recording node's format and record buffer length from its driver.
+void PrepareRecordNode(AudioChannelNode* node, AudioDriverOps* driver);
+// The node's two record buffers, `bytes` each; -108 when memory runs short.
+OSErr AllocRecordNodeBuffers(AudioChannelNode* node, int32_t bytes);
 // The head input's format prepared again and given to the current track
 // when that track holds no audio yet.
-void ResetHeadInputFormat();
-// Links the input to the node (null input: detaches the node's input) and
-// points the node at the track's output.
-void AttachInputRecord(Track* track, AudioChannelNode* node, AudioInputRecord* input);
-// A recording node's format and record buffer from its driver.
-void PrepareRecordNode(AudioChannelNode* node, AudioDriverOps* driver);
+OSErr ResetHeadInputFormat();
+// Readies a track's audio data to take a recording: the head input's format
+// when it has no region table yet, and an empty automation list when it has
+// none. The first failure.
+OSErr PrepareTrackAudioForRecording(Handle trackData);

@@ -26,7 +26,12 @@
 #include "platform/memory.h"
 #include "ui/preference_settings.h"
 
-AudioInputRecord gAudioInputs = {};
+// No record file is open until one is made: 0 would be a file descriptor.
+AudioInputRecord gAudioInputs = [] {
+  AudioInputRecord head{};
+  head.recordFile = kNoNativeFile;
+  return head;
+}();
 
 namespace {
 
@@ -172,8 +177,8 @@ OSErr PrepareRecordChannelBuffers(AudioInputRecord* input, int32_t bufferCount, 
   }
   if (file != kNoNativeFile) {
     for (int32_t i = 0; i < input->bufferCount; ++i) {
-      input->writeEntries[i].mode = kWriteEntryToFile;
-      input->writeEntries[i].file = file;
+      input->writeEntries[i].request.positionMode = kWriteEntryToFile;
+      input->writeEntries[i].request.file = file;
     }
   }
   if (input->currentBuffer >= input->bufferCount) input->currentBuffer = 0;
@@ -183,7 +188,7 @@ OSErr PrepareRecordChannelBuffers(AudioInputRecord* input, int32_t bufferCount, 
 }
 
 void FreeRecordBuffers(AudioInputRecord* input, bool all) {
-  input->recordingPair[0] = input->recordingPair[1] = 0;
+  input->recordingEnd = 0;
   for (int32_t i = all ? 0 : 1; i < kMaxRecordBuffers; ++i) {
     if (input->buffers[i] != nullptr) TbPointerDispose(input->buffers[i]);
     input->buffers[i] = nullptr;
@@ -194,6 +199,7 @@ void FreeRecordBuffers(AudioInputRecord* input, bool all) {
 
 OSErr OpenRecordFile(AudioInputRecord* input) {
   input->request = {};
+  for (RecordWriteEntry& entry : input->writeEntries) entry.request = {};
   if (input->deviceType != kInputDeviceSpecial) {
     OSErr status = PrepareInputFormat(input);
     if (status == noErr) SetRecordFormat(input);
@@ -249,8 +255,7 @@ OSErr OpenAllRecordFiles() {
   }
   if (status == noErr && (gTransportSettings & kTransportSettingRecordingAtOnce) != 0) {
     for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next) {
-      input->recordingPair[0] = -1;
-      input->recordingPair[1] = 0x7FFFFFFF;
+      input->recordingEnd = INT64_MAX;
     }
   }
   if (status != noErr) ReportError(status);

@@ -56,6 +56,19 @@ OSErr CompleteRecordFile(AudioInputRecord* input) {
   return status;
 }
 
+bool WriteEntryPending(const AudioInputRecord* input) {
+  for (int32_t i = 0; i < input->bufferCount; ++i)
+    if (RequestState(&input->writeEntries[i].request) == kRequestTaken) return true;
+  return false;
+}
+
+OSErr FailedWriteEntryStatus(const AudioInputRecord* input) {
+  for (int32_t i = 0; i < input->bufferCount; ++i)
+    if (const OSErr status = RequestState(&input->writeEntries[i].request); status != noErr && status != kRequestTaken)
+      return status;
+  return noErr;
+}
+
 int64_t StartFrame(const PositionRecord& start, float rate) {
   return start.rate > 0 ? start.sample : ClocksToMs(start.tick, gCurrentSection, double(rate));
 }
@@ -115,11 +128,11 @@ OSErr PlaceRecordedTake(AudioInputRecord* input, int64_t offset, const PositionR
 OSErr FinishRecordChannel(AudioInputRecord* input) {
   if (input->buffers[0] == nullptr) return noErr;
   const OSErr engineError = gEngineError.load();
-  if (input->recordingPair[0] != 0 || input->recordingPair[1] != 0) {
-    input->recordingPair[0] = int32_t(input->inputPosition);
-    input->recordingPair[1] = int32_t(input->inputPosition >> 32);
-  }
-  while (gDiskWorkerHooks.DiskRingBusy()) gUserFeedback.AnimateBusyCursor();
+  if (input->recordingEnd != 0) input->recordingEnd = input->inputPosition;
+  while (gDiskWorkerHooks.DiskRingBusy() || WriteEntryPending(input)) gUserFeedback.AnimateBusyCursor();
+  // A buffer the worker failed to write left a hole: the take is not
+  // complete, and its error is the take's.
+  if (input->request.status == noErr) input->request.status = FailedWriteEntryStatus(input);
   OSErr status = WriteRecordBlock(input);
   if (status == noErr && input->bytesWritten == 0) status = kErrUserCanceled;
   if (status == noErr) status = CompleteRecordFile(input);

@@ -37,6 +37,7 @@ constexpr OSErr kErrUnreadableSamples = -206;  // samples stored in a format the
 constexpr OSErr kErrSpillCut = -207;  // a rate converter's output filled its spill before the input was used up
 constexpr OSErr kErrAudioDataSize = -208;
 constexpr OSErr kErrRateInputShort = -210;  // a rate converter's input ran out before its half was full
+constexpr OSErr kErrRecordOverrun = -224;    // the disk did not write a record buffer before it was full again
 constexpr OSErr kErrRecordInputBits = -225;  // an audio input of fewer than 8 bits per sample
 constexpr OSErr kErrRecordBufferExists = -209;  // the input already has a record buffer  // a stored audio record of the wrong size
 constexpr OSErr kErrNoFrameSize = -909;  // audio data without a frame size, rate or channel count
