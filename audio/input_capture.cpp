@@ -143,9 +143,6 @@ OSErr ArmAudioInputs(const PositionRecord* start) {
   for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next, ++k) {
     AudioDriverOps* driver = FindOutputDriver(input->deviceType);
     if (input->recordFile == kNoNativeFile && openStatus == noErr && TakesRecording(input)) {
-      // The record buffers are whole device buffers of the input's driver.
-      if (driver != nullptr && input->deviceBufferBytes == 0)
-        input->deviceBufferBytes = driver->GetBlockFrames() * std::max<int32_t>(1, input->channels) * BytesPerSample(input);
       SetCurrentTrackIndex(input->trackKey);
       openStatus = OpenRecordFile(input);
     }

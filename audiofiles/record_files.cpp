@@ -15,6 +15,7 @@
 #include "docs/file_stream.h"
 #include "midi/clock/transport_state.h"
 #include "midi/ports/midi_settings.h"
+#include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/region_table.h"
@@ -110,6 +111,12 @@ OSErr PrepareInputFormat(AudioInputRecord* input) {
 
 void SetRecordFormat(AudioInputRecord* input) {
   input->code = input->bits <= 16 ? kSampleNone : input->bits <= 24 ? kSampleIn24 : kSampleFl32;
+  if (input->deviceType == kInputDeviceSpecial) return;
+  AudioDriverOps* driver = FindOutputDriver(input->deviceType);
+  if (driver == nullptr) driver = FindOutputDriver(gDefaultDeviceType);
+  if (driver == nullptr) return;
+  const int32_t bytesPerSample = (input->bits + 7) / 8;
+  input->deviceBufferBytes = gAudioEngine.AudioDriverBlockFrames(driver) * input->channels * bytesPerSample;
 }
 
 OSErr AdoptInputFormatForTrack(const AudioInputRecord* input) {
