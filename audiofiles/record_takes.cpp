@@ -29,7 +29,7 @@ namespace {
 // The take could not be placed: the user learns why and where it is kept.
 void ReportKeptTake(OSErr status, const FileSpec* spec) {
   std::string text = "The recording is kept in \"" + SpecPath(spec) + "\".";
-  if (status == kMsgNotSupported) text = "This operation is not supported. " + text;
+  if (status == kErrUnimplemented) text = "This operation is not supported. " + text;
   // Cut at 255 bytes without splitting a character of the path.
   Str255 message;
   TbStringCopyCToPascal(text.c_str(), message);

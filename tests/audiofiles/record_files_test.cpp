@@ -245,14 +245,14 @@ TEST_F(RecordFiles, ATrackWithAudioKeepsItAndTheTakeIsKept) {
   ASSERT_EQ(OpenRecordFile(input), noErr);
   const std::string ramp = Ramp(1000, 1, 16, false, false);
   Capture(input, ramp);
-  EXPECT_EQ(FinishRecordChannel(input), kMsgNotSupported);
+  EXPECT_EQ(FinishRecordChannel(input), kErrUnimplemented);
 
   const std::vector<AudioRegion> after = Regions(gCurrentTrack);
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(std::memcmp(after.data(), before.data(), after.size() * sizeof(AudioRegion)), 0);
   const std::string path = folder_ + "/Vocal.AIF";
   EXPECT_EQ(ReadFileBytes(path).substr(kAiffHeaderBytes), ramp);
-  EXPECT_EQ(LastKeptReport().status, kMsgNotSupported);
+  EXPECT_EQ(LastKeptReport().status, kErrUnimplemented);
   const std::string text(reinterpret_cast<const char*>(LastKeptReport().text + 1), LastKeptReport().text[0]);
   EXPECT_NE(text.find(path), std::string::npos) << text;
   // A take of another format is refused as a mismatch, and kept too.
