@@ -23,6 +23,7 @@
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
 #include "platform/text.h"
+#include "platform/time.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ OSErr CompleteRecordFile(AudioInputRecord* input) {
   CloseRecordFile(input);
   return status;
 }
+
+// How long the end of a take waits for the disk worker's last writes.
+constexpr uint32_t kWriterWaitTicks = 30 * 60;
 
 bool WriteEntryPending(const AudioInputRecord* input) {
   for (int32_t i = 0; i < input->bufferCount; ++i)
@@ -129,10 +133,17 @@ OSErr FinishRecordChannel(AudioInputRecord* input) {
   if (input->buffers[0] == nullptr) return noErr;
   const OSErr engineError = gEngineError.load();
   if (input->recordingEnd != 0) input->recordingEnd = input->inputPosition;
-  while (gDiskWorkerHooks.DiskRingBusy() || WriteEntryPending(input)) gUserFeedback.AnimateBusyCursor();
+  // The worker gets its time to write what it holds; a worker that never
+  // finishes leaves the take incomplete, as a disk that did not keep up.
+  const uint32_t waitStart = TbTicks();
+  bool pending = true;
+  while ((pending = gDiskWorkerHooks.DiskRingBusy() || WriteEntryPending(input)) &&
+         TbTicks() - waitStart < kWriterWaitTicks) {
+    gUserFeedback.AnimateBusyCursor();
+  }
   // A buffer the worker failed to write left a hole: the take is not
   // complete, and its error is the take's.
-  if (input->request.status == noErr) input->request.status = FailedWriteEntryStatus(input);
+  if (input->request.status == noErr) input->request.status = pending ? kErrRecordOverrun : FailedWriteEntryStatus(input);
   OSErr status = WriteRecordBlock(input);
   if (status == noErr && input->bytesWritten == 0) status = kErrUserCanceled;
   if (status == noErr) status = CompleteRecordFile(input);

@@ -7,6 +7,7 @@
 #include "audio/input_capture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -35,7 +36,7 @@
 #include "model/section_flags.h"
 #include "model/tempo_samples.h"
 #include "platform/memory.h"
-#include "tests/model/track_song_fixture.h"
+#include "tests/audiofiles/record_song.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait_until.h"
 #include "ui/preference_settings.h"
@@ -61,58 +62,27 @@ std::string BE16(const std::vector<int16_t>& samples) {
   return out;
 }
 
-class InputCapture : public TrackSong {
+class InputCapture : public RecordSong {
  protected:
   void SetUp() override {
-    folder_ = MakeTestFolder("input-capture");
-    MakeSong(2);
-    ClearKeptFeedback();
+    SetUpRecordSong("input-capture", 2, kBlockFrames * 2 * 4);  // four mono 16-bit blocks a buffer
+    NameTrack(0, "Vocal");
+    NameTrack(1, "Guitar");
+    SetCurrentTrackIndex(0);
     TakeEngineError();
     gTransportRequest.store(0);
     gTransportSettings = 0;
     gRecordOptions = 0;
     gPreRollHold.store(0);
-    gSaveSpec = SpecOfPath(folder_ + "/Song.bysq");
-    gMediaFolderSpec = SpecOfPath(folder_);
-    gNoteNameOptions = kNoteNameAiffDefault;
-    gPunchInLocator = PositionRecord{1, 0, 0};
-    gPunchOutLocator = PositionRecord{0x3FFFFF, 0, 0};
-    gRecordPreallocMegabytes = 1;
-    gRecordBufferBytes = kBlockFrames * 2 * 4;  // four mono 16-bit blocks a buffer
-    gRecordBufferCount = 2;
-    NameTrack(0, "Vocal");
-    NameTrack(1, "Guitar");
-    SetCurrentTrackIndex(0);
-  }
-
-  static void NameTrack(int32_t index, const std::string& name) {
-    Track* track = GetTrackByIndex(index);
-    std::memset(track->name, ' ', kTrackNameLength);
-    std::memcpy(track->name, name.data(), name.size());
   }
 
   void TearDown() override {
     StopWorkerThread(&gDiskWorker);
-    for (AudioInputRecord* input = &gAudioInputs; input != nullptr;) {
-      AudioInputRecord* next = input->next;
-      ReleaseInputRecord(input);
-      if (input != &gAudioInputs) TbPointerDispose(input);
-      input = next;
-    }
-    gAudioInputs = {};
-    gAudioInputs.recordFile = kNoNativeFile;
-    ClearAudioFileTable();
-    TrackSong::TearDown();
+    RecordSong::TearDown();
     TakeEngineError();
     gTransportRequest.store(0);
     gTransportSettings = 0;
     gRecordOptions = 0;
-    gNoteNameOptions = savedOptions_;
-    gRecordPreallocMegabytes = savedPrealloc_;
-    gRecordBufferBytes = savedBufferBytes_;
-    gRecordBufferCount = savedBufferCount_;
-    gSaveSpec = FileSpec{};
-    gMediaFolderSpec = FileSpec{};
   }
 
   // A special input (no driver) in the given format for the track, its
@@ -140,11 +110,6 @@ class InputCapture : public TrackSong {
   static uint8_t* BufferStart(const AudioInputRecord* input) { return input->buffers[input->currentBuffer]; }
   static int64_t Filled(const AudioInputRecord* input) { return input->writePointer - BufferStart(input); }
 
-  std::string folder_;
-  uint8_t savedOptions_ = gNoteNameOptions;
-  int32_t savedPrealloc_ = gRecordPreallocMegabytes;
-  int32_t savedBufferBytes_ = gRecordBufferBytes;
-  int32_t savedBufferCount_ = gRecordBufferCount;
 };
 
 TEST_F(InputCapture, FloatsBecomeBigEndian16BitSamplesClampedAtFullScale) {
@@ -265,13 +230,7 @@ TEST_F(InputCapture, FullBuffersReachTheRecordFileThroughTheDiskWorker) {
   const std::string onDisk = ReadFileBytes(path);
   ASSERT_GE(onDisk.size(), size_t(header + input->bytesWritten));
   const std::string want = BE16(expected);
-  for (size_t i = 0; i < size_t(input->bytesWritten); ++i) {
-    if (onDisk[size_t(header) + i] != want[i]) {
-      ADD_FAILURE() << "first difference at byte " << i << " of " << input->bytesWritten << " header " << header << " size " << onDisk.size()
-      << " got " << int(uint8_t(onDisk[size_t(header) + i])) << " " << int(uint8_t(onDisk[size_t(header) + i+1])) << " want " << int(uint8_t(want[i])) << " " << int(uint8_t(want[i+1]));
-      break;
-    }
-  }
+  EXPECT_TRUE(onDisk.substr(size_t(header), size_t(input->bytesWritten)) == want.substr(0, size_t(input->bytesWritten)));
 
   ASSERT_EQ(FinishRecordChannel(input), noErr);
   const std::string take = ReadFileBytes(path);
@@ -322,6 +281,10 @@ TEST_F(InputCapture, AFailedWriteBecomesTheEngineErrorFirstErrorWins) {
     EXPECT_EQ(input->writePointer, before) << "nothing more is written into the failed buffer";
     EXPECT_EQ(gEngineError.load(), c.earlier != 0 ? c.earlier : failed);
     EXPECT_TRUE(TransportRequestHas(kTransportStop));
+    // The take has a hole where the buffer was lost: its end says so.
+    const std::string path = SpecPath(&input->fileSpec);
+    EXPECT_EQ(FinishRecordChannel(input), failed);
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "an incomplete take is not placed";
     ReleaseInputRecord(input);
   }
 }
