@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
@@ -134,6 +135,42 @@ void StoreBE16(uint8_t* at, int16_t value) {
   at[1] = uint8_t(value);
 }
 
+int32_t FloatTo24(float value) {
+  if (value >= 1.0f) return 8388607;
+  if (value <= -1.0f) return -8388608;
+  if (std::isnan(value)) return 0;
+  return int32_t(value * 8388608.0f);
+}
+
+// Writes the samples at the write pointer, interleaved for a stereo input,
+// through `store` (which answers the sample's peak on the 16-bit scale),
+// and commits them. A block that would pass the end of the current buffer
+// is cut there: the part that fits is committed first (which moves on to
+// the next buffer when this one is full), then the rest.
+template <int32_t kSampleBytes, class Store>
+void CaptureFloats(AudioInputRecord* input, const float* left, const float* right, int32_t frames, Store store) {
+  const bool stereo = input->channels == 2 && right != nullptr;
+  const int32_t frameBytes = stereo ? 2 * kSampleBytes : kSampleBytes;
+  int32_t done = 0;
+  do {
+    int32_t chunk = frames - done;
+    uint8_t* out = input->writePointer;
+    if (out != nullptr) {
+      const uint8_t* end = input->buffers[input->currentBuffer] + input->recordBufferSize;
+      chunk = std::min<int32_t>(chunk, int32_t((end - out) / frameBytes));
+    }
+    int32_t peakLeft = 0, peakRight = 0;
+    for (int32_t i = done; i < done + chunk; ++i) {
+      peakLeft = std::max(peakLeft, store(left[i], out));
+      if (stereo) peakRight = std::max(peakRight, store(right[i], out != nullptr ? out + kSampleBytes : nullptr));
+      if (out != nullptr) out += frameBytes;
+    }
+    CommitCapturedInput(input, chunk * frameBytes, chunk, peakLeft, peakRight);
+    if (chunk <= 0) break;
+    done += chunk;
+  } while (done < frames);
+}
+
 }  // namespace
 
 OSErr ArmAudioInputs(const PositionRecord* start) {
@@ -197,32 +234,35 @@ void CommitCapturedInput(AudioInputRecord* input, int32_t bytes, int32_t frames,
 }
 
 void CaptureFloatAs16(AudioInputRecord* input, const float* left, const float* right, int32_t frames) {
-  const bool stereo = input->channels == 2 && right != nullptr;
-  const int32_t frameBytes = stereo ? 4 : 2;
-  int32_t done = 0;
-  do {
-    int32_t chunk = frames - done;
-    uint8_t* out = input->writePointer;
+  CaptureFloats<2>(input, left, right, frames, [](float value, uint8_t* out) {
+    const int16_t sample = FloatTo16(value);
+    if (out != nullptr) StoreBE16(out, sample);
+    return int32_t(sample);
+  });
+}
+
+void CaptureFloatAs24(AudioInputRecord* input, const float* left, const float* right, int32_t frames) {
+  CaptureFloats<3>(input, left, right, frames, [](float value, uint8_t* out) {
+    const int32_t sample = FloatTo24(value);
     if (out != nullptr) {
-      const uint8_t* end = input->buffers[input->currentBuffer] + input->recordBufferSize;
-      chunk = std::min<int32_t>(chunk, int32_t((end - out) / frameBytes));
+      out[0] = uint8_t(uint32_t(sample) >> 16);
+      out[1] = uint8_t(uint32_t(sample) >> 8);
+      out[2] = uint8_t(sample);
     }
-    int32_t peakLeft = 0, peakRight = 0;
-    for (int32_t i = done; i < done + chunk; ++i) {
-      const int16_t l = FloatTo16(left[i]);
-      peakLeft = std::max<int32_t>(peakLeft, l);
-      if (out != nullptr) StoreBE16(out, l);
-      if (stereo) {
-        const int16_t r = FloatTo16(right[i]);
-        peakRight = std::max<int32_t>(peakRight, r);
-        if (out != nullptr) StoreBE16(out + 2, r);
-      }
-      if (out != nullptr) out += frameBytes;
+    return sample >> 8;
+  });
+}
+
+void CaptureFloatAsFloat(AudioInputRecord* input, const float* left, const float* right, int32_t frames) {
+  CaptureFloats<4>(input, left, right, frames, [](float value, uint8_t* out) {
+    if (std::isnan(value)) value = 0.0f;
+    if (out != nullptr) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &value, sizeof bits);
+      for (int32_t i = 0; i < 4; ++i) out[i] = uint8_t(bits >> (24 - 8 * i));
     }
-    CommitCapturedInput(input, chunk * frameBytes, chunk, peakLeft, peakRight);
-    if (chunk <= 0) break;
-    done += chunk;
-  } while (done < frames);
+    return int32_t(FloatTo16(value));
+  });
 }
 
 void SetInputRecordChannels(AudioInputRecord* input, int32_t pair, int32_t mode, int32_t defaultLeft,

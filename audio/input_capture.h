@@ -1,7 +1,8 @@
 // The engine's side of recording audio inputs: arming the inputs with their
 // record ranges when a run starts, committing each captured block into the
 // input's record buffers and handing full buffers to the disk worker, the
-// float capture into 16-bit big-endian samples, the channels an input
+// capture of a device's float samples into the record formats (16- and
+// 24-bit big-endian integers, big-endian floats), the channels an input
 // takes, tying an input node to the track it monitors, and the record side
 // of such a node.
 // The capture and the commit run on the driver's thread: they allocate
@@ -35,10 +36,17 @@ OSErr ArmAudioInputs(const PositionRecord* start);
 // the transport with the error (first error wins).
 void CommitCapturedInput(AudioInputRecord* input, int32_t bytes, int32_t frames, int32_t peakLeft,
                          int32_t peakRight);
-// The float samples (left, and right for a stereo input) as big-endian
-// 16-bit samples at the write pointer, then committed. Values are clamped:
-// +1.0 and above give 32767, -1.0 and below -32768, a NaN 0.
+// The float samples of a device (left, and right for a stereo input) at
+// the write pointer in the record's big-endian format, then committed, with
+// the peaks on the 16-bit scale. A NaN is stored as 0.
+// 16 bits: times 32768, truncated; +1.0 and above give 32767, -1.0 and
+// below -32768.
 void CaptureFloatAs16(AudioInputRecord* input, const float* left, const float* right, int32_t frames);
+// 24 bits, high byte first: times 8388608, truncated; +1.0 and above give
+// 8388607, -1.0 and below -8388608.
+void CaptureFloatAs24(AudioInputRecord* input, const float* left, const float* right, int32_t frames);
+// 32-bit floats ('fl32'), unchanged.
+void CaptureFloatAsFloat(AudioInputRecord* input, const float* left, const float* right, int32_t frames);
 // The input's channel count and device channels from a channel pair and a
 // mode (0 left, 1 right, 2 and up stereo); a negative pair takes the
 // defaults.

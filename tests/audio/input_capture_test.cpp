@@ -87,20 +87,20 @@ class InputCapture : public RecordSong {
 
   // A special input (no driver) in the given format for the track, its
   // record file open and its buffers ready, recording from frame 0 on.
-  static void MakeInput(AudioInputRecord* input, int16_t channels, int32_t track) {
+  static void MakeInput(AudioInputRecord* input, int16_t channels, int32_t track, int16_t bits = 16) {
     input->recordFile = kNoNativeFile;
     input->deviceType = kInputDeviceSpecial;
     input->channels = channels;
-    input->bits = 16;
+    input->bits = bits;
     input->sampleRate = kRate;
     input->trackKey = track;
-    input->deviceBufferBytes = kBlockFrames * channels * 2;
+    input->deviceBufferBytes = kBlockFrames * channels * (bits / 8);
     SetRecordFormat(input);
   }
-  static AudioInputRecord* OpenHead(int16_t channels) {
+  static AudioInputRecord* OpenHead(int16_t channels, int16_t bits = 16) {
     AudioInputRecord* input = &gAudioInputs;
     *input = {};
-    MakeInput(input, channels, 0);
+    MakeInput(input, channels, 0, bits);
     SetCurrentTrackIndex(0);
     EXPECT_EQ(OpenRecordFile(input), noErr);
     input->recordingStart = 0;
@@ -112,33 +112,64 @@ class InputCapture : public RecordSong {
 
 };
 
-TEST_F(InputCapture, FloatsBecomeBigEndian16BitSamplesClampedAtFullScale) {
+// The record formats' rules, computed here: integers times 2^(bits - 1),
+// truncated and held inside their range; floats as they are; big-endian.
+std::string ExpectedBytes(float v, int16_t bits) {
+  if (std::isnan(v)) v = 0.0f;
+  std::string out;
+  if (bits == 32) {
+    uint32_t word = 0;
+    std::memcpy(&word, &v, sizeof word);
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(uint8_t(word >> shift)));
+    return out;
+  }
+  const double full = std::ldexp(1.0, bits - 1);
+  const int32_t sample = int32_t(std::fmax(-full, std::fmin(full - 1, std::trunc(double(v) * full))));
+  for (int shift = bits - 8; shift >= 0; shift -= 8) out.push_back(char(uint8_t(uint32_t(sample) >> shift)));
+  return out;
+}
+
+TEST_F(InputCapture, FloatsBecomeBigEndianSamplesOfTheRecordsDepthClampedAtFullScale) {
   const std::vector<float> left = {0.5f, 1.0f, 1.5f, -1.0f, -2.0f, -0.5f, 0.999f, std::nanf(""), 3.0e-5f, -3.0e-5f};
-  std::vector<float> right(left.rbegin(), left.rend());
-  for (const int16_t channels : {1, 2}) {
-    SCOPED_TRACE(channels);
-    AudioInputRecord* input = OpenHead(channels);
-    input->active = 1;
-    const int32_t frames = int32_t(left.size());
-    CaptureFloatAs16(input, left.data(), right.data(), frames);
-    std::vector<int16_t> expected;
-    int16_t peakLeft = 0, peakRight = 0;
-    for (int32_t i = 0; i < frames; ++i) {
-      expected.push_back(Expected16(left[i]));
-      peakLeft = std::max(peakLeft, Expected16(left[i]));
-      if (channels == 2) {
-        expected.push_back(Expected16(right[i]));
-        peakRight = std::max(peakRight, Expected16(right[i]));
+  const std::vector<float> right(left.rbegin(), left.rend());
+  using Capture = void (*)(AudioInputRecord*, const float*, const float*, int32_t);
+  struct Case {
+    int16_t bits;
+    Capture capture;
+    const char* half;  // 0.5
+    const char* full;  // 1.0
+  };
+  const Case cases[] = {
+      {16, CaptureFloatAs16, "\x40\x00", "\x7F\xFF"},
+      {24, CaptureFloatAs24, "\x40\x00\x00", "\x7F\xFF\xFF"},
+      {32, CaptureFloatAsFloat, "\x3F\x00\x00\x00", "\x3F\x80\x00\x00"},
+  };
+  for (const Case& c : cases) {
+    for (const int16_t channels : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << c.bits << " bits, " << channels << " channels");
+      AudioInputRecord* input = OpenHead(channels, c.bits);
+      input->active = 1;
+      const int32_t frames = int32_t(left.size());
+      c.capture(input, left.data(), right.data(), frames);
+      std::string expected;
+      int16_t peakLeft = 0, peakRight = 0;
+      for (int32_t i = 0; i < frames; ++i) {
+        expected += ExpectedBytes(left[i], c.bits);
+        peakLeft = std::max(peakLeft, Expected16(left[i]));
+        if (channels == 2) {
+          expected += ExpectedBytes(right[i], c.bits);
+          peakRight = std::max(peakRight, Expected16(right[i]));
+        }
       }
+      const std::string got(reinterpret_cast<const char*>(BufferStart(input)), size_t(Filled(input)));
+      EXPECT_EQ(got, expected);
+      const size_t sampleBytes = size_t(c.bits / 8);
+      EXPECT_EQ(got.substr(0, sampleBytes), std::string(c.half, sampleBytes)) << "0.5";
+      EXPECT_EQ(ExpectedBytes(1.0f, c.bits), std::string(c.full, sampleBytes)) << "full scale never wraps";
+      EXPECT_EQ(input->peakLeft, peakLeft) << "peaks on the 16-bit scale";
+      EXPECT_EQ(input->peakRight, peakRight);
+      ReleaseInputRecord(input);
     }
-    const std::string got(reinterpret_cast<const char*>(BufferStart(input)), size_t(Filled(input)));
-    EXPECT_EQ(got, BE16(expected));
-    EXPECT_EQ(uint8_t(got[0]), 0x40);
-    EXPECT_EQ(uint8_t(got[1]), 0x00) << "0.5 is 16384";
-    EXPECT_EQ(BE16({Expected16(1.0f)}), "\x7F\xFF") << "full scale is never -32768";
-    EXPECT_EQ(input->peakLeft, peakLeft);
-    EXPECT_EQ(input->peakRight, peakRight);
-    ReleaseInputRecord(input);
   }
 }
 
