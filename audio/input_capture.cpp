@@ -149,7 +149,9 @@ int32_t FloatTo24(float value) {
 // the next buffer when this one is full), then the rest.
 template <int32_t kSampleBytes, class Store>
 void CaptureFloats(AudioInputRecord* input, const float* left, const float* right, int32_t frames, Store store) {
-  const bool stereo = input->channels == 2 && right != nullptr;
+  // A stereo record fed by one channel takes it on both sides.
+  const bool stereo = input->channels == 2;
+  if (right == nullptr) right = left;
   const int32_t frameBytes = stereo ? 2 * kSampleBytes : kSampleBytes;
   int32_t done = 0;
   do {

@@ -19,8 +19,6 @@ struct AudioDriverOps;
 struct AudioInputRecord;
 struct Track;
 
-// Bit of gRecordOptions: in loop recording input k takes the k-th pass.
-constexpr uint8_t kRecordInputPerPass = 0x01;
 // The record buffer of a recording node holds this many seconds at its rate.
 constexpr int32_t kRecordNodeSeconds = 2;
 

@@ -173,6 +173,16 @@ TEST_F(InputCapture, FloatsBecomeBigEndianSamplesOfTheRecordsDepthClampedAtFullS
   }
 }
 
+TEST_F(InputCapture, AStereoRecordFedByOneChannelTakesItOnBothSides) {
+  AudioInputRecord* input = OpenHead(2);
+  input->active = 1;
+  const std::vector<float> mono = {0.5f, -0.25f, 0.125f};
+  CaptureFloatAs16(input, mono.data(), nullptr, int32_t(mono.size()));
+  std::vector<int16_t> expected;
+  for (float v : mono) expected.insert(expected.end(), {Expected16(v), Expected16(v)});
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(BufferStart(input)), size_t(Filled(input))), BE16(expected));
+}
+
 // Which blocks write into the buffer, the input at frames [p, p + 64).
 TEST_F(InputCapture, TheCommitWritesOnlyInsideTheRecordingRangeWhileActive) {
   struct Case {
