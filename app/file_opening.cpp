@@ -91,7 +91,7 @@ OSErr TakeSectionForImport(bool* made) {
     }
     if (IsFreshDefaultSection()) return noErr;
   }
-  return kMsgNotSupported;
+  return kErrUnimplemented;
 }
 
 // A refused file leaves the song as it was: the section made for it goes

@@ -226,6 +226,12 @@ struct AudioChannelNode {
   int32_t subsectionEndTick;
   int64_t subsectionStartFrame;
   int64_t subsectionEndFrame;
+
+  // An input node's record side: its two record buffers (engine buffers),
+  // the frames each holds, and the frames recorded into them this run.
+  void* recordBuffers[2];
+  int32_t recordBufferFrames;
+  int64_t recordedFrames;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

@@ -5,39 +5,16 @@
 #include <atomic>
 #include <cstdint>
 
+#include "audiofiles/disk_worker.h"
 #include "platform/files.h"
 #include "platform/threads.h"
 #include "platform/types.h"
 
-struct AudioChannelNode;
 struct AudioRegion;
 struct WorkerNode;
 
-struct DiskReadRequest {
-  NativeFile file;
-  int16_t state;          // < 1 free, 1 taken, then the read or write status: see below
-  int32_t offsetHigh;     // high 32 bits of the file offset
-  void* buffer;
-  int32_t byteCount;
-  int32_t bytesRead;      // bytes transferred
-  int16_t positionMode;   // SeekFile mode; 33 after every engine start
-  uint32_t offset;        // low 32 bits of the file offset
-  AudioChannelNode* owner;  // whose fill counters the read completes
-};
-
 constexpr int32_t kReadRequestCount = 48;
-constexpr int16_t kRequestTaken = 1;
 constexpr int16_t kPositionFromStartUncached = 33;
-
-// The state passes between threads (the audio thread takes a request, the
-// disk worker leaves its status, the stream code frees it) while the pool's
-// search reads every state: it is only ever read and written through these.
-inline int16_t RequestState(const DiskReadRequest* request) {
-  return __atomic_load_n(&request->state, __ATOMIC_ACQUIRE);
-}
-inline void SetRequestState(DiskReadRequest* request, int16_t state) {
-  __atomic_store_n(&request->state, state, __ATOMIC_RELEASE);
-}
 
 // The pool and its round-robin index, guarded by gAudioEngineCritSec (which
 // exists from start-up on, before any thread could take a request).

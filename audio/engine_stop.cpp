@@ -10,6 +10,7 @@
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
+#include "audio/input_capture.h"
 #include "audio/engine_graph.h"
 #include "audio/disk_streaming.h"
 #include "audio/engine_start.h"
@@ -206,7 +207,8 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool) {
   node->halfHasSignal[0] = node->halfHasSignal[1] = 0;
   ForgetSideChainSource(node);
   ReleaseNodeRack(node);
-  node->inputRecord = nullptr;
+  AttachInputRecord(nullptr, node, nullptr);
+  FreeBufferPair(node->recordBuffers);
   FreeEngineBuffer(node->preFaderCopy);
   node->preFaderCopy = nullptr;
   node->destination = nullptr;

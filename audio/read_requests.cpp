@@ -20,10 +20,6 @@ struct EngineSectionSetUp {
 } gEngineSectionSetUp;
 
 std::atomic<int32_t> gReadRequestsPeak{0};
-
-int64_t RequestOffset(const DiskReadRequest* request) {
-  return int64_t((uint64_t(uint32_t(request->offsetHigh)) << 32) | request->offset);
-}
 }  // namespace
 
 int32_t ReadRequestsInUse() {

@@ -45,6 +45,9 @@ void WireAudioEngine() {
     return slot >= 0 && slot < kAudioDriverCount ? gAudioDrivers[slot] : nullptr;
   };
   gAudioEngine.AudioDriverDeviceType = [](const AudioDriverOps* driver) { return driver->deviceType; };
+  gAudioEngine.AudioDriverBlockFrames = [](const AudioDriverOps* driver) {
+    return driver->GetBlockFrames != nullptr ? driver->GetBlockFrames() : 0;
+  };
   gAudioEngine.AudioDriverEventCallback = [](const AudioDriverOps* driver) { return driver->SendEvents; };
   gAudioEngine.LiveTrackEdit = LiveTrackEdit;
   gAudioEngine.FindMatchingOutput = FindMatchingOutput;

@@ -73,9 +73,10 @@ bool RingEmpty(const WorkerNode* node) {
                                 ring->writeIndex.load(std::memory_order_acquire);
 }
 
-// A write request: position its file, then write its bytes.
+// A write request: position its file, then write its bytes. The offset is
+// the request's whole 64-bit one: a take grows past 2 GB within hours.
 OSErr RunWriteRequest(DiskReadRequest* request) {
-  OSErr status = SeekFile(request->file, request->positionMode, int64_t(int32_t(request->offset)));
+  OSErr status = SeekFile(request->file, request->positionMode, RequestOffset(request));
   if (status == noErr) {
     int32_t count = request->byteCount;
     status = WriteFileBytes(request->file, &count, request->buffer);

@@ -15,6 +15,7 @@
 #include "docs/file_stream.h"
 #include "midi/clock/transport_state.h"
 #include "midi/ports/midi_settings.h"
+#include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/region_table.h"
@@ -26,7 +27,12 @@
 #include "platform/memory.h"
 #include "ui/preference_settings.h"
 
-AudioInputRecord gAudioInputs = {};
+// No record file is open until one is made: 0 would be a file descriptor.
+AudioInputRecord gAudioInputs = [] {
+  AudioInputRecord head{};
+  head.recordFile = kNoNativeFile;
+  return head;
+}();
 
 namespace {
 
@@ -105,6 +111,12 @@ OSErr PrepareInputFormat(AudioInputRecord* input) {
 
 void SetRecordFormat(AudioInputRecord* input) {
   input->code = input->bits <= 16 ? kSampleNone : input->bits <= 24 ? kSampleIn24 : kSampleFl32;
+  if (input->deviceType == kInputDeviceSpecial) return;
+  AudioDriverOps* driver = FindOutputDriver(input->deviceType);
+  if (driver == nullptr) driver = FindOutputDriver(gDefaultDeviceType);
+  if (driver == nullptr) return;
+  const int32_t bytesPerSample = (input->bits + 7) / 8;
+  input->deviceBufferBytes = gAudioEngine.AudioDriverBlockFrames(driver) * input->channels * bytesPerSample;
 }
 
 OSErr AdoptInputFormatForTrack(const AudioInputRecord* input) {
@@ -172,8 +184,8 @@ OSErr PrepareRecordChannelBuffers(AudioInputRecord* input, int32_t bufferCount, 
   }
   if (file != kNoNativeFile) {
     for (int32_t i = 0; i < input->bufferCount; ++i) {
-      input->writeEntries[i].mode = kWriteEntryToFile;
-      input->writeEntries[i].file = file;
+      input->writeEntries[i].request.positionMode = kWriteEntryToFile;
+      input->writeEntries[i].request.file = file;
     }
   }
   if (input->currentBuffer >= input->bufferCount) input->currentBuffer = 0;
@@ -183,7 +195,7 @@ OSErr PrepareRecordChannelBuffers(AudioInputRecord* input, int32_t bufferCount, 
 }
 
 void FreeRecordBuffers(AudioInputRecord* input, bool all) {
-  input->recordingPair[0] = input->recordingPair[1] = 0;
+  input->recordingEnd = 0;
   for (int32_t i = all ? 0 : 1; i < kMaxRecordBuffers; ++i) {
     if (input->buffers[i] != nullptr) TbPointerDispose(input->buffers[i]);
     input->buffers[i] = nullptr;
@@ -194,6 +206,7 @@ void FreeRecordBuffers(AudioInputRecord* input, bool all) {
 
 OSErr OpenRecordFile(AudioInputRecord* input) {
   input->request = {};
+  for (RecordWriteEntry& entry : input->writeEntries) entry.request = {};
   if (input->deviceType != kInputDeviceSpecial) {
     OSErr status = PrepareInputFormat(input);
     if (status == noErr) SetRecordFormat(input);
@@ -249,8 +262,7 @@ OSErr OpenAllRecordFiles() {
   }
   if (status == noErr && (gTransportSettings & kTransportSettingRecordingAtOnce) != 0) {
     for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next) {
-      input->recordingPair[0] = -1;
-      input->recordingPair[1] = 0x7FFFFFFF;
+      input->recordingEnd = INT64_MAX;
     }
   }
   if (status != noErr) ReportError(status);

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "audiofiles/disk_worker.h"
 #include "model/position_record.h"
 #include "platform/files.h"
 #include "platform/types.h"
@@ -17,8 +18,10 @@ constexpr int16_t kInputDeviceSpecial = 13;
 // The device type that needs no device buffer bytes.
 constexpr int16_t kInputDeviceNoBuffers = 11;
 constexpr int32_t kMaxRecordBuffers = 8;
-// The write entry mode of a buffer that goes into the record file.
-constexpr int16_t kWriteEntryToFile = 32;
+// The write entry mode of a buffer that goes into the record file: from the
+// file's start, uncached (bit 5). Every buffer goes to its own offset, so no
+// write depends on the file mark that the end of a take moves too.
+constexpr int16_t kWriteEntryToFile = 33;
 
 // The request the disk worker carries out for one buffer: a non-zero status
 // is the error of the last write.
@@ -30,20 +33,24 @@ struct RecordWriteRequest {
   int64_t offset;  // from the start of the file
 };
 
-#pragma pack(push, 1)
+// One buffer's write request to the disk worker (command 3): its position
+// mode is kWriteEntryToFile and its file the record file once the file is
+// set up; the driver's thread fills the rest when the buffer is full. Its
+// state is 0 when the last write went well, the write's error, or
+// kRequestTaken while the worker has it.
 struct RecordWriteEntry {
-  int16_t mode;  // kWriteEntryToFile once the record file is set up
-  NativeFile file;
-  uint8_t reserved[74];
+  DiskReadRequest request;
+  uint8_t reserved[80 - sizeof(DiskReadRequest)];
 };
-#pragma pack(pop)
 static_assert(sizeof(RecordWriteEntry) == 80);
 
 struct AudioInputRecord {
   AudioInputRecord* next;
   int32_t deviceBufferBytes;  // frames per device buffer x bytes per sample x channels
   int64_t bytesWritten;       // to the record file
-  int32_t recordingPair[2];   // both 0: not writing
+  // Frames; 0: not writing. Copied from the input position when a take
+  // ends.
+  int64_t recordingEnd;
   int64_t inputPosition;      // frames
   int32_t recordBufferSize;   // a whole number of device buffers
   uint8_t* buffers[kMaxRecordBuffers];
@@ -68,6 +75,23 @@ struct AudioInputRecord {
   FileSpec fileSpec;
   uint8_t inUse;
   uint8_t inputActive;
+
+  // The engine's side while a run captures: the device channels taken
+  // (left, and right for a stereo input), the frames of latency still to
+  // pass before the input's position counts, the first frame written, the
+  // frame the block's writing starts at within a block, the block length,
+  // and the peaks of the blocks since the meters last took them.
+  int32_t leftChannel;
+  int32_t rightChannel;
+  int32_t framesToSkip;
+  int64_t recordingStart;
+  int32_t startOffset;
+  int32_t blockFrames;
+  int16_t peakLeft;
+  int16_t peakRight;
+  uint8_t peaksHeld;
+  uint8_t waitsForPreRoll;  // the first blocks wait while the pre-roll holds
+  AudioChannelNode* inputNode;
 };
 
 // The input list; its head is this record, the others are allocated.

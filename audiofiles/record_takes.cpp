@@ -23,13 +23,14 @@
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
 #include "platform/text.h"
+#include "platform/time.h"
 
 namespace {
 
 // The take could not be placed: the user learns why and where it is kept.
 void ReportKeptTake(OSErr status, const FileSpec* spec) {
   std::string text = "The recording is kept in \"" + SpecPath(spec) + "\".";
-  if (status == kMsgNotSupported) text = "This operation is not supported. " + text;
+  if (status == kErrUnimplemented) text = "This operation is not supported. " + text;
   // Cut at 255 bytes without splitting a character of the path.
   Str255 message;
   TbStringCopyCToPascal(text.c_str(), message);
@@ -54,6 +55,22 @@ OSErr CompleteRecordFile(AudioInputRecord* input) {
   if (status == noErr) status = NativeFileFlush(input->recordFile);
   CloseRecordFile(input);
   return status;
+}
+
+// How long the end of a take waits for the disk worker's last writes.
+constexpr uint32_t kWriterWaitTicks = 30 * 60;
+
+bool WriteEntryPending(const AudioInputRecord* input) {
+  for (int32_t i = 0; i < input->bufferCount; ++i)
+    if (RequestState(&input->writeEntries[i].request) == kRequestTaken) return true;
+  return false;
+}
+
+OSErr FailedWriteEntryStatus(const AudioInputRecord* input) {
+  for (int32_t i = 0; i < input->bufferCount; ++i)
+    if (const OSErr status = RequestState(&input->writeEntries[i].request); status != noErr && status != kRequestTaken)
+      return status;
+  return noErr;
 }
 
 int64_t StartFrame(const PositionRecord& start, float rate) {
@@ -115,11 +132,18 @@ OSErr PlaceRecordedTake(AudioInputRecord* input, int64_t offset, const PositionR
 OSErr FinishRecordChannel(AudioInputRecord* input) {
   if (input->buffers[0] == nullptr) return noErr;
   const OSErr engineError = gEngineError.load();
-  if (input->recordingPair[0] != 0 || input->recordingPair[1] != 0) {
-    input->recordingPair[0] = int32_t(input->inputPosition);
-    input->recordingPair[1] = int32_t(input->inputPosition >> 32);
+  if (input->recordingEnd != 0) input->recordingEnd = input->inputPosition;
+  // The worker gets its time to write what it holds; a worker that never
+  // finishes leaves the take incomplete, as a disk that did not keep up.
+  const uint32_t waitStart = TbTicks();
+  bool pending = true;
+  while ((pending = gDiskWorkerHooks.DiskRingBusy() || WriteEntryPending(input)) &&
+         TbTicks() - waitStart < kWriterWaitTicks) {
+    gUserFeedback.AnimateBusyCursor();
   }
-  while (gDiskWorkerHooks.DiskRingBusy()) gUserFeedback.AnimateBusyCursor();
+  // A buffer the worker failed to write left a hole: the take is not
+  // complete, and its error is the take's.
+  if (input->request.status == noErr) input->request.status = pending ? kErrRecordOverrun : FailedWriteEntryStatus(input);
   OSErr status = WriteRecordBlock(input);
   if (status == noErr && input->bytesWritten == 0) status = kErrUserCanceled;
   if (status == noErr) status = CompleteRecordFile(input);

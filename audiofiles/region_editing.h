@@ -3,7 +3,7 @@
 // is built these do the exact work only where a channel holds no audio yet
 // (only gaps) or, for the gap and the delete, at the start of its one
 // region: how a recorded take lands on a fresh track. Anything else is
-// refused with kMsgNotSupported and changes nothing (see
+// refused with kErrUnimplemented and changes nothing (see
 // standin_region_editing.cpp). User-interface thread only.
 #pragma once
 #include <cstdint>

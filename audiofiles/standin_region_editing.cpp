@@ -1,7 +1,7 @@
 // STAND-IN(audiofiles): the region table edits a recorded take needs, exact
 // where the channel holds no audio yet (only the gap a recording input
 // leaves) or at the start of its one region; every other table is refused
-// with kMsgNotSupported and left as it was, so nothing is ever edited
+// with kErrUnimplemented and left as it was, so nothing is ever edited
 // wrongly before region editing is built.
 #include "audiofiles/region_editing.h"
 
@@ -121,7 +121,7 @@ OSErr InsertGapInRegions(Handle table, int64_t at, int64_t end) {
   const int64_t frames = end - at;
   // Inside a gap, or at the first frame of a record: the gap opens between
   // records and no region is split.
-  if (!IsGapRecord(records[size_t(i)]) && at != start) return kMsgNotSupported;
+  if (!IsGapRecord(records[size_t(i)]) && at != start) return kErrUnimplemented;
   RecordList gap;
   AppendGap(&gap, records[size_t(i)], frames + (IsGapRecord(records[size_t(i)]) ? int64_t(records[size_t(i)].length) : 0));
   if (IsGapRecord(records[size_t(i)])) records.erase(records.begin() + i);
@@ -152,7 +152,7 @@ OSErr DeleteChannelAudioRange(Handle channel, int32_t, int32_t, int64_t start, i
     status = WriteRecords(table, records);
     if (status == noErr) static_cast<AudioChannelData*>(TbHandleDeref(channel))->regions = CoalesceRegions(table, true);
   } else {
-    status = kMsgNotSupported;
+    status = kErrUnimplemented;
   }
   if (status != noErr) ReportError(status);
   return status;
@@ -162,7 +162,7 @@ OSErr PasteRegionsIntoChannel(Handle channel, int32_t first, int32_t sourceEnd, 
                               int64_t start, int64_t end, bool open) {
   const RecordList destination = ReadRecords(ChannelTable(channel));
   RecordList pasted = ReadRecords(source);
-  if (!HoldsNoAudio(destination)) return kMsgNotSupported;
+  if (!HoldsNoAudio(destination)) return kErrUnimplemented;
   if (first < 0 || sourceEnd > int32_t(pasted.size()) || first >= sourceEnd) return kErrParam;
   // The source's records own their aliases until their files are entered;
   // then they name their entries, in the source too.

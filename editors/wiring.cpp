@@ -2,8 +2,10 @@
 #include "editors/wiring.h"
 
 #include "core/ui_hooks.h"
+#include "editors/audio_record_arming.h"
 #include "editors/editor_views.h"
 #include "editors/scheme_drawing.h"
+#include "midi/playback/play_views_hooks.h"
 #include "ui/colour_hooks.h"
 #include "ui/control_drawing_hooks.h"
 
@@ -14,4 +16,6 @@ void WireEditors() {
   gUserInterface.DrawShadowedText = [](ConstStringPtr text, int16_t style) { DrawShadowedText(text, style != 0); };
   gSchemeLayout.ReleaseLaneDrawingCaches = ReleaseLaneDrawingCaches;
   gSchemeLayout.UpdateEditorTextSizes = UpdateEditorTextSizes;
+  gPlayViews.PrepareAudioRecording = PrepareAudioRecording;
+  gPlayViews.SetAudioInputsActive = [](int32_t on) { SetAudioInputsActive(on, nullptr); };
 }

@@ -42,6 +42,8 @@ struct AudioEngineHooks {
   // the slot is empty.
   AudioDriverOps* (*GetTrackOutputDriver)(int32_t slot);
   uint8_t (*AudioDriverDeviceType)(const AudioDriverOps* driver);
+  // Frames per device buffer of the driver (its block length).
+  int32_t (*AudioDriverBlockFrames)(const AudioDriverOps* driver);
   // Whether the driver can clock the song itself (its sync operation).
   bool (*AudioDriverHasSync)(const AudioDriverOps* driver);
   // The routine that delivers a track's events to an output of the driver.

@@ -11,7 +11,7 @@ resource 'STR#' 505 "Err" {
   "Sysex buffer overflowed during record! Playback of data may produce unpredictable results.",  # 1
   "Serious Internal Error!",  # 2
   "MIDI chasing logic error #1.",  # 3
-  "This operation is not supported.",  # 4
+  "Unsupported audio input format.",  # 4
   "There is currently no cue.",  # 5
   "Not enough memory to record.",  # 6
   "No record track selected.",  # 7

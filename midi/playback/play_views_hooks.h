@@ -26,6 +26,8 @@ struct PlayViewsHooks {
   void (*LocateForRelocate)(int32_t choice);
   void (*RunIdleTasks)(int32_t flag);
   void (*DrainAllMidiInputs)();
+  // The audio inputs of the armed tracks readied, and the section's record
+  // track stored by its number (-1 none).
   OSErr (*PrepareAudioRecording)(int32_t recordTrack, int32_t flag);
   void (*SetAudioInputsActive)(int32_t on);
   // Whether the note editor tracks the mouse (the song chain waits meanwhile).

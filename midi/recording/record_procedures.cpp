@@ -160,7 +160,8 @@ void RecordTakeProcedure() {
   gRecordStartLocate = 1;
   UpdateCycleFlag();
   const int32_t record = RecordTrackIndex();
-  gPlayViews.PrepareAudioRecording(record, 0);
+  // The section keeps the record track by its number.
+  gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 0);
   // Takes that stayed empty go; the record track stays whatever it holds.
   for (int32_t i = gTakeList.count - 1; i >= 1; --i) {
     SetCurrentTrackIndex(gTakeList.tracks[i]);

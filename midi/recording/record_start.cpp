@@ -239,7 +239,7 @@ void StartRecordingRoutine() {
   if (IsLoopRecording()) {
     if (gAudioEngine.AudioEngineMode() >= 0) StopAudioEngineAndReport(false);
     gRecordingHooks.PrepareAudioTakeList();
-    gPlayViews.PrepareAudioRecording(recordIndex, 1);
+    gPlayViews.PrepareAudioRecording(number, 1);
   }
   PushPlayProcedure(RecordTakeProcedure);
   BeginRecordPass(recordIndex, previous);

@@ -35,6 +35,8 @@ constexpr int32_t kRecordEverything = 0x1BF;
 // gCountOffMode), overdub and automation.
 extern uint8_t gRecordOptions;
 constexpr uint8_t kRecordOverdub = 0x10;
+// Audio inputs each take one pass of a loop recording: input k the k-th.
+constexpr uint8_t kRecordInputPerPass = 0x01;
 constexpr uint8_t kRecordEnablesAutomation = 0x20;
 // The input-quantize options; bit 2: recorded notes are quantized.
 extern uint8_t gInputQuantizeOptions;

@@ -15,6 +15,7 @@
 #include "audiofiles/record_files.h"
 #include "audiofiles/sample_formats.h"
 #include "core/message_journal.h"
+#include "docs/document_save_state.h"
 #include "docs/automation_list.h"
 #include "midi/clock/transport_state.h"
 #include "model/audio_hooks.h"
@@ -151,19 +152,35 @@ TEST_F(EngineStart, AnArmedTrackFedByAnInputCarriesItInItsNode) {
   constexpr int32_t kArmed = 1;
   TrackAt(kArmed)->kind = kTrackKindRoutedAudio;
   TrackAt(kArmed)->stateFlags |= kTrackStateArmed;
-  // A monitored track plays in the format its node records in: stereo.
+  // A monitored track plays in the format its node records in: stereo
+  // big-endian integers.
   static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(kArmed)->audioData))->format.channels = 2;
+  static_cast<AudioChannelData*>(TbHandleDeref(TrackAt(kArmed)->audioData))->format.code = kSampleNone;
   gAudioInputs.deviceType = kDeviceTypeWinAudio;
   gAudioInputs.trackKey = kArmed;
+  // The input as the record setup builds it: the track holds no audio yet
+  // and takes its format.
+  gAudioInputs.channels = 2;
+  gAudioInputs.bits = 16;
+  gAudioInputs.sampleRate = 48000.0f;
+  SetRecordFormat(&gAudioInputs);
   gAudioInputs.active = 1;
+  // A recording makes the take's file in the song's media folder.
+  const std::string folder = MakeTestFolder("engine-start-record");
+  gSaveSpec = SpecOfPath(folder + "/Song.bysq");
+  gMediaFolderSpec = SpecOfPath(folder);
+  std::memcpy(TrackAt(kArmed)->name, "Armed", 5);  // names the file
   SetTransportRequestBits(kTransportRecordStart);
   ASSERT_EQ(Start(), noErr);
+  EXPECT_NE(gAudioInputs.recordFile, kNoNativeFile);
   EXPECT_EQ(gTrackNodeCount, kTracks) << "the track's own node takes the input";
   for (int32_t i = 0; i < gTrackNodeCount; ++i)
     EXPECT_EQ(gTrackNodes[i]->inputRecord, gTrackNodes[i]->trackIndex == kArmed ? &gAudioInputs : nullptr) << i;
   EXPECT_EQ(gClockNode, driver_.nodeList);
   StopAudioEngine(kStopRelease, false);
   ASSERT_EQ(BuildRecordInputs(), noErr) << "back to no inputs";
+  gSaveSpec = FileSpec{};
+  gMediaFolderSpec = FileSpec{};
 }
 
 TEST_F(EngineStart, TheRunsErrorIsShownOnceAtTheStop) {

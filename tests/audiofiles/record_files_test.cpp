@@ -29,6 +29,7 @@
 #include "platform/memory.h"
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/audiofiles/audio_tool_runs.h"
+#include "tests/audiofiles/record_song.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
 #include "ui/preference_settings.h"
@@ -37,42 +38,12 @@ namespace {
 
 constexpr int32_t kDeviceFrames = 256;
 
-class RecordFiles : public TrackSong {
+class RecordFiles : public RecordSong {
  protected:
   void SetUp() override {
-    folder_ = MakeTestFolder("record-files");
-    MakeSong(2);
-    ClearKeptFeedback();
-    gSaveSpec = SpecOfPath(folder_ + "/Song.bysq");
-    gMediaFolderSpec = SpecOfPath(folder_);
-    gNoteNameOptions = kNoteNameAiffDefault;
-    gPunchInLocator = PositionRecord{1, 0, 0};
-    gPunchOutLocator = PositionRecord{0x3FFFFF, 0, 0};
-    gRecordPreallocMegabytes = 1;  // a reserved tail the end of the take cuts
-    gRecordBufferBytes = 16 * 1024;
-    gRecordBufferCount = 2;
+    SetUpRecordSong("record-files", 2, 16 * 1024);
     NameTrack(0, "Vocal");
     SetCurrentTrackIndex(0);
-  }
-
-  void TearDown() override {
-    ReleaseInputRecord(&gAudioInputs);
-    gAudioInputs = {};
-    gAudioInputs.recordFile = kNoNativeFile;
-    ClearAudioFileTable();
-    TrackSong::TearDown();
-    gNoteNameOptions = savedOptions_;
-    gRecordPreallocMegabytes = savedPrealloc_;
-    gRecordBufferBytes = savedBufferBytes_;
-    gRecordBufferCount = savedBufferCount_;
-    gSaveSpec = FileSpec{};
-    gMediaFolderSpec = FileSpec{};
-  }
-
-  static void NameTrack(int32_t index, const std::string& name) {
-    Track* track = GetTrackByIndex(index);
-    std::memset(track->name, ' ', kTrackNameLength);
-    std::memcpy(track->name, name.data(), std::min<size_t>(name.size(), kTrackNameLength));
   }
 
   // The head input as the record setup would give it: the special input in
@@ -116,11 +87,6 @@ class RecordFiles : public TrackSong {
     return out;
   }
 
-  std::string folder_;
-  uint8_t savedOptions_ = gNoteNameOptions;
-  int32_t savedPrealloc_ = gRecordPreallocMegabytes;
-  int32_t savedBufferBytes_ = gRecordBufferBytes;
-  int32_t savedBufferCount_ = gRecordBufferCount;
 };
 
 // A take of stereo 24-bit samples: the file is the track's name, its final
@@ -245,14 +211,14 @@ TEST_F(RecordFiles, ATrackWithAudioKeepsItAndTheTakeIsKept) {
   ASSERT_EQ(OpenRecordFile(input), noErr);
   const std::string ramp = Ramp(1000, 1, 16, false, false);
   Capture(input, ramp);
-  EXPECT_EQ(FinishRecordChannel(input), kMsgNotSupported);
+  EXPECT_EQ(FinishRecordChannel(input), kErrUnimplemented);
 
   const std::vector<AudioRegion> after = Regions(gCurrentTrack);
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(std::memcmp(after.data(), before.data(), after.size() * sizeof(AudioRegion)), 0);
   const std::string path = folder_ + "/Vocal.AIF";
   EXPECT_EQ(ReadFileBytes(path).substr(kAiffHeaderBytes), ramp);
-  EXPECT_EQ(LastKeptReport().status, kMsgNotSupported);
+  EXPECT_EQ(LastKeptReport().status, kErrUnimplemented);
   const std::string text(reinterpret_cast<const char*>(LastKeptReport().text + 1), LastKeptReport().text[0]);
   EXPECT_NE(text.find(path), std::string::npos) << text;
   // A take of another format is refused as a mismatch, and kept too.

@@ -186,7 +186,7 @@ TEST_F(TrackAudioFiles, AFileInsertedAtTheSelectionStartsThere) {
   const FileSpec other = Write("refused.wav", WaveBytes(500, 2, 44100, 16));
   const std::vector<uint8_t> before(static_cast<const uint8_t*>(TbHandleDeref(table)),
                                     static_cast<const uint8_t*>(TbHandleDeref(table)) + 2 * kRegionSize);
-  EXPECT_EQ(ImportAudioFile(&other, false, true, false, false, 0, nullptr), kMsgNotSupported);
+  EXPECT_EQ(ImportAudioFile(&other, false, true, false, false, 0, nullptr), kErrUnimplemented);
   const Handle after = Channel(TrackAt(0)).regions;
   ASSERT_EQ(TbHandleSize(after), 2 * kRegionSize);
   EXPECT_EQ(std::memcmp(TbHandleDeref(after), before.data(), before.size()), 0);

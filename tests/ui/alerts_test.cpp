@@ -204,6 +204,7 @@ TEST_F(Alerts, TheErrorAlertShowsTheMessageOfEachCode) {
   const Case cases[] = {
       {27, 0, {"Value out of range."}},
       {11, 0, {"Sorry, not enough memory to Undo."}},
+      {kMsgUnsupportedInputFormat, 0, {"Unsupported audio input format."}},  // the engine's error 4
       {kErrnoBase + 1, 0, {strerrordesc_np(1)}},
       {kErrnoBase + 2, 0, {strerrordesc_np(2)}},
       {kErrUserCanceled, 0, {}},
