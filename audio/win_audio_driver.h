@@ -14,6 +14,7 @@
 #include "platform/types.h"
 
 struct AudioChannelNode;
+struct AudioDriverOps;
 struct AudioInputRecord;
 
 // The driver's settings, kept as 'BMID' 3024 of the preferences in memory
@@ -89,6 +90,10 @@ struct WinAudioDriverState {
   // The full-duplex (or input-only) stream, and the output-only stream.
   PaStream* streams[2] = {nullptr, nullptr};
   bool streamsOpened = false;
+  bool streamRunning[2] = {false, false};  // started by us and not stopped since
+  // The device went away under an open stream; the next start or re-check
+  // opens it again.
+  bool deviceLost = false;
   PaStreamParameters output = {};
   PaStreamParameters input = {};
   int32_t outputBits = 0;      // the output's reported bit depth
@@ -126,10 +131,10 @@ int32_t PaBytesPerSample(PaSampleFormat format);
 // Settings: the defaults, the stored record read over them (checked), and
 // the settings saved (with the open device's names when one is open).
 void ResetWinAudioSettings();
-// A stored record of `size` bytes over the defaults: larger than the record
-// is ignored, shorter copies its start. Names end inside their fields; the
-// block frames, bit depth and thread priority choice are held to what the
-// dialogs offer.
+// A stored record of `size` bytes over the settings (null or larger than
+// the record: none), then held to what the dialogs offer: names end inside
+// their fields; block frames, bit depth and thread priority choice that the
+// dialogs do not offer take their defaults; no saved block frames.
 void ApplyStoredWinAudioSettings(const uint8_t* record, int32_t size);
 void LoadWinAudioSettings();
 OSErr SaveWinAudioSettings();
@@ -149,6 +154,10 @@ PaDeviceIndex FindOutputDeviceByOrdinal(int32_t n);
 // The open output device's name (length-prefixed), "Port Audio" when none.
 void WinAudioDeviceName(Str255 name);
 void ShowPortAudioError(PaError code, const char* deviceName);
+// The driver's lists for the setup dialogs: a SampleRateList and a
+// BitDepthList (audio/driver_record.h).
+void GetWinAudioSampleRates(void* list);
+void GetWinAudioBitDepths(void* list);
 
 // Streams and the engine.
 OSErr InitWinAudioDriver(const uint8_t* deviceName);
@@ -165,6 +174,12 @@ OSErr OpenWinAudioMonitorStreams();
 void SetWinAudioBlockFrames(int32_t frames);
 // Finds the recording input and the monitor record among gAudioInputs.
 void FindWinAudioInputRecords();
+// Service pass: a device that stopped calling back under an open stream
+// (a JACK server that ended, an ALSA card removed) stops the engine with
+// error 60, is closed and is re-checked 480 ticks later. Whether it was.
+bool CheckWinAudioDeviceLost();
+// Fills the record's operation slots.
+void FillWinAudioDriverSlots(AudioDriverOps* record);
 
 // The stream callback and its two halves (the callbacks of the input-only
 // and output-only monitoring streams).

@@ -68,6 +68,15 @@ struct AudioInputRecord {
   FileSpec fileSpec;
   uint8_t inUse;
   uint8_t inputActive;
+  // The device side, kept by the input's driver: the device channels of
+  // the input's left and right side, the frames of input still to drop at
+  // the start of a run, and the peaks and clip flag since they were read.
+  int32_t leftChannel;
+  int32_t rightChannel;
+  int32_t skipFrames;
+  uint16_t leftPeak;
+  uint16_t rightPeak;
+  uint8_t clipped;
 };
 
 // The input list; its head is this record, the others are allocated.
