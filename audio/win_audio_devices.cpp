@@ -13,6 +13,7 @@
 #include "audio/win_audio_driver.h"
 #include "core/win32_helpers.h"
 #include "midi/files/setup_record.h"
+#include "platform/debug_output.h"
 #include "platform/memory.h"
 #include "platform/portaudio_host.h"
 #include "platform/status.h"
@@ -104,6 +105,10 @@ OSErr StartPortAudio() {
   gWinAudioDriver.deviceType = kDeviceTypeWinAudio;
   gWinAudioDriver.defaultOutputPair = uint8_t(gRecordLeftChannel / 2);
   gWinAudio.deviceCount = -1;
+  if (gWinAudio.portAudioStranded) {
+    OutputDebugStringA("PortAudio: its JACK server ended under an open stream; audio devices return with a restart");
+    return kErrDriverDeviceNotOpen;
+  }
   // PortAudio counts its own initialisations; the driver holds one at most,
   // so that its one terminate at closing really ends it.
   if (gWinAudio.initCount == 0) {
@@ -163,8 +168,9 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
   const int32_t inputBits = gAudioInputBits;
   gWinAudioDriver.flags = 0;
   if (gWinAudio.openOutputName[0] != '\0') {
-    CloseWinAudioStreams();
+    // The callback is out before the streams close, and nothing runs then.
     StopWinAudio(0);
+    CloseWinAudioStreams();
   }
   ResetOpenDevice();
   gWinAudioDriver.sampleBits = 16;
@@ -277,6 +283,7 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
   if (gWinAudio.inputLatencyFrames == 0) gWinAudio.inputLatencyFrames = gWinAudioSettings.blockFrames;
   if (gWinAudio.outputLatencyFrames == 0) gWinAudio.outputLatencyFrames = gWinAudioSettings.blockFrames;
   CopyName(gWinAudio.openInputName, input[0] != '\0' ? input : "None");
+  gWinAudio.deviceLost = false;
   return noErr;
 }
 

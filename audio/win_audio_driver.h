@@ -94,6 +94,9 @@ struct WinAudioDriverState {
   // The device went away under an open stream; the next start or re-check
   // opens it again.
   bool deviceLost = false;
+  // PortAudio's JACK host lost its server under an open stream: PortAudio
+  // is never called again in this run.
+  bool portAudioStranded = false;
   PaStreamParameters output = {};
   PaStreamParameters input = {};
   int32_t outputBits = 0;      // the output's reported bit depth

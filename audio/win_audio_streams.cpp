@@ -217,7 +217,7 @@ void CloseWinAudio(bool stopEngine) {
   CloseWinAudioStreams();
   OpenWinAudioDevices(nullptr, nullptr, gWinAudioSettings.hostApiType);
   gWinAudio.deviceCount = -1;
-  if (gWinAudio.initCount != 0) {
+  if (gWinAudio.initCount != 0 && !gWinAudio.portAudioStranded) {
     const PaError status = PortAudioTerminate();
     gWinAudio.initCount = 0;
     if (status != paNoError) ShowPortAudioError(status, nullptr);
@@ -282,15 +282,24 @@ bool CheckWinAudioDeviceLost() {
   if (gWinAudioState.load() == kWinAudioClosed) return false;
   bool lost = false;
   for (int32_t slot = 0; slot < 2; ++slot)
-    if (gWinAudio.streams[slot] != nullptr && gWinAudio.streamRunning[slot] && Pa_IsStreamActive(gWinAudio.streams[slot]) != 1)
+    if (gWinAudio.streams[slot] != nullptr && gWinAudio.streamRunning[slot] &&
+        Pa_IsStreamActive(gWinAudio.streams[slot]) != 1)
       lost = true;
   if (!lost) return false;
-  // No callback comes any more: the engine stops with the error, the streams
-  // are given up at once (their JACK client may belong to a server that has
-  // gone), and the devices are looked at again later.
+  // No callback comes any more: the engine stops with the error and the
+  // devices are looked at again later.
   gWinAudioState.store(kWinAudioClosed);
   PostEngineError(kMsgAudioHardwareMissing);
-  CloseStreamSlots(false);
+  if (gWinAudioSettings.hostApiType == kPaHostApiJack) {
+    // PortAudio's JACK streams of a server that has ended cannot be stopped
+    // or closed (each waits minutes for a cycle that never comes), and
+    // neither can PortAudio itself: both are left as they are, untouched.
+    gWinAudio.streams[0] = gWinAudio.streams[1] = nullptr;
+    gWinAudio.streamRunning[0] = gWinAudio.streamRunning[1] = false;
+    gWinAudio.portAudioStranded = true;
+  } else {
+    CloseStreamSlots(false);
+  }
   gWinAudio.streamsOpened = false;
   CloseWinAudio(false);
   gWinAudio.deviceLost = true;

@@ -1,0 +1,298 @@
+// The Windows audio driver against a private JACK server on the dummy
+// driver (48 kHz, 256 frames, 2 in and 2 out): the stored "system" device
+// found and probed, its rate and bit-depth lists, channel names and checks,
+// a stream started and stopped, a stop that waits for a callback still
+// inside, the server stopped under a running stream, and a machine with no
+// server at all.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "audio/audio_device_prefs.h"
+#include "audio/audio_drivers.h"
+#include "audio/device_notification.h"
+#include "audio/driver_record.h"
+#include "audio/win_audio_driver.h"
+#include "audiofiles/record_files.h"
+#include "docs/companion_files.h"
+#include "docs/preferences_resources.h"
+#include "midi/clock/transport_state.h"
+#include "midi/files/setup_record.h"
+#include "platform/debug_output.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+#include "platform/time.h"
+#include "tests/support/jack_server.h"
+#include "tests/support/pascal_text.h"
+#include "tests/support/test_env.h"
+#include "tests/support/wait_until.h"
+
+namespace {
+
+constexpr float kServerRate = 48000.0f;
+
+std::string ResourcePartPath() {
+  const FileSpec* spec = GetPreferencesFileSpec();
+  return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]) + ".rsrc";
+}
+
+// Whether a port of that name exists on the running server.
+bool PortExists(const char* name) {
+  jack_client_t* client = jack_client_open("kestel-test-ports", JackNoStartServer, nullptr);
+  if (client == nullptr) return false;
+  const bool found = jack_port_by_name(client, name) != nullptr;
+  jack_client_close(client);
+  return found;
+}
+
+class WinAudioJack : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string locks = MakeTestFolder("locks");
+    setenv("XDG_RUNTIME_DIR", locks.c_str(), 1);
+  }
+  void SetUp() override {
+    if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+    ASSERT_TRUE(server_.Start("kestel-pa-"));
+    ClosePreferencesResources();
+    NativeFileDelete(ResourcePartPath().c_str());
+    UsePreferencesFileReadWrite();
+    StoreSettings();
+    gAudioSampleRate = 44100.0f;
+    gWinAudioDriver.sampleRate = 0.0f;
+    gEngineError.store(0);
+    ClearTransportRequestBits(kTransportStop);
+    gDeviceRecheckDeadline.store(0);
+  }
+  void TearDown() override {
+    CloseWinAudio(false);
+    server_.Stop();
+    ClosePreferencesResources();
+  }
+
+  // 'BMID' 3024 naming the JACK "system" device for output and input.
+  static void StoreSettings() {
+    WinAudioSettings stored{};
+    stored.hostApiType = kPaHostApiJack;
+    stored.outputPath32 = 1;
+    stored.bitDepth = 16;
+    stored.blockFrames = 256;
+    std::strcpy(stored.outputDeviceName, "system");
+    std::strcpy(stored.inputDeviceName, "system");
+    ASSERT_EQ(SaveBmidRecord(kWinAudioSettingsId, &stored, sizeof stored, nullptr), noErr);
+  }
+
+  static OSErr InitSystem() { return InitWinAudioDriver(P("system").data()); }
+
+  PrivateJackServer server_;
+};
+
+TEST_F(WinAudioJack, InitFindsTheStoredDeviceAndTakesTheRateItProbes) {
+  ASSERT_EQ(InitSystem(), noErr);
+  // The rate asked for is refused, and the first rate the device takes
+  // becomes the program's rate.
+  EXPECT_EQ(Pa_IsFormatSupported(nullptr, &gWinAudio.output, 44100.0), paInvalidSampleRate);
+  EXPECT_EQ(gWinAudio.openRate, kServerRate);
+  EXPECT_EQ(gWinAudioDriver.sampleRate, kServerRate);
+  EXPECT_EQ(gAudioSampleRate, kServerRate);
+  EXPECT_STREQ(gWinAudio.openOutputName, "system");
+  EXPECT_STREQ(gWinAudio.openInputName, "system");
+  EXPECT_EQ(gWinAudio.outputChannels, 2);
+  EXPECT_EQ(gWinAudio.inputChannels, 2);
+  EXPECT_EQ(gWinAudioDriver.flags, kDriverHasOutputs | kDriverHasInputs);
+  EXPECT_EQ(gWinAudioDriver.deviceType, kDeviceTypeWinAudio);
+  EXPECT_EQ(gWinAudioSettings.hostApiType, kPaHostApiJack);
+  // The 32-bit output path, and inputs always taken as floats.
+  EXPECT_EQ(gWinAudio.output.sampleFormat, paFloat32);
+  EXPECT_EQ(gWinAudioDriver.sampleBits, 32);
+  EXPECT_EQ(gWinAudio.input.sampleFormat, paFloat32);
+  EXPECT_EQ(gWinAudioDriver.GetOutputPairCount(), 1);
+  EXPECT_EQ(gWinAudioDriver.GetInputChannelCount(), 2);
+  EXPECT_EQ(gWinAudioDriver.GetBlockFrames(), 256);
+
+  SampleRateList rates{};
+  gWinAudioDriver.GetSampleRates(&rates);
+  ASSERT_EQ(rates.count, 1);
+  EXPECT_EQ(static_cast<const float*>(TbHandleDeref(rates.rates))[0], kServerRate);
+  TbHandleDispose(rates.rates);
+
+  BitDepthList depths{};
+  gWinAudioDriver.GetBitDepths(&depths);
+  ASSERT_EQ(depths.count, 3);
+  const auto* bits = static_cast<const int16_t*>(TbHandleDeref(depths.depths));
+  EXPECT_EQ(bits[0], 16);
+  EXPECT_EQ(bits[1], 24);
+  EXPECT_EQ(bits[2], 32);
+  TbHandleDispose(depths.depths);
+}
+
+TEST_F(WinAudioJack, SixteenBitOutputPathAndEightBitsStored) {
+  // With the 32-bit path off, 16 bits open as paInt16 and so do 8 bits:
+  // the mixer writes 16-bit samples whatever the stored depth.
+  for (int16_t stored : {int16_t(16), int16_t(8)}) {
+    SCOPED_TRACE(stored);
+    WinAudioSettings settings{};
+    settings.hostApiType = kPaHostApiJack;
+    settings.bitDepth = stored;
+    settings.blockFrames = 256;
+    std::strcpy(settings.outputDeviceName, "system");
+    ASSERT_EQ(SaveBmidRecord(kWinAudioSettingsId, &settings, sizeof settings, nullptr), noErr);
+    ASSERT_EQ(InitSystem(), noErr);
+    EXPECT_EQ(gWinAudio.output.sampleFormat, paInt16);
+    EXPECT_EQ(gWinAudioDriver.sampleBits, 16);
+    CloseWinAudio(false);
+  }
+}
+
+TEST_F(WinAudioJack, ChannelNamesAndChecks) {
+  ASSERT_EQ(InitSystem(), noErr);
+  Str255 name;
+  const struct {
+    int32_t channel, form;
+    const char* input;
+  } inputs[] = {{0, 0, "system1"}, {1, 0, "system2"}, {0, 1, "system1+2"}, {1, 2, "system"}, {7, 0, "[system8]"}};
+  for (const auto& c : inputs) {
+    gWinAudioDriver.GetInputChannelName(c.channel, c.form, name);
+    EXPECT_EQ(Text(name), c.input);
+  }
+  gWinAudioDriver.GetOutputChannelName(0, name);
+  EXPECT_EQ(Text(name), "system 0+1");
+  gWinAudioDriver.GetOutputChannelName(5, name);
+  EXPECT_EQ(Text(name), "[system6]");
+
+  AudioInputRecord input{};
+  gRecordLeftChannel = 0;
+  gRecordRightChannel = 1;
+  const struct {
+    int32_t pair;
+    bool stereo;
+    uint8_t outputMix;
+    OSErr result;
+    int16_t channels;
+    int32_t left, right;
+  } checks[] = {
+      {0, false, 0, noErr, 1, 0, 1},
+      {0, true, 0, noErr, 2, 0, 1},
+      {-1, true, 0, noErr, 2, 0, 1},
+      {1, false, 0, kMsgInputOutOfRange, 1, 2, 3},
+      {1, true, 0, kMsgInputOutOfRange, 2, 2, 3},
+      {1, true, 1, noErr, 2, 2, 3},  // the output mix needs no device input
+  };
+  for (const auto& c : checks) {
+    SCOPED_TRACE(testing::Message() << "pair " << c.pair << " stereo " << c.stereo);
+    input.recordsOutputMix = c.outputMix;
+    EXPECT_EQ(gWinAudioDriver.CheckInputChannel(&input, c.pair, c.stereo), c.result);
+    EXPECT_EQ(input.channels, c.channels);
+    EXPECT_EQ(input.leftChannel, c.left);
+    EXPECT_EQ(input.rightChannel, c.right);
+  }
+  CloseWinAudio(false);
+  gWinAudioDriver.GetOutputChannelName(0, name);
+  EXPECT_EQ(Text(name), "[Port Audio1]");
+}
+
+TEST_F(WinAudioJack, StartRunsTheStreamAndStopAndCloseEndIt) {
+  ASSERT_EQ(InitSystem(), noErr);
+  ASSERT_EQ(gWinAudioDriver.PrepareNodeList(nullptr), noErr);
+  gWinAudioDriver.StartDevice();
+  EXPECT_EQ(gWinAudio.streams[0] != nullptr, true);
+  // The callback takes a started engine on to pre-roll.
+  ASSERT_TRUE(WaitUntil([] { return gWinAudioState.load() == kWinAudioPreroll; }));
+  EXPECT_TRUE(PortExists("Kestel:out_0"));
+  EXPECT_TRUE(PortExists("Kestel:out_1"));
+  gWinAudioDriver.StopDevice(0);
+  EXPECT_EQ(gWinAudioState.load(), kWinAudioIdle);
+  EXPECT_EQ(gWinAudio.inCallback.load(), 0);
+  // A start from idle reuses the running stream.
+  gWinAudioDriver.StartDevice();
+  EXPECT_EQ(gWinAudioState.load() >= kWinAudioStarted, true);
+  gWinAudioDriver.CloseDevice();
+  EXPECT_EQ(gWinAudioState.load(), kWinAudioClosed);
+  EXPECT_EQ(gWinAudio.streams[0], nullptr);
+  EXPECT_EQ(gWinAudio.deviceCount, -1);
+  EXPECT_EQ(gWinAudio.openOutputName[0], '\0');
+  EXPECT_EQ(gEngineError.load(), 0);
+}
+
+TEST_F(WinAudioJack, StopWaitsForACallbackStillInside) {
+  // The stop's polls run on the virtual clock, so the test sees each one
+  // begin while it holds the callback inside.
+  TimeUseVirtualClock(true);
+  gWinAudioState.store(kWinAudioRunning);
+  gWinAudio.inCallback.store(1);
+  std::atomic<bool> returned{false};
+  std::thread stopper([&] {
+    StopWinAudio(0);
+    returned = true;
+  });
+  for (int poll = 0; poll < 20; ++poll) {
+    const uint64_t begun = TimeVirtualSleepsBegun();
+    ASSERT_TRUE(WaitUntil([&] { return TimeVirtualSleepers() > 0 || TimeVirtualSleepsBegun() > begun; }));
+    EXPECT_FALSE(returned.load());
+    TimeAdvanceVirtual(1000);
+  }
+  EXPECT_EQ(gWinAudioState.load(), kWinAudioIdle);
+  gWinAudio.inCallback.store(0);
+  ASSERT_TRUE(WaitUntil([&] {
+    TimeAdvanceVirtual(1000);
+    return returned.load();
+  }));
+  stopper.join();
+  TimeUseVirtualClock(false);
+  gWinAudioState.store(kWinAudioClosed);
+}
+
+TEST_F(WinAudioJack, NoServerStartsQuietlyWithNoDevice) {
+  server_.Stop();
+  testing::internal::CaptureStderr();
+  const OSErr status = InitSystem();
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, kErrDriverDeviceNotOpen);
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(gWinAudio.openOutputName[0], '\0');
+  EXPECT_EQ(FindPaDevice("system", kPaFindOutput, kPaHostApiJack), -1);
+}
+
+// Last of the suite: PortAudio is left alone for the rest of the process.
+TEST_F(WinAudioJack, ServerStoppedUnderARunningStream) {
+  ASSERT_EQ(InitSystem(), noErr);
+  ASSERT_EQ(gWinAudioDriver.PrepareNodeList(nullptr), noErr);
+  gWinAudioDriver.StartDevice();
+  ASSERT_TRUE(WaitUntil([] { return gWinAudioState.load() == kWinAudioPreroll; }));
+  EXPECT_FALSE(CheckWinAudioDeviceLost());
+
+  server_.Stop();
+  ASSERT_TRUE(WaitUntil([] { return CheckWinAudioDeviceLost(); }));
+  EXPECT_EQ(gEngineError.load(), kMsgAudioHardwareMissing);
+  EXPECT_TRUE(TransportRequestHas(kTransportStop));
+  const uint32_t due = gDeviceRecheckDeadline.load();
+  EXPECT_GE(due, TbTicks() + 470);
+  EXPECT_LE(due, TbTicks() + 480);
+  EXPECT_EQ(gWinAudioState.load(), kWinAudioClosed);
+  EXPECT_EQ(gWinAudio.streams[0], nullptr);
+  EXPECT_EQ(gWinAudio.deviceCount, -1);
+  EXPECT_EQ(gWinAudioDriver.flags, 0);
+  // Stopping and closing what is left is safe and quick.
+  gWinAudioDriver.StopDevice(0);
+  gWinAudioDriver.CloseDevice();
+
+  // PortAudio cannot end its JACK side once the server is gone: with the
+  // server back, the next start finds no device and says why, quietly.
+  gEngineError.store(0);
+  ASSERT_TRUE(server_.Start("kestel-pa-back-"));
+  DebugOutputClear();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gWinAudioDriver.ApplyDeviceSettings(nullptr), noErr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(gWinAudio.openOutputName[0], '\0');
+  EXPECT_EQ(gWinAudioDriver.flags, 0);
+  EXPECT_NE(DebugOutputText().find("JACK server ended"), std::string::npos);
+  EXPECT_EQ(InitSystem(), kErrDriverDeviceNotOpen);
+}
+
+}  // namespace
