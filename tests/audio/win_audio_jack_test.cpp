@@ -29,17 +29,13 @@
 #include "platform/time.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/preferences_part.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait_until.h"
 
 namespace {
 
 constexpr float kServerRate = 48000.0f;
-
-std::string ResourcePartPath() {
-  const FileSpec* spec = GetPreferencesFileSpec();
-  return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]) + ".rsrc";
-}
 
 // Whether a port of that name exists on the running server.
 bool PortExists(const char* name) {
@@ -60,7 +56,7 @@ class WinAudioJack : public ::testing::Test {
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
     ASSERT_TRUE(server_.Start("kestel-pa-"));
     ClosePreferencesResources();
-    NativeFileDelete(ResourcePartPath().c_str());
+    NativeFileDelete(PreferencesResourcePartPath().c_str());
     UsePreferencesFileReadWrite();
     StoreSettings();
     gAudioSampleRate = 44100.0f;

@@ -15,14 +15,10 @@
 #include "midi/files/setup_record.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "tests/support/preferences_part.h"
 #include "tests/support/test_env.h"
 
 namespace {
-
-std::string ResourcePartPath() {
-  const FileSpec* spec = GetPreferencesFileSpec();
-  return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]) + ".rsrc";
-}
 
 std::vector<uint8_t> StoredBytes() {
   const Handle stored = LoadBmidRecord(kWinAudioSettingsId);
@@ -45,7 +41,7 @@ class WinAudioSettingsRecord : public ::testing::Test {
   }
   void SetUp() override {
     ClosePreferencesResources();
-    NativeFileDelete(ResourcePartPath().c_str());
+    NativeFileDelete(PreferencesResourcePartPath().c_str());
     UsePreferencesFileReadWrite();
     ASSERT_TRUE(OwnsPreferences());
     gWinAudio.openOutputName[0] = '\0';
