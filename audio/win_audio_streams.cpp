@@ -144,7 +144,7 @@ void StartWinAudio() {
       } else {
         gWinAudio.streams[0] = nullptr;
         CloseWinAudioStreams();
-        OSErr code = -128;
+        OSErr code = kErrUserCanceled;  // the error is shown already
         if (status == paInvalidDevice) {
           gWinAudio.openRate = 0.0f;
           code = kErrAudioDeviceInvalid;
@@ -286,10 +286,10 @@ bool CheckWinAudioDeviceLost() {
         Pa_IsStreamActive(gWinAudio.streams[slot]) != 1)
       lost = true;
   if (!lost) return false;
-  // No callback comes any more: the engine stops with the error and the
-  // devices are looked at again later.
-  gWinAudioState.store(kWinAudioClosed);
-  PostEngineError(kMsgAudioHardwareMissing);
+  // No callback comes any more: a run or monitoring in progress stops with
+  // the error (an idle device goes quietly), and the devices are looked at
+  // again later.
+  if (gWinAudioState.exchange(kWinAudioClosed) >= kWinAudioMonitoring) PostEngineError(kMsgAudioHardwareMissing);
   if (gWinAudioSettings.hostApiType == kPaHostApiJack) {
     // PortAudio's JACK streams of a server that has ended cannot be stopped
     // or closed (each waits minutes for a cycle that never comes), and

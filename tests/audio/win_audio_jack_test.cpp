@@ -254,6 +254,31 @@ TEST_F(WinAudioJack, NoServerStartsQuietlyWithNoDevice) {
   EXPECT_EQ(FindPaDevice("system", kPaFindOutput, kPaHostApiJack), -1);
 }
 
+TEST_F(WinAudioJack, InputMonitoringOpensTwoHalfStreams) {
+  ASSERT_EQ(InitSystem(), noErr);
+  AudioInputRecord saved = gAudioInputs;
+  gAudioInputs.next = nullptr;
+  gAudioInputs.deviceType = kDeviceTypeWinAudio;
+  gAudioInputs.inputActive = 1;
+  gAudioInputs.recordsOutputMix = 0;
+  gWinAudioDriver.SetInputMonitoring(&gAudioInputs);
+  EXPECT_EQ(gWinAudioState.load(), kWinAudioMonitoring);
+  EXPECT_NE(gWinAudio.streams[0], nullptr);  // input only
+  EXPECT_NE(gWinAudio.streams[1], nullptr);  // output only
+  EXPECT_EQ(gWinAudio.recordingInput, &gAudioInputs);
+  EXPECT_TRUE(WaitUntil([] { return PortExists("Kestel:in_0") && PortExists("Kestel:out_0"); }));
+  EXPECT_FALSE(CheckWinAudioDeviceLost());
+
+  gAudioInputs.inputActive = 0;
+  gWinAudioDriver.SetInputMonitoring(&gAudioInputs);
+  EXPECT_EQ(gWinAudioState.load(), kWinAudioIdle);
+  EXPECT_EQ(gWinAudio.recordingInput, nullptr);
+  CloseWinAudio(false);
+  EXPECT_EQ(gWinAudio.streams[0], nullptr);
+  EXPECT_EQ(gWinAudio.streams[1], nullptr);
+  gAudioInputs = saved;
+}
+
 // Last of the suite: PortAudio is left alone for the rest of the process.
 TEST_F(WinAudioJack, ServerStoppedUnderARunningStream) {
   ASSERT_EQ(InitSystem(), noErr);
