@@ -192,6 +192,41 @@ TEST_F(WinAudioJack, ChannelNamesAndChecks) {
   EXPECT_EQ(Text(name), "[Port Audio1]");
 }
 
+TEST_F(WinAudioJack, PeaksSubBlocksAndATemporaryBlockSize) {
+  ASSERT_EQ(InitSystem(), noErr);
+  AudioInputRecord input{};
+  int16_t left = -1, right = -1;
+  // Closed: no peaks, and the stored ones go.
+  input.leftPeak = 900, input.rightPeak = 800, input.clipped = 1;
+  gWinAudioDriver.ReadInputPeaks(&input, &left, &right);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 0);
+  EXPECT_EQ(input.leftPeak, 0);
+  EXPECT_EQ(input.clipped, 0);
+  // Open: the peaks since the last read, then cleared.
+  gWinAudioState.store(kWinAudioIdle);
+  input.leftPeak = 1200, input.rightPeak = 32767;
+  gWinAudioDriver.ReadInputPeaks(&input, &left, &right);
+  EXPECT_EQ(left, 1200);
+  EXPECT_EQ(right, 32767);
+  gWinAudioDriver.ReadInputPeaks(&input, &left, &right);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 0);
+
+  EXPECT_EQ(gWinAudioDriver.SetSubBlocks(0x20000), 2);
+  EXPECT_EQ(gWinAudioDriver.SetSubBlocks(0x8000), 1);
+
+  // A temporary block size lasts until the streams close.
+  gWinAudioDriver.SetBlockFrames(64);
+  EXPECT_EQ(gWinAudioDriver.GetBlockFrames(), 64);
+  gWinAudioDriver.SetBlockFrames(128);
+  EXPECT_EQ(gWinAudioSettings.savedBlockFrames, 256);
+  CloseWinAudioStreams();
+  EXPECT_EQ(gWinAudioDriver.GetBlockFrames(), 256);
+  EXPECT_EQ(gWinAudioSettings.savedBlockFrames, 0);
+  EXPECT_EQ(gWinAudioState.load(), kWinAudioClosed);
+}
+
 TEST_F(WinAudioJack, StartRunsTheStreamAndStopAndCloseEndIt) {
   ASSERT_EQ(InitSystem(), noErr);
   ASSERT_EQ(gWinAudioDriver.PrepareNodeList(nullptr), noErr);
