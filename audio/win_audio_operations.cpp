@@ -122,8 +122,10 @@ OSErr InitWinAudioDriver(const uint8_t* deviceName) {
   if (deviceName != nullptr && deviceName[0] < kWinAudioNameRoom) TbStringCopyPascalToC(deviceName, name);
   if (name[0] != '\0' && FindPaDevice(name, kPaFindOutput, gWinAudioSettings.hostApiType) >= 0) {
     gAudioDeviceType = kDeviceTypeWinAudio;
+    // Success means a device is open: an empty stored output name opens none.
     if (OpenWinAudioDevices(gWinAudioSettings.inputDeviceName, gWinAudioSettings.outputDeviceName,
-                            gWinAudioSettings.hostApiType) == noErr)
+                            gWinAudioSettings.hostApiType) == noErr &&
+        gWinAudio.openOutputName[0] != '\0')
       return noErr;
   }
   return kErrDriverDeviceNotOpen;

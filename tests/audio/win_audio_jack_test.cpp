@@ -145,6 +145,44 @@ TEST_F(WinAudioJack, SixteenBitOutputPathAndEightBitsStored) {
   }
 }
 
+TEST_F(WinAudioJack, InputChoices) {
+  const struct {
+    const char* what;
+    const char* output;
+    const char* input;
+    uint8_t inputOff;
+    OSErr init;
+    const char* openInput;
+    int32_t inputChannels;
+    uint8_t flags;
+  } cases[] = {
+      {"the output device's own inputs", "system", "system", 0, noErr, "system", 2,
+       kDriverHasOutputs | kDriverHasInputs},
+      {"\"None\" takes the output device's inputs", "system", "None", 0, noErr, "None", 2,
+       kDriverHasOutputs | kDriverHasInputs},
+      {"inputs switched off", "system", "system", 1, noErr, "None", 0, kDriverHasOutputs},
+      {"an input device that is not there", "system", "elsewhere", 0, noErr, "None", 0, kDriverHasOutputs},
+      {"no stored output name leaves the device closed", "", "system", 0, kErrDriverDeviceNotOpen, "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WinAudioSettings settings{};
+    settings.hostApiType = kPaHostApiJack;
+    settings.outputPath32 = 1;
+    settings.bitDepth = 16;
+    settings.blockFrames = 256;
+    settings.inputOff = c.inputOff;
+    std::strcpy(settings.outputDeviceName, c.output);
+    std::strcpy(settings.inputDeviceName, c.input);
+    ASSERT_EQ(SaveBmidRecord(kWinAudioSettingsId, &settings, sizeof settings, nullptr), noErr);
+    EXPECT_EQ(InitSystem(), c.init);
+    EXPECT_STREQ(gWinAudio.openInputName, c.openInput);
+    EXPECT_EQ(gWinAudio.inputChannels, c.inputChannels);
+    EXPECT_EQ(gWinAudioDriver.flags, c.flags);
+    CloseWinAudio(false);
+  }
+}
+
 TEST_F(WinAudioJack, ChannelNamesAndChecks) {
   ASSERT_EQ(InitSystem(), noErr);
   Str255 name;
