@@ -40,9 +40,22 @@ bool NodeInList(const AudioChannelNode* node, const AudioChannelNode* list) {
   return false;
 }
 
+// PortAudio whose JACK server ended is never called again in this run:
+// its streams are dropped as they are.
+bool StrandedByJack() {
+  if (!gWinAudio.portAudioStranded && gWinAudio.initCount != 0 && PortAudioJackServerGone())
+    gWinAudio.portAudioStranded = true;
+  return gWinAudio.portAudioStranded;
+}
+
 // Stops and closes the stream of each slot. Errors are shown unless the
 // device is known to be gone.
 void CloseStreamSlots(bool showErrors) {
+  if (StrandedByJack() && gWinAudioSettings.hostApiType == kPaHostApiJack) {
+    gWinAudio.streams[0] = gWinAudio.streams[1] = nullptr;
+    gWinAudio.streamRunning[0] = gWinAudio.streamRunning[1] = false;
+    return;
+  }
   for (int32_t slot = 0; slot < 2; ++slot) {
     PaStream* stream = gWinAudio.streams[slot];
     if (stream == nullptr) continue;
@@ -217,7 +230,7 @@ void CloseWinAudio(bool stopEngine) {
   CloseWinAudioStreams();
   OpenWinAudioDevices(nullptr, nullptr, gWinAudioSettings.hostApiType);
   gWinAudio.deviceCount = -1;
-  if (gWinAudio.initCount != 0 && !gWinAudio.portAudioStranded) {
+  if (gWinAudio.initCount != 0 && !StrandedByJack()) {
     const PaError status = PortAudioTerminate();
     gWinAudio.initCount = 0;
     if (status != paNoError) ShowPortAudioError(status, nullptr);
@@ -279,27 +292,31 @@ void SetWinAudioBlockFrames(int32_t frames) {
 }
 
 bool CheckWinAudioDeviceLost() {
-  if (gWinAudioState.load() == kWinAudioClosed) return false;
   bool lost = false;
-  for (int32_t slot = 0; slot < 2; ++slot)
-    if (gWinAudio.streams[slot] != nullptr && gWinAudio.streamRunning[slot] &&
-        Pa_IsStreamActive(gWinAudio.streams[slot]) != 1)
-      lost = true;
-  if (!lost) return false;
+  if (gWinAudioState.load() != kWinAudioClosed)
+    for (int32_t slot = 0; slot < 2; ++slot)
+      if (gWinAudio.streams[slot] != nullptr && gWinAudio.streamRunning[slot] &&
+          Pa_IsStreamActive(gWinAudio.streams[slot]) != 1)
+        lost = true;
+  // Without a stream of its own, the end of PortAudio's JACK server is heard
+  // beside it; PortAudio cannot be ended or started again after that.
+  const bool jackEnded = !gWinAudio.portAudioStranded && StrandedByJack();
+  if (!lost && !jackEnded) return false;
+  if (!lost) {
+    CloseWinAudio(false);
+    gWinAudio.deviceLost = true;
+    gDeviceRecheckDeadline.store(TbTicks() + kDeviceRecheckDelayTicks);
+    return true;
+  }
   // No callback comes any more: a run or monitoring in progress stops with
   // the error (an idle device goes quietly), and the devices are looked at
   // again later.
   if (gWinAudioState.exchange(kWinAudioClosed) >= kWinAudioMonitoring) PostEngineError(kMsgAudioHardwareMissing);
-  if (gWinAudioSettings.hostApiType == kPaHostApiJack) {
-    // PortAudio's JACK streams of a server that has ended cannot be stopped
-    // or closed (each waits minutes for a cycle that never comes), and
-    // neither can PortAudio itself: both are left as they are, untouched.
-    gWinAudio.streams[0] = gWinAudio.streams[1] = nullptr;
-    gWinAudio.streamRunning[0] = gWinAudio.streamRunning[1] = false;
-    gWinAudio.portAudioStranded = true;
-  } else {
-    CloseStreamSlots(false);
-  }
+  // A JACK stream ends only with its server (or with the server dropping
+  // the client): PortAudio's JACK client is of no more use, whether or not
+  // the end of the server has been heard yet.
+  if (gWinAudioSettings.hostApiType == kPaHostApiJack) gWinAudio.portAudioStranded = true;
+  CloseStreamSlots(false);
   gWinAudio.streamsOpened = false;
   CloseWinAudio(false);
   gWinAudio.deviceLost = true;

@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 #include <pa_jack.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,14 @@ void AlsaMessage(const char* file, int line, const char* function, int err, cons
 
 using JackGuard = std::lock_guard<std::recursive_mutex>;
 
+// PortAudio's own JACK client cannot be asked whether its server is still
+// there; a client of ours opened beside it hears the end of the same server.
+midi_layer::JackClient& Watcher() {
+  static auto* watcher = new midi_layer::JackClient;
+  return *watcher;
+}
+std::atomic<bool> gJackWatched{false};
+
 void RouteLibraryMessages() {
   snd_lib_error_set_handler(AlsaMessage);
   midi_layer::RouteJackMessages();
@@ -48,13 +57,19 @@ PaError PortAudioInitialize() {
   const PaError status = Pa_Initialize();
   // The JACK host API sets libjack's error function of its own.
   RouteLibraryMessages();
+  if (status == paNoError) gJackWatched = Watcher().Open("Kestel-watch");
   return status;
 }
 
 PaError PortAudioTerminate() {
   JackGuard guard(midi_layer::JackClientLock());
-  return Pa_Terminate();
+  const PaError status = Pa_Terminate();
+  Watcher().Close();
+  gJackWatched = false;
+  return status;
 }
+
+bool PortAudioJackServerGone() { return gJackWatched.load() && !Watcher().Alive(); }
 
 PaError PortAudioOpenStream(PaStream** stream, const PaStreamParameters* input, const PaStreamParameters* output,
                             double rate, unsigned long frames, PaStreamCallback* callback, void* userData) {

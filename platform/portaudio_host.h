@@ -14,6 +14,11 @@
 // Pa_Initialize with that set-up first; PortAudio's status.
 PaError PortAudioInitialize();
 PaError PortAudioTerminate();
+// Whether the JACK server PortAudio connected to has ended since. Then
+// PortAudio's JACK client must not be called again: stopping or closing a
+// stream of it waits minutes for a cycle that never comes, and once any
+// other client opens, libjack has deleted it. Lock-free.
+bool PortAudioJackServerGone();
 PaError PortAudioOpenStream(PaStream** stream, const PaStreamParameters* input, const PaStreamParameters* output,
                             double rate, unsigned long frames, PaStreamCallback* callback, void* userData);
 PaError PortAudioStartStream(PaStream* stream);

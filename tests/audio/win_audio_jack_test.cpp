@@ -5,7 +5,6 @@
 // inside, the server stopped under a running stream, and a machine with no
 // server at all.
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 
 #include <atomic>
 #include <cstring>
@@ -13,89 +12,27 @@
 #include <thread>
 
 #include "audio/audio_device_prefs.h"
-#include "audio/audio_drivers.h"
-#include "audio/device_notification.h"
-#include "audio/driver_record.h"
 #include "audio/win_audio_driver.h"
 #include "audiofiles/record_files.h"
-#include "docs/companion_files.h"
-#include "docs/preferences_resources.h"
-#include "midi/clock/transport_state.h"
-#include "midi/files/setup_record.h"
 #include "platform/debug_output.h"
-#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/time.h"
-#include "tests/support/jack_server.h"
-#include "tests/support/pascal_text.h"
-#include "tests/support/preferences_part.h"
-#include "tests/support/test_env.h"
+#include "tests/audio/win_audio_jack_fixture.h"
 #include "tests/support/wait_until.h"
 
 namespace {
 
-constexpr float kServerRate = 48000.0f;
-
-// Whether a port of that name exists on the running server.
-bool PortExists(const char* name) {
-  jack_client_t* client = jack_client_open("kestel-test-ports", JackNoStartServer, nullptr);
-  if (client == nullptr) return false;
-  const bool found = jack_port_by_name(client, name) != nullptr;
-  jack_client_close(client);
-  return found;
-}
-
-class WinAudioJack : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    const std::string locks = MakeTestFolder("locks");
-    setenv("XDG_RUNTIME_DIR", locks.c_str(), 1);
-  }
-  void SetUp() override {
-    if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
-    ASSERT_TRUE(server_.Start("kestel-pa-"));
-    ClosePreferencesResources();
-    NativeFileDelete(PreferencesResourcePartPath().c_str());
-    UsePreferencesFileReadWrite();
-    StoreSettings();
-    gAudioSampleRate = 44100.0f;
-    gWinAudioDriver.sampleRate = 0.0f;
-    gEngineError.store(0);
-    ClearTransportRequestBits(kTransportStop);
-    gDeviceRecheckDeadline.store(0);
-  }
-  void TearDown() override {
-    CloseWinAudio(false);
-    server_.Stop();
-    ClosePreferencesResources();
-  }
-
-  // 'BMID' 3024 naming the JACK "system" device for output and input.
-  static void StoreSettings() {
-    WinAudioSettings stored{};
-    stored.hostApiType = kPaHostApiJack;
-    stored.outputPath32 = 1;
-    stored.bitDepth = 16;
-    stored.blockFrames = 256;
-    std::strcpy(stored.outputDeviceName, "system");
-    std::strcpy(stored.inputDeviceName, "system");
-    ASSERT_EQ(SaveBmidRecord(kWinAudioSettingsId, &stored, sizeof stored, nullptr), noErr);
-  }
-
-  static OSErr InitSystem() { return InitWinAudioDriver(P("system").data()); }
-
-  PrivateJackServer server_;
-};
+class WinAudioJack : public WinAudioJackFixture {};
 
 TEST_F(WinAudioJack, InitFindsTheStoredDeviceAndTakesTheRateItProbes) {
   ASSERT_EQ(InitSystem(), noErr);
   // The rate asked for is refused, and the first rate the device takes
   // becomes the program's rate.
   EXPECT_EQ(Pa_IsFormatSupported(nullptr, &gWinAudio.output, 44100.0), paInvalidSampleRate);
-  EXPECT_EQ(gWinAudio.openRate, kServerRate);
-  EXPECT_EQ(gWinAudioDriver.sampleRate, kServerRate);
-  EXPECT_EQ(gAudioSampleRate, kServerRate);
+  EXPECT_EQ(gWinAudio.openRate, kJackServerRate);
+  EXPECT_EQ(gWinAudioDriver.sampleRate, kJackServerRate);
+  EXPECT_EQ(gAudioSampleRate, kJackServerRate);
   EXPECT_STREQ(gWinAudio.openOutputName, "system");
   EXPECT_STREQ(gWinAudio.openInputName, "system");
   EXPECT_EQ(gWinAudio.outputChannels, 2);
@@ -114,7 +51,7 @@ TEST_F(WinAudioJack, InitFindsTheStoredDeviceAndTakesTheRateItProbes) {
   SampleRateList rates{};
   gWinAudioDriver.GetSampleRates(&rates);
   ASSERT_EQ(rates.count, 1);
-  EXPECT_EQ(static_cast<const float*>(TbHandleDeref(rates.rates))[0], kServerRate);
+  EXPECT_EQ(static_cast<const float*>(TbHandleDeref(rates.rates))[0], kJackServerRate);
   TbHandleDispose(rates.rates);
 
   BitDepthList depths{};
@@ -132,12 +69,7 @@ TEST_F(WinAudioJack, SixteenBitOutputPathAndEightBitsStored) {
   // the mixer writes 16-bit samples whatever the stored depth.
   for (int16_t stored : {int16_t(16), int16_t(8)}) {
     SCOPED_TRACE(stored);
-    WinAudioSettings settings{};
-    settings.hostApiType = kPaHostApiJack;
-    settings.bitDepth = stored;
-    settings.blockFrames = 256;
-    std::strcpy(settings.outputDeviceName, "system");
-    ASSERT_EQ(SaveBmidRecord(kWinAudioSettingsId, &settings, sizeof settings, nullptr), noErr);
+    StoreJackSettings("system", "", stored, 0);
     ASSERT_EQ(InitSystem(), noErr);
     EXPECT_EQ(gWinAudio.output.sampleFormat, paInt16);
     EXPECT_EQ(gWinAudioDriver.sampleBits, 16);
@@ -166,15 +98,7 @@ TEST_F(WinAudioJack, InputChoices) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WinAudioSettings settings{};
-    settings.hostApiType = kPaHostApiJack;
-    settings.outputPath32 = 1;
-    settings.bitDepth = 16;
-    settings.blockFrames = 256;
-    settings.inputOff = c.inputOff;
-    std::strcpy(settings.outputDeviceName, c.output);
-    std::strcpy(settings.inputDeviceName, c.input);
-    ASSERT_EQ(SaveBmidRecord(kWinAudioSettingsId, &settings, sizeof settings, nullptr), noErr);
+    StoreJackSettings(c.output, c.input, 16, 1, c.inputOff);
     EXPECT_EQ(InitSystem(), c.init);
     EXPECT_STREQ(gWinAudio.openInputName, c.openInput);
     EXPECT_EQ(gWinAudio.inputChannels, c.inputChannels);
@@ -272,8 +196,8 @@ TEST_F(WinAudioJack, StartRunsTheStreamAndStopAndCloseEndIt) {
   EXPECT_EQ(gWinAudio.streams[0] != nullptr, true);
   // The callback takes a started engine on to pre-roll.
   ASSERT_TRUE(WaitUntil([] { return gWinAudioState.load() == kWinAudioPreroll; }));
-  EXPECT_TRUE(PortExists("Kestel:out_0"));
-  EXPECT_TRUE(PortExists("Kestel:out_1"));
+  EXPECT_TRUE(JackPortExists("Kestel:out_0"));
+  EXPECT_TRUE(JackPortExists("Kestel:out_1"));
   gWinAudioDriver.StopDevice(0);
   EXPECT_EQ(gWinAudioState.load(), kWinAudioIdle);
   EXPECT_EQ(gWinAudio.inCallback.load(), 0);
@@ -339,7 +263,7 @@ TEST_F(WinAudioJack, InputMonitoringOpensTwoHalfStreams) {
   EXPECT_NE(gWinAudio.streams[0], nullptr);  // input only
   EXPECT_NE(gWinAudio.streams[1], nullptr);  // output only
   EXPECT_EQ(gWinAudio.recordingInput, &gAudioInputs);
-  EXPECT_TRUE(WaitUntil([] { return PortExists("Kestel:in_0") && PortExists("Kestel:out_0"); }));
+  EXPECT_TRUE(WaitUntil([] { return JackPortExists("Kestel:in_0") && JackPortExists("Kestel:out_0"); }));
   EXPECT_FALSE(CheckWinAudioDeviceLost());
 
   gAudioInputs.inputActive = 0;
