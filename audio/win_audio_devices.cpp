@@ -98,6 +98,26 @@ PaDeviceIndex DefaultInputFor(const PaDeviceInfo* outputInfo, char* name) {
   return chosen;
 }
 
+// The input device for the input name: the output device itself when the
+// name is the output's or "None" and it has inputs; a device named for
+// input that has none gives way to its host API's default input device
+// (whose name then goes into `input`). -1 when there is none.
+PaDeviceIndex ChooseInputDevice(char* input, const char* output, PaDeviceIndex outputIndex, int32_t hostApiType) {
+  if (input[0] == '\0') return -1;
+  const PaDeviceInfo* outputInfo = outputIndex >= 0 ? Pa_GetDeviceInfo(outputIndex) : nullptr;
+  PaDeviceIndex index;
+  if (std::strcmp(input, output) == 0 || std::strcmp(input, "None") == 0) {
+    if (outputInfo != nullptr && outputInfo->maxInputChannels > 0) return outputIndex;
+    index = FindPaDevice(input, kPaFindInput, hostApiType);
+    if (index < 0) index = outputIndex;
+  } else {
+    index = FindPaDevice(input, kPaFindInput, hostApiType);
+  }
+  const PaDeviceInfo* info = index >= 0 ? Pa_GetDeviceInfo(index) : nullptr;
+  if (index >= 0 && (info == nullptr || info->maxInputChannels <= 0)) return DefaultInputFor(outputInfo, input);
+  return index;
+}
+
 }  // namespace
 
 OSErr StartPortAudio() {
@@ -184,23 +204,8 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
 
   PaDeviceIndex outputIndex = FindPaDevice(output, kPaFindOutput, hostApiType);
   const PaDeviceInfo* outputInfo = outputIndex >= 0 ? Pa_GetDeviceInfo(outputIndex) : nullptr;
-  PaDeviceIndex inputIndex = -1;
-  if (input[0] != '\0') {
-    if (std::strcmp(input, output) == 0 || std::strcmp(input, "None") == 0) {
-      if (outputInfo != nullptr && outputInfo->maxInputChannels > 0) inputIndex = outputIndex;
-      else {
-        inputIndex = FindPaDevice(input, kPaFindInput, hostApiType);
-        if (inputIndex < 0) inputIndex = outputIndex;
-      }
-    } else {
-      inputIndex = FindPaDevice(input, kPaFindInput, hostApiType);
-    }
-  }
+  PaDeviceIndex inputIndex = ChooseInputDevice(input, output, outputIndex, hostApiType);
   const PaDeviceInfo* inputInfo = inputIndex >= 0 ? Pa_GetDeviceInfo(inputIndex) : nullptr;
-  if (inputIndex >= 0 && (inputInfo == nullptr || inputInfo->maxInputChannels <= 0)) {
-    inputIndex = DefaultInputFor(outputInfo, input);
-    inputInfo = inputIndex >= 0 ? Pa_GetDeviceInfo(inputIndex) : nullptr;
-  }
 
   // Inputs are always taken as floats: each record depth is converted from
   // them, where a device format of the record's depth could not be.
@@ -256,7 +261,8 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
     }
   }
   if (status != paFormatIsSupported) {
-    gWinAudio.output.sampleFormat = PaFormatForBits(gWinAudioSettings.bitDepth);
+    // The other format the mixer writes (never 24-bit, which it cannot).
+    gWinAudio.output.sampleFormat = paInt16;
     status = probe();
     if (status != paFormatIsSupported) {
       if (status != paUnanticipatedHostError && status != paInvalidDevice) ShowPortAudioError(status, output);
@@ -264,7 +270,7 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
       OpenWinAudioDevices(nullptr, nullptr, hostApiType);
       return OSErr(status);
     }
-    outputBits = gWinAudio.output.sampleFormat == paFloat32 ? 32 : gWinAudio.output.sampleFormat == paInt24 ? 24 : 16;
+    outputBits = 16;
   }
 
   gWinAudioDriver.sampleBits = uint8_t(outputBits);
