@@ -70,6 +70,9 @@ void ResetOpenDevice() {
   gWinAudio.outputChannels = 0;
   gWinAudio.inputChannels = 0;
   gWinAudio.openRate = 0.0f;
+  // A device's latencies are its streams' own, learnt when they open.
+  gWinAudio.inputLatencyFrames = 0;
+  gWinAudio.outputLatencyFrames = 0;
   gWinAudio.output = PaStreamParameters{};
   gWinAudio.output.device = paNoDevice;
   gWinAudio.input = PaStreamParameters{};

@@ -47,6 +47,15 @@ TEST_F(WinAudioJack, InitFindsTheStoredDeviceAndTakesTheRateItProbes) {
   EXPECT_EQ(gWinAudioDriver.GetOutputPairCount(), 1);
   EXPECT_EQ(gWinAudioDriver.GetInputChannelCount(), 2);
   EXPECT_EQ(gWinAudioDriver.GetBlockFrames(), 256);
+  Str255 name;
+  WinAudioDeviceName(name);
+  EXPECT_EQ(Text(name), "system");
+  EXPECT_EQ(FindOutputDeviceByOrdinal(0), FindPaDevice("system", kPaFindOutput, kPaHostApiJack));
+  AudioInputRecord input{};
+  input.inputLatency = 7;
+  // The record's own offset, then the streams' latencies (the block frames
+  // until a stream reports its own).
+  EXPECT_EQ(gWinAudioDriver.GetInputLatency(&input), 7 + 256 + 256);
 
   SampleRateList rates{};
   gWinAudioDriver.GetSampleRates(&rates);
