@@ -5,6 +5,7 @@
 #include "audio/audio_drivers.h"
 #include "audio/channel_node.h"
 #include "audio/engine_warnings.h"
+#include "audio/win_audio_driver.h"
 #include "core/ui_hooks.h"
 #include "midi/ports/midi_settings.h"
 
@@ -27,6 +28,12 @@ AudioDriverOps RenderRecord() {
   return record;
 }
 
+AudioDriverOps WinAudioRecord() {
+  AudioDriverOps record = DeviceRecord(kDeviceTypeWinAudio);
+  FillWinAudioDriverSlots(&record);
+  return record;
+}
+
 // What RemoveTestAudioDriver puts back.
 AudioDriverOps* gSavedWinAudioSlot = nullptr;
 AudioDriverOps* gSavedActiveHead = nullptr;
@@ -34,14 +41,16 @@ bool gTestDriverInstalled = false;
 
 }  // namespace
 
-// The device records' operations come with their drivers; until then the
-// records exist so that outputs and the setup have something to name.
+// The ASIO record's operations come with its driver; until then the record
+// exists so that outputs and the setup have something to name.
 AudioDriverOps gAsioDriver = DeviceRecord(kDeviceTypeAsio);
-AudioDriverOps gWinAudioDriver = DeviceRecord(kDeviceTypeWinAudio);
+AudioDriverOps gWinAudioDriver = WinAudioRecord();
 AudioDriverOps gRenderDriver = RenderRecord();
 
 AudioDriverOps* gAudioDrivers[kAudioDriverCount] = {&gAsioDriver, &gWinAudioDriver};
 AudioDriverOps* gActiveAudioDrivers = nullptr;
+
+OSErr AcceptAnyNode(AudioChannelNode*) { return noErr; }
 
 OSErr StartActiveDrivers() {
   for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)

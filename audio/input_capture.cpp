@@ -197,14 +197,16 @@ OSErr ArmAudioInputs(const PositionRecord* start) {
 
 void CommitCapturedInput(AudioInputRecord* input, int32_t bytes, int32_t frames, int32_t peakLeft,
                          int32_t peakRight) {
-  if (input->peaksHeld == 0) {
-    input->peakLeft = int16_t(peakLeft);
-    input->peakRight = int16_t(peakRight);
-    input->peaksHeld = 1;
-  } else {
-    input->peakLeft = int16_t(std::max<int32_t>(input->peakLeft, peakLeft));
-    input->peakRight = int16_t(std::max<int32_t>(input->peakRight, peakRight));
-  }
+  // The meters take the peaks on the user-interface thread (the driver's
+  // ReadInputPeaks), so both sides reach them atomically.
+  const bool held = input->peaksHeld != 0;
+  const auto keep = [held](int16_t* peak, int32_t blockPeak) {
+    const int32_t before = __atomic_load_n(peak, __ATOMIC_RELAXED);
+    __atomic_store_n(peak, int16_t(held ? std::max(before, blockPeak) : blockPeak), __ATOMIC_RELAXED);
+  };
+  keep(&input->peakLeft, peakLeft);
+  keep(&input->peakRight, peakRight);
+  input->peaksHeld = 1;
   if (input->writePointer == nullptr) return;
   if (input->waitsForPreRoll != 0) {
     if (gPreRollHold.load() != 0) return;

@@ -3,6 +3,7 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"
 #include "audio/audio_idle.h"
+#include "audio/win_audio_driver.h"
 
 // STAND-IN(audio): no audio engine exists yet: rendering, freezing, ReWire
 // and the audio setup do nothing, ReWire stays off, and the service pass
@@ -19,7 +20,9 @@ void RunDigitalAudioDialog() {}
 
 void ReWireIdle() {}
 bool HandleAsioResetRequest() { return false; }
-void AudioDeviceIdle(int32_t) {}
+// A Windows audio device lost under its stream is noticed here until the
+// device re-check, which runs the same look first, exists.
+void AudioDeviceIdle(int32_t) { CheckWinAudioDeviceLost(); }
 int32_t CollectInputStartKeys(int32_t*, int32_t) { return 0; }
 
 // STAND-IN(audio): there are no audio preferences to read and no spare

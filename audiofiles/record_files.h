@@ -80,7 +80,8 @@ struct AudioInputRecord {
   // (left, and right for a stereo input), the frames of latency still to
   // pass before the input's position counts, the first frame written, the
   // frame the block's writing starts at within a block, the block length,
-  // and the peaks of the blocks since the meters last took them.
+  // the peaks of the blocks since the meters last took them, and whether
+  // any of them clipped.
   int32_t leftChannel;
   int32_t rightChannel;
   int32_t framesToSkip;
@@ -90,6 +91,7 @@ struct AudioInputRecord {
   int16_t peakLeft;
   int16_t peakRight;
   uint8_t peaksHeld;
+  uint8_t clipped;
   uint8_t waitsForPreRoll;  // the first blocks wait while the pre-roll holds
   AudioChannelNode* inputNode;
 };

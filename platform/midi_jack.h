@@ -1,5 +1,7 @@
 // Our JACK clients: the probe that lists the ports, and one client for each
-// open JACK output or input. Not for use outside platform/midi_jack*.cpp.
+// open JACK output or input. Not for use outside platform/midi_jack*.cpp,
+// but for the lock and the message routing, which PortAudio's JACK client
+// shares (platform/portaudio_host.cpp).
 //
 // When the server goes away, libjack (jackd2) deletes every client of it at
 // the next jack_client_open anywhere in the process, so a client of a dead
@@ -12,8 +14,16 @@
 #include <jack/jack.h>
 
 #include <cstdint>
+#include <mutex>
 
 namespace midi_layer {
+
+// Held around every open and close of a JACK client of the process, so that
+// no open lets libjack delete a client that another thread is inside.
+std::recursive_mutex& JackClientLock();
+// libjack's error and info texts go to the debug output (an error during an
+// open of ours also becomes that open's error text).
+void RouteJackMessages();
 
 class JackClient {
  public:

@@ -20,7 +20,6 @@ namespace {
 // Bumped once when a client of the server of this number hears it end; our
 // clients opened under an older number belong to a server that is gone.
 std::atomic<uint32_t> gServer{0};
-std::recursive_mutex gJackLock;
 
 void QuietJackMessage(const char* text) { DebugNote("jack", text != nullptr ? text : ""); }
 // libjack reports a failed call on the calling thread, so during an open its
@@ -44,14 +43,14 @@ JackClient& Probe() {
   return *probe;
 }
 
-// Called with gJackLock held.
+// Called with JackClientLock() held.
 jack_client_t* ProbeLocked() {
   JackClient& probe = Probe();
   if (!probe.Alive()) probe.Open((std::string(kBackendClientName) + "-probe").c_str());
   return probe.Alive() ? probe.get() : nullptr;
 }
 
-// Called with gJackLock held.
+// Called with JackClientLock() held.
 void AddPorts(jack_client_t* probe, unsigned long flags, std::vector<DeviceEntry>* out) {
   const char** ports = jack_get_ports(probe, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
   if (ports == nullptr) return;
@@ -67,13 +66,20 @@ void AddPorts(jack_client_t* probe, unsigned long flags, std::vector<DeviceEntry
 
 }  // namespace
 
+std::recursive_mutex& JackClientLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+void RouteJackMessages() {
+  jack_set_error_function(QuietJackError);
+  jack_set_info_function(QuietJackMessage);
+}
+
 bool JackClient::Open(const char* name) {
   static std::once_flag silenced;
-  std::call_once(silenced, [] {
-    jack_set_error_function(QuietJackError);
-    jack_set_info_function(QuietJackMessage);
-  });
-  std::lock_guard<std::recursive_mutex> guard(gJackLock);
+  std::call_once(silenced, RouteJackMessages);
+  std::lock_guard<std::recursive_mutex> guard(JackClientLock());
   Close();
   server_ = gServer.load();
   jack_status_t status;
@@ -90,7 +96,7 @@ bool JackClient::Start(const char* portName, unsigned long flags, JackProcessCal
 }
 
 void JackClient::Close() {
-  std::lock_guard<std::recursive_mutex> guard(gJackLock);
+  std::lock_guard<std::recursive_mutex> guard(JackClientLock());
   if (client_ == nullptr) return;
   if (Alive()) {
     jack_deactivate(client_);
@@ -102,12 +108,12 @@ void JackClient::Close() {
 bool JackClient::Alive() const { return client_ != nullptr && gServer.load() == server_; }
 
 bool JackServerRunning() {
-  std::lock_guard<std::recursive_mutex> guard(gJackLock);
+  std::lock_guard<std::recursive_mutex> guard(JackClientLock());
   return ProbeLocked() != nullptr;
 }
 
 void ListJackPorts(std::vector<DeviceEntry>* outputs, std::vector<DeviceEntry>* inputs) {
-  std::lock_guard<std::recursive_mutex> guard(gJackLock);
+  std::lock_guard<std::recursive_mutex> guard(JackClientLock());
   jack_client_t* probe = ProbeLocked();
   if (probe == nullptr) return;
   // A JACK output device is a port we write to, that is, one of its inputs.

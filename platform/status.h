@@ -53,6 +53,10 @@ constexpr OSErr kErrRecordBadSize = -5005;
 constexpr OSErr kErrStoredRecordShort = -4940;
 // An audio driver's device did not open as set up; the driver is usable.
 constexpr OSErr kErrDriverDeviceNotOpen = -23456;
+// A running engine whose device callback did not leave in time.
+constexpr OSErr kErrEngineStopFailed = -227;
+// The device could not be opened when its streams were.
+constexpr OSErr kErrAudioDeviceInvalid = -200;
 constexpr OSErr kErrNotHandled = -9874;  // nothing took the key or message; shows nothing
 
 // A cancel in a dialog and a stop in the progress window both end an
@@ -91,6 +95,7 @@ constexpr OSErr kMsgAudioFormatMismatch = 49;     // "Cannot paste or record whe
 constexpr OSErr kMsgAudioHardwareMissing = 60;   // "Hardware input or output is not present or is not available."
 constexpr OSErr kMsgThruFormatMismatch = 72;     // "Software audio thru requires the audio input format and sample size to match ..."
 constexpr OSErr kMsgSeveralDevices = 70;         // "Warning! Multiple Audio Devices were in use. ..."
+constexpr OSErr kMsgInputOutOfRange = 110;      // "A record enabled track has an input selection that is out of range. ..."
 constexpr OSErr kMsgNoMaterial = 111;            // "No Data Error!"
 constexpr OSErr kMsgTooManyNodes = 116;          // "Maximum number of audio tracks/outputs exceeded. ..."
 constexpr OSErr kMsgAudioDeviceMissing = 121;    // "Audio is being routed to an audio device that does not exist ..."

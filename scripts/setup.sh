@@ -7,6 +7,7 @@ packages=(
   build-essential cmake g++ clang lld libclang-rt-14-dev python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2 pkg-config
+  portaudio19-dev libudev-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libjpeg62-turbo-dev
   libsdl2-dev xvfb xauth
   sox ffmpeg

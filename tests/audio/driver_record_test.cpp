@@ -148,8 +148,12 @@ TEST_F(DriverRecord, RegistrationCases) {
 }
 
 TEST_F(DriverRecord, NoDriverToAskOpensNoSetup) {
-  gAudioDrivers[0] = &gAsioDriver;
-  gAudioDrivers[1] = &gWinAudioDriver;
+  // Device records whose drivers do not exist: no initialisation to call.
+  AudioDriverOps asio = gAsioDriver;
+  AudioDriverOps windowsAudio = gWinAudioDriver;
+  asio.InitDriver = windowsAudio.InitDriver = nullptr;
+  gAudioDrivers[0] = &asio;
+  gAudioDrivers[1] = &windowsAudio;
   int32_t pair = 0;
   EXPECT_FALSE(RegisterAudioDrivers(nullptr, &pair));
   EXPECT_EQ(gActiveAudioDrivers, nullptr);

@@ -25,14 +25,10 @@
 #include "model/tempo_table.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "tests/support/preferences_part.h"
 #include "tests/support/test_env.h"
 
 namespace {
-
-std::string ResourcePartPath() {
-  const FileSpec* spec = GetPreferencesFileSpec();
-  return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]) + ".rsrc";
-}
 
 class SetupRecord : public ::testing::Test {
  protected:
@@ -42,7 +38,7 @@ class SetupRecord : public ::testing::Test {
   }
   void SetUp() override {
     ClosePreferencesResources();
-    NativeFileDelete(ResourcePartPath().c_str());
+    NativeFileDelete(PreferencesResourcePartPath().c_str());
     UsePreferencesFileReadWrite();
     ASSERT_TRUE(OwnsPreferences());
     gConductorState = {};
@@ -200,12 +196,12 @@ TEST_F(SetupRecord, SavingTwiceWithoutAChangeWritesOnce) {
   ASSERT_EQ(SaveBmidRecord(kStoredMidiSetup, empty.data(), kSetupRecordSize, nullptr), noErr);
   ASSERT_EQ(SaveRecordPlaySetup(), noErr);
   // The file on disk goes: only a write brings it back.
-  ASSERT_EQ(NativeFileDelete(ResourcePartPath().c_str()), noErr);
+  ASSERT_EQ(NativeFileDelete(PreferencesResourcePartPath().c_str()), noErr);
   ASSERT_EQ(SaveRecordPlaySetup(), noErr);
-  EXPECT_NE(NativeFileExists(ResourcePartPath().c_str()), noErr);
+  EXPECT_NE(NativeFileExists(PreferencesResourcePartPath().c_str()), noErr);
   gTempoWord = 1300;
   ASSERT_EQ(SaveRecordPlaySetup(), noErr);
-  EXPECT_EQ(NativeFileExists(ResourcePartPath().c_str()), noErr);
+  EXPECT_EQ(NativeFileExists(PreferencesResourcePartPath().c_str()), noErr);
   EXPECT_EQ(LoadField<uint16_t>(StoredBytes().data(), 400), 1300);
 }
 

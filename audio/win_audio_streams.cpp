@@ -1,0 +1,325 @@
+// The Windows audio driver's streams: preparing a run, opening and starting
+// the full-duplex stream, stopping (waiting for the callback to leave),
+// closing, the input-monitoring streams, and a device that went away under
+// an open stream.
+#include <cstring>
+
+#include "audio/audio_device_prefs.h"
+#include "audio/audio_drivers.h"
+#include "audio/audio_time.h"
+#include "audio/channel_node.h"
+#include "audio/device_notification.h"
+#include "audio/driver_record.h"
+#include "audio/engine_graph.h"
+#include "audio/engine_start.h"
+#include "audio/win_audio_driver.h"
+#include "audiofiles/record_files.h"
+#include "midi/clock/transport_state.h"
+#include "midi/files/setup_record.h"
+#include "platform/portaudio_host.h"
+#include "platform/status.h"
+#include "platform/text.h"
+#include "platform/time.h"
+
+std::atomic<int32_t> gWinAudioState{kWinAudioClosed};
+
+namespace {
+
+// A stopped stream is given this long after its start to become active, so
+// that it is stopped only once running (ticks, then the poll in ms).
+constexpr uint32_t kStreamSettleTicks = 20;
+constexpr uint32_t kStreamSettlePollMs = 16;
+// The stop waits for the callback in 1 ms polls, at most about a second.
+constexpr int32_t kStopPollLimit = 1000;
+// A device lost under an open stream is looked at again this much later.
+constexpr uint32_t kDeviceRecheckDelayTicks = 480;
+
+bool NodeInList(const AudioChannelNode* node, const AudioChannelNode* list) {
+  for (const AudioChannelNode* n = list; n != nullptr; n = n->next)
+    if (n == node) return true;
+  return false;
+}
+
+// PortAudio whose JACK server ended is never called again in this run:
+// its streams are dropped as they are.
+bool StrandedByJack() {
+  if (!gWinAudio.portAudioStranded && gWinAudio.initCount != 0 && PortAudioJackServerGone())
+    gWinAudio.portAudioStranded = true;
+  return gWinAudio.portAudioStranded;
+}
+
+// Stops and closes the stream of each slot. Errors are shown unless the
+// device is known to be gone.
+void CloseStreamSlots(bool showErrors) {
+  if (StrandedByJack() && gWinAudioSettings.hostApiType == kPaHostApiJack) {
+    gWinAudio.streams[0] = gWinAudio.streams[1] = nullptr;
+    gWinAudio.streamRunning[0] = gWinAudio.streamRunning[1] = false;
+    return;
+  }
+  for (int32_t slot = 0; slot < 2; ++slot) {
+    PaStream* stream = gWinAudio.streams[slot];
+    if (stream == nullptr) continue;
+    for (int32_t polls = 0; polls <= int32_t(kStreamSettleTicks) && TbTicks() - gWinAudio.startTicks < kStreamSettleTicks &&
+                            Pa_IsStreamActive(stream) == 0;
+         ++polls)
+      TimeSleepMilliseconds(kStreamSettlePollMs);
+    if (Pa_IsStreamStopped(stream) == 0) {
+      const PaError status = PortAudioStopStream(stream);
+      if (showErrors && status != paStreamIsStopped) ShowPortAudioError(status, nullptr);
+    }
+    gWinAudio.streams[slot] = nullptr;
+    gWinAudio.streamRunning[slot] = false;
+    const PaError status = PortAudioCloseStream(stream);
+    if (showErrors) ShowPortAudioError(status, nullptr);
+  }
+}
+
+}  // namespace
+
+void FindWinAudioInputRecords() {
+  for (AudioInputRecord* r = &gAudioInputs; r != nullptr; r = r->next) {
+    if (r->deviceType != kDeviceTypeWinAudio) continue;
+    if (gWinAudio.recordingInput == nullptr && (gWinAudioDriver.flags & kDriverHasInputs) != 0)
+      gWinAudio.recordingInput = r;
+    if (gWinAudio.monitorInput == nullptr && r->recordsOutputMix != 0) gWinAudio.monitorInput = r;
+  }
+}
+
+OSErr ApplyWinAudioSettings(AudioChannelNode*) {
+  StopWinAudio(0);
+  if (gWinAudio.deviceLost && gWinAudio.deviceCount < 0) {
+    // The device went away under its stream: the next start looks for it
+    // again under its stored name.
+    Str255 name;
+    TbStringCopyCToPascal(gWinAudioSettings.outputDeviceName, name);
+    InitWinAudioDriver(name);
+  }
+  gWinAudioDriver.sampleRate = gAudioSampleRate;
+  gWinAudioSettings.coresInUse = 0;
+  if (gWinAudio.openOutputName[0] != '\0' &&
+      (gWinAudio.openRate != gAudioSampleRate || gWinAudioSettings.bitDepth != gRecordBitDepth)) {
+    char name[kWinAudioNameRoom];
+    std::memcpy(name, gWinAudio.openOutputName, sizeof name);
+    CloseWinAudio(false);
+    gWinAudioSettings.bitDepth = gRecordBitDepth;
+    gWinAudioDriver.sampleBits = uint8_t(gRecordBitDepth);
+    gWinAudio.openRate = gAudioSampleRate;
+    gWinAudioDriver.sampleRate = gAudioSampleRate;
+    SaveWinAudioSettings();
+    Str255 pascalName;
+    TbStringCopyCToPascal(name, pascalName);
+    InitWinAudioDriver(pascalName);
+  }
+  FindWinAudioInputRecords();
+  return noErr;
+}
+
+OSErr PrepareWinAudio(AudioChannelNode* first) {
+  // Mixing cores come with the multi-core dispatch; until then no core
+  // workers are started and every block is rendered on the callback thread.
+  gWinAudio.nodeList = first;
+  gWinAudio.recordingInput = nullptr;
+  OSErr result = noErr;
+  const bool recording = TransportRequestHas(kTransportRecordStart | kTransportPunch);
+  for (AudioInputRecord* r = &gAudioInputs; r != nullptr; r = r->next) {
+    if (r->deviceType != kDeviceTypeWinAudio) continue;
+    if ((gWinAudioDriver.flags & kDriverHasInputs) != 0) {
+      if (gWinAudio.recordingInput == nullptr) gWinAudio.recordingInput = r;
+      // The first block of input is dropped.
+      if (r->framesToSkip == 0) r->framesToSkip = gWinAudioSettings.blockFrames;
+    } else if (recording && r->recordsOutputMix == 0) {
+      result = kMsgInputOutOfRange;
+    }
+  }
+  return result;
+}
+
+void StartWinAudio() {
+  if (gWinAudioState.load() > kWinAudioStarted) return;
+  if (gWinAudio.streams[0] == nullptr) {
+    const bool withInput =
+        gWinAudio.recordingInput != nullptr && gWinAudio.inputChannels > 0 && gWinAudio.input.device >= 0;
+    if (withInput || gWinAudio.streams[1] == nullptr) {
+      if (gWinAudio.streams[1] != nullptr) {
+        PortAudioCloseStream(gWinAudio.streams[1]);
+        gWinAudio.streams[1] = nullptr;
+        gWinAudio.streamRunning[1] = false;
+      }
+      PaError status = PortAudioOpenStream(&gWinAudio.streams[0], withInput ? &gWinAudio.input : nullptr,
+                                           &gWinAudio.output, gWinAudioDriver.sampleRate,
+                                           uint32_t(gWinAudioSettings.blockFrames), OnWinAudioStream, gWinAudio.nodeList);
+      if (status == paNoError) {
+        if (const PaStreamInfo* info = Pa_GetStreamInfo(gWinAudio.streams[0])) {
+          gWinAudio.inputLatencyFrames = int32_t(info->sampleRate * info->inputLatency);
+          gWinAudio.outputLatencyFrames = int32_t(info->sampleRate * info->outputLatency);
+        }
+        gWinAudio.streamsOpened = true;
+      } else {
+        gWinAudio.streams[0] = nullptr;
+        CloseWinAudioStreams();
+        OSErr code = kErrUserCanceled;  // the error is shown already
+        if (status == paInvalidDevice) {
+          gWinAudio.openRate = 0.0f;
+          code = kErrAudioDeviceInvalid;
+        } else {
+          ShowPortAudioError(status, nullptr);
+        }
+        PostEngineError(code);
+        return;
+      }
+    }
+  }
+  const int32_t latency = gWinAudio.outputLatencyFrames;
+  gAudioLatencyOffset = gAudioOffsetSetting - latency;
+  gPositionOffset64.store(int64_t(gAudioLatencyOffset));
+  gPrerollEndPosition.store(int64_t(gAudioLatencyOffset) + 2 * int64_t(gWinAudioSettings.blockFrames));
+  gWinAudio.subBlockOffset = 0;
+  if (NodeInList(gClockNode.load(), gWinAudio.nodeList) && gWinAudioDriver.sampleRate > 0.0f) {
+    gEngineSampleRate.store(gWinAudioDriver.sampleRate);
+    gMsPerFrame = 1000.0 / gWinAudioDriver.sampleRate;
+  }
+  PaError status = paNoError;
+  for (int32_t slot = 0; slot < 2; ++slot) {
+    if (gWinAudio.streams[slot] == nullptr) continue;
+    status = PortAudioStartStream(gWinAudio.streams[slot]);
+    if (status == paStreamIsNotStopped) {
+      status = paNoError;
+      break;
+    }
+    if (status != paNoError) break;
+    gWinAudio.streamRunning[slot] = true;
+  }
+  gWinAudio.startTicks = TbTicks();
+  if (status == paNoError) gWinAudioState.store(kWinAudioStarted);
+  else ShowPortAudioError(status, nullptr);
+}
+
+void StopWinAudio(int32_t wait) {
+  if (wait == 0) gWinAudioState.store(kWinAudioIdle);
+  gWinAudio.monitorInput = nullptr;
+  if (wait != 0) return;
+  // A callback that read the old state may still be inside: the sleep comes
+  // first, then the wait for the in-callback byte.
+  int32_t polls = 0;
+  bool busy;
+  do {
+    busy = gWinAudio.inCallback.load() != 0;
+    TimeSleepMilliseconds(1);
+    if (++polls >= kStopPollLimit && busy) {
+      PostEngineError(kErrEngineStopFailed);
+      break;
+    }
+  } while (busy);
+}
+
+void CloseWinAudioStreams() {
+  if (gWinAudio.streams[0] == nullptr && gWinAudio.streams[1] == nullptr && gWinAudioState.load() == kWinAudioClosed)
+    return;
+  gWinAudioState.store(kWinAudioClosed);
+  CloseStreamSlots(true);
+  if (gWinAudioSettings.savedBlockFrames != 0) {
+    gWinAudioSettings.blockFrames = gWinAudioSettings.savedBlockFrames;
+    gWinAudioSettings.savedBlockFrames = 0;
+  }
+  gWinAudio.monitorInput = nullptr;
+}
+
+void CloseWinAudio(bool stopEngine) {
+  if (gWinAudio.deviceCount < 0) return;
+  if (stopEngine) StopAudioEngine(kStopRelease, false);
+  CloseWinAudioStreams();
+  OpenWinAudioDevices(nullptr, nullptr, gWinAudioSettings.hostApiType);
+  gWinAudio.deviceCount = -1;
+  if (gWinAudio.initCount != 0 && !StrandedByJack()) {
+    const PaError status = PortAudioTerminate();
+    gWinAudio.initCount = 0;
+    if (status != paNoError) ShowPortAudioError(status, nullptr);
+  }
+  FreeInputDeviceList();
+}
+
+void SetWinAudioMonitoring(AudioInputRecord* input) {
+  const bool monitorOff = !TransportRequestHas(kTransportRecordStart | kTransportPunch);
+  if (input != nullptr && input->inputActive != 0) {
+    if (gWinAudio.recordingInput == nullptr && gWinAudio.monitorInput == nullptr) FindWinAudioInputRecords();
+    if (gWinAudio.openOutputName[0] != '\0' && gWinAudioState.load() <= kWinAudioIdle) {
+      if (gWinAudio.streamsOpened) {
+        CloseWinAudioStreams();
+        gWinAudio.streamsOpened = false;
+      }
+      if (ApplyWinAudioSettings(nullptr) == noErr) OpenWinAudioMonitorStreams();
+    }
+  } else {
+    if (gWinAudioState.load() == kWinAudioMonitoring) StopWinAudio(0);
+    if (monitorOff) {
+      gWinAudio.monitorInput = nullptr;
+      gWinAudio.recordingInput = nullptr;
+    }
+  }
+}
+
+OSErr OpenWinAudioMonitorStreams() {
+  gWinAudio.startTicks = TbTicks();
+  PaError status = paNoError;
+  const double rate = gWinAudioDriver.sampleRate;
+  const auto frames = uint32_t(gWinAudioSettings.blockFrames);
+  auto openAndStart = [&](int32_t slot, const PaStreamParameters* in, const PaStreamParameters* out,
+                          PaStreamCallback* callback) {
+    PaError result = PortAudioOpenStream(&gWinAudio.streams[slot], in, out, rate, frames, callback, nullptr);
+    if (result == paNoError) {
+      result = PortAudioStartStream(gWinAudio.streams[slot]);
+      gWinAudio.streamRunning[slot] = result == paNoError;
+    } else {
+      gWinAudio.streams[slot] = nullptr;
+    }
+    if (result != paNoError) {
+      ShowPortAudioError(result, nullptr);
+      status = result;
+    }
+  };
+  if (gWinAudio.inputChannels > 0 && gWinAudio.streams[0] == nullptr && gWinAudio.input.device >= 0)
+    openAndStart(0, &gWinAudio.input, nullptr, OnWinAudioInput);
+  if (gWinAudio.outputChannels > 0 && gWinAudio.streams[1] == nullptr && gWinAudio.output.device >= 0)
+    openAndStart(1, nullptr, &gWinAudio.output, OnWinAudioOutput);
+  if (status == paNoError) gWinAudioState.store(kWinAudioMonitoring);
+  return OSErr(status);
+}
+
+void SetWinAudioBlockFrames(int32_t frames) {
+  if (gWinAudioSettings.savedBlockFrames == 0) gWinAudioSettings.savedBlockFrames = gWinAudioSettings.blockFrames;
+  gBlockTicks.store(0);
+  gWinAudioSettings.blockFrames = frames;
+}
+
+bool CheckWinAudioDeviceLost() {
+  bool lost = false;
+  if (gWinAudioState.load() != kWinAudioClosed)
+    for (int32_t slot = 0; slot < 2; ++slot)
+      if (gWinAudio.streams[slot] != nullptr && gWinAudio.streamRunning[slot] &&
+          Pa_IsStreamActive(gWinAudio.streams[slot]) != 1)
+        lost = true;
+  // Without a stream of its own, the end of PortAudio's JACK server is heard
+  // beside it; PortAudio cannot be ended or started again after that.
+  const bool jackEnded = !gWinAudio.portAudioStranded && StrandedByJack();
+  if (!lost && !jackEnded) return false;
+  if (!lost) {
+    CloseWinAudio(false);
+    gWinAudio.deviceLost = true;
+    gDeviceRecheckDeadline.store(TbTicks() + kDeviceRecheckDelayTicks);
+    return true;
+  }
+  // No callback comes any more: a run or monitoring in progress stops with
+  // the error (an idle device goes quietly), and the devices are looked at
+  // again later.
+  if (gWinAudioState.exchange(kWinAudioClosed) >= kWinAudioMonitoring) PostEngineError(kMsgAudioHardwareMissing);
+  // A JACK stream ends only with its server (or with the server dropping
+  // the client): PortAudio's JACK client is of no more use, whether or not
+  // the end of the server has been heard yet.
+  if (gWinAudioSettings.hostApiType == kPaHostApiJack) gWinAudio.portAudioStranded = true;
+  CloseStreamSlots(false);
+  gWinAudio.streamsOpened = false;
+  CloseWinAudio(false);
+  gWinAudio.deviceLost = true;
+  gDeviceRecheckDeadline.store(TbTicks() + kDeviceRecheckDelayTicks);
+  return true;
+}

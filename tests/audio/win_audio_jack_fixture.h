@@ -1,0 +1,78 @@
+// The fixture of the Windows audio driver's JACK tests: a private JACK
+// server on the dummy driver (48 kHz, 256 frames, 2 in and 2 out) started
+// for each test, fresh preferences holding 'BMID' 3024 that names its
+// "system" device, and the driver closed again after the test.
+#pragma once
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <cstring>
+#include <string>
+
+#include "audio/audio_drivers.h"
+#include "audio/device_notification.h"
+#include "audio/driver_record.h"
+#include "audio/win_audio_driver.h"
+#include "docs/preferences_resources.h"
+#include "midi/clock/transport_state.h"
+#include "midi/files/setup_record.h"
+#include "platform/files.h"
+#include "tests/support/jack_server.h"
+#include "tests/support/pascal_text.h"
+#include "tests/support/preferences_part.h"
+#include "tests/support/test_env.h"
+
+constexpr float kJackServerRate = 48000.0f;
+
+// Whether a port of that name exists on the running server.
+inline bool JackPortExists(const char* name) {
+  jack_client_t* client = jack_client_open("kestel-test-ports", JackNoStartServer, nullptr);
+  if (client == nullptr) return false;
+  const bool found = jack_port_by_name(client, name) != nullptr;
+  jack_client_close(client);
+  return found;
+}
+
+// 'BMID' 3024 naming the JACK device for output and input.
+inline void StoreJackSettings(const char* output, const char* input, int16_t bits = 16, uint8_t outputPath32 = 1,
+                              uint8_t inputOff = 0) {
+  WinAudioSettings stored{};
+  stored.hostApiType = kPaHostApiJack;
+  stored.outputPath32 = outputPath32;
+  stored.bitDepth = bits;
+  stored.blockFrames = 256;
+  stored.inputOff = inputOff;
+  std::strcpy(stored.outputDeviceName, output);
+  std::strcpy(stored.inputDeviceName, input);
+  ASSERT_EQ(SaveBmidRecord(kWinAudioSettingsId, &stored, sizeof stored, nullptr), noErr);
+}
+
+class WinAudioJackFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string locks = MakeTestFolder("locks");
+    setenv("XDG_RUNTIME_DIR", locks.c_str(), 1);
+  }
+  void SetUp() override {
+    if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+    ASSERT_TRUE(server_.Start("kestel-pa-"));
+    ClosePreferencesResources();
+    NativeFileDelete(PreferencesResourcePartPath().c_str());
+    UsePreferencesFileReadWrite();
+    StoreJackSettings("system", "system");
+    gAudioSampleRate = 44100.0f;
+    gWinAudioDriver.sampleRate = 0.0f;
+    gEngineError.store(0);
+    ClearTransportRequestBits(kTransportStop);
+    gDeviceRecheckDeadline.store(0);
+  }
+  void TearDown() override {
+    CloseWinAudio(false);
+    server_.Stop();
+    ClosePreferencesResources();
+  }
+
+  static OSErr InitSystem() { return InitWinAudioDriver(P("system").data()); }
+
+  PrivateJackServer server_;
+};
