@@ -2,6 +2,7 @@
 // that chain that the engine and the MIDI clock start make.
 #include "audio/driver_record.h"
 
+#include "audio/asio_driver.h"
 #include "audio/audio_drivers.h"
 #include "audio/channel_node.h"
 #include "audio/engine_warnings.h"
@@ -21,6 +22,12 @@ AudioDriverOps DeviceRecord(uint8_t deviceType) {
   return record;
 }
 
+AudioDriverOps AsioRecord() {
+  AudioDriverOps record = DeviceRecord(kDeviceTypeAsio);
+  InstallAsioDriverOps(&record);
+  return record;
+}
+
 AudioDriverOps RenderRecord() {
   AudioDriverOps record = DeviceRecord(kDeviceTypeRender);
   record.sampleRate = kRenderDefaultRate;
@@ -36,7 +43,7 @@ bool gTestDriverInstalled = false;
 
 // The device records' operations come with their drivers; until then the
 // records exist so that outputs and the setup have something to name.
-AudioDriverOps gAsioDriver = DeviceRecord(kDeviceTypeAsio);
+AudioDriverOps gAsioDriver = AsioRecord();
 AudioDriverOps gWinAudioDriver = DeviceRecord(kDeviceTypeWinAudio);
 AudioDriverOps gRenderDriver = RenderRecord();
 

@@ -21,3 +21,7 @@ void ResetHeadInputFormat();
 void AttachInputRecord(Track* track, AudioChannelNode* node, AudioInputRecord* input);
 // A recording node's format and record buffer from its driver.
 void PrepareRecordNode(AudioChannelNode* node, AudioDriverOps* driver);
+// A block of captured samples was written at the input's write pointer:
+// the peaks are kept, and the bytes are committed to the take when the
+// block falls inside the recording range.
+void CommitCapturedInput(AudioInputRecord* input, int32_t bytes, int32_t frames, int16_t peakLeft, int16_t peakRight);

@@ -18,7 +18,6 @@ void RewireCommand(int16_t) {}
 void RunDigitalAudioDialog() {}
 
 void ReWireIdle() {}
-bool HandleAsioResetRequest() { return false; }
 void AudioDeviceIdle(int32_t) {}
 int32_t CollectInputStartKeys(int32_t*, int32_t) { return 0; }
 

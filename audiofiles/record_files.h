@@ -68,6 +68,12 @@ struct AudioInputRecord {
   FileSpec fileSpec;
   uint8_t inUse;
   uint8_t inputActive;
+  // The capture side: frames still to skip before the take counts, and the
+  // input's peaks since the meters last read them (valid while peaksHeld).
+  int32_t skipFrames;
+  int16_t peakLeft;
+  int16_t peakRight;
+  uint8_t peaksHeld;
 };
 
 // The input list; its head is this record, the others are allocated.

@@ -79,6 +79,7 @@ constexpr OSErr kMsgChaseLogic2 = 19;             // "MIDI chasing logic error #
 constexpr OSErr kMsgEventDataDamaged = 22;        // "MIDI data events corrupted. Data loss likely."
 constexpr OSErr kMsgArchivedTrack = 56;           // "Cannot perform that operation on an archived track."
 constexpr OSErr kMsgDuplicateAudioInputs = 57;    // "Warning: Duplicate audio input ports, cables and input selections ..."
+constexpr OSErr kMsgInputOutOfRange = 110;       // "A record enabled track has an input selection that is out of range. ..."
 constexpr OSErr kMsgLoopNeedsSelection = 109;     // "Please make a selection and try Loop Recording again."
 constexpr OSErr kMsgRingBufferFull = 100;        // "Ring buffer memory allocation error."
 constexpr OSErr kMsgNoSysexMemory = 36;           // "Out of memory. System exclusive recording Disabled!"

@@ -148,8 +148,13 @@ TEST_F(DriverRecord, RegistrationCases) {
 }
 
 TEST_F(DriverRecord, NoDriverToAskOpensNoSetup) {
-  gAudioDrivers[0] = &gAsioDriver;
-  gAudioDrivers[1] = &gWinAudioDriver;
+  // Device records whose drivers cannot be asked.
+  AudioDriverOps asio = gAsioDriver;
+  AudioDriverOps winAudio = gWinAudioDriver;
+  asio.InitDriver = nullptr;
+  winAudio.InitDriver = nullptr;
+  gAudioDrivers[0] = &asio;
+  gAudioDrivers[1] = &winAudio;
   int32_t pair = 0;
   EXPECT_FALSE(RegisterAudioDrivers(nullptr, &pair));
   EXPECT_EQ(gActiveAudioDrivers, nullptr);
