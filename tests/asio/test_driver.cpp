@@ -67,7 +67,7 @@ struct TestDriverState {
   int32_t frames = 0;
   std::vector<std::vector<uint8_t>> storage;
   std::vector<FILE*> dumps;
-  int64_t framesFed = 0;
+  std::atomic<int64_t> framesFed{0};
 
   std::atomic<bool> running{false};
   pthread_t thread{};
@@ -168,10 +168,11 @@ int32_t KestelAsioTestStep(int32_t index) {
       const int32_t bytes = AsioSampleBytes(s->inputTypes[channel]);
       auto* out = static_cast<uint8_t*>(s->infos[i].buffers[index]);
       for (int32_t f = 0; f < s->frames; ++f)
-        for (int32_t b = 0; b < bytes; ++b) out[f * bytes + b] = KestelAsioTestPatternByte(channel, s->framesFed + f, b);
+        for (int32_t b = 0; b < bytes; ++b)
+          out[f * bytes + b] = KestelAsioTestPatternByte(channel, s->framesFed.load() + f, b);
     }
   }
-  s->framesFed += s->frames;
+  s->framesFed.fetch_add(s->frames);
   AsioTime time{};
   time.sampleRate = s->rate;
   s->callbacks->bufferSwitchTimeInfo(&time, index, 1);
@@ -378,7 +379,7 @@ int32_t DriverCreateBuffers(AsioDriver* self, AsioBufferInfo* infos, int32_t cou
   s->infos = infos;
   s->infoCount = count;
   s->frames = frames;
-  s->framesFed = 0;
+  s->framesFed.store(0);
   s->callbacks = callbacks;
   return kAsioOk;
 }
