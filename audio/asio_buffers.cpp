@@ -205,6 +205,39 @@ bool MixSide(MixTarget* target, const void* source, bool sourceIs16, int32_t sid
   return clipped;
 }
 
+// A later node of the list that feeds the same pair with data in the same
+// half, not yet mixed.
+AudioChannelNode* PairPartner(AudioChannelNode* node, int32_t half) {
+  for (AudioChannelNode* other = node->next; other != nullptr; other = other->next)
+    if (other->outputPair == node->outputPair && other->halfHasSignal[half] != 0 && other->skipThisBlock == 0 &&
+        (StageFlagsOf(other) & kStageOutputOff) == 0 && other->outputSampleBits <= 16 &&
+        other->outputBuffers[half] != nullptr)
+      return other;
+  return nullptr;
+}
+
+// Two 16-bit blocks into one big-endian channel, each sample saturated once.
+bool MixSidePair(MixTarget* target, const int16_t* a, const int16_t* b, int32_t side, int32_t firstFrame,
+                 int32_t frames, int32_t step) {
+  uint8_t* out = target->buffer + size_t(firstFrame) * 2;
+  bool clipped = false;
+  int32_t peak = 0;
+  for (int32_t f = 0; f < frames; ++f, out += 2) {
+    const size_t at = size_t(f) * size_t(step) * 2 + size_t(side);
+    const int32_t v = a[at] + b[at];
+    if (a[at] == 0 && b[at] == 0) continue;
+    peak = std::max({peak, std::abs(int32_t(a[at])), std::abs(int32_t(b[at]))});
+    int32_t sum = Load16(out, true) + v;
+    if (sum > 32767 || sum < -32768) {
+      sum = std::clamp(sum, -32768, 32767);
+      clipped = true;
+    }
+    Store16(out, sum, true);
+  }
+  target->peak = std::max(target->peak, peak);
+  return clipped;
+}
+
 void FreeTable(void*& table) {
   TbPointerDispose(table);
   table = nullptr;
@@ -360,9 +393,22 @@ void ConvertToAsioOutput(AudioChannelNode* node, int32_t half, void*) {
                           {static_cast<uint8_t*>(gAsio.bufferInfo[left + 1].buffers[index]),
                            gAsio.sampleTypes[left + 1], 0}};
     bool clipped = false;
-    for (int32_t side = 0; side < 2; ++side)
-      if (sides[side].buffer != nullptr)
-        clipped |= MixSide(&sides[side], node->outputBuffers[half], sourceIs16, side, first, count, step);
+    AudioChannelNode* partner = type == kAsioInt16Msb && sourceIs16 ? PairPartner(node, half) : nullptr;
+    if (partner != nullptr) {
+      // Both nodes' blocks summed first, saturated once; the partner's half
+      // is taken here, so its own turn finds nothing to mix.
+      for (int32_t side = 0; side < 2; ++side) {
+        if (sides[side].buffer == nullptr) continue;
+        clipped |= MixSidePair(&sides[side], static_cast<const int16_t*>(node->outputBuffers[half]),
+                               static_cast<const int16_t*>(partner->outputBuffers[half]), side, first, count, step);
+      }
+      partner->halfHasSignal[half] = 0;
+      partner->clipped = clipped ? 1 : partner->clipped;
+    } else {
+      for (int32_t side = 0; side < 2; ++side)
+        if (sides[side].buffer != nullptr)
+          clipped |= MixSide(&sides[side], node->outputBuffers[half], sourceIs16, side, first, count, step);
+    }
     if (clipped) node->clipped = 1;
     if (sides[0].peak > node->peakLeft.load(std::memory_order_relaxed))
       node->peakLeft.store(sides[0].peak, std::memory_order_relaxed);

@@ -15,6 +15,7 @@
 #include "audio/engine_graph.h"
 #include "audio/latency_preroll.h"
 #include "audiofiles/record_files.h"
+#include "platform/memory.h"
 #include "midi/clock/transport_state.h"
 #include "tests/audio/asio_fixture.h"
 
@@ -203,6 +204,78 @@ TEST_F(AsioHost, AFullScaleFloatAttenuatedIsHalfTheRange) {
   ConvertToAsioOutput(&node, 0, nullptr);
   const auto* out = static_cast<const uint8_t*>(library_.buffer(0, 0, 0));
   EXPECT_EQ(GetSigned(out, 4, false), 0x40000000);
+}
+
+TEST_F(AsioHost, TwoNodesOnOneMsbPairAreSaturatedOnce) {
+  for (int32_t type : {int32_t(kAsioInt16Msb), int32_t(kAsioInt16Lsb)}) {
+    SCOPED_TRACE(TypeLabel(type));
+    ResetAsioHost(kFrames);
+    const std::string t = std::to_string(type);
+    ASSERT_EQ(Open("channels 0 2\nbuffer 64 1024 64 -1\ntype out 0 " + t + "\ntype out 1 " + t + "\n"), noErr);
+    const bool msb = TypeIsMsb(type);
+    auto* left = static_cast<uint8_t*>(library_.buffer(0, 0, 0));
+    PutBytes(left, uint64_t(10000), 2, msb);
+    std::vector<int16_t> first(kFrames * 2, 0), second(kFrames * 2, 0);
+    first[0] = 30000;
+    second[0] = -10000;
+    AudioChannelNode a{}, b{};
+    a.next = &b;
+    for (AudioChannelNode* node : {&a, &b}) {
+      node->outputSampleBits = 16;
+      node->halfHasSignal[0] = 1;
+    }
+    a.outputBuffers[0] = first.data();
+    b.outputBuffers[0] = second.data();
+    gAsioBufferIndex.store(0);
+    ConvertToAsioOutput(&a, 0, nullptr);
+    ConvertToAsioOutput(&b, 0, nullptr);
+    // The big-endian type sums both nodes before the one saturation; the
+    // little-endian one saturates after each node.
+    EXPECT_EQ(GetSigned(left, 2, msb), msb ? 30000 : 22767);
+    EXPECT_EQ(a.clipped, msb ? 0 : 1);
+    EXPECT_EQ(b.halfHasSignal[0], 0);
+    CloseAsioDevice();
+  }
+}
+
+TEST_F(AsioHost, ProbesForTheDialogs) {
+  ASSERT_EQ(Open("channels 4 6\nrates 22050 48000 96000 12345\ntype in 0 16\ntype in 1 24\ntype out 2 16\n"
+                 "type out 3 16\ntype out 4 17\ntype out 5 17\n"),
+            noErr);
+  struct {
+    int32_t count;
+    Handle handle;
+  } list{};
+  gAsioDriver.GetSampleRates(&list);
+  ASSERT_EQ(list.count, 3);
+  const auto* rates = static_cast<const float*>(TbHandleDeref(list.handle));
+  EXPECT_EQ(std::vector<float>(rates, rates + 3), (std::vector<float>{22050.0f, 48000.0f, 96000.0f}));
+  TbHandleDispose(list.handle);
+  // Inputs 2 and 3 keep the default 32-bit type: 16 and 24 come first.
+  gAsioDriver.GetBitDepths(&list);
+  ASSERT_EQ(list.count, 3);
+  const auto* depths = static_cast<const int16_t*>(TbHandleDeref(list.handle));
+  EXPECT_EQ(std::vector<int16_t>(depths, depths + 3), (std::vector<int16_t>{16, 24, 32}));
+  TbHandleDispose(list.handle);
+  EXPECT_EQ(gAsioDriver.GetOutputPairCount(), 3);
+  EXPECT_EQ(gAsioDriver.GetInputChannelCount(), 4);
+  Str255 name;
+  gAsioDriver.GetOutputChannelName(1, name);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Out 3 4");
+  gAsioDriver.GetOutputChannelName(3, name);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), std::string("[") + kAsioTestName + "]4");
+  AudioInputRecord input{};
+  struct Case {
+    int32_t channel;
+    bool stereo;
+    OSErr status;
+  };
+  const Case kCases[] = {{0, false, noErr}, {3, false, noErr}, {4, false, kMsgInputOutOfRange},
+                         {2, true, noErr},  {3, true, kMsgInputOutOfRange}};
+  for (const Case& c : kCases)
+    EXPECT_EQ(gAsioDriver.CheckInputChannel(&input, c.channel, c.stereo), c.status) << c.channel << c.stereo;
+  input.recordsOutputMix = 1;
+  EXPECT_EQ(gAsioDriver.CheckInputChannel(&input, 9, true), noErr) << "the output mix needs no input";
 }
 
 TEST_F(AsioHost, A64BitOutputFailsBufferCreation) {
