@@ -15,6 +15,8 @@
 #include "audio/engine_graph.h"
 #include "audio/latency_preroll.h"
 #include "audiofiles/record_files.h"
+#include "docs/preferences_resources.h"
+#include "model/track_outputs.h"
 #include "platform/memory.h"
 #include "midi/clock/transport_state.h"
 #include "tests/audio/asio_fixture.h"
@@ -553,6 +555,72 @@ TEST_F(AsioHost, OpeningChoosesBlockAndRateAndFailsQuietly) {
   EXPECT_EQ(Open("fail init\n"), kErrFileNotFound);
   EXPECT_EQ(gAsio.driver, nullptr);
   EXPECT_STREQ(gAsio.info.errorMessage, "the test driver was told to fail");
+}
+
+// 'BMID' 3017 is input: a larger record is ignored, a shorter one lies over
+// the settings in memory, the name ends inside its field and no block of 0
+// frames is ever asked for.
+TEST_F(AsioHost, TheStoredSettingsAreReadAsInput) {
+  UsePreferencesFileReadWrite();
+  const int32_t savedType = gAudioDeviceType;
+  gAudioDeviceType = kDeviceTypeAsio;
+  uint8_t name[32] = {uint8_t(std::strlen(kAsioTestName))};
+  std::memcpy(name + 1, kAsioTestName, name[0]);
+  AsioSettings stored{};
+  stored.fastStart = 1;
+  stored.attenuateOutputs = 0;
+  stored.stopPauseTicks = 3;
+  stored.blockFrames = 128;
+  std::strcpy(stored.driverName, kAsioTestName);
+  struct Case {
+    const char* label;
+    int32_t size;        // of the stored record
+    bool unterminated;   // the name fills its field
+    int32_t blockFrames; // stored
+    uint8_t fastStart, attenuate;
+    int32_t expectedFrames;
+  };
+  const Case kCases[] = {
+      {"whole", 140, false, 128, 1, 0, 128},
+      {"over-long", 141, false, 128, 0, 1, 64},
+      {"short", 24, false, 128, 1, 0, 64},
+      {"no end to the name", 140, true, 128, 1, 0, 128},
+      {"no frames", 140, false, 0, 1, 0, 512},
+      {"negative frames", 140, false, -256, 1, 0, 512},
+  };
+  WriteAsioControl("channels 2 2\nbuffer 64 1024 512 64\n");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    ResetAsioHost(64);
+    std::vector<uint8_t> record(size_t(std::max(c.size, 140)), 0);
+    AsioSettings image = stored;
+    image.blockFrames = c.blockFrames;
+    if (c.unterminated) std::memset(image.driverName, 'x', sizeof image.driverName);
+    std::memcpy(record.data(), &image, sizeof image);
+    ASSERT_EQ(SaveBmidRecord(kAsioSettingsId, record.data(), c.size, nullptr), noErr);
+    EXPECT_EQ(InitAsioDriver(name), noErr);
+    EXPECT_EQ(gAsioSettings.fastStart, c.fastStart);
+    EXPECT_EQ(gAsioSettings.attenuateOutputs, c.attenuate);
+    EXPECT_EQ(gAsioSettings.blockFrames, c.expectedFrames);
+    EXPECT_EQ(gAsioSettings.driverName[63], 0);
+    EXPECT_STREQ(gAsio.openName, kAsioTestName);
+    EXPECT_EQ(gAsioDriver.GetOutputChannelCount(), 1) << "one set-up";
+  }
+  gAudioDeviceType = savedType;
+  RemoveBmidRecord(kAsioSettingsId);
+}
+
+TEST_F(AsioHost, WithNoDriverRegisteredTheRecordStaysInactive) {
+  UnregisterAsioLibrary(kAsioTestName);
+  uint8_t empty[1] = {0};
+  EXPECT_EQ(InitAsioDriver(empty), kErrUnimplemented);
+  EXPECT_EQ(gAsioDriverList, nullptr);
+  RegisterAsioLibrary(kAsioTestName, kAsioTestClass, kAsioTestName, AsioTestLibraryPath());
+  const int32_t savedType = gAudioDeviceType;
+  gAudioDeviceType = kDeviceTypeWinAudio;
+  EXPECT_EQ(InitAsioDriver(empty), noErr) << "another device type: nothing opens";
+  EXPECT_EQ(gAsio.driver, nullptr);
+  gAudioDeviceType = savedType;
 }
 
 }  // namespace
