@@ -22,7 +22,9 @@
 #include "audio/latency_preroll.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/record_files.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
+#include "model/tempo_table.h"
 #include "platform/debug_output.h"
 #include "platform/memory.h"
 #include "platform/status.h"
@@ -60,6 +62,16 @@ void FindAsioInputs() {
   if (gMonitorInput == nullptr)
     for (AudioInputRecord* input = &gAudioInputs; input != nullptr && gMonitorInput == nullptr; input = input->next)
       if (input->deviceType == kDeviceTypeAsio && input->recordsOutputMix != 0) gMonitorInput = input;
+}
+
+// The part of the first audible block that lies before the song's start:
+// the MIDI clock begins that many ticks late, so that both start together.
+void SetTicksBehindForFirstBlock(int32_t frames) {
+  const int64_t offset = gPositionOffset64.load();
+  if (frames <= offset || gAsio.rate <= 0.0) return;
+  const double microseconds = double(frames - offset) * -1000000.0 / gAsio.rate;
+  const double clocksPerMinute = double(gClocksPerQuarter) * double(gTempoWord.load()) / 10.0;
+  gTicksBehind.store(int16_t(int64_t(microseconds * clocksPerMinute / 60000000.0)));
 }
 
 void PrimeAsioBuffers(int32_t index, AudioChannelNode* nodeList) {
@@ -394,7 +406,10 @@ void StepAsioEngine(int32_t index, AudioChannelNode* nodeList, int32_t frames) {
       if (!AudioMayLeavePreroll()) break;
       gAsioState.store(kAsioPrime);
       if (gPositionOffset64.load() < 0) return;
-      if (!(gSyncMode.load() == kSyncMtc && gSyncHold)) UpdateClockStartGates();
+      if (!(gSyncMode.load() == kSyncMtc && gSyncHold)) {
+        SetTicksBehindForFirstBlock(frames);
+        UpdateClockStartGates();
+      }
       return;
     case kAsioPrime: {
       const bool held = gSyncMode.load() == kSyncMtc && gSyncHold;

@@ -16,6 +16,8 @@
 #include "audio/latency_preroll.h"
 #include "audiofiles/record_files.h"
 #include "docs/preferences_resources.h"
+#include "midi/clock/midi_clock.h"
+#include "model/tempo_table.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
 #include "midi/clock/transport_state.h"
@@ -450,6 +452,26 @@ TEST_F(AsioHost, TheFirstSwitchesWaitPrerollAndPrimeOnIndexZero) {
     EXPECT_EQ(gAsioState.load(), step.state) << "after index " << step.index;
   }
   EXPECT_EQ(gAsio.reentry.load(), -1);
+}
+
+TEST_F(AsioHost, TheMidiClockStartsAsLateAsTheFirstBlockReachesBeforeTheSong) {
+  ASSERT_EQ(Open("channels 2 2\nlatency 64 64\nrates 48000\n"), noErr);
+  const int32_t savedOffset = gAudioOffsetSetting, savedClocks = gClocksPerQuarter;
+  const uint16_t savedTempo = gTempoWord.load();
+  gAudioOffsetSetting = 64 + 10;  // the song starts 10 frames into the first block
+  gClocksPerQuarter = 960;
+  gTempoWord.store(3000);
+  gTicksBehind.store(0);
+  gPrerollCount.store(0);
+  ASSERT_EQ(gAsioDriver.PrepareNodeList(nullptr), noErr);
+  ASSERT_EQ(library_.step(1), 0);
+  EXPECT_EQ(gAsioState.load(), kAsioPrime);
+  const double microseconds = (64.0 - 10.0) * -1000000.0 / 48000.0;
+  EXPECT_EQ(gTicksBehind.load(), int16_t(int64_t(microseconds * 960.0 * 300.0 / 60000000.0)));
+  gAudioOffsetSetting = savedOffset;
+  gClocksPerQuarter = savedClocks;
+  gTempoWord.store(savedTempo);
+  gTicksBehind.store(0);
 }
 
 TEST_F(AsioHost, AFailingStartIsTheEngineErrorAndStops) {
