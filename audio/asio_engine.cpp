@@ -464,9 +464,9 @@ OSErr ApplyAsioSettings(AudioChannelNode*) {
   gAsioDriver.sampleRate = gAudioSampleRate;
   if (!DriverReady() || gAsio.bufferInfo == nullptr || gAsio.pairBits == nullptr) return kErrParam;
   OSErr status = noErr;
-  if (gAsio.clockIndex >= 0 && gAsioSettings.clockSource.index != gAsio.clockIndex &&
-      gAsio.driver->ops->setClockSource(gAsio.driver, gAsioSettings.clockSource.index) == kAsioOk)
-    gAsio.clockIndex = gAsioSettings.clockSource.index;
+  const int32_t clock = gAsioSettings.clockSource.index;
+  if (clock >= 0 && clock != gAsio.clockIndex && gAsio.driver->ops->setClockSource(gAsio.driver, clock) == kAsioOk)
+    gAsio.clockIndex = clock;
   if (double(gAsioDriver.sampleRate) != gAsio.rate || typesChanged) {
     DisposeAsioBuffers();
     status = AsioSetSampleRate(gAsioDriver.sampleRate);

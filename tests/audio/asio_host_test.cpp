@@ -645,4 +645,50 @@ TEST_F(AsioHost, WithNoDriverRegisteredTheRecordStaysInactive) {
   gAudioDeviceType = savedType;
 }
 
+TEST_F(AsioHost, ApplyingTheSettingsFollowsRateAndClockSource) {
+  EXPECT_EQ(gAsioDriver.ApplyDeviceSettings(nullptr), kErrParam) << "no driver open";
+  ASSERT_EQ(Open("channels 2 2\nrates 44100 48000\nclock Internal\nclock Word Clock\n"), noErr);
+  gAsioSettings.clockSource.index = 1;
+  gAudioSampleRate = 44100.0f;
+  ASSERT_EQ(gAsioDriver.ApplyDeviceSettings(nullptr), noErr);
+  EXPECT_EQ(library_.clockIndex(), 1);
+  EXPECT_EQ(gAsio.rate, 44100.0);
+  EXPECT_EQ(gAsioDriver.sampleRate, 44100.0f);
+  EXPECT_NE(library_.buffer(0, 0, 0), nullptr);
+  EXPECT_NE(gAsio.bufferInfo, nullptr) << "the buffers were made again";
+  EXPECT_EQ(gAsio.resetNeeded, 1) << "the next stop stops the driver";
+}
+
+TEST_F(AsioHost, MonitoringMeasuresTheInputPeaks) {
+  ASSERT_EQ(Open("channels 2 2\ntype in 0 18\ntype in 1 18\n"), noErr);
+  AudioInputRecord& input = gAudioInputs;
+  const AudioInputRecord saved = input;
+  input = AudioInputRecord{};
+  input.deviceType = kDeviceTypeAsio;
+  input.channels = 2;
+  input.inputActive = 1;
+  gAudioSampleRate = 48000.0f;
+  gAsioDriver.sampleRate = 48000.0f;
+  gAsioDriver.SetInputMonitoring(&input);
+  EXPECT_EQ(gAsioState.load(), kAsioMonitoring);
+  EXPECT_EQ(library_.running(), 1);
+  for (int32_t side = 0; side < 2; ++side) {
+    auto* in = static_cast<uint8_t*>(library_.buffer(1, side, 0));
+    ASSERT_NE(in, nullptr);
+    PutBytes(in + 4 * 5, uint64_t(int64_t(side == 0 ? 0x40000000 : -0x20000000)), 4, false);
+  }
+  ASSERT_EQ(library_.step(0), 0);
+  int16_t left = 0, right = 0;
+  gAsioDriver.ReadInputPeaks(&input, &left, &right);
+  EXPECT_EQ(left, 0x4000);
+  EXPECT_EQ(right, 0) << "the largest signed value: silence beats a negative peak";
+  input.inputActive = 0;
+  gAsioDriver.SetInputMonitoring(&input);
+  EXPECT_EQ(gAsioState.load(), kAsioStopped);
+  EXPECT_EQ(library_.running(), 0);
+  gAsioDriver.ReadInputPeaks(&input, &left, &right);
+  EXPECT_EQ(left, 0) << "stopped: the peaks are cleared";
+  input = saved;
+}
+
 }  // namespace
