@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -151,6 +152,10 @@ TEST_F(AsioSwitchThreads, TheTimedDriverCallsBackWithinItsPeriod) {
   std::sort(times.begin(), times.end());
   const int64_t period = int64_t(kFrames * 1e9 / 48000.0);
   const int64_t p99 = times[times.size() * 99 / 100];
+  RecordProperty("callback_p50_ns", std::to_string(times[times.size() / 2]));
+  RecordProperty("callback_p99_ns", std::to_string(p99));
+  RecordProperty("callback_max_ns", std::to_string(times.back()));
+  RecordProperty("period_ns", std::to_string(period));
   EXPECT_LT(p99, period) << "p99 " << p99 << " ns of a " << period << " ns period";
 }
 
