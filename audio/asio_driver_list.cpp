@@ -77,7 +77,7 @@ void UnloadAsioDriver() {
 }
 
 void ReleaseOpenDriver() {
-  if (gAudioFilesHooks.StopJukeboxPlayers != nullptr) gAudioFilesHooks.StopJukeboxPlayers(0xFF, kDeviceTypeAsio);
+  if (gAudioFilesHooks.StopJukeboxPlayers != nullptr) gAudioFilesHooks.StopJukeboxPlayers(0xFF, 0);
   TbPointerDispose(gAsio.channelInfo);
   gAsio.channelInfo = nullptr;
   gAsio.openName[0] = 0;

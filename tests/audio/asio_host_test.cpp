@@ -691,4 +691,19 @@ TEST_F(AsioHost, MonitoringMeasuresTheInputPeaks) {
   input = saved;
 }
 
+TEST_F(AsioHost, TheTestDriverFeedsItsPatternAndDumpsItsOutputs) {
+  const std::string folder = MakeTestFolder("asio_dump");
+  ASSERT_EQ(Open("channels 2 2\nbuffer 64 1024 64 -1\npattern\ndump " + folder + "\n"), noErr);
+  gAsioState.store(kAsioIdle);
+  for (int32_t index : {0, 1}) ASSERT_EQ(library_.step(index), 0);
+  for (int32_t half = 0; half < 2; ++half) {
+    const auto* in = static_cast<const uint8_t*>(library_.buffer(1, 1, half));
+    for (int32_t f = 0; f < kFrames; ++f)
+      for (int32_t b = 0; b < 4; ++b) ASSERT_EQ(in[f * 4 + b], library_.patternByte(1, half * kFrames + f, b));
+  }
+  CloseAsioDevice();
+  EXPECT_EQ(ReadFileBytes(folder + "/out_0.raw"), std::string(size_t(2 * kFrames * 4), '\0'))
+      << "two switches of an idle engine: silence";
+}
+
 }  // namespace
