@@ -4,6 +4,7 @@
 // thread.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,6 +54,8 @@ std::string LibraryOfClass(const char* classId) {
   }
   return "";
 }
+
+bool UsableRate(double rate) { return std::isfinite(rate) && rate >= 1000.0 && rate <= 1000000.0; }
 
 void CopyText(char* out, size_t size, const char* text) { snprintf(out, size, "%s", text); }
 
@@ -313,13 +316,14 @@ OSErr OpenAsioDriver(const char* name, bool quiet) {
   gAsio.inputs = std::max(gAsio.inputs, 0);
   gAsio.outputs = std::max(gAsio.outputs, 0);
   GetAsioBufferSize();
-  if (gAudioSampleRate == 0.0f) gAudioSampleRate = kDefaultRate;
+  // A damaged setting or a driver's odd answer never becomes the rate.
+  if (!UsableRate(gAudioSampleRate)) gAudioSampleRate = kDefaultRate;
   if (driver->ops->canSampleRate(driver, double(gAudioSampleRate)) == kAsioOk) {
     gAsio.rate = double(gAudioSampleRate);
   } else {
     double rate = 0.0;
     driver->ops->getSampleRate(driver, &rate);
-    gAsio.rate = rate;
+    gAsio.rate = UsableRate(rate) ? rate : double(kDefaultRate);
   }
   if (gRecordBitDepth == 0) gRecordBitDepth = int16_t(gAudioInputBits);
   gAsioDriver.sampleBits = uint8_t(gRecordBitDepth);

@@ -7,6 +7,7 @@
 // the pending set and returns; the callback inside processes every pending
 // index before it leaves, so no half is skipped and none is filled twice.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -364,6 +365,7 @@ AsioTime* OnAsioBufferTimed(AsioTime*, int32_t index, int32_t) {
 }
 
 void OnAsioRateChange(double rate) {
+  if (!std::isfinite(rate) || rate <= 0.0) return;
   gAsio.rate = rate;
   gAsioDriver.sampleRate = float(rate);
   gAudioSampleRate = float(rate);

@@ -573,6 +573,14 @@ TEST_F(AsioHost, OpeningChoosesBlockAndRateAndFailsQuietly) {
   EXPECT_EQ(gAsio.rate, 44100.0) << "a rate the driver refuses: the driver's own";
   EXPECT_EQ(gAudioSampleRate, 44100.0f);
   EXPECT_EQ(OpenAsioDriver(kAsioTestName, true), noErr) << "the open name opens nothing";
+  for (float damaged : {std::nanf(""), -48000.0f, 0.0f}) {
+    ResetAsioHost(64);
+    gAudioSampleRate = damaged;
+    ASSERT_EQ(Open("channels 2 2\nrates 44100 48000\n"), noErr);
+    EXPECT_EQ(gAsio.rate, 44100.0) << damaged;
+    OnAsioRateChange(std::nan(""));
+    EXPECT_EQ(gAsio.rate, 44100.0) << "a rate change to no rate is ignored";
+  }
   ResetAsioHost(64);
   EXPECT_EQ(Open("fail init\n"), kErrFileNotFound);
   EXPECT_EQ(gAsio.driver, nullptr);
