@@ -159,8 +159,6 @@ int32_t OnAsioMessage(int32_t selector, int32_t value, void* message, double* op
 void StepAsioEngine(int32_t index, AudioChannelNode* nodeList, int32_t frames);
 void RenderAsioBuffer(int32_t index, AudioChannelNode* nodeList, int32_t frames);
 OSErr ApplyAsioSettings(AudioChannelNode* node);
-// Ends the mixing cores and the helper thread (closing the driver).
-void CloseAsioHelpers();
 // Fills gAsioDriver's operations.
 void InstallAsioDriverOps(AudioDriverOps* record);
 

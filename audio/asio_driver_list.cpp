@@ -362,7 +362,6 @@ OSErr OpenAsioDriver(const char* name, bool quiet) {
 
 void CloseAsioDriver() {
   if (gAsioDriver.StopDevice != nullptr) gAsioDriver.StopDevice(0);
-  CloseAsioHelpers();
   OpenAsioDriver(nullptr, false);
   gAsio.setUps = 0;
 }

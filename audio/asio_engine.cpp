@@ -37,11 +37,11 @@ namespace {
 constexpr uint32_t kFastStopTicks = 60;
 constexpr uint64_t kCallbackLeaveMicroseconds = 5000000;
 constexpr int32_t kDefaultPriorityChoice = 5;
-constexpr int32_t kNoHelperChoice = 1;
 
-AudioInputRecord* gRecordInput = nullptr;   // the first input of device type 17
-AudioInputRecord* gMonitorInput = nullptr;  // the first one that records the output mix
-WorkerNode* gCoreArray = nullptr;
+// Set on the user-interface thread while the driver may run (monitoring,
+// the idle output), read by the buffer switch.
+std::atomic<AudioInputRecord*> gRecordInput{nullptr};   // the first input of device type 17
+std::atomic<AudioInputRecord*> gMonitorInput{nullptr};  // the first one that records the output mix
 std::atomic<int32_t> gLastIndex{1};
 
 bool DriverReady() { return gAsio.driver != nullptr && gAsio.channelInfo != nullptr; }
@@ -51,18 +51,19 @@ void PostCaptureError(OSErr status) {
 }
 
 void MonitorStep(int32_t index) {
-  if (gMonitorInput == nullptr) return;
+  if (gMonitorInput.load() == nullptr) return;
   PostCaptureError(CaptureAsioInputs(gAsioSettings.blockFrames, index, &gAudioInputs, gAsioDriver.nodeList, true));
 }
 
+AudioInputRecord* FirstAsioInput(bool outputMix) {
+  for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next)
+    if (input->deviceType == kDeviceTypeAsio && (!outputMix || input->recordsOutputMix != 0)) return input;
+  return nullptr;
+}
+
 void FindAsioInputs() {
-  gRecordInput = nullptr;
-  if ((gAsioDriver.flags & kDriverHasInputs) != 0)
-    for (AudioInputRecord* input = &gAudioInputs; input != nullptr && gRecordInput == nullptr; input = input->next)
-      if (input->deviceType == kDeviceTypeAsio) gRecordInput = input;
-  if (gMonitorInput == nullptr)
-    for (AudioInputRecord* input = &gAudioInputs; input != nullptr && gMonitorInput == nullptr; input = input->next)
-      if (input->deviceType == kDeviceTypeAsio && input->recordsOutputMix != 0) gMonitorInput = input;
+  gRecordInput.store((gAsioDriver.flags & kDriverHasInputs) != 0 ? FirstAsioInput(false) : nullptr);
+  if (gMonitorInput.load() == nullptr) gMonitorInput.store(FirstAsioInput(true));
 }
 
 // The part of the first audible block that lies before the song's start:
@@ -89,7 +90,8 @@ void PrimeAsioBuffers(int32_t index, AudioChannelNode* nodeList) {
 void ProcessSwitch(int32_t index) {
   AudioChannelNode* nodeList = gAsioDriver.nodeList;
   const int32_t frames = gAsioSettings.blockFrames;
-  if (gAsioState.load() == kAsioRunning && gRecordInput != nullptr && gRecordInput->recordsOutputMix == 0) {
+  const AudioInputRecord* recordInput = gRecordInput.load();
+  if (gAsioState.load() == kAsioRunning && recordInput != nullptr && recordInput->recordsOutputMix == 0) {
     const OSErr status = CaptureAsioInputs(frames, index, &gAudioInputs, nodeList, false);
     if (status != noErr && (status != kMsgInputOutOfRange || TransportRequestHas(kTransportPunch)))
       PostEngineError(status);
@@ -103,7 +105,7 @@ void ProcessSwitch(int32_t index) {
 void ClearInputRecords() {
   for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next)
     if (input->deviceType == kDeviceTypeAsio) input->skipFrames = 0;
-  gMonitorInput = nullptr;
+  gMonitorInput.store(nullptr);
 }
 
 // Until no buffer switch is inside. A driver thread stuck in the engine is
@@ -169,12 +171,9 @@ void StartAsioDevice() {
 OSErr PrepareAsioNodeList(AudioChannelNode* first) {
   if (gAsioSettings.threadPriority == 0) gAsioSettings.threadPriority = kDefaultPriorityChoice;
   gAsioDriver.nodeList = first;
-  gRecordInput = nullptr;
-  for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next) {
-    if (input->deviceType != kDeviceTypeAsio) continue;
-    if (gRecordInput == nullptr) gRecordInput = input;
-    if (input->skipFrames == 0) input->skipFrames = gAsioSettings.blockFrames;
-  }
+  gRecordInput.store(FirstAsioInput(false));
+  for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next)
+    if (input->deviceType == kDeviceTypeAsio && input->skipFrames == 0) input->skipFrames = gAsioSettings.blockFrames;
   if (gAsioState.load() != kAsioIdle) {
     ClearAllAsioOutputs(gAsio.bufferCount);
     gAsioState.store(kAsioWaitingFirst);
@@ -186,7 +185,7 @@ OSErr PrepareAsioNodeList(AudioChannelNode* first) {
 void SetAsioInputMonitoring(AudioInputRecord* input) {
   const bool monitorOff = !TransportRequestHas(kTransportPunch);
   if (input != nullptr && input->inputActive != 0) {
-    if (gRecordInput == nullptr && gMonitorInput == nullptr) FindAsioInputs();
+    if (gRecordInput.load() == nullptr && gMonitorInput.load() == nullptr) FindAsioInputs();
     const int32_t state = gAsioState.load();
     if (DriverReady() && (state == kAsioStopped || state >= kAsioStopping) && ApplyAsioSettings(nullptr) == noErr) {
       ClearAllAsioOutputs(gAsio.bufferCount);
@@ -196,8 +195,8 @@ void SetAsioInputMonitoring(AudioInputRecord* input) {
   } else {
     if (gAsioState.load() == kAsioMonitoring) StopAsioDevice(0);
     if (monitorOff) {
-      gMonitorInput = nullptr;
-      gRecordInput = nullptr;
+      gMonitorInput.store(nullptr);
+      gRecordInput.store(nullptr);
     }
   }
 }
@@ -481,11 +480,6 @@ OSErr ApplyAsioSettings(AudioChannelNode*) {
   }
   FindAsioInputs();
   return status;
-}
-
-void CloseAsioHelpers() {
-  TbPointerDispose(gCoreArray);
-  gCoreArray = nullptr;
 }
 
 void InstallAsioDriverOps(AudioDriverOps* record) {
