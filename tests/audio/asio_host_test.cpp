@@ -714,4 +714,45 @@ TEST_F(AsioHost, TheTestDriverFeedsItsPatternAndDumpsItsOutputs) {
       << "two switches of an idle engine: silence";
 }
 
+// While running, each switch captures the recording input; a channel out
+// of the device counts only while the transport records.
+TEST_F(AsioHost, TheRunningEngineCapturesTheRecordingInput) {
+  ASSERT_EQ(Open("channels 2 2\nbuffer 64 1024 64 -1\npattern\n"), noErr);
+  AudioInputRecord& input = gAudioInputs;
+  const AudioInputRecord saved = input;
+  input = AudioInputRecord{};
+  input.deviceType = kDeviceTypeAsio;
+  input.active = 1;
+  input.channels = 1;
+  input.bits = 16;
+  input.firstChannel = 1;
+  std::vector<uint8_t> take(size_t(kFrames) * 2 * 4, 0);
+  input.writePointer = take.data();
+  ASSERT_EQ(gAsioDriver.PrepareNodeList(nullptr), noErr);
+  EXPECT_EQ(input.skipFrames, kFrames) << "the first block is skipped";
+  gAsioState.store(kAsioRunning);
+  ASSERT_EQ(library_.step(0), 0);
+  // The second block is written where the take stands, whatever the
+  // commit of the first one did with the write pointer.
+  const uint8_t* at = input.writePointer;
+  ASSERT_EQ(library_.step(1), 0);
+  EXPECT_EQ(input.inputPosition, kFrames) << "the skipped block does not count";
+  // Int32 LSB input: the record holds its top 16 bits, big-endian.
+  for (int32_t f = 0; f < kFrames; ++f) {
+    const int64_t frame = kFrames + f;
+    EXPECT_EQ(at[size_t(f) * 2], library_.patternByte(1, frame, 3));
+    EXPECT_EQ(at[size_t(f) * 2 + 1], library_.patternByte(1, frame, 2));
+  }
+  input.firstChannel = 5;
+  ASSERT_EQ(library_.step(0), 0);
+  EXPECT_EQ(gEngineError.load(), 0) << "not recording: the channel is only monitored";
+  SetTransportRequestBits(kTransportPunch);
+  ASSERT_EQ(library_.step(1), 0);
+  EXPECT_EQ(gEngineError.load(), kMsgInputOutOfRange);
+  EXPECT_TRUE(TransportRequestHas(kTransportStop));
+  ClearTransportRequestBits(kTransportPunch | kTransportStop);
+  gAsioDriver.StopDevice(0);
+  input = saved;
+}
+
 }  // namespace
