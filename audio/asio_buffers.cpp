@@ -478,9 +478,9 @@ int32_t CaptureSample(const uint8_t* in, int32_t type, int32_t recordBits, uint8
 
 OSErr CaptureRecord(AudioInputRecord* input, int32_t frames, int32_t index, AudioChannelNode* nodeList,
                     bool monitor) {
-  const int32_t leftChannel = input->firstChannel;
+  const int32_t leftChannel = input->leftChannel;
   const bool stereo = input->channels >= 2;
-  const int32_t rightChannel = leftChannel + 1;
+  const int32_t rightChannel = input->rightChannel;
   const uint8_t* sources[2] = {nullptr, nullptr};
   int32_t types[2] = {0, 0};
   auto entryOf = [&](int32_t channel) -> int32_t {
@@ -524,8 +524,8 @@ OSErr CaptureRecord(AudioInputRecord* input, int32_t frames, int32_t index, Audi
       out += sampleBytes;
     }
   }
-  const int16_t left = int16_t(frames > 0 ? peaks[0] : 0);
-  const int16_t right = int16_t(frames > 0 && stereo ? peaks[1] : 0);
+  const int32_t left = frames > 0 ? peaks[0] : 0;
+  const int32_t right = frames > 0 && stereo ? peaks[1] : 0;
   CommitCapturedInput(input, frames * channels * sampleBytes, frames, left, right);
   return noErr;
 }
@@ -537,8 +537,8 @@ OSErr CaptureAsioInputs(int32_t frames, int32_t index, AudioInputRecord* first, 
   for (AudioInputRecord* input = first; input != nullptr; input = input->next) {
     if ((input->recordsOutputMix != 0) != monitor || input->active == 0 || input->deviceType != kDeviceTypeAsio)
       continue;
-    const int32_t skipped = input->skipFrames;
-    input->skipFrames = std::max(skipped - frames, 0);
+    const int32_t skipped = input->framesToSkip;
+    input->framesToSkip = std::max(skipped - frames, 0);
     const OSErr status = CaptureRecord(input, frames, index, nodeList, monitor);
     if (status != noErr) return status;
     if (skipped == 0) input->inputPosition += frames;
@@ -550,7 +550,7 @@ OSErr MeasureAsioInputPeaks(AudioInputRecord* input, int32_t frames, int32_t ind
   const bool stereo = input->channels >= 2;
   int32_t peaks[2] = {INT32_MIN, INT32_MIN};
   for (int32_t side = 0; side < (stereo ? 2 : 1); ++side) {
-    const int32_t channel = input->firstChannel + side;
+    const int32_t channel = side == 0 ? input->leftChannel : input->rightChannel;
     if (channel < 0 || channel >= gAsio.inputs || gAsio.inputMap == nullptr || gAsio.inputMap[channel] < 0)
       return kErrParam;
     const int32_t entry = gAsio.outputs + gAsio.inputMap[channel];

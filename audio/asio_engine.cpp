@@ -16,7 +16,8 @@
 #include "audio/audio_drivers.h"
 #include "audio/channel_node.h"
 #include "audio/clock_start.h"
-#include "audio/device_settings.h"
+#include "audio/audio_device_prefs.h"
+#include "midi/files/setup_record.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
@@ -104,7 +105,7 @@ void ProcessSwitch(int32_t index) {
 
 void ClearInputRecords() {
   for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next)
-    if (input->deviceType == kDeviceTypeAsio) input->skipFrames = 0;
+    if (input->deviceType == kDeviceTypeAsio) input->framesToSkip = 0;
   gMonitorInput.store(nullptr);
 }
 
@@ -173,7 +174,7 @@ OSErr PrepareAsioNodeList(AudioChannelNode* first) {
   gAsioDriver.nodeList = first;
   gRecordInput.store(FirstAsioInput(false));
   for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next)
-    if (input->deviceType == kDeviceTypeAsio && input->skipFrames == 0) input->skipFrames = gAsioSettings.blockFrames;
+    if (input->deviceType == kDeviceTypeAsio && input->framesToSkip == 0) input->framesToSkip = gAsioSettings.blockFrames;
   if (gAsioState.load() != kAsioIdle) {
     ClearAllAsioOutputs(gAsio.bufferCount);
     gAsioState.store(kAsioWaitingFirst);
@@ -326,11 +327,20 @@ OSErr AsioAcceptNode(AudioChannelNode*) { return noErr; }
 int32_t AsioInputLatency(AudioInputRecord*) { return gAsio.inputLatency; }
 int32_t AsioInputCount() { return gAsio.inputs; }
 
-OSErr AsioCheckInputChannel(AudioInputRecord* input, int32_t channel, bool stereo) {
-  input->channels = int16_t(stereo ? 2 : 1);
-  input->firstChannel = int16_t(channel < 0 ? gRecordLeftChannel : channel);
-  if (input->recordsOutputMix != 0) return noErr;
-  return input->firstChannel + (stereo ? 1 : 0) < gAsio.inputs ? noErr : kMsgInputOutOfRange;
+// The channel argument is the pair of a stereo input or the channel of a
+// mono one, as the Windows audio driver takes it.
+OSErr AsioCheckInputChannel(AudioInputRecord* input, int32_t pair, bool stereo) {
+  const int32_t mode = stereo ? 2 : 0;
+  input->channels = int16_t(mode >= 2 ? 2 : 1);
+  if (pair < 0) {
+    input->leftChannel = gRecordLeftChannel;
+    input->rightChannel = gRecordRightChannel;
+  } else {
+    input->leftChannel = 2 * pair;
+    input->rightChannel = 2 * pair + 1;
+  }
+  if (input->recordsOutputMix != 0 || 2 * pair + (mode >= 1 ? 1 : 0) < gAsio.inputs) return noErr;
+  return kMsgInputOutOfRange;
 }
 
 int32_t AsioSetSubBlocks(int32_t value) {

@@ -24,4 +24,5 @@ void PrepareRecordNode(AudioChannelNode* node, AudioDriverOps* driver);
 // A block of captured samples was written at the input's write pointer:
 // the peaks are kept, and the bytes are committed to the take when the
 // block falls inside the recording range.
-void CommitCapturedInput(AudioInputRecord* input, int32_t bytes, int32_t frames, int16_t peakLeft, int16_t peakRight);
+void CommitCapturedInput(AudioInputRecord* input, int32_t bytes, int32_t frames, int32_t peakLeft,
+                         int32_t peakRight);

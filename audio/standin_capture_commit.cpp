@@ -6,9 +6,9 @@
 #include "audio/input_capture.h"
 #include "audiofiles/record_files.h"
 
-void CommitCapturedInput(AudioInputRecord* input, int32_t bytes, int32_t, int16_t peakLeft, int16_t peakRight) {
-  input->peakLeft = input->peaksHeld != 0 ? std::max(input->peakLeft, peakLeft) : peakLeft;
-  input->peakRight = input->peaksHeld != 0 ? std::max(input->peakRight, peakRight) : peakRight;
+void CommitCapturedInput(AudioInputRecord* input, int32_t bytes, int32_t, int32_t peakLeft, int32_t peakRight) {
+  input->peakLeft = int16_t(input->peaksHeld != 0 ? std::max<int32_t>(input->peakLeft, peakLeft) : peakLeft);
+  input->peakRight = int16_t(input->peaksHeld != 0 ? std::max<int32_t>(input->peakRight, peakRight) : peakRight);
   input->peaksHeld = 1;
   if (input->writePointer != nullptr) input->writePointer += bytes;
 }

@@ -68,9 +68,13 @@ struct AudioInputRecord {
   FileSpec fileSpec;
   uint8_t inUse;
   uint8_t inputActive;
-  // The capture side: frames still to skip before the take counts, and the
-  // input's peaks since the meters last read them (valid while peaksHeld).
-  int32_t skipFrames;
+  // The engine's side while a run captures: the device channels taken
+  // (left, and right for a stereo input), the frames of latency still to
+  // pass before the input's position counts, and the peaks of the blocks
+  // since the meters last took them.
+  int32_t leftChannel;
+  int32_t rightChannel;
+  int32_t framesToSkip;
   int16_t peakLeft;
   int16_t peakRight;
   uint8_t peaksHeld;

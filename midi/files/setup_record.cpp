@@ -29,7 +29,9 @@
 #include "platform/memory.h"
 
 uint8_t gCarriedSetup[kSetupRecordSize] = {};
-float gCarriedSampleRate = 44100.0f;
+float gAudioSampleRate = 44100.0f;
+int16_t gRecordBitDepth = 16;
+Str255 gAudioDeviceName = {};
 bool gSetupLoaded = false;
 
 namespace {
@@ -130,7 +132,7 @@ void ApplySampleRate(const uint8_t* record, int32_t size) {
   float rate = size > kSampleRateAt ? LoadField<float>(record, kSampleRateAt) : 0.0f;
   if (!usable(rate)) rate = float(LoadField<uint32_t>(record, kSampleRateFixedAt) / kFixedOne);
   if (!usable(rate)) rate = 44100.0f;
-  gCarriedSampleRate = rate;
+  gAudioSampleRate = rate;
 }
 
 // The fields from offset 396 on, each when the record reaches it; a stored
@@ -190,8 +192,8 @@ void FillSetupRecord(uint8_t* r) {
   StoreField<int16_t>(r, kNewTrackPortIdAt, gNewTrackPortId);
   std::memset(r + 50, 0, 32);
   r[kPlayOptionsAt] = gSyncFlags.load(std::memory_order_relaxed);
-  StoreField<uint32_t>(r, kSampleRateFixedAt, uint32_t(uint64_t(double(gCarriedSampleRate) * kFixedOne)));
-  StoreField<float>(r, kSampleRateAt, gCarriedSampleRate);
+  StoreField<uint32_t>(r, kSampleRateFixedAt, uint32_t(uint64_t(double(gAudioSampleRate) * kFixedOne)));
+  StoreField<float>(r, kSampleRateAt, gAudioSampleRate);
   r[kSendSongPositionAt] = gSendSongPosition;
   StoreField<int16_t>(r, kMetronomePortIdAt, gMetronomePortId);
   StoreField<uint16_t>(r, kTempoAt, uint16_t(ScaleTempo(gTempoWord.load(std::memory_order_relaxed), 0)));

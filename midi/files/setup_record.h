@@ -26,8 +26,14 @@ int32_t ClocksPerQuarterChoice(int32_t clocksPerQuarter);
 // and the shell, which keep them nowhere else yet: an image of the record
 // in which only the carried bytes are used.
 extern uint8_t gCarriedSetup[kSetupRecordSize];
-// The audio sample rate the record carries (written twice: 16.16 and float).
-extern float gCarriedSampleRate;
+// The program-wide audio sample rate, which the record carries (written
+// twice: 16.16 and float); the audio drivers open their devices at it.
+extern float gAudioSampleRate;
+// The rest of the audio side of the record and play setup, not in the
+// stored record: the bit depth of recorded audio files, and the name of the
+// audio device in use (length-prefixed), which the device re-check opens.
+extern int16_t gRecordBitDepth;
+extern Str255 gAudioDeviceName;
 
 // Writes every field the program owns into a record of kSetupRecordSize
 // bytes; the bytes it does not write keep what they held.

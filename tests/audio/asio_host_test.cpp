@@ -11,7 +11,8 @@
 #include "audio/audio_drivers.h"
 #include "audio/audio_idle.h"
 #include "audio/channel_node.h"
-#include "audio/device_settings.h"
+#include "audio/audio_device_prefs.h"
+#include "midi/files/setup_record.h"
 #include "audio/engine_graph.h"
 #include "audio/latency_preroll.h"
 #include "audiofiles/record_files.h"
@@ -274,10 +275,14 @@ TEST_F(AsioHost, ProbesForTheDialogs) {
     bool stereo;
     OSErr status;
   };
-  const Case kCases[] = {{0, false, noErr}, {3, false, noErr}, {4, false, kMsgInputOutOfRange},
-                         {2, true, noErr},  {3, true, kMsgInputOutOfRange}};
-  for (const Case& c : kCases)
+  // By pair: a mono input takes the pair's left channel.
+  const Case kCases[] = {{0, false, noErr}, {1, false, noErr}, {2, false, kMsgInputOutOfRange},
+                         {1, true, noErr},  {2, true, kMsgInputOutOfRange}};
+  for (const Case& c : kCases) {
     EXPECT_EQ(gAsioDriver.CheckInputChannel(&input, c.channel, c.stereo), c.status) << c.channel << c.stereo;
+    EXPECT_EQ(input.leftChannel, 2 * c.channel);
+    EXPECT_EQ(input.channels, c.stereo ? 2 : 1);
+  }
   input.recordsOutputMix = 1;
   EXPECT_EQ(gAsioDriver.CheckInputChannel(&input, 9, true), noErr) << "the output mix needs no input";
 }
@@ -370,7 +375,8 @@ TEST_F(AsioHost, CaptureIntoEveryRecordDepth) {
       input.deviceType = kDeviceTypeAsio;
       input.active = 1;
       input.channels = 2;
-      input.firstChannel = 0;
+      input.leftChannel = 0;
+      input.rightChannel = 1;
       input.bits = int16_t(bits);
       input.writePointer = take.data();
       gEngineError.store(0);
@@ -427,7 +433,7 @@ TEST_F(AsioHost, AnInputOfNoOutputTypeGetsNoBufferAndIsNotCaptured) {
   input.bits = 16;
   input.writePointer = take.data();
   EXPECT_EQ(CaptureAsioInputs(kFrames, 0, &input, nullptr, false), kErrParam);
-  input.firstChannel = 2;
+  input.leftChannel = 2;
   EXPECT_EQ(CaptureAsioInputs(kFrames, 0, &input, nullptr, false), kMsgInputOutOfRange);
 }
 
@@ -674,6 +680,7 @@ TEST_F(AsioHost, MonitoringMeasuresTheInputPeaks) {
   input = AudioInputRecord{};
   input.deviceType = kDeviceTypeAsio;
   input.channels = 2;
+  input.rightChannel = 1;
   input.inputActive = 1;
   gAudioSampleRate = 48000.0f;
   gAsioDriver.sampleRate = 48000.0f;
@@ -725,11 +732,11 @@ TEST_F(AsioHost, TheRunningEngineCapturesTheRecordingInput) {
   input.active = 1;
   input.channels = 1;
   input.bits = 16;
-  input.firstChannel = 1;
+  input.leftChannel = 1;
   std::vector<uint8_t> take(size_t(kFrames) * 2 * 4, 0);
   input.writePointer = take.data();
   ASSERT_EQ(gAsioDriver.PrepareNodeList(nullptr), noErr);
-  EXPECT_EQ(input.skipFrames, kFrames) << "the first block is skipped";
+  EXPECT_EQ(input.framesToSkip, kFrames) << "the first block is skipped";
   gAsioState.store(kAsioRunning);
   ASSERT_EQ(library_.step(0), 0);
   // The second block is written where the take stands, whatever the
@@ -743,7 +750,7 @@ TEST_F(AsioHost, TheRunningEngineCapturesTheRecordingInput) {
     EXPECT_EQ(at[size_t(f) * 2], library_.patternByte(1, frame, 3));
     EXPECT_EQ(at[size_t(f) * 2 + 1], library_.patternByte(1, frame, 2));
   }
-  input.firstChannel = 5;
+  input.leftChannel = 5;
   ASSERT_EQ(library_.step(0), 0);
   EXPECT_EQ(gEngineError.load(), 0) << "not recording: the channel is only monitored";
   SetTransportRequestBits(kTransportPunch);
