@@ -220,27 +220,18 @@ void ReadAsioInputPeaks(AudioInputRecord* input, int16_t* left, int16_t* right) 
   input->peaksHeld = 0;
 }
 
-// A list of 32-bit float rates in a handle, as the dialogs read it.
-struct RateList {
-  int32_t count;
-  Handle rates;
-};
-struct DepthList {
-  int32_t count;
-  Handle depths;
-};
-
 void GetAsioSampleRates(void* list) {
-  auto* out = static_cast<RateList*>(list);
+  auto* out = static_cast<SampleRateList*>(list);
   out->count = 0;
   out->rates = 0;
+  out->fallbackRate = 11025.0f;
   if (gAsio.driver == nullptr || gAsio.inputs <= 0) return;
   static const double kRates[] = {11025.0, 11127.27, 22050.0, 22254.55, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0};
   float accepted[9];
   int32_t count = 0;
   for (double rate : kRates)
     if (gAsio.driver->ops->canSampleRate(gAsio.driver, rate) == kAsioOk) accepted[count++] = float(rate);
-  if (count == 0) accepted[count++] = 11025.0f;
+  if (count == 0) return;
   out->rates = TbHandleNew(int32_t(sizeof(float)) * count);
   if (out->rates == 0) return;
   std::memcpy(TbHandleDeref(out->rates), accepted, sizeof(float) * size_t(count));
@@ -248,7 +239,7 @@ void GetAsioSampleRates(void* list) {
 }
 
 void GetAsioBitDepths(void* list) {
-  auto* out = static_cast<DepthList*>(list);
+  auto* out = static_cast<BitDepthList*>(list);
   out->count = 0;
   out->depths = 0;
   if (gAsio.pairBits == nullptr || gAsio.inputs <= 0 || gAsio.channelInfo == nullptr) return;
@@ -323,7 +314,6 @@ void AsioInputName(int32_t channel, int32_t form, Str255 name) {
 int32_t AsioSetUps() { return gAsio.setUps; }
 int32_t AsioPairCount() { return gAsio.outputs / 2; }
 int32_t AsioBlockFrames() { return gAsioSettings.blockFrames; }
-OSErr AsioAcceptNode(AudioChannelNode*) { return noErr; }
 int32_t AsioInputLatency(AudioInputRecord*) { return gAsio.inputLatency; }
 int32_t AsioInputCount() { return gAsio.inputs; }
 
@@ -500,7 +490,7 @@ void InstallAsioDriverOps(AudioDriverOps* record) {
   record->GetBlockFrames = AsioBlockFrames;
   record->ApplyDeviceSettings = ApplyAsioSettings;
   record->PrepareNodeList = PrepareAsioNodeList;
-  record->AcceptNode = AsioAcceptNode;
+  record->AcceptNode = AcceptAnyNode;
   record->StartDevice = StartAsioDevice;
   record->StopDevice = StopAsioDevice;
   record->GetSampleRates = GetAsioSampleRates;

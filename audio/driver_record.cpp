@@ -50,6 +50,8 @@ AudioDriverOps gRenderDriver = RenderRecord();
 AudioDriverOps* gAudioDrivers[kAudioDriverCount] = {&gAsioDriver, &gWinAudioDriver};
 AudioDriverOps* gActiveAudioDrivers = nullptr;
 
+OSErr AcceptAnyNode(AudioChannelNode*) { return noErr; }
+
 OSErr StartActiveDrivers() {
   for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
     if (driver->nodeList != nullptr && (driver->flags & kDriverHasOutputs) != 0) driver->StartDevice();

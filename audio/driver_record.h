@@ -19,6 +19,19 @@ constexpr uint8_t kDeviceTypeWinAudio = 24;
 constexpr uint8_t kDriverHasOutputs = 0x01;
 constexpr uint8_t kDriverHasInputs = 0x02;
 
+// What GetSampleRates fills: the rates the device accepts (a handle of
+// floats, 0 when none) and the rate to offer when it accepts none.
+struct SampleRateList {
+  int32_t count;
+  Handle rates;
+  float fallbackRate;
+};
+// What GetBitDepths fills: a handle of 16-bit sample sizes.
+struct BitDepthList {
+  int32_t count;
+  Handle depths;
+};
+
 struct AudioDriverOps {
   OSErr (*InitDriver)(const uint8_t* deviceName);  // length-prefixed, empty for the default; may be null
   int32_t (*GetOutputChannelCount)();
@@ -59,6 +72,9 @@ struct AudioDriverOps {
   void (*IdleOutput)();                   // may be null
   void (*SetBlockFrames)(int32_t frames);  // Windows audio only; may be null
 };
+
+// The AcceptNode operation the device drivers share: every node is taken.
+OSErr AcceptAnyNode(AudioChannelNode* node);
 
 // The largest block length any driver reported since start-up; scratch
 // buffers are sized from it.

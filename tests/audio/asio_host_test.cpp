@@ -247,21 +247,19 @@ TEST_F(AsioHost, ProbesForTheDialogs) {
   ASSERT_EQ(Open("channels 4 6\nrates 22050 48000 96000 12345\ntype in 0 16\ntype in 1 24\ntype out 2 16\n"
                  "type out 3 16\ntype out 4 17\ntype out 5 17\n"),
             noErr);
-  struct {
-    int32_t count;
-    Handle handle;
-  } list{};
-  gAsioDriver.GetSampleRates(&list);
-  ASSERT_EQ(list.count, 3);
-  const auto* rates = static_cast<const float*>(TbHandleDeref(list.handle));
+  SampleRateList rateList{};
+  gAsioDriver.GetSampleRates(&rateList);
+  ASSERT_EQ(rateList.count, 3);
+  const auto* rates = static_cast<const float*>(TbHandleDeref(rateList.rates));
   EXPECT_EQ(std::vector<float>(rates, rates + 3), (std::vector<float>{22050.0f, 48000.0f, 96000.0f}));
-  TbHandleDispose(list.handle);
+  TbHandleDispose(rateList.rates);
   // Inputs 2 and 3 keep the default 32-bit type: 16 and 24 come first.
-  gAsioDriver.GetBitDepths(&list);
-  ASSERT_EQ(list.count, 3);
-  const auto* depths = static_cast<const int16_t*>(TbHandleDeref(list.handle));
+  BitDepthList depthList{};
+  gAsioDriver.GetBitDepths(&depthList);
+  ASSERT_EQ(depthList.count, 3);
+  const auto* depths = static_cast<const int16_t*>(TbHandleDeref(depthList.depths));
   EXPECT_EQ(std::vector<int16_t>(depths, depths + 3), (std::vector<int16_t>{16, 24, 32}));
-  TbHandleDispose(list.handle);
+  TbHandleDispose(depthList.depths);
   EXPECT_EQ(gAsioDriver.GetOutputPairCount(), 3);
   EXPECT_EQ(gAsioDriver.GetInputChannelCount(), 4);
   Str255 name;
@@ -285,6 +283,15 @@ TEST_F(AsioHost, ProbesForTheDialogs) {
   }
   input.recordsOutputMix = 1;
   EXPECT_EQ(gAsioDriver.CheckInputChannel(&input, 9, true), noErr) << "the output mix needs no input";
+}
+
+TEST_F(AsioHost, ADriverWithoutInputsOffersNoRates) {
+  ASSERT_EQ(Open("channels 0 2\nrates 44100 48000\n"), noErr);
+  SampleRateList rateList{};
+  gAsioDriver.GetSampleRates(&rateList);
+  EXPECT_EQ(rateList.count, 0);
+  EXPECT_EQ(rateList.rates, Handle(0));
+  EXPECT_EQ(rateList.fallbackRate, 11025.0f);
 }
 
 TEST_F(AsioHost, A64BitOutputFailsBufferCreation) {
