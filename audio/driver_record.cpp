@@ -2,6 +2,7 @@
 // that chain that the engine and the MIDI clock start make.
 #include "audio/driver_record.h"
 
+#include "audio/asio_driver.h"
 #include "audio/audio_drivers.h"
 #include "audio/channel_node.h"
 #include "audio/engine_warnings.h"
@@ -19,6 +20,12 @@ AudioDriverOps DeviceRecord(uint8_t deviceType) {
   record.SendEvents = SendNothing;  // audio outputs drop MIDI events
   record.deviceType = deviceType;
   record.sampleBits = kUnconfiguredSampleBits;
+  return record;
+}
+
+AudioDriverOps AsioRecord() {
+  AudioDriverOps record = DeviceRecord(kDeviceTypeAsio);
+  InstallAsioDriverOps(&record);
   return record;
 }
 
@@ -41,9 +48,8 @@ bool gTestDriverInstalled = false;
 
 }  // namespace
 
-// The ASIO record's operations come with its driver; until then the record
-// exists so that outputs and the setup have something to name.
-AudioDriverOps gAsioDriver = DeviceRecord(kDeviceTypeAsio);
+// Each device record's operations come with its driver.
+AudioDriverOps gAsioDriver = AsioRecord();
 AudioDriverOps gWinAudioDriver = WinAudioRecord();
 AudioDriverOps gRenderDriver = RenderRecord();
 

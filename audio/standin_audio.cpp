@@ -19,7 +19,6 @@ void RewireCommand(int16_t) {}
 void RunDigitalAudioDialog() {}
 
 void ReWireIdle() {}
-bool HandleAsioResetRequest() { return false; }
 // A Windows audio device lost under its stream is noticed here until the
 // device re-check, which runs the same look first, exists.
 void AudioDeviceIdle(int32_t) { CheckWinAudioDeviceLost(); }
