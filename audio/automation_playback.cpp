@@ -66,13 +66,17 @@ NodeSend* FindSend(AudioChannelNode* node, uint16_t busIndex) {
   return nullptr;
 }
 
+void SetSendGains(NodeSend* send) {
+  const StereoGains gains = PanGains(send->level, send->pan);
+  send->leftGain = gains.left;
+  send->rightGain = gains.right;
+}
+
 void SetSendFromEvent(NodeSend* send, const AutomationEvent* event, uint8_t kind) {
   if (send == nullptr) return;
   if (kind == kAutomationSendVolume) send->level = event->volume;
   else send->pan = int16_t(event->pan);
-  const StereoGains gains = PanGains(send->level, send->pan);
-  send->leftGain = gains.left;
-  send->rightGain = gains.right;
+  SetSendGains(send);
 }
 
 // The kind-3 event's rack position: the volume and pan words form it.
@@ -90,6 +94,23 @@ void ApplyPluginEvent(const AutomationEvent* event, AudioChannelNode* node, int3
   gEngineContext = outer;
 }
 
+// A switched-off output keeps its level of 0.
+void SetAutomatedLevel(AudioChannelNode* node, int32_t level) {
+  if ((StageFlagsOf(node) & kStageOutputOff) == 0) {
+    node->level = level;
+    node->levelChanged = 1;
+    node->rampFromLeft = -1;
+    node->rampFromRight = -1;
+  }
+  SetNodeGains(node);
+}
+
+void SetAutomatedPan(AudioChannelNode* node, int16_t pan) {
+  node->pan = pan;
+  node->panChanged = 1;
+  SetNodeGains(node);
+}
+
 bool LoopSwitchOn() { return __atomic_load_n(&gCycleOn, __ATOMIC_RELAXED) != 0; }
 
 }  // namespace
@@ -98,18 +119,10 @@ void ApplyAutomationEvent(const AutomationEvent* event, AudioChannelNode* node, 
   if (!AutomationPlaybackOn() || (event->flags & 0x01) != 0) return;
   switch (event->kind) {
     case kAutomationVolume:
-      if ((StageFlagsOf(node) & kStageOutputOff) == 0) {
-        node->level = event->volume;
-        node->levelChanged = 1;
-        node->rampFromLeft = -1;
-        node->rampFromRight = -1;
-      }
-      SetNodeGains(node);
+      SetAutomatedLevel(node, event->volume);
       break;
     case kAutomationPan:
-      node->pan = int16_t(event->pan);
-      node->panChanged = 1;
-      SetNodeGains(node);
+      SetAutomatedPan(node, int16_t(event->pan));
       break;
     case kAutomationEffect:
       ApplyPluginEvent(event, node, framesLeft);
@@ -170,6 +183,62 @@ AutomationEvent* CollectConductorStateAt(int64_t position, int32_t* level, Handl
     if (instance != nullptr) SetPluginAutomationValue(instance, int16_t(p->index), p->value, 0);
   }
   return event;
+}
+
+void KeepOutputLevels(AudioChannelNode* node, int32_t level, int16_t pan) {
+  node->outputLevel = level;
+  node->outputPan = pan;
+}
+
+void KeepOutputSends(AudioChannelNode* node) {
+  for (int32_t s = 0; s < kNodeSendCount; ++s) {
+    node->outputSendLevels[s] = node->sends[s].level;
+    node->outputSendPans[s] = node->sends[s].pan;
+  }
+}
+
+void ApplySendState(AudioChannelNode* node, const int32_t* sendLevels, const int32_t* sendPans) {
+  for (int32_t bus = 0; bus < kSendSlots; ++bus) {
+    AutomationEvent send{};
+    send.index = uint16_t(bus);
+    if (sendLevels[bus] >= 0) {
+      send.volume = uint16_t(sendLevels[bus]);
+      ApplySendAutomation(&send, node, kAutomationSendVolume);
+    }
+    if (sendPans[bus] >= 0) {
+      send.pan = uint16_t(sendPans[bus]);
+      ApplySendAutomation(&send, node, kAutomationSendPan);
+    }
+  }
+}
+
+void RelocateAutomation(AudioChannelNode* node) {
+  int32_t expected = 0;
+  if (!node->automationBusy.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
+  const Handle list = node->automationList;
+  AutomationEvent* first = nullptr;
+  AutomationEvent* end = nullptr;
+  if (ListBounds(list, &first, &end)) {
+    // Where no event came before the new place, the output's own values.
+    int32_t level = node->outputLevel;
+    int16_t pan = node->outputPan;
+    int32_t sendLevels[kSendSlots];
+    int32_t sendPans[kSendSlots];
+    // No node: its rack's parameters are left as they are.
+    node->currentEvent =
+        CollectConductorStateAt(node->playPosition, &level, list, &pan, sendLevels, sendPans, nullptr);
+    if (AutomationPlaybackOn()) {
+      SetAutomatedLevel(node, level);
+      SetAutomatedPan(node, pan);
+      for (int32_t s = 0; s < kNodeSendCount && SendDestination(node->sends[s]) != 0; ++s) {
+        node->sends[s].level = node->outputSendLevels[s];
+        node->sends[s].pan = node->outputSendPans[s];
+        SetSendGains(&node->sends[s]);
+      }
+      ApplySendState(node, sendLevels, sendPans);
+    }
+  }
+  node->automationBusy.store(0, std::memory_order_release);
 }
 
 void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node) {

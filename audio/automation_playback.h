@@ -19,6 +19,19 @@ void ApplyAutomationEvent(const AutomationEvent* event, AudioChannelNode* node, 
 // where no event set them.
 AutomationEvent* CollectConductorStateAt(int64_t position, int32_t* level, Handle automationList, int16_t* pan,
                                          int32_t* sendLevels, int32_t* sendPans, AudioChannelNode* node);
+// The send levels and pans that CollectConductorStateAt found in force
+// (-1: none) applied to the node's sends.
+void ApplySendState(AudioChannelNode* node, const int32_t* sendLevels, const int32_t* sendPans);
+// Keeps the node's level and pan and its sends' levels and pans as its
+// output sets them, before automation changes them.
+void KeepOutputLevels(AudioChannelNode* node, int32_t level, int16_t pan);
+void KeepOutputSends(AudioChannelNode* node);
+// A jump: the node's automation is found again at its new position, and the
+// level, pan and send values in force there are applied (the output's own
+// where no event came before). Plug-in parameters keep their values, as
+// collecting them would allocate on the rendering thread. Nothing while a
+// swap of the list holds it: the swap finds the position itself.
+void RelocateAutomation(AudioChannelNode* node);
 // Kind 4 (level) or 5 (pan) on the node's send to the event's bus.
 void ApplySendAutomation(const AutomationEvent* event, AudioChannelNode* node, uint8_t kind);
 // The fader stage's walk over one block without audio (busses).

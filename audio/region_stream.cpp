@@ -1053,6 +1053,7 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
     start = node->startPosition;
   }
   OutputLevel output = ReadOutputLevel(node);
+  KeepOutputLevels(node, output.level, output.pan);
   int32_t level = output.level;
   int16_t pan = output.pan;
   if (node->automationList != 0 && node->automationList != node->automationCopy && rate > 0.0 &&
@@ -1065,18 +1066,7 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
     int32_t sendLevels[kNodeSendCount];
     int32_t sendPans[kNodeSendCount];
     AutomationEvent* current = CollectConductorStateAt(start, &level, list, &pan, sendLevels, sendPans, node);
-    for (int32_t bus = 0; bus < kNodeSendCount; ++bus) {
-      AutomationEvent send{};
-      send.index = uint16_t(bus);
-      if (sendLevels[bus] >= 0) {
-        send.volume = uint16_t(sendLevels[bus]);
-        ApplySendAutomation(&send, node, kAutomationSendVolume);
-      }
-      if (sendPans[bus] >= 0) {
-        send.pan = uint16_t(sendPans[bus]);
-        ApplySendAutomation(&send, node, kAutomationSendPan);
-      }
-    }
+    ApplySendState(node, sendLevels, sendPans);
     node->currentEvent = current;
     node->loopStartEvent = current;
     const bool automationPlayback = (gSettingsBlock[kSettingAutomation] & 0x02) != 0;

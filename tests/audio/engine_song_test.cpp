@@ -592,6 +592,40 @@ TEST_F(EngineSongPlay, JumpWhilePlayingBackwardsLandsOnTheExactPlace) {
   EXPECT_TRUE(midHalfAhead && midHalfAfter) << "the node list's order left a case out";
 }
 
+// Track B's level halves at bar 2 and its pan goes hard left after that.
+// A jump back from bar 4 to bar 1 brings back the output's level and pan,
+// and a jump from bar 1 into bar 2 takes the halved level that the events
+// skipped over set: from the first block at the new place on, each track
+// plays the song as it sounds there, with the level and pan in force there.
+TEST_F(EngineSongPlay, AJumpTakesTheAutomationOfItsNewPlace) {
+  // A little into bar 4, where the tracks' halves let track C's switch
+  // take the jump while the others are mid-half.
+  constexpr int64_t kBar4Frame = 192000 + 2 * 65536;
+  static_assert(kLevelEventFrame < kBar4Frame && kPanEventFrame < kBar4Frame);
+  const FixtureReference& ref = Reference();
+  const auto song = [&](int32_t t, int64_t frame, int32_t c) {
+    return (c == 0 ? ref.pairs[t].left : ref.pairs[t].right)[size_t(frame)];
+  };
+  const struct {
+    const char* name;
+    int64_t playFirst;  // frames played before the jump is prepared
+    int64_t jump;
+    EngineTrack switching;
+  } cases[] = {{"from bar 4 back to bar 1", kBar4Frame, -(kBar4Frame - 8000), kTrackC},
+               {"from bar 1 into bar 2", 0, kLevelEventFrame + 8000, kTrackC}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    InstallCapture(256, 32, false);
+    PlayFromStart();
+    while (gCaptureDevice.capturedFrames.load() < test.playFirst) StepCaptureBlocks(1);
+    bool midHalfAhead = false;
+    bool midHalfAfter = false;
+    const int64_t limit = test.jump < 0 ? kSongFrames : kSongFrames - test.jump;
+    PlayThroughJump(test.switching, test.jump, test.jump, limit, song, &midHalfAhead, &midHalfAfter);
+    StopPlaying();
+  }
+}
+
 // A jump that finds every read request record taken (the pool's and each
 // node's own) gets none back while the disk worker drains its ring: the
 // relocation ends with error 47 and the stop bit instead of playing halves
