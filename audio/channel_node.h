@@ -233,6 +233,11 @@ struct AudioChannelNode {
   int16_t outputPan;
   int32_t outputSendLevels[kNodeSendCount];
   int16_t outputSendPans[kNodeSendCount];
+  // The subsection's event starts it at a later bar of its own: the ticks
+  // of its own timeline skipped at its start, and the frames of material
+  // they hold.
+  int32_t subsectionBarOffset;
+  int64_t subsectionBarOffsetFrames;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

@@ -14,6 +14,7 @@
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
 #include "model/section.h"
+#include "model/tempo_samples.h"
 #include "platform/memory.h"
 
 namespace {
@@ -36,6 +37,10 @@ void SetSubsectionFrames(AudioChannelNode* node, double rate) {
     PositionRecord start{node->subsectionOffset + 1, 0, 0.0f};
     node->subsectionStartFrame = TicksToSamples(start.tick, &start, false, 0, float(rate));
   }
+  // The skipped ticks are the subsection's own: its tempo map times them.
+  const auto* sub = static_cast<const Section*>(TbHandleDeref(node->section));
+  node->subsectionBarOffsetFrames =
+      node->subsectionBarOffset > 0 && sub != nullptr ? ClocksToMs(1 + node->subsectionBarOffset, sub, rate) : 0;
   if (InSubsection(node)) {
     PositionRecord end{node->subsectionEndTick, 0, 0.0f};
     const int64_t endFrame = TicksToSamples(end.tick, &end, false, 0, float(rate));
@@ -45,7 +50,7 @@ void SetSubsectionFrames(AudioChannelNode* node, double rate) {
 
 int64_t SubsectionMaterialPosition(const AudioChannelNode* node, int64_t runPosition, int64_t* leadIn) {
   *leadIn = std::max<int64_t>(0, node->subsectionStartFrame - runPosition);
-  return std::max<int64_t>(0, runPosition - node->subsectionStartFrame);
+  return std::max<int64_t>(0, runPosition - node->subsectionStartFrame) + node->subsectionBarOffsetFrames;
 }
 
 int64_t SeekNodeToRunPosition(AudioChannelNode* node, int64_t runPosition) {
