@@ -111,6 +111,29 @@ void SetAutomatedPan(AudioChannelNode* node, int16_t pan) {
   SetNodeGains(node);
 }
 
+// The level, pan and send values in force at the position applied (the
+// output's own where no event came before it), with the list's busy flag
+// held; the first event after the position. A rack's parameters are left as
+// they are: collecting them would allocate on the rendering thread.
+AutomationEvent* ApplyStateAt(AudioChannelNode* node, int64_t position) {
+  int32_t level = node->outputLevel;
+  int16_t pan = node->outputPan;
+  int32_t sendLevels[kSendSlots];
+  int32_t sendPans[kSendSlots];
+  AutomationEvent* next =
+      CollectConductorStateAt(position, &level, node->automationList, &pan, sendLevels, sendPans, nullptr);
+  if (!AutomationPlaybackOn()) return next;
+  SetAutomatedLevel(node, level);
+  SetAutomatedPan(node, pan);
+  for (int32_t s = 0; s < kNodeSendCount && SendDestination(node->sends[s]) != 0; ++s) {
+    node->sends[s].level = node->outputSendLevels[s];
+    node->sends[s].pan = node->outputSendPans[s];
+    SetSendGains(&node->sends[s]);
+  }
+  ApplySendState(node, sendLevels, sendPans);
+  return next;
+}
+
 bool LoopSwitchOn() { return __atomic_load_n(&gCycleOn, __ATOMIC_RELAXED) != 0; }
 
 }  // namespace
@@ -215,29 +238,9 @@ void ApplySendState(AudioChannelNode* node, const int32_t* sendLevels, const int
 void RelocateAutomation(AudioChannelNode* node) {
   int32_t expected = 0;
   if (!node->automationBusy.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
-  const Handle list = node->automationList;
   AutomationEvent* first = nullptr;
   AutomationEvent* end = nullptr;
-  if (ListBounds(list, &first, &end)) {
-    // Where no event came before the new place, the output's own values.
-    int32_t level = node->outputLevel;
-    int16_t pan = node->outputPan;
-    int32_t sendLevels[kSendSlots];
-    int32_t sendPans[kSendSlots];
-    // No node: its rack's parameters are left as they are.
-    node->currentEvent =
-        CollectConductorStateAt(node->playPosition, &level, list, &pan, sendLevels, sendPans, nullptr);
-    if (AutomationPlaybackOn()) {
-      SetAutomatedLevel(node, level);
-      SetAutomatedPan(node, pan);
-      for (int32_t s = 0; s < kNodeSendCount && SendDestination(node->sends[s]) != 0; ++s) {
-        node->sends[s].level = node->outputSendLevels[s];
-        node->sends[s].pan = node->outputSendPans[s];
-        SetSendGains(&node->sends[s]);
-      }
-      ApplySendState(node, sendLevels, sendPans);
-    }
-  }
+  if (ListBounds(node->automationList, &first, &end)) node->currentEvent = ApplyStateAt(node, node->playPosition);
   node->automationBusy.store(0, std::memory_order_release);
 }
 
@@ -270,16 +273,14 @@ int32_t NextAutomationSegment(AutomationWalk* walk, int32_t remaining) {
     walk->position -= segment;  // the advance that follows leaves it standing
     return segment;
   }
+  // Back at the loop's start, the values in force there hold again.
   if (walk->looping && walk->position == node->loopEnd) {
     walk->position = node->loopStart;
-    if (walk->automated) {
-      walk->event = EventInList(node->loopStartEvent, node->automationList, walk->first, walk->end,
-                                walk->position);
-    }
+    if (walk->automated) walk->event = ApplyStateAt(node, walk->position);
   }
   if (walk->wraps && walk->position == node->wrapPosition) {
     walk->position = 0;
-    if (walk->automated) walk->event = walk->first;
+    if (walk->automated) walk->event = ApplyStateAt(node, walk->position);
   }
   int64_t segment = remaining;
   if (walk->automated) {

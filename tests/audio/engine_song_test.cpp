@@ -402,7 +402,7 @@ TEST_F(EngineSongPlay, TransportLoopRepeatsItsSpanExactly) {
       }
     }
   };
-  expectPass(kTrackB, false);
+  expectPass(kTrackB, true);
   expectPass(kTrackC, true);
   expectPass(kTrackD, true);
   StopPlaying();
