@@ -66,13 +66,17 @@ NodeSend* FindSend(AudioChannelNode* node, uint16_t busIndex) {
   return nullptr;
 }
 
+void SetSendGains(NodeSend* send) {
+  const StereoGains gains = PanGains(send->level, send->pan);
+  send->leftGain = gains.left;
+  send->rightGain = gains.right;
+}
+
 void SetSendFromEvent(NodeSend* send, const AutomationEvent* event, uint8_t kind) {
   if (send == nullptr) return;
   if (kind == kAutomationSendVolume) send->level = event->volume;
   else send->pan = int16_t(event->pan);
-  const StereoGains gains = PanGains(send->level, send->pan);
-  send->leftGain = gains.left;
-  send->rightGain = gains.right;
+  SetSendGains(send);
 }
 
 // The kind-3 event's rack position: the volume and pan words form it.
@@ -90,6 +94,46 @@ void ApplyPluginEvent(const AutomationEvent* event, AudioChannelNode* node, int3
   gEngineContext = outer;
 }
 
+// A switched-off output keeps its level of 0.
+void SetAutomatedLevel(AudioChannelNode* node, int32_t level) {
+  if ((StageFlagsOf(node) & kStageOutputOff) == 0) {
+    node->level = level;
+    node->levelChanged = 1;
+    node->rampFromLeft = -1;
+    node->rampFromRight = -1;
+  }
+  SetNodeGains(node);
+}
+
+void SetAutomatedPan(AudioChannelNode* node, int16_t pan) {
+  node->pan = pan;
+  node->panChanged = 1;
+  SetNodeGains(node);
+}
+
+// The level, pan and send values in force at the position applied (the
+// output's own where no event came before it), with the list's busy flag
+// held; the first event after the position. A rack's parameters are left as
+// they are: collecting them would allocate on the rendering thread.
+AutomationEvent* ApplyStateAt(AudioChannelNode* node, int64_t position) {
+  int32_t level = node->outputLevel;
+  int16_t pan = node->outputPan;
+  int32_t sendLevels[kSendSlots];
+  int32_t sendPans[kSendSlots];
+  AutomationEvent* next =
+      CollectConductorStateAt(position, &level, node->automationList, &pan, sendLevels, sendPans, nullptr);
+  if (!AutomationPlaybackOn()) return next;
+  SetAutomatedLevel(node, level);
+  SetAutomatedPan(node, pan);
+  for (int32_t s = 0; s < kNodeSendCount && SendDestination(node->sends[s]) != 0; ++s) {
+    node->sends[s].level = node->outputSendLevels[s];
+    node->sends[s].pan = node->outputSendPans[s];
+    SetSendGains(&node->sends[s]);
+  }
+  ApplySendState(node, sendLevels, sendPans);
+  return next;
+}
+
 bool LoopSwitchOn() { return __atomic_load_n(&gCycleOn, __ATOMIC_RELAXED) != 0; }
 
 }  // namespace
@@ -98,18 +142,10 @@ void ApplyAutomationEvent(const AutomationEvent* event, AudioChannelNode* node, 
   if (!AutomationPlaybackOn() || (event->flags & 0x01) != 0) return;
   switch (event->kind) {
     case kAutomationVolume:
-      if ((StageFlagsOf(node) & kStageOutputOff) == 0) {
-        node->level = event->volume;
-        node->levelChanged = 1;
-        node->rampFromLeft = -1;
-        node->rampFromRight = -1;
-      }
-      SetNodeGains(node);
+      SetAutomatedLevel(node, event->volume);
       break;
     case kAutomationPan:
-      node->pan = int16_t(event->pan);
-      node->panChanged = 1;
-      SetNodeGains(node);
+      SetAutomatedPan(node, int16_t(event->pan));
       break;
     case kAutomationEffect:
       ApplyPluginEvent(event, node, framesLeft);
@@ -176,6 +212,42 @@ bool PlayPositionCycles(const AudioChannelNode* node) {
   return LoopSwitchOn() && node->cycleExcluded == 0 && node->backward == 0 && node->loopEnd > node->loopStart;
 }
 
+void KeepOutputLevels(AudioChannelNode* node, int32_t level, int16_t pan) {
+  node->outputLevel = level;
+  node->outputPan = pan;
+}
+
+void KeepOutputSends(AudioChannelNode* node) {
+  for (int32_t s = 0; s < kNodeSendCount; ++s) {
+    node->outputSendLevels[s] = node->sends[s].level;
+    node->outputSendPans[s] = node->sends[s].pan;
+  }
+}
+
+void ApplySendState(AudioChannelNode* node, const int32_t* sendLevels, const int32_t* sendPans) {
+  for (int32_t bus = 0; bus < kSendSlots; ++bus) {
+    AutomationEvent send{};
+    send.index = uint16_t(bus);
+    if (sendLevels[bus] >= 0) {
+      send.volume = uint16_t(sendLevels[bus]);
+      ApplySendAutomation(&send, node, kAutomationSendVolume);
+    }
+    if (sendPans[bus] >= 0) {
+      send.pan = uint16_t(sendPans[bus]);
+      ApplySendAutomation(&send, node, kAutomationSendPan);
+    }
+  }
+}
+
+void RelocateAutomation(AudioChannelNode* node) {
+  int32_t expected = 0;
+  if (!node->automationBusy.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
+  AutomationEvent* first = nullptr;
+  AutomationEvent* end = nullptr;
+  if (ListBounds(node->automationList, &first, &end)) node->currentEvent = ApplyStateAt(node, node->playPosition);
+  node->automationBusy.store(0, std::memory_order_release);
+}
+
 void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node) {
   walk->node = node;
   walk->position = node->playPosition;
@@ -205,16 +277,14 @@ int32_t NextAutomationSegment(AutomationWalk* walk, int32_t remaining) {
     walk->position -= segment;  // the advance that follows leaves it standing
     return segment;
   }
+  // Back at the loop's start, the values in force there hold again.
   if (walk->looping && walk->position == node->loopEnd) {
     walk->position = node->loopStart;
-    if (walk->automated) {
-      walk->event = EventInList(node->loopStartEvent, node->automationList, walk->first, walk->end,
-                                walk->position);
-    }
+    if (walk->automated) walk->event = ApplyStateAt(node, walk->position);
   }
   if (walk->wraps && walk->position == node->wrapPosition) {
     walk->position = 0;
-    if (walk->automated) walk->event = walk->first;
+    if (walk->automated) walk->event = ApplyStateAt(node, walk->position);
   }
   int64_t segment = remaining;
   if (walk->automated) {

@@ -226,6 +226,18 @@ struct AudioChannelNode {
   int32_t subsectionEndTick;
   int64_t subsectionStartFrame;
   int64_t subsectionEndFrame;
+  // The level and pan of the node's output and its sends' levels and pans
+  // as the output sets them, before any automation: what a place ahead of
+  // the automation's first events plays at after a jump back.
+  int32_t outputLevel;
+  int16_t outputPan;
+  int32_t outputSendLevels[kNodeSendCount];
+  int16_t outputSendPans[kNodeSendCount];
+  // The subsection's event starts it at a later bar of its own: the ticks
+  // of its own timeline skipped at its start, and the frames of material
+  // they hold.
+  int32_t subsectionBarOffset;
+  int64_t subsectionBarOffsetFrames;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

@@ -83,6 +83,13 @@ int64_t TimelineStart(const AudioChannelNode* node) {
   return PlaysInSubsection(node) ? node->subsectionStartFrame : 0;
 }
 
+// The table position of a place on the node's timeline: a subsection that
+// starts bars into its own material reads that much further on. A node
+// played backwards keeps table positions already.
+int64_t MaterialOfTimeline(const AudioChannelNode* node, int64_t position) {
+  return node->backward != 0 ? position : position + node->subsectionBarOffsetFrames;
+}
+
 // Silence in the source's own format: unsigned 8-bit samples rest at 0x80.
 uint8_t SilenceByte(const AudioChannelNode* node) {
   return node->conversion.source.code == kSampleRaw && node->conversion.sourceSampleSize == 8 ? 0x80 : 0;
@@ -296,7 +303,7 @@ int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, Work
   // An edit of the track was applied: the reader finds its place again in
   // the edited table, from this half on.
   if (node->streamState.load() == kStreamEditApplied) {
-    SeekRegionStream(node, node->regionTable, node->halfRegionPosition[half], 0);
+    SeekRegionStream(node, node->regionTable, MaterialOfTimeline(node, node->halfRegionPosition[half]), 0);
     node->streamState.store(kStreamPlaying);
   }
   return 0;
@@ -480,7 +487,8 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
     if (cycles) {
       const int64_t at = materialStart + (used - materialFrom) / frameBytes;
       if (at >= cycleEnd) {
-        if (SeekRegionStream(node, node->regionTable, std::max<int64_t>(0, cycleStart), 0) != 0) break;
+        if (SeekRegionStream(node, node->regionTable, MaterialOfTimeline(node, std::max<int64_t>(0, cycleStart)), 0) != 0)
+          break;
         if (leadInOnTimeline) node->leadInBytes = std::max<int64_t>(0, -cycleStart) * frameBytes;
         materialStart = cycleStart - (used - materialFrom) / frameBytes;
         index = CurrentIndex(node, view);
@@ -1084,6 +1092,7 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
     start = node->startPosition;
   }
   OutputLevel output = ReadOutputLevel(node);
+  KeepOutputLevels(node, output.level, output.pan);
   int32_t level = output.level;
   int16_t pan = output.pan;
   if (node->automationList != 0 && node->automationList != node->automationCopy && rate > 0.0 &&
@@ -1096,18 +1105,7 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
     int32_t sendLevels[kNodeSendCount];
     int32_t sendPans[kNodeSendCount];
     AutomationEvent* current = CollectConductorStateAt(start, &level, list, &pan, sendLevels, sendPans, node);
-    for (int32_t bus = 0; bus < kNodeSendCount; ++bus) {
-      AutomationEvent send{};
-      send.index = uint16_t(bus);
-      if (sendLevels[bus] >= 0) {
-        send.volume = uint16_t(sendLevels[bus]);
-        ApplySendAutomation(&send, node, kAutomationSendVolume);
-      }
-      if (sendPans[bus] >= 0) {
-        send.pan = uint16_t(sendPans[bus]);
-        ApplySendAutomation(&send, node, kAutomationSendPan);
-      }
-    }
+    ApplySendState(node, sendLevels, sendPans);
     node->currentEvent = current;
     node->loopStartEvent = current;
     const bool automationPlayback = (gSettingsBlock[kSettingAutomation] & 0x02) != 0;

@@ -185,7 +185,7 @@ bool FollowEditedEnd(AudioChannelNode* node, Handle table, int32_t endTick) {
   const float rate = node->sampleRate;
   const int64_t position = ChannelPositionWithOffset(node);
   ConductorState walk{};
-  PositionRecord current{SamplesToClocks(&walk, position, rate), position, rate};
+  PositionRecord current{SamplesToClocks(&walk, EngineTempoSection(), position, rate), position, rate};
   PositionRecord cycleEnd = gCueEnd;
   const bool loop = node->loopOn != 0;
   const int32_t oldEnd = node->endTick;
