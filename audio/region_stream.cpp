@@ -89,6 +89,9 @@ int64_t TimelineStart(const AudioChannelNode* node) {
 int64_t MaterialOfTimeline(const AudioChannelNode* node, int64_t position) {
   return node->backward != 0 ? position : position + node->subsectionBarOffsetFrames;
 }
+int64_t TimelineOfMaterial(const AudioChannelNode* node, int64_t material) {
+  return node->backward != 0 ? material : material - node->subsectionBarOffsetFrames;
+}
 
 // Silence in the source's own format: unsigned 8-bit samples rest at 0x80.
 uint8_t SilenceByte(const AudioChannelNode* node) {
@@ -987,7 +990,7 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   // (the silence before its subsection included): a backward node's halves
   // move down from it.
   node->halfRegionPosition[1] =
-      node->backward ? start + node->halfFrames : start - subsectionLeadIn - node->halfFrames;
+      node->backward ? start + node->halfFrames : TimelineOfMaterial(node, start) - subsectionLeadIn - node->halfFrames;
   SeekRegionStream(node, table, start, int32_t(BlocksForFrames(latency, blockFrames).blocks));
   node->finished.store(0);
   node->skipThisBlock = 0;
