@@ -523,6 +523,18 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
       break;
     }
     if (next < 0) {
+      // Material that ends inside the cycle is not the node's end: it
+      // plays silence up to the cycle's end, where the walk turns back to
+      // the material (the last record stays the walk's place meanwhile).
+      // Material that ended before the cycle's start has nothing more to
+      // play in it.
+      const int64_t at = cycles ? materialStart + (used - materialFrom) / frameBytes : 0;
+      if (cycles && at > cycleStart) {
+        const int64_t silence = std::min(halfBytes - used, (cycleEnd - at) * frameBytes);
+        std::memset(destination + used, SilenceByte(node), size_t(silence));
+        used += silence;
+        continue;
+      }
       SetNodeRegion(node, nullptr);
       node->regionBytesLeft = 0;
       break;

@@ -408,6 +408,53 @@ TEST_F(EngineSongPlay, TransportLoopRepeatsItsSpanExactly) {
   StopPlaying();
 }
 
+// Material that ends inside the transport's cycle (C's in bar 2, D's in
+// bar 3, both in the middle of a block) plays silence up to the cycle's end
+// and its material again from the cycle's start on every pass, for a cycle
+// from the song's start and for one from bar 2.
+TEST_F(EngineSongPlay, MaterialEndingInsideTheCycleReturnsOnEveryPass) {
+  constexpr int64_t kMaterialEnd[kEngineTrackCount] = {0, 0, 150037, 250011, 0};
+  const std::vector<ReferenceTempo> map = {{1, 120.0}, {3073, 90.0}};
+  for (const int32_t startTick : {1, 1537}) {
+    SCOPED_TRACE("cycle from tick " + std::to_string(startTick));
+    for (EngineTrack t : {kTrackC, kTrackD}) {
+      GiveTrackAudio(t, files_[t], MakeRegionTable(files_[t], {{files_[t].index, 0, kMaterialEnd[t]}}));
+    }
+    const int64_t from = ReferenceTickFrame(startTick, map, 384, kDeviceRate);
+    const int64_t to = ReferenceTickFrame(4609, map, 384, kDeviceRate);
+    const int64_t span = to - from;
+    const int64_t want = 3 * span;
+    InstallCapture(256, 32, false, 3.0 * double(span) / kDeviceRate + 1.0);
+    gCueStart = {startTick, 0, 0.0f};
+    gCueEnd = {4609, 0, 0.0f};
+    gEngineEvents.store(kEngineCueCycling);
+    Request(kTransportCue);
+    ASSERT_EQ(gEngineError.load(), 0);
+    ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+    for (int64_t b = 0; b < want / 256 + 64 && gCaptureDevice.capturedFrames.load() < want; ++b) StepSongAndClock(1);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), want) << "the capture stopped before three passes";
+    EXPECT_EQ(gEngineError.load(), 0);
+    const FixtureReference& ref = Reference();
+    for (EngineTrack t : {kTrackC, kTrackD}) {
+      std::string difference;
+      for (int64_t j = 0; j < want && difference.empty(); ++j) {
+        const int64_t i = from + j % span;
+        for (int32_t c = 0; c < 2 && difference.empty(); ++c) {
+          const double wanted = i < kMaterialEnd[t] ? (c == 0 ? ref.pairs[t].left : ref.pairs[t].right)[size_t(i)] : 0.0;
+          const double got = CapturedSample(t, j, c);
+          if (std::fabs(got - wanted) > 1e-6) {
+            difference = "capture frame " + std::to_string(j) + " (pass " + std::to_string(j / span + 1) +
+                         ", song frame " + std::to_string(i) + ") holds " + std::to_string(got) + ", wanted " +
+                         std::to_string(wanted);
+          }
+        }
+      }
+      EXPECT_EQ(difference, "") << "track " << t;
+    }
+    StopPlaying();
+  }
+}
+
 // Muting a track while the song plays silences its node from the next block
 // on and leaves the other tracks as they were; unmuting brings it back at
 // the place the song has reached.
