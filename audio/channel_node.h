@@ -226,6 +226,11 @@ struct AudioChannelNode {
   int32_t subsectionEndTick;
   int64_t subsectionStartFrame;
   int64_t subsectionEndFrame;
+  // The output's own level and pan at the start: in force where no event
+  // of the automation list has set them, which a reverse run comes back to
+  // below the list's first level and pan events.
+  int32_t outputLevel;
+  int16_t outputPan;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

@@ -1135,6 +1135,8 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
     node->currentEvent = nullptr;
     node->loopStartEvent = nullptr;
   }
+  node->outputLevel = output.level;
+  node->outputPan = output.pan;
   node->level = level;
   node->pan = pan;
   node->rampFromLeft = -1;
