@@ -405,6 +405,31 @@ TEST_F(EngineSongPlay, TransportLoopRepeatsItsSpanExactly) {
   expectPass(kTrackB, false);
   expectPass(kTrackC, true);
   expectPass(kTrackD, true);
+  // A, resampled from 44.1 kHz: its pass starts its source at the cycle
+  // start's file frame (rounded) and is interpolated from there; while the
+  // transport loops, A's counted loop keeps repeating. Only the first pass
+  // is compared: a resampled stream does not yet turn back in the middle of
+  // a half, so its later passes do not start afresh at the seam.
+  const int64_t fileFrom = int64_t(double(from) * kTrackARate / kDeviceRate + 0.5);
+  const int64_t fileTo = int64_t(double(to) * kTrackARate / kDeviceRate) + 2;
+  std::vector<double> source = TrackASourceStream();
+  source.resize(size_t(std::max(fileTo, kLoopEnd)));
+  for (int64_t i = kLoopEnd; i < fileTo; ++i) source[size_t(i)] = source[size_t(kLoopStart + (i - kLoopStart) % kLoopFrames)];
+  const std::vector<double> a =
+      ReferenceInterpolation(std::vector<double>(source.begin() + fileFrom, source.end()),
+                             float(kTrackARate / kDeviceRate), span);
+  const auto [al, ar] = TrackGains(kUnityGain, kTrackPan[kTrackA]);
+  std::string difference;
+  for (int64_t j = 0; j < span && difference.empty(); ++j) {
+    const double x = a[size_t(j)] * ReferenceFloatScale(16) / 32768.0;
+    const double gotLeft = CapturedSample(kTrackA, j, 0);
+    const double gotRight = CapturedSample(kTrackA, j, 1);
+    if (std::fabs(gotLeft - x * al) > 1e-5 || std::fabs(gotRight - x * ar) > 1e-5) {
+      difference = "A: capture frame " + std::to_string(j) + " holds " + std::to_string(gotLeft) + ", wanted " +
+                   std::to_string(x * al);
+    }
+  }
+  EXPECT_EQ(difference, "");
   StopPlaying();
 }
 
