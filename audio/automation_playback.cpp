@@ -136,6 +136,57 @@ AutomationEvent* ApplyStateAt(AudioChannelNode* node, int64_t position) {
 
 bool LoopSwitchOn() { return __atomic_load_n(&gCycleOn, __ATOMIC_RELAXED) != 0; }
 
+// Two events set the same value: a level, a pan, one send's level or pan,
+// or one parameter of one plug-in.
+bool SameTarget(const AutomationEvent* a, const AutomationEvent* b) {
+  if (a->kind != b->kind) return false;
+  switch (a->kind) {
+    case kAutomationSendVolume:
+    case kAutomationSendPan:
+      return a->index == b->index;
+    case kAutomationEffect:
+      return a->index == b->index && EffectPosition(a) == EffectPosition(b);
+    default:
+      return true;
+  }
+}
+
+// A reverse run crosses `event` going down: below it the value in force is
+// the one set by the latest earlier event of the same target, or with none,
+// the output's own level or pan (a send or a parameter that no earlier
+// event set keeps its value).
+void ApplyValueBelow(const AutomationEvent* event, const AutomationEvent* first, AudioChannelNode* node,
+                     int32_t framesLeft) {
+  if ((event->flags & 0x01) != 0) return;  // an event switched off changed nothing
+  for (const AutomationEvent* earlier = event; earlier > first;) {
+    --earlier;
+    if ((earlier->flags & 0x01) == 0 && SameTarget(earlier, event)) {
+      ApplyAutomationEvent(earlier, node, framesLeft);
+      return;
+    }
+  }
+  if (event->kind != kAutomationVolume && event->kind != kAutomationPan) return;
+  AutomationEvent output = *event;
+  output.volume = uint16_t(std::clamp<int32_t>(node->outputLevel, 0, UINT16_MAX));
+  output.pan = uint16_t(node->outputPan);
+  ApplyAutomationEvent(&output, node, framesLeft);
+}
+
+// The backward walk's next segment: the events at or above the position
+// not yet crossed take effect, and the segment ends where the run reaches
+// the next event below. A reverse run plays straight through the cycle.
+int32_t NextBackwardSegment(AutomationWalk* walk, int32_t remaining) {
+  if (!walk->automated) return remaining;
+  for (; walk->event > walk->first; --walk->event) {
+    const AutomationEvent* above = walk->event - 1;
+    if (above->time >= kAutomationScanLimit) continue;  // the terminator
+    if (int64_t(above->time) < walk->position) break;
+    ApplyValueBelow(above, walk->first, walk->node, remaining);
+  }
+  if (walk->event == walk->first) return remaining;
+  return int32_t(std::min<int64_t>(remaining, walk->position - int64_t(walk->event[-1].time)));
+}
+
 }  // namespace
 
 void ApplyAutomationEvent(const AutomationEvent* event, AudioChannelNode* node, int32_t framesLeft) {
@@ -254,6 +305,7 @@ void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node) {
   walk->countdown = node->latencyCountdown;
   walk->looping = PlayPositionCycles(node);
   walk->wraps = node->wrapPosition > 0;
+  walk->backward = node->backward != 0;
   walk->event = walk->first = walk->end = nullptr;
   walk->automated = false;
   int32_t expected = 0;
@@ -274,9 +326,11 @@ int32_t NextAutomationSegment(AutomationWalk* walk, int32_t remaining) {
       walk->countdown = node->latencyReload;
       node->startTimeStamps[0] = double(TimeMicroseconds()) * 1e-6;
     }
-    walk->position -= segment;  // the advance that follows leaves it standing
+    // The advance that follows leaves the position standing.
+    walk->position += walk->backward ? segment : -segment;
     return segment;
   }
+  if (walk->backward) return NextBackwardSegment(walk, remaining);
   // Back at the loop's start, the values in force there hold again.
   if (walk->looping && walk->position == node->loopEnd) {
     walk->position = node->loopStart;
@@ -304,7 +358,9 @@ int32_t NextAutomationSegment(AutomationWalk* walk, int32_t remaining) {
   return int32_t(segment);
 }
 
-void AdvanceAutomationWalk(AutomationWalk* walk, int32_t frames) { walk->position += frames; }
+void AdvanceAutomationWalk(AutomationWalk* walk, int32_t frames) {
+  walk->position += walk->backward ? -frames : frames;
+}
 
 void EndAutomationWalk(AutomationWalk* walk) {
   AudioChannelNode* node = walk->node;

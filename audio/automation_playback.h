@@ -53,6 +53,9 @@ struct AutomationWalk {
   bool automated;     // held, and the list has events
   bool looping;
   bool wraps;
+  // The node plays backwards: the position runs down, and an event takes
+  // effect as the run crosses it, `event` then one past the next to cross.
+  bool backward;
 };
 // The node's play position turns back at the transport cycle's end: the
 // cycle is on and the node takes part in it (a node that plays backwards
@@ -65,5 +68,7 @@ void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node);
 // the whole segment. The caller writes the segment and then calls
 // AdvanceAutomationWalk.
 int32_t NextAutomationSegment(AutomationWalk* walk, int32_t remaining);
+// Moves the position on by the frames just written (down for a node that
+// plays backwards).
 void AdvanceAutomationWalk(AutomationWalk* walk, int32_t frames);
 void EndAutomationWalk(AutomationWalk* walk);

@@ -98,7 +98,6 @@ struct AudioChannelNode {
   int16_t sampleBits;  // of the node's own samples: 16, 24 or 32
   Handle automationList;
   AutomationEvent* currentEvent;
-  AutomationEvent* loopStartEvent;
   int64_t playPosition;
   int64_t loopStart;
   int64_t loopEnd;

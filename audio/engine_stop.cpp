@@ -226,7 +226,6 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool) {
   node->automationList = 0;
   ReleaseAutomationCopy(node);
   node->currentEvent = nullptr;
-  node->loopStartEvent = nullptr;
   node->automationBusy.store(0);
   ReleaseNodeReader(node, true);
   node->section = 0;

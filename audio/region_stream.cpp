@@ -534,6 +534,18 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
       break;
     }
     if (next < 0) {
+      // Material that ends inside the cycle is not the node's end: it
+      // plays silence up to the cycle's end, where the walk turns back to
+      // the material (the last record stays the walk's place meanwhile).
+      // Material that ended before the cycle's start has nothing more to
+      // play in it.
+      const int64_t at = cycles ? materialStart + (used - materialFrom) / frameBytes : 0;
+      if (cycles && at > cycleStart) {
+        const int64_t silence = std::min(halfBytes - used, (cycleEnd - at) * frameBytes);
+        std::memset(destination + used, SilenceByte(node), size_t(silence));
+        used += silence;
+        continue;
+      }
       SetNodeRegion(node, nullptr);
       node->regionBytesLeft = 0;
       break;
@@ -1110,7 +1122,6 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
     AutomationEvent* current = CollectConductorStateAt(start, &level, list, &pan, sendLevels, sendPans, node);
     ApplySendState(node, sendLevels, sendPans);
     node->currentEvent = current;
-    node->loopStartEvent = current;
     const bool automationPlayback = (gSettingsBlock[kSettingAutomation] & 0x02) != 0;
     if (automationPlayback && !output.off) {
       node->levelChanged = 1;
@@ -1122,7 +1133,6 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
     }
   } else {
     node->currentEvent = nullptr;
-    node->loopStartEvent = nullptr;
   }
   node->level = level;
   node->pan = pan;

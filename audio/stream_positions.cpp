@@ -87,7 +87,6 @@ bool SwapAutomationList(AudioChannelNode* node, Handle list) {
   node->automationList = list;
   AutomationEvent* current = list != 0 ? SearchTimeIndex(list, node->playPosition) : nullptr;
   node->currentEvent = current;
-  node->loopStartEvent = current;
   node->automationBusy.store(0, std::memory_order_release);
   return true;
 }

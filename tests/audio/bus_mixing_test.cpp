@@ -250,7 +250,6 @@ TEST_F(FaderStageTest, LoopEndSplitsTheBlockAndRestoresLoopStartAutomation) {
   node->loopEnd = 120;
   node->automationList = MakeList({Level(100, 0x4000), Level(112, 0x2000)});
   node->currentEvent = static_cast<AutomationEvent*>(TbHandleDeref(node->automationList)) + 1;
-  node->loopStartEvent = static_cast<AutomationEvent*>(TbHandleDeref(node->automationList));
   node->level = 0x4000;
   node->leftGain = node->rightGain = 0x4000;
   gCycleOn = 1;

@@ -405,7 +405,79 @@ TEST_F(EngineSongPlay, TransportLoopRepeatsItsSpanExactly) {
   expectPass(kTrackB, true);
   expectPass(kTrackC, true);
   expectPass(kTrackD, true);
+  // A, resampled from 44.1 kHz: its pass starts its source at the cycle
+  // start's file frame (rounded) and is interpolated from there; while the
+  // transport loops, A's counted loop keeps repeating. Only the first pass
+  // is compared: a resampled stream does not yet turn back in the middle of
+  // a half, so its later passes do not start afresh at the seam.
+  const int64_t fileFrom = int64_t(double(from) * kTrackARate / kDeviceRate + 0.5);
+  const int64_t fileTo = int64_t(double(to) * kTrackARate / kDeviceRate) + 2;
+  std::vector<double> source = TrackASourceStream();
+  source.resize(size_t(std::max(fileTo, kLoopEnd)));
+  for (int64_t i = kLoopEnd; i < fileTo; ++i) source[size_t(i)] = source[size_t(kLoopStart + (i - kLoopStart) % kLoopFrames)];
+  const std::vector<double> a =
+      ReferenceInterpolation(std::vector<double>(source.begin() + fileFrom, source.end()),
+                             float(kTrackARate / kDeviceRate), span);
+  const auto [al, ar] = TrackGains(kUnityGain, kTrackPan[kTrackA]);
+  std::string difference;
+  for (int64_t j = 0; j < span && difference.empty(); ++j) {
+    const double x = a[size_t(j)] * ReferenceFloatScale(16) / 32768.0;
+    const double gotLeft = CapturedSample(kTrackA, j, 0);
+    const double gotRight = CapturedSample(kTrackA, j, 1);
+    if (std::fabs(gotLeft - x * al) > 1e-5 || std::fabs(gotRight - x * ar) > 1e-5) {
+      difference = "A: capture frame " + std::to_string(j) + " holds " + std::to_string(gotLeft) + ", wanted " +
+                   std::to_string(x * al);
+    }
+  }
+  EXPECT_EQ(difference, "");
   StopPlaying();
+}
+
+// Material that ends inside the transport's cycle (C's in bar 2, D's in
+// bar 3, both in the middle of a block) plays silence up to the cycle's end
+// and its material again from the cycle's start on every pass, for a cycle
+// from the song's start and for one from bar 2.
+TEST_F(EngineSongPlay, MaterialEndingInsideTheCycleReturnsOnEveryPass) {
+  constexpr int64_t kMaterialEnd[kEngineTrackCount] = {0, 0, 150037, 250011, 0};
+  const std::vector<ReferenceTempo> map = {{1, 120.0}, {3073, 90.0}};
+  for (const int32_t startTick : {1, 1537}) {
+    SCOPED_TRACE("cycle from tick " + std::to_string(startTick));
+    for (EngineTrack t : {kTrackC, kTrackD}) {
+      GiveTrackAudio(t, files_[t], MakeRegionTable(files_[t], {{files_[t].index, 0, kMaterialEnd[t]}}));
+    }
+    const int64_t from = ReferenceTickFrame(startTick, map, 384, kDeviceRate);
+    const int64_t to = ReferenceTickFrame(4609, map, 384, kDeviceRate);
+    const int64_t span = to - from;
+    const int64_t want = 3 * span;
+    InstallCapture(256, 32, false, 3.0 * double(span) / kDeviceRate + 1.0);
+    gCueStart = {startTick, 0, 0.0f};
+    gCueEnd = {4609, 0, 0.0f};
+    gEngineEvents.store(kEngineCueCycling);
+    Request(kTransportCue);
+    ASSERT_EQ(gEngineError.load(), 0);
+    ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+    for (int64_t b = 0; b < want / 256 + 64 && gCaptureDevice.capturedFrames.load() < want; ++b) StepSongAndClock(1);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), want) << "the capture stopped before three passes";
+    EXPECT_EQ(gEngineError.load(), 0);
+    const FixtureReference& ref = Reference();
+    for (EngineTrack t : {kTrackC, kTrackD}) {
+      std::string difference;
+      for (int64_t j = 0; j < want && difference.empty(); ++j) {
+        const int64_t i = from + j % span;
+        for (int32_t c = 0; c < 2 && difference.empty(); ++c) {
+          const double wanted = i < kMaterialEnd[t] ? (c == 0 ? ref.pairs[t].left : ref.pairs[t].right)[size_t(i)] : 0.0;
+          const double got = CapturedSample(t, j, c);
+          if (std::fabs(got - wanted) > 1e-6) {
+            difference = "capture frame " + std::to_string(j) + " (pass " + std::to_string(j / span + 1) +
+                         ", song frame " + std::to_string(i) + ") holds " + std::to_string(got) + ", wanted " +
+                         std::to_string(wanted);
+          }
+        }
+      }
+      EXPECT_EQ(difference, "") << "track " << t;
+    }
+    StopPlaying();
+  }
 }
 
 // Muting a track while the song plays silences its node from the next block
