@@ -136,6 +136,22 @@ class EngineSubsection : public EngineSong {
     Request(kTransportPlay);
   }
 
+  // Moves the song position by `jump`, then has the playing tracks relocate
+  // as the user interface asks, stepping the device until a block took it.
+  static void JumpAndRelocate(const AudioChannelNode* node, int64_t jump) {
+    gPositionOffset64.fetch_add(jump);
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+      RequestTrackNodeRestart();
+      done.store(true);
+    });
+    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
+    for (int32_t b = 0; b < 2 * node->subBlocksPerBuffer + 8 && gRestartPending.load() != kRestartNone; ++b)
+      StepCaptureBlocks(1);
+    ui.join();
+    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
+  }
+
   static constexpr int32_t kHalfBytes = 16 * 1024;
   int32_t savedBufferBytes_ = 0;
   Handle subsection_ = 0;
@@ -198,17 +214,8 @@ TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
     AudioChannelNode* node = SubsectionNode();
     ASSERT_NE(node, nullptr);
     const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
-    gPositionOffset64.fetch_add(c.jump);
-    std::atomic<bool> done{false};
-    std::thread ui([&] {
-      RequestTrackNodeRestart();
-      done.store(true);
-    });
-    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
-    for (int32_t b = 0; b < 2 * node->subBlocksPerBuffer + 8 && gRestartPending.load() != kRestartNone; ++b)
-      StepCaptureBlocks(1);
-    ui.join();
-    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
+    JumpAndRelocate(node, c.jump);
+    if (HasFatalFailure()) return;
     const int64_t settled = gCaptureDevice.capturedFrames.load() + 2 * halfFrames;
     const int64_t end = settled + 60000;
     while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
@@ -362,17 +369,8 @@ TEST_F(EngineSubsection, BackwardJumpsLandOnTheSubsectionsMaterial) {
     AudioChannelNode* node = SubsectionNode();
     ASSERT_NE(node, nullptr);
     const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
-    gPositionOffset64.fetch_add(c.jump);
-    std::atomic<bool> done{false};
-    std::thread ui([&] {
-      RequestTrackNodeRestart();
-      done.store(true);
-    });
-    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
-    for (int32_t b = 0; b < 2 * node->subBlocksPerBuffer + 8 && gRestartPending.load() != kRestartNone; ++b)
-      StepCaptureBlocks(1);
-    ui.join();
-    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
+    JumpAndRelocate(node, c.jump);
+    if (HasFatalFailure()) return;
     const int64_t settled = gCaptureDevice.capturedFrames.load() + 2 * halfFrames;
     const int64_t end = settled + 100000;
     while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
