@@ -24,16 +24,20 @@ int64_t TicksToSamples(int32_t tick, TickSamplePosition* cached, bool loop, int3
       tick = (tick - 1) % (loopTicks - 1) + 1;
     }
   }
-  // A node of a track inside a subsection is set up with the subsection
-  // current, but its ticks are the run's: they take the run's tempo map.
-  const Handle run = gEngineRunning.load() != 0 ? gEngineRun.section : 0;
-  if (cached->rate <= 0.0f && run != 0 && run != gCurrentSectionHandle) {
-    cached->sample = ClocksToMs(tick, static_cast<const Section*>(TbHandleDeref(run)), rate);
+  const Section* section = EngineTempoSection();
+  if (cached->rate <= 0.0f && section != gCurrentSection) {
+    cached->sample = ClocksToMs(tick, section, rate);
     cached->rate = rate;
     return cached->sample;
   }
   RescalePositionForRate(cached, tick, rate);
   return cached->sample;
+}
+
+const Section* EngineTempoSection() {
+  const Handle run = gEngineRunning.load() != 0 ? gEngineRun.section : 0;
+  if (run == 0 || run == gCurrentSectionHandle) return gCurrentSection;
+  return static_cast<const Section*>(TbHandleDeref(run));
 }
 
 std::atomic<int64_t> gPositionOffset64{0};

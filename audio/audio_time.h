@@ -19,11 +19,18 @@ using TickSamplePosition = PositionRecord;
 // The frame position of the tick at the rate, kept in the cache: with the
 // loop flag the tick is first folded into the loop (a loop of 0 or 1 tick
 // puts it to 1); an uncomputed cache takes the position of the tick through
-// the current section's tempo map, one at another rate is rescaled, one at
+// the tempo map of EngineTempoSection, one at another rate is rescaled, one at
 // this rate is returned as it stands.
 int64_t TicksToSamples(int32_t tick, TickSamplePosition* cached, bool loop, int32_t loopTicks, float rate);
 
 struct AudioChannelNode;
+struct Section;
+
+// The section whose tempo map turns the engine's ticks into frames and
+// back: the run's while the engine runs (its ticks are the run's, also for
+// the nodes of tracks inside its subsections, set up or restarted while a
+// subsection is current), else the current section.
+const Section* EngineTempoSection();
 
 // The value of gPositionOffset64 at which audible output begins: the
 // drivers set it when they prepare (their latency offset); a re-sync of the

@@ -66,13 +66,17 @@ NodeSend* FindSend(AudioChannelNode* node, uint16_t busIndex) {
   return nullptr;
 }
 
+void SetSendGains(NodeSend* send) {
+  const StereoGains gains = PanGains(send->level, send->pan);
+  send->leftGain = gains.left;
+  send->rightGain = gains.right;
+}
+
 void SetSendFromEvent(NodeSend* send, const AutomationEvent* event, uint8_t kind) {
   if (send == nullptr) return;
   if (kind == kAutomationSendVolume) send->level = event->volume;
   else send->pan = int16_t(event->pan);
-  const StereoGains gains = PanGains(send->level, send->pan);
-  send->leftGain = gains.left;
-  send->rightGain = gains.right;
+  SetSendGains(send);
 }
 
 // The kind-3 event's rack position: the volume and pan words form it.
@@ -90,7 +94,98 @@ void ApplyPluginEvent(const AutomationEvent* event, AudioChannelNode* node, int3
   gEngineContext = outer;
 }
 
+// A switched-off output keeps its level of 0.
+void SetAutomatedLevel(AudioChannelNode* node, int32_t level) {
+  if ((StageFlagsOf(node) & kStageOutputOff) == 0) {
+    node->level = level;
+    node->levelChanged = 1;
+    node->rampFromLeft = -1;
+    node->rampFromRight = -1;
+  }
+  SetNodeGains(node);
+}
+
+void SetAutomatedPan(AudioChannelNode* node, int16_t pan) {
+  node->pan = pan;
+  node->panChanged = 1;
+  SetNodeGains(node);
+}
+
+// The level, pan and send values in force at the position applied (the
+// output's own where no event came before it), with the list's busy flag
+// held; the first event after the position. A rack's parameters are left as
+// they are: collecting them would allocate on the rendering thread.
+AutomationEvent* ApplyStateAt(AudioChannelNode* node, int64_t position) {
+  int32_t level = node->outputLevel;
+  int16_t pan = node->outputPan;
+  int32_t sendLevels[kSendSlots];
+  int32_t sendPans[kSendSlots];
+  AutomationEvent* next =
+      CollectConductorStateAt(position, &level, node->automationList, &pan, sendLevels, sendPans, nullptr);
+  if (!AutomationPlaybackOn()) return next;
+  SetAutomatedLevel(node, level);
+  SetAutomatedPan(node, pan);
+  for (int32_t s = 0; s < kNodeSendCount && SendDestination(node->sends[s]) != 0; ++s) {
+    node->sends[s].level = node->outputSendLevels[s];
+    node->sends[s].pan = node->outputSendPans[s];
+    SetSendGains(&node->sends[s]);
+  }
+  ApplySendState(node, sendLevels, sendPans);
+  return next;
+}
+
 bool LoopSwitchOn() { return __atomic_load_n(&gCycleOn, __ATOMIC_RELAXED) != 0; }
+
+// Two events set the same value: a level, a pan, one send's level or pan,
+// or one parameter of one plug-in.
+bool SameTarget(const AutomationEvent* a, const AutomationEvent* b) {
+  if (a->kind != b->kind) return false;
+  switch (a->kind) {
+    case kAutomationSendVolume:
+    case kAutomationSendPan:
+      return a->index == b->index;
+    case kAutomationEffect:
+      return a->index == b->index && EffectPosition(a) == EffectPosition(b);
+    default:
+      return true;
+  }
+}
+
+// A reverse run crosses `event` going down: below it the value in force is
+// the one set by the latest earlier event of the same target, or with none,
+// the output's own level or pan (a send or a parameter that no earlier
+// event set keeps its value).
+void ApplyValueBelow(const AutomationEvent* event, const AutomationEvent* first, AudioChannelNode* node,
+                     int32_t framesLeft) {
+  if ((event->flags & 0x01) != 0) return;  // an event switched off changed nothing
+  for (const AutomationEvent* earlier = event; earlier > first;) {
+    --earlier;
+    if ((earlier->flags & 0x01) == 0 && SameTarget(earlier, event)) {
+      ApplyAutomationEvent(earlier, node, framesLeft);
+      return;
+    }
+  }
+  if (event->kind != kAutomationVolume && event->kind != kAutomationPan) return;
+  AutomationEvent output = *event;
+  output.volume = uint16_t(std::clamp<int32_t>(node->outputLevel, 0, UINT16_MAX));
+  output.pan = uint16_t(node->outputPan);
+  ApplyAutomationEvent(&output, node, framesLeft);
+}
+
+// The backward walk's next segment: the events at or above the position
+// not yet crossed take effect, and the segment ends where the run reaches
+// the next event below. A reverse run plays straight through the cycle.
+int32_t NextBackwardSegment(AutomationWalk* walk, int32_t remaining) {
+  if (!walk->automated) return remaining;
+  for (; walk->event > walk->first; --walk->event) {
+    const AutomationEvent* above = walk->event - 1;
+    if (above->time >= kAutomationScanLimit) continue;  // the terminator
+    if (int64_t(above->time) < walk->position) break;
+    ApplyValueBelow(above, walk->first, walk->node, remaining);
+  }
+  if (walk->event == walk->first) return remaining;
+  return int32_t(std::min<int64_t>(remaining, walk->position - int64_t(walk->event[-1].time)));
+}
 
 }  // namespace
 
@@ -98,18 +193,10 @@ void ApplyAutomationEvent(const AutomationEvent* event, AudioChannelNode* node, 
   if (!AutomationPlaybackOn() || (event->flags & 0x01) != 0) return;
   switch (event->kind) {
     case kAutomationVolume:
-      if ((StageFlagsOf(node) & kStageOutputOff) == 0) {
-        node->level = event->volume;
-        node->levelChanged = 1;
-        node->rampFromLeft = -1;
-        node->rampFromRight = -1;
-      }
-      SetNodeGains(node);
+      SetAutomatedLevel(node, event->volume);
       break;
     case kAutomationPan:
-      node->pan = int16_t(event->pan);
-      node->panChanged = 1;
-      SetNodeGains(node);
+      SetAutomatedPan(node, int16_t(event->pan));
       break;
     case kAutomationEffect:
       ApplyPluginEvent(event, node, framesLeft);
@@ -176,12 +263,49 @@ bool PlayPositionCycles(const AudioChannelNode* node) {
   return LoopSwitchOn() && node->cycleExcluded == 0 && node->backward == 0 && node->loopEnd > node->loopStart;
 }
 
+void KeepOutputLevels(AudioChannelNode* node, int32_t level, int16_t pan) {
+  node->outputLevel = level;
+  node->outputPan = pan;
+}
+
+void KeepOutputSends(AudioChannelNode* node) {
+  for (int32_t s = 0; s < kNodeSendCount; ++s) {
+    node->outputSendLevels[s] = node->sends[s].level;
+    node->outputSendPans[s] = node->sends[s].pan;
+  }
+}
+
+void ApplySendState(AudioChannelNode* node, const int32_t* sendLevels, const int32_t* sendPans) {
+  for (int32_t bus = 0; bus < kSendSlots; ++bus) {
+    AutomationEvent send{};
+    send.index = uint16_t(bus);
+    if (sendLevels[bus] >= 0) {
+      send.volume = uint16_t(sendLevels[bus]);
+      ApplySendAutomation(&send, node, kAutomationSendVolume);
+    }
+    if (sendPans[bus] >= 0) {
+      send.pan = uint16_t(sendPans[bus]);
+      ApplySendAutomation(&send, node, kAutomationSendPan);
+    }
+  }
+}
+
+void RelocateAutomation(AudioChannelNode* node) {
+  int32_t expected = 0;
+  if (!node->automationBusy.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
+  AutomationEvent* first = nullptr;
+  AutomationEvent* end = nullptr;
+  if (ListBounds(node->automationList, &first, &end)) node->currentEvent = ApplyStateAt(node, node->playPosition);
+  node->automationBusy.store(0, std::memory_order_release);
+}
+
 void BeginAutomationWalk(AutomationWalk* walk, AudioChannelNode* node) {
   walk->node = node;
   walk->position = node->playPosition;
   walk->countdown = node->latencyCountdown;
   walk->looping = PlayPositionCycles(node);
   walk->wraps = node->wrapPosition > 0;
+  walk->backward = node->backward != 0;
   walk->event = walk->first = walk->end = nullptr;
   walk->automated = false;
   int32_t expected = 0;
@@ -202,19 +326,19 @@ int32_t NextAutomationSegment(AutomationWalk* walk, int32_t remaining) {
       walk->countdown = node->latencyReload;
       node->startTimeStamps[0] = double(TimeMicroseconds()) * 1e-6;
     }
-    walk->position -= segment;  // the advance that follows leaves it standing
+    // The advance that follows leaves the position standing.
+    walk->position += walk->backward ? segment : -segment;
     return segment;
   }
+  if (walk->backward) return NextBackwardSegment(walk, remaining);
+  // Back at the loop's start, the values in force there hold again.
   if (walk->looping && walk->position == node->loopEnd) {
     walk->position = node->loopStart;
-    if (walk->automated) {
-      walk->event = EventInList(node->loopStartEvent, node->automationList, walk->first, walk->end,
-                                walk->position);
-    }
+    if (walk->automated) walk->event = ApplyStateAt(node, walk->position);
   }
   if (walk->wraps && walk->position == node->wrapPosition) {
     walk->position = 0;
-    if (walk->automated) walk->event = walk->first;
+    if (walk->automated) walk->event = ApplyStateAt(node, walk->position);
   }
   int64_t segment = remaining;
   if (walk->automated) {
@@ -234,7 +358,9 @@ int32_t NextAutomationSegment(AutomationWalk* walk, int32_t remaining) {
   return int32_t(segment);
 }
 
-void AdvanceAutomationWalk(AutomationWalk* walk, int32_t frames) { walk->position += frames; }
+void AdvanceAutomationWalk(AutomationWalk* walk, int32_t frames) {
+  walk->position += walk->backward ? -frames : frames;
+}
 
 void EndAutomationWalk(AutomationWalk* walk) {
   AudioChannelNode* node = walk->node;

@@ -9,6 +9,7 @@
 #include <sched.h>
 
 #include "audio/audio_time.h"
+#include "audio/automation_playback.h"
 #include "audio/bus_mixing.h"
 #include "audio/channel_node.h"
 #include "audio/disk_streaming.h"
@@ -95,6 +96,7 @@ int64_t NextBlockPosition(const AudioChannelNode* node, bool rendered) {
 void RelocateNode(AudioChannelNode* node, bool rendered, uint64_t start) {
   const int32_t half = 1 - node->streamHalf;
   node->playPosition = NextBlockPosition(node, rendered);
+  RelocateAutomation(node);
   __atomic_store_n(&node->fadeState, uint8_t(kFadeIn1), __ATOMIC_RELAXED);
   node->failureCount = 0;
   for (int32_t attempt = 0; attempt < 2; ++attempt) {

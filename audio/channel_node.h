@@ -98,7 +98,6 @@ struct AudioChannelNode {
   int16_t sampleBits;  // of the node's own samples: 16, 24 or 32
   Handle automationList;
   AutomationEvent* currentEvent;
-  AutomationEvent* loopStartEvent;
   int64_t playPosition;
   int64_t loopStart;
   int64_t loopEnd;
@@ -226,6 +225,18 @@ struct AudioChannelNode {
   int32_t subsectionEndTick;
   int64_t subsectionStartFrame;
   int64_t subsectionEndFrame;
+  // The level and pan of the node's output and its sends' levels and pans
+  // as the output sets them, before any automation: what a place ahead of
+  // the automation's first events plays at after a jump back.
+  int32_t outputLevel;
+  int16_t outputPan;
+  int32_t outputSendLevels[kNodeSendCount];
+  int16_t outputSendPans[kNodeSendCount];
+  // The subsection's event starts it at a later bar of its own: the ticks
+  // of its own timeline skipped at its start, and the frames of material
+  // they hold.
+  int32_t subsectionBarOffset;
+  int64_t subsectionBarOffsetFrames;
 
   // An input node's record side: its two record buffers (engine buffers),
   // the frames each holds, and the frames recorded into them this run.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "audio/audio_drivers.h"
+#include "audio/automation_playback.h"
 #include "audio/bus_mixing.h"
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
@@ -197,6 +198,7 @@ void BuildSendList(AudioChannelNode* node, int32_t outputIndex) {
     }
   }
   if (filled < kNodeSendCount) node->sends[filled] = NodeSend{};
+  KeepOutputSends(node);
   node->feedsEffects = feedsEffects;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "audio/audio_drivers.h"
+#include "audio/audio_time.h"
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
@@ -227,7 +228,6 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool) {
   node->automationList = 0;
   ReleaseAutomationCopy(node);
   node->currentEvent = nullptr;
-  node->loopStartEvent = nullptr;
   node->automationBusy.store(0);
   ReleaseNodeReader(node, true);
   node->section = 0;
@@ -293,7 +293,8 @@ void FinishRecordPass() {
 OSErr RestartChannelNode(AudioChannelNode* node, int32_t mode, int64_t position) {
   if (node->driver == nullptr || node->section == 0) return kErrParam;
   ConductorState walk{};
-  const PositionRecord start{SamplesToClocks(&walk, position, float(node->rate)), position, float(node->rate)};
+  const float rate = float(node->rate);
+  const PositionRecord start{SamplesToClocks(&walk, EngineTempoSection(), position, rate), position, rate};
   // Only this node stops: the rest of the song plays on, with its sends.
   // Its reads still in the disk ring land before its buffers go.
   node->finished.store(1);

@@ -20,6 +20,7 @@
 #include "model/current_state.h"
 #include "model/device_types.h"
 #include "model/plugins_hooks.h"
+#include "model/resolution.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
 #include "model/section_stack.h"
@@ -158,8 +159,9 @@ AudioChannelData* TrackRegionData() {
 
 // One track's node; *leftOut is set when the node table is full. A track
 // inside a subsection plays from the run tick after `offset` until the run
-// tick `endTick` (0: to its own end).
-OSErr BuildTrackNode(Handle section, int32_t n, int32_t offset, int32_t endTick, bool* leftOut) {
+// tick `endTick` (0: to its own end), from its tick 1 + `barOffset` on.
+OSErr BuildTrackNode(Handle section, int32_t n, int32_t offset, int32_t barOffset, int32_t endTick,
+                     bool* leftOut) {
   AudioChannelData* data = TrackRegionData();
   if (data == nullptr) return noErr;
   int32_t port = 0, type = 0, channel = 0;
@@ -181,6 +183,7 @@ OSErr BuildTrackNode(Handle section, int32_t n, int32_t offset, int32_t endTick,
   node->section = section;
   node->trackIndex = int16_t(n);
   node->subsectionOffset = offset;
+  node->subsectionBarOffset = barOffset;
   node->subsectionEndTick = endTick;
   node->outputPair = uint8_t(port);
   node->outputIndex = int16_t(outputIndex);
@@ -325,13 +328,15 @@ OSErr BuildLinkedNodes(AudioChannelNode* node, AudioDriverOps* driver, PluginIns
 
 namespace {
 
-OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t endTick, int32_t depth, bool* leftOut);
+OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth,
+                        bool* leftOut);
 
 // The sections the current track's SubSection events start, each at its
-// event's tick and for its event's length, within the span of the
-// subsection the track itself sits in (the track's event list stays put
-// while they are built).
-OSErr BuildSubsectionNodes(int32_t offset, int32_t endTick, int32_t depth, bool* leftOut) {
+// event's tick and for its event's length, from its event's start bar,
+// within the span of the subsection the track itself sits in, whose tick t
+// plays at run tick t + offset - barOffset (the track's event list stays
+// put while they are built).
+OSErr BuildSubsectionNodes(int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth, bool* leftOut) {
   const Handle list = gCurrentTrack->eventList;
   if (list == 0) return noErr;
   const uint8_t state = TbHandleStateGet(list);
@@ -342,16 +347,21 @@ OSErr BuildSubsectionNodes(int32_t offset, int32_t endTick, int32_t depth, bool*
     const int32_t length = CheckedEventLength(e, end);
     if (length == 0) break;
     if ((e->status & 0xF0) == kEventKindSubsection) {
-      const int32_t ref = reinterpret_cast<const SubsectionEvent*>(e)->referenceWord / 4;
+      const auto* record = reinterpret_cast<const SubsectionEvent*>(e);
       const int32_t track = GetCurrentTrackIndex();
       PushCurrentSection();
-      SelectSubsectionRef(ref);
-      const int32_t start = offset + e->time - 1;
+      SelectSubsectionRef(record->referenceWord / 4);
+      int64_t start = int64_t(offset) - barOffset + e->time - 1;
       // A stored length past the last tick plays to the last tick.
-      const int32_t end = int32_t(std::min<int64_t>(int64_t(start) + 1 + SubsectionEventLength(e), INT32_MAX));
-      if (gCurrentSection != nullptr)
-        status = BuildSectionNodes(gCurrentSectionHandle, start, endTick != 0 ? std::min(endTick, end) : end,
-                                   depth + 1, leftOut);
+      const int32_t end = int32_t(std::clamp<int64_t>(start + 1 + SubsectionEventLength(e), 0, INT32_MAX));
+      if (gCurrentSection != nullptr && (start >= 0 || end > 1)) {
+        // One that started before the run's first tick plays on from as far
+        // into it as the run's first tick is.
+        const int64_t innerBar = int64_t(SubsectionBarOffset(record, gCurrentSection)) - std::min<int64_t>(start, 0);
+        status = BuildSectionNodes(gCurrentSectionHandle, int32_t(std::clamp<int64_t>(start, 0, kLastTick)),
+                                   int32_t(std::min<int64_t>(innerBar, kLastTick)),
+                                   endTick != 0 ? std::min(endTick, end) : end, depth + 1, leftOut);
+      }
       PopCurrentSection();
       SetCurrentTrackIndex(track);
     }
@@ -361,7 +371,8 @@ OSErr BuildSubsectionNodes(int32_t offset, int32_t endTick, int32_t depth, bool*
   return status;
 }
 
-OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t endTick, int32_t depth, bool* leftOut) {
+OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth,
+                        bool* leftOut) {
   const auto* block = static_cast<const Section*>(TbHandleDeref(section));
   // A damaged song can nest its subsections without end: the section stack
   // bounds how deep they play.
@@ -378,8 +389,8 @@ OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t endTick, int32_t
     // Every start decides afresh which tracks fit, so a track left out once
     // is not silenced for good.
     gCurrentTrack->audioFlags &= uint8_t(~kTrackAudioLeftOut);
-    status = BuildTrackNode(section, n, offset, endTick, leftOut);
-    if (status == noErr) status = BuildSubsectionNodes(offset, endTick, depth, leftOut);
+    status = BuildTrackNode(section, n, offset, barOffset, endTick, leftOut);
+    if (status == noErr) status = BuildSubsectionNodes(offset, barOffset, endTick, depth, leftOut);
   }
   SetCurrentTrackIndex(savedTrack);
   return status;
@@ -396,7 +407,7 @@ int64_t TakeSubsectionLeadIn(AudioChannelNode* node, int64_t* start, double rate
 
 OSErr BuildTrackNodes(Handle section) {
   bool leftOut = false;
-  const OSErr status = BuildSectionNodes(section, 0, 0, 0, &leftOut);
+  const OSErr status = BuildSectionNodes(section, 0, 0, 0, 0, &leftOut);
   // The tracks that fit play; the user learns once that some do not.
   if (leftOut) ShowErrorAlert(kMsgTooManyNodes);
   return status;

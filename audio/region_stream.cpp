@@ -83,6 +83,16 @@ int64_t TimelineStart(const AudioChannelNode* node) {
   return PlaysInSubsection(node) ? node->subsectionStartFrame : 0;
 }
 
+// The table position of a place on the node's timeline: a subsection that
+// starts bars into its own material reads that much further on. A node
+// played backwards keeps table positions already.
+int64_t MaterialOfTimeline(const AudioChannelNode* node, int64_t position) {
+  return node->backward != 0 ? position : position + node->subsectionBarOffsetFrames;
+}
+int64_t TimelineOfMaterial(const AudioChannelNode* node, int64_t material) {
+  return node->backward != 0 ? material : material - node->subsectionBarOffsetFrames;
+}
+
 // Silence in the source's own format: unsigned 8-bit samples rest at 0x80.
 uint8_t SilenceByte(const AudioChannelNode* node) {
   return node->conversion.source.code == kSampleRaw && node->conversion.sourceSampleSize == 8 ? 0x80 : 0;
@@ -296,7 +306,7 @@ int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, Work
   // An edit of the track was applied: the reader finds its place again in
   // the edited table, from this half on.
   if (node->streamState.load() == kStreamEditApplied) {
-    SeekRegionStream(node, node->regionTable, node->halfRegionPosition[half], 0);
+    SeekRegionStream(node, node->regionTable, MaterialOfTimeline(node, node->halfRegionPosition[half]), 0);
     node->streamState.store(kStreamPlaying);
   }
   return 0;
@@ -480,7 +490,8 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
     if (cycles) {
       const int64_t at = materialStart + (used - materialFrom) / frameBytes;
       if (at >= cycleEnd) {
-        if (SeekRegionStream(node, node->regionTable, std::max<int64_t>(0, cycleStart), 0) != 0) break;
+        if (SeekRegionStream(node, node->regionTable, MaterialOfTimeline(node, std::max<int64_t>(0, cycleStart)), 0) != 0)
+          break;
         if (leadInOnTimeline) node->leadInBytes = std::max<int64_t>(0, -cycleStart) * frameBytes;
         materialStart = cycleStart - (used - materialFrom) / frameBytes;
         index = CurrentIndex(node, view);
@@ -523,6 +534,18 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
       break;
     }
     if (next < 0) {
+      // Material that ends inside the cycle is not the node's end: it
+      // plays silence up to the cycle's end, where the walk turns back to
+      // the material (the last record stays the walk's place meanwhile).
+      // Material that ended before the cycle's start has nothing more to
+      // play in it.
+      const int64_t at = cycles ? materialStart + (used - materialFrom) / frameBytes : 0;
+      if (cycles && at > cycleStart) {
+        const int64_t silence = std::min(halfBytes - used, (cycleEnd - at) * frameBytes);
+        std::memset(destination + used, SilenceByte(node), size_t(silence));
+        used += silence;
+        continue;
+      }
       SetNodeRegion(node, nullptr);
       node->regionBytesLeft = 0;
       break;
@@ -979,7 +1002,7 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   // (the silence before its subsection included): a backward node's halves
   // move down from it.
   node->halfRegionPosition[1] =
-      node->backward ? start + node->halfFrames : start - subsectionLeadIn - node->halfFrames;
+      node->backward ? start + node->halfFrames : TimelineOfMaterial(node, start) - subsectionLeadIn - node->halfFrames;
   SeekRegionStream(node, table, start, int32_t(BlocksForFrames(latency, blockFrames).blocks));
   node->finished.store(0);
   node->skipThisBlock = 0;
@@ -1084,6 +1107,7 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
     start = node->startPosition;
   }
   OutputLevel output = ReadOutputLevel(node);
+  KeepOutputLevels(node, output.level, output.pan);
   int32_t level = output.level;
   int16_t pan = output.pan;
   if (node->automationList != 0 && node->automationList != node->automationCopy && rate > 0.0 &&
@@ -1096,20 +1120,8 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
     int32_t sendLevels[kNodeSendCount];
     int32_t sendPans[kNodeSendCount];
     AutomationEvent* current = CollectConductorStateAt(start, &level, list, &pan, sendLevels, sendPans, node);
-    for (int32_t bus = 0; bus < kNodeSendCount; ++bus) {
-      AutomationEvent send{};
-      send.index = uint16_t(bus);
-      if (sendLevels[bus] >= 0) {
-        send.volume = uint16_t(sendLevels[bus]);
-        ApplySendAutomation(&send, node, kAutomationSendVolume);
-      }
-      if (sendPans[bus] >= 0) {
-        send.pan = uint16_t(sendPans[bus]);
-        ApplySendAutomation(&send, node, kAutomationSendPan);
-      }
-    }
+    ApplySendState(node, sendLevels, sendPans);
     node->currentEvent = current;
-    node->loopStartEvent = current;
     const bool automationPlayback = (gSettingsBlock[kSettingAutomation] & 0x02) != 0;
     if (automationPlayback && !output.off) {
       node->levelChanged = 1;
@@ -1121,7 +1133,6 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
     }
   } else {
     node->currentEvent = nullptr;
-    node->loopStartEvent = nullptr;
   }
   node->level = level;
   node->pan = pan;

@@ -87,7 +87,6 @@ bool SwapAutomationList(AudioChannelNode* node, Handle list) {
   node->automationList = list;
   AutomationEvent* current = list != 0 ? SearchTimeIndex(list, node->playPosition) : nullptr;
   node->currentEvent = current;
-  node->loopStartEvent = current;
   node->automationBusy.store(0, std::memory_order_release);
   return true;
 }
@@ -185,7 +184,7 @@ bool FollowEditedEnd(AudioChannelNode* node, Handle table, int32_t endTick) {
   const float rate = node->sampleRate;
   const int64_t position = ChannelPositionWithOffset(node);
   ConductorState walk{};
-  PositionRecord current{SamplesToClocks(&walk, position, rate), position, rate};
+  PositionRecord current{SamplesToClocks(&walk, EngineTempoSection(), position, rate), position, rate};
   PositionRecord cycleEnd = gCueEnd;
   const bool loop = node->loopOn != 0;
   const int32_t oldEnd = node->endTick;

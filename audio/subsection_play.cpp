@@ -15,6 +15,7 @@
 #include "audio/engine_start.h"
 #include "audio/region_stream.h"
 #include "model/section.h"
+#include "model/tempo_samples.h"
 #include "platform/memory.h"
 
 namespace {
@@ -35,6 +36,10 @@ void SetSubsectionFrames(AudioChannelNode* node, double rate) {
     PositionRecord start{node->subsectionOffset + 1, 0, 0.0f};
     node->subsectionStartFrame = TicksToSamples(start.tick, &start, false, 0, float(rate));
   }
+  // The skipped ticks are the subsection's own: its tempo map times them.
+  const auto* sub = static_cast<const Section*>(TbHandleDeref(node->section));
+  node->subsectionBarOffsetFrames =
+      node->subsectionBarOffset > 0 && sub != nullptr ? ClocksToMs(1 + node->subsectionBarOffset, sub, rate) : 0;
   if (PlaysInSubsection(node)) {
     PositionRecord end{node->subsectionEndTick, 0, 0.0f};
     const int64_t endFrame = TicksToSamples(end.tick, &end, false, 0, float(rate));
@@ -49,10 +54,10 @@ int64_t SubsectionMaterialPosition(const AudioChannelNode* node, int64_t runPosi
   if (node->backward != 0 && PlaysInSubsection(node)) {
     *leadIn = std::max<int64_t>(0, runPosition - node->subsectionEndFrame);
     const int64_t top = std::min(runPosition, node->subsectionEndFrame);
-    return std::max<int64_t>(0, top - node->subsectionStartFrame);
+    return std::max<int64_t>(0, top - node->subsectionStartFrame) + node->subsectionBarOffsetFrames;
   }
   *leadIn = std::max<int64_t>(0, node->subsectionStartFrame - runPosition);
-  return std::max<int64_t>(0, runPosition - node->subsectionStartFrame);
+  return std::max<int64_t>(0, runPosition - node->subsectionStartFrame) + node->subsectionBarOffsetFrames;
 }
 
 int64_t SeekNodeToRunPosition(AudioChannelNode* node, int64_t runPosition) {

@@ -14,7 +14,8 @@
 // The node plays a track of a subsection (not of the run's own section).
 inline bool PlaysInSubsection(const AudioChannelNode* node) { return node->subsectionEndTick != 0; }
 // Stores the run frames (at the rate) where the node's subsection starts
-// and ends; a node of the run's own section keeps 0 and no end.
+// and ends, and the frames of material its bar offset skips; a node of the
+// run's own section keeps 0 and no end.
 void SetSubsectionFrames(AudioChannelNode* node, double rate);
 // The frame of the node's material at a run position (frames at the
 // node's rate, the same for a node of the run's own section), never before
@@ -30,7 +31,7 @@ int64_t SubsectionMaterialPosition(const AudioChannelNode* node, int64_t runPosi
 int64_t SeekNodeToRunPosition(AudioChannelNode* node, int64_t runPosition);
 // The run tick that a tick of the node's track plays at.
 inline int32_t SubsectionRunTick(const AudioChannelNode* node, int32_t trackTick) {
-  return trackTick + node->subsectionOffset;
+  return trackTick + node->subsectionOffset - node->subsectionBarOffset;
 }
 // A track's end as the node plays it: its end tick on the run's timeline,
 // never past its subsection's end.

@@ -13,9 +13,13 @@ int64_t ClocksToMs(int32_t tick, const Section* section, double sampleRate) {
 }
 
 int32_t SamplesToClocks(ConductorState* state, int64_t samples, float sampleRate) {
+  return SamplesToClocks(state, gCurrentSection, samples, sampleRate);
+}
+
+int32_t SamplesToClocks(ConductorState* state, const Section* section, int64_t samples, float sampleRate) {
   if (sampleRate <= 0.0f) return 1;
   double milliseconds = double(samples) * 1000.0 / sampleRate;
-  return SubframesToTicksExact(state, gCurrentSection, milliseconds * SubframesPerMillisecond());
+  return SubframesToTicksExact(state, section, milliseconds * SubframesPerMillisecond());
 }
 
 void RescalePositionForRate(PositionRecord* record, int32_t tick, float rate) {

@@ -14,6 +14,8 @@ int64_t ClocksToMs(int32_t tick, const Section* section, double sampleRate);
 // rate (tick 1 for a rate of 0 or less); the conductor walk state is the
 // caller's and may move.
 int32_t SamplesToClocks(ConductorState* state, int64_t samples, float sampleRate);
+// The same through the given section's tempo map.
+int32_t SamplesToClocks(ConductorState* state, const Section* section, int64_t samples, float sampleRate);
 // Takes a locator record to another sample rate: a record without a rate
 // gets its position from the tick through the current section's tempo map,
 // one with another rate has its position scaled; the rate becomes the new one.

@@ -1,7 +1,11 @@
 // Record sizes of the event list and the globals of an event walk.
 #include "model/track_event.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "model/resolution.h"
+#include "model/section.h"
 
 const uint8_t kEventSizeTable[16] = {0, 14, 14, 14, 0, 14, 14, 14, 14, 14, 8, 8, 8, 8, 8, 8};
 
@@ -31,6 +35,13 @@ int32_t SplitEventStatus(const TrackEvent* e) {
 int32_t SubsectionEventLength(const TrackEvent* e) {
   const auto* s = reinterpret_cast<const SubsectionEvent*>(e);
   return int32_t(uint32_t(s->lengthHigh) << 16 | s->lengthLow);
+}
+
+int32_t SubsectionBarOffset(const SubsectionEvent* record, const Section* sub) {
+  const int64_t bars = record->valueLow | (record->valueHigh << 8);
+  const int64_t beats = sub->defaultBeatsPerBar ? sub->defaultBeatsPerBar : 1;
+  const int64_t clocks = sub->defaultClocksPerBeat ? sub->defaultClocksPerBeat : 1;
+  return int32_t(std::min<int64_t>(bars * beats * clocks, kLastTick));
 }
 
 bool EventHeadInBlock(const TrackEvent* e, const uint8_t* blockEnd) {

@@ -129,6 +129,11 @@ int32_t GetEventLength(const TrackEvent* e);
 int32_t SplitEventStatus(const TrackEvent* e);
 // 24-bit length of a subsection record.
 int32_t SubsectionEventLength(const TrackEvent* e);
+struct Section;
+// The tick offset of a SubSection event's start bar in the subsection's own
+// meter (beats and clocks read as 1 when 0), at most the last tick: the
+// subsection plays from its tick 1 + this offset at the event's tick.
+int32_t SubsectionBarOffset(const SubsectionEvent* record, const Section* sub);
 
 // Bounded stepping. A record head (6 bytes) is readable when it lies inside
 // the block. CheckedEventLength gives the size of the record at e (not the

@@ -67,11 +67,7 @@ void StartSubsection(const TrackEvent* event, int32_t /*mode*/, Section* section
   int32_t size = 0;
   Section* block = SubsectionOfEvent(sub, track, &size);
   if (block == nullptr || block == section) return;
-  const int32_t bars = sub->valueLow | (sub->valueHigh << 8);
-  const int32_t beats = block->defaultBeatsPerBar ? block->defaultBeatsPerBar : 1;
-  const int32_t clocks = block->defaultClocksPerBeat ? block->defaultClocksPerBeat : 1;
-  const int64_t offset = int64_t(bars) * beats * clocks;
-  const int32_t c = int32_t(std::min<int64_t>(offset, kLastTick));
+  const int32_t c = SubsectionBarOffset(sub, block);
   SubsectionCountdown(block) = (sub->lengthHigh << 16) | sub->lengthLow;
   if ((block->sectionFlags & kChainSectionLinked) == 0) {
     block->sectionFlags |= kChainSectionLinked;

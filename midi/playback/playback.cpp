@@ -137,16 +137,6 @@ void ApplyStartTempo(int32_t tempo) {
   if (!TransportRequestHas(kTransportFixedTempo)) ApplyTempoToClock(ScaleTempo(tempo, 0));
 }
 
-// The tick offset of a SubSection event's start bar in the subsection's own
-// meter (beats and clocks read as 1 when 0).
-int32_t SubsectionBarOffset(const SubsectionEvent* record, const Section* sub) {
-  const int64_t bars = record->valueLow | (record->valueHigh << 8);
-  const int64_t beats = sub->defaultBeatsPerBar ? sub->defaultBeatsPerBar : 1;
-  const int64_t clocks = sub->defaultClocksPerBeat ? sub->defaultClocksPerBeat : 1;
-  const int64_t offset = bars * beats * clocks;
-  return int32_t(std::min<int64_t>(offset, kLastTick));
-}
-
 int32_t ClocksPerSixteenth() { return gClocksPerQuarter >= 4 ? gClocksPerQuarter / 4 : 1; }
 
 }  // namespace

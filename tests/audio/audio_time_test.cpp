@@ -9,6 +9,14 @@
 #include "audio/audio_time.h"
 #include "audio/channel_node.h"
 #include "audio/engine_graph.h"
+#include "audio/engine_start.h"
+#include "model/conductor_list.h"
+#include "model/section_lifecycle.h"
+#include "model/section_stack.h"
+#include "model/subsection_refs.h"
+#include "model/tempo_samples.h"
+#include "model/track_records.h"
+#include "tests/audio/engine_references.h"
 #include "tests/model/track_song_fixture.h"
 
 namespace {
@@ -66,6 +74,42 @@ TEST_F(CachedTickPositions, ALoopFoldsTheTickFirst) {
   }
   TickSamplePosition cache{0, 0, 0.0f};
   EXPECT_EQ(TicksToSamples(1001, &cache, false, 385, 48000.0f), FrameOf(1001, 48000));
+}
+
+// While the engine runs, its ticks are the run's, whatever section is
+// current (a track inside a subsection is set up, and restarted, with the
+// subsection current): a tick and a frame convert through the run's tempo
+// map, both ways. With the engine stopped, the current section's map rules.
+TEST_F(CachedTickPositions, TheRunsTempoMapRulesWhileTheEngineRuns) {
+  constexpr int32_t kBar3 = 3073;
+  gCurrentSection->sectionLength = 8000;
+  ConductorEvent slower{kConductorTempo, 0, kBar3, 900, 0};
+  ASSERT_EQ(PutConductorEvent(kBar3, &slower), noErr);
+  NoteConductorListChanged();
+  const Handle run = gCurrentSectionHandle;
+  // The subsection has no tempo change: 120 BPM throughout.
+  ResizeSubsectionRefs(1);
+  PushCurrentSection();
+  GetSubsectionRef(0);
+  ASSERT_EQ(CreateSubsection(true), noErr);
+  const std::vector<ReferenceTempo> runMap = {{1, 120.0}, {kBar3, 90.0}};
+  // Frames a little past each tick's own, well inside the tick.
+  constexpr int64_t kInside = 20;
+  gEngineRun.section = run;
+  for (const bool running : {true, false}) {
+    SCOPED_TRACE(running ? "the engine runs" : "the engine stopped");
+    gEngineRunning.store(running ? 1 : 0);
+    for (const int32_t tick : {385, kBar3 + 384, 4993}) {
+      const int64_t frame = running ? ReferenceTickFrame(tick, runMap, 384, 48000.0) : FrameOf(tick, 48000);
+      TickSamplePosition cache{0, 0, 0.0f};
+      EXPECT_EQ(TicksToSamples(tick, &cache, false, 0, 48000.0f), frame) << tick;
+      ConductorState walk{};
+      EXPECT_EQ(SamplesToClocks(&walk, EngineTempoSection(), frame + kInside, 48000.0f), tick) << tick;
+    }
+  }
+  gEngineRunning.store(0);
+  gEngineRun.section = 0;
+  PopCurrentSection();
 }
 
 class NodePositions : public ::testing::Test {

@@ -250,7 +250,6 @@ TEST_F(FaderStageTest, LoopEndSplitsTheBlockAndRestoresLoopStartAutomation) {
   node->loopEnd = 120;
   node->automationList = MakeList({Level(100, 0x4000), Level(112, 0x2000)});
   node->currentEvent = static_cast<AutomationEvent*>(TbHandleDeref(node->automationList)) + 1;
-  node->loopStartEvent = static_cast<AutomationEvent*>(TbHandleDeref(node->automationList));
   node->level = 0x4000;
   node->leftGain = node->rightGain = 0x4000;
   gCycleOn = 1;
@@ -453,6 +452,51 @@ TEST_F(FaderStageTest, SendAutomationChangesTheNamedSendOnly) {
   EXPECT_EQ(node->sends[0].pan, 127);
   EXPECT_EQ(node->sends[0].leftGain, g.left);
   EXPECT_EQ(node->sends[0].rightGain, g.right);
+}
+
+// A jump finds the automation again at the node's new place: forward, the
+// events skipped over are in force; back before the first events, the
+// output's own level, pan and send values come back.
+TEST_F(FaderStageTest, ARelocationTakesTheStateInForceAtTheNewPlace) {
+  TestNode node(8, 16);
+  node->sends[0] = NodeSend{3, 0, 64, 0x8000, 0x8000, 0x8000};
+  KeepOutputLevels(node.get(), 0x7000, 64);
+  KeepOutputSends(node.get());
+  node->automationList = MakeList({Level(10, 0x1000), Pan(20, 30), {25, 0.0f, 0x3000, 0, kAutomationSendVolume, 0, 2},
+                                   {26, 0.0f, 0, 90, kAutomationSendPan, 0, 2}, Level(40, 0x2000)});
+  const struct {
+    int64_t position;
+    int32_t level;
+    int16_t pan;
+    int32_t sendLevel;
+    int16_t sendPan;
+    uint32_t next;
+  } cases[] = {{30, 0x1000, 30, 0x3000, 90, 40},
+               {5, 0x7000, 64, 0x8000, 64, 10},
+               {45, 0x2000, 30, 0x3000, 90, kAutomationEnd}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position);
+    node->playPosition = c.position;
+    RelocateAutomation(node.get());
+    EXPECT_EQ(node->level, c.level);
+    EXPECT_EQ(node->pan, c.pan);
+    const StereoGains gains = Law(c.level, c.pan);
+    EXPECT_EQ(node->leftGain, gains.left);
+    EXPECT_EQ(node->rightGain, gains.right);
+    EXPECT_EQ(node->sends[0].level, c.sendLevel);
+    EXPECT_EQ(node->sends[0].pan, c.sendPan);
+    const StereoGains send = Law(c.sendLevel, c.sendPan);
+    EXPECT_EQ(node->sends[0].leftGain, send.left);
+    EXPECT_EQ(node->sends[0].rightGain, send.right);
+    ASSERT_NE(node->currentEvent, nullptr);
+    EXPECT_EQ(node->currentEvent->time, c.next);
+  }
+  // A swap of the list holds it: the relocation leaves it to the swap.
+  node->automationBusy.store(1);
+  node->playPosition = 5;
+  RelocateAutomation(node.get());
+  EXPECT_EQ(node->level, 0x2000);
+  node->automationBusy.store(0);
 }
 
 // A level event moves the level unless the track's level is locked or its

@@ -37,15 +37,10 @@ class EngineBackward : public EngineSong, public ::testing::WithParamInterface<i
     data->automation = 0;
   }
 
-  // Plays the song backwards from bar 4 and compares tracks A and B with
-  // their reversed references.
-  void PlayBackwardsFromBar4(int32_t blockFrames) {
-    DropTrackBAutomation();
-    const int64_t bar4 = ReferenceTickFrame(kBar4Tick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
-    ASSERT_EQ(bar4, 320000);
-    // Past the song's first frame by a few blocks: the node then plays silence.
-    const int64_t frames = bar4 + 8 * blockFrames;
-
+  // Plays the song backwards from bar 4 down past its first frame by a few
+  // blocks (the nodes then play silence); the capture holds `frames`.
+  void CaptureBackwardsFromBar4(int32_t blockFrames, int64_t frames) {
+    const int64_t bar4 = Bar4();
     InstallCapture(blockFrames, 32, false);
     const PositionRecord start{kBar4Tick, 0, 0.0f}, end{1, 0, 0.0f};
     ASSERT_EQ(StartAudioEngine(&start, &end, 0, nullptr, kEngineModeBackward), noErr);
@@ -62,6 +57,19 @@ class EngineBackward : public EngineSong, public ::testing::WithParamInterface<i
     for (int64_t b = 0; b < bound && gCaptureDevice.capturedFrames.load() < frames; ++b) StepCaptureBlocks(1);
     ASSERT_GE(gCaptureDevice.capturedFrames.load(), frames);
     EXPECT_EQ(gEngineError.load(), 0);
+  }
+
+  static int64_t Bar4() { return ReferenceTickFrame(kBar4Tick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate); }
+
+  // Plays the song backwards from bar 4 and compares tracks A and B with
+  // their reversed references.
+  void PlayBackwardsFromBar4(int32_t blockFrames) {
+    DropTrackBAutomation();
+    const int64_t bar4 = Bar4();
+    ASSERT_EQ(bar4, 320000);
+    const int64_t frames = bar4 + 8 * blockFrames;
+    CaptureBackwardsFromBar4(blockFrames, frames);
+    if (HasFatalFailure()) return;
 
     const auto [gainLeft, gainRight] = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), 64);
     const double scale = ReferenceFloatScale(24) / 32768.0;
@@ -127,6 +135,37 @@ TEST_P(EngineBackward, ATransportCycleLeavesTheReverseRunStraight) {
   gCycleOn = 1;
   PlayBackwardsFromBar4(GetParam());
   gCycleOn = 0;
+}
+
+// Track B's automation played backwards from bar 4: each event takes
+// effect where the reverse run crosses it, the frame below it playing at
+// the value before it (the earlier event's, or the output's own where no
+// earlier event set it): the pan goes back to the centre below its event
+// in the middle of a block, the level back to unity below bar 2.
+TEST_P(EngineBackward, TrackBAutomationTurnsBackAtEachEventsFrame) {
+  const int64_t bar4 = Bar4();
+  const int64_t frames = bar4 + 8 * GetParam();
+  CaptureBackwardsFromBar4(GetParam(), frames);
+  if (HasFatalFailure()) return;
+  const double scale = ReferenceFloatScale(24) / 32768.0;
+  std::string firstDifference;
+  for (int64_t k = 0; k < frames && firstDifference.empty(); ++k) {
+    const int64_t source = bar4 - 1 - k;
+    const int32_t level = source >= int64_t(kLevelEventFrame) ? kLevelEventGain : kUnityGain;
+    const int32_t pan = source >= int64_t(kPanEventFrame) ? kPanEventPan : 64;
+    const auto [gainLeft, gainRight] = ReferencePanGains(ReferenceMasterScale(level, kMasterScale), pan);
+    const double left = source >= 0 ? TrackBLeft(source) * scale * gainLeft : 0.0;
+    const double right = source >= 0 ? TrackBRight(source) * scale * gainRight : 0.0;
+    const double gotLeft = CapturedSample(kTrackB, k, 0);
+    const double gotRight = CapturedSample(kTrackB, k, 1);
+    if (std::fabs(gotLeft - left) > 1e-6 || std::fabs(gotRight - right) > 1e-6) {
+      firstDifference = "frame " + std::to_string(k) + " (song frame " + std::to_string(source) +
+                        "): " + std::to_string(gotLeft) + ", " + std::to_string(gotRight) + " wanted " +
+                        std::to_string(left) + ", " + std::to_string(right);
+    }
+  }
+  EXPECT_EQ(firstDifference, "");
+  StopAudioEngine(kStopRelease, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockLengths, EngineBackward, ::testing::Values(64, 256));

@@ -402,10 +402,82 @@ TEST_F(EngineSongPlay, TransportLoopRepeatsItsSpanExactly) {
       }
     }
   };
-  expectPass(kTrackB, false);
+  expectPass(kTrackB, true);
   expectPass(kTrackC, true);
   expectPass(kTrackD, true);
+  // A, resampled from 44.1 kHz: its pass starts its source at the cycle
+  // start's file frame (rounded) and is interpolated from there; while the
+  // transport loops, A's counted loop keeps repeating. Only the first pass
+  // is compared: a resampled stream does not yet turn back in the middle of
+  // a half, so its later passes do not start afresh at the seam.
+  const int64_t fileFrom = int64_t(double(from) * kTrackARate / kDeviceRate + 0.5);
+  const int64_t fileTo = int64_t(double(to) * kTrackARate / kDeviceRate) + 2;
+  std::vector<double> source = TrackASourceStream();
+  source.resize(size_t(std::max(fileTo, kLoopEnd)));
+  for (int64_t i = kLoopEnd; i < fileTo; ++i) source[size_t(i)] = source[size_t(kLoopStart + (i - kLoopStart) % kLoopFrames)];
+  const std::vector<double> a =
+      ReferenceInterpolation(std::vector<double>(source.begin() + fileFrom, source.end()),
+                             float(kTrackARate / kDeviceRate), span);
+  const auto [al, ar] = TrackGains(kUnityGain, kTrackPan[kTrackA]);
+  std::string difference;
+  for (int64_t j = 0; j < span && difference.empty(); ++j) {
+    const double x = a[size_t(j)] * ReferenceFloatScale(16) / 32768.0;
+    const double gotLeft = CapturedSample(kTrackA, j, 0);
+    const double gotRight = CapturedSample(kTrackA, j, 1);
+    if (std::fabs(gotLeft - x * al) > 1e-5 || std::fabs(gotRight - x * ar) > 1e-5) {
+      difference = "A: capture frame " + std::to_string(j) + " holds " + std::to_string(gotLeft) + ", wanted " +
+                   std::to_string(x * al);
+    }
+  }
+  EXPECT_EQ(difference, "");
   StopPlaying();
+}
+
+// Material that ends inside the transport's cycle (C's in bar 2, D's in
+// bar 3, both in the middle of a block) plays silence up to the cycle's end
+// and its material again from the cycle's start on every pass, for a cycle
+// from the song's start and for one from bar 2.
+TEST_F(EngineSongPlay, MaterialEndingInsideTheCycleReturnsOnEveryPass) {
+  constexpr int64_t kMaterialEnd[kEngineTrackCount] = {0, 0, 150037, 250011, 0};
+  const std::vector<ReferenceTempo> map = {{1, 120.0}, {3073, 90.0}};
+  for (const int32_t startTick : {1, 1537}) {
+    SCOPED_TRACE("cycle from tick " + std::to_string(startTick));
+    for (EngineTrack t : {kTrackC, kTrackD}) {
+      GiveTrackAudio(t, files_[t], MakeRegionTable(files_[t], {{files_[t].index, 0, kMaterialEnd[t]}}));
+    }
+    const int64_t from = ReferenceTickFrame(startTick, map, 384, kDeviceRate);
+    const int64_t to = ReferenceTickFrame(4609, map, 384, kDeviceRate);
+    const int64_t span = to - from;
+    const int64_t want = 3 * span;
+    InstallCapture(256, 32, false, 3.0 * double(span) / kDeviceRate + 1.0);
+    gCueStart = {startTick, 0, 0.0f};
+    gCueEnd = {4609, 0, 0.0f};
+    gEngineEvents.store(kEngineCueCycling);
+    Request(kTransportCue);
+    ASSERT_EQ(gEngineError.load(), 0);
+    ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+    for (int64_t b = 0; b < want / 256 + 64 && gCaptureDevice.capturedFrames.load() < want; ++b) StepSongAndClock(1);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), want) << "the capture stopped before three passes";
+    EXPECT_EQ(gEngineError.load(), 0);
+    const FixtureReference& ref = Reference();
+    for (EngineTrack t : {kTrackC, kTrackD}) {
+      std::string difference;
+      for (int64_t j = 0; j < want && difference.empty(); ++j) {
+        const int64_t i = from + j % span;
+        for (int32_t c = 0; c < 2 && difference.empty(); ++c) {
+          const double wanted = i < kMaterialEnd[t] ? (c == 0 ? ref.pairs[t].left : ref.pairs[t].right)[size_t(i)] : 0.0;
+          const double got = CapturedSample(t, j, c);
+          if (std::fabs(got - wanted) > 1e-6) {
+            difference = "capture frame " + std::to_string(j) + " (pass " + std::to_string(j / span + 1) +
+                         ", song frame " + std::to_string(i) + ") holds " + std::to_string(got) + ", wanted " +
+                         std::to_string(wanted);
+          }
+        }
+      }
+      EXPECT_EQ(difference, "") << "track " << t;
+    }
+    StopPlaying();
+  }
 }
 
 // Muting a track while the song plays silences its node from the next block
@@ -447,37 +519,63 @@ TEST_F(EngineSongPlay, MutingAPlayingTrackSilencesItUntilItIsUnmuted) {
 }
 
 // A track inside a subsection that starts at bar 2 sounds from bar 2's
-// frame on: silence before it, then its material from its own first frame.
+// frame on: silence before it, then its material from its own first frame,
+// or, when the subsection's event starts it at a later bar of its own (the
+// bar offset, which the MIDI side applies too), from that bar's frame of
+// its own timeline.
 TEST_F(EngineSongPlay, ATrackInASubsectionAtBar2SoundsFromBar2) {
   constexpr int32_t kBlock = 256;
   constexpr int32_t kBar2Tick = 1537;
-  // Track C's material goes to the one track of a subsection that track C
-  // starts at bar 2; track C itself plays none.
-  SetCurrentTrackIndex(kTrackC);
+  // Track B's ramp goes to the one track of a subsection that track C
+  // starts at bar 2, on track C's output; tracks B and C themselves play
+  // none. (The ramp, unlike C's sine, shows a shift of a whole bar.) The
+  // subsection keeps 4/4 at 120 BPM of its own.
+  SetCurrentTrackIndex(kTrackB);
   auto* data = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
   const Handle regions = data->regions;
+  data->regions = 0;
+  SetCurrentTrackIndex(kTrackC);
+  data = static_cast<AudioChannelData*>(TbHandleDeref(gCurrentTrack->audioData));
+  TbHandleDispose(data->regions);
   data->regions = 0;
   ResizeSubsectionRefs(1);
   PushCurrentSection();
   GetSubsectionRef(0);
   ASSERT_EQ(CreateSubsection(true), noErr);
+  gCurrentSection->defaultTempo = 1200;
+  gCurrentSection->defaultBeatsPerBar = 4;
+  gCurrentSection->defaultClocksPerBeat = 384;
   SetCurrentTrackIndex(0);
-  ASSERT_NE(GiveTrackAudioData(gCurrentTrack, kTrackC, uint8_t(kTrackC), kFourBarsEnd, files_[kTrackC], regions), 0u);
+  ASSERT_NE(GiveTrackAudioData(gCurrentTrack, kTrackC, uint8_t(kTrackC), kFourBarsEnd, files_[kTrackB], regions), 0u);
   PopCurrentSection();
   SetCurrentTrackIndex(kTrackC);
   ASSERT_EQ(InsertSubsectionEvent(0, kBar2Tick, kFourBarsEnd, 0), noErr);
+  SubsectionEvent* event = nullptr;
+  for (auto* e = static_cast<TrackEvent*>(TbHandleDeref(gCurrentTrack->eventList)); e->time != 0;
+       e = EventAfter(e, GetEventLength(e))) {
+    if ((e->status & 0xF0) == kEventKindSubsection) event = reinterpret_cast<SubsectionEvent*>(e);
+  }
+  ASSERT_NE(event, nullptr);
 
   const std::vector<ReferenceTempo> tempo = {{1, 120.0}, {3073, 90.0}};
   const int64_t bar2 = ReferenceTickFrame(kBar2Tick, tempo, 384, kDeviceRate);
-  const FixtureReference& played = Reference();
+  const auto [gainLeft, gainRight] = TrackGains(kUnityGain, 64);
   // From the song's start the subsection is still ahead; from bar 3 it has
   // been playing for a bar.
-  for (const int32_t startTick : {1, 3073}) {
-    SCOPED_TRACE(startTick);
-    const int64_t from = ReferenceTickFrame(startTick, tempo, 384, kDeviceRate);
+  const struct {
+    int32_t barOffset;
+    int32_t startTick;
+  } cases[] = {{0, 1}, {0, 3073}, {1, 1}, {1, 3073}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE("bar offset " + std::to_string(test.barOffset) + ", from tick " + std::to_string(test.startTick));
+    event->valueLow = uint8_t(test.barOffset);
+    // The material frame where the subsection starts: its own bar's, on its
+    // own timeline.
+    const int64_t skipped = ReferenceTickFrame(1 + test.barOffset * 4 * 384, {{1, 120.0}}, 384, kDeviceRate);
+    const int64_t from = ReferenceTickFrame(test.startTick, tempo, 384, kDeviceRate);
     const int64_t frames = kSongFrames - from;
     InstallCapture(kBlock, 32, false);
-    LocateSongPosition(startTick);
+    LocateSongPosition(test.startTick);
     Request(kTransportPlay);
     ASSERT_EQ(gEngineError.load(), 0);
     for (int64_t b = 0; b < frames / kBlock + 64 && gCaptureDevice.capturedFrames.load() < frames; ++b)
@@ -487,12 +585,14 @@ TEST_F(EngineSongPlay, ATrackInASubsectionAtBar2SoundsFromBar2) {
     StopPlaying();
 
     // Capture frame j is song frame from + j; the subsection's material
-    // frame is the song frame less bar 2's.
+    // frame is the song frame less bar 2's, plus the frames skipped.
     const int64_t leadIn = std::max<int64_t>(0, bar2 - from);
     Stereo want(frames);
     for (int64_t j = leadIn; j < frames; ++j) {
-      want.left[size_t(j)] = played.pairs[kTrackC].left[size_t(from + j - bar2)];
-      want.right[size_t(j)] = played.pairs[kTrackC].right[size_t(from + j - bar2)];
+      const int64_t material = from + j - bar2 + skipped;
+      if (material >= kSongFrames) break;
+      want.left[size_t(j)] = TrackBLeft(material) * ReferenceFloatScale(24) * gainLeft / 32768.0;
+      want.right[size_t(j)] = TrackBRight(material) * ReferenceFloatScale(24) * gainRight / 32768.0;
     }
     EXPECT_TRUE(Silent(c, 0, leadIn)) << "the subsection's track sounds before its bar";
     EXPECT_FALSE(Silent(want, leadIn, frames));
@@ -590,6 +690,40 @@ TEST_F(EngineSongPlay, JumpWhilePlayingBackwardsLandsOnTheExactPlace) {
     StopAudioEngine(kStopRelease, false);
   }
   EXPECT_TRUE(midHalfAhead && midHalfAfter) << "the node list's order left a case out";
+}
+
+// Track B's level halves at bar 2 and its pan goes hard left after that.
+// A jump back from bar 4 to bar 1 brings back the output's level and pan,
+// and a jump from bar 1 into bar 2 takes the halved level that the events
+// skipped over set: from the first block at the new place on, each track
+// plays the song as it sounds there, with the level and pan in force there.
+TEST_F(EngineSongPlay, AJumpTakesTheAutomationOfItsNewPlace) {
+  // A little into bar 4, where the tracks' halves let track C's switch
+  // take the jump while the others are mid-half.
+  constexpr int64_t kBar4Frame = 192000 + 2 * 65536;
+  static_assert(kLevelEventFrame < kBar4Frame && kPanEventFrame < kBar4Frame);
+  const FixtureReference& ref = Reference();
+  const auto song = [&](int32_t t, int64_t frame, int32_t c) {
+    return (c == 0 ? ref.pairs[t].left : ref.pairs[t].right)[size_t(frame)];
+  };
+  const struct {
+    const char* name;
+    int64_t playFirst;  // frames played before the jump is prepared
+    int64_t jump;
+    EngineTrack switching;
+  } cases[] = {{"from bar 4 back to bar 1", kBar4Frame, -(kBar4Frame - 8000), kTrackC},
+               {"from bar 1 into bar 2", 0, kLevelEventFrame + 8000, kTrackC}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    InstallCapture(256, 32, false);
+    PlayFromStart();
+    while (gCaptureDevice.capturedFrames.load() < test.playFirst) StepCaptureBlocks(1);
+    bool midHalfAhead = false;
+    bool midHalfAfter = false;
+    const int64_t limit = test.jump < 0 ? kSongFrames : kSongFrames - test.jump;
+    PlayThroughJump(test.switching, test.jump, test.jump, limit, song, &midHalfAhead, &midHalfAfter);
+    StopPlaying();
+  }
 }
 
 // A jump that finds every read request record taken (the pool's and each

@@ -72,6 +72,21 @@ class EngineSubsection : public EngineSong {
     ASSERT_EQ(InsertSubsectionEvent(0, kBar2Tick, kBar3Tick, 0), noErr);
   }
 
+  // Makes the subsection start `bars` bars into its own material, with its
+  // own tempo map of 120 BPM in 4/4; gives the material frames skipped.
+  int64_t SetSubsectionBarOffset(int32_t bars) {
+    auto* sub = static_cast<Section*>(TbHandleDeref(subsection_));
+    sub->defaultTempo = 1200;
+    sub->defaultBeatsPerBar = 4;
+    sub->defaultClocksPerBeat = 384;
+    SetCurrentTrackIndex(kTrackC);
+    for (auto* e = static_cast<TrackEvent*>(TbHandleDeref(gCurrentTrack->eventList)); e->time != 0;
+         e = EventAfter(e, GetEventLength(e))) {
+      if ((e->status & 0xF0) == kEventKindSubsection) reinterpret_cast<SubsectionEvent*>(e)->valueLow = uint8_t(bars);
+    }
+    return ReferenceTickFrame(1 + bars * 4 * 384, {{1, 120.0}}, 384, kDeviceRate);
+  }
+
   // What pair C carries at run frame r: the subsection's material frame
   // r - bar 2 while the subsection runs, else silence.
   static double Want(int64_t r) {
@@ -119,6 +134,22 @@ class EngineSubsection : public EngineSong {
     InstallCapture(blockFrames, sampleBits, false);
     LocateSongPosition(tick);
     Request(kTransportPlay);
+  }
+
+  // Moves the song position by `jump`, then has the playing tracks relocate
+  // as the user interface asks, stepping the device until a block took it.
+  static void JumpAndRelocate(const AudioChannelNode* node, int64_t jump) {
+    gPositionOffset64.fetch_add(jump);
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+      RequestTrackNodeRestart();
+      done.store(true);
+    });
+    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
+    for (int32_t b = 0; b < 2 * node->subBlocksPerBuffer + 8 && gRestartPending.load() != kRestartNone; ++b)
+      StepCaptureBlocks(1);
+    ui.join();
+    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
   }
 
   static constexpr int32_t kHalfBytes = 16 * 1024;
@@ -183,17 +214,8 @@ TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
     AudioChannelNode* node = SubsectionNode();
     ASSERT_NE(node, nullptr);
     const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
-    gPositionOffset64.fetch_add(c.jump);
-    std::atomic<bool> done{false};
-    std::thread ui([&] {
-      RequestTrackNodeRestart();
-      done.store(true);
-    });
-    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
-    for (int32_t b = 0; b < 2 * node->subBlocksPerBuffer + 8 && gRestartPending.load() != kRestartNone; ++b)
-      StepCaptureBlocks(1);
-    ui.join();
-    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
+    JumpAndRelocate(node, c.jump);
+    if (HasFatalFailure()) return;
     const int64_t settled = gCaptureDevice.capturedFrames.load() + 2 * halfFrames;
     const int64_t end = settled + 60000;
     while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
@@ -227,18 +249,21 @@ TEST_F(EngineSubsection, JumpsLandOnTheSubsectionsMaterial) {
 // and silence outside it, with no frame missing or doubled at the seams. A
 // cycle over bars 2 to 4 starts with the subsection and runs a bar past its
 // end; one over bars 1 to 3 comes into it a bar after the cycle's start and
-// ends with it; one over bars 1 to 4 holds it with silence on both sides. At blocks of 384 and 448 the cycle turns back inside a
-// block.
+// ends with it; one over bars 1 to 4 holds it with silence on both sides,
+// also with the subsection a bar into its own material. At blocks of 384
+// and 448 the cycle turns back inside a block.
 TEST_F(EngineSubsection, ACycleOverTheSubsectionRepeatsItsMaterialExactly) {
   struct Case {
     int32_t cueStart;
     int32_t cueEnd;
     int32_t blockFrames;
+    int32_t barOffset;  // bars of its own material the subsection starts into
   };
-  for (const Case& c : {Case{kBar2Tick, 4609, kBlock}, Case{kBar2Tick, 4609, 384}, Case{1, kBar3Tick, kBlock},
-                        Case{1, kBar3Tick, 448}, Case{1, 4609, 384}}) {
+  for (const Case& c : {Case{kBar2Tick, 4609, kBlock, 0}, Case{kBar2Tick, 4609, 384, 0}, Case{1, kBar3Tick, kBlock, 0},
+                        Case{1, kBar3Tick, 448, 0}, Case{1, 4609, 384, 0}, Case{1, 4609, 448, 1}}) {
     SCOPED_TRACE(testing::Message() << "cycle over ticks " << c.cueStart << " to " << c.cueEnd << " at blocks of "
-                                    << c.blockFrames);
+                                    << c.blockFrames << ", bar offset " << c.barOffset);
+    const int64_t skipped = SetSubsectionBarOffset(c.barOffset);
     const int64_t from = TickFrame(c.cueStart);
     const int64_t span = TickFrame(c.cueEnd) - from;
     const int64_t want = 3 * span;
@@ -253,15 +278,15 @@ TEST_F(EngineSubsection, ACycleOverTheSubsectionRepeatsItsMaterialExactly) {
     ASSERT_GE(gCaptureDevice.capturedFrames.load(), want);
     EXPECT_EQ(gEngineError.load(), 0);
     // Each frame of the ramp names the material frame it comes from: the
-    // subsection's frame r - bar 2 at run frame r inside it, silence
-    // outside.
+    // subsection's frame r - bar 2 (plus the bars it skips) at run frame r
+    // inside it, silence outside.
     const int64_t bar2 = TickFrame(kBar2Tick);
     const int64_t length = TickFrame(kBar3Tick) - bar2;
     int64_t wrong = 0, lastWrong = -1;
     std::string first;
     for (int64_t j = 0; j < want; ++j) {
       const int64_t run = from + j % span;
-      const int64_t expected = run >= bar2 && run < bar2 + length ? run - bar2 : -1;
+      const int64_t expected = run >= bar2 && run < bar2 + length ? run - bar2 + skipped : -1;
       const double got = CapturedSample(kTrackC, j, 0);
       if (MaterialFrame(got) != expected || CapturedSample(kTrackC, j, 1) != got) {
         lastWrong = j;
@@ -344,17 +369,8 @@ TEST_F(EngineSubsection, BackwardJumpsLandOnTheSubsectionsMaterial) {
     AudioChannelNode* node = SubsectionNode();
     ASSERT_NE(node, nullptr);
     const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
-    gPositionOffset64.fetch_add(c.jump);
-    std::atomic<bool> done{false};
-    std::thread ui([&] {
-      RequestTrackNodeRestart();
-      done.store(true);
-    });
-    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
-    for (int32_t b = 0; b < 2 * node->subBlocksPerBuffer + 8 && gRestartPending.load() != kRestartNone; ++b)
-      StepCaptureBlocks(1);
-    ui.join();
-    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
+    JumpAndRelocate(node, c.jump);
+    if (HasFatalFailure()) return;
     const int64_t settled = gCaptureDevice.capturedFrames.load() + 2 * halfFrames;
     const int64_t end = settled + 100000;
     while (gCaptureDevice.capturedFrames.load() < end) StepCaptureBlocks(1);
