@@ -440,11 +440,11 @@ OSErr CaptureRefusal(int32_t type, int32_t recordBits) {
     case kAsioInt32Msb20:
     case kAsioInt32Msb24:
     case kAsioFloat32Lsb:
-      return column == 0 ? noErr : kMsgNotSupported;
+      return column == 0 ? noErr : kMsgUnsupportedInputFormat;
     case kAsioInt24Msb:
-      return column == 0 ? kErrUnimplemented : kMsgNotSupported;
+      return column == 0 ? kErrUnimplemented : kMsgUnsupportedInputFormat;
     case kAsioFloat32Msb:
-      return column == 0 ? noErr : column == 1 ? kErrUnimplemented : kMsgNotSupported;
+      return column == 0 ? noErr : column == 1 ? kErrUnimplemented : kMsgUnsupportedInputFormat;
     default:
       return kErrUnimplemented;
   }
@@ -507,8 +507,8 @@ OSErr CaptureRecord(AudioInputRecord* input, int32_t frames, int32_t index, Audi
   const int32_t recordBits = input->bits;
   for (int32_t side = 0; side < (stereo ? 2 : 1); ++side) {
     const OSErr refusal = CaptureRefusal(types[side], recordBits);
-    if (refusal == kMsgNotSupported) {
-      PostEngineError(kMsgNotSupported);
+    if (refusal == kMsgUnsupportedInputFormat) {
+      PostEngineError(kMsgUnsupportedInputFormat);
       return noErr;
     }
     if (refusal != noErr) return refusal;

@@ -385,6 +385,12 @@ TEST_F(AsioHost, CaptureIntoEveryRecordDepth) {
       input.leftChannel = 0;
       input.rightChannel = 1;
       input.bits = int16_t(bits);
+      // Armed for the whole run, into a record buffer a byte longer than
+      // the take, so that the commit keeps the block and never hands the
+      // buffer to the disk worker.
+      input.recordingEnd = INT64_MAX;
+      input.buffers[0] = take.data();
+      input.recordBufferSize = int32_t(take.size()) + 1;
       input.writePointer = take.data();
       gEngineError.store(0);
       const OSErr status = CaptureAsioInputs(kFrames, 0, &input, nullptr, false);
