@@ -177,17 +177,19 @@ TEST_F(AudioImportRoads, ImportedFilesSurviveSaveAndReopen) {
   gAudioFilesHooks.CheckAudioFileEntry = CheckAudioFileEntry;
   ReadFrom(saved);
   ASSERT_EQ(gAudioFileCount, 3);
-  // The first file went onto the song's only track: its region's estimate of
-  // 240 BPM (8 beats in 2 seconds) set the section's tempo, halved.
-  EXPECT_EQ(gCurrentSection->defaultTempo, 1200);
+  // The program's first start gave the song's first track the output of the
+  // audio driver it found, so that track is not the untouched one an import
+  // fills: the files went onto the tracks after it.
+  ASSERT_EQ(gCurrentSection->trackCount, 5);
+  EXPECT_EQ(GetTrackByIndex(0)->audioData, 0u);
   std::mt19937 random(26);
   int32_t ranges = 0;
-  for (int32_t n = 0; n < gCurrentSection->trackCount; ++n) {
+  for (int32_t n = 1; n < gCurrentSection->trackCount; ++n) {
     const Track* track = GetTrackByIndex(n);
     ASSERT_NE(track->audioData, 0u);
     const Handle table = static_cast<const AudioChannelData*>(TbHandleDeref(track->audioData))->regions;
     const AudioRegion region = *static_cast<const AudioRegion*>(TbHandleDeref(table));
-    const std::string file = ReadFileBytes(home.path + "/" + files[n].name);
+    const std::string file = ReadFileBytes(home.path + "/" + files[n - 1].name);
     for (int32_t i = 0; i < 250; ++i, ++ranges) {
       const int64_t start = std::uniform_int_distribution<int64_t>(0, int64_t(region.length) + 100)(random);
       const int32_t count = std::uniform_int_distribution<int32_t>(1, 5000)(random);
@@ -195,7 +197,7 @@ TEST_F(AudioImportRoads, ImportedFilesSurviveSaveAndReopen) {
       ASSERT_EQ(ReadRegionTableRange(reinterpret_cast<uint8_t*>(read.data()), table, start, count,
                                      int32_t(read.size())),
                 noErr);
-      ASSERT_EQ(read, FramesOfFile(file, region, start, count)) << files[n].name << " from " << start;
+      ASSERT_EQ(read, FramesOfFile(file, region, start, count)) << files[n - 1].name << " from " << start;
     }
   }
   EXPECT_EQ(ranges, 1000);
