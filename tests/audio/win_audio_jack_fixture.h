@@ -49,16 +49,11 @@ inline void StoreJackSettings(const char* output, const char* input, int16_t bit
 
 class WinAudioJackFixture : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::string locks = MakeTestFolder("locks");
-    setenv("XDG_RUNTIME_DIR", locks.c_str(), 1);
-  }
+  static void SetUpTestSuite() { UsePrivatePreferencesLocks(); }
   void SetUp() override {
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
     ASSERT_TRUE(server_.Start("kestel-pa-"));
-    ClosePreferencesResources();
-    NativeFileDelete(PreferencesResourcePartPath().c_str());
-    UsePreferencesFileReadWrite();
+    StartFromEmptyPreferences();
     StoreJackSettings("system", "system");
     gAudioSampleRate = 44100.0f;
     gWinAudioDriver.sampleRate = 0.0f;

@@ -35,14 +35,9 @@ void PutLittle(std::vector<uint8_t>* bytes, size_t offset, uint32_t value, int w
 
 class WinAudioSettingsRecord : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::string locks = MakeTestFolder("locks");
-    setenv("XDG_RUNTIME_DIR", locks.c_str(), 1);
-  }
+  static void SetUpTestSuite() { UsePrivatePreferencesLocks(); }
   void SetUp() override {
-    ClosePreferencesResources();
-    NativeFileDelete(PreferencesResourcePartPath().c_str());
-    UsePreferencesFileReadWrite();
+    StartFromEmptyPreferences();
     ASSERT_TRUE(OwnsPreferences());
     gWinAudio.openOutputName[0] = '\0';
   }

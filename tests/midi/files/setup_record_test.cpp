@@ -32,14 +32,9 @@ namespace {
 
 class SetupRecord : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::string locks = MakeTestFolder("locks");
-    setenv("XDG_RUNTIME_DIR", locks.c_str(), 1);
-  }
+  static void SetUpTestSuite() { UsePrivatePreferencesLocks(); }
   void SetUp() override {
-    ClosePreferencesResources();
-    NativeFileDelete(PreferencesResourcePartPath().c_str());
-    UsePreferencesFileReadWrite();
+    StartFromEmptyPreferences();
     ASSERT_TRUE(OwnsPreferences());
     gConductorState = {};
     gConductorState.beatsPerBar = 4, gConductorState.clocksPerBeat = 384, gConductorState.clocksPerBar = 1536;
