@@ -21,6 +21,7 @@
 #include "audiofiles/record_files.h"
 #include "midi/clock/transport_state.h"
 #include "platform/status.h"
+#include "tests/audio/record_bytes.h"
 
 namespace {
 
@@ -265,26 +266,15 @@ struct TestRecord {
   AudioInputRecord* r = record.get();
 };
 
-// The record rules computed here: integers times 2^(bits - 1), truncated
-// and held inside their range; floats unchanged; big-endian.
-std::vector<uint8_t> ExpectedBytes(float v, int16_t bits) {
-  std::vector<uint8_t> out;
-  if (bits == 32) {
-    uint32_t word = 0;
-    std::memcpy(&word, &v, sizeof word);
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(word >> shift));
-    return out;
-  }
-  const double full = std::ldexp(1.0, bits - 1);
-  const int32_t sample = int32_t(std::fmax(-full, std::fmin(full - 1, std::trunc(double(v) * full))));
-  for (int shift = bits - 8; shift >= 0; shift -= 8) out.push_back(uint8_t(uint32_t(sample) >> shift));
-  return out;
+std::string Stored(const TestRecord& rec, size_t at, size_t bytes) {
+  return std::string(reinterpret_cast<const char*>(rec.memory.data()) + at, bytes);
 }
+
 
 TEST_F(WinAudioCallback, FloatInputsAreStoredBigEndianInTheRecordsDepth) {
   const float values[] = {0.5f, -0.5f, 1.0f, 1.5f, -1.0f, -2.0f, 0.25f, 0.0f};
-  EXPECT_EQ(ExpectedBytes(0.5f, 16), (std::vector<uint8_t>{0x40, 0x00}));
-  EXPECT_EQ(ExpectedBytes(1.0f, 16), (std::vector<uint8_t>{0x7F, 0xFF})) << "full scale, not 0x8000";
+  EXPECT_EQ(ExpectedRecordBytes(0.5f, 16), std::string("\x40\x00", 2));
+  EXPECT_EQ(ExpectedRecordBytes(1.0f, 16), std::string("\x7F\xFF", 2)) << "full scale, not 0x8000";
   for (int16_t bits : {16, 24, 32}) {
     SCOPED_TRACE(bits);
     gWinAudioState.store(kWinAudioRunning);
@@ -302,12 +292,10 @@ TEST_F(WinAudioCallback, FloatInputsAreStoredBigEndianInTheRecordsDepth) {
     const size_t sampleBytes = size_t(bits / 8);
     ASSERT_EQ(rec.r->writePointer - rec.memory.data(), std::ptrdiff_t(8 * 2 * sampleBytes));
     for (size_t f = 0; f < 8; ++f) {
-      const std::vector<uint8_t> left(rec.memory.begin() + long(f * 2 * sampleBytes),
-                                      rec.memory.begin() + long((f * 2 + 1) * sampleBytes));
-      const std::vector<uint8_t> right(rec.memory.begin() + long((f * 2 + 1) * sampleBytes),
-                                       rec.memory.begin() + long((f * 2 + 2) * sampleBytes));
-      EXPECT_EQ(left, ExpectedBytes(-values[f], bits)) << f;
-      EXPECT_EQ(right, ExpectedBytes(values[f], bits)) << f;
+      const std::string left = Stored(rec, f * 2 * sampleBytes, sampleBytes);
+      const std::string right = Stored(rec, (f * 2 + 1) * sampleBytes, sampleBytes);
+      EXPECT_EQ(left, ExpectedRecordBytes(-values[f], bits)) << f;
+      EXPECT_EQ(right, ExpectedRecordBytes(values[f], bits)) << f;
     }
     EXPECT_EQ(rec.r->inputPosition, 8);
     EXPECT_EQ(gEngineError.load(), 0);
@@ -327,9 +315,7 @@ TEST_F(WinAudioCallback, TheOutputMixIsCapturedAsPlayedAndChannelsOutOfRangeGive
   Call(out.data(), 8);
   for (size_t f = 0; f < 8; ++f) {
     for (size_t side = 0; side < 2; ++side) {
-      const std::vector<uint8_t> stored(mix.memory.begin() + long((f * 2 + side) * 2),
-                                        mix.memory.begin() + long((f * 2 + side) * 2 + 2));
-      EXPECT_EQ(stored, ExpectedBytes(out[f * 2 + side], 16)) << f;
+      EXPECT_EQ(Stored(mix, (f * 2 + side) * 2, 2), ExpectedRecordBytes(out[f * 2 + side], 16)) << f;
     }
   }
   EXPECT_EQ(gEngineError.load(), 0);
