@@ -257,7 +257,8 @@ void MixNodeIntoDeviceBuffer(AudioChannelNode* node, int32_t half, void* buffer,
   const int32_t block = DeviceBlockFrames();
   const int32_t offset = gWinAudio.subBlockOffset;
   // Never past the node's block, whatever the callback asks.
-  const int32_t n = std::max(0, std::min(stride == 1 ? frames : frames / stride, (block - offset) / stride));
+  const int32_t nodeFrames = node->framesPerBlock > 0 ? std::min<int32_t>(node->framesPerBlock, block) : block;
+  const int32_t n = std::max(0, std::min(stride == 1 ? frames : frames / stride, (nodeFrames - offset) / stride));
   const bool nodeIsFloat = node->outputSampleBits > 16;
   const bool deviceIsFloat = gWinAudio.output.sampleFormat == paFloat32;
   bool clipped = false;
