@@ -155,10 +155,39 @@ void MixFloatIntoDevice(float* out, const float* in, int32_t n, int32_t stride, 
   }
 }
 
+// One node on pair 0 of two channels: eight samples per step with the
+// processor's saturating adds. Peaks are the largest magnitudes per side.
+int32_t Mix16PairsVector(int16_t* out, const int16_t* in, int32_t frames, int32_t peaks[2], bool* clipped) {
+  __m128i highest = _mm_set1_epi16(0);
+  __m128i lowest = _mm_set1_epi16(0);
+  __m128i clip = _mm_setzero_si128();
+  int32_t f = 0;
+  for (; f + 4 <= frames; f += 4) {
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(f) * 2));
+    __m128i* at = reinterpret_cast<__m128i*>(out + size_t(f) * 2);
+    const __m128i device = _mm_loadu_si128(at);
+    const __m128i sum = _mm_adds_epi16(device, source);
+    // Where the saturated sum differs from the wrapped one, it saturated.
+    clip = _mm_or_si128(clip, _mm_xor_si128(sum, _mm_add_epi16(device, source)));
+    _mm_storeu_si128(at, sum);
+    highest = _mm_max_epi16(highest, source);
+    lowest = _mm_min_epi16(lowest, source);
+  }
+  alignas(16) int16_t high[8], low[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(high), highest);
+  _mm_store_si128(reinterpret_cast<__m128i*>(low), lowest);
+  for (int32_t lane = 0; lane < 8; ++lane)
+    peaks[lane % 2] = std::max({peaks[lane % 2], int32_t(high[lane]), -int32_t(low[lane])});
+  if (_mm_movemask_epi8(clip) != 0) *clipped = true;
+  return f;
+}
+
 // One node, or two summed before the one saturation of each sample.
 void Mix16IntoDevice(int16_t* out, const int16_t* a, const int16_t* b, int32_t n, int32_t stride, int32_t channels,
            int32_t left, int32_t peaks[2], bool* clipped) {
-  for (int32_t f = 0; f < n; ++f) {
+  int32_t first = 0;
+  if (b == nullptr && stride == 1 && left == 0 && channels == 2) first = Mix16PairsVector(out, a, n, peaks, clipped);
+  for (int32_t f = first; f < n; ++f) {
     const size_t at = size_t(f) * size_t(stride) * 2;
     const int32_t sources[2] = {a[at] + (b != nullptr ? b[at] : 0), a[at + 1] + (b != nullptr ? b[at + 1] : 0)};
     const bool silent = a[at] == 0 && a[at + 1] == 0 && (b == nullptr || (b[at] == 0 && b[at + 1] == 0));

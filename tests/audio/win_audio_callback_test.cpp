@@ -226,21 +226,25 @@ TEST_F(WinAudioCallback, TwoNodesOnOne16BitPairAreSummedWithOneSaturation) {
       {"paired and saturated", 0, 10000, 30000, 10000, 32767, true},
       {"paired, negative", 0, -10000, -30000, -10000, -32768, true},
       {"with cores, one by one", 1, 10000, 30000, -20000, 12767, true},
+      {"with cores, full scale down", 1, -1, -32768, 0, -32768, true},
+      {"with cores, no saturation", 1, -100, 200, -32768, -32668, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     gMixCoreCount = c.cores;
-    gWinAudioSettings.blockFrames = 8;
-    TestNode a(8, false, 0), b(8, false, 0);
+    gWinAudioSettings.blockFrames = 10;  // vector steps and a tail
+    TestNode a(10, false, 0), b(10, false, 0);
     a.Fill16(c.a, c.a);
     b.Fill16(c.b, c.b);
     a.node->next = b.node.get();
-    std::vector<int16_t> out(16, c.device);
-    MixNodeIntoDeviceBuffer(a.node.get(), 0, out.data(), 8, 1);
-    MixNodeIntoDeviceBuffer(b.node.get(), 0, out.data(), 8, 1);
+    std::vector<int16_t> out(20, c.device);
+    MixNodeIntoDeviceBuffer(a.node.get(), 0, out.data(), 10, 1);
+    MixNodeIntoDeviceBuffer(b.node.get(), 0, out.data(), 10, 1);
     for (int16_t v : out) ASSERT_EQ(v, c.expected);
     EXPECT_EQ(a.node->clipped != 0 || b.node->clipped != 0, c.clipped);
-    EXPECT_EQ(a.node->peakLeft.load(), std::abs(int32_t(c.a)));
+    const int32_t peak = std::max(std::abs(int32_t(c.a)), c.cores == 0 ? std::abs(int32_t(c.b)) : 0);
+    EXPECT_EQ(a.node->peakLeft.load(), peak);
+    EXPECT_EQ(a.node->peakRight.load(), peak);
     EXPECT_EQ(b.node->halfHasSignal[0], 0);
   }
 }
