@@ -243,6 +243,10 @@ struct AudioChannelNode {
   void* recordBuffers[2];
   int32_t recordBufferFrames;
   int64_t recordedFrames;
+
+  // A device whose callbacks are shorter than a block plays the block's
+  // rest from the half it began: that half + 1 (0: no rest is owed).
+  uint8_t deviceRestHalfPlus1;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

@@ -106,8 +106,10 @@ struct WinAudioDriverState {
   int32_t inputLatencyFrames = 0;
   int32_t outputLatencyFrames = 0;
   AudioChannelNode* nodeList = nullptr;
-  AudioInputRecord* recordingInput = nullptr;
-  AudioInputRecord* monitorInput = nullptr;
+  // Read by the stream callback while the user-interface thread may change
+  // them (a stop drops the monitor record).
+  std::atomic<AudioInputRecord*> recordingInput{nullptr};
+  std::atomic<AudioInputRecord*> monitorInput{nullptr};
   int32_t subBlocks = 1;
   // Kept by the callback thread (reset by the start while no callback
   // renders): frames of the engine block already delivered, and the frames
@@ -192,3 +194,38 @@ int OnWinAudioInput(const void* input, void* output, unsigned long frames, const
                     PaStreamCallbackFlags flags, void* userData);
 int OnWinAudioOutput(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                      PaStreamCallbackFlags flags, void* userData);
+
+// The callback's parts, all on the callback thread. The engine step by
+// state: silence (1, 2), pre-roll (3, 4), the first buffer primed from
+// half 0 (5), rendered blocks (6, 7); the output mix is captured after it
+// when a record takes it.
+void StepWinAudioEngine(void* output, int32_t frames);
+// Fills the whole buffer: a block's rest left by the previous callback
+// first, then blocks of the node list (with n sub-blocks, n whole blocks
+// each squeezed into frames / n device frames).
+void RenderWinAudioSubBlocks(void* output, AudioChannelNode* nodeList, int32_t frames);
+// The rest of the block the previous callback began, for at most the
+// callback's frames: the position in the buffer after it; the callback's
+// frames left become the frames to render.
+uint8_t* RenderWinAudioRemainder(AudioChannelNode* nodeList, uint8_t* buffer);
+// The block sink: the node's half into the buffer (sinkData) for the
+// callback's frames, with the sub-block count as stride.
+void MixNodeSink(AudioChannelNode* node, int32_t half, void* sinkData);
+// Adds the node's half (0 or 1, or -1 for the rest of a block begun in the
+// previous callback) to its output pair of the device buffer, from the
+// sub-block offset on, every stride-th node frame. Keeps the node's peaks
+// and clip byte; sums are saturated on a 16-bit device. Without mixing
+// cores, a later node of the same pair and half is summed in the same pass.
+void MixNodeIntoDeviceBuffer(AudioChannelNode* node, int32_t half, void* buffer, int32_t frames, int32_t stride);
+// Silence for the frames in the output's format.
+void ClearWinAudioBuffer(void* buffer, int32_t frames);
+// Captures every record from `first` on whose output-mix byte equals the
+// monitor flag, that is active and of this driver: the input buffer, or the
+// output buffer just rendered (monitor). The last capture's status.
+OSErr CaptureInputRecords(const void* buffer, int32_t frames, AudioInputRecord* first, AudioChannelNode* nodeList,
+                          bool monitor);
+// One record: its channels out of range 110, no buffer -50, a source format
+// the mixer does not write -4; else 0. Samples go to the record in its
+// depth, big-endian (16- and 24-bit integers clamped at full scale, or
+// 32-bit floats).
+OSErr CaptureInputToRecord(AudioInputRecord* record, const void* buffer, int32_t frames, bool monitor);

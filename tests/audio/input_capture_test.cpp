@@ -36,6 +36,7 @@
 #include "model/section_flags.h"
 #include "model/tempo_samples.h"
 #include "platform/memory.h"
+#include "tests/audio/record_bytes.h"
 #include "tests/audiofiles/record_song.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait_until.h"
@@ -112,22 +113,6 @@ class InputCapture : public RecordSong {
 
 };
 
-// The record formats' rules, computed here: integers times 2^(bits - 1),
-// truncated and held inside their range; floats as they are; big-endian.
-std::string ExpectedBytes(float v, int16_t bits) {
-  if (std::isnan(v)) v = 0.0f;
-  std::string out;
-  if (bits == 32) {
-    uint32_t word = 0;
-    std::memcpy(&word, &v, sizeof word);
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(uint8_t(word >> shift)));
-    return out;
-  }
-  const double full = std::ldexp(1.0, bits - 1);
-  const int32_t sample = int32_t(std::fmax(-full, std::fmin(full - 1, std::trunc(double(v) * full))));
-  for (int shift = bits - 8; shift >= 0; shift -= 8) out.push_back(char(uint8_t(uint32_t(sample) >> shift)));
-  return out;
-}
 
 TEST_F(InputCapture, FloatsBecomeBigEndianSamplesOfTheRecordsDepthClampedAtFullScale) {
   const std::vector<float> left = {0.5f, 1.0f, 1.5f, -1.0f, -2.0f, -0.5f, 0.999f, std::nanf(""), 3.0e-5f, -3.0e-5f};
@@ -154,10 +139,10 @@ TEST_F(InputCapture, FloatsBecomeBigEndianSamplesOfTheRecordsDepthClampedAtFullS
       std::string expected;
       int16_t peakLeft = 0, peakRight = 0;
       for (int32_t i = 0; i < frames; ++i) {
-        expected += ExpectedBytes(left[i], c.bits);
+        expected += ExpectedRecordBytes(left[i], c.bits);
         peakLeft = std::max(peakLeft, Expected16(left[i]));
         if (channels == 2) {
-          expected += ExpectedBytes(right[i], c.bits);
+          expected += ExpectedRecordBytes(right[i], c.bits);
           peakRight = std::max(peakRight, Expected16(right[i]));
         }
       }
@@ -165,7 +150,7 @@ TEST_F(InputCapture, FloatsBecomeBigEndianSamplesOfTheRecordsDepthClampedAtFullS
       EXPECT_EQ(got, expected);
       const size_t sampleBytes = size_t(c.bits / 8);
       EXPECT_EQ(got.substr(0, sampleBytes), std::string(c.half, sampleBytes)) << "0.5";
-      EXPECT_EQ(ExpectedBytes(1.0f, c.bits), std::string(c.full, sampleBytes)) << "full scale never wraps";
+      EXPECT_EQ(ExpectedRecordBytes(1.0f, c.bits), std::string(c.full, sampleBytes)) << "full scale never wraps";
       EXPECT_EQ(input->peakLeft, peakLeft) << "peaks on the 16-bit scale";
       EXPECT_EQ(input->peakRight, peakRight);
       ReleaseInputRecord(input);

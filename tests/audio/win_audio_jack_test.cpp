@@ -203,8 +203,8 @@ TEST_F(WinAudioJack, StartRunsTheStreamAndStopAndCloseEndIt) {
   ASSERT_EQ(gWinAudioDriver.PrepareNodeList(nullptr), noErr);
   gWinAudioDriver.StartDevice();
   EXPECT_EQ(gWinAudio.streams[0] != nullptr, true);
-  // The callback takes a started engine on to pre-roll.
-  ASSERT_TRUE(WaitUntil([] { return gWinAudioState.load() == kWinAudioPreroll; }));
+  // The callback takes a started engine on through pre-roll.
+  ASSERT_TRUE(WaitUntil([] { return gWinAudioState.load() >= kWinAudioPreroll; }));
   EXPECT_TRUE(JackPortExists("Kestel:out_0"));
   EXPECT_TRUE(JackPortExists("Kestel:out_1"));
   gWinAudioDriver.StopDevice(0);
@@ -271,14 +271,14 @@ TEST_F(WinAudioJack, InputMonitoringOpensTwoHalfStreams) {
   EXPECT_EQ(gWinAudioState.load(), kWinAudioMonitoring);
   EXPECT_NE(gWinAudio.streams[0], nullptr);  // input only
   EXPECT_NE(gWinAudio.streams[1], nullptr);  // output only
-  EXPECT_EQ(gWinAudio.recordingInput, &gAudioInputs);
+  EXPECT_EQ(gWinAudio.recordingInput.load(), &gAudioInputs);
   EXPECT_TRUE(WaitUntil([] { return JackPortExists("Kestel:in_0") && JackPortExists("Kestel:out_0"); }));
   EXPECT_FALSE(CheckWinAudioDeviceLost());
 
   gAudioInputs.inputActive = 0;
   gWinAudioDriver.SetInputMonitoring(&gAudioInputs);
   EXPECT_EQ(gWinAudioState.load(), kWinAudioIdle);
-  EXPECT_EQ(gWinAudio.recordingInput, nullptr);
+  EXPECT_EQ(gWinAudio.recordingInput.load(), nullptr);
   CloseWinAudio(false);
   EXPECT_EQ(gWinAudio.streams[0], nullptr);
   EXPECT_EQ(gWinAudio.streams[1], nullptr);
@@ -290,7 +290,7 @@ TEST_F(WinAudioJack, ServerStoppedUnderARunningStream) {
   ASSERT_EQ(InitSystem(), noErr);
   ASSERT_EQ(gWinAudioDriver.PrepareNodeList(nullptr), noErr);
   gWinAudioDriver.StartDevice();
-  ASSERT_TRUE(WaitUntil([] { return gWinAudioState.load() == kWinAudioPreroll; }));
+  ASSERT_TRUE(WaitUntil([] { return gWinAudioState.load() >= kWinAudioPreroll; }));
   EXPECT_FALSE(CheckWinAudioDeviceLost());
 
   server_.Stop();
