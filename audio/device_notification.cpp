@@ -80,7 +80,8 @@ void OnSoundDeviceEvent(SoundDeviceEvent event, const char* device) {
 
 // A JACK server has no udev event: its end is heard by PortAudio's watcher.
 void OnSoundMonitorIdle() {
-  const bool gone = PortAudioJackServerGone();
+  bool gone = false;
+  if (!PortAudioLookForJackEnd(&gone)) return;
   if (gone && !gJackEndReported) gListening->ops->OnDeviceStateChanged(gListening, "jack", DEVICE_STATE_NOTPRESENT);
   gJackEndReported = gone;
 }
