@@ -37,6 +37,10 @@ TEST_F(DeviceNotificationJack, AnEndedServerIsADeviceNoLongerPresent) {
   EXPECT_LE(gDeviceRecheckDeadline.load(), TbTicks() + kDeviceRecheckDelayTicks);
   // The service pass then closes the device as it finds it lost.
   ASSERT_TRUE(WaitUntil([] { return CheckWinAudioDeviceLost(); }));
+  // A client opened on a new server lets libjack drop PortAudio's client of
+  // the old one, and its thread.
+  ASSERT_TRUE(server_.Start("kestel-pa-notify-back-"));
+  EXPECT_TRUE(JackPortExists("system:playback_1"));
 }
 
 }  // namespace
