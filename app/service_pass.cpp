@@ -11,6 +11,7 @@
 #include "app/instance_handover.h"
 #include "app/program_shell.h"
 #include "audio/audio_idle.h"
+#include "audio/device_notification.h"
 #include "audiofiles/audio_service.h"
 #include "core/hook_slots.h"
 #include "ui/toolkit/app_messages.h"
@@ -83,7 +84,7 @@ constexpr auto kServicePassCallsSlots = [](auto&& slot) {
   slot("RebuildPluginWindowMenuItems", &ServicePassCalls::RebuildPluginWindowMenuItems, RebuildPluginWindowMenuItems);
   slot("UpdateGeneratorControls", &ServicePassCalls::UpdateGeneratorControls, UpdateGeneratorControls);
   slot("HandleAsioResetRequest", &ServicePassCalls::HandleAsioResetRequest, HandleAsioResetRequest);
-  slot("AudioDeviceIdle", &ServicePassCalls::AudioDeviceIdle, AudioDeviceIdle);
+  slot("CheckAudioDeviceChange", &ServicePassCalls::CheckAudioDeviceChange, CheckAudioDeviceChange);
 };
 static_assert(ListsEverySlotOnce<ServicePassCalls>(kServicePassCallsSlots));
 
@@ -247,7 +248,7 @@ void ServiceMenusAndDevices() {
   gServicePassCalls.RebuildPluginWindowMenuItems();
   gServicePassCalls.UpdateGeneratorControls();
   if (!IsPlaying()) gServicePassCalls.HandleAsioResetRequest();
-  if (gOverviewState == 0) gServicePassCalls.AudioDeviceIdle(0);
+  if (gOverviewState == 0) gServicePassCalls.CheckAudioDeviceChange(0);
 }
 
 }  // namespace

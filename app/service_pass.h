@@ -59,6 +59,6 @@ struct ServicePassCalls {
   void (*RebuildPluginWindowMenuItems)();
   void (*UpdateGeneratorControls)();
   bool (*HandleAsioResetRequest)();
-  void (*AudioDeviceIdle)(int32_t flag);
+  void (*CheckAudioDeviceChange)(int32_t flag);
 };
 extern ServicePassCalls gServicePassCalls;

@@ -8,6 +8,7 @@
 
 #include "app/instance_handover.h"
 #include "app/program_shell.h"
+#include "audio/device_notification.h"
 #include "audiofiles/audio_file_table.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save.h"
@@ -112,6 +113,7 @@ void QuitProgram(uint8_t endProcess) {
   CloseAddOnResourceFile();
   SavePluginInfo();
   StopHandOverListener();
+  EndDeviceNotifications();
   gQuitRequested = 1;
   if (endProcess) {
     ClosePreferencesResources();

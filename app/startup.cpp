@@ -28,6 +28,7 @@
 #include "app/wiring.h"
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"
+#include "audio/device_notification.h"
 #include "commands/edit_commands.h"
 #include "core/hook_slots.h"
 #include "core/program_folders.h"
@@ -282,6 +283,7 @@ void SetAboutMenuItemText() {
 // not be opened as saved brings up the audio setup. No device name is
 // saved yet, so each driver opens its default device.
 void StartAudioDrivers() {
+  StartDeviceNotifications();
   int32_t outputPair = gDefaultPort;
   const bool setupWanted = RegisterAudioDrivers(nullptr, &outputPair);
   gDefaultPort = uint8_t(outputPair);

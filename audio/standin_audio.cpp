@@ -19,9 +19,6 @@ void RewireCommand(int16_t) {}
 void RunDigitalAudioDialog() {}
 
 void ReWireIdle() {}
-// A Windows audio device lost under its stream is noticed here until the
-// device re-check, which runs the same look first, exists.
-void AudioDeviceIdle(int32_t) { CheckWinAudioDeviceLost(); }
 int32_t CollectInputStartKeys(int32_t*, int32_t) { return 0; }
 
 // STAND-IN(audio): there are no audio preferences to read and no spare

@@ -31,8 +31,6 @@ constexpr uint32_t kStreamSettleTicks = 20;
 constexpr uint32_t kStreamSettlePollMs = 16;
 // The stop waits for the callback in 1 ms polls, at most about a second.
 constexpr int32_t kStopPollLimit = 1000;
-// A device lost under an open stream is looked at again this much later.
-constexpr uint32_t kDeviceRecheckDelayTicks = 480;
 
 bool NodeInList(const AudioChannelNode* node, const AudioChannelNode* list) {
   for (const AudioChannelNode* n = list; n != nullptr; n = n->next)

@@ -71,6 +71,13 @@ PaError PortAudioTerminate() {
 
 bool PortAudioJackServerGone() { return gJackWatched.load() && !Watcher().Alive(); }
 
+bool PortAudioLookForJackEnd(bool* gone) {
+  std::unique_lock<std::recursive_mutex> guard(midi_layer::JackClientLock(), std::try_to_lock);
+  if (!guard.owns_lock()) return false;
+  *gone = PortAudioJackServerGone();
+  return true;
+}
+
 PaError PortAudioOpenStream(PaStream** stream, const PaStreamParameters* input, const PaStreamParameters* output,
                             double rate, unsigned long frames, PaStreamCallback* callback, void* userData) {
   JackGuard guard(midi_layer::JackClientLock());

@@ -19,6 +19,10 @@ PaError PortAudioTerminate();
 // stream of it waits minutes for a cycle that never comes, and once any
 // other client opens, libjack has deleted it. Lock-free.
 bool PortAudioJackServerGone();
+// The same for a thread that must never wait on PortAudio's calls nor race
+// its set-up: false when another thread is inside one (ask again later),
+// else true with the answer in *gone.
+bool PortAudioLookForJackEnd(bool* gone);
 PaError PortAudioOpenStream(PaStream** stream, const PaStreamParameters* input, const PaStreamParameters* output,
                             double rate, unsigned long frames, PaStreamCallback* callback, void* userData);
 PaError PortAudioStartStream(PaStream* stream);

@@ -79,7 +79,7 @@ ServicePassCalls JournalingCalls() {
     Log("asio reset");
     return false;
   };
-  calls.AudioDeviceIdle = [](int32_t) { Log("audio devices"); };
+  calls.CheckAudioDeviceChange = [](int32_t) { Log("audio devices"); };
   return calls;
 }
 

@@ -1,0 +1,83 @@
+#include "platform/udev_monitor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_sound_events.h"
+#include "tests/support/wait_until.h"
+
+namespace {
+
+std::mutex gSeenLock;
+std::vector<std::pair<SoundDeviceEvent, std::string>> gSeen;
+std::atomic<int> gIdles{0};
+
+void Record(SoundDeviceEvent event, const char* device) {
+  std::lock_guard<std::mutex> guard(gSeenLock);
+  gSeen.emplace_back(event, device);
+}
+void CountIdle() { gIdles.fetch_add(1); }
+
+size_t SeenCount() {
+  std::lock_guard<std::mutex> guard(gSeenLock);
+  return gSeen.size();
+}
+
+class SoundDeviceMonitorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gSeen.clear();
+    gIdles = 0;
+  }
+  void TearDown() override { StopSoundDeviceMonitor(); }
+  // Outlives the monitor's thread, which TearDown ends.
+  FakeSoundEvents events;
+};
+
+TEST_F(SoundDeviceMonitorTest, HandsEachEventToItsOwnerInOrderAndIdlesBetween) {
+  ASSERT_TRUE(StartSoundDeviceMonitorOn(events.Source(), SoundDeviceCalls{Record, CountIdle}));
+  EXPECT_TRUE(SoundDeviceMonitorRunning());
+  const std::vector<std::pair<SoundDeviceEvent, std::string>> sent = {
+      {SoundDeviceEvent::kAdded, "/devices/card1"},
+      {SoundDeviceEvent::kChanged, "/devices/card1"},
+      {SoundDeviceEvent::kRemoved, "/devices/card1/pcmC1D0p"},
+  };
+  for (const auto& [event, device] : sent) events.Push(event, device);
+  ASSERT_TRUE(WaitUntil([] { return SeenCount() == 3; }));
+  {
+    std::lock_guard<std::mutex> guard(gSeenLock);
+    EXPECT_EQ(gSeen, sent);
+  }
+  // Idle runs with no event too: the JACK watch relies on it.
+  const int idles = gIdles.load();
+  ASSERT_TRUE(WaitUntil([&] { return gIdles.load() >= idles + 2; }));
+}
+
+TEST_F(SoundDeviceMonitorTest, NoCallRunsOnceStopReturns) {
+  ASSERT_TRUE(StartSoundDeviceMonitorOn(events.Source(), SoundDeviceCalls{Record, nullptr}));
+  StopSoundDeviceMonitor();
+  EXPECT_FALSE(SoundDeviceMonitorRunning());
+  events.Push(SoundDeviceEvent::kAdded, "/devices/card2");
+  EXPECT_EQ(SeenCount(), 0u);
+  EXPECT_FALSE(events.Empty());
+  // A second stop, and a new start after it, are as good as the first.
+  StopSoundDeviceMonitor();
+  ASSERT_TRUE(StartSoundDeviceMonitorOn(events.Source(), SoundDeviceCalls{Record, nullptr}));
+  ASSERT_TRUE(WaitUntil([] { return SeenCount() == 1; }));
+}
+
+// The real udev may be out of reach (a container without netlink): then
+// the start says so and leaves no thread; otherwise it runs and stops.
+TEST_F(SoundDeviceMonitorTest, UdevStartsOrSaysItCannot) {
+  const bool started = StartSoundDeviceMonitor(SoundDeviceCalls{Record, CountIdle});
+  EXPECT_EQ(SoundDeviceMonitorRunning(), started);
+  if (started) ASSERT_TRUE(WaitUntil([] { return gIdles.load() >= 1; }));
+  StopSoundDeviceMonitor();
+  EXPECT_FALSE(SoundDeviceMonitorRunning());
+}
+
+}  // namespace
