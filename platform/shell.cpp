@@ -22,6 +22,11 @@ DesktopOpener& Replacement() {
   return opener;
 }
 
+SoundSettingsOpener& SoundSettingsReplacement() {
+  static SoundSettingsOpener opener;
+  return opener;
+}
+
 std::vector<pid_t>& Running() {
   static std::vector<pid_t> running;
   return running;
@@ -39,20 +44,33 @@ void CollectFinished() {
   }
 }
 
-}  // namespace
-
-OSErr OpenWithDesktop(const std::string& address) {
-  if (Replacement()) return Replacement()(address);
+OSErr Spawn(const char* command, const std::string* argument) {
   CollectFinished();
-  const char* command = std::getenv("KESTEL_OPEN_COMMAND");
-  if (command == nullptr || command[0] == '\0') command = "xdg-open";
-  std::string program = command, argument = address;
-  char* arguments[] = {program.data(), argument.data(), nullptr};
+  std::string program = command, text = argument != nullptr ? *argument : std::string();
+  char* arguments[] = {program.data(), argument != nullptr ? text.data() : nullptr, nullptr};
   pid_t child = 0;
   const int failed = posix_spawnp(&child, command, nullptr, nullptr, arguments, environ);
   if (failed != 0) return StatusFromErrno(failed);
   Running().push_back(child);
   return noErr;
 }
+
+}  // namespace
+
+OSErr OpenWithDesktop(const std::string& address) {
+  if (Replacement()) return Replacement()(address);
+  const char* command = std::getenv("KESTEL_OPEN_COMMAND");
+  if (command == nullptr || command[0] == '\0') command = "xdg-open";
+  return Spawn(command, &address);
+}
+
+OSErr OpenSoundSettings() {
+  if (SoundSettingsReplacement()) return SoundSettingsReplacement()();
+  const char* command = std::getenv("KESTEL_SOUND_SETTINGS_COMMAND");
+  if (command == nullptr || command[0] == '\0') return kErrFileNotFound;
+  return Spawn(command, nullptr);
+}
+
+void SetSoundSettingsOpener(SoundSettingsOpener opener) { SoundSettingsReplacement() = std::move(opener); }
 
 void SetDesktopOpener(DesktopOpener opener) { Replacement() = std::move(opener); }

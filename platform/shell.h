@@ -20,3 +20,13 @@ OSErr OpenWithDesktop(const std::string& address);
 // desktop's back.
 using DesktopOpener = std::function<OSErr(const std::string& address)>;
 void SetDesktopOpener(DesktopOpener opener);
+
+// "open the sound settings": the system's sound control panel, the command
+// named by the environment variable KESTEL_SOUND_SETTINGS_COMMAND (run
+// with no argument). There is no default, since no one program is the
+// sound settings on every desktop: without one, kErrFileNotFound. Tests
+// put their own in place with SetSoundSettingsOpener (empty: the
+// configured command again).
+OSErr OpenSoundSettings();
+using SoundSettingsOpener = std::function<OSErr()>;
+void SetSoundSettingsOpener(SoundSettingsOpener opener);
