@@ -82,14 +82,15 @@ void FillBlockSizes(HWND dialog) {
   const int32_t current =
       gWinAudioSettings.savedBlockFrames != 0 ? gWinAudioSettings.savedBlockFrames : gWinAudioSettings.blockFrames;
   SendDlgItemMessage(dialog, kBlockItem, CB_RESETCONTENT, 0, 0);
-  int32_t index = 0;
+  int32_t index = 0, selected = -1;
   for (int32_t frames : kBlockChoices) {
     char text[64];
     std::snprintf(text, sizeof text, "%d    - %.2f MS", frames, 1000.0 / (double(gAudioSampleRate) / frames));
     AddComboText(dialog, kBlockItem, text);
-    if (frames == current) SetDialogPopupIndex(dialog, kBlockItem, index);
+    if (frames == current) selected = index;
     ++index;
   }
+  SetDialogPopupIndex(dialog, kBlockItem, selected);
 }
 
 void InitWinAudioSetup(HWND dialog) {

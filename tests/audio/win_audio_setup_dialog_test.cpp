@@ -17,6 +17,7 @@
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/shell.h"
+#include "platform/text.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/manager/message.h"
 #include "tests/support/preferences_part.h"
@@ -48,6 +49,12 @@ std::vector<uint8_t> StoredDevicePrefs() {
   return out;
 }
 
+// The settings a first start has: 256 frames, the 32-bit path on.
+void DefaultSettings() {
+  ResetWinAudioSettings();
+  ApplyStoredWinAudioSettings(nullptr, 0);
+}
+
 int32_t Little(const std::vector<uint8_t>& bytes, size_t offset, int width) {
   uint32_t value = 0;
   for (int i = 0; i < width; ++i) value |= uint32_t(bytes[offset + size_t(i)]) << (8 * i);
@@ -70,7 +77,7 @@ class AudioSetupDialogs : public DialogFixture {
     gRecordBitDepth = 16;
     gAudioDevicePrefs = {};
     gAudioOffsetSetting = gAudioLatencyOffset = 0;
-    ResetWinAudioSettings();
+    DefaultSettings();
     // PortAudio counted as running with no device, so that the dialog needs
     // no sound server unless it closes the driver.
     gWinAudio.deviceCount = 0;
@@ -110,7 +117,7 @@ TEST_F(AudioSetupDialogs, OkTakesBlockFramesOnlyAsMultiplesOfEightAndClosesTheDr
   const Case cases[] = {{"100", 256, false}, {"128", 128, true}, {"256    - 5.33 MS", 256, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    ResetWinAudioSettings();
+    DefaultSettings();
     gWinAudio.deviceCount = 0;
     const bool closed = RunSetup([&](HWND dialog) {
       SetDlgItemText(dialog, 4, c.typed);
@@ -129,6 +136,7 @@ TEST_F(AudioSetupDialogs, OkTakesBlockFramesOnlyAsMultiplesOfEightAndClosesTheDr
 TEST_F(AudioSetupDialogs, ShowsTheSettingsAndOkStoresTheChecksAndPriorityWhileCancelStoresNothing) {
   gWinAudioSettings.threadPriorityChoice = 0;
   gWinAudioSettings.multiCore = 1;
+  gWinAudioSettings.outputPath32 = 0;
   std::vector<std::string> blocks;
   std::string priority, version;
   int32_t blockIndex = -1;
