@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/audio_device_prefs.h"
+#include "audio/audio_drivers.h"
 #include "audio/audio_setup_dialogs.h"
 #include "audio/driver_record.h"
 #include "audio/win_audio_driver.h"
@@ -221,6 +222,38 @@ TEST_F(AudioSetupDialogs, InputDevicesFollowNoneAndTheOrdinalPicksAmongEqualName
     EXPECT_EQ(entries, (std::vector<std::string>{"None", "USB Audio", "Line In", "USB Audio"}));
     EXPECT_EQ(selected, c.selected);
   }
+}
+
+TEST_F(AudioSetupDialogs, RecordChannelsShowTheInputNamesAndOkStoresThemInTheDevicePrefs) {
+  FillWinAudioDriverSlots(&gWinAudioDriver);
+  std::strcpy(gWinAudio.openInputName, "Line In");
+  gWinAudio.inputChannels = 4;
+  gRecordLeftChannel = 0;
+  gRecordRightChannel = 1;
+  std::vector<std::string> names;
+  int32_t left = -1, right = -1;
+  RunSetup([&](HWND dialog) {
+    for (int32_t n = 0; n < int32_t(SendDlgItemMessage(dialog, 6, CB_GETCOUNT, 0, 0)); ++n) {
+      char text[64] = {};
+      SendDlgItemMessage(dialog, 6, CB_GETLBTEXT, WPARAM(n), LPARAM(text));
+      names.push_back(text);
+    }
+    left = int32_t(SendDlgItemMessage(dialog, 6, CB_GETCURSEL, 0, 0));
+    right = int32_t(SendDlgItemMessage(dialog, 7, CB_GETCURSEL, 0, 0));
+    SendDlgItemMessage(dialog, 6, CB_SETCURSEL, 2, 0);
+    SendDlgItemMessage(dialog, 7, CB_SETCURSEL, 3, 0);
+    return IDOK;
+  });
+  // Form 0 of a channel's name: the input device's name and its number.
+  EXPECT_EQ(names, (std::vector<std::string>{"Line In1", "Line In2", "Line In3", "Line In4"}));
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 1);
+  EXPECT_EQ(gRecordLeftChannel, 2);
+  EXPECT_EQ(gRecordRightChannel, 3);
+  const std::vector<uint8_t> stored = StoredDevicePrefs();
+  ASSERT_EQ(stored.size(), sizeof(AudioDevicePrefs));
+  EXPECT_EQ(Little(stored, 8, 4), 2);
+  EXPECT_EQ(Little(stored, 12, 4), 3);
 }
 
 TEST_F(AudioSetupDialogs, ControlPanelClosesTheDriverAndOpensTheConfiguredSoundSettings) {
