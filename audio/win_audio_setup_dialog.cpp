@@ -2,6 +2,7 @@
 // 152). The Windows dialog changes the open device only where it must: the
 // input device at once, the rest on OK, closing the driver only when a
 // value the open streams were made with has changed.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,10 +114,12 @@ void InitWinAudioSetup(HWND dialog) {
 
 bool PortAudioRunning() { return gWinAudio.deviceCount >= 0; }
 
-void RestartPortAudio(const DialogContext* context) {
+const uint8_t* ContextDeviceName(const DialogContext* context) {
   const auto* name = static_cast<const uint8_t*>(context->data);
-  InitWinAudioDriver(name != nullptr ? name : gAudioDeviceName);
+  return name != nullptr ? name : gAudioDeviceName;
 }
+
+void RestartPortAudio(const DialogContext* context) { InitWinAudioDriver(ContextDeviceName(context)); }
 
 void ChooseInputDevice(HWND dialog) {
   CloseWinAudioStreams();
@@ -180,6 +183,12 @@ intptr_t WinAudioSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
   if (message != WM_COMMAND) return 0;
   const int32_t item = LOWORD(wParam);
   const bool closing = item == IDOK || item == IDCANCEL;
+  if (!PortAudioRunning()) {
+    const uint8_t* name = ContextDeviceName(context);
+    const size_t length = std::min<size_t>(name[0], kWinAudioNameRoom - 1);
+    std::memcpy(gWinAudioSettings.inputDeviceName, name + 1, length);
+    gWinAudioSettings.inputDeviceName[length] = '\0';
+  }
   if (!PortAudioRunning() && !closing) {
     RestartPortAudio(context);
     InitWinAudioSetup(dialog);
