@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "audio/win_audio_driver.h"
@@ -60,13 +61,25 @@ class WinAudioE2E : public EngineSong {
   // Opens the stored "system" device with the stream running, records its
   // outputs from before the song starts, plays the song and returns the
   // first difference from the reference beyond `tolerance` ("" when none).
-  std::string PlayAndCompare(uint8_t outputPath32, double tolerance) {
+  std::string PlayAndCompare(uint8_t outputPath32, double tolerance, int32_t blockFrames = 256) {
     StoreJackSettings("system", "system", 16, outputPath32);
+    if (blockFrames != 256) {
+      const Handle stored = LoadBmidRecord(kWinAudioSettingsId);
+      if (stored == 0) return "no stored settings";
+      WinAudioSettings settings{};
+      std::memcpy(&settings, TbHandleDeref(stored), sizeof settings);
+      TbHandleDispose(stored);
+      settings.blockFrames = blockFrames;
+      if (SaveBmidRecord(kWinAudioSettingsId, &settings, sizeof settings, nullptr) != noErr) return "not stored";
+    }
     gAudioSampleRate = 44100.0f;
     gWinAudioDriver.sampleRate = 0.0f;
     gEngineError.store(0);
     if (InitWinAudioDriver(P("system").data()) != noErr) return "the device did not open";
-    InstallTestAudioDriver(&gWinAudioDriver);
+    if (gWinAudioDriver.GetBlockFrames() != blockFrames) {
+      return "blocks of " + std::to_string(gWinAudioDriver.GetBlockFrames()) + " frames";
+    }
+    if (!installed_) InstallTestAudioDriver(&gWinAudioDriver);
     installed_ = true;
     if (gWinAudioDriver.PrepareNodeList(nullptr) != noErr) return "no node list";
     gWinAudioDriver.StartDevice();
@@ -123,6 +136,17 @@ TEST_F(WinAudioE2E, FloatPathPlaysTheReferenceExactly) {
 // step of 16 bits.
 TEST_F(WinAudioE2E, SixteenBitPathPlaysTheReferenceWithinOneStep) {
   EXPECT_EQ(PlayAndCompare(0, 1.0 / 32768.0), "");
+}
+
+// Blocks of 64 and of 512 frames on the server's periods of 256 give the
+// same recording.
+TEST_F(WinAudioE2E, OtherBlockSizesPlayTheSameRecording) {
+  for (int32_t block : {64, 512}) {
+    SCOPED_TRACE("blocks of " + std::to_string(block));
+    EXPECT_EQ(PlayAndCompare(1, 0.0, block), "");
+    recorder_.Close();
+    CloseWinAudio(false);
+  }
 }
 
 }  // namespace
