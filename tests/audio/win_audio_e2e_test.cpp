@@ -1,0 +1,152 @@
+// The audio engine's fixture song played end to end through the Windows
+// audio driver on a private JACK server (48 kHz, 256 frames, 2 in and
+// 2 out): started through the transport request as the Transport window
+// starts it, its output recorded from Kestel:out_0/1 by a JACK client of
+// the test, and the recording compared with what the rules give from the
+// song's first sounding frame on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "audio/win_audio_driver.h"
+#include "tests/audio/engine_song.h"
+#include "tests/audio/win_audio_jack_fixture.h"
+#include "tests/support/jack_recorder.h"
+#include "tests/support/wait_until.h"
+
+namespace {
+
+// Track C (the float sine, centred) is the one track that sounds, on the
+// device's only pair; the recording holds it and nothing else.
+constexpr EngineTrack kPlayed = kTrackC;
+// A little of the song is enough to show every sample lands exactly, and
+// keeps the test to about a second of real time per case.
+constexpr int64_t kComparedFrames = 48000;
+
+double ReferenceC(int64_t frame, int32_t channel) {
+  const auto [left, right] = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), 64);
+  return double(TrackCSample(frame)) * (channel == 0 ? left : right) / 32768.0;
+}
+
+class WinAudioE2E : public EngineSong {
+ protected:
+  static void SetUpTestSuite() { UsePrivatePreferencesLocks(); }
+  void SetUp() override {
+    if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+    ASSERT_TRUE(server_.Start("kestel-e2e-"));
+    StartFromEmptyPreferences();
+    EngineSong::SetUp();
+    if (HasFatalFailure()) return;
+    // Only the played track's output stays on, on pair 0.
+    for (int32_t i = 0; i < kMainOutputs + 2; ++i) {
+      if (i == kPlayed) {
+        SetCaptureOutput(GetOutputRecord(i), 0);
+      } else {
+        GetOutputRecord(i)->flags &= uint8_t(~kOutputMadeByInit);
+      }
+    }
+    TakeOutputsPointer();
+    RecountOutputs();
+  }
+  void TearDown() override {
+    recorder_.Close();
+    CloseWinAudio(false);
+    EngineSong::TearDown();
+    server_.Stop();
+    ClosePreferencesResources();
+  }
+
+  // Opens the stored "system" device with the stream running, records its
+  // outputs from before the song starts, plays the song and returns the
+  // first difference from the reference beyond `tolerance` ("" when none).
+  std::string PlayAndCompare(uint8_t outputPath32, double tolerance, int32_t blockFrames = 256) {
+    StoreJackSettings("system", "system", 16, outputPath32);
+    if (blockFrames != 256) {
+      const Handle stored = LoadBmidRecord(kWinAudioSettingsId);
+      if (stored == 0) return "no stored settings";
+      WinAudioSettings settings{};
+      std::memcpy(&settings, TbHandleDeref(stored), sizeof settings);
+      TbHandleDispose(stored);
+      settings.blockFrames = blockFrames;
+      if (SaveBmidRecord(kWinAudioSettingsId, &settings, sizeof settings, nullptr) != noErr) return "not stored";
+    }
+    gAudioSampleRate = 44100.0f;
+    gWinAudioDriver.sampleRate = 0.0f;
+    gEngineError.store(0);
+    if (InitWinAudioDriver(P("system").data()) != noErr) return "the device did not open";
+    if (gWinAudioDriver.GetBlockFrames() != blockFrames) {
+      return "blocks of " + std::to_string(gWinAudioDriver.GetBlockFrames()) + " frames";
+    }
+    if (!installed_) InstallTestAudioDriver(&gWinAudioDriver);
+    installed_ = true;
+    if (gWinAudioDriver.PrepareNodeList(nullptr) != noErr) return "no node list";
+    gWinAudioDriver.StartDevice();
+    if (!WaitUntil([] { return JackPortExists("Kestel:out_0") && JackPortExists("Kestel:out_1"); }))
+      return "no output ports";
+    gWinAudioDriver.StopDevice(0);
+    const int64_t capacity = kSongFrames + 4 * 48000;
+    if (!recorder_.Open("kestel-e2e-recorder", capacity)) return "the recorder did not open";
+    if (!recorder_.Connect("Kestel:out_0", "Kestel:out_1")) return "the recorder did not connect";
+    PlayFromStart();
+    if (gEngineError.load() != 0) return "engine error " + std::to_string(gEngineError.load()) + " at the start";
+    // The first sounding frame, then enough after it.
+    int64_t first = -1;
+    const bool sounded = WaitUntil([&] {
+      const int64_t n = recorder_.recorded();
+      for (int64_t f = 0; f < n && first < 0; ++f) {
+        if (recorder_.channel(0)[f] != 0.0f || recorder_.channel(1)[f] != 0.0f) first = f;
+      }
+      return first >= 0;
+    });
+    if (!sounded) return "the song never sounded (engine error " + std::to_string(gEngineError.load()) + ")";
+    if (!WaitUntil([&] { return recorder_.recorded() >= first + kComparedFrames; }))
+      return "the recording stopped short";
+    const int64_t songFirst = [] {
+      for (int64_t f = 0;; ++f) {
+        if (ReferenceC(f, 0) != 0.0 || ReferenceC(f, 1) != 0.0) return f;
+      }
+    }();
+    StopPlaying();
+    if (gEngineError.load() != 0) return "engine error " + std::to_string(gEngineError.load()) + " while playing";
+    for (int64_t k = 0; k < kComparedFrames; ++k) {
+      for (int32_t c = 0; c < 2; ++c) {
+        const double got = recorder_.channel(c)[first + k];
+        const double want = tolerance == 0.0 ? double(float(ReferenceC(songFirst + k, c))) : ReferenceC(songFirst + k, c);
+        if (std::fabs(got - want) > tolerance) {
+          return "frame " + std::to_string(k) + (c == 0 ? " left " : " right ") + std::to_string(got) + " wanted " +
+                 std::to_string(want);
+        }
+      }
+    }
+    return "";
+  }
+
+  PrivateJackServer server_;
+  JackRecorder recorder_;
+};
+
+// The float path: every sample as the engine's reference gives it.
+TEST_F(WinAudioE2E, FloatPathPlaysTheReferenceExactly) {
+  EXPECT_EQ(PlayAndCompare(1, 0.0), "");
+}
+
+// With the 32-bit path off the stream carries 16-bit samples: within one
+// step of 16 bits.
+TEST_F(WinAudioE2E, SixteenBitPathPlaysTheReferenceWithinOneStep) {
+  EXPECT_EQ(PlayAndCompare(0, 1.0 / 32768.0), "");
+}
+
+// Blocks of 64 and of 512 frames on the server's periods of 256 give the
+// same recording.
+TEST_F(WinAudioE2E, OtherBlockSizesPlayTheSameRecording) {
+  for (int32_t block : {64, 512}) {
+    SCOPED_TRACE("blocks of " + std::to_string(block));
+    EXPECT_EQ(PlayAndCompare(1, 0.0, block), "");
+    recorder_.Close();
+    CloseWinAudio(false);
+  }
+}
+
+}  // namespace
