@@ -26,6 +26,7 @@
 #include "model/section_flags.h"
 #include "model/section_stack.h"
 #include "model/tempo_samples.h"
+#include "model/track_outputs.h"
 #include "platform/memory.h"
 #include "plugins/plugin_chain.h"
 
