@@ -15,7 +15,7 @@
 #include "audio/asio_driver.h"
 #include "audio/audio_drivers.h"
 #include "audio/channel_node.h"
-#include "audio/clock_start.h"
+#include "midi/clock/clock_start.h"
 #include "audio/audio_device_prefs.h"
 #include "midi/files/setup_record.h"
 #include "audio/driver_record.h"

@@ -12,7 +12,7 @@
 
 #include "audio/audio_drivers.h"
 #include "audio/channel_node.h"
-#include "audio/clock_start.h"
+#include "midi/clock/clock_start.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/input_capture.h"
