@@ -1260,8 +1260,10 @@ TEST_F(LiveEdit, FillsFollowAnEditWithinTwoHalves) {
   ASSERT_EQ(LiveTrackEdit(kStreamEditing, 1), noErr);
   auto* regions = static_cast<AudioRegion*>(TbHandleDeref(table_));
   regions[0].flags |= kRegionSilenced;
-  const int32_t applied = fills.load();
+  // Counted once the edit is in: the fills that ran while it waited for
+  // the spin flag must not stand for the ones that follow it.
   ASSERT_EQ(LiveTrackEdit(kStreamEditApplied, 2), noErr);
+  const int32_t applied = fills.load();
   waitFills(applied + 8);
   stop.store(true);
   audio.join();
