@@ -29,7 +29,7 @@ namespace {
 bool ListedHostApi(PaHostApiTypeId type) { return type != paDirectSound && type != paMME; }
 
 PaHostApiTypeId HostApiTypeOf(const PaDeviceInfo* info) {
-  const PaHostApiInfo* host = info != nullptr ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+  const PaHostApiInfo* host = info != nullptr ? PortAudio().GetHostApiInfo(info->hostApi) : nullptr;
   return host != nullptr ? host->type : paInDevelopment;
 }
 
@@ -52,7 +52,7 @@ int32_t ProbeOutputRates(float* rates) {
   int32_t count = 0;
   if (gWinAudio.openOutputName[0] == '\0' || gWinAudio.output.channelCount <= 0) return 0;
   for (float rate : kProbedRates) {
-    const PaError status = Pa_IsFormatSupported(nullptr, &gWinAudio.output, rate);
+    const PaError status = PortAudio().IsFormatSupported(nullptr, &gWinAudio.output, rate);
     if (status == paInvalidDevice) {
       ShowPortAudioError(status, gWinAudio.openOutputName);
       gDeviceRecheckDeadline.store(0);
@@ -86,7 +86,7 @@ PaDeviceIndex DefaultInputFor(const PaDeviceInfo* outputInfo, char* name) {
   if (outputInfo == nullptr || BuildInputDeviceList(outputInfo->hostApi) != noErr) return paNoDevice;
   PaDeviceIndex chosen = gWinAudio.defaultInputDevice;
   if (chosen == paNoDevice || chosen < 0) return paNoDevice;
-  const PaDeviceInfo* info = Pa_GetDeviceInfo(chosen);
+  const PaDeviceInfo* info = PortAudio().GetDeviceInfo(chosen);
   if (info != nullptr && info->defaultSampleRate != outputInfo->defaultSampleRate) {
     for (int32_t i = 0; i < gWinAudio.inputDeviceCount; ++i) {
       const WinAudioInputDevice& entry = gWinAudio.inputDevices[i];
@@ -107,7 +107,7 @@ PaDeviceIndex DefaultInputFor(const PaDeviceInfo* outputInfo, char* name) {
 // (whose name then goes into `input`). -1 when there is none.
 PaDeviceIndex ChooseInputDevice(char* input, const char* output, PaDeviceIndex outputIndex, int32_t hostApiType) {
   if (input[0] == '\0') return -1;
-  const PaDeviceInfo* outputInfo = outputIndex >= 0 ? Pa_GetDeviceInfo(outputIndex) : nullptr;
+  const PaDeviceInfo* outputInfo = outputIndex >= 0 ? PortAudio().GetDeviceInfo(outputIndex) : nullptr;
   PaDeviceIndex index;
   if (std::strcmp(input, output) == 0 || std::strcmp(input, "None") == 0) {
     if (outputInfo != nullptr && outputInfo->maxInputChannels > 0) return outputIndex;
@@ -116,7 +116,7 @@ PaDeviceIndex ChooseInputDevice(char* input, const char* output, PaDeviceIndex o
   } else {
     index = FindPaDevice(input, kPaFindInput, hostApiType);
   }
-  const PaDeviceInfo* info = index >= 0 ? Pa_GetDeviceInfo(index) : nullptr;
+  const PaDeviceInfo* info = index >= 0 ? PortAudio().GetDeviceInfo(index) : nullptr;
   if (index >= 0 && (info == nullptr || info->maxInputChannels <= 0)) return DefaultInputFor(outputInfo, input);
   return index;
 }
@@ -129,8 +129,14 @@ OSErr StartPortAudio() {
   gWinAudioDriver.defaultOutputPair = uint8_t(gRecordLeftChannel / 2);
   gWinAudio.deviceCount = -1;
   if (gWinAudio.portAudioStranded) {
-    OutputDebugStringA("PortAudio: its JACK server ended under an open stream; audio devices return with a restart");
-    return kErrDriverDeviceNotOpen;
+    // The stranded instance is left as it is; a fresh one finds the devices
+    // as they are now.
+    if (!PortAudioReplaceStranded()) {
+      OutputDebugStringA("PortAudio: its JACK server ended under an open stream; audio devices return with a restart");
+      return kErrDriverDeviceNotOpen;
+    }
+    gWinAudio.portAudioStranded = false;
+    gWinAudio.initCount = 0;
   }
   // PortAudio counts its own initialisations; the driver holds one at most,
   // so that its one terminate at closing really ends it.
@@ -138,7 +144,7 @@ OSErr StartPortAudio() {
     if (PortAudioInitialize() != paNoError) return kErrDriverDeviceNotOpen;
     gWinAudio.initCount = 1;
   }
-  const PaDeviceIndex count = Pa_GetDeviceCount();
+  const PaDeviceIndex count = PortAudio().GetDeviceCount();
   gWinAudio.deviceCount = count > 0 ? count : 0;
   return noErr;
 }
@@ -146,7 +152,7 @@ OSErr StartPortAudio() {
 PaDeviceIndex FindPaDevice(const char* name, int32_t mode, int32_t hostApiType) {
   if (name == nullptr) return -1;
   for (PaDeviceIndex i = 0; i < gWinAudio.deviceCount; ++i) {
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    const PaDeviceInfo* info = PortAudio().GetDeviceInfo(i);
     if (info == nullptr || HostApiTypeOf(info) != hostApiType || std::strcmp(info->name, name) != 0) continue;
     if ((mode == kPaFindInput && info->maxInputChannels > 0) || (mode == kPaFindOutput && info->maxOutputChannels > 0))
       return i;
@@ -164,15 +170,15 @@ void FreeInputDeviceList() {
 
 OSErr BuildInputDeviceList(PaHostApiIndex hostApi) {
   FreeInputDeviceList();
-  const PaHostApiInfo* host = Pa_GetHostApiInfo(hostApi);
+  const PaHostApiInfo* host = PortAudio().GetHostApiInfo(hostApi);
   if (host == nullptr) return kErrParam;
   gWinAudio.inputDevices = new (std::nothrow) WinAudioInputDevice[size_t(host->deviceCount) + 1]();
   if (gWinAudio.inputDevices == nullptr) return kErrMemFull;
   gWinAudio.defaultInputDevice = host->defaultInputDevice;
   gWinAudio.defaultOutputDevice = host->defaultOutputDevice;
   for (int32_t n = 0; n < host->deviceCount; ++n) {
-    const PaDeviceIndex index = Pa_HostApiDeviceIndexToDeviceIndex(hostApi, n);
-    const PaDeviceInfo* info = index >= 0 ? Pa_GetDeviceInfo(index) : nullptr;
+    const PaDeviceIndex index = PortAudio().HostApiDeviceIndexToDeviceIndex(hostApi, n);
+    const PaDeviceInfo* info = index >= 0 ? PortAudio().GetDeviceInfo(index) : nullptr;
     if (info == nullptr || info->maxInputChannels <= 0) continue;
     gWinAudio.inputDevices[gWinAudio.inputDeviceCount++] = {info->maxInputChannels, info, index};
   }
@@ -206,9 +212,9 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
   float rate = gWinAudioDriver.sampleRate;
 
   PaDeviceIndex outputIndex = FindPaDevice(output, kPaFindOutput, hostApiType);
-  const PaDeviceInfo* outputInfo = outputIndex >= 0 ? Pa_GetDeviceInfo(outputIndex) : nullptr;
+  const PaDeviceInfo* outputInfo = outputIndex >= 0 ? PortAudio().GetDeviceInfo(outputIndex) : nullptr;
   PaDeviceIndex inputIndex = ChooseInputDevice(input, output, outputIndex, hostApiType);
-  const PaDeviceInfo* inputInfo = inputIndex >= 0 ? Pa_GetDeviceInfo(inputIndex) : nullptr;
+  const PaDeviceInfo* inputInfo = inputIndex >= 0 ? PortAudio().GetDeviceInfo(inputIndex) : nullptr;
 
   // Inputs are always taken as floats: each record depth is converted from
   // them, where a device format of the record's depth could not be.
@@ -240,10 +246,10 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
     outputBits = 16;
   }
 
-  const PaHostApiInfo* host = Pa_GetHostApiInfo(outputInfo->hostApi);
+  const PaHostApiInfo* host = PortAudio().GetHostApiInfo(outputInfo->hostApi);
   gWinAudioSettings.hostApiType = host != nullptr ? uint8_t(host->type) : 0;
   auto probe = [&] {
-    return Pa_IsFormatSupported(useInput ? &gWinAudio.input : nullptr, useOutput ? &gWinAudio.output : nullptr,
+    return PortAudio().IsFormatSupported(useInput ? &gWinAudio.input : nullptr, useOutput ? &gWinAudio.output : nullptr,
                                 rate);
   };
   PaError status = probe();
@@ -298,7 +304,7 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
 
 PaDeviceIndex FindOutputDeviceByOrdinal(int32_t n) {
   for (PaDeviceIndex i = 0; i < gWinAudio.deviceCount; ++i) {
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    const PaDeviceInfo* info = PortAudio().GetDeviceInfo(i);
     if (info == nullptr || info->maxOutputChannels <= 0 || !ListedHostApi(HostApiTypeOf(info))) continue;
     if (n-- == 0) return i;
   }
@@ -312,7 +318,7 @@ void WinAudioDeviceName(Str255 name) {
 void ShowPortAudioError(PaError code, const char* deviceName) {
   if (code == paNoError) return;
   char text[256];
-  int used = std::snprintf(text, sizeof text, "PortAudio error: %.128s\n", Pa_GetErrorText(code));
+  int used = std::snprintf(text, sizeof text, "PortAudio error: %.128s\n", PortAudio().GetErrorText(code));
   if (deviceName != nullptr && used > 0 && used < int(sizeof text))
     std::snprintf(text + used, sizeof text - size_t(used), "On device: %s", deviceName);
   uint8_t message[256];
@@ -346,7 +352,7 @@ void GetWinAudioBitDepths(void* list) {
     if (gWinAudio.inputChannels > 0) {
       PaStreamParameters probe = gWinAudio.input;
       probe.sampleFormat = PaFormatForBits(bits);
-      accepted = Pa_IsFormatSupported(&probe, nullptr, gWinAudio.openRate) == paFormatIsSupported;
+      accepted = PortAudio().IsFormatSupported(&probe, nullptr, gWinAudio.openRate) == paFormatIsSupported;
     }
     if (accepted) depths[out->count++] = bits;
   }

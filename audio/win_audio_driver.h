@@ -94,8 +94,8 @@ struct WinAudioDriverState {
   // The device went away under an open stream; the next start or re-check
   // opens it again.
   bool deviceLost = false;
-  // PortAudio's JACK host lost its server under an open stream: PortAudio
-  // is never called again in this run.
+  // PortAudio's JACK host lost its server under an open stream: that
+  // instance is never called again, and the next start replaces it.
   bool portAudioStranded = false;
   PaStreamParameters output = {};
   PaStreamParameters input = {};

@@ -13,6 +13,7 @@
 #include "audio/win_audio_driver.h"
 #include "core/pascal_strings.h"
 #include "midi/playback/play_procedures.h"
+#include "platform/portaudio_host.h"
 #include "platform/resources.h"
 #include "platform/shell.h"
 #include "platform/win/controls/list_controls.h"
@@ -95,12 +96,12 @@ void FillBlockSizes(HWND dialog) {
 }
 
 void InitWinAudioSetup(HWND dialog) {
-  const PaHostApiIndex hostApi = gWinAudio.initCount != 0 ? Pa_HostApiTypeIdToHostApiIndex(
+  const PaHostApiIndex hostApi = gWinAudio.initCount != 0 ? PortAudio().HostApiTypeIdToHostApiIndex(
                                                                 PaHostApiTypeId(gWinAudioSettings.hostApiType))
                                                           : paHostApiNotFound;
-  const PaHostApiInfo* info = hostApi >= 0 ? Pa_GetHostApiInfo(hostApi) : nullptr;
+  const PaHostApiInfo* info = hostApi >= 0 ? PortAudio().GetHostApiInfo(hostApi) : nullptr;
   SetDlgItemText(dialog, kDriverItem, info != nullptr ? info->name : "");
-  SetDlgItemText(dialog, kVersionItem, Pa_GetVersionText());
+  SetDlgItemText(dialog, kVersionItem, PortAudio().GetVersionText());
   FillInputDevices(dialog);
   FillRecordChannels(dialog);
   FillBlockSizes(dialog);

@@ -38,8 +38,8 @@ bool NodeInList(const AudioChannelNode* node, const AudioChannelNode* list) {
   return false;
 }
 
-// PortAudio whose JACK server ended is never called again in this run:
-// its streams are dropped as they are.
+// PortAudio whose JACK server ended is never called again (the next start
+// replaces it): its streams are dropped as they are.
 bool StrandedByJack() {
   if (!gWinAudio.portAudioStranded && gWinAudio.initCount != 0 && PortAudioJackServerGone())
     gWinAudio.portAudioStranded = true;
@@ -58,10 +58,10 @@ void CloseStreamSlots(bool showErrors) {
     PaStream* stream = gWinAudio.streams[slot];
     if (stream == nullptr) continue;
     for (int32_t polls = 0; polls <= int32_t(kStreamSettleTicks) && TbTicks() - gWinAudio.startTicks < kStreamSettleTicks &&
-                            Pa_IsStreamActive(stream) == 0;
+                            PortAudio().IsStreamActive(stream) == 0;
          ++polls)
       TimeSleepMilliseconds(kStreamSettlePollMs);
-    if (Pa_IsStreamStopped(stream) == 0) {
+    if (PortAudio().IsStreamStopped(stream) == 0) {
       const PaError status = PortAudioStopStream(stream);
       if (showErrors && status != paStreamIsStopped) ShowPortAudioError(status, nullptr);
     }
@@ -147,7 +147,7 @@ void StartWinAudio() {
                                            &gWinAudio.output, gWinAudioDriver.sampleRate,
                                            uint32_t(gWinAudioSettings.blockFrames), OnWinAudioStream, gWinAudio.nodeList);
       if (status == paNoError) {
-        if (const PaStreamInfo* info = Pa_GetStreamInfo(gWinAudio.streams[0])) {
+        if (const PaStreamInfo* info = PortAudio().GetStreamInfo(gWinAudio.streams[0])) {
           gWinAudio.inputLatencyFrames = int32_t(info->sampleRate * info->inputLatency);
           gWinAudio.outputLatencyFrames = int32_t(info->sampleRate * info->outputLatency);
         }
@@ -294,10 +294,10 @@ bool CheckWinAudioDeviceLost() {
   if (gWinAudioState.load() != kWinAudioClosed)
     for (int32_t slot = 0; slot < 2; ++slot)
       if (gWinAudio.streams[slot] != nullptr && gWinAudio.streamRunning[slot] &&
-          Pa_IsStreamActive(gWinAudio.streams[slot]) != 1)
+          PortAudio().IsStreamActive(gWinAudio.streams[slot]) != 1)
         lost = true;
   // Without a stream of its own, the end of PortAudio's JACK server is heard
-  // beside it; PortAudio cannot be ended or started again after that.
+  // beside it; that PortAudio cannot be ended after that.
   const bool jackEnded = !gWinAudio.portAudioStranded && StrandedByJack();
   if (!lost && !jackEnded) return false;
   if (!lost) {

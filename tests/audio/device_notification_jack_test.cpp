@@ -1,7 +1,6 @@
 // The JACK server ending under an open Windows audio device, heard by the
-// device notifications on their own thread (in a process of its own:
-// PortAudio is left alone for the rest of the run once its server has
-// gone): the re-check is set 480 ticks on, before any service pass looks.
+// device notifications on their own thread: the re-check is set 480 ticks
+// on, before any service pass looks.
 #include <gtest/gtest.h>
 
 #include "audio/device_notification.h"

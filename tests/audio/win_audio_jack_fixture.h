@@ -13,6 +13,7 @@
 #include "audio/device_notification.h"
 #include "audio/driver_record.h"
 #include "audio/win_audio_driver.h"
+#include "audiofiles/record_files.h"
 #include "docs/preferences_resources.h"
 #include "midi/clock/transport_state.h"
 #include "midi/files/setup_record.h"
@@ -45,6 +46,18 @@ inline void StoreJackSettings(const char* output, const char* input, int16_t bit
   std::strcpy(stored.outputDeviceName, output);
   std::strcpy(stored.inputDeviceName, input);
   ASSERT_EQ(SaveBmidRecord(kWinAudioSettingsId, &stored, sizeof stored, nullptr), noErr);
+}
+
+// Monitors the device's inputs as a record set to them does: gAudioInputs
+// alone, of this driver, active. What gAudioInputs was before.
+inline AudioInputRecord MonitorDeviceInputs() {
+  const AudioInputRecord saved = gAudioInputs;
+  gAudioInputs.next = nullptr;
+  gAudioInputs.deviceType = kDeviceTypeWinAudio;
+  gAudioInputs.inputActive = 1;
+  gAudioInputs.recordsOutputMix = 0;
+  gWinAudioDriver.SetInputMonitoring(&gAudioInputs);
+  return saved;
 }
 
 class WinAudioJackFixture : public ::testing::Test {

@@ -1,13 +1,11 @@
 // The JACK server ending while the Windows audio device is open but plays
-// nothing, in a process of its own (PortAudio is left alone for the rest of
-// the run once its JACK server has gone): no error, the device closes, a
-// re-check is set, and a JACK client opened afterwards (which lets libjack
-// delete PortAudio's client of the old server) costs nothing when the
-// driver is closed and started again.
+// nothing: no error, the device closes, a re-check is set, and a JACK
+// client opened afterwards (which lets libjack delete PortAudio's client of
+// the old server) costs nothing when the driver is closed and started
+// again, which opens the device on the new server.
 #include <gtest/gtest.h>
 
 #include "audio/win_audio_driver.h"
-#include "platform/debug_output.h"
 #include "platform/status.h"
 #include "platform/time.h"
 #include "tests/audio/win_audio_jack_fixture.h"
@@ -33,9 +31,8 @@ TEST_F(WinAudioJackIdle, ServerEndingUnderAnOpenDeviceThatPlaysNothing) {
   ASSERT_TRUE(server_.Start("kestel-pa-idle-back-"));
   EXPECT_TRUE(JackPortExists("system:playback_1"));
   gWinAudioDriver.CloseDevice();
-  DebugOutputClear();
-  EXPECT_EQ(InitSystem(), kErrDriverDeviceNotOpen);
-  EXPECT_NE(DebugOutputText().find("JACK server ended"), std::string::npos);
+  EXPECT_EQ(InitSystem(), noErr);
+  EXPECT_STREQ(gWinAudio.openOutputName, "system");
 }
 
 }  // namespace

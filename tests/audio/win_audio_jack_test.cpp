@@ -14,8 +14,8 @@
 #include "audio/audio_device_prefs.h"
 #include "audio/win_audio_driver.h"
 #include "audiofiles/record_files.h"
-#include "platform/debug_output.h"
 #include "platform/memory.h"
+#include "platform/portaudio_host.h"
 #include "platform/status.h"
 #include "platform/time.h"
 #include "tests/audio/win_audio_jack_fixture.h"
@@ -29,7 +29,7 @@ TEST_F(WinAudioJack, InitFindsTheStoredDeviceAndTakesTheRateItProbes) {
   ASSERT_EQ(InitSystem(), noErr);
   // The rate asked for is refused, and the first rate the device takes
   // becomes the program's rate.
-  EXPECT_EQ(Pa_IsFormatSupported(nullptr, &gWinAudio.output, 44100.0), paInvalidSampleRate);
+  EXPECT_EQ(PortAudio().IsFormatSupported(nullptr, &gWinAudio.output, 44100.0), paInvalidSampleRate);
   EXPECT_EQ(gWinAudio.openRate, kJackServerRate);
   EXPECT_EQ(gWinAudioDriver.sampleRate, kJackServerRate);
   EXPECT_EQ(gAudioSampleRate, kJackServerRate);
@@ -262,12 +262,7 @@ TEST_F(WinAudioJack, NoServerStartsQuietlyWithNoDevice) {
 
 TEST_F(WinAudioJack, InputMonitoringOpensTwoHalfStreams) {
   ASSERT_EQ(InitSystem(), noErr);
-  AudioInputRecord saved = gAudioInputs;
-  gAudioInputs.next = nullptr;
-  gAudioInputs.deviceType = kDeviceTypeWinAudio;
-  gAudioInputs.inputActive = 1;
-  gAudioInputs.recordsOutputMix = 0;
-  gWinAudioDriver.SetInputMonitoring(&gAudioInputs);
+  const AudioInputRecord saved = MonitorDeviceInputs();
   EXPECT_EQ(gWinAudioState.load(), kWinAudioMonitoring);
   EXPECT_NE(gWinAudio.streams[0], nullptr);  // input only
   EXPECT_NE(gWinAudio.streams[1], nullptr);  // output only
@@ -285,7 +280,6 @@ TEST_F(WinAudioJack, InputMonitoringOpensTwoHalfStreams) {
   gAudioInputs = saved;
 }
 
-// Last of the suite: PortAudio is left alone for the rest of the process.
 TEST_F(WinAudioJack, ServerStoppedUnderARunningStream) {
   ASSERT_EQ(InitSystem(), noErr);
   ASSERT_EQ(gWinAudioDriver.PrepareNodeList(nullptr), noErr);
@@ -308,18 +302,21 @@ TEST_F(WinAudioJack, ServerStoppedUnderARunningStream) {
   gWinAudioDriver.StopDevice(0);
   gWinAudioDriver.CloseDevice();
 
-  // PortAudio cannot end its JACK side once the server is gone: with the
-  // server back, the next start finds no device and says why, quietly.
+  // With the server back, the next start opens the device again (through a
+  // fresh PortAudio), quietly, and it plays.
   gEngineError.store(0);
   ASSERT_TRUE(server_.Start("kestel-pa-back-"));
-  DebugOutputClear();
   testing::internal::CaptureStderr();
   EXPECT_EQ(gWinAudioDriver.ApplyDeviceSettings(nullptr), noErr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(gWinAudio.openOutputName[0], '\0');
-  EXPECT_EQ(gWinAudioDriver.flags, 0);
-  EXPECT_NE(DebugOutputText().find("JACK server ended"), std::string::npos);
-  EXPECT_EQ(InitSystem(), kErrDriverDeviceNotOpen);
+  EXPECT_STREQ(gWinAudio.openOutputName, "system");
+  EXPECT_EQ(gWinAudioDriver.flags, kDriverHasOutputs | kDriverHasInputs);
+  ASSERT_EQ(gWinAudioDriver.PrepareNodeList(nullptr), noErr);
+  gWinAudioDriver.StartDevice();
+  ASSERT_TRUE(WaitUntil([] { return gWinAudioState.load() >= kWinAudioPreroll; }));
+  EXPECT_TRUE(JackPortExists("Kestel:out_0"));
+  gWinAudioDriver.StopDevice(0);
+  EXPECT_EQ(gEngineError.load(), 0);
 }
 
 }  // namespace
