@@ -1,0 +1,179 @@
+// The JACK server stopped under the Windows audio device, end to end on a
+// private server on the dummy driver: under the engine's fixture song played
+// through the transport request, and under open input-monitoring streams.
+// Nothing crashes; the run stops with "Hardware input or output is not
+// present or is not available."; the device re-check falls due 480 ticks
+// after the loss and runs at that tick of the virtual clock; once the server
+// is back, that re-check or "Rescan Devices" opens the device again (through
+// a fresh PortAudio) and it plays.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "audio/device_notification.h"
+#include "audio/win_audio_driver.h"
+#include "audiofiles/record_files.h"
+#include "platform/status.h"
+#include "platform/text.h"
+#include "platform/time.h"
+#include "tests/audio/engine_song.h"
+#include "tests/audio/win_audio_jack_fixture.h"
+#include "tests/support/journal_texts.h"
+#include "tests/support/wait_until.h"
+
+namespace {
+
+constexpr char kHardwareMissing[] = "Hardware input or output is not present or is not available.";
+
+class WinAudioServerStop : public EngineSong {
+ protected:
+  static void SetUpTestSuite() { UsePrivatePreferencesLocks(); }
+  void SetUp() override {
+    if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+    ASSERT_TRUE(server_.Start("kestel-stop-"));
+    StartFromEmptyPreferences();
+    EngineSong::SetUp();
+    if (HasFatalFailure()) return;
+    StoreJackSettings("system", "system");
+    gAudioSampleRate = 44100.0f;
+    gWinAudioDriver.sampleRate = 0.0f;
+    gEngineError.store(0);
+    gDeviceRecheckDeadline.store(0);
+    ASSERT_EQ(InitWinAudioDriver(P("system").data()), noErr);
+    // The device the re-check opens again.
+    TbStringCopyCToPascal("system", gAudioDeviceName);
+    InstallTestAudioDriver(&gWinAudioDriver);
+    installed_ = true;
+  }
+  void TearDown() override {
+    TimeUseVirtualClock(false);
+    CloseWinAudio(false);
+    EngineSong::TearDown();
+    server_.Stop();
+    ClosePreferencesResources();
+  }
+
+  void PlaySong() {
+    PlayFromStart();
+    ASSERT_EQ(gEngineError.load(), 0);
+    ASSERT_TRUE(WaitUntil([] { return gWinAudioState.load() == kWinAudioRunning; }));
+  }
+
+  // Stops the server and runs the service pass's re-check until it finds
+  // the device gone: the engine's error, the streams closed, and the
+  // re-check due 480 ticks after the loss. The tick it is due.
+  uint32_t StopServerUnderTheDevice() {
+    const uint32_t before = TbTicks();
+    server_.Stop();
+    EXPECT_TRUE(WaitUntil([] {
+      CheckAudioDeviceChange(0);
+      return gDeviceRecheckDeadline.load() != 0;
+    }));
+    const uint32_t after = TbTicks();
+    EXPECT_EQ(gEngineError.load(), kMsgAudioHardwareMissing);
+    EXPECT_TRUE(TransportRequestHas(kTransportStop));
+    EXPECT_EQ(gWinAudioState.load(), kWinAudioClosed);
+    EXPECT_EQ(gWinAudio.streams[0], nullptr);
+    EXPECT_EQ(gWinAudio.streams[1], nullptr);
+    EXPECT_EQ(gWinAudio.openOutputName[0], '\0');
+    const uint32_t due = gDeviceRecheckDeadline.load();
+    EXPECT_GE(due, before + kDeviceRecheckDelayTicks);
+    EXPECT_LE(due, after + kDeviceRecheckDelayTicks);
+    return due;
+  }
+
+  // On the virtual clock (which starts at 0, before any tick the real one
+  // gave): nothing at the tick before `due`, the re-check at `due`, quietly.
+  static void RunRecheckAtItsTick(uint32_t due) {
+    TimeUseVirtualClock(true);
+    auto advanceTo = [](uint32_t tick) { TimeAdvanceVirtual((uint64_t(tick) * 1000000u + 59u) / 60u - TimeMicroseconds()); };
+    advanceTo(due - 1);
+    ASSERT_EQ(TbTicks(), due - 1);
+    CheckAudioDeviceChange(0);
+    EXPECT_EQ(gDeviceRecheckDeadline.load(), due);
+    EXPECT_EQ(gWinAudio.openOutputName[0], '\0');
+    advanceTo(due);
+    ASSERT_EQ(TbTicks(), due);
+    testing::internal::CaptureStderr();
+    CheckAudioDeviceChange(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(gDeviceRecheckDeadline.load(), 0u);
+    TimeUseVirtualClock(false);
+  }
+
+  static bool Reported(const char* text) {
+    const std::vector<std::string> texts = JournalTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+
+  PrivateJackServer server_;
+};
+
+TEST_F(WinAudioServerStop, UnderAPlayingSong) {
+  PlaySong();
+  const uint32_t due = StopServerUnderTheDevice();
+  // The transport ends the run and says why.
+  SettleTransport();
+  EXPECT_EQ(gPlaying, 0);
+  EXPECT_TRUE(Reported(kHardwareMissing));
+  EXPECT_EQ(gDeviceRecheckDeadline.load(), due) << "the stop leaves the re-check pending";
+
+  ASSERT_TRUE(server_.Start("kestel-stop-back-"));
+  RunRecheckAtItsTick(due);
+  EXPECT_STREQ(gWinAudio.openOutputName, "system");
+  EXPECT_EQ(gWinAudioDriver.flags, kDriverHasOutputs | kDriverHasInputs);
+  // The re-check stopped the transport as it closed the drivers; then the
+  // song plays again.
+  SettleTransport();
+  PlaySong();
+  EXPECT_TRUE(JackPortExists("Kestel:out_0"));
+  StopPlaying();
+  EXPECT_EQ(gEngineError.load(), 0);
+}
+
+TEST_F(WinAudioServerStop, UnderOpenMonitoringStreams) {
+  const AudioInputRecord saved = MonitorDeviceInputs();
+  ASSERT_EQ(gWinAudioState.load(), kWinAudioMonitoring);
+  ASSERT_TRUE(WaitUntil([] { return JackPortExists("Kestel:in_0") && JackPortExists("Kestel:out_0"); }));
+
+  const uint32_t due = StopServerUnderTheDevice();
+  ASSERT_TRUE(server_.Start("kestel-stop-back-"));
+  RunRecheckAtItsTick(due);
+  EXPECT_STREQ(gWinAudio.openOutputName, "system");
+  // Monitoring opens its two half streams on the new server.
+  gEngineError.store(0);
+  SettleTransport();
+  gWinAudioDriver.SetInputMonitoring(&gAudioInputs);
+  EXPECT_EQ(gWinAudioState.load(), kWinAudioMonitoring);
+  EXPECT_TRUE(WaitUntil([] { return JackPortExists("Kestel:in_0") && JackPortExists("Kestel:out_0"); }));
+  gAudioInputs.inputActive = 0;
+  gWinAudioDriver.SetInputMonitoring(&gAudioInputs);
+  EXPECT_EQ(gWinAudioState.load(), kWinAudioIdle);
+  EXPECT_EQ(gEngineError.load(), 0);
+  gAudioInputs = saved;
+}
+
+// "Rescan Devices" sets the re-check due now and runs it whatever plays.
+TEST_F(WinAudioServerStop, RescanDevicesAfterARestartReopensTheDevice) {
+  PlaySong();
+  StopServerUnderTheDevice();
+  ASSERT_TRUE(server_.Start("kestel-stop-back-"));
+  // Before the transport has taken the stop: the song counts as playing.
+  ASSERT_NE(gPlaying, 0);
+  testing::internal::CaptureStderr();
+  gDeviceRecheckDeadline.store(TbTicks());
+  CheckAudioDeviceChange(1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(gDeviceRecheckDeadline.load(), 0u);
+  EXPECT_STREQ(gWinAudio.openOutputName, "system");
+  SettleTransport();
+  EXPECT_EQ(gPlaying, 0);
+  EXPECT_TRUE(Reported(kHardwareMissing));
+  PlaySong();
+  StopPlaying();
+  EXPECT_EQ(gEngineError.load(), 0);
+}
+
+}  // namespace
