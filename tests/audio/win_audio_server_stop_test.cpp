@@ -5,7 +5,8 @@
 // present or is not available."; the device re-check falls due 480 ticks
 // after the loss and runs at that tick of the virtual clock; once the server
 // is back, that re-check or "Rescan Devices" opens the device again (through
-// a fresh PortAudio) and it plays.
+// a fresh PortAudio) and it plays, as long as the run has fresh copies of
+// PortAudio left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "audio/device_notification.h"
 #include "audio/win_audio_driver.h"
 #include "audiofiles/record_files.h"
+#include "platform/debug_output.h"
+#include "platform/portaudio_host.h"
 #include "platform/status.h"
 #include "platform/text.h"
 #include "platform/time.h"
@@ -174,6 +177,32 @@ TEST_F(WinAudioServerStop, RescanDevicesAfterARestartReopensTheDevice) {
   PlaySong();
   StopPlaying();
   EXPECT_EQ(gEngineError.load(), 0);
+}
+
+// The copies of PortAudio a run loads are bounded: once they are used up,
+// a device lost with its server stays closed, quietly, and says why in the
+// debug output.
+TEST_F(WinAudioServerStop, OnceTheFreshCopiesAreUsedUpTheDeviceStaysClosed) {
+  // Closed, so that no initialised instance is left behind.
+  CloseWinAudio(false);
+  int32_t loaded = 0;
+  while (loaded <= kPortAudioCopyLimit && PortAudioReplaceStranded()) ++loaded;
+  EXPECT_LE(loaded, kPortAudioCopyLimit);
+  EXPECT_FALSE(PortAudioReplaceStranded());
+  // The last copy serves as any.
+  ASSERT_EQ(InitWinAudioDriver(P("system").data()), noErr);
+  PlaySong();
+  StopServerUnderTheDevice();
+  SettleTransport();
+  ASSERT_TRUE(server_.Start("kestel-stop-back-"));
+  DebugOutputClear();
+  testing::internal::CaptureStderr();
+  gDeviceRecheckDeadline.store(TbTicks());
+  CheckAudioDeviceChange(1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(gWinAudio.openOutputName[0], '\0');
+  EXPECT_EQ(gWinAudioDriver.flags, 0);
+  EXPECT_NE(DebugOutputText().find("JACK server ended"), std::string::npos);
 }
 
 }  // namespace
