@@ -38,10 +38,22 @@ bool NodeInList(const AudioChannelNode* node, const AudioChannelNode* list) {
   return false;
 }
 
+// A JACK stream we started stays active until we stop it, unless its server
+// has gone: PortAudio marks it inactive when it hears so, which may be before
+// the watcher beside it does. Stopping it then would wait ten minutes.
+bool JackStreamEnded() {
+  if (gWinAudioSettings.hostApiType != kPaHostApiJack) return false;
+  for (int32_t slot = 0; slot < 2; ++slot)
+    if (gWinAudio.streams[slot] != nullptr && gWinAudio.streamRunning[slot] &&
+        PortAudio().IsStreamActive(gWinAudio.streams[slot]) == 0)
+      return true;
+  return false;
+}
+
 // PortAudio whose JACK server ended is never called again (the next start
 // replaces it): its streams are dropped as they are.
 bool StrandedByJack() {
-  if (!gWinAudio.portAudioStranded && gWinAudio.initCount != 0 && PortAudioJackServerGone())
+  if (!gWinAudio.portAudioStranded && gWinAudio.initCount != 0 && (PortAudioJackServerGone() || JackStreamEnded()))
     gWinAudio.portAudioStranded = true;
   return gWinAudio.portAudioStranded;
 }
