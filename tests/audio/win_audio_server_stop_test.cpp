@@ -159,15 +159,25 @@ TEST_F(WinAudioServerStop, UnderOpenMonitoringStreams) {
 }
 
 // "Rescan Devices" sets the re-check due now and runs it whatever plays.
+void RescanDevices() {
+  gDeviceRecheckDeadline.store(TbTicks());
+  CheckAudioDeviceChange(1);
+}
+
 TEST_F(WinAudioServerStop, RescanDevicesAfterARestartReopensTheDevice) {
   PlaySong();
   StopServerUnderTheDevice();
-  ASSERT_TRUE(server_.Start("kestel-stop-back-"));
   // Before the transport has taken the stop: the song counts as playing.
   ASSERT_NE(gPlaying, 0);
+  // A rescan while the server is still away finds nothing, quietly, and
+  // spoils nothing for the next one.
   testing::internal::CaptureStderr();
-  gDeviceRecheckDeadline.store(TbTicks());
-  CheckAudioDeviceChange(1);
+  RescanDevices();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(gWinAudio.openOutputName[0], '\0');
+  ASSERT_TRUE(server_.Start("kestel-stop-back-"));
+  testing::internal::CaptureStderr();
+  RescanDevices();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(gDeviceRecheckDeadline.load(), 0u);
   EXPECT_STREQ(gWinAudio.openOutputName, "system");
@@ -197,8 +207,7 @@ TEST_F(WinAudioServerStop, OnceTheFreshCopiesAreUsedUpTheDeviceStaysClosed) {
   ASSERT_TRUE(server_.Start("kestel-stop-back-"));
   DebugOutputClear();
   testing::internal::CaptureStderr();
-  gDeviceRecheckDeadline.store(TbTicks());
-  CheckAudioDeviceChange(1);
+  RescanDevices();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(gWinAudio.openOutputName[0], '\0');
   EXPECT_EQ(gWinAudioDriver.flags, 0);
