@@ -249,8 +249,8 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
   const PaHostApiInfo* host = PortAudio().GetHostApiInfo(outputInfo->hostApi);
   gWinAudioSettings.hostApiType = host != nullptr ? uint8_t(host->type) : 0;
   auto probe = [&] {
-    return PortAudio().IsFormatSupported(useInput ? &gWinAudio.input : nullptr, useOutput ? &gWinAudio.output : nullptr,
-                                rate);
+    return PortAudio().IsFormatSupported(useInput ? &gWinAudio.input : nullptr,
+                                         useOutput ? &gWinAudio.output : nullptr, rate);
   };
   PaError status = probe();
   if (status == paInvalidSampleRate) {

@@ -96,9 +96,10 @@ void FillBlockSizes(HWND dialog) {
 }
 
 void InitWinAudioSetup(HWND dialog) {
-  const PaHostApiIndex hostApi = gWinAudio.initCount != 0 ? PortAudio().HostApiTypeIdToHostApiIndex(
-                                                                PaHostApiTypeId(gWinAudioSettings.hostApiType))
-                                                          : paHostApiNotFound;
+  const PaHostApiIndex hostApi =
+      gWinAudio.initCount != 0
+          ? PortAudio().HostApiTypeIdToHostApiIndex(PaHostApiTypeId(gWinAudioSettings.hostApiType))
+          : paHostApiNotFound;
   const PaHostApiInfo* info = hostApi >= 0 ? PortAudio().GetHostApiInfo(hostApi) : nullptr;
   SetDlgItemText(dialog, kDriverItem, info != nullptr ? info->name : "");
   SetDlgItemText(dialog, kVersionItem, PortAudio().GetVersionText());

@@ -50,13 +50,25 @@ void RouteLibraryMessages() {
   midi_layer::RouteJackMessages();
 }
 
-const PortAudioCalls kLinkedCalls{
-    Pa_GetDeviceCount, Pa_GetDeviceInfo,     Pa_GetHostApiInfo,  Pa_HostApiTypeIdToHostApiIndex,
-    Pa_HostApiDeviceIndexToDeviceIndex,      Pa_IsFormatSupported, Pa_GetErrorText, Pa_GetVersionText,
-    Pa_IsStreamActive, Pa_IsStreamStopped,   Pa_GetStreamInfo,   Pa_Initialize,
-    Pa_Terminate,      Pa_OpenStream,        Pa_StartStream,     Pa_StopStream,
-    Pa_CloseStream,    PaJack_SetClientName,
-};
+// In the order of the table's fields.
+const PortAudioCalls kLinkedCalls{Pa_GetDeviceCount,
+                                  Pa_GetDeviceInfo,
+                                  Pa_GetHostApiInfo,
+                                  Pa_HostApiTypeIdToHostApiIndex,
+                                  Pa_HostApiDeviceIndexToDeviceIndex,
+                                  Pa_IsFormatSupported,
+                                  Pa_GetErrorText,
+                                  Pa_GetVersionText,
+                                  Pa_IsStreamActive,
+                                  Pa_IsStreamStopped,
+                                  Pa_GetStreamInfo,
+                                  Pa_Initialize,
+                                  Pa_Terminate,
+                                  Pa_OpenStream,
+                                  Pa_StartStream,
+                                  Pa_StopStream,
+                                  Pa_CloseStream,
+                                  PaJack_SetClientName};
 // The copies loaded so far; the one in use changes only while no instance
 // is initialised, on the user-interface thread.
 PortAudioCalls gCopies[kPortAudioCopyLimit];
@@ -91,7 +103,7 @@ bool ResolveCalls(void* library, PortAudioCalls* calls) {
          Resolve(library, "PaJack_SetClientName", &calls->SetJackClientName);
 }
 
-// The file of the PortAudio this program is linked with; empty when unknown.
+// The file of the PortAudio this program is linked with; false when unknown.
 bool LinkedLibraryPath(char* path, size_t room) {
   void* linked = dlopen(kLibraryName, RTLD_NOW | RTLD_NOLOAD);
   if (linked == nullptr) return false;

@@ -91,7 +91,10 @@ class WinAudioServerStop : public EngineSong {
   // gave): nothing at the tick before `due`, the re-check at `due`, quietly.
   static void RunRecheckAtItsTick(uint32_t due) {
     TimeUseVirtualClock(true);
-    auto advanceTo = [](uint32_t tick) { TimeAdvanceVirtual((uint64_t(tick) * 1000000u + 59u) / 60u - TimeMicroseconds()); };
+    // To the first microsecond at which TbTicks reads `tick`.
+    auto advanceTo = [](uint32_t tick) {
+      TimeAdvanceVirtual((uint64_t(tick) * 1000000u + 59u) / 60u - TimeMicroseconds());
+    };
     advanceTo(due - 1);
     ASSERT_EQ(TbTicks(), due - 1);
     CheckAudioDeviceChange(0);
