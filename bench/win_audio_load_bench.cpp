@@ -4,8 +4,8 @@
 // block length (64, 128 or 256 frames at 48 kHz), with 8 and 64 plain
 // stereo tracks streaming from one file in the page cache onto the
 // device's one pair. Beside it, in the same run and on the same server, an
-// empty PortAudio callback: what PortAudio and JACK cost around a callback
-// that does nothing.
+// empty PortAudio callback timed the same way: the floor of the measure
+// (its two clock reads and whatever preempts the callback thread).
 //
 // The song is started on the stepped capture device, taken through its
 // pre-roll there (64 tracks need two sections' worth of track nodes, built
