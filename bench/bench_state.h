@@ -7,6 +7,7 @@
 // it needs is its own, and the table in place before comes back.
 #pragma once
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>

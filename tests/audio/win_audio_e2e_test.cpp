@@ -24,6 +24,8 @@ constexpr EngineTrack kPlayed = kTrackC;
 // A little of the song is enough to show every sample lands exactly, and
 // keeps the test to about a second of real time per case.
 constexpr int64_t kComparedFrames = 48000;
+// The private server's period: one callback's frames.
+constexpr int64_t kJackPeriod = 256;
 
 double ReferenceC(int64_t frame, int32_t channel) {
   const auto [left, right] = ReferencePanGains(ReferenceMasterScale(kUnityGain, kMasterScale), 64);
@@ -61,7 +63,10 @@ class WinAudioE2E : public EngineSong {
   // Opens the stored "system" device with the stream running, records its
   // outputs from before the song starts, plays the song and returns the
   // first difference from the reference beyond `tolerance` ("" when none).
-  std::string PlayAndCompare(uint8_t outputPath32, double tolerance, int32_t blockFrames = 256) {
+  // With n sub-blocks each engine block is squeezed into 1/n of the device
+  // frames: the recording holds every n-th frame of the reference.
+  std::string PlayAndCompare(uint8_t outputPath32, double tolerance, int32_t blockFrames = 256,
+                             int32_t subBlocks = 1) {
     StoreJackSettings("system", "system", 16, outputPath32);
     if (blockFrames != 256) {
       const Handle stored = LoadBmidRecord(kWinAudioSettingsId);
@@ -86,6 +91,9 @@ class WinAudioE2E : public EngineSong {
     if (!WaitUntil([] { return JackPortExists("Kestel:out_0") && JackPortExists("Kestel:out_1"); }))
       return "no output ports";
     gWinAudioDriver.StopDevice(0);
+    // Set while the stream runs idle: the callback reads the count only
+    // once the start has moved it on from the idle state.
+    if (gWinAudioDriver.SetSubBlocks(subBlocks << 16) != subBlocks) return "sub-blocks not taken";
     const int64_t capacity = kSongFrames + 4 * 48000;
     if (!recorder_.Open("kestel-e2e-recorder", capacity)) return "the recorder did not open";
     if (!recorder_.Connect("Kestel:out_0", "Kestel:out_1")) return "the recorder did not connect";
@@ -101,19 +109,43 @@ class WinAudioE2E : public EngineSong {
       return first >= 0;
     });
     if (!sounded) return "the song never sounded (engine error " + std::to_string(gEngineError.load()) + ")";
-    if (!WaitUntil([&] { return recorder_.recorded() >= first + kComparedFrames; }))
+    // With n sub-blocks the primed first buffer carries one engine block
+    // squeezed into its first 1/n and silence after it; from the next
+    // buffer on every buffer carries n blocks. `played` maps the k-th
+    // sounding frame to the recording, across that silence.
+    const int64_t primed = first - first % kJackPeriod;
+    const int64_t primedShare = kJackPeriod / subBlocks;
+    const auto played = [&](int64_t k) {
+      const int64_t j = first - primed + k;
+      return subBlocks == 1 || j < primedShare ? primed + j : primed + kJackPeriod + (j - primedShare);
+    };
+    if (!WaitUntil([&] { return recorder_.recorded() > played(kComparedFrames - 1); }))
       return "the recording stopped short";
-    const int64_t songFirst = [] {
+    for (int64_t f = primed + primedShare; subBlocks > 1 && f < primed + kJackPeriod; ++f) {
+      if (recorder_.channel(0)[f] != 0.0f || recorder_.channel(1)[f] != 0.0f)
+        return "the primed buffer sounds past its share at " + std::to_string(f - primed);
+    }
+    int64_t songFirst = [] {
       for (int64_t f = 0;; ++f) {
         if (ReferenceC(f, 0) != 0.0 || ReferenceC(f, 1) != 0.0) return f;
       }
     }();
+    const auto expected = [&](int64_t songFrame, int32_t c) {
+      return tolerance == 0.0 ? double(float(ReferenceC(songFrame, c))) : ReferenceC(songFrame, c);
+    };
+    // Which of the song's first n sounding frames a squeezed block plays
+    // first depends on where the engine's blocks begin: the one that sounds
+    // first. Every later frame then has to follow n frames on.
+    for (int32_t skip = 1; skip < subBlocks; ++skip) {
+      if (std::fabs(recorder_.channel(0)[first] - expected(songFirst, 0)) <= tolerance) break;
+      ++songFirst;
+    }
     StopPlaying();
     if (gEngineError.load() != 0) return "engine error " + std::to_string(gEngineError.load()) + " while playing";
     for (int64_t k = 0; k < kComparedFrames; ++k) {
       for (int32_t c = 0; c < 2; ++c) {
-        const double got = recorder_.channel(c)[first + k];
-        const double want = tolerance == 0.0 ? double(float(ReferenceC(songFirst + k, c))) : ReferenceC(songFirst + k, c);
+        const double got = recorder_.channel(c)[played(k)];
+        const double want = expected(songFirst + k * subBlocks, c);
         if (std::fabs(got - want) > tolerance) {
           return "frame " + std::to_string(k) + (c == 0 ? " left " : " right ") + std::to_string(got) + " wanted " +
                  std::to_string(want);
@@ -147,6 +179,14 @@ TEST_F(WinAudioE2E, OtherBlockSizesPlayTheSameRecording) {
     recorder_.Close();
     CloseWinAudio(false);
   }
+}
+
+// Two sub-blocks: each device period carries two engine blocks, every
+// second frame of each, so the song plays twice as fast and the recording
+// holds every second frame of the reference from its first sounding one
+// (the primed first buffer holds one block, in its first half).
+TEST_F(WinAudioE2E, TwoSubBlocksPlayEverySecondFrameTwiceAsFast) {
+  EXPECT_EQ(PlayAndCompare(1, 0.0, 256, 2), "");
 }
 
 }  // namespace
