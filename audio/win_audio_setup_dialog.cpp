@@ -44,20 +44,7 @@ std::string ComboEntryText(HWND dialog, int32_t item, int32_t index) {
   return text;
 }
 
-void FillRecordChannels(HWND dialog) {
-  for (int32_t item : {kRecordLeftItem, kRecordRightItem}) {
-    SendDlgItemMessage(dialog, item, CB_RESETCONTENT, 0, 0);
-    for (int32_t channel = 0; channel < gWinAudio.inputChannels; ++channel) {
-      Str255 name = {};
-      gWinAudioDriver.GetInputChannelName(channel, 0, name);
-      char text[256];
-      TbStringCopyPascalToC(name, text);
-      AddComboText(dialog, item, text);
-    }
-  }
-  SetDialogPopupIndex(dialog, kRecordLeftItem, gRecordLeftChannel);
-  SetDialogPopupIndex(dialog, kRecordRightItem, gRecordRightChannel);
-}
+void FillRecordChannels(HWND dialog) { FillRecordChannelCombos(dialog, gWinAudioDriver, gWinAudio.inputChannels); }
 
 // "None", then the inputs of the output's host API; the open one selected,
 // the stored ordinal telling apart devices of the same name.
@@ -241,6 +228,21 @@ intptr_t AdvancedAudioProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 }  // namespace
+
+void FillRecordChannelCombos(HWND dialog, const AudioDriverOps& driver, int32_t channels) {
+  for (int32_t item : {kRecordLeftItem, kRecordRightItem}) {
+    SendDlgItemMessage(dialog, item, CB_RESETCONTENT, 0, 0);
+    for (int32_t channel = 0; channel < channels; ++channel) {
+      Str255 name = {};
+      driver.GetInputChannelName(channel, 0, name);
+      char text[256];
+      TbStringCopyPascalToC(name, text);
+      AddComboText(dialog, item, text);
+    }
+  }
+  SetDialogPopupIndex(dialog, kRecordLeftItem, gRecordLeftChannel);
+  SetDialogPopupIndex(dialog, kRecordRightItem, gRecordRightChannel);
+}
 
 void RunWinAudioSetupDialog(DialogContext* context) {
   RunModalDialog(kWinAudioSetupTemplate, WinAudioSetupProc, context);
