@@ -111,13 +111,6 @@ void ProcessSwitch(int32_t index) {
   gLastIndex.store(index);
 }
 
-void AsioHelperThreadMain(WorkerNode* node) {
-  ThreadSetPriority(CorePriorityForChoice(node->priority.load()));
-  node->flags.fetch_or(kWorkerFullRingNotAnError);
-  ThreadFlushDenormals();
-  WorkerThreadMain(node);
-}
-
 // Until the helper has rendered the block it was handed. A helper that is
 // late costs a wait as long as the cores are given, not a half played twice.
 bool HelperBlockDone() {
@@ -392,11 +385,13 @@ OSErr (*gAsioStartHelperThread)(int32_t, WorkerNode*, void (*)(WorkerNode*), int
 
 void StartAsioHelper() {
   if (gHelperInUse.load()) return;
-  gAsioHelper.priority.store(gAsioSettings.threadPriority);
+  // The helper runs as a mixing core does: at the chosen priority, denormals
+  // flushed, a full ring its poster's business.
+  gAsioHelper.priority.store(CorePriorityForChoice(gAsioSettings.threadPriority));
   gAsioHelper.blockFrames.store(gAsioSettings.blockFrames);
   gAsioHelper.coreIndex.store(0);
   const OSErr status =
-      gAsioStartHelperThread(kCoreWorkerRingSize, &gAsioHelper, AsioHelperThreadMain, kCoreWorkerTimeoutSeconds);
+      gAsioStartHelperThread(kCoreWorkerRingSize, &gAsioHelper, CoreWorkerThreadMain, kCoreWorkerTimeoutSeconds);
   while (status == noErr && gAsioHelper.threadId.load() != 0 && gAsioHelper.wakeEvent.load() == nullptr &&
          gAsioHelper.result.load() == noErr)
     std::this_thread::yield();

@@ -263,12 +263,19 @@ TEST_F(AsioHelperThread, RendersTheSameBlocksAsInlineRenderingInStepMode) {
   struct Case {
     int32_t priorityChoice;
     bool helper;
+    int32_t threadPriority;  // the helper's, from the choice
   };
-  for (const Case& c : {Case{1, false}, Case{5, true}, Case{0, true}, Case{2, true}}) {
+  const Case cases[] = {{1, false, 0},
+                        {5, true, kThreadPriorityHighest},
+                        {0, true, kThreadPriorityHighest},
+                        {2, true, kThreadPriorityLowest},
+                        {6, true, kThreadPriorityTimeCritical}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.priorityChoice);
     SourceTrack source;
     PrepareRun("", c.priorityChoice, source.node());
     EXPECT_EQ(AsioHelperInUse(), c.helper);
+    if (c.helper) EXPECT_EQ(gAsioHelper.priority.load(), c.threadPriority);
     if (c.priorityChoice == 0) EXPECT_EQ(gAsioSettings.threadPriority, 5) << "a choice 0 is 5";
     ExpectReference(StepRun(kRunBlocks));
     EXPECT_EQ(gEngineError.load(), 0);
