@@ -85,14 +85,21 @@ void SetTicksBehindForFirstBlock(int32_t frames) {
   gTicksBehind.store(int16_t(int64_t(microseconds * clocksPerMinute / 60000000.0)));
 }
 
+// The first buffer plays the pre-roll's first block (half 0); the next
+// switch takes the second (half 1) while the first normal block renders into
+// half 0, on the helper from now when there is one.
 void PrimeAsioBuffers(int32_t index, AudioChannelNode* nodeList) {
   UpdateClockStartGates();
   gAsioBufferIndex.store(index);
   for (AudioChannelNode* node = nodeList; node != nullptr; node = node->next)
     if (node->skipThisBlock == 0) ConvertToAsioOutput(node, 0, gAsio.bufferInfo);
   for (AudioChannelNode* node = nodeList; node != nullptr; node = node->next) node->halfHasSignal[0] = 0;
-  gAsioDriver.bufferHalf = 1;
+  gAsioDriver.bufferHalf = 0;
+  gAsioDriver.sinkHalf = 1;
   gAsioState.store(kAsioRunning);
+  if (nodeList != nullptr && gHelperInUse.load() && gAsioSettings.threadPriority != kNoHelperChoice &&
+      gAsioSettings.subBlocks <= 1)
+    PostWorkerCommand(nodeList, kWorkerRenderBlock, &gAsioHelper);
 }
 
 // One switch of one index: capture, the engine step, the output-ready call.

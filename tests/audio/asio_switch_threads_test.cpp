@@ -286,6 +286,42 @@ TEST_F(AsioHelperThread, RendersTheSameBlocksAsInlineRenderingInStepMode) {
   }
 }
 
+// The pre-roll leaves the first two blocks in the track's halves; the
+// prime plays half 0 on index 0, the next switch half 1, and the blocks
+// rendered from then on follow, inline as on the helper.
+TEST_F(AsioHelperThread, ThePrimePlaysBothPrerolledHalvesThenTheRenderedBlocks) {
+  for (int32_t choice : {1, 5}) {
+    SCOPED_TRACE(choice);
+    SourceTrack source;
+    PrepareRun("", choice, source.node());
+    const float prerolled[2] = {0.25f, 0.5f};
+    for (int32_t half = 0; half < 2; ++half) {
+      for (int32_t f = 0; f < kFrames; ++f) {
+        source.track.output[half][size_t(2 * f)] = prerolled[half];
+        source.track.output[half][size_t(2 * f + 1)] = -prerolled[half];
+      }
+      source.node()->halfHasSignal[half] = 1;
+    }
+    // As the pre-roll's priming passes leave the driver record.
+    gAsioDriver.bufferHalf = 0;
+    gAsioDriver.sinkHalf = 0;
+    gAsioState.store(kAsioPrime);
+    const std::vector<std::vector<float>> played = StepRun(kRunBlocks);
+    EXPECT_EQ(gAsioState.load(), kAsioRunning);
+    for (size_t i = 0; i < played.size(); ++i) {
+      const int32_t j = int32_t(i / 2), side = int32_t(i % 2);
+      std::vector<float> expected(size_t(kFrames), side == 0 ? prerolled[std::min(j, 1)] : -prerolled[std::min(j, 1)]);
+      // Switch j from 2 on plays the block rendered at switch j - 1.
+      if (j >= 2) expected = ExpectedBlock(j - 1, side);
+      ASSERT_EQ(played[i], expected) << "switch " << j << " side " << side;
+    }
+    EXPECT_EQ(gEngineError.load(), 0);
+    gAsioDriver.StopDevice(0);
+    StopAsioHelper();
+    ResetAsioHost(kFrames);
+  }
+}
+
 TEST_F(AsioHelperThread, AHelperThatDoesNotStartLeavesRenderingInline) {
   gAsioStartHelperThread = FailingThreadStart;
   SourceTrack source;
