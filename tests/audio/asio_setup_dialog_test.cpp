@@ -24,8 +24,7 @@
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/manager/message.h"
 #include "tests/audio/asio_fixture.h"
-#include "tests/support/preferences_part.h"
-#include "tests/ui/dialog_fixture.h"
+#include "tests/audio/setup_dialog_fixture.h"
 
 namespace {
 
@@ -95,17 +94,10 @@ std::vector<int32_t> ExpectedSizes(int32_t minimum, int32_t maximum, int32_t gra
   return sizes;
 }
 
-class AsioSetupDialog : public DialogFixture {
+class AsioSetupDialog : public SetupDialogFixture {
  protected:
-  static void SetUpTestSuite() {
-    DialogFixture::SetUpTestSuite();
-    UsePrivatePreferencesLocks();
-  }
   void SetUp() override {
-    DialogFixture::SetUp();
-    StartFromEmptyPreferences();
-    ASSERT_TRUE(OwnsPreferences());
-    TbResourceFileUse(tests_);
+    SetupDialogFixture::SetUp();
     OpenAsioTestLibrary(&library_);
     ResetAsioHost(256);
     RegisterAsioLibrary(kAsioTestName, kAsioTestClass, kAsioTestName, AsioTestLibraryPath());
@@ -121,8 +113,7 @@ class AsioSetupDialog : public DialogFixture {
     UnregisterAsioLibrary(kAsioTestName);
     gAudioDeviceType = savedType_;
     if (library_.handle != nullptr) dlclose(library_.handle);
-    ClosePreferencesResources();
-    DialogFixture::TearDown();
+    SetupDialogFixture::TearDown();
   }
   // Sets the ASIO machinery up with the test driver as the device.
   OSErr Open(const std::string& control) {
