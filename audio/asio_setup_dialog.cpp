@@ -53,21 +53,15 @@ int32_t ShownBufferSize(HWND dialog) {
 }
 
 void FillBufferSizes(HWND dialog, int32_t current) {
-  SendDlgItemMessage(dialog, kBufferItem, CB_RESETCONTENT, 0, 0);
-  int32_t index = 0, selected = -1, previous = 0;
+  int32_t sizes[kBufferChoiceCount];
+  int32_t count = 0;
   for (int32_t n = 0; n < kBufferChoiceCount; ++n) {
     const int32_t frames = AsioBufferSizeChoice(n);
     if (frames == 0) break;
     // A step finer than the granularity rounds onto the size before it.
-    if (frames == previous) continue;
-    previous = frames;
-    char text[64];
-    std::snprintf(text, sizeof text, "%d    - %.2f MS", frames, 1000.0 / (double(gAudioSampleRate) / frames));
-    AddComboText(dialog, kBufferItem, text);
-    if (frames == current) selected = index;
-    ++index;
+    if (count == 0 || frames != sizes[count - 1]) sizes[count++] = frames;
   }
-  SetDialogPopupIndex(dialog, kBufferItem, selected);
+  FillBufferSizeCombo(dialog, sizes, count, current);
 }
 
 // The driver's clock sources; the count written.

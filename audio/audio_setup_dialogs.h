@@ -15,6 +15,10 @@ void RunWinAudioSetupDialog(DialogContext* context);
 // "Advanced Audio Settings" (dialog 152): the alignments of the device's
 // preferences, saved on OK.
 void RunAdvancedAudioDialog();
+// Item 4 of the driver setup dialogs, "Audio Buffer Packet Size": each size
+// as "%d    - %.2f MS" (its length in milliseconds at gAudioSampleRate), the
+// current one selected.
+void FillBufferSizeCombo(HWND dialog, const int32_t* sizes, int32_t count, int32_t current);
 // Items 6 and 7 of the driver setup dialogs, "Record Left" and "Record
 // Right": the driver's input channel names (form 0), gRecordLeftChannel and
 // gRecordRightChannel selected.

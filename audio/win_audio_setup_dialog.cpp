@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "audio/audio_device_prefs.h"
 #include "audio/audio_setup_dialogs.h"
@@ -69,16 +70,7 @@ void FillInputDevices(HWND dialog) {
 void FillBlockSizes(HWND dialog) {
   const int32_t current =
       gWinAudioSettings.savedBlockFrames != 0 ? gWinAudioSettings.savedBlockFrames : gWinAudioSettings.blockFrames;
-  SendDlgItemMessage(dialog, kBlockItem, CB_RESETCONTENT, 0, 0);
-  int32_t index = 0, selected = -1;
-  for (int32_t frames : kBlockChoices) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%d    - %.2f MS", frames, 1000.0 / (double(gAudioSampleRate) / frames));
-    AddComboText(dialog, kBlockItem, text);
-    if (frames == current) selected = index;
-    ++index;
-  }
-  SetDialogPopupIndex(dialog, kBlockItem, selected);
+  FillBufferSizeCombo(dialog, kBlockChoices, int32_t(std::size(kBlockChoices)), current);
 }
 
 void InitWinAudioSetup(HWND dialog) {
@@ -228,6 +220,19 @@ intptr_t AdvancedAudioProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 }  // namespace
+
+void FillBufferSizeCombo(HWND dialog, const int32_t* sizes, int32_t count, int32_t current) {
+  SendDlgItemMessage(dialog, kBlockItem, CB_RESETCONTENT, 0, 0);
+  int32_t selected = -1;
+  for (int32_t index = 0; index < count; ++index) {
+    const int32_t frames = sizes[index];
+    char text[64];
+    std::snprintf(text, sizeof text, "%d    - %.2f MS", frames, 1000.0 / (double(gAudioSampleRate) / frames));
+    AddComboText(dialog, kBlockItem, text);
+    if (frames == current) selected = index;
+  }
+  SetDialogPopupIndex(dialog, kBlockItem, selected);
+}
 
 void FillRecordChannelCombos(HWND dialog, const AudioDriverOps& driver, int32_t channels) {
   for (int32_t item : {kRecordLeftItem, kRecordRightItem}) {
