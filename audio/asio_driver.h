@@ -132,6 +132,12 @@ bool LoadAsioDriverByName(const char* name);
 OSErr GetAsioDriverName(int32_t index, char name[32]);
 OSErr AsioStart();
 OSErr AsioSetSampleRate(double rate);
+// Sets the driver's rate; on success it becomes the device's rate and the
+// block size is chosen again.
+OSErr SetAsioRate(double rate);
+// Selects the driver's clock source of that index; -1000 when the driver
+// refuses it or none is open.
+OSErr SetAsioClockSource(int32_t index);
 void BuildAsioDriverList();
 void DeleteAsioDriverList();
 void GetAsioBufferSize();
@@ -162,8 +168,36 @@ OSErr ApplyAsioSettings(AudioChannelNode* node);
 // Fills gAsioDriver's operations.
 void InstallAsioDriverOps(AudioDriverOps* record);
 
-// Dialog 563 "ASIO Setup" (the driver record's RunSetupDialog).
+// Dialog 563 "ASIO Setup" (the driver record's RunSetupDialog), run only
+// while the ASIO machinery is set up. Its DialogContext carries the block
+// frames in words[kAsioSetupBlockWord] (set by the call, and changed to the
+// size shown when a driver reset was served), a non-zero
+// words[kAsioSetupChangedWord] when the driver was reset or its control
+// panel ran (the opener reopens it), and flags[0] 1 when OK ended it.
+constexpr int32_t kAsioSetupBlockWord = 0;
+constexpr int32_t kAsioSetupChangedWord = 1;
 void RunAsioSetupDialog(void* context);
+// The n-th buffer size the driver's limits and granularity offer (n from 0
+// to 31); 0 past the last.
+int32_t AsioBufferSizeChoice(int32_t n);
+// The device name the ASIO driver goes by: the open driver's name, else the
+// stored one.
+void AsioDefaultName(Str255 name);
+// Stores the open driver's name and writes 'BMID' 3017; gAudioDeviceName
+// becomes the ASIO default name.
+OSErr SaveAsioSettings();
+
+// The helper thread: with a priority choice other than 1 it renders the
+// next block while the driver plays this one. Started at prepare (a start
+// that fails leaves the choice 1, rendering inline), stopped on close and
+// before the buffers are made again.
+extern WorkerNode gAsioHelper;
+void StartAsioHelper();
+void StopAsioHelper();
+bool AsioHelperInUse();
+// Tests: how the helper's thread is started (StartWorkerThread).
+extern OSErr (*gAsioStartHelperThread)(int32_t count, WorkerNode* node, void (*routine)(WorkerNode*),
+                                       int32_t timeoutSeconds);
 
 // Tests: called inside the buffer switch after the engine step, on the
 // driver's thread; null: nothing.

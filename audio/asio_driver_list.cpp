@@ -102,7 +102,8 @@ void ShowOpenFailure(const char* name, bool quiet) {
   gAudioDeviceName[0] = 0;
 }
 
-// The rate the driver now runs at becomes the device's.
+}  // namespace
+
 OSErr SetAsioRate(double rate) {
   const OSErr status = AsioSetSampleRate(rate);
   if (status != noErr) return status;
@@ -113,7 +114,12 @@ OSErr SetAsioRate(double rate) {
   return noErr;
 }
 
-}  // namespace
+OSErr SetAsioClockSource(int32_t index) {
+  if (gAsio.driver == nullptr || gAsio.driver->ops->setClockSource(gAsio.driver, index) != kAsioOk)
+    return kAsioNotPresent;
+  gAsio.clockIndex = index;
+  return noErr;
+}
 
 AsioSettings gAsioSettings{};
 AsioDriverList* gAsioDriverList = nullptr;
@@ -363,6 +369,7 @@ OSErr OpenAsioDriver(const char* name, bool quiet) {
 
 void CloseAsioDriver() {
   if (gAsioDriver.StopDevice != nullptr) gAsioDriver.StopDevice(0);
+  StopAsioHelper();
   OpenAsioDriver(nullptr, false);
   gAsio.setUps = 0;
 }

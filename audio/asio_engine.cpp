@@ -3,6 +3,10 @@
 // on the driver's thread, capture and monitoring, and the probes the setup
 // dialogs use.
 //
+// With the helper thread the switch converts the block the helper finished
+// and hands it the next one: the same blocks in the same order as inline
+// rendering, one switch's rendering moved off the driver's thread.
+//
 // A buffer switch that arrives while another is inside leaves its index in
 // the pending set and returns; the callback inside processes every pending
 // index before it leaves, so no half is skipped and none is filled twice.
@@ -38,6 +42,10 @@ namespace {
 constexpr uint32_t kFastStopTicks = 60;
 constexpr uint64_t kCallbackLeaveMicroseconds = 5000000;
 constexpr int32_t kDefaultPriorityChoice = 5;
+constexpr int32_t kNoHelperChoice = 1;
+// As long as the mixing cores are given for a block.
+constexpr uint64_t kHelperWaitMicroseconds = 1000000;
+std::atomic<bool> gHelperInUse{false};
 
 // Set on the user-interface thread while the driver may run (monitoring,
 // the idle output), read by the buffer switch.
@@ -77,14 +85,21 @@ void SetTicksBehindForFirstBlock(int32_t frames) {
   gTicksBehind.store(int16_t(int64_t(microseconds * clocksPerMinute / 60000000.0)));
 }
 
+// The first buffer plays the pre-roll's first block (half 0); the next
+// switch takes the second (half 1) while the first normal block renders into
+// half 0, on the helper from now when there is one.
 void PrimeAsioBuffers(int32_t index, AudioChannelNode* nodeList) {
   UpdateClockStartGates();
   gAsioBufferIndex.store(index);
   for (AudioChannelNode* node = nodeList; node != nullptr; node = node->next)
     if (node->skipThisBlock == 0) ConvertToAsioOutput(node, 0, gAsio.bufferInfo);
   for (AudioChannelNode* node = nodeList; node != nullptr; node = node->next) node->halfHasSignal[0] = 0;
-  gAsioDriver.bufferHalf = 1;
+  gAsioDriver.bufferHalf = 0;
+  gAsioDriver.sinkHalf = 1;
   gAsioState.store(kAsioRunning);
+  if (nodeList != nullptr && gHelperInUse.load() && gAsioSettings.threadPriority != kNoHelperChoice &&
+      gAsioSettings.subBlocks <= 1)
+    PostWorkerCommand(nodeList, kWorkerRenderBlock, &gAsioHelper);
 }
 
 // One switch of one index: capture, the engine step, the output-ready call.
@@ -101,6 +116,33 @@ void ProcessSwitch(int32_t index) {
   if (gAsio.outputReady && gAsio.driver != nullptr) gAsio.driver->ops->outputReady(gAsio.driver);
   if (gAsioSwitchHook != nullptr) gAsioSwitchHook(index);
   gLastIndex.store(index);
+}
+
+// Until the helper has rendered the block it was handed. A helper that is
+// late costs a wait as long as the cores are given, not a half played twice.
+bool HelperBlockDone() {
+  const uint64_t start = TimeRealMicroseconds();
+  while (!WorkerRingEmpty(&gAsioHelper)) {
+    if (TimeRealMicroseconds() - start > kHelperWaitMicroseconds) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+void RenderOnHelper(int32_t index, AudioChannelNode* nodeList) {
+  ClearAsioOutputs(index, gAsio.outputs);
+  if (!HelperBlockDone()) {
+    PostEngineError(kMsgTooSlowForPlayback);
+    return;
+  }
+  AudioDriverOps* driver = nodeList != nullptr && nodeList->driver != nullptr ? nodeList->driver : &gAsioDriver;
+  for (AudioChannelNode* node = nodeList; node != nullptr; node = node->next) {
+    node->skipThisBlock = node->finished.load();
+    if (node->skipThisBlock == 0) ConvertToAsioOutput(node, driver->sinkHalf, gAsio.bufferInfo);
+  }
+  driver->sinkHalf ^= 1;
+  if (nodeList != nullptr && (gEngineStateFlags.load() & kEngineStopping) == 0)
+    PostWorkerCommand(nodeList, kWorkerRenderBlock, &gAsioHelper);
 }
 
 void ClearInputRecords() {
@@ -131,11 +173,14 @@ void StopAsioDevice(int32_t mode) {
       const uint32_t start = TbTicks();
       while (gAsioState.load() == kAsioStopping && TbTicks() - start < kFastStopTicks) std::this_thread::yield();
       // The engine frees nodes once this returns: no callback may still be
-      // inside, whether or not one moved the state.
+      // inside, whether or not one moved the state, nor the helper still
+      // render the block it was handed.
       WaitForCallbacksToLeave();
+      if (gHelperInUse.load()) HelperBlockDone();
     } else {
       gAsio.resetNeeded = 0;
       WaitForCallbacksToLeave();
+      if (gHelperInUse.load()) HelperBlockDone();
       if (gAsio.driver != nullptr) gAsio.driver->ops->stop(gAsio.driver);
       gAsioState.store(kAsioStopped);
       uint32_t end = 0;
@@ -171,6 +216,8 @@ void StartAsioDevice() {
 
 OSErr PrepareAsioNodeList(AudioChannelNode* first) {
   if (gAsioSettings.threadPriority == 0) gAsioSettings.threadPriority = kDefaultPriorityChoice;
+  // No mixing cores are dispatched yet, so no core array stands in the way.
+  if (gAsioSettings.threadPriority != kNoHelperChoice) StartAsioHelper();
   gAsioDriver.nodeList = first;
   gRecordInput.store(FirstAsioInput(false));
   for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next)
@@ -340,6 +387,36 @@ int32_t AsioSetSubBlocks(int32_t value) {
 
 }  // namespace
 
+WorkerNode gAsioHelper;
+OSErr (*gAsioStartHelperThread)(int32_t, WorkerNode*, void (*)(WorkerNode*), int32_t) = StartWorkerThread;
+
+void StartAsioHelper() {
+  if (gHelperInUse.load()) return;
+  // The helper runs as a mixing core does: at the chosen priority, denormals
+  // flushed, a full ring its poster's business.
+  gAsioHelper.priority.store(CorePriorityForChoice(gAsioSettings.threadPriority));
+  gAsioHelper.blockFrames.store(gAsioSettings.blockFrames);
+  gAsioHelper.coreIndex.store(0);
+  const OSErr status =
+      gAsioStartHelperThread(kCoreWorkerRingSize, &gAsioHelper, CoreWorkerThreadMain, kCoreWorkerTimeoutSeconds);
+  while (status == noErr && gAsioHelper.threadId.load() != 0 && gAsioHelper.wakeEvent.load() == nullptr &&
+         gAsioHelper.result.load() == noErr)
+    std::this_thread::yield();
+  if (status != noErr || gAsioHelper.result.load() != noErr || gAsioHelper.threadId.load() == 0) {
+    gAsioSettings.threadPriority = kNoHelperChoice;
+    return;
+  }
+  gHelperInUse.store(true);
+  PostWorkerCommand(nullptr, kWorkerReloadBlockFrames, &gAsioHelper);
+}
+
+void StopAsioHelper() {
+  if (!gHelperInUse.exchange(false)) return;
+  StopWorkerThread(&gAsioHelper);
+}
+
+bool AsioHelperInUse() { return gHelperInUse.load(); }
+
 std::atomic<int32_t> gAsioState{kAsioStopped};
 std::atomic<int32_t> gAsioBufferIndex{0};
 AsioCallbacks gAsioCallbacks{OnAsioBuffer, OnAsioRateChange, OnAsioMessage, OnAsioBufferTimed};
@@ -439,6 +516,10 @@ void StepAsioEngine(int32_t index, AudioChannelNode* nodeList, int32_t frames) {
 void RenderAsioBuffer(int32_t index, AudioChannelNode* nodeList, int32_t frames) {
   const int32_t subBlocks = std::max<int32_t>(gAsioSettings.subBlocks, 1);
   gAsioBufferIndex.store(index);
+  if (subBlocks <= 1 && gAsioSettings.threadPriority != kNoHelperChoice && gHelperInUse.load()) {
+    RenderOnHelper(index, nodeList);
+    return;
+  }
   ClearAsioOutputs(index, gAsio.outputs);
   const bool clockList = nodeList != nullptr && nodeList == gClockNode.load();
   if (subBlocks <= 1) {

@@ -1,6 +1,11 @@
 // The audio setup dialogs as the drivers open them.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/win/manager/win_types.h"
+
+struct AudioDriverOps;
 struct DialogContext;
 
 // "Windows Audio Setup" (dialog 800) over the open device. The context's
@@ -10,3 +15,11 @@ void RunWinAudioSetupDialog(DialogContext* context);
 // "Advanced Audio Settings" (dialog 152): the alignments of the device's
 // preferences, saved on OK.
 void RunAdvancedAudioDialog();
+// Item 4 of the driver setup dialogs, "Audio Buffer Packet Size": each size
+// as "%d    - %.2f MS" (its length in milliseconds at gAudioSampleRate), the
+// current one selected.
+void FillBufferSizeCombo(HWND dialog, const int32_t* sizes, int32_t count, int32_t current);
+// Items 6 and 7 of the driver setup dialogs, "Record Left" and "Record
+// Right": the driver's input channel names (form 0), gRecordLeftChannel and
+// gRecordRightChannel selected.
+void FillRecordChannelCombos(HWND dialog, const AudioDriverOps& driver, int32_t channels);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "audio/audio_device_prefs.h"
 #include "audio/audio_setup_dialogs.h"
@@ -45,20 +46,7 @@ std::string ComboEntryText(HWND dialog, int32_t item, int32_t index) {
   return text;
 }
 
-void FillRecordChannels(HWND dialog) {
-  for (int32_t item : {kRecordLeftItem, kRecordRightItem}) {
-    SendDlgItemMessage(dialog, item, CB_RESETCONTENT, 0, 0);
-    for (int32_t channel = 0; channel < gWinAudio.inputChannels; ++channel) {
-      Str255 name = {};
-      gWinAudioDriver.GetInputChannelName(channel, 0, name);
-      char text[256];
-      TbStringCopyPascalToC(name, text);
-      AddComboText(dialog, item, text);
-    }
-  }
-  SetDialogPopupIndex(dialog, kRecordLeftItem, gRecordLeftChannel);
-  SetDialogPopupIndex(dialog, kRecordRightItem, gRecordRightChannel);
-}
+void FillRecordChannels(HWND dialog) { FillRecordChannelCombos(dialog, gWinAudioDriver, gWinAudio.inputChannels); }
 
 // "None", then the inputs of the output's host API; the open one selected,
 // the stored ordinal telling apart devices of the same name.
@@ -83,16 +71,7 @@ void FillInputDevices(HWND dialog) {
 void FillBlockSizes(HWND dialog) {
   const int32_t current =
       gWinAudioSettings.savedBlockFrames != 0 ? gWinAudioSettings.savedBlockFrames : gWinAudioSettings.blockFrames;
-  SendDlgItemMessage(dialog, kBlockItem, CB_RESETCONTENT, 0, 0);
-  int32_t index = 0, selected = -1;
-  for (int32_t frames : kBlockChoices) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%d    - %.2f MS", frames, 1000.0 / (double(gAudioSampleRate) / frames));
-    AddComboText(dialog, kBlockItem, text);
-    if (frames == current) selected = index;
-    ++index;
-  }
-  SetDialogPopupIndex(dialog, kBlockItem, selected);
+  FillBufferSizeCombo(dialog, kBlockChoices, int32_t(std::size(kBlockChoices)), current);
 }
 
 void InitWinAudioSetup(HWND dialog) {
@@ -243,6 +222,34 @@ intptr_t AdvancedAudioProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 }  // namespace
+
+void FillBufferSizeCombo(HWND dialog, const int32_t* sizes, int32_t count, int32_t current) {
+  SendDlgItemMessage(dialog, kBlockItem, CB_RESETCONTENT, 0, 0);
+  int32_t selected = -1;
+  for (int32_t index = 0; index < count; ++index) {
+    const int32_t frames = sizes[index];
+    char text[64];
+    std::snprintf(text, sizeof text, "%d    - %.2f MS", frames, 1000.0 / (double(gAudioSampleRate) / frames));
+    AddComboText(dialog, kBlockItem, text);
+    if (frames == current) selected = index;
+  }
+  SetDialogPopupIndex(dialog, kBlockItem, selected);
+}
+
+void FillRecordChannelCombos(HWND dialog, const AudioDriverOps& driver, int32_t channels) {
+  for (int32_t item : {kRecordLeftItem, kRecordRightItem}) {
+    SendDlgItemMessage(dialog, item, CB_RESETCONTENT, 0, 0);
+    for (int32_t channel = 0; channel < channels; ++channel) {
+      Str255 name = {};
+      driver.GetInputChannelName(channel, 0, name);
+      char text[256];
+      TbStringCopyPascalToC(name, text);
+      AddComboText(dialog, item, text);
+    }
+  }
+  SetDialogPopupIndex(dialog, kRecordLeftItem, gRecordLeftChannel);
+  SetDialogPopupIndex(dialog, kRecordRightItem, gRecordRightChannel);
+}
 
 void RunWinAudioSetupDialog(DialogContext* context) {
   RunModalDialog(kWinAudioSetupTemplate, WinAudioSetupProc, context);

@@ -67,12 +67,6 @@ void UnlinkWorker(WorkerNode* node) {
   node->next = nullptr;
 }
 
-bool RingEmpty(const WorkerNode* node) {
-  const WorkerCommandRing* ring = node->ring.load(std::memory_order_acquire);
-  return ring == nullptr || ring->readIndex.load(std::memory_order_acquire) ==
-                                ring->writeIndex.load(std::memory_order_acquire);
-}
-
 // A write request: position its file, then write its bytes. The offset is
 // the request's whole 64-bit one: a take grows past 2 GB within hours.
 OSErr RunWriteRequest(DiskReadRequest* request) {
@@ -139,6 +133,22 @@ OSErr RunCommand(WorkerNode* node, const WorkerCommand& command, int32_t* blockF
   }
 }
 }  // namespace
+
+bool WorkerRingEmpty(const WorkerNode* node) {
+  const WorkerCommandRing* ring = node->ring.load(std::memory_order_acquire);
+  return ring == nullptr || ring->readIndex.load(std::memory_order_acquire) ==
+                                ring->writeIndex.load(std::memory_order_acquire);
+}
+
+int32_t CorePriorityForChoice(int32_t choice) {
+  switch (choice) {
+    case 2: return kThreadPriorityLowest;
+    case 3: return kThreadPriorityNormal;
+    case 4: return kThreadPriorityAboveNormal;
+    case 5: return kThreadPriorityHighest;
+    default: return kThreadPriorityTimeCritical;
+  }
+}
 
 WorkerNode::WorkerNode() { CriticalSectionInit(&lock, kPostingSpinCount); }
 
@@ -247,7 +257,7 @@ OSErr DrainAllWorkers() {
       do {
         EventSet(node->wakeEvent.load());
         sched_yield();
-      } while (!RingEmpty(node));
+      } while (!WorkerRingEmpty(node));
     }
   }
   return noErr;

@@ -108,6 +108,12 @@ void StopWorkerThread(WorkerNode* node);
 // -50 when n <= 0; else the status of the last node's start.
 OSErr StartCoreWorkers(WorkerNode* nodes, int32_t n, int32_t blockFrames, int32_t priority);
 OSErr StopCoreWorkers(WorkerNode* nodes, int32_t n);
+// Whether the worker has run every command posted to it (true without a
+// ring). A true answer orders the worker's writes before the caller's reads.
+bool WorkerRingEmpty(const WorkerNode* node);
+// The thread priority of a "Thread Priority" choice: 2 lowest, 3 normal, 4
+// above normal, 5 highest, any other time critical.
+int32_t CorePriorityForChoice(int32_t choice);
 // Sets the engine's stopping bit, then twice wakes every running worker and
 // waits until its ring is empty.
 OSErr DrainAllWorkers();

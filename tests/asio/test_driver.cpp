@@ -384,7 +384,12 @@ int32_t DriverCreateBuffers(AsioDriver* self, AsioBufferInfo* infos, int32_t cou
   return kAsioOk;
 }
 
-int32_t DriverControlPanel(AsioDriver*) { return kAsioOk; }
+// Counted across driver objects: a control panel's reset makes a new one.
+std::atomic<int32_t> gControlPanels{0};
+int32_t DriverControlPanel(AsioDriver*) {
+  gControlPanels.fetch_add(1);
+  return kAsioOk;
+}
 int32_t DriverOutputReady(AsioDriver* self) { return StateOf(self)->outputReady ? kAsioOk : kAsioNotPresent; }
 
 void DriverRelease(AsioDriver* self) {
@@ -412,3 +417,6 @@ extern "C" AsioDriver* KestelAsioCreateDriver(const char* classId) {
   gState = s;
   return &s->object.base;
 }
+
+// How often any driver object's control panel ran.
+extern "C" int32_t KestelAsioTestControlPanels() { return gControlPanels.load(); }

@@ -32,6 +32,7 @@ struct AsioTestLibrary {
   int64_t (*switches)() = nullptr;
   int32_t (*callbackTimes)(int64_t* out, int32_t capacity) = nullptr;
   uint8_t (*patternByte)(int32_t channel, int64_t frame, int32_t byte) = nullptr;
+  int32_t (*controlPanels)() = nullptr;
 };
 
 inline std::string AsioTestLibraryPath() { return TestBinaryDir() + "/kestel_asio_test.so"; }
@@ -54,6 +55,7 @@ inline void OpenAsioTestLibrary(AsioTestLibrary* library) {
   BindEntry(library->handle, "KestelAsioTestSwitches", &library->switches);
   BindEntry(library->handle, "KestelAsioTestCallbackTimes", &library->callbackTimes);
   BindEntry(library->handle, "KestelAsioTestPatternByte", &library->patternByte);
+  BindEntry(library->handle, "KestelAsioTestControlPanels", &library->controlPanels);
 }
 
 // Registers a driver library under "software\asio\<subkey>"; no

@@ -21,8 +21,7 @@
 #include "platform/text.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/manager/message.h"
-#include "tests/support/preferences_part.h"
-#include "tests/ui/dialog_fixture.h"
+#include "tests/audio/setup_dialog_fixture.h"
 
 namespace {
 
@@ -62,17 +61,10 @@ int32_t Little(const std::vector<uint8_t>& bytes, size_t offset, int width) {
   return width == 2 ? int32_t(int16_t(value)) : int32_t(value);
 }
 
-class AudioSetupDialogs : public DialogFixture {
+class AudioSetupDialogs : public SetupDialogFixture {
  protected:
-  static void SetUpTestSuite() {
-    DialogFixture::SetUpTestSuite();
-    UsePrivatePreferencesLocks();
-  }
   void SetUp() override {
-    DialogFixture::SetUp();
-    StartFromEmptyPreferences();
-    ASSERT_TRUE(OwnsPreferences());
-    TbResourceFileUse(tests_);
+    SetupDialogFixture::SetUp();
     TbStringCopyCToPascal("JACK Audio Connection Kit - system", gAudioDeviceName);
     gAudioSampleRate = 48000.0f;
     gRecordBitDepth = 16;
@@ -93,8 +85,7 @@ class AudioSetupDialogs : public DialogFixture {
     gWinAudio.inputDevices = nullptr;
     CloseWinAudio(false);
     SetSoundSettingsOpener(nullptr);
-    ClosePreferencesResources();
-    DialogFixture::TearDown();
+    SetupDialogFixture::TearDown();
   }
   // Runs dialog 800 with the answer; the driver was closed when PortAudio
   // had to be started again.
