@@ -30,9 +30,9 @@ bool PrivateJackServer::Start(const std::string& prefix, bool asynchronous) {
   const std::string name = prefix + std::to_string(getpid());
   setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-  pid_ = fork();
-  if (pid_ < 0) return false;
-  if (pid_ == 0) {
+  auto spawn = [&] {
+    pid_ = fork();
+    if (pid_ != 0) return pid_ > 0;
     // The server ends with the test process, even when a sanitizer ends
     // that before its tear-down.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -50,14 +50,25 @@ bool PrivateJackServer::Start(const std::string& prefix, bool asynchronous) {
              "48000", "-p", "256", static_cast<char*>(nullptr));
     }
     _exit(127);
-  }
-  for (int attempt = 0; attempt < 200; ++attempt) {
+  };
+  if (!spawn()) return false;
+  // jackd refuses to start while eight servers run on the machine (other
+  // test processes' private ones): it exits at once, and is started again
+  // until one of them has ended.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (jack_client_t* client = OpenProbe("kestel-test-wait")) {
       jack_client_close(client);
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (!spawn()) return false;
+    }
   }
+  Stop();
   return false;
 }
 
