@@ -143,6 +143,13 @@ function(kestel_test_binary target name sources label)
     # cycles and drops messages.
     if(stem MATCHES "jack")
       set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
+    else()
+      # The other tests with a private JACK server take turns: a machine
+      # runs at most eight JACK servers at once.
+      file(STRINGS ${source} jack_includes REGEX "^#include \"tests/[^\"]*jack[^\"]*\"")
+      if(jack_includes)
+        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK jack_server)
+      endif()
     endif()
     if(label)
       set_tests_properties(${test} PROPERTIES LABELS ${label})
