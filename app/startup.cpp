@@ -287,7 +287,7 @@ void StartAudioDrivers() {
   int32_t outputPair = gDefaultPort;
   const bool setupWanted = RegisterAudioDrivers(nullptr, &outputPair);
   gDefaultPort = uint8_t(outputPair);
-  if (setupWanted) RunDigitalAudioDialog();
+  if (setupWanted) RunAudioSetupDialog();
 }
 
 void GiveFirstTracksAudioOutputs(bool preferencesRead) {
