@@ -26,6 +26,7 @@
 #include "platform/win/controls/list_controls.h"
 #include "tests/audio/asio_fixture.h"
 #include "tests/audio/win_audio_jack_fixture.h"
+#include "tests/support/preferences_part.h"
 #include "tests/ui/dialog_fixture.h"
 
 namespace {
@@ -110,25 +111,10 @@ std::vector<std::string> ExpectedBitDepths(AudioDriverOps* driver) {
   return out;
 }
 
-std::vector<uint8_t> StoredBmid(int16_t id) {
-  const Handle stored = LoadBmidRecord(id);
-  if (stored == 0) return {};
-  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(stored));
-  std::vector<uint8_t> out(bytes, bytes + TbHandleSize(stored));
-  TbHandleDispose(stored);
-  return out;
-}
-
 std::vector<uint8_t> StoredDevicePrefs(const char* device) {
-  UsePreferencesFileReadWrite();
   Str255 name;
   TbStringCopyCToPascal(device, name);
-  const Handle stored = TbResourceGetNamed(kAudioDevicePrefsType, name);
-  if (stored == 0) return {};
-  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(stored));
-  std::vector<uint8_t> out(bytes, bytes + TbHandleSize(stored));
-  TbResourceRelease(stored);
-  return out;
+  return StoredNamedBytes(kAudioDevicePrefsType, name);
 }
 
 int32_t Little32(const std::vector<uint8_t>& bytes, size_t offset) {
@@ -174,6 +160,7 @@ class AudioSetupDialog : public DialogFixture {
     gWinAudioDriver.sampleRate = 0.0f;
     gRecordBitDepth = 16;
     gAudioInputBits = 0;
+    gAudioDevicePrefs = {};
     gDefaultDeviceType = 0;
     gDefaultPort = 0;
     gRecordSetupFormat = 0;
@@ -277,7 +264,7 @@ TEST_F(AudioSetupDialog, CancelStoresNothing) {
   EXPECT_EQ(gRecordSetupFormat, 0);
   EXPECT_FALSE(TransportRequestHas(kTransportStop));
   EXPECT_TRUE(StoredDevicePrefs("system").empty());
-  EXPECT_TRUE(StoredBmid(kAsioSettingsId).empty());
+  EXPECT_TRUE(StoredBmidBytes(kAsioSettingsId).empty());
 }
 
 TEST_F(AudioSetupDialog, ChoosingTheAsioDriverOpensItInPlaceOfTheWindowsDeviceAndOkStoresItsSettings) {
@@ -312,7 +299,7 @@ TEST_F(AudioSetupDialog, ChoosingTheAsioDriverOpensItInPlaceOfTheWindowsDeviceAn
   EXPECT_EQ(DeviceName(), kAsioTestName);
   EXPECT_EQ(gDefaultDeviceType, kDeviceTypeAsio);
   EXPECT_EQ(gRecordSetupFormat, 2);
-  const std::vector<uint8_t> settings = StoredBmid(kAsioSettingsId);
+  const std::vector<uint8_t> settings = StoredBmidBytes(kAsioSettingsId);
   ASSERT_EQ(settings.size(), sizeof(AsioSettings));
   EXPECT_STREQ(reinterpret_cast<const char*>(settings.data() + offsetof(AsioSettings, driverName)), kAsioTestName);
   EXPECT_EQ(StoredDevicePrefs(kAsioTestName).size(), sizeof(AudioDevicePrefs));
@@ -341,10 +328,64 @@ TEST_F(AudioSetupDialog, ChoosingTheJackDeviceClosesAsioOpensItAndSavesItEvenOnC
   EXPECT_EQ(gAudioDeviceType, kDeviceTypeWinAudio);
   EXPECT_EQ(gWinAudio.openOutputName, std::string("system"));
   EXPECT_EQ(DeviceName(), "system");
-  const std::vector<uint8_t> stored = StoredBmid(kWinAudioSettingsId);
+  const std::vector<uint8_t> stored = StoredBmidBytes(kWinAudioSettingsId);
   ASSERT_EQ(stored.size(), sizeof(WinAudioSettings));
   EXPECT_EQ(stored[offsetof(WinAudioSettings, hostApiType)], kPaHostApiJack);
   EXPECT_STREQ(reinterpret_cast<const char*>(stored.data() + offsetof(WinAudioSettings, outputDeviceName)), "system");
+}
+
+TEST_F(AudioSetupDialog, TheWindowsListTakingTheFocusWhileAsioIsChosenClosesTheDrivers) {
+  RegisterTestDriver("channels 2 2\n");
+  gAudioDeviceType = kDeviceTypeAsio;
+  ASSERT_EQ(InstallAsioCallbacks(P("").data()), noErr);
+  ASSERT_EQ(SelectAsioDriver(kAsioTestName), noErr);
+  std::string asioOpen = "not seen";
+  std::vector<std::string> devices, expected;
+  RunSetup([&](HWND dialog) {
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kWinItem, CBN_SETFOCUS), LPARAM(GetDlgItem(dialog, kWinItem)));
+    asioOpen = gAsio.openName;
+    devices = Entries(dialog, kWinItem);
+    // PortAudio runs while the list is made, and only then.
+    StartPortAudio();
+    expected = ExpectedDevices();
+    CloseWinAudio(false);
+    return IDCANCEL;
+  });
+  EXPECT_EQ(asioOpen, "");
+  EXPECT_EQ(gAsio.driver, nullptr);
+  EXPECT_FALSE(devices.empty());
+  EXPECT_EQ(devices, expected);
+}
+
+// "Device Options..." runs the Windows driver's own setup and "Advanced..."
+// the alignments, each with Audio Setup disabled under it.
+TEST_F(AudioSetupDialog, DeviceOptionsAndAdvancedRunTheirDialogsOverADisabledAudioSetup) {
+  ASSERT_EQ(InitWinAudioDriver(P("system").data()), noErr);
+  std::vector<int32_t> seen;
+  std::vector<bool> setupEnabled;
+  bool optionsEnabled = false;
+  HWND setup = 0;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    seen.push_back(templateId);
+    if (templateId == kAudioSetup) {
+      setup = dialog;
+      optionsEnabled = IsWindowEnabled(GetDlgItem(dialog, 16));
+      SendDlgItemMessage(dialog, 16, BM_CLICK, 0, 0);
+      SendDlgItemMessage(dialog, 8, BM_CLICK, 0, 0);
+      return int32_t(IDCANCEL);
+    }
+    setupEnabled.push_back(IsWindowEnabled(setup));
+    if (templateId == 152) SetDlgItemText(dialog, 3, "-120");
+    return int32_t(IDOK);
+  });
+  RunAudioSetupDialog();
+  EXPECT_TRUE(optionsEnabled);
+  EXPECT_EQ(seen, (std::vector<int32_t>{kAudioSetup, 800, 152}));
+  EXPECT_EQ(setupEnabled, (std::vector<bool>{false, false}));
+  EXPECT_EQ(gAudioDevicePrefs.trackAlignmentSamples, -120);
+  const std::vector<uint8_t> prefs = StoredDevicePrefs("system");
+  ASSERT_EQ(prefs.size(), sizeof(AudioDevicePrefs));
+  EXPECT_EQ(Little32(prefs, 0), -120);
 }
 
 TEST_F(AudioSetupDialog, WithNoAsioDriverAStoredAsioTypeFallsBackToWindowsAndOpensTheFirstDevice) {
@@ -368,7 +409,7 @@ TEST_F(AudioSetupDialog, WithNoAsioDriverAStoredAsioTypeFallsBackToWindowsAndOpe
   // The first listed device is the one opened.
   EXPECT_EQ(devices[0], std::string(Pa_GetHostApiInfo(Pa_GetDeviceInfo(FindOutputDeviceByOrdinal(0))->hostApi)->name) +
                             " - " + gWinAudio.openOutputName);
-  EXPECT_FALSE(StoredBmid(kWinAudioSettingsId).empty());
+  EXPECT_FALSE(StoredBmidBytes(kWinAudioSettingsId).empty());
 }
 
 // The song plays on the open device: its streams run. A rescan closes the

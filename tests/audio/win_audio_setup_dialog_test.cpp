@@ -28,27 +28,9 @@ namespace {
 
 constexpr int32_t kWinAudioSetup = 800, kAdvancedAudio = 152;
 
-std::vector<uint8_t> Bytes(Handle stored) {
-  if (stored == 0) return {};
-  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(stored));
-  std::vector<uint8_t> out(bytes, bytes + TbHandleSize(stored));
-  return out;
-}
+std::vector<uint8_t> StoredSettings() { return StoredBmidBytes(kWinAudioSettingsId); }
 
-std::vector<uint8_t> StoredSettings() {
-  const Handle stored = LoadBmidRecord(kWinAudioSettingsId);
-  std::vector<uint8_t> out = Bytes(stored);
-  if (stored != 0) TbHandleDispose(stored);
-  return out;
-}
-
-std::vector<uint8_t> StoredDevicePrefs() {
-  UsePreferencesFileReadWrite();
-  const Handle stored = TbResourceGetNamed(kAudioDevicePrefsType, gAudioDeviceName);
-  std::vector<uint8_t> out = Bytes(stored);
-  if (stored != 0) TbResourceRelease(stored);
-  return out;
-}
+std::vector<uint8_t> StoredDevicePrefs() { return StoredNamedBytes(kAudioDevicePrefsType, gAudioDeviceName); }
 
 // The settings a first start has: 256 frames, the 32-bit path on.
 void DefaultSettings() {
