@@ -264,7 +264,8 @@ void ChooseAsioDriver(HWND dialog, AudioSetupContext* context) {
   Str255 pascal;
   TbStringCopyCToPascal(name.c_str(), pascal);
   OSErr status = gAsio.setUps == 0 ? InstallAsioCallbacks(pascal) : noErr;
-  if (status == noErr) status = SelectAsioDriver(name.c_str());
+  // No driver listed: nothing to open (an empty name would only close).
+  if (status == noErr) status = name.empty() ? kErrFileNotFound : SelectAsioDriver(name.c_str());
   if (status == noErr) {
     AsioDeviceName(gAudioDeviceName);
     LoadAudioDevicePrefs();

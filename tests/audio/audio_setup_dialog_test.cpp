@@ -25,8 +25,11 @@
 #include "platform/time.h"
 #include "platform/win/controls/list_controls.h"
 #include "tests/audio/asio_fixture.h"
+#include "tests/audio/engine_song.h"
 #include "tests/audio/win_audio_jack_fixture.h"
+#include "tests/support/jack_recorder.h"
 #include "tests/support/preferences_part.h"
+#include "tests/support/wait_until.h"
 #include "tests/ui/dialog_fixture.h"
 
 namespace {
@@ -451,6 +454,100 @@ TEST_F(AudioSetupDialog, RescanDevicesReopensTheWindowsDeviceWhileTheSongPlays) 
     gPlaying = 0;
     CloseWinAudio(false);
   }
+}
+
+
+// The engine's fixture song plays through the JACK device, started by the
+// transport request; "Rescan Devices" closes the device under it and opens
+// it again, and the song plays through it once more.
+class AudioSetupWhilePlaying : public EngineSong {
+ protected:
+  static void SetUpTestSuite() {
+    WireUi();
+    UsePrivatePreferencesLocks();
+  }
+  void SetUp() override {
+    if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+    ASSERT_TRUE(server_.Start("kestel-rescan-"));
+    StartFromEmptyPreferences();
+    EngineSong::SetUp();
+    if (HasFatalFailure()) return;
+    // Track C alone sounds, on the device's one pair.
+    for (int32_t i = 0; i < kMainOutputs + 2; ++i) {
+      if (i == kTrackC)
+        SetCaptureOutput(GetOutputRecord(i), 0);
+      else
+        GetOutputRecord(i)->flags &= uint8_t(~kOutputMadeByInit);
+    }
+    TakeOutputsPointer();
+    RecountOutputs();
+    StoreJackSettings("system", "system");
+    gAudioDeviceType = kDeviceTypeWinAudio;
+    TbStringCopyCToPascal("system", gAudioDeviceName);
+    gAudioSampleRate = 48000.0f;
+    gWinAudioDriver.sampleRate = 0.0f;
+    gDeviceRecheckDeadline.store(0);
+  }
+  void TearDown() override {
+    recorder_.Close();
+    CloseWinAudio(false);
+    EngineSong::TearDown();
+    server_.Stop();
+    ClosePreferencesResources();
+  }
+  // Starts and stops the open device's streams so that its ports exist,
+  // connects the recorder to them and plays the song from its start; the
+  // recorder's frame count when the song started, -1 on failure.
+  int64_t PlayThroughDevice() {
+    if (gWinAudioDriver.PrepareNodeList(nullptr) != noErr) return -1;
+    gWinAudioDriver.StartDevice();
+    if (!WaitUntil([] { return JackPortExists("Kestel:out_0") && JackPortExists("Kestel:out_1"); })) return -1;
+    gWinAudioDriver.StopDevice(0);
+    if (!recorder_.Connect("Kestel:out_0", "Kestel:out_1")) return -1;
+    const int64_t start = recorder_.recorded();
+    PlayFromStart();
+    return start;
+  }
+  bool SoundsAfter(int64_t start) {
+    return WaitUntil([&] {
+      for (int64_t f = start; f < recorder_.recorded(); ++f)
+        if (recorder_.channel(0)[f] != 0.0f) return true;
+      return false;
+    });
+  }
+
+  PrivateJackServer server_;
+  JackRecorder recorder_;
+};
+
+TEST_F(AudioSetupWhilePlaying, RescanDevicesReopensTheWindowsDeviceUnderAPlayingSong) {
+  ASSERT_EQ(InitWinAudioDriver(P("system").data()), noErr);
+  InstallTestAudioDriver(&gWinAudioDriver);
+  installed_ = true;
+  ASSERT_TRUE(recorder_.Open("kestel-rescan-recorder", kSongFrames + 8 * 48000));
+  const int64_t first = PlayThroughDevice();
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(SoundsAfter(first)) << "engine error " << gEngineError.load();
+  ASSERT_NE(gPlaying, 0);
+  PaStream* playing = gWinAudio.streams[0];
+  PaStream* rescanned = playing;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kAudioSetup) return int32_t(IDOK);
+    SendDlgItemMessage(dialog, kRescanItem, BM_CLICK, 0, 0);
+    rescanned = gWinAudio.streams[0];
+    return int32_t(IDCANCEL);
+  });
+  RunAudioSetupDialog();
+  StopPlaying();
+  EXPECT_EQ(gPlaying, 0);
+  EXPECT_NE(playing, nullptr);
+  EXPECT_EQ(rescanned, nullptr);  // closed under the song
+  EXPECT_EQ(gWinAudio.openOutputName, std::string("system"));
+  gEngineError.store(0);
+  const int64_t again = PlayThroughDevice();
+  ASSERT_GE(again, 0);
+  EXPECT_TRUE(SoundsAfter(again)) << "engine error " << gEngineError.load();
+  StopPlaying();
 }
 
 }  // namespace
