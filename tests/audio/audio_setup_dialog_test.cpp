@@ -470,10 +470,12 @@ class AudioSetupWhilePlaying : public EngineSong {
   }
   void SetUp() override {
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
-    ASSERT_TRUE(server_.Start("kestel-rescan-"));
     StartFromEmptyPreferences();
+    // The song's MIDI ports are the loopback ones: the server comes after
+    // them, so that no JACK client of the MIDI layer outlives it.
     EngineSong::SetUp();
     if (HasFatalFailure()) return;
+    ASSERT_TRUE(server_.Start("kestel-rescan-"));
     // Track C alone sounds, on the device's one pair.
     for (int32_t i = 0; i < kMainOutputs + 2; ++i) {
       if (i == kTrackC)
