@@ -336,6 +336,30 @@ TEST_F(AudioSetupDialog, ChoosingTheJackDeviceClosesAsioOpensItAndSavesItEvenOnC
   EXPECT_STREQ(reinterpret_cast<const char*>(stored.data() + offsetof(WinAudioSettings, outputDeviceName)), "system");
 }
 
+// With ASIO the device type and no driver open, the dialog opens the stored
+// driver, and the device takes its name.
+TEST_F(AudioSetupDialog, WithTheAsioTypeAndNoDriverOpenTheStoredDriverOpens) {
+  RegisterTestDriver("channels 2 2\n");
+  gAudioDeviceType = kDeviceTypeAsio;
+  gAudioDeviceName[0] = 0;
+  std::snprintf(gAsioSettings.driverName, sizeof gAsioSettings.driverName, "%s", kAsioTestName);
+  std::vector<std::string> drivers;
+  int32_t selected = -1;
+  bool asioChecked = false;
+  RunSetup([&](HWND dialog) {
+    drivers = Entries(dialog, kAsioItem);
+    selected = Selected(dialog, kAsioItem);
+    asioChecked = IsDlgButtonChecked(dialog, kAsioRadio) == 1;
+    return IDCANCEL;
+  });
+  EXPECT_EQ(drivers, std::vector<std::string>{kAsioTestName});
+  EXPECT_EQ(selected, 0);
+  EXPECT_TRUE(asioChecked);
+  EXPECT_EQ(std::string(gAsio.openName), kAsioTestName);
+  EXPECT_EQ(DeviceName(), kAsioTestName);
+  EXPECT_EQ(gAudioDeviceType, kDeviceTypeAsio);
+}
+
 TEST_F(AudioSetupDialog, TheWindowsListTakingTheFocusWhileAsioIsChosenClosesTheDrivers) {
   RegisterTestDriver("channels 2 2\n");
   gAudioDeviceType = kDeviceTypeAsio;
