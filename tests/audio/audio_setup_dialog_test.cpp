@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/asio_driver.h"
@@ -190,10 +191,7 @@ class AudioSetupDialog : public DialogFixture {
   // Runs dialog 140 with the answer (for it, not for dialogs it opens);
   // whether the set-up changed.
   bool RunSetup(std::function<int32_t(HWND)> answer) {
-    AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
-      EXPECT_EQ(templateId, kAudioSetup);
-      return answer(dialog);
-    });
+    AnswerLiveDialog(kAudioSetup, std::move(answer));
     return RunAudioSetupDialog();
   }
   void RegisterTestDriver(const std::string& control) {
