@@ -248,7 +248,7 @@ OSErr SetCue(const MenuCommandRow& row) {
 
 void ChangePorts() { RunChangePortsDialog(1); }
 void DigitalAudioCommand() {
-  RunDigitalAudioDialog();
+  RunAudioSetupDialog();
   uint32_t deviceTypes = 0;
   const int32_t missing = HasMissingDestinations(&deviceTypes);
   if (missing != 0)

@@ -29,6 +29,7 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"
 #include "audio/device_notification.h"
+#include "audio/win_audio_driver.h"
 #include "commands/edit_commands.h"
 #include "core/hook_slots.h"
 #include "core/program_folders.h"
@@ -76,6 +77,7 @@
 #include "model/outputs_table_records.h"
 #include "model/port_table_records.h"
 #include "platform/memory.h"
+#include "platform/text.h"
 #include "model/section_lifecycle.h"
 #include "model/resolution.h"
 #include "model/section_slots.h"
@@ -280,14 +282,16 @@ void SetAboutMenuItemText() {
 // type and port.
 // The audio drivers that answer become active; the device they opened
 // gives the default device type and output pair, and a device that could
-// not be opened as saved brings up the audio setup. No device name is
-// saved yet, so each driver opens its default device.
+// not be opened as saved (or none saved yet) brings up the audio setup.
+// The device in use is the one the Windows audio settings last kept.
 void StartAudioDrivers() {
   StartDeviceNotifications();
+  LoadWinAudioSettings();
+  TbStringCopyCToPascal(gWinAudioSettings.outputDeviceName, gAudioDeviceName);
   int32_t outputPair = gDefaultPort;
-  const bool setupWanted = RegisterAudioDrivers(nullptr, &outputPair);
+  const bool setupWanted = RegisterAudioDrivers(gAudioDeviceName, &outputPair);
   gDefaultPort = uint8_t(outputPair);
-  if (setupWanted) RunDigitalAudioDialog();
+  if (setupWanted) RunAudioSetupDialog();
 }
 
 void GiveFirstTracksAudioOutputs(bool preferencesRead) {
@@ -518,8 +522,10 @@ int AppWinMain(const ProgramArguments& arguments) {
         [](const char* record, const char* slot) { std::fprintf(stderr, "kestel: stand-in %s.%s\n", record, slot); });
   }
   // Without a display nobody can answer a question: from here on each is
-  // printed and given its default answer (a script may queue its own).
-  if (!shown) AnswerDialogsUnattended();
+  // printed and given its default answer (a script may queue its own). A
+  // script's answers start with its first step: what start-up asks before
+  // (the audio setup of a first start) takes its default answer too.
+  if (!shown || !arguments.script.empty()) AnswerDialogsUnattended();
   gMainThreadId = GetCurrentThreadId();
   SetThreadRole(ThreadRole::kUserInterface);
   if (!ProgramResourcesUsable()) {

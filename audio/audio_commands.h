@@ -13,8 +13,9 @@ void NormalizeMixerFaders();
 // Thaws the current track in place.
 void ThawTrack();
 void RewireCommand(int16_t item);
-// The Audio Setup dialog (140).
-void RunDigitalAudioDialog();
+// "Audio Setup" (dialog 140), then the current section's audio inputs
+// readied again; whether the audio set-up changed (OK, or a device opened).
+bool RunAudioSetupDialog();
 // ReWire: bit 4 on, bit 3 transports connected, bit 2 all channels shown;
 // the chosen device (-1 none) and the open device's handle.
 extern uint8_t gRewireState;

@@ -1,8 +1,8 @@
 // The audio setup dialogs as the drivers open them.
 #pragma once
-
 #include <cstdint>
 
+#include "platform/types.h"
 #include "platform/win/manager/win_types.h"
 
 struct AudioDriverOps;
@@ -23,3 +23,19 @@ void FillBufferSizeCombo(HWND dialog, const int32_t* sizes, int32_t count, int32
 // Right": the driver's input channel names (form 0), gRecordLeftChannel and
 // gRecordRightChannel selected.
 void FillRecordChannelCombos(HWND dialog, const AudioDriverOps& driver, int32_t channels);
+
+// "Audio Setup" (dialog 140) is RunAudioSetupDialog (audio/audio_commands.h);
+// these are its parts the drivers' choices go through.
+// Whether the driver offers "Device Options...": it has its own setup.
+// With no record bit depth yet, the inputs' formats are readied first.
+bool EnableDeviceOptions(AudioDriverOps* driver);
+// Opens the n-th PortAudio device with outputs (counting from 0) for output
+// and input and makes Windows audio the device type; the settings are saved.
+// -43 when it does not open, -9996 when there is no such device.
+OSErr SelectWinOutputDevice(int32_t index);
+// Makes ASIO the device type and opens the named driver (null or empty:
+// closes the open one). -43 when it does not open.
+OSErr SelectAsioDriver(const char* name);
+// The record setup's format word: 2 once the audio setup changed the
+// default driver.
+extern int16_t gRecordSetupFormat;

@@ -31,5 +31,5 @@ void CheckAudioDeviceChange(int32_t force) {
   CloseAllAudioDrivers();
   AudioDriverOps* first = gActiveAudioDrivers;
   if (first == nullptr || first->InitDriver == nullptr) return;
-  if (first->InitDriver(gAudioDeviceName) == kErrDriverDeviceNotOpen && force == 0) RunDigitalAudioDialog();
+  if (first->InitDriver(gAudioDeviceName) == kErrDriverDeviceNotOpen && force == 0) RunAudioSetupDialog();
 }

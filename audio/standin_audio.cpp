@@ -5,8 +5,8 @@
 #include "audio/audio_idle.h"
 #include "audio/win_audio_driver.h"
 
-// STAND-IN(audio): no audio engine exists yet: rendering, freezing, ReWire
-// and the audio setup do nothing, ReWire stays off, and the service pass
+// STAND-IN(audio): no audio engine exists yet: rendering, freezing and ReWire
+// do nothing, ReWire stays off, and the service pass
 // finds no driver or device to look after.
 uint8_t gRewireState = 0;
 int16_t gRewireDevice = -1;
@@ -16,7 +16,6 @@ void RunRenderToFile(int16_t) {}
 void NormalizeMixerFaders() {}
 void ThawTrack() {}
 void RewireCommand(int16_t) {}
-void RunDigitalAudioDialog() {}
 
 void ReWireIdle() {}
 int32_t CollectInputStartKeys(int32_t*, int32_t) { return 0; }

@@ -327,7 +327,8 @@ TEST_F(LiveTrackEditSong, TrackCutShortWhileTheDeviceRendersEndsAtTheCut) {
   });
   const int64_t follows = Captured() + 2 * node->halfFrames;
   ASSERT_LT(follows, kCutFrames) << "the song played past the cut before the edit was applied";
-  ASSERT_TRUE(reaches(kCutFrames + 48000)) << "the device stopped rendering after the edit";
+  ASSERT_TRUE(reaches(kCutFrames + 48000))
+      << "the device stopped rendering after the edit, engine error " << gEngineError.load();
   EXPECT_EQ(gEngineError.load(), 0);
   EXPECT_FALSE(TransportRequestHas(kTransportStop));
   EXPECT_EQ(FirstMismatch(follows, kCutFrames, [](int64_t f) { return f; }), -1);

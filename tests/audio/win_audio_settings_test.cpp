@@ -20,14 +20,7 @@
 
 namespace {
 
-std::vector<uint8_t> StoredBytes() {
-  const Handle stored = LoadBmidRecord(kWinAudioSettingsId);
-  if (stored == 0) return {};
-  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(stored));
-  std::vector<uint8_t> out(bytes, bytes + TbHandleSize(stored));
-  TbHandleDispose(stored);
-  return out;
-}
+std::vector<uint8_t> StoredBytes() { return StoredBmidBytes(kWinAudioSettingsId); }
 
 void PutLittle(std::vector<uint8_t>* bytes, size_t offset, uint32_t value, int width) {
   for (int i = 0; i < width; ++i) (*bytes)[offset + size_t(i)] = uint8_t(value >> (8 * i));

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_device_prefs.h"
@@ -16,6 +17,7 @@
 #include "docs/preferences_resources.h"
 #include "midi/files/setup_record.h"
 #include "platform/memory.h"
+#include "platform/portaudio_host.h"
 #include "platform/resources.h"
 #include "platform/shell.h"
 #include "platform/text.h"
@@ -27,27 +29,9 @@ namespace {
 
 constexpr int32_t kWinAudioSetup = 800, kAdvancedAudio = 152;
 
-std::vector<uint8_t> Bytes(Handle stored) {
-  if (stored == 0) return {};
-  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(stored));
-  std::vector<uint8_t> out(bytes, bytes + TbHandleSize(stored));
-  return out;
-}
+std::vector<uint8_t> StoredSettings() { return StoredBmidBytes(kWinAudioSettingsId); }
 
-std::vector<uint8_t> StoredSettings() {
-  const Handle stored = LoadBmidRecord(kWinAudioSettingsId);
-  std::vector<uint8_t> out = Bytes(stored);
-  if (stored != 0) TbHandleDispose(stored);
-  return out;
-}
-
-std::vector<uint8_t> StoredDevicePrefs() {
-  UsePreferencesFileReadWrite();
-  const Handle stored = TbResourceGetNamed(kAudioDevicePrefsType, gAudioDeviceName);
-  std::vector<uint8_t> out = Bytes(stored);
-  if (stored != 0) TbResourceRelease(stored);
-  return out;
-}
+std::vector<uint8_t> StoredDevicePrefs() { return StoredNamedBytes(kAudioDevicePrefsType, gAudioDeviceName); }
 
 // The settings a first start has: 256 frames, the 32-bit path on.
 void DefaultSettings() {
@@ -90,10 +74,7 @@ class AudioSetupDialogs : public SetupDialogFixture {
   // Runs dialog 800 with the answer; the driver was closed when PortAudio
   // had to be started again.
   bool RunSetup(std::function<int32_t(HWND)> answer) {
-    AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
-      EXPECT_EQ(templateId, kWinAudioSetup);
-      return answer(dialog);
-    });
+    AnswerLiveDialog(kWinAudioSetup, std::move(answer));
     DialogContext context{};
     RunWinAudioSetupDialog(&context);
     return gWinAudio.deviceCount != 0 || gWinAudio.initCount != 0;
@@ -157,7 +138,7 @@ TEST_F(AudioSetupDialogs, ShowsTheSettingsAndOkStoresTheChecksAndPriorityWhileCa
   EXPECT_EQ(blocks, expected);
   EXPECT_EQ(blockIndex, 2);
   EXPECT_EQ(priority, "Medium High");  // a stored choice 0 shows as 5
-  EXPECT_EQ(version, Pa_GetVersionText());
+  EXPECT_EQ(version, PortAudio().GetVersionText());
   EXPECT_EQ(gWinAudioSettings.outputPath32, 1);
   EXPECT_EQ(gWinAudioSettings.multiCore, 0);
   EXPECT_EQ(gWinAudioSettings.exclusiveMode, 1);

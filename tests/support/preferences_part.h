@@ -1,12 +1,16 @@
 // The resource part of the preferences file ("<name>.rsrc"), which tests
 // delete to start from preferences without any stored record.
 #pragma once
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "docs/companion_files.h"
 #include "docs/preferences_resources.h"
 #include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/resources.h"
 #include "tests/support/test_env.h"
 
 inline std::string PreferencesResourcePartPath() {
@@ -26,4 +30,24 @@ inline void StartFromEmptyPreferences() {
   ClosePreferencesResources();
   NativeFileDelete(PreferencesResourcePartPath().c_str());
   UsePreferencesFileReadWrite();
+}
+
+// The bytes of a stored record as the preferences hold them: 'BMID' `id`,
+// or the resource of that type and name; none when it is missing.
+inline std::vector<uint8_t> StoredBmidBytes(int16_t id) {
+  const Handle stored = LoadBmidRecord(id);
+  if (stored == 0) return {};
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(stored));
+  std::vector<uint8_t> out(bytes, bytes + TbHandleSize(stored));
+  TbHandleDispose(stored);
+  return out;
+}
+inline std::vector<uint8_t> StoredNamedBytes(ResType type, ConstStringPtr name) {
+  UsePreferencesFileReadWrite();
+  const Handle stored = TbResourceGetNamed(type, name);
+  if (stored == 0) return {};
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(stored));
+  std::vector<uint8_t> out(bytes, bytes + TbHandleSize(stored));
+  TbResourceRelease(stored);
+  return out;
 }

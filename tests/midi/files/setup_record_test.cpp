@@ -63,14 +63,7 @@ class SetupRecord : public ::testing::Test {
     return record;
   }
 
-  static std::vector<uint8_t> StoredBytes() {
-    const Handle stored = LoadBmidRecord(kStoredMidiSetup);
-    if (stored == 0) return {};
-    const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(stored));
-    std::vector<uint8_t> out(bytes, bytes + TbHandleSize(stored));
-    TbHandleDispose(stored);
-    return out;
-  }
+  static std::vector<uint8_t> StoredBytes() { return StoredBmidBytes(kStoredMidiSetup); }
 };
 
 TEST_F(SetupRecord, EachStoredLengthReadsTheFieldsItReaches) {
