@@ -330,6 +330,7 @@ TEST_F(WinAudioRecordE2E, TheLoopbackOffsetIsStableAndTheAlignmentPutsTheTakeOnI
   }
   EXPECT_EQ(offsets[1], offsets[0]);
   EXPECT_EQ(offsets[2], offsets[0]);
+  RecordProperty("loopback_offset_frames", std::to_string(offsets[0]));
 
   ASSERT_NO_FATAL_FAILURE(StartAfresh(Feed::kLoopback));
   StoreTrackAlignment(int32_t(offsets[0]));
