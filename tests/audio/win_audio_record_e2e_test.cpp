@@ -223,7 +223,8 @@ class WinAudioRecordE2E : public EngineSong {
 
   // Records from the song's start through the transport until the take
   // holds `frames` frames, stops, and finishes the take as the end of a
-  // recording does. "" or what went wrong.
+  // recording does (through record arming, a layer above this test's, so
+  // its step is taken here). "" or what went wrong.
   std::string RecordTake(int64_t frames) {
     gEngineError.store(0);
     LocateSongPosition(1);
