@@ -344,6 +344,10 @@ void RenderWinAudioSubBlocks(void* output, AudioChannelNode* nodeList, int32_t f
 void StepWinAudioEngine(void* output, int32_t frames) {
   switch (gWinAudioState.load()) {
     case kWinAudioIdle:
+      // Silence only: the user-interface thread may be rebuilding or arming
+      // the input records, so the output mix is not captured into them.
+      ClearWinAudioBuffer(output, frames);
+      return;
     case kWinAudioMonitoring:
       ClearWinAudioBuffer(output, frames);
       break;
@@ -421,7 +425,9 @@ int OnWinAudioInput(const void* input, void*, unsigned long frames, const PaStre
   AudioInputRecord* record = gWinAudio.recordingInput.load(std::memory_order_relaxed);
   const int32_t state = gWinAudioState.load();
   const bool capturing = state == kWinAudioMonitoring || state == kWinAudioRunning || state == kWinAudioRunningCores;
-  if (record == nullptr || record->recordsOutputMix != 0 || !capturing) return paContinue;
+  // The state first: while the engine is idle the user-interface thread
+  // may be rebuilding the input records, and none of them is read.
+  if (!capturing || record == nullptr || record->recordsOutputMix != 0) return paContinue;
   PostRecordCaptureError(CaptureInputRecords(input, int32_t(frames), record, gWinAudio.nodeList, false), record);
   return paContinue;
 }

@@ -4,6 +4,7 @@
 // entries, so they read atomics only.
 #include "audio/wiring.h"
 
+#include "audio/audio_device_prefs.h"
 #include "audio/audio_drivers.h"
 #include "audio/channel_node.h"
 #include "audio/disk_streaming.h"
@@ -57,6 +58,12 @@ void WireAudioEngine() {
   gAudioEngine.AudioDeviceSampleRate = [] {
     const AudioDriverOps* driver = DriverInUse();
     return driver != nullptr && driver->sampleRate > 0.0f ? driver->sampleRate : kDefaultDeviceSampleRate;
+  };
+  gAudioEngine.RecordAlignmentFrames = [](int16_t deviceType) {
+    const AudioDriverOps* driver = FindOutputDriver(deviceType);
+    if (driver == nullptr || driver->GetBlockFrames == nullptr) return 0;
+    return gAudioDevicePrefs.trackAlignmentSamples + int32_t(gAudioDevicePrefs.trackAlignmentPackets) *
+                                                         driver->GetBlockFrames();
   };
   gAudioEngine.AudioEngineSampleRate = [] { return gEngineRunning.load() != 0 ? gEngineSampleRate.load() : 0.0; };
   gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };

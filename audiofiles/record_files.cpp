@@ -2,6 +2,7 @@
 // and the blocks written into it.
 #include "audiofiles/record_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audiofiles/audio_edit_output.h"
@@ -17,11 +18,13 @@
 #include "midi/ports/midi_settings.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
+#include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/region_table.h"
 #include "model/section_flags.h"
 #include "model/section_stack.h"
 #include "model/tempo_samples.h"
+#include "model/track_end.h"
 #include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"
@@ -39,9 +42,10 @@ namespace {
 constexpr float kDefaultInputRate = 44100.0f;
 constexpr int16_t kDefaultInputBits = 16;
 constexpr int16_t kSmallestInputBits = 8;
+// The record range's end counts for the reservation up to this tick.
+constexpr int32_t kLastPreallocatedTick = 0x400000;
+constexpr int32_t kMostPreallocatedBars = 200;
 constexpr uint16_t kFreshTableFlags = kRegionLast | kRegionGap | kRegionEndMarker;
-// The armed track records the program's own output mix (track byte 59).
-constexpr uint8_t kTrackStateRecordsMix = 0x20;
 
 bool HasDriver(int16_t deviceType) { return FindOutputDriver(deviceType) != nullptr; }
 
@@ -151,8 +155,15 @@ OSErr AdoptInputFormatForTrack(const AudioInputRecord* input) {
 OSErr PreallocateRecordFile(AudioInputRecord* input) {
   int64_t size = int64_t(gRecordPreallocMegabytes) << 20;
   if (size == 0) {
+    int32_t endTick = gPunchOutLocator.tick;
+    // A recording without an end (a plain record runs until the transport
+    // stops) would reserve gigabytes: the song's bars, at most 200, are
+    // reserved instead.
+    if (endTick < gPunchInLocator.tick || endTick > kLastPreallocatedTick) {
+      endTick = BarToTicks(std::min(SectionLastBar(gCurrentSection), kMostPreallocatedBars));
+    }
     const int64_t start = ClocksToMs(gPunchInLocator.tick, gCurrentSection, input->sampleRate);
-    const int64_t end = ClocksToMs(gPunchOutLocator.tick, gCurrentSection, input->sampleRate);
+    const int64_t end = ClocksToMs(endTick, gCurrentSection, input->sampleRate);
     if (end <= start) return noErr;
     size = (end - start) * input->channels * (input->bits / 8);
   }

@@ -15,6 +15,7 @@
 #include "core/user_feedback.h"
 #include "docs/file_layer.h"
 #include "midi/clock/transport_state.h"
+#include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/region_table.h"
@@ -150,9 +151,10 @@ OSErr FinishRecordChannel(AudioInputRecord* input) {
 
   bool placementFailed = false;
   if (status == noErr) {
-    // Latency compensation: no driver serves the inputs yet, so its buffer
-    // and input latency terms count 0 and the input's own latency remains.
-    const int64_t latency = input->inputLatency;
+    // Latency compensation: the input's own latency and, for a take of
+    // the device's inputs, the track-to-track alignment of the audio setup.
+    int64_t latency = input->inputLatency;
+    if (input->recordsOutputMix == 0) latency += gAudioEngine.RecordAlignmentFrames(input->deviceType);
     const PositionRecord start = gPunchInLocator;
     status = PlaceRecordedTake(input, latency > 0 ? latency : 0, &start, gPunchOutLocator.tick, false);
     if (status == noErr && latency < 0 && gCurrentTrack->audioData != 0) {

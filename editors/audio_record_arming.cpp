@@ -74,6 +74,10 @@ OSErr PrepareAudioRecording(int32_t recordTrack, int32_t stopIfIdle) {
   // The running engine's nodes hold the inputs: the list is not rebuilt
   // under them.
   if (gCurrentSection == nullptr || gPlaying != 0 || gRecording.load() != 0) return noErr;
+  // The takes of a recording that just ended are completed and placed on
+  // their tracks first: building the inputs again deletes every record
+  // file still open.
+  FinishAudioRecording();
   OSErr status = BuildRecordInputs();
   const int32_t armed = CountArmedTracks([] { return true; });
   if (armed > 0) {

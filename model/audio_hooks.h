@@ -109,5 +109,9 @@ struct AudioEngineHooks {
   // port (and the channel, with matchChannel), or -1.
   int16_t (*FindMatchingOutput)(uint8_t deviceType, uint8_t port, uint8_t channel, int32_t value, bool matchChannel,
                                 bool flag);
+  // Frames a take of the device type is shifted earlier when it is placed:
+  // the audio setup's track-to-track alignment (samples plus packets of
+  // the driver's block length). 0 without a driver for the type.
+  int32_t (*RecordAlignmentFrames)(int16_t deviceType);
 };
 extern AudioEngineHooks gAudioEngine;

@@ -34,6 +34,7 @@ constexpr uint8_t kTrackStateLoopPlays = 0x01;
 constexpr uint8_t kTrackStateHasDrumSet = 0x04;
 constexpr uint8_t kTrackStateSettingBit3 = 0x08;
 constexpr uint8_t kTrackStateArmed = 0x10;
+constexpr uint8_t kTrackStateRecordsMix = 0x20;  // an armed track records the output mix
 constexpr uint8_t kTrackStateDefaultBits = 0xC0;
 // Track audio flags (track byte 121).
 constexpr uint8_t kTrackAudioMuteAtEnd = 0x01;

@@ -35,6 +35,7 @@ bool ActiveDriverHasClockStandIn() { return false; }
 float AudioDeviceSampleRateStandIn() { return kDefaultDeviceSampleRate; }
 uint8_t AudioDriverTypeInUseStandIn() { return 0; }
 bool AnyTrackNeedsAudioEngineStandIn() { return false; }
+int32_t RecordAlignmentFramesStandIn(int16_t) { return 0; }
 
 bool AudioEngineMulticoreStandIn() { return false; }
 int32_t AudioEngineBusyIndexStandIn() { return -1; }
@@ -91,6 +92,7 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("ResyncSourceStreams", &AudioEngineHooks::ResyncSourceStreams, ResyncSourceStreamsStandIn);
   slot("MarkAudioRecordPunchIn", &AudioEngineHooks::MarkAudioRecordPunchIn, MarkAudioRecordPunchInStandIn);
   slot("FindMatchingOutput", &AudioEngineHooks::FindMatchingOutput, FindMatchingOutputStandIn);
+  slot("RecordAlignmentFrames", &AudioEngineHooks::RecordAlignmentFrames, RecordAlignmentFramesStandIn);
 };
 
 }  // namespace

@@ -59,13 +59,17 @@ void ReadyArmedTracks() {
   SetCurrentTrackIndex(current);
 }
 
-// Drains every recording input once; true when a pass ended on any.
+// Drains every recording input once; true when a pass ended on any. A pass
+// that reads no MIDI input (an audio recording on a machine without MIDI
+// inputs) ends as an empty input's does: once the clock no longer plays.
 bool DrainRecordingInputs() {
   bool ended = false;
+  bool any = false;
   ForEachRecordingInput([&](int32_t, MidiInputQueue* queue) {
+    any = true;
     if (!ended && DrainInputQueueIntoBuffer(queue)) ended = true;
   });
-  return ended;
+  return any ? ended : !IsMidiClockPlaying();
 }
 
 bool RecordingInputsEmpty() {

@@ -26,6 +26,7 @@
 #include "model/audio_hooks.h"
 #include "model/region_table.h"
 #include "model/section_flags.h"
+#include "model/tempo_samples.h"
 #include "platform/memory.h"
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/audiofiles/audio_tool_runs.h"
@@ -178,6 +179,44 @@ TEST_F(RecordFiles, LatencyCompensationMovesTheTake) {
     EXPECT_EQ(take.byteOffset, uint32_t(kAiffHeaderBytes + c.skippedFrames * 2));
     EXPECT_EQ(CheckRegionTable(Channel(gCurrentTrack).regions, gAudioFileCount, RegionTableUse::kEdited),
               RegionFault::kNone);
+  }
+}
+
+// Without a preallocation setting the take reserves its record range; a
+// range without an end (a plain recording runs until the transport stops)
+// or one that ends before it starts reserves the song's bars, at most 200,
+// instead of the gigabytes up to the last tick.
+TEST_F(RecordFiles, ThePreallocationReservesTheRangeOrTheSongsBars) {
+  gRecordPreallocMegabytes = 0;
+  constexpr float kRate = 48000.0f;
+  struct Case {
+    const char* name;
+    int32_t lastBar;
+    int32_t endTick;
+    int32_t reservedBars;  // 0: the range itself
+  } cases[] = {{"a punch range", 8, 1537, 0},
+               {"no end", 8, 0x7FFFFFFF, 8},
+               {"past the last tick counted", 8, 0x400001, 8},
+               {"an end before the start", 8, 0, 8},
+               {"a long song", 300, 0x7FFFFFFF, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearAudioFileTable();
+    ReleaseTrackAudioData();
+    gCurrentSection->lastBarLow = uint16_t(c.lastBar);
+    gCurrentSection->lastBarHigh = 0;
+    gPunchInLocator = PositionRecord{1, 0, 0};
+    gPunchOutLocator = PositionRecord{c.endTick, 0, 0};
+    AudioInputRecord* input = SpecialInput(1, 16, kRate);
+    ASSERT_EQ(AdoptInputFormatForTrack(input), noErr);
+    ASSERT_EQ(OpenRecordFile(input), noErr);
+    // 4/4 at 384 per quarter: 1536 ticks a bar.
+    const int32_t endTick = c.reservedBars == 0 ? c.endTick : c.reservedBars * 1536 + 1;
+    const int64_t frames = ClocksToMs(endTick, gCurrentSection, kRate) - ClocksToMs(1, gCurrentSection, kRate);
+    uint64_t reserved = 0;
+    ASSERT_EQ(GetFileSize64(input->recordFile, &reserved), noErr);
+    EXPECT_EQ(reserved, uint64_t(frames * 2));
+    ReleaseInputRecord(input);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@
 #include "midi/clock/transport_state.h"
 #include "midi/playback/play_views_hooks.h"
 #include "midi/ports/midi_settings.h"
+#include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/region_table.h"
 #include "model/section_flags.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
@@ -167,6 +170,33 @@ TEST_F(AudioRecordArming, NothingIsSwitchedWhileTheSongPlays) {
   EXPECT_EQ(SetAudioInputsActive(1, nullptr), noErr);
   EXPECT_TRUE(gMonitoringCalls.empty());
   EXPECT_EQ(gAudioInputs.inputActive, 0);
+}
+
+// The record end prepares the recording again: the take the input holds is
+// completed and placed on its track, not deleted with the old inputs.
+TEST_F(AudioRecordArming, PreparingAgainAfterARecordingKeepsTheTakeOnItsTrack) {
+  Arm(1, kTrackKindAudio);
+  ASSERT_EQ(PrepareAudioRecording(1, 0), noErr);
+  AudioInputRecord* input = &gAudioInputs;
+  ASSERT_NE(input->recordFile, kNoNativeFile);
+  ASSERT_GE(input->recordBufferSize, 512);
+  // What the driver captured: 256 frames of 16-bit samples.
+  for (int32_t i = 0; i < 512; ++i) input->writePointer[i] = uint8_t(i);
+  input->writePointer += 512;
+  gPunchInLocator = PositionRecord{1, 0, 0};
+  gPunchOutLocator = PositionRecord{1537, 0, 0};
+  const std::string path = SpecPath(&input->fileSpec);
+
+  ASSERT_EQ(PrepareAudioRecording(1, 0), noErr);
+  EXPECT_TRUE(std::ifstream(path).good()) << path;
+  const Track* track = GetTrackByIndex(1);
+  ASSERT_NE(track->audioData, 0);
+  const Handle table = static_cast<const AudioChannelData*>(TbHandleDeref(track->audioData))->regions;
+  const auto* regions = static_cast<const AudioRegion*>(TbHandleDeref(table));
+  bool placed = false;
+  for (int32_t i = 0; i < RegionCount(table); ++i)
+    placed = placed || ((regions[i].flags & kRegionOwnFile) != 0 && regions[i].length == 256);
+  EXPECT_TRUE(placed) << "the take is a region of 256 frames on its track";
 }
 
 TEST_F(AudioRecordArming, TheTransportReachesRecordArmingThroughItsHooks) {

@@ -152,6 +152,20 @@ class RecordTransport : public TransportSong {
   MidiInputQueue queue_ = {};
 };
 
+// A recording that reads no MIDI input (an audio take on a machine with no
+// MIDI input destination) ends at the stop like any other: the record
+// pass's end does not wait for an input that does not exist.
+TEST_F(RecordTransport, ARecordingWithoutMidiInputsEndsAtTheStop) {
+  gMidiInputList = nullptr;
+  Request(kTransportRecordStart);
+  ASSERT_TRUE(IsMidiClockPlaying());
+  RunClockToTick(kBar2);
+  Request(kTransportStop);
+  SettleTransport();
+  EXPECT_TRUE(TransportAtRest());
+  EXPECT_EQ(gRecording.load(), 0);
+}
+
 TEST_F(RecordTransport, PunchedPassAfterACountInRecordsWhatThePunchWindowHolds) {
   const std::vector<Row> before = Rows(TrackAt(kArmedTrack)->eventList, 0, 0x7FFFFFFF);
   SetPunchTimes(kBar2, kBar4, true);
