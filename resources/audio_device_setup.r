@@ -5,10 +5,10 @@
 resource 'KDLG' 140 "Audio Setup" {
   bounds 0 0 312 480
   title "Audio Setup"
-  item 23 radio rect 16 16 34 96 "Windows:"
-  item 19 combo rect 14 100 214 464
-  item 24 radio rect 46 16 64 96 "ASIO:"
-  item 20 combo rect 44 100 244 464
+  item 23 radio rect 16 16 34 106 "Windows:"
+  item 19 combo rect 14 110 214 464
+  item 24 radio rect 46 16 64 106 "ASIO:"
+  item 20 combo rect 44 110 244 464
   item 21 static rect 86 16 104 140 "Sample Rate:"
   item 17 combo rect 84 144 284 284
   item 22 static rect 116 16 134 140 "Bit Depth:"
