@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "audio/audio_drivers.h"
+#include "audio/audio_time.h"
 #include "audio/channel_node.h"
-#include "midi/clock/clock_start.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/input_capture.h"
@@ -20,6 +20,8 @@
 #include "audio/win_audio_driver.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/record_files.h"
+#include "midi/clock/audio_clock.h"
+#include "midi/clock/clock_start.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "model/tempo_table.h"
@@ -62,6 +64,20 @@ void SetTicksBehindForFirstBlock() {
   gTicksBehind.store(int16_t(int64_t(microseconds * clocksPerMinute / 60000000.0)));
 }
 
+// The device's clock for the MIDI clock's followers: the song frame at the
+// end of what has been handed to the device. The first block (half 0)
+// begins at the frame the pre-roll started from; with sub-blocks each
+// device frame plays that many of the song's.
+void StartDeviceClock(int32_t frames) {
+  const int64_t firstFrame = gPrerollEndPosition.load() - 2 * int64_t(DeviceBlockFrames());
+  gAudioClock.samplePosition.store(firstFrame + int64_t(frames) * gWinAudio.subBlocks, std::memory_order_release);
+  gAudioClock.sampleRate.store(gWinAudio.openRate, std::memory_order_release);
+}
+
+void AdvanceDeviceClock(int32_t frames) {
+  gAudioClock.samplePosition.fetch_add(int64_t(frames) * gWinAudio.subBlocks, std::memory_order_acq_rel);
+}
+
 // The first buffer plays the pre-roll's first block (half 0); the sink
 // then takes the second (half 1) while the first normal block renders
 // into half 0.
@@ -77,6 +93,7 @@ void PrimeWinAudioBuffer(void* output, int32_t frames) {
   for (AudioChannelNode* node = nodeList; node != nullptr; node = node->next) node->halfHasSignal[0] = 0;
   gWinAudioDriver.bufferHalf = 0;
   gWinAudioDriver.sinkHalf = 1;
+  StartDeviceClock(frames);
   gWinAudioState.store(gMixCoreCount > 0 ? kWinAudioRunningCores : kWinAudioRunning);
 }
 
@@ -348,6 +365,7 @@ void StepWinAudioEngine(void* output, int32_t frames) {
       ClearWinAudioBuffer(output, frames);
       break;
     case kWinAudioStarted:
+      gAudioClock.sampleRate.store(0.0f, std::memory_order_release);
       gWinAudioState.store(kWinAudioPreroll);
       [[fallthrough]];
     case kWinAudioPreroll:
@@ -362,7 +380,7 @@ void StepWinAudioEngine(void* output, int32_t frames) {
       }
       return;
     case kWinAudioPrime:
-      if (ExternalSyncHolds()) {
+      if (AudioMustWaitForClock()) {
         ClearWinAudioBuffer(output, frames);
         return;
       }
@@ -371,6 +389,7 @@ void StepWinAudioEngine(void* output, int32_t frames) {
     case kWinAudioRunning:
     case kWinAudioRunningCores:
       RenderWinAudioSubBlocks(output, gWinAudio.nodeList, frames);
+      AdvanceDeviceClock(frames);
       break;
     default:
       return;
