@@ -32,10 +32,12 @@ class WinAudioMidiE2E : public EngineSong {
   static void SetUpTestSuite() { UsePrivatePreferencesLocks(); }
   void SetUp() override {
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
-    ASSERT_TRUE(server_.Start("kestel-midi-e2e-"));
     StartFromEmptyPreferences();
+    // The MIDI ports are listed before the server runs: only the loopback
+    // ports play, and no JACK client of the MIDI layer outlives the server.
     EngineSong::SetUp();
     if (HasFatalFailure()) return;
+    ASSERT_TRUE(server_.Start("kestel-midi-e2e-"));
     for (int32_t i = 0; i < kMainOutputs + 2; ++i) {
       if (i == kPlayed) {
         SetCaptureOutput(GetOutputRecord(i), 0);
