@@ -14,6 +14,7 @@
 
 #include "audio/asio_driver.h"
 #include "audio/audio_drivers.h"
+#include "audio/audio_time.h"
 #include "audio/channel_node.h"
 #include "midi/clock/clock_start.h"
 #include "audio/audio_device_prefs.h"
@@ -84,6 +85,7 @@ void PrimeAsioBuffers(int32_t index, AudioChannelNode* nodeList) {
     if (node->skipThisBlock == 0) ConvertToAsioOutput(node, 0, gAsio.bufferInfo);
   for (AudioChannelNode* node = nodeList; node != nullptr; node = node->next) node->halfHasSignal[0] = 0;
   gAsioDriver.bufferHalf = 1;
+  StartDeviceClock(int64_t(gAudioOffsetSetting) - gAsio.outputLatency, gAsioSettings.blockFrames, float(gAsio.rate));
   gAsioState.store(kAsioRunning);
 }
 
@@ -400,6 +402,7 @@ void StepAsioEngine(int32_t index, AudioChannelNode* nodeList, int32_t frames) {
       break;
     case kAsioWaitingFirst:
       if (index == 0) return;
+      StopDeviceClock();
       gAsioState.store(kAsioPreroll);
       [[fallthrough]];
     case kAsioPreroll:
@@ -441,6 +444,7 @@ void RenderAsioBuffer(int32_t index, AudioChannelNode* nodeList, int32_t frames)
   gAsioBufferIndex.store(index);
   ClearAsioOutputs(index, gAsio.outputs);
   const bool clockList = nodeList != nullptr && nodeList == gClockNode.load();
+  AdvanceDeviceClock(int64_t(frames) * subBlocks);
   if (subBlocks <= 1) {
     if (clockList) AdvancePositionOffset(nodeList, frames);
     ProcessAudioBlock(nodeList, ConvertToAsioOutput, gAsio.bufferInfo, nullptr, 0);

@@ -20,7 +20,6 @@
 #include "audio/win_audio_driver.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/record_files.h"
-#include "midi/clock/audio_clock.h"
 #include "midi/clock/clock_start.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
@@ -64,20 +63,6 @@ void SetTicksBehindForFirstBlock() {
   gTicksBehind.store(int16_t(int64_t(microseconds * clocksPerMinute / 60000000.0)));
 }
 
-// The device's clock for the MIDI clock's followers: the song frame at the
-// end of what has been handed to the device. The first block (half 0)
-// begins at the frame the pre-roll started from; with sub-blocks each
-// device frame plays that many of the song's.
-void StartDeviceClock(int32_t frames) {
-  const int64_t firstFrame = gPrerollEndPosition.load() - 2 * int64_t(DeviceBlockFrames());
-  gAudioClock.samplePosition.store(firstFrame + int64_t(frames) * gWinAudio.subBlocks, std::memory_order_release);
-  gAudioClock.sampleRate.store(gWinAudio.openRate, std::memory_order_release);
-}
-
-void AdvanceDeviceClock(int32_t frames) {
-  gAudioClock.samplePosition.fetch_add(int64_t(frames) * gWinAudio.subBlocks, std::memory_order_acq_rel);
-}
-
 // The first buffer plays the pre-roll's first block (half 0); the sink
 // then takes the second (half 1) while the first normal block renders
 // into half 0.
@@ -93,7 +78,10 @@ void PrimeWinAudioBuffer(void* output, int32_t frames) {
   for (AudioChannelNode* node = nodeList; node != nullptr; node = node->next) node->halfHasSignal[0] = 0;
   gWinAudioDriver.bufferHalf = 0;
   gWinAudioDriver.sinkHalf = 1;
-  StartDeviceClock(frames);
+  // The first block begins at the run's latency offset; with sub-blocks
+  // each device frame plays that many of the song's.
+  StartDeviceClock(gPrerollEndPosition.load() - 2 * int64_t(DeviceBlockFrames()),
+                   std::min<int64_t>(int64_t(frames) * gWinAudio.subBlocks, DeviceBlockFrames()), gWinAudio.openRate);
   gWinAudioState.store(gMixCoreCount > 0 ? kWinAudioRunningCores : kWinAudioRunning);
 }
 
@@ -365,7 +353,7 @@ void StepWinAudioEngine(void* output, int32_t frames) {
       ClearWinAudioBuffer(output, frames);
       break;
     case kWinAudioStarted:
-      gAudioClock.sampleRate.store(0.0f, std::memory_order_release);
+      StopDeviceClock();
       gWinAudioState.store(kWinAudioPreroll);
       [[fallthrough]];
     case kWinAudioPreroll:
@@ -389,7 +377,7 @@ void StepWinAudioEngine(void* output, int32_t frames) {
     case kWinAudioRunning:
     case kWinAudioRunningCores:
       RenderWinAudioSubBlocks(output, gWinAudio.nodeList, frames);
-      AdvanceDeviceClock(frames);
+      AdvanceDeviceClock(int64_t(frames) * gWinAudio.subBlocks);
       break;
     default:
       return;
