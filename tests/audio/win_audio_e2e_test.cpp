@@ -39,16 +39,7 @@ class WinAudioE2E : public EngineSong {
     StartFromEmptyPreferences();
     EngineSong::SetUp();
     if (HasFatalFailure()) return;
-    // Only the played track's output stays on, on pair 0.
-    for (int32_t i = 0; i < kMainOutputs + 2; ++i) {
-      if (i == kPlayed) {
-        SetCaptureOutput(GetOutputRecord(i), 0);
-      } else {
-        GetOutputRecord(i)->flags &= uint8_t(~kOutputMadeByInit);
-      }
-    }
-    TakeOutputsPointer();
-    RecountOutputs();
+    SoundOnlyTrack(kPlayed);
   }
   void TearDown() override {
     recorder_.Close();
@@ -81,11 +72,7 @@ class WinAudioE2E : public EngineSong {
     }
     if (!installed_) InstallTestAudioDriver(&gWinAudioDriver);
     installed_ = true;
-    if (gWinAudioDriver.PrepareNodeList(nullptr) != noErr) return "no node list";
-    gWinAudioDriver.StartDevice();
-    if (!WaitUntil([] { return JackPortExists("Kestel:out_0") && JackPortExists("Kestel:out_1"); }))
-      return "no output ports";
-    gWinAudioDriver.StopDevice(0);
+    if (const std::string failed = RunStreamUntilOutputPorts(); !failed.empty()) return failed;
     const int64_t capacity = kSongFrames + 4 * 48000;
     if (!recorder_.Open("kestel-e2e-recorder", capacity)) return "the recorder did not open";
     if (!recorder_.Connect("Kestel:out_0", "Kestel:out_1")) return "the recorder did not connect";

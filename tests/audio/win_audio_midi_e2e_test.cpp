@@ -38,15 +38,7 @@ class WinAudioMidiE2E : public EngineSong {
     EngineSong::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(server_.Start("kestel-midi-e2e-"));
-    for (int32_t i = 0; i < kMainOutputs + 2; ++i) {
-      if (i == kPlayed) {
-        SetCaptureOutput(GetOutputRecord(i), 0);
-      } else {
-        GetOutputRecord(i)->flags &= uint8_t(~kOutputMadeByInit);
-      }
-    }
-    TakeOutputsPointer();
-    RecountOutputs();
+    SoundOnlyTrack(kPlayed);
     // The one MIDI track: a note at the song's first tick, on loopback 1.
     OwnTrack(kSubsectionTrack, 0, 0);
     DisposeHandleAndClear(&gCurrentTrack->eventList);
@@ -74,11 +66,7 @@ class WinAudioMidiE2E : public EngineSong {
     if (InitWinAudioDriver(P("system").data()) != noErr) return "the device did not open";
     InstallTestAudioDriver(&gWinAudioDriver);
     installed_ = true;
-    if (gWinAudioDriver.PrepareNodeList(nullptr) != noErr) return "no node list";
-    gWinAudioDriver.StartDevice();
-    if (!WaitUntil([] { return JackPortExists("Kestel:out_0") && JackPortExists("Kestel:out_1"); }))
-      return "no output ports";
-    gWinAudioDriver.StopDevice(0);
+    if (const std::string failed = RunStreamUntilOutputPorts(); !failed.empty()) return failed;
     if (!recorder_.Open("kestel-midi-e2e-recorder", kSongFrames + 4 * 48000)) return "the recorder did not open";
     if (!recorder_.Connect("Kestel:out_0", "Kestel:out_1")) return "the recorder did not connect";
     return "";
