@@ -18,6 +18,7 @@
 
 #include "audio/asio_driver.h"
 #include "audio/audio_drivers.h"
+#include "audio/audio_time.h"
 #include "audio/channel_node.h"
 #include "midi/clock/clock_start.h"
 #include "audio/audio_device_prefs.h"
@@ -96,6 +97,7 @@ void PrimeAsioBuffers(int32_t index, AudioChannelNode* nodeList) {
   for (AudioChannelNode* node = nodeList; node != nullptr; node = node->next) node->halfHasSignal[0] = 0;
   gAsioDriver.bufferHalf = 0;
   gAsioDriver.sinkHalf = 1;
+  StartDeviceClock(int64_t(gAudioOffsetSetting) - gAsio.outputLatency, gAsioSettings.blockFrames, float(gAsio.rate));
   gAsioState.store(kAsioRunning);
   if (nodeList != nullptr && gHelperInUse.load() && gAsioSettings.threadPriority != kNoHelperChoice &&
       gAsioSettings.subBlocks <= 1)
@@ -477,6 +479,7 @@ void StepAsioEngine(int32_t index, AudioChannelNode* nodeList, int32_t frames) {
       break;
     case kAsioWaitingFirst:
       if (index == 0) return;
+      StopDeviceClock();
       gAsioState.store(kAsioPreroll);
       [[fallthrough]];
     case kAsioPreroll:
@@ -516,6 +519,7 @@ void StepAsioEngine(int32_t index, AudioChannelNode* nodeList, int32_t frames) {
 void RenderAsioBuffer(int32_t index, AudioChannelNode* nodeList, int32_t frames) {
   const int32_t subBlocks = std::max<int32_t>(gAsioSettings.subBlocks, 1);
   gAsioBufferIndex.store(index);
+  AdvanceDeviceClock(int64_t(frames) * subBlocks);
   if (subBlocks <= 1 && gAsioSettings.threadPriority != kNoHelperChoice && gHelperInUse.load()) {
     RenderOnHelper(index, nodeList);
     return;

@@ -6,6 +6,7 @@
 #include "audio/channel_node.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
+#include "midi/clock/audio_clock.h"
 #include "model/current_state.h"
 #include "model/tempo_samples.h"
 #include "platform/memory.h"
@@ -42,6 +43,17 @@ const Section* EngineTempoSection() {
 
 std::atomic<int64_t> gPositionOffset64{0};
 std::atomic<int64_t> gPrerollEndPosition{0};
+
+void StartDeviceClock(int64_t firstFrame, int64_t songFrames, float rate) {
+  gAudioClock.samplePosition.store(firstFrame + songFrames, std::memory_order_release);
+  gAudioClock.sampleRate.store(rate, std::memory_order_release);
+}
+
+void AdvanceDeviceClock(int64_t songFrames) {
+  gAudioClock.samplePosition.fetch_add(songFrames, std::memory_order_acq_rel);
+}
+
+void StopDeviceClock() { gAudioClock.sampleRate.store(0.0f, std::memory_order_release); }
 
 void AdvancePositionOffset(AudioChannelNode* node, int32_t frames) {
   if (node != nullptr && node->backward != 0) {

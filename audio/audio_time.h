@@ -37,6 +37,16 @@ const Section* EngineTempoSection();
 // audio position by the MIDI side puts the offset back to it.
 extern std::atomic<int64_t> gPrerollEndPosition;
 
+// The device's clock that the MIDI clock follows in audio sync
+// (gAudioClock): a driver starts it as it hands over the run's first
+// audible block, which begins at the run's frame `firstFrame` (its latency
+// offset) and carries `songFrames` of the song, and advances it by the
+// song's frames in every block it hands over after that; a new run stops
+// it until then. The drivers' callback threads only.
+void StartDeviceClock(int64_t firstFrame, int64_t songFrames, float rate);
+void AdvanceDeviceClock(int64_t songFrames);
+void StopDeviceClock();
+
 // The node's position in its material: its start + gPositionOffset64, or 0
 // while that is still negative (the drivers' latency lead).
 int64_t ChannelPositionWithOffset(const AudioChannelNode* node);

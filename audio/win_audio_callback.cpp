@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "audio/audio_drivers.h"
+#include "audio/audio_time.h"
 #include "audio/channel_node.h"
-#include "midi/clock/clock_start.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/input_capture.h"
@@ -20,6 +20,7 @@
 #include "audio/win_audio_driver.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/record_files.h"
+#include "midi/clock/clock_start.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "model/tempo_table.h"
@@ -77,6 +78,10 @@ void PrimeWinAudioBuffer(void* output, int32_t frames) {
   for (AudioChannelNode* node = nodeList; node != nullptr; node = node->next) node->halfHasSignal[0] = 0;
   gWinAudioDriver.bufferHalf = 0;
   gWinAudioDriver.sinkHalf = 1;
+  // The first block begins at the run's latency offset; with sub-blocks
+  // each device frame plays that many of the song's.
+  StartDeviceClock(gPrerollEndPosition.load() - 2 * int64_t(DeviceBlockFrames()),
+                   std::min<int64_t>(int64_t(frames) * gWinAudio.subBlocks, DeviceBlockFrames()), gWinAudio.openRate);
   gWinAudioState.store(gMixCoreCount > 0 ? kWinAudioRunningCores : kWinAudioRunning);
 }
 
@@ -352,6 +357,7 @@ void StepWinAudioEngine(void* output, int32_t frames) {
       ClearWinAudioBuffer(output, frames);
       break;
     case kWinAudioStarted:
+      StopDeviceClock();
       gWinAudioState.store(kWinAudioPreroll);
       [[fallthrough]];
     case kWinAudioPreroll:
@@ -366,7 +372,7 @@ void StepWinAudioEngine(void* output, int32_t frames) {
       }
       return;
     case kWinAudioPrime:
-      if (ExternalSyncHolds()) {
+      if (AudioMustWaitForClock()) {
         ClearWinAudioBuffer(output, frames);
         return;
       }
@@ -375,6 +381,7 @@ void StepWinAudioEngine(void* output, int32_t frames) {
     case kWinAudioRunning:
     case kWinAudioRunningCores:
       RenderWinAudioSubBlocks(output, gWinAudio.nodeList, frames);
+      AdvanceDeviceClock(int64_t(frames) * gWinAudio.subBlocks);
       break;
     default:
       return;

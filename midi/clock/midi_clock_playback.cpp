@@ -5,7 +5,7 @@
 // the ports that were played, and Stop to the sync output.
 #include <algorithm>
 
-#include "midi/clock/audio_clock_hooks.h"
+#include "midi/clock/clock_start.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/movie_clock_hooks.h"
 #include "midi/clock/tick_scheduler.h"
@@ -87,12 +87,14 @@ int32_t StartMidiClock(int32_t startTick, bool audioClockAvailable, bool startDr
     case kSyncMtc:
     case kSyncMachineControl:
       if (audioClockAvailable) {
-        sync = gAudioClock.AudioClockStartHandler;
+        sync = AudioClockStartHandler;
         NoteTimecodeStart(startTick);
       }
       break;
     case kSyncAudio:
-      sync = gAudioClock.AudioClockSyncHandler;
+      // The driver opens the gates when its pre-roll ends.
+      CloseClockStartGates();
+      sync = AudioClockSyncHandler;
       NoteTimecodeStart(startTick);
       break;
     case kSyncAdat:

@@ -10,13 +10,16 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/thread_roles.h"
 #include "core/ui_activity.h"
+#include "midi/clock/audio_clock.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/movie_clock_hooks.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/time_base.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/playback_external.h"
+#include "model/audio_hooks.h"
 #include "model/midi_bytes.h"
 #include "model/tempo_map.h"
 #include "model/time_code.h"
@@ -40,6 +43,8 @@ constexpr int32_t kBackStepTolerance = 10;
 constexpr uint32_t kTransportBitsRemembered = kTransportPlay | kTransportRecordStart;
 constexpr uint32_t kUserInterfaceSilence = 599;  // platform ticks: 10 s
 constexpr int32_t kMovieWindow = 250;
+constexpr int32_t kAudioClockWindow = 125;
+constexpr long double kFixed32 = 4294967296.0L;
 
 // Only the dispatcher thread touches these.
 SmpteTime gAssembling = {};
@@ -55,6 +60,12 @@ bool TimeExists(const SmpteTime& time) {
 }
 
 int32_t ElapsedSubframes() { return int32_t(gElapsedTime.load() >> 32); }
+
+// The count-in's length in milliseconds (32.32): a leading source's time
+// runs through it before the song's start.
+int64_t CountInMilliseconds() {
+  return int64_t((long double)(gCountInLength.load()) / SubframesPerMillisecond() * kFixed32);
+}
 
 void Advance() {
   const int32_t position = gMtcPosition.load();
@@ -237,7 +248,7 @@ void FollowExternalPosition(int64_t position, int32_t /*window*/, bool /*adjustM
     return;
   }
   gMtcJumpTolerance.store(gMtcJumpToleranceReload);
-  const long double ms = (long double)(position) / 4294967296.0L;
+  const long double ms = (long double)(position) / kFixed32;
   const int64_t subframes = int64_t(ms * SubframesPerMillisecond()) - gTimecodeOffset;
   MtcChaseStep(int32_t(std::clamp<int64_t>(subframes, 0, INT32_MAX)));
 }
@@ -250,8 +261,31 @@ void MovieSyncHandler() {
     return;
   }
   const int64_t movieMs = gMovieClock.SyncMovieTime() << 16;  // 16.16 to 32.32
-  const int64_t countIn = int64_t((long double)(gCountInLength.load()) / SubframesPerMillisecond() * 4294967296.0L);
+  const int64_t countIn = CountInMilliseconds();
   if (movieMs < gTimecodeStartMs.load() + countIn) return;
   if (TransportRequestHas(kTransportFixedTempo)) return;
   FollowExternalPosition(movieMs - countIn, kMovieWindow, false);
+}
+
+void AudioClockStartHandler() {
+  AssertOnClockThread("AudioClockStartHandler");
+  gTicksBehind.store(kWaitForSource);
+  gAudioEngine.StartActiveDrivers();
+  gMidiTimer.syncTickHandler.store(AudioClockSyncHandler);
+}
+
+void AudioClockSyncHandler() {
+  AssertOnClockThread("AudioClockSyncHandler");
+  const float rate = gAudioClock.sampleRate.load(std::memory_order_acquire);
+  // No device position yet, or the count-in waits for the first note: the
+  // engine waits for its source.
+  if (rate <= 0.0f || gCountInWait.load(std::memory_order_relaxed) != 0) {
+    gTicksBehind.store(kWaitForSource);
+    return;
+  }
+  const int64_t frames = gAudioClock.samplePosition.load(std::memory_order_acquire);
+  const int64_t position = int64_t((long double)(frames) * 1000.0L / rate * kFixed32) + gTimecodeStartMs.load();
+  const int64_t countIn = CountInMilliseconds();
+  if (position < gTimecodeStartMs.load() + countIn) return;
+  FollowExternalPosition(position - countIn, kAudioClockWindow, true);
 }

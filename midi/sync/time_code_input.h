@@ -47,5 +47,12 @@ void FollowExternalPosition(int64_t position, int32_t window, bool adjustMovie);
 // stops play (error 47) when the user-interface thread has not run for 10
 // seconds, else follows the movie's time once it is past the start.
 void MovieSyncHandler();
+// The followers of the audio device's clock (gAudioClock), installed as the
+// clock's sync tick handler in audio sync. The start handler holds the
+// engine, starts the drivers with a clock and hands over to the sync
+// handler, which follows the device's position from the start on (after
+// the count-in).
+void AudioClockStartHandler();
+void AudioClockSyncHandler();
 // Forgets everything received (a new start).
 void ResetTimeCodeInput();

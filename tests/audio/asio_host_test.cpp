@@ -17,6 +17,7 @@
 #include "audio/latency_preroll.h"
 #include "audiofiles/record_files.h"
 #include "docs/preferences_resources.h"
+#include "midi/clock/audio_clock.h"
 #include "midi/clock/midi_clock.h"
 #include "model/tempo_table.h"
 #include "model/track_outputs.h"
@@ -471,6 +472,27 @@ TEST_F(AsioHost, TheFirstSwitchesWaitPrerollAndPrimeOnIndexZero) {
     EXPECT_EQ(gAsioState.load(), step.state) << "after index " << step.index;
   }
   EXPECT_EQ(gAsio.reentry.load(), -1);
+}
+
+// The clock the MIDI clock follows in audio sync: stopped while a new run
+// pre-rolls, started by the prime at the run's latency offset plus the
+// primed block, advanced by every block after it.
+TEST_F(AsioHost, TheDeviceClockRunsFromThePrimedBlock) {
+  ASSERT_EQ(Open("channels 2 2\nlatency 64 64\nrates 48000\n"), noErr);
+  gPrerollCount.store(0);
+  gAudioClock.sampleRate.store(44100.0f);
+  ASSERT_EQ(gAsioDriver.PrepareNodeList(nullptr), noErr);
+  const int64_t latencyOffset = gPositionOffset64.load();
+  ASSERT_EQ(library_.step(1), 0);
+  EXPECT_EQ(gAsioState.load(), kAsioPrime);
+  EXPECT_EQ(gAudioClock.sampleRate.load(), 0.0f);
+  ASSERT_EQ(library_.step(0), 0);
+  EXPECT_EQ(gAsioState.load(), kAsioRunning);
+  EXPECT_EQ(gAudioClock.sampleRate.load(), 48000.0f);
+  EXPECT_EQ(gAudioClock.samplePosition.load(), latencyOffset + 64);
+  ASSERT_EQ(library_.step(1), 0);
+  EXPECT_EQ(gAudioClock.samplePosition.load(), latencyOffset + 128);
+  gAudioClock.sampleRate.store(0.0f);
 }
 
 TEST_F(AsioHost, TheMidiClockStartsAsLateAsTheFirstBlockReachesBeforeTheSong) {

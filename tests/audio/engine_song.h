@@ -173,6 +173,20 @@ class EngineSong : public TransportSong {
   }
 
   // --- The outputs table -----------------------------------------------------
+  // Only the track's output stays on, on pair 0: a device of one pair
+  // plays that track alone.
+  static void SoundOnlyTrack(EngineTrack played) {
+    for (int32_t i = 0; i < kMainOutputs + 2; ++i) {
+      if (i == played) {
+        SetCaptureOutput(GetOutputRecord(i), 0);
+      } else {
+        GetOutputRecord(i)->flags &= uint8_t(~kOutputMadeByInit);
+      }
+    }
+    TakeOutputsPointer();
+    RecountOutputs();
+  }
+
   void MakeEngineOutputs() {
     DisposeHandleAndClear(&gOutputsHandle);
     MakeOutputs(kMainOutputs, 1);

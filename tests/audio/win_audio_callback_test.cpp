@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/audio_drivers.h"
+#include "audio/audio_time.h"
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
@@ -19,6 +20,9 @@
 #include "audio/win_audio_driver.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/record_files.h"
+#include "midi/clock/audio_clock.h"
+#include "midi/clock/clock_start.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "platform/status.h"
 #include "tests/audio/record_bytes.h"
@@ -164,6 +168,36 @@ TEST_F(WinAudioCallback, StatesRunFromStartThroughPrimeToRunning) {
       for (float v : out) ASSERT_EQ(v, 0.0f) << "no node: silence";
     }
   }
+}
+
+// The MIDI clock's start gates open as the pre-roll ends, and the device's
+// clock runs from the first audible block on: it begins at the run's
+// latency offset and stands at the end of what was handed over.
+TEST_F(WinAudioCallback, TheGatesOpenAfterThePrerollAndTheDeviceClockRunsFromTheFirstBlock) {
+  constexpr int64_t kLatencyOffset = -56;
+  gPrerollEndPosition.store(kLatencyOffset + 2 * 100);
+  CloseClockStartGates();
+  gAudioClock.sampleRate.store(44100.0f);
+  gWinAudioState.store(kWinAudioStarted);
+  std::vector<float> out(200 * 2);
+  Call(out.data(), 100);
+  EXPECT_EQ(gWinAudioState.load(), kWinAudioPrime);
+  EXPECT_EQ(gClockRunning.load(), 1);
+  EXPECT_EQ(gClockPrimed.load(), 1);
+  EXPECT_EQ(gAudioClock.sampleRate.load(), 0.0f) << "a new run: no position until its first block";
+  Call(out.data(), 100);
+  EXPECT_EQ(gAudioClock.sampleRate.load(), 48000.0f);
+  EXPECT_EQ(gAudioClock.samplePosition.load(), kLatencyOffset + 100);
+  Call(out.data(), 100);
+  EXPECT_EQ(gAudioClock.samplePosition.load(), kLatencyOffset + 200);
+  gWinAudio.subBlocks = 2;
+  Call(out.data(), 100);
+  EXPECT_EQ(gAudioClock.samplePosition.load(), kLatencyOffset + 400) << "two of the song's frames a device frame";
+  gWinAudio.subBlocks = 1;
+  gWinAudioState.store(kWinAudioStarted);
+  Call(out.data(), 100);
+  EXPECT_EQ(gAudioClock.sampleRate.load(), 0.0f);
+  CloseClockStartGates();
 }
 
 TEST_F(WinAudioCallback, IdleAndMonitoringWriteSilenceAtTheOutputsWidth) {

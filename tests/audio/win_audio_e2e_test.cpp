@@ -41,16 +41,7 @@ class WinAudioE2E : public EngineSong {
     StartFromEmptyPreferences();
     EngineSong::SetUp();
     if (HasFatalFailure()) return;
-    // Only the played track's output stays on, on pair 0.
-    for (int32_t i = 0; i < kMainOutputs + 2; ++i) {
-      if (i == kPlayed) {
-        SetCaptureOutput(GetOutputRecord(i), 0);
-      } else {
-        GetOutputRecord(i)->flags &= uint8_t(~kOutputMadeByInit);
-      }
-    }
-    TakeOutputsPointer();
-    RecountOutputs();
+    SoundOnlyTrack(kPlayed);
   }
   void TearDown() override {
     recorder_.Close();
@@ -86,11 +77,7 @@ class WinAudioE2E : public EngineSong {
     }
     if (!installed_) InstallTestAudioDriver(&gWinAudioDriver);
     installed_ = true;
-    if (gWinAudioDriver.PrepareNodeList(nullptr) != noErr) return "no node list";
-    gWinAudioDriver.StartDevice();
-    if (!WaitUntil([] { return JackPortExists("Kestel:out_0") && JackPortExists("Kestel:out_1"); }))
-      return "no output ports";
-    gWinAudioDriver.StopDevice(0);
+    if (const std::string failed = RunStreamUntilOutputPorts(); !failed.empty()) return failed;
     // Set while the stream runs idle: the callback reads the count only
     // once the start has moved it on from the idle state.
     if (gWinAudioDriver.SetSubBlocks(subBlocks << 16) != subBlocks) return "sub-blocks not taken";

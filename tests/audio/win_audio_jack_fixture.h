@@ -22,6 +22,7 @@
 #include "tests/support/pascal_text.h"
 #include "tests/support/preferences_part.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait_until.h"
 
 constexpr float kJackServerRate = 48000.0f;
 
@@ -32,6 +33,17 @@ inline bool JackPortExists(const char* name) {
   const bool found = jack_port_by_name(client, name) != nullptr;
   jack_client_close(client);
   return found;
+}
+
+// Lets the opened device's stream run once through the driver, as a start
+// does, so that its output ports exist for a client of the test to connect
+// to; "" or what failed.
+inline std::string RunStreamUntilOutputPorts() {
+  if (gWinAudioDriver.PrepareNodeList(nullptr) != noErr) return "no node list";
+  gWinAudioDriver.StartDevice();
+  const bool ports = WaitUntil([] { return JackPortExists("Kestel:out_0") && JackPortExists("Kestel:out_1"); });
+  gWinAudioDriver.StopDevice(0);
+  return ports ? "" : "no output ports";
 }
 
 // 'BMID' 3024 naming the JACK device for output and input.

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/thread_roles.h"
-#include "midi/clock/audio_clock_hooks.h"
 #include "midi/clock/midi_clock.h"
+#include "midi/sync/time_code_input.h"
 #include "model/audio_hooks.h"
 #include "model/editors_hooks.h"
 #include "model/generators_hooks.h"
@@ -21,8 +21,8 @@ const ClockSlot kClockSlots[] = {
     {"MarkAudioRecordPunchIn", [] { gAudioEngine.MarkAudioRecordPunchIn(); }},
     {"PollKeyboardMap", [] { gGenerators.PollKeyboardMap(); }},
     {"IsDrumPitchAudible", [] { gEditors.IsDrumPitchAudible(0, 60); }},
-    {"AudioClockStartHandler", [] { gAudioClock.AudioClockStartHandler(); }},
-    {"AudioClockSyncHandler", [] { gAudioClock.AudioClockSyncHandler(); }},
+    {"AudioClockStartHandler", AudioClockStartHandler},
+    {"AudioClockSyncHandler", AudioClockSyncHandler},
 };
 
 class ClockThreadSlotTest : public ::testing::TestWithParam<ClockSlot> {

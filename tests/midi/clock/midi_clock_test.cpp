@@ -11,6 +11,8 @@
 
 #include "core/thread_roles.h"
 #include "core/ui_activity.h"
+#include "midi/clock/audio_clock.h"
+#include "midi/clock/clock_start.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/midi_clock_lfo.h"
 #include "midi/clock/midi_packet.h"
@@ -18,11 +20,13 @@
 #include "midi/clock/time_base.h"
 #include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
+#include "midi/sync/time_code_input.h"
 #include "model/audio_hooks.h"
 #include "model/generators_hooks.h"
 #include "model/resolution.h"
 #include "model/tempo_table.h"
 #include "model/tempo_tables.h"
+#include "model/time_code.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
 
@@ -448,6 +452,71 @@ TEST_F(MidiClockTest, StartMidiClockSyncedWaitsForTheSource) {
   gExternalSync.store(0);
   gSyncMode.store(0);
   gEngineFlags.store(0);
+}
+
+// A start with the audio device as the clock closes the start gates: no
+// tick runs until the driver opens them at the end of its pre-roll, and
+// from then on the device's position leads.
+TEST_F(MidiClockTest, AnAudioClockStartWaitsForTheDriverToOpenTheGates) {
+  gSyncMode.store(0);
+  gCountInLength.store(0);
+  gCountInWait.store(0);
+  gClockRunning.store(1);
+  gClockPrimed.store(1);
+  gTimecodeOffset = 0;
+  gElapsedTime.store(0);
+  ResetTimeCodeInput();
+  ASSERT_EQ(StartMidiClock(1, true, false), 0);
+  EXPECT_EQ(gMidiTimer.mode.load(), kClockModeSyncedPlay);
+  EXPECT_EQ(gMidiTimer.syncTickHandler.load(), AudioClockSyncHandler);
+  gMidiTimer.tickHandler.store(CountingHandler);
+  EXPECT_EQ(gClockRunning.load(), 0);
+  EXPECT_EQ(gClockPrimed.load(), 0);
+  for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(RunPeriod(), 0) << "period " << i;
+
+  // The driver primes its first block at the song's start and opens the
+  // gates: the engine stands where the device is and ticks.
+  gAudioClock.sampleRate.store(48000.0f);
+  gAudioClock.samplePosition.store(0);
+  UpdateClockStartGates();
+  EXPECT_TRUE(AudioMayLeavePreroll());
+  EXPECT_FALSE(AudioMustWaitForClock());
+  EXPECT_EQ(RunPeriod(), 1);
+  gAudioClock.sampleRate.store(0.0f);
+  EXPECT_EQ(RunPeriod(), 0) << "without a device position the engine waits";
+  StopMidiPlayback(false);
+  gEngineFlags.store(0);
+  gSyncMode.store(0);
+}
+
+// A held start in MTC sync: the pre-roll may not end until the time code
+// runs the clock, and the first block waits while the clock is well ahead
+// of the time code.
+TEST_F(MidiClockTest, AHeldStartWaitsForTheExternalClock) {
+  gSyncHold.store(true);
+  gClockRunning.store(0);
+  gClockPrimed.store(0);
+  EXPECT_FALSE(AudioMayLeavePreroll());
+  gClockRunning.store(1);
+  EXPECT_TRUE(AudioMayLeavePreroll());
+  gClockRunning.store(0);
+  gClockPrimed.store(1);
+  EXPECT_TRUE(AudioMayLeavePreroll()) << "the external start has come";
+
+  gSyncMode.store(kSyncMtc);
+  gExternalSync.store(1);
+  gTicksBehind.store(-3);
+  EXPECT_TRUE(AudioMustWaitForClock());
+  gTicksBehind.store(-2);
+  EXPECT_FALSE(AudioMustWaitForClock());
+  gTicksBehind.store(-3);
+  gExternalSync.store(0);
+  EXPECT_FALSE(AudioMustWaitForClock()) << "no external clock";
+  gExternalSync.store(1);
+  gSyncHold.store(false);
+  EXPECT_FALSE(AudioMustWaitForClock()) << "not held";
+  gSyncMode.store(0);
+  gExternalSync.store(0);
 }
 
 // A sine LFO of 4 steps and depth 100 about the centre, on port 3, channel 2.

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/thread_roles.h"
 #include "core/ui_activity.h"
+#include "midi/clock/audio_clock.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/movie_clock_hooks.h"
 #include "midi/clock/tick_scheduler.h"
@@ -198,6 +200,73 @@ TEST_F(MtcInput, AMovieIsFollowedWhileTheUserInterfaceRuns) {
   EXPECT_EQ(TakeEngineError(), kMsgTooSlowForPlayback);
   EXPECT_TRUE(TransportRequestHas(kTransportStop));
   gMovieClock = saved;
+}
+
+// The audio device's clock followed from the start on: its frames at its
+// rate, plus the time-code start, are the leading position in ms; the
+// count-in runs through before the song's start. Each row follows the one
+// before it, as the clock's steps would.
+struct AudioClockStep {
+  const char* what;
+  float rate;
+  uint8_t countInWait;
+  int64_t frames;
+  int32_t elapsed;  // the engine's subframes
+  int16_t ticksBehindBefore;
+  int32_t wantLastPosition;  // subframes
+  int16_t wantTicksBehind;
+};
+
+TEST_F(MtcInput, TheAudioClockIsFollowedFromTheStartOnAfterTheCountIn) {
+  const ThreadRoleScope clockThread(ThreadRole::kClock);
+  constexpr int64_t kStartMs = 1000;
+  constexpr int32_t kCountInSubframes = 1000;  // half a second at 25 frames
+  constexpr double kCountInMs = 500.0;
+  constexpr float kRate = 48000.0f;
+  gClockPrimed.store(1);
+  gTimecodeStartMs.store(kStartMs << 32);
+  gCountInLength.store(kCountInSubframes);
+  // The device's position less the count-in, in subframes (2 a ms).
+  const auto followed = [&](int64_t frames) {
+    return int32_t((double(frames) * 1000.0 / kRate + double(kStartMs) - kCountInMs) * 2.0);
+  };
+  // 2.6 subframes a tick count as 3.
+  const auto ticks = [](int32_t subframes) { return int16_t(subframes / 3); };
+  const AudioClockStep steps[] = {
+      {"no device position yet", 0.0f, 0, 96000, 5000, 7, 0, kWaitForSource},
+      {"the count-in waits for its note", kRate, 1, 96000, 5000, 7, 0, kWaitForSource},
+      {"still inside the count-in", kRate, 0, 23952, 5000, 7, 0, 7},
+      {"where the engine is", kRate, 0, 96000, followed(96000), 7, followed(96000), 0},
+      {"10 ms ahead of the engine: ticks owed", kRate, 0, 96480, followed(96000), 0, followed(96480), ticks(20)},
+      {"moved back: only remembered", kRate, 0, 96000, followed(96000), 5, followed(96480), 5},
+      {"the engine 15 ms ahead: ticks skipped", kRate, 0, 96960, followed(96960) + 30, 0, followed(96960),
+       int16_t(-ticks(30))},
+  };
+  for (const AudioClockStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    gAudioClock.sampleRate.store(step.rate);
+    gAudioClock.samplePosition.store(step.frames);
+    gCountInWait.store(step.countInWait);
+    SetElapsed(step.elapsed);
+    gTicksBehind.store(step.ticksBehindBefore);
+    AudioClockSyncHandler();
+    EXPECT_EQ(gMtcLastPosition.load(), step.wantLastPosition);
+    EXPECT_EQ(gTicksBehind.load(), step.wantTicksBehind);
+  }
+  gCountInWait.store(0);
+  gCountInLength.store(0);
+  gAudioClock.sampleRate.store(0.0f);
+}
+
+// The first step of audio sync: the engine waits and the sync handler
+// takes over.
+TEST_F(MtcInput, TheAudioClockStartHoldsTheEngineAndHandsOverToTheSyncHandler) {
+  const ThreadRoleScope clockThread(ThreadRole::kClock);
+  gMidiTimer.syncTickHandler.store(AudioClockStartHandler);
+  AudioClockStartHandler();
+  EXPECT_EQ(gTicksBehind.load(), kWaitForSource);
+  EXPECT_EQ(gMidiTimer.syncTickHandler.load(), AudioClockSyncHandler);
+  gMidiTimer.syncTickHandler.store(nullptr);
 }
 
 // Machine control as the machine's port receives it.
