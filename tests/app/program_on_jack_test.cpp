@@ -4,7 +4,7 @@
 // kept for it. The program's own rate, still 44.1 kHz, is refused by the
 // device and the first rate the device takes becomes the program's. A
 // saved device that is gone asks for the audio setup, which a scripted run
-// answers without a hang.
+// answers without a hang. At its quit the program leaves the server.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -59,6 +59,17 @@ class ProgramOnJack : public ::testing::Test {
     ClosePreferencesResources();
   }
 
+  // Whether a client of that name is on the running server.
+  static bool JackClientPresent(const char* name) {
+    jack_client_t* client = jack_client_open("kestel-test-clients", JackNoStartServer, nullptr);
+    if (client == nullptr) return false;
+    char* uuid = jack_get_uuid_for_client_name(client, name);
+    const bool present = uuid != nullptr;
+    if (uuid != nullptr) jack_free(uuid);
+    jack_client_close(client);
+    return present;
+  }
+
   // The setup record the program saved at its quit.
   static std::vector<uint8_t> SavedSetup() {
     UsePreferencesFileReadWrite();
@@ -87,6 +98,7 @@ TEST_F(ProgramOnJack, TheSavedDeviceOpensAtStartAndItsRateBecomesTheProgramsRate
   ProgramRun run = Start(home, "wait passes 2\nquit\n");
   EXPECT_EQ(WaitForProgram(&run), 0);
   EXPECT_EQ(ReadFileBytes(run.err), "");
+  EXPECT_FALSE(JackClientPresent("Kestel")) << "the program closed its device before it ended";
 
   const std::vector<uint8_t> saved = SavedSetup();
   ASSERT_EQ(saved.size(), size_t(kSetupRecordSize));
@@ -104,6 +116,7 @@ TEST_F(ProgramOnJack, ASavedDeviceThatIsGoneAsksForTheSetupWithoutAHang) {
   const ProgramHome home = FreshProgramHome("program_on_jack_gone");
   ProgramRun run = Start(home, "wait passes 2\nquit\n");
   EXPECT_EQ(WaitForProgram(&run), 0) << ReadFileBytes(run.err);
+  EXPECT_FALSE(JackClientPresent("Kestel")) << "the program closed its driver before it ended";
 }
 
 }  // namespace
