@@ -217,9 +217,17 @@ void InitAudioSetup(HWND dialog, AudioSetupContext* context) {
   SetRadios(dialog);
 }
 
-void RestoreEntryDevice(const AudioSetupContext* context) {
-  gAudioDeviceType = context->entryType;
-  std::memcpy(gAudioDeviceName, context->entryName, sizeof(Str255));
+// A device the choice opened names the device and brings its preferences;
+// a choice that failed (not one cancelled) gives back the device at entry.
+void FinishDeviceChoice(AudioSetupContext* context, OSErr status, void (*deviceName)(Str255)) {
+  if (status == noErr) {
+    deviceName(gAudioDeviceName);
+    LoadAudioDevicePrefs();
+    context->changed = true;
+  } else if (status != kErrUserCanceled) {
+    gAudioDeviceType = context->entryType;
+    std::memcpy(gAudioDeviceName, context->entryName, sizeof(Str255));
+  }
 }
 
 void RefreshAudioSetup(HWND dialog, AudioSetupContext* context) {
@@ -247,14 +255,7 @@ void ChooseWinDevice(HWND dialog, AudioSetupContext* context) {
       StopTransportIfRunning(false);
       gAsioDriver.CloseDevice();
     }
-    const OSErr status = SelectWinOutputDevice(index);
-    if (status == noErr) {
-      WinAudioDeviceName(gAudioDeviceName);
-      LoadAudioDevicePrefs();
-      context->changed = true;
-    } else if (status != kErrUserCanceled) {
-      RestoreEntryDevice(context);
-    }
+    FinishDeviceChoice(context, SelectWinOutputDevice(index), WinAudioDeviceName);
   }
   RefreshAudioSetup(dialog, context);
 }
@@ -266,13 +267,7 @@ void ChooseAsioDriver(HWND dialog, AudioSetupContext* context) {
   OSErr status = gAsio.setUps == 0 ? InstallAsioCallbacks(pascal) : noErr;
   // No driver listed: nothing to open (an empty name would only close).
   if (status == noErr) status = name.empty() ? kErrFileNotFound : SelectAsioDriver(name.c_str());
-  if (status == noErr) {
-    AsioDeviceName(gAudioDeviceName);
-    LoadAudioDevicePrefs();
-    context->changed = true;
-  } else if (status != kErrUserCanceled) {
-    RestoreEntryDevice(context);
-  }
+  FinishDeviceChoice(context, status, AsioDeviceName);
   RefreshAudioSetup(dialog, context);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/asio_driver.h"
@@ -190,10 +191,7 @@ class AudioSetupDialog : public DialogFixture {
   // Runs dialog 140 with the answer (for it, not for dialogs it opens);
   // whether the set-up changed.
   bool RunSetup(std::function<int32_t(HWND)> answer) {
-    AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
-      EXPECT_EQ(templateId, kAudioSetup);
-      return answer(dialog);
-    });
+    AnswerLiveDialog(kAudioSetup, std::move(answer));
     return RunAudioSetupDialog();
   }
   void RegisterTestDriver(const std::string& control) {
@@ -334,6 +332,30 @@ TEST_F(AudioSetupDialog, ChoosingTheJackDeviceClosesAsioOpensItAndSavesItEvenOnC
   ASSERT_EQ(stored.size(), sizeof(WinAudioSettings));
   EXPECT_EQ(stored[offsetof(WinAudioSettings, hostApiType)], kPaHostApiJack);
   EXPECT_STREQ(reinterpret_cast<const char*>(stored.data() + offsetof(WinAudioSettings, outputDeviceName)), "system");
+}
+
+// With ASIO the device type and no driver open, the dialog opens the stored
+// driver, and the device takes its name.
+TEST_F(AudioSetupDialog, WithTheAsioTypeAndNoDriverOpenTheStoredDriverOpens) {
+  RegisterTestDriver("channels 2 2\n");
+  gAudioDeviceType = kDeviceTypeAsio;
+  gAudioDeviceName[0] = 0;
+  std::snprintf(gAsioSettings.driverName, sizeof gAsioSettings.driverName, "%s", kAsioTestName);
+  std::vector<std::string> drivers;
+  int32_t selected = -1;
+  bool asioChecked = false;
+  RunSetup([&](HWND dialog) {
+    drivers = Entries(dialog, kAsioItem);
+    selected = Selected(dialog, kAsioItem);
+    asioChecked = IsDlgButtonChecked(dialog, kAsioRadio) == 1;
+    return IDCANCEL;
+  });
+  EXPECT_EQ(drivers, std::vector<std::string>{kAsioTestName});
+  EXPECT_EQ(selected, 0);
+  EXPECT_TRUE(asioChecked);
+  EXPECT_EQ(std::string(gAsio.openName), kAsioTestName);
+  EXPECT_EQ(DeviceName(), kAsioTestName);
+  EXPECT_EQ(gAudioDeviceType, kDeviceTypeAsio);
 }
 
 TEST_F(AudioSetupDialog, TheWindowsListTakingTheFocusWhileAsioIsChosenClosesTheDrivers) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_device_prefs.h"
@@ -81,10 +82,7 @@ class AudioSetupDialogs : public DialogFixture {
   // Runs dialog 800 with the answer; the driver was closed when PortAudio
   // had to be started again.
   bool RunSetup(std::function<int32_t(HWND)> answer) {
-    AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
-      EXPECT_EQ(templateId, kWinAudioSetup);
-      return answer(dialog);
-    });
+    AnswerLiveDialog(kWinAudioSetup, std::move(answer));
     DialogContext context{};
     RunWinAudioSetupDialog(&context);
     return gWinAudio.deviceCount != 0 || gWinAudio.initCount != 0;

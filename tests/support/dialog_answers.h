@@ -1,6 +1,8 @@
 // Answers the program's modal dialogs in tests through the window layer's
 // modal hook, either before a dialog is made or, like a user, once it is up.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -64,6 +66,15 @@ inline void AnswerLiveDialogs(LiveDialogAnswer answer) {
     Live().waiting.push_back(request.templateId);
     SetTimer(0, 0, 1, AnswerWhenUp);
     return false;
+  });
+}
+
+// The same for a test that expects only dialog `templateId` (any other is a
+// failure and cancelled).
+inline void AnswerLiveDialog(int32_t templateId, std::function<int32_t(HWND)> answer) {
+  AnswerLiveDialogs([templateId, answer = std::move(answer)](int32_t shown, HWND dialog) {
+    EXPECT_EQ(shown, templateId);
+    return shown == templateId ? answer(dialog) : int32_t(IDCANCEL);
   });
 }
 
