@@ -101,6 +101,9 @@ void QuitProgram(uint8_t endProcess) {
   ClearDocument();
   FlushTimedEventsLocked();
   StopMidiClock();
+  // Each device closes as it would for a re-check: a JACK server would
+  // otherwise keep the program's client until it noticed the process gone.
+  CloseAllAudioDrivers();
   CloseMidiDevices();
   SaveRememberedFolders();
   for (int16_t list = 0; list < kRecentListCount; ++list) {

@@ -29,7 +29,6 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"
 #include "audio/device_notification.h"
-#include "audio/win_audio_driver.h"
 #include "commands/edit_commands.h"
 #include "core/hook_slots.h"
 #include "core/program_folders.h"
@@ -77,7 +76,6 @@
 #include "model/outputs_table_records.h"
 #include "model/port_table_records.h"
 #include "platform/memory.h"
-#include "platform/text.h"
 #include "model/section_lifecycle.h"
 #include "model/resolution.h"
 #include "model/section_slots.h"
@@ -283,11 +281,9 @@ void SetAboutMenuItemText() {
 // The audio drivers that answer become active; the device they opened
 // gives the default device type and output pair, and a device that could
 // not be opened as saved (or none saved yet) brings up the audio setup.
-// The device in use is the one the Windows audio settings last kept.
+// The device asked for is the one the setup record named at the last quit.
 void StartAudioDrivers() {
   StartDeviceNotifications();
-  LoadWinAudioSettings();
-  TbStringCopyCToPascal(gWinAudioSettings.outputDeviceName, gAudioDeviceName);
   int32_t outputPair = gDefaultPort;
   const bool setupWanted = RegisterAudioDrivers(gAudioDeviceName, &outputPair);
   gDefaultPort = uint8_t(outputPair);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/audio_drivers.h"
 #include "audio/driver_record.h"
 #include "core/stored_records.h"
 #include "docs/preferences_resources.h"
@@ -96,3 +97,5 @@ void LoadAudioDevicePrefs() {
                               copy != 0 ? TbHandleSize(copy) : 0);
   if (copy != 0) TbHandleDispose(copy);
 }
+
+void ReadAudioPreferences() { LoadAudioDevicePrefs(); }

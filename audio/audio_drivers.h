@@ -38,5 +38,8 @@ bool RegisterAudioDrivers(const uint8_t* savedDeviceName, int32_t* savedOutputPa
 void InstallTestAudioDriver(AudioDriverOps* driver);
 void RemoveTestAudioDriver();
 
+// Start-up, before the drivers: the settings kept for the saved device
+// (gAudioDeviceName), its sample rate among them, so that the drivers open
+// it as it was last used; the defaults when none are kept.
 void ReadAudioPreferences();
 void ResetSpareOutputEntry(int16_t flag);

@@ -20,7 +20,5 @@ void RewireCommand(int16_t) {}
 void ReWireIdle() {}
 int32_t CollectInputStartKeys(int32_t*, int32_t) { return 0; }
 
-// STAND-IN(audio): there are no audio preferences to read and no spare
-// output entry to reset.
-void ReadAudioPreferences() {}
+// STAND-IN(audio): there is no spare output entry to reset.
 void ResetSpareOutputEntry(int16_t) {}

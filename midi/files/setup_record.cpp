@@ -52,6 +52,7 @@ enum : int32_t {
   kNewTrackAudioAt = 32,
   kNewTrackPortIdAt = 48,
   kPlayOptionsAt = 82,
+  kAudioDeviceNameAt = 124,  // length-prefixed, in a field of sizeof(Str255) bytes
   kSampleRateFixedAt = 384,
   kSampleRateAt = 392,
   kSendSongPositionAt = 396,
@@ -71,7 +72,7 @@ struct Span {
   int32_t offset, width;
 };
 constexpr Span kCarriedSpans[] = {{0, 3},   {4, 1},   {14, 1},  {24, 2},  {30, 1},   {36, 1},  {46, 2},
-                                  {83, 3},  {86, 34}, {120, 4}, {124, 256}, {388, 2}, {397, 1}, {414, 16},
+                                  {83, 3},  {86, 34}, {120, 4}, {388, 2}, {397, 1}, {414, 16},
                                   {430, 4}, {434, 4}};
 constexpr int32_t kCarriedTail = kSendSongPositionAt;  // carried spans from here on are gated by length
 // Carried bits of the sync option bytes and the second play-options byte's
@@ -125,6 +126,22 @@ void ApplyCarried(const uint8_t* record, int32_t size) {
   gCarriedSetup[24] &= kSyncOptionBits;
   gCarriedSetup[25] &= kSecondSyncOptionBits;
   gCarriedSetup[kPlayOptionsAt + 1] &= uint8_t(~kPlayOptionsClearedBit);
+}
+
+// The name fills its field from the length byte on; the bytes past its
+// characters are zeros, so that a shorter name leaves nothing of a longer
+// one behind in the record.
+void FillAudioDeviceName(uint8_t* r) {
+  std::memset(r + kAudioDeviceNameAt, 0, sizeof(Str255));
+  std::memcpy(r + kAudioDeviceNameAt, gAudioDeviceName, size_t(gAudioDeviceName[0]) + 1);
+}
+
+// A length byte can never reach past the field: the field is as long as a
+// Str255, and the record always holds it.
+void ApplyAudioDeviceName(const uint8_t* record) {
+  static_assert(kAudioDeviceNameAt + int32_t(sizeof(Str255)) <= kSetupRecordMinimum);
+  std::memset(gAudioDeviceName, 0, sizeof(Str255));
+  std::memcpy(gAudioDeviceName, record + kAudioDeviceNameAt, size_t(record[kAudioDeviceNameAt]) + 1);
 }
 
 void ApplySampleRate(const uint8_t* record, int32_t size) {
@@ -192,6 +209,7 @@ void FillSetupRecord(uint8_t* r) {
   StoreField<int16_t>(r, kNewTrackPortIdAt, gNewTrackPortId);
   std::memset(r + 50, 0, 32);
   r[kPlayOptionsAt] = gSyncFlags.load(std::memory_order_relaxed);
+  FillAudioDeviceName(r);
   StoreField<uint32_t>(r, kSampleRateFixedAt, uint32_t(uint64_t(double(gAudioSampleRate) * kFixedOne)));
   StoreField<float>(r, kSampleRateAt, gAudioSampleRate);
   r[kSendSongPositionAt] = gSendSongPosition;
@@ -226,6 +244,7 @@ void ApplySetupRecordBytes(const uint8_t* stored, int32_t size) {
   gNewTrackAudioPort = record[kNewTrackAudioAt + 2];
   gNewTrackPortId = LoadField<int16_t>(record, kNewTrackPortIdAt);
   gSyncFlags.store(record[kPlayOptionsAt], std::memory_order_relaxed);
+  ApplyAudioDeviceName(record);
   ApplySampleRate(record, size);
   ApplyTail(record, size);
 }

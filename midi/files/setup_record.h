@@ -29,11 +29,12 @@ extern uint8_t gCarriedSetup[kSetupRecordSize];
 // The program-wide audio sample rate, which the record carries (written
 // twice: 16.16 and float); the audio drivers open their devices at it.
 extern float gAudioSampleRate;
-// The rest of the audio side of the record and play setup, not in the
-// stored record: the bit depth of recorded audio files, and the name of the
-// audio device in use (length-prefixed), which the device re-check opens.
-extern int16_t gRecordBitDepth;
+// The name of the audio device in use (length-prefixed), which the record
+// carries: start-up and the device re-check open it.
 extern Str255 gAudioDeviceName;
+// The rest of the audio side of the record and play setup, not in the
+// stored record: the bit depth of recorded audio files.
+extern int16_t gRecordBitDepth;
 
 // Writes every field the program owns into a record of kSetupRecordSize
 // bytes; the bytes it does not write keep what they held.

@@ -1,6 +1,7 @@
 // The record and play setup record: records of every stored length read
-// back by their rules, a meter taken only when it makes a beat, a short
-// record grown with zeros, and a save that writes only a changed record.
+// back by their rules, a meter taken only when it makes a beat, the audio
+// device's name at its offset, a short record grown with zeros, and a save
+// that writes only a changed record.
 #include "midi/files/setup_record.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,48 @@ TEST_F(SetupRecord, WrittenSettingsReadBack) {
   EXPECT_EQ(gMetronomeAudioOutput.port, 2);
   EXPECT_EQ(gDocClocksPerQuarter, 960);
   EXPECT_EQ(gConductorState.beatsPerBar, 4);
+}
+
+// The audio device's name lies at offset 124 as its length byte, its
+// characters and zeros to the end of the 256-byte field; it is saved with
+// the record and read back at the next start, and a shorter name saved
+// over a longer one leaves none of the longer one behind.
+TEST_F(SetupRecord, TheAudioDeviceNameIsSavedAtItsOffsetAndReadBack) {
+  constexpr size_t kAt = 124, kRoom = 256;
+  const std::string longest(255, 'n');
+  const std::string names[] = {"system", "JACK Audio Connection Kit - system", longest, "hw:1", ""};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    gAudioDeviceName[0] = uint8_t(name.size());
+    std::memcpy(gAudioDeviceName + 1, name.data(), name.size());
+    ASSERT_EQ(SaveRecordPlaySetup(), noErr);
+    const std::vector<uint8_t> saved = StoredBytes();
+    ASSERT_EQ(saved.size(), size_t(kSetupRecordSize));
+    std::vector<uint8_t> field(kRoom, 0);
+    field[0] = uint8_t(name.size());
+    std::memcpy(field.data() + 1, name.data(), name.size());
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin() + kAt, saved.begin() + kAt + kRoom), field);
+
+    std::memset(gAudioDeviceName, 'x', sizeof(Str255));
+    ASSERT_TRUE(ApplySetupRecord());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gAudioDeviceName + 1), gAudioDeviceName[0]), name);
+  }
+  gSetupLoaded = false;
+}
+
+// Whatever the field holds, the name read from it ends inside it: a full
+// length byte over bytes that are not text is taken as it stands, and the
+// rest of the settings still read.
+TEST_F(SetupRecord, ADamagedAudioDeviceNameIsReadWithinItsField) {
+  std::vector<uint8_t> record = StoredRecord(kSetupRecordMinimum);
+  std::memset(record.data() + 124, 0xFF, 256);
+  std::memset(gAudioDeviceName, 0, sizeof(Str255));
+  std::unique_ptr<uint8_t[]> exact(new uint8_t[record.size()]);
+  std::memcpy(exact.get(), record.data(), record.size());
+  ApplySetupRecordBytes(exact.get(), int32_t(record.size()));
+  EXPECT_EQ(gAudioDeviceName[0], 255);
+  EXPECT_EQ(gAudioDeviceName[255], 0xFF);
+  EXPECT_EQ(gDocClocksPerQuarter, 480);
 }
 
 TEST_F(SetupRecord, AShortRecordIsGrownWithZerosAndKeepsWhatItDoesNotWrite) {
