@@ -28,6 +28,7 @@
 #include "platform/win/controls/list_controls.h"
 #include "tests/audio/asio_fixture.h"
 #include "tests/audio/engine_song.h"
+#include "tests/audio/setup_dialog_fixture.h"
 #include "tests/audio/win_audio_jack_fixture.h"
 #include "tests/support/preferences_part.h"
 #include "tests/support/wait_until.h"
@@ -140,21 +141,14 @@ std::string DeviceName() {
   return name;
 }
 
-class AudioSetupDialog : public DialogFixture {
+class AudioSetupDialog : public SetupDialogFixture {
  protected:
-  static void SetUpTestSuite() {
-    DialogFixture::SetUpTestSuite();
-    UsePrivatePreferencesLocks();
-  }
   void SetUp() override {
-    DialogFixture::SetUp();
+    SetupDialogFixture::SetUp();
     // Closing a device waits out its callback in real sleeps.
     TimeUseVirtualClock(false);
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
     ASSERT_TRUE(server_.Start("kestel-setup-"));
-    StartFromEmptyPreferences();
-    ASSERT_TRUE(OwnsPreferences());
-    TbResourceFileUse(tests_);
     StoreJackSettings("system", "system");
     ResetAsioHost(256);
     UnregisterAsioLibrary(kAsioTestName);
@@ -186,8 +180,7 @@ class AudioSetupDialog : public DialogFixture {
     UnregisterAsioLibrary(kAsioTestName);
     CloseWinAudio(false);
     server_.Stop();
-    ClosePreferencesResources();
-    DialogFixture::TearDown();
+    SetupDialogFixture::TearDown();
   }
   // Runs dialog 140 with the answer (for it, not for dialogs it opens);
   // whether the set-up changed.
