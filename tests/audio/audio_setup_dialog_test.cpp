@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "platform/text.h"
 #include "platform/time.h"
 #include "platform/win/controls/list_controls.h"
+#include "platform/win/manager/paint.h"
 #include "tests/audio/asio_fixture.h"
 #include "tests/audio/engine_song.h"
 #include "tests/audio/setup_dialog_fixture.h"
@@ -218,6 +220,10 @@ TEST_F(AudioSetupDialog, ShowsTheOpenJackDeviceWithItsRatesAndBitDepthsAndOkStor
     tolerance = ItemText(dialog, kToleranceItem);
     windowsChecked = IsDlgButtonChecked(dialog, kWinRadio) == 1 && IsDlgButtonChecked(dialog, kAsioRadio) == 0;
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kAsioItem)));  // no ASIO driver
+    // KESTEL_PICTURES_DIR names a folder to keep the dialog's picture in
+    // (the README's is made so).
+    if (const char* keep = std::getenv("KESTEL_PICTURES_DIR"))
+      EXPECT_TRUE(WinWritePng(dialog, (std::string(keep) + "/audio-setup.png").c_str()));
     SendDlgItemMessage(dialog, kBitsItem, CB_SETCURSEL, WPARAM(chosenBits), 0);
     return IDOK;
   });
