@@ -7,12 +7,19 @@ layer that must reach a higher one declares a record of function pointers
 that the higher layer fills at start-up. A sub-folder that is not listed
 ("midi/clock") belongs to the layer that holds it, and its files may include
 each other's both ways; a listed one ("midi/files") is a layer of its own.
+
+It also fails when the program or its tests call PortAudio by its own names
+outside platform/portaudio_host: after a JACK server is lost that PortAudio is
+left behind and PortAudio() hands out a fresh copy, so a direct call would
+read the stranded one's devices.
 """
 import pathlib
 import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_/]+)/[^/"]+"')
+PORTAUDIO_CALL = re.compile(r'\bPa_[A-Z][A-Za-z]*\s*\(')
+PORTAUDIO_HOST = "platform/portaudio_host"
 
 
 def layers(root: pathlib.Path) -> list:
@@ -53,12 +60,23 @@ def main() -> int:
                 included = layer_of(match.group(1), rank)
                 if included is not None and rank[included] > rank[folder]:
                     faults.append(f"{path.relative_to(root)}:{number}: {folder}/ includes {included}/, a layer above it")
-    for fault in faults:
+    calls = []
+    for folder in LAYERS + ["tests"]:
+        for path in sorted((root / folder).rglob("*")):
+            relative = str(path.relative_to(root))
+            if path.suffix not in (".h", ".cpp") or relative.startswith(PORTAUDIO_HOST):
+                continue
+            for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+                if PORTAUDIO_CALL.search(line):
+                    calls.append(f"{relative}:{number}: calls PortAudio directly; use PortAudio()")
+    calls = list(dict.fromkeys(calls))
+    for fault in faults + calls:
         print(fault)
     if faults:
         print(f"{len(faults)} include(s) reach a layer above their folder")
-        return 1
-    return 0
+    if calls:
+        print(f"{len(calls)} direct PortAudio call(s) outside {PORTAUDIO_HOST}")
+    return 1 if faults or calls else 0
 
 
 if __name__ == "__main__":
