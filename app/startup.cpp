@@ -52,6 +52,7 @@
 #include "generators/keyboard_display.h"
 #include "generators/remote_control.h"
 #include "midi/clock/midi_clock.h"
+#include "midi/clock/tick_scheduler.h"
 #include "midi/ports/midi_devices.h"
 #include "midi/ports/midi_settings.h"
 #include "midi/ports/output_dialogs.h"
@@ -240,6 +241,10 @@ void PrepareOutputs() {
     if (AllocateOutputs(gMainOutputCount, &saved, &count, gAuxChannelCount) == noErr) RestoreAuxAndMaster(saved);
   }
   ResetMasterRecord(false);
+  // The master record of a table just made is empty: at volume 0 the
+  // engine would mix every audio track at gain 0 and scale every MIDI
+  // volume to 0.
+  SetMasterVolume(kFullMasterVolume, false);
 }
 
 // The Transport and the Mixer take the form they had at the last quit

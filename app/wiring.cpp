@@ -10,6 +10,7 @@
 #include "app/main_loop.h"
 #include "app/menu_bar.h"
 #include "app/menu_commands.h"
+#include "app/menu_states.h"
 #include "app/program_shell.h"
 #include "app/user_feedback_wiring.h"
 #include "app/window_kinds.h"
@@ -19,6 +20,7 @@
 #include "core/ui_hooks.h"
 #include "editors/wiring.h"
 #include "midi/wiring.h"
+#include "model/audio_hooks.h"
 #include "model/windows_hooks.h"
 #include "platform/shell.h"
 #include "platform/win/manager/window_ports.h"
@@ -76,6 +78,7 @@ void WireApp() {
   gHelpTags.ToolTipWindow = ToolTipWindow;
   gSchemeLayout.RefreshMenusAndWindows = RefreshMenusAndWindows;
   gWindows.SetSectionsWindowTitle = SetSectionsWindowTitle;
+  gAudioEngine.AnyTrackNeedsAudioEngine = AnyTrackNeedsAudioEngine;
 }
 
 void WireProgram() {

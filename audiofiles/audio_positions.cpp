@@ -7,6 +7,7 @@
 #include "model/selection_range.h"
 #include "model/tempo_samples.h"
 #include "model/track_outputs_audio.h"
+#include "platform/bytes.h"
 #include "platform/memory.h"
 
 int32_t FindSegmentAtPosition(int64_t* start, int64_t* end, int64_t position, Handle table) {
@@ -33,6 +34,25 @@ int32_t FindSegmentAtPosition(int64_t* start, int64_t* end, int64_t position, Ha
   *start = running;
   *end = next;
   return i < count ? i : -1;
+}
+
+int32_t LastAudioRegionEnd(Handle audioData, int64_t* samples) {
+  *samples = 0;
+  const AudioChannelData* data = AudioChannelDataOf(audioData);
+  if (data == nullptr) return 0;
+  const Handle table = LoadField<Handle>(data, kAudioDataRegions);
+  int32_t bytes = 0;
+  const auto* regions = static_cast<const AudioRegion*>(table ? TbHandleDerefSized(table, &bytes) : nullptr);
+  const int32_t count = regions ? bytes / kRegionSize : 0;
+  int64_t running = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint64_t length = regions[i].length;
+    running = length >= uint64_t(INT64_MAX - running) ? INT64_MAX : running + int64_t(length);
+    if ((regions[i].flags & kRegionGap) == 0) *samples = running;
+  }
+  if (count == 0) return 0;
+  ConductorState state = gConductorState;
+  return SamplesToClocks(&state, *samples, GetAudioDataSampleRate(audioData));
 }
 
 void GetSelectionSamplePositions(int64_t* start, int64_t* end, float rate) {

@@ -17,6 +17,12 @@
 // INT64_MAX, so such a record holds every later position. Any thread.
 int32_t FindSegmentAtPosition(int64_t* start, int64_t* end, int64_t position, Handle table);
 
+// The end of a track's audio as its track end counts it: the frames of the
+// region table up to the end of its last region that is not a gap (in
+// *samples), as the tick of the current section they reach at the audio
+// data's rate. 0 for absent data or a table that holds no region.
+int32_t LastAudioRegionEnd(Handle audioData, int64_t* samples);
+
 // The edit selection as frame positions at `rate` (0 or less: the rate of
 // the current track's audio data). Positions taken at another rate are
 // scaled in double precision, + 0.5, truncated, so they stay exact at any

@@ -2,6 +2,7 @@
 #include "audiofiles/wiring.h"
 
 #include "audiofiles/audio_file_entries.h"
+#include "audiofiles/audio_positions.h"
 #include "audiofiles/audio_headers.h"
 #include "audiofiles/track_audio.h"
 #include "model/audiofiles_hooks.h"
@@ -17,6 +18,7 @@ void WireAudioFiles() {
   gAudioFilesHooks.CheckAudioFileSizes = CheckAudioFileSizes;
   gAudioFilesHooks.IsCurrentTrackAudio = [] { return IsCurrentTrackAudio(nullptr); };
   gAudioFilesHooks.GetCurrentAudioData = GetCurrentAudioData;
+  gAudioFilesHooks.LastAudioRegionEnd = LastAudioRegionEnd;
   gAudioFilesHooks.SetAudioNodeFlags = [](Handle, uint8_t playFlags) { SetAudioNodeFlags(nullptr, playFlags); };
   gAudioFilesHooks.WriteAudioFileHeader = WriteHeaderForFormatRecord;
 }

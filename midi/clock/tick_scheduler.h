@@ -158,6 +158,8 @@ void ApplyConductorTempoToClock(int32_t tempo);
 // scales and, when the value changed, with send, controller 7 to every
 // main MIDI output that plays.
 void SetMasterVolume(int32_t value, bool send);
+// The master volume that leaves every level as it is.
+constexpr int16_t kFullMasterVolume = 127;
 // A master-volume event of the conductor (or the state at play start).
 inline void ApplyMasterVolume(int32_t value, bool send) { SetMasterVolume(value, send); }
 // A controller 7 value scaled by the master: value x master / 4096 truncated,

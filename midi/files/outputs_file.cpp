@@ -32,7 +32,6 @@ namespace {
 
 constexpr int16_t kFormerOutputsRecord = 149;
 constexpr uint16_t kOutputsTableVersion = 1617;
-constexpr int16_t kFullMasterVolume = 127;
 constexpr uint8_t kOutputsFileSuffix[] = "outputs";
 
 void SetMasterVolumeFull() {

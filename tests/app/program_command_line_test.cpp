@@ -95,7 +95,8 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
                             "gWindows.SetSectionsWindowTitle", "gProgram.QuitProgram", "gBitmapDrawing.DrawBitmapAt",
                             "gWindowLayoutHooks.SetTrackRowHeight", "gAudioFilesHooks.IsCurrentTrackAudio",
                             "gAudioFilesHooks.GetCurrentAudioData", "gAudioFilesHooks.SetAudioNodeFlags",
-                            "gAudioEngine.StartAudioEngine", "gAudioEngine.GetTrackOutputDriver"})
+                            "gAudioEngine.StartAudioEngine", "gAudioEngine.GetTrackOutputDriver",
+                            "gAudioEngine.AnyTrackNeedsAudioEngine", "gAudioFilesHooks.LastAudioRegionEnd"})
     EXPECT_FALSE(listedOnce(wired)) << wired;
   for (const char* waiting : {"gAudioEngine.GetSynthPortTrack", "gAudioEngine.StepSourceStreams"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;

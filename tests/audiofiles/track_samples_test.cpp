@@ -469,6 +469,36 @@ TEST_F(TrackAudio, TicksAndFramesConvertThroughTheTempoMap) {
   }
 }
 
+// A track's audio ends where its last region that is not a gap ends: gaps
+// before it count, gaps after it do not; the tick is the one that many
+// frames reach at the data's 44.1 kHz through the song's 120 BPM (768
+// ticks a second, tick 1 at frame 0).
+TEST_F(TrackAudio, TheAudioEndsWithItsLastRegionThatIsNotAGap) {
+  const auto tickAt = [](int64_t frames) { return 1 + int32_t(frames * 768 / 44100); };
+  struct Case {
+    const char* what;
+    std::vector<RegionSpec> regions;
+    int64_t frames;
+  };
+  const Case cases[] = {
+      {"one region", {{0, 0, 44100, 0}}, 44100},
+      {"a gap between counts", {{0, 0, 22050, 0}, {0, 0, 44100, kRegionGap}, {0, 0, 22050, 0}}, 88200},
+      {"trailing gaps do not", {{0, 0, 44100, 0}, {0, 0, 441000, kRegionGap}, {0, 0, 7, kRegionGap}}, 44100},
+      {"only gaps", {{0, 0, 44100, kRegionGap}}, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t frames = -1;
+    EXPECT_EQ(LastAudioRegionEnd(ChannelData(Table(c.regions), kSampleTwos), &frames), tickAt(c.frames)) << c.what;
+    EXPECT_EQ(frames, c.frames) << c.what;
+  }
+  // Without data or a table there is no end.
+  for (const Handle data : {Handle(0), ChannelData(0, kSampleTwos)}) {
+    int64_t frames = -1;
+    EXPECT_EQ(LastAudioRegionEnd(data, &frames), 0);
+    EXPECT_EQ(frames, 0);
+  }
+}
+
 TEST_F(TrackAudio, SelectionPositionsKeepEveryFrameAtAnyLength) {
   // Positions far past 2^24 frames (6.3 minutes at 44.1 kHz) that a float
   // would round by several frames.
