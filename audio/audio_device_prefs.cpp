@@ -25,7 +25,11 @@ constexpr float kLowestRate = 8000.0f;
 constexpr float kHighestRate = 384000.0f;
 constexpr int32_t kMaxBlockFrames = 1024;
 
+}  // namespace
+
 bool OfferedBitDepth(int32_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
+namespace {
 
 // Runs `body` with the preferences resource part current, when it is open.
 template <typename Body>

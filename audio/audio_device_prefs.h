@@ -49,6 +49,9 @@ extern int32_t gAudioInputBits;
 extern int32_t gAudioOffsetSetting;
 extern int32_t gAudioLatencyOffset;
 
+// Whether the audio setup offers this bit depth (8, 16, 24 or 32); any
+// other stored value is damage.
+bool OfferedBitDepth(int32_t bits);
 // Writes the settings of the device gAudioDeviceName (with the current
 // rate and record bit depth) to the preferences; nothing while they are
 // not open or belong to another instance.

@@ -308,7 +308,8 @@ void RescanDevices(HWND dialog, AudioSetupContext* context) {
   if (context->rescanning) return;
   context->rescanning = true;
   // A deadline of 0 means none.
-  gDeviceRecheckDeadline.store(TbTicks() != 0 ? TbTicks() : 1);
+  const uint32_t now = TbTicks();
+  gDeviceRecheckDeadline.store(now != 0 ? now : 1);
   CheckAudioDeviceChange(1);
   InitAudioSetup(dialog, context);
   context->rescanning = false;

@@ -3,11 +3,10 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_drivers.h"
 #include "audio/audio_idle.h"
-#include "audio/win_audio_driver.h"
 
-// STAND-IN(audio): no audio engine exists yet: rendering, freezing and ReWire
-// do nothing, ReWire stays off, and the service pass
-// finds no driver or device to look after.
+// STAND-IN(audio): rendering, freezing and ReWire are not built yet: their
+// commands do nothing, ReWire stays off, and the service pass finds no ReWire
+// device or input start key to look after.
 uint8_t gRewireState = 0;
 int16_t gRewireDevice = -1;
 void* gRewireDeviceHandle = nullptr;

@@ -283,7 +283,6 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
   }
 
   gWinAudioDriver.sampleBits = uint8_t(outputBits);
-  gWinAudio.outputBits = outputBits;
   gWinAudio.inputChannels = useInput ? gWinAudio.input.channelCount : 0;
   gWinAudio.outputChannels = useOutput ? gWinAudio.output.channelCount : 0;
   if (!useInput) gWinAudio.input.device = paNoDevice;

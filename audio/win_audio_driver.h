@@ -99,7 +99,6 @@ struct WinAudioDriverState {
   bool portAudioStranded = false;
   PaStreamParameters output = {};
   PaStreamParameters input = {};
-  int32_t outputBits = 0;      // the output's reported bit depth
   int32_t outputChannels = 0;  // in use; 0 none
   int32_t inputChannels = 0;
   float openRate = 0.0f;
@@ -119,7 +118,6 @@ struct WinAudioDriverState {
   // Raised around the engine step; a stop waits for it.
   std::atomic<uint8_t> inCallback{0};
   uint32_t startTicks = 0;
-  int32_t lastCoreWait = 0;
   // The input devices of one host API.
   int32_t inputDeviceCount = 0;
   PaDeviceIndex defaultInputDevice = paNoDevice;

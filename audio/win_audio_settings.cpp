@@ -25,8 +25,6 @@ bool OfferedBlockFrames(int32_t frames) {
   return frames >= kSmallestBlockFrames && frames <= kLargestBlockFrames && frames % kBlockFramesStep == 0;
 }
 
-bool OfferedBitDepth(int16_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
-
 }  // namespace
 
 PaSampleFormat PaFormatForBits(int32_t bits) {

@@ -109,7 +109,10 @@ std::vector<int64_t> TimedRun(const TimedLibrary& library, Mode mode, int32_t tr
   gAsioState.store(kAsioRunning);
   std::vector<int64_t> times;
   if (AsioStart() == noErr) {
-    while (library.switches() < kSwitches) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A timed thread that stopped must not hold the benchmark for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (library.switches() < kSwitches && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     gAsioDriver.StopDevice(0);
     times.resize(4096);
     times.resize(size_t(library.callbackTimes(times.data(), int32_t(times.size()))));

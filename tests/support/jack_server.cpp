@@ -62,8 +62,11 @@ bool PrivateJackServer::Start(const std::string& prefix, bool asynchronous) {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
+      // jackd could not be run at all: no later attempt does better.
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       if (!spawn()) return false;
     }
