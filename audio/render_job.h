@@ -1,0 +1,133 @@
+// Rendering to files: the job a mix, render, freeze or fader analysis sets
+// up, the files it writes, and the render driver's loop that pulls blocks
+// through the engine as fast as the processor allows. Everything here runs
+// on the user-interface thread; the mixing cores only render node halves.
+#pragma once
+#include <cstdint>
+
+#include "platform/files.h"
+#include "platform/types.h"
+
+struct AudioChannelNode;
+struct WorkerNode;
+
+// What a render job does with the blocks.
+enum RenderMode : uint8_t {
+  kRenderTrackFiles = 1,    // each selected track to its own file
+  kRenderMix = 2,           // the selected tracks mixed into one file
+  kRenderFreezeTracks = 3,  // freeze: each track to its own file
+  kRenderFreezeGroup = 4,   // freeze a group mixed into one file
+  kRenderFaderPeak = 5,     // peak analysis for Normalize Faders, no file
+  kRenderOutputFiles = 6,   // each main output (mixer channel) to its own file
+};
+constexpr bool RenderModeFreezes(int32_t mode) { return mode == kRenderFreezeTracks || mode == kRenderFreezeGroup; }
+constexpr bool RenderModeWritesNodeFiles(int32_t mode) {
+  return mode == kRenderTrackFiles || mode == kRenderFreezeTracks || mode == kRenderOutputFiles;
+}
+
+// Where a mix goes (the destination combo of the mix dialog).
+enum RenderDestination : int16_t {
+  kRenderToTrack = 1,
+  kRenderToTrackAndFile = 2,
+  kRenderToFile = 3,
+  kRenderToMp3File = 4,
+};
+
+// States of a track's entry.
+enum RenderEntryState : uint8_t {
+  kRenderEntryIdle = 0,
+  kRenderEntryToRender = 1,
+  kRenderEntryFileOpen = 2,
+  kRenderEntryDone = 3,
+};
+
+// One output file of a render, created (header written) before the render
+// opens it, finished (final header) after it.
+struct RenderFileRecord {
+  FileSpec spec;
+  NativeFile file;      // -1 while closed
+  int64_t dataStart;    // byte offset of the first sample
+  OSType formatCode;    // the sample-format code the header was written with
+};
+
+constexpr int32_t kRenderTrackLimit = 32;
+
+struct RenderTrackEntry {
+  uint8_t savedFlags;   // the track's flags before the render muted it
+  uint8_t state;        // RenderEntryState
+  RenderFileRecord output;
+  uint8_t* passTracks;  // the 256-bit set of the pass the entry renders in
+  Handle savedAudio;    // the track's audio data before the pass borrowed any
+  int16_t linkedEntry;  // the entry whose audio data the track borrows (-1 none)
+  int64_t firstSample;
+  int64_t lastSample;
+};
+
+// Mode 6: one per main output.
+struct RenderOutputTarget {
+  RenderFileRecord output;
+  int64_t firstSample;
+  uint8_t hasFile;
+};
+
+struct RenderJob {
+  int16_t destination;      // RenderDestination
+  uint8_t perChannelSwitch; // node files are written after each whole block
+  uint8_t mode;             // RenderMode
+  OSErr status;
+  int16_t trackIndex;       // the track a mix "To Track" goes to; -1 none
+  int64_t start;            // sample position the render began at
+  float peak;               // of the block just written, 0 to 1 (and above for floats)
+  int64_t peakPositions[2]; // sample position of the peak, per channel
+  int64_t silentFrames;
+  float mixPeak;            // the largest block peak of the whole render
+  RenderTrackEntry tracks[kRenderTrackLimit];
+};
+
+// Globals of the render.
+extern RenderJob* gRenderJob;
+extern RenderOutputTarget* gRenderTargets;
+extern int32_t gRenderTargetCount;
+extern int32_t gRenderBlockFrames;
+extern int64_t gRenderBlockBytes;
+extern int64_t gRenderPosition;
+extern int64_t gRenderEnd;
+extern int64_t gRenderPlayEnd;
+extern int32_t gRenderQuality;  // 0 Best, 1, 2 Fastest
+extern uint8_t gMixUntilSilence;
+extern uint8_t gRenderSilent;
+extern float gSilenceThreshold;
+extern float gSilenceSeconds;
+extern uint32_t gRenderIdleTick;
+constexpr int32_t kRenderQualityBest = 0, kRenderQualityFastest = 2;
+
+// The render driver's operations (slots 4 to 7 of gRenderDriver).
+int32_t RenderDriverBlockFrames();
+OSErr RenderDriverApplySettings(AudioChannelNode* node);
+OSErr RenderLoop(AudioChannelNode* nodes);
+OSErr RenderDriverAcceptNode(AudioChannelNode* node);
+
+// The loop's steps.
+OSErr RenderOneBlock(AudioChannelNode* nodes, uint8_t* block, WorkerNode* cores, int32_t coreCount, bool first);
+void RenderSink(AudioChannelNode* node, int32_t half, void* block);
+OSErr WriteRenderBlock(uint8_t* block, NativeFile file, bool advance, uint8_t* progressShown);
+OSErr WriteNodeFiles(AudioChannelNode* node, uint8_t* block);
+void RenderIdle(uint32_t deadline);
+
+// The files of a render. CreateRenderFile flags: 1 AIFF whatever the
+// preference, 4 one file per track (named after it), 0x10 per mixer channel.
+OSErr CreateRenderFile(RenderFileRecord* file, const FileSpec* songSpec, int32_t flags, int16_t trackIndex,
+                       int16_t nameIndex, bool freeze);
+OSErr PrepareNodeRenderFile(AudioChannelNode* node);
+OSErr FinishRenderFile(OSErr status, RenderFileRecord* file, int32_t startTick, bool toTrack, bool trackOnly,
+                       bool freeze, bool mp3);
+OSErr FinishRenderFiles();
+
+// The commands.
+OSErr RenderAudioToFile(const FileSpec* spec, bool group, int16_t destination, int32_t flags, bool toTrack,
+                        bool trackOnly, bool freeze, int32_t quality, int16_t destinationIndex);
+constexpr int32_t kRenderFlagUndoable = 2, kRenderFlagPerTrack = 4, kRenderFlagFaderPeak = 8,
+                  kRenderFlagPerChannel = 0x10;
+OSErr RunRenderPass(int32_t mode);
+OSErr PrepareRenderJob(bool perChannelSwitch, bool freeze, int32_t baseMode, int16_t destination);
+bool AuxBussesNeedWholeMix();
