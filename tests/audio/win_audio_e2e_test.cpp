@@ -6,11 +6,14 @@
 // song's first sounding frame on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "audio/win_audio_driver.h"
+#include "audio/worker_threads.h"
+#include "core/win32_helpers.h"
 #include "tests/audio/engine_song.h"
 #include "tests/audio/win_audio_jack_fixture.h"
 #include "tests/support/jack_recorder.h"
@@ -57,15 +60,16 @@ class WinAudioE2E : public EngineSong {
   // With n sub-blocks each engine block is squeezed into 1/n of the device
   // frames: the recording holds every n-th frame of the reference.
   std::string PlayAndCompare(uint8_t outputPath32, double tolerance, int32_t blockFrames = 256,
-                             int32_t subBlocks = 1) {
+                             int32_t subBlocks = 1, uint8_t multiCore = 0) {
     StoreJackSettings("system", "system", 16, outputPath32);
-    if (blockFrames != 256) {
+    if (blockFrames != 256 || multiCore != 0) {
       const Handle stored = LoadBmidRecord(kWinAudioSettingsId);
       if (stored == 0) return "no stored settings";
       WinAudioSettings settings{};
       std::memcpy(&settings, TbHandleDeref(stored), sizeof settings);
       TbHandleDispose(stored);
       settings.blockFrames = blockFrames;
+      settings.multiCore = multiCore;
       if (SaveBmidRecord(kWinAudioSettingsId, &settings, sizeof settings, nullptr) != noErr) return "not stored";
     }
     gAudioSampleRate = 44100.0f;
@@ -108,6 +112,9 @@ class WinAudioE2E : public EngineSong {
     };
     if (!WaitUntil([&] { return recorder_.recorded() > played(kComparedFrames - 1); }))
       return "the recording stopped short";
+    const int32_t state = gWinAudioState.load();
+    if (state != (multiCore != 0 ? kWinAudioRunningCores : kWinAudioRunning))
+      return "played in state " + std::to_string(state);
     for (int64_t f = primed + primedShare; subBlocks > 1 && f < primed + kJackPeriod; ++f) {
       if (recorder_.channel(0)[f] != 0.0f || recorder_.channel(1)[f] != 0.0f)
         return "the primed buffer sounds past its share at " + std::to_string(f - primed);
@@ -166,6 +173,20 @@ TEST_F(WinAudioE2E, OtherBlockSizesPlayTheSameRecording) {
     recorder_.Close();
     CloseWinAudio(false);
   }
+}
+
+// "Multi-core processing": the mixing cores render each block one device
+// period ahead of the callback, and the device plays what the callback
+// alone plays, the reference exactly.
+TEST_F(WinAudioE2E, MultiCorePlaysTheReferenceExactly) {
+  const uint16_t saved = gProcessorCount;
+  gProcessorCount = uint16_t(std::max(CountProcessors(), 2));
+  EXPECT_EQ(PlayAndCompare(1, 0.0, 256, 1, 1), "");
+  EXPECT_GE(gWinAudioSettings.coresInUse, 1);
+  recorder_.Close();
+  CloseWinAudio(false);
+  gProcessorCount = saved;
+  gMixCoreCount = 0;
 }
 
 // Two sub-blocks: each device period carries two engine blocks, every
