@@ -225,6 +225,23 @@ TEST_F(WinAudioCores, ASongOfOneChannelNodeUsesOneCore) {
   }
 }
 
+// An entry of the core array without a ring (its thread ended) takes no
+// job, nor does any entry after it; the block still ends.
+TEST_F(WinAudioCores, ACoreWithoutARingLeavesTheBlockToTheOthers) {
+  ASSERT_EQ(PrepareCores(3, 3), 3);
+  StopWorkerThread(&gWinAudioCores[1]);
+  ASSERT_EQ(gWinAudioCores[1].ring.load(), nullptr);
+  for (int32_t block = 0; block < 3; ++block) {
+    DispatchWinCoreJobs(node_.node.get());
+    ASSERT_EQ(EventWait(gRenderDoneEvent, kCatchUpBoundMs), WaitResult::Signaled) << "block " << block;
+    EXPECT_EQ(gMixCountdown.load(), -1);
+    EXPECT_TRUE(CoreTookNoJob(2));
+    EXPECT_TRUE(CoreTookNoJob(3)) << "the entries after the first without a ring take none";
+    EXPECT_FALSE(CoreTookNoJob(1));
+  }
+  EXPECT_EQ(gEngineError.load(), 0);
+}
+
 // One sub-block and a late core: the prime hands the first block out
 // without waiting; the callback whose wait times out raises nothing, and
 // the callbacks after it play silence, not the half the cores may still be
