@@ -94,11 +94,32 @@ int32_t PostJobs(WorkerNode* cores, int32_t count, AudioChannelNode* list, bool 
   return posted;
 }
 
-bool CoreEnded(const WorkerNode* cores, int32_t count) {
+// Whether the block in flight is done, waiting that long for it. The event
+// tells, where there is one: the countdown drops to -1 a moment before the
+// finisher sets the event, and the event of a finished block must not be
+// set again under the next one.
+bool BlockDone(uint32_t milliseconds) {
+  if (gRenderDoneEvent != nullptr) return EventWait(gRenderDoneEvent, milliseconds) == WaitResult::Signaled;
+  if (gMixCountdown.load() < 0) return true;
+  sched_yield();
+  return gMixCountdown.load() < 0;
+}
+
+// The block in flight can no longer finish: every core that took it has
+// run all it was given or has ended, at least one has ended, and still the
+// block is not done. A core runs the final pass inside its job, so once
+// every ring is empty a block that finished has said so.
+bool BlockLost(const WorkerNode* cores, int32_t count) {
+  bool ended = false;
   for (int32_t index = 0; index < count; ++index) {
-    if (!CoreTookNoJob(index + 1) && cores[index].threadId.load() == 0) return true;
+    if (CoreTookNoJob(index + 1)) continue;
+    if (cores[index].threadId.load() == 0) {
+      ended = true;
+    } else if (!WorkerRingEmpty(&cores[index])) {
+      return false;
+    }
   }
-  return false;
+  return ended && !BlockDone(0);
 }
 
 // How long an offline wait sleeps between looks at the core threads.
@@ -134,17 +155,10 @@ bool WaitCoreJobs(uint32_t milliseconds) {
 }
 
 OSErr WaitCoreJobsOffline(WorkerNode* cores, int32_t count) {
-  for (;;) {
-    if (gMixCountdown.load() < 0) return noErr;
-    if (gRenderDoneEvent != nullptr) {
-      if (EventWait(gRenderDoneEvent, kOfflineLookMilliseconds) == WaitResult::Signaled) return noErr;
-    } else {
-      sched_yield();
-    }
-    // A core that ended after its share still lets the last one finish:
-    // look at the block once more before calling it lost.
-    if (CoreEnded(cores, count) && gMixCountdown.load() >= 0) return kMsgTooSlowForPlayback;
+  while (!BlockDone(kOfflineLookMilliseconds)) {
+    if (BlockLost(cores, count)) return kMsgTooSlowForPlayback;
   }
+  return noErr;
 }
 
 void DelayCoreForTest(int32_t core) {
