@@ -7,6 +7,7 @@
 // come out bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,9 +155,16 @@ bool Silent(const std::vector<float>& pair) {
 TEST_F(CoreDispatch, SeveralCoresGiveTheSingleWorkersOutputBitForBit) {
   for (int32_t bits : {32, 16}) {
     SCOPED_TRACE(std::to_string(bits) + "-bit engine");
+    // At full master volume the 16-bit aux bus saturates, where the order
+    // of the terms decides the sum.
+    gMasterVolumeScale = bits == 16 ? 4096 : kMasterScale;
     const Capture single = PlaySong(bits, 0);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(Silent(single[kAuxPair])) << "the aux bus is silent";
+    if (bits == 16) {
+      const auto [low, high] = std::minmax_element(single[kAuxPair].begin(), single[kAuxPair].end());
+      ASSERT_TRUE(*low == -1.0f || *high == 32767.0f / 32768.0f) << "the aux bus never saturates";
+    }
     for (int32_t cores : {2, 4}) {
       SCOPED_TRACE(std::to_string(cores) + " cores");
       const Capture shared = PlaySong(bits, cores);
