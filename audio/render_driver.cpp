@@ -47,9 +47,14 @@ OSErr RenderDriverApplySettings(AudioChannelNode*) {
   }
   // A freeze holds the track at its own level, whatever the master does.
   SetMasterVolume(RenderModeFreezes(RenderJobMode()) ? kFullMasterVolume : GetMasterOutputVolume(), false);
+  // Positions taken at another rate come again from their ticks through
+  // the tempo map, as the nodes' positions do: scaling them could put the
+  // range's end a frame off.
   PositionRecord start{};
   PositionRecord end{};
   GetSelectionLocators(&start, &end);
+  for (PositionRecord* record : {&start, &end})
+    if (record->rate != gRenderDriver.sampleRate) record->rate = 0.0f;
   RescalePositionForRate(&start, start.tick, gRenderDriver.sampleRate);
   RescalePositionForRate(&end, end.tick, gRenderDriver.sampleRate);
   SetSelectionLocators(&start, &end);

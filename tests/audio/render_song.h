@@ -109,6 +109,9 @@ inline RenderedFile ReadRenderedFile(const std::string& path) {
   return f;
 }
 
+// Where the nodes of a render that runs until silence stop streaming.
+constexpr int32_t kUntilSilenceEndTick = 0x3FFFFFFF;
+
 class RenderSong : public EngineSong {
  protected:
   void SetUp() override {
@@ -188,7 +191,9 @@ class RenderSong : public EngineSong {
     if (mixFile) status = CreateRenderFile(&job_->mixFile, nullptr, s.fileFlags, -1, -1, RenderModeFreezes(s.mode));
     if (status != noErr) return status;
     SetRangeTicks(s.startTick, s.endTick);
-    const PositionRecord start{s.startTick, 0, 0.0f}, end{s.endTick, 0, 0.0f};
+    // The nodes play on past the range while the mix runs until silence.
+    const PositionRecord start{s.startTick, 0, 0.0f};
+    const PositionRecord end{gMixUntilSilence != 0 ? kUntilSilenceEndTick : s.endTick, 0, 0.0f};
     status = StartAudioEngine(&start, &end, 0, &gRenderDriver,
                               s.mode == kRenderOutputFiles ? kEngineModeRenderBusses : kEngineModePlay);
     if (job_->status != noErr) status = job_->status;
