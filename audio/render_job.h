@@ -71,6 +71,7 @@ struct RenderOutputTarget {
   RenderFileRecord output;
   int64_t firstSample;
   uint8_t hasFile;
+  uint8_t* block;  // the output's nodes summed for the block being written
 };
 
 struct RenderJob {
@@ -158,8 +159,9 @@ OSErr CreateRenderFile(RenderFileRecord* file, const FileSpec* spec, int32_t fla
 // Makes the node's file in the per-node modes; 0 also for a node that gets
 // none.
 OSErr PrepareNodeRenderFile(AudioChannelNode* node);
-// The file a node's blocks go to, and (mode 6) the node's output target;
-// null for none.
+// The file a node's blocks go to, and (mode 6) the node's output target:
+// an output node's own, or the one of the output a track node plays to
+// directly; null for none.
 RenderFileRecord* NodeRenderFile(const AudioChannelNode* node);
 RenderOutputTarget* RenderOutputTargetOf(const AudioChannelNode* node);
 // Writes the final header and gives the file its name; an empty file gives

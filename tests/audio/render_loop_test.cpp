@@ -4,6 +4,7 @@
 // the range's edges: a range shorter than a block, Mix Until Silence, a
 // render the user stops.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cmath>
 #include <string>
@@ -259,6 +260,29 @@ TEST_F(MixUntilSilence, TailThatNeverDecaysStopsThirtySecondsPastTheEnd) {
   int64_t p = 0;
   while (p < end || p - end <= int64_t(kDeviceRate) * 30) p += s.blockFrames;
   EXPECT_EQ(file.Frames(), p + s.blockFrames);
+}
+
+// Mixing cores change who renders a node, never a bit of the file: busses
+// fed from several cores sum in list order.
+TEST_F(RenderLoop, EveryCoreCountGivesTheSameFile) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  const int32_t processors = std::min(CPU_COUNT(&set), 255);
+  for (int32_t bits : {16, 32}) {
+    gMixCoreCount = 0;
+    const RenderedFile single = RenderMix(Settings(bits));
+    ASSERT_EQ(single.Frames(), kSongFrames);
+    for (int32_t cores : {2, 4, processors}) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(cores) + " cores");
+      gMixCoreCount = uint8_t(cores);
+      const RenderedFile shared = RenderMix(Settings(bits));
+      EXPECT_EQ(shared.Frames(), kSongFrames);
+      EXPECT_TRUE(shared.data == single.data);
+      EXPECT_EQ(gMixCountdown.load(), -1) << "no block left in flight";
+    }
+  }
+  gMixCoreCount = 0;
 }
 
 // Stop in the progress window: -128, no message, and neither the file nor
