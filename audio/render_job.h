@@ -108,6 +108,9 @@ extern uint8_t gRenderSilent;
 extern float gSilenceThreshold;
 extern float gSilenceSeconds;
 extern uint32_t gRenderIdleTick;
+// The master volume before the render driver's settings took the master
+// over; the loop restores it when it ends.
+extern int16_t gRenderSavedMasterVolume;
 constexpr int32_t kRenderQualityBest = 0, kRenderQualityFastest = 2;
 // Mix Until Silence stops at most this long past the range's end.
 constexpr int32_t kRenderSilenceLimitSeconds = 30;

@@ -286,7 +286,6 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
   RenderJob* job = gRenderJob;
   if (job == nullptr || gRenderBlockFrames <= 0) return kErrParam;
   const int32_t mode = job->mode;
-  const int16_t masterVolume = GetMasterOutputVolume();
   gRenderBlockBytes = int64_t(gRenderBlockFrames) * 2 * BlockSampleBytes();
 
   gRenderPosition.store(gSelectionStartSample);
@@ -360,7 +359,7 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
   delete[] gPackedBlock;
   gPackedBlock = nullptr;
   EndProgress();
-  SetMasterVolume(masterVolume, false);
+  SetMasterVolume(gRenderSavedMasterVolume, false);
   gRenderEnd = 0;
   gRenderPosition.store(0);
   return status;

@@ -170,7 +170,10 @@ TEST_F(RenderFiles, FreezeKeepsTheLiveTrackAndFillsTheSecondSlot) {
   RenderSettings s;
   s.mode = kRenderFreezeTracks;
   s.bits = 32;
+  const int16_t masterVolume = GetMasterOutputVolume();
   ASSERT_EQ(Render(s), noErr);
+  EXPECT_EQ(GetMasterOutputVolume(), masterVolume) << "the master has its level back";
+  EXPECT_EQ(gMasterVolumeScale.load(), masterScale_);
   EXPECT_EQ(NewFiles(), std::set<std::string>{"Sine.frz"});
   SetCurrentTrackIndex(kTrackC);
   EXPECT_EQ(gCurrentTrack->audioData, live);

@@ -262,6 +262,22 @@ TEST_F(MixUntilSilence, TailThatNeverDecaysStopsThirtySecondsPastTheEnd) {
   EXPECT_EQ(file.Frames(), p + s.blockFrames);
 }
 
+// The fader analysis writes nothing and measures the mix's peak.
+TEST_F(RenderLoop, FaderAnalysisMeasuresTheMixPeak) {
+  for (int32_t bits : {16, 32}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    RenderSettings s = Settings(bits);
+    s.mode = kRenderFaderPeak;
+    ASSERT_EQ(Render(s), noErr);
+    const Stereo want = ReferenceMix();
+    double peak = 0.0;
+    for (int64_t i = 0; i < kSongFrames; ++i)
+      peak = std::max({peak, std::fabs(want.left[size_t(i)]), std::fabs(want.right[size_t(i)])});
+    EXPECT_NEAR(job_->mixPeak, peak, bits == 16 ? 10.0 / 32768.0 : 1e-5);
+    EXPECT_EQ(ReadWholeFile(folder_ + "/Mix.caf").size(), 0u) << "no file";
+  }
+}
+
 // Mixing cores change who renders a node, never a bit of the file: busses
 // fed from several cores sum in list order.
 TEST_F(RenderLoop, EveryCoreCountGivesTheSameFile) {
