@@ -224,8 +224,13 @@ OSErr WriteBlock(AudioChannelNode* nodes, uint8_t* block, NativeFile mixFile, ui
     return WriteRenderBlock(block, kNoNativeFile, true, progressShown);
   }
   if (RenderModeWritesNodeFiles(mode) && gRenderJob->perChannelSwitch != 0) {
+    // The pass's track hears the whole mix, its busses' returns included:
+    // the complete block goes to its file.
     for (AudioChannelNode* node = nodes; node != nullptr; node = node->next) {
-      if (const OSErr status = WriteNodeFiles(node, block); status != noErr && gRenderJob->status == noErr)
+      const RenderFileRecord* file = NodeRenderFile(node);
+      if (file == nullptr || file->file == kNoNativeFile) continue;
+      if (const OSErr status = WriteRenderBlock(block, file->file, false, nullptr);
+          status != noErr && gRenderJob->status == noErr)
         gRenderJob->status = status;
     }
     const OSErr status = WriteRenderBlock(block, kNoNativeFile, true, progressShown);
@@ -340,6 +345,10 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
     first = false;
     if (job->status == noErr) job->status = WriteBlock(nodes, block, mixFile, &progressShown);
   }
+  // A player that feeds a node from a decoded file learns that no more is
+  // wanted.
+  for (AudioChannelNode* node = nodes; node != nullptr; node = node->next)
+    if (node->playState != nullptr && node->finished.load() == 0) node->playState->endOfStream.store(1);
   status = job->status;
   if (status == noErr && !gRenderHeard) status = kRenderNothingRendered;
   job->status = status;

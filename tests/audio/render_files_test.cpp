@@ -105,6 +105,30 @@ TEST_F(RenderFiles, OneFilePerTrackAndAlikeNamesStayApart) {
   }
 }
 
+// When a bus has to hear the whole mix, a pass renders one track and its
+// file takes the whole block: the track with its aux return.
+TEST_F(RenderFiles, WholeMixSwitchPutsTheBusReturnInTheTrackFile) {
+  NameTrack(kTrackA, "Lead");
+  gTrackSelection = TrackSelection{};
+  SetTrackSelectedBit(kTrackA);
+  RecomputeSelectionBounds(&gTrackSelection, false);
+  RenderSettings s;
+  s.mode = kRenderTrackFiles;
+  s.bits = 32;
+  s.wholeMix = true;
+  ASSERT_EQ(Render(s), noErr);
+  EXPECT_EQ(NewFiles(), std::set<std::string>{"Lead.caf"});
+  const RenderedFile file = ReadRenderedFile(folder_ + "/Lead.caf");
+  ASSERT_EQ(file.Frames(), kSongFrames);
+  const FixtureReference reference(masterScale_);
+  Stereo want(kSongFrames);
+  for (int64_t i = 0; i < kSongFrames; ++i) {
+    want.left[size_t(i)] = reference.pairs[kTrackA].left[size_t(i)] + reference.pairs[kAuxPair].left[size_t(i)];
+    want.right[size_t(i)] = reference.pairs[kTrackA].right[size_t(i)] + reference.pairs[kAuxPair].right[size_t(i)];
+  }
+  EXPECT_EQ(FirstDifference(file, want, kSongFrames, 1e-5), "");
+}
+
 // Names are user text: whatever a track's name holds, its file lies in the
 // media folder and nowhere else.
 TEST_F(RenderFiles, HostileTrackNamesStayInTheMediaFolder) {

@@ -289,7 +289,8 @@ TEST_F(RenderLoop, EveryCoreCountGivesTheSameFile) {
     gMixCoreCount = 0;
     const RenderedFile single = RenderMix(Settings(bits));
     ASSERT_EQ(single.Frames(), kSongFrames);
-    for (int32_t cores : {2, 4, processors}) {
+    // One core is the pipelined worker of the faster qualities.
+    for (int32_t cores : {1, 2, 4, processors}) {
       SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(cores) + " cores");
       gMixCoreCount = uint8_t(cores);
       const RenderedFile shared = RenderMix(Settings(bits));
