@@ -3,6 +3,7 @@
 // to the track or left as the file). A render writes beside the name it
 // will have and takes that name only once it succeeded, so a failed or
 // cancelled render leaves an earlier file of the name as it was.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ namespace {
 constexpr OSType kRenderCreator = FourCC("KSle");
 constexpr char kUnfinishedSuffix[] = ".rendering";
 
-// The names the current job gave its files: a second track of the same
-// name gets a number rather than the first one's file.
+// The names of the current job's files from their making to their
+// finishing: a second track of the same name gets a number rather than the
+// first one's file.
 std::vector<std::string> gJobNames;
 const RenderJob* gNamedJob = nullptr;
 
@@ -222,6 +224,9 @@ RenderFileRecord* NodeRenderFile(const AudioChannelNode* node) {
 
 OSErr FinishRenderFile(OSErr status, RenderFileRecord* file, int32_t startTick, bool toTrack, bool trackOnly,
                        bool freeze, bool mp3) {
+  // From here on the name is free for the next render to replace.
+  const std::string finished = SpecPath(&file->spec);
+  gJobNames.erase(std::remove(gJobNames.begin(), gJobNames.end(), finished), gJobNames.end());
   const std::string unfinished = UnfinishedPath(file);
   int64_t dataBytes = 0;
   if (file->file != kNoNativeFile) {

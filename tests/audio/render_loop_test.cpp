@@ -88,6 +88,7 @@ TEST_F(RenderLoop, PacketSizeAndQualityLeaveTheFileAsItIs) {
                         Case{256, kRenderQualityFastest}}) {
     SCOPED_TRACE("packet " + std::to_string(c.blockFrames) + " quality " + std::to_string(c.quality));
     const RenderedFile other = RenderMix(Settings(16, c.blockFrames, c.quality));
+    EXPECT_EQ(mixPath_, folder_ + "/Mix.caf") << "a later render replaces the earlier one";
     EXPECT_EQ(other.Frames(), kSongFrames);
     EXPECT_TRUE(other.data == first.data);
   }

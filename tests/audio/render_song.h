@@ -167,7 +167,9 @@ class RenderSong : public EngineSong {
     gRenderDriver.nodeList = nullptr;
     gRenderBlockFrames = s.blockFrames;
     gRenderQuality = s.quality;
-    job_ = std::make_unique<RenderJob>();
+    // One record for every render of a test, as the commands may get the
+    // same block again: nothing of a finished job may outlive it.
+    if (job_ == nullptr) job_ = std::make_unique<RenderJob>();
     *job_ = RenderJob{};
     job_->mode = uint8_t(s.mode);
     job_->perChannelSwitch = s.wholeMix ? 1 : 0;
