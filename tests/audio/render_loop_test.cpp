@@ -54,6 +54,11 @@ TEST_F(RenderLoop, SixteenBitMixEqualsTheCaptureAndTheReference) {
 
   ASSERT_EQ(Render({}), noErr);
   EXPECT_EQ(mixPath_, folder_ + "/Mix.caf");
+  FileInfo info{};
+  ASSERT_EQ(TbFileInfoGet(&job_->mixFile.spec, &info), noErr);
+  EXPECT_EQ(info.type, FourCC("caff"));
+  EXPECT_EQ(info.creator, FourCC("KSle"));
+  EXPECT_FALSE(FileExists(mixPath_ + ".rendering")) << "the unfinished form is gone";
   const RenderedFile file = ReadRenderedFile(mixPath_);
   ASSERT_TRUE(file.read);
   EXPECT_EQ(file.formatId, FourCC("lpcm"));
