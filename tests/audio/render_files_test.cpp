@@ -246,20 +246,29 @@ TEST_F(RenderFiles, FreezeKeepsTheLiveTrackAndFillsTheSecondSlot) {
 }
 
 // "To Track": into a track without audio the mix becomes a region at the
-// range's start; into a track that holds audio the region editing refuses,
-// and the file stays.
+// range's start; a track that holds audio is refused until the region
+// editing can place a file among regions: its regions stay, and the file.
 TEST_F(RenderFiles, MixToTrack) {
-  const int64_t start = ReferenceTickFrame(1537, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
   struct Case {
     int32_t track;
+    int32_t startTick;
     OSErr status;
   };
-  for (const Case& c : {Case{kSubsectionTrack, noErr}, Case{kTrackB, kErrUnimplemented}}) {
+  // Track C's one region starts where the second range starts, the one
+  // place where time could be opened today: its regions stay all the same.
+  for (const Case& c : {Case{kSubsectionTrack, 1537, noErr}, Case{kTrackB, 1537, kErrUnimplemented},
+                        Case{kTrackC, 1, kErrUnimplemented}}) {
     SCOPED_TRACE("track " + std::to_string(c.track));
+    const int64_t start = ReferenceTickFrame(c.startTick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
     SetCurrentTrackIndex(c.track);
     const Handle regionsBefore = RegionsOf(gCurrentTrack->audioData);
+    std::vector<uint8_t> tableBefore;
+    if (regionsBefore != 0) {
+      const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(regionsBefore));
+      tableBefore.assign(bytes, bytes + TbHandleSize(regionsBefore));
+    }
     RenderSettings s;
-    s.startTick = 1537;
+    s.startTick = c.startTick;
     s.toTrack = c.track;
     EXPECT_EQ(Render(s), c.status);
     const RenderedFile file = ReadRenderedFile(mixPath_);
@@ -269,7 +278,10 @@ TEST_F(RenderFiles, MixToTrack) {
     ASSERT_NE(gCurrentTrack->audioData, 0);
     const Handle table = RegionsOf(gCurrentTrack->audioData);
     if (c.status != noErr) {
-      EXPECT_EQ(table, regionsBefore) << "the track's regions are untouched";
+      ASSERT_EQ(table, regionsBefore);
+      const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(table));
+      EXPECT_TRUE(std::vector<uint8_t>(bytes, bytes + TbHandleSize(table)) == tableBefore)
+          << "the track's regions are untouched";
       continue;
     }
     ASSERT_EQ(TbHandleSize(table), 2 * kRegionSize) << "a gap, then the mix";
