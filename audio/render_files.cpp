@@ -8,26 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_drivers.h"
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
-#include "audio/audio_drivers.h"
 #include "audio/render_job.h"
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_headers.h"
 #include "audiofiles/region_editing.h"
+#include "audiofiles/sample_formats.h"
 #include "audiofiles/track_audio_files.h"
+#include "core/pascal_strings.h"
 #include "docs/media_folder.h"
+#include "docs/media_import.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
-#include "model/section.h"
 #include "model/section_flags.h"
 #include "model/selection_range.h"
-#include "model/tempo_samples.h"
 #include "model/track_names.h"
-#include "audiofiles/sample_formats.h"
-#include "docs/media_import.h"
-#include "core/pascal_strings.h"
 #include "model/track_outputs_audio.h"
 
 namespace {

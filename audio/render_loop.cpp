@@ -23,7 +23,6 @@
 #include "midi/clock/tick_scheduler.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
-#include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/tempo_samples.h"
