@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "audiofiles/audio_file_entries.h"
 #include "audiofiles/track_audio_files.h"
+#include "platform/alias.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
@@ -157,6 +159,38 @@ TEST_F(RenderFiles, EachPassWritesItsOwnTracksFile) {
     ASSERT_EQ(file.Frames(), kSongFrames);
     EXPECT_EQ(FirstDifference(file, *c.want, kSongFrames, 1e-5), "");
   }
+}
+
+// A track named after the song's own audio file never renders over it.
+TEST_F(RenderFiles, SongsOwnAudioFileIsNeverRenderedOver) {
+  // Track B plays "Bass.caf" in the media folder, and is named "Bass".
+  std::vector<uint8_t> samples(size_t(kSongFrames) * 6);
+  for (int64_t i = 0; i < kSongFrames; ++i) {
+    for (int32_t c = 0; c < 2; ++c) {
+      const uint32_t v = uint32_t(c == 0 ? TrackBLeft(i) : TrackBRight(i));
+      uint8_t* at = samples.data() + i * 6 + c * 3;
+      at[0] = uint8_t(v >> 16);
+      at[1] = uint8_t(v >> 8);
+      at[2] = uint8_t(v);
+    }
+  }
+  const FixtureFile source = WriteAudioFile("Bass.caf", kFileTypeCaf, 2, kDeviceRate, 24, FourCC("NONE"), samples);
+  FileSpec spec{};
+  ASSERT_EQ(TbPathToFileSpec((folder_ + "/Bass.caf").c_str(), &spec), noErr);
+  ASSERT_EQ(TbAliasNew(nullptr, &spec, &AudioFileEntryAt(source.index)->alias), noErr);
+  GiveTrackAudio(kTrackB, source, MakeRegionTable(source, {{source.index, 0, kSongFrames}}));
+  NameTrack(kTrackB, "Bass");
+  const std::vector<uint8_t> before = ReadWholeFile(folder_ + "/Bass.caf");
+  before_ = FolderFiles(folder_);
+  gTrackSelection = TrackSelection{};
+  SetTrackSelectedBit(kTrackB);
+  RecomputeSelectionBounds(&gTrackSelection, false);
+  RenderSettings s;
+  s.mode = kRenderTrackFiles;
+  s.bits = 32;
+  ASSERT_EQ(Render(s), noErr);
+  EXPECT_EQ(NewFiles(), std::set<std::string>{"Bass1.caf"});
+  EXPECT_TRUE(ReadWholeFile(folder_ + "/Bass.caf") == before) << "the song's file is as it was";
 }
 
 // Names are user text: whatever a track's name holds, its file lies in the
