@@ -90,7 +90,9 @@ extern RenderOutputTarget* gRenderTargets;
 extern int32_t gRenderTargetCount;
 extern int32_t gRenderBlockFrames;
 extern int64_t gRenderBlockBytes;
-extern int64_t gRenderPosition;
+// gRenderPosition, the sample position of the next block, is declared with
+// the transport, whose MIDI clock reads it; the render sets it back to 0
+// when it ends.
 extern int64_t gRenderEnd;
 extern int64_t gRenderPlayEnd;
 extern int32_t gRenderQuality;  // 0 Best, 1, 2 Fastest
@@ -131,3 +133,8 @@ constexpr int32_t kRenderFlagUndoable = 2, kRenderFlagPerTrack = 4, kRenderFlagF
 OSErr RunRenderPass(int32_t mode);
 OSErr PrepareRenderJob(bool perChannelSwitch, bool freeze, int32_t baseMode, int16_t destination);
 bool AuxBussesNeedWholeMix();
+
+// --- The commands' side (audio/render_commands.cpp) ---
+// The file a mix (modes 2 and 4) writes its blocks to: created and opened
+// by the command before the pass, finished by it afterwards.
+extern RenderFileRecord gRenderMixFile;
