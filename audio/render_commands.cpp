@@ -15,7 +15,6 @@
 #include "audio/render_job.h"
 #include "audio/worker_threads.h"
 #include "docs/document_save_state.h"
-#include "docs/file_layer.h"
 #include "docs/song_handle_locks.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
@@ -41,11 +40,10 @@
 #include "ui/alerts.h"
 #include "ui/toolkit/app_messages.h"
 
-RenderFileRecord gRenderMixFile = {{}, kNoNativeFile, 0, 0};
-
 namespace {
 
 constexpr float kSilenceFloor = 1.0f / 32768.0f;
+constexpr uint8_t kFloatRenderBits = 32;
 constexpr int32_t kTrackSetBytes = 32;  // one bit per track number 0..255
 // Bit 0 of the render driver's flags: a render owns it.
 constexpr uint8_t kRenderDriverInUse = 0x01;
@@ -180,40 +178,58 @@ OSErr RenderTrackPasses(bool freeze, bool perChannel, int16_t destination) {
   if (freeze) SetSelectionLocators(&rangeStart, &rangeEnd);
   const OSErr finished = FinishRenderFiles();
   if (status == noErr) status = finished;
-  if (status == noErr && passes == 0) status = kStatusNothingRendered;
+  if (status == noErr && passes == 0) status = kRenderNothingRendered;
   RestoreTrackEntries();
   return status;
 }
 
-// The fader analysis: a silent mix, then the faders scaled by its peak.
+// The fader analysis: a silent mix, then the faders scaled by its peak. It
+// mixes in floats, which can pass full scale, where a 16-bit mix would
+// saturate and hide how far. Gains move in whole steps and pans round, so a
+// second analysis checks the result and takes back what passed full scale.
 OSErr AnalyseAndScaleFaders() {
   OSErr status = PrepareRenderJob(false, false, kRenderFaderPeak, kRenderToFile);
   if (status != noErr) return status;
+  if (gRenderJob->trackIndex < 0) {
+    RestoreTrackEntries();
+    return kRenderNothingRendered;
+  }
   uint8_t involved[kTrackSetBytes];
   CollectInvolvedOutputs(involved);
+  const uint8_t savedBits = gRenderDriver.sampleBits;
+  gRenderDriver.sampleBits = kFloatRenderBits;
   status = RunRenderPass(kRenderMix);
+  if (status == noErr && gRenderJob->mixPeak > 0.0f) {
+    ScaleFadersForPeak(gRenderJob->mixPeak, involved);
+    status = RunRenderPass(kRenderMix);
+    if (status == noErr && gRenderJob->mixPeak > 1.0f) ScaleFadersForPeak(gRenderJob->mixPeak, involved);
+  }
+  gRenderDriver.sampleBits = savedBits;
   RestoreTrackEntries();
-  if (status == noErr && gRenderJob->mixPeak > 0.0f) ScaleFadersForPeak(gRenderJob->mixPeak, involved);
   return status;
 }
 
 OSErr RenderMixToFile(const FileSpec* spec, int16_t destination, bool toTrack, bool trackOnly, bool freeze) {
   OSErr status = PrepareRenderJob(false, freeze, kRenderMix, destination);
   if (status != noErr) return status;
+  // No selected track gives the mix a sound: no file is made at all.
+  if (gRenderJob->trackIndex < 0) {
+    RestoreTrackEntries();
+    return kRenderNothingRendered;
+  }
   const int32_t startTick = gSelectionStartTick;
-  gRenderMixFile = {{}, kNoNativeFile, 0, 0};
-  status = CreateRenderFile(&gRenderMixFile, spec, 0, -1, 0, freeze);
+  RenderFileRecord* mix = &gRenderJob->mixFile;
+  mix->file = kNoNativeFile;
+  // The file comes open, its header written, ready for the blocks.
+  status = CreateRenderFile(mix, spec, 0, -1, 0, freeze);
   if (status != noErr) {
     RestoreTrackEntries();
     return status;
   }
-  status = OpenFileSpec(&gRenderMixFile.spec, kOpenReadWrite, &gRenderMixFile.file);
-  if (status == noErr) status = SeekFile(gRenderMixFile.file, kSeekFromEnd, 0);
-  if (status == noErr) status = RunRenderPass(kRenderMix);
+  status = RunRenderPass(kRenderMix);
   RestoreTrackEntries();
   if (gRenderJob->trackIndex >= 0) SetCurrentTrackIndex(gRenderJob->trackIndex);
-  status = FinishRenderFile(status, &gRenderMixFile, startTick, toTrack, trackOnly, freeze,
-                            destination == kRenderToMp3File);
+  status = FinishRenderFile(status, mix, startTick, toTrack, trackOnly, freeze, destination == kRenderToMp3File);
   if (status == noErr && freeze) ForEachTrackInGroup(FreezeGroupTrack, nullptr, 1);
   return status;
 }
@@ -239,11 +255,12 @@ OSErr PrepareRenderJob(bool perChannelSwitch, bool freeze, int32_t baseMode, int
   job->perChannelSwitch = perChannelSwitch ? 1 : 0;
   job->mode = uint8_t(mode);
   job->trackIndex = -1;
-  for (int32_t i = 0; i < RenderTrackCount(); ++i) {
-    Track* track = GetTrackByIndex(i);
+  job->mixFile.file = kNoNativeFile;
+  for (int32_t i = 0; i < kRenderTrackLimit; ++i) {
     RenderTrackEntry& entry = job->tracks[i];
     entry.output.file = kNoNativeFile;
     entry.linkedEntry = -1;
+    Track* track = i < RenderTrackCount() ? GetTrackByIndex(i) : nullptr;
     if (track == nullptr) continue;
     entry.savedFlags = track->playFlags;
     entry.savedAudio = track->audioData;
@@ -285,12 +302,15 @@ OSErr RunRenderPass(int32_t mode) {
   gPlayEndTick = std::min(gPlayEndTick, end.tick);
   PreparePlaybackAt(gPlayEndTick);
   const uint8_t savedCores = gMixCoreCount;
+  // A freeze renders at full master level; the master's own fader stays.
+  const int16_t savedMaster = GetMasterOutputVolume();
   if (gMixCoreCount == 0 && gRenderQuality != kRenderQualityBest) gMixCoreCount = 1;
   OSErr status = StartAudioEngine(&start, &end, 0, &gRenderDriver,
                                   mode == kRenderOutputFiles ? kEngineModeRenderBusses : kEngineModePlay);
   // A build that failed before the loop ran leaves the engine to stop here.
   if (gEngineRunning.load() != 0) StopAudioEngine(kStopRelease, false);
   if (status == noErr && gRenderJob != nullptr) status = gRenderJob->status;
+  if (GetMasterOutputVolume() != savedMaster) SetMasterVolume(savedMaster, false);
   gMixCoreCount = savedCores;
   gPlayEndTick = savedPlayEnd;
   return status;
@@ -328,7 +348,7 @@ OSErr RenderAudioToFile(const FileSpec* spec, bool /*group*/, int16_t destinatio
   UnlockSongHandles(false);
   ForEachTrack(ResetTracksAfterRender, nullptr);
   gRenderDriver.flags &= uint8_t(~kRenderDriverInUse);
-  if (status == kStatusNothingRendered)
+  if (status == kRenderNothingRendered)
     ShowAppMessage(kMsgNothingSelected);
   else if (status != noErr)
     ShowErrorAlert(status);
@@ -345,17 +365,44 @@ void NormalizeFaders() {
 double ScaleFadersForPeak(double peak, const uint8_t* involved) {
   if (!(peak > 0.0)) return 1.0;
   const double wanted = 1.0 / peak;
-  // The outputs take one common factor, as far as the one with the least
-  // room below unity lets them.
-  double factor = wanted;
+  // The outputs' gains are fine-grained but stop at unity; the master moves
+  // in fader steps. The outputs' room is the least any of them has.
+  double room = wanted;
   int32_t count = 0;
   for (int32_t i = 0; i < gMainOutputCount && i < kTrackSetBytes * 8; ++i) {
     const OutputChannel* output = GetOutputRecord(i);
     if (output == nullptr || !TrackBit(involved, i) || output->gain == 0) continue;
-    factor = std::min(factor, double(kUnityGain) / double(output->gain));
+    room = std::min(room, double(kUnityGain) / double(output->gain));
     ++count;
   }
-  if (count == 0) factor = 1.0;
+  if (count == 0) room = 1.0;
+  // What the outputs cannot take goes to the master: with outputs to
+  // finish the work, the first step at or above the rest (the outputs then
+  // take a little less); without, the last step below it.
+  double masterRatio = 1.0;
+  OutputChannel* master = GetMasterOutput();
+  const double rest = wanted / room;
+  if (master != nullptr && rest > 1.0) {
+    // The engine scales every gain by the master's scale, law / 8 whole.
+    const auto scaleOf = [](int32_t v) { return double(int32_t(gFaderLawTable[size_t(v)]) * 4096 / kUnityGain); };
+    const int32_t volume = std::clamp<int32_t>(master->volume, 0, 127);
+    const double current = scaleOf(volume);
+    int32_t step = volume;
+    for (int32_t p = volume + 1; p < 128 && current > 0.0; ++p) {
+      const double ratio = scaleOf(p) / current;
+      if (count > 0) {
+        step = p;
+        if (ratio >= rest) break;
+      } else if (ratio <= rest) {
+        step = p;
+      }
+    }
+    if (step != volume) {
+      SetChannelVolume(master, step);
+      masterRatio = scaleOf(step) / current;
+    }
+  }
+  const double factor = count > 0 ? std::min(room, wanted / masterRatio) : 1.0;
   for (int32_t i = 0; i < gMainOutputCount && i < kTrackSetBytes * 8 && factor != 1.0; ++i) {
     OutputChannel* output = GetOutputRecord(i);
     if (output == nullptr || !TrackBit(involved, i) || output->gain == 0) continue;
@@ -363,23 +410,7 @@ double ScaleFadersForPeak(double peak, const uint8_t* involved) {
     output->gain = uint32_t(std::min(double(kUnityGain), std::floor(double(output->gain) * factor)));
     output->volume = std::min<int16_t>(GainToFaderPosition(uint16_t(output->gain)), 127);
   }
-  double applied = factor;
-  // What the outputs could not take goes to the master, whose level moves
-  // in fader steps: the highest step that does not pass the rest.
-  OutputChannel* master = GetMasterOutput();
-  const double rest = wanted / factor;
-  if (master != nullptr && rest > 1.0 + 1e-9) {
-    const int32_t volume = std::clamp<int32_t>(master->volume, 0, 127);
-    const double current = gFaderLawTable[size_t(volume)];
-    int32_t best = volume;
-    for (int32_t p = volume + 1; p < 128 && current > 0.0; ++p)
-      if (double(gFaderLawTable[size_t(p)]) <= current * rest) best = p;
-    if (best != volume) {
-      SetChannelVolume(master, best);
-      applied *= double(gFaderLawTable[size_t(best)]) / current;
-    }
-  }
-  return applied;
+  return factor * masterRatio;
 }
 
 void UnfreezeTrack() {

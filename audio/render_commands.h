@@ -58,11 +58,14 @@ void NormalizeFaders();
 // How the measured peak p scales the faders: the mix must grow by 1/p once,
 // on every path, and never beyond full scale. Each output channel that
 // `involved` marks (bit i of byte i / 8, main outputs only) starts a path;
-// sends and busses follow it, so its gain takes the whole factor. The
-// factor is the same for all of them (limited by the one with the least
-// room below unity); the master takes what the outputs could not, by
-// fader position, never rounding up. Returns the factor applied to the
-// mix (1 when nothing changed).
+// post-fader sends and the busses follow it, so the outputs take the factor,
+// all the same one, as far as the one nearest unity allows. The master,
+// which every path passes and whose level moves in fader steps, takes what
+// they cannot: the first step at or above the rest, the outputs then taking
+// exactly what remains (truncated). Aux busses keep their gains. Returns the
+// factor the mix grows by (1 when nothing changed). A peak above 1 scales
+// the outputs down alone: Normalize Faders checks its result with a second
+// analysis and takes back what whole gain steps and rounded pans added.
 double ScaleFadersForPeak(double peak, const uint8_t* involved);
 
 // Unfreeze: the current track's frozen audio goes and its live sound comes

@@ -70,8 +70,8 @@ constexpr OSErr kErrnoBase = 500;
 // list (ShowAppMessage, ShowErrorAlert). One name per message.
 constexpr OSErr kMsgInputOverflowed = 0;          // "Input buffer overflowed during record! ..."
 constexpr OSErr kMsgSysexOverflowed = 1;          // "Sysex buffer overflowed during record! ..."
-constexpr OSErr kMsgChaseLogic1 = 3;
-constexpr OSErr kMsgNothingSelected = 17;         // "Nothing Selected!"              // "MIDI chasing logic error #1."
+constexpr OSErr kMsgChaseLogic1 = 3;              // "MIDI chasing logic error #1."
+constexpr OSErr kMsgNothingSelected = 17;         // "Nothing Selected!"
 constexpr OSErr kMsgUnsupportedInputFormat = 4;  // "Unsupported audio input format."
 constexpr OSErr kMsgNoCue = 5;                    // "There is currently no cue."
 constexpr OSErr kMsgNoRecordMemory = 6;           // "Not enough memory to record."
@@ -95,10 +95,13 @@ constexpr OSErr kMsgCompressedAudio = 48;         // "This compressed audio file
 constexpr OSErr kMsgAudioFormatMismatch = 49;     // "Cannot paste or record when source and destinations have differing sample rates, ..."
 constexpr OSErr kMsgAudioHardwareMissing = 60;   // "Hardware input or output is not present or is not available."
 constexpr OSErr kMsgThruFormatMismatch = 72;     // "Software audio thru requires the audio input format and sample size to match ..."
-constexpr OSErr kMsgRenderLogic = 69;            // "Rezadu logic error." (a mixer-channel render with nothing prepared)
 constexpr OSErr kMsgSeveralDevices = 70;         // "Warning! Multiple Audio Devices were in use. ..."
 constexpr OSErr kMsgInputOutOfRange = 110;      // "A record enabled track has an input selection that is out of range. ..."
 constexpr OSErr kMsgNoMaterial = 111;            // "No Data Error!"
+constexpr OSErr kMsgRenderLogic = 69;            // "Rezadu logic error."
+// A render that wrote nothing: the render commands show "Nothing Selected!"
+// for it.
+constexpr OSErr kRenderNothingRendered = 1;
 constexpr OSErr kMsgTooManyNodes = 116;          // "Maximum number of audio tracks/outputs exceeded. ..."
 constexpr OSErr kMsgAudioDeviceMissing = 121;    // "Audio is being routed to an audio device that does not exist ..."
 constexpr OSErr kMsgReWireNotFound = 106;        // "ReWire Error Not Found." (shown when the section asks)
@@ -110,7 +113,3 @@ constexpr OSErr kMsgNoMidiDevices = 66;           // "MIDI Services was unable t
 constexpr OSErr kMsgMidiFileError = 71;           // "MF Err"
 constexpr OSErr kMsgTooManyNotesAtOnce = 127;     // "Too many notes sound at once: ..."
 constexpr OSErr kLastAppMessage = 500;            // above: an errno + kErrnoBase
-// A render that wrote nothing: shown as kMsgNothingSelected, never as the
-// message of code 1.
-constexpr OSErr kStatusNothingRendered = 1;
-

@@ -128,10 +128,12 @@ TEST_F(NormalizeScaling, TwoStagesGrowTheMixOnce) {
     SetGain(1, c.outputGain[1]);
     GetOutputRecord(2)->gain = kUnityGain;
     SetChannelVolume(GetMasterOutput(), c.masterVolume);
-    const double masterBefore = gFaderLawTable[size_t(c.masterVolume)];
+    // The master scales every gain by its fader-law entry in 4096ths.
+    const auto scaleOf = [](int32_t v) { return double(gFaderLawTable[size_t(v)] * 4096 / kUnityGain); };
+    const double masterBefore = scaleOf(c.masterVolume);
     const double applied = ScaleFadersForPeak(c.peak, Involved({0, 1}));
     // The same growth on every path: output gain ratio x master ratio.
-    const double masterRatio = gFaderLawTable[size_t(GetMasterOutput()->volume)] / masterBefore;
+    const double masterRatio = scaleOf(GetMasterOutput()->volume) / masterBefore;
     for (int32_t o : {0, 1}) {
       const double growth = double(GetOutputRecord(o)->gain) / c.outputGain[o] * masterRatio;
       EXPECT_LE(growth, 1.0 / c.peak + 1e-12);
