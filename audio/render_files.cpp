@@ -167,6 +167,11 @@ OSErr CreateRenderFile(RenderFileRecord* file, const FileSpec*, int32_t flags, i
   return status;
 }
 
+void ForgetRenderFileNames() {
+  gJobNames.clear();
+  gNamedJob = nullptr;
+}
+
 OSErr PrepareNodeRenderFile(AudioChannelNode* node) {
   if (gRenderJob == nullptr || node->finished.load() != 0) return noErr;
   if (gRenderJob->mode == kRenderOutputFiles) {

@@ -158,6 +158,10 @@ OSErr CreateRenderFile(RenderFileRecord* file, const FileSpec* spec, int32_t fla
 // Makes the node's file in the per-node modes; 0 also for a node that gets
 // none.
 OSErr PrepareNodeRenderFile(AudioChannelNode* node);
+// A job ends: the names it gave its files are free for the next one (a
+// later render may replace an earlier render's file), even when the next
+// job's record lands where this one's was.
+void ForgetRenderFileNames();
 // The file a node's blocks go to, and (mode 6) the node's output target;
 // null for none.
 RenderFileRecord* NodeRenderFile(const AudioChannelNode* node);

@@ -269,15 +269,16 @@ TEST_F(RenderCommandsSong, MixToTrack) {
   ASSERT_EQ(RegionCount(data->regions), 1);
   EXPECT_TRUE(FileExists(PathOf("Mix.caf")));
 
-  // From the middle of C's one region on.
-  std::remove(PathOf("Mix.caf").c_str());
+  // From the middle of C's one region on. The first mix is B's audio now:
+  // this one gets a name of its own, and stays.
   MessageJournalClear();
   SetRangeTicks(1537, kFourBarsEnd);
   Select({kTrackC, kTrackD});
   const OSErr status = Mix(kRenderToTrack);
   EXPECT_NE(status, noErr);
   EXPECT_EQ(RegionCount(AudioChannelDataOf(GetTrackByIndex(kTrackC)->audioData)->regions), 1);
-  EXPECT_TRUE(FileExists(PathOf("Mix.caf")));
+  EXPECT_EQ(FilesEndingWith(".caf").size(), 2u);
+  EXPECT_EQ(MessageJournalEntries().size(), 1u);
 }
 
 // Stop in the progress window, clicked while the render runs: -128, no
