@@ -78,7 +78,6 @@ bool TrackHasRegions(const Track* track) {
 bool IsSynthDeviceType(uint8_t type) { return type == kDeviceTypeSoftSynth || type == kDeviceTypeRewire; }
 
 void FreeRenderJob() {
-  ForgetRenderFileNames();
   std::free(gRenderJob);
   gRenderJob = nullptr;
   std::free(gRenderTargets);

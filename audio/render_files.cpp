@@ -3,6 +3,7 @@
 // to the track or left as the file). A render writes beside the name it
 // will have and takes that name only once it succeeded, so a failed or
 // cancelled render leaves an earlier file of the name as it was.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ namespace {
 constexpr OSType kRenderCreator = FourCC("KSle");
 constexpr char kUnfinishedSuffix[] = ".rendering";
 
-// The names the current job gave its files: a second track of the same
-// name gets a number rather than the first one's file.
+// The names of the current job's files from their making to their
+// finishing: a second track of the same name gets a number rather than the
+// first one's file.
 std::vector<std::string> gJobNames;
 const RenderJob* gNamedJob = nullptr;
 
@@ -98,6 +100,21 @@ RenderTrackEntry* TrackEntryOf(const AudioChannelNode* node) {
   if (gRenderJob == nullptr || node->section == 0 || node->trackIndex < 0 || node->trackIndex >= kRenderTrackLimit)
     return nullptr;
   return &gRenderJob->tracks[node->trackIndex];
+}
+
+// The main output whose file a node's output goes to in mode 6, or -1: an
+// output node's own output, or for a track node that mixes into no output
+// node the output it plays to. A node that mixes into an output node
+// reaches the file through that node.
+int32_t OutputTargetIndex(const AudioChannelNode* node) {
+  if (gRenderTargets == nullptr) return -1;
+  int32_t index = -1;
+  if (node->outputNumberPlus1 != 0) {
+    index = node->outputNumberPlus1 - 1;
+  } else if (node->busNumberPlus1 == 0 && node->destination == nullptr) {
+    index = node->outputIndex;
+  }
+  return index >= 0 && index < gRenderTargetCount ? index : -1;
 }
 
 // Puts the rendered file into the current track at the range start: a
@@ -167,17 +184,11 @@ OSErr CreateRenderFile(RenderFileRecord* file, const FileSpec*, int32_t flags, i
   return status;
 }
 
-void ForgetRenderFileNames() {
-  gJobNames.clear();
-  gNamedJob = nullptr;
-}
-
 OSErr PrepareNodeRenderFile(AudioChannelNode* node) {
   if (gRenderJob == nullptr || node->finished.load() != 0) return noErr;
   if (gRenderJob->mode == kRenderOutputFiles) {
-    if (gRenderTargets == nullptr || node->outputNumberPlus1 == 0) return noErr;
-    const int32_t index = node->outputNumberPlus1 - 1;
-    if (index >= gRenderTargetCount || gRenderTargets[index].hasFile != 0) return noErr;
+    const int32_t index = OutputTargetIndex(node);
+    if (index < 0 || gRenderTargets[index].hasFile != 0) return noErr;
     RenderOutputTarget& target = gRenderTargets[index];
     const OSErr status = CreateRenderFile(&target.output, nullptr, kRenderFilePerTrack | kRenderFilePerChannel, -1,
                                           int16_t(index), false);
@@ -197,10 +208,8 @@ OSErr PrepareNodeRenderFile(AudioChannelNode* node) {
 }
 
 RenderOutputTarget* RenderOutputTargetOf(const AudioChannelNode* node) {
-  if (gRenderTargets == nullptr || node->outputNumberPlus1 == 0) return nullptr;
-  const int32_t index = node->outputNumberPlus1 - 1;
-  if (index >= gRenderTargetCount || gRenderTargets[index].hasFile == 0) return nullptr;
-  return &gRenderTargets[index];
+  const int32_t index = OutputTargetIndex(node);
+  return index >= 0 && gRenderTargets[index].hasFile != 0 ? &gRenderTargets[index] : nullptr;
 }
 
 RenderFileRecord* NodeRenderFile(const AudioChannelNode* node) {
@@ -215,6 +224,9 @@ RenderFileRecord* NodeRenderFile(const AudioChannelNode* node) {
 
 OSErr FinishRenderFile(OSErr status, RenderFileRecord* file, int32_t startTick, bool toTrack, bool trackOnly,
                        bool freeze, bool mp3) {
+  // From here on the name is free for the next render to replace.
+  const std::string finished = SpecPath(&file->spec);
+  gJobNames.erase(std::remove(gJobNames.begin(), gJobNames.end(), finished), gJobNames.end());
   const std::string unfinished = UnfinishedPath(file);
   int64_t dataBytes = 0;
   if (file->file != kNoNativeFile) {
@@ -246,9 +258,14 @@ OSErr FinishRenderFile(OSErr status, RenderFileRecord* file, int32_t startTick, 
 OSErr FinishRenderFiles() {
   RenderJob* job = gRenderJob;
   if (job == nullptr) return kErrParam;
+  // A file that stayed empty (a track or output silent over the whole
+  // range) is left out; the render is "nothing rendered" only when every
+  // file was.
   OSErr first = noErr;
-  const auto keep = [&first](OSErr status) {
-    if (first == noErr) first = status;
+  bool anyWritten = false;
+  const auto keep = [&first, &anyWritten](OSErr status) {
+    if (status == noErr) anyWritten = true;
+    if (status != kRenderNothingRendered && first == noErr) first = status;
   };
   if (job->mode == kRenderOutputFiles) {
     for (int32_t i = 0; gRenderTargets != nullptr && i < gRenderTargetCount; ++i) {
@@ -275,5 +292,6 @@ OSErr FinishRenderFiles() {
   }
   gJobNames.clear();
   gNamedJob = nullptr;
+  if (first == noErr && !anyWritten) first = kRenderNothingRendered;
   return first;
 }

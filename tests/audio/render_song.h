@@ -109,6 +109,9 @@ inline RenderedFile ReadRenderedFile(const std::string& path) {
   return f;
 }
 
+// Where the nodes of a render that runs until silence stop streaming.
+constexpr int32_t kUntilSilenceEndTick = 0x3FFFFFFF;
+
 class RenderSong : public EngineSong {
  protected:
   void SetUp() override {
@@ -151,6 +154,8 @@ class RenderSong : public EngineSong {
     int32_t startTick = 1;
     int32_t endTick = kFourBarsEnd;
     int32_t fileFlags = 0;  // kRenderFileAiff for an AIFF whatever the preference
+    int32_t toTrack = -1;   // the track a mix goes to ("To Track"), -1 none
+    bool wholeMix = false;  // the per-channel switch: node files take the whole block
   };
 
   // Renders the edit range as a render pass does and finishes the files;
@@ -162,9 +167,12 @@ class RenderSong : public EngineSong {
     gRenderDriver.nodeList = nullptr;
     gRenderBlockFrames = s.blockFrames;
     gRenderQuality = s.quality;
-    job_ = std::make_unique<RenderJob>();
+    // One record for every render of a test, as the commands may get the
+    // same block again: nothing of a finished job may outlive it.
+    if (job_ == nullptr) job_ = std::make_unique<RenderJob>();
     *job_ = RenderJob{};
     job_->mode = uint8_t(s.mode);
+    job_->perChannelSwitch = s.wholeMix ? 1 : 0;
     job_->destination = kRenderToFile;
     job_->trackIndex = -1;
     for (RenderTrackEntry& entry : job_->tracks) {
@@ -188,13 +196,17 @@ class RenderSong : public EngineSong {
     if (mixFile) status = CreateRenderFile(&job_->mixFile, nullptr, s.fileFlags, -1, -1, RenderModeFreezes(s.mode));
     if (status != noErr) return status;
     SetRangeTicks(s.startTick, s.endTick);
-    const PositionRecord start{s.startTick, 0, 0.0f}, end{s.endTick, 0, 0.0f};
+    // The nodes play on past the range while the mix runs until silence.
+    const PositionRecord start{s.startTick, 0, 0.0f};
+    const PositionRecord end{gMixUntilSilence != 0 ? kUntilSilenceEndTick : s.endTick, 0, 0.0f};
     status = StartAudioEngine(&start, &end, 0, &gRenderDriver,
                               s.mode == kRenderOutputFiles ? kEngineModeRenderBusses : kEngineModePlay);
     if (job_->status != noErr) status = job_->status;
     if (mixFile) {
       mixPath_ = SpecPath(&job_->mixFile.spec);
-      status = FinishRenderFile(status, &job_->mixFile, gSelectionStartTick, false, false, false, false);
+      if (s.toTrack >= 0) SetCurrentTrackIndex(s.toTrack);
+      status = FinishRenderFile(status, &job_->mixFile, gSelectionStartTick, s.toTrack >= 0, s.toTrack >= 0,
+                                RenderModeFreezes(s.mode), false);
     } else if (s.mode != kRenderFaderPeak) {
       job_->status = status;
       const OSErr finished = FinishRenderFiles();
