@@ -40,6 +40,10 @@ constexpr char kUnfinishedSuffix[] = ".rendering";
 // first one's file.
 std::vector<std::string> gJobNames;
 const RenderJob* gNamedJob = nullptr;
+// The entries whose files this pass of the loop opened: the blocks of a
+// pass go to its own tracks' files, never to an earlier pass's.
+uint32_t gPassEntries = 0;
+static_assert(kRenderTrackLimit <= 32, "one bit per entry");
 
 bool NamedByThisJob(const char* path) {
   for (const std::string& name : gJobNames)
@@ -204,8 +208,11 @@ OSErr PrepareNodeRenderFile(AudioChannelNode* node) {
   if (status != noErr) return status;
   entry->state = kRenderEntryFileOpen;
   entry->firstSample = gRenderJob->start;
+  gPassEntries |= uint32_t(1) << node->trackIndex;
   return noErr;
 }
+
+void ClearRenderPassFiles() { gPassEntries = 0; }
 
 RenderOutputTarget* RenderOutputTargetOf(const AudioChannelNode* node) {
   const int32_t index = OutputTargetIndex(node);
@@ -219,7 +226,8 @@ RenderFileRecord* NodeRenderFile(const AudioChannelNode* node) {
     return target != nullptr ? &target->output : nullptr;
   }
   RenderTrackEntry* entry = TrackEntryOf(node);
-  return entry != nullptr && entry->state == kRenderEntryFileOpen ? &entry->output : nullptr;
+  if (entry == nullptr || entry->state != kRenderEntryFileOpen) return nullptr;
+  return (gPassEntries >> node->trackIndex & 1) != 0 ? &entry->output : nullptr;
 }
 
 OSErr FinishRenderFile(OSErr status, RenderFileRecord* file, int32_t startTick, bool toTrack, bool trackOnly,
