@@ -72,7 +72,8 @@ OSErr RenderDriverApplySettings(AudioChannelNode*) {
 }
 
 OSErr RenderDriverAcceptNode(AudioChannelNode* node) {
-  if (RenderJobMode() == kRenderFaderPeak) return noErr;
+  // The fader analysis measures the mix of the selected tracks, as a mix of
+  // them sounds: the others stay out of it as they stay out of a mix.
   if (RenderModeFreezes(RenderJobMode()) && gAuxChannelCount < kChannelNodeCount) {
     if (AudioChannelNode* sink = gChannelNodes[gAuxChannelCount]; sink != nullptr)
       __atomic_or_fetch(&sink->stageFlags, kFreezeSinkBit, __ATOMIC_RELAXED);
