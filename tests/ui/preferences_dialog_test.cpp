@@ -48,9 +48,9 @@ std::vector<uint8_t> SettingsBytes() {
   add(&gSelectionHighlightColour, sizeof gSelectionHighlightColour);
   add(&gPlayBarColour, sizeof gPlayBarColour);
   add(&gContinuousDataColour, sizeof gContinuousDataColour);
+  uint8_t profileOn = gProfileOn.load();
   for (const uint8_t* byte : {&gThruTimeCode, &gThruOptions, &gNoteNameOptions, &gDisplayOptions, &gCheckOptions,
-                              &gStrictPluginTiming, &gJukeboxFlags[0], &gJukeboxFlags[1], &gOverviewKeys,
-                              &gOverviewQuality})
+                              &profileOn, &gJukeboxFlags[0], &gJukeboxFlags[1], &gOverviewKeys, &gOverviewQuality})
     add(byte, 1);
   for (const int32_t* value : {&gSleepTimerSeconds, &gSysexInputBufferSize, &gPlaybackAllocationBytes,
                                &gRecordBufferCount, &gRecordBufferBytes, &gRecordPreallocMegabytes,
