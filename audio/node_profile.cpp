@@ -31,10 +31,12 @@ constexpr int32_t kProfiledChainLength = 64;
 constexpr char kHeading[] = "====== PlugIn Profile ==========\n";
 constexpr char kLineEnd[] = "\r\n";
 
-// A node may take up to two blocks of audio before it counts as too slow.
+// A node may take up to two blocks of audio before it counts as too slow:
+// elapsed >= 2 x frames x 1e9 / rate, multiplied out, since every timed
+// block asks.
 bool Overran(const AudioChannelNode* node, uint64_t elapsed) {
   if (node->sampleRate <= 0.0f) return false;
-  return double(elapsed) >= 2.0 * double(node->framesPerBlock) * 1e9 / double(node->sampleRate);
+  return double(elapsed) * double(node->sampleRate) >= 2.0 * double(node->framesPerBlock) * 1e9;
 }
 
 void EndBlock(AudioChannelNode* node, const int64_t* times) {
