@@ -334,15 +334,23 @@ void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkDa
   // the nodes of a core that took no job, as that core would have.
   const bool sharedBlock = gMixCoreCount != 0 && core >= 0;
   const bool finalPass = sharedBlock && core == 0;
+  const bool profiling = ProfilingOn();
+  // Under strict timing a node's time starts where the node timed just
+  // before it ended, when nothing but the walk's own checks ran between
+  // them: one counter read per node instead of two.
+  int64_t times[4] = {};
+  bool timeRunsOn = false;
   for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
-    if (finalPass) RouteDeferredOutputs(node, driverHalf);
+    if (finalPass) {
+      RouteDeferredOutputs(node, driverHalf);
+      timeRunsOn = false;
+    }
     if (GroupFinished(node)) continue;
     const bool onBehalf = finalPass && node->core != 0 && CoreTookNoJob(node->core);
     if (core >= 0 && node->core != core && !onBehalf) continue;
     if (node->hold != 0 && !ReleaseHold(node, driverHalf)) continue;
-    int64_t times[4] = {};
-    const bool profiling = ProfilingOn();
-    if (profiling) ProfileNode(node, times, kProfileStart);
+    if (profiling && !timeRunsOn) ProfileNode(node, times, kProfileStart);
+    timeRunsOn = false;
     if (IsBusOrOutputNode(node)) {
       if (node->master != 0) {
         MixMasterBus(node, first, driverHalf);
@@ -355,7 +363,10 @@ void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkDa
     }
     // A live edit that the node cannot follow from here stops the song.
     node->started.store(1, std::memory_order_relaxed);
-    if (profiling && gEngineError.load() == 0) ProfileNode(node, times, kProfileEnd);
+    if (profiling && gEngineError.load() == 0) {
+      ProfileNode(node, times, kProfileEnd);
+      timeRunsOn = true;
+    }
   }
 
   if (savedCountdown < 0) gMixCountdown.store(savedCountdown);

@@ -39,9 +39,12 @@ bool Overran(const AudioChannelNode* node, uint64_t elapsed) {
   return double(elapsed) * double(node->sampleRate) >= 2.0 * double(node->framesPerBlock) * 1e9;
 }
 
-void EndBlock(AudioChannelNode* node, const int64_t* times) {
+void EndBlock(AudioChannelNode* node, int64_t* times) {
   if (gProfileTestDelay != nullptr) gProfileTestDelay(node);
-  const uint64_t elapsed = TimePerformanceNanoseconds() - uint64_t(times[0]);
+  const uint64_t now = TimePerformanceNanoseconds();
+  const uint64_t elapsed = now - uint64_t(times[0]);
+  // Where the next node's time may start.
+  times[0] = int64_t(now);
   node->profileLast = elapsed;
   if (elapsed > node->profileLargest) node->profileLargest = elapsed;
   ++node->profileCount;

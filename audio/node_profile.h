@@ -17,8 +17,10 @@ constexpr int32_t kProfileStart = 0, kProfileEnd = 1, kProfileDebugLines = 2, kP
 
 // Mode 0 takes the counter into times[0]; mode 1 takes the time since then
 // into the node's figures and, while playing (no offline render), raises
-// error 52 for a block longer than two blocks of audio; mode 2 writes the
-// node's figures to the debug output, mode 3 appends them to the report.
+// error 52 for a block longer than two blocks of audio, and leaves the
+// counter it read in times[0], where a node that follows at once may start
+// its time; mode 2 writes the node's figures to the debug output, mode 3
+// appends them to the report.
 // Modes 2 and 3 give nothing for a node without plug-ins or timed blocks,
 // and mode 3 nothing for the internal track.
 void ProfileNode(AudioChannelNode* node, int64_t* times, int32_t mode);

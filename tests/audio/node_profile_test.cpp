@@ -96,6 +96,22 @@ TEST_F(NodeProfile, TheFiguresKeepTheLastTheLargestAndTheSum) {
   EXPECT_EQ(gEngineError.load(), 0);
 }
 
+TEST_F(NodeProfile, TheNextNodesTimeStartsWhereTheBlockEnded) {
+  node_->framesPerBlock = 512;
+  node_->sampleRate = 44100.0f;
+  AudioChannelNode next{};
+  next.framesPerBlock = 512;
+  next.sampleRate = 44100.0f;
+  int64_t times[4] = {};
+  ProfileNode(node_.get(), times, kProfileStart);
+  TimeAdvanceVirtual(3000);
+  ProfileNode(node_.get(), times, kProfileEnd);
+  TimeAdvanceVirtual(2000);
+  ProfileNode(&next, times, kProfileEnd);
+  EXPECT_EQ(node_->profileLast, 3000000u);
+  EXPECT_EQ(next.profileLast, 2000000u);
+}
+
 TEST_F(NodeProfile, NoDeadlineHoldsOfflineOrWhenNotPlaying) {
   node_->framesPerBlock = 512;
   node_->sampleRate = 44100.0f;
