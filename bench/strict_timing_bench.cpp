@@ -1,5 +1,7 @@
-// What strict plug-in timing costs: the same song rendered block by block
-// through the engine on the stepped capture device, in runs of blocks with
+// What strict plug-in timing costs. First the same song rendered to a mix
+// file, whole renders with the switch off and on taking turns. Then the
+// song's blocks alone through the engine on the stepped capture device, in
+// runs of blocks with
 // the switch off and on taking turns (the order swapped every repeat, so
 // that drift of the machine favours neither). Only the block itself is
 // timed, not the wait for the disk worker between blocks. Reported: the
@@ -9,11 +11,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/node_profile.h"
+#include "audio/render_job.h"
 #include "bench/engine_song_nodes.h"
+#include "docs/document_save_state.h"
+#include "model/selection_range.h"
 #include "platform/time.h"
 
 namespace {
@@ -27,6 +34,87 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
+
+constexpr double kRenderSeconds = 60.0;
+constexpr int32_t kRenderRepeats = 15;
+
+// The song mixed to "Mix.caf" beside its file at 16 bits, as the mix
+// command renders it; the seconds the render took.
+OSErr RenderMix(const std::string& folder, int32_t blockFrames, int32_t endTick, double* seconds) {
+  gRenderDriver.flags |= kDriverHasOutputs;
+  gRenderDriver.sampleBits = 16;
+  gRenderDriver.sampleRate = float(kRate);
+  gRenderDriver.nodeList = nullptr;
+  gRenderBlockFrames = blockFrames;
+  gRenderQuality = kRenderQualityFastest;
+  auto job = std::make_unique<RenderJob>();
+  job->mode = kRenderMix;
+  job->destination = kRenderToFile;
+  job->trackIndex = -1;
+  for (RenderTrackEntry& entry : job->tracks) {
+    entry.output.file = kNoNativeFile;
+    entry.linkedEntry = -1;
+  }
+  job->mixFile.file = kNoNativeFile;
+  gRenderJob = job.get();
+  gSaveSpec = FileSpec{};
+  OSErr status = TbPathToFileSpec(folder.c_str(), &gMediaFolderSpec);
+  if (status == noErr) status = CreateRenderFile(&job->mixFile, nullptr, 0, -1, -1, false);
+  if (status == noErr) {
+    SetRangeTicks(1, endTick);
+    const PositionRecord start{1, 0, 0.0f};
+    const PositionRecord end{endTick, 0, 0.0f};
+    const auto begin = Clock::now();
+    status = StartAudioEngine(&start, &end, 0, &gRenderDriver, kEngineModePlay);
+    if (job->status != noErr) status = job->status;
+    status = FinishRenderFile(status, &job->mixFile, 1, false, false, false, false);
+    *seconds = SecondsSince(begin);
+  }
+  gRenderJob = nullptr;
+  return status;
+}
+
+// range(0) tracks, range(1) frames a block.
+void BM_StrictTimingRenderOverhead(benchmark::State& state) {
+  const auto tracks = int32_t(state.range(0));
+  const auto frames = int32_t(state.range(1));
+  EngineSong song("kestel-strict-timing-render-bench", tracks, kRate, kRenderSeconds);
+  if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  const std::string folder = song.FilePath().substr(0, song.FilePath().rfind('/'));
+  const int32_t endTick = int32_t(kRenderSeconds * 768.0) + 1;
+  std::vector<double> overhead, offSeconds, onSeconds;
+  for (auto _ : state) {
+    for (int32_t r = 0; r < kRenderRepeats; ++r) {
+      double off = 0.0, on = 0.0;
+      const bool onFirst = (r % 2) != 0;
+      for (const bool strict : {onFirst, !onFirst}) {
+        gProfileOn.store(strict ? kProfileSwitch : 0);
+        if (const OSErr status = RenderMix(folder, frames, endTick, strict ? &on : &off); status != noErr) {
+          gProfileOn.store(0);
+          return state.SkipWithError(("the render failed: " + std::to_string(status)).c_str());
+        }
+      }
+      overhead.push_back((on - off) / off * 100.0);
+      offSeconds.push_back(off * 1e3);
+      onSeconds.push_back(on * 1e3);
+    }
+  }
+  gProfileOn.store(0);
+  gMediaFolderSpec = FileSpec{};
+  state.counters["overhead_pct_median"] = Median(overhead);
+  state.counters["overhead_pct_min"] = *std::min_element(overhead.begin(), overhead.end());
+  state.counters["overhead_pct_max"] = *std::max_element(overhead.begin(), overhead.end());
+  state.counters["off_render_ms_median"] = Median(offSeconds);
+  state.counters["on_render_ms_median"] = Median(onSeconds);
+  state.counters["times_real_time_off"] = kRenderSeconds * 1e3 / Median(offSeconds);
+  std::error_code ignored;
+  state.counters["mix_file_bytes"] = double(std::filesystem::file_size(folder + "/Mix.caf", ignored));
+}
+BENCHMARK(BM_StrictTimingRenderOverhead)
+    ->Args({16, 256})
+    ->Args({16, 2048})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Nanoseconds that a pair of counter reads takes, as one timed node reads
 // it.
