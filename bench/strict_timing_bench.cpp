@@ -1,13 +1,13 @@
 // What strict plug-in timing costs. First the same song rendered to a mix
 // file, whole renders with the switch off and on taking turns. Then the
 // song's blocks alone through the engine on the stepped capture device, in
-// runs of blocks with
-// the switch off and on taking turns (the order swapped every repeat, so
-// that drift of the machine favours neither). Only the block itself is
-// timed, not the wait for the disk worker between blocks. Reported: the
-// overhead of "on" against "off" per repeat, median, min and max, the
-// median block time of both, the median extra time per node and block, and
-// beside it the cost of the two counter reads that timing a node takes.
+// runs of blocks with the switch off and on taking turns (the order
+// swapped every repeat, so that drift of the machine favours neither).
+// Only the block itself is timed, not the wait for the disk worker between
+// blocks, and a run counts by its median block. Reported: the overhead of
+// "on" against "off" per repeat, median, min and max, the median block
+// time of both, the median extra time per node and block, and beside it
+// the cost of a pair of counter reads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -127,12 +127,13 @@ double CounterPairNanoseconds() {
   return SecondsSince(start) * 1e9 / kPairs;
 }
 
-// One run of blocks with the switch as given; the seconds the blocks took.
-// Starts the song again before it would reach its end.
+// One run of blocks with the switch as given; the median seconds of its
+// blocks (a block the machine preempted does not count more than any
+// other). Starts the song again before it would reach its end.
 bool TimeRun(EngineSong& song, int32_t frames, bool strict, double* seconds) {
   const int64_t lastBlock = (song.Frames() - int64_t(kRate)) / frames;
   gProfileOn.store(strict ? kProfileSwitch : 0);
-  *seconds = 0.0;
+  std::vector<double> blocks;
   for (int32_t b = 0; b < kBlocksPerRun; ++b) {
     if (gCaptureDevice.sinkRounds >= lastBlock) {
       WaitForDiskWorker();
@@ -142,8 +143,9 @@ bool TimeRun(EngineSong& song, int32_t frames, bool strict, double* seconds) {
     if (!WaitForDiskWorker()) return false;
     const auto start = Clock::now();
     RenderCaptureBlock();
-    *seconds += SecondsSince(start);
+    blocks.push_back(SecondsSince(start));
   }
+  *seconds = Median(blocks);
   return true;
 }
 
@@ -165,9 +167,9 @@ void BM_StrictTimingOverhead(benchmark::State& state) {
         return state.SkipWithError("the disk worker stopped or the song did not start again");
       }
       overhead.push_back((on - off) / off * 100.0);
-      offBlock.push_back(off / kBlocksPerRun * 1e6);
-      onBlock.push_back(on / kBlocksPerRun * 1e6);
-      perNode.push_back((on - off) / kBlocksPerRun / tracks * 1e9);
+      offBlock.push_back(off * 1e6);
+      onBlock.push_back(on * 1e6);
+      perNode.push_back((on - off) / tracks * 1e9);
       counterPair.push_back(CounterPairNanoseconds());
     }
   }
