@@ -49,6 +49,10 @@ constexpr uint64_t kRelocationWaitMicroseconds = 1000000;
 constexpr uint32_t kRestartWaitTicks = 120;
 constexpr uint32_t kRestartRefreshTicks = 16;
 
+// Nodes are timed while the user's switch is on; a heading still due from
+// the last stop does not turn the timing on.
+bool ProfilingOn() { return (gProfileOn.load(std::memory_order_relaxed) & kProfileSwitch) != 0; }
+
 bool IsTrackNode(const AudioChannelNode* node) { return node->section != 0 && !IsBusOrOutputNode(node); }
 
 bool Finished(const AudioChannelNode* node) { return node->finished.load(std::memory_order_relaxed) != 0; }
@@ -220,7 +224,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
     bool relocated = false;
     if (restart != kRestartNone && core <= int32_t(gMixCoreCount)) {
       relocated = RelocateCoreNodes(first, node, core);
-      if (gProfileOn.load() != 0) ProfileNode(node, times, 0);
+      if (ProfilingOn()) ProfileNode(node, times, kProfileStart);
     }
     if (relocated) {
       // Both halves come from the new place: the node reads the first one
@@ -330,15 +334,23 @@ void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkDa
   // the nodes of a core that took no job, as that core would have.
   const bool sharedBlock = gMixCoreCount != 0 && core >= 0;
   const bool finalPass = sharedBlock && core == 0;
+  const bool profiling = ProfilingOn();
+  // Under strict timing a node's time starts where the node timed just
+  // before it ended, when nothing but the walk's own checks ran between
+  // them: one counter read per node instead of two.
+  int64_t times[4] = {};
+  bool timeRunsOn = false;
   for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
-    if (finalPass) RouteDeferredOutputs(node, driverHalf);
+    if (finalPass) {
+      RouteDeferredOutputs(node, driverHalf);
+      timeRunsOn = false;
+    }
     if (GroupFinished(node)) continue;
     const bool onBehalf = finalPass && node->core != 0 && CoreTookNoJob(node->core);
     if (core >= 0 && node->core != core && !onBehalf) continue;
     if (node->hold != 0 && !ReleaseHold(node, driverHalf)) continue;
-    int64_t times[4] = {};
-    const bool profiling = gProfileOn.load() != 0;
-    if (profiling) ProfileNode(node, times, 0);
+    if (profiling && !timeRunsOn) ProfileNode(node, times, kProfileStart);
+    timeRunsOn = false;
     if (IsBusOrOutputNode(node)) {
       if (node->master != 0) {
         MixMasterBus(node, first, driverHalf);
@@ -351,7 +363,10 @@ void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkDa
     }
     // A live edit that the node cannot follow from here stops the song.
     node->started.store(1, std::memory_order_relaxed);
-    if (profiling && gEngineError.load() == 0) ProfileNode(node, times, 1);
+    if (profiling && gEngineError.load() == 0) {
+      ProfileNode(node, times, kProfileEnd);
+      timeRunsOn = true;
+    }
   }
 
   if (savedCountdown < 0) gMixCountdown.store(savedCountdown);

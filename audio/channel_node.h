@@ -154,6 +154,13 @@ struct AudioChannelNode {
   uint8_t feedsEffects;
   uint8_t master;
   uint8_t core;
+  // Time of the node's blocks while strict plug-in timing is on, in
+  // nanoseconds: the last, the largest, the sum, and how many were timed.
+  // Written by the thread that renders the node, read once it stopped.
+  uint64_t profileLast;
+  uint64_t profileLargest;
+  double profileTotal;
+  uint32_t profileCount;
   int16_t trackIndex;  // of the track in the section
   int16_t inputIndex;  // of an input node's audio input record
 

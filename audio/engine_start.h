@@ -103,6 +103,8 @@ struct OutputLevel {
 // The fader level and pan of the node's output (or the current track's).
 OutputLevel ReadOutputLevel(AudioChannelNode* node);
 
+// With profile the nodes' CPU figures join the report of a stop for error
+// 52; without, they go to the debug output.
 void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool profile);
 void ReleaseBusNodes(int32_t mode, bool profile);
 // The node table keeps its nodes between runs for reuse; this lets them go

@@ -12,6 +12,7 @@
 #include "audio/driver_record.h"
 #include "audio/engine_buffers.h"
 #include "audio/input_capture.h"
+#include "audio/node_profile.h"
 #include "audio/engine_graph.h"
 #include "audio/disk_streaming.h"
 #include "audio/engine_start.h"
@@ -116,7 +117,12 @@ void ReportEngineError() {
     return;
   }
   gPlaying = 0;
-  ShowErrorAlert(error);
+  // Under strict timing the report names the slow plug-ins instead.
+  if (error == kMsgPluginsTooSlow && (gProfileOn.load() & kProfileSwitch) != 0) {
+    ShowProfileReport();
+  } else {
+    ShowErrorAlert(error);
+  }
   gEngineError.store(0);
 }
 
@@ -176,11 +182,13 @@ void StopAudioEngine(int32_t mode, bool quick) {
   for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
     if (driver->nodeList != nullptr) driver->StopDevice(mode);
   gBlockTicks.store(0);
+  if ((gProfileOn.load() & kProfileSwitch) != 0) gProfileOn.fetch_or(kProfileHeadingDue);
   RestoreProcessPriority();
 
-  ReleaseNodeStreams(mode, false);
+  const bool report = ProfileReportDue();
+  ReleaseNodeStreams(mode, report);
   PopCurrentSection();
-  ReleaseBusNodes(mode, false);
+  ReleaseBusNodes(mode, report);
   if (mode != kStopPause) {
     for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
       driver->nodeList = nullptr;
@@ -194,11 +202,13 @@ void StopAudioEngine(int32_t mode, bool quick) {
   SetCurrentTrackIndex(savedTrack);
 }
 
-void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool) {
+void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool profile) {
+  const int32_t profileLines = profile ? kProfileReportLines : kProfileDebugLines;
   if (mode == kStopPause && NodeSurvivesPause(node)) {
     node->readFailed.store(0);
     node->subBlocksPerBuffer = 0;
     node->currentEvent = nullptr;
+    ProfileNode(node, nullptr, profileLines);
     return;
   }
   node->finished.store(1);
@@ -207,6 +217,8 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool) {
   node->peakRight.store(0);
   node->halfHasSignal[0] = node->halfHasSignal[1] = 0;
   ForgetSideChainSource(node);
+  // The lines name the rack's plug-ins: given while the rack is there.
+  ProfileNode(node, nullptr, profileLines);
   ReleaseNodeRack(node);
   AttachInputRecord(nullptr, node, nullptr);
   FreeBufferPair(node->recordBuffers);
@@ -239,7 +251,11 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool) {
 }
 
 void ReleaseBusNodes(int32_t mode, bool profile) {
-  if (mode == kStopPause) return;
+  if (mode == kStopPause) {
+    for (AudioChannelNode* node : gChannelNodes)
+      if (node != nullptr) ProfileNode(node, nullptr, profile ? kProfileReportLines : kProfileDebugLines);
+    return;
+  }
   for (int32_t d = 0; d < kChannelNodeCount; ++d) {
     AudioChannelNode* node = gChannelNodes[d];
     if (node == nullptr) continue;

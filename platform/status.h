@@ -91,6 +91,7 @@ constexpr OSErr kMsgNoSysexMemory = 36;           // "Out of memory. System excl
 constexpr OSErr kMsgNoSysexInFile = 40;         // "There is either no System Exclusive data in this file ..."
 constexpr OSErr kMsgNotMidiFile = 43;             // "Not a MIDI File!"
 constexpr OSErr kMsgTooSlowForPlayback = 47;      // "Hard Disk too slow for playback. ..."
+constexpr OSErr kMsgPluginsTooSlow = 52;          // "Processor cannot process plug-ins quickly enough for playback. ..."
 constexpr OSErr kMsgCompressedAudio = 48;         // "This compressed audio file is unsupported. ..."
 constexpr OSErr kMsgAudioFormatMismatch = 49;     // "Cannot paste or record when source and destinations have differing sample rates, ..."
 constexpr OSErr kMsgAudioHardwareMissing = 60;   // "Hardware input or output is not present or is not available."

@@ -6,6 +6,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -35,6 +36,10 @@ bool gVirtualActive = false;
 uint64_t gVirtualNow = 0;
 uint32_t gVirtualSleepers = 0;
 uint64_t gVirtualSleepsBegun = 0;
+// Copies of gVirtualActive and gVirtualNow for readers that take no lock;
+// written under gVirtualLock with the originals.
+std::atomic<bool> gVirtualActiveCopy{false};
+std::atomic<uint64_t> gVirtualNowCopy{0};
 
 void RealSleepMicroseconds(uint64_t microseconds) {
   uint64_t deadline = MonotonicMicroseconds() + microseconds;
@@ -76,6 +81,13 @@ uint64_t TimeMicroseconds() {
 
 uint64_t TimeRealMicroseconds() { return MonotonicMicroseconds(); }
 
+uint64_t TimePerformanceNanoseconds() {
+  if (gVirtualActiveCopy.load(std::memory_order_acquire)) return gVirtualNowCopy.load(std::memory_order_acquire) * 1000u;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
 uint32_t TimeMilliseconds() { return uint32_t(TimeMicroseconds() / 1000u); }
 
 void TimeSleepMilliseconds(uint32_t ms) { SleepMicroseconds(uint64_t(ms) * 1000u); }
@@ -104,6 +116,8 @@ void TimeUseVirtualClock(bool on) {
   std::lock_guard<std::mutex> guard(gVirtualLock);
   gVirtualActive = on;
   gVirtualNow = 0;
+  gVirtualNowCopy.store(0, std::memory_order_release);
+  gVirtualActiveCopy.store(on, std::memory_order_release);
   gVirtualAdvanced.notify_all();
 }
 
@@ -125,5 +139,6 @@ uint64_t TimeVirtualSleepsBegun() {
 void TimeAdvanceVirtual(uint64_t microseconds) {
   std::lock_guard<std::mutex> guard(gVirtualLock);
   gVirtualNow += microseconds;
+  gVirtualNowCopy.store(gVirtualNow, std::memory_order_release);
   gVirtualAdvanced.notify_all();
 }

@@ -13,6 +13,9 @@ uint32_t TimeMilliseconds();                   // monotonic, wraps like a Win32 
 // The real monotonic clock, never the virtual one, and free of locks: the
 // bound of a wait on a real-time thread.
 uint64_t TimeRealMicroseconds();
+// The performance counter in nanoseconds: monotonic, free of locks (real-
+// time threads time their work with it), and on the virtual clock its time.
+uint64_t TimePerformanceNanoseconds();
 void TimeSleepMilliseconds(uint32_t ms);
 
 void TimeUseVirtualClock(bool on);             // the virtual clock starts at 0

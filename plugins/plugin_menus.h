@@ -52,6 +52,9 @@ constexpr int16_t kPluginEntryByIndex = 0, kPluginEntryByInstance = 1;
 // The plug-in's entry, or null when the index lies outside the list or the
 // instance has none.
 const PluginListEntry* GetPluginListEntry(intptr_t identifier, int16_t lookup);
+// The entry's display name, length-prefixed: the vendor part, a hyphen and
+// the plug-in's name when a vendor is known.
+ConstStringPtr PluginListEntryName(const PluginListEntry* entry);
 void DestroyPluginEditorWindow(PluginWindowPlacement* placement);
 // A plug-in editor dialog's own handling of a command, timer or scroll-bar
 // message (its window placement included); true when it took the message.

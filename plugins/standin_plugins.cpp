@@ -1,6 +1,7 @@
 // STAND-IN(plugins): no plug-in host exists yet: no plug-in menu or editor
 // window, an empty Plug-Ins window that draws its background, no plug-in
-// or soft-synth port to service, and no list or cache to prepare, build or save.
+// or soft-synth port to service, and no list or cache to prepare, build or
+// save; with no list there is no entry, so no entry's name is ever asked for.
 #include "plugins/plugin_menus.h"
 #include "plugins/plugin_service.h"
 #include "ui/colour_resources.h"
@@ -27,6 +28,7 @@ void DrawPluginEditor(void*) {}
 void ClickPluginEditor(void*, Point) {}
 void ClosePluginEditor(void*) {}
 const PluginListEntry* GetPluginListEntry(intptr_t, int16_t) { return nullptr; }
+ConstStringPtr PluginListEntryName(const PluginListEntry*) { return reinterpret_cast<ConstStringPtr>("\0"); }
 void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 bool HandlePluginEditorMessage(HWND, UINT, WPARAM, LPARAM) { return false; }
 bool HandlePluginListNotify(const NMHDR*, LRESULT*) { return false; }

@@ -16,7 +16,7 @@
 
 uint8_t gThruOptions = 0;
 uint8_t gCheckOptions = 0;
-uint8_t gStrictPluginTiming = 0;
+std::atomic<uint8_t> gProfileOn{0};
 uint8_t gJukeboxFlags[2] = {0, kJukeboxSleepOff};
 int32_t gSleepTimerSeconds = 0;
 int32_t gPlaybackAllocationBytes = 64 * 1024;

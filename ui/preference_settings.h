@@ -5,6 +5,7 @@
 // subsystems that act on them read them here; start-up fills them from the
 // preferences. User-interface thread only.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "ui/toolkit/colour_choice.h"
@@ -38,8 +39,12 @@ constexpr uint8_t kNoteNameAiffDefault = 0x80;
 // versions of the About box.
 extern uint8_t gCheckOptions;
 constexpr uint8_t kCheckNoGlitchCheck = 0x01, kCheckNoNewVersions = 0x02;
-// 1 when plug-ins that overrun their time are held to it.
-extern uint8_t gStrictPluginTiming;
+// Strict plug-in time enforcement: bit 0 is the user's switch (the engine
+// times every node and stops playback when one overruns); bit 7 is set by
+// a stop while the switch is on and asks for a report heading before the
+// next node's figures. The audio threads read it.
+extern std::atomic<uint8_t> gProfileOn;
+constexpr uint8_t kProfileSwitch = 0x01, kProfileHeadingDue = 0x80;
 
 // The jukebox: first flags byte bits 0 to 3 (fast scan, automatic column
 // sizes, reshuffle after the last song, remember the last folder) and bit 5

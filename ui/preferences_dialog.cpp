@@ -72,7 +72,7 @@ void SaveSettings(SavedSettings* saved) {
   saved->noteNameOptions = gNoteNameOptions;
   saved->displayOptions = gDisplayOptions;
   saved->checkOptions = gCheckOptions;
-  saved->strictTiming = gStrictPluginTiming;
+  saved->strictTiming = gProfileOn.load();
   std::memcpy(saved->jukeboxFlags, gJukeboxFlags, sizeof gJukeboxFlags);
   saved->sleepSeconds = gSleepTimerSeconds;
   saved->sysexBytes = gSysexInputBufferSize;
@@ -102,7 +102,7 @@ void RestoreSettings(const SavedSettings& saved) {
   gNoteNameOptions = saved.noteNameOptions;
   gDisplayOptions = saved.displayOptions;
   gCheckOptions = saved.checkOptions;
-  gStrictPluginTiming = saved.strictTiming;
+  gProfileOn.store(saved.strictTiming);
   std::memcpy(gJukeboxFlags, saved.jukeboxFlags, sizeof gJukeboxFlags);
   gSleepTimerSeconds = saved.sleepSeconds;
   gSysexInputBufferSize = saved.sysexBytes;

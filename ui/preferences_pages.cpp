@@ -191,7 +191,7 @@ void FillGeneral(HWND window) {
   Check(window, kQualityFontsItem, !(gJukeboxFlags[0] & kJukeboxPlainFonts));
   Check(window, kStandardPopupsItem, gNoteNameOptions & kNoteNameStandardPopups);
   ShowWindow(GetDlgItem(window, kThruProtectionItem), SW_HIDE);
-  Check(window, kStrictTimingItem, gStrictPluginTiming != 0);
+  Check(window, kStrictTimingItem, (gProfileOn.load() & kProfileSwitch) != 0);
   Check(window, kAiffDefaultItem, gNoteNameOptions & kNoteNameAiffDefault);
   Check(window, kSyncSelectionItem, gNoteNameOptions & kNoteNameSyncTrackSelection);
   Check(window, kGlitchCheckItem, !(gCheckOptions & kCheckNoGlitchCheck));
@@ -208,7 +208,7 @@ void ReadGeneral(HWND window) {
   SetBit(&gDisplayOptions, kDisplaySlowAllNotesOff, Checked(window, kSlowNotesOffItem));
   SetBit(&gJukeboxFlags[0], kJukeboxPlainFonts, !Checked(window, kQualityFontsItem));
   SetBit(&gNoteNameOptions, kNoteNameStandardPopups, Checked(window, kStandardPopupsItem));
-  gStrictPluginTiming = Checked(window, kStrictTimingItem) ? 1 : 0;
+  gProfileOn.store(Checked(window, kStrictTimingItem) ? kProfileSwitch : 0);
   SetBit(&gNoteNameOptions, kNoteNameAiffDefault, Checked(window, kAiffDefaultItem));
   SetBit(&gNoteNameOptions, kNoteNameSyncTrackSelection, Checked(window, kSyncSelectionItem));
   SetBit(&gCheckOptions, kCheckNoGlitchCheck, !Checked(window, kGlitchCheckItem));

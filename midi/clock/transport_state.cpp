@@ -33,6 +33,8 @@ std::atomic<uint8_t> gInputStreamsActive{0};
 uint8_t gGeneratorBusy = 0;
 uint8_t gProgramOptions = kProgramOptionClockWithPlay;
 
+std::atomic<uint8_t> gOfflineRenderActive{0};
+
 void PostEngineError(OSErr code) {
   int16_t none = 0;
   gEngineError.compare_exchange_strong(none, code);

@@ -58,6 +58,9 @@ extern std::atomic<int16_t> gEngineError;
 // Stores the code when no error is pending (a later one never overwrites
 // it), then sets the stop bit.
 void PostEngineError(OSErr code);
+// Set while an offline render runs (a render to file or an effects render):
+// no deadline holds then, so a slow block is no error.
+extern std::atomic<uint8_t> gOfflineRenderActive;
 // The pending code, cleared; 0 when none.
 OSErr TakeEngineError();
 // Stops the audio engine (flush: the nodes' streams are stopped first), then

@@ -37,9 +37,11 @@ TEST_F(VirtualClock, StartsAtZeroAndMovesOnlyWhenAdvanced) {
   TimeAdvanceVirtual(2500000);
   EXPECT_EQ(TimeMilliseconds(), 2516u);
   EXPECT_EQ(TbTicks(), 151u);
+  EXPECT_EQ(TimePerformanceNanoseconds(), 2516667000u) << "the counter follows it";
   // Switching it on again starts it from 0.
   TimeUseVirtualClock(true);
   EXPECT_EQ(TimeMicroseconds(), 0u);
+  EXPECT_EQ(TimePerformanceNanoseconds(), 0u);
 }
 
 TEST_F(VirtualClock, SleeperWakesOnlyAfterItsDeadline) {
@@ -100,8 +102,10 @@ TEST_F(VirtualClock, SwitchingOffReleasesSleepers) {
 
 TEST(RealClock, MovesForwardAndTicksNeedTheLayer) {
   uint64_t before = TimeMicroseconds();
+  const uint64_t counterBefore = TimePerformanceNanoseconds();
   TimeSleepMilliseconds(2);
   EXPECT_GE(TimeMicroseconds(), before + 2000);
+  EXPECT_GE(TimePerformanceNanoseconds(), counterBefore + 2000000);
   uint32_t endTicks = 0;
   TbDelayTicks(0, &endTicks);
   EXPECT_LE(endTicks, TbTicks());

@@ -48,9 +48,9 @@ std::vector<uint8_t> SettingsBytes() {
   add(&gSelectionHighlightColour, sizeof gSelectionHighlightColour);
   add(&gPlayBarColour, sizeof gPlayBarColour);
   add(&gContinuousDataColour, sizeof gContinuousDataColour);
+  uint8_t profileOn = gProfileOn.load();
   for (const uint8_t* byte : {&gThruTimeCode, &gThruOptions, &gNoteNameOptions, &gDisplayOptions, &gCheckOptions,
-                              &gStrictPluginTiming, &gJukeboxFlags[0], &gJukeboxFlags[1], &gOverviewKeys,
-                              &gOverviewQuality})
+                              &profileOn, &gJukeboxFlags[0], &gJukeboxFlags[1], &gOverviewKeys, &gOverviewQuality})
     add(byte, 1);
   for (const int32_t* value : {&gSleepTimerSeconds, &gSysexInputBufferSize, &gPlaybackAllocationBytes,
                                &gRecordBufferCount, &gRecordBufferBytes, &gRecordPreallocMegabytes,
@@ -165,6 +165,41 @@ TEST_F(PreferencesDialog, CancelPutsBackEveryValueThePagesChanged) {
   EXPECT_EQ(SettingsBytes(), before);
   EXPECT_EQ(gUndoLevels, undoLevels);
   EXPECT_EQ(gLastPreferencesPage, kPageJukebox);
+}
+
+// "Strict plug-in time enforcement" is the switch the engine reads and the
+// CPU time report's check box sets: bit 0, with a report heading still due
+// cleared as the report's OK clears it.
+TEST_F(PreferencesDialog, TheStrictTimingBoxIsThePlugInTimingSwitch) {
+  constexpr int32_t kStrictTimingItem = 21;
+  struct Case {
+    uint8_t before;
+    bool check;
+    uint8_t after;
+  };
+  for (const Case c : {Case{0, true, kProfileSwitch}, Case{kProfileSwitch | kProfileHeadingDue, false, 0},
+                       Case{kProfileSwitch | kProfileHeadingDue, true, kProfileSwitch}}) {
+    gProfileOn.store(c.before);
+    gLastPreferencesPage = kPageGeneral;
+    bool shown = false;
+    Run([&](HWND dialog) {
+      HWND page = Page(dialog);
+      shown = IsDlgButtonChecked(page, kStrictTimingItem) == BST_CHECKED;
+      CheckDlgButton(page, kStrictTimingItem, c.check ? BST_CHECKED : BST_UNCHECKED);
+      ShowTab(dialog, kPageTimer);
+      return IDCANCEL;
+    });
+    EXPECT_EQ(shown, (c.before & kProfileSwitch) != 0) << int(c.before);
+    EXPECT_EQ(gProfileOn.load(), c.before) << "Cancel puts it back";
+    gLastPreferencesPage = kPageGeneral;
+    Run([&](HWND dialog) {
+      CheckDlgButton(Page(dialog), kStrictTimingItem, c.check ? BST_CHECKED : BST_UNCHECKED);
+      ShowTab(dialog, kPageTimer);
+      EXPECT_EQ(gProfileOn.load(), c.after) << "leaving the page stores it";
+      return IDCANCEL;
+    });
+  }
+  gProfileOn.store(0);
 }
 
 TEST_F(PreferencesDialog, SaveWritesTheStreamAndTheRecordsReadBackFromTheFiles) {
