@@ -27,8 +27,8 @@ resource 'KDLG' 594 "Mix or Render Audio Tracks" {
   item 6 combo rect 108 124 328 220
   item 23 static rect 142 16 160 120 "Quality:"
   item 10 user rect 138 124 166 300
-  item 24 static rect 166 124 182 180 "Best"
-  item 25 static rect 166 244 182 300 "Fastest"
+  item 24 static rect 166 124 184 180 "Best"
+  item 25 static rect 166 244 184 300 "Fastest"
   item 12 checkbox rect 192 16 210 300 "Multi-core processing"
   item 13 checkbox rect 216 16 234 300 "Render Mixer Channels"
   item 14 checkbox rect 240 16 258 300 "Mix Until Silence"
@@ -48,8 +48,8 @@ resource 'KDLG' 597 "Freeze Tracks" {
   item 6 combo rect 76 124 296 220
   item 23 static rect 110 16 128 120 "Quality:"
   item 10 user rect 106 124 134 300
-  item 24 static rect 134 124 150 180 "Best"
-  item 25 static rect 134 244 150 300 "Fastest"
+  item 24 static rect 134 124 152 180 "Best"
+  item 25 static rect 134 244 152 300 "Fastest"
   item 11 checkbox rect 160 16 178 300 "Group Freeze"
   item 12 checkbox rect 184 16 202 300 "Multicore rendering"
   item 1 button rect 16 320 38 404 "Freeze" default
