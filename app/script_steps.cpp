@@ -19,6 +19,7 @@
 #include "core/alias_records.h"
 #include "docs/document_save.h"
 #include "docs/document_save_state.h"
+#include "editors/track_toggles.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/metronome_click.h"
@@ -27,6 +28,7 @@
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
+#include "model/section_flags.h"
 #include "model/conductor_bars.h"
 #include "model/locators.h"
 #include "model/selection.h"
@@ -43,6 +45,7 @@
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
+#include "windows/mixer_values.h"
 
 namespace {
 
@@ -556,6 +559,83 @@ StepResult SelectTicksStep(const Words& a) {
   return Done();
 }
 
+// A value of a fader, knob or send (0 to 127); false with the failure.
+bool MixerValue(const std::string& word, int32_t* value, StepResult* failure) {
+  long n = 0;
+  if (!Number(word, &n) || n < 0 || n > 127) {
+    *failure = Failed("\"" + word + "\" is no mixer value; values run from 0 to 127");
+    return false;
+  }
+  *value = int32_t(n);
+  return true;
+}
+
+// The track made current, as a click on its row makes it, and the strip of
+// the output it plays through made the mixer's current strip; false with
+// the failure when the track has no strip.
+bool TrackStrip(const std::string& word, StepResult* failure) {
+  int32_t number = 0;
+  std::string problem;
+  if (!TrackNumber(word, &number, &problem)) {
+    *failure = Failed(problem);
+    return false;
+  }
+  SelectTrackNumber(number);
+  const int32_t strip = GetTrackOutputIndex();
+  if (strip < 0) {
+    *failure = Failed("track " + word + " plays through no output of the mixer");
+    return false;
+  }
+  gCurrentOutputIndex = strip;
+  return true;
+}
+
+// A fader or knob of the track's strip moved on a page of the mixer, which
+// is shown again afterwards.
+StepResult ChangeTrackStrip(const std::string& track, const std::string& word, int32_t page, bool pan) {
+  int32_t value = 0;
+  StepResult failure;
+  if (!MixerValue(word, &value, &failure) || !TrackStrip(track, &failure)) return failure;
+  const int32_t shownPage = gMixerPage;
+  const int32_t shownStrip = gCurrentOutputIndex;
+  SetMixerPage(page);
+  if (pan) ChangeStripPan(value, 0, true, true, page != 0);
+  else ChangeStripLevel(value, page != 0);
+  SetMixerPage(shownPage);
+  gCurrentOutputIndex = shownStrip;
+  return Done();
+}
+
+StepResult TrackLevelStep(const Words& a) { return ChangeTrackStrip(a[0], a[1], 0, false); }
+
+StepResult TrackPanStep(const Words& a) { return ChangeTrackStrip(a[0], a[1], 0, true); }
+
+StepResult TrackSendStep(const Words& a) {
+  long aux = 0;
+  if (!Number(a[1], &aux) || aux < 1 || aux > gAuxChannelCount)
+    return Failed("\"" + a[1] + "\" is no aux buss; the song has " + std::to_string(gAuxChannelCount));
+  return ChangeTrackStrip(a[0], a[2], int32_t(aux), false);
+}
+
+// A button of the track's row pressed when the track's flag is not already
+// as asked.
+StepResult TrackButton(const Words& a, uint8_t flag, void (*press)()) {
+  int32_t number = 0;
+  std::string problem;
+  if (!TrackNumber(a[0], &number, &problem)) return Failed(problem);
+  const std::string state = Lower(a[1]);
+  if (state != "on" && state != "off") return Failed("a track's button is on or off, not \"" + a[1] + "\"");
+  SelectTrackNumber(number);
+  if (((gCurrentTrack->playFlags & flag) != 0) != (state == "on")) press();
+  return Done();
+}
+
+StepResult TrackMuteStep(const Words& a) { return TrackButton(a, kTrackMute, ToggleTrackMute); }
+
+StepResult TrackSoloStep(const Words& a) {
+  return TrackButton(a, kTrackSolo, [] { ToggleTrackSolo(false); });
+}
+
 StepResult PictureStep(const Words& a) {
   const bool desktop = Lower(a[0]) == "desktop";
   const HWND window = desktop ? 0 : FindWindowByTitle(a[0]);
@@ -778,6 +858,20 @@ constexpr ScriptStep kScriptSteps[] = {
      "the range from the start of bar FIRST (bars from 1) to the end of bar LAST, as a drag in the tracks window "
      "selects it: the transport's range and the song position follow"},
     {"select", "ticks", "START END", 2, SelectTicksStep, "the range from tick START (ticks from 1) to tick END"},
+    {"track", "level", "N VALUE", 2, TrackLevelStep,
+     "the fader of the mixer strip track N plays through moves to VALUE (0 to 127, 127 unity), as a drag of it "
+     "does: the strip's group moves with it"},
+    {"track", "pan", "N VALUE", 2, TrackPanStep,
+     "the pan knob of the strip track N plays through turns to VALUE (0 left, 64 centre, 127 right)"},
+    {"track", "send", "N AUX VALUE", 3, TrackSendStep,
+     "the send of the strip track N plays through to aux buss AUX (from 1) moves to VALUE, as its fader on that "
+     "buss's page of the mixer does"},
+    {"track", "mute", "N on|off", 2, TrackMuteStep,
+     "track N is muted (or not) as its row's mute button mutes it with no track soloed, the track's group with it; "
+     "nothing when it already is"},
+    {"track", "solo", "N on|off", 2, TrackSoloStep,
+     "the solo button of track N's row is pressed, soloing (or not) the track and its group; nothing when it "
+     "already is"},
     {"picture", "", "WINDOW FILE", 2, PictureStep, "a PNG of the window (`desktop`: everything)"},
     {"dump-windows", "", "FILE", 1, DumpWindowsStep,
      "the frame's windows front to back: title, shown or hidden, rectangle"},

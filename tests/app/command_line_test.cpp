@@ -87,7 +87,7 @@ std::string StepProblem(const std::string& text) {
 // what it takes; the step word's case does not matter.
 TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
   const std::string steps =
-      "menu, command, key, type, click, move, close, answer, open, save, drop, play, stop, wait, select, picture, "
+      "menu, command, key, type, click, move, close, answer, open, save, drop, play, stop, wait, select, track, picture, "
       "dump-windows, dump-place, expect-text, expect-sent, dump-sent, dump-ports, dump-audio, fail, quit";
   const std::string waits = "passes, ms, bar, stopped, document, rendered";
   const struct Case {
@@ -116,6 +116,8 @@ TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
       {"select tracks 1", "select tracks takes 2 words (select tracks FIRST LAST), not 1"},
       {"select bars 1 2 3", "select bars takes 2 words (select bars FIRST LAST), not 3"},
       {"wait rendered 1", "wait rendered takes 0 words (wait rendered), not 1"},
+      {"track fader 1 100", "no track \"fader\"; the kinds are level, pan, send, mute, solo"},
+      {"track send 1 100", "track send takes 3 words (track send N AUX VALUE), not 2"},
       {"answer choice 3 \"To File\"", ""},
       {"answer font Tahoma", "answer font takes 2 words (answer font FACE POINTS), not 1"},
       {"MENU File \"Save As...\"", ""},

@@ -12,6 +12,7 @@
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
+#include "tests/app/script_lines.h"
 #include "tests/platform/win/win_fixture.h"
 
 namespace {
@@ -153,10 +154,7 @@ TEST_F(ScriptAnswers, EachItemTakesItsAnswerAsFromAUserOrSaysWhyNot) {
 // Words a step cannot use fail the step at its own line, saying what is
 // wrong; none of them leaves an answer behind for the next dialog.
 TEST(ScriptAnswerSteps, WordsAStepCannotUseFailItNamingThem) {
-  const struct Case {
-    const char* line;
-    const char* reason;
-  } cases[] = {
+  ExpectRefused({
       {"answer check 12 maybe", "a check box is on or off, not \"maybe\""},
       {"answer check twelve on", "\"twelve\" is not a number"},
       {"answer slider 10 best", "\"best\" is not a number"},
@@ -166,17 +164,7 @@ TEST(ScriptAnswerSteps, WordsAStepCannotUseFailItNamingThem) {
       {"select tracks 33 1", "\"33\" is no track number; tracks are numbered 1 to 32"},
       {"select bars one 2", "\"one\" is not a number"},
       {"wait rendered", "no dialog was given answers to its items"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    std::vector<ScriptLine> lines;
-    int badLine = 0;
-    ASSERT_TRUE(SplitScript(c.line, &lines, &badLine));
-    const StepResult result = RunScriptStep(lines[0]);
-    ScriptStepFinished();
-    EXPECT_EQ(result.outcome, StepOutcome::kFailed);
-    EXPECT_EQ(result.reason, c.reason);
-  }
+  });
   EXPECT_TRUE(TakeScriptItemAnswers().empty());
 }
 
