@@ -46,6 +46,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "windows/mixer_values.h"
+#include "windows/track_output_popup.h"
 
 namespace {
 
@@ -636,6 +637,34 @@ StepResult TrackSoloStep(const Words& a) {
   return TrackButton(a, kTrackSolo, [] { ToggleTrackSolo(false); });
 }
 
+// A main output by its number (from 1, as the mixer numbers its strips) or
+// its name; -1 when none is named so.
+int32_t MainOutputNamed(const std::string& word) {
+  long n = 0;
+  if (Number(word, &n)) return n >= 1 && n <= gMainOutputCount ? int32_t(n - 1) : -1;
+  for (int32_t i = 0; i < gMainOutputCount; ++i) {
+    const OutputChannel* output = GetOutputRecord(i);
+    const std::string name(reinterpret_cast<const char*>(output->name + 1), std::min<size_t>(output->name[0], 15));
+    if (Lower(name) == Lower(word)) return i;
+  }
+  return -1;
+}
+
+// As the choice of the output in the track's output popup: the track plays
+// through that output alone.
+StepResult TrackOutputStep(const Words& a) {
+  int32_t number = 0;
+  std::string problem;
+  if (!TrackNumber(a[0], &number, &problem)) return Failed(problem);
+  const int32_t output = MainOutputNamed(a[1]);
+  if (output < 0)
+    return Failed("no main output \"" + a[1] + "\"; the song has " + std::to_string(gMainOutputCount) +
+                  ", numbered from 1");
+  SelectTrackNumber(number);
+  ApplyTrackOutputChoice(output, false);
+  return Done();
+}
+
 StepResult PictureStep(const Words& a) {
   const bool desktop = Lower(a[0]) == "desktop";
   const HWND window = desktop ? 0 : FindWindowByTitle(a[0]);
@@ -872,6 +901,9 @@ constexpr ScriptStep kScriptSteps[] = {
     {"track", "solo", "N on|off", 2, TrackSoloStep,
      "the solo button of track N's row is pressed, soloing (or not) the track and its group; nothing when it "
      "already is"},
+    {"track", "output", "N OUTPUT", 2, TrackOutputStep,
+     "track N plays through main output OUTPUT (its number from 1, or its name) alone, as chosen in the outputs "
+     "column of the tracks window"},
     {"picture", "", "WINDOW FILE", 2, PictureStep, "a PNG of the window (`desktop`: everything)"},
     {"dump-windows", "", "FILE", 1, DumpWindowsStep,
      "the frame's windows front to back: title, shown or hidden, rectangle"},

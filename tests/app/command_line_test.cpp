@@ -116,7 +116,7 @@ TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
       {"select tracks 1", "select tracks takes 2 words (select tracks FIRST LAST), not 1"},
       {"select bars 1 2 3", "select bars takes 2 words (select bars FIRST LAST), not 3"},
       {"wait rendered 1", "wait rendered takes 0 words (wait rendered), not 1"},
-      {"track fader 1 100", "no track \"fader\"; the kinds are level, pan, send, mute, solo"},
+      {"track fader 1 100", "no track \"fader\"; the kinds are level, pan, send, mute, solo, output"},
       {"track send 1 100", "track send takes 3 words (track send N AUX VALUE), not 2"},
       {"answer choice 3 \"To File\"", ""},
       {"answer font Tahoma", "answer font takes 2 words (answer font FACE POINTS), not 1"},

@@ -4,6 +4,7 @@
 // gain and its group, pan, sends, mute and solo with the audible bits.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "model/conductor_bars.h"
@@ -105,6 +106,29 @@ TEST_F(ScriptTrackSteps, MuteAndSoloFollowTheButtonsAndTheAudibleBits) {
   ASSERT_EQ(RunScriptLine("track mute 2 off"), "");
   EXPECT_TRUE(Audible(1));
   EXPECT_EQ(RunScriptLine("track mute 2 maybe"), "a track's button is on or off, not \"maybe\"");
+}
+
+// The choice in a track's output popup: the track plays through that one
+// output, named by number or name, and takes its port and channel.
+TEST_F(ScriptTrackSteps, AnOutputChosenForATrackIsTheOneItPlaysThrough) {
+  OutputChannel* third = GetOutputRecord(2);
+  third->name[0] = 4;
+  std::memcpy(third->name + 1, "Keys", 4);
+  third->slotPort[0] = 5;
+  ASSERT_EQ(RunScriptLine("track output 4 keys"), "");
+  const Track* t = TrackAt(3);
+  EXPECT_TRUE(t->playFlags & kTrackMultiOutput);
+  EXPECT_EQ(t->outputCount, 1);
+  EXPECT_EQ(t->outputs[0] >> 8, 2);
+  EXPECT_EQ(t->outputPort, 5);
+  EXPECT_EQ(t->channel, 2);
+  ASSERT_EQ(RunScriptLine("track output 4 1"), "");
+  EXPECT_EQ(TrackAt(3)->outputs[0] >> 8, 0);
+  EXPECT_EQ(TrackAt(3)->outputCount, 1);
+  ExpectRefused({
+      {"track output 4 4", "no main output \"4\"; the song has 3, numbered from 1"},
+      {"track output 4 Drums", "no main output \"Drums\"; the song has 3, numbered from 1"},
+  });
 }
 
 }  // namespace
