@@ -64,6 +64,8 @@ void ForEachToggledTrack(TrackRecordFn toggle, void* data) {
 
 }  // namespace
 
+// STAND-IN(editors): the silenced state reaches the subsection references
+// of a track once subsections play their parents' flags.
 void RefreshSilencedTracks() {
   if (gCurrentSection == nullptr) return;
   ForEachTrack(UpdateAudible, nullptr);

@@ -42,6 +42,8 @@ int32_t FirstChannelOfGroup(int32_t index) {
 
 }  // namespace
 
+// STAND-IN(windows): the mixer window's title names the page once the
+// window is built.
 void SetMixerPage(int32_t k) {
   if (k < 0) {
     SignalBeep(1);

@@ -49,6 +49,10 @@ void GiveChosenOutputs() {
 
 }  // namespace
 
+// STAND-IN(windows): the popup itself, its other entries (the track's own
+// port, "Edit Port...", "New Output...", "Multichannel Output..."), the
+// messages on a track whose data does not fit the output and the re-arming
+// of a record-armed track come with the tracks window.
 void ApplyTrackOutputChoice(int32_t output, bool toggle) {
   if (gCurrentTrack == nullptr || output < 0 || output >= gMainOutputCount) return;
   std::vector<int32_t> outputs = toggle ? TrackOutputs(gCurrentTrack) : std::vector<int32_t>{};
