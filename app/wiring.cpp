@@ -12,9 +12,11 @@
 #include "app/menu_commands.h"
 #include "app/menu_states.h"
 #include "app/program_shell.h"
+#include "app/service_pass.h"
 #include "app/user_feedback_wiring.h"
 #include "app/window_kinds.h"
 #include "app/window_procedures.h"
+#include "audio/render_job.h"
 #include "audio/wiring.h"
 #include "audiofiles/wiring.h"
 #include "core/ui_hooks.h"
@@ -79,6 +81,7 @@ void WireApp() {
   gSchemeLayout.RefreshMenusAndWindows = RefreshMenusAndWindows;
   gWindows.SetSectionsWindowTitle = SetSectionsWindowTitle;
   gAudioEngine.AnyTrackNeedsAudioEngine = AnyTrackNeedsAudioEngine;
+  gRenderIdleHooks.RunIdleUpdates = RunIdleUpdates;
 }
 
 void WireProgram() {

@@ -6,6 +6,7 @@
 #include "audio/audio_drivers.h"
 #include "audio/channel_node.h"
 #include "audio/engine_warnings.h"
+#include "audio/render_job.h"
 #include "audio/win_audio_driver.h"
 #include "core/ui_hooks.h"
 #include "midi/ports/midi_settings.h"
@@ -32,6 +33,7 @@ AudioDriverOps AsioRecord() {
 AudioDriverOps RenderRecord() {
   AudioDriverOps record = DeviceRecord(kDeviceTypeRender);
   record.sampleRate = kRenderDefaultRate;
+  FillRenderDriverSlots(&record);
   return record;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "midi/clock/transport_state.h"
 #include "platform/files.h"
 #include "platform/types.h"
 
@@ -41,13 +42,15 @@ enum RenderEntryState : uint8_t {
   kRenderEntryDone = 3,
 };
 
-// One output file of a render, created (header written) before the render
-// opens it, finished (final header) after it.
+// One output file of a render, created (header written, left open at its
+// first sample) before the render, finished (final header, given its name)
+// after it. Until then the samples go to a file beside spec's name.
 struct RenderFileRecord {
-  FileSpec spec;
+  FileSpec spec;        // the name the finished file gets
   NativeFile file;      // -1 while closed
   int64_t dataStart;    // byte offset of the first sample
   OSType formatCode;    // the sample-format code the header was written with
+  OSType fileType;      // 'caff' or 'AIFF'
 };
 
 constexpr int32_t kRenderTrackLimit = 32;
@@ -68,6 +71,7 @@ struct RenderOutputTarget {
   RenderFileRecord output;
   int64_t firstSample;
   uint8_t hasFile;
+  uint8_t* block;  // the output's nodes summed for the block being written
 };
 
 struct RenderJob {
@@ -81,16 +85,21 @@ struct RenderJob {
   int64_t peakPositions[2]; // sample position of the peak, per channel
   int64_t silentFrames;
   float mixPeak;            // the largest block peak of the whole render
+  RenderFileRecord mixFile; // modes 2, 4 and 5: the one file of the mix
   RenderTrackEntry tracks[kRenderTrackLimit];
 };
 
 // Globals of the render.
 extern RenderJob* gRenderJob;
+// The job's mode; a render without a job mixes.
+inline int32_t RenderJobMode() { return gRenderJob != nullptr ? gRenderJob->mode : kRenderMix; }
 extern RenderOutputTarget* gRenderTargets;
 extern int32_t gRenderTargetCount;
 extern int32_t gRenderBlockFrames;
 extern int64_t gRenderBlockBytes;
-extern int64_t gRenderPosition;
+// gRenderPosition, the sample position of the next block, is declared with
+// the transport, whose MIDI clock reads it; the render sets it back to 0
+// when it ends.
 extern int64_t gRenderEnd;
 extern int64_t gRenderPlayEnd;
 extern int32_t gRenderQuality;  // 0 Best, 1, 2 Fastest
@@ -99,28 +108,72 @@ extern uint8_t gRenderSilent;
 extern float gSilenceThreshold;
 extern float gSilenceSeconds;
 extern uint32_t gRenderIdleTick;
+// The master volume before the render driver's settings took the master
+// over; the loop restores it when it ends.
+extern int16_t gRenderSavedMasterVolume;
 constexpr int32_t kRenderQualityBest = 0, kRenderQualityFastest = 2;
+// Mix Until Silence stops at most this long past the range's end.
+constexpr int32_t kRenderSilenceLimitSeconds = 30;
 
-// The render driver's operations (slots 4 to 7 of gRenderDriver).
+// What the render loop asks of the user interface above it while it keeps
+// the program alive: the idle updates of the main loop. The application
+// fills it at start-up; null runs nothing.
+struct RenderIdleHooks {
+  void (*RunIdleUpdates)();
+};
+extern RenderIdleHooks gRenderIdleHooks;
+
+// The render driver's operations (slots 4 to 7 of gRenderDriver), and the
+// routine that puts them into the record.
+struct AudioDriverOps;
+void FillRenderDriverSlots(AudioDriverOps* record);
 int32_t RenderDriverBlockFrames();
 OSErr RenderDriverApplySettings(AudioChannelNode* node);
 OSErr RenderLoop(AudioChannelNode* nodes);
 OSErr RenderDriverAcceptNode(AudioChannelNode* node);
 
 // The loop's steps.
+// One block: the nodes' outputs of the previous block summed into it (or
+// written per node), the next one rendered; the pending engine error.
 OSErr RenderOneBlock(AudioChannelNode* nodes, uint8_t* block, WorkerNode* cores, int32_t coreCount, bool first);
+// The sink the engine calls for each node before it renders the next block.
 void RenderSink(AudioChannelNode* node, int32_t half, void* block);
+// Adds the node's output half into the block (16-bit with saturation, or
+// floats) up to the range's end, and takes the output from the node.
+void MixNodeIntoBlock(AudioChannelNode* node, int32_t half, uint8_t* block);
+// Writes the block's frames that lie in the range (all of them past the end
+// while the mix runs until silence) to the file, when one is given; with
+// advance, moves the render on and waits for the disk worker. -128 when the
+// user stopped the render.
 OSErr WriteRenderBlock(uint8_t* block, NativeFile file, bool advance, uint8_t* progressShown);
+// The block to the node's own file, then cleared.
 OSErr WriteNodeFiles(AudioChannelNode* node, uint8_t* block);
 void RenderIdle(uint32_t deadline);
 
 // The files of a render. CreateRenderFile flags: 1 AIFF whatever the
-// preference, 4 one file per track (named after it), 0x10 per mixer channel.
-OSErr CreateRenderFile(RenderFileRecord* file, const FileSpec* songSpec, int32_t flags, int16_t trackIndex,
+// preference, 4 one file per track (named after the track), with 0x10 per
+// mixer channel (named after the main output nameIndex). Names are made
+// in the media folder; within one job, and beside the song's own audio
+// files, a name already taken gets a number. The file is left open at its
+// first sample; FinishRenderFile ends it.
+constexpr int32_t kRenderFileAiff = 0x01, kRenderFilePerTrack = 0x04, kRenderFilePerChannel = 0x10;
+OSErr CreateRenderFile(RenderFileRecord* file, const FileSpec* spec, int32_t flags, int16_t trackIndex,
                        int16_t nameIndex, bool freeze);
+// Makes the node's file in the per-node modes; 0 also for a node that gets
+// none.
 OSErr PrepareNodeRenderFile(AudioChannelNode* node);
+// The file a node's blocks go to, and (mode 6) the node's output target:
+// an output node's own, or the one of the output a track node plays to
+// directly; null for none.
+RenderFileRecord* NodeRenderFile(const AudioChannelNode* node);
+RenderOutputTarget* RenderOutputTargetOf(const AudioChannelNode* node);
+// Writes the final header and gives the file its name; an empty file gives
+// kRenderNothingRendered, and with any non-zero status the file is deleted
+// (an earlier file of the name stays). With toTrack the file goes into the
+// current track at the range start: a freeze into its second audio slot.
 OSErr FinishRenderFile(OSErr status, RenderFileRecord* file, int32_t startTick, bool toTrack, bool trackOnly,
                        bool freeze, bool mp3);
+// Finishes every file of the job that is open; the first error.
 OSErr FinishRenderFiles();
 
 // The commands.

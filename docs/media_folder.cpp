@@ -68,7 +68,10 @@ OSErr ProbeFree(const std::string& path, FileSpec* spec) {
 }
 
 // One try of the builder; kErrNewMediaFolder when it asked for a folder.
-OSErr BuildDerivedSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source, bool strip) {
+// A name is passed over while `inUse` says so; without it, while a file of
+// that name exists.
+OSErr BuildDerivedSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source, bool strip,
+                       bool (*inUse)(const char* path)) {
   reply->derivedWord = -1;
   std::string base(reinterpret_cast<const char*>(source + 1), source[0]);
   if (size_t slash = base.rfind('/'); slash != std::string::npos) base.erase(0, slash + 1);
@@ -101,9 +104,15 @@ OSErr BuildDerivedSpec(FileReply* reply, ConstStringPtr extension, ConstStringPt
     base = StampedDefaultName(base);
   }
   const std::string folder = PathOf(&gMediaFolderSpec);
-  OSErr status = ProbeFree(folder + "/" + base + ext, &reply->spec);
+  const auto probe = [&](const std::string& path) {
+    if (inUse == nullptr) return ProbeFree(path, &reply->spec);
+    const OSErr made = TbPathToFileSpec(path.c_str(), &reply->spec);
+    if (made != noErr) return made;
+    return inUse(path.c_str()) ? noErr : kErrFileNotFound;
+  };
+  OSErr status = probe(folder + "/" + base + ext);
   for (int32_t counter = 1; status == noErr; ++counter) {
-    status = ProbeFree(folder + "/" + base.substr(0, size_t(kept)) + std::to_string(counter) + ext, &reply->spec);
+    status = probe(folder + "/" + base.substr(0, size_t(kept)) + std::to_string(counter) + ext);
   }
   if (status != kErrFileNotFound) return status;
   reply->good = 1;
@@ -146,7 +155,15 @@ OSErr TestFolderWritable(const FileSpec* spec) {
 
 uint8_t MakeDerivedFileSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source, bool strip) {
   reply->good = 0;
-  if (BuildDerivedSpec(reply, extension, source, strip) == kErrNewMediaFolder)
-    BuildDerivedSpec(reply, extension, source, strip);
+  if (BuildDerivedSpec(reply, extension, source, strip, nullptr) == kErrNewMediaFolder)
+    BuildDerivedSpec(reply, extension, source, strip, nullptr);
+  return reply->good;
+}
+
+uint8_t MakeReplacingFileSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source,
+                              bool (*inUse)(const char* path)) {
+  reply->good = 0;
+  if (BuildDerivedSpec(reply, extension, source, false, inUse) == kErrNewMediaFolder)
+    BuildDerivedSpec(reply, extension, source, false, inUse);
   return reply->good;
 }

@@ -28,3 +28,9 @@ OSErr TestFolderWritable(const FileSpec* spec);
 // that is free: "Take.AIF", then "Take1.AIF", "Take2.AIF"... The reply's
 // good byte: 1 when it holds the spec.
 uint8_t MakeDerivedFileSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source, bool strip);
+// The same name in the same folder, for a file that replaces an earlier one
+// of its name (a render's output): the counter is added only while `inUse`
+// answers true for the path, so that the files of one operation never
+// share a name while a later operation may replace them.
+uint8_t MakeReplacingFileSpec(FileReply* reply, ConstStringPtr extension, ConstStringPtr source,
+                              bool (*inUse)(const char* path));

@@ -98,6 +98,10 @@ constexpr OSErr kMsgThruFormatMismatch = 72;     // "Software audio thru require
 constexpr OSErr kMsgSeveralDevices = 70;         // "Warning! Multiple Audio Devices were in use. ..."
 constexpr OSErr kMsgInputOutOfRange = 110;      // "A record enabled track has an input selection that is out of range. ..."
 constexpr OSErr kMsgNoMaterial = 111;            // "No Data Error!"
+constexpr OSErr kMsgRenderLogic = 69;            // "Rezadu logic error."
+// A render that wrote nothing: the render commands show "Nothing Selected!"
+// for it.
+constexpr OSErr kRenderNothingRendered = 1;
 constexpr OSErr kMsgTooManyNodes = 116;          // "Maximum number of audio tracks/outputs exceeded. ..."
 constexpr OSErr kMsgAudioDeviceMissing = 121;    // "Audio is being routed to an audio device that does not exist ..."
 constexpr OSErr kMsgReWireNotFound = 106;        // "ReWire Error Not Found." (shown when the section asks)

@@ -1,0 +1,490 @@
+// The render loop: pulls one block after another through the mixing graph
+// as fast as the processor allows, sums (or keeps per node) the nodes'
+// outputs in big-endian blocks and writes them to the render's files. It
+// runs on the user-interface thread inside the engine start, and keeps the
+// program alive through the progress window and the idle passes.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_drivers.h"
+#include "audio/audio_idle.h"
+#include "audio/channel_node.h"
+#include "audio/core_dispatch.h"
+#include "audio/driver_record.h"
+#include "audio/engine_graph.h"
+#include "audio/engine_start.h"
+#include "audio/latency_preroll.h"
+#include "audio/render_job.h"
+#include "audio/worker_threads.h"
+#include "midi/clock/tick_scheduler.h"
+#include "model/conductor_event.h"
+#include "model/current_state.h"
+#include "model/outputs_table_records.h"
+#include "model/section.h"
+#include "model/selection_range.h"
+#include "model/tempo_samples.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "platform/time.h"
+#include "plugins/plugin_service.h"
+#include "ui/progress_window.h"
+#include "ui/toolkit/key_map.h"
+#include "ui/toolkit/modal_loops.h"
+
+namespace {
+
+// Entries of the "Progress" list.
+constexpr int16_t kProgressMixingAudio = 20;
+constexpr int16_t kProgressRenderingAudio = 34;
+// The idle updates of the user interface run at most once a second while
+// blocks render; the other idle work runs every block.
+constexpr uint32_t kRenderIdleInterval = 60;
+constexpr int32_t kDiskWaitIdleEvery = 8;
+// A 24-bit sample's full scale.
+constexpr double kInt24Scale = 8388608.0;
+constexpr int32_t kInt24Max = 8388607;
+constexpr int32_t kInt24Min = -8388608;
+// The engine pre-rolls at most this many blocks (plug-in latency of a
+// minute at the smallest packet); a pre-roll that never ends is a fault.
+constexpr int32_t kPrerollBlockLimit = 1 << 16;
+// The mixing cores of a render run just below the real-time drivers'.
+constexpr int32_t kCorePriority = kThreadPriorityHighest;
+
+// The packed 24-bit form of the block the write needs, and the conductor
+// event the master-volume walk goes on from.
+uint8_t* gPackedBlock = nullptr;
+int32_t gConductorPlace = 0;
+// Whether any node gave output over the render: a range where nothing
+// sounds renders nothing.
+bool gRenderHeard = false;
+
+int32_t RenderBits() { return gRenderDriver.sampleBits; }
+// Bytes of one sample in the block (16-bit integers, or floats above 16
+// bits) and in the file.
+int32_t BlockSampleBytes() { return RenderBits() <= 16 ? 2 : 4; }
+int32_t FileSampleBytes() { return RenderBits() <= 16 ? 2 : RenderBits() <= 24 ? 3 : 4; }
+
+float ReadFloatBE(const uint8_t* p) {
+  const uint32_t bits = ReadBE32(p);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void WriteFloatBE(uint8_t* p, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  WriteBE32(p, bits);
+}
+
+// The frames of the block that lie inside the range: the rest of a block
+// that passes the end is left out unless the mix goes on until silence.
+int64_t FramesInRange(int64_t frames) {
+  if (gMixUntilSilence != 0) return frames;
+  return std::min(frames, gRenderEnd - gRenderPosition.load());
+}
+
+void MixNodeInt16BE(const AudioChannelNode* node, const int16_t* in, uint8_t* block, int64_t frames) {
+  (void)node;
+  for (int64_t i = 0; i < frames * 2; ++i) {
+    uint8_t* at = block + i * 2;
+    const int32_t sum = int32_t(int16_t(ReadBE16(at))) + int32_t(in[i]);
+    WriteBE16(at, uint16_t(int16_t(std::clamp(sum, -32768, 32767))));
+  }
+}
+
+void MixNodeFloatBE(AudioChannelNode* node, const float* in, uint8_t* block, int64_t frames) {
+  const bool metering = gRenderQuality == kRenderQualityBest;
+  float peaks[2] = {0.0f, 0.0f};
+  for (int64_t i = 0; i < frames * 2; ++i) {
+    const float x = in[i];
+    if (x == 0.0f) continue;
+    uint8_t* at = block + i * 4;
+    WriteFloatBE(at, ReadFloatBE(at) + x);
+    if (metering) peaks[i & 1] = std::max(peaks[i & 1], std::fabs(x));
+  }
+  if (!metering) return;
+  for (int32_t c = 0; c < 2; ++c) {
+    const int32_t level = int32_t(std::min(peaks[c], 1.0f) * 32767.0f);
+    (c == 0 ? node->peakLeft : node->peakRight).store(level, std::memory_order_relaxed);
+    if (peaks[c] >= 1.0f) node->clipped = 1;
+  }
+}
+
+// The largest magnitude of the block's first `frames` frames on the +-1.0
+// scale, and the sample position of the peak per channel.
+float BlockPeak(const uint8_t* block, int64_t frames, int64_t positions[2]) {
+  float peak = 0.0f;
+  float channelPeak[2] = {0.0f, 0.0f};
+  const bool sixteen = RenderBits() <= 16;
+  for (int64_t i = 0; i < frames * 2; ++i) {
+    const float x = sixteen ? float(int16_t(ReadBE16(block + i * 2))) / 32768.0f : ReadFloatBE(block + i * 4);
+    const float magnitude = std::fabs(x);
+    if (magnitude > channelPeak[i & 1]) {
+      channelPeak[i & 1] = magnitude;
+      if (!sixteen) positions[i & 1] = gRenderPosition.load() + i / 2;
+    }
+    peak = std::max(peak, magnitude);
+  }
+  return peak;
+}
+
+// The file's form of the block's first `frames` frames: 16-bit and float
+// blocks are written as they stand; a 24-bit file takes the float mix
+// scaled by 2^23, rounded to nearest (halves away from zero) and clamped to
+// the 24-bit range, packed big-endian. NaN becomes silence.
+const uint8_t* FileBytes(const uint8_t* block, int64_t frames) {
+  if (FileSampleBytes() != 3) return block;
+  for (int64_t i = 0; i < frames * 2; ++i) {
+    const double x = double(ReadFloatBE(block + i * 4)) * kInt24Scale;
+    const int32_t v = x != x ? 0 : int32_t(std::clamp(std::round(x), double(kInt24Min), double(kInt24Max)));
+    uint8_t* out = gPackedBlock + i * 3;
+    out[0] = uint8_t(uint32_t(v) >> 16);
+    out[1] = uint8_t(uint32_t(v) >> 8);
+    out[2] = uint8_t(v);
+  }
+  return gPackedBlock;
+}
+
+OSErr WriteAll(NativeFile file, const uint8_t* bytes, int64_t count) {
+  int32_t written = 0;
+  const OSErr status = NativeFileWrite(file, bytes, int32_t(count), &written);
+  if (status != noErr) return status;
+  return written == count ? noErr : kErrDiskFull;
+}
+
+// Silence and the limit past the range's end, for Mix Until Silence.
+void CountSilence(float peak, int64_t frames) {
+  RenderJob* job = gRenderJob;
+  const double rate = gRenderDriver.sampleRate;
+  if (peak <= gSilenceThreshold) {
+    job->silentFrames += frames;
+    if (job->silentFrames >= int64_t(rate * double(gSilenceSeconds))) gRenderSilent = 1;
+  } else {
+    job->silentFrames = 0;
+  }
+  if (gRenderPosition.load() - gRenderEnd > int64_t(rate * kRenderSilenceLimitSeconds)) gRenderSilent = 1;
+}
+
+// The user stopped the render in the progress window.
+bool ProgressStopped(int64_t value) { return UpdateProgress(value) != noErr; }
+
+// Waits until the disk worker has written and read everything asked of it.
+OSErr WaitForDiskWorker(uint8_t* progressShown) {
+  for (int32_t look = 0; !WorkerRingEmpty(&gDiskWorker); ++look) {
+    if (look == 0) {
+      if (progressShown != nullptr) *progressShown = 1;
+      if (ProgressStopped(gRenderPosition.load() - gRenderJob->start)) return kErrUserCanceled;
+    } else if (look % kDiskWaitIdleEvery == 0) {
+      RenderIdle(gRenderIdleTick + kRenderIdleInterval);
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  return noErr;
+}
+
+// The master-volume events of the conductor list up to the block's tick
+// play as they would in playback.
+void FollowMasterVolume() {
+  if ((gMasterVolumeSetting & (kMasterVolumePlays | kMasterVolumeOverridden)) != kMasterVolumePlays) return;
+  if (gPlaySectionHandle == 0) return;
+  auto* section = static_cast<Section*>(TbHandleDeref(gPlaySectionHandle));
+  if (section->conductorList == 0) return;
+  ConductorState state{};
+  const int32_t tick = SamplesToClocks(&state, section, gRenderPosition.load(), gRenderDriver.sampleRate);
+  const auto* events = static_cast<const ConductorEvent*>(TbHandleDeref(section->conductorList));
+  const int32_t count = int32_t(TbHandleSize(section->conductorList) / kConductorEventSize);
+  int32_t volume = -1;
+  for (; gConductorPlace < count && events[gConductorPlace].type != kConductorEnd &&
+         events[gConductorPlace].time <= tick;
+       ++gConductorPlace) {
+    if (events[gConductorPlace].type == kConductorMasterVolume) volume = events[gConductorPlace].value;
+  }
+  if (volume >= 0) SetMasterVolume(volume, false);
+}
+
+// The block to the files: per node when the per-channel switch holds the
+// node files back until the whole block is mixed, else to the mix file
+// (modes 2, 4 and 5) or, in the per-node modes, the bookkeeping alone.
+OSErr WriteBlock(AudioChannelNode* nodes, uint8_t* block, NativeFile mixFile, uint8_t* progressShown) {
+  const int32_t mode = RenderJobMode();
+  if (mode == kRenderOutputFiles) {
+    for (int32_t i = 0; i < gRenderTargetCount; ++i) {
+      RenderOutputTarget& target = gRenderTargets[i];
+      if (target.hasFile == 0 || target.block == nullptr) continue;
+      const OSErr status = WriteRenderBlock(target.block, target.output.file, false, nullptr);
+      std::memset(target.block, 0, size_t(gRenderBlockBytes));
+      if (status != noErr) return status;
+    }
+    return WriteRenderBlock(block, kNoNativeFile, true, progressShown);
+  }
+  if (RenderModeWritesNodeFiles(mode) && gRenderJob->perChannelSwitch != 0) {
+    // The pass's track hears the whole mix, its busses' returns included:
+    // the complete block goes to its file.
+    for (AudioChannelNode* node = nodes; node != nullptr; node = node->next) {
+      const RenderFileRecord* file = NodeRenderFile(node);
+      if (file == nullptr || file->file == kNoNativeFile) continue;
+      if (const OSErr status = WriteRenderBlock(block, file->file, false, nullptr);
+          status != noErr && gRenderJob->status == noErr)
+        gRenderJob->status = status;
+    }
+    const OSErr status = WriteRenderBlock(block, kNoNativeFile, true, progressShown);
+    if (gRenderJob->status == noErr) gRenderJob->status = status;
+    return gRenderJob->status;
+  }
+  return WriteRenderBlock(block, RenderModeWritesNodeFiles(mode) ? kNoNativeFile : mixFile, true, progressShown);
+}
+
+// The mix file of modes 2, 4 and 5: the render opened it before the loop.
+NativeFile MixFile() {
+  if (RenderModeWritesNodeFiles(RenderJobMode())) return kNoNativeFile;
+  return gRenderJob->mixFile.file;
+}
+
+OSErr OpenNodeFiles(AudioChannelNode* nodes) {
+  // In the order of the tracks (or outputs), whatever order the graph
+  // holds them in: of two tracks named alike the first keeps the name.
+  std::vector<AudioChannelNode*> ordered;
+  for (AudioChannelNode* node = nodes; node != nullptr; node = node->next) ordered.push_back(node);
+  const bool byOutput = RenderJobMode() == kRenderOutputFiles;
+  std::stable_sort(ordered.begin(), ordered.end(), [byOutput](const AudioChannelNode* a, const AudioChannelNode* b) {
+    return byOutput ? a->outputIndex < b->outputIndex : a->trackIndex < b->trackIndex;
+  });
+  OSErr first = noErr;
+  for (AudioChannelNode* node : ordered) {
+    const OSErr status = PrepareNodeRenderFile(node);
+    if (first == noErr) first = status;
+  }
+  if (first != noErr) return first;
+  int32_t opened = 0;
+  if (RenderJobMode() == kRenderOutputFiles) {
+    if (gRenderTargets == nullptr) return kMsgRenderLogic;
+    for (int32_t i = 0; i < gRenderTargetCount; ++i) {
+      RenderOutputTarget& target = gRenderTargets[i];
+      if (target.hasFile == 0) continue;
+      ++opened;
+      target.block = new (std::nothrow) uint8_t[size_t(gRenderBlockBytes)]();
+      if (target.block == nullptr) return kErrMemFull;
+    }
+  } else {
+    for (const RenderTrackEntry& entry : gRenderJob->tracks) opened += entry.state == kRenderEntryFileOpen;
+  }
+  return opened > 0 ? noErr : kRenderNothingRendered;
+}
+
+// Each pre-roll pass, like each block, finds what the disk worker was
+// asked for read.
+OSErr Preroll(AudioChannelNode* nodes) {
+  for (int32_t blocks = 0; blocks < kPrerollBlockLimit; ++blocks) {
+    while (!WorkerRingEmpty(&gDiskWorker)) std::this_thread::yield();
+    if (PrerollAudioNodes(nodes, gRenderBlockFrames) != 0) return noErr;
+    if (const OSErr status = TakeEngineError(); status != noErr) return status;
+  }
+  return kMsgRenderLogic;
+}
+
+}  // namespace
+
+OSErr RenderLoop(AudioChannelNode* nodes) {
+  RenderJob* job = gRenderJob;
+  if (job == nullptr || gRenderBlockFrames <= 0) return kErrParam;
+  const int32_t mode = job->mode;
+  gRenderBlockBytes = int64_t(gRenderBlockFrames) * 2 * BlockSampleBytes();
+
+  gRenderPosition.store(gSelectionStartSample);
+  job->start = gSelectionStartSample;
+  gRenderPlayEnd = 0;
+  if (gPlayEndTick < kConductorEndTime && gPlaySectionHandle != 0)
+    gRenderPlayEnd = ClocksToMs(gPlayEndTick, static_cast<Section*>(TbHandleDeref(gPlaySectionHandle)),
+                                gRenderDriver.sampleRate);
+  gRenderEnd = gSelectionEndSample;
+  gRenderSilent = 0;
+  job->silentFrames = 0;
+  job->peak = 0.0f;
+  job->mixPeak = 0.0f;
+  gConductorPlace = 0;
+  gRenderHeard = false;
+
+  auto* block = new (std::nothrow) uint8_t[size_t(gRenderBlockBytes)]();
+  gPackedBlock = new (std::nothrow) uint8_t[size_t(gRenderBlockFrames) * 2 * 3]();
+  OSErr status = block != nullptr && gPackedBlock != nullptr ? noErr : kErrMemFull;
+
+  if (status == noErr) {
+    const int16_t message = RenderModeWritesNodeFiles(mode) ? kProgressRenderingAudio : kProgressMixingAudio;
+    if (BeginProgressDefault(message, 0, std::max<int64_t>(gRenderEnd - gRenderPosition.load(), 1), 0) != noErr)
+      status = kErrUserCanceled;
+  }
+  if (status == noErr && RenderModeWritesNodeFiles(mode)) status = OpenNodeFiles(nodes);
+  if (status == noErr) status = Preroll(nodes);
+  job->status = status;
+
+  // The mixing cores live for this render alone.
+  const int32_t coreCount = gMixCoreCount;
+  WorkerNode* cores = nullptr;
+  if (job->status == noErr && coreCount > 0) {
+    cores = new (std::nothrow) WorkerNode[size_t(coreCount)];
+    job->status = cores != nullptr ? StartCoreWorkers(cores, coreCount, gRenderBlockFrames, kCorePriority) : kErrMemFull;
+  }
+
+  const NativeFile mixFile = MixFile();
+  uint8_t progressShown = 0;
+  bool first = true;
+  while (job->status == noErr) {
+    if (gRenderPosition.load() >= gRenderEnd && (gMixUntilSilence == 0 || gRenderSilent != 0)) break;
+    if (!RenderModeFreezes(mode)) FollowMasterVolume();
+    if (progressShown == 0 && ProgressStopped(gRenderPosition.load() - job->start)) {
+      job->status = kErrUserCanceled;
+      break;
+    }
+    progressShown = 0;
+    job->status = RenderOneBlock(nodes, block, cores, coreCount, first);
+    first = false;
+    if (job->status == noErr) job->status = WriteBlock(nodes, block, mixFile, &progressShown);
+  }
+  // A player that feeds a node from a decoded file learns that no more is
+  // wanted.
+  for (AudioChannelNode* node = nodes; node != nullptr; node = node->next)
+    if (node->playState != nullptr && node->finished.load() == 0) node->playState->endOfStream.store(1);
+  status = job->status;
+  if (status == noErr && !gRenderHeard) status = kRenderNothingRendered;
+  job->status = status;
+
+  if (cores != nullptr) {
+    // A block still in flight is let finish before the graph goes.
+    if (!first && gMixCountdown.load() >= 0) WaitCoreJobsOffline(cores, coreCount);
+    StopCoreWorkers(cores, coreCount);
+    delete[] cores;
+  }
+  StopAudioEngine(kStopRelease, false);
+  for (int32_t i = 0; gRenderTargets != nullptr && i < gRenderTargetCount; ++i) {
+    delete[] gRenderTargets[i].block;
+    gRenderTargets[i].block = nullptr;
+  }
+  delete[] block;
+  delete[] gPackedBlock;
+  gPackedBlock = nullptr;
+  EndProgress();
+  SetMasterVolume(gRenderSavedMasterVolume, false);
+  gRenderEnd = 0;
+  gRenderPosition.store(0);
+  return status;
+}
+
+OSErr RenderOneBlock(AudioChannelNode* nodes, uint8_t* block, WorkerNode* cores, int32_t coreCount, bool first) {
+  std::memset(block, 0, size_t(gRenderBlockBytes));
+  if (cores == nullptr || coreCount <= 0) {
+    if (nodes == gClockNode.load()) AdvancePositionOffset(nodes, gRenderBlockFrames);
+    ProcessAudioBlock(nodes, RenderSink, block, nullptr, 0);
+    return TakeEngineError();
+  }
+  // The cores render one block ahead of the one written: the block they
+  // were given last is taken into this one once they have all finished it
+  // (offline there is no deadline), and only then is the next one posted,
+  // so that never two blocks are in flight.
+  if (!first) {
+    if (gRenderQuality == kRenderQualityFastest) RenderIdle(gRenderIdleTick + kRenderIdleInterval);
+    if (const OSErr status = WaitCoreJobsOffline(cores, coreCount); status != noErr) return status;
+  }
+  AudioDriverOps* driver = nodes->driver;
+  for (AudioChannelNode* node = nodes; node != nullptr; node = node->next) {
+    if (node->finished.load() == 0) RenderSink(node, driver->sinkHalf, block);
+  }
+  driver->sinkHalf ^= 1;
+  if (const OSErr status = TakeEngineError(); status != noErr) return status;
+  PostCoreJobs(cores, coreCount, nodes);
+  return noErr;
+}
+
+void RenderSink(AudioChannelNode* node, int32_t half, void* data) {
+  auto* block = static_cast<uint8_t*>(data);
+  const int32_t mode = RenderJobMode();
+  if (mode == kRenderOutputFiles) {
+    // Every node of an output adds into that output's block, which is
+    // written once the whole block is in.
+    if (RenderOutputTarget* target = RenderOutputTargetOf(node); target != nullptr && target->block != nullptr)
+      MixNodeIntoBlock(node, half, target->block);
+    return;
+  }
+  MixNodeIntoBlock(node, half, block);
+  if (!RenderModeWritesNodeFiles(mode) || gRenderJob->perChannelSwitch != 0 || gRenderJob->status != noErr) return;
+  for (AudioChannelNode* input : node->linkedNodes) {
+    if (input == nullptr) break;
+    MixNodeIntoBlock(input, half, block);
+  }
+  gRenderJob->status = WriteNodeFiles(node, block);
+}
+
+void MixNodeIntoBlock(AudioChannelNode* node, int32_t half, uint8_t* block) {
+  if (half < 0 || half > 1) return;
+  const void* buffer = node->outputBuffers[half];
+  const bool output = node->halfHasSignal[half] != 0;
+  node->halfHasSignal[half] = 0;
+  if (!output || buffer == nullptr || (StageFlagsOf(node) & kStageFader) == 0) return;
+  const int64_t frames = FramesInRange(std::min<int64_t>(node->framesPerBlock, gRenderBlockFrames));
+  if (frames <= 0) return;
+  // A node's buffer carries the render's own sample form.
+  if ((node->outputSampleBits <= 16) != (RenderBits() <= 16)) return;
+  gRenderHeard = true;
+  if (RenderBits() <= 16) {
+    MixNodeInt16BE(node, static_cast<const int16_t*>(buffer), block, frames);
+  } else {
+    MixNodeFloatBE(node, static_cast<const float*>(buffer), block, frames);
+  }
+}
+
+OSErr WriteRenderBlock(uint8_t* block, NativeFile file, bool advance, uint8_t* progressShown) {
+  RenderJob* job = gRenderJob;
+  const int32_t mode = RenderJobMode();
+  const bool pastEnd = gRenderPosition.load() >= gRenderEnd;
+  int64_t frames = gRenderBlockFrames;
+  if (!pastEnd) frames = FramesInRange(frames);
+
+  if (file != kNoNativeFile || mode == kRenderFaderPeak) {
+    if (mode == kRenderFaderPeak || pastEnd) {
+      const float peak = BlockPeak(block, frames, job->peakPositions);
+      job->peak = std::max(job->peak, peak);
+      job->mixPeak = std::max(job->mixPeak, peak);
+    }
+    if (pastEnd) {
+      if (mode == kRenderFaderPeak) gRenderSilent = 1;
+      else CountSilence(job->peak, frames);
+      job->peak = 0.0f;
+    }
+    if (mode != kRenderFaderPeak && file != kNoNativeFile) {
+      if (const OSErr status = WriteAll(file, FileBytes(block, frames), frames * 2 * FileSampleBytes());
+          status != noErr)
+        return status;
+    }
+  }
+
+  if (!advance) return noErr;
+  gRenderPosition.fetch_add(frames);
+  if (gRenderQuality == kRenderQualityBest) PumpMessagesKeepPort(kPumpEverything);
+  if (gRenderQuality != kRenderQualityFastest) RenderIdle(gRenderIdleTick + kRenderIdleInterval);
+  return WaitForDiskWorker(progressShown);
+}
+
+OSErr WriteNodeFiles(AudioChannelNode* node, uint8_t* block) {
+  OSErr status = noErr;
+  if (RenderFileRecord* file = NodeRenderFile(node); file != nullptr && file->file != kNoNativeFile)
+    status = WriteRenderBlock(block, file->file, false, nullptr);
+  std::memset(block, 0, size_t(gRenderBlockBytes));
+  return status;
+}
+
+void RenderIdle(uint32_t deadline) {
+  const uint32_t now = TbTicks();
+  if (int32_t(now - deadline) >= 0 || IsKeyDown(kKeyCodeOption)) {
+    gRenderIdleTick = now;
+    if (gRenderIdleHooks.RunIdleUpdates != nullptr) gRenderIdleHooks.RunIdleUpdates();
+    return;
+  }
+  if (gRenderQuality == kRenderQualityFastest) return;
+  ServicePluginsOnMainThread();
+  ReWireIdle();
+}

@@ -1,0 +1,331 @@
+// The render loop end to end on the fixture song: the mix file read back
+// and compared with the capture of the same song through a device and with
+// what the rules give, for every sample form, packet size and quality, and
+// the range's edges: a range shorter than a block, Mix Until Silence, a
+// render the user stops.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/message_journal.h"
+#include "core/note_names.h"
+#include "platform/time.h"
+#include "platform/win/manager/input.h"
+#include "ui/progress_window.h"
+#include "tests/audio/render_song.h"
+#include "tests/audiofiles/audio_tool_runs.h"
+
+namespace {
+
+class RenderLoop : public RenderSong {
+ protected:
+  // Renders and reads the mix file back.
+  RenderedFile RenderMix(const RenderSettings& settings) {
+    EXPECT_EQ(Render(settings), noErr);
+    RenderedFile file = ReadRenderedFile(mixPath_);
+    EXPECT_TRUE(file.read) << mixPath_;
+    return file;
+  }
+  static RenderSettings Settings(int32_t bits, int32_t blockFrames = 256, int32_t quality = kRenderQualityBest) {
+    RenderSettings s;
+    s.bits = bits;
+    s.blockFrames = blockFrames;
+    s.quality = quality;
+    return s;
+  }
+};
+
+// 16 bits: the render is the 16-bit capture of every pair summed with
+// saturation, sample for sample, and each node of the 16-bit engine stays
+// within 2 LSB of the float reference.
+TEST_F(RenderLoop, SixteenBitMixEqualsTheCaptureAndTheReference) {
+  ASSERT_NO_FATAL_FAILURE(CaptureSong(256, 16, kSongFrames));
+  std::vector<int16_t> captured(size_t(kSongFrames) * 2, 0);
+  for (int64_t i = 0; i < kSongFrames * 2; ++i) {
+    int32_t sum = 0;
+    for (int32_t p = 0; p < kCapturePairs; ++p) {
+      sum = std::clamp(sum + int32_t(std::lround(CapturedSample(p, i / 2, int32_t(i % 2)) * 32768.0)), -32768, 32767);
+    }
+    captured[size_t(i)] = int16_t(sum);
+  }
+
+  ASSERT_EQ(Render({}), noErr);
+  EXPECT_EQ(mixPath_, folder_ + "/Mix.caf");
+  const RenderedFile file = ReadRenderedFile(mixPath_);
+  ASSERT_TRUE(file.read);
+  EXPECT_EQ(file.formatId, FourCC("lpcm"));
+  EXPECT_EQ(file.formatFlags, 0u) << "big-endian integers";
+  EXPECT_EQ(file.bits, 16);
+  EXPECT_EQ(file.channels, 2);
+  EXPECT_EQ(file.rate, kDeviceRate);
+  ASSERT_EQ(file.Frames(), kSongFrames);
+
+  std::string difference;
+  for (int64_t i = 0; i < kSongFrames * 2 && difference.empty(); ++i) {
+    const int16_t got = int16_t(ReadBE16(file.data.data() + i * 2));
+    if (got != captured[size_t(i)])
+      difference = "sample " + std::to_string(i) + ": " + std::to_string(got) + ", captured " +
+                   std::to_string(captured[size_t(i)]);
+  }
+  EXPECT_EQ(difference, "");
+  // Four nodes sound (A, its aux bus, B, C, D: the aux return rides A's
+  // stream), each within 2 LSB.
+  EXPECT_EQ(FirstDifference(file, ReferenceMix(), kSongFrames, 10.0 / 32768.0 + 1e-9), "");
+}
+
+// Packet size and quality change how the render keeps the program alive,
+// never a sample of the file.
+TEST_F(RenderLoop, PacketSizeAndQualityLeaveTheFileAsItIs) {
+  const RenderedFile first = RenderMix(Settings(16));
+  ASSERT_EQ(first.Frames(), kSongFrames);
+  struct Case {
+    int32_t blockFrames;
+    int32_t quality;
+  };
+  for (const Case& c : {Case{64, kRenderQualityBest}, Case{2048, kRenderQualityBest}, Case{256, 1},
+                        Case{256, kRenderQualityFastest}}) {
+    SCOPED_TRACE("packet " + std::to_string(c.blockFrames) + " quality " + std::to_string(c.quality));
+    const RenderedFile other = RenderMix(Settings(16, c.blockFrames, c.quality));
+    EXPECT_EQ(other.Frames(), kSongFrames);
+    EXPECT_TRUE(other.data == first.data);
+  }
+}
+
+// 32 bits: big-endian floats under a header that says so, the float
+// engine's mix; sox and ffprobe read floats.
+TEST_F(RenderLoop, ThirtyTwoBitsAreTheFloatMixAndSaySo) {
+  ASSERT_NO_FATAL_FAILURE(CaptureSong(256, 32, kSongFrames));
+  const Stereo captured = CapturedMix(kSongFrames);
+  const RenderedFile file = RenderMix(Settings(32));
+  EXPECT_EQ(file.formatId, FourCC("lpcm"));
+  EXPECT_EQ(file.formatFlags, 1u) << "the float flag";
+  EXPECT_EQ(file.bits, 32);
+  ASSERT_EQ(file.Frames(), kSongFrames);
+  EXPECT_EQ(FirstDifference(file, captured, kSongFrames, 1e-6), "");
+  EXPECT_EQ(FirstDifference(file, ReferenceMix(), kSongFrames, 1e-5), "");
+
+  ASSERT_EQ(RunTool("command -v sox ffprobe ffmpeg").status, 0) << "sox and ffmpeg are installed by scripts/setup.sh";
+  const std::string quoted = "'" + mixPath_ + "'";
+  EXPECT_EQ(Trimmed(RunTool("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + quoted).text),
+            "pcm_f32be");
+  EXPECT_NE(RunTool("sox --i -e " + quoted).text.find("Floating Point"), std::string::npos);
+  // sox's own decoding scales float files to their peak; ffmpeg gives the
+  // samples as they are.
+  const ToolOutput decoded = RunTool("ffmpeg -v error -i " + quoted + " -f f32le -");
+  ASSERT_EQ(decoded.status, 0);
+  ASSERT_EQ(decoded.text.size(), size_t(kSongFrames) * 2 * 4);
+  const Stereo want = ReferenceMix();
+  std::string difference;
+  for (int64_t i = 0; i < kSongFrames * 2 && difference.empty(); ++i) {
+    float value;
+    std::memcpy(&value, decoded.text.data() + i * 4, 4);
+    const double w = (i % 2 == 0 ? want.left : want.right)[size_t(i / 2)];
+    if (std::fabs(value - w) > 1e-5) difference = "sample " + std::to_string(i) + " decodes as " + std::to_string(value);
+  }
+  EXPECT_EQ(difference, "");
+}
+
+// 24 bits: the float mix packed into 3 big-endian bytes, within 1 LSB.
+TEST_F(RenderLoop, TwentyFourBitsArePackedFromTheFloatMix) {
+  const RenderedFile floats = RenderMix(Settings(32));
+  const RenderedFile packed = RenderMix(Settings(24));
+  EXPECT_EQ(packed.formatId, FourCC("lpcm"));
+  EXPECT_EQ(packed.formatFlags, 0u);
+  EXPECT_EQ(packed.bits, 24);
+  ASSERT_EQ(packed.Frames(), kSongFrames);
+  ASSERT_EQ(packed.data.size(), size_t(kSongFrames) * 2 * 3);
+  Stereo mix(kSongFrames);
+  for (int64_t i = 0; i < kSongFrames; ++i) {
+    mix.left[size_t(i)] = floats.Sample(i, 0);
+    mix.right[size_t(i)] = floats.Sample(i, 1);
+  }
+  EXPECT_EQ(FirstDifference(packed, mix, kSongFrames, 1.0 / 8388608.0), "");
+  EXPECT_EQ(FirstDifference(packed, ReferenceMix(), kSongFrames, 1e-5 + 1.0 / 8388608.0), "");
+  const ToolOutput frames = RunTool("sox --i -s '" + mixPath_ + "'");
+  EXPECT_EQ(Trimmed(frames.text), std::to_string(kSongFrames));
+}
+
+// The AIFF preference: "Mix.AIF", the same samples, read by sox.
+TEST_F(RenderLoop, AiffPreferenceWritesMixAif) {
+  const RenderedFile caf = RenderMix(Settings(16));
+  const uint8_t savedOptions = gNoteNameOptions;
+  gNoteNameOptions |= 0x80;
+  const RenderedFile aiff = RenderMix(Settings(16));
+  gNoteNameOptions = savedOptions;
+  EXPECT_EQ(mixPath_, folder_ + "/Mix.AIF");
+  EXPECT_EQ(aiff.fileType, FourCC("AIFF"));
+  EXPECT_EQ(aiff.bits, 16);
+  EXPECT_TRUE(aiff.data == caf.data);
+  const ToolOutput decoded = RunTool("sox '" + mixPath_ + "' -t raw -e signed-integer -b 16 -B -");
+  ASSERT_EQ(decoded.status, 0);
+  EXPECT_TRUE(std::vector<uint8_t>(decoded.text.begin(), decoded.text.end()) == caf.data)
+      << "sox decodes " << decoded.text.size() << " bytes";
+}
+
+// A range shorter than a block writes exactly the range's frames, the same
+// frames a render of the whole song holds there.
+TEST_F(RenderLoop, RangeShorterThanABlockWritesExactlyItsFrames) {
+  const RenderedFile whole = RenderMix(Settings(32));
+  const auto frameOf = [](int32_t tick) { return ReferenceTickFrame(tick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate); };
+  struct Case {
+    int32_t startTick;
+    int32_t endTick;
+  };
+  // Ticks whose frames are whole at 48 kHz (62.5 frames a tick at 120 BPM).
+  for (const Case& c : {Case{1, 3}, Case{1, 17}, Case{1537, 1541}}) {
+    SCOPED_TRACE("ticks " + std::to_string(c.startTick) + " to " + std::to_string(c.endTick));
+    RenderSettings s = Settings(32, 2048);
+    s.startTick = c.startTick;
+    s.endTick = c.endTick;
+    const RenderedFile part = RenderMix(s);
+    const int64_t from = frameOf(c.startTick);
+    const int64_t frames = frameOf(c.endTick) - from;
+    ASSERT_LT(frames, 2048);
+    ASSERT_EQ(part.Frames(), frames);
+    // From a later start the 44.1 kHz track's interpolation takes another
+    // phase: only a render from the song's start holds the same samples.
+    if (c.startTick != 1) continue;
+    for (int64_t i = 0; i < frames; ++i) {
+      ASSERT_EQ(part.Sample(i, 0), whole.Sample(from + i, 0)) << "frame " << i;
+      ASSERT_EQ(part.Sample(i, 1), whole.Sample(from + i, 1)) << "frame " << i;
+    }
+  }
+}
+
+// Mix Until Silence: past the range's end the render goes on block by
+// block until 0.15 s of blocks whose peak is at most 0.0008, or 30 s.
+class MixUntilSilence : public RenderLoop {
+ protected:
+  void SetUp() override {
+    RenderLoop::SetUp();
+    gMixUntilSilence = 1;
+  }
+  static void SelectOnly(int32_t track) {
+    gTrackSelection = TrackSelection{};
+    SetTrackSelectedBit(track);
+    RecomputeSelectionBounds(&gTrackSelection, false);
+  }
+  static int64_t FrameOf(int32_t tick) {
+    return ReferenceTickFrame(tick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
+  }
+};
+
+TEST_F(MixUntilSilence, DecayingTailStopsAtTheFirstBlockAfterASilentStretch) {
+  // Track A alone, the range ending inside its bar-2 burst: the burst and
+  // its aux return play out, then silence.
+  SelectOnly(kTrackA);
+  RenderSettings s = Settings(32);
+  s.endTick = 1537 + 16;
+  const RenderedFile file = RenderMix(s);
+
+  const FixtureReference reference(masterScale_);
+  const auto mixAt = [&](int64_t i) {
+    const Stereo& a = reference.pairs[kTrackA];
+    const Stereo& aux = reference.pairs[kAuxPair];
+    return std::max(std::fabs(a.left[size_t(i)] + aux.left[size_t(i)]), std::fabs(a.right[size_t(i)] + aux.right[size_t(i)]));
+  };
+  const int64_t end = FrameOf(s.endTick);
+  const int64_t needed = int64_t(kDeviceRate * 0.15f);
+  int64_t expected = -1;
+  int64_t silent = 0;
+  for (int64_t p = 0; p + s.blockFrames <= kSongFrames && expected < 0; p += s.blockFrames) {
+    if (p < end) continue;
+    double peak = 0.0;
+    for (int64_t i = p; i < p + s.blockFrames; ++i) peak = std::max(peak, mixAt(i));
+    silent = peak <= 0.0008 ? silent + s.blockFrames : 0;
+    if (silent >= needed) expected = p + s.blockFrames;
+  }
+  ASSERT_GT(expected, end + needed) << "the burst outlasts the range";
+  EXPECT_EQ(file.Frames(), expected);
+  Stereo mix(kSongFrames);
+  for (int64_t i = 0; i < kSongFrames; ++i) {
+    mix.left[size_t(i)] = reference.pairs[kTrackA].left[size_t(i)] + reference.pairs[kAuxPair].left[size_t(i)];
+    mix.right[size_t(i)] = reference.pairs[kTrackA].right[size_t(i)] + reference.pairs[kAuxPair].right[size_t(i)];
+  }
+  EXPECT_EQ(FirstDifference(file, mix, std::min(file.Frames(), expected), 1e-5), "");
+}
+
+TEST_F(MixUntilSilence, TailThatNeverDecaysStopsThirtySecondsPastTheEnd) {
+  // Track D alone, its square wave file played 4 times over: far beyond
+  // 30 s past the range's end.
+  const RegionSpec whole{files_[kTrackD].index, 0, kSongFrames};
+  GiveTrackAudio(kTrackD, files_[kTrackD], MakeRegionTable(files_[kTrackD], {whole, whole, whole, whole}));
+  SelectOnly(kTrackD);
+  RenderSettings s = Settings(16, 2048, kRenderQualityFastest);
+  s.endTick = 1537;
+  const RenderedFile file = RenderMix(s);
+  const int64_t end = FrameOf(s.endTick);
+  int64_t p = 0;
+  while (p < end || p - end <= int64_t(kDeviceRate) * 30) p += s.blockFrames;
+  EXPECT_EQ(file.Frames(), p + s.blockFrames);
+}
+
+// The fader analysis writes nothing and measures the mix's peak.
+TEST_F(RenderLoop, FaderAnalysisMeasuresTheMixPeak) {
+  for (int32_t bits : {16, 32}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    RenderSettings s = Settings(bits);
+    s.mode = kRenderFaderPeak;
+    ASSERT_EQ(Render(s), noErr);
+    const Stereo want = ReferenceMix();
+    double peak = 0.0;
+    for (int64_t i = 0; i < kSongFrames; ++i)
+      peak = std::max({peak, std::fabs(want.left[size_t(i)]), std::fabs(want.right[size_t(i)])});
+    EXPECT_NEAR(job_->mixPeak, peak, bits == 16 ? 10.0 / 32768.0 : 1e-5);
+    EXPECT_EQ(ReadWholeFile(folder_ + "/Mix.caf").size(), 0u) << "no file";
+  }
+}
+
+// Mixing cores change who renders a node, never a bit of the file: busses
+// fed from several cores sum in list order.
+TEST_F(RenderLoop, EveryCoreCountGivesTheSameFile) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  const int32_t processors = std::min(CPU_COUNT(&set), 255);
+  for (int32_t bits : {16, 32}) {
+    gMixCoreCount = 0;
+    const RenderedFile single = RenderMix(Settings(bits));
+    ASSERT_EQ(single.Frames(), kSongFrames);
+    // One core is the pipelined worker of the faster qualities.
+    for (int32_t cores : {1, 2, 4, processors}) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(cores) + " cores");
+      gMixCoreCount = uint8_t(cores);
+      const RenderedFile shared = RenderMix(Settings(bits));
+      EXPECT_EQ(shared.Frames(), kSongFrames);
+      EXPECT_TRUE(shared.data == single.data);
+      EXPECT_EQ(gMixCountdown.load(), -1) << "no block left in flight";
+    }
+  }
+  gMixCoreCount = 0;
+}
+
+// Stop in the progress window: -128, no message, and neither the file nor
+// its unfinished form left behind; an earlier mix of the name stays.
+TEST_F(RenderLoop, StopInTheProgressWindowCancelsAndDeletesTheFile) {
+  const RenderedFile earlier = RenderMix(Settings(16));
+  ASSERT_EQ(earlier.Frames(), kSongFrames);
+  ASSERT_EQ(BeginProgressDefault(20, 0, 100, 0), noErr);
+  ASSERT_NE(gProgress, nullptr) << "the progress window opens";
+  RECT stop;
+  GetWindowRect(GetDlgItem(gProgress->window.window, kProgressStopItem), &stop);
+  EndProgress();
+  struct Case {
+    const char* when;
+    uint32_t delayMs;
+  };
+  for (const Case& c : {Case{"before the first block", 0}, Case{"while blocks render", 300}}) {
+    SCOPED_TRACE(c.when);
+    const uint64_t reports = MessageJournalAdded();
+    WinScriptClick(TimeMilliseconds() + c.delayMs, (stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2);
+    EXPECT_EQ(Render(Settings(16, 64)), kErrUserCanceled);
+    EXPECT_EQ(MessageJournalAdded(), reports) << "a stop shows nothing";
+    EXPECT_FALSE(FileExists(mixPath_ + ".rendering"));
+    const RenderedFile kept = ReadRenderedFile(mixPath_);
+    EXPECT_TRUE(kept.data == earlier.data) << "the earlier mix stays as it was";
+  }
+}
+
+}  // namespace

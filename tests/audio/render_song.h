@@ -1,0 +1,270 @@
+// The fixture song rendered to files: a render job set up as the render
+// commands set it up, the engine started on the render driver over the
+// edit range as a render pass starts it, and the files it wrote read back.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/driver_record.h"
+#include "audio/engine_start.h"
+#include "audio/render_job.h"
+#include "audio/worker_threads.h"
+#include "docs/document_save_state.h"
+#include "midi/clock/tick_scheduler.h"
+#include "model/outputs_table_records.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
+#include "platform/bytes.h"
+#include "tests/audio/engine_song.h"
+#include "tests/audio/engine_song_reference.h"
+
+// A render file as read back: its header's format and its samples.
+struct RenderedFile {
+  bool read = false;
+  OSType fileType = 0;
+  OSType formatId = 0;  // CAF 'lpcm', or the AIFC compression type
+  uint32_t formatFlags = 0;
+  int32_t bits = 0;
+  int32_t channels = 0;
+  double rate = 0.0;
+  std::vector<uint8_t> data;
+  int64_t Frames() const { return bits > 0 && channels > 0 ? int64_t(data.size()) / (bits / 8 * channels) : 0; }
+  // Sample `channel` of frame `frame` on the +-1.0 scale (big-endian
+  // integers of 16 or 24 bits, or floats).
+  double Sample(int64_t frame, int32_t channel) const {
+    const uint8_t* at = data.data() + (frame * channels + channel) * (bits / 8);
+    if (bits == 16) return int16_t(ReadBE16(at)) / 32768.0;
+    if (bits == 24) return double(int32_t(uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8) >> 8) / 8388608.0;
+    const uint32_t word = ReadBE32(at);
+    float value;
+    std::memcpy(&value, &word, 4);
+    return value;
+  }
+};
+
+inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+// Reads a CAF or AIFF/AIFC file chunk by chunk as the formats lay it out.
+inline RenderedFile ReadRenderedFile(const std::string& path) {
+  RenderedFile f;
+  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+  if (bytes.size() < 12) return f;
+  f.fileType = ReadBE32(bytes.data());
+  if (f.fileType == FourCC("caff")) {
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+      const uint32_t id = ReadBE32(&bytes[at]);
+      const uint64_t size = (uint64_t(ReadBE32(&bytes[at + 4])) << 32) | ReadBE32(&bytes[at + 8]);
+      const size_t body = at + 12;
+      if (id == FourCC("desc")) {
+        uint64_t rateBits = (uint64_t(ReadBE32(&bytes[body])) << 32) | ReadBE32(&bytes[body + 4]);
+        std::memcpy(&f.rate, &rateBits, 8);
+        f.formatId = ReadBE32(&bytes[body + 8]);
+        f.formatFlags = ReadBE32(&bytes[body + 12]);
+        f.channels = int32_t(ReadBE32(&bytes[body + 24]));
+        f.bits = int32_t(ReadBE32(&bytes[body + 28]));
+      } else if (id == FourCC("data")) {
+        const size_t start = body + 4;  // the edit count
+        const size_t end = size == UINT64_MAX ? bytes.size() : std::min(bytes.size(), size_t(body + size));
+        f.data.assign(bytes.begin() + long(start), bytes.begin() + long(end));
+        f.read = true;
+        return f;
+      }
+      at = body + size_t(size);
+    }
+    return f;
+  }
+  if (f.fileType != FourCC("FORM")) return f;
+  f.fileType = ReadBE32(&bytes[8]);
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const uint32_t id = ReadBE32(&bytes[at]);
+    const uint32_t size = ReadBE32(&bytes[at + 4]);
+    const size_t body = at + 8;
+    if (id == FourCC("COMM")) {
+      f.channels = int16_t(ReadBE16(&bytes[body]));
+      f.bits = int16_t(ReadBE16(&bytes[body + 6]));
+      // 80-bit extended rate: exponent and the upper 32 bits of the mantissa.
+      const int32_t exponent = int32_t(ReadBE16(&bytes[body + 8]) & 0x7FFF) - 16383;
+      f.rate = std::ldexp(double(ReadBE32(&bytes[body + 10])), exponent - 31);
+      f.formatId = size >= 22 ? ReadBE32(&bytes[body + 18]) : FourCC("NONE");
+    } else if (id == FourCC("SSND")) {
+      const size_t start = body + 8 + ReadBE32(&bytes[body]);
+      f.data.assign(bytes.begin() + long(start), bytes.begin() + long(std::min(bytes.size(), body + size)));
+      f.read = true;
+      return f;
+    }
+    at = body + size + (size & 1);
+  }
+  return f;
+}
+
+// Where the nodes of a render that runs until silence stop streaming.
+constexpr int32_t kUntilSilenceEndTick = 0x3FFFFFFF;
+
+class RenderSong : public EngineSong {
+ protected:
+  void SetUp() override {
+    EngineSong::SetUp();
+    if (HasFatalFailure()) return;
+    // The render takes the master's level: one low enough that the mix of
+    // every track never clips, so that 16-bit sums do not depend on the
+    // order of the nodes. The reference is made for the scale it gives.
+    int32_t volume = 127;
+    while (volume > 0 && gFaderLawTable[size_t(volume)] > kUnityGain / 4) --volume;
+    SetMasterVolume(volume, false);
+    ASSERT_EQ(GetMasterOutputVolume(), volume);
+    masterScale_ = gMasterVolumeScale.load();
+    ASSERT_EQ(TbPathToFileSpec(folder_.c_str(), &gMediaFolderSpec), noErr);
+    gSaveSpec = FileSpec{};
+    SelectTrackRange(kTrackA, kTrackE);
+    gMixUntilSilence = 0;
+    gSilenceThreshold = 0.0008f;
+    gSilenceSeconds = 0.15f;
+  }
+
+  void TearDown() override {
+    gRenderJob = nullptr;
+    gRenderTargets = nullptr;
+    gRenderTargetCount = 0;
+    gRenderDriver.flags = 0;
+    gRenderDriver.sampleBits = 16;
+    gRenderDriver.sampleRate = 44100.0f;
+    gMixUntilSilence = 0;
+    gMixCoreCount = 0;
+    gMediaFolderSpec = FileSpec{};
+    EngineSong::TearDown();
+  }
+
+  struct RenderSettings {
+    int32_t mode = kRenderMix;
+    int32_t bits = 16;
+    int32_t blockFrames = 256;
+    int32_t quality = kRenderQualityBest;
+    int32_t startTick = 1;
+    int32_t endTick = kFourBarsEnd;
+    int32_t fileFlags = 0;  // kRenderFileAiff for an AIFF whatever the preference
+    int32_t toTrack = -1;   // the track a mix goes to ("To Track"), -1 none
+    bool wholeMix = false;  // the per-channel switch: node files take the whole block
+  };
+
+  // Renders the edit range as a render pass does and finishes the files;
+  // the status of the whole.
+  OSErr Render(const RenderSettings& s) {
+    gRenderDriver.flags |= kDriverHasOutputs;
+    gRenderDriver.sampleBits = uint8_t(s.bits);
+    gRenderDriver.sampleRate = float(kDeviceRate);
+    gRenderDriver.nodeList = nullptr;
+    gRenderBlockFrames = s.blockFrames;
+    gRenderQuality = s.quality;
+    job_ = std::make_unique<RenderJob>();
+    *job_ = RenderJob{};
+    job_->mode = uint8_t(s.mode);
+    job_->perChannelSwitch = s.wholeMix ? 1 : 0;
+    job_->destination = kRenderToFile;
+    job_->trackIndex = -1;
+    for (RenderTrackEntry& entry : job_->tracks) {
+      entry.output.file = kNoNativeFile;
+      entry.linkedEntry = -1;
+    }
+    job_->mixFile.file = kNoNativeFile;
+    gRenderJob = job_.get();
+    if (s.mode == kRenderTrackFiles || s.mode == kRenderFreezeTracks) {
+      for (int32_t t = 0; t < kEngineTrackCount; ++t)
+        if (IsSelectionBitSet(&gTrackSelection, t)) job_->tracks[t].state = kRenderEntryToRender;
+    }
+    if (s.mode == kRenderOutputFiles) {
+      targets_.assign(size_t(gMainOutputCount), RenderOutputTarget{});
+      for (RenderOutputTarget& target : targets_) target.output.file = kNoNativeFile;
+      gRenderTargets = targets_.data();
+      gRenderTargetCount = gMainOutputCount;
+    }
+    OSErr status = noErr;
+    const bool mixFile = !RenderModeWritesNodeFiles(s.mode) && s.mode != kRenderFaderPeak;
+    if (mixFile) status = CreateRenderFile(&job_->mixFile, nullptr, s.fileFlags, -1, -1, RenderModeFreezes(s.mode));
+    if (status != noErr) return status;
+    SetRangeTicks(s.startTick, s.endTick);
+    // The nodes play on past the range while the mix runs until silence.
+    const PositionRecord start{s.startTick, 0, 0.0f};
+    const PositionRecord end{gMixUntilSilence != 0 ? kUntilSilenceEndTick : s.endTick, 0, 0.0f};
+    status = StartAudioEngine(&start, &end, 0, &gRenderDriver,
+                              s.mode == kRenderOutputFiles ? kEngineModeRenderBusses : kEngineModePlay);
+    if (job_->status != noErr) status = job_->status;
+    if (mixFile) {
+      mixPath_ = SpecPath(&job_->mixFile.spec);
+      if (s.toTrack >= 0) SetCurrentTrackIndex(s.toTrack);
+      status = FinishRenderFile(status, &job_->mixFile, gSelectionStartTick, s.toTrack >= 0, s.toTrack >= 0,
+                                RenderModeFreezes(s.mode), false);
+    } else if (s.mode != kRenderFaderPeak) {
+      job_->status = status;
+      const OSErr finished = FinishRenderFiles();
+      if (status == noErr) status = finished;
+    }
+    return status;
+  }
+
+  // The sum of the captured pairs: what one file of the whole mix holds.
+  static Stereo CapturedMix(int64_t frames) {
+    Stereo mix(frames);
+    for (int32_t p = 0; p < kCapturePairs; ++p) {
+      for (int64_t i = 0; i < frames; ++i) {
+        mix.left[size_t(i)] += CapturedSample(p, i, 0);
+        mix.right[size_t(i)] += CapturedSample(p, i, 1);
+      }
+    }
+    return mix;
+  }
+
+  // Plays the song through the capture device for `frames`.
+  void CaptureSong(int32_t blockFrames, int32_t bits, int64_t frames) {
+    InstallCapture(blockFrames, bits, false);
+    PlayFromStart();
+    ASSERT_EQ(gEngineError.load(), 0);
+    ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
+    for (int64_t b = 0; b < frames / blockFrames + 64 && gCaptureDevice.capturedFrames.load() < frames; ++b)
+      StepCaptureBlocks(1);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), frames);
+    StopPlaying();
+  }
+
+  // The reference mix of every pair, on the +-1.0 scale.
+  Stereo ReferenceMix() const {
+    const FixtureReference reference(masterScale_);
+    Stereo mix(kSongFrames);
+    for (const Stereo& pair : reference.pairs) {
+      for (int64_t i = 0; i < kSongFrames; ++i) {
+        mix.left[size_t(i)] += pair.left[size_t(i)];
+        mix.right[size_t(i)] += pair.right[size_t(i)];
+      }
+    }
+    return mix;
+  }
+
+  static std::string FirstDifference(const RenderedFile& file, const Stereo& want, int64_t frames, double tolerance) {
+    for (int64_t i = 0; i < frames; ++i) {
+      for (int32_t c = 0; c < 2; ++c) {
+        const double g = file.Sample(i, c);
+        const double w = (c == 0 ? want.left : want.right)[size_t(i)];
+        if (std::fabs(g - w) > tolerance)
+          return "frame " + std::to_string(i) + (c == 0 ? " left " : " right ") + std::to_string(g) + " wanted " +
+                 std::to_string(w);
+      }
+    }
+    return "";
+  }
+
+  int32_t masterScale_ = kMasterScale;
+  std::unique_ptr<RenderJob> job_;
+  std::vector<RenderOutputTarget> targets_;
+  std::string mixPath_;
+};
