@@ -16,6 +16,7 @@
 #include "app/frame_window.h"
 #include "app/program_shell.h"
 #include "app/script_runner.h"
+#include "audio/render_job.h"
 #include "core/alias_records.h"
 #include "docs/document_save.h"
 #include "docs/document_save_state.h"
@@ -458,14 +459,15 @@ StepResult WaitDocumentStep(const Words& a) {
 
 // The dialog the script's answers went to runs what its button starts (a
 // render runs inside the dialog, its progress keeping the program alive)
-// and closes; until it has taken the answers it has not opened yet.
+// and closes, and no render job is left; until it has taken the answers it
+// has not opened yet.
 StepResult WaitRenderedStep(const Words&) {
   const uint32_t waited = WaitedMs();
   if (!gItemAnswers.empty()) {
     return waited > kDocumentWaitLimitMs ? Failed("no dialog opened to take the answers to its items") : Waiting();
   }
   if (!gAnswersTaken) return Failed("no dialog was given answers to its items");
-  if (gAnsweredDialog == 0 || IsWindow(gAnsweredDialog)) {
+  if (gAnsweredDialog == 0 || IsWindow(gAnsweredDialog) || gRenderJob != nullptr) {
     return waited > kRenderWaitLimitMs ? Failed("the dialog was still open after " +
                                                 std::to_string(kRenderWaitLimitMs / 1000) + " s")
                                        : Waiting();

@@ -94,18 +94,20 @@ class RenderScript : public RenderSong {
   }
 
   // Saves the song, then runs the program on it under a script that selects
-  // its five audio tracks and four bars and answers "Mix or Render
-  // Tracks..." with `answers` (after To File), then goes on with `after`.
+  // its five audio tracks and four bars, sets the `mixer` steps' values and
+  // answers "Mix or Render Tracks..." with `answers` (after To File), then
+  // goes on with `after`.
   // The exit status, with stderr in *err.
-  int RunMix(const std::string& answers, const std::string& after, std::string* err) {
+  int RunMix(const std::string& answers, const std::string& after, std::string* err,
+             const std::string& mixer = "") {
     const std::string song = folder_ + "/" + kSongName;
     SaveSong(song);
     if (HasFatalFailure()) return -1;
     const std::string script = WriteScript(folder_, "mix.ks",
                                            std::string("wait document \"") + kSongName + "\"\n" +
                                                "select tracks 1 5\n"
-                                               "select bars 1 4\n"
-                                               "answer choice 3 \"To File\"\n" +
+                                               "select bars 1 4\n" +
+                                               mixer + "answer choice 3 \"To File\"\n" +
                                                answers + "menu File \"Mix or Render Tracks...\"\n" +
                                                "wait rendered\n" + after);
     const ProgramHome home = FreshProgramHome("render_script");
@@ -153,6 +155,33 @@ TEST_F(RenderScript, AMixToFileMadeByAScriptIsTheReferenceAndDecodesAlikeInSoxAn
   const ToolOutput ffmpeg = RunTool("ffmpeg -nostdin -loglevel error -i '" + mix + "' -f s16be -");
   EXPECT_EQ(ffmpeg.status, 0);
   EXPECT_TRUE(ffmpeg.text == DataBytes(file)) << "ffmpeg decodes " << ffmpeg.text.size() << " bytes";
+}
+
+// The mixer's values a script sets before the mix reach the file: track C's
+// strip at fader 100 panned hard left, track D muted.
+TEST_F(RenderScript, FadersPanAndMuteSetByTheScriptAreWhatTheMixHolds) {
+  std::string err;
+  ASSERT_EQ(RunMix("answer choice 4 48kHz\n"
+                   "answer choice 5 16\n"
+                   "answer choice 6 256\n"
+                   "answer slider 10 0\n",
+                   "answer dialog 3\nquit\n", &err, "track level 3 100\ntrack pan 3 0\ntrack mute 4 on\n"),
+            0)
+      << err;
+  const RenderedFile file = ReadRenderedFile(folder_ + "/Mix.caf");
+  ASSERT_TRUE(file.read) << err;
+  ASSERT_EQ(file.Frames(), kSongFrames);
+  Stereo want = ReferenceMixAsPlayed();
+  const FixtureReference asStored(masterScale_);
+  const auto [cl, cr] = TrackGains(gFaderLawTable[100], 0, masterScale_);
+  for (int64_t i = 0; i < kSongFrames; ++i) {
+    const size_t at = size_t(i);
+    want.left[at] += double(TrackCSample(i)) * cl / 32768.0 - asStored.pairs[kTrackC].left[at] -
+                     asStored.pairs[kTrackD].left[at];
+    want.right[at] += double(TrackCSample(i)) * cr / 32768.0 - asStored.pairs[kTrackC].right[at] -
+                      asStored.pairs[kTrackD].right[at];
+  }
+  EXPECT_EQ(FirstDifference(file, want, kSongFrames, 10.0 / 32768.0 + 1e-9), "");
 }
 
 // A choice the dialog does not offer cancels the dialog before anything is
