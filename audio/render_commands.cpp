@@ -16,7 +16,6 @@
 #include "audio/worker_threads.h"
 #include "docs/document_save_state.h"
 #include "docs/song_handle_locks.h"
-#include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/play_views_hooks.h"
 #include "midi/playback/playback.h"
@@ -302,15 +301,12 @@ OSErr RunRenderPass(int32_t mode) {
   gPlayEndTick = std::min(gPlayEndTick, end.tick);
   PreparePlaybackAt(gPlayEndTick);
   const uint8_t savedCores = gMixCoreCount;
-  // A freeze renders at full master level; the master's own fader stays.
-  const int16_t savedMaster = GetMasterOutputVolume();
   if (gMixCoreCount == 0 && gRenderQuality != kRenderQualityBest) gMixCoreCount = 1;
   OSErr status = StartAudioEngine(&start, &end, 0, &gRenderDriver,
                                   mode == kRenderOutputFiles ? kEngineModeRenderBusses : kEngineModePlay);
   // A build that failed before the loop ran leaves the engine to stop here.
   if (gEngineRunning.load() != 0) StopAudioEngine(kStopRelease, false);
   if (status == noErr && gRenderJob != nullptr) status = gRenderJob->status;
-  if (GetMasterOutputVolume() != savedMaster) SetMasterVolume(savedMaster, false);
   gMixCoreCount = savedCores;
   gPlayEndTick = savedPlayEnd;
   return status;

@@ -319,6 +319,7 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
     if (BeginProgressDefault(message, 0, std::max<int64_t>(gRenderEnd - gRenderPosition.load(), 1), 0) != noErr)
       status = kErrUserCanceled;
   }
+  ClearRenderPassFiles();
   if (status == noErr && RenderModeWritesNodeFiles(mode)) status = OpenNodeFiles(nodes);
   if (status == noErr) status = Preroll(nodes);
   job->status = status;

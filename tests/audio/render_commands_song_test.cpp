@@ -145,7 +145,8 @@ TEST_F(RenderCommandsSong, RenderGivesEachTrackItsOwnFileEvenUnderOneName) {
 }
 
 // "Render Mixer Channels": one file per main output of the selected tracks,
-// named after the output, as long as the range, and no mix.
+// named after the output, holding that output's signal over the range, and
+// no mix.
 TEST_F(RenderCommandsSong, RenderMixerChannelsWritesOneFilePerMainOutput) {
   const char* names[] = {"Out A", "Out B", "Out C", "Out D"};
   for (int32_t o = kTrackA; o <= kTrackD; ++o) {
@@ -154,11 +155,13 @@ TEST_F(RenderCommandsSong, RenderMixerChannelsWritesOneFilePerMainOutput) {
   }
   Select({kTrackA, kTrackB, kTrackC, kTrackD});
   ASSERT_EQ(Mix(kRenderToFile, kRenderFlagPerTrack | kRenderFlagPerChannel), noErr);
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
-    const RenderedFile file = ReadRenderedFile(PathOf(std::string(name) + ".caf"));
+  const FixtureReference reference(masterScale_);
+  for (int32_t o = kTrackA; o <= kTrackD; ++o) {
+    SCOPED_TRACE(names[o]);
+    const RenderedFile file = ReadRenderedFile(PathOf(std::string(names[o]) + ".caf"));
     ASSERT_TRUE(file.read);
     EXPECT_EQ(file.Frames(), kSongFrames);
+    EXPECT_EQ(FirstDifference(file, reference.pairs[o], kSongFrames, kFloatTolerance), "");
   }
   EXPECT_FALSE(FileExists(PathOf("Mix.caf")));
 }
@@ -269,15 +272,16 @@ TEST_F(RenderCommandsSong, MixToTrack) {
   ASSERT_EQ(RegionCount(data->regions), 1);
   EXPECT_TRUE(FileExists(PathOf("Mix.caf")));
 
-  // From the middle of C's one region on.
-  std::remove(PathOf("Mix.caf").c_str());
+  // From the middle of C's one region on. The first mix is B's audio now:
+  // this one gets a name of its own, and stays.
   MessageJournalClear();
   SetRangeTicks(1537, kFourBarsEnd);
   Select({kTrackC, kTrackD});
   const OSErr status = Mix(kRenderToTrack);
   EXPECT_NE(status, noErr);
   EXPECT_EQ(RegionCount(AudioChannelDataOf(GetTrackByIndex(kTrackC)->audioData)->regions), 1);
-  EXPECT_TRUE(FileExists(PathOf("Mix.caf")));
+  EXPECT_EQ(FilesEndingWith(".caf").size(), 2u);
+  EXPECT_EQ(MessageJournalEntries().size(), 1u);
 }
 
 // Stop in the progress window, clicked while the render runs: -128, no

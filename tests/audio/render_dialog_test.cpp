@@ -7,7 +7,9 @@
 #include <string>
 
 #include "audio/audio_commands.h"
+#include "audio/audio_drivers.h"
 #include "audio/render_commands.h"
+#include "audio/driver_record.h"
 #include "audio/render_job.h"
 #include "audio/worker_threads.h"
 #include "core/win32_helpers.h"
@@ -180,6 +182,50 @@ TEST_F(RenderDialog, GroupFreezeFollowsTheCurrentTracksGroup) {
       EXPECT_EQ(GetDialogCheck(dialog, kRenderItemGroupFreeze), c.kept);
     });
   }
+}
+
+// "Mix" takes the choices into the render and keeps them for the next
+// use; with no track to mix the render ends with "Nothing Selected!".
+TEST_F(RenderDialog, StartingKeepsTheChoices) {
+  gProcessorCount = 4;
+  gRenderChoices = {kRenderToFile, -1, -1, 0, 0, 0};
+  std::vector<int32_t> shown;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    shown.push_back(templateId);
+    if (templateId != kRenderDialog) return int32_t(kItemOk);
+    SetDialogPopupIndex(dialog, kRenderItemPacket, 9);
+    SetDialogPopupIndex(dialog, kRenderItemRate, 3);
+    SetDialogPopupIndex(dialog, kRenderItemBits, 1);
+    SetDialogPopupIndex(dialog, kRenderItemDestination, 1);
+    SendDlgItemMessage(dialog, kRenderItemQuality, TBM_SETPOS, 1, 2);
+    SetDialogCheck(dialog, kRenderItemMultiCore, 1);
+    SetDialogCheck(dialog, kRenderItemUntilSilence, 1);
+    return int32_t(kRenderItemStart);
+  });
+  RunRenderDialog(kRenderDialog);
+  // The dialog, then the message in the Error dialog.
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], kRenderDialog);
+  EXPECT_NE(shown[1], kRenderDialog);
+  EXPECT_EQ(gRenderBlockFrames, 2048);
+  EXPECT_EQ(gRenderDriver.sampleRate, 96000.0f);
+  EXPECT_EQ(gRenderDriver.sampleBits, 24);
+  EXPECT_EQ(gMixCoreCount, 4);
+  const RenderDialogChoices kept = gRenderChoices;
+  EXPECT_EQ(kept.packetIndex, 9);
+  EXPECT_EQ(kept.rateIndexPlus1, 4);
+  EXPECT_EQ(kept.destinationAndBits, 0x12);
+  EXPECT_EQ(kept.quality, 2);
+  EXPECT_EQ(kept.mixUntilSilence, 1);
+  StopAnsweringDialogs();
+  // The next use opens with them.
+  Inspect(kRenderDialog, [](HWND dialog) {
+    EXPECT_EQ(GetDialogPopupIndex(dialog, kRenderItemPacket), 9);
+    EXPECT_EQ(GetDialogPopupIndex(dialog, kRenderItemRate), 3);
+    EXPECT_EQ(GetDialogPopupIndex(dialog, kRenderItemBits), 1);
+    EXPECT_EQ(GetDialogPopupIndex(dialog, kRenderItemDestination), 1);
+    EXPECT_NE(GetDialogCheck(dialog, kRenderItemMultiCore), 0);
+  });
 }
 
 }  // namespace
