@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <tuple>
 
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr const char* kSongName = "render song.bysq";
+constexpr int32_t kUnityMasterScale = 4096;
 
 class RenderScript : public RenderSong {
  protected:
@@ -182,6 +184,40 @@ TEST_F(RenderScript, FadersPanAndMuteSetByTheScriptAreWhatTheMixHolds) {
                       asStored.pairs[kTrackD].right[at];
   }
   EXPECT_EQ(FirstDifference(file, want, kSongFrames, 10.0 / 32768.0 + 1e-9), "");
+}
+
+// "Freeze Tracks" (dialog 597) answered fully by a script: track C frozen
+// at 48kHz in 32 bits gives one ".frz" file beside the song that holds the
+// track's sound as floats.
+TEST_F(RenderScript, AFreezeAnsweredByAScriptHoldsTheTracksSound) {
+  const std::string song = folder_ + "/" + kSongName;
+  ASSERT_NO_FATAL_FAILURE(SaveSong(song));
+  const std::string script = WriteScript(folder_, "freeze.ks",
+                                         std::string("wait document \"") + kSongName + "\"\n" +
+                                             "select track 3\n"
+                                             "answer choice 4 48kHz\n"
+                                             "answer choice 5 32\n"
+                                             "answer choice 6 2048\n"
+                                             "answer slider 10 2\n"
+                                             "answer dialog 1\n"
+                                             "menu Edit \"Freeze...\"\n"
+                                             "wait rendered\n"
+                                             "answer dialog 3\nquit\n");
+  const ProgramHome home = FreshProgramHome("render_freeze");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script, song}, home.environment, &err), 0) << err;
+  std::vector<std::string> frozen;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    if (entry.path().extension() == ".frz") frozen.push_back(entry.path().string());
+  ASSERT_EQ(frozen.size(), 1u) << err;
+  const RenderedFile file = ReadRenderedFile(frozen[0]);
+  ASSERT_TRUE(file.read);
+  EXPECT_EQ(file.bits, 32);
+  ASSERT_EQ(file.Frames(), kSongFrames);
+  // The frozen sound stops before the master's level, which playback of
+  // the frozen track applies as it does to the live one.
+  const FixtureReference reference(kUnityMasterScale);
+  EXPECT_EQ(FirstDifference(file, reference.pairs[kTrackC], kSongFrames, 1e-6), "");
 }
 
 // A choice the dialog does not offer cancels the dialog before anything is
