@@ -5,7 +5,10 @@
 // its tracks and bars selected and "Mix or Render Tracks..." answered with
 // To File, 48kHz, 16 bits, packet 256 and quality Best. "Mix.caf" appears
 // beside the song; read here chunk by chunk it is the reference mix sample
-// for sample, and sox and ffmpeg decode the same samples.
+// for sample, and sox and ffmpeg decode the same samples. Beside it: mixer
+// values set by script steps reach the mix, "Freeze Tracks" answered by a
+// script freezes a track, and an answer the dialog cannot take fails the
+// script before anything is rendered.
 #include <gtest/gtest.h>
 
 #include <chrono>
