@@ -182,7 +182,12 @@ void StartRender(HWND dialog, const DialogContext* context, int32_t item) {
     const bool group = context->flags[kContextGroup] != 0;
     if (freeze) {
       StopTransportIfRunning(false);
-      RunUndoableKeepLocators(NameFreezeUndoStep);
+      // Without memory for the undo step (the undo layer says so) nothing
+      // is frozen.
+      if (RunUndoableKeepLocators(NameFreezeUndoStep) == 0) {
+        EndDialog(dialog, kRenderItemCancel);
+        return;
+      }
       gRenderChoices.groupFreeze = uint8_t(GetDialogCheck(dialog, kRenderItemGroupFreeze) != 0);
       int32_t flags = kRenderFlagPerTrack;
       if (!group && gRenderChoices.groupFreeze != 0) {

@@ -36,7 +36,6 @@ constexpr uint8_t kRenderFallbackBits = 16;
 // track holds the track's own sound, not the master's processing.
 constexpr uint32_t kFreezeSinkBit = kStageSkipBusPlugins;
 
-
 // In the per-track modes a track renders in its own pass only: an earlier
 // pass's track must not sound into this pass's mix.
 bool InThisPass(int32_t track) {

@@ -8,26 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_drivers.h"
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
-#include "audio/audio_drivers.h"
 #include "audio/render_job.h"
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_headers.h"
 #include "audiofiles/region_editing.h"
+#include "audiofiles/sample_formats.h"
 #include "audiofiles/track_audio_files.h"
+#include "core/pascal_strings.h"
 #include "docs/media_folder.h"
+#include "docs/media_import.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
-#include "model/section.h"
 #include "model/section_flags.h"
 #include "model/selection_range.h"
-#include "model/tempo_samples.h"
 #include "model/track_names.h"
-#include "audiofiles/sample_formats.h"
-#include "docs/media_import.h"
-#include "core/pascal_strings.h"
 #include "model/track_outputs_audio.h"
 
 namespace {
@@ -123,15 +121,12 @@ int32_t OutputTargetIndex(const AudioChannelNode* node) {
 
 // Puts the rendered file into the current track at the range start: a
 // freeze into the track's second audio slot, so that the live track stays.
-OSErr PlaceOnTrack(const RenderFileRecord* file, int32_t startTick, bool freeze, int64_t frames) {
-  if (!freeze && CurrentTrackHasAudio()) {
-    // Into material already there the region editing has to open the
-    // range first; it answers for itself what it cannot do yet.
-    const Handle channel = gCurrentTrack->audioData;
-    const int64_t at = gRenderJob != nullptr ? gRenderJob->start : 0;
-    const OSErr status = InsertTimeInChannelAudio(channel, startTick, startTick, at, at + frames);
-    if (status != noErr) return status;
-  }
+OSErr PlaceOnTrack(const RenderFileRecord* file, int32_t startTick, bool freeze) {
+  // STAND-IN(audio): among a track's own regions the file needs the region
+  // editing's paste into the time it opens, and that paste takes no
+  // channel that holds audio yet. Attaching the file would replace the
+  // track's regions, so such a track is refused before anything changes.
+  if (!freeze && CurrentTrackHasAudio()) return kErrUnimplemented;
   if (freeze) gCurrentTrack->audioFlags |= kTrackAudioSecondSlot;
   int32_t index = -1;
   OSErr status = OpenTrackAudioFile(&file->spec, &index, false, 0, true, freeze, false);
@@ -258,9 +253,7 @@ OSErr FinishRenderFile(OSErr status, RenderFileRecord* file, int32_t startTick, 
   }
   if (!freeze && !trackOnly) status = ExportRenderedFile(&file->spec, mp3);
   if (status != noErr || !toTrack) return status;
-  const int64_t frames = dataBytes / (2 * (FileSampleBits() / 8));
-  status = PlaceOnTrack(file, startTick, freeze, frames);
-  return status;
+  return PlaceOnTrack(file, startTick, freeze);
 }
 
 OSErr FinishRenderFiles() {

@@ -23,7 +23,6 @@
 #include "midi/clock/tick_scheduler.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
-#include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/tempo_samples.h"
@@ -445,22 +444,23 @@ OSErr WriteRenderBlock(uint8_t* block, NativeFile file, bool advance, uint8_t* p
   int64_t frames = gRenderBlockFrames;
   if (!pastEnd) frames = FramesInRange(frames);
 
-  if (file != kNoNativeFile || mode == kRenderFaderPeak) {
-    if (mode == kRenderFaderPeak || pastEnd) {
-      const float peak = BlockPeak(block, frames, job->peakPositions);
-      job->peak = std::max(job->peak, peak);
-      job->mixPeak = std::max(job->mixPeak, peak);
-    }
-    if (pastEnd) {
-      if (mode == kRenderFaderPeak) gRenderSilent = 1;
-      else CountSilence(job->peak, frames);
-      job->peak = 0.0f;
-    }
-    if (mode != kRenderFaderPeak && file != kNoNativeFile) {
-      if (const OSErr status = WriteAll(file, FileBytes(block, frames), frames * 2 * FileSampleBytes());
-          status != noErr)
-        return status;
-    }
+  // Every file's block counts towards the block's peak; the call that
+  // moves the render on judges the silence past the end once per block,
+  // whether the block went to one mix file or to a file per node.
+  if (mode == kRenderFaderPeak || pastEnd) {
+    const float peak = BlockPeak(block, frames, job->peakPositions);
+    job->peak = std::max(job->peak, peak);
+    job->mixPeak = std::max(job->mixPeak, peak);
+  }
+  if (pastEnd && advance) {
+    if (mode == kRenderFaderPeak) gRenderSilent = 1;
+    else CountSilence(job->peak, frames);
+    job->peak = 0.0f;
+  }
+  if (mode != kRenderFaderPeak && file != kNoNativeFile) {
+    if (const OSErr status = WriteAll(file, FileBytes(block, frames), frames * 2 * FileSampleBytes());
+        status != noErr)
+      return status;
   }
 
   if (!advance) return noErr;

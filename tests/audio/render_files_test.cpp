@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "audiofiles/audio_file_entries.h"
 #include "audiofiles/track_audio_files.h"
+#include "platform/alias.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
@@ -159,6 +161,38 @@ TEST_F(RenderFiles, EachPassWritesItsOwnTracksFile) {
   }
 }
 
+// A track named after the song's own audio file never renders over it.
+TEST_F(RenderFiles, SongsOwnAudioFileIsNeverRenderedOver) {
+  // Track B plays "Bass.caf" in the media folder, and is named "Bass".
+  std::vector<uint8_t> samples(size_t(kSongFrames) * 6);
+  for (int64_t i = 0; i < kSongFrames; ++i) {
+    for (int32_t c = 0; c < 2; ++c) {
+      const uint32_t v = uint32_t(c == 0 ? TrackBLeft(i) : TrackBRight(i));
+      uint8_t* at = samples.data() + i * 6 + c * 3;
+      at[0] = uint8_t(v >> 16);
+      at[1] = uint8_t(v >> 8);
+      at[2] = uint8_t(v);
+    }
+  }
+  const FixtureFile source = WriteAudioFile("Bass.caf", kFileTypeCaf, 2, kDeviceRate, 24, FourCC("NONE"), samples);
+  FileSpec spec{};
+  ASSERT_EQ(TbPathToFileSpec((folder_ + "/Bass.caf").c_str(), &spec), noErr);
+  ASSERT_EQ(TbAliasNew(nullptr, &spec, &AudioFileEntryAt(source.index)->alias), noErr);
+  GiveTrackAudio(kTrackB, source, MakeRegionTable(source, {{source.index, 0, kSongFrames}}));
+  NameTrack(kTrackB, "Bass");
+  const std::vector<uint8_t> before = ReadWholeFile(folder_ + "/Bass.caf");
+  before_ = FolderFiles(folder_);
+  gTrackSelection = TrackSelection{};
+  SetTrackSelectedBit(kTrackB);
+  RecomputeSelectionBounds(&gTrackSelection, false);
+  RenderSettings s;
+  s.mode = kRenderTrackFiles;
+  s.bits = 32;
+  ASSERT_EQ(Render(s), noErr);
+  EXPECT_EQ(NewFiles(), std::set<std::string>{"Bass1.caf"});
+  EXPECT_TRUE(ReadWholeFile(folder_ + "/Bass.caf") == before) << "the song's file is as it was";
+}
+
 // Names are user text: whatever a track's name holds, its file lies in the
 // media folder and nowhere else.
 TEST_F(RenderFiles, HostileTrackNamesStayInTheMediaFolder) {
@@ -246,20 +280,29 @@ TEST_F(RenderFiles, FreezeKeepsTheLiveTrackAndFillsTheSecondSlot) {
 }
 
 // "To Track": into a track without audio the mix becomes a region at the
-// range's start; into a track that holds audio the region editing refuses,
-// and the file stays.
+// range's start; a track that holds audio is refused until the region
+// editing can place a file among regions: its regions stay, and the file.
 TEST_F(RenderFiles, MixToTrack) {
-  const int64_t start = ReferenceTickFrame(1537, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
   struct Case {
     int32_t track;
+    int32_t startTick;
     OSErr status;
   };
-  for (const Case& c : {Case{kSubsectionTrack, noErr}, Case{kTrackB, kErrUnimplemented}}) {
+  // Track C's one region starts where the second range starts, the one
+  // place where time could be opened today: its regions stay all the same.
+  for (const Case& c : {Case{kSubsectionTrack, 1537, noErr}, Case{kTrackB, 1537, kErrUnimplemented},
+                        Case{kTrackC, 1, kErrUnimplemented}}) {
     SCOPED_TRACE("track " + std::to_string(c.track));
+    const int64_t start = ReferenceTickFrame(c.startTick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
     SetCurrentTrackIndex(c.track);
     const Handle regionsBefore = RegionsOf(gCurrentTrack->audioData);
+    std::vector<uint8_t> tableBefore;
+    if (regionsBefore != 0) {
+      const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(regionsBefore));
+      tableBefore.assign(bytes, bytes + TbHandleSize(regionsBefore));
+    }
     RenderSettings s;
-    s.startTick = 1537;
+    s.startTick = c.startTick;
     s.toTrack = c.track;
     EXPECT_EQ(Render(s), c.status);
     const RenderedFile file = ReadRenderedFile(mixPath_);
@@ -269,7 +312,10 @@ TEST_F(RenderFiles, MixToTrack) {
     ASSERT_NE(gCurrentTrack->audioData, 0);
     const Handle table = RegionsOf(gCurrentTrack->audioData);
     if (c.status != noErr) {
-      EXPECT_EQ(table, regionsBefore) << "the track's regions are untouched";
+      ASSERT_EQ(table, regionsBefore);
+      const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(table));
+      EXPECT_TRUE(std::vector<uint8_t>(bytes, bytes + TbHandleSize(table)) == tableBefore)
+          << "the track's regions are untouched";
       continue;
     }
     ASSERT_EQ(TbHandleSize(table), 2 * kRegionSize) << "a gap, then the mix";

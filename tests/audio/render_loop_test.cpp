@@ -12,6 +12,7 @@
 #include "audio/core_dispatch.h"
 #include "core/message_journal.h"
 #include "core/note_names.h"
+#include "model/track_names.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
 #include "ui/progress_window.h"
@@ -217,6 +218,13 @@ class MixUntilSilence : public RenderLoop {
   static int64_t FrameOf(int32_t tick) {
     return ReferenceTickFrame(tick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
   }
+  static void NameTrack(int32_t track, const char* name) {
+    SetCurrentTrackIndex(track);
+    Str255 text;
+    text[0] = uint8_t(std::strlen(name));
+    std::memcpy(text + 1, name, text[0]);
+    SetCurrentTrackName(text);
+  }
 };
 
 TEST_F(MixUntilSilence, DecayingTailStopsAtTheFirstBlockAfterASilentStretch) {
@@ -226,6 +234,12 @@ TEST_F(MixUntilSilence, DecayingTailStopsAtTheFirstBlockAfterASilentStretch) {
   RenderSettings s = Settings(32);
   s.endTick = 1537 + 16;
   const RenderedFile file = RenderMix(s);
+  // A file per track judges the silence on the track's own blocks.
+  RenderSettings perTrack = s;
+  perTrack.mode = kRenderTrackFiles;
+  NameTrack(kTrackA, "Lead");
+  ASSERT_EQ(Render(perTrack), noErr);
+  const RenderedFile trackFile = ReadRenderedFile(folder_ + "/Lead.caf");
 
   const FixtureReference reference(masterScale_);
   const auto mixAt = [&](int64_t i) {
@@ -246,6 +260,7 @@ TEST_F(MixUntilSilence, DecayingTailStopsAtTheFirstBlockAfterASilentStretch) {
   }
   ASSERT_GT(expected, end + needed) << "the burst outlasts the range";
   EXPECT_EQ(file.Frames(), expected);
+  EXPECT_EQ(trackFile.Frames(), expected);
   Stereo mix(kSongFrames);
   for (int64_t i = 0; i < kSongFrames; ++i) {
     mix.left[size_t(i)] = reference.pairs[kTrackA].left[size_t(i)] + reference.pairs[kAuxPair].left[size_t(i)];
