@@ -58,26 +58,40 @@ void PrintNewJournalEntries() {
   gJournalPrinted = added;
 }
 
-// A dialog given fields runs: once its loop waits for input, the fields
-// get their texts and the answer's button is pressed as a click presses it.
-std::vector<ScriptFieldAnswer> gLiveFields;
-intptr_t gLiveButton = 0;
-
-void AnswerLiveDialog(HWND, UINT, uintptr_t timer, uint32_t) {
-  KillTimer(0, timer);
-  const HWND dialog = GetActiveWindow();
-  for (const ScriptFieldAnswer& field : gLiveFields) SetDlgItemText(dialog, field.item, field.text.c_str());
-  gLiveFields.clear();
-  const auto button = int32_t(gLiveButton != 0 ? gLiveButton : IDOK);
-  if (IsWindow(dialog)) SendMessage(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(dialog, button)));
-}
-
 // The end of the script ends the program without questions.
 void EndScript(int status) {
   gRunning = false;
   gExitStatus = status;
   gQuitRequested = 1;
   PostMessage(gFrameWindow, WM_CLOSE, 0, 0);
+}
+
+// A dialog given answers to its items runs: once its loop waits for input,
+// the items get their answers and the answer's button is pressed as a click
+// presses it. An item that cannot take its answer cancels the dialog and
+// ends the script.
+std::vector<ScriptItemAnswer> gLiveAnswers;
+intptr_t gLiveButton = 0;
+
+void AnswerLiveDialog(HWND, UINT, uintptr_t timer, uint32_t) {
+  KillTimer(0, timer);
+  const HWND dialog = GetActiveWindow();
+  std::vector<ScriptItemAnswer> answers;
+  answers.swap(gLiveAnswers);
+  ScriptDialogAnswered(dialog);
+  for (const ScriptItemAnswer& answer : answers) {
+    if (!IsWindow(dialog)) return;
+    if (const std::string problem = GiveItemAnswer(dialog, answer); !problem.empty()) {
+      char title[256] = "";
+      GetWindowText(dialog, title, sizeof title);
+      std::fprintf(stderr, "kestel: the dialog \"%s\" was cancelled: %s\n", title, problem.c_str());
+      SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDCANCEL)));
+      EndScript(1);
+      return;
+    }
+  }
+  const auto button = int32_t(gLiveButton != 0 ? gLiveButton : IDOK);
+  if (IsWindow(dialog)) SendMessage(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(dialog, button)));
 }
 
 void ScriptTick() {
@@ -109,8 +123,8 @@ void AnswerDialogsUnattended() {
   gJournalPrinted = MessageJournalAdded();
   WinSetModalHook([](const ModalRequest& request, intptr_t* answer) {
     if (request.templateId != 0) {
-      if (std::vector<ScriptFieldAnswer> fields = TakeScriptFieldAnswers(); !fields.empty()) {
-        gLiveFields = std::move(fields);
+      if (std::vector<ScriptItemAnswer> answers = TakeScriptItemAnswers(); !answers.empty()) {
+        gLiveAnswers = std::move(answers);
         gLiveButton = TakeScriptDialogAnswer();
         SetTimer(0, 0, 1, AnswerLiveDialog);
         return false;

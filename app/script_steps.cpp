@@ -16,17 +16,24 @@
 #include "app/frame_window.h"
 #include "app/program_shell.h"
 #include "app/script_runner.h"
+#include "audio/render_job.h"
 #include "core/alias_records.h"
 #include "docs/document_save.h"
 #include "docs/document_save_state.h"
+#include "editors/track_toggles.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/metronome_click.h"
+#include "midi/playback/song_position.h"
 #include "midi/ports/output_type_labels.h"
 #include "model/audio_records.h"
-#include "model/current_state.h"
-#include "model/outputs_table_records.h"
 #include "model/conductor_bars.h"
+#include "model/current_state.h"
+#include "model/locators.h"
+#include "model/outputs_table_records.h"
+#include "model/section_flags.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
 #include "platform/draw/text.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -39,6 +46,8 @@
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
+#include "windows/mixer_values.h"
+#include "windows/track_output_popup.h"
 
 namespace {
 
@@ -46,6 +55,9 @@ namespace {
 constexpr uint32_t kSongWaitLimitMs = 120000;
 constexpr uint32_t kDocumentWaitLimitMs = 20000;
 constexpr uint32_t kKeyStepMs = 1;
+// How long a dialog answered by the script (a render with its progress) may
+// stay open before `wait rendered` fails.
+constexpr uint32_t kRenderWaitLimitMs = 600000;
 
 // The answers `answer dialog` and `answer chooser` keep for the next
 // dialog and chooser; 0 and empty: none.
@@ -54,8 +66,12 @@ std::string gChooserAnswer;
 // The font `answer font` keeps for the next font chooser; no face: none.
 std::string gFontAnswerFace;
 int32_t gFontAnswerPoints = 0;
-// The texts `answer field` gives the items of the next dialog.
-std::vector<ScriptFieldAnswer> gFieldAnswers;
+// What the `answer` steps give the items of the next dialog; whether a
+// dialog has taken them and is yet to close, and that dialog once it runs
+// with them.
+std::vector<ScriptItemAnswer> gItemAnswers;
+bool gAnswersTaken = false;
+HWND gAnsweredDialog = 0;
 // The step that waits: its start and what it has counted.
 uint32_t gWaitStartMs = 0;
 int32_t gWaitCount = -1;
@@ -304,11 +320,29 @@ StepResult AnswerDialogStep(const Words& a) {
   return Done();
 }
 
-StepResult AnswerFieldStep(const Words& a) {
-  long item = 0;
-  if (!Number(a[0], &item)) return NotANumber(a[0]);
-  gFieldAnswers.push_back({int32_t(item), a[1]});
+StepResult AnswerItem(ItemAnswerKind kind, const std::string& item, const std::string& value) {
+  long n = 0;
+  if (!Number(item, &n)) return NotANumber(item);
+  gItemAnswers.push_back({kind, int32_t(n), value});
   return Done();
+}
+
+StepResult AnswerFieldStep(const Words& a) { return AnswerItem(ItemAnswerKind::kText, a[0], a[1]); }
+
+StepResult AnswerCheckStep(const Words& a) {
+  const std::string state = Lower(a[1]);
+  if (state != "on" && state != "off") return Failed("a check box is on or off, not \"" + a[1] + "\"");
+  return AnswerItem(ItemAnswerKind::kCheck, a[0], state);
+}
+
+StepResult AnswerChoiceStep(const Words& a) { return AnswerItem(ItemAnswerKind::kChoice, a[0], a[1]); }
+
+StepResult AnswerRadioStep(const Words& a) { return AnswerItem(ItemAnswerKind::kRadio, a[0], ""); }
+
+StepResult AnswerSliderStep(const Words& a) {
+  long position = 0;
+  if (!Number(a[1], &position)) return NotANumber(a[1]);
+  return AnswerItem(ItemAnswerKind::kSlider, a[0], std::to_string(position));
 }
 
 StepResult AnswerChooserStep(const Words& a) {
@@ -421,6 +455,216 @@ StepResult WaitDocumentStep(const Words& a) {
   const std::string name = SpecFileName(&gDocumentSpec);
   if (name == a[0]) return Done();
   return waited > kDocumentWaitLimitMs ? Failed("the document is " + name) : Waiting();
+}
+
+// The dialog the script's answers went to runs what its button starts (a
+// render runs inside the dialog, its progress keeping the program alive)
+// and closes, and no render job is left; until it has taken the answers it
+// has not opened yet.
+StepResult WaitRenderedStep(const Words&) {
+  const uint32_t waited = WaitedMs();
+  if (!gItemAnswers.empty()) {
+    return waited > kDocumentWaitLimitMs ? Failed("no dialog opened to take the answers to its items") : Waiting();
+  }
+  if (!gAnswersTaken) return Failed("no dialog was given answers to its items");
+  if (gAnsweredDialog == 0 || IsWindow(gAnsweredDialog) || gRenderJob != nullptr) {
+    return waited > kRenderWaitLimitMs ? Failed("the dialog was still open after " +
+                                                std::to_string(kRenderWaitLimitMs / 1000) + " s")
+                                       : Waiting();
+  }
+  gAnswersTaken = false;
+  gAnsweredDialog = 0;
+  return Done();
+}
+
+// A track number as the tracks window shows it (1 to 32), as the number the
+// song keeps (0 to 31); false when the word names no track of the section.
+bool TrackNumber(const std::string& word, int32_t* number, std::string* problem) {
+  long n = 0;
+  if (!Number(word, &n) || n < 1 || n > kMaxTrackNumber + 1) {
+    *problem = "\"" + word + "\" is no track number; tracks are numbered 1 to " + std::to_string(kMaxTrackNumber + 1);
+    return false;
+  }
+  const int32_t tracks = gCurrentSection != nullptr ? gCurrentSection->trackCount : 0;
+  if (gTrackNumberMap[n - 1] >= tracks) {
+    *problem = "the section has no track " + word;
+    return false;
+  }
+  *number = int32_t(n - 1);
+  return true;
+}
+
+// The tracks window's selection of time: the edit range, the transport's
+// range and the song position at its start.
+void SelectTime(int32_t start, int32_t end) {
+  SetRangeTicks(start, end);
+  PositionRecord from{}, to{};
+  GetSelectionLocators(&from, &to);
+  SetCurrentRange(&from, &to);
+  LocateSongPosition(start);
+}
+
+// As a click on the track's name: the track alone is selected and current,
+// and the range is the whole section.
+StepResult SelectTrackStep(const Words& a) {
+  int32_t number = 0;
+  std::string problem;
+  if (!TrackNumber(a[0], &number, &problem)) return Failed(problem);
+  SelectTrackNumber(number);
+  SelectTrackRange(number, number);
+  SelectTime(1, gCurrentSection->sectionLength);
+  return Done();
+}
+
+// As a drag over the rows of the tracks: they are the selection, the first
+// of them current, and the range stays.
+StepResult SelectTracksStep(const Words& a) {
+  int32_t first = 0, last = 0;
+  std::string problem;
+  if (!TrackNumber(a[0], &first, &problem) || !TrackNumber(a[1], &last, &problem)) return Failed(problem);
+  if (last < first) return Failed("the last track " + a[1] + " comes before the first " + a[0]);
+  SelectTrackRange(first, last);
+  SelectTrackNumber(first);
+  return Done();
+}
+
+// The two numbers of a step on the open song; false with the step's failure
+// when a word is no number or no song is open.
+bool SongNumbers(const Words& a, long* first, long* second, StepResult* failure) {
+  for (size_t i = 0; i < 2; ++i) {
+    if (!Number(a[i], i == 0 ? first : second)) {
+      *failure = NotANumber(a[i]);
+      return false;
+    }
+  }
+  if (gCurrentSection == nullptr) *failure = Failed("no song is open");
+  return gCurrentSection != nullptr;
+}
+
+StepResult SelectBarsStep(const Words& a) {
+  long first = 0, last = 0;
+  StepResult failure;
+  if (!SongNumbers(a, &first, &last, &failure)) return failure;
+  if (first < 1 || last < first) return Failed("bars run from 1 on, the first no later than the last");
+  const int32_t start = BarToTicks(int32_t(first - 1));
+  const int32_t end = BarToTicks(int32_t(last));
+  if (start < 1 || end <= start) return Failed("bar " + a[1] + " lies beyond the ticks a song holds");
+  SelectTime(start, end);
+  return Done();
+}
+
+StepResult SelectTicksStep(const Words& a) {
+  long start = 0, end = 0;
+  StepResult failure;
+  if (!SongNumbers(a, &start, &end, &failure)) return failure;
+  if (start < 1 || end <= start || end > INT32_MAX) return Failed("a range runs from tick 1 on, its end after its start");
+  SelectTime(int32_t(start), int32_t(end));
+  return Done();
+}
+
+// A value of a fader, knob or send (0 to 127); false with the failure.
+bool MixerValue(const std::string& word, int32_t* value, StepResult* failure) {
+  long n = 0;
+  if (!Number(word, &n) || n < 0 || n > 127) {
+    *failure = Failed("\"" + word + "\" is no mixer value; values run from 0 to 127");
+    return false;
+  }
+  *value = int32_t(n);
+  return true;
+}
+
+// The track made current, as a click on its row makes it, and the strip of
+// the output it plays through made the mixer's current strip; false with
+// the failure when the track has no strip.
+bool TrackStrip(const std::string& word, StepResult* failure) {
+  int32_t number = 0;
+  std::string problem;
+  if (!TrackNumber(word, &number, &problem)) {
+    *failure = Failed(problem);
+    return false;
+  }
+  SelectTrackNumber(number);
+  const int32_t strip = GetTrackOutputIndex();
+  if (strip < 0) {
+    *failure = Failed("track " + word + " plays through no output of the mixer");
+    return false;
+  }
+  gCurrentOutputIndex = strip;
+  return true;
+}
+
+// A fader or knob of the track's strip moved on a page of the mixer, which
+// is shown again afterwards.
+StepResult ChangeTrackStrip(const std::string& track, const std::string& word, int32_t page, bool pan) {
+  int32_t value = 0;
+  StepResult failure;
+  if (!MixerValue(word, &value, &failure) || !TrackStrip(track, &failure)) return failure;
+  const int32_t shownPage = gMixerPage;
+  const int32_t shownStrip = gCurrentOutputIndex;
+  SetMixerPage(page);
+  if (pan) ChangeStripPan(value, 0, true, true, page != 0);
+  else ChangeStripLevel(value, page != 0);
+  SetMixerPage(shownPage);
+  gCurrentOutputIndex = shownStrip;
+  return Done();
+}
+
+StepResult TrackLevelStep(const Words& a) { return ChangeTrackStrip(a[0], a[1], 0, false); }
+
+StepResult TrackPanStep(const Words& a) { return ChangeTrackStrip(a[0], a[1], 0, true); }
+
+StepResult TrackSendStep(const Words& a) {
+  long aux = 0;
+  if (!Number(a[1], &aux) || aux < 1 || aux > gAuxChannelCount)
+    return Failed("\"" + a[1] + "\" is no aux buss; the song has " + std::to_string(gAuxChannelCount));
+  return ChangeTrackStrip(a[0], a[2], int32_t(aux), false);
+}
+
+// A button of the track's row pressed when the track's flag is not already
+// as asked.
+StepResult TrackButton(const Words& a, uint8_t flag, void (*press)()) {
+  int32_t number = 0;
+  std::string problem;
+  if (!TrackNumber(a[0], &number, &problem)) return Failed(problem);
+  const std::string state = Lower(a[1]);
+  if (state != "on" && state != "off") return Failed("a track's button is on or off, not \"" + a[1] + "\"");
+  SelectTrackNumber(number);
+  if (((gCurrentTrack->playFlags & flag) != 0) != (state == "on")) press();
+  return Done();
+}
+
+StepResult TrackMuteStep(const Words& a) { return TrackButton(a, kTrackMute, ToggleTrackMute); }
+
+StepResult TrackSoloStep(const Words& a) {
+  return TrackButton(a, kTrackSolo, [] { ToggleTrackSolo(false); });
+}
+
+// A main output by its number (from 1, as the mixer numbers its strips) or
+// its name; -1 when none is named so.
+int32_t MainOutputNamed(const std::string& word) {
+  long n = 0;
+  if (Number(word, &n)) return n >= 1 && n <= gMainOutputCount ? int32_t(n - 1) : -1;
+  for (int32_t i = 0; i < gMainOutputCount; ++i) {
+    const OutputChannel* output = GetOutputRecord(i);
+    const std::string name(reinterpret_cast<const char*>(output->name + 1), std::min<size_t>(output->name[0], 15));
+    if (Lower(name) == Lower(word)) return i;
+  }
+  return -1;
+}
+
+// As the choice of the output in the track's output popup: the track plays
+// through that output alone.
+StepResult TrackOutputStep(const Words& a) {
+  int32_t number = 0;
+  std::string problem;
+  if (!TrackNumber(a[0], &number, &problem)) return Failed(problem);
+  const int32_t output = MainOutputNamed(a[1]);
+  if (output < 0)
+    return Failed("no main output \"" + a[1] + "\"; the song has " + std::to_string(gMainOutputCount) +
+                  ", numbered from 1");
+  SelectTrackNumber(number);
+  ApplyTrackOutputChoice(output, false);
+  return Done();
 }
 
 StepResult PictureStep(const Words& a) {
@@ -611,8 +855,16 @@ constexpr ScriptStep kScriptSteps[] = {
     {"answer", "font", "FACE POINTS", 2, AnswerFontStep, "the next font chooser chooses the plain font FACE at POINTS points"},
     {"answer", "popup", "ID", 1, AnswerPopupStep, "the next popup menu chooses command ID"},
     {"answer", "field", "ITEM TEXT", 2, AnswerFieldStep,
-     "the next dialog runs as for a user: item ITEM gets TEXT (one step per item), then the button of `answer "
-     "dialog` (OK when none) is pressed"},
+     "the next dialog runs as for a user: item ITEM gets TEXT (one step per item; the other `answer` steps of "
+     "items add theirs, given in the script's order), then the button of `answer dialog` (OK when none) is "
+     "pressed; an item that cannot take its answer cancels the dialog and fails the script, naming the item"},
+    {"answer", "check", "ITEM on|off", 2, AnswerCheckStep,
+     "the next dialog's check box ITEM is clicked when it is not already on (or off)"},
+    {"answer", "choice", "ITEM TEXT", 2, AnswerChoiceStep,
+     "the next dialog's combo box ITEM chooses its entry TEXT (case ignored), as a user's choice tells the dialog"},
+    {"answer", "radio", "ITEM", 1, AnswerRadioStep, "the next dialog's radio button ITEM is clicked"},
+    {"answer", "slider", "ITEM N", 2, AnswerSliderStep,
+     "the next dialog's slider ITEM is moved to position N, as a drag of its thumb ends there"},
     {"open", "", "PATH", 1, OpenStep, "opens a file as the command line does"},
     {"save", "", "PATH", 1, SaveStep, "Save As, choosing PATH"},
     {"drop", "", "PATH", 1, DropStep,
@@ -625,6 +877,35 @@ constexpr ScriptStep kScriptSteps[] = {
     {"wait", "bar", "N", 1, WaitBarStep, "until the song position reaches bar N (fails when nothing plays)"},
     {"wait", "stopped", "", 0, WaitStoppedStep, "until playback has stopped"},
     {"wait", "document", "NAME", 1, WaitDocumentStep, "until the open document is the file NAME"},
+    {"wait", "rendered", "", 0, WaitRenderedStep,
+     "until the dialog the `answer` steps of items went to has opened, run what its button started (a mix or "
+     "render, with its progress) and closed"},
+    {"select", "track", "N", 1, SelectTrackStep,
+     "as a click on the name of track N (numbered from 1, as the tracks window shows them): that track alone is "
+     "selected and current, and the range is the whole section"},
+    {"select", "tracks", "FIRST LAST", 2, SelectTracksStep,
+     "as a drag over the rows of tracks FIRST to LAST: they are selected, FIRST current, the range unchanged"},
+    {"select", "bars", "FIRST LAST", 2, SelectBarsStep,
+     "the range from the start of bar FIRST (bars from 1) to the end of bar LAST, as a drag in the tracks window "
+     "selects it: the transport's range and the song position follow"},
+    {"select", "ticks", "START END", 2, SelectTicksStep, "the range from tick START (ticks from 1) to tick END"},
+    {"track", "level", "N VALUE", 2, TrackLevelStep,
+     "the fader of the mixer strip track N plays through moves to VALUE (0 to 127, 127 unity), as a drag of it "
+     "does: the strip's group moves with it"},
+    {"track", "pan", "N VALUE", 2, TrackPanStep,
+     "the pan knob of the strip track N plays through turns to VALUE (0 left, 64 centre, 127 right)"},
+    {"track", "send", "N AUX VALUE", 3, TrackSendStep,
+     "the send of the strip track N plays through to aux buss AUX (from 1) moves to VALUE, as its fader on that "
+     "buss's page of the mixer does"},
+    {"track", "mute", "N on|off", 2, TrackMuteStep,
+     "track N is muted (or not) as its row's mute button mutes it with no track soloed, the track's group with it; "
+     "nothing when it already is"},
+    {"track", "solo", "N on|off", 2, TrackSoloStep,
+     "the solo button of track N's row is pressed, soloing (or not) the track and its group; nothing when it "
+     "already is"},
+    {"track", "output", "N OUTPUT", 2, TrackOutputStep,
+     "track N plays through main output OUTPUT (its number from 1, or its name) alone, as chosen in the outputs "
+     "column of the tracks window"},
     {"picture", "", "WINDOW FILE", 2, PictureStep, "a PNG of the window (`desktop`: everything)"},
     {"dump-windows", "", "FILE", 1, DumpWindowsStep,
      "the frame's windows front to back: title, shown or hidden, rectangle"},
@@ -759,11 +1040,17 @@ intptr_t TakeScriptDialogAnswer() {
   return answer;
 }
 
-std::vector<ScriptFieldAnswer> TakeScriptFieldAnswers() {
-  std::vector<ScriptFieldAnswer> answers;
-  answers.swap(gFieldAnswers);
+std::vector<ScriptItemAnswer> TakeScriptItemAnswers() {
+  std::vector<ScriptItemAnswer> answers;
+  answers.swap(gItemAnswers);
+  if (!answers.empty()) {
+    gAnswersTaken = true;
+    gAnsweredDialog = 0;
+  }
   return answers;
 }
+
+void ScriptDialogAnswered(HWND dialog) { gAnsweredDialog = dialog; }
 
 std::string TakeScriptChooserAnswer() {
   std::string answer;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/script_dialog_answers.h"
+
 // One line taken apart: the step's name (lower case) and its words.
 struct ScriptLine {
   int number = 0;
@@ -35,12 +37,13 @@ std::string TakeScriptChooserAnswer();
 // What `answer font` gave for the next font chooser, taken once: false
 // when none was given.
 bool TakeScriptFontAnswer(std::string* face, int32_t* points);
-// What `answer field` gave the items of the next dialog, taken once.
-struct ScriptFieldAnswer {
-  int32_t item;
-  std::string text;
-};
-std::vector<ScriptFieldAnswer> TakeScriptFieldAnswers();
+// What `answer field`, `answer check`, `answer choice`, `answer radio` and
+// `answer slider` gave the items of the next dialog, in the script's order,
+// taken once.
+std::vector<ScriptItemAnswer> TakeScriptItemAnswers();
+// The next dialog has taken the script's answers to its items and runs with
+// them: `wait rendered` then waits until it has closed.
+void ScriptDialogAnswered(HWND dialog);
 
 // Why the line is no step the runner can run: not a step, a kind the step
 // does not have, or the wrong number of words, each named in the text;

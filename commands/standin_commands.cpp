@@ -1,6 +1,5 @@
 // STAND-IN(commands): the editing commands do not exist yet: Edit and
-// Options items and their dialogs do nothing, no time range is ever
-// selected (so commands that need one end quietly), no window is an edit
+// Options items and their dialogs do nothing, no window is an edit
 // target, the selection is empty and no walker filters events, so there
 // are none to install. A subsection event is not expanded into the events
 // of its section yet: it stays as it is.
@@ -10,7 +9,6 @@ OSErr DoEditMenuCommand(int16_t) { return noErr; }
 void RunOptionsCommand(int16_t, int16_t) {}
 void ExpandCommand(int16_t) {}
 int16_t GetEditFocusKind(int16_t) { return 0; }
-bool RequireTimeSelection() { return false; }
 void ExpandSubsectionEvent(uint16_t, int32_t, int32_t) {}
 void LayoutEventListColumns() {}
 void RunLoopingOptions(int16_t) {}

@@ -87,9 +87,9 @@ std::string StepProblem(const std::string& text) {
 // what it takes; the step word's case does not matter.
 TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
   const std::string steps =
-      "menu, command, key, type, click, move, close, answer, open, save, drop, play, stop, wait, picture, "
+      "menu, command, key, type, click, move, close, answer, open, save, drop, play, stop, wait, select, track, picture, "
       "dump-windows, dump-place, expect-text, expect-sent, dump-sent, dump-ports, dump-audio, fail, quit";
-  const std::string waits = "passes, ms, bar, stopped, document";
+  const std::string waits = "passes, ms, bar, stopped, document, rendered";
   const struct Case {
     const char* line;
     std::string problem;
@@ -107,7 +107,18 @@ TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
       {"wait passes", "wait passes takes 1 word (wait passes N), not 0"},
       {"wait stopped now", "wait stopped takes 0 words (wait stopped), not 1"},
       {"answer dialog 6 7", "answer dialog takes 1 word (answer dialog N), not 2"},
-      {"answer menu 1", "no answer \"menu\"; the kinds are dialog, chooser, font, popup, field"},
+      {"answer menu 1", "no answer \"menu\"; the kinds are dialog, chooser, font, popup, field, check, choice, radio, "
+                        "slider"},
+      {"answer check 12", "answer check takes 2 words (answer check ITEM on|off), not 1"},
+      {"answer radio 3 on", "answer radio takes 1 word (answer radio ITEM), not 2"},
+      {"answer slider 10", "answer slider takes 2 words (answer slider ITEM N), not 1"},
+      {"select 1", "no select \"1\"; the kinds are track, tracks, bars, ticks"},
+      {"select tracks 1", "select tracks takes 2 words (select tracks FIRST LAST), not 1"},
+      {"select bars 1 2 3", "select bars takes 2 words (select bars FIRST LAST), not 3"},
+      {"wait rendered 1", "wait rendered takes 0 words (wait rendered), not 1"},
+      {"track fader 1 100", "no track \"fader\"; the kinds are level, pan, send, mute, solo, output"},
+      {"track send 1 100", "track send takes 3 words (track send N AUX VALUE), not 2"},
+      {"answer choice 3 \"To File\"", ""},
       {"answer font Tahoma", "answer font takes 2 words (answer font FACE POINTS), not 1"},
       {"MENU File \"Save As...\"", ""},
       {"Wait passes 3", ""},

@@ -1,0 +1,238 @@
+// A song mixed to a file by the built program under a script, as a build
+// script would run it: the audio engine's fixture song (16-bit, 24-bit,
+// float and 8-bit files at 44.1 and 48 kHz, an aux send, automation, a
+// tempo change) saved as a document, opened by `kestel --headless --script`,
+// its tracks and bars selected and "Mix or Render Tracks..." answered with
+// To File, 48kHz, 16 bits, packet 256 and quality Best. "Mix.caf" appears
+// beside the song; read here chunk by chunk it is the reference mix sample
+// for sample, and sox and ffmpeg decode the same samples. Beside it: mixer
+// values set by script steps reach the mix, "Freeze Tracks" answered by a
+// script freezes a track, and an answer the dialog cannot take fails the
+// script before anything is rendered.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+#include "core/alias_records.h"
+#include "core/version_info.h"
+#include "model/audio_records.h"
+#include "model/document_header.h"
+#include "model/resolution.h"
+#include "tests/audio/render_song.h"
+#include "tests/audiofiles/audio_tool_runs.h"
+#include "tests/docs/document_file.h"
+#include "tests/support/program_runs.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr const char* kSongName = "render song.bysq";
+constexpr int32_t kUnityMasterScale = 4096;
+
+class RenderScript : public RenderSong {
+ protected:
+  void TearDown() override {
+    gProgramVersionWord = savedVersion_;
+    for (int32_t i = 0; i < gAudioFileCount; ++i) {
+      if (AudioFileEntry* entry = AudioFileEntryAt(i); entry != nullptr && entry->alias != 0) {
+        TbHandleDispose(entry->alias);
+        entry->alias = 0;
+      }
+    }
+    RenderSong::TearDown();
+  }
+
+  // A document names its audio files by aliases, as an import makes them
+  // (the fixture's entries, in the order its files were written).
+  void GiveFilesAliases() {
+    for (size_t i = 0; i < paths_.size(); ++i) {
+      AudioFileEntry* entry = AudioFileEntryAt(int32_t(i));
+      ASSERT_NE(entry, nullptr);
+      FileSpec spec{};
+      ASSERT_EQ(TbPathToFileSpec(paths_[i].c_str(), &spec), noErr);
+      ASSERT_EQ(OpenFileWithShortPathRetry(&spec, &entry->alias), noErr);
+    }
+  }
+
+  // A document keeps edited region tables only, without counted loops:
+  // track A's loop is stored as its three passes one after another, which
+  // play the same stream.
+  void UnrollTrackALoop() {
+    const int32_t fa = files_[kTrackA].index;
+    std::vector<RegionSpec> specs = {{fa, 0, kBurstAt[2]}, {fa, kBurstAt[2], kRegion1Frames}, {-1, 0, kGapFrames}};
+    for (int32_t r = 0; r < kLoopRepeats; ++r) specs.push_back({fa, kBurstAt[2], kLoopFrames});
+    const Handle table = MakeRegionTable(files_[kTrackA], specs);
+    ASSERT_NE(table, 0u);
+    AudioChannelData* data = AudioChannelDataOf(GetTrackByIndex(kTrackA)->audioData);
+    ASSERT_NE(data, nullptr);
+    TbHandleDispose(data->regions);
+    data->regions = table;
+  }
+
+  // The song written as the program's own document, stamped with the built
+  // program's version, at the song's resolution.
+  void SaveSong(const std::string& path) {
+    ASSERT_NO_FATAL_FAILURE(UnrollTrackALoop());
+    ASSERT_NO_FATAL_FAILURE(GiveFilesAliases());
+    uint32_t build = 0;
+    ASSERT_EQ(ReadExeVersionInfo(ProgramPath().c_str(), &gProgramVersionWord, &build, nullptr), noErr);
+    gDocHeader.clocksPerQuarter = decltype(gDocHeader.clocksPerQuarter)(gDocClocksPerQuarter);
+    ASSERT_EQ(WriteDocumentTo(path), noErr);
+  }
+
+  // The reference mix as the program plays the song: its automation
+  // switch is off (the Mixer's tool buttons that turn it on are not built
+  // yet), so track B keeps its level and pan from start to end.
+  Stereo ReferenceMixAsPlayed() const {
+    Stereo mix = ReferenceMix();
+    const FixtureReference automated(masterScale_);
+    const auto [bl, br] = TrackGains(kUnityGain, 64, masterScale_);
+    for (int64_t i = 0; i < kSongFrames; ++i) {
+      const double scale = ReferenceFloatScale(24) / 32768.0;
+      mix.left[size_t(i)] += TrackBLeft(i) * scale * bl - automated.pairs[kTrackB].left[size_t(i)];
+      mix.right[size_t(i)] += TrackBRight(i) * scale * br - automated.pairs[kTrackB].right[size_t(i)];
+    }
+    return mix;
+  }
+
+  // Saves the song, then runs the program on it under a script that selects
+  // its five audio tracks and four bars, sets the `mixer` steps' values and
+  // answers "Mix or Render Tracks..." with `answers` (after To File), then
+  // goes on with `after`.
+  // The exit status, with stderr in *err.
+  int RunMix(const std::string& answers, const std::string& after, std::string* err,
+             const std::string& mixer = "") {
+    const std::string song = folder_ + "/" + kSongName;
+    SaveSong(song);
+    if (HasFatalFailure()) return -1;
+    const std::string script = WriteScript(folder_, "mix.ks",
+                                           std::string("wait document \"") + kSongName + "\"\n" +
+                                               "select tracks 1 5\n"
+                                               "select bars 1 4\n" +
+                                               mixer + "answer choice 3 \"To File\"\n" +
+                                               answers + "menu File \"Mix or Render Tracks...\"\n" +
+                                               "wait rendered\n" + after);
+    const ProgramHome home = FreshProgramHome("render_script");
+    // A render is far faster than real time, but the sanitizers slow it
+    // down many times.
+    ProgramRun run = StartProgram({"--headless", "--script", script, song}, home.environment);
+    const int status = WaitForProgram(&run, std::chrono::minutes(5));
+    *err = ReadFileBytes(run.err);
+    return status;
+  }
+
+  const uint16_t savedVersion_ = gProgramVersionWord;
+};
+
+std::string DataBytes(const RenderedFile& file) { return std::string(file.data.begin(), file.data.end()); }
+
+TEST_F(RenderScript, AMixToFileMadeByAScriptIsTheReferenceAndDecodesAlikeInSoxAndFfmpeg) {
+  std::string err;
+  ASSERT_EQ(RunMix("answer choice 4 48kHz\n"
+                   "answer choice 5 16\n"
+                   "answer choice 6 256\n"
+                   "answer slider 10 0\n"
+                   "answer check 14 off\n"
+                   "answer dialog 1\n",
+                   "answer dialog 3\nquit\n", &err),
+            0)
+      << err;
+
+  const std::string mix = folder_ + "/Mix.caf";
+  ASSERT_TRUE(FileExists(mix)) << err;
+  const RenderedFile file = ReadRenderedFile(mix);
+  ASSERT_TRUE(file.read);
+  // Big-endian 16-bit integer PCM ('lpcm' without flags), stereo, 48 kHz,
+  // every frame of the four bars.
+  EXPECT_EQ(std::make_tuple(file.formatId, file.formatFlags, file.bits, file.channels, file.rate),
+            std::make_tuple(FourCC("lpcm"), 0u, 16, 2, kDeviceRate));
+  ASSERT_EQ(file.Frames(), kSongFrames);
+  // Five nodes sound (A, its aux bus, B, C, D), each mixed in 16-bit
+  // integers within 2 LSB of the rules' float result.
+  EXPECT_EQ(FirstDifference(file, ReferenceMixAsPlayed(), kSongFrames, 10.0 / 32768.0 + 1e-9), "");
+
+  const ToolOutput sox = RunTool("sox '" + mix + "' -t raw -e signed-integer -b 16 -B -");
+  EXPECT_EQ(sox.status, 0);
+  EXPECT_TRUE(sox.text == DataBytes(file)) << "sox decodes " << sox.text.size() << " bytes";
+  const ToolOutput ffmpeg = RunTool("ffmpeg -nostdin -loglevel error -i '" + mix + "' -f s16be -");
+  EXPECT_EQ(ffmpeg.status, 0);
+  EXPECT_TRUE(ffmpeg.text == DataBytes(file)) << "ffmpeg decodes " << ffmpeg.text.size() << " bytes";
+}
+
+// The mixer's values a script sets before the mix reach the file: track C's
+// strip at fader 100 panned hard left, track D muted.
+TEST_F(RenderScript, FadersPanAndMuteSetByTheScriptAreWhatTheMixHolds) {
+  std::string err;
+  ASSERT_EQ(RunMix("answer choice 4 48kHz\n"
+                   "answer choice 5 16\n"
+                   "answer choice 6 256\n"
+                   "answer slider 10 0\n",
+                   "answer dialog 3\nquit\n", &err, "track level 3 100\ntrack pan 3 0\ntrack mute 4 on\n"),
+            0)
+      << err;
+  const RenderedFile file = ReadRenderedFile(folder_ + "/Mix.caf");
+  ASSERT_TRUE(file.read) << err;
+  ASSERT_EQ(file.Frames(), kSongFrames);
+  Stereo want = ReferenceMixAsPlayed();
+  const FixtureReference asStored(masterScale_);
+  const auto [cl, cr] = TrackGains(gFaderLawTable[100], 0, masterScale_);
+  for (int64_t i = 0; i < kSongFrames; ++i) {
+    const size_t at = size_t(i);
+    want.left[at] += double(TrackCSample(i)) * cl / 32768.0 - asStored.pairs[kTrackC].left[at] -
+                     asStored.pairs[kTrackD].left[at];
+    want.right[at] += double(TrackCSample(i)) * cr / 32768.0 - asStored.pairs[kTrackC].right[at] -
+                      asStored.pairs[kTrackD].right[at];
+  }
+  EXPECT_EQ(FirstDifference(file, want, kSongFrames, 10.0 / 32768.0 + 1e-9), "");
+}
+
+// "Freeze Tracks" (dialog 597) answered fully by a script: track C frozen
+// at 48kHz in 32 bits gives one ".frz" file beside the song that holds the
+// track's sound as floats.
+TEST_F(RenderScript, AFreezeAnsweredByAScriptHoldsTheTracksSound) {
+  const std::string song = folder_ + "/" + kSongName;
+  ASSERT_NO_FATAL_FAILURE(SaveSong(song));
+  const std::string script = WriteScript(folder_, "freeze.ks",
+                                         std::string("wait document \"") + kSongName + "\"\n" +
+                                             "select track 3\n"
+                                             "answer choice 4 48kHz\n"
+                                             "answer choice 5 32\n"
+                                             "answer choice 6 2048\n"
+                                             "answer slider 10 2\n"
+                                             "answer dialog 1\n"
+                                             "menu Edit \"Freeze...\"\n"
+                                             "wait rendered\n"
+                                             "answer dialog 3\nquit\n");
+  const ProgramHome home = FreshProgramHome("render_freeze");
+  std::string err;
+  ASSERT_EQ(RunProgramToEnd({"--headless", "--script", script, song}, home.environment, &err), 0) << err;
+  std::vector<std::string> frozen;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    if (entry.path().extension() == ".frz") frozen.push_back(entry.path().string());
+  ASSERT_EQ(frozen.size(), 1u) << err;
+  const RenderedFile file = ReadRenderedFile(frozen[0]);
+  ASSERT_TRUE(file.read);
+  EXPECT_EQ(file.bits, 32);
+  ASSERT_EQ(file.Frames(), kSongFrames);
+  // The frozen sound stops before the master's level, which playback of
+  // the frozen track applies as it does to the live one.
+  const FixtureReference reference(kUnityMasterScale);
+  EXPECT_EQ(FirstDifference(file, reference.pairs[kTrackC], kSongFrames, 1e-6), "");
+}
+
+// A choice the dialog does not offer cancels the dialog before anything is
+// rendered, and the script fails naming the item and what it offers.
+TEST_F(RenderScript, AnAnswerTheDialogCannotTakeCancelsItAndFailsTheScript) {
+  std::string err;
+  EXPECT_EQ(RunMix("answer choice 5 20\n", "fail \"the script went on\"\n", &err), 1);
+  EXPECT_NE(err.find("was cancelled: item 5 has no choice \"20\"; its choices are \"16\", \"24\", \"32\""),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("the script went on"), std::string::npos) << err;
+  EXPECT_FALSE(FileExists(folder_ + "/Mix.caf"));
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// A strip's level and pan as the mixer changes them: stored in the output
+// record (the volume through the fader law), followed by the group, handed
+// to the running engine.
+#include "windows/mixer_values.h"
+
+#include <algorithm>
+
+#include "midi/clock/tick_scheduler.h"
+#include "model/fader_law.h"
+#include "model/outputs_table_records.h"
+#include "core/user_feedback.h"
+
+int32_t gMixerPage = 0;
+
+namespace {
+
+OutputChannel* CurrentStrip() { return GetOutputRecord(gCurrentOutputIndex); }
+
+bool IsMasterStrip() { return gCurrentOutputIndex == gMainOutputCount + gAuxChannelCount; }
+
+OutputSend* PageSend(OutputChannel* channel) {
+  return gMixerPage >= 1 && gMixerPage <= kMaxAuxBusses ? &channel->sends[gMixerPage - 1] : nullptr;
+}
+
+void ApplyLevelChange(int32_t value) {
+  StoreStripLevel(value, ShowsChannelValues());
+  if (OutputChannel* channel = CurrentStrip()) ApplyChannelToEngine(channel);
+  // STAND-IN(mixer): the MIDI volume of a MIDI output is sent and recorded
+  // with the mixer's MIDI path (SendChannelVolume); until then the stored
+  // volume is what the next play start sends.
+}
+
+// Follows the group's links from the strip back to the first member.
+int32_t FirstChannelOfGroup(int32_t index) {
+  for (int32_t guard = 0; guard < gMainOutputCount; ++guard) {
+    const OutputChannel* channel = GetOutputRecord(index);
+    if (channel == nullptr || channel->groupPrevious == 0 || channel->groupPrevious > gMainOutputCount) break;
+    index = channel->groupPrevious - 1;
+  }
+  return index;
+}
+
+}  // namespace
+
+// STAND-IN(windows): the mixer window's title names the page once the
+// window is built.
+void SetMixerPage(int32_t k) {
+  if (k < 0) {
+    SignalBeep(1);
+    return;
+  }
+  gMixerPage = std::min(k, kMaxAuxBusses);
+}
+
+bool ShowsChannelValues() { return gMixerPage == 0 || gCurrentOutputIndex >= gMainOutputCount; }
+
+int32_t GetStripLevel(bool channelValues) {
+  OutputChannel* channel = CurrentStrip();
+  if (channel == nullptr) return 0;
+  OutputSend* send = channelValues ? nullptr : PageSend(channel);
+  return send != nullptr ? send->value : channel->volume;
+}
+
+void StoreStripLevel(int32_t value, bool channelValues) {
+  OutputChannel* channel = CurrentStrip();
+  if (channel == nullptr) return;
+  if (OutputSend* send = channelValues ? nullptr : PageSend(channel)) {
+    send->value = uint16_t(std::clamp(value, 0, 127));
+  } else {
+    SetChannelVolume(channel, value);
+  }
+}
+
+uint8_t* GetStripPanAddress(bool channelValues) {
+  OutputChannel* channel = CurrentStrip();
+  if (channel == nullptr) return nullptr;
+  OutputSend* send = channelValues ? nullptr : PageSend(channel);
+  return send != nullptr ? &send->pan : &channel->pan;
+}
+
+void ChangeStripLevel(int32_t value, bool send) {
+  value = std::clamp(value, 0, 127);
+  if (IsMasterStrip()) {
+    SetMasterVolume(value, true);
+    return;
+  }
+  if (send || gCurrentOutputIndex >= gMainOutputCount) {
+    ApplyLevelChange(value);
+    return;
+  }
+  // A main strip moves its group: a member marked to follow takes the
+  // value, the others move by the same change (against it when their fader
+  // runs the other way).
+  const int32_t clicked = gCurrentOutputIndex;
+  const OutputChannel* strip = CurrentStrip();
+  if (strip == nullptr) return;
+  const int32_t change = value - GetStripLevel(ShowsChannelValues());
+  const uint8_t clickedDirection = strip->flags & kOutputFaderNegative;
+  for (int32_t member = FirstChannelOfGroup(clicked), guard = 0; member >= 0 && guard <= gMainOutputCount; ++guard) {
+    OutputChannel* channel = GetOutputRecord(member);
+    if (channel == nullptr) break;
+    gCurrentOutputIndex = member;
+    int32_t level = value;
+    if (member != clicked && !(channel->options & kOutputInGroup)) {
+      const int32_t own = GetStripLevel(ShowsChannelValues());
+      level = std::clamp((channel->flags & kOutputFaderNegative) != clickedDirection ? own - change : own + change, 0, 127);
+    }
+    ApplyLevelChange(level);
+    member = channel->groupNext > 0 && channel->groupNext <= gMainOutputCount ? channel->groupNext - 1 : -1;
+    if (member == clicked) break;
+  }
+  gCurrentOutputIndex = clicked;
+}
+
+void ChangeStripPan(int32_t value, int32_t, bool, bool, bool send) {
+  uint8_t* pan = GetStripPanAddress(!send && ShowsChannelValues());
+  if (pan == nullptr) return;
+  const auto next = uint8_t(std::clamp(value, 0, 127));
+  if (*pan == next) return;
+  *pan = next;
+  if (OutputChannel* channel = CurrentStrip()) ApplyChannelToEngine(channel);
+  // STAND-IN(mixer): the pan reaches MIDI outputs with the mixer's MIDI path.
+}
+
+// STAND-IN(mixer): the engine takes the stored gains and pans when it
+// starts (a render starts it afresh); a channel changed while it runs
+// reaches its nodes once the mixer's engine path is built.
+void ApplyChannelToEngine(OutputChannel*) {}
