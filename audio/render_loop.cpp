@@ -21,6 +21,7 @@
 #include "audio/render_job.h"
 #include "audio/worker_threads.h"
 #include "midi/clock/tick_scheduler.h"
+#include "midi/clock/transport_state.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/section.h"
@@ -276,6 +277,15 @@ OSErr OpenNodeFiles(AudioChannelNode* nodes) {
   return opened > 0 ? noErr : kRenderNothingRendered;
 }
 
+// Offline no deadline holds, so strict plug-in timing must not stop the
+// render: the flag covers the whole loop, whichever way it ends.
+struct OfflineRenderScope {
+  OfflineRenderScope() { gOfflineRenderActive.store(1); }
+  ~OfflineRenderScope() { gOfflineRenderActive.store(0); }
+  OfflineRenderScope(const OfflineRenderScope&) = delete;
+  OfflineRenderScope& operator=(const OfflineRenderScope&) = delete;
+};
+
 // Each pre-roll pass, like each block, finds what the disk worker was
 // asked for read.
 OSErr Preroll(AudioChannelNode* nodes) {
@@ -290,6 +300,7 @@ OSErr Preroll(AudioChannelNode* nodes) {
 }  // namespace
 
 OSErr RenderLoop(AudioChannelNode* nodes) {
+  const OfflineRenderScope offline;
   RenderJob* job = gRenderJob;
   if (job == nullptr || gRenderBlockFrames <= 0) return kErrParam;
   const int32_t mode = job->mode;

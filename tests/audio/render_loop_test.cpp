@@ -10,8 +10,10 @@
 #include <string>
 
 #include "audio/core_dispatch.h"
+#include "audio/node_profile.h"
 #include "core/message_journal.h"
 #include "core/note_names.h"
+#include "midi/clock/transport_state.h"
 #include "model/track_names.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
@@ -340,6 +342,43 @@ TEST_F(RenderLoop, LateCoreIsWaitedFor) {
   gMixCoreCount = 0;
   EXPECT_EQ(late.Frames(), single.Frames());
   EXPECT_TRUE(late.data == single.data);
+}
+
+// Strict plug-in timing holds a device to its deadline; a render has none.
+// One node slowed past two blocks of audio (as a plug-in too slow for a
+// device would be) neither stops the render nor changes its file.
+struct SlowedRender {
+  static inline int32_t slowedBlocks = 0;
+  static inline bool sawOffline = false;
+  // Three blocks of audio on the counter, once, in track C's fourth block.
+  static void SlowTrackC(AudioChannelNode* node) {
+    if (node->trackIndex != kTrackC || node->profileCount != 3 || node->busNumberPlus1 != 0) return;
+    ++slowedBlocks;
+    sawOffline = gOfflineRenderActive.load() != 0;
+    const uint64_t until =
+        TimePerformanceNanoseconds() + uint64_t(3.0 * node->framesPerBlock * 1e9 / double(node->sampleRate));
+    while (TimePerformanceNanoseconds() < until) {
+    }
+  }
+};
+
+TEST_F(RenderLoop, StrictTimingNeverStopsARender) {
+  const RenderedFile plain = RenderMix(Settings(16));
+  ASSERT_EQ(plain.Frames(), kSongFrames);
+  gProfileOn.store(kProfileSwitch);
+  gProfileTestDelay = SlowedRender::SlowTrackC;
+  const uint64_t reports = MessageJournalAdded();
+  const OSErr status = Render(Settings(16));
+  gProfileTestDelay = nullptr;
+  gProfileOn.store(0);
+  EXPECT_EQ(status, noErr);
+  EXPECT_EQ(SlowedRender::slowedBlocks, 1);
+  EXPECT_TRUE(SlowedRender::sawOffline) << "the render says it runs offline";
+  EXPECT_EQ(gOfflineRenderActive.load(), 0) << "and no longer once it ended";
+  EXPECT_EQ(gEngineError.load(), 0);
+  EXPECT_EQ(MessageJournalAdded(), reports) << "no message";
+  const RenderedFile slowed = ReadRenderedFile(mixPath_);
+  EXPECT_TRUE(slowed.data == plain.data);
 }
 
 // Stop in the progress window: -128, no message, and neither the file nor
