@@ -21,6 +21,7 @@
 #include "audio/render_job.h"
 #include "audio/worker_threads.h"
 #include "midi/clock/tick_scheduler.h"
+#include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
@@ -357,6 +358,9 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
     first = false;
     if (job->status == noErr) job->status = WriteBlock(nodes, block, mixFile, &progressShown);
   }
+  // Notes the soft synths still hold would otherwise sound into the next
+  // run.
+  ReleaseHangingNotes();
   // A player that feeds a node from a decoded file learns that no more is
   // wanted.
   for (AudioChannelNode* node = nodes; node != nullptr; node = node->next)

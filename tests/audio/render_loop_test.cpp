@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "audio/node_profile.h"
 #include "core/message_journal.h"
 #include "core/note_names.h"
+#include "midi/clock/midi_packet.h"
+#include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
 #include "model/track_names.h"
 #include "platform/time.h"
@@ -379,6 +382,24 @@ TEST_F(RenderLoop, StrictTimingNeverStopsARender) {
   EXPECT_EQ(MessageJournalAdded(), reports) << "no message";
   const RenderedFile slowed = ReadRenderedFile(mixPath_);
   EXPECT_TRUE(slowed.data == plain.data);
+}
+
+// A note whose end waits for the next flush (a note of no length) ends
+// with the render, not with some later run.
+std::vector<std::array<uint8_t, 4>> gNoteOffsSent;
+void RecordNoteOff(const MidiPacket* packet, uint8_t port) {
+  gNoteOffsSent.push_back({port, packet->data[0], packet->data[1], packet->data[2]});
+}
+
+TEST_F(RenderLoop, NotesLeftSoundingEndWithTheRender) {
+  FlushZeroLengthNoteOffs();
+  gNoteOffsSent.clear();
+  ASSERT_TRUE(QueueZeroLengthNoteOff(0x91, 60, 3, RecordNoteOff));
+  ASSERT_EQ(Render(Settings(16)), noErr);
+  ASSERT_EQ(gNoteOffsSent.size(), 1u);
+  EXPECT_EQ(gNoteOffsSent[0], (std::array<uint8_t, 4>{3, 0x91, 60, 0}));
+  FlushZeroLengthNoteOffs();
+  EXPECT_EQ(gNoteOffsSent.size(), 1u) << "the table is empty again";
 }
 
 // Stop in the progress window: -128, no message, and neither the file nor
