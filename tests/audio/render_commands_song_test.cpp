@@ -263,27 +263,10 @@ TEST_F(RenderCommandsSong, MixUntilSilenceKeepsWhatSoundsPastTheRange) {
   const RenderedFile file = ReadRenderedFile(PathOf("Mix.caf"));
   ASSERT_TRUE(file.read);
 
-  const FixtureReference reference(masterScale_);
-  Stereo mix(kSongFrames);
-  for (int64_t i = 0; i < kSongFrames; ++i) {
-    mix.left[size_t(i)] = reference.pairs[kTrackA].left[size_t(i)] + reference.pairs[kAuxPair].left[size_t(i)];
-    mix.right[size_t(i)] = reference.pairs[kTrackA].right[size_t(i)] + reference.pairs[kAuxPair].right[size_t(i)];
-  }
-  // The render stops at the first block past the range's end that closes
-  // 0.15 s of blocks at most 0.0008 loud.
+  const Stereo mix = TrackAWithAuxReturn();
   const int64_t end = ReferenceTickFrame(kEndTick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
-  const int64_t needed = int64_t(kDeviceRate * 0.15f);
-  int64_t expected = -1;
-  int64_t silent = 0;
-  for (int64_t p = 0; p + gRenderBlockFrames <= kSongFrames && expected < 0; p += gRenderBlockFrames) {
-    if (p < end) continue;
-    double peak = 0.0;
-    for (int64_t i = p; i < p + gRenderBlockFrames; ++i)
-      peak = std::max({peak, std::fabs(mix.left[size_t(i)]), std::fabs(mix.right[size_t(i)])});
-    silent = peak <= 0.0008 ? silent + gRenderBlockFrames : 0;
-    if (silent >= needed) expected = p + gRenderBlockFrames;
-  }
-  ASSERT_GT(expected, end + needed) << "the burst outlasts the range";
+  const int64_t expected = UntilSilenceFrames(mix, end, gRenderBlockFrames);
+  ASSERT_GT(expected, end + int64_t(kDeviceRate * 0.15f)) << "the burst outlasts the range";
   EXPECT_EQ(file.Frames(), expected);
   EXPECT_EQ(FirstDifference(file, mix, std::min(file.Frames(), expected), kFloatTolerance * 10), "");
 }

@@ -246,31 +246,12 @@ TEST_F(MixUntilSilence, DecayingTailStopsAtTheFirstBlockAfterASilentStretch) {
   ASSERT_EQ(Render(perTrack), noErr);
   const RenderedFile trackFile = ReadRenderedFile(folder_ + "/Lead.caf");
 
-  const FixtureReference reference(masterScale_);
-  const auto mixAt = [&](int64_t i) {
-    const Stereo& a = reference.pairs[kTrackA];
-    const Stereo& aux = reference.pairs[kAuxPair];
-    return std::max(std::fabs(a.left[size_t(i)] + aux.left[size_t(i)]), std::fabs(a.right[size_t(i)] + aux.right[size_t(i)]));
-  };
+  const Stereo mix = TrackAWithAuxReturn();
   const int64_t end = FrameOf(s.endTick);
-  const int64_t needed = int64_t(kDeviceRate * 0.15f);
-  int64_t expected = -1;
-  int64_t silent = 0;
-  for (int64_t p = 0; p + s.blockFrames <= kSongFrames && expected < 0; p += s.blockFrames) {
-    if (p < end) continue;
-    double peak = 0.0;
-    for (int64_t i = p; i < p + s.blockFrames; ++i) peak = std::max(peak, mixAt(i));
-    silent = peak <= 0.0008 ? silent + s.blockFrames : 0;
-    if (silent >= needed) expected = p + s.blockFrames;
-  }
-  ASSERT_GT(expected, end + needed) << "the burst outlasts the range";
+  const int64_t expected = UntilSilenceFrames(mix, end, s.blockFrames);
+  ASSERT_GT(expected, end + int64_t(kDeviceRate * 0.15f)) << "the burst outlasts the range";
   EXPECT_EQ(file.Frames(), expected);
   EXPECT_EQ(trackFile.Frames(), expected);
-  Stereo mix(kSongFrames);
-  for (int64_t i = 0; i < kSongFrames; ++i) {
-    mix.left[size_t(i)] = reference.pairs[kTrackA].left[size_t(i)] + reference.pairs[kAuxPair].left[size_t(i)];
-    mix.right[size_t(i)] = reference.pairs[kTrackA].right[size_t(i)] + reference.pairs[kAuxPair].right[size_t(i)];
-  }
   EXPECT_EQ(FirstDifference(file, mix, std::min(file.Frames(), expected), 1e-5), "");
 }
 
