@@ -156,7 +156,7 @@ void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick) {
         StopNodeStream(node, true);
     }
   }
-  if (mode != kStopPause && gRenderPosition.load() == 0) StopClapInstances();
+  if (mode != kStopPause && gOfflineRenderActive.load() == 0) StopClapInstances();
   DrainAllWorkers();
   gStopStamp = TbTicks();
   WaitBounded(kDrainSeconds, [] {

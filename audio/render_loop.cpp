@@ -21,6 +21,8 @@
 #include "audio/render_job.h"
 #include "audio/worker_threads.h"
 #include "midi/clock/tick_scheduler.h"
+#include "midi/clock/timed_events.h"
+#include "midi/clock/transport_state.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
 #include "model/section.h"
@@ -276,6 +278,15 @@ OSErr OpenNodeFiles(AudioChannelNode* nodes) {
   return opened > 0 ? noErr : kRenderNothingRendered;
 }
 
+// Offline no deadline holds, so strict plug-in timing must not stop the
+// render: the flag covers the whole loop, whichever way it ends.
+struct OfflineRenderScope {
+  OfflineRenderScope() { gOfflineRenderActive.store(1); }
+  ~OfflineRenderScope() { gOfflineRenderActive.store(0); }
+  OfflineRenderScope(const OfflineRenderScope&) = delete;
+  OfflineRenderScope& operator=(const OfflineRenderScope&) = delete;
+};
+
 // Each pre-roll pass, like each block, finds what the disk worker was
 // asked for read.
 OSErr Preroll(AudioChannelNode* nodes) {
@@ -290,6 +301,7 @@ OSErr Preroll(AudioChannelNode* nodes) {
 }  // namespace
 
 OSErr RenderLoop(AudioChannelNode* nodes) {
+  const OfflineRenderScope offline;
   RenderJob* job = gRenderJob;
   if (job == nullptr || gRenderBlockFrames <= 0) return kErrParam;
   const int32_t mode = job->mode;
@@ -346,6 +358,9 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
     first = false;
     if (job->status == noErr) job->status = WriteBlock(nodes, block, mixFile, &progressShown);
   }
+  // Notes the soft synths still hold would otherwise sound into the next
+  // run.
+  ReleaseHangingNotes();
   // A player that feeds a node from a decoded file learns that no more is
   // wanted.
   for (AudioChannelNode* node = nodes; node != nullptr; node = node->next)

@@ -393,6 +393,11 @@ void FlushZeroLengthNoteOffs() {
   }
 }
 
+void ReleaseHangingNotes() {
+  const EngineEditScope lock;
+  FlushZeroLengthNoteOffs();
+}
+
 void ReleaseEchoedNote(NoteOwner ownerHigh, uint8_t pitch, int32_t tick) {
   FlushWhere(
       [ownerHigh, pitch](const TimedEventNode* node) {

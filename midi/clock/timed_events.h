@@ -98,6 +98,9 @@ int32_t PendingTimedEventCount();
 // then does not sound the note, so no note is left without its end.
 bool QueueZeroLengthNoteOff(uint8_t status, uint8_t pitch, uint8_t port, MidiSendRoutine send);
 void FlushZeroLengthNoteOffs();
+// The same under the engine lock, for callers that do not hold it (the end
+// of a render).
+void ReleaseHangingNotes();
 
 // Thru notes released early.
 void ReleaseEchoedNote(NoteOwner ownerHigh, uint8_t pitch, int32_t tick);

@@ -251,6 +251,26 @@ TEST_F(RenderCommandsSong, NormalizeFadersBringsTheMixToFullScaleOnce) {
 }
 
 // A range with nothing in it: "Nothing Selected!" and no file.
+// Mix Until Silence through the command: the track's burst runs past the
+// range's end and plays out into the file (its aux return with it) before
+// the silence ends the render, as it sounds when the song plays on.
+TEST_F(RenderCommandsSong, MixUntilSilenceKeepsWhatSoundsPastTheRange) {
+  Select({kTrackA});
+  constexpr int32_t kEndTick = 1537 + 16;  // inside the bar-2 burst
+  SetRangeTicks(1, kEndTick);
+  gRenderChoices.mixUntilSilence = 1;
+  ASSERT_EQ(Mix(), noErr);
+  const RenderedFile file = ReadRenderedFile(PathOf("Mix.caf"));
+  ASSERT_TRUE(file.read);
+
+  const Stereo mix = TrackAWithAuxReturn();
+  const int64_t end = ReferenceTickFrame(kEndTick, {{1, 120.0}, {3073, 90.0}}, 384, kDeviceRate);
+  const int64_t expected = UntilSilenceFrames(mix, end, gRenderBlockFrames);
+  ASSERT_GT(expected, end + int64_t(kDeviceRate * 0.15f)) << "the burst outlasts the range";
+  EXPECT_EQ(file.Frames(), expected);
+  EXPECT_EQ(FirstDifference(file, mix, std::min(file.Frames(), expected), kFloatTolerance * 10), "");
+}
+
 TEST_F(RenderCommandsSong, NothingInTheRangeLeavesNoFile) {
   Select({});
   EXPECT_EQ(Mix(), kRenderNothingRendered);

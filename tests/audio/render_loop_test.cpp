@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
 #include "audio/core_dispatch.h"
+#include "audio/node_profile.h"
 #include "core/message_journal.h"
 #include "core/note_names.h"
+#include "midi/clock/midi_packet.h"
+#include "midi/clock/timed_events.h"
+#include "midi/clock/transport_state.h"
 #include "model/track_names.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
@@ -241,31 +246,12 @@ TEST_F(MixUntilSilence, DecayingTailStopsAtTheFirstBlockAfterASilentStretch) {
   ASSERT_EQ(Render(perTrack), noErr);
   const RenderedFile trackFile = ReadRenderedFile(folder_ + "/Lead.caf");
 
-  const FixtureReference reference(masterScale_);
-  const auto mixAt = [&](int64_t i) {
-    const Stereo& a = reference.pairs[kTrackA];
-    const Stereo& aux = reference.pairs[kAuxPair];
-    return std::max(std::fabs(a.left[size_t(i)] + aux.left[size_t(i)]), std::fabs(a.right[size_t(i)] + aux.right[size_t(i)]));
-  };
+  const Stereo mix = TrackAWithAuxReturn();
   const int64_t end = FrameOf(s.endTick);
-  const int64_t needed = int64_t(kDeviceRate * 0.15f);
-  int64_t expected = -1;
-  int64_t silent = 0;
-  for (int64_t p = 0; p + s.blockFrames <= kSongFrames && expected < 0; p += s.blockFrames) {
-    if (p < end) continue;
-    double peak = 0.0;
-    for (int64_t i = p; i < p + s.blockFrames; ++i) peak = std::max(peak, mixAt(i));
-    silent = peak <= 0.0008 ? silent + s.blockFrames : 0;
-    if (silent >= needed) expected = p + s.blockFrames;
-  }
-  ASSERT_GT(expected, end + needed) << "the burst outlasts the range";
+  const int64_t expected = UntilSilenceFrames(mix, end, s.blockFrames);
+  ASSERT_GT(expected, end + int64_t(kDeviceRate * 0.15f)) << "the burst outlasts the range";
   EXPECT_EQ(file.Frames(), expected);
   EXPECT_EQ(trackFile.Frames(), expected);
-  Stereo mix(kSongFrames);
-  for (int64_t i = 0; i < kSongFrames; ++i) {
-    mix.left[size_t(i)] = reference.pairs[kTrackA].left[size_t(i)] + reference.pairs[kAuxPair].left[size_t(i)];
-    mix.right[size_t(i)] = reference.pairs[kTrackA].right[size_t(i)] + reference.pairs[kAuxPair].right[size_t(i)];
-  }
   EXPECT_EQ(FirstDifference(file, mix, std::min(file.Frames(), expected), 1e-5), "");
 }
 
@@ -340,6 +326,61 @@ TEST_F(RenderLoop, LateCoreIsWaitedFor) {
   gMixCoreCount = 0;
   EXPECT_EQ(late.Frames(), single.Frames());
   EXPECT_TRUE(late.data == single.data);
+}
+
+// Strict plug-in timing holds a device to its deadline; a render has none.
+// One node slowed past two blocks of audio (as a plug-in too slow for a
+// device would be) neither stops the render nor changes its file.
+struct SlowedRender {
+  static inline int32_t slowedBlocks = 0;
+  static inline bool sawOffline = false;
+  // Three blocks of audio on the counter, once, in track C's fourth block.
+  static void SlowTrackC(AudioChannelNode* node) {
+    if (node->trackIndex != kTrackC || node->profileCount != 3 || node->busNumberPlus1 != 0) return;
+    ++slowedBlocks;
+    sawOffline = gOfflineRenderActive.load() != 0;
+    const uint64_t until =
+        TimePerformanceNanoseconds() + uint64_t(3.0 * node->framesPerBlock * 1e9 / double(node->sampleRate));
+    while (TimePerformanceNanoseconds() < until) {
+    }
+  }
+};
+
+TEST_F(RenderLoop, StrictTimingNeverStopsARender) {
+  const RenderedFile plain = RenderMix(Settings(16));
+  ASSERT_EQ(plain.Frames(), kSongFrames);
+  gProfileOn.store(kProfileSwitch);
+  gProfileTestDelay = SlowedRender::SlowTrackC;
+  const uint64_t reports = MessageJournalAdded();
+  const OSErr status = Render(Settings(16));
+  gProfileTestDelay = nullptr;
+  gProfileOn.store(0);
+  EXPECT_EQ(status, noErr);
+  EXPECT_EQ(SlowedRender::slowedBlocks, 1);
+  EXPECT_TRUE(SlowedRender::sawOffline) << "the render says it runs offline";
+  EXPECT_EQ(gOfflineRenderActive.load(), 0) << "and no longer once it ended";
+  EXPECT_EQ(gEngineError.load(), 0);
+  EXPECT_EQ(MessageJournalAdded(), reports) << "no message";
+  const RenderedFile slowed = ReadRenderedFile(mixPath_);
+  EXPECT_TRUE(slowed.data == plain.data);
+}
+
+// A note whose end waits for the next flush (a note of no length) ends
+// with the render, not with some later run.
+std::vector<std::array<uint8_t, 4>> gNoteOffsSent;
+void RecordNoteOff(const MidiPacket* packet, uint8_t port) {
+  gNoteOffsSent.push_back({port, packet->data[0], packet->data[1], packet->data[2]});
+}
+
+TEST_F(RenderLoop, NotesLeftSoundingEndWithTheRender) {
+  FlushZeroLengthNoteOffs();
+  gNoteOffsSent.clear();
+  ASSERT_TRUE(QueueZeroLengthNoteOff(0x91, 60, 3, RecordNoteOff));
+  ASSERT_EQ(Render(Settings(16)), noErr);
+  ASSERT_EQ(gNoteOffsSent.size(), 1u);
+  EXPECT_EQ(gNoteOffsSent[0], (std::array<uint8_t, 4>{3, 0x91, 60, 0}));
+  FlushZeroLengthNoteOffs();
+  EXPECT_EQ(gNoteOffsSent.size(), 1u) << "the table is empty again";
 }
 
 // Stop in the progress window: -128, no message, and neither the file nor

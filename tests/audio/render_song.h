@@ -263,6 +263,36 @@ class RenderSong : public EngineSong {
     return mix;
   }
 
+  // Track A and its aux return as the rules give them: what a mix of track
+  // A alone holds.
+  Stereo TrackAWithAuxReturn() const {
+    const FixtureReference reference(masterScale_);
+    Stereo mix(kSongFrames);
+    for (int64_t i = 0; i < kSongFrames; ++i) {
+      mix.left[size_t(i)] = reference.pairs[kTrackA].left[size_t(i)] + reference.pairs[kAuxPair].left[size_t(i)];
+      mix.right[size_t(i)] = reference.pairs[kTrackA].right[size_t(i)] + reference.pairs[kAuxPair].right[size_t(i)];
+    }
+    return mix;
+  }
+
+  // The frames a render of `mix` until silence writes when its range ends
+  // at frame `end`: blocks from the range's start (frame 0) on, up to the
+  // first block past the end that closes 0.15 s of blocks at most 0.0008
+  // loud; -1 when the song ends first.
+  static int64_t UntilSilenceFrames(const Stereo& mix, int64_t end, int32_t blockFrames) {
+    const int64_t needed = int64_t(kDeviceRate * 0.15f);
+    int64_t silent = 0;
+    for (int64_t p = 0; p + blockFrames <= kSongFrames; p += blockFrames) {
+      if (p < end) continue;
+      double peak = 0.0;
+      for (int64_t i = p; i < p + blockFrames; ++i)
+        peak = std::max({peak, std::fabs(mix.left[size_t(i)]), std::fabs(mix.right[size_t(i)])});
+      silent = peak <= 0.0008 ? silent + blockFrames : 0;
+      if (silent >= needed) return p + blockFrames;
+    }
+    return -1;
+  }
+
   static std::string FirstDifference(const RenderedFile& file, const Stereo& want, int64_t frames, double tolerance) {
     for (int64_t i = 0; i < frames; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
