@@ -45,8 +45,6 @@ constexpr uint8_t kOutputSendEnabled = 0x10;
 constexpr uint8_t kOutputSendPostFader = 0x40;
 constexpr int16_t kCentrePan = 64;
 constexpr int32_t kPrerollBlocks = 2;
-// The playing section plays (bit 0) with its audio (bit 2).
-constexpr uint8_t kSectionPlaysAudio = 0x05;
 
 bool IsMainOutput(int32_t index) { return index >= 0 && index < gMainOutputCount; }
 
@@ -224,6 +222,9 @@ OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, i
   gEngineStartTick = start->tick;
   if (gPlaySectionHandle != 0) {
     auto* playing = static_cast<Section*>(TbHandleDeref(gPlaySectionHandle));
+    gEngineRun.markedSection = gPlaySectionHandle;
+    gEngineRun.savedPlayFlags = playing->playFlags;
+    gEngineRun.savedAudioEngineByte = playing->audioEngineByte;
     playing->playFlags |= kSectionPlaysAudio;
     playing->audioEngineByte = 1;
   }

@@ -30,6 +30,9 @@ constexpr int32_t kStopPause = 1;
 
 // What the builders of a run read: the run's range, flags, mode and given
 // driver, and the first driver that received a node.
+// The playing section plays (bit 0) with its audio (bit 2) while a run lasts.
+constexpr uint8_t kSectionPlaysAudio = 0x05;
+
 struct EngineRun {
   PositionRecord start;
   PositionRecord end;
@@ -40,6 +43,12 @@ struct EngineRun {
   // The section the run plays: run ticks are its ticks, also for the nodes
   // of tracks inside its subsections.
   Handle section;
+  // The playing section's header bytes as they were before the run marked
+  // it as playing audio; the stop gives them back, since bit 0 of the play
+  // flags is also the stored "conductor repeats" choice.
+  Handle markedSection;
+  uint8_t savedPlayFlags;
+  uint8_t savedAudioEngineByte;
 };
 extern EngineRun gEngineRun;
 // The mixing cores' round robin: the next core index to hand out.

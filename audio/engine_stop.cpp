@@ -172,6 +172,21 @@ void DrainChannelNodes(int32_t mode, bool stopStreams, bool quick) {
   });
 }
 
+namespace {
+
+// The run's marks on the playing section come off with the run.
+void UnmarkPlayingSection() {
+  if (gEngineRun.markedSection == 0) return;
+  if (auto* section = static_cast<Section*>(TbHandleDeref(gEngineRun.markedSection))) {
+    section->playFlags = uint8_t((section->playFlags & ~kSectionPlaysAudio) |
+                                 (gEngineRun.savedPlayFlags & kSectionPlaysAudio));
+    section->audioEngineByte = gEngineRun.savedAudioEngineByte;
+  }
+  gEngineRun.markedSection = 0;
+}
+
+}  // namespace
+
 void StopAudioEngine(int32_t mode, bool quick) {
   if (TransportRequestHas(kTransportStopAll)) mode = kStopRelease;
   const int32_t savedTrack = GetCurrentTrackIndex();
@@ -195,6 +210,7 @@ void StopAudioEngine(int32_t mode, bool quick) {
     if (gEngineRun.driver != nullptr) gEngineRun.driver->nodeList = nullptr;
     gClockNode = nullptr;
     ReleaseSubsectionClocks();
+    UnmarkPlayingSection();
   }
   ReportEngineError();
   if (mode != kStopPause) FreeScratchBuffers(-1);

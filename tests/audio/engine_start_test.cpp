@@ -101,6 +101,30 @@ TEST_F(EngineStart, StartPauseAndStop) {
   }
 }
 
+// A run marks the playing section as playing audio in its play flags, whose
+// bit 0 is also the stored "conductor repeats" choice: the stop gives the
+// section its bytes back, whatever the choice was, and a pause keeps them.
+TEST_F(EngineStart, TheStopGivesThePlayingSectionItsFlagsBack) {
+  MakeDriverOutputs(2, 1);
+  GiveTracksRegions(2);
+  const Handle savedPlaySection = gPlaySectionHandle;
+  gPlaySectionHandle = gCurrentSectionHandle;
+  auto* section = static_cast<Section*>(TbHandleDeref(gCurrentSectionHandle));
+  for (const uint8_t before : {uint8_t(0), uint8_t(kSectionConductorRepeats | kSectionLocatorMode)}) {
+    section->playFlags = before;
+    section->audioEngineByte = 0;
+    ASSERT_EQ(Start(), noErr);
+    EXPECT_EQ(section->playFlags & kSectionConductorRepeats, kSectionConductorRepeats);
+    EXPECT_EQ(section->audioEngineByte, 1);
+    StopAudioEngine(kStopPause, false);
+    EXPECT_EQ(section->audioEngineByte, 1) << "a pause keeps the run";
+    StopAudioEngine(kStopRelease, false);
+    EXPECT_EQ(section->playFlags, before);
+    EXPECT_EQ(section->audioEngineByte, 0);
+  }
+  gPlaySectionHandle = savedPlaySection;
+}
+
 // What the MIDI side asks of the engine about the device and the run: the
 // type and rate of the driver the settings chose, whether a driver of the
 // run will clock the start, and the run's rate (none while stopped).
