@@ -4,6 +4,7 @@
 // "Render Mixer Channels", and the MP3 entry without an encoder library.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "audio/audio_commands.h"
@@ -15,6 +16,7 @@
 #include "core/win32_helpers.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/list_controls.h"
+#include "platform/win/manager/paint.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/dialog_items.h"
@@ -123,6 +125,10 @@ TEST_F(RenderDialog, OpensWithTheKeptChoices) {
         EXPECT_EQ(GetDialogCheck(dialog, kRenderItemUntilSilence) != 0, c.untilSilence);
         EXPECT_EQ(ItemText(dialog, kRenderItemStart), "Mix");
         EXPECT_EQ(ItemText(dialog, kRenderItemRender), "Render");
+        // KESTEL_PICTURES_DIR names a folder to keep the dialog's picture in
+        // (the README's is made so).
+        if (const char* keep = std::getenv("KESTEL_PICTURES_DIR"); keep != nullptr && c.untilSilence)
+          EXPECT_TRUE(WinWritePng(dialog, (std::string(keep) + "/mix-dialog.png").c_str()));
       } else {
         EXPECT_EQ(GetDlgItem(dialog, kRenderItemDestination), HWND(0));
         EXPECT_EQ(GetDlgItem(dialog, kRenderItemRender), HWND(0));
