@@ -331,7 +331,7 @@ bool MixerFloats(const MenuCommandRow&) { return gMixerWindow != nullptr && IsFl
 bool WindowPositionsIgnored(const MenuCommandRow&) { return (gWindowOptionByte & kWindowOptionIgnorePositions) != 0; }
 bool PlaysWhileStepping(const MenuCommandRow&) { return (gEngineHold.load() & kEngineHoldPlayWhileStepping) != 0; }
 bool DataBackgroundShown(const MenuCommandRow&) { return !(gNoteNameOptions & kNoteNameOptionNoDataBackground); }
-bool AutomationRecording(const MenuCommandRow&) { return (gSettingsBlock[kSettingAutomation] & 0x02) != 0; }
+bool AutomationRecording(const MenuCommandRow&) { return (gSettingsBlock[kSettingAutomation] & kAutomationRecordingOn) != 0; }
 bool RegionEditingOn(const MenuCommandRow&) { return gRegionEditing != 0; }
 bool AudioRegionsShown(const MenuCommandRow&) { return (gSettingsBlock[kSettingRegions] & 0x01) != 0; }
 bool RegionsTiedToTempo(const MenuCommandRow&) { return (gSettingsBlock[kSettingTempoTie] & 0x01) != 0; }

@@ -23,7 +23,7 @@ constexpr int32_t kSendSlots = 8;
 
 // Read on the rendering thread while the menus may toggle the switch.
 bool AutomationPlaybackOn() {
-  return (__atomic_load_n(&gSettingsBlock[kSettingAutomation], __ATOMIC_RELAXED) & 0x02) != 0;
+  return (__atomic_load_n(&gSettingsBlock[kSettingAutomation], __ATOMIC_RELAXED) & kAutomationPlaybackOn) != 0;
 }
 
 // The list's records, terminator included; false for a missing or empty list.

@@ -1126,7 +1126,7 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
     AutomationEvent* current = CollectConductorStateAt(start, &level, list, &pan, sendLevels, sendPans, node);
     ApplySendState(node, sendLevels, sendPans);
     node->currentEvent = current;
-    const bool automationPlayback = (gSettingsBlock[kSettingAutomation] & 0x02) != 0;
+    const bool automationPlayback = (gSettingsBlock[kSettingAutomation] & kAutomationPlaybackOn) != 0;
     if (automationPlayback && !output.off) {
       node->levelChanged = 1;
       node->panChanged = 1;

@@ -9,7 +9,7 @@
 constexpr int32_t kSettingsBlockBytes = 320;
 inline uint8_t gSettingsBlock[kSettingsBlockBytes] = {};  // every switch off
 enum SettingsBlockByte : int32_t {
-  kSettingAutomation = 111,        // bit 1: automation playback on
+  kSettingAutomation = 111,        // the mixer's automation switches (below)
   kSettingThru = 162,              // bit 0: Auto MIDI Thru
   kSettingRecording = 182,         // bit 5: Partial Track Recording
   kSettingOverviews = 183,         // bit 0: Fast Audio Overviews
@@ -24,6 +24,10 @@ enum SettingsBlockByte : int32_t {
   kSettingGridKind = 299,          // 0 none, 1 fifths and octave, 2 white keys, 3 shaded
   kSettingHelpPage = 308,          // a 16-bit word: how help pages open
 };
+// The mixer's automation switches in kSettingAutomation: its toolbar's
+// playback and recording buttons.
+constexpr uint8_t kAutomationPlaybackOn = 0x01;
+constexpr uint8_t kAutomationRecordingOn = 0x02;
 // Which views follow playback: 0 none, 1 the front view, 2 all views.
 inline uint8_t& gFollowPlayback = gSettingsBlock[kSettingFollowPlayback];
 // Velocity stems as the menu keeps them, and the drawing option byte the

@@ -42,7 +42,7 @@ Handle LevelList(uint16_t level) {
 TEST(AutomationSwap, TheRendererFollowsEveryNewListWithoutWaiting) {
   gMasterVolumeScale.store(4096);
   const uint8_t savedSwitch = gSettingsBlock[kSettingAutomation];
-  __atomic_store_n(&gSettingsBlock[kSettingAutomation], uint8_t(savedSwitch | 0x02), __ATOMIC_RELAXED);
+  __atomic_store_n(&gSettingsBlock[kSettingAutomation], uint8_t(savedSwitch | kAutomationPlaybackOn), __ATOMIC_RELAXED);
   auto node = std::make_unique<AudioChannelNode>();
   std::vector<float> out(2 * kFrames);
   node->framesPerBlock = kFrames;

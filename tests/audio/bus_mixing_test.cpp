@@ -67,7 +67,7 @@ class FaderStageTest : public ::testing::Test {
   void SetUp() override {
     gMasterVolumeScale.store(4096);
     savedAutomation_ = gSettingsBlock[kSettingAutomation];
-    gSettingsBlock[kSettingAutomation] |= 0x02;
+    gSettingsBlock[kSettingAutomation] |= kAutomationPlaybackOn;
     for (auto& bus : gChannelNodes) bus = nullptr;
     gCycleOn = 0;
   }
@@ -198,14 +198,14 @@ TEST_F(FaderStageTest, AutomationOffOrBusyListLeavesTheGains) {
   TestNode node(16, 16);
   node->automationList = MakeList({Level(4, 0x1000)});
   const std::vector<int16_t> source(32, 2000);
-  gSettingsBlock[kSettingAutomation] &= uint8_t(~0x02);
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationPlaybackOn);
   FaderStage16(node.get(), source.data(), 0, true, 2);
   EXPECT_EQ(node->level, 0x8000);
   EXPECT_EQ(node.ints[0][31], 2000);
   EXPECT_EQ(node->playPosition, 16);
 
   // A list being swapped is skipped for the block, never waited for.
-  gSettingsBlock[kSettingAutomation] |= 0x02;
+  gSettingsBlock[kSettingAutomation] |= kAutomationPlaybackOn;
   node->playPosition = 0;
   node->currentEvent = nullptr;
   node->automationBusy.store(1);

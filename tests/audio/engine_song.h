@@ -118,7 +118,7 @@ class EngineSong : public TransportSong {
     gMasterVolumeScale = kMasterScale;
     // Automation plays, as the Mix menu's switch has it.
     savedAutomationSwitch_ = gSettingsBlock[kSettingAutomation];
-    gSettingsBlock[kSettingAutomation] = uint8_t(savedAutomationSwitch_ | 0x02);
+    gSettingsBlock[kSettingAutomation] = uint8_t(savedAutomationSwitch_ | kAutomationPlaybackOn);
   }
 
   void TearDown() override {
