@@ -12,6 +12,7 @@
 #include "audio/automation_playback.h"
 #include "audio/bus_mixing.h"
 #include "audio/channel_node.h"
+#include "audio/core_dispatch.h"
 #include "audio/disk_streaming.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
@@ -206,7 +207,7 @@ bool PlaysOutLastHalf(AudioChannelNode* node) {
 
 // A track node's block. False when the node renders nothing this block.
 bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode* serviceWorker, int32_t core,
-                     int32_t restart, int32_t driverHalf, int64_t* times) {
+                     int32_t restart, int32_t driverHalf, int64_t* times, bool deferRouting) {
   int32_t c = node->subBlockCountdown;
   const int32_t n = node->subBlocksPerBuffer;
   if (c == 1) {
@@ -265,7 +266,7 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
   SilencePastSubsectionEnd(node, node->subBlockRead);
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[driverHalf], node->framesPerBlock,
                                     kUnityGain, readHalf);
-  MixToOutputs(node, result, driverHalf, node->conversion.halfHasData[readHalf] != 0, node->channels);
+  MixToOutputs(node, result, driverHalf, node->conversion.halfHasData[readHalf] != 0, node->channels, deferRouting);
   return true;
 }
 
@@ -324,9 +325,16 @@ void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkDa
   }
 
   const int32_t driverHalf = driver != nullptr ? driver->bufferHalf : 0;
+  // With cores sharing the block, a core's stages keep their bus sums and
+  // the final pass (core 0) does them all in list order; it also renders
+  // the nodes of a core that took no job, as that core would have.
+  const bool sharedBlock = gMixCoreCount != 0 && core >= 0;
+  const bool finalPass = sharedBlock && core == 0;
   for (AudioChannelNode* node = first; node != nullptr; node = node->next) {
+    if (finalPass) RouteDeferredOutputs(node, driverHalf);
     if (GroupFinished(node)) continue;
-    if (core >= 0 && node->core != core) continue;
+    const bool onBehalf = finalPass && node->core != 0 && CoreTookNoJob(node->core);
+    if (core >= 0 && node->core != core && !onBehalf) continue;
     if (node->hold != 0 && !ReleaseHold(node, driverHalf)) continue;
     int64_t times[4] = {};
     const bool profiling = gProfileOn.load() != 0;
@@ -337,7 +345,8 @@ void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkDa
       } else {
         ProcessBusNode(node, driverHalf);
       }
-    } else if (!RenderTrackNode(node, first, serviceWorker, core, restart, driverHalf, times)) {
+    } else if (!RenderTrackNode(node, first, serviceWorker, onBehalf ? node->core : core, restart, driverHalf, times,
+                                sharedBlock && !finalPass)) {
       continue;
     }
     // A live edit that the node cannot follow from here stops the song.

@@ -118,9 +118,80 @@ bool BeginStage(AudioChannelNode* node, AutomationWalk* walk, bool active, int32
   return output;
 }
 
+// Where a stage's block goes once written: the destination, then the
+// sends in their order. A bus takes its contributions in this order only,
+// so the sum is the same whichever thread ran the stage.
+void Route16(AudioChannelNode* node, const NodeRoute& route, int32_t half) {
+  const int32_t frames = node->framesPerBlock;
+  const auto* out = static_cast<const int16_t*>(node->outputBuffers[half]);
+  const auto* source = static_cast<const int16_t*>(route.source);
+  AudioChannelNode* destination = node->destination;
+  if (route.output != 0 && destination != nullptr && destination->sampleBits <= 16 &&
+      destination->outputBuffers[half] != nullptr) {
+    MixIntoBus16(destination, out, 2, frames, half, kUnityGain, kUnityGain);
+    node->halfHasSignal[half] = 0;
+  }
+  if (route.active == 0) return;
+  ForEachSend(node, [&](const NodeSend& send) {
+    AudioChannelNode* bus = SendBus(send, node, half);
+    if (bus == nullptr || bus->sampleBits > 16) return;
+    if (send.preFader != 0) {
+      MixIntoBus16(bus, source, route.channels, frames, half, send.leftGain, send.rightGain);
+    } else if (route.output != 0) {
+      MixIntoBus16(bus, out, 2, frames, half, send.leftGain, send.rightGain);
+    }
+  });
+}
+
+void RouteFloat(AudioChannelNode* node, const NodeRoute& route, int32_t half) {
+  const int32_t frames = node->framesPerBlock;
+  const auto* out = static_cast<const float*>(node->outputBuffers[half]);
+  const auto* source = static_cast<const float*>(route.source);
+  const float g = node->gainFactor * kFloatPerGain;
+  AudioChannelNode* destination = node->destination;
+  if (route.output != 0 && destination != nullptr && destination->sampleBits > 16 &&
+      destination->outputBuffers[half] != nullptr) {
+    MixIntoBusFloat(destination, out, 2, frames, half, 1.0f, 1.0f);
+    node->halfHasSignal[half] = 0;
+  }
+  if (route.active == 0) return;
+  ForEachSend(node, [&](const NodeSend& send) {
+    AudioChannelNode* bus = SendBus(send, node, half);
+    if (bus == nullptr || bus->sampleBits <= 16) return;
+    if (send.preFader != 0) {
+      MixIntoBusFloat(bus, source, route.channels, frames, half, float(send.leftGain) * g,
+                      float(send.rightGain) * g);
+    } else if (route.output != 0) {
+      MixIntoBusFloat(bus, out, 2, frames, half, float(send.leftGain) * kFloatPerGain,
+                      float(send.rightGain) * kFloatPerGain);
+    }
+  });
+}
+
+// A stage's block goes on now, or waits for the final pass of the block.
+void HandOnStage(AudioChannelNode* node, const NodeRoute& route, int32_t half, bool deferRouting,
+                 void (*routeNow)(AudioChannelNode*, const NodeRoute&, int32_t)) {
+  if (deferRouting) {
+    node->pendingRoute = route;
+  } else {
+    routeNow(node, route, half);
+  }
+}
+
+// The node and every member of its group, in the order the stages ran.
+template <typename Visit>
+void ForEachGroupMember(AudioChannelNode* node, Visit visit) {
+  AudioChannelNode* member = node;
+  for (int32_t link = 0; member != nullptr;
+       member = link < kLinkedNodeCount ? node->linkedNodes[link++] : nullptr) {
+    visit(member);
+  }
+}
+
 }  // namespace
 
-void FaderStage16(AudioChannelNode* node, const int16_t* source, int32_t half, bool hasSignal, int32_t channels) {
+void FaderStage16(AudioChannelNode* node, const int16_t* source, int32_t half, bool hasSignal, int32_t channels,
+                  bool deferRouting) {
   const int32_t frames = node->framesPerBlock;
   auto* out = static_cast<int16_t*>(node->outputBuffers[half]);
   const bool active = hasSignal && StageAllowed(node) && out != nullptr;
@@ -136,26 +207,11 @@ void FaderStage16(AudioChannelNode* node, const int16_t* source, int32_t half, b
   }
   EndAutomationWalk(&walk);
   ApplyFadeState(node, out, frames, half, &output, false);
-
-  AudioChannelNode* destination = node->destination;
-  if (output && destination != nullptr && destination->sampleBits <= 16 &&
-      destination->outputBuffers[half] != nullptr) {
-    MixIntoBus16(destination, out, 2, frames, half, kUnityGain, kUnityGain);
-    node->halfHasSignal[half] = 0;
-  }
-  if (!active) return;
-  ForEachSend(node, [&](const NodeSend& send) {
-    AudioChannelNode* bus = SendBus(send, node, half);
-    if (bus == nullptr || bus->sampleBits > 16) return;
-    if (send.preFader != 0) {
-      MixIntoBus16(bus, source, channels, frames, half, send.leftGain, send.rightGain);
-    } else if (output) {
-      MixIntoBus16(bus, out, 2, frames, half, send.leftGain, send.rightGain);
-    }
-  });
+  HandOnStage(node, NodeRoute{source, channels, uint8_t(active), uint8_t(output), 1}, half, deferRouting, Route16);
 }
 
-void FaderStageFloat(AudioChannelNode* node, const float* source, int32_t half, bool hasSignal, int32_t channels) {
+void FaderStageFloat(AudioChannelNode* node, const float* source, int32_t half, bool hasSignal, int32_t channels,
+                     bool deferRouting) {
   const int32_t frames = node->framesPerBlock;
   auto* out = static_cast<float*>(node->outputBuffers[half]);
   const bool active = hasSignal && StageAllowed(node) && out != nullptr;
@@ -185,44 +241,42 @@ void FaderStageFloat(AudioChannelNode* node, const float* source, int32_t half, 
   if (RampPending(node)) ApplyLevelRamp(node, out, frames, output);
   else ApplyFadeState(node, out, frames, half, &output, true);
 
-  AudioChannelNode* destination = node->destination;
-  if (output && destination != nullptr && destination->sampleBits > 16 &&
-      destination->outputBuffers[half] != nullptr) {
-    MixIntoBusFloat(destination, out, 2, frames, half, 1.0f, 1.0f);
-    node->halfHasSignal[half] = 0;
-  }
-  if (!active) return;
-  ForEachSend(node, [&](const NodeSend& send) {
-    AudioChannelNode* bus = SendBus(send, node, half);
-    if (bus == nullptr || bus->sampleBits <= 16) return;
-    if (send.preFader != 0) {
-      MixIntoBusFloat(bus, source, channels, frames, half, float(send.leftGain) * g, float(send.rightGain) * g);
-    } else if (output) {
-      MixIntoBusFloat(bus, out, 2, frames, half, float(send.leftGain) * kFloatPerGain,
-                      float(send.rightGain) * kFloatPerGain);
-    }
-  });
+  HandOnStage(node, NodeRoute{source, channels, uint8_t(active), uint8_t(output), 1}, half, deferRouting, RouteFloat);
 }
 
-void MixToOutputs(AudioChannelNode* node, const void* source, int32_t half, bool hasSignal, int32_t channels) {
+void MixToOutputs(AudioChannelNode* node, const void* source, int32_t half, bool hasSignal, int32_t channels,
+                  bool deferRouting) {
   if (node->parentSection != 0) return;  // its group head mixes it
   const bool sixteen = node->sampleBits <= 16;
   const int32_t container = ContainerBytes(node->sampleBits);
   auto* read = static_cast<const uint8_t*>(source);
-  AudioChannelNode* member = node;
-  for (int32_t link = 0; member != nullptr;
-       member = link < kLinkedNodeCount ? node->linkedNodes[link++] : nullptr) {
-    if (member->finished.load(std::memory_order_relaxed) != 0) continue;
+  ForEachGroupMember(node, [&](AudioChannelNode* member) {
+    if (member->finished.load(std::memory_order_relaxed) != 0) return;
     const int32_t memberChannels = member == node ? channels : member->channels;
     const size_t bytes = size_t(member->framesPerBlock) * size_t(container) * size_t(memberChannels);
     if (sixteen) {
       if (member->preFaderCopy != nullptr) std::memcpy(member->preFaderCopy, read, bytes);
-      FaderStage16(member, reinterpret_cast<const int16_t*>(read), half, hasSignal, memberChannels);
+      FaderStage16(member, reinterpret_cast<const int16_t*>(read), half, hasSignal, memberChannels, deferRouting);
     } else {
-      FaderStageFloat(member, reinterpret_cast<const float*>(read), half, hasSignal, memberChannels);
+      FaderStageFloat(member, reinterpret_cast<const float*>(read), half, hasSignal, memberChannels, deferRouting);
     }
     read += bytes;
-  }
+  });
+}
+
+void RouteDeferredOutputs(AudioChannelNode* node, int32_t half) {
+  if (node->parentSection != 0) return;  // routed with its group head
+  const bool sixteen = node->sampleBits <= 16;
+  ForEachGroupMember(node, [&](AudioChannelNode* member) {
+    NodeRoute& route = member->pendingRoute;
+    if (route.pending == 0) return;
+    route.pending = 0;
+    if (sixteen) {
+      Route16(member, route, half);
+    } else {
+      RouteFloat(member, route, half);
+    }
+  });
 }
 
 void SendToBusses(const void* source, AudioChannelNode* node, bool post, bool hasSignal, int32_t half) {

@@ -7,11 +7,21 @@
 
 struct AudioChannelNode;
 
-// The fader stage of the node and of every member of its group.
-void MixToOutputs(AudioChannelNode* node, const void* source, int32_t half, bool hasSignal, int32_t channels);
+// The fader stage of the node and of every member of its group. With
+// `deferRouting` (a mixing core's share of a block) each stage keeps what
+// its destination and sends take, and the block's final pass hands it on
+// through RouteDeferredOutputs in list order: float sums and saturating
+// 16-bit sums then come out the same whichever core ran the stage.
+void MixToOutputs(AudioChannelNode* node, const void* source, int32_t half, bool hasSignal, int32_t channels,
+                  bool deferRouting = false);
 // The 16-bit and float variants for one node.
-void FaderStage16(AudioChannelNode* node, const int16_t* source, int32_t half, bool hasSignal, int32_t channels);
-void FaderStageFloat(AudioChannelNode* node, const float* source, int32_t half, bool hasSignal, int32_t channels);
+void FaderStage16(AudioChannelNode* node, const int16_t* source, int32_t half, bool hasSignal, int32_t channels,
+                  bool deferRouting = false);
+void FaderStageFloat(AudioChannelNode* node, const float* source, int32_t half, bool hasSignal, int32_t channels,
+                     bool deferRouting = false);
+// Mixes what the stages of a group head and its members kept into their
+// destinations and sends; nothing for a node with nothing kept.
+void RouteDeferredOutputs(AudioChannelNode* node, int32_t half);
 // Mixes the source into the busses of the node's sends whose post-fader
 // flag equals post.
 void SendToBusses(const void* source, AudioChannelNode* node, bool post, bool hasSignal, int32_t half);

@@ -70,6 +70,18 @@ struct NodePlayState {
   std::atomic<uint8_t> endOfStream;  // no more data will come
 };
 
+// What a fader stage's block owes its destination and sends while it waits
+// for the final pass of a block that cores share: the pre-fader source
+// (the node's own buffers, which hold it until the next block), whether
+// the stage ran and wrote its output, and whether anything is owed.
+struct NodeRoute {
+  const void* source;
+  int32_t channels;
+  uint8_t active;
+  uint8_t output;
+  uint8_t pending;
+};
+
 using NodeBufferService = OSErr (*)(AudioChannelNode* node, int32_t half, void* buffer, uint8_t* hasData);
 
 struct AudioChannelNode {
@@ -247,6 +259,8 @@ struct AudioChannelNode {
   // A device whose callbacks are shorter than a block plays the block's
   // rest from the half it began: that half + 1 (0: no rest is owed).
   uint8_t deviceRestHalfPlus1;
+
+  NodeRoute pendingRoute;
 };
 
 // Every node but the bus nodes, kept between runs and zero-filled at reuse,

@@ -2,6 +2,7 @@
 // mixing cores, and waiting for it. The device drivers dispatch from their
 // callback threads, the render loop from the user-interface thread.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "platform/types.h"
@@ -23,3 +24,26 @@ void DispatchWinCoreJobs(AudioChannelNode* list);
 // may: 0 once the cores finished it, 47 when a core thread has ended and
 // the block can never finish.
 OSErr WaitCoreJobsOffline(WorkerNode* cores, int32_t count);
+
+// The pass that ends a block shared by cores: the list-wide work, the
+// nodes of core 0 and of every core that took no job, and every bus sum
+// in list order. Run by whoever brings the countdown to 0; it then marks
+// the block finished and sets the render-done event. The block's place in
+// the song moved on when it was posted.
+void FinishCoreBlock(AudioChannelNode* list);
+
+// Whether the core (1-based) took no job of the block in flight: its
+// nodes then fall to the final pass.
+bool CoreTookNoJob(int32_t core);
+
+// Switches that only tests set, read by the dispatch and by the cores.
+struct CoreTestHooks {
+  // The ring of this core (1-based; 0 none) reads as full at dispatch.
+  std::atomic<int32_t> fullRingCore{0};
+  // This core (1-based; 0 none) starts each job this many ms late.
+  std::atomic<int32_t> lateCore{0};
+  std::atomic<int32_t> lateMilliseconds{0};
+};
+extern CoreTestHooks gCoreTestHooks;
+// The hooks' delay, on the core that runs a job.
+void DelayCoreForTest(int32_t core);

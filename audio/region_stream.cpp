@@ -562,8 +562,12 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   }
   if (node->bufferService != nullptr) {
     node->fills.servicePending[half].store(1);
+    // The service converts what the reads bring in, so it queues behind
+    // them on the worker that reads; on another worker's ring (a mixing
+    // core's) it could run before they land and convert the old half.
+    WorkerNode* const serviceOn = readAny && diskWorker != nullptr ? diskWorker : worker;
     // An unconverted half must not play: a refused service is retried.
-    if (RequestBufferService(node, &node->fills, half, worker) != noErr) node->readFailed.store(1);
+    if (RequestBufferService(node, &node->fills, half, serviceOn) != noErr) node->readFailed.store(1);
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "audio/channel_node.h"
+#include "audio/core_dispatch.h"
 #include "audio/disk_read_request.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
@@ -83,18 +84,17 @@ OSErr RunWriteRequest(DiskReadRequest* request) {
 // One block of the graph on this worker; a share of it when several cores
 // mix, and the last core to finish runs the pass over the whole list.
 void RenderBlockOnWorker(WorkerNode* node, AudioChannelNode* head, int32_t blockFrames) {
+  const int32_t core = node->coreIndex.load();
   if (gMixCoreCount == 0) {
     if (head == gClockNode) AdvancePositionOffset(head, blockFrames);
-    ProcessAudioBlock(head, nullptr, nullptr, node, node->coreIndex.load());
+    ProcessAudioBlock(head, nullptr, nullptr, node, core);
     gMixCountdown.store(-1);
     return;
   }
-  ProcessAudioBlock(head, nullptr, nullptr, node, node->coreIndex.load());
+  DelayCoreForTest(core);
+  ProcessAudioBlock(head, nullptr, nullptr, node, core);
   if (gMixCountdown.fetch_sub(1) - 1 != 0) return;
-  if (head == gClockNode) AdvancePositionOffset(head, blockFrames);
-  ProcessAudioBlock(head, nullptr, nullptr, &gDiskWorker, 0);
-  gMixCountdown.store(-1);
-  if (gRenderDoneEvent != nullptr) EventSet(gRenderDoneEvent);
+  FinishCoreBlock(head);
 }
 
 // The block length a worker hands to the position bookkeeping. The disk
@@ -227,6 +227,9 @@ void StopWorkerThread(WorkerNode* node) {
 
 OSErr StartCoreWorkers(WorkerNode* nodes, int32_t n, int32_t blockFrames, int32_t priority) {
   if (n <= 0) return kErrParam;
+  // The cores' last finisher sets it; made once, on the thread that sets
+  // cores up, so that no dispatch ever allocates.
+  if (gRenderDoneEvent == nullptr) gRenderDoneEvent = EventCreate(true, false);
   OSErr status = noErr;
   for (int32_t index = 0; index < n; ++index) {
     WorkerNode* node = &nodes[index];

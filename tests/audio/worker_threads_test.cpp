@@ -10,11 +10,14 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "audio/channel_node.h"
 #include "audio/disk_read_request.h"
+#include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/worker_threads.h"
 #include "docs/file_layer.h"
@@ -303,14 +306,20 @@ TEST_F(WorkerThreads, ThreeCoresSharingABlockRunExactlyOneFinalPass) {
   WorkerNode cores[3];
   ASSERT_EQ(StartCoreWorkers(cores, 3, 128, kThreadPriorityNormal), noErr);
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(cores[i].coreIndex.load(), i + 1);
-  gRenderDoneEvent = EventCreate(true, false);
+  ASSERT_NE(gRenderDoneEvent, nullptr) << "the cores' start makes the render-done event";
+  // A list of one finished node: only the final pass (core 0) turns the
+  // driver's buffer half.
+  AudioDriverOps driver{};
+  auto node = std::make_unique<AudioChannelNode>();
+  node->driver = &driver;
+  node->finished.store(1);
   for (int block = 1; block <= 20; ++block) {
     gMixCountdown.store(3);
     EventReset(gRenderDoneEvent);
-    for (WorkerNode& core : cores) PostWorkerCommand(nullptr, kWorkerRenderBlock, &core);
+    for (WorkerNode& core : cores) PostWorkerCommand(node.get(), kWorkerRenderBlock, &core);
     ASSERT_EQ(EventWait(gRenderDoneEvent, 10000), WaitResult::Signaled);
     EXPECT_EQ(gMixCountdown.load(), -1);
-    EXPECT_EQ(gPositionOffset64.load(), 128 * block) << "one final pass per block";
+    EXPECT_EQ(driver.bufferHalf, block % 2) << "one final pass per block";
   }
   StopCoreWorkers(cores, 3);
   StopWorkerThread(&gDiskWorker);

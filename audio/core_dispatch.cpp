@@ -1,0 +1,140 @@
+// Multi-core mixing dispatch. The dispatcher counts the block's cores
+// before it posts, and takes each core that refused the job off the count
+// itself, with the same rule the cores follow: whoever brings the count to
+// 0 finishes the block. So a full ring costs that core's share of the
+// work, moved to the final pass, and never the block.
+#include "audio/core_dispatch.h"
+
+#include <sched.h>
+
+#include "audio/block_processing.h"
+#include "audio/channel_node.h"
+#include "audio/driver_record.h"
+#include "audio/engine_graph.h"
+#include "audio/worker_threads.h"
+#include "midi/clock/transport_state.h"
+#include "platform/status.h"
+#include "platform/threads.h"
+#include "platform/time.h"
+
+CoreTestHooks gCoreTestHooks;
+
+namespace {
+
+// One bit per core number (1 to 255): set by the dispatcher for the block
+// in flight, before it takes the core off the countdown, so the pass that
+// the countdown releases sees it.
+constexpr int32_t kCoreBitWords = 4;
+std::atomic<uint64_t> gCoresWithoutJob[kCoreBitWords];
+
+void ClearCoresWithoutJob() {
+  for (std::atomic<uint64_t>& word : gCoresWithoutJob) word.store(0, std::memory_order_relaxed);
+}
+
+void MarkCoreWithoutJob(int32_t core) {
+  if (core <= 0 || core >= 64 * kCoreBitWords) return;
+  gCoresWithoutJob[core / 64].fetch_or(uint64_t(1) << (core % 64), std::memory_order_relaxed);
+}
+
+// A core that refused the job leaves the countdown; the last one out ends
+// the block.
+void TakeCoreOffBlock(int32_t core, AudioChannelNode* list) {
+  MarkCoreWithoutJob(core);
+  if (gMixCountdown.fetch_sub(1) == 1) FinishCoreBlock(list);
+}
+
+// The block length the cores were started with, else the driver's.
+int32_t BlockFramesOf(const WorkerNode* cores, int32_t count, const AudioChannelNode* list) {
+  const int32_t frames = count > 0 ? cores[0].blockFrames.load() : 0;
+  if (frames != 0) return frames;
+  const AudioDriverOps* driver = list->driver;
+  return driver != nullptr && driver->GetBlockFrames != nullptr ? driver->GetBlockFrames() : list->framesPerBlock;
+}
+
+OSErr PostJob(WorkerNode* core, int32_t number, AudioChannelNode* list) {
+  if (gCoreTestHooks.fullRingCore.load(std::memory_order_relaxed) == number) {
+    if ((core->flags.load() & kWorkerFullRingNotAnError) == 0) PostEngineError(kMsgRingBufferFull);
+    return kMsgRingBufferFull;
+  }
+  return PostWorkerCommand(list, kWorkerRenderBlock, core);
+}
+
+// The dispatch of both drivers and of the render. With `stopAtRingless`
+// the cores from the first one without a ring on take no job (the Windows
+// audio driver's array holds nodes it has not started).
+int32_t PostJobs(WorkerNode* cores, int32_t count, AudioChannelNode* list, bool stopAtRingless) {
+  if (list == nullptr) return 0;
+  ClearCoresWithoutJob();
+  // Nodes numbered for cores beyond those in use fall to the final pass.
+  for (int32_t core = count + 1; core <= int32_t(gMixCoreCount); ++core) MarkCoreWithoutJob(core);
+  if (gRenderDoneEvent != nullptr) EventReset(gRenderDoneEvent);
+  // The block's place moves on before any core renders, as it does before
+  // a single worker's block: nodes that read the song position (loops,
+  // automation) then render the same frames however the block is shared.
+  if (list == gClockNode) AdvancePositionOffset(list, BlockFramesOf(cores, count, list));
+  if (count <= 0) {
+    gMixCountdown.store(0);
+    FinishCoreBlock(list);
+    return 0;
+  }
+  gMixCountdown.store(count);
+  int32_t posted = 0;
+  bool ringless = false;
+  for (int32_t index = 0; index < count; ++index) {
+    WorkerNode* core = &cores[index];
+    ringless = ringless || (stopAtRingless && core->ring.load(std::memory_order_acquire) == nullptr);
+    if (!ringless && PostJob(core, index + 1, list) == noErr) {
+      ++posted;
+    } else {
+      TakeCoreOffBlock(index + 1, list);
+    }
+  }
+  return posted;
+}
+
+bool CoreEnded(const WorkerNode* cores, int32_t count) {
+  for (int32_t index = 0; index < count; ++index) {
+    if (!CoreTookNoJob(index + 1) && cores[index].threadId.load() == 0) return true;
+  }
+  return false;
+}
+
+// How long an offline wait sleeps between looks at the core threads.
+constexpr uint32_t kOfflineLookMilliseconds = 100;
+
+}  // namespace
+
+bool CoreTookNoJob(int32_t core) {
+  if (core <= 0 || core >= 64 * kCoreBitWords) return false;
+  return (gCoresWithoutJob[core / 64].load(std::memory_order_relaxed) >> (core % 64) & 1) != 0;
+}
+
+void FinishCoreBlock(AudioChannelNode* list) {
+  ProcessAudioBlock(list, nullptr, nullptr, &gDiskWorker, 0);
+  gMixCountdown.store(-1);
+  if (gRenderDoneEvent != nullptr) EventSet(gRenderDoneEvent);
+}
+
+int32_t PostCoreJobs(WorkerNode* cores, int32_t count, AudioChannelNode* list) {
+  return PostJobs(cores, count, list, false);
+}
+
+OSErr WaitCoreJobsOffline(WorkerNode* cores, int32_t count) {
+  for (;;) {
+    if (gMixCountdown.load() < 0) return noErr;
+    if (gRenderDoneEvent != nullptr) {
+      if (EventWait(gRenderDoneEvent, kOfflineLookMilliseconds) == WaitResult::Signaled) return noErr;
+    } else {
+      sched_yield();
+    }
+    // A core that ended after its share still lets the last one finish:
+    // look at the block once more before calling it lost.
+    if (CoreEnded(cores, count) && gMixCountdown.load() >= 0) return kMsgTooSlowForPlayback;
+  }
+}
+
+void DelayCoreForTest(int32_t core) {
+  if (core <= 0 || gCoreTestHooks.lateCore.load(std::memory_order_relaxed) != core) return;
+  const int32_t delay = gCoreTestHooks.lateMilliseconds.load(std::memory_order_relaxed);
+  if (delay > 0) TimeSleepMilliseconds(uint32_t(delay));
+}
