@@ -195,6 +195,12 @@ extern WorkerNode gAsioHelper;
 void StartAsioHelper();
 void StopAsioHelper();
 bool AsioHelperInUse();
+// The mixing cores: an array of exactly the cores in use, started when the
+// settings are applied with cores in use, stopped and freed on close and
+// before the buffers are made again. -108 when the array cannot be had.
+extern WorkerNode* gAsioCores;
+OSErr StartAsioCores();
+void StopAsioCores();
 // Tests: how the helper's thread is started (StartWorkerThread).
 extern OSErr (*gAsioStartHelperThread)(int32_t count, WorkerNode* node, void (*routine)(WorkerNode*),
                                        int32_t timeoutSeconds);

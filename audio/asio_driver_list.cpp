@@ -370,6 +370,7 @@ OSErr OpenAsioDriver(const char* name, bool quiet) {
 void CloseAsioDriver() {
   if (gAsioDriver.StopDevice != nullptr) gAsioDriver.StopDevice(0);
   StopAsioHelper();
+  StopAsioCores();
   OpenAsioDriver(nullptr, false);
   gAsio.setUps = 0;
 }

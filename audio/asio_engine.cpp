@@ -14,12 +14,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "audio/asio_driver.h"
 #include "audio/audio_drivers.h"
 #include "audio/audio_time.h"
 #include "audio/channel_node.h"
+#include "audio/core_dispatch.h"
 #include "midi/clock/clock_start.h"
 #include "audio/audio_device_prefs.h"
 #include "midi/files/setup_record.h"
@@ -42,11 +44,15 @@ namespace {
 
 constexpr uint32_t kFastStopTicks = 60;
 constexpr uint64_t kCallbackLeaveMicroseconds = 5000000;
-constexpr int32_t kDefaultPriorityChoice = 5;
 constexpr int32_t kNoHelperChoice = 1;
 // As long as the mixing cores are given for a block.
 constexpr uint64_t kHelperWaitMicroseconds = 1000000;
 std::atomic<bool> gHelperInUse{false};
+// Entries of gAsioCores.
+int32_t gAsioCoreArraySize = 0;
+// The last wait for the cores timed out: until one succeeds, the half they
+// may still be writing is not played.
+bool gAsioCoresLate = false;
 
 // Set on the user-interface thread while the driver may run (monitoring,
 // the idle output), read by the buffer switch.
@@ -86,6 +92,8 @@ void SetTicksBehindForFirstBlock(int32_t frames) {
   gTicksBehind.store(int16_t(int64_t(microseconds * clocksPerMinute / 60000000.0)));
 }
 
+bool AsioCoresInUse() { return gMixCoreCount != 0 && gAsioSettings.coresInUse != 0 && gAsioCores != nullptr; }
+
 // The first buffer plays the pre-roll's first block (half 0); the next
 // switch takes the second (half 1) while the first normal block renders into
 // half 0, on the helper from now when there is one.
@@ -99,9 +107,16 @@ void PrimeAsioBuffers(int32_t index, AudioChannelNode* nodeList) {
   gAsioDriver.sinkHalf = 1;
   StartDeviceClock(int64_t(gAudioOffsetSetting) - gAsio.outputLatency, gAsioSettings.blockFrames, float(gAsio.rate));
   gAsioState.store(kAsioRunning);
-  if (nodeList != nullptr && gHelperInUse.load() && gAsioSettings.threadPriority != kNoHelperChoice &&
-      gAsioSettings.subBlocks <= 1)
+  if (nodeList == nullptr) return;
+  if (AsioCoresInUse()) {
+    // The first block is handed out without waiting: nothing is in flight.
+    gAsioCoresLate = false;
+    if (gRenderDoneEvent != nullptr) EventReset(gRenderDoneEvent);
+    gMixCountdown.store(-1);
+    DispatchCoreJobs(nodeList);
+  } else if (gHelperInUse.load() && gAsioSettings.threadPriority != kNoHelperChoice && gAsioSettings.subBlocks <= 1) {
     PostWorkerCommand(nodeList, kWorkerRenderBlock, &gAsioHelper);
+  }
 }
 
 // One switch of one index: capture, the engine step, the output-ready call.
@@ -145,6 +160,55 @@ void RenderOnHelper(int32_t index, AudioChannelNode* nodeList) {
   driver->sinkHalf ^= 1;
   if (nodeList != nullptr && (gEngineStateFlags.load() & kEngineStopping) == 0)
     PostWorkerCommand(nodeList, kWorkerRenderBlock, &gAsioHelper);
+}
+
+// Converts the half the cores finished into the ASIO buffers and flips the
+// half. Its data flags are cleared at once: the cores write the other half.
+// Whether a node is done is read here, not kept in its skip byte: the
+// block's final pass, on a core, writes that byte meanwhile.
+void ConvertCoresHalf(AudioChannelNode* nodeList) {
+  AudioDriverOps* driver = nodeList->driver != nullptr ? nodeList->driver : &gAsioDriver;
+  const int32_t half = driver->sinkHalf;
+  for (AudioChannelNode* node = nodeList; node != nullptr; node = node->next) {
+    if (node->finished.load() == 0) ConvertToAsioOutput(node, half, gAsio.bufferInfo);
+    node->halfHasSignal[half] = 0;
+  }
+  driver->sinkHalf ^= 1;
+}
+
+bool CoresFinishedInTime() {
+  if (WaitCoreJobs(kCoreWaitMilliseconds)) return true;
+  OutputDebugStringA("multicore time out\n");
+  return false;
+}
+
+// A buffer on the mixing cores: the block they finished is played, and the
+// next one is handed to them once they are done with it. With one
+// sub-block a late core costs that buffer's dispatch only; the following
+// buffers play silence until the cores have caught up, never a half they
+// are still writing. With several sub-blocks a late core stops playback.
+void RenderOnCores(int32_t index, AudioChannelNode* nodeList, int32_t frames, int32_t subBlocks) {
+  ClearAsioOutputs(index, gAsio.outputs);
+  if (nodeList == nullptr) return;
+  const auto draining = [] { return (gEngineStateFlags.load() & kEngineStopping) != 0; };
+  if (subBlocks <= 1) {
+    if (!gAsioCoresLate) ConvertCoresHalf(nodeList);
+    if (draining()) return;
+    gAsioCoresLate = !CoresFinishedInTime();
+    if (!gAsioCoresLate) DispatchCoreJobs(nodeList);
+    return;
+  }
+  gAsioSettings.subBlockPosition = 0;
+  for (int32_t i = 0; i < subBlocks; ++i) {
+    ConvertCoresHalf(nodeList);
+    if (draining()) continue;
+    gAsioSettings.subBlockPosition = int16_t(gAsioSettings.subBlockPosition + frames / subBlocks);
+    if (!CoresFinishedInTime()) {
+      PostEngineError(kMsgTooSlowForPlayback);
+      return;
+    }
+    DispatchCoreJobs(nodeList);
+  }
 }
 
 void ClearInputRecords() {
@@ -218,8 +282,8 @@ void StartAsioDevice() {
 
 OSErr PrepareAsioNodeList(AudioChannelNode* first) {
   if (gAsioSettings.threadPriority == 0) gAsioSettings.threadPriority = kDefaultPriorityChoice;
-  // No mixing cores are dispatched yet, so no core array stands in the way.
-  if (gAsioSettings.threadPriority != kNoHelperChoice) StartAsioHelper();
+  // The cores, when there are any, render every block in its place.
+  if (gAsioCores == nullptr && gAsioSettings.threadPriority != kNoHelperChoice) StartAsioHelper();
   gAsioDriver.nodeList = first;
   gRecordInput.store(FirstAsioInput(false));
   for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next)
@@ -419,6 +483,31 @@ void StopAsioHelper() {
 
 bool AsioHelperInUse() { return gHelperInUse.load(); }
 
+WorkerNode* gAsioCores = nullptr;
+
+OSErr StartAsioCores() {
+  const int32_t cores = gAsioSettings.coresInUse;
+  if (cores <= 0) return noErr;
+  if (gAsioSettings.threadPriority == 0) gAsioSettings.threadPriority = kDefaultPriorityChoice;
+  // The array holds exactly the cores in use: a new count needs a new one.
+  if (gAsioCores != nullptr && gAsioCoreArraySize != cores) StopAsioCores();
+  if (gAsioCores == nullptr) {
+    gAsioCores = new (std::nothrow) WorkerNode[size_t(cores)];
+    if (gAsioCores == nullptr) return kErrMemFull;
+    gAsioCoreArraySize = cores;
+  }
+  return StartCoreWorkers(gAsioCores, cores, gAsioSettings.blockFrames,
+                          CorePriorityForChoice(gAsioSettings.threadPriority));
+}
+
+void StopAsioCores() {
+  if (gAsioCores == nullptr) return;
+  StopCoreWorkers(gAsioCores, gAsioCoreArraySize);
+  delete[] gAsioCores;
+  gAsioCores = nullptr;
+  gAsioCoreArraySize = 0;
+}
+
 std::atomic<int32_t> gAsioState{kAsioStopped};
 std::atomic<int32_t> gAsioBufferIndex{0};
 AsioCallbacks gAsioCallbacks{OnAsioBuffer, OnAsioRateChange, OnAsioMessage, OnAsioBufferTimed};
@@ -520,6 +609,10 @@ void RenderAsioBuffer(int32_t index, AudioChannelNode* nodeList, int32_t frames)
   const int32_t subBlocks = std::max<int32_t>(gAsioSettings.subBlocks, 1);
   gAsioBufferIndex.store(index);
   AdvanceDeviceClock(int64_t(frames) * subBlocks);
+  if (AsioCoresInUse()) {
+    RenderOnCores(index, nodeList, frames, subBlocks);
+    return;
+  }
   if (subBlocks <= 1 && gAsioSettings.threadPriority != kNoHelperChoice && gHelperInUse.load()) {
     RenderOnHelper(index, nodeList);
     return;
@@ -546,7 +639,7 @@ OSErr ApplyAsioSettings(AudioChannelNode*) {
   const bool rateChanged = double(gAsioDriver.sampleRate) != gAsio.rate;
   if (rateChanged || typesChanged || gAsioSettings.clockSource.index != gAsio.clockIndex) gAsio.resetNeeded = 1;
   StopAsioDevice(0);
-  gMixCoreCount = 0;  // multi-core mixing is not dispatched yet
+  gMixCoreCount = gAsioSettings.coresInUse;
   gAsioDriver.sampleRate = gAudioSampleRate;
   if (!DriverReady() || gAsio.bufferInfo == nullptr || gAsio.pairBits == nullptr) return kErrParam;
   OSErr status = noErr;
@@ -563,6 +656,7 @@ OSErr ApplyAsioSettings(AudioChannelNode*) {
     const OSErr created = CreateAsioBuffers();
     if (status == noErr) status = created;
   }
+  if (status == noErr && gAsioSettings.coresInUse != 0) status = StartAsioCores();
   FindAsioInputs();
   return status;
 }

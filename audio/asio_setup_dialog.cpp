@@ -15,6 +15,7 @@
 #include "audio/audio_idle.h"
 #include "audio/audio_setup_dialogs.h"
 #include "audio/driver_record.h"
+#include "audio/worker_threads.h"
 #include "core/win32_helpers.h"
 #include "docs/preferences_resources.h"
 #include "midi/files/setup_record.h"
@@ -35,7 +36,7 @@ constexpr int16_t kAsioSetupTemplate = 563;
 constexpr int32_t kControlPanelItem = 3, kBufferItem = 4, kClockItem = 5, kRecordLeftItem = 6, kRecordRightItem = 7,
                   kDriverItem = 12, kVersionItem = 13, kPriorityItem = 14, kAttenuateItem = 15, kMultiCoreItem = 16,
                   kFastStartItem = 17;
-constexpr int32_t kFirstPriorityName = 120, kLastPriorityName = 125, kDefaultPriorityChoice = 5;
+constexpr int32_t kFirstPriorityName = 120, kLastPriorityName = 125;
 constexpr int32_t kBufferChoiceCount = 32;
 constexpr int32_t kClockSourceRoom = 16;
 // Sizes the buffers are made with are whole multiples of this.
@@ -109,6 +110,7 @@ void RemakeAsioBuffers(int32_t frames, int32_t priority, uint8_t multiCore) {
   RunPlayProcedures();
   gAsioDriver.StopDevice(0);
   StopAsioHelper();
+  StopAsioCores();
   gAsioSettings.blockFrames = frames;
   DisposeAsioBuffers();
   gAsioSettings.multiCore = multiCore;

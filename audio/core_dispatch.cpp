@@ -7,10 +7,12 @@
 
 #include <sched.h>
 
+#include "audio/asio_driver.h"
 #include "audio/block_processing.h"
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
+#include "audio/win_audio_driver.h"
 #include "audio/worker_threads.h"
 #include "midi/clock/transport_state.h"
 #include "platform/status.h"
@@ -117,6 +119,18 @@ void FinishCoreBlock(AudioChannelNode* list) {
 
 int32_t PostCoreJobs(WorkerNode* cores, int32_t count, AudioChannelNode* list) {
   return PostJobs(cores, count, list, false);
+}
+
+void DispatchCoreJobs(AudioChannelNode* list) {
+  PostJobs(gAsioCores, gAsioCores != nullptr ? gAsioSettings.coresInUse : 0, list, false);
+}
+
+void DispatchWinCoreJobs(AudioChannelNode* list) {
+  PostJobs(gWinAudioCores, gWinAudioCores != nullptr ? gWinAudioSettings.coresInUse : 0, list, true);
+}
+
+bool WaitCoreJobs(uint32_t milliseconds) {
+  return gRenderDoneEvent == nullptr || EventWait(gRenderDoneEvent, milliseconds) == WaitResult::Signaled;
 }
 
 OSErr WaitCoreJobsOffline(WorkerNode* cores, int32_t count) {

@@ -20,6 +20,11 @@ int32_t PostCoreJobs(WorkerNode* cores, int32_t count, AudioChannelNode* list);
 void DispatchCoreJobs(AudioChannelNode* list);
 void DispatchWinCoreJobs(AudioChannelNode* list);
 
+// How long a device driver waits for the cores to finish a block, and the
+// wait: false when it timed out.
+constexpr uint32_t kCoreWaitMilliseconds = 1000;
+bool WaitCoreJobs(uint32_t milliseconds);
+
 // Waits for the block in flight without a deadline, as an offline render
 // may: 0 once the cores finished it, 47 when a core thread has ended and
 // the block can never finish.

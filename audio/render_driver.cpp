@@ -26,6 +26,7 @@ float gSilenceThreshold = 0.0008f;
 float gSilenceSeconds = 0.15f;
 uint32_t gRenderIdleTick = 0;
 RenderIdleHooks gRenderIdleHooks = {nullptr};
+int16_t gRenderSavedMasterVolume = kFullMasterVolume;
 
 namespace {
 
@@ -45,8 +46,10 @@ OSErr RenderDriverApplySettings(AudioChannelNode*) {
     gRenderDriver.sampleRate = kRenderFallbackRate;
     gRenderDriver.sampleBits = kRenderFallbackBits;
   }
-  // A freeze holds the track at its own level, whatever the master does.
-  SetMasterVolume(RenderModeFreezes(RenderJobMode()) ? kFullMasterVolume : GetMasterOutputVolume(), false);
+  // A freeze holds the track at its own level, whatever the master does;
+  // the loop gives the master its level back when it ends.
+  gRenderSavedMasterVolume = GetMasterOutputVolume();
+  SetMasterVolume(RenderModeFreezes(RenderJobMode()) ? kFullMasterVolume : gRenderSavedMasterVolume, false);
   // Positions taken at another rate come again from their ticks through
   // the tempo map, as the nodes' positions do: scaling them could put the
   // range's end a frame off.

@@ -100,6 +100,21 @@ RenderTrackEntry* TrackEntryOf(const AudioChannelNode* node) {
   return &gRenderJob->tracks[node->trackIndex];
 }
 
+// The main output whose file a node's output goes to in mode 6, or -1: an
+// output node's own output, or for a track node that mixes into no output
+// node the output it plays to. A node that mixes into an output node
+// reaches the file through that node.
+int32_t OutputTargetIndex(const AudioChannelNode* node) {
+  if (gRenderTargets == nullptr) return -1;
+  int32_t index = -1;
+  if (node->outputNumberPlus1 != 0) {
+    index = node->outputNumberPlus1 - 1;
+  } else if (node->busNumberPlus1 == 0 && node->destination == nullptr) {
+    index = node->outputIndex;
+  }
+  return index >= 0 && index < gRenderTargetCount ? index : -1;
+}
+
 // Puts the rendered file into the current track at the range start: a
 // freeze into the track's second audio slot, so that the live track stays.
 OSErr PlaceOnTrack(const RenderFileRecord* file, int32_t startTick, bool freeze, int64_t frames) {
@@ -170,9 +185,8 @@ OSErr CreateRenderFile(RenderFileRecord* file, const FileSpec*, int32_t flags, i
 OSErr PrepareNodeRenderFile(AudioChannelNode* node) {
   if (gRenderJob == nullptr || node->finished.load() != 0) return noErr;
   if (gRenderJob->mode == kRenderOutputFiles) {
-    if (gRenderTargets == nullptr || node->outputNumberPlus1 == 0) return noErr;
-    const int32_t index = node->outputNumberPlus1 - 1;
-    if (index >= gRenderTargetCount || gRenderTargets[index].hasFile != 0) return noErr;
+    const int32_t index = OutputTargetIndex(node);
+    if (index < 0 || gRenderTargets[index].hasFile != 0) return noErr;
     RenderOutputTarget& target = gRenderTargets[index];
     const OSErr status = CreateRenderFile(&target.output, nullptr, kRenderFilePerTrack | kRenderFilePerChannel, -1,
                                           int16_t(index), false);
@@ -192,10 +206,8 @@ OSErr PrepareNodeRenderFile(AudioChannelNode* node) {
 }
 
 RenderOutputTarget* RenderOutputTargetOf(const AudioChannelNode* node) {
-  if (gRenderTargets == nullptr || node->outputNumberPlus1 == 0) return nullptr;
-  const int32_t index = node->outputNumberPlus1 - 1;
-  if (index >= gRenderTargetCount || gRenderTargets[index].hasFile == 0) return nullptr;
-  return &gRenderTargets[index];
+  const int32_t index = OutputTargetIndex(node);
+  return index >= 0 && gRenderTargets[index].hasFile != 0 ? &gRenderTargets[index] : nullptr;
 }
 
 RenderFileRecord* NodeRenderFile(const AudioChannelNode* node) {
@@ -241,9 +253,14 @@ OSErr FinishRenderFile(OSErr status, RenderFileRecord* file, int32_t startTick, 
 OSErr FinishRenderFiles() {
   RenderJob* job = gRenderJob;
   if (job == nullptr) return kErrParam;
+  // A file that stayed empty (a track or output silent over the whole
+  // range) is left out; the render is "nothing rendered" only when every
+  // file was.
   OSErr first = noErr;
-  const auto keep = [&first](OSErr status) {
-    if (first == noErr) first = status;
+  bool anyWritten = false;
+  const auto keep = [&first, &anyWritten](OSErr status) {
+    if (status == noErr) anyWritten = true;
+    if (status != kRenderNothingRendered && first == noErr) first = status;
   };
   if (job->mode == kRenderOutputFiles) {
     for (int32_t i = 0; gRenderTargets != nullptr && i < gRenderTargetCount; ++i) {
@@ -270,5 +287,6 @@ OSErr FinishRenderFiles() {
   }
   gJobNames.clear();
   gNamedJob = nullptr;
+  if (first == noErr && !anyWritten) first = kRenderNothingRendered;
   return first;
 }

@@ -71,6 +71,7 @@ struct RenderOutputTarget {
   RenderFileRecord output;
   int64_t firstSample;
   uint8_t hasFile;
+  uint8_t* block;  // the output's nodes summed for the block being written
 };
 
 struct RenderJob {
@@ -107,6 +108,9 @@ extern uint8_t gRenderSilent;
 extern float gSilenceThreshold;
 extern float gSilenceSeconds;
 extern uint32_t gRenderIdleTick;
+// The master volume before the render driver's settings took the master
+// over; the loop restores it when it ends.
+extern int16_t gRenderSavedMasterVolume;
 constexpr int32_t kRenderQualityBest = 0, kRenderQualityFastest = 2;
 // Mix Until Silence stops at most this long past the range's end.
 constexpr int32_t kRenderSilenceLimitSeconds = 30;
@@ -158,8 +162,9 @@ OSErr CreateRenderFile(RenderFileRecord* file, const FileSpec* spec, int32_t fla
 // Makes the node's file in the per-node modes; 0 also for a node that gets
 // none.
 OSErr PrepareNodeRenderFile(AudioChannelNode* node);
-// The file a node's blocks go to, and (mode 6) the node's output target;
-// null for none.
+// The file a node's blocks go to, and (mode 6) the node's output target:
+// an output node's own, or the one of the output a track node plays to
+// directly; null for none.
 RenderFileRecord* NodeRenderFile(const AudioChannelNode* node);
 RenderOutputTarget* RenderOutputTargetOf(const AudioChannelNode* node);
 // Writes the final header and gives the file its name; an empty file gives

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "audio/audio_drivers.h"
 #include "audio/audio_idle.h"
 #include "audio/channel_node.h"
+#include "audio/core_dispatch.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
@@ -49,11 +51,16 @@ constexpr int32_t kInt24Min = -8388608;
 // The engine pre-rolls at most this many blocks (plug-in latency of a
 // minute at the smallest packet); a pre-roll that never ends is a fault.
 constexpr int32_t kPrerollBlockLimit = 1 << 16;
+// The mixing cores of a render run just below the real-time drivers'.
+constexpr int32_t kCorePriority = kThreadPriorityHighest;
 
 // The packed 24-bit form of the block the write needs, and the conductor
 // event the master-volume walk goes on from.
 uint8_t* gPackedBlock = nullptr;
 int32_t gConductorPlace = 0;
+// Whether any node gave output over the render: a range where nothing
+// sounds renders nothing.
+bool gRenderHeard = false;
 
 int32_t RenderBits() { return gRenderDriver.sampleBits; }
 // Bytes of one sample in the block (16-bit integers, or floats above 16
@@ -206,9 +213,24 @@ void FollowMasterVolume() {
 // (modes 2, 4 and 5) or, in the per-node modes, the bookkeeping alone.
 OSErr WriteBlock(AudioChannelNode* nodes, uint8_t* block, NativeFile mixFile, uint8_t* progressShown) {
   const int32_t mode = RenderJobMode();
+  if (mode == kRenderOutputFiles) {
+    for (int32_t i = 0; i < gRenderTargetCount; ++i) {
+      RenderOutputTarget& target = gRenderTargets[i];
+      if (target.hasFile == 0 || target.block == nullptr) continue;
+      const OSErr status = WriteRenderBlock(target.block, target.output.file, false, nullptr);
+      std::memset(target.block, 0, size_t(gRenderBlockBytes));
+      if (status != noErr) return status;
+    }
+    return WriteRenderBlock(block, kNoNativeFile, true, progressShown);
+  }
   if (RenderModeWritesNodeFiles(mode) && gRenderJob->perChannelSwitch != 0) {
+    // The pass's track hears the whole mix, its busses' returns included:
+    // the complete block goes to its file.
     for (AudioChannelNode* node = nodes; node != nullptr; node = node->next) {
-      if (const OSErr status = WriteNodeFiles(node, block); status != noErr && gRenderJob->status == noErr)
+      const RenderFileRecord* file = NodeRenderFile(node);
+      if (file == nullptr || file->file == kNoNativeFile) continue;
+      if (const OSErr status = WriteRenderBlock(block, file->file, false, nullptr);
+          status != noErr && gRenderJob->status == noErr)
         gRenderJob->status = status;
     }
     const OSErr status = WriteRenderBlock(block, kNoNativeFile, true, progressShown);
@@ -225,8 +247,16 @@ NativeFile MixFile() {
 }
 
 OSErr OpenNodeFiles(AudioChannelNode* nodes) {
+  // In the order of the tracks (or outputs), whatever order the graph
+  // holds them in: of two tracks named alike the first keeps the name.
+  std::vector<AudioChannelNode*> ordered;
+  for (AudioChannelNode* node = nodes; node != nullptr; node = node->next) ordered.push_back(node);
+  const bool byOutput = RenderJobMode() == kRenderOutputFiles;
+  std::stable_sort(ordered.begin(), ordered.end(), [byOutput](const AudioChannelNode* a, const AudioChannelNode* b) {
+    return byOutput ? a->outputIndex < b->outputIndex : a->trackIndex < b->trackIndex;
+  });
   OSErr first = noErr;
-  for (AudioChannelNode* node = nodes; node != nullptr; node = node->next) {
+  for (AudioChannelNode* node : ordered) {
     const OSErr status = PrepareNodeRenderFile(node);
     if (first == noErr) first = status;
   }
@@ -234,7 +264,13 @@ OSErr OpenNodeFiles(AudioChannelNode* nodes) {
   int32_t opened = 0;
   if (RenderJobMode() == kRenderOutputFiles) {
     if (gRenderTargets == nullptr) return kMsgRenderLogic;
-    for (int32_t i = 0; i < gRenderTargetCount; ++i) opened += gRenderTargets[i].hasFile;
+    for (int32_t i = 0; i < gRenderTargetCount; ++i) {
+      RenderOutputTarget& target = gRenderTargets[i];
+      if (target.hasFile == 0) continue;
+      ++opened;
+      target.block = new (std::nothrow) uint8_t[size_t(gRenderBlockBytes)]();
+      if (target.block == nullptr) return kErrMemFull;
+    }
   } else {
     for (const RenderTrackEntry& entry : gRenderJob->tracks) opened += entry.state == kRenderEntryFileOpen;
   }
@@ -255,7 +291,6 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
   RenderJob* job = gRenderJob;
   if (job == nullptr || gRenderBlockFrames <= 0) return kErrParam;
   const int32_t mode = job->mode;
-  const int16_t masterVolume = GetMasterOutputVolume();
   gRenderBlockBytes = int64_t(gRenderBlockFrames) * 2 * BlockSampleBytes();
 
   gRenderPosition.store(gSelectionStartSample);
@@ -270,6 +305,7 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
   job->peak = 0.0f;
   job->mixPeak = 0.0f;
   gConductorPlace = 0;
+  gRenderHeard = false;
 
   // 4 bytes over the block, as a sample written past a short last frame
   // would need.
@@ -286,6 +322,14 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
   if (status == noErr) status = Preroll(nodes);
   job->status = status;
 
+  // The mixing cores live for this render alone.
+  const int32_t coreCount = gMixCoreCount;
+  WorkerNode* cores = nullptr;
+  if (job->status == noErr && coreCount > 0) {
+    cores = new (std::nothrow) WorkerNode[size_t(coreCount)];
+    job->status = cores != nullptr ? StartCoreWorkers(cores, coreCount, gRenderBlockFrames, kCorePriority) : kErrMemFull;
+  }
+
   const NativeFile mixFile = MixFile();
   uint8_t progressShown = 0;
   bool first = true;
@@ -297,41 +341,79 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
       break;
     }
     progressShown = 0;
-    job->status = RenderOneBlock(nodes, block, nullptr, 0, first);
+    job->status = RenderOneBlock(nodes, block, cores, coreCount, first);
     first = false;
     if (job->status == noErr) job->status = WriteBlock(nodes, block, mixFile, &progressShown);
   }
+  // A player that feeds a node from a decoded file learns that no more is
+  // wanted.
+  for (AudioChannelNode* node = nodes; node != nullptr; node = node->next)
+    if (node->playState != nullptr && node->finished.load() == 0) node->playState->endOfStream.store(1);
   status = job->status;
+  if (status == noErr && !gRenderHeard) status = kRenderNothingRendered;
+  job->status = status;
 
+  if (cores != nullptr) {
+    // A block still in flight is let finish before the graph goes.
+    if (!first && gMixCountdown.load() >= 0) WaitCoreJobsOffline(cores, coreCount);
+    StopCoreWorkers(cores, coreCount);
+    delete[] cores;
+  }
   StopAudioEngine(kStopRelease, false);
+  for (int32_t i = 0; gRenderTargets != nullptr && i < gRenderTargetCount; ++i) {
+    delete[] gRenderTargets[i].block;
+    gRenderTargets[i].block = nullptr;
+  }
   delete[] block;
   delete[] gPackedBlock;
   gPackedBlock = nullptr;
   EndProgress();
-  SetMasterVolume(masterVolume, false);
+  SetMasterVolume(gRenderSavedMasterVolume, false);
   gRenderEnd = 0;
   gRenderPosition.store(0);
   return status;
 }
 
-OSErr RenderOneBlock(AudioChannelNode* nodes, uint8_t* block, WorkerNode*, int32_t, bool) {
+OSErr RenderOneBlock(AudioChannelNode* nodes, uint8_t* block, WorkerNode* cores, int32_t coreCount, bool first) {
   std::memset(block, 0, size_t(gRenderBlockBytes));
-  if (nodes == gClockNode.load()) AdvancePositionOffset(nodes, gRenderBlockFrames);
-  ProcessAudioBlock(nodes, RenderSink, block, nullptr, 0);
-  return TakeEngineError();
+  if (cores == nullptr || coreCount <= 0) {
+    if (nodes == gClockNode.load()) AdvancePositionOffset(nodes, gRenderBlockFrames);
+    ProcessAudioBlock(nodes, RenderSink, block, nullptr, 0);
+    return TakeEngineError();
+  }
+  // The cores render one block ahead of the one written: the block they
+  // were given last is taken into this one once they have all finished it
+  // (offline there is no deadline), and only then is the next one posted,
+  // so that never two blocks are in flight.
+  if (!first) {
+    if (gRenderQuality == kRenderQualityFastest) RenderIdle(gRenderIdleTick + kRenderIdleInterval);
+    if (const OSErr status = WaitCoreJobsOffline(cores, coreCount); status != noErr) return status;
+  }
+  AudioDriverOps* driver = nodes->driver;
+  for (AudioChannelNode* node = nodes; node != nullptr; node = node->next) {
+    if (node->finished.load() == 0) RenderSink(node, driver->sinkHalf, block);
+  }
+  driver->sinkHalf ^= 1;
+  if (const OSErr status = TakeEngineError(); status != noErr) return status;
+  PostCoreJobs(cores, coreCount, nodes);
+  return noErr;
 }
 
 void RenderSink(AudioChannelNode* node, int32_t half, void* data) {
   auto* block = static_cast<uint8_t*>(data);
   const int32_t mode = RenderJobMode();
-  if (mode == kRenderOutputFiles && RenderOutputTargetOf(node) == nullptr) return;
+  if (mode == kRenderOutputFiles) {
+    // Every node of an output adds into that output's block, which is
+    // written once the whole block is in.
+    if (RenderOutputTarget* target = RenderOutputTargetOf(node); target != nullptr && target->block != nullptr)
+      MixNodeIntoBlock(node, half, target->block);
+    return;
+  }
   MixNodeIntoBlock(node, half, block);
   if (!RenderModeWritesNodeFiles(mode) || gRenderJob->perChannelSwitch != 0 || gRenderJob->status != noErr) return;
-  if (mode != kRenderOutputFiles) {
-    for (AudioChannelNode* input : node->linkedNodes) {
-      if (input == nullptr) break;
-      MixNodeIntoBlock(input, half, block);
-    }
+  for (AudioChannelNode* input : node->linkedNodes) {
+    if (input == nullptr) break;
+    MixNodeIntoBlock(input, half, block);
   }
   gRenderJob->status = WriteNodeFiles(node, block);
 }
@@ -346,6 +428,7 @@ void MixNodeIntoBlock(AudioChannelNode* node, int32_t half, uint8_t* block) {
   if (frames <= 0) return;
   // A node's buffer carries the render's own sample form.
   if ((node->outputSampleBits <= 16) != (RenderBits() <= 16)) return;
+  gRenderHeard = true;
   if (RenderBits() <= 16) {
     MixNodeInt16BE(node, static_cast<const int16_t*>(buffer), block, frames);
   } else {

@@ -13,6 +13,7 @@
 #include "audio/audio_drivers.h"
 #include "audio/audio_time.h"
 #include "audio/channel_node.h"
+#include "audio/core_dispatch.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/input_capture.h"
@@ -38,6 +39,29 @@ int32_t DeviceFrameBytes() {
 int32_t DeviceBlockFrames() { return std::max<int32_t>(gWinAudioSettings.blockFrames, 1); }
 
 bool ExternalSyncHolds() { return gSyncMode.load() == kSyncMtc && gSyncHold; }
+
+// The last wait for the cores timed out: until one succeeds, nothing is
+// mixed from the nodes, whose half the cores may still be writing.
+bool gWinAudioCoresLate = false;
+
+bool WinAudioCoresInUse() {
+  return gMixCoreCount != 0 && gWinAudioSettings.coresInUse != 0 && gWinAudioCores != nullptr;
+}
+
+bool EngineDraining() { return (gEngineStateFlags.load() & kEngineStopping) != 0; }
+
+
+// Mixes the half the cores finished into the device buffer, every N-th
+// frame, and flips the half. Whether a node is done is read here, not kept
+// in its skip byte: the block's final pass, on a core, writes that byte
+// meanwhile.
+void MixCoresHalf(AudioChannelNode* nodeList, void* buffer, int32_t stride) {
+  const int32_t half = gWinAudioDriver.sinkHalf;
+  for (AudioChannelNode* node = nodeList; node != nullptr; node = node->next) {
+    if (node->finished.load() == 0) MixNodeIntoDeviceBuffer(node, half, buffer, gWinAudio.callbackFrames, stride);
+  }
+  gWinAudioDriver.sinkHalf ^= 1;
+}
 
 // A capture's error stops the transport while its record is writing.
 void PostRecordCaptureError(OSErr status, const AudioInputRecord* record) {
@@ -82,7 +106,16 @@ void PrimeWinAudioBuffer(void* output, int32_t frames) {
   // each device frame plays that many of the song's.
   StartDeviceClock(gPrerollEndPosition.load() - 2 * int64_t(DeviceBlockFrames()),
                    std::min<int64_t>(int64_t(frames) * gWinAudio.subBlocks, DeviceBlockFrames()), gWinAudio.openRate);
-  gWinAudioState.store(gMixCoreCount > 0 ? kWinAudioRunningCores : kWinAudioRunning);
+  if (!WinAudioCoresInUse()) {
+    gWinAudioState.store(kWinAudioRunning);
+    return;
+  }
+  // The first block is handed out without waiting: nothing is in flight.
+  gWinAudioCoresLate = false;
+  if (gRenderDoneEvent != nullptr) EventReset(gRenderDoneEvent);
+  gMixCountdown.store(-1);
+  gWinAudioState.store(kWinAudioRunningCores);
+  if (nodeList != nullptr) DispatchWinCoreJobs(nodeList);
 }
 
 int32_t SaturateDeviceSample(int32_t value, bool* clipped) {
@@ -341,9 +374,35 @@ uint8_t* RenderWinAudioRemainder(AudioChannelNode* nodeList, uint8_t* buffer) {
 
 void RenderWinAudioSubBlocks(void* output, AudioChannelNode* nodeList, int32_t frames) {
   ClearWinAudioBuffer(output, frames);
-  // The mixing cores' dispatch is not there yet: while no core is in use
-  // state 7 is never entered, and should it be, the blocks render here.
-  RenderDeviceBlocks(output, nodeList, frames);
+  if (gWinAudioState.load() != kWinAudioRunningCores || !WinAudioCoresInUse()) {
+    RenderDeviceBlocks(output, nodeList, frames);
+    return;
+  }
+  if (nodeList == nullptr) return;
+  auto* buffer = static_cast<uint8_t*>(output);
+  const int32_t frameBytes = DeviceFrameBytes();
+  const int32_t subBlocks = std::max<int32_t>(gWinAudio.subBlocks, 1);
+  if (subBlocks > 1) {
+    const int32_t share = frames / subBlocks;
+    gWinAudio.callbackFrames = frames;
+    for (int32_t i = 0; i < subBlocks; ++i) {
+      gWinAudio.subBlockOffset = 0;
+      if (frames > 0) MixCoresHalf(nodeList, buffer, subBlocks);
+      if (!EngineDraining() && WaitCoreJobs(kCoreWaitMilliseconds)) DispatchWinCoreJobs(nodeList);
+      buffer += size_t(share) * size_t(frameBytes);
+    }
+    return;
+  }
+  const int32_t block = DeviceBlockFrames();
+  const int32_t offset = gWinAudio.subBlockOffset;
+  gWinAudio.callbackFrames = frames;
+  if (offset != 0) buffer = RenderWinAudioRemainder(nodeList, buffer);
+  if (gWinAudio.callbackFrames > 0 && !gWinAudioCoresLate) MixCoresHalf(nodeList, buffer, 1);
+  if (!EngineDraining()) {
+    gWinAudioCoresLate = !WaitCoreJobs(kCoreWaitMilliseconds);
+    if (!gWinAudioCoresLate) DispatchWinCoreJobs(nodeList);
+  }
+  gWinAudio.subBlockOffset = frames + offset < block ? frames + offset : 0;
 }
 
 void StepWinAudioEngine(void* output, int32_t frames) {

@@ -2,6 +2,7 @@
 // PortAudio, finding devices by name within one host API, the input devices
 // of a host API, opening (probing) the output and input device, the rates
 // and bit depths they take, and PortAudio's error message.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -291,9 +292,7 @@ OSErr OpenWinAudioDevices(const char* inputName, const char* outputName, int32_t
   gWinAudioDriver.sampleRate = rate;
   gAudioSampleRate = rate;
   gWinAudioDriver.flags = uint8_t((useInput ? kDriverHasInputs : 0) | (useOutput ? kDriverHasOutputs : 0));
-  // Mixing on several cores comes with the multi-core dispatch: until then
-  // the choice is stored and every block is mixed on the callback thread.
-  gWinAudioSettings.coresInUse = 0;
+  gWinAudioSettings.coresInUse = gWinAudioSettings.multiCore != 0 ? uint8_t(std::min<int32_t>(gProcessorCount, 255)) : 0;
   if (gWinAudio.inputLatencyFrames == 0) gWinAudio.inputLatencyFrames = gWinAudioSettings.blockFrames;
   if (gWinAudio.outputLatencyFrames == 0) gWinAudio.outputLatencyFrames = gWinAudioSettings.blockFrames;
   CopyName(gWinAudio.openInputName, input[0] != '\0' ? input : "None");

@@ -14,6 +14,7 @@
 #include "platform/types.h"
 
 struct AudioChannelNode;
+struct WorkerNode;
 struct AudioDriverOps;
 struct AudioInputRecord;
 
@@ -125,6 +126,14 @@ struct WinAudioDriverState {
   WinAudioInputDevice* inputDevices = nullptr;
 };
 extern WinAudioDriverState gWinAudio;
+
+// The mixing cores: gProcessorCount nodes, of which the first cores-in-use
+// render each block; started at prepare, stopped and freed on close.
+extern WorkerNode* gWinAudioCores;
+// The cores of the last prepare, from the processor count when multi-core
+// processing is on, and the channel nodes numbered for the run.
+OSErr StartWinAudioCores();
+void StopWinAudioCores();
 
 // Sample formats by bit depth: 8 and 16 give paInt16 (the mixer writes
 // 16-bit samples), 24 paInt24, 32 paFloat32. Bytes per sample of a format.

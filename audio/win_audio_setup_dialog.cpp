@@ -12,6 +12,7 @@
 #include "audio/audio_setup_dialogs.h"
 #include "audio/driver_record.h"
 #include "audio/win_audio_driver.h"
+#include "audio/worker_threads.h"
 #include "core/pascal_strings.h"
 #include "midi/playback/play_procedures.h"
 #include "platform/portaudio_host.h"
@@ -33,7 +34,7 @@ constexpr int32_t kControlPanelItem = 3, kBlockItem = 4, kInputDeviceItem = 5, k
 constexpr int32_t kBlockChoices[] = {64, 128, 256, 512, 1024, 2048, 4096};
 // "None" of the input device list, and the priority names 120 to 125.
 constexpr int16_t kLabelsList = 138, kNoneEntry = 20;
-constexpr int32_t kFirstPriorityName = 120, kLastPriorityName = 125, kDefaultPriorityChoice = 5;
+constexpr int32_t kFirstPriorityName = 120, kLastPriorityName = 125;
 constexpr int32_t kTrackSamplesItem = 3, kMidiSamplesItem = 4, kTrackPacketsItem = 13, kMidiPacketsItem = 14;
 
 void AddComboText(HWND dialog, int32_t item, const char* text) {

@@ -2,7 +2,9 @@
 // the full-duplex stream, stopping (waiting for the callback to leave),
 // closing, the input-monitoring streams, and a device that went away under
 // an open stream.
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "audio/audio_device_prefs.h"
 #include "audio/audio_drivers.h"
@@ -13,7 +15,9 @@
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/win_audio_driver.h"
+#include "audio/worker_threads.h"
 #include "audiofiles/record_files.h"
+#include "core/win32_helpers.h"
 #include "midi/clock/transport_state.h"
 #include "midi/files/setup_record.h"
 #include "platform/portaudio_host.h"
@@ -31,6 +35,15 @@ constexpr uint32_t kStreamSettleTicks = 20;
 constexpr uint32_t kStreamSettlePollMs = 16;
 // The stop waits for the callback in 1 ms polls, at most about a second.
 constexpr int32_t kStopPollLimit = 1000;
+// Entries of gWinAudioCores: the processor count when they were made.
+int32_t gWinAudioCoreArraySize = 0;
+
+bool WinAudioCoresIdle() {
+  for (int32_t i = 0; gWinAudioCores != nullptr && i < gWinAudioCoreArraySize; ++i) {
+    if (!WorkerRingEmpty(&gWinAudioCores[i])) return false;
+  }
+  return true;
+}
 
 bool NodeInList(const AudioChannelNode* node, const AudioChannelNode* list) {
   for (const AudioChannelNode* n = list; n != nullptr; n = n->next)
@@ -105,7 +118,8 @@ OSErr ApplyWinAudioSettings(AudioChannelNode*) {
     InitWinAudioDriver(name);
   }
   gWinAudioDriver.sampleRate = gAudioSampleRate;
-  gWinAudioSettings.coresInUse = 0;
+  gWinAudioSettings.coresInUse = gWinAudioSettings.multiCore != 0 ? uint8_t(std::min<int32_t>(gProcessorCount, 255)) : 0;
+  gMixCoreCount = gWinAudioSettings.coresInUse;
   if (gWinAudio.openOutputName[0] != '\0' &&
       (gWinAudio.openRate != gAudioSampleRate || gWinAudioSettings.bitDepth != gRecordBitDepth)) {
     char name[kWinAudioNameRoom];
@@ -125,11 +139,9 @@ OSErr ApplyWinAudioSettings(AudioChannelNode*) {
 }
 
 OSErr PrepareWinAudio(AudioChannelNode* first) {
-  // Mixing cores come with the multi-core dispatch; until then no core
-  // workers are started and every block is rendered on the callback thread.
+  OSErr result = StartWinAudioCores();
   gWinAudio.nodeList = first;
   gWinAudio.recordingInput = nullptr;
-  OSErr result = noErr;
   const bool recording = TransportRequestHas(kTransportRecordStart | kTransportPunch);
   for (AudioInputRecord* r = &gAudioInputs; r != nullptr; r = r->next) {
     if (r->deviceType != kDeviceTypeWinAudio) continue;
@@ -215,11 +227,42 @@ void StopWinAudio(int32_t wait) {
   do {
     busy = gWinAudio.inCallback.load() != 0;
     TimeSleepMilliseconds(1);
+    busy = busy || !WinAudioCoresIdle();
     if (++polls >= kStopPollLimit && busy) {
       PostEngineError(kErrEngineStopFailed);
       break;
     }
   } while (busy);
+}
+
+WorkerNode* gWinAudioCores = nullptr;
+
+OSErr StartWinAudioCores() {
+  int32_t cores = gWinAudioSettings.coresInUse;
+  if (cores == 0) return noErr;
+  // A song of few nodes shares each block among as many cores only.
+  cores = std::min(cores, std::max<int32_t>(1, gNodeCoreCounter));
+  gWinAudioSettings.coresInUse = uint8_t(cores);
+  gMixCoreCount = uint8_t(cores);
+  if (gWinAudioSettings.threadPriorityChoice == 0) gWinAudioSettings.threadPriorityChoice = kDefaultPriorityChoice;
+  gWinAudioSettings.coreThreadPriority = CorePriorityForChoice(gWinAudioSettings.threadPriorityChoice);
+  if (gWinAudioCores == nullptr) {
+    const int32_t entries = std::max<int32_t>(gProcessorCount, cores);
+    gWinAudioCores = new (std::nothrow) WorkerNode[size_t(entries)];
+    if (gWinAudioCores == nullptr) return kErrMemFull;
+    gWinAudioCoreArraySize = entries;
+  }
+  cores = std::min(cores, gWinAudioCoreArraySize);
+  return StartCoreWorkers(gWinAudioCores, cores, gWinAudioSettings.blockFrames,
+                          gWinAudioSettings.coreThreadPriority);
+}
+
+void StopWinAudioCores() {
+  if (gWinAudioCores == nullptr) return;
+  StopCoreWorkers(gWinAudioCores, gWinAudioCoreArraySize);
+  delete[] gWinAudioCores;
+  gWinAudioCores = nullptr;
+  gWinAudioCoreArraySize = 0;
 }
 
 void CloseWinAudioStreams() {
@@ -238,6 +281,7 @@ void CloseWinAudio(bool stopEngine) {
   if (gWinAudio.deviceCount < 0) return;
   if (stopEngine) StopAudioEngine(kStopRelease, false);
   CloseWinAudioStreams();
+  StopWinAudioCores();
   OpenWinAudioDevices(nullptr, nullptr, gWinAudioSettings.hostApiType);
   gWinAudio.deviceCount = -1;
   if (gWinAudio.initCount != 0 && !StrandedByJack()) {

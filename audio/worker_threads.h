@@ -114,6 +114,8 @@ bool WorkerRingEmpty(const WorkerNode* node);
 // The thread priority of a "Thread Priority" choice: 2 lowest, 3 normal, 4
 // above normal, 5 highest, any other time critical.
 int32_t CorePriorityForChoice(int32_t choice);
+// A stored choice of 0 stands for this one.
+constexpr int32_t kDefaultPriorityChoice = 5;
 // Sets the engine's stopping bit, then twice wakes every running worker and
 // waits until its ring is empty.
 OSErr DrainAllWorkers();

@@ -1,6 +1,7 @@
 // The system time and dates, the processors and the debug output.
 #include "core/win32_helpers.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -77,7 +78,15 @@ StringPtr FormatFileTime(uint64_t fileTime, bool withTime) {
 
 uint16_t gProcessorCount = 0;
 
+// The processors this process may run on: a container or a taskset that
+// grants fewer than the machine has must not get more mixing cores.
 int32_t CountProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int32_t count = CPU_COUNT(&allowed);
+    if (count > 0) return count;
+  }
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? int32_t(online) : 0;
 }

@@ -18,7 +18,8 @@ void FormatFileTimeDate(double fileTime, int16_t width, StringPtr out);
 // The local date of a file time into gPascalScratch, which is returned:
 // nothing for 0; with time "Weekday m/d/yyyy h:mm", else "mm/dd/yyyy".
 StringPtr FormatFileTime(uint64_t fileTime, bool withTime);
-// The number of logical processors; 0 when the system cannot tell.
+// The number of logical processors the process may run on; 0 when the
+// system cannot tell.
 int32_t CountProcessors();
 // CountProcessors as start-up found it: the most cores the audio engine
 // mixes on.

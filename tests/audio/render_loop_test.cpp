@@ -4,6 +4,7 @@
 // the range's edges: a range shorter than a block, Mix Until Silence, a
 // render the user stops.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cmath>
 #include <string>
@@ -259,6 +260,46 @@ TEST_F(MixUntilSilence, TailThatNeverDecaysStopsThirtySecondsPastTheEnd) {
   int64_t p = 0;
   while (p < end || p - end <= int64_t(kDeviceRate) * 30) p += s.blockFrames;
   EXPECT_EQ(file.Frames(), p + s.blockFrames);
+}
+
+// The fader analysis writes nothing and measures the mix's peak.
+TEST_F(RenderLoop, FaderAnalysisMeasuresTheMixPeak) {
+  for (int32_t bits : {16, 32}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    RenderSettings s = Settings(bits);
+    s.mode = kRenderFaderPeak;
+    ASSERT_EQ(Render(s), noErr);
+    const Stereo want = ReferenceMix();
+    double peak = 0.0;
+    for (int64_t i = 0; i < kSongFrames; ++i)
+      peak = std::max({peak, std::fabs(want.left[size_t(i)]), std::fabs(want.right[size_t(i)])});
+    EXPECT_NEAR(job_->mixPeak, peak, bits == 16 ? 10.0 / 32768.0 : 1e-5);
+    EXPECT_EQ(ReadWholeFile(folder_ + "/Mix.caf").size(), 0u) << "no file";
+  }
+}
+
+// Mixing cores change who renders a node, never a bit of the file: busses
+// fed from several cores sum in list order.
+TEST_F(RenderLoop, EveryCoreCountGivesTheSameFile) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  const int32_t processors = std::min(CPU_COUNT(&set), 255);
+  for (int32_t bits : {16, 32}) {
+    gMixCoreCount = 0;
+    const RenderedFile single = RenderMix(Settings(bits));
+    ASSERT_EQ(single.Frames(), kSongFrames);
+    // One core is the pipelined worker of the faster qualities.
+    for (int32_t cores : {1, 2, 4, processors}) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(cores) + " cores");
+      gMixCoreCount = uint8_t(cores);
+      const RenderedFile shared = RenderMix(Settings(bits));
+      EXPECT_EQ(shared.Frames(), kSongFrames);
+      EXPECT_TRUE(shared.data == single.data);
+      EXPECT_EQ(gMixCountdown.load(), -1) << "no block left in flight";
+    }
+  }
+  gMixCoreCount = 0;
 }
 
 // Stop in the progress window: -128, no message, and neither the file nor

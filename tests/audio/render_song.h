@@ -154,6 +154,8 @@ class RenderSong : public EngineSong {
     int32_t startTick = 1;
     int32_t endTick = kFourBarsEnd;
     int32_t fileFlags = 0;  // kRenderFileAiff for an AIFF whatever the preference
+    int32_t toTrack = -1;   // the track a mix goes to ("To Track"), -1 none
+    bool wholeMix = false;  // the per-channel switch: node files take the whole block
   };
 
   // Renders the edit range as a render pass does and finishes the files;
@@ -168,6 +170,7 @@ class RenderSong : public EngineSong {
     job_ = std::make_unique<RenderJob>();
     *job_ = RenderJob{};
     job_->mode = uint8_t(s.mode);
+    job_->perChannelSwitch = s.wholeMix ? 1 : 0;
     job_->destination = kRenderToFile;
     job_->trackIndex = -1;
     for (RenderTrackEntry& entry : job_->tracks) {
@@ -199,7 +202,9 @@ class RenderSong : public EngineSong {
     if (job_->status != noErr) status = job_->status;
     if (mixFile) {
       mixPath_ = SpecPath(&job_->mixFile.spec);
-      status = FinishRenderFile(status, &job_->mixFile, gSelectionStartTick, false, false, false, false);
+      if (s.toTrack >= 0) SetCurrentTrackIndex(s.toTrack);
+      status = FinishRenderFile(status, &job_->mixFile, gSelectionStartTick, s.toTrack >= 0, s.toTrack >= 0,
+                                RenderModeFreezes(s.mode), false);
     } else if (s.mode != kRenderFaderPeak) {
       job_->status = status;
       const OSErr finished = FinishRenderFiles();

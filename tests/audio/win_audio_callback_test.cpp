@@ -158,7 +158,10 @@ TEST_F(WinAudioCallback, StatesRunFromStartThroughPrimeToRunning) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Cores in use are cores started: the prepare starts them.
+    gWinAudioSettings.coresInUse = c.cores;
     gMixCoreCount = c.cores;
+    ASSERT_EQ(StartWinAudioCores(), noErr);
     gPositionOffset64.store(c.offset);
     gWinAudioState.store(kWinAudioStarted);
     for (int32_t expected : c.after) {
@@ -167,6 +170,8 @@ TEST_F(WinAudioCallback, StatesRunFromStartThroughPrimeToRunning) {
       EXPECT_EQ(gWinAudioState.load(), expected);
       for (float v : out) ASSERT_EQ(v, 0.0f) << "no node: silence";
     }
+    StopWinAudioCores();
+    gWinAudioSettings.coresInUse = 0;
   }
 }
 

@@ -3,6 +3,7 @@
 #include "core/win32_helpers.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -67,6 +68,20 @@ TEST_F(FileTimeDates, AFileTimeWithAndWithoutItsTime) {
   EXPECT_EQ(Text(FormatFileTime(kSample, false)), "03/02/2026");
 }
 
-TEST(Processors, TheCountIsThatOfTheSystem) { EXPECT_GE(CountProcessors(), 1); }
+// A process confined to one processor (a taskset, a container) counts one,
+// whatever the machine has.
+TEST(Processors, TheCountIsThatOfTheProcessorsTheProcessMayUse) {
+  EXPECT_GE(CountProcessors(), 1);
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int32_t first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(CountProcessors(), 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+}
 
 }  // namespace
