@@ -289,6 +289,14 @@ class RenderBenchSong {
     return ok;
   }
 
+  static bool FlushToDisk(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+  }
+
   void MakeOutputs(int32_t mainOutputs) {
     gOutputsHandle = TbHandleNewZeroed((mainOutputs + 1) * kOutputChannelSize);
     auto* outputs = static_cast<OutputChannel*>(TbHandleDeref(gOutputsHandle));
@@ -315,6 +323,9 @@ class RenderBenchSong {
     }
     FixtureFile file{};
     if (WriteTrackAudioFile(path, kFileTypeAiff, 2, kRate, 16, kSampleTwos, samples, &file) != noErr) return false;
+    // On the disk before any render: the first render's own flush of its
+    // file must not also write out the sources.
+    if (!FlushToDisk(path)) return false;
     sources_.push_back(path);
     const Handle table = MakeRegionTable(file, {{file.index, 0, frames_}});
     return table != 0 &&
