@@ -75,6 +75,8 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 constexpr double kRate = 48000.0;
 constexpr int32_t kRepeats = 5;
+constexpr double kSongSeconds = 60.0;
+constexpr int64_t kSongFrames = int64_t(kSongSeconds * kRate);
 // 120 BPM at 384 per quarter.
 constexpr double kTicksPerSecond = 768.0;
 // Small enough that 64 tracks never saturate: the sum is exact.
@@ -100,15 +102,15 @@ int32_t ProcessCpus() {
   return std::max(CPU_COUNT(&set), 1);
 }
 
-// A song of `tracks` stereo 16-bit tracks at 48 kHz, `seconds` long, each
+// A song of `tracks` stereo 16-bit tracks at 48 kHz, a minute long, each
 // playing the whole of a big-endian AIFF of its own on an output of its
-// own (round the kMaxTracksPerSection outputs), every track selected, in
-// a folder that is the song's media folder. Made and freed around one
-// benchmark call.
+// own (round the kMaxTracksPerSection outputs), every track selected; its
+// media folder, where the mix goes, is a folder of its own. Made and freed
+// around one benchmark call.
 class RenderBenchSong {
  public:
-  RenderBenchSong(int32_t tracks, double seconds)
-      : folder_("kestel-render-bench"), tracks_(tracks), frames_(int64_t(seconds * kRate)) {
+  explicit RenderBenchSong(int32_t tracks)
+      : folder_("kestel-render-bench"), tracks_(tracks), frames_(kSongFrames) {
     if (folder_.Path().empty()) return;
     if (!TbLayerStarted()) TbLayerInit(0x47);
     WireAudioEngine();
@@ -116,7 +118,7 @@ class RenderBenchSong {
     gConductorState = ConductorState{};
     gConductorState.tempo = 1200;
     InitTimeBase();
-    endTick_ = int32_t(seconds * kTicksPerSecond) + 1;
+    endTick_ = int32_t(kSongSeconds * kTicksPerSecond) + 1;
     if (ResizeSectionArray(32) != noErr) return;
     const int32_t ownTracks = std::min(tracks, kMaxTracksPerSection);
     const Handle section = TbHandleNewZeroed(kSectionHeaderSize + ownTracks * kTrackRecordSize);
@@ -310,22 +312,35 @@ class RenderBenchSong {
 
   // A source of its own for track `index` (samples of a pseudo-random walk
   // within +-kSourcePeak, none of them 0, so that a left-out node shows),
-  // played whole on `output`.
+  // played whole on `output`. The sources are written once for the whole
+  // process, which keeps them in a folder of its own: every song of the
+  // run enters the same files in its file table.
   bool GiveTrackItsFile(Track* t, int32_t index, int32_t output) {
-    const std::string path = folder_.Path() + "/track-" + std::to_string(index) + ".aif";
-    std::vector<uint8_t> samples(size_t(frames_) * 4);
-    uint32_t seed = 0x9E3779B9u * uint32_t(index + 1);
-    for (size_t i = 0; i < samples.size(); i += 2) {
-      seed = seed * 1664525u + 1013904223u;
-      int32_t v = int32_t(seed >> 16) % (2 * kSourcePeak + 1) - kSourcePeak;
-      if (v == 0) v = 1;
-      WriteBE16(samples.data() + i, uint16_t(int16_t(v)));
-    }
+    static ScratchFolder sources("kestel-render-bench-sources");
+    static std::vector<int64_t> headerEnds;
+    if (sources.Path().empty()) return false;
+    const std::string path = sources.Path() + "/track-" + std::to_string(index) + ".aif";
+    if (headerEnds.size() <= size_t(index)) headerEnds.resize(size_t(index) + 1, -1);
     FixtureFile file{};
-    if (WriteTrackAudioFile(path, kFileTypeAiff, 2, kRate, 16, kSampleTwos, samples, &file) != noErr) return false;
-    // On the disk before any render: the first render's own flush of its
-    // file must not also write out the sources.
-    if (!FlushToDisk(path)) return false;
+    if (headerEnds[size_t(index)] >= 0) {
+      if (EnterTrackAudioFile(path, kFileTypeAiff, 2, kRate, 16, kSampleTwos, headerEnds[size_t(index)], &file) !=
+          noErr)
+        return false;
+    } else {
+      std::vector<uint8_t> samples(size_t(kSongFrames) * 4);
+      uint32_t seed = 0x9E3779B9u * uint32_t(index + 1);
+      for (size_t i = 0; i < samples.size(); i += 2) {
+        seed = seed * 1664525u + 1013904223u;
+        int32_t v = int32_t(seed >> 16) % (2 * kSourcePeak + 1) - kSourcePeak;
+        if (v == 0) v = 1;
+        WriteBE16(samples.data() + i, uint16_t(int16_t(v)));
+      }
+      if (WriteTrackAudioFile(path, kFileTypeAiff, 2, kRate, 16, kSampleTwos, samples, &file) != noErr) return false;
+      // On the disk before any render: the first render's own flush of its
+      // file must not also write out the sources.
+      if (!FlushToDisk(path)) return false;
+      headerEnds[size_t(index)] = file.headerEnd;
+    }
     sources_.push_back(path);
     const Handle table = MakeRegionTable(file, {{file.index, 0, frames_}});
     return table != 0 &&
@@ -437,7 +452,7 @@ void BM_RenderMix(benchmark::State& state) {
   const auto tracks = int32_t(state.range(0));
   const auto blockFrames = int32_t(state.range(1));
   const auto quality = int32_t(state.range(2));
-  RenderBenchSong song(tracks, 60.0);
+  RenderBenchSong song(tracks);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   if (RenderBenchSong::ReadAll(song.Sources(), nullptr) < 0.0) return state.SkipWithError("a source is unreadable");
   std::vector<double> renders;
@@ -481,7 +496,7 @@ double RunSoxMix(const std::vector<std::string>& sources, const std::string& out
 // 16 tracks at packet 2048, quality Fastest, multi-core off, each render
 // beside a `sox -m` of the same sources to a 16-bit file.
 void BM_RenderBesideSoxMix(benchmark::State& state) {
-  RenderBenchSong song(16, 60.0);
+  RenderBenchSong song(16);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   if (RenderBenchSong::ReadAll(song.Sources(), nullptr) < 0.0) return state.SkipWithError("a source is unreadable");
   const std::string soxOut = song.Folder() + "/sox-mix.aif";
@@ -511,7 +526,7 @@ BENCHMARK(BM_RenderBesideSoxMix)->Iterations(kRepeats)->UseManualTime()->Unit(be
 void BM_RenderMixCores(benchmark::State& state) {
   const auto blockFrames = int32_t(state.range(0));
   const auto cores = int32_t(state.range(1)) == 0 ? ProcessCpus() : int32_t(state.range(1));
-  RenderBenchSong song(64, 60.0);
+  RenderBenchSong song(64);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   if (RenderBenchSong::ReadAll(song.Sources(), nullptr) < 0.0) return state.SkipWithError("a source is unreadable");
   std::vector<double> speedUps;
