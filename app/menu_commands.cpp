@@ -17,6 +17,7 @@
 #include "app/program_shell.h"
 #include "app/window_kinds.h"
 #include "audio/audio_commands.h"
+#include "audio/render_commands.h"
 #include "audiofiles/audio_edit_commands.h"
 #include "audiofiles/track_audio_files.h"
 #include "commands/edit_commands.h"
@@ -138,7 +139,7 @@ void SaveAs() { SaveAsDialog(); }
 void RecordPlaySetup() { RunRecordPlaySetupDialog(); }
 void MixCommand() {
   GetEditFocusKind(1);
-  if (RequireTimeSelection()) RunRenderToFile(kRenderDialog);
+  if (RequireTimeSelection()) RunRenderDialog(kRenderDialog);
 }
 void ImportMidiFile() {
   ImportMidiFileCommand();
@@ -492,7 +493,7 @@ constexpr MenuCommandRow kRows[] = {
     {1303, kMenuSpecial, Plain<OutputsCommand>, nullptr, 0},
     {1304, kMenuSpecial, Plain<RunGroupOutputsDialog>, HasGroupedOutputs, 0},
     {1305, kMenuSpecial, Plain<ApplyModifiedOutputs>, nullptr, 0},
-    {1306, kMenuSpecial, Plain<NormalizeMixerFaders>, nullptr, 0},
+    {1306, kMenuSpecial, Plain<NormalizeFaders>, nullptr, 0},
     {1307, kMenuSpecial, Plain<RestoreOutputsCommand>, Stopped, 0},
     {1360, kMenuRestoreCue, RecallCue, nullptr, 0},
     {1361, kMenuRestoreCue, RecallCue, nullptr, 1},

@@ -7,6 +7,7 @@
 #include "app/menu_commands.h"
 #include "app/menu_states.h"
 #include "audio/audio_commands.h"
+#include "audio/render_commands.h"
 #include "audiofiles/audio_edit_commands.h"
 #include "commands/edit_commands.h"
 #include "core/ui_hooks.h"
@@ -54,7 +55,7 @@ void ArchiveSelectedTracks() {
 void ThawSelectedTracks() {
   MarkUndoStep(kUndoKindThaw);
   StopPlaybackForEdit(1);
-  ForEachSelectedTrackInPlace([](void*) { ThawTrack(); }, nullptr);
+  ForEachSelectedTrackInPlace([](void*) { UnfreezeTrack(); }, nullptr);
 }
 
 void UngroupSelectedTracks() {
@@ -103,7 +104,7 @@ void TrackOperationCommand(int16_t item) {
   switch (item) {
     case kItemArchive:
     case kItemUnarchive: RunUndoable(ArchiveSelectedTracks); break;
-    case kItemFreeze: RunRenderToFile(kFreezeDialog); break;
+    case kItemFreeze: RunRenderDialog(kFreezeDialog); break;
     case kItemThaw: RunUndoableKeepLocators(ThawSelectedTracks); break;
     case kItemGroup: GroupSelectedTracks(); break;
     case kItemUngroup: UngroupSelectedTracks(); break;

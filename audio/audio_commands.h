@@ -6,12 +6,10 @@
 
 #include "platform/types.h"
 
-// The render-to-file operation with its dialog: 594 mix or render, 597 freeze.
+// The render-to-file dialogs: 594 mix or render, 597 freeze. The commands
+// themselves (RunRenderDialog, NormalizeFaders, UnfreezeTrack) are in
+// audio/render_commands.h.
 constexpr int16_t kRenderDialog = 594, kFreezeDialog = 597;
-void RunRenderToFile(int16_t templateId);
-void NormalizeMixerFaders();
-// Thaws the current track in place.
-void ThawTrack();
 void RewireCommand(int16_t item);
 // "Audio Setup" (dialog 140), then the current section's audio inputs
 // readied again; whether the audio set-up changed (OK, or a device opened).

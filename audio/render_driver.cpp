@@ -37,6 +37,14 @@ constexpr uint8_t kRenderFallbackBits = 16;
 constexpr uint32_t kFreezeSinkBit = kStageSkipBusPlugins;
 
 
+// In the per-track modes a track renders in its own pass only: an earlier
+// pass's track must not sound into this pass's mix.
+bool InThisPass(int32_t track) {
+  const int32_t mode = RenderJobMode();
+  if (gRenderJob == nullptr || (mode != kRenderTrackFiles && mode != kRenderFreezeTracks)) return true;
+  return track >= kRenderTrackLimit || gRenderJob->tracks[track].state == kRenderEntryToRender;
+}
+
 }  // namespace
 
 int32_t RenderDriverBlockFrames() { return gRenderBlockFrames; }
@@ -65,7 +73,8 @@ OSErr RenderDriverApplySettings(AudioChannelNode*) {
 }
 
 OSErr RenderDriverAcceptNode(AudioChannelNode* node) {
-  if (RenderJobMode() == kRenderFaderPeak) return noErr;
+  // The fader analysis measures the mix of the selected tracks, as a mix of
+  // them sounds: the others stay out of it as they stay out of a mix.
   if (RenderModeFreezes(RenderJobMode()) && gAuxChannelCount < kChannelNodeCount) {
     if (AudioChannelNode* sink = gChannelNodes[gAuxChannelCount]; sink != nullptr)
       __atomic_or_fetch(&sink->stageFlags, kFreezeSinkBit, __ATOMIC_RELAXED);
@@ -74,7 +83,7 @@ OSErr RenderDriverAcceptNode(AudioChannelNode* node) {
   if (node->playState != nullptr) return noErr;
   // The engine makes the node's track current before it asks.
   const bool hasTrack = node->section != 0 && node->trackIndex >= 0;
-  if (hasTrack && IsTrackSelected(gCurrentTrack)) return noErr;
+  if (hasTrack && InThisPass(node->trackIndex) && IsTrackSelected(gCurrentTrack)) return noErr;
   __atomic_and_fetch(&node->stageFlags, ~kStageFader, __ATOMIC_RELAXED);
   return kErrUnimplemented;
 }

@@ -3,6 +3,7 @@
 // to the track or left as the file). A render writes beside the name it
 // will have and takes that name only once it succeeded, so a failed or
 // cancelled render leaves an earlier file of the name as it was.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,10 +35,15 @@ namespace {
 constexpr OSType kRenderCreator = FourCC("KSle");
 constexpr char kUnfinishedSuffix[] = ".rendering";
 
-// The names the current job gave its files: a second track of the same
-// name gets a number rather than the first one's file.
+// The names of the current job's files from their making to their
+// finishing: a second track of the same name gets a number rather than the
+// first one's file.
 std::vector<std::string> gJobNames;
 const RenderJob* gNamedJob = nullptr;
+// The entries whose files this pass of the loop opened: the blocks of a
+// pass go to its own tracks' files, never to an earlier pass's.
+uint32_t gPassEntries = 0;
+static_assert(kRenderTrackLimit <= 32, "one bit per entry");
 
 bool NamedByThisJob(const char* path) {
   for (const std::string& name : gJobNames)
@@ -202,8 +208,11 @@ OSErr PrepareNodeRenderFile(AudioChannelNode* node) {
   if (status != noErr) return status;
   entry->state = kRenderEntryFileOpen;
   entry->firstSample = gRenderJob->start;
+  gPassEntries |= uint32_t(1) << node->trackIndex;
   return noErr;
 }
+
+void ClearRenderPassFiles() { gPassEntries = 0; }
 
 RenderOutputTarget* RenderOutputTargetOf(const AudioChannelNode* node) {
   const int32_t index = OutputTargetIndex(node);
@@ -217,11 +226,15 @@ RenderFileRecord* NodeRenderFile(const AudioChannelNode* node) {
     return target != nullptr ? &target->output : nullptr;
   }
   RenderTrackEntry* entry = TrackEntryOf(node);
-  return entry != nullptr && entry->state == kRenderEntryFileOpen ? &entry->output : nullptr;
+  if (entry == nullptr || entry->state != kRenderEntryFileOpen) return nullptr;
+  return (gPassEntries >> node->trackIndex & 1) != 0 ? &entry->output : nullptr;
 }
 
 OSErr FinishRenderFile(OSErr status, RenderFileRecord* file, int32_t startTick, bool toTrack, bool trackOnly,
                        bool freeze, bool mp3) {
+  // From here on the name is free for the next render to replace.
+  const std::string finished = SpecPath(&file->spec);
+  gJobNames.erase(std::remove(gJobNames.begin(), gJobNames.end(), finished), gJobNames.end());
   const std::string unfinished = UnfinishedPath(file);
   int64_t dataBytes = 0;
   if (file->file != kNoNativeFile) {

@@ -162,6 +162,8 @@ OSErr CreateRenderFile(RenderFileRecord* file, const FileSpec* spec, int32_t fla
 // Makes the node's file in the per-node modes; 0 also for a node that gets
 // none.
 OSErr PrepareNodeRenderFile(AudioChannelNode* node);
+// Each run of the loop (one pass) starts with no node file of its own.
+void ClearRenderPassFiles();
 // The file a node's blocks go to, and (mode 6) the node's output target:
 // an output node's own, or the one of the output a track node plays to
 // directly; null for none.

@@ -178,7 +178,7 @@ OSErr WaitForDiskWorker(uint8_t* progressShown) {
   for (int32_t look = 0; !WorkerRingEmpty(&gDiskWorker); ++look) {
     if (look == 0) {
       if (progressShown != nullptr) *progressShown = 1;
-      if (ProgressStopped(gRenderPosition.load())) return kErrUserCanceled;
+      if (ProgressStopped(gRenderPosition.load() - gRenderJob->start)) return kErrUserCanceled;
     } else if (look % kDiskWaitIdleEvery == 0) {
       RenderIdle(gRenderIdleTick + kRenderIdleInterval);
     } else {
@@ -277,8 +277,11 @@ OSErr OpenNodeFiles(AudioChannelNode* nodes) {
   return opened > 0 ? noErr : kRenderNothingRendered;
 }
 
+// Each pre-roll pass, like each block, finds what the disk worker was
+// asked for read.
 OSErr Preroll(AudioChannelNode* nodes) {
   for (int32_t blocks = 0; blocks < kPrerollBlockLimit; ++blocks) {
+    while (!WorkerRingEmpty(&gDiskWorker)) std::this_thread::yield();
     if (PrerollAudioNodes(nodes, gRenderBlockFrames) != 0) return noErr;
     if (const OSErr status = TakeEngineError(); status != noErr) return status;
   }
@@ -307,10 +310,8 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
   gConductorPlace = 0;
   gRenderHeard = false;
 
-  // 4 bytes over the block, as a sample written past a short last frame
-  // would need.
-  auto* block = new (std::nothrow) uint8_t[size_t(gRenderBlockBytes) + 4]();
-  gPackedBlock = new (std::nothrow) uint8_t[size_t(gRenderBlockFrames) * 2 * 3 + 4]();
+  auto* block = new (std::nothrow) uint8_t[size_t(gRenderBlockBytes)]();
+  gPackedBlock = new (std::nothrow) uint8_t[size_t(gRenderBlockFrames) * 2 * 3]();
   OSErr status = block != nullptr && gPackedBlock != nullptr ? noErr : kErrMemFull;
 
   if (status == noErr) {
@@ -318,6 +319,7 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
     if (BeginProgressDefault(message, 0, std::max<int64_t>(gRenderEnd - gRenderPosition.load(), 1), 0) != noErr)
       status = kErrUserCanceled;
   }
+  ClearRenderPassFiles();
   if (status == noErr && RenderModeWritesNodeFiles(mode)) status = OpenNodeFiles(nodes);
   if (status == noErr) status = Preroll(nodes);
   job->status = status;

@@ -568,6 +568,8 @@ template <bool Swap>
 constexpr auto Int32AsFloat = [](const uint8_t* p) { return float(int32_t(Load32(p, Swap))); };
 template <bool Swap>
 constexpr auto Double64AsFloat = [](const uint8_t* p) { return float(Load64Float(p, Swap)); };
+template <bool Swap>
+constexpr auto Float32AsFloat = [](const uint8_t* p) { return BitsToFloat(Load32(p, Swap)); };
 
 // Whole 32-bit samples into the 16-bit engine: wide groups where the
 // processor can, the rest one by one.
@@ -623,6 +625,14 @@ OSErr ConvertStreamBlock(const StreamConversion* c, const void* source, void* de
                          int32_t destinationBytes, int32_t frames, int32_t channels) {
   const OSType code = c->source.code;
   if (c->destination.sampleSize > 16) {
+    // Float samples keep their value; only their byte order may differ
+    // (a big-endian float file, such as a 32-bit render or freeze).
+    if (IsFloat32Code(code) && c->sourceSampleSize == 32 && hasData != 0 && frames * channels > 0) {
+      IsLittleEndianSampleFormat(code)
+          ? ConvertSamples<float, 4>(source, static_cast<float*>(destination), frames * channels, Float32AsFloat<false>)
+          : ConvertSamples<float, 4>(source, static_cast<float*>(destination), frames * channels, Float32AsFloat<true>);
+      return noErr;
+    }
     WidenAnyOrder(source, static_cast<float*>(destination), frames, channels, c->sourceSampleSize, hasData,
                   code == kSampleRaw ? 0x80 : 0, IsLittleEndianSampleFormat(code));
     return noErr;

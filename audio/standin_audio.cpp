@@ -4,16 +4,13 @@
 #include "audio/audio_drivers.h"
 #include "audio/audio_idle.h"
 
-// STAND-IN(audio): rendering, freezing and ReWire are not built yet: their
-// commands do nothing, ReWire stays off, and the service pass finds no ReWire
-// device or input start key to look after.
+// STAND-IN(audio): ReWire is not built yet: its command does nothing, it
+// stays off, and the service pass finds no ReWire device or input start key
+// to look after.
 uint8_t gRewireState = 0;
 int16_t gRewireDevice = -1;
 void* gRewireDeviceHandle = nullptr;
 
-void RunRenderToFile(int16_t) {}
-void NormalizeMixerFaders() {}
-void ThawTrack() {}
 void RewireCommand(int16_t) {}
 
 void ReWireIdle() {}

@@ -162,6 +162,19 @@ void ForEachTrackInGroup(TrackRecordFn fn, void* data, int32_t mode) {
   });
 }
 
+void GetCurrentGroupSpan(TrackGroupSpan* span) {
+  const int32_t current = GetCurrentTrackIndex();
+  *span = {current, current};
+  const uint8_t group = gCurrentTrack->group;
+  if (group == 0 || gCurrentSection == nullptr) return;
+  for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
+    const Track* track = GetTrackByIndex(i);
+    if (track == nullptr || track->group != group) continue;
+    span->first = std::min(span->first, i);
+    span->last = std::max(span->last, i);
+  }
+}
+
 void ForEachSection(TrackWalkFn fn, void* data) {
   gWalkAbort = 0;
   PushCurrentSection();

@@ -25,6 +25,13 @@ void ForEachTrackNumber(TrackWalkFn fn, void* data);
 // mode 0 or a track without a group: fn once on the current track; else every
 // track of the same group (with mode bit 1 only those with editor rows).
 void ForEachTrackInGroup(TrackRecordFn fn, void* data, int32_t mode);
+// The first and last track index of the current track's group (the current
+// track alone when it has none).
+struct TrackGroupSpan {
+  int32_t first;
+  int32_t last;
+};
+void GetCurrentGroupSpan(TrackGroupSpan* span);
 
 void ForEachSection(TrackWalkFn fn, void* data);
 void ForEachSubsectionRef(TrackWalkFn fn, void* data);

@@ -35,9 +35,12 @@ constexpr int32_t kUndoKindCadrille = 30;
 constexpr int32_t kUndoKindNamesToTracks = 31;
 constexpr int32_t kUndoKindModifyOutputs = 38;
 constexpr int32_t kUndoKindPassedOver = 39;  // Undo moves past it without a change
+constexpr int32_t kUndoKindMixAudio = 47;
 constexpr int32_t kUndoKindMarkerEdit = 48;
 constexpr int32_t kUndoKindProgramNames = 49;
 constexpr int32_t kUndoKindInsertPlugin = 54;
+constexpr int32_t kUndoKindFreeze = 55;
+constexpr int32_t kUndoKindNormalizeFaders = 58;
 constexpr int32_t kUndoKindImport = 59;
 constexpr int32_t kUndoKindHighest = 64;  // kinds above are never applied
 

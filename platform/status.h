@@ -71,6 +71,7 @@ constexpr OSErr kErrnoBase = 500;
 constexpr OSErr kMsgInputOverflowed = 0;          // "Input buffer overflowed during record! ..."
 constexpr OSErr kMsgSysexOverflowed = 1;          // "Sysex buffer overflowed during record! ..."
 constexpr OSErr kMsgChaseLogic1 = 3;              // "MIDI chasing logic error #1."
+constexpr OSErr kMsgNothingSelected = 17;         // "Nothing Selected!"
 constexpr OSErr kMsgUnsupportedInputFormat = 4;  // "Unsupported audio input format."
 constexpr OSErr kMsgNoCue = 5;                    // "There is currently no cue."
 constexpr OSErr kMsgNoRecordMemory = 6;           // "Not enough memory to record."

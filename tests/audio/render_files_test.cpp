@@ -129,6 +129,36 @@ TEST_F(RenderFiles, WholeMixSwitchPutsTheBusReturnInTheTrackFile) {
   EXPECT_EQ(FirstDifference(file, want, kSongFrames, 1e-5), "");
 }
 
+// Passes of one track each, as the switch asks: each file holds its own
+// pass's mix, never a later pass's.
+TEST_F(RenderFiles, EachPassWritesItsOwnTracksFile) {
+  NameTrack(kTrackA, "Lead");
+  NameTrack(kTrackC, "Sine");
+  SelectTrackRange(kTrackA, kTrackE);
+  RenderSettings s;
+  s.mode = kRenderTrackFiles;
+  s.bits = 32;
+  s.wholeMix = true;
+  ASSERT_EQ(Render(s, {{kTrackA}, {kTrackC}}), noErr);
+  EXPECT_EQ(NewFiles(), (std::set<std::string>{"Lead.caf", "Sine.caf"}));
+  const FixtureReference reference(masterScale_);
+  Stereo lead(kSongFrames);
+  for (int64_t i = 0; i < kSongFrames; ++i) {
+    lead.left[size_t(i)] = reference.pairs[kTrackA].left[size_t(i)] + reference.pairs[kAuxPair].left[size_t(i)];
+    lead.right[size_t(i)] = reference.pairs[kTrackA].right[size_t(i)] + reference.pairs[kAuxPair].right[size_t(i)];
+  }
+  struct Case {
+    const char* file;
+    const Stereo* want;
+  };
+  for (const Case& c : {Case{"Lead.caf", &lead}, Case{"Sine.caf", &reference.pairs[kTrackC]}}) {
+    SCOPED_TRACE(c.file);
+    const RenderedFile file = ReadRenderedFile(folder_ + "/" + c.file);
+    ASSERT_EQ(file.Frames(), kSongFrames);
+    EXPECT_EQ(FirstDifference(file, *c.want, kSongFrames, 1e-5), "");
+  }
+}
+
 // Names are user text: whatever a track's name holds, its file lies in the
 // media folder and nowhere else.
 TEST_F(RenderFiles, HostileTrackNamesStayInTheMediaFolder) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "audio/core_dispatch.h"
 #include "core/message_journal.h"
 #include "core/note_names.h"
 #include "platform/time.h"
@@ -53,6 +54,11 @@ TEST_F(RenderLoop, SixteenBitMixEqualsTheCaptureAndTheReference) {
 
   ASSERT_EQ(Render({}), noErr);
   EXPECT_EQ(mixPath_, folder_ + "/Mix.caf");
+  FileInfo info{};
+  ASSERT_EQ(TbFileInfoGet(&job_->mixFile.spec, &info), noErr);
+  EXPECT_EQ(info.type, FourCC("caff"));
+  EXPECT_EQ(info.creator, FourCC("KSle"));
+  EXPECT_FALSE(FileExists(mixPath_ + ".rendering")) << "the unfinished form is gone";
   const RenderedFile file = ReadRenderedFile(mixPath_);
   ASSERT_TRUE(file.read);
   EXPECT_EQ(file.formatId, FourCC("lpcm"));
@@ -88,6 +94,7 @@ TEST_F(RenderLoop, PacketSizeAndQualityLeaveTheFileAsItIs) {
                         Case{256, kRenderQualityFastest}}) {
     SCOPED_TRACE("packet " + std::to_string(c.blockFrames) + " quality " + std::to_string(c.quality));
     const RenderedFile other = RenderMix(Settings(16, c.blockFrames, c.quality));
+    EXPECT_EQ(mixPath_, folder_ + "/Mix.caf") << "a later render replaces the earlier one";
     EXPECT_EQ(other.Frames(), kSongFrames);
     EXPECT_TRUE(other.data == first.data);
   }
@@ -300,6 +307,24 @@ TEST_F(RenderLoop, EveryCoreCountGivesTheSameFile) {
     }
   }
   gMixCoreCount = 0;
+}
+
+// Offline there is no deadline: a core late by more than the devices'
+// 1000 ms still has its share in the file, and the render goes on.
+TEST_F(RenderLoop, LateCoreIsWaitedFor) {
+  RenderSettings s = Settings(32, 2048);
+  s.endTick = 1 + 3 * 2048 * 2 / 125;  // three blocks
+  gMixCoreCount = 0;
+  const RenderedFile single = RenderMix(s);
+  gMixCoreCount = 2;
+  gCoreTestHooks.lateMilliseconds.store(1100);
+  gCoreTestHooks.lateCore.store(2);
+  const RenderedFile late = RenderMix(s);
+  gCoreTestHooks.lateCore.store(0);
+  gCoreTestHooks.lateMilliseconds.store(0);
+  gMixCoreCount = 0;
+  EXPECT_EQ(late.Frames(), single.Frames());
+  EXPECT_TRUE(late.data == single.data);
 }
 
 // Stop in the progress window: -128, no message, and neither the file nor

@@ -159,15 +159,18 @@ class RenderSong : public EngineSong {
   };
 
   // Renders the edit range as a render pass does and finishes the files;
-  // the status of the whole.
-  OSErr Render(const RenderSettings& s) {
+  // the status of the whole. In the per-track modes each pass renders the
+  // tracks it names (one pass of every selected track when none are given).
+  OSErr Render(const RenderSettings& s, const std::vector<std::vector<int32_t>>& passes = {}) {
     gRenderDriver.flags |= kDriverHasOutputs;
     gRenderDriver.sampleBits = uint8_t(s.bits);
     gRenderDriver.sampleRate = float(kDeviceRate);
     gRenderDriver.nodeList = nullptr;
     gRenderBlockFrames = s.blockFrames;
     gRenderQuality = s.quality;
-    job_ = std::make_unique<RenderJob>();
+    // One record for every render of a test, as the commands may get the
+    // same block again: nothing of a finished job may outlive it.
+    if (job_ == nullptr) job_ = std::make_unique<RenderJob>();
     *job_ = RenderJob{};
     job_->mode = uint8_t(s.mode);
     job_->perChannelSwitch = s.wholeMix ? 1 : 0;
@@ -179,7 +182,8 @@ class RenderSong : public EngineSong {
     }
     job_->mixFile.file = kNoNativeFile;
     gRenderJob = job_.get();
-    if (s.mode == kRenderTrackFiles || s.mode == kRenderFreezeTracks) {
+    const bool perTrack = s.mode == kRenderTrackFiles || s.mode == kRenderFreezeTracks;
+    if (perTrack && passes.empty()) {
       for (int32_t t = 0; t < kEngineTrackCount; ++t)
         if (IsSelectionBitSet(&gTrackSelection, t)) job_->tracks[t].state = kRenderEntryToRender;
     }
@@ -197,9 +201,18 @@ class RenderSong : public EngineSong {
     // The nodes play on past the range while the mix runs until silence.
     const PositionRecord start{s.startTick, 0, 0.0f};
     const PositionRecord end{gMixUntilSilence != 0 ? kUntilSilenceEndTick : s.endTick, 0, 0.0f};
-    status = StartAudioEngine(&start, &end, 0, &gRenderDriver,
-                              s.mode == kRenderOutputFiles ? kEngineModeRenderBusses : kEngineModePlay);
-    if (job_->status != noErr) status = job_->status;
+    const int32_t engineMode = s.mode == kRenderOutputFiles ? kEngineModeRenderBusses : kEngineModePlay;
+    if (passes.empty()) {
+      status = StartAudioEngine(&start, &end, 0, &gRenderDriver, engineMode);
+      if (job_->status != noErr) status = job_->status;
+    }
+    for (const std::vector<int32_t>& pass : passes) {
+      for (int32_t t : pass) job_->tracks[t].state = kRenderEntryToRender;
+      gRenderDriver.nodeList = nullptr;
+      status = StartAudioEngine(&start, &end, 0, &gRenderDriver, engineMode);
+      if (job_->status != noErr) status = job_->status;
+      if (status != noErr) break;
+    }
     if (mixFile) {
       mixPath_ = SpecPath(&job_->mixFile.spec);
       if (s.toTrack >= 0) SetCurrentTrackIndex(s.toTrack);

@@ -126,6 +126,30 @@ TEST(ConvertStreamBlock, EverySourceIntoTheSixteenBitEngine) {
   }
 }
 
+// Into the float engine, float sources keep their value in either byte
+// order; integers keep their integer scale.
+TEST(ConvertStreamBlock, FloatSourcesIntoTheFloatEngine) {
+  struct Case {
+    const char* code;
+    int bits;
+    std::vector<uint8_t> source;
+    std::vector<float> expected;
+  };
+  const Case cases[] = {
+      {"fl32", 32, Join({FloatBytes(0.25f, true), FloatBytes(-1.5f, true), FloatBytes(1e-7f, true)}),
+       {0.25f, -1.5f, 1e-7f}},
+      {"in32", 32, Bytes({0x00, 0x00, 0x01, 0x00}), {256.0f}},
+  };
+  for (const Case& c : cases) {
+    const StreamConversion conversion = Conversion(Code(c.code), c.bits, 32);
+    std::vector<float> out(c.expected.size() + 1, 7.0f);
+    const auto count = int32_t(c.expected.size());
+    ASSERT_EQ(ConvertStreamBlock(&conversion, c.source.data(), out.data(), 1, count * 4, count, 1), noErr) << c.code;
+    EXPECT_EQ(std::vector<float>(out.begin(), out.end() - 1), c.expected) << c.code;
+    EXPECT_EQ(out.back(), 7.0f) << c.code << " wrote past the half";
+  }
+}
+
 TEST(ConvertStreamBlock, RefusesWhatTheSixteenBitEngineCannotRead) {
   const std::vector<uint8_t> source(16, 0x11);
   for (const auto& [code, bits] : {std::pair<const char*, int>{"twos", 16}, {"fl32", 64}, {"NONE", 12}}) {
