@@ -1,10 +1,10 @@
 // Rendering a song to a file, each cost beside a baseline of the same run:
 //
 // - Render speed: a song of stereo 16-bit 48 kHz tracks, each over a file
-//   of its own in the page cache, mixed to one 16-bit file through the real
-//   path (a mix job, the engine started on the render driver). Every
-//   packet size and quality on one core, against a plain read() of all the
-//   source bytes plus a float sum over the same samples.
+//   of its own in the page cache, mixed to one 16-bit file as the mix
+//   dialog's Mix button does it. Every packet size and quality with
+//   multi-core off, against a plain read() of all the source bytes plus a
+//   float sum over the same samples.
 // - Growth with the number of tracks: the time per track.
 // - `sox -m` mixing the same source files (each at -v 1, so that it sums
 //   without scaling) to one file, timed beside the render.
@@ -29,7 +29,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +36,7 @@
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
 #include "audio/engine_start.h"
+#include "audio/render_commands.h"
 #include "audio/render_job.h"
 #include "audio/wiring.h"
 #include "audio/worker_threads.h"
@@ -144,18 +144,26 @@ class RenderBenchSong {
     if (TbPathToFileSpec(folder_.Path().c_str(), &gMediaFolderSpec) != noErr) return;
     gSaveSpec = FileSpec{};
     SetMasterVolume(kFullMasterVolume, false);
+    savedChoices_ = gRenderChoices;
     ready_ = true;
   }
 
   ~RenderBenchSong() {
-    gRenderJob = nullptr;
+    if (ready_) gRenderChoices = savedChoices_;
     gRenderDriver.flags = 0;
     gRenderDriver.sampleBits = 16;
     gRenderDriver.sampleRate = 44100.0f;
     gMixCoreCount = 0;
     gMediaFolderSpec = FileSpec{};
     if (subsection_ != 0) ReleaseSectionAudio(subsection_);
-    if (gSectionHandles[0] != 0) ReleaseSectionAudio(gSectionHandles[0]);
+    if (gSectionHandles[0] != 0) {
+      ReleaseSectionAudio(gSectionHandles[0]);
+      // A render pass prepares the section for play and leaves it marked
+      // as playing, its subsection chained: freed so, the section's resize
+      // after its subsection went would walk the chain into the freed
+      // block. It goes as after a playback that ended.
+      static_cast<Section*>(TbHandleDeref(gSectionHandles[0]))->playbackState = 0;
+    }
     DisposeEverySection();
     DisposeHandleAndClear(&gOutputsHandle);
     TakeOutputsPointer();
@@ -210,47 +218,24 @@ class RenderBenchSong {
     return seconds;
   }
 
-  // Mixes the whole song to "Mix.caf" in the media folder as a mix job
-  // does: the job, its file, the engine started over the range on the
-  // render driver, the file finished. The seconds it took, or a negative
-  // status; *finishSeconds takes the finishing of the file (its final
-  // header and its safe replacement of an earlier file of the name).
-  double Render(int32_t blockFrames, int32_t quality, int32_t cores, std::string* path,
-                double* finishSeconds = nullptr) {
-    gRenderDriver.flags |= kDriverHasOutputs;
+  // Mixes the whole song "To File" as the mix dialog's Mix button does
+  // (RenderAudioToFile with the dialog's rate, bits, packet and quality;
+  // with multi-core off the render pass gives any quality but Best its one
+  // pipelined worker), to "Mix.caf" in the media folder. The seconds it
+  // took, or a negative status.
+  double Render(int32_t blockFrames, int32_t quality, int32_t cores, std::string* path) {
     gRenderDriver.sampleBits = 16;
     gRenderDriver.sampleRate = float(kRate);
-    gRenderDriver.nodeList = nullptr;
     gRenderBlockFrames = blockFrames;
-    gRenderQuality = quality;
     gMixCoreCount = uint8_t(cores);
-    gMixUntilSilence = 0;
-    auto job = std::make_unique<RenderJob>();
-    job->mode = kRenderMix;
-    job->destination = kRenderToFile;
-    job->trackIndex = -1;
-    for (RenderTrackEntry& entry : job->tracks) {
-      entry.output.file = kNoNativeFile;
-      entry.linkedEntry = -1;
-    }
-    job->mixFile.file = kNoNativeFile;
-    gRenderJob = job.get();
+    gRenderChoices.mixUntilSilence = 0;
+    SetRangeTicks(1, endTick_);
     const auto start = Clock::now();
-    OSErr status = CreateRenderFile(&job->mixFile, nullptr, 0, -1, -1, false);
-    if (status == noErr) {
-      SetRangeTicks(1, endTick_);
-      const PositionRecord first{1, 0, 0.0f};
-      const PositionRecord end{endTick_, 0, 0.0f};
-      status = StartAudioEngine(&first, &end, 0, &gRenderDriver, kEngineModePlay);
-      if (job->status != noErr) status = job->status;
-      *path = SpecPath(&job->mixFile.spec);
-      const auto finish = Clock::now();
-      status = FinishRenderFile(status, &job->mixFile, gSelectionStartTick, false, false, false, false);
-      if (finishSeconds != nullptr) *finishSeconds = SecondsSince(finish);
-    }
+    const OSErr status =
+        RenderAudioToFile(&gSaveSpec, false, kRenderToFile, 0, false, false, false, quality, kRenderToFile);
     const double seconds = SecondsSince(start);
-    gRenderJob = nullptr;
     gMixCoreCount = 0;
+    *path = folder_.Path() + "/Mix.caf";
     return status == noErr ? seconds : -double(status == 0 ? 1 : std::abs(status));
   }
 
@@ -389,23 +374,21 @@ class RenderBenchSong {
   int32_t endTick_ = 1;
   Handle subsection_ = 0;
   std::vector<std::string> sources_;
+  RenderDialogChoices savedChoices_{};
   bool ready_ = false;
 };
 
 // Renders once per iteration, each beside the read-and-sum baseline; the
-// render seconds (the benchmark's manual time) and the milliseconds of
-// finishing the file, the mix checked once against the sources. False with
-// the benchmark's error set when a render fails.
+// render seconds (the benchmark's manual time), the mix checked once
+// against the sources. False with the benchmark's error set when a render
+// fails.
 bool TimeRenders(benchmark::State& state, RenderBenchSong& song, int32_t blockFrames, int32_t quality,
-                 int32_t cores, std::vector<double>* renders, std::vector<double>* baselines,
-                 std::vector<double>* finishes) {
+                 int32_t cores, std::vector<double>* renders, std::vector<double>* baselines) {
   bool checked = false;
   for (auto _ : state) {
     baselines->push_back(song.ReadAndSum());
     std::string path;
-    double finish = 0.0;
-    const double seconds = song.Render(blockFrames, quality, cores, &path, &finish);
-    finishes->push_back(finish * 1e3);
+    const double seconds = song.Render(blockFrames, quality, cores, &path);
     if (seconds < 0.0) {
       state.SkipWithError(("the render failed: " + std::to_string(int(-seconds))).c_str());
       return false;
@@ -457,10 +440,8 @@ void BM_RenderMix(benchmark::State& state) {
   if (RenderBenchSong::ReadAll(song.Sources(), nullptr) < 0.0) return state.SkipWithError("a source is unreadable");
   std::vector<double> renders;
   std::vector<double> baselines;
-  std::vector<double> finishes;
-  if (!TimeRenders(state, song, blockFrames, quality, 0, &renders, &baselines, &finishes)) return;
+  if (!TimeRenders(state, song, blockFrames, quality, 0, &renders, &baselines)) return;
   ReportRenders(state, song, renders, baselines);
-  ReportDistribution(state, "finish_file_ms", finishes);
 }
 BENCHMARK(BM_RenderMix)
     ->ArgNames({"tracks", "packet", "quality"})
