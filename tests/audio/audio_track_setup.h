@@ -43,23 +43,13 @@ struct FixtureFile {
   int64_t headerEnd;  // where the writer ended the header
 };
 
-// Writes the samples behind a header at `path`, opens the file again for
-// reading and enters it in the file table, which keeps it open.
-inline OSErr WriteTrackAudioFile(const std::string& path, OSType fileType, int16_t channels, double rate,
-                                 int16_t bits, OSType code, const std::vector<uint8_t>& samples, FixtureFile* made) {
+// Opens an audio file written before (its header ending at `headerEnd`)
+// for reading and enters it in the file table, which keeps it open.
+inline OSErr EnterTrackAudioFile(const std::string& path, OSType fileType, int16_t channels, double rate,
+                                 int16_t bits, OSType code, int64_t headerEnd, FixtureFile* made) {
   NativeFile file = kNoNativeFile;
   OSErr status =
-      NativeFileOpen(path.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways, &file);
-  if (status != noErr) return status;
-  int64_t headerEnd = 0;
-  int32_t written = 0;
-  status = WriteAudioFileHeader(file, channels, rate, bits, code, uint32_t(samples.size()), fileType);
-  if (status == noErr) status = NativeFileSeek(file, 0, SEEK_CUR, &headerEnd);
-  if (status == noErr) status = NativeFileWriteAt(file, headerEnd, samples.data(), int32_t(samples.size()), &written);
-  NativeFileClose(file);
-  if (status != noErr) return status;
-
-  status = NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting, &file);
+      NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting, &file);
   if (status != noErr) return status;
   SoundDescription description{};
   int64_t frames = 0;
@@ -86,6 +76,24 @@ inline OSErr WriteTrackAudioFile(const std::string& path, OSType fileType, int16
   if (code == FourCC("raw ")) entry->flags |= kEntryUnsigned8;
   *made = {uint16_t(index), dataOffset, channels, bits, fileRate, code, headerEnd};
   return noErr;
+}
+
+// Writes the samples behind a header at `path`, opens the file again for
+// reading and enters it in the file table, which keeps it open.
+inline OSErr WriteTrackAudioFile(const std::string& path, OSType fileType, int16_t channels, double rate,
+                                 int16_t bits, OSType code, const std::vector<uint8_t>& samples, FixtureFile* made) {
+  NativeFile file = kNoNativeFile;
+  OSErr status =
+      NativeFileOpen(path.c_str(), FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways, &file);
+  if (status != noErr) return status;
+  int64_t headerEnd = 0;
+  int32_t written = 0;
+  status = WriteAudioFileHeader(file, channels, rate, bits, code, uint32_t(samples.size()), fileType);
+  if (status == noErr) status = NativeFileSeek(file, 0, SEEK_CUR, &headerEnd);
+  if (status == noErr) status = NativeFileWriteAt(file, headerEnd, samples.data(), int32_t(samples.size()), &written);
+  NativeFileClose(file);
+  if (status != noErr) return status;
+  return EnterTrackAudioFile(path, fileType, channels, rate, bits, code, headerEnd, made);
 }
 
 // A raw file of 16-bit native samples (sampleOf(frame) for each frame)
