@@ -72,6 +72,11 @@ void CueRunningProcedure();
 // The end of play: cleans up after MIDI and audio; with redraw the song
 // position moves to where the engine stopped.
 void FinishPlayback(bool redraw);
+// Undoes what preparing playback left in the song: the chain's links, the
+// playing marks of the play section and of the subsections it links or
+// references, and the end tick. The end of play uses it, and so does
+// anything else that prepares the song for playing without playing it.
+void ReleasePlayChain();
 void LocateToEnginePosition();
 void StopTransportIfRunning(bool flag);
 // While playing: whether the current section is in the play chain.

@@ -45,8 +45,41 @@ void ResetPlayedSubsection(void*) {
   gCurrentSection->playbackState = 0;
 }
 
+void ResetTrackSubsections(void*) { ForEachSubsectionRef(ResetPlayedSubsection, nullptr); }
+
+// Every section the chain links, the play section first, loses its links
+// and its playing marks while all of them still exist: a subsection freed
+// later must not be reachable from a section that stays.
+void UnlinkChainFrom(Section* first) {
+  int32_t guard = kMaxScheduledChainSections;
+  for (Section* s = first; s != nullptr && guard-- > 0;) {
+    Section* next = ChainNext(s);
+    SetChainNext(s, nullptr);
+    StoreRunTimePointer(s->subsectionPlayNext, nullptr);
+    s->sectionFlags &= uint8_t(~(kChainSectionLinked | kChainSectionFlushNotes));
+    s->playbackState = 0;
+    s = next;
+  }
+}
+
+// Runs `work` with the play section current; the play section's own
+// current track and the section that was current come back afterwards.
+void WithPlaySectionCurrent(void (*work)()) {
+  if (gPlaySectionHandle == 0) return;
+  PushCurrentSection();
+  SetCurrentSection(gPlaySectionHandle);
+  RefreshCurrentTrack();
+  if (gCurrentSection != nullptr) {
+    const int32_t trackIndex = GetCurrentTrackIndex();
+    gWalkAbort = 0;
+    work();
+    SetCurrentTrackIndex(trackIndex);
+  }
+  PopCurrentSection();
+  RefreshCurrentTrack();
+}
+
 void ResetTrackAfterPlay(void*) {
-  ForEachSubsectionRef(ResetPlayedSubsection, nullptr);
   Track* t = gCurrentTrack;
   RestoreSilencedTrackEvents(t);
   if ((t->audioFlags & kTrackAudioMuteAtEnd) != 0 && (t->playFlags & kTrackAudible) != 0) {
@@ -79,24 +112,11 @@ void FinishPlayback(bool redraw) {
   gClockRunning.store(0);
   gClockPrimed.store(0);
 
-  if (gPlaySectionHandle != 0) {
-    PushCurrentSection();
-    SetCurrentSection(gPlaySectionHandle);
-    RefreshCurrentTrack();
-    if (gCurrentSection != nullptr) {
-      const int32_t trackIndex = GetCurrentTrackIndex();
-      UnlockSongHandles(false);
-      ResetPlayedSubsection(nullptr);
-      gCurrentSection->sectionFlags &= uint8_t(~(kChainSectionLinked | kChainSectionFlushNotes));
-      gCurrentSection->playbackState = 0;
-      gWalkAbort = 0;
-      ForEachTrack(ResetTrackAfterPlay, nullptr);
-      SetPlayPosition(kNoEndTick);
-      SetCurrentTrackIndex(trackIndex);
-    }
-    PopCurrentSection();
-    RefreshCurrentTrack();
-  }
+  ReleasePlayChain();
+  WithPlaySectionCurrent([] {
+    UnlockSongHandles(false);
+    ForEachTrack(ResetTrackAfterPlay, nullptr);
+  });
   gRandomVelocityFlags.fetch_and(~kRandomVelocityUsed);
 
   if (gInputStreamsActive != 0) gGenerators.StopInputStreams();
@@ -123,6 +143,16 @@ void FinishPlayback(bool redraw) {
   }
   gWindows.InvalidateTracksWindow();
   gWindows.InvalidateMixerWindow();
+}
+
+void ReleasePlayChain() {
+  if (gPlaySectionHandle == 0) return;
+  UnlinkChainFrom(static_cast<Section*>(TbHandleDeref(gPlaySectionHandle)));
+  WithPlaySectionCurrent([] {
+    ResetPlayedSubsection(nullptr);
+    ForEachTrack(ResetTrackSubsections, nullptr);
+    SetPlayPosition(kNoEndTick);
+  });
 }
 
 void LocateToEnginePosition() {
