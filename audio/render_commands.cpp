@@ -292,6 +292,7 @@ bool AuxBussesNeedWholeMix() {
 }
 
 OSErr RunRenderPass(int32_t mode) {
+  const Handle playSection = gPlaySectionHandle;
   SetPlaySection(gCurrentSectionHandle);
   PositionRecord start{};
   PositionRecord end{};
@@ -307,6 +308,11 @@ OSErr RunRenderPass(int32_t mode) {
   // A build that failed before the loop ran leaves the engine to stop here.
   if (gEngineRunning.load() != 0) StopAudioEngine(kStopRelease, false);
   if (status == noErr && gRenderJob != nullptr) status = gRenderJob->status;
+  // The pass prepared the song as for playing it: it goes back to how a
+  // stopped song holds it, or freeing a subsection that the pass linked
+  // into the chain would leave the section pointing at freed memory.
+  ReleasePlayChain();
+  SetPlaySection(playSection);
   gMixCoreCount = savedCores;
   gPlayEndTick = savedPlayEnd;
   return status;

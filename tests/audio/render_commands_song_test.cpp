@@ -18,8 +18,15 @@
 #include "core/alias_records.h"
 #include "core/message_journal.h"
 #include "core/pascal_strings.h"
+#include "midi/clock/tick_scheduler_fields.h"
+#include "model/current_state.h"
+#include "model/event_list.h"
 #include "model/region_table.h"
+#include "model/section_lifecycle.h"
+#include "model/section_stack.h"
+#include "model/subsection_refs.h"
 #include "model/track_names.h"
+#include "model/track_records.h"
 #include "platform/win/manager/message.h"
 #include "tests/audio/render_song.h"
 #include "ui/progress_window.h"
@@ -318,6 +325,89 @@ TEST_F(RenderCommandsSong, StoppedByAPostedClick) {
   EXPECT_EQ(MessageJournalEntries().size(), 0u);
   EXPECT_TRUE(FilesEndingWith(".caf").empty());
   EXPECT_TRUE(FilesEndingWith(".rendering").empty());
+}
+
+// What a section holds of play between plays: the chain's link and the
+// playing marks.
+struct SectionPlayState {
+  const Section* next;
+  uint8_t marks;
+  uint8_t playing;
+  bool operator==(const SectionPlayState& o) const {
+    return next == o.next && marks == o.marks && playing == o.playing;
+  }
+};
+
+SectionPlayState PlayStateOf(Handle section) {
+  const auto* s = static_cast<const Section*>(TbHandleDeref(section));
+  return {ChainNext(s), uint8_t(s->sectionFlags & (kChainSectionLinked | kChainSectionFlushNotes)),
+          s->playbackState};
+}
+
+class RenderPlayState : public RenderCommandsSong {
+ protected:
+  // Track C starts a subsection at the range's start, so that a render
+  // links it into the play chain as playing from there does.
+  void AddSubsectionAtStart() {
+    SetCurrentTrackIndex(kTrackC);
+    ResizeSubsectionRefs(1);
+    PushCurrentSection();
+    GetSubsectionRef(0);
+    const OSErr made = CreateSubsection(true);
+    subsection_ = gCurrentSectionHandle;
+    PopCurrentSection();
+    ASSERT_EQ(made, noErr);
+    SetCurrentTrackIndex(kTrackC);
+    ASSERT_EQ(InsertSubsectionEvent(0, 1, kFourBarsEnd, 0), noErr);
+  }
+
+  std::vector<uint8_t> MixFileBytes() {
+    EXPECT_EQ(Mix(), noErr);
+    std::vector<uint8_t> bytes = ReadWholeFile(PathOf("Mix.caf"));
+    std::remove(PathOf("Mix.caf").c_str());
+    return bytes;
+  }
+
+  Handle subsection_ = 0;
+};
+
+// A render prepares the song as for playing and plays it through: after
+// it the song is stopped as it was, its play section, chain and marks
+// those of before, and a second render writes the same file.
+TEST_F(RenderPlayState, ARenderLeavesThePlayStateAsItWas) {
+  for (bool subsection : {false, true}) {
+    SCOPED_TRACE(subsection ? "a track starts a subsection" : "no subsection");
+    if (subsection) ASSERT_NO_FATAL_FAILURE(AddSubsectionAtStart());
+    Select({kTrackA, kTrackC});
+    const Handle section = gCurrentSectionHandle;
+    const Handle playSection = gPlaySectionHandle;
+    const SectionPlayState before = PlayStateOf(section);
+    const SectionPlayState subsectionBefore = subsection ? PlayStateOf(subsection_) : before;
+
+    const std::vector<uint8_t> first = MixFileBytes();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(gPlaySectionHandle, playSection);
+    EXPECT_EQ(gPlayChainStart.load(), playSection ? TbHandleDeref(playSection) : nullptr);
+    EXPECT_TRUE(PlayStateOf(section) == before);
+    if (subsection) EXPECT_TRUE(PlayStateOf(subsection_) == subsectionBefore);
+    EXPECT_EQ(MixFileBytes(), first);
+  }
+  EXPECT_EQ(PlayStateOf(gCurrentSectionHandle).next, nullptr) << "the chain is unlinked";
+}
+
+// The track that starts the subsection cleared after a render frees the
+// subsection: nothing of the section reaches the freed block (the sanitizer
+// sees any read of it), and the song renders again.
+TEST_F(RenderPlayState, TheSubsectionsTrackClearsAfterARender) {
+  ASSERT_NO_FATAL_FAILURE(AddSubsectionAtStart());
+  Select({kTrackA, kTrackC});
+  ASSERT_FALSE(MixFileBytes().empty());
+  SetCurrentTrackIndex(kTrackC);
+  ClearTrackContents(nullptr);
+  EXPECT_EQ(GetTrackByIndex(kTrackC)->subsectionRefCount, 0);
+  EXPECT_EQ(PlayStateOf(gCurrentSectionHandle).next, nullptr);
+  EXPECT_EQ(PlayStateOf(gCurrentSectionHandle).playing, 0);
+  EXPECT_FALSE(MixFileBytes().empty());
 }
 
 }  // namespace
