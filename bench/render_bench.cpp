@@ -156,14 +156,7 @@ class RenderBenchSong {
     gMixCoreCount = 0;
     gMediaFolderSpec = FileSpec{};
     if (subsection_ != 0) ReleaseSectionAudio(subsection_);
-    if (gSectionHandles[0] != 0) {
-      ReleaseSectionAudio(gSectionHandles[0]);
-      // A render pass prepares the section for play and leaves it marked
-      // as playing, its subsection chained: freed so, the section's resize
-      // after its subsection went would walk the chain into the freed
-      // block. It goes as after a playback that ended.
-      static_cast<Section*>(TbHandleDeref(gSectionHandles[0]))->playbackState = 0;
-    }
+    if (gSectionHandles[0] != 0) ReleaseSectionAudio(gSectionHandles[0]);
     DisposeEverySection();
     DisposeHandleAndClear(&gOutputsHandle);
     TakeOutputsPointer();
