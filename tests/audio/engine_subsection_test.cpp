@@ -20,6 +20,7 @@
 #include "audio/region_stream.h"
 #include "audio/stream_positions.h"
 #include "audio/subsection_play.h"
+#include "midi/clock/tick_scheduler_fields.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/section_lifecycle.h"
@@ -445,6 +446,28 @@ TEST_F(EngineSubsection, AStopClearsTheAudioActiveByte) {
   StopPlaying();
   EXPECT_EQ(static_cast<const Section*>(TbHandleDeref(subsection_))->audioEngineByte, 0);
   EXPECT_EQ(FindSubsectionClock(subsection_), nullptr);
+}
+
+// A stop while the subsection runs takes it off the play chain: no section
+// stays linked to it, so clearing the track that starts it, which frees it,
+// reads nothing freed.
+TEST_F(EngineSubsection, AStopInsideItUnlinksItFromThePlayChain) {
+  StartAt(2305);
+  ASSERT_EQ(gEngineError.load(), 0);
+  StepCaptureBlocks(4);
+  const Handle parent = gPlaySectionHandle;
+  ASSERT_NE(parent, 0u);
+  ASSERT_EQ(ChainNext(static_cast<const Section*>(TbHandleDeref(parent))), TbHandleDeref(subsection_))
+      << "it plays linked in";
+  StopPlaying();
+  const auto* sub = static_cast<const Section*>(TbHandleDeref(subsection_));
+  EXPECT_EQ(ChainNext(static_cast<const Section*>(TbHandleDeref(parent))), nullptr);
+  EXPECT_EQ(ChainNext(sub), nullptr);
+  EXPECT_EQ(sub->sectionFlags & kChainSectionLinked, 0);
+  EXPECT_EQ(sub->playbackState, 0);
+  SetCurrentTrackIndex(kTrackC);
+  ClearTrackContents(nullptr);
+  EXPECT_EQ(GetTrackByIndex(kTrackC)->subsectionRefCount, 0);
 }
 
 }  // namespace
