@@ -40,6 +40,14 @@ bool RingEmpty(const WorkerCommandRing* ring) {
                                 ring->writeIndex.load(std::memory_order_acquire);
 }
 
+// Whether the worker spins for its next command before it sleeps: the disk
+// worker and a render's one mixing core. Several cores spinning would take
+// the processors from those that still mix their share of the block.
+bool SpinsForCommands(const WorkerNode* node) {
+  if (gOfflineRenderActive.load(std::memory_order_relaxed) == 0) return false;
+  return node == &gDiskWorker || gMixCoreCount <= 1;
+}
+
 // Guards gWorkerList: starts link, ending threads unlink, DrainAllWorkers
 // walks it. Never taken on a path that renders.
 std::mutex gWorkerListLock;
@@ -305,7 +313,7 @@ void WorkerThreadMain(WorkerNode* node) {
     if (exit) break;
     // While a render runs, the next command follows within a block: a wake-
     // up per command would cost about as much as the block's mixing.
-    if (gOfflineRenderActive.load(std::memory_order_relaxed) != 0 && status == noErr &&
+    if (SpinsForCommands(node) && status == noErr &&
         SpinUntil([ring] { return !RingEmpty(ring); }, kRenderSpinMicroseconds)) {
       continue;
     }
