@@ -124,6 +124,8 @@ bool BlockLost(const WorkerNode* cores, int32_t count) {
 
 // How long an offline wait sleeps between looks at the core threads.
 constexpr uint32_t kOfflineLookMilliseconds = 100;
+// How long an offline wait spins before it sleeps.
+constexpr uint32_t kOfflineSpinMicroseconds = 500;
 
 }  // namespace
 
@@ -155,6 +157,11 @@ bool WaitCoreJobs(uint32_t milliseconds) {
 }
 
 OSErr WaitCoreJobsOffline(WorkerNode* cores, int32_t count) {
+  // A render's block usually finishes within its mixing time: spinning
+  // first saves the wake-up. The countdown is looked at before the event,
+  // so that the event's lock is not taken while the cores still mix.
+  SpinUntil([] { return gMixCountdown.load(std::memory_order_acquire) < 0 && BlockDone(0); },
+            kOfflineSpinMicroseconds);
   while (!BlockDone(kOfflineLookMilliseconds)) {
     if (BlockLost(cores, count)) return kMsgTooSlowForPlayback;
   }

@@ -39,6 +39,24 @@ void SpreadMono(const float* __restrict source, float* __restrict out, int32_t f
   }
 }
 
+// The 16-bit stage's stereo gains, as the float ones above: every node of
+// every block passes here, so the loops must let the compiler take several
+// frames at a time.
+void GainStereo16InPlace(int16_t* block, int32_t frames, int32_t leftGain, int32_t rightGain) {
+  for (int32_t f = 0; f < frames; ++f) {
+    block[2 * f] = int16_t((leftGain * block[2 * f]) >> 15);
+    block[2 * f + 1] = int16_t((rightGain * block[2 * f + 1]) >> 15);
+  }
+}
+
+void GainStereo16(const int16_t* __restrict source, int16_t* __restrict out, int32_t frames, int32_t leftGain,
+                  int32_t rightGain) {
+  for (int32_t f = 0; f < frames; ++f) {
+    out[2 * f] = int16_t((leftGain * source[2 * f]) >> 15);
+    out[2 * f + 1] = int16_t((rightGain * source[2 * f + 1]) >> 15);
+  }
+}
+
 }  // namespace
 
 StereoGains PanGains(int32_t level, int32_t pan) {
@@ -60,6 +78,18 @@ int32_t ApplyMasterScale(int32_t level) {
 void FaderSegment16(const int16_t* source, int16_t* out, int32_t frames, int32_t channels, int32_t leftGain,
                     int32_t rightGain) {
   const bool copy = leftGain == rightGain && leftGain >= int32_t(kUnityGain);
+  const size_t samples = size_t(frames) * 2;
+  const bool apart = source + samples <= out || out + samples <= source;
+  if (channels >= 2 && (out == source || apart)) {
+    if (copy) {
+      if (out != source) std::memcpy(out, source, samples * sizeof(int16_t));
+    } else if (out == source) {
+      GainStereo16InPlace(out, frames, leftGain, rightGain);
+    } else {
+      GainStereo16(source, out, frames, leftGain, rightGain);
+    }
+    return;
+  }
   // From the end: a mono source may sit at the start of its own output.
   for (int32_t f = frames - 1; f >= 0; --f) {
     const int32_t sl = channels >= 2 ? source[2 * f] : source[f];

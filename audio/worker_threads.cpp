@@ -31,6 +31,23 @@ static_assert(kDiskWorkerRingSize - 1 >= 2 * kTrackNodeLimit + kReadRequestCount
               "a block where every node posts a read and a service fits the disk ring");
 
 namespace {
+// How long a worker spins for its next command while a render runs, before
+// it sleeps on its event.
+constexpr uint32_t kRenderSpinMicroseconds = 500;
+
+bool RingEmpty(const WorkerCommandRing* ring) {
+  return ring == nullptr || ring->readIndex.load(std::memory_order_acquire) ==
+                                ring->writeIndex.load(std::memory_order_acquire);
+}
+
+// Whether the worker spins for its next command before it sleeps: the disk
+// worker and a render's one mixing core. Several cores spinning would take
+// the processors from those that still mix their share of the block.
+bool SpinsForCommands(const WorkerNode* node) {
+  if (gOfflineRenderActive.load(std::memory_order_relaxed) == 0) return false;
+  return node == &gDiskWorker || gMixCoreCount <= 1;
+}
+
 // Guards gWorkerList: starts link, ending threads unlink, DrainAllWorkers
 // walks it. Never taken on a path that renders.
 std::mutex gWorkerListLock;
@@ -134,11 +151,7 @@ OSErr RunCommand(WorkerNode* node, const WorkerCommand& command, int32_t* blockF
 }
 }  // namespace
 
-bool WorkerRingEmpty(const WorkerNode* node) {
-  const WorkerCommandRing* ring = node->ring.load(std::memory_order_acquire);
-  return ring == nullptr || ring->readIndex.load(std::memory_order_acquire) ==
-                                ring->writeIndex.load(std::memory_order_acquire);
-}
+bool WorkerRingEmpty(const WorkerNode* node) { return RingEmpty(node->ring.load(std::memory_order_acquire)); }
 
 int32_t CorePriorityForChoice(int32_t choice) {
   switch (choice) {
@@ -298,6 +311,12 @@ void WorkerThreadMain(WorkerNode* node) {
       }
     }
     if (exit) break;
+    // While a render runs, the next command follows within a block: a wake-
+    // up per command would cost about as much as the block's mixing.
+    if (SpinsForCommands(node) && status == noErr &&
+        SpinUntil([ring] { return !RingEmpty(ring); }, kRenderSpinMicroseconds)) {
+      continue;
+    }
     EventWait(node->wakeEvent.load(), uint32_t(node->timeoutSeconds.load()) * 1000u);
   }
 

@@ -30,13 +30,13 @@
 #include "platform/debug_output.h"
 #include "platform/time.h"
 
-namespace {
-
 void SpinPause() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
 }
+
+namespace {
 
 // The longest a timed wait sleeps before it looks at the clock again while
 // the virtual clock is in force (the virtual clock moves without notice).

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/status.h"
+#include "platform/time.h"
 
 // --- Critical sections --------------------------------------------------------
 // Recursive: the owning thread may enter again and must leave as often. A
@@ -46,6 +47,27 @@ void EventDestroy(Event* event);
 void EventSet(Event* event);
 void EventReset(Event* event);
 WaitResult EventWait(Event* event, uint32_t timeoutMs);  // kWaitInfinite waits for ever
+
+// --- Spinning -----------------------------------------------------------------------
+// The processor's hint that the thread busy-waits (nothing where there is
+// none).
+void SpinPause();
+
+// Spins until `done()` holds or `microseconds` of real time have passed
+// (never the virtual clock: a test's clock that stands still must not make
+// a spin endless); whether `done()` held. For hand-offs that usually end
+// within microseconds, where a sleep on an event would cost a wake-up each
+// time.
+template <typename Done>
+bool SpinUntil(Done done, uint32_t microseconds) {
+  const uint64_t start = TimeRealMicroseconds();
+  for (uint32_t look = 1;; ++look) {
+    if (done()) return true;
+    // The clock is read every few looks: a look is a few nanoseconds.
+    if (look % 64 == 0 && TimeRealMicroseconds() - start >= microseconds) return false;
+    SpinPause();
+  }
+}
 
 // --- Interlocked words --------------------------------------------------------------
 // Sequentially consistent. Exchange, CompareExchange, Or and And answer the

@@ -80,6 +80,41 @@ TEST(FaderSegment16, UnityCopiesAndOtherGainsShiftArithmetically) {
   EXPECT_EQ(inPlace, (std::vector<int16_t>{10, 10, 20, 20, 30, 30}));
 }
 
+// The 16-bit stage in every layout it meets (stereo in place or apart,
+// mono apart or at the start of its own output), over an odd number of
+// frames long enough for loops that take several frames at a time, with
+// the full-scale samples among them: unity on both sides copies, a gain
+// above unity on both sides copies too, every other gain shifts.
+TEST(FaderSegment16, EveryLayoutAndGainGivesEveryFrame) {
+  constexpr int32_t kFrames = 37;
+  struct Gains {
+    int32_t left, right;
+  } const gains[] = {{0x8000, 0x8000}, {0x9000, 0x9000}, {0x8000, 0x4000}, {0x1000, 0x7FFF}, {0, 0x8000}};
+  for (const Gains& g : gains) {
+    for (const int32_t channels : {1, 2}) {
+      for (const bool inPlace : {false, true}) {
+        std::vector<int16_t> source(size_t(kFrames) * size_t(channels));
+        for (size_t i = 0; i < source.size(); ++i) source[i] = int16_t(int32_t(i * 1777 % 65536) - 32768);
+        source[0] = 32767;
+        source[source.size() - 1] = -32768;
+        const bool copy = g.left == g.right && g.left >= 0x8000;
+        std::vector<int16_t> expected(size_t(kFrames) * 2);
+        for (int32_t f = 0; f < kFrames; ++f) {
+          const int32_t l = source[size_t(channels == 2 ? 2 * f : f)];
+          const int32_t r = source[size_t(channels == 2 ? 2 * f + 1 : f)];
+          expected[size_t(2 * f)] = copy ? int16_t(l) : int16_t((g.left * l) >> 15);
+          expected[size_t(2 * f + 1)] = copy ? int16_t(r) : int16_t((g.right * r) >> 15);
+        }
+        std::vector<int16_t> out(size_t(kFrames) * 2, 99);
+        if (inPlace) std::copy(source.begin(), source.end(), out.begin());
+        FaderSegment16(inPlace ? out.data() : source.data(), out.data(), kFrames, channels, g.left, g.right);
+        EXPECT_EQ(out, expected) << "gains " << g.left << "/" << g.right << ", " << channels
+                                 << " channels, in place " << inPlace;
+      }
+    }
+  }
+}
+
 TEST(FaderSegmentFloat, GainsOfOneCopy) {
   const std::vector<float> stereo = {0.5f, -0.5f, 0.25f, 1.0f};
   std::vector<float> out(4, 9.0f);
