@@ -216,7 +216,7 @@ OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, i
   gTrackActivityOn.store(mode != kEngineModeNoActivity);
   for (AudioDriverOps* d = gActiveAudioDrivers; d != nullptr; d = d->next) d->nodeList = nullptr;
   if (driver != nullptr) driver->nodeList = nullptr;
-  gEngineRun = {*start, *end, flags, mode, driver, nullptr, gCurrentSectionHandle};
+  gEngineRun = {*start, *end, flags, mode, driver, nullptr, gCurrentSectionHandle, 0, 0, 0};
 
   gEngineRunning.store(1);
   gEngineStartTick = start->tick;

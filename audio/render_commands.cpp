@@ -235,6 +235,18 @@ OSErr RenderMixToFile(const FileSpec* spec, int16_t destination, bool toTrack, b
 
 }  // namespace
 
+void ResetRenderJob(RenderJob* job, int16_t destination, int32_t mode) {
+  *job = RenderJob{};
+  job->destination = destination;
+  job->mode = uint8_t(mode);
+  job->trackIndex = -1;
+  job->mixFile.file = kNoNativeFile;
+  for (RenderTrackEntry& entry : job->tracks) {
+    entry.output.file = kNoNativeFile;
+    entry.linkedEntry = -1;
+  }
+}
+
 OSErr PrepareRenderJob(bool perChannelSwitch, bool freeze, int32_t baseMode, int16_t destination) {
   FreeRenderJob();
   auto* job = static_cast<RenderJob*>(std::calloc(1, sizeof(RenderJob)));
@@ -250,15 +262,10 @@ OSErr PrepareRenderJob(bool perChannelSwitch, bool freeze, int32_t baseMode, int
     for (int32_t i = 0; i < count; ++i) gRenderTargets[i].output.file = kNoNativeFile;
     gRenderTargetCount = gMainOutputCount;
   }
-  job->destination = destination;
+  ResetRenderJob(job, destination, mode);
   job->perChannelSwitch = perChannelSwitch ? 1 : 0;
-  job->mode = uint8_t(mode);
-  job->trackIndex = -1;
-  job->mixFile.file = kNoNativeFile;
   for (int32_t i = 0; i < kRenderTrackLimit; ++i) {
     RenderTrackEntry& entry = job->tracks[i];
-    entry.output.file = kNoNativeFile;
-    entry.linkedEntry = -1;
     Track* track = i < RenderTrackCount() ? GetTrackByIndex(i) : nullptr;
     if (track == nullptr) continue;
     entry.savedFlags = track->playFlags;

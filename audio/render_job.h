@@ -184,5 +184,8 @@ OSErr RenderAudioToFile(const FileSpec* spec, bool group, int16_t destination, i
 constexpr int32_t kRenderFlagUndoable = 2, kRenderFlagPerTrack = 4, kRenderFlagFaderPeak = 8,
                   kRenderFlagPerChannel = 0x10;
 OSErr RunRenderPass(int32_t mode);
+// A job as it starts: zero-filled, no file open, no track found for "To
+// Track", no entry borrowing another's audio.
+void ResetRenderJob(RenderJob* job, int16_t destination, int32_t mode);
 OSErr PrepareRenderJob(bool perChannelSwitch, bool freeze, int32_t baseMode, int16_t destination);
 bool AuxBussesNeedWholeMix();

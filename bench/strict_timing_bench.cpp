@@ -48,14 +48,7 @@ OSErr RenderMix(const std::string& folder, int32_t blockFrames, int32_t endTick,
   gRenderBlockFrames = blockFrames;
   gRenderQuality = kRenderQualityFastest;
   auto job = std::make_unique<RenderJob>();
-  job->mode = kRenderMix;
-  job->destination = kRenderToFile;
-  job->trackIndex = -1;
-  for (RenderTrackEntry& entry : job->tracks) {
-    entry.output.file = kNoNativeFile;
-    entry.linkedEntry = -1;
-  }
-  job->mixFile.file = kNoNativeFile;
+  ResetRenderJob(job.get(), kRenderToFile, kRenderMix);
   gRenderJob = job.get();
   gSaveSpec = FileSpec{};
   OSErr status = TbPathToFileSpec(folder.c_str(), &gMediaFolderSpec);

@@ -171,16 +171,8 @@ class RenderSong : public EngineSong {
     // One record for every render of a test, as the commands may get the
     // same block again: nothing of a finished job may outlive it.
     if (job_ == nullptr) job_ = std::make_unique<RenderJob>();
-    *job_ = RenderJob{};
-    job_->mode = uint8_t(s.mode);
+    ResetRenderJob(job_.get(), kRenderToFile, s.mode);
     job_->perChannelSwitch = s.wholeMix ? 1 : 0;
-    job_->destination = kRenderToFile;
-    job_->trackIndex = -1;
-    for (RenderTrackEntry& entry : job_->tracks) {
-      entry.output.file = kNoNativeFile;
-      entry.linkedEntry = -1;
-    }
-    job_->mixFile.file = kNoNativeFile;
     gRenderJob = job_.get();
     const bool perTrack = s.mode == kRenderTrackFiles || s.mode == kRenderFreezeTracks;
     if (perTrack && passes.empty()) {
