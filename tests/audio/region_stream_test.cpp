@@ -646,6 +646,90 @@ std::vector<int16_t> BackwardFrom(const std::vector<TimelineFrame>& timeline, in
   return out;
 }
 
+// A disk worker held at a gate: the reads a fill posts stay taken (with
+// their requests) until the test opens it, as behind a slow disk.
+std::atomic<bool> gWorkerGateShut{false};
+OSErr WaitAtGate(AudioChannelNode*, int32_t, void*, uint8_t*) {
+  while (gWorkerGateShut.load()) std::this_thread::yield();
+  return noErr;
+}
+
+// A half takes a read request for every part it reads, and while the
+// worker reads behind the fill the pool (and the node's own request) runs
+// out: a short region looped many times, or many short regions, need more
+// parts than that. The fill stops where the requests ran out and its retry,
+// once the worker gave them back, goes on from there: every repeat plays,
+// then what follows the loop, whatever the counts around the pool's size.
+TEST_F(RegionStream, ShortRegionsNeedingMoreReadsThanThePoolHoldsPlayWhole) {
+  struct Case {
+    const char* name;
+    std::vector<RegionSpec> table;
+    int32_t halfFrames;
+    bool beyondPool;  // a half needs more parts than there are requests
+  };
+  const int32_t pool = kReadRequestCount + 1;  // with the node's own request
+  std::vector<RegionSpec> slices;
+  for (int32_t i = 0; i < 300; ++i) slices.push_back({50, (i * 37) % 9000});
+  const std::vector<RegionSpec> loopOf100 = {{100, 100, kRegionLoop, 1, 0, 400}, {300, 7000}};
+  const Case cases[] = {
+      {"loop parts one short of the pool", loopOf100, 100 * (pool - 1), false},
+      {"loop parts just the pool", loopOf100, 100 * pool, false},
+      {"loop parts one past the pool", loopOf100, 100 * (pool + 1), true},
+      {"loop of 4800 frames 400 times", {{4800, 100, kRegionLoop, 1, 0, 400}, {300, 7000}}, 262144, true},
+      {"loop of 37 frames, parts several pools long", {{37, 100, kRegionLoop, 1, 0, 400}, {300, 7000}}, 8192, true},
+      {"loop over two records", {{20, 0}, {30, 1000}, {25, 2000, 0, 1, -1, 300}, {300, 7000}}, 4096, true},
+      {"many short regions", slices, 4096, true},
+  };
+  WorkerNode worker;
+  ASSERT_EQ(StartWorkerThread(kDiskWorkerRingSize, &worker, WorkerThreadMain, 30), noErr);
+  AudioChannelNode gate{};
+  gate.bufferService = WaitAtGate;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeTable(c.table);
+    PrepareNode(c.halfFrames);
+    const std::vector<TimelineFrame> timeline = Timeline(c.table);
+    node_->halfRegionPosition[1] = -c.halfFrames;
+    ASSERT_EQ(SeekRegionStream(node_.get(), table_, 0, 0), 0);
+    std::vector<int16_t> played;
+    int32_t retries = 0;
+    const int32_t halves = int32_t(timeline.size() / size_t(c.halfFrames)) + 2;
+    for (int32_t n = 0; n < halves; ++n) {
+      const int32_t half = n & 1;
+      gWorkerGateShut.store(true);
+      ASSERT_EQ(PostWorkerCommand(&gate, kWorkerServiceHalf0, &worker), noErr);
+      const int32_t result = FetchStreamBlock(node_.get(), half, &worker, nullptr);
+      gWorkerGateShut.store(false);
+      const auto arrived = [&] { return node_->fills.completed[half].load() >= node_->fills.requested[half].load(); };
+      while (!arrived()) std::this_thread::yield();
+      // As the block processing retries a failed read while the half has
+      // time left; each try gets further.
+      for (int32_t tries = 0; node_->readFailed.load() != 0; ++tries) {
+        ASSERT_LT(tries, 1000);
+        ++retries;
+        node_->readFailed.store(0);
+        ASSERT_EQ(FetchStreamBlock(node_.get(), half, &worker, nullptr), 0);
+        while (!arrived()) std::this_thread::yield();
+      }
+      ASSERT_EQ(ReadRequestsInUse(), 0);
+      if (result != 0) break;
+      played.insert(played.end(), halves_[half].begin(), halves_[half].end());
+    }
+    ASSERT_GE(played.size(), timeline.size());
+    for (size_t k = 0; k < played.size(); ++k) {
+      const int16_t want = k < timeline.size() ? timeline[k].sample : int16_t(0);
+      ASSERT_EQ(played[k], want) << "frame " << k << " of " << timeline.size();
+    }
+    EXPECT_EQ(node_->finished.load(), 1);
+    // Beyond the pool the fills did run out, and their retries mended them.
+    EXPECT_EQ(retries > 0, c.beyondPool);
+    EXPECT_EQ(TakeEngineError(), noErr);
+    TbHandleDispose(table_);
+    table_ = 0;
+  }
+  StopWorkerThread(&worker);
+}
+
 // A counted loop played backwards: the walk that comes down into a loop
 // from after it plays every pass of its span, turning back at the loop's
 // first record to its last while passes are left, exactly the forward
