@@ -184,10 +184,11 @@ struct AudioChannelNode {
   int64_t cycleLength;
   int64_t framesPlayed;
   int16_t loopCounter;      // repeats left of the counted loop being played
-  // A forward fill that ran out of read requests (or whose read the disk
-  // worker's ring refused) stops where it is: the half, the bytes of it
-  // already asked for, and the walk's frame accounting there, so that the
-  // retry goes on from that byte.
+  // A fill that ran out of read requests (or whose read the disk worker's
+  // ring refused) stops where it is: the half, the bytes of it already
+  // asked for (from its start, or from its end for a backward fill), and
+  // the forward walk's frame accounting there, so that the retry goes on
+  // from that byte.
   struct PartialFill {
     int64_t bytes;
     int64_t materialFrom;   // the byte where the half's material began

@@ -442,6 +442,13 @@ void FollowJump(AudioChannelNode* node, int32_t half) {
 // Without a running disk worker the reads run on the calling thread.
 WorkerNode* RunningDiskWorker() { return gDiskWorker.threadId.load() != 0 ? &gDiskWorker : nullptr; }
 
+// The fill of `half` goes on from where `partial` stopped, unless the
+// node has moved since (a jump or an applied edit starts the half afresh).
+bool ResumesFill(const AudioChannelNode* node, const AudioChannelNode::PartialFill& partial, int32_t half) {
+  return partial.halfPlus1 == half + 1 && node->reseekPending.load() == 0 &&
+         node->streamState.load() != kStreamEditApplied;
+}
+
 // The target of a half whose fill stopped part-way, as its first part
 // took it.
 HalfTarget ResumedTargetOf(AudioChannelNode* node, int32_t half) {
@@ -460,8 +467,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   // for again), unless the node has moved since.
   const AudioChannelNode::PartialFill partial = node->partialFill;
   node->partialFill = {};
-  const bool resumes = partial.halfPlus1 == half + 1 && node->reseekPending.load() == 0 &&
-                       node->streamState.load() != kStreamEditApplied;
+  const bool resumes = ResumesFill(node, partial, half);
   const int64_t timelineStart = TimelineStart(node);
   const bool leadInOnTimeline = PlaysInSubsection(node);
   HalfTarget target;
@@ -623,14 +629,41 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
 
 int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   DiskReadRequest* request = nullptr;
-  if (const int32_t result = BeginHalfFill(node, half, -node->halfFrames, RunningDiskWorker(), &request);
-      request == nullptr) {
-    return result;
+  // A fill that ran out of requests goes on where it stopped, as forwards,
+  // below the bytes at the half's end that it asked for.
+  const AudioChannelNode::PartialFill partial = node->partialFill;
+  node->partialFill = {};
+  const bool resumes = ResumesFill(node, partial, half);
+  HalfTarget target;
+  int64_t room = 0;
+  if (resumes) {
+    request = TakeRequest(node);
+    if (request == nullptr) {
+      node->partialFill = partial;
+      node->readFailed.store(1);
+      return 0;
+    }
+    target = ResumedTargetOf(node, half);
+    room = target.bytes - partial.bytes;
+  } else {
+    if (const int32_t result = BeginHalfFill(node, half, -node->halfFrames, RunningDiskWorker(), &request);
+        request == nullptr) {
+      return result;
+    }
+    FollowJump(node, half);
+    // A resampled stream reads just the source frames the half's output
+    // needs, into the half's source buffer, as a forward fill does.
+    target = TargetOf(node, half);
+    room = target.bytes;
+    // The silence between the start and the material's end plays first:
+    // it fills the half from its end.
+    if (node->leadInBytes > 0 && node->hasRegions) {
+      const int64_t silence = std::min(node->leadInBytes, room);
+      room -= silence;
+      std::memset(target.buffer + room, SilenceByte(node), size_t(silence));
+      node->leadInBytes -= silence;
+    }
   }
-  FollowJump(node, half);
-  // A resampled stream reads just the source frames the half's output
-  // needs, into the half's source buffer, as a forward fill does.
-  const HalfTarget target = TargetOf(node, half);
   uint8_t* const destination = target.buffer;
   const int64_t halfBytes = target.bytes;
 
@@ -639,15 +672,7 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   const RegionView view = ViewRegions(node->regionTable);
   int32_t index = node->hasRegions ? CurrentIndex(node, view) : -1;
   bool damaged = node->hasRegions && index < 0;
-  int64_t room = halfBytes;
-  // The silence between the start and the material's end plays first: it
-  // fills the half from its end.
-  if (node->leadInBytes > 0 && node->hasRegions) {
-    const int64_t silence = std::min(node->leadInBytes, room);
-    room -= silence;
-    std::memset(destination + room, SilenceByte(node), size_t(silence));
-    node->leadInBytes -= silence;
-  }
+  bool stoppedShort = false;
   // Records passed without a byte taken from them, bounded as forwards.
   int32_t idleSteps = 0;
   const int32_t idleLimit = 4 * view.count + 16;
@@ -660,15 +685,17 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
     if (node->regionBytesLeft > 0) {
       const int64_t part = std::min(node->regionBytesLeft, room);
       if (request == nullptr) request = AllocReadRequest();
-      if (request == nullptr) {
-        node->readFailed.store(1);
+      node->fillPosition -= part;
+      const bool submitted = request != nullptr && SubmitPart(node, region, request, destination + room - part, part,
+                                                              half, RunningDiskWorker());
+      request = nullptr;
+      if (!submitted) {
+        node->fillPosition += part;
+        stoppedShort = true;
         break;
       }
       room -= part;
-      node->fillPosition -= part;
       node->regionBytesLeft -= part;
-      SubmitPart(node, region, request, destination + room, part, half, RunningDiskWorker());
-      request = nullptr;
       idleSteps = 0;
       if (node->regionBytesLeft > 0) break;
     } else if (++idleSteps > idleLimit) {
@@ -689,6 +716,11 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
     node->regionBytesLeft = RegionBytes(view.first[index]);
   }
   if (request != nullptr) FreeReadRequest(request);
+  if (stoppedShort) {
+    node->partialFill = {halfBytes - room, 0, 0, half + 1, 1};
+    node->readFailed.store(1);
+    return 0;
+  }
   if (room > 0) std::memset(destination, SilenceByte(node), size_t(room));
   if (damaged) return EndDamagedStream(node);
   if (room == halfBytes && node->inputRecord == nullptr) {
