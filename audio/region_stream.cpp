@@ -442,11 +442,25 @@ void FollowJump(AudioChannelNode* node, int32_t half) {
 // Without a running disk worker the reads run on the calling thread.
 WorkerNode* RunningDiskWorker() { return gDiskWorker.threadId.load() != 0 ? &gDiskWorker : nullptr; }
 
-// The fill of `half` goes on from where `partial` stopped, unless the
-// node has moved since (a jump or an applied edit starts the half afresh).
-bool ResumesFill(const AudioChannelNode* node, const AudioChannelNode::PartialFill& partial, int32_t half) {
-  return partial.halfPlus1 == half + 1 && node->reseekPending.load() == 0 &&
-         node->streamState.load() != kStreamEditApplied;
+// True when the fill of `half` goes on from where the node's last fill
+// stopped (*partial), unless the node has moved since: a jump or an
+// applied edit starts the half afresh. *request is the request to go on
+// with; without a free one the fill stays stopped and fails again for the
+// next retry (*request null).
+bool ResumeStoppedFill(AudioChannelNode* node, int32_t half, AudioChannelNode::PartialFill* partial,
+                       DiskReadRequest** request) {
+  *partial = node->partialFill;
+  node->partialFill = {};
+  if (partial->halfPlus1 != half + 1 || node->reseekPending.load() != 0 ||
+      node->streamState.load() == kStreamEditApplied) {
+    return false;
+  }
+  *request = TakeRequest(node);
+  if (*request == nullptr) {
+    node->partialFill = *partial;
+    node->readFailed.store(1);
+  }
+  return true;
 }
 
 // The target of a half whose fill stopped part-way, as its first part
@@ -465,20 +479,14 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   // worker reads. Such a fill stops where the requests ran out, and its
   // retry goes on from there (the parts already asked for are not asked
   // for again), unless the node has moved since.
-  const AudioChannelNode::PartialFill partial = node->partialFill;
-  node->partialFill = {};
-  const bool resumes = ResumesFill(node, partial, half);
+  AudioChannelNode::PartialFill partial;
+  const bool resumes = ResumeStoppedFill(node, half, &partial, &request);
+  if (resumes && request == nullptr) return 0;
   const int64_t timelineStart = TimelineStart(node);
   const bool leadInOnTimeline = PlaysInSubsection(node);
   HalfTarget target;
   int64_t used = 0;
   if (resumes) {
-    request = TakeRequest(node);
-    if (request == nullptr) {
-      node->partialFill = partial;
-      node->readFailed.store(1);
-      return 0;
-    }
     target = ResumedTargetOf(node, half);
     used = partial.bytes;
   } else {
@@ -631,18 +639,12 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   DiskReadRequest* request = nullptr;
   // A fill that ran out of requests goes on where it stopped, as forwards,
   // below the bytes at the half's end that it asked for.
-  const AudioChannelNode::PartialFill partial = node->partialFill;
-  node->partialFill = {};
-  const bool resumes = ResumesFill(node, partial, half);
+  AudioChannelNode::PartialFill partial;
+  const bool resumes = ResumeStoppedFill(node, half, &partial, &request);
+  if (resumes && request == nullptr) return 0;
   HalfTarget target;
   int64_t room = 0;
   if (resumes) {
-    request = TakeRequest(node);
-    if (request == nullptr) {
-      node->partialFill = partial;
-      node->readFailed.store(1);
-      return 0;
-    }
     target = ResumedTargetOf(node, half);
     room = target.bytes - partial.bytes;
   } else {
