@@ -95,21 +95,25 @@ int64_t NextBlockPosition(const AudioChannelNode* node, bool rendered) {
 // The first step of a relocation: the node is pointed at the start of the
 // half it reads next, and that half is asked for from the node's new place
 // (the stream re-seeks there once). The node fades back in over the seam.
-// A fill that found no request record is asked for once more after the
-// disk worker drained its ring, which gives the records back; the drain
-// counts against the relocation's one bound on waiting, from `start`.
+// A fill that ran out of request records is asked for again after the
+// disk worker drained its ring, which gives the records back, and goes on
+// where it stopped, for as long as each try gets further; the drains
+// count against the relocation's one bound on waiting, from `start`.
 void RelocateNode(AudioChannelNode* node, bool rendered, uint64_t start) {
   const int32_t half = 1 - node->streamHalf;
   node->playPosition = NextBlockPosition(node, rendered);
   RelocateAutomation(node);
   __atomic_store_n(&node->fadeState, uint8_t(kFadeIn1), __ATOMIC_RELAXED);
   node->failureCount = 0;
-  for (int32_t attempt = 0; attempt < 2; ++attempt) {
+  node->reseekPending.store(1, std::memory_order_release);
+  for (int64_t reached = -1;;) {
     node->readFailed.store(0);
-    node->reseekPending.store(1, std::memory_order_release);
     // Nothing to play at the new place: the node has ended.
     if (FetchStream(node, half, nullptr) != 0) return;
     if (node->readFailed.load() == 0) break;
+    const int64_t now = node->partialFill.halfPlus1 != 0 ? node->partialFill.bytes : 0;
+    if (now <= reached) break;
+    reached = now;
     while (DiskRingBusy() && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) sched_yield();
   }
   // The next block reads the half's first sub-block (the walk steps the

@@ -184,6 +184,18 @@ struct AudioChannelNode {
   int64_t cycleLength;
   int64_t framesPlayed;
   int16_t loopCounter;      // repeats left of the counted loop being played
+  // A fill that ran out of read requests (or whose read the disk worker's
+  // ring refused) stops where it is: the half, the bytes of it already
+  // asked for (from its start, or from its end for a backward fill), and
+  // the forward walk's frame accounting there, so that the retry goes on
+  // from that byte.
+  struct PartialFill {
+    int64_t bytes;
+    int64_t materialFrom;   // the byte where the half's material began
+    int64_t materialStart;  // the timeline frame at that byte
+    int32_t halfPlus1;      // 0: no fill stopped part-way
+    uint8_t readAny;        // a disk read was asked for the half
+  } partialFill;
   uint8_t fadeState;        // 9 to 11 while fading back in after a relocation
   // Set by a relocation, taken by the next fill: the stream re-seeks to
   // the node's new place once, then goes on from there.

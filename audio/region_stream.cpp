@@ -112,19 +112,24 @@ void AimRequest(DiskReadRequest* request, AudioChannelNode* node, const AudioReg
 
 // One part of a half from one region. Gaps and silenced regions are
 // written here in the source's silence; the rest goes through the pool's
-// submission (a copy from memory or a disk read).
-void SubmitPart(AudioChannelNode* node, AudioRegion* region, DiskReadRequest* request, uint8_t* buffer,
+// submission (a copy from memory or a disk read). False when the worker's
+// ring refused the read: nothing of the part comes, and the request is
+// handed back.
+bool SubmitPart(AudioChannelNode* node, AudioRegion* region, DiskReadRequest* request, uint8_t* buffer,
                 int64_t part, int32_t half, WorkerNode* worker) {
   AimRequest(request, node, region, buffer, node->fillPosition);
   if (PlaysZeros(*region)) {
     std::memset(buffer, SilenceByte(node), size_t(part));
     FreeReadRequest(request);
-    return;
+    return true;
   }
-  // A read the worker's ring refused never comes: the retry path asks again.
   const OSErr status =
       SubmitRegionRead(region, request, int32_t(part), &node->conversion.halfHasData[half], half, worker, &node->fills);
-  if (status != noErr && (region->flags & kRegionInMemory) == 0) node->readFailed.store(1);
+  if (status == noErr || (region->flags & kRegionInMemory) != 0) return true;
+  if (worker != nullptr) return false;
+  // Read on this thread: its status stays in the request for the next fill.
+  node->readFailed.store(1);
+  return true;
 }
 
 // The source frames a resampled half may read at most: its output's worth
@@ -148,6 +153,7 @@ bool Resamples(const AudioChannelNode* node) {
 void SilenceHalf(AudioChannelNode* node, int32_t half) {
   std::memset(node->streamBuffers[half], 0, StreamHalfBytes(node));
   node->conversion.halfHasData[half] = 0;
+  node->partialFill = {};
 }
 
 // Frames of a stored region as bytes; a length no file could hold
@@ -337,9 +343,11 @@ int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t pos
   int64_t end = 0;
   int32_t index = FindSegmentAtPosition(&start, &end, position, regionTable);
   if (node->backward) node->leadInBytes = 0;
-  // A new place is in the first pass of any counted loop around it.
+  // A new place is in the first pass of any counted loop around it, and
+  // no fill goes on from the old one.
   node->loopCounter = 0;
   node->backwardLoopEndPlus1 = 0;
+  node->partialFill = {};
   if (index < 0) {
     if (view.count == 0) {
       SetNodeRegion(node, nullptr);
@@ -434,37 +442,79 @@ void FollowJump(AudioChannelNode* node, int32_t half) {
 // Without a running disk worker the reads run on the calling thread.
 WorkerNode* RunningDiskWorker() { return gDiskWorker.threadId.load() != 0 ? &gDiskWorker : nullptr; }
 
+// True when the fill of `half` goes on from where the node's last fill
+// stopped (*partial), unless the node has moved since: a jump or an
+// applied edit starts the half afresh. *request is the request to go on
+// with; without a free one the fill stays stopped and fails again for the
+// next retry (*request null).
+bool ResumeStoppedFill(AudioChannelNode* node, int32_t half, AudioChannelNode::PartialFill* partial,
+                       DiskReadRequest** request) {
+  *partial = node->partialFill;
+  node->partialFill = {};
+  if (partial->halfPlus1 != half + 1 || node->reseekPending.load() != 0 ||
+      node->streamState.load() == kStreamEditApplied) {
+    return false;
+  }
+  *request = TakeRequest(node);
+  if (*request == nullptr) {
+    node->partialFill = *partial;
+    node->readFailed.store(1);
+  }
+  return true;
+}
+
+// The target of a half whose fill stopped part-way, as its first part
+// took it.
+HalfTarget ResumedTargetOf(AudioChannelNode* node, int32_t half) {
+  if (!Resamples(node)) return {static_cast<uint8_t*>(node->streamBuffers[half]), node->halfBytes};
+  return {static_cast<uint8_t*>(node->conversion.sourceHalves[half]),
+          int64_t(node->conversion.halfFrames) * node->conversion.inputFrameSize};
+}
+
 int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker) {
   DiskReadRequest* request = nullptr;
   WorkerNode* const worker = serviceWorker != nullptr ? serviceWorker : diskWorker;
-  if (const int32_t result = BeginHalfFill(node, half, node->halfFrames, worker, &request); request == nullptr) {
-    return result;
-  }
-  FollowJump(node, half);
-  // The relocation window: the material this fill covers, at the node's
-  // rate; a relocation waits until the node plays past it.
+  // A half needs a request for every part: a short region looped many
+  // times, or many short regions, take more than the pool holds while the
+  // worker reads. Such a fill stops where the requests ran out, and its
+  // retry goes on from there (the parts already asked for are not asked
+  // for again), unless the node has moved since.
+  AudioChannelNode::PartialFill partial;
+  const bool resumes = ResumeStoppedFill(node, half, &partial, &request);
+  if (resumes && request == nullptr) return 0;
   const int64_t timelineStart = TimelineStart(node);
-  node->relocationStart = node->halfRegionPosition[half] + timelineStart;
-  node->relocationEnd = node->relocationStart + node->halfFrames;
-  const HalfTarget target = TargetOf(node, half);
+  const bool leadInOnTimeline = PlaysInSubsection(node);
+  HalfTarget target;
+  int64_t used = 0;
+  if (resumes) {
+    target = ResumedTargetOf(node, half);
+    used = partial.bytes;
+  } else {
+    if (const int32_t result = BeginHalfFill(node, half, node->halfFrames, worker, &request); request == nullptr) {
+      return result;
+    }
+    FollowJump(node, half);
+    // The relocation window: the material this fill covers, at the node's
+    // rate; a relocation waits until the node plays past it.
+    node->relocationStart = node->halfRegionPosition[half] + timelineStart;
+    node->relocationEnd = node->relocationStart + node->halfFrames;
+    target = TargetOf(node, half);
+    // The silence before a subsection lies on its node's timeline: the
+    // walk writes it, and a cycle that starts before the subsection turns
+    // back into it. Any other lead-in comes before the half's material.
+    if (!leadInOnTimeline && node->leadInBytes > 0 && node->hasRegions) {
+      const int64_t silence = std::min(node->leadInBytes, target.bytes);
+      std::memset(target.buffer, SilenceByte(node), size_t(silence));
+      node->leadInBytes -= silence;
+      used = silence;
+    }
+  }
   uint8_t* const destination = target.buffer;
   const int64_t halfBytes = target.bytes;
 
-  // The silence before a subsection lies on its node's timeline: the walk
-  // writes it, and a cycle that starts before the subsection turns back
-  // into it. Any other lead-in comes before the half's material.
-  const bool leadInOnTimeline = PlaysInSubsection(node);
-  int64_t used = 0;
-  if (!leadInOnTimeline && node->leadInBytes > 0 && node->hasRegions) {
-    const int64_t silence = std::min(node->leadInBytes, halfBytes);
-    std::memset(destination, SilenceByte(node), size_t(silence));
-    node->leadInBytes -= silence;
-    used = silence;
-  }
-
   const RegionView view = ViewRegions(node->regionTable);
   int32_t index = node->hasRegions ? CurrentIndex(node, view) : -1;
-  bool readAny = false;
+  bool readAny = resumes && partial.readAny != 0;
   bool damaged = node->hasRegions && index < 0;
   // Records passed without a byte taken from them; a walk that passes more
   // than the table could lead it through on its own goes round in circles.
@@ -478,8 +528,10 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   const bool cycles = FollowsTransportLoop(node) && destination == node->streamBuffers[half] && frameBytes > 0;
   const int64_t cycleStart = node->loopStart - timelineStart;
   const int64_t cycleEnd = cycleStart + node->cycleLength;
-  const int64_t materialFrom = used;
-  int64_t materialStart = node->halfRegionPosition[half];  // the frame at byte materialFrom
+  const int64_t materialFrom = resumes ? partial.materialFrom : used;
+  // The frame at byte materialFrom.
+  int64_t materialStart = resumes ? partial.materialStart : node->halfRegionPosition[half];
+  bool stoppedShort = false;
   while (index >= 0 && used < halfBytes) {
     AudioRegion* region = &view.first[index];
     if (region->bytesPerFrame == 0) {
@@ -509,12 +561,13 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
     if (node->regionBytesLeft > 0) {
       const int64_t part = std::min(node->regionBytesLeft, room);
       if (request == nullptr) request = AllocReadRequest();
-      if (request == nullptr) {
-        node->readFailed.store(1);
+      const bool submitted =
+          request != nullptr && SubmitPart(node, region, request, destination + used, part, half, diskWorker);
+      request = nullptr;
+      if (!submitted) {
+        stoppedShort = true;
         break;
       }
-      SubmitPart(node, region, request, destination + used, part, half, diskWorker);
-      request = nullptr;
       node->fillPosition = SaturatingAdd(node->fillPosition, part);
       node->regionBytesLeft -= part;
       used += part;
@@ -554,6 +607,12 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
     EnterRegion(node, &view.first[index], 0);
   }
   if (request != nullptr) FreeReadRequest(request);
+  if (stoppedShort) {
+    // The rest of the half, and its service, come with the retry.
+    node->partialFill = {used, materialFrom, materialStart, half + 1, uint8_t(readAny ? 1 : 0)};
+    node->readFailed.store(1);
+    return 0;
+  }
   if (used < halfBytes) std::memset(destination + used, SilenceByte(node), size_t(halfBytes - used));
   if (damaged) return EndDamagedStream(node);
   if (!readAny && node->inputRecord == nullptr && used == 0) {
@@ -566,22 +625,47 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
     // them on the worker that reads; on another worker's ring (a mixing
     // core's) it could run before they land and convert the old half.
     WorkerNode* const serviceOn = readAny && diskWorker != nullptr ? diskWorker : worker;
-    // An unconverted half must not play: a refused service is retried.
-    if (RequestBufferService(node, &node->fills, half, serviceOn) != noErr) node->readFailed.store(1);
+    // An unconverted half must not play: a refused service is retried,
+    // and the retry asks for nothing but the service.
+    if (RequestBufferService(node, &node->fills, half, serviceOn) != noErr) {
+      node->partialFill = {halfBytes, materialFrom, materialStart, half + 1, uint8_t(readAny ? 1 : 0)};
+      node->readFailed.store(1);
+    }
   }
   return 0;
 }
 
 int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   DiskReadRequest* request = nullptr;
-  if (const int32_t result = BeginHalfFill(node, half, -node->halfFrames, RunningDiskWorker(), &request);
-      request == nullptr) {
-    return result;
+  // A fill that ran out of requests goes on where it stopped, as forwards,
+  // below the bytes at the half's end that it asked for.
+  AudioChannelNode::PartialFill partial;
+  const bool resumes = ResumeStoppedFill(node, half, &partial, &request);
+  if (resumes && request == nullptr) return 0;
+  HalfTarget target;
+  int64_t room = 0;
+  if (resumes) {
+    target = ResumedTargetOf(node, half);
+    room = target.bytes - partial.bytes;
+  } else {
+    if (const int32_t result = BeginHalfFill(node, half, -node->halfFrames, RunningDiskWorker(), &request);
+        request == nullptr) {
+      return result;
+    }
+    FollowJump(node, half);
+    // A resampled stream reads just the source frames the half's output
+    // needs, into the half's source buffer, as a forward fill does.
+    target = TargetOf(node, half);
+    room = target.bytes;
+    // The silence between the start and the material's end plays first:
+    // it fills the half from its end.
+    if (node->leadInBytes > 0 && node->hasRegions) {
+      const int64_t silence = std::min(node->leadInBytes, room);
+      room -= silence;
+      std::memset(target.buffer + room, SilenceByte(node), size_t(silence));
+      node->leadInBytes -= silence;
+    }
   }
-  FollowJump(node, half);
-  // A resampled stream reads just the source frames the half's output
-  // needs, into the half's source buffer, as a forward fill does.
-  const HalfTarget target = TargetOf(node, half);
   uint8_t* const destination = target.buffer;
   const int64_t halfBytes = target.bytes;
 
@@ -590,15 +674,7 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
   const RegionView view = ViewRegions(node->regionTable);
   int32_t index = node->hasRegions ? CurrentIndex(node, view) : -1;
   bool damaged = node->hasRegions && index < 0;
-  int64_t room = halfBytes;
-  // The silence between the start and the material's end plays first: it
-  // fills the half from its end.
-  if (node->leadInBytes > 0 && node->hasRegions) {
-    const int64_t silence = std::min(node->leadInBytes, room);
-    room -= silence;
-    std::memset(destination + room, SilenceByte(node), size_t(silence));
-    node->leadInBytes -= silence;
-  }
+  bool stoppedShort = false;
   // Records passed without a byte taken from them, bounded as forwards.
   int32_t idleSteps = 0;
   const int32_t idleLimit = 4 * view.count + 16;
@@ -611,15 +687,17 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
     if (node->regionBytesLeft > 0) {
       const int64_t part = std::min(node->regionBytesLeft, room);
       if (request == nullptr) request = AllocReadRequest();
-      if (request == nullptr) {
-        node->readFailed.store(1);
+      node->fillPosition -= part;
+      const bool submitted = request != nullptr && SubmitPart(node, region, request, destination + room - part, part,
+                                                              half, RunningDiskWorker());
+      request = nullptr;
+      if (!submitted) {
+        node->fillPosition += part;
+        stoppedShort = true;
         break;
       }
       room -= part;
-      node->fillPosition -= part;
       node->regionBytesLeft -= part;
-      SubmitPart(node, region, request, destination + room, part, half, RunningDiskWorker());
-      request = nullptr;
       idleSteps = 0;
       if (node->regionBytesLeft > 0) break;
     } else if (++idleSteps > idleLimit) {
@@ -640,6 +718,11 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half) {
     node->regionBytesLeft = RegionBytes(view.first[index]);
   }
   if (request != nullptr) FreeReadRequest(request);
+  if (stoppedShort) {
+    node->partialFill = {halfBytes - room, 0, 0, half + 1, 1};
+    node->readFailed.store(1);
+    return 0;
+  }
   if (room > 0) std::memset(destination, SilenceByte(node), size_t(room));
   if (damaged) return EndDamagedStream(node);
   if (room == halfBytes && node->inputRecord == nullptr) {
@@ -1045,6 +1128,15 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
     const bool ended = FetchStream(node, half, nullptr) != 0;
     if (half == 0) firstHalfEnded = ended;
     if (!WaitHalfFilled(node, half)) status = kMsgTooSlowForPlayback;
+    // A fill that stopped part-way for want of requests goes on once its
+    // reads gave them back, for as long as each try gets further.
+    while (status == noErr && node->readFailed.load() != 0 && node->partialFill.halfPlus1 == half + 1) {
+      const int64_t reached = node->partialFill.bytes;
+      node->readFailed.store(0);
+      FetchStream(node, half, nullptr);
+      if (!WaitHalfFilled(node, half)) status = kMsgTooSlowForPlayback;
+      if (node->partialFill.halfPlus1 == half + 1 && node->partialFill.bytes <= reached) break;
+    }
     // Material that fits in the first half has yet to play: the node ends
     // at the refill after it, as at any other end of its material.
     if (ended && half == 1 && !firstHalfEnded && node->readerStatus == noErr) {

@@ -73,7 +73,10 @@ void SetNodeRegion(AudioChannelNode* node, AudioRegion* region);
 // loop or the node's own loop.
 void WrapFillPosition(AudioChannelNode* node, int32_t half, int32_t frames);
 // Fills one half; 1 when the node ended. Takes the node's stream spin flag
-// itself: callers never hold it.
+// itself: callers never hold it. A fill that ran out of read requests, or
+// whose read or conversion the worker's ring refused, marks the read
+// failed and stops there; the next fill of the same half goes on from that
+// place, unless the node moved in between.
 int32_t FetchStreamBlock(AudioChannelNode* node, int32_t half, WorkerNode* diskWorker, WorkerNode* serviceWorker);
 int32_t FetchStreamBlockBackward(AudioChannelNode* node, int32_t half);
 // A backward node's half holds its frames in file order once filled and

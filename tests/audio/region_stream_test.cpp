@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -644,6 +645,115 @@ std::vector<int16_t> BackwardFrom(const std::vector<TimelineFrame>& timeline, in
   }
   for (size_t k = first; k-- > 0;) out.push_back(timeline[k].sample);
   return out;
+}
+
+// A disk worker held at a gate: the reads a fill posts stay taken (with
+// their requests) until the test opens it, as behind a slow disk.
+std::atomic<bool> gWorkerGateShut{false};
+OSErr WaitAtGate(AudioChannelNode*, int32_t, void*, uint8_t*) {
+  while (gWorkerGateShut.load()) std::this_thread::yield();
+  return noErr;
+}
+
+// A half takes a read request for every part it reads, and while the
+// worker reads behind the fill the pool (and the node's own request) runs
+// out: a short region looped many times, or many short regions, need more
+// parts than that. The fill stops where the requests ran out and its retry,
+// once the worker gave them back, goes on from there: every repeat plays,
+// then what follows the loop, whatever the counts around the pool's size.
+TEST_F(RegionStream, ShortRegionsNeedingMoreReadsThanThePoolHoldsPlayWhole) {
+  struct Case {
+    const char* name;
+    std::vector<RegionSpec> table;
+    int32_t halfFrames;
+    bool beyondPool;  // a half needs more parts than there are requests
+  };
+  const int32_t pool = kReadRequestCount + 1;  // with the node's own request
+  std::vector<RegionSpec> slices;
+  for (int32_t i = 0; i < 300; ++i) slices.push_back({50, (i * 37) % 9000});
+  const std::vector<RegionSpec> loopOf100 = {{100, 100, kRegionLoop, 1, 0, 400}, {300, 7000}};
+  const Case cases[] = {
+      {"loop parts one short of the pool", loopOf100, 100 * (pool - 1), false},
+      {"loop parts just the pool", loopOf100, 100 * pool, false},
+      {"loop parts one past the pool", loopOf100, 100 * (pool + 1), true},
+      {"loop of 4800 frames 400 times", {{4800, 100, kRegionLoop, 1, 0, 400}, {300, 7000}}, 262144, true},
+      {"loop of 37 frames, parts several pools long", {{37, 100, kRegionLoop, 1, 0, 400}, {300, 7000}}, 8192, true},
+      {"loop over two records", {{20, 0}, {30, 1000}, {25, 2000, 0, 1, -1, 300}, {300, 7000}}, 4096, true},
+      {"many short regions", slices, 4096, true},
+  };
+  // The disk worker of a run (a backward fill takes the running one).
+  ASSERT_EQ(StartWorkerThread(kDiskWorkerRingSize, &gDiskWorker, DiskWorkerThreadMain, 30), noErr);
+  AudioChannelNode gate{};
+  gate.bufferService = WaitAtGate;
+  // Fills the half as the block processing does while the worker reads
+  // behind it: a fill that failed is asked for again once the worker has
+  // caught up, while the half has time left, and each try gets further.
+  // The fill's result; `retries` counts the tries after the first.
+  const auto fillHalf = [&](int32_t half, const std::function<int32_t()>& fetch, int32_t* retries) {
+    gWorkerGateShut.store(true);
+    EXPECT_EQ(PostWorkerCommand(&gate, kWorkerServiceHalf0, &gDiskWorker), noErr);
+    const int32_t result = fetch();
+    gWorkerGateShut.store(false);
+    const auto arrived = [&] { return node_->fills.completed[half].load() >= node_->fills.requested[half].load(); };
+    while (!arrived()) std::this_thread::yield();
+    for (int32_t tries = 0; node_->readFailed.load() != 0 && tries < 1000; ++tries) {
+      ++*retries;
+      node_->readFailed.store(0);
+      EXPECT_EQ(fetch(), 0);
+      while (!arrived()) std::this_thread::yield();
+    }
+    EXPECT_EQ(node_->readFailed.load(), 0);
+    EXPECT_EQ(ReadRequestsInUse(), 0);
+    return result;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TimelineFrame> timeline = Timeline(c.table);
+    int64_t tableLength = 0;
+    for (const RegionSpec& spec : c.table) tableLength += int64_t(spec.length);
+    const int32_t halves = int32_t(timeline.size() / size_t(c.halfFrames)) + 2;
+    for (const bool backward : {false, true}) {
+      SCOPED_TRACE(backward ? "backwards from the end" : "forwards");
+      MakeTable(c.table);
+      PrepareNode(c.halfFrames);
+      node_->backward = backward ? 1 : 0;
+      node_->hasRegions = 1;
+      const int64_t position = backward ? tableLength : 0;
+      node_->halfRegionPosition[1] = backward ? position + c.halfFrames : position - c.halfFrames;
+      SeekRegionStream(node_.get(), table_, position, 0);
+      std::vector<int16_t> played;
+      int32_t retries = 0;
+      for (int32_t n = 0; n < halves; ++n) {
+        const int32_t half = n & 1;
+        const int32_t result = fillHalf(
+            half,
+            [&] {
+              return backward ? FetchStreamBlockBackward(node_.get(), half)
+                              : FetchStreamBlock(node_.get(), half, &gDiskWorker, nullptr);
+            },
+            &retries);
+        if (result != 0) break;
+        std::vector<int16_t> filled = halves_[half];
+        if (backward) ReverseFrames(filled.data(), c.halfFrames, 1, 16);
+        played.insert(played.end(), filled.begin(), filled.end());
+      }
+      const std::vector<int16_t> wanted = BackwardFrom(timeline, tableLength, position);
+      std::vector<int16_t> expected;
+      for (const TimelineFrame& f : timeline) expected.push_back(f.sample);
+      if (backward) expected = wanted;
+      ASSERT_GE(played.size(), expected.size());
+      for (size_t k = 0; k < played.size(); ++k) {
+        ASSERT_EQ(played[k], k < expected.size() ? expected[k] : int16_t(0)) << "frame " << k << " of " << expected.size();
+      }
+      EXPECT_EQ(node_->finished.load(), 1);
+      // Beyond the pool the fills did run out, and their retries mended them.
+      EXPECT_EQ(retries > 0, c.beyondPool);
+      EXPECT_EQ(TakeEngineError(), noErr);
+      TbHandleDispose(table_);
+      table_ = 0;
+    }
+  }
+  StopWorkerThread(&gDiskWorker);
 }
 
 // A counted loop played backwards: the walk that comes down into a loop

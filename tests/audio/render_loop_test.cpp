@@ -270,6 +270,66 @@ TEST_F(MixUntilSilence, TailThatNeverDecaysStopsThirtySecondsPastTheEnd) {
   EXPECT_EQ(file.Frames(), p + s.blockFrames);
 }
 
+// Track D playing a counted loop of a short stretch of its file, then
+// another stretch, then nothing. The loop starts and lasts off the square
+// wave's period, so a repeat left out or read from the wrong place shows.
+struct ShortLoop {
+  int32_t repeats;
+  int64_t from = 30;
+  int64_t length = 4770;
+  int64_t afterFrom = 1000;
+  int64_t afterLength = 2000;
+  int64_t LoopEnd() const { return length * repeats; }
+  int64_t MaterialEnd() const { return LoopEnd() + afterLength; }
+  Handle Table(const FixtureFile& file) const {
+    return MakeRegionTable(file, {{file.index, from, length, kRegionLoop, repeats}, {file.index, afterFrom, afterLength}});
+  }
+  // Frame `frame` of the track on the +-1.0 scale: its unsigned bytes
+  // around 128 through its centred unity gains.
+  double Reference(int64_t frame, int32_t channel, int32_t masterScale) const {
+    if (frame >= MaterialEnd()) return 0.0;
+    const int64_t fileFrame = frame < LoopEnd() ? from + frame % length : afterFrom + frame - LoopEnd();
+    const std::pair<int32_t, int32_t> gains = TrackGains(kUnityGain, 64, masterScale);
+    const double d = (int32_t(TrackDSample(fileFrame)) - 128) * ReferenceFloatScale(8);
+    return d * (channel == 0 ? gains.first : gains.second) / 32768.0;
+  }
+};
+
+// A counted loop of a short region plays every repeat, far more of them
+// than one stream half has disk reads for at once (the halves hold 54
+// repeats), then the region after the loop, then silence.
+TEST_F(MixUntilSilence, CountedLoopOfAShortRegionPlaysEveryRepeat) {
+  const ShortLoop loop{200};
+  GiveTrackAudio(kTrackD, files_[kTrackD], loop.Table(files_[kTrackD]));
+  SelectOnly(kTrackD);
+  RenderSettings s = Settings(32, 2048, kRenderQualityFastest);
+  s.endTick = 1537;
+  const RenderedFile file = RenderMix(s);
+  ASSERT_GE(file.Frames(), loop.MaterialEnd());
+  EXPECT_LT(file.Frames(), loop.MaterialEnd() + int64_t(kDeviceRate * 0.15f) + 2 * s.blockFrames);
+  for (int64_t i = 0; i < file.Frames(); ++i) {
+    for (int32_t c = 0; c < 2; ++c) {
+      ASSERT_NEAR(file.Sample(i, c), loop.Reference(i, c, masterScale_), 1e-6)
+          << "frame " << i << " (repeat " << i / loop.length << ")";
+    }
+  }
+}
+
+// The same through a device: the stream's retries while the device plays
+// mend the halves that ran out of reads (80 repeats, within the song).
+TEST_F(RenderLoop, CountedLoopOfAShortRegionPlaysEveryRepeatThroughADevice) {
+  const ShortLoop loop{80};
+  ASSERT_LT(loop.MaterialEnd(), kSongFrames);
+  GiveTrackAudio(kTrackD, files_[kTrackD], loop.Table(files_[kTrackD]));
+  ASSERT_NO_FATAL_FAILURE(CaptureSong(256, 32, kSongFrames));
+  for (int64_t i = 0; i < kSongFrames; ++i) {
+    for (int32_t c = 0; c < 2; ++c) {
+      ASSERT_NEAR(CapturedSample(kTrackD, i, c), loop.Reference(i, c, masterScale_), 1e-6)
+          << "frame " << i << " (repeat " << i / loop.length << ")";
+    }
+  }
+}
+
 // The fader analysis writes nothing and measures the mix's peak.
 TEST_F(RenderLoop, FaderAnalysisMeasuresTheMixPeak) {
   for (int32_t bits : {16, 32}) {
