@@ -47,7 +47,7 @@ class EngineGraph : public TrackSong {
     gGraphDriverCalls = GraphDriverCalls{};
     WireAudioEngine();
     InstallTestAudioDriver(&driver_);
-    gEngineRun = {{1, 0, 0.0f}, {3841, 0, 0.0f}, 0, kEngineModePlay, nullptr, nullptr};
+    gEngineRun = {{1, 0, 0.0f}, {3841, 0, 0.0f}, 0, kEngineModePlay, nullptr, nullptr, 0, 0, 0, 0};
     gTrackNodeCount = 0;
   }
 
