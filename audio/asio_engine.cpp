@@ -176,12 +176,6 @@ void ConvertCoresHalf(AudioChannelNode* nodeList) {
   driver->sinkHalf ^= 1;
 }
 
-bool CoresFinishedInTime() {
-  if (WaitCoreJobs(kCoreWaitMilliseconds)) return true;
-  OutputDebugStringA("multicore time out\n");
-  return false;
-}
-
 // A buffer on the mixing cores: the block they finished is played, and the
 // next one is handed to them once they are done with it. With one
 // sub-block a late core costs that buffer's dispatch only; the following
@@ -193,21 +187,19 @@ void RenderOnCores(int32_t index, AudioChannelNode* nodeList, int32_t frames, in
   const auto draining = [] { return (gEngineStateFlags.load() & kEngineStopping) != 0; };
   if (subBlocks <= 1) {
     if (!gAsioCoresLate) ConvertCoresHalf(nodeList);
-    if (draining()) return;
-    gAsioCoresLate = !CoresFinishedInTime();
-    if (!gAsioCoresLate) DispatchCoreJobs(nodeList);
+    if (!FollowCoreBlock(&gAsioCoresLate, draining(), nodeList, DispatchCoreJobs) && !draining())
+      OutputDebugStringA("multicore time out\n");
     return;
   }
   gAsioSettings.subBlockPosition = 0;
   for (int32_t i = 0; i < subBlocks; ++i) {
-    ConvertCoresHalf(nodeList);
-    if (draining()) continue;
-    gAsioSettings.subBlockPosition = int16_t(gAsioSettings.subBlockPosition + frames / subBlocks);
-    if (!CoresFinishedInTime()) {
+    if (!gAsioCoresLate) ConvertCoresHalf(nodeList);
+    if (!draining()) gAsioSettings.subBlockPosition = int16_t(gAsioSettings.subBlockPosition + frames / subBlocks);
+    if (!FollowCoreBlock(&gAsioCoresLate, draining(), nodeList, DispatchCoreJobs) && !draining()) {
+      OutputDebugStringA("multicore time out\n");
       PostEngineError(kMsgTooSlowForPlayback);
       return;
     }
-    DispatchCoreJobs(nodeList);
   }
 }
 

@@ -156,6 +156,17 @@ bool WaitCoreJobs(uint32_t milliseconds) {
   return gRenderDoneEvent == nullptr || EventWait(gRenderDoneEvent, milliseconds) == WaitResult::Signaled;
 }
 
+bool FollowCoreBlock(bool* late, bool draining, AudioChannelNode* list, void (*dispatch)(AudioChannelNode* list)) {
+  if (draining) {
+    *late = true;
+    return true;
+  }
+  const bool wasLate = *late;
+  *late = !WaitCoreJobs(kCoreWaitMilliseconds);
+  if (!*late && !wasLate) dispatch(list);
+  return !*late;
+}
+
 OSErr WaitCoreJobsOffline(WorkerNode* cores, int32_t count) {
   // A render's block usually finishes within its mixing time: spinning
   // first saves the wake-up. The countdown is looked at before the event,

@@ -25,6 +25,15 @@ void DispatchWinCoreJobs(AudioChannelNode* list);
 constexpr uint32_t kCoreWaitMilliseconds = 1000;
 bool WaitCoreJobs(uint32_t milliseconds);
 
+// After a device callback took the half the cores finished last: waits for
+// the block in flight (at most the drivers' time) and hands out the next.
+// *late tells whether the half the next callback would take may still be
+// written by the cores: after a time-out, and while the engine drains (no
+// more waiting, no more blocks). A wait that succeeds after a late one
+// hands nothing out, so that the next callback first takes the half that
+// has just finished. False when the wait timed out.
+bool FollowCoreBlock(bool* late, bool draining, AudioChannelNode* list, void (*dispatch)(AudioChannelNode* list));
+
 // Waits for the block in flight without a deadline, as an offline render
 // may: 0 once the cores finished it, 47 when a core thread has ended and
 // the block can never finish.

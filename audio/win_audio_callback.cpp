@@ -40,8 +40,9 @@ int32_t DeviceBlockFrames() { return std::max<int32_t>(gWinAudioSettings.blockFr
 
 bool ExternalSyncHolds() { return gSyncMode.load() == kSyncMtc && gSyncHold; }
 
-// The last wait for the cores timed out: until one succeeds, nothing is
-// mixed from the nodes, whose half the cores may still be writing.
+// The half the next callback would mix may still be written by the cores
+// (they were late, or the engine drains and nothing is waited for): until
+// a wait succeeds, nothing is mixed from the nodes.
 bool gWinAudioCoresLate = false;
 
 bool WinAudioCoresInUse() {
@@ -387,8 +388,8 @@ void RenderWinAudioSubBlocks(void* output, AudioChannelNode* nodeList, int32_t f
     gWinAudio.callbackFrames = frames;
     for (int32_t i = 0; i < subBlocks; ++i) {
       gWinAudio.subBlockOffset = 0;
-      if (frames > 0) MixCoresHalf(nodeList, buffer, subBlocks);
-      if (!EngineDraining() && WaitCoreJobs(kCoreWaitMilliseconds)) DispatchWinCoreJobs(nodeList);
+      if (frames > 0 && !gWinAudioCoresLate) MixCoresHalf(nodeList, buffer, subBlocks);
+      FollowCoreBlock(&gWinAudioCoresLate, EngineDraining(), nodeList, DispatchWinCoreJobs);
       buffer += size_t(share) * size_t(frameBytes);
     }
     return;
@@ -398,10 +399,7 @@ void RenderWinAudioSubBlocks(void* output, AudioChannelNode* nodeList, int32_t f
   gWinAudio.callbackFrames = frames;
   if (offset != 0) buffer = RenderWinAudioRemainder(nodeList, buffer);
   if (gWinAudio.callbackFrames > 0 && !gWinAudioCoresLate) MixCoresHalf(nodeList, buffer, 1);
-  if (!EngineDraining()) {
-    gWinAudioCoresLate = !WaitCoreJobs(kCoreWaitMilliseconds);
-    if (!gWinAudioCoresLate) DispatchWinCoreJobs(nodeList);
-  }
+  FollowCoreBlock(&gWinAudioCoresLate, EngineDraining(), nodeList, DispatchWinCoreJobs);
   gWinAudio.subBlockOffset = frames + offset < block ? frames + offset : 0;
 }
 
