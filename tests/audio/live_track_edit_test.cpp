@@ -308,6 +308,10 @@ TEST_F(LiveTrackEditSong, TrackCutShortWhileTheDeviceRendersEndsAtTheCut) {
   constexpr int32_t kCutTick = kTwoBarsEnd + 1296;
   GiveTrackCTheRamp(kSongFrames, false, kFourBarsEnd);
   InstallCapture(256, 32, true);
+  // The device keeps time as a sound card does: run faster than real time
+  // on a busy machine, it would outrun the disk worker, and the engine would
+  // rightly stop with "too slow" whatever the edit did.
+  gCaptureDevice.blockPeriod = std::chrono::microseconds(256 * 1000000 / int32_t(kDeviceRate));
   PlayFromStart();
   ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr);
   AudioChannelNode* node = NodeOfTrack(kTrackC);
