@@ -11,6 +11,7 @@
 #include "audio/channel_node.h"
 #include "audio/engine_graph.h"
 #include "audio/track_render.h"
+#include "core/pascal_strings.h"
 #include "midi/clock/transport_state.h"
 #include "platform/debug_output.h"
 #include "platform/memory.h"
@@ -74,15 +75,11 @@ ProfileSeconds SecondsOf(const AudioChannelNode* node) {
   return s;
 }
 
-std::string PascalText(ConstStringPtr name) {
-  return name != nullptr ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : std::string();
-}
-
 void WriteDebugLines(const AudioChannelNode* node, const ConstStringPtr* names, int32_t count) {
   char line[320];
   for (int32_t i = 0; i < count; ++i) {
     if ((gProfileOn.fetch_and(uint8_t(~kProfileHeadingDue)) & kProfileHeadingDue) != 0) OutputDebugStringA(kHeading);
-    std::string text = PascalText(names[i]);
+    std::string text = names[i] != nullptr ? StringFromPascal(names[i]) : std::string();
     // The metronome's click track is no track of the song: its plug-in is
     // named alone, on a line of its own.
     if (node->internalTrack == 0) {
