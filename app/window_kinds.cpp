@@ -210,10 +210,10 @@ void CloseWindowOfKind(TbPort* port, bool all) {
     PluginWindowPlacement* placement = OptionKeyDown() ? nullptr : FindPluginWindowPlacement(closing, &instance);
     const PluginListEntry* entry =
         placement != nullptr ? GetPluginListEntry(reinterpret_cast<intptr_t>(instance), kPluginEntryByInstance) : nullptr;
-    if (placement != nullptr && (entry == nullptr || !(entry->flags & kPluginEntryKeepEditor))) {
+    if (placement != nullptr && (entry == nullptr || !(entry->optionFlags & kPluginOptionRetainEditor))) {
       TbWindowHide(closing);
       ClosePluginEditor(instance);
-      if (entry != nullptr && (entry->flags & kPluginEntryDestroyWindow)) DestroyPluginEditorWindow(placement);
+      if (entry != nullptr && (entry->optionFlags & kPluginOptionDisposeEditorOnClose)) DestroyPluginEditorWindow(placement);
     } else {
       TbWindowHide(closing);
       const int32_t toolBit = ToolBitOfKind(kind);

@@ -2,3 +2,4 @@
 #include "plugins/plugin_chain.h"
 
 thread_local AudioChannelNode* gEngineContext = nullptr;
+thread_local const EngineBlockContext* gEngineBlock = nullptr;

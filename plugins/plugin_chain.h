@@ -54,6 +54,21 @@ PluginInstance* ChainInstanceAt(PluginInstance* head, int32_t position);
 // the engine thread apart and to find the block's position and rate.
 extern thread_local AudioChannelNode* gEngineContext;
 
+// What plug-in code reads of the block being rendered: the node keeps one,
+// the engine fills it before the node's rack runs and points gEngineBlock
+// at it while gEngineContext names the node (null elsewhere).
+struct EngineBlockContext {
+  int64_t samplePosition;  // of the block's first frame, in the run
+  int32_t latencyOffset;   // frames the node plays ahead for latency
+  int32_t blockStamp;
+  double sampleRate;
+  double blockStartTick;
+  double secondsPerTick;
+  int32_t tempo;       // tenths of BPM, the song's at the block
+  int32_t earlyTempo;  // tenths of BPM, the tempo sent early
+};
+extern thread_local const EngineBlockContext* gEngineBlock;
+
 // The gains the engine reads from a rack's head: the input scale (1/32768
 // by default), the wet gain (32768.0 is unity in the 16-bit modes) and the
 // dry gain (256 is unity).

@@ -8,6 +8,7 @@
 #include "platform/types.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/manager/menu.h"
+#include "plugins/plugin_list.h"
 
 // True when a plug-in menu took the command id.
 bool HandlePluginMenuCommand(UINT id);
@@ -41,12 +42,6 @@ int16_t GetPluginEditorIndex(const TbPort* port);
 void DrawPluginEditor(void* instance);
 void ClickPluginEditor(void* instance, Point where);
 void ClosePluginEditor(void* instance);
-// A plug-in's entry in the plug-in list; the list's owner keeps the rest
-// of the entry behind the flags.
-struct PluginListEntry {
-  uint32_t flags;
-};
-constexpr uint32_t kPluginEntryKeepEditor = 0x00100000, kPluginEntryDestroyWindow = 0x00800000;
 // How GetPluginListEntry reads its identifier: a list index or an instance.
 constexpr int16_t kPluginEntryByIndex = 0, kPluginEntryByInstance = 1;
 // The plug-in's entry, or null when the index lies outside the list or the

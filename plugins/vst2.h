@@ -96,8 +96,100 @@ struct VstEvents {
   intptr_t reserved;
   VstEvent* events[2];
 };
+// A System Exclusive message; the dump stays the sender's.
+struct VstMidiSysexEvent {
+  int32_t type;  // kVstSysExType
+  int32_t byteSize;
+  int32_t deltaFrames;
+  int32_t flags;
+  int32_t dumpBytes;
+  intptr_t resvd1;
+  char* sysexDump;
+  intptr_t resvd2;
+};
 static_assert(sizeof(VstEvent) == 32 && sizeof(VstMidiEvent) == 32 && offsetof(VstEvents, events) == 16,
               "the event records keep the interface's layout");
+static_assert(offsetof(VstMidiSysexEvent, dumpBytes) == 16 && offsetof(VstMidiSysexEvent, sysexDump) == 32 &&
+                  sizeof(VstMidiSysexEvent) == 48,
+              "a SysEx event is 48 bytes on this platform, larger than a MIDI event");
+// VstMidiEvent::flags: the event is played live (not from a sequence).
+constexpr int32_t kVstMidiEventIsRealtime = 1;
+
+// The time information a plug-in asks for with audioMasterGetTime.
+struct VstTimeInfo {
+  double samplePos;  // at the start of the block
+  double sampleRate;
+  double nanoSeconds;
+  double ppqPos;  // in quarter notes
+  double tempo;   // BPM
+  double barStartPos;
+  double cycleStartPos;
+  double cycleEndPos;
+  int32_t timeSigNumerator;
+  int32_t timeSigDenominator;
+  int32_t smpteOffset;
+  int32_t smpteFrameRate;
+  int32_t samplesToNextClock;
+  int32_t flags;  // kVst... bits
+};
+static_assert(offsetof(VstTimeInfo, timeSigNumerator) == 64 && offsetof(VstTimeInfo, flags) == 84 &&
+                  sizeof(VstTimeInfo) == 88,
+              "the time information keeps the interface's layout");
+// VstTimeInfo::flags: the transport bits, then which fields are valid.
+constexpr int32_t kVstTransportChanged = 1, kVstTransportPlaying = 1 << 1, kVstTransportCycleActive = 1 << 2,
+                  kVstTransportRecording = 1 << 3, kVstAutomationWriting = 1 << 6, kVstAutomationReading = 1 << 7,
+                  kVstNanosValid = 1 << 8, kVstPpqPosValid = 1 << 9, kVstTempoValid = 1 << 10,
+                  kVstBarsValid = 1 << 11, kVstCyclePosValid = 1 << 12, kVstTimeSigValid = 1 << 13,
+                  kVstSmpteValid = 1 << 14, kVstClockValid = 1 << 15;
+
+// What the host asks of an input or output pin (effGetInputProperties,
+// effGetOutputProperties).
+struct VstPinProperties {
+  char label[64];
+  int32_t flags;  // kVstPin... bits
+  int32_t arrangementType;
+  char shortLabel[8];
+  char future[48];
+};
+static_assert(offsetof(VstPinProperties, flags) == 64 && sizeof(VstPinProperties) == 128,
+              "the pin properties keep the interface's layout");
+constexpr int32_t kVstPinIsActive = 1, kVstPinIsStereo = 1 << 1, kVstPinUseSpeaker = 1 << 2;
+
+// What the host asks of a parameter (effGetParameterProperties).
+struct VstParameterProperties {
+  float stepFloat;
+  float smallStepFloat;
+  float largeStepFloat;
+  char label[64];
+  int32_t flags;  // kVstParameter... bits
+  int32_t minInteger;
+  int32_t maxInteger;
+  int32_t stepInteger;
+  int32_t largeStepInteger;
+  char shortLabel[8];
+  int16_t displayIndex;
+  int16_t category;
+  int16_t numParametersInCategory;
+  int16_t reserved;
+  char categoryLabel[24];
+  char future[16];
+};
+static_assert(offsetof(VstParameterProperties, flags) == 76 && offsetof(VstParameterProperties, displayIndex) == 104 &&
+                  sizeof(VstParameterProperties) == 152,
+              "the parameter properties keep the interface's layout");
+constexpr int32_t kVstParameterIsSwitch = 1, kVstParameterUsesIntegerMinMax = 1 << 1,
+                  kVstParameterUsesFloatStep = 1 << 2, kVstParameterUsesIntStep = 1 << 3,
+                  kVstParameterSupportsDisplayIndex = 1 << 4, kVstParameterSupportsDisplayCategory = 1 << 5,
+                  kVstParameterCanRamp = 1 << 6;
+
+// The editor's rectangle (effEditGetRect).
+struct ERect {
+  int16_t top;
+  int16_t left;
+  int16_t bottom;
+  int16_t right;
+};
+static_assert(sizeof(ERect) == 8, "an editor rectangle is four 16-bit values");
 
 // The host's opcodes (audioMasterCallback).
 enum : int32_t {
@@ -106,9 +198,13 @@ enum : int32_t {
   audioMasterCurrentId = 2,
   audioMasterIdle = 3,
   audioMasterPinConnected = 4,
+  audioMasterWantMidi = 6,
   audioMasterGetTime = 7,
   audioMasterProcessEvents = 8,
+  audioMasterTempoAt = 10,
+  audioMasterGetNumAutomatableParameters = 11,
   audioMasterIOChanged = 13,
+  audioMasterNeedIdle = 14,
   audioMasterSizeWindow = 15,
   audioMasterGetSampleRate = 16,
   audioMasterGetBlockSize = 17,
@@ -173,6 +269,7 @@ enum : int32_t {
   effGetMidiProgramName = 62,
   effGetCurrentMidiProgram = 63,
   effGetSpeakerArrangement = 69,
+  effShellGetNextPlugin = 70,
   effStartProcess = 71,
   effStopProcess = 72,
   effSetTotalSampleToProcess = 73,
@@ -182,7 +279,7 @@ enum : int32_t {
 };
 
 // Plug-in categories (effGetPlugCategory).
-constexpr intptr_t kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 2;
+constexpr intptr_t kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 2, kPlugCategShell = 10;
 
 // Text lengths the interface allows, the NUL included.
 constexpr size_t kVstMaxProgNameLen = 24, kVstMaxParamStrLen = 8, kVstMaxVendorStrLen = 64,

@@ -1,0 +1,249 @@
+// One loaded plug-in, VST 2 or CLAP, as the host sees it, and the racks
+// (singly linked chains) that string instances together. An instance lives
+// on the ordinary heap, never in a relocatable block: the engine thread
+// holds pointers into it. The user-interface thread creates, edits and
+// releases instances; the engine thread reads bypass, counts, routing and
+// filters, and takes the instance lock around processing and MIDI delivery.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/types.h"
+#include "plugins/clap.h"
+#include "plugins/clap_event_list.h"
+#include "plugins/vst2.h"
+
+struct AudioChannelData;
+struct PluginWindowPlacement;
+
+// The clap_host an instance hands to its CLAP plug-in, and the way back
+// from the host record to the instance.
+struct ClapHostRecord {
+  clap_host host;
+  struct PluginInstance* instance;
+};
+
+// The limits of what the host keeps per instance.
+constexpr int32_t kPluginMaxPins = 32;
+constexpr int32_t kPluginMaxOutputs = 128;
+constexpr int32_t kPluginMaxInputs = 128;
+constexpr int32_t kPluginSlotTableSize = 13;
+// A pin kind of a pin that is routed nowhere.
+constexpr uint8_t kPinNotRouted = 11;
+
+// Option flags.
+constexpr uint32_t kInstanceOptionRecordMidi = 1u << 4;
+constexpr uint32_t kInstanceOptionMarked = 1u << 5;
+constexpr uint32_t kInstanceOptionKeep = 1u << 2;
+// Editor flags.
+constexpr uint8_t kEditorOpen = 1 << 0, kEditorWantsIdle = 1 << 1, kEditorExists = 1 << 2,
+                  kEditorProgramChanging = 1 << 5;
+// Run flags.
+constexpr uint8_t kRunSendTempoEarly = 1 << 0, kRunResetOnlyOnce = 1 << 2, kRunSwitchedOn = 1 << 3;
+// Host flags.
+constexpr uint8_t kHostProgramChunks = 1 << 0, kHostIntegerParameters = 1 << 1, kHostReentryGuard = 1 << 3,
+                  kHostParameterText = 1 << 4, kHostOutputsAlwaysConnected = 1 << 5;
+// Changed bits.
+constexpr uint8_t kChangedByAutomation = 1 << 0, kChangedBypassFromSnapshot = 1 << 4;
+// MIDI options.
+constexpr int16_t kMidiOptionProgramToHost = 1 << 0, kMidiOptionMixCarriedAudio = 1 << 1;
+
+struct PluginInstance {
+  PluginWindowPlacement* editorWindow = nullptr;
+  int32_t listIndex = 0;
+  int32_t pearlListIndex = 0;  // 1-based entry of the shell member; 0 none
+  int32_t hostWord = 0;
+  uint32_t optionFlags = 1;
+  float intToFloat = 1.0f / 32768.0f;
+  float floatToInt = 32768.0f;
+  int32_t useCount = 0;
+  int32_t lentCount = 0;
+  int32_t midiOutputPort = 0;
+  int32_t midiOutputKind = 0;
+  int32_t midiOutputExtra = 0;
+  int32_t currentProgram = -1;
+  char programName[32] = {};
+  AEffect* effect = nullptr;
+  AEffect* shellContainer = nullptr;
+  clap_event_transport transport = {};
+  const clap_plugin_entry* clapEntry = nullptr;
+  const clap_plugin* clapPlugin = nullptr;
+  clap_audio_buffer* clapInputs = nullptr;
+  clap_audio_buffer* clapOutputs = nullptr;
+  ClapEventList noteEvents;       // 3072 bytes, 128 events, up to 256 bytes each
+  ClapEventList parameterEvents;  // 6144, 128, 1024
+  ClapEventList* uiQueue = nullptr;  // 768, 16, 256; only without the gui extension
+  ClapEventList mergedEvents;     // 4096, 128, 1024
+  ClapEventList outputEvents;     // 4096, 128, 1024
+  ClapHostRecord hostRecord = {};
+  clap_process process = {};
+  // CLAP extensions.
+  const void* extParams = nullptr;
+  const void* extParameterTable = nullptr;
+  const void* extQuickControls = nullptr;
+  const void* extAudioPorts = nullptr;
+  const void* extGui = nullptr;
+  const void* extTimerSupport = nullptr;
+  uint32_t timerId = 0;
+  const void* extPosixFdSupport = nullptr;
+  const void* extThreadPool = nullptr;
+  const void* extPresetLoad = nullptr;
+  const void* extState = nullptr;
+  const void* extNotePorts = nullptr;
+  const clap_plugin_latency* extLatency = nullptr;
+  const void* extNoteName = nullptr;
+  int32_t clapState = 0;  // 0 to 6
+  // gui created, extensions queried, callback requested, restart
+  // requested, parameter flush requested, stopping.
+  uint8_t clapRequests[6] = {};
+  int16_t chainPosition = 0;
+  uint8_t midiDialect = 0;  // 0 raw MIDI, 1 CLAP notes
+  double bendDivisor = 8192.0 / 2.0;
+  int32_t blockStamp = 0;
+  uint32_t noteDialects = 0;
+  uint32_t inPlaceOutputs = 0;
+  std::atomic<int32_t> queueLock{0};
+  int32_t shellId = 0;
+  int32_t clapFactoryIndex = 0;
+  char name[64] = {};
+  uint8_t pinKinds[kPluginMaxPins] = {};
+  uint8_t pinChannels[kPluginMaxPins] = {};
+  uint8_t pinExtras[kPluginMaxPins] = {};
+  int8_t slotTableA[kPluginSlotTableSize] = {};
+  uint8_t slotTableB[kPluginSlotTableSize] = {};
+  int32_t inputs = 0;
+  int32_t outputs = 0;
+  int32_t parameters = 0;
+  int32_t programs = 0;
+  int32_t chainValue = 0;
+  int32_t blockSize = 0;
+  uint8_t changedBits = 0;
+  Handle owner = 0;  // the AudioChannelData whose rack holds the instance
+  Handle presetList = 0;
+  Handle secondPresetList = 0;
+  Handle pendingState = 0;
+  int32_t position = 0;
+  uint8_t bypassed = 0;
+  uint8_t wantsMidi = 0;
+  uint8_t editorFlags = 0;
+  uint8_t runFlags = 0;
+  uint8_t hostFlags = 0;
+  int16_t midiKindFilter = -1;
+  int16_t midiChannelMask = -1;
+  int16_t midiOptions = 0;
+  uint8_t controllerMask[16] = {};
+  float sampleRate = 0.0f;
+  float* parameterMinimums = nullptr;
+  float* parameterMaximums = nullptr;
+  uint32_t* parameterKinds = nullptr;
+  int32_t latency = 0;
+  int32_t bankSelect = 0;
+  uint32_t stereoPins = 0;
+  int32_t vstVersion = 0;
+  uint16_t transportState = 0;
+  uint8_t pinCount = 0;
+  uint8_t synthPortId = 0;
+  uint8_t rackColour = 0;
+  void* midiOutputTarget = nullptr;
+  std::recursive_mutex lock;  // always constructed, so any record can be destroyed
+  VstTimeInfo timeInfo = {};
+  PluginInstance* next = nullptr;
+
+  // Not in the published record: dispatcher calls of the user-interface
+  // thread in progress, so that a release waits until none runs.
+  std::atomic<int32_t> callsInProgress{0};
+};
+
+// The host-side settings of one instance (SavePluginSettings,
+// RestorePluginSettings).
+struct PluginInstanceSettings {
+  int32_t programs;
+  int32_t parameters;
+  int32_t hostWord;
+  uint32_t optionFlags;
+  int32_t program;
+  Handle presetList;
+  Handle secondPresetList;
+  uint8_t stateFlags;
+  uint8_t rackColour;
+  int16_t midiKindFilter;
+  int16_t midiChannelMask;
+  int16_t midiOptions;
+  int32_t bankSelect;
+  void* midiOutputTarget;
+  int32_t shellId;
+  int32_t clapFactoryIndex;
+  char programName[32];
+  uint8_t controllerMask[16];
+  uint8_t synthPortId;
+  uint8_t midiDialect;
+};
+
+// A relocatable block: a 32-bit count, then one entry per taken instance,
+// then one zero entry.
+struct PluginChainSnapshotEntry {
+  PluginInstance* instance;
+  int32_t position;
+  uint8_t bypassed;
+  uint8_t pad[3];
+};
+static_assert(sizeof(PluginChainSnapshotEntry) == 16, "a snapshot entry is 16 bytes");
+struct PluginChainSnapshot {
+  int32_t count;
+  int32_t pad;
+  PluginChainSnapshotEntry entries[1];
+};
+
+// Construction and release.
+PluginInstance* ConstructPluginInstance(PluginInstance* instance, float sampleRate, AEffect* effect,
+                                        int32_t listIndex, int32_t blockSize);
+// 1 when the instance was closed and deleted, else 0.
+int32_t ReleasePluginInstance(PluginInstance* instance);
+void DestroyPluginInstance(PluginInstance* instance);
+
+// Chain queries.
+int32_t CountPluginChain(const PluginInstance* head);
+PluginInstance* GetNthPluginInChain(PluginInstance* head, int32_t n);
+void GetChainChannelCounts(const PluginInstance* instance, int32_t* inputs, int32_t* outputs,
+                           int32_t* largestOutputs, int32_t* lastOutputs, int32_t* largestInputs);
+int32_t ChainWantsMidi(const PluginInstance* head);
+PluginInstance* FindChainInstrument(PluginInstance* head);
+bool IsSynthInstance(const PluginInstance* instance);
+// The instance holding the effect, with its position; null when none.
+PluginInstance* FindEffectInChain(PluginInstance* head, const AEffect* effect, int32_t* index);
+
+// Chain edits.
+int32_t LinkChainToOwner(PluginInstance* head, int32_t value, Handle owner);
+PluginInstance* RemoveNthPluginFromChain(PluginInstance* head, int32_t n, bool* closed, bool keepLinked);
+// 103 when an instance after the new head has no audio inputs, else 0.
+OSErr MovePluginInChain(PluginInstance** head, int32_t from, int32_t to);
+void SetChainOutputRouting(PluginInstance* head, int32_t pin, uint8_t channel, uint8_t kind, uint8_t extra);
+void ToggleChainDryMix(PluginInstance* head);
+
+// Snapshots.
+Handle SnapshotPluginChain(PluginInstance* head, bool addReference, bool onlyFlagged, PluginInstance** newHead);
+PluginInstance* RelinkPluginChain(Handle snapshot);
+void ReleaseChainSnapshot(Handle snapshot, Handle owner, int32_t argument);
+void AppendChainToOwner(Handle owner, Handle sourceOwner, Handle snapshot);
+
+// Per instance.
+OSErr GetPluginOutputRouting(const PluginInstance* instance, int32_t pin, uint8_t* channel, uint8_t* kind,
+                             uint8_t* extra, bool checked);
+using PluginOutputFn = void (*)(void* context, int32_t pin, uint8_t kind, uint8_t channel, uint8_t extra);
+void ForEachPluginOutput(PluginInstance* instance, PluginOutputFn callback, void* context);
+int8_t AccessPluginSlotTables(PluginInstance* instance, int8_t value, int32_t position, uint8_t* companion,
+                              bool set);
+bool AccessPluginMidiOutput(PluginInstance* instance, int32_t* port, int32_t* kind, int32_t* extra, bool set);
+char* ResolveMidiOutputTarget(char* buffer, PluginInstance* instance, bool useStored);
+void SetPluginBypass(PluginInstance* instance, bool bypassed, int32_t how);
+void ResumePlugin(PluginInstance* instance);
+void SuspendPlugin(PluginInstance* instance);
+void SetPluginSampleRate(PluginInstance* instance, float rate);
+void SavePluginSettings(const PluginInstance* instance, PluginInstanceSettings* settings);
+void RestorePluginSettings(PluginInstance* instance, const PluginInstanceSettings* settings);
+uint8_t GetPluginStateFlags(const PluginInstance* instance);
+
+// Per rack.
+void SuspendChainPlugins(PluginInstance* head);
+void SetChainSampleRateAndBlockSize(PluginInstance* head, float rate);
