@@ -61,3 +61,7 @@ constexpr int32_t kOldSynthPortSize = 64;
 // The table: gSynthPortCount records in the relocatable block gSynthPorts.
 extern Handle gSynthPorts;
 extern int32_t gSynthPortCount;
+
+// Every port that plays the instance is hidden and forgets it: the
+// instance is being closed.
+void HideSynthPortsOfInstance(const PluginInstance* instance);
