@@ -116,5 +116,14 @@ struct AudioEngineHooks {
   // the audio setup's track-to-track alignment (samples plus packets of
   // the driver's block length). 0 without a driver for the type.
   int32_t (*RecordAlignmentFrames)(int16_t deviceType);
+
+  // What plug-ins are told of the engine. Whether an offline render (to a
+  // file, or Apply Effects) runs now.
+  bool (*OfflineRenderRunning)();
+  // User-interface thread. A plug-in's latency changed after the graph read
+  // it: every node whose rack holds the instance reads its rack's latency
+  // again, and a running engine makes the difference up again before the
+  // next audible block.
+  void (*PluginLatencyChanged)(void* instance);
 };
 extern AudioEngineHooks gAudioEngine;

@@ -1,7 +1,6 @@
 // STAND-IN(plugins): no plug-in host exists yet: no plug-in menu or editor
-// window, an empty Plug-Ins window that draws its background, no plug-in
-// or soft-synth port to service, and no list or cache to prepare, build or
-// save; with no list there is no entry, so no entry's name is ever asked for.
+// window, an empty Plug-Ins window that draws its background, no soft-synth
+// port to count, and no list or cache to prepare, build or save.
 #include "plugins/plugin_menus.h"
 #include "plugins/plugin_service.h"
 #include "ui/colour_resources.h"
@@ -15,7 +14,6 @@ void BuildPluginList(int16_t, int16_t) {}
 void SavePluginInfo() {}
 void UpdatePluginMenuStates() {}
 void UpdatePluginMenuItems() {}
-void ServicePluginsOnMainThread() {}
 void RebuildPluginWindowMenuItems() {}
 int32_t CountSynthPorts(bool) { return 0; }
 void ShowPluginWindowForItem(int16_t, int16_t) {}
@@ -27,8 +25,6 @@ int16_t GetPluginEditorIndex(const TbPort*) { return -1; }
 void DrawPluginEditor(void*) {}
 void ClickPluginEditor(void*, Point) {}
 void ClosePluginEditor(void*) {}
-const PluginListEntry* GetPluginListEntry(intptr_t, int16_t) { return nullptr; }
-ConstStringPtr PluginListEntryName(const PluginListEntry*) { return reinterpret_cast<ConstStringPtr>("\0"); }
 void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 bool HandlePluginEditorMessage(HWND, UINT, WPARAM, LPARAM) { return false; }
 bool HandlePluginListNotify(const NMHDR*, LRESULT*) { return false; }
