@@ -246,9 +246,13 @@ void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, i
   if (channels == 1) std::memcpy(outputs[1], outputs[0], size_t(frames) * sizeof(float));
 }
 
+// A rack inserted on a channel replaces the channel's audio with its own
+// output: the dry signal joins it only when automation asks for it (the
+// dry gain's pseudo-parameter), so a bypassed effect leaves the audio as it
+// was instead of doubling it.
 ChainGains ReadChainGains(const PluginInstance* head) {
-  if (head == nullptr) return {1.0f / 32768.0f, 32768.0f, 256};
-  return {head->intToFloat, head->floatToInt, 256};
+  if (head == nullptr) return {1.0f / 32768.0f, 32768.0f, 0};
+  return {head->intToFloat, head->floatToInt, 0};
 }
 
 ChainChannels ReadChainChannels(const PluginInstance* head) {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "model/audio_hooks.h"
+#include "model/audio_records.h"
+#include "platform/memory.h"
 #include "model/plugins_hooks.h"
 #include "platform/win/dialogs/dialog.h"
 #include "plugins/plugin_chain.h"
@@ -459,6 +461,31 @@ TEST(PluginRacks, RemovingKeptLinkedLeavesTheRackAndDropsALentUse) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(first->next, nullptr);
   (void)second;
+}
+
+TEST(PluginRacks, ASnapshotAppendedToAnOwnerFollowsItsRackAndIsNumberedOn) {
+  Rack moved({2, 2}), owned({2});  // the owner releases the moved instances while their effects live
+  const Handle owner = TbHandleNewZeroed(int32_t(sizeof(AudioChannelData)));
+  ASSERT_NE(owner, 0);
+  static_cast<AudioChannelData*>(TbHandleDeref(owner))->rack = uint64_t(uintptr_t(owned.head));
+  owned.head->chainValue = 7;
+  const std::vector<PluginInstance*> taken = moved.Order();
+  const Handle snapshot = SnapshotPluginChain(moved.head, false, false, nullptr);
+  moved.head = nullptr;  // the instances move to the owner's rack
+  AppendChainToOwner(owner, 0, snapshot);
+  EXPECT_EQ(owned.Order(), (std::vector<PluginInstance*>{owned.head, taken[0], taken[1]}));
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(owned.Order()[size_t(i)]->position, i);
+    EXPECT_EQ(owned.Order()[size_t(i)]->owner, owner);
+    EXPECT_EQ(owned.Order()[size_t(i)]->chainValue, 7);
+  }
+  // An empty snapshot changes nothing.
+  const Handle empty = SnapshotPluginChain(nullptr, false, false, nullptr);
+  AppendChainToOwner(owner, 0, empty);
+  EXPECT_EQ(CountPluginChain(owned.head), 3);
+  TbHandleDispose(empty);
+  TbHandleDispose(snapshot);
+  TbHandleDispose(owner);
 }
 
 }  // namespace
