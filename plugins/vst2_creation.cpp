@@ -297,8 +297,11 @@ int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainP
   PluginInstance* instance = nullptr;
   if (status == noErr && (effect != nullptr || placeholder)) {
     instance = new (std::nothrow) PluginInstance();
+    if (instance != nullptr && ConstructPluginInstance(instance, sampleRate, effect, listIndex, blockSize) == nullptr) {
+      delete instance;
+      instance = nullptr;
+    }
     if (instance == nullptr) status = kErrMemFull;
-    else ConstructPluginInstance(instance, sampleRate, effect, listIndex, blockSize);
   }
   if (status != noErr) {
     CloseUnkeptEffect(container);
