@@ -12,6 +12,9 @@
 
 #include "model/audio_hooks.h"
 #include "platform/status.h"
+#include "platform/time.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/win_keys.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "plugins/plugin_instance.h"
@@ -109,6 +112,29 @@ TEST_F(PluginCreation, ThePluginsFolderIsAnsweredEndingInASlash) {
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.back(), '/');
   EXPECT_EQ(std::filesystem::canonical(folder), std::filesystem::canonical(TestBinaryDir()));
+}
+
+// The option key held while a plug-in is made keeps its editor out: the
+// effect's editor flag is cleared and the instance has no editor.
+TEST_F(PluginCreation, TheOptionKeyHeldAtCreationLeavesTheEditorOut) {
+  ScopedEnv editor(kTpGainEditorEnv, "1");
+  const std::string path = TestPluginPath("tp_gain");
+  struct Case {
+    bool optionHeld;
+    bool wantEditor;
+  };
+  for (const Case& c : {Case{false, true}, Case{true, false}}) {
+    WinInputReset();
+    if (c.optionHeld) WinScriptKey(TimeMilliseconds(), VK_MENU, true, 0);
+    const int32_t index = AddPluginEntry(path);
+    ASSERT_EQ(Instantiate(index), noErr);
+    EXPECT_EQ((head_->effect->flags & effFlagsHasEditor) != 0, c.wantEditor) << c.optionHeld;
+    EXPECT_EQ((head_->editorFlags & kEditorExists) != 0, c.wantEditor) << c.optionHeld;
+    EXPECT_EQ((PluginEntryAt(index)->stateFlags & kPluginStateHasEditor) != 0, c.wantEditor) << c.optionHeld;
+    ReleasePluginInstance(head_);
+    head_ = nullptr;
+  }
+  WinInputReset();
 }
 
 // Plug-ins whose answers the host refuses: each effect made is closed
