@@ -256,7 +256,8 @@ TEST_F(PluginCreation, AShellWithoutMembersSaysSoAndMakesNothing) {
 TEST_F(PluginCreation, AShellMemberNamedInAdvance) {
   struct Case {
     const char* name;
-    uint32_t referenceMember;  // 0: no reference
+    bool withReference;
+    uint32_t referenceMember;
     uint8_t kind;
     uint32_t entryMember;
     OSErr want;
@@ -264,10 +265,13 @@ TEST_F(PluginCreation, AShellMemberNamedInAdvance) {
     bool containerKept;
   };
   const Case cases[] = {
-      {"reference", uint32_t(kTpShellMemberIds[2]), kPluginKindVst, 0, noErr, kTpShellMemberIds[2], true},
-      {"member entry", 0, kPluginKindShellMember, uint32_t(kTpShellMemberIds[0]), noErr, kTpShellMemberIds[0], false},
-      {"missing member", uint32_t(VstFourCharCode("Gone")), kPluginKindVst, 0, kMsgPluginNotLoaded, 0, false},
-      {"member entry without id", 0, kPluginKindShellMember, 0, kMsgPluginNotLoaded, 0, false},
+      {"reference", true, uint32_t(kTpShellMemberIds[2]), kPluginKindVst, 0, noErr, kTpShellMemberIds[2], true},
+      {"member entry", false, 0, kPluginKindShellMember, uint32_t(kTpShellMemberIds[0]), noErr, kTpShellMemberIds[0],
+       false},
+      {"missing member", true, uint32_t(VstFourCharCode("Gone")), kPluginKindVst, 0, kMsgPluginNotLoaded, 0, false},
+      {"member entry without id", false, 0, kPluginKindShellMember, 0, kMsgPluginNotLoaded, 0, false},
+      {"reference without member, member entry", true, 0, kPluginKindShellMember, uint32_t(kTpShellMemberIds[1]),
+       noErr, kTpShellMemberIds[1], false},
   };
   const std::string path = TestPluginPath("tp_shell");
   LibraryHold hold(path);
@@ -278,7 +282,7 @@ TEST_F(PluginCreation, AShellMemberNamedInAdvance) {
     PluginReference reference = {};
     reference.shellMemberId = c.referenceMember;
     const int32_t index = AddPluginEntry(path, c.kind, c.entryMember);
-    EXPECT_EQ(Instantiate(index, c.referenceMember != 0 ? &reference : nullptr), c.want) << c.name;
+    EXPECT_EQ(Instantiate(index, c.withReference ? &reference : nullptr), c.want) << c.name;
     EXPECT_EQ(dialogs, 0) << c.name;
     if (c.want == noErr) {
       ASSERT_NE(head_, nullptr) << c.name;
