@@ -12,6 +12,7 @@
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/stream_positions.h"
+#include "audio/synth_port_engine.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/track_audio.h"
 #include "model/audio_hooks.h"
@@ -36,6 +37,7 @@ bool ActiveDriverHasClock() {
 void WireAudioEngine() {
   // The record side waits on the same disk worker that streams playback.
   WireDiskWorkerHooks();
+  WireSynthPortEngine();
   gAudioNodeHooks.StoreNodePlayFlags = StoreNodePlayFlags;
   gAudioEngine.StartAudioEngine = StartAudioEngine;
   gAudioEngine.StopAudioEngine = StopAudioEngine;
