@@ -25,9 +25,6 @@
 
 namespace {
 
-// Counts a plug-in answers are trusted with: enough for any real plug-in,
-// small enough that a table per parameter or program stays affordable.
-
 struct EventListSizes {
   ClapEventList PluginInstance::*list;
   uint32_t heapBytes, events, largestEvent;
