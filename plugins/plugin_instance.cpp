@@ -106,6 +106,12 @@ void TearDownClap(PluginInstance* instance) {
   instance->clapState = 0;
 }
 
+void DestroyEditorWindow(PluginInstance* instance) {
+  if (instance->editorWindow == nullptr) return;
+  DestroyPluginEditorWindow(instance->editorWindow);
+  instance->editorWindow = nullptr;
+}
+
 void DisposeHandle(Handle* handle) {
   if (*handle != 0) TbHandleDispose(*handle);
   *handle = 0;
@@ -148,15 +154,25 @@ PluginInstance* ConstructPluginInstance(PluginInstance* instance, float sampleRa
 
 int32_t ReleasePluginInstance(PluginInstance* instance) {
   if (instance == nullptr) return 0;
-  if (--instance->useCount > 0) return 0;
-  if (PluginListEntry* entry = PluginEntryAt(instance->listIndex);
-      entry != nullptr && entry->category == kPlugCategShell) {
-    entry->optionFlags &= ~kPluginOptionEditorMustOpen;
+  if (--instance->useCount > 0) {
+    // Held only by snapshots: out of every rack, so its editor goes out of sight.
+    if (instance->useCount == instance->lentCount && instance->editorWindow != nullptr)
+      ShowPluginEditor(instance, false);
+    return 0;
   }
+  PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  if (entry != nullptr && entry->category == kPlugCategShell) entry->optionFlags &= ~kPluginOptionEditorMustOpen;
   StopEngineUsing(instance);
   HideSynthPortsOfInstance(instance);
+  // STAND-IN(remote control): the remote-control lists hold no plug-in
+  // entries yet, so none names the instance.
   DisposeHandle(&instance->presetList);
   DisposeHandle(&instance->secondPresetList);
+  // Some plug-ins close cleanly only after their editor has been open once.
+  if ((instance->editorFlags & kEditorOpen) == 0 && entry != nullptr &&
+      (entry->optionFlags & kPluginOptionEditorMustOpen) != 0) {
+    OpenPluginEditorWindow(instance);
+  }
   ClosePluginEditor(instance);
   // A command run while the plug-in asked for idle time can release the
   // very instance that is inside a call: closing it now would return the
@@ -172,7 +188,10 @@ int32_t ReleasePluginInstance(PluginInstance* instance) {
 
 void FinishPluginRelease(PluginInstance* instance) {
   const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  const bool editorFirst = entry != nullptr && (entry->optionFlags & kPluginOptionDisposeEditorFirst) != 0;
+  if (editorFirst) DestroyEditorWindow(instance);
   CloseEffect(instance, instance->effect, entry);
+  if (!editorFirst) DestroyEditorWindow(instance);
   // A shell member's container stays open beside it; it is closed before
   // the library that holds both goes.
   CloseEffect(instance, instance->shellContainer, entry);
