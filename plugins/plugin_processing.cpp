@@ -182,7 +182,7 @@ void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, i
   // The node's output set holds two halves, one per turn (ReadChainChannels).
   const int32_t half = LargestOutputs(head);
   float* const* current = inputs;
-  int32_t currentCount = std::max(inputChannels, 0);  // pointers named by current
+  int32_t currentCount = inputs != nullptr ? std::max(inputChannels, 0) : 0;  // pointers named by current
   int32_t incoming = inputChannels;
   int32_t carried = 0;
   const int32_t stamp = gEngineBlock != nullptr ? gEngineBlock->blockStamp : 0;
