@@ -181,12 +181,13 @@ int32_t ReleasePluginInstance(PluginInstance* instance) {
     instance->closePending.store(1, std::memory_order_release);
     return 1;
   }
-  while (instance->callsInProgress.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   FinishPluginRelease(instance);
   return 1;
 }
 
 void FinishPluginRelease(PluginInstance* instance) {
+  // A call on another thread ends before the plug-in is closed under it.
+  while (instance->callsInProgress.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
   const bool editorFirst = entry != nullptr && (entry->optionFlags & kPluginOptionDisposeEditorFirst) != 0;
   if (editorFirst) DestroyEditorWindow(instance);
