@@ -22,6 +22,7 @@
 #include "core/ui_hooks.h"
 #include "editors/wiring.h"
 #include "midi/wiring.h"
+#include "plugins/synth_ports.h"
 #include "model/audio_hooks.h"
 #include "model/windows_hooks.h"
 #include "platform/shell.h"
@@ -88,6 +89,7 @@ void WireProgram() {
   WireMidi();
   WireUi();
   WireAudioFiles();
+  WireSynthPorts();
   WireAudioEngine();
   WireEditors();
   WireWindows();

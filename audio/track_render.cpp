@@ -15,6 +15,8 @@
 #include "audio/engine_buffers.h"
 #include "audio/engine_graph.h"
 #include "audio/render_modes.h"
+#include "audio/synth_port_engine.h"
+#include "audio/synth_track_events.h"
 #include "core/engine_lock.h"
 #include "midi/clock/transport_state.h"
 #include "platform/memory.h"
@@ -332,7 +334,11 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
   if (rack->outputChannels == 0 || ScratchOutputBuffer(row, rack->outputChannels - 1) == nullptr) return ownAudio;
 
   AudioChannelNode* outer = gEngineContext;
+  const EngineBlockContext* outerBlock = gEngineBlock;
+  ++node->blockContext.blockStamp;
+  FillEngineBlockContext(node);
   gEngineContext = node;
+  gEngineBlock = &node->blockContext;
   float* const* chainOut = row->Outputs();
   int32_t chainCount = row->outputCount;
   ChainGains gains = ReadChainGains(rack->chainHead);
@@ -343,6 +349,7 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
   if (rewire) {
     if (row->inputCount < 2) {
       gEngineContext = outer;
+      gEngineBlock = outerBlock;
       return ownAudio;
     }
     // No ReWire host is connected in this program: its channels are silent.
@@ -358,7 +365,7 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
   }
   if (rack->chainHead != nullptr) {
     if (!rewire && rack->takesMidi != 0 && gEngineLock.load(std::memory_order_relaxed) != kMidiHeldForVibrato) {
-      if (VstEvents* events = BuildBlockEvents(node, nullptr, frames, nullptr)) {
+      if (VstEvents* events = BuildBlockEvents(node, nullptr, frames, CollectSynthTrackEvents)) {
         DeliverChainMidi(events, rack->chainHead, rack->midiEventLists[1], (rack->flags & kRackEditorMidi) != 0);
       }
     }
@@ -385,6 +392,7 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
     node->halfHasSignal[0] = node->halfHasSignal[1] = 0;
   }
   gEngineContext = outer;
+  gEngineBlock = outerBlock;
   return result;
 }
 
@@ -409,7 +417,14 @@ OSErr ConvertRackOutput(AudioChannelNode* node, float* const* chain, int32_t cha
 }
 
 void ReleaseNodeRack(AudioChannelNode* node) {
+  UnbindNodeFromSynthPort(node);
+  DisposeSynthNodeEvents(node->synthEvents);
+  node->synthEvents = nullptr;
   if (node->rack == nullptr) return;
+  for (void*& list : node->rack->midiEventLists) {
+    if (list != nullptr) TbPointerDispose(list);
+    list = nullptr;
+  }
   TbPointerDispose(node->rack);
   node->rack = nullptr;
   node->rackChainHead = nullptr;
@@ -446,6 +461,18 @@ OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* out
   OSErr status = chain != nullptr ? PrepareClapProcessing(chain) : noErr;
   if (status != noErr) return status;
   if (rewireSource != nullptr) rack->flags |= kRackRewireInputs;
+  if (chain != nullptr && rewireSource == nullptr) {
+    if (node->synthEvents == nullptr) node->synthEvents = NewSynthNodeEvents();
+    if (node->synthEvents == nullptr) return kErrMemFull;
+    BindNodeToSynthPort(node, chain);
+  }
+  // A rack with an instance that takes MIDI gets the block's events, and
+  // the list its filters gather them into.
+  rack->takesMidi = chain != nullptr && rewireSource == nullptr && ChainWantsMidi(chain) != 0 ? 1 : 0;
+  if (rack->takesMidi != 0 && rack->midiEventLists[1] == nullptr) {
+    rack->midiEventLists[1] = TbPointerNewZeroed(int32_t(sizeof(ChainScratchEvents)));
+    if (rack->midiEventLists[1] == nullptr) return kErrMemFull;
+  }
   const int32_t chainOutputs = rewireSource != nullptr && chain == nullptr ? 2 : channels.outputs;
   const int32_t inputs = std::min(std::max(channels.inputs, rewireSource != nullptr ? 2 : 0), kRackInputLimit);
   status = EnsureScratchBuffers(std::max(inputs, inputsWanted), chainOutputs, 1, node->core);

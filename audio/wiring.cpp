@@ -13,6 +13,7 @@
 #include "audio/engine_start.h"
 #include "audio/render_job.h"
 #include "audio/stream_positions.h"
+#include "audio/synth_port_engine.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/track_audio.h"
 #include "model/audio_hooks.h"
@@ -33,20 +34,12 @@ bool ActiveDriverHasClock() {
   return false;
 }
 
-// Track nodes first, then the bus nodes; a routine's non-zero answer ends
-// the walk.
-void ForEachAudioChannelNode(AudioNodeFn routine, void* data) {
-  for (int32_t i = 0; i < gTrackNodeCount; ++i)
-    if (gTrackNodes[i] != nullptr && routine(gTrackNodes[i], data) != 0) return;
-  for (AudioChannelNode* node : gChannelNodes)
-    if (node != nullptr && routine(node, data) != 0) return;
-}
-
 }  // namespace
 
 void WireAudioEngine() {
   // The record side waits on the same disk worker that streams playback.
   WireDiskWorkerHooks();
+  WireSynthPortEngine();
   gAudioNodeHooks.StoreNodePlayFlags = StoreNodePlayFlags;
   gAudioEngine.StartAudioEngine = StartAudioEngine;
   gAudioEngine.StopAudioEngine = StopAudioEngine;
@@ -79,7 +72,6 @@ void WireAudioEngine() {
   gAudioEngine.AudioEngineSampleRate = [] { return gEngineRunning.load() != 0 ? gEngineSampleRate.load() : 0.0; };
   gAudioEngine.AudioEngineBlockFrames = [] { return gMaxBlockFrames; };
   gAudioEngine.OfflineRenderRunning = [] { return gRenderEnd != 0; };
-  gPluginHost.ForEachAudioChannelNode = ForEachAudioChannelNode;
   gPluginHost.AudioNodeRackHead = [](const AudioChannelNode* node) { return node->rackChainHead; };
   gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };
   // Without several cores no event exists, and no block is shared to wait for.

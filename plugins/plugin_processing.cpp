@@ -182,7 +182,7 @@ void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, i
   // The node's output set holds two halves, one per turn (ReadChainChannels).
   const int32_t half = LargestOutputs(head);
   float* const* current = inputs;
-  int32_t currentCount = std::max(inputChannels, 0);  // pointers named by current
+  int32_t currentCount = inputs != nullptr ? std::max(inputChannels, 0) : 0;  // pointers named by current
   int32_t incoming = inputChannels;
   int32_t carried = 0;
   const int32_t stamp = gEngineBlock != nullptr ? gEngineBlock->blockStamp : 0;
@@ -246,13 +246,12 @@ void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, i
   if (channels == 1) std::memcpy(outputs[1], outputs[0], size_t(frames) * sizeof(float));
 }
 
-// A rack inserted on a channel replaces the channel's audio with its own
-// output: the dry signal joins it only when automation asks for it (the
-// dry gain's pseudo-parameter), so a bypassed effect leaves the audio as it
-// was instead of doubling it.
+// The instance carries the input scale and the wet gain; the dry gain has
+// no field of its own yet and stays at unity.
 ChainGains ReadChainGains(const PluginInstance* head) {
-  if (head == nullptr) return {1.0f / 32768.0f, 32768.0f, 0};
-  return {head->intToFloat, head->floatToInt, 0};
+  constexpr uint16_t kUnityDry = 256;
+  if (head == nullptr) return {1.0f / 32768.0f, 32768.0f, kUnityDry};
+  return {head->intToFloat, head->floatToInt, kUnityDry};
 }
 
 ChainChannels ReadChainChannels(const PluginInstance* head) {

@@ -1,6 +1,6 @@
 // STAND-IN(plugins): no plug-in host exists yet: no plug-in menu or editor
-// window, an empty Plug-Ins window that draws its background, no soft-synth
-// port to count, and no list or cache to prepare, build or save.
+// window, an empty Plug-Ins window that draws its background, and no list
+// or cache to prepare, build or save.
 #include "plugins/plugin_menus.h"
 #include "plugins/plugin_service.h"
 #include "ui/colour_resources.h"
@@ -15,7 +15,6 @@ void SavePluginInfo() {}
 void UpdatePluginMenuStates() {}
 void UpdatePluginMenuItems() {}
 void RebuildPluginWindowMenuItems() {}
-int32_t CountSynthPorts(bool) { return 0; }
 void ShowPluginWindowForItem(int16_t, int16_t) {}
 PluginWindowPlacement* FindPluginWindowPlacement(const TbPort*, void** instance) {
   if (instance != nullptr) *instance = nullptr;
@@ -25,6 +24,8 @@ int16_t GetPluginEditorIndex(const TbPort*) { return -1; }
 void DrawPluginEditor(void*) {}
 void ClickPluginEditor(void*, Point) {}
 void ClosePluginEditor(void*) {}
+void OpenPluginEditorWindow(void*) {}
+void ShowPluginEditor(void*, bool) {}
 void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 bool HandlePluginEditorMessage(HWND, UINT, WPARAM, LPARAM) { return false; }
 bool HandlePluginListNotify(const NMHDR*, LRESULT*) { return false; }

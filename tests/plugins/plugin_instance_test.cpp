@@ -262,22 +262,36 @@ TEST(PluginDispatch, TheEffectIsFoundFromTheSlotOrTheMapButNeverWhileAnEntryRuns
   ReleasePluginInstance(instance);
 }
 
-TEST(PluginDispatch, AReleaseFromInsideTheInstancesOwnCallClosesWhenTheCallReturns) {
-  FakeEffect fake(2, 2);
-  PluginInstance* instance = MakeInstance(fake);
-  std::vector<std::string> order;
-  fake.onCall = [&](int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
-    if (opcode == effEditIdle) {
-      // The plug-in asks for idle time; a queued command releases it.
-      EXPECT_EQ(ReleasePluginInstance(instance), 1);
-      order.push_back(fake.ValuesOf(effClose).empty() ? "still open" : "closed under the call");
-    }
-    if (opcode == effClose) order.push_back("closed");
-    return 0;
-  };
-  CallPluginDispatcher(instance, effEditIdle, 0, 0, nullptr, 0.0f);
-  EXPECT_EQ(order, (std::vector<std::string>{"still open", "closed"}));
-  EXPECT_EQ(FindInstanceForEffect(fake.effect), nullptr);
+TEST(PluginDispatch, AReleaseFromInsideTheInstancesOwnCallClosesWhenTheOutermostCallReturns) {
+  // depth 1: the release comes inside the call; depth 2: inside a call the
+  // plug-in made to itself within the first.
+  for (int32_t depth : {1, 2}) {
+    SCOPED_TRACE(depth);
+    FakeEffect fake(2, 2);
+    PluginInstance* instance = MakeInstance(fake);
+    std::vector<std::string> order;
+    auto state = [&] { return fake.ValuesOf(effClose).empty() ? "open" : "closed"; };
+    fake.onCall = [&](int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
+      const bool releaseHere = (opcode == effEditIdle && depth == 1) || opcode == effIdentify;
+      if (opcode == effEditIdle && depth == 2) {
+        CallPluginDispatcher(instance, effIdentify, 0, 0, nullptr, 0.0f);
+        order.push_back(std::string("after the inner call: ") + state());
+      }
+      if (releaseHere) {
+        // The plug-in asks for idle time; a queued command releases it.
+        EXPECT_EQ(ReleasePluginInstance(instance), 1);
+        order.push_back(std::string("after the release: ") + state());
+      }
+      if (opcode == effClose) order.push_back("effClose");
+      return 0;
+    };
+    CallPluginDispatcher(instance, effEditIdle, 0, 0, nullptr, 0.0f);
+    std::vector<std::string> want = {"after the release: open"};
+    if (depth == 2) want.push_back("after the inner call: open");
+    want.push_back("effClose");
+    EXPECT_EQ(order, want);
+    EXPECT_EQ(FindInstanceForEffect(fake.effect), nullptr);
+  }
 }
 
 TEST(PluginDispatch, TheShellContainerIsClosedAfterItsMember) {
