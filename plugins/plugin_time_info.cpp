@@ -43,15 +43,6 @@ int32_t LatencyAfter(const PluginInstance* instance) {
   return frames;
 }
 
-// Threads of the plug-ins' own are neither the engine thread nor the
-// user-interface thread: they must not read the song, which the
-// user-interface thread edits meanwhile.
-bool OnPluginsOwnThread() {
-  if (gEngineContext != nullptr) return false;
-  const ThreadRole role = CurrentThreadRole();
-  return role != ThreadRole::kUserInterface && role != ThreadRole::kAudio && role != ThreadRole::kClock;
-}
-
 // The last time information the engine or the user-interface thread
 // worked out, for the plug-ins' own threads: a sequence count around the
 // fields (odd while written). A writer that finds another one writing
@@ -121,6 +112,12 @@ const VstTimeInfo* OwnThreadTimeInfo(int32_t filter) {
 }
 
 }  // namespace
+
+bool OnPluginsOwnThread() {
+  if (gEngineContext != nullptr) return false;
+  const ThreadRole role = CurrentThreadRole();
+  return role != ThreadRole::kUserInterface && role != ThreadRole::kAudio && role != ThreadRole::kClock;
+}
 
 double PluginEngineSampleRate() {
   const EngineBlockContext* block = EngineBlock();
