@@ -286,8 +286,10 @@ int32_t FindSynthPortIdByName(int32_t number) {
 }
 
 SynthPort* GetCurrentTrackSynthPort() {
-  if (!HasCurrentTrack() || gCurrentTrack->deviceType != kDeviceTypeSoftSynth) return nullptr;
-  return FindSynthPortById(gCurrentTrack->outputPort, kSynthPortHidden);
+  if (!HasCurrentTrack()) return nullptr;
+  int32_t port = 0, type = 0, channel = 0;
+  GetTrackOutput(0, &port, &type, &channel, gCurrentTrack);
+  return type == kDeviceTypeSoftSynth ? FindSynthPortById(port, kSynthPortHidden) : nullptr;
 }
 
 PluginInstance* SynthPortInstrument(SynthPort* port) { return port != nullptr ? port->instance : nullptr; }
