@@ -20,6 +20,7 @@
 #include "model/conductor_list.h"
 #include "model/device_types.h"
 #include "model/locators.h"
+#include "model/section_flags.h"
 #include "model/tempo_samples.h"
 #include "model/track_event.h"
 #include "tests/model/tempo_fixture.h"
@@ -61,6 +62,7 @@ class SynthBlockEvents : public TempoSong {
     node_.sampleRate = float(kRate);
     events_->portNumber = kPort;
     gCurrentTrack->deviceType = kDeviceTypeSoftSynth;
+    gCurrentTrack->kind = kTrackKindRoutedAudio;
     gCurrentTrack->outputPort = kPort;
     gCurrentTrack->channel = 16;  // the events' own channels
     gPlayEndTick = 0;
@@ -164,6 +166,26 @@ TEST_F(SynthBlockEvents, NotesGetTheirOffsetLengthAndEndInsideTheBlock) {
   const std::vector<Item> off = {{end % 512, 0x82, 62, 33, 0}};
   EXPECT_EQ(later, off);
   EXPECT_TRUE(Block(512).empty());
+}
+
+TEST_F(SynthBlockEvents, OnlyTracksRoutedToThePortPlayIntoIt) {
+  SetEvents({{2, 0x90, 60, 100, 4}});
+  struct Case {
+    const char* what;
+    uint8_t kind, deviceType, port;
+    bool plays;
+  } cases[] = {{"routed to the port", kTrackKindRoutedAudio, kDeviceTypeSoftSynth, kPort, true},
+               {"another port", kTrackKindRoutedAudio, kDeviceTypeSoftSynth, kPort + 1, false},
+               {"a MIDI track", 0, 22, kPort, false},
+               {"no output", kTrackKindNoOutput, kDeviceTypeSoftSynth, kPort, false}};
+  for (const Case& c : cases) {
+    gCurrentTrack->kind = c.kind;
+    gCurrentTrack->deviceType = c.deviceType;
+    gCurrentTrack->outputPort = c.port;
+    StartSynthBlockClock(events_, gCurrentSection, 1.0);
+    EXPECT_EQ(!Block(512).empty(), c.plays) << c.what;
+    Block(512);
+  }
 }
 
 TEST_F(SynthBlockEvents, AnEventAtTheEndOfTheWindowLandsOnTheLastFrame) {
