@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int32_t kMidiItemSize = int32_t(sizeof(VstMidiEvent));
-constexpr int32_t kSysexItemSize = int32_t(sizeof(VstMidiSysexEvent));
 constexpr double kSecondsPerTickNumerator = 600.0;
 
 SynthBlockEventList* ListOf(VstEvents* events) { return reinterpret_cast<SynthBlockEventList*>(events); }
