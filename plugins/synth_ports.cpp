@@ -345,6 +345,23 @@ Handle GetSynthPortChannelData(const SynthPort* port, Handle* section) {
   return t->audioData;
 }
 
+Handle GetCurrentAudioChannelData(SynthPort** port, bool followPort) {
+  SynthPort* own = GetCurrentTrackSynthPort();
+  if (port != nullptr) *port = own;
+  if (followPort && own != nullptr) {
+    if (const Handle data = GetSynthPortChannelData(own, nullptr)) return data;
+  }
+  if (HasCurrentTrack() && gCurrentTrack->audioData != 0) return gCurrentTrack->audioData;
+  const OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
+  return channel != nullptr ? channel->audioData : 0;
+}
+
+void SetMetronomePortSection(bool tie) {
+  if (SynthPort* port = FindSynthPortById(kMetronomeSynthPort, 0)) {
+    port->sectionNumber = int16_t(tie ? gCurrentSectionIndex : -1);
+  }
+}
+
 int32_t BindInstanceToSynthPort(PluginInstance* instance, int32_t number) {
   const TableChange change;
   SynthPort* port = FindSynthPortById(number, 0);

@@ -89,6 +89,13 @@ int32_t FindSynthPortIdByName(int32_t number);
 // (when given) receives the section of a track port.
 Handle GetSynthPortChannelData(const SynthPort* port, Handle* section);
 
+// The channel data behind the current track's soft-synth port (with
+// followPort), else the current track's own, else that of the mixer channel
+// gCurrentOutputIndex; *port (when given) receives the track's port or null.
+Handle GetCurrentAudioChannelData(SynthPort** port, bool followPort);
+// Ties port 254 to the current section (tie), or unties it.
+void SetMetronomePortSection(bool tie);
+
 // Stores the instance in the port, counts a use and clears hidden (sets it
 // for a null instance); returns the old flags | 1, or 0 without the port.
 int32_t BindInstanceToSynthPort(PluginInstance* instance, int32_t number);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/audio_records.h"
+#include "model/device_types.h"
 #include "model/outputs_table_records.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -289,6 +290,27 @@ TEST_F(SynthPortSong, RebuildingGivesEveryInstrumentRackItsPort) {
   EXPECT_EQ(GetSynthPortChannelData(SynthPortAt(2), nullptr), main.data);
   EXPECT_EQ(GetSynthPortChannelData(SynthPortAt(3), nullptr), bus.data);
   EXPECT_EQ(FindSynthPortByAux(1), SynthPortAt(3));
+
+  // The current track's channel data, followed through its port or not.
+  SetCurrentTrackIndex(1);
+  TrackAt(1)->deviceType = kDeviceTypeSoftSynth;
+  TrackAt(1)->outputPort = 4;
+  Rack own("Own");
+  TrackAt(1)->audioData = own.data;
+  SynthPort* port = nullptr;
+  EXPECT_EQ(GetCurrentAudioChannelData(&port, true), drums.data);
+  EXPECT_EQ(port, SynthPortAt(0));
+  EXPECT_EQ(GetCurrentAudioChannelData(&port, false), own.data);
+  TrackAt(1)->audioData = 0;
+  gCurrentOutputIndex = 3;
+  TrackAt(1)->outputPort = 77;
+  EXPECT_EQ(GetCurrentAudioChannelData(&port, true), bus.data);
+  EXPECT_EQ(port, nullptr);
+  SetCurrentTrackIndex(0);
+  SetMetronomePortSection(true);
+  EXPECT_EQ(SynthPortAt(4)->sectionNumber, gCurrentSectionIndex);
+  SetMetronomePortSection(false);
+  EXPECT_EQ(SynthPortAt(4)->sectionNumber, -1);
 
   // Deleting track 1 moves the ports of the tracks above it down.
   FixSynthPortTrackIndexes(1);
