@@ -25,6 +25,7 @@
 #include "model/audio_hooks.h"
 #include "model/windows_hooks.h"
 #include "platform/shell.h"
+#include "plugins/wiring.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/colour_hooks.h"
 #include "ui/dialog_hooks.h"
@@ -88,6 +89,7 @@ void WireProgram() {
   WireMidi();
   WireUi();
   WireAudioFiles();
+  WirePluginHost();
   WireAudioEngine();
   WireEditors();
   WireWindows();

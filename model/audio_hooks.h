@@ -113,5 +113,8 @@ struct AudioEngineHooks {
   // the audio setup's track-to-track alignment (samples plus packets of
   // the driver's block length). 0 without a driver for the type.
   int32_t (*RecordAlignmentFrames)(int16_t deviceType);
+  // Sets or clears bits of the engine's warning word (the graphic editor
+  // lists them); the caller asks for the editor's refresh.
+  void (*SetEngineWarning)(uint32_t bits, bool on);
 };
 extern AudioEngineHooks gAudioEngine;

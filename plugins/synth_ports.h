@@ -61,3 +61,11 @@ constexpr int32_t kOldSynthPortSize = 64;
 // The table: gSynthPortCount records in the relocatable block gSynthPorts.
 extern Handle gSynthPorts;
 extern int32_t gSynthPortCount;
+
+// Gives the channel data a port: the wanted number (*port, 1 to 254) when
+// it is free or hidden, else the smallest free one; mixerChannel is the
+// output row of a mixer channel's data, -1 for a track's. 0 or the memory
+// status, with the number in *port.
+OSErr AssignSynthPort(Handle channelData, int32_t* port, int32_t mixerChannel);
+// Empties the table and builds it again from the tracks and mixer channels.
+void RebuildSynthPorts();
