@@ -16,6 +16,7 @@
 #include "audio/worker_threads.h"
 #include "audiofiles/track_audio.h"
 #include "model/audio_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
 
 namespace {
@@ -30,6 +31,15 @@ bool ActiveDriverHasClock() {
   for (const AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
     if (driver->nodeList != nullptr && (driver->flags & kDriverHasOutputs) != 0) return true;
   return false;
+}
+
+// Track nodes first, then the bus nodes; a routine's non-zero answer ends
+// the walk.
+void ForEachAudioChannelNode(AudioNodeFn routine, void* data) {
+  for (int32_t i = 0; i < gTrackNodeCount; ++i)
+    if (gTrackNodes[i] != nullptr && routine(gTrackNodes[i], data) != 0) return;
+  for (AudioChannelNode* node : gChannelNodes)
+    if (node != nullptr && routine(node, data) != 0) return;
 }
 
 }  // namespace
@@ -67,6 +77,9 @@ void WireAudioEngine() {
                                                          driver->GetBlockFrames();
   };
   gAudioEngine.AudioEngineSampleRate = [] { return gEngineRunning.load() != 0 ? gEngineSampleRate.load() : 0.0; };
+  gAudioEngine.AudioEngineBlockFrames = [] { return gMaxBlockFrames; };
+  gPluginHost.ForEachAudioChannelNode = ForEachAudioChannelNode;
+  gPluginHost.AudioNodeRackHead = [](const AudioChannelNode* node) { return node->rackChainHead; };
   gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };
   // Without several cores no event exists, and no block is shared to wait for.
   gAudioEngine.WaitForRenderDone = [](uint32_t milliseconds) {

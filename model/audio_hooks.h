@@ -97,6 +97,9 @@ struct AudioEngineHooks {
   bool (*AudioEngineWantsReposition)();
   void (*RepositionAudioEngine)(int64_t startSample, int64_t endSample);
   double (*AudioEngineSampleRate)();
+  // Frames of the longest block the engine renders (the driver's, or the
+  // render's); 0 before any driver told it.
+  int32_t (*AudioEngineBlockFrames)();
   // Clock thread. Steps every selected input stream for gTickCount; nothing
   // while the count-in runs or the streams are suspended.
   void (*StepSourceStreams)();

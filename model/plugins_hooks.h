@@ -15,6 +15,7 @@
 
 struct SynthPort;  // a record of the soft-synth port table
 struct AudioChannelNode;
+struct PluginInstance;
 // A routine of ForEachAudioChannelNode; a non-zero result ends the walk.
 using AudioNodeFn = int32_t (*)(AudioChannelNode* node, void* data);
 
@@ -39,6 +40,8 @@ struct PluginHostHooks {
 
   // Walks every audio channel node (track nodes first, then the bus nodes).
   void (*ForEachAudioChannelNode)(AudioNodeFn routine, void* data);
+  // The head of the plug-in rack the node plays, or null.
+  PluginInstance* (*AudioNodeRackHead)(const AudioChannelNode* node);
   // The node's 16-bit index into the outputs table (-1 none).
   int16_t (*GetAudioNodeOutputIndex)(const AudioChannelNode* node);
   void (*SetAudioNodeOutputIndex)(AudioChannelNode* node, int16_t index);

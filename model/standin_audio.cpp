@@ -46,6 +46,7 @@ OSErr LiveTrackEditStandIn(int32_t, uint8_t) { return noErr; }
 bool AudioEngineWantsRepositionStandIn() { return false; }
 void RepositionAudioEngineStandIn(int64_t, int64_t) {}
 double AudioEngineSampleRateStandIn() { return 0.0; }
+int32_t AudioEngineBlockFramesStandIn() { return 0; }
 void StepSourceStreamsStandIn() { AssertOnClockThread("StepSourceStreams"); }
 void ResyncSourceStreamsStandIn(int32_t) {}
 void MarkAudioRecordPunchInStandIn() { AssertOnClockThread("MarkAudioRecordPunchIn"); }
@@ -89,6 +90,7 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("AudioEngineWantsReposition", &AudioEngineHooks::AudioEngineWantsReposition, AudioEngineWantsRepositionStandIn);
   slot("RepositionAudioEngine", &AudioEngineHooks::RepositionAudioEngine, RepositionAudioEngineStandIn);
   slot("AudioEngineSampleRate", &AudioEngineHooks::AudioEngineSampleRate, AudioEngineSampleRateStandIn);
+  slot("AudioEngineBlockFrames", &AudioEngineHooks::AudioEngineBlockFrames, AudioEngineBlockFramesStandIn);
   slot("StepSourceStreams", &AudioEngineHooks::StepSourceStreams, StepSourceStreamsStandIn);
   slot("ResyncSourceStreams", &AudioEngineHooks::ResyncSourceStreams, ResyncSourceStreamsStandIn);
   slot("MarkAudioRecordPunchIn", &AudioEngineHooks::MarkAudioRecordPunchIn, MarkAudioRecordPunchInStandIn);

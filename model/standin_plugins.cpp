@@ -23,6 +23,7 @@ SynthPort* FindSynthPortByIdStandIn(int32_t, uint32_t) { return nullptr; }
 int32_t GetPluginSynthPortIdStandIn(uint32_t) { return -1; }
 
 void ForEachAudioChannelNodeStandIn(AudioNodeFn, void*) {}
+PluginInstance* AudioNodeRackHeadStandIn(const AudioChannelNode*) { return nullptr; }
 int16_t GetAudioNodeOutputIndexStandIn(const AudioChannelNode*) { return -1; }
 void SetAudioNodeOutputIndexStandIn(AudioChannelNode*, int16_t) {}
 
@@ -70,6 +71,7 @@ constexpr auto kPluginHostSlots = [](auto&& slot) {
   slot("FindSynthPortById", &PluginHostHooks::FindSynthPortById, FindSynthPortByIdStandIn);
   slot("GetPluginSynthPortId", &PluginHostHooks::GetPluginSynthPortId, GetPluginSynthPortIdStandIn);
   slot("ForEachAudioChannelNode", &PluginHostHooks::ForEachAudioChannelNode, ForEachAudioChannelNodeStandIn);
+  slot("AudioNodeRackHead", &PluginHostHooks::AudioNodeRackHead, AudioNodeRackHeadStandIn);
   slot("GetAudioNodeOutputIndex", &PluginHostHooks::GetAudioNodeOutputIndex, GetAudioNodeOutputIndexStandIn);
   slot("SetAudioNodeOutputIndex", &PluginHostHooks::SetAudioNodeOutputIndex, SetAudioNodeOutputIndexStandIn);
   slot("RemoveRackPlugins", &PluginHostHooks::RemoveRackPlugins, RemoveRackPluginsStandIn);

@@ -11,12 +11,10 @@ void ProcessPluginChain(PluginInstance*, float**, float**, int32_t, int32_t, Aud
 void DeliverChainMidi(VstEvents*, PluginInstance*, void*, bool) {}
 int32_t ClapNodePass(AudioChannelNode*, ClapPassContext*) { return 0; }
 OSErr PrepareClapProcessing(PluginInstance*) { return 0; }
-int32_t SumChainLatency(PluginInstance*, bool, bool) { return 0; }
 void SetPluginAutomationValue(PluginInstance*, int32_t, float, int32_t) {}
 SynthPort* GetCurrentTrackSynthPort() { return nullptr; }
 SynthPort* FindSynthPortById(int32_t, uint32_t) { return nullptr; }
 PluginInstance* SynthPortInstrument(SynthPort*) { return nullptr; }
-PluginInstance* ChainInstanceAt(PluginInstance*, int32_t) { return nullptr; }
 ChainGains ReadChainGains(const PluginInstance*) { return {1.0f / 32768.0f, 32768.0f, 256}; }
 ChainChannels ReadChainChannels(const PluginInstance*) { return {0, 0, 0}; }
 int32_t ChainSideChainSource(const PluginInstance*, int32_t, bool* preFader) {

@@ -69,3 +69,6 @@ extern int32_t gSynthPortCount;
 OSErr AssignSynthPort(Handle channelData, int32_t* port, int32_t mixerChannel);
 // Empties the table and builds it again from the tracks and mixer channels.
 void RebuildSynthPorts();
+// Every port that plays the instance is hidden and forgets it: the
+// instance is being closed.
+void HideSynthPortsOfInstance(const PluginInstance* instance);
