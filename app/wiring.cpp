@@ -22,6 +22,7 @@
 #include "core/ui_hooks.h"
 #include "editors/wiring.h"
 #include "midi/wiring.h"
+#include "plugins/synth_ports.h"
 #include "model/audio_hooks.h"
 #include "model/windows_hooks.h"
 #include "platform/shell.h"
@@ -89,6 +90,7 @@ void WireProgram() {
   WireMidi();
   WireUi();
   WireAudioFiles();
+  WireSynthPorts();
   WirePluginHost();
   WireAudioEngine();
   WireEditors();

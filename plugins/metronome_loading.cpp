@@ -34,10 +34,6 @@ constexpr auto kMetronomeName = PStringLiteral("Metronome");
 constexpr size_t kMaxPluginPath = 260;
 constexpr int32_t kMaxExecutablePath = 4096;
 
-// The channel the click instrument plays from: like a track's, but held by
-// no track of the song.
-Handle gMetronomeChannel = 0;
-
 std::string ProgramFolder() {
   char path[kMaxExecutablePath];
   if (ProgramFilePath(path, sizeof path) != noErr) return {};
@@ -74,26 +70,26 @@ bool IsMetronomeLoaded() { return GetMetronomeInstance() != nullptr; }
 
 }  // namespace
 
-Handle GetMetronomeChannelData() { return gMetronomeChannel; }
+Handle GetMetronomeChannelData() { return gMetronomeChannelData; }
 
-PluginInstance* GetMetronomeInstance() { return ChannelRackHead(gMetronomeChannel); }
+PluginInstance* GetMetronomeInstance() { return ChannelRackHead(gMetronomeChannelData); }
 
 OSErr InstantiateMetronome(int32_t listIndex) {
   PluginListEntry* entry = PluginEntryAt(listIndex);
   if (entry == nullptr) return kMsgPluginLoadFailed;
-  if (gMetronomeChannel == 0) {
+  if (gMetronomeChannelData == 0) {
     const float rate = gAudioEngine.AudioDeviceSampleRate();
-    const OSErr status = NewAudioChannelData(&gMetronomeChannel, rate > 0.0f ? rate : kDefaultDeviceSampleRate);
+    const OSErr status = NewAudioChannelData(&gMetronomeChannelData, rate > 0.0f ? rate : kDefaultDeviceSampleRate);
     if (status != noErr) return status;
     // The click track is a track's channel, not a mixer channel's.
-    AudioChannelDataOf(gMetronomeChannel)->flags &= uint8_t(~kAudioDataNotTrackSlot);
+    AudioChannelDataOf(gMetronomeChannelData)->flags &= uint8_t(~kAudioDataNotTrackSlot);
   }
-  const OSErr status = InsertFromManager(gMetronomeChannel, listIndex, kMetronomeSynthPort);
+  const OSErr status = InsertFromManager(gMetronomeChannelData, listIndex, kMetronomeSynthPort);
   PluginInstance* instance = GetMetronomeInstance();
   const bool ours = status == noErr && instance != nullptr && instance->effect != nullptr &&
                     instance->effect->uniqueID == kMetronomeUniqueId;
   if (!ours) {
-    RemoveAllPluginsOfChannel(gMetronomeChannel, nullptr);
+    RemoveAllPluginsOfChannel(gMetronomeChannelData, nullptr);
     return status != noErr ? status : OSErr(kMsgPluginLoadFailed);
   }
   entry->optionFlags |= kPluginOptionCanReplace;
@@ -127,8 +123,8 @@ OSErr LoadMetronomePlugin(bool retry) {
 }
 
 void ReleaseMetronomePlugin() {
-  if (gMetronomeChannel == 0) return;
-  RemoveAllPluginsOfChannel(gMetronomeChannel, nullptr);
-  TbHandleDispose(gMetronomeChannel);
-  gMetronomeChannel = 0;
+  if (gMetronomeChannelData == 0) return;
+  RemoveAllPluginsOfChannel(gMetronomeChannelData, nullptr);
+  TbHandleDispose(gMetronomeChannelData);
+  gMetronomeChannelData = 0;
 }
