@@ -70,8 +70,6 @@ bool IsMetronomeLoaded() { return GetMetronomeInstance() != nullptr; }
 
 }  // namespace
 
-Handle GetMetronomeChannelData() { return gMetronomeChannelData; }
-
 PluginInstance* GetMetronomeInstance() { return ChannelRackHead(gMetronomeChannelData); }
 
 OSErr InstantiateMetronome(int32_t listIndex) {

@@ -17,9 +17,8 @@ OSErr LoadMetronomePlugin(bool retry);
 // Instantiates the list entry on port 254 of the metronome's channel; 0 or
 // a status (an entry that is not the program's own Metronome gives 77).
 OSErr InstantiateMetronome(int32_t listIndex);
-// The metronome's channel data (0 until the Metronome loaded), and its
-// instance (null likewise).
-Handle GetMetronomeChannelData();
+// The Metronome's instance, the head of gMetronomeChannelData's rack; null
+// until it loaded.
 PluginInstance* GetMetronomeInstance();
 // Releases the Metronome and its channel.
 void ReleaseMetronomePlugin();

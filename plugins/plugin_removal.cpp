@@ -58,7 +58,7 @@ void ReindexAutomationAfterRemoval(Handle automation, int32_t n) {
   for (int32_t i = 0; i < count; ++i) {
     AutomationEvent event;
     std::memcpy(&event, &events[i], sizeof event);
-    if (event.time == kAutomationEnd) break;
+    if (event.time >= kAutomationScanLimit) break;
     if (event.kind != kAutomationEffect || EffectPosition(event) <= uint32_t(n)) continue;
     SetEffectPosition(&event, EffectPosition(event) - 1);
     std::memcpy(&events[i], &event, sizeof event);
