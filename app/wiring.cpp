@@ -22,9 +22,11 @@
 #include "core/ui_hooks.h"
 #include "editors/wiring.h"
 #include "midi/wiring.h"
+#include "plugins/synth_ports.h"
 #include "model/audio_hooks.h"
 #include "model/windows_hooks.h"
 #include "platform/shell.h"
+#include "plugins/wiring.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/colour_hooks.h"
 #include "ui/dialog_hooks.h"
@@ -88,6 +90,8 @@ void WireProgram() {
   WireMidi();
   WireUi();
   WireAudioFiles();
+  WireSynthPorts();
+  WirePluginHost();
   WireAudioEngine();
   WireEditors();
   WireWindows();

@@ -11,10 +11,12 @@
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
+#include "audio/engine_warnings.h"
 #include "audio/stream_positions.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/track_audio.h"
 #include "model/audio_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
 
 namespace {
@@ -29,6 +31,15 @@ bool ActiveDriverHasClock() {
   for (const AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
     if (driver->nodeList != nullptr && (driver->flags & kDriverHasOutputs) != 0) return true;
   return false;
+}
+
+// Track nodes first, then the bus nodes; a routine's non-zero answer ends
+// the walk.
+void ForEachAudioChannelNode(AudioNodeFn routine, void* data) {
+  for (int32_t i = 0; i < gTrackNodeCount; ++i)
+    if (gTrackNodes[i] != nullptr && routine(gTrackNodes[i], data) != 0) return;
+  for (AudioChannelNode* node : gChannelNodes)
+    if (node != nullptr && routine(node, data) != 0) return;
 }
 
 }  // namespace
@@ -66,9 +77,16 @@ void WireAudioEngine() {
                                                          driver->GetBlockFrames();
   };
   gAudioEngine.AudioEngineSampleRate = [] { return gEngineRunning.load() != 0 ? gEngineSampleRate.load() : 0.0; };
+  gAudioEngine.AudioEngineBlockFrames = [] { return gMaxBlockFrames; };
+  gPluginHost.ForEachAudioChannelNode = ForEachAudioChannelNode;
+  gPluginHost.AudioNodeRackHead = [](const AudioChannelNode* node) { return node->rackChainHead; };
   gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };
   // Without several cores no event exists, and no block is shared to wait for.
   gAudioEngine.WaitForRenderDone = [](uint32_t milliseconds) {
     return gRenderDoneEvent == nullptr || EventWait(gRenderDoneEvent, milliseconds) == WaitResult::Signaled;
+  };
+  gAudioEngine.SetEngineWarning = [](uint32_t bits, bool on) {
+    if (on) gEngineWarnings.fetch_or(bits, std::memory_order_acq_rel);
+    else gEngineWarnings.fetch_and(~bits, std::memory_order_acq_rel);
   };
 }

@@ -32,6 +32,7 @@
 #include "model/iterators.h"
 #include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
+#include "model/plugins_hooks.h"
 #include "model/port_table_records.h"
 #include "model/region_table.h"
 #include "model/resolution.h"
@@ -240,7 +241,9 @@ void ReadSlotBlocks(const DocumentHeader& stored, uint16_t version) {
   ReadSlot(&DocumentHeader::opaqueSlotB, stored);
   ReadSlot(&DocumentHeader::missingFileSlot, stored);
   if (const Handle ports = ReadSlot(&DocumentHeader::synthPortSlot, stored)) {
-    if (NormaliseSynthPortBlock(ports, version) != noErr) DisposeHandleAndClear(&gDocHeader.synthPortSlot.presence);
+    // The port table owns the block from here on.
+    gDocHeader.synthPortSlot.presence = 0;
+    if (gPluginHost.ReadSynthPorts(ports, version) == kErrRecordBadSize) NoteDocumentDamage(kErrRecordBadSize);
   }
 }
 

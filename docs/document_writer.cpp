@@ -18,6 +18,7 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/iterators.h"
+#include "model/plugins_hooks.h"
 #include "model/port_table_records.h"
 #include "model/section.h"
 #include "model/time_code.h"
@@ -118,8 +119,11 @@ OSErr WriteDocument() {
       uint8_t((gDocHeader.documentFlags | kDocFlagNotePadRtf | kDocFlagWrittenBit3) & ~kDocFlagClearedOnWrite);
   DisposeHandleAndClear(&gDocHeader.discardedSlot.presence);
   gDocHeader.notePadSlot.presence = StreamNotePadOut();
+  OSErr status = noErr;
+  DisposeHandleAndClear(&gDocHeader.synthPortSlot.presence);
+  gDocHeader.synthPortSlot.presence = gPluginHost.CopySynthPortsForDocument(&status);
 
-  OSErr status = WriteHeader();
+  if (status == noErr) status = WriteHeader();
   if (status == noErr) status = WriteSlotBlocks();
   if (status == noErr) status = WriteSectionSlots();
   if (status == noErr) {
@@ -133,5 +137,6 @@ OSErr WriteDocument() {
     status = sectionStatus != noErr ? sectionStatus : WriteStatus();
   }
   DisposeHandleAndClear(&gDocHeader.notePadSlot.presence);
+  DisposeHandleAndClear(&gDocHeader.synthPortSlot.presence);
   return status;
 }

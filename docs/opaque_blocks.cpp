@@ -100,10 +100,6 @@ constexpr int32_t kGeneratorFirstNestedFrom = 222;
 // Window layout records.
 constexpr int32_t kOldLayoutSize = 600;
 
-// Soft-synth ports.
-constexpr int32_t kSynthPortSize = 80;
-constexpr int32_t kOldSynthPortSize = 64;
-
 // Arpeggiators.
 constexpr int32_t kArpeggiatorMaskOffset = 18;
 constexpr int32_t kArpeggiatorRemoteLength = 20;
@@ -176,30 +172,6 @@ OSErr CarrySavedRack(Handle* carried) {
   }
   for (size_t i = 0; i < presence.size() && IsFileIoOk(); ++i) CarryIf(carried, presence[i]);
   return Status();
-}
-
-OSErr NormaliseSynthPortBlock(Handle block, uint16_t version) {
-  const int32_t size = TbHandleSize(block);
-  const int32_t stored = version < kCurrentLayoutVersion ? kOldSynthPortSize : kSynthPortSize;
-  if (size % stored != 0) return NoteDocumentDamage(kErrRecordBadSize);
-  const int32_t count = size / stored;
-  if (stored == kSynthPortSize || count == 0) return noErr;
-  std::vector<uint8_t> widened(size_t(count * kSynthPortSize), 0);
-  const auto* old = static_cast<const uint8_t*>(TbHandleDeref(block));
-  for (int32_t i = 0; i < count; ++i) {
-    uint8_t* to = widened.data() + i * kSynthPortSize;
-    std::memcpy(to, old + i * kOldSynthPortSize, kOldSynthPortSize);
-    std::memset(to + 48, 0, 4);
-    std::memset(to + 56, 0, 4);
-  }
-  const OSErr err = SetHandleSizeChecked(block, int32_t(widened.size()));
-  if (err != noErr) {
-    gMemoryErrorPending = err;
-    gWalkAbort = 1;
-    return err;
-  }
-  std::memcpy(TbHandleDeref(block), widened.data(), widened.size());
-  return noErr;
 }
 
 OSErr CheckArpeggiatorBlock(Handle block) {

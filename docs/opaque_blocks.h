@@ -26,9 +26,6 @@ OSErr CarryGeneratorBlock(Handle* carried, bool trackForm);
 OSErr CarryWindowLayout(Handle* carried);
 // A saved plug-in rack: the image, then the blocks its records announce.
 OSErr CarrySavedRack(Handle* carried);
-// The soft-synth port block, its 64-byte records of files before 1617
-// widened to 80 bytes.
-OSErr NormaliseSynthPortBlock(Handle block, uint16_t version);
 // The arpeggiator block: the records its mask announces and the appended
 // remote-control list must lie inside it.
 OSErr CheckArpeggiatorBlock(Handle block);

@@ -97,6 +97,9 @@ struct AudioEngineHooks {
   bool (*AudioEngineWantsReposition)();
   void (*RepositionAudioEngine)(int64_t startSample, int64_t endSample);
   double (*AudioEngineSampleRate)();
+  // Frames of the longest block the engine renders (the driver's, or the
+  // render's); 0 before any driver told it.
+  int32_t (*AudioEngineBlockFrames)();
   // Clock thread. Steps every selected input stream for gTickCount; nothing
   // while the count-in runs or the streams are suspended.
   void (*StepSourceStreams)();
@@ -113,5 +116,8 @@ struct AudioEngineHooks {
   // the audio setup's track-to-track alignment (samples plus packets of
   // the driver's block length). 0 without a driver for the type.
   int32_t (*RecordAlignmentFrames)(int16_t deviceType);
+  // Sets or clears bits of the engine's warning word (the graphic editor
+  // lists them); the caller asks for the editor's refresh.
+  void (*SetEngineWarning)(uint32_t bits, bool on);
 };
 extern AudioEngineHooks gAudioEngine;

@@ -15,8 +15,18 @@
 
 struct SynthPort;  // a record of the soft-synth port table
 struct AudioChannelNode;
+struct PluginInstance;
 // A routine of ForEachAudioChannelNode; a non-zero result ends the walk.
 using AudioNodeFn = int32_t (*)(AudioChannelNode* node, void* data);
+
+// The soft-synth port block of a document: whole records of 80 bytes,
+// 64 in documents below version 0x651.
+constexpr int32_t kSynthPortRecordSize = 80;
+constexpr int32_t kOldSynthPortSize = 64;
+constexpr int32_t kSynthPortRecordVersion = 0x651;
+inline int32_t StoredSynthPortSize(int32_t version) {
+  return version < kSynthPortRecordVersion ? kOldSynthPortSize : kSynthPortRecordSize;
+}
 
 struct PluginHostHooks {
   // The engine's seconds per tick from an effective tempo (tenths of BPM).
@@ -32,6 +42,13 @@ struct PluginHostHooks {
   // Soft-synth ports owned by tracks of the current section above the deleted
   // index move down by one.
   void (*ShiftSynthPortTrackIndexes)(int32_t deletedIndex);
+  // Takes the soft-synth port block read with a document of that version
+  // (the handle is the callee's from then on); 0 or kErrRecordBadSize for a
+  // block that is not whole records.
+  OSErr (*ReadSynthPorts)(Handle block, int32_t version);
+  // The soft-synth port block as a document stores it, a new handle for the
+  // caller (0 when there are no ports, or on failure with *status set).
+  Handle (*CopySynthPortsForDocument)(OSErr* status);
   // The port with the id whose flags do not match the mask, or null.
   SynthPort* (*FindSynthPortById)(int32_t id, uint32_t flagMask);
   // The soft-synth port id of a plug-in instance, or -1 when it has none.
@@ -39,12 +56,22 @@ struct PluginHostHooks {
 
   // Walks every audio channel node (track nodes first, then the bus nodes).
   void (*ForEachAudioChannelNode)(AudioNodeFn routine, void* data);
+  // The head of the plug-in rack the node plays, or null.
+  PluginInstance* (*AudioNodeRackHead)(const AudioChannelNode* node);
   // The node's 16-bit index into the outputs table (-1 none).
   int16_t (*GetAudioNodeOutputIndex)(const AudioChannelNode* node);
   void (*SetAudioNodeOutputIndex)(AudioChannelNode* node, int16_t index);
 
   // Removes the plug-ins a rack handle lists from the host and frees it.
   void (*RemoveRackPlugins)(Handle rack);
+  // The racks of undo copies. Keeping a live rack gives a rack handle that
+  // holds its plug-ins (0 when nothing is hosted, the copy then has no
+  // rack); parking does the same and takes the rack out of play; restoring
+  // gives the live rack of a kept handle back to the owner's data (and
+  // frees the handle).
+  Handle (*KeepRackForUndo)(void* chain);
+  Handle (*ParkRackForUndo)(void* chain);
+  void* (*RestoreRackFromUndo)(Handle rack, Handle owner);
   // Detaches the data's live plug-in chain and removes its plug-ins.
   void (*ReleasePluginChain)(Handle data, void* chain);
 

@@ -36,6 +36,7 @@ float AudioDeviceSampleRateStandIn() { return kDefaultDeviceSampleRate; }
 uint8_t AudioDriverTypeInUseStandIn() { return 0; }
 bool AnyTrackNeedsAudioEngineStandIn() { return false; }
 int32_t RecordAlignmentFramesStandIn(int16_t) { return 0; }
+void SetEngineWarningStandIn(uint32_t, bool) {}
 
 bool AudioEngineMulticoreStandIn() { return false; }
 int32_t AudioEngineBusyIndexStandIn() { return -1; }
@@ -45,6 +46,7 @@ OSErr LiveTrackEditStandIn(int32_t, uint8_t) { return noErr; }
 bool AudioEngineWantsRepositionStandIn() { return false; }
 void RepositionAudioEngineStandIn(int64_t, int64_t) {}
 double AudioEngineSampleRateStandIn() { return 0.0; }
+int32_t AudioEngineBlockFramesStandIn() { return 0; }
 void StepSourceStreamsStandIn() { AssertOnClockThread("StepSourceStreams"); }
 void ResyncSourceStreamsStandIn(int32_t) {}
 void MarkAudioRecordPunchInStandIn() { AssertOnClockThread("MarkAudioRecordPunchIn"); }
@@ -88,11 +90,13 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("AudioEngineWantsReposition", &AudioEngineHooks::AudioEngineWantsReposition, AudioEngineWantsRepositionStandIn);
   slot("RepositionAudioEngine", &AudioEngineHooks::RepositionAudioEngine, RepositionAudioEngineStandIn);
   slot("AudioEngineSampleRate", &AudioEngineHooks::AudioEngineSampleRate, AudioEngineSampleRateStandIn);
+  slot("AudioEngineBlockFrames", &AudioEngineHooks::AudioEngineBlockFrames, AudioEngineBlockFramesStandIn);
   slot("StepSourceStreams", &AudioEngineHooks::StepSourceStreams, StepSourceStreamsStandIn);
   slot("ResyncSourceStreams", &AudioEngineHooks::ResyncSourceStreams, ResyncSourceStreamsStandIn);
   slot("MarkAudioRecordPunchIn", &AudioEngineHooks::MarkAudioRecordPunchIn, MarkAudioRecordPunchInStandIn);
   slot("FindMatchingOutput", &AudioEngineHooks::FindMatchingOutput, FindMatchingOutputStandIn);
   slot("RecordAlignmentFrames", &AudioEngineHooks::RecordAlignmentFrames, RecordAlignmentFramesStandIn);
+  slot("SetEngineWarning", &AudioEngineHooks::SetEngineWarning, SetEngineWarningStandIn);
 };
 
 }  // namespace

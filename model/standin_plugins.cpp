@@ -1,6 +1,7 @@
 // STAND-IN(plugins): plug-in hosting's defaults until the host fills
 // gPluginHost at start-up. No plug-in is hosted yet: no soft-synth port
-// exists (nothing to rebuild, renumber or deliver to), no audio channel node
+// exists (nothing to rebuild, renumber or deliver to, and a document's
+// port block is read past and none is written), no audio channel node
 // exists to be walked, a rack is only its block and no chain is live, and
 // with no editor window and no plug-in there is no state for the undo store.
 // The `Metronome` plug-in is not loaded: its port is the one the host would
@@ -10,6 +11,7 @@
 #include "model/plugins_hooks.h"
 
 #include "platform/memory.h"
+#include "platform/status.h"
 
 namespace {
 
@@ -19,10 +21,20 @@ void DeliverToSynthPortStandIn(const MidiPacket*, uint8_t) {}
 void RebuildSynthPortsIfNeededStandIn(int32_t) {}
 void RebuildSynthPortsStandIn() {}
 void ShiftSynthPortTrackIndexesStandIn(int32_t) {}
+OSErr ReadSynthPortsStandIn(Handle block, int32_t version) {
+  const int32_t size = block ? TbHandleSize(block) : 0;
+  if (block) TbHandleDispose(block);
+  return size % StoredSynthPortSize(version) == 0 ? noErr : kErrRecordBadSize;
+}
+Handle CopySynthPortsForDocumentStandIn(OSErr* status) {
+  *status = noErr;
+  return 0;
+}
 SynthPort* FindSynthPortByIdStandIn(int32_t, uint32_t) { return nullptr; }
 int32_t GetPluginSynthPortIdStandIn(uint32_t) { return -1; }
 
 void ForEachAudioChannelNodeStandIn(AudioNodeFn, void*) {}
+PluginInstance* AudioNodeRackHeadStandIn(const AudioChannelNode*) { return nullptr; }
 int16_t GetAudioNodeOutputIndexStandIn(const AudioChannelNode*) { return -1; }
 void SetAudioNodeOutputIndexStandIn(AudioChannelNode*, int16_t) {}
 
@@ -30,6 +42,12 @@ void RemoveRackPluginsStandIn(Handle rack) {
   if (rack) TbHandleDispose(rack);
 }
 void ReleasePluginChainStandIn(Handle, void*) {}
+Handle KeepRackForUndoStandIn(void*) { return 0; }
+Handle ParkRackForUndoStandIn(void*) { return 0; }
+void* RestoreRackFromUndoStandIn(Handle rack, Handle) {
+  if (rack) TbHandleDispose(rack);
+  return nullptr;
+}
 
 void CapturePluginWindowPlacementsStandIn(Handle*) {}
 int32_t SavePluginStateForUndoStandIn(void*, Track*) { return 0; }
@@ -61,13 +79,19 @@ constexpr auto kPluginHostSlots = [](auto&& slot) {
   slot("RebuildSynthPortsIfNeeded", &PluginHostHooks::RebuildSynthPortsIfNeeded, RebuildSynthPortsIfNeededStandIn);
   slot("RebuildSynthPorts", &PluginHostHooks::RebuildSynthPorts, RebuildSynthPortsStandIn);
   slot("ShiftSynthPortTrackIndexes", &PluginHostHooks::ShiftSynthPortTrackIndexes, ShiftSynthPortTrackIndexesStandIn);
+  slot("ReadSynthPorts", &PluginHostHooks::ReadSynthPorts, ReadSynthPortsStandIn);
+  slot("CopySynthPortsForDocument", &PluginHostHooks::CopySynthPortsForDocument, CopySynthPortsForDocumentStandIn);
   slot("FindSynthPortById", &PluginHostHooks::FindSynthPortById, FindSynthPortByIdStandIn);
   slot("GetPluginSynthPortId", &PluginHostHooks::GetPluginSynthPortId, GetPluginSynthPortIdStandIn);
   slot("ForEachAudioChannelNode", &PluginHostHooks::ForEachAudioChannelNode, ForEachAudioChannelNodeStandIn);
+  slot("AudioNodeRackHead", &PluginHostHooks::AudioNodeRackHead, AudioNodeRackHeadStandIn);
   slot("GetAudioNodeOutputIndex", &PluginHostHooks::GetAudioNodeOutputIndex, GetAudioNodeOutputIndexStandIn);
   slot("SetAudioNodeOutputIndex", &PluginHostHooks::SetAudioNodeOutputIndex, SetAudioNodeOutputIndexStandIn);
   slot("RemoveRackPlugins", &PluginHostHooks::RemoveRackPlugins, RemoveRackPluginsStandIn);
   slot("ReleasePluginChain", &PluginHostHooks::ReleasePluginChain, ReleasePluginChainStandIn);
+  slot("KeepRackForUndo", &PluginHostHooks::KeepRackForUndo, KeepRackForUndoStandIn);
+  slot("ParkRackForUndo", &PluginHostHooks::ParkRackForUndo, ParkRackForUndoStandIn);
+  slot("RestoreRackFromUndo", &PluginHostHooks::RestoreRackFromUndo, RestoreRackFromUndoStandIn);
   slot("CapturePluginWindowPlacements", &PluginHostHooks::CapturePluginWindowPlacements, CapturePluginWindowPlacementsStandIn);
   slot("SavePluginStateForUndo", &PluginHostHooks::SavePluginStateForUndo, SavePluginStateForUndoStandIn);
   slot("RestorePluginStateFromUndo", &PluginHostHooks::RestorePluginStateFromUndo, RestorePluginStateFromUndoStandIn);

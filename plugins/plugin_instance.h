@@ -153,6 +153,9 @@ struct PluginInstance {
   // Not in the published record: dispatcher calls of the user-interface
   // thread in progress, so that a release waits until none runs.
   std::atomic<int32_t> callsInProgress{0};
+  // Set by a release that found this thread inside one of those calls: the
+  // call that ends last finishes the release.
+  std::atomic<uint8_t> closePending{0};
 };
 
 // The host-side settings of one instance (SavePluginSettings,

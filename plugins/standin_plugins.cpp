@@ -1,6 +1,6 @@
 // STAND-IN(plugins): no plug-in host exists yet: no plug-in menu or editor
 // window, an empty Plug-Ins window that draws its background, no plug-in
-// or soft-synth port to service, and no list or cache to prepare, build or
+// to service, and no list or cache to prepare, build or
 // save; with no list there is no entry, so no entry's name is ever asked for.
 #include "plugins/plugin_menus.h"
 #include "plugins/plugin_service.h"
@@ -17,7 +17,6 @@ void UpdatePluginMenuStates() {}
 void UpdatePluginMenuItems() {}
 void ServicePluginsOnMainThread() {}
 void RebuildPluginWindowMenuItems() {}
-int32_t CountSynthPorts(bool) { return 0; }
 void ShowPluginWindowForItem(int16_t, int16_t) {}
 PluginWindowPlacement* FindPluginWindowPlacement(const TbPort*, void** instance) {
   if (instance != nullptr) *instance = nullptr;

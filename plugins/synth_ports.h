@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/plugins_hooks.h"
 #include "platform/types.h"
 
 struct AudioChannelData;
@@ -54,10 +55,80 @@ static_assert(offsetof(SynthPort, number) == 36 && offsetof(SynthPort, flags) ==
                   offsetof(SynthPort, mainOutputPlus1) == 63 && offsetof(SynthPort, ring) == 64 &&
                   offsetof(SynthPort, instance) == 72 && sizeof(SynthPort) == 80,
               "a soft-synth port keeps its stored 80-byte layout");
-// Documents below this version stored 64-byte records.
-constexpr int32_t kSynthPortRecordVersion = 0x651;
-constexpr int32_t kOldSynthPortSize = 64;
+static_assert(sizeof(SynthPort) == kSynthPortRecordSize, "the table holds the records a document stores");
 
 // The table: gSynthPortCount records in the relocatable block gSynthPorts.
 extern Handle gSynthPorts;
 extern int32_t gSynthPortCount;
+
+// The metronome's channel data (the rack of the `Metronome` plug-in), set
+// while the click instrument is loaded; 0 when the metronome has no channel.
+extern Handle gMetronomeChannelData;
+
+// The record at an index of the table (the block stays locked), or null.
+SynthPort* SynthPortAt(int32_t index);
+
+// Gives a channel's rack a port. *number: the wanted number (negative:
+// any), the number given on return. mixerChannel: the outputs-table index
+// of a main output or aux bus, or -1 for the current track. 0 or the
+// memory status.
+OSErr AssignSynthPort(Handle channelData, int32_t* number, int32_t mixerChannel);
+// Empties the table and rebuilds it from the song's tracks and the mixer's
+// channels; port 254 follows the metronome's channel.
+void RebuildSynthPorts();
+// force 0 rebuilds always; else only when the metronome's routing changed.
+void RebuildSynthPortsIfNeeded(int32_t force);
+
+// Lookups; hidden ports are skipped except by FindSynthPortById with a
+// mask of 0.
+SynthPort* FindSynthPortByInstance(const PluginInstance* instance);
+SynthPort* FindSynthPortByAux(int32_t auxIndex);
+// The number of another visible port with the same name, else number.
+int32_t FindSynthPortIdByName(int32_t number);
+// The channel data a port plays (0 when it plays nothing valid); *section
+// (when given) receives the section of a track port.
+Handle GetSynthPortChannelData(const SynthPort* port, Handle* section);
+
+// Stores the instance in the port, counts a use and clears hidden (sets it
+// for a null instance); returns the old flags | 1, or 0 without the port.
+int32_t BindInstanceToSynthPort(PluginInstance* instance, int32_t number);
+
+// Live MIDI into a port's ring; false when the ring was full (the event is
+// dropped) or the port has none. Safe from several writer threads.
+bool PostToSynthPortRing(SynthPort* port, const VstMidiEvent* event);
+// To the port with the number, or (number 0) to every visible numbered port.
+void SendToSynthPorts(const VstMidiEvent* event, int32_t number);
+
+// Port 254 counts and is listed only withMetronome; hidden ports count but
+// are never listed.
+// (CountSynthPorts: plugins/plugin_service.h.)
+int32_t GetNthSynthPortId(int32_t n, bool withMetronome);
+// gSynthPortCount from the block's size.
+void RefreshSynthPortCount();
+// The port's name, between "[" and "]" when it is hidden; name is left as
+// it was for a number no port has. Returns name.
+StringPtr GetSynthPortName(int32_t number, StringPtr name);
+// Hides every port but 254 whose use count is 0.
+void HideUnusedSynthPorts();
+
+// The document's block: records in memory order <-> stored big-endian
+// (the swap is its own inverse).
+void SwapSynthPortRecords(Handle block);
+// Takes the block read with a document of that version as the table:
+// widens 64-byte records, swaps, clears the run-time fields, and settles
+// port 254. A block that is not whole records gives kErrRecordBadSize and
+// leaves the table empty.
+OSErr ReadSynthPorts(Handle block, int32_t version);
+// The table as the document stores it: a new block the caller disposes
+// (0 for an empty table, or the memory status in *status).
+Handle CopySynthPortsForDocument(OSErr* status);
+// Converts the port fields of documents before 0x622 and resets use counts.
+void FixSynthPortsForOldDocument(int32_t version);
+// Track ports of the current section above a deleted track move down.
+void FixSynthPortTrackIndexes(int32_t deletedIndex);
+
+// Fills the song model's hook slots that the port table answers.
+void WireSynthPorts();
+// Every port that plays the instance is hidden and forgets it: the
+// instance is being closed.
+void HideSynthPortsOfInstance(const PluginInstance* instance);

@@ -8,6 +8,7 @@
 #include "docs/document_read_bounds.h"
 #include "model/audio_records.h"
 #include "model/audiofiles_hooks.h"
+#include "model/plugins_hooks.h"
 #include "model/region_table.h"
 #include "model/track_numbers.h"
 #include "tests/docs/document_test_song.h"
@@ -630,9 +631,21 @@ TEST_F(DocumentDamage, CarriedBlocksInOlderLayoutsTakeTheCurrentFraming) {
   WriteBE32(links.data() + 4, 1);  // an alias follows
   f.Block(links);
   f.Block(DocumentSong::Bytes("alias"));
+  // The port table takes the block as the file holds it, with its version.
+  static int32_t portBytes = 0, portVersion = 0;
+  const auto kept = gPluginHost.ReadSynthPorts;
+  gPluginHost.ReadSynthPorts = [](Handle block, int32_t version) {
+    portBytes = TbHandleSize(block);
+    portVersion = version;
+    TbHandleDispose(block);
+    return OSErr(noErr);
+  };
   Read(f.b);
+  gPluginHost.ReadSynthPorts = kept;
   ExpectLoaded("1610 carried blocks");
-  EXPECT_EQ(TbHandleSize(gDocHeader.synthPortSlot.presence), 2 * 80);
+  EXPECT_EQ(portBytes, 2 * 64);
+  EXPECT_EQ(portVersion, 1610);
+  EXPECT_EQ(gDocHeader.synthPortSlot.presence, 0u);
   // The links become the audio file table: the alias read into its slot at 40.
   ASSERT_EQ(gAudioFileCount, 1);
   const AudioFileEntry* entry = AudioFileEntryAt(0);

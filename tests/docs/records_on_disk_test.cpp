@@ -456,16 +456,4 @@ TEST(CarriedBlocks, ArpeggiatorMaskAgainstTheBlock) {
   gFileError = noErr;
 }
 
-TEST(CarriedBlocks, SoftSynthPortsOfOldFilesWiden) {
-  const Handle ports = HandleOf(std::vector<uint8_t>(2 * 64, 0xEE));
-  ASSERT_EQ(NormaliseSynthPortBlock(ports, 1600), noErr);
-  ASSERT_EQ(TbHandleSize(ports), 2 * 80);
-  const auto* p = static_cast<const uint8_t*>(TbHandleDeref(ports));
-  EXPECT_EQ(p[80 + 47], 0xEE);
-  EXPECT_EQ(LoadField<uint32_t>(p, 80 + 48), 0u);
-  EXPECT_EQ(LoadField<uint32_t>(p, 80 + 56), 0u);
-  EXPECT_EQ(LoadField<uint32_t>(p, 80 + 64), 0u);
-  TbHandleDispose(ports);
-}
-
 }  // namespace

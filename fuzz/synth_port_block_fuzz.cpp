@@ -1,0 +1,60 @@
+// The soft-synth port block of a document over arbitrary bytes, read as
+// either record size: a block that is not whole records leaves the table
+// empty; one that is becomes the table, whose every lookup stays inside it,
+// and which a save writes back as the bytes it came from (run-time words
+// cleared).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/memory.h"
+#include "platform/status.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_service.h"
+#include "plugins/synth_ports.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const int32_t version = (data[0] & 1) != 0 ? kSynthPortRecordVersion : kSynthPortRecordVersion - 1;
+  const int32_t stored = StoredSynthPortSize(version);
+  Handle block = 0;
+  if (TbHandleFromBytes(data + 1, &block, int32_t(size - 1)) != noErr || block == 0) return 0;
+  const OSErr status = ReadSynthPorts(block, version);
+  const int32_t records = int32_t(size - 1) / stored;
+  if ((size - 1) % size_t(stored) != 0) {
+    Check(status == kErrRecordBadSize && gSynthPortCount == 0);
+    return 0;
+  }
+  Check(status == noErr && gSynthPortCount == records);
+  for (int32_t i = 0; i < gSynthPortCount; ++i) {
+    const SynthPort* port = SynthPortAt(i);
+    Check(port->ring == nullptr && port->instance == nullptr);
+    uint8_t name[64] = {};
+    GetSynthPortName(int32_t(port->number), name);
+    Check(name[0] <= 31);
+    Check(FindSynthPortById(int32_t(port->number), 0) != nullptr);
+    GetSynthPortChannelData(port, nullptr);
+  }
+  Check(CountSynthPorts(true) <= gSynthPortCount);
+  OSErr copyStatus = kErrParam;
+  const Handle copy = CopySynthPortsForDocument(&copyStatus);
+  Check(copyStatus == noErr && TbHandleSize(copy) == records * kSynthPortRecordSize);
+  const auto* written = static_cast<const uint8_t*>(TbHandleDeref(copy));
+  const int32_t compared = std::min(stored, int32_t(offsetof(SynthPort, ring)));
+  for (int32_t i = 0; i < records; ++i) {
+    Check(std::memcmp(written + i * kSynthPortRecordSize, data + 1 + i * stored, size_t(compared)) == 0);
+  }
+  if (copy != 0) TbHandleDispose(copy);
+  ReadSynthPorts(0, version);
+  return 0;
+}

@@ -1,0 +1,326 @@
+// An instance's life: construction from a created effect, the host-side
+// settings, bypass, switching on and off, sample rate and block size, and
+// the last release that closes the plug-in and frees its library. Release
+// runs on the user-interface thread; it never frees a record that the
+// engine renders or that a dispatcher call is still inside.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "docs/companion_files.h"
+#include "model/audio_hooks.h"
+#include "model/plugins_hooks.h"
+#include "platform/memory.h"
+#include "platform/win/dialogs/dialog.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_menus.h"
+#include "plugins/plugin_release.h"
+#include "plugins/synth_ports.h"
+#include "plugins/vst2_host.h"
+
+namespace {
+
+// Counts a plug-in answers are trusted with: enough for any real plug-in,
+// small enough that a table per parameter or program stays affordable.
+constexpr int32_t kMaxPluginParameters = 65536;
+constexpr int32_t kMaxPluginPrograms = 1 << 20;
+
+struct EventListSizes {
+  ClapEventList PluginInstance::*list;
+  uint32_t heapBytes, events, largestEvent;
+};
+constexpr EventListSizes kEventLists[] = {
+    {&PluginInstance::noteEvents, 3072, 128, 256},
+    {&PluginInstance::parameterEvents, 6144, 128, 1024},
+    {&PluginInstance::mergedEvents, 4096, 128, 1024},
+    {&PluginInstance::outputEvents, 4096, 128, 1024},
+};
+
+OSErr BuildEventLists(PluginInstance* instance) {
+  for (size_t i = 0; i < std::size(kEventLists); ++i) {
+    const EventListSizes& sizes = kEventLists[i];
+    const OSErr status = (instance->*sizes.list).Init(sizes.heapBytes, sizes.events, sizes.largestEvent);
+    if (status != noErr) {
+      for (size_t j = 0; j < i; ++j) (instance->*kEventLists[j].list).Destroy();
+      return status;
+    }
+  }
+  return noErr;
+}
+
+struct NodeSearch {
+  const PluginInstance* instance;
+  bool found;
+};
+
+int32_t NodePlaysInstance(AudioChannelNode* node, void* data) {
+  auto* search = static_cast<NodeSearch*>(data);
+  for (const PluginInstance* p = gPluginHost.AudioNodeRackHead(node); p != nullptr; p = p->next) {
+    if (p == search->instance) {
+      search->found = true;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The engine must not render a record that is about to be freed.
+void StopEngineUsing(const PluginInstance* instance) {
+  if (gAudioEngine.AudioEngineMode() == -1) return;
+  NodeSearch search{instance, false};
+  gPluginHost.ForEachAudioChannelNode(NodePlaysInstance, &search);
+  if (search.found) gAudioEngine.StopAudioEngine(kAudioStopRelease, false);
+}
+
+void WarnCloseFailed(const PluginListEntry* entry) {
+  char name[256] = {};
+  if (entry != nullptr) {
+    const size_t length = std::min<size_t>(entry->name[0], sizeof(entry->name) - 1);
+    std::memcpy(name, entry->name + 1, length);
+  }
+  char text[400];
+  std::snprintf(text, sizeof(text), "A serious error has occurred while trying to close plug-in: \"%s\"", name);
+  MessageBox(0, text, gAppName, MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL);
+}
+
+// effClose to one effect the instance holds; a C++ exception thrown by the
+// plug-in is reported and the release goes on.
+void CloseEffect(PluginInstance* instance, AEffect* effect, const PluginListEntry* entry) {
+  if (effect == nullptr) return;
+  AEffect* const own = instance->effect;
+  instance->effect = effect;
+  try {
+    CallPluginDispatcher(instance, effClose, 0, 0, nullptr, 0.0f);
+  } catch (...) {
+    WarnCloseFailed(entry);
+  }
+  instance->effect = own;
+}
+
+void TearDownClap(PluginInstance* instance) {
+  const clap_plugin* plugin = instance->clapPlugin;
+  if (plugin == nullptr) return;
+  if (instance->clapState >= 2 && plugin->deactivate != nullptr) plugin->deactivate(plugin);
+  if (plugin->destroy != nullptr) plugin->destroy(plugin);
+  instance->clapPlugin = nullptr;
+  instance->clapState = 0;
+}
+
+void DisposeHandle(Handle* handle) {
+  if (*handle != 0) TbHandleDispose(*handle);
+  *handle = 0;
+}
+
+}  // namespace
+
+PluginInstance* ConstructPluginInstance(PluginInstance* instance, float sampleRate, AEffect* effect,
+                                        int32_t listIndex, int32_t blockSize) {
+  if (instance == nullptr || BuildEventLists(instance) != noErr) return nullptr;
+  instance->timeInfo = {};
+  instance->next = nullptr;
+  instance->effect = effect;
+  instance->listIndex = listIndex;
+  instance->midiKindFilter = -1;
+  instance->midiChannelMask = -1;
+  std::memset(instance->controllerMask, 0xFF, sizeof(instance->controllerMask));
+  std::memset(instance->pinKinds, kPinNotRouted, sizeof(instance->pinKinds));
+  instance->intToFloat = 1.0f / 32768.0f;
+  instance->floatToInt = 32768.0f;
+  instance->optionFlags = 1;
+  instance->currentProgram = -1;
+  if (effect != nullptr) {
+    RegisterPluginEffect(effect, instance);
+    instance->inputs = std::clamp(effect->numInputs, 0, kPluginMaxInputs);
+    instance->outputs = std::clamp(effect->numOutputs, 0, kPluginMaxOutputs);
+    instance->parameters = std::clamp(effect->numParams, 0, kMaxPluginParameters);
+    instance->programs = std::clamp(effect->numPrograms, 0, kMaxPluginPrograms);
+    instance->latency = std::max(effect->initialDelay, 0);
+  }
+  if (instance->pinCount == 0) {
+    instance->pinCount = 1;
+    instance->stereoPins = instance->outputs > 1 ? 1u : 0u;
+  }
+  SetPluginSampleRate(instance, sampleRate);
+  instance->blockSize = blockSize;
+  CallPluginDispatcher(instance, effSetBlockSize, 0, blockSize, nullptr, 0.0f);
+  return instance;
+}
+
+int32_t ReleasePluginInstance(PluginInstance* instance) {
+  if (instance == nullptr) return 0;
+  if (--instance->useCount > 0) return 0;
+  if (PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+      entry != nullptr && entry->category == kPlugCategShell) {
+    entry->optionFlags &= ~kPluginOptionEditorMustOpen;
+  }
+  StopEngineUsing(instance);
+  HideSynthPortsOfInstance(instance);
+  DisposeHandle(&instance->presetList);
+  DisposeHandle(&instance->secondPresetList);
+  ClosePluginEditor(instance);
+  // A command run while the plug-in asked for idle time can release the
+  // very instance that is inside a call: closing it now would return the
+  // plug-in into unmapped code. The call that ends last finishes instead.
+  if (ThreadIsInsideCallOf(instance)) {
+    instance->closePending.store(1, std::memory_order_release);
+    return 1;
+  }
+  while (instance->callsInProgress.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  FinishPluginRelease(instance);
+  return 1;
+}
+
+void FinishPluginRelease(PluginInstance* instance) {
+  const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  CloseEffect(instance, instance->effect, entry);
+  // A shell member's container stays open beside it; it is closed before
+  // the library that holds both goes.
+  CloseEffect(instance, instance->shellContainer, entry);
+  instance->shellContainer = nullptr;
+  TearDownClap(instance);
+  if (entry != nullptr && entry->module != nullptr) dlclose(entry->module);
+  DestroyPluginInstance(instance);
+}
+
+void DestroyPluginInstance(PluginInstance* instance) {
+  if (instance == nullptr) return;
+  UnregisterPluginEffect(instance->effect);
+  delete[] instance->parameterMinimums;
+  delete[] instance->parameterMaximums;
+  delete[] instance->parameterKinds;
+  for (const EventListSizes& sizes : kEventLists) (instance->*sizes.list).Destroy();
+  if (instance->uiQueue != nullptr) {
+    instance->uiQueue->Destroy();
+    delete instance->uiQueue;
+  }
+  delete[] instance->clapInputs;
+  delete[] instance->clapOutputs;
+  delete instance;
+}
+
+void SetPluginBypass(PluginInstance* instance, bool bypassed, int32_t how) {
+  if (!bypassed) ResumePlugin(instance);
+  instance->bypassed = bypassed ? 1 : 0;
+  if (bypassed) SuspendPlugin(instance);
+  if (how == 2) instance->changedBits |= kChangedBypassFromSnapshot;
+}
+
+namespace {
+constexpr uint8_t kOnOnce = kRunResetOnlyOnce | kRunSwitchedOn;
+}
+
+void ResumePlugin(PluginInstance* instance) {
+  if ((instance->runFlags & kOnOnce) == kOnOnce) return;
+  instance->runFlags |= kRunSwitchedOn;
+  CallPluginDispatcher(instance, effMainsChanged, 0, 1, nullptr, 0.0f);
+}
+
+void SuspendPlugin(PluginInstance* instance) {
+  if ((instance->runFlags & kOnOnce) == kOnOnce) return;
+  CallPluginDispatcher(instance, effMainsChanged, 0, 0, nullptr, 0.0f);
+}
+
+void SuspendChainPlugins(PluginInstance* head) {
+  for (PluginInstance* p = head; p != nullptr; p = p->next)
+    if (p->bypassed == 0) SuspendPlugin(p);
+}
+
+void SetPluginSampleRate(PluginInstance* instance, float rate) {
+  if (rate > 0.0f && rate != instance->sampleRate) {
+    instance->sampleRate = rate;
+    CallPluginDispatcher(instance, effSetSampleRate, 0, 0, nullptr, rate);
+  }
+  if (instance->clapPlugin != nullptr && instance->extLatency != nullptr && instance->extLatency->get != nullptr) {
+    instance->latency = int32_t(std::min<uint32_t>(instance->extLatency->get(instance->clapPlugin), INT32_MAX));
+  } else {
+    instance->latency = instance->effect != nullptr ? std::max(instance->effect->initialDelay, 0) : 0;
+  }
+}
+
+void SetChainSampleRateAndBlockSize(PluginInstance* head, float rate) {
+  const int32_t blockFrames = gAudioEngine.AudioEngineBlockFrames();
+  for (PluginInstance* p = head; p != nullptr; p = p->next) {
+    if (blockFrames > 0 && blockFrames != p->blockSize) {
+      p->blockSize = blockFrames;
+      CallPluginDispatcher(p, effSetBlockSize, 0, blockFrames, nullptr, 0.0f);
+    }
+    SetPluginSampleRate(p, rate);
+    const clap_plugin* plugin = p->clapPlugin;
+    if (plugin != nullptr && p->clapState != 2 && plugin->activate != nullptr) {
+      // Pre-roll and the last block of a render call with fewer frames than
+      // a full block: promise no minimum beyond one frame.
+      const uint32_t most = uint32_t(std::max(p->blockSize, 1));
+      p->clapState = plugin->activate(plugin, double(p->sampleRate), 1, most) ? 2 : 1;
+    }
+    if (p->bypassed == 0) ResumePlugin(p);
+  }
+}
+
+int32_t SumChainLatency(PluginInstance* head, bool refresh, bool firstOnly) {
+  int32_t sum = 0;
+  for (PluginInstance* p = head; p != nullptr; p = p->next) {
+    if (refresh) SetPluginSampleRate(p, p->sampleRate);
+    sum += p->latency;
+    if (firstOnly) break;
+  }
+  return sum;
+}
+
+uint8_t GetPluginStateFlags(const PluginInstance*) { return 0; }
+
+void SavePluginSettings(const PluginInstance* instance, PluginInstanceSettings* settings) {
+  *settings = {};
+  settings->programs = instance->programs;
+  settings->parameters = instance->parameters;
+  settings->hostWord = instance->hostWord;
+  settings->optionFlags = instance->optionFlags;
+  settings->program = instance->currentProgram;
+  settings->presetList = instance->presetList;
+  settings->secondPresetList = instance->secondPresetList;
+  settings->stateFlags = GetPluginStateFlags(instance);
+  settings->rackColour = instance->rackColour;
+  settings->midiKindFilter = instance->midiKindFilter;
+  settings->midiChannelMask = instance->midiChannelMask;
+  settings->midiOptions = instance->midiOptions;
+  settings->bankSelect = instance->bankSelect;
+  settings->midiOutputTarget = instance->midiOutputTarget;
+  settings->shellId = instance->shellId;
+  settings->clapFactoryIndex = instance->clapFactoryIndex;
+  std::memcpy(settings->programName, instance->programName, sizeof(settings->programName));
+  settings->programName[sizeof(settings->programName) - 1] = 0;
+  std::memcpy(settings->controllerMask, instance->controllerMask, sizeof(settings->controllerMask));
+  settings->synthPortId = instance->synthPortId;
+  settings->midiDialect = instance->midiDialect;
+}
+
+void RestorePluginSettings(PluginInstance* instance, const PluginInstanceSettings* settings) {
+  instance->hostWord = settings->hostWord;
+  instance->midiKindFilter = settings->midiKindFilter;
+  std::memcpy(instance->controllerMask, settings->controllerMask, sizeof(instance->controllerMask));
+  instance->midiChannelMask = settings->midiChannelMask;
+  instance->midiOptions = settings->midiOptions;
+  instance->bankSelect = settings->bankSelect;
+  instance->optionFlags = (settings->optionFlags & ~kInstanceOptionKeep) | (instance->optionFlags & kInstanceOptionKeep);
+  if (settings->program >= -1) instance->currentProgram = settings->program;
+  if (settings->programName[0] != 0) {
+    const size_t length = strnlen(settings->programName, sizeof(instance->programName) - 1);
+    std::memcpy(instance->programName, settings->programName, length);
+    instance->programName[length] = 0;
+  }
+  instance->rackColour = settings->rackColour;
+  instance->presetList = settings->presetList;
+  instance->secondPresetList = settings->secondPresetList;
+  instance->midiOutputTarget = settings->midiOutputTarget;
+  constexpr uint32_t kDialectClap = 1u << 0, kDialectMidi = 1u << 1;
+  if (settings->midiDialect == 0 && (instance->noteDialects & kDialectMidi) != 0) instance->midiDialect = 0;
+  if (settings->midiDialect == 1 && (instance->noteDialects & kDialectClap) != 0) instance->midiDialect = 1;
+  if ((instance->optionFlags & kInstanceOptionRecordMidi) != 0 && settings->midiOutputTarget == nullptr) {
+    char buffer[256];
+    ResolveMidiOutputTarget(buffer, instance, false);
+  }
+}

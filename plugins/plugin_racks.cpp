@@ -1,0 +1,273 @@
+// Racks: singly linked chains of instances, their queries and edits, and
+// the snapshots that take instances out of a rack and put them back. All
+// of it runs on the user-interface thread; the engine only walks a rack
+// that no edit touches while it renders (edits stop the engine first).
+#include <algorithm>
+#include <cstring>
+
+#include "core/ui_hooks.h"
+#include "model/audio_hooks.h"
+#include "platform/memory.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/vst2_host.h"
+
+int32_t CountPluginChain(const PluginInstance* head) {
+  int32_t count = 0;
+  for (const PluginInstance* p = head; p != nullptr; p = p->next) ++count;
+  return count;
+}
+
+PluginInstance* GetNthPluginInChain(PluginInstance* head, int32_t n) {
+  if (n < 0) return nullptr;
+  PluginInstance* p = head;
+  for (; p != nullptr && n > 0; --n) p = p->next;
+  return p;
+}
+
+PluginInstance* ChainInstanceAt(PluginInstance* head, int32_t position) { return GetNthPluginInChain(head, position); }
+
+void GetChainChannelCounts(const PluginInstance* instance, int32_t* inputs, int32_t* outputs,
+                           int32_t* largestOutputs, int32_t* lastOutputs, int32_t* largestInputs) {
+  *inputs = instance != nullptr ? instance->inputs : 0;
+  *outputs = instance != nullptr ? instance->outputs : 0;
+  *largestOutputs = *lastOutputs = *largestInputs = 0;
+  for (const PluginInstance* p = instance; p != nullptr; p = p->next) {
+    *largestOutputs = std::max(*largestOutputs, p->outputs);
+    *largestInputs = std::max(*largestInputs, p->inputs);
+    *lastOutputs = p->outputs;
+  }
+}
+
+int32_t ChainWantsMidi(const PluginInstance* head) {
+  for (const PluginInstance* p = head; p != nullptr; p = p->next)
+    if (p->wantsMidi != 0) return 1;
+  return 0;
+}
+
+PluginInstance* FindChainInstrument(PluginInstance* head) {
+  for (PluginInstance* p = head; p != nullptr; p = p->next) {
+    const PluginListEntry* entry = PluginEntryAt(p->listIndex);
+    if (entry != nullptr && (entry->stateFlags & kPluginStateInstrument) != 0) return p;
+  }
+  return nullptr;
+}
+
+bool IsSynthInstance(const PluginInstance* instance) {
+  return instance != nullptr && instance->effect != nullptr && (instance->effect->flags & effFlagsIsSynth) != 0;
+}
+
+PluginInstance* FindEffectInChain(PluginInstance* head, const AEffect* effect, int32_t* index) {
+  int32_t position = 0;
+  for (PluginInstance* p = head; p != nullptr; p = p->next, ++position) {
+    if (p->effect == effect) {
+      if (index != nullptr) *index = position;
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+int32_t LinkChainToOwner(PluginInstance* head, int32_t value, Handle owner) {
+  int32_t position = 0;
+  for (PluginInstance* p = head; p != nullptr; p = p->next, ++position) {
+    p->position = position;
+    p->chainValue = value;
+    p->owner = owner;
+  }
+  return position;
+}
+
+PluginInstance* RemoveNthPluginFromChain(PluginInstance* head, int32_t n, bool* closed, bool keepLinked) {
+  if (closed != nullptr) *closed = false;
+  PluginInstance* before = nullptr;
+  PluginInstance* target = head;
+  for (int32_t i = 0; target != nullptr && i < n; ++i) before = target, target = target->next;
+  if (target == nullptr || n < 0) return head;
+  PluginInstance* newHead = head;
+  if (keepLinked) {
+    --target->lentCount;
+    if (n == 0) newHead = nullptr;
+  } else if (before != nullptr) {
+    before->next = target->next;
+  } else {
+    newHead = target->next;
+  }
+  // Plug-ins asking for idle time while they close are refused, as during
+  // a menu command.
+  const uint8_t beep = gBeepPending;
+  gBeepPending = 1;
+  const bool wasClosed = ReleasePluginInstance(target) != 0;
+  gBeepPending = beep;
+  if (closed != nullptr) *closed = wasClosed;
+  return newHead;
+}
+
+OSErr MovePluginInChain(PluginInstance** head, int32_t from, int32_t to) {
+  PluginInstance* before = nullptr;
+  PluginInstance* moving = *head;
+  for (int32_t i = 0; moving != nullptr && i < from; ++i) before = moving, moving = moving->next;
+  if (moving == nullptr || from < 0) return noErr;
+  PluginInstance* rest = before != nullptr ? *head : moving->next;
+  if (before != nullptr) before->next = moving->next;
+  if (to <= 0 || rest == nullptr) {
+    moving->next = rest;
+    rest = moving;
+  } else {
+    PluginInstance* after = rest;
+    for (int32_t i = 1; i < to && after->next != nullptr; ++i) after = after->next;
+    moving->next = after->next;
+    after->next = moving;
+  }
+  *head = rest;
+  for (const PluginInstance* p = rest->next; p != nullptr; p = p->next)
+    if (p->inputs == 0) return 103;
+  return noErr;
+}
+
+void SetChainOutputRouting(PluginInstance* head, int32_t pin, uint8_t channel, uint8_t kind, uint8_t extra) {
+  if (pin < 0 || pin >= kPluginMaxPins) return;
+  for (PluginInstance* p = head; p != nullptr; p = p->next) {
+    p->pinChannels[pin] = channel;
+    p->pinKinds[pin] = kind;
+    p->pinExtras[pin] = extra;
+  }
+}
+
+void ToggleChainDryMix(PluginInstance* head) {
+  if (head == nullptr) return;
+  const bool on = (head->midiOptions & kMidiOptionMixCarriedAudio) == 0;
+  for (PluginInstance* p = head; p != nullptr; p = p->next) {
+    if (on) p->midiOptions |= kMidiOptionMixCarriedAudio;
+    else p->midiOptions &= int16_t(~kMidiOptionMixCarriedAudio);
+  }
+}
+
+namespace {
+
+constexpr int32_t kSnapshotHeader = int32_t(offsetof(PluginChainSnapshot, entries));
+
+PluginChainSnapshotEntry* SnapshotEntries(Handle snapshot, int32_t* count) {
+  int32_t bytes = 0;
+  auto* block = static_cast<PluginChainSnapshot*>(TbHandleDerefSized(snapshot, &bytes));
+  if (block == nullptr || bytes < kSnapshotHeader) {
+    *count = 0;
+    return nullptr;
+  }
+  const int32_t room = (bytes - kSnapshotHeader) / int32_t(sizeof(PluginChainSnapshotEntry));
+  *count = std::clamp(block->count, 0, room);
+  return block->entries;
+}
+
+}  // namespace
+
+Handle SnapshotPluginChain(PluginInstance* head, bool addReference, bool onlyFlagged, PluginInstance** newHead) {
+  const int32_t total = CountPluginChain(head);
+  const Handle snapshot =
+      TbHandleNewZeroed(kSnapshotHeader + (total + 1) * int32_t(sizeof(PluginChainSnapshotEntry)));
+  if (newHead != nullptr) *newHead = head;
+  if (snapshot == 0) return 0;
+  auto* block = static_cast<PluginChainSnapshot*>(TbHandleDeref(snapshot));
+  int32_t taken = 0, position = 0;
+  PluginInstance** link = &head;
+  while (*link != nullptr) {
+    PluginInstance* p = *link;
+    if (onlyFlagged && (p->optionFlags & kInstanceOptionMarked) == 0) {
+      link = &p->next, ++position;
+      continue;
+    }
+    block->entries[taken++] = {p, position++, p->bypassed, {}};
+    if (addReference) ++p->useCount, ++p->lentCount;
+    if (onlyFlagged) *link = p->next;
+    else link = &p->next;
+  }
+  block->count = taken;
+  if (newHead != nullptr) *newHead = head;
+  return snapshot;
+}
+
+PluginInstance* RelinkPluginChain(Handle snapshot) {
+  int32_t count = 0;
+  PluginChainSnapshotEntry* entries = SnapshotEntries(snapshot, &count);
+  for (int32_t i = 0; i < count; ++i) {
+    PluginInstance* p = entries[i].instance;
+    ++p->useCount;
+    p->next = i + 1 < count ? entries[i + 1].instance : nullptr;
+    SetPluginBypass(p, entries[i].bypassed != 0, 2);
+  }
+  return count > 0 ? entries[0].instance : nullptr;
+}
+
+void ReleaseChainSnapshot(Handle snapshot, Handle, int32_t) {
+  int32_t count = 0;
+  PluginChainSnapshotEntry* entries = SnapshotEntries(snapshot, &count);
+  // STAND-IN(plugin references): each instance drops the snapshot's use
+  // directly until the owner-release routine of song references exists.
+  for (int32_t i = 0; i < count; ++i) ReleasePluginInstance(entries[i].instance);
+  if (snapshot != 0) TbHandleDispose(snapshot);
+}
+
+namespace {
+
+bool OutputDriverExists(uint8_t deviceType) {
+  for (int32_t slot = 0; slot < kTrackOutputDrivers; ++slot) {
+    const AudioDriverOps* driver = gAudioEngine.GetTrackOutputDriver(slot);
+    if (driver != nullptr && gAudioEngine.AudioDriverDeviceType(driver) == deviceType) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+OSErr GetPluginOutputRouting(const PluginInstance* instance, int32_t pin, uint8_t* channel, uint8_t* kind,
+                             uint8_t* extra, bool checked) {
+  if (pin < 0 || pin >= kPluginMaxPins) return kErrParam;
+  *channel = instance->pinChannels[pin];
+  *kind = instance->pinKinds[pin];
+  *extra = instance->pinExtras[pin];
+  if (checked && (*kind == 0 || !OutputDriverExists(*kind))) *kind = kPinNotRouted;
+  return noErr;
+}
+
+void ForEachPluginOutput(PluginInstance* instance, PluginOutputFn callback, void* context) {
+  if (instance == nullptr) return;
+  for (int32_t pin = 0; pin < instance->pinCount && pin < kPluginMaxPins; ++pin)
+    callback(context, pin, instance->pinKinds[pin], instance->pinChannels[pin], instance->pinExtras[pin]);
+}
+
+int8_t AccessPluginSlotTables(PluginInstance* instance, int8_t value, int32_t position, uint8_t* companion,
+                              bool set) {
+  if (position < 0 || position >= kPluginSlotTableSize) return 0;
+  if (set) {
+    instance->slotTableA[position] = value;
+    if (companion != nullptr) instance->slotTableB[position] = *companion;
+  }
+  if (companion != nullptr) *companion = instance->slotTableB[position];
+  return instance->slotTableA[position];
+}
+
+bool AccessPluginMidiOutput(PluginInstance* instance, int32_t* port, int32_t* kind, int32_t* extra, bool set) {
+  if (set) {
+    const bool changed = instance->midiOutputKind != *kind;
+    instance->midiOutputPort = *port;
+    instance->midiOutputKind = *kind;
+    instance->midiOutputExtra = *extra;
+    return changed;
+  }
+  // An instance held only by snapshots is out of every rack: its output
+  // reads as kind 5 on the low byte of its port.
+  const bool lentOnly = instance->useCount == instance->lentCount;
+  *port = lentOnly ? (instance->midiOutputPort & 0xFF) : instance->midiOutputPort;
+  *kind = lentOnly ? 5 : instance->midiOutputKind;
+  *extra = instance->midiOutputExtra;
+  return false;
+}
+
+// STAND-IN(MIDI from plug-ins): the output ports of plug-in MIDI are named
+// by the mixer's windows, which come later; no target is resolved, so MIDI
+// a plug-in sends is not routed anywhere yet.
+char* ResolveMidiOutputTarget(char* buffer, PluginInstance*, bool) {
+  if (buffer != nullptr) buffer[0] = 0;
+  return nullptr;
+}

@@ -1,0 +1,464 @@
+// Instances and racks: construction, use counts and release, the
+// dispatcher road and the effect-to-instance map, switching on and off,
+// chain edits and snapshots.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <stdexcept>
+#include <string>
+
+#include "model/audio_hooks.h"
+#include "model/plugins_hooks.h"
+#include "platform/win/dialogs/dialog.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/vst2_host.h"
+#include "tests/plugins/fake_effect.h"
+
+namespace {
+
+TEST(PluginInstance, ConstructionSetsRateThenBlockSizeAndBoundsTheCounts) {
+  struct Case {
+    int32_t inputs, outputs, params, programs;
+    int32_t wantInputs, wantOutputs, wantParams, wantPrograms;
+    uint32_t wantStereoPins;
+  };
+  const Case cases[] = {
+      {2, 2, 1, 3, 2, 2, 1, 3, 1},
+      {0, 1, 0, 0, 0, 1, 0, 0, 0},
+      {-1, -5, -7, -9, 0, 0, 0, 0, 0},
+      {1000, 1000, INT32_MAX, INT32_MAX, kPluginMaxInputs, kPluginMaxOutputs, 65536, 1 << 20, 1},
+  };
+  for (const Case& c : cases) {
+    FakeEffect fake(c.inputs, c.outputs);
+    fake.effect->numParams = c.params;
+    fake.effect->numPrograms = c.programs;
+    PluginInstance* instance = MakeInstance(fake, 44100.0f, 256);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->inputs, c.wantInputs);
+    EXPECT_EQ(instance->outputs, c.wantOutputs);
+    EXPECT_EQ(instance->parameters, c.wantParams);
+    EXPECT_EQ(instance->programs, c.wantPrograms);
+    EXPECT_EQ(instance->pinCount, 1);
+    EXPECT_EQ(instance->stereoPins, c.wantStereoPins);
+    for (uint8_t kind : instance->pinKinds) EXPECT_EQ(kind, kPinNotRouted);
+    EXPECT_EQ(fake.Opcodes(), (std::vector<int32_t>{effSetSampleRate, effSetBlockSize}));
+    EXPECT_EQ(fake.calls[0].opt, 44100.0f);
+    EXPECT_EQ(fake.calls[1].value, 256);
+    EXPECT_EQ(ReleasePluginInstance(instance), 1);
+  }
+}
+
+TEST(PluginInstance, AnInstanceHeldTwiceClosesAtTheSecondRelease) {
+  FakeEffect fake(2, 2);
+  PluginInstance* instance = MakeInstance(fake);
+  instance->useCount = 2;
+  EXPECT_EQ(ReleasePluginInstance(instance), 0);
+  EXPECT_EQ(fake.ValuesOf(effClose).size(), 0u);
+  EXPECT_EQ(FindInstanceForEffect(fake.effect), instance);
+  EXPECT_EQ(ReleasePluginInstance(instance), 1);
+  EXPECT_EQ(fake.ValuesOf(effClose).size(), 1u);
+  EXPECT_EQ(FindInstanceForEffect(fake.effect), nullptr);
+}
+
+TEST(PluginInstance, AnInstanceHeldOnlyBySnapshotsReportsKindFive) {
+  FakeEffect fake(2, 2);
+  PluginInstance* instance = MakeInstance(fake);
+  int32_t port = 0x1234, kind = 3, extra = 7;
+  AccessPluginMidiOutput(instance, &port, &kind, &extra, true);
+  struct Case {
+    int32_t lent;
+    int32_t wantPort, wantKind;
+  };
+  for (const Case& c : {Case{0, 0x1234, 3}, Case{1, 0x34, 5}}) {
+    instance->lentCount = c.lent;
+    port = kind = extra = 0;
+    AccessPluginMidiOutput(instance, &port, &kind, &extra, false);
+    EXPECT_EQ(port, c.wantPort);
+    EXPECT_EQ(kind, c.wantKind);
+    EXPECT_EQ(extra, 7);
+  }
+  instance->lentCount = 0;
+  ReleasePluginInstance(instance);
+}
+
+TEST(PluginInstance, ResetOnlyOnceSwitchesOnOnceAndNeverOff) {
+  struct Case {
+    uint8_t runFlags;
+    std::vector<intptr_t> mains;
+  };
+  const Case cases[] = {{0, {1, 0, 1}}, {kRunResetOnlyOnce, {1}}};
+  for (const Case& c : cases) {
+    FakeEffect fake(2, 2);
+    PluginInstance* instance = MakeInstance(fake);
+    instance->runFlags = c.runFlags;
+    ResumePlugin(instance);
+    SuspendPlugin(instance);
+    ResumePlugin(instance);
+    EXPECT_EQ(fake.ValuesOf(effMainsChanged), c.mains);
+    ReleasePluginInstance(instance);
+  }
+}
+
+TEST(PluginInstance, BypassSuspendsAndResumes) {
+  FakeEffect fake(2, 2);
+  PluginInstance* instance = MakeInstance(fake);
+  SetPluginBypass(instance, true, 2);
+  EXPECT_EQ(instance->bypassed, 1);
+  EXPECT_NE(instance->changedBits & kChangedBypassFromSnapshot, 0);
+  SetPluginBypass(instance, false, 0);
+  EXPECT_EQ(instance->bypassed, 0);
+  EXPECT_EQ(fake.ValuesOf(effMainsChanged), (std::vector<intptr_t>{0, 1}));
+  ReleasePluginInstance(instance);
+}
+
+TEST(PluginInstance, ASampleRateIsSentOnlyWhenItChangesAndRefreshesTheLatency) {
+  FakeEffect fake(2, 2);
+  PluginInstance* instance = MakeInstance(fake, 48000.0f);
+  fake.calls.clear();
+  // A plug-in that sets its delay only once it knows the rate.
+  fake.effect->initialDelay = 220;
+  SetPluginSampleRate(instance, 48000.0f);
+  SetPluginSampleRate(instance, 0.0f);
+  EXPECT_TRUE(fake.calls.empty());
+  EXPECT_EQ(instance->latency, 220);
+  SetPluginSampleRate(instance, 96000.0f);
+  EXPECT_EQ(fake.Opcodes(), std::vector<int32_t>{effSetSampleRate});
+  EXPECT_EQ(instance->sampleRate, 96000.0f);
+  ReleasePluginInstance(instance);
+}
+
+TEST(PluginInstance, SettingsComeBackAndKeepTheInstancesOwnOptionBit) {
+  FakeEffect fake(2, 2);
+  PluginInstance* instance = MakeInstance(fake);
+  instance->midiKindFilter = 0x0F00;
+  instance->midiChannelMask = 0x0003;
+  instance->bankSelect = 5 << 14;
+  instance->currentProgram = 4;
+  std::strcpy(instance->programName, "Warm Pad");
+  instance->optionFlags = 1 | kInstanceOptionMarked;
+  PluginInstanceSettings saved;
+  SavePluginSettings(instance, &saved);
+  EXPECT_EQ(saved.stateFlags, 0);
+
+  FakeEffect otherFake(2, 2);
+  PluginInstance* other = MakeInstance(otherFake);
+  other->optionFlags = 1 | kInstanceOptionKeep;
+  other->noteDialects = 1u << 1;  // MIDI only
+  saved.midiDialect = 1;
+  RestorePluginSettings(other, &saved);
+  EXPECT_EQ(other->midiKindFilter, 0x0F00);
+  EXPECT_EQ(other->midiChannelMask, 0x0003);
+  EXPECT_EQ(other->bankSelect, 5 << 14);
+  EXPECT_EQ(other->currentProgram, 4);
+  EXPECT_STREQ(other->programName, "Warm Pad");
+  EXPECT_EQ(other->optionFlags, 1u | kInstanceOptionMarked | kInstanceOptionKeep);
+  EXPECT_EQ(other->midiDialect, 0);  // the plug-in cannot take CLAP notes
+  ReleasePluginInstance(other);
+  ReleasePluginInstance(instance);
+}
+
+// The engine's view of one node that plays a rack.
+struct EngineView {
+  bool running = false;
+  PluginInstance* nodeRack = nullptr;
+  int32_t stops = 0;
+};
+EngineView gEngineView;
+
+class ReleaseWhileTheEngineRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedEngine_ = gAudioEngine;
+    savedHost_ = gPluginHost;
+    gEngineView = {};
+    gAudioEngine.AudioEngineMode = [] { return gEngineView.running ? 1 : -1; };
+    gAudioEngine.StopAudioEngine = [](int32_t, bool) {
+      ++gEngineView.stops;
+      gEngineView.running = false;
+    };
+    gPluginHost.ForEachAudioChannelNode = [](AudioNodeFn routine, void* data) {
+      routine(reinterpret_cast<AudioChannelNode*>(&gEngineView), data);
+    };
+    gPluginHost.AudioNodeRackHead = [](const AudioChannelNode*) { return gEngineView.nodeRack; };
+  }
+  void TearDown() override {
+    gAudioEngine = savedEngine_;
+    gPluginHost = savedHost_;
+  }
+  AudioEngineHooks savedEngine_;
+  PluginHostHooks savedHost_;
+};
+
+TEST_F(ReleaseWhileTheEngineRuns, StopsTheEngineOnlyWhenANodeStillPlaysTheInstance) {
+  struct Case {
+    bool running;
+    bool nodePlaysIt;  // the instance is second in the node's rack
+    int32_t stops;
+  };
+  for (const Case& c : {Case{true, true, 1}, Case{true, false, 0}, Case{false, true, 0}}) {
+    FakeEffect headFake(2, 2), fake(2, 2);
+    PluginInstance* head = MakeInstance(headFake);
+    PluginInstance* instance = MakeInstance(fake);
+    if (c.nodePlaysIt) head->next = instance;
+    gEngineView = {c.running, head, 0};
+    // The engine must be stopped before the plug-in is closed.
+    fake.onCall = [&](int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
+      if (opcode == effClose) EXPECT_FALSE(gEngineView.running && c.nodePlaysIt);
+      return 0;
+    };
+    EXPECT_EQ(ReleasePluginInstance(instance), 1);
+    EXPECT_EQ(gEngineView.stops, c.stops);
+    head->next = nullptr;
+    gEngineView = {};
+    ReleasePluginInstance(head);
+  }
+}
+
+TEST(PluginDispatch, TheSlotNamesTheCallerAndComesBackAfterANestedCall) {
+  FakeEffect outerFake(2, 2), innerFake(2, 2);
+  PluginInstance* outer = MakeInstance(outerFake);
+  PluginInstance* inner = MakeInstance(innerFake);
+  std::vector<PluginInstance*> seen;
+  outerFake.onCall = [&](int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
+    if (opcode != effIdentify) return 0;
+    seen.push_back(gPluginTlsIndex);
+    CallPluginDispatcher(inner, effIdentify, 0, 0, nullptr, 0.0f);
+    // After the nested call the outer plug-in still finds itself at once.
+    seen.push_back(gPluginTlsIndex);
+    seen.push_back(FindInstanceForEffect(outerFake.effect));
+    return 42;
+  };
+  innerFake.onCall = [&](int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
+    if (opcode == effIdentify) seen.push_back(gPluginTlsIndex);
+    return 0;
+  };
+  EXPECT_EQ(CallPluginDispatcher(outer, effIdentify, 0, 0, nullptr, 0.0f), 42);
+  EXPECT_EQ(seen, (std::vector<PluginInstance*>{outer, inner, outer, outer}));
+  EXPECT_EQ(gPluginTlsIndex, nullptr);
+  ReleasePluginInstance(inner);
+  ReleasePluginInstance(outer);
+}
+
+TEST(PluginDispatch, TheEffectIsFoundFromTheSlotOrTheMapButNeverWhileAnEntryRuns) {
+  FakeEffect fake(2, 2), otherFake(2, 2);
+  PluginInstance* instance = MakeInstance(fake);
+  PluginInstance* other = MakeInstance(otherFake);
+  struct Case {
+    PluginInstance* slot;
+    PluginInstance* want;
+  };
+  for (const Case& c : {Case{nullptr, instance}, Case{instance, instance}, Case{other, instance},
+                        Case{kPluginTlsEntryRunning, nullptr}}) {
+    gPluginTlsIndex = c.slot;
+    EXPECT_EQ(FindInstanceForEffect(fake.effect), c.want);
+  }
+  gPluginTlsIndex = nullptr;
+  EXPECT_EQ(FindInstanceForEffect(nullptr), nullptr);
+  EXPECT_EQ(CallPluginDispatcher(nullptr, effIdentify, 0, 0, nullptr, 0.0f), 0);
+  ReleasePluginInstance(other);
+  ReleasePluginInstance(instance);
+}
+
+TEST(PluginDispatch, AReleaseFromInsideTheInstancesOwnCallClosesWhenTheCallReturns) {
+  FakeEffect fake(2, 2);
+  PluginInstance* instance = MakeInstance(fake);
+  std::vector<std::string> order;
+  fake.onCall = [&](int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
+    if (opcode == effEditIdle) {
+      // The plug-in asks for idle time; a queued command releases it.
+      EXPECT_EQ(ReleasePluginInstance(instance), 1);
+      order.push_back(fake.ValuesOf(effClose).empty() ? "still open" : "closed under the call");
+    }
+    if (opcode == effClose) order.push_back("closed");
+    return 0;
+  };
+  CallPluginDispatcher(instance, effEditIdle, 0, 0, nullptr, 0.0f);
+  EXPECT_EQ(order, (std::vector<std::string>{"still open", "closed"}));
+  EXPECT_EQ(FindInstanceForEffect(fake.effect), nullptr);
+}
+
+TEST(PluginDispatch, TheShellContainerIsClosedAfterItsMember) {
+  FakeEffect member(2, 2), container(0, 0);
+  PluginInstance* instance = MakeInstance(member);
+  instance->shellContainer = container.effect;
+  std::vector<std::string> order;
+  member.onCall = [&](int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
+    if (opcode == effClose) order.push_back("member");
+    return 0;
+  };
+  container.onCall = [&](int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
+    if (opcode == effClose) order.push_back("container");
+    return 0;
+  };
+  EXPECT_EQ(ReleasePluginInstance(instance), 1);
+  EXPECT_EQ(order, (std::vector<std::string>{"member", "container"}));
+}
+
+TEST(PluginDispatch, AnExceptionWhileClosingIsReportedAndTheReleaseGoesOn) {
+  FakeEffect fake(2, 2);
+  PluginInstance* instance = MakeInstance(fake);
+  fake.onCall = [](int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
+    if (opcode == effClose) throw std::runtime_error("plug-in fault");
+    return 0;
+  };
+  std::string text;
+  UINT type = 0;
+  WinSetModalHook([&](const ModalRequest& request, intptr_t* answer) {
+    text = request.text;
+    type = request.type;
+    *answer = IDOK;
+    return true;
+  });
+  EXPECT_EQ(ReleasePluginInstance(instance), 1);
+  WinSetModalHook(nullptr);
+  EXPECT_EQ(text, "A serious error has occurred while trying to close plug-in: \"\"");
+  EXPECT_NE(type & MB_SYSTEMMODAL, 0u);
+  EXPECT_EQ(gPluginTlsIndex, nullptr);
+}
+
+// A rack of fakes, released at the end.
+struct Rack {
+  explicit Rack(std::vector<int32_t> inputs) {
+    for (int32_t in : inputs) fakes.push_back(std::make_unique<FakeEffect>(in, 2));
+    PluginInstance** link = &head;
+    for (auto& fake : fakes) {
+      *link = MakeInstance(*fake);
+      link = &(*link)->next;
+    }
+  }
+  ~Rack() {
+    while (head != nullptr) head = RemoveNthPluginFromChain(head, 0, nullptr, false);
+  }
+  std::vector<PluginInstance*> Order() const {
+    std::vector<PluginInstance*> order;
+    for (PluginInstance* p = head; p != nullptr; p = p->next) order.push_back(p);
+    return order;
+  }
+  std::vector<std::unique_ptr<FakeEffect>> fakes;
+  PluginInstance* head = nullptr;
+};
+
+TEST(PluginRacks, MovingAnInstrumentBehindAnEffectReports103) {
+  struct Case {
+    std::vector<int32_t> inputs;  // per instance: 0 is an instrument
+    int32_t from, to;
+    std::vector<int32_t> order;  // positions of the original rack
+    OSErr status;
+  };
+  const Case cases[] = {
+      {{0, 2, 2}, 0, 1, {1, 0, 2}, 103},
+      {{2, 0, 2}, 1, 0, {1, 0, 2}, noErr},
+      {{2, 2, 2}, 0, 9, {1, 2, 0}, noErr},
+      {{2, 2, 2}, 2, 1, {0, 2, 1}, noErr},
+  };
+  for (const Case& c : cases) {
+    Rack rack(c.inputs);
+    const std::vector<PluginInstance*> before = rack.Order();
+    EXPECT_EQ(MovePluginInChain(&rack.head, c.from, c.to), c.status);
+    std::vector<PluginInstance*> want;
+    for (int32_t i : c.order) want.push_back(before[size_t(i)]);
+    EXPECT_EQ(rack.Order(), want);
+  }
+}
+
+TEST(PluginRacks, LatencyOfARackSumsOrTakesTheHeadAlone) {
+  Rack rack({2, 2, 2});
+  const int32_t latencies[] = {300, 20, 1};
+  for (size_t i = 0; i < rack.fakes.size(); ++i) rack.fakes[i]->effect->initialDelay = latencies[i];
+  EXPECT_EQ(SumChainLatency(rack.head, true, false), 321);
+  EXPECT_EQ(SumChainLatency(rack.head, false, true), 300);
+  EXPECT_EQ(SumChainLatency(nullptr, true, false), 0);
+}
+
+TEST(PluginRacks, QueriesWalkTheRackFromAnInstanceOn) {
+  Rack rack({0, 2, 2});
+  rack.head->next->outputs = 6;
+  rack.head->next->next->inputs = 4;
+  int32_t inputs, outputs, largestOutputs, lastOutputs, largestInputs;
+  GetChainChannelCounts(rack.head, &inputs, &outputs, &largestOutputs, &lastOutputs, &largestInputs);
+  EXPECT_EQ(std::vector<int32_t>({inputs, outputs, largestOutputs, lastOutputs, largestInputs}),
+            std::vector<int32_t>({0, 2, 6, 2, 4}));
+  EXPECT_EQ(CountPluginChain(rack.head), 3);
+  EXPECT_EQ(GetNthPluginInChain(rack.head, 2), rack.Order()[2]);
+  EXPECT_EQ(GetNthPluginInChain(rack.head, 3), nullptr);
+  EXPECT_EQ(ChainInstanceAt(rack.head, -1), nullptr);
+  int32_t index = -1;
+  EXPECT_EQ(FindEffectInChain(rack.head, rack.fakes[1]->effect, &index), rack.Order()[1]);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(ChainWantsMidi(rack.head), 0);
+  rack.head->next->wantsMidi = 1;
+  EXPECT_EQ(ChainWantsMidi(rack.head), 1);
+  EXPECT_EQ(LinkChainToOwner(rack.head, 9, 0), 3);
+  EXPECT_EQ(rack.Order()[2]->position, 2);
+  uint8_t channel, kind, extra;
+  EXPECT_EQ(GetPluginOutputRouting(rack.head, 32, &channel, &kind, &extra, false), kErrParam);
+  SetChainOutputRouting(rack.head, 1, 4, 24, 1);
+  EXPECT_EQ(GetPluginOutputRouting(rack.Order()[2], 1, &channel, &kind, &extra, false), noErr);
+  EXPECT_EQ(std::vector<int32_t>({channel, kind, extra}), std::vector<int32_t>({4, 24, 1}));
+  // No driver serves device type 24 here: checked, the pin reads as routed nowhere.
+  GetPluginOutputRouting(rack.Order()[2], 1, &channel, &kind, &extra, true);
+  EXPECT_EQ(kind, kPinNotRouted);
+  uint8_t companion = 9;
+  EXPECT_EQ(AccessPluginSlotTables(rack.head, -3, 12, &companion, true), -3);
+  companion = 0;
+  EXPECT_EQ(AccessPluginSlotTables(rack.head, 0, 12, &companion, false), -3);
+  EXPECT_EQ(companion, 9);
+  EXPECT_EQ(AccessPluginSlotTables(rack.head, 5, 13, nullptr, true), 0);
+}
+
+TEST(PluginRacks, AFlaggedSnapshotTakesInstancesOutAndRelinkingPutsThemBack) {
+  Rack rack({2, 2, 2});
+  const std::vector<PluginInstance*> all = rack.Order();
+  all[0]->optionFlags |= kInstanceOptionMarked;
+  all[2]->optionFlags |= kInstanceOptionMarked;
+  all[2]->bypassed = 1;
+  PluginInstance* rest = nullptr;
+  const Handle snapshot = SnapshotPluginChain(rack.head, true, true, &rest);
+  ASSERT_NE(snapshot, 0);
+  rack.head = rest;
+  EXPECT_EQ(rack.Order(), std::vector<PluginInstance*>{all[1]});
+  EXPECT_EQ(all[0]->useCount, 2);
+  EXPECT_EQ(all[0]->lentCount, 1);
+  EXPECT_EQ(all[1]->useCount, 1);
+  // The taken instances come back in their order with their bypass.
+  all[2]->bypassed = 0;
+  PluginInstance* relinked = RelinkPluginChain(snapshot);
+  EXPECT_EQ(relinked, all[0]);
+  EXPECT_EQ(all[0]->next, all[2]);
+  EXPECT_EQ(all[2]->next, nullptr);
+  EXPECT_EQ(all[2]->bypassed, 1);
+  EXPECT_NE(all[2]->changedBits & kChangedBypassFromSnapshot, 0);
+  EXPECT_EQ(all[0]->useCount, 3);
+  // Dropping the snapshot drops its uses; relinked they live on.
+  for (PluginInstance* p : {all[0], all[2]}) --p->lentCount;
+  ReleaseChainSnapshot(snapshot, 0, 0);
+  EXPECT_EQ(all[0]->useCount, 2);
+  // Both racks are released: the relinked one holds two uses per instance.
+  while (relinked != nullptr) {
+    PluginInstance* next = relinked->next;
+    ReleasePluginInstance(relinked);
+    ReleasePluginInstance(relinked);
+    relinked = next;
+  }
+}
+
+TEST(PluginRacks, RemovingKeptLinkedLeavesTheRackAndDropsALentUse) {
+  Rack rack({2, 2});
+  PluginInstance* first = rack.head;
+  first->useCount = 2;
+  first->lentCount = 1;
+  bool closed = true;
+  EXPECT_EQ(RemoveNthPluginFromChain(rack.head, 0, &closed, true), nullptr);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(first->lentCount, 0);
+  EXPECT_EQ(first->useCount, 1);
+  EXPECT_EQ(rack.head, first);
+  PluginInstance* second = first->next;
+  EXPECT_EQ(RemoveNthPluginFromChain(rack.head, 1, &closed, false), first);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(first->next, nullptr);
+  (void)second;
+}
+
+}  // namespace

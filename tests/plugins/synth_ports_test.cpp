@@ -1,0 +1,234 @@
+// The soft-synth port table: names, numbers, the metronome's port and the
+// document block.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/audio_records.h"
+#include "model/outputs_table_records.h"
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "platform/status.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_service.h"
+#include "plugins/synth_ports.h"
+#include "plugins/unique_names.h"
+
+namespace {
+
+std::string NameOf(const uint8_t* name) { return std::string(reinterpret_cast<const char*>(name + 1), name[0]); }
+
+// An instrument rack of one instance under a name, in its own channel data.
+struct Rack {
+  AEffect effect{};
+  PluginInstance instance;
+  Handle data = 0;
+  explicit Rack(const char* name, bool instrument = true) {
+    effect.flags = instrument ? effFlagsIsSynth : 0;
+    instance.effect = &effect;
+    std::strncpy(instance.name, name, sizeof instance.name - 1);
+    data = TbHandleNewZeroed(sizeof(AudioChannelData));
+    auto* d = static_cast<AudioChannelData*>(TbHandleDeref(data));
+    d->flags = kAudioDataAudioCapable | kAudioDataNotTrackSlot;
+    d->rack = uint64_t(uintptr_t(&instance));
+  }
+  ~Rack() { TbHandleDispose(data); }
+};
+
+class SynthPorts : public ::testing::Test {
+ protected:
+  void SetUp() override { ReadSynthPorts(0, kSynthPortRecordVersion); }
+  void TearDown() override {
+    gMetronomeChannelData = 0;
+    ReadSynthPorts(0, kSynthPortRecordVersion);
+  }
+  static int32_t Assign(Rack& rack, int32_t wanted, int32_t channel = 0) {
+    int32_t number = wanted;
+    EXPECT_EQ(AssignSynthPort(rack.data, &number, channel), noErr);
+    return number;
+  }
+};
+
+// One stored record, big-endian, as a document holds it.
+std::vector<uint8_t> StoredRecord(int32_t size, const char* name, uint32_t number, int32_t aux, uint16_t flags,
+                                  uint16_t useCount, int16_t section) {
+  std::vector<uint8_t> r(size_t(size), 0);
+  r[0] = uint8_t(std::strlen(name));
+  std::memcpy(&r[1], name, r[0]);
+  WriteBE32(&r[32], kSynthPortKind);
+  WriteBE32(&r[36], number);
+  WriteBE32(&r[40], uint32_t(aux));
+  WriteBE16(&r[44], flags);
+  WriteBE16(&r[46], 3);
+  WriteBE16(&r[52], useCount);
+  WriteBE16(&r[54], 64);
+  WriteBE16(&r[60], uint16_t(section));
+  r[62] = 5;
+  return r;
+}
+
+Handle HandleOf(const std::vector<uint8_t>& bytes) {
+  Handle h = 0;
+  EXPECT_EQ(TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())), noErr);
+  return h;
+}
+
+TEST(UniqueNames, SuffixesCountUpAndStopAtTheLongestName) {
+  struct Case {
+    std::string from, to;
+    bool made;
+  } cases[] = {{"Synth", "Synth-2", true},
+               {"Synth-2", "Synth-3", true},
+               {"Synth-9", "Synth-10", true},
+               {"A-B", "A-B-2", true},
+               {"Pad-", "Pad--2", true},
+               {std::string(29, 'x'), std::string(29, 'x') + "-2", true},
+               {std::string(30, 'x'), std::string(30, 'x'), false},
+               {std::string(28, 'x') + "-99", std::string(28, 'x') + "-99", false}};
+  for (const Case& c : cases) {
+    uint8_t name[64] = {uint8_t(c.from.size())};
+    std::memcpy(name + 1, c.from.data(), c.from.size());
+    EXPECT_EQ(MakeUniqueName(name), c.made) << c.from;
+    EXPECT_EQ(NameOf(name), c.to) << c.from;
+  }
+}
+
+TEST_F(SynthPorts, EqualInstrumentNamesBecomeDistinctPortNames) {
+  Rack a("Synth"), b("Synth"), c("Synth"), effect("Delay", false);
+  Assign(a, -1);
+  Assign(b, -1, 1);
+  Assign(c, -1, 2);
+  Assign(effect, -1, 3);
+  ASSERT_EQ(gSynthPortCount, 4);
+  const char* expected[] = {"Synth", "Synth-2", "Synth-3", "--"};
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(NameOf(SynthPortAt(i)->name), expected[i]) << i;
+    EXPECT_EQ(SynthPortAt(i)->number, uint32_t(i + 1)) << i;
+  }
+  // The instance and its channel learn their port.
+  EXPECT_EQ(b.instance.synthPortId, 2);
+  EXPECT_EQ(static_cast<AudioChannelData*>(TbHandleDeref(b.data))->chainByte, 2);
+  EXPECT_EQ(FindSynthPortByInstance(&c.instance), SynthPortAt(2));
+}
+
+TEST_F(SynthPorts, ATakenNumberGivesTheSmallestFreeOne) {
+  Rack one("One"), three("Three"), five("Five"), late("Late"), reused("Reused");
+  EXPECT_EQ(Assign(one, 1), 1);
+  EXPECT_EQ(Assign(three, 3, 1), 3);
+  EXPECT_EQ(Assign(five, 5, 2), 5);
+  EXPECT_EQ(Assign(late, 3, 3), 2);
+  // A hidden port's number is taken again, its record reused.
+  SynthPortAt(2)->flags |= kSynthPortHidden;
+  EXPECT_EQ(Assign(reused, 5, 4), 5);
+  EXPECT_EQ(gSynthPortCount, 4);
+  EXPECT_EQ(SynthPortAt(2)->instance, &reused.instance);
+  EXPECT_EQ(SynthPortAt(2)->flags & kSynthPortHidden, 0);
+}
+
+TEST_F(SynthPorts, OldDocumentRecordsAreWidenedAndSwapped) {
+  std::vector<uint8_t> block = StoredRecord(kOldSynthPortSize, "Piano", 1, -1, 0, 2, 0);
+  const std::vector<uint8_t> second = StoredRecord(kOldSynthPortSize, "Strings", 7, 2, 0, 0, 1);
+  block.insert(block.end(), second.begin(), second.end());
+  ASSERT_EQ(ReadSynthPorts(HandleOf(block), 0x650), noErr);
+  ASSERT_EQ(gSynthPortCount, 2);
+  EXPECT_EQ(TbHandleSize(gSynthPorts), 2 * 80);
+  const SynthPort* p = SynthPortAt(1);
+  EXPECT_EQ(NameOf(p->name), "Strings");
+  EXPECT_EQ(p->kind, kSynthPortKind);
+  EXPECT_EQ(p->number, 7u);
+  EXPECT_EQ(p->auxIndex, 2);
+  EXPECT_EQ(p->trackIndex, 3);
+  EXPECT_EQ(p->subsectionRef, 64);
+  EXPECT_EQ(p->sectionNumber, 1);
+  EXPECT_EQ(p->subsectionTrack, 5);
+  EXPECT_EQ(p->unused48, 0u);
+  EXPECT_EQ(p->unused56, 0u);
+  EXPECT_EQ(p->ring, nullptr);
+  EXPECT_EQ(p->instance, nullptr);
+  EXPECT_EQ(SynthPortAt(0)->useCount, 2);
+}
+
+TEST_F(SynthPorts, ABlockOfBrokenRecordsLeavesTheTableEmpty) {
+  EXPECT_EQ(ReadSynthPorts(HandleOf(std::vector<uint8_t>(100, 1)), kSynthPortRecordVersion), kErrRecordBadSize);
+  EXPECT_EQ(gSynthPortCount, 0);
+  EXPECT_EQ(ReadSynthPorts(HandleOf(std::vector<uint8_t>(80, 1)), 0x650), kErrRecordBadSize);
+  EXPECT_EQ(gSynthPortCount, 0);
+}
+
+TEST_F(SynthPorts, TheMetronomePortIsHiddenAndUncountedWithoutItsChannel) {
+  std::vector<uint8_t> block = StoredRecord(80, "Piano", 1, -1, 0, 1, 0);
+  const std::vector<uint8_t> click = StoredRecord(80, "Metronome", kMetronomeSynthPort, -1, 0, 1, -1);
+  block.insert(block.end(), click.begin(), click.end());
+  ASSERT_EQ(ReadSynthPorts(HandleOf(block), kSynthPortRecordVersion), noErr);
+  ASSERT_EQ(gSynthPortCount, 2);
+  EXPECT_NE(FindSynthPortById(kMetronomeSynthPort, 0)->flags & kSynthPortHidden, 0);
+  EXPECT_EQ(FindSynthPortById(kMetronomeSynthPort, kSynthPortHidden), nullptr);
+  EXPECT_EQ(CountSynthPorts(true), 1);
+  EXPECT_EQ(CountSynthPorts(false), 1);
+  EXPECT_EQ(GetNthSynthPortId(0, true), 1);
+  EXPECT_EQ(GetNthSynthPortId(1, true), -1);
+  uint8_t name[40] = {};
+  EXPECT_EQ(NameOf(GetSynthPortName(kMetronomeSynthPort, name)), "[Metronome]");
+
+  // With its channel the port shows again, under the instrument's name.
+  Rack metronome("Metronome");
+  gMetronomeChannelData = metronome.data;
+  ASSERT_EQ(ReadSynthPorts(HandleOf(block), kSynthPortRecordVersion), noErr);
+  EXPECT_EQ(FindSynthPortById(kMetronomeSynthPort, kSynthPortHidden)->instance, &metronome.instance);
+  EXPECT_EQ(CountSynthPorts(true), 2);
+  EXPECT_EQ(CountSynthPorts(false), 1);
+  EXPECT_EQ(GetNthSynthPortId(1, true), kMetronomeSynthPort);
+  EXPECT_EQ(GetNthSynthPortId(1, false), -1);
+}
+
+TEST_F(SynthPorts, TheBlockComesBackAsItWasStored) {
+  std::vector<uint8_t> block;
+  for (const auto& r : {StoredRecord(80, "Bass", 2, -1, 0, 1, 0), StoredRecord(80, "Keys", 9, 1, 1, 4, 2),
+                        StoredRecord(80, "Lead", 0x1234, -7, 0x8001, 0xFEDC, -2)})
+    block.insert(block.end(), r.begin(), r.end());
+  // The unused words keep what the file held.
+  WriteBE32(&block[48], 0x01020304);
+  WriteBE32(&block[80 + 56], 0xA0B0C0D0);
+  ASSERT_EQ(ReadSynthPorts(HandleOf(block), kSynthPortRecordVersion), noErr);
+  EXPECT_EQ(SynthPortAt(2)->number, 0x1234u);
+  EXPECT_EQ(SynthPortAt(2)->auxIndex, -7);
+  EXPECT_EQ(SynthPortAt(2)->useCount, 0xFEDC);
+  OSErr status = kErrParam;
+  Handle copy = CopySynthPortsForDocument(&status);
+  ASSERT_EQ(status, noErr);
+  ASSERT_NE(copy, 0u);
+  ASSERT_EQ(TbHandleSize(copy), int32_t(block.size()));
+  EXPECT_EQ(std::memcmp(TbHandleDeref(copy), block.data(), block.size()), 0);
+  TbHandleDispose(copy);
+}
+
+TEST_F(SynthPorts, OldDocumentsTakeTheSectionFromTheUseCountField) {
+  std::vector<uint8_t> block;
+  for (const auto& r : {StoredRecord(80, "Track", 1, -1, 0, 0, 0), StoredRecord(80, "Bus", 2, 0, 0, 3, 0)})
+    block.insert(block.end(), r.begin(), r.end());
+  ASSERT_EQ(ReadSynthPorts(HandleOf(block), kSynthPortRecordVersion), noErr);
+  FixSynthPortsForOldDocument(0x621);
+  EXPECT_EQ(SynthPortAt(0)->useCount, 0);
+  EXPECT_EQ(SynthPortAt(1)->useCount, 0);
+  EXPECT_EQ(SynthPortAt(1)->sectionNumber, 0);  // an aux bus port keeps its field
+}
+
+TEST_F(SynthPorts, BindingCountsUsesAndHidesANullInstance) {
+  Rack a("A");
+  Assign(a, 4);
+  PluginInstance other;
+  EXPECT_EQ(BindInstanceToSynthPort(&other, 4), 1);
+  EXPECT_EQ(SynthPortAt(0)->useCount, 2);
+  EXPECT_EQ(BindInstanceToSynthPort(nullptr, 4), 1);
+  EXPECT_NE(SynthPortAt(0)->flags & kSynthPortHidden, 0);
+  EXPECT_EQ(BindInstanceToSynthPort(&other, 4), 1 | kSynthPortHidden);
+  EXPECT_EQ(BindInstanceToSynthPort(&other, 5), 0);
+  SynthPortAt(0)->useCount = 0;
+  HideUnusedSynthPorts();
+  EXPECT_NE(SynthPortAt(0)->flags & kSynthPortHidden, 0);
+}
+
+}  // namespace

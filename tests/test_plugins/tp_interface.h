@@ -1,0 +1,71 @@
+// What the tests know of the small test plug-ins built beside them
+// (tp_gain.so, tp_synth.so, tp_shell.so, tp_bigout.so, tp_thread.so,
+// tp_slow.so in the build folder): the log each one exports, the settings
+// read from the environment when an effect is made, and the request a test
+// hands through effVendorSpecific to make a plug-in call its host.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "plugins/vst2.h"
+
+// Exported by every test plug-in, reached with dlopen(RTLD_NOLOAD) and dlsym:
+// copies the log (one line per event, see each plug-in) into out, at most
+// capacity - 1 bytes and a NUL, and answers the log's whole length.
+using TpLogProc = size_t (*)(char* out, size_t capacity);
+using TpLogClearProc = void (*)();
+constexpr const char* kTpLogSymbol = "tp_log";
+constexpr const char* kTpLogClearSymbol = "tp_log_clear";
+
+// Environment settings, read when an effect is made.
+// tp_gain: the latency reported (and applied) from creation.
+constexpr const char* kTpGainLatencyEnv = "TP_GAIN_LATENCY";
+// tp_gain: a latency set only during the first processReplacing, as some
+// packaged plug-ins do; with kTpGainLateIoChangedEnv = 1 the plug-in also
+// calls audioMasterIOChanged from inside that call.
+constexpr const char* kTpGainLateLatencyEnv = "TP_GAIN_LATE_LATENCY";
+constexpr const char* kTpGainLateIoChangedEnv = "TP_GAIN_LATE_IOCHANGED";
+// tp_synth: the latency reported (the impulses come that many frames late).
+constexpr const char* kTpSynthLatencyEnv = "TP_SYNTH_LATENCY";
+// tp_synth: 1 sends every MIDI event received back to the host
+// (audioMasterProcessEvents, index 666) from inside processReplacing.
+constexpr const char* kTpSynthEchoEnv = "TP_SYNTH_ECHO";
+// tp_shell: 1 makes a container without members.
+constexpr const char* kTpShellEmptyEnv = "TP_SHELL_EMPTY";
+// tp_bigout: the input and output counts reported (default 2 and 129).
+constexpr const char* kTpBigoutInputsEnv = "TP_BIGOUT_INPUTS";
+constexpr const char* kTpBigoutOutputsEnv = "TP_BIGOUT_OUTPUTS";
+
+// Every plug-in: 1 turns the log off (benchmarks).
+constexpr const char* kTpQuietEnv = "TP_QUIET";
+
+// Unique ids.
+constexpr int32_t kTpGainId = VstFourCharCode("TpGn"), kTpSynthId = VstFourCharCode("TpSy"),
+                  kTpShellId = VstFourCharCode("TpSh"), kTpBigoutId = VstFourCharCode("TpBo"),
+                  kTpThreadId = VstFourCharCode("TpTh"), kTpSlowId = VstFourCharCode("TpSl");
+// tp_shell's members, in the order effShellGetNextPlugin names them.
+constexpr int32_t kTpShellMemberIds[3] = {VstFourCharCode("TpS1"), VstFourCharCode("TpS2"),
+                                          VstFourCharCode("TpS3")};
+constexpr const char* kTpShellMemberNames[3] = {"Shell Member One", "Shell Member Two", "Shell Member Three"};
+
+// effVendorSpecific with index kTpCallHost and ptr a TpHostCall: the
+// plug-in calls its host with the request, from inside the dispatcher call
+// (so on the caller's thread, on behalf of the instance), and stores the
+// answer. The dispatcher answers 1.
+constexpr int32_t kTpCallHost = VstFourCharCode("TpCb");
+struct TpHostCall {
+  int32_t opcode;
+  int32_t index;
+  intptr_t value;
+  void* ptr;
+  float opt;
+  intptr_t answer;
+};
+// effVendorSpecific with index kTpSetLatency: initialDelay becomes value
+// (tp_gain and tp_synth); with a non-null ptr the plug-in then calls
+// audioMasterIOChanged.
+constexpr int32_t kTpSetLatency = VstFourCharCode("TpLt");
+
+// tp_thread: the number of audioMasterGetTime calls its threads have made.
+using TpThreadCallsProc = int64_t (*)();
+constexpr const char* kTpThreadCallsSymbol = "tp_thread_calls";

@@ -1,0 +1,120 @@
+// tp_synth.so: an instrument of no inputs and 2 outputs. Each note-on of
+// velocity v writes an impulse of height v / 127 on both outputs at its
+// deltaFrames (plus the latency it reports, so that a host that compensates
+// latency finds the impulse on time). Logs each note-on and note-off with
+// its key and frame. With TP_SYNTH_ECHO=1 it sends every MIDI event it gets
+// back to the host from inside processReplacing.
+#include "tests/test_plugins/tp_common.h"
+
+namespace {
+
+// Impulses due in later blocks (latency), at most this many pending.
+constexpr int32_t kMaxPending = 4096;
+constexpr int32_t kMaxEvents = 1024;
+
+struct Impulse {
+  int64_t frame;  // counted from the first processed frame
+  float height;
+};
+
+struct SynthPlugin : tp::Plugin {
+  Impulse pending[kMaxPending] = {};
+  int32_t pendingCount = 0;
+  int64_t position = 0;  // frames processed so far
+  bool echo = false;
+  // The MIDI events of the block, echoed from processReplacing.
+  VstMidiEvent echoed[kMaxEvents] = {};
+  int32_t echoedCount = 0;
+  struct {
+    int32_t numEvents;
+    intptr_t reserved;
+    VstEvent* events[kMaxEvents];
+  } echoList = {};
+
+  explicit SynthPlugin(audioMasterCallback hostCallback) : Plugin(hostCallback) {
+    InitRecord(kTpSynthId, 0, 2);
+    effect.flags |= effFlagsIsSynth;
+    effect.initialDelay = tp::EnvInt(kTpSynthLatencyEnv, 0);
+    echo = tp::EnvFlag(kTpSynthEchoEnv);
+    CallHost(audioMasterVersion);
+    CallHost(audioMasterGetSampleRate);
+  }
+
+  void Schedule(int64_t frame, float height) {
+    if (pendingCount < kMaxPending) pending[pendingCount++] = {frame, height};
+  }
+
+  intptr_t Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float, bool* handled) override {
+    *handled = true;
+    switch (opcode) {
+      case effProcessEvents: {
+        const auto* list = static_cast<const VstEvents*>(ptr);
+        for (int32_t i = 0; list != nullptr && i < list->numEvents; ++i) {
+          const VstEvent* event = list->events[i];
+          if (event == nullptr || event->type != kVstMidiType) continue;
+          const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+          const uint8_t status = uint8_t(midi->midiData[0]) & 0xF0;
+          const uint8_t key = uint8_t(midi->midiData[1]), velocity = uint8_t(midi->midiData[2]);
+          if (status == 0x90 && velocity > 0) {
+            tp::Log("note on %d %d %d", key, velocity, midi->deltaFrames);
+            Schedule(position + midi->deltaFrames + effect.initialDelay, float(velocity) / 127.0f);
+          } else if (status == 0x80 || status == 0x90) {
+            tp::Log("note off %d %d", key, midi->deltaFrames);
+          }
+          if (echo && echoedCount < kMaxEvents) echoed[echoedCount++] = *midi;
+        }
+        return 1;
+      }
+      case effGetPlugCategory: return kPlugCategSynth;
+      case effCanDo: {
+        const char* text = static_cast<const char*>(ptr);
+        if (text == nullptr) return 0;
+        if (strcmp(text, "receiveVstMidiEvent") == 0 || strcmp(text, "receiveVstEvents") == 0) return 1;
+        if (strcmp(text, "sendVstMidiEvent") == 0 || strcmp(text, "sendVstEvents") == 0) return echo ? 1 : 0;
+        return 0;
+      }
+      case effGetEffectName: tp::CopyText(ptr, "TP Synth", kVstMaxEffectNameLen); return 1;
+      case effGetVendorString: tp::CopyText(ptr, "Kestel Tests", kVstMaxVendorStrLen); return 1;
+      case effVendorSpecific:
+        if (index == kTpSetLatency) {
+          effect.initialDelay = int32_t(value);
+          if (ptr != nullptr) CallHost(audioMasterIOChanged);
+          return 1;
+        }
+        break;
+      default: break;
+    }
+    *handled = false;
+    (void)value;
+    return 0;
+  }
+
+  void Process(float**, float** outputs, int32_t frames) override {
+    for (int32_t channel = 0; channel < 2; ++channel) memset(outputs[channel], 0, sizeof(float) * size_t(frames));
+    const int64_t end = position + frames;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < pendingCount; ++i) {
+      const Impulse impulse = pending[i];
+      if (impulse.frame < end) {
+        // An impulse already late (a host that skipped frames) plays at 0.
+        const int64_t at = impulse.frame < position ? 0 : impulse.frame - position;
+        outputs[0][at] += impulse.height;
+        outputs[1][at] += impulse.height;
+      } else {
+        pending[kept++] = impulse;
+      }
+    }
+    pendingCount = kept;
+    position = end;
+    if (echo && echoedCount > 0) {
+      echoList.numEvents = echoedCount;
+      for (int32_t i = 0; i < echoedCount; ++i) echoList.events[i] = reinterpret_cast<VstEvent*>(&echoed[i]);
+      CallHost(audioMasterProcessEvents, 666, 0, &echoList);
+      echoedCount = 0;
+    }
+  }
+};
+
+}  // namespace
+
+AEffect* TpCreate(audioMasterCallback host) { return &(new SynthPlugin(host))->effect; }
