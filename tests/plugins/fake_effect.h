@@ -56,8 +56,9 @@ struct FakeEffect {
     self->calls.push_back({opcode, index, value, opt});
     if (opcode == effProcessEvents && ptr != nullptr) {
       const auto* events = static_cast<const VstEvents*>(ptr);
+      VstEvent* const* items = events->events;
       for (int32_t i = 0; i < events->numEvents; ++i) {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = items[i];
         std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(event),
                                    reinterpret_cast<const uint8_t*>(event) + 8 + event->byteSize);
         self->events.push_back(bytes);
