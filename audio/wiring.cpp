@@ -12,6 +12,7 @@
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/engine_warnings.h"
+#include "audio/render_job.h"
 #include "audio/stream_positions.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/track_audio.h"
@@ -78,6 +79,7 @@ void WireAudioEngine() {
   };
   gAudioEngine.AudioEngineSampleRate = [] { return gEngineRunning.load() != 0 ? gEngineSampleRate.load() : 0.0; };
   gAudioEngine.AudioEngineBlockFrames = [] { return gMaxBlockFrames; };
+  gAudioEngine.OfflineRenderRunning = [] { return gRenderEnd != 0; };
   gPluginHost.ForEachAudioChannelNode = ForEachAudioChannelNode;
   gPluginHost.AudioNodeRackHead = [](const AudioChannelNode* node) { return node->rackChainHead; };
   gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };

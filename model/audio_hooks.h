@@ -119,5 +119,14 @@ struct AudioEngineHooks {
   // Sets or clears bits of the engine's warning word (the graphic editor
   // lists them); the caller asks for the editor's refresh.
   void (*SetEngineWarning)(uint32_t bits, bool on);
+
+  // What plug-ins are told of the engine. Whether an offline render (to a
+  // file, or Apply Effects) runs now.
+  bool (*OfflineRenderRunning)();
+  // User-interface thread. A plug-in's latency changed after the graph read
+  // it: every node whose rack holds the instance reads its rack's latency
+  // again, and a running engine makes the difference up again before the
+  // next audible block.
+  void (*PluginLatencyChanged)(void* instance);
 };
 extern AudioEngineHooks gAudioEngine;

@@ -65,5 +65,10 @@ struct GeneratorHooks {
   bool (*IsDefaultScaleInUse)();
   // Whether the Keyboard window exists (it is a source of MIDI input).
   bool (*KeyboardWindowExists)();
+  // One MIDI message a plug-in sends to the recorder of its output target,
+  // at a song position in ticks: flag 1 from a VST 2 plug-in, 0 from CLAP
+  // output events.
+  void (*RecordPluginMidi)(uint8_t status, uint8_t data1, uint8_t data2, int32_t position, void* target,
+                           int32_t flag);
 };
 extern GeneratorHooks gGenerators;

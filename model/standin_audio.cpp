@@ -47,6 +47,8 @@ bool AudioEngineWantsRepositionStandIn() { return false; }
 void RepositionAudioEngineStandIn(int64_t, int64_t) {}
 double AudioEngineSampleRateStandIn() { return 0.0; }
 int32_t AudioEngineBlockFramesStandIn() { return 0; }
+bool OfflineRenderRunningStandIn() { return false; }
+void PluginLatencyChangedStandIn(void*) {}
 void StepSourceStreamsStandIn() { AssertOnClockThread("StepSourceStreams"); }
 void ResyncSourceStreamsStandIn(int32_t) {}
 void MarkAudioRecordPunchInStandIn() { AssertOnClockThread("MarkAudioRecordPunchIn"); }
@@ -97,6 +99,8 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("FindMatchingOutput", &AudioEngineHooks::FindMatchingOutput, FindMatchingOutputStandIn);
   slot("RecordAlignmentFrames", &AudioEngineHooks::RecordAlignmentFrames, RecordAlignmentFramesStandIn);
   slot("SetEngineWarning", &AudioEngineHooks::SetEngineWarning, SetEngineWarningStandIn);
+  slot("OfflineRenderRunning", &AudioEngineHooks::OfflineRenderRunning, OfflineRenderRunningStandIn);
+  slot("PluginLatencyChanged", &AudioEngineHooks::PluginLatencyChanged, PluginLatencyChangedStandIn);
 };
 
 }  // namespace

@@ -8,7 +8,8 @@
 // refers to a port and every received message passes; the keyboard window's
 // arpeggiator is never on, and the keyboard window is never there. The tonic of a key is read from the circle of
 // fifths without touching a chooser's step cursor, and with no scale tables
-// the scale chooser shows only the default major and minor scales.
+// the scale chooser shows only the default major and minor scales. No
+// recorder takes the MIDI that plug-ins send.
 #include "core/hook_slots.h"
 #include "core/thread_roles.h"
 #include "model/generators_hooks.h"
@@ -47,6 +48,8 @@ int16_t KeyFromKeySignatureStandIn() {
 }
 bool IsDefaultScaleInUseStandIn() { return gCurrentScale == &gScaleChooser; }
 bool KeyboardWindowExistsStandIn() { return false; }
+// No recorder listens to plug-ins yet: their MIDI is dropped.
+void RecordPluginMidiStandIn(uint8_t, uint8_t, uint8_t, int32_t, void*, int32_t) {}
 
 constexpr auto kGeneratorsSlots = [](auto&& slot) {
   slot("ParseChordName", &GeneratorHooks::ParseChordName, ParseChordNameStandIn);
@@ -66,6 +69,7 @@ constexpr auto kGeneratorsSlots = [](auto&& slot) {
   slot("KeyFromKeySignature", &GeneratorHooks::KeyFromKeySignature, KeyFromKeySignatureStandIn);
   slot("IsDefaultScaleInUse", &GeneratorHooks::IsDefaultScaleInUse, IsDefaultScaleInUseStandIn);
   slot("KeyboardWindowExists", &GeneratorHooks::KeyboardWindowExists, KeyboardWindowExistsStandIn);
+  slot("RecordPluginMidi", &GeneratorHooks::RecordPluginMidi, RecordPluginMidiStandIn);
 };
 
 }  // namespace

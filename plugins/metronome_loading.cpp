@@ -74,7 +74,7 @@ PluginInstance* GetMetronomeInstance() { return ChannelRackHead(gMetronomeChanne
 
 OSErr InstantiateMetronome(int32_t listIndex) {
   PluginListEntry* entry = PluginEntryAt(listIndex);
-  if (entry == nullptr) return kMsgPluginLoadFailed;
+  if (entry == nullptr) return kMsgPluginNotLoaded;
   if (gMetronomeChannelData == 0) {
     const float rate = gAudioEngine.AudioDeviceSampleRate();
     const OSErr status = NewAudioChannelData(&gMetronomeChannelData, rate > 0.0f ? rate : kDefaultDeviceSampleRate);
@@ -88,7 +88,7 @@ OSErr InstantiateMetronome(int32_t listIndex) {
                     instance->effect->uniqueID == kMetronomeUniqueId;
   if (!ours) {
     RemoveAllPluginsOfChannel(gMetronomeChannelData, nullptr);
-    return status != noErr ? status : OSErr(kMsgPluginLoadFailed);
+    return status != noErr ? status : OSErr(kMsgPluginNotLoaded);
   }
   entry->optionFlags |= kPluginOptionCanReplace;
   if (gMetronomeAudioOutput.deviceType != 0)
@@ -99,7 +99,7 @@ OSErr InstantiateMetronome(int32_t listIndex) {
 
 OSErr LoadMetronomePlugin(bool retry) {
   if (IsMetronomeLoaded()) return noErr;
-  OSErr status = kMsgPluginLoadFailed;
+  OSErr status = kMsgPluginNotLoaded;
   const int32_t beside = ListProgramFolderMetronome();
   if (beside >= 0) status = InstantiateMetronome(beside);
   for (int32_t i = 0; i < gPluginCount && !IsMetronomeLoaded(); ++i) {
@@ -115,7 +115,7 @@ OSErr LoadMetronomePlugin(bool retry) {
   gAudioEngine.SetEngineWarning(kWarningMetronomeFailed, !onItsPort);
   if (!onItsPort) {
     RequestWindowUpdate(kWindowKindGraphicEditor);
-    return status != noErr ? status : OSErr(kMsgPluginLoadFailed);
+    return status != noErr ? status : OSErr(kMsgPluginNotLoaded);
   }
   return noErr;
 }

@@ -27,8 +27,6 @@ namespace {
 
 // Counts a plug-in answers are trusted with: enough for any real plug-in,
 // small enough that a table per parameter or program stays affordable.
-constexpr int32_t kMaxPluginParameters = 65536;
-constexpr int32_t kMaxPluginPrograms = 1 << 20;
 
 struct EventListSizes {
   ClapEventList PluginInstance::*list;
@@ -137,8 +135,8 @@ PluginInstance* ConstructPluginInstance(PluginInstance* instance, float sampleRa
     RegisterPluginEffect(effect, instance);
     instance->inputs = std::clamp(effect->numInputs, 0, kPluginMaxInputs);
     instance->outputs = std::clamp(effect->numOutputs, 0, kPluginMaxOutputs);
-    instance->parameters = std::clamp(effect->numParams, 0, kMaxPluginParameters);
-    instance->programs = std::clamp(effect->numPrograms, 0, kMaxPluginPrograms);
+    instance->parameters = std::clamp(effect->numParams, 0, kPluginMaxParameters);
+    instance->programs = std::clamp(effect->numPrograms, 0, kPluginMaxPrograms);
     instance->latency = std::max(effect->initialDelay, 0);
   }
   if (instance->pinCount == 0) {

@@ -28,6 +28,10 @@ struct ClapHostRecord {
 constexpr int32_t kPluginMaxPins = 32;
 constexpr int32_t kPluginMaxOutputs = 128;
 constexpr int32_t kPluginMaxInputs = 128;
+// A plug-in's parameter and program counts are input: no real plug-in
+// comes near these, and the host allocates per parameter.
+constexpr int32_t kPluginMaxParameters = 65536;
+constexpr int32_t kPluginMaxPrograms = 1 << 20;
 constexpr int32_t kPluginSlotTableSize = 13;
 // A pin kind of a pin that is routed nowhere.
 constexpr uint8_t kPinNotRouted = 11;

@@ -38,6 +38,20 @@ struct PluginListEntry {
   uint8_t fileVersionMinor;
 };
 
+// What a document keeps of one rack position, as far as creation reads
+// it: the plug-in's unique id, the shell member's id (non-zero for a member
+// of a shell library), the kind (minus one) and the library's file
+// references.
+struct PluginReference {
+  uint32_t uniqueId;
+  uint32_t shellMemberId;
+  uint8_t kindMinusOne;
+  uint8_t savedState;
+  uint16_t pad;
+  Handle fileReference;
+  Handle secondFileReference;
+};
+
 // The list: gPluginList holds gPluginCount entries.
 extern Handle gPluginList;
 extern int32_t gPluginCount;
@@ -77,7 +91,8 @@ OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existing
                     Handle cacheBlock, ConstStringPtr fileName, const char* fullPath, uint32_t shellMemberId,
                     double fileTime);
 // Loads the entry's library when needed and appends a new instance of it
-// to the chain; 0 or a status (77 when it cannot be loaded).
+// to the chain; 0 or a status (77 when it cannot be loaded). Flags bit 2
+// keeps the failure silent.
 OSErr InstantiatePlugin(const PluginReference* reference, int32_t listIndex, float sampleRate, int32_t blockSize,
                         PluginInstance** chainHead, int32_t flags);
 // The cache record of the entry ('S' stores it); the record's index or -1.

@@ -1,7 +1,6 @@
 // STAND-IN(plugins): no plug-in host exists yet: no plug-in menu or editor
-// window, an empty Plug-Ins window that draws its background, no plug-in
-// to service, and no list or cache to prepare, build or
-// save; with no list there is no entry, so no entry's name is ever asked for.
+// window, an empty Plug-Ins window that draws its background, and no list
+// or cache to prepare, build or save.
 #include "plugins/plugin_menus.h"
 #include "plugins/plugin_service.h"
 #include "ui/colour_resources.h"
@@ -15,7 +14,6 @@ void BuildPluginList(int16_t, int16_t) {}
 void SavePluginInfo() {}
 void UpdatePluginMenuStates() {}
 void UpdatePluginMenuItems() {}
-void ServicePluginsOnMainThread() {}
 void RebuildPluginWindowMenuItems() {}
 void ShowPluginWindowForItem(int16_t, int16_t) {}
 PluginWindowPlacement* FindPluginWindowPlacement(const TbPort*, void** instance) {
@@ -26,8 +24,6 @@ int16_t GetPluginEditorIndex(const TbPort*) { return -1; }
 void DrawPluginEditor(void*) {}
 void ClickPluginEditor(void*, Point) {}
 void ClosePluginEditor(void*) {}
-const PluginListEntry* GetPluginListEntry(intptr_t, int16_t) { return nullptr; }
-ConstStringPtr PluginListEntryName(const PluginListEntry*) { return reinterpret_cast<ConstStringPtr>("\0"); }
 void DestroyPluginEditorWindow(PluginWindowPlacement*) {}
 bool HandlePluginEditorMessage(HWND, UINT, WPARAM, LPARAM) { return false; }
 bool HandlePluginListNotify(const NMHDR*, LRESULT*) { return false; }

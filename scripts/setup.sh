@@ -11,7 +11,7 @@ packages=(
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libjpeg62-turbo-dev
   libsdl2-dev xvfb xauth
   sox ffmpeg
-  zam-plugins dpf-plugins-vst dragonfly-reverb-vst lsp-plugins-vst
+  zam-plugins dpf-plugins-vst dragonfly-reverb-vst lsp-plugins-vst zynaddsubfx-vst
 )
 
 missing=()

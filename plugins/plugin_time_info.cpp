@@ -1,0 +1,144 @@
+// The time information a plug-in asks for (audioMasterGetTime, and the
+// CLAP transport): on the engine thread from the block being rendered, on
+// other threads from the engine's clock and the play section's tempo map
+// and meter.
+#include "plugins/plugin_time_info.h"
+
+#include <algorithm>
+
+#include "core/thread_roles.h"
+#include "midi/clock/audio_clock.h"
+#include "midi/clock/transport_state.h"
+#include "midi/playback/transport.h"
+#include "model/audio_hooks.h"
+#include "model/conductor_bars.h"
+#include "model/conductor_state.h"
+#include "model/current_state.h"
+#include "model/menu_switches.h"
+#include "model/tempo_map.h"
+#include "model/tempo_table.h"
+#include "model/time_code.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/vst2_host.h"
+
+VstTimeInfo gSharedTimeInfo = {};
+
+namespace {
+
+// The transport bits of the filter that the host's state replaces.
+constexpr int32_t kTransportBits = kVstTransportPlaying | kVstTransportCycleActive | kVstTransportRecording |
+                                   kVstAutomationWriting | kVstAutomationReading;
+constexpr uint32_t kRecordingRequest = 0x44;
+
+const EngineBlockContext* EngineBlock() { return gEngineContext != nullptr ? gEngineBlock : nullptr; }
+
+// Frames the instances after this one in its rack delay the signal by.
+int32_t LatencyAfter(const PluginInstance* instance) {
+  int32_t frames = 0;
+  for (const PluginInstance* next = instance != nullptr ? instance->next : nullptr; next != nullptr;
+       next = next->next)
+    frames += std::max(next->latency, 0);
+  return frames;
+}
+
+// The block callers not matched to an instance get. A plug-in's own
+// threads each get one of their own, so that two of them never write one
+// block at once; the engine and user-interface threads share the one block.
+VstTimeInfo* SharedBlock() {
+  thread_local VstTimeInfo ownThreadBlock = {};
+  const ThreadRole role = CurrentThreadRole();
+  if (gEngineContext != nullptr || role == ThreadRole::kUserInterface || role == ThreadRole::kAudio)
+    return &gSharedTimeInfo;
+  return role == ThreadRole::kUnnamed ? &ownThreadBlock : &gSharedTimeInfo;
+}
+
+}  // namespace
+
+double PluginEngineSampleRate() {
+  const EngineBlockContext* block = EngineBlock();
+  if (block != nullptr && block->sampleRate > 0) return block->sampleRate;
+  const double running = gAudioEngine.AudioEngineSampleRate();
+  return running > 0 ? running : double(gAudioEngine.AudioDeviceSampleRate());
+}
+
+int32_t PluginEngineBlockSize() { return gAudioEngine.AudioEngineBlockFrames(); }
+
+double PluginTickAtSample(double samplePosition, double sampleRate, Section* section) {
+  if (section == nullptr || sampleRate <= 0) return 1.0;
+  const double subframes = samplePosition / sampleRate * SubframesPerSecond();
+  ConductorState state = gConductorState;
+  return double(SubframesToTicksExact(&state, section, subframes));
+}
+
+const VstTimeInfo* GetPluginTimeInfo(int32_t filter, PluginInstance* instance) {
+  const EngineBlockContext* block = EngineBlock();
+  Section* const section = gPlayChainStart.load();
+  const double sampleRate = block != nullptr ? block->sampleRate : PluginEngineSampleRate();
+  const double samplePosition = block != nullptr ? double(block->samplePosition - block->latencyOffset)
+                                                 : double(gAudioClock.samplePosition.load());
+  filter &= ~kVstNanosValid;
+  VstTimeInfo* info =
+      instance != nullptr && (filter & (kVstTempoValid | kVstTransportChanged)) != 0 ? &instance->timeInfo
+                                                                                      : SharedBlock();
+  ConductorState state = gConductorState;
+  if ((filter & kVstTempoValid) != 0) {
+    int32_t tenths = ScaleTempo(state.tempo, 0);
+    if (block != nullptr)
+      tenths = instance != nullptr && (instance->runFlags & kRunSendTempoEarly) != 0 ? block->earlyTempo : block->tempo;
+    info->tempo = tenths * 0.1;
+  }
+
+  // The song position of the sample position, in ticks.
+  double tick;
+  if (block != nullptr && gPlaying != 0 && block->secondsPerTick > 0) {
+    const double frames = double(block->latencyOffset - LatencyAfter(instance));
+    tick = block->blockStartTick + frames / block->sampleRate / block->secondsPerTick;
+  } else if (samplePosition < 0) {
+    const double secondsPerTick = block != nullptr && block->secondsPerTick > 0
+                                      ? block->secondsPerTick
+                                      : SecondsPerTickAtTempo(ScaleTempo(state.tempo, 0));
+    tick = secondsPerTick > 0 && sampleRate > 0 ? 1.0 + samplePosition / sampleRate / secondsPerTick : 1.0;
+  } else {
+    tick = PluginTickAtSample(samplePosition, sampleRate, section);
+  }
+  const double clocksPerQuarter = std::max(gClocksPerQuarter, 1);
+  const double ppqPosition = (tick - 1.0) / clocksPerQuarter;
+
+  double barStart = 0;
+  int32_t beatLength = 0;
+  int32_t numerator = 0;
+  if (section != nullptr) {
+    int32_t bar = 0, beat = 0, clock = 0;
+    TicksToBarBeatClockInSection(section, &state, std::max(int32_t(tick), 1), &bar, &beat, &clock);
+    numerator = state.beatsPerBar;
+    beatLength = state.clocksPerBeat;
+    barStart = ppqPosition < 0 ? -double(bar) : (BarToTicksInSection(&state, section, bar) - 1) / clocksPerQuarter;
+  } else {
+    filter &= ~kVstBarsValid;
+    numerator = gConductorState.beatsPerBar;
+    beatLength = gConductorState.clocksPerBeat;
+  }
+  const int32_t denominator = beatLength > 0 ? int32_t(4 * clocksPerQuarter) / beatLength : 4;
+  filter &= ~(kVstSmpteValid | kVstClockValid);
+
+  const uint32_t request = gTransportRequest.load();
+  if ((filter & kVstTransportChanged) != 0) {
+    if (instance == nullptr || (instance->transportState & 0xFF) == (request & 0xFF)) filter &= ~kVstTransportChanged;
+    else instance->transportState = uint16_t(request);
+  }
+  filter &= ~kTransportBits;
+  if ((request & kTransportPlay) != 0) filter |= kVstTransportPlaying;
+  if (gCycleOn != 0) filter |= kVstTransportCycleActive;
+  if ((gSettingsBlock[kSettingAutomation] & kAutomationPlaybackOn) != 0) filter |= kVstAutomationReading;
+  if ((request & kRecordingRequest) != 0) filter |= kVstTransportRecording;
+
+  info->samplePos = samplePosition;
+  info->sampleRate = sampleRate;
+  info->ppqPos = ppqPosition;
+  info->barStartPos = barStart;
+  info->timeSigNumerator = numerator;
+  info->timeSigDenominator = denominator;
+  info->flags = filter;
+  return info;
+}

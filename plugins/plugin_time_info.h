@@ -1,0 +1,16 @@
+// What plug-ins are told of the engine's time: its sample rate and block
+// length, and song positions in ticks of sample positions.
+#pragma once
+#include <cstdint>
+
+struct Section;
+
+// The rate of the block being rendered on the engine thread; elsewhere the
+// running engine's rate, else the audio device's.
+double PluginEngineSampleRate();
+// Frames per block: the render's while a render runs, else the device's.
+int32_t PluginEngineBlockSize();
+// The tick reached at a sample position from the start of the section,
+// through its tempo map (sample position to time-code subframes to ticks);
+// 1 without a section.
+double PluginTickAtSample(double samplePosition, double sampleRate, Section* section);

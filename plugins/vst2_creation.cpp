@@ -1,0 +1,336 @@
+// Making an instance from a VST 2 plug-in's entry: the entry is called with
+// the host callback, the effect it hands back is checked (its channel
+// counts are input), a shell container is asked for the member to make
+// (given, or chosen by the user in the ShellChooser dialog), and the
+// instance is built, opened and appended to the rack. Every effect the
+// host does not keep (refused, or a container no longer needed) is closed
+// before the caller may release the library, so that no plug-in thread runs
+// on in code that is no longer mapped.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
+#include "docs/companion_files.h"
+#include "platform/status.h"
+#include "platform/win/controls/list_controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/win_keys.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/vst2_host.h"
+#include "ui/alerts.h"
+#include "ui/dialog_items.h"
+#include "ui/modal_dialogs.h"
+#include "ui/toolkit/dialog_context.h"
+
+namespace {
+
+constexpr int16_t kShellChooserDialog = 5066;
+constexpr int32_t kShellTextItem = 3, kShellComboItem = 4;
+constexpr int32_t kMaxShellMembers = 256;
+// A member's name as the interface allows it (64 with its NUL), in a buffer
+// with room to spare for plug-ins that write past the limit.
+constexpr size_t kShellNameLimit = 64;
+constexpr size_t kShellNameRoom = 256;
+constexpr char kNoShellMembers[] = "No pearls in shell container";
+// Creation's "keep failures silent" option.
+constexpr int32_t kOptionSilent = 1 << 2;
+constexpr uint8_t kPlaceholderFlags = 68;
+constexpr int32_t kEffectHasClip = 1 << 1, kEffectHasVu = 1 << 2;
+constexpr uint8_t kEntryFlagQualities = 4, kEntryFlagVu = 1 << 3, kEntryFlagClip = 1 << 4;
+constexpr int32_t kComposingVersion = 2300;
+constexpr int32_t kRenderCrossId = VstFourCharCode("DrCr");
+
+struct ShellChooserContext {
+  AEffect* container;
+  int32_t chosenId;  // out
+  int32_t ids[kMaxShellMembers];
+  char names[kMaxShellMembers][kShellNameLimit];
+  int32_t count;
+};
+
+// A call into an effect before it belongs to an instance; a C++ exception
+// from the plug-in counts as an answer of 0.
+intptr_t CallEffect(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                    float opt = 0) {
+  if (effect == nullptr || effect->dispatcher == nullptr) return 0;
+  try {
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+  } catch (...) {
+    return 0;
+  }
+}
+
+AEffect* CallEntry(VstPluginMainProc entry) {
+  try {
+    return entry(HostCallbackVst2);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// An effect the host does not keep is closed, so that the plug-in stops
+// its threads and frees what it holds before its library may go.
+void CloseUnkeptEffect(AEffect*& effect) {
+  if (effect == nullptr) return;
+  CallEffect(effect, effClose);
+  effect = nullptr;
+}
+
+// The next member of a shell: its id (0 at the end) and its name, ended
+// within the interface's limit whatever the plug-in wrote.
+int32_t NextShellMember(AEffect* container, char* name) {
+  char buffer[kShellNameRoom] = {};
+  const int32_t id = int32_t(CallEffect(container, effShellGetNextPlugin, 0, 0, buffer));
+  buffer[kShellNameLimit - 1] = '\0';
+  memcpy(name, buffer, kShellNameLimit);
+  return id;
+}
+
+intptr_t ShellChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  DialogContext* context = GetDialogContext(dialog, message, wParam, lParam);
+  auto* chooser = context != nullptr ? static_cast<ShellChooserContext*>(context->data) : nullptr;
+  if (chooser == nullptr) return 0;
+  if (message == WM_INITDIALOG) {
+    char count[16];
+    snprintf(count, sizeof count, "%d", chooser->count);
+    SetAlertParams(CStringToPascal(count), nullptr, nullptr, nullptr);
+    ExpandAlertParams(dialog, kShellTextItem);
+    for (int32_t i = 0; i < chooser->count; ++i)
+      SendDlgItemMessage(dialog, kShellComboItem, CB_ADDSTRING, 0, LPARAM(chooser->names[i]));
+    SetDialogPopupIndex(dialog, kShellComboItem, 0);
+    return 1;
+  }
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    if (LOWORD(wParam) == IDOK) {
+      const int32_t chosen = GetDialogPopupIndex(dialog, kShellComboItem);
+      if (chosen >= 0 && chosen < chooser->count) chooser->chosenId = chooser->ids[chosen];
+    }
+    EndDialog(dialog, LOWORD(wParam));
+    return 1;
+  }
+  return 0;
+}
+
+// The member the user chooses: its id, 0 when there is none to choose (the
+// user has been told), -1 when the chooser was cancelled.
+int32_t ChooseShellMember(AEffect* container, char* name) {
+  auto* chooser = new (std::nothrow) ShellChooserContext();
+  if (chooser == nullptr) return -1;
+  chooser->container = container;
+  while (chooser->count < kMaxShellMembers) {
+    const int32_t id = NextShellMember(container, chooser->names[chooser->count]);
+    if (id == 0) break;
+    chooser->ids[chooser->count++] = id;
+  }
+  int32_t answer = 0;
+  if (chooser->count == 0) {
+    MessageBox(0, kNoShellMembers, gAppName, MB_OK | MB_ICONWARNING);
+  } else {
+    DialogContext context = {};
+    context.data = chooser;
+    const int32_t item = RunModalDialog(kShellChooserDialog, ShellChooserProc, &context);
+    answer = item == IDOK && chooser->chosenId != 0 ? chooser->chosenId : -1;
+    for (int32_t i = 0; answer > 0 && i < chooser->count; ++i)
+      if (chooser->ids[i] == answer) memcpy(name, chooser->names[i], kShellNameLimit);
+  }
+  delete chooser;
+  return answer;
+}
+
+// Walks the container's members up to the wanted one; true when found,
+// with its name.
+bool FindShellMember(AEffect* container, int32_t wanted, char* name) {
+  for (int32_t i = 0; i < kMaxShellMembers; ++i) {
+    const int32_t id = NextShellMember(container, name);
+    if (id == 0) return false;
+    if (id == wanted) return true;
+  }
+  return false;
+}
+
+// The shell's member made in place of its container: *effect becomes the
+// member, *container the container (null when the entry is a member of
+// the list, which needs no container kept). A status on failure, with
+// every effect made here closed.
+OSErr MakeShellMember(const PluginReference* selection, VstPluginMainProc entry, const PluginListEntry* listEntry,
+                      AEffect** effect, AEffect** container, int32_t* shellId, char* memberName) {
+  AEffect* shell = *effect;
+  *effect = nullptr;
+  int32_t wanted = 0;
+  bool chosen = false;
+  const bool memberEntry = listEntry != nullptr && listEntry->kind == kPluginKindShellMember;
+  if (selection != nullptr) {
+    wanted = int32_t(selection->shellMemberId);
+    if (wanted == 0 && !memberEntry) wanted = shell->uniqueID;
+  } else if (memberEntry) {
+    wanted = int32_t(listEntry->uniqueId);
+    if (wanted == 0) {
+      CloseUnkeptEffect(shell);
+      return kMsgPluginNotLoaded;
+    }
+  } else {
+    wanted = ChooseShellMember(shell, memberName);
+    if (wanted <= 0) {
+      CloseUnkeptEffect(shell);
+      return kErrUserCanceled;
+    }
+    chosen = true;
+  }
+  if (!chosen && wanted != shell->uniqueID && !FindShellMember(shell, wanted, memberName)) {
+    CloseUnkeptEffect(shell);
+    return kMsgPluginNotLoaded;
+  }
+  __atomic_store_n(&gCurrentShellId, wanted, __ATOMIC_RELAXED);
+  AEffect* member = CallEntry(entry);
+  if (member == nullptr || member->magic != kEffectMagic) {
+    CloseUnkeptEffect(shell);
+    return kMsgPluginNotLoaded;
+  }
+  if (memberEntry) CloseUnkeptEffect(shell);
+  *effect = member;
+  *container = shell;
+  *shellId = wanted;
+  return noErr;
+}
+
+// The channel counts of a new effect are input: more outputs than the host
+// keeps give 78, a negative count or more inputs than it keeps give 77.
+OSErr CheckChannelCounts(const AEffect* effect) {
+  if (effect->numOutputs > kPluginMaxOutputs) return kMsgPluginTooManyOutputs;
+  if (effect->numOutputs < 0 || effect->numInputs < 0 || effect->numInputs > kPluginMaxInputs)
+    return kMsgPluginNotLoaded;
+  return noErr;
+}
+
+bool CanDo(PluginInstance* instance, const char* capability) {
+  char text[64];
+  snprintf(text, sizeof text, "%s", capability);
+  return CallPluginDispatcher(instance, effCanDo, 0, 0, text, 0) == 1;
+}
+
+void AppendToRack(PluginInstance** rackHead, PluginInstance* instance) {
+  if (rackHead == nullptr) return;
+  PluginInstance** link = rackHead;
+  while (*link != nullptr) link = &(*link)->next;
+  *link = instance;
+}
+
+// What creation learns of a new VST 2 effect, into the instance and its
+// list entry (its flags byte is rebuilt).
+void ProbeEffect(PluginInstance* instance, PluginListEntry* listEntry) {
+  AEffect* effect = instance->effect;
+  uint8_t entryFlags = effect->realQualities >= 0 ? kEntryFlagQualities : 0;
+  if ((effect->flags & kEffectHasClip) != 0) entryFlags |= kEntryFlagClip;
+  if ((effect->flags & kEffectHasVu) != 0) entryFlags |= kEntryFlagVu;
+  // The option key held while a plug-in is made keeps its editor closed.
+  if ((GetAsyncKeyState(VK_MENU) & 0x8000) != 0) effect->flags &= ~effFlagsHasEditor;
+  if ((effect->flags & effFlagsHasEditor) != 0) {
+    instance->editorFlags |= kEditorExists;
+  } else if (instance->parameters > 0 &&
+             CallPluginDispatcher(instance, effString2Parameter, 0, 0, nullptr, 0) != 0) {
+    instance->hostFlags |= kHostParameterText;
+  }
+  if ((effect->flags & effFlagsProgramChunks) != 0) instance->hostFlags |= kHostProgramChunks;
+  instance->vstVersion = int32_t(CallPluginDispatcher(instance, effGetVstVersion, 0, 0, nullptr, 0));
+  if (listEntry != nullptr && listEntry->instantiationCount == 0 && instance->vstVersion > kComposingVersion) {
+    listEntry->optionFlags |= kPluginOptionCanReplace;
+    if (effect->uniqueID != kRenderCrossId) listEntry->optionFlags |= kPluginOptionComposited;
+  }
+  if ((effect->flags & effFlagsIsSynth) != 0 || CanDo(instance, "receiveVstMidiEvent")) {
+    instance->wantsMidi = 1;
+    entryFlags |= kPluginStateInstrument;
+  }
+  const bool replacing = listEntry == nullptr || (listEntry->optionFlags & kPluginOptionCanReplace) != 0;
+  if (!replacing || effect->processReplacing == nullptr) effect->flags &= ~effFlagsCanReplacing;
+  if (CanDo(instance, "sendVstMidiEvent")) entryFlags |= kPluginStateSendsMidi;
+  if (listEntry != nullptr) listEntry->stateFlags = entryFlags;
+}
+
+}  // namespace
+
+int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainProc entry, float sampleRate,
+                           int32_t blockSize, PluginInstance** rackHead, int32_t listIndex, PluginListEntry* listEntry,
+                           int32_t options, AEffect* existingEffect, OSErr* error) {
+  OSErr status = noErr;
+  PluginInstance* const outerSlot = gPluginTlsIndex;
+  gPluginTlsIndex = kPluginTlsEntryRunning;
+  if (sampleRate <= 0) sampleRate = 44100.0f;
+  __atomic_store_n(&gNeedIdleDuringCreate, uint8_t(0), __ATOMIC_RELAXED);
+
+  // The entry's selection bit outlives the flags byte rebuilt below.
+  const uint8_t selectedBit = listEntry != nullptr ? listEntry->stateFlags & kPluginStateSelected : 0;
+  AEffect* effect = existingEffect;
+  AEffect* container = nullptr;
+  int32_t shellId = 0;
+  char memberName[kShellNameLimit] = {};
+  bool placeholder = false;
+  if (entry == nullptr) {
+    if (listEntry != nullptr) listEntry->stateFlags = kPlaceholderFlags;
+    placeholder = effect == nullptr;
+  } else if (effect == nullptr) {
+    if (listEntry != nullptr && listEntry->kind == kPluginKindClap) {
+      // STAND-IN(plugins): CLAP libraries are not created yet.
+      status = kMsgPluginNotLoaded;
+    } else {
+      __atomic_store_n(&gNeedIdleDuringCreate, uint8_t(1), __ATOMIC_RELAXED);
+      effect = CallEntry(entry);
+      // A record that is not an effect is not called at all.
+      if (effect == nullptr || effect->magic != kEffectMagic || effect->dispatcher == nullptr) {
+        effect = nullptr;
+        status = kMsgPluginNotLoaded;
+      }
+    }
+  }
+  if (status == noErr && effect != nullptr) status = CheckChannelCounts(effect);
+  if (status == noErr && entry != nullptr && existingEffect == nullptr &&
+      CallEffect(effect, effGetPlugCategory) == kPlugCategShell) {
+    status = MakeShellMember(shellSelection, entry, listEntry, &effect, &container, &shellId, memberName);
+    if (status == noErr) status = CheckChannelCounts(effect);
+  }
+
+  PluginInstance* instance = nullptr;
+  if (status == noErr && (effect != nullptr || placeholder)) {
+    instance = new (std::nothrow) PluginInstance();
+    if (instance == nullptr) status = kErrMemFull;
+    else ConstructPluginInstance(instance, sampleRate, effect, listIndex, blockSize);
+  }
+  if (status != noErr) {
+    CloseUnkeptEffect(container);
+    if (effect != existingEffect) CloseUnkeptEffect(effect);
+  }
+  gPluginTlsIndex = outerSlot;
+
+  int32_t id = 0;
+  if (instance != nullptr && status == noErr) {
+    instance->shellContainer = container;
+    instance->shellId = shellId;
+    if (memberName[0] != '\0') memcpy(instance->name, memberName, sizeof memberName);
+    if (listEntry != nullptr && (listEntry->optionFlags & kPluginOptionOutputsConnected) != 0)
+      instance->hostFlags |= kHostOutputsAlwaysConnected;
+    if (__atomic_load_n(&gNeedIdleDuringCreate, __ATOMIC_RELAXED) == 2) instance->editorFlags |= kEditorWantsIdle;
+    CallPluginDispatcher(instance, effOpen, 0, 0, nullptr, 0);
+    AppendToRack(rackHead, instance);
+    ++instance->useCount;
+    if (effect != nullptr) {
+      id = shellId != 0 ? shellId : effect->uniqueID;
+      ProbeEffect(instance, listEntry);
+    }
+    if (listEntry != nullptr) {
+      if ((listEntry->optionFlags & kPluginOptionTempoEarly) != 0) instance->runFlags |= kRunSendTempoEarly;
+      if ((listEntry->optionFlags & kPluginOptionResetOnce) != 0) instance->runFlags |= kRunResetOnlyOnce;
+      listEntry->stateFlags = uint8_t((listEntry->stateFlags & ~(kPluginStateSelected | kPluginStateHasEditor)) |
+                                      selectedBit);
+      if ((instance->editorFlags & kEditorExists) != 0) listEntry->stateFlags |= kPluginStateHasEditor;
+    }
+  }
+  if (status != noErr && (options & kOptionSilent) == 0 && status != kErrUserCanceled) ShowErrorAlert(status);
+  __atomic_store_n(&gCurrentShellId, 0, __ATOMIC_RELAXED);
+  if (error != nullptr) *error = status;
+  return status == noErr ? id : 0;
+}

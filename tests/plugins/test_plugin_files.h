@@ -1,0 +1,76 @@
+// The test plug-ins (tp_*.so in the build folder) and packaged plug-ins as
+// the host loads them: an entry of the plug-in list for a library file, the
+// library's log read through dlopen(RTLD_NOLOAD), and environment settings
+// that hold for one scope.
+#pragma once
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "plugins/plugin_list.h"
+#include "tests/support/test_env.h"
+#include "tests/test_plugins/tp_interface.h"
+
+inline std::string TestPluginPath(const std::string& name) { return TestBinaryDir() + "/" + name + ".so"; }
+
+// A new list entry for the library; its index.
+inline int32_t AddPluginEntry(const std::string& path, uint8_t kind = kPluginKindVst, uint32_t memberId = 0) {
+  EXPECT_EQ(AddPluginFile(nullptr, 0, -1, kind, 0, nullptr, path.c_str(), memberId, 0), noErr) << path;
+  return gPluginCount - 1;
+}
+
+// The log of a loaded test plug-in library ("" when it is not loaded).
+inline std::string TestPluginLog(const std::string& path) {
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (module == nullptr) return {};
+  std::string text;
+  if (auto log = reinterpret_cast<TpLogProc>(dlsym(module, kTpLogSymbol)); log != nullptr) {
+    text.resize(log(nullptr, 0) + 1);
+    text.resize(log(text.data(), text.size()));
+  }
+  dlclose(module);
+  return text;
+}
+inline void ClearTestPluginLog(const std::string& path) {
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (module == nullptr) return;
+  if (auto clear = reinterpret_cast<TpLogClearProc>(dlsym(module, kTpLogClearSymbol)); clear != nullptr) clear();
+  dlclose(module);
+}
+inline bool LibraryLoaded(const std::string& path) {
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (module != nullptr) dlclose(module);
+  return module != nullptr;
+}
+
+// An environment variable set for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
+  ~ScopedEnv() { unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// Keeps a library loaded for one scope, so that its log outlives the host's
+// release of it.
+class LibraryHold {
+ public:
+  explicit LibraryHold(const std::string& path) : module_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    EXPECT_NE(module_, nullptr) << path;
+  }
+  ~LibraryHold() {
+    if (module_ != nullptr) dlclose(module_);
+  }
+  LibraryHold(const LibraryHold&) = delete;
+  LibraryHold& operator=(const LibraryHold&) = delete;
+
+ private:
+  void* module_;
+};
