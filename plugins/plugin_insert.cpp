@@ -19,6 +19,7 @@
 #include "model/section_flags.h"
 #include "model/track_names.h"
 #include "model/track_outputs.h"
+#include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
@@ -45,6 +46,7 @@ struct InsertRequest {
   Handle channelData;
   int32_t listIndex;
   int32_t synthPort;
+  int32_t undoKind;
   OSErr status;
 };
 InsertRequest gInsert{};
@@ -90,6 +92,7 @@ void RedrawRackWindows() {
 
 void InsertOperation() {
   InsertRequest& r = gInsert;
+  if (r.undoKind >= 0) SetCurrentUndoKind(r.undoKind);
   AudioChannelData* channel = AudioChannelDataOf(r.channelData);
   float rate = channel->sampleRate;
   if (r.driverRate != 0.0f) rate = r.driverRate;
@@ -183,12 +186,12 @@ Handle GetTargetForInsertAndRedraw(int32_t targetKind, int32_t index, bool doNot
 }
 
 OSErr InsertPluginIntoChannel(int32_t flags, float driverRate, Handle channelData, int32_t listIndex,
-                              int32_t synthPort, ConstStringPtr undoText) {
+                              int32_t synthPort, int32_t undoKind) {
   if (AudioChannelDataOf(channelData) == nullptr) return kErrParam;
   if ((flags & kInsertKeepPlayingNoWiring) == 0) gPlayEngine.StopPlaybackForEdit(0);
-  gInsert = InsertRequest{flags, driverRate, channelData, listIndex, synthPort, noErr};
-  if (undoText != nullptr) {
-    RunUndoableKeepLocators(InsertOperation);
+  gInsert = InsertRequest{flags, driverRate, channelData, listIndex, synthPort, undoKind, noErr};
+  if (undoKind >= 0) {
+    if (RunUndoableKeepLocators(InsertOperation) == 0) return kErrMemFull;
   } else {
     InsertOperation();
   }

@@ -24,6 +24,8 @@ constexpr int32_t kAssignTrackMainOutput = 9;
 
 // Insertion flags: bit 3 leaves playback and the tracks' wiring alone.
 constexpr int32_t kInsertKeepPlayingNoWiring = 1 << 3;
+// No undo step.
+constexpr int32_t kNotUndoable = -1;
 
 // The channel data that holds an instrument (flag bit 3).
 constexpr uint8_t kAudioDataHoldsInstrument = 0x08;
@@ -43,10 +45,10 @@ Handle GetTargetForInsertAndRedraw(int32_t targetKind, int32_t index, bool doNot
                                    int32_t* outAssignment);
 
 // Instantiates the plug-in at the end of the channel's rack and wires it;
-// with undoText (non-null) as one undoable step. A driverRate of 0 keeps the
+// with an undo kind (0 and up) as one undoable step of that kind. A driverRate of 0 keeps the
 // channel's rate. 0 or the instantiation status (103 counts as 0).
 OSErr InsertPluginIntoChannel(int32_t flags, float driverRate, Handle channelData, int32_t listIndex,
-                              int32_t synthPort, ConstStringPtr undoText);
+                              int32_t synthPort, int32_t undoKind);
 // The wiring after an instantiation: the instance's MIDI assignment, the
 // instrument's soft-synth port and the tracks that play it, the routing.
 void ConnectInsertedPlugin(bool wireInstrument, Handle channelData, int32_t synthPort, int32_t listIndex);

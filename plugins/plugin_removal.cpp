@@ -10,6 +10,7 @@
 #include "model/audio_records.h"
 #include "model/document_header.h"
 #include "model/midi_hooks.h"
+#include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
@@ -41,7 +42,26 @@ void SetEffectPosition(AutomationEvent* event, uint32_t position) {
   event->pan = uint16_t(position >> 16);
 }
 
-void RemoveOperation() { RemovePluginFromChannel(gRemove.channelData, gRemove.position); }
+void RemoveOperation() {
+  SetCurrentUndoKind(kUndoKindClear);
+  RemovePluginFromChannel(gRemove.channelData, gRemove.position);
+}
+
+// The effects window marks positions of its rack with the instance's marked
+// option: each goes, from the first.
+void RemoveMarkedOperation() {
+  SetCurrentUndoKind(kUndoKindClear);
+  for (;;) {
+    int32_t position = 0;
+    PluginInstance* marked = ChannelRackHead(gRemove.channelData);
+    while (marked != nullptr && (marked->optionFlags & kInstanceOptionMarked) == 0) {
+      marked = marked->next;
+      ++position;
+    }
+    if (marked == nullptr) return;
+    RemovePluginFromChannel(gRemove.channelData, position);
+  }
+}
 
 // Whether the list still lends an instance to a snapshot.
 bool EntryHasLiveInstance(int32_t listIndex) {
@@ -134,24 +154,8 @@ void RemoveAllPluginsOfChannel(Handle channelData, PluginInstance* chain) {
     channel->flags &= uint8_t(~kAudioDataHoldsInstrument);
 }
 
-void RemoveMarkedRackPlugins(Handle channelData, ConstStringPtr undoText) {
-  (void)undoText;
-  // The effects window marks positions of its rack with the instance's
-  // marked option; the first removal names the step.
-  bool first = true;
-  for (;;) {
-    int32_t position = 0;
-    PluginInstance* marked = ChannelRackHead(channelData);
-    while (marked != nullptr && (marked->optionFlags & kInstanceOptionMarked) == 0) {
-      marked = marked->next;
-      ++position;
-    }
-    if (marked == nullptr) return;
-    if (first) {
-      RemovePluginUndoable(channelData, position);
-      first = false;
-    } else {
-      RemovePluginFromChannel(channelData, position);
-    }
-  }
+void RemoveMarkedRackPlugins(Handle channelData) {
+  if (ChannelRackHead(channelData) == nullptr) return;
+  gRemove = RemoveRequest{channelData, -1};
+  RunUndoableKeepLocators(RemoveMarkedOperation);
 }

@@ -22,9 +22,9 @@ PluginInstance* ReleaseRackPlugin(bool lastUse, int32_t n, PluginInstance* chain
 // Unlinks and releases position n (stopping the engine first when the
 // list counts no live instance of the plug-in); the new head.
 PluginInstance* RemoveNthInstance(PluginInstance* chain, int32_t n, bool* closed, int32_t listIndex);
-// Every plug-in of the channel's rack marked for removal, the first removal
-// naming the undoable step.
-void RemoveMarkedRackPlugins(Handle channelData, ConstStringPtr undoText);
+// Every plug-in of the channel's rack marked for removal, as one undoable
+// step.
+void RemoveMarkedRackPlugins(Handle channelData);
 // Kind-3 automation events above rack position n move down by one.
 void ReindexAutomationAfterRemoval(Handle automation, int32_t n);
 // Lanes that show a parameter of the rack above position n move down.

@@ -14,7 +14,7 @@
 #include "model/audio_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
-#include "model/undo_menu.h"
+#include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "model/device_types.h"
 #include "plugins/plugin_insert.h"
@@ -42,7 +42,7 @@ class PluginInsert : public TrackSong {
     MakeOutputs(kMainOutputs, kAuxBusses);
     ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
     savedRate_ = gAudioEngine.AudioDeviceSampleRate;
-    gAudioEngine.AudioDeviceSampleRate = [](PluginInsert* f) { return kDriverRate; };
+    gAudioEngine.AudioDeviceSampleRate = [] { return kDriverRate; };
     WireSynthPorts();
     WirePluginHost();
     gain_ = List("tp_gain.so");
@@ -72,7 +72,7 @@ class PluginInsert : public TrackSong {
   }
 
   static Handle AuxData(int32_t bus) { return GetOutputRecord(gMainOutputCount + bus)->audioData; }
-  static Handle TrackData(int32_t index) { return TrackAt(index)->audioData; }
+  static Handle TrackData(int32_t index) { return GetTrackByIndex(index)->audioData; }
 
   static std::vector<PluginInstance*> Rack(Handle data) {
     std::vector<PluginInstance*> rack;
@@ -91,7 +91,7 @@ class PluginInsert : public TrackSong {
   // when it plays through none.
   static std::pair<int32_t, int32_t> SynthOutput(int32_t index) {
     int32_t port = 0, type = 0, channel = 0;
-    GetTrackOutput(0, &port, &type, &channel, TrackAt(index));
+    GetTrackOutput(0, &port, &type, &channel, GetTrackByIndex(index));
     return type == kDeviceTypeSoftSynth ? std::make_pair(port, channel) : std::make_pair(-1, -1);
   }
 
@@ -100,10 +100,10 @@ class PluginInsert : public TrackSong {
     SelectTrackNumber(track);
     int32_t index = 0, assignment = 0;
     const Handle data = GetTargetChainForInsert(kInsertTargetTrack, -1, false, &index, &assignment);
-    ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, data, listIndex, -1, nullptr), noErr);
+    ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, data, listIndex, -1, kNotUndoable), noErr);
   }
 
-  std::function<float()> savedRate_;
+  float (*savedRate_)() = nullptr;
   int32_t gain_ = -1, synth_ = -1;
 };
 
@@ -121,7 +121,7 @@ TEST_F(PluginInsert, EachInsertionAndRemovalIsUndoneAndRedone) {
   static std::vector<PluginInstance*> held;
   const InsertCase cases[] = {
       {"an effect on an aux bus without channel data",
-       [](PluginInsert* f) { ASSERT_EQ(AuxData(0), 0u); },
+       [](PluginInsert*) { ASSERT_EQ(AuxData(0), 0u); },
        [](PluginInsert* f) {
          int32_t index = 0, assignment = 0;
          const Handle data = GetTargetChainForInsert(kInsertTargetOutput, gMainOutputCount, false, &index, &assignment);
@@ -129,8 +129,8 @@ TEST_F(PluginInsert, EachInsertionAndRemovalIsUndoneAndRedone) {
          EXPECT_EQ(index, 0);
          ASSERT_EQ(InsertFromManager(data, f->gain_, -1), noErr);
        },
-       [](PluginInsert* f) { EXPECT_TRUE(Rack(AuxData(0)).empty()); },
-       [](PluginInsert* f) {
+       [](PluginInsert*) { EXPECT_TRUE(Rack(AuxData(0)).empty()); },
+       [](PluginInsert*) {
          const AudioChannelData* channel = AudioChannelDataOf(AuxData(0));
          ASSERT_NE(channel, nullptr);
          EXPECT_EQ(channel->sampleRate, kDriverRate);
@@ -141,10 +141,10 @@ TEST_F(PluginInsert, EachInsertionAndRemovalIsUndoneAndRedone) {
       {"a multitimbral instrument on an aux bus points 16 tracks at its port",
        [](PluginInsert* f) { PluginEntryAt(f->synth_)->optionFlags |= kPluginOptionMultitimbral; },
        [](PluginInsert* f) { ASSERT_EQ(PluginManagerCommand(kManagerToUnusedAux, f->synth_), noErr); },
-       [](PluginInsert* f) {
+       [](PluginInsert*) {
          for (int32_t t = 0; t < kTracks; ++t) EXPECT_EQ(SynthOutput(t).first, -1) << "track " << t;
        },
-       [](PluginInsert* f) {
+       [](PluginInsert*) {
          const PluginInstance* instrument = ChannelRackHead(AuxData(0));
          ASSERT_NE(instrument, nullptr);
          const int32_t port = instrument->synthPortId;
@@ -155,10 +155,10 @@ TEST_F(PluginInsert, EachInsertionAndRemovalIsUndoneAndRedone) {
       {"a plain instrument on an aux bus points one track at its port",
        [](PluginInsert* f) { PluginEntryAt(f->synth_)->optionFlags &= ~kPluginOptionMultitimbral; },
        [](PluginInsert* f) { ASSERT_EQ(PluginManagerCommand(kManagerToUnusedAux, f->synth_), noErr); },
-       [](PluginInsert* f) {
+       [](PluginInsert*) {
          for (int32_t t = 0; t < kTracks; ++t) EXPECT_EQ(SynthOutput(t).first, -1) << "track " << t;
        },
-       [](PluginInsert* f) {
+       [](PluginInsert*) {
          const PluginInstance* instrument = ChannelRackHead(AuxData(0));
          ASSERT_NE(instrument, nullptr);
          EXPECT_EQ(SynthOutput(0), std::make_pair(int32_t(instrument->synthPortId), 0));
@@ -182,11 +182,11 @@ TEST_F(PluginInsert, EachInsertionAndRemovalIsUndoneAndRedone) {
          }
          AudioChannelDataOf(TrackData(0))->automation = list;
        },
-       [](PluginInsert* f) {
+       [](PluginInsert*) {
          SelectTrackNumber(0);
          ASSERT_EQ(RemovePluginUndoable(TrackData(0), 1), noErr);
        },
-       [](PluginInsert* f) {
+       [](PluginInsert*) {
          EXPECT_EQ(Rack(TrackData(0)), held);
          const auto* events = static_cast<const AutomationEvent*>(
              TbHandleDeref(AudioChannelDataOf(TrackData(0))->automation));
@@ -195,7 +195,7 @@ TEST_F(PluginInsert, EachInsertionAndRemovalIsUndoneAndRedone) {
          EXPECT_EQ(events[2].volume, 2);
          EXPECT_EQ(events[3].volume, 5);
        },
-       [](PluginInsert* f) {
+       [](PluginInsert*) {
          EXPECT_EQ(Rack(TrackData(0)), (std::vector<PluginInstance*>{held[0], held[2]}));
          const auto* events = static_cast<const AutomationEvent*>(
              TbHandleDeref(AudioChannelDataOf(TrackData(0))->automation));
@@ -211,12 +211,12 @@ TEST_F(PluginInsert, EachInsertionAndRemovalIsUndoneAndRedone) {
          held[0]->pinKinds[0] = 24, held[0]->pinChannels[0] = 3, held[0]->pinExtras[0] = 7;
          held[1]->pinKinds[0] = kPinNotRouted, held[1]->pinChannels[0] = 0, held[1]->pinExtras[0] = 0;
        },
-       [](PluginInsert* f) {
+       [](PluginInsert*) {
          SelectTrackNumber(0);
          ASSERT_EQ(RemovePluginUndoable(TrackData(0), 0), noErr);
        },
-       [](PluginInsert* f) { EXPECT_EQ(Rack(TrackData(0)), held); },
-       [](PluginInsert* f) {
+       [](PluginInsert*) { EXPECT_EQ(Rack(TrackData(0)), held); },
+       [](PluginInsert*) {
          ASSERT_EQ(Rack(TrackData(0)), (std::vector<PluginInstance*>{held[1]}));
          EXPECT_EQ(held[1]->pinKinds[0], 24);
          EXPECT_EQ(held[1]->pinChannels[0], 3);
@@ -228,13 +228,13 @@ TEST_F(PluginInsert, EachInsertionAndRemovalIsUndoneAndRedone) {
            int32_t index = 0, assignment = 0;
            const Handle data =
                GetTargetChainForInsert(kInsertTargetOutput, gMainOutputCount + bus, false, &index, &assignment);
-           ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, data, f->gain_, -1, nullptr), noErr);
+           ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, data, f->gain_, -1, kNotUndoable), noErr);
          }
          ASSERT_EQ(AnyAuxWithoutRack(true, false), 0);
        },
        [](PluginInsert* f) { ASSERT_EQ(PluginManagerCommand(kManagerToUnusedAux, f->synth_), noErr); },
-       [](PluginInsert* f) { EXPECT_EQ(gAuxChannelCount, kAuxBusses); },
-       [](PluginInsert* f) {
+       [](PluginInsert*) { EXPECT_EQ(gAuxChannelCount, kAuxBusses); },
+       [](PluginInsert*) {
          ASSERT_EQ(gAuxChannelCount, kAuxBusses + 1);
          EXPECT_EQ(RackIds(AuxData(kAuxBusses)), (std::vector<int32_t>{kTpSynthId}));
          for (int32_t bus = 0; bus < kAuxBusses; ++bus) EXPECT_EQ(RackIds(AuxData(bus)), (std::vector<int32_t>{kTpGainId}));
