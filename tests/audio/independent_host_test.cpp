@@ -9,6 +9,7 @@
 // the host's samples bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -85,23 +86,33 @@ const PackagedCase kEffectCases[] = {
     {"reverb fed an impulse", "/usr/lib/vst/MaGigaverb-vst.so", {}, 2, 1000, {}, 48000, 1000},
 };
 
+// The notes of the instruments: on ticks whose frame at 120 BPM, 384 per
+// quarter and 48 kHz is whole (62.5 frames a tick), inside blocks of every
+// size the tests use; at one tick a note-off comes before a note-on.
+struct TickNote {
+  int32_t tick;
+  uint8_t key;
+  uint8_t velocity;
+  int32_t duration;  // ticks
+};
+int64_t FrameOfTick(int32_t tick) { return int64_t(tick - 1) * 125 / 2; }
+std::vector<OfflineMidiEvent> NoteEvents(const std::vector<TickNote>& notes) {
+  std::vector<OfflineMidiEvent> events;
+  for (const TickNote& n : notes) {
+    events.push_back({FrameOfTick(n.tick), 0x90, n.key, n.velocity});
+    events.push_back({FrameOfTick(n.tick + n.duration), 0x80, n.key, 0});
+  }
+  std::stable_sort(events.begin(), events.end(), [](const OfflineMidiEvent& a, const OfflineMidiEvent& b) {
+    return a.frame != b.frame ? a.frame < b.frame : (a.status & 0xF0) < (b.status & 0xF0);
+  });
+  return events;
+}
+const std::vector<TickNote> kNekobiNotes = {{17, 45, 100, 128}, {145, 52, 127, 96}};
+const std::vector<TickNote> kKarsNotes = {{13, 60, 90, 180}, {13, 64, 70, 182}, {81, 67, 127, 100}};
+
 const PackagedCase kInstrumentCases[] = {
-    {"instrument Nekobi",
-     "/usr/lib/vst/Nekobi-vst.so",
-     {},
-     0,
-     -1,
-     {{1003, 0x90, 45, 100}, {9000, 0x80, 45, 0}, {9000, 0x90, 52, 127}, {15001, 0x80, 52, 64}},
-     24000,
-     1003},
-    {"instrument Kars",
-     "/usr/lib/vst/Kars-vst.so",
-     {},
-     0,
-     -1,
-     {{777, 0x90, 60, 90}, {777, 0x90, 64, 70}, {5000, 0x90, 67, 127}, {12000, 0x80, 60, 0}, {12001, 0x80, 64, 0}},
-     24000,
-     777},
+    {"instrument Nekobi", "/usr/lib/vst/Nekobi-vst.so", {}, 0, -1, NoteEvents(kNekobiNotes), 24000, FrameOfTick(17)},
+    {"instrument Kars", "/usr/lib/vst/Kars-vst.so", {}, 0, -1, NoteEvents(kKarsNotes), 24000, FrameOfTick(13)},
 };
 
 class PackagedPluginOffline : public testing::TestWithParam<PackagedCase> {
