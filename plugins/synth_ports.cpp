@@ -435,7 +435,13 @@ OSErr ReadSynthPorts(Handle block, int32_t version) {
     }
     const auto* from = static_cast<const uint8_t*>(TbHandleDeref(block));
     auto* to = static_cast<uint8_t*>(TbHandleDeref(widened));
-    for (int32_t i = 0; i < count; ++i) std::memcpy(to + i * kPortSize, from + i * stored, size_t(stored));
+    // The words at 48 and 56 of an older record meant something else.
+    for (int32_t i = 0; i < count; ++i) {
+      uint8_t* record = to + i * kPortSize;
+      std::memcpy(record, from + i * stored, size_t(stored));
+      std::memset(record + offsetof(SynthPort, unused48), 0, sizeof(uint32_t));
+      std::memset(record + offsetof(SynthPort, unused56), 0, sizeof(uint32_t));
+    }
     TbHandleDispose(block);
     block = widened;
   }

@@ -15,8 +15,10 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/metronome_click.h"
+#include "midi/playback/transport.h"
 #include "model/conductor_list.h"
 #include "model/device_types.h"
+#include "model/locators.h"
 #include "model/tempo_samples.h"
 #include "model/track_event.h"
 #include "tests/model/tempo_fixture.h"
@@ -199,6 +201,33 @@ TEST_F(SynthBlockEvents, ATempoChangeSplitsTheSegmentsAtItsSample) {
   EXPECT_NEAR(calls[1].ticks, (1024 - change) / kRate / slowSecondsPerTick, 1e-9);
   EXPECT_NEAR(events_->clock.tick, 5.0 + calls[1].ticks, 1e-9);
   EXPECT_NEAR(events_->clock.secondsPerTick, slowSecondsPerTick, 1e-15);
+}
+
+TEST_F(SynthBlockEvents, TheCycleEndSplitsTheBlockAndTheClockGoesBackToItsStart) {
+  gCycleOn = 1;
+  gCueStart.tick = 3;
+  gCueEnd.tick = 9;
+  StartSynthBlockClock(events_, gCurrentSection, 5.0);
+  struct Call {
+    int32_t frames, offset;
+    bool loopJump;
+  };
+  static std::vector<Call> calls;
+  calls.clear();
+  BuildBlockEvents(&node_, nullptr, 512,
+                   [](AudioChannelNode*, VstEvents*, void*, void*, int32_t frames, double, int32_t, int32_t offset,
+                      int64_t, double, bool loopJump, int32_t, int32_t) { calls.push_back({frames, offset, loopJump}); });
+  gCycleOn = 0;
+  // Ticks 5 to 9 before the wrap, then fewer than the cycle's 6 ticks.
+  const int32_t end = int32_t(4 * kSecondsPerTick * kRate);
+  ASSERT_LT(512 - end, int32_t(6 * kSecondsPerTick * kRate));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].frames, end);
+  EXPECT_FALSE(calls[0].loopJump);
+  EXPECT_EQ(calls[1].offset, end);
+  EXPECT_EQ(calls[1].frames, 512 - end);
+  EXPECT_TRUE(calls[1].loopJump);
+  EXPECT_NEAR(events_->clock.tick, 3.0 + (512 - end) / kRate / kSecondsPerTick, 1e-9);
 }
 
 TEST_F(SynthBlockEvents, ATransportJumpEndsEverySoundingNoteAtOffsetZero) {

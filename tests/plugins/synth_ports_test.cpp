@@ -131,7 +131,10 @@ TEST_F(SynthPorts, ATakenNumberGivesTheSmallestFreeOne) {
 
 TEST_F(SynthPorts, OldDocumentRecordsAreWidenedAndSwapped) {
   std::vector<uint8_t> block = StoredRecord(kOldSynthPortSize, "Piano", 1, -1, 0, 2, 0);
-  const std::vector<uint8_t> second = StoredRecord(kOldSynthPortSize, "Strings", 7, 2, 0, 0, 1);
+  std::vector<uint8_t> second = StoredRecord(kOldSynthPortSize, "Strings", 7, 2, 0, 0, 1);
+  // Older records used the words at 48 and 56 for something else.
+  WriteBE32(&second[48], 0x11223344);
+  WriteBE32(&second[56], 0x55667788);
   block.insert(block.end(), second.begin(), second.end());
   ASSERT_EQ(ReadSynthPorts(HandleOf(block), 0x650), noErr);
   ASSERT_EQ(gSynthPortCount, 2);
