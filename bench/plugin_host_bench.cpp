@@ -11,6 +11,10 @@
 //   dlopen and dlclose of the library and against the plug-in's own
 //   creation (entry, open, resume, suspend, close) made directly; a block
 //   through the host against the direct processReplacing call.
+// - The worst path of a soft synth's block events: 256 events a block from a
+//   pattern the transport's cycle repeats, with tempo changes inside every
+//   block and the cycle's end inside some, against a plain copy of as many
+//   finished events.
 // - audioMasterGetTime from a plug-in's own thread, in a song of 1 section of
 //   1 track and of 32 sections of 32 tracks, against the same call on the
 //   engine's thread with the instance known to the thread.
@@ -26,17 +30,26 @@
 
 #include "bench/bench_state.h"
 #include "bench/bench_statistics.h"
+#include "audio/block_events.h"
 #include "audio/channel_node.h"
+#include "audio/synth_track_events.h"
 #include "bench/engine_song_nodes.h"
 #include "core/thread_roles.h"
+#include "model/conductor_list.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
+#include "model/locators.h"
+#include "model/section_flags.h"
+#include "model/track_event.h"
 #include "model/section_slots.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
+#include "midi/playback/transport.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/vst2_host.h"
+#include "tests/support/song_support.h"
 
 namespace {
 
@@ -351,6 +364,101 @@ void BM_PackagedPluginProcessing(benchmark::State& state) {
   ReportDistribution(state, "direct_block_us", directMicros);
 }
 BENCHMARK(BM_PackagedPluginProcessing)->DenseRange(0, int(std::size(kPackaged)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// --- The worst path of a soft synth's block events -----------------------------
+
+// range(0) frames a block.
+void BM_SynthBlockEventsWorstPath(benchmark::State& state) {
+  const auto frames = int32_t(state.range(0));
+  constexpr int32_t kPort = 7;
+  constexpr int32_t kLoopTicks = 96;
+  constexpr int32_t kNotesPerTick = 32;
+  constexpr int32_t kBlocks = 200;
+  if (!TbLayerStarted()) TbLayerInit(0x47);
+  const Handle section = MakeTempoSong();
+  if (section == 0) return state.SkipWithError("the song could not be made");
+  // A pattern the cycle repeats: 32 notes of one tick on every tick of it.
+  const int32_t notes = kLoopTicks * kNotesPerTick;
+  const int32_t size = notes * kLongEventSize + kEventEndRecordSize;
+  Track* track = SectionFirstTrack(gCurrentSection);
+  track->eventList = TbHandleNewZeroed(size);
+  auto* note = static_cast<NoteEvent*>(TbHandleDeref(track->eventList));
+  for (int32_t t = 0; t < kLoopTicks; ++t)
+    for (int32_t k = 0; k < kNotesPerTick; ++k, ++note) {
+      note->time = 1 + t;
+      note->status = 0x90;
+      note->pitch = uint8_t(40 + k);
+      note->velocity = 100;
+      note->releaseVelocity = 64;
+      note->marker = kEventLongMarker;
+      note->duration = 1;
+    }
+  track->eventBytes = size;
+  track->deviceType = kDeviceTypeSoftSynth;
+  track->outputPort = kPort;
+  track->channel = 16;
+  // A tempo change every 2 ticks: about two in every block.
+  bool tempos = true;
+  for (int32_t tick = 3; tick <= kLoopTicks && tempos; tick += 2)
+    tempos = SetTempoAt(tick, tick % 4 == 1 ? 1200 : 1213) == noErr;
+  gCurrentSection->sectionLength = 1 + kLoopTicks;
+  SynthNodeEvents* events = NewSynthNodeEvents();
+  if (!tempos || events == nullptr) {
+    DisposeSynthNodeEvents(events);
+    FreeTempoSong(section);
+    return state.SkipWithError("the tempo map or the node's events could not be made");
+  }
+  AudioChannelNode node{};
+  node.synthEvents = events;
+  node.rate = kRate;
+  node.sampleRate = float(kRate);
+  events->portNumber = kPort;
+  gPlayEndTick = 0;
+  gCycleOn = 1;
+  gCueStart.tick = 1;
+  gCueEnd.tick = 1 + kLoopTicks;
+  StartSynthBlockClock(events, gCurrentSection, 1.0);
+
+  int64_t built = 0, blocksBuilt = 0;
+  auto worst = [&] {
+    VstEvents* list = BuildBlockEvents(&node, nullptr, frames, CollectSynthTrackEvents);
+    built += list != nullptr ? list->numEvents : 0;
+    ++blocksBuilt;
+    benchmark::DoNotOptimize(list);
+  };
+  // The baseline: as many finished events copied into a list.
+  std::vector<VstMidiEvent> from(256), to(256);
+  auto copy = [&] {
+    benchmark::DoNotOptimize(from.data());
+    std::memcpy(to.data(), from.data(), from.size() * sizeof(VstMidiEvent));
+    benchmark::DoNotOptimize(to.data());
+  };
+  const double period = frames / kRate;
+  std::vector<double> worstMicros, worstPercent, copyMicros;
+  for (auto _ : state) {
+    for (int32_t r = 0; r < kRepeats; ++r) {
+      double w = 0, c = 0;
+      if (r % 2 == 0) {
+        w = SecondsPerBlock(kBlocks, worst), c = SecondsPerBlock(kBlocks, copy);
+      } else {
+        c = SecondsPerBlock(kBlocks, copy), w = SecondsPerBlock(kBlocks, worst);
+      }
+      worstMicros.push_back(w * 1e6);
+      worstPercent.push_back(w / period * 100.0);
+      copyMicros.push_back(c * 1e6);
+    }
+  }
+  gCycleOn = 0;
+  gCueStart.tick = gCueEnd.tick = 0;
+  DisposeSynthNodeEvents(events);
+  FreeTempoSong(section);
+  ReportDistribution(state, "block_events_us", worstMicros);
+  ReportDistribution(state, "block_events_pct_of_period", worstPercent);
+  ReportDistribution(state, "copy_baseline_us", copyMicros);
+  state.counters["events_per_block"] = blocksBuilt > 0 ? double(built) / double(blocksBuilt) : 0.0;
+  state.counters["period_us"] = period * 1e6;
+}
+BENCHMARK(BM_SynthBlockEventsWorstPath)->ArgNames({"frames"})->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- The time from a plug-in's own thread --------------------------------------
 
