@@ -22,6 +22,7 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_instance.h"
 
 namespace {
 
@@ -420,6 +421,10 @@ void ReleaseNodeRack(AudioChannelNode* node) {
   DisposeSynthNodeEvents(node->synthEvents);
   node->synthEvents = nullptr;
   if (node->rack == nullptr) return;
+  for (void*& list : node->rack->midiEventLists) {
+    if (list != nullptr) TbPointerDispose(list);
+    list = nullptr;
+  }
   TbPointerDispose(node->rack);
   node->rack = nullptr;
   node->rackChainHead = nullptr;
@@ -447,6 +452,9 @@ OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* out
   rack->chainHead = chain;
   rack->rewireSource = rewireSource;
   node->rackChainHead = chain;
+  // The plug-ins learn the driver's rate and block before they report
+  // their channels and latency, and are switched on for the run.
+  if (chain != nullptr && node->sampleRate > 0.0f) SetChainSampleRateAndBlockSize(chain, node->sampleRate);
   const ChainChannels channels = ReadChainChannels(chain);
   node->pluginLatency = chain != nullptr ? SumChainLatency(chain, false, false) : 0;
   SetRackEditorMidi(node, 0);
@@ -457,6 +465,13 @@ OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* out
     if (node->synthEvents == nullptr) node->synthEvents = NewSynthNodeEvents();
     if (node->synthEvents == nullptr) return kErrMemFull;
     BindNodeToSynthPort(node, chain);
+  }
+  // A rack with an instance that takes MIDI gets the block's events, and
+  // the list its filters gather them into.
+  rack->takesMidi = chain != nullptr && rewireSource == nullptr && ChainWantsMidi(chain) != 0 ? 1 : 0;
+  if (rack->takesMidi != 0 && rack->midiEventLists[1] == nullptr) {
+    rack->midiEventLists[1] = TbPointerNewZeroed(int32_t(sizeof(ChainScratchEvents)));
+    if (rack->midiEventLists[1] == nullptr) return kErrMemFull;
   }
   const int32_t chainOutputs = rewireSource != nullptr && chain == nullptr ? 2 : channels.outputs;
   const int32_t inputs = std::min(std::max(channels.inputs, rewireSource != nullptr ? 2 : 0), kRackInputLimit);
