@@ -59,7 +59,9 @@ bool OnPluginsOwnThread() {
 struct TimeSnapshot {
   std::atomic<uint32_t> sequence{0};
   std::atomic<bool> writing{false};
-  std::atomic<double> samplePos{0}, sampleRate{0}, ppqPos{0}, tempo{120.0}, barStartPos{0};
+  // Until the first time is worked out: the start of a song at the rate a
+  // device that has not told its own plays at.
+  std::atomic<double> samplePos{0}, sampleRate{kDefaultDeviceSampleRate}, ppqPos{0}, tempo{120.0}, barStartPos{0};
   std::atomic<int32_t> numerator{4}, denominator{4}, flags{0};
 };
 TimeSnapshot gTimeSnapshot;
