@@ -11,6 +11,7 @@
 #include "audio/block_events.h"
 #include "audio/channel_node.h"
 #include "audio/synth_channel_state.h"
+#include "audio/synth_port_engine.h"
 #include "audio/synth_track_events.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
@@ -398,6 +399,19 @@ TEST_F(SynthBlockEvents, LiveInputJoinsTheBlockAtItsStart) {
   EXPECT_EQ(items[0], (Item{0, 0xB2, 64, 127, 0}));
   EXPECT_TRUE(Block(512).empty());
   EXPECT_EQ(events_->freeItems.count, kSynthEventItems);
+}
+
+TEST_F(SynthBlockEvents, PlugInsReadTheBlockTheyAreRenderedIn) {
+  ASSERT_EQ(SetTempoAt(5, 600), noErr);
+  StartSynthBlockClock(events_, gCurrentSection, 7.0);
+  node_.pluginLatency = 300;
+  FillEngineBlockContext(&node_);
+  const EngineBlockContext& b = node_.blockContext;
+  EXPECT_EQ(b.blockStartTick, 7.0);
+  EXPECT_EQ(b.tempo, 600);
+  EXPECT_DOUBLE_EQ(b.secondsPerTick, 600.0 / (600.0 * 384.0));
+  EXPECT_EQ(b.sampleRate, kRate);
+  EXPECT_EQ(b.latencyOffset, 300);
 }
 
 TEST(PendingBends, TheSixtyFifthBendIsIgnored) {
