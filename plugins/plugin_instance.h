@@ -128,7 +128,7 @@ struct PluginInstance {
   Handle secondPresetList = 0;
   Handle pendingState = 0;
   int32_t position = 0;
-  uint8_t bypassed = 0;
+  std::atomic<uint8_t> bypassed{0};  // set on the user-interface thread, read by the engine
   uint8_t wantsMidi = 0;
   uint8_t editorFlags = 0;
   uint8_t runFlags = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "plugins/plugin_instance.h"
@@ -53,16 +54,19 @@ struct FakeEffect {
 
   static intptr_t Dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     auto* self = static_cast<FakeEffect*>(e->object);
+    std::unique_lock<std::mutex> logging(self->logLock);
     self->calls.push_back({opcode, index, value, opt});
     if (opcode == effProcessEvents && ptr != nullptr) {
       const auto* events = static_cast<const VstEvents*>(ptr);
+      VstEvent* const* items = events->events;
       for (int32_t i = 0; i < events->numEvents; ++i) {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = items[i];
         std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(event),
                                    reinterpret_cast<const uint8_t*>(event) + 8 + event->byteSize);
         self->events.push_back(bytes);
       }
     }
+    logging.unlock();
     return self->onCall ? self->onCall(opcode, index, value, ptr, opt) : 0;
   }
   // By default an effect scales its inputs by gain; an instrument (no
@@ -79,6 +83,7 @@ struct FakeEffect {
   }
 
   AEffect* effect;
+  std::mutex logLock;  // calls come from the engine's thread and the test's
   std::vector<FakeCall> calls;
   std::vector<std::vector<uint8_t>> events;  // every event delivered, as its bytes
   std::function<intptr_t(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)> onCall;
