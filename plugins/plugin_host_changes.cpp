@@ -8,6 +8,7 @@
 #include "model/audio_hooks.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_service.h"
+#include "plugins/plugin_time_info.h"
 #include "plugins/vst2_host.h"
 
 namespace {
@@ -78,4 +79,7 @@ void ServicePluginHostChanges() {
 
 // STAND-IN(plugins): editor windows come later, so the pass has no editor
 // idle calls to make yet.
-void ServicePluginsOnMainThread() { ServicePluginHostChanges(); }
+void ServicePluginsOnMainThread() {
+  ServicePluginHostChanges();
+  RefreshPluginTimeSnapshot();
+}

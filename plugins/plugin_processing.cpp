@@ -11,6 +11,7 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/input/input_queues.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_processing.h"
 #include "plugins/vst2_host.h"
@@ -168,6 +169,9 @@ void ProcessPluginInstance(PluginInstance* instance, float** inputs, float** out
     if (effect->process != nullptr) CallPluginProcess(instance, inputs, outputs, frames);
     else if (effect->processReplacing != nullptr) effect->processReplacing(effect, inputs, outputs, frames);
   }
+  // Some plug-ins set their latency only once they have processed a block,
+  // without telling the host: the user-interface thread reads it again.
+  if (effect != nullptr && std::max(effect->initialDelay, 0) != instance->latency) NotePluginHostChange(effect);
 }
 
 void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, int32_t frames,

@@ -5,6 +5,7 @@
 #include "plugins/plugin_time_info.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/thread_roles.h"
 #include "midi/clock/audio_clock.h"
@@ -42,15 +43,79 @@ int32_t LatencyAfter(const PluginInstance* instance) {
   return frames;
 }
 
-// The block callers not matched to an instance get. A plug-in's own
-// threads each get one of their own, so that two of them never write one
-// block at once; the engine and user-interface threads share the one block.
-VstTimeInfo* SharedBlock() {
-  thread_local VstTimeInfo ownThreadBlock = {};
+// Threads of the plug-ins' own are neither the engine thread nor the
+// user-interface thread: they must not read the song, which the
+// user-interface thread edits meanwhile.
+bool OnPluginsOwnThread() {
+  if (gEngineContext != nullptr) return false;
   const ThreadRole role = CurrentThreadRole();
-  if (gEngineContext != nullptr || role == ThreadRole::kUserInterface || role == ThreadRole::kAudio)
-    return &gSharedTimeInfo;
-  return role == ThreadRole::kUnnamed ? &ownThreadBlock : &gSharedTimeInfo;
+  return role != ThreadRole::kUserInterface && role != ThreadRole::kAudio && role != ThreadRole::kClock;
+}
+
+// The last time information the engine or the user-interface thread
+// worked out, for the plug-ins' own threads: a sequence count around the
+// fields (odd while written). A writer that finds another one writing
+// skips its update rather than wait.
+struct TimeSnapshot {
+  std::atomic<uint32_t> sequence{0};
+  std::atomic<bool> writing{false};
+  std::atomic<double> samplePos{0}, sampleRate{0}, ppqPos{0}, tempo{120.0}, barStartPos{0};
+  std::atomic<int32_t> numerator{4}, denominator{4}, flags{0};
+};
+TimeSnapshot gTimeSnapshot;
+
+void PublishTimeInfo(const VstTimeInfo& info) {
+  TimeSnapshot& snapshot = gTimeSnapshot;
+  if (snapshot.writing.exchange(true, std::memory_order_acquire)) return;
+  const uint32_t sequence = snapshot.sequence.load(std::memory_order_relaxed);
+  snapshot.sequence.store(sequence + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  snapshot.samplePos.store(info.samplePos, std::memory_order_relaxed);
+  snapshot.sampleRate.store(info.sampleRate, std::memory_order_relaxed);
+  snapshot.ppqPos.store(info.ppqPos, std::memory_order_relaxed);
+  if ((info.flags & kVstTempoValid) != 0) snapshot.tempo.store(info.tempo, std::memory_order_relaxed);
+  snapshot.barStartPos.store(info.barStartPos, std::memory_order_relaxed);
+  snapshot.numerator.store(info.timeSigNumerator, std::memory_order_relaxed);
+  snapshot.denominator.store(info.timeSigDenominator, std::memory_order_relaxed);
+  snapshot.flags.store(info.flags, std::memory_order_relaxed);
+  snapshot.sequence.store(sequence + 2, std::memory_order_release);
+  snapshot.writing.store(false, std::memory_order_release);
+}
+
+// The block of callers not matched to an instance: the shared one on the
+// user-interface thread; each mixing core renders on a thread of its own,
+// so each engine thread has a block of its own.
+VstTimeInfo* UnmatchedBlock() {
+  thread_local VstTimeInfo engineBlock = {};
+  return gEngineContext != nullptr ? &engineBlock : &gSharedTimeInfo;
+}
+
+// A plug-in's own thread reads the last snapshot into a block of its own
+// (two such threads never share a block); the filter keeps the fields it
+// asked for, and a transport change is never reported from there.
+const VstTimeInfo* OwnThreadTimeInfo(int32_t filter) {
+  thread_local VstTimeInfo info = {};
+  const TimeSnapshot& snapshot = gTimeSnapshot;
+  constexpr int32_t kAttempts = 64;
+  int32_t published = 0;
+  for (int32_t attempt = 0; attempt < kAttempts; ++attempt) {
+    const uint32_t before = snapshot.sequence.load(std::memory_order_acquire);
+    info.samplePos = snapshot.samplePos.load(std::memory_order_relaxed);
+    info.sampleRate = snapshot.sampleRate.load(std::memory_order_relaxed);
+    info.ppqPos = snapshot.ppqPos.load(std::memory_order_relaxed);
+    info.tempo = snapshot.tempo.load(std::memory_order_relaxed);
+    info.barStartPos = snapshot.barStartPos.load(std::memory_order_relaxed);
+    info.timeSigNumerator = snapshot.numerator.load(std::memory_order_relaxed);
+    info.timeSigDenominator = snapshot.denominator.load(std::memory_order_relaxed);
+    published = snapshot.flags.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if ((before & 1) == 0 && snapshot.sequence.load(std::memory_order_relaxed) == before) break;
+  }
+  const int32_t transport = kTransportBits | kVstTransportChanged;
+  info.flags = (filter & ~transport & ~(kVstNanosValid | kVstSmpteValid | kVstClockValid)) |
+               (published & kTransportBits);
+  if ((published & kVstBarsValid) == 0) info.flags &= ~kVstBarsValid;
+  return &info;
 }
 
 }  // namespace
@@ -72,6 +137,7 @@ double PluginTickAtSample(double samplePosition, double sampleRate, Section* sec
 }
 
 const VstTimeInfo* GetPluginTimeInfo(int32_t filter, PluginInstance* instance) {
+  if (OnPluginsOwnThread()) return OwnThreadTimeInfo(filter);
   const EngineBlockContext* block = EngineBlock();
   Section* const section = gPlayChainStart.load();
   const double sampleRate = block != nullptr ? block->sampleRate : PluginEngineSampleRate();
@@ -80,7 +146,7 @@ const VstTimeInfo* GetPluginTimeInfo(int32_t filter, PluginInstance* instance) {
   filter &= ~kVstNanosValid;
   VstTimeInfo* info =
       instance != nullptr && (filter & (kVstTempoValid | kVstTransportChanged)) != 0 ? &instance->timeInfo
-                                                                                      : SharedBlock();
+                                                                                      : UnmatchedBlock();
   ConductorState state = gConductorState;
   if ((filter & kVstTempoValid) != 0) {
     int32_t tenths = ScaleTempo(state.tempo, 0);
@@ -140,5 +206,10 @@ const VstTimeInfo* GetPluginTimeInfo(int32_t filter, PluginInstance* instance) {
   info->timeSigNumerator = numerator;
   info->timeSigDenominator = denominator;
   info->flags = filter;
+  PublishTimeInfo(*info);
   return info;
+}
+
+void RefreshPluginTimeSnapshot() {
+  GetPluginTimeInfo(kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid, nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ EngineView gView;
 class HostCallback : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The calls come from the user-interface thread unless a test says
+    // otherwise.
+    role_ = std::make_unique<ThreadRoleScope>(ThreadRole::kUserInterface);
     savedEngine_ = gAudioEngine;
     gView = EngineView{};
     gAudioEngine.AudioEngineSampleRate = [] { return gView.runningRate; };
@@ -59,6 +63,7 @@ class HostCallback : public ::testing::Test {
     gCycleOn = 0;
     gSettingsBlock[kSettingAutomation] = 0;
     gUnansweredOpcodes[0] = gUnansweredOpcodes[1] = 0;
+    role_.reset();
   }
   intptr_t Call(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
     return HostCallbackVst2(fake_.effect, opcode, index, value, ptr, 0);
@@ -78,6 +83,7 @@ class HostCallback : public ::testing::Test {
   PluginInstance* instance_ = nullptr;
   AudioEngineHooks savedEngine_{};
   EngineBlockContext block_{};
+  std::unique_ptr<ThreadRoleScope> role_;
 };
 
 TEST_F(HostCallback, AnswersItsTableOfPlainRequests) {

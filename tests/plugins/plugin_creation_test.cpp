@@ -1,0 +1,283 @@
+// Creating plug-ins from their libraries through the list: the order of the
+// first calls and what the plug-in hears from its host while it is made,
+// plug-ins that misbehave (too many outputs, odd counts, a library without
+// an entry), shell containers with their chooser, and a plug-in with a
+// thread of its own made and released many times.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/audio_hooks.h"
+#include "platform/status.h"
+#include "platform/win/controls/list_controls.h"
+#include "platform/win/dialogs/dialog.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
+#include "plugins/vst2_host.h"
+#include "tests/plugins/test_plugin_files.h"
+#include "tests/support/dialog_answers.h"
+#include "tests/support/test_env.h"
+#include "ui/dialog_items.h"
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int32_t kBlock = 256;
+constexpr int32_t kSilent = 1 << 2;
+
+bool LogHas(const std::string& log, const std::string& line) { return log.find(line + "\n") != std::string::npos; }
+// The position of the line in the log (npos when absent).
+size_t LogAt(const std::string& log, const std::string& line) { return log.find(line + "\n"); }
+std::string CloseLine(int32_t uniqueId) { return "close " + std::to_string(uniqueId); }
+
+class PluginCreation : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { OpenProgramResources(&resources_, "plugin_creation"); }
+  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
+  void SetUp() override {
+    savedEngine_ = gAudioEngine;
+    gAudioEngine.AudioEngineSampleRate = [] { return double(kRate); };
+    gAudioEngine.AudioEngineBlockFrames = [] { return kBlock; };
+    // Message boxes are answered and their texts kept.
+    messages_.clear();
+    WinSetModalHook([this](const ModalRequest& request, intptr_t* answer) {
+      if (request.templateId != 0) return false;
+      messages_.push_back(request.text != nullptr ? request.text : "");
+      *answer = IDOK;
+      return true;
+    });
+  }
+  void TearDown() override {
+    while (head_ != nullptr) {
+      PluginInstance* next = head_->next;
+      head_->next = nullptr;
+      ReleasePluginInstance(head_);
+      head_ = next;
+    }
+    StopAnsweringDialogs();
+    gAudioEngine = savedEngine_;
+  }
+  OSErr Instantiate(int32_t index, const PluginReference* reference = nullptr) {
+    return InstantiatePlugin(reference, index, kRate, kBlock, &head_, kSilent);
+  }
+
+  static int16_t resources_;
+  PluginInstance* head_ = nullptr;
+  AudioEngineHooks savedEngine_{};
+  std::vector<std::string> messages_;
+};
+int16_t PluginCreation::resources_ = -1;
+
+TEST_F(PluginCreation, APluginHearsTheEnginesRateAndBlockAndIsOpenedAfterBoth) {
+  const std::string path = TestPluginPath("tp_gain");
+  LibraryHold hold(path);
+  ClearTestPluginLog(path);
+  const int32_t index = AddPluginEntry(path);
+  ASSERT_EQ(Instantiate(index), noErr);
+  ASSERT_NE(head_, nullptr);
+  const std::string log = TestPluginLog(path);
+  // Asked during the entry, before any instance exists.
+  EXPECT_TRUE(LogHas(log, "callback 1 0 0 -> 2400")) << log;
+  EXPECT_TRUE(LogHas(log, "callback 16 0 0 -> 48000")) << log;
+  EXPECT_TRUE(LogHas(log, "callback 17 0 0 -> 256")) << log;
+  // Rate and block size reach the effect before effOpen.
+  const size_t rate = LogAt(log, "dispatcher 10 0 0 48000"), block = LogAt(log, "dispatcher 11 0 256 0"),
+               open = LogAt(log, "dispatcher 0 0 0 0");
+  ASSERT_NE(open, std::string::npos) << log;
+  EXPECT_LT(rate, open) << log;
+  EXPECT_LT(block, open) << log;
+  // A VST 2.4 plug-in made the first time: replacing and composited.
+  const PluginListEntry* entry = PluginEntryAt(index);
+  EXPECT_NE(entry->optionFlags & kPluginOptionCanReplace, 0u);
+  EXPECT_NE(entry->optionFlags & kPluginOptionComposited, 0u);
+  EXPECT_EQ(entry->instantiationCount, 1u);
+  EXPECT_NE(head_->hostFlags & kHostProgramChunks, 0);
+  EXPECT_EQ(head_->useCount, 1);
+  EXPECT_EQ(FindInstanceForEffect(head_->effect), head_);
+}
+
+TEST_F(PluginCreation, ThePluginsFolderIsAnsweredEndingInASlash) {
+  const std::string path = TestPluginPath("tp_gain");
+  ASSERT_EQ(Instantiate(AddPluginEntry(path)), noErr);
+  TpHostCall call = {audioMasterGetDirectory, 0, 0, nullptr, 0, 0};
+  ASSERT_EQ(CallPluginDispatcher(head_, effVendorSpecific, kTpCallHost, 0, &call, 0), 1);
+  ASSERT_NE(call.answer, 0);
+  const std::string folder = reinterpret_cast<const char*>(call.answer);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_EQ(std::filesystem::canonical(folder), std::filesystem::canonical(TestBinaryDir()));
+}
+
+// Plug-ins whose answers the host refuses: each effect made is closed
+// before its library is given back.
+TEST_F(PluginCreation, RefusedPluginsAreClosedAndReported) {
+  struct Case {
+    const char* name;
+    const char* inputs;
+    const char* outputs;
+    OSErr want;
+    uint8_t wantKind;
+  };
+  const Case cases[] = {
+      {"129 outputs", "2", "129", kMsgPluginTooManyOutputs, kPluginKindVst},
+      {"negative inputs", "-1", "2", kMsgPluginNotLoaded, kPluginKindInvalid},
+      {"negative outputs", "2", "-2", kMsgPluginNotLoaded, kPluginKindInvalid},
+      {"129 inputs", "129", "2", kMsgPluginNotLoaded, kPluginKindInvalid},
+      {"128 in, 128 out", "128", "128", noErr, kPluginKindVst},
+  };
+  const std::string path = TestPluginPath("tp_bigout");
+  LibraryHold hold(path);
+  for (const Case& c : cases) {
+    ScopedEnv inputs(kTpBigoutInputsEnv, c.inputs);
+    ScopedEnv outputs(kTpBigoutOutputsEnv, c.outputs);
+    ClearTestPluginLog(path);
+    const int32_t index = AddPluginEntry(path);
+    EXPECT_EQ(Instantiate(index), c.want) << c.name;
+    EXPECT_EQ(PluginEntryAt(index)->kind, c.wantKind) << c.name;
+    const bool closed = LogHas(TestPluginLog(path), CloseLine(kTpBigoutId));
+    EXPECT_EQ(closed, c.want != noErr) << c.name;
+    EXPECT_EQ(head_ != nullptr, c.want == noErr) << c.name;
+    if (head_ != nullptr) {
+      EXPECT_EQ(ReleasePluginInstance(head_), 1);
+      head_ = nullptr;
+      EXPECT_TRUE(LogHas(TestPluginLog(path), CloseLine(kTpBigoutId))) << c.name;
+    }
+  }
+}
+
+TEST_F(PluginCreation, ALibraryWithoutAnEntryOrNoLibraryAtAllIsInvalid) {
+  // The packaged family's shared core library exports no entry; a listed
+  // library can be gone by the time it is loaded.
+  const std::string gone = MakeTestFolder("gone") + "/tp_gain.so";
+  std::filesystem::copy_file(TestPluginPath("tp_gain"), gone);
+  const int32_t goneIndex = AddPluginEntry(gone);
+  std::filesystem::remove(gone);
+  const std::pair<std::string, int32_t> cases[] = {
+      {"/usr/lib/vst/lsp-plugins/lsp-plugins-vst2-1.2.5.so", -1}, {gone, goneIndex}};
+  for (const auto& [path, listed] : cases) {
+    const int32_t index = listed >= 0 ? listed : AddPluginEntry(path);
+    EXPECT_EQ(Instantiate(index), kMsgPluginNotLoaded) << path;
+    EXPECT_EQ(PluginEntryAt(index)->kind, kPluginKindInvalid) << path;
+    EXPECT_EQ(head_, nullptr);
+  }
+}
+
+TEST_F(PluginCreation, CancellingTheShellChooserClosesTheContainer) {
+  const std::string path = TestPluginPath("tp_shell");
+  LibraryHold hold(path);
+  ClearTestPluginLog(path);
+  AnswerDialogsWith(IDCANCEL);
+  EXPECT_EQ(Instantiate(AddPluginEntry(path)), kErrUserCanceled);
+  EXPECT_EQ(head_, nullptr);
+  const std::string log = TestPluginLog(path);
+  EXPECT_TRUE(LogHas(log, "made container")) << log;
+  EXPECT_TRUE(LogHas(log, CloseLine(kTpShellId))) << log;
+}
+
+TEST_F(PluginCreation, TheShellChooserListsTheMembersAndMakesTheOneChosen) {
+  const std::string path = TestPluginPath("tp_shell");
+  LibraryHold hold(path);
+  ClearTestPluginLog(path);
+  std::string text;
+  std::vector<std::string> names;
+  AnswerLiveDialog(5066, [&](HWND dialog) {
+    char buffer[256] = {};
+    GetDlgItemText(dialog, 3, buffer, sizeof buffer);
+    text = buffer;
+    const int32_t count = int32_t(SendDlgItemMessage(dialog, 4, CB_GETCOUNT, 0, 0));
+    for (int32_t i = 0; i < count; ++i) {
+      char name[256] = {};
+      SendDlgItemMessage(dialog, 4, CB_GETLBTEXT, WPARAM(i), LPARAM(name));
+      names.push_back(name);
+    }
+    SetDialogPopupIndex(dialog, 4, 1);
+    return int32_t(IDOK);
+  });
+  ASSERT_EQ(Instantiate(AddPluginEntry(path)), noErr);
+  EXPECT_EQ(text, "This file is a container for 3 plugins. Please choose the one to load.");
+  EXPECT_EQ(names, (std::vector<std::string>{kTpShellMemberNames[0], kTpShellMemberNames[1], kTpShellMemberNames[2]}));
+  ASSERT_NE(head_, nullptr);
+  EXPECT_EQ(head_->effect->uniqueID, kTpShellMemberIds[1]);
+  EXPECT_EQ(head_->shellId, kTpShellMemberIds[1]);
+  EXPECT_STREQ(head_->name, kTpShellMemberNames[1]);
+  EXPECT_NE(head_->shellContainer, nullptr);
+  // The member first, then its container, both before the library goes.
+  ReleasePluginInstance(head_);
+  head_ = nullptr;
+  const std::string log = TestPluginLog(path);
+  const size_t member = LogAt(log, CloseLine(kTpShellMemberIds[1])), container = LogAt(log, CloseLine(kTpShellId));
+  ASSERT_NE(member, std::string::npos) << log;
+  ASSERT_NE(container, std::string::npos) << log;
+  EXPECT_LT(member, container);
+}
+
+TEST_F(PluginCreation, AShellWithoutMembersSaysSoAndMakesNothing) {
+  const std::string path = TestPluginPath("tp_shell");
+  LibraryHold hold(path);
+  ClearTestPluginLog(path);
+  ScopedEnv empty(kTpShellEmptyEnv, "1");
+  EXPECT_EQ(Instantiate(AddPluginEntry(path)), kErrUserCanceled);
+  EXPECT_EQ(messages_, std::vector<std::string>{"No pearls in shell container"});
+  EXPECT_EQ(head_, nullptr);
+  EXPECT_TRUE(LogHas(TestPluginLog(path), CloseLine(kTpShellId)));
+}
+
+// A member named by the document or by its list entry is made without
+// asking; a member the shell does not have is refused.
+TEST_F(PluginCreation, AShellMemberNamedInAdvance) {
+  struct Case {
+    const char* name;
+    uint32_t referenceMember;  // 0: no reference
+    uint8_t kind;
+    uint32_t entryMember;
+    OSErr want;
+    int32_t wantId;
+    bool containerKept;
+  };
+  const Case cases[] = {
+      {"reference", uint32_t(kTpShellMemberIds[2]), kPluginKindVst, 0, noErr, kTpShellMemberIds[2], true},
+      {"member entry", 0, kPluginKindShellMember, uint32_t(kTpShellMemberIds[0]), noErr, kTpShellMemberIds[0], false},
+      {"missing member", uint32_t(VstFourCharCode("Gone")), kPluginKindVst, 0, kMsgPluginNotLoaded, 0, false},
+      {"member entry without id", 0, kPluginKindShellMember, 0, kMsgPluginNotLoaded, 0, false},
+  };
+  const std::string path = TestPluginPath("tp_shell");
+  LibraryHold hold(path);
+  int32_t dialogs = 0;
+  for (const Case& c : cases) {
+    ClearTestPluginLog(path);
+    CountDialogsMade(&dialogs);
+    PluginReference reference = {};
+    reference.shellMemberId = c.referenceMember;
+    const int32_t index = AddPluginEntry(path, c.kind, c.entryMember);
+    EXPECT_EQ(Instantiate(index, c.referenceMember != 0 ? &reference : nullptr), c.want) << c.name;
+    EXPECT_EQ(dialogs, 0) << c.name;
+    if (c.want == noErr) {
+      ASSERT_NE(head_, nullptr) << c.name;
+      EXPECT_EQ(head_->effect->uniqueID, c.wantId) << c.name;
+      EXPECT_EQ(head_->shellContainer != nullptr, c.containerKept) << c.name;
+      ReleasePluginInstance(head_);
+      head_ = nullptr;
+    }
+    // Whatever happened, no container is left open.
+    EXPECT_TRUE(LogHas(TestPluginLog(path), CloseLine(kTpShellId))) << c.name;
+  }
+}
+
+// A plug-in that starts a thread when it is made: every release closes it
+// (stopping the thread) before its library is unloaded; the library aborts
+// the process otherwise.
+TEST_F(PluginCreation, APluginWithAThreadIsMadeAndReleasedAHundredTimes) {
+  const std::string path = TestPluginPath("tp_thread");
+  const int32_t index = AddPluginEntry(path);
+  for (int32_t i = 0; i < 100; ++i) {
+    ASSERT_EQ(Instantiate(index), noErr) << i;
+    ASSERT_EQ(ReleasePluginInstance(head_), 1) << i;
+    head_ = nullptr;
+    ASSERT_FALSE(LibraryLoaded(path)) << i;
+  }
+}
+
+}  // namespace
