@@ -9,6 +9,7 @@
 
 #include "audio/channel_node.h"
 #include "audio/fader_stage.h"
+#include "audio/synth_port_engine.h"
 #include "audio/track_render.h"
 #include "docs/automation_list.h"
 #include "midi/playback/transport.h"
@@ -89,9 +90,13 @@ void ApplyPluginEvent(const AutomationEvent* event, AudioChannelNode* node, int3
   PluginInstance* instance = ChainInstanceAt(node->rack->chainHead, EffectPosition(event));
   if (instance == nullptr) return;  // a position past the chain
   AudioChannelNode* outer = gEngineContext;
+  const EngineBlockContext* outerBlock = gEngineBlock;
+  FillEngineBlockContext(node);
   gEngineContext = node;
+  gEngineBlock = &node->blockContext;
   SetPluginAutomationValue(instance, int16_t(event->index), event->value, node->framesPerBlock - framesLeft);
   gEngineContext = outer;
+  gEngineBlock = outerBlock;
 }
 
 // A switched-off output keeps its level of 0.

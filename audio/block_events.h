@@ -1,11 +1,106 @@
 // The MIDI a soft synth receives once per audio block, stamped with sample
-// offsets inside the block.
+// offsets inside the block, in the VST 2 event layout so that an
+// instrument takes the list as it stands.
+//
+// Every node whose rack takes MIDI owns a SynthNodeEvents record: fixed
+// pools of event items (each large enough for a SysEx record), the items
+// still sounding, the block's list, the transport's reset byte and the live
+// input ring of its soft-synth port. Nothing here allocates once the record
+// exists; the engine thread that renders the node is its only user, except
+// for the ring's writers and the reset byte.
 #pragma once
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
+#include "model/conductor_event.h"
+#include "plugins/synth_ports.h"
+#include "plugins/vst2.h"
+
 struct AudioChannelNode;
-struct SynthPort;
-struct VstEvents;
+struct Section;
+struct SynthChannelState;
+
+constexpr int32_t kBlockEventLimit = 256;
+constexpr int32_t kSynthEventItems = 512;
+constexpr int32_t kSynthSysexBytes = 16384;
+
+// One pool item: a MIDI event or a SysEx event, whichever it holds.
+union SynthEventItem {
+  VstEvent header;
+  VstMidiEvent midi;
+  VstMidiSysexEvent sysex;
+};
+static_assert(sizeof(SynthEventItem) == sizeof(VstMidiSysexEvent), "an item holds the larger record");
+
+struct SynthEventStack {
+  int32_t count;
+  VstEvent* items[kSynthEventItems];
+};
+
+// The list an instrument receives: the VstEvents header with room for the
+// block's events.
+struct SynthBlockEventList {
+  int32_t numEvents;
+  intptr_t reserved;
+  VstEvent* events[kBlockEventLimit];
+};
+static_assert(offsetof(SynthBlockEventList, events) == offsetof(VstEvents, events), "the list is a VstEvents");
+
+// The node's own walk through the tempo map: its clock in ticks at the
+// block's start, the seconds per tick there and the next tempo change.
+struct SynthBlockClock {
+  const Section* section;  // null: not started
+  double tick;
+  double secondsPerTick;
+  int32_t tempo;  // tenths of BPM, scaled
+  const ConductorEvent* nextChange;  // the next tempo change, null: none
+};
+
+// The audio click's counters for one playback.
+struct MetronomeClicks {
+  int32_t bar;
+  int32_t beat;
+  int32_t clickTick;
+  int32_t gap;        // samples from the block's start to the next click
+  uint8_t findAnew;   // the position is found again at the next block
+};
+
+struct SynthNodeEvents {
+  SynthEventItem items[kSynthEventItems];
+  SynthEventStack freeItems;
+  SynthEventStack soundingItems;
+  SynthBlockEventList block;
+  // Set by the transport on a jump: every sounding note ends at offset 0.
+  std::atomic<uint8_t> reset;
+  VstMidiEvent ringEntries[kSynthRingEntries];
+  SynthInputRing ring;
+  SynthBlockClock clock;
+  MetronomeClicks clicks;
+  int32_t portNumber;
+  uint8_t metronome;  // the node plays the metronome's port
+  // The block's length in ticks (the sum of its segments).
+  double blockTicks;
+  // SysEx messages of the block, each with its leading 0xF0, for the
+  // items that point at them.
+  uint8_t sysexBytes[kSynthSysexBytes];
+  int32_t sysexUsed;
+};
+
+// A new record with every item free (null when out of memory), and its
+// release; the user-interface thread, while the node does not render.
+SynthNodeEvents* NewSynthNodeEvents();
+void DisposeSynthNodeEvents(SynthNodeEvents* events);
+// Starts the node's clock at a tick of the section's tempo map.
+void StartSynthBlockClock(SynthNodeEvents* events, const Section* section, double tick);
+
+// Pool moves: an item off the free stack (null when none is left), an item
+// back onto it, an item onto the sounding stack, and an item appended to
+// the block's list (false when the list is full).
+VstEvent* TakeEventItem(SynthEventStack* freeItems);
+void ReturnEventItem(SynthEventStack* freeItems, VstEvent* item);
+void KeepSounding(SynthEventStack* soundingItems, VstEvent* item);
+bool AppendBlockEvent(VstEvents* events, VstEvent* item);
 
 // Called per segment of the block (cut at tempo changes and loop ends):
 // node, block events, free items, sounding items, segment frames, rate,
@@ -16,6 +111,25 @@ using BlockSegmentHandler = void (*)(AudioChannelNode* node, VstEvents* events, 
                                      void* soundingItems, int32_t segmentFrames, double rate, int32_t portNumber,
                                      int32_t offset, int64_t endPosition, double ticks, bool loopJump,
                                      int32_t blockFrames, int32_t nextTempoOffset);
-// The port's block events, built for this block.
+// The port's block events, built for this block; null when the node keeps
+// no event record.
 VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blockFrames,
                             BlockSegmentHandler handler);
+
+// The audio metronome's clicks of the block; returns the new event count.
+int32_t ScheduleMetronomeClicks(VstEvents* events, AudioChannelNode* node, SynthEventStack* freeItems,
+                                SynthEventStack* soundingItems, int32_t index, int32_t blockFrames,
+                                int64_t cyclePosition, double rate);
+// Moves the counters to the next click and gives its sample position
+// (through the tempo map of the section).
+int64_t NextClickPosition(MetronomeClicks* clicks, const Section* section, double rate);
+
+// The vibrato controller's rule: false when the event is swallowed; an
+// event kept at the vibrato's end has become the bend that restores the
+// channel's pitch.
+bool ControllerToBend(SynthChannelState* state, VstMidiEvent* event, int32_t value);
+
+// Sorts the list by delta frames, equal deltas in their order, then puts
+// every note-off right in front of a note-on of the same note at the same
+// delta.
+void SortBlockEvents(VstEvents* events);

@@ -13,6 +13,7 @@
 #include "audio/sample_conversion.h"
 #include "audio/stereo_mix.h"
 #include "model/send_routines.h"
+#include "plugins/plugin_chain.h"
 #include "platform/types.h"
 
 struct AudioChannelData;
@@ -23,6 +24,7 @@ struct AutomationEvent;
 struct NodeRack;
 struct PluginInstance;
 struct SynthChannelState;
+struct SynthNodeEvents;
 struct TbSoundConverter;
 
 // The table holds every node but the bus nodes. The engine keeps one node
@@ -143,6 +145,10 @@ struct AudioChannelNode {
   double inverseRate;
   AudioInputRecord* inputRecord;
   SynthChannelState* vibratoTable;
+  // The soft synth's per-block MIDI (null: the rack takes none), and what
+  // the rack's plug-ins read of the block being rendered.
+  SynthNodeEvents* synthEvents;
+  EngineBlockContext blockContext;
   uint8_t backward;
   uint8_t busNumberPlus1;
   uint8_t outputNumberPlus1;

@@ -15,6 +15,8 @@
 #include "audio/engine_buffers.h"
 #include "audio/engine_graph.h"
 #include "audio/render_modes.h"
+#include "audio/synth_port_engine.h"
+#include "audio/synth_track_events.h"
 #include "core/engine_lock.h"
 #include "midi/clock/transport_state.h"
 #include "platform/memory.h"
@@ -331,7 +333,11 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
   if (rack->outputChannels == 0 || ScratchOutputBuffer(row, rack->outputChannels - 1) == nullptr) return ownAudio;
 
   AudioChannelNode* outer = gEngineContext;
+  const EngineBlockContext* outerBlock = gEngineBlock;
+  ++node->blockContext.blockStamp;
+  FillEngineBlockContext(node);
   gEngineContext = node;
+  gEngineBlock = &node->blockContext;
   float* const* chainOut = row->Outputs();
   int32_t chainCount = row->outputCount;
   ChainGains gains = ReadChainGains(rack->chainHead);
@@ -342,6 +348,7 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
   if (rewire) {
     if (row->inputCount < 2) {
       gEngineContext = outer;
+      gEngineBlock = outerBlock;
       return ownAudio;
     }
     // No ReWire host is connected in this program: its channels are silent.
@@ -357,7 +364,7 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
   }
   if (rack->chainHead != nullptr) {
     if (!rewire && rack->takesMidi != 0 && gEngineLock.load(std::memory_order_relaxed) != kMidiHeldForVibrato) {
-      if (VstEvents* events = BuildBlockEvents(node, nullptr, frames, nullptr)) {
+      if (VstEvents* events = BuildBlockEvents(node, nullptr, frames, CollectSynthTrackEvents)) {
         DeliverChainMidi(events, rack->chainHead, rack->midiEventLists[1], (rack->flags & kRackEditorMidi) != 0);
       }
     }
@@ -384,6 +391,7 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
     node->halfHasSignal[0] = node->halfHasSignal[1] = 0;
   }
   gEngineContext = outer;
+  gEngineBlock = outerBlock;
   return result;
 }
 
@@ -408,6 +416,9 @@ OSErr ConvertRackOutput(AudioChannelNode* node, float* const* chain, int32_t cha
 }
 
 void ReleaseNodeRack(AudioChannelNode* node) {
+  UnbindNodeFromSynthPort(node);
+  DisposeSynthNodeEvents(node->synthEvents);
+  node->synthEvents = nullptr;
   if (node->rack == nullptr) return;
   TbPointerDispose(node->rack);
   node->rack = nullptr;
@@ -442,6 +453,11 @@ OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* out
   OSErr status = chain != nullptr ? PrepareClapProcessing(chain) : noErr;
   if (status != noErr) return status;
   if (rewireSource != nullptr) rack->flags |= kRackRewireInputs;
+  if (chain != nullptr && rewireSource == nullptr) {
+    if (node->synthEvents == nullptr) node->synthEvents = NewSynthNodeEvents();
+    if (node->synthEvents == nullptr) return kErrMemFull;
+    BindNodeToSynthPort(node, chain);
+  }
   const int32_t chainOutputs = rewireSource != nullptr && chain == nullptr ? 2 : channels.outputs;
   const int32_t inputs = std::min(std::max(channels.inputs, rewireSource != nullptr ? 2 : 0), kRackInputLimit);
   status = EnsureScratchBuffers(std::max(inputs, inputsWanted), chainOutputs, 1, node->core);

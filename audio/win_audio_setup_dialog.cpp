@@ -9,15 +9,18 @@
 #include <iterator>
 
 #include "audio/audio_device_prefs.h"
+#include "audio/audio_drivers.h"
 #include "audio/audio_setup_dialogs.h"
 #include "audio/driver_record.h"
 #include "audio/win_audio_driver.h"
 #include "audio/worker_threads.h"
 #include "core/pascal_strings.h"
 #include "midi/playback/play_procedures.h"
+#include "platform/debug_output.h"
 #include "platform/portaudio_host.h"
 #include "platform/resources.h"
 #include "platform/shell.h"
+#include "platform/text.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/manager/paint.h"
 #include "ui/dialog_items.h"

@@ -14,6 +14,7 @@
 #include "audio/engine_warnings.h"
 #include "audio/render_job.h"
 #include "audio/stream_positions.h"
+#include "audio/synth_port_engine.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/track_audio.h"
 #include "model/audio_hooks.h"
@@ -48,6 +49,7 @@ void ForEachAudioChannelNode(AudioNodeFn routine, void* data) {
 void WireAudioEngine() {
   // The record side waits on the same disk worker that streams playback.
   WireDiskWorkerHooks();
+  WireSynthPortEngine();
   gAudioNodeHooks.StoreNodePlayFlags = StoreNodePlayFlags;
   gAudioEngine.StartAudioEngine = StartAudioEngine;
   gAudioEngine.StopAudioEngine = StopAudioEngine;

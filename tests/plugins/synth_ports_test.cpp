@@ -16,6 +16,7 @@
 #include "plugins/plugin_service.h"
 #include "plugins/synth_ports.h"
 #include "plugins/unique_names.h"
+#include "tests/docs/document_test_song.h"
 
 namespace {
 
@@ -229,6 +230,49 @@ TEST_F(SynthPorts, BindingCountsUsesAndHidesANullInstance) {
   SynthPortAt(0)->useCount = 0;
   HideUnusedSynthPorts();
   EXPECT_NE(SynthPortAt(0)->flags & kSynthPortHidden, 0);
+}
+
+// Through the document itself: the block a save writes is the table in
+// big-endian order, and reopening the file gives the same table back.
+class SynthPortDocument : public DocumentSong {
+ protected:
+  void SetUp() override {
+    DocumentSong::SetUp();
+    kept_ = gPluginHost;
+    WireSynthPorts();
+    folder_ = MakeTestFolder("synth_port_document");
+  }
+  void TearDown() override {
+    ReadSynthPorts(0, kSynthPortRecordVersion);
+    gPluginHost = kept_;
+    DocumentSong::TearDown();
+  }
+  PluginHostHooks kept_{};
+  std::string folder_;
+};
+
+TEST_F(SynthPortDocument, TheBlockComesBackFromSaveAndReopenByteForByte) {
+  BuildSong();
+  std::vector<uint8_t> block;
+  for (const auto& r : {StoredRecord(80, "Bass", 2, -1, 0, 1, 0), StoredRecord(80, "Pad-2", 7, 0, 1, 3, -1)})
+    block.insert(block.end(), r.begin(), r.end());
+  ASSERT_EQ(ReadSynthPorts(HandleOf(block), kSynthPortRecordVersion), noErr);
+  const std::string first = folder_ + "/first.bysq", second = folder_ + "/second.bysq";
+  ASSERT_EQ(WriteTo(first), noErr);
+  const std::vector<uint8_t> file = FileBytes(first);
+  // The last block of the header's slots, with its length word before it.
+  std::vector<uint8_t> framed(4);
+  WriteBE32(framed.data(), uint32_t(block.size()));
+  framed.insert(framed.end(), block.begin(), block.end());
+  EXPECT_NE(std::search(file.begin(), file.end(), framed.begin(), framed.end()), file.end());
+
+  ReadSynthPorts(0, kSynthPortRecordVersion);
+  ReadFrom(first);
+  ASSERT_EQ(gSynthPortCount, 2);
+  EXPECT_EQ(SynthPortAt(1)->number, 7u);
+  EXPECT_EQ(gDocHeader.synthPortSlot.presence, 0u);
+  ASSERT_EQ(WriteTo(second), noErr);
+  EXPECT_EQ(FileBytes(second), file);
 }
 
 }  // namespace

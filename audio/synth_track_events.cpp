@@ -1,0 +1,293 @@
+// The track collector of a soft synth's block: runs on the engine thread
+// that renders the node, takes items from the node's pool and allocates
+// nothing.
+#include "audio/synth_track_events.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+
+#include "audio/channel_node.h"
+#include "audio/synth_channel_state.h"
+#include "midi/clock/transport_state.h"
+#include "model/conductor_list.h"
+#include "model/conductor_state.h"
+#include "model/device_types.h"
+#include "model/section.h"
+#include "model/tempo_samples.h"
+#include "model/tempo_table.h"
+#include "model/track_event.h"
+#include "platform/memory.h"
+
+namespace {
+
+constexpr double kOffsetRounding = 0.001;
+constexpr int32_t kOctave = 12;
+constexpr uint8_t kReleaseVelocityForComputed = 64;
+constexpr uint8_t kSkippedEventFlags = 0x82;
+
+VstMidiEvent* Midi(VstEvent* item) { return reinterpret_cast<VstMidiEvent*>(item); }
+
+// An item that joins the block: in the list and with the items in use, or
+// back to the pool when the list is full.
+bool Emit(const SynthTrackWindow& w, VstEvent* item) {
+  if (AppendBlockEvent(w.events, item)) {
+    KeepSounding(w.soundingItems, item);
+    return true;
+  }
+  ReturnEventItem(w.freeItems, item);
+  return false;
+}
+
+// Samples of a note of `ticks` from tick t: at the window's tempo, or
+// through the tempo changes it spans when the section has any.
+int32_t NoteSamples(const SynthTrackWindow& w, int32_t t, int32_t ticks) {
+  double seconds = ticks * w.secondsPerTick;
+  if (w.section != nullptr) {
+    ConductorState state{};
+    auto* section = const_cast<Section*>(w.section);
+    ConductorEvent* e = GetConductorStateAt(t, section, &state);
+    double secondsPerTick = w.secondsPerTick;
+    int32_t at = t;
+    const int32_t end = t + ticks;
+    bool changed = false;
+    seconds = 0.0;
+    for (; e != nullptr && e->type != kConductorEnd && e->time < end; e = NextConductorEvent(e)) {
+      if (e->type != kConductorTempo || e->time <= t) continue;
+      seconds += (e->time - at) * secondsPerTick;
+      at = e->time;
+      const int32_t tempo = ScaleTempo(e->value, 0);
+      secondsPerTick = gClocksPerQuarter > 0 ? 600.0 / (double(tempo) * gClocksPerQuarter) : 0.0;
+      changed = true;
+    }
+    seconds += (end - at) * secondsPerTick;
+    if (!changed) seconds = ticks * w.secondsPerTick;
+  }
+  return int32_t(seconds * w.rate);
+}
+
+// The sample offset in the block of tick t inside the window.
+int32_t OffsetOf(const SynthTrackWindow& w, int32_t t) {
+  int32_t offset = int32_t((t - w.startTick) * w.secondsPerTick * w.rate + kOffsetRounding);
+  if (offset >= w.segmentFrames) offset = w.segmentFrames - 1;
+  if (offset < 0) offset = 0;
+  return offset + w.firstOffset;
+}
+
+// A SysEx message with its leading 0xF0, copied into the block's SysEx
+// bytes: the song's own record is never written.
+bool FillSysex(const SynthTrackWindow& w, const TrackEvent* e, VstEvent* item) {
+  SysexMessageHead head;
+  std::memcpy(&head, e, sizeof head);
+  const int64_t room = int64_t(head.totalSize) - int64_t(sizeof head) - int64_t(sizeof(SysexEventTail));
+  const int32_t length = int32_t(head.messageLength);
+  SynthNodeEvents* ev = w.nodeEvents;
+  if (length < 0 || length > room || ev == nullptr || ev->sysexUsed + length + 1 > kSynthSysexBytes) return false;
+  uint8_t* dump = ev->sysexBytes + ev->sysexUsed;
+  dump[0] = 0xF0;
+  std::memcpy(dump + 1, reinterpret_cast<const uint8_t*>(e) + sizeof head, size_t(length));
+  ev->sysexUsed += length + 1;
+  auto* sysex = reinterpret_cast<VstMidiSysexEvent*>(item);
+  const int32_t delta = sysex->deltaFrames;
+  *sysex = VstMidiSysexEvent{};
+  sysex->type = kVstSysExType;
+  sysex->byteSize = int32_t(sizeof(VstMidiSysexEvent));
+  sysex->deltaFrames = delta;
+  sysex->dumpBytes = length + 1;
+  sysex->sysexDump = reinterpret_cast<char*>(dump);
+  return true;
+}
+
+// A note-on and, when the note ends inside the block, its velocity-0 end.
+void EmitNote(const SynthTrackWindow& w, const Track* track, const NoteEvent* note, int32_t t, VstEvent* item) {
+  VstMidiEvent* m = Midi(item);
+  m->noteOffVelocity = char(note->releaseVelocity & 0x7F);
+  ApplyTrackNoteTransform(track, note, m, note->velocity);
+  const int32_t ticks = std::min<int32_t>(w.noteLengthLimit, note->duration);
+  m->noteLength = NoteSamples(w, t, ticks);
+  if (!Emit(w, item)) return;
+  const int32_t end = m->deltaFrames + m->noteLength;
+  if (end >= w.blockFrames) return;
+  VstEvent* offItem = TakeEventItem(w.freeItems);
+  if (offItem == nullptr) return;
+  VstMidiEvent* off = Midi(offItem);
+  off->deltaFrames = end;
+  off->midiData[0] = char(0x90 | (uint8_t(m->midiData[0]) & 0x0F));
+  off->midiData[1] = m->midiData[1];
+  // A note of no length ends where it starts: its end must not be moved
+  // in front of it.
+  if (m->noteLength == 0) off->flags = 1;
+  Emit(w, offItem);
+}
+
+SynthChannelState* StateFor(const SynthTrackWindow& w, uint8_t channel) {
+  return w.channels != nullptr ? &w.channels[channel & 0x0F] : nullptr;
+}
+
+// Notes that would sound past the end of playback end there.
+void CutNotesAtPlayEnd(const SynthTrackWindow& w, int32_t firstNew) {
+  if (w.playEnd < 0) return;
+  const int32_t count = w.soundingItems->count;
+  for (int32_t i = firstNew; i < count; ++i) {
+    VstMidiEvent* m = Midi(w.soundingItems->items[i]);
+    if (m->type != kVstMidiType || (uint8_t(m->midiData[0]) & 0xF0) != 0x90 || m->noteLength <= 0) continue;
+    if (w.blockPosition + m->deltaFrames + m->noteLength < w.playEnd) continue;
+    m->noteLength = int32_t(std::max<int64_t>(0, w.playEnd - w.blockPosition - m->deltaFrames));
+    const int64_t at = w.playEnd - w.blockPosition - 1;
+    if (at < 0 || at >= w.blockFrames) continue;
+    VstEvent* offItem = TakeEventItem(w.freeItems);
+    if (offItem == nullptr) return;
+    VstMidiEvent* off = Midi(offItem);
+    off->deltaFrames = int32_t(at);
+    off->midiData[0] = char(0x90 | (uint8_t(m->midiData[0]) & 0x0F));
+    off->midiData[1] = m->midiData[1];
+    Emit(w, offItem);
+  }
+}
+
+}  // namespace
+
+void ApplyTrackNoteTransform(const Track* track, const NoteEvent* source, VstMidiEvent* item, int32_t velocity) {
+  int32_t value = velocity;
+  if (velocity > 127) {
+    // The computed velocity of the MIDI side is its low seven bits until
+    // that side computes velocities for soft synths.
+    value = velocity & 0x7F;
+    item->noteOffVelocity = char(kReleaseVelocityForComputed);
+  } else {
+    value = std::clamp(velocity + track->velocityOffset, 0, 127);
+  }
+  item->midiData[2] = char(value);
+  int32_t key = source->pitch + track->transpose;
+  if (key < 0) key += kOctave * ((-key - 1) / kOctave + 1);
+  if (key > 127) key -= kOctave * ((key - 128) / kOctave + 1);
+  item->midiData[1] = char(key);
+}
+
+const TrackEvent* ConvertTrackEventsForSynth(const SynthTrackWindow& w, const Track* track, const TrackEvent* e) {
+  for (; e != nullptr && e->time != 0; e = EventAfter(const_cast<TrackEvent*>(e), GetEventLength(e))) {
+    const uint8_t kind = e->status & 0xF0;
+    if (kind < kEventKindSysex) return nullptr;
+    if (kind != kEventKindSysex && kind < kEventKindNote) continue;
+    if (w.freeItems->count == 0) return e;
+    int32_t t = e->time;
+    if (track->playbackQuantum > 0) {
+      const int32_t q = track->playbackQuantum;
+      t += (q >> 1) - 1;
+      t = t + 1 - t % q;
+    }
+    if (t < w.startTick) continue;
+    if (t >= w.endTick || (w.sectionEndTick > 0 && t >= w.sectionEndTick)) return e;
+    // Subsections start through the MIDI side's play chain.
+    if (kind == kEventKindSubsection || (e->flags & kSkippedEventFlags) != 0) continue;
+    VstEvent* item = TakeEventItem(w.freeItems);
+    VstMidiEvent* m = Midi(item);
+    m->deltaFrames = OffsetOf(w, t);
+    if (kind == kEventKindSysex) {
+      if (FillSysex(w, e, item)) {
+        Emit(w, item);
+      } else {
+        ReturnEventItem(w.freeItems, item);
+      }
+      continue;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(e);
+    const uint8_t channel = w.forcedChannel < 16 ? uint8_t(w.forcedChannel) : (e->status & 0x0F);
+    m->midiData[0] = char(kind | channel);
+    m->midiData[1] = char(bytes[6]);
+    m->midiData[2] = bytes[7] < 128 ? char(bytes[7]) : 0;
+    SynthChannelState* state = StateFor(w, channel);
+    const bool vibrato = state != nullptr && state->enabled != 0;
+    bool keep = false;
+    switch (kind) {
+      case kEventKindNote:
+        if (w.noteLengthLimit >= 1) {
+          EmitNote(w, track, reinterpret_cast<const NoteEvent*>(e), t, item);
+          continue;
+        }
+        break;
+      case kEventKindController:
+        keep = vibrato && bytes[6] == state->controller && ControllerToBend(state, m, bytes[7]);
+        break;
+      case kEventKindChannelPressure:
+        keep = vibrato && state->controller == kVibratoChannelPressure && ControllerToBend(state, m, bytes[6]);
+        break;
+      case kEventKindPitchBend:
+        if (state != nullptr) {
+          state->currentBend = uint16_t((bytes[6] & 0x7F) | (bytes[7] & 0x7F) << 7);
+          if (vibrato && state->depth != 0) PushPendingBend(state, float(t - w.startTick));
+        }
+        break;
+      default:
+        break;
+    }
+    if (keep) {
+      Emit(w, item);
+    } else {
+      ReturnEventItem(w.freeItems, item);
+    }
+  }
+  return nullptr;
+}
+
+void PushPendingBend(SynthChannelState* state, float time) {
+  if (state->pendingCount >= kPendingBendLimit) return;
+  state->pendingBends[state->pendingCount++] = {time, state->currentBend};
+}
+
+int32_t NextPendingBend(SynthChannelState* state, int32_t* position) {
+  const int32_t count = state->pendingCount;
+  if (*position >= count) return -1;
+  if (count < 2) return *position;
+  float smallest = FLT_MAX;
+  for (int32_t i = *position; i < count; ++i) smallest = std::min(smallest, state->pendingBends[i].time);
+  int32_t last = -1;
+  for (int32_t i = *position; i < count; ++i)
+    if (state->pendingBends[i].time == smallest) last = i;
+  for (int32_t i = *position; i < last; ++i)
+    if (state->pendingBends[i].time == smallest) state->pendingBends[i].time = FLT_MAX;
+  while (*position < last && state->pendingBends[*position].time == FLT_MAX) ++*position;
+  return last;
+}
+
+// STAND-IN(audio): the output vibrato states come with their own issue; no
+// channel state is switched on yet, so no vibrato bend is sent.
+void GenerateVibratoBends(VstEvents*, SynthEventStack*, double, double, SynthChannelState* state, SynthEventStack*) {
+  if (state != nullptr) state->pendingCount = 0;
+}
+
+void CollectSynthTrackEvents(AudioChannelNode* node, VstEvents* events, void* freeItems, void* soundingItems,
+                             int32_t segmentFrames, double rate, int32_t portNumber, int32_t offset,
+                             int64_t endPosition, double ticks, bool, int32_t blockFrames, int32_t) {
+  SynthNodeEvents* ev = node->synthEvents;
+  if (ev == nullptr || ev->clock.section == nullptr) return;
+  const Section* section = ev->clock.section;
+  SynthTrackWindow w{};
+  w.events = events;
+  w.freeItems = static_cast<SynthEventStack*>(freeItems);
+  w.soundingItems = static_cast<SynthEventStack*>(soundingItems);
+  w.nodeEvents = ev;
+  w.firstOffset = offset;
+  w.segmentFrames = segmentFrames;
+  w.rate = rate;
+  w.secondsPerTick = ev->clock.secondsPerTick;
+  w.startTick = ev->clock.tick;
+  w.endTick = ev->clock.tick + ticks;
+  w.blockPosition = endPosition - offset - segmentFrames;
+  w.blockFrames = blockFrames;
+  w.playEnd = gPlayEndTick > 0 ? ClocksToMs(gPlayEndTick, section, rate) : -1;
+  w.noteLengthLimit = INT32_MAX;
+  w.channels = node->vibratoTable;
+  w.section = section;
+  const int32_t firstNew = w.soundingItems->count;
+  auto* s = const_cast<Section*>(section);
+  Track* track = SectionFirstTrack(s);
+  for (int32_t i = 0; i < s->trackCount; ++i, track = NextTrackRecord(track)) {
+    if (track->deviceType != kDeviceTypeSoftSynth || track->outputPort != portNumber || track->eventList == 0)
+      continue;
+    w.forcedChannel = track->channel;
+    const auto* first = static_cast<const TrackEvent*>(TbHandleDeref(track->eventList));
+    ConvertTrackEventsForSynth(w, track, first);
+  }
+  CutNotesAtPlayEnd(w, firstNew);
+}

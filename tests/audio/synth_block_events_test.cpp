@@ -1,0 +1,417 @@
+// A soft synth's MIDI per block: the track collector's offsets and note
+// transform, tempo segments, sounding notes and their note-offs, the audio
+// click, SysEx items, the order of the list, and the pitch-bend queue.
+// Song: 384 clocks per quarter at 120.0 BPM; one tick is 600 / (1200 x 384)
+// seconds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "audio/block_events.h"
+#include "audio/channel_node.h"
+#include "audio/synth_channel_state.h"
+#include "audio/synth_track_events.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/transport_state.h"
+#include "midi/playback/metronome_click.h"
+#include "model/conductor_list.h"
+#include "model/device_types.h"
+#include "model/tempo_samples.h"
+#include "model/track_event.h"
+#include "tests/model/tempo_fixture.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr uint8_t kPort = 5;
+constexpr double kSecondsPerTick = 600.0 / (1200.0 * 384.0);
+
+// The offset of a tick in a block starting at tick `from`, by the rule of
+// the collector.
+int32_t OffsetOf(double tick, double from, double rate = kRate) {
+  return int32_t((tick - from) * kSecondsPerTick * rate + 0.001);
+}
+
+struct Item {
+  int32_t delta;
+  uint8_t status, data1, data2;
+  int32_t noteLength;
+  bool operator==(const Item& o) const {
+    return delta == o.delta && status == o.status && data1 == o.data1 && data2 == o.data2 &&
+           noteLength == o.noteLength;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const Item& i) {
+  return out << "{" << i.delta << ", " << std::hex << int(i.status) << ", " << std::dec << int(i.data1) << ", "
+             << int(i.data2) << ", " << i.noteLength << "}";
+}
+
+class SynthBlockEvents : public TempoSong {
+ protected:
+  void SetUp() override {
+    TempoSong::SetUp();
+    events_ = NewSynthNodeEvents();
+    ASSERT_NE(events_, nullptr);
+    node_.synthEvents = events_;
+    node_.rate = kRate;
+    node_.sampleRate = float(kRate);
+    events_->portNumber = kPort;
+    gCurrentTrack->deviceType = kDeviceTypeSoftSynth;
+    gCurrentTrack->outputPort = kPort;
+    gCurrentTrack->channel = 16;  // the events' own channels
+    gPlayEndTick = 0;
+    StartSynthBlockClock(events_, gCurrentSection, 1.0);
+  }
+  void TearDown() override {
+    DisposeSynthNodeEvents(events_);
+    gClockRunning.store(0);
+    gPlayEndTick = 0;
+    TempoSong::TearDown();
+  }
+
+  // Events of the track: (tick, status, data 1, data 2, duration).
+  struct Note {
+    int32_t tick;
+    uint8_t status, data1, data2;
+    uint16_t duration;
+  };
+  void SetEvents(const std::vector<Note>& notes) {
+    DisposeHandleAndClear(&gCurrentTrack->eventList);
+    const int32_t size = int32_t(notes.size()) * kLongEventSize + kEventEndRecordSize;
+    Handle list = TbHandleNewZeroed(size);
+    auto* note = static_cast<NoteEvent*>(TbHandleDeref(list));
+    for (const Note& n : notes) {
+      note->time = n.tick;
+      note->status = n.status;
+      note->pitch = n.data1;
+      note->velocity = n.data2;
+      note->releaseVelocity = 33;
+      note->marker = kEventLongMarker;
+      note->duration = n.duration;
+      ++note;
+    }
+    gCurrentTrack->eventList = list;
+    gCurrentTrack->eventBytes = size;
+  }
+
+  std::vector<Item> Block(int32_t frames, BlockSegmentHandler handler = CollectSynthTrackEvents) {
+    VstEvents* list = BuildBlockEvents(&node_, nullptr, frames, handler);
+    std::vector<Item> items;
+    const auto* all = reinterpret_cast<const SynthBlockEventList*>(list);
+    for (int32_t i = 0; i < all->numEvents; ++i) {
+      const auto* m = reinterpret_cast<const VstMidiEvent*>(all->events[i]);
+      items.push_back({m->deltaFrames, uint8_t(m->midiData[0]), uint8_t(m->midiData[1]), uint8_t(m->midiData[2]),
+                       m->type == kVstMidiType ? m->noteLength : -1});
+    }
+    return items;
+  }
+
+  AudioChannelNode node_{};
+  SynthNodeEvents* events_ = nullptr;
+};
+
+TEST_F(SynthBlockEvents, TransposeFoldsKeysIntoRangeAndVelocitiesAreOffsetAndClamped) {
+  struct Case {
+    uint8_t key;
+    int16_t transpose;
+    uint8_t velocity;
+    int16_t velocityOffset;
+    uint8_t playedKey, playedVelocity, release;
+  } cases[] = {
+      {60, -61, 100, 0, 11, 100, 33},   // -1
+      {60, 80, 100, 0, 116, 100, 33},   // 140
+      {60, 68, 100, 0, 116, 100, 33},   // 128
+      {0, -12, 100, 0, 0, 100, 33},     // -12
+      {0, -13, 100, 0, 11, 100, 33},    // -13
+      {127, 0, 110, 30, 127, 127, 33},
+      {64, 0, 100, -120, 64, 0, 33},
+      {64, 0, 200, 0, 64, 200 & 0x7F, 64},  // a computed velocity
+  };
+  for (const Case& c : cases) {
+    gCurrentTrack->transpose = c.transpose;
+    gCurrentTrack->velocityOffset = c.velocityOffset;
+    SetEvents({{2, 0x91, c.key, c.velocity, 4}});
+    StartSynthBlockClock(events_, gCurrentSection, 1.0);
+    const std::vector<Item> items = Block(1024);
+    ASSERT_GE(items.size(), 1u) << int(c.key) << " " << c.transpose;
+    EXPECT_EQ(items[0].data1, c.playedKey) << int(c.key) << " " << c.transpose;
+    EXPECT_EQ(items[0].data2, c.playedVelocity) << int(c.key) << " " << c.transpose;
+    const auto* sounding = reinterpret_cast<const VstMidiEvent*>(events_->soundingItems.items[0]);
+    EXPECT_EQ(uint8_t(sounding->noteOffVelocity), c.release);
+    Block(4096);  // the note ends and its items return
+  }
+}
+
+TEST_F(SynthBlockEvents, NotesGetTheirOffsetLengthAndEndInsideTheBlock) {
+  SetEvents({{2, 0x90, 60, 100, 4}, {5, 0x92, 62, 90, 100}});
+  const std::vector<Item> items = Block(512);
+  const int32_t first = OffsetOf(2, 1), second = OffsetOf(5, 1);
+  const int32_t shortLength = int32_t(4 * kSecondsPerTick * kRate);
+  const int32_t longLength = int32_t(100 * kSecondsPerTick * kRate);
+  const std::vector<Item> expected = {{first, 0x90, 60, 100, shortLength},
+                                      {second, 0x92, 62, 90, longLength},
+                                      {first + shortLength, 0x90, 60, 0, 0}};
+  EXPECT_EQ(items, expected);
+  // The long note's note-off comes in the block where it ends, with its
+  // release velocity; the short note ends no second time.
+  const int32_t end = second + longLength;
+  std::vector<Item> later;
+  for (int32_t block = 1; block * 512 <= end; ++block) later = Block(512);
+  const std::vector<Item> off = {{end % 512, 0x82, 62, 33, 0}};
+  EXPECT_EQ(later, off);
+  EXPECT_TRUE(Block(512).empty());
+}
+
+TEST_F(SynthBlockEvents, AnEventAtTheEndOfTheWindowLandsOnTheLastFrame) {
+  // 99.9995 samples per tick: the window of 100 frames reaches just past
+  // tick 2, and the offset of tick 2, rounded up by 0.001, would be 100.
+  const double rate = 99.9995 / kSecondsPerTick;
+  node_.rate = rate;
+  SetEvents({{2, 0x90, 64, 100, 1}});
+  ASSERT_GE(OffsetOf(2, 1, rate), 100);
+  const std::vector<Item> items = Block(100);
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items[0].delta, 99);
+  EXPECT_EQ(items[0].data1, 64);
+}
+
+TEST_F(SynthBlockEvents, ATempoChangeSplitsTheSegmentsAtItsSample) {
+  ASSERT_EQ(SetTempoAt(5, 600), noErr);
+  StartSynthBlockClock(events_, gCurrentSection, 1.0);
+  struct Call {
+    int32_t frames, offset;
+    double ticks;
+  };
+  static std::vector<Call> calls;
+  calls.clear();
+  BuildBlockEvents(&node_, nullptr, 1024,
+                   [](AudioChannelNode*, VstEvents*, void*, void*, int32_t frames, double, int32_t, int32_t offset,
+                      int64_t, double ticks, bool, int32_t, int32_t) { calls.push_back({frames, offset, ticks}); });
+  const int32_t change = int32_t(4 * kSecondsPerTick * kRate);
+  const double slowSecondsPerTick = 600.0 / (600.0 * 384.0);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].offset, 0);
+  EXPECT_EQ(calls[0].frames, change);
+  EXPECT_NEAR(calls[0].ticks, 4.0, 1e-9);
+  EXPECT_EQ(calls[1].offset, change);
+  EXPECT_EQ(calls[1].frames, 1024 - change);
+  EXPECT_NEAR(calls[1].ticks, (1024 - change) / kRate / slowSecondsPerTick, 1e-9);
+  EXPECT_NEAR(events_->clock.tick, 5.0 + calls[1].ticks, 1e-9);
+  EXPECT_NEAR(events_->clock.secondsPerTick, slowSecondsPerTick, 1e-15);
+}
+
+TEST_F(SynthBlockEvents, ATransportJumpEndsEverySoundingNoteAtOffsetZero) {
+  SetEvents({{2, 0x90, 60, 100, 2000}, {3, 0x93, 67, 100, 2000}});
+  ASSERT_EQ(Block(256).size(), 2u);
+  events_->reset.store(1);
+  const std::vector<Item> items = Block(256);
+  const std::vector<Item> expected = {{0, 0x80, 60, 33, 0}, {0, 0x83, 67, 33, 0}};
+  EXPECT_EQ(items, expected);
+  EXPECT_TRUE(Block(256).empty());
+  EXPECT_EQ(events_->freeItems.count, kSynthEventItems);
+}
+
+TEST_F(SynthBlockEvents, AtEqualDeltasTheNoteOffComesFirst) {
+  struct Case {
+    const char* what;
+    std::vector<Item> in, out;
+    int32_t offFlags;
+  } cases[] = {
+      {"note-off", {{7, 0x90, 60, 100, 0}, {7, 0x80, 60, 0, 0}}, {{7, 0x80, 60, 0, 0}, {7, 0x90, 60, 100, 0}}, 0},
+      {"velocity 0", {{7, 0x91, 60, 100, 0}, {7, 0x91, 60, 0, 0}}, {{7, 0x91, 60, 0, 0}, {7, 0x91, 60, 100, 0}}, 0},
+      {"other note", {{7, 0x90, 60, 100, 0}, {7, 0x80, 61, 0, 0}}, {{7, 0x90, 60, 100, 0}, {7, 0x80, 61, 0, 0}}, 0},
+      {"other channel", {{7, 0x90, 60, 100, 0}, {7, 0x81, 60, 0, 0}}, {{7, 0x90, 60, 100, 0}, {7, 0x81, 60, 0, 0}}, 0},
+      {"flag bit 0", {{7, 0x90, 60, 100, 0}, {7, 0x80, 60, 0, 0}}, {{7, 0x90, 60, 100, 0}, {7, 0x80, 60, 0, 0}}, 1},
+      {"sorted first", {{9, 0x80, 60, 0, 0}, {7, 0x90, 60, 100, 0}, {7, 0x80, 60, 0, 0}},
+       {{7, 0x80, 60, 0, 0}, {7, 0x90, 60, 100, 0}, {9, 0x80, 60, 0, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    SynthBlockEventList list{};
+    std::vector<VstMidiEvent> records(c.in.size());
+    for (size_t i = 0; i < c.in.size(); ++i) {
+      VstMidiEvent& m = records[i];
+      m.type = kVstMidiType;
+      m.deltaFrames = c.in[i].delta;
+      m.midiData[0] = char(c.in[i].status);
+      m.midiData[1] = char(c.in[i].data1);
+      m.midiData[2] = char(c.in[i].data2);
+      m.flags = (c.in[i].status & 0xF0) == 0x80 || c.in[i].data2 == 0 ? c.offFlags : 0;
+      list.events[list.numEvents++] = reinterpret_cast<VstEvent*>(&m);
+    }
+    SortBlockEvents(reinterpret_cast<VstEvents*>(&list));
+    std::vector<Item> out;
+    for (int32_t i = 0; i < list.numEvents; ++i) {
+      const auto* m = reinterpret_cast<const VstMidiEvent*>(list.events[i]);
+      out.push_back({m->deltaFrames, uint8_t(m->midiData[0]), uint8_t(m->midiData[1]), uint8_t(m->midiData[2]), 0});
+    }
+    EXPECT_EQ(out, c.out) << c.what;
+  }
+}
+
+TEST_F(SynthBlockEvents, WithNoFreeItemLeftTheListIsStillSorted) {
+  // The handler spends every free item, with falling offsets.
+  const std::vector<Item> items = Block(1024, [](AudioChannelNode*, VstEvents* events, void* freeItems,
+                                                 void* soundingItems, int32_t, double, int32_t, int32_t, int64_t,
+                                                 double, bool, int32_t, int32_t) {
+    auto* free = static_cast<SynthEventStack*>(freeItems);
+    for (int32_t delta = 1000; free->count > 0; delta -= 3) {
+      VstEvent* item = TakeEventItem(free);
+      item->deltaFrames = delta;
+      reinterpret_cast<VstMidiEvent*>(item)->midiData[0] = char(0xB0);
+      if (!AppendBlockEvent(events, item)) {
+        ReturnEventItem(free, item);
+        break;
+      }
+      KeepSounding(static_cast<SynthEventStack*>(soundingItems), item);
+    }
+    while (free->count > 0) KeepSounding(static_cast<SynthEventStack*>(soundingItems), TakeEventItem(free));
+  });
+  EXPECT_EQ(events_->freeItems.count, 0);
+  ASSERT_EQ(items.size(), size_t(kBlockEventLimit));
+  for (size_t i = 1; i < items.size(); ++i) ASSERT_LE(items[i - 1].delta, items[i].delta) << i;
+  // The next block hands every item back.
+  Block(1024, nullptr);
+  EXPECT_EQ(events_->freeItems.count, kSynthEventItems);
+}
+
+TEST_F(SynthBlockEvents, ASysexItemCarriesTheWholeMessageWithoutTouchingTheSong) {
+  const std::vector<uint8_t> message = {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
+  const int32_t total = int32_t(sizeof(SysexMessageHead) + message.size() + sizeof(SysexEventTail));
+  std::vector<uint8_t> record(size_t(total) + kEventEndRecordSize, 0);
+  SysexMessageHead head{};
+  head.time = 3;
+  head.status = kEventKindSysex;
+  head.totalSize = total;
+  head.messageLength = uint32_t(message.size());
+  std::memcpy(record.data(), &head, sizeof head);
+  std::memcpy(record.data() + sizeof head, message.data(), message.size());
+  SysexEventTail tail{};
+  tail.totalSize = total;
+  tail.marker = kEventSysexMarker;
+  std::memcpy(record.data() + sizeof head + message.size(), &tail, sizeof tail);
+  DisposeHandleAndClear(&gCurrentTrack->eventList);
+  ASSERT_EQ(TbHandleFromBytes(record.data(), &gCurrentTrack->eventList, int32_t(record.size())), noErr);
+  const std::vector<uint8_t> before = record;
+
+  VstEvents* list = BuildBlockEvents(&node_, nullptr, 512, CollectSynthTrackEvents);
+  ASSERT_EQ(list->numEvents, 1);
+  // The whole record is read and written: a smaller item would overrun.
+  VstMidiSysexEvent sysex;
+  std::memcpy(&sysex, list->events[0], sizeof sysex);
+  std::memcpy(list->events[0], &sysex, sizeof sysex);
+  EXPECT_EQ(sysex.type, kVstSysExType);
+  EXPECT_EQ(sysex.byteSize, int32_t(sizeof(VstMidiSysexEvent)));
+  EXPECT_EQ(sysex.deltaFrames, OffsetOf(3, 1));
+  ASSERT_EQ(sysex.dumpBytes, int32_t(message.size()) + 1);
+  std::vector<uint8_t> dump(sysex.sysexDump, sysex.sysexDump + sysex.dumpBytes);
+  std::vector<uint8_t> whole = {0xF0};
+  whole.insert(whole.end(), message.begin(), message.end());
+  EXPECT_EQ(dump, whole);
+  EXPECT_EQ(std::memcmp(TbHandleDeref(gCurrentTrack->eventList), before.data(), before.size()), 0);
+  // The item goes back to the pool as a MIDI item.
+  Block(512, nullptr);
+  EXPECT_EQ(events_->freeItems.count, kSynthEventItems);
+}
+
+TEST_F(SynthBlockEvents, AClickAndItsEndLandInOneBlockAndEndNoMore) {
+  SetFactoryClickSettings();
+  gClickSettings.flags |= kClickOn;
+  gClockRunning.store(1);
+  events_->metronome = 1;
+  const ClickNote bar = gClickSettings.bar;
+  const int32_t length = int32_t(std::min(int32_t(bar.duration), 384 - 1) * kSecondsPerTick * kRate);
+  ASSERT_LT(length, 4096);
+  const std::vector<Item> first = Block(4096, nullptr);
+  const std::vector<Item> expected = {{0, bar.status, bar.note, bar.velocity, length},
+                                      {length, bar.status, bar.note, 0, 0}};
+  EXPECT_EQ(first, expected);
+  // The next click is a beat later: 384 ticks, 24000 samples at 120 BPM.
+  const int32_t beatSamples = int32_t(384 * kSecondsPerTick * kRate);
+  std::vector<Item> between;
+  int32_t at = 4096;
+  for (; at + 4096 <= beatSamples; at += 4096) {
+    const std::vector<Item> b = Block(4096, nullptr);
+    between.insert(between.end(), b.begin(), b.end());
+  }
+  EXPECT_TRUE(between.empty());
+  const ClickNote beat = gClickSettings.beat;
+  const std::vector<Item> next = Block(4096, nullptr);
+  ASSERT_FALSE(next.empty());
+  EXPECT_EQ(next[0].delta, beatSamples - at);
+  EXPECT_EQ(next[0].data1, beat.note);
+  EXPECT_EQ(next[0].data2, beat.velocity);
+}
+
+TEST_F(SynthBlockEvents, ANoteIsCutWhereThePlayEnds) {
+  gPlayEndTick = 10;
+  SetEvents({{2, 0x90, 60, 100, 96}});
+  const int64_t end = ClocksToMs(10, gCurrentSection, kRate);
+  const int32_t start = OffsetOf(2, 1);
+  const std::vector<Item> items = Block(1024);
+  const std::vector<Item> expected = {{start, 0x90, 60, 100, int32_t(end) - start},
+                                      {int32_t(end) - 1, 0x90, 60, 0, 0}};
+  EXPECT_EQ(items, expected);
+  EXPECT_TRUE(Block(1024).empty());
+}
+
+TEST_F(SynthBlockEvents, LiveInputJoinsTheBlockAtItsStart) {
+  SynthPort port{};
+  port.ring = &events_->ring;
+  VstMidiEvent e{};
+  e.midiData[0] = char(0xB2);
+  e.midiData[1] = 64;
+  e.midiData[2] = 127;
+  ASSERT_TRUE(PostToSynthPortRing(&port, &e));
+  SetEvents({{2, 0x90, 60, 100, 4}});
+  const std::vector<Item> items = Block(512);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0], (Item{0, 0xB2, 64, 127, 0}));
+  EXPECT_TRUE(Block(512).empty());
+  EXPECT_EQ(events_->freeItems.count, kSynthEventItems);
+}
+
+TEST(PendingBends, TheSixtyFifthBendIsIgnored) {
+  SynthChannelState state{};
+  for (int32_t i = 0; i < kPendingBendLimit + 1; ++i) {
+    state.currentBend = uint16_t(100 + i);
+    PushPendingBend(&state, float(i));
+  }
+  ASSERT_EQ(state.pendingCount, kPendingBendLimit);
+  EXPECT_EQ(state.pendingBends[kPendingBendLimit - 1].value, 100 + kPendingBendLimit - 1);
+  EXPECT_EQ(state.pendingBends[kPendingBendLimit - 1].time, float(kPendingBendLimit - 1));
+}
+
+TEST(PendingBends, TheEarliestValueIsTakenAndEarlierEqualTimesAreConsumed) {
+  SynthChannelState state{};
+  for (const auto& [time, value] : std::vector<std::pair<float, uint16_t>>{{5, 1}, {2, 2}, {2, 3}, {9, 4}}) {
+    state.currentBend = value;
+    PushPendingBend(&state, time);
+  }
+  int32_t position = 0;
+  EXPECT_EQ(NextPendingBend(&state, &position), 2);
+  EXPECT_GT(state.pendingBends[1].time, 1e30f);
+  EXPECT_EQ(state.pendingBends[0].time, 5.0f);
+}
+
+TEST(VibratoController, AValueSetsTheDepthAndZeroRestoresTheBend) {
+  SynthChannelState state{};
+  state.range = 1000;
+  state.basePeriod = 40.0f;
+  state.currentBend = 9000;
+  state.lastBendSent = kBendCentre;
+  VstMidiEvent e{};
+  e.midiData[0] = char(0xB3);
+  EXPECT_FALSE(ControllerToBend(&state, &e, 64));
+  EXPECT_EQ(state.depth, 64 * 1000 / 127);
+  EXPECT_EQ(state.depthTarget, 64 * 1000 / 127);
+  EXPECT_TRUE(ControllerToBend(&state, &e, 0));
+  EXPECT_EQ(state.depth, 0);
+  EXPECT_EQ(uint8_t(e.midiData[0]), 0xE3);
+  EXPECT_EQ(uint8_t(e.midiData[1]), 9000 & 0x7F);
+  EXPECT_EQ(uint8_t(e.midiData[2]), 9000 >> 7);
+  EXPECT_EQ(state.lastBendSent, 9000);
+  EXPECT_FALSE(ControllerToBend(&state, &e, 0));  // nothing left to restore
+}
+
+}  // namespace
