@@ -35,15 +35,6 @@ bool ActiveDriverHasClock() {
   return false;
 }
 
-// Track nodes first, then the bus nodes; a routine's non-zero answer ends
-// the walk.
-void ForEachAudioChannelNode(AudioNodeFn routine, void* data) {
-  for (int32_t i = 0; i < gTrackNodeCount; ++i)
-    if (gTrackNodes[i] != nullptr && routine(gTrackNodes[i], data) != 0) return;
-  for (AudioChannelNode* node : gChannelNodes)
-    if (node != nullptr && routine(node, data) != 0) return;
-}
-
 }  // namespace
 
 void WireAudioEngine() {
@@ -82,7 +73,6 @@ void WireAudioEngine() {
   gAudioEngine.AudioEngineSampleRate = [] { return gEngineRunning.load() != 0 ? gEngineSampleRate.load() : 0.0; };
   gAudioEngine.AudioEngineBlockFrames = [] { return gMaxBlockFrames; };
   gAudioEngine.OfflineRenderRunning = [] { return gRenderEnd != 0; };
-  gPluginHost.ForEachAudioChannelNode = ForEachAudioChannelNode;
   gPluginHost.AudioNodeRackHead = [](const AudioChannelNode* node) { return node->rackChainHead; };
   gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };
   // Without several cores no event exists, and no block is shared to wait for.
