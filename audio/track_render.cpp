@@ -22,6 +22,7 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_instance.h"
 
 namespace {
 
@@ -447,6 +448,9 @@ OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* out
   rack->chainHead = chain;
   rack->rewireSource = rewireSource;
   node->rackChainHead = chain;
+  // The plug-ins learn the driver's rate and block before they report
+  // their channels and latency, and are switched on for the run.
+  if (chain != nullptr && node->sampleRate > 0.0f) SetChainSampleRateAndBlockSize(chain, node->sampleRate);
   const ChainChannels channels = ReadChainChannels(chain);
   node->pluginLatency = chain != nullptr ? SumChainLatency(chain, false, false) : 0;
   SetRackEditorMidi(node, 0);

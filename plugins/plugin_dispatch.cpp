@@ -73,14 +73,18 @@ class DispatcherCall {
     instance->callsInProgress.fetch_add(1, std::memory_order_acq_rel);
   }
   ~DispatcherCall() {
-    const bool last = instance_->callsInProgress.fetch_sub(1, std::memory_order_acq_rel) == 1;
     // A nested call (the plug-in asking the host, the host calling another
     // plug-in) leaves the outer call's instance in the slot when it ends.
     gPluginTlsIndex = outerSlot_;
     gActiveCalls = frame_.outer;
-    // A release that came while this call ran (a command run by the
-    // plug-in's idle request) left the closing to the call in its way.
-    if (last && instance_->closePending.exchange(0, std::memory_order_acq_rel) != 0) FinishPluginRelease(instance_);
+    // A release that came while this thread was inside the instance (a
+    // command run by the plug-in's idle request) left the closing to the
+    // outermost of those calls.
+    const bool finish = !ThreadIsInsideCallOf(instance_) &&
+                        instance_->closePending.exchange(0, std::memory_order_acq_rel) != 0;
+    // Past this a release on another thread may free the record.
+    instance_->callsInProgress.fetch_sub(1, std::memory_order_acq_rel);
+    if (finish) FinishPluginRelease(instance_);
   }
   DispatcherCall(const DispatcherCall&) = delete;
   DispatcherCall& operator=(const DispatcherCall&) = delete;

@@ -25,9 +25,6 @@
 
 namespace {
 
-// Counts a plug-in answers are trusted with: enough for any real plug-in,
-// small enough that a table per parameter or program stays affordable.
-
 struct EventListSizes {
   ClapEventList PluginInstance::*list;
   uint32_t heapBytes, events, largestEvent;
@@ -109,6 +106,12 @@ void TearDownClap(PluginInstance* instance) {
   instance->clapState = 0;
 }
 
+void DestroyEditorWindow(PluginInstance* instance) {
+  if (instance->editorWindow == nullptr) return;
+  DestroyPluginEditorWindow(instance->editorWindow);
+  instance->editorWindow = nullptr;
+}
+
 void DisposeHandle(Handle* handle) {
   if (*handle != 0) TbHandleDispose(*handle);
   *handle = 0;
@@ -151,15 +154,25 @@ PluginInstance* ConstructPluginInstance(PluginInstance* instance, float sampleRa
 
 int32_t ReleasePluginInstance(PluginInstance* instance) {
   if (instance == nullptr) return 0;
-  if (--instance->useCount > 0) return 0;
-  if (PluginListEntry* entry = PluginEntryAt(instance->listIndex);
-      entry != nullptr && entry->category == kPlugCategShell) {
-    entry->optionFlags &= ~kPluginOptionEditorMustOpen;
+  if (--instance->useCount > 0) {
+    // Held only by snapshots: out of every rack, so its editor goes out of sight.
+    if (instance->useCount == instance->lentCount && instance->editorWindow != nullptr)
+      ShowPluginEditor(instance, false);
+    return 0;
   }
+  PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  if (entry != nullptr && entry->category == kPlugCategShell) entry->optionFlags &= ~kPluginOptionEditorMustOpen;
   StopEngineUsing(instance);
   HideSynthPortsOfInstance(instance);
+  // STAND-IN(remote control): the remote-control lists hold no plug-in
+  // entries yet, so none names the instance.
   DisposeHandle(&instance->presetList);
   DisposeHandle(&instance->secondPresetList);
+  // Some plug-ins close cleanly only after their editor has been open once.
+  if ((instance->editorFlags & kEditorOpen) == 0 && entry != nullptr &&
+      (entry->optionFlags & kPluginOptionEditorMustOpen) != 0) {
+    OpenPluginEditorWindow(instance);
+  }
   ClosePluginEditor(instance);
   // A command run while the plug-in asked for idle time can release the
   // very instance that is inside a call: closing it now would return the
@@ -168,14 +181,18 @@ int32_t ReleasePluginInstance(PluginInstance* instance) {
     instance->closePending.store(1, std::memory_order_release);
     return 1;
   }
-  while (instance->callsInProgress.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   FinishPluginRelease(instance);
   return 1;
 }
 
 void FinishPluginRelease(PluginInstance* instance) {
+  // A call on another thread ends before the plug-in is closed under it.
+  while (instance->callsInProgress.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  const bool editorFirst = entry != nullptr && (entry->optionFlags & kPluginOptionDisposeEditorFirst) != 0;
+  if (editorFirst) DestroyEditorWindow(instance);
   CloseEffect(instance, instance->effect, entry);
+  if (!editorFirst) DestroyEditorWindow(instance);
   // A shell member's container stays open beside it; it is closed before
   // the library that holds both goes.
   CloseEffect(instance, instance->shellContainer, entry);

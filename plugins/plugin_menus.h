@@ -42,6 +42,10 @@ int16_t GetPluginEditorIndex(const TbPort* port);
 void DrawPluginEditor(void* instance);
 void ClickPluginEditor(void* instance, Point where);
 void ClosePluginEditor(void* instance);
+// Opens the instance's editor in a window of its own; shows (show) or hides
+// the window of an open editor.
+void OpenPluginEditorWindow(void* instance);
+void ShowPluginEditor(void* instance, bool show);
 // How GetPluginListEntry reads its identifier: a list index or an instance.
 constexpr int16_t kPluginEntryByIndex = 0, kPluginEntryByInstance = 1;
 // The plug-in's entry, or null when the index lies outside the list or the

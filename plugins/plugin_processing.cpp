@@ -182,7 +182,7 @@ void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, i
   // The node's output set holds two halves, one per turn (ReadChainChannels).
   const int32_t half = LargestOutputs(head);
   float* const* current = inputs;
-  int32_t currentCount = std::max(inputChannels, 0);  // pointers named by current
+  int32_t currentCount = inputs != nullptr ? std::max(inputChannels, 0) : 0;  // pointers named by current
   int32_t incoming = inputChannels;
   int32_t carried = 0;
   const int32_t stamp = gEngineBlock != nullptr ? gEngineBlock->blockStamp : 0;
@@ -246,9 +246,12 @@ void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, i
   if (channels == 1) std::memcpy(outputs[1], outputs[0], size_t(frames) * sizeof(float));
 }
 
+// The instance carries the input scale and the wet gain; the dry gain has
+// no field of its own yet and stays at unity.
 ChainGains ReadChainGains(const PluginInstance* head) {
-  if (head == nullptr) return {1.0f / 32768.0f, 32768.0f, 256};
-  return {head->intToFloat, head->floatToInt, 256};
+  constexpr uint16_t kUnityDry = 256;
+  if (head == nullptr) return {1.0f / 32768.0f, 32768.0f, kUnityDry};
+  return {head->intToFloat, head->floatToInt, kUnityDry};
 }
 
 ChainChannels ReadChainChannels(const PluginInstance* head) {

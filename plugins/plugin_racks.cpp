@@ -7,6 +7,7 @@
 
 #include "core/ui_hooks.h"
 #include "model/audio_hooks.h"
+#include "model/audio_records.h"
 #include "platform/memory.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
@@ -206,6 +207,26 @@ void ReleaseChainSnapshot(Handle snapshot, Handle, int32_t) {
   // directly until the owner-release routine of song references exists.
   for (int32_t i = 0; i < count; ++i) ReleasePluginInstance(entries[i].instance);
   if (snapshot != 0) TbHandleDispose(snapshot);
+}
+
+void AppendChainToOwner(Handle owner, Handle, Handle snapshot) {
+  auto* data = static_cast<AudioChannelData*>(TbHandleDeref(owner));
+  int32_t count = 0;
+  PluginChainSnapshotEntry* entries = SnapshotEntries(snapshot, &count);
+  if (data == nullptr || count == 0) return;
+  auto* head = reinterpret_cast<PluginInstance*>(uintptr_t(data->rack));
+  PluginInstance** link = &head;
+  while (*link != nullptr) link = &(*link)->next;
+  for (int32_t i = 0; i < count; ++i) {
+    *link = entries[i].instance;
+    link = &(*link)->next;
+  }
+  *link = nullptr;
+  data->rack = uint64_t(uintptr_t(head));
+  LinkChainToOwner(head, head->chainValue, owner);
+  // STAND-IN(automation lists): the owner's default routing of pin 0 and
+  // the automation events of the moved instances come with the mixer's
+  // automation lists; the instances keep their own routing meanwhile.
 }
 
 namespace {

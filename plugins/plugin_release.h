@@ -8,5 +8,6 @@ struct PluginInstance;
 // True when this thread is inside a dispatcher call of the instance.
 bool ThreadIsInsideCallOf(const PluginInstance* instance);
 // Closes the effect, frees its library and deletes the record: the end of
-// the last release, run once no dispatcher call of the instance is active.
+// the last release, once no dispatcher call of the instance runs on any
+// thread (it waits for calls on other threads to end).
 void FinishPluginRelease(PluginInstance* instance);

@@ -1,7 +1,8 @@
 // STAND-IN(plugins): the CLAP passes of the engine, automation of plug-in
 // parameters and side-chain inputs come later: no rack holds a CLAP
-// instance that needs a pass or preparation, an automated parameter reaches
-// no instance, and no input pair of a rack takes a side-chain source.
+// instance that needs a pass or preparation, an automated parameter
+// reaches no instance, and no input pair of a rack takes a side-chain
+// source.
 #include "plugins/plugin_chain.h"
 
 int32_t ClapNodePass(AudioChannelNode*, ClapPassContext*) { return 0; }

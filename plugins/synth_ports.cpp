@@ -499,3 +499,12 @@ void WireSynthPorts() {
   gPluginHost.ReadSynthPorts = ReadSynthPorts;
   gPluginHost.CopySynthPortsForDocument = CopySynthPortsForDocument;
 }
+
+void HideSynthPortsOfInstance(const PluginInstance* instance) {
+  for (int32_t i = 0; i < gSynthPortCount; ++i) {
+    SynthPort* port = SynthPortAt(i);
+    if (port->instance != instance) continue;
+    port->flags |= kSynthPortHidden;
+    port->instance = nullptr;
+  }
+}

@@ -28,6 +28,10 @@ extern uint32_t gUnansweredOpcodes[2];
 // The time information of callers that are not matched to an instance.
 extern VstTimeInfo gSharedTimeInfo;
 
+// The most events of one list a plug-in hands to the host that are read; a
+// larger count is taken as this many.
+constexpr int32_t kMaxPluginEventsPerList = 4096;
+
 intptr_t HostCallbackVst2(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 // 0 without an effect or dispatcher; the dispatcher's answer otherwise.
 intptr_t CallPluginDispatcher(PluginInstance* instance, int32_t opcode, int32_t index, intptr_t value, void* ptr,

@@ -52,9 +52,7 @@ constexpr int32_t kTempoWithoutSection = 1000;  // 100.0 BPM in tenths
 // Process levels.
 constexpr intptr_t kLevelUserInterface = 1, kLevelRealtime = 2, kLevelOffline = 4;
 
-// A plug-in's event list is bounded before it is walked: no real block
-// carries more events, and a MIDI event record is never larger than this.
-constexpr int32_t kMaxEventsFromPlugin = 4096;
+// A MIDI event record a plug-in hands in is never larger than this.
 constexpr int32_t kMaxEventBytes = 1024;
 // A MIDI event's size as the list states it: the record after its first
 // two fields.
@@ -171,10 +169,12 @@ double EventTicks(int32_t deltaFrames) {
 intptr_t ProcessEventsFromPlugin(PluginInstance* instance, int32_t index, const VstEvents* events) {
   if (instance == nullptr || events == nullptr) return 0;
   if (index != kRecordMidiIndex && (instance->optionFlags & kInstanceOptionRecordMidi) == 0) return 0;
-  const int32_t count = std::clamp(events->numEvents, 0, kMaxEventsFromPlugin);
+  const int32_t count = std::clamp(events->numEvents, 0, kMaxPluginEventsPerList);
   const bool engine = OnEngineThread();
+  // The list runs on past its declared two entries.
+  const VstEvent* const* entries = events->events;
   for (int32_t i = 0; i < count; ++i) {
-    const VstEvent* event = events->events[i];
+    const VstEvent* event = entries[i];
     if (event == nullptr || event->type != kVstMidiType) continue;
     if (event->byteSize < kMidiEventBytes || event->byteSize > kMaxEventBytes) continue;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);

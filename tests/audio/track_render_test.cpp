@@ -3,6 +3,7 @@
 // unsupported mode reported as an engine error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "midi/clock/transport_state.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "model/audio_hooks.h"
+#include "plugins/plugin_instance.h"
+#include "tests/plugins/fake_effect.h"
 
 namespace {
 
@@ -232,6 +236,51 @@ TEST_F(TrackRenderTest, RackSetUpAndEditorMidiBit) {
   EXPECT_EQ(node_.rack->flags & kRackEditorMidi, 0);
   TbPointerDispose(node_.rack);
   node_.rack = nullptr;
+}
+
+// A 16-bit stereo track through a rack of one effect: the rack gets the
+// node's rate and block and is switched on, and the node's output mixes
+// the effect's output at the wet gain with the track's audio at the dry
+// gain that the rack reports.
+TEST_F(TrackRenderTest, ATracksAudioRunsThroughItsEffectRack) {
+  struct Case {
+    const char* name;
+    float gain;
+    bool bypassed;
+    float factor;  // of the own audio in the output
+  };
+  const AudioEngineHooks savedEngine = gAudioEngine;
+  gAudioEngine.AudioEngineBlockFrames = [] { return gMaxBlockFrames; };
+  for (const Case& c : {Case{"bypassed: the rack passes the audio", 3.0f, true, 1.0f}, Case{"at half gain", 0.5f, false, 0.5f},
+                        Case{"at double gain", 2.0f, false, 2.0f}}) {
+    SCOPED_TRACE(c.name);
+    FakeEffect fake(2, 2);
+    fake.gain = c.gain;
+    PluginInstance* chain = MakeInstance(fake, 0.0f, 0);
+    chain->bypassed = c.bypassed ? 1 : 0;
+    node_.channels = 2;
+    node_.sampleRate = 48000.0f;
+    node_.halfHasSignal[0] = 1;  // the track's stream delivered this half
+    uint32_t mask = 0;
+    int32_t outputs = 0;
+    ASSERT_EQ(SetupNodeRack(&node_, chain, &mask, &outputs, 2, 16, 0, nullptr), noErr);
+    EXPECT_EQ(chain->sampleRate, 48000.0f);
+    EXPECT_EQ(chain->blockSize, gMaxBlockFrames);
+    EXPECT_EQ(fake.ValuesOf(effMainsChanged), c.bypassed ? std::vector<intptr_t>{} : std::vector<intptr_t>{1});
+    EXPECT_EQ(mask, 3u);
+    std::vector<int16_t> own(16), out(16, 0);
+    for (size_t i = 0; i < own.size(); ++i) own[i] = int16_t((i % 2 == 0 ? 1 : -1) * int32_t(i * 1000));
+    ASSERT_EQ(RenderTrackChannel(&node_, own.data(), out.data(), 8, 0x8000, 0), out.data());
+    const ChainGains gains = ReadChainGains(chain);
+    for (size_t i = 0; i < own.size(); ++i) {
+      const float wet = float(own[i]) * gains.inputScale * c.factor * gains.wet;
+      const int32_t dry = int32_t(own[i]) * gains.dry >> 8;
+      EXPECT_EQ(out[i], int16_t(std::clamp(int32_t(wet) + dry, -32768, 32767))) << i;
+    }
+    ReleaseNodeRack(&node_);
+    ReleasePluginInstance(chain);
+  }
+  gAudioEngine = savedEngine;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/generators_hooks.h"
 #include "model/menu_switches.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_host_changes.h"
@@ -326,6 +328,96 @@ TEST_F(HostCallback, ALatencySetWithoutNoticeIsReadAtTheServicePass) {
   ServicePluginsOnMainThread();
   EXPECT_EQ(instance_->latency, 480);
   EXPECT_EQ(changed, instance_);
+}
+
+// MIDI a plug-in hands to its host: only with index 666 or the instance's
+// "Record MIDI" option; the list's count and each event's size are bounded
+// before the walk; program changes and channel pressure carry 255; on the
+// engine thread a note with a length also ends at its sample.
+struct RecordedMidi {
+  uint8_t status, data1, data2;
+  int32_t position;
+  bool operator==(const RecordedMidi& other) const {
+    return status == other.status && data1 == other.data1 && data2 == other.data2 && position == other.position;
+  }
+};
+std::vector<RecordedMidi> gRecorded;
+
+TEST_F(HostCallback, MidiFromAPluginGoesToTheRecorderBounded) {
+  const GeneratorHooks savedGenerators = gGenerators;
+  gGenerators.RecordPluginMidi = [](uint8_t status, uint8_t data1, uint8_t data2, int32_t position, void*, int32_t flag) {
+    EXPECT_EQ(flag, 1);
+    gRecorded.push_back({status, data1, data2, position});
+  };
+  auto midi = [](uint8_t status, uint8_t data1, uint8_t data2, int32_t delta, int32_t length) {
+    VstMidiEvent event = {};
+    event.type = kVstMidiType;
+    event.byteSize = int32_t(sizeof(VstMidiEvent) - 8);
+    event.deltaFrames = delta;
+    event.noteLength = length;
+    event.midiData[0] = char(status);
+    event.midiData[1] = char(data1);
+    event.midiData[2] = char(data2);
+    return event;
+  };
+  VstMidiEvent events[5] = {midi(0x90, 60, 100, 480, 960), midi(0xC1, 5, 77, 0, 0), midi(0xD2, 40, 9, 0, 0),
+                            midi(0xB0, 7, 64, 0, 0), midi(0x80, 60, 0, 0, 0)};
+  VstMidiSysexEvent sysex = {kVstSysExType, int32_t(sizeof(VstMidiSysexEvent) - 8), 0, 0, 0, 0, nullptr, 0};
+  events[3].byteSize = 1 << 20;  // a size no MIDI event has: skipped
+  struct List {
+    int32_t numEvents;
+    intptr_t reserved;
+    VstEvent* events[7];
+  } list = {7, 0, {}};
+  for (int32_t i = 0; i < 5; ++i) list.events[i] = reinterpret_cast<VstEvent*>(&events[i]);
+  list.events[5] = reinterpret_cast<VstEvent*>(&sysex);
+  list.events[6] = nullptr;
+  auto* asEvents = reinterpret_cast<VstEvents*>(&list);
+
+  // Engine thread at 48 kHz, 1/768 s per tick, block from tick 1537.
+  constexpr double kRate = 48000, kSecondsPerTick = 1.0 / 768;
+  constexpr double kBlockTick = 1537;
+  auto tickOf = [&](int32_t frames) { return int32_t(frames / kRate / kSecondsPerTick + kBlockTick + 0.5); };
+  struct Case {
+    const char* name;
+    int32_t index;
+    bool recordOption, engineThread;
+    int32_t count;
+    std::vector<RecordedMidi> want;
+  };
+  const Case cases[] = {
+      {"neither 666 nor the option", 0, false, false, 7, {}},
+      {"user interface thread", 666, false, false, 7,
+       {{0x90, 60, 100, 1}, {0xC1, 5, 255, 1}, {0xD2, 40, 255, 1}, {0x80, 60, 0, 1}}},
+      {"engine thread, by the option", 0, true, true, 7,
+       {{0x90, 60, 100, tickOf(480)}, {0x80, 60, 100, tickOf(480 + 960)}, {0xC1, 5, 255, tickOf(0)},
+        {0xD2, 40, 255, tickOf(0)}, {0x80, 60, 0, tickOf(0)}}},
+      {"a negative count", 666, false, false, -5, {}},
+  };
+  for (const Case& c : cases) {
+    gRecorded.clear();
+    list.numEvents = c.count;
+    instance_->optionFlags = c.recordOption ? instance_->optionFlags | kInstanceOptionRecordMidi
+                                            : instance_->optionFlags & ~kInstanceOptionRecordMidi;
+    if (c.engineThread) EnterEngineThread(EngineBlockContext{0, 0, 0, kRate, kBlockTick, kSecondsPerTick, 1200, 1200});
+    const intptr_t answer = Call(audioMasterProcessEvents, c.index, 0, asEvents);
+    LeaveEngineThread();
+    EXPECT_EQ(answer, c.index == 666 || c.recordOption ? 1 : 0) << c.name;
+    EXPECT_EQ(gRecorded, c.want) << c.name;
+  }
+
+  // A count far beyond the list: only the host's bound is walked (a list of
+  // exactly that many entries, so that reading past it fails under ASan).
+  const size_t bytes = offsetof(VstEvents, events) + sizeof(VstEvent*) * size_t(kMaxPluginEventsPerList);
+  auto* large = static_cast<VstEvents*>(std::malloc(bytes));
+  large->numEvents = INT32_MAX;
+  VstEvent** entries = large->events;
+  for (int32_t i = 0; i < kMaxPluginEventsPerList; ++i) entries[i] = reinterpret_cast<VstEvent*>(&events[4]);
+  gRecorded.clear();
+  EXPECT_EQ(Call(audioMasterProcessEvents, 666, 0, large), 1);
+  EXPECT_EQ(gRecorded.size(), size_t(kMaxPluginEventsPerList));
+  std::free(large);
+  gGenerators = savedGenerators;
 }
 
 TEST_F(HostCallback, GetTimeWithoutTempoOrTransportFlagsAnswersTheSharedBlock) {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "model/audio_hooks.h"
+#include "model/audio_records.h"
+#include "platform/memory.h"
 #include "model/plugins_hooks.h"
 #include "platform/win/dialogs/dialog.h"
 #include "plugins/plugin_chain.h"
@@ -260,22 +262,36 @@ TEST(PluginDispatch, TheEffectIsFoundFromTheSlotOrTheMapButNeverWhileAnEntryRuns
   ReleasePluginInstance(instance);
 }
 
-TEST(PluginDispatch, AReleaseFromInsideTheInstancesOwnCallClosesWhenTheCallReturns) {
-  FakeEffect fake(2, 2);
-  PluginInstance* instance = MakeInstance(fake);
-  std::vector<std::string> order;
-  fake.onCall = [&](int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
-    if (opcode == effEditIdle) {
-      // The plug-in asks for idle time; a queued command releases it.
-      EXPECT_EQ(ReleasePluginInstance(instance), 1);
-      order.push_back(fake.ValuesOf(effClose).empty() ? "still open" : "closed under the call");
-    }
-    if (opcode == effClose) order.push_back("closed");
-    return 0;
-  };
-  CallPluginDispatcher(instance, effEditIdle, 0, 0, nullptr, 0.0f);
-  EXPECT_EQ(order, (std::vector<std::string>{"still open", "closed"}));
-  EXPECT_EQ(FindInstanceForEffect(fake.effect), nullptr);
+TEST(PluginDispatch, AReleaseFromInsideTheInstancesOwnCallClosesWhenTheOutermostCallReturns) {
+  // depth 1: the release comes inside the call; depth 2: inside a call the
+  // plug-in made to itself within the first.
+  for (int32_t depth : {1, 2}) {
+    SCOPED_TRACE(depth);
+    FakeEffect fake(2, 2);
+    PluginInstance* instance = MakeInstance(fake);
+    std::vector<std::string> order;
+    auto state = [&] { return fake.ValuesOf(effClose).empty() ? "open" : "closed"; };
+    fake.onCall = [&](int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
+      const bool releaseHere = (opcode == effEditIdle && depth == 1) || opcode == effIdentify;
+      if (opcode == effEditIdle && depth == 2) {
+        CallPluginDispatcher(instance, effIdentify, 0, 0, nullptr, 0.0f);
+        order.push_back(std::string("after the inner call: ") + state());
+      }
+      if (releaseHere) {
+        // The plug-in asks for idle time; a queued command releases it.
+        EXPECT_EQ(ReleasePluginInstance(instance), 1);
+        order.push_back(std::string("after the release: ") + state());
+      }
+      if (opcode == effClose) order.push_back("effClose");
+      return 0;
+    };
+    CallPluginDispatcher(instance, effEditIdle, 0, 0, nullptr, 0.0f);
+    std::vector<std::string> want = {"after the release: open"};
+    if (depth == 2) want.push_back("after the inner call: open");
+    want.push_back("effClose");
+    EXPECT_EQ(order, want);
+    EXPECT_EQ(FindInstanceForEffect(fake.effect), nullptr);
+  }
 }
 
 TEST(PluginDispatch, TheShellContainerIsClosedAfterItsMember) {
@@ -459,6 +475,31 @@ TEST(PluginRacks, RemovingKeptLinkedLeavesTheRackAndDropsALentUse) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(first->next, nullptr);
   (void)second;
+}
+
+TEST(PluginRacks, ASnapshotAppendedToAnOwnerFollowsItsRackAndIsNumberedOn) {
+  Rack moved({2, 2}), owned({2});  // the owner releases the moved instances while their effects live
+  const Handle owner = TbHandleNewZeroed(int32_t(sizeof(AudioChannelData)));
+  ASSERT_NE(owner, 0);
+  static_cast<AudioChannelData*>(TbHandleDeref(owner))->rack = uint64_t(uintptr_t(owned.head));
+  owned.head->chainValue = 7;
+  const std::vector<PluginInstance*> taken = moved.Order();
+  const Handle snapshot = SnapshotPluginChain(moved.head, false, false, nullptr);
+  moved.head = nullptr;  // the instances move to the owner's rack
+  AppendChainToOwner(owner, 0, snapshot);
+  EXPECT_EQ(owned.Order(), (std::vector<PluginInstance*>{owned.head, taken[0], taken[1]}));
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(owned.Order()[size_t(i)]->position, i);
+    EXPECT_EQ(owned.Order()[size_t(i)]->owner, owner);
+    EXPECT_EQ(owned.Order()[size_t(i)]->chainValue, 7);
+  }
+  // An empty snapshot changes nothing.
+  const Handle empty = SnapshotPluginChain(nullptr, false, false, nullptr);
+  AppendChainToOwner(owner, 0, empty);
+  EXPECT_EQ(CountPluginChain(owned.head), 3);
+  TbHandleDispose(empty);
+  TbHandleDispose(snapshot);
+  TbHandleDispose(owner);
 }
 
 }  // namespace

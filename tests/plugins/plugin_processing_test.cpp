@@ -9,12 +9,15 @@
 #include <memory>
 
 #include "midi/input/input_queues.h"
+#include "model/conductor_edits.h"
+#include "model/conductor_state.h"
 #include "model/audio_hooks.h"
 #include "plugins/clap_event_list.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_processing.h"
 #include "plugins/vst2_host.h"
+#include "tests/model/tempo_fixture.h"
 #include "tests/plugins/fake_effect.h"
 
 namespace {
@@ -524,6 +527,45 @@ TEST(ClapEvents, TheTransportCountsBeatsInFixedPointAndBarsFromZero) {
     EXPECT_EQ(t.flags & (CLAP_TRANSPORT_IS_PLAYING | CLAP_TRANSPORT_IS_RECORDING | CLAP_TRANSPORT_IS_LOOP_ACTIVE |
                          CLAP_TRANSPORT_IS_WITHIN_PRE_ROLL),
               CLAP_TRANSPORT_IS_RECORDING | CLAP_TRANSPORT_IS_LOOP_ACTIVE | CLAP_TRANSPORT_IS_WITHIN_PRE_ROLL);
+    ReleaseClap(instance);
+  }
+}
+
+// While a section plays, bars are counted through its meter changes: after
+// two bars of 4/4 the song is in 5/4, so the bar starting at quarter 13 is
+// the fourth (index 3), where the block's own meter would count 13 / 5.
+class ClapTransportInASong : public TempoSong {
+ protected:
+  void SetUp() override {
+    TempoSong::SetUp();
+    gConductorState.beatsPerBar = 5;
+    gConductorState.clocksPerBeat = 384;
+    gConductorState.clocksPerBar = 5 * 384;
+    ASSERT_EQ(SetTimeSignatureAt(2 * 4 * 384 + 1), noErr);
+    gPlayChainStart.store(gCurrentSection);
+  }
+  void TearDown() override {
+    gPlayChainStart.store(nullptr);
+    TempoSong::TearDown();
+  }
+};
+
+TEST_F(ClapTransportInASong, TheBarNumberFollowsTheMeterChangesOfThePlayingSection) {
+  struct Case {
+    int32_t barStartTick;  // the first tick of the bar
+    int32_t bar;
+  };
+  for (const Case& c : {Case{1, 0}, Case{4 * 384 + 1, 1}, Case{8 * 384 + 1, 2}, Case{13 * 384 + 1, 3},
+                        Case{18 * 384 + 1, 4}}) {
+    FakeClap fake;
+    PluginInstance* instance = MakeClapInstance(fake, 3);
+    VstTimeInfo time{};
+    time.barStartPos = double(c.barStartTick - 1) / 384.0;
+    time.ppqPos = time.barStartPos + 0.5;
+    time.timeSigNumerator = c.barStartTick > 8 * 384 ? 5 : 4;
+    time.timeSigDenominator = 4;
+    FillClapTransport(instance, &time);
+    EXPECT_EQ(instance->transport.bar_number, c.bar) << c.barStartTick;
     ReleaseClap(instance);
   }
 }
