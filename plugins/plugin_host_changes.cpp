@@ -42,29 +42,33 @@ bool NotePluginHostChange(const AEffect* effect) {
 
 bool ApplyPluginHostChanges(PluginInstance* instance) {
   if (instance == nullptr || instance->effect == nullptr) return false;
-  std::lock_guard<std::recursive_mutex> hold(instance->lock);
-  const AEffect* effect = instance->effect;
-  // A plug-in's counts are input: a negative one counts as none, and no
-  // more channels are kept than the host has room for.
-  const int32_t inputs = std::clamp(effect->numInputs, 0, kPluginMaxInputs);
-  const int32_t outputs = std::clamp(effect->numOutputs, 0, kPluginMaxOutputs);
-  bool changed = false;
-  if (inputs != instance->inputs || outputs != instance->outputs) {
-    instance->inputs = inputs;
-    instance->outputs = outputs;
-    // One stereo pin again, routed as the first pin was.
-    instance->pinCount = 1;
-    instance->stereoPins = 1;
-    RequestWindowUpdate(kEffectsWindowUpdate);
-    changed = true;
+  bool countsChanged = false, latencyChanged = false;
+  {
+    // The engine thread takes this lock around the instance's block: it is
+    // held here for a few stores only.
+    std::lock_guard<std::recursive_mutex> hold(instance->lock);
+    const AEffect* effect = instance->effect;
+    // A plug-in's counts are input: a negative one counts as none, and no
+    // more channels are kept than the host has room for.
+    const int32_t inputs = std::clamp(effect->numInputs, 0, kPluginMaxInputs);
+    const int32_t outputs = std::clamp(effect->numOutputs, 0, kPluginMaxOutputs);
+    if (inputs != instance->inputs || outputs != instance->outputs) {
+      instance->inputs = inputs;
+      instance->outputs = outputs;
+      // One stereo pin again, routed as the first pin was.
+      instance->pinCount = 1;
+      instance->stereoPins = 1;
+      countsChanged = true;
+    }
+    const int32_t latency = std::max(effect->initialDelay, 0);
+    if (latency != instance->latency) {
+      instance->latency = latency;
+      latencyChanged = true;
+    }
   }
-  const int32_t latency = std::max(effect->initialDelay, 0);
-  if (latency != instance->latency) {
-    instance->latency = latency;
-    gAudioEngine.PluginLatencyChanged(instance);
-    changed = true;
-  }
-  return changed;
+  if (countsChanged) RequestWindowUpdate(kEffectsWindowUpdate);
+  if (latencyChanged) gAudioEngine.PluginLatencyChanged(instance);
+  return countsChanged || latencyChanged;
 }
 
 void ServicePluginHostChanges() {

@@ -19,11 +19,10 @@
 #include "model/document_header.h"
 #include "model/generators_hooks.h"
 #include "model/menu_switches.h"
-#include "model/tempo_map.h"
 #include "model/tempo_table.h"
-#include "model/time_code.h"
 #include "midi/clock/transport_state.h"
 #include "platform/files.h"
+#include "platform/resources.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
@@ -99,7 +98,10 @@ void RunPluginIdle() {
   if (OnEngineThread() || CurrentThreadRole() != ThreadRole::kUserInterface || gBeepPending != 0) return;
   bool expected = false;
   if (!gIdleRunning.compare_exchange_strong(expected, true)) return;
+  // What the pump runs may change the current resource file.
+  const ResFileRef resources = TbResourceFileCurrent();
   if (!IsMouseButtonStillDown()) PumpMessages(kPumpEverything);
+  TbResourceFileUse(resources);
   gIdleRunning.store(false);
 }
 
@@ -151,11 +153,11 @@ intptr_t PluginDirectory(const PluginInstance* instance) {
   return reinterpret_cast<intptr_t>(directory);
 }
 
-intptr_t SizeWindow(PluginInstance* instance, int32_t width, intptr_t height) {
+intptr_t SizeWindow(const PluginInstance* instance, int32_t width, intptr_t height) {
   if (width <= 0 || height <= 0 || width > kMaxEditorSide || height > kMaxEditorSide) return -1;
-  if (instance == nullptr || gPluginList == 0 || instance->editorWindow == nullptr) return -1;
-  // STAND-IN(plugins): editor windows are not made yet, so no instance
-  // reaches here with one.
+  // STAND-IN(plugins): editor windows are not made yet, so no instance has
+  // one to size.
+  (void)instance;
   return -1;
 }
 
@@ -215,8 +217,7 @@ intptr_t UpdateDisplay(PluginInstance* instance) {
 
 }  // namespace
 
-intptr_t HostCallbackVst2(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
-  (void)opt;
+intptr_t HostCallbackVst2(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float) {
   PluginInstance* const instance = effect != nullptr ? FindInstanceForEffect(effect) : nullptr;
   switch (opcode) {
     case audioMasterAutomate: return 1;
