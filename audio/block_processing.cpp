@@ -12,6 +12,7 @@
 #include "audio/automation_playback.h"
 #include "audio/bus_mixing.h"
 #include "audio/channel_node.h"
+#include "audio/synth_port_engine.h"
 #include "audio/core_dispatch.h"
 #include "audio/disk_streaming.h"
 #include "audio/driver_record.h"
@@ -106,6 +107,7 @@ void RelocateNode(AudioChannelNode* node, bool rendered, uint64_t start) {
   __atomic_store_n(&node->fadeState, uint8_t(kFadeIn1), __ATOMIC_RELAXED);
   node->failureCount = 0;
   node->reseekPending.store(1, std::memory_order_release);
+  RelocateSynthEvents(node);
   for (int64_t reached = -1;;) {
     node->readFailed.store(0);
     // Nothing to play at the new place: the node has ended.

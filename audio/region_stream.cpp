@@ -12,6 +12,7 @@
 
 #include "audio/audio_time.h"
 #include "audio/automation_playback.h"
+#include "audio/block_events.h"
 #include "audio/channel_node.h"
 #include "audio/disk_read_request.h"
 #include "audio/driver_record.h"
@@ -1201,6 +1202,9 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
     PositionRecord endRecord{endTick, 0, 0.0f};
     SetNodeSamplePositions(startTick, node, 0, positions, &endRecord, float(driverRate));
     start = node->startPosition;
+  }
+  if (node->synthEvents != nullptr && EngineTempoSection() != nullptr) {
+    StartSynthBlockClock(node->synthEvents, EngineTempoSection(), std::max(1, startTick));
   }
   OutputLevel output = ReadOutputLevel(node);
   KeepOutputLevels(node, output.level, output.pan);

@@ -20,10 +20,22 @@ void BindNodeToSynthPort(AudioChannelNode* node, PluginInstance* chain) {
   ev->metronome = port->number == uint32_t(kMetronomeSynthPort) ? 1 : 0;
   const Section* section = EngineTempoSection();
   if (section == nullptr) return;
+  // The node starts where its stream starts.
   ConductorState state{};
-  const int64_t start = ChannelPositionWithOffset(node);
-  const int32_t tick = start > 0 ? SamplesToClocks(&state, section, start, float(node->rate)) : 1;
+  const int64_t start = node->startPosition;
+  const int32_t tick = start > 0 && node->rate > 0.0 ? SamplesToClocks(&state, section, start, float(node->rate)) : 1;
   StartSynthBlockClock(ev, section, tick);
+}
+
+void RelocateSynthEvents(AudioChannelNode* node) {
+  SynthNodeEvents* ev = node->synthEvents;
+  if (ev == nullptr) return;
+  ev->reset.store(1, std::memory_order_release);
+  const Section* section = ev->clock.section;
+  if (section == nullptr || node->rate <= 0.0) return;
+  ConductorState state{};
+  const int64_t at = node->playPosition;
+  StartSynthBlockClock(ev, section, at > 0 ? SamplesToClocks(&state, section, at, float(node->rate)) : 1);
 }
 
 void UnbindNodeFromSynthPort(AudioChannelNode* node) {
