@@ -46,20 +46,6 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The list entry of the Metronome beside the program, listed now when the
-// list does not hold it; -1 when there is no such file.
-int32_t ListProgramFolderMetronome() {
-  const std::string folder = ProgramFolder();
-  if (folder.empty()) return -1;
-  const std::string path = folder + "/" + kMetronomeFileName;
-  if (path.size() >= kMaxPluginPath || !FileExists(path)) return -1;
-  const int32_t before = gPluginCount;
-  if (AddPluginFile(nullptr, 0, -1, kPluginKindVst, 0, kMetronomeName, path.c_str(), 0, 0.0) != noErr ||
-      gPluginCount <= before)
-    return -1;
-  return gPluginCount - 1;
-}
-
 bool NameHasMetronome(const PluginListEntry* entry) {
   const size_t length = entry->name[0] < sizeof entry->name ? entry->name[0] : sizeof entry->name - 1;
   const std::string name(reinterpret_cast<const char*>(entry->name + 1), length);
@@ -69,6 +55,17 @@ bool NameHasMetronome(const PluginListEntry* entry) {
 bool IsMetronomeLoaded() { return GetMetronomeInstance() != nullptr; }
 
 }  // namespace
+
+int32_t ListMetronomeInFolder(const std::string& folder) {
+  if (folder.empty()) return -1;
+  const std::string path = folder + "/" + kMetronomeFileName;
+  if (path.size() >= kMaxPluginPath || !FileExists(path)) return -1;
+  const int32_t before = gPluginCount;
+  if (AddPluginFile(nullptr, 0, -1, kPluginKindVst, 0, kMetronomeName, path.c_str(), 0, 0.0) != noErr ||
+      gPluginCount <= before)
+    return -1;
+  return gPluginCount - 1;
+}
 
 PluginInstance* GetMetronomeInstance() { return ChannelRackHead(gMetronomeChannelData); }
 
@@ -87,7 +84,7 @@ OSErr InstantiateMetronome(int32_t listIndex) {
   const bool ours = status == noErr && instance != nullptr && instance->effect != nullptr &&
                     instance->effect->uniqueID == kMetronomeUniqueId;
   if (!ours) {
-    RemoveAllPluginsOfChannel(gMetronomeChannelData, nullptr);
+    ReleaseMetronomePlugin();
     return status != noErr ? status : OSErr(kMsgPluginNotLoaded);
   }
   entry->optionFlags |= kPluginOptionCanReplace;
@@ -100,7 +97,7 @@ OSErr InstantiateMetronome(int32_t listIndex) {
 OSErr LoadMetronomePlugin(bool retry) {
   if (IsMetronomeLoaded()) return noErr;
   OSErr status = kMsgPluginNotLoaded;
-  const int32_t beside = ListProgramFolderMetronome();
+  const int32_t beside = ListMetronomeInFolder(ProgramFolder());
   if (beside >= 0) status = InstantiateMetronome(beside);
   for (int32_t i = 0; i < gPluginCount && !IsMetronomeLoaded(); ++i) {
     const PluginListEntry* entry = PluginEntryAt(i);
@@ -125,4 +122,6 @@ void ReleaseMetronomePlugin() {
   RemoveAllPluginsOfChannel(gMetronomeChannelData, nullptr);
   TbHandleDispose(gMetronomeChannelData);
   gMetronomeChannelData = 0;
+  // Without a channel, port 254 is hidden.
+  RebuildSynthPorts();
 }

@@ -101,7 +101,11 @@ void InsertOperation() {
   if (head != nullptr) SetChannelRackHead(r.channelData, head);
   if (status == kMsgPluginNoAudioInputs) status = noErr;
   r.status = status;
-  if (status != noErr) return;
+  if (status != noErr) {
+    // Nothing changed: undo passes over the step.
+    if (r.undoKind >= 0) SetCurrentUndoKind(kUndoKindPassedOver);
+    return;
+  }
   ConnectInsertedPlugin((r.flags & kInsertKeepPlayingNoWiring) == 0, r.channelData, r.synthPort, r.listIndex);
   RedrawRackWindows();
   if (r.synthPort != kMetronomeSynthPort) gDocumentDirty = 1;

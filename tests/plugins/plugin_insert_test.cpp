@@ -1,7 +1,8 @@
 // Inserting and removing plug-ins as the menus and the effects rack do it,
 // each step undone and redone: the test plug-ins (tp_gain.so, tp_synth.so)
 // of the build folder go into racks of tracks and aux busses of a small
-// song.
+// song. Beside them, the program's own Metronome loaded as the audio click,
+// and plug-ins that only carry its name refused.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,7 +18,12 @@
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "model/device_types.h"
+#include "core/ui_hooks.h"
+#include "model/engine_warning_bits.h"
+#include "platform/status.h"
+#include "plugins/metronome_loading.h"
 #include "plugins/plugin_insert.h"
+#include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
@@ -254,6 +260,95 @@ TEST_F(PluginInsert, EachInsertionAndRemovalIsUndoneAndRedone) {
     RedoNextStep();
     c.after(this);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The audio click: the Metronome taken from a folder, and what is refused.
+class MetronomeLoading : public PluginInsert {
+ public:
+  void SetUp() override {
+    PluginInsert::SetUp();
+    // The list lives as long as the process: what earlier tests listed is
+    // no Metronome to this one.
+    for (int32_t i = 0; i < gPluginCount; ++i) PluginEntryAt(i)->name[0] = 0;
+    savedWarning_ = gAudioEngine.SetEngineWarning;
+    gWarnings = 0;
+    gAudioEngine.SetEngineWarning = [](uint32_t bits, bool on) { gWarnings = on ? gWarnings | bits : gWarnings & ~bits; };
+  }
+  void TearDown() override {
+    ReleaseMetronomePlugin();
+    gAudioEngine.SetEngineWarning = savedWarning_;
+    PluginInsert::TearDown();
+  }
+
+  // A folder holding `library` of the build folder as "Metronome.so",
+  // with the click samples beside it.
+  static std::string FolderWith(const std::string& name, const std::string& library) {
+    const std::string folder = MakeTestFolder(name);
+    WriteFileBytes(folder + "/Metronome.so", ReadFileBytes(TestBinaryDir() + "/" + library));
+    for (const char* click : {"MBar.aif", "MBeat.aif"})
+      WriteFileBytes(folder + "/" + click, ReadFileBytes(TestBinaryDir() + "/" + click));
+    return folder;
+  }
+
+  static const SynthPort* VisibleMetronomePort() { return FindSynthPortById(kMetronomeSynthPort, kSynthPortHidden); }
+
+  static inline uint32_t gWarnings = 0;
+  void (*savedWarning_)(uint32_t, bool) = nullptr;
+};
+
+TEST_F(MetronomeLoading, TheProgramsOwnMetronomePlaysOnPort254) {
+  const int32_t entry = ListMetronomeInFolder(FolderWith("own", "Metronome.so"));
+  ASSERT_GE(entry, 0);
+  ASSERT_EQ(InstantiateMetronome(entry), noErr);
+  const PluginInstance* metronome = GetMetronomeInstance();
+  ASSERT_NE(metronome, nullptr);
+  EXPECT_EQ(metronome->effect->uniqueID, kMetronomeUniqueId);
+  EXPECT_NE(PluginEntryAt(entry)->optionFlags & kPluginOptionCanReplace, 0u);
+  const SynthPort* port = VisibleMetronomePort();
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(port->instance, metronome);
+  EXPECT_EQ(metronome->synthPortId, kMetronomeSynthPort);
+  EXPECT_FALSE(CanUndo());  // loading the click is no step of the song
+  EXPECT_EQ(gDocumentDirty, 0);
+}
+
+TEST_F(MetronomeLoading, AnotherPluginUnderTheMetronomesNameIsRefused) {
+  struct Case {
+    const char* name;
+    bool listed;  // in the plug-in list by name, else beside the program
+  };
+  for (const Case c : {Case{"beside", false}, Case{"listed", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = FolderWith(c.name, "tp_synth.so");
+    const int32_t entry = ListMetronomeInFolder(folder);
+    ASSERT_GE(entry, 0);
+    if (c.listed) {
+      // The test binary's own folder holds no Metronome.so: the list is
+      // all there is to search.
+      gWarnings = 0;
+      EXPECT_NE(LoadMetronomePlugin(false), noErr);
+      EXPECT_NE(gWarnings & kWarningMetronomeFailed, 0u);
+      EXPECT_NE(gPendingWindowUpdates.load() & (1u << kWindowKindGraphicEditor), 0u);
+    } else {
+      EXPECT_EQ(InstantiateMetronome(entry), kMsgPluginNotLoaded);
+    }
+    EXPECT_EQ(GetMetronomeInstance(), nullptr);
+    EXPECT_EQ(VisibleMetronomePort(), nullptr);
+    ReadSynthPorts(0, kSynthPortRecordVersion);
+  }
+}
+
+TEST_F(MetronomeLoading, TheWarningClearsOnceTheMetronomeLoads) {
+  EXPECT_NE(LoadMetronomePlugin(false), noErr);
+  EXPECT_NE(gWarnings & kWarningMetronomeFailed, 0u);
+  ListMetronomeInFolder(FolderWith("later", "Metronome.so"));
+  EXPECT_EQ(LoadMetronomePlugin(true), noErr);
+  EXPECT_EQ(gWarnings & kWarningMetronomeFailed, 0u);
+  EXPECT_NE(VisibleMetronomePort(), nullptr);
 }
 
 }  // namespace
