@@ -15,6 +15,7 @@
 #include "app/file_opening.h"
 #include "app/frame_window.h"
 #include "app/program_shell.h"
+#include "app/script_plugin_steps.h"
 #include "app/script_runner.h"
 #include "audio/render_job.h"
 #include "core/alias_records.h"
@@ -48,6 +49,27 @@
 #include "platform/win/manager/window.h"
 #include "windows/mixer_values.h"
 #include "windows/track_output_popup.h"
+
+bool ScriptNumber(const std::string& word, long* out) {
+  char* end = nullptr;
+  *out = std::strtol(word.c_str(), &end, 0);
+  return !word.empty() && *end == '\0';
+}
+
+bool ScriptTrackNumber(const std::string& word, int32_t* number, std::string* problem) {
+  long n = 0;
+  if (!ScriptNumber(word, &n) || n < 1 || n > kMaxTrackNumber + 1) {
+    *problem = "\"" + word + "\" is no track number; tracks are numbered 1 to " + std::to_string(kMaxTrackNumber + 1);
+    return false;
+  }
+  const int32_t tracks = gCurrentSection != nullptr ? gCurrentSection->trackCount : 0;
+  if (gTrackNumberMap[n - 1] >= tracks) {
+    *problem = "the section has no track " + word;
+    return false;
+  }
+  *number = int32_t(n - 1);
+  return true;
+}
 
 namespace {
 
@@ -210,11 +232,6 @@ bool PressKey(const std::string& spec) {
   return true;
 }
 
-bool Number(const std::string& word, long* out) {
-  char* end = nullptr;
-  *out = std::strtol(word.c_str(), &end, 0);
-  return !word.empty() && *end == '\0';
-}
 
 int32_t CurrentBar() {
   int32_t bar = 0, beat = 0, clock = 0;
@@ -244,13 +261,10 @@ std::string AbsolutePath(const std::string& path) {
   return absolute;
 }
 
-StepResult Done() { return {StepOutcome::kDone, {}}; }
-StepResult Waiting() { return {StepOutcome::kWaiting, {}}; }
-StepResult Failed(const std::string& reason) { return {StepOutcome::kFailed, reason}; }
 
 using Words = std::vector<std::string>;
 
-StepResult NotANumber(const std::string& word) { return Failed("\"" + word + "\" is not a number"); }
+StepResult NotANumber(const std::string& word) { return StepFailed("\"" + word + "\" is not a number"); }
 
 StepResult MenuStep(const Words& a) {
   const std::string& menuName = a[0];
@@ -258,80 +272,80 @@ StepResult MenuStep(const Words& a) {
   const HMENU bar = GetMenu(gFrameWindow);
   std::vector<HMENU> menus;
   FindMenus(bar, Lower(menuName), &menus);
-  if (menus.empty()) return Failed("no menu \"" + menuName + "\"; the menu bar has " + ListEntries(bar, false));
+  if (menus.empty()) return StepFailed("no menu \"" + menuName + "\"; the menu bar has " + ListEntries(bar, false));
   for (const HMENU menu : menus) {
     if (const int32_t id = FindItemCommand(menu, Lower(itemName)); id > 0) {
       PostMessage(gFrameWindow, WM_COMMAND, WPARAM(id), 0);
-      return Done();
+      return StepDone();
     }
   }
-  return Failed("menu \"" + menuName + "\" has no command \"" + itemName + "\"; its items are " +
+  return StepFailed("menu \"" + menuName + "\" has no command \"" + itemName + "\"; its items are " +
                 ListEntries(menus.front(), true));
 }
 
 StepResult CommandStep(const Words& a) {
   long id = 0;
-  if (!Number(a[0], &id)) return NotANumber(a[0]);
+  if (!ScriptNumber(a[0], &id)) return NotANumber(a[0]);
   PostMessage(gFrameWindow, WM_COMMAND, WPARAM(id), 0);
-  return Done();
+  return StepDone();
 }
 
-StepResult KeyStep(const Words& a) { return PressKey(a[0]) ? Done() : Failed("unknown key"); }
+StepResult KeyStep(const Words& a) { return PressKey(a[0]) ? StepDone() : StepFailed("unknown key"); }
 
 StepResult TypeStep(const Words& a) {
   uint32_t at = TimeMilliseconds();
   for (unsigned char c : a[0]) WinScriptCharacter(at++, c);
-  return Done();
+  return StepDone();
 }
 
 StepResult ClickStep(const Words& a) {
   long x = 0, y = 0;
-  if (!Number(a[1], &x)) return NotANumber(a[1]);
-  if (!Number(a[2], &y)) return NotANumber(a[2]);
+  if (!ScriptNumber(a[1], &x)) return NotANumber(a[1]);
+  if (!ScriptNumber(a[2], &y)) return NotANumber(a[2]);
   const HWND window = FindWindowByTitle(a[0]);
-  if (window == 0) return Failed("no such window");
+  if (window == 0) return StepFailed("no such window");
   POINT p{int32_t(x), int32_t(y)};
   ClientToScreen(window, &p);
   WinScriptClick(TimeMilliseconds(), p.x, p.y);
-  return Done();
+  return StepDone();
 }
 
 StepResult MoveStep(const Words& a) {
   long place[4];
   for (size_t i = 0; i < 4; ++i)
-    if (!Number(a[i + 1], &place[i])) return Failed("move takes four numbers");
+    if (!ScriptNumber(a[i + 1], &place[i])) return StepFailed("move takes four numbers");
   const HWND window = FindWindowByTitle(a[0]);
-  if (window == 0) return Failed("no such window");
+  if (window == 0) return StepFailed("no such window");
   MoveWindow(window, int32_t(place[0]), int32_t(place[1]), int32_t(place[2]), int32_t(place[3]), true);
-  return Done();
+  return StepDone();
 }
 
 StepResult CloseStep(const Words& a) {
   const HWND window = FindWindowByTitle(a[0]);
-  if (window == 0) return Failed("no such window");
+  if (window == 0) return StepFailed("no such window");
   PostMessage(window, WM_CLOSE, 0, 0);
-  return Done();
+  return StepDone();
 }
 
 StepResult AnswerDialogStep(const Words& a) {
   long n = 0;
-  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  if (!ScriptNumber(a[0], &n)) return NotANumber(a[0]);
   gDialogAnswer = n;
-  return Done();
+  return StepDone();
 }
 
 StepResult AnswerItem(ItemAnswerKind kind, const std::string& item, const std::string& value) {
   long n = 0;
-  if (!Number(item, &n)) return NotANumber(item);
+  if (!ScriptNumber(item, &n)) return NotANumber(item);
   gItemAnswers.push_back({kind, int32_t(n), value});
-  return Done();
+  return StepDone();
 }
 
 StepResult AnswerFieldStep(const Words& a) { return AnswerItem(ItemAnswerKind::kText, a[0], a[1]); }
 
 StepResult AnswerCheckStep(const Words& a) {
   const std::string state = Lower(a[1]);
-  if (state != "on" && state != "off") return Failed("a check box is on or off, not \"" + a[1] + "\"");
+  if (state != "on" && state != "off") return StepFailed("a check box is on or off, not \"" + a[1] + "\"");
   return AnswerItem(ItemAnswerKind::kCheck, a[0], state);
 }
 
@@ -341,7 +355,7 @@ StepResult AnswerRadioStep(const Words& a) { return AnswerItem(ItemAnswerKind::k
 
 StepResult AnswerSliderStep(const Words& a) {
   long position = 0;
-  if (!Number(a[1], &position)) return NotANumber(a[1]);
+  if (!ScriptNumber(a[1], &position)) return NotANumber(a[1]);
   return AnswerItem(ItemAnswerKind::kSlider, a[0], std::to_string(position));
 }
 
@@ -349,28 +363,28 @@ StepResult AnswerChooserStep(const Words& a) {
   // A relative path is the script's, like every other path it names: from
   // the folder the program runs in, not from the folder the chooser shows.
   gChooserAnswer = a[0] == "cancel" ? a[0] : AbsolutePath(a[0]);
-  return Done();
+  return StepDone();
 }
 
 StepResult AnswerFontStep(const Words& a) {
   long points = 0;
-  if (!Number(a[1], &points)) return NotANumber(a[1]);
+  if (!ScriptNumber(a[1], &points)) return NotANumber(a[1]);
   gFontAnswerFace = a[0];
   gFontAnswerPoints = int32_t(points);
-  return Done();
+  return StepDone();
 }
 
 StepResult AnswerPopupStep(const Words& a) {
   long n = 0;
-  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  if (!ScriptNumber(a[0], &n)) return NotANumber(a[0]);
   WinMenuAnswerNextPopup(UINT(n));
-  return Done();
+  return StepDone();
 }
 
 StepResult OpenStep(const Words& a) {
   FileSpec spec{};
-  if (OpenCommandLineDocument(a[0].c_str(), &spec, true) == 0) return Failed("no file is named");
-  return gPendingOpen.status == noErr ? Done() : Failed("the file did not open");
+  if (OpenCommandLineDocument(a[0].c_str(), &spec, true) == 0) return StepFailed("no file is named");
+  return gPendingOpen.status == noErr ? StepDone() : StepFailed("the file did not open");
 }
 
 // As a file dragged from the desktop: it lands where the pointer is when
@@ -386,22 +400,22 @@ StepResult DropStep(const Words& a) {
   if (GetCursorPos(&pointer) && pointer.x >= frame.left && pointer.x < frame.right && pointer.y >= frame.top &&
       pointer.y < frame.bottom)
     at = pointer;
-  return WinBackendDropFiles({AbsolutePath(a[0])}, at) ? Done() : Failed("nothing there takes files");
+  return WinBackendDropFiles({AbsolutePath(a[0])}, at) ? StepDone() : StepFailed("nothing there takes files");
 }
 
 StepResult SaveStep(const Words& a) {
   gChooserAnswer = AbsolutePath(a[0]);
-  return SaveAsDialog() == noErr ? Done() : Failed("the document was not saved");
+  return SaveAsDialog() == noErr ? StepDone() : StepFailed("the document was not saved");
 }
 
 StepResult PlayStep(const Words&) {
   gTransportRequest.fetch_or(kTransportPlay);
-  return Done();
+  return StepDone();
 }
 
 StepResult StopStep(const Words&) {
   gTransportRequest.fetch_or(kTransportStop);
-  return Done();
+  return StepDone();
 }
 
 // A waiting step is run again on every pass until it is done; its first run
@@ -421,40 +435,40 @@ uint32_t WaitedMs() {
 
 StepResult WaitPassesStep(const Words& a) {
   long n = 0;
-  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  if (!ScriptNumber(a[0], &n)) return NotANumber(a[0]);
   WaitStartMs();
-  return ++gWaitCount > n ? Done() : Waiting();
+  return ++gWaitCount > n ? StepDone() : StepWaiting();
 }
 
 StepResult WaitMsStep(const Words& a) {
   long n = 0;
-  if (!Number(a[0], &n)) return NotANumber(a[0]);
-  return WaitedMs() >= uint32_t(n) ? Done() : Waiting();
+  if (!ScriptNumber(a[0], &n)) return NotANumber(a[0]);
+  return WaitedMs() >= uint32_t(n) ? StepDone() : StepWaiting();
 }
 
 StepResult WaitBarStep(const Words& a) {
   long n = 0;
-  if (!Number(a[0], &n)) return NotANumber(a[0]);
+  if (!ScriptNumber(a[0], &n)) return NotANumber(a[0]);
   const uint32_t waited = WaitedMs();
-  if (IsMidiClockPlaying() && CurrentBar() >= n) return Done();
-  if (waited > kSongWaitLimitMs) return Failed("the song did not reach the bar");
+  if (IsMidiClockPlaying() && CurrentBar() >= n) return StepDone();
+  if (waited > kSongWaitLimitMs) return StepFailed("the song did not reach the bar");
   if (!IsMidiClockPlaying() && ++gWaitCount > kDefaultRefreshRate * 5)
-    return Failed("the song is not playing: tick " + std::to_string(gTickCount.load()) + ", bar " +
+    return StepFailed("the song is not playing: tick " + std::to_string(gTickCount.load()) + ", bar " +
                   std::to_string(CurrentBar()));
-  return Waiting();
+  return StepWaiting();
 }
 
 StepResult WaitStoppedStep(const Words&) {
   const uint32_t waited = WaitedMs();
-  if (!IsMidiClockPlaying()) return Done();
-  return waited > kSongWaitLimitMs ? Failed("the song did not stop") : Waiting();
+  if (!IsMidiClockPlaying()) return StepDone();
+  return waited > kSongWaitLimitMs ? StepFailed("the song did not stop") : StepWaiting();
 }
 
 StepResult WaitDocumentStep(const Words& a) {
   const uint32_t waited = WaitedMs();
   const std::string name = SpecFileName(&gDocumentSpec);
-  if (name == a[0]) return Done();
-  return waited > kDocumentWaitLimitMs ? Failed("the document is " + name) : Waiting();
+  if (name == a[0]) return StepDone();
+  return waited > kDocumentWaitLimitMs ? StepFailed("the document is " + name) : StepWaiting();
 }
 
 // The dialog the script's answers went to runs what its button starts (a
@@ -464,35 +478,19 @@ StepResult WaitDocumentStep(const Words& a) {
 StepResult WaitRenderedStep(const Words&) {
   const uint32_t waited = WaitedMs();
   if (!gItemAnswers.empty()) {
-    return waited > kDocumentWaitLimitMs ? Failed("no dialog opened to take the answers to its items") : Waiting();
+    return waited > kDocumentWaitLimitMs ? StepFailed("no dialog opened to take the answers to its items") : StepWaiting();
   }
-  if (!gAnswersTaken) return Failed("no dialog was given answers to its items");
+  if (!gAnswersTaken) return StepFailed("no dialog was given answers to its items");
   if (gAnsweredDialog == 0 || IsWindow(gAnsweredDialog) || gRenderJob != nullptr) {
-    return waited > kRenderWaitLimitMs ? Failed("the dialog was still open after " +
+    return waited > kRenderWaitLimitMs ? StepFailed("the dialog was still open after " +
                                                 std::to_string(kRenderWaitLimitMs / 1000) + " s")
-                                       : Waiting();
+                                       : StepWaiting();
   }
   gAnswersTaken = false;
   gAnsweredDialog = 0;
-  return Done();
+  return StepDone();
 }
 
-// A track number as the tracks window shows it (1 to 32), as the number the
-// song keeps (0 to 31); false when the word names no track of the section.
-bool TrackNumber(const std::string& word, int32_t* number, std::string* problem) {
-  long n = 0;
-  if (!Number(word, &n) || n < 1 || n > kMaxTrackNumber + 1) {
-    *problem = "\"" + word + "\" is no track number; tracks are numbered 1 to " + std::to_string(kMaxTrackNumber + 1);
-    return false;
-  }
-  const int32_t tracks = gCurrentSection != nullptr ? gCurrentSection->trackCount : 0;
-  if (gTrackNumberMap[n - 1] >= tracks) {
-    *problem = "the section has no track " + word;
-    return false;
-  }
-  *number = int32_t(n - 1);
-  return true;
-}
 
 // The tracks window's selection of time: the edit range, the transport's
 // range and the song position at its start.
@@ -509,11 +507,11 @@ void SelectTime(int32_t start, int32_t end) {
 StepResult SelectTrackStep(const Words& a) {
   int32_t number = 0;
   std::string problem;
-  if (!TrackNumber(a[0], &number, &problem)) return Failed(problem);
+  if (!ScriptTrackNumber(a[0], &number, &problem)) return StepFailed(problem);
   SelectTrackNumber(number);
   SelectTrackRange(number, number);
   SelectTime(1, gCurrentSection->sectionLength);
-  return Done();
+  return StepDone();
 }
 
 // As a drag over the rows of the tracks: they are the selection, the first
@@ -521,23 +519,23 @@ StepResult SelectTrackStep(const Words& a) {
 StepResult SelectTracksStep(const Words& a) {
   int32_t first = 0, last = 0;
   std::string problem;
-  if (!TrackNumber(a[0], &first, &problem) || !TrackNumber(a[1], &last, &problem)) return Failed(problem);
-  if (last < first) return Failed("the last track " + a[1] + " comes before the first " + a[0]);
+  if (!ScriptTrackNumber(a[0], &first, &problem) || !ScriptTrackNumber(a[1], &last, &problem)) return StepFailed(problem);
+  if (last < first) return StepFailed("the last track " + a[1] + " comes before the first " + a[0]);
   SelectTrackRange(first, last);
   SelectTrackNumber(first);
-  return Done();
+  return StepDone();
 }
 
 // The two numbers of a step on the open song; false with the step's failure
 // when a word is no number or no song is open.
 bool SongNumbers(const Words& a, long* first, long* second, StepResult* failure) {
   for (size_t i = 0; i < 2; ++i) {
-    if (!Number(a[i], i == 0 ? first : second)) {
+    if (!ScriptNumber(a[i], i == 0 ? first : second)) {
       *failure = NotANumber(a[i]);
       return false;
     }
   }
-  if (gCurrentSection == nullptr) *failure = Failed("no song is open");
+  if (gCurrentSection == nullptr) *failure = StepFailed("no song is open");
   return gCurrentSection != nullptr;
 }
 
@@ -545,28 +543,28 @@ StepResult SelectBarsStep(const Words& a) {
   long first = 0, last = 0;
   StepResult failure;
   if (!SongNumbers(a, &first, &last, &failure)) return failure;
-  if (first < 1 || last < first) return Failed("bars run from 1 on, the first no later than the last");
+  if (first < 1 || last < first) return StepFailed("bars run from 1 on, the first no later than the last");
   const int32_t start = BarToTicks(int32_t(first - 1));
   const int32_t end = BarToTicks(int32_t(last));
-  if (start < 1 || end <= start) return Failed("bar " + a[1] + " lies beyond the ticks a song holds");
+  if (start < 1 || end <= start) return StepFailed("bar " + a[1] + " lies beyond the ticks a song holds");
   SelectTime(start, end);
-  return Done();
+  return StepDone();
 }
 
 StepResult SelectTicksStep(const Words& a) {
   long start = 0, end = 0;
   StepResult failure;
   if (!SongNumbers(a, &start, &end, &failure)) return failure;
-  if (start < 1 || end <= start || end > INT32_MAX) return Failed("a range runs from tick 1 on, its end after its start");
+  if (start < 1 || end <= start || end > INT32_MAX) return StepFailed("a range runs from tick 1 on, its end after its start");
   SelectTime(int32_t(start), int32_t(end));
-  return Done();
+  return StepDone();
 }
 
 // A value of a fader, knob or send (0 to 127); false with the failure.
 bool MixerValue(const std::string& word, int32_t* value, StepResult* failure) {
   long n = 0;
-  if (!Number(word, &n) || n < 0 || n > 127) {
-    *failure = Failed("\"" + word + "\" is no mixer value; values run from 0 to 127");
+  if (!ScriptNumber(word, &n) || n < 0 || n > 127) {
+    *failure = StepFailed("\"" + word + "\" is no mixer value; values run from 0 to 127");
     return false;
   }
   *value = int32_t(n);
@@ -579,14 +577,14 @@ bool MixerValue(const std::string& word, int32_t* value, StepResult* failure) {
 bool TrackStrip(const std::string& word, StepResult* failure) {
   int32_t number = 0;
   std::string problem;
-  if (!TrackNumber(word, &number, &problem)) {
-    *failure = Failed(problem);
+  if (!ScriptTrackNumber(word, &number, &problem)) {
+    *failure = StepFailed(problem);
     return false;
   }
   SelectTrackNumber(number);
   const int32_t strip = GetTrackOutputIndex();
   if (strip < 0) {
-    *failure = Failed("track " + word + " plays through no output of the mixer");
+    *failure = StepFailed("track " + word + " plays through no output of the mixer");
     return false;
   }
   gCurrentOutputIndex = strip;
@@ -606,7 +604,7 @@ StepResult ChangeTrackStrip(const std::string& track, const std::string& word, i
   else ChangeStripLevel(value, page != 0);
   SetMixerPage(shownPage);
   gCurrentOutputIndex = shownStrip;
-  return Done();
+  return StepDone();
 }
 
 StepResult TrackLevelStep(const Words& a) { return ChangeTrackStrip(a[0], a[1], 0, false); }
@@ -615,8 +613,8 @@ StepResult TrackPanStep(const Words& a) { return ChangeTrackStrip(a[0], a[1], 0,
 
 StepResult TrackSendStep(const Words& a) {
   long aux = 0;
-  if (!Number(a[1], &aux) || aux < 1 || aux > gAuxChannelCount)
-    return Failed("\"" + a[1] + "\" is no aux buss; the song has " + std::to_string(gAuxChannelCount));
+  if (!ScriptNumber(a[1], &aux) || aux < 1 || aux > gAuxChannelCount)
+    return StepFailed("\"" + a[1] + "\" is no aux buss; the song has " + std::to_string(gAuxChannelCount));
   return ChangeTrackStrip(a[0], a[2], int32_t(aux), false);
 }
 
@@ -625,12 +623,12 @@ StepResult TrackSendStep(const Words& a) {
 StepResult TrackButton(const Words& a, uint8_t flag, void (*press)()) {
   int32_t number = 0;
   std::string problem;
-  if (!TrackNumber(a[0], &number, &problem)) return Failed(problem);
+  if (!ScriptTrackNumber(a[0], &number, &problem)) return StepFailed(problem);
   const std::string state = Lower(a[1]);
-  if (state != "on" && state != "off") return Failed("a track's button is on or off, not \"" + a[1] + "\"");
+  if (state != "on" && state != "off") return StepFailed("a track's button is on or off, not \"" + a[1] + "\"");
   SelectTrackNumber(number);
   if (((gCurrentTrack->playFlags & flag) != 0) != (state == "on")) press();
-  return Done();
+  return StepDone();
 }
 
 StepResult TrackMuteStep(const Words& a) { return TrackButton(a, kTrackMute, ToggleTrackMute); }
@@ -643,7 +641,7 @@ StepResult TrackSoloStep(const Words& a) {
 // its name; -1 when none is named so.
 int32_t MainOutputNamed(const std::string& word) {
   long n = 0;
-  if (Number(word, &n)) return n >= 1 && n <= gMainOutputCount ? int32_t(n - 1) : -1;
+  if (ScriptNumber(word, &n)) return n >= 1 && n <= gMainOutputCount ? int32_t(n - 1) : -1;
   for (int32_t i = 0; i < gMainOutputCount; ++i) {
     const OutputChannel* output = GetOutputRecord(i);
     const std::string name(reinterpret_cast<const char*>(output->name + 1), std::min<size_t>(output->name[0], 15));
@@ -657,21 +655,21 @@ int32_t MainOutputNamed(const std::string& word) {
 StepResult TrackOutputStep(const Words& a) {
   int32_t number = 0;
   std::string problem;
-  if (!TrackNumber(a[0], &number, &problem)) return Failed(problem);
+  if (!ScriptTrackNumber(a[0], &number, &problem)) return StepFailed(problem);
   const int32_t output = MainOutputNamed(a[1]);
   if (output < 0)
-    return Failed("no main output \"" + a[1] + "\"; the song has " + std::to_string(gMainOutputCount) +
+    return StepFailed("no main output \"" + a[1] + "\"; the song has " + std::to_string(gMainOutputCount) +
                   ", numbered from 1");
   SelectTrackNumber(number);
   ApplyTrackOutputChoice(output, false);
-  return Done();
+  return StepDone();
 }
 
 StepResult PictureStep(const Words& a) {
   const bool desktop = Lower(a[0]) == "desktop";
   const HWND window = desktop ? 0 : FindWindowByTitle(a[0]);
-  if (window == 0 && !desktop) return Failed("no such window");
-  return WinWritePng(window, a[1].c_str()) ? Done() : Failed("the picture was not written");
+  if (window == 0 && !desktop) return StepFailed("no such window");
+  return WinWritePng(window, a[1].c_str()) ? StepDone() : StepFailed("the picture was not written");
 }
 
 StepResult DumpWindowsStep(const Words& a) {
@@ -686,12 +684,12 @@ StepResult DumpWindowsStep(const Words& a) {
     out << '"' << title << "\" " << (IsWindowVisible(child) ? "shown " : "hidden ") << corners[0].x << ' '
         << corners[0].y << ' ' << corners[1].x << ' ' << corners[1].y << '\n';
   }
-  return out.good() ? Done() : Failed("the file was not written");
+  return out.good() ? StepDone() : StepFailed("the file was not written");
 }
 
 StepResult DumpPlaceStep(const Words& a) {
   const HWND window = FindWindowByTitle(a[0]);
-  if (window == 0) return Failed("no such window");
+  if (window == 0) return StepFailed("no such window");
   char title[256] = "";
   GetWindowText(window, title, sizeof title);
   const bool floating = (uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & WS_POPUP) != 0;
@@ -701,41 +699,41 @@ StepResult DumpPlaceStep(const Words& a) {
   out << '"' << title << "\" " << (floating ? "floating " : "docked ")
       << (IsWindowVisible(window) ? "shown " : "hidden ") << rect.left << ' ' << rect.top << ' ' << rect.right << ' '
       << rect.bottom << '\n';
-  return out.good() ? Done() : Failed("the file was not written");
+  return out.good() ? StepDone() : StepFailed("the file was not written");
 }
 
 StepResult ExpectTextStep(const Words& a) {
   const HWND window = a[0] == "*" ? 0 : FindWindowByTitle(a[0]);
-  if (window == 0 && a[0] != "*") return Failed("no such window");
+  if (window == 0 && a[0] != "*") return StepFailed("no such window");
   for (const DrawTextRecord& record : DrawTextJournalRead()) {
     const HWND owner = HWND(record.owner);
     const bool inWindow = window == 0 || owner == window || IsChild(window, owner);
-    if (inWindow && record.text.find(a[1]) != std::string::npos) return Done();
+    if (inWindow && record.text.find(a[1]) != std::string::npos) return StepDone();
   }
-  return Failed("the text was not drawn");
+  return StepFailed("the text was not drawn");
 }
 
 // The loopback port a script names (1 or 2) as the port's index; false when
 // the word names none.
 bool LoopbackPort(const std::string& word, int32_t* port) {
   long n = 0;
-  if (!Number(word, &n) || n < 1 || n > kMidiLoopbackCount) return false;
+  if (!ScriptNumber(word, &n) || n < 1 || n > kMidiLoopbackCount) return false;
   *port = int32_t(n - 1);
   return true;
 }
 
 StepResult NotAPort(const std::string& word) {
-  return Failed("no loopback port \"" + word + "\"; the ports are 1 to " + std::to_string(kMidiLoopbackCount));
+  return StepFailed("no loopback port \"" + word + "\"; the ports are 1 to " + std::to_string(kMidiLoopbackCount));
 }
 
 StepResult ExpectSentStep(const Words& a) {
   int32_t port = 0;
   long least = 0;
   if (!LoopbackPort(a[0], &port)) return NotAPort(a[0]);
-  if (!Number(a[1], &least)) return Failed("expect-sent takes a count");
+  if (!ScriptNumber(a[1], &least)) return StepFailed("expect-sent takes a count");
   long count = 0;
   for (const MidiLoopbackMessage& m : SentSoFar(port)) count += IsChannelMessage(m) ? 1 : 0;
-  return count >= least ? Done() : Failed("only " + std::to_string(count) + " channel messages were sent");
+  return count >= least ? StepDone() : StepFailed("only " + std::to_string(count) + " channel messages were sent");
 }
 
 StepResult DumpSentStep(const Words& a) {
@@ -751,7 +749,7 @@ StepResult DumpSentStep(const Words& a) {
     }
     out << '\n';
   }
-  return out.good() ? Done() : Failed("the file was not written");
+  return out.good() ? StepDone() : StepFailed("the file was not written");
 }
 
 std::string LabelOf(int32_t type, int32_t port) {
@@ -770,7 +768,7 @@ StepResult DumpPortsStep(const Words& a) {
     if (const Track* track = GetTrackByIndex(n))
       out << "track " << n + 1 << ": " << LabelOf(track->deviceType, track->outputPort) << '\n';
   out << "metronome: " << LabelOf(gClickSettings.deviceType, gClickSettings.port) << '\n';
-  return out.good() ? Done() : Failed("the file was not written");
+  return out.good() ? StepDone() : StepFailed("the file was not written");
 }
 
 // What a song keeps of its audio, one line per audio file table entry and
@@ -806,15 +804,15 @@ StepResult DumpAudioStep(const Words& a) {
           << std::string(reinterpret_cast<const char*>(g.name + 1), g.name[0]) << '\n';
     }
   }
-  return out.good() ? Done() : Failed("the file was not written");
+  return out.good() ? StepDone() : StepFailed("the file was not written");
 }
 
-StepResult FailStep(const Words& a) { return Failed(a[0]); }
+StepResult FailStep(const Words& a) { return StepFailed(a[0]); }
 
 StepResult QuitStep(const Words&) {
   PostMessage(gFrameWindow, WM_COMMAND, kCommandQuit, 0);
   ScriptQuitPosted();
-  return Done();
+  return StepDone();
 }
 
 // One step of the language. Steps that come in kinds (wait, answer) have
@@ -906,6 +904,18 @@ constexpr ScriptStep kScriptSteps[] = {
     {"track", "output", "N OUTPUT", 2, TrackOutputStep,
      "track N plays through main output OUTPUT (its number from 1, or its name) alone, as chosen in the outputs "
      "column of the tracks window"},
+    {"plugin", "insert", "RACK FILE POSITION", 3, PluginInsertStep,
+     "the VST 2 plug-in FILE (`FILE#ID`: the member of a shell with that unique id, a number or four "
+     "characters) goes into RACK as the Plug-ins window's insert commands put it, one undoable step: RACK is "
+     "`track:N`, `aux:N`, `aux:free` (the first aux buss without plug-ins, a new one when every buss has some) "
+     "or `output:N`; it lands at POSITION (from 1, or `end`). An instrument also gets a soft-synth port, and the "
+     "track (for `aux:` and `output:`, the current track) plays through it"},
+    {"plugin", "param", "RACK POSITION INDEX VALUE", 4, PluginParamStep,
+     "parameter INDEX (from 0) of the plug-in at POSITION of RACK takes the normalised VALUE (0 to 1)"},
+    {"plugin", "bypass", "RACK POSITION on|off", 3, PluginBypassStep,
+     "the plug-in at POSITION of RACK is bypassed (or not)"},
+    {"plugin", "remove", "RACK POSITION", 2, PluginRemoveStep,
+     "the plug-in at POSITION of RACK is removed, one undoable step"},
     {"picture", "", "WINDOW FILE", 2, PictureStep, "a PNG of the window (`desktop`: everything)"},
     {"dump-windows", "", "FILE", 1, DumpWindowsStep,
      "the frame's windows front to back: title, shown or hidden, rectangle"},
@@ -1029,7 +1039,7 @@ StepResult RunScriptStep(const ScriptLine& line) {
   Words arguments;
   std::string problem;
   const ScriptStep* step = FindStep(line, &arguments, &problem);
-  return step != nullptr ? step->run(arguments) : Failed(problem);
+  return step != nullptr ? step->run(arguments) : StepFailed(problem);
 }
 
 void ScriptStepFinished() { gWaitCount = -1; }

@@ -26,6 +26,9 @@ struct StepResult {
   StepOutcome outcome;
   std::string reason;  // why the step failed
 };
+inline StepResult StepDone() { return {StepOutcome::kDone, {}}; }
+inline StepResult StepWaiting() { return {StepOutcome::kWaiting, {}}; }
+inline StepResult StepFailed(const std::string& reason) { return {StepOutcome::kFailed, reason}; }
 // Runs the step a line names. A waiting step is run again on each pass
 // until it is done; ScriptStepFinished then lets the next wait start anew.
 StepResult RunScriptStep(const ScriptLine& line);
@@ -44,6 +47,14 @@ std::vector<ScriptItemAnswer> TakeScriptItemAnswers();
 // The next dialog has taken the script's answers to its items and runs with
 // them: `wait rendered` then waits until it has closed.
 void ScriptDialogAnswered(HWND dialog);
+
+// A word read as a number (decimal, or hexadecimal after 0x); false when
+// it is not one.
+bool ScriptNumber(const std::string& word, long* out);
+// A track number as the tracks window shows it (1 to 32), as the number the
+// song keeps (0 to 31); false, with the problem, when the word names no
+// track of the current section.
+bool ScriptTrackNumber(const std::string& word, int32_t* number, std::string* problem);
 
 // Why the line is no step the runner can run: not a step, a kind the step
 // does not have, or the wrong number of words, each named in the text;

@@ -38,6 +38,7 @@
 #include "model/track_numbers.h"
 #include "model/undo_store.h"
 #include "platform/memory.h"
+#include "plugins/metronome_loading.h"
 #include "plugins/plugin_menus.h"
 #include "ui/colour_schemes.h"
 #include "ui/editor_lane_hooks.h"
@@ -104,6 +105,7 @@ void QuitProgram(uint8_t endProcess) {
   // Each device closes as it would for a re-check: a JACK server would
   // otherwise keep the program's client until it noticed the process gone.
   CloseAllAudioDrivers();
+  ReleaseMetronomePlugin();
   CloseMidiDevices();
   SaveRememberedFolders();
   for (int16_t list = 0; list < kRecentListCount; ++list) {

@@ -61,6 +61,7 @@
 #include "midi/ports/outputs_table.h"
 #include "midi/playback/play_procedures.h"
 #include "midi/ports/port_table.h"
+#include "midi/files/metronome_settings.h"
 #include "midi/files/preferences_file.h"
 #include "midi/files/setup_record.h"
 #include "midi/playback/song_position.h"
@@ -91,6 +92,7 @@
 #include "platform/win/manager/menu.h"
 #include "platform/win/dialogs/string_table.h"
 #include "platform/win/manager/window.h"
+#include "plugins/metronome_loading.h"
 #include "plugins/plugin_menus.h"
 #include "ui/colour_scheme_files.h"
 #include "ui/colour_schemes.h"
@@ -422,6 +424,7 @@ void StartUpUserInterface() {
   for (int16_t list = kRecentAudioFiles; list < kRecentListCount; ++list) LoadRecentFiles(list);
   RefreshPluginList();
   BuildPluginList(1, 0);
+  if (IsMetronomeOnPlugin()) LoadMetronomePlugin(false);
   HideAboutWindow();
   GiveFirstTracksAudioOutputs(preferencesRead);
   RewireCommand(0);

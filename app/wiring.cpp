@@ -26,6 +26,7 @@
 #include "model/audio_hooks.h"
 #include "model/windows_hooks.h"
 #include "platform/shell.h"
+#include "plugins/wiring.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/colour_hooks.h"
 #include "ui/dialog_hooks.h"
@@ -90,6 +91,7 @@ void WireProgram() {
   WireUi();
   WireAudioFiles();
   WireSynthPorts();
+  WirePluginHost();
   WireAudioEngine();
   WireEditors();
   WireWindows();

@@ -11,6 +11,7 @@
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
+#include "audio/engine_warnings.h"
 #include "audio/render_job.h"
 #include "audio/stream_positions.h"
 #include "audio/synth_port_engine.h"
@@ -77,5 +78,9 @@ void WireAudioEngine() {
   // Without several cores no event exists, and no block is shared to wait for.
   gAudioEngine.WaitForRenderDone = [](uint32_t milliseconds) {
     return gRenderDoneEvent == nullptr || EventWait(gRenderDoneEvent, milliseconds) == WaitResult::Signaled;
+  };
+  gAudioEngine.SetEngineWarning = [](uint32_t bits, bool on) {
+    if (on) gEngineWarnings.fetch_or(bits, std::memory_order_acq_rel);
+    else gEngineWarnings.fetch_and(~bits, std::memory_order_acq_rel);
   };
 }

@@ -43,6 +43,7 @@
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/sample_formats.h"
 #include "bench/bench_state.h"
+#include "bench/bench_statistics.h"
 #include "docs/document_save_state.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
@@ -81,18 +82,6 @@ constexpr int64_t kSongFrames = int64_t(kSongSeconds * kRate);
 constexpr double kTicksPerSecond = 768.0;
 // Small enough that 64 tracks never saturate: the sum is exact.
 constexpr int32_t kSourcePeak = 400;
-
-// Median, minimum and maximum of a run's repeats as counters named
-// `name`_median, _min and _max.
-void ReportDistribution(benchmark::State& state, const std::string& name, std::vector<double> values) {
-  if (values.empty()) return;
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-  state.counters[name + "_median"] = median;
-  state.counters[name + "_min"] = values.front();
-  state.counters[name + "_max"] = values.back();
-}
 
 // The CPUs this process may run on.
 int32_t ProcessCpus() {

@@ -116,6 +116,9 @@ struct AudioEngineHooks {
   // the audio setup's track-to-track alignment (samples plus packets of
   // the driver's block length). 0 without a driver for the type.
   int32_t (*RecordAlignmentFrames)(int16_t deviceType);
+  // Sets or clears bits of the engine's warning word (the graphic editor
+  // lists them); the caller asks for the editor's refresh.
+  void (*SetEngineWarning)(uint32_t bits, bool on);
 
   // What plug-ins are told of the engine. Whether an offline render (to a
   // file, or Apply Effects) runs now.

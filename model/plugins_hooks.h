@@ -64,6 +64,14 @@ struct PluginHostHooks {
 
   // Removes the plug-ins a rack handle lists from the host and frees it.
   void (*RemoveRackPlugins)(Handle rack);
+  // The racks of undo copies. Keeping a live rack gives a rack handle that
+  // holds its plug-ins (0 when nothing is hosted, the copy then has no
+  // rack); parking does the same and takes the rack out of play; restoring
+  // gives the live rack of a kept handle back to the owner's data (and
+  // frees the handle).
+  Handle (*KeepRackForUndo)(void* chain);
+  Handle (*ParkRackForUndo)(void* chain);
+  void* (*RestoreRackFromUndo)(Handle rack, Handle owner);
   // Detaches the data's live plug-in chain and removes its plug-ins.
   void (*ReleasePluginChain)(Handle data, void* chain);
 

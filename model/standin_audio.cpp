@@ -36,6 +36,7 @@ float AudioDeviceSampleRateStandIn() { return kDefaultDeviceSampleRate; }
 uint8_t AudioDriverTypeInUseStandIn() { return 0; }
 bool AnyTrackNeedsAudioEngineStandIn() { return false; }
 int32_t RecordAlignmentFramesStandIn(int16_t) { return 0; }
+void SetEngineWarningStandIn(uint32_t, bool) {}
 
 bool AudioEngineMulticoreStandIn() { return false; }
 int32_t AudioEngineBusyIndexStandIn() { return -1; }
@@ -97,6 +98,7 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("MarkAudioRecordPunchIn", &AudioEngineHooks::MarkAudioRecordPunchIn, MarkAudioRecordPunchInStandIn);
   slot("FindMatchingOutput", &AudioEngineHooks::FindMatchingOutput, FindMatchingOutputStandIn);
   slot("RecordAlignmentFrames", &AudioEngineHooks::RecordAlignmentFrames, RecordAlignmentFramesStandIn);
+  slot("SetEngineWarning", &AudioEngineHooks::SetEngineWarning, SetEngineWarningStandIn);
   slot("OfflineRenderRunning", &AudioEngineHooks::OfflineRenderRunning, OfflineRenderRunningStandIn);
   slot("PluginLatencyChanged", &AudioEngineHooks::PluginLatencyChanged, PluginLatencyChangedStandIn);
 };

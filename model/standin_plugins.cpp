@@ -42,6 +42,12 @@ void RemoveRackPluginsStandIn(Handle rack) {
   if (rack) TbHandleDispose(rack);
 }
 void ReleasePluginChainStandIn(Handle, void*) {}
+Handle KeepRackForUndoStandIn(void*) { return 0; }
+Handle ParkRackForUndoStandIn(void*) { return 0; }
+void* RestoreRackFromUndoStandIn(Handle rack, Handle) {
+  if (rack) TbHandleDispose(rack);
+  return nullptr;
+}
 
 void CapturePluginWindowPlacementsStandIn(Handle*) {}
 int32_t SavePluginStateForUndoStandIn(void*, Track*) { return 0; }
@@ -83,6 +89,9 @@ constexpr auto kPluginHostSlots = [](auto&& slot) {
   slot("SetAudioNodeOutputIndex", &PluginHostHooks::SetAudioNodeOutputIndex, SetAudioNodeOutputIndexStandIn);
   slot("RemoveRackPlugins", &PluginHostHooks::RemoveRackPlugins, RemoveRackPluginsStandIn);
   slot("ReleasePluginChain", &PluginHostHooks::ReleasePluginChain, ReleasePluginChainStandIn);
+  slot("KeepRackForUndo", &PluginHostHooks::KeepRackForUndo, KeepRackForUndoStandIn);
+  slot("ParkRackForUndo", &PluginHostHooks::ParkRackForUndo, ParkRackForUndoStandIn);
+  slot("RestoreRackFromUndo", &PluginHostHooks::RestoreRackFromUndo, RestoreRackFromUndoStandIn);
   slot("CapturePluginWindowPlacements", &PluginHostHooks::CapturePluginWindowPlacements, CapturePluginWindowPlacementsStandIn);
   slot("SavePluginStateForUndo", &PluginHostHooks::SavePluginStateForUndo, SavePluginStateForUndoStandIn);
   slot("RestorePluginStateFromUndo", &PluginHostHooks::RestorePluginStateFromUndo, RestorePluginStateFromUndoStandIn);

@@ -155,8 +155,9 @@ bool MoveRecord(Handle from, int32_t fromIndex, Handle to, int32_t toIndex) {
   return true;
 }
 
-// The audio data blocks of a live track, whose plug-in racks stay with
-// the live track number across the exchange (copies have no racks).
+// The audio data blocks of a live track. Its plug-in rack changes sides
+// with the block when the copy kept the rack of its step; otherwise the
+// rack stays with the live track number across the exchange.
 struct TrackRacks {
   Handle data[2] = {0, 0};
 };
@@ -168,9 +169,45 @@ bool HasRack(Handle data) {
   return std::memcmp(bytes + kAudioDataRack, kNone, sizeof kNone) != 0;
 }
 
+bool HoldsKeptRack(Handle data) {
+  return data != 0 && TbHandleSize(data) >= kAudioDataSize &&
+         (static_cast<const uint8_t*>(TbHandleDeref(data))[kAudioDataFlags] & kAudioDataRackHandle) != 0;
+}
+
+// The block that comes in (`to`) kept the rack of its step: that rack plays
+// again, and the live rack of the block that leaves (`from`) is kept with
+// it for the way back.
+bool SwapKeptRack(Handle from, Handle to) {
+  auto* target = static_cast<uint8_t*>(TbHandleDeref(to));
+  const Handle kept = LoadField<Handle>(target, kAudioDataRack);
+  std::memset(target + kAudioDataRack, 0, 8);
+  target[kAudioDataFlags] &= uint8_t(~kAudioDataRackBits);
+  if (from != 0 && from != to && TbHandleSize(from) >= kAudioDataSize) {
+    auto* source = static_cast<uint8_t*>(TbHandleDeref(from));
+    void* chain = nullptr;
+    if ((source[kAudioDataFlags] & kAudioDataRackBits) == 0) {
+      std::memcpy(&chain, source + kAudioDataRack, sizeof chain);
+      const Handle parked = gPluginHost.ParkRackForUndo(chain);
+      source = static_cast<uint8_t*>(TbHandleDeref(from));
+      std::memset(source + kAudioDataRack, 0, 8);
+      if (parked != 0) {
+        StoreField<Handle>(source, kAudioDataRack, parked);
+        source[kAudioDataFlags] |= kAudioDataRackHandle;
+      }
+    }
+  }
+  void* chain = gPluginHost.RestoreRackFromUndo(kept, to);
+  target = static_cast<uint8_t*>(TbHandleDeref(to));
+  std::memcpy(target + kAudioDataRack, &chain, sizeof chain);
+  return true;
+}
+
 // Moves the plug-in rack of one audio data block to another that has
-// none; true when it moved.
+// none, or swaps it with the rack the other kept; true when a rack moved.
 bool MoveRack(Handle from, Handle to) {
+  if (from != to && HoldsKeptRack(to)) return SwapKeptRack(from, to);
+  // A block that had no data at the step's time leaves the rack out of play.
+  if (to == 0 && from != 0) return HasRack(from);
   if (from == to || !HasRack(from) || to == 0 || TbHandleSize(to) < kAudioDataSize || HasRack(to)) return false;
   auto* source = static_cast<uint8_t*>(TbHandleDeref(from));
   auto* target = static_cast<uint8_t*>(TbHandleDeref(to));

@@ -1,8 +1,9 @@
 // Snapshot copies for the undo store. Records are copied through byte
 // buffers and every walk is bounded by its block, so a damaged section
-// never makes a copy read past a block. Plug-in racks stay with the live
-// track (the exchange carries them over), so a copied audio data block has
-// none of its own.
+// never makes a copy read past a block. A copied audio data block keeps
+// the live rack of its step as a rack handle when a plug-in host runs (the
+// exchange gives it back); without one it has no rack of its own and the
+// exchange carries the live rack over.
 #include "model/undo_snapshot.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "model/section_lifecycle.h"
 #include "model/section_stack.h"
 #include "model/subsection_refs.h"
+#include "model/plugins_hooks.h"
 #include "model/track_outputs_audio.h"
 #include "model/track_records.h"
 #include "platform/bytes.h"
@@ -88,16 +90,24 @@ void CloneRegionFileRefs(Handle table, UndoCopyContext* context) {
   }
 }
 
-// A copy of an audio data block with copies of the blocks it owns and no
-// plug-in rack. keepReleaseFlag keeps flag bit 7 (released with its track).
+// A copy of an audio data block with copies of the blocks it owns, and the
+// live rack kept as a rack handle (no rack when the host keeps none).
+// keepReleaseFlag keeps flag bit 7 (released with its track).
 Handle CloneAudioData(Handle data, UndoCopyContext* context, bool keepReleaseFlag) {
   const Handle copy = ClonedHandle(data, context);
   if (copy == 0 || TbHandleSize(copy) < kAudioDataSize) return copy;
   auto* bytes = static_cast<uint8_t*>(TbHandleDeref(copy));
   uint8_t flags = bytes[kAudioDataFlags];
+  void* chain = nullptr;
+  if ((flags & kAudioDataRackBits) == 0) std::memcpy(&chain, bytes + kAudioDataRack, sizeof chain);
   if (!keepReleaseFlag) flags &= uint8_t(~kAudioDataReleaseWithTrack);
   bytes[kAudioDataFlags] = uint8_t(flags & ~kAudioDataRackBits);
   std::memset(bytes + kAudioDataRack, 0, 8);
+  if (const Handle kept = gPluginHost.KeepRackForUndo(chain)) {
+    bytes = static_cast<uint8_t*>(TbHandleDeref(copy));
+    StoreField<Handle>(bytes, kAudioDataRack, kept);
+    bytes[kAudioDataFlags] |= kAudioDataRackHandle;
+  }
   for (int32_t offset : {kAudioDataRegions, kAudioDataAutomation, kAudioDataOverview, kAudioDataOverviewAlias}) {
     const Handle owned = ClonedHandle(LoadField<Handle>(TbHandleDeref(copy), size_t(offset)), context);
     StoreField<Handle>(TbHandleDeref(copy), size_t(offset), owned);

@@ -58,6 +58,7 @@ constexpr OSErr kErrEngineStopFailed = -227;
 // The device could not be opened when its streams were.
 constexpr OSErr kErrAudioDeviceInvalid = -200;
 constexpr OSErr kErrNotHandled = -9874;  // nothing took the key or message; shows nothing
+constexpr OSErr kErrNoInsertTarget = -1857;  // a dropped plug-in landed where no rack takes it
 
 // A cancel in a dialog and a stop in the progress window both end an
 // operation at the user's wish: neither is an error to report.
@@ -94,6 +95,7 @@ constexpr OSErr kMsgTooSlowForPlayback = 47;      // "Hard Disk too slow for pla
 constexpr OSErr kMsgPluginsTooSlow = 52;          // "Processor cannot process plug-ins quickly enough for playback. ..."
 constexpr OSErr kMsgPluginNotLoaded = 77;         // "Error: Unable to Load Plug-In."
 constexpr OSErr kMsgPluginTooManyOutputs = 78;   // "Error: Too many outputs. Plug-in can not be loaded."
+constexpr OSErr kMsgPluginNoAudioInputs = 103;    // a plug-in with no audio inputs in the middle of a chain
 constexpr OSErr kMsgCompressedAudio = 48;         // "This compressed audio file is unsupported. ..."
 constexpr OSErr kMsgAudioFormatMismatch = 49;     // "Cannot paste or record when source and destinations have differing sample rates, ..."
 constexpr OSErr kMsgAudioHardwareMissing = 60;   // "Hardware input or output is not present or is not available."

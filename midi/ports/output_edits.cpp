@@ -195,6 +195,10 @@ OSErr SetAuxBusCount(int32_t count, uint8_t type, uint8_t port) {
   const OSErr status = AllocateOutputs(gMainOutputCount, &saved, &main, count);
   if (status != noErr) return status;
   RestoreAuxAndMaster(saved);
+  // The counts are taken again from the records' flags: the new busses are
+  // flagged first, or the recount would take them (and the busses before
+  // them) for main outputs.
+  for (int32_t bus = old; bus < count; ++bus) GetOutputRecord(main + bus)->flags = kAuxBussFlags;
   RefreshOutputsPointer();
   for (int32_t bus = 0; bus < gAuxChannelCount; ++bus) {
     OutputChannel* record = GetOutputRecord(gMainOutputCount + bus);

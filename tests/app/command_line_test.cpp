@@ -87,8 +87,8 @@ std::string StepProblem(const std::string& text) {
 // what it takes; the step word's case does not matter.
 TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
   const std::string steps =
-      "menu, command, key, type, click, move, close, answer, open, save, drop, play, stop, wait, select, track, picture, "
-      "dump-windows, dump-place, expect-text, expect-sent, dump-sent, dump-ports, dump-audio, fail, quit";
+      "menu, command, key, type, click, move, close, answer, open, save, drop, play, stop, wait, select, track, plugin, "
+      "picture, dump-windows, dump-place, expect-text, expect-sent, dump-sent, dump-ports, dump-audio, fail, quit";
   const std::string waits = "passes, ms, bar, stopped, document, rendered";
   const struct Case {
     const char* line;
@@ -118,6 +118,10 @@ TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
       {"wait rendered 1", "wait rendered takes 0 words (wait rendered), not 1"},
       {"track fader 1 100", "no track \"fader\"; the kinds are level, pan, send, mute, solo, output"},
       {"track send 1 100", "track send takes 3 words (track send N AUX VALUE), not 2"},
+      {"plugin add track:1 tp_gain.so", "no plugin \"add\"; the kinds are insert, param, bypass, remove"},
+      {"plugin insert track:1 tp_gain.so", "plugin insert takes 3 words (plugin insert RACK FILE POSITION), not 2"},
+      {"plugin param track:1 1 0", "plugin param takes 4 words (plugin param RACK POSITION INDEX VALUE), not 3"},
+      {"plugin remove track:1 1", ""},
       {"answer choice 3 \"To File\"", ""},
       {"answer font Tahoma", "answer font takes 2 words (answer font FACE POINTS), not 1"},
       {"MENU File \"Save As...\"", ""},

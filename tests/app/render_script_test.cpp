@@ -189,6 +189,34 @@ TEST_F(RenderScript, FadersPanAndMuteSetByTheScriptAreWhatTheMixHolds) {
   EXPECT_EQ(FirstDifference(file, want, kSongFrames, 10.0 / 32768.0 + 1e-9), "");
 }
 
+// A song given plug-ins from their files by the script before the mix:
+// tp_gain on the stereo track B at a gain parameter of 0.5 changes the mix,
+// and its gain is what changes it (0.25 mixes otherwise); a second tp_gain
+// put in front of it at gain 0 and bypassed, and a third put after it at
+// gain 0 and removed again, leave the mix as it was, sample for sample.
+TEST_F(RenderScript, PluginsPutIntoARackByTheScriptAreWhatTheMixHolds) {
+  const std::string gain = "plugin insert track:2 \"" + TestBinaryDir() + "/tp_gain.so\" ";
+  const std::string answers = "answer choice 4 48kHz\nanswer choice 5 16\nanswer choice 6 256\nanswer slider 10 0\n";
+  auto mix = [&](const std::string& racks) {
+    std::string err;
+    EXPECT_EQ(RunMix(answers, "answer dialog 3\nquit\n", &err, racks), 0) << err;
+    const RenderedFile file = ReadRenderedFile(folder_ + "/Mix.caf");
+    EXPECT_EQ(file.Frames(), kSongFrames) << err;
+    std::remove((folder_ + "/Mix.caf").c_str());
+    return DataBytes(file);
+  };
+  const std::string plain = mix("");
+  const std::string half = mix(gain + "end\nplugin param track:2 1 0 0.5\n");
+  const std::string quarter = mix(gain + "end\nplugin param track:2 1 0 0.25\n");
+  const std::string edited = mix(gain + "end\nplugin param track:2 1 0 0.5\n" + gain +
+                                 "1\nplugin param track:2 1 0 0\nplugin bypass track:2 1 on\n" + gain +
+                                 "end\nplugin param track:2 3 0 0\nplugin remove track:2 3\n");
+  ASSERT_FALSE(plain.empty());
+  EXPECT_NE(half, plain);
+  EXPECT_NE(half, quarter);
+  EXPECT_TRUE(edited == half);
+}
+
 // "Freeze Tracks" (dialog 597) answered fully by a script: track C frozen
 // at 48kHz in 32 bits gives one ".frz" file beside the song that holds the
 // track's sound as floats.

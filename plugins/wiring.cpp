@@ -1,0 +1,56 @@
+// The slots of gPluginHost that racks, their release, the racks the undo
+// store keeps and the Metronome answer.
+#include "plugins/wiring.h"
+
+#include "model/plugins_hooks.h"
+#include "platform/memory.h"
+#include "plugins/metronome_loading.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_removal.h"
+#include "plugins/rack_undo.h"
+#include "plugins/synth_ports.h"
+
+namespace {
+
+constexpr int32_t kRoutedPins = 32;
+
+OSErr OutputRouting(void* instance, int32_t output, uint8_t* port, uint8_t* deviceType, uint8_t* third,
+                    bool asPresent) {
+  if (output < 0 || output >= kRoutedPins || instance == nullptr) return kErrParam;
+  return GetPluginOutputRouting(static_cast<PluginInstance*>(instance), output, port, deviceType, third, asPresent);
+}
+
+void SetOutputRouting(void* instance, int32_t output, uint8_t port, uint8_t deviceType, uint8_t third) {
+  if (output < 0 || output >= kRoutedPins || instance == nullptr) return;
+  SetChainOutputRouting(static_cast<PluginInstance*>(instance), output, port, deviceType, third);
+}
+
+// The output pin pairs of the instance, a pair stereo when its bit of the
+// instance's stereo pins is set.
+int32_t OutputPairs(void* instance, uint32_t* stereoMask) {
+  const auto* plugin = static_cast<const PluginInstance*>(instance);
+  *stereoMask = plugin != nullptr ? plugin->stereoPins : 0;
+  return plugin != nullptr ? (plugin->outputs + 1) / 2 : 0;
+}
+
+}  // namespace
+
+void WirePluginHost() {
+  gPluginHost.RemoveRackPlugins = RemoveRackPlugins;
+  gPluginHost.KeepRackForUndo = [](void* chain) { return KeepRackForUndo(static_cast<PluginInstance*>(chain)); };
+  gPluginHost.ParkRackForUndo = [](void* chain) { return ParkRackForUndo(static_cast<PluginInstance*>(chain)); };
+  gPluginHost.RestoreRackFromUndo = [](Handle rack, Handle owner) -> void* {
+    return RestoreRackFromUndo(rack, owner);
+  };
+  gPluginHost.ReleasePluginChain = [](Handle data, void* chain) {
+    RemoveAllPluginsOfChannel(data, static_cast<PluginInstance*>(chain));
+  };
+  gPluginHost.GetMetronomePlugin = []() -> void* { return GetMetronomeInstance(); };
+  gPluginHost.GetMetronomePluginPort = [] {
+    LoadMetronomePlugin(false);
+    return kMetronomeSynthPort;
+  };
+  gPluginHost.GetPluginOutputRouting = OutputRouting;
+  gPluginHost.SetPluginOutputRouting = SetOutputRouting;
+  gPluginHost.GetPluginOutputPairs = OutputPairs;
+}
