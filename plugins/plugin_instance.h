@@ -157,6 +157,10 @@ struct PluginInstance {
   // Not in the published record: dispatcher calls of the user-interface
   // thread in progress, so that a release waits until none runs.
   std::atomic<int32_t> callsInProgress{0};
+  // The channel's own audio beside the rack's output (256 is unity): 0, so
+  // that an insert's output replaces what it processed; automation of the
+  // dry gain mixes the channel's audio back in.
+  uint16_t dryGain = 0;
   // Set by a release that found this thread inside one of those calls: the
   // call that ends last finishes the release.
   std::atomic<uint8_t> closePending{0};

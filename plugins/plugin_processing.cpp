@@ -246,12 +246,10 @@ void ProcessPluginChain(PluginInstance* head, float** inputs, float** outputs, i
   if (channels == 1) std::memcpy(outputs[1], outputs[0], size_t(frames) * sizeof(float));
 }
 
-// The instance carries the input scale and the wet gain; the dry gain has
-// no field of its own yet and stays at unity.
+// The gains the engine mixes a rack's output with: the head's.
 ChainGains ReadChainGains(const PluginInstance* head) {
-  constexpr uint16_t kUnityDry = 256;
-  if (head == nullptr) return {1.0f / 32768.0f, 32768.0f, kUnityDry};
-  return {head->intToFloat, head->floatToInt, kUnityDry};
+  if (head == nullptr) return {1.0f / 32768.0f, 32768.0f, 0};
+  return {head->intToFloat, head->floatToInt, head->dryGain};
 }
 
 ChainChannels ReadChainChannels(const PluginInstance* head) {

@@ -264,16 +264,14 @@ TEST_P(EffectInEngine, SameSamplesAsTheIndependentHost) {
   const Channels rendered = RenderTrackC(c.frames, block);
   ASSERT_EQ(rendered.size(), 2u);
   ASSERT_GE(int64_t(rendered[0].size()), c.frames);
-  // An effect's rack plays beside the track's own audio: the wet output at
-  // the wet gain plus the dry input at the dry gain, both unity here, summed
-  // in single precision.
+  // An insert's output replaces the track's own audio: the wet output at
+  // unity wet gain, nothing of the dry input.
   int64_t differences = 0;
   std::string first;
   for (size_t side = 0; side < 2; ++side) {
     const std::vector<float>& wet = reference[std::min(side, reference.size() - 1)];
-    const std::vector<float>& dry = input[std::min(side, input.size() - 1)];
     for (int64_t i = 0; i < c.frames; ++i) {
-      const float want = wet[size_t(i)] * 1.0f + dry[size_t(i)] * 1.0f;
+      const float want = wet[size_t(i)];
       const float got = rendered[side][size_t(i)];
       if (std::memcmp(&got, &want, 4) == 0) continue;
       if (differences++ == 0)
