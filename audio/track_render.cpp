@@ -421,6 +421,10 @@ void ReleaseNodeRack(AudioChannelNode* node) {
   DisposeSynthNodeEvents(node->synthEvents);
   node->synthEvents = nullptr;
   if (node->rack == nullptr) return;
+  for (void*& list : node->rack->midiEventLists) {
+    if (list != nullptr) TbPointerDispose(list);
+    list = nullptr;
+  }
   TbPointerDispose(node->rack);
   node->rack = nullptr;
   node->rackChainHead = nullptr;
@@ -461,6 +465,13 @@ OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* out
     if (node->synthEvents == nullptr) node->synthEvents = NewSynthNodeEvents();
     if (node->synthEvents == nullptr) return kErrMemFull;
     BindNodeToSynthPort(node, chain);
+  }
+  // A rack with an instance that takes MIDI gets the block's events, and
+  // the list its filters gather them into.
+  rack->takesMidi = chain != nullptr && rewireSource == nullptr && ChainWantsMidi(chain) != 0 ? 1 : 0;
+  if (rack->takesMidi != 0 && rack->midiEventLists[1] == nullptr) {
+    rack->midiEventLists[1] = TbPointerNewZeroed(int32_t(sizeof(ChainScratchEvents)));
+    if (rack->midiEventLists[1] == nullptr) return kErrMemFull;
   }
   const int32_t chainOutputs = rewireSource != nullptr && chain == nullptr ? 2 : channels.outputs;
   const int32_t inputs = std::min(std::max(channels.inputs, rewireSource != nullptr ? 2 : 0), kRackInputLimit);

@@ -283,4 +283,20 @@ TEST_F(TrackRenderTest, ATracksAudioRunsThroughItsEffectRack) {
   gAudioEngine = savedEngine;
 }
 
+TEST_F(TrackRenderTest, ARackTakesTheBlocksMidiOnlyWhenAnInstanceWantsIt) {
+  for (const bool wants : {true, false}) {
+    SCOPED_TRACE(wants);
+    FakeEffect fake(0, 2, effFlagsCanReplacing | effFlagsIsSynth);
+    PluginInstance* chain = MakeInstance(fake);
+    chain->wantsMidi = wants ? 1 : 0;
+    uint32_t mask = 0;
+    int32_t outputs = 0;
+    ASSERT_EQ(SetupNodeRack(&node_, chain, &mask, &outputs, 0, 16, 0, nullptr), noErr);
+    EXPECT_EQ(node_.rack->takesMidi, wants ? 1 : 0);
+    EXPECT_EQ(node_.rack->midiEventLists[1] != nullptr, wants);
+    ReleaseNodeRack(&node_);
+    ReleasePluginInstance(chain);
+  }
+}
+
 }  // namespace
