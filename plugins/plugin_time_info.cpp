@@ -43,15 +43,6 @@ int32_t LatencyAfter(const PluginInstance* instance) {
   return frames;
 }
 
-// Threads of the plug-ins' own are neither the engine thread nor the
-// user-interface thread: they must not read the song, which the
-// user-interface thread edits meanwhile.
-bool OnPluginsOwnThread() {
-  if (gEngineContext != nullptr) return false;
-  const ThreadRole role = CurrentThreadRole();
-  return role != ThreadRole::kUserInterface && role != ThreadRole::kAudio && role != ThreadRole::kClock;
-}
-
 // The last time information the engine or the user-interface thread
 // worked out, for the plug-ins' own threads: a sequence count around the
 // fields (odd while written). A writer that finds another one writing
@@ -59,7 +50,9 @@ bool OnPluginsOwnThread() {
 struct TimeSnapshot {
   std::atomic<uint32_t> sequence{0};
   std::atomic<bool> writing{false};
-  std::atomic<double> samplePos{0}, sampleRate{0}, ppqPos{0}, tempo{120.0}, barStartPos{0};
+  // Until the first time is worked out: the start of a song at the rate a
+  // device that has not told its own plays at.
+  std::atomic<double> samplePos{0}, sampleRate{kDefaultDeviceSampleRate}, ppqPos{0}, tempo{120.0}, barStartPos{0};
   std::atomic<int32_t> numerator{4}, denominator{4}, flags{0};
 };
 TimeSnapshot gTimeSnapshot;
@@ -119,6 +112,12 @@ const VstTimeInfo* OwnThreadTimeInfo(int32_t filter) {
 }
 
 }  // namespace
+
+bool OnPluginsOwnThread() {
+  if (gEngineContext != nullptr) return false;
+  const ThreadRole role = CurrentThreadRole();
+  return role != ThreadRole::kUserInterface && role != ThreadRole::kAudio && role != ThreadRole::kClock;
+}
 
 double PluginEngineSampleRate() {
   const EngineBlockContext* block = EngineBlock();

@@ -5,6 +5,10 @@
 
 struct Section;
 
+// Threads of the plug-ins' own are neither the engine thread nor the
+// user-interface thread (nor an audio or clock thread): they must not read
+// the song, which the user-interface thread edits meanwhile.
+bool OnPluginsOwnThread();
 // The rate of the block being rendered on the engine thread; elsewhere the
 // running engine's rate, else the audio device's.
 double PluginEngineSampleRate();

@@ -165,15 +165,17 @@ OSErr MakeShellMember(const PluginReference* selection, VstPluginMainProc entry,
   int32_t wanted = 0;
   bool chosen = false;
   const bool memberEntry = listEntry != nullptr && listEntry->kind == kPluginKindShellMember;
-  if (selection != nullptr) {
+  if (selection != nullptr && selection->shellMemberId != 0) {
     wanted = int32_t(selection->shellMemberId);
-    if (wanted == 0 && !memberEntry) wanted = shell->uniqueID;
   } else if (memberEntry) {
     wanted = int32_t(listEntry->uniqueId);
     if (wanted == 0) {
       CloseUnkeptEffect(shell);
       return kMsgPluginNotLoaded;
     }
+  } else if (selection != nullptr) {
+    // A document naming no member of a plain entry means the container.
+    wanted = shell->uniqueID;
   } else {
     wanted = ChooseShellMember(shell, memberName);
     if (wanted <= 0) {
@@ -188,7 +190,7 @@ OSErr MakeShellMember(const PluginReference* selection, VstPluginMainProc entry,
   }
   __atomic_store_n(&gCurrentShellId, wanted, __ATOMIC_RELAXED);
   AEffect* member = CallEntry(entry);
-  if (member == nullptr || member->magic != kEffectMagic) {
+  if (member == nullptr || member->magic != kEffectMagic || member->dispatcher == nullptr) {
     CloseUnkeptEffect(shell);
     return kMsgPluginNotLoaded;
   }
@@ -297,8 +299,11 @@ int32_t CreateVst2Instance(const PluginReference* shellSelection, VstPluginMainP
   PluginInstance* instance = nullptr;
   if (status == noErr && (effect != nullptr || placeholder)) {
     instance = new (std::nothrow) PluginInstance();
+    if (instance != nullptr && ConstructPluginInstance(instance, sampleRate, effect, listIndex, blockSize) == nullptr) {
+      delete instance;
+      instance = nullptr;
+    }
     if (instance == nullptr) status = kErrMemFull;
-    else ConstructPluginInstance(instance, sampleRate, effect, listIndex, blockSize);
   }
   if (status != noErr) {
     CloseUnkeptEffect(container);

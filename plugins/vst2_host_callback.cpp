@@ -126,6 +126,9 @@ intptr_t PinConnected(const PluginInstance* instance, int32_t index) {
 bool TransportPlaying() { return (gTransportRequest.load() & kTransportPlay) != 0; }
 
 intptr_t TempoAt(intptr_t samplePosition) {
+  // A plug-in's own thread is told the tempo last worked out.
+  if (OnPluginsOwnThread())
+    return intptr_t(GetPluginTimeInfo(kVstTempoValid, nullptr)->tempo * 10.0 + 0.5) * kTempoAtScale;
   Section* section = gPlayChainStart.load();
   if (section == nullptr) return kTempoWithoutSection * kTempoAtScale;
   ConductorState state = gConductorState;

@@ -12,6 +12,9 @@
 
 #include "model/audio_hooks.h"
 #include "platform/status.h"
+#include "platform/time.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/win_keys.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "plugins/plugin_instance.h"
@@ -109,6 +112,29 @@ TEST_F(PluginCreation, ThePluginsFolderIsAnsweredEndingInASlash) {
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.back(), '/');
   EXPECT_EQ(std::filesystem::canonical(folder), std::filesystem::canonical(TestBinaryDir()));
+}
+
+// The option key held while a plug-in is made keeps its editor out: the
+// effect's editor flag is cleared and the instance has no editor.
+TEST_F(PluginCreation, TheOptionKeyHeldAtCreationLeavesTheEditorOut) {
+  ScopedEnv editor(kTpGainEditorEnv, "1");
+  const std::string path = TestPluginPath("tp_gain");
+  struct Case {
+    bool optionHeld;
+    bool wantEditor;
+  };
+  for (const Case& c : {Case{false, true}, Case{true, false}}) {
+    WinInputReset();
+    if (c.optionHeld) WinScriptKey(TimeMilliseconds(), VK_MENU, true, 0);
+    const int32_t index = AddPluginEntry(path);
+    ASSERT_EQ(Instantiate(index), noErr);
+    EXPECT_EQ((head_->effect->flags & effFlagsHasEditor) != 0, c.wantEditor) << c.optionHeld;
+    EXPECT_EQ((head_->editorFlags & kEditorExists) != 0, c.wantEditor) << c.optionHeld;
+    EXPECT_EQ((PluginEntryAt(index)->stateFlags & kPluginStateHasEditor) != 0, c.wantEditor) << c.optionHeld;
+    ReleasePluginInstance(head_);
+    head_ = nullptr;
+  }
+  WinInputReset();
 }
 
 // Plug-ins whose answers the host refuses: each effect made is closed
@@ -230,7 +256,8 @@ TEST_F(PluginCreation, AShellWithoutMembersSaysSoAndMakesNothing) {
 TEST_F(PluginCreation, AShellMemberNamedInAdvance) {
   struct Case {
     const char* name;
-    uint32_t referenceMember;  // 0: no reference
+    bool withReference;
+    uint32_t referenceMember;
     uint8_t kind;
     uint32_t entryMember;
     OSErr want;
@@ -238,10 +265,13 @@ TEST_F(PluginCreation, AShellMemberNamedInAdvance) {
     bool containerKept;
   };
   const Case cases[] = {
-      {"reference", uint32_t(kTpShellMemberIds[2]), kPluginKindVst, 0, noErr, kTpShellMemberIds[2], true},
-      {"member entry", 0, kPluginKindShellMember, uint32_t(kTpShellMemberIds[0]), noErr, kTpShellMemberIds[0], false},
-      {"missing member", uint32_t(VstFourCharCode("Gone")), kPluginKindVst, 0, kMsgPluginNotLoaded, 0, false},
-      {"member entry without id", 0, kPluginKindShellMember, 0, kMsgPluginNotLoaded, 0, false},
+      {"reference", true, uint32_t(kTpShellMemberIds[2]), kPluginKindVst, 0, noErr, kTpShellMemberIds[2], true},
+      {"member entry", false, 0, kPluginKindShellMember, uint32_t(kTpShellMemberIds[0]), noErr, kTpShellMemberIds[0],
+       false},
+      {"missing member", true, uint32_t(VstFourCharCode("Gone")), kPluginKindVst, 0, kMsgPluginNotLoaded, 0, false},
+      {"member entry without id", false, 0, kPluginKindShellMember, 0, kMsgPluginNotLoaded, 0, false},
+      {"reference without member, member entry", true, 0, kPluginKindShellMember, uint32_t(kTpShellMemberIds[1]),
+       noErr, kTpShellMemberIds[1], false},
   };
   const std::string path = TestPluginPath("tp_shell");
   LibraryHold hold(path);
@@ -252,7 +282,7 @@ TEST_F(PluginCreation, AShellMemberNamedInAdvance) {
     PluginReference reference = {};
     reference.shellMemberId = c.referenceMember;
     const int32_t index = AddPluginEntry(path, c.kind, c.entryMember);
-    EXPECT_EQ(Instantiate(index, c.referenceMember != 0 ? &reference : nullptr), c.want) << c.name;
+    EXPECT_EQ(Instantiate(index, c.withReference ? &reference : nullptr), c.want) << c.name;
     EXPECT_EQ(dialogs, 0) << c.name;
     if (c.want == noErr) {
       ASSERT_NE(head_, nullptr) << c.name;

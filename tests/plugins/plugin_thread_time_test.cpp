@@ -54,12 +54,15 @@ TEST_F(PluginThreadTime, APluginsOwnThreadIsAnsweredTheLastTimeWorkedOut) {
   ServicePluginsOnMainThread();
   const VstTimeInfo* answer = nullptr;
   VstTimeInfo seen = {};
+  intptr_t tempoAt = 0;
   std::thread own([&] {
     answer = reinterpret_cast<const VstTimeInfo*>(
         HostCallbackVst2(nullptr, audioMasterGetTime, 0, kVstTempoValid | kVstPpqPosValid, nullptr, 0));
     seen = *answer;
+    tempoAt = HostCallbackVst2(nullptr, audioMasterTempoAt, 0, 0, nullptr, 0);
   });
   own.join();
+  EXPECT_EQ(tempoAt, 120 * 10000);
   EXPECT_NE(answer, &gSharedTimeInfo);
   EXPECT_EQ(seen.sampleRate, kRate);
   EXPECT_EQ(seen.samplePos, 3 * kRate);

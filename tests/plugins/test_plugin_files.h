@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "plugins/plugin_list.h"
 #include "tests/support/test_env.h"
 #include "tests/test_plugins/tp_interface.h"
 
-inline std::string TestPluginPath(const std::string& name) { return TestBinaryDir() + "/" + name + ".so"; }
+inline std::string TestPluginPath(const std::string& name) {
+  return std::filesystem::absolute(TestBinaryDir() + "/" + name + ".so").lexically_normal().string();
+}
 
 // A new list entry for the library; its index.
 inline int32_t AddPluginEntry(const std::string& path, uint8_t kind = kPluginKindVst, uint32_t memberId = 0) {

@@ -33,6 +33,7 @@ struct GainPlugin : tp::Plugin {
     effect.numParams = 1;
     effect.numPrograms = kPrograms;
     effect.flags |= effFlagsProgramChunks;
+    if (tp::EnvFlag(kTpGainEditorEnv)) effect.flags |= effFlagsHasEditor;
     for (int32_t i = 0; i < kPrograms; ++i) snprintf(programNames[i], sizeof programNames[i], "%s", kProgramNames[i]);
     lateLatency = tp::EnvInt(kTpGainLateLatencyEnv, 0);
     lateIoChanged = tp::EnvFlag(kTpGainLateIoChangedEnv);

@@ -25,6 +25,8 @@ constexpr const char* kTpGainLatencyEnv = "TP_GAIN_LATENCY";
 // calls audioMasterIOChanged from inside that call.
 constexpr const char* kTpGainLateLatencyEnv = "TP_GAIN_LATE_LATENCY";
 constexpr const char* kTpGainLateIoChangedEnv = "TP_GAIN_LATE_IOCHANGED";
+// tp_gain: 1 reports an editor (effFlagsHasEditor; it never opens one).
+constexpr const char* kTpGainEditorEnv = "TP_GAIN_EDITOR";
 // tp_synth: the latency reported (the impulses come that many frames late).
 constexpr const char* kTpSynthLatencyEnv = "TP_SYNTH_LATENCY";
 // tp_synth: 1 sends every MIDI event received back to the host
