@@ -8,6 +8,7 @@
 #include <new>
 
 #include "audio/channel_node.h"
+#include "audio/stream_positions.h"
 #include "audio/synth_channel_state.h"
 #include "audio/audio_time.h"
 #include "midi/clock/midi_clock.h"
@@ -16,13 +17,13 @@
 #include "model/conductor_bars.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
+#include "model/locators.h"
 #include "model/tempo_samples.h"
 #include "model/tempo_table.h"
 
 namespace {
 
 constexpr int32_t kMidiItemSize = int32_t(sizeof(VstMidiEvent));
-constexpr int32_t kSysexItemSize = int32_t(sizeof(VstMidiSysexEvent));
 constexpr double kSecondsPerTickNumerator = 600.0;
 
 SynthBlockEventList* ListOf(VstEvents* events) { return reinterpret_cast<SynthBlockEventList*>(events); }
@@ -282,12 +283,19 @@ VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blo
   SynthBlockClock& clock = ev->clock;
   const int64_t blockStart = ChannelPositionWithOffset(node);
 
-  // Step 3: the block in segments cut at tempo changes.
+  // Step 3: the block in segments cut at the cycle's end and at tempo
+  // changes; at the cycle's end the clock goes back to its start.
+  const bool cycling = !reset && clock.section != nullptr && TransportCycles();
+  const int32_t cycleStart = __atomic_load_n(&gCueStart.tick, __ATOMIC_RELAXED);
+  const int32_t cycleEnd = __atomic_load_n(&gCueEnd.tick, __ATOMIC_RELAXED);
   double ticks = 0.0;
   int32_t offset = 0;
+  bool loopJump = false;
+  ev->clickFromTick = clock.tick;
+  ev->clickFromOffset = 0;
   while (offset < blockFrames) {
     int32_t frames = blockFrames - offset;
-    bool atChange = false;
+    bool atChange = false, atCycleEnd = false;
     if (!reset && clock.section != nullptr && clock.nextChange != nullptr && clock.secondsPerTick > 0.0) {
       const double until = (clock.nextChange->time - clock.tick) * clock.secondsPerTick * rate;
       if (until < double(frames)) {
@@ -295,20 +303,33 @@ VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blo
         atChange = true;
       }
     }
+    if (cycling && cycleEnd > cycleStart && clock.tick < cycleEnd && clock.secondsPerTick > 0.0) {
+      const double until = (cycleEnd - clock.tick) * clock.secondsPerTick * rate;
+      if (until < double(frames) || (atChange && int32_t(until) <= frames)) {
+        frames = std::max(0, int32_t(until));
+        atCycleEnd = true;
+        atChange = false;
+      }
+    }
     const double segmentTicks = clock.secondsPerTick > 0.0 ? frames / rate / clock.secondsPerTick : 0.0;
     if (handler != nullptr && frames > 0) {
       handler(node, events, &ev->freeItems, &ev->soundingItems, frames, rate, portNumber, offset,
-              blockStart + offset + frames, segmentTicks, false, blockFrames, atChange ? offset + frames : blockFrames);
+              blockStart + offset + frames, segmentTicks, loopJump, blockFrames,
+              atChange ? offset + frames : blockFrames);
     }
     clock.tick += segmentTicks;
     ticks += segmentTicks;
     offset += frames;
-    if (atChange) {
+    if (atCycleEnd) {
+      StartSynthBlockClock(ev, clock.section, cycleStart);
+      loopJump = true;
+      ev->clickFromTick = cycleStart;
+      ev->clickFromOffset = offset;
+    } else if (atChange) {
       clock.tick = std::max(clock.tick, double(clock.nextChange->time));
       TakeTempoChange(&clock);
     }
   }
-
   ev->blockTicks = ticks;
   // Step 4: the audio click.
   if (ev->metronome != 0 && gClockRunning.load(std::memory_order_relaxed) != 0 &&
@@ -334,8 +355,7 @@ int32_t ScheduleMetronomeClicks(VstEvents* events, AudioChannelNode* node, Synth
   MetronomeClicks& clicks = ev->clicks;
   const Section* section = ev->clock.section;
   if (section == nullptr) return index;
-  // The clock has already moved past the block: its start is where it was.
-  const double startTick = ev->clock.tick - ev->blockTicks;
+  const double startTick = ev->clickFromTick;
   (void)cyclePosition;
   ConductorState meter{};
   GetConductorStateAt(int32_t(startTick), const_cast<Section*>(section), &meter);
@@ -346,7 +366,7 @@ int32_t ScheduleMetronomeClicks(VstEvents* events, AudioChannelNode* node, Synth
     clicks.clickTick = place.beatTick;
     const int64_t clickSample = ClocksToMs(clicks.clickTick, section, rate);
     const int64_t startSample = ClocksToMs(std::max(1, int32_t(startTick)), section, rate);
-    clicks.gap = int32_t(std::max<int64_t>(0, clickSample - startSample));
+    clicks.gap = int32_t(std::max<int64_t>(0, clickSample - startSample)) + ev->clickFromOffset;
     clicks.findAnew = 0;
   }
   while (clicks.gap < blockFrames) {

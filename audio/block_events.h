@@ -79,8 +79,12 @@ struct SynthNodeEvents {
   MetronomeClicks clicks;
   int32_t portNumber;
   uint8_t metronome;  // the node plays the metronome's port
-  // The block's length in ticks (the sum of its segments).
+  // The block's length in ticks (the sum of its segments), and where the
+  // click's search starts: the block's first tick, or the cycle's start
+  // tick at its offset in the block after a wrap.
   double blockTicks;
+  double clickFromTick;
+  int32_t clickFromOffset;
   // SysEx messages of the block, each with its leading 0xF0, for the
   // items that point at them.
   uint8_t sysexBytes[kSynthSysexBytes];

@@ -134,11 +134,6 @@ void MoveNodeEnd(AudioChannelNode* node, int32_t endTick) {
   }
 }
 
-// The transport cycles over the cue locators.
-bool TransportCycles() {
-  return __atomic_load_n(&gCycleOn, __ATOMIC_RELAXED) != 0 || (gEngineEvents.load() & kEngineCueCycling) != 0;
-}
-
 // A node's frame positions for a start tick, its own loop of loopTicks (the
 // loop plays ticks 1 to loopTicks - 1 over and over) and its end.
 struct NodeSamplePositions {
@@ -222,6 +217,10 @@ bool FollowEditedEnd(AudioChannelNode* node, Handle table, int32_t endTick) {
 }
 
 }  // namespace
+
+bool TransportCycles() {
+  return __atomic_load_n(&gCycleOn, __ATOMIC_RELAXED) != 0 || (gEngineEvents.load() & kEngineCueCycling) != 0;
+}
 
 void SetNodeSamplePositions(int32_t startTick, AudioChannelNode* node, int32_t loopTicks, PositionRecord* startRecord,
                             PositionRecord* endRecord, float rate) {

@@ -31,3 +31,5 @@ void WaitStreamIdle(AudioChannelNode* node, uint32_t startTicks);
 // its node plays. Every wait is bounded; a wait that runs out ends the edit
 // with kMsgAudioHardwareMissing.
 OSErr LiveTrackEdit(int32_t streamState, uint8_t phase);
+// The transport cycles over the cue locators.
+bool TransportCycles();

@@ -15,7 +15,7 @@ void BindNodeToSynthPort(AudioChannelNode* node, PluginInstance* chain) {
   if (ev == nullptr) return;
   SynthPort* port = FindSynthPortByInstance(chain);
   if (port == nullptr) return;
-  port->ring = &ev->ring;
+  SetSynthPortRing(port, &ev->ring);
   ev->portNumber = int32_t(port->number);
   ev->metronome = port->number == uint32_t(kMetronomeSynthPort) ? 1 : 0;
   const Section* section = EngineTempoSection();
@@ -42,7 +42,7 @@ void UnbindNodeFromSynthPort(AudioChannelNode* node) {
   if (node->synthEvents == nullptr) return;
   for (int32_t i = 0; i < gSynthPortCount; ++i) {
     SynthPort* port = SynthPortAt(i);
-    if (port->ring == &node->synthEvents->ring) port->ring = nullptr;
+    if (port->ring == &node->synthEvents->ring) SetSynthPortRing(port, nullptr);
   }
 }
 

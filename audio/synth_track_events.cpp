@@ -14,6 +14,7 @@
 #include "model/conductor_state.h"
 #include "model/device_types.h"
 #include "model/section.h"
+#include "model/section_flags.h"
 #include "model/tempo_samples.h"
 #include "model/tempo_table.h"
 #include "model/track_event.h"
@@ -283,7 +284,9 @@ void CollectSynthTrackEvents(AudioChannelNode* node, VstEvents* events, void* fr
   auto* s = const_cast<Section*>(section);
   Track* track = SectionFirstTrack(s);
   for (int32_t i = 0; i < s->trackCount; ++i, track = NextTrackRecord(track)) {
-    if (track->deviceType != kDeviceTypeSoftSynth || track->outputPort != portNumber || track->eventList == 0)
+    // A track plays into a soft synth as routed audio through its own port.
+    if (track->kind != kTrackKindRoutedAudio || track->deviceType != kDeviceTypeSoftSynth ||
+        track->outputPort != portNumber || track->eventList == 0)
       continue;
     w.forcedChannel = track->channel;
     const auto* first = static_cast<const TrackEvent*>(TbHandleDeref(track->eventList));

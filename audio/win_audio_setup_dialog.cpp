@@ -15,6 +15,7 @@
 #include "audio/win_audio_driver.h"
 #include "audio/worker_threads.h"
 #include "core/pascal_strings.h"
+#include "midi/files/setup_record.h"
 #include "midi/playback/play_procedures.h"
 #include "platform/debug_output.h"
 #include "platform/portaudio_host.h"

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes.h"
+#include "platform/layer.h"
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "plugins/plugin_chain.h"
@@ -24,11 +26,13 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = TbLayerInit(0x47) == noErr;
+  Check(started);
   if (size < 1) return 0;
   const int32_t version = (data[0] & 1) != 0 ? kSynthPortRecordVersion : kSynthPortRecordVersion - 1;
   const int32_t stored = StoredSynthPortSize(version);
   Handle block = 0;
-  if (TbHandleFromBytes(data + 1, &block, int32_t(size - 1)) != noErr || block == 0) return 0;
+  Check(TbHandleFromBytes(data + 1, &block, int32_t(size - 1)) == noErr && block != 0);
   const OSErr status = ReadSynthPorts(block, version);
   const int32_t records = int32_t(size - 1) / stored;
   if ((size - 1) % size_t(stored) != 0) {
@@ -51,8 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(copyStatus == noErr && TbHandleSize(copy) == records * kSynthPortRecordSize);
   const auto* written = static_cast<const uint8_t*>(TbHandleDeref(copy));
   const int32_t compared = std::min(stored, int32_t(offsetof(SynthPort, ring)));
+  // What reading changes: the words at 48 and 56 of an older record become
+  // 0, and port 254 is hidden while the metronome has no channel.
   for (int32_t i = 0; i < records; ++i) {
-    Check(std::memcmp(written + i * kSynthPortRecordSize, data + 1 + i * stored, size_t(compared)) == 0);
+    const uint8_t* from = data + 1 + i * stored;
+    const uint8_t* to = written + i * kSynthPortRecordSize;
+    const bool metronome = ReadBE32(from + offsetof(SynthPort, number)) == uint32_t(kMetronomeSynthPort);
+    for (int32_t at = 0; at < compared; ++at) {
+      const bool cleared = stored != kSynthPortRecordSize && ((at >= 48 && at < 52) || (at >= 56 && at < 60));
+      if (metronome && at >= 44 && at < 46) continue;
+      Check(to[at] == (cleared ? 0 : from[at]));
+    }
   }
   if (copy != 0) TbHandleDispose(copy);
   ReadSynthPorts(0, version);

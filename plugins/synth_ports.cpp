@@ -3,6 +3,7 @@
 #include "plugins/synth_ports.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -30,6 +31,30 @@ int32_t gSynthPortCount = 0;
 Handle gMetronomeChannelData = 0;
 
 namespace {
+
+// Live MIDI reaches the table from the MIDI threads while the user-
+// interface thread may resize it or take a ring away: a sender counts
+// itself in and sends only while no change is under way; a change waits
+// until every sender that saw the old table has left.
+std::atomic<int32_t> gRingSenders{0};
+std::atomic<uint8_t> gTableChanging{0};
+
+// Changes nest (the user-interface thread only).
+int32_t gChangeDepth = 0;
+
+class TableChange {
+ public:
+  TableChange() {
+    if (gChangeDepth++ > 0) return;
+    gTableChanging.store(1);
+    while (gRingSenders.load() != 0) std::this_thread::yield();
+  }
+  ~TableChange() {
+    if (--gChangeDepth == 0) gTableChanging.store(0);
+  }
+  TableChange(const TableChange&) = delete;
+  TableChange& operator=(const TableChange&) = delete;
+};
 
 constexpr int32_t kPortSize = int32_t(sizeof(SynthPort));
 constexpr int32_t kLongestPortName = 31;
@@ -84,6 +109,7 @@ void MakePortNameUnique(StringPtr name) {
 }
 
 SynthPort* AppendPort() {
+  const TableChange change;
   TbHandleUnlock(gSynthPorts);
   TbHandleResize(gSynthPorts, (gSynthPortCount + 1) * kPortSize);
   TbHandleLock(gSynthPorts);
@@ -163,6 +189,7 @@ void AssignTrackPort(void*) {
 void AssignSectionPorts(void*) { ForEachTrack(AssignTrackPort, nullptr); }
 
 void DisposeTable() {
+  const TableChange change;
   if (gSynthPorts != 0) TbHandleDispose(gSynthPorts);
   gSynthPorts = 0;
   gSynthPortCount = 0;
@@ -191,6 +218,7 @@ SynthPort* SynthPortAt(int32_t index) {
 }
 
 OSErr AssignSynthPort(Handle channelData, int32_t* number, int32_t mixerChannel) {
+  const TableChange change;
   if (gSynthPorts == 0) {
     gSynthPorts = TbHandleNewZeroed(0);
     if (gSynthPorts == 0) return TbMemoryLastError() != noErr ? TbMemoryLastError() : kErrMemFull;
@@ -224,6 +252,7 @@ OSErr AssignSynthPort(Handle channelData, int32_t* number, int32_t mixerChannel)
 }
 
 void RebuildSynthPorts() {
+  const TableChange change;
   DisposeTable();
   ForEachSection(AssignSectionPorts, nullptr);
   const int32_t lastChannel = gMainOutputCount + gAuxChannelCount;
@@ -286,8 +315,10 @@ int32_t FindSynthPortIdByName(int32_t number) {
 }
 
 SynthPort* GetCurrentTrackSynthPort() {
-  if (!HasCurrentTrack() || gCurrentTrack->deviceType != kDeviceTypeSoftSynth) return nullptr;
-  return FindSynthPortById(gCurrentTrack->outputPort, kSynthPortHidden);
+  if (!HasCurrentTrack()) return nullptr;
+  int32_t port = 0, type = 0, channel = 0;
+  GetTrackOutput(0, &port, &type, &channel, gCurrentTrack);
+  return type == kDeviceTypeSoftSynth ? FindSynthPortById(port, kSynthPortHidden) : nullptr;
 }
 
 PluginInstance* SynthPortInstrument(SynthPort* port) { return port != nullptr ? port->instance : nullptr; }
@@ -314,7 +345,25 @@ Handle GetSynthPortChannelData(const SynthPort* port, Handle* section) {
   return t->audioData;
 }
 
+Handle GetCurrentAudioChannelData(SynthPort** port, bool followPort) {
+  SynthPort* own = GetCurrentTrackSynthPort();
+  if (port != nullptr) *port = own;
+  if (followPort && own != nullptr) {
+    if (const Handle data = GetSynthPortChannelData(own, nullptr)) return data;
+  }
+  if (HasCurrentTrack() && gCurrentTrack->audioData != 0) return gCurrentTrack->audioData;
+  const OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
+  return channel != nullptr ? channel->audioData : 0;
+}
+
+void SetMetronomePortSection(bool tie) {
+  if (SynthPort* port = FindSynthPortById(kMetronomeSynthPort, 0)) {
+    port->sectionNumber = int16_t(tie ? gCurrentSectionIndex : -1);
+  }
+}
+
 int32_t BindInstanceToSynthPort(PluginInstance* instance, int32_t number) {
+  const TableChange change;
   SynthPort* port = FindSynthPortById(number, 0);
   if (port == nullptr) return 0;
   const int32_t old = port->flags | 1;
@@ -329,7 +378,7 @@ int32_t BindInstanceToSynthPort(PluginInstance* instance, int32_t number) {
 }
 
 bool PostToSynthPortRing(SynthPort* port, const VstMidiEvent* event) {
-  SynthInputRing* ring = port != nullptr ? port->ring : nullptr;
+  SynthInputRing* ring = port != nullptr ? __atomic_load_n(&port->ring, __ATOMIC_ACQUIRE) : nullptr;
   if (ring == nullptr || ring->entries == nullptr) return false;
   while (ring->lock.fetch_add(1, std::memory_order_acquire) != 0) {
     ring->lock.fetch_sub(1, std::memory_order_relaxed);
@@ -354,14 +403,21 @@ bool PostToSynthPortRing(SynthPort* port, const VstMidiEvent* event) {
 }
 
 void SendToSynthPorts(const VstMidiEvent* event, int32_t number) {
-  if (number != 0) {
-    PostToSynthPortRing(FindSynthPortById(number, kSynthPortHidden), event);
-    return;
+  gRingSenders.fetch_add(1);
+  if (gTableChanging.load() == 0) {
+    for (int32_t i = 0; i < gSynthPortCount; ++i) {
+      SynthPort* port = SynthPortAt(i);
+      if ((port->flags & kSynthPortHidden) != 0) continue;
+      if (number != 0 ? int32_t(port->number) == number : port->number != 0) PostToSynthPortRing(port, event);
+      if (number != 0 && int32_t(port->number) == number) break;
+    }
   }
-  for (int32_t i = 0; i < gSynthPortCount; ++i) {
-    SynthPort* port = SynthPortAt(i);
-    if (port->number != 0 && (port->flags & kSynthPortHidden) == 0) PostToSynthPortRing(port, event);
-  }
+  gRingSenders.fetch_sub(1);
+}
+
+void SetSynthPortRing(SynthPort* port, SynthInputRing* ring) {
+  const TableChange change;
+  __atomic_store_n(&port->ring, ring, __ATOMIC_RELEASE);
 }
 
 int32_t GetNthSynthPortId(int32_t n, bool withMetronome) {
@@ -397,6 +453,7 @@ StringPtr GetSynthPortName(int32_t number, StringPtr name) {
 }
 
 void HideUnusedSynthPorts() {
+  const TableChange change;
   for (int32_t i = 0; i < gSynthPortCount; ++i) {
     SynthPort* port = SynthPortAt(i);
     if (port->number != uint32_t(kMetronomeSynthPort) && port->useCount == 0) port->flags |= kSynthPortHidden;
@@ -418,6 +475,7 @@ void SwapSynthPortRecords(Handle block) {
 }
 
 OSErr ReadSynthPorts(Handle block, int32_t version) {
+  const TableChange change;
   DisposeTable();
   const int32_t stored = StoredSynthPortSize(version);
   const int32_t size = block != 0 ? TbHandleSize(block) : 0;
@@ -435,7 +493,13 @@ OSErr ReadSynthPorts(Handle block, int32_t version) {
     }
     const auto* from = static_cast<const uint8_t*>(TbHandleDeref(block));
     auto* to = static_cast<uint8_t*>(TbHandleDeref(widened));
-    for (int32_t i = 0; i < count; ++i) std::memcpy(to + i * kPortSize, from + i * stored, size_t(stored));
+    // The words at 48 and 56 of an older record meant something else.
+    for (int32_t i = 0; i < count; ++i) {
+      uint8_t* record = to + i * kPortSize;
+      std::memcpy(record, from + i * stored, size_t(stored));
+      std::memset(record + offsetof(SynthPort, unused48), 0, sizeof(uint32_t));
+      std::memset(record + offsetof(SynthPort, unused56), 0, sizeof(uint32_t));
+    }
     TbHandleDispose(block);
     block = widened;
   }
@@ -474,6 +538,7 @@ Handle CopySynthPortsForDocument(OSErr* status) {
 }
 
 void FixSynthPortsForOldDocument(int32_t version) {
+  const TableChange change;
   for (int32_t i = 0; i < gSynthPortCount; ++i) {
     SynthPort* port = SynthPortAt(i);
     if (version < kSectionNumberVersion) TakeSectionFromSlot(port);
@@ -482,6 +547,7 @@ void FixSynthPortsForOldDocument(int32_t version) {
 }
 
 void FixSynthPortTrackIndexes(int32_t deletedIndex) {
+  const TableChange change;
   for (int32_t i = 0; i < gSynthPortCount; ++i) {
     SynthPort* port = SynthPortAt(i);
     if (port->auxIndex < 0 && port->mainOutputPlus1 == 0 && port->sectionNumber == gCurrentSectionIndex &&

@@ -89,15 +89,27 @@ int32_t FindSynthPortIdByName(int32_t number);
 // (when given) receives the section of a track port.
 Handle GetSynthPortChannelData(const SynthPort* port, Handle* section);
 
+// The channel data behind the current track's soft-synth port (with
+// followPort), else the current track's own, else that of the mixer channel
+// gCurrentOutputIndex; *port (when given) receives the track's port or null.
+Handle GetCurrentAudioChannelData(SynthPort** port, bool followPort);
+// Ties port 254 to the current section (tie), or unties it.
+void SetMetronomePortSection(bool tie);
+
 // Stores the instance in the port, counts a use and clears hidden (sets it
 // for a null instance); returns the old flags | 1, or 0 without the port.
 int32_t BindInstanceToSynthPort(PluginInstance* instance, int32_t number);
 
 // Live MIDI into a port's ring; false when the ring was full (the event is
-// dropped) or the port has none. Safe from several writer threads.
+// dropped) or the port has none. Safe from several writer threads; the
+// caller holds the port (SendToSynthPorts does so for the MIDI threads).
 bool PostToSynthPortRing(SynthPort* port, const VstMidiEvent* event);
-// To the port with the number, or (number 0) to every visible numbered port.
+// To the port with the number, or (number 0) to every visible numbered port;
+// dropped while the table is being changed. Any thread.
 void SendToSynthPorts(const VstMidiEvent* event, int32_t number);
+// Gives the port a ring (null: none) once no sender can still be writing
+// to the one it had; the user-interface thread.
+void SetSynthPortRing(SynthPort* port, SynthInputRing* ring);
 
 // Port 254 counts and is listed only withMetronome; hidden ports count but
 // are never listed.

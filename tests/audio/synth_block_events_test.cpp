@@ -11,12 +11,16 @@
 #include "audio/block_events.h"
 #include "audio/channel_node.h"
 #include "audio/synth_channel_state.h"
+#include "audio/synth_port_engine.h"
 #include "audio/synth_track_events.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/metronome_click.h"
+#include "midi/playback/transport.h"
 #include "model/conductor_list.h"
 #include "model/device_types.h"
+#include "model/locators.h"
+#include "model/section_flags.h"
 #include "model/tempo_samples.h"
 #include "model/track_event.h"
 #include "tests/model/tempo_fixture.h"
@@ -58,6 +62,7 @@ class SynthBlockEvents : public TempoSong {
     node_.sampleRate = float(kRate);
     events_->portNumber = kPort;
     gCurrentTrack->deviceType = kDeviceTypeSoftSynth;
+    gCurrentTrack->kind = kTrackKindRoutedAudio;
     gCurrentTrack->outputPort = kPort;
     gCurrentTrack->channel = 16;  // the events' own channels
     gPlayEndTick = 0;
@@ -163,6 +168,26 @@ TEST_F(SynthBlockEvents, NotesGetTheirOffsetLengthAndEndInsideTheBlock) {
   EXPECT_TRUE(Block(512).empty());
 }
 
+TEST_F(SynthBlockEvents, OnlyTracksRoutedToThePortPlayIntoIt) {
+  SetEvents({{2, 0x90, 60, 100, 4}});
+  struct Case {
+    const char* what;
+    uint8_t kind, deviceType, port;
+    bool plays;
+  } cases[] = {{"routed to the port", kTrackKindRoutedAudio, kDeviceTypeSoftSynth, kPort, true},
+               {"another port", kTrackKindRoutedAudio, kDeviceTypeSoftSynth, kPort + 1, false},
+               {"a MIDI track", 0, 22, kPort, false},
+               {"no output", kTrackKindNoOutput, kDeviceTypeSoftSynth, kPort, false}};
+  for (const Case& c : cases) {
+    gCurrentTrack->kind = c.kind;
+    gCurrentTrack->deviceType = c.deviceType;
+    gCurrentTrack->outputPort = c.port;
+    StartSynthBlockClock(events_, gCurrentSection, 1.0);
+    EXPECT_EQ(!Block(512).empty(), c.plays) << c.what;
+    Block(512);
+  }
+}
+
 TEST_F(SynthBlockEvents, AnEventAtTheEndOfTheWindowLandsOnTheLastFrame) {
   // 99.9995 samples per tick: the window of 100 frames reaches just past
   // tick 2, and the offset of tick 2, rounded up by 0.001, would be 100.
@@ -199,6 +224,33 @@ TEST_F(SynthBlockEvents, ATempoChangeSplitsTheSegmentsAtItsSample) {
   EXPECT_NEAR(calls[1].ticks, (1024 - change) / kRate / slowSecondsPerTick, 1e-9);
   EXPECT_NEAR(events_->clock.tick, 5.0 + calls[1].ticks, 1e-9);
   EXPECT_NEAR(events_->clock.secondsPerTick, slowSecondsPerTick, 1e-15);
+}
+
+TEST_F(SynthBlockEvents, TheCycleEndSplitsTheBlockAndTheClockGoesBackToItsStart) {
+  gCycleOn = 1;
+  gCueStart.tick = 3;
+  gCueEnd.tick = 9;
+  StartSynthBlockClock(events_, gCurrentSection, 5.0);
+  struct Call {
+    int32_t frames, offset;
+    bool loopJump;
+  };
+  static std::vector<Call> calls;
+  calls.clear();
+  BuildBlockEvents(&node_, nullptr, 512,
+                   [](AudioChannelNode*, VstEvents*, void*, void*, int32_t frames, double, int32_t, int32_t offset,
+                      int64_t, double, bool loopJump, int32_t, int32_t) { calls.push_back({frames, offset, loopJump}); });
+  gCycleOn = 0;
+  // Ticks 5 to 9 before the wrap, then fewer than the cycle's 6 ticks.
+  const int32_t end = int32_t(4 * kSecondsPerTick * kRate);
+  ASSERT_LT(512 - end, int32_t(6 * kSecondsPerTick * kRate));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].frames, end);
+  EXPECT_FALSE(calls[0].loopJump);
+  EXPECT_EQ(calls[1].offset, end);
+  EXPECT_EQ(calls[1].frames, 512 - end);
+  EXPECT_TRUE(calls[1].loopJump);
+  EXPECT_NEAR(events_->clock.tick, 3.0 + (512 - end) / kRate / kSecondsPerTick, 1e-9);
 }
 
 TEST_F(SynthBlockEvents, ATransportJumpEndsEverySoundingNoteAtOffsetZero) {
@@ -369,6 +421,19 @@ TEST_F(SynthBlockEvents, LiveInputJoinsTheBlockAtItsStart) {
   EXPECT_EQ(items[0], (Item{0, 0xB2, 64, 127, 0}));
   EXPECT_TRUE(Block(512).empty());
   EXPECT_EQ(events_->freeItems.count, kSynthEventItems);
+}
+
+TEST_F(SynthBlockEvents, PlugInsReadTheBlockTheyAreRenderedIn) {
+  ASSERT_EQ(SetTempoAt(5, 600), noErr);
+  StartSynthBlockClock(events_, gCurrentSection, 7.0);
+  node_.pluginLatency = 300;
+  FillEngineBlockContext(&node_);
+  const EngineBlockContext& b = node_.blockContext;
+  EXPECT_EQ(b.blockStartTick, 7.0);
+  EXPECT_EQ(b.tempo, 600);
+  EXPECT_DOUBLE_EQ(b.secondsPerTick, 600.0 / (600.0 * 384.0));
+  EXPECT_EQ(b.sampleRate, kRate);
+  EXPECT_EQ(b.latencyOffset, 300);
 }
 
 TEST(PendingBends, TheSixtyFifthBendIsIgnored) {

@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/bytes.h"
+#include "platform/memory.h"
+#include "plugins/plugin_chain.h"
 #include "plugins/synth_ports.h"
 #include "plugins/vst2.h"
 
@@ -84,6 +87,66 @@ TEST(SynthPortRing, AFullRingDropsAndDataAboveSevenBitsReadsZero) {
   EXPECT_EQ(entries[0].flags, 0);
   SynthPort none{};
   EXPECT_FALSE(PostToSynthPortRing(&none, &e));
+}
+
+TEST(SynthPortRing, SendersWaitOutTheTableBeingReplaced) {
+  // A table of one port, number 3, as a document holds it.
+  std::vector<uint8_t> stored(80, 0);
+  WriteBE32(&stored[32], kSynthPortKind);
+  WriteBE32(&stored[36], 3);
+  WriteBE32(&stored[40], uint32_t(-1));
+  std::vector<VstMidiEvent> entries(kSynthRingEntries);
+  SynthInputRing ring;
+  ring.entries = entries.data();
+  auto replaceTable = [&] {
+    Handle block = 0;
+    ASSERT_EQ(TbHandleFromBytes(stored.data(), &block, int32_t(stored.size())), noErr);
+    ASSERT_EQ(ReadSynthPorts(block, kSynthPortRecordVersion), noErr);
+    SetSynthPortRing(FindSynthPortById(3, 0), &ring);
+  };
+  replaceTable();
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> sent{0};
+  auto sender = [&] {
+    VstMidiEvent e{};
+    e.midiData[0] = char(0x93);
+    e.midiData[1] = 60;
+    e.midiData[2] = 1;
+    while (!stop.load()) {
+      SendToSynthPorts(&e, 3);
+      sent.fetch_add(1);
+    }
+  };
+  std::thread a(sender), b(sender);
+  int32_t received = 0;
+  bool whole = true;
+  for (int32_t round = 0; round < 200 || sent.load() < 1000; ++round) {
+    replaceTable();
+    const uint32_t write = ring.writeIndex.load(std::memory_order_acquire);
+    uint32_t read = ring.readIndex.load(std::memory_order_relaxed);
+    for (; read != write; read = (read + 1) % kSynthRingEntries, ++received)
+      whole = whole && uint8_t(entries[read].midiData[0]) == 0x93 && entries[read].midiData[1] == 60;
+    ring.readIndex.store(read, std::memory_order_release);
+    std::this_thread::yield();
+  }
+  stop.store(true);
+  a.join();
+  b.join();
+  // With the table settled a send always arrives.
+  VstMidiEvent last{};
+  last.midiData[0] = char(0x93);
+  last.midiData[1] = 60;
+  SendToSynthPorts(&last, 3);
+  sent.fetch_add(1);
+  for (uint32_t read = ring.readIndex.load(); read != ring.writeIndex.load();
+       read = (read + 1) % kSynthRingEntries, ++received) {
+    whole = whole && uint8_t(entries[read].midiData[0]) == 0x93 && entries[read].midiData[1] == 60;
+    ring.readIndex.store((read + 1) % kSynthRingEntries);
+  }
+  EXPECT_TRUE(whole);
+  EXPECT_GT(received, 0);
+  EXPECT_LE(received, sent.load());
+  ReadSynthPorts(0, kSynthPortRecordVersion);
 }
 
 }  // namespace

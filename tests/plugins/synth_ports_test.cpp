@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/audio_records.h"
+#include "model/device_types.h"
 #include "model/outputs_table_records.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -17,6 +18,7 @@
 #include "plugins/synth_ports.h"
 #include "plugins/unique_names.h"
 #include "tests/docs/document_test_song.h"
+#include "tests/model/track_song_fixture.h"
 
 namespace {
 
@@ -131,7 +133,10 @@ TEST_F(SynthPorts, ATakenNumberGivesTheSmallestFreeOne) {
 
 TEST_F(SynthPorts, OldDocumentRecordsAreWidenedAndSwapped) {
   std::vector<uint8_t> block = StoredRecord(kOldSynthPortSize, "Piano", 1, -1, 0, 2, 0);
-  const std::vector<uint8_t> second = StoredRecord(kOldSynthPortSize, "Strings", 7, 2, 0, 0, 1);
+  std::vector<uint8_t> second = StoredRecord(kOldSynthPortSize, "Strings", 7, 2, 0, 0, 1);
+  // Older records used the words at 48 and 56 for something else.
+  WriteBE32(&second[48], 0x11223344);
+  WriteBE32(&second[56], 0x55667788);
   block.insert(block.end(), second.begin(), second.end());
   ASSERT_EQ(ReadSynthPorts(HandleOf(block), 0x650), noErr);
   ASSERT_EQ(gSynthPortCount, 2);
@@ -230,6 +235,87 @@ TEST_F(SynthPorts, BindingCountsUsesAndHidesANullInstance) {
   SynthPortAt(0)->useCount = 0;
   HideUnusedSynthPorts();
   EXPECT_NE(SynthPortAt(0)->flags & kSynthPortHidden, 0);
+}
+
+// The table rebuilt from a song: tracks with instrument racks, a main
+// output and an aux bus with racks, a track without one.
+class SynthPortSong : public TrackSong {
+ protected:
+  void TearDown() override {
+    for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) TrackAt(i)->audioData = 0;
+    for (int32_t i = 0; i < OutputRecordCount(); ++i) GetOutputRecord(i)->audioData = 0;
+    gMetronomeChannelData = 0;
+    ReadSynthPorts(0, kSynthPortRecordVersion);
+    TrackSong::TearDown();
+  }
+};
+
+TEST_F(SynthPortSong, RebuildingGivesEveryInstrumentRackItsPort) {
+  MakeSong(3);
+  MakeOutputs(2, 2);
+  Rack drums("Drums"), bass("Drums"), bus("Strings"), main("Organ"), metronome("Metronome");
+  TrackAt(0)->audioData = drums.data;
+  TrackAt(0)->outputPort = 4;
+  TrackAt(2)->audioData = bass.data;
+  GetOutputRecord(3)->audioData = bus.data;
+  GetOutputRecord(1)->audioData = main.data;
+  main.instance.synthPortId = 9;
+  gMetronomeChannelData = metronome.data;
+  RebuildSynthPorts();
+
+  struct Expected {
+    uint32_t number;
+    const char* name;
+    int32_t aux;
+    uint8_t mainPlus1;
+    uint16_t track;
+    const PluginInstance* instance;
+  } expected[] = {{4, "Drums", -1, 0, 0, &drums.instance},   {1, "Drums-2", -1, 0, 2, &bass.instance},
+                  {9, "Organ", -1, 2, 0, &main.instance},    {2, "Strings", 1, 4, 0, &bus.instance},
+                  {254, "Metronome", -1, 0, 0, &metronome.instance}};
+  ASSERT_EQ(gSynthPortCount, 5);
+  for (int32_t i = 0; i < 5; ++i) {
+    const SynthPort* p = SynthPortAt(i);
+    EXPECT_EQ(p->number, expected[i].number) << i;
+    EXPECT_EQ(NameOf(p->name), expected[i].name) << i;
+    EXPECT_EQ(p->auxIndex, expected[i].aux) << i;
+    EXPECT_EQ(p->mainOutputPlus1, expected[i].mainPlus1) << i;
+    if (expected[i].aux < 0 && expected[i].mainPlus1 == 0 && i < 2) EXPECT_EQ(p->trackIndex, expected[i].track) << i;
+    EXPECT_EQ(p->instance, expected[i].instance) << i;
+  }
+  EXPECT_EQ(TrackAt(2)->outputPort, 1);
+  EXPECT_EQ(SynthPortAt(4)->sectionNumber, -1);
+  // Each port plays the channel it came from.
+  EXPECT_EQ(GetSynthPortChannelData(SynthPortAt(1), nullptr), bass.data);
+  EXPECT_EQ(GetSynthPortChannelData(SynthPortAt(2), nullptr), main.data);
+  EXPECT_EQ(GetSynthPortChannelData(SynthPortAt(3), nullptr), bus.data);
+  EXPECT_EQ(FindSynthPortByAux(1), SynthPortAt(3));
+
+  // The current track's channel data, followed through its port or not.
+  SetCurrentTrackIndex(1);
+  TrackAt(1)->deviceType = kDeviceTypeSoftSynth;
+  TrackAt(1)->outputPort = 4;
+  Rack own("Own");
+  TrackAt(1)->audioData = own.data;
+  SynthPort* port = nullptr;
+  EXPECT_EQ(GetCurrentAudioChannelData(&port, true), drums.data);
+  EXPECT_EQ(port, SynthPortAt(0));
+  EXPECT_EQ(GetCurrentAudioChannelData(&port, false), own.data);
+  TrackAt(1)->audioData = 0;
+  gCurrentOutputIndex = 3;
+  TrackAt(1)->outputPort = 77;
+  EXPECT_EQ(GetCurrentAudioChannelData(&port, true), bus.data);
+  EXPECT_EQ(port, nullptr);
+  SetCurrentTrackIndex(0);
+  SetMetronomePortSection(true);
+  EXPECT_EQ(SynthPortAt(4)->sectionNumber, gCurrentSectionIndex);
+  SetMetronomePortSection(false);
+  EXPECT_EQ(SynthPortAt(4)->sectionNumber, -1);
+
+  // Deleting track 1 moves the ports of the tracks above it down.
+  FixSynthPortTrackIndexes(1);
+  EXPECT_EQ(SynthPortAt(0)->trackIndex, 0);
+  EXPECT_EQ(SynthPortAt(1)->trackIndex, 1);
 }
 
 // Through the document itself: the block a save writes is the table in
