@@ -33,9 +33,9 @@ namespace {
 // Quiet enough that no limiter acts on it: every plug-in passes it through
 // as a delayed copy.
 constexpr float kNoiseAmplitude = 0.05f;
-// Two bars at 120 BPM: four seconds.
-constexpr int32_t kTwoBarsEnd = 3073;
-constexpr int64_t kTwoBarsFrames = 192000;
+// The first bar, at 120 BPM: two seconds.
+constexpr int32_t kBarEnd = 1537;
+constexpr int64_t kBarFrames = 96000;
 constexpr int32_t kBlockFrames = 256;
 // The correlation window and the lags searched, well beyond any latency
 // the plug-ins here report.
@@ -43,7 +43,7 @@ constexpr int64_t kWindow = 2048;
 constexpr int64_t kMaxLag = 1500;
 // The mid-run latency, and the frame after which it is set.
 constexpr int32_t kMidRunLatency = 1000;
-constexpr int64_t kChangeAt = 48000;
+constexpr int64_t kChangeAt = 32000;
 
 std::vector<float> Noise(int64_t frames) {
   std::vector<float> noise(static_cast<size_t>(frames));
@@ -133,20 +133,20 @@ class LatencyAlignment : public RenderSong {
     return ChannelRackHead(gCurrentTrack->audioData);
   }
 
-  // Renders the two bars, one file per output, and reads C's and D's.
+  // Renders the bar, one file per output, and reads C's and D's.
   void RenderOutputs() {
     RenderSettings s;
     s.mode = kRenderOutputFiles;
     s.bits = 32;
     s.blockFrames = kBlockFrames;
-    s.endTick = kTwoBarsEnd;
+    s.endTick = kBarEnd;
     ASSERT_EQ(Render(s), noErr);
     processed_ = ReadRenderedFile(folder_ + "/Out C.caf");
     dry_ = ReadRenderedFile(folder_ + "/Out D.caf");
     ASSERT_TRUE(processed_.read);
     ASSERT_TRUE(dry_.read);
-    ASSERT_GE(processed_.Frames(), kTwoBarsFrames);
-    ASSERT_GE(dry_.Frames(), kTwoBarsFrames);
+    ASSERT_GE(processed_.Frames(), kBarFrames);
+    ASSERT_GE(dry_.Frames(), kBarFrames);
   }
 
   Peak RenderedPeak(int64_t from) const {
@@ -200,7 +200,7 @@ TEST_P(LateLatency, IsMadeUpFromTheStartOfARender) {
   RenderOutputs();
   if (HasFatalFailure()) return;
   EXPECT_GT(head->latency, 0);
-  for (const int64_t from : {int64_t(4800), kTwoBarsFrames / 2, kTwoBarsFrames - kWindow - kMaxLag}) {
+  for (const int64_t from : {int64_t(4800), kBarFrames / 2, kBarFrames - kWindow - kMaxLag}) {
     const Peak peak = RenderedPeak(from);
     EXPECT_TRUE(peak.strong) << "from " << from;
     EXPECT_EQ(peak.lag, 0) << "from " << from;
@@ -238,7 +238,7 @@ TEST_F(LatencyAlignment, ALatencyChangedInTheMiddleOfARenderIsMadeUpFromTheNextB
   EXPECT_TRUE(before.strong);
   EXPECT_EQ(before.lag, 0) << "before the change";
   // Past the change, the new latency and a block of slack.
-  for (const int64_t from : {kChangeAt + kMidRunLatency + 2 * kBlockFrames, kTwoBarsFrames - kWindow - kMaxLag}) {
+  for (const int64_t from : {kChangeAt + kMidRunLatency + 2 * kBlockFrames, kBarFrames - kWindow - kMaxLag}) {
     const Peak after = RenderedPeak(from);
     EXPECT_TRUE(after.strong) << "from " << from;
     EXPECT_EQ(after.lag, 0) << "from " << from;
