@@ -18,6 +18,7 @@
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
 #include "audio/fader_stage.h"
+#include "audio/latency_alignment.h"
 #include "audio/latency_preroll.h"
 #include "audio/node_profile.h"
 #include "audio/region_stream.h"
@@ -276,7 +277,9 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
   SilencePastSubsectionEnd(node, node->subBlockRead);
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[driverHalf], node->framesPerBlock,
                                     kUnityGain, readHalf);
-  MixToOutputs(node, result, driverHalf, node->conversion.halfHasData[readHalf] != 0, node->channels, deferRouting);
+  bool hasSignal = node->conversion.halfHasData[readHalf] != 0;
+  const void* aligned = DelayNodeBlock(node, result, node->renderBuffers[driverHalf], node->framesPerBlock, &hasSignal);
+  MixToOutputs(node, aligned, driverHalf, hasSignal, node->channels, deferRouting);
   return true;
 }
 

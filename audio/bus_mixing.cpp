@@ -21,8 +21,6 @@ namespace {
 constexpr float kFloatPerGain = 1.0f / 32768.0f;
 constexpr int32_t kPeakLimit = 0x7FFF;
 
-int32_t ContainerBytes(int32_t bits) { return bits <= 16 ? 2 : 4; }
-
 // The fade state is shared with a relocation (which sets 9) and the
 // stream's fill (which moves 11 back to 0, maybe on the disk worker): the
 // stage moves a fade-in on to 11 and leaves 11 to the fill. Each move is a
@@ -189,6 +187,8 @@ void ForEachGroupMember(AudioChannelNode* node, Visit visit) {
 }
 
 }  // namespace
+
+int32_t ContainerBytes(int32_t bits) { return bits <= 16 ? 2 : 4; }
 
 void FaderStage16(AudioChannelNode* node, const int16_t* source, int32_t half, bool hasSignal, int32_t channels,
                   bool deferRouting) {

@@ -7,6 +7,10 @@
 
 struct AudioChannelNode;
 
+// Bytes of one sample of the engine's sample size: 16-bit integers, or
+// 32-bit floats.
+int32_t ContainerBytes(int32_t bits);
+
 // The fader stage of the node and of every member of its group. With
 // `deferRouting` (a mixing core's share of a block) each stage keeps what
 // its destination and sends take, and the block's final pass hands it on

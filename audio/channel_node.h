@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "audio/disk_read_request.h"
+#include "audio/latency_alignment.h"
 #include "audio/sample_conversion.h"
 #include "audio/stereo_mix.h"
 #include "model/send_routines.h"
@@ -210,6 +211,9 @@ struct AudioChannelNode {
   uint8_t panChanged;
   int16_t failureCount;
   int32_t latencyRemainder;
+  // The output delay that keeps the node aligned after a rack's latency
+  // changed during the run.
+  NodeAlignment alignment;
   NodeMixGuard mixGuard;
   OSErr readerStatus;       // a reader's failure, reported at release
   uint8_t clipped;          // a conversion or the master's sum clamped (the meters show it)

@@ -220,6 +220,8 @@ void StopAudioEngine(int32_t mode, bool quick) {
 
 void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool profile) {
   const int32_t profileLines = profile ? kProfileReportLines : kProfileDebugLines;
+  // The next run aligns its nodes on the racks' latency from the start.
+  node->alignment.Release();
   if (mode == kStopPause && NodeSurvivesPause(node)) {
     node->readFailed.store(0);
     node->subBlocksPerBuffer = 0;

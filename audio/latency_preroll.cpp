@@ -131,6 +131,13 @@ int32_t PrerollNodeLatency(int32_t result, AudioChannelNode* node, int64_t block
   return node->latencyDone < latency ? 0 : result;
 }
 
+int32_t PrerollOvershoot(const AudioChannelNode* node) {
+  const int32_t latency = node->pluginLatency;
+  const int32_t frames = node->framesPerBlock;
+  if (latency <= 0 || frames <= 0 || node->inputRecord != nullptr || IsBusOrOutputNode(node)) return 0;
+  return int32_t(BlocksForFrames(latency, frames).blocks * frames - latency);
+}
+
 OSErr PrimeAllNodes() {
   const OSErr status = ForEachPlayingTrack(true, [](AudioChannelNode* node) {
     node->driver->bufferHalf = 0;

@@ -22,6 +22,11 @@ int32_t PrerollAudioNodes(AudioChannelNode* first, int32_t frames);
 // latency still to pre-roll; 0 while the node has not caught up, else
 // `result`.
 int32_t PrerollNodeLatency(int32_t result, AudioChannelNode* node, int64_t blocksNeeded, int32_t frames);
+// Frames by which the pre-roll runs a track node's rack ahead beyond its
+// latency (it renders whole blocks ahead): the node's material must start
+// that much later for its output to meet the others'. 0 for inputs, busses
+// and outputs.
+int32_t PrerollOvershoot(const AudioChannelNode* node);
 // The first priming pass over every playing track node; the first error.
 OSErr PrimeAllNodes();
 OSErr PrimeNodeRack(AudioChannelNode* node);

@@ -1243,14 +1243,15 @@ void InitNodeLevels(AudioChannelNode* node, AudioDriverOps* driver, int32_t star
   node->rightGain = gains.right;
   node->hold = gPreRollHold.load();
 
-  // The lead-in delays the material by the rack's latency and the
-  // transport's latency compensation. (A zero setting gives no extra
-  // frames, also for the metronome's track.)
+  // The lead-in delays the material by the rack's latency, by what the
+  // pre-roll runs the rack ahead beyond it, and by the transport's latency
+  // compensation. (A zero setting gives no extra frames, also for the
+  // metronome's track.)
   int64_t leadIn = 0;
   if (firstRun) {
     const int64_t extra =
         gLatencyCompensationMs != 0 ? int64_t(double(gLatencyCompensationMs) * 0.001 * rate + 0.5) : 0;
-    leadIn = node->latencyReload + extra;
+    leadIn = node->latencyReload + PrerollOvershoot(node) + extra;
   }
   node->latencyCountdown = int32_t(leadIn);
   node->latencyReload = int32_t(leadIn);

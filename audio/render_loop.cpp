@@ -31,6 +31,7 @@
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/time.h"
+#include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_service.h"
 #include "ui/progress_window.h"
 #include "ui/toolkit/key_map.h"
@@ -392,6 +393,10 @@ OSErr RenderLoop(AudioChannelNode* nodes) {
 
 OSErr RenderOneBlock(AudioChannelNode* nodes, uint8_t* block, WorkerNode* cores, int32_t coreCount, bool first) {
   std::memset(block, 0, size_t(gRenderBlockBytes));
+  // The idle may not give plug-ins their service pass for a long while (or
+  // ever, at the fastest quality): a latency a plug-in changed is taken
+  // before the next block, so that the rest of the file stays aligned.
+  ServicePluginHostChanges();
   if (cores == nullptr || coreCount <= 0) {
     if (nodes == gClockNode.load()) AdvancePositionOffset(nodes, gRenderBlockFrames);
     ProcessAudioBlock(nodes, RenderSink, block, nullptr, 0);

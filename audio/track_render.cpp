@@ -22,6 +22,7 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
 
 namespace {
@@ -453,8 +454,13 @@ OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* out
   rack->rewireSource = rewireSource;
   node->rackChainHead = chain;
   // The plug-ins learn the driver's rate and block before they report
-  // their channels and latency, and are switched on for the run.
-  if (chain != nullptr && node->sampleRate > 0.0f) SetChainSampleRateAndBlockSize(chain, node->sampleRate);
+  // their channels and latency, and are switched on for the run. Some set
+  // their latency only while they process their first block: one block of
+  // silence lets them tell it before the run is aligned on it.
+  if (chain != nullptr && node->sampleRate > 0.0f) {
+    SetChainSampleRateAndBlockSize(chain, node->sampleRate);
+    ProcessChainSilentBlock(chain, node->framesPerBlock > 0 ? node->framesPerBlock : chain->blockSize);
+  }
   const ChainChannels channels = ReadChainChannels(chain);
   node->pluginLatency = chain != nullptr ? SumChainLatency(chain, false, false) : 0;
   SetRackEditorMidi(node, 0);

@@ -12,6 +12,7 @@
 #include "audio/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/engine_warnings.h"
+#include "audio/latency_alignment.h"
 #include "audio/render_job.h"
 #include "audio/stream_positions.h"
 #include "audio/synth_port_engine.h"
@@ -73,6 +74,7 @@ void WireAudioEngine() {
   gAudioEngine.AudioEngineSampleRate = [] { return gEngineRunning.load() != 0 ? gEngineSampleRate.load() : 0.0; };
   gAudioEngine.AudioEngineBlockFrames = [] { return gMaxBlockFrames; };
   gAudioEngine.OfflineRenderRunning = [] { return gRenderEnd != 0; };
+  gAudioEngine.PluginLatencyChanged = RealignNodesForLatency;
   gPluginHost.AudioNodeRackHead = [](const AudioChannelNode* node) { return node->rackChainHead; };
   gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };
   // Without several cores no event exists, and no block is shared to wait for.

@@ -124,9 +124,9 @@ struct AudioEngineHooks {
   // file, or Apply Effects) runs now.
   bool (*OfflineRenderRunning)();
   // User-interface thread. A plug-in's latency changed after the graph read
-  // it: every node whose rack holds the instance reads its rack's latency
-  // again, and a running engine makes the difference up again before the
-  // next audible block.
+  // it: a running engine compares every track's rack latency with the one
+  // its start made up and delays the tracks so that they meet again from
+  // their next block; a stopped one reads it at its next start.
   void (*PluginLatencyChanged)(void* instance);
 };
 extern AudioEngineHooks gAudioEngine;

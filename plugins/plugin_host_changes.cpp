@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "core/ui_hooks.h"
 #include "model/audio_hooks.h"
@@ -40,9 +41,18 @@ bool NotePluginHostChange(const AEffect* effect) {
   return false;
 }
 
-bool ApplyPluginHostChanges(PluginInstance* instance) {
-  if (instance == nullptr || instance->effect == nullptr) return false;
-  bool countsChanged = false, latencyChanged = false;
+namespace {
+
+struct HostChanges {
+  bool counts = false;
+  bool latency = false;
+};
+
+// Reads the instance's counts and latency from its effect again; the
+// effects window redraws when the counts changed.
+HostChanges ReadPluginHostChanges(PluginInstance* instance) {
+  HostChanges changes;
+  if (instance == nullptr || instance->effect == nullptr) return changes;
   {
     // The engine thread takes this lock around the instance's block: it is
     // held here for a few stores only.
@@ -58,17 +68,54 @@ bool ApplyPluginHostChanges(PluginInstance* instance) {
       // One stereo pin again, routed as the first pin was.
       instance->pinCount = 1;
       instance->stereoPins = 1;
-      countsChanged = true;
+      changes.counts = true;
     }
     const int32_t latency = std::max(effect->initialDelay, 0);
     if (latency != instance->latency) {
       instance->latency = latency;
-      latencyChanged = true;
+      changes.latency = true;
     }
   }
-  if (countsChanged) RequestWindowUpdate(kEffectsWindowUpdate);
-  if (latencyChanged) gAudioEngine.PluginLatencyChanged(instance);
-  return countsChanged || latencyChanged;
+  if (changes.counts) RequestWindowUpdate(kEffectsWindowUpdate);
+  return changes;
+}
+
+}  // namespace
+
+bool ApplyPluginHostChanges(PluginInstance* instance) {
+  const HostChanges changes = ReadPluginHostChanges(instance);
+  if (changes.latency) gAudioEngine.PluginLatencyChanged(instance);
+  return changes.counts || changes.latency;
+}
+
+void ProcessChainSilentBlock(PluginInstance* head, int32_t frames) {
+  if (frames <= 0) return;
+  std::vector<float> silence, output;
+  std::vector<float*> inputs, outputs;
+  for (PluginInstance* p = head; p != nullptr; p = p->next) {
+    AEffect* effect = p->effect;
+    if (effect == nullptr || effect->processReplacing == nullptr || p->bypassed.load() != 0 ||
+        (p->runFlags & kRunSwitchedOn) == 0)
+      continue;
+    // The counts are input: as many buffers on each side as the larger,
+    // and a stereo pair at least, which some plug-ins touch whatever they
+    // report.
+    const size_t channels = size_t(std::max({std::clamp(effect->numInputs, 0, kPluginMaxInputs),
+                                             std::clamp(effect->numOutputs, 0, kPluginMaxOutputs), 2}));
+    silence.assign(channels * size_t(frames), 0.0f);
+    output.assign(channels * size_t(frames), 0.0f);
+    inputs.resize(channels);
+    outputs.resize(channels);
+    for (size_t c = 0; c < channels; ++c) {
+      inputs[c] = silence.data() + c * size_t(frames);
+      outputs[c] = output.data() + c * size_t(frames);
+    }
+    {
+      std::lock_guard<std::recursive_mutex> hold(p->lock);
+      effect->processReplacing(effect, inputs.data(), outputs.data(), frames);
+    }
+    ReadPluginHostChanges(p);
+  }
 }
 
 void ServicePluginHostChanges() {

@@ -253,6 +253,10 @@ TEST_P(EffectInEngine, SameSamplesAsTheIndependentHost) {
     std::string why;
     ASSERT_TRUE(host.Load(c.path, &why)) << why;
     for (const Parameter& p : c.parameters) host.SetParameter(p.index, p.value);
+    // The engine gives a plug-in one block of silence once it is switched
+    // on for a run, in which some plug-ins set their latency: so does the
+    // host.
+    host.Render({}, {}, block);
     reference = host.Render(input, {}, c.frames);
   }
 
