@@ -244,6 +244,7 @@ void StartSynthBlockClock(SynthNodeEvents* events, const Section* section, doubl
     clock.nextChange = NextTempoChange(NextConductorEvent(const_cast<ConductorEvent*>(clock.nextChange)));
   }
   events->clicks.findAnew = 1;
+  events->placeTracks = 1;
 }
 
 VstEvent* TakeEventItem(SynthEventStack* freeItems) {
@@ -316,6 +317,7 @@ VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blo
       handler(node, events, &ev->freeItems, &ev->soundingItems, frames, rate, portNumber, offset,
               blockStart + offset + frames, segmentTicks, loopJump, blockFrames,
               atChange ? offset + frames : blockFrames);
+      ev->placeTracks = 0;
     }
     clock.tick += segmentTicks;
     ticks += segmentTicks;
