@@ -424,7 +424,8 @@ void CollectSynthTrackEvents(AudioChannelNode* node, VstEvents* events, void* fr
   w.noteLengthLimit = INT32_MAX;
   w.portNumber = portNumber;
   w.channels = node->vibratoTable;
-  w.section = section;
+  // A tempo the transport holds times long notes as it times the block.
+  w.section = TransportRequestHas(kTransportFixedTempo) ? nullptr : section;
   // Every track takes its place from the clock when the clock started anew
   // (play, a relocation, the cycle's jump).
   const bool jumped = ev->placeTracks != 0;

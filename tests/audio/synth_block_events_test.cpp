@@ -441,6 +441,35 @@ TEST_F(SynthBlockEvents, AClickAndItsEndLandInOneBlockAndEndNoMore) {
   EXPECT_EQ(next[0].data2, beat.velocity);
 }
 
+TEST_F(SynthBlockEvents, UnderAFixedTempoTheBlockAndItsClicksFollowItNotTheSong) {
+  ASSERT_EQ(SetTempoAt(5, 600), noErr);  // the song's change would split the block
+  const uint16_t savedManual = gManualTempo.load();
+  gManualTempo.store(2400);
+  SetTransportRequestBits(kTransportFixedTempo);
+  SetFactoryClickSettings();
+  gClickSettings.flags |= kClickOn;
+  gClockRunning.store(1);
+  events_->metronome = 1;
+  Restart(1.0);
+  static int32_t calls;
+  calls = 0;
+  const auto count = [](AudioChannelNode*, VstEvents*, void*, void*, int32_t, double, int32_t, int32_t, int64_t,
+                        double, bool, int32_t, int32_t) { ++calls; };
+  // 240.0 BPM: a beat of 384 ticks, from tick 1 at sample 0.
+  const double secondsPerTick = 600.0 / (2400.0 * 384.0);
+  const int32_t beat = int32_t(384 * secondsPerTick * kRate);
+  std::vector<int32_t> clicks;
+  for (int32_t at = 0; at < 2 * beat + 1024; at += 1024) {
+    for (const Item& i : Block(1024, count))
+      if (i.data2 > 0) clicks.push_back(at + i.delta);
+  }
+  ClearTransportRequestBits(kTransportFixedTempo);
+  gManualTempo.store(savedManual);
+  EXPECT_EQ(calls, (2 * beat + 1024 + 1023) / 1024);  // one segment per block
+  EXPECT_EQ(clicks, (std::vector<int32_t>{0, beat, 2 * beat}));
+  EXPECT_DOUBLE_EQ(events_->clock.secondsPerTick, secondsPerTick);
+}
+
 TEST_F(SynthBlockEvents, ANoteIsCutWhereThePlayEnds) {
   gPlayEndTick = 10;
   SetEvents({{2, 0x90, 60, 100, 96}});
