@@ -11,7 +11,6 @@
 #include "audio/channel_node.h"
 #include "audio/synth_channel_state.h"
 #include "midi/clock/tick_scheduler.h"
-#include "midi/clock/tick_scheduler_fields.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/edit_while_playing.h"
 #include "midi/playback/note_output.h"
@@ -28,6 +27,7 @@
 #include "model/tempo_table.h"
 #include "model/track_event.h"
 #include "platform/memory.h"
+#include "platform/status.h"
 
 namespace {
 
