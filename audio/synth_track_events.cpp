@@ -277,7 +277,10 @@ void PlayTrackSegment(SynthTrackWindow w, Track* track, double songTick, double 
   auto* e = static_cast<const TrackEvent*>(LoadRunTimePointer(track->playPointer2));
   const auto* at = reinterpret_cast<const uint8_t*>(e);
   if (at < block.start || at >= block.end) e = nullptr;
-  if (jumped || position < 1.0 || (track->trackFlags & kTrackEditReseek) != 0) {
+  // After an edit a looping track has no pointer and may have wrapped
+  // meanwhile: it finds its place from the song's tick.
+  const bool placeFromSong = e == nullptr && (track->trackFlags & kTrackEditReseek) != 0;
+  if (jumped || position < 1.0 || placeFromSong) {
     position = TrackTickAt(track, songTick);
     e = nullptr;
   }

@@ -594,6 +594,29 @@ TEST_F(SynthBlockEvents, AnEditedListIsSoughtAgainFromTheTracksPositionNeverThro
   EXPECT_EQ(ons[0].delta, OffsetOf(12, position));
 }
 
+TEST_F(SynthBlockEvents, AfterAnEditALoopingTrackFindsItsPlaceFromTheSongsTick) {
+  gCurrentTrack->playFlags |= kTrackLoops;
+  gCurrentTrack->endTick = 9;
+  SetEvents({{2, 0x90, 60, 100, 1}, {6, 0x90, 61, 100, 1}});
+  const int32_t pass = int32_t(8 * kSamplesPerTick);
+  // Samples 600 to 1500 after the edit.
+  const std::vector<std::pair<int32_t, uint8_t>> expected = {
+      {pass + SampleOfSongTick(6), 61}, {2 * pass + SampleOfSongTick(2), 60}, {2 * pass + SampleOfSongTick(6), 61}};
+  Block(300);
+  Block(300);
+  // The edit left the track without a pointer and a place of its own that
+  // no longer holds.
+  gCurrentTrack->trackFlags |= kTrackEditReseek;
+  StoreRunTimePointer(gCurrentTrack->playPointer2, nullptr);
+  gCurrentTrack->playPosition = 3.0;
+  std::vector<std::pair<int32_t, uint8_t>> played;
+  for (int32_t b = 2; b < 5; ++b) {
+    for (const Item& i : NoteOns(300)) played.push_back({b * 300 + i.delta, i.data1});
+  }
+  gCurrentTrack->trackFlags &= uint8_t(~kTrackEditReseek);
+  EXPECT_EQ(played, expected);
+}
+
 TEST_F(SynthBlockEvents, ATrackThatFollowsTheOutputsTableTakesItsPortChannelBankAndProgram) {
   const Handle savedHandle = gOutputsHandle;
   OutputChannel* const savedOutputs = gOutputs;
