@@ -362,7 +362,7 @@ const TrackEvent* ConvertTrackEventsForSynth(const SynthTrackWindow& w, const Tr
     }
     if (w.freeItems->count == 0) return e;
     const int32_t t = QuantizedTime(track, e->time);
-    if (t >= w.endTick || (w.sectionEndTick > 0 && t >= w.sectionEndTick)) return e;
+    if (t >= w.endTick || (w.playEndTick > 0 && t + w.songTickShift >= w.playEndTick)) return e;
     // Subsections are started by the MIDI clock, which plays them for every
     // kind of track.
     if (w.converts && t >= w.startTick && kind != kEventKindSubsection && (e->flags & kSkippedEventFlags) == 0) {
@@ -423,6 +423,7 @@ void CollectSynthTrackEvents(AudioChannelNode* node, VstEvents* events, void* fr
   w.secondsPerTick = ev->clock.secondsPerTick;
   w.blockPosition = endPosition - offset - segmentFrames;
   w.blockFrames = blockFrames;
+  w.playEndTick = gPlayEndTick;
   w.playEnd = gPlayEndTick > 0 ? ClocksToMs(gPlayEndTick, section, rate) : -1;
   w.noteLengthLimit = INT32_MAX;
   w.portNumber = portNumber;

@@ -28,7 +28,7 @@ struct SynthTrackWindow {
   double startTick;  // the window in the track's ticks: [startTick, endTick)
   double endTick;
   double songTickShift;       // song tick = track tick + shift (a looping track)
-  int32_t sectionEndTick;     // the walk stops there too (0: no end)
+  int32_t playEndTick;        // song tick where the walk stops too (0: no end)
   int64_t blockPosition;      // sample position of the block's first frame
   int32_t blockFrames;
   int64_t playEnd;            // sample position where playback ends (-1: none)

@@ -472,7 +472,7 @@ TEST_F(SynthBlockEvents, UnderAFixedTempoTheBlockAndItsClicksFollowItNotTheSong)
 
 TEST_F(SynthBlockEvents, ANoteIsCutWhereThePlayEnds) {
   gPlayEndTick = 10;
-  SetEvents({{2, 0x90, 60, 100, 96}});
+  SetEvents({{2, 0x90, 60, 100, 96}, {10, 0x90, 61, 100, 1}});  // the second would start at the end
   const int64_t end = ClocksToMs(10, gCurrentSection, kRate);
   const int32_t start = OffsetOf(2, 1);
   const std::vector<Item> items = Block(1024);
