@@ -137,6 +137,15 @@ void TakeLiveInput(AudioChannelNode* node, SynthNodeEvents* ev) {
   ring.readIndex.store(read, std::memory_order_release);
 }
 
+// The sample position of a click's tick: through the tempo map, or, while
+// the transport holds a fixed tempo, linearly at that tempo from tick 1 at
+// sample 0.
+int64_t ClickSampleAt(int32_t tick, const Section* section, double rate) {
+  if (!TransportRequestHas(kTransportFixedTempo)) return ClocksToMs(tick, section, rate);
+  const double secondsPerTick = SecondsPerTick(ScaleTempo(gManualTempo.load(std::memory_order_relaxed), 0));
+  return int64_t((tick - 1) * secondsPerTick * rate);
+}
+
 // The meter in force at a tick: its bar, beat and the tick of that beat.
 struct MeterPlace {
   ConductorState state;
@@ -237,13 +246,16 @@ void StartSynthBlockClock(SynthNodeEvents* events, const Section* section, doubl
   clock.tick = tick;
   ConductorState state{};
   ConductorEvent* place = GetConductorStateAt(int32_t(tick), const_cast<Section*>(section), &state);
-  clock.tempo = ScaleTempo(state.tempo, 0);
+  // A tempo the transport holds leaves the song's tempo changes aside.
+  const bool fixed = TransportRequestHas(kTransportFixedTempo);
+  clock.tempo = ScaleTempo(fixed ? gManualTempo.load(std::memory_order_relaxed) : state.tempo, 0);
   clock.secondsPerTick = SecondsPerTick(clock.tempo);
-  clock.nextChange = NextTempoChange(place);
+  clock.nextChange = fixed ? nullptr : NextTempoChange(place);
   while (clock.nextChange != nullptr && clock.nextChange->time <= int32_t(tick)) {
     clock.nextChange = NextTempoChange(NextConductorEvent(const_cast<ConductorEvent*>(clock.nextChange)));
   }
   events->clicks.findAnew = 1;
+  events->placeTracks = 1;
 }
 
 VstEvent* TakeEventItem(SynthEventStack* freeItems) {
@@ -316,6 +328,7 @@ VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blo
       handler(node, events, &ev->freeItems, &ev->soundingItems, frames, rate, portNumber, offset,
               blockStart + offset + frames, segmentTicks, loopJump, blockFrames,
               atChange ? offset + frames : blockFrames);
+      ev->placeTracks = 0;
     }
     clock.tick += segmentTicks;
     ticks += segmentTicks;
@@ -364,8 +377,8 @@ int32_t ScheduleMetronomeClicks(VstEvents* events, AudioChannelNode* node, Synth
     clicks.bar = place.bar;
     clicks.beat = place.beat;
     clicks.clickTick = place.beatTick;
-    const int64_t clickSample = ClocksToMs(clicks.clickTick, section, rate);
-    const int64_t startSample = ClocksToMs(std::max(1, int32_t(startTick)), section, rate);
+    const int64_t clickSample = ClickSampleAt(clicks.clickTick, section, rate);
+    const int64_t startSample = ClickSampleAt(std::max(1, int32_t(startTick)), section, rate);
     clicks.gap = int32_t(std::max<int64_t>(0, clickSample - startSample)) + ev->clickFromOffset;
     clicks.findAnew = 0;
   }
@@ -376,7 +389,7 @@ int32_t ScheduleMetronomeClicks(VstEvents* events, AudioChannelNode* node, Synth
     }
     index = AddClick(events, freeItems, soundingItems, index, clicks.gap, blockFrames, clicks.beat,
                      meter.clocksPerBeat, ev->clock.secondsPerTick * rate);
-    const int64_t clickSample = ClocksToMs(clicks.clickTick, section, rate);
+    const int64_t clickSample = ClickSampleAt(clicks.clickTick, section, rate);
     const int64_t nextSample = NextClickPosition(&clicks, section, rate);
     clicks.gap += int32_t(std::max<int64_t>(1, nextSample - clickSample));
   }
@@ -395,7 +408,7 @@ int64_t NextClickPosition(MetronomeClicks* clicks, const Section* section, doubl
   const int32_t barTick = BarToTicksInSection(&barState, const_cast<Section*>(section), clicks->bar);
   clicks->clickTick = barTick + clicks->beat * barState.clocksPerBeat;
   clicks->findAnew = 0;
-  return ClocksToMs(clicks->clickTick, section, rate);
+  return ClickSampleAt(clicks->clickTick, section, rate);
 }
 
 bool ControllerToBend(SynthChannelState* state, VstMidiEvent* event, int32_t value) {

@@ -79,6 +79,9 @@ struct SynthNodeEvents {
   MetronomeClicks clicks;
   int32_t portNumber;
   uint8_t metronome;  // the node plays the metronome's port
+  // The clock started anew (play, a relocation, the cycle's jump): the
+  // tracks take their places from it in the next segment.
+  uint8_t placeTracks;
   // The block's length in ticks (the sum of its segments), and where the
   // click's search starts: the block's first tick, or the cycle's start
   // tick at its offset in the block after a wrap.

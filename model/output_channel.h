@@ -18,6 +18,8 @@ constexpr uint8_t kOutputMadeByInit = 0x01;
 constexpr uint8_t kOutputFaderNegative = 0x02;
 constexpr uint8_t kOutputAuxBuss = 0x04;
 constexpr uint8_t kOutputMarkedForDeletion = 0x10;
+// An aux bus whose instruments rest (bypassed) while no track plays them.
+constexpr uint8_t kOutputAutoBypass = 0x20;
 constexpr uint8_t kOutputMasterInitialised = 0x40;
 constexpr uint8_t kOutputSelected = 0x80;
 // Option flags (byte 6).

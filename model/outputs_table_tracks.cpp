@@ -18,13 +18,12 @@ int32_t ClampedOutputIndex(const Track* track, int32_t n) {
 }
 
 bool UsesTable(const Track* track) { return (track->playFlags & kTrackMultiOutput) != 0; }
+}  // namespace
 
-// The track's slot-0 output when it plays through the table.
-const OutputChannel* TrackOutput(const Track* track) {
+OutputChannel* TrackTableOutput(const Track* track) {
   if (!UsesTable(track) || gMainOutputCount == 0) return nullptr;
   return GetOutputRecord(ClampedOutputIndex(track, 0));
 }
-}  // namespace
 
 void GetTrackOutput(int32_t slot, int32_t* portOut, int32_t* typeOut, int32_t* channelOut,
                     const Track* track) {
@@ -34,7 +33,7 @@ void GetTrackOutput(int32_t slot, int32_t* portOut, int32_t* typeOut, int32_t* c
   *portOut = track->outputPort;
   *typeOut = track->deviceType;
   if (track->kind == kTrackKindNoOutput || slot < 0 || slot >= kOutputSlots) return;
-  const OutputChannel* output = TrackOutput(track);
+  const OutputChannel* output = TrackTableOutput(track);
   if (output == nullptr) return;
   *portOut = output->slotPort[slot];
   *typeOut = output->slotType[slot];
@@ -52,7 +51,7 @@ int32_t GetTrackOutputIndex() {
 }
 
 int32_t GetTrackPitchBendRange() {
-  const OutputChannel* output = TrackOutput(gCurrentTrack);
+  const OutputChannel* output = TrackTableOutput(gCurrentTrack);
   return output ? output->bendRange : gCurrentTrack->bendRange;
 }
 

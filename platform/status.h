@@ -87,6 +87,7 @@ constexpr OSErr kMsgEventDataDamaged = 22;        // "MIDI data events corrupted
 constexpr OSErr kMsgArchivedTrack = 56;           // "Cannot perform that operation on an archived track."
 constexpr OSErr kMsgDuplicateAudioInputs = 57;    // "Warning: Duplicate audio input ports, cables and input selections ..."
 constexpr OSErr kMsgLoopNeedsSelection = 109;     // "Please make a selection and try Loop Recording again."
+constexpr OSErr kMsgSoftSynthTiming = 99;       // "Soft-Synth Implementation Error!"
 constexpr OSErr kMsgRingBufferFull = 100;        // "Ring buffer memory allocation error."
 constexpr OSErr kMsgNoSysexMemory = 36;           // "Out of memory. System exclusive recording Disabled!"
 constexpr OSErr kMsgNoSysexInFile = 40;         // "There is either no System Exclusive data in this file ..."

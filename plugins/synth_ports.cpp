@@ -452,6 +452,37 @@ StringPtr GetSynthPortName(int32_t number, StringPtr name) {
   return name;
 }
 
+int32_t SetSynthPortsAutoBypass(int32_t auxIndex, bool force) {
+  if (auxIndex < 0 || auxIndex >= gAuxChannelCount) return 0;
+  OutputChannel* bus = GetOutputRecord(gMainOutputCount + auxIndex);
+  if (bus == nullptr) return 0;
+  const AudioChannelData* data = ChannelDataOf(bus->audioData);
+  PluginInstance* head = RackHead(bus->audioData);
+  // A clone plays its original's rack, which its original looks after.
+  if (head == nullptr || (data->flags & kAudioDataNotTrackSlot) == 0) return 0;
+  if (force) bus->flags |= kOutputAutoBypass;
+  if ((bus->flags & kOutputAutoBypass) == 0) return head->bypassed;
+  const SynthPort* port = FindSynthPortByAux(auxIndex);
+  struct Search {
+    int32_t number;
+    bool found;
+  } search{port != nullptr ? int32_t(port->number) : -1, false};
+  if (port != nullptr) {
+    ForEachSongTrack(
+        [](Track* track, void* context) {
+          auto* s = static_cast<Search*>(context);
+          int32_t number = 0, type = 0, channel = 0;
+          GetTrackOutput(0, &number, &type, &channel, track);
+          if (type == kDeviceTypeSoftSynth && number == s->number) s->found = true;
+        },
+        &search);
+  }
+  for (PluginInstance* p = head; p != nullptr; p = p->next) {
+    if ((p->bypassed != 0) != !search.found) SetPluginBypass(p, !search.found, 2);
+  }
+  return head->bypassed;
+}
+
 void HideUnusedSynthPorts() {
   const TableChange change;
   for (int32_t i = 0; i < gSynthPortCount; ++i) {

@@ -122,6 +122,13 @@ void RefreshSynthPortCount();
 StringPtr GetSynthPortName(int32_t number, StringPtr name);
 // Hides every port but 254 whose use count is 0.
 void HideUnusedSynthPorts();
+// The instruments of an aux bus rest while no track plays its port. force
+// switches this on for the bus; once on, every instance of the bus's rack
+// is bypassed when no track of the song has an output on the bus's port
+// and switched back on when one has. Returns the rack head's bypass byte
+// (0 for a bus without a rack of its own).
+int32_t SetSynthPortsAutoBypass(int32_t auxIndex, bool force);
+
 
 // The document's block: records in memory order <-> stored big-endian
 // (the swap is its own inverse).

@@ -103,8 +103,7 @@ void SendProgramThroughOutput(OutputChannel* output, const TrackEvent* event, Tr
   const uint8_t status = uint8_t(kEventKindProgram | (output->slotChannel[0] & 0x0F));
   SendTrackEvent(SendRoutineFromId(output->slotRoutine[0]), output, event, output->slotPort[0], track,
                  output->slotType[0], status, kEventKindProgram);
-  const auto* data = reinterpret_cast<const uint8_t*>(event);
-  output->shownProgram = uint8_t(0x80 | (data[6] & 0x7F));
+  ShowOutputProgram(output, reinterpret_cast<const uint8_t*>(event)[6]);
 }
 
 void SendChannelEvent(const TrackEvent* event, Track* track) {

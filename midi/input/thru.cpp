@@ -9,6 +9,7 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/transport_state.h"
+#include "midi/playback/note_output.h"
 #include "midi/recording/recording_hooks.h"
 #include "model/device_types.h"
 #include "model/midi_bytes.h"
@@ -54,13 +55,7 @@ void ApplyControllerToOutput(OutputChannel* output, uint8_t controller, uint8_t 
   } else if (controller == output->panController) {
     output->pan = uint8_t(value | 0x80);
   }
-  if (controller == kControllerBankMsb) {
-    output->bankWord = uint16_t((output->bankWord & 0xC07F) | (uint16_t(value & 0x7F) << 7));
-    output->bankFlags |= kOutputBankMsbReceived;
-  } else if (controller == kControllerBankLsb) {
-    output->bankWord = uint16_t((output->bankWord & 0xFF80) | (value & 0x7F));
-    output->bankFlags |= kOutputBankLsbReceived;
-  }
+  UpdateOutputBank(output, controller, value);
 }
 
 bool ThruReachesAudioSynth(const MidiInputQueue* queue) {
@@ -81,7 +76,7 @@ void SendThroughOutput(OutputChannel* output, uint8_t status, uint8_t data1, uin
     SendPacket(SendRoutineFromId(output->slotRoutine[j]), output->slotPort[j],
                uint8_t(kind | (output->slotChannel[j] & 0x0F)), data1, data2);
   }
-  if (kind == 0xC0) output->shownProgram = uint8_t(0x80 | (data1 & 0x7F));
+  if (kind == 0xC0) ShowOutputProgram(output, data1);
   if (kind == 0xB0) ApplyControllerToOutput(output, data1, data2);
 }
 

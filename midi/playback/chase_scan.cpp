@@ -38,13 +38,7 @@ void ApplyChasedController(OutputChannel* output, uint8_t controller, uint8_t va
   } else if (controller == output->panController) {
     output->panReceived = uint8_t(value | 0x80);
   }
-  if (controller == kControllerBankMsb) {
-    output->bankWord = uint16_t((output->bankWord & ~(0x7F << 7)) | ((value & 0x7F) << 7));
-    output->bankFlags |= kOutputBankMsbReceived;
-  } else if (controller == kControllerBankLsb) {
-    output->bankWord = uint16_t((output->bankWord & ~0x7F) | (value & 0x7F));
-    output->bankFlags |= kOutputBankLsbReceived;
-  }
+  UpdateOutputBank(output, controller, value);
 }
 
 TrackEvent* FirstAtOrAfter(TrackEvent* events, int32_t tick) {
@@ -145,7 +139,7 @@ TrackEvent* ScanTrackForChase(int32_t deviceType, int32_t port, int32_t tick, Tr
       const auto* data = reinterpret_cast<const ShortEvent*>(e);
       if (kind == kEventKindProgram) {
         track->program = data->data1;
-        if (output != nullptr && gScannedDestination == 0) output->shownProgram = uint8_t(0x80 | (data->data1 & 0x7F));
+        if (output != nullptr && gScannedDestination == 0) ShowOutputProgram(output, data->data1);
       } else if (kind == kEventKindController && output != nullptr) {
         ApplyChasedController(output, data->data1, data->data2);
       } else if (kind == kEventKindPitchBend) {

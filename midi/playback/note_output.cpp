@@ -56,17 +56,6 @@ void SendNote(MidiSendRoutine routine, const NoteEvent* note, uint8_t port, Trac
   Send(routine, port, 9, status, pitch, velocity);
 }
 
-// The bank word of the output follows bank-select controllers.
-void FollowBankSelect(OutputChannel* output, uint8_t controller, uint8_t value) {
-  if (controller == kControllerBankLsb) {
-    output->bankWord = uint16_t((output->bankWord & ~0x7F) | (value & 0x7F));
-    output->bankFlags |= kOutputBankLsbReceived;
-  } else if (controller == kControllerBankMsb) {
-    output->bankWord = uint16_t((output->bankWord & ~(0x7F << 7)) | ((value & 0x7F) << 7));
-    output->bankFlags |= kOutputBankMsbReceived;
-  }
-}
-
 // A controller mapped to an output's volume or pan: the output follows it
 // when it is enabled for MIDI control (the volume then scaled by the master),
 // otherwise the controller is not sent.
@@ -100,7 +89,7 @@ void SendTrackEvent(MidiSendRoutine routine, OutputChannel* output, const TrackE
   uint8_t message[3] = {status, data->data1, data->data2};
   const uint8_t length = data->data2 > 127 ? 8 : 9;
   if (kind == kEventKindController) {
-    if (output != nullptr) FollowBankSelect(output, data->data1, data->data2);
+    if (output != nullptr) UpdateOutputBank(output, data->data1, data->data2);
     if ((track->stateFlags & kTrackStateRepeatPass) && (event->flags & kEventControllerFirstPassOnly)) return;
     if (IsMappedType(deviceType)) {
       bool isPan = false;
@@ -109,6 +98,20 @@ void SendTrackEvent(MidiSendRoutine routine, OutputChannel* output, const TrackE
     }
   }
   Send(routine, port, length, message[0], message[1], message[2]);
+}
+
+void UpdateOutputBank(OutputChannel* output, uint8_t controller, uint8_t value) {
+  if (controller == kControllerBankLsb) {
+    output->bankWord = uint16_t((output->bankWord & ~0x7F) | (value & 0x7F));
+    output->bankFlags |= kOutputBankLsbReceived;
+  } else if (controller == kControllerBankMsb) {
+    output->bankWord = uint16_t((output->bankWord & ~(0x7F << 7)) | ((value & 0x7F) << 7));
+    output->bankFlags |= kOutputBankMsbReceived;
+  }
+}
+
+void ShowOutputProgram(OutputChannel* output, uint8_t program) {
+  output->shownProgram = uint8_t(0x80 | (program & 0x7F));
 }
 
 bool MapControllerToOutput(int32_t deviceType, int32_t port, uint8_t* message, uint8_t status) {

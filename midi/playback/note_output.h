@@ -19,6 +19,11 @@ void SendTrackEvent(MidiSendRoutine routine, OutputChannel* output, const TrackE
                     uint8_t port, Track* track, int32_t deviceType, uint8_t status, uint8_t kind);
 // Sends a SysEx event of the track to its destination (MIDI ports only).
 void SendTrackSysEx(Track* track, const TrackEvent* event);
+// The output's bank word follows bank-select controllers 0 (high seven
+// bits) and 32 (low seven bits), marking which one arrived.
+void UpdateOutputBank(OutputChannel* output, uint8_t controller, uint8_t value);
+// A program change played through the output: the output shows it.
+void ShowOutputProgram(OutputChannel* output, uint8_t program);
 // Whether a controller message still has to be sent: a controller mapped to
 // an output's volume or pan changes that output instead when the output is
 // not enabled for MIDI control. message: status, controller, value (the

@@ -15,11 +15,15 @@
 #include "audio/synth_track_events.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
+#include "midi/playback/edit_while_playing.h"
 #include "midi/playback/metronome_click.h"
 #include "midi/playback/transport.h"
+#include "midi/playback/velocity.h"
 #include "model/conductor_list.h"
 #include "model/device_types.h"
 #include "model/locators.h"
+#include "model/loops.h"
+#include "model/outputs_table_records.h"
 #include "model/section_flags.h"
 #include "model/tempo_samples.h"
 #include "model/track_event.h"
@@ -30,6 +34,7 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr uint8_t kPort = 5;
 constexpr double kSecondsPerTick = 600.0 / (1200.0 * 384.0);
+constexpr double kSamplesPerTick = kSecondsPerTick * kRate;
 
 // The offset of a tick in a block starting at tick `from`, by the rule of
 // the collector.
@@ -65,9 +70,12 @@ class SynthBlockEvents : public TempoSong {
     gCurrentTrack->kind = kTrackKindRoutedAudio;
     gCurrentTrack->outputPort = kPort;
     gCurrentTrack->channel = 16;  // the events' own channels
+    gCurrentTrack->playFlags |= kTrackAudible;
     gPlayEndTick = 0;
-    StartSynthBlockClock(events_, gCurrentSection, 1.0);
+    Restart(1.0);
   }
+  // Playback starts again at a tick: the tracks follow the clock.
+  void Restart(double tick) { StartSynthBlockClock(events_, gCurrentSection, tick); }
   void TearDown() override {
     DisposeSynthNodeEvents(events_);
     gClockRunning.store(0);
@@ -83,21 +91,43 @@ class SynthBlockEvents : public TempoSong {
   };
   void SetEvents(const std::vector<Note>& notes) {
     DisposeHandleAndClear(&gCurrentTrack->eventList);
-    const int32_t size = int32_t(notes.size()) * kLongEventSize + kEventEndRecordSize;
+    int32_t size = kEventEndRecordSize;
+    for (const Note& n : notes) size += RecordSize(n);
     Handle list = TbHandleNewZeroed(size);
-    auto* note = static_cast<NoteEvent*>(TbHandleDeref(list));
+    auto* at = static_cast<uint8_t*>(TbHandleDeref(list));
     for (const Note& n : notes) {
-      note->time = n.tick;
-      note->status = n.status;
-      note->pitch = n.data1;
-      note->velocity = n.data2;
-      note->releaseVelocity = 33;
-      note->marker = kEventLongMarker;
-      note->duration = n.duration;
-      ++note;
+      if (RecordSize(n) == kLongEventSize) {
+        auto* note = reinterpret_cast<NoteEvent*>(at);
+        note->time = n.tick;
+        note->status = n.status;
+        note->pitch = n.data1;
+        note->velocity = n.data2;
+        note->releaseVelocity = 33;
+        note->marker = kEventLongMarker;
+        note->duration = n.duration;
+      } else {
+        auto* event = reinterpret_cast<ShortEvent*>(at);
+        event->time = n.tick;
+        event->status = n.status;
+        event->data1 = n.data1;
+        event->data2 = n.data2;
+      }
+      at += RecordSize(n);
     }
     gCurrentTrack->eventList = list;
     gCurrentTrack->eventBytes = size;
+    gCurrentTrack->playPosition = 0.0;
+    StoreRunTimePointer(gCurrentTrack->playPointer2, nullptr);
+  }
+  static int32_t RecordSize(const Note& n) {
+    return (n.status & 0xF0) == kEventKindNote ? kLongEventSize : kShortEventSize;
+  }
+  // The note-ons of a block.
+  std::vector<Item> NoteOns(int32_t frames) {
+    std::vector<Item> ons;
+    for (const Item& i : Block(frames))
+      if ((i.status & 0xF0) == 0x90 && i.data2 > 0) ons.push_back(i);
+    return ons;
   }
 
   std::vector<Item> Block(int32_t frames, BlockSegmentHandler handler = CollectSynthTrackEvents) {
@@ -112,9 +142,23 @@ class SynthBlockEvents : public TempoSong {
     return items;
   }
 
+  // The sample positions from the start, and keys, of the note-ons of
+  // `blocks` blocks of `frames`.
+  std::vector<std::pair<int32_t, uint8_t>> NoteOnsOver(int32_t blocks, int32_t frames) {
+    std::vector<std::pair<int32_t, uint8_t>> ons;
+    for (int32_t b = 0; b < blocks; ++b) {
+      for (const Item& i : NoteOns(frames)) ons.push_back({b * frames + i.delta, i.data1});
+    }
+    return ons;
+  }
+
   AudioChannelNode node_{};
   SynthNodeEvents* events_ = nullptr;
 };
+
+// The sample of a song tick from the song's start at tick 1, by the
+// collector's offset rule.
+int32_t SampleOfSongTick(int32_t tick) { return int32_t((tick - 1) * kSamplesPerTick + 0.001); }
 
 TEST_F(SynthBlockEvents, TransposeFoldsKeysIntoRangeAndVelocitiesAreOffsetAndClamped) {
   struct Case {
@@ -137,7 +181,7 @@ TEST_F(SynthBlockEvents, TransposeFoldsKeysIntoRangeAndVelocitiesAreOffsetAndCla
     gCurrentTrack->transpose = c.transpose;
     gCurrentTrack->velocityOffset = c.velocityOffset;
     SetEvents({{2, 0x91, c.key, c.velocity, 4}});
-    StartSynthBlockClock(events_, gCurrentSection, 1.0);
+    Restart(1.0);
     const std::vector<Item> items = Block(1024);
     ASSERT_GE(items.size(), 1u) << int(c.key) << " " << c.transpose;
     EXPECT_EQ(items[0].data1, c.playedKey) << int(c.key) << " " << c.transpose;
@@ -172,17 +216,19 @@ TEST_F(SynthBlockEvents, OnlyTracksRoutedToThePortPlayIntoIt) {
   SetEvents({{2, 0x90, 60, 100, 4}});
   struct Case {
     const char* what;
-    uint8_t kind, deviceType, port;
+    uint8_t kind, deviceType, port, playFlags;
     bool plays;
-  } cases[] = {{"routed to the port", kTrackKindRoutedAudio, kDeviceTypeSoftSynth, kPort, true},
-               {"another port", kTrackKindRoutedAudio, kDeviceTypeSoftSynth, kPort + 1, false},
-               {"a MIDI track", 0, 22, kPort, false},
-               {"no output", kTrackKindNoOutput, kDeviceTypeSoftSynth, kPort, false}};
+  } cases[] = {{"routed to the port", kTrackKindRoutedAudio, kDeviceTypeSoftSynth, kPort, kTrackAudible, true},
+               {"muted", kTrackKindRoutedAudio, kDeviceTypeSoftSynth, kPort, 0, false},
+               {"another port", kTrackKindRoutedAudio, kDeviceTypeSoftSynth, kPort + 1, kTrackAudible, false},
+               {"a MIDI track", 0, 22, kPort, kTrackAudible, false},
+               {"no output", kTrackKindNoOutput, kDeviceTypeSoftSynth, kPort, kTrackAudible, false}};
   for (const Case& c : cases) {
+    gCurrentTrack->playFlags = c.playFlags;
     gCurrentTrack->kind = c.kind;
     gCurrentTrack->deviceType = c.deviceType;
     gCurrentTrack->outputPort = c.port;
-    StartSynthBlockClock(events_, gCurrentSection, 1.0);
+    Restart(1.0);
     EXPECT_EQ(!Block(512).empty(), c.plays) << c.what;
     Block(512);
   }
@@ -203,7 +249,7 @@ TEST_F(SynthBlockEvents, AnEventAtTheEndOfTheWindowLandsOnTheLastFrame) {
 
 TEST_F(SynthBlockEvents, ATempoChangeSplitsTheSegmentsAtItsSample) {
   ASSERT_EQ(SetTempoAt(5, 600), noErr);
-  StartSynthBlockClock(events_, gCurrentSection, 1.0);
+  Restart(1.0);
   struct Call {
     int32_t frames, offset;
     double ticks;
@@ -230,7 +276,7 @@ TEST_F(SynthBlockEvents, TheCycleEndSplitsTheBlockAndTheClockGoesBackToItsStart)
   gCycleOn = 1;
   gCueStart.tick = 3;
   gCueEnd.tick = 9;
-  StartSynthBlockClock(events_, gCurrentSection, 5.0);
+  Restart(5.0);
   struct Call {
     int32_t frames, offset;
     bool loopJump;
@@ -395,9 +441,38 @@ TEST_F(SynthBlockEvents, AClickAndItsEndLandInOneBlockAndEndNoMore) {
   EXPECT_EQ(next[0].data2, beat.velocity);
 }
 
+TEST_F(SynthBlockEvents, UnderAFixedTempoTheBlockAndItsClicksFollowItNotTheSong) {
+  ASSERT_EQ(SetTempoAt(5, 600), noErr);  // the song's change would split the block
+  const uint16_t savedManual = gManualTempo.load();
+  gManualTempo.store(2400);
+  SetTransportRequestBits(kTransportFixedTempo);
+  SetFactoryClickSettings();
+  gClickSettings.flags |= kClickOn;
+  gClockRunning.store(1);
+  events_->metronome = 1;
+  Restart(1.0);
+  static int32_t calls;
+  calls = 0;
+  const auto count = [](AudioChannelNode*, VstEvents*, void*, void*, int32_t, double, int32_t, int32_t, int64_t,
+                        double, bool, int32_t, int32_t) { ++calls; };
+  // 240.0 BPM: a beat of 384 ticks, from tick 1 at sample 0.
+  const double secondsPerTick = 600.0 / (2400.0 * 384.0);
+  const int32_t beat = int32_t(384 * secondsPerTick * kRate);
+  std::vector<int32_t> clicks;
+  for (int32_t at = 0; at < 2 * beat + 1024; at += 1024) {
+    for (const Item& i : Block(1024, count))
+      if (i.data2 > 0) clicks.push_back(at + i.delta);
+  }
+  ClearTransportRequestBits(kTransportFixedTempo);
+  gManualTempo.store(savedManual);
+  EXPECT_EQ(calls, (2 * beat + 1024 + 1023) / 1024);  // one segment per block
+  EXPECT_EQ(clicks, (std::vector<int32_t>{0, beat, 2 * beat}));
+  EXPECT_DOUBLE_EQ(events_->clock.secondsPerTick, secondsPerTick);
+}
+
 TEST_F(SynthBlockEvents, ANoteIsCutWhereThePlayEnds) {
   gPlayEndTick = 10;
-  SetEvents({{2, 0x90, 60, 100, 96}});
+  SetEvents({{2, 0x90, 60, 100, 96}, {10, 0x90, 61, 100, 1}});  // the second would start at the end
   const int64_t end = ClocksToMs(10, gCurrentSection, kRate);
   const int32_t start = OffsetOf(2, 1);
   const std::vector<Item> items = Block(1024);
@@ -425,7 +500,7 @@ TEST_F(SynthBlockEvents, LiveInputJoinsTheBlockAtItsStart) {
 
 TEST_F(SynthBlockEvents, PlugInsReadTheBlockTheyAreRenderedIn) {
   ASSERT_EQ(SetTempoAt(5, 600), noErr);
-  StartSynthBlockClock(events_, gCurrentSection, 7.0);
+  Restart(7.0);
   node_.pluginLatency = 300;
   FillEngineBlockContext(&node_);
   const EngineBlockContext& b = node_.blockContext;
@@ -434,6 +509,160 @@ TEST_F(SynthBlockEvents, PlugInsReadTheBlockTheyAreRenderedIn) {
   EXPECT_DOUBLE_EQ(b.secondsPerTick, 600.0 / (600.0 * 384.0));
   EXPECT_EQ(b.sampleRate, kRate);
   EXPECT_EQ(b.latencyOffset, 300);
+}
+
+TEST_F(SynthBlockEvents, ALoopingTrackWrapsInsideTheBlockAlikeForEveryBlockSize) {
+  // The track loops over ticks 1 to 8: a pass is 8 ticks, 500 samples;
+  // three passes take 1500 samples.
+  gCurrentTrack->playFlags |= kTrackLoops;
+  gCurrentTrack->endTick = 9;
+  SetEvents({{2, 0x90, 60, 100, 1}, {6, 0x90, 61, 100, 1}});
+  const int32_t pass = int32_t(8 * kSamplesPerTick);
+  std::vector<std::pair<int32_t, uint8_t>> expected;
+  for (int32_t p = 0; p < 3; ++p) {
+    expected.push_back({p * pass + SampleOfSongTick(2), 60});
+    expected.push_back({p * pass + SampleOfSongTick(6), 61});
+  }
+  for (const int32_t frames : {1500, 300, 60}) {
+    Restart(1.0);
+    EXPECT_EQ(NoteOnsOver(3 * pass / frames, frames), expected) << frames;
+    Block(4096);  // the last notes end
+  }
+}
+
+TEST_F(SynthBlockEvents, ALoopRecordRepeatsItsLoopThenTheTrackPlaysOn) {
+  // Ticks 3 to 6 play twice, then the track goes on to its end at 20 and
+  // is finished: its events at track ticks 4 and 8 sound at song ticks 4,
+  // 8 (the second pass) and 12.
+  gCurrentTrack->playFlags |= kTrackLoops;
+  const int32_t size = kLoopRecordHeaderSize + kLoopEntrySize;
+  gCurrentTrack->loopRecord = TbHandleNewZeroed(size);
+  LoopRecordView view = ViewLoopRecord(gCurrentTrack->loopRecord);
+  view.header->count = 1;
+  view.header->trackEnd = 20;
+  view.entries[0].start = 3;
+  view.entries[0].end = 7;
+  view.entries[0].count = 2;
+  ComputeLoopSpan(&view.entries[0]);
+  SetEvents({{4, 0x90, 60, 100, 1}, {8, 0x90, 61, 100, 1}});
+  const std::vector<std::pair<int32_t, uint8_t>> expected = {
+      {SampleOfSongTick(4), 60}, {SampleOfSongTick(8), 60}, {SampleOfSongTick(12), 61}};
+  EXPECT_EQ(NoteOnsOver(40, 100), expected);
+  DisposeHandleAndClear(&gCurrentTrack->loopRecord);
+}
+
+TEST_F(SynthBlockEvents, AtTheCycleJumpTheTrackGoesBackWithTheClock) {
+  gCycleOn = 1;
+  gCueStart.tick = 3;
+  gCueEnd.tick = 9;
+  SetEvents({{4, 0x90, 60, 100, 1}, {6, 0x90, 61, 100, 1}});
+  Restart(5.0);
+  const std::vector<Item> ons = NoteOns(512);
+  gCycleOn = 0;
+  // Ticks 5 to 9, then from 3 again at the jump's sample.
+  const int32_t jump = int32_t(4 * kSamplesPerTick);
+  const std::vector<std::pair<int32_t, uint8_t>> expected = {
+      {OffsetOf(6, 5), 61}, {jump + OffsetOf(4, 3), 60}, {jump + OffsetOf(6, 3), 61}};
+  std::vector<std::pair<int32_t, uint8_t>> played;
+  for (const Item& i : ons) played.push_back({i.delta, i.data1});
+  EXPECT_EQ(played, expected);
+}
+
+TEST_F(SynthBlockEvents, AnEditedListIsSoughtAgainFromTheTracksPositionNeverThroughItsOldPointer) {
+  SetEvents({{2, 0x90, 60, 100, 1}, {8, 0x90, 61, 100, 1}});
+  const int32_t frames = 300;  // 4.8 ticks
+  ASSERT_EQ(NoteOns(frames).size(), 1u);
+  // While the track is edited its pointer is empty and it is passed over.
+  gCurrentTrack->trackFlags |= kTrackEditing;
+  StoreRunTimePointer(gCurrentTrack->playPointer2, nullptr);
+  EXPECT_TRUE(NoteOns(frames).empty());
+  gCurrentTrack->trackFlags &= uint8_t(~kTrackEditing);
+  // The edit gave the track a new list; a pointer into the old one (now
+  // freed) would be read by the next block.
+  const void* old = TbHandleDeref(gCurrentTrack->eventList);
+  StoreRunTimePointer(gCurrentTrack->playPointer2, old);
+  const double position = gCurrentTrack->playPosition;
+  Handle previous = gCurrentTrack->eventList;
+  gCurrentTrack->eventList = 0;
+  SetEvents({{2, 0x90, 62, 100, 1}, {5, 0x90, 63, 100, 1}, {12, 0x90, 64, 100, 1}});
+  DisposeHandleAndClear(&previous);
+  gCurrentTrack->playPosition = position;
+  StoreRunTimePointer(gCurrentTrack->playPointer2, old);
+  const std::vector<Item> ons = NoteOns(frames);
+  ASSERT_EQ(ons.size(), 1u);
+  EXPECT_EQ(ons[0].data1, 64);
+  EXPECT_EQ(ons[0].delta, OffsetOf(12, position));
+}
+
+TEST_F(SynthBlockEvents, AfterAnEditALoopingTrackFindsItsPlaceFromTheSongsTick) {
+  gCurrentTrack->playFlags |= kTrackLoops;
+  gCurrentTrack->endTick = 9;
+  SetEvents({{2, 0x90, 60, 100, 1}, {6, 0x90, 61, 100, 1}});
+  const int32_t pass = int32_t(8 * kSamplesPerTick);
+  // Samples 600 to 1500 after the edit.
+  const std::vector<std::pair<int32_t, uint8_t>> expected = {
+      {pass + SampleOfSongTick(6), 61}, {2 * pass + SampleOfSongTick(2), 60}, {2 * pass + SampleOfSongTick(6), 61}};
+  Block(300);
+  Block(300);
+  // The edit left the track without a pointer and a place of its own that
+  // no longer holds.
+  gCurrentTrack->trackFlags |= kTrackEditReseek;
+  StoreRunTimePointer(gCurrentTrack->playPointer2, nullptr);
+  gCurrentTrack->playPosition = 3.0;
+  std::vector<std::pair<int32_t, uint8_t>> played;
+  for (int32_t b = 2; b < 5; ++b) {
+    for (const Item& i : NoteOns(300)) played.push_back({b * 300 + i.delta, i.data1});
+  }
+  gCurrentTrack->trackFlags &= uint8_t(~kTrackEditReseek);
+  EXPECT_EQ(played, expected);
+}
+
+TEST_F(SynthBlockEvents, ATrackThatFollowsTheOutputsTableTakesItsPortChannelBankAndProgram) {
+  const Handle savedHandle = gOutputsHandle;
+  OutputChannel* const savedOutputs = gOutputs;
+  const int32_t savedMain = gMainOutputCount;
+  gOutputsHandle = TbHandleNewZeroed(2 * kOutputChannelSize);
+  TakeOutputsPointer();
+  ASSERT_EQ(gMainOutputCount, 1);
+  OutputChannel* output = GetOutputRecord(0);
+  output->slotMask = 1;
+  output->slotType[0] = kDeviceTypeSoftSynth;
+  output->slotPort[0] = kPort;
+  output->slotChannel[0] = 3;
+  gCurrentTrack->playFlags |= kTrackMultiOutput;
+  gCurrentTrack->outputCount = 1;
+  gCurrentTrack->outputs[0] = 0;
+  gCurrentTrack->outputPort = kPort + 1;  // its own port is another
+  SetEvents({{2, 0xB0, 0, 5, 0}, {2, 0xB0, 32, 9, 0}, {3, 0xC0, 12, 0, 0}, {4, 0x90, 60, 100, 1}});
+  const std::vector<Item> items = Block(512);
+  ASSERT_EQ(items.size(), 2u);  // controllers and programs stay with the output
+  EXPECT_EQ(items[0].status, 0x93);
+  output = GetOutputRecord(0);
+  EXPECT_EQ(output->bankWord, (5 << 7) | 9);
+  EXPECT_EQ(output->bankFlags & (kOutputBankLsbReceived | kOutputBankMsbReceived),
+            kOutputBankLsbReceived | kOutputBankMsbReceived);
+  EXPECT_EQ(output->shownProgram, 0x80 | 12);
+  gCurrentTrack->playFlags &= uint8_t(~kTrackMultiOutput);
+  TbHandleUnlock(gOutputsHandle);
+  DisposeHandleAndClear(&gOutputsHandle);
+  gOutputsHandle = savedHandle;
+  gOutputs = savedOutputs;
+  gMainOutputCount = savedMain;
+}
+
+TEST_F(SynthBlockEvents, AComputedVelocityTakesTheNextOffsetOfItsRow) {
+  // Velocity bytes above 127 vary: the low seven bits plus the next value of
+  // the row that the release-velocity byte (33 here) names, at most 127.
+  const VelocityTable saved = gVelocityTable;
+  for (int32_t i = 0; i < kVelocityRowLength; ++i) gVelocityTable.rows[33][i] = uint8_t(10 * i);
+  gVelocityTable.counters[33] = 0;
+  SetEvents({{2, 0x90, 60, 128 + 40, 1}, {3, 0x90, 61, 128 + 40, 1}, {4, 0x90, 62, 128 + 110, 1}});
+  const std::vector<Item> ons = NoteOns(512);
+  ASSERT_EQ(ons.size(), 3u);
+  EXPECT_EQ(ons[0].data2, 40 + 0);
+  EXPECT_EQ(ons[1].data2, 40 + 10);
+  EXPECT_EQ(ons[2].data2, std::min(127, 110 + 20));
+  gVelocityTable = saved;
 }
 
 TEST(PendingBends, TheSixtyFifthBendIsIgnored) {

@@ -320,6 +320,55 @@ TEST_F(SynthPortSong, RebuildingGivesEveryInstrumentRackItsPort) {
 
 // Through the document itself: the block a save writes is the table in
 // big-endian order, and reopening the file gives the same table back.
+TEST_F(SynthPortSong, AnAuxBussInstrumentRestsWhileNoTrackPlaysItsPort) {
+  MakeSong(2);
+  MakeOutputs(1, 1);  // output 1 is aux bus 0
+  Rack bus("Strings");
+  AEffect secondEffect{};
+  PluginInstance second;
+  second.effect = &secondEffect;
+  bus.instance.next = &second;
+  GetOutputRecord(1)->audioData = bus.data;
+  RebuildSynthPorts();
+  ASSERT_NE(FindSynthPortByAux(0), nullptr);
+  const int32_t number = int32_t(FindSynthPortByAux(0)->number);
+  GetOutputRecord(0)->slotType[0] = kDeviceTypeSoftSynth;
+  GetOutputRecord(0)->slotPort[0] = uint8_t(number);
+  struct Case {
+    const char* what;
+    bool force;
+    uint8_t ownType, ownPort;  // of track 1
+    bool throughTable;         // track 0 plays through output 0, on the port
+    uint8_t bypassed;
+  } cases[] = {
+      {"not switched on", false, 0, 0, false, 0},
+      {"no track plays the port", true, 0, 0, false, 1},
+      {"a track routed to the port", false, kDeviceTypeSoftSynth, uint8_t(number), false, 0},
+      {"a track on another port", false, kDeviceTypeSoftSynth, uint8_t(number + 1), false, 1},
+      {"a track through the outputs table", false, 0, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    TrackAt(1)->deviceType = c.ownType;
+    TrackAt(1)->outputPort = c.ownPort;
+    if (c.throughTable) {
+      OnOutput(0, 0);
+    } else {
+      TrackAt(0)->playFlags &= uint8_t(~kTrackMultiOutput);
+    }
+    EXPECT_EQ(SetSynthPortsAutoBypass(0, c.force), c.bypassed) << c.what;
+    EXPECT_EQ(bus.instance.bypassed.load(), c.bypassed) << c.what;
+    EXPECT_EQ(second.bypassed.load(), c.bypassed) << c.what;
+  }
+  EXPECT_NE(second.changedBits & kChangedBypassFromSnapshot, 0);
+  // A clone's rack belongs to its original: the bus leaves it alone.
+  static_cast<AudioChannelData*>(TbHandleDeref(bus.data))->flags &= uint8_t(~kAudioDataNotTrackSlot);
+  TrackAt(1)->deviceType = 0;
+  TrackAt(0)->playFlags &= uint8_t(~kTrackMultiOutput);
+  EXPECT_EQ(SetSynthPortsAutoBypass(0, true), 0);
+  EXPECT_EQ(bus.instance.bypassed.load(), 0);
+  EXPECT_EQ(SetSynthPortsAutoBypass(1, true), 0);  // no such bus
+}
+
 class SynthPortDocument : public DocumentSong {
  protected:
   void SetUp() override {
