@@ -20,6 +20,7 @@
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/locators.h"
 #include "model/generators_hooks.h"
 #include "model/menu_switches.h"
 #include "plugins/plugin_chain.h"
@@ -579,3 +580,35 @@ TEST_F(HostTimeInfo, TempoAtASamplePositionWhilePlaying) {
 }
 
 }  // namespace
+
+// The cycle an instance is told is the cue range in quarters; a caller the
+// host does not know gets no cycle positions and no claim that they hold.
+TEST_F(HostTimeInfo, CyclePositionsAreTheCueRangeInQuarters) {
+  const PositionRecord savedStart = gCueStart, savedEnd = gCueEnd;
+  struct Case {
+    const char* name;
+    int32_t startTick, endTick;
+    bool knownEffect;
+  };
+  const Case cases[] = {
+      {"bars 1 to 3", 1, kBar3, true},
+      {"from the second beat", 1 + kQuarter, 1 + 3 * kQuarter + kQuarter / 2, true},
+      {"unknown effect", 1 + kQuarter, kBar3, false},
+  };
+  for (const Case& c : cases) {
+    gCueStart.tick = c.startTick;
+    gCueEnd.tick = c.endTick;
+    AEffect* effect = c.knownEffect ? fake_.effect : nullptr;
+    const auto* info = reinterpret_cast<const VstTimeInfo*>(
+        HostCallbackVst2(effect, audioMasterGetTime, 0, kVstCyclePosValid | kVstTempoValid, nullptr, 0));
+    if (!c.knownEffect) {
+      EXPECT_EQ(info->flags & kVstCyclePosValid, 0) << c.name;
+      continue;
+    }
+    EXPECT_EQ(info->flags & kVstCyclePosValid, kVstCyclePosValid) << c.name;
+    EXPECT_DOUBLE_EQ(info->cycleStartPos, double(c.startTick - 1) / kQuarter) << c.name;
+    EXPECT_DOUBLE_EQ(info->cycleEndPos, double(c.endTick - 1) / kQuarter) << c.name;
+  }
+  gCueStart = savedStart;
+  gCueEnd = savedEnd;
+}
