@@ -15,6 +15,7 @@
 #include "audio/render_job.h"
 #include "audio/stream_positions.h"
 #include "audio/synth_port_engine.h"
+#include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/track_audio.h"
 #include "model/audio_hooks.h"
@@ -73,6 +74,9 @@ void WireAudioEngine() {
   gAudioEngine.AudioEngineSampleRate = [] { return gEngineRunning.load() != 0 ? gEngineSampleRate.load() : 0.0; };
   gAudioEngine.AudioEngineBlockFrames = [] { return gMaxBlockFrames; };
   gAudioEngine.OfflineRenderRunning = [] { return gRenderEnd != 0; };
+  gAudioEngine.LowerRackOutputChannels = [](void* instance, int32_t outputs) {
+    LowerRackOutputChannels(static_cast<PluginInstance*>(instance), outputs);
+  };
   gPluginHost.AudioNodeRackHead = [](const AudioChannelNode* node) { return node->rackChainHead; };
   gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };
   // Without several cores no event exists, and no block is shared to wait for.

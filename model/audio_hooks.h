@@ -128,5 +128,9 @@ struct AudioEngineHooks {
   // again, and a running engine makes the difference up again before the
   // next audible block.
   void (*PluginLatencyChanged)(void* instance);
+  // User-interface thread. A plug-in now has fewer output channels: every
+  // node whose rack holds the instance uses no more than that many of its
+  // chain's outputs.
+  void (*LowerRackOutputChannels)(void* instance, int32_t outputs);
 };
 extern AudioEngineHooks gAudioEngine;

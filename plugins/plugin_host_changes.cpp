@@ -43,6 +43,7 @@ bool NotePluginHostChange(const AEffect* effect) {
 bool ApplyPluginHostChanges(PluginInstance* instance) {
   if (instance == nullptr || instance->effect == nullptr) return false;
   bool countsChanged = false, latencyChanged = false;
+  int32_t fewerOutputs = -1;
   {
     // The engine thread takes this lock around the instance's block: it is
     // held here for a few stores only.
@@ -53,6 +54,7 @@ bool ApplyPluginHostChanges(PluginInstance* instance) {
     const int32_t inputs = std::clamp(effect->numInputs, 0, kPluginMaxInputs);
     const int32_t outputs = std::clamp(effect->numOutputs, 0, kPluginMaxOutputs);
     if (inputs != instance->inputs || outputs != instance->outputs) {
+      if (outputs < instance->outputs) fewerOutputs = outputs;
       instance->inputs = inputs;
       instance->outputs = outputs;
       // One stereo pin again, routed as the first pin was.
@@ -66,6 +68,9 @@ bool ApplyPluginHostChanges(PluginInstance* instance) {
       latencyChanged = true;
     }
   }
+  // A node that plays the instance never reads more chain outputs than the
+  // plug-in now writes.
+  if (fewerOutputs >= 0) gAudioEngine.LowerRackOutputChannels(instance, fewerOutputs);
   if (countsChanged) RequestWindowUpdate(kEffectsWindowUpdate);
   if (latencyChanged) gAudioEngine.PluginLatencyChanged(instance);
   return countsChanged || latencyChanged;

@@ -288,14 +288,25 @@ TEST_F(HostCallback, IoChangedIsAppliedByTheUserInterfaceThread) {
     bool engineThread;
     int32_t inputs, outputs, latency;
     int32_t wantInputs, wantOutputs, wantLatency;
+    int32_t wantLowered;  // the output count the engine's racks are lowered to, -1 none
   };
   const Case cases[] = {
-      {"user interface", false, 1, 4, 220, 1, 4, 220},
-      {"engine thread", true, 2, 6, 4096, 2, 6, 4096},
-      {"counts out of range", false, -3, 500, -7, 0, kPluginMaxOutputs, 0},
+      {"user interface", false, 1, 4, 220, 1, 4, 220, -1},
+      {"engine thread", true, 2, 6, 4096, 2, 6, 4096, -1},
+      {"fewer outputs", false, 2, 2, 4096, 2, 2, 4096, 2},
+      {"fewer outputs from the engine thread", true, 2, 1, 4096, 2, 1, 4096, 1},
+      {"counts out of range", false, -3, 500, -7, 0, kPluginMaxOutputs, 0, -1},
+      {"a negative output count", false, 0, -9, 0, 0, 0, 0, 0},
   };
+  static struct {
+    void* instance;
+    int32_t outputs;
+  } lowered;
+  gAudioEngine.LowerRackOutputChannels = [](void* instance, int32_t outputs) { lowered = {instance, outputs}; };
   ThreadRoleScope role(ThreadRole::kUserInterface);
   for (const Case& c : cases) {
+    lowered = {nullptr, -1};
+    gPendingWindowUpdates.store(0);
     const int32_t inputsBefore = instance_->inputs, outputsBefore = instance_->outputs;
     fake_.effect->numInputs = c.inputs;
     fake_.effect->numOutputs = c.outputs;
@@ -313,6 +324,9 @@ TEST_F(HostCallback, IoChangedIsAppliedByTheUserInterfaceThread) {
     EXPECT_EQ(instance_->outputs, c.wantOutputs) << c.name;
     EXPECT_EQ(instance_->latency, c.wantLatency) << c.name;
     EXPECT_EQ(instance_->pinCount, 1) << c.name;
+    EXPECT_EQ(lowered.outputs, c.wantLowered) << c.name;
+    EXPECT_EQ(lowered.instance, c.wantLowered >= 0 ? instance_ : nullptr) << c.name;
+    EXPECT_NE(gPendingWindowUpdates.load() & 0x4000, 0u) << c.name;
   }
 }
 
