@@ -98,6 +98,9 @@ void AssignNewOutputToTrackStandIn(Track* track, int32_t type, int32_t port, int
 // Without the dialog the song keeps its destinations as they are.
 bool RunChangePortsDialogStandIn(int16_t) { return false; }
 
+// Without the effects window no parameter edit is ever pending.
+void FlushParameterEditRecordingStandIn() {}
+
 constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("InvalidateTracksWindow", &WindowsHooks::InvalidateTracksWindow, InvalidateTracksWindowStandIn);
   slot("BuildTrackEventSummary", &WindowsHooks::BuildTrackEventSummary, BuildTrackEventSummaryStandIn);
@@ -130,6 +133,8 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("AssignOutputToTrack", &WindowsHooks::AssignOutputToTrack, AssignOutputToTrackStandIn);
   slot("AssignNewOutputToTrack", &WindowsHooks::AssignNewOutputToTrack, AssignNewOutputToTrackStandIn);
   slot("RunChangePortsDialog", &WindowsHooks::RunChangePortsDialog, RunChangePortsDialogStandIn);
+  slot("FlushParameterEditRecording", &WindowsHooks::FlushParameterEditRecording,
+       FlushParameterEditRecordingStandIn);
 };
 
 }  // namespace

@@ -90,5 +90,10 @@ struct WindowsHooks {
   // The Change Ports dialog with its flags (bit 2: the proposals for the
   // missing destinations applied at once); whether the song changed.
   bool (*RunChangePortsDialog)(int16_t flags);
+
+  // The effects side's pending parameter edit ends: its range is written
+  // into the edited instance's automation list and the edit is cleared.
+  // User-interface thread.
+  void (*FlushParameterEditRecording)();
 };
 extern WindowsHooks gWindows;

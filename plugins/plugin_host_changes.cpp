@@ -4,8 +4,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/thread_roles.h"
 #include "core/ui_hooks.h"
 #include "model/audio_hooks.h"
+#include "model/windows_hooks.h"
+#include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_service.h"
 #include "plugins/plugin_time_info.h"
@@ -18,6 +21,7 @@ namespace {
 constexpr int32_t kPendingSlots = 256;
 std::atomic<const AEffect*> gPendingEffects[kPendingSlots];
 std::atomic<bool> gAnyPending{false};
+std::atomic<bool> gParameterEditFlushPending{false};
 
 // The effects window of the service pass.
 constexpr int32_t kEffectsWindowUpdate = 14;
@@ -76,7 +80,16 @@ bool ApplyPluginHostChanges(PluginInstance* instance) {
   return countsChanged || latencyChanged;
 }
 
+void RequestParameterEditFlush() {
+  if (gEngineContext == nullptr && CurrentThreadRole() == ThreadRole::kUserInterface) {
+    gWindows.FlushParameterEditRecording();
+    return;
+  }
+  gParameterEditFlushPending.store(true, std::memory_order_release);
+}
+
 void ServicePluginHostChanges() {
+  if (gParameterEditFlushPending.exchange(false, std::memory_order_acq_rel)) gWindows.FlushParameterEditRecording();
   if (!gAnyPending.exchange(false, std::memory_order_acq_rel)) return;
   for (std::atomic<const AEffect*>& slot : gPendingEffects) {
     const AEffect* effect = slot.exchange(nullptr, std::memory_order_acq_rel);

@@ -19,6 +19,10 @@ bool NotePluginHostChange(const AEffect* effect);
 // the instance has one stereo pin again and the effects window redraws;
 // when the latency changed the engine is told. True when anything changed.
 bool ApplyPluginHostChanges(PluginInstance* instance);
-// User-interface thread: applies every noted change whose effect still
-// belongs to an instance.
+// Any thread: a plug-in ended a parameter gesture, so the pending parameter
+// edit ends. On the user-interface thread at once; from any other thread
+// (the engine's, a plug-in's own) at the next service pass.
+void RequestParameterEditFlush();
+// User-interface thread: ends a parameter edit asked for meanwhile, and
+// applies every noted change whose effect still belongs to an instance.
 void ServicePluginHostChanges();

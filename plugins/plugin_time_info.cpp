@@ -129,6 +129,12 @@ double PluginEngineSampleRate() {
 
 int32_t PluginEngineBlockSize() { return gAudioEngine.AudioEngineBlockFrames(); }
 
+double PluginEventTicks(int64_t frame) {
+  const EngineBlockContext* block = EngineBlock();
+  if (block == nullptr || block->sampleRate <= 0 || block->secondsPerTick <= 0) return 1.0;
+  return double(frame) / block->sampleRate / block->secondsPerTick + block->blockStartTick;
+}
+
 double PluginTickAtSample(double samplePosition, double sampleRate, Section* section) {
   if (section == nullptr || sampleRate <= 0) return 1.0;
   const double subframes = samplePosition / sampleRate * SubframesPerSecond();

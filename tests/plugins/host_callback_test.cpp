@@ -23,6 +23,7 @@
 #include "model/locators.h"
 #include "model/generators_hooks.h"
 #include "model/menu_switches.h"
+#include "model/windows_hooks.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
@@ -625,4 +626,23 @@ TEST_F(HostTimeInfo, CyclePositionsAreTheCueRangeInQuarters) {
   }
   gCueStart = savedStart;
   gCueEnd = savedEnd;
+}
+
+// audioMasterEndEdit ends the pending parameter edit: at once on the
+// user-interface thread; from the engine thread (which never runs window
+// code) at the next service pass.
+TEST_F(HostCallback, EndEditEndsThePendingParameterEdit) {
+  static int32_t flushes;
+  const WindowsHooks savedWindows = gWindows;
+  gWindows.FlushParameterEditRecording = [] { ++flushes; };
+  for (const bool engineThread : {false, true}) {
+    flushes = 0;
+    if (engineThread) EnterEngineThread(EngineBlockContext{0, 0, 0, 48000, 1, 0.001, 1200, 1200});
+    EXPECT_EQ(Call(audioMasterEndEdit), 1);
+    LeaveEngineThread();
+    EXPECT_EQ(flushes, engineThread ? 0 : 1) << engineThread;
+    ServicePluginsOnMainThread();
+    EXPECT_EQ(flushes, 1) << engineThread;
+  }
+  gWindows = savedWindows;
 }
