@@ -4,10 +4,13 @@
 // that no edit touches while it renders (edits stop the engine first).
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/ui_hooks.h"
 #include "model/audio_hooks.h"
+#include "docs/automation_list.h"
 #include "model/audio_records.h"
+#include "model/track_outputs.h"
 #include "platform/memory.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
@@ -209,14 +212,81 @@ void ReleaseChainSnapshot(Handle snapshot, Handle, int32_t) {
   if (snapshot != 0) TbHandleDispose(snapshot);
 }
 
-void AppendChainToOwner(Handle owner, Handle, Handle snapshot) {
-  auto* data = static_cast<AudioChannelData*>(TbHandleDeref(owner));
+namespace {
+
+// The new rack position of the instance that stood at an old position of
+// the source rack, or -1 when it was not moved.
+int32_t MovedPosition(const PluginChainSnapshotEntry* entries, int32_t count, uint32_t oldPosition,
+                      int32_t firstNewPosition) {
+  for (int32_t i = 0; i < count; ++i)
+    if (uint32_t(entries[i].position) == oldPosition) return firstNewPosition + i;
+  return -1;
+}
+
+// Puts an event into an automation list after the events of its time.
+OSErr InsertAutomationEventInOrder(Handle* list, const AutomationEvent& event) {
+  int32_t offset = -1;
+  if (*list != 0) {
+    const auto* first = static_cast<const AutomationEvent*>(TbHandleDeref(*list));
+    const AutomationEvent* after = SearchTimeIndex(*list, int64_t(event.time) + 1);
+    if (first != nullptr && after != nullptr) offset = int32_t(after - first) * kAutomationEventSize;
+  }
+  AutomationEvent* record = nullptr;
+  const OSErr status = InsertTimeRecord(list, &record, &offset);
+  if (status == noErr && record != nullptr) std::memcpy(record, &event, sizeof event);
+  return status;
+}
+
+// The parameter events of a moved instance leave the source owner's list
+// for the owner's, at the instance's new position. An instance that stays
+// in the source rack keeps its events, renumbered past the instances that
+// left before it; events of any other instance go with it.
+void CarryParameterAutomation(Handle owner, Handle sourceOwner, const PluginChainSnapshotEntry* entries,
+                              int32_t count, int32_t firstNewPosition, int32_t staying) {
+  AudioChannelData* source = AudioChannelDataOf(sourceOwner);
+  const Handle sourceList = source != nullptr ? source->automation : 0;
+  if (sourceList == 0) return;
+  const int32_t records = TbHandleSize(sourceList) / kAutomationEventSize;
+  std::vector<AutomationEvent> moved;
+  auto* events = static_cast<AutomationEvent*>(TbHandleDeref(sourceList));
+  int32_t kept = 0;
+  for (int32_t i = 0; i < records; ++i) {
+    AutomationEvent event;
+    std::memcpy(&event, &events[i], sizeof event);
+    if (event.time < kAutomationScanLimit && event.kind == kAutomationEffect) {
+      const int32_t to = MovedPosition(entries, count, AutomationEffectPosition(event), firstNewPosition);
+      if (to >= 0) {
+        SetAutomationEffectPosition(&event, uint32_t(to));
+        moved.push_back(event);
+        continue;
+      }
+      uint32_t before = 0;
+      for (int32_t m = 0; m < count; ++m) before += uint32_t(entries[m].position) < AutomationEffectPosition(event);
+      const uint32_t position = AutomationEffectPosition(event) - before;
+      if (position >= uint32_t(staying)) continue;
+      SetAutomationEffectPosition(&event, position);
+    }
+    std::memcpy(&events[kept++], &event, sizeof event);
+  }
+  TbHandleResize(sourceList, kept * kAutomationEventSize);
+  Handle list = AudioChannelDataOf(owner)->automation;
+  for (const AutomationEvent& event : moved)
+    if (InsertAutomationEventInOrder(&list, event) != noErr) break;
+  AudioChannelDataOf(owner)->automation = list;
+}
+
+}  // namespace
+
+void AppendChainToOwner(Handle owner, Handle sourceOwner, Handle snapshot) {
+  AudioChannelData* data = AudioChannelDataOf(owner);
   int32_t count = 0;
   PluginChainSnapshotEntry* entries = SnapshotEntries(snapshot, &count);
   if (data == nullptr || count == 0) return;
   auto* head = reinterpret_cast<PluginInstance*>(uintptr_t(data->rack));
+  PluginInstance* const ownerHead = head;
   PluginInstance** link = &head;
-  while (*link != nullptr) link = &(*link)->next;
+  int32_t firstNewPosition = 0;
+  while (*link != nullptr) link = &(*link)->next, ++firstNewPosition;
   for (int32_t i = 0; i < count; ++i) {
     *link = entries[i].instance;
     link = &(*link)->next;
@@ -224,9 +294,25 @@ void AppendChainToOwner(Handle owner, Handle, Handle snapshot) {
   *link = nullptr;
   data->rack = uint64_t(uintptr_t(head));
   LinkChainToOwner(head, head->chainValue, owner);
-  // STAND-IN(automation lists): the owner's default routing of pin 0 and
-  // the automation events of the moved instances come with the mixer's
-  // automation lists; the instances keep their own routing meanwhile.
+
+  // A first instance whose output goes nowhere plays where the owner's rack
+  // plays; in an empty rack, through the default device.
+  PluginInstance* first = entries[0].instance;
+  uint8_t channel = 0, kind = 0, extra = 0;
+  GetPluginOutputRouting(first, 0, &channel, &kind, &extra, true);
+  if (kind == kPinNotRouted) {
+    channel = 0, kind = uint8_t(gAudioDeviceType), extra = 0;
+    if (ownerHead != nullptr) GetPluginOutputRouting(ownerHead, 0, &channel, &kind, &extra, false);
+    first->pinChannels[0] = channel;
+    first->pinKinds[0] = kind;
+    first->pinExtras[0] = extra;
+  }
+  // The instances still in the source rack (its moved ones are unlinked).
+  const AudioChannelData* source = AudioChannelDataOf(sourceOwner);
+  const int32_t staying = sourceOwner == owner ? firstNewPosition
+                          : source != nullptr ? CountPluginChain(reinterpret_cast<PluginInstance*>(uintptr_t(source->rack)))
+                                              : 0;
+  CarryParameterAutomation(owner, sourceOwner, entries, count, firstNewPosition, staying);
 }
 
 namespace {

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <tuple>
 #include <stdexcept>
 #include <string>
 
+#include "docs/automation_list.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "platform/memory.h"
 #include "model/plugins_hooks.h"
+#include "model/track_outputs.h"
 #include "platform/win/dialogs/dialog.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
@@ -500,6 +504,99 @@ TEST(PluginRacks, ASnapshotAppendedToAnOwnerFollowsItsRackAndIsNumberedOn) {
   TbHandleDispose(empty);
   TbHandleDispose(snapshot);
   TbHandleDispose(owner);
+}
+
+// Marked instances moved from one owner's rack to the end of another's: the
+// first of them, routed nowhere, plays where the owner's rack plays (or
+// through the default device into an empty rack); their parameter events
+// follow them to their new positions; an instance that stays keeps its
+// events, renumbered past those that left; events of no instance go.
+AutomationEvent Event(uint32_t time, uint8_t kind, uint32_t position = 0, uint16_t index = 0) {
+  AutomationEvent event{time, 0.25f, 0, 0, kind, 0, index};
+  if (kind == kAutomationEffect) SetAutomationEffectPosition(&event, position);
+  return event;
+}
+
+std::vector<std::tuple<uint32_t, uint8_t, uint32_t, uint16_t>> ListOf(Handle list) {
+  std::vector<std::tuple<uint32_t, uint8_t, uint32_t, uint16_t>> out;
+  const int32_t count = list != 0 ? TbHandleSize(list) / kAutomationEventSize : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    AutomationEvent e;
+    std::memcpy(&e, static_cast<const char*>(TbHandleDeref(list)) + i * kAutomationEventSize, sizeof e);
+    const uint32_t position = e.kind == kAutomationEffect ? AutomationEffectPosition(e) : 0;
+    out.emplace_back(e.time, e.kind, position, e.index);
+  }
+  return out;
+}
+
+Handle ListHandle(const std::vector<AutomationEvent>& events) {
+  std::vector<AutomationEvent> all = events;
+  all.push_back(AutomationEvent{kAutomationEnd, 0, 0, 0, 0, 0, 0});
+  Handle list = 0;
+  EXPECT_EQ(TbHandleFromBytes(all.data(), &list, int32_t(all.size() * sizeof(AutomationEvent))), noErr);
+  return list;
+}
+
+TEST(PluginRacks, AppendingMarkedInstancesCarriesTheirRoutingAndParameterEvents) {
+  using Row = std::tuple<uint32_t, uint8_t, uint32_t, uint16_t>;
+  constexpr uint8_t kVolume = kAutomationVolume, kEffect = kAutomationEffect;
+  struct Case {
+    const char* name;
+    int32_t ownerInstances;
+    std::vector<Row> wantOwner;
+  };
+  const Case cases[] = {
+      {"behind one instance", 1,
+       {{25, kEffect, 0, 9}, {30, kVolume, 0, 0}, {30, kEffect, 1, 2}, {50, kEffect, 2, 4}, {kAutomationEnd, 0, 0, 0}}},
+      {"into an empty rack", 0, {{30, kVolume, 0, 0}, {30, kEffect, 0, 2}, {50, kEffect, 1, 4}, {kAutomationEnd, 0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rack source({2, 2, 2, 2});
+    Rack owned(std::vector<int32_t>(size_t(c.ownerInstances), 2));
+    const std::vector<PluginInstance*> before = source.Order();
+    before[1]->optionFlags |= kInstanceOptionMarked;
+    before[3]->optionFlags |= kInstanceOptionMarked;
+    before[1]->pinKinds[0] = kPinNotRouted;
+    before[3]->pinKinds[0] = kPinNotRouted;
+    if (owned.head != nullptr) {
+      owned.head->pinChannels[0] = 3;
+      owned.head->pinKinds[0] = 20;
+      owned.head->pinExtras[0] = 1;
+    }
+    const Handle sourceData = TbHandleNewZeroed(int32_t(sizeof(AudioChannelData)));
+    const Handle ownerData = TbHandleNewZeroed(int32_t(sizeof(AudioChannelData)));
+    const Handle snapshot = SnapshotPluginChain(source.head, false, true, &source.head);
+    AudioChannelDataOf(sourceData)->rack = uint64_t(uintptr_t(source.head));
+    AudioChannelDataOf(sourceData)->automation =
+        ListHandle({Event(10, kVolume), Event(20, kEffect, 0, 1), Event(30, kEffect, 1, 2), Event(40, kEffect, 2, 3),
+                    Event(50, kEffect, 3, 4), Event(60, kEffect, 7, 5)});
+    AudioChannelDataOf(ownerData)->rack = uint64_t(uintptr_t(owned.head));
+    std::vector<AutomationEvent> ownerEvents = {Event(30, kVolume)};
+    if (c.ownerInstances > 0) ownerEvents.insert(ownerEvents.begin(), Event(25, kEffect, 0, 9));
+    AudioChannelDataOf(ownerData)->automation = ListHandle(ownerEvents);
+
+    AppendChainToOwner(ownerData, sourceData, snapshot);
+    owned.head = reinterpret_cast<PluginInstance*>(uintptr_t(AudioChannelDataOf(ownerData)->rack));
+    EXPECT_EQ(source.Order(), (std::vector<PluginInstance*>{before[0], before[2]}));
+    ASSERT_EQ(CountPluginChain(owned.head), c.ownerInstances + 2);
+    EXPECT_EQ(GetNthPluginInChain(owned.head, c.ownerInstances), before[1]);
+    EXPECT_EQ(before[1]->position, c.ownerInstances);
+    EXPECT_EQ(before[3]->position, c.ownerInstances + 1);
+    const uint8_t wantKind = c.ownerInstances > 0 ? 20 : uint8_t(gAudioDeviceType);
+    EXPECT_EQ(before[1]->pinKinds[0], wantKind);
+    EXPECT_EQ(before[1]->pinChannels[0], c.ownerInstances > 0 ? 3 : 0);
+    EXPECT_EQ(before[1]->pinExtras[0], c.ownerInstances > 0 ? 1 : 0);
+    EXPECT_EQ(before[3]->pinKinds[0], kPinNotRouted);  // only the first takes the owner's routing
+    EXPECT_EQ(ListOf(AudioChannelDataOf(ownerData)->automation), c.wantOwner);
+    EXPECT_EQ(ListOf(AudioChannelDataOf(sourceData)->automation),
+              (std::vector<Row>{{10, kVolume, 0, 0}, {20, kEffect, 0, 1}, {40, kEffect, 1, 3}, {kAutomationEnd, 0, 0, 0}}));
+    TbHandleDispose(AudioChannelDataOf(sourceData)->automation);
+    TbHandleDispose(AudioChannelDataOf(ownerData)->automation);
+    TbHandleDispose(sourceData);
+    TbHandleDispose(ownerData);
+    TbHandleDispose(snapshot);
+  }
 }
 
 }  // namespace
