@@ -15,6 +15,7 @@
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
+#include "plugins/plugin_references.h"
 #include "plugins/vst2_host.h"
 
 int32_t CountPluginChain(const PluginInstance* head) {
@@ -203,12 +204,10 @@ PluginInstance* RelinkPluginChain(Handle snapshot) {
   return count > 0 ? entries[0].instance : nullptr;
 }
 
-void ReleaseChainSnapshot(Handle snapshot, Handle, int32_t) {
+void ReleaseChainSnapshot(Handle snapshot, Handle owner, int32_t argument) {
   int32_t count = 0;
   PluginChainSnapshotEntry* entries = SnapshotEntries(snapshot, &count);
-  // STAND-IN(plugin references): each instance drops the snapshot's use
-  // directly until the owner-release routine of song references exists.
-  for (int32_t i = 0; i < count; ++i) ReleasePluginInstance(entries[i].instance);
+  for (int32_t i = 0; i < count; ++i) ReleaseInstanceToOwner(entries[i].instance, owner, argument);
   if (snapshot != 0) TbHandleDispose(snapshot);
 }
 
