@@ -101,6 +101,14 @@ bool RunChangePortsDialogStandIn(int16_t) { return false; }
 // Without the effects window no parameter edit is ever pending.
 void FlushParameterEditRecordingStandIn() {}
 
+// Without the mixer's menus an assignment reads as its port's name.
+void GetOutputNameStandIn(ConstStringPtr, int32_t, StringPtr text, int32_t, ConstStringPtr portName, int32_t,
+                          int32_t) {
+  const uint8_t length = portName != nullptr ? portName[0] : 0;
+  text[0] = length;
+  if (length > 0) std::memcpy(text + 1, portName + 1, length);
+}
+
 constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("InvalidateTracksWindow", &WindowsHooks::InvalidateTracksWindow, InvalidateTracksWindowStandIn);
   slot("BuildTrackEventSummary", &WindowsHooks::BuildTrackEventSummary, BuildTrackEventSummaryStandIn);
@@ -135,6 +143,7 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("RunChangePortsDialog", &WindowsHooks::RunChangePortsDialog, RunChangePortsDialogStandIn);
   slot("FlushParameterEditRecording", &WindowsHooks::FlushParameterEditRecording,
        FlushParameterEditRecordingStandIn);
+  slot("GetOutputName", &WindowsHooks::GetOutputName, GetOutputNameStandIn);
 };
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include "core/ui_hooks.h"
 #include "model/audio_hooks.h"
 #include "docs/automation_list.h"
+#include "core/pascal_strings.h"
+#include "midi/ports/port_table.h"
 #include "model/audio_records.h"
+#include "model/windows_hooks.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
 #include "plugins/plugin_chain.h"
@@ -370,10 +373,50 @@ bool AccessPluginMidiOutput(PluginInstance* instance, int32_t* port, int32_t* ki
   return false;
 }
 
-// STAND-IN(MIDI from plug-ins): the output ports of plug-in MIDI are named
-// by the mixer's windows, which come later; no target is resolved, so MIDI
-// a plug-in sends is not routed anywhere yet.
-char* ResolveMidiOutputTarget(char* buffer, PluginInstance*, bool) {
-  if (buffer != nullptr) buffer[0] = 0;
-  return nullptr;
+namespace {
+
+constexpr int16_t kMiscNoneEntry = 23;  // "None"
+
+// The output port record an assignment's text names, or null.
+MidiPort* OutputPortNamed(ConstStringPtr text) {
+  int16_t id = 0;
+  if (text[0] == 0 || !FindPortByName(text, &id)) return nullptr;
+  bool found = false;
+  const int32_t index = FindPortById(id, &found);
+  return found ? PortTableEntry(index) : nullptr;
+}
+
+// What a port is shown as: its name, or "None" without a port.
+void GetPortDisplayName(const MidiPort* port, StringPtr name) {
+  if (port == nullptr) {
+    GetMiscString(kMiscNoneEntry, name);
+    return;
+  }
+  const uint8_t length = std::min<uint8_t>(port->name[0], sizeof port->name - 1);
+  name[0] = length;
+  std::memcpy(name + 1, port->name + 1, length);
+}
+
+}  // namespace
+
+char* ResolveMidiOutputTarget(char* buffer, PluginInstance* instance, bool useStored) {
+  buffer[0] = 0;
+  int32_t port = 0, kind = 0, extra = 0;
+  AccessPluginMidiOutput(instance, &port, &kind, &extra, false);
+  if (port == 0) return nullptr;
+  const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  Str255 listName = {0};
+  if (entry != nullptr) CopyPascalStringMax(entry->name, listName, int16_t(sizeof entry->name - 1));
+  Str255 text = {0};
+  const uint8_t noName[1] = {0};
+  if (!useStored) {
+    gWindows.GetOutputName(listName, port, text, kind, noName, -1, 0);
+    instance->midiOutputTarget = OutputPortNamed(text);
+  }
+  Str255 shown;
+  GetPortDisplayName(static_cast<const MidiPort*>(instance->midiOutputTarget), shown);
+  gWindows.GetOutputName(listName, port, text, kind, shown, -1, 0);
+  std::memcpy(buffer, text + 1, text[0]);
+  buffer[text[0]] = 0;
+  return buffer;
 }

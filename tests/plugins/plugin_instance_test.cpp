@@ -15,11 +15,14 @@
 #include "platform/memory.h"
 #include "model/plugins_hooks.h"
 #include "model/track_outputs.h"
+#include "model/windows_hooks.h"
 #include "platform/win/dialogs/dialog.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/vst2_host.h"
 #include "tests/plugins/fake_effect.h"
+#include "tests/support/port_table_entries.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -597,6 +600,61 @@ TEST(PluginRacks, AppendingMarkedInstancesCarriesTheirRoutingAndParameterEvents)
     TbHandleDispose(ownerData);
     TbHandleDispose(snapshot);
   }
+}
+
+// The MIDI output target of an instance: the assignment's text (as the
+// mixer writes it) names the port record that becomes the target, unless
+// the stored one is to be used; the text is then written again with the
+// target's name, or "None" without one. Nothing assigned: no target, no text.
+TEST(PluginMidiOutput, TheAssignmentsTextFindsItsPortAndShowsItsName) {
+  int16_t resources = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&resources, "plugin_midi_output"));
+  ScopedPortTable ports;
+  SetPortTableEntry(0, "Desk", true, 0x5000);
+  SetPortTableEntry(1, "Synth Out", true, 0x5001);
+  const WindowsHooks savedWindows = gWindows;
+  // The mixer's text: "<port>/<kind>" and the port's name after a colon;
+  // ports 2 and 3 are written as the names of table entries.
+  gWindows.GetOutputName = [](ConstStringPtr, int32_t port, StringPtr text, int32_t kind, ConstStringPtr name,
+                              int32_t, int32_t) {
+    std::string out = name[0] == 0 ? (port == 2 ? "Synth Out" : port == 3 ? "Desk" : "Nowhere")
+                                   : std::to_string(port) + "/" + std::to_string(kind) + ":" +
+                                         std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    text[0] = uint8_t(out.size());
+    std::memcpy(text + 1, out.data(), out.size());
+  };
+  FakeEffect fake(2, 2);
+  PluginInstance* instance = MakeInstance(fake);
+  instance->useCount = 2;  // in a rack, not only lent
+  struct Case {
+    const char* name;
+    int32_t port;
+    bool useStored;
+    int32_t wantEntry;  // port table entry of the target, -1 none
+    const char* wantText;
+  };
+  const Case cases[] = {
+      {"a port the text names", 2, false, 1, "2/1:Synth Out"},
+      {"another", 3, false, 0, "3/1:Desk"},
+      {"the stored target kept", 2, true, 0, "2/1:Desk"},
+      {"a text that names no port", 9, false, -1, "9/1:None"},
+      {"nothing assigned", 0, false, -1, ""},
+  };
+  for (const Case& c : cases) {
+    int32_t port = c.port, kind = 1, extra = 0;
+    AccessPluginMidiOutput(instance, &port, &kind, &extra, true);
+    char buffer[256];
+    std::memset(buffer, 'x', sizeof buffer);
+    const char* answer = ResolveMidiOutputTarget(buffer, instance, c.useStored);
+    EXPECT_EQ(answer, c.port != 0 ? buffer : nullptr) << c.name;
+    EXPECT_STREQ(buffer, c.wantText) << c.name;
+    if (c.port == 0) continue;
+    EXPECT_EQ(instance->midiOutputTarget, c.wantEntry >= 0 ? PortTableEntry(c.wantEntry) : nullptr) << c.name;
+  }
+  instance->useCount = 1;
+  ReleasePluginInstance(instance);
+  gWindows = savedWindows;
+  CloseProgramResources(&resources);
 }
 
 }  // namespace
