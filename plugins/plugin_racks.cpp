@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "core/ui_hooks.h"
-#include "model/audio_hooks.h"
-#include "docs/automation_list.h"
 #include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
+#include "docs/automation_list.h"
 #include "midi/ports/port_table.h"
+#include "model/audio_hooks.h"
 #include "model/audio_records.h"
-#include "model/windows_hooks.h"
 #include "model/track_outputs.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
@@ -239,6 +239,20 @@ OSErr InsertAutomationEventInOrder(Handle* list, const AutomationEvent& event) {
   return status;
 }
 
+// Puts the events into the owner's automation list; false when memory ran
+// out on the way.
+bool InsertIntoOwnerList(Handle owner, const std::vector<AutomationEvent>& events) {
+  Handle list = AudioChannelDataOf(owner)->automation;
+  bool inserted = true;
+  for (const AutomationEvent& event : events)
+    if (InsertAutomationEventInOrder(&list, event) != noErr) {
+      inserted = false;
+      break;
+    }
+  AudioChannelDataOf(owner)->automation = list;
+  return inserted;
+}
+
 // The parameter events of a moved instance leave the source owner's list
 // for the owner's, at the instance's new position. An instance that stays
 // in the source rack keeps its events, renumbered past the instances that
@@ -249,9 +263,8 @@ void CarryParameterAutomation(Handle owner, Handle sourceOwner, const PluginChai
   const Handle sourceList = source != nullptr ? source->automation : 0;
   if (sourceList == 0) return;
   const int32_t records = TbHandleSize(sourceList) / kAutomationEventSize;
-  std::vector<AutomationEvent> moved;
-  auto* events = static_cast<AutomationEvent*>(TbHandleDeref(sourceList));
-  int32_t kept = 0;
+  std::vector<AutomationEvent> moved, kept;
+  const auto* events = static_cast<const AutomationEvent*>(TbHandleDeref(sourceList));
   for (int32_t i = 0; i < records; ++i) {
     AutomationEvent event;
     std::memcpy(&event, &events[i], sizeof event);
@@ -268,13 +281,14 @@ void CarryParameterAutomation(Handle owner, Handle sourceOwner, const PluginChai
       if (position >= uint32_t(staying)) continue;
       SetAutomationEffectPosition(&event, position);
     }
-    std::memcpy(&events[kept++], &event, sizeof event);
+    kept.push_back(event);
   }
-  TbHandleResize(sourceList, kept * kAutomationEventSize);
-  Handle list = AudioChannelDataOf(owner)->automation;
-  for (const AutomationEvent& event : moved)
-    if (InsertAutomationEventInOrder(&list, event) != noErr) break;
-  AudioChannelDataOf(owner)->automation = list;
+  // Into another owner's list first: when memory runs out there, the
+  // source keeps every event it had.
+  if (sourceOwner != owner && !InsertIntoOwnerList(owner, moved)) return;
+  if (!kept.empty()) std::memcpy(TbHandleDeref(sourceList), kept.data(), kept.size() * sizeof(AutomationEvent));
+  TbHandleResize(sourceList, int32_t(kept.size()) * kAutomationEventSize);
+  if (sourceOwner == owner) InsertIntoOwnerList(owner, moved);
 }
 
 }  // namespace
