@@ -80,14 +80,9 @@ void SetSendFromEvent(NodeSend* send, const AutomationEvent* event, uint8_t kind
   SetSendGains(send);
 }
 
-// The kind-3 event's rack position: the volume and pan words form it.
-int32_t EffectPosition(const AutomationEvent* event) {
-  return int32_t(uint32_t(event->volume) | uint32_t(event->pan) << 16);
-}
-
 void ApplyPluginEvent(const AutomationEvent* event, AudioChannelNode* node, int32_t framesLeft) {
   if (node->rack == nullptr) return;
-  PluginInstance* instance = ChainInstanceAt(node->rack->chainHead, EffectPosition(event));
+  PluginInstance* instance = ChainInstanceAt(node->rack->chainHead, int32_t(AutomationEffectPosition(*event)));
   if (instance == nullptr) return;  // a position past the chain
   AudioChannelNode* outer = gEngineContext;
   const EngineBlockContext* outerBlock = gEngineBlock;
@@ -150,7 +145,7 @@ bool SameTarget(const AutomationEvent* a, const AutomationEvent* b) {
     case kAutomationSendPan:
       return a->index == b->index;
     case kAutomationEffect:
-      return a->index == b->index && EffectPosition(a) == EffectPosition(b);
+      return a->index == b->index && AutomationEffectPosition(*a) == AutomationEffectPosition(*b);
     default:
       return true;
   }
@@ -247,7 +242,7 @@ AutomationEvent* CollectConductorStateAt(int64_t position, int32_t* level, Handl
       case kAutomationEffect:
         if (node != nullptr && node->rack != nullptr) {
           auto same = [event](const AutomationEvent* e) {
-            return EffectPosition(e) == EffectPosition(event) && e->index == event->index;
+            return AutomationEffectPosition(*e) == AutomationEffectPosition(*event) && e->index == event->index;
           };
           parameters.erase(std::remove_if(parameters.begin(), parameters.end(), same), parameters.end());
           parameters.push_back(event);
@@ -258,7 +253,7 @@ AutomationEvent* CollectConductorStateAt(int64_t position, int32_t* level, Handl
     }
   }
   for (const AutomationEvent* p : parameters) {
-    PluginInstance* instance = ChainInstanceAt(node->rack->chainHead, EffectPosition(p));
+    PluginInstance* instance = ChainInstanceAt(node->rack->chainHead, int32_t(AutomationEffectPosition(*p)));
     if (instance != nullptr) SetPluginAutomationValue(instance, int16_t(p->index), p->value, 0);
   }
   return event;

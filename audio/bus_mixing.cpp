@@ -351,7 +351,7 @@ void ProcessBusNode(AudioChannelNode* node, int32_t half) {
       node->latencyCountdown = node->latencyRemainder;
       node->latencyRemainder = 0;
     }
-    if (node->halfHasSignal[half] == 0 && node->rack->outputChannels > 0) {
+    if (node->halfHasSignal[half] == 0 && __atomic_load_n(&node->rack->outputChannels, __ATOMIC_RELAXED) > 0) {
       std::memset(out, 0, size_t(frames) * 2 * size_t(ContainerBytes(node->sampleBits)));
       node->halfHasSignal[half] = 1;
     }

@@ -332,7 +332,8 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
   const bool rewire = (rack->flags & kRackRewireInputs) != 0;
   if (!rewire && rack->chainHead == nullptr) return ownAudio;
   // A rack whose chain gives no output channels has nothing to play.
-  if (rack->outputChannels == 0 || ScratchOutputBuffer(row, rack->outputChannels - 1) == nullptr) return ownAudio;
+  const uint16_t outputChannels = __atomic_load_n(&rack->outputChannels, __ATOMIC_RELAXED);
+  if (outputChannels == 0 || ScratchOutputBuffer(row, outputChannels - 1) == nullptr) return ownAudio;
 
   AudioChannelNode* outer = gEngineContext;
   const EngineBlockContext* outerBlock = gEngineBlock;
@@ -498,6 +499,28 @@ OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* out
                                     channels.firstOutputPairs > 1};
   rack->renderMode = ComputeRenderMode(modeInputs);
   return noErr;
+}
+
+void LowerRackOutputChannels(PluginInstance* instance, int32_t outputs) {
+  struct Lowering {
+    PluginInstance* instance;
+    uint16_t outputs;
+  } lowering{instance, uint16_t(std::clamp(outputs, 0, int32_t(UINT16_MAX)))};
+  if (instance == nullptr) return;
+  ForEachAudioChannelNode(
+      [](AudioChannelNode* node, void* data) {
+        const auto* want = static_cast<const Lowering*>(data);
+        NodeRack* rack = node->rack;
+        if (rack == nullptr) return 0;
+        bool holds = false;
+        for (const PluginInstance* p = rack->chainHead; p != nullptr && !holds; p = p->next) holds = p == want->instance;
+        // The engine thread reads the count while it renders: fewer channels
+        // than its scratch row holds is always safe to read.
+        if (holds && want->outputs < __atomic_load_n(&rack->outputChannels, __ATOMIC_RELAXED))
+          __atomic_store_n(&rack->outputChannels, want->outputs, __ATOMIC_RELAXED);
+        return 0;
+      },
+      &lowering);
 }
 
 void RouteSideChainInputs(AudioChannelNode* node, bool reorder) {

@@ -45,6 +45,9 @@ OSErr ConvertRackOutput(AudioChannelNode* node, float* const* chain, int32_t cha
 // Gives the node its rack for the chain and computes its render mode.
 OSErr SetupNodeRack(AudioChannelNode* node, PluginInstance* chain, uint32_t* outputMask, int32_t* outputs,
                     int32_t inputsWanted, int32_t sampleBits, int32_t pass, void* rewireSource);
+// User-interface thread: every node whose rack holds the instance uses at
+// most `outputs` of its chain's output channels (never more than it did).
+void LowerRackOutputChannels(PluginInstance* instance, int32_t outputs);
 // Lets go of the node's rack: the record is freed and the node plays no
 // chain any more. Nothing for a node without a rack.
 void ReleaseNodeRack(AudioChannelNode* node);

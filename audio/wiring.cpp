@@ -16,6 +16,7 @@
 #include "audio/render_job.h"
 #include "audio/stream_positions.h"
 #include "audio/synth_port_engine.h"
+#include "audio/track_render.h"
 #include "audio/worker_threads.h"
 #include "audiofiles/track_audio.h"
 #include "model/audio_hooks.h"
@@ -75,6 +76,9 @@ void WireAudioEngine() {
   gAudioEngine.AudioEngineBlockFrames = [] { return gMaxBlockFrames; };
   gAudioEngine.OfflineRenderRunning = [] { return gRenderEnd != 0; };
   gAudioEngine.PluginLatencyChanged = RealignNodesForLatency;
+  gAudioEngine.LowerRackOutputChannels = [](void* instance, int32_t outputs) {
+    LowerRackOutputChannels(static_cast<PluginInstance*>(instance), outputs);
+  };
   gPluginHost.AudioNodeRackHead = [](const AudioChannelNode* node) { return node->rackChainHead; };
   gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };
   // Without several cores no event exists, and no block is shared to wait for.

@@ -34,6 +34,16 @@ static_assert(offsetof(AutomationEvent, volume) == 8);
 static_assert(offsetof(AutomationEvent, kind) == 12);
 static_assert(offsetof(AutomationEvent, index) == 14);
 
+// A plug-in parameter event names its instance by its position in the
+// owner's rack: volume holds the low half, pan the high half.
+inline uint32_t AutomationEffectPosition(const AutomationEvent& event) {
+  return uint32_t(event.volume) | uint32_t(event.pan) << 16;
+}
+inline void SetAutomationEffectPosition(AutomationEvent* event, uint32_t position) {
+  event->volume = uint16_t(position & 0xFFFF);
+  event->pan = uint16_t(position >> 16);
+}
+
 constexpr int32_t kAutomationEventSize = int32_t(sizeof(AutomationEvent));
 constexpr int32_t kAutomationKindOffset = int32_t(offsetof(AutomationEvent, kind));
 constexpr uint32_t kAutomationEnd = 0xFFFFFFFF;

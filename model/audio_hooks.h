@@ -128,5 +128,9 @@ struct AudioEngineHooks {
   // its start made up and delays the tracks so that they meet again from
   // their next block; a stopped one reads it at its next start.
   void (*PluginLatencyChanged)(void* instance);
+  // User-interface thread. A plug-in now has fewer output channels: every
+  // node whose rack holds the instance uses no more than that many of its
+  // chain's outputs.
+  void (*LowerRackOutputChannels)(void* instance, int32_t outputs);
 };
 extern AudioEngineHooks gAudioEngine;

@@ -49,6 +49,7 @@ double AudioEngineSampleRateStandIn() { return 0.0; }
 int32_t AudioEngineBlockFramesStandIn() { return 0; }
 bool OfflineRenderRunningStandIn() { return false; }
 void PluginLatencyChangedStandIn(void*) {}
+void LowerRackOutputChannelsStandIn(void*, int32_t) {}
 void StepSourceStreamsStandIn() { AssertOnClockThread("StepSourceStreams"); }
 void ResyncSourceStreamsStandIn(int32_t) {}
 void MarkAudioRecordPunchInStandIn() { AssertOnClockThread("MarkAudioRecordPunchIn"); }
@@ -101,6 +102,7 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("SetEngineWarning", &AudioEngineHooks::SetEngineWarning, SetEngineWarningStandIn);
   slot("OfflineRenderRunning", &AudioEngineHooks::OfflineRenderRunning, OfflineRenderRunningStandIn);
   slot("PluginLatencyChanged", &AudioEngineHooks::PluginLatencyChanged, PluginLatencyChangedStandIn);
+  slot("LowerRackOutputChannels", &AudioEngineHooks::LowerRackOutputChannels, LowerRackOutputChannelsStandIn);
 };
 
 }  // namespace

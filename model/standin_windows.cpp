@@ -98,6 +98,17 @@ void AssignNewOutputToTrackStandIn(Track* track, int32_t type, int32_t port, int
 // Without the dialog the song keeps its destinations as they are.
 bool RunChangePortsDialogStandIn(int16_t) { return false; }
 
+// Without the effects window no parameter edit is ever pending.
+void FlushParameterEditRecordingStandIn() {}
+
+// Without the mixer's menus an assignment reads as its port's name.
+void GetOutputNameStandIn(ConstStringPtr, int32_t, StringPtr text, int32_t, ConstStringPtr portName, int32_t,
+                          int32_t) {
+  const uint8_t length = portName != nullptr ? portName[0] : 0;
+  text[0] = length;
+  if (length > 0) std::memcpy(text + 1, portName + 1, length);
+}
+
 constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("InvalidateTracksWindow", &WindowsHooks::InvalidateTracksWindow, InvalidateTracksWindowStandIn);
   slot("BuildTrackEventSummary", &WindowsHooks::BuildTrackEventSummary, BuildTrackEventSummaryStandIn);
@@ -130,6 +141,9 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("AssignOutputToTrack", &WindowsHooks::AssignOutputToTrack, AssignOutputToTrackStandIn);
   slot("AssignNewOutputToTrack", &WindowsHooks::AssignNewOutputToTrack, AssignNewOutputToTrackStandIn);
   slot("RunChangePortsDialog", &WindowsHooks::RunChangePortsDialog, RunChangePortsDialogStandIn);
+  slot("FlushParameterEditRecording", &WindowsHooks::FlushParameterEditRecording,
+       FlushParameterEditRecordingStandIn);
+  slot("GetOutputName", &WindowsHooks::GetOutputName, GetOutputNameStandIn);
 };
 
 }  // namespace

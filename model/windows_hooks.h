@@ -90,5 +90,15 @@ struct WindowsHooks {
   // The Change Ports dialog with its flags (bit 2: the proposals for the
   // missing destinations applied at once); whether the song changed.
   bool (*RunChangePortsDialog)(int16_t flags);
+
+  // The effects side's pending parameter edit ends: its range is written
+  // into the edited instance's automation list and the edit is cleared.
+  // User-interface thread.
+  void (*FlushParameterEditRecording)();
+  // The text of an output assignment (a port of a kind) as menus show it
+  // and as its port record is found by: from the plug-in's list name, the
+  // port and kind, and the port's name (length-prefixed strings).
+  void (*GetOutputName)(ConstStringPtr listName, int32_t port, StringPtr text, int32_t kind, ConstStringPtr portName,
+                        int32_t item, int32_t flags);
 };
 extern WindowsHooks gWindows;

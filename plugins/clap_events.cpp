@@ -8,9 +8,13 @@
 
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
+#include "model/generators_hooks.h"
 #include "model/resolution.h"
+#include "plugins/plugin_chain.h"
+#include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_processing.h"
+#include "plugins/plugin_time_info.h"
 #include "plugins/vst2_host.h"
 
 namespace {
@@ -233,8 +237,25 @@ void CallClapProcess(PluginInstance* instance, float** inputs, float** outputs, 
   instance->parameterEvents.clear();
 }
 
-// STAND-IN(parameters, MIDI from plug-ins): the end of a parameter gesture
-// ends the pending edit recording, and MIDI a plug-in sends is recorded,
-// once the mixer's parameter recording and the MIDI recorder of plug-ins
-// exist; until then what a CLAP plug-in sends is let go with the block.
-void HandleClapOutputEvents(PluginInstance*) {}
+// What a CLAP plug-in sent during its block: the end of a parameter gesture
+// ends the pending parameter edit; its MIDI is recorded as a VST 2 plug-in's
+// is, when it records MIDI and a node renders it. Everything else goes with
+// the block.
+void HandleClapOutputEvents(PluginInstance* instance) {
+  const ClapEventList& events = instance->outputEvents;
+  const bool recordMidi = (instance->optionFlags & kInstanceOptionRecordMidi) != 0 && gEngineContext != nullptr;
+  for (uint32_t i = 0; i < events.size(); ++i) {
+    const clap_event_header* header = events.get(i);
+    if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID) continue;
+    if (header->type == CLAP_EVENT_PARAM_GESTURE_END) {
+      RequestParameterEditFlush();
+    } else if (header->type == CLAP_EVENT_MIDI && header->size == sizeof(clap_event_midi) && recordMidi) {
+      const auto* midi = reinterpret_cast<const clap_event_midi*>(header);
+      const uint8_t status = midi->data[0];
+      const uint8_t type = status & 0xF0;
+      const uint8_t data2 = type == 0xC0 || type == 0xD0 ? 255 : midi->data[2];
+      const int32_t position = int32_t(PluginEventTicks(header->time) + 0.5);
+      gGenerators.RecordPluginMidi(status, midi->data[1], data2, position, instance->midiOutputTarget, 0);
+    }
+  }
+}

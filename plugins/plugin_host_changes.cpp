@@ -5,8 +5,11 @@
 #include <mutex>
 #include <vector>
 
+#include "core/thread_roles.h"
 #include "core/ui_hooks.h"
 #include "model/audio_hooks.h"
+#include "model/windows_hooks.h"
+#include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_service.h"
 #include "plugins/plugin_time_info.h"
@@ -19,6 +22,7 @@ namespace {
 constexpr int32_t kPendingSlots = 256;
 std::atomic<const AEffect*> gPendingEffects[kPendingSlots];
 std::atomic<bool> gAnyPending{false};
+std::atomic<bool> gParameterEditFlushPending{false};
 
 // The effects window of the service pass.
 constexpr int32_t kEffectsWindowUpdate = 14;
@@ -46,6 +50,7 @@ namespace {
 struct HostChanges {
   bool counts = false;
   bool latency = false;
+  int32_t fewerOutputs = -1;  // the new output count when it went down
 };
 
 // Reads the instance's counts and latency from its effect again; the
@@ -63,6 +68,7 @@ HostChanges ReadPluginHostChanges(PluginInstance* instance) {
     const int32_t inputs = std::clamp(effect->numInputs, 0, kPluginMaxInputs);
     const int32_t outputs = std::clamp(effect->numOutputs, 0, kPluginMaxOutputs);
     if (inputs != instance->inputs || outputs != instance->outputs) {
+      if (outputs < instance->outputs) changes.fewerOutputs = outputs;
       instance->inputs = inputs;
       instance->outputs = outputs;
       // One stereo pin again, routed as the first pin was.
@@ -84,6 +90,9 @@ HostChanges ReadPluginHostChanges(PluginInstance* instance) {
 
 bool ApplyPluginHostChanges(PluginInstance* instance) {
   const HostChanges changes = ReadPluginHostChanges(instance);
+  // A node that plays the instance never reads more chain outputs than the
+  // plug-in now writes.
+  if (changes.fewerOutputs >= 0) gAudioEngine.LowerRackOutputChannels(instance, changes.fewerOutputs);
   if (changes.latency) gAudioEngine.PluginLatencyChanged(instance);
   return changes.counts || changes.latency;
 }
@@ -118,7 +127,16 @@ void ProcessChainSilentBlock(PluginInstance* head, int32_t frames) {
   }
 }
 
+void RequestParameterEditFlush() {
+  if (gEngineContext == nullptr && CurrentThreadRole() == ThreadRole::kUserInterface) {
+    gWindows.FlushParameterEditRecording();
+    return;
+  }
+  gParameterEditFlushPending.store(true, std::memory_order_release);
+}
+
 void ServicePluginHostChanges() {
+  if (gParameterEditFlushPending.exchange(false, std::memory_order_acq_rel)) gWindows.FlushParameterEditRecording();
   if (!gAnyPending.exchange(false, std::memory_order_acq_rel)) return;
   for (std::atomic<const AEffect*>& slot : gPendingEffects) {
     const AEffect* effect = slot.exchange(nullptr, std::memory_order_acq_rel);

@@ -26,6 +26,10 @@ bool ApplyPluginHostChanges(PluginInstance* instance);
 // engine is not told: the run about to start reads the chain's latency
 // afterwards.
 void ProcessChainSilentBlock(PluginInstance* head, int32_t frames);
-// User-interface thread: applies every noted change whose effect still
-// belongs to an instance.
+// Any thread: a plug-in ended a parameter gesture, so the pending parameter
+// edit ends. On the user-interface thread at once; from any other thread
+// (the engine's, a plug-in's own) at the next service pass.
+void RequestParameterEditFlush();
+// User-interface thread: ends a parameter edit asked for meanwhile, and
+// applies every noted change whose effect still belongs to an instance.
 void ServicePluginHostChanges();

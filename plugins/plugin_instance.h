@@ -246,6 +246,10 @@ void ForEachPluginOutput(PluginInstance* instance, PluginOutputFn callback, void
 int8_t AccessPluginSlotTables(PluginInstance* instance, int8_t value, int32_t position, uint8_t* companion,
                               bool set);
 bool AccessPluginMidiOutput(PluginInstance* instance, int32_t* port, int32_t* kind, int32_t* extra, bool set);
+// The text of the instance's MIDI output assignment, shown with its port's
+// name, in a buffer of at least 256 bytes; unless useStored, the port
+// record that text names becomes the instance's MIDI output target first.
+// Null, with an empty buffer, when nothing is assigned.
 char* ResolveMidiOutputTarget(char* buffer, PluginInstance* instance, bool useStored);
 void SetPluginBypass(PluginInstance* instance, bool bypassed, int32_t how);
 void ResumePlugin(PluginInstance* instance);

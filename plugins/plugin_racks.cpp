@@ -4,14 +4,21 @@
 // that no edit touches while it renders (edits stop the engine first).
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "docs/automation_list.h"
+#include "midi/ports/port_table.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
+#include "model/track_outputs.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
+#include "plugins/plugin_references.h"
 #include "plugins/vst2_host.h"
 
 int32_t CountPluginChain(const PluginInstance* head) {
@@ -200,23 +207,102 @@ PluginInstance* RelinkPluginChain(Handle snapshot) {
   return count > 0 ? entries[0].instance : nullptr;
 }
 
-void ReleaseChainSnapshot(Handle snapshot, Handle, int32_t) {
+void ReleaseChainSnapshot(Handle snapshot, Handle owner, int32_t argument) {
   int32_t count = 0;
   PluginChainSnapshotEntry* entries = SnapshotEntries(snapshot, &count);
-  // STAND-IN(plugin references): each instance drops the snapshot's use
-  // directly until the owner-release routine of song references exists.
-  for (int32_t i = 0; i < count; ++i) ReleasePluginInstance(entries[i].instance);
+  for (int32_t i = 0; i < count; ++i) ReleaseInstanceToOwner(entries[i].instance, owner, argument);
   if (snapshot != 0) TbHandleDispose(snapshot);
 }
 
-void AppendChainToOwner(Handle owner, Handle, Handle snapshot) {
-  auto* data = static_cast<AudioChannelData*>(TbHandleDeref(owner));
+namespace {
+
+// The new rack position of the instance that stood at an old position of
+// the source rack, or -1 when it was not moved.
+int32_t MovedPosition(const PluginChainSnapshotEntry* entries, int32_t count, uint32_t oldPosition,
+                      int32_t firstNewPosition) {
+  for (int32_t i = 0; i < count; ++i)
+    if (uint32_t(entries[i].position) == oldPosition) return firstNewPosition + i;
+  return -1;
+}
+
+// Puts an event into an automation list after the events of its time.
+OSErr InsertAutomationEventInOrder(Handle* list, const AutomationEvent& event) {
+  int32_t offset = -1;
+  if (*list != 0) {
+    const auto* first = static_cast<const AutomationEvent*>(TbHandleDeref(*list));
+    const AutomationEvent* after = SearchTimeIndex(*list, int64_t(event.time) + 1);
+    if (first != nullptr && after != nullptr) offset = int32_t(after - first) * kAutomationEventSize;
+  }
+  AutomationEvent* record = nullptr;
+  const OSErr status = InsertTimeRecord(list, &record, &offset);
+  if (status == noErr && record != nullptr) std::memcpy(record, &event, sizeof event);
+  return status;
+}
+
+// Puts the events into the owner's automation list; false when memory ran
+// out on the way.
+bool InsertIntoOwnerList(Handle owner, const std::vector<AutomationEvent>& events) {
+  Handle list = AudioChannelDataOf(owner)->automation;
+  bool inserted = true;
+  for (const AutomationEvent& event : events)
+    if (InsertAutomationEventInOrder(&list, event) != noErr) {
+      inserted = false;
+      break;
+    }
+  AudioChannelDataOf(owner)->automation = list;
+  return inserted;
+}
+
+// The parameter events of a moved instance leave the source owner's list
+// for the owner's, at the instance's new position. An instance that stays
+// in the source rack keeps its events, renumbered past the instances that
+// left before it; events of any other instance go with it.
+void CarryParameterAutomation(Handle owner, Handle sourceOwner, const PluginChainSnapshotEntry* entries,
+                              int32_t count, int32_t firstNewPosition, int32_t staying) {
+  AudioChannelData* source = AudioChannelDataOf(sourceOwner);
+  const Handle sourceList = source != nullptr ? source->automation : 0;
+  if (sourceList == 0) return;
+  const int32_t records = TbHandleSize(sourceList) / kAutomationEventSize;
+  std::vector<AutomationEvent> moved, kept;
+  const auto* events = static_cast<const AutomationEvent*>(TbHandleDeref(sourceList));
+  for (int32_t i = 0; i < records; ++i) {
+    AutomationEvent event;
+    std::memcpy(&event, &events[i], sizeof event);
+    if (event.time < kAutomationScanLimit && event.kind == kAutomationEffect) {
+      const int32_t to = MovedPosition(entries, count, AutomationEffectPosition(event), firstNewPosition);
+      if (to >= 0) {
+        SetAutomationEffectPosition(&event, uint32_t(to));
+        moved.push_back(event);
+        continue;
+      }
+      uint32_t before = 0;
+      for (int32_t m = 0; m < count; ++m) before += uint32_t(entries[m].position) < AutomationEffectPosition(event);
+      const uint32_t position = AutomationEffectPosition(event) - before;
+      if (position >= uint32_t(staying)) continue;
+      SetAutomationEffectPosition(&event, position);
+    }
+    kept.push_back(event);
+  }
+  // Into another owner's list first: when memory runs out there, the
+  // source keeps every event it had.
+  if (sourceOwner != owner && !InsertIntoOwnerList(owner, moved)) return;
+  if (!kept.empty()) std::memcpy(TbHandleDeref(sourceList), kept.data(), kept.size() * sizeof(AutomationEvent));
+  TbHandleResize(sourceList, int32_t(kept.size()) * kAutomationEventSize);
+  if (sourceOwner == owner) InsertIntoOwnerList(owner, moved);
+}
+
+}  // namespace
+
+void AppendChainToOwner(Handle owner, Handle sourceOwner, Handle snapshot) {
+  AudioChannelData* data = AudioChannelDataOf(owner);
   int32_t count = 0;
   PluginChainSnapshotEntry* entries = SnapshotEntries(snapshot, &count);
   if (data == nullptr || count == 0) return;
   auto* head = reinterpret_cast<PluginInstance*>(uintptr_t(data->rack));
+  PluginInstance* const ownerHead = head;
   PluginInstance** link = &head;
-  while (*link != nullptr) link = &(*link)->next;
+  int32_t firstNewPosition = 0;
+  while (*link != nullptr) link = &(*link)->next, ++firstNewPosition;
   for (int32_t i = 0; i < count; ++i) {
     *link = entries[i].instance;
     link = &(*link)->next;
@@ -224,9 +310,25 @@ void AppendChainToOwner(Handle owner, Handle, Handle snapshot) {
   *link = nullptr;
   data->rack = uint64_t(uintptr_t(head));
   LinkChainToOwner(head, head->chainValue, owner);
-  // STAND-IN(automation lists): the owner's default routing of pin 0 and
-  // the automation events of the moved instances come with the mixer's
-  // automation lists; the instances keep their own routing meanwhile.
+
+  // A first instance whose output goes nowhere plays where the owner's rack
+  // plays; in an empty rack, through the default device.
+  PluginInstance* first = entries[0].instance;
+  uint8_t channel = 0, kind = 0, extra = 0;
+  GetPluginOutputRouting(first, 0, &channel, &kind, &extra, true);
+  if (kind == kPinNotRouted) {
+    channel = 0, kind = uint8_t(gAudioDeviceType), extra = 0;
+    if (ownerHead != nullptr) GetPluginOutputRouting(ownerHead, 0, &channel, &kind, &extra, false);
+    first->pinChannels[0] = channel;
+    first->pinKinds[0] = kind;
+    first->pinExtras[0] = extra;
+  }
+  // The instances still in the source rack (its moved ones are unlinked).
+  const AudioChannelData* source = AudioChannelDataOf(sourceOwner);
+  const int32_t staying = sourceOwner == owner ? firstNewPosition
+                          : source != nullptr ? CountPluginChain(reinterpret_cast<PluginInstance*>(uintptr_t(source->rack)))
+                                              : 0;
+  CarryParameterAutomation(owner, sourceOwner, entries, count, firstNewPosition, staying);
 }
 
 namespace {
@@ -285,10 +387,50 @@ bool AccessPluginMidiOutput(PluginInstance* instance, int32_t* port, int32_t* ki
   return false;
 }
 
-// STAND-IN(MIDI from plug-ins): the output ports of plug-in MIDI are named
-// by the mixer's windows, which come later; no target is resolved, so MIDI
-// a plug-in sends is not routed anywhere yet.
-char* ResolveMidiOutputTarget(char* buffer, PluginInstance*, bool) {
-  if (buffer != nullptr) buffer[0] = 0;
-  return nullptr;
+namespace {
+
+constexpr int16_t kMiscNoneEntry = 23;  // "None"
+
+// The output port record an assignment's text names, or null.
+MidiPort* OutputPortNamed(ConstStringPtr text) {
+  int16_t id = 0;
+  if (text[0] == 0 || !FindPortByName(text, &id)) return nullptr;
+  bool found = false;
+  const int32_t index = FindPortById(id, &found);
+  return found ? PortTableEntry(index) : nullptr;
+}
+
+// What a port is shown as: its name, or "None" without a port.
+void GetPortDisplayName(const MidiPort* port, StringPtr name) {
+  if (port == nullptr) {
+    GetMiscString(kMiscNoneEntry, name);
+    return;
+  }
+  const uint8_t length = std::min<uint8_t>(port->name[0], sizeof port->name - 1);
+  name[0] = length;
+  std::memcpy(name + 1, port->name + 1, length);
+}
+
+}  // namespace
+
+char* ResolveMidiOutputTarget(char* buffer, PluginInstance* instance, bool useStored) {
+  buffer[0] = 0;
+  int32_t port = 0, kind = 0, extra = 0;
+  AccessPluginMidiOutput(instance, &port, &kind, &extra, false);
+  if (port == 0) return nullptr;
+  const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  Str255 listName = {0};
+  if (entry != nullptr) CopyPascalStringMax(entry->name, listName, int16_t(sizeof entry->name - 1));
+  Str255 text = {0};
+  const uint8_t noName[1] = {0};
+  if (!useStored) {
+    gWindows.GetOutputName(listName, port, text, kind, noName, -1, 0);
+    instance->midiOutputTarget = OutputPortNamed(text);
+  }
+  Str255 shown;
+  GetPortDisplayName(static_cast<const MidiPort*>(instance->midiOutputTarget), shown);
+  gWindows.GetOutputName(listName, port, text, kind, shown, -1, 0);
+  std::memcpy(buffer, text + 1, text[0]);
+  buffer[text[0]] = 0;
+  return buffer;
 }

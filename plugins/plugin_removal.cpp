@@ -35,13 +35,6 @@ struct RemoveRequest {
 };
 RemoveRequest gRemove{};
 
-uint32_t EffectPosition(const AutomationEvent& event) { return uint32_t(event.volume) | uint32_t(event.pan) << 16; }
-
-void SetEffectPosition(AutomationEvent* event, uint32_t position) {
-  event->volume = uint16_t(position & 0xFFFF);
-  event->pan = uint16_t(position >> 16);
-}
-
 void RemoveOperation() {
   SetCurrentUndoKind(kUndoKindClear);
   RemovePluginFromChannel(gRemove.channelData, gRemove.position);
@@ -79,8 +72,8 @@ void ReindexAutomationAfterRemoval(Handle automation, int32_t n) {
     AutomationEvent event;
     std::memcpy(&event, &events[i], sizeof event);
     if (event.time >= kAutomationScanLimit) break;
-    if (event.kind != kAutomationEffect || EffectPosition(event) <= uint32_t(n)) continue;
-    SetEffectPosition(&event, EffectPosition(event) - 1);
+    if (event.kind != kAutomationEffect || AutomationEffectPosition(event) <= uint32_t(n)) continue;
+    SetAutomationEffectPosition(&event, AutomationEffectPosition(event) - 1);
     std::memcpy(&events[i], &event, sizeof event);
   }
 }

@@ -15,6 +15,7 @@
 #include "model/conductor_bars.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/locators.h"
 #include "model/menu_switches.h"
 #include "model/tempo_map.h"
 #include "model/tempo_table.h"
@@ -105,7 +106,7 @@ const VstTimeInfo* OwnThreadTimeInfo(int32_t filter) {
     if ((before & 1) == 0 && snapshot.sequence.load(std::memory_order_relaxed) == before) break;
   }
   const int32_t transport = kTransportBits | kVstTransportChanged;
-  info.flags = (filter & ~transport & ~(kVstNanosValid | kVstSmpteValid | kVstClockValid)) |
+  info.flags = (filter & ~transport & ~(kVstNanosValid | kVstSmpteValid | kVstClockValid | kVstCyclePosValid)) |
                (published & kTransportBits);
   if ((published & kVstBarsValid) == 0) info.flags &= ~kVstBarsValid;
   return &info;
@@ -127,6 +128,12 @@ double PluginEngineSampleRate() {
 }
 
 int32_t PluginEngineBlockSize() { return gAudioEngine.AudioEngineBlockFrames(); }
+
+double PluginEventTicks(int64_t frame) {
+  const EngineBlockContext* block = EngineBlock();
+  if (block == nullptr || block->sampleRate <= 0 || block->secondsPerTick <= 0) return 1.0;
+  return double(frame) / block->sampleRate / block->secondsPerTick + block->blockStartTick;
+}
 
 double PluginTickAtSample(double samplePosition, double sampleRate, Section* section) {
   if (section == nullptr || sampleRate <= 0) return 1.0;
@@ -197,6 +204,14 @@ const VstTimeInfo* GetPluginTimeInfo(int32_t filter, PluginInstance* instance) {
   if (gCycleOn != 0) filter |= kVstTransportCycleActive;
   if ((gSettingsBlock[kSettingAutomation] & kAutomationPlaybackOn) != 0) filter |= kVstAutomationReading;
   if ((request & kRecordingRequest) != 0) filter |= kVstTransportRecording;
+  // The cycle is the cue range. Only a known instance is told it, so a
+  // block filled for an unknown caller claims no cycle positions.
+  if (instance != nullptr) {
+    info->cycleStartPos = (__atomic_load_n(&gCueStart.tick, __ATOMIC_RELAXED) - 1) / clocksPerQuarter;
+    info->cycleEndPos = (__atomic_load_n(&gCueEnd.tick, __ATOMIC_RELAXED) - 1) / clocksPerQuarter;
+  } else {
+    filter &= ~kVstCyclePosValid;
+  }
 
   info->samplePos = samplePosition;
   info->sampleRate = sampleRate;

@@ -18,6 +18,9 @@ int32_t PluginEngineBlockSize();
 // through its tempo map (sample position to time-code subframes to ticks);
 // 1 without a section.
 double PluginTickAtSample(double samplePosition, double sampleRate, Section* section);
+// The song position (ticks) of a frame of the block being rendered, on the
+// engine thread; 1.0 on any other thread or without a block.
+double PluginEventTicks(int64_t frame);
 // User-interface thread: works out the song's time again for the plug-ins'
 // own threads, which never read the song themselves and are answered the
 // last time the engine or the user-interface thread worked out.

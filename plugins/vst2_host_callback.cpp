@@ -164,13 +164,6 @@ intptr_t SizeWindow(const PluginInstance* instance, int32_t width, intptr_t heig
   return -1;
 }
 
-// The song position (ticks) of a frame of the block being processed.
-double EventTicks(int32_t deltaFrames) {
-  const EngineBlockContext* block = gEngineBlock;
-  if (!OnEngineThread() || block == nullptr || block->sampleRate <= 0 || block->secondsPerTick <= 0) return 1.0;
-  return double(deltaFrames) / block->sampleRate / block->secondsPerTick + block->blockStartTick;
-}
-
 intptr_t ProcessEventsFromPlugin(PluginInstance* instance, int32_t index, const VstEvents* events) {
   if (instance == nullptr || events == nullptr) return 0;
   if (index != kRecordMidiIndex && (instance->optionFlags & kInstanceOptionRecordMidi) == 0) return 0;
@@ -187,11 +180,11 @@ intptr_t ProcessEventsFromPlugin(PluginInstance* instance, int32_t index, const 
     const uint8_t type = status & 0xF0;
     const uint8_t data1 = uint8_t(midi->midiData[1]);
     const uint8_t data2 = type == 0xC0 || type == 0xD0 ? 255 : uint8_t(midi->midiData[2]);
-    const int32_t position = int32_t(EventTicks(midi->deltaFrames) + 0.5);
+    const int32_t position = int32_t(PluginEventTicks(midi->deltaFrames) + 0.5);
     gGenerators.RecordPluginMidi(status, data1, data2, position, instance->midiOutputTarget, 1);
     if (engine && status < 0xA0 && midi->noteLength != 0) {
       const int64_t endFrame = int64_t(midi->deltaFrames) + midi->noteLength;
-      const int32_t endPosition = int32_t(EventTicks(int32_t(std::clamp<int64_t>(endFrame, INT32_MIN, INT32_MAX))) + 0.5);
+      const int32_t endPosition = int32_t(PluginEventTicks(endFrame) + 0.5);
       gGenerators.RecordPluginMidi(uint8_t(0x80 | (status & 0x0F)), data1, data2, endPosition,
                                    instance->midiOutputTarget, 1);
     }
@@ -261,7 +254,7 @@ intptr_t HostCallbackVst2(AEffect* effect, int32_t opcode, int32_t index, intptr
     case audioMasterGetDirectory: return PluginDirectory(instance);
     case audioMasterUpdateDisplay: return UpdateDisplay(instance);
     case audioMasterBeginEdit: return 1;
-    case audioMasterEndEdit: return 1;
+    case audioMasterEndEdit: RequestParameterEditFlush(); return 1;
     default: NoteUnanswered(opcode); return 0;
   }
 }

@@ -299,4 +299,52 @@ TEST_F(TrackRenderTest, ARackTakesTheBlocksMidiOnlyWhenAnInstanceWantsIt) {
   }
 }
 
+// A plug-in that now writes fewer output channels: every node whose rack
+// holds it reads no more of its chain's outputs than that; other racks and
+// a larger count change nothing.
+TEST_F(TrackRenderTest, FewerPluginOutputsLowerTheRacksThatHoldThePlugin) {
+  FakeEffect first(2, 6), second(2, 6), other(2, 4);
+  PluginInstance* chain = MakeInstance(first);
+  chain->next = MakeInstance(second);
+  PluginInstance* otherChain = MakeInstance(other);
+  AudioChannelNode holding{}, notHolding{};
+  NodeRack holdingRack{}, otherRack{};
+  holdingRack.chainHead = chain;
+  holdingRack.outputChannels = 6;
+  otherRack.chainHead = otherChain;
+  otherRack.outputChannels = 4;
+  holding.rack = &holdingRack;
+  notHolding.rack = &otherRack;
+  AudioChannelNode* const savedFirst = gTrackNodes[0];
+  AudioChannelNode* const savedSecond = gTrackNodes[1];
+  const int32_t savedCount = gTrackNodeCount;
+  gTrackNodes[0] = &holding;
+  gTrackNodes[1] = &notHolding;
+  gTrackNodeCount = 2;
+  struct Case {
+    const char* name;
+    PluginInstance* instance;
+    int32_t outputs;
+    uint16_t wantHolding, wantOther;
+  };
+  const Case cases[] = {
+      {"the second of the chain, to 2", chain->next, 2, 2, 4},
+      {"more than the rack uses", chain, 8, 2, 4},
+      {"the head, to none", chain, 0, 0, 4},
+      {"no instance", nullptr, 0, 0, 4},
+  };
+  for (const Case& c : cases) {
+    LowerRackOutputChannels(c.instance, c.outputs);
+    EXPECT_EQ(holdingRack.outputChannels, c.wantHolding) << c.name;
+    EXPECT_EQ(otherRack.outputChannels, c.wantOther) << c.name;
+  }
+  gTrackNodes[0] = savedFirst;
+  gTrackNodes[1] = savedSecond;
+  gTrackNodeCount = savedCount;
+  ReleasePluginInstance(chain->next);
+  chain->next = nullptr;
+  ReleasePluginInstance(chain);
+  ReleasePluginInstance(otherChain);
+}
+
 }  // namespace

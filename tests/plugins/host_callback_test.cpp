@@ -20,8 +20,10 @@
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/locators.h"
 #include "model/generators_hooks.h"
 #include "model/menu_switches.h"
+#include "model/windows_hooks.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_host_changes.h"
 #include "plugins/plugin_instance.h"
@@ -287,14 +289,25 @@ TEST_F(HostCallback, IoChangedIsAppliedByTheUserInterfaceThread) {
     bool engineThread;
     int32_t inputs, outputs, latency;
     int32_t wantInputs, wantOutputs, wantLatency;
+    int32_t wantLowered;  // the output count the engine's racks are lowered to, -1 none
   };
   const Case cases[] = {
-      {"user interface", false, 1, 4, 220, 1, 4, 220},
-      {"engine thread", true, 2, 6, 4096, 2, 6, 4096},
-      {"counts out of range", false, -3, 500, -7, 0, kPluginMaxOutputs, 0},
+      {"user interface", false, 1, 4, 220, 1, 4, 220, -1},
+      {"engine thread", true, 2, 6, 4096, 2, 6, 4096, -1},
+      {"fewer outputs", false, 2, 2, 4096, 2, 2, 4096, 2},
+      {"fewer outputs from the engine thread", true, 2, 1, 4096, 2, 1, 4096, 1},
+      {"counts out of range", false, -3, 500, -7, 0, kPluginMaxOutputs, 0, -1},
+      {"a negative output count", false, 0, -9, 0, 0, 0, 0, 0},
   };
+  static struct {
+    void* instance;
+    int32_t outputs;
+  } lowered;
+  gAudioEngine.LowerRackOutputChannels = [](void* instance, int32_t outputs) { lowered = {instance, outputs}; };
   ThreadRoleScope role(ThreadRole::kUserInterface);
   for (const Case& c : cases) {
+    lowered = {nullptr, -1};
+    gPendingWindowUpdates.store(0);
     const int32_t inputsBefore = instance_->inputs, outputsBefore = instance_->outputs;
     fake_.effect->numInputs = c.inputs;
     fake_.effect->numOutputs = c.outputs;
@@ -312,6 +325,9 @@ TEST_F(HostCallback, IoChangedIsAppliedByTheUserInterfaceThread) {
     EXPECT_EQ(instance_->outputs, c.wantOutputs) << c.name;
     EXPECT_EQ(instance_->latency, c.wantLatency) << c.name;
     EXPECT_EQ(instance_->pinCount, 1) << c.name;
+    EXPECT_EQ(lowered.outputs, c.wantLowered) << c.name;
+    EXPECT_EQ(lowered.instance, c.wantLowered >= 0 ? instance_ : nullptr) << c.name;
+    EXPECT_NE(gPendingWindowUpdates.load() & 0x4000, 0u) << c.name;
   }
 }
 
@@ -579,3 +595,54 @@ TEST_F(HostTimeInfo, TempoAtASamplePositionWhilePlaying) {
 }
 
 }  // namespace
+
+// The cycle an instance is told is the cue range in quarters; a caller the
+// host does not know gets no cycle positions and no claim that they hold.
+TEST_F(HostTimeInfo, CyclePositionsAreTheCueRangeInQuarters) {
+  const PositionRecord savedStart = gCueStart, savedEnd = gCueEnd;
+  struct Case {
+    const char* name;
+    int32_t startTick, endTick;
+    bool knownEffect;
+  };
+  const Case cases[] = {
+      {"bars 1 to 3", 1, kBar3, true},
+      {"from the second beat", 1 + kQuarter, 1 + 3 * kQuarter + kQuarter / 2, true},
+      {"unknown effect", 1 + kQuarter, kBar3, false},
+  };
+  for (const Case& c : cases) {
+    gCueStart.tick = c.startTick;
+    gCueEnd.tick = c.endTick;
+    AEffect* effect = c.knownEffect ? fake_.effect : nullptr;
+    const auto* info = reinterpret_cast<const VstTimeInfo*>(
+        HostCallbackVst2(effect, audioMasterGetTime, 0, kVstCyclePosValid | kVstTempoValid, nullptr, 0));
+    if (!c.knownEffect) {
+      EXPECT_EQ(info->flags & kVstCyclePosValid, 0) << c.name;
+      continue;
+    }
+    EXPECT_EQ(info->flags & kVstCyclePosValid, kVstCyclePosValid) << c.name;
+    EXPECT_DOUBLE_EQ(info->cycleStartPos, double(c.startTick - 1) / kQuarter) << c.name;
+    EXPECT_DOUBLE_EQ(info->cycleEndPos, double(c.endTick - 1) / kQuarter) << c.name;
+  }
+  gCueStart = savedStart;
+  gCueEnd = savedEnd;
+}
+
+// audioMasterEndEdit ends the pending parameter edit: at once on the
+// user-interface thread; from the engine thread (which never runs window
+// code) at the next service pass.
+TEST_F(HostCallback, EndEditEndsThePendingParameterEdit) {
+  static int32_t flushes;
+  const WindowsHooks savedWindows = gWindows;
+  gWindows.FlushParameterEditRecording = [] { ++flushes; };
+  for (const bool engineThread : {false, true}) {
+    flushes = 0;
+    if (engineThread) EnterEngineThread(EngineBlockContext{0, 0, 0, 48000, 1, 0.001, 1200, 1200});
+    EXPECT_EQ(Call(audioMasterEndEdit), 1);
+    LeaveEngineThread();
+    EXPECT_EQ(flushes, engineThread ? 0 : 1) << engineThread;
+    ServicePluginsOnMainThread();
+    EXPECT_EQ(flushes, 1) << engineThread;
+  }
+  gWindows = savedWindows;
+}

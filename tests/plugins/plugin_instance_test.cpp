@@ -4,18 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <tuple>
 #include <stdexcept>
 #include <string>
 
+#include "docs/automation_list.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "platform/memory.h"
 #include "model/plugins_hooks.h"
+#include "model/track_outputs.h"
+#include "model/windows_hooks.h"
 #include "platform/win/dialogs/dialog.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/vst2_host.h"
 #include "tests/plugins/fake_effect.h"
+#include "tests/support/port_table_entries.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -500,6 +507,154 @@ TEST(PluginRacks, ASnapshotAppendedToAnOwnerFollowsItsRackAndIsNumberedOn) {
   TbHandleDispose(empty);
   TbHandleDispose(snapshot);
   TbHandleDispose(owner);
+}
+
+// Marked instances moved from one owner's rack to the end of another's: the
+// first of them, routed nowhere, plays where the owner's rack plays (or
+// through the default device into an empty rack); their parameter events
+// follow them to their new positions; an instance that stays keeps its
+// events, renumbered past those that left; events of no instance go.
+AutomationEvent Event(uint32_t time, uint8_t kind, uint32_t position = 0, uint16_t index = 0) {
+  AutomationEvent event{time, 0.25f, 0, 0, kind, 0, index};
+  if (kind == kAutomationEffect) SetAutomationEffectPosition(&event, position);
+  return event;
+}
+
+std::vector<std::tuple<uint32_t, uint8_t, uint32_t, uint16_t>> ListOf(Handle list) {
+  std::vector<std::tuple<uint32_t, uint8_t, uint32_t, uint16_t>> out;
+  const int32_t count = list != 0 ? TbHandleSize(list) / kAutomationEventSize : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    AutomationEvent e;
+    std::memcpy(&e, static_cast<const char*>(TbHandleDeref(list)) + i * kAutomationEventSize, sizeof e);
+    const uint32_t position = e.kind == kAutomationEffect ? AutomationEffectPosition(e) : 0;
+    out.emplace_back(e.time, e.kind, position, e.index);
+  }
+  return out;
+}
+
+Handle ListHandle(const std::vector<AutomationEvent>& events) {
+  std::vector<AutomationEvent> all = events;
+  all.push_back(AutomationEvent{kAutomationEnd, 0, 0, 0, 0, 0, 0});
+  Handle list = 0;
+  EXPECT_EQ(TbHandleFromBytes(all.data(), &list, int32_t(all.size() * sizeof(AutomationEvent))), noErr);
+  return list;
+}
+
+TEST(PluginRacks, AppendingMarkedInstancesCarriesTheirRoutingAndParameterEvents) {
+  using Row = std::tuple<uint32_t, uint8_t, uint32_t, uint16_t>;
+  constexpr uint8_t kVolume = kAutomationVolume, kEffect = kAutomationEffect;
+  struct Case {
+    const char* name;
+    int32_t ownerInstances;
+    std::vector<Row> wantOwner;
+  };
+  const Case cases[] = {
+      {"behind one instance", 1,
+       {{25, kEffect, 0, 9}, {30, kVolume, 0, 0}, {30, kEffect, 1, 2}, {50, kEffect, 2, 4}, {kAutomationEnd, 0, 0, 0}}},
+      {"into an empty rack", 0, {{30, kVolume, 0, 0}, {30, kEffect, 0, 2}, {50, kEffect, 1, 4}, {kAutomationEnd, 0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rack source({2, 2, 2, 2});
+    Rack owned(std::vector<int32_t>(size_t(c.ownerInstances), 2));
+    const std::vector<PluginInstance*> before = source.Order();
+    before[1]->optionFlags |= kInstanceOptionMarked;
+    before[3]->optionFlags |= kInstanceOptionMarked;
+    before[1]->pinKinds[0] = kPinNotRouted;
+    before[3]->pinKinds[0] = kPinNotRouted;
+    if (owned.head != nullptr) {
+      owned.head->pinChannels[0] = 3;
+      owned.head->pinKinds[0] = 20;
+      owned.head->pinExtras[0] = 1;
+    }
+    const Handle sourceData = TbHandleNewZeroed(int32_t(sizeof(AudioChannelData)));
+    const Handle ownerData = TbHandleNewZeroed(int32_t(sizeof(AudioChannelData)));
+    const Handle snapshot = SnapshotPluginChain(source.head, false, true, &source.head);
+    AudioChannelDataOf(sourceData)->rack = uint64_t(uintptr_t(source.head));
+    AudioChannelDataOf(sourceData)->automation =
+        ListHandle({Event(10, kVolume), Event(20, kEffect, 0, 1), Event(30, kEffect, 1, 2), Event(40, kEffect, 2, 3),
+                    Event(50, kEffect, 3, 4), Event(60, kEffect, 7, 5)});
+    AudioChannelDataOf(ownerData)->rack = uint64_t(uintptr_t(owned.head));
+    std::vector<AutomationEvent> ownerEvents = {Event(30, kVolume)};
+    if (c.ownerInstances > 0) ownerEvents.insert(ownerEvents.begin(), Event(25, kEffect, 0, 9));
+    AudioChannelDataOf(ownerData)->automation = ListHandle(ownerEvents);
+
+    AppendChainToOwner(ownerData, sourceData, snapshot);
+    owned.head = reinterpret_cast<PluginInstance*>(uintptr_t(AudioChannelDataOf(ownerData)->rack));
+    EXPECT_EQ(source.Order(), (std::vector<PluginInstance*>{before[0], before[2]}));
+    ASSERT_EQ(CountPluginChain(owned.head), c.ownerInstances + 2);
+    EXPECT_EQ(GetNthPluginInChain(owned.head, c.ownerInstances), before[1]);
+    EXPECT_EQ(before[1]->position, c.ownerInstances);
+    EXPECT_EQ(before[3]->position, c.ownerInstances + 1);
+    const uint8_t wantKind = c.ownerInstances > 0 ? 20 : uint8_t(gAudioDeviceType);
+    EXPECT_EQ(before[1]->pinKinds[0], wantKind);
+    EXPECT_EQ(before[1]->pinChannels[0], c.ownerInstances > 0 ? 3 : 0);
+    EXPECT_EQ(before[1]->pinExtras[0], c.ownerInstances > 0 ? 1 : 0);
+    EXPECT_EQ(before[3]->pinKinds[0], kPinNotRouted);  // only the first takes the owner's routing
+    EXPECT_EQ(ListOf(AudioChannelDataOf(ownerData)->automation), c.wantOwner);
+    EXPECT_EQ(ListOf(AudioChannelDataOf(sourceData)->automation),
+              (std::vector<Row>{{10, kVolume, 0, 0}, {20, kEffect, 0, 1}, {40, kEffect, 1, 3}, {kAutomationEnd, 0, 0, 0}}));
+    TbHandleDispose(AudioChannelDataOf(sourceData)->automation);
+    TbHandleDispose(AudioChannelDataOf(ownerData)->automation);
+    TbHandleDispose(sourceData);
+    TbHandleDispose(ownerData);
+    TbHandleDispose(snapshot);
+  }
+}
+
+// The MIDI output target of an instance: the assignment's text (as the
+// mixer writes it) names the port record that becomes the target, unless
+// the stored one is to be used; the text is then written again with the
+// target's name, or "None" without one. Nothing assigned: no target, no text.
+TEST(PluginMidiOutput, TheAssignmentsTextFindsItsPortAndShowsItsName) {
+  int16_t resources = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenProgramResources(&resources, "plugin_midi_output"));
+  ScopedPortTable ports;
+  SetPortTableEntry(0, "Desk", true, 0x5000);
+  SetPortTableEntry(1, "Synth Out", true, 0x5001);
+  const WindowsHooks savedWindows = gWindows;
+  // The mixer's text: "<port>/<kind>" and the port's name after a colon;
+  // ports 2 and 3 are written as the names of table entries.
+  gWindows.GetOutputName = [](ConstStringPtr, int32_t port, StringPtr text, int32_t kind, ConstStringPtr name,
+                              int32_t, int32_t) {
+    std::string out = name[0] == 0 ? (port == 2 ? "Synth Out" : port == 3 ? "Desk" : "Nowhere")
+                                   : std::to_string(port) + "/" + std::to_string(kind) + ":" +
+                                         std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    text[0] = uint8_t(out.size());
+    std::memcpy(text + 1, out.data(), out.size());
+  };
+  FakeEffect fake(2, 2);
+  PluginInstance* instance = MakeInstance(fake);
+  instance->useCount = 2;  // in a rack, not only lent
+  struct Case {
+    const char* name;
+    int32_t port;
+    bool useStored;
+    int32_t wantEntry;  // port table entry of the target, -1 none
+    const char* wantText;
+  };
+  const Case cases[] = {
+      {"a port the text names", 2, false, 1, "2/1:Synth Out"},
+      {"another", 3, false, 0, "3/1:Desk"},
+      {"the stored target kept", 2, true, 0, "2/1:Desk"},
+      {"a text that names no port", 9, false, -1, "9/1:None"},
+      {"nothing assigned", 0, false, -1, ""},
+  };
+  for (const Case& c : cases) {
+    int32_t port = c.port, kind = 1, extra = 0;
+    AccessPluginMidiOutput(instance, &port, &kind, &extra, true);
+    char buffer[256];
+    std::memset(buffer, 'x', sizeof buffer);
+    const char* answer = ResolveMidiOutputTarget(buffer, instance, c.useStored);
+    EXPECT_EQ(answer, c.port != 0 ? buffer : nullptr) << c.name;
+    EXPECT_STREQ(buffer, c.wantText) << c.name;
+    if (c.port == 0) continue;
+    EXPECT_EQ(instance->midiOutputTarget, c.wantEntry >= 0 ? PortTableEntry(c.wantEntry) : nullptr) << c.name;
+  }
+  instance->useCount = 1;
+  ReleasePluginInstance(instance);
+  gWindows = savedWindows;
+  CloseProgramResources(&resources);
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include <cmath>
 #include <memory>
 
+#include "core/thread_roles.h"
 #include "midi/input/input_queues.h"
+#include "model/generators_hooks.h"
+#include "model/windows_hooks.h"
+#include "plugins/plugin_service.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_state.h"
 #include "model/audio_hooks.h"
@@ -341,6 +345,8 @@ struct FakeClap {
         for (uint32_t c = 0; c < process->audio_outputs[o].channel_count; ++c)
           std::fill(process->audio_outputs[o].data32[c], process->audio_outputs[o].data32[c] + process->frames_count,
                     1.0f);
+      for (const std::vector<uint8_t>& event : self->toSend)
+        process->out_events->try_push(process->out_events, reinterpret_cast<const clap_event_header*>(event.data()));
       return CLAP_PROCESS_CONTINUE;
     };
   }
@@ -355,6 +361,8 @@ struct FakeClap {
   clap_event_transport transport{};
   bool startSucceeds = true;
   int32_t starts = 0, stops = 0, processCalls = 0;
+  // Events the plug-in sends during each block, as their bytes.
+  std::vector<std::vector<uint8_t>> toSend;
 };
 
 // A stereo CLAP instance of the fake, with one input and one output port.
@@ -600,6 +608,100 @@ TEST(ClapEvents, OnlyStatesTwoAndThreeProcess) {
     EXPECT_EQ(o1[kFrames - 1], c.output) << c.state;
     ReleaseClap(instance);
   }
+}
+
+// What a CLAP plug-in sends during its block: the end of a parameter
+// gesture ends the pending parameter edit (at once on the user-interface
+// thread, at the next service pass from the engine thread); its MIDI is
+// recorded, with a song position from the event's sample, only when it
+// records MIDI and a node renders it. Other events, and MIDI of another
+// event space, are let go.
+struct ClapSentMidi {
+  uint8_t status, data1, data2;
+  int32_t position, flag;
+  bool operator==(const ClapSentMidi& o) const {
+    return status == o.status && data1 == o.data1 && data2 == o.data2 && position == o.position && flag == o.flag;
+  }
+};
+std::vector<ClapSentMidi> gClapSent;
+int32_t gParameterEditFlushes = 0;
+
+template <typename Event>
+std::vector<uint8_t> EventBytes(const Event& event) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&event);
+  return std::vector<uint8_t>(bytes, bytes + sizeof event);
+}
+
+std::vector<uint8_t> ClapMidi(uint32_t time, uint8_t status, uint8_t data1, uint8_t data2, uint16_t space = 0) {
+  clap_event_midi midi{};
+  midi.header = {uint32_t(sizeof midi), time, space, CLAP_EVENT_MIDI, 0};
+  midi.data[0] = status;
+  midi.data[1] = data1;
+  midi.data[2] = data2;
+  return EventBytes(midi);
+}
+
+TEST(ClapEvents, OutputEventsEndTheParameterEditAndRecordMidi) {
+  const GeneratorHooks savedGenerators = gGenerators;
+  const WindowsHooks savedWindows = gWindows;
+  gGenerators.RecordPluginMidi = [](uint8_t status, uint8_t data1, uint8_t data2, int32_t position, void*,
+                                    int32_t flag) { gClapSent.push_back({status, data1, data2, position, flag}); };
+  gWindows.FlushParameterEditRecording = [] { ++gParameterEditFlushes; };
+  constexpr double kRate = 48000, kSecondsPerTick = 1.0 / 768, kBlockTick = 3073;
+  auto tickOf = [&](uint32_t frames) { return int32_t(frames / kRate / kSecondsPerTick + kBlockTick + 0.5); };
+  clap_event_param_gesture gestureEnd{};
+  gestureEnd.header = {uint32_t(sizeof gestureEnd), 3, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_GESTURE_END, 0};
+  clap_event_param_gesture gestureBegin = gestureEnd;
+  gestureBegin.header.type = CLAP_EVENT_PARAM_GESTURE_BEGIN;
+  clap_event_note noteOn{};
+  noteOn.header = {uint32_t(sizeof noteOn), 1, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
+  const std::vector<std::vector<uint8_t>> sent = {
+      EventBytes(gestureBegin),       ClapMidi(0, 0x90, 60, 100), ClapMidi(20, 0xC2, 5, 77),
+      ClapMidi(30, 0xD1, 40, 9),      EventBytes(noteOn),         ClapMidi(40, 0x90, 61, 1, 7),
+      EventBytes(gestureEnd),         ClapMidi(63, 0x81, 60, 0)};
+  const std::vector<ClapSentMidi> recorded = {{0x90, 60, 100, tickOf(0), 0},  {0xC2, 5, 255, tickOf(20), 0},
+                                              {0xD1, 40, 255, tickOf(30), 0}, {0x81, 60, 0, tickOf(63), 0}};
+  struct Case {
+    const char* name;
+    bool recordMidi, engineThread;
+    std::vector<ClapSentMidi> want;
+    int32_t flushesAtOnce;
+  };
+  const Case cases[] = {
+      {"recording on the engine thread", true, true, recorded, 0},
+      {"not recording", false, true, {}, 0},
+      {"no node renders it", true, false, {}, 1},
+  };
+  ThreadRoleScope role(ThreadRole::kUserInterface);
+  for (const Case& c : cases) {
+    gClapSent.clear();
+    gParameterEditFlushes = 0;
+    FakeClap fake;
+    fake.toSend = sent;
+    PluginInstance* instance = MakeClapInstance(fake, 3);
+    if (c.recordMidi) instance->optionFlags |= kInstanceOptionRecordMidi;
+    EngineBlockContext block{0, 0, 0, kRate, kBlockTick, kSecondsPerTick, 1200, 1200};
+    if (c.engineThread) {
+      gEngineContext = reinterpret_cast<AudioChannelNode*>(&block);
+      gEngineBlock = &block;
+    }
+    std::vector<float> in(kFrames), o0(kFrames), o1(kFrames);
+    float* inputs[] = {in.data(), in.data()};
+    float* outputs[] = {o0.data(), o1.data()};
+    uint8_t produced = 0;
+    ProcessPluginChain(instance, inputs, outputs, kFrames, 2, nullptr, &produced);
+    gEngineContext = nullptr;
+    gEngineBlock = nullptr;
+    EXPECT_EQ(fake.processCalls, 1) << c.name;
+    EXPECT_EQ(gClapSent, c.want) << c.name;
+    EXPECT_EQ(gParameterEditFlushes, c.flushesAtOnce) << c.name;
+    ServicePluginsOnMainThread();
+    EXPECT_EQ(gParameterEditFlushes, 1) << c.name;
+    EXPECT_EQ(instance->outputEvents.size(), 0u) << c.name;
+    ReleaseClap(instance);
+  }
+  gGenerators = savedGenerators;
+  gWindows = savedWindows;
 }
 
 TEST(ClapEvents, ActivationPromisesNoMoreThanOneFrameAtLeast) {

@@ -1,6 +1,6 @@
 // Instances shared between the engine's thread and the user-interface
-// thread: a rack processed while bypass changes and dispatcher calls come
-// from the other side, and a release that must wait for a dispatcher call
+// thread: a rack processed while bypass changes, parameter values and
+// dispatcher calls come from the other side, and a release that must wait for a dispatcher call
 // still running on another thread.
 #include <gtest/gtest.h>
 
@@ -16,8 +16,14 @@ namespace {
 
 constexpr int32_t kFrames = 32;
 
+// What the plug-in keeps of a parameter value is its own business; it is
+// atomic here so that only the host's own fields can race.
+std::atomic<float> gParameterValue{0.0f};
+
 TEST(PluginThreads, TheEngineProcessesARackWhileTheInterfaceBypassesAndCallsThePlugins) {
   FakeEffect first(2, 2), second(2, 2);
+  second.effect->numParams = 4;
+  second.effect->setParameter = [](AEffect*, int32_t, float value) { gParameterValue.store(value); };
   PluginInstance* head = MakeInstance(first);
   head->next = MakeInstance(second);
   std::atomic<bool> done{false};
@@ -39,7 +45,19 @@ TEST(PluginThreads, TheEngineProcessesARackWhileTheInterfaceBypassesAndCallsTheP
   for (int32_t round = 0; round < 200; ++round) {
     SetPluginBypass(round % 2 == 0 ? head : head->next, round % 4 < 2, 0);
     CallPluginDispatcher(head->next, effGetProgram, 0, 0, nullptr, 0.0f);
+    // A parameter set as the host sets one: under the instance's lock,
+    // with the instance as the thread's own; and the host's count of
+    // parameters read again, as a plug-in may ask for.
+    {
+      std::lock_guard<std::recursive_mutex> hold(head->next->lock);
+      PluginInstance* const previous = gPluginTlsIndex;
+      gPluginTlsIndex = head->next;
+      second.effect->setParameter(second.effect, round % 4, float(round % 10) / 10.0f);
+      gPluginTlsIndex = previous;
+    }
+    HostCallbackVst2(second.effect, audioMasterVendorSpecific, int32_t(0xDEADBEEF), 0, &round, 0.0f);
   }
+  EXPECT_EQ(head->next->parameters, 4);
   done.store(true);
   engine.join();
   EXPECT_GT(first.processCalls + second.processCalls, 0);
