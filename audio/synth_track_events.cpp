@@ -13,6 +13,7 @@
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/device_types.h"
+#include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "model/section_flags.h"
 #include "model/tempo_samples.h"
@@ -23,6 +24,9 @@
 namespace {
 
 constexpr double kOffsetRounding = 0.001;
+// Far below the offsets' rounding, far above what summing block lengths in
+// ticks loses: the frames by which a block's edge may move.
+constexpr double kClockSummingFrames = 1e-6;
 constexpr int32_t kOctave = 12;
 constexpr uint8_t kReleaseVelocityForComputed = 64;
 constexpr uint8_t kSkippedEventFlags = 0x82;
@@ -177,8 +181,8 @@ const TrackEvent* ConvertTrackEventsForSynth(const SynthTrackWindow& w, const Tr
       t += (q >> 1) - 1;
       t = t + 1 - t % q;
     }
-    if (t < w.startTick) continue;
-    if (t >= w.endTick || (w.sectionEndTick > 0 && t >= w.sectionEndTick)) return e;
+    if (t < w.startTick - w.slackTicks) continue;
+    if (t >= w.endTick - w.slackTicks || (w.sectionEndTick > 0 && t >= w.sectionEndTick)) return e;
     // Subsections start through the MIDI side's play chain.
     if (kind == kEventKindSubsection || (e->flags & kSkippedEventFlags) != 0) continue;
     VstEvent* item = TakeEventItem(w.freeItems);
@@ -274,6 +278,10 @@ void CollectSynthTrackEvents(AudioChannelNode* node, VstEvents* events, void* fr
   w.secondsPerTick = ev->clock.secondsPerTick;
   w.startTick = ev->clock.tick;
   w.endTick = ev->clock.tick + ticks;
+  // The clock sums each block's ticks, so a tick that falls exactly on a
+  // block's edge may come out a summing error past it: it belongs to the
+  // block that starts there, not at the last frame of the one before.
+  w.slackTicks = w.secondsPerTick > 0.0 && rate > 0.0 ? kClockSummingFrames / (w.secondsPerTick * rate) : 0.0;
   w.blockPosition = endPosition - offset - segmentFrames;
   w.blockFrames = blockFrames;
   w.playEnd = gPlayEndTick > 0 ? ClocksToMs(gPlayEndTick, section, rate) : -1;
@@ -284,11 +292,14 @@ void CollectSynthTrackEvents(AudioChannelNode* node, VstEvents* events, void* fr
   auto* s = const_cast<Section*>(section);
   Track* track = SectionFirstTrack(s);
   for (int32_t i = 0; i < s->trackCount; ++i, track = NextTrackRecord(track)) {
-    // A track plays into a soft synth as routed audio through its own port.
-    if (track->kind != kTrackKindRoutedAudio || track->deviceType != kDeviceTypeSoftSynth ||
-        track->outputPort != portNumber || track->eventList == 0)
-      continue;
-    w.forcedChannel = track->channel;
+    // A track plays into a soft synth as routed audio through its port; one
+    // that follows the outputs table takes port and channel from its output.
+    if (track->kind != kTrackKindRoutedAudio || track->eventList == 0) continue;
+    const OutputChannel* output = TrackOutput(track);
+    const uint8_t type = output != nullptr ? output->slotType[0] : track->deviceType;
+    const int32_t port = output != nullptr ? output->slotPort[0] : track->outputPort;
+    if (type != kDeviceTypeSoftSynth || port != portNumber) continue;
+    w.forcedChannel = output != nullptr ? output->slotChannel[0] : track->channel;
     const auto* first = static_cast<const TrackEvent*>(TbHandleDeref(track->eventList));
     ConvertTrackEventsForSynth(w, track, first);
   }

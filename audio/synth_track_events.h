@@ -25,6 +25,7 @@ struct SynthTrackWindow {
   double secondsPerTick;
   double startTick;  // the window: [startTick, endTick)
   double endTick;
+  double slackTicks;          // the clock's summing error, in ticks: both edges move back by it
   int32_t sectionEndTick;     // the walk stops there too (0: no end)
   int64_t blockPosition;      // sample position of the block's first frame
   int32_t blockFrames;

@@ -64,6 +64,9 @@ void* ForEachOutputIn(Handle table, OutputFindFn routine, void* data);
 // output, clamped to the last main output; any other its own type and port.
 void GetTrackOutput(int32_t slot, int32_t* portOut, int32_t* typeOut, int32_t* channelOut,
                     const Track* track);
+// The track's slot-0 output when it plays through the table, else null;
+// unlike GetTrackOutput it touches no global, so the engine thread may ask.
+const OutputChannel* TrackOutput(const Track* track);
 // The current track's output index of slot n (clamped to the last main
 // output when there are main outputs); also becomes gCurrentOutputIndex.
 int32_t GetTrackSlotOutputIndex(int32_t n);

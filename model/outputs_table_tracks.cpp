@@ -18,13 +18,12 @@ int32_t ClampedOutputIndex(const Track* track, int32_t n) {
 }
 
 bool UsesTable(const Track* track) { return (track->playFlags & kTrackMultiOutput) != 0; }
+}  // namespace
 
-// The track's slot-0 output when it plays through the table.
 const OutputChannel* TrackOutput(const Track* track) {
   if (!UsesTable(track) || gMainOutputCount == 0) return nullptr;
   return GetOutputRecord(ClampedOutputIndex(track, 0));
 }
-}  // namespace
 
 void GetTrackOutput(int32_t slot, int32_t* portOut, int32_t* typeOut, int32_t* channelOut,
                     const Track* track) {
