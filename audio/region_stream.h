@@ -69,6 +69,8 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
 // 1 when the position lies past the end of the table and nothing plays.
 int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t position, int32_t latencyBlocks);
 void SetNodeRegion(AudioChannelNode* node, AudioRegion* region);
+// A track node that reads no stream and plays its rack's instrument alone.
+bool PlaysInstrumentAlone(const AudioChannelNode* node);
 // Moves the half's start position on by the frames, through the transport
 // loop or the node's own loop.
 void WrapFillPosition(AudioChannelNode* node, int32_t half, int32_t frames);

@@ -181,19 +181,12 @@ class EffectInEngine : public RenderSong,
   void SetUp() override {
     RenderSong::SetUp();
     if (HasFatalFailure()) return;
-    SetMasterVolume(127, false);
-    ASSERT_EQ(gMasterVolumeScale.load(), 4096);
-    masterScale_ = 4096;
+    ASSERT_NO_FATAL_FAILURE(SetMasterAtUnity());
   }
 
   void TearDown() override {
     SetCurrentTrackIndex(kTrackC);
-    if (Handle data = gCurrentTrack != nullptr ? gCurrentTrack->audioData : 0) {
-      while (PluginInstance* head = ChannelRackHead(data)) {
-        bool closed = false;
-        SetChannelRackHead(data, RemoveNthPluginFromChain(head, 0, &closed, false));
-      }
-    }
+    EmptyRack(gCurrentTrack != nullptr ? gCurrentTrack->audioData : 0);
     RenderSong::TearDown();
   }
 
