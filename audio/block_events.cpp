@@ -211,11 +211,11 @@ int32_t AddClick(VstEvents* events, SynthEventStack* freeItems, SynthEventStack*
   return index;
 }
 
-bool IsNoteOffFor(const VstEvent* item, uint8_t channel, uint8_t note) {
+bool IsNoteOffOnChannel(const VstEvent* item, uint8_t channel) {
   if (item->type != kVstMidiType || (item->flags & 1) != 0) return false;
   const auto* m = reinterpret_cast<const VstMidiEvent*>(item);
   const uint8_t status = uint8_t(m->midiData[0]);
-  if ((status & 0x0F) != channel || uint8_t(m->midiData[1]) != note) return false;
+  if ((status & 0x0F) != channel) return false;
   return (status & 0xF0) == 0x80 || ((status & 0xF0) == 0x90 && m->midiData[2] == 0);
 }
 
@@ -441,8 +441,10 @@ void SortBlockEvents(VstEvents* events) {
     VstEvent* on = list->events[i];
     const auto* m = reinterpret_cast<const VstMidiEvent*>(on);
     if (on->type != kVstMidiType || (Status(on) & 0xF0) != 0x90 || m->midiData[2] == 0) continue;
+    // Any note of the channel that ends where this one starts ends first:
+    // notes that only touch never overlap, on a one-voice instrument too.
     for (int32_t j = i + 1; j < n && list->events[j]->deltaFrames == on->deltaFrames; ++j) {
-      if (IsNoteOffFor(list->events[j], Status(on) & 0x0F, uint8_t(m->midiData[1]))) {
+      if (IsNoteOffOnChannel(list->events[j], Status(on) & 0x0F)) {
         std::swap(list->events[i], list->events[j]);
         break;
       }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "audio/channel_node.h"
@@ -68,7 +69,11 @@ int32_t NoteSamples(const SynthTrackWindow& w, int32_t t, int32_t ticks) {
     seconds += (end - at) * secondsPerTick;
     if (!changed) seconds = ticks * w.secondsPerTick;
   }
-  return int32_t(seconds * w.rate);
+  // The end lands on its own tick's sample, rounded as the start is: a
+  // length of whole frames stays whole, and a note that starts between two
+  // samples ends where its end tick falls.
+  const double start = (t - w.startTick) * w.secondsPerTick * w.rate;
+  return int32_t(std::floor(start + seconds * w.rate + kOffsetRounding) - std::floor(start + kOffsetRounding));
 }
 
 // The sample offset in the block of tick t inside the window.
