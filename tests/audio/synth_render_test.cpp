@@ -115,20 +115,10 @@ class SynthRender : public RenderSong {
     output->pan = 64;
   }
 
-  // The MIDI track's own file, 32-bit float, in blocks of `blockFrames`
-  // over the whole song; the left side.
+  // The MIDI track's own file over the whole song; the left side.
   std::vector<float> RenderTrackFile(int32_t blockFrames, int32_t cores) {
-    SetCurrentTrackIndex(kMidiTrack);
-    // The insert named the track after its instrument: the file takes this.
-    SetCurrentTrackName(P("Played").data());
-    SelectTrackRange(kMidiTrack, kMidiTrack);
-    RenderSettings s;
-    s.mode = kRenderTrackFiles;
-    s.bits = 32;
-    s.blockFrames = blockFrames;
-    gMixCoreCount = uint32_t(cores);
-    EXPECT_EQ(Render(s, {{kMidiTrack}}), noErr);
-    return LeftSide(ReadRenderedFile(folder_ + "/Played.caf"));
+    gMixCoreCount = uint8_t(cores);
+    return RenderOwnFile(kMidiTrack, blockFrames, kFourBarsEnd)[0];
   }
 
   static std::vector<float> LeftSide(const RenderedFile& file) {
