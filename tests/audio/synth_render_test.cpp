@@ -199,4 +199,44 @@ TEST_F(SynthRender, InstrumentOnAuxBusPlaysTheTrackPointedAtIt) {
   ExpectImpulses(mix, 1.0);
 }
 
+TEST_F(SynthRender, ReverbOnAuxBusRingsOnPastTheDryEndUntilSilence) {
+  // The audio tracks play again; track B, which plays to the song's end,
+  // feeds aux bus 1 through a post-fader send at unity, as track A does.
+  for (int32_t t = 0; t < kEngineTrackCount; ++t)
+    GetOutputRecord(t)->slotType[0] = GetOutputRecord(kAuxOutput)->slotType[0];
+  GetOutputRecord(kTrackB)->sends[0] = GetOutputRecord(kTrackA)->sends[0];
+  const char* path = "/usr/lib/lxvst/DragonflyRoomReverb-vst.so";
+  const int32_t reverb = gPluginCount;
+  ASSERT_EQ(AddPluginFile(nullptr, 0, -1, kPluginKindVst, 0, P("DragonflyRoomReverb-vst.so").data(), path, 0, 0.0),
+            noErr)
+      << path << " (scripts/setup.sh installs it)";
+  int32_t index = 0, assignment = 0;
+  const Handle bus = GetTargetChainForInsert(kInsertTargetOutput, gMainOutputCount, false, &index, &assignment);
+  ASSERT_EQ(InsertFromManager(bus, reverb, -1), noErr);
+  ASSERT_NE(ChannelRackHead(bus), nullptr);
+
+  gMixUntilSilence = 1;
+  SelectTrackRange(kTrackA, kTrackE);
+  RenderSettings s;
+  s.bits = 32;
+  s.blockFrames = 512;
+  ASSERT_EQ(Render(s), noErr);
+  const std::vector<float> mix = LeftSide(ReadRenderedFile(mixPath_));
+  const int64_t frames = int64_t(mix.size());
+  // It rang on past the silence the render waits for after the dry end.
+  EXPECT_GT(frames, kSongFrames + int64_t((gSilenceSeconds + 0.1) * kRate)) << "no tail past the dry end";
+  EXPECT_LT(frames, kSongFrames + int64_t(30 * kRate)) << "the render went on for 30 s";
+  // The tail after the dry end dies away: its first tenth of a second holds
+  // more energy than its last.
+  const int64_t window = int64_t(kRate / 10);
+  ASSERT_GT(frames - kSongFrames, 2 * window);
+  auto energy = [&mix](int64_t from, int64_t to) {
+    double sum = 0.0;
+    for (int64_t i = from; i < to; ++i) sum += double(mix[size_t(i)]) * mix[size_t(i)];
+    return sum;
+  };
+  EXPECT_GT(energy(kSongFrames, kSongFrames + window), 0.0);
+  EXPECT_LT(energy(frames - window, frames), energy(kSongFrames, kSongFrames + window));
+}
+
 }  // namespace
