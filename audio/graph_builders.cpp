@@ -30,17 +30,18 @@
 #include "model/track_event.h"
 #include "model/track_outputs_audio.h"
 #include "model/track_records.h"
+#include "midi/playback/metronome_click.h"
 #include "platform/memory.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/synth_ports.h"
 #include "ui/alerts.h"
 
 namespace {
 
 constexpr uint8_t kOutputBusSkipsPlugins = 0x40;
 constexpr uint32_t kStageBusSkippingPlugins = kStageFader | kStageSkipBusPlugins;
-constexpr int32_t kFlagsCallerSelected = 0x01;
 
 AudioDriverOps* DriverForType(int32_t deviceType) {
   if (gEngineRun.driver != nullptr) return gEngineRun.driver;
@@ -439,6 +440,35 @@ int64_t TakeSubsectionLeadIn(AudioChannelNode* node, int64_t* start, double rate
   int64_t leadIn = 0;
   *start = SubsectionMaterialPosition(node, *start, &leadIn);
   return leadIn;
+}
+
+OSErr BuildMetronomeNode() {
+  if (gClickSettings.deviceType != kDeviceTypeSoftSynth || gClickSettings.port != kMetronomePluginPort) return noErr;
+  PluginInstance* chain = gMetronomeChannelData != 0 ? ChannelRackHead(gMetronomeChannelData) : nullptr;
+  if (chain == nullptr) return noErr;
+  AudioDriverOps* driver = FindOutputDriver(gAudioDeviceType);
+  if (driver == nullptr || (driver->flags & kDriverHasOutputs) == 0) return noErr;
+  // The song's tracks come first: the click is left out when they fill
+  // the node table.
+  if (gTrackNodeCount >= gTrackNodeLimit) return noErr;
+  AudioChannelNode* node = AllocChannelNode();
+  if (node == nullptr) return ChannelNodeAllocError();
+  ++gTrackNodeCount;
+  node->internalTrack = 1;
+  node->trackIndex = -1;
+  node->outputIndex = -1;
+  node->outputPair = 0;
+  node->stageFlags = kStageFader;
+  SetNodeFormat(node, driver, 0);
+  BuildSendList(node, -1);
+  if (const OSErr status = PrepareDriverForNode(driver, node); status != noErr) return status;
+  if (const OSErr status = InitInstrumentNode(&gEngineRun.start, node, driver, chain, gEngineRun.start.tick,
+                                              gEngineRun.end.tick);
+      status != noErr)
+    return status;
+  SetNodeDestination(node, -1, gEngineRun.mode);
+  PushNode(driver, node);
+  return noErr;
 }
 
 OSErr BuildTrackNodes(Handle section) {

@@ -923,9 +923,8 @@ void* AllocNodeBuffer(size_t bytes, OSErr* status) {
   return *status == noErr ? buffer : nullptr;
 }
 
-// A node that plays its instrument alone reads no stream: its own audio is
-// one block of silence, and its rack makes the sound, stereo at the
-// driver's rate and sample size.
+}  // namespace
+
 OSErr InitInstrumentNode(const PositionRecord* startRecord, AudioChannelNode* node, AudioDriverOps* driver,
                          PluginInstance* chain, int32_t startTick, int32_t endTick) {
   const double rate = driver != nullptr ? double(driver->sampleRate) : 0.0;
@@ -965,6 +964,8 @@ OSErr InitInstrumentNode(const PositionRecord* startRecord, AudioChannelNode* no
   node->skipThisBlock = 0;
   return status;
 }
+
+namespace {
 
 }  // namespace
 

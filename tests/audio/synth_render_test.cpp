@@ -12,13 +12,17 @@
 #include <vector>
 
 #include "model/current_state.h"
+#include "midi/clock/clock_start.h"
+#include "midi/playback/metronome_click.h"
 #include "model/device_types.h"
 #include "model/track_names.h"
+#include "model/track_outputs.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
+#include "plugins/metronome_loading.h"
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
 #include "tests/audio/render_song.h"
@@ -237,6 +241,51 @@ TEST_F(SynthRender, ReverbOnAuxBusRingsOnPastTheDryEndUntilSilence) {
   };
   EXPECT_GT(energy(kSongFrames, kSongFrames + window), 0.0);
   EXPECT_LT(energy(frames - window, frames), energy(kSongFrames, kSongFrames + window));
+}
+
+TEST_F(SynthRender, TheMetronomeClickSoundsOnEveryBeatThroughItsOwnNode) {
+  // The program's Metronome beside the program, with its click samples.
+  const std::string folder = MakeTestFolder("click");
+  for (const char* file : {"Metronome.so", "MBar.aif", "MBeat.aif"})
+    WriteFileBytes(folder + "/" + file, ReadFileBytes(TestBinaryDir() + "/" + file));
+  const int32_t entry = ListMetronomeInFolder(folder);
+  ASSERT_GE(entry, 0);
+  ASSERT_EQ(InstantiateMetronome(entry), noErr);
+  SetFactoryClickSettings();
+  gClickSettings.flags |= kClickOn;
+
+  // The click plays on the default device: the capture device here.
+  const int32_t savedDeviceType = gAudioDeviceType;
+  gAudioDeviceType = GetOutputRecord(kAuxOutput)->slotType[0];
+
+  // Two bars at 120 BPM in 4/4: a click every 24000 frames.
+  constexpr int64_t kBeatFrames = 24000;
+  constexpr int32_t kBeats = 8;
+  // The MIDI clock runs beside the device, as it does while a song plays.
+  InstallCapture(256, 32, false);
+  PlayFromStart();
+  // The capture device opens the clock's start gates as a device's driver
+  // does at the end of its pre-roll.
+  UpdateClockStartGates();
+  for (int32_t b = 0; b < kBeats * kBeatFrames / 256 + 64 && gCaptureDevice.capturedFrames.load() < kBeats * kBeatFrames; ++b)
+    StepSongAndClock(1);
+  ASSERT_GE(gCaptureDevice.capturedFrames.load(), kBeats * kBeatFrames);
+  StopPlaying();
+  const Stereo mix = CapturedMix(kBeats * kBeatFrames);
+  ReleaseMetronomePlugin();
+  gAudioDeviceType = savedDeviceType;
+  // Every beat clicks, 24000 frames after the one before; the first comes
+  // within the first beat (the device's priming blocks render before the
+  // clock's start gates open).
+  std::vector<int64_t> onsets;
+  for (int32_t beat = 0; beat < kBeats; ++beat) {
+    int64_t onset = -1;
+    for (int64_t i = beat * kBeatFrames; i < (beat + 1) * kBeatFrames && onset < 0; ++i)
+      if (std::fabs(mix.left[size_t(i)]) > 1e-3) onset = i;
+    ASSERT_GE(onset, 0) << "no click in beat " << beat;
+    onsets.push_back(onset);
+  }
+  for (int32_t beat = 1; beat < kBeats; ++beat) EXPECT_EQ(onsets[size_t(beat)] - onsets[0], beat * kBeatFrames);
 }
 
 }  // namespace
