@@ -4,6 +4,7 @@
 #include "audio/block_events.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -38,6 +39,9 @@ void ResetItem(VstEvent* item) {
   item->type = kVstMidiType;
   item->byteSize = kMidiItemSize;
 }
+
+// A tempo change whose place lies within this of a whole frame is on it.
+constexpr double kChangeRounding = 0.001;
 
 double SecondsPerTick(int32_t tempo) {
   return gClocksPerQuarter > 0 && tempo > 0 ? kSecondsPerTickNumerator / (double(tempo) * gClocksPerQuarter) : 0.0;
@@ -216,11 +220,11 @@ int32_t AddClick(VstEvents* events, SynthEventStack* freeItems, SynthEventStack*
   return index;
 }
 
-bool IsNoteOffFor(const VstEvent* item, uint8_t channel, uint8_t note) {
+bool IsNoteOffOnChannel(const VstEvent* item, uint8_t channel) {
   if (item->type != kVstMidiType || (item->flags & 1) != 0) return false;
   const auto* m = reinterpret_cast<const VstMidiEvent*>(item);
   const uint8_t status = uint8_t(m->midiData[0]);
-  if ((status & 0x0F) != channel || uint8_t(m->midiData[1]) != note) return false;
+  if ((status & 0x0F) != channel) return false;
   return (status & 0xF0) == 0x80 || ((status & 0xF0) == 0x90 && m->midiData[2] == 0);
 }
 
@@ -308,10 +312,15 @@ VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blo
   while (offset < blockFrames) {
     int32_t frames = blockFrames - offset;
     bool atChange = false, atCycleEnd = false;
+    // How far the segment runs past the tempo change: the change's sample
+    // is the first at or after it (whole frames kept whole, as the events'
+    // offsets keep them), and the clock resumes from the change that far in.
+    double pastChange = 0.0;
     if (!reset && clock.section != nullptr && clock.nextChange != nullptr && clock.secondsPerTick > 0.0) {
       const double until = (clock.nextChange->time - clock.tick) * clock.secondsPerTick * rate;
       if (until < double(frames)) {
-        frames = std::max(0, int32_t(until));
+        frames = std::min(frames, std::max(0, int32_t(std::ceil(until - kChangeRounding))));
+        pastChange = std::max(0.0, frames - until);
         atChange = true;
       }
     }
@@ -339,8 +348,12 @@ VstEvents* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32_t blo
       ev->clickFromTick = cycleStart;
       ev->clickFromOffset = offset;
     } else if (atChange) {
-      clock.tick = std::max(clock.tick, double(clock.nextChange->time));
+      const double changeTick = clock.nextChange->time;
       TakeTempoChange(&clock);
+      const double resumed =
+          changeTick + (clock.secondsPerTick > 0.0 ? pastChange / rate / clock.secondsPerTick : 0.0);
+      ticks += resumed - clock.tick;
+      clock.tick = resumed;
     }
   }
   ev->blockTicks = ticks;
@@ -441,8 +454,10 @@ void SortBlockEvents(VstEvents* events) {
     VstEvent* on = list->events[i];
     const auto* m = reinterpret_cast<const VstMidiEvent*>(on);
     if (on->type != kVstMidiType || (Status(on) & 0xF0) != 0x90 || m->midiData[2] == 0) continue;
+    // Any note of the channel that ends where this one starts ends first:
+    // notes that only touch never overlap, on a one-voice instrument too.
     for (int32_t j = i + 1; j < n && list->events[j]->deltaFrames == on->deltaFrames; ++j) {
-      if (IsNoteOffFor(list->events[j], Status(on) & 0x0F, uint8_t(m->midiData[1]))) {
+      if (IsNoteOffOnChannel(list->events[j], Status(on) & 0x0F)) {
         std::swap(list->events[i], list->events[j]);
         break;
       }

@@ -219,6 +219,14 @@ bool PlaysOutLastHalf(AudioChannelNode* node) {
 // A track node's block. False when the node renders nothing this block.
 bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode* serviceWorker, int32_t core,
                      int32_t restart, int32_t driverHalf, int64_t* times, bool deferRouting) {
+  if (PlaysInstrumentAlone(node)) {
+    // Its own audio is silence; it sounds when its rack gave a block.
+    void* own = node->subBlockRead;
+    void* result =
+        RenderTrackChannel(node, own, node->renderBuffers[driverHalf], node->framesPerBlock, kUnityGain, driverHalf);
+    MixToOutputs(node, result, driverHalf, result != own, node->channels, deferRouting);
+    return true;
+  }
   int32_t c = node->subBlockCountdown;
   const int32_t n = node->subBlocksPerBuffer;
   if (c == 1) {
@@ -413,3 +421,4 @@ void RequestTrackNodeRestart() {
     TimeSleepMilliseconds(1);
   }
 }
+

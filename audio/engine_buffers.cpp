@@ -52,13 +52,22 @@ void FreeRow(ScratchRow* row) {
   std::free(row);
 }
 
+// One row for the final pass and one per mixing core. The core count may
+// have grown since the table was made (a render that uses the cores after
+// one that did not): the table grows, keeping its rows. Runs while no
+// engine renders, as every set-up of the scratch rows does.
 OSErr EnsureTable() {
-  if (gScratchRows != nullptr) return noErr;
   const int32_t rows = int32_t(gMixCoreCount) + 1;
+  if (gScratchRows != nullptr && gScratchRows->rowCount >= rows) return noErr;
   void* block = std::calloc(1, sizeof(ScratchTable) + sizeof(ScratchRow*) * size_t(rows));
   if (block == nullptr) return kErrMemFull;
-  gScratchRows = static_cast<ScratchTable*>(block);
-  gScratchRows->rowCount = rows;
+  auto* table = static_cast<ScratchTable*>(block);
+  table->rowCount = rows;
+  if (ScratchTable* old = gScratchRows; old != nullptr) {
+    for (int32_t index = 0; index < old->rowCount; ++index) table->Rows()[index] = old->Rows()[index];
+    std::free(old);
+  }
+  gScratchRows = table;
   return noErr;
 }
 }  // namespace

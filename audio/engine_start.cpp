@@ -145,6 +145,8 @@ void SetNodeDestination(AudioChannelNode* node, int16_t outputIndex, int32_t mod
 }
 
 OutputLevel ReadOutputLevel(AudioChannelNode* node) {
+  // The click track belongs to no strip: it plays at unity, centred.
+  if (node != nullptr && node->internalTrack != 0) return {kUnityGain, kCentrePan, false};
   int32_t index = node != nullptr ? node->outputIndex : -1;
   if (node == nullptr || (index < 0 && node->outputNumberPlus1 == 0)) index = GetTrackOutputIndex();
   OutputChannel* output = index >= 0 ? GetOutputRecord(index) : nullptr;
@@ -234,6 +236,8 @@ OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, i
   OSErr status = noErr;
   if ((kBusBuildingModes >> mode) & 1) status = BuildOutputNodes(driver, mode, &gEngineRun.firstDriver);
   if (status == noErr) status = BuildTrackNodes(gCurrentSectionHandle);
+  // A render, or a run of selected tracks, leaves the click out.
+  if (status == noErr && driver == nullptr && (flags & kFlagsCallerSelected) == 0) status = BuildMetronomeNode();
   // Recording (the transport's record bit) or a run through the busses
   // takes the audio inputs along.
   const bool recording = TransportRequestHas(kTransportRecordStart);

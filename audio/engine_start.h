@@ -16,6 +16,8 @@ struct AudioDriverOps;
 struct OutputChannel;
 
 // Modes of StartAudioEngine.
+// Start flags: bit 0, the caller made the one track to play current.
+constexpr int32_t kFlagsCallerSelected = 0x01;
 constexpr int32_t kEngineModePlay = 0;
 constexpr int32_t kEngineModeNoBusses = 1;
 constexpr int32_t kEngineModeOffline = 3;

@@ -15,6 +15,7 @@
 #include "audiofiles/record_files.h"
 #include "audio/region_stream.h"
 #include "audio/subsection_play.h"
+#include "audio/track_render.h"
 #include "core/ui_hooks.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
@@ -29,15 +30,18 @@
 #include "model/track_event.h"
 #include "model/track_outputs_audio.h"
 #include "model/track_records.h"
+#include "midi/playback/metronome_click.h"
 #include "platform/memory.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/synth_ports.h"
 #include "ui/alerts.h"
 
 namespace {
 
 constexpr uint8_t kOutputBusSkipsPlugins = 0x40;
 constexpr uint32_t kStageBusSkippingPlugins = kStageFader | kStageSkipBusPlugins;
-constexpr int32_t kFlagsCallerSelected = 0x01;
 
 AudioDriverOps* DriverForType(int32_t deviceType) {
   if (gEngineRun.driver != nullptr) return gEngineRun.driver;
@@ -83,9 +87,21 @@ void LinkOutputNode(OutputChannel* output, AudioChannelNode* node) {
   }
 }
 
+// Gives a bus or output node the rack of its channel's chain; the node
+// learns the chain's channels, latency and MIDI before its levels are set.
+OSErr SetupChannelRack(AudioChannelNode* node, const OutputChannel* output) {
+  if (output == nullptr || output->audioData == 0) return noErr;
+  PluginInstance* chain = ChannelRackHead(output->audioData);
+  if (chain == nullptr) return noErr;
+  uint32_t outputMask = 0;
+  int32_t outputs = 0;
+  return SetupNodeRack(node, chain, &outputMask, &outputs, 2, node->sampleBits, 0, nullptr);
+}
+
 // The part of a bus or output node's set-up that both share once the node
 // has its identity; the status of the driver or of the buffers.
 OSErr FinishOutputNode(AudioChannelNode* node, AudioDriverOps* driver, OutputChannel* output) {
+  if (const OSErr status = SetupChannelRack(node, output); status != noErr) return status;
   PositionRecord positions = gEngineRun.start;
   InitNodeLevels(node, driver, gEngineRun.start.tick, gEngineRun.end.tick, &positions, node->rate, true);
   if (const OSErr status = AllocOutputBuffers(node); status != noErr) return status;
@@ -157,16 +173,36 @@ AudioChannelData* TrackRegionData() {
   return data;
 }
 
+// The instrument of the current track's own rack when the track plays no
+// regions: the track's node then plays that instrument alone.
+PluginInstance* TrackOwnInstrument() {
+  const Handle handle = GetTrackAudioHandle();
+  return handle != 0 ? FindChainInstrument(ChannelRackHead(handle)) : nullptr;
+}
+
 // One track's node; *leftOut is set when the node table is full. A track
 // inside a subsection plays from the run tick after `offset` until the run
 // tick `endTick` (0: to its own end), from its tick 1 + `barOffset` on.
 OSErr BuildTrackNode(Handle section, int32_t n, int32_t offset, int32_t barOffset, int32_t endTick,
                      bool* leftOut) {
   AudioChannelData* data = TrackRegionData();
-  if (data == nullptr) return noErr;
+  PluginInstance* ownInstrument = data == nullptr ? TrackOwnInstrument() : nullptr;
+  if (data == nullptr && ownInstrument == nullptr) return noErr;
   int32_t port = 0, type = 0, channel = 0;
   GetTrackOutput(0, &port, &type, &channel, nullptr);
   if (type == kDeviceTypeOff) return noErr;
+  int32_t outputIndex = GetTrackOutputIndex();
+  if (ownInstrument != nullptr) {
+    // The instrument's sound goes where its first pin pair is routed; pins
+    // routed to no audio output play on the device's first pair, with the
+    // track's own strip as their fader.
+    data = static_cast<AudioChannelData*>(TbHandleDeref(GetTrackAudioHandle()));
+    const int16_t routed = FindChainPinOutput(ownInstrument, 0);
+    const OutputChannel* output = routed >= 0 ? GetOutputRecord(routed) : nullptr;
+    if (routed >= 0) outputIndex = routed;
+    type = output != nullptr ? output->slotType[0] : gAudioDeviceType;
+    port = output != nullptr ? output->slotPort[0] : 0;
+  }
   if (gTrackNodeCount >= gTrackNodeLimit) {
     gCurrentTrack->audioFlags |= kTrackAudioLeftOut;
     RequestWindowUpdate(kWindowKindTracks);
@@ -178,7 +214,6 @@ OSErr BuildTrackNode(Handle section, int32_t n, int32_t offset, int32_t barOffse
   AudioChannelNode* node = AllocChannelNode();
   if (node == nullptr) return ChannelNodeAllocError();
   ++gTrackNodeCount;
-  const int32_t outputIndex = GetTrackOutputIndex();
   AssignNodeCore(node, -1);
   node->section = section;
   node->trackIndex = int16_t(n);
@@ -193,7 +228,9 @@ OSErr BuildTrackNode(Handle section, int32_t n, int32_t offset, int32_t barOffse
   BuildSendList(node, outputIndex);
   SetChannelDataNode(data, node);
   if (const OSErr status = PrepareDriverForNode(driver, node); status != noErr) return status;
-  if (PluginInstance* instrument = SynthPortInstrument(GetCurrentTrackSynthPort()); instrument != nullptr) {
+  PluginInstance* instrument =
+      ownInstrument != nullptr ? ownInstrument : SynthPortInstrument(GetCurrentTrackSynthPort());
+  if (instrument != nullptr) {
     PinOutputMask(node, instrument);
     if (const OSErr status = BuildLinkedNodes(node, driver, instrument, gEngineRun.mode); status != noErr)
       return status;
@@ -405,6 +442,35 @@ int64_t TakeSubsectionLeadIn(AudioChannelNode* node, int64_t* start, double rate
   return leadIn;
 }
 
+OSErr BuildMetronomeNode() {
+  if (gClickSettings.deviceType != kDeviceTypeSoftSynth || gClickSettings.port != kMetronomePluginPort) return noErr;
+  PluginInstance* chain = gMetronomeChannelData != 0 ? ChannelRackHead(gMetronomeChannelData) : nullptr;
+  if (chain == nullptr) return noErr;
+  AudioDriverOps* driver = FindOutputDriver(gAudioDeviceType);
+  if (driver == nullptr || (driver->flags & kDriverHasOutputs) == 0) return noErr;
+  // The song's tracks come first: the click is left out when they fill
+  // the node table.
+  if (gTrackNodeCount >= gTrackNodeLimit) return noErr;
+  AudioChannelNode* node = AllocChannelNode();
+  if (node == nullptr) return ChannelNodeAllocError();
+  ++gTrackNodeCount;
+  node->internalTrack = 1;
+  node->trackIndex = -1;
+  node->outputIndex = -1;
+  node->outputPair = 0;
+  node->stageFlags = kStageFader;
+  SetNodeFormat(node, driver, 0);
+  BuildSendList(node, -1);
+  if (const OSErr status = PrepareDriverForNode(driver, node); status != noErr) return status;
+  if (const OSErr status = InitInstrumentNode(&gEngineRun.start, node, driver, chain, gEngineRun.start.tick,
+                                              gEngineRun.end.tick);
+      status != noErr)
+    return status;
+  SetNodeDestination(node, -1, gEngineRun.mode);
+  PushNode(driver, node);
+  return noErr;
+}
+
 OSErr BuildTrackNodes(Handle section) {
   bool leftOut = false;
   const OSErr status = BuildSectionNodes(section, 0, 0, 0, 0, &leftOut);
@@ -412,3 +478,4 @@ OSErr BuildTrackNodes(Handle section) {
   if (leftOut) ShowErrorAlert(kMsgTooManyNodes);
   return status;
 }
+

@@ -21,6 +21,10 @@ OSErr BuildOutputNodes(AudioDriverOps* driver, int32_t mode, AudioDriverOps** fi
 // One node per track of the section that plays audio or a soft synth,
 // recursing into subsections.
 OSErr BuildTrackNodes(Handle section);
+// The metronome's click track: a node that plays the click instrument's
+// rack (soft-synth port 254) on the default device, at unity and centred,
+// when the click plays through that instrument. Nothing otherwise.
+OSErr BuildMetronomeNode();
 // The input pass: every armed track fed by an input of a driver with inputs
 // gets a node (its own when it already has one) that carries the input;
 // with recording the input's driver becomes the run's first driver.

@@ -14,6 +14,7 @@
 #include "audio/channel_node.h"
 #include "audio/driver_record.h"
 #include "audio/engine_graph.h"
+#include "audio/region_stream.h"
 #include "audio/subsection_play.h"
 #include "audio/track_render.h"
 #include "midi/clock/transport_state.h"
@@ -47,11 +48,16 @@ void RenderRackInto(AudioChannelNode* node, int32_t half) {
   SilencePastSubsectionEnd(node, node->subBlockRead);
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[0], node->framesPerBlock,
                                     kUnityGain, 0);
-  MixToOutputs(node, result, half, node->conversion.halfHasData[0] != 0, node->channels);
+  // A node without a stream sounds when its rack gave a block.
+  const bool hasSignal =
+      PlaysInstrumentAlone(node) ? result != node->subBlockRead : node->conversion.halfHasData[0] != 0;
+  MixToOutputs(node, result, half, hasSignal, node->channels);
 }
 
-// One pass over the output nodes of gTrackNodes, or over the bus nodes.
-void PrerollNodeList(AudioChannelNode* const* nodes, int32_t count, bool outputs, int32_t* lastValue) {
+// One pass over the output nodes of gTrackNodes, or over the bus nodes,
+// into `passHalf` (negative: the driver's current half).
+void PrerollNodeList(AudioChannelNode* const* nodes, int32_t count, bool outputs, int32_t passHalf,
+                     int32_t* lastValue) {
   auto taken = [outputs](const AudioChannelNode* node) {
     return node != nullptr && node->driver != nullptr && (!outputs || node->outputNumberPlus1 != 0);
   };
@@ -63,10 +69,10 @@ void PrerollNodeList(AudioChannelNode* const* nodes, int32_t count, bool outputs
     AudioChannelNode* node = nodes[i];
     if (!taken(node) || node->hold != 0) continue;
     node->skipThisBlock = node->finished.load();
-    const int32_t half = node->driver->bufferHalf;
+    const int32_t driverHalf = node->driver->bufferHalf;
     *lastValue = PrerollNodeLatency(1, node, needed, node->framesPerBlock);
-    node->driver->bufferHalf = half;
-    ProcessBusNode(node, half);
+    node->driver->bufferHalf = driverHalf;
+    ProcessBusNode(node, passHalf >= 0 ? passHalf : driverHalf);
     if (!outputs) node->latencyRemainder = 0;
   }
 }
@@ -189,8 +195,12 @@ int32_t PrerollOutputs(int32_t firstPass, int32_t count, int32_t* lastValue) {
   gAudioClockTicks.store(gAudioClockTicks.load() - blockTicks * count);
   for (int32_t pass = 0; pass < count; ++pass) {
     gAudioClockTicks.store(gAudioClockTicks.load() + blockTicks);
-    PrerollNodeList(gTrackNodes, gTrackNodeCount, true, &last);
-    PrerollNodeList(gChannelNodes, kChannelNodeCount, false, &last);
+    // A render's sink takes the primed halves in turn, two blocks behind:
+    // its priming passes fill the first half, then the other. A device's
+    // callback plays from the driver's half.
+    const int32_t half = gOfflineRenderActive.load() != 0 ? (firstPass + pass) & 1 : -1;
+    PrerollNodeList(gTrackNodes, gTrackNodeCount, true, half, &last);
+    PrerollNodeList(gChannelNodes, kChannelNodeCount, false, half, &last);
   }
   if (lastValue != nullptr) *lastValue = last;
   return firstPass + count;

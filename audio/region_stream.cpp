@@ -321,6 +321,10 @@ int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, Work
 
 }  // namespace
 
+bool PlaysInstrumentAlone(const AudioChannelNode* node) {
+  return node->regionTable == 0 && node->rack != nullptr && node->inputRecord == nullptr;
+}
+
 void SetNodeRegion(AudioChannelNode* node, AudioRegion* region) {
   node->currentRegion = region;
   // A node that plays an instrument's output leaves its regions unplayed;
@@ -921,6 +925,50 @@ void* AllocNodeBuffer(size_t bytes, OSErr* status) {
 
 }  // namespace
 
+OSErr InitInstrumentNode(const PositionRecord* startRecord, AudioChannelNode* node, AudioDriverOps* driver,
+                         PluginInstance* chain, int32_t startTick, int32_t endTick) {
+  const double rate = driver != nullptr ? double(driver->sampleRate) : 0.0;
+  node->rate = rate;
+  node->inverseRate = rate > 0.0 ? 1.0 / rate : 0.0;
+  node->channels = 2;
+  const int32_t engineBits = driver != nullptr ? DriverPairBits(driver, node->outputPair) : 16;
+  node->sampleBits = int16_t(engineBits > 16 ? 32 : 16);
+  node->bytesPerFrame = int16_t(node->sampleBits / 8 * 2);
+  node->levelFactor = 1.0f;
+  node->gainFactor = 1.0f;
+  node->subBlockStep = 0;
+  uint32_t outputMask = 0;
+  int32_t outputs = 0;
+  OSErr status = SetupNodeRack(node, chain, &outputMask, &outputs, 0, engineBits, 0, nullptr);
+  if (status != noErr) return status;
+  const int32_t blockFrames = std::max<int32_t>(1, node->framesPerBlock);
+  const int32_t latency = node->latencyReload;
+  node->latencyRemainder = latency % blockFrames != 0 ? blockFrames - latency % blockFrames : 0;
+  PositionRecord positions = *startRecord;
+  InitNodeLevels(node, driver, startTick, endTick, &positions, rate, true);
+  const size_t blockBytes = size_t(blockFrames) * 2 * sizeof(float);
+  if (node->streamBuffers[0] == nullptr) node->streamBuffers[0] = AllocNodeBuffer(blockBytes, &status);
+  if (status == noErr) std::memset(node->streamBuffers[0], 0, blockBytes);
+  for (int32_t half = 0; half < 2 && status == noErr; ++half) {
+    if (node->renderBuffers[half] == nullptr) node->renderBuffers[half] = AllocNodeBuffer(blockBytes * 2, &status);
+    if (status == noErr && node->outputBuffers[half] == nullptr)
+      node->outputBuffers[half] = AllocNodeBuffer(blockBytes, &status);
+  }
+  const bool preFaderSends = std::any_of(std::begin(node->sends), std::end(node->sends), [](const NodeSend& send) {
+    return send.destination != 0 && send.preFader;
+  });
+  if (status == noErr && preFaderSends && node->preFaderCopy == nullptr)
+    node->preFaderCopy = AllocNodeBuffer(blockBytes, &status);
+  node->subBlockRead = static_cast<uint8_t*>(node->streamBuffers[0]);
+  node->finished.store(0);
+  node->skipThisBlock = 0;
+  return status;
+}
+
+namespace {
+
+}  // namespace
+
 StartReadDeadline::StartReadDeadline() {
   gStartReadsOpen = true;
   gStartReadStamp = TbTicks();
@@ -1040,6 +1088,10 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
     node->framesPerBlock = uint16_t(driver->GetBlockFrames());
   }
   const SourceFormat source = data != nullptr ? SourceOf(data) : SourceFormat{kSampleSowt, 1, 16, 0.0};
+  if (table == 0 && data != nullptr && node->inputRecord == nullptr && (data->flags & kAudioDataRackBits) == 0) {
+    if (PluginInstance* chain = reinterpret_cast<PluginInstance*>(uintptr_t(data->rack)); chain != nullptr)
+      return InitInstrumentNode(startRecord, node, driver, chain, startTick, endTick);
+  }
   if (table == 0) {
     node->channels = std::max(1, source.channels);
     node->sampleBits = int16_t(std::max(16, source.bits));

@@ -12,6 +12,7 @@ struct AudioChannelData;
 struct AudioChannelNode;
 struct AudioDriverOps;
 struct AudioRegion;
+struct PluginInstance;
 struct WorkerNode;
 
 // The audio settings the stream reads: the bytes of one stream-buffer half
@@ -69,6 +70,12 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
 // 1 when the position lies past the end of the table and nothing plays.
 int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t position, int32_t latencyBlocks);
 void SetNodeRegion(AudioChannelNode* node, AudioRegion* region);
+// A track node that reads no stream and plays its rack's instrument alone.
+bool PlaysInstrumentAlone(const AudioChannelNode* node);
+// Sets up a node that plays an instrument's chain alone: no stream, its own
+// audio one block of silence, stereo at the driver's rate and sample size.
+OSErr InitInstrumentNode(const PositionRecord* startRecord, AudioChannelNode* node, AudioDriverOps* driver,
+                         PluginInstance* chain, int32_t startTick, int32_t endTick);
 // Moves the half's start position on by the frames, through the transport
 // loop or the node's own loop.
 void WrapFillPosition(AudioChannelNode* node, int32_t half, int32_t frames);

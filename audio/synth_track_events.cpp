@@ -32,6 +32,9 @@
 namespace {
 
 constexpr double kOffsetRounding = 0.001;
+// Far below the offsets' rounding, far above what summing block lengths in
+// ticks loses: the frames by which a block's edge may move.
+constexpr double kClockSummingFrames = 1e-6;
 constexpr int32_t kOctave = 12;
 constexpr uint8_t kReleaseVelocityForComputed = 64;
 constexpr uint8_t kSkippedEventFlags = 0x82;
@@ -74,7 +77,11 @@ int32_t NoteSamples(const SynthTrackWindow& w, int32_t trackTick, int32_t ticks)
     seconds += (end - at) * secondsPerTick;
     if (!changed) seconds = ticks * w.secondsPerTick;
   }
-  return int32_t(seconds * w.rate);
+  // The end lands on its own tick's sample, rounded as the start is: a
+  // length of whole frames stays whole, and a note that starts between two
+  // samples ends where its end tick falls.
+  const double start = (t - w.startTick) * w.secondsPerTick * w.rate;
+  return int32_t(std::floor(start + seconds * w.rate + kOffsetRounding) - std::floor(start + kOffsetRounding));
 }
 
 // The sample offset in the block of tick t inside the window.
@@ -362,10 +369,10 @@ const TrackEvent* ConvertTrackEventsForSynth(const SynthTrackWindow& w, const Tr
     }
     if (w.freeItems->count == 0) return e;
     const int32_t t = QuantizedTime(track, e->time);
-    if (t >= w.endTick || (w.playEndTick > 0 && t + w.songTickShift >= w.playEndTick)) return e;
+    if (t >= w.endTick - w.slackTicks || (w.playEndTick > 0 && t + w.songTickShift >= w.playEndTick)) return e;
     // Subsections are started by the MIDI clock, which plays them for every
     // kind of track.
-    if (w.converts && t >= w.startTick && kind != kEventKindSubsection && (e->flags & kSkippedEventFlags) == 0) {
+    if (w.converts && t >= w.startTick - w.slackTicks && kind != kEventKindSubsection && (e->flags & kSkippedEventFlags) == 0) {
       ConvertEvent(w, track, e, t);
     }
     e = next;
@@ -421,6 +428,10 @@ void CollectSynthTrackEvents(AudioChannelNode* node, VstEvents* events, void* fr
   w.segmentFrames = segmentFrames;
   w.rate = rate;
   w.secondsPerTick = ev->clock.secondsPerTick;
+  // The clock sums each block's ticks, so a tick that falls exactly on a
+  // block's edge may come out a summing error past it: it belongs to the
+  // block that starts there, not at the last frame of the one before.
+  w.slackTicks = w.secondsPerTick > 0.0 && rate > 0.0 ? kClockSummingFrames / (w.secondsPerTick * rate) : 0.0;
   w.blockPosition = endPosition - offset - segmentFrames;
   w.blockFrames = blockFrames;
   w.playEndTick = gPlayEndTick;

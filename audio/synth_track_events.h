@@ -28,6 +28,7 @@ struct SynthTrackWindow {
   double startTick;  // the window in the track's ticks: [startTick, endTick)
   double endTick;
   double songTickShift;       // song tick = track tick + shift (a looping track)
+  double slackTicks;          // the clock's summing error, in ticks: both edges move back by it
   int32_t playEndTick;        // song tick where the walk stops too (0: no end)
   int64_t blockPosition;      // sample position of the block's first frame
   int32_t blockFrames;

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/track_names.h"
 #include "plugins/plugin_chain.h"
@@ -170,6 +171,24 @@ TEST(OfflineVstHost, LibraryWithoutEntryLoadsNothing) {
   EXPECT_EQ(host.effect(), nullptr);
 }
 
+// Both sides of the render, bit for bit as the host's (a mono host output
+// stands for both sides), over the first `frames` frames.
+void ExpectSameSamples(const Channels& rendered, const Channels& reference, int64_t frames) {
+  int64_t differences = 0;
+  std::string first;
+  for (size_t side = 0; side < 2; ++side) {
+    const std::vector<float>& want = reference[std::min(side, reference.size() - 1)];
+    for (int64_t i = 0; i < frames; ++i) {
+      const float got = rendered[side][size_t(i)];
+      if (std::memcmp(&got, &want[size_t(i)], 4) == 0) continue;
+      if (differences++ == 0)
+        first = "side " + std::to_string(side) + " frame " + std::to_string(i) + ": " + std::to_string(got) +
+                " wanted " + std::to_string(want[size_t(i)]);
+    }
+  }
+  EXPECT_EQ(differences, 0) << first;
+}
+
 // The same plug-in, parameters, input and block size rendered by the
 // engine: track C plays the input from a 32-bit float file, the plug-in is
 // its rack's only instance, and the track's own file is rendered at 32 bits
@@ -181,19 +200,12 @@ class EffectInEngine : public RenderSong,
   void SetUp() override {
     RenderSong::SetUp();
     if (HasFatalFailure()) return;
-    SetMasterVolume(127, false);
-    ASSERT_EQ(gMasterVolumeScale.load(), 4096);
-    masterScale_ = 4096;
+    ASSERT_NO_FATAL_FAILURE(SetMasterAtUnity());
   }
 
   void TearDown() override {
     SetCurrentTrackIndex(kTrackC);
-    if (Handle data = gCurrentTrack != nullptr ? gCurrentTrack->audioData : 0) {
-      while (PluginInstance* head = ChannelRackHead(data)) {
-        bool closed = false;
-        SetChannelRackHead(data, RemoveNthPluginFromChain(head, 0, &closed, false));
-      }
-    }
+    EmptyRack(gCurrentTrack != nullptr ? gCurrentTrack->audioData : 0);
     RenderSong::TearDown();
   }
 
@@ -218,27 +230,6 @@ class EffectInEngine : public RenderSong,
     SetCurrentTrackIndex(kTrackC);
     EXPECT_EQ(PluginManagerCommand(kManagerToCurrentTrack, before), noErr);
     return ChannelRackHead(gCurrentTrack->audioData);
-  }
-
-  // Track C's own file rendered at 32 bits over the first `frames` frames
-  // of the song, in blocks of `blockFrames`; one array per side.
-  Channels RenderTrackC(int64_t frames, int32_t blockFrames) {
-    SetCurrentTrackIndex(kTrackC);
-    SetCurrentTrackName(P("Compared").data());
-    SelectTrackRange(kTrackC, kTrackC);
-    RenderSettings s;
-    s.mode = kRenderTrackFiles;
-    s.bits = 32;
-    s.blockFrames = blockFrames;
-    s.endTick = 1 + int32_t(frames / 125 * 2);  // 125 frames per 2 ticks at 120 BPM, 48 kHz
-    EXPECT_EQ(Render(s), noErr);
-    const RenderedFile file = ReadRenderedFile(folder_ + "/Compared.caf");
-    EXPECT_TRUE(file.read);
-    EXPECT_EQ(file.bits, 32);
-    Channels out(2, std::vector<float>(size_t(file.Frames()), 0.0f));
-    for (int64_t i = 0; i < file.Frames(); ++i)
-      for (int32_t c = 0; c < 2; ++c) out[size_t(c)][size_t(i)] = float(file.Sample(i, c));
-    return out;
   }
 };
 
@@ -265,27 +256,121 @@ TEST_P(EffectInEngine, SameSamplesAsTheIndependentHost) {
   PluginInstance* instance = InsertOnTrackC(c.path);
   ASSERT_NE(instance, nullptr);
   for (const Parameter& p : c.parameters) instance->effect->setParameter(instance->effect, p.index, p.value);
-  const Channels rendered = RenderTrackC(c.frames, block);
+  const Channels rendered = RenderOwnFile(kTrackC, block, 1 + int32_t(c.frames / 125 * 2));
   ASSERT_EQ(rendered.size(), 2u);
   ASSERT_GE(int64_t(rendered[0].size()), c.frames);
   // An insert's output replaces the track's own audio: the wet output at
   // unity wet gain, nothing of the dry input.
-  int64_t differences = 0;
-  std::string first;
-  for (size_t side = 0; side < 2; ++side) {
-    const std::vector<float>& wet = reference[std::min(side, reference.size() - 1)];
-    for (int64_t i = 0; i < c.frames; ++i) {
-      const float want = wet[size_t(i)];
-      const float got = rendered[side][size_t(i)];
-      if (std::memcmp(&got, &want, 4) == 0) continue;
-      if (differences++ == 0)
-        first = "side " + std::to_string(side) + " frame " + std::to_string(i) + ": " + std::to_string(got) +
-                " wanted " + std::to_string(want);
-    }
-  }
-  EXPECT_EQ(differences, 0) << first;
+  ExpectSameSamples(rendered, reference, c.frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Packaged, EffectInEngine, testing::Combine(testing::ValuesIn(kEffectCases), testing::Values(64, 256)));
+
+// An instrument fed notes inside blocks: the notes are a MIDI track's
+// events, the instrument the only instance of that track's own rack (its
+// insert points the track at its soft-synth port), and the track's own file
+// is rendered at 32 bits with its strip and the master at unity.
+struct InstrumentCase {
+  const char* what;
+  const char* path;
+  const std::vector<TickNote>* notes;
+};
+void PrintTo(const std::tuple<InstrumentCase, int32_t>& c, std::ostream* os) {
+  *os << std::get<0>(c).what << " in blocks of " << std::get<1>(c);
+}
+
+const InstrumentCase kEngineInstruments[] = {
+    {"Nekobi", "/usr/lib/vst/Nekobi-vst.so", &kNekobiNotes},
+    {"Kars", "/usr/lib/vst/Kars-vst.so", &kKarsNotes},
+};
+
+// The playback song's sixth track, which the engine song leaves without audio.
+constexpr int32_t kNotesTrack = kEngineTrackCount;
+
+class InstrumentInEngine : public RenderSong,
+                           public testing::WithParamInterface<std::tuple<InstrumentCase, int32_t>> {
+ protected:
+  void SetUp() override {
+    RenderSong::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(SetMasterAtUnity());
+    // The instrument is made at the device's rate, as the host makes it.
+    savedRate_ = gAudioEngine.AudioDeviceSampleRate;
+    gAudioEngine.AudioDeviceSampleRate = [] { return float(kRate); };
+  }
+
+  void TearDown() override {
+    EmptyRack(GetTrackByIndex(kNotesTrack)->audioData);
+    if (savedRate_ != nullptr) gAudioEngine.AudioDeviceSampleRate = savedRate_;
+    RenderSong::TearDown();
+  }
+
+  float (*savedRate_)() = nullptr;
+
+  // The notes as the track's events, the instrument inserted on it.
+  PluginInstance* PlayOnNotesTrack(const InstrumentCase& c) {
+    SelectTrackNumber(kNotesTrack);
+    DisposeHandleAndClear(&gCurrentTrack->eventList);
+    std::vector<std::vector<uint8_t>> events;
+    for (const TickNote& n : *c.notes)
+      events.push_back(NoteRecord(n.tick, 0x90, n.key, n.velocity, uint16_t(n.duration), 0));
+    AttachList(events);
+    const std::string file = std::string(c.path).substr(std::string(c.path).rfind('/') + 1);
+    const int32_t before = gPluginCount;
+    EXPECT_EQ(AddPluginFile(nullptr, 0, -1, kPluginKindVst, 0, P(file).data(), c.path, 0, 0.0), noErr);
+    if (gPluginCount != before + 1) return nullptr;
+    EXPECT_EQ(PluginManagerCommand(kManagerToCurrentTrack, before), noErr);
+    OutputChannel* strip = GetOutputRecord(GetTrackOutputIndex());
+    if (strip == nullptr) return nullptr;
+    strip->flags |= kOutputMadeByInit;
+    strip->gain = kUnityGain;
+    strip->pan = 64;
+    return ChannelRackHead(gCurrentTrack->audioData);
+  }
+
+};
+
+double Energy(const Channels& channels, int64_t from, int64_t to) {
+  double sum = 0.0;
+  for (const std::vector<float>& channel : channels)
+    for (int64_t n = from; n < to && n < int64_t(channel.size()); ++n) sum += double(channel[size_t(n)]) * channel[size_t(n)];
+  return sum;
+}
+
+TEST_P(InstrumentInEngine, SameSamplesAsTheIndependentHost) {
+  const InstrumentCase& c = std::get<0>(GetParam());
+  const int32_t block = std::get<1>(GetParam());
+  constexpr int64_t kFrames = 24000;
+  std::srand(1);
+  Channels reference;
+  {
+    OfflineVstHost host(kRate, block);
+    std::string why;
+    ASSERT_TRUE(host.Load(c.path, &why)) << why;
+    reference = host.Render({}, NoteEvents(*c.notes), kFrames);
+  }
+  std::srand(1);
+  ASSERT_NE(PlayOnNotesTrack(c), nullptr);
+  const Channels rendered = RenderOwnFile(kNotesTrack, block, 1 + int32_t(kFrames / 125 * 2));
+  ASSERT_EQ(rendered.size(), 2u);
+  ASSERT_GE(int64_t(rendered[0].size()), kFrames);
+
+  // Silent before the first note, sounding within 5 ms of it, and dying
+  // away after the last note-off.
+  int64_t firstNote = INT64_MAX, lastOff = 0;
+  for (const TickNote& n : *c.notes) {
+    firstNote = std::min(firstNote, FrameOfTick(n.tick));
+    lastOff = std::max(lastOff, FrameOfTick(n.tick + n.duration));
+  }
+  EXPECT_EQ(Energy(rendered, 0, firstNote), 0.0);
+  EXPECT_GT(Energy(rendered, firstNote, firstNote + int64_t(kRate * 0.005)), 1e-6);
+  const int64_t window = int64_t(kRate * 0.02);
+  EXPECT_LT(Energy(rendered, kFrames - window, kFrames), Energy(rendered, lastOff, lastOff + window));
+
+  ExpectSameSamples(rendered, reference, kFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packaged, InstrumentInEngine,
+                         testing::Combine(testing::ValuesIn(kEngineInstruments), testing::Values(64, 256)));
 
 }  // namespace

@@ -21,9 +21,13 @@
 #include "model/outputs_table_records.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
+#include "model/track_names.h"
 #include "platform/bytes.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
 #include "tests/audio/engine_song.h"
 #include "tests/audio/engine_song_reference.h"
+#include "tests/support/pascal_text.h"
 
 // A render file as read back: its header's format and its samples.
 struct RenderedFile {
@@ -216,6 +220,42 @@ class RenderSong : public EngineSong {
       if (status == noErr) status = finished;
     }
     return status;
+  }
+
+  // The master at unity: every gain after the nodes' faders is 1.
+  void SetMasterAtUnity() {
+    SetMasterVolume(127, false);
+    ASSERT_EQ(gMasterVolumeScale.load(), 4096);
+    masterScale_ = 4096;
+  }
+
+  // Takes every plug-in out of a channel's rack, closing each.
+  static void EmptyRack(Handle data) {
+    while (PluginInstance* head = data != 0 ? ChannelRackHead(data) : nullptr) {
+      bool closed = false;
+      SetChannelRackHead(data, RemoveNthPluginFromChain(head, 0, &closed, false));
+    }
+  }
+
+  // The track's own file, rendered alone at 32-bit float in blocks of
+  // `blockFrames` from the song's start to `endTick`; one array per side.
+  std::vector<std::vector<float>> RenderOwnFile(int32_t track, int32_t blockFrames, int32_t endTick) {
+    SetCurrentTrackIndex(track);
+    SetCurrentTrackName(P("Rendered").data());
+    SelectTrackRange(track, track);
+    RenderSettings s;
+    s.mode = kRenderTrackFiles;
+    s.bits = 32;
+    s.blockFrames = blockFrames;
+    s.endTick = endTick;
+    EXPECT_EQ(Render(s, {{track}}), noErr);
+    const RenderedFile file = ReadRenderedFile(folder_ + "/Rendered.caf");
+    EXPECT_TRUE(file.read);
+    EXPECT_EQ(file.bits, 32);
+    std::vector<std::vector<float>> out(2, std::vector<float>(size_t(file.Frames()), 0.0f));
+    for (int64_t i = 0; i < file.Frames(); ++i)
+      for (int32_t c = 0; c < 2; ++c) out[size_t(c)][size_t(i)] = float(file.Sample(i, c));
+    return out;
   }
 
   // The sum of the captured pairs: what one file of the whole mix holds.

@@ -5,6 +5,8 @@
 // seconds.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <vector>
 
@@ -196,8 +198,13 @@ TEST_F(SynthBlockEvents, NotesGetTheirOffsetLengthAndEndInsideTheBlock) {
   SetEvents({{2, 0x90, 60, 100, 4}, {5, 0x92, 62, 90, 100}});
   const std::vector<Item> items = Block(512);
   const int32_t first = OffsetOf(2, 1), second = OffsetOf(5, 1);
-  const int32_t shortLength = int32_t(4 * kSecondsPerTick * kRate);
-  const int32_t longLength = int32_t(100 * kSecondsPerTick * kRate);
+  // A note ends on its end tick's sample, rounded as its start is.
+  auto length = [](int32_t tick, int32_t ticks) {
+    return int32_t(std::floor((tick - 1 + ticks) * kSecondsPerTick * kRate + 0.001) -
+                   std::floor((tick - 1) * kSecondsPerTick * kRate + 0.001));
+  };
+  const int32_t shortLength = length(2, 4);
+  const int32_t longLength = length(5, 100);
   const std::vector<Item> expected = {{first, 0x90, 60, 100, shortLength},
                                       {second, 0x92, 62, 90, longLength},
                                       {first + shortLength, 0x90, 60, 0, 0}};
@@ -318,7 +325,8 @@ TEST_F(SynthBlockEvents, AtEqualDeltasTheNoteOffComesFirst) {
   } cases[] = {
       {"note-off", {{7, 0x90, 60, 100, 0}, {7, 0x80, 60, 0, 0}}, {{7, 0x80, 60, 0, 0}, {7, 0x90, 60, 100, 0}}, 0},
       {"velocity 0", {{7, 0x91, 60, 100, 0}, {7, 0x91, 60, 0, 0}}, {{7, 0x91, 60, 0, 0}, {7, 0x91, 60, 100, 0}}, 0},
-      {"other note", {{7, 0x90, 60, 100, 0}, {7, 0x80, 61, 0, 0}}, {{7, 0x90, 60, 100, 0}, {7, 0x80, 61, 0, 0}}, 0},
+      // Notes that only touch never overlap, on a one-voice instrument too.
+      {"other note", {{7, 0x90, 60, 100, 0}, {7, 0x80, 61, 0, 0}}, {{7, 0x80, 61, 0, 0}, {7, 0x90, 60, 100, 0}}, 0},
       {"other channel", {{7, 0x90, 60, 100, 0}, {7, 0x81, 60, 0, 0}}, {{7, 0x90, 60, 100, 0}, {7, 0x81, 60, 0, 0}}, 0},
       {"flag bit 0", {{7, 0x90, 60, 100, 0}, {7, 0x80, 60, 0, 0}}, {{7, 0x90, 60, 100, 0}, {7, 0x80, 60, 0, 0}}, 1},
       {"sorted first", {{9, 0x80, 60, 0, 0}, {7, 0x90, 60, 100, 0}, {7, 0x80, 60, 0, 0}},

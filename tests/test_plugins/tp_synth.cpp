@@ -49,8 +49,10 @@ struct SynthPlugin : tp::Plugin {
     switch (opcode) {
       case effProcessEvents: {
         const auto* list = static_cast<const VstEvents*>(ptr);
+        // The list runs on past the two entries the record declares.
+        VstEvent* const* entries = list != nullptr ? list->events : nullptr;
         for (int32_t i = 0; list != nullptr && i < list->numEvents; ++i) {
-          const VstEvent* event = list->events[i];
+          const VstEvent* event = entries[i];
           if (event == nullptr || event->type != kVstMidiType) continue;
           const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
           const uint8_t status = uint8_t(midi->midiData[0]) & 0xF0;
