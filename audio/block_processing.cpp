@@ -276,7 +276,8 @@ bool RenderTrackNode(AudioChannelNode* node, AudioChannelNode* first, WorkerNode
   SilencePastSubsectionEnd(node, node->subBlockRead);
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[driverHalf], node->framesPerBlock,
                                     kUnityGain, readHalf);
-  MixToOutputs(node, result, driverHalf, node->conversion.halfHasData[readHalf] != 0, node->channels, deferRouting);
+  MixToOutputs(node, result, driverHalf, node->conversion.halfHasData[readHalf] != 0,
+               PassedOnChannels(node, node->subBlockRead, result), deferRouting);
   return true;
 }
 

@@ -47,7 +47,8 @@ void RenderRackInto(AudioChannelNode* node, int32_t half) {
   SilencePastSubsectionEnd(node, node->subBlockRead);
   void* result = RenderTrackChannel(node, node->subBlockRead, node->renderBuffers[0], node->framesPerBlock,
                                     kUnityGain, 0);
-  MixToOutputs(node, result, half, node->conversion.halfHasData[0] != 0, node->channels);
+  MixToOutputs(node, result, half, node->conversion.halfHasData[0] != 0,
+               PassedOnChannels(node, node->subBlockRead, result));
 }
 
 // One pass over the output nodes of gTrackNodes, or over the bus nodes.

@@ -296,7 +296,10 @@ void ConvertToChainInput(AudioChannelNode* node, const void* ownAudio, float inp
     float* to = c == 0 ? left : right;
     if (to == nullptr) continue;
     if (c == 1 && channels < 2) {
-      std::memset(to, 0, bytes);  // mono feeds the first input alone
+      // Mono audio feeds both inputs of the pair: fed to the first alone, a
+      // stereo effect would play it on one side only, and a mode that
+      // averages the pair's outputs would halve it.
+      std::memcpy(to, left, bytes);
       continue;
     }
     if (floats) {
@@ -307,6 +310,11 @@ void ConvertToChainInput(AudioChannelNode* node, const void* ownAudio, float inp
       for (int32_t f = 0; f < frames; ++f) to[f] = float(from[f * stride + c]) * factor;
     }
   }
+}
+
+int32_t PassedOnChannels(const AudioChannelNode* node, const void* ownAudio, const void* passedOn) {
+  if (passedOn == ownAudio || node->rack == nullptr) return node->channels;
+  return RenderModeChannels(node->rack->renderMode, node->channels);
 }
 
 bool ConvertToInt24In32(const float* chainLeft, const float* chainRight, const float* own, int32_t ownChannels,
@@ -381,9 +389,11 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
   }
 
   void* result = ownAudio;
+  bool rackWrote = false;
   if (renderBuffer != nullptr && node->halfHasSignal[half] != 0) {
     if (ConvertRackOutput(node, chainOut, chainCount, ownAudio, renderBuffer, frames, gains.wet, gains.dry) == noErr) {
       result = renderBuffer;
+      rackWrote = true;
     } else {
       PostEngineError(kErrUnimplemented);
       node->halfHasSignal[0] = node->halfHasSignal[1] = 0;
@@ -391,6 +401,9 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
   } else {
     node->halfHasSignal[0] = node->halfHasSignal[1] = 0;
   }
+  // The own audio passed on is on the node's own scale, whatever the rack
+  // did: the fader brings it to +-1.0 as it does without a rack.
+  if (!rackWrote) node->gainFactor = node->levelFactor;
   gEngineContext = outer;
   gEngineBlock = outerBlock;
   return result;

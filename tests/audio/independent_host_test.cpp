@@ -181,9 +181,8 @@ class EffectInEngine : public RenderSong,
   void SetUp() override {
     RenderSong::SetUp();
     if (HasFatalFailure()) return;
-    SetMasterVolume(127, false);
-    ASSERT_EQ(gMasterVolumeScale.load(), 4096);
-    masterScale_ = 4096;
+    SetMasterToUnity();
+    if (HasFatalFailure()) return;
   }
 
   void TearDown() override {

@@ -133,6 +133,13 @@ class RenderSong : public EngineSong {
     gSilenceSeconds = 0.15f;
   }
 
+  // The master at unity, so that every gain after a track's fader is 1.
+  void SetMasterToUnity() {
+    SetMasterVolume(127, false);
+    ASSERT_EQ(gMasterVolumeScale.load(), 4096);
+    masterScale_ = 4096;
+  }
+
   void TearDown() override {
     gRenderJob = nullptr;
     gRenderTargets = nullptr;

@@ -204,7 +204,10 @@ TEST_F(TrackRenderTest, ChainInputsSplitScaleOrSilence) {
   ConvertToChainInput(&node_, mono.data(), 1.0f / 32768.0f, 2, 1, true, 0, row);
   EXPECT_FLOAT_EQ(row->Inputs()[0][0], 8.0f * 0.25f);
   EXPECT_FLOAT_EQ(row->Inputs()[0][1], -16.0f * 0.25f);
-  EXPECT_FLOAT_EQ(row->Inputs()[1][0], 0.0f);
+  // Mono feeds both inputs of the pair, so that a stereo effect hears it
+  // on both sides.
+  EXPECT_FLOAT_EQ(row->Inputs()[1][0], 8.0f * 0.25f);
+  EXPECT_FLOAT_EQ(row->Inputs()[1][1], -16.0f * 0.25f);
 
   ConvertToChainInput(&node_, mono.data(), 1.0f, 2, 1, false, 1, row);
   EXPECT_FLOAT_EQ(row->Inputs()[2][0], 0.0f);
