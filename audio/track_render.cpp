@@ -382,9 +382,11 @@ void* RenderTrackChannel(AudioChannelNode* node, void* ownAudio, void* renderBuf
       FeedChainInputs(node, rack, ownAudio, gains.inputScale, frames, half, row);
     }
     if (rack->chainAudioInputs == 0) gains.dry = 0;
+    // A chain of one input is still fed the whole pair: bypassed, it
+    // passes both sides of a stereo track on.
+    const int32_t fedChannels = rack->inputChannels == 1 && row->inputCount >= 2 ? 2 : rack->inputChannels;
     uint8_t produced = 0;
-    ProcessPluginChain(rack->chainHead, row->Inputs(), row->Outputs(), frames, rack->inputChannels, node,
-                       &produced);
+    ProcessPluginChain(rack->chainHead, row->Inputs(), row->Outputs(), frames, fedChannels, node, &produced);
     node->halfHasSignal[half] = produced;
   }
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/current_state.h"
@@ -86,7 +87,7 @@ float Scaled(Format f, double value) {
 
 using Stereo2 = std::vector<std::vector<float>>;  // [side][frame]
 
-class RackLevels : public RenderSong, public testing::WithParamInterface<LevelCase> {
+class RackSong : public RenderSong {
  protected:
   void SetUp() override {
     RenderSong::SetUp();
@@ -151,8 +152,8 @@ class RackLevels : public RenderSong, public testing::WithParamInterface<LevelCa
     RecountOutputs();
   }
 
-  PluginInstance* InsertGain(Place place) {
-    const int32_t entry = AddPluginEntry(TestPluginPath("tp_gain"));
+  PluginInstance* Insert(const std::string& path, Place place) {
+    const int32_t entry = AddPluginEntry(path);
     SetCurrentTrackIndex(kTrackC);
     switch (place) {
       case Place::kTrack:
@@ -238,6 +239,8 @@ class RackLevels : public RenderSong, public testing::WithParamInterface<LevelCa
   }
 };
 
+class RackLevels : public RackSong, public testing::WithParamInterface<LevelCase> {};
+
 TEST_P(RackLevels, UnityPassesTheTrackHalfHalvesItBypassPassesIt) {
   const LevelCase& c = GetParam();
   GiveTrackCSignal(c.format, c.channels);
@@ -261,7 +264,7 @@ TEST_P(RackLevels, UnityPassesTheTrackHalfHalvesItBypassPassesIt) {
   }
 
   const std::string library = TestPluginPath("tp_gain");
-  PluginInstance* gain = InsertGain(c.place);
+  PluginInstance* gain = Insert(library, c.place);
   ASSERT_NE(gain, nullptr);
   ClearTestPluginLog(library);
   const Stereo2 unity = Play(c);
@@ -291,5 +294,47 @@ std::vector<LevelCase> AllCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RackLevels, testing::ValuesIn(AllCases()));
+
+// Packaged effects on a track: the output is finite and as long as the
+// track; bypassed, the effect passes the track's own samples bit for bit,
+// both sides of a stereo track even through an effect of one output.
+struct PackagedCase {
+  const char* path;
+  std::vector<std::pair<int32_t, float>> parameters;  // chosen so that the effect changes the signal
+  LevelCase level;
+};
+
+void PrintTo(const PackagedCase& c, std::ostream* os) {
+  *os << c.path << ", ";
+  PrintTo(c.level, os);
+}
+
+class PackagedEffect : public RackSong, public testing::WithParamInterface<PackagedCase> {};
+
+TEST_P(PackagedEffect, FiniteAndBypassedPassesTheTrack) {
+  const PackagedCase& c = GetParam();
+  GiveTrackCSignal(c.level.format, c.level.channels);
+  const Stereo2 plain = Play(c.level);
+  PluginInstance* effect = Insert(c.path, c.level.place);
+  ASSERT_NE(effect, nullptr) << "scripts/setup.sh installs zam-plugins";
+  for (const auto& [index, value] : c.parameters) effect->effect->setParameter(effect->effect, index, value);
+  const Stereo2 processed = Play(c.level);
+  for (const std::vector<float>& side : processed)
+    for (size_t i = 0; i < side.size(); ++i) ASSERT_TRUE(std::isfinite(side[i])) << "frame " << i;
+  EXPECT_NE(Difference(processed, plain, 0.0), "") << "the effect changed nothing";
+  SetPluginBypass(effect, true, 0);
+  EXPECT_EQ(Difference(Play(c.level), plain, 0.0), "") << "bypassed";
+}
+
+// ZamComp: a threshold and a ratio that compress the signal. ZamEQ2: one
+// input and one output, a boosted band.
+const PackagedCase kPackagedCases[] = {
+    {"/usr/lib/vst/ZamComp-vst.so", {{3, 0.5f}, {4, 0.7f}}, {Format::kFloat, 1, Place::kTrack, Path::kRender, 32}},
+    {"/usr/lib/vst/ZamComp-vst.so", {{3, 0.5f}, {4, 0.7f}}, {Format::k24, 2, Place::kTrack, Path::kRender, 32}},
+    {"/usr/lib/vst/ZamComp-vst.so", {{3, 0.5f}, {4, 0.7f}}, {Format::k16, 2, Place::kTrack, Path::kDevice, 16}},
+    {"/usr/lib/vst/ZamEQ2-vst.so", {{0, 0.95f}, {2, 0.1f}, {8, 0.3f}}, {Format::kFloat, 2, Place::kTrack, Path::kRender, 32}},
+};
+
+INSTANTIATE_TEST_SUITE_P(OnATrack, PackagedEffect, testing::ValuesIn(kPackagedCases));
 
 }  // namespace
