@@ -181,8 +181,7 @@ class EffectInEngine : public RenderSong,
   void SetUp() override {
     RenderSong::SetUp();
     if (HasFatalFailure()) return;
-    SetMasterToUnity();
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(SetMasterAtUnity());
   }
 
   void TearDown() override {

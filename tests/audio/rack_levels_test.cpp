@@ -98,16 +98,11 @@ class RackSong : public RenderSong {
     RecountOutputs();
     const std::vector<uint8_t> name = P("Out C");
     std::memcpy(GetOutputRecord(kTrackC)->name, name.data(), size_t(name[0]) + 1);
-    SetMasterToUnity();
+    SetMasterAtUnity();
   }
 
   void TearDown() override {
-    for (Handle data : {TrackCData(), OutputRecordData(kTrackC), OutputRecordData(kAuxOutput)}) {
-      while (PluginInstance* head = data != 0 ? ChannelRackHead(data) : nullptr) {
-        bool closed = false;
-        SetChannelRackHead(data, RemoveNthPluginFromChain(head, 0, &closed, false));
-      }
-    }
+    for (Handle data : {TrackCData(), OutputRecordData(kTrackC), OutputRecordData(kAuxOutput)}) EmptyRack(data);
     RenderSong::TearDown();
   }
 
@@ -148,6 +143,7 @@ class RackSong : public RenderSong {
     OutputChannel* output = GetOutputRecord(kTrackC);
     output->sends[0] = OutputSend{127, 64, 0x10};  // audible, pre-fader
     output->volume = 0;
+    output->gain = 0;
     TakeOutputsPointer();
     RecountOutputs();
   }

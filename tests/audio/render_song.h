@@ -22,6 +22,8 @@
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "platform/bytes.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
 #include "tests/audio/engine_song.h"
 #include "tests/audio/engine_song_reference.h"
 
@@ -133,13 +135,6 @@ class RenderSong : public EngineSong {
     gSilenceSeconds = 0.15f;
   }
 
-  // The master at unity, so that every gain after a track's fader is 1.
-  void SetMasterToUnity() {
-    SetMasterVolume(127, false);
-    ASSERT_EQ(gMasterVolumeScale.load(), 4096);
-    masterScale_ = 4096;
-  }
-
   void TearDown() override {
     gRenderJob = nullptr;
     gRenderTargets = nullptr;
@@ -223,6 +218,21 @@ class RenderSong : public EngineSong {
       if (status == noErr) status = finished;
     }
     return status;
+  }
+
+  // The master at unity: every gain after the nodes' faders is 1.
+  void SetMasterAtUnity() {
+    SetMasterVolume(127, false);
+    ASSERT_EQ(gMasterVolumeScale.load(), 4096);
+    masterScale_ = 4096;
+  }
+
+  // Takes every plug-in out of a channel's rack, closing each.
+  static void EmptyRack(Handle data) {
+    while (PluginInstance* head = data != 0 ? ChannelRackHead(data) : nullptr) {
+      bool closed = false;
+      SetChannelRackHead(data, RemoveNthPluginFromChain(head, 0, &closed, false));
+    }
   }
 
   // The sum of the captured pairs: what one file of the whole mix holds.
